@@ -1,0 +1,44 @@
+#pragma once
+#include <string>
+
+#include "CCMutableDictionary.h"
+
+namespace cocos2d {
+
+// Bundle and writable-folder file access. All functions are safe to call from worker threads.
+class CCFileUtils {
+public:
+    // The bundle root ends with "/". Default: "Resources/" next to the running binary.
+    static void setResourcePath(const std::string& path);
+    static const std::string& getResourcePath();
+
+    // Relative names resolve under the bundle root, absolute paths stay as they are.
+    // At content scale 2 "name.ext" becomes "name-hd.ext" when that file exists.
+    static std::string fullPathFromRelativePath(const char* relativePath);
+    // A file beside another file.
+    static std::string fullPathFromRelativeFile(const char* filename, const char* relativeFile);
+
+    // Reads a whole file into a new[] buffer (caller deletes[]); null when missing or unreadable.
+    // A missing file logs one line while the popup notice is on.
+    static unsigned char* getFileData(const char* fileName, const char* mode, unsigned long* size);
+    // The same into a string; false when missing or unreadable.
+    static bool getFileContents(const std::string& path, std::string& out);
+    static bool fileExists(const std::string& path);
+
+    static void setIsPopupNotify(bool notify);
+    static bool getIsPopupNotify();
+
+    // The writable folder, ending with "/". Default: $XDG_DATA_HOME/kelmora/ (or ~/.local/share/kelmora/).
+    static void setWriteablePath(const std::string& path);
+    static std::string getWriteablePath();
+
+    // Property lists (XML or binary) to an autoreleased dictionary; missing or
+    // malformed input gives an empty dictionary, never null.
+    static CCDictionary* dictionaryWithContentsOfFile(const char* fileName);
+    static CCDictionary* dictionaryWithData(const void* bytes, int length);
+
+    // Back to defaults (bundle, writable folder, popup notice on).
+    static void purgeFileUtils();
+};
+
+}  // namespace cocos2d

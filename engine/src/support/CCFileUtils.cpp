@@ -1,0 +1,216 @@
+#include "CCFileUtils.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace cocos2d {
+
+namespace {
+
+struct FileUtilsState {
+    std::mutex mutex;
+    std::string resourcePath;
+    std::string writeablePath;
+    bool popupNotify = true;
+};
+
+FileUtilsState& state()
+{
+    static FileUtilsState s;
+    return s;
+}
+
+std::string withSlash(std::string path)
+{
+    if (!path.empty() && path.back() != '/') {
+        path.push_back('/');
+    }
+    return path;
+}
+
+std::string defaultResourcePath()
+{
+    char buf[4096];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
+    if (n <= 0) {
+        return "Resources/";
+    }
+    std::string exe(buf, static_cast<size_t>(n));
+    size_t slash = exe.rfind('/');
+    return exe.substr(0, slash + 1) + "Resources/";
+}
+
+std::string defaultWriteablePath()
+{
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && *xdg == '/') {
+        return withSlash(xdg) + "kelmora/";
+    }
+    const char* home = std::getenv("HOME");
+    if (home && *home) {
+        return withSlash(home) + ".local/share/kelmora/";
+    }
+    return "/tmp/kelmora/";
+}
+
+// mkdir -p with 0755.
+void makeDirs(const std::string& path)
+{
+    std::string partial;
+    for (size_t i = 0; i < path.size(); ++i) {
+        partial.push_back(path[i]);
+        if ((path[i] == '/' && i > 0) || i + 1 == path.size()) {
+            ::mkdir(partial.c_str(), 0755);
+        }
+    }
+}
+
+bool isRegularFile(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// "dir/name.ext" -> "dir/name-hd.ext"; "dir/name" -> "dir/name-hd".
+std::string hdVariant(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
+        return path + "-hd";
+    }
+    return path.substr(0, dot) + "-hd" + path.substr(dot);
+}
+
+}  // namespace
+
+void CCFileUtils::setResourcePath(const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(state().mutex);
+    state().resourcePath = withSlash(path);
+}
+
+const std::string& CCFileUtils::getResourcePath()
+{
+    std::lock_guard<std::mutex> lock(state().mutex);
+    if (state().resourcePath.empty()) {
+        state().resourcePath = defaultResourcePath();
+    }
+    return state().resourcePath;
+}
+
+std::string CCFileUtils::fullPathFromRelativePath(const char* relativePath)
+{
+    if (!relativePath || !*relativePath) {
+        return std::string();
+    }
+    std::string full = relativePath[0] == '/' ? std::string(relativePath) : getResourcePath() + relativePath;
+    if (relativePath[0] != '/' && CCContentScaleFactorValue() == 2.0f) {
+        std::string hd = hdVariant(full);
+        if (isRegularFile(hd)) {
+            return hd;
+        }
+    }
+    return full;
+}
+
+std::string CCFileUtils::fullPathFromRelativeFile(const char* filename, const char* relativeFile)
+{
+    std::string rel = relativeFile ? relativeFile : "";
+    size_t slash = rel.rfind('/');
+    std::string dir = slash == std::string::npos ? std::string() : rel.substr(0, slash + 1);
+    return dir + (filename ? filename : "");
+}
+
+bool CCFileUtils::fileExists(const std::string& path)
+{
+    return isRegularFile(path);
+}
+
+bool CCFileUtils::getFileContents(const std::string& path, std::string& out)
+{
+    out.clear();
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        return false;
+    }
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0) {
+        out.append(buf, n);
+    }
+    bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
+unsigned char* CCFileUtils::getFileData(const char* fileName, const char* mode, unsigned long* size)
+{
+    if (size) {
+        *size = 0;
+    }
+    if (!fileName || !*fileName) {
+        return nullptr;
+    }
+    std::string path = fileName[0] == '/' ? std::string(fileName) : fullPathFromRelativePath(fileName);
+    std::string contents;
+    if (!isRegularFile(path) || !getFileContents(path, contents)) {
+        if (getIsPopupNotify()) {
+            CCLog("Get data from file(%s) failed!", fileName);
+        }
+        return nullptr;
+    }
+    auto* data = new unsigned char[contents.size() + 1];
+    std::copy(contents.begin(), contents.end(), data);
+    data[contents.size()] = 0;
+    if (size) {
+        *size = static_cast<unsigned long>(contents.size());
+    }
+    return data;
+}
+
+void CCFileUtils::setIsPopupNotify(bool notify)
+{
+    std::lock_guard<std::mutex> lock(state().mutex);
+    state().popupNotify = notify;
+}
+
+bool CCFileUtils::getIsPopupNotify()
+{
+    std::lock_guard<std::mutex> lock(state().mutex);
+    return state().popupNotify;
+}
+
+void CCFileUtils::setWriteablePath(const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(state().mutex);
+    state().writeablePath = withSlash(path);
+}
+
+std::string CCFileUtils::getWriteablePath()
+{
+    std::string path;
+    {
+        std::lock_guard<std::mutex> lock(state().mutex);
+        if (state().writeablePath.empty()) {
+            state().writeablePath = defaultWriteablePath();
+        }
+        path = state().writeablePath;
+    }
+    makeDirs(path);
+    return path;
+}
+
+void CCFileUtils::purgeFileUtils()
+{
+    std::lock_guard<std::mutex> lock(state().mutex);
+    state().resourcePath.clear();
+    state().writeablePath.clear();
+    state().popupNotify = true;
+}
+
+}  // namespace cocos2d

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything with AddressSanitizer and
+# UndefinedBehaviorSanitizer, and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+./scripts/deps.sh
+
+JOBS=$(nproc)
+BUILD=${BUILD_DIR:-build/test}
+
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELMORA_SANITIZE=ON
+cmake --build "$BUILD" -j "$JOBS"
+
+# Fuzz targets (clang only): a short fixed number of runs over each seed corpus.
+if [ -f fuzz/CMakeLists.txt ] && command -v clang++ >/dev/null; then
+  FUZZ_BUILD=build/fuzz
+  CC=clang CXX=clang++ cmake -S . -B "$FUZZ_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELMORA_FUZZ=ON \
+    -DKELMORA_TESTS=OFF -DKELMORA_BENCH=OFF
+  cmake --build "$FUZZ_BUILD" -j "$JOBS"
+  ./scripts/run-fuzz.sh "$FUZZ_BUILD/bin" "${FUZZ_RUNS:-2000}"
+fi
+
+export ASAN_OPTIONS=detect_leaks=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" --timeout 300

@@ -1,0 +1,76 @@
+#include "test_support.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include "cocos2d.h"
+
+namespace fs = std::filesystem;
+
+namespace testsupport {
+
+TempDir::TempDir()
+{
+    std::string tmpl = (fs::temp_directory_path() / "kelmora-test-XXXXXX").string();
+    char* made = ::mkdtemp(tmpl.data());
+    m_path = made ? std::string(made) : tmpl;
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ec;
+    fs::remove_all(m_path, ec);
+}
+
+std::string TempDir::file(const std::string& name) const
+{
+    return m_path + "/" + name;
+}
+
+std::string TempDir::write(const std::string& name, const std::string& contents) const
+{
+    std::string full = file(name);
+    fs::create_directories(fs::path(full).parent_path());
+    std::ofstream out(full, std::ios::binary);
+    out << contents;
+    return full;
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+LogCapture::LogCapture()
+{
+    cocos2d::CCLogSetSink([this](const std::string& line) { m_lines.push_back(line); });
+}
+
+LogCapture::~LogCapture()
+{
+    cocos2d::CCLogSetSink(nullptr);
+}
+
+bool LogCapture::contains(const std::string& needle) const
+{
+    for (const auto& l : m_lines) {
+        if (l.find(needle) != std::string::npos) return true;
+    }
+    return false;
+}
+
+void resetEngineCore()
+{
+    cocos2d::CCPoolManager::getInstance()->finalize();
+    cocos2d::CCFileUtils::purgeFileUtils();
+    cocos2d::CCSetContentScaleFactorValue(1.0f);
+    cocos2d::CCLogSetSink(nullptr);
+}
+
+}  // namespace testsupport

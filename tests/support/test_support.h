@@ -1,0 +1,44 @@
+#pragma once
+// Helpers shared by the test binaries.
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// A fresh folder under the system temp folder, removed with everything in it on destruction.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return m_path; }
+    // path() + "/" + name
+    std::string file(const std::string& name) const;
+    // Writes a file (creating folders on the way); returns its full path.
+    std::string write(const std::string& name, const std::string& contents) const;
+
+private:
+    std::string m_path;
+};
+
+std::string readFile(const std::string& path);
+
+// Collects engine log lines while alive.
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    const std::vector<std::string>& lines() const { return m_lines; }
+    bool contains(const std::string& needle) const;
+
+private:
+    std::vector<std::string> m_lines;
+};
+
+// Puts the engine's process-wide state back to defaults (file utils, content scale,
+// autorelease pool drained). Other layers register their own resets.
+void resetEngineCore();
+
+}  // namespace testsupport
