@@ -1,0 +1,7 @@
+// Anchor of the game model library.
+namespace game {
+const char* libraryName()
+{
+    return "game";
+}
+}  // namespace game
