@@ -1,0 +1,56 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "CCPlatformMacros.h"
+
+namespace zkutil {
+
+// 32-bit linear congruential generator, state' = 1 - 1255789435 * state (mod 2^32).
+// Outputs are built from the top two bits of successive states, so k bits take k/2 steps.
+class Rand {
+public:
+    // Seeded with the current time in whole seconds.
+    Rand();
+    explicit Rand(unsigned int seed);
+
+    void setSeed(unsigned int seed) { m_state = seed; }
+    unsigned int getState() const { return m_state; }
+
+    // One step; the top bit of the new state.
+    bool nextBool();
+    // 16 bits (8 steps).
+    unsigned short nextShort();
+    // 32 bits (16 steps) scaled by 2^-32; lies in [0, 1].
+    float nextFloat();
+    // 32 bits; 0 <= result < n for n > 0, 0 for n == 0.
+    int nextInt(int n);
+    // 32 bits; min(a, b) <= result <= max(a, b).
+    int nextInt(int a, int b);
+    // Standard normal value by the polar method (32 steps per attempt).
+    float nextGaussian();
+
+    // A random element; one element is returned without drawing.
+    template <typename T>
+    const T& oneOf(const std::vector<T>& vec)
+    {
+        CCAssert(vec.size(), "Rand::oneOf needs at least one element");
+        if (vec.size() == 1) {
+            return vec[0];
+        }
+        return vec[static_cast<size_t>(nextInt(0, static_cast<int>(vec.size()) - 1))];
+    }
+
+    // The raw step and bit assembly, public for tests and tools.
+    unsigned int step();
+    uint32_t nextBits(int bits);
+
+private:
+    uint32_t m_state;
+};
+
+// The process-wide generator, seeded from the clock at start-up; setSeed makes a run repeatable.
+extern Rand globalRand;
+
+}  // namespace zkutil

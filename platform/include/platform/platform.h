@@ -1,0 +1,29 @@
+#pragma once
+// Every platform service, with a shortcut to reach each through the registry.
+#include "platform/alert_views.h"
+#include "platform/application_badge.h"
+#include "platform/call_recorder.h"
+#include "platform/device_info.h"
+#include "platform/local_notifications.h"
+#include "platform/locale_info.h"
+#include "platform/photo_album.h"
+#include "platform/publisher_sdk.h"
+#include "platform/services.h"
+#include "platform/url_opener.h"
+#include "platform/user_defaults.h"
+#include "platform/wall_clock.h"
+
+namespace platform {
+
+inline IWallClock& wallClock() { return service<IWallClock>(); }
+inline IApplicationBadge& badge() { return service<IApplicationBadge>(); }
+inline ILocalNotifications& notifications() { return service<ILocalNotifications>(); }
+inline IAlertViews& alerts() { return service<IAlertViews>(); }
+inline IUrlOpener& urlOpener() { return service<IUrlOpener>(); }
+inline IPhotoAlbum& photoAlbum() { return service<IPhotoAlbum>(); }
+inline IDeviceInfo& device() { return service<IDeviceInfo>(); }
+inline IPublisherSdk& publisherSdk() { return service<IPublisherSdk>(); }
+inline ILocaleInfo& localeInfo() { return service<ILocaleInfo>(); }
+inline IUserDefaults& userDefaults() { return service<IUserDefaults>(); }
+
+}  // namespace platform
