@@ -1,0 +1,30 @@
+#pragma once
+// A booked pick-up or delivery between a resource slot and a unit.
+#include "game/eco/resource.h"
+
+namespace game {
+namespace map {
+class ResourceSlot;
+class Unit;
+}  // namespace map
+
+namespace eco {
+
+class Stock;
+
+// Plain record owned by the broker from booking until commit or cancel. Exactly one side is
+// set: a pick-up has from (and fromStock), a delivery has to (and toStock). The stock
+// pointers are the slots' stocks at booking time, so stocks can count their reservations.
+struct Transaction {
+    map::ResourceSlot* from = nullptr;
+    map::ResourceSlot* to = nullptr;
+    map::Unit* unit = nullptr;
+    ResourceAmount amount;
+    bool production = false;
+
+    Stock* fromStock = nullptr;
+    Stock* toStock = nullptr;
+};
+
+}  // namespace eco
+}  // namespace game

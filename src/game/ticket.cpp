@@ -1,0 +1,112 @@
+#include "game/ticket.h"
+
+#include <utility>
+
+namespace game {
+
+namespace {
+Ticket::GotoHandler& gotoHandler()
+{
+    static Ticket::GotoHandler handler;
+    return handler;
+}
+}  // namespace
+
+Ticket::Ticket(int type) : m_type(type) {}
+
+Ticket::~Ticket() {}
+
+bool Ticket::isWarning() const
+{
+    return m_type > TicketType_QuestNegativeTimer;
+}
+
+map::MapObject* Ticket::getGotoTarget() const
+{
+    return nullptr;
+}
+
+int Ticket::getTimerType() const
+{
+    return 0;
+}
+
+int Ticket::getPriority() const
+{
+    return 10;
+}
+
+bool Ticket::showsNotification() const
+{
+    return true;
+}
+
+bool Ticket::isSticky() const
+{
+    return false;
+}
+
+bool Ticket::isListed() const
+{
+    return true;
+}
+
+bool Ticket::closesOnDismiss() const
+{
+    return false;
+}
+
+bool Ticket::hasTimer() const
+{
+    return false;
+}
+
+float Ticket::getTimerLength() const
+{
+    return 0.0f;
+}
+
+int Ticket::getTimeLeft() const
+{
+    return 0;
+}
+
+std::string Ticket::getSound() const
+{
+    return "sfx_messages_alert_negative";
+}
+
+std::string Ticket::getIcon() const
+{
+    return "notification_alert.png";
+}
+
+std::string Ticket::getText() const
+{
+    return "";
+}
+
+std::string Ticket::getTitle() const
+{
+    return "";
+}
+
+std::string Ticket::getButtonImage() const
+{
+    return getGotoTarget() ? "but_goto.png" : "";
+}
+
+void Ticket::onButtonPressed(scenes::mapscene::HudLayer* hud)
+{
+    map::MapObject* target = getGotoTarget();
+    if (target && gotoHandler()) {
+        gotoHandler()(hud, target);
+    }
+}
+
+void Ticket::setGotoHandler(GotoHandler handler)
+{
+    gotoHandler() = std::move(handler);
+}
+
+}  // namespace game

@@ -1,0 +1,98 @@
+#pragma once
+// Notification tickets: open conditions the model reports to the in-game interface.
+#include <functional>
+#include <string>
+
+namespace game {
+
+namespace map {
+class MapObject;
+}
+namespace scenes {
+namespace mapscene {
+class HudLayer;
+}
+}  // namespace scenes
+
+class Ticket;
+
+// Ticket types in use. Quest tickets are 0 to 4; everything above is a warning.
+enum TicketType {
+    TicketType_QuestNew = 0,
+    TicketType_QuestFinished = 1,
+    TicketType_QuestFailed = 2,
+    TicketType_QuestPositiveTimer = 3,
+    TicketType_QuestNegativeTimer = 4,
+    TicketType_GlobalStockFull = 5,
+    TicketType_BuildingStockFull = 6,
+    TicketType_BuildingRequiresResource = 7,
+    TicketType_BuildingHasNoWorker = 8,
+    TicketType_BuildingDecay = 9,
+    TicketType_BuildingDecayDown = 10,
+    TicketType_UnitNoPath = 11,
+    TicketType_UnitHomeless = 12,
+    TicketType_NeedUnsatisfied = 13,
+    TicketType_HappynessDown = 14,
+    TicketType_ResourcesLowFirst = 15,
+    TicketType_ResourcesLowLast = 18,
+};
+
+// Everything that opens tickets; told when its tickets open and close.
+class ITicketSender {
+public:
+    virtual ~ITicketSender() {}
+    virtual void onTicketOpened(Ticket* /*ticket*/) {}
+    virtual void onTicketClosed(Ticket* /*ticket*/) {}
+};
+
+// Observers of every ticket of a handler (the in-game interface).
+class TicketListener {
+public:
+    virtual ~TicketListener() {}
+    virtual void onTicketOpened(Ticket* /*ticket*/) {}
+    virtual void onTicketClosed(Ticket* /*ticket*/) {}
+};
+
+class Ticket {
+public:
+    // Scrolls the map view to an object; installed by the map scene.
+    using GotoHandler = std::function<void(scenes::mapscene::HudLayer* hud, map::MapObject* target)>;
+
+    explicit Ticket(int type);
+    virtual ~Ticket();
+
+    Ticket(const Ticket&) = delete;
+    Ticket& operator=(const Ticket&) = delete;
+
+    int getType() const { return m_type; }
+
+    virtual bool isWarning() const;
+    virtual ITicketSender* getSender() const = 0;
+    virtual const void* getData() const = 0;
+    // The map object the ticket is about; null when there is none.
+    virtual map::MapObject* getGotoTarget() const;
+    // 0 none, 1 positive quest timer, 2 negative quest timer.
+    virtual int getTimerType() const;
+    // Display priority of the bubble; lower numbers are more urgent.
+    virtual int getPriority() const;
+    virtual bool showsNotification() const;
+    virtual bool isSticky() const;
+    virtual bool isListed() const;
+    virtual bool closesOnDismiss() const;
+    virtual bool hasTimer() const;
+    virtual float getTimerLength() const;
+    virtual int getTimeLeft() const;
+    virtual std::string getSound() const;
+    virtual std::string getIcon() const;
+    virtual std::string getText() const;
+    virtual std::string getTitle() const;
+    virtual std::string getButtonImage() const;
+    virtual void onButtonPressed(scenes::mapscene::HudLayer* hud);
+
+    static void setGotoHandler(GotoHandler handler);
+
+private:
+    int m_type;
+};
+
+}  // namespace game
