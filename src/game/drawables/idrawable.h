@@ -1,0 +1,38 @@
+#pragma once
+// The view object of a map object, as far as the model uses it. The drawables that give
+// objects their look derive from it; NullDrawable shows nothing.
+#include "CCObject.h"
+
+namespace game {
+class Ticket;
+
+namespace drawables {
+
+class IDrawable : public cocos2d::CCObject {
+public:
+    // Called by the map object's update.
+    void update(float dt) override = 0;
+    // The map object is going away; leave the scene.
+    virtual void detach() = 0;
+    // The map object moved (tile units, unrounded).
+    virtual void setPosition(float x, float y) = 0;
+    // A ticket sent by the map object opened or closed.
+    virtual void onTicketOpened(Ticket* ticket) = 0;
+    virtual void onTicketClosed(Ticket* ticket) = 0;
+};
+
+// A drawable without a look: for objects that are never shown and for tests.
+class NullDrawable : public IDrawable {
+public:
+    // Autoreleased.
+    static NullDrawable* create();
+
+    void update(float dt) override {}
+    void detach() override {}
+    void setPosition(float x, float y) override {}
+    void onTicketOpened(Ticket* ticket) override {}
+    void onTicketClosed(Ticket* ticket) override {}
+};
+
+}  // namespace drawables
+}  // namespace game

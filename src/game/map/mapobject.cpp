@@ -1,0 +1,122 @@
+#include "game/map/mapobject.h"
+
+#include "game/drawables/idrawable.h"
+#include "game/map/tilemap.h"
+
+namespace game {
+namespace map {
+
+MapObject::MapObject(std::string const& objectTypeId_, int width_, int height_)
+    : objectTypeId(objectTypeId_), drawable(nullptr), map(nullptr), x(-1000.0f), y(-1000.0f), width(width_),
+      height(height_)
+{
+}
+
+MapObject::~MapObject()
+{
+    if (drawable) {
+        drawable->detach();
+        drawable->release();
+        drawable = nullptr;
+    }
+}
+
+audio::AudioBundle const* MapObject::getAudioBundle() const
+{
+    return nullptr;
+}
+
+void MapObject::onObjectDeleted(MapObject* object) {}
+
+void MapObject::onTilePositionChanged(int oldX, int oldY, int newX, int newY)
+{
+    if (map) {
+        map->notifyObjectMoved(this, oldX, oldY, newX, newY);
+    }
+}
+
+void MapObject::update(float dt)
+{
+    if (drawable) {
+        drawable->update(dt);
+    }
+}
+
+void MapObject::setObjectTypeId(std::string const& id)
+{
+    CCAssert(drawable == nullptr, "drawable == NULL");
+    objectTypeId = id;
+}
+
+void MapObject::setMap(TileMap* map_)
+{
+    map = map_;
+}
+
+void MapObject::placeOnMap(TileMap* map_, float x_, float y_)
+{
+    setPosition(x_, y_);
+    map = map_;
+}
+
+Coordinate MapObject::getCoordinate() const
+{
+    return Coordinate(getTileX(), getTileY());
+}
+
+void MapObject::setPosition(float x_, float y_)
+{
+    const int newTileX = static_cast<int>(x_ + .5f);
+    const int newTileY = static_cast<int>(y_ + .5f);
+    if (map) {
+        CCAssert(getMap()->isWithinMap(newTileX, newTileY),
+                 "getMap()->isWithinMap(static_cast<int>(x + .5f), static_cast<int>(y + .5f))");
+    }
+    const int oldTileX = getTileX();
+    const int oldTileY = getTileY();
+    x = x_;
+    y = y_;
+    if (map && (oldTileX != newTileX || oldTileY != newTileY)) {
+        onTilePositionChanged(oldTileX, oldTileY, newTileX, newTileY);
+    }
+    if (drawable) {
+        drawable->setPosition(x_, y_);
+    }
+}
+
+void MapObject::setPosition(int x_, int y_)
+{
+    setPosition(static_cast<float>(x_), static_cast<float>(y_));
+}
+
+void MapObject::setPosition(Coordinate const& c)
+{
+    setPosition(c.x, c.y);
+}
+
+void MapObject::resize(int width_, int height_)
+{
+    CCAssert(getMap() == nullptr, "getMap() == 0L");
+    width = width_;
+    height = height_;
+}
+
+drawables::IDrawable* MapObject::getDrawable()
+{
+    if (!drawable) {
+        drawable = createDrawable();
+        if (drawable) {
+            drawable->retain();
+        }
+    }
+    return drawable;
+}
+
+void MapObject::enqueueForDeletion()
+{
+    CCAssert(this->map, "this->map");
+    map->enqueueForDeletion(this);
+}
+
+}  // namespace map
+}  // namespace game

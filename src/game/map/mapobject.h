@@ -1,0 +1,100 @@
+#pragma once
+// Base of everything that stands on the tile map and takes part in the game's tick.
+#include <map>
+#include <string>
+
+#include "game/map/coordinate.h"
+#include "game/ticket.h"
+
+namespace game {
+class DataChunk;
+
+namespace audio {
+class AudioBundle;
+}
+namespace drawables {
+class IDrawable;
+}
+
+namespace map {
+
+class TileMap;
+
+// Which update list of the tile map an object joins.
+enum UpdateInterval {
+    UpdateInterval_None = 0,
+    UpdateInterval_EveryFrame = 1,
+    UpdateInterval_EverySecond = 2,
+    UpdateInterval_EveryTenSeconds = 3,
+};
+
+class MapObject : public ITicketSender {
+public:
+    MapObject(std::string const& objectTypeId, int width, int height);
+    ~MapObject() override;
+
+    MapObject(MapObject const&) = delete;
+    MapObject& operator=(MapObject const&) = delete;
+
+    // Asked once, when the object is added to a map.
+    virtual UpdateInterval getUpdateInterval() const = 0;
+    // A new, autoreleased drawable for this object.
+    virtual drawables::IDrawable* createDrawable() = 0;
+    // Ambient sounds near the object; none in the base.
+    virtual audio::AudioBundle const* getAudioBundle() const;
+    virtual void initializeForNewGame() = 0;
+    // Another object is about to be deleted: drop every reference to it.
+    virtual void onObjectDeleted(MapObject* object);
+    // The object's tile changed while on a map; tells the map's listeners.
+    virtual void onTilePositionChanged(int oldX, int oldY, int newX, int newY);
+    // Updates the drawable, when there is one.
+    virtual void update(float dt);
+    // The save record, or null when the object is not saved.
+    virtual DataChunk* serialize(std::map<MapObject const*, unsigned short> const& mapping) const = 0;
+    virtual void deserialize(DataChunk* chunk, std::map<unsigned short, MapObject*> const& mapping) = 0;
+
+    std::string const& getObjectTypeId() const { return objectTypeId; }
+    // Only before the drawable exists: the drawable is chosen by the type id.
+    void setObjectTypeId(std::string const& id);
+
+    TileMap* getMap() const { return map; }
+    // Stores the pointer only; the tile map calls it when adding the object.
+    void setMap(TileMap* map);
+    // Positions the object and points it at a map without adding it (previews).
+    void placeOnMap(TileMap* map, float x, float y);
+
+    float getX() const { return x; }
+    float getY() const { return y; }
+    // The rounded tile of the position.
+    Coordinate getCoordinate() const;
+    int getTileX() const { return static_cast<int>(x + 0.5f); }
+    int getTileY() const { return static_cast<int>(y + 0.5f); }
+    int getWidth() const { return width; }
+    int getHeight() const { return height; }
+
+    void setPosition(float x, float y);
+    void setPosition(int x, int y);
+    void setPosition(Coordinate const& c);
+    // Only while the object is on no map.
+    void resize(int width, int height);
+
+    // Creates the drawable on first use and keeps it.
+    drawables::IDrawable* getDrawable();
+    // The drawable if it was created, else null.
+    drawables::IDrawable* peekDrawable() const { return drawable; }
+
+    // Asks the object's map to delete it at the end of the frame.
+    void enqueueForDeletion();
+
+private:
+    std::string objectTypeId;
+    drawables::IDrawable* drawable;
+    TileMap* map;
+    float x;
+    float y;
+    int width;
+    int height;
+};
+
+}  // namespace map
+}  // namespace game

@@ -1,0 +1,254 @@
+#include "game/map/tile.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "game/map/building.h"
+#include "game/map/buildingclass.h"
+#include "game/map/tilemap.h"
+
+namespace game {
+namespace map {
+
+namespace {
+const float kHeightEpsilon = 0.0001f;
+}
+
+bool GridNode::matches(GridNode const& other, float heightOffset, bool withSubtype) const
+{
+    if (std::fabs((other.height - heightOffset) - height) > kHeightEpsilon) {
+        return false;
+    }
+    const char ownKey = ground ? ground->getKey() : 0;
+    const char otherKey = other.ground ? other.ground->getKey() : 0;
+    if (ownKey != otherKey || (ground == nullptr) != (other.ground == nullptr)) {
+        return false;
+    }
+    return !withSubtype || subtype == other.subtype;
+}
+
+TileLockInfo::TileLockInfo() : allow_buildings(true), allow_streets(true), requires_border(false) {}
+
+TileLockInfo::TileLockInfo(MapObject* owner)
+    : owners(1, owner), allow_buildings(false), allow_streets(true), requires_border(false)
+{
+}
+
+void TileLockInfo::addOwner(MapObject* owner)
+{
+    if (!lockedBy(owner)) {
+        owners.push_back(owner);
+    }
+}
+
+void TileLockInfo::removeOwner(MapObject* owner)
+{
+    std::list<MapObject*>::iterator it = std::find(owners.begin(), owners.end(), owner);
+    if (it == owners.end()) {
+        return;
+    }
+    owners.erase(it);
+    if (owners.empty()) {
+        reset();
+    }
+}
+
+void TileLockInfo::reset()
+{
+    owners.clear();
+    allow_buildings = true;
+    allow_streets = true;
+    requires_border = false;
+}
+
+bool TileLockInfo::lockedBy(MapObject const* object) const
+{
+    return std::find(owners.begin(), owners.end(), object) != owners.end();
+}
+
+bool TileLockInfo::canClear() const
+{
+    for (MapObject* owner : owners) {
+        Building* building = dynamic_cast<Building*>(owner);
+        if (!building || !building->getClass() || !building->getClass()->hasFlag(Building_Volatile)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void TileLockInfo::clear()
+{
+    CCAssert(canClear(), "canClear()");
+    while (!owners.empty()) {
+        Building* building = dynamic_cast<Building*>(owners.front());
+        CCAssert(building, "building");
+        TileMap* map = building->getMap();
+        if (!map) {
+            // Off every map already: nobody would ever drop it from this lock.
+            removeOwner(building);
+            continue;
+        }
+        // remove() takes it off every lock of the map, this one included.
+        map->remove(building);
+        map->enqueueForDeletion(building);
+        removeOwner(building);
+    }
+}
+
+void TileLockInfo::merge(TileLockInfo const& other)
+{
+    for (MapObject* owner : other.owners) {
+        addOwner(owner);
+    }
+    allow_buildings = allow_buildings && other.allow_buildings;
+    allow_streets = allow_streets && other.allow_streets;
+    requires_border = requires_border || other.requires_border;
+}
+
+Tile::~Tile()
+{
+    CCAssert(lock.owners.empty(), "lock.owners.empty()");
+    CCAssert(lock.allow_buildings, "lock.allow_buildings");
+    CCAssert(lock.allow_streets, "lock.allow_streets");
+}
+
+bool Tile::isFlat() const
+{
+    const float h = nodes.north->height;
+    return nodes.east->height == h && nodes.south->height == h && nodes.west->height == h;
+}
+
+void Tile::edgeNodes(int d, GridNode const*& a, GridNode const*& b) const
+{
+    switch (d) {
+    case northwest:
+        a = nodes.north;
+        b = nodes.west;
+        break;
+    case southwest:
+        a = nodes.south;
+        b = nodes.west;
+        break;
+    case southeast:
+        a = nodes.east;
+        b = nodes.south;
+        break;
+    default:  // northeast
+        a = nodes.north;
+        b = nodes.east;
+        break;
+    }
+}
+
+bool Tile::isLevelAlong(Direction d) const
+{
+    if (isEdgeDirection(d)) {
+        GridNode const* a;
+        GridNode const* b;
+        edgeNodes(d, a, b);
+        return a->height == b->height;
+    }
+    return isFlat();
+}
+
+bool Tile::isWalkable() const
+{
+    return nodes.north->hasGroundFlag(Ground_Walkable) && nodes.east->hasGroundFlag(Ground_Walkable) &&
+           nodes.south->hasGroundFlag(Ground_Walkable) && nodes.west->hasGroundFlag(Ground_Walkable);
+}
+
+bool Tile::hasBuildableGround() const
+{
+    return nodes.north->hasGroundFlag(Ground_Buildable) && nodes.east->hasGroundFlag(Ground_Buildable) &&
+           nodes.south->hasGroundFlag(Ground_Buildable) && nodes.west->hasGroundFlag(Ground_Buildable) &&
+           isFlat();
+}
+
+bool Tile::isBuildable() const
+{
+    if (!hasBuildableGround()) {
+        return false;
+    }
+    if (building && !(building->getClass() && building->getClass()->hasFlag(Building_Volatile))) {
+        return false;
+    }
+    if (street && streetConnections != 0) {
+        return false;
+    }
+    return lock.allow_buildings;
+}
+
+bool Tile::isFlatAlong(Direction d) const
+{
+    if (!isFlat() || !isEdgeDirection(d)) {
+        return false;
+    }
+    GridNode const* corners[4] = {nodes.north, nodes.east, nodes.south, nodes.west};
+    for (GridNode const* node : corners) {
+        if (!node->hasGroundFlag(Ground_Walkable | Ground_Bridgeable)) {
+            return false;
+        }
+    }
+    Tile const* sideA;
+    Tile const* sideB;
+    if (d == northwest || d == southeast) {
+        sideA = neighbours[0];
+        sideB = neighbours[2];
+    } else {
+        sideA = neighbours[3];
+        sideB = neighbours[1];
+    }
+    return sideA && sideB && sideA->isLevelAlong(d) && sideB->isLevelAlong(d);
+}
+
+bool Tile::connectsToStreets() const
+{
+    return street || (building && building->getClass() && building->getClass()->hasFlag(Building_JoinsStreets));
+}
+
+bool Tile::hasStreetConnectionTo(Direction d) const
+{
+    CCAssert(d >= 0 && d < 8, "direction >= 0 && direction < 8");
+    return (streetConnections & (1u << d)) != 0;
+}
+
+template <class GroundFactor, class StreetFactor>
+float Tile::stepFactor(Direction d, bool useStreet, GroundFactor ground, StreetFactor streetFactor) const
+{
+    if (d < 0 || d >= 8) {
+        return 0.0f;
+    }
+    if (useStreet && street && hasStreetConnectionTo(d)) {
+        return streetFactor(street);
+    }
+    if (isEdgeDirection(d)) {
+        GridNode const* a;
+        GridNode const* b;
+        edgeNodes(d, a, b);
+        const float fa = a->ground ? ground(a->ground) : 0.0f;
+        const float fb = b->ground ? ground(b->ground) : 0.0f;
+        return (fa + fb) * 0.5f;
+    }
+    // A corner step averages its two adjacent edge steps.
+    const Direction before = static_cast<Direction>((d + 7) & 7);
+    const Direction after = static_cast<Direction>(d + 1);
+    return (stepFactor(before, false, ground, streetFactor) + stepFactor(after, false, ground, streetFactor)) * 0.5f;
+}
+
+float Tile::getSpeedFactor(Direction d, bool useStreet) const
+{
+    return stepFactor(
+        d, useStreet, [](GroundType const* g) { return g->getSpeedFactor(); },
+        [](StreetType const* s) { return s->getSpeedFactor(); });
+}
+
+float Tile::getCostFactor(Direction d, bool useStreet) const
+{
+    return stepFactor(
+        d, useStreet, [](GroundType const* g) { return g->getCostFactor(); },
+        [](StreetType const* s) { return s->getCostFactor(); });
+}
+
+}  // namespace map
+}  // namespace game

@@ -1,0 +1,707 @@
+#include "game/map/tilemap.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+
+#include "game/map/building.h"
+#include "game/map/buildingclass.h"
+#include "game/map/mapobject.h"
+#include "game/map/tilemap_hooks.h"
+#include "game/map/unit.h"
+#include "game/map/unitclass.h"
+#include "game/tickethandler.h"
+
+namespace game {
+namespace map {
+
+namespace {
+
+const float kHeightEpsilon = 0.0001f;
+
+// Calls fn on every listener from the first to the last, walking the live list: a
+// listener may remove itself or others while called.
+template <class Listeners, class Fn>
+void forEachForward(Listeners const& listeners, Fn fn)
+{
+    for (size_t i = 0; i < listeners.size();) {
+        TileMapListener* listener = listeners[i];
+        fn(listener);
+        if (i < listeners.size() && listeners[i] == listener) {
+            ++i;
+        }
+    }
+}
+
+}  // namespace
+
+TileMapHooks& tileMapHooks()
+{
+    static TileMapHooks hooks;
+    return hooks;
+}
+
+void resetTileMapHooks()
+{
+    tileMapHooks() = TileMapHooks();
+}
+
+void reportPlacementFeedback(IPlacementFeedbackReceiver* receiver, int x, int y, int w, int h, bool valid)
+{
+    if (!receiver) {
+        return;
+    }
+    for (int i = 0; i < w; ++i) {
+        for (int j = 0; j < h; ++j) {
+            receiver->setTileValid(x + i, y + j, valid);
+        }
+    }
+}
+
+// ---- Node grid ----
+
+bool TileGrid::isWithinGrid(int x, int y) const
+{
+    return x >= 0 && x <= map->width && y >= 0 && y <= map->height;
+}
+
+GridNode* TileGrid::getMutableNode(int x, int y)
+{
+    CCAssert(isWithinGrid(x, y), "isWithinGrid(x, y)");
+    return &map->nodes[static_cast<size_t>(x) + static_cast<size_t>(y) * static_cast<size_t>(map->width + 1)];
+}
+
+GridNode const* TileGrid::getNode(int x, int y) const
+{
+    CCAssert(isWithinGrid(x, y), "isWithinGrid(x, y)");
+    return &map->nodes[static_cast<size_t>(x) + static_cast<size_t>(y) * static_cast<size_t>(map->width + 1)];
+}
+
+void TileGrid::setHeight(int x, int y, float height)
+{
+    getMutableNode(x, y)->height = height;
+}
+
+void TileGrid::setGround(int x, int y, GroundType const* ground, int subtype)
+{
+    CCAssert(isWithinGrid(x, y), "isWithinGrid(x, y)");
+    GridNode* node = getMutableNode(x, y);
+    node->ground = ground;
+    node->subtype = subtype;
+}
+
+void TileGrid::setHeightArea(int x, int y, int w, int h, float height)
+{
+    for (int j = 0; j < h; ++j) {
+        for (int i = 0; i < w; ++i) {
+            setHeight(x + i, y + j, height);
+        }
+    }
+}
+
+void TileGrid::setGroundArea(int x, int y, int w, int h, GroundType const* ground, int subtype)
+{
+    for (int j = 0; j < h; ++j) {
+        for (int i = 0; i < w; ++i) {
+            setGround(x + i, y + j, ground, subtype);
+        }
+    }
+}
+
+bool TileGrid::matchHeightPattern(int x, int y, int w, int h, std::string const& pattern) const
+{
+    CCAssert(pattern.length() == static_cast<size_t>(w * h) || pattern.length() == 1,
+             "pattern.length() == (w*h) || pattern.length() == 1");
+    if (w <= 0 || h <= 0 || !isWithinGrid(x, y) || !isWithinGrid(x + w - 1, y + h - 1)) {
+        return false;
+    }
+    const float base = map->getBaseZ(x, y, w - 1, h - 1);
+    for (int j = 0; j < h; ++j) {
+        for (int i = 0; i < w; ++i) {
+            const char cmp = pattern.length() == 1 ? pattern[0] : pattern[static_cast<size_t>(j * w + i)];
+            CCAssert(cmp >= '0' && cmp <= '9', "cmp >= '0' && cmp <= '9'");
+            const int k = cmp - '0';
+            const float expected = k == 0 ? base : base + 1.0f / static_cast<float>(k);
+            if (std::fabs(getNode(x + i, y + j)->height - expected) > kHeightEpsilon) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool TileGrid::matchGroundPattern(int x, int y, int w, int h, std::string const& ground,
+                                  std::string const& subtypes) const
+{
+    CCAssert(ground.length() == static_cast<size_t>(w * h) || ground.length() == 1,
+             "ground.length() == (w*h) || ground.length() == 1");
+    CCAssert(subtypes.length() == static_cast<size_t>(w * h) || subtypes.length() == 1 || subtypes.empty(),
+             "subtypes.length() == (w*h) || subtypes.length() == 1 || subtypes.empty()");
+    if (w <= 0 || h <= 0 || !isWithinGrid(x, y) || !isWithinGrid(x + w - 1, y + h - 1)) {
+        return false;
+    }
+    for (int j = 0; j < h; ++j) {
+        for (int i = 0; i < w; ++i) {
+            const size_t index = static_cast<size_t>(j * w + i);
+            GridNode const* node = getNode(x + i, y + j);
+            const char key = ground.length() == 1 ? ground[0] : ground[index];
+            if (!node->ground || node->ground->getKey() != key) {
+                return false;
+            }
+            if (!subtypes.empty()) {
+                const char digit = subtypes.length() == 1 ? subtypes[0] : subtypes[index];
+                if (node->subtype + '0' != digit) {
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+// ---- Construction ----
+
+TileMap::TileMap() : width(0), height(0), game(nullptr), grid(this), walkList(nullptr), walkIndex(0) {}
+
+TileMap::TileMap(int width_, int height_) : TileMap()
+{
+    init(width_, height_);
+}
+
+TileMap::~TileMap()
+{
+    // Everyone drops their references to everyone, and all tickets close.
+    for (size_t i = objects.size(); i > 0; --i) {
+        if (i > objects.size()) {
+            i = objects.size();
+            if (i == 0) {
+                break;
+            }
+        }
+        notifyObjectDeleted(objects[i - 1]);
+    }
+    for (Tile& tile : tiles) {
+        tile.building = nullptr;
+        tile.lock.reset();
+    }
+    frameObjects.clear();
+    secondObjects.clear();
+    tenSecondObjects.clear();
+    while (!objects.empty()) {
+        MapObject* object = objects.back();
+        objects.pop_back();
+        // Queued objects that are still ours are deleted here, and only here.
+        deletionQueue.erase(std::remove(deletionQueue.begin(), deletionQueue.end(), object), deletionQueue.end());
+        delete object;
+    }
+    flushDeletionQueue();
+}
+
+void TileMap::clearGrid()
+{
+    for (Tile& tile : tiles) {
+        tile.building = nullptr;
+        tile.lock.reset();
+    }
+    tiles.clear();
+    nodes.clear();
+    lockedTiles.clear();
+    lockListed.clear();
+}
+
+void TileMap::init(int width_, int height_)
+{
+    CCAssert(objects.empty(), "objects.empty()");
+    clearGrid();
+    width = std::max(0, width_);
+    height = std::max(0, height_);
+    nodes.assign(static_cast<size_t>(width + 1) * static_cast<size_t>(height + 1), GridNode());
+    std::vector<Tile>(static_cast<size_t>(width) * static_cast<size_t>(height)).swap(tiles);
+    lockListed.assign(tiles.size(), 0);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            Tile& tile = tiles[static_cast<size_t>(x + y * width)];
+            tile.x = x;
+            tile.y = y;
+            tile.nodes.north = grid.getMutableNode(x, y);
+            tile.nodes.east = grid.getMutableNode(x + 1, y);
+            tile.nodes.south = grid.getMutableNode(x + 1, y + 1);
+            tile.nodes.west = grid.getMutableNode(x, y + 1);
+            tile.neighbours[0] = y > 0 ? &tiles[static_cast<size_t>(x + (y - 1) * width)] : nullptr;
+            tile.neighbours[1] = x + 1 < width ? &tiles[static_cast<size_t>(x + 1 + y * width)] : nullptr;
+            tile.neighbours[2] = y + 1 < height ? &tiles[static_cast<size_t>(x + (y + 1) * width)] : nullptr;
+            tile.neighbours[3] = x > 0 ? &tiles[static_cast<size_t>(x - 1 + y * width)] : nullptr;
+        }
+    }
+}
+
+Tile* TileMap::getMutableTile(int x, int y)
+{
+    CCAssert(isWithinMap(x, y), "isWithinMap(x, y)");
+    return &tiles[static_cast<size_t>(x + y * width)];
+}
+
+Tile const* TileMap::getTile(int x, int y) const
+{
+    CCAssert(isWithinMap(x, y), "isWithinMap(x, y)");
+    return &tiles[static_cast<size_t>(x + y * width)];
+}
+
+void TileMap::setTileHeight(int x, int y, float h)
+{
+    CCAssert(isWithinMap(x, y), "isWithinMap(x, y)");
+    grid.setHeightArea(x, y, 2, 2, h);
+}
+
+void TileMap::setTileGround(int x, int y, GroundType const* ground, int subtype)
+{
+    CCAssert(isWithinMap(x, y), "isWithinMap(x, y)");
+    grid.setGroundArea(x, y, 2, 2, ground, subtype);
+}
+
+void TileMap::setTileHeights(int x, int y, int w, int h, float height_)
+{
+    for (int j = 0; j < h; ++j) {
+        for (int i = 0; i < w; ++i) {
+            setTileHeight(x + i, y + j, height_);
+        }
+    }
+}
+
+void TileMap::setTileGrounds(int x, int y, int w, int h, GroundType const* ground, int subtype)
+{
+    for (int j = 0; j < h; ++j) {
+        for (int i = 0; i < w; ++i) {
+            setTileGround(x + i, y + j, ground, subtype);
+        }
+    }
+}
+
+float TileMap::getBaseZ(int x, int y, int w, int h) const
+{
+    CCAssert(getConstGrid()->isWithinGrid(x, y), "getConstGrid()->isWithinGrid(x, y)");
+    CCAssert(getConstGrid()->isWithinGrid(x + w, y + h), "getConstGrid()->isWithinGrid(x + w, y + h)");
+    float base = 1000.0f;
+    for (int j = 0; j <= h; ++j) {
+        for (int i = 0; i <= w; ++i) {
+            base = std::min(base, grid.getNode(x + i, y + j)->height);
+        }
+    }
+    return base;
+}
+
+// ---- Play area ----
+
+bool TileMap::isPlayable(int x, int y, int margin) const
+{
+    return std::abs(x - width / 2) + std::abs(y - height / 2) < margin + (width + height) / 4 - 4;
+}
+
+bool TileMap::intersectsPlayArea(int x, int y, int w, int h, int margin) const
+{
+    return isPlayable(x, y, margin) || isPlayable(x + w - 1, y, margin) || isPlayable(x, y + h - 1, margin) ||
+           isPlayable(x + w - 1, y + h - 1, margin);
+}
+
+bool TileMap::isInPlayArea(int x, int y, int w, int h, int margin, IPlacementFeedbackReceiver* receiver) const
+{
+    if (receiver) {
+        for (int i = 0; i < w; ++i) {
+            for (int j = 0; j < h; ++j) {
+                receiver->setTileValid(x + i, y + j, isPlayable(x + i, y + j, margin));
+            }
+        }
+    }
+    return isPlayable(x, y, margin) && isPlayable(x + w - 1, y, margin) && isPlayable(x, y + h - 1, margin) &&
+           isPlayable(x + w - 1, y + h - 1, margin);
+}
+
+// ---- Objects ----
+
+void TileMap::add(MapObject* object)
+{
+    objects.push_back(object);
+    object->setMap(this);
+    switch (object->getUpdateInterval()) {
+    case UpdateInterval_None:
+        break;
+    case UpdateInterval_EveryFrame:
+        frameObjects.push_back(object);
+        break;
+    case UpdateInterval_EverySecond:
+        secondObjects.push_back(object);
+        break;
+    case UpdateInterval_EveryTenSeconds:
+        tenSecondObjects.push_back(object);
+        break;
+    default:
+        CCAssert(false, "false");
+    }
+    Listeners const& listeners = getListeners();
+    for (size_t i = listeners.size(); i > 0;) {
+        --i;
+        listeners[i]->onObjectAdded(object);
+        if (i > listeners.size()) {
+            i = listeners.size();
+        }
+    }
+    objectsChanged();
+}
+
+bool TileMap::add(int x, int y, Building* building)
+{
+    BuildingClass const* buildingClass = building->getClass();
+    if (!buildingClass->canBePlacedAt(building, this, x, y, nullptr)) {
+        return false;
+    }
+    buildingClass->beforeBuildingPlaced(building, this, x, y);
+    const int w = building->getWidth();
+    const int h = building->getHeight();
+    for (int i = 0; i < w; ++i) {
+        for (int j = 0; j < h; ++j) {
+            CCAssert(isWithinMap(x + i, y + j), "isWithinMap(x, y)");
+            Building* old = getMutableTile(x + i, y + j)->building;
+            if (!old) {
+                continue;
+            }
+            if (!(old->getClass() && old->getClass()->hasFlag(Building_Volatile))) {
+                return false;
+            }
+            remove(old);
+            enqueueForDeletion(old);
+        }
+    }
+    building->setPosition(x, y);
+    add(building);
+    if (game && tileMapHooks().unlockKey) {
+        for (std::string const& key : buildingClass->getUnlockKeys()) {
+            tileMapHooks().unlockKey(game, key);
+        }
+    }
+    bool streetRemoved = false;
+    for (int i = 0; i < w; ++i) {
+        for (int j = 0; j < h; ++j) {
+            Tile* tile = getMutableTile(x + i, y + j);
+            tile->building = building;
+            if (tile->street) {
+                tile->street = nullptr;
+                streetRemoved = true;
+            }
+        }
+    }
+    const std::map<Coordinate, TileLockInfo> locks = buildingClass->getTileLockFor(building, this, x, y);
+    for (std::map<Coordinate, TileLockInfo>::const_iterator it = locks.begin(); it != locks.end(); ++it) {
+        if (!isAccessible(it->first.x, it->first.y)) {
+            continue;
+        }
+        Tile* tile = getMutableTile(it->first.x, it->first.y);
+        const size_t index = static_cast<size_t>(it->first.x + it->first.y * width);
+        if (!lockListed[index]) {
+            lockListed[index] = 1;
+            lockedTiles.push_back(index);
+        }
+        tile->lock.merge(it->second);
+        CCAssert(tile->lock.lockedBy(building), "tile->lock.lockedBy(building)");
+    }
+    if (streetRemoved) {
+        updateStreetConnections(false);
+    }
+    return true;
+}
+
+bool TileMap::remove(MapObject* object)
+{
+    bool found = false;
+    std::vector<MapObject*>::reverse_iterator last = std::find(objects.rbegin(), objects.rend(), object);
+    if (last != objects.rend()) {
+        objects.erase(std::next(last).base());
+        found = true;
+    }
+    eraseFromList(frameObjects, object);
+    eraseFromList(secondObjects, object);
+    eraseFromList(tenSecondObjects, object);
+
+    // Objects that never got a place on this map hold no tiles.
+    const int ox = object->getTileX();
+    const int oy = object->getTileY();
+    bool removedFromTiles = false;
+    for (int i = 0; i < object->getWidth(); ++i) {
+        for (int j = 0; j < object->getHeight(); ++j) {
+            if (!isWithinMap(ox + i, oy + j)) {
+                continue;
+            }
+            Tile* tile = getMutableTile(ox + i, oy + j);
+            if (tile->building && static_cast<MapObject*>(tile->building) == object) {
+                Building* building = tile->building;
+                tile->building = nullptr;
+                if (!removedFromTiles) {
+                    removedFromTiles = true;
+                    building->onRemovedFromMap();
+                }
+                found = true;
+            }
+        }
+    }
+    for (size_t i = 0; i < lockedTiles.size();) {
+        const size_t index = lockedTiles[i];
+        TileLockInfo& lock = tiles[index].lock;
+        lock.removeOwner(object);
+        if (lock.owners.empty()) {
+            lockListed[index] = 0;
+            lockedTiles[i] = lockedTiles.back();
+            lockedTiles.pop_back();
+        } else {
+            ++i;
+        }
+    }
+    if (object->getMap() == this) {
+        object->setMap(nullptr);
+    }
+    forEachForward(getListeners(), [object](TileMapListener* l) { l->onObjectRemoved(object); });
+    objectsChanged();
+    return found;
+}
+
+bool TileMap::isEnqueuedForDeletion(MapObject const* object) const
+{
+    return std::find(deletionQueue.begin(), deletionQueue.end(), object) != deletionQueue.end();
+}
+
+void TileMap::enqueueForDeletion(MapObject* object)
+{
+    if (isEnqueuedForDeletion(object)) {
+        return;
+    }
+    deletionQueue.push_back(object);
+    notifyObjectDeleted(object);
+}
+
+void TileMap::notifyObjectDeleted(MapObject* object)
+{
+    for (size_t i = objects.size(); i > 0;) {
+        --i;
+        objects[i]->onObjectDeleted(object);
+        if (i > objects.size()) {
+            i = objects.size();
+        }
+    }
+    closeTicketsOf(object);
+}
+
+void TileMap::closeTicketsOf(MapObject* object)
+{
+    if (!game || !tileMapHooks().ticketHandlerOf) {
+        return;
+    }
+    if (TicketHandler* handler = tileMapHooks().ticketHandlerOf(game)) {
+        handler->closeTicketsOf(object);
+    }
+}
+
+void TileMap::objectsChanged()
+{
+    if (game && tileMapHooks().updateDecoSatisfaction) {
+        tileMapHooks().updateDecoSatisfaction(game, objects);
+    }
+}
+
+void TileMap::flushDeletionQueue()
+{
+    while (!deletionQueue.empty()) {
+        MapObject* object = deletionQueue.back();
+        if (TileMap* owner = object->getMap()) {
+            owner->remove(object);
+        }
+        closeTicketsOf(object);
+        delete object;
+        // Deleting may have queued further objects behind it.
+        std::vector<MapObject*>::reverse_iterator it =
+            std::find(deletionQueue.rbegin(), deletionQueue.rend(), object);
+        if (it != deletionQueue.rend()) {
+            deletionQueue.erase(std::next(it).base());
+        }
+    }
+}
+
+// ---- Updates ----
+
+void TileMap::updateList(std::vector<MapObject*>& list, float dt)
+{
+    std::vector<MapObject*>* const outerList = walkList;
+    const size_t outerIndex = walkIndex;
+    walkList = &list;
+    walkIndex = list.size();
+    while (walkIndex > 0) {
+        --walkIndex;
+        if (walkIndex < list.size()) {
+            list[walkIndex]->update(dt);
+        }
+    }
+    walkList = outerList;
+    walkIndex = outerIndex;
+}
+
+void TileMap::eraseFromList(std::vector<MapObject*>& list, MapObject* object)
+{
+    std::vector<MapObject*>::iterator it = std::find(list.begin(), list.end(), object);
+    if (it == list.end()) {
+        return;
+    }
+    const size_t position = static_cast<size_t>(it - list.begin());
+    list.erase(it);
+    // Keep a running walk on the object it is at.
+    if (walkList == &list && position < walkIndex) {
+        --walkIndex;
+    }
+}
+
+void TileMap::updateFrame(float dt)
+{
+    if (tileMapHooks().resetFrameSearchBudget) {
+        tileMapHooks().resetFrameSearchBudget();
+    }
+    updateList(frameObjects, dt);
+    flushDeletionQueue();
+}
+
+void TileMap::updateSecond(float dt)
+{
+    if (tileMapHooks().resetSecondSearchBudget) {
+        tileMapHooks().resetSecondSearchBudget();
+    }
+    updateList(secondObjects, dt);
+}
+
+void TileMap::updateTenSeconds(float dt)
+{
+    if (tileMapHooks().resetSecondSearchBudget) {
+        tileMapHooks().resetSecondSearchBudget();
+    }
+    updateList(tenSecondObjects, dt);
+}
+
+// ---- Listeners ----
+
+void TileMap::removeListener(TileMapListener const* listener)
+{
+    ListenerSupport<TileMapListener>::removeListener(const_cast<TileMapListener*>(listener));
+}
+
+void TileMap::notifyObjectMoved(MapObject const* object, int oldX, int oldY, int newX, int newY)
+{
+    forEachForward(getListeners(),
+                   [&](TileMapListener* l) { l->onObjectMoved(object, oldX, oldY, newX, newY); });
+}
+
+void TileMap::notifyZOrderChanged(MapObject const* object, int zOrder)
+{
+    forEachForward(getListeners(), [&](TileMapListener* l) { l->onObjectZOrderChanged(object, zOrder); });
+}
+
+void TileMap::notifyTileChanged(Tile const* tile)
+{
+    forEachForward(getListeners(), [&](TileMapListener* l) { l->onTileChanged(tile); });
+}
+
+// ---- Streets ----
+
+void TileMap::updateStreetConnections(bool force)
+{
+    for (int y = height - 1; y >= 0; --y) {
+        for (int x = width - 1; x >= 0; --x) {
+            Tile* tile = getMutableTile(x, y);
+            uint8_t mask = 0;
+            if (tile->street) {
+                for (int d = 0; d < 8; ++d) {
+                    const int nx = x + kDirectionDx[d];
+                    const int ny = y + kDirectionDy[d];
+                    if (!isWithinMap(nx, ny)) {
+                        continue;
+                    }
+                    Tile const* neighbour = getTile(nx, ny);
+                    const Direction dir = static_cast<Direction>(d);
+                    if (neighbour->connectsToStreets() && tile->isLevelAlong(dir) && neighbour->isLevelAlong(dir)) {
+                        mask = static_cast<uint8_t>(mask | (1u << d));
+                    }
+                }
+            }
+            if (mask != tile->streetConnections || force) {
+                tile->streetConnections = mask;
+                notifyTileChanged(tile);
+            }
+        }
+    }
+}
+
+// ---- Units ----
+
+Unit* TileMap::findFreeWorker(UnitClass const* unitClass) const
+{
+    const std::string skin = unitClass->getSkin();
+    Unit* same = nullptr;
+    Unit* other = nullptr;
+    float sameScore = 0.0f;
+    float otherScore = 0.0f;
+    for (MapObject* object : objects) {
+        Unit* unit = dynamic_cast<Unit*>(object);
+        if (!unit || unit->getFutureUnitClass() || !unitClass->acceptsUnit(unit)) {
+            continue;
+        }
+        CCAssert(unit->getUnitController(), "unit->getUnitController()");
+        const float score = unit->getUnitController()->getWorkerScore();
+        if (unit->getSkin() == skin) {
+            if (!same || score < sameScore) {
+                same = unit;
+                sameScore = score;
+            }
+        } else if (!other || score < otherScore) {
+            other = unit;
+            otherScore = score;
+        }
+    }
+    if (same && other) {
+        return otherScore - sameScore >= 0.5f ? other : same;
+    }
+    return same ? same : other;
+}
+
+int TileMap::countJoblessUnits(std::string const& controllerId) const
+{
+    int count = 0;
+    for (MapObject* object : objects) {
+        Unit* unit = dynamic_cast<Unit*>(object);
+        if (unit && unit->getUnitController() && unit->getUnitController()->getTypeId() == controllerId &&
+            !unit->getUnitClass() && !unit->getFutureUnitClass()) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+int TileMap::countInhabitants() const
+{
+    int count = 0;
+    for (MapObject* object : objects) {
+        Unit* unit = dynamic_cast<Unit*>(object);
+        if (unit && unit->isInhabitant()) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+int TileMap::countWorkers() const
+{
+    int count = 0;
+    for (MapObject* object : objects) {
+        Unit* unit = dynamic_cast<Unit*>(object);
+        if (unit && unit->isWorker()) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+}  // namespace map
+}  // namespace game

@@ -1,0 +1,173 @@
+#pragma once
+// The playing field of one game: tiles over a grid of height nodes, and the owner of every
+// map object, with their update lists and the deferred deletion queue.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "game/map/tile.h"
+#include "zkutil/listener_support.h"
+
+namespace game {
+class GameInstance;
+
+namespace map {
+
+class Building;
+class MapObject;
+class TileMap;
+class Unit;
+class UnitClass;
+
+class TileMapListener {
+public:
+    virtual ~TileMapListener() {}
+    // The tile's street or its street connections changed.
+    virtual void onTileChanged(Tile const* tile) {}
+    virtual void onObjectAdded(MapObject const* object) {}
+    virtual void onObjectRemoved(MapObject const* object) {}
+    // The object's tile changed.
+    virtual void onObjectMoved(MapObject const* object, int oldX, int oldY, int newX, int newY) {}
+    virtual void onObjectZOrderChanged(MapObject const* object, int zOrder) {}
+};
+
+// Receives the verdict for each tile while a placement is checked.
+class IPlacementFeedbackReceiver {
+public:
+    virtual ~IPlacementFeedbackReceiver() {}
+    virtual void setTileValid(int x, int y, bool valid) = 0;
+};
+
+// Reports one verdict for every tile of the area; nothing for a null receiver.
+void reportPlacementFeedback(IPlacementFeedbackReceiver* receiver, int x, int y, int w, int h, bool valid);
+
+// The node grid of a map: a view that refers back to its map.
+class TileGrid {
+public:
+    explicit TileGrid(TileMap* map) : map(map) {}
+
+    bool isWithinGrid(int x, int y) const;
+    GridNode* getMutableNode(int x, int y);
+    GridNode const* getNode(int x, int y) const;
+    void setHeight(int x, int y, float height);
+    void setGround(int x, int y, GroundType const* ground, int subtype);
+    // Every node of a w x h block of nodes.
+    void setHeightArea(int x, int y, int w, int h, float height);
+    void setGroundArea(int x, int y, int w, int h, GroundType const* ground, int subtype);
+    // pattern holds w * h digits row by row (or one for all): '0' is the block's lowest
+    // height, k in 1..9 that height plus 1/k.
+    bool matchHeightPattern(int x, int y, int w, int h, std::string const& pattern) const;
+    // ground holds w * h ground keys (or one); subtypes w * h digits, one digit or nothing.
+    bool matchGroundPattern(int x, int y, int w, int h, std::string const& ground, std::string const& subtypes) const;
+
+private:
+    TileMap* map;
+};
+
+class TileMap : public zkutil::ListenerSupport<TileMapListener> {
+public:
+    TileMap();
+    TileMap(int width, int height);
+    ~TileMap();
+
+    TileMap(TileMap const&) = delete;
+    TileMap& operator=(TileMap const&) = delete;
+
+    // Allocates default nodes and tiles and links them. Only on a map without objects.
+    void init(int width, int height);
+
+    int getWidth() const { return width; }
+    int getHeight() const { return height; }
+    bool isWithinMap(int x, int y) const { return x >= 0 && x < width && y >= 0 && y < height; }
+    Tile* getMutableTile(int x, int y);
+    Tile const* getTile(int x, int y) const;
+    // Within the map and inside the play area.
+    bool isAccessible(int x, int y) const { return isWithinMap(x, y) && isPlayable(x, y, 0); }
+
+    TileGrid* getGrid() { return &grid; }
+    TileGrid const* getConstGrid() const { return &grid; }
+
+    // The four corner nodes of one tile, or of every tile of an area.
+    void setTileHeight(int x, int y, float height);
+    void setTileGround(int x, int y, GroundType const* ground, int subtype);
+    void setTileHeights(int x, int y, int w, int h, float height);
+    void setTileGrounds(int x, int y, int w, int h, GroundType const* ground, int subtype);
+    // The lowest height among the nodes (x..x+w, y..y+h).
+    float getBaseZ(int x, int y, int w, int h) const;
+
+    GameInstance* getGame() const { return game; }
+    void setGame(GameInstance* g) { game = g; }
+
+    // Takes ownership and files the object into the update list of its interval.
+    void add(MapObject* object);
+    // Places a building with its footprint and tile locks; false when it does not fit
+    // (the caller keeps the building then).
+    bool add(int x, int y, Building* building);
+    // Takes the object off the map, its lists, its tiles and the tile locks the map gave it;
+    // the caller owns it again.
+    bool remove(MapObject* object);
+    // Lets everyone drop their references now and deletes the object at the end of the frame.
+    void enqueueForDeletion(MapObject* object);
+    bool isEnqueuedForDeletion(MapObject const* object) const;
+    std::vector<MapObject*> const& getObjects() const { return objects; }
+
+    void updateFrame(float dt);
+    void updateSecond(float dt);
+    void updateTenSeconds(float dt);
+
+    void notifyObjectMoved(MapObject const* object, int oldX, int oldY, int newX, int newY);
+    void notifyZOrderChanged(MapObject const* object, int zOrder);
+    void notifyTileChanged(Tile const* tile);
+
+    // Recomputes the connection mask of every street tile.
+    void updateStreetConnections(bool force);
+
+    // The best free unit for a job, or null.
+    Unit* findFreeWorker(UnitClass const* unitClass) const;
+    int countJoblessUnits(std::string const& controllerId) const;
+    int countInhabitants() const;
+    int countWorkers() const;
+
+    void removeListener(TileMapListener const* listener);
+
+    // At least one corner tile of the area lies in the play area widened by margin.
+    bool intersectsPlayArea(int x, int y, int w, int h, int margin) const;
+    // Every corner tile does; each tile of the area is reported to the receiver first.
+    bool isInPlayArea(int x, int y, int w, int h, int margin, IPlacementFeedbackReceiver* receiver) const;
+
+private:
+    friend class TileGrid;
+
+    bool isPlayable(int x, int y, int margin) const;
+    void notifyObjectDeleted(MapObject* object);
+    void closeTicketsOf(MapObject* object);
+    void objectsChanged();
+    void flushDeletionQueue();
+    // Updates a list from the last object to the first; objects may leave or join it meanwhile.
+    void updateList(std::vector<MapObject*>& list, float dt);
+    void eraseFromList(std::vector<MapObject*>& list, MapObject* object);
+    void clearGrid();
+
+    int width;
+    int height;
+    std::vector<Tile> tiles;
+    std::vector<GridNode> nodes;
+    GameInstance* game;
+    std::vector<MapObject*> objects;
+    std::vector<MapObject*> deletionQueue;
+    std::vector<MapObject*> frameObjects;
+    std::vector<MapObject*> secondObjects;
+    std::vector<MapObject*> tenSecondObjects;
+    TileGrid grid;
+    // Tiles whose locks the map gave owners (add of a building), each listed once; removal
+    // looks only at these.
+    std::vector<size_t> lockedTiles;
+    std::vector<uint8_t> lockListed;
+    // The list being updated and the index of the object being updated in it.
+    std::vector<MapObject*>* walkList;
+    size_t walkIndex;
+};
+
+}  // namespace map
+}  // namespace game

@@ -1,0 +1,141 @@
+// Directions, step factors, tile predicates and tile locks.
+#include <gtest/gtest.h>
+
+#include "map_test_support.h"
+
+using namespace game::map;
+using namespace maptest;
+
+TEST(DirectionTest, OffsetsRoundTripAndSignsDecide)
+{
+    for (int d = 0; d < 8; ++d) {
+        const Direction dir = static_cast<Direction>(d);
+        EXPECT_EQ(dir, directionFromOffset(directionDx(dir), directionDy(dir))) << d;
+        EXPECT_EQ(d % 2 == 1, isEdgeDirection(d)) << d;
+    }
+    EXPECT_EQ(west, directionFromOffset(-3, 7));
+    EXPECT_EQ(south, directionFromOffset(0.5f, 2.0f));
+    EXPECT_EQ(Direction_None, directionFromOffset(0, 0));
+    EXPECT_EQ(Coordinate(-1, -1), Coordinate(directionDx(north), directionDy(north)));
+    EXPECT_EQ(Coordinate(0, -1), Coordinate(directionDx(northeast), directionDy(northeast)));
+}
+
+TEST(CoordinateTest, OrdersByRowThenColumn)
+{
+    EXPECT_TRUE(Coordinate(9, 1) < Coordinate(0, 2));
+    EXPECT_TRUE(Coordinate(1, 2) < Coordinate(2, 2));
+    EXPECT_FALSE(Coordinate(2, 2) < Coordinate(2, 2));
+    EXPECT_EQ(Coordinate(2, -3), Coordinate(5, 1) - Coordinate(3, 4));
+}
+
+TEST(GroundTypeTest, RegistersUnlessPrivate)
+{
+    {
+        GroundType sand('z', "sand", Ground_Walkable, 1.0f, 1.0f);
+        GroundType hidden('y', "hidden", Ground_Private, 1.0f, 1.0f);
+        EXPECT_EQ(&sand, GroundType::find('z'));
+        EXPECT_EQ(nullptr, GroundType::find('y'));
+        StreetType road('z', "road", 0, 0.5f, 0.5f, 1.0f, 2.0f);
+        EXPECT_EQ(&road, StreetType::find('z'));
+        EXPECT_FLOAT_EQ(2.0f, road.getExtra2());
+    }
+    EXPECT_EQ(nullptr, GroundType::find('z'));
+    EXPECT_EQ(nullptr, StreetType::find('z'));
+}
+
+class StepFactorTest : public ::testing::Test {
+protected:
+    StepFactorTest() : map(8, 8) { map.setTileGrounds(0, 0, 8, 8, &types.grass, 0); }
+    TestTypes types;
+    TileMap map;
+};
+
+TEST_F(StepFactorTest, FactorsPerDirectionAndStreet)
+{
+    struct Case {
+        Direction d;
+        bool street;
+        uint8_t connections;
+        bool useStreet;
+        float cost;
+        float speed;
+    };
+    const uint8_t toNorth = 1u << north;
+    const Case cases[] = {
+        {north, false, 0, true, 2.0f, 1.2f},          // grass at every corner
+        {northwest, false, 0, false, 2.0f, 1.2f},     // edge step
+        {north, true, toNorth, true, 0.85f, 0.85f},   // connected stone street
+        {north, true, toNorth, false, 2.0f, 1.2f},    // street not used
+        {north, true, 1u << south, true, 2.0f, 1.2f}, // street connects elsewhere
+    };
+    for (Case const& c : cases) {
+        Tile* tile = map.getMutableTile(3, 3);
+        tile->street = c.street ? &types.stone : nullptr;
+        tile->streetConnections = c.connections;
+        EXPECT_FLOAT_EQ(c.cost, tile->getCostFactor(c.d, c.useStreet)) << c.d << " street " << c.street;
+        EXPECT_FLOAT_EQ(c.speed, tile->getSpeedFactor(c.d, c.useStreet)) << c.d << " street " << c.street;
+    }
+    Tile* tile = map.getMutableTile(3, 3);
+    tile->street = nullptr;
+    tile->streetConnections = 0;
+    EXPECT_FLOAT_EQ(0.0f, tile->getCostFactor(Direction_None, true));
+}
+
+TEST_F(StepFactorTest, MixedGroundAveragesEdgesAndCorners)
+{
+    // Earth (cost 0) on the west node of tile (3, 3): edge 1 (north, west) and 3 (south, west).
+    map.getGrid()->setGround(3, 4, &types.earth, 0);
+    Tile const* tile = map.getTile(3, 3);
+    EXPECT_FLOAT_EQ(1.0f, tile->getCostFactor(northwest, false));
+    EXPECT_FLOAT_EQ(1.0f, tile->getCostFactor(southwest, false));
+    EXPECT_FLOAT_EQ(2.0f, tile->getCostFactor(northeast, false));
+    EXPECT_FLOAT_EQ(1.5f, tile->getCostFactor(north, false));  // mean of 7 and 1
+    EXPECT_FLOAT_EQ(1.0f, tile->getCostFactor(west, false));   // mean of 1 and 3
+    EXPECT_FALSE(tile->isWalkable());
+}
+
+TEST_F(StepFactorTest, LevelFlatAndBuildable)
+{
+    // Raise the south node of tile (3, 3): tilted, but its north-east edge stays level.
+    map.getGrid()->setHeight(4, 4, 1.0f);
+    Tile const* tilted = map.getTile(3, 3);
+    EXPECT_FALSE(tilted->isFlat());
+    EXPECT_TRUE(tilted->isLevelAlong(northeast));
+    EXPECT_FALSE(tilted->isLevelAlong(north));  // corner steps need a flat tile
+    EXPECT_FALSE(tilted->isLevelAlong(southeast));
+    EXPECT_FALSE(tilted->hasBuildableGround());
+
+    Tile* flat = map.getMutableTile(1, 1);
+    EXPECT_TRUE(flat->isBuildable());
+    flat->street = &types.dirt;
+    EXPECT_TRUE(flat->isBuildable()) << "a street piece without connections may be built over";
+    flat->streetConnections = 1u << northwest;
+    EXPECT_FALSE(flat->isBuildable());
+    flat->street = nullptr;
+    flat->streetConnections = 0;
+    EXPECT_TRUE(flat->isFlatAlong(northwest));
+    EXPECT_FALSE(flat->isFlatAlong(north));
+    EXPECT_FALSE(map.getTile(0, 1)->isFlatAlong(northeast)) << "no side neighbour at x - 1";
+}
+
+TEST(TileLockInfoTest, MergeAndOwnersFollowTheRules)
+{
+    Probe a(UpdateInterval_None), b(UpdateInterval_None);
+    TileLockInfo lock;
+    EXPECT_TRUE(lock.isDefault());
+    TileLockInfo owned(&a);
+    owned.allow_streets = false;
+    lock.merge(owned);
+    EXPECT_FALSE(lock.allow_buildings);
+    EXPECT_FALSE(lock.allow_streets);
+    lock.merge(TileLockInfo());
+    EXPECT_FALSE(lock.allow_buildings) << "merging never re-allows";
+    lock.merge(TileLockInfo(&a));
+    lock.addOwner(&b);
+    EXPECT_EQ(2u, lock.owners.size());
+    lock.removeOwner(&a);
+    EXPECT_TRUE(lock.lockedBy(&b));
+    EXPECT_FALSE(lock.allow_streets);
+    lock.removeOwner(&b);
+    EXPECT_TRUE(lock.isDefault()) << "the last owner gone, streets and buildings are allowed again";
+}
