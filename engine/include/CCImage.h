@@ -1,0 +1,97 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "CCObject.h"
+
+namespace cocos2d {
+
+// A decoded bitmap: 8 bits per component, rows top to bottom, RGBA (premultiplied
+// alpha) when hasAlpha(), else RGB. Decoding is thread-safe (worker threads load images).
+class CCImage : public CCObject {
+public:
+    enum EImageFormat {
+        kFmtJpg = 0,
+        kFmtPng,
+        kFmtRawData,
+        kFmtUnKnown,
+    };
+
+    // Text alignment of text images: the low four bits give 1 left, 2 right, 3 center,
+    // the high four bits 1 top, 2 bottom, 3 middle.
+    enum ETextAlign {
+        kAlignCenter = 0x33,
+        kAlignTop = 0x13,
+        kAlignTopRight = 0x12,
+        kAlignRight = 0x32,
+        kAlignBottomRight = 0x22,
+        kAlignBottom = 0x23,
+        kAlignBottomLeft = 0x21,
+        kAlignLeft = 0x31,
+        kAlignTopLeft = 0x11,
+    };
+
+    // Largest width or height accepted by the decoders.
+    static const int kMaxDimension = 8192;
+
+    CCImage() = default;
+    ~CCImage() override = default;
+
+    // Reads and decodes a file (relative names resolve under the bundle root, with the
+    // "-hd" variant at content scale 2). The format is a hint: PNG and JPEG are
+    // recognised by their signatures. False when missing or undecodable.
+    bool initWithImageFile(const char* path, EImageFormat format = kFmtPng);
+    // The same for a full path; kept for callers on loading threads.
+    bool initWithImageFileThreadSafe(const char* fullPath, EImageFormat format = kFmtPng);
+
+    // Decodes PNG or JPEG bytes (kFmtUnKnown: detect by signature). With kFmtRawData the
+    // bytes are RGBA8 pixels of width x height (see initWithRawData).
+    bool initWithImageData(const void* data, int dataLen, EImageFormat format = kFmtUnKnown, int width = 0,
+                           int height = 0, int bitsPerComponent = 8);
+
+    // Copies width x height RGBA8 pixels (rows top to bottom). Only 8 bits per
+    // component are supported; dataLen must cover width * height * 4 bytes.
+    bool initWithRawData(const void* data, int dataLen, int width, int height, int bitsPerComponent = 8,
+                         bool premultipliedAlpha = true);
+
+    // Text images (initWithString with an outline width) are added together with the
+    // text renderer; they fill the pixels through setPixels().
+
+    unsigned char* getData() { return m_data.empty() ? nullptr : m_data.data(); }
+    const unsigned char* getData() const { return m_data.empty() ? nullptr : m_data.data(); }
+    int getDataLen() const { return static_cast<int>(m_data.size()); }
+    int getWidth() const { return m_nWidth; }
+    int getHeight() const { return m_nHeight; }
+    int getBitsPerComponent() const { return m_nBitsPerComponent; }
+    bool hasAlpha() const { return m_bHasAlpha; }
+    bool isPremultipliedAlpha() const { return m_bPreMulti; }
+
+    // Writes PNG (".png") or JPEG (".jpg", ".jpeg"), chosen by the extension, case-insensitive.
+    // With isToRGB the alpha channel is dropped. The file is replaced only when the whole
+    // image was written. False for an empty image, an unknown extension or a write error.
+    bool saveToFile(const char* path, bool isToRGB = true) const;
+
+    // Encodes into memory (thumbnails, uploads). Quality 1..100 applies to JPEG.
+    bool saveToMemory(std::vector<unsigned char>& out, EImageFormat format, bool isToRGB = true,
+                      int jpegQuality = 90) const;
+
+    // The format of encoded bytes by signature (kFmtUnKnown when neither PNG nor JPEG).
+    static EImageFormat detectFormat(const void* data, int dataLen);
+
+protected:
+    // Takes decoded pixels (RGBA8 when hasAlpha, else RGB8).
+    void setPixels(std::vector<unsigned char>&& pixels, int width, int height, bool hasAlpha, bool premultiplied);
+    void clear();
+
+    bool initWithPngData(const unsigned char* data, size_t len);
+    bool initWithJpgData(const unsigned char* data, size_t len);
+
+    std::vector<unsigned char> m_data;
+    int m_nWidth = 0;
+    int m_nHeight = 0;
+    int m_nBitsPerComponent = 0;
+    bool m_bHasAlpha = false;
+    bool m_bPreMulti = false;
+};
+
+}  // namespace cocos2d
