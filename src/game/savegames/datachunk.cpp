@@ -1,0 +1,650 @@
+#include "game/savegames/datachunk.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <streambuf>
+
+#include "CCCommon.h"
+#include "CCFileUtils.h"
+
+namespace game {
+
+namespace {
+
+const char kMagic[4] = {'Z', 'K', 'S', 'V'};
+const uint32_t kChecksumSeed = 0xEDB88320u;
+// type, flags, id, version, stored size
+const size_t kHeaderSize = 1 + 1 + 2 + 1 + 4;
+const size_t kChecksumSize = 4;
+// Decompression starts with this buffer and doubles it while the result does not fit.
+const size_t kInflateStart = 256 * 1024;
+// Typical ratio of savegame payloads, for the first guess.
+const size_t kInflateGuess = 4;
+// Deflate cannot expand a stream by more than about 1032:1.
+const size_t kInflateRatio = 1040;
+// Upper bound of all decompressed bytes of one tree; real files stay far below.
+const size_t kInflateBudget = 128u * 1024 * 1024;
+// Containers nest a few levels deep; anything deeper is a corrupt file.
+const int kMaxDepth = 64;
+
+uint32_t readU32(const unsigned char* p)
+{
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
+}
+
+uint16_t readU16(const unsigned char* p)
+{
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+
+void appendU32(std::string& out, uint32_t v)
+{
+    char b[4] = {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF), static_cast<char>((v >> 16) & 0xFF),
+                 static_cast<char>((v >> 24) & 0xFF)};
+    out.append(b, 4);
+}
+
+void appendU16(std::string& out, uint16_t v)
+{
+    char b[2] = {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
+    out.append(b, 2);
+}
+
+void setError(std::string* error, std::string const& message)
+{
+    if (error) {
+        *error = message;
+    }
+}
+
+}  // namespace
+
+// The payload of a data chunk: a byte string with an append-only put side and a get side
+// with its own position. Direct reads and the istream share the get position.
+class DataChunkPayload : public std::streambuf {
+public:
+    DataChunkPayload() { resetGet(0); }
+
+    void assign(const char* data, size_t size)
+    {
+        m_data.assign(data, size);
+        resetGet(0);
+    }
+
+    std::string const& data() const { return m_data; }
+    size_t readPos() const { return static_cast<size_t>(gptr() - eback()); }
+    size_t remaining() const { return m_data.size() - readPos(); }
+
+    void append(const char* data, size_t size)
+    {
+        size_t pos = readPos();
+        m_data.append(data, size);
+        resetGet(pos);
+    }
+
+    // Copies and consumes `size` bytes; false (nothing consumed) when fewer are left.
+    bool take(void* out, size_t size)
+    {
+        if (remaining() < size) {
+            return false;
+        }
+        size_t pos = readPos();
+        std::memcpy(out, m_data.data() + pos, size);
+        resetGet(pos + size);
+        return true;
+    }
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (traits_type::eq_int_type(c, traits_type::eof())) {
+            return traits_type::not_eof(c);
+        }
+        char ch = traits_type::to_char_type(c);
+        append(&ch, 1);
+        return c;
+    }
+
+    std::streamsize xsputn(const char* s, std::streamsize n) override
+    {
+        if (n > 0) {
+            append(s, static_cast<size_t>(n));
+        }
+        return n;
+    }
+
+    int_type underflow() override
+    {
+        resetGet(readPos());
+        return gptr() < egptr() ? traits_type::to_int_type(*gptr()) : traits_type::eof();
+    }
+
+    pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode which) override
+    {
+        if (!(which & std::ios_base::in) || (which & std::ios_base::out)) {
+            return pos_type(off_type(-1));
+        }
+        off_type base = dir == std::ios_base::beg ? 0
+                        : dir == std::ios_base::cur ? static_cast<off_type>(readPos())
+                                                    : static_cast<off_type>(m_data.size());
+        off_type target = base + off;
+        if (target < 0 || target > static_cast<off_type>(m_data.size())) {
+            return pos_type(off_type(-1));
+        }
+        resetGet(static_cast<size_t>(target));
+        return pos_type(target);
+    }
+
+    pos_type seekpos(pos_type pos, std::ios_base::openmode which) override
+    {
+        return seekoff(off_type(pos), std::ios_base::beg, which);
+    }
+
+private:
+    void resetGet(size_t pos)
+    {
+        char* base = m_data.empty() ? &m_empty : &m_data[0];
+        setg(base, base + pos, base + m_data.size());
+    }
+
+    std::string m_data;
+    char m_empty = 0;
+};
+
+// Parses chunk records from memory without trusting any stored length or count.
+class DataChunkReader {
+public:
+    explicit DataChunkReader(std::string* error) : m_error(error), m_budget(kInflateBudget) {}
+
+    DataChunk* parse(const unsigned char* data, size_t size, size_t* pos, int depth)
+    {
+        if (depth > kMaxDepth) {
+            return fail("containers nested too deeply");
+        }
+        if (size - *pos < kHeaderSize) {
+            return fail("truncated chunk header");
+        }
+        const unsigned char* h = data + *pos;
+        unsigned type = h[0];
+        uint8_t flags = h[1];
+        uint16_t id = readU16(h + 2);
+        uint8_t version = h[4];
+        uint32_t stored = readU32(h + 5);
+        *pos += kHeaderSize;
+        if (type != DataChunkType_Data && type != DataChunkType_Container) {
+            return fail("unknown chunk type " + std::to_string(type) + " in chunk " + std::to_string(id));
+        }
+        if (stored > size - *pos || kChecksumSize > size - *pos - stored) {
+            return fail("truncated payload of chunk " + std::to_string(id));
+        }
+        const unsigned char* payload = data + *pos;
+        *pos += stored;
+        uint32_t expected = readU32(data + *pos);
+        *pos += kChecksumSize;
+        if (DataChunk::checksum(payload, stored) != expected) {
+            return fail("checksum mismatch in chunk " + std::to_string(id));
+        }
+
+        std::string inflated;
+        size_t payloadSize = stored;
+        if (flags & DataChunk::kFlagCompressed) {
+            if (!inflate(payload, stored, inflated, id)) {
+                return nullptr;
+            }
+            payload = reinterpret_cast<const unsigned char*>(inflated.data());
+            payloadSize = inflated.size();
+        }
+
+        DataChunk* chunk = new DataChunk(static_cast<DataChunkType>(type), id, version);
+        chunk->m_flags = flags;
+        if (type == DataChunkType_Data) {
+            chunk->m_buffer->assign(reinterpret_cast<const char*>(payload), payloadSize);
+            return chunk;
+        }
+        if (payloadSize < 2) {
+            delete chunk;
+            return fail("container " + std::to_string(id) + " without child count");
+        }
+        unsigned count = readU16(payload);
+        size_t childPos = 2;
+        for (unsigned i = 0; i < count; ++i) {
+            DataChunk* child = parse(payload, payloadSize, &childPos, depth + 1);
+            if (!child) {
+                delete chunk;
+                return nullptr;
+            }
+            chunk->m_children.push_back(child);
+        }
+        return chunk;
+    }
+
+private:
+    DataChunk* fail(std::string const& message)
+    {
+        setError(m_error, message);
+        return nullptr;
+    }
+
+    bool inflate(const unsigned char* src, size_t srcSize, std::string& out, uint16_t id)
+    {
+        // At least one byte, so that an exhausted budget still tells "too big" from "empty".
+        size_t limit = std::max<size_t>(1, std::min(m_budget, srcSize * kInflateRatio + 4096));
+        // Start from 256 KiB, or from a typical ratio when the stream is large, then double.
+        size_t capacity = std::min(std::max(kInflateStart, srcSize * kInflateGuess), limit);
+        for (;;) {
+            out.resize(capacity);
+            uLongf produced = static_cast<uLongf>(capacity);
+            int rc = uncompress(reinterpret_cast<Bytef*>(&out[0]), &produced, src, static_cast<uLong>(srcSize));
+            if (rc == Z_OK) {
+                out.resize(produced);
+                m_budget -= produced;
+                return true;
+            }
+            if (rc != Z_BUF_ERROR || capacity >= limit) {
+                out.clear();
+                fail(rc == Z_BUF_ERROR ? "payload of chunk " + std::to_string(id) + " inflates beyond the limit"
+                                       : "payload of chunk " + std::to_string(id) + " does not decompress");
+                return false;
+            }
+            capacity = std::min(capacity * 2, limit);
+        }
+    }
+
+    std::string* m_error;
+    size_t m_budget;
+};
+
+// ---------------------------------------------------------------------------
+
+DataChunk::DataChunk(DataChunkType type, uint16_t id, uint8_t version)
+    : m_type(type),
+      m_flags(0),
+      m_id(id),
+      m_version(version),
+      m_readError(false),
+      m_writeError(false),
+      m_buffer(nullptr),
+      m_in(nullptr),
+      m_out(nullptr)
+{
+    if (m_type == DataChunkType_Data) {
+        m_buffer = new DataChunkPayload();
+        m_in = new std::istream(m_buffer);
+        m_out = new std::ostream(m_buffer);
+    }
+}
+
+DataChunk::~DataChunk()
+{
+    for (DataChunk* child : m_children) {
+        delete child;
+    }
+    delete m_in;
+    delete m_out;
+    delete m_buffer;
+}
+
+void DataChunk::setCompressed(bool compressed)
+{
+    if (compressed) {
+        m_flags |= kFlagCompressed;
+    } else {
+        m_flags &= static_cast<uint8_t>(~kFlagCompressed);
+    }
+}
+
+void DataChunk::add(DataChunk* child)
+{
+    CCAssert(m_type == DataChunkType_Container, "type == DataChunkType_Container");
+    CCAssert(child != nullptr && child != this, "child != NULL");
+    m_children.push_back(child);
+}
+
+DataChunk* DataChunk::findChild(uint16_t id) const
+{
+    for (DataChunk* child : m_children) {
+        if (child->getId() == id) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+void DataChunk::assertData() const
+{
+    CCAssert(m_type == DataChunkType_Data, "type == DataChunkType_Data");
+}
+
+void DataChunk::appendLE(uint64_t value, int width)
+{
+    char bytes[8];
+    for (int i = 0; i < width; ++i) {
+        bytes[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    }
+    m_buffer->append(bytes, static_cast<size_t>(width));
+}
+
+bool DataChunk::readLE(uint64_t* value, int width)
+{
+    unsigned char bytes[8];
+    if (!m_buffer->take(bytes, static_cast<size_t>(width))) {
+        m_readError = true;
+        *value = 0;
+        return false;
+    }
+    uint64_t v = 0;
+    for (int i = 0; i < width; ++i) {
+        v |= static_cast<uint64_t>(bytes[i]) << (8 * i);
+    }
+    *value = v;
+    return true;
+}
+
+int DataChunk::readInt(int width)
+{
+    CCAssert(width >= 1 && width <= 4, "width is 1 to 4");
+    assertData();
+    uint64_t raw = 0;
+    readLE(&raw, width);
+    return static_cast<int>(static_cast<uint32_t>(raw));
+}
+
+bool DataChunk::writeString(std::string const& value)
+{
+    assertData();
+    if (value.size() > kMaxStringLength) {
+        m_writeError = true;
+        return false;
+    }
+    appendLE(value.size(), 2);
+    m_buffer->append(value.data(), value.size());
+    return true;
+}
+
+std::string DataChunk::readString()
+{
+    assertData();
+    uint64_t length = 0;
+    if (!readLE(&length, 2)) {
+        return std::string();
+    }
+    std::string value(static_cast<size_t>(length), '\0');
+    if (length > 0 && !m_buffer->take(&value[0], value.size())) {
+        m_readError = true;
+        return std::string();
+    }
+    return value;
+}
+
+void DataChunk::writeBytes(const void* data, size_t size)
+{
+    assertData();
+    m_buffer->append(static_cast<const char*>(data), size);
+}
+
+bool DataChunk::readBytes(void* out, size_t size)
+{
+    assertData();
+    if (!m_buffer->take(out, size)) {
+        m_readError = true;
+        return false;
+    }
+    return true;
+}
+
+std::ostream* DataChunk::getOutputStream()
+{
+    return m_out;
+}
+
+std::istream* DataChunk::getInputStream()
+{
+    return m_in;
+}
+
+std::string DataChunk::getPayload() const
+{
+    return m_buffer ? m_buffer->data() : std::string();
+}
+
+size_t DataChunk::getReadRemaining() const
+{
+    return m_buffer ? m_buffer->remaining() : 0;
+}
+
+uint32_t DataChunk::checksum(const void* data, size_t size)
+{
+    uLong crc = kChecksumSeed;
+    const Bytef* p = static_cast<const Bytef*>(data);
+    // crc32 takes at most a uInt per call.
+    while (size > 0) {
+        uInt n = static_cast<uInt>(std::min<size_t>(size, 1u << 30));
+        crc = crc32(crc, p, n);
+        p += n;
+        size -= n;
+    }
+    return static_cast<uint32_t>(crc);
+}
+
+bool DataChunk::buildRecord(std::string& out)
+{
+    if (m_writeError) {
+        return false;
+    }
+    std::string containerPayload;
+    const std::string* payload = nullptr;
+    if (m_type == DataChunkType_Container) {
+        if (m_children.size() > kMaxChildren) {
+            return false;
+        }
+        appendU16(containerPayload, static_cast<uint16_t>(m_children.size()));
+        for (DataChunk* child : m_children) {
+            if (!child->buildRecord(containerPayload)) {
+                return false;
+            }
+        }
+        payload = &containerPayload;
+    } else {
+        payload = &m_buffer->data();
+    }
+
+    std::string compressed;
+    if (isCompressed()) {
+        uLongf size = compressBound(static_cast<uLong>(payload->size()));
+        compressed.resize(size);
+        int rc = compress(reinterpret_cast<Bytef*>(&compressed[0]), &size,
+                          reinterpret_cast<const Bytef*>(payload->data()), static_cast<uLong>(payload->size()));
+        if (rc == Z_OK) {
+            compressed.resize(size);
+            payload = &compressed;
+        } else {
+            // Stored as it is; the node remembers that it is no longer compressed.
+            setCompressed(false);
+        }
+    }
+    if (payload->size() > 0xFFFFFFFFu) {
+        return false;
+    }
+
+    out.push_back(static_cast<char>(m_type));
+    out.push_back(static_cast<char>(m_flags));
+    appendU16(out, m_id);
+    out.push_back(static_cast<char>(m_version));
+    appendU32(out, static_cast<uint32_t>(payload->size()));
+    out.append(*payload);
+    appendU32(out, checksum(payload->data(), payload->size()));
+    return true;
+}
+
+bool DataChunk::toBytes(std::string& out)
+{
+    std::string record;
+    if (!buildRecord(record)) {
+        return false;
+    }
+    out.swap(record);
+    return true;
+}
+
+bool DataChunk::toStream(std::ostream& out)
+{
+    std::string record;
+    if (!buildRecord(record)) {
+        return false;
+    }
+    out.write(record.data(), static_cast<std::streamsize>(record.size()));
+    out.flush();
+    return static_cast<bool>(out);
+}
+
+DataChunk* DataChunk::fromBytes(const void* data, size_t size, std::string* error)
+{
+    DataChunkReader reader(error);
+    size_t pos = 0;
+    return reader.parse(static_cast<const unsigned char*>(data), size, &pos, 0);
+}
+
+DataChunk* DataChunk::fromStream(std::istream& in, std::string* error)
+{
+    // Reads one record; the stored size is only believed as far as bytes actually arrive.
+    std::string record(kHeaderSize, '\0');
+    if (!in.read(&record[0], static_cast<std::streamsize>(kHeaderSize))) {
+        setError(error, "truncated chunk header");
+        return nullptr;
+    }
+    uint64_t remaining = static_cast<uint64_t>(readU32(reinterpret_cast<const unsigned char*>(record.data()) + 5)) +
+                         kChecksumSize;
+    const size_t step = 64 * 1024;
+    while (remaining > 0) {
+        size_t n = static_cast<size_t>(std::min<uint64_t>(remaining, step));
+        size_t old = record.size();
+        record.resize(old + n);
+        in.read(&record[old], static_cast<std::streamsize>(n));
+        if (static_cast<size_t>(in.gcount()) != n) {
+            setError(error, "truncated chunk record");
+            return nullptr;
+        }
+        remaining -= n;
+    }
+    return fromBytes(record.data(), record.size(), error);
+}
+
+DataChunk* DataChunk::fromFileData(const void* data, size_t size, std::string* error)
+{
+    if (size < sizeof(kMagic) || std::memcmp(data, kMagic, sizeof(kMagic)) != 0) {
+        setError(error, "not a chunk file");
+        return nullptr;
+    }
+    return fromBytes(static_cast<const unsigned char*>(data) + sizeof(kMagic), size - sizeof(kMagic), error);
+}
+
+DataChunk* DataChunk::fromFile(std::string const& path, std::string* error)
+{
+    std::string fullPath = cocos2d::CCFileUtils::fullPathFromRelativePath(path.c_str());
+    bool notify = cocos2d::CCFileUtils::getIsPopupNotify();
+    cocos2d::CCFileUtils::setIsPopupNotify(false);
+    unsigned long size = 0;
+    unsigned char* bytes = cocos2d::CCFileUtils::getFileData(fullPath.c_str(), "rb", &size);
+    cocos2d::CCFileUtils::setIsPopupNotify(notify);
+    if (!bytes || size == 0) {
+        delete[] bytes;
+        setError(error, "missing or empty file");
+        return nullptr;
+    }
+    std::string reason;
+    DataChunk* root = fromFileData(bytes, size, &reason);
+    delete[] bytes;
+    if (!root) {
+        cocos2d::CCLog("DataChunk: cannot read %s: %s", fullPath.c_str(), reason.c_str());
+        setError(error, reason);
+    }
+    return root;
+}
+
+bool DataChunk::isChunkFile(std::string const& path)
+{
+    std::string fullPath = cocos2d::CCFileUtils::fullPathFromRelativePath(path.c_str());
+    FILE* f = std::fopen(fullPath.c_str(), "rb");
+    if (!f) {
+        return false;
+    }
+    char magic[4];
+    bool ok = std::fread(magic, 1, sizeof(magic), f) == sizeof(magic) && std::memcmp(magic, kMagic, sizeof(kMagic)) == 0;
+    std::fclose(f);
+    return ok;
+}
+
+bool DataChunk::toFile(std::string const& path, int mode)
+{
+    std::string bytes(kMagic, sizeof(kMagic));
+    std::string record;
+    if (!buildRecord(record)) {
+        cocos2d::CCLog("DataChunk: cannot write %s: the tree cannot be stored", path.c_str());
+        return false;
+    }
+    bytes += record;
+    record.clear();
+
+    std::string tmpl = path + ".XXXXXX";
+    int fd = mkstemp(&tmpl[0]);
+    if (fd < 0) {
+        cocos2d::CCLog("DataChunk: cannot write %s: %s", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    const std::string& tmpPath = tmpl;
+    const char* p = bytes.data();
+    size_t left = bytes.size();
+    bool ok = true;
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            ok = false;
+            break;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    int savedErrno = errno;
+    if (ok && ::fsync(fd) != 0) {
+        ok = false;
+        savedErrno = errno;
+    }
+    if (ok && ::fchmod(fd, static_cast<mode_t>(mode)) != 0) {
+        ok = false;
+        savedErrno = errno;
+    }
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        savedErrno = errno;
+    }
+    if (ok && ::rename(tmpPath.c_str(), path.c_str()) != 0) {
+        ok = false;
+        savedErrno = errno;
+    }
+    if (!ok) {
+        ::unlink(tmpPath.c_str());
+        cocos2d::CCLog("DataChunk: cannot write %s: %s", path.c_str(), std::strerror(savedErrno));
+        return false;
+    }
+    // Make the rename itself durable.
+    std::string::size_type slash = path.find_last_of('/');
+    std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return true;
+}
+
+}  // namespace game

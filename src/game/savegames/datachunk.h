@@ -1,0 +1,302 @@
+#pragma once
+// One node of the chunk tree that every persisted file is made of: a data chunk holding a
+// little-endian byte stream, or a container holding child chunks. Files start with "ZKSV".
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <istream>
+#include <ostream>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "CCPlatformMacros.h"
+
+namespace game {
+
+enum DataChunkType {
+    DataChunkType_Data = 0,
+    DataChunkType_Container = 1,
+};
+
+// Chunk ids.
+enum SaveGameData {
+    SaveGameData_Descriptor = 0,
+    SaveGameData_TileMap = 1,
+    SaveGameData_Root = 2,
+    SaveGameData_Resources = 3,
+    SaveGameData_Objects = 4,
+    SaveGameData_Objects_Building = 5,
+    SaveGameData_Objects_Unit = 6,
+    SaveGameData_QuestHandler = 7,
+    SaveGameData_Quest = 8,
+    SaveGameData_QuestHandlerState = 9,
+    SaveGameData_Economy = 10,
+    SaveGameData_UnlockKeys = 11,
+    SaveGameData_OldModifiers = 12,
+    SaveGameData_Merchant = 13,
+    SaveGameData_AmbientObjects = 14,
+    SaveGameData_OldRoot = 100,
+    SaveGameData_OldGameData = 101,
+    SaveGameData_OldTileMapData = 102,
+    SaveGameData_Properties = 200,
+    SaveGameData_UserProfile = 500,
+};
+
+namespace detail {
+// Bytes a value takes in a payload: its size, except that long is always 4 bytes.
+template <class T>
+struct ChunkWireSize {
+    static constexpr int value = sizeof(T);
+};
+template <>
+struct ChunkWireSize<long> {
+    static constexpr int value = 4;
+};
+template <>
+struct ChunkWireSize<unsigned long> {
+    static constexpr int value = 4;
+};
+
+template <class T, bool IsEnum = std::is_enum<T>::value>
+struct ChunkIntegerOf {
+    typedef T type;
+};
+template <class T>
+struct ChunkIntegerOf<T, true> {
+    typedef typename std::underlying_type<T>::type type;
+};
+}  // namespace detail
+
+class DataChunkPayload;
+
+class DataChunk {
+public:
+    typedef std::vector<DataChunk*> Children;
+    typedef Children::const_iterator const_iterator;
+
+    static constexpr uint8_t kFlagCompressed = 0x01;
+    // Largest string writeString accepts is kMaxStringLength bytes.
+    static constexpr size_t kMaxStringLength = 0xFFFF;
+    static constexpr size_t kMaxChildren = 0xFFFF;
+
+    DataChunk(DataChunkType type, uint16_t id, uint8_t version);
+    virtual ~DataChunk();
+    DataChunk(const DataChunk&) = delete;
+    DataChunk& operator=(const DataChunk&) = delete;
+
+    DataChunkType getType() const { return m_type; }
+    uint16_t getId() const { return m_id; }
+    uint8_t getVersion() const { return m_version; }
+    uint8_t getFlags() const { return m_flags; }
+    bool isCompressed() const { return (m_flags & kFlagCompressed) != 0; }
+    void setCompressed(bool compressed);
+
+    // Containers: appends a child and takes ownership.
+    void add(DataChunk* child);
+    const_iterator begin() const { return m_children.begin(); }
+    const_iterator end() const { return m_children.end(); }
+    size_t getChildCount() const { return m_children.size(); }
+    // The first child with this id, or null.
+    DataChunk* findChild(uint16_t id) const;
+
+    // --- Data chunks only ---
+
+    // Appends a value: bool, char types, short, int, long (4 bytes), float or an enumeration.
+    template <class T>
+    void write(T const& value);
+    // Appends the lowest `width` bytes (1, 2 or 4) of an integer or enumeration.
+    template <class T>
+    void write(T const& value, int width);
+
+    // Reads the next value. Past the end of the payload the value becomes 0, nothing is
+    // consumed, the call answers false and hasReadError() turns true.
+    template <class T>
+    bool read(T* out);
+    // Reads `width` bytes zero-extended into the value.
+    template <class T>
+    bool read(T* out, int width);
+    int readInt(int width);
+
+    // A u16 byte length and the bytes. A string of kMaxStringLength + 1 bytes or more is
+    // refused: nothing is written, the call answers false and the chunk can no longer be
+    // written out (hasWriteError()).
+    bool writeString(std::string const& value);
+    // A short or missing string reads as "" and sets the read error.
+    std::string readString();
+
+    void writeBytes(const void* data, size_t size);
+    bool readBytes(void* out, size_t size);
+
+    // Object references: 0 for none, else index + 1. `mapping` maps an object to its index
+    // when writing (find(object)->second) and an index to its object when reading
+    // (find(index)->second).
+    template <class O, class M>
+    void writeMappedObject(O const* object, M const& mapping);
+    // An index that is not in the mapping, or an object of another class, reads as null and
+    // sets the read error.
+    template <class T, class M>
+    T* readMappedObject(M const& mapping);
+
+    // Streams over the payload for text writers and readers; null for a container. Writes
+    // always append; reads start at the read position.
+    std::ostream* getOutputStream();
+    std::istream* getInputStream();
+
+    // The whole payload written so far (empty for a container).
+    std::string getPayload() const;
+    // Payload bytes not yet read.
+    size_t getReadRemaining() const;
+
+    bool hasReadError() const { return m_readError; }
+    bool hasWriteError() const { return m_writeError; }
+
+    // --- Serialisation ---
+
+    // Writes this node and its children as chunk records. False (and nothing usable written)
+    // when the tree cannot be stored: a refused string, more than 65535 children, a stream
+    // error.
+    bool toStream(std::ostream& out);
+    bool toBytes(std::string& out);
+    // Reads one chunk record; null for a truncated or corrupt record (reason in *error).
+    static DataChunk* fromStream(std::istream& in, std::string* error = nullptr);
+    static DataChunk* fromBytes(const void* data, size_t size, std::string* error = nullptr);
+
+    // Writes "ZKSV" and the tree to a temporary file beside `path`, syncs it, sets the
+    // permission bits to `mode` and renames it over `path`. On failure the previous file
+    // is left untouched and false is returned.
+    bool toFile(std::string const& path, int mode = 0664);
+    // The tree of a chunk file; null when the file is missing, empty, has no magic or is
+    // unreadable (reason in *error).
+    static DataChunk* fromFile(std::string const& path, std::string* error = nullptr);
+    // Same, from a whole file held in memory (magic included).
+    static DataChunk* fromFileData(const void* data, size_t size, std::string* error = nullptr);
+    static bool isChunkFile(std::string const& path);
+
+    // The stored checksum of a payload.
+    static uint32_t checksum(const void* data, size_t size);
+
+private:
+    void assertData() const;
+    void appendLE(uint64_t value, int width);
+    bool readLE(uint64_t* value, int width);
+    bool buildRecord(std::string& out);
+
+    DataChunkType m_type;
+    uint8_t m_flags;
+    uint16_t m_id;
+    uint8_t m_version;
+    bool m_readError;
+    bool m_writeError;
+    DataChunkPayload* m_buffer;
+    std::istream* m_in;
+    std::ostream* m_out;
+    Children m_children;
+
+    friend class DataChunkReader;
+};
+
+// ---------------------------------------------------------------------------
+
+template <class T>
+void DataChunk::write(T const& value)
+{
+    static_assert(std::is_arithmetic<T>::value || std::is_enum<T>::value, "write needs a number or enum");
+    static_assert(detail::ChunkWireSize<T>::value <= 4, "values are at most 4 bytes");
+    assertData();
+    if constexpr (std::is_floating_point<T>::value) {
+        float f = static_cast<float>(value);
+        uint32_t bits;
+        static_assert(sizeof(bits) == sizeof(f), "float is 4 bytes");
+        std::memcpy(&bits, &f, sizeof(bits));
+        appendLE(bits, 4);
+    } else {
+        typedef typename detail::ChunkIntegerOf<T>::type I;
+        appendLE(static_cast<uint64_t>(static_cast<I>(value)), detail::ChunkWireSize<T>::value);
+    }
+}
+
+template <class T>
+void DataChunk::write(T const& value, int width)
+{
+    static_assert(std::is_integral<T>::value || std::is_enum<T>::value, "width writes need an integer or enum");
+    CCAssert(width == 1 || width == 2 || width == 4, "width is 1, 2 or 4");
+    assertData();
+    typedef typename detail::ChunkIntegerOf<T>::type I;
+    appendLE(static_cast<uint64_t>(static_cast<I>(value)), width);
+}
+
+template <class T>
+bool DataChunk::read(T* out)
+{
+    static_assert(std::is_arithmetic<T>::value || std::is_enum<T>::value, "read needs a number or enum");
+    static_assert(detail::ChunkWireSize<T>::value <= 4, "values are at most 4 bytes");
+    assertData();
+    uint64_t raw = 0;
+    bool ok = readLE(&raw, detail::ChunkWireSize<T>::value);
+    if constexpr (std::is_floating_point<T>::value) {
+        uint32_t bits = static_cast<uint32_t>(raw);
+        float f;
+        std::memcpy(&f, &bits, sizeof(f));
+        *out = static_cast<T>(f);
+    } else if constexpr (std::is_same<T, bool>::value) {
+        *out = static_cast<T>(raw != 0);
+    } else {
+        typedef typename detail::ChunkIntegerOf<T>::type I;
+        typedef typename std::make_unsigned<I>::type U;
+        // Sign comes from the stored bytes: the width equals the type's size here.
+        *out = static_cast<T>(static_cast<I>(static_cast<U>(raw)));
+    }
+    return ok;
+}
+
+template <class T>
+bool DataChunk::read(T* out, int width)
+{
+    static_assert(std::is_integral<T>::value || std::is_enum<T>::value, "width reads need an integer or enum");
+    CCAssert(width == 1 || width == 2 || width == 4, "width is 1, 2 or 4");
+    assertData();
+    uint64_t raw = 0;
+    bool ok = readLE(&raw, width);
+    if constexpr (std::is_same<T, bool>::value) {
+        *out = static_cast<T>(raw != 0);
+    } else {
+        typedef typename detail::ChunkIntegerOf<T>::type I;
+        typedef typename std::make_unsigned<I>::type U;
+        *out = static_cast<T>(static_cast<I>(static_cast<U>(raw)));
+    }
+    return ok;
+}
+
+template <class O, class M>
+void DataChunk::writeMappedObject(O const* object, M const& mapping)
+{
+    uint16_t ref = 0;
+    if (object) {
+        auto it = mapping.find(object);
+        CCAssert(it != mapping.end(), "it != mapping.end()");
+        ref = static_cast<uint16_t>(it->second + 1);
+    }
+    write(ref);
+}
+
+template <class T, class M>
+T* DataChunk::readMappedObject(M const& mapping)
+{
+    uint16_t ref = 0;
+    if (!read(&ref) || ref == 0) {
+        return nullptr;
+    }
+    auto it = mapping.find(ref - 1);
+    if (it == mapping.end() || it->second == nullptr) {
+        m_readError = true;
+        return nullptr;
+    }
+    T* t = dynamic_cast<T*>(it->second);
+    if (!t) {
+        m_readError = true;
+    }
+    return t;
+}
+
+}  // namespace game

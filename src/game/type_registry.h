@@ -1,0 +1,152 @@
+#pragma once
+// Self-registering registries of the game's static type objects (resources, ground and
+// street types, building classes, ambient objects, themes, seasons) and string-keyed
+// factories for objects that savegames recreate by key (unit controllers and tasks).
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "CCPlatformMacros.h"
+
+namespace game {
+
+// Key order of the registries. Character keys are bytes: ids above 127 sort after the
+// ASCII ones. String keys compare byte-wise (unsigned), as std::string already does.
+template <class K>
+struct TypeKeyLess {
+    bool operator()(K const& a, K const& b) const { return a < b; }
+};
+template <>
+struct TypeKeyLess<char> {
+    bool operator()(char a, char b) const
+    {
+        return static_cast<unsigned char>(a) < static_cast<unsigned char>(b);
+    }
+};
+
+// Base of a registered class T (possibly const-qualified, e.g. `Resource const`). The
+// class registers itself in its constructor and unregisters in its destructor.
+template <class K, class T>
+class TypeRegistry {
+public:
+    typedef std::map<K, T*, TypeKeyLess<K>> Registry;
+    typedef std::vector<T*> Instances;
+
+    static void registerInstance(K const& key, T* instance)
+    {
+        Registry& registry = getRegistry();
+        CCAssert(registry.find(key) == registry.end(), "getRegistry().find(key) == getRegistry().end()");
+        registry[key] = instance;
+        Instances& instances = getInstances();
+        CCAssert(std::find(instances.begin(), instances.end(), instance) == instances.end(),
+                 "std::find(getInstances().begin(), getInstances().end(), instance) == getInstances().end()");
+        instances.push_back(instance);
+    }
+
+    static void unregisterInstance(K const& key, T* instance)
+    {
+        Registry& registry = getRegistry();
+        typename Registry::iterator found = registry.find(key);
+        T* registered_instance = found == registry.end() ? nullptr : found->second;
+        CCAssert(registered_instance == nullptr || registered_instance == instance,
+                 "registered_instance == NULL || registered_instance == instance");
+        if (found != registry.end()) {
+            registry.erase(found);
+        }
+        Instances& instances = getInstances();
+        typename Instances::iterator it = std::find(instances.begin(), instances.end(), instance);
+        CCAssert(it != instances.end(), "it != getInstances().end()");
+        instances.erase(it);
+    }
+
+    // The instance registered under the key, or null.
+    static T* findInstance(K const& key)
+    {
+        Registry& registry = getRegistry();
+        typename Registry::const_iterator found = registry.find(key);
+        return found == registry.end() ? nullptr : found->second;
+    }
+
+    // Iterates in key order.
+    static Registry& getRegistry()
+    {
+        static Registry registry;
+        return registry;
+    }
+
+    // Iterates in registration order.
+    static Instances& getInstances()
+    {
+        static Instances instances;
+        return instances;
+    }
+
+protected:
+    TypeRegistry() = default;
+    ~TypeRegistry() = default;
+};
+
+template <class T, class U>
+T* genericTypeInstanceFactory()
+{
+    return new U;
+}
+
+// Polymorphic base of objects made by key. A concrete class U passes its key to this
+// constructor; registerType<U>(key) must have run before.
+template <class K, class T>
+class TypeFactory {
+public:
+    typedef T* (*Factory)();
+    typedef std::map<K, Factory, TypeKeyLess<K>> Factories;
+
+    explicit TypeFactory(K const& key) : id(key)
+    {
+        CCAssert(findFactory(key) != nullptr, "findFactory(id) != NULL");
+    }
+    virtual ~TypeFactory() = default;
+
+    template <class U>
+    static void registerType(K const& key)
+    {
+        CCAssert(findFactory(key) == nullptr, "findFactory(id) == NULL");
+        getFactories()[key] = &genericTypeInstanceFactory<T, U>;
+    }
+
+    // Drops a registration (tests, shutdown).
+    static void unregisterType(K const& key) { getFactories().erase(key); }
+
+    static Factory findFactory(K const& key)
+    {
+        Factories& factories = getFactories();
+        typename Factories::const_iterator found = factories.find(key);
+        return found == factories.end() ? nullptr : found->second;
+    }
+
+    static Factories& getFactories()
+    {
+        static Factories factories;
+        return factories;
+    }
+
+    // A new object for the key (owned by the caller), or null for an unknown key: keys
+    // come from files, and an unknown one makes the file unreadable, not the program stop.
+    static T* create(K const& key)
+    {
+        Factory factory = findFactory(key);
+        if (!factory) {
+            return nullptr;
+        }
+        T* inst = factory();
+        CCAssert(inst->id == key, "inst->id == id");
+        return inst;
+    }
+
+    // The key of the concrete class.
+    const K id;
+
+    K const& getTypeId() const { return id; }
+};
+
+}  // namespace game

@@ -1,0 +1,653 @@
+#include "game/savegames/datachunk.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <zlib.h>
+
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "CCFileUtils.h"
+#include "test_support.h"
+
+using game::DataChunk;
+using game::DataChunkType_Container;
+using game::DataChunkType_Data;
+
+namespace {
+
+typedef std::unique_ptr<DataChunk> ChunkPtr;
+
+std::string bytes(std::initializer_list<int> list)
+{
+    std::string out;
+    for (int b : list) {
+        out.push_back(static_cast<char>(b));
+    }
+    return out;
+}
+
+std::string le32(uint32_t v)
+{
+    return bytes({int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF), int(v >> 24)});
+}
+
+// Seeded CRC computed with zlib directly, independent of the writer.
+uint32_t seededCrc(std::string const& s)
+{
+    return static_cast<uint32_t>(
+        crc32(0xEDB88320u, reinterpret_cast<const Bytef*>(s.data()), static_cast<uInt>(s.size())));
+}
+
+std::string record(int type, int flags, int id, int version, std::string const& payload)
+{
+    return bytes({type, flags, id & 0xFF, id >> 8, version}) + le32(static_cast<uint32_t>(payload.size())) + payload +
+           le32(seededCrc(payload));
+}
+
+std::string toBytes(DataChunk& chunk)
+{
+    std::string out;
+    EXPECT_TRUE(chunk.toBytes(out));
+    return out;
+}
+
+// Structural equality: type, flags, id, version, payload, children.
+void expectSameTree(DataChunk const& a, DataChunk const& b)
+{
+    EXPECT_EQ(a.getType(), b.getType());
+    EXPECT_EQ(a.getFlags(), b.getFlags());
+    EXPECT_EQ(a.getId(), b.getId());
+    EXPECT_EQ(a.getVersion(), b.getVersion());
+    EXPECT_EQ(a.getPayload(), b.getPayload());
+    ASSERT_EQ(a.getChildCount(), b.getChildCount());
+    for (auto ia = a.begin(), ib = b.begin(); ia != a.end(); ++ia, ++ib) {
+        expectSameTree(**ia, **ib);
+    }
+}
+
+// A deterministic payload that compresses but not to nothing.
+std::string mixedBytes(size_t size)
+{
+    std::string out(size, '\0');
+    uint32_t x = 12345;
+    for (size_t i = 0; i < size; ++i) {
+        x = x * 1103515245u + 12345u;
+        out[i] = static_cast<char>((x >> 16) % 13 + 'a');
+    }
+    return out;
+}
+
+// The small tree used throughout: a root container (id 2) holding one data chunk (id 3)
+// and an empty container (id 4).
+DataChunk* smallTree()
+{
+    DataChunk* root = new DataChunk(DataChunkType_Container, game::SaveGameData_Root, 0);
+    DataChunk* data = new DataChunk(DataChunkType_Data, game::SaveGameData_Resources, 7);
+    data->write(0x01020304);
+    data->writeString("ab");
+    root->add(data);
+    root->add(new DataChunk(DataChunkType_Container, game::SaveGameData_Objects, 0));
+    return root;
+}
+
+}  // namespace
+
+TEST(DataChunkChecksum, SeededCrcOfKnownPayloads)
+{
+    EXPECT_EQ(DataChunk::checksum("", 0), 0xEDB88320u);
+    EXPECT_EQ(DataChunk::checksum("abc", 3), 0xD87DF7F9u);
+
+    DataChunk empty(DataChunkType_Data, 11, 0);
+    EXPECT_EQ(toBytes(empty), bytes({0, 0, 11, 0, 0, 0, 0, 0, 0, 0x20, 0x83, 0xB8, 0xED}));
+}
+
+TEST(DataChunkLayout, SmallTreeIsWrittenByteExactly)
+{
+    ChunkPtr root(smallTree());
+    std::string dataPayload = bytes({4, 3, 2, 1, 2, 0, 'a', 'b'});
+    std::string rootPayload = bytes({2, 0}) + record(0, 0, 3, 7, dataPayload) + record(1, 0, 4, 0, bytes({0, 0}));
+    std::string expected = record(1, 0, 2, 0, rootPayload);
+    EXPECT_EQ(toBytes(*root), expected);
+
+    testsupport::TempDir dir;
+    ASSERT_TRUE(root->toFile(dir.file("map")));
+    EXPECT_EQ(testsupport::readFile(dir.file("map")), "ZKSV" + expected);
+
+    ChunkPtr back(DataChunk::fromFile(dir.file("map")));
+    ASSERT_TRUE(back);
+    expectSameTree(*root, *back);
+    DataChunk* data = back->findChild(3);
+    ASSERT_TRUE(data);
+    int i = 0;
+    EXPECT_TRUE(data->read(&i));
+    EXPECT_EQ(i, 0x01020304);
+    EXPECT_EQ(data->readString(), "ab");
+    EXPECT_EQ(data->getReadRemaining(), 0u);
+    EXPECT_FALSE(data->hasReadError());
+}
+
+TEST(DataChunkLayout, PrimitiveEncodings)
+{
+    struct Case {
+        const char* name;
+        void (*write)(DataChunk&);
+        std::string expected;
+    };
+    enum Sample { Sample_A = 1, Sample_B = 0x102 };
+    const Case cases[] = {
+        {"bool", [](DataChunk& c) { c.write(true); c.write(false); }, bytes({1, 0})},
+        {"char", [](DataChunk& c) { c.write(static_cast<char>(-2)); }, bytes({0xFE})},
+        {"unsigned char", [](DataChunk& c) { c.write(static_cast<unsigned char>(150)); }, bytes({150})},
+        {"short", [](DataChunk& c) { c.write(static_cast<short>(-2)); }, bytes({0xFE, 0xFF})},
+        {"unsigned short", [](DataChunk& c) { c.write(static_cast<unsigned short>(0xBEEF)); }, bytes({0xEF, 0xBE})},
+        {"int", [](DataChunk& c) { c.write(-1); }, bytes({0xFF, 0xFF, 0xFF, 0xFF})},
+        {"long is 4 bytes", [](DataChunk& c) { c.write(0x01020304L); }, bytes({4, 3, 2, 1})},
+        {"unsigned long is 4 bytes", [](DataChunk& c) { c.write(0xA0B0C0D0UL); }, bytes({0xD0, 0xC0, 0xB0, 0xA0})},
+        {"float", [](DataChunk& c) { c.write(1.0f); }, bytes({0, 0, 0x80, 0x3F})},
+        {"enum", [](DataChunk& c) { c.write(Sample_B); }, bytes({2, 1, 0, 0})},
+        {"width 1 of an int", [](DataChunk& c) { c.write(0x1234, 1); }, bytes({0x34})},
+        {"width 2 of an enum", [](DataChunk& c) { c.write(Sample_B, 2); }, bytes({2, 1})},
+        {"empty string", [](DataChunk& c) { c.writeString(""); }, bytes({0, 0})},
+        {"string bytes unconverted", [](DataChunk& c) { c.writeString(std::string("\xC3\xA4\0x", 4)); },
+         bytes({4, 0, 0xC3, 0xA4, 0, 'x'})},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        DataChunk chunk(DataChunkType_Data, 1, 0);
+        c.write(chunk);
+        EXPECT_EQ(chunk.getPayload(), c.expected);
+    }
+}
+
+TEST(DataChunkLayout, ValuesReadBackAsWritten)
+{
+    enum Sample { Sample_A = 1, Sample_B = 0x102 };
+    DataChunk chunk(DataChunkType_Data, 1, 0);
+    chunk.write(true);
+    chunk.write(static_cast<char>(-100));
+    chunk.write(static_cast<short>(-12345));
+    chunk.write(static_cast<unsigned short>(54321));
+    chunk.write(-7);
+    chunk.write(4000000000UL);
+    chunk.write(-2.5f);
+    chunk.write(Sample_B);
+    chunk.write(0xABCD, 2);
+    chunk.write(0xFF, 1);
+    chunk.writeString("kelmora");
+
+    bool b = false;
+    char c = 0;
+    short s = 0;
+    unsigned short us = 0;
+    int i = 0;
+    unsigned long ul = 0;
+    float f = 0;
+    Sample e = Sample_A;
+    int w = 0;
+    EXPECT_TRUE(chunk.read(&b));
+    EXPECT_TRUE(chunk.read(&c));
+    EXPECT_TRUE(chunk.read(&s));
+    EXPECT_TRUE(chunk.read(&us));
+    EXPECT_TRUE(chunk.read(&i));
+    EXPECT_TRUE(chunk.read(&ul));
+    EXPECT_TRUE(chunk.read(&f));
+    EXPECT_TRUE(chunk.read(&e));
+    EXPECT_TRUE(chunk.read(&w, 2));
+    EXPECT_EQ(b, true);
+    EXPECT_EQ(c, -100);
+    EXPECT_EQ(s, -12345);
+    EXPECT_EQ(us, 54321);
+    EXPECT_EQ(i, -7);
+    EXPECT_EQ(ul, 4000000000UL);
+    EXPECT_EQ(f, -2.5f);
+    EXPECT_EQ(e, Sample_B);
+    EXPECT_EQ(w, 0xABCD);  // zero-extended
+    EXPECT_EQ(chunk.readInt(1), 0xFF);
+    EXPECT_EQ(chunk.readString(), "kelmora");
+    EXPECT_FALSE(chunk.hasReadError());
+}
+
+TEST(DataChunkLayout, NonZeroBoolByteReadsTrue)
+{
+    DataChunk chunk(DataChunkType_Data, 1, 0);
+    chunk.write(static_cast<unsigned char>(2));
+    bool b = false;
+    EXPECT_TRUE(chunk.read(&b));
+    EXPECT_TRUE(b);
+}
+
+TEST(DataChunkLayout, WritingIsRepeatableAndIndependentOfReading)
+{
+    ChunkPtr root(smallTree());
+    std::string first = toBytes(*root);
+    DataChunk* data = root->findChild(3);
+    int i = 0;
+    data->read(&i);
+    EXPECT_EQ(toBytes(*root), first);
+    // Appending after a partial read still appends, and the read goes on where it was.
+    data->write(static_cast<short>(9));
+    EXPECT_EQ(data->readString(), "ab");
+    short s = 0;
+    EXPECT_TRUE(data->read(&s));
+    EXPECT_EQ(s, 9);
+}
+
+TEST(DataChunkLayout, TextStreamsShareThePayload)
+{
+    DataChunk chunk(DataChunkType_Data, 200, 0);
+    *chunk.getOutputStream() << "map=meadow\nspeed " << 2 << "\n";
+    std::string line;
+    ASSERT_TRUE(std::getline(*chunk.getInputStream(), line));
+    EXPECT_EQ(line, "map=meadow");
+    *chunk.getOutputStream() << "more\n";
+    std::string word;
+    int n = 0;
+    *chunk.getInputStream() >> word >> n;
+    EXPECT_EQ(word, "speed");
+    EXPECT_EQ(n, 2);
+    std::getline(*chunk.getInputStream(), line);
+    ASSERT_TRUE(std::getline(*chunk.getInputStream(), line));
+    EXPECT_EQ(line, "more");
+    EXPECT_EQ(chunk.getPayload(), "map=meadow\nspeed 2\nmore\n");
+
+    DataChunk container(DataChunkType_Container, 2, 0);
+    EXPECT_EQ(container.getOutputStream(), nullptr);
+    EXPECT_EQ(container.getInputStream(), nullptr);
+    EXPECT_EQ(container.begin(), container.end());
+}
+
+TEST(DataChunkCompression, LargePayloadRoundTripsCompressed)
+{
+    std::string big = mixedBytes(700 * 1024);
+    DataChunk chunk(DataChunkType_Data, 1, 1);
+    chunk.setCompressed(true);
+    chunk.writeBytes(big.data(), big.size());
+    std::string stored = toBytes(chunk);
+    EXPECT_LT(stored.size(), big.size());
+    EXPECT_TRUE(chunk.isCompressed());
+
+    std::string error;
+    ChunkPtr back(DataChunk::fromBytes(stored.data(), stored.size(), &error));
+    ASSERT_TRUE(back) << error;
+    EXPECT_TRUE(back->isCompressed());
+    EXPECT_EQ(back->getPayload(), big);
+    // Read back compressed, written compressed again: identical bytes.
+    EXPECT_EQ(toBytes(*back), stored);
+}
+
+TEST(DataChunkCompression, CompressedContainerInsideCompressedContainer)
+{
+    ChunkPtr root(new DataChunk(DataChunkType_Container, 2, 0));
+    root->setCompressed(true);
+    DataChunk* inner = new DataChunk(DataChunkType_Container, 4, 0);
+    inner->setCompressed(true);
+    for (int i = 0; i < 3; ++i) {
+        DataChunk* leaf = new DataChunk(DataChunkType_Data, 5, 0);
+        leaf->setCompressed(i == 1);
+        leaf->writeString(mixedBytes(1000 + i));
+        inner->add(leaf);
+    }
+    root->add(inner);
+    root->add(new DataChunk(DataChunkType_Data, 14, 0));
+
+    std::string stored = toBytes(*root);
+    // The stored root payload is a zlib stream, not the child count.
+    ASSERT_GT(stored.size(), 11u);
+    EXPECT_EQ(static_cast<unsigned char>(stored[1]), 1);
+    EXPECT_EQ(static_cast<unsigned char>(stored[9]), 0x78);
+
+    std::string error;
+    ChunkPtr back(DataChunk::fromBytes(stored.data(), stored.size(), &error));
+    ASSERT_TRUE(back) << error;
+    expectSameTree(*root, *back);
+}
+
+TEST(DataChunkCompression, EmptyContainerPayloadIsTwoZeroBytes)
+{
+    DataChunk root(DataChunkType_Container, 7, 1);
+    EXPECT_EQ(toBytes(root), record(1, 0, 7, 1, bytes({0, 0})));
+}
+
+TEST(DataChunkReading, ReadsPastTheEndFailCleanly)
+{
+    DataChunk chunk(DataChunkType_Data, 1, 0);
+    chunk.write(static_cast<short>(5));
+    int i = 42;
+    EXPECT_FALSE(chunk.read(&i));
+    EXPECT_EQ(i, 0);
+    EXPECT_TRUE(chunk.hasReadError());
+    EXPECT_EQ(chunk.getReadRemaining(), 2u);  // nothing consumed
+
+    // A string that claims more bytes than are left.
+    DataChunk str(DataChunkType_Data, 1, 0);
+    str.write(static_cast<unsigned short>(60000));
+    str.writeBytes("abc", 3);
+    EXPECT_EQ(str.readString(), "");
+    EXPECT_TRUE(str.hasReadError());
+}
+
+TEST(DataChunkReading, CorruptInputIsRefused)
+{
+    ChunkPtr root(smallTree());
+    root->findChild(3)->setCompressed(true);
+    std::string good = "ZKSV" + toBytes(*root);
+    ChunkPtr ok(DataChunk::fromFileData(good.data(), good.size()));
+    ASSERT_TRUE(ok);
+
+    // Every truncation of a valid file fails without a crash.
+    for (size_t n = 0; n < good.size(); ++n) {
+        ChunkPtr cut(DataChunk::fromFileData(good.data(), n));
+        EXPECT_FALSE(cut) << "truncated to " << n;
+    }
+    // Every flipped byte is caught except the root's flags (0x5A leaves the compression bit
+    // alone), id and version: the children's records lie inside the root's checksum.
+    size_t caught = 0;
+    for (size_t n = 4; n < good.size(); ++n) {
+        std::string bad = good;
+        bad[n] = static_cast<char>(bad[n] ^ 0x5A);
+        ChunkPtr chunk(DataChunk::fromFileData(bad.data(), bad.size()));
+        caught += chunk ? 0 : 1;
+    }
+    EXPECT_EQ(caught, good.size() - 4 - 4);
+
+    struct Case {
+        const char* name;
+        std::string file;
+        const char* reason;
+    };
+    std::string payload = bytes({1, 2, 3});
+    const Case cases[] = {
+        {"wrong magic", "ZKSW" + record(0, 0, 1, 0, payload), "not a chunk file"},
+        {"short magic", "ZKS", "not a chunk file"},
+        {"changed payload byte", "ZKSV" + record(0, 0, 1, 0, payload).replace(10, 1, "\x09"), "checksum"},
+        {"huge claimed length",
+         "ZKSV" + bytes({0, 0, 1, 0, 0}) + le32(0xFFFFFFF0u) + payload + le32(seededCrc(payload)), "truncated"},
+        {"unknown type", "ZKSV" + record(2, 0, 1, 0, payload), "type"},
+        {"container without count", "ZKSV" + record(1, 0, 2, 0, ""), "child count"},
+        {"child count beyond the payload", "ZKSV" + record(1, 0, 2, 0, bytes({0xFF, 0xFF}) + record(0, 0, 3, 0, "")),
+         "truncated"},
+        {"compressed flag on raw bytes", "ZKSV" + record(0, 1, 1, 0, payload), "decompress"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        ChunkPtr chunk(DataChunk::fromFileData(c.file.data(), c.file.size(), &error));
+        EXPECT_FALSE(chunk);
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+}
+
+TEST(DataChunkReading, InflationIsBounded)
+{
+    // 4 MiB of zeros deflate to about 4 KiB: one such chunk is fine, but forty of them in
+    // one file exceed what a whole tree may inflate to.
+    std::string zeros(4u * 1024 * 1024, '\0');
+    uLongf size = compressBound(static_cast<uLong>(zeros.size()));
+    std::string z(size, '\0');
+    ASSERT_EQ(compress(reinterpret_cast<Bytef*>(&z[0]), &size, reinterpret_cast<const Bytef*>(zeros.data()),
+                       static_cast<uLong>(zeros.size())),
+              Z_OK);
+    z.resize(size);
+
+    std::string one = record(0, 1, 1, 0, z);
+    std::string error;
+    ChunkPtr chunk(DataChunk::fromBytes(one.data(), one.size(), &error));
+    ASSERT_TRUE(chunk) << error;
+    EXPECT_EQ(chunk->getPayload().size(), zeros.size());
+
+    std::string many = bytes({40, 0});
+    for (int i = 0; i < 40; ++i) {
+        many += one;
+    }
+    std::string file = record(1, 0, 2, 0, many);
+    ChunkPtr bomb(DataChunk::fromBytes(file.data(), file.size(), &error));
+    EXPECT_FALSE(bomb);
+    EXPECT_NE(error.find("limit"), std::string::npos) << error;
+
+    // A stream that inflates far beyond 1040:1 of its stored size cannot come from deflate.
+    std::string fake = record(0, 1, 1, 0, z.substr(0, 40));
+    EXPECT_EQ(DataChunk::fromBytes(fake.data(), fake.size(), &error), nullptr);
+}
+
+TEST(DataChunkReading, NestingDepthIsBounded)
+{
+    auto nested = [](int depth) {
+        DataChunk* root = new DataChunk(DataChunkType_Container, 2, 0);
+        DataChunk* at = root;
+        for (int i = 0; i < depth; ++i) {
+            DataChunk* next = new DataChunk(DataChunkType_Container, 4, 0);
+            at->add(next);
+            at = next;
+        }
+        return root;
+    };
+    ChunkPtr fine(nested(60));
+    std::string b = toBytes(*fine);
+    ChunkPtr back(DataChunk::fromBytes(b.data(), b.size()));
+    EXPECT_TRUE(back);
+
+    ChunkPtr deep(nested(200));
+    b = toBytes(*deep);
+    std::string error;
+    back.reset(DataChunk::fromBytes(b.data(), b.size(), &error));
+    EXPECT_FALSE(back);
+    EXPECT_NE(error.find("nested"), std::string::npos) << error;
+}
+
+TEST(DataChunkReading, FromStreamReadsOneRecord)
+{
+    ChunkPtr root(smallTree());
+    std::string stored = toBytes(*root);
+    std::istringstream in(stored + "tail");
+    ChunkPtr back(DataChunk::fromStream(in));
+    ASSERT_TRUE(back);
+    expectSameTree(*root, *back);
+    std::string rest;
+    in >> rest;
+    EXPECT_EQ(rest, "tail");
+
+    // A stream that claims 4 GiB but ends early is refused without reserving it.
+    std::istringstream shortIn(bytes({0, 0, 1, 0, 0}) + le32(0xFFFFFFFFu) + "abc");
+    std::string error;
+    EXPECT_EQ(DataChunk::fromStream(shortIn, &error), nullptr);
+    EXPECT_NE(error.find("truncated"), std::string::npos);
+
+    std::ostringstream out;
+    EXPECT_TRUE(root->toStream(out));
+    EXPECT_EQ(out.str(), stored);
+}
+
+TEST(DataChunkWriting, OverlongStringIsRefused)
+{
+    DataChunk chunk(DataChunkType_Data, 1, 0);
+    EXPECT_TRUE(chunk.writeString(std::string(65535, 'x')));
+    EXPECT_FALSE(chunk.hasWriteError());
+    std::string ok;
+    EXPECT_TRUE(chunk.toBytes(ok));
+
+    DataChunk* bad = new DataChunk(DataChunkType_Data, 1, 0);
+    bad->write(1);
+    EXPECT_FALSE(bad->writeString(std::string(65536, 'x')));
+    EXPECT_TRUE(bad->hasWriteError());
+    EXPECT_EQ(bad->getPayload().size(), 4u);  // nothing of the string, no wrapped length
+
+    DataChunk root(DataChunkType_Container, 2, 0);
+    root.add(bad);
+    std::string out = "unchanged";
+    EXPECT_FALSE(root.toBytes(out));
+    EXPECT_EQ(out, "unchanged");
+    std::ostringstream stream;
+    EXPECT_FALSE(root.toStream(stream));
+    EXPECT_TRUE(stream.str().empty());
+}
+
+TEST(DataChunkWriting, TooManyChildrenAreRefused)
+{
+    DataChunk root(DataChunkType_Container, 2, 0);
+    for (int i = 0; i < 65536; ++i) {
+        root.add(new DataChunk(DataChunkType_Data, 5, 0));
+    }
+    std::string out;
+    EXPECT_FALSE(root.toBytes(out));
+}
+
+class DataChunkFileTest : public ::testing::Test {
+protected:
+    void TearDown() override { cocos2d::CCFileUtils::purgeFileUtils(); }
+
+    std::vector<std::string> entries() const
+    {
+        std::vector<std::string> names;
+        DIR* d = opendir(dir.path().c_str());
+        while (dirent* e = d ? readdir(d) : nullptr) {
+            std::string n = e->d_name;
+            if (n != "." && n != "..") {
+                names.push_back(n);
+            }
+        }
+        if (d) {
+            closedir(d);
+        }
+        return names;
+    }
+
+    testsupport::TempDir dir;
+};
+
+TEST_F(DataChunkFileTest, FileIsReplacedWithTheGivenMode)
+{
+    std::string path = dir.file("save");
+    ChunkPtr first(smallTree());
+    ASSERT_TRUE(first->toFile(path, 0664));
+    ChunkPtr second(new DataChunk(DataChunkType_Data, 500, 0));
+    second->setCompressed(true);
+    second->writeString("profile");
+    ASSERT_TRUE(second->toFile(path, 0640));
+
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(entries(), std::vector<std::string>{"save"});  // no temporary left over
+    EXPECT_TRUE(DataChunk::isChunkFile(path));
+    ChunkPtr back(DataChunk::fromFile(path));
+    ASSERT_TRUE(back);
+    expectSameTree(*second, *back);
+}
+
+TEST_F(DataChunkFileTest, FailedWriteKeepsThePreviousFile)
+{
+    std::string path = dir.file("map");
+    ChunkPtr good(smallTree());
+    ASSERT_TRUE(good->toFile(path));
+    std::string before = testsupport::readFile(path);
+
+    ChunkPtr bad(new DataChunk(DataChunkType_Data, 1, 0));
+    bad->writeString(std::string(70000, 'x'));
+    testsupport::LogCapture log;
+    EXPECT_FALSE(bad->toFile(path));
+    EXPECT_TRUE(log.contains("cannot write"));
+    EXPECT_EQ(testsupport::readFile(path), before);
+    EXPECT_EQ(entries(), std::vector<std::string>{"map"});
+
+    // A folder that does not exist.
+    EXPECT_FALSE(good->toFile(dir.file("missing/map")));
+    EXPECT_EQ(entries(), std::vector<std::string>{"map"});
+}
+
+TEST_F(DataChunkFileTest, MissingEmptyAndForeignFiles)
+{
+    struct Case {
+        const char* name;
+        const char* contents;  // null: no file
+    };
+    const Case cases[] = {
+        {"missing", nullptr},
+        {"empty", ""},
+        {"foreign", "PK\x03\x04 not a savegame"},
+        {"magic only", "ZKSV"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = c.contents ? dir.write(c.name, c.contents) : dir.file(c.name);
+        EXPECT_EQ(DataChunk::fromFile(path), nullptr);
+        EXPECT_EQ(DataChunk::isChunkFile(path), std::string(c.name) == "magic only");
+    }
+    // Missing files are probed quietly, and the notice switch is restored.
+    cocos2d::CCFileUtils::setIsPopupNotify(true);
+    testsupport::LogCapture log;
+    EXPECT_EQ(DataChunk::fromFile(dir.file("nothing")), nullptr);
+    EXPECT_TRUE(log.lines().empty());
+    EXPECT_TRUE(cocos2d::CCFileUtils::getIsPopupNotify());
+}
+
+TEST_F(DataChunkFileTest, RelativePathsResolveInTheBundle)
+{
+    ChunkPtr root(smallTree());
+    ASSERT_TRUE(root->toFile(dir.file("scenario.tmm")));
+    cocos2d::CCFileUtils::setResourcePath(dir.path() + "/");
+    EXPECT_TRUE(DataChunk::isChunkFile("scenario.tmm"));
+    ChunkPtr back(DataChunk::fromFile("scenario.tmm"));
+    ASSERT_TRUE(back);
+    expectSameTree(*root, *back);
+}
+
+namespace {
+struct Thing {
+    virtual ~Thing() {}
+};
+struct House : Thing {};
+struct Cart : Thing {};
+}  // namespace
+
+TEST(DataChunkReferences, MappedObjectsByIndexPlusOne)
+{
+    House house;
+    Cart cart;
+    std::map<Thing const*, int> toIndex = {{&house, 0}, {&cart, 299}};
+    DataChunk chunk(DataChunkType_Data, 5, 0);
+    chunk.writeMappedObject<Thing>(nullptr, toIndex);
+    chunk.writeMappedObject(static_cast<Thing const*>(&house), toIndex);
+    chunk.writeMappedObject(static_cast<Thing const*>(&cart), toIndex);
+    chunk.writeMappedObject(static_cast<Thing const*>(&cart), toIndex);
+    chunk.write(static_cast<unsigned short>(77));  // an index nobody has
+    EXPECT_EQ(chunk.getPayload(), bytes({0, 0, 1, 0, 44, 1, 44, 1, 77, 0}));
+
+    std::map<int, Thing*> toObject = {{0, &house}, {299, &cart}};
+    EXPECT_EQ(chunk.readMappedObject<Thing>(toObject), nullptr);
+    EXPECT_EQ(chunk.readMappedObject<House>(toObject), &house);
+    EXPECT_EQ(chunk.readMappedObject<Cart>(toObject), &cart);
+    EXPECT_FALSE(chunk.hasReadError());
+    EXPECT_EQ(chunk.readMappedObject<House>(toObject), nullptr);  // a cart, not a house
+    EXPECT_TRUE(chunk.hasReadError());
+
+    DataChunk unknown(DataChunkType_Data, 5, 0);
+    unknown.write(static_cast<unsigned short>(77));
+    EXPECT_EQ(unknown.readMappedObject<Thing>(toObject), nullptr);
+    EXPECT_TRUE(unknown.hasReadError());
+}
+
+TEST(DataChunkCorpus, SeedFilesAreValid)
+{
+    std::string folder = std::string(KELMORA_SOURCE_DIR) + "/fuzz/corpus/datachunk";
+    DIR* d = opendir(folder.c_str());
+    ASSERT_TRUE(d) << folder;
+    int files = 0;
+    while (dirent* e = readdir(d)) {
+        if (e->d_name[0] == '.') {
+            continue;
+        }
+        SCOPED_TRACE(e->d_name);
+        std::string contents = testsupport::readFile(folder + "/" + e->d_name);
+        std::string error;
+        ChunkPtr root(DataChunk::fromFileData(contents.data(), contents.size(), &error));
+        EXPECT_TRUE(root) << error;
+        ++files;
+    }
+    closedir(d);
+    EXPECT_GE(files, 3);
+}

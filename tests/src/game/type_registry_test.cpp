@@ -1,0 +1,172 @@
+#include "game/type_registry.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A registered type keyed by a byte, as resources, ground and street types are.
+class Glyph : public game::TypeRegistry<char, const Glyph> {
+public:
+    explicit Glyph(char key) : m_key(key) { registerInstance(m_key, this); }
+    ~Glyph() { unregisterInstance(m_key, this); }
+    char key() const { return m_key; }
+
+private:
+    char m_key;
+};
+
+// A registered type keyed by a string, as building classes, themes and seasons are.
+class Style : public game::TypeRegistry<std::string, Style> {
+public:
+    explicit Style(std::string key) : m_key(std::move(key)) { registerInstance(m_key, this); }
+    ~Style() { unregisterInstance(m_key, this); }
+
+private:
+    std::string m_key;
+};
+
+// Registered during static initialisation, before any test runs.
+const Glyph staticGlyph('s');
+
+std::vector<char> registryKeys()
+{
+    std::vector<char> keys;
+    for (auto const& entry : Glyph::getRegistry()) {
+        keys.push_back(entry.first);
+    }
+    return keys;
+}
+
+std::vector<char> instanceKeys()
+{
+    std::vector<char> keys;
+    for (Glyph const* g : Glyph::getInstances()) {
+        keys.push_back(g->key());
+    }
+    return keys;
+}
+
+}  // namespace
+
+TEST(TypeRegistry, FindsWhatRegisteredItselfAtStartUp)
+{
+    EXPECT_EQ(Glyph::findInstance('s'), &staticGlyph);
+    EXPECT_EQ(Glyph::findInstance('t'), nullptr);
+}
+
+TEST(TypeRegistry, ByteKeysOrderUnsignedAndInstancesKeepRegistrationOrder)
+{
+    const char high = static_cast<char>(0x96);  // a resource id above 127
+    {
+        Glyph a('a');
+        Glyph h(high);
+        Glyph b('B');
+        // 'B' < 'a' < 's' < 0x96
+        EXPECT_EQ(registryKeys(), (std::vector<char>{'B', 'a', 's', high}));
+        EXPECT_EQ(instanceKeys(), (std::vector<char>{'s', 'a', high, 'B'}));
+        EXPECT_EQ(Glyph::findInstance(high), &h);
+        // The lookup bound that callers use for resource ids: lower_bound of 0x80 lands on 0x96.
+        auto it = Glyph::getRegistry().lower_bound(static_cast<char>(0x80));
+        ASSERT_NE(it, Glyph::getRegistry().end());
+        EXPECT_EQ(it->first, high);
+    }
+    // Gone again with their destructors.
+    EXPECT_EQ(Glyph::findInstance('a'), nullptr);
+    EXPECT_EQ(Glyph::findInstance(high), nullptr);
+    EXPECT_EQ(registryKeys(), std::vector<char>{'s'});
+    EXPECT_EQ(instanceKeys(), std::vector<char>{'s'});
+}
+
+TEST(TypeRegistry, StringKeysOrderByteWise)
+{
+    Style winter("winter");
+    Style summer("summer");
+    Style umlaut("\xC3\xA4pfel");
+    Style upper("Autumn");
+    std::vector<std::string> keys;
+    for (auto const& entry : Style::getRegistry()) {
+        keys.push_back(entry.first);
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"Autumn", "summer", "winter", "\xC3\xA4pfel"}));
+    ASSERT_EQ(Style::getInstances().size(), 4u);
+    EXPECT_EQ(Style::getInstances()[0], &winter);
+    EXPECT_EQ(Style::findInstance("summer"), &summer);
+    EXPECT_EQ(Style::findInstance("Summer"), nullptr);
+}
+
+TEST(TypeRegistry, ReRegisteringAfterUnregisterWorks)
+{
+    std::unique_ptr<Style> first(new Style("spring"));
+    first.reset();
+    EXPECT_EQ(Style::findInstance("spring"), nullptr);
+    Style second("spring");
+    EXPECT_EQ(Style::findInstance("spring"), &second);
+    EXPECT_EQ(Style::getInstances().size(), 1u);
+}
+
+namespace {
+
+class Job : public game::TypeFactory<std::string, Job> {
+public:
+    explicit Job(std::string const& key) : TypeFactory(key) {}
+    virtual int power() const = 0;
+};
+
+class Idle : public Job {
+public:
+    Idle() : Job("idle") {}
+    int power() const override { return 0; }
+};
+
+class Transport : public Job {
+public:
+    Transport() : Job("transport") {}
+    int power() const override { return 7; }
+};
+
+// Registers the job types for one test and drops them afterwards.
+class TypeFactoryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Job::registerType<Idle>("idle");
+        Job::registerType<Transport>("transport");
+    }
+    void TearDown() override
+    {
+        Job::unregisterType("idle");
+        Job::unregisterType("transport");
+    }
+};
+
+}  // namespace
+
+TEST_F(TypeFactoryTest, CreatesByKey)
+{
+    std::unique_ptr<Job> a(Job::create("transport"));
+    std::unique_ptr<Job> b(Job::create("transport"));
+    ASSERT_TRUE(a);
+    ASSERT_TRUE(b);
+    EXPECT_NE(a.get(), b.get());
+    EXPECT_EQ(a->id, "transport");
+    EXPECT_EQ(a->power(), 7);
+    EXPECT_NE(dynamic_cast<Transport*>(a.get()), nullptr);
+
+    std::unique_ptr<Job> idle(Job::create("idle"));
+    ASSERT_TRUE(idle);
+    EXPECT_EQ(idle->getTypeId(), "idle");
+    EXPECT_EQ(Job::getFactories().size(), 2u);
+}
+
+TEST_F(TypeFactoryTest, UnknownKeyGivesNothing)
+{
+    // Keys come from savegames: an unknown one must be answerable, not fatal.
+    EXPECT_EQ(Job::create("hunting"), nullptr);
+    EXPECT_EQ(Job::create(""), nullptr);
+    EXPECT_EQ(Job::findFactory("hunting"), nullptr);
+    EXPECT_NE(Job::findFactory("idle"), nullptr);
+}
