@@ -1,0 +1,50 @@
+#pragma once
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "CCMutableDictionary.h"
+#include "CCSpriteFrame.h"
+
+namespace cocos2d {
+
+class CCTexture2D;
+
+// Sprite frames by name, loaded from sprite-sheet property lists (formats 0 to 3:
+// plain numbers, "frame"/"offset"/"sourceSize" strings with or without "rotated",
+// and "textureRect"/"spriteOffset"/"spriteSourceSize"/"textureRotated" with aliases).
+// Frames already cached under a name are kept when a sheet names them again.
+class CCSpriteFrameCache : public CCObject {
+public:
+    static CCSpriteFrameCache* sharedSpriteFrameCache();
+    static void purgeSharedSpriteFrameCache();
+
+    // The texture is named by the sheet's metadata ("textureFileName", beside the sheet)
+    // or is the sheet's name with ".png". A sheet is read once.
+    void addSpriteFramesWithFile(const char* plist);
+    void addSpriteFramesWithFile(const char* plist, const char* textureFileName);
+    void addSpriteFramesWithFile(const char* plist, CCTexture2D* texture);
+    void addSpriteFramesWithDictionary(CCDictionary* dictionary, CCTexture2D* texture);
+    void addSpriteFrame(CCSpriteFrame* frame, const char* frameName);
+
+    // Null (and a log line) for an unknown name; aliases resolve to their frame.
+    CCSpriteFrame* spriteFrameByName(const char* name);
+
+    void removeSpriteFrames();
+    void removeUnusedSpriteFrames();
+    void removeSpriteFrameByName(const char* name);
+    void removeSpriteFramesFromFile(const char* plist);
+    void removeSpriteFramesFromTexture(CCTexture2D* texture);
+    unsigned int count();
+
+private:
+    CCSpriteFrameCache() = default;
+    ~CCSpriteFrameCache() override;
+
+    std::recursive_mutex m_mutex;
+    CCMutableDictionary<std::string, CCSpriteFrame*> m_frames;
+    std::map<std::string, std::string> m_aliases;
+    std::set<std::string> m_loadedFiles;
+};
+
+}  // namespace cocos2d

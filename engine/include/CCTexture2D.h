@@ -1,0 +1,93 @@
+#pragma once
+#include <vector>
+
+#include "CCGeometry.h"
+#include "CCObject.h"
+#include "ccTypes.h"
+
+namespace cocos2d {
+
+class CCImage;
+
+// Texture parameters (GL enums as plain integers).
+struct ccTexParams {
+    unsigned int minFilter;
+    unsigned int magFilter;
+    unsigned int wrapS;
+    unsigned int wrapT;
+};
+
+// A GL texture. Images are padded to power-of-two sizes; the content size is the
+// image's own size. A texture made on a thread without the GL context keeps its
+// pixels and uploads them the first time its name is asked for on the GL thread.
+class CCTexture2D : public CCObject {
+public:
+    CCTexture2D();
+    ~CCTexture2D() override;
+
+    // Pixels in the given format, pixelsWide x pixelsHigh, the first row at texture coordinate
+    // t = 0 (the top of the image); the content size in pixels. Not premultiplied by default.
+    bool initWithData(const void* data, CCTexture2DPixelFormat pixelFormat, unsigned int pixelsWide,
+                      unsigned int pixelsHigh, const CCSize& contentSizeInPixels);
+    // Premultiplied images; with alpha the default alpha pixel format is used, without it RGB888
+    // (RGB565 for images of fewer than 8 bits per component).
+    bool initWithImage(CCImage* image);
+    // The same with an explicit target format.
+    bool initWithImage(CCImage* image, CCTexture2DPixelFormat pixelFormat);
+
+    // Immediate drawing in the current modelview (points).
+    void drawAtPoint(const CCPoint& point);
+    void drawInRect(const CCRect& rect);
+
+    void setTexParameters(ccTexParams* texParams);
+    // Linear filtering (the default).
+    void setAntiAliasTexParameters();
+    // Nearest filtering, clamp to edge.
+    void setAliasTexParameters();
+    void generateMipmap();
+
+    unsigned int bitsPerPixelForFormat() const;
+    static unsigned int bitsPerPixelForFormat(CCTexture2DPixelFormat format);
+
+    // The format images with alpha are converted to; RGBA8888 by default.
+    static void setDefaultAlphaPixelFormat(CCTexture2DPixelFormat format);
+    static CCTexture2DPixelFormat defaultAlphaPixelFormat();
+
+    CCTexture2DPixelFormat getPixelFormat() const { return m_ePixelFormat; }
+    unsigned int getPixelsWide() const { return m_uPixelsWide; }
+    unsigned int getPixelsHigh() const { return m_uPixelsHigh; }
+    // The GL name; uploads pending pixels when called on the GL thread.
+    unsigned int getName();
+    // Content size in points (pixels divided by the content scale factor).
+    CCSize getContentSize() const;
+    const CCSize& getContentSizeInPixels() const { return m_tContentSize; }
+    float getMaxS() const { return m_fMaxS; }
+    void setMaxS(float s) { m_fMaxS = s; }
+    float getMaxT() const { return m_fMaxT; }
+    void setMaxT(float t) { m_fMaxT = t; }
+    bool getHasPremultipliedAlpha() const { return m_bHasPremultipliedAlpha; }
+    void setHasPremultipliedAlpha(bool premultiplied) { m_bHasPremultipliedAlpha = premultiplied; }
+    bool hasPendingUpload() const { return !m_pending.empty(); }
+
+    static unsigned int ccNextPOT(unsigned int x);
+    // Live textures that hold a GL name (for leak checks).
+    static long liveTextureCount();
+
+private:
+    bool upload(const void* data);
+    void applyParams();
+
+    unsigned int m_uName;
+    CCTexture2DPixelFormat m_ePixelFormat;
+    unsigned int m_uPixelsWide;
+    unsigned int m_uPixelsHigh;
+    CCSize m_tContentSize;
+    float m_fMaxS;
+    float m_fMaxT;
+    bool m_bHasPremultipliedAlpha;
+    bool m_bMipmaps;
+    ccTexParams m_params;
+    std::vector<unsigned char> m_pending;
+};
+
+}  // namespace cocos2d

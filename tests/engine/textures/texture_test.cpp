@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "gl_test_support.h"
+
+using namespace cocos2d;
+using testsupport::colorNear;
+using testsupport::glPixel;
+using testsupport::Rgba;
+
+namespace {
+
+class TextureTest : public testsupport::GLTest {
+protected:
+    CCTexture2D* load(const std::string& path)
+    {
+        CCImage image;
+        EXPECT_TRUE(image.initWithImageFile(path.c_str(), CCImage::kFmtUnKnown)) << path;
+        auto* t = new CCTexture2D();
+        EXPECT_TRUE(t->initWithImage(&image));
+        t->autorelease();
+        return t;
+    }
+    testsupport::TempDir dir;
+};
+
+TEST_F(TextureTest, CaptureFlipsRowsAndWritesPng)
+{
+    // Top half red, bottom half blue in GL coordinates.
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 160, 480, 160);
+    glClearColor(1.f, 0.f, 0.f, 1.f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glScissor(0, 0, 480, 160);
+    glClearColor(0.f, 0.f, 1.f, 1.f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+
+    const std::string path = dir.file("frame.png");
+    ASSERT_TRUE(CCHeadlessGL::saveFramebufferPNG(path));
+    CCImage image;
+    ASSERT_TRUE(image.initWithImageFile(path.c_str(), CCImage::kFmtPng));
+    ASSERT_EQ(480, image.getWidth());
+    ASSERT_EQ(320, image.getHeight());
+    const int bpp = image.hasAlpha() ? 4 : 3;
+    const unsigned char* first = image.getData();
+    const unsigned char* last = image.getData() + static_cast<size_t>(319) * 480 * bpp;
+    EXPECT_EQ(255, first[0]);
+    EXPECT_EQ(0, first[2]);
+    EXPECT_EQ(0, last[0]);
+    EXPECT_EQ(255, last[2]);
+}
+
+TEST_F(TextureTest, PngWriteFailureKeepsOldFile)
+{
+    const std::string path = dir.write("keep.png", "old");
+    const unsigned char px[4] = {1, 2, 3, 4};
+    EXPECT_FALSE(ccWritePNG(dir.file("missing/sub/x.png"), 1, 1, px));
+    EXPECT_FALSE(ccWritePNG(path, 0, 1, px));
+    EXPECT_EQ("old", testsupport::readFile(path));
+}
+
+TEST_F(TextureTest, ImagesArePaddedToPowersOfTwo)
+{
+    CCTexture2D* t = load(testsupport::writeSolidPNG(dir, "odd.png", 3, 5, {255, 0, 0, 255}));
+    EXPECT_EQ(4u, t->getPixelsWide());
+    EXPECT_EQ(8u, t->getPixelsHigh());
+    EXPECT_EQ(CCSize(3, 5), t->getContentSizeInPixels());
+    EXPECT_FLOAT_EQ(0.75f, t->getMaxS());
+    EXPECT_FLOAT_EQ(0.625f, t->getMaxT());
+    EXPECT_TRUE(t->getHasPremultipliedAlpha());
+    EXPECT_NE(0u, t->getName());
+
+    CCSetContentScaleFactorValue(2.f);
+    EXPECT_EQ(CCSize(1.5f, 2.5f), t->getContentSize());
+}
+
+struct FormatCase {
+    const char* name;
+    CCTexture2DPixelFormat format;
+    Rgba drawn;  // the colour (200, 100, 50) after quantisation
+};
+
+class TextureFormatTest : public TextureTest, public ::testing::WithParamInterface<FormatCase> {};
+
+TEST_P(TextureFormatTest, DefaultAlphaFormatQuantises)
+{
+    const FormatCase& c = GetParam();
+    const std::string path = testsupport::writeSolidPNG(dir, "c.png", 8, 8, {200, 100, 50, 255});
+    CCTexture2D::setDefaultAlphaPixelFormat(c.format);
+    CCTexture2D* t = load(path);
+    EXPECT_EQ(c.format, t->getPixelFormat());
+    t->drawInRect(CCRect(10, 10, 40, 40));
+    EXPECT_TRUE(colorNear(glPixel(30, 30), c.drawn, 1));
+    EXPECT_TRUE(colorNear(glPixel(100, 100), {0, 0, 0, 255}, 0));
+
+    // Back to the default: new textures are full colour again.
+    CCTexture2D::setDefaultAlphaPixelFormat(kCCTexture2DPixelFormat_RGBA8888);
+    CCTexture2D* full = load(path);
+    EXPECT_EQ(kCCTexture2DPixelFormat_RGBA8888, full->getPixelFormat());
+    full->drawInRect(CCRect(60, 10, 40, 40));
+    EXPECT_TRUE(colorNear(glPixel(80, 30), {200, 100, 50, 255}, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, TextureFormatTest,
+                         ::testing::Values(FormatCase{"RGBA8888", kCCTexture2DPixelFormat_RGBA8888, {200, 100, 50, 255}},
+                                           FormatCase{"RGBA4444", kCCTexture2DPixelFormat_RGBA4444, {204, 102, 51, 255}},
+                                           FormatCase{"RGB565", kCCTexture2DPixelFormat_RGB565, {206, 101, 49, 255}},
+                                           FormatCase{"RGB5A1", kCCTexture2DPixelFormat_RGB5A1, {206, 99, 49, 255}}),
+                         [](const ::testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
+
+TEST_F(TextureTest, ImagesWithoutAlphaIgnoreTheDefaultAlphaFormat)
+{
+    CCImage png;
+    ASSERT_TRUE(png.initWithImageFile(testsupport::writeSolidPNG(dir, "a.png", 4, 4, {10, 200, 30, 255}).c_str(),
+                                      CCImage::kFmtPng));
+    std::vector<unsigned char> jpeg;
+    ASSERT_TRUE(png.saveToMemory(jpeg, CCImage::kFmtJpg, true, 100));
+    CCImage image;
+    ASSERT_TRUE(image.initWithImageData(jpeg.data(), static_cast<int>(jpeg.size())));
+    ASSERT_FALSE(image.hasAlpha());
+    CCTexture2D::setDefaultAlphaPixelFormat(kCCTexture2DPixelFormat_RGBA4444);
+    CCTexture2D t;
+    ASSERT_TRUE(t.initWithImage(&image));
+    EXPECT_EQ(kCCTexture2DPixelFormat_RGB888, t.getPixelFormat());
+}
+
+TEST_F(TextureTest, A8TextureTakesColourFromTheVertices)
+{
+    const std::string path =
+        testsupport::writeSolidPNG(dir, "mask.png", 4, 4, {255, 255, 255, 128});
+    CCImage image;
+    ASSERT_TRUE(image.initWithImageFile(path.c_str()));
+    CCTexture2D t;
+    ASSERT_TRUE(t.initWithImage(&image, kCCTexture2DPixelFormat_A8));
+    EXPECT_EQ(8u, t.bitsPerPixelForFormat());
+    glColor4f(1.f, 1.f, 1.f, 1.f);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    t.drawInRect(CCRect(0, 0, 40, 40));
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glEnableClientState(GL_COLOR_ARRAY);
+    EXPECT_TRUE(colorNear(glPixel(20, 20), {128, 128, 128, 255}, 2));
+}
+
+TEST_F(TextureTest, AliasAndAntiAliasFiltering)
+{
+    // Two texels, red and blue, stretched over 200 pixels.
+    const std::string path = testsupport::writeTestPNG(dir, "two.png", 2, 1, [](int x, int) {
+        return x == 0 ? Rgba{255, 0, 0, 255} : Rgba{0, 0, 255, 255};
+    });
+    CCTexture2D* t = load(path);
+    t->setAliasTexParameters();
+    t->drawInRect(CCRect(0, 0, 200, 10));
+    EXPECT_TRUE(colorNear(glPixel(90, 5), {255, 0, 0, 255}, 0));
+    EXPECT_TRUE(colorNear(glPixel(110, 5), {0, 0, 255, 255}, 0));
+
+    t->setAntiAliasTexParameters();
+    t->drawInRect(CCRect(0, 20, 200, 10));
+    const Rgba mid = glPixel(100, 25);
+    EXPECT_GT(mid.r, 60);
+    EXPECT_GT(mid.b, 60);
+}
+
+TEST_F(TextureTest, TextureMadeOffTheGLThreadUploadsOnFirstUse)
+{
+    const std::string path = testsupport::writeSolidPNG(dir, "w.png", 16, 16, {0, 255, 0, 255});
+    CCTexture2D* made = nullptr;
+    std::thread worker([&] { made = CCTextureCache::sharedTextureCache()->addImage(path.c_str()); });
+    worker.join();
+    ASSERT_NE(nullptr, made);
+    EXPECT_TRUE(made->hasPendingUpload());
+    EXPECT_EQ(made, CCTextureCache::sharedTextureCache()->textureForKey(path.c_str()));
+    made->drawInRect(CCRect(0, 0, 16, 16));
+    EXPECT_FALSE(made->hasPendingUpload());
+    EXPECT_TRUE(colorNear(glPixel(8, 8), {0, 255, 0, 255}, 0));
+}
+
+TEST_F(TextureTest, RawDataUploadAndBadInput)
+{
+    const unsigned char px[4 * 4] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    CCTexture2D t;
+    ASSERT_TRUE(t.initWithData(px, kCCTexture2DPixelFormat_RGBA8888, 2, 2, CCSize(2, 2)));
+    EXPECT_FALSE(t.getHasPremultipliedAlpha());
+    CCTexture2D empty;
+    EXPECT_FALSE(empty.initWithData(px, kCCTexture2DPixelFormat_RGBA8888, 0, 2, CCSize(0, 2)));
+    EXPECT_FALSE(empty.initWithImage(nullptr));
+    CCImage blank;
+    EXPECT_FALSE(empty.initWithImage(&blank));
+}
+
+}  // namespace
