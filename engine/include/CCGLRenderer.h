@@ -32,7 +32,7 @@ public:
 
     // Four vertices (pixels, node space: bottom left, bottom right, top left, top right) as an
     // untextured triangle strip with per-vertex colours (colour layers).
-    void drawColorQuad(const ccVertex2F vertices[4], const ccColor4B colors[4], const ccBlendFunc& blend);
+    void drawColorQuad(const ccVertex2F vertices[4], const ccColor4B colors[4], const ccBlendFunc& blend) override;
 
     // Frames presented and draw calls of the last presented frame.
     unsigned int framesPresented() const { return m_frames; }

@@ -16,6 +16,7 @@
 // setScissor(), purgeTextureCache() (content scale change), purgeCachedData().
 #include "CCAffineTransform.h"
 #include "CCGeometry.h"
+#include "ccTypes.h"
 
 namespace cocos2d {
 
@@ -59,6 +60,8 @@ public:
 
     // Nodes: multiplies the node's transform (pixels) onto the current matrix.
     virtual void multiplyMatrix(const CCAffineTransform& transformInPixels, float vertexZ) {}
+    // An untextured quad in node space (pixels): bottom left, bottom right, top left, top right.
+    virtual void drawColorQuad(const ccVertex2F vertices[4], const ccColor4B colors[4], const ccBlendFunc& blend) {}
 
     // Set-up
     virtual void setGLDefaultValues() {}

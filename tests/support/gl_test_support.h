@@ -168,25 +168,4 @@ protected:
     bool started = false;
 };
 
-// True when a colour layer draws (the scene graph hands its quad to the renderer).
-inline bool colorLayersDraw()
-{
-    using namespace cocos2d;
-    CCLayerColor* layer = CCLayerColor::layerWithColorWidthHeight(ccc4(255, 0, 0, 255), 4, 4);
-    glClearColor(0.f, 0.f, 0.f, 1.f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glPushMatrix();
-    glLoadIdentity();
-    layer->visit();
-    glPopMatrix();
-    const bool drawn = glPixel(1, 1).r > 200;
-    glClear(GL_COLOR_BUFFER_BIT);
-    return drawn;
-}
-
-#define KELMORA_SKIP_UNLESS_COLOR_LAYERS_DRAW()                                                                  \
-    do {                                                                                                         \
-        if (!::testsupport::colorLayersDraw()) GTEST_SKIP() << "CCLayerColor::draw does not reach the renderer"; \
-    } while (0)
-
 }  // namespace testsupport

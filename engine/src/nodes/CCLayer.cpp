@@ -166,10 +166,12 @@ bool CCLayerColor::initWithColor(const ccColor4B& color)
 
 void CCLayerColor::setContentSize(const CCSize& size)
 {
-    m_pSquareVertices[1].x = size.width;
-    m_pSquareVertices[2].y = size.height;
-    m_pSquareVertices[3].x = size.width;
-    m_pSquareVertices[3].y = size.height;
+    // Corners are kept in pixels, as the renderer draws them.
+    const float scale = CC_CONTENT_SCALE_FACTOR();
+    m_pSquareVertices[1].x = size.width * scale;
+    m_pSquareVertices[2].y = size.height * scale;
+    m_pSquareVertices[3].x = size.width * scale;
+    m_pSquareVertices[3].y = size.height * scale;
     CCLayer::setContentSize(size);
 }
 
@@ -209,6 +211,9 @@ void CCLayerColor::updateColor()
 
 void CCLayerColor::draw()
 {
+    if (CCRenderer* renderer = CCRenderer::current()) {
+        renderer->drawColorQuad(m_pSquareVertices, m_pSquareColors, m_tBlendFunc);
+    }
 }
 
 }  // namespace cocos2d

@@ -206,16 +206,17 @@ TEST_F(RenderTest, DefaultStateHoldsBetweenNodes)
 
 TEST_F(RenderTest, FadeTransitionDarkensOldThenNewScene)
 {
-    KELMORA_SKIP_UNLESS_COLOR_LAYERS_DRAW();
     CCScene* oldScene = CCScene::node();
     oldScene->addChild(sprite("red.png", 240, 160, 40.f));
+    runScene(oldScene);
+    frame(0.05);
+    EXPECT_TRUE(colorNear(at(240, 160), {255, 0, 0, 255}));
+
+    // Made after the frames above: each frame drains the autorelease pool.
     CCScene* newScene = CCScene::node();
     CCSprite* white = sprite("white.png", 240, 160, 40.f);
     white->setColor(ccc3(0, 255, 0));
     newScene->addChild(white);
-    runScene(oldScene);
-    frame(0.05);
-    EXPECT_TRUE(colorNear(at(240, 160), {255, 0, 0, 255}));
 
     director->replaceScene(CCTransitionFade::transitionWithDuration(1.0f, newScene));
     frame(0);

@@ -105,11 +105,10 @@ protected:
 
 TEST_P(SheetSceneTest, SpritesAndBatchShowTheirFrames)
 {
-    const bool layers = testsupport::colorLayersDraw();
     runScene(buildScene());
     frame(0.016);
     EXPECT_EQ(320.f, winSize().height);
-    const Rgba background = layers ? Rgba{40, 40, 40, 255} : kBlack;
+    const Rgba background{40, 40, 40, 255};
     expectSprites(100, background);
     expectSprites(220, background);
     EXPECT_TRUE(colorNear(at(10, 10), background));
