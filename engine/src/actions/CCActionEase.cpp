@@ -1,5 +1,6 @@
 #include "CCActionEase.h"
 
+#include "base/object_util.h"
 #include <cmath>
 
 namespace cocos2d {
@@ -8,11 +9,6 @@ namespace {
 constexpr float kPi = 3.14159265358979f;
 constexpr float kOvershoot = 1.70158f;
 
-template <class T>
-T* copyTarget(CCZone* zone)
-{
-    return (zone && zone->m_pCopyObject) ? static_cast<T*>(zone->m_pCopyObject) : new T();
-}
 
 template <class T>
 T* makeEase(CCActionInterval* action)

@@ -1,27 +1,11 @@
 #include "CCActionInstant.h"
 
+#include "base/object_util.h"
 #include "CCNode.h"
 #include "CCProtocols.h"
 
 namespace cocos2d {
 
-namespace {
-template <class T>
-T* copyTarget(CCZone* zone)
-{
-    return (zone && zone->m_pCopyObject) ? static_cast<T*>(zone->m_pCopyObject) : new T();
-}
-template <class T>
-T* autoreleased(T* object, bool ok)
-{
-    if (ok) {
-        object->autorelease();
-        return object;
-    }
-    delete object;
-    return nullptr;
-}
-}  // namespace
 
 CCObject* CCActionInstant::copyWithZone(CCZone* zone)
 {

@@ -1,8 +1,10 @@
 #include "CCActionInterval.h"
 
+#include "base/object_util.h"
 #include <algorithm>
 #include <cfloat>
 #include <cstdarg>
+#include <vector>
 
 #include "CCNode.h"
 #include "CCProtocols.h"
@@ -10,28 +12,34 @@
 namespace cocos2d {
 
 namespace {
-template <class T>
-T* autoreleased(T* object, bool ok)
-{
-    if (ok) {
-        object->autorelease();
-        return object;
-    }
-    delete object;
-    return nullptr;
-}
 
-template <class T>
-T* copyTarget(CCZone* zone)
-{
-    return (zone && zone->m_pCopyObject) ? static_cast<T*>(zone->m_pCopyObject) : new T();
-}
 
 CCFiniteTimeAction* copyOf(CCFiniteTimeAction* action)
 {
     CCObject* c = action->copy();
     c->autorelease();
     return static_cast<CCFiniteTimeAction*>(c);
+}
+
+// A null-terminated argument list of actions.
+std::vector<CCFiniteTimeAction*> collectActions(CCFiniteTimeAction* first, va_list args)
+{
+    std::vector<CCFiniteTimeAction*> list;
+    for (CCFiniteTimeAction* a = first; a != nullptr; a = va_arg(args, CCFiniteTimeAction*)) {
+        list.push_back(a);
+    }
+    return list;
+}
+
+// Folds a list into nested pairs: ((a, b), c), ...
+template <class Pair>
+CCFiniteTimeAction* foldPairs(const std::vector<CCFiniteTimeAction*>& actions)
+{
+    CCFiniteTimeAction* prev = actions[0];
+    for (size_t i = 1; i < actions.size(); ++i) {
+        prev = Pair::actionOneTwo(prev, actions[i]);
+    }
+    return prev;
 }
 }  // namespace
 
@@ -107,12 +115,9 @@ CCSequence* CCSequence::actionOneTwo(CCFiniteTimeAction* one, CCFiniteTimeAction
 
 CCFiniteTimeAction* CCSequence::actions(CCFiniteTimeAction* action1, ...)
 {
-    std::vector<CCFiniteTimeAction*> list;
     va_list args;
     va_start(args, action1);
-    for (CCFiniteTimeAction* a = action1; a != nullptr; a = va_arg(args, CCFiniteTimeAction*)) {
-        list.push_back(a);
-    }
+    std::vector<CCFiniteTimeAction*> list = collectActions(action1, args);
     va_end(args);
     return actionsWithArray(list);
 }
@@ -120,11 +125,7 @@ CCFiniteTimeAction* CCSequence::actions(CCFiniteTimeAction* action1, ...)
 CCFiniteTimeAction* CCSequence::actionsWithArray(const std::vector<CCFiniteTimeAction*>& actions)
 {
     CCAssert(!actions.empty(), "a sequence needs at least one action");
-    CCFiniteTimeAction* prev = actions[0];
-    for (size_t i = 1; i < actions.size(); ++i) {
-        prev = actionOneTwo(prev, actions[i]);
-    }
-    return prev;
+    return foldPairs<CCSequence>(actions);
 }
 
 bool CCSequence::initOneTwo(CCFiniteTimeAction* one, CCFiniteTimeAction* two)
@@ -279,12 +280,9 @@ CCSpawn* CCSpawn::actionOneTwo(CCFiniteTimeAction* one, CCFiniteTimeAction* two)
 
 CCFiniteTimeAction* CCSpawn::actions(CCFiniteTimeAction* action1, ...)
 {
-    std::vector<CCFiniteTimeAction*> list;
     va_list args;
     va_start(args, action1);
-    for (CCFiniteTimeAction* a = action1; a != nullptr; a = va_arg(args, CCFiniteTimeAction*)) {
-        list.push_back(a);
-    }
+    std::vector<CCFiniteTimeAction*> list = collectActions(action1, args);
     va_end(args);
     return actionsWithArray(list);
 }
@@ -292,11 +290,7 @@ CCFiniteTimeAction* CCSpawn::actions(CCFiniteTimeAction* action1, ...)
 CCFiniteTimeAction* CCSpawn::actionsWithArray(const std::vector<CCFiniteTimeAction*>& actions)
 {
     CCAssert(!actions.empty(), "a spawn needs at least one action");
-    CCFiniteTimeAction* prev = actions[0];
-    for (size_t i = 1; i < actions.size(); ++i) {
-        prev = actionOneTwo(prev, actions[i]);
-    }
-    return prev;
+    return foldPairs<CCSpawn>(actions);
 }
 
 bool CCSpawn::initOneTwo(CCFiniteTimeAction* one, CCFiniteTimeAction* two)

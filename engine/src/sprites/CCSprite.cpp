@@ -1,5 +1,6 @@
 #include "CCSprite.h"
 
+#include "base/object_util.h"
 #include <cstring>
 
 #include "CCAnimation.h"
@@ -24,14 +25,6 @@ CCRect pointsToPixels(const CCRect& r)
 {
     const float s = CC_CONTENT_SCALE_FACTOR();
     return CCRect(r.origin.x * s, r.origin.y * s, r.size.width * s, r.size.height * s);
-}
-
-template <class T>
-T* autoreleased(T* object, bool ok)
-{
-    if (ok) return static_cast<T*>(object->autorelease());
-    object->release();
-    return nullptr;
 }
 
 }  // namespace
