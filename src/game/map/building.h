@@ -1,28 +1,195 @@
 #pragma once
-// A building standing on the tile map. Holds only what the tile map uses so far; the rest
-// of the building joins it later.
+// A building standing on the tile map: its class, resource and visitor slots, state,
+// facing, workers and durability.
 #include <string>
+#include <vector>
 
+#include "game/eco/resource.h"
+#include "game/eco/stockyard.h"
+#include "game/map/coordinate.h"
+#include "game/map/direction.h"
 #include "game/map/mapobject.h"
+#include "zkutil/listener_support.h"
 
 namespace game {
+namespace eco {
+class Satisfaction;
+}
+
 namespace map {
 
 class BuildingClass;
+class ResourceSlot;
+class Unit;
+class UnitClass;
+class VisitorSlot;
+class VisitorSlotClass;
+enum VisitorSlotState : int;
 
-class Building : public MapObject {
+// States used by the model; the content layer sets further values (2, 4, 7).
+enum BuildingState : int {
+    BuildingState_Active = 0,
+    BuildingState_Finished = 2,
+    BuildingState_Demolished = 3,
+    BuildingState_Growing = 5,
+    BuildingState_Inactive = 6,
+    BuildingState_Harvested = 7,
+};
+
+// Everything defaults to doing nothing (or allowing the change).
+class BuildingListener {
 public:
-    // Width and height come from the class.
-    Building(std::string const& objectTypeId, BuildingClass const* buildingClass);
-
-    BuildingClass const* getClass() const { return buildingClass; }
-
-    // The tile map took the building off its tiles.
+    virtual ~BuildingListener() {}
+    // False vetoes the change.
+    virtual bool onLeaveState(BuildingState oldState, BuildingState newState) { return true; }
+    virtual void onEnterState(BuildingState newState, BuildingState oldState) {}
+    virtual void onResourceAmountChanged(ResourceSlot const* slot, float oldAmount, float newAmount) {}
+    virtual void onVisitorStateChanged(VisitorSlot* slot, VisitorSlotState state, Unit* unit) {}
+    virtual void onDecayLevelChanged(int oldLevel, int newLevel) {}
+    virtual void onVisitorSatisfied(eco::Satisfaction* satisfaction, float amount) {}
+    virtual void updateAnimation() {}
     virtual void onRemovedFromMap() {}
+    virtual void onDemolished() {}
+    virtual void onAssignUnit() {}
+    virtual void onRemoveUnit() {}
+};
+
+class Building : public eco::IStockyardProvider,
+                 public zkutil::ListenerSupport<BuildingListener>,
+                 public MapObject {
+public:
+    // Lets a new game give each building one free worker through the model hooks.
+    static void installHooks();
+
+    // Made by the class's createInstance operations; creates the slots of the class.
+    Building(std::string const& objectTypeId, BuildingClass const* buildingClass);
+    // The tile map must have taken the building off its tiles.
+    ~Building() override;
+
+    // ---- Map object ----
+    float getStockyardCapacity() const override;
+    void onTicketOpened(Ticket* ticket) override;
+    void onTicketClosed(Ticket* ticket) override;
+    UpdateInterval getUpdateInterval() const override;
+    drawables::IDrawable* createDrawable() override;
+    audio::AudioBundle const* getAudioBundle() const override;
+    void initializeForNewGame() override;
+    void onObjectDeleted(MapObject* object) override;
+    void update(float dt) override;
+    // Records are written by the persistence code; the base writes none.
+    DataChunk* serialize(std::map<MapObject const*, unsigned short> const& mapping) const override;
+    void deserialize(DataChunk* chunk, std::map<unsigned short, MapObject*> const& mapping) override;
+
+    // ---- State ----
+    BuildingClass const* getClass() const { return buildingClass; }
+    BuildingState getState() const { return state; }
+    // False when a listener vetoes the change.
+    bool setState(BuildingState s);
+    Direction getDirection() const { return direction; }
+    // Only directions the class allows.
+    void setDirection(Direction d);
+    float getDurability() const { return durability; }
+    // For restoring saved buildings; clamped to [0, 1], no events.
+    void setDurability(float d);
+    float getCountdown() const { return countdown; }
+    void setCountdown(float c) { countdown = c; }
+
+    // ---- Slots ----
+    std::vector<ResourceSlot*> const& getResourceSlots() const { return resourceSlots; }
+    std::vector<VisitorSlot*> const& getVisitorSlots() const { return visitorSlots; }
+    // Takes ownership.
+    void addResourceSlot(ResourceSlot* slot, bool atFront);
+    ResourceSlot* getResourceSlot(eco::Resource const* resource, int typeMask) const;
+    // Mean stockyard fill ratio of the slots; 0 without slots.
+    float getFillRatio() const;
+    // Mean fill ratio of the material slots; 1 without any.
+    float getMaterialFillRatio() const;
+
+    // ---- Decay ----
+    int getDecayLevel() const;
+    std::vector<eco::ResourceAmount> getRepairCosts() const;
+    void decay(float amount);
+    void repair(float amount);
+
+    // ---- Workers ----
+    std::vector<Unit*> const& getWorkers() const { return workers; }
+    bool tryAssignWorker(Unit* unit);
+    void assignUnit(Unit* unit);
+    void removeUnit(Unit* unit);
+    void closeTicketsResolvedBy(Unit* unit, UnitClass* former, UnitClass* next);
+
+    // ---- Visitors ----
+    VisitorSlot* findVisitorSlot(UnitClass const* unitClass) const;
+    VisitorSlot* findVisitorSlot(std::string const& name) const;
+    VisitorSlot* findVisitorSlot(VisitorSlotClass const* slotClass) const;
+    bool canEnter(Unit* unit) const;
+    bool enter(Unit* unit);
+    void leave(Unit* unit);
+    void cancelReservations(Unit* unit);
+    void notifyVisitorSatisfied(eco::Satisfaction* satisfaction, float amount);
+
+    // ---- Position ----
+    // Walkable tiles along the open sides (x + w column, then y + h row).
+    std::vector<Coordinate> getEntranceTiles() const;
+    bool findEntranceTile(Coordinate& out) const;
+    // This building, then every building of its class reached through shared sides.
+    std::vector<Building*> getConnectedBuildings();
+    bool isPassable(int pathFinderFlags) const;
+    // A straight step from a tile of the building to the tile outside.
+    bool canPass(int inX, int inY, int outX, int outY) const;
+    bool isWithin(int x, int y) const;
+
+    // ---- Lifecycle ----
+    // Called by the tile map when it took the building off its tiles.
+    virtual void onRemovedFromMap();
+    // Taken off a map and not on one now: its goods are no longer offered.
+    bool hasLeftMap() const { return leftMap && !getMap(); }
+    void demolish();
+
+    // Listener calls in the order each event uses.
+    template <class Fn>
+    void notifyForward(Fn&& fn);
+    template <class Fn>
+    void notifyBackward(Fn&& fn);
 
 private:
+    template <class Match>
+    VisitorSlot* findVisitorSlotWhere(Match&& match) const;
+    void collectConnected(std::vector<Building*>& out);
+    void createSlots();
+
     BuildingClass const* buildingClass;
+    std::vector<ResourceSlot*> resourceSlots;
+    BuildingState state;
+    Direction direction;
+    std::vector<Unit*> workers;
+    std::vector<VisitorSlot*> visitorSlots;
+    float durability;
+    float countdown;
+    bool leftMap;
 };
+
+template <class Fn>
+void Building::notifyForward(Fn&& fn)
+{
+    const Listeners snapshot = getListeners();
+    for (BuildingListener* l : snapshot) {
+        if (hasListener(l)) {
+            fn(l);
+        }
+    }
+}
+
+template <class Fn>
+void Building::notifyBackward(Fn&& fn)
+{
+    const Listeners snapshot = getListeners();
+    for (size_t i = snapshot.size(); i > 0; --i) {
+        if (hasListener(snapshot[i - 1])) {
+            fn(snapshot[i - 1]);
+        }
+    }
+}
 
 }  // namespace map
 }  // namespace game

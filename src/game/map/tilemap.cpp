@@ -214,6 +214,7 @@ void TileMap::init(int width_, int height_)
 {
     CCAssert(objects.empty(), "objects.empty()");
     clearGrid();
+    pathCache.clear();
     width = std::max(0, width_);
     height = std::max(0, height_);
     nodes.assign(static_cast<size_t>(width + 1) * static_cast<size_t>(height + 1), GridNode());
@@ -602,36 +603,6 @@ void TileMap::notifyZOrderChanged(MapObject const* object, int zOrder)
 void TileMap::notifyTileChanged(Tile const* tile)
 {
     forEachForward(getListeners(), [&](TileMapListener* l) { l->onTileChanged(tile); });
-}
-
-// ---- Streets ----
-
-void TileMap::updateStreetConnections(bool force)
-{
-    for (int y = height - 1; y >= 0; --y) {
-        for (int x = width - 1; x >= 0; --x) {
-            Tile* tile = getMutableTile(x, y);
-            uint8_t mask = 0;
-            if (tile->street) {
-                for (int d = 0; d < 8; ++d) {
-                    const int nx = x + kDirectionDx[d];
-                    const int ny = y + kDirectionDy[d];
-                    if (!isWithinMap(nx, ny)) {
-                        continue;
-                    }
-                    Tile const* neighbour = getTile(nx, ny);
-                    const Direction dir = static_cast<Direction>(d);
-                    if (neighbour->connectsToStreets() && tile->isLevelAlong(dir) && neighbour->isLevelAlong(dir)) {
-                        mask = static_cast<uint8_t>(mask | (1u << d));
-                    }
-                }
-            }
-            if (mask != tile->streetConnections || force) {
-                tile->streetConnections = mask;
-                notifyTileChanged(tile);
-            }
-        }
-    }
 }
 
 // ---- Units ----

@@ -3,9 +3,12 @@
 // map object, with their update lists and the deferred deletion queue.
 #include <cstddef>
 #include <cstdint>
+#include <list>
 #include <string>
 #include <vector>
 
+#include "game/map/path.h"
+#include "game/map/pathfinderflags.h"
 #include "game/map/tile.h"
 #include "zkutil/listener_support.h"
 
@@ -120,8 +123,23 @@ public:
     void notifyZOrderChanged(MapObject const* object, int zOrder);
     void notifyTileChanged(Tile const* tile);
 
-    // Recomputes the connection mask of every street tile.
+    // ---- Streets, walking steps and the path cache (tilemap_streets.cpp) ----
+
+    // Recomputes the connection mask of every street tile; a changed mask (every mask when
+    // forced) is told to the listeners, and any change invalidates the paths.
     void updateStreetConnections(bool force);
+    // Lays a street along the path's tiles; a better street replaces a worse one.
+    void buildStreet(Path const& path, StreetType const* type);
+    // Takes the street off an accessible tile.
+    void removeStreet(int x, int y);
+    // Empties the path cache and every unit's remembered pick-up route.
+    void invalidatePaths();
+    // Whether one step between adjacent tiles is allowed; its cost goes to cost when given.
+    bool canWalk(int fromX, int fromY, int toX, int toY, bool intoTarget, PathFinderFlags flags, float* cost) const;
+    // Whether a straight line of level steps leads from one tile to the other.
+    bool isLineWalkable(Coordinate const& from, Coordinate const& to, bool intoTarget) const;
+    // The path finder's remembered paths, oldest first; the finder updates it while searching.
+    std::list<PathCacheEntry>& getPathCache() const { return pathCache; }
 
     // The best free unit for a job, or null.
     Unit* findFreeWorker(UnitClass const* unitClass) const;
@@ -154,6 +172,7 @@ private:
     std::vector<Tile> tiles;
     std::vector<GridNode> nodes;
     GameInstance* game;
+    mutable std::list<PathCacheEntry> pathCache;
     std::vector<MapObject*> objects;
     std::vector<MapObject*> deletionQueue;
     std::vector<MapObject*> frameObjects;

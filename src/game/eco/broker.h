@@ -1,0 +1,68 @@
+#pragma once
+// The one broker: books the movements of goods between resource slots and units, and keeps
+// the output slots that have goods to collect.
+#include <vector>
+
+#include "game/eco/transaction.h"
+
+namespace game {
+namespace map {
+class Building;
+class ResourceSlot;
+class Unit;
+}  // namespace map
+
+namespace eco {
+
+class Broker {
+public:
+    // The process-wide broker.
+    static Broker& getInstance();
+
+    Broker();
+    // Deletes what is still booked, without touching slots, stocks or units.
+    ~Broker();
+
+    Broker(Broker const&) = delete;
+    Broker& operator=(Broker const&) = delete;
+
+    // amount > 0. The unit (may be null) and the slot's stock hear of the new transaction.
+    Transaction* bookPickUp(map::ResourceSlot* slot, map::Unit* unit, float amount);
+    Transaction* bookDelivery(map::ResourceSlot* slot, map::Unit* unit, float amount);
+    // Moves the goods and deletes the transaction. Unknown transactions are ignored.
+    void commitTransaction(Transaction* t);
+    // Unbooks and deletes without moving goods. Unknown transactions are ignored.
+    void cancelTransaction(Transaction* t);
+    bool hasTransaction(Transaction const* t) const;
+    std::vector<Transaction*> const& getTransactions() const { return transactions; }
+
+    // The same on the process-wide broker.
+    static void commit(Transaction* t);
+    static void cancel(Transaction* t);
+
+    // True when appended (no duplicates).
+    bool registerResourceSlot(map::ResourceSlot* slot);
+    // True when it was there.
+    bool unregisterResourceSlot(map::ResourceSlot* slot);
+    void unregisterResourceSlots(map::Building* building);
+    bool isRegistered(map::ResourceSlot const* slot) const;
+    std::vector<map::ResourceSlot*>& getResourceSlots() { return resourceSlots; }
+    // By decreasing fill level; equal levels in no defined order.
+    void sortResourceSlots();
+    // The level the sort uses: 0.9 for ruin material, else the stockyard's fill ratio.
+    static float getFillLevel(map::ResourceSlot const* slot);
+
+    // Tests: cancels every transaction and forgets every slot.
+    void purge();
+
+private:
+    Transaction* book(Transaction* t);
+    // False when t is not (or no longer) booked.
+    bool unbook(Transaction* t);
+
+    std::vector<Transaction*> transactions;
+    std::vector<map::ResourceSlot*> resourceSlots;
+};
+
+}  // namespace eco
+}  // namespace game

@@ -1,0 +1,38 @@
+#include "game/game_hooks.h"
+
+namespace game {
+
+ContentHooks& contentHooks()
+{
+    static ContentHooks hooks;
+    return hooks;
+}
+
+void resetContentHooks()
+{
+    contentHooks() = ContentHooks();
+}
+
+ModelHooks& modelHooks()
+{
+    static ModelHooks hooks;
+    return hooks;
+}
+
+void resetModelHooks()
+{
+    modelHooks() = ModelHooks();
+}
+
+InterfaceHooks& interfaceHooks()
+{
+    static InterfaceHooks hooks;
+    return hooks;
+}
+
+void resetInterfaceHooks()
+{
+    interfaceHooks() = InterfaceHooks();
+}
+
+}  // namespace game

@@ -1,0 +1,524 @@
+#include "game/gameinstance.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "CCPlatformMacros.h"
+#include "game/game_hooks.h"
+#include "game/map/building.h"
+#include "game/map/buildingclass.h"
+#include "game/map/mapobject.h"
+#include "game/map/resourceslot.h"
+#include "game/map/tilemap.h"
+#include "game/map/tilemap_hooks.h"
+#include "game/map/unit.h"
+#include "game/season.h"
+#include "game/theme.h"
+#include "zkutil/strutil.h"
+
+namespace game {
+
+GameInstance* GameInstance::current = nullptr;
+
+namespace {
+
+const char* const kProductionModifierPrefix = "mod_production_";
+const float kNewGameFastForward = 60.0f;
+
+// The modifier keys and their factors.
+struct ModifierKey {
+    const char* key;
+    float GameInstance::*factor;
+};
+
+const ModifierKey kModifierKeys[] = {
+    {"mod_consumption_rate_home", &GameInstance::modConsumptionRateHome},
+    {"mod_consumption_rate_food", &GameInstance::modConsumptionRateFood},
+    {"mod_consumption_rate_water", &GameInstance::modConsumptionRateWater},
+    {"mod_consumption_rate_clothes", &GameInstance::modConsumptionRateClothes},
+    {"mod_consumption_rate_jewels", &GameInstance::modConsumptionRateJewels},
+    {"mod_consumption_rate_church", &GameInstance::modConsumptionRateChurch},
+    {"mod_consumption_rate_tavern", &GameInstance::modConsumptionRateTavern},
+    {"mod_consumption_rate_jousting", &GameInstance::modConsumptionRateJousting},
+    {"mod_consumption_rate_market", &GameInstance::modConsumptionRateMarket},
+    {"mod_consumption_rate_decoration", &GameInstance::modConsumptionRateDecoration},
+    {"mod_consumption_rate_idle", &GameInstance::modConsumptionRateIdle},
+    {"mod_happiness", &GameInstance::modHappiness},
+    {"mod_taxes", &GameInstance::modTaxes},
+    {"mod_effort", &GameInstance::modEffort},
+    {"mod_rest", &GameInstance::modRest},
+};
+
+TicketHandler* ticketHandlerOfGame(GameInstance* game)
+{
+    return game ? &game->getTicketHandler() : nullptr;
+}
+
+void unlockKeyOfGame(GameInstance* game, std::string const& key)
+{
+    if (game) {
+        game->unlockKey(key);
+    }
+}
+
+}  // namespace
+
+GameInstance::GameInstance()
+    : modConsumptionRateHome(1.0f),
+      modConsumptionRateFood(1.0f),
+      modConsumptionRateWater(1.0f),
+      modConsumptionRateClothes(1.0f),
+      modConsumptionRateJewels(1.0f),
+      modConsumptionRateChurch(1.0f),
+      modConsumptionRateTavern(1.0f),
+      modConsumptionRateJousting(1.0f),
+      modConsumptionRateMarket(1.0f),
+      modConsumptionRateDecoration(1.0f),
+      modConsumptionRateIdle(1.0f),
+      modHappiness(1.0f),
+      modTaxes(1.0f),
+      modEffort(1.0f),
+      modRest(1.0f),
+      secondAccumulator(0.0f),
+      tenSecondCounter(0.0f),
+      fastForwardRemaining(0.0f),
+      hintMask(0),
+      saveGameSlot(-1),
+      tileMap(nullptr),
+      economy(this),
+      globalStock(this),
+      ticketHandler(this),
+      theme(nullptr),
+      season(nullptr),
+      seasonCountdown(0.0f),
+      isNewGame(false),
+      rewardCounter(1)
+{
+    current = this;
+    installTileMapHooks();
+    initializeContent();
+}
+
+GameInstance::~GameInstance()
+{
+    questHandler.clear();
+    delete tileMap;
+    tileMap = nullptr;
+    CCAssert(current == this, "current == this");
+    current = nullptr;
+}
+
+void GameInstance::initializeContent()
+{
+    if (contentHooks().initializeContent) {
+        contentHooks().initializeContent(this);
+    }
+}
+
+void GameInstance::installTileMapHooks()
+{
+    map::TileMapHooks& hooks = map::tileMapHooks();
+    hooks.ticketHandlerOf = &ticketHandlerOfGame;
+    hooks.unlockKey = &unlockKeyOfGame;
+}
+
+void GameInstance::setTileMap(map::TileMap* map)
+{
+    if (map == tileMap) {
+        return;
+    }
+    delete tileMap;
+    tileMap = map;
+    if (tileMap) {
+        tileMap->setGame(this);
+    }
+}
+
+std::string GameInstance::getMapName() const
+{
+    const std::string mapname = properties.get("map", std::string());
+    CCAssert(mapname.empty() == false, "mapname.empty() == false");
+    return mapname;
+}
+
+bool GameInstance::isTutorial() const
+{
+    // A game without a map name is no tutorial (no assertion here).
+    const std::string mapname = zkutil::StrUtil::toLower(properties.get("map", std::string()));
+    return mapname.find("tutorial") != std::string::npos;
+}
+
+// ---- Running ----
+
+void GameInstance::start(bool isNewGame_)
+{
+    isNewGame = isNewGame_;
+    questHandler.startInstantQuests();
+    economy.recalculate();
+    checkHomeless();
+    if (isNewGame) {
+        if (tileMap) {
+            // Objects may add objects meanwhile; those are not part of this pass.
+            const std::vector<map::MapObject*> objects = tileMap->getObjects();
+            for (map::MapObject* object : objects) {
+                object->initializeForNewGame();
+            }
+        }
+        if (modelHooks().respawnNewGame) {
+            modelHooks().respawnNewGame(this);
+        }
+        assignFreeWorkers();
+        setFastForward(kNewGameFastForward);
+        if (contentHooks().onGameStarted) {
+            contentHooks().onGameStarted(this);
+        }
+    }
+    if (contentHooks().startMapSession) {
+        contentHooks().startMapSession(this);
+    }
+}
+
+void GameInstance::update(float dt)
+{
+    if (tileMap) {
+        tileMap->updateFrame(dt);
+    }
+    secondAccumulator += dt;
+    if (secondAccumulator >= 1.0f) {
+        secondAccumulator -= 1.0f;
+        updateSecond();
+    }
+}
+
+void GameInstance::updateSecond()
+{
+    questHandler.update(1.0f);
+    globalStock.update(1.0f);
+    if (modelHooks().updateMerchant) {
+        modelHooks().updateMerchant(this, 1.0f);
+    }
+    if (modelHooks().updateRespawnGroups) {
+        modelHooks().updateRespawnGroups(this, 1.0f);
+    }
+    if (tileMap) {
+        tileMap->updateSecond(1.0f);
+    }
+    if (season) {
+        seasonCountdown -= 1.0f;
+        if (seasonCountdown <= 0.0f) {
+            setSeason(season->getNext());
+        }
+    }
+    tenSecondCounter += 1.0f;
+    if (tenSecondCounter >= 10.0f) {
+        tenSecondCounter -= 10.0f;
+        if (tileMap) {
+            tileMap->updateTenSeconds(10.0f);
+        }
+    }
+}
+
+void GameInstance::setFastForward(float seconds)
+{
+    fastForwardRemaining = seconds;
+    properties.put("fastforward", fastForwardRemaining);
+}
+
+void GameInstance::consumeFastForward(float dt)
+{
+    fastForwardRemaining = std::max(0.0f, fastForwardRemaining - dt);
+    properties.put("fastforward", fastForwardRemaining);
+}
+
+// ---- Seasons, themes, modifiers ----
+
+void GameInstance::setSeason(Season const* newSeason)
+{
+    if (newSeason == season) {
+        return;
+    }
+    Season const* old = season;
+    season = newSeason;
+    if (season) {
+        properties.put("season", season->getId());
+        seasonCountdown = season->getDuration();
+        if ((!old || theme == old->getTheme()) && season->getTheme()) {
+            setTheme(season->getTheme());
+        }
+    } else {
+        properties.remove("season");
+        seasonCountdown = 0.0f;
+    }
+    zkutil::ListenerSupport<GameListener>::notifyListeners(&GameListener::onSeasonChanged, old, newSeason);
+}
+
+void GameInstance::setSeason(std::string const& id)
+{
+    Season const* s = Season::find(id);
+    CCAssert(s != nullptr, "season");
+    setSeason(s);
+}
+
+void GameInstance::setTheme(Theme const* newTheme)
+{
+    CCAssert(newTheme != nullptr, "theme");
+    if (newTheme == theme) {
+        return;
+    }
+    Theme const* old = theme;
+    theme = newTheme;
+    properties.put("theme", theme->getId());
+    zkutil::ListenerSupport<GameListener>::notifyListeners(&GameListener::onThemeChanged, old, newTheme);
+}
+
+void GameInstance::setTheme(std::string const& id)
+{
+    Theme const* t = Theme::find(id);
+    CCAssert(t != nullptr, "theme");
+    setTheme(t);
+}
+
+void GameInstance::setModifier(std::string const& key, int percent)
+{
+    const float value = static_cast<float>(percent) / 100.0f;
+    bool matched = false;
+    for (ModifierKey const& m : kModifierKeys) {
+        if (key == m.key) {
+            this->*(m.factor) = value;
+            matched = true;
+        }
+    }
+    if (matched && key == "mod_taxes") {
+        economy.setTaxRate(economy.getTaxRate());
+    }
+    bool classFound = false;
+    if (zkutil::StrUtil::startsWith(key, kProductionModifierPrefix)) {
+        const std::string id = key.substr(std::char_traits<char>::length(kProductionModifierPrefix));
+        if (map::BuildingClass const* c = map::BuildingClass::findInstance(id)) {
+            productionModifiers[c] = value;
+            classFound = true;
+        }
+    }
+    if (matched || classFound) {
+        properties.put(key, percent);
+    }
+}
+
+float GameInstance::getProductionModifier(map::BuildingClass const* c) const
+{
+    std::map<map::BuildingClass const*, float>::const_iterator it = productionModifiers.find(c);
+    const float modifier = it == productionModifiers.end() ? 1.0f : it->second;
+    return modifier * (theme ? theme->getProductionFactor(c) : 1.0f);
+}
+
+// ---- Keys and hints ----
+
+bool GameInstance::unlockKey(std::string const& key)
+{
+    if (!unlockedKeys.insert(key).second) {
+        return false;
+    }
+    zkutil::ListenerSupport<UnlockListener>::notifyListeners(&UnlockListener::onKeyUnlocked, key);
+    questHandler.startInstantQuests();
+    return true;
+}
+
+void GameInstance::setKeyAllowed(std::string const& key, bool allowed)
+{
+    std::map<std::string, bool>::iterator it = allowedKeys.find(key);
+    if (it != allowedKeys.end() && it->second == allowed) {
+        return;
+    }
+    allowedKeys[key] = allowed;
+    zkutil::ListenerSupport<UnlockListener>::notifyListeners(&UnlockListener::onKeyAllowedChanged, key, allowed);
+}
+
+bool GameInstance::isKeyAllowed(std::string const& key) const
+{
+    std::map<std::string, bool>::const_iterator it = allowedKeys.find(key);
+    return it != allowedKeys.end() && it->second;
+}
+
+bool GameInstance::isKeyDisallowed(std::string const& key) const
+{
+    std::map<std::string, bool>::const_iterator it = allowedKeys.find(key);
+    return it != allowedKeys.end() && !it->second;
+}
+
+bool GameInstance::isHintEnabled(unsigned id) const
+{
+    return id < 32 && (hintMask & (1u << id)) != 0;
+}
+
+void GameInstance::enableHint(unsigned id)
+{
+    if (id < 32) {
+        hintMask |= 1u << id;
+    }
+}
+
+void GameInstance::disableHint(unsigned id)
+{
+    if (id < 32) {
+        hintMask &= ~(1u << id);
+    }
+}
+
+// ---- Resources ----
+
+float GameInstance::getResourceAmountInBuildings(eco::Resource const* r) const
+{
+    if (!tileMap) {
+        return 0.0f;
+    }
+    eco::Stock const* global = globalStock.findStockFor(r);
+    float sum = 0.0f;
+    for (map::MapObject* object : tileMap->getObjects()) {
+        map::Building const* building = dynamic_cast<map::Building const*>(object);
+        map::ResourceSlot* slot = building ? building->getResourceSlot(r, map::ResourceSlot_Output) : nullptr;
+        if (slot && slot->getStock() && slot->getStock() != global) {
+            sum += slot->getStock()->getAvailableAmount() + slot->getStock()->getIncomingAmount();
+        }
+    }
+    return sum;
+}
+
+float GameInstance::getTotalResourceAmount(eco::Resource const* r) const
+{
+    float amount = 0.0f;
+    if (eco::Stock const* stock = globalStock.findStockFor(r)) {
+        amount = stock->getAvailableAmount() + stock->getIncomingAmount();
+    }
+    return amount + getResourceAmountInBuildings(r);
+}
+
+// ---- Start-up helpers ----
+
+void GameInstance::checkHomeless()
+{
+    Ticket* open = ticketHandler.findTicket(TicketType_UnitHomeless, this, nullptr);
+    if (tileMap) {
+        for (map::MapObject* object : tileMap->getObjects()) {
+            map::Unit const* unit = dynamic_cast<map::Unit const*>(object);
+            if (unit && unit->isInhabitant() && !unit->getHome()) {
+                if (!open && modelHooks().createHomelessTicket) {
+                    ticketHandler.openTicket(modelHooks().createHomelessTicket(this));
+                }
+                return;
+            }
+        }
+    }
+    if (open) {
+        ticketHandler.closeTicket(open);
+    }
+}
+
+void GameInstance::assignFreeWorkers()
+{
+    if (!tileMap || !modelHooks().assignFreeWorker) {
+        return;
+    }
+    const std::vector<map::MapObject*> objects = tileMap->getObjects();
+    for (map::MapObject* object : objects) {
+        if (map::Building* building = dynamic_cast<map::Building*>(object)) {
+            modelHooks().assignFreeWorker(this, building);
+        }
+    }
+}
+
+// ---- Notifications ----
+
+void GameInstance::notifyBuildingConstructed(map::Building* building)
+{
+    zkutil::ListenerSupport<ConstructionListener>::notifyListeners(&ConstructionListener::onBuildingConstructed,
+                                                                   building);
+}
+
+void GameInstance::notifyBuildingConstructionStarted(map::Building* building, map::BuildingClass const* buildingClass)
+{
+    zkutil::ListenerSupport<ConstructionListener>::notifyListeners(
+        &ConstructionListener::onBuildingConstructionStarted, building, buildingClass);
+}
+
+void GameInstance::notifyBuildingsChanged()
+{
+    zkutil::ListenerSupport<ConstructionListener>::notifyListeners(&ConstructionListener::onBuildingsChanged);
+}
+
+void GameInstance::notifyStreetConstructed(map::Path const& path, map::StreetType const* streetType)
+{
+    zkutil::ListenerSupport<StreetConstructionListener>::forEachListener(
+        [&](StreetConstructionListener* l) { l->onStreetConstructed(path, streetType); });
+}
+
+void GameInstance::notifyBuildingRepaired(map::Building* building)
+{
+    zkutil::ListenerSupport<BuildingRepairedListener>::notifyListeners(&BuildingRepairedListener::onBuildingRepaired,
+                                                                       building);
+}
+
+void GameInstance::notifyUnitWillBeAssigned(map::Unit* unit, map::Building* building, map::UnitClass* unitClass)
+{
+    zkutil::ListenerSupport<BuildingAssignListener>::notifyListeners(&BuildingAssignListener::onUnitWillBeAssigned,
+                                                                     unit, building, unitClass);
+}
+
+void GameInstance::notifyUnitWillBeDeassigned(map::Unit* unit, map::Building* building)
+{
+    zkutil::ListenerSupport<BuildingAssignListener>::notifyListeners(
+        &BuildingAssignListener::onUnitWillBeDeassigned, unit, building);
+}
+
+void GameInstance::notifyUnitAssigned(map::Unit* unit, map::Building* building, map::UnitClass* unitClass)
+{
+    zkutil::ListenerSupport<BuildingAssignListener>::notifyListeners(&BuildingAssignListener::onUnitAssigned, unit,
+                                                                     building, unitClass);
+}
+
+void GameInstance::notifyUnitDeassigned(map::Unit* unit, map::Building* building)
+{
+    zkutil::ListenerSupport<BuildingAssignListener>::notifyListeners(&BuildingAssignListener::onUnitDeassigned,
+                                                                     unit, building);
+}
+
+void GameInstance::notifyResourceProduced(map::Unit* unit, eco::Resource const* resource, float amount)
+{
+    zkutil::ListenerSupport<ProductionListener>::notifyListeners(&ProductionListener::onResourceProduced, unit,
+                                                                 resource, amount);
+    if (contentHooks().onResourceProduced) {
+        contentHooks().onResourceProduced(unit, resource, amount);
+    }
+}
+
+void GameInstance::notifyResourceProduced(map::Unit* unit, eco::ResourceAmount const& amount)
+{
+    notifyResourceProduced(unit, amount.resource, amount.amount);
+}
+
+void GameInstance::notifyCenterToCastle()
+{
+    zkutil::ListenerSupport<ScenarioListener>::notifyListeners(&ScenarioListener::onCenterToCastle);
+}
+
+void GameInstance::notifyScenarioFinished()
+{
+    zkutil::ListenerSupport<ScenarioListener>::notifyListeners(&ScenarioListener::onScenarioFinished);
+    if (contentHooks().onScenarioFinished) {
+        contentHooks().onScenarioFinished(this);
+    }
+}
+
+void GameInstance::notifyTaxCollected(eco::ResourceAmount const& amount)
+{
+    zkutil::ListenerSupport<TradeListener>::forEachListener([&](TradeListener* l) { l->onTaxCollected(amount); });
+    if (contentHooks().onTaxCollected) {
+        contentHooks().onTaxCollected(amount);
+    }
+}
+
+void GameInstance::notifyTradeComitted(eco::ResourceAmount const& amount)
+{
+    zkutil::ListenerSupport<TradeListener>::forEachListener([&](TradeListener* l) { l->onTradeComitted(amount); });
+}
+
+}  // namespace game

@@ -1,0 +1,88 @@
+#include "game/map/ambientobject.h"
+
+#include <cstdarg>
+
+#include "CCPlatformMacros.h"
+#include "game/map/buildingclass.h"
+#include "game/map/groundtype.h"
+#include "game/map/tilemap.h"
+
+namespace game {
+namespace map {
+
+AmbientObject::AmbientObject(std::string const& id_, int width_, int height_, float weight_,
+                             GroundType const* ground_, int subtypeMask_, BuildingClass const* spawnsBuilding_,
+                             std::string const& frameName_, ...)
+    : id(id_), width(width_), height(height_), weight(weight_), ground(ground_), subtypeMask(subtypeMask_),
+      spawnsBuilding(spawnsBuilding_), frameName(frameName_)
+{
+    if (spawnsBuilding) {
+        CCAssert(spawnsBuilding->getWidth() <= width, "spawns_building->getWidth() <= width");
+        CCAssert(spawnsBuilding->getHeight() <= height, "spawns_building->getHeight() <= height");
+    }
+    va_list args;
+    va_start(args, frameName_);
+    for (;;) {
+        Theme const* theme = va_arg(args, Theme const*);
+        if (!theme) {
+            break;
+        }
+        char const* frame = va_arg(args, char const*);
+        CCAssert(frame, "frame_name");
+        if (frame) {
+            themedFrames[theme] = frame;
+        }
+    }
+    va_end(args);
+    registerInstance(id, this);
+}
+
+AmbientObject::~AmbientObject()
+{
+    unregisterInstance(id, this);
+}
+
+std::string const& AmbientObject::getFrameName(Theme const* theme) const
+{
+    std::map<Theme const*, std::string>::const_iterator it = themedFrames.find(theme);
+    return it == themedFrames.end() ? frameName : it->second;
+}
+
+bool AmbientObject::canBePlacedAt(TileMap const* map, int x, int y) const
+{
+    const int w = map->getWidth();
+    const int h = map->getHeight();
+    if (x + width >= w || y + height >= h) {
+        return false;
+    }
+    for (int i = 0; i <= width; ++i) {
+        for (int j = 0; j <= height; ++j) {
+            if (!map->isAccessible(x + i, y + j) || !map->getTile(x + i, y + j)->isFlat()) {
+                return false;
+            }
+        }
+    }
+    if (!ground) {
+        return true;
+    }
+    TileGrid const* grid = map->getConstGrid();
+    for (int i = 0; i <= width; ++i) {
+        for (int j = 0; j <= height; ++j) {
+            GridNode const* node = grid->getNode(x + i, y + j);
+            CCAssert(node, "node");
+            if (!node || !node->ground || node->ground->getKey() != ground->getKey()) {
+                return false;
+            }
+            // 255 allows every subtype; other masks name subtypes by bit.
+            const bool allowed = subtypeMask == 255 ||
+                                 (node->subtype >= 0 && node->subtype < 31 && (subtypeMask & (1 << node->subtype)));
+            if (!allowed) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace map
+}  // namespace game

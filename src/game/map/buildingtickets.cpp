@@ -1,0 +1,124 @@
+#include "game/map/buildingtickets.h"
+
+#include "game/eco/globalstock.h"
+#include "game/eco/resource.h"
+#include "game/game_hooks.h"
+#include "game/map/building.h"
+#include "game/map/buildingclass.h"
+#include "game/map/unitclass.h"
+#include "zklang/string_table.h"
+
+namespace game {
+namespace map {
+
+GlobalStockFullTicket::GlobalStockFullTicket(eco::GlobalStock* stock_)
+    : Ticket(TicketType_GlobalStockFull), stock(stock_)
+{
+}
+
+ITicketSender* GlobalStockFullTicket::getSender() const
+{
+    return stock;
+}
+
+std::string GlobalStockFullTicket::getText() const
+{
+    return zkutil::localize("T_GAME_TICKET_GLOBALSTOCKFULL");
+}
+
+std::string GlobalStockFullTicket::getButtonImage() const
+{
+    return "but_build_2.png";
+}
+
+void GlobalStockFullTicket::onButtonPressed(scenes::mapscene::HudLayer* hud)
+{
+    if (interfaceHooks().showBuildMenu) {
+        interfaceHooks().showBuildMenu(hud);
+    }
+}
+
+BuildingTicket::BuildingTicket(int type, Building* building_) : Ticket(type), building(building_) {}
+
+ITicketSender* BuildingTicket::getSender() const
+{
+    return building ? static_cast<MapObject*>(building) : nullptr;
+}
+
+MapObject* BuildingTicket::getGotoTarget() const
+{
+    return building;
+}
+
+std::string BuildingTicket::getBuildingName() const
+{
+    if (!building || !building->getClass()) {
+        return std::string();
+    }
+    return zkutil::localize(building->getClass()->getNameTextKey());
+}
+
+BuildingStockFullTicket::BuildingStockFullTicket(Building* building, ResourceSlot* slot_)
+    : BuildingTicket(TicketType_BuildingStockFull, building), slot(slot_)
+{
+}
+
+std::string BuildingStockFullTicket::getText() const
+{
+    return zkutil::localizeWithParams("T_GAME_TICKET_BUILDINGSTOCKFULL", {{"BUILDINGNAME", getBuildingName()}});
+}
+
+BuildingRequiresResourceTicket::BuildingRequiresResourceTicket(Building* building, eco::Resource const* resource_,
+                                                               int flags_)
+    : BuildingTicket(TicketType_BuildingRequiresResource, building), resource(resource_), flags(flags_),
+      textKey("T_GAME_TICKET_BUILDINGREQUIRESRESSOURCE")
+{
+}
+
+std::string BuildingRequiresResourceTicket::getText() const
+{
+    std::string name;
+    if (resource) {
+        name = (flags & Flag_HarvestName) ? resource->getLocalizedHarvestName() : resource->getLocalizedName();
+    }
+    return zkutil::localizeWithParams(textKey, {{"BUILDINGNAME", getBuildingName()}, {"RESSOURCE", name}});
+}
+
+BuildingHasNoWorkerTicket::BuildingHasNoWorkerTicket(Building* building)
+    : BuildingTicket(TicketType_BuildingHasNoWorker, building)
+{
+}
+
+std::string BuildingHasNoWorkerTicket::getText() const
+{
+    return zkutil::localizeWithParams("T_GAME_TICKET_NOWORKER", {{"BUILDINGNAME", getBuildingName()}});
+}
+
+BuildingDecayTicket::BuildingDecayTicket(Building* building) : BuildingTicket(TicketType_BuildingDecay, building) {}
+
+std::string BuildingDecayTicket::getText() const
+{
+    return zkutil::localizeWithParams("T_GAME_TICKET_BUILDINGDECAY", {{"BUILDINGNAME", getBuildingName()}});
+}
+
+BuildingDecayDownTicket::BuildingDecayDownTicket(Building* building)
+    : BuildingTicket(TicketType_BuildingDecayDown, building)
+{
+}
+
+std::string BuildingDecayDownTicket::getText() const
+{
+    bool workers = false;
+    if (getBuilding() && getBuilding()->getClass()) {
+        for (UnitClass const* uc : getBuilding()->getClass()->getWorkerUnitClasses()) {
+            if (uc->isWorkerClass()) {
+                workers = true;
+                break;
+            }
+        }
+    }
+    return zkutil::localize(workers ? "T_GAME_TICKET_BUILDINGDOWN" : "T_GAME_TICKET_TOWNHOUSEDOWN");
+}
+
+}  // namespace map
+}  // namespace game
