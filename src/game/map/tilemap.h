@@ -17,6 +17,7 @@ class GameInstance;
 
 namespace map {
 
+class AmbientObject;
 class Building;
 class MapObject;
 class TileMap;
@@ -110,6 +111,9 @@ public:
     // Takes the object off the map, its lists, its tiles and the tile locks the map gave it;
     // the caller owns it again.
     bool remove(MapObject* object);
+    // Puts the ambient object on an accessible tile (false elsewhere) and places the building
+    // it spawns when its footprint holds no building or street (tilemap_serialization.cpp).
+    bool addAmbientObject(int x, int y, AmbientObject const* object);
     // Lets everyone drop their references now and deletes the object at the end of the frame.
     void enqueueForDeletion(MapObject* object);
     bool isEnqueuedForDeletion(MapObject const* object) const;

@@ -1,0 +1,307 @@
+#include "game/map/pathfinder_callbacks.h"
+
+#include <algorithm>
+#include <sstream>
+
+#include "game/eco/resource.h"
+#include "game/eco/stock.h"
+#include "game/map/buildingclass.h"
+#include "game/map/resourceslot.h"
+#include "game/map/visitorslot.h"
+
+namespace game {
+namespace map {
+
+namespace {
+
+template <class T>
+void fillFootprint(typename IPathFinderCallback<T>::Candidate* candidate, T target, Building const* building)
+{
+    if (candidate) {
+        *candidate = typename IPathFinderCallback<T>::Candidate(target, building->getTileX(), building->getTileY(),
+                                                               building->getWidth(), building->getHeight());
+    }
+}
+
+std::string placeOf(Building const* building)
+{
+    std::ostringstream out;
+    out << building->getObjectTypeId() << "[" << building->getTileX() << ":" << building->getTileY() << "]";
+    return out.str();
+}
+
+bool hasStreet(TileMap const* map, int x, int y)
+{
+    return map->isWithinMap(x, y) && map->getTile(x, y)->street != nullptr;
+}
+
+}  // namespace
+
+bool isUsableBuilding(Building const* building, PathFinderFlags flags)
+{
+    if (flags & PathFinder_IgnoreDurability) {
+        return true;
+    }
+    return !(building->getClass()->getDecayRate() > 0.0f && building->getDurability() <= 0.0f);
+}
+
+// ---- FindPathTo ----
+
+FindPathTo::FindPathTo(int x_, int y_, PathFinderFlags flags) : IPathFinderCallback<Tile const*>(flags), x(x_), y(y_)
+{
+}
+
+bool FindPathTo::matchTile(Tile const* tile, Candidate* candidate)
+{
+    if (tile->x != x || tile->y != y) {
+        return false;
+    }
+    if (candidate) {
+        *candidate = Candidate(tile, x, y, 1, 1);
+    }
+    return true;
+}
+
+std::string FindPathTo::description() const
+{
+    std::ostringstream out;
+    out << "FindPathTo [" << x << "," << y << "]";
+    return out.str();
+}
+
+bool FindPathTo::listCandidates(TileMap const* map, std::vector<Candidate>* out)
+{
+    if (map->isWithinMap(x, y)) {
+        Candidate candidate;
+        if (matchTile(map->getTile(x, y), &candidate)) {
+            out->push_back(candidate);
+        }
+    }
+    return true;
+}
+
+// ---- BuildStreetTo ----
+
+BuildStreetTo::BuildStreetTo(int x_, int y_) : FindPathTo(x_, y_, kStreetBuildingFlags)
+{
+    maxIterations = 2000;
+}
+
+bool BuildStreetTo::acceptStep(TileMap const* map, Tile const* from, Tile const* to, Tile const* previous, float* cost)
+{
+    if (!FindPathTo::acceptStep(map, from, to, previous, cost)) {
+        return false;
+    }
+    const Direction d = directionFromOffset(to->x - from->x, to->y - from->y);
+    assert_valid_direction(d);
+    const bool bridge = !to->isWalkable() && to->isFlatAlong(d);
+    if (previous) {
+        const Direction before = directionFromOffset(from->x - previous->x, from->y - previous->y);
+        const bool fromBridge = !from->isWalkable() && from->isFlatAlong(before);
+        if (bridge && fromBridge && d != before) {
+            return false;
+        }
+    }
+    if (bridge) {
+        if (!isEdgeDirection(d)) {
+            return false;
+        }
+        // No street may run beside a bridge piece.
+        const bool alongY = d == southwest || d == northeast;
+        const int sx = alongY ? 1 : 0;
+        const int sy = alongY ? 0 : 1;
+        if (hasStreet(map, to->x - sx, to->y - sy) || hasStreet(map, to->x + sx, to->y + sy)) {
+            return false;
+        }
+    }
+    if (cost) {
+        *cost = 1.0f;
+    }
+    return true;
+}
+
+std::string BuildStreetTo::description() const
+{
+    std::ostringstream out;
+    out << "BuildStreetTo [" << x << "," << y << "]";
+    return out.str();
+}
+
+// ---- FindResourceSlot ----
+
+FindResourceSlot::FindResourceSlot(eco::Resource const* resource_, int typeMask_, PathFinderFlags flags)
+    : IPathFinderCallback<ResourceSlot*>(flags), resource(resource_), typeMask(typeMask_)
+{
+}
+
+bool FindResourceSlot::matchTile(Tile const* tile, Candidate* candidate)
+{
+    Building* building = tile->building;
+    if (!building || building->getState() == BuildingState_Growing || !isUsableBuilding(building, flags)) {
+        return false;
+    }
+    for (ResourceSlot* slot : building->getResourceSlots()) {
+        ResourceSlotClass const* slotClass = slot->getClass();
+        if (!slotClass->matches(resource, typeMask)) {
+            continue;
+        }
+        eco::Stock const* stock = slot->getStock();
+        if ((typeMask & (ResourceSlot_Output | ResourceSlot_SelfGrowing)) && !(stock->getAvailableAmount() > 0.0f)) {
+            continue;
+        }
+        // One collector at a time at a self-growing slot without a pick-up place.
+        if ((typeMask & ResourceSlot_SelfGrowing) && slotClass->hasType(ResourceSlot_SelfGrowing) &&
+            !slotClass->getPickUpVisitorSlot() && stock->getOutgoingAmount() > 0.0f) {
+            continue;
+        }
+        if ((typeMask & ResourceSlot_Input) &&
+            !(stock->getStockyard()->getCapacity() > stock->getAmount() + stock->getIncomingAmount())) {
+            continue;
+        }
+        VisitorSlotClass const* pickUp = slotClass->getPickUpVisitorSlot();
+        if (pickUp && pickUp->getQueued() > 0) {
+            VisitorSlot const* visitorSlot = building->findVisitorSlot(pickUp);
+            CCAssert(visitorSlot, "visitor_slot");
+            if (!visitorSlot->isAt(tile->x, tile->y) || visitorSlot->getReservationCount() >= pickUp->getQueued()) {
+                continue;
+            }
+        }
+        fillFootprint<ResourceSlot*>(candidate, slot, building);
+        return true;
+    }
+    return false;
+}
+
+std::string FindResourceSlot::description() const
+{
+    std::ostringstream out;
+    out << "FindResourceSlot resource: " << (resource ? resource->getName() : std::string()) << ", type: " << typeMask;
+    return out.str();
+}
+
+// ---- FindBuilding ----
+
+FindBuilding::FindBuilding(Building* building, PathFinderFlags flags)
+    : IPathFinderCallback<Building*>(flags), buildings(1, building)
+{
+}
+
+FindBuilding::FindBuilding(std::vector<Building const*> const& buildings_, PathFinderFlags flags)
+    : IPathFinderCallback<Building*>(flags), buildings(buildings_)
+{
+}
+
+bool FindBuilding::matchTile(Tile const* tile, Candidate* candidate)
+{
+    Building* building = tile->building;
+    if (!building || std::find(buildings.begin(), buildings.end(), building) == buildings.end()) {
+        return false;
+    }
+    fillFootprint<Building*>(candidate, building, building);
+    return true;
+}
+
+std::string FindBuilding::description() const
+{
+    std::string text = "FindBuilding ";
+    for (size_t i = 0; i < buildings.size(); ++i) {
+        if (i) {
+            text += ", ";
+        }
+        text += placeOf(buildings[i]);
+    }
+    return text;
+}
+
+// ---- FindBuildingByClass ----
+
+FindBuildingByClass::FindBuildingByClass(BuildingClass const* buildingClass_, PathFinderFlags flags)
+    : IPathFinderCallback<Building*>(flags), buildingClass(buildingClass_)
+{
+}
+
+bool FindBuildingByClass::matchTile(Tile const* tile, Candidate* candidate)
+{
+    Building* building = tile->building;
+    if (!building || building->getClass() != buildingClass || !isUsableBuilding(building, flags)) {
+        return false;
+    }
+    fillFootprint<Building*>(candidate, building, building);
+    return true;
+}
+
+std::string FindBuildingByClass::description() const
+{
+    return "FindBuildingByClass " + (buildingClass ? buildingClass->getTypeId() : std::string());
+}
+
+// ---- FindBuildingByTypeId ----
+
+FindBuildingByTypeId::FindBuildingByTypeId(std::string const& typeId_, PathFinderFlags flags)
+    : IPathFinderCallback<Building*>(flags), typeId(typeId_)
+{
+}
+
+bool FindBuildingByTypeId::matchTile(Tile const* tile, Candidate* candidate)
+{
+    Building* building = tile->building;
+    if (!building || building->getClass()->getTypeId() != typeId || !isUsableBuilding(building, flags)) {
+        return false;
+    }
+    fillFootprint<Building*>(candidate, building, building);
+    return true;
+}
+
+std::string FindBuildingByTypeId::description() const
+{
+    return "FindBuildingByTypeId " + typeId;
+}
+
+// ---- FindBuildingSlot ----
+
+FindBuildingSlot::FindBuildingSlot(VisitorSlot* slot, PathFinderFlags flags)
+    : IPathFinderCallback<VisitorSlot*>(flags), slots(1, slot)
+{
+}
+
+FindBuildingSlot::FindBuildingSlot(std::vector<VisitorSlot*> const& slots_, PathFinderFlags flags)
+    : IPathFinderCallback<VisitorSlot*>(flags), slots(slots_)
+{
+}
+
+bool FindBuildingSlot::matchTile(Tile const* tile, Candidate* candidate)
+{
+    Building* building = tile->building;
+    if (!building) {
+        return false;
+    }
+    for (VisitorSlot* slot : slots) {
+        if (slot->getBuilding() != building) {
+            continue;
+        }
+        // The first slot of the building decides.
+        if (!slot->isAt(tile->x, tile->y)) {
+            return false;
+        }
+        if (candidate) {
+            *candidate = Candidate(slot, tile->x, tile->y, 1, 1);
+        }
+        return true;
+    }
+    return false;
+}
+
+std::string FindBuildingSlot::description() const
+{
+    std::string text = "FindBuildingSlot of ";
+    for (size_t i = 0; i < slots.size(); ++i) {
+        if (i) {
+            text += ", ";
+        }
+        text += placeOf(slots[i]->getBuilding());
+    }
+    return text;
+}
+
+}  // namespace map
+}  // namespace game

@@ -1,0 +1,253 @@
+// Streets, walking steps and the path cache of the tile map.
+#include <cstdlib>
+#include <vector>
+
+#include "game/map/building.h"
+#include "game/map/buildingclass.h"
+#include "game/map/street_hooks.h"
+#include "game/map/tilemap.h"
+#include "game/map/unit.h"
+
+namespace game {
+namespace map {
+
+namespace {
+
+bool isVolatile(Building const* building)
+{
+    return building->getClass() && building->getClass()->hasFlag(Building_Volatile);
+}
+
+bool isWalkableClass(Building const* building)
+{
+    return building->getClass() && building->getClass()->hasFlag(Building_Walkable);
+}
+
+}  // namespace
+
+void TileMap::updateStreetConnections(bool force)
+{
+    bool changed = false;
+    for (int y = height - 1; y >= 0; --y) {
+        for (int x = width - 1; x >= 0; --x) {
+            Tile* tile = getMutableTile(x, y);
+            uint8_t mask = 0;
+            if (tile->street) {
+                for (int d = 0; d < 8; ++d) {
+                    const int nx = x + kDirectionDx[d];
+                    const int ny = y + kDirectionDy[d];
+                    if (!isWithinMap(nx, ny)) {
+                        continue;
+                    }
+                    Tile const* neighbour = getTile(nx, ny);
+                    const Direction dir = static_cast<Direction>(d);
+                    if (neighbour->connectsToStreets() && tile->isLevelAlong(dir) && neighbour->isLevelAlong(dir)) {
+                        mask = static_cast<uint8_t>(mask | (1u << d));
+                    }
+                }
+            }
+            if (mask != tile->streetConnections || force) {
+                tile->streetConnections = mask;
+                notifyTileChanged(tile);
+                changed = true;
+            }
+        }
+    }
+    if (changed) {
+        invalidatePaths();
+    }
+}
+
+void TileMap::buildStreet(Path const& path, StreetType const* type)
+{
+    CCAssert(type != nullptr, "street_type != NULL");
+    bool changed = false;
+    bool replaced = false;
+    // New pieces that may end up without connections: their listeners still hear of them.
+    std::vector<Tile*> laid;
+    for (PathNode const& node : path.getNodes()) {
+        const Coordinate c = node.getCoordinate();
+        CCAssert(isWithinMap(c.x, c.y), "isWithinMap(x, y)");
+        Tile* tile = getMutableTile(c.x, c.y);
+        if (tile->lock.canClear()) {
+            tile->lock.clear();
+        }
+        if (Building* building = tile->building) {
+            if (!isVolatile(building)) {
+                continue;
+            }
+            remove(building);
+            enqueueForDeletion(building);
+        }
+        if (!tile->lock.allow_streets) {
+            continue;
+        }
+        if (!tile->street) {
+            tile->street = type;
+            changed = true;
+            laid.push_back(tile);
+        } else if (tile->street->getCostFactor() > type->getCostFactor()) {
+            tile->street = type;
+            changed = true;
+            replaced = true;
+        }
+    }
+    if (!changed) {
+        return;
+    }
+    updateStreetConnections(replaced);
+    if (!replaced) {
+        for (Tile* tile : laid) {
+            if (tile->streetConnections == 0) {
+                notifyTileChanged(tile);
+            }
+        }
+    }
+    if (game && streetHooks().streetConstructed) {
+        streetHooks().streetConstructed(game, path, type);
+    }
+}
+
+void TileMap::removeStreet(int x, int y)
+{
+    if (!isAccessible(x, y)) {
+        return;
+    }
+    Tile* tile = getMutableTile(x, y);
+    if (!tile->street) {
+        return;
+    }
+    const bool isolated = tile->streetConnections == 0;
+    tile->street = nullptr;
+    updateStreetConnections(false);
+    if (isolated) {
+        // Its mask stays 0, so the update did not report it.
+        notifyTileChanged(tile);
+    }
+}
+
+void TileMap::invalidatePaths()
+{
+    if (void (*clearRoute)(Unit*) = streetHooks().clearPickupRoute) {
+        for (size_t i = 0; i < objects.size(); ++i) {
+            if (Unit* unit = dynamic_cast<Unit*>(objects[i])) {
+                clearRoute(unit);
+            }
+        }
+    }
+    pathCache.clear();
+}
+
+bool TileMap::canWalk(int fromX, int fromY, int toX, int toY, bool intoTarget, PathFinderFlags flags,
+                      float* cost) const
+{
+    if (!isWithinMap(fromX, fromY) || !isWithinMap(toX, toY) || !isPlayable(toX, toY, 0)) {
+        return false;
+    }
+    const int dx = toX - fromX;
+    const int dy = toY - fromY;
+    if (dx < -1 || dx > 1 || dy < -1 || dy > 1) {
+        return false;
+    }
+    const Direction d = directionFromOffset(dx, dy);
+    const bool corner = dx != 0 && dy != 0;
+    if (corner && !(flags & PathFinder_Diagonal)) {
+        return false;
+    }
+    const bool buildMode = (flags & PathFinder_BuildStreet) != 0;
+    Tile const* from = &tiles[static_cast<size_t>(fromX + fromY * width)];
+    Tile const* to = &tiles[static_cast<size_t>(toX + toY * width)];
+
+    if (!to->isWalkable()) {
+        bool allowed = (flags & PathFinder_UseStreets) && d != Direction_None && from->street &&
+                       from->hasStreetConnectionTo(d);
+        allowed = allowed || intoTarget || (buildMode && to->isFlatAlong(d));
+        if (!allowed) {
+            return false;
+        }
+    }
+    if (buildMode) {
+        if (!from->lock.allow_streets && !from->lock.canClear()) {
+            return false;
+        }
+        if (!to->lock.allow_streets && !to->lock.canClear()) {
+            return false;
+        }
+    }
+    float slope = 1.0f;
+    if (!from->isLevelAlong(d) || !to->isLevelAlong(d)) {
+        if (buildMode) {
+            return false;
+        }
+        slope = 4.0f;
+    }
+    Building const* fromBuilding = from->building;
+    Building const* toBuilding = to->building;
+    if (toBuilding && toBuilding != fromBuilding &&
+        !(fromBuilding && fromBuilding->getClass() == toBuilding->getClass())) {
+        const bool edgeOpen = toBuilding->canPass(toX, toY, fromX, fromY);
+        const bool allowed = (edgeOpen && (intoTarget || toBuilding->isPassable(flags))) ||
+                             (buildMode && isVolatile(toBuilding));
+        if (!allowed) {
+            return false;
+        }
+    }
+    if (corner) {
+        if (buildMode) {
+            if ((fromBuilding && !isVolatile(fromBuilding)) || (toBuilding && !isVolatile(toBuilding))) {
+                return false;
+            }
+            Building const* sideA = tiles[static_cast<size_t>(fromX + toY * width)].building;
+            Building const* sideB = tiles[static_cast<size_t>(toX + fromY * width)].building;
+            if ((sideA && !sideA->isPassable(flags)) || (sideB && !sideB->isPassable(flags))) {
+                return false;
+            }
+        } else if ((fromBuilding && !isWalkableClass(fromBuilding)) || (toBuilding && !isWalkableClass(toBuilding))) {
+            return false;
+        }
+    }
+    if (cost) {
+        const float c = from->getCostFactor(d, (flags & PathFinder_UseStreets) != 0);
+        *cost = corner ? slope * c * 1.4142135f : slope * c;
+    }
+    return true;
+}
+
+bool TileMap::isLineWalkable(Coordinate const& from, Coordinate const& to, bool intoTarget) const
+{
+    if (from == to) {
+        return true;
+    }
+    if (!isAccessible(from.x, from.y) || !isAccessible(to.x, to.y)) {
+        return false;
+    }
+    // Bresenham's line, taking a corner step where both coordinates advance.
+    const int dx = std::abs(to.x - from.x);
+    const int dy = std::abs(to.y - from.y);
+    const int sx = from.x < to.x ? 1 : -1;
+    const int sy = from.y < to.y ? 1 : -1;
+    int err = dx - dy;
+    Coordinate current = from;
+    while (current != to) {
+        Coordinate next = current;
+        const int e2 = 2 * err;
+        if (e2 > -dy) {
+            err -= dy;
+            next.x += sx;
+        }
+        if (e2 < dx) {
+            err += dx;
+            next.y += sy;
+        }
+        if (!getTile(next.x, next.y)->isFlat() ||
+            getBaseZ(current.x, current.y, 1, 1) != getBaseZ(next.x, next.y, 1, 1) ||
+            !canWalk(current.x, current.y, next.x, next.y, intoTarget, kWalkingFlags, nullptr)) {
+            return false;
+        }
+        current = next;
+    }
+    return true;
+}
+
+}  // namespace map
+}  // namespace game

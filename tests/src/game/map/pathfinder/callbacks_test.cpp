@@ -1,0 +1,259 @@
+// The model's path finder callbacks: street building with bridges, resource slots,
+// buildings and visitor slots.
+#include <gtest/gtest.h>
+
+#include "../streets/street_test_support.h"
+#include "game/eco/broker.h"
+#include "game/eco/resource.h"
+#include "game/map/buildingclass.h"
+#include "game/map/pathfinder_callbacks.h"
+#include "game/map/resourceslot.h"
+#include "game/map/visitorslot.h"
+
+using namespace game::map;
+using namespace streettest;
+using maptest::TestBuilding;
+
+namespace {
+
+class CallbackTest : public StreetMapTest {
+protected:
+    CallbackTest() { pathfinding::resetBudget(); }
+    ~CallbackTest() override
+    {
+        pathfinding::resetBudget();
+        game::eco::Broker::getInstance().purge();
+    }
+    std::vector<Coordinate> tilesOf(Path const& path) const
+    {
+        std::vector<Coordinate> out;
+        for (PathNode const& n : path.getNodes()) {
+            out.push_back(n.getCoordinate());
+        }
+        return out;
+    }
+    // The rows on which the path crosses unwalkable tiles; fails when it turns there.
+    std::vector<int> crossings(Path const& path)
+    {
+        std::vector<int> rows;
+        const std::vector<Coordinate> tiles = tilesOf(path);
+        for (size_t i = 1; i < tiles.size(); ++i) {
+            if (map.getTile(tiles[i].x, tiles[i].y)->isWalkable()) {
+                continue;
+            }
+            EXPECT_EQ(tiles[i - 1].y, tiles[i].y) << "a bridge piece is entered straight along x";
+            rows.push_back(tiles[i].y);
+        }
+        return rows;
+    }
+};
+
+TEST_F(CallbackTest, BuildStreetToBridgesStraightAcrossWater)
+{
+    // A river: tiles 20..22 of every row are water, 19 and 23 its banks (not walkable).
+    map.setTileGrounds(20, 0, 3, 40, &types.water, 0);
+    BuildStreetTo cb(26, 24);
+    EXPECT_EQ(kStreetBuildingFlags, cb.flags);
+    EXPECT_EQ(2000, cb.maxIterations);
+    EXPECT_EQ("BuildStreetTo [26,24]", cb.description());
+    Path path;
+    ASSERT_EQ(PathFinderResult_Found, pathfinding::findPath(&map, 15, 20, cb, &path));
+    const std::vector<int> rows = crossings(path);
+    ASSERT_EQ(5u, rows.size());
+    for (int r : rows) {
+        EXPECT_EQ(rows[0], r) << "never turns on the water";
+    }
+    EXPECT_TRUE(map.getPathCache().empty()) << "street searches are not remembered";
+
+    // A street across the river on row 21: no bridge may run beside it.
+    for (int x = 18; x <= 24; ++x) {
+        map.getMutableTile(x, 21)->street = &types.stone;
+    }
+    map.updateStreetConnections(false);
+    BuildStreetTo beside(26, 22);
+    ASSERT_EQ(PathFinderResult_Found, pathfinding::findPath(&map, 15, 22, beside, &path));
+    for (int r : crossings(path)) {
+        EXPECT_NE(20, r);
+        EXPECT_NE(22, r);
+    }
+}
+
+TEST_F(CallbackTest, BuildStreetToStepRules)
+{
+    map.setTileGrounds(20, 0, 3, 40, &types.water, 0);
+    BuildStreetTo cb(30, 30);
+    float cost = 0.0f;
+    Tile const* land = map.getTile(18, 20);
+    Tile const* bank = map.getTile(19, 20);
+    Tile const* water = map.getTile(20, 20);
+    EXPECT_TRUE(cb.acceptStep(&map, land, bank, nullptr, &cost));
+    EXPECT_FLOAT_EQ(1.0f, cost) << "every street step costs 1";
+    EXPECT_TRUE(cb.acceptStep(&map, bank, water, land, &cost));
+    EXPECT_FALSE(cb.acceptStep(&map, bank, map.getTile(20, 21), land, &cost)) << "no corner step onto water";
+    EXPECT_FALSE(cb.acceptStep(&map, water, map.getTile(20, 21), bank, &cost)) << "no turn on the water";
+    EXPECT_TRUE(cb.acceptStep(&map, water, map.getTile(21, 20), bank, &cost));
+    EXPECT_FALSE(cb.acceptStep(&map, land, map.getTile(19, 19), nullptr, &cost)) << "corner step onto a bank";
+}
+
+class SlotCallbackTest : public CallbackTest {
+protected:
+    SlotCallbackTest()
+        : wood("test_wood", 1, 1.0f, 1.0f, 1.0f), stone("test_stone", 2, 1.0f, 1.0f, 1.0f),
+          store(makeClass("slot_store", 2, 2, 0, false, true)), field(makeClass("slot_field", 1, 1, 0, false, true)),
+          mill(makeClass("slot_mill", 2, 2, 0, false, true))
+    {
+        store.addResourceSlot(ResourceSlotClass(10.0f, &wood, ResourceSlot_Input));
+        store.addResourceSlot(ResourceSlotClass(10.0f, &stone, ResourceSlot_Output));
+        field.addResourceSlot(ResourceSlotClass(0.0f, 10.0f, &wood, ResourceSlot_SelfGrowing));
+        pickUp = new VisitorSlotClass("pickup");
+        pickUp->addPosition(Coordinate(1, 1));
+        pickUp->setQueued(1);
+        mill.addVisitorSlot(pickUp);
+        ResourceSlotClass flour(10.0f, &stone, ResourceSlot_Output);
+        flour.setPickUpVisitorSlot(pickUp);
+        mill.addResourceSlot(flour);
+    }
+    ~SlotCallbackTest() override
+    {
+        game::eco::Broker::getInstance().purge();
+        clearObjects();
+    }
+    ResourceSlot* slotOf(Building* b, size_t i) { return b->getResourceSlots().at(i); }
+    bool matches(IPathFinderCallback<ResourceSlot*>& cb, int x, int y, ResourceSlot** slot = nullptr)
+    {
+        IPathFinderCallback<ResourceSlot*>::Candidate c;
+        const bool ok = cb.matchTile(map.getTile(x, y), &c);
+        if (ok && slot) {
+            *slot = c.target;
+        }
+        return ok;
+    }
+
+    game::eco::Resource wood;
+    game::eco::Resource stone;
+    maptest::TestBuildingClass& store;
+    maptest::TestBuildingClass& field;
+    maptest::TestBuildingClass& mill;
+    VisitorSlotClass* pickUp;
+};
+
+TEST_F(SlotCallbackTest, FindResourceSlotRules)
+{
+    TestBuilding* depot = place(&store, 20, 20);
+    TestBuilding* crop = place(&field, 24, 20);
+    ASSERT_TRUE(depot && crop);
+    game::eco::Broker& broker = game::eco::Broker::getInstance();
+
+    // An input slot with capacity 10, amount 6 and 4 incoming is full.
+    FindResourceSlot input(&wood, ResourceSlot_Input, kWalkingFlags);
+    slotOf(depot, 0)->getStock()->setAmount(6.0f);
+    ResourceSlot* found = nullptr;
+    EXPECT_TRUE(matches(input, 21, 21, &found));
+    EXPECT_EQ(slotOf(depot, 0), found);
+    broker.bookDelivery(slotOf(depot, 0), nullptr, 4.0f);
+    EXPECT_FALSE(matches(input, 21, 21));
+
+    // An output slot whose whole amount is booked for pick-up is ignored.
+    FindResourceSlot output(&stone, ResourceSlot_Output, kWalkingFlags);
+    EXPECT_FALSE(matches(output, 20, 20)) << "empty";
+    slotOf(depot, 1)->getStock()->setAmount(5.0f);
+    EXPECT_TRUE(matches(output, 20, 20));
+    broker.bookPickUp(slotOf(depot, 1), nullptr, 5.0f);
+    EXPECT_FALSE(matches(output, 20, 20));
+    EXPECT_FALSE(matches(output, 22, 20)) << "no building";
+
+    // One collector at a time at a self-growing slot.
+    FindResourceSlot harvest(&wood, ResourceSlot_SelfGrowing, kWalkingFlags);
+    slotOf(crop, 0)->getStock()->setAmount(5.0f);
+    EXPECT_TRUE(matches(harvest, 24, 20));
+    crop->setState(BuildingState_Growing);
+    EXPECT_FALSE(matches(harvest, 24, 20)) << "still growing";
+    crop->setState(BuildingState_Active);
+    broker.bookPickUp(slotOf(crop, 0), nullptr, 1.0f);
+    EXPECT_FALSE(matches(harvest, 24, 20));
+    EXPECT_EQ("FindResourceSlot resource: test_wood, type: 16", harvest.description());
+
+    // The candidate is the building's footprint: found from a start next to it.
+    broker.purge();
+    Path path;
+    ASSERT_EQ(PathFinderResult_Found, pathfinding::findPath(&map, 20, 24, input, &path));
+    EXPECT_EQ(slotOf(depot, 0), input.result);
+    EXPECT_EQ(Coordinate(20, 21), path.last().getCoordinate()) << "enters over y + h";
+}
+
+TEST_F(SlotCallbackTest, PickUpPlaceAndVisitorSlots)
+{
+    TestBuilding* building = place(&mill, 20, 20);
+    ASSERT_NE(nullptr, building);
+    slotOf(building, 0)->getStock()->setAmount(5.0f);
+    FindResourceSlot output(&stone, ResourceSlot_Output, kWalkingFlags);
+    EXPECT_FALSE(matches(output, 20, 20)) << "only the pick-up place matches";
+    EXPECT_TRUE(matches(output, 21, 21));
+
+    VisitorSlot* slot = building->findVisitorSlot(pickUp);
+    ASSERT_NE(nullptr, slot);
+    FindBuildingSlot cb(slot, kWalkingFlags);
+    IPathFinderCallback<VisitorSlot*>::Candidate c;
+    EXPECT_FALSE(cb.matchTile(map.getTile(20, 21), &c));
+    ASSERT_TRUE(cb.matchTile(map.getTile(21, 21), &c));
+    EXPECT_EQ(slot, c.target);
+    EXPECT_EQ(21, c.x);
+    EXPECT_EQ(21, c.y);
+    EXPECT_EQ(1, c.width);
+    EXPECT_EQ("FindBuildingSlot of slot_mill[20:20]", cb.description());
+}
+
+TEST_F(CallbackTest, FindBuildingAndTypeIds)
+{
+    maptest::TestBuildingClass& forest = makeClass("forest_2x2", 2, 2, Building_Walkable, false, true);
+    TestBuilding* near = place(&forest, 22, 20);
+    TestBuilding* far = place(&forest, 30, 20);
+    ASSERT_TRUE(near && far);
+
+    FindBuilding inside(near, kWalkingFlags);
+    Path path;
+    EXPECT_EQ(PathFinderResult_Found, pathfinding::findPath(&map, 23, 21, inside, &path));
+    EXPECT_EQ(0, path.getLength());
+    EXPECT_EQ(near, inside.result);
+    EXPECT_EQ(0, pathfinding::searchesThisSecond());
+    EXPECT_EQ("FindBuilding forest_2x2[22:20]", inside.description());
+
+    FindBuildingByTypeId any("forest_2x2", 0x50);
+    ASSERT_EQ(PathFinderResult_Found, pathfinding::findPath(&map, 18, 20, any, &path));
+    EXPECT_EQ(near, any.result);
+    EXPECT_EQ("FindBuildingByTypeId forest_2x2", any.description());
+
+    FindBuildingByTypeId distant("forest_2x2", 0x50);
+    distant.minDistance = 10;  // the near forest is 4 away, the far one 12
+    ASSERT_EQ(PathFinderResult_Found, pathfinding::findPath(&map, 18, 20, distant, &path));
+    EXPECT_EQ(far, distant.result);
+    distant.minDistance = 40;
+    distant.result = nullptr;
+    EXPECT_EQ(PathFinderResult_NotFound, pathfinding::findPath(&map, 18, 20, distant, &path));
+    EXPECT_EQ(nullptr, distant.result);
+
+    FindBuildingByClass byClass(&forest, kForcedWalkingFlags);
+    ASSERT_EQ(PathFinderResult_Found, pathfinding::findPath(&map, 33, 21, byClass, &path));
+    EXPECT_EQ(far, byClass.result);
+    EXPECT_EQ("FindBuildingByClass forest_2x2", byClass.description());
+    EXPECT_EQ("FindPathTo [3,4]", FindPathTo(3, 4, 0).description());
+}
+
+TEST_F(CallbackTest, UsedUpBuildingsAreNotUsable)
+{
+    maptest::TestBuildingClass& tavern = makeClass("used_tavern", 1, 1, 0, false, true);
+    tavern.setDecayRate(0.01f);
+    TestBuilding* building = place(&tavern, 22, 20);
+    ASSERT_NE(nullptr, building);
+    FindBuildingByClass cb(&tavern, kWalkingFlags);
+    IPathFinderCallback<Building*>::Candidate c;
+    EXPECT_TRUE(cb.matchTile(map.getTile(22, 20), &c));
+    building->setDurability(0.0f);
+    EXPECT_FALSE(cb.matchTile(map.getTile(22, 20), &c));
+    cb.flags |= PathFinder_IgnoreDurability;
+    EXPECT_TRUE(cb.matchTile(map.getTile(22, 20), &c));
+    FindBuildingByTypeId byId("used_tavern", kWalkingFlags);
+    EXPECT_FALSE(byId.matchTile(map.getTile(22, 20), nullptr));
+}
+
+}  // namespace

@@ -1,0 +1,289 @@
+// The A* path finder: start tiles that are targets, candidate lists, partial results, the
+// path cache and the search budget.
+#include <gtest/gtest.h>
+
+#include "../streets/street_test_support.h"
+#include "game/map/pathfinder_callbacks.h"
+#include "game/map/tilemap_hooks.h"
+
+using namespace game::map;
+using namespace streettest;
+using maptest::TestBuilding;
+
+namespace {
+
+class PathFinderTest : public StreetMapTest {
+protected:
+    PathFinderTest() { pathfinding::resetBudget(); }
+    ~PathFinderTest() override { pathfinding::resetBudget(); }
+
+    std::vector<Coordinate> tilesOf(Path const& path) const
+    {
+        std::vector<Coordinate> out;
+        for (PathNode const& n : path.getNodes()) {
+            out.push_back(n.getCoordinate());
+        }
+        return out;
+    }
+};
+
+// Targets are the tiles of a list; steps only along +x on the start row, cost 1.
+class RowCallback : public IPathFinderCallback<Tile const*> {
+public:
+    RowCallback() : IPathFinderCallback<Tile const*>(PathFinder_NoLimitation | PathFinder_NoCacheStore) {}
+    bool acceptStep(TileMap const*, Tile const* from, Tile const* to, Tile const*, float* cost) override
+    {
+        if (to->y != from->y || to->x != from->x + 1 || blocked) {
+            return false;
+        }
+        *cost = 1.0f;
+        return true;
+    }
+    bool matchTile(Tile const* tile, Candidate* candidate) override
+    {
+        for (Coordinate const& t : targets) {
+            if (tile->x == t.x && tile->y == t.y) {
+                if (candidate) {
+                    *candidate = Candidate(tile, t.x, t.y, 1, 1);
+                }
+                return true;
+            }
+        }
+        return false;
+    }
+    std::string description() const override { return "row"; }
+    std::vector<Coordinate> targets;
+    bool blocked = false;
+};
+
+TEST_F(PathFinderTest, StartThatIsATargetCostsNothing)
+{
+    FindPathTo cb(20, 20, kWalkingFlags);
+    Path path(Coordinate(1, 1), Coordinate(2, 2));
+    EXPECT_EQ(PathFinderResult_Found, pathfinding::findPath(&map, 20, 20, cb, &path));
+    EXPECT_EQ(0, path.getLength());
+    EXPECT_EQ(map.getTile(20, 20), cb.result);
+    EXPECT_EQ(0, pathfinding::searchesThisSecond());
+    EXPECT_FALSE(pathfinding::hasLimitationReached());
+}
+
+TEST_F(PathFinderTest, FindsAStraightPathAndRemembersIt)
+{
+    FindPathTo cb(24, 20, kWalkingFlags);
+    Path path;
+    ASSERT_EQ(PathFinderResult_Found, pathfinding::findPath(&map, 20, 20, cb, &path));
+    EXPECT_EQ((std::vector<Coordinate>{{20, 20}, {21, 20}, {22, 20}, {23, 20}, {24, 20}}), tilesOf(path));
+    EXPECT_EQ(map.getTile(24, 20), cb.result);
+    EXPECT_EQ(1, pathfinding::searchesThisFrame());
+    EXPECT_TRUE(pathfinding::hasLimitationReached());
+    ASSERT_EQ(1u, map.getPathCache().size());
+    EXPECT_EQ(Coordinate(20, 20), map.getPathCache().front().start);
+    EXPECT_EQ(Coordinate(24, 20), map.getPathCache().front().end);
+    EXPECT_EQ(path, map.getPathCache().front().path);
+}
+
+TEST_F(PathFinderTest, CandidatesBeyond25AreCutDownTo20)
+{
+    RowCallback cb;
+    std::vector<IPathFinderCallback<Tile const*>::Candidate> candidates;
+    for (int e = 30; e >= 1; --e) {
+        IPathFinderCallback<Tile const*>::Candidate c(map.getTile(e, 3), e, 3, 1, 1);
+        c.estimate = static_cast<float>(e);
+        candidates.push_back(c);
+    }
+    cb.blocked = true;
+    pathfinding::findPath(&map, std::vector<Coordinate>(1, Coordinate(0, 3)), &candidates, cb, nullptr);
+    ASSERT_EQ(25u, candidates.size());
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        EXPECT_FLOAT_EQ(static_cast<float>(i + 1), candidates[i].estimate);
+    }
+    // Within 25 everything stays, however many there are.
+    candidates.clear();
+    for (int i = 0; i < 30; ++i) {
+        IPathFinderCallback<Tile const*>::Candidate c(map.getTile(i, 3), i, 3, 1, 1);
+        c.estimate = 25.0f;
+        candidates.push_back(c);
+    }
+    pathfinding::findPath(&map, std::vector<Coordinate>(1, Coordinate(0, 3)), &candidates, cb, nullptr);
+    EXPECT_EQ(30u, candidates.size());
+}
+
+TEST_F(PathFinderTest, MinimumDistanceDropsNearTargets)
+{
+    RowCallback cb;
+    cb.targets = {{17, 20}, {19, 20}};  // estimates 7 and 9 from (10, 20)
+    cb.minDistance = 8;
+    Path path;
+    ASSERT_EQ(PathFinderResult_Found, pathfinding::findPath(&map, 10, 20, cb, &path));
+    EXPECT_EQ(map.getTile(19, 20), cb.result);
+    EXPECT_EQ(10, path.getLength());
+
+    cb.targets = {{17, 20}};
+    cb.result = nullptr;
+    const int before = pathfinding::searchesThisSecond();
+    EXPECT_EQ(PathFinderResult_NotFound, pathfinding::findPath(&map, 10, 20, cb, &path));
+    EXPECT_EQ(nullptr, cb.result);
+    EXPECT_EQ(before, pathfinding::searchesThisSecond()) << "no candidate, no search";
+}
+
+TEST_F(PathFinderTest, PartialPathsLoseTheirLastQuarter)
+{
+    struct Case {
+        int iterations;
+        int length;
+    };
+    // Every expansion closes the next tile of the row.
+    const Case cases[] = {{5, 5}, {10, 10}, {11, 9}, {12, 9}, {16, 12}, {40, 30}};
+    TileMap row(64, 1);
+    for (Case const& c : cases) {
+        RowCallback cb;
+        cb.targets = {{63, 0}};
+        cb.maxIterations = c.iterations;
+        Path path;
+        ASSERT_EQ(PathFinderResult_Partial, pathfinding::findPath(&row, 0, 0, cb, &path)) << c.iterations;
+        EXPECT_EQ(c.length, path.getLength()) << c.iterations;
+        EXPECT_EQ(Coordinate(0, 0), path.first().getCoordinate());
+        EXPECT_EQ(row.getTile(63, 0), cb.result);
+        EXPECT_TRUE(row.getPathCache().empty()) << "partial paths are not remembered";
+    }
+    // No progress at all: nothing found.
+    RowCallback stuck;
+    stuck.targets = {{39, 0}};
+    stuck.blocked = true;
+    Path path;
+    EXPECT_EQ(PathFinderResult_NotFound, pathfinding::findPath(&map, 0, 0, stuck, &path));
+    EXPECT_EQ(nullptr, stuck.result);
+}
+
+TEST_F(PathFinderTest, SearchAroundAnObstacle)
+{
+    maptest::TestBuildingClass& wall = makeClass("finder_wall", 1, 5, 0, false, true);
+    ASSERT_NE(nullptr, place(&wall, 22, 18));  // x = 22, y = 18..22
+    FindPathTo cb(24, 20, kWalkingFlags);
+    Path path;
+    ASSERT_EQ(PathFinderResult_Found, pathfinding::findPath(&map, 20, 20, cb, &path));
+    for (Coordinate const& c : tilesOf(path)) {
+        EXPECT_FALSE(c.x == 22 && c.y >= 18 && c.y <= 22) << "walks around the wall";
+    }
+    EXPECT_TRUE(path.isWalkable(&map, kWalkingFlags));
+    // Several starts: the nearer one wins.
+    pathfinding::resetBudget();
+    std::vector<Coordinate> starts = {{20, 10}, {26, 20}};
+    FindPathTo cb2(24, 20, kWalkingFlags | PathFinder_NoCacheLookup);
+    ASSERT_EQ(PathFinderResult_Found, pathfinding::findPath(&map, starts, cb2, &path));
+    EXPECT_EQ(Coordinate(26, 20), path.first().getCoordinate());
+    EXPECT_EQ(3, path.getLength());
+}
+
+TEST_F(PathFinderTest, CacheAnswersBothWaysAndDropsBlockedPaths)
+{
+    Path first;
+    FindPathTo there(25, 22, kWalkingFlags);
+    ASSERT_EQ(PathFinderResult_Found, pathfinding::findPath(&map, 20, 20, there, &first));
+    map.updateFrame(0.0f);  // resets the frame budget through the hook
+    pathfinding::installBudgetHooks();
+    map.updateFrame(0.0f);
+    EXPECT_FALSE(pathfinding::hasLimitationReached());
+
+    Path again;
+    FindPathTo there2(25, 22, kWalkingFlags);
+    ASSERT_EQ(PathFinderResult_Found, pathfinding::findPath(&map, 20, 20, there2, &again));
+    EXPECT_EQ(first, again);
+    EXPECT_EQ(map.getTile(25, 22), there2.result);
+    EXPECT_EQ(1, pathfinding::searchesThisSecond()) << "answered from the cache";
+
+    Path back;
+    FindPathTo home(20, 20, kWalkingFlags);
+    ASSERT_EQ(PathFinderResult_Found, pathfinding::findPath(&map, 25, 22, home, &back));
+    EXPECT_EQ(Path::copyReversed(first), back);
+    EXPECT_EQ(1, pathfinding::searchesThisSecond()) << "the reversed path answers too";
+
+    // Without the lookup the finder searches.
+    FindPathTo fresh(25, 22, kWalkingFlags | PathFinder_NoCacheLookup | PathFinder_NoCacheStore);
+    ASSERT_EQ(PathFinderResult_Found, pathfinding::findPath(&map, 20, 20, fresh, &again));
+    EXPECT_EQ(2, pathfinding::searchesThisSecond());
+    map.updateFrame(0.0f);
+
+    // A building on the remembered path: the entry goes and a new path is searched.
+    const Coordinate middle = *std::next(tilesOf(first).begin(), 2);
+    maptest::TestBuildingClass& hut = makeClass("finder_hut", 1, 1, 0, false, true);
+    ASSERT_NE(nullptr, place(&hut, middle.x, middle.y));
+    ASSERT_EQ(1u, map.getPathCache().size());
+    FindPathTo blocked(25, 22, kWalkingFlags);
+    ASSERT_EQ(PathFinderResult_Found, pathfinding::findPath(&map, 20, 20, blocked, &again));
+    EXPECT_EQ(3, pathfinding::searchesThisSecond());
+    EXPECT_NE(first, again);
+    for (Coordinate const& c : tilesOf(again)) {
+        EXPECT_NE(middle, c);
+    }
+    ASSERT_EQ(1u, map.getPathCache().size()) << "only the new path is left";
+    EXPECT_EQ(again, map.getPathCache().front().path);
+}
+
+TEST_F(PathFinderTest, CacheKeepsTheHundredNewest)
+{
+    pathfinding::setLimitationEnabled(false);
+    for (int i = 0; i < 105; ++i) {
+        FindPathTo cb(14 + i % 10, 14 + i / 10, kWalkingFlags | PathFinder_NoCacheLookup);
+        Path path;
+        ASSERT_EQ(PathFinderResult_Found, pathfinding::findPath(&map, 12, 20, cb, &path)) << i;
+    }
+    ASSERT_EQ(100u, map.getPathCache().size());
+    EXPECT_EQ(Coordinate(19, 14), map.getPathCache().front().end);
+    EXPECT_EQ(Coordinate(18, 24), map.getPathCache().back().end);
+    // A hit moves its entry to the newest end.
+    FindPathTo hit(19, 14, kWalkingFlags);
+    ASSERT_EQ(PathFinderResult_Found, pathfinding::findPath(&map, 12, 20, hit, nullptr));
+    EXPECT_EQ(Coordinate(19, 14), map.getPathCache().back().end);
+    EXPECT_EQ(105, pathfinding::searchesThisSecond());
+}
+
+TEST_F(PathFinderTest, BudgetOnePerFrameTenPerSecond)
+{
+    pathfinding::installBudgetHooks();
+    int searches = 0;
+    for (int frame = 0; frame < 12; ++frame) {
+        if (!pathfinding::hasLimitationReached()) {
+            FindPathTo cb(22, 22, kWalkingFlags | PathFinder_NoCacheLookup | PathFinder_NoCacheStore);
+            pathfinding::findPath(&map, 20, 20, cb, nullptr);
+            ++searches;
+            EXPECT_TRUE(pathfinding::hasLimitationReached()) << "one per frame";
+        }
+        map.updateFrame(0.016f);
+    }
+    EXPECT_EQ(10, searches) << "ten per second";
+    EXPECT_TRUE(pathfinding::hasLimitationReached());
+    // Forced searches ignore the budget.
+    FindPathTo forced(22, 22, kForcedWalkingFlags | PathFinder_NoCacheLookup);
+    EXPECT_EQ(PathFinderResult_Found, pathfinding::findPath(&map, 20, 20, forced, nullptr));
+    map.updateSecond(1.0f);
+    EXPECT_TRUE(pathfinding::hasLimitationReached()) << "the forced search counts for this frame";
+    map.updateFrame(0.016f);
+    EXPECT_FALSE(pathfinding::hasLimitationReached());
+
+    pathfinding::countSearch();
+    pathfinding::setLimitationEnabled(false);
+    EXPECT_FALSE(pathfinding::hasLimitationReached());
+    pathfinding::setLimitationEnabled(true);
+    EXPECT_TRUE(pathfinding::hasLimitationReached());
+    pathfinding::resetFrameCount();
+    EXPECT_FALSE(pathfinding::hasLimitationReached());
+}
+
+TEST_F(PathFinderTest, PenaltiesSteerTheSearch)
+{
+    // A street that ends: stepping off it sideways pays 5, so the walk follows it.
+    for (int x = 16; x <= 24; ++x) {
+        map.getMutableTile(x, 20)->street = &types.stone;
+    }
+    map.updateStreetConnections(false);
+    FindPathTo cb(24, 20, kWalkingFlags);
+    Path path;
+    ASSERT_EQ(PathFinderResult_Found, pathfinding::findPath(&map, 16, 20, cb, &path));
+    EXPECT_EQ(9, path.getLength());
+    for (Coordinate const& c : tilesOf(path)) {
+        EXPECT_EQ(20, c.y);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,167 @@
+// Paths: the preview line, walkability, the edge nodes of buildings and the sideways shift.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "street_test_support.h"
+#include "zkutil/rand.h"
+
+using namespace game::map;
+using namespace streettest;
+using maptest::TestBuilding;
+
+namespace {
+
+std::vector<Coordinate> tilesOf(Path const& path)
+{
+    std::vector<Coordinate> out;
+    for (PathNode const& n : path.getNodes()) {
+        out.push_back(n.getCoordinate());
+    }
+    return out;
+}
+
+TEST(PathTest, PreviewLineRunsDiagonallyFirst)
+{
+    struct Case {
+        Coordinate from, to;
+        std::vector<Coordinate> tiles;
+    };
+    const Case cases[] = {
+        {{0, 0}, {3, 1}, {{0, 0}, {1, 1}, {2, 1}, {3, 1}}},
+        {{3, 1}, {0, 0}, {{3, 1}, {2, 0}, {1, 0}, {0, 0}}},
+        {{5, 5}, {5, 5}, {{5, 5}}},
+        {{2, 0}, {0, 3}, {{2, 0}, {1, 1}, {0, 2}, {0, 3}}},
+    };
+    for (Case const& c : cases) {
+        Path path(c.from, c.to);
+        EXPECT_EQ(c.tiles, tilesOf(path));
+        EXPECT_EQ(static_cast<int>(c.tiles.size()), path.getLength());
+    }
+    EXPECT_EQ(0, Path().getLength());
+}
+
+TEST(PathTest, NodesEditingAndReversal)
+{
+    Path path(Coordinate(0, 0), Coordinate(2, 0));
+    Path reversed = Path::copyReversed(path);
+    EXPECT_EQ((std::vector<Coordinate>{{2, 0}, {1, 0}, {0, 0}}), tilesOf(reversed));
+    path.removeLast(1);
+    EXPECT_EQ((std::vector<Coordinate>{{0, 0}, {1, 0}}), tilesOf(path));
+    reversed.removeLast(5);
+    EXPECT_EQ(0, reversed.getLength());
+    EXPECT_EQ(Coordinate(3, 4), PathNode(3.49f, 3.5f).getCoordinate());
+    EXPECT_TRUE(PathNode(1.0f, 2.0f) == PathNode(1.0f, 2.0f));
+    EXPECT_FALSE(PathNode(1.0f, 2.0f) == PathNode(1.0f, 2.0001f));
+}
+
+class PathOnMapTest : public StreetMapTest {};
+
+TEST_F(PathOnMapTest, WalkabilityChecksEveryStepAndEntersTheTarget)
+{
+    EXPECT_FALSE(Path().isWalkable(&map, kWalkingFlags));
+    EXPECT_TRUE(Path(Coordinate(20, 20), Coordinate(20, 20)).isWalkable(&map, kWalkingFlags));
+    const Path line(Coordinate(17, 20), Coordinate(23, 20));
+    EXPECT_TRUE(line.isWalkable(&map, kWalkingFlags));
+    EXPECT_FALSE(Path(Coordinate(17, 17), Coordinate(20, 20)).isWalkable(&map, PathFinder_UseStreets))
+        << "corner steps need the flag";
+
+    maptest::TestBuildingClass& hall = makeClass("path_hall", 1, 1, 0, false, true);
+    TestBuilding* building = place(&hall, 20, 20);
+    ASSERT_NE(nullptr, building);
+    EXPECT_FALSE(line.isWalkable(&map, kWalkingFlags)) << "the hall blocks the way";
+    // Ending in the hall, entered over its open side.
+    EXPECT_TRUE(Path(Coordinate(23, 20), Coordinate(20, 20)).isWalkable(&map, kWalkingFlags));
+    EXPECT_FALSE(Path(Coordinate(17, 20), Coordinate(20, 20)).isWalkable(&map, kWalkingFlags))
+        << "its side towards x - 1 is closed";
+}
+
+TEST_F(PathOnMapTest, PrepareMovesEndsToTheBuildingEdge)
+{
+    maptest::TestBuildingClass& hall = makeClass("prepare_hall", 2, 2, 0, false, true);
+    maptest::TestBuildingClass& wall = makeClass("prepare_wall", 1, 1, 0, false, true);
+    ASSERT_NE(nullptr, place(&hall, 20, 20));
+    ASSERT_NE(nullptr, place(&wall, 19, 21));
+
+    Path into(Coordinate(17, 20), Coordinate(20, 20));
+    into.prepare(&map);
+    EXPECT_EQ(PathNode(17.0f, 20.0f), into.first());
+    EXPECT_FLOAT_EQ(20.0f - 0.4999f, into.last().x);
+    EXPECT_FLOAT_EQ(20.0f, into.last().y);
+    EXPECT_EQ(Coordinate(20, 20), into.last().getCoordinate());
+
+    // Leaving over y + h: the first node moves towards the second.
+    Path outOf(Coordinate(21, 21), Coordinate(21, 24));
+    outOf.prepare(&map);
+    EXPECT_FLOAT_EQ(21.0f, outOf.first().x);
+    EXPECT_FLOAT_EQ(21.0f + 0.4999f, outOf.first().y);
+    EXPECT_EQ(PathNode(21.0f, 24.0f), outOf.last());
+
+    struct Unchanged {
+        Coordinate from, to;
+        const char* why;
+    };
+    const Unchanged cases[] = {
+        {{20, 20}, {20, 20}, "a single node"},
+        {{17, 17}, {20, 20}, "entered over a corner"},
+        {{19, 21}, {20, 21}, "between two buildings that are not passable"},
+        {{23, 23}, {25, 25}, "no building at either end"},
+    };
+    for (Unchanged const& c : cases) {
+        Path path(c.from, c.to);
+        const Path before = path;
+        path.prepare(&map);
+        EXPECT_EQ(before, path) << c.why;
+    }
+    // A start in a building moves too, whatever the last node holds.
+    Path fromWall(Coordinate(19, 21), Coordinate(19, 23));
+    fromWall.prepare(&map);
+    EXPECT_FLOAT_EQ(21.0f + 0.4999f, fromWall.first().y);
+}
+
+TEST(PathRandomizeTest, OneOffsetPerStraightRun)
+{
+    // Straight along +x, then a corner run, then straight along +y; the last tile twice.
+    Path path;
+    const std::vector<Coordinate> tiles = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 1}, {5, 2},
+                                           {5, 3}, {5, 4}, {5, 5}, {5, 5}};
+    for (Coordinate const& c : tiles) {
+        path.addNode(c);
+    }
+    zkutil::Rand rand(1234);
+    zkutil::Rand copy(1234);
+    const double side = copy.nextBool() ? 270.0 : 90.0;
+    const float m = copy.nextFloat() * 0.25f;
+    path.randomize(rand);
+
+    std::vector<PathNode> nodes(path.getNodes().begin(), path.getNodes().end());
+    ASSERT_EQ(tiles.size(), nodes.size());
+    EXPECT_EQ(PathNode(0.0f, 0.0f), nodes[0]) << "the first node stays";
+    EXPECT_EQ(PathNode(5.0f, 5.0f), nodes[8]) << "the last tile's nodes stay";
+    EXPECT_EQ(PathNode(5.0f, 5.0f), nodes[9]);
+    auto offsetOf = [&](size_t i) { return std::make_pair(nodes[i].x - tiles[i].x, nodes[i].y - tiles[i].y); };
+    // Direction southeast (5) gives 135 degrees, south (4) 180, southwest (3) 225.
+    const int bases[] = {135, 180, 225};
+    const size_t runs[][2] = {{1, 3}, {4, 5}, {6, 7}};
+    for (int r = 0; r < 3; ++r) {
+        const double phi = std::fmod(bases[r] + side, 360.0) * M_PI / 180.0;
+        for (size_t i = runs[r][0]; i <= runs[r][1]; ++i) {
+            EXPECT_NEAR(m * std::sin(phi), offsetOf(i).first, 1e-6) << "node " << i;
+            EXPECT_NEAR(-m * std::cos(phi), offsetOf(i).second, 1e-6) << "node " << i;
+            EXPECT_EQ(tiles[i], nodes[i].getCoordinate());
+        }
+    }
+    EXPECT_GT(m, 0.0f);
+    EXPECT_NE(offsetOf(1), offsetOf(4)) << "the offset changes with the direction";
+
+    // The process-wide generator is used by default.
+    zkutil::globalRand.setSeed(1234);
+    Path again;
+    for (Coordinate const& c : tiles) {
+        again.addNode(c);
+    }
+    again.randomize();
+    EXPECT_EQ(path, again);
+}
+
+}  // namespace
