@@ -9,7 +9,7 @@ PACKAGES=(
   libpng-dev libjpeg-dev libfreetype-dev libfontconfig-dev
   libgtest-dev libgmock-dev libbenchmark-dev libboost-graph-dev
   fonts-dejavu-core fonts-wqy-zenhei
-  xvfb xauth
+  xvfb xauth xdotool
 )
 
 missing=()

@@ -54,8 +54,19 @@ public:
     bool initWithRawData(const void* data, int dataLen, int width, int height, int bitsPerComponent = 8,
                          bool premultipliedAlpha = true);
 
-    // Text images (initWithString with an outline width) are added together with the
-    // text renderer; they fill the pixels through setPixels().
+    // Text images (rendered by the engine library, not engine_core). The text is drawn in
+    // opaque white into a premultiplied RGBA8 bitmap, wrapped at width when width > 0 and
+    // aligned by the low four bits of alignMask; sizes are pixels. The font name is a system
+    // font family/full/PostScript name, or a TrueType file of the bundle; "" and unknown
+    // names use the system font. Glyphs the font lacks come from a fallback font (CJK).
+    // With outlineWidth c > 0 the text is drawn (2c + 1)^2 times, shifted by 0..2c in x
+    // and y, so the bitmap is 2c pixels wider and higher. Fonts from the bundle add a margin
+    // of 4 x the content scale. False for null text, no usable font or a bitmap that cannot
+    // be made (empty, or larger than kMaxDimension). Deterministic; thread-safe.
+    bool initWithString(const char* text, int width = 0, int height = 0, ETextAlign alignMask = kAlignCenter,
+                        const char* fontName = nullptr, int fontSize = 0);
+    bool initWithString(const char* text, int width, int height, ETextAlign alignMask, const char* fontName,
+                        int fontSize, int outlineWidth);
 
     unsigned char* getData() { return m_data.empty() ? nullptr : m_data.data(); }
     const unsigned char* getData() const { return m_data.empty() ? nullptr : m_data.data(); }

@@ -35,6 +35,14 @@ public:
     // The same with an explicit target format.
     bool initWithImage(CCImage* image, CCTexture2DPixelFormat pixelFormat);
 
+    // A text image (CCImage::initWithString): the label alignment maps to the image alignment
+    // (center -> center, left -> left, anything else -> right); dimensions and font size are
+    // truncated to integers. The second form has zero dimensions. False when nothing renders.
+    bool initWithString(const char* text, const CCSize& dimensions, CCTextAlignment alignment, const char* fontName,
+                        float fontSize, int outlineWidth = 0);
+    bool initWithString(const char* text, const char* fontName, CCTextAlignment alignment, float fontSize,
+                        int outlineWidth = 0);
+
     // Immediate drawing in the current modelview (points).
     void drawAtPoint(const CCPoint& point);
     void drawInRect(const CCRect& rect);

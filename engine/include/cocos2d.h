@@ -61,6 +61,14 @@
 #include "CCProgressTimer.h"
 #include "CCRenderTexture.h"
 
+#include "CCLabelTTF.h"
+#include "CCMenuItem.h"
+#include "CCMenu.h"
+#include "CCIMEDelegate.h"
+#include "CCIMEDispatcher.h"
+#include "CCTextFieldTTF.h"
+#include "CCHost.h"
+
 namespace cocos2d {
 const char* cocos2dVersion();
 }

@@ -77,6 +77,7 @@ inline void resetEngine()
     CCScheduler::purgeSharedScheduler();
     CCTouchDispatcher::purgeSharedDispatcher();
     CCKeypadDispatcher::purgeSharedDispatcher();
+    CCIMEDispatcher::purgeSharedDispatcher();
     CCEGLView::sharedOpenGLView().reset();
     CCConfiguration::purgeConfiguration();
     CCDirectorCaller::reset();

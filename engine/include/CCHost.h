@@ -1,0 +1,159 @@
+#pragma once
+// The host that runs an application: a desktop window (SDL2) or a headless run (EGL
+// pbuffer, fixed frame time, input script, PNG capture). Both share one frame loop.
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace cocos2d {
+
+class CCApplication;
+
+// A device the host pretends to be.
+struct CCDeviceProfile {
+    const char* name;     // "phone", "phone-hd", "phone5", "tablet"
+    float widthPoints;    // landscape
+    float heightPoints;
+    float screenScale;    // pixels per point
+    bool tablet;          // tablet interface idiom
+    const char* model;    // hardware model string
+};
+
+const std::vector<CCDeviceProfile>& ccDeviceProfiles();
+// Null for an unknown name.
+const CCDeviceProfile* ccFindDeviceProfile(const std::string& name);
+
+// One command of an input script (format: docs/input-script.md).
+enum CCScriptOp {
+    kCCScriptTap,
+    kCCScriptDown,
+    kCCScriptMove,
+    kCCScriptUp,
+    kCCScriptKeyBack,
+    kCCScriptKeyMenu,
+    kCCScriptText,
+    kCCScriptResign,
+    kCCScriptActivate,
+    kCCScriptBackground,
+    kCCScriptForeground,
+    kCCScriptCapture,
+    kCCScriptScreenshot,
+    kCCScriptQuit,
+};
+
+struct CCScriptCommand {
+    CCScriptOp op;
+    int frame = 0;  // runs before this frame is drawn (captures: after it is drawn)
+    int id = 0;     // finger
+    float x = 0.f;  // design units, origin bottom left
+    float y = 0.f;
+    std::string text;  // text to type, or a file name
+    int line = 0;
+};
+
+class CCInputScript {
+public:
+    // False with "line N: ..." in *error; the script is then empty.
+    bool parse(const std::string& source, std::string* error);
+    bool loadFile(const std::string& path, std::string* error);
+    const std::vector<CCScriptCommand>& commands() const { return m_commands; }
+    bool hasQuit() const;
+    // The frame of the last command (0 when empty).
+    int lastFrame() const;
+
+private:
+    std::vector<CCScriptCommand> m_commands;
+};
+
+struct CCHostOptions {
+    bool headless = false;
+    std::string device = "phone";
+    // Frames to run; -1: desktop until the window closes, headless until the script
+    // quits (or 60 frames past its last command; 60 without a script).
+    int frames = -1;
+    double frameTime = 1.0 / 60;  // headless: the clock moves by this every frame
+    std::string scriptPath;
+    std::string capturePath;  // PNG of the last frame
+    float zoom = 1.f;         // desktop window size over the device's pixels
+    std::string resourcePath;  // bundle root; empty keeps the default
+    std::string writablePath;  // writable folder; empty keeps the default
+    std::string title = "Kelmora";
+};
+
+// Reads the host's options (--headless, --device NAME, --frames N, --frame-time S,
+// --script FILE, --capture FILE, --zoom Z, --resources DIR, --writable DIR). Unknown
+// arguments are an error unless `rest` is given, which then receives them.
+bool ccParseHostOptions(int argc, const char* const* argv, CCHostOptions& out, std::string* error,
+                        std::vector<std::string>* rest = nullptr);
+std::string ccHostUsage(const char* program);
+
+// The platform's lifecycle steps that are not the application's own virtuals.
+class CCHostListener {
+public:
+    virtual ~CCHostListener() = default;
+    // Default: pauses the director.
+    virtual void hostWillResignActive();
+    // Default: resumes the director.
+    virtual void hostDidBecomeActive();
+};
+
+// Exit codes of CCHost::run.
+enum {
+    kCCHostExitOk = 0,
+    kCCHostExitFailed = 1,     // the application did not start, a capture or the script failed
+    kCCHostExitNoDisplay = 2,  // no window system or no GL
+    kCCHostExitUsage = 64,
+};
+
+class CCHost {
+public:
+    explicit CCHost(const CCHostOptions& options);
+    ~CCHost();
+    CCHost(const CCHost&) = delete;
+    CCHost& operator=(const CCHost&) = delete;
+
+    // Not owned; null restores the default steps.
+    void setListener(CCHostListener* listener);
+    // A script given directly (replaces the options' script file).
+    void setScript(const CCInputScript& script);
+
+    // Sets up the device, the GL context and the window, runs the application (its
+    // run() starts the frame loop), runs the frames and tells the application it
+    // terminates. Returns an exit code.
+    int run(CCApplication& app);
+
+    // The host running now, or null.
+    static CCHost* current();
+    const CCDeviceProfile& device() const;
+    const CCHostOptions& options() const;
+    // Frames drawn so far.
+    int frame() const;
+
+    // Input in design units (origin bottom left), as the window or the script gives it.
+    void touchDown(int id, float x, float y);
+    void touchMove(int id, float x, float y);
+    void touchUp(int id, float x, float y);
+    void touchCancel(int id, float x, float y);
+    void keyBack();
+    void keyMenu();
+    void insertText(const std::string& utf8);
+    void deleteBackward();
+    // Lifecycle; repeated steps are ignored (resign while inactive ...).
+    void resignActive();
+    void becomeActive();
+    void enterBackground();
+    void enterForeground();
+    bool isActive() const;
+    bool isInBackground() const;
+    // The picture of the last drawn frame as PNG.
+    bool capture(const std::string& path);
+    // Ends the run after the current frame.
+    void requestQuit();
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> m;
+};
+
+}  // namespace cocos2d

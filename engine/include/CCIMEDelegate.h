@@ -1,0 +1,31 @@
+#pragma once
+
+namespace cocos2d {
+
+class CCIMEDispatcher;
+
+// Something that takes text from the input method (the on-screen or desktop keyboard).
+// A delegate registers with the dispatcher when constructed and leaves when destroyed.
+class CCIMEDelegate {
+public:
+    virtual ~CCIMEDelegate();
+
+    // Asks the dispatcher to send the input method's text here (false when refused).
+    virtual bool attachWithIME();
+    virtual bool detachWithIME();
+
+protected:
+    friend class CCIMEDispatcher;
+    CCIMEDelegate();
+
+    virtual bool canAttachWithIME() { return false; }
+    virtual void didAttachWithIME() {}
+    virtual bool canDetachWithIME() { return false; }
+    virtual void didDetachWithIME() {}
+    // UTF-8 text of len bytes.
+    virtual void insertText(const char* text, int len) {}
+    virtual void deleteBackward() {}
+    virtual const char* getContentText() { return nullptr; }
+};
+
+}  // namespace cocos2d

@@ -1,0 +1,165 @@
+#include "CCTextFieldTTF.h"
+
+namespace cocos2d {
+
+namespace {
+bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+}  // namespace
+
+int ccUtf8Length(const std::string& text)
+{
+    int n = 0;
+    for (unsigned char c : text) {
+        if (!isContinuation(c)) ++n;
+    }
+    return n;
+}
+
+size_t ccUtf8PrefixBytes(const std::string& text, int characters)
+{
+    if (characters <= 0) return 0;
+    int seen = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (!isContinuation(static_cast<unsigned char>(text[i]))) {
+            if (seen == characters) return i;
+            ++seen;
+        }
+    }
+    return text.size();
+}
+
+CCTextFieldTTF::CCTextFieldTTF()
+    : m_ColorSpaceHolder(ccc3(127, 127, 127)), m_nMaxLength(kDefaultMaxLength), m_pDelegate(nullptr)
+{
+}
+
+CCTextFieldTTF::~CCTextFieldTTF() = default;
+
+CCTextFieldTTF* CCTextFieldTTF::textFieldWithPlaceHolder(const char* placeholder, const CCSize& dimensions,
+                                                         CCTextAlignment alignment, const char* fontName,
+                                                         float fontSize)
+{
+    CCTextFieldTTF* field = new CCTextFieldTTF();
+    if (field->initWithPlaceHolder(placeholder, dimensions, alignment, fontName, fontSize)) {
+        field->autorelease();
+        return field;
+    }
+    delete field;
+    return nullptr;
+}
+
+CCTextFieldTTF* CCTextFieldTTF::textFieldWithPlaceHolder(const char* placeholder, const char* fontName,
+                                                         float fontSize)
+{
+    CCTextFieldTTF* field = new CCTextFieldTTF();
+    if (field->initWithPlaceHolder(placeholder, fontName, fontSize)) {
+        field->autorelease();
+        return field;
+    }
+    delete field;
+    return nullptr;
+}
+
+bool CCTextFieldTTF::initWithPlaceHolder(const char* placeholder, const CCSize& dimensions,
+                                         CCTextAlignment alignment, const char* fontName, float fontSize)
+{
+    m_sPlaceHolder = placeholder ? placeholder : "";
+    return CCLabelTTF::initWithString("", dimensions, alignment, fontName, fontSize);
+}
+
+bool CCTextFieldTTF::initWithPlaceHolder(const char* placeholder, const char* fontName, float fontSize)
+{
+    m_sPlaceHolder = placeholder ? placeholder : "";
+    return CCLabelTTF::initWithString("", fontName, fontSize);
+}
+
+bool CCTextFieldTTF::attachWithIME()
+{
+    return CCIMEDelegate::attachWithIME();
+}
+
+bool CCTextFieldTTF::detachWithIME()
+{
+    return CCIMEDelegate::detachWithIME();
+}
+
+bool CCTextFieldTTF::canAttachWithIME()
+{
+    return m_pDelegate ? !m_pDelegate->onTextFieldAttachWithIME(this) : true;
+}
+
+bool CCTextFieldTTF::canDetachWithIME()
+{
+    return m_pDelegate ? !m_pDelegate->onTextFieldDetachWithIME(this) : true;
+}
+
+int CCTextFieldTTF::getCharCount() const
+{
+    return ccUtf8Length(m_sInputText);
+}
+
+void CCTextFieldTTF::insertText(const char* text, int len)
+{
+    if (!text || len <= 0) return;
+    std::string insert(text, static_cast<size_t>(len));
+    const size_t newline = insert.find('\n');
+    const bool closes = newline != std::string::npos;
+    if (closes) insert.erase(newline);
+
+    if (!insert.empty()) {
+        if (m_pDelegate && m_pDelegate->onTextFieldInsertText(this, insert.c_str(), static_cast<int>(insert.size()))) {
+            return;
+        }
+        const int room = m_nMaxLength - getCharCount();
+        insert.resize(ccUtf8PrefixBytes(insert, room));
+        if (!insert.empty()) {
+            std::string text2 = m_sInputText + insert;
+            setString(text2.c_str());
+        }
+    }
+    if (!closes) return;
+    if (m_pDelegate && m_pDelegate->onTextFieldInsertText(this, "\n", 1)) return;
+    detachWithIME();
+}
+
+void CCTextFieldTTF::deleteBackward()
+{
+    if (m_sInputText.empty()) return;
+    size_t start = m_sInputText.size() - 1;
+    while (start > 0 && isContinuation(static_cast<unsigned char>(m_sInputText[start]))) --start;
+    const std::string removed = m_sInputText.substr(start);
+    if (m_pDelegate &&
+        m_pDelegate->onTextFieldDeleteBackward(this, removed.c_str(), static_cast<int>(removed.size()))) {
+        return;
+    }
+    const std::string rest = m_sInputText.substr(0, start);
+    setString(rest.c_str());
+}
+
+void CCTextFieldTTF::setString(const char* text)
+{
+    m_sInputText = text ? text : "";
+    m_sString = m_sInputText;
+    renderString(m_sInputText.empty() ? m_sPlaceHolder : m_sInputText);
+}
+
+void CCTextFieldTTF::setPlaceHolder(const char* text)
+{
+    m_sPlaceHolder = text ? text : "";
+    if (m_sInputText.empty()) renderString(m_sPlaceHolder);
+}
+
+void CCTextFieldTTF::draw()
+{
+    if (m_pDelegate && m_pDelegate->onDraw(this)) return;
+    if (!m_sInputText.empty()) {
+        CCLabelTTF::draw();
+        return;
+    }
+    const ccColor3B color = getColor();
+    setColor(m_ColorSpaceHolder);
+    CCLabelTTF::draw();
+    setColor(color);
+}
+
+}  // namespace cocos2d

@@ -1,0 +1,55 @@
+#pragma once
+// Text layout and rasterisation with FreeType; fonts found through fontconfig.
+#include <string>
+#include <vector>
+
+namespace cocos2d {
+namespace text {
+
+enum HorizontalAlign {
+    kHAlignLeft = 1,
+    kHAlignRight = 2,
+    kHAlignCenter = 3,
+};
+
+struct TextRequest {
+    const char* text = nullptr;  // UTF-8
+    int width = 0;               // wrap width in pixels, 0 = unconstrained
+    int height = 0;              // 0 = from the text
+    HorizontalAlign align = kHAlignCenter;
+    const char* fontName = nullptr;
+    int fontSize = 0;  // pixels
+    int outline = 0;   // pixels
+    float contentScale = 1.f;
+};
+
+struct TextBitmap {
+    std::vector<unsigned char> rgba;  // premultiplied, rows top to bottom
+    int width = 0;
+    int height = 0;
+    int margin = 0;     // p: 0 for system fonts, 4 x content scale for bundle fonts
+    int drawCount = 0;  // times the text was drawn into the bitmap
+};
+
+// What a font name resolves to.
+struct ResolvedFont {
+    std::string file;
+    int index = 0;
+    bool bundle = false;  // a TrueType file of the application bundle
+};
+
+// Renders the request; false (with a log line where useful) when the text is null, no
+// font can be loaded or the bitmap would be empty or too large.
+bool renderText(const TextRequest& request, TextBitmap& out);
+
+// The font a name resolves to (system name, bundle file, "MarkerFelt-Wide", system font).
+bool resolveFont(const char* fontName, ResolvedFont& out);
+
+// Text size in pixels (width, height) as the renderer measures it.
+bool measureText(const char* text, int width, const char* fontName, int fontSize, int& outWidth, int& outHeight);
+
+// Drops every loaded face (tests; fonts load again on demand).
+void purgeFonts();
+
+}  // namespace text
+}  // namespace cocos2d

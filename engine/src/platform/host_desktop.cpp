@@ -1,0 +1,304 @@
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "CCCommon.h"
+#include "CCEGLView.h"
+#include "CCHeadlessGL.h"
+#include "CCHost.h"
+#include "platform/host_window.h"
+
+namespace cocos2d {
+
+namespace {
+
+const int kMouseFinger = 0;
+const int kPinchFingers[2] = {1, 2};
+const float kPinchHalfDistance = 40.f;  // points
+const float kPinchStep = 1.1f;
+
+// A window showing the GL surface through SDL's software renderer (the surface is
+// read back every frame), so no GL context of the window system is needed.
+class DesktopWindow : public HostWindow {
+public:
+    ~DesktopWindow() override { close(); }
+
+    bool open(const std::string& title, int pxWidth, int pxHeight, float zoom, std::string* error) override
+    {
+        // Without this X aborts when the software renderer takes the window surface.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            if (error) {
+                *error = std::string("no display available (") + SDL_GetError() +
+                         "); run with --headless for a run without a window";
+            }
+            return false;
+        }
+        m_videoUp = true;
+        // SDL falls back to drivers without a screen; only take them when asked for by name.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const char* requested = SDL_getenv("SDL_VIDEODRIVER");
+        if (driver && (!SDL_strcmp(driver, "offscreen") || !SDL_strcmp(driver, "dummy")) &&
+            !(requested && !SDL_strcmp(requested, driver))) {
+            if (error) *error = "no display available; run with --headless for a run without a window";
+            close();
+            return false;
+        }
+        m_pxWidth = pxWidth;
+        m_pxHeight = pxHeight;
+        m_zoom = zoom;
+        m_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                    std::max(1, static_cast<int>(std::lround(pxWidth * zoom))),
+                                    std::max(1, static_cast<int>(std::lround(pxHeight * zoom))),
+                                    SDL_WINDOW_RESIZABLE);
+        if (m_window) m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
+        if (!m_window || !m_renderer) {
+            if (error) {
+                *error = std::string("cannot open a window (") + SDL_GetError() +
+                         "); run with --headless for a run without a window";
+            }
+            close();
+            return false;
+        }
+        SDL_StopTextInput();
+        CCLog("Host: window %dx%d (device %dx%d pixels)", static_cast<int>(std::lround(pxWidth * zoom)),
+              static_cast<int>(std::lround(pxHeight * zoom)), pxWidth, pxHeight);
+        return true;
+    }
+
+    void pollEvents(CCHost& host) override
+    {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            switch (e.type) {
+            case SDL_QUIT: host.requestQuit(); break;
+            case SDL_WINDOWEVENT: windowEvent(host, e.window); break;
+            case SDL_MOUSEBUTTONDOWN:
+                if (e.button.button == SDL_BUTTON_LEFT && !m_mouseDown) {
+                    m_mouseDown = true;
+                    mouseTouch(0, e.button.x, e.button.y);
+                }
+                break;
+            case SDL_MOUSEMOTION:
+                if (m_mouseDown) mouseTouch(1, e.motion.x, e.motion.y);
+                break;
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.button == SDL_BUTTON_LEFT && m_mouseDown) {
+                    m_mouseDown = false;
+                    mouseTouch(2, e.button.x, e.button.y);
+                }
+                break;
+            case SDL_MOUSEWHEEL: pinch(e.wheel.y); break;
+            case SDL_KEYDOWN: key(host, e.key.keysym.sym); break;
+            case SDL_TEXTINPUT: host.insertText(e.text.text); break;
+            default: break;
+            }
+        }
+    }
+
+    bool present(const std::vector<std::string>& screenshots) override
+    {
+        const int w = CCHeadlessGL::width();
+        const int h = CCHeadlessGL::height();
+        if (!CCHeadlessGL::readPixels(0, 0, w, h, m_pixels)) return screenshots.empty();
+        if (!m_texture || w != m_texW || h != m_texH) {
+            if (m_texture) SDL_DestroyTexture(m_texture);
+            m_texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+            m_texW = w;
+            m_texH = h;
+            if (!m_texture) return screenshots.empty();
+        }
+        SDL_UpdateTexture(m_texture, nullptr, m_pixels.data(), w * 4);
+        SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
+        SDL_RenderClear(m_renderer);
+        const SDL_Rect dst = imageRect();
+        SDL_RenderCopy(m_renderer, m_texture, nullptr, &dst);
+        bool ok = true;
+        for (const std::string& path : screenshots) ok = screenshot(path) && ok;
+        SDL_RenderPresent(m_renderer);
+        return ok;
+    }
+
+    void setTextInput(bool on) override
+    {
+        if (on) {
+            SDL_StartTextInput();
+        } else {
+            SDL_StopTextInput();
+        }
+    }
+
+    void sleepSeconds(double seconds) override
+    {
+        if (seconds > 0) SDL_Delay(static_cast<Uint32>(seconds * 1000.0));
+    }
+
+    double nowSeconds() override { return static_cast<double>(SDL_GetPerformanceCounter()) / SDL_GetPerformanceFrequency(); }
+
+private:
+    void close()
+    {
+        if (m_texture) SDL_DestroyTexture(m_texture);
+        if (m_renderer) SDL_DestroyRenderer(m_renderer);
+        if (m_window) SDL_DestroyWindow(m_window);
+        m_texture = nullptr;
+        m_renderer = nullptr;
+        m_window = nullptr;
+        if (m_videoUp) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            SDL_Quit();
+            m_videoUp = false;
+        }
+    }
+
+    // Where the device screen lies in the window: scaled to fit, centred.
+    SDL_Rect imageRect()
+    {
+        int ow = 0, oh = 0;
+        SDL_GetRendererOutputSize(m_renderer, &ow, &oh);
+        const double scale = std::min(static_cast<double>(ow) / m_pxWidth, static_cast<double>(oh) / m_pxHeight);
+        SDL_Rect r;
+        r.w = std::max(1, static_cast<int>(std::lround(m_pxWidth * scale)));
+        r.h = std::max(1, static_cast<int>(std::lround(m_pxHeight * scale)));
+        r.x = (ow - r.w) / 2;
+        r.y = (oh - r.h) / 2;
+        return r;
+    }
+
+    // A window position in the view's points (origin top left).
+    void windowToPoints(int x, int y, float& px, float& py)
+    {
+        const SDL_Rect r = imageRect();
+        const CCEGLViewFrame& f = CCEGLView::sharedOpenGLView().getFrame();
+        px = static_cast<float>(static_cast<double>(x - r.x) * f.widthInPoints / r.w);
+        py = static_cast<float>(static_cast<double>(y - r.y) * f.heightInPoints / r.h);
+    }
+
+    void touches(int phase, int n, const int ids[], const float xs[], const float ys[])
+    {
+        CCEGLView& view = CCEGLView::sharedOpenGLView();
+        switch (phase) {
+        case 0: view.handleTouchesBegin(n, ids, xs, ys); break;
+        case 1: view.handleTouchesMove(n, ids, xs, ys); break;
+        case 2: view.handleTouchesEnd(n, ids, xs, ys); break;
+        default: view.handleTouchesCancel(n, ids, xs, ys); break;
+        }
+    }
+
+    void mouseTouch(int phase, int x, int y)
+    {
+        float px, py;
+        windowToPoints(x, y, px, py);
+        const int ids[1] = {kMouseFinger};
+        touches(phase, 1, ids, &px, &py);
+    }
+
+    // Two fingers around the cursor move apart (wheel up) or together (wheel down).
+    void pinch(int wheel)
+    {
+        if (wheel == 0) return;
+        int mx = 0, my = 0;
+        SDL_GetMouseState(&mx, &my);
+        float cx, cy;
+        windowToPoints(mx, my, cx, cy);
+        const float to = kPinchHalfDistance * std::pow(kPinchStep, static_cast<float>(wheel));
+        const float xs0[2] = {cx - kPinchHalfDistance, cx + kPinchHalfDistance};
+        const float xs1[2] = {cx - to, cx + to};
+        const float ys[2] = {cy, cy};
+        touches(0, 2, kPinchFingers, xs0, ys);
+        touches(1, 2, kPinchFingers, xs1, ys);
+        touches(2, 2, kPinchFingers, xs1, ys);
+    }
+
+    void key(CCHost& host, SDL_Keycode sym)
+    {
+        switch (sym) {
+        case SDLK_ESCAPE: host.keyBack(); break;
+        case SDLK_F1: host.keyMenu(); break;
+        case SDLK_BACKSPACE:
+            if (SDL_IsTextInputActive()) host.deleteBackward();
+            break;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            if (SDL_IsTextInputActive()) host.insertText("\n");
+            break;
+        case SDLK_PLUS:
+        case SDLK_EQUALS:
+        case SDLK_KP_PLUS:
+            if (!SDL_IsTextInputActive()) zoomBy(1.25f);
+            break;
+        case SDLK_MINUS:
+        case SDLK_KP_MINUS:
+            if (!SDL_IsTextInputActive()) zoomBy(0.8f);
+            break;
+        default: break;
+        }
+    }
+
+    void zoomBy(float factor)
+    {
+        m_zoom = std::min(8.f, std::max(0.25f, m_zoom * factor));
+        SDL_SetWindowSize(m_window, std::max(1, static_cast<int>(std::lround(m_pxWidth * m_zoom))),
+                          std::max(1, static_cast<int>(std::lround(m_pxHeight * m_zoom))));
+    }
+
+    void windowEvent(CCHost& host, const SDL_WindowEvent& e)
+    {
+        switch (e.event) {
+        case SDL_WINDOWEVENT_FOCUS_LOST: host.resignActive(); break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            if (!host.isInBackground()) host.becomeActive();
+            break;
+        case SDL_WINDOWEVENT_MINIMIZED: host.enterBackground(); break;
+        case SDL_WINDOWEVENT_RESTORED:
+            if (host.isInBackground()) {
+                host.enterForeground();
+                host.becomeActive();
+            }
+            break;
+        case SDL_WINDOWEVENT_CLOSE: host.requestQuit(); break;
+        default: break;
+        }
+    }
+
+    bool screenshot(const std::string& path)
+    {
+        int ow = 0, oh = 0;
+        SDL_GetRendererOutputSize(m_renderer, &ow, &oh);
+        std::vector<unsigned char> px(static_cast<size_t>(ow) * oh * 4);
+        if (SDL_RenderReadPixels(m_renderer, nullptr, SDL_PIXELFORMAT_ABGR8888, px.data(), ow * 4) != 0) {
+            CCLog("Host: cannot read the window (%s)", SDL_GetError());
+            return false;
+        }
+        for (size_t i = 3; i < px.size(); i += 4) px[i] = 255;
+        if (!ccWritePNG(path, ow, oh, px.data())) {
+            CCLog("Host: cannot write the screenshot %s", path.c_str());
+            return false;
+        }
+        return true;
+    }
+
+    SDL_Window* m_window = nullptr;
+    SDL_Renderer* m_renderer = nullptr;
+    SDL_Texture* m_texture = nullptr;
+    int m_texW = 0;
+    int m_texH = 0;
+    int m_pxWidth = 1;
+    int m_pxHeight = 1;
+    float m_zoom = 1.f;
+    bool m_videoUp = false;
+    bool m_mouseDown = false;
+    std::vector<unsigned char> m_pixels;
+};
+
+}  // namespace
+
+std::unique_ptr<HostWindow> HostWindow::createDesktop()
+{
+    return std::unique_ptr<HostWindow>(new DesktopWindow());
+}
+
+}  // namespace cocos2d

@@ -1,0 +1,397 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "CCApplication.h"
+#include "CCAutoreleasePool.h"
+#include "CCCommon.h"
+#include "CCDirector.h"
+#include "CCDirectorCaller.h"
+#include "CCEGLView.h"
+#include "CCFileUtils.h"
+#include "CCGLRenderer.h"
+#include "CCHeadlessGL.h"
+#include "CCHost.h"
+#include "CCIMEDispatcher.h"
+#include "CCKeypadDispatcher.h"
+#include "CCTime.h"
+#include "platform/host_window.h"
+
+namespace cocos2d {
+
+namespace {
+CCHost* g_current = nullptr;
+const int kDefaultHeadlessFrames = 60;
+}  // namespace
+
+void CCHostListener::hostWillResignActive()
+{
+    CCDirector::sharedDirector()->pause();
+}
+
+void CCHostListener::hostDidBecomeActive()
+{
+    CCDirector::sharedDirector()->resume();
+}
+
+struct CCHost::Impl {
+    CCHostOptions options;
+    const CCDeviceProfile* profile = nullptr;
+    CCHostListener defaultListener;
+    CCHostListener* listener = nullptr;
+    CCInputScript script;
+    bool scriptGiven = false;
+    size_t nextCommand = 0;
+    CCApplication* app = nullptr;
+    std::unique_ptr<HostWindow> window;
+    int frame = 0;
+    bool started = false;
+    bool quit = false;
+    bool active = true;
+    bool background = false;
+    bool failed = false;
+    int64_t clockMicros = 1000LL * 1000000LL;
+    std::vector<std::string> captures;
+    std::vector<std::string> screenshots;
+
+    CCHostListener& lifecycle() { return listener ? *listener : defaultListener; }
+
+    // Design units (origin bottom left) to view points (origin top left).
+    void designToPoints(float x, float y, float& px, float& py) const
+    {
+        const CCEGLView& view = CCEGLView::sharedOpenGLView();
+        const float k = view.getDesignScale() / view.getViewScale();
+        px = x * k;
+        py = (view.getSize().height - y) * k;
+    }
+};
+
+CCHost::CCHost(const CCHostOptions& options) : m(new Impl())
+{
+    m->options = options;
+    m->profile = ccFindDeviceProfile(options.device);
+}
+
+CCHost::~CCHost()
+{
+    if (g_current == this) g_current = nullptr;
+}
+
+void CCHost::setListener(CCHostListener* listener)
+{
+    m->listener = listener;
+}
+
+void CCHost::setScript(const CCInputScript& script)
+{
+    m->script = script;
+    m->scriptGiven = true;
+}
+
+CCHost* CCHost::current()
+{
+    return g_current;
+}
+
+const CCDeviceProfile& CCHost::device() const
+{
+    return m->profile ? *m->profile : ccDeviceProfiles().front();
+}
+
+const CCHostOptions& CCHost::options() const
+{
+    return m->options;
+}
+
+int CCHost::frame() const
+{
+    return m->frame;
+}
+
+namespace {
+void sendTouch(int phase, int id, float px, float py)
+{
+    CCEGLView& view = CCEGLView::sharedOpenGLView();
+    const int ids[1] = {id};
+    const float xs[1] = {px};
+    const float ys[1] = {py};
+    switch (phase) {
+    case 0: view.handleTouchesBegin(1, ids, xs, ys); break;
+    case 1: view.handleTouchesMove(1, ids, xs, ys); break;
+    case 2: view.handleTouchesEnd(1, ids, xs, ys); break;
+    default: view.handleTouchesCancel(1, ids, xs, ys); break;
+    }
+}
+}  // namespace
+
+void CCHost::touchDown(int id, float x, float y)
+{
+    float px, py;
+    m->designToPoints(x, y, px, py);
+    sendTouch(0, id, px, py);
+}
+
+void CCHost::touchMove(int id, float x, float y)
+{
+    float px, py;
+    m->designToPoints(x, y, px, py);
+    sendTouch(1, id, px, py);
+}
+
+void CCHost::touchUp(int id, float x, float y)
+{
+    float px, py;
+    m->designToPoints(x, y, px, py);
+    sendTouch(2, id, px, py);
+}
+
+void CCHost::touchCancel(int id, float x, float y)
+{
+    float px, py;
+    m->designToPoints(x, y, px, py);
+    sendTouch(3, id, px, py);
+}
+
+void CCHost::keyBack()
+{
+    CCKeypadDispatcher::sharedDispatcher()->dispatchKeypadMSG(kTypeBackClicked);
+}
+
+void CCHost::keyMenu()
+{
+    CCKeypadDispatcher::sharedDispatcher()->dispatchKeypadMSG(kTypeMenuClicked);
+}
+
+void CCHost::insertText(const std::string& utf8)
+{
+    if (!utf8.empty()) {
+        CCIMEDispatcher::sharedDispatcher()->dispatchInsertText(utf8.c_str(), static_cast<int>(utf8.size()));
+    }
+}
+
+void CCHost::deleteBackward()
+{
+    CCIMEDispatcher::sharedDispatcher()->dispatchDeleteBackward();
+}
+
+void CCHost::resignActive()
+{
+    if (!m->active) return;
+    m->active = false;
+    m->lifecycle().hostWillResignActive();
+}
+
+void CCHost::becomeActive()
+{
+    if (m->active) return;
+    m->active = true;
+    m->lifecycle().hostDidBecomeActive();
+}
+
+void CCHost::enterBackground()
+{
+    if (m->background || !m->app) return;
+    resignActive();  // the platform resigns before it backgrounds
+    m->background = true;
+    m->app->applicationDidEnterBackground();
+}
+
+void CCHost::enterForeground()
+{
+    if (!m->background || !m->app) return;
+    m->background = false;
+    m->app->applicationWillEnterForeground();
+}
+
+bool CCHost::isActive() const
+{
+    return m->active;
+}
+
+bool CCHost::isInBackground() const
+{
+    return m->background;
+}
+
+bool CCHost::capture(const std::string& path)
+{
+    // A screen is opaque: blending leaves partial alpha in the surface, which a PNG
+    // viewer would show against its own background.
+    std::vector<unsigned char> pixels;
+    const int w = CCHeadlessGL::width();
+    const int h = CCHeadlessGL::height();
+    bool ok = CCHeadlessGL::readPixels(0, 0, w, h, pixels);
+    if (ok) {
+        for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
+        ok = ccWritePNG(path, w, h, pixels.data());
+    }
+    if (!ok) {
+        CCLog("Host: cannot write the capture %s", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+void CCHost::requestQuit()
+{
+    m->quit = true;
+}
+
+int CCHost::run(CCApplication& app)
+{
+    Impl& s = *m;
+    if (!s.profile) {
+        CCLog("Host: unknown device '%s'", s.options.device.c_str());
+        return kCCHostExitUsage;
+    }
+    if (!s.scriptGiven && !s.options.scriptPath.empty()) {
+        std::string error;
+        if (!s.script.loadFile(s.options.scriptPath, &error)) {
+            CCLog("Host: %s", error.c_str());
+            return kCCHostExitUsage;
+        }
+    }
+    const CCDeviceProfile& device = *s.profile;
+    if (!s.options.resourcePath.empty()) {
+        std::string root = s.options.resourcePath;
+        if (root.back() != '/') root += '/';
+        CCFileUtils::setResourcePath(root);
+    }
+    if (!s.options.writablePath.empty()) CCFileUtils::setWriteablePath(s.options.writablePath);
+
+    const bool headless = s.options.headless;
+    if (!headless) {
+        s.window = HostWindow::createDesktop();
+        std::string error;
+        const int pxW = static_cast<int>(device.widthPoints * device.screenScale);
+        const int pxH = static_cast<int>(device.heightPoints * device.screenScale);
+        if (!s.window->open(s.options.title, pxW, pxH, s.options.zoom, &error)) {
+            CCLog("Host: %s", error.c_str());
+            s.window.reset();
+            return kCCHostExitNoDisplay;
+        }
+    }
+
+    CCEGLViewFrame frame;
+    frame.widthInPoints = device.widthPoints;
+    frame.heightInPoints = device.heightPoints;
+    frame.screenScale = device.screenScale;
+    frame.isTablet = device.tablet;
+    frame.canSetContentScaleFactor = true;
+    CCEGLView& view = CCEGLView::sharedOpenGLView();
+    view.setFrame(frame);
+    auto surfaceSize = [&view](int& w, int& h) {
+        w = std::max(1, static_cast<int>(view.getScreenSize().width));
+        h = std::max(1, static_cast<int>(view.getScreenSize().height));
+    };
+    int sw = 0, sh = 0;
+    surfaceSize(sw, sh);
+    if (!CCHeadlessGL::init(sw, sh)) {
+        CCLog("Host: no OpenGL ES context");
+        s.window.reset();
+        return kCCHostExitNoDisplay;
+    }
+    CCGLRenderer::install();
+
+    g_current = this;
+    s.app = &app;
+    if (headless) {
+        CCTime::setSource([this](cc_timeval* tv) {
+            tv->tv_sec = static_cast<long>(m->clockMicros / 1000000);
+            tv->tv_usec = static_cast<long>(m->clockMicros % 1000000);
+            return true;
+        });
+    }
+    CCIMEDispatcher::sharedDispatcher()->setKeyboardHandler([this](bool open) {
+        if (m->window) m->window->setTextInput(open);
+    });
+    CCDirectorCaller::setStarter([this] { m->started = true; });
+
+    app.run();
+
+    int limit = s.options.frames;
+    if (limit < 0 && headless) {
+        limit = s.script.hasQuit() ? -1 : s.script.lastFrame() + kDefaultHeadlessFrames;
+    }
+    if (!s.started) CCLog("Host: the application did not start its frame loop");
+
+    const std::vector<CCScriptCommand>& commands = s.script.commands();
+    double nextFrameAt = s.window ? s.window->nowSeconds() : 0;
+    for (s.frame = 0; s.started && (limit < 0 || s.frame < limit); ++s.frame) {
+        if (s.window) s.window->pollEvents(*this);
+        if (s.quit) break;
+        bool quitAfterFrame = false;
+        while (s.nextCommand < commands.size() && commands[s.nextCommand].frame <= s.frame) {
+            const CCScriptCommand& c = commands[s.nextCommand++];
+            switch (c.op) {
+            case kCCScriptTap:
+                touchDown(0, c.x, c.y);
+                touchUp(0, c.x, c.y);
+                break;
+            case kCCScriptDown: touchDown(c.id, c.x, c.y); break;
+            case kCCScriptMove: touchMove(c.id, c.x, c.y); break;
+            case kCCScriptUp: touchUp(c.id, c.x, c.y); break;
+            case kCCScriptKeyBack: keyBack(); break;
+            case kCCScriptKeyMenu: keyMenu(); break;
+            case kCCScriptText: insertText(c.text); break;
+            case kCCScriptResign: resignActive(); break;
+            case kCCScriptActivate: becomeActive(); break;
+            case kCCScriptBackground: enterBackground(); break;
+            case kCCScriptForeground: enterForeground(); break;
+            case kCCScriptCapture: s.captures.push_back(c.text); break;
+            case kCCScriptScreenshot: (s.window ? s.screenshots : s.captures).push_back(c.text); break;
+            case kCCScriptQuit: quitAfterFrame = true; break;
+            }
+        }
+
+        int w = 0, h = 0;
+        surfaceSize(w, h);
+        if (w != CCHeadlessGL::width() || h != CCHeadlessGL::height()) CCHeadlessGL::resize(w, h);
+
+        if (headless) s.clockMicros += static_cast<int64_t>(std::llround(s.options.frameTime * 1e6));
+        CCDirector* director = CCDirector::sharedDirector();
+        director->mainLoop();  // draws while animating; drains the autorelease pool always
+
+        if (s.window && !s.window->present(s.screenshots)) s.failed = true;
+        s.screenshots.clear();
+        for (const std::string& path : s.captures) {
+            if (!capture(path)) s.failed = true;
+        }
+        s.captures.clear();
+
+        if (quitAfterFrame || s.quit || director->isEnded()) {
+            ++s.frame;
+            break;
+        }
+        if (s.window) {
+            const double interval = director->isAnimating() ? director->getAnimationInterval() : 1.0 / 60;
+            nextFrameAt += interval > 0 ? interval : 1.0 / 60;
+            const double now = s.window->nowSeconds();
+            if (nextFrameAt > now) {
+                s.window->sleepSeconds(nextFrameAt - now);
+            } else if (now - nextFrameAt > 0.25) {
+                nextFrameAt = now;  // fell far behind: do not catch up
+            }
+        }
+    }
+    // Without a frame loop a window stays up, empty, until it is closed.
+    while (!s.started && s.window && !s.quit) {
+        s.window->pollEvents(*this);
+        s.window->sleepSeconds(1.0 / 30);
+    }
+
+    if (!s.options.capturePath.empty() && !capture(s.options.capturePath)) s.failed = true;
+    app.applicationWillTerminate();
+
+    CCDirectorCaller::setStarter(nullptr);
+    CCIMEDispatcher::sharedDispatcher()->setKeyboardHandler(nullptr);
+    if (headless) CCTime::setSource(nullptr);
+    s.window.reset();
+    s.app = nullptr;
+    g_current = nullptr;
+    if (!s.started) return kCCHostExitFailed;
+    return s.failed ? kCCHostExitFailed : kCCHostExitOk;
+}
+
+}  // namespace cocos2d

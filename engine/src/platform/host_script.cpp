@@ -1,0 +1,219 @@
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+
+#include "CCFileUtils.h"
+#include "CCHost.h"
+
+namespace cocos2d {
+
+namespace {
+
+struct Cursor {
+    const std::string& s;
+    size_t pos = 0;
+
+    void skipBlanks()
+    {
+        while (pos < s.size() && (s[pos] == ' ' || s[pos] == '\t')) ++pos;
+    }
+    bool atEnd()
+    {
+        skipBlanks();
+        return pos >= s.size();
+    }
+    std::string word()
+    {
+        skipBlanks();
+        const size_t start = pos;
+        while (pos < s.size() && s[pos] != ' ' && s[pos] != '\t') ++pos;
+        return s.substr(start, pos - start);
+    }
+};
+
+bool toFloat(const std::string& s, float& out)
+{
+    if (s.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    const double v = std::strtod(s.c_str(), &end);
+    if (errno != 0 || *end != '\0' || !std::isfinite(v) || std::fabs(v) > 1e6) return false;
+    out = static_cast<float>(v);
+    return true;
+}
+
+bool toInt(const std::string& s, int& out)
+{
+    if (s.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(s.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || v < 0 || v > 100000000L) return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
+// A double-quoted string with \n, \t, \", \\ escapes; the cursor must be at the quote.
+bool quoted(Cursor& c, std::string& out, std::string& problem)
+{
+    c.skipBlanks();
+    if (c.pos >= c.s.size() || c.s[c.pos] != '"') {
+        problem = "expects a text in double quotes";
+        return false;
+    }
+    ++c.pos;
+    out.clear();
+    while (c.pos < c.s.size()) {
+        const char ch = c.s[c.pos++];
+        if (ch == '"') return true;
+        if (ch != '\\') {
+            out += ch;
+            continue;
+        }
+        if (c.pos >= c.s.size()) break;
+        const char e = c.s[c.pos++];
+        switch (e) {
+        case 'n': out += '\n'; break;
+        case 't': out += '\t'; break;
+        case '"': out += '"'; break;
+        case '\\': out += '\\'; break;
+        default: problem = std::string("unknown escape \\") + e; return false;
+        }
+    }
+    problem = "text without its closing quote";
+    return false;
+}
+
+// Removes a # comment that is not inside quotes.
+std::string stripComment(const std::string& line)
+{
+    bool inQuotes = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char ch = line[i];
+        if (inQuotes && ch == '\\') {
+            ++i;
+        } else if (ch == '"') {
+            inQuotes = !inQuotes;
+        } else if (ch == '#' && !inQuotes) {
+            return line.substr(0, i);
+        }
+    }
+    return line;
+}
+
+}  // namespace
+
+bool CCInputScript::parse(const std::string& source, std::string* error)
+{
+    m_commands.clear();
+    std::vector<CCScriptCommand> commands;
+    int frame = 0;
+    int lineNo = 0;
+    std::istringstream in(source);
+    std::string raw;
+    auto fail = [&](const std::string& message) {
+        if (error) *error = "line " + std::to_string(lineNo) + ": " + message;
+        return false;
+    };
+    while (std::getline(in, raw)) {
+        ++lineNo;
+        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+        const std::string line = stripComment(raw);
+        Cursor c{line};
+        if (c.atEnd()) continue;
+        const std::string name = c.word();
+        CCScriptCommand cmd;
+        cmd.line = lineNo;
+        if (name[0] == '@') {
+            int target = 0;
+            if (!toInt(name.substr(1), target)) return fail("'" + name + "' needs a frame number");
+            if (target < frame) {
+                return fail("'" + name + "' lies before frame " + std::to_string(frame) + " already reached");
+            }
+            frame = target;
+        } else if (name == "wait") {
+            int n = 0;
+            if (!toInt(c.word(), n)) return fail("wait needs a number of frames");
+            frame += n;
+        } else if (name == "tap" || name == "down" || name == "move" || name == "up") {
+            if (name != "tap" && !toInt(c.word(), cmd.id)) return fail(name + " needs a finger id >= 0");
+            if (!toFloat(c.word(), cmd.x) || !toFloat(c.word(), cmd.y)) return fail(name + " needs X and Y");
+            cmd.op = name == "tap" ? kCCScriptTap
+                     : name == "down" ? kCCScriptDown
+                     : name == "move" ? kCCScriptMove
+                                      : kCCScriptUp;
+        } else if (name == "key") {
+            const std::string key = c.word();
+            if (key == "back") {
+                cmd.op = kCCScriptKeyBack;
+            } else if (key == "menu") {
+                cmd.op = kCCScriptKeyMenu;
+            } else {
+                return fail("key needs back or menu");
+            }
+        } else if (name == "text") {
+            std::string problem;
+            if (!quoted(c, cmd.text, problem)) return fail("text " + problem);
+            cmd.op = kCCScriptText;
+        } else if (name == "capture" || name == "screenshot") {
+            c.skipBlanks();
+            if (c.pos < line.size() && line[c.pos] == '"') {
+                std::string problem;
+                if (!quoted(c, cmd.text, problem)) return fail(name + " " + problem);
+            } else {
+                cmd.text = c.word();
+            }
+            if (cmd.text.empty()) return fail(name + " needs a file name");
+            cmd.op = name == "capture" ? kCCScriptCapture : kCCScriptScreenshot;
+        } else if (name == "resign") {
+            cmd.op = kCCScriptResign;
+        } else if (name == "activate") {
+            cmd.op = kCCScriptActivate;
+        } else if (name == "background") {
+            cmd.op = kCCScriptBackground;
+        } else if (name == "foreground") {
+            cmd.op = kCCScriptForeground;
+        } else if (name == "quit") {
+            cmd.op = kCCScriptQuit;
+        } else {
+            return fail("unknown command '" + name + "'");
+        }
+        if (!c.atEnd()) return fail("unexpected '" + line.substr(c.pos) + "'");
+        if (name[0] == '@' || name == "wait") continue;
+        cmd.frame = frame;
+        commands.push_back(cmd);
+    }
+    m_commands = std::move(commands);
+    return true;
+}
+
+bool CCInputScript::loadFile(const std::string& path, std::string* error)
+{
+    std::string contents;
+    if (!CCFileUtils::getFileContents(path, contents)) {
+        m_commands.clear();
+        if (error) *error = "cannot read " + path;
+        return false;
+    }
+    if (!parse(contents, error)) {
+        if (error) *error = path + ": " + *error;
+        return false;
+    }
+    return true;
+}
+
+bool CCInputScript::hasQuit() const
+{
+    for (const CCScriptCommand& c : m_commands) {
+        if (c.op == kCCScriptQuit) return true;
+    }
+    return false;
+}
+
+int CCInputScript::lastFrame() const
+{
+    return m_commands.empty() ? 0 : m_commands.back().frame;
+}
+
+}  // namespace cocos2d

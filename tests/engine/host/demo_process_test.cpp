@@ -1,0 +1,166 @@
+// Runs the engine-demo program (built next to this test binary) headless and, when
+// xvfb-run and xdotool are there, in a window on a virtual X server.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <string>
+
+#include "CCImage.h"
+#include "test_support.h"
+
+namespace {
+
+std::string binDir()
+{
+    char buf[PATH_MAX] = {0};
+    const ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
+    std::string self(buf, n > 0 ? static_cast<size_t>(n) : 0);
+    return self.substr(0, self.rfind('/'));
+}
+
+std::string demoPath()
+{
+    return binDir() + "/engine-demo";
+}
+
+// Runs a shell command, output and errors together; returns the exit code.
+int runShell(const std::string& command, std::string& output)
+{
+    output.clear();
+    FILE* pipe = popen(("( " + command + " ) 2>&1").c_str(), "r");
+    if (!pipe) return -1;
+    char buf[4096];
+    size_t n = 0;
+    while ((n = fread(buf, 1, sizeof(buf), pipe)) > 0) output.append(buf, n);
+    const int status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool haveProgram(const char* name)
+{
+    std::string out;
+    return runShell(std::string("command -v ") + name, out) == 0;
+}
+
+class DemoProcess : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(0, access(demoPath().c_str(), X_OK)) << demoPath() << " is missing: build the engine-demo target";
+    }
+    std::string demo() const { return "'" + demoPath() + "'"; }
+    std::string inDir() const { return "cd '" + dir.path() + "' && "; }
+
+    testsupport::TempDir dir;
+};
+
+TEST_F(DemoProcess, HeadlessTabletRunsAreIdentical)
+{
+    dir.write("s.txt",
+              "# press Fade, then type into nothing\n"
+              "@5\n"
+              "tap 347 165\n"
+              "@60\n"
+              "capture mid.png\n"
+              "key back\n");
+    std::string first, second, out;
+    for (int i = 1; i <= 2; ++i) {
+        const std::string cmd = inDir() + demo() +
+                                " --headless --device tablet --frames 120 --script s.txt --capture out" +
+                                std::to_string(i) + ".png && mv mid.png mid" + std::to_string(i) + ".png";
+        ASSERT_EQ(0, runShell(cmd, out)) << out;
+        EXPECT_NE(std::string::npos, out.find("demo: fade")) << out;
+        EXPECT_NE(std::string::npos, out.find("demo: back key")) << out;
+    }
+    const std::string a = testsupport::readFile(dir.file("out1.png"));
+    ASSERT_FALSE(a.empty());
+    EXPECT_EQ(a, testsupport::readFile(dir.file("out2.png")));
+    EXPECT_EQ(testsupport::readFile(dir.file("mid1.png")), testsupport::readFile(dir.file("mid2.png")));
+    EXPECT_NE(a, testsupport::readFile(dir.file("mid1.png")));  // mid-fade differs from the end
+    cocos2d::CCImage image;
+    ASSERT_TRUE(image.initWithImageFile(dir.file("out1.png").c_str()));
+    EXPECT_EQ(1024, image.getWidth());
+    EXPECT_EQ(768, image.getHeight());
+    // Mid-fade the picture is darker than the scene, and still opaque.
+    cocos2d::CCImage mid;
+    ASSERT_TRUE(mid.initWithImageFile(dir.file("mid1.png").c_str()));
+    EXPECT_EQ(255, mid.getData()[40 * 4 + 3]);
+    EXPECT_LT(mid.getData()[10 * 1024 * 4], image.getData()[10 * 1024 * 4]);
+}
+
+TEST_F(DemoProcess, UsageAndBadOptions)
+{
+    std::string out;
+    EXPECT_EQ(0, runShell(demo() + " --help", out));
+    EXPECT_NE(std::string::npos, out.find("--headless"));
+    EXPECT_EQ(64, runShell(demo() + " --headless --frames many", out));
+    EXPECT_NE(std::string::npos, out.find("--frames needs"));
+    dir.write("bad.txt", "tap 1\n");
+    EXPECT_EQ(64, runShell(inDir() + demo() + " --headless --script bad.txt", out));
+    EXPECT_NE(std::string::npos, out.find("line 1"));
+}
+
+TEST_F(DemoProcess, WithoutADisplayItSuggestsHeadless)
+{
+    std::string out;
+    EXPECT_EQ(2, runShell("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + demo() + " --frames 5", out));
+    EXPECT_NE(std::string::npos, out.find("no display")) << out;
+    EXPECT_NE(std::string::npos, out.find("--headless")) << out;
+}
+
+TEST_F(DemoProcess, WindowUnderXvfbTakesAClickAtItsCentre)
+{
+    if (!haveProgram("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb): window test skipped";
+    if (!haveProgram("xdotool")) GTEST_SKIP() << "xdotool is not installed: window test skipped";
+    // The X client libraries keep a little memory of their own at exit.
+    dir.write("lsan.supp", "leak:libdbus-1.so\nleak:libX11.so\n");
+    dir.write("win.txt", "@200\nscreenshot shot.png\n@205\nquit\n");
+    dir.write("win.sh",
+              "LSAN_OPTIONS=suppressions=lsan.supp " + demo() +
+                  " --device tablet --script win.txt > demo.log 2>&1 &\n"
+                  "pid=$!\n"
+                  "wid=$(timeout 30 xdotool search --sync --onlyvisible --name engine-demo | head -1)\n"
+                  "[ -n \"$wid\" ] || { echo 'no window'; kill $pid; exit 3; }\n"
+                  "echo window open\n"
+                  "i=0\n"
+                  "while [ $i -lt 40 ] && ! grep -q 'touch began' demo.log; do\n"
+                  "  xdotool mousemove --window $wid 512 384 click 1\n"
+                  "  sleep 0.25\n"
+                  "  i=$((i+1))\n"
+                  "done\n"
+                  "wait $pid\n"
+                  "echo demo exit $?\n");
+    std::string out;
+    const int code =
+        runShell("cd '" + dir.path() + "' && timeout 120 xvfb-run -a -s '-screen 0 1280x1024x24' sh win.sh", out);
+    const std::string log = testsupport::readFile(dir.file("demo.log"));
+    ASSERT_EQ(0, code) << out << log;
+    EXPECT_NE(std::string::npos, out.find("window open")) << out;
+    EXPECT_NE(std::string::npos, out.find("demo exit 0")) << out << log;
+    EXPECT_NE(std::string::npos, log.find("Host: window 1024x768")) << log;
+    // The window's centre is the design centre of a 427x320 tablet screen.
+    const size_t first = log.find("touch began at");
+    ASSERT_NE(std::string::npos, first) << log;
+    const std::string expected = "touch began at (213.3, 160.0)";
+    EXPECT_EQ(expected, log.substr(first, expected.size()));
+
+    cocos2d::CCImage shot;
+    ASSERT_TRUE(shot.initWithImageFile(dir.file("shot.png").c_str()));
+    ASSERT_EQ(1024, shot.getWidth());
+    ASSERT_EQ(768, shot.getHeight());
+    auto pixel = [&shot](int x, int y) { return shot.getData() + (static_cast<size_t>(y) * 1024 + x) * 4; };
+    // The demo's background in a corner, the red touch marker at the click.
+    const unsigned char* corner = pixel(1000, 750);
+    EXPECT_NEAR(30, corner[0], 3);
+    EXPECT_NEAR(40, corner[1], 3);
+    EXPECT_NEAR(60, corner[2], 3);
+    const unsigned char* marker = pixel(512, 384);
+    EXPECT_GT(marker[0], 200);
+    EXPECT_LT(marker[1], 120);
+}
+
+}  // namespace

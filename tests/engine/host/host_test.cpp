@@ -1,0 +1,402 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CCHost.h"
+#include "cocos2d.h"
+#include "engine_test_support.h"
+
+using namespace cocos2d;
+
+namespace {
+
+// ---- device profiles and options
+
+TEST(DeviceProfiles, TheFourDevices)
+{
+    struct Expect {
+        const char* name;
+        float w, h, scale;
+        bool tablet;
+    };
+    const Expect table[] = {{"phone", 480, 320, 1, false},
+                            {"phone-hd", 480, 320, 2, false},
+                            {"phone5", 568, 320, 2, false},
+                            {"tablet", 1024, 768, 1, true}};
+    for (const Expect& e : table) {
+        const CCDeviceProfile* p = ccFindDeviceProfile(e.name);
+        ASSERT_NE(nullptr, p) << e.name;
+        EXPECT_EQ(e.w, p->widthPoints);
+        EXPECT_EQ(e.h, p->heightPoints);
+        EXPECT_EQ(e.scale, p->screenScale);
+        EXPECT_EQ(e.tablet, p->tablet);
+        EXPECT_GT(std::string(p->model).size(), 3u);
+    }
+    EXPECT_EQ(4u, ccDeviceProfiles().size());
+    EXPECT_EQ(nullptr, ccFindDeviceProfile("watch"));
+    EXPECT_EQ(0, std::string(ccFindDeviceProfile("tablet")->model).find("iPad"));
+}
+
+TEST(HostOptions, ParsesEveryOption)
+{
+    const char* argv[] = {"prog",    "--headless", "--device",  "phone5", "--frames",    "120",     "--frame-time",
+                          "0.05",    "--script",   "s.txt",     "--capture", "out.png",  "--zoom",  "2",
+                          "--resources", "/r",     "--writable", "/w"};
+    CCHostOptions o;
+    std::string error;
+    ASSERT_TRUE(ccParseHostOptions(static_cast<int>(sizeof(argv) / sizeof(argv[0])), argv, o, &error)) << error;
+    EXPECT_TRUE(o.headless);
+    EXPECT_EQ("phone5", o.device);
+    EXPECT_EQ(120, o.frames);
+    EXPECT_DOUBLE_EQ(0.05, o.frameTime);
+    EXPECT_EQ("s.txt", o.scriptPath);
+    EXPECT_EQ("out.png", o.capturePath);
+    EXPECT_FLOAT_EQ(2.f, o.zoom);
+    EXPECT_EQ("/r", o.resourcePath);
+    EXPECT_EQ("/w", o.writablePath);
+    EXPECT_NE(std::string::npos, ccHostUsage("prog").find("--headless"));
+}
+
+TEST(HostOptions, RejectsBadValues)
+{
+    const std::vector<std::vector<const char*>> bad = {
+        {"p", "--device", "watch"}, {"p", "--device"},          {"p", "--frames", "-1"},
+        {"p", "--frames", "ten"},   {"p", "--frame-time", "0"}, {"p", "--zoom", "nan"},
+        {"p", "--bogus"},           {"p", "--script"},
+    };
+    for (const auto& args : bad) {
+        CCHostOptions o;
+        std::string error;
+        EXPECT_FALSE(ccParseHostOptions(static_cast<int>(args.size()), args.data(), o, &error)) << args[1];
+        EXPECT_FALSE(error.empty());
+    }
+    // Unknown arguments are handed back when asked for.
+    const char* argv[] = {"p", "--level", "3", "--headless"};
+    CCHostOptions o;
+    std::vector<std::string> rest;
+    ASSERT_TRUE(ccParseHostOptions(4, argv, o, nullptr, &rest));
+    EXPECT_EQ(std::vector<std::string>({"--level", "3"}), rest);
+    EXPECT_TRUE(o.headless);
+}
+
+// ---- input scripts
+
+TEST(InputScript, ParsesCommandsWithTheirFrames)
+{
+    CCInputScript s;
+    std::string error;
+    ASSERT_TRUE(s.parse("# a comment\n"
+                        "tap 10 20\n"
+                        "@5\n"
+                        "down 1 1.5 2.5   # finger 1\n"
+                        "wait 3\n"
+                        "move 1 3 4\n"
+                        "up 1 3 4\r\n"
+                        "key back\n"
+                        "key menu\n"
+                        "text \"Town # 1\\n\\\"q\\\"\"\n"
+                        "resign\nactivate\nbackground\nforeground\n"
+                        "@20\n"
+                        "capture out.png\n"
+                        "screenshot \"my shot.png\"\n"
+                        "quit\n",
+                        &error))
+        << error;
+    const auto& c = s.commands();
+    ASSERT_EQ(14u, c.size());
+    EXPECT_EQ(kCCScriptTap, c[0].op);
+    EXPECT_EQ(0, c[0].frame);
+    EXPECT_EQ(10.f, c[0].x);
+    EXPECT_EQ(20.f, c[0].y);
+    EXPECT_EQ(kCCScriptDown, c[1].op);
+    EXPECT_EQ(5, c[1].frame);
+    EXPECT_EQ(1, c[1].id);
+    EXPECT_EQ(1.5f, c[1].x);
+    EXPECT_EQ(8, c[2].frame);
+    EXPECT_EQ(kCCScriptUp, c[3].op);
+    EXPECT_EQ(kCCScriptKeyBack, c[4].op);
+    EXPECT_EQ(kCCScriptKeyMenu, c[5].op);
+    EXPECT_EQ(kCCScriptText, c[6].op);
+    EXPECT_EQ("Town # 1\n\"q\"", c[6].text);
+    EXPECT_EQ(kCCScriptResign, c[7].op);
+    EXPECT_EQ(kCCScriptForeground, c[10].op);
+    EXPECT_EQ(kCCScriptCapture, c[11].op);
+    EXPECT_EQ("out.png", c[11].text);
+    EXPECT_EQ(20, c[11].frame);
+    EXPECT_EQ("my shot.png", c[12].text);
+    EXPECT_EQ(kCCScriptQuit, c[13].op);
+    EXPECT_TRUE(s.hasQuit());
+    EXPECT_EQ(20, s.lastFrame());
+    EXPECT_EQ(18, c[13].line);
+    EXPECT_EQ(4, c[1].line);
+}
+
+TEST(InputScript, ErrorsNameTheLine)
+{
+    struct Bad {
+        const char* source;
+        const char* message;
+    };
+    const Bad table[] = {
+        {"tap 1\n", "line 1: tap needs X and Y"},
+        {"\n\njump 1 2\n", "line 3: unknown command 'jump'"},
+        {"@10\n@5\n", "line 2: '@5' lies before frame 10"},
+        {"@x\n", "line 1: '@x' needs a frame number"},
+        {"wait -2\n", "line 1: wait needs a number of frames"},
+        {"down a 1 2\n", "line 1: down needs a finger id"},
+        {"key home\n", "line 1: key needs back or menu"},
+        {"text unquoted\n", "line 1: text expects a text in double quotes"},
+        {"text \"open\n", "line 1: text text without its closing quote"},
+        {"text \"a\\q\"\n", "line 1: text unknown escape"},
+        {"capture\n", "line 1: capture needs a file name"},
+        {"quit now\n", "line 1: unexpected 'now'"},
+        {"tap 1 inf\n", "line 1: tap needs X and Y"},
+    };
+    for (const Bad& b : table) {
+        CCInputScript s;
+        std::string error;
+        ASSERT_TRUE(s.parse("tap 1 1\n", &error));
+        EXPECT_FALSE(s.parse(b.source, &error)) << b.source;
+        EXPECT_EQ(0u, error.find(b.message)) << error;
+        EXPECT_TRUE(s.commands().empty());
+    }
+    CCInputScript s;
+    std::string error;
+    EXPECT_FALSE(s.loadFile("/nonexistent/script.txt", &error));
+    EXPECT_NE(std::string::npos, error.find("cannot read"));
+}
+
+// ---- headless runs in this process
+
+// Records what reaches the scene: touches (GL design units), keys, lifecycle.
+class Probe : public CCLayer {
+public:
+    explicit Probe(std::vector<std::string>& log) : m_log(log) {}
+    void ccTouchesBegan(CCSet* t, CCEvent*) override { record("began", t); }
+    void ccTouchesMoved(CCSet* t, CCEvent*) override { record("moved", t); }
+    void ccTouchesEnded(CCSet* t, CCEvent*) override { record("ended", t); }
+    void keyBackClicked() override { m_log.push_back("back"); }
+    void keyMenuClicked() override { m_log.push_back("menu"); }
+
+private:
+    void record(const char* phase, CCSet* touches)
+    {
+        for (CCSetIterator it = touches->begin(); it != touches->end(); ++it) {
+            CCTouch* touch = static_cast<CCTouch*>(*it);
+            const CCPoint p = CCDirector::sharedDirector()->convertToGL(touch->locationInView());
+            char line[96];
+            std::snprintf(line, sizeof(line), "%s %.2f %.2f", phase, p.x, p.y);
+            m_log.push_back(line);
+        }
+    }
+    std::vector<std::string>& m_log;
+};
+
+class ProbeApp : public testsupport::TestApplication {
+public:
+    std::vector<std::string> log;
+    CCTextFieldTTF* field = nullptr;
+    bool stopInBackground = true;
+
+    bool applicationDidFinishLaunching() override
+    {
+        testsupport::TestApplication::applicationDidFinishLaunching();
+        if (!launchResult) return false;
+        CCDirector* d = CCDirector::sharedDirector();
+        d->setOpenGLView(&CCEGLView::sharedOpenGLView());
+        d->enableRetinaDisplay(true);
+        d->setProjection(kCCDirectorProjection2D);
+        d->setAnimationInterval(1.0 / 60);
+        CCScene* scene = CCScene::node();
+        scene->addChild(CCLayerColor::layerWithColor(ccc4(20, 60, 90, 255)));
+        Probe* probe = new Probe(log);
+        probe->init();
+        probe->setIsTouchEnabled(true);
+        probe->setIsKeypadEnabled(true);
+        scene->addChild(probe);
+        probe->release();
+        field = CCTextFieldTTF::textFieldWithPlaceHolder("name", "", 20);
+        field->setPosition(CCPoint(100, 100));
+        scene->addChild(field);
+        CCSprite* mover = CCSprite::node();
+        mover->setTextureRect(CCRect(0, 0, 10, 10));
+        mover->setPosition(CCPoint(0, 50));
+        mover->runAction(CCMoveBy::actionWithDuration(2.f, CCPoint(300, 0)));
+        scene->addChild(mover);
+        field->attachWithIME();
+        d->runWithScene(scene);
+        return true;
+    }
+    void applicationDidEnterBackground() override
+    {
+        testsupport::TestApplication::applicationDidEnterBackground();
+        if (stopInBackground) CCDirector::sharedDirector()->stopAnimation();
+    }
+    void applicationWillEnterForeground() override
+    {
+        testsupport::TestApplication::applicationWillEnterForeground();
+        CCDirector::sharedDirector()->startAnimation();
+    }
+};
+
+class HostRun : public ::testing::Test {
+protected:
+    void SetUp() override { clean(); }
+    void TearDown() override { clean(); }
+    static void clean()
+    {
+        testsupport::resetEngine();
+        CCIMEDispatcher::purgeSharedDispatcher();
+        CCSpriteFrameCache::purgeSharedSpriteFrameCache();
+        CCTextureCache::purgeSharedTextureCache();
+        CCGLRenderer::uninstall();
+    }
+    int run(ProbeApp& app, const std::string& device, const std::string& script, int frames = -1,
+            const std::string& capture = "")
+    {
+        CCHostOptions o;
+        o.headless = true;
+        o.device = device;
+        o.frames = frames;
+        o.capturePath = capture;
+        CCHost host(o);
+        CCInputScript s;
+        std::string error;
+        EXPECT_TRUE(s.parse(script, &error)) << error;
+        host.setScript(s);
+        const int code = host.run(app);
+        framesRun = host.frame();
+        EXPECT_EQ(nullptr, CCHost::current());
+        return code;
+    }
+    int framesRun = 0;
+    testsupport::TempDir dir;
+};
+
+struct TouchCase {
+    const char* device;
+    const char* expectedSize;
+};
+
+class HostTouches : public HostRun, public ::testing::WithParamInterface<TouchCase> {};
+
+TEST_P(HostTouches, ScriptedTouchesArriveInDesignUnits)
+{
+    ProbeApp app;
+    ASSERT_EQ(kCCHostExitOk, run(app, GetParam().device,
+                                 "@2\ntap 100 50\n@4\ndown 3 10 300\nmove 3 20.5 290\nup 3 20.5 290\n", 6));
+    const CCSize win = CCDirector::sharedDirector()->getWinSize();
+    char size[32];
+    std::snprintf(size, sizeof(size), "%.0fx%.0f", win.width, win.height);
+    EXPECT_EQ(GetParam().expectedSize, std::string(size));
+    EXPECT_EQ(std::vector<std::string>({"began 100.00 50.00", "ended 100.00 50.00", "began 10.00 300.00",
+                                        "moved 20.50 290.00", "ended 20.50 290.00"}),
+              app.log);
+    EXPECT_EQ(6, framesRun);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, HostTouches,
+                         ::testing::Values(TouchCase{"phone", "480x320"}, TouchCase{"phone-hd", "480x320"},
+                                           TouchCase{"phone5", "568x320"}, TouchCase{"tablet", "427x320"}),
+                         [](const ::testing::TestParamInfo<TouchCase>& info) {
+                             std::string n = info.param.device;
+                             for (char& ch : n) {
+                                 if (ch == '-') ch = '_';
+                             }
+                             return n;
+                         });
+
+TEST_F(HostRun, KeysTextAndLifecycleFromTheScript)
+{
+    ProbeApp app;
+    ASSERT_EQ(kCCHostExitOk, run(app, "phone",
+                                 "text \"Hello\"\n@1\nkey back\nkey menu\n"
+                                 "@2\nresign\n@3\nactivate\n@4\nbackground\n@6\nforeground\n"
+                                 "text \" there\\nignored\"\n@8\nquit\n@50\ntap 1 1\n"));
+    EXPECT_EQ(std::vector<std::string>({"back", "menu"}), app.log);
+    EXPECT_STREQ("Hello there", app.field->getString());
+    EXPECT_FALSE(CCIMEDispatcher::sharedDispatcher()->isKeyboardOpen());
+    EXPECT_EQ(std::vector<std::string>({"initInstance", "applicationDidFinishLaunching",
+                                        "applicationDidEnterBackground", "applicationWillEnterForeground",
+                                        "applicationWillTerminate"}),
+              app.calls);
+    EXPECT_EQ(9, framesRun);  // quit at frame 8 ends after drawing it
+}
+
+TEST_F(HostRun, ResignPausesTheDirectorUntilActive)
+{
+    {
+        ProbeApp app;
+        ASSERT_EQ(kCCHostExitOk, run(app, "phone", "@2\nresign\nresign\n", 4));
+        EXPECT_TRUE(CCDirector::sharedDirector()->isPaused());
+    }
+    testsupport::resetEngine();
+    ProbeApp again;
+    ASSERT_EQ(kCCHostExitOk, run(again, "phone", "@2\nresign\n@3\nactivate\n", 4));
+    EXPECT_FALSE(CCDirector::sharedDirector()->isPaused());
+}
+
+TEST_F(HostRun, CapturesAreDeterministic)
+{
+    std::vector<std::string> pictures;
+    for (int i = 0; i < 2; ++i) {
+        testsupport::resetEngine();
+        CCIMEDispatcher::purgeSharedDispatcher();
+        ProbeApp app;
+        const std::string mid = dir.file("mid" + std::to_string(i) + ".png");
+        const std::string last = dir.file("last" + std::to_string(i) + ".png");
+        ASSERT_EQ(kCCHostExitOk, run(app, "tablet", "@30\ncapture " + mid + "\n", 61, last));
+        pictures.push_back(testsupport::readFile(mid));
+        pictures.push_back(testsupport::readFile(last));
+    }
+    ASSERT_FALSE(pictures[0].empty());
+    EXPECT_NE(pictures[0], pictures[1]);  // the sprite moved between frame 30 and 60
+    EXPECT_EQ(pictures[0], pictures[2]);
+    EXPECT_EQ(pictures[1], pictures[3]);
+    CCImage image;
+    ASSERT_TRUE(image.initWithImageFile(dir.file("last0.png").c_str()));
+    EXPECT_EQ(1024, image.getWidth());
+    EXPECT_EQ(768, image.getHeight());
+    // Captures are opaque, whatever blending left in the surface's alpha.
+    for (int i = 3; i < image.getDataLen(); i += 4) ASSERT_EQ(255, image.getData()[i]);
+}
+
+TEST_F(HostRun, FailedCaptureOrLaunchIsReported)
+{
+    {
+        ProbeApp app;
+        EXPECT_EQ(kCCHostExitFailed, run(app, "phone", "capture /nonexistent/dir/x.png\n", 2));
+    }
+    testsupport::resetEngine();
+    {
+        ProbeApp app;
+        app.launchResult = false;
+        EXPECT_EQ(kCCHostExitFailed, run(app, "phone", "", 5));
+        EXPECT_EQ(0, framesRun);
+    }
+    testsupport::resetEngine();
+    {
+        ProbeApp app;
+        CCHostOptions o;
+        o.headless = true;
+        o.device = "watch";
+        CCHost host(o);
+        EXPECT_EQ(kCCHostExitUsage, host.run(app));
+        o.device = "phone";
+        o.scriptPath = dir.write("bad.txt", "jump\n");
+        CCHost host2(o);
+        EXPECT_EQ(kCCHostExitUsage, host2.run(app));
+        EXPECT_TRUE(app.calls.empty());
+    }
+}
+
+TEST_F(HostRun, DefaultFrameCountFollowsTheScript)
+{
+    ProbeApp app;
+    ASSERT_EQ(kCCHostExitOk, run(app, "phone", "@10\nkey back\n"));
+    EXPECT_EQ(70, framesRun);
+}
+
+}  // namespace
