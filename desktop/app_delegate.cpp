@@ -1,0 +1,124 @@
+#include "app_delegate.h"
+
+#include <string>
+
+#include "CCDirector.h"
+#include "CCEGLView.h"
+#include "game/userprofile.h"
+#include "platform/platform.h"
+#include "reminder_notification.h"
+#include "shell_hooks.h"
+#include "splash_scene.h"
+
+using namespace cocos2d;
+
+namespace {
+
+bool startsWith(const std::string& s, const char* prefix)
+{
+    return s.rfind(prefix, 0) == 0;
+}
+
+// The map scene when it is the running scene, else null.
+CCScene* runningMapScene()
+{
+    ShellHooks& hooks = shellHooks();
+    CCScene* running = CCDirector::sharedDirector()->getRunningScene();
+    return running && hooks.isMapScene && hooks.isMapScene(running) ? running : nullptr;
+}
+
+void call(const std::function<void()>& hook)
+{
+    if (hook) {
+        hook();
+    }
+}
+
+}  // namespace
+
+bool isModelRefusingHDAssets(const std::string& model)
+{
+    return startsWith(model, "iPad1") || startsWith(model, "iPod");
+}
+
+AppDelegate::AppDelegate() = default;
+
+AppDelegate::~AppDelegate() = default;
+
+bool AppDelegate::initInstance()
+{
+    game::UserProfile::getInstance();
+    return true;
+}
+
+bool AppDelegate::applicationDidFinishLaunching()
+{
+    CCDirector* director = CCDirector::sharedDirector();
+    director->setOpenGLView(&CCEGLView::sharedOpenGLView());
+    director->enableRetinaDisplay(true);
+    director->setDisplayFPS(false);
+    director->setDepthTest(false);
+    director->setProjection(kCCDirectorProjection2D);
+    director->setAnimationInterval(1.0 / 60);
+    director->enableRetinaDisplay(true);
+    director->runWithScene(SplashScene::create());
+    return true;
+}
+
+void AppDelegate::applicationDidEnterBackground()
+{
+    platform::recordCall("application", "didEnterBackground");
+    ShellHooks& hooks = shellHooks();
+    CCDirector::sharedDirector()->stopAnimation();
+    call(hooks.scheduleDailyRewardNotification);
+    if (CCScene* map = runningMapScene()) {
+        if (hooks.saveCurrentGame) {
+            hooks.saveCurrentGame(map);
+        }
+    }
+    call(hooks.pauseAudio);
+    game::UserProfile::getInstance()->save();
+    scheduleReminderNotification();
+}
+
+void AppDelegate::applicationWillEnterForeground()
+{
+    platform::recordCall("application", "willEnterForeground");
+    ShellHooks& hooks = shellHooks();
+    CCDirector* director = CCDirector::sharedDirector();
+    director->startAnimation();
+    call(hooks.resumeAudio);
+    if (CCScene* map = runningMapScene()) {
+        if (hooks.saveCurrentGame) {
+            hooks.saveCurrentGame(map);
+        }
+        if (hooks.canReplaceAllUiStates && hooks.canReplaceAllUiStates(map)) {
+            if (hooks.popAllUiStates) {
+                hooks.popAllUiStates(map);
+            }
+            if (hooks.showMainMenu) {
+                hooks.showMainMenu(map);
+            }
+        }
+    }
+    call(hooks.showDailyRewardIfReady);
+    CCScene* running = director->getRunningScene();
+    if (running && hooks.isInterstitialScene && hooks.isInterstitialScene(running) && hooks.finishInterstitial) {
+        hooks.finishInterstitial(running);
+    }
+}
+
+void AppDelegate::applicationWillTerminate()
+{
+    platform::recordCall("application", "willTerminate");
+    ShellHooks& hooks = shellHooks();
+    call(hooks.scheduleDailyRewardNotification);
+    call(hooks.destroyAudio);
+    call(hooks.destroyFeatureConfiguration);
+    game::UserProfile::getInstance()->save();
+}
+
+bool AppDelegate::shouldUseHDAssets()
+{
+    return CCApplication::shouldUseHDAssets() && !isModelRefusingHDAssets(platform::device().model());
+}

@@ -1,0 +1,218 @@
+#include "kelmora_main.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CCAutoreleasePool.h"
+#include "CCDirector.h"
+#include "CCFileUtils.h"
+#include "CCHeadlessGL.h"
+#include "CCHost.h"
+#include "CCSelector.h"
+#include "CCSpriteFrameCache.h"
+#include "CCTextureCache.h"
+#include "app_controller.h"
+#include "app_delegate.h"
+#include "command_line.h"
+#include "game/userprofile.h"
+#include "platform/platform.h"
+#include "zklang/zklang.h"
+#include "zkutil/rand.h"
+
+using namespace cocos2d;
+
+namespace {
+
+const int kExitUsage = 64;
+
+// The host screen with the device's geometry (the host knows screens, the platform
+// knows models: "ipad1" has the tablet's screen, "ipod" the retina phone's).
+const CCDeviceProfile* hostScreenFor(const platform::DeviceProfile& device)
+{
+    for (const CCDeviceProfile& screen : ccDeviceProfiles()) {
+        if (screen.widthPoints == device.screenWidth && screen.heightPoints == device.screenHeight &&
+            screen.screenScale == device.screenScale && screen.tablet == (device.idiom == platform::DeviceIdiomTablet)) {
+            return &screen;
+        }
+    }
+    return ccFindDeviceProfile(device.name);
+}
+
+// The host's active/inactive steps go to the application controller.
+class HostLifecycle : public CCHostListener {
+public:
+    explicit HostLifecycle(AppController& controller) : m_controller(controller) {}
+    void hostWillResignActive() override { m_controller.applicationWillResignActive(); }
+    void hostDidBecomeActive() override { m_controller.applicationDidBecomeActive(); }
+
+private:
+    AppController& m_controller;
+};
+
+// The rest of the launch once the engine application runs: the host runs the application
+// itself, and this task runs before anything else of the first frame.
+class FinishLaunchTask : public CCSelector {
+public:
+    explicit FinishLaunchTask(AppController& controller) : m_controller(controller) {}
+    void run() override { m_controller.launchAfterRun(); }
+
+private:
+    AppController& m_controller;
+};
+
+bool hasDisplay()
+{
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+        const char* v = std::getenv(name);
+        if (v && *v) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void explainNoDisplay(const std::string& program)
+{
+    std::fprintf(stderr,
+                 "%s: no display to open a window on.\n"
+                 "Run it without a window instead, for example:\n"
+                 "  %s --headless --no-launch-delay --frames 120 --capture out.png\n",
+                 program.c_str(), program.c_str());
+}
+
+std::string withSlash(std::string path)
+{
+    if (!path.empty() && path.back() != '/') {
+        path += '/';
+    }
+    return path;
+}
+
+std::string programName(int argc, char** argv)
+{
+    std::string name = argc > 0 && argv[0] ? argv[0] : "kelmora";
+    const size_t slash = name.rfind('/');
+    return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+// Everything the run set up, in reverse.
+void shutdown()
+{
+    CCDirector::purgeSharedDirector();
+    CCPoolManager::getInstance()->finalize();
+    CCSpriteFrameCache::purgeSharedSpriteFrameCache();
+    CCTextureCache::purgeSharedTextureCache();
+    game::UserProfile::purgeInstance();
+    zkutil::StringTable::purgeSharedTable();
+    platform::reset();
+    // The GL context stays: drivers do not free everything on teardown.
+}
+
+}  // namespace
+
+int kelmoraMain(int argc, char** argv, AppDelegate& application)
+{
+    const std::string program = programName(argc, argv);
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) {
+        args.emplace_back(argv[i]);
+    }
+    KelmoraOptions options;
+    std::string error;
+    if (!parseCommandLine(args, &options, &error)) {
+        std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", program.c_str(), error.c_str(), program.c_str());
+        return kExitUsage;
+    }
+    if (options.help) {
+        std::fputs(kelmoraUsage(program).c_str(), stdout);
+        return 0;
+    }
+
+    if (!options.headless && !hasDisplay()) {
+        explainNoDisplay(program);
+        return kCCHostExitNoDisplay;
+    }
+
+    const platform::DeviceProfile* device =
+        platform::findDeviceProfile(options.device.empty() ? platform::kDefaultDeviceProfile : options.device);
+    const CCDeviceProfile* screen = device ? hostScreenFor(*device) : nullptr;
+    if (!screen) {
+        std::fprintf(stderr, "%s: the host has no screen for the device %s\n", program.c_str(),
+                     options.device.c_str());
+        return kExitUsage;
+    }
+
+    CCHostOptions hostOptions;
+    hostOptions.headless = options.headless;
+    hostOptions.device = screen->name;
+    hostOptions.frames = options.frames > 0x7fffffff ? 0x7fffffff : static_cast<int>(options.frames);
+    hostOptions.frameTime = options.dt > 0 ? options.dt : 1.0 / 60;
+    hostOptions.scriptPath = options.script;
+    hostOptions.capturePath = options.capture;
+    hostOptions.zoom = static_cast<float>(options.zoom);
+    hostOptions.resourcePath = withSlash(options.bundle);
+    hostOptions.writablePath = withSlash(options.data);
+    CCHost host(hostOptions);
+
+    if (!options.bundle.empty()) {
+        CCFileUtils::setResourcePath(hostOptions.resourcePath);
+    }
+    if (!options.data.empty()) {
+        CCFileUtils::setWriteablePath(hostOptions.writablePath);
+    }
+
+    // Platform services for this run.
+    platform::installService<platform::IDeviceInfo>(std::make_unique<platform::DesktopDeviceInfo>(*device));
+    if (!options.lang.empty()) {
+        auto locale = std::make_unique<platform::DesktopLocaleInfo>();
+        locale->setLocale(options.lang);
+        platform::installService<platform::ILocaleInfo>(std::move(locale));
+    }
+    auto wall = std::make_unique<platform::DesktopWallClock>();
+    if (options.headless) {
+        // Headless time is frame time: the same run gives the same dates.
+        const double frameTime = hostOptions.frameTime;
+        wall->setTimeSource([&host, frameTime] { return host.frame() * frameTime; });
+    }
+    if (!options.time.empty() && !wall->setStartTime(options.time, &error)) {
+        std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
+        return kExitUsage;
+    }
+    platform::installService<platform::IWallClock>(std::move(wall));
+    platform::CallRecorder& recorder = platform::CallRecorder::shared();
+    recorder.setFrameProvider([&host] { return static_cast<long long>(host.frame()); });
+    if (!options.platformLog.empty() && !recorder.openLog(options.platformLog, &error)) {
+        std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
+        platform::reset();
+        return kExitUsage;
+    }
+    if (options.hasSeed) {
+        zkutil::globalRand.setSeed(options.seed);
+    }
+
+    AppControllerOptions controllerOptions;
+    controllerOptions.launchDelay = options.launchDelay;
+    int result = 0;
+    {
+        AppController controller(controllerOptions);
+        HostLifecycle lifecycle(controller);
+        host.setListener(&lifecycle);
+        controller.launchBeforeRun();
+        FinishLaunchTask* finish = new FinishLaunchTask(controller);
+        CCDirector::sharedDirector()->queueSelector(finish);
+        finish->release();
+
+        result = host.run(application.application());
+        host.setListener(nullptr);
+        shutdown();
+    }
+    zkutil::Locale::reset();
+
+    if (result == kCCHostExitNoDisplay && !options.headless) {
+        explainNoDisplay(program);
+    }
+    return result;
+}

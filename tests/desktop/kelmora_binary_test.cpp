@@ -1,0 +1,195 @@
+// Runs the built game binary as a separate process.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "CCImage.h"
+#include "platform/call_recorder.h"
+#include "splash_scene.h"
+#include "test_support.h"
+
+namespace {
+
+struct ProcessResult {
+    int exitCode = -1;
+    std::string output;  // stdout and stderr
+};
+
+// Runs a shell command line, with the binary's path put in front of the arguments.
+ProcessResult runShell(const std::string& commandLine, const testsupport::TempDir& dir)
+{
+    const std::string out = dir.file("run-output.txt");
+    const int status = std::system((commandLine + " > '" + out + "' 2>&1").c_str());
+    ProcessResult r;
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.output = testsupport::readFile(out);
+    return r;
+}
+
+ProcessResult runKelmora(const std::string& args, const testsupport::TempDir& dir, const std::string& env = "")
+{
+    return runShell(env + " '" KELMORA_BINARY "' --data '" + dir.file("data") + "' " + args, dir);
+}
+
+std::vector<std::string> logLines(const std::string& path)
+{
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+bool has(const std::string& line, const std::string& service, const std::string& call)
+{
+    return line.find("\"service\":\"" + service + "\"") != std::string::npos &&
+           line.find("\"call\":\"" + call + "\"") != std::string::npos;
+}
+
+}  // namespace
+
+TEST(KelmoraBinary, HeadlessRunCapturesTheSplash)
+{
+    testsupport::TempDir dir;
+    const std::string png = dir.file("out.png");
+    ProcessResult r = runKelmora("--headless --no-launch-delay --frames 120 --capture '" + png + "'", dir);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+
+    cocos2d::CCImage* image = new cocos2d::CCImage();
+    ASSERT_TRUE(image->initWithImageFile(png.c_str())) << r.output;
+    // The default device is the retina phone: 480 x 320 points at scale 2.
+    EXPECT_EQ(image->getWidth(), 960);
+    EXPECT_EQ(image->getHeight(), 640);
+    const int channels = image->hasAlpha() ? 4 : 3;
+    auto pixel = [&](int x, int y) { return image->getData() + (static_cast<size_t>(y) * image->getWidth() + x) * channels; };
+    const cocos2d::ccColor4B bg = SplashScene::kBackgroundColor;
+    for (auto xy : {std::pair<int, int>{5, 5}, {950, 630}, {480, 60}}) {
+        const unsigned char* p = pixel(xy.first, xy.second);
+        EXPECT_NEAR(p[0], bg.r, 2);
+        EXPECT_NEAR(p[1], bg.g, 2);
+        EXPECT_NEAR(p[2], bg.b, 2);
+    }
+    // The title: light pixels across the middle row band.
+    int light = 0;
+    for (int y = 280; y < 360; ++y) {
+        for (int x = 240; x < 720; ++x) {
+            if (pixel(x, y)[0] > 200 && pixel(x, y)[1] > 200 && pixel(x, y)[2] > 200) ++light;
+        }
+    }
+    EXPECT_GT(light, 500);
+    image->release();
+}
+
+TEST(KelmoraBinary, ScriptedBackgroundAndReturnInThePlatformLog)
+{
+    testsupport::TempDir dir;
+    const std::string script = dir.write("script.txt",
+                                         "@10\nresign\n@20\nactivate\n@30\nbackground\n@40\nforeground\n"
+                                         "@41\nactivate\n@50\nquit\n");
+    const std::string log = dir.file("platform.jsonl");
+    ProcessResult r = runKelmora("--headless --no-launch-delay --script '" + script + "' --time '2024-03-05 12:00' "
+                       "--lang en --platform-log '" + log + "'",
+                       dir);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const std::vector<std::string> lines = logLines(log);
+    ASSERT_FALSE(lines.empty());
+
+    // Launch: badge and notifications cleared first, the publisher registration last.
+    std::vector<std::string> launch;
+    for (const auto& l : lines) {
+        if (l.find("\"frame\":0,") == std::string::npos || l.find("\"service\":\"device\"") != std::string::npos ||
+            l.find("\"service\":\"locale\"") != std::string::npos) {
+            continue;
+        }
+        launch.push_back(l);
+    }
+    ASSERT_GE(launch.size(), 4u);
+    EXPECT_TRUE(has(launch[1], "badge", "setNumber"));
+    EXPECT_TRUE(has(launch[2], "notifications", "cancelAll"));
+    EXPECT_TRUE(has(launch.back(), "publisher", "setAppKey"));
+
+    // What happened after launch, in order.
+    std::vector<std::string> seq;
+    for (const auto& l : lines) {
+        if (l.find("\"frame\":0,") != std::string::npos || l.find("\"service\":\"device\"") != std::string::npos ||
+            l.find("\"service\":\"locale\"") != std::string::npos) {
+            continue;
+        }
+        const size_t c = l.find("\"call\":\"") + 8;
+        const size_t s = l.find("\"service\":\"") + 11;
+        seq.push_back(l.substr(s, l.find('"', s) - s) + "." + l.substr(c, l.find('"', c) - c));
+    }
+    const std::vector<std::string> expected = {
+        "application.willResignActive",  "application.didBecomeActive",   "badge.setNumber",
+        "notifications.cancelAll",       "application.willResignActive",  "application.didEnterBackground",
+        "notifications.schedule",        "application.willEnterForeground", "application.didBecomeActive",
+        "badge.setNumber",               "notifications.cancelAll",       "application.willTerminate"};
+    EXPECT_EQ(seq, expected);
+
+    for (const auto& l : lines) {
+        if (has(l, "notifications", "schedule")) {
+            EXPECT_NE(l.find("\"delay\":79200"), std::string::npos) << l;
+            EXPECT_NE(l.find("\"badge\":1"), std::string::npos) << l;
+            EXPECT_NE(l.find("\"action\":\"打开\""), std::string::npos) << l;
+            EXPECT_NE(l.find("\"body\":\"Your townsfolk are waiting for you!\""), std::string::npos) << l;
+            EXPECT_NE(l.find("\"frame\":30"), std::string::npos) << l;
+        }
+        if (has(l, "notifications", "cancelAll") && l.find("\"frame\":41") != std::string::npos) {
+            EXPECT_NE(l.find("\"cancelled\":1"), std::string::npos) << l;
+        }
+    }
+}
+
+TEST(KelmoraBinary, BadCommandLineAndHelp)
+{
+    testsupport::TempDir dir;
+    ProcessResult bad = runKelmora("--device ipad9", dir);
+    EXPECT_EQ(bad.exitCode, 64);
+    EXPECT_NE(bad.output.find("ipad9"), std::string::npos) << bad.output;
+
+    ProcessResult help = runKelmora("--help", dir);
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.output.find("--platform-log"), std::string::npos);
+
+    ProcessResult log = runKelmora("--headless --no-launch-delay --frames 1 --platform-log '" + dir.file("no/such/dir/x") + "'",
+                         dir);
+    EXPECT_EQ(log.exitCode, 64);
+    EXPECT_NE(log.output.find("no/such/dir"), std::string::npos) << log.output;
+}
+
+TEST(KelmoraBinary, WindowWithoutDisplaySaysHowToRunHeadless)
+{
+    testsupport::TempDir dir;
+    ProcessResult r = runKelmora("--no-launch-delay --frames 5", dir, "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER");
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.output.find("no display"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("--headless"), std::string::npos) << r.output;
+}
+
+TEST(KelmoraBinary, WindowUnderXvfbStartsAndCloses)
+{
+    if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "xvfb-run is not installed (apt-get install xvfb): the windowed run is not tested";
+    }
+    testsupport::TempDir dir;
+    // The window system's client library keeps a buffer for the process' lifetime.
+    const std::string suppressions = dir.write("lsan.supp", "leak:libdbus-1.so\n");
+    const std::string log = dir.file("window.jsonl");
+    // Closing: the window system's quit request (SIGTERM becomes one) after 2 s. The frame
+    // limit only ends a run that failed to close.
+    const std::string inner = "'" KELMORA_BINARY "' --no-launch-delay --frames 1200 --data '" + dir.file("data") +
+                              "' --platform-log '" + log + "' & pid=\\$!; sleep 2; kill -TERM \\$pid; wait \\$pid";
+    ProcessResult r = runShell("LSAN_OPTIONS=suppressions='" + suppressions + "' xvfb-run -a sh -c \"" + inner + "\"", dir);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    const std::vector<std::string> lines = logLines(log);
+    ASSERT_FALSE(lines.empty()) << r.output;
+    EXPECT_TRUE(has(lines.back(), "application", "willTerminate")) << lines.back();
+    // It ran frames before it was closed.
+    EXPECT_EQ(lines.back().find("\"frame\":0,"), std::string::npos) << lines.back();
+}
