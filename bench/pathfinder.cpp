@@ -54,15 +54,21 @@ void BM_Ours(benchmark::State& state)
     pathfinding::setLimitationEnabled(false);
     size_t i = 0;
     long expanded = 0;
+    long created = 0;
     Path path;
     for (auto _ : state) {
         auto const& q = s.queries[i++ % s.queries.size()];
         pathref::OctileFindPathTo cb(q.second.x, q.second.y);
         benchmark::DoNotOptimize(pathfinding::findPath(&s.map, q.first.x, q.first.y, cb, &path));
         expanded += pathfinding::lastSearchStats().expanded;
+        created += pathfinding::lastSearchStats().created;
     }
     state.SetItemsProcessed(state.iterations());
     state.counters["nodes/s"] = benchmark::Counter(static_cast<double>(expanded), benchmark::Counter::kIsRate);
+    state.counters["created/search"] =
+        benchmark::Counter(static_cast<double>(created), benchmark::Counter::kAvgIterations);
+    state.counters["nodes/search"] =
+        benchmark::Counter(static_cast<double>(expanded), benchmark::Counter::kAvgIterations);
 }
 
 void BM_Bgl(benchmark::State& state)
@@ -76,6 +82,8 @@ void BM_Bgl(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations());
     state.counters["nodes/s"] = benchmark::Counter(static_cast<double>(expanded), benchmark::Counter::kIsRate);
+    state.counters["nodes/search"] =
+        benchmark::Counter(static_cast<double>(expanded), benchmark::Counter::kAvgIterations);
 }
 
 BENCHMARK(BM_Ours)->Arg(64)->Arg(128)->Arg(256)->MinTime(1.0);

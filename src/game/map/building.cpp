@@ -200,13 +200,6 @@ void Building::update(float dt)
     }
 }
 
-DataChunk* Building::serialize(std::map<MapObject const*, unsigned short> const& mapping) const
-{
-    return nullptr;
-}
-
-void Building::deserialize(DataChunk* chunk, std::map<unsigned short, MapObject*> const& mapping) {}
-
 // ---- State ----
 
 bool Building::setState(BuildingState s)

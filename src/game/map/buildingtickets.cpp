@@ -65,7 +65,7 @@ BuildingStockFullTicket::BuildingStockFullTicket(Building* building, ResourceSlo
 
 std::string BuildingStockFullTicket::getText() const
 {
-    return zkutil::localizeWithParams("T_GAME_TICKET_BUILDINGSTOCKFULL", {{"BUILDINGNAME", getBuildingName()}});
+    return zkutil::localizeWithParams(std::string("T_GAME_TICKET_BUILDINGSTOCKFULL"), {{"BUILDINGNAME", getBuildingName()}});
 }
 
 BuildingRequiresResourceTicket::BuildingRequiresResourceTicket(Building* building, eco::Resource const* resource_,
@@ -91,14 +91,14 @@ BuildingHasNoWorkerTicket::BuildingHasNoWorkerTicket(Building* building)
 
 std::string BuildingHasNoWorkerTicket::getText() const
 {
-    return zkutil::localizeWithParams("T_GAME_TICKET_NOWORKER", {{"BUILDINGNAME", getBuildingName()}});
+    return zkutil::localizeWithParams(std::string("T_GAME_TICKET_NOWORKER"), {{"BUILDINGNAME", getBuildingName()}});
 }
 
 BuildingDecayTicket::BuildingDecayTicket(Building* building) : BuildingTicket(TicketType_BuildingDecay, building) {}
 
 std::string BuildingDecayTicket::getText() const
 {
-    return zkutil::localizeWithParams("T_GAME_TICKET_BUILDINGDECAY", {{"BUILDINGNAME", getBuildingName()}});
+    return zkutil::localizeWithParams(std::string("T_GAME_TICKET_BUILDINGDECAY"), {{"BUILDINGNAME", getBuildingName()}});
 }
 
 BuildingDecayDownTicket::BuildingDecayDownTicket(Building* building)

@@ -84,14 +84,15 @@ void installBudgetHooks()
 void SearchSpace::begin(int tileCount)
 {
     const size_t count = static_cast<size_t>(tileCount > 0 ? tileCount : 0);
-    if (stamps.size() != count) {
-        stamps.assign(count, 0);
-        best.assign(count, 0.0f);
+    if (tiles.size() != count) {
+        tiles.assign(count, TileState{0u, 0.0f, 0.0f, -1, -1});
         generation = 0;
     }
     if (++generation == 0) {
         // Wrapped: old stamps could pass for new ones.
-        std::fill(stamps.begin(), stamps.end(), 0u);
+        for (TileState& s : tiles) {
+            s.stamp = 0;
+        }
         generation = 1;
     }
     nodes.clear();
@@ -99,51 +100,35 @@ void SearchSpace::begin(int tileCount)
     stats = SearchStats();
 }
 
-int SearchSpace::open(SearchNode const& node)
-{
-    const int index = static_cast<int>(nodes.size());
-    nodes.push_back(node);
-    ++stats.created;
-    // Sift up.
-    HeapEntry entry{node.f, index};
-    size_t hole = heap.size();
-    heap.push_back(entry);
-    while (hole > 0) {
-        const size_t parent = (hole - 1) / 2;
-        if (!entry.before(heap[parent])) {
-            break;
-        }
-        heap[hole] = heap[parent];
-        hole = parent;
-    }
-    heap[hole] = entry;
-    return index;
-}
-
 int SearchSpace::closeBest()
 {
     if (heap.empty()) {
         return -1;
     }
-    const int top = heap.front().node;
-    const HeapEntry last = heap.back();
+    const int top = static_cast<int>(static_cast<uint32_t>(heap.front()));
+    const uint64_t last = heap.back();
     heap.pop_back();
     const size_t size = heap.size();
     if (size > 0) {
         // Sift the last entry down from the root.
         size_t hole = 0;
         for (;;) {
-            size_t child = 2 * hole + 1;
-            if (child >= size) {
+            const size_t first = 4 * hole + 1;
+            if (first >= size) {
                 break;
             }
-            if (child + 1 < size && heap[child + 1].before(heap[child])) {
-                ++child;
+            size_t child = first;
+            uint64_t least = heap[first];
+            const size_t end = first + 4 < size ? first + 4 : size;
+            for (size_t c = first + 1; c < end; ++c) {
+                const uint64_t key = heap[c];
+                child = key < least ? c : child;
+                least = key < least ? key : least;
             }
-            if (!heap[child].before(last)) {
+            if (least >= last) {
                 break;
             }
-            heap[hole] = heap[child];
+            heap[hole] = least;
             hole = child;
         }
         heap[hole] = last;

@@ -4,6 +4,7 @@
 // Searches are rationed per frame and per game second; found paths are cached in the map.
 #include <cfloat>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -68,9 +69,28 @@ public:
     // tile before from on the path, null at a start.
     virtual bool acceptStep(TileMap const* map, Tile const* from, Tile const* to, Tile const* previous, float* cost)
     {
+        const int dx = to->x - from->x;
+        const int dy = to->y - from->y;
+        if (!(flags & PathFinder_BuildStreet) && (dx | dy) != 0 && dx >= -1 && dx <= 1 && dy >= -1 && dy <= 1) {
+            // A step allowed without intoTarget is allowed the same into a target, and
+            // matchTile is pure: the remembered answer saves asking it.
+            const float known = map->getWalkingSteps(map->indexOf(from), flags)[directionFromOffset(dx, dy)];
+            if (known >= 0.0f) {
+                if (cost) {
+                    *cost = known;
+                }
+                return true;
+            }
+            if (known == TileMap::kStepRefused) {
+                return false;
+            }
+        }
         const bool intoTarget = matchTile(to, nullptr);
         return map->canWalk(from->x, from->y, to->x, to->y, intoTarget, flags, cost);
     }
+    // True when acceptStep is overridden. Otherwise walking searches take the steps straight
+    // from the map's cache without calling acceptStep (debug builds check that they agree).
+    virtual bool hasCustomSteps() const { return false; }
     // Whether the tile belongs to a target; fills the candidate when one is given.
     virtual bool matchTile(Tile const* tile, Candidate* candidate) = 0;
     virtual float estimateCostsTo(Candidate const& candidate, Coordinate const& c)
@@ -134,18 +154,53 @@ struct SearchStats {
 
 class SearchSpace {
 public:
+    // What one search knows of a tile: the best f a node of it was appended with (0 when
+    // none reached it) and, once the tile was touched, its estimate and best candidate.
+    struct TileState {
+        uint32_t stamp;
+        float bestF;
+        float h;
+        int candidate;
+        // The node that set bestF.
+        int latest;
+    };
+
     // Starts a search over a map of tileCount tiles: no nodes, every tile unreached.
     void begin(int tileCount);
 
-    // The best f a node of the tile was appended with; 0 when none reached it.
-    float bestF(int tile) const { return stamps[static_cast<size_t>(tile)] == generation ? best[static_cast<size_t>(tile)] : 0.0f; }
-    void setBestF(int tile, float f)
+    float bestF(int tile) const
     {
-        stamps[static_cast<size_t>(tile)] = generation;
-        best[static_cast<size_t>(tile)] = f;
+        TileState const& s = tiles[static_cast<size_t>(tile)];
+        return s.stamp == generation ? s.bestF : 0.0f;
     }
+    void setBestF(int tile, float f) { touch(tile).bestF = f; }
+    // Whether the tile was touched in this search.
+    bool isTouched(int tile) const { return tiles[static_cast<size_t>(tile)].stamp == generation; }
+    // The tile's state, unreached when first touched in this search; h and candidate are
+    // for the caller to fill then.
+    TileState& touch(int tile)
+    {
+        TileState& s = tiles[static_cast<size_t>(tile)];
+        if (s.stamp != generation) {
+            s.stamp = generation;
+            s.bestF = 0.0f;
+            s.h = 0.0f;
+            s.candidate = -1;
+            s.latest = -1;
+        }
+        return s;
+    }
+    TileState& state(int tile) { return tiles[static_cast<size_t>(tile)]; }
+
     // Appends an open node; answers its index.
-    int open(SearchNode const& node);
+    int open(SearchNode const& node)
+    {
+        const int index = static_cast<int>(nodes.size());
+        nodes.push_back(node);
+        ++stats.created;
+        pushHeap(orderKey(node.f, index));
+        return index;
+    }
     // Closes and answers the open node with the least f (the earliest on ties); -1 when none.
     int closeBest();
 
@@ -153,14 +208,33 @@ public:
     SearchStats stats;
 
 private:
-    struct HeapEntry {
-        float f;
-        int node;
-        bool before(HeapEntry const& o) const { return f < o.f || (f == o.f && node < o.node); }
-    };
-    std::vector<HeapEntry> heap;
-    std::vector<float> best;
-    std::vector<uint32_t> stamps;
+    // f in the high half, mapped so that unsigned order is float order (-0 counts as +0),
+    // the node index in the low half: the least key is the least f, earliest on ties.
+    static uint64_t orderKey(float f, int node)
+    {
+        f += 0.0f;
+        uint32_t bits;
+        std::memcpy(&bits, &f, sizeof bits);
+        bits = (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u);
+        return (static_cast<uint64_t>(bits) << 32) | static_cast<uint32_t>(node);
+    }
+    // A 4-ary min-heap: shallower than a binary one, and four children share a cache line.
+    void pushHeap(uint64_t key)
+    {
+        size_t hole = heap.size();
+        heap.push_back(key);
+        while (hole > 0) {
+            const size_t parent = (hole - 1) / 4;
+            if (key >= heap[parent]) {
+                break;
+            }
+            heap[hole] = heap[parent];
+            hole = parent;
+        }
+        heap[hole] = key;
+    }
+    std::vector<uint64_t> heap;
+    std::vector<TileState> tiles;
     uint32_t generation = 0;
 };
 

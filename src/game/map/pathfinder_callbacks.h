@@ -36,6 +36,7 @@ public:
     BuildStreetTo(int x, int y);
 
     bool acceptStep(TileMap const* map, Tile const* from, Tile const* to, Tile const* previous, float* cost) override;
+    bool hasCustomSteps() const override { return true; }
     std::string description() const override;
 };
 

@@ -177,22 +177,57 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
     countSearch();
     const PathFinderFlags flags = cb.flags;
     const int width = map->getWidth();
+    const int height = map->getHeight();
     SearchSpace& space = searchSpace();
-    space.begin(width * map->getHeight());
+    space.begin(width * height);
+
+    bool positiveEstimates = true;
+    // The estimate of a tile is asked once per search.
+    auto touch = [&](int nx, int ny) -> SearchSpace::TileState& {
+        const int tileIndex = nx + ny * width;
+        if (space.isTouched(tileIndex)) {
+            return space.state(tileIndex);
+        }
+        SearchSpace::TileState& state = space.touch(tileIndex);
+        state.h = detail::estimate(candidates, cb, Coordinate(nx, ny), &state.candidate);
+        // With g > 0 and h >= 0 no f is 0, the mark of an unreached tile.
+        positiveEstimates = positiveEstimates && state.h >= 0.0f;
+        return state;
+    };
 
     for (Coordinate const& s : starts) {
+        CCAssert(map->isWithinMap(s.x, s.y), "isWithinMap(x, y)");
         SearchNode node;
         node.x = s.x;
         node.y = s.y;
         node.parent = -1;
         node.depth = 0;
         node.g = 0.0f;
-        node.h = detail::estimate(candidates, cb, s, &node.candidate);
+        SearchSpace::TileState& state = touch(s.x, s.y);
+        node.h = state.h;
+        node.candidate = state.candidate;
         node.f = node.h;
         node.direction = Direction_None;
         space.open(node);
-        space.setBestF(s.x + s.y * width, node.f);
+        state.bestF = node.f;
+        state.latest = static_cast<int>(space.nodes.size()) - 1;
     }
+
+    // The neighbour steps in the order they are tried.
+    struct Step {
+        int dx;
+        int dy;
+        int direction;
+    };
+    static const Step kSteps[8] = {
+        {-1, -1, north}, {-1, 0, northwest}, {-1, 1, west},  {0, -1, northeast},
+        {0, 1, southwest}, {1, -1, east},    {1, 0, southeast}, {1, 1, south},
+    };
+    const bool diagonal = (flags & PathFinder_Diagonal) != 0;
+    // Walking steps come from the map's cache; it also tells when no building takes part.
+    const bool cachedSteps = !(flags & PathFinder_BuildStreet);
+    const bool defaultSteps = cachedSteps && !cb.hasCustomSteps();
+    Tile const* const tiles = width * height > 0 ? map->getTile(0, 0) : nullptr;
 
     int iterations = 0;
     int found = -1;
@@ -221,33 +256,52 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
             break;
         }
 
-        Tile const* tile = map->getTile(node.x, node.y);
+        const int tileIndex = node.x + node.y * width;
+        // A later node of this tile has a smaller f (so a smaller g) and was expanded in
+        // full already. With steps that ignore the previous tile, this node's children only
+        // differ from that one's by the turn surcharge: only going on straight can still
+        // improve a tile.
+        const bool superseded = defaultSteps && positiveEstimates && space.state(tileIndex).latest != index;
+        Tile const* tile = tiles + tileIndex;
         Tile const* previous = nullptr;
         if (node.parent >= 0) {
             SearchNode const& p = space.nodes[static_cast<size_t>(node.parent)];
-            previous = map->getTile(p.x, p.y);
+            previous = tiles + (p.x + p.y * width);
         }
+        float const* known = cachedSteps ? map->getWalkingSteps(static_cast<size_t>(tileIndex), flags) : nullptr;
         Building const* building = tile->building;
         const bool blocking = building && !building->isPassable(flags);
         const bool streetHere = (flags & PathFinder_UseStreets) && tile->street;
-        for (int dx = -1; dx <= 1; ++dx) {
-            for (int dy = -1; dy <= 1; ++dy) {
-                if (dx == 0 && dy == 0) {
+        const unsigned connections = tile->streetConnections;
+        for (Step const& step : kSteps) {
+            if ((step.dx != 0 && step.dy != 0 && !diagonal) || (superseded && step.direction != node.direction)) {
+                continue;
+            }
+            const int nx = node.x + step.dx;
+            const int ny = node.y + step.dy;
+            if (nx < 0 || nx >= width || ny < 0 || ny >= height) {
+                continue;
+            }
+            const int nextIndex = nx + ny * width;
+            Tile const* next = tiles + nextIndex;
+            const int direction = step.direction;
+            const float knownCost = known ? known[direction] : TileMap::kStepNotCached;
+            float cost = 0.0f;
+            if (defaultSteps && (knownCost >= 0.0f || knownCost == TileMap::kStepRefused)) {
+#ifndef NDEBUG
+                float asked = 0.0f;
+                const bool accepted = cb.acceptStep(map, tile, next, previous, &asked);
+                CCAssert(accepted == (knownCost >= 0.0f) && (!accepted || asked == knownCost),
+                         "acceptStep overridden without hasCustomSteps(), or a stale walking step");
+#endif
+                if (knownCost < 0.0f) {
                     continue;
                 }
-                if (dx != 0 && dy != 0 && !(flags & PathFinder_Diagonal)) {
-                    continue;
-                }
-                const int nx = node.x + dx;
-                const int ny = node.y + dy;
-                if (!map->isWithinMap(nx, ny)) {
-                    continue;
-                }
-                Tile const* next = map->getTile(nx, ny);
-                float cost = 0.0f;
-                if (!cb.acceptStep(map, tile, next, previous, &cost)) {
-                    continue;
-                }
+                cost = knownCost;
+            } else if (!cb.acceptStep(map, tile, next, previous, &cost)) {
+                continue;
+            }
+            if (knownCost == TileMap::kStepNotCached) {
                 Building const* other = next->building;
                 if (blocking) {
                     if (!other && !building->canPass(node.x, node.y, nx, ny)) {
@@ -259,29 +313,30 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
                 } else if (other && !other->isPassable(flags) && !other->canPass(nx, ny, node.x, node.y)) {
                     cost += 20.0f;
                 }
-                CCAssert(cost > 0.0f, "costs > 0");
-                const int direction = directionFromOffset(dx, dy);
-                if (streetHere && !tile->hasStreetConnectionTo(static_cast<Direction>(direction))) {
-                    cost += 5.0f;
-                }
-                if (direction != node.direction) {
-                    cost += 0.01f;
-                }
+            }
+            CCAssert(cost > 0.0f, "costs > 0");
+            if (streetHere && !(connections & (1u << direction))) {
+                cost += 5.0f;
+            }
+            if (direction != node.direction) {
+                cost += 0.01f;
+            }
+            const float g = node.g + cost;
+            SearchSpace::TileState& state = touch(nx, ny);
+            const float f = g + state.h;
+            if (state.bestF == 0.0f || f < state.bestF) {
+                state.bestF = f;
                 SearchNode child;
                 child.x = nx;
                 child.y = ny;
                 child.parent = index;
+                child.candidate = state.candidate;
                 child.depth = node.depth + 1;
+                child.g = g;
+                child.h = state.h;
+                child.f = f;
                 child.direction = direction;
-                child.g = node.g + cost;
-                child.h = detail::estimate(candidates, cb, Coordinate(nx, ny), &child.candidate);
-                child.f = child.g + child.h;
-                const int tileIndex = nx + ny * width;
-                const float best = space.bestF(tileIndex);
-                if (best == 0.0f || child.f < best) {
-                    space.setBestF(tileIndex, child.f);
-                    space.open(child);
-                }
+                state.latest = space.open(child);
             }
         }
     }

@@ -69,6 +69,8 @@ bool TileGrid::isWithinGrid(int x, int y) const
 GridNode* TileGrid::getMutableNode(int x, int y)
 {
     CCAssert(isWithinGrid(x, y), "isWithinGrid(x, y)");
+    // Heights and grounds decide walking steps.
+    map->stepsStale = true;
     return &map->nodes[static_cast<size_t>(x) + static_cast<size_t>(y) * static_cast<size_t>(map->width + 1)];
 }
 
@@ -215,6 +217,7 @@ void TileMap::init(int width_, int height_)
     CCAssert(objects.empty(), "objects.empty()");
     clearGrid();
     pathCache.clear();
+    stepsStale = true;
     width = std::max(0, width_);
     height = std::max(0, height_);
     nodes.assign(static_cast<size_t>(width + 1) * static_cast<size_t>(height + 1), GridNode());
@@ -235,18 +238,6 @@ void TileMap::init(int width_, int height_)
             tile.neighbours[3] = x > 0 ? &tiles[static_cast<size_t>(x - 1 + y * width)] : nullptr;
         }
     }
-}
-
-Tile* TileMap::getMutableTile(int x, int y)
-{
-    CCAssert(isWithinMap(x, y), "isWithinMap(x, y)");
-    return &tiles[static_cast<size_t>(x + y * width)];
-}
-
-Tile const* TileMap::getTile(int x, int y) const
-{
-    CCAssert(isWithinMap(x, y), "isWithinMap(x, y)");
-    return &tiles[static_cast<size_t>(x + y * width)];
 }
 
 void TileMap::setTileHeight(int x, int y, float h)
@@ -432,10 +423,12 @@ bool TileMap::remove(MapObject* object)
             if (!isWithinMap(ox + i, oy + j)) {
                 continue;
             }
-            Tile* tile = getMutableTile(ox + i, oy + j);
+            // Read first: only a building leaving its tiles changes the walking steps.
+            Tile* tile = &tiles[static_cast<size_t>(ox + i + (oy + j) * width)];
             if (tile->building && static_cast<MapObject*>(tile->building) == object) {
                 Building* building = tile->building;
                 tile->building = nullptr;
+                stepsStale = true;
                 if (!removedFromTiles) {
                     removedFromTiles = true;
                     building->onRemovedFromMap();

@@ -84,8 +84,18 @@ public:
     int getWidth() const { return width; }
     int getHeight() const { return height; }
     bool isWithinMap(int x, int y) const { return x >= 0 && x < width && y >= 0 && y < height; }
-    Tile* getMutableTile(int x, int y);
-    Tile const* getTile(int x, int y) const;
+    // Hands out a tile that may be changed: the cached walking steps are dropped.
+    Tile* getMutableTile(int x, int y)
+    {
+        CCAssert(isWithinMap(x, y), "isWithinMap(x, y)");
+        stepsStale = true;
+        return &tiles[static_cast<size_t>(x + y * width)];
+    }
+    Tile const* getTile(int x, int y) const
+    {
+        CCAssert(isWithinMap(x, y), "isWithinMap(x, y)");
+        return &tiles[static_cast<size_t>(x + y * width)];
+    }
     // Within the map and inside the play area.
     bool isAccessible(int x, int y) const { return isWithinMap(x, y) && isPlayable(x, y, 0); }
 
@@ -145,6 +155,32 @@ public:
     // The path finder's remembered paths, oldest first; the finder updates it while searching.
     std::list<PathCacheEntry>& getPathCache() const { return pathCache; }
 
+    // ---- Cached walking steps (tilemap_streets.cpp) ----
+
+    // What canWalk answers for a walking step (no PathFinder_BuildStreet) without intoTarget,
+    // remembered per tile and direction until the map may have changed: the cost when the
+    // step is allowed, otherwise one of these codes.
+    static constexpr float kStepRefused = -1.0f;         // refused, even into a target
+    static constexpr float kStepOnlyIntoTarget = -2.0f;  // allowed only into a target
+    static constexpr float kStepNotCached = -3.0f;       // a building takes part: ask canWalk
+    // The eight results of the steps from a tile (index x + y * width), by Direction. Only
+    // PathFinder_Diagonal and PathFinder_UseStreets of flags count.
+    float const* getWalkingSteps(size_t tile, PathFinderFlags flags) const
+    {
+        StepCache& cache = stepCaches[flags & (PathFinder_Diagonal | PathFinder_UseStreets)];
+        if (stepsStale) {
+            refreshStepCaches();
+        }
+        if (cache.stamps.size() != tiles.size() || cache.stamps[tile] != stepGeneration) {
+            fillWalkingSteps(cache, tile, flags);
+        }
+        return &cache.costs[tile * 8];
+    }
+    // Drops every cached step. Changing the map through getMutableTile, the grid or the
+    // map's own operations does this already.
+    void invalidateSteps() { stepsStale = true; }
+    size_t indexOf(Tile const* tile) const { return static_cast<size_t>(tile - tiles.data()); }
+
     // The best free unit for a job, or null.
     Unit* findFreeWorker(UnitClass const* unitClass) const;
     int countJoblessUnits(std::string const& controllerId) const;
@@ -190,6 +226,18 @@ private:
     // The list being updated and the index of the object being updated in it.
     std::vector<MapObject*>* walkList;
     size_t walkIndex;
+
+    // Walking steps per tile and direction, one cache per combination of the flags that count.
+    struct StepCache {
+        std::vector<float> costs;
+        // A tile's eight costs are current when its stamp equals stepGeneration.
+        std::vector<uint32_t> stamps;
+    };
+    void refreshStepCaches() const;
+    void fillWalkingSteps(StepCache& cache, size_t tile, PathFinderFlags flags) const;
+    mutable StepCache stepCaches[4];
+    mutable uint32_t stepGeneration = 1;
+    mutable bool stepsStale = true;
 };
 
 }  // namespace map

@@ -1,4 +1,5 @@
 // Streets, walking steps and the path cache of the tile map.
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -211,6 +212,51 @@ bool TileMap::canWalk(int fromX, int fromY, int toX, int toY, bool intoTarget, P
         *cost = corner ? slope * c * 1.4142135f : slope * c;
     }
     return true;
+}
+
+void TileMap::refreshStepCaches() const
+{
+    stepsStale = false;
+    if (++stepGeneration == 0) {
+        // Wrapped: old stamps could pass for new ones.
+        for (StepCache& cache : stepCaches) {
+            std::fill(cache.stamps.begin(), cache.stamps.end(), 0u);
+        }
+        stepGeneration = 1;
+    }
+}
+
+void TileMap::fillWalkingSteps(StepCache& cache, size_t tile, PathFinderFlags flags) const
+{
+    if (cache.stamps.size() != tiles.size()) {
+        cache.stamps.assign(tiles.size(), 0u);
+        cache.costs.assign(tiles.size() * 8, kStepNotCached);
+    }
+    const PathFinderFlags stepFlags = flags & (PathFinder_Diagonal | PathFinder_UseStreets);
+    const int x = static_cast<int>(tile % static_cast<size_t>(width));
+    const int y = static_cast<int>(tile / static_cast<size_t>(width));
+    Tile const& from = tiles[tile];
+    float* out = &cache.costs[tile * 8];
+    for (int d = 0; d < 8; ++d) {
+        const int nx = x + kDirectionDx[d];
+        const int ny = y + kDirectionDy[d];
+        if (!isWithinMap(nx, ny)) {
+            out[d] = kStepRefused;
+            continue;
+        }
+        // Whether a building lets a unit through changes with its stock.
+        if (from.building || tiles[static_cast<size_t>(nx + ny * width)].building) {
+            out[d] = kStepNotCached;
+            continue;
+        }
+        float cost = 0.0f;
+        if (canWalk(x, y, nx, ny, false, stepFlags, &cost)) {
+            out[d] = cost >= 0.0f ? cost : kStepNotCached;
+        } else {
+            out[d] = canWalk(x, y, nx, ny, true, stepFlags, nullptr) ? kStepOnlyIntoTarget : kStepRefused;
+        }
+    }
+    cache.stamps[tile] = stepGeneration;
 }
 
 bool TileMap::isLineWalkable(Coordinate const& from, Coordinate const& to, bool intoTarget) const

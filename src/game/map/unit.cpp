@@ -1,23 +1,108 @@
 #include "game/map/unit.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "game/drawables/idrawable.h"
 #include "game/eco/broker.h"
 #include "game/eco/transaction.h"
+#include "game/game_hooks.h"
+#include "game/gameinstance.h"
 #include "game/map/building.h"
+#include "game/map/buildingclass.h"
+#include "game/map/pathfinder.h"
+#include "game/map/pathfinder_callbacks.h"
 #include "game/map/resourceslot.h"
+#include "game/map/street_hooks.h"
+#include "game/map/tilemap.h"
+#include "game/map/unit_tasks.h"
 #include "game/map/unitclass.h"
+#include "game/map/unittickets.h"
 #include "game/map/visitorslot.h"
+#include "game/tickethandler.h"
 
 namespace game {
 namespace map {
 
+namespace {
+
+const float kInitialTimer = 1.0f;
+const float kInitialSpeed = 1.5f;
+// Relocation searches that found nothing are repeated after this pause, doubled each time
+// up to the maximum.
+const float kRelocationRetry = 1.0f;
+const float kRelocationRetryMax = 16.0f;
+const float kDisplacedRetrySeconds = 0.1f;
+const int kSearchLimit = 1000;
+
+Unit::DrawableFactory& drawableFactory()
+{
+    static Unit::DrawableFactory factory;
+    return factory;
+}
+
+TicketHandler* ticketHandlerOf(Unit const* unit)
+{
+    TileMap* map = unit->getMap();
+    GameInstance* game = map ? map->getGame() : nullptr;
+    return game ? &game->getTicketHandler() : nullptr;
+}
+
+template <class Fn>
+void forEachForward(Unit* unit, Fn&& fn)
+{
+    const Unit::Listeners snapshot = unit->getListeners();
+    for (UnitListener* l : snapshot) {
+        if (unit->hasListener(l)) {
+            fn(l);
+        }
+    }
+}
+
+bool isTimedState(UnitState s)
+{
+    switch (s) {
+        case Unit_Spawned:
+        case Unit_ChangingClothes:
+        case Unit_WaitingOutside:
+        case Unit_WaitingInBuilding:
+        case Unit_Working:
+        case Unit_WorkingVariant:
+        case Unit_WorkingInBuilding:
+        case Unit_HandingOver:
+        case Unit_Resting:
+        case Unit_NoPath:
+        case Unit_Complaining:
+        case Unit_Angry:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool isWorkingState(UnitState s)
+{
+    return s == Unit_Working || s == Unit_WorkingVariant || s == Unit_WorkingInBuilding || s == Unit_HandingOver;
+}
+
+}  // namespace
+
 Unit::Unit()
     : MapObject("unit", 1, 1), controller(nullptr), unitclass(nullptr), futureUnitclass(nullptr), state(Unit_Spawned),
-      direction(south), home(nullptr), workHouse(nullptr), visitorSlot(nullptr), transaction(nullptr)
+      direction(south), timer(kInitialTimer), home(nullptr), workHouse(nullptr), deferCount(0),
+      currentNode(path.getNodes().end()), fromX(0.0f), fromY(0.0f), speed(kInitialSpeed), segmentProgress(0.0f),
+      segmentLength(0.0f), walkedDistance(0.0f), visitorSlot(nullptr), transaction(nullptr), activeTask(nullptr),
+      relocationBackoff(kRelocationRetry)
 {
 }
 
 Unit::~Unit()
 {
+    if (unitclass) {
+        UnitClass* old = unitclass;
+        old->onUnitDeassigned(this);
+        removeListener(old);
+    }
     setCargo(eco::ResourceAmount::empty);
     if (transaction) {
         eco::Broker::cancel(transaction);
@@ -28,22 +113,147 @@ Unit::~Unit()
         workHouse->removeUnit(this);
         workHouse = nullptr;
     }
+    while (!tasklist.empty()) {
+        UnitTask* task = tasklist.back();
+        tasklist.pop_back();
+        task->onCancelled();
+        delete task;
+    }
+    if (UnitTask* task = activeTask) {
+        task->onCancelled();
+        activeTask = nullptr;
+        delete task;
+    }
     delete controller;
+    controller = nullptr;
 }
 
-void Unit::setSkin(std::string const& s)
+void Unit::installHooks()
 {
-    if (s == skin) {
-        return;
+    modelHooks().createHomelessTicket = [](GameInstance* game) -> Ticket* { return new UnitHomelessTicket(game); };
+    streetHooks().clearPickupRoute = [](Unit* unit) { unit->clearPickupRoute(); };
+}
+
+void Unit::setDrawableFactory(DrawableFactory factory)
+{
+    drawableFactory() = factory;
+}
+
+Unit::Persistence& Unit::persistence()
+{
+    static Persistence hooks;
+    return hooks;
+}
+
+// ---- Map object ----
+
+UpdateInterval Unit::getUpdateInterval() const
+{
+    return controller ? static_cast<UpdateInterval>(controller->getUpdateInterval()) : UpdateInterval_EveryFrame;
+}
+
+drawables::IDrawable* Unit::createDrawable()
+{
+    if (controller) {
+        if (drawables::IDrawable* d = controller->createDrawable(this)) {
+            return d;
+        }
     }
-    std::string old = skin;
-    skin = s;
-    for (UnitListener* l : Listeners(getListeners())) {
-        if (hasListener(l)) {
-            l->onUnitSkinChanged(this, old, skin);
+    if (drawableFactory()) {
+        if (drawables::IDrawable* d = drawableFactory()(this)) {
+            return d;
+        }
+    }
+    return drawables::NullDrawable::create();
+}
+
+void Unit::initializeForNewGame()
+{
+    CCAssert(controller, "controller");
+    controller->initializeForNewGame(this);
+}
+
+DataChunk* Unit::serialize(std::map<MapObject const*, unsigned short> const& mapping) const
+{
+    return persistence().serialize ? persistence().serialize(this, mapping) : nullptr;
+}
+
+void Unit::deserialize(DataChunk* chunk, std::map<unsigned short, MapObject*> const& mapping)
+{
+    if (persistence().deserialize) {
+        persistence().deserialize(this, chunk, mapping);
+    }
+}
+
+void Unit::onTilePositionChanged(int oldX, int oldY, int newX, int newY)
+{
+    TileMap* map = getMap();
+    if (map && map->isWithinMap(oldX, oldY)) {
+        Building* old = map->getTile(oldX, oldY)->building;
+        if (old && (!map->isWithinMap(newX, newY) || map->getTile(newX, newY)->building != old)) {
+            old->leave(this);
+        }
+    }
+    MapObject::onTilePositionChanged(oldX, oldY, newX, newY);
+}
+
+void Unit::onObjectDeleted(MapObject* object)
+{
+    MapObject::onObjectDeleted(object);
+    Building* building = dynamic_cast<Building*>(object);
+    bool wasWorker = false;
+    if (building) {
+        std::vector<Unit*> const& workers = building->getWorkers();
+        wasWorker = std::find(workers.begin(), workers.end(), this) != workers.end();
+    }
+    if (activeTask && activeTask->dependsOn(object)) {
+        cancelActiveTask();
+    }
+    const Tasks queued = tasklist;
+    for (UnitTask* task : queued) {
+        if (std::find(tasklist.begin(), tasklist.end(), task) == tasklist.end() || !task->dependsOn(object)) {
+            continue;
+        }
+        task->onCancelled();
+        tasklist.erase(std::find(tasklist.begin(), tasklist.end(), task));
+        delete task;
+    }
+    if (transaction) {
+        ResourceSlot* from = transaction->from;
+        ResourceSlot* to = transaction->to;
+        if ((from && static_cast<MapObject*>(from->getBuilding()) == object) ||
+            (to && static_cast<MapObject*>(to->getBuilding()) == object)) {
+            eco::Broker::cancel(transaction);
+        }
+    }
+    if (visitorSlot && static_cast<MapObject*>(visitorSlot->getBuilding()) == object) {
+        setVisitorSlot(nullptr);
+    }
+    if (home && static_cast<MapObject*>(home) == object) {
+        home = nullptr;
+        checkHomeless();
+    }
+    if (building) {
+        if (workHouse == building) {
+            workHouse = nullptr;
+        }
+        if (wasWorker && building->getClass()) {
+            std::vector<UnitClass*> const& jobs = building->getClass()->getWorkerUnitClasses();
+            if (unitclass && std::find(jobs.begin(), jobs.end(), unitclass) != jobs.end()) {
+                // The job ends with its building, without the usual hand-over calls; the
+                // job stops hearing of the unit all the same.
+                removeListener(unitclass);
+                unitclass = nullptr;
+                cancelTasks();
+            }
+            if (futureUnitclass && std::find(jobs.begin(), jobs.end(), futureUnitclass) != jobs.end()) {
+                futureUnitclass = nullptr;
+            }
         }
     }
 }
+
+// ---- Controller ----
 
 void Unit::setController(UnitController* c)
 {
@@ -63,9 +273,26 @@ bool Unit::isWorker() const
     return controller && controller->isWorker();
 }
 
-void Unit::assignTo(UnitClass* newClass, Building* building)
+// ---- Simple state ----
+
+void Unit::setSkin(std::string const& s)
 {
-    futureUnitclass = newClass;
+    if (s == skin) {
+        return;
+    }
+    const std::string old = skin;
+    skin = s;
+    forEachForward(this, [&](UnitListener* l) { l->onUnitSkinChanged(this, old, s); });
+}
+
+void Unit::changeSkin(std::string const& s, float seconds)
+{
+    if (s == skin) {
+        return;
+    }
+    setSkin(s);
+    setState(Unit_ChangingClothes);
+    timer = seconds;
 }
 
 bool Unit::setState(UnitState s)
@@ -74,18 +301,47 @@ bool Unit::setState(UnitState s)
         return true;
     }
     const UnitState old = state;
-    for (UnitListener* l : Listeners(getListeners())) {
+    const Listeners snapshot = getListeners();
+    for (UnitListener* l : snapshot) {
         if (hasListener(l) && !l->onUnitStateWillChange(this, old, s)) {
             return false;
         }
     }
     state = s;
-    for (UnitListener* l : Listeners(getListeners())) {
-        if (hasListener(l)) {
-            l->onUnitStateChanged(this, s, old);
-        }
-    }
+    forEachForward(this, [&](UnitListener* l) { l->onUnitStateChanged(this, s, old); });
     return true;
+}
+
+void Unit::setTimedState(UnitState s, float seconds)
+{
+    setState(s);
+    timer = seconds;
+    if (s != Unit_NoPath) {
+        return;
+    }
+    TicketHandler* tickets = ticketHandlerOf(this);
+    ITicketSender* sender = static_cast<MapObject*>(this);
+    if (tickets && !tickets->findTicket(TicketType_UnitNoPath, sender, nullptr)) {
+        tickets->openTicket(new UnitNoPathTicket(this));
+    }
+}
+
+void Unit::wait(float seconds, bool inside)
+{
+    setState(inside ? Unit_WaitingInBuilding : Unit_WaitingOutside);
+    timer = seconds;
+}
+
+void Unit::work(float seconds, bool inside)
+{
+    timer = seconds;
+    setState(inside ? Unit_WorkingInBuilding : Unit_Working);
+}
+
+void Unit::handOver(float seconds)
+{
+    timer = seconds;
+    setState(Unit_HandingOver);
 }
 
 void Unit::setDirection(Direction d)
@@ -95,11 +351,7 @@ void Unit::setDirection(Direction d)
     }
     const Direction old = direction;
     direction = d;
-    for (UnitListener* l : Listeners(getListeners())) {
-        if (hasListener(l)) {
-            l->onUnitDirectionChanged(this, old, d);
-        }
-    }
+    forEachForward(this, [&](UnitListener* l) { l->onUnitDirectionChanged(this, old, d); });
 }
 
 void Unit::setCargo(eco::ResourceAmount const& c)
@@ -109,11 +361,7 @@ void Unit::setCargo(eco::ResourceAmount const& c)
     }
     const eco::ResourceAmount old = cargo;
     cargo = c;
-    for (UnitListener* l : Listeners(getListeners())) {
-        if (hasListener(l)) {
-            l->onUnitCargoChanged(this, old, c);
-        }
-    }
+    forEachForward(this, [&](UnitListener* l) { l->onUnitCargoChanged(this, old, c); });
 }
 
 void Unit::setTransaction(eco::Transaction* t)
@@ -150,6 +398,20 @@ void Unit::setVisitorSlot(VisitorSlot* slot)
     }
 }
 
+void Unit::setHome(Building* b)
+{
+    home = b;
+    checkHomeless();
+}
+
+void Unit::checkHomeless()
+{
+    TileMap* map = getMap();
+    if (map && map->getGame()) {
+        map->getGame()->checkHomeless();
+    }
+}
+
 void Unit::setWorkHouse(Building* b)
 {
     if (workHouse) {
@@ -161,30 +423,535 @@ void Unit::setWorkHouse(Building* b)
     }
 }
 
-void Unit::onObjectDeleted(MapObject* object)
+void Unit::notifySatisfaction(eco::Satisfaction* satisfaction, float amount)
 {
-    MapObject::onObjectDeleted(object);
+    forEachForward(this, [&](UnitListener* l) { l->onUnitSatisfactionChanged(this, satisfaction, amount); });
+}
+
+// ---- Jobs ----
+
+void Unit::setUnitClass(UnitClass* c)
+{
+    if (c == unitclass) {
+        return;
+    }
+    UnitClass* old = unitclass;
+    if (old) {
+        old->onUnitDeassigned(this);
+        removeListener(old);
+    }
+    setCargo(eco::ResourceAmount::empty);
     if (transaction) {
-        ResourceSlot* slot = transaction->from ? transaction->from : transaction->to;
-        if (slot && static_cast<MapObject*>(slot->getBuilding()) == object) {
-            eco::Broker::cancel(transaction);
+        eco::Broker::cancel(transaction);
+    }
+    unitclass = c;
+    if (c) {
+        c->onUnitAssigned(this);
+        addListener(c);
+    }
+    forEachForward(this, [&](UnitListener* l) { l->onUnitClassChanged(this, old, c); });
+    TileMap* map = getMap();
+    if (GameInstance* game = map ? map->getGame() : nullptr) {
+        if (c) {
+            game->notifyUnitAssigned(this, workHouse, c);
+        } else {
+            game->notifyUnitDeassigned(this, workHouse);
         }
-    }
-    if (visitorSlot && static_cast<MapObject*>(visitorSlot->getBuilding()) == object) {
-        setVisitorSlot(nullptr);
-    }
-    if (home && static_cast<MapObject*>(home) == object) {
-        home = nullptr;
-    }
-    if (workHouse && static_cast<MapObject*>(workHouse) == object) {
-        workHouse = nullptr;
     }
 }
 
-std::string UnitClass::getSkin() const
+void Unit::assignTo(UnitClass* newClass, Building* building)
 {
-    CCAssert(false, "false");
-    return std::string();
+    cancelTasks();
+    futureUnitclass = newClass;
+    addTask(new AssignToTask(this, newClass, building));
+}
+
+// ---- Tasks ----
+
+void Unit::addTask(UnitTask* task)
+{
+    CCAssert(task->getUnit() == this, "task->getUnit() == this");
+    tasklist.push_back(task);
+}
+
+void Unit::addTaskInFront(UnitTask* task)
+{
+    CCAssert(task->getUnit() == this, "task->getUnit() == this");
+    tasklist.insert(tasklist.begin(), task);
+}
+
+bool Unit::startNextTask()
+{
+    CCAssert(activeTask == nullptr, "active_task == NULL");
+    UnitTask* task = nullptr;
+    if (!tasklist.empty()) {
+        task = tasklist.front();
+        tasklist.erase(tasklist.begin());
+    } else {
+        if (controller) {
+            task = controller->requestNewTask(this);
+        }
+        if (!task && unitclass) {
+            task = unitclass->requestNewTask(this);
+        }
+    }
+    if (!task) {
+        return false;
+    }
+    activeTask = task;
+    task->onStarted();
+    task->update(0.0f);
+    if (activeTask == task) {
+        forEachForward(this, [&](UnitListener* l) { l->onUnitTaskStarted(this, task); });
+    }
+    return true;
+}
+
+void Unit::cancelTasks()
+{
+    while (!tasklist.empty()) {
+        UnitTask* task = tasklist.back();
+        if (!task->isCancelable()) {
+            break;
+        }
+        task->onCancelled();
+        Tasks::iterator it = std::find(tasklist.begin(), tasklist.end(), task);
+        if (it != tasklist.end()) {
+            tasklist.erase(it);
+        }
+        delete task;
+    }
+    if (tasklist.empty() && activeTask && activeTask->isCancelable()) {
+        cancelActiveTask();
+    }
+}
+
+void Unit::cancelActiveTask()
+{
+    UnitTask* task = activeTask;
+    task->onCancelled();
+    if (activeTask == task) {
+        activeTask = nullptr;
+    }
+    delete task;
+}
+
+void Unit::finishActiveTask()
+{
+    UnitTask* task = activeTask;
+    task->onFinished();
+    forEachForward(this, [&](UnitListener* l) { l->onUnitTaskFinished(this, task); });
+    if (activeTask == task) {
+        activeTask = nullptr;
+    }
+    delete task;
+    if (!activeTask) {
+        startNextTask();
+    }
+}
+
+// ---- Update ----
+
+void Unit::update(float dt)
+{
+    MapObject::update(dt);
+    switch (state) {
+        case Unit_Idle:
+            if (!activeTask) {
+                startNextTask();
+            }
+            break;
+        case Unit_Displaced:
+            updateDisplaced(dt);
+            break;
+        case Unit_Walking:
+            updateWalking(dt);
+            break;
+        case Unit_WaitingToStep:
+            updateWaitingToStep();
+            break;
+        default:
+            if (isTimedState(state)) {
+                updateTimed(dt);
+            }
+            break;
+    }
+    if (controller) {
+        controller->update(this, dt);
+    }
+    if (UnitTask* task = activeTask) {
+        if (task->update(dt) && activeTask == task) {
+            finishActiveTask();
+        }
+    }
+}
+
+void Unit::updateTimed(float dt)
+{
+    timer -= dt;
+    if (timer > 0.0f) {
+        return;
+    }
+    const UnitState s = state;
+    if (isWorkingState(s) && transaction) {
+        eco::Broker::commit(transaction);
+    }
+    setState(Unit_Idle);
+    if (s == Unit_Spawned || s == Unit_Resting || s == Unit_NoPath || s == Unit_Complaining || s == Unit_Angry) {
+        return;
+    }
+    if (visitorSlot && visitorSlot->isAt(getTileX(), getTileY())) {
+        visitorSlot->release(this);
+        setVisitorSlot(nullptr);
+    }
+}
+
+void Unit::updateDisplaced(float dt)
+{
+    timer -= dt;
+    if (timer > 0.0f) {
+        return;
+    }
+    if (relocate()) {
+        relocationBackoff = kRelocationRetry;
+        return;
+    }
+    // Nothing walkable nearby: ask again later rather than every frame.
+    timer = relocationBackoff;
+    relocationBackoff = std::min(relocationBackoff * 2.0f, kRelocationRetryMax);
+}
+
+bool Unit::relocate()
+{
+    TileMap* map = getMap();
+    if (!map) {
+        return false;
+    }
+    const int x0 = getTileX();
+    const int y0 = getTileY();
+    const int width = map->getWidth();
+    for (int r = 2; r < width; ++r) {
+        bool found = false;
+        int bestX = 0;
+        int bestY = 0;
+        int bestDistance = 0;
+        for (int dx = r - 1; dx >= -(r - 1); --dx) {
+            for (int dy = r - 1; dy >= -(r - 1); --dy) {
+                const int x = x0 + dx;
+                const int y = y0 + dy;
+                if (!map->isAccessible(x, y) || !map->getTile(x, y)->isWalkable()) {
+                    continue;
+                }
+                const int distance = std::abs(dx) + std::abs(dy);
+                if (!found || distance < bestDistance) {
+                    found = true;
+                    bestX = x;
+                    bestY = y;
+                    bestDistance = distance;
+                }
+            }
+        }
+        if (found) {
+            setPosition(bestX, bestY);
+            setState(Unit_Spawned);
+            return true;
+        }
+    }
+    return false;
+}
+
+Coordinate Unit::nextTile() const
+{
+    return currentNode->getCoordinate();
+}
+
+Coordinate Unit::destTile() const
+{
+    return path.last().getCoordinate();
+}
+
+bool Unit::isIntoTarget() const
+{
+    if (std::next(currentNode) == path.getNodes().end()) {
+        return true;
+    }
+    TileMap const* map = getMap();
+    const Coordinate next = nextTile();
+    const Coordinate dest = destTile();
+    Building const* building = map->getTile(next.x, next.y)->building;
+    return building && building == map->getTile(dest.x, dest.y)->building;
+}
+
+int Unit::searchPathToDest(bool forced, Path* out)
+{
+    const Coordinate dest = destTile();
+    FindPathTo cb(dest.x, dest.y, forced ? kForcedWalkingFlags : kWalkingFlags);
+    cb.maxIterations = kSearchLimit;
+    return pathfinding::findPath(getMap(), getTileX(), getTileY(), cb, out);
+}
+
+void Unit::beginSegment()
+{
+    TileMap* map = getMap();
+    const Coordinate from = PathNode(fromX, fromY).getCoordinate();
+    const Coordinate next = nextTile();
+    const Direction d = directionFromOffset(next.x - from.x, next.y - from.y);
+    float factor = 1.0f;
+    if (map && map->isWithinMap(from.x, from.y)) {
+        factor = map->getTile(from.x, from.y)->getSpeedFactor(d, true);
+    }
+    const double ddx = static_cast<double>(currentNode->x) - fromX;
+    const double ddy = static_cast<double>(currentNode->y) - fromY;
+    segmentLength = static_cast<float>(factor * std::sqrt(ddx * ddx + ddy * ddy));
+    if (d != Direction_None) {
+        setDirection(d);
+    }
+}
+
+void Unit::interpolatePosition()
+{
+    float x = fromX;
+    float y = fromY;
+    if (segmentLength > 0.0f && currentNode != path.getNodes().end()) {
+        const float t = std::min(segmentProgress / segmentLength, 1.0f);
+        x = fromX + (currentNode->x - fromX) * t;
+        y = fromY + (currentNode->y - fromY) * t;
+    }
+    setPosition(x, y);
+}
+
+void Unit::updateWalking(float dt)
+{
+    TileMap* map = getMap();
+    if (!map || currentNode == path.getNodes().end()) {
+        setState(Unit_Idle);
+        return;
+    }
+    const float step = speed * dt;
+    walkedDistance += step;
+    segmentProgress += step;
+    if (segmentProgress >= segmentLength) {
+        segmentProgress -= segmentLength;
+        fromX = currentNode->x;
+        fromY = currentNode->y;
+        ++currentNode;
+        if (currentNode == path.getNodes().end()) {
+            setPosition(fromX, fromY);
+            setState(Unit_Idle);
+            return;
+        }
+        const Coordinate from = PathNode(fromX, fromY).getCoordinate();
+        const Coordinate next = nextTile();
+        const bool isDest = std::next(currentNode) == path.getNodes().end();
+        const bool allowed = map->canWalk(from.x, from.y, next.x, next.y, isIntoTarget(), kWalkingFlags, nullptr);
+        if (!allowed && !isDest) {
+            // Something blocks the way: search once more, or wait for the search budget.
+            bool forced = false;
+            if (shouldDeferPathFinding(&forced)) {
+                segmentProgress = 0.0f;
+                beginSegment();
+                setState(Unit_WaitingToStep);
+                return;
+            }
+            Path found;
+            if (searchPathToDest(forced, &found) != PathFinderResult_NotFound) {
+                walkPath(found);
+            } else if (map->isWithinMap(getTileX(), getTileY()) && map->getTile(getTileX(), getTileY())->isWalkable()) {
+                setState(Unit_Idle);
+            } else {
+                setState(Unit_Displaced);
+                timer = kDisplacedRetrySeconds;
+            }
+            return;
+        }
+        if (Building* building = map->getTile(next.x, next.y)->building) {
+            if (building->canEnter(this)) {
+                const bool entered = building->enter(this);
+                CCAssert(entered, "entered");
+            } else {
+                // Its place there is taken: queue up.
+                if (visitorSlot) {
+                    visitorSlot->addReservation(this);
+                }
+                setState(Unit_WaitingToStep);
+                segmentProgress = 0.0f;
+            }
+        }
+        beginSegment();
+    }
+    interpolatePosition();
+}
+
+void Unit::updateWaitingToStep()
+{
+    TileMap* map = getMap();
+    if (!map || currentNode == path.getNodes().end()) {
+        setState(Unit_Idle);
+        return;
+    }
+    const Coordinate next = nextTile();
+    Building* building = map->getTile(next.x, next.y)->building;
+    if (building) {
+        if (visitorSlot && !visitorSlot->requestAccess(this)) {
+            return;
+        }
+        if (!building->canEnter(this)) {
+            return;
+        }
+    }
+    bool forced = false;
+    if (shouldDeferPathFinding(&forced)) {
+        return;
+    }
+    const Coordinate from = PathNode(fromX, fromY).getCoordinate();
+    const bool isDest = std::next(currentNode) == path.getNodes().end();
+    if (!map->canWalk(from.x, from.y, next.x, next.y, isDest, kWalkingFlags, nullptr) && !isDest) {
+        Path found;
+        if (searchPathToDest(forced, &found) != PathFinderResult_NotFound) {
+            walkPath(found);
+        } else {
+            setState(Unit_Idle);
+        }
+        return;
+    }
+    if (building) {
+        const bool entered = building->enter(this);
+        CCAssert(entered, "entered");
+    }
+    beginSegment();
+    setState(Unit_Walking);
+}
+
+bool Unit::shouldDeferPathFinding(bool* forced)
+{
+    if (forced && *forced) {
+        return false;
+    }
+    if (pathfinding::hasLimitationReached()) {
+        ++deferCount;
+        if (deferCount <= kMaxDeferredFrames) {
+            return true;
+        }
+        deferCount = 0;
+        if (forced) {
+            *forced = true;
+        }
+        return false;
+    }
+    deferCount = 0;
+    return false;
+}
+
+// ---- Walking ----
+
+void Unit::walkPath(Path const& p)
+{
+    if (!p.isEmpty()) {
+        if (&p != &path) {
+            path = p;
+        }
+        if (TileMap* map = getMap()) {
+            path.prepare(map);
+        }
+        path.randomize();
+        currentNode = path.getNodes().begin();
+        fromX = getX();
+        fromY = getY();
+        segmentProgress = 0.0f;
+        walkedDistance = 0.0f;
+        segmentLength = 0.0f;
+        setState(Unit_Walking);
+    } else {
+        setState(Unit_Idle);
+    }
+    closeNoPathTicket();
+}
+
+void Unit::closeNoPathTicket()
+{
+    if (TicketHandler* tickets = ticketHandlerOf(this)) {
+        tickets->closeTicket(TicketType_UnitNoPath, static_cast<MapObject*>(this), nullptr);
+    }
+}
+
+bool Unit::walkToBuilding(Building* b, int* result)
+{
+    if (result) {
+        *result = UnitWalk_NotFound;
+    }
+    if (!b) {
+        return true;
+    }
+    TileMap* map = getMap();
+    if (!map) {
+        return false;
+    }
+    const int x = getTileX();
+    const int y = getTileY();
+    if (map->isWithinMap(x, y) && map->getTile(x, y)->building == b) {
+        return true;
+    }
+    bool forced = false;
+    if (shouldDeferPathFinding(&forced)) {
+        if (result) {
+            *result = UnitWalk_Deferred;
+        }
+        return false;
+    }
+    FindBuilding cb(b, forced ? kForcedWalkingFlags : kWalkingFlags);
+    Path found;
+    const PathFinderResult r = pathfinding::findPath(map, x, y, cb, &found);
+    if (r != PathFinderResult_NotFound) {
+        walkPath(found);
+    } else {
+        setTimedState(Unit_NoPath, kNoPathSeconds);
+    }
+    if (result) {
+        *result = r;
+    }
+    return false;
+}
+
+bool Unit::walkToVisitorSlot(VisitorSlot* s, int* result)
+{
+    if (result) {
+        *result = UnitWalk_NotFound;
+    }
+    if (!s) {
+        return true;
+    }
+    TileMap* map = getMap();
+    if (!map) {
+        return false;
+    }
+    bool forced = false;
+    if (shouldDeferPathFinding(&forced)) {
+        if (result) {
+            *result = UnitWalk_Deferred;
+        }
+        return false;
+    }
+    if (s->isAt(getTileX(), getTileY())) {
+        Building* building = s->getBuilding();
+        if (building->canEnter(this)) {
+            building->enter(this);
+            return true;
+        }
+        return false;
+    }
+    FindBuildingSlot cb(s, forced ? kForcedWalkingFlags : kWalkingFlags);
+    Path found;
+    const PathFinderResult r = pathfinding::findPath(map, getTileX(), getTileY(), cb, &found);
+    if (r != PathFinderResult_NotFound) {
+        walkPath(found);
+    } else {
+        setTimedState(Unit_NoPath, kNoPathSeconds);
+    }
+    if (result) {
+        *result = r;
+    }
+    return false;
 }
 
 }  // namespace map

@@ -1,12 +1,18 @@
 #pragma once
-// A person or animal walking on the map. Holds what the map, the buildings and the broker
-// use so far; walking and tasks join it later.
+// A person or animal walking on the map: townsfolk, wild animals and the merchant. A unit
+// runs one task at a time, taking new ones from its own queue, then from its controller,
+// then from its job, and carries out what they ask: timed states, walking along paths,
+// entering buildings and carrying one cargo bound to one broker transaction.
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "game/eco/resource.h"
 #include "game/map/direction.h"
 #include "game/map/mapobject.h"
+#include "game/map/path.h"
 #include "zkutil/listener_support.h"
 
 namespace game {
@@ -34,6 +40,7 @@ enum UnitState : int32_t {
     Unit_Walking = 6,
     Unit_WaitingToStep = 7,
     Unit_Working = 8,
+    // Never entered by the model; handled like Unit_Working.
     Unit_WorkingVariant = 9,
     Unit_WorkingInBuilding = 10,
     Unit_HandingOver = 11,
@@ -43,10 +50,20 @@ enum UnitState : int32_t {
     Unit_Angry = 15,
 };
 
-// Everything defaults to doing nothing (or allowing the change).
+// Result of the walking operations: the path finder's results plus "search deferred".
+enum UnitWalkResult {
+    UnitWalk_NotFound = 0,
+    UnitWalk_Found = 1,
+    UnitWalk_Partial = 2,
+    UnitWalk_Deferred = 9,
+};
+
+// Everything defaults to doing nothing (or allowing the change). Calls go to the listeners
+// first to last.
 class UnitListener {
 public:
     virtual ~UnitListener() {}
+    // False vetoes the change.
     virtual bool onUnitStateWillChange(Unit* unit, UnitState oldState, UnitState newState) { return true; }
     virtual void onUnitStateChanged(Unit* unit, UnitState newState, UnitState oldState) {}
     virtual void onUnitClassChanged(Unit* unit, UnitClass* oldClass, UnitClass* newClass) {}
@@ -57,38 +74,78 @@ public:
     {
     }
     virtual void onUnitTaskStarted(Unit* unit, UnitTask* task) {}
+    // Before the finished task is deleted.
     virtual void onUnitTaskFinished(Unit* unit, UnitTask* task) {}
     virtual void onUnitSatisfactionChanged(Unit* unit, eco::Satisfaction* satisfaction, float amount) {}
 };
 
 class Unit : public MapObject, public zkutil::ListenerSupport<UnitListener> {
 public:
+    typedef std::vector<UnitTask*> Tasks;
+    // Makes the look of units whose controller has none; null gives an empty look.
+    typedef std::function<drawables::IDrawable*(Unit* unit)> DrawableFactory;
+    // Writes and reads unit records; installed by the persistence code.
+    struct Persistence {
+        std::function<DataChunk*(Unit const* unit, std::map<MapObject const*, unsigned short> const& mapping)>
+            serialize;
+        std::function<void(Unit* unit, DataChunk* chunk, std::map<unsigned short, MapObject*> const& mapping)>
+            deserialize;
+    };
+
+    // Frames a unit waits for the search budget before it searches regardless.
+    static const int kMaxDeferredFrames = 50;
+    // Seconds of the no-path state after a failed search.
+    static constexpr float kNoPathSeconds = 5.0f;
+
     Unit();
-    // Gives up its transaction, visitor slot and work place.
+    // Gives up its job, cargo, transaction, visitor slot and work place; cancels and
+    // deletes its tasks; deletes its controller.
     ~Unit() override;
 
-    std::string const& getSkin() const { return skin; }
-    void setSkin(std::string const& s);
+    // The homeless ticket of the game and the forgetting of pick-up routes when streets
+    // change. Idempotent.
+    static void installHooks();
+    static void setDrawableFactory(DrawableFactory factory);
+    static Persistence& persistence();
 
+    // ---- Map object ----
+    UpdateInterval getUpdateInterval() const override;
+    drawables::IDrawable* createDrawable() override;
+    void initializeForNewGame() override;
+    void onObjectDeleted(MapObject* object) override;
+    void onTilePositionChanged(int oldX, int oldY, int newX, int newY) override;
+    void update(float dt) override;
+    DataChunk* serialize(std::map<MapObject const*, unsigned short> const& mapping) const override;
+    void deserialize(DataChunk* chunk, std::map<unsigned short, MapObject*> const& mapping) override;
+    // True while the path search budget is used up, for at most 50 frames in a row; on the
+    // 51st frame it answers false and sets *forced, so the caller's search bypasses the
+    // budget. A forced flag that is already true answers false.
+    virtual bool shouldDeferPathFinding(bool* forced);
+
+    // ---- Controller ----
     // The unit owns its controller.
     UnitController* getUnitController() const { return controller; }
     void setController(UnitController* c);
-
-    // The current job; null when jobless.
-    UnitClass* getUnitClass() const { return unitclass; }
-    // The job the unit is on its way to take up.
-    UnitClass* getFutureUnitClass() const { return futureUnitclass; }
-    void setFutureUnitClass(UnitClass* c) { futureUnitclass = c; }
-    // Sends the unit to a new job at the building (both null: gives up its job). The job
-    // change itself is carried out by the unit's tasks.
-    void assignTo(UnitClass* newClass, Building* building);
-
     bool isInhabitant() const;
     bool isWorker() const;
+
+    // ---- Simple state ----
+    std::string const& getSkin() const { return skin; }
+    void setSkin(std::string const& s);
+    // Only when the skin differs: new skin, changing clothes for the given seconds.
+    void changeSkin(std::string const& s, float seconds);
 
     UnitState getState() const { return state; }
     // False when a listener vetoes the change.
     bool setState(UnitState s);
+    // Also opens the no-path ticket for state 13 (one per unit).
+    void setTimedState(UnitState s, float seconds);
+    void wait(float seconds, bool inside);
+    void work(float seconds, bool inside);
+    void handOver(float seconds);
+    float getTimer() const { return timer; }
+    void setTimer(float seconds) { timer = seconds; }
+
     Direction getDirection() const { return direction; }
     void setDirection(Direction d);
 
@@ -107,25 +164,109 @@ public:
     void setVisitorSlot(VisitorSlot* slot);
 
     Building* getHome() const { return home; }
-    void setHome(Building* b) { home = b; }
+    // Lets the game re-check its homeless inhabitants.
+    void setHome(Building* b);
     Building* getWorkHouse() const { return workHouse; }
     // Leaves the old work house's worker list and joins the new one's.
     void setWorkHouse(Building* b);
 
-    void onObjectDeleted(MapObject* object) override;
+    // A visit satisfied a need (called by the economy).
+    void notifySatisfaction(eco::Satisfaction* satisfaction, float amount);
+
+    // ---- Jobs ----
+    // The current job; null when jobless.
+    UnitClass* getUnitClass() const { return unitclass; }
+    void setUnitClass(UnitClass* c);
+    // The job the unit is on its way to take up.
+    UnitClass* getFutureUnitClass() const { return futureUnitclass; }
+    void setFutureUnitClass(UnitClass* c) { futureUnitclass = c; }
+    // Cancels what can be cancelled and sends the unit to a new job at the building (both
+    // null: gives up its job).
+    void assignTo(UnitClass* newClass, Building* building);
+
+    // ---- Tasks ----
+    // The unit owns queued tasks.
+    void addTask(UnitTask* task);
+    void addTaskInFront(UnitTask* task);
+    // The front of the queue, else the controller's task, else the job's; false when none.
+    bool startNextTask();
+    // Cancels queued tasks from the last towards the first up to the first that may not be
+    // cancelled; the active task goes too once the queue is empty and it may be cancelled.
+    void cancelTasks();
+    UnitTask* getActiveTask() const { return activeTask; }
+    Tasks const& getTasks() const { return tasklist; }
+
+    // ---- Walking ----
+    // Walks the path (idle when it is empty); closes the unit's no-path ticket.
+    void walkPath(Path const& p);
+    // True when the unit is at the building (or it is null); *result gets UnitWalkResult.
+    bool walkToBuilding(Building* b, int* result);
+    // True when the unit stands on the slot (or it is null) and entered its building.
+    bool walkToVisitorSlot(VisitorSlot* s, int* result);
+
+    Path const& getPath() const { return path; }
+    float getSpeed() const { return speed; }
+    void setSpeed(float s) { speed = s; }
+    float getWalkedDistance() const { return walkedDistance; }
+    float getSegmentProgress() const { return segmentProgress; }
+    float getSegmentLength() const { return segmentLength; }
+    int getDeferCount() const { return deferCount; }
+
+    // The last complete route to a pick-up source, kept while it stays walkable.
+    Path const& getPickupRoute() const { return pickupRoute; }
+    void setPickupRoute(Path const& p) { pickupRoute = p; }
+    void clearPickupRoute() { pickupRoute.clear(); }
+
+protected:
+    friend struct UnitSerializer;
 
 private:
+    void updateTimed(float dt);
+    void updateDisplaced(float dt);
+    void updateWalking(float dt);
+    void updateWaitingToStep();
+    // Searches the nearest walkable tile of the play area; false when there is none.
+    bool relocate();
+    // Direction and effective length of the segment from `from` towards the current node.
+    void beginSegment();
+    void interpolatePosition();
+    // Tile of the current node, of the path's last node.
+    Coordinate nextTile() const;
+    Coordinate destTile() const;
+    bool isIntoTarget() const;
+    // A new path from the unit's tile to the path's last tile.
+    int searchPathToDest(bool forced, Path* out);
+    void finishActiveTask();
+    void cancelActiveTask();
+    void closeNoPathTicket();
+    void checkHomeless();
+
     std::string skin;
     UnitController* controller;
     UnitClass* unitclass;
     UnitClass* futureUnitclass;
     UnitState state;
     Direction direction;
+    float timer;
     Building* home;
     Building* workHouse;
+    int16_t deferCount;
+    Path path;
+    Path::Nodes::iterator currentNode;
+    float fromX;
+    float fromY;
+    float speed;
+    float segmentProgress;
+    float segmentLength;
+    float walkedDistance;
+    Path pickupRoute;
     VisitorSlot* visitorSlot;
     eco::Transaction* transaction;
     eco::ResourceAmount cargo;
+    Tasks tasklist;
+    UnitTask* activeTask;
+    // Seconds between relocation searches that found nothing; grows up to a limit.
+    float relocationBackoff;
 };
 
 }  // namespace map

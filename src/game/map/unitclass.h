@@ -1,9 +1,12 @@
 #pragma once
-// Jobs and kinds of units. Hold what the map and the buildings use so far; tasks join later.
+// Jobs. A job belongs to one building class, decides which units may take it, dresses them
+// and proposes job tasks. A unit listens to its current job.
 #include <string>
 #include <vector>
 
 #include "game/map/unit.h"
+#include "game/map/unitcontroller.h"
+#include "game/map/unittask.h"
 #include "game/type_registry.h"
 
 namespace game {
@@ -17,9 +20,7 @@ namespace map {
 
 class Building;
 class BuildingClass;
-class UnitTask;
 
-// A job offered by a building class, which owns it. A unit listens to its current job.
 class UnitClass : public UnitListener {
 public:
     UnitClass() : buildingClass(nullptr) {}
@@ -32,6 +33,8 @@ public:
     // A unit takes up the job: it becomes idle.
     virtual void onUnitAssigned(Unit* unit) { unit->setState(Unit_Idle); }
     virtual void onUnitDeassigned(Unit* unit) {}
+    // Per-unit hook; does nothing.
+    virtual void onUnitUpdate(Unit* unit) {}
     // The next job task, or null.
     virtual UnitTask* requestNewTask(Unit* unit) { return nullptr; }
     // Whether the unit may take this job.
@@ -43,22 +46,16 @@ public:
     virtual bool resolvesTicket(Ticket const* ticket) const { return false; }
     // False for the residents' class.
     virtual bool isWorkerClass() const { return true; }
+    // Name of what the job produces; every job defines it.
+    virtual std::string getOutputIcon() const;
+    // "res_" + output icon + ".png".
+    virtual std::string getOutputIconFile() const;
+    virtual std::vector<std::string> getOutputIconFiles() const { return std::vector<std::string>(); }
     // The costume of the job; every job defines it.
     virtual std::string getSkin() const;
 
 private:
     BuildingClass const* buildingClass;
-};
-
-// The kind of creature a unit is; owned by its unit, made by key.
-class UnitController : public TypeFactory<std::string, UnitController> {
-public:
-    explicit UnitController(std::string const& key) : TypeFactory<std::string, UnitController>(key) {}
-
-    virtual bool isInhabitant() const = 0;
-    virtual bool isWorker() const = 0;
-    // Rank in the worker search; the smallest wins.
-    virtual float getWorkerScore() const { return 0.0f; }
 };
 
 }  // namespace map

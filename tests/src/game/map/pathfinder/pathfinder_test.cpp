@@ -39,6 +39,7 @@ public:
         *cost = 1.0f;
         return true;
     }
+    bool hasCustomSteps() const override { return true; }
     bool matchTile(Tile const* tile, Candidate* candidate) override
     {
         for (Coordinate const& t : targets) {

@@ -1,0 +1,649 @@
+#include "game/map/tilemap_serialization.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "CCCommon.h"
+#include "game/eco/resource.h"
+#include "game/eco/stock.h"
+#include "game/gameinstance.h"
+#include "game/map/ambientobject.h"
+#include "game/map/building.h"
+#include "game/map/buildingclass.h"
+#include "game/map/groundtype.h"
+#include "game/map/object_serialization.h"
+#include "game/map/resourceslot.h"
+#include "game/map/tilemap.h"
+#include "game/map/unit.h"
+#include "game/map/unit_serialization.h"
+#include "game/savegames/datachunk.h"
+
+namespace game {
+namespace map {
+
+namespace {
+
+const uint8_t kRootVersion = 0;
+const uint8_t kTileMapVersion = 1;
+const uint8_t kAmbientObjectsVersion = 0;
+const uint8_t kObjectsVersion = 0;
+
+// Record indices are stored as index + 1 in 16 bits, and 0xFFFF means none in home and work
+// references: a save numbers at most this many objects.
+const size_t kMaxSavedObjects = 0xFFFE;
+
+bool isData(DataChunk const* chunk)
+{
+    return chunk->getType() == DataChunkType_Data;
+}
+
+int quarterHeight(float height)
+{
+    const float q = std::floor(height * 4.0f + 0.5f);
+    if (!(q >= 0.0f)) {
+        return 0;
+    }
+    return q > 255.0f ? 255 : static_cast<int>(q);
+}
+
+// The whole footprint lies on the map.
+bool fitsOnMap(TileMap const* map, int x, int y, int w, int h)
+{
+    return map->isWithinMap(x, y) && map->isWithinMap(x + std::max(w, 1) - 1, y + std::max(h, 1) - 1);
+}
+
+// Places a building the map loader made; false when it is not on the map afterwards.
+bool placeBuilding(TileMap* map, int x, int y, Building* building)
+{
+    if (!fitsOnMap(map, x, y, building->getWidth(), building->getHeight())) {
+        return false;
+    }
+    return map->add(x, y, building);
+}
+
+// Unit records need the unit persistence; installing it is idempotent.
+void ensureUnitPersistence()
+{
+    if (!Unit::persistence().serialize || !Unit::persistence().deserialize) {
+        installUnitPersistence();
+    }
+}
+
+// Node records (ground key, subtype, quarter height) of a (width + 1) x (height + 1) grid.
+bool readNodes(TileMap* map, DataChunk* chunk)
+{
+    TileGrid* grid = map->getGrid();
+    for (int y = 0; y <= map->getHeight(); ++y) {
+        for (int x = 0; x <= map->getWidth(); ++x) {
+            uint8_t key = 0;
+            uint8_t subtype = 0;
+            uint8_t height = 0;
+            chunk->read(&key);
+            chunk->read(&subtype);
+            chunk->read(&height);
+            if (chunk->hasReadError()) {
+                failMapLoad("the tile map nodes are truncated");
+                return false;
+            }
+            GroundType const* ground = GroundType::find(static_cast<char>(key));
+            if (!ground && key != 0) {
+                failMapLoad("unknown ground key %d", key);
+                return false;
+            }
+            grid->setGround(x, y, ground, subtype);
+            grid->setHeight(x, y, height * 0.25f);
+        }
+    }
+    return true;
+}
+
+// Reads the size and sets the grid up when the payload can hold the body; `tileBytes` is the
+// size of the street part for the given tile count.
+template <class TileBytes>
+bool readSize(TileMap* map, DataChunk* chunk, TileBytes tileBytes)
+{
+    if (map->getWidth() != 0 || map->getHeight() != 0 || !map->getObjects().empty()) {
+        failMapLoad("a second tile map for the same map");
+        return false;
+    }
+    int32_t width = 0;
+    int32_t height = 0;
+    chunk->read(&width);
+    chunk->read(&height);
+    if (chunk->hasReadError() || width < 0 || height < 0 || width > kMaxMapSide || height > kMaxMapSide) {
+        failMapLoad("bad map size %d x %d", width, height);
+        return false;
+    }
+    const size_t nodes = static_cast<size_t>(width + 1) * static_cast<size_t>(height + 1);
+    const size_t tiles = static_cast<size_t>(width) * static_cast<size_t>(height);
+    if (chunk->getReadRemaining() < 3 * nodes + tileBytes(tiles)) {
+        failMapLoad("the tile map of %d x %d is truncated", width, height);
+        return false;
+    }
+    map->init(width, height);
+    return true;
+}
+
+// Objects the loader made, in creation order, with the chunk each came from.
+struct Restored {
+    MapObject* object;
+    DataChunk* chunk;
+};
+
+// A failed load still hands every object to the map, whose teardown lets them drop their
+// references to each other before anything is deleted.
+void handOver(TileMap* map, std::vector<Restored> const& restored)
+{
+    for (Restored const& r : restored) {
+        map->add(r.object);
+    }
+}
+
+}  // namespace
+
+// ---- Ambient objects on the map ----
+
+bool TileMap::addAmbientObject(int x, int y, AmbientObject const* object)
+{
+    if (!isAccessible(x, y)) {
+        return false;
+    }
+    getMutableTile(x, y)->ambientObject = object;
+    BuildingClass const* spawns = object ? object->getSpawnsBuilding() : nullptr;
+    if (!spawns) {
+        return true;
+    }
+    const int w = object->getWidth();
+    const int h = object->getHeight();
+    if (!fitsOnMap(this, x, y, w, h)) {
+        return true;
+    }
+    for (int i = 0; i < w; ++i) {
+        for (int j = 0; j < h; ++j) {
+            Tile const* tile = getTile(x + i, y + j);
+            if (tile->building || tile->street) {
+                return true;
+            }
+        }
+    }
+    Building* building = spawns->createInstance(std::string());
+    if (!placeBuilding(this, x, y, building)) {
+        delete building;
+    }
+    return true;
+}
+
+// ---- Writing ----
+
+DataChunk* serializeTileMap(TileMap const* map)
+{
+    DataChunk* chunk = new DataChunk(DataChunkType_Data, SaveGameData_TileMap, kTileMapVersion);
+    chunk->setCompressed(true);
+    const int width = map->getWidth();
+    const int height = map->getHeight();
+    chunk->write(static_cast<int32_t>(width));
+    chunk->write(static_cast<int32_t>(height));
+    TileGrid const* grid = map->getConstGrid();
+    bool clamped = false;
+    for (int y = 0; y <= height; ++y) {
+        for (int x = 0; x <= width; ++x) {
+            GridNode const* node = grid->getNode(x, y);
+            const int q = quarterHeight(node->height);
+            const int subtype = std::min(255, std::max(0, node->subtype));
+            if (subtype != node->subtype || std::fabs(q * 0.25f - node->height) > 0.125f) {
+                clamped = true;
+            }
+            chunk->write(static_cast<uint8_t>(node->ground ? node->ground->getKey() : 0));
+            chunk->write(static_cast<uint8_t>(subtype));
+            chunk->write(static_cast<uint8_t>(q));
+        }
+    }
+    if (clamped) {
+        cocos2d::CCLog("map: node heights or subtypes beyond the stored range were clamped");
+    }
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            StreetType const* street = map->getTile(x, y)->street;
+            chunk->write(static_cast<uint8_t>(street ? street->getKey() : 0));
+        }
+    }
+    return chunk;
+}
+
+DataChunk* serializeAmbientObjects(TileMap const* map)
+{
+    struct Entry {
+        int x;
+        int y;
+        AmbientObject const* object;
+    };
+    std::vector<Entry> entries;
+    for (int x = 0; x < map->getWidth(); ++x) {
+        for (int y = 0; y < map->getHeight(); ++y) {
+            if (AmbientObject const* object = map->getTile(x, y)->ambientObject) {
+                entries.push_back(Entry{x, y, object});
+            }
+        }
+    }
+    DataChunk* chunk = new DataChunk(DataChunkType_Data, SaveGameData_AmbientObjects, kAmbientObjectsVersion);
+    chunk->setCompressed(true);
+    chunk->write(static_cast<uint32_t>(entries.size()));
+    for (Entry const& e : entries) {
+        chunk->write(static_cast<uint16_t>(e.x));
+        chunk->write(static_cast<uint16_t>(e.y));
+        chunk->writeString(e.object->getId());
+    }
+    return chunk;
+}
+
+DataChunk* serializeMap(TileMap const* map)
+{
+    ensureUnitPersistence();
+    std::vector<MapObject*> const& objects = map->getObjects();
+    // Number every object first; objects without a record drop out of a second numbering.
+    ObjectWriteMapping mapping;
+    for (MapObject const* object : objects) {
+        mapping.emplace(object, static_cast<unsigned short>(mapping.size()));
+    }
+    std::vector<DataChunk*> records;
+    bool allSaved = true;
+    if (objects.size() <= kMaxSavedObjects) {
+        for (MapObject const* object : objects) {
+            DataChunk* record = object->serialize(mapping);
+            allSaved = allSaved && record;
+            records.push_back(record);
+        }
+    } else {
+        allSaved = false;
+    }
+    if (!allSaved) {
+        std::vector<MapObject const*> saved;
+        for (size_t i = 0; i < objects.size(); ++i) {
+            if (i < records.size() ? records[i] != nullptr : objects[i]->serialize(mapping) != nullptr) {
+                saved.push_back(objects[i]);
+            }
+        }
+        for (DataChunk* r : records) {
+            delete r;
+        }
+        records.clear();
+        if (saved.size() > kMaxSavedObjects) {
+            cocos2d::CCLog("map: %zu objects are more than a save can hold", saved.size());
+            return nullptr;
+        }
+        mapping.clear();
+        for (MapObject const* object : saved) {
+            mapping.emplace(object, static_cast<unsigned short>(mapping.size()));
+        }
+        for (MapObject const* object : saved) {
+            records.push_back(object->serialize(mapping));
+        }
+    }
+
+    DataChunk* root = new DataChunk(DataChunkType_Container, SaveGameData_Root, kRootVersion);
+    root->setCompressed(true);
+    root->add(serializeTileMap(map));
+    root->add(serializeAmbientObjects(map));
+    DataChunk* container = new DataChunk(DataChunkType_Container, SaveGameData_Objects, kObjectsVersion);
+    for (DataChunk* record : records) {
+        if (record) {
+            container->add(record);
+        }
+    }
+    root->add(container);
+    return root;
+}
+
+// ---- Reading ----
+
+bool loadTileMap_02(TileMap* map, DataChunk* chunk)
+{
+    if (!readSize(map, chunk, [](size_t tiles) { return tiles; }) || !readNodes(map, chunk)) {
+        return false;
+    }
+    for (int y = 0; y < map->getHeight(); ++y) {
+        for (int x = 0; x < map->getWidth(); ++x) {
+            uint8_t key = 0;
+            if (!chunk->read(&key)) {
+                failMapLoad("the streets are truncated");
+                return false;
+            }
+            // Unknown street kinds leave the tile without street.
+            map->getMutableTile(x, y)->street = key ? StreetType::find(static_cast<char>(key)) : nullptr;
+        }
+    }
+    map->updateStreetConnections(true);
+    return true;
+}
+
+bool loadTileMap_01(TileMap* map, DataChunk* chunk)
+{
+    auto wordBytes = [](size_t tiles) { return (tiles + 31) / 32 * 4; };
+    if (!readSize(map, chunk, wordBytes) || !readNodes(map, chunk)) {
+        return false;
+    }
+    StreetType::Instances const& streets = StreetType::getInstances();
+    StreetType const* street = streets.empty() ? nullptr : streets.front();
+    const size_t tiles = static_cast<size_t>(map->getWidth()) * static_cast<size_t>(map->getHeight());
+    for (size_t first = 0; first < tiles; first += 32) {
+        uint32_t bits = 0;
+        if (!chunk->read(&bits)) {
+            failMapLoad("the streets are truncated");
+            return false;
+        }
+        for (size_t j = 0; j < 32 && first + j < tiles; ++j) {
+            if (bits & (uint32_t(1) << j)) {
+                const int index = static_cast<int>(first + j);
+                map->getMutableTile(index % map->getWidth(), index / map->getWidth())->street = street;
+            }
+        }
+    }
+    map->updateStreetConnections(true);
+    return true;
+}
+
+bool loadAmbientObjects_01(TileMap* map, DataChunk* chunk)
+{
+    uint32_t count = 0;
+    if (!chunk->read(&count)) {
+        failMapLoad("the ambient objects are truncated");
+        return false;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        uint16_t x = 0;
+        uint16_t y = 0;
+        chunk->read(&x);
+        chunk->read(&y);
+        const std::string id = chunk->readString();
+        if (chunk->hasReadError()) {
+            failMapLoad("the ambient objects are truncated");
+            return false;
+        }
+        AmbientObject const* object = AmbientObject::findInstance(id);
+        if (!object) {
+            failMapLoad("unknown ambient object \"%s\"", id.c_str());
+            return false;
+        }
+        if (map->isAccessible(x, y)) {
+            map->getMutableTile(x, y)->ambientObject = object;
+        }
+    }
+    return true;
+}
+
+bool loadObjects_01(TileMap* map, DataChunk* chunk)
+{
+    MapLoadScope scope;
+    ObjectReadMapping mapping;
+    std::vector<Restored> restored;
+    unsigned short index = 0;
+    for (DataChunk* child : *chunk) {
+        MapObject* object = nullptr;
+        if (!isData(child)) {
+            failMapLoad("object record %d is a container", index);
+        } else if (child->getId() == SaveGameData_Objects_Building) {
+            object = Building::restore(child, map);
+        } else if (child->getId() == SaveGameData_Objects_Unit) {
+            ensureUnitPersistence();
+            object = new Unit();
+        } else {
+            failMapLoad("object record %d has id %d", index, child->getId());
+        }
+        if (hasMapLoadFailed()) {
+            delete object;
+            handOver(map, restored);
+            return false;
+        }
+        if (object) {
+            mapping[index] = object;
+            restored.push_back(Restored{object, child});
+        }
+        ++index;
+    }
+    // Buildings first, so that the other records find them complete.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (Restored const& r : restored) {
+            const bool isBuilding = r.chunk->getId() == SaveGameData_Objects_Building;
+            if (isBuilding != (pass == 0)) {
+                continue;
+            }
+            r.object->deserialize(r.chunk, mapping);
+            if (hasMapLoadFailed()) {
+                handOver(map, restored);
+                return false;
+            }
+        }
+    }
+    std::vector<Building*> refused;
+    for (Restored const& r : restored) {
+        if (Building* building = dynamic_cast<Building*>(r.object)) {
+            if (!placeBuilding(map, building->getTileX(), building->getTileY(), building)) {
+                refused.push_back(building);
+            }
+        } else {
+            map->add(r.object);
+        }
+    }
+    // Everyone lets go of a building that no longer fits before it is deleted.
+    for (Building* building : refused) {
+        cocos2d::CCLog("map: a \"%s\" at %d, %d no longer fits and was removed", building->getClass()->getTypeId().c_str(),
+                       building->getTileX(), building->getTileY());
+        map->enqueueForDeletion(building);
+    }
+    return true;
+}
+
+bool loadLegacyObjects(TileMap* map, DataChunk* chunk)
+{
+    uint32_t count = 0;
+    if (!chunk->read(&count)) {
+        failMapLoad("the old object data is truncated");
+        return false;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        uint16_t x = 0;
+        uint16_t y = 0;
+        uint16_t unused = 0;
+        uint8_t percent = 0;
+        int8_t stockCount = 0;
+        chunk->read(&x);
+        chunk->read(&y);
+        const std::string id = chunk->readString();
+        chunk->read(&unused);
+        chunk->read(&percent);
+        chunk->read(&stockCount);
+        struct StockEntry {
+            std::string name;
+            int16_t amount;
+        };
+        std::vector<StockEntry> stocks;
+        for (int k = 0; k < stockCount; ++k) {
+            StockEntry e;
+            e.name = chunk->readString();
+            e.amount = 0;
+            chunk->read(&e.amount);
+            stocks.push_back(e);
+        }
+        if (chunk->hasReadError()) {
+            failMapLoad("the old object data is truncated");
+            return false;
+        }
+        if (AmbientObject const* ambient = AmbientObject::findInstance(id)) {
+            map->addAmbientObject(x, y, ambient);
+            continue;
+        }
+        BuildingClass const* buildingClass = BuildingClass::findInstance(id);
+        if (!buildingClass) {
+            continue;
+        }
+        Building* building = buildingClass->createInstance(std::string());
+        if (!placeBuilding(map, x, y, building)) {
+            delete building;
+            continue;
+        }
+        building->decay((100 - std::min<int>(percent, 100)) / 100.0f);
+        for (StockEntry const& e : stocks) {
+            eco::Resource const* resource = eco::Resource::findByName(e.name);
+            if (!resource) {
+                continue;
+            }
+            ResourceSlot* slot = building->getResourceSlot(resource, ResourceSlot_SelfGrowing);
+            if (!slot) {
+                slot = building->getResourceSlot(resource, ResourceSlot_Output);
+            }
+            if (!slot) {
+                slot = building->getResourceSlot(resource, ResourceSlot_Input);
+            }
+            if (slot) {
+                slot->getStock()->setAmount(e.amount);
+            }
+        }
+    }
+    return true;
+}
+
+namespace {
+
+struct TreeReader {
+    TileMap* map;
+    bool tilesRead;
+
+    bool needTiles(DataChunk const* chunk)
+    {
+        if (!tilesRead) {
+            failMapLoad("chunk %d comes before the tile map", chunk->getId());
+            return false;
+        }
+        return true;
+    }
+
+    bool read(DataChunk* chunk)
+    {
+        const uint16_t id = chunk->getId();
+        switch (id) {
+        case SaveGameData_TileMap:
+            if (!isData(chunk)) {
+                failMapLoad("the tile map is a container");
+                return false;
+            }
+            if (chunk->getVersion() != 0 && chunk->getVersion() != 1) {
+                return true;
+            }
+            if (tilesRead) {
+                failMapLoad("a second tile map for the same map");
+                return false;
+            }
+            tilesRead = chunk->getVersion() == 1 ? loadTileMap_02(map, chunk) : loadTileMap_01(map, chunk);
+            return tilesRead;
+        case SaveGameData_Root:
+            if (isData(chunk) || chunk->getVersion() != kRootVersion) {
+                failMapLoad("map root of version %d", chunk->getVersion());
+                return false;
+            }
+            return readChildren(chunk);
+        case SaveGameData_OldRoot:
+            if (isData(chunk)) {
+                failMapLoad("the old map root is a data chunk");
+                return false;
+            }
+            return readChildren(chunk);
+        case SaveGameData_Objects:
+            if (chunk->getVersion() != kObjectsVersion) {
+                return true;
+            }
+            if (isData(chunk)) {
+                failMapLoad("the objects container is a data chunk");
+                return false;
+            }
+            return needTiles(chunk) && loadObjects_01(map, chunk);
+        case SaveGameData_Objects_Building:
+        case SaveGameData_Objects_Unit:
+            failMapLoad("object record %d outside the objects container", id);
+            return false;
+        case SaveGameData_AmbientObjects:
+            if (!isData(chunk)) {
+                failMapLoad("the ambient objects are a container");
+                return false;
+            }
+            return loadAmbientObjects_01(map, chunk);
+        case SaveGameData_OldTileMapData:
+            if (!isData(chunk)) {
+                failMapLoad("the old object data is a container");
+                return false;
+            }
+            return needTiles(chunk) && loadLegacyObjects(map, chunk);
+        default:
+            return true;
+        }
+    }
+
+    bool readChildren(DataChunk* chunk)
+    {
+        for (DataChunk* child : *chunk) {
+            if (!read(child)) {
+                return false;
+            }
+        }
+        return true;
+    }
+};
+
+}  // namespace
+
+bool loadFrom(TileMap* map, DataChunk* chunk)
+{
+    MapLoadScope scope;
+    const bool hasTiles = map->getWidth() > 0 || map->getHeight() > 0;
+    TreeReader reader{map, hasTiles};
+    return reader.read(chunk) && !hasMapLoadFailed();
+}
+
+TileMap* loadMap(GameInstance* game, DataChunk* mapData)
+{
+    if (!mapData) {
+        return nullptr;
+    }
+    MapLoadScope scope;
+    TileMap* map = new TileMap();
+    map->setGame(game);
+    TreeReader reader{map, false};
+    const bool ok = reader.read(mapData) && !hasMapLoadFailed();
+    if (!ok || !reader.tilesRead) {
+        if (ok) {
+            cocos2d::CCLog("map: the tree holds no readable tile map");
+        }
+        delete map;
+        return nullptr;
+    }
+    return map;
+}
+
+// ---- The installed serializer ----
+
+DataChunk* TileMapSerializer::write(TileMap const& map)
+{
+    return serializeMap(&map);
+}
+
+bool TileMapSerializer::read(DataChunk& data, GameInstance& game)
+{
+    TileMap* map = loadMap(&game, &data);
+    if (!map) {
+        return false;
+    }
+    game.setTileMap(map);
+    return true;
+}
+
+void installTileMapSerializer()
+{
+    static TileMapSerializer serializer;
+    installUnitPersistence();
+    setMapSerializer(&serializer);
+}
+
+}  // namespace map
+}  // namespace game

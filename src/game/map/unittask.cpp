@@ -1,0 +1,83 @@
+#include "game/map/unittask.h"
+
+#include "game/eco/broker.h"
+#include "game/map/unit.h"
+#include "game/savegames/datachunk.h"
+
+namespace game {
+namespace map {
+
+namespace {
+
+bool isEmpty(eco::ResourceAmount const& a)
+{
+    return a.resource == nullptr || a.amount == 0.0f;
+}
+
+}  // namespace
+
+UnitTask::UnitTask(std::string const& key, Unit* unit_, float weight_)
+    : TypeFactory<std::string, UnitTask>(key), weight(weight_), unit(unit_)
+{
+}
+
+UnitTask* UnitTask::load(DataChunk* chunk, Unit* unit, std::map<unsigned short, MapObject*> const& mapping,
+                         bool* failed)
+{
+    if (failed) {
+        *failed = false;
+    }
+    const std::string key = chunk->readString();
+    if (chunk->hasReadError()) {
+        if (failed) {
+            *failed = true;
+        }
+        return nullptr;
+    }
+    if (key.empty()) {
+        return nullptr;
+    }
+    UnitTask* task = create(key);
+    if (task) {
+        task->setUnit(unit);
+    }
+    if (!task || !task->deserialize(chunk, mapping) || chunk->hasReadError()) {
+        delete task;
+        if (failed) {
+            *failed = true;
+        }
+        return nullptr;
+    }
+    return task;
+}
+
+void UnitTask::onStarted()
+{
+    CCAssert(isEmpty(getUnit()->getCargo()), "getUnit()->getCargo().isEmpty()");
+    CCAssert(getUnit()->getTransaction() == nullptr, "getUnit()->getTransaction() == 0");
+}
+
+void UnitTask::onFinished()
+{
+    CCAssert(getUnit()->getTransaction() == nullptr, "getUnit()->getTransaction() == NULL");
+    CCAssert(isEmpty(getUnit()->getCargo()), "getUnit()->getCargo().isEmpty()");
+}
+
+void UnitTask::onCancelled()
+{
+    Unit* u = getUnit();
+    if (u->getTransaction()) {
+        eco::Broker::cancel(u->getTransaction());
+    }
+    u->setState(Unit_Idle);
+    CCAssert(u->getTransaction() == nullptr, "getUnit()->getTransaction() == 0");
+    u->setCargo(eco::ResourceAmount::empty);
+}
+
+void UnitTask::serialize(DataChunk* chunk, std::map<MapObject const*, unsigned short> const& mapping) const
+{
+    chunk->writeString(getTypeId());
+}
+
+}  // namespace map
+}  // namespace game

@@ -1,0 +1,61 @@
+#pragma once
+// One step of a unit's work, run by the unit until it reports that it is finished. Tasks
+// are made by key, owned by their unit and act only while it is idle.
+#include <map>
+#include <string>
+
+#include "game/type_registry.h"
+
+namespace game {
+class DataChunk;
+
+namespace map {
+
+class MapObject;
+class Unit;
+
+class UnitTask : public TypeFactory<std::string, UnitTask> {
+public:
+    // The key must be registered with registerType.
+    UnitTask(std::string const& key, Unit* unit, float weight);
+    ~UnitTask() override {}
+
+    // Reads a task record for the unit: its key, then its data. An empty key means no task
+    // (null, *failed false); a key no factory knows or unreadable data gives null with
+    // *failed true, so the caller can reject the file.
+    static UnitTask* load(DataChunk* chunk, Unit* unit, std::map<unsigned short, MapObject*> const& mapping,
+                          bool* failed = nullptr);
+
+    Unit* getUnit() const { return unit; }
+    // Factory-made tasks get their unit after creation.
+    void setUnit(Unit* u) { unit = u; }
+    float getWeight() const { return weight; }
+    void setWeight(float w) { weight = w; }
+
+    // One step; true when finished.
+    virtual bool update(float dt) = 0;
+    // Unit::cancelTasks stops at the first task that answers false.
+    virtual bool isCancelable() const { return true; }
+    // The unit carries nothing and holds no transaction.
+    virtual void onStarted();
+    virtual void onFinished();
+    // Cancels the unit's transaction, makes it idle and empties its cargo.
+    virtual void onCancelled();
+    // The task must go because the object is being deleted.
+    virtual bool dependsOn(MapObject* object) { return false; }
+    // Writes the key, then the task's data.
+    virtual void serialize(DataChunk* chunk, std::map<MapObject const*, unsigned short> const& mapping) const;
+    // Reads the data after the key; false when it is unreadable.
+    virtual bool deserialize(DataChunk* chunk, std::map<unsigned short, MapObject*> const& mapping) { return true; }
+
+private:
+    float weight;
+    Unit* unit;
+};
+
+// Registers the model's own task types ("assign_to", "pick_up", "visit_building",
+// "visit_building_consume") unless they are registered already.
+void registerCoreUnitTasks();
+
+}  // namespace map
+}  // namespace game

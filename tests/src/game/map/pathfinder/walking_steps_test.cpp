@@ -1,0 +1,406 @@
+// The map's remembered walking steps against canWalk after every kind of map change, and
+// the finder against a plain A* (open list scanned for the least f) that asks canWalk itself.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "../streets/street_test_support.h"
+#include "game/map/pathfinder_callbacks.h"
+#include "pathfinder_reference.h"
+
+using namespace game::map;
+using namespace streettest;
+using maptest::TestBuilding;
+
+namespace {
+
+const PathFinderFlags kFlagCombinations[] = {0, PathFinder_Diagonal, PathFinder_UseStreets, kWalkingFlags};
+
+// What the step cache must hold for one step, straight from canWalk.
+float ruleStep(TileMap const& map, int x, int y, int d, PathFinderFlags flags)
+{
+    const int nx = x + kDirectionDx[d];
+    const int ny = y + kDirectionDy[d];
+    if (!map.isWithinMap(nx, ny)) {
+        return TileMap::kStepRefused;
+    }
+    if (map.getTile(x, y)->building || map.getTile(nx, ny)->building) {
+        return TileMap::kStepNotCached;
+    }
+    float cost = 0.0f;
+    if (map.canWalk(x, y, nx, ny, false, flags, &cost)) {
+        return cost;
+    }
+    return map.canWalk(x, y, nx, ny, true, flags, nullptr) ? TileMap::kStepOnlyIntoTarget : TileMap::kStepRefused;
+}
+
+class WalkingStepsTest : public StreetMapTest {
+protected:
+    WalkingStepsTest() { pathfinding::resetBudget(); }
+    ~WalkingStepsTest() override { pathfinding::resetBudget(); }
+
+    std::vector<float> snapshot()
+    {
+        std::vector<float> out;
+        for (PathFinderFlags flags : kFlagCombinations) {
+            for (int i = 0; i < map.getWidth() * map.getHeight(); ++i) {
+                float const* steps = map.getWalkingSteps(static_cast<size_t>(i), flags);
+                out.insert(out.end(), steps, steps + 8);
+            }
+        }
+        return out;
+    }
+    // Every remembered step equals the rule; answers how many.
+    int expectStepsFollowTheRule(std::string const& what)
+    {
+        int checked = 0;
+        for (PathFinderFlags flags : kFlagCombinations) {
+            for (int y = 0; y < map.getHeight(); ++y) {
+                for (int x = 0; x < map.getWidth(); ++x) {
+                    float const* steps = map.getWalkingSteps(static_cast<size_t>(x + y * map.getWidth()), flags);
+                    for (int d = 0; d < 8; ++d, ++checked) {
+                        const float expected = ruleStep(map, x, y, d, flags);
+                        if (steps[d] != expected) {
+                            ADD_FAILURE() << what << ": step " << d << " from " << x << "," << y << " flags "
+                                          << flags << " is " << steps[d] << ", canWalk says " << expected;
+                            return checked;
+                        }
+                    }
+                }
+            }
+        }
+        return checked;
+    }
+};
+
+struct MapChange {
+    const char* name;
+    std::function<void(WalkingStepsTest&, TileMap&)> prepare;
+    std::function<void(WalkingStepsTest&, TileMap&)> change;
+    // Whether some walking step must differ afterwards.
+    bool changesSteps;
+    std::function<void(TileMap&)> restore;
+};
+
+void PrintTo(MapChange const& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class WalkingStepsChangeTest : public WalkingStepsTest, public ::testing::WithParamInterface<MapChange> {
+public:
+    using WalkingStepsTest::makeClass;
+    using WalkingStepsTest::place;
+    using WalkingStepsTest::types;
+};
+
+TEST_P(WalkingStepsChangeTest, RememberedStepsFollowEveryChange)
+{
+    MapChange const& c = GetParam();
+    water(24, 18);
+    map.setTileHeight(16, 22, 0.5f);
+    if (c.prepare) {
+        c.prepare(*this, map);
+    }
+    const std::vector<float> before = snapshot();
+    expectStepsFollowTheRule(std::string(c.name) + ", before");
+    c.change(*this, map);
+    EXPECT_GT(expectStepsFollowTheRule(std::string(c.name) + ", after"), 0);
+    if (c.changesSteps) {
+        EXPECT_NE(before, snapshot()) << c.name << " changes no step: the case proves nothing";
+    }
+    if (c.restore) {
+        c.restore(map);
+    }
+    clearObjects();
+}
+
+TestBuilding* placeHut(WalkingStepsTest& t, int x, int y)
+{
+    maptest::TestBuildingClass& hut = static_cast<WalkingStepsChangeTest&>(t).makeClass("steps_hut", 1, 1, 0);
+    TestBuilding* b = static_cast<WalkingStepsChangeTest&>(t).place(&hut, x, y);
+    EXPECT_NE(nullptr, b);
+    return b;
+}
+
+const MapChange kChanges[] = {
+    {"street built", nullptr,
+     [](WalkingStepsTest& t, TileMap& m) {
+         m.buildStreet(Path(Coordinate(20, 18), Coordinate(27, 18)),
+                       &static_cast<WalkingStepsChangeTest&>(t).types.stone);
+     },
+     true},
+    {"street removed",
+     [](WalkingStepsTest& t, TileMap& m) {
+         m.buildStreet(Path(Coordinate(20, 18), Coordinate(27, 18)),
+                       &static_cast<WalkingStepsChangeTest&>(t).types.dirt);
+     },
+     [](WalkingStepsTest&, TileMap& m) { m.removeStreet(23, 18); }, true},
+    {"building placed", nullptr, [](WalkingStepsTest& t, TileMap&) { placeHut(t, 20, 20); }, true},
+    {"building removed", [](WalkingStepsTest& t, TileMap&) { placeHut(t, 20, 20); },
+     [](WalkingStepsTest&, TileMap& m) {
+         MapObject* hut = m.getTile(20, 20)->building;
+         ASSERT_TRUE(m.remove(hut));
+         delete hut;
+     },
+     true},
+    {"tile ground changed", nullptr,
+     [](WalkingStepsTest& t, TileMap& m) {
+         m.setTileGround(19, 19, &static_cast<WalkingStepsChangeTest&>(t).types.water, 0);
+     },
+     true},
+    {"tile height changed", nullptr, [](WalkingStepsTest&, TileMap& m) { m.setTileHeight(21, 21, 0.5f); }, true},
+    {"node height set on the grid", nullptr,
+     [](WalkingStepsTest&, TileMap& m) { m.getGrid()->setHeight(18, 20, 1.0f); }, true},
+    {"node written through its pointer", nullptr,
+     [](WalkingStepsTest& t, TileMap& m) {
+         m.getGrid()->getMutableNode(22, 22)->ground = &static_cast<WalkingStepsChangeTest&>(t).types.earth;
+     },
+     true},
+    {"street written into a tile", nullptr,
+     [](WalkingStepsTest& t, TileMap& m) {
+         m.getMutableTile(24, 18)->street = &static_cast<WalkingStepsChangeTest&>(t).types.stone;
+         m.getMutableTile(23, 18)->street = &static_cast<WalkingStepsChangeTest&>(t).types.stone;
+         m.updateStreetConnections(false);
+     },
+     true},
+    // Locks count in street building only, which is never remembered.
+    {"lock changed", nullptr,
+     [](WalkingStepsTest&, TileMap& m) {
+         m.getMutableTile(20, 21)->lock.allow_streets = false;
+         m.getMutableTile(20, 21)->lock.allow_buildings = false;
+     },
+     false, [](TileMap& m) { m.getMutableTile(20, 21)->lock.reset(); }},
+    {"map initialised again", nullptr,
+     [](WalkingStepsTest& t, TileMap& m) {
+         m.init(30, 30);
+         m.setTileGrounds(0, 0, 30, 30, &static_cast<WalkingStepsChangeTest&>(t).types.grass, 0);
+     },
+     false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Changes, WalkingStepsChangeTest, ::testing::ValuesIn(kChanges),
+                         [](::testing::TestParamInfo<MapChange> const& info) {
+                             std::string name = info.param.name;
+                             for (char& ch : name) {
+                                 ch = (ch == ' ') ? '_' : ch;
+                             }
+                             return name;
+                         });
+
+// A search after a change walks around what the change put in the way.
+TEST_F(WalkingStepsTest, SearchSeesAChangeMadeAfterAnEarlierSearch)
+{
+    const PathFinderFlags flags = kWalkingFlags | PathFinder_NoCacheLookup | PathFinder_NoCacheStore;
+    FindPathTo first(24, 20, flags);
+    Path path;
+    ASSERT_EQ(PathFinderResult_Found, pathfinding::findPath(&map, 16, 20, first, &path));
+    EXPECT_EQ(9, path.getLength()) << "straight along the row";
+    for (int y = 17; y <= 23; ++y) {
+        water(20, y);
+    }
+    FindPathTo second(24, 20, flags | PathFinder_NoLimitation);
+    ASSERT_EQ(PathFinderResult_Found, pathfinding::findPath(&map, 16, 20, second, &path));
+    for (PathNode const& n : path.getNodes()) {
+        const Coordinate c = n.getCoordinate();
+        EXPECT_FALSE(c.x == 20 && c.y >= 17 && c.y <= 23) << "crossed the new water at " << c.y;
+    }
+}
+
+// ---- The finder against a plain search ----
+
+struct PlainResult {
+    PathFinderResult result = PathFinderResult_NotFound;
+    std::vector<Coordinate> path;
+    Tile const* target = nullptr;
+    int expanded = 0;
+};
+
+// The search as the rules read: an open list scanned for the least f (the earliest on ties),
+// canWalk asked for every step, the penalties added in their order.
+PlainResult plainSearch(TileMap const& map, Coordinate start, FindPathTo& cb)
+{
+    struct Node {
+        int x, y, parent, direction;
+        float g, h, f;
+        bool open;
+    };
+    const FindPathTo::Candidate target(map.getTile(cb.x, cb.y), cb.x, cb.y, 1, 1);
+    const PathFinderFlags flags = cb.flags;
+    std::vector<float> bestF(static_cast<size_t>(map.getWidth() * map.getHeight()), 0.0f);
+    std::vector<Node> nodes;
+    const float h0 = cb.estimateCostsTo(target, start);
+    nodes.push_back(Node{start.x, start.y, -1, Direction_None, 0.0f, h0, h0, true});
+    bestF[static_cast<size_t>(start.x + start.y * map.getWidth())] = h0;
+    PlainResult out;
+    int found = -1;
+    int nearest = -1;
+    for (int iteration = 1; iteration <= cb.maxIterations; ++iteration) {
+        int best = -1;
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            if (nodes[i].open && (best < 0 || nodes[i].f < nodes[static_cast<size_t>(best)].f)) {
+                best = static_cast<int>(i);
+            }
+        }
+        if (best < 0) {
+            break;
+        }
+        nodes[static_cast<size_t>(best)].open = false;
+        ++out.expanded;
+        const Node node = nodes[static_cast<size_t>(best)];
+        if (nearest < 0 || node.h < nodes[static_cast<size_t>(nearest)].h ||
+            (node.h == nodes[static_cast<size_t>(nearest)].h && best < nearest)) {
+            nearest = best;
+        }
+        if (target.contains(node.x, node.y)) {
+            found = best;
+            break;
+        }
+        Building const* here = map.getTile(node.x, node.y)->building;
+        for (int dx = -1; dx <= 1; ++dx) {
+            for (int dy = -1; dy <= 1; ++dy) {
+                const int nx = node.x + dx;
+                const int ny = node.y + dy;
+                if ((dx == 0 && dy == 0) || (dx != 0 && dy != 0 && !(flags & PathFinder_Diagonal)) ||
+                    !map.isWithinMap(nx, ny)) {
+                    continue;
+                }
+                Tile const* next = map.getTile(nx, ny);
+                float cost = 0.0f;
+                if (!map.canWalk(node.x, node.y, nx, ny, cb.matchTile(next, nullptr), flags, &cost)) {
+                    continue;
+                }
+                Building const* other = next->building;
+                if (here && !here->isPassable(flags)) {
+                    if (!other && !here->canPass(node.x, node.y, nx, ny)) {
+                        cost += 20.0f;
+                    }
+                    if (other && !other->isPassable(flags)) {
+                        cost += 50.0f;
+                    }
+                } else if (other && !other->isPassable(flags) && !other->canPass(nx, ny, node.x, node.y)) {
+                    cost += 20.0f;
+                }
+                const int d = directionFromOffset(dx, dy);
+                Tile const* tile = map.getTile(node.x, node.y);
+                if ((flags & PathFinder_UseStreets) && tile->street && !tile->hasStreetConnectionTo(Direction(d))) {
+                    cost += 5.0f;
+                }
+                if (d != node.direction) {
+                    cost += 0.01f;
+                }
+                const float g = node.g + cost;
+                const float h = cb.estimateCostsTo(target, Coordinate(nx, ny));
+                const float f = g + h;
+                float& known = bestF[static_cast<size_t>(nx + ny * map.getWidth())];
+                if (known == 0.0f || f < known) {
+                    known = f;
+                    nodes.push_back(Node{nx, ny, best, d, g, h, f, true});
+                }
+            }
+        }
+    }
+    const int end = found >= 0 ? found : nearest;
+    if (end < 0 || (found < 0 && nodes[static_cast<size_t>(end)].x == start.x &&
+                    nodes[static_cast<size_t>(end)].y == start.y)) {
+        return out;
+    }
+    for (int i = end; i >= 0; i = nodes[static_cast<size_t>(i)].parent) {
+        out.path.insert(out.path.begin(), Coordinate(nodes[static_cast<size_t>(i)].x, nodes[static_cast<size_t>(i)].y));
+    }
+    if (found < 0 && out.path.size() > 10) {
+        out.path.resize(out.path.size() - out.path.size() / 4);
+    }
+    out.result = found >= 0 ? PathFinderResult_Found : PathFinderResult_Partial;
+    out.target = target.target;
+    return out;
+}
+
+struct Plain {
+    const char* name;
+    bool octile;
+    PathFinderFlags flags;
+    int maxIterations;
+};
+
+void PrintTo(Plain const& p, std::ostream* out)
+{
+    *out << p.name;
+}
+
+class PlainSearchTest : public ::testing::TestWithParam<Plain> {
+protected:
+    PlainSearchTest() { pathfinding::resetBudget(); }
+    ~PlainSearchTest() override
+    {
+        const std::vector<MapObject*> objects = map.getObjects();
+        for (MapObject* object : objects) {
+            map.enqueueForDeletion(object);
+        }
+        map.updateFrame(0.0f);
+        pathfinding::resetBudget();
+    }
+
+    maptest::TestTypes types;
+    maptest::TestBuildingClass hut{"plain_hut", 2, 2, 0, false, true};
+    maptest::TestBuildingClass yard{"plain_yard", 3, 1, Building_Walkable, false, true};
+    TileMap map;
+};
+
+TEST_P(PlainSearchTest, SameResultPathAndExpansions)
+{
+    Plain const& p = GetParam();
+    pathref::generateMap(map, types, 48, 5u);
+    // Buildings that block (with penalties for leaving and entering them) and one to walk through.
+    for (Coordinate const& c : {Coordinate(20, 20), Coordinate(27, 17), Coordinate(15, 26), Coordinate(24, 29)}) {
+        TestBuilding* b = new TestBuilding(&hut);
+        if (!map.add(c.x, c.y, b)) {
+            delete b;
+        }
+    }
+    TestBuilding* walkable = new TestBuilding(&yard);
+    if (!map.add(22, 24, walkable)) {
+        delete walkable;
+    }
+    int partial = 0;
+    for (auto const& q : pathref::randomQueries(map, 40, 11u)) {
+        std::unique_ptr<FindPathTo> cb(p.octile ? new pathref::OctileFindPathTo(q.second.x, q.second.y)
+                                                : new FindPathTo(q.second.x, q.second.y, 0));
+        cb->flags = p.flags;
+        cb->maxIterations = p.maxIterations;
+        const PlainResult expected = plainSearch(map, q.first, *cb);
+        Path path;
+        const PathFinderResult result = pathfinding::findPath(&map, q.first.x, q.first.y, *cb, &path);
+        const std::string query = std::to_string(q.first.x) + "," + std::to_string(q.first.y) + " -> " +
+                                  std::to_string(q.second.x) + "," + std::to_string(q.second.y);
+        ASSERT_EQ(expected.result, result) << query;
+        EXPECT_EQ(expected.expanded, pathfinding::lastSearchStats().expanded) << query;
+        std::vector<Coordinate> tiles;
+        for (PathNode const& n : path.getNodes()) {
+            tiles.push_back(n.getCoordinate());
+        }
+        EXPECT_EQ(expected.path, tiles) << query;
+        if (result != PathFinderResult_NotFound) {
+            EXPECT_EQ(expected.target, cb->result) << query;
+        }
+        partial += result == PathFinderResult_Partial;
+    }
+    if (p.maxIterations < 1000) {
+        EXPECT_GT(partial, 0) << "no search ran out of iterations";
+    }
+}
+
+const PathFinderFlags kPlainFlags = PathFinder_NoCacheLookup | PathFinder_NoCacheStore | PathFinder_NoLimitation;
+
+INSTANTIATE_TEST_SUITE_P(Searches, PlainSearchTest,
+                         ::testing::Values(Plain{"octile_walking", true, kWalkingFlags | kPlainFlags, 5000},
+                                           Plain{"manhattan_walking", false, kWalkingFlags | kPlainFlags, 5000},
+                                           Plain{"manhattan_limited", false, kWalkingFlags | kPlainFlags, 150},
+                                           Plain{"no_streets", false, PathFinder_Diagonal | kPlainFlags, 5000},
+                                           Plain{"edges_only", true, PathFinder_UseStreets | kPlainFlags, 5000}),
+                         [](::testing::TestParamInfo<Plain> const& info) { return std::string(info.param.name); });
+
+}  // namespace

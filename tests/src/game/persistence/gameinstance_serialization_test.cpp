@@ -1,0 +1,301 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/eco/economy.h"
+#include "game/eco/merchant.h"
+#include "game/gameinstance.h"
+#include "game/savegames/datachunk.h"
+#include "game/savegames/savegame.h"
+#include "savegame_test_support.h"
+
+namespace {
+
+using game::DataChunk;
+using game::GameInstance;
+using game::SaveGame;
+
+// A slot savegame whose "data" tree is built by the test; the map is a small one.
+class DataFixture : public ::testing::Test {
+protected:
+    DataChunk* root(int id = game::SaveGameData_Root)
+    {
+        return new DataChunk(game::DataChunkType_Container, static_cast<uint16_t>(id), 0);
+    }
+
+    DataChunk* properties(std::string const& text)
+    {
+        DataChunk* c = new DataChunk(game::DataChunkType_Data, game::SaveGameData_Properties, 0);
+        c->writeBytes(text.data(), text.size());
+        return c;
+    }
+
+    // Writes the place's files: a map of width 8 and the given data tree.
+    std::unique_ptr<SaveGame> place(DataChunk* data, std::string const& town = "Testburg")
+    {
+        std::unique_ptr<GameInstance> g = savetest::makeGame(town, 8);
+        std::unique_ptr<SaveGame> s(SaveGame::create(g.get()));
+        g.reset();
+        s->setContentData(data);
+        s->setSlot(game::SaveGameType_Slot, 0);
+        EXPECT_TRUE(s->save());
+        std::unique_ptr<SaveGame> listed = savetest::listed(game::SaveGameType_Slot, 0);
+        EXPECT_TRUE(listed);
+        return listed;
+    }
+
+    savetest::World world;
+};
+
+std::vector<int> childIds(DataChunk const& c)
+{
+    std::vector<int> ids;
+    for (DataChunk* child : c) ids.push_back(child->getId());
+    return ids;
+}
+
+TEST_F(DataFixture, DataRootHoldsItsChildrenInOrder)
+{
+    std::unique_ptr<GameInstance> g = savetest::makeGame("Order", 8);
+    std::unique_ptr<DataChunk> data(g->serializeContent());
+    EXPECT_EQ(game::SaveGameData_Root, data->getId());
+    EXPECT_EQ(game::DataChunkType_Container, data->getType());
+    EXPECT_EQ(0, data->getVersion());
+    EXPECT_TRUE(data->isCompressed());
+    EXPECT_EQ((std::vector<int>{200, 7, 10, 13, 3, 11}), childIds(*data));
+}
+
+TEST_F(DataFixture, RoundTripOfTheGameState)
+{
+    {
+        std::unique_ptr<GameInstance> g = savetest::makeGame("Harbour", 20, 321.0f);
+        game::eco::Merchant merchant(g.get());
+        merchant.setState(game::eco::MerchantState_Available, 77.0f);
+        g->setSeason(&world.winter);
+        g->setSeasonCountdown(123.0f);
+        g->setFastForward(12.5f);
+        g->setModifier("mod_effort", 80);
+        g->unlockKey("building_bakery");
+        g->unlockKey("merchant-available");
+        g->setKeyAllowed("building_church", false);
+        g->getEconomy().setTaxRate(0.4f);
+        g->getQuestHandler().addFinishedQuestId("q_intro");
+        g->getProperties().put("camera.zoom", 1.25f);
+        ASSERT_TRUE(savetest::saveTo(*g, game::SaveGameType_Slot, 3));
+    }
+    std::unique_ptr<SaveGame> s = savetest::listed(game::SaveGameType_Slot, 3);
+    ASSERT_TRUE(s);
+    std::unique_ptr<GameInstance> g(GameInstance::loadGame(s.get()));
+    ASSERT_TRUE(g);
+    game::eco::Merchant merchant(g.get());
+    ASSERT_TRUE(g->loadContent(s.get()));
+
+    EXPECT_EQ("Harbour", g->getTownName());
+    EXPECT_EQ(3, g->getSaveGameSlot());
+    EXPECT_EQ(20, g->getTileMap()->getWidth());
+    EXPECT_EQ(&world.winter, g->getSeason());
+    EXPECT_FLOAT_EQ(123.0f, g->getSeasonCountdown());
+    EXPECT_EQ(&world.winterTheme, g->getTheme());
+    EXPECT_FLOAT_EQ(12.5f, g->getFastForward());
+    EXPECT_FLOAT_EQ(0.8f, g->modEffort);
+    EXPECT_EQ((std::set<std::string>{"building_bakery", "merchant-available"}), g->getUnlockedKeys());
+    EXPECT_TRUE(g->isKeyDisallowed("building_church"));
+    EXPECT_FLOAT_EQ(0.4f, g->getEconomy().getTaxRate());
+    EXPECT_TRUE(g->getQuestHandler().isQuestFinished("q_intro"));
+    EXPECT_FLOAT_EQ(1.25f, g->getProperties().get("camera.zoom", 0.0f));
+    EXPECT_FLOAT_EQ(321.0f, g->getGlobalStock().getGlobalStockFor(world.coins.get())->getAmount());
+    EXPECT_EQ(game::eco::MerchantState_Available, merchant.getState());
+    EXPECT_FLOAT_EQ(77.0f, merchant.getDuration());
+}
+
+// The first stage applies "mod_taxes" so the economy read in the second stage already
+// pays 1.5 times the saved rate.
+TEST_F(DataFixture, TwoStageLoadAppliesModifiersBeforeTheEconomy)
+{
+    DataChunk* economy;
+    {
+        std::unique_ptr<GameInstance> g = savetest::makeGame("Taxed", 8);
+        g->getEconomy().setTaxRate(0.2f);
+        economy = g->getEconomy().serialize();
+    }
+    DataChunk* data = root();
+    data->add(properties("mod_taxes = 150\n"));
+    data->add(economy);
+    std::unique_ptr<SaveGame> s = place(data);
+
+    std::unique_ptr<GameInstance> g(GameInstance::loadGame(s.get()));
+    ASSERT_TRUE(g);
+    EXPECT_FLOAT_EQ(1.5f, g->modTaxes);
+    ASSERT_TRUE(g->loadContent(s.get()));
+    EXPECT_FLOAT_EQ(0.2f, g->getEconomy().getTaxRate());
+    EXPECT_FLOAT_EQ(0.3f, g->getEconomy().getEffectiveTaxRate());
+}
+
+TEST_F(DataFixture, SettingsFromProperties)
+{
+    struct Case {
+        const char* text;
+        float fastForward;
+        game::Season const* season;
+        float countdown;
+    } cases[] = {
+        {"fastforward = 12.5\n", 12.5f, nullptr, 0.0f},
+        {"", 0.0f, nullptr, 0.0f},
+        {"season = summer\n", 0.0f, &world.summer, 900.0f},
+        {"season = summer\nseason.timeout = 42\n", 0.0f, &world.summer, 42.0f},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.text);
+        DataChunk* data = root();
+        data->add(properties(c.text));
+        std::unique_ptr<SaveGame> s = place(data);
+        std::unique_ptr<GameInstance> g(GameInstance::loadGame(s.get()));
+        ASSERT_TRUE(g);
+        EXPECT_FLOAT_EQ(c.fastForward, g->getFastForward());
+        EXPECT_EQ(c.season, g->getSeason());
+        EXPECT_FLOAT_EQ(c.countdown, g->getSeasonCountdown());
+        EXPECT_TRUE(g->loadContent(s.get()));
+    }
+}
+
+TEST_F(DataFixture, UnknownSeasonOrThemeFailsTheFirstStage)
+{
+    for (const char* text : {"season = monsoon\n", "theme = neon\n"}) {
+        SCOPED_TRACE(text);
+        DataChunk* data = root();
+        data->add(properties(text));
+        std::unique_ptr<SaveGame> s = place(data);
+        EXPECT_EQ(nullptr, GameInstance::loadGame(s.get()));
+        EXPECT_TRUE(s->isCorrupt());
+    }
+}
+
+TEST_F(DataFixture, OldGameDataChunk)
+{
+    DataChunk* old = new DataChunk(game::DataChunkType_Data, game::SaveGameData_OldGameData, 1);
+    old->writeString("T_TOWN_OLD");
+    old->write(int8_t(3));
+    old->writeString("taxrate");
+    old->write(int16_t(30));
+    old->writeString("coins");
+    old->write(int16_t(777));
+    old->writeString("unknown_thing");
+    old->write(int16_t(5));
+    old->write(int8_t(1));
+    old->writeString("camera.zoom");
+    old->writeString("2");
+    DataChunk* data = root(game::SaveGameData_OldRoot);
+    data->add(old);
+    std::unique_ptr<SaveGame> s = place(data, "Descriptor Name");
+
+    std::unique_ptr<GameInstance> g(GameInstance::loadGame(s.get()));
+    ASSERT_TRUE(g);
+    EXPECT_EQ("T_TOWN_OLD", g->getTownName());
+    EXPECT_FLOAT_EQ(0.3f, g->getEconomy().getTaxRate());
+    EXPECT_EQ("2", g->getProperties().get("camera.zoom", std::string()));
+    ASSERT_TRUE(g->loadContent(s.get()));
+    EXPECT_FLOAT_EQ(777.0f, g->getGlobalStock().getGlobalStockFor(world.coins.get())->getAmount());
+    EXPECT_FLOAT_EQ(0.0f, g->getFastForward());
+}
+
+TEST_F(DataFixture, OldModifiersChunk)
+{
+    DataChunk* mods = new DataChunk(game::DataChunkType_Data, game::SaveGameData_OldModifiers, 0);
+    mods->write(uint16_t(1));
+    mods->writeString("building_not_registered");
+    mods->write(2.0f);
+    const float values[13] = {0.5f, 0.25f, 0.75f, 1.0f, 1.25f, 1.5f, 1.75f, 2.0f, 2.25f, 2.5f, 2.75f, 3.0f, 4.0f};
+    for (float v : values) mods->write(v);
+    DataChunk* data = root();
+    data->add(mods);
+    std::unique_ptr<SaveGame> s = place(data);
+    std::unique_ptr<GameInstance> g = savetest::loadBoth(s.get());
+    ASSERT_TRUE(g);
+    EXPECT_FLOAT_EQ(0.5f, g->modEffort);
+    EXPECT_FLOAT_EQ(0.25f, g->modRest);
+    EXPECT_FLOAT_EQ(0.75f, g->modConsumptionRateHome);
+    EXPECT_FLOAT_EQ(2.75f, g->modConsumptionRateIdle);
+    EXPECT_FLOAT_EQ(3.0f, g->modConsumptionRateFood);
+    EXPECT_FLOAT_EQ(4.0f, g->modConsumptionRateWater);
+    EXPECT_EQ(400, g->getProperties().get("mod_consumption_rate_water", 0));
+    EXPECT_FALSE(g->getProperties().contains("mod_production_building_not_registered"));
+}
+
+TEST_F(DataFixture, EmptyUnlockKeysAndUnknownChunks)
+{
+    DataChunk* keys = new DataChunk(game::DataChunkType_Data, game::SaveGameData_UnlockKeys, 0);
+    keys->write(uint16_t(0));
+    keys->write(uint16_t(0));
+    DataChunk* data = root();
+    data->add(new DataChunk(game::DataChunkType_Data, 9999, 0));
+    data->add(keys);
+    DataChunk* nested = root(game::SaveGameData_OldRoot);
+    nested->add(new DataChunk(game::DataChunkType_Container, 9999, 3));
+    data->add(nested);
+    std::unique_ptr<SaveGame> s = place(data);
+    std::unique_ptr<GameInstance> g = savetest::loadBoth(s.get());
+    ASSERT_TRUE(g);
+    EXPECT_TRUE(g->getUnlockedKeys().empty());
+    EXPECT_TRUE(g->getAllowedKeys().empty());
+}
+
+// A chunk its owner rejects fails the load and names the chunk; the savegame is marked.
+TEST_F(DataFixture, RejectedChildFailsTheLoad)
+{
+    struct Case {
+        int id;
+        std::function<DataChunk*()> make;
+    } cases[] = {
+        {3, [] {
+             DataChunk* c = new DataChunk(game::DataChunkType_Data, game::SaveGameData_Resources, 0);
+             c->write(uint16_t(1));
+             c->write(uint8_t(99));  // no stock for this resource
+             c->write(5.0f);
+             return c;
+         }},
+        {10, [] { return new DataChunk(game::DataChunkType_Data, game::SaveGameData_Economy, 0); }},
+        {11,
+         [] {
+             DataChunk* c = new DataChunk(game::DataChunkType_Data, game::SaveGameData_UnlockKeys, 0);
+             c->write(uint16_t(3));
+             c->writeString("only_one");
+             return c;
+         }},
+        {12,
+         [] {
+             DataChunk* c = new DataChunk(game::DataChunkType_Data, game::SaveGameData_OldModifiers, 0);
+             c->write(uint16_t(0));
+             for (int i = 0; i < 13; ++i) c->write(i == 4 ? 1e30f : 1.0f);
+             return c;
+         }},
+        {7, [] { return new DataChunk(game::DataChunkType_Data, game::SaveGameData_QuestHandler, 0); }},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.id);
+        DataChunk* data = root();
+        data->add(properties("mod_effort = 90\n"));
+        data->add(c.make());
+        std::unique_ptr<SaveGame> s = place(data);
+        testsupport::LogCapture log;
+        std::unique_ptr<GameInstance> g(GameInstance::loadGame(s.get()));
+        ASSERT_TRUE(g);
+        EXPECT_FALSE(g->loadContent(s.get()));
+        EXPECT_TRUE(s->isCorrupt());
+        EXPECT_TRUE(log.contains("chunk " + std::to_string(c.id) + " ")) << c.id;
+    }
+}
+
+TEST_F(DataFixture, StoreSeasonTimeoutBeforeSaving)
+{
+    std::unique_ptr<GameInstance> g = savetest::makeGame("Clock", 8);
+    g->setSeason(&world.summer);
+    g->setSeasonCountdown(17.0f);
+    std::unique_ptr<SaveGame> s(SaveGame::create(g.get()));
+    EXPECT_FLOAT_EQ(17.0f, g->getProperties().get("season.timeout", 0.0f));
+    EXPECT_EQ("Clock", s->getTownName());
+    EXPECT_NE(nullptr, s->getTileMapData());
+}
+
+}  // namespace

@@ -1,0 +1,140 @@
+// Building records: the fields, foreign slots, the two reading steps and buildings that no
+// longer fit when they are placed again.
+#include <gtest/gtest.h>
+
+#include "persistence_test_support.h"
+
+namespace persisttest {
+namespace {
+
+class BuildingRecordTest : public Content, public ::testing::Test {
+};
+
+TEST_F(BuildingRecordTest, RecordHoldsTheFieldsInOrder)
+{
+    Building* b = place(store, 20, 21, southeast);
+    ASSERT_TRUE(b);
+    b->setObjectTypeId("store_2");
+    b->setState(BuildingState_Inactive);
+    b->setDurability(0.5f);
+    b->setCountdown(12.5f);
+    b->getResourceSlot(grain.get(), ResourceSlot_Output)->getStock()->setAmount(9.0f);
+    std::map<MapObject const*, unsigned short> mapping{{b, 0}};
+    std::unique_ptr<DataChunk> c(b->serialize(mapping));
+    ASSERT_TRUE(c);
+    EXPECT_EQ(game::SaveGameData_Objects_Building, c->getId());
+    EXPECT_EQ(0, c->getVersion());
+    EXPECT_EQ("store_2", c->readString());
+    EXPECT_EQ("store", c->readString());
+    EXPECT_EQ(2, c->readInt(1));
+    EXPECT_EQ(2, c->readInt(1));
+    EXPECT_EQ(20, c->readInt(2));
+    EXPECT_EQ(21, c->readInt(2));
+    EXPECT_EQ(southeast, c->readInt(1));
+    EXPECT_EQ(BuildingState_Inactive, c->readInt(1));
+    float f = 0;
+    c->read(&f);
+    EXPECT_FLOAT_EQ(0.5f, f);
+    c->read(&f);
+    EXPECT_FLOAT_EQ(12.5f, f);
+    EXPECT_EQ(0, c->readInt(1));  // no foreign slots
+    EXPECT_EQ(2, c->readInt(1));
+    EXPECT_EQ(wood->getId(), c->readInt(1));
+    EXPECT_EQ(ResourceSlot_Input, c->readInt(2));
+    c->read(&f);
+    EXPECT_EQ(grain->getId(), c->readInt(1));
+    EXPECT_EQ(ResourceSlot_Output, c->readInt(2));
+    c->read(&f);
+    EXPECT_FLOAT_EQ(9.0f, f);
+    EXPECT_EQ(0, c->readInt(1));  // no workers
+    EXPECT_EQ(0u, c->getReadRemaining());
+    EXPECT_FALSE(c->hasReadError());
+}
+
+TEST_F(BuildingRecordTest, ForeignSlotsComeBackWithTheirAmounts)
+{
+    Building* m = place(mine, 20, 20);
+    ASSERT_TRUE(m);
+    m->addResourceSlot(new ResourceSlot(m, &vein.getResourceSlotClasses()[1]), false);
+    m->getResourceSlots().back()->getStock()->setAmount(33.0f);
+    const std::string before = describe(map);
+    std::unique_ptr<DataChunk> tree = throughBytes(serializeMap(map));
+    TileMap* loaded = loadIntoNewGame(tree.get());
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(before, describe(loaded));
+    Building* back = loaded->getTile(20, 20)->building;
+    ASSERT_TRUE(back);
+    ASSERT_EQ(2u, back->getResourceSlots().size());
+    EXPECT_EQ(&vein.getResourceSlotClasses()[1], back->getResourceSlots()[1]->getClass());
+    EXPECT_FLOAT_EQ(33.0f, back->getResourceSlots()[1]->getStock()->getAmount());
+}
+
+TEST_F(BuildingRecordTest, SavedAmountsGoToTheFirstMatchingSlot)
+{
+    BuildingRecord r;
+    r.classId = r.typeId = "store";
+    // Both wood records match the input slot; the grain record with another type matches none.
+    r.slots = {{wood->getId(), ResourceSlot_Input, 4.0f},
+               {wood->getId(), ResourceSlot_Input | ResourceSlot_Output, 6.0f},
+               {grain->getId(), ResourceSlot_Input, 8.0f},
+               {0, 0, 1.0f}};
+    std::unique_ptr<DataChunk> tree(mapTree({buildingChunk(r)}));
+    TileMap* loaded = loadIntoNewGame(tree.get());
+    ASSERT_TRUE(loaded);
+    Building* b = loaded->getTile(20, 20)->building;
+    ASSERT_TRUE(b);
+    EXPECT_FLOAT_EQ(6.0f, b->getResourceSlot(wood.get(), ResourceSlot_Input)->getStock()->getAmount());
+    EXPECT_FLOAT_EQ(0.0f, b->getResourceSlot(grain.get(), ResourceSlot_Output)->getStock()->getAmount());
+}
+
+TEST_F(BuildingRecordTest, AmbientObjectRecordPlacesTheAmbientObject)
+{
+    BuildingRecord r;
+    r.typeId = "rock";
+    r.classId = "rock";
+    r.w = r.h = 1;
+    r.x = 18;
+    r.y = 19;
+    std::unique_ptr<DataChunk> tree(mapTree({buildingChunk(r)}));
+    TileMap* loaded = loadIntoNewGame(tree.get());
+    ASSERT_TRUE(loaded);
+    EXPECT_TRUE(loaded->getObjects().empty());
+    EXPECT_EQ(&rock, loaded->getTile(18, 19)->ambientObject);
+}
+
+TEST_F(BuildingRecordTest, DirectionTheClassNoLongerAllowsKeepsTheDefault)
+{
+    BuildingRecord r;
+    r.classId = r.typeId = "hut";
+    r.w = r.h = 1;
+    r.direction = southwest;
+    std::unique_ptr<DataChunk> tree(mapTree({buildingChunk(r)}));
+    testsupport::LogCapture log;
+    TileMap* loaded = loadIntoNewGame(tree.get());
+    ASSERT_TRUE(loaded);
+    ASSERT_TRUE(loaded->getTile(20, 20)->building);
+    EXPECT_EQ(northeast, loaded->getTile(20, 20)->building->getDirection());
+    EXPECT_TRUE(log.contains("cannot face"));
+}
+
+TEST_F(BuildingRecordTest, BuildingThatNoLongerFitsIsRemovedWithItsReferences)
+{
+    // Two records on the same tiles: the second is refused when placed again.
+    BuildingRecord a;
+    BuildingRecord b;
+    b.x = 21;
+    b.typeId = "store_b";
+    std::unique_ptr<DataChunk> tree(mapTree({buildingChunk(a), buildingChunk(b)}));
+    testsupport::LogCapture log;
+    TileMap* loaded = loadIntoNewGame(tree.get());
+    ASSERT_TRUE(loaded);
+    EXPECT_TRUE(log.contains("no longer fits"));
+    ASSERT_EQ(1u, loaded->getObjects().size());
+    EXPECT_EQ("store", loaded->getObjects()[0]->getObjectTypeId());
+    // The refused one waits for deletion; the frame end deletes it (ASan checks the rest).
+    loaded->updateFrame(0.0f);
+    EXPECT_EQ(1u, loaded->getObjects().size());
+}
+
+}  // namespace
+}  // namespace persisttest

@@ -1,0 +1,220 @@
+// The tile map, ambient object and old object bodies of the "map" tree.
+#include <gtest/gtest.h>
+
+#include "persistence_test_support.h"
+
+namespace persisttest {
+namespace {
+
+class TileMapFileTest : public Content, public ::testing::Test {
+};
+
+uint8_t byteAt(DataChunk* chunk, size_t offset)
+{
+    const std::string payload = chunk->getPayload();
+    return offset < payload.size() ? static_cast<uint8_t>(payload[offset]) : 0xEE;
+}
+
+TEST_F(TileMapFileTest, HeightsAreStoredInQuarterUnits)
+{
+    TileGrid* grid = map->getGrid();
+    grid->setHeight(0, 0, 1.37f);
+    grid->setHeight(1, 0, 63.75f);
+    grid->setHeight(2, 0, 0.125f);  // half a quarter rounds up
+    std::unique_ptr<DataChunk> chunk(serializeTileMap(map));
+    EXPECT_EQ(game::SaveGameData_TileMap, chunk->getId());
+    EXPECT_EQ(1, chunk->getVersion());
+    EXPECT_TRUE(chunk->isCompressed());
+    // width, height, then 3 bytes per node: ground key, subtype, height.
+    EXPECT_EQ('g', byteAt(chunk.get(), 8));
+    EXPECT_EQ(5, byteAt(chunk.get(), 8 + 2));
+    EXPECT_EQ(255, byteAt(chunk.get(), 8 + 3 + 2));
+    EXPECT_EQ(1, byteAt(chunk.get(), 8 + 6 + 2));
+    EXPECT_EQ(8u + 3u * 41u * 41u + 40u * 40u, chunk->getPayload().size());
+
+    TileMap loaded;
+    ASSERT_TRUE(loadFrom(&loaded, chunk.get()));
+    EXPECT_FLOAT_EQ(1.25f, loaded.getConstGrid()->getNode(0, 0)->height);
+    EXPECT_FLOAT_EQ(63.75f, loaded.getConstGrid()->getNode(1, 0)->height);
+    EXPECT_FLOAT_EQ(0.25f, loaded.getConstGrid()->getNode(2, 0)->height);
+    EXPECT_EQ(&grass, loaded.getConstGrid()->getNode(40, 40)->ground);
+}
+
+TEST_F(TileMapFileTest, StreetsAreOneKeyPerTile)
+{
+    map->getMutableTile(20, 20)->street = &road;
+    map->getMutableTile(21, 20)->street = &road;
+    map->getMutableTile(39, 39)->street = &path;
+    std::unique_ptr<DataChunk> chunk(serializeTileMap(map));
+    const size_t streets = 8 + 3 * 41 * 41;
+    EXPECT_EQ('r', byteAt(chunk.get(), streets + 20 + 20 * 40));
+    EXPECT_EQ('p', byteAt(chunk.get(), streets + 39 + 39 * 40));
+    EXPECT_EQ(0, byteAt(chunk.get(), streets));
+
+    TileMap loaded;
+    ASSERT_TRUE(loadTileMap_02(&loaded, chunk.get()));
+    EXPECT_EQ(&road, loaded.getTile(20, 20)->street);
+    EXPECT_EQ(&path, loaded.getTile(39, 39)->street);
+    EXPECT_EQ(nullptr, loaded.getTile(0, 0)->street);
+    // Connections are worked out again after reading.
+    EXPECT_NE(0, loaded.getTile(20, 20)->streetConnections);
+}
+
+TEST_F(TileMapFileTest, UnknownStreetKeyLeavesTileWithoutStreet)
+{
+    DataChunk chunk(DataChunkType_Data, game::SaveGameData_TileMap, 1);
+    chunk.write(int32_t(2));
+    chunk.write(int32_t(1));
+    for (int i = 0; i < 6; ++i) {
+        chunk.write(uint8_t('g'));
+        chunk.write(uint8_t(3));
+        chunk.write(uint8_t(8));
+    }
+    chunk.write(uint8_t('?'));
+    chunk.write(uint8_t('p'));
+    TileMap loaded;
+    ASSERT_TRUE(loadTileMap_02(&loaded, &chunk));
+    EXPECT_EQ(nullptr, loaded.getTile(0, 0)->street);
+    EXPECT_EQ(&path, loaded.getTile(1, 0)->street);
+    EXPECT_EQ(3, loaded.getConstGrid()->getNode(2, 1)->subtype);
+    EXPECT_FLOAT_EQ(2.0f, loaded.getConstGrid()->getNode(2, 1)->height);
+}
+
+TEST_F(TileMapFileTest, VersionZeroStreetsAreABitSet)
+{
+    // 8 x 5 = 40 tiles: two words; tile 0 is bit 0 of the first, tile 33 bit 1 of the second.
+    DataChunk chunk(DataChunkType_Data, game::SaveGameData_TileMap, 0);
+    chunk.write(int32_t(8));
+    chunk.write(int32_t(5));
+    for (int i = 0; i < 9 * 6; ++i) {
+        chunk.write(uint8_t('g'));
+        chunk.write(uint8_t(0));
+        chunk.write(uint8_t(0));
+    }
+    chunk.write(uint32_t(1));
+    chunk.write(uint32_t(2));
+    TileMap loaded;
+    ASSERT_TRUE(loadFrom(&loaded, &chunk));
+    StreetType const* first = StreetType::getInstances().front();
+    for (int i = 0; i < 40; ++i) {
+        Tile const* t = loaded.getTile(i % 8, i / 8);
+        EXPECT_EQ(i == 0 || i == 33 ? first : nullptr, t->street) << "tile " << i;
+    }
+}
+
+TEST_F(TileMapFileTest, AmbientObjectsAreListedColumnByColumn)
+{
+    map->getMutableTile(21, 19)->ambientObject = &rock;
+    map->getMutableTile(20, 22)->ambientObject = &bush;
+    map->getMutableTile(20, 18)->ambientObject = &rock;
+    std::unique_ptr<DataChunk> chunk(serializeAmbientObjects(map));
+    EXPECT_EQ(game::SaveGameData_AmbientObjects, chunk->getId());
+    uint32_t n = 0;
+    chunk->read(&n);
+    ASSERT_EQ(3u, n);
+    std::vector<std::string> order;
+    for (uint32_t i = 0; i < n; ++i) {
+        uint16_t x = 0, y = 0;
+        chunk->read(&x);
+        chunk->read(&y);
+        order.push_back(std::to_string(x) + "," + std::to_string(y) + " " + chunk->readString());
+    }
+    EXPECT_EQ((std::vector<std::string>{"20,18 rock", "20,22 bush", "21,19 rock"}), order);
+}
+
+TEST_F(TileMapFileTest, AmbientObjectOutsideThePlayAreaIsDropped)
+{
+    DataChunk* ambient = new DataChunk(DataChunkType_Data, game::SaveGameData_AmbientObjects, 0);
+    ambient->write(uint32_t(3));
+    auto entry = [&](int x, int y, std::string const& id) {
+        ambient->write(uint16_t(x));
+        ambient->write(uint16_t(y));
+        ambient->writeString(id);
+    };
+    entry(20, 20, "rock");   // centre
+    entry(1, 1, "bush");     // on the map, outside the play area
+    entry(900, 20, "rock");  // beyond the map
+    std::unique_ptr<DataChunk> tree(container(game::SaveGameData_Root, {grassTiles(40, 40), ambient}));
+    TileMap* loaded = loadIntoNewGame(tree.get());
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(&rock, loaded->getTile(20, 20)->ambientObject);
+    EXPECT_EQ(nullptr, loaded->getTile(1, 1)->ambientObject);
+    int count = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x) count += loaded->getTile(x, y)->ambientObject ? 1 : 0;
+    EXPECT_EQ(1, count);
+}
+
+TEST_F(TileMapFileTest, OldObjectDataPlacesAmbientObjectsAndBuildings)
+{
+    DataChunk* old = new DataChunk(DataChunkType_Data, game::SaveGameData_OldTileMapData, 3);
+    old->write(uint32_t(4));
+    auto entry = [&](int x, int y, std::string const& id, int percent,
+                     std::vector<std::pair<std::string, int>> stocks) {
+        old->write(uint16_t(x));
+        old->write(uint16_t(y));
+        old->writeString(id);
+        old->write(uint16_t(0xBEEF));
+        old->write(uint8_t(percent));
+        old->write(int8_t(stocks.size()));
+        for (auto const& s : stocks) {
+            old->writeString(s.first);
+            old->write(int16_t(s.second));
+        }
+    };
+    entry(18, 20, "rock", 100, {});
+    entry(20, 20, "store", 40, {{"grain", 12}, {"wood", 7}, {"gold", 3}});
+    entry(22, 20, "statue", 100, {{"wood", 1}});  // names nothing: skipped
+    entry(0, 0, "store", 100, {});                // refused: outside the play area
+    store.setDecayRate(0.01f);
+    std::unique_ptr<DataChunk> tree(container(game::SaveGameData_OldRoot, {grassTiles(40, 40), old}));
+    TileMap* loaded = loadIntoNewGame(tree.get());
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(&rock, loaded->getTile(18, 20)->ambientObject);
+    ASSERT_EQ(1u, loaded->getObjects().size());
+    Building* b = loaded->getTile(20, 20)->building;
+    ASSERT_TRUE(b);
+    EXPECT_EQ(&store, b->getClass());
+    EXPECT_NEAR(0.4f, b->getDurability(), 1e-6);
+    EXPECT_FLOAT_EQ(12.0f, b->getResourceSlot(grain.get(), ResourceSlot_Output)->getStock()->getAmount());
+    EXPECT_FLOAT_EQ(7.0f, b->getResourceSlot(wood.get(), ResourceSlot_Input)->getStock()->getAmount());
+}
+
+TEST_F(TileMapFileTest, InstalledSerializerWritesAndReadsTheFullTree)
+{
+    installTileMapSerializer();
+    map->getGrid()->setHeight(20, 20, 2.5f);
+    map->getMutableTile(10, 20)->street = &path;
+    map->getMutableTile(21, 21)->ambientObject = &bush;
+    ASSERT_TRUE(place(store, 20, 22, southwest));
+    std::unique_ptr<DataChunk> tree(game::mapSerializer().write(*map));
+    ASSERT_TRUE(tree);
+    EXPECT_EQ(game::SaveGameData_Root, tree->getId());
+    EXPECT_TRUE(tree->isCompressed());
+    ASSERT_EQ(3u, tree->getChildCount());
+    std::vector<int> ids;
+    for (DataChunk* c : *tree) ids.push_back(c->getId());
+    EXPECT_EQ((std::vector<int>{1, 14, 4}), ids);
+    EXPECT_FALSE(tree->findChild(game::SaveGameData_Objects)->isCompressed());
+
+    const std::string before = describe(map);
+    std::unique_ptr<DataChunk> back = throughBytes(tree.release());
+    emptyGame();
+    ASSERT_TRUE(game::mapSerializer().read(*back, *game));
+    ASSERT_TRUE(game->getTileMap());
+    EXPECT_EQ(game.get(), game->getTileMap()->getGame());
+    EXPECT_EQ(before, describe(game->getTileMap()));
+}
+
+TEST_F(TileMapFileTest, TreeWithoutReadableTileMapIsRefused)
+{
+    // The size-only stand-in's chunk is of a version the full reader skips.
+    std::unique_ptr<DataChunk> sizeOnly(game::MapSizeSerializer().write(*map));
+    emptyGame();
+    testsupport::LogCapture log;
+    EXPECT_EQ(nullptr, loadMap(game.get(), sizeOnly.get()));
+    EXPECT_TRUE(log.contains("no readable tile map"));
+}
+
+}  // namespace
+}  // namespace persisttest

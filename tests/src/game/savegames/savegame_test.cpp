@@ -1,0 +1,285 @@
+#include "game/savegames/savegame.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/savegames/datachunk.h"
+#include "savegame_test_support.h"
+
+namespace {
+
+using game::SaveGame;
+using game::SaveGameType_Autosave;
+using game::SaveGameType_Slot;
+
+bool exists(std::string const& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+std::string descriptorTown(std::string const& path)
+{
+    std::unique_ptr<game::DataChunk> root(game::DataChunk::fromFile(path));
+    return root ? root->readString() : std::string("<unreadable>");
+}
+
+void flipByte(std::string const& path, size_t offsetFromEnd)
+{
+    std::string bytes = testsupport::readFile(path);
+    ASSERT_GT(bytes.size(), offsetFromEnd);
+    bytes[bytes.size() - 1 - offsetFromEnd] ^= 0x5A;
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+class SaveGameTest : public ::testing::Test {
+protected:
+    void save(std::string const& town, int type, int slot, int width = 8, std::string const& thumb = "")
+    {
+        std::unique_ptr<game::GameInstance> g = savetest::makeGame(town, width);
+        ASSERT_TRUE(savetest::saveTo(*g, type, slot, thumb));
+    }
+
+    std::vector<std::string> listedTowns(unsigned mask, bool includeCorrupt = false)
+    {
+        std::vector<std::string> towns;
+        for (SaveGame* s : SaveGame::getAvailableSaveGames(mask, includeCorrupt)) {
+            towns.push_back(std::to_string(s->getType()) + ":" + std::to_string(s->getSlot()) + ":" +
+                            s->getTownName() + (s->isUsingBackup() ? ":bak" : "") +
+                            (s->isCorrupt() ? ":corrupt" : ""));
+            delete s;
+        }
+        return towns;
+    }
+
+    savetest::World world;
+};
+
+TEST_F(SaveGameTest, PlacesAndFileNames)
+{
+    struct Case {
+        int type;
+        int slot;
+        const char* folder;
+    } cases[] = {{SaveGameType_Slot, 0, "save00"}, {SaveGameType_Slot, 3, "save03"},
+                 {SaveGameType_Slot, 11, "save11"}, {SaveGameType_Autosave, 0, "autosave00"}};
+    for (Case const& c : cases) {
+        SaveGame s;
+        s.setSlot(c.type, c.slot);
+        const std::string folder = world.dir.path() + "/savegames/" + c.folder + "/";
+        EXPECT_EQ(folder, s.getStoragePath());
+        EXPECT_EQ(folder + "save", s.getFilenameOfDescriptor());
+        EXPECT_EQ(folder + "map", s.getFilenameOfTileMap());
+        EXPECT_EQ(folder + "data", s.getFilenameOfContent());
+        EXPECT_EQ(folder + "thumbnail.jpg", s.getFilenameOfThumbnail());
+        s.setUsingBackup(true);
+        EXPECT_EQ(folder + "data.bak", s.getFilenameOfContent());
+    }
+    EXPECT_EQ(1, SaveGame::getSlotCount(SaveGameType_Autosave));
+    EXPECT_EQ(12, SaveGame::getSlotCount(SaveGameType_Slot));
+    EXPECT_EQ(0, SaveGame::getSlotCount(game::SaveGameType_Scenario));
+    // A writable folder without the trailing slash gives the same root.
+    cocos2d::CCFileUtils::setWriteablePath(world.dir.path());
+    EXPECT_EQ(world.dir.path() + "/savegames/", SaveGame::getStorageRoot());
+}
+
+TEST_F(SaveGameTest, SavedGameIsListedWithNameAndTime)
+{
+    save("Ashford", SaveGameType_Slot, 2);
+    std::unique_ptr<SaveGame> s = savetest::listed(SaveGameType_Slot, 2);
+    ASSERT_TRUE(s);
+    EXPECT_EQ("Ashford", s->getTownName());
+    EXPECT_EQ(1700000000u, s->getTime());
+    EXPECT_FALSE(s->isUsingBackup());
+    for (const char* f : {"save", "map", "data"}) {
+        EXPECT_TRUE(game::DataChunk::isChunkFile(world.savePath("save02", f))) << f;
+        EXPECT_FALSE(exists(world.savePath("save02", std::string(f) + ".tmp"))) << f;
+    }
+}
+
+TEST_F(SaveGameTest, SecondSaveKeepsFirstInBackup)
+{
+    save("First", SaveGameType_Slot, 1, 8, "jpeg-one");
+    // Saving into a slot without a complete save makes no backup.
+    for (const char* f : {"save.bak", "map.bak", "data.bak", "thumbnail.jpg.bak"}) {
+        EXPECT_FALSE(exists(world.savePath("save01", f))) << f;
+    }
+    save("Second", SaveGameType_Slot, 1, 8, "jpeg-two");
+    EXPECT_EQ("Second", descriptorTown(world.savePath("save01", "save")));
+    EXPECT_EQ("First", descriptorTown(world.savePath("save01", "save.bak")));
+    EXPECT_EQ("jpeg-one", testsupport::readFile(world.savePath("save01", "thumbnail.jpg.bak")));
+
+    SaveGame backup;
+    backup.setSlot(SaveGameType_Slot, 1);
+    backup.setUsingBackup(true);
+    backup.readDescription();
+    backup.checkFiles();
+    ASSERT_FALSE(backup.isCorrupt());
+    std::unique_ptr<game::GameInstance> g = savetest::loadBoth(&backup);
+    ASSERT_TRUE(g);
+    EXPECT_EQ("First", g->getProperties().get("tag", std::string()));
+}
+
+TEST_F(SaveGameTest, AutosaveKeepsBackupToo)
+{
+    save("Early", SaveGameType_Autosave, 0);
+    save("Late", SaveGameType_Autosave, 0);
+    EXPECT_EQ("Early", descriptorTown(world.savePath("autosave00", "save.bak")));
+}
+
+TEST_F(SaveGameTest, SlotWithOnlyBackupIsListedFromBackup)
+{
+    save("Old", SaveGameType_Slot, 5);
+    save("New", SaveGameType_Slot, 5);
+    for (const char* f : {"save", "map", "data"}) {
+        ASSERT_EQ(0, ::unlink(world.savePath("save05", f).c_str()));
+    }
+    EXPECT_EQ(std::vector<std::string>{"2:5:Old:bak"}, listedTowns(3));
+    // A slot the listing shows is not offered as free.
+    for (int slot = 0; slot < 5; ++slot) {
+        save("Town" + std::to_string(slot), SaveGameType_Slot, slot);
+    }
+    EXPECT_EQ(6, SaveGame::findFreeSlot(SaveGameType_Slot));
+}
+
+TEST_F(SaveGameTest, FindFreeSlot)
+{
+    EXPECT_EQ(0, SaveGame::findFreeSlot(SaveGameType_Slot));
+    EXPECT_EQ(0, SaveGame::findFreeSlot(SaveGameType_Autosave));
+    for (int slot = 0; slot < 4; ++slot) {
+        save("Town" + std::to_string(slot), SaveGameType_Slot, slot);
+    }
+    EXPECT_EQ(4, SaveGame::findFreeSlot(SaveGameType_Slot));
+    for (int slot = 4; slot < 12; ++slot) {
+        save("Town" + std::to_string(slot), SaveGameType_Slot, slot);
+    }
+    EXPECT_EQ(-1, SaveGame::findFreeSlot(SaveGameType_Slot));
+    EXPECT_EQ(-1, SaveGame::findFreeSlot(game::SaveGameType_Scenario));
+}
+
+TEST_F(SaveGameTest, ListingOrderAndMask)
+{
+    save("Seven", SaveGameType_Slot, 7);
+    save("Zero", SaveGameType_Slot, 0);
+    save("Auto", SaveGameType_Autosave, 0);
+    EXPECT_EQ((std::vector<std::string>{"1:0:Auto", "2:0:Zero", "2:7:Seven"}), listedTowns(3));
+    EXPECT_EQ((std::vector<std::string>{"2:0:Zero", "2:7:Seven"}), listedTowns(2));
+    EXPECT_EQ((std::vector<std::string>{"1:0:Auto"}), listedTowns(1));
+    EXPECT_TRUE(listedTowns(0).empty());
+}
+
+// Damage in any of the three files, with and without a backup to fall back to.
+TEST_F(SaveGameTest, DamagedSaveFallsBackOrIsListedCorrupt)
+{
+    for (const char* file : {"save", "map", "data"}) {
+        SCOPED_TRACE(file);
+        save("Good", SaveGameType_Slot, 0);
+        save("Newer", SaveGameType_Slot, 0);
+        flipByte(world.savePath("save00", file), 2);
+        EXPECT_EQ(std::vector<std::string>{"2:0:Good:bak"}, listedTowns(2));
+
+        flipByte(world.savePath("save00", std::string(file) + ".bak"), 2);
+        EXPECT_TRUE(listedTowns(2).empty());
+        std::vector<std::string> all = listedTowns(2, true);
+        ASSERT_EQ(1u, all.size());
+        EXPECT_NE(std::string::npos, all[0].find(":corrupt"));
+        EXPECT_EQ(0, SaveGame::findFreeSlot(SaveGameType_Slot));
+
+        // Loading the damaged files fails cleanly and marks the savegame.
+        SaveGame s;
+        s.setSlot(SaveGameType_Slot, 0);
+        std::unique_ptr<game::GameInstance> g = savetest::loadBoth(&s);
+        if (std::string(file) != "save") {
+            EXPECT_FALSE(g);
+            EXPECT_TRUE(s.isCorrupt());
+        }
+        g.reset();
+        SaveGame cleanup;
+        cleanup.setSlot(SaveGameType_Slot, 0);
+        ASSERT_TRUE(cleanup.deleteFiles());
+    }
+}
+
+TEST_F(SaveGameTest, DescriptorWithoutFileChecksIsStillRead)
+{
+    save("Plain", SaveGameType_Slot, 3);
+    // A descriptor holding only the town name and the time, as older saves have it.
+    game::DataChunk descriptor(game::DataChunkType_Data, game::SaveGameData_Descriptor, 1);
+    descriptor.writeString("Plain");
+    descriptor.write(uint32_t(12345), 4);
+    ASSERT_TRUE(descriptor.toFile(world.savePath("save03", "save")));
+    std::unique_ptr<SaveGame> s = savetest::listed(SaveGameType_Slot, 3);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(12345u, s->getTime());
+    EXPECT_TRUE(savetest::loadBoth(s.get()));
+}
+
+TEST_F(SaveGameTest, ThumbnailAndDelete)
+{
+    save("Pic", SaveGameType_Slot, 4, 8, std::string("\xFF\xD8jpeg\0bytes", 12));
+    std::unique_ptr<SaveGame> s = savetest::listed(SaveGameType_Slot, 4);
+    ASSERT_TRUE(s);
+    unsigned char* data = nullptr;
+    unsigned long size = 0;
+    ASSERT_TRUE(s->loadThumbnail(&data, &size));
+    EXPECT_EQ(std::string("\xFF\xD8jpeg\0bytes", 12), std::string(reinterpret_cast<char*>(data), size));
+    delete[] data;
+    ASSERT_TRUE(s->writeThumbnail("replaced"));
+    ASSERT_TRUE(s->loadThumbnail(&data, &size));
+    EXPECT_EQ("replaced", std::string(reinterpret_cast<char*>(data), size));
+    delete[] data;
+
+    EXPECT_TRUE(s->deleteFiles());
+    EXPECT_FALSE(exists(world.dir.path() + "/savegames/save04"));
+    EXPECT_FALSE(s->loadThumbnail(&data, &size));
+    EXPECT_EQ(nullptr, data);
+    EXPECT_TRUE(listedTowns(3).empty());
+}
+
+TEST_F(SaveGameTest, LongTownNameIsRefusedWithoutTouchingThePreviousSave)
+{
+    save("Before", SaveGameType_Slot, 6);
+    std::unique_ptr<game::GameInstance> g = savetest::makeGame(std::string(0xFFFF, 'x'), 8);
+    std::unique_ptr<SaveGame> s(SaveGame::create(g.get()));
+    s->setSlot(SaveGameType_Slot, 6);
+    EXPECT_FALSE(s->save());
+    g.reset();
+    std::unique_ptr<SaveGame> kept = savetest::listed(SaveGameType_Slot, 6);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ("Before", kept->getTownName());
+}
+
+TEST_F(SaveGameTest, UnwritableFolderFailsAndKeepsCorruptFlag)
+{
+    // A file where the folder should be: the folder cannot be made.
+    world.dir.write("savegames/save09", "not a folder");
+    std::unique_ptr<game::GameInstance> g = savetest::makeGame("Nowhere", 8);
+    std::unique_ptr<SaveGame> s(SaveGame::create(g.get()));
+    s->setSlot(SaveGameType_Slot, 9);
+    s->markCorrupt();
+    EXPECT_FALSE(s->save());
+    EXPECT_TRUE(s->isCorrupt());
+    // The trees are kept for another attempt.
+    EXPECT_NE(nullptr, s->getContentData());
+    ASSERT_EQ(0, ::unlink((world.dir.path() + "/savegames/save09").c_str()));
+    EXPECT_TRUE(s->save());
+    EXPECT_FALSE(s->isCorrupt());
+}
+
+TEST_F(SaveGameTest, SaveWithoutTreesFails)
+{
+    SaveGame s;
+    s.setSlot(SaveGameType_Slot, 0);
+    s.setTownName("Empty");
+    EXPECT_FALSE(s.save());
+    EXPECT_TRUE(listedTowns(3).empty());
+}
+
+}  // namespace
