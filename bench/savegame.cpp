@@ -1,6 +1,6 @@
-// Saving and loading a town through the savegame files, against plain zlib compressing and
-// uncompressing the same map and data bytes. The map is written by the installed map
-// serializer.
+// Saving and loading a town of 256 x 256 tiles with 500 buildings and 1,000 units through the
+// savegame files (the full map writer and reader), against plain zlib compressing and
+// uncompressing the same map and data bytes.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <zlib.h>
@@ -17,7 +17,13 @@
 #include "game/eco/resource.h"
 #include "game/game_hooks.h"
 #include "game/gameinstance.h"
+#include "game/map/building.h"
+#include "game/map/buildingclass.h"
+#include "game/map/groundtype.h"
+#include "game/map/resourceslot.h"
 #include "game/map/tilemap.h"
+#include "game/map/unit.h"
+#include "game/map/unitcontroller.h"
 #include "game/savegames/datachunk.h"
 #include "game/savegames/map_serializer.h"
 #include "game/savegames/savegame.h"
@@ -26,6 +32,15 @@
 namespace {
 
 const int kMapSide = 256;
+const int kBuildings = 500;
+const int kUnits = 1000;
+
+class Townsman : public game::map::UnitController {
+public:
+    Townsman() : UnitController("bench_townsman") {}
+    bool isInhabitant() const override { return true; }
+    bool isWorker() const override { return true; }
+};
 
 // Resources, a theme and the content set-up the town needs; a fresh writable folder.
 struct Town {
@@ -40,6 +55,9 @@ struct Town {
         for (int i = 0; i < 8; ++i) {
             resources.emplace_back(new game::eco::Resource(static_cast<char>(20 + i), kNames[i], 0x0100 + i, 1, 2, 0.1f));
         }
+        game::map::UnitController::registerType<Townsman>("bench_townsman");
+        house.addResourceSlot(game::map::ResourceSlotClass(20.0f, resources[3].get(), game::map::ResourceSlot_Output));
+        house.addResourceSlot(game::map::ResourceSlotClass(10.0f, resources[1].get(), game::map::ResourceSlot_Input));
         game::contentHooks().initializeContent = [this](game::GameInstance* g) {
             g->setTheme(&theme);
             for (auto const& r : resources) {
@@ -56,6 +74,7 @@ struct Town {
     ~Town()
     {
         game::resetContentHooks();
+        game::map::UnitController::unregisterType("bench_townsman");
         resources.clear();
         game::eco::Resource::resetNextId();
         std::error_code ignored;
@@ -66,7 +85,40 @@ struct Town {
     {
         std::unique_ptr<game::GameInstance> g(new game::GameInstance());
         g->setTownName("Benchford");
-        g->setTileMap(new game::map::TileMap(kMapSide, kMapSide));
+        game::map::TileMap* map = new game::map::TileMap(kMapSide, kMapSide);
+        map->setTileGrounds(0, 0, kMapSide, kMapSide, &grass, 0);
+        g->setTileMap(map);
+        // Buildings on a grid in the play area, units on the free tiles between them.
+        int buildings = 0;
+        for (int y = 0; y < kMapSide && buildings < kBuildings; y += 3) {
+            for (int x = 0; x < kMapSide && buildings < kBuildings; x += 3) {
+                game::map::Building* b = house.createInstance();
+                if (map->add(x, y, b)) {
+                    b->getResourceSlots()[0]->getStock()->setAmount(static_cast<float>(buildings % 20));
+                    ++buildings;
+                } else {
+                    delete b;
+                }
+            }
+        }
+        int units = 0;
+        for (int y = 2; y < kMapSide && units < kUnits; y += 3) {
+            for (int x = 2; x < kMapSide && units < kUnits; x += 3) {
+                if (!map->isAccessible(x, y) || map->getTile(x, y)->building) {
+                    continue;
+                }
+                game::map::Unit* u = new game::map::Unit();
+                u->setController(new Townsman());
+                u->setSkin("plain");
+                u->setPosition(game::map::Coordinate(x, y));
+                map->add(u);
+                ++units;
+            }
+        }
+        if (buildings != kBuildings || units != kUnits) {
+            std::fprintf(stderr, "town: %d buildings, %d units\n", buildings, units);
+            std::abort();
+        }
         for (int i = 0; i < 200; ++i) {
             g->unlockKey("building_key_" + std::to_string(i));
         }
@@ -78,16 +130,26 @@ struct Town {
 
     std::string folder;
     game::Theme theme{"summer"};
+    game::map::GroundType grass{'g', "grass", game::map::Ground_Walkable | game::map::Ground_Buildable, 1.2f, 2.0f};
+    game::map::BuildingClass house{"bench_house", 2, 2, 0};
     std::vector<std::unique_ptr<game::eco::Resource>> resources;
 };
 
+// Clears the compressed flag of every chunk of the tree.
+void uncompressAll(game::DataChunk& chunk)
+{
+    chunk.setCompressed(false);
+    for (game::DataChunk* child : chunk) {
+        uncompressAll(*child);
+    }
+}
+
+// The tree's bytes without any compression.
 std::string plainBytes(game::DataChunk& root)
 {
-    const bool compressed = root.isCompressed();
-    root.setCompressed(false);
+    uncompressAll(root);
     std::string bytes;
     root.toBytes(bytes);
-    root.setCompressed(compressed);
     return bytes;
 }
 

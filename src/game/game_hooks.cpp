@@ -13,17 +13,6 @@ void resetContentHooks()
     contentHooks() = ContentHooks();
 }
 
-ModelHooks& modelHooks()
-{
-    static ModelHooks hooks;
-    return hooks;
-}
-
-void resetModelHooks()
-{
-    modelHooks() = ModelHooks();
-}
-
 InterfaceHooks& interfaceHooks()
 {
     static InterfaceHooks hooks;

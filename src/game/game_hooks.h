@@ -1,17 +1,14 @@
 #pragma once
-// Services the running game leaves to code outside the model core: the content layer, the
-// parts of the model written elsewhere (merchant, respawn groups, building and unit
-// details) and the heads-up display. Their owners install them at start-up; a hook that is
-// not set is skipped. Each set has a reset for tests.
+// Services the running game leaves to code outside the model core: the content layer and
+// the heads-up display. Their owners install them at start-up; a hook that is not set is
+// skipped. Each set has a reset for tests.
 #include <functional>
 
 namespace game {
 
 class GameInstance;
-class Ticket;
 
 namespace map {
-class Building;
 class Unit;
 }  // namespace map
 
@@ -46,23 +43,6 @@ struct ContentHooks {
 
 ContentHooks& contentHooks();
 void resetContentHooks();
-
-// Game-wide systems and operations on units that the game drives but does not own yet.
-struct ModelHooks {
-    // Once per game second with 1.0: the merchant, then the respawn groups.
-    std::function<void(GameInstance* game, float dt)> updateMerchant;
-    std::function<void(GameInstance* game, float dt)> updateRespawnGroups;
-    // The respawn groups' part of starting a new game.
-    std::function<void(GameInstance* game)> respawnNewGame;
-
-    // The ticket that reports a homeless inhabitant (type 12, sent by the game).
-    std::function<Ticket*(GameInstance* game)> createHomelessTicket;
-    // New games: gives the building one free worker when its class employs any.
-    std::function<void(GameInstance* game, map::Building* building)> assignFreeWorker;
-};
-
-ModelHooks& modelHooks();
-void resetModelHooks();
 
 // Screens the buttons of tickets open.
 struct InterfaceHooks {

@@ -10,8 +10,8 @@
 #include "game/map/mapobject.h"
 #include "game/map/resourceslot.h"
 #include "game/map/tilemap.h"
-#include "game/map/tilemap_hooks.h"
 #include "game/map/unit.h"
+#include "game/map/unittickets.h"
 #include "game/season.h"
 #include "game/theme.h"
 #include "zkutil/strutil.h"
@@ -49,18 +49,6 @@ const ModifierKey kModifierKeys[] = {
     {"mod_rest", &GameInstance::modRest},
 };
 
-TicketHandler* ticketHandlerOfGame(GameInstance* game)
-{
-    return game ? &game->getTicketHandler() : nullptr;
-}
-
-void unlockKeyOfGame(GameInstance* game, std::string const& key)
-{
-    if (game) {
-        game->unlockKey(key);
-    }
-}
-
 }  // namespace
 
 GameInstance::GameInstance()
@@ -85,7 +73,9 @@ GameInstance::GameInstance()
       hintMask(0),
       saveGameSlot(-1),
       tileMap(nullptr),
+      respawnHandler(this),
       economy(this),
+      merchant(this),
       globalStock(this),
       ticketHandler(this),
       theme(nullptr),
@@ -95,7 +85,6 @@ GameInstance::GameInstance()
       rewardCounter(1)
 {
     current = this;
-    installTileMapHooks();
     initializeContent();
 }
 
@@ -113,13 +102,6 @@ void GameInstance::initializeContent()
     if (contentHooks().initializeContent) {
         contentHooks().initializeContent(this);
     }
-}
-
-void GameInstance::installTileMapHooks()
-{
-    map::TileMapHooks& hooks = map::tileMapHooks();
-    hooks.ticketHandlerOf = &ticketHandlerOfGame;
-    hooks.unlockKey = &unlockKeyOfGame;
 }
 
 void GameInstance::setTileMap(map::TileMap* map)
@@ -164,9 +146,7 @@ void GameInstance::start(bool isNewGame_)
                 object->initializeForNewGame();
             }
         }
-        if (modelHooks().respawnNewGame) {
-            modelHooks().respawnNewGame(this);
-        }
+        respawnHandler.initializeForNewGame();
         assignFreeWorkers();
         setFastForward(kNewGameFastForward);
         if (contentHooks().onGameStarted) {
@@ -194,12 +174,8 @@ void GameInstance::updateSecond()
 {
     questHandler.update(1.0f);
     globalStock.update(1.0f);
-    if (modelHooks().updateMerchant) {
-        modelHooks().updateMerchant(this, 1.0f);
-    }
-    if (modelHooks().updateRespawnGroups) {
-        modelHooks().updateRespawnGroups(this, 1.0f);
-    }
+    merchant.update(1.0f);
+    respawnHandler.update(1.0f);
     if (tileMap) {
         tileMap->updateSecond(1.0f);
     }
@@ -401,8 +377,8 @@ void GameInstance::checkHomeless()
         for (map::MapObject* object : tileMap->getObjects()) {
             map::Unit const* unit = dynamic_cast<map::Unit const*>(object);
             if (unit && unit->isInhabitant() && !unit->getHome()) {
-                if (!open && modelHooks().createHomelessTicket) {
-                    ticketHandler.openTicket(modelHooks().createHomelessTicket(this));
+                if (!open) {
+                    ticketHandler.openTicket(new map::UnitHomelessTicket(this));
                 }
                 return;
             }
@@ -415,13 +391,13 @@ void GameInstance::checkHomeless()
 
 void GameInstance::assignFreeWorkers()
 {
-    if (!tileMap || !modelHooks().assignFreeWorker) {
+    if (!tileMap) {
         return;
     }
     const std::vector<map::MapObject*> objects = tileMap->getObjects();
     for (map::MapObject* object : objects) {
         if (map::Building* building = dynamic_cast<map::Building*>(object)) {
-            modelHooks().assignFreeWorker(this, building);
+            building->assignFreeWorker();
         }
     }
 }

@@ -9,8 +9,10 @@
 
 #include "game/eco/economy.h"
 #include "game/eco/globalstock.h"
+#include "game/eco/merchant.h"
 #include "game/eco/resource.h"
 #include "game/game_listeners.h"
+#include "game/map/respawn.h"
 #include "game/quests/quest_handler.h"
 #include "game/ticket.h"
 #include "game/tickethandler.h"
@@ -85,7 +87,8 @@ public:
     // Builds the members, becomes the current instance and runs the content set-up last.
     GameInstance();
     // Clears the quests, deletes the tile map, stops being current, then the members go
-    // (the ticket handler closes what is still open).
+    // (the ticket handler closes what is still open, then the merchant and the respawn
+    // groups go).
     ~GameInstance() override;
 
     GameInstance(GameInstance const&) = delete;
@@ -98,13 +101,13 @@ public:
     // The content set-up; runs the content layer's hook.
     virtual void initializeContent();
 
-    // Game services the tile map calls (ticket handler lookup, key unlocking).
-    static void installTileMapHooks();
-
     map::TileMap* getTileMap() const { return tileMap; }
     // Takes ownership (deleting a previous map) and makes the map belong to this game.
     void setTileMap(map::TileMap* map);
+    map::RespawnHandler& getRespawnHandler() { return respawnHandler; }
     eco::Economy& getEconomy() { return economy; }
+    eco::Merchant& getMerchant() { return merchant; }
+    eco::Merchant const& getMerchant() const { return merchant; }
     eco::GlobalStock& getGlobalStock() { return globalStock; }
     QuestHandler& getQuestHandler() { return questHandler; }
     TicketHandler& getTicketHandler() { return ticketHandler; }
@@ -244,7 +247,9 @@ private:
     int saveGameSlot;
     std::string townName;
     map::TileMap* tileMap;
+    map::RespawnHandler respawnHandler;
     eco::Economy economy;
+    eco::Merchant merchant;
     eco::GlobalStock globalStock;
     QuestHandler questHandler;
     TicketHandler ticketHandler;

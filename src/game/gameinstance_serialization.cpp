@@ -177,10 +177,7 @@ struct GameInstanceSerializer {
         case SaveGameData_Economy:
             return game.economy.deserialize(chunk);
         case SaveGameData_Merchant:
-            if (eco::Merchant* merchant = eco::Merchant::of(&game)) {
-                return merchant->deserialize(chunk);
-            }
-            return true;
+            return game.merchant.deserialize(chunk);
         case SaveGameData_UnlockKeys:
             return readUnlockKeys(game, chunk);
         case SaveGameData_OldModifiers:
@@ -434,13 +431,7 @@ DataChunk* GameInstance::serializeContent()
     root->add(GameInstanceSerializer::writeProperties(*this));
     root->add(questHandler.serialize());
     root->add(economy.serialize());
-    if (eco::Merchant* merchant = eco::Merchant::of(this)) {
-        root->add(merchant->serialize());
-    } else {
-        // A game without a merchant saves one that never came.
-        eco::Merchant none(nullptr);
-        root->add(none.serialize());
-    }
+    root->add(merchant.serialize());
     root->add(globalStock.serialize());
     root->add(GameInstanceSerializer::writeUnlockKeys(*this));
     return root;

@@ -53,7 +53,6 @@ public:
         game::resetMapSerializer();
         game::SaveGame::resetClock();
         game::resetContentHooks();
-        game::resetModelHooks();
         game::resetInterfaceHooks();
         game::map::resetTileMapHooks();
         game::UserProfile::purgeInstance();

@@ -1,10 +1,7 @@
 #include "game/eco/merchant.h"
 
-#include <map>
-
 #include "CCCommon.h"
 #include "CCPlatformMacros.h"
-#include "game/game_hooks.h"
 #include "game/gameinstance.h"
 #include "game/map/building.h"
 #include "game/map/buildingclass.h"
@@ -19,12 +16,6 @@ namespace {
 
 const char* const kMerchantKey = "merchant-available";
 
-std::map<GameInstance const*, Merchant*>& merchants()
-{
-    static std::map<GameInstance const*, Merchant*> all;
-    return all;
-}
-
 }  // namespace
 
 Merchant::Merchant(GameInstance* game_)
@@ -33,7 +24,6 @@ Merchant::Merchant(GameInstance* game_)
 {
     if (game) {
         game->addListener(static_cast<UnlockListener*>(this));
-        merchants()[game] = this;
     }
 }
 
@@ -41,26 +31,12 @@ Merchant::~Merchant()
 {
     if (game) {
         game->removeListener(static_cast<UnlockListener*>(this));
-        std::map<GameInstance const*, Merchant*>::iterator it = merchants().find(game);
-        if (it != merchants().end() && it->second == this) {
-            merchants().erase(it);
-        }
     }
 }
 
-Merchant* Merchant::of(GameInstance const* g)
+Merchant* Merchant::of(GameInstance* g)
 {
-    std::map<GameInstance const*, Merchant*>::const_iterator it = merchants().find(g);
-    return it == merchants().end() ? nullptr : it->second;
-}
-
-void Merchant::installHooks()
-{
-    modelHooks().updateMerchant = [](GameInstance* g, float dt) {
-        if (Merchant* m = Merchant::of(g)) {
-            m->update(dt);
-        }
-    };
+    return g ? &g->getMerchant() : nullptr;
 }
 
 template <class Fn>

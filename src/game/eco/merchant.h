@@ -30,17 +30,16 @@ public:
 
 class Merchant : public UnlockListener, public zkutil::ListenerSupport<MerchantListener>, public ITicketSender {
 public:
-    // Listens to the game's unlocked keys.
+    // Listens to the game's unlocked keys. The game owns its merchant; one made for a null
+    // game stays alone (a game without a merchant saves such a one).
     explicit Merchant(GameInstance* game);
     ~Merchant() override;
 
     Merchant(Merchant const&) = delete;
     Merchant& operator=(Merchant const&) = delete;
 
-    // The merchant of a game, or null.
-    static Merchant* of(GameInstance const* game);
-    // Lets the game's once-a-second tick drive the merchant of that game.
-    static void installHooks();
+    // The merchant the game owns; null for a null game.
+    static Merchant* of(GameInstance* game);
 
     GameInstance* getGame() const { return game; }
     MerchantState getState() const { return state; }

@@ -6,7 +6,6 @@
 #include "CCPlatformMacros.h"
 #include "game/eco/broker.h"
 #include "game/eco/globalstock.h"
-#include "game/game_hooks.h"
 #include "game/gameinstance.h"
 #include "game/map/buildingclass.h"
 #include "game/map/buildingtickets.h"
@@ -33,21 +32,6 @@ TicketHandler* ticketsOf(Building const* b)
 }
 
 }  // namespace
-
-void Building::installHooks()
-{
-    ModelHooks& hooks = modelHooks();
-    hooks.assignFreeWorker = [](GameInstance* game, Building* b) {
-        std::vector<UnitClass*> const& jobs = b->getClass()->getWorkerUnitClasses();
-        TileMap* map = b->getMap();
-        if (jobs.empty() || !map) {
-            return;
-        }
-        if (Unit* unit = map->findFreeWorker(jobs.front())) {
-            b->tryAssignWorker(unit);
-        }
-    };
-}
 
 Building::Building(std::string const& objectTypeId, BuildingClass const* buildingClass_)
     : MapObject(objectTypeId, buildingClass_->getWidth(), buildingClass_->getHeight()), buildingClass(buildingClass_),
@@ -355,6 +339,40 @@ void Building::repair(float amount)
 }
 
 // ---- Workers ----
+
+Unit* Building::assignFreeWorker()
+{
+    TileMap* map = getMap();
+    if (!map || buildingClass->getMaxWorkers() <= 0 ||
+        static_cast<int>(workers.size()) >= buildingClass->getMaxWorkers()) {
+        return nullptr;
+    }
+    UnitClass* job = nullptr;
+    for (UnitClass* uc : buildingClass->getWorkerUnitClasses()) {
+        if (uc->canWorkAt(this)) {
+            job = uc;
+            break;
+        }
+    }
+    Unit* unit = job ? map->findFreeWorker(job) : nullptr;
+    if (!unit) {
+        return nullptr;
+    }
+    assignUnit(unit);
+    unit->setWorkHouse(this);
+    unit->setFutureUnitClass(job);
+    unit->setUnitClass(job);
+    if (zkutil::globalRand.nextBool()) {
+        Coordinate entrance;
+        if (findEntranceTile(entrance)) {
+            unit->setPosition(entrance);
+        }
+    }
+    if (TicketHandler* tickets = ticketsOf(this)) {
+        tickets->closeTicket(TicketType_BuildingHasNoWorker, static_cast<MapObject*>(this), nullptr);
+    }
+    return unit;
+}
 
 bool Building::tryAssignWorker(Unit* unit)
 {

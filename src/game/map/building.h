@@ -58,9 +58,6 @@ class Building : public eco::IStockyardProvider,
                  public zkutil::ListenerSupport<BuildingListener>,
                  public MapObject {
 public:
-    // Lets a new game give each building one free worker through the model hooks.
-    static void installHooks();
-
     // Made by the class's createInstance operations; creates the slots of the class.
     Building(std::string const& objectTypeId, BuildingClass const* buildingClass);
     // The tile map must have taken the building off its tiles.
@@ -119,6 +116,10 @@ public:
 
     // ---- Workers ----
     std::vector<Unit*> const& getWorkers() const { return workers; }
+    // New games: when the class employs workers, the first free worker of the first job
+    // that can work here becomes a worker at once (half of the time moved to the entrance).
+    // The worker, or null.
+    Unit* assignFreeWorker();
     bool tryAssignWorker(Unit* unit);
     void assignUnit(Unit* unit);
     void removeUnit(Unit* unit);

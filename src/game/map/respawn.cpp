@@ -2,10 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
-#include <memory>
 
-#include "game/game_hooks.h"
 #include "game/gameinstance.h"
 #include "game/map/building.h"
 #include "game/map/coordinate.h"
@@ -18,12 +15,6 @@ namespace game {
 namespace map {
 
 namespace {
-
-std::map<GameInstance*, std::unique_ptr<RespawnHandler>>& handlers()
-{
-    static std::map<GameInstance*, std::unique_ptr<RespawnHandler>> all;
-    return all;
-}
 
 template <class T>
 bool contains(std::vector<T> const& list, T const& value)
@@ -134,33 +125,7 @@ void RespawnHandler::updateGroup(RespawnGroup* group, TileMap* map, float dt)
 
 RespawnHandler* RespawnHandler::forGame(GameInstance* game)
 {
-    std::unique_ptr<RespawnHandler>& handler = handlers()[game];
-    if (!handler) {
-        handler.reset(new RespawnHandler(game));
-    }
-    return handler.get();
-}
-
-void RespawnHandler::release(GameInstance* game)
-{
-    handlers().erase(game);
-}
-
-void RespawnHandler::installHooks()
-{
-    ModelHooks& hooks = modelHooks();
-    hooks.updateRespawnGroups = [](GameInstance* game, float dt) {
-        std::map<GameInstance*, std::unique_ptr<RespawnHandler>>::iterator it = handlers().find(game);
-        if (it != handlers().end()) {
-            it->second->update(dt);
-        }
-    };
-    hooks.respawnNewGame = [](GameInstance* game) {
-        std::map<GameInstance*, std::unique_ptr<RespawnHandler>>::iterator it = handlers().find(game);
-        if (it != handlers().end()) {
-            it->second->initializeForNewGame();
-        }
-    };
+    return game ? &game->getRespawnHandler() : nullptr;
 }
 
 }  // namespace map

@@ -31,6 +31,7 @@ struct RespawnGroup {
     bool isMember(Unit const* unit) const;
 };
 
+// The game owns one and runs it from its once-a-second tick and its new-game start.
 class RespawnHandler {
 public:
     explicit RespawnHandler(GameInstance* game);
@@ -51,12 +52,8 @@ public:
     // One group against a map (also for maps without a game).
     static void updateGroup(RespawnGroup* group, TileMap* map, float dt);
 
-    // The handler of a game, made on first use; the game's respawn hooks run it.
+    // The handler the game owns; null for a null game.
     static RespawnHandler* forGame(GameInstance* game);
-    // Deletes the game's handler, if any (when the game goes).
-    static void release(GameInstance* game);
-    // Routes the game's once-a-second and new-game hooks to the game's handler.
-    static void installHooks();
 
 private:
     GameInstance* game;

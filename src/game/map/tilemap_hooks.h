@@ -1,7 +1,8 @@
 #pragma once
-// Services of the running game and of the path finder that the tile map calls. Their
-// owners install them at start-up; a hook that is not set is skipped. Private maps (no
-// game) never call the game hooks.
+// Services of the running game, the path finder and the content layer that the tile map
+// calls. The game and path finder hooks start out (and are reset) pointing at their
+// services; the content layer installs its own. A hook that is not set is skipped. Private
+// maps (no game) never call the game hooks.
 #include <string>
 #include <vector>
 
@@ -12,21 +13,30 @@ class TicketHandler;
 namespace map {
 class MapObject;
 
+namespace pathfinding {
+void resetFrameCount();
+void resetSecondCount();
+}  // namespace pathfinding
+
+// The game's ticket handler; null for a null game.
+TicketHandler* gameTicketHandler(GameInstance* game);
+void unlockGameKey(GameInstance* game, std::string const& key);
+
 struct TileMapHooks {
     // The game's ticket handler, for closing the tickets of deleted objects.
-    TicketHandler* (*ticketHandlerOf)(GameInstance* game) = nullptr;
+    TicketHandler* (*ticketHandlerOf)(GameInstance* game) = &gameTicketHandler;
     // Unlocks a key in the game (placing a building unlocks its class's keys).
-    void (*unlockKey)(GameInstance* game, std::string const& key) = nullptr;
-    // Recomputes the decoration satisfaction after an object was added or removed.
+    void (*unlockKey)(GameInstance* game, std::string const& key) = &unlockGameKey;
+    // Recomputes the decoration satisfaction after an object was added or removed (content).
     void (*updateDecoSatisfaction)(GameInstance* game, std::vector<MapObject*> const& objects) = nullptr;
     // Start of a frame and of a game second for the path finder's search budget.
-    void (*resetFrameSearchBudget)() = nullptr;
-    void (*resetSecondSearchBudget)() = nullptr;
+    void (*resetFrameSearchBudget)() = &pathfinding::resetFrameCount;
+    void (*resetSecondSearchBudget)() = &pathfinding::resetSecondCount;
 };
 
 // The process-wide hooks.
 TileMapHooks& tileMapHooks();
-// Clears every hook (tests).
+// Puts every hook back to its default (tests).
 void resetTileMapHooks();
 
 }  // namespace map

@@ -64,14 +64,6 @@ bool placeBuilding(TileMap* map, int x, int y, Building* building)
     return map->add(x, y, building);
 }
 
-// Unit records need the unit persistence; installing it is idempotent.
-void ensureUnitPersistence()
-{
-    if (!Unit::persistence().serialize || !Unit::persistence().deserialize) {
-        installUnitPersistence();
-    }
-}
-
 // Node records (ground key, subtype, quarter height) of a (width + 1) x (height + 1) grid.
 bool readNodes(TileMap* map, DataChunk* chunk)
 {
@@ -241,7 +233,6 @@ DataChunk* serializeAmbientObjects(TileMap const* map)
 
 DataChunk* serializeMap(TileMap const* map)
 {
-    ensureUnitPersistence();
     std::vector<MapObject*> const& objects = map->getObjects();
     // Number every object first; objects without a record drop out of a second numbering.
     ObjectWriteMapping mapping;
@@ -387,7 +378,6 @@ bool loadObjects_01(TileMap* map, DataChunk* chunk)
         } else if (child->getId() == SaveGameData_Objects_Building) {
             object = Building::restore(child, map);
         } else if (child->getId() == SaveGameData_Objects_Unit) {
-            ensureUnitPersistence();
             object = new Unit();
         } else {
             failMapLoad("object record %d has id %d", index, child->getId());
@@ -623,6 +613,27 @@ TileMap* loadMap(GameInstance* game, DataChunk* mapData)
 
 // ---- The installed serializer ----
 
+namespace {
+
+// The tree holds a tile map chunk of the size-only writer.
+bool holdsSizeOnlyMap(DataChunk& chunk)
+{
+    if (chunk.getType() == DataChunkType_Data) {
+        return chunk.getId() == SaveGameData_TileMap && chunk.getVersion() == MapSizeSerializer::kVersion;
+    }
+    for (DataChunk* child : chunk) {
+        if (child->getType() == DataChunkType_Data && child->getId() != SaveGameData_TileMap) {
+            continue;
+        }
+        if (holdsSizeOnlyMap(*child)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 DataChunk* TileMapSerializer::write(TileMap const& map)
 {
     return serializeMap(&map);
@@ -632,6 +643,10 @@ bool TileMapSerializer::read(DataChunk& data, GameInstance& game)
 {
     TileMap* map = loadMap(&game, &data);
     if (!map) {
+        // Map files of the size-only writer still load, as a blank map of their size.
+        if (holdsSizeOnlyMap(data)) {
+            return MapSizeSerializer().read(data, game);
+        }
         return false;
     }
     game.setTileMap(map);
@@ -640,9 +655,7 @@ bool TileMapSerializer::read(DataChunk& data, GameInstance& game)
 
 void installTileMapSerializer()
 {
-    static TileMapSerializer serializer;
-    installUnitPersistence();
-    setMapSerializer(&serializer);
+    setMapSerializer(nullptr);
 }
 
 }  // namespace map

@@ -46,7 +46,7 @@ public:
     bool read(DataChunk& data, GameInstance& game) override;
 };
 
-// Makes mapSerializer() answer with the full map writer and reader.
+// Makes mapSerializer() answer with the full map writer and reader again (its default).
 void installTileMapSerializer();
 
 }  // namespace map

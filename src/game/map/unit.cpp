@@ -6,15 +6,14 @@
 #include "game/drawables/idrawable.h"
 #include "game/eco/broker.h"
 #include "game/eco/transaction.h"
-#include "game/game_hooks.h"
 #include "game/gameinstance.h"
 #include "game/map/building.h"
 #include "game/map/buildingclass.h"
 #include "game/map/pathfinder.h"
 #include "game/map/pathfinder_callbacks.h"
 #include "game/map/resourceslot.h"
-#include "game/map/street_hooks.h"
 #include "game/map/tilemap.h"
+#include "game/map/unit_serialization.h"
 #include "game/map/unit_tasks.h"
 #include "game/map/unitclass.h"
 #include "game/map/unittickets.h"
@@ -128,21 +127,9 @@ Unit::~Unit()
     controller = nullptr;
 }
 
-void Unit::installHooks()
-{
-    modelHooks().createHomelessTicket = [](GameInstance* game) -> Ticket* { return new UnitHomelessTicket(game); };
-    streetHooks().clearPickupRoute = [](Unit* unit) { unit->clearPickupRoute(); };
-}
-
 void Unit::setDrawableFactory(DrawableFactory factory)
 {
     drawableFactory() = factory;
-}
-
-Unit::Persistence& Unit::persistence()
-{
-    static Persistence hooks;
-    return hooks;
 }
 
 // ---- Map object ----
@@ -175,14 +162,12 @@ void Unit::initializeForNewGame()
 
 DataChunk* Unit::serialize(std::map<MapObject const*, unsigned short> const& mapping) const
 {
-    return persistence().serialize ? persistence().serialize(this, mapping) : nullptr;
+    return UnitSerializer::write(this, mapping);
 }
 
 void Unit::deserialize(DataChunk* chunk, std::map<unsigned short, MapObject*> const& mapping)
 {
-    if (persistence().deserialize) {
-        persistence().deserialize(this, chunk, mapping);
-    }
+    UnitSerializer::read(this, chunk, mapping);
 }
 
 void Unit::onTilePositionChanged(int oldX, int oldY, int newX, int newY)

@@ -84,13 +84,6 @@ public:
     typedef std::vector<UnitTask*> Tasks;
     // Makes the look of units whose controller has none; null gives an empty look.
     typedef std::function<drawables::IDrawable*(Unit* unit)> DrawableFactory;
-    // Writes and reads unit records; installed by the persistence code.
-    struct Persistence {
-        std::function<DataChunk*(Unit const* unit, std::map<MapObject const*, unsigned short> const& mapping)>
-            serialize;
-        std::function<void(Unit* unit, DataChunk* chunk, std::map<unsigned short, MapObject*> const& mapping)>
-            deserialize;
-    };
 
     // Frames a unit waits for the search budget before it searches regardless.
     static const int kMaxDeferredFrames = 50;
@@ -102,11 +95,7 @@ public:
     // deletes its tasks; deletes its controller.
     ~Unit() override;
 
-    // The homeless ticket of the game and the forgetting of pick-up routes when streets
-    // change. Idempotent.
-    static void installHooks();
     static void setDrawableFactory(DrawableFactory factory);
-    static Persistence& persistence();
 
     // ---- Map object ----
     UpdateInterval getUpdateInterval() const override;
@@ -115,6 +104,7 @@ public:
     void onObjectDeleted(MapObject* object) override;
     void onTilePositionChanged(int oldX, int oldY, int newX, int newY) override;
     void update(float dt) override;
+    // The unit record (unit_serialization.cpp).
     DataChunk* serialize(std::map<MapObject const*, unsigned short> const& mapping) const override;
     void deserialize(DataChunk* chunk, std::map<unsigned short, MapObject*> const& mapping) override;
     // True while the path search budget is used up, for at most 50 frames in a row; on the

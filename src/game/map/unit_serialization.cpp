@@ -612,16 +612,5 @@ void UnitSerializer::read(Unit* u, DataChunk* c, ObjectReadMapping const& mappin
     }
 }
 
-void installUnitPersistence()
-{
-    Unit::Persistence& p = Unit::persistence();
-    p.serialize = [](Unit const* unit, ObjectWriteMapping const& mapping) {
-        return UnitSerializer::write(unit, mapping);
-    };
-    p.deserialize = [](Unit* unit, DataChunk* chunk, ObjectReadMapping const& mapping) {
-        UnitSerializer::read(unit, chunk, mapping);
-    };
-}
-
 }  // namespace map
 }  // namespace game

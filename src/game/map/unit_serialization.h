@@ -36,8 +36,5 @@ private:
     static bool readVisit(VisitBuildingTask* task, DataChunk* chunk, ObjectReadMapping const& mapping);
 };
 
-// Lets Unit::serialize and Unit::deserialize use the records above. Idempotent.
-void installUnitPersistence();
-
 }  // namespace map
 }  // namespace game

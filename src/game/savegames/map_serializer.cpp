@@ -5,15 +5,16 @@
 #include "CCCommon.h"
 #include "game/gameinstance.h"
 #include "game/map/tilemap.h"
+#include "game/map/tilemap_serialization.h"
 #include "game/savegames/datachunk.h"
 
 namespace game {
 
 namespace {
 
-MapSizeSerializer& sizeSerializer()
+map::TileMapSerializer& fullSerializer()
 {
-    static MapSizeSerializer serializer;
+    static map::TileMapSerializer serializer;
     return serializer;
 }
 
@@ -71,7 +72,7 @@ bool MapSizeSerializer::read(DataChunk& data, GameInstance& game)
 
 MapSerializer& mapSerializer()
 {
-    return installed ? *installed : sizeSerializer();
+    return installed ? *installed : fullSerializer();
 }
 
 void setMapSerializer(MapSerializer* serializer)

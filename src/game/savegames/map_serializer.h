@@ -1,6 +1,6 @@
 #pragma once
 // Turns the tile map into the tree of a "map" file and back. The game and the savegames
-// reach it through mapSerializer(), so the full map writer can be installed in its place.
+// reach it through mapSerializer(): the full map writer and reader unless tests set another.
 #include <string>
 
 namespace game {
@@ -22,8 +22,8 @@ public:
     virtual bool read(DataChunk& data, GameInstance& game) = 0;
 };
 
-// Stores the map size only: root container 2 holding one tile map chunk (id 1) of its own
-// version, so that a full reader skips it instead of misreading it.
+// Stores the map size only (tests): root container 2 holding one tile map chunk (id 1) of its
+// own version, so that a full reader skips it instead of misreading it.
 class MapSizeSerializer : public MapSerializer {
 public:
     static const int kVersion = 0xFF;
@@ -34,9 +34,9 @@ public:
     bool read(DataChunk& data, GameInstance& game) override;
 };
 
-// The installed serializer (the size-only one until another is set).
+// The installed serializer (game::map::TileMapSerializer until another is set).
 MapSerializer& mapSerializer();
-// Not owned; null puts the size-only one back.
+// Not owned; null puts the full one back.
 void setMapSerializer(MapSerializer* serializer);
 void resetMapSerializer();
 

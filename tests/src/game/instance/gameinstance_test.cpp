@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -48,6 +49,18 @@ public:
     explicit TicketLog(std::vector<std::string>* log) : log(log) {}
     void onTicketOpened(game::Ticket*) override { log->push_back("stock"); }
     std::vector<std::string>* log;
+};
+
+class MerchantLog : public game::eco::MerchantListener {
+public:
+    explicit MerchantLog(std::vector<std::string>* log) : log(log) {}
+    void onMerchantLeft() override
+    {
+        log->push_back("merchant");
+        if (onLeft) onLeft();
+    }
+    std::vector<std::string>* log;
+    std::function<void()> onLeft;
 };
 
 class GameInstanceTest : public ::testing::Test {
@@ -138,20 +151,21 @@ TEST_F(GameInstanceTest, TenSecondPassFollowsTheSecondPassOfTheTenthTick)
 
 TEST_F(GameInstanceTest, SecondTickRunsItsSystemsInOrder)
 {
-    // Every system leaves a word in the log on the first tick.
+    // Every system leaves a trace on the first tick: the low-stock ticket, the merchant
+    // leaving, the respawn group's countdown, the map objects and the season change.
     game->getGlobalStock().addLowStockWarning(15, "T_LOW", world.coins.get(), 10.0f, 1.0f);
     TicketLog tickets(&log);
     game->getTicketHandler().addListener(&tickets);
-    game::modelHooks().updateMerchant = [this](GameInstance* g, float dt) {
-        EXPECT_EQ(game.get(), g);
-        EXPECT_FLOAT_EQ(1.0f, dt);
-        log.push_back("merchant");
-    };
-    game::modelHooks().updateRespawnGroups = [this](GameInstance*, float dt) {
-        EXPECT_FLOAT_EQ(1.0f, dt);
-        log.push_back("respawn");
-    };
-    addObject(UpdateInterval_EverySecond, "map");
+    MerchantLog merchantLog(&log);
+    game->getMerchant().addListener(&merchantLog);
+    game->getMerchant().setState(game::eco::MerchantState_Available, 1.0f);
+    game::map::RespawnGroup* group = new game::map::RespawnGroup();
+    group->maxInterval = 30.0f;
+    game->getRespawnHandler().add(group);
+    float countdownAtMerchant = -1.0f;
+    float countdownAtMap = -1.0f;
+    merchantLog.onLeft = [&]() { countdownAtMerchant = group->countdown; };
+    addObject(UpdateInterval_EverySecond, "map")->onUpdate = [&]() { countdownAtMap = group->countdown; };
     addObject(UpdateInterval_EveryTenSeconds, "ten");
     SeasonLog seasons;
     seasons.log = &log;
@@ -161,8 +175,13 @@ TEST_F(GameInstanceTest, SecondTickRunsItsSystemsInOrder)
     log.clear();
 
     game->update(1.0f);
-    EXPECT_EQ((std::vector<std::string>{"stock", "merchant", "respawn", "map", "season"}), log);
+    EXPECT_EQ((std::vector<std::string>{"stock", "merchant", "map", "season"}), log);
+    // The respawn groups run after the merchant and before the map objects.
+    EXPECT_FLOAT_EQ(0.0f, countdownAtMerchant);
+    EXPECT_FLOAT_EQ(30.0f, countdownAtMap);
+    EXPECT_EQ(game::eco::MerchantState_Unavailable, game->getMerchant().getState());
     game->getTicketHandler().removeListener(&tickets);
+    game->getMerchant().removeListener(&merchantLog);
     game->removeListener(&seasons);
 }
 
@@ -469,10 +488,8 @@ TEST_F(GameInstanceTest, NewGameStartPreparesObjectsAndFastForward)
 {
     LogObject* first = addObject(UpdateInterval_EverySecond, "a");
     LogObject* second = addObject(UpdateInterval_EverySecond, "b");
-    game::modelHooks().respawnNewGame = [this](GameInstance*) { log.push_back("respawn"); };
     game::contentHooks().onGameStarted = [this](GameInstance*) { log.push_back("started"); };
     game::contentHooks().startMapSession = [this](GameInstance*) { log.push_back("session"); };
-    game::modelHooks().assignFreeWorker = [this](GameInstance*, game::map::Building*) { log.push_back("worker"); };
 
     game->start(true);
     EXPECT_TRUE(game->getIsNewGame());
@@ -480,8 +497,7 @@ TEST_F(GameInstanceTest, NewGameStartPreparesObjectsAndFastForward)
     EXPECT_EQ(1, second->newGameInits);
     EXPECT_FLOAT_EQ(60.0f, game->getFastForward());
     EXPECT_FLOAT_EQ(60.0f, game->getProperties().get("fastforward", -1.0f));
-    // No buildings: nobody gets a worker.
-    EXPECT_EQ((std::vector<std::string>{"respawn", "started", "session"}), log);
+    EXPECT_EQ((std::vector<std::string>{"started", "session"}), log);
     // The economy was recalculated: default needs-free happiness.
     EXPECT_FLOAT_EQ(0.5625f, game->getEconomy().getHappiness());
 }
@@ -489,7 +505,6 @@ TEST_F(GameInstanceTest, NewGameStartPreparesObjectsAndFastForward)
 TEST_F(GameInstanceTest, ContinuedGameStartsOnlyTheSession)
 {
     LogObject* object = addObject(UpdateInterval_EverySecond, "a");
-    game::modelHooks().respawnNewGame = [this](GameInstance*) { log.push_back("respawn"); };
     game::contentHooks().onGameStarted = [this](GameInstance*) { log.push_back("started"); };
     game::contentHooks().startMapSession = [this](GameInstance*) { log.push_back("session"); };
 
@@ -548,14 +563,6 @@ public:
     void deserialize(game::DataChunk*, std::map<unsigned short, MapObject*> const&) override {}
 };
 
-class HomelessTicket : public game::Ticket {
-public:
-    explicit HomelessTicket(GameInstance* g) : Ticket(game::TicketType_UnitHomeless), game(g) {}
-    game::ITicketSender* getSender() const override { return game; }
-    void const* getData() const override { return nullptr; }
-    GameInstance* game;
-};
-
 class UnitGameTest : public GameInstanceTest {
 protected:
     UnitGameTest() { game::map::UnitController::registerType<Townie>("test_townie"); }
@@ -568,7 +575,6 @@ protected:
 
 TEST_F(UnitGameTest, HomelessInhabitantsKeepOneTicketOpen)
 {
-    game::modelHooks().createHomelessTicket = [](GameInstance* g) { return new HomelessTicket(g); };
     game::map::BuildingClass house("test_house", 2, 2, 0);
     game::map::Building* home = new game::map::Building("test_house", &house);
     map->add(home);
@@ -596,21 +602,6 @@ TEST_F(UnitGameTest, HomelessInhabitantsKeepOneTicketOpen)
 
     first->setHome(nullptr);
     second->setHome(nullptr);
-    game.reset();
-}
-
-TEST_F(UnitGameTest, NewGamesOfferEachBuildingAWorker)
-{
-    std::vector<game::map::Building*> offered;
-    game::modelHooks().assignFreeWorker = [&](GameInstance*, game::map::Building* b) { offered.push_back(b); };
-    game::map::BuildingClass house("test_house", 2, 2, 0);
-    game::map::Building* a = new game::map::Building("test_house", &house);
-    game::map::Building* b = new game::map::Building("test_house", &house);
-    map->add(a);
-    map->add(new TestUnit());
-    map->add(b);
-    game->start(true);
-    EXPECT_EQ((std::vector<game::map::Building*>{a, b}), offered);
     game.reset();
 }
 

@@ -38,6 +38,7 @@ public:
         ++updates;
         lastDt = dt;
         if (log) log->push_back(word);
+        if (onUpdate) onUpdate();
     }
 
     game::map::UpdateInterval interval;
@@ -46,6 +47,7 @@ public:
     int updates = 0;
     float lastDt = 0.0f;
     int newGameInits = 0;
+    std::function<void()> onUpdate;
 };
 
 // Themes and seasons as the content defines them.
@@ -87,7 +89,6 @@ public:
     ~World()
     {
         game::resetContentHooks();
-        game::resetModelHooks();
         game::resetInterfaceHooks();
         game::map::resetTileMapHooks();
         game::UserProfile::purgeInstance();

@@ -71,8 +71,7 @@ TEST_F(DataFixture, RoundTripOfTheGameState)
 {
     {
         std::unique_ptr<GameInstance> g = savetest::makeGame("Harbour", 20, 321.0f);
-        game::eco::Merchant merchant(g.get());
-        merchant.setState(game::eco::MerchantState_Available, 77.0f);
+        g->getMerchant().setState(game::eco::MerchantState_Available, 77.0f);
         g->setSeason(&world.winter);
         g->setSeasonCountdown(123.0f);
         g->setFastForward(12.5f);
@@ -89,8 +88,8 @@ TEST_F(DataFixture, RoundTripOfTheGameState)
     ASSERT_TRUE(s);
     std::unique_ptr<GameInstance> g(GameInstance::loadGame(s.get()));
     ASSERT_TRUE(g);
-    game::eco::Merchant merchant(g.get());
     ASSERT_TRUE(g->loadContent(s.get()));
+    game::eco::Merchant const& merchant = g->getMerchant();
 
     EXPECT_EQ("Harbour", g->getTownName());
     EXPECT_EQ(3, g->getSaveGameSlot());

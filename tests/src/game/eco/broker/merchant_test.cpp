@@ -30,12 +30,12 @@ protected:
     MerchantTest() : marketplace("marketplace", 1, 1, 0)
     {
         marketplace.addUnlockKey("merchant-available");
-        merchant.reset(new Merchant(game.get()));
+        merchant = &game->getMerchant();
         merchant->addListener(&log);
     }
     ~MerchantTest() override
     {
-        merchant.reset();
+        merchant->removeListener(&log);
         game.reset();
     }
     void tick(int seconds)
@@ -44,7 +44,7 @@ protected:
     }
 
     BuildingClass marketplace;
-    std::unique_ptr<Merchant> merchant;
+    Merchant* merchant;
     MerchantLog log;
 };
 
@@ -154,10 +154,10 @@ TEST_F(MerchantTest, LostMarketplaceRestartsTheVisit)
     EXPECT_EQ(merchant->getDuration(), merchant->getRemaining());
 }
 
-TEST_F(MerchantTest, GameSecondDrivesTheMerchantThroughTheHook)
+TEST_F(MerchantTest, GameSecondDrivesItsOwnMerchant)
 {
-    Merchant::installHooks();
-    EXPECT_EQ(merchant.get(), Merchant::of(game.get()));
+    EXPECT_EQ(merchant, Merchant::of(game.get()));
+    EXPECT_EQ(nullptr, Merchant::of(nullptr));
     merchant->setState(MerchantState_Available, 3.0f);
     game->update(1.0f);
     game->update(1.0f);

@@ -377,23 +377,53 @@ public:
     bool isWorker() const override { return true; }
 };
 
-TEST_F(BuildingTest, NewGameHookGivesOneFreeWorker)
+TEST_F(BuildingTest, FreeWorkerTakesTheJobAtOnce)
 {
-    Building::installHooks();
     UnitController::registerType<WorkerController>("townie");
     Building* b = place(workshop, 10, 10);
     Building* plain = place(walkway, 14, 14);
     TestUnit* idle = addUnit(13, 13);
     idle->setController(new WorkerController());
-    game::modelHooks().assignFreeWorker(game.get(), plain);
+    EXPECT_EQ(nullptr, plain->assignFreeWorker());
     EXPECT_EQ(nullptr, idle->getFutureUnitClass());
-    game::modelHooks().assignFreeWorker(game.get(), b);
+
+    EXPECT_EQ(idle, b->assignFreeWorker());
     EXPECT_EQ(std::vector<Unit*>{idle}, b->getWorkers());
     EXPECT_EQ(job, idle->getFutureUnitClass());
-    // Nobody is left for a second building.
+    EXPECT_EQ(job, idle->getUnitClass());
+    EXPECT_EQ(b, idle->getWorkHouse());
+    EXPECT_TRUE(idle->getTasks().empty());
+    // The building is full, and nobody is left for a second one.
+    EXPECT_EQ(nullptr, b->assignFreeWorker());
     Building* other = place(workshop, 14, 10);
-    game::modelHooks().assignFreeWorker(game.get(), other);
+    EXPECT_EQ(nullptr, other->assignFreeWorker());
     EXPECT_TRUE(other->getWorkers().empty());
+    game.reset();
+    UnitController::unregisterType("townie");
+}
+
+TEST_F(BuildingTest, NewGameGivesEachBuildingOneFreeWorker)
+{
+    UnitController::registerType<WorkerController>("townie");
+    Building* first = place(workshop, 10, 10);
+    Building* second = place(workshop, 14, 10);
+    ASSERT_TRUE(first && second);
+    workshop.setMaxWorkers(3);
+    std::vector<TestUnit*> units;
+    for (int i = 0; i < 3; ++i) {
+        units.push_back(addUnit(12 + i, 14));
+        units.back()->setController(new WorkerController());
+    }
+    zkutil::globalRand.setSeed(7);
+    game->start(true);
+    ASSERT_EQ(1u, first->getWorkers().size());
+    ASSERT_EQ(1u, second->getWorkers().size());
+    EXPECT_NE(first->getWorkers()[0], second->getWorkers()[0]);
+    int jobless = 0;
+    for (TestUnit* u : units) {
+        jobless += u->getUnitClass() ? 0 : 1;
+    }
+    EXPECT_EQ(1, jobless);
     game.reset();
     UnitController::unregisterType("townie");
 }

@@ -114,7 +114,6 @@ public:
     {
         game::eco::Broker::getInstance().purge();
         game::resetContentHooks();
-        game::resetModelHooks();
         game::resetInterfaceHooks();
         resetTileMapHooks();
         game::UserProfile::purgeInstance();
@@ -148,7 +147,6 @@ class Town : public World {
 public:
     Town()
     {
-        game::GameInstance::installTileMapHooks();
         game.reset(new game::GameInstance());
         map = grassMap(&grass, 24);
         game->setTileMap(map);

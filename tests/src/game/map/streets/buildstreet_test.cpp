@@ -26,7 +26,9 @@ protected:
     {
         UnitController::registerType<maptest::TestController>("townie");
         HookLog::current = &hooks;
-        resetTileMapHooks();
+        // The stand-in game has no services of its own.
+        tileMapHooks().ticketHandlerOf = nullptr;
+        tileMapHooks().unlockKey = nullptr;
         streetHooks().streetConstructed = [](game::GameInstance*, Path const& path, StreetType const* type) {
             ++HookLog::current->constructed;
             HookLog::current->lastType = type;
@@ -38,6 +40,7 @@ protected:
     ~BuildStreetTest() override
     {
         map.setGame(nullptr);
+        resetTileMapHooks();
         HookLog::current = nullptr;
         UnitController::unregisterType("townie");
     }

@@ -64,7 +64,6 @@ TEST_F(UnitTicketTest,
 }
 
 TEST_F(UnitTicketTest, OneHomelessTicketForAnyNumberOfHomelessInhabitants) {
-  Unit::installHooks();
   maptest::TestBuildingClass &c = makeClass("test_house", 2, 2, 0, false, true);
   maptest::TestBuilding *house = place(c, 24, 24);
   ASSERT_TRUE(house);

@@ -135,7 +135,6 @@ protected:
     UnitController::unregisterType("test_walker");
     UnitTask::unregisterType("test_script");
     game::eco::Broker::getInstance().purge();
-    game::resetModelHooks();
     resetStreetHooks();
     pathfinding::resetBudget();
     maptest::drainAutorelease();

@@ -77,7 +77,6 @@ public:
         vein.addResourceSlot(ResourceSlotClass(5.0f, coins.get(), ResourceSlot_Output));
         vein.addResourceSlot(ResourceSlotClass(50.0f, stone.get(), ResourceSlot_Output));
         mine.addResourceSlot(ResourceSlotClass(10.0f, wood.get(), ResourceSlot_Input));
-        game::GameInstance::installTileMapHooks();
         newGame();
     }
     ~Content() override

@@ -218,3 +218,27 @@ TEST_F(TileMapFileTest, TreeWithoutReadableTileMapIsRefused)
 
 }  // namespace
 }  // namespace persisttest
+
+namespace persisttest {
+namespace {
+
+// Map files written by the size-only writer (the bundle's first maps) still load through the
+// default serializer, as blank maps of their size; a damaged tree still does not.
+TEST_F(TileMapFileTest, SizeOnlyMapFilesLoadAsBlankMaps)
+{
+    std::unique_ptr<DataChunk> sizeOnly = throughBytes(game::MapSizeSerializer().write(*map));
+    emptyGame();
+    ASSERT_TRUE(game::mapSerializer().read(*sizeOnly, *game));
+    ASSERT_TRUE(game->getTileMap());
+    EXPECT_EQ(40, game->getTileMap()->getWidth());
+    EXPECT_TRUE(game->getTileMap()->getObjects().empty());
+
+    std::unique_ptr<DataChunk> broken(container(game::SaveGameData_Root, {truncated(grassTiles(40, 40), 7)}));
+    emptyGame();
+    testsupport::LogCapture log;
+    EXPECT_FALSE(game::mapSerializer().read(*broken, *game));
+    EXPECT_EQ(nullptr, game->getTileMap());
+}
+
+}  // namespace
+}  // namespace persisttest

@@ -58,7 +58,6 @@ TEST_F(UnitRecordTest, BareUnitRecordLayout)
     u->setDirection(west);
     map->add(u);
     std::map<MapObject const*, unsigned short> mapping{{u, 0}};
-    installUnitPersistence();
     std::unique_ptr<DataChunk> c(u->serialize(mapping));
     ASSERT_TRUE(c);
     EXPECT_EQ(game::SaveGameData_Objects_Unit, c->getId());
