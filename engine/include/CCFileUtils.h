@@ -25,6 +25,19 @@ public:
     static bool getFileContents(const std::string& path, std::string& out);
     static bool fileExists(const std::string& path);
 
+    // Creates a folder and its parents (mode 0755); true when it exists afterwards.
+    static bool createDirectories(const std::string& folder);
+    // Writes the bytes to the file (created or truncated), applies the mode and flushes them
+    // to disk. False, with a reason, on any failure.
+    static bool writeFileSynced(const std::string& path, const std::string& bytes, int mode,
+                                std::string* error = nullptr);
+    // Writes through a temporary file beside the target that is renamed over it (and the
+    // folder synced), so the previous contents survive any failure. The folder must exist.
+    static bool writeFileAtomically(const std::string& path, const std::string& bytes, int mode = 0644,
+                                    std::string* error = nullptr);
+    // Flushes a folder's entries (renames, new files) to disk.
+    static bool syncFolder(const std::string& folder);
+
     static void setIsPopupNotify(bool notify);
     static bool getIsPopupNotify();
 

@@ -1,5 +1,7 @@
 #include "file_io.h"
 
+#include "CCFileUtils.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -23,44 +25,11 @@ std::string reason(const std::string& what, const std::string& path)
 bool writeFileAtomically(const std::string& path, const std::string& data, std::string* error)
 {
     std::filesystem::path target(path);
-    std::error_code ec;
-    if (target.has_parent_path()) {
-        std::filesystem::create_directories(target.parent_path(), ec);
-        if (ec) {
-            if (error) *error = "cannot create folder " + target.parent_path().string() + ": " + ec.message();
-            return false;
-        }
-    }
-    std::string temp = path + ".tmp-XXXXXX";
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-        if (error) *error = reason("cannot create", temp);
+    if (target.has_parent_path() && !cocos2d::CCFileUtils::createDirectories(target.parent_path().string())) {
+        if (error) *error = "cannot create folder " + target.parent_path().string();
         return false;
     }
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            if (error) *error = reason("cannot write", temp);
-            ::close(fd);
-            ::unlink(temp.c_str());
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    ::fchmod(fd, 0644);
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        if (error) *error = reason("cannot write", temp);
-        ::unlink(temp.c_str());
-        return false;
-    }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        if (error) *error = reason("cannot replace", path);
-        ::unlink(temp.c_str());
-        return false;
-    }
-    return true;
+    return cocos2d::CCFileUtils::writeFileAtomically(path, data, 0644, error);
 }
 
 bool readWholeFile(const std::string& path, std::string* out, std::string* error)

@@ -37,6 +37,21 @@ private:
     std::vector<std::string> m_lines;
 };
 
+// Limits the size of files this process writes while alive (writes beyond it fail with
+// EFBIG), so tests can make a write fail even when running as root.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(unsigned long bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    unsigned long m_oldCur;
+    unsigned long m_oldMax;
+    void (*m_oldHandler)(int);
+};
+
 // Puts the engine's process-wide state back to defaults (file utils, content scale,
 // autorelease pool drained). Other layers register their own resets.
 void resetEngineCore();

@@ -5,13 +5,19 @@
 #include <string>
 
 #include "CCCommon.h"
+#include "CCFileUtils.h"
 #include "CCHeadlessGL.h"
 
 namespace cocos2d {
 
 namespace {
 
-bool writeTo(FILE* file, int width, int height, const unsigned char* rgba)
+void appendBytes(png_structp png, png_bytep data, png_size_t length)
+{
+    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
+}
+
+bool encode(std::string& out, int width, int height, const unsigned char* rgba)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!png) return false;
@@ -24,7 +30,7 @@ bool writeTo(FILE* file, int width, int height, const unsigned char* rgba)
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, file);
+    png_set_write_fn(png, &out, appendBytes, nullptr);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -41,21 +47,18 @@ bool writeTo(FILE* file, int width, int height, const unsigned char* rgba)
 bool ccWritePNG(const std::string& path, int width, int height, const unsigned char* rgba)
 {
     if (path.empty() || width <= 0 || height <= 0 || !rgba) return false;
-    // Written beside the target and renamed, so a failed write keeps the old file.
-    const std::string temp = path + ".part";
-    FILE* file = std::fopen(temp.c_str(), "wb");
-    if (!file) {
-        CCLog("cannot write %s", path.c_str());
+    std::string bytes;
+    std::string reason;
+    if (!encode(bytes, width, height, rgba)) {
+        CCLog("cannot encode %s", path.c_str());
         return false;
     }
-    bool ok = writeTo(file, width, height, rgba);
-    ok = (std::fclose(file) == 0) && ok;
-    if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        std::remove(temp.c_str());
-        CCLog("cannot write %s", path.c_str());
+    // Replaces the file only once it is complete, so a failed write keeps the old one.
+    if (!CCFileUtils::writeFileAtomically(path, bytes, 0644, &reason)) {
+        CCLog("%s", reason.c_str());
+        return false;
     }
-    return ok;
+    return true;
 }
 
 }  // namespace cocos2d

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,7 +60,7 @@ std::string defaultWriteablePath()
 }
 
 // mkdir -p with 0755.
-void makeDirs(const std::string& path)
+bool makeDirs(const std::string& path)
 {
     std::string partial;
     for (size_t i = 0; i < path.size(); ++i) {
@@ -67,6 +69,60 @@ void makeDirs(const std::string& path)
             ::mkdir(partial.c_str(), 0755);
         }
     }
+    struct stat st;
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string failure(const char* what, const std::string& path, int err)
+{
+    return std::string(what) + " " + path + ": " + std::strerror(err);
+}
+
+// Writes all bytes to an open descriptor, applies the mode, syncs and closes it.
+bool writeAndClose(int fd, const std::string& path, const std::string& bytes, int mode, std::string* error)
+{
+    const char* p = bytes.data();
+    size_t left = bytes.size();
+    bool ok = true;
+    int err = 0;
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            ok = false;
+            err = errno;
+            break;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    if (ok && ::fchmod(fd, static_cast<mode_t>(mode)) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && ::fsync(fd) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok && error) {
+        *error = failure("cannot write", path, err);
+    }
+    return ok;
+}
+
+std::string folderOf(const std::string& path)
+{
+    std::string::size_type slash = path.find_last_of('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 bool isRegularFile(const std::string& path)
@@ -171,6 +227,59 @@ unsigned char* CCFileUtils::getFileData(const char* fileName, const char* mode, 
         *size = static_cast<unsigned long>(contents.size());
     }
     return data;
+}
+
+bool CCFileUtils::createDirectories(const std::string& folder)
+{
+    return makeDirs(folder);
+}
+
+bool CCFileUtils::writeFileSynced(const std::string& path, const std::string& bytes, int mode, std::string* error)
+{
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
+    if (fd < 0) {
+        if (error) {
+            *error = failure("cannot create", path, errno);
+        }
+        return false;
+    }
+    return writeAndClose(fd, path, bytes, mode, error);
+}
+
+bool CCFileUtils::writeFileAtomically(const std::string& path, const std::string& bytes, int mode, std::string* error)
+{
+    std::string temp = path + ".tmp-XXXXXX";
+    int fd = ::mkstemp(&temp[0]);
+    if (fd < 0) {
+        if (error) {
+            *error = failure("cannot create", temp, errno);
+        }
+        return false;
+    }
+    if (!writeAndClose(fd, temp, bytes, mode, error)) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        if (error) {
+            *error = failure("cannot replace", path, errno);
+        }
+        ::unlink(temp.c_str());
+        return false;
+    }
+    syncFolder(folderOf(path));
+    return true;
+}
+
+bool CCFileUtils::syncFolder(const std::string& folder)
+{
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
 }
 
 void CCFileUtils::setIsPopupNotify(bool notify)

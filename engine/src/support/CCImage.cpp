@@ -361,23 +361,6 @@ std::string lowerExtension(const char* path)
     return ext;
 }
 
-bool writeFileReplacing(const std::string& path, const std::vector<unsigned char>& bytes)
-{
-    const std::string tmp = path + ".tmp";
-    std::FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f) {
-        return false;
-    }
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = (std::fflush(f) == 0) && ok;
-    ok = (std::fclose(f) == 0) && ok;
-    if (ok && std::rename(tmp.c_str(), path.c_str()) == 0) {
-        return true;
-    }
-    std::remove(tmp.c_str());
-    return false;
-}
-
 }  // namespace
 
 CCImage::EImageFormat CCImage::detectFormat(const void* data, int dataLen)
@@ -546,7 +529,12 @@ bool CCImage::saveToFile(const char* path, bool isToRGB) const
     if (format == kFmtUnKnown || !saveToMemory(bytes, format, isToRGB)) {
         return false;
     }
-    return writeFileReplacing(path, bytes);
+    std::string reason;
+    if (!CCFileUtils::writeFileAtomically(path, std::string(bytes.begin(), bytes.end()), 0644, &reason)) {
+        CCLog("CCImage: %s", reason.c_str());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace cocos2d

@@ -592,57 +592,10 @@ bool DataChunk::toFile(std::string const& path, int mode)
     bytes += record;
     record.clear();
 
-    std::string tmpl = path + ".XXXXXX";
-    int fd = mkstemp(&tmpl[0]);
-    if (fd < 0) {
-        cocos2d::CCLog("DataChunk: cannot write %s: %s", path.c_str(), std::strerror(errno));
+    std::string reason;
+    if (!cocos2d::CCFileUtils::writeFileAtomically(path, bytes, mode, &reason)) {
+        cocos2d::CCLog("DataChunk: %s", reason.c_str());
         return false;
-    }
-    const std::string& tmpPath = tmpl;
-    const char* p = bytes.data();
-    size_t left = bytes.size();
-    bool ok = true;
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            ok = false;
-            break;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    int savedErrno = errno;
-    if (ok && ::fsync(fd) != 0) {
-        ok = false;
-        savedErrno = errno;
-    }
-    if (ok && ::fchmod(fd, static_cast<mode_t>(mode)) != 0) {
-        ok = false;
-        savedErrno = errno;
-    }
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        savedErrno = errno;
-    }
-    if (ok && ::rename(tmpPath.c_str(), path.c_str()) != 0) {
-        ok = false;
-        savedErrno = errno;
-    }
-    if (!ok) {
-        ::unlink(tmpPath.c_str());
-        cocos2d::CCLog("DataChunk: cannot write %s: %s", path.c_str(), std::strerror(savedErrno));
-        return false;
-    }
-    // Make the rename itself durable.
-    std::string::size_type slash = path.find_last_of('/');
-    std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
     }
     return true;
 }

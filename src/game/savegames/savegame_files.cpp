@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "CCCommon.h"
+#include "CCFileUtils.h"
 
 namespace game {
 
@@ -26,43 +27,12 @@ SaveGameFileWriter& plainWriter()
 
 bool SaveGameFileWriter::writeFile(std::string const& path, std::string const& bytes, int mode)
 {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
-    if (fd < 0) {
-        cocos2d::CCLog("savegame: cannot create %s: %s", path.c_str(), std::strerror(errno));
+    std::string reason;
+    if (!cocos2d::CCFileUtils::writeFileSynced(path, bytes, mode, &reason)) {
+        cocos2d::CCLog("savegame: %s", reason.c_str());
         return false;
     }
-    const char* p = bytes.data();
-    size_t left = bytes.size();
-    bool ok = true;
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            ok = false;
-            break;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    int error = errno;
-    if (ok && ::fsync(fd) != 0) {
-        ok = false;
-        error = errno;
-    }
-    if (ok && ::fchmod(fd, static_cast<mode_t>(mode)) != 0) {
-        ok = false;
-        error = errno;
-    }
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        error = errno;
-    }
-    if (!ok) {
-        cocos2d::CCLog("savegame: cannot write %s: %s", path.c_str(), std::strerror(error));
-    }
-    return ok;
+    return true;
 }
 
 bool SaveGameFileWriter::renameFile(std::string const& from, std::string const& to)
@@ -81,13 +51,7 @@ bool SaveGameFileWriter::removeFile(std::string const& path)
 
 bool SaveGameFileWriter::syncFolder(std::string const& folder)
 {
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
+    return cocos2d::CCFileUtils::syncFolder(folder);
 }
 
 SaveGameFileWriter& saveGameFileWriter()

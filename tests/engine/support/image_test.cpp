@@ -221,12 +221,15 @@ TEST_F(ImageTest, FailedSaveKeepsThePreviousFile)
     ASSERT_TRUE(img.saveToFile(path.c_str(), false));
     const std::string before = testsupport::readFile(path);
 
-    std::filesystem::create_directory(path + ".tmp");  // blocks the temporary file
     CCImage other;
     std::vector<unsigned char> px2 = quadrants(8, 8, kColours);
     ASSERT_TRUE(other.initWithRawData(px2.data(), static_cast<int>(px2.size()), 8, 8));
-    EXPECT_FALSE(other.saveToFile(path.c_str(), false));
+    {
+        testsupport::FileSizeLimit limit(16);  // the write of the new file fails part-way
+        EXPECT_FALSE(other.saveToFile(path.c_str(), false));
+    }
     EXPECT_EQ(before, testsupport::readFile(path));
+    EXPECT_EQ(1u, std::distance(std::filesystem::directory_iterator(dir.path()), {}));  // no temporary left
 
     EXPECT_FALSE(img.saveToFile(dir.file("shot.bmp").c_str()));
     EXPECT_FALSE(img.saveToFile(dir.file("no/such/folder/x.png").c_str()));
