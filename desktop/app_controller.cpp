@@ -64,14 +64,6 @@ AppController::~AppController() = default;
 
 bool AppController::applicationDidFinishLaunching()
 {
-    launchBeforeRun();
-    CCApplication::sharedApplication().run();
-    launchAfterRun();
-    return true;
-}
-
-void AppController::launchBeforeRun()
-{
     note("didFinishLaunching");
     if (m_options.launchDelay) {
         if (m_options.sleep) {
@@ -107,12 +99,12 @@ void AppController::launchBeforeRun()
     m_window->viewAdded = true;
     m_window->keyAndVisible = true;
     m_statusBarHidden = true;
-}
 
-void AppController::launchAfterRun()
-{
+    CCApplication::sharedApplication().run();
+
     platform::publisherSdk().setAppKey(kPublisherAppKey, kPublisherAppSecret);
     m_launched = true;
+    return true;
 }
 
 void AppController::applicationWillResignActive()

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "CCGeometry.h"
+#include "CCHost.h"
 #include "root_view_controller.h"
 
 // The surface the GL view asks the host for.
@@ -46,13 +47,11 @@ public:
     AppController(const AppController&) = delete;
     AppController& operator=(const AppController&) = delete;
 
-    // The launch: sleep, badge and notifications cleared, window, GL view and root view
-    // controller, status bar hidden, engine application run, publisher registration.
+    // The launch, in this order: sleep, badge and notifications cleared, window, GL view and
+    // root view controller, status bar hidden, engine application run, publisher
+    // registration. A host calls it through AppHostBridge in place of running the
+    // application itself.
     bool applicationDidFinishLaunching();
-    // The launch in two halves, for a host that runs the engine application itself:
-    // everything before the run (sleep to status bar), and everything after it.
-    void launchBeforeRun();
-    void launchAfterRun();
     // Pauses the director.
     void applicationWillResignActive();
     // Resumes the director, collects offer-wall points, clears the badge and cancels the
@@ -78,6 +77,20 @@ private:
     GLViewAttributes m_glViewAttributes;
     bool m_statusBarHidden = false;
     bool m_launched = false;
+};
+
+// What the host asks of the platform, routed to the application controller: the launch
+// and the active/inactive steps.
+class AppHostBridge : public cocos2d::CCHostListener {
+public:
+    explicit AppHostBridge(AppController& controller) : m_controller(controller) {}
+    // The controller runs the shared application itself (it is the one the host was given).
+    void hostLaunch(cocos2d::CCApplication&) override { m_controller.applicationDidFinishLaunching(); }
+    void hostWillResignActive() override { m_controller.applicationWillResignActive(); }
+    void hostDidBecomeActive() override { m_controller.applicationDidBecomeActive(); }
+
+private:
+    AppController& m_controller;
 };
 
 // The device's language and country for the localisation, two letters each, from the

@@ -1,7 +1,6 @@
 #include "kelmora_main.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,7 +10,6 @@
 #include "CCFileUtils.h"
 #include "CCHeadlessGL.h"
 #include "CCHost.h"
-#include "CCSelector.h"
 #include "CCSpriteFrameCache.h"
 #include "CCTextureCache.h"
 #include "app_controller.h"
@@ -39,48 +37,6 @@ const CCDeviceProfile* hostScreenFor(const platform::DeviceProfile& device)
         }
     }
     return ccFindDeviceProfile(device.name);
-}
-
-// The host's active/inactive steps go to the application controller.
-class HostLifecycle : public CCHostListener {
-public:
-    explicit HostLifecycle(AppController& controller) : m_controller(controller) {}
-    void hostWillResignActive() override { m_controller.applicationWillResignActive(); }
-    void hostDidBecomeActive() override { m_controller.applicationDidBecomeActive(); }
-
-private:
-    AppController& m_controller;
-};
-
-// The rest of the launch once the engine application runs: the host runs the application
-// itself, and this task runs before anything else of the first frame.
-class FinishLaunchTask : public CCSelector {
-public:
-    explicit FinishLaunchTask(AppController& controller) : m_controller(controller) {}
-    void run() override { m_controller.launchAfterRun(); }
-
-private:
-    AppController& m_controller;
-};
-
-bool hasDisplay()
-{
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
-        const char* v = std::getenv(name);
-        if (v && *v) {
-            return true;
-        }
-    }
-    return false;
-}
-
-void explainNoDisplay(const std::string& program)
-{
-    std::fprintf(stderr,
-                 "%s: no display to open a window on.\n"
-                 "Run it without a window instead, for example:\n"
-                 "  %s --headless --no-launch-delay --frames 120 --capture out.png\n",
-                 program.c_str(), program.c_str());
 }
 
 std::string withSlash(std::string path)
@@ -129,11 +85,6 @@ int kelmoraMain(int argc, char** argv, AppDelegate& application)
     if (options.help) {
         std::fputs(kelmoraUsage(program).c_str(), stdout);
         return 0;
-    }
-
-    if (!options.headless && !hasDisplay()) {
-        explainNoDisplay(program);
-        return kCCHostExitNoDisplay;
     }
 
     const platform::DeviceProfile* device =
@@ -198,21 +149,14 @@ int kelmoraMain(int argc, char** argv, AppDelegate& application)
     int result = 0;
     {
         AppController controller(controllerOptions);
-        HostLifecycle lifecycle(controller);
-        host.setListener(&lifecycle);
-        controller.launchBeforeRun();
-        FinishLaunchTask* finish = new FinishLaunchTask(controller);
-        CCDirector::sharedDirector()->queueSelector(finish);
-        finish->release();
-
+        AppHostBridge bridge(controller);
+        host.setListener(&bridge);
+        // The host opens the screen, then launches through the controller (the whole
+        // launch in one call), then runs the frames.
         result = host.run(application.application());
         host.setListener(nullptr);
         shutdown();
     }
     zkutil::Locale::reset();
-
-    if (result == kCCHostExitNoDisplay && !options.headless) {
-        explainNoDisplay(program);
-    }
     return result;
 }

@@ -20,6 +20,10 @@ struct CCDeviceProfile {
 };
 
 const std::vector<CCDeviceProfile>& ccDeviceProfiles();
+
+// Whether the environment names a display a window can open on (DISPLAY, WAYLAND_DISPLAY,
+// or a video driver asked for by SDL_VIDEODRIVER).
+bool ccHostHasDisplay();
 // Null for an unknown name.
 const CCDeviceProfile* ccFindDeviceProfile(const std::string& name);
 
@@ -91,6 +95,10 @@ std::string ccHostUsage(const char* program);
 class CCHostListener {
 public:
     virtual ~CCHostListener() = default;
+    // The launch, once the device, the GL context and the window are up and before the
+    // first frame. Default: app.run(). A shell that builds its own views around the run
+    // overrides this and calls app.run() itself; without a run the host draws no frame.
+    virtual void hostLaunch(CCApplication& app);
     // Default: pauses the director.
     virtual void hostWillResignActive();
     // Default: resumes the director.
@@ -117,9 +125,11 @@ public:
     // A script given directly (replaces the options' script file).
     void setScript(const CCInputScript& script);
 
-    // Sets up the device, the GL context and the window, runs the application (its
-    // run() starts the frame loop), runs the frames and tells the application it
-    // terminates. Returns an exit code.
+    // Sets up the device, the GL context and the window, launches the application through
+    // the listener's hostLaunch (its run() starts the frame loop), runs the frames and tells
+    // the application it terminates. A windowed run without a display (DISPLAY and
+    // WAYLAND_DISPLAY unset, no SDL_VIDEODRIVER asked for) says so and returns
+    // kCCHostExitNoDisplay before anything else. Returns an exit code.
     int run(CCApplication& app);
 
     // The host running now, or null.

@@ -81,6 +81,68 @@ TEST_F(ShellTest, LaunchPausesThenClearsBadgeAndRegistersWithThePublisherLast)
     EXPECT_TRUE(controller->isStatusBarHidden());
 }
 
+// A publisher SDK that notes what the engine had done when the application registered.
+class WatchingPublisher : public platform::DesktopPublisherSdk {
+public:
+    bool setAppKey(const std::string& key, const std::string& secret) override
+    {
+        CCDirector* director = CCDirector::sharedDirector();
+        framesDrawnAtRegistration = static_cast<int>(director->getTotalFrames());
+        loopStartedAtRegistration = CCDirectorCaller::hasStarted();
+        return platform::DesktopPublisherSdk::setAppKey(key, secret);
+    }
+    int framesDrawnAtRegistration = -1;
+    bool loopStartedAtRegistration = false;
+};
+
+TEST_F(ShellTest, LaunchThroughTheHostIsOneCallBeforeTheFirstFrame)
+{
+    CCFileUtils::setResourcePath(std::string(KELMORA_SOURCE_DIR) + "/Resources/");
+    CCFileUtils::setWriteablePath(data.path() + "/");
+    auto deviceInfo = std::make_unique<platform::DesktopDeviceInfo>();
+    ASSERT_TRUE(deviceInfo->setProfile("phone"));
+    platform::installService<platform::IDeviceInfo>(std::move(deviceInfo));
+    auto publisher = std::make_unique<WatchingPublisher>();
+    WatchingPublisher* watching = publisher.get();
+    platform::installService<platform::IPublisherSdk>(std::move(publisher));
+
+    delegate = std::make_unique<AppDelegate>();
+    AppControllerOptions options;
+    options.launchDelay = true;
+    options.sleep = [this](double s) {
+        slept.push_back(s);
+        platform::recordCall("test", "sleep");
+    };
+    controller = std::make_unique<AppController>(options);
+    AppHostBridge bridge(*controller);
+    CCHostOptions hostOptions;
+    hostOptions.headless = true;
+    hostOptions.device = "phone";
+    hostOptions.frames = 3;
+    CCHost host(hostOptions);
+    host.setListener(&bridge);
+    CCInputScript script;
+    ASSERT_TRUE(script.parse("@1\nresign\n@2\nactivate\n", nullptr));
+    host.setScript(script);
+
+    ASSERT_EQ(host.run(delegate->application()), kCCHostExitOk);
+
+    EXPECT_EQ(slept, std::vector<double>{3.0});
+    EXPECT_TRUE(controller->isLaunched());
+    EXPECT_EQ(watching->framesDrawnAtRegistration, 0);
+    EXPECT_TRUE(watching->loopStartedAtRegistration);
+    // The launch, then the host's lifecycle steps through the controller.
+    const std::vector<std::string> expected = {"application.didFinishLaunching", "test.sleep", "badge.setNumber",
+                                               "notifications.cancelAll", "publisher.setAppKey",
+                                               "application.willResignActive", "application.didBecomeActive",
+                                               "badge.setNumber", "notifications.cancelAll",
+                                               "application.willTerminate"};
+    EXPECT_EQ(calls(), expected);
+    EXPECT_NE(dynamic_cast<SplashScene*>(CCDirector::sharedDirector()->getRunningScene()), nullptr);
+    CCIMEDispatcher::purgeSharedDispatcher();
+    CCGLRenderer::uninstall();
+}
+
 TEST_F(ShellTest, LaunchSetsUpTheDirectorAndRunsTheSplash)
 {
     launch();

@@ -52,6 +52,14 @@ bool has(const std::string& line, const std::string& service, const std::string&
            line.find("\"call\":\"" + call + "\"") != std::string::npos;
 }
 
+// "service.call" of a log line.
+std::string callOf(const std::string& line)
+{
+    const size_t c = line.find("\"call\":\"") + 8;
+    const size_t s = line.find("\"service\":\"") + 11;
+    return line.substr(s, line.find('"', s) - s) + "." + line.substr(c, line.find('"', c) - c);
+}
+
 }  // namespace
 
 TEST(KelmoraBinary, HeadlessRunCapturesTheSplash)
@@ -100,19 +108,19 @@ TEST(KelmoraBinary, ScriptedBackgroundAndReturnInThePlatformLog)
     const std::vector<std::string> lines = logLines(log);
     ASSERT_FALSE(lines.empty());
 
-    // Launch: badge and notifications cleared first, the publisher registration last.
+    // Launch: everything of it in one call before any frame, in order, the publisher
+    // registration last and nothing else in between.
     std::vector<std::string> launch;
     for (const auto& l : lines) {
         if (l.find("\"frame\":0,") == std::string::npos || l.find("\"service\":\"device\"") != std::string::npos ||
             l.find("\"service\":\"locale\"") != std::string::npos) {
             continue;
         }
-        launch.push_back(l);
+        launch.push_back(callOf(l));
     }
-    ASSERT_GE(launch.size(), 4u);
-    EXPECT_TRUE(has(launch[1], "badge", "setNumber"));
-    EXPECT_TRUE(has(launch[2], "notifications", "cancelAll"));
-    EXPECT_TRUE(has(launch.back(), "publisher", "setAppKey"));
+    const std::vector<std::string> launchOrder = {"application.didFinishLaunching", "badge.setNumber",
+                                                  "notifications.cancelAll", "publisher.setAppKey"};
+    EXPECT_EQ(launch, launchOrder);
 
     // What happened after launch, in order.
     std::vector<std::string> seq;
@@ -121,9 +129,7 @@ TEST(KelmoraBinary, ScriptedBackgroundAndReturnInThePlatformLog)
             l.find("\"service\":\"locale\"") != std::string::npos) {
             continue;
         }
-        const size_t c = l.find("\"call\":\"") + 8;
-        const size_t s = l.find("\"service\":\"") + 11;
-        seq.push_back(l.substr(s, l.find('"', s) - s) + "." + l.substr(c, l.find('"', c) - c));
+        seq.push_back(callOf(l));
     }
     const std::vector<std::string> expected = {
         "application.willResignActive",  "application.didBecomeActive",   "badge.setNumber",
@@ -166,10 +172,18 @@ TEST(KelmoraBinary, BadCommandLineAndHelp)
 TEST(KelmoraBinary, WindowWithoutDisplaySaysHowToRunHeadless)
 {
     testsupport::TempDir dir;
-    ProcessResult r = runKelmora("--no-launch-delay --frames 5", dir, "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER");
+    const std::string log = dir.file("platform.jsonl");
+    // With the launch pause on: the host says so before the launch, so nothing waits 3 s.
+    ProcessResult r = runKelmora("--frames 5 --platform-log '" + log + "'", dir,
+                                 "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER");
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.output.find("no display"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("--headless"), std::string::npos) << r.output;
+    // Said once, by the host.
+    EXPECT_EQ(r.output.find("no display"), r.output.rfind("no display")) << r.output;
+    for (const auto& l : logLines(log)) {
+        EXPECT_FALSE(has(l, "application", "didFinishLaunching")) << l;
+    }
 }
 
 TEST(KelmoraBinary, WindowUnderXvfbStartsAndCloses)
@@ -178,7 +192,9 @@ TEST(KelmoraBinary, WindowUnderXvfbStartsAndCloses)
         GTEST_SKIP() << "xvfb-run is not installed (apt-get install xvfb): the windowed run is not tested";
     }
     testsupport::TempDir dir;
-    // The window system's client library keeps a buffer for the process' lifetime.
+    // The virtual display has no session bus, and SDL asks libdbus for one: where dbus-launch
+    // is missing, libdbus's failed attempt to start a bus leaks its read buffer. That one
+    // library is exempt; everything else must be leak-free.
     const std::string suppressions = dir.write("lsan.supp", "leak:libdbus-1.so\n");
     const std::string log = dir.file("window.jsonl");
     // Closing: the window system's quit request (SIGTERM becomes one) after 2 s. The frame

@@ -19,6 +19,10 @@ const int kPinchFingers[2] = {1, 2};
 const float kPinchHalfDistance = 40.f;  // points
 const float kPinchStep = 1.1f;
 
+// Frees libdbus's global state when SDL quits (SDL 2.30 and later; older ones ignore it).
+// The window is the process' only D-Bus user.
+const char* const kShutdownDBusOnQuitHint = "SDL_SHUTDOWN_DBUS_ON_QUIT";
+
 // A window showing the GL surface through SDL's software renderer (the surface is
 // read back every frame), so no GL context of the window system is needed.
 class DesktopWindow : public HostWindow {
@@ -30,6 +34,7 @@ public:
         // Without this X aborts when the software renderer takes the window surface.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+        SDL_SetHint(kShutdownDBusOnQuitHint, "1");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             if (error) {
                 *error = std::string("no display available (") + SDL_GetError() +

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <vector>
 
@@ -24,6 +25,20 @@ namespace {
 CCHost* g_current = nullptr;
 const int kDefaultHeadlessFrames = 60;
 }  // namespace
+
+void CCHostListener::hostLaunch(CCApplication& app)
+{
+    app.run();
+}
+
+bool ccHostHasDisplay()
+{
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return true;
+    }
+    return false;
+}
 
 void CCHostListener::hostWillResignActive()
 {
@@ -252,6 +267,12 @@ int CCHost::run(CCApplication& app)
             return kCCHostExitUsage;
         }
     }
+    const bool headless = s.options.headless;
+    if (!headless && !ccHostHasDisplay()) {
+        CCLog("Host: no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset); "
+              "run with --headless for a run without a window");
+        return kCCHostExitNoDisplay;
+    }
     const CCDeviceProfile& device = *s.profile;
     if (!s.options.resourcePath.empty()) {
         std::string root = s.options.resourcePath;
@@ -260,7 +281,6 @@ int CCHost::run(CCApplication& app)
     }
     if (!s.options.writablePath.empty()) CCFileUtils::setWriteablePath(s.options.writablePath);
 
-    const bool headless = s.options.headless;
     if (!headless) {
         s.window = HostWindow::createDesktop();
         std::string error;
@@ -308,7 +328,7 @@ int CCHost::run(CCApplication& app)
     });
     CCDirectorCaller::setStarter([this] { m->started = true; });
 
-    app.run();
+    s.lifecycle().hostLaunch(app);
 
     int limit = s.options.frames;
     if (limit < 0 && headless) {

@@ -10,6 +10,9 @@ namespace cocos2d {
 
 namespace {
 
+// The last frame a script can reach: frame numbers and waits stay below it.
+const int kMaxFrame = 100000000;
+
 struct Cursor {
     const std::string& s;
     size_t pos = 0;
@@ -49,7 +52,7 @@ bool toInt(const std::string& s, int& out)
     char* end = nullptr;
     errno = 0;
     const long v = std::strtol(s.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || v < 0 || v > 100000000L) return false;
+    if (errno != 0 || *end != '\0' || v < 0 || v > kMaxFrame) return false;
     out = static_cast<int>(v);
     return true;
 }
@@ -135,6 +138,7 @@ bool CCInputScript::parse(const std::string& source, std::string* error)
         } else if (name == "wait") {
             int n = 0;
             if (!toInt(c.word(), n)) return fail("wait needs a number of frames");
+            if (n > kMaxFrame - frame) return fail("wait goes past frame " + std::to_string(kMaxFrame));
             frame += n;
         } else if (name == "tap" || name == "down" || name == "move" || name == "up") {
             if (name != "tap" && !toInt(c.word(), cmd.id)) return fail(name + " needs a finger id >= 0");

@@ -110,14 +110,19 @@ TEST_F(DemoProcess, WithoutADisplayItSuggestsHeadless)
     EXPECT_EQ(2, runShell("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + demo() + " --frames 5", out));
     EXPECT_NE(std::string::npos, out.find("no display")) << out;
     EXPECT_NE(std::string::npos, out.find("--headless")) << out;
+    EXPECT_NE(std::string::npos, out.find("DISPLAY")) << out;  // the host's own check, not SDL's
 }
 
 TEST_F(DemoProcess, WindowUnderXvfbTakesAClickAtItsCentre)
 {
     if (!haveProgram("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb): window test skipped";
     if (!haveProgram("xdotool")) GTEST_SKIP() << "xdotool is not installed: window test skipped";
-    // The X client libraries keep a little memory of their own at exit.
-    dir.write("lsan.supp", "leak:libdbus-1.so\nleak:libX11.so\n");
+    // The virtual display has no session bus, and SDL asks libdbus for one: where dbus-launch
+    // is missing, libdbus's failed attempt to start a bus leaks its read buffer. That one
+    // library is exempt; everything else must be leak-free. (Telling libdbus there is no bus
+    // instead changes the loaded modules enough to trip the leak checker's own thread-local
+    // scan in this run.)
+    dir.write("lsan.supp", "leak:libdbus-1.so\n");
     dir.write("win.txt", "@200\nscreenshot shot.png\n@205\nquit\n");
     dir.write("win.sh",
               "LSAN_OPTIONS=suppressions=lsan.supp " + demo() +

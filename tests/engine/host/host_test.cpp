@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -145,6 +147,9 @@ TEST(InputScript, ErrorsNameTheLine)
         {"@10\n@5\n", "line 2: '@5' lies before frame 10"},
         {"@x\n", "line 1: '@x' needs a frame number"},
         {"wait -2\n", "line 1: wait needs a number of frames"},
+        {"wait 100000000\n\nwait 1\n", "line 3: wait goes past frame 100000000"},
+        {"@99999999\n" "wait 2\n", "line 2: wait goes past frame"},
+        {"@100000001\n", "line 1: '@100000001' needs a frame number"},
         {"down a 1 2\n", "line 1: down needs a finger id"},
         {"key home\n", "line 1: key needs back or menu"},
         {"text unquoted\n", "line 1: text expects a text in double quotes"},
@@ -390,6 +395,135 @@ TEST_F(HostRun, FailedCaptureOrLaunchIsReported)
         EXPECT_EQ(kCCHostExitUsage, host2.run(app));
         EXPECT_TRUE(app.calls.empty());
     }
+}
+
+// Launches through the listener: records what the host had set up by then.
+class LaunchListener : public CCHostListener {
+public:
+    bool runApp = true;
+    std::vector<std::string> steps;
+    void hostLaunch(CCApplication& app) override
+    {
+        CCHost* host = CCHost::current();
+        steps.push_back(std::string("launch frame=") + (host ? std::to_string(host->frame()) : "none") +
+                        " drawn=" + std::to_string(CCDirector::sharedDirector()->getTotalFrames()) +
+                        (CCHeadlessGL::width() > 0 ? " gl" : " no gl"));
+        if (runApp) app.run();
+        steps.push_back("launched");
+    }
+    void hostWillResignActive() override
+    {
+        steps.push_back("resign");
+        CCHostListener::hostWillResignActive();
+    }
+};
+
+TEST_F(HostRun, LaunchGoesThroughTheListenerBeforeTheFirstFrame)
+{
+    ProbeApp app;
+    LaunchListener listener;
+    CCHostOptions o;
+    o.headless = true;
+    o.device = "phone-hd";
+    o.frames = 4;
+    CCHost host(o);
+    CCInputScript s;
+    ASSERT_TRUE(s.parse("@2\nresign\n", nullptr));
+    host.setScript(s);
+    host.setListener(&listener);
+    ASSERT_EQ(kCCHostExitOk, host.run(app));
+    EXPECT_EQ(std::vector<std::string>({"launch frame=0 drawn=0 gl", "launched", "resign"}), listener.steps);
+    EXPECT_EQ(std::vector<std::string>({"initInstance", "applicationDidFinishLaunching", "applicationWillTerminate"}),
+              app.calls);
+    EXPECT_EQ(4, host.frame());
+}
+
+TEST_F(HostRun, ALaunchThatDoesNotRunTheApplicationDrawsNothing)
+{
+    ProbeApp app;
+    LaunchListener listener;
+    listener.runApp = false;
+    CCHostOptions o;
+    o.headless = true;
+    o.frames = 5;
+    CCHost host(o);
+    host.setListener(&listener);
+    EXPECT_EQ(kCCHostExitFailed, host.run(app));
+    EXPECT_EQ(0, host.frame());
+    EXPECT_EQ(0u, CCDirector::sharedDirector()->getTotalFrames());
+    EXPECT_EQ(std::vector<std::string>({"applicationWillTerminate"}), app.calls);
+}
+
+// Sets or unsets environment variables for its lifetime.
+class ScopedEnv {
+public:
+    ScopedEnv(std::initializer_list<std::pair<const char*, const char*>> vars)
+    {
+        for (const auto& v : vars) {
+            const char* old = std::getenv(v.first);
+            m_saved.push_back({v.first, old != nullptr, old ? old : ""});
+            if (v.second) {
+                setenv(v.first, v.second, 1);
+            } else {
+                unsetenv(v.first);
+            }
+        }
+    }
+    ~ScopedEnv()
+    {
+        for (const Saved& s : m_saved) {
+            if (s.set) {
+                setenv(s.name, s.value.c_str(), 1);
+            } else {
+                unsetenv(s.name);
+            }
+        }
+    }
+
+private:
+    struct Saved {
+        const char* name;
+        bool set;
+        std::string value;
+    };
+    std::vector<Saved> m_saved;
+};
+
+TEST(HostDisplay, EnvironmentNamesTheDisplay)
+{
+    struct Case {
+        const char* display;
+        const char* wayland;
+        const char* driver;
+        bool expected;
+    };
+    const Case table[] = {
+        {nullptr, nullptr, nullptr, false}, {"", "", "", false},          {":0", nullptr, nullptr, true},
+        {nullptr, "wayland-0", nullptr, true}, {nullptr, nullptr, "dummy", true},
+    };
+    for (const Case& c : table) {
+        ScopedEnv env({{"DISPLAY", c.display}, {"WAYLAND_DISPLAY", c.wayland}, {"SDL_VIDEODRIVER", c.driver}});
+        EXPECT_EQ(c.expected, ccHostHasDisplay()) << (c.display ? c.display : "-") << " " << (c.wayland ? c.wayland : "-")
+                                                  << " " << (c.driver ? c.driver : "-");
+    }
+}
+
+TEST_F(HostRun, WindowWithoutADisplaySaysSoBeforeTheLaunch)
+{
+    ScopedEnv env({{"DISPLAY", nullptr}, {"WAYLAND_DISPLAY", nullptr}, {"SDL_VIDEODRIVER", nullptr}});
+    testsupport::LogCapture log;
+    ProbeApp app;
+    LaunchListener listener;
+    CCHostOptions o;
+    o.frames = 5;
+    CCHost host(o);
+    host.setListener(&listener);
+    EXPECT_EQ(kCCHostExitNoDisplay, host.run(app));
+    EXPECT_TRUE(listener.steps.empty());
+    EXPECT_TRUE(app.calls.empty());
+    EXPECT_TRUE(log.contains("no display")) << testing::PrintToString(log.lines());
+    EXPECT_TRUE(log.contains("--headless"));
+    EXPECT_EQ(nullptr, CCHost::current());
 }
 
 TEST_F(HostRun, DefaultFrameCountFollowsTheScript)
