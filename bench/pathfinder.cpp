@@ -55,6 +55,7 @@ void BM_Ours(benchmark::State& state)
     size_t i = 0;
     long expanded = 0;
     long created = 0;
+    long superseded = 0;
     Path path;
     for (auto _ : state) {
         auto const& q = s.queries[i++ % s.queries.size()];
@@ -62,6 +63,7 @@ void BM_Ours(benchmark::State& state)
         benchmark::DoNotOptimize(pathfinding::findPath(&s.map, q.first.x, q.first.y, cb, &path));
         expanded += pathfinding::lastSearchStats().expanded;
         created += pathfinding::lastSearchStats().created;
+        superseded += pathfinding::lastSearchStats().superseded;
     }
     state.SetItemsProcessed(state.iterations());
     state.counters["nodes/s"] = benchmark::Counter(static_cast<double>(expanded), benchmark::Counter::kIsRate);
@@ -69,6 +71,8 @@ void BM_Ours(benchmark::State& state)
         benchmark::Counter(static_cast<double>(created), benchmark::Counter::kAvgIterations);
     state.counters["nodes/search"] =
         benchmark::Counter(static_cast<double>(expanded), benchmark::Counter::kAvgIterations);
+    state.counters["superseded/search"] =
+        benchmark::Counter(static_cast<double>(superseded), benchmark::Counter::kAvgIterations);
 }
 
 void BM_Bgl(benchmark::State& state)
@@ -86,36 +90,57 @@ void BM_Bgl(benchmark::State& state)
         benchmark::Counter(static_cast<double>(expanded), benchmark::Counter::kAvgIterations);
 }
 
-BENCHMARK(BM_Ours)->Arg(64)->Arg(128)->Arg(256)->MinTime(1.0);
-BENCHMARK(BM_Bgl)->Arg(64)->Arg(128)->Arg(256)->MinTime(1.0);
+// Both searches of a size run one after the other, so that a change in the machine's load
+// falls on both alike.
+const bool registered = [] {
+    for (int size : {64, 128, 256}) {
+        benchmark::RegisterBenchmark("BM_Ours", BM_Ours)->Arg(size)->MinTime(1.0);
+        benchmark::RegisterBenchmark("BM_Bgl", BM_Bgl)->Arg(size)->MinTime(1.0);
+    }
+    return true;
+}();
 
-// Prints searches/s and nodes/s of each run, then the ratio ours / BGL per map size.
+// Prints searches/s and nodes/s of each run, then the ratio ours / BGL per map size, by
+// processor time (a busy machine takes the processor away from either) and by wall time.
+// With repetitions the best run of each counts.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(std::vector<Run> const& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
         for (Run const& run : runs) {
-            const std::string name = run.benchmark_name();
-            const double seconds = run.real_accumulated_time;
-            const double searches = seconds > 0.0 ? static_cast<double>(run.iterations) / seconds : 0.0;
-            rates[name] = searches;
+            if (run.run_type != Run::RT_Iteration) {
+                continue;
+            }
+            const std::string name = run.run_name.function_name + "/" + run.run_name.args;
+            record(cpuRates[name], run.cpu_accumulated_time, run.iterations);
+            record(wallRates[name], run.real_accumulated_time, run.iterations);
         }
     }
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        std::printf("\n%-8s %16s %16s %10s\n", "map", "ours searches/s", "BGL searches/s", "ours/BGL");
+        std::printf("\n%-8s %14s %14s %9s %14s %14s %9s\n", "map", "ours cpu s/s", "BGL cpu s/s", "ours/BGL",
+                    "ours wall s/s", "BGL wall s/s", "ours/BGL");
         for (int size : {64, 128, 256}) {
-            const std::string arg = "/" + std::to_string(size) + "/min_time:1.000";
-            const double ours = rates["BM_Ours" + arg];
-            const double bgl = rates["BM_Bgl" + arg];
-            std::printf("%3dx%-4d %16.0f %16.0f %10.2f\n", size, size, ours, bgl, bgl > 0.0 ? ours / bgl : 0.0);
+            const std::string arg = "/" + std::to_string(size);
+            const double ours = cpuRates["BM_Ours" + arg];
+            const double bgl = cpuRates["BM_Bgl" + arg];
+            const double oursWall = wallRates["BM_Ours" + arg];
+            const double bglWall = wallRates["BM_Bgl" + arg];
+            std::printf("%3dx%-4d %14.0f %14.0f %9.2f %14.0f %14.0f %9.2f\n", size, size, ours, bgl,
+                        bgl > 0.0 ? ours / bgl : 0.0, oursWall, bglWall, bglWall > 0.0 ? oursWall / bglWall : 0.0);
         }
     }
 
 private:
-    std::map<std::string, double> rates;
+    static void record(double& best, double seconds, int64_t iterations)
+    {
+        const double rate = seconds > 0.0 ? static_cast<double>(iterations) / seconds : 0.0;
+        best = rate > best ? rate : best;
+    }
+    std::map<std::string, double> cpuRates;
+    std::map<std::string, double> wallRates;
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "game/map/pathfinder.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "game/map/tilemap_hooks.h"
 
@@ -81,60 +82,30 @@ void installBudgetHooks()
     tileMapHooks().resetSecondSearchBudget = &resetSecondCount;
 }
 
-void SearchSpace::begin(int tileCount)
+void SearchSpace::begin(int width, int height)
 {
-    const size_t count = static_cast<size_t>(tileCount > 0 ? tileCount : 0);
+    // Node coordinates are 16 bits wide.
+    CCAssert(width <= INT16_MAX && height <= INT16_MAX, "map too large for the path finder");
+    const size_t count = width > 0 && height > 0 ? static_cast<size_t>(width) * static_cast<size_t>(height) : 0;
+    float untouched;
+    std::memcpy(&untouched, &kUntouched, sizeof untouched);
     if (tiles.size() != count) {
-        tiles.assign(count, TileState{0u, 0.0f, 0.0f, -1, -1});
-        generation = 0;
-    }
-    if (++generation == 0) {
-        // Wrapped: old stamps could pass for new ones.
-        for (TileState& s : tiles) {
-            s.stamp = 0;
+        tiles.assign(count, TileState{0.0f, untouched});
+        candidates.assign(count, -1);
+        matched.assign(count, 0);
+    } else {
+        for (size_t i = 0; i < touched.size(); ++i) {
+            tiles[static_cast<size_t>(touched[i])] = TileState{0.0f, untouched};
         }
-        generation = 1;
+        for (size_t i = 0; i < matchedTiles.size(); ++i) {
+            matched[static_cast<size_t>(matchedTiles[i])] = 0;
+        }
     }
+    touched.clear();
+    matchedTiles.clear();
     nodes.clear();
     heap.clear();
     stats = SearchStats();
-}
-
-int SearchSpace::closeBest()
-{
-    if (heap.empty()) {
-        return -1;
-    }
-    const int top = static_cast<int>(static_cast<uint32_t>(heap.front()));
-    const uint64_t last = heap.back();
-    heap.pop_back();
-    const size_t size = heap.size();
-    if (size > 0) {
-        // Sift the last entry down from the root.
-        size_t hole = 0;
-        for (;;) {
-            const size_t first = 4 * hole + 1;
-            if (first >= size) {
-                break;
-            }
-            size_t child = first;
-            uint64_t least = heap[first];
-            const size_t end = first + 4 < size ? first + 4 : size;
-            for (size_t c = first + 1; c < end; ++c) {
-                const uint64_t key = heap[c];
-                child = key < least ? c : child;
-                least = key < least ? key : least;
-            }
-            if (least >= last) {
-                break;
-            }
-            heap[hole] = least;
-            hole = child;
-        }
-        heap[hole] = last;
-    }
-    ++stats.expanded;
-    return top;
 }
 
 SearchSpace& searchSpace()

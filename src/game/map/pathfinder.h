@@ -134,77 +134,139 @@ void installBudgetHooks();
 
 // ---- Search state shared by every search; kept between searches ----
 
+// One node of the list. Its f is g plus the estimate of its tile; its best candidate is
+// the tile's.
 struct SearchNode {
-    int x;
-    int y;
-    int parent;
-    int candidate;
-    int depth;
+    int16_t x;
+    int16_t y;
+    // The direction of the step that reached it; Direction_None at a start.
+    int8_t direction;
+    int32_t parent;
     float g;
-    float h;
-    float f;
-    int direction;
 };
 
 // What the last A* search did (benchmarks, tests).
 struct SearchStats {
     int expanded = 0;
     int created = 0;
+    // Expanded nodes whose tile a later node had reached more cheaply already.
+    int superseded = 0;
+};
+
+// A list whose length is a plain counter: appending costs one comparison, and the storage
+// is kept between searches.
+template <class Item>
+class SearchList {
+public:
+    size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+    void clear() { count = 0; }
+    Item& operator[](size_t i) { return items[i]; }
+    Item const& operator[](size_t i) const { return items[i]; }
+    Item& front() { return items[0]; }
+    Item const& front() const { return items[0]; }
+    Item& back() { return items[count - 1]; }
+    void pop_back() { --count; }
+    Item& append()
+    {
+        if (count == storage.size()) {
+            grow();
+        }
+        return items[count++];
+    }
+    void push_back(Item const& item) { append() = item; }
+
+private:
+    __attribute__((noinline)) void grow()
+    {
+        storage.resize(storage.empty() ? 256 : storage.size() * 2);
+        items = storage.data();
+    }
+    std::vector<Item> storage;
+    Item* items = nullptr;
+    size_t count = 0;
 };
 
 class SearchSpace {
 public:
     // What one search knows of a tile: the best f a node of it was appended with (0 when
-    // none reached it) and, once the tile was touched, its estimate and best candidate.
+    // none reached it) and its estimate, kUntouched until the tile is first touched.
     struct TileState {
-        uint32_t stamp;
         float bestF;
         float h;
-        int candidate;
-        // The node that set bestF.
-        int latest;
     };
+    // A NaN no estimate is stored as.
+    static constexpr uint32_t kUntouched = 0x7fc00001u;
 
-    // Starts a search over a map of tileCount tiles: no nodes, every tile unreached.
-    void begin(int tileCount);
+    // Starts a search over a map of width x height tiles: no nodes, every tile unreached.
+    void begin(int width, int height);
 
-    float bestF(int tile) const
-    {
-        TileState const& s = tiles[static_cast<size_t>(tile)];
-        return s.stamp == generation ? s.bestF : 0.0f;
-    }
-    void setBestF(int tile, float f) { touch(tile).bestF = f; }
+    float bestF(int tile) const { return tiles[static_cast<size_t>(tile)].bestF; }
     // Whether the tile was touched in this search.
-    bool isTouched(int tile) const { return tiles[static_cast<size_t>(tile)].stamp == generation; }
-    // The tile's state, unreached when first touched in this search; h and candidate are
-    // for the caller to fill then.
-    TileState& touch(int tile)
+    bool isTouched(int tile) const
     {
-        TileState& s = tiles[static_cast<size_t>(tile)];
-        if (s.stamp != generation) {
-            s.stamp = generation;
-            s.bestF = 0.0f;
-            s.h = 0.0f;
-            s.candidate = -1;
-            s.latest = -1;
+        uint32_t bits;
+        std::memcpy(&bits, &tiles[static_cast<size_t>(tile)].h, sizeof bits);
+        return bits != kUntouched;
+    }
+    // Marks the tile touched with its estimate and best candidate (remembered only when
+    // there are several candidates; see candidate).
+    TileState& touch(int tile, float h, int candidate, bool keepCandidate)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &h, sizeof bits);
+        if (bits == kUntouched) {
+            bits = 0x7fc00000u;
+            std::memcpy(&h, &bits, sizeof h);
         }
+        TileState& s = tiles[static_cast<size_t>(tile)];
+        s.h = h;
+        if (keepCandidate) {
+            candidates[static_cast<size_t>(tile)] = candidate;
+        }
+        touched.push_back(tile);
         return s;
     }
     TileState& state(int tile) { return tiles[static_cast<size_t>(tile)]; }
+    // The best candidate of a touched tile among candidateCount. The only one, unless no
+    // estimate was below FLT_MAX.
+    int candidate(int tile, size_t candidateCount) const
+    {
+        if (candidateCount == 1) {
+            return tiles[static_cast<size_t>(tile)].h < FLT_MAX ? 0 : -1;
+        }
+        return candidates[static_cast<size_t>(tile)];
+    }
 
-    // Appends an open node; answers its index.
-    int open(SearchNode const& node)
+    // The callback's matchTile(tile, null), asked once per tile and search (it is pure).
+    template <class Callback>
+    bool matches(int tileIndex, Callback& cb, Tile const* tile)
+    {
+        uint8_t& known = matched[static_cast<size_t>(tileIndex)];
+        if (known == 0) {
+            known = cb.matchTile(tile, nullptr) ? 2 : 1;
+            matchedTiles.push_back(tileIndex);
+        }
+        return known == 2;
+    }
+
+    // Appends an open node with its f; answers its index.
+    int open(int x, int y, int direction, int parent, float g, float f)
     {
         const int index = static_cast<int>(nodes.size());
-        nodes.push_back(node);
-        ++stats.created;
-        pushHeap(orderKey(node.f, index));
+        SearchNode& node = nodes.append();
+        node.x = static_cast<int16_t>(x);
+        node.y = static_cast<int16_t>(y);
+        node.direction = static_cast<int8_t>(direction);
+        node.parent = parent;
+        node.g = g;
+        pushHeap(orderKey(f, index));
         return index;
     }
     // Closes and answers the open node with the least f (the earliest on ties); -1 when none.
     int closeBest();
 
-    std::vector<SearchNode> nodes;
+    SearchList<SearchNode> nodes;
     SearchStats stats;
 
 private:
@@ -233,10 +295,66 @@ private:
         }
         heap[hole] = key;
     }
-    std::vector<uint64_t> heap;
+    SearchList<uint64_t> heap;
     std::vector<TileState> tiles;
-    uint32_t generation = 0;
+    std::vector<int32_t> candidates;
+    // The tiles touched by the running search, to be reset by the next one.
+    SearchList<int32_t> touched;
+    // Per tile: 0 not asked yet, 1 no target, 2 a target; and the tiles asked.
+    std::vector<uint8_t> matched;
+    SearchList<int32_t> matchedTiles;
 };
+
+inline int SearchSpace::closeBest()
+{
+    if (heap.empty()) {
+        return -1;
+    }
+    const int top = static_cast<int>(static_cast<uint32_t>(heap.front()));
+    const uint64_t last = heap.back();
+    heap.pop_back();
+    const size_t size = heap.size();
+    if (size > 0) {
+        // Sift the last entry down from the root. Keys are unique (they hold the index).
+        size_t hole = 0;
+        for (;;) {
+            const size_t first = 4 * hole + 1;
+            size_t child;
+            uint64_t least;
+            if (first + 3 < size) {
+                // Without branches: which child is least is not predictable.
+                uint64_t const* c = &heap[first];
+                const bool second = c[1] < c[0];
+                const uint64_t a = second ? c[1] : c[0];
+                const size_t ia = second ? first + 1 : first;
+                const bool fourth = c[3] < c[2];
+                const uint64_t b = fourth ? c[3] : c[2];
+                const size_t ib = fourth ? first + 3 : first + 2;
+                least = b < a ? b : a;
+                child = b < a ? ib : ia;
+            } else if (first < size) {
+                child = first;
+                least = heap[first];
+                for (size_t c = first + 1; c < size; ++c) {
+                    if (heap[c] < least) {
+                        least = heap[c];
+                        child = c;
+                    }
+                }
+            } else {
+                break;
+            }
+            if (least >= last) {
+                break;
+            }
+            heap[hole] = least;
+            hole = child;
+        }
+        heap[hole] = last;
+    }
+    ++stats.expanded;
+    return top;
+}
 
 SearchSpace& searchSpace();
 SearchStats const& lastSearchStats();

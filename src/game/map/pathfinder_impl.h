@@ -18,6 +18,18 @@ inline void fillPath(SearchSpace const& space, int node, Path* path)
     }
 }
 
+// The neighbour steps in the order they are tried, all eight and the four edge steps.
+struct Step {
+    int dx;
+    int dy;
+    int direction;
+};
+constexpr Step kAllSteps[8] = {
+    {-1, -1, north}, {-1, 0, northwest}, {-1, 1, west},  {0, -1, northeast},
+    {0, 1, southwest}, {1, -1, east},    {1, 0, southeast}, {1, 1, south},
+};
+constexpr Step kEdgeSteps[4] = {{-1, 0, northwest}, {0, -1, northeast}, {0, 1, southwest}, {1, 0, southeast}};
+
 // The least estimate over the candidates and the first candidate that has it.
 template <class T>
 float estimate(std::vector<typename IPathFinderCallback<T>::Candidate> const& candidates, IPathFinderCallback<T>& cb,
@@ -175,64 +187,60 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
         CCAssert(!hasLimitationReached(), "!hasLimitationReached()");
     }
     countSearch();
+    typedef SearchSpace::TileState TileState;
     const PathFinderFlags flags = cb.flags;
     const int width = map->getWidth();
     const int height = map->getHeight();
     SearchSpace& space = searchSpace();
-    space.begin(width * height);
+    space.begin(width, height);
 
+    const bool diagonal = (flags & PathFinder_Diagonal) != 0;
+    detail::Step const* const stepsBegin = diagonal ? detail::kAllSteps : detail::kEdgeSteps;
+    detail::Step const* const stepsEnd = diagonal ? detail::kAllSteps + 8 : detail::kEdgeSteps + 4;
+    // Walking steps come from the map's cache; it also tells when no building takes part.
+    const bool cachedSteps = !(flags & PathFinder_BuildStreet);
+    const bool defaultSteps = cachedSteps && !cb.hasCustomSteps();
+    const bool useStreets = (flags & PathFinder_UseStreets) != 0;
+    Tile const* const tiles = width * height > 0 ? map->getTile(0, 0) : nullptr;
+    // Searches do not change the map: the step records stay where they are.
+    const TileMap::WalkingStepTable stepTable =
+        defaultSteps ? map->getWalkingStepTable(flags) : TileMap::WalkingStepTable{nullptr, nullptr, 0u};
+    // With one candidate the best one follows from the estimate.
+    const size_t candidateCount = candidates.size();
+    const bool keepCandidates = candidateCount != 1;
     bool positiveEstimates = true;
     // The estimate of a tile is asked once per search.
-    auto touch = [&](int nx, int ny) -> SearchSpace::TileState& {
-        const int tileIndex = nx + ny * width;
+    auto touch = [&](int tileIndex, int nx, int ny) -> TileState& {
         if (space.isTouched(tileIndex)) {
             return space.state(tileIndex);
         }
-        SearchSpace::TileState& state = space.touch(tileIndex);
-        state.h = detail::estimate(candidates, cb, Coordinate(nx, ny), &state.candidate);
+        int candidate = -1;
+        float h;
+        if (candidateCount == 1) {
+            // As the loop over the candidates does it.
+            const float e = cb.estimateCostsTo(candidates[0], Coordinate(nx, ny));
+            h = e < FLT_MAX ? e : FLT_MAX;
+            candidate = e < FLT_MAX ? 0 : -1;
+        } else {
+            h = detail::estimate(candidates, cb, Coordinate(nx, ny), &candidate);
+        }
         // With g > 0 and h >= 0 no f is 0, the mark of an unreached tile.
-        positiveEstimates = positiveEstimates && state.h >= 0.0f;
-        return state;
+        positiveEstimates = positiveEstimates && h >= 0.0f;
+        return space.touch(tileIndex, h, candidate, keepCandidates);
     };
 
     for (Coordinate const& s : starts) {
         CCAssert(map->isWithinMap(s.x, s.y), "isWithinMap(x, y)");
-        SearchNode node;
-        node.x = s.x;
-        node.y = s.y;
-        node.parent = -1;
-        node.depth = 0;
-        node.g = 0.0f;
-        SearchSpace::TileState& state = touch(s.x, s.y);
-        node.h = state.h;
-        node.candidate = state.candidate;
-        node.f = node.h;
-        node.direction = Direction_None;
-        space.open(node);
-        state.bestF = node.f;
-        state.latest = static_cast<int>(space.nodes.size()) - 1;
+        TileState& state = touch(s.x + s.y * width, s.x, s.y);
+        space.open(s.x, s.y, Direction_None, -1, 0.0f, state.h);
+        state.bestF = state.h;
     }
-
-    // The neighbour steps in the order they are tried.
-    struct Step {
-        int dx;
-        int dy;
-        int direction;
-    };
-    static const Step kSteps[8] = {
-        {-1, -1, north}, {-1, 0, northwest}, {-1, 1, west},  {0, -1, northeast},
-        {0, 1, southwest}, {1, -1, east},    {1, 0, southeast}, {1, 1, south},
-    };
-    const bool diagonal = (flags & PathFinder_Diagonal) != 0;
-    // Walking steps come from the map's cache; it also tells when no building takes part.
-    const bool cachedSteps = !(flags & PathFinder_BuildStreet);
-    const bool defaultSteps = cachedSteps && !cb.hasCustomSteps();
-    Tile const* const tiles = width * height > 0 ? map->getTile(0, 0) : nullptr;
 
     int iterations = 0;
     int found = -1;
     int foundCandidate = -1;
     int nearest = -1;
+    float nearestH = 0.0f;
     while (++iterations <= cb.maxIterations) {
         const int index = space.closeBest();
         if (index < 0) {
@@ -240,13 +248,16 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
         }
         // Copied: appending children may move the node list.
         const SearchNode node = space.nodes[static_cast<size_t>(index)];
-        if (nearest < 0 || node.h < space.nodes[static_cast<size_t>(nearest)].h ||
-            (node.h == space.nodes[static_cast<size_t>(nearest)].h && index < nearest)) {
+        const int tileIndex = node.x + node.y * width;
+        TileState const& here = space.state(tileIndex);
+        const float nodeH = here.h;
+        if (nearest < 0 || nodeH < nearestH || (nodeH == nearestH && index < nearest)) {
             nearest = index;
+            nearestH = nodeH;
         }
-        const Coordinate here(node.x, node.y);
-        for (size_t i = 0; i < candidates.size(); ++i) {
-            if (cb.hasReached(candidates[i], here)) {
+        const Coordinate coordinate(node.x, node.y);
+        for (size_t i = 0; i < candidateCount; ++i) {
+            if (cb.hasReached(candidates[i], coordinate)) {
                 found = index;
                 foundCandidate = static_cast<int>(i);
                 break;
@@ -256,13 +267,125 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
             break;
         }
 
-        const int tileIndex = node.x + node.y * width;
-        // A later node of this tile has a smaller f (so a smaller g) and was expanded in
-        // full already. With steps that ignore the previous tile, this node's children only
-        // differ from that one's by the turn surcharge: only going on straight can still
-        // improve a tile.
-        const bool superseded = defaultSteps && positiveEstimates && space.state(tileIndex).latest != index;
-        Tile const* tile = tiles + tileIndex;
+        // The tile's best f is no longer this node's: a later node of the tile has a smaller
+        // f (so a smaller g) and, taken first, was expanded in full already. With steps that
+        // ignore the previous tile, this node's children only differ from that one's by the
+        // turn surcharge: only going on straight can still improve a tile.
+        const bool superseded = defaultSteps && positiveEstimates && node.g + nodeH != here.bestF;
+        if (superseded) {
+            ++space.stats.superseded;
+        }
+        Tile const* const tile = tiles + tileIndex;
+
+        if (defaultSteps) {
+            // Every answer but a building's comes from the step cache, without reading a tile.
+            TileMap::WalkingSteps const* known = &stepTable.steps[tileIndex];
+            if (known->stamp != stepTable.generation) {
+                float const* costOfCode = nullptr;
+                known = &map->getWalkingStepsOf(static_cast<size_t>(tileIndex), flags, &costOfCode);
+            }
+            float const* const costOfCode = stepTable.costOfCode;
+            const int nodeX = node.x;
+            const int nodeY = node.y;
+            const int nodeDirection = node.direction;
+            const float nodeG = node.g;
+            const unsigned offStreet = known->offStreet;
+            // One step; inlined with constant arguments for each direction.
+            auto relax = [&](int direction, int dx, int dy) __attribute__((always_inline)) {
+                const unsigned code = known->codes[direction];
+                const int nextIndex = tileIndex + dx + dy * width;
+                float cost;
+                if (code >= 3) {
+                    cost = costOfCode[code];
+#ifndef NDEBUG
+                    float asked = 0.0f;
+                    Tile const* previous = nullptr;
+                    if (node.parent >= 0) {
+                        SearchNode const& p = space.nodes[static_cast<size_t>(node.parent)];
+                        previous = tiles + (p.x + p.y * width);
+                    }
+                    const bool accepted = cb.acceptStep(map, tile, tiles + nextIndex, previous, &asked);
+                    CCAssert(accepted && asked == cost,
+                             "acceptStep overridden without hasCustomSteps(), or a stale walking step");
+#endif
+                } else {
+                    const float knownCost = costOfCode[code];
+                    const int nx = nodeX + dx;
+                    const int ny = nodeY + dy;
+                    if (knownCost == TileMap::kStepRefused) {
+#ifndef NDEBUG
+                        if (map->isWithinMap(nx, ny)) {
+                            float asked = 0.0f;
+                            CCAssert(!cb.acceptStep(map, tile, tiles + nextIndex, nullptr, &asked),
+                                     "acceptStep overridden without hasCustomSteps(), or a stale walking step");
+                        }
+#endif
+                        return;
+                    }
+                    Tile const* next = tiles + nextIndex;
+                    if (knownCost == TileMap::kStepOnlyIntoTarget && !space.matches(nextIndex, cb, next)) {
+                        return;
+                    }
+                    Tile const* previous = nullptr;
+                    if (node.parent >= 0) {
+                        SearchNode const& p = space.nodes[static_cast<size_t>(node.parent)];
+                        previous = tiles + (p.x + p.y * width);
+                    }
+                    cost = 0.0f;
+                    if (!cb.acceptStep(map, tile, next, previous, &cost)) {
+                        return;
+                    }
+                    if (knownCost == TileMap::kStepNotCached) {
+                        Building const* building = tile->building;
+                        Building const* other = next->building;
+                        if (building && !building->isPassable(flags)) {
+                            if (!other && !building->canPass(nodeX, nodeY, nx, ny)) {
+                                cost += 20.0f;
+                            }
+                            if (other && !other->isPassable(flags)) {
+                                cost += 50.0f;
+                            }
+                        } else if (other && !other->isPassable(flags) && !other->canPass(nx, ny, nodeX, nodeY)) {
+                            cost += 20.0f;
+                        }
+                    }
+                    CCAssert(cost > 0.0f, "costs > 0");
+                }
+                // Adding 0 to a positive cost changes nothing: no branches needed.
+                cost += (offStreet & (1u << direction)) ? 5.0f : 0.0f;
+                cost += direction != nodeDirection ? 0.01f : 0.0f;
+                const float g = nodeG + cost;
+                TileState& state =
+                    space.isTouched(nextIndex) ? space.state(nextIndex) : touch(nextIndex, nodeX + dx, nodeY + dy);
+                const float f = g + state.h;
+                if (state.bestF == 0.0f || f < state.bestF) {
+                    state.bestF = f;
+                    space.open(nodeX + dx, nodeY + dy, direction, index, g, f);
+                }
+            };
+            if (superseded) {
+                // Only going on straight: the node's own direction, when that step is tried.
+                if (nodeDirection >= 0 && (diagonal || isEdgeDirection(nodeDirection))) {
+                    relax(nodeDirection, kDirectionDx[nodeDirection], kDirectionDy[nodeDirection]);
+                }
+            } else if (diagonal) {
+                relax(north, -1, -1);
+                relax(northwest, -1, 0);
+                relax(west, -1, 1);
+                relax(northeast, 0, -1);
+                relax(southwest, 0, 1);
+                relax(east, 1, -1);
+                relax(southeast, 1, 0);
+                relax(south, 1, 1);
+            } else {
+                relax(northwest, -1, 0);
+                relax(northeast, 0, -1);
+                relax(southwest, 0, 1);
+                relax(southeast, 1, 0);
+            }
+            continue;
+        }
+
         Tile const* previous = nullptr;
         if (node.parent >= 0) {
             SearchNode const& p = space.nodes[static_cast<size_t>(node.parent)];
@@ -271,34 +394,20 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
         float const* known = cachedSteps ? map->getWalkingSteps(static_cast<size_t>(tileIndex), flags) : nullptr;
         Building const* building = tile->building;
         const bool blocking = building && !building->isPassable(flags);
-        const bool streetHere = (flags & PathFinder_UseStreets) && tile->street;
+        const bool streetHere = useStreets && tile->street;
         const unsigned connections = tile->streetConnections;
-        for (Step const& step : kSteps) {
-            if ((step.dx != 0 && step.dy != 0 && !diagonal) || (superseded && step.direction != node.direction)) {
-                continue;
-            }
-            const int nx = node.x + step.dx;
-            const int ny = node.y + step.dy;
+        for (detail::Step const* step = stepsBegin; step != stepsEnd; ++step) {
+            const int nx = node.x + step->dx;
+            const int ny = node.y + step->dy;
             if (nx < 0 || nx >= width || ny < 0 || ny >= height) {
                 continue;
             }
             const int nextIndex = nx + ny * width;
             Tile const* next = tiles + nextIndex;
-            const int direction = step.direction;
+            const int direction = step->direction;
             const float knownCost = known ? known[direction] : TileMap::kStepNotCached;
             float cost = 0.0f;
-            if (defaultSteps && (knownCost >= 0.0f || knownCost == TileMap::kStepRefused)) {
-#ifndef NDEBUG
-                float asked = 0.0f;
-                const bool accepted = cb.acceptStep(map, tile, next, previous, &asked);
-                CCAssert(accepted == (knownCost >= 0.0f) && (!accepted || asked == knownCost),
-                         "acceptStep overridden without hasCustomSteps(), or a stale walking step");
-#endif
-                if (knownCost < 0.0f) {
-                    continue;
-                }
-                cost = knownCost;
-            } else if (!cb.acceptStep(map, tile, next, previous, &cost)) {
+            if (!cb.acceptStep(map, tile, next, previous, &cost)) {
                 continue;
             }
             if (knownCost == TileMap::kStepNotCached) {
@@ -322,24 +431,15 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
                 cost += 0.01f;
             }
             const float g = node.g + cost;
-            SearchSpace::TileState& state = touch(nx, ny);
+            TileState& state = touch(nextIndex, nx, ny);
             const float f = g + state.h;
             if (state.bestF == 0.0f || f < state.bestF) {
                 state.bestF = f;
-                SearchNode child;
-                child.x = nx;
-                child.y = ny;
-                child.parent = index;
-                child.candidate = state.candidate;
-                child.depth = node.depth + 1;
-                child.g = g;
-                child.h = state.h;
-                child.f = f;
-                child.direction = direction;
-                state.latest = space.open(child);
+                space.open(nx, ny, direction, index, g, f);
             }
         }
     }
+    space.stats.created = static_cast<int>(space.nodes.size());
 
     if (found >= 0) {
         SearchNode const& end = space.nodes[static_cast<size_t>(found)];
@@ -378,7 +478,7 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
             path->removeLast(path->getLength() / 4);
         }
     }
-    cb.result = candidates[static_cast<size_t>(best.candidate)].target;
+    cb.result = candidates[static_cast<size_t>(space.candidate(best.x + best.y * width, candidates.size()))].target;
     return PathFinderResult_Partial;
 }
 

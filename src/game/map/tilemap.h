@@ -163,18 +163,45 @@ public:
     static constexpr float kStepRefused = -1.0f;         // refused, even into a target
     static constexpr float kStepOnlyIntoTarget = -2.0f;  // allowed only into a target
     static constexpr float kStepNotCached = -3.0f;       // a building takes part: ask canWalk
-    // The eight results of the steps from a tile (index x + y * width), by Direction. Only
-    // PathFinder_Diagonal and PathFinder_UseStreets of flags count.
+    // What is remembered of the steps from one tile, small enough for four to share a
+    // cache line.
+    struct WalkingSteps {
+        // By Direction: an index into the table of step costs (see getWalkingStepsOf); the
+        // codes above come first, every code from 3 on stands for a cost above 0.
+        uint8_t codes[8];
+        // Current when it equals the map's step generation.
+        uint32_t stamp;
+        // Bit d: the tile's street does not connect towards d (only with PathFinder_UseStreets).
+        uint8_t offStreet;
+    };
+    // The steps from a tile (index x + y * width); *costOfCode receives the table that turns
+    // a code into the cost or one of the codes above. Only PathFinder_Diagonal and
+    // PathFinder_UseStreets of flags count.
+    WalkingSteps const& getWalkingStepsOf(size_t tile, PathFinderFlags flags, float const** costOfCode) const
+    {
+        StepCache& cache = stepCacheFor(tile, flags);
+        *costOfCode = cache.costOfCode.data();
+        return cache.steps[tile];
+    }
+    // The step records of every tile for a search that does not change the map: a record is
+    // current when its stamp equals generation, otherwise getWalkingStepsOf fills it.
+    struct WalkingStepTable {
+        WalkingSteps const* steps;
+        float const* costOfCode;
+        uint32_t generation;
+    };
+    WalkingStepTable getWalkingStepTable(PathFinderFlags flags) const
+    {
+        if (tiles.empty()) {
+            return WalkingStepTable{nullptr, nullptr, 0u};
+        }
+        StepCache& cache = stepCacheFor(0, flags);
+        return WalkingStepTable{cache.steps.data(), cache.costOfCode.data(), stepGeneration};
+    }
+    // The eight results of the steps from a tile, by Direction.
     float const* getWalkingSteps(size_t tile, PathFinderFlags flags) const
     {
-        StepCache& cache = stepCaches[flags & (PathFinder_Diagonal | PathFinder_UseStreets)];
-        if (stepsStale) {
-            refreshStepCaches();
-        }
-        if (cache.stamps.size() != tiles.size() || cache.stamps[tile] != stepGeneration) {
-            fillWalkingSteps(cache, tile, flags);
-        }
-        return &cache.costs[tile * 8];
+        return &stepCacheFor(tile, flags).costs[tile * 8];
     }
     // Drops every cached step. Changing the map through getMutableTile, the grid or the
     // map's own operations does this already.
@@ -229,10 +256,24 @@ private:
 
     // Walking steps per tile and direction, one cache per combination of the flags that count.
     struct StepCache {
+        std::vector<WalkingSteps> steps;
+        // Eight per tile, by Direction.
         std::vector<float> costs;
-        // A tile's eight costs are current when its stamp equals stepGeneration.
-        std::vector<uint32_t> stamps;
+        // The codes first, then every cost met since the last refresh (at most 256 entries;
+        // a cost beyond those is coded as kStepNotCached and asked from canWalk).
+        std::vector<float> costOfCode;
     };
+    StepCache& stepCacheFor(size_t tile, PathFinderFlags flags) const
+    {
+        StepCache& cache = stepCaches[flags & (PathFinder_Diagonal | PathFinder_UseStreets)];
+        if (stepsStale) {
+            refreshStepCaches();
+        }
+        if (cache.steps.size() != tiles.size() || cache.steps[tile].stamp != stepGeneration) {
+            fillWalkingSteps(cache, tile, flags);
+        }
+        return cache;
+    }
     void refreshStepCaches() const;
     void fillWalkingSteps(StepCache& cache, size_t tile, PathFinderFlags flags) const;
     mutable StepCache stepCaches[4];

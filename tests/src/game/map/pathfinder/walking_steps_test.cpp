@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <random>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -60,12 +62,24 @@ protected:
         for (PathFinderFlags flags : kFlagCombinations) {
             for (int y = 0; y < map.getHeight(); ++y) {
                 for (int x = 0; x < map.getWidth(); ++x) {
-                    float const* steps = map.getWalkingSteps(static_cast<size_t>(x + y * map.getWidth()), flags);
+                    const size_t tile = static_cast<size_t>(x + y * map.getWidth());
+                    float const* steps = map.getWalkingSteps(tile, flags);
+                    float const* costOfCode = nullptr;
+                    TileMap::WalkingSteps const& record = map.getWalkingStepsOf(tile, flags, &costOfCode);
+                    Tile const* here = map.getTile(x, y);
+                    const unsigned offStreet =
+                        (flags & PathFinder_UseStreets) && here->street ? (~here->streetConnections & 0xffu) : 0u;
+                    EXPECT_EQ(offStreet, record.offStreet) << what << ": street bits of " << x << "," << y;
                     for (int d = 0; d < 8; ++d, ++checked) {
                         const float expected = ruleStep(map, x, y, d, flags);
-                        if (steps[d] != expected) {
+                        const float coded = costOfCode[record.codes[d]];
+                        // A cost may be coded as "ask canWalk", never as another cost or code.
+                        const bool codeAgrees =
+                            coded == expected || (coded == TileMap::kStepNotCached && expected >= 0.0f);
+                        if (steps[d] != expected || !codeAgrees || (record.codes[d] >= 3 && !(coded > 0.0f))) {
                             ADD_FAILURE() << what << ": step " << d << " from " << x << "," << y << " flags "
-                                          << flags << " is " << steps[d] << ", canWalk says " << expected;
+                                          << flags << " is " << steps[d] << " (coded " << coded << "), canWalk says "
+                                          << expected;
                             return checked;
                         }
                     }
@@ -221,7 +235,7 @@ struct PlainResult {
 
 // The search as the rules read: an open list scanned for the least f (the earliest on ties),
 // canWalk asked for every step, the penalties added in their order.
-PlainResult plainSearch(TileMap const& map, Coordinate start, FindPathTo& cb)
+PlainResult plainSearch(TileMap const& map, std::vector<Coordinate> const& starts, FindPathTo& cb)
 {
     struct Node {
         int x, y, parent, direction;
@@ -232,9 +246,11 @@ PlainResult plainSearch(TileMap const& map, Coordinate start, FindPathTo& cb)
     const PathFinderFlags flags = cb.flags;
     std::vector<float> bestF(static_cast<size_t>(map.getWidth() * map.getHeight()), 0.0f);
     std::vector<Node> nodes;
-    const float h0 = cb.estimateCostsTo(target, start);
-    nodes.push_back(Node{start.x, start.y, -1, Direction_None, 0.0f, h0, h0, true});
-    bestF[static_cast<size_t>(start.x + start.y * map.getWidth())] = h0;
+    for (Coordinate const& start : starts) {
+        const float h0 = cb.estimateCostsTo(target, start);
+        nodes.push_back(Node{start.x, start.y, -1, Direction_None, 0.0f, h0, h0, true});
+        bestF[static_cast<size_t>(start.x + start.y * map.getWidth())] = h0;
+    }
     PlainResult out;
     int found = -1;
     int nearest = -1;
@@ -304,9 +320,13 @@ PlainResult plainSearch(TileMap const& map, Coordinate start, FindPathTo& cb)
         }
     }
     const int end = found >= 0 ? found : nearest;
-    if (end < 0 || (found < 0 && nodes[static_cast<size_t>(end)].x == start.x &&
-                    nodes[static_cast<size_t>(end)].y == start.y)) {
+    if (end < 0) {
         return out;
+    }
+    for (Coordinate const& start : starts) {
+        if (found < 0 && nodes[static_cast<size_t>(end)].x == start.x && nodes[static_cast<size_t>(end)].y == start.y) {
+            return out;
+        }
     }
     for (int i = end; i >= 0; i = nodes[static_cast<size_t>(i)].parent) {
         out.path.insert(out.path.begin(), Coordinate(nodes[static_cast<size_t>(i)].x, nodes[static_cast<size_t>(i)].y));
@@ -371,7 +391,7 @@ TEST_P(PlainSearchTest, SameResultPathAndExpansions)
                                                 : new FindPathTo(q.second.x, q.second.y, 0));
         cb->flags = p.flags;
         cb->maxIterations = p.maxIterations;
-        const PlainResult expected = plainSearch(map, q.first, *cb);
+        const PlainResult expected = plainSearch(map, {q.first}, *cb);
         Path path;
         const PathFinderResult result = pathfinding::findPath(&map, q.first.x, q.first.y, *cb, &path);
         const std::string query = std::to_string(q.first.x) + "," + std::to_string(q.first.y) + " -> " +
@@ -402,5 +422,128 @@ INSTANTIATE_TEST_SUITE_P(Searches, PlainSearchTest,
                                            Plain{"no_streets", false, PathFinder_Diagonal | kPlainFlags, 5000},
                                            Plain{"edges_only", true, PathFinder_UseStreets | kPlainFlags, 5000}),
                          [](::testing::TestParamInfo<Plain> const& info) { return std::string(info.param.name); });
+
+
+// Searches from several starts, one of them listed twice: the same as the plain search,
+// also on maps of another shape with the same number of tiles in between.
+TEST(PlainSearchStartsTest, SeveralAndRepeatedStarts)
+{
+    pathfinding::resetBudget();
+    maptest::TestTypes types;
+    TileMap wide;
+    TileMap tall;
+    pathref::generateMap(wide, types, 48, 21u);
+    tall.init(24, 96);
+    tall.setTileGrounds(0, 0, 24, 96, &types.grass, 0);
+    tall.setTileHeights(5, 10, 3, 3, 0.5f);
+    int partial = 0;
+    for (auto const& q : pathref::randomQueries(wide, 30, 17u)) {
+        const Coordinate other((q.first.x + 5) % 48, (q.first.y + 9) % 48);
+        std::vector<Coordinate> starts = {q.first, other, q.first};
+        if (!wide.getTile(other.x, other.y)->isWalkable()) {
+            starts = {q.first, q.first};
+        }
+        for (int maxIterations : {5000, 60}) {
+            FindPathTo cb(q.second.x, q.second.y, kWalkingFlags | PathFinder_NoCacheLookup | PathFinder_NoCacheStore |
+                                                      PathFinder_NoLimitation);
+            cb.maxIterations = maxIterations;
+            const PlainResult expected = plainSearch(wide, starts, cb);
+            Path path;
+            const PathFinderResult result = pathfinding::findPath(&wide, starts, cb, &path);
+            ASSERT_EQ(expected.result, result);
+            EXPECT_EQ(expected.expanded, pathfinding::lastSearchStats().expanded);
+            std::vector<Coordinate> tiles;
+            for (PathNode const& n : path.getNodes()) {
+                tiles.push_back(n.getCoordinate());
+            }
+            EXPECT_EQ(expected.path, tiles);
+            partial += result == PathFinderResult_Partial;
+        }
+        // The shared search state follows a map of another shape.
+        FindPathTo across(20, 90, kWalkingFlags | PathFinder_NoCacheLookup | PathFinder_NoCacheStore |
+                                      PathFinder_NoLimitation);
+        const PlainResult expected = plainSearch(tall, {Coordinate(2, 3)}, across);
+        Path path;
+        ASSERT_EQ(expected.result, pathfinding::findPath(&tall, 2, 3, across, &path));
+        EXPECT_EQ(expected.expanded, pathfinding::lastSearchStats().expanded);
+        EXPECT_EQ(expected.path.size(), static_cast<size_t>(path.getLength()));
+    }
+    EXPECT_GT(partial, 0) << "no search ran out of iterations";
+    pathfinding::resetBudget();
+}
+
+// A start listed twice with another start of the same estimate between them: the first
+// listing expands in full like any node (no later node of its tile has a smaller f), so the
+// path leaves from it.
+TEST(PlainSearchStartsTest, RepeatedStartExpandsFirst)
+{
+    pathfinding::resetBudget();
+    maptest::TestTypes types;
+    TileMap map(40, 40);
+    map.setTileGrounds(0, 0, 40, 40, &types.grass, 0);
+    // Inside the play area (a diamond around the centre).
+    const std::vector<Coordinate> starts = {Coordinate(18, 14), Coordinate(20, 14), Coordinate(18, 14)};
+    FindPathTo cb(19, 26, kWalkingFlags | PathFinder_NoCacheLookup | PathFinder_NoCacheStore | PathFinder_NoLimitation);
+    const PlainResult expected = plainSearch(map, starts, cb);
+    ASSERT_EQ(PathFinderResult_Found, expected.result);
+    ASSERT_EQ(Coordinate(18, 14), expected.path.front()) << "the case proves nothing";
+    Path path;
+    ASSERT_EQ(PathFinderResult_Found, pathfinding::findPath(&map, starts, cb, &path));
+    EXPECT_EQ(expected.expanded, pathfinding::lastSearchStats().expanded);
+    std::vector<Coordinate> tiles;
+    for (PathNode const& n : path.getNodes()) {
+        tiles.push_back(n.getCoordinate());
+    }
+    EXPECT_EQ(expected.path, tiles);
+    pathfinding::resetBudget();
+}
+
+// More different step costs than the step records can name: the rest are asked from
+// canWalk, with the same results.
+TEST(PlainSearchStartsTest, MoreStepCostsThanTheRecordsName)
+{
+    pathfinding::resetBudget();
+    maptest::TestTypes types;
+    std::vector<std::unique_ptr<GroundType>> grounds;
+    for (int i = 0; i < 24; ++i) {
+        grounds.emplace_back(new GroundType(static_cast<char>('A' + i), "ground" + std::to_string(i),
+                                            Ground_Walkable | Ground_Buildable, 1.0f, 1.0f + 0.137f * i));
+    }
+    TileMap map;
+    pathref::generateMap(map, types, 40, 9u);
+    std::mt19937 rng(3u);
+    for (int y = 0; y <= 40; ++y) {
+        for (int x = 0; x <= 40; ++x) {
+            if (map.getConstGrid()->getNode(x, y)->ground == &types.grass) {
+                map.getGrid()->getMutableNode(x, y)->ground = grounds[rng() % grounds.size()].get();
+            }
+        }
+    }
+    // Some walkable step is coded "ask canWalk" while it has a cost: the table ran full.
+    bool overflowed = false;
+    for (size_t tile = 0; tile < 40 * 40 && !overflowed; ++tile) {
+        float const* costOfCode = nullptr;
+        TileMap::WalkingSteps const& record = map.getWalkingStepsOf(tile, kWalkingFlags, &costOfCode);
+        float const* steps = map.getWalkingSteps(tile, kWalkingFlags);
+        for (int d = 0; d < 8; ++d) {
+            overflowed = overflowed || (costOfCode[record.codes[d]] == TileMap::kStepNotCached && steps[d] >= 0.0f);
+        }
+    }
+    EXPECT_TRUE(overflowed) << "every step cost fit: the case proves nothing";
+    for (auto const& q : pathref::randomQueries(map, 30, 5u)) {
+        pathref::OctileFindPathTo cb(q.second.x, q.second.y);
+        cb.maxIterations = 5000;
+        const PlainResult expected = plainSearch(map, {q.first}, cb);
+        Path path;
+        ASSERT_EQ(expected.result, pathfinding::findPath(&map, q.first.x, q.first.y, cb, &path));
+        EXPECT_EQ(expected.expanded, pathfinding::lastSearchStats().expanded);
+        std::vector<Coordinate> tiles;
+        for (PathNode const& n : path.getNodes()) {
+            tiles.push_back(n.getCoordinate());
+        }
+        EXPECT_EQ(expected.path, tiles);
+    }
+    pathfinding::resetBudget();
+}
 
 }  // namespace
