@@ -1,6 +1,7 @@
 // Streets, walking steps and the path cache of the tile map.
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "game/map/building.h"
@@ -207,8 +208,14 @@ bool TileMap::canWalk(int fromX, int fromY, int toX, int toY, bool intoTarget, P
             return false;
         }
     }
+    float c = from->getCostFactor(d, (flags & PathFinder_UseStreets) != 0);
+    if (!buildMode && d != Direction_None && !(c > 0.0f)) {
+        // An edge without walkable ground (into or out of water taken as a target) would cost
+        // nothing, which the path finder cannot order: such a step costs 1.0, as a step of
+        // street building does.
+        c = 1.0f;
+    }
     if (cost) {
-        const float c = from->getCostFactor(d, (flags & PathFinder_UseStreets) != 0);
         *cost = corner ? slope * c * 1.4142135f : slope * c;
     }
     return true;
@@ -217,46 +224,87 @@ bool TileMap::canWalk(int fromX, int fromY, int toX, int toY, bool intoTarget, P
 void TileMap::refreshStepCaches() const
 {
     stepsStale = false;
+    // Every tile is filled again before it is read: the costs met so far may go.
+    for (StepCache& cache : stepCaches) {
+        if (cache.costOfCode.size() > 3) {
+            cache.costOfCode.resize(3);
+        }
+    }
     if (++stepGeneration == 0) {
         // Wrapped: old stamps could pass for new ones.
         for (StepCache& cache : stepCaches) {
-            std::fill(cache.stamps.begin(), cache.stamps.end(), 0u);
+            for (WalkingSteps& steps : cache.steps) {
+                steps.stamp = 0u;
+            }
         }
         stepGeneration = 1;
     }
 }
 
+namespace {
+
+// The code of a step result; adds a cost not met before while there is room.
+uint8_t codeOfStep(std::vector<float>& costOfCode, float cost)
+{
+    if (cost >= 0.0f && !(cost > 0.0f)) {
+        // A free step is left to canWalk, which the finder asks: it refuses such steps.
+        return 2;
+    }
+    for (size_t i = 0; i < costOfCode.size(); ++i) {
+        if (std::memcmp(&costOfCode[i], &cost, sizeof cost) == 0) {
+            return static_cast<uint8_t>(i);
+        }
+    }
+    if (costOfCode.size() < 256) {
+        costOfCode.push_back(cost);
+        return static_cast<uint8_t>(costOfCode.size() - 1);
+    }
+    return 2;
+}
+
+}  // namespace
+
 void TileMap::fillWalkingSteps(StepCache& cache, size_t tile, PathFinderFlags flags) const
 {
-    if (cache.stamps.size() != tiles.size()) {
-        cache.stamps.assign(tiles.size(), 0u);
+    if (cache.steps.size() != tiles.size()) {
+        WalkingSteps unknown;
+        std::fill(unknown.codes, unknown.codes + 8, uint8_t(2));
+        unknown.stamp = 0u;
+        unknown.offStreet = 0;
+        cache.steps.assign(tiles.size(), unknown);
         cache.costs.assign(tiles.size() * 8, kStepNotCached);
+        // Reserved in full: the finder keeps a pointer into it while tiles are filled.
+        cache.costOfCode.reserve(256);
+        cache.costOfCode.assign({kStepRefused, kStepOnlyIntoTarget, kStepNotCached});
     }
     const PathFinderFlags stepFlags = flags & (PathFinder_Diagonal | PathFinder_UseStreets);
     const int x = static_cast<int>(tile % static_cast<size_t>(width));
     const int y = static_cast<int>(tile / static_cast<size_t>(width));
     Tile const& from = tiles[tile];
+    WalkingSteps& steps = cache.steps[tile];
+    steps.offStreet = (stepFlags & PathFinder_UseStreets) && from.street
+                          ? static_cast<uint8_t>(~from.streetConnections & 0xffu)
+                          : uint8_t(0);
     float* out = &cache.costs[tile * 8];
     for (int d = 0; d < 8; ++d) {
         const int nx = x + kDirectionDx[d];
         const int ny = y + kDirectionDy[d];
         if (!isWithinMap(nx, ny)) {
             out[d] = kStepRefused;
-            continue;
-        }
-        // Whether a building lets a unit through changes with its stock.
-        if (from.building || tiles[static_cast<size_t>(nx + ny * width)].building) {
+        } else if (from.building || tiles[static_cast<size_t>(nx + ny * width)].building) {
+            // Whether a building lets a unit through changes with its stock.
             out[d] = kStepNotCached;
-            continue;
-        }
-        float cost = 0.0f;
-        if (canWalk(x, y, nx, ny, false, stepFlags, &cost)) {
-            out[d] = cost >= 0.0f ? cost : kStepNotCached;
         } else {
-            out[d] = canWalk(x, y, nx, ny, true, stepFlags, nullptr) ? kStepOnlyIntoTarget : kStepRefused;
+            float cost = 0.0f;
+            if (canWalk(x, y, nx, ny, false, stepFlags, &cost)) {
+                out[d] = cost >= 0.0f ? cost : kStepNotCached;
+            } else {
+                out[d] = canWalk(x, y, nx, ny, true, stepFlags, nullptr) ? kStepOnlyIntoTarget : kStepRefused;
+            }
         }
+        steps.codes[d] = codeOfStep(cache.costOfCode, out[d]);
     }
-    cache.stamps[tile] = stepGeneration;
+    steps.stamp = stepGeneration;
 }
 
 bool TileMap::isLineWalkable(Coordinate const& from, Coordinate const& to, bool intoTarget) const

@@ -102,6 +102,38 @@ TEST_F(CanWalkTest, WaterNeedsABridgeOrIsTheTarget)
     EXPECT_FALSE(map.canWalk(19, 20, 20, 21, false, kWalkingFlags, nullptr)) << "no street on the source";
 }
 
+TEST_F(CanWalkTest, StepsOverEdgesWithoutGroundNeverCostNothing)
+{
+    // A bridge over a wide river; water tiles taken as targets.
+    for (int y = 19; y <= 23; ++y) {
+        for (int x = 18; x <= 22; ++x) {
+            water(x, y);
+        }
+    }
+    street(20, 18, &types.stone);
+    street(20, 19, &types.stone);
+    street(20, 20, &types.stone);
+    struct Case {
+        int fx, fy, tx, ty;
+        bool intoTarget;
+        float expected;  // -1: refused
+    };
+    const Case cases[] = {
+        {20, 20, 20, 19, false, 0.85f},          // along the deck
+        {20, 20, 21, 20, false, -1.0f},          // off the deck into water
+        {20, 20, 21, 20, true, 1.0f},            // ... as the target: no ground under that edge
+        {20, 20, 21, 21, true, kDiagonal},       // and across a corner
+        {21, 21, 21, 22, true, 1.0f},            // from open water
+    };
+    for (Case const& c : cases) {
+        float cost = 0.0f;
+        const bool ok = map.canWalk(c.fx, c.fy, c.tx, c.ty, c.intoTarget, kWalkingFlags, &cost);
+        EXPECT_FLOAT_EQ(c.expected, ok ? cost : -1.0f) << c.fx << "," << c.fy << " -> " << c.tx << "," << c.ty;
+    }
+    // Street building prices its own steps and still lays bridge pieces.
+    EXPECT_TRUE(map.canWalk(20, 20, 20, 21, false, kStreetBuildingFlags, nullptr));
+}
+
 TEST_F(CanWalkTest, BuildingsAreEnteredOverTheirOpenSides)
 {
     maptest::TestBuildingClass& hall = makeClass("walk_hall", 2, 2, 0, false, true);
