@@ -1,5 +1,7 @@
 // Writing and reading a 2 MB chunk tree, against plain zlib on the same bytes.
 #include <benchmark/benchmark.h>
+
+#include "bench_times.h"
 #include <zlib.h>
 
 #include <cstdio>
@@ -82,33 +84,18 @@ void BM_ZlibCompressUncompress(benchmark::State& state)
 BENCHMARK(BM_ZlibCompressUncompress)->Unit(benchmark::kMillisecond);
 
 // Console output plus the time per iteration of each run, for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(std::vector<Run> const& runs) override
-    {
-        for (Run const& run : runs) {
-            if (run.iterations > 0 && run.run_type == Run::RT_Iteration) {
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    std::map<std::string, double> times;
+    if (!benchtimes::runBenchmarks(&argc, argv, times)) {
         return 1;
     }
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto tree = reporter.times.find("BM_ChunkTreeWriteRead");
-    auto zlib = reporter.times.find("BM_ZlibCompressUncompress");
-    if (tree != reporter.times.end() && zlib != reporter.times.end() && zlib->second > 0) {
+    auto tree = times.find("BM_ChunkTreeWriteRead");
+    auto zlib = times.find("BM_ZlibCompressUncompress");
+    if (tree != times.end() && zlib != times.end() && zlib->second > 0) {
         std::printf("chunk tree write+read / zlib compress+uncompress: %.2f\n", tree->second / zlib->second);
     }
     benchmark::Shutdown();

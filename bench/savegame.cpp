@@ -2,6 +2,8 @@
 // savegame files (the full map writer and reader), against plain zlib compressing and
 // uncompressing the same map and data bytes.
 #include <benchmark/benchmark.h>
+
+#include "bench_times.h"
 #include <stdlib.h>
 #include <zlib.h>
 
@@ -220,36 +222,20 @@ void BM_ZlibSameBytes(benchmark::State& state)
 }
 BENCHMARK(BM_ZlibSameBytes)->Unit(benchmark::kMillisecond);
 
-// Keeps the time per iteration of each benchmark for the ratios printed at the end.
-class TimesReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(std::vector<Run> const& runs) override
-    {
-        for (Run const& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    std::map<std::string, double> times;
+    if (!benchtimes::runBenchmarks(&argc, argv, times)) {
         return 1;
     }
-    TimesReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double zlib = reporter.times.count("BM_ZlibSameBytes") ? reporter.times["BM_ZlibSameBytes"] : 0.0;
+    const double zlib = times.count("BM_ZlibSameBytes") ? times["BM_ZlibSameBytes"] : 0.0;
     for (char const* name : {"BM_SaveTown", "BM_LoadTown"}) {
-        if (zlib > 0.0 && reporter.times.count(name)) {
+        if (zlib > 0.0 && times.count(name)) {
             std::printf("%s: %.3f ms, %.1f x zlib compress+uncompress of the same bytes\n", name,
-                        reporter.times[name], reporter.times[name] / zlib);
+                        times[name], times[name] / zlib);
         }
     }
     benchmark::Shutdown();
