@@ -1,5 +1,6 @@
 #include "game/map/unitcontroller.h"
 
+#include "game/map/keyed_record.h"
 #include "game/savegames/datachunk.h"
 
 namespace game {
@@ -8,28 +9,7 @@ namespace map {
 UnitController* UnitController::load(DataChunk* chunk, std::map<unsigned short, MapObject*> const& mapping,
                                      bool* failed)
 {
-    if (failed) {
-        *failed = false;
-    }
-    const std::string key = chunk->readString();
-    if (chunk->hasReadError()) {
-        if (failed) {
-            *failed = true;
-        }
-        return nullptr;
-    }
-    if (key.empty()) {
-        return nullptr;
-    }
-    UnitController* controller = create(key);
-    if (!controller || !controller->deserialize(chunk, mapping) || chunk->hasReadError()) {
-        delete controller;
-        if (failed) {
-            *failed = true;
-        }
-        return nullptr;
-    }
-    return controller;
+    return loadKeyedRecord<UnitController>(chunk, mapping, failed, [](UnitController*) {});
 }
 
 void UnitController::serialize(DataChunk* chunk, std::map<MapObject const*, unsigned short> const& mapping) const

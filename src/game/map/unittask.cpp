@@ -2,6 +2,7 @@
 
 #include "game/eco/broker.h"
 #include "game/map/unit.h"
+#include "game/map/keyed_record.h"
 #include "game/savegames/datachunk.h"
 
 namespace game {
@@ -24,31 +25,7 @@ UnitTask::UnitTask(std::string const& key, Unit* unit_, float weight_)
 UnitTask* UnitTask::load(DataChunk* chunk, Unit* unit, std::map<unsigned short, MapObject*> const& mapping,
                          bool* failed)
 {
-    if (failed) {
-        *failed = false;
-    }
-    const std::string key = chunk->readString();
-    if (chunk->hasReadError()) {
-        if (failed) {
-            *failed = true;
-        }
-        return nullptr;
-    }
-    if (key.empty()) {
-        return nullptr;
-    }
-    UnitTask* task = create(key);
-    if (task) {
-        task->setUnit(unit);
-    }
-    if (!task || !task->deserialize(chunk, mapping) || chunk->hasReadError()) {
-        delete task;
-        if (failed) {
-            *failed = true;
-        }
-        return nullptr;
-    }
-    return task;
+    return loadKeyedRecord<UnitTask>(chunk, mapping, failed, [unit](UnitTask* task) { task->setUnit(unit); });
 }
 
 void UnitTask::onStarted()
