@@ -16,13 +16,13 @@ enum GroundFlags {
     Ground_Private = 0x80,
 };
 
-class GroundType : public TypeRegistry<char, GroundType const> {
+// What ground and street types share: a one-character key, a name, flags and the two step
+// factors. Registered under the key unless flag 0x80 (private) is set.
+template <class T>
+class KeyedMapType : public TypeRegistry<char, T const> {
 public:
-    GroundType(char key, std::string const& name, int flags, float speedFactor, float costFactor);
-    ~GroundType();
-
-    GroundType(GroundType const&) = delete;
-    GroundType& operator=(GroundType const&) = delete;
+    KeyedMapType(KeyedMapType const&) = delete;
+    KeyedMapType& operator=(KeyedMapType const&) = delete;
 
     std::string const& getName() const { return name; }
     char getKey() const { return key; }
@@ -33,17 +33,42 @@ public:
     // Multiplies the path finder's step cost.
     float getCostFactor() const { return costFactor; }
 
-    bool operator==(GroundType const& o) const { return key == o.key; }
-    bool operator!=(GroundType const& o) const { return key != o.key; }
+    bool operator==(T const& o) const { return key == o.key; }
+    bool operator!=(T const& o) const { return key != o.key; }
 
-    static GroundType const* find(char key) { return findInstance(key); }
+    static T const* find(char key) { return TypeRegistry<char, T const>::findInstance(key); }
+
+protected:
+    KeyedMapType(char key_, std::string const& name_, int flags_, float speedFactor_, float costFactor_)
+        : name(name_), key(key_), flags(flags_), speedFactor(speedFactor_), costFactor(costFactor_)
+    {
+        if (!hasFlag(kPrivate)) {
+            TypeRegistry<char, T const>::registerInstance(key, static_cast<T const*>(this));
+        }
+    }
+    ~KeyedMapType()
+    {
+        if (!hasFlag(kPrivate)) {
+            TypeRegistry<char, T const>::unregisterInstance(key, static_cast<T const*>(this));
+        }
+    }
 
 private:
+    static constexpr int kPrivate = 0x80;
+
     std::string name;
     char key;
     int flags;
     float speedFactor;
     float costFactor;
+};
+
+class GroundType : public KeyedMapType<GroundType> {
+public:
+    GroundType(char key, std::string const& name, int flags, float speedFactor, float costFactor)
+        : KeyedMapType(key, name, flags, speedFactor, costFactor)
+    {
+    }
 };
 
 enum StreetFlags {
@@ -51,36 +76,19 @@ enum StreetFlags {
 };
 
 // A lower cost factor makes the better street.
-class StreetType : public TypeRegistry<char, StreetType const> {
+class StreetType : public KeyedMapType<StreetType> {
 public:
-    StreetType(char key, std::string const& name, int flags, float speedFactor, float costFactor, float extra1,
-               float extra2);
-    ~StreetType();
+    StreetType(char key, std::string const& name, int flags, float speedFactor, float costFactor, float extra1_,
+               float extra2_)
+        : KeyedMapType(key, name, flags, speedFactor, costFactor), extra1(extra1_), extra2(extra2_)
+    {
+    }
 
-    StreetType(StreetType const&) = delete;
-    StreetType& operator=(StreetType const&) = delete;
-
-    std::string const& getName() const { return name; }
-    char getKey() const { return key; }
-    int getFlags() const { return flags; }
-    bool hasFlag(int flag) const { return (flags & flag) != 0; }
-    float getSpeedFactor() const { return speedFactor; }
-    float getCostFactor() const { return costFactor; }
     // Two further values supplied by the content layer; the model itself does not read them.
     float getExtra1() const { return extra1; }
     float getExtra2() const { return extra2; }
 
-    bool operator==(StreetType const& o) const { return key == o.key; }
-    bool operator!=(StreetType const& o) const { return key != o.key; }
-
-    static StreetType const* find(char key) { return findInstance(key); }
-
 private:
-    std::string name;
-    char key;
-    int flags;
-    float speedFactor;
-    float costFactor;
     float extra1;
     float extra2;
 };
