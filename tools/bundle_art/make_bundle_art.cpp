@@ -1,0 +1,272 @@
+// make-bundle-art: draws the art of the application bundle from the text manifest.
+//
+//   make-bundle-art --manifest tools/art/art.manifest --out bin/Resources
+//                   [--index FILE] [--contact DIR] [--animations DIR] [--jobs N]
+//
+// For every sheet of the manifest it writes, at scale 1 and at scale 2 ("-hd"), the
+// packed PNG and its description (the engine's property list, or the simple XML frame
+// list for tile sets); every "file" line becomes a PNG or JPEG of its own. The index
+// lists "frame<TAB>sheet" lines; contact sheets show every frame of a sheet with its name.
+// Animation scripts are copied from --animations after checking that every frame they
+// name is drawn. Exit status 0 on success, 1 on any error (nothing is half-written
+// silently: the message names the file or manifest line).
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "animation_check.h"
+#include "image_io.h"
+#include "manifest.h"
+#include "painter.h"
+#include "sheet_builder.h"
+
+using namespace bundleart;
+
+namespace {
+
+struct Options {
+    std::string manifest;
+    std::string out;
+    std::string index;
+    std::string contact;
+    std::string animations;
+    std::string font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    int jobs = 4;
+};
+
+bool readFile(const std::string& path, std::string* text)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    *text = s.str();
+    return true;
+}
+
+std::string dirOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+std::string withScale(const std::string& path, int scale)
+{
+    if (scale == 1) return path;
+    const size_t dot = path.rfind('.');
+    const size_t slash = path.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path + "-hd";
+    return path.substr(0, dot) + "-hd" + path.substr(dot);
+}
+
+// Draws the given frames on `jobs` threads; the result is in input order.
+bool drawAll(const std::vector<const FrameSpec*>& specs, int scale, int jobs, std::vector<DrawnFrame>* out,
+             std::string* error)
+{
+    out->assign(specs.size(), DrawnFrame{});
+    std::vector<std::string> errors(specs.size());
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i = next++; i < specs.size(); i = next++) {
+            (*out)[i].name = specs[i]->name;
+            if (!paintFrame(*specs[i], scale, &(*out)[i].image, &errors[i])) {
+                errors[i] = "line " + std::to_string(specs[i]->line) + ": " + specs[i]->name + ": " + errors[i];
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 1; t < jobs; ++t) threads.emplace_back(work);
+    work();
+    for (std::thread& t : threads) t.join();
+    for (const std::string& e : errors) {
+        if (!e.empty()) {
+            *error = e;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool buildSheets(const Manifest& m, const Options& o, std::multimap<std::string, std::string>* index)
+{
+    std::string error;
+    for (const SheetSpec& sheet : m.sheets) {
+        std::vector<const FrameSpec*> specs;
+        for (const FrameSpec& f : m.frames) {
+            if (f.sheet == sheet.id) specs.push_back(&f);
+        }
+        if (specs.empty()) continue;
+        for (const FrameSpec* f : specs) index->emplace(f->name, sheet.path);
+        for (int scale = 1; scale <= 2; ++scale) {
+            std::vector<DrawnFrame> frames;
+            if (!drawAll(specs, scale, o.jobs, &frames, &error)) {
+                std::fprintf(stderr, "make-bundle-art: %s\n", error.c_str());
+                return false;
+            }
+            Image packed;
+            std::vector<PlacedFrame> placed;
+            if (!packSheet(frames, 4096 / (3 - scale), 2, &packed, &placed, &error)) {
+                std::fprintf(stderr, "make-bundle-art: sheet %s at scale %d: %s\n", sheet.path.c_str(), scale, error.c_str());
+                return false;
+            }
+            const std::string base = o.out + "/" + withScale(sheet.path, scale);
+            if (!makeDirectories(dirOf(base), &error) || !writePng(base + ".png", packed, &error)) {
+                std::fprintf(stderr, "make-bundle-art: %s\n", error.c_str());
+                return false;
+            }
+            const std::string name = base.substr(base.rfind('/') + 1);
+            const std::string description =
+                sheet.format == SheetFormat::Xml ? xmlFor(placed) : plistFor(placed, name + ".png", packed);
+            if (!writeFileIfChanged(base + (sheet.format == SheetFormat::Xml ? ".xml" : ".plist"), description, &error)) {
+                std::fprintf(stderr, "make-bundle-art: %s\n", error.c_str());
+                return false;
+            }
+            if (scale == 1 && !o.contact.empty()) {
+                std::string flat = sheet.path;
+                std::replace(flat.begin(), flat.end(), '/', '_');
+                // Pages of 80 frames, small enough to look at.
+                const size_t page = 80;
+                for (size_t first = 0; first < frames.size(); first += page) {
+                    const std::vector<DrawnFrame> part(frames.begin() + static_cast<long>(first),
+                                                       frames.begin() + static_cast<long>(std::min(frames.size(), first + page)));
+                    const std::string file = o.contact + "/" + flat + "_" + std::to_string(first / page + 1) + ".png";
+                    if (!makeDirectories(o.contact, &error) || !writePng(file, contactSheet(part, o.font), &error)) {
+                        std::fprintf(stderr, "make-bundle-art: %s\n", error.c_str());
+                        return false;
+                    }
+                }
+            }
+        }
+    }
+    return true;
+}
+
+bool buildFiles(const Manifest& m, const Options& o, std::multimap<std::string, std::string>* index)
+{
+    std::string error;
+    for (const FileSpec& f : m.files) {
+        index->emplace(f.path, f.path);
+        for (int scale = 1; scale <= 2; ++scale) {
+            Image img;
+            if (!paintFile(f, scale, &img, &error)) {
+                std::fprintf(stderr, "make-bundle-art: line %d: %s\n", f.line, error.c_str());
+                return false;
+            }
+            const std::string path = o.out + "/" + withScale(f.path, scale);
+            const bool jpeg = path.size() > 4 && path.compare(path.size() - 4, 4, ".jpg") == 0;
+            if (!makeDirectories(dirOf(path), &error) ||
+                !(jpeg ? writeJpeg(path, img, 88, &error) : writePng(path, img, &error))) {
+                std::fprintf(stderr, "make-bundle-art: %s\n", error.c_str());
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool copyAnimations(const Options& o, const std::multimap<std::string, std::string>& index)
+{
+    if (o.animations.empty()) return true;
+    DIR* dir = opendir(o.animations.c_str());
+    if (!dir) {
+        std::fprintf(stderr, "make-bundle-art: cannot read %s\n", o.animations.c_str());
+        return false;
+    }
+    std::vector<std::string> names;
+    while (dirent* e = readdir(dir)) {
+        const std::string n = e->d_name;
+        if (n.size() > 10 && n.compare(n.size() - 10, 10, ".animation") == 0) names.push_back(n);
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    std::string error;
+    if (!makeDirectories(o.out + "/animations", &error)) {
+        std::fprintf(stderr, "make-bundle-art: %s\n", error.c_str());
+        return false;
+    }
+    std::set<std::string> frames;
+    for (const auto& kv : index) frames.insert(kv.first);
+    for (const std::string& n : names) {
+        std::string text;
+        if (!readFile(o.animations + "/" + n, &text)) {
+            std::fprintf(stderr, "make-bundle-art: cannot read %s\n", n.c_str());
+            return false;
+        }
+        if (!checkAnimationScript(text, frames, &error)) {
+            std::fprintf(stderr, "make-bundle-art: %s: %s\n", n.c_str(), error.c_str());
+            return false;
+        }
+        if (!writeFileIfChanged(o.out + "/animations/" + n, text, &error)) {
+            std::fprintf(stderr, "make-bundle-art: %s\n", error.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+bool parseArgs(int argc, char** argv, Options* o)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&](std::string* to) {
+            if (i + 1 >= argc) return false;
+            *to = argv[++i];
+            return true;
+        };
+        std::string jobs;
+        if (a == "--manifest") { if (!value(&o->manifest)) return false; }
+        else if (a == "--out") { if (!value(&o->out)) return false; }
+        else if (a == "--index") { if (!value(&o->index)) return false; }
+        else if (a == "--contact") { if (!value(&o->contact)) return false; }
+        else if (a == "--animations") { if (!value(&o->animations)) return false; }
+        else if (a == "--font") { if (!value(&o->font)) return false; }
+        else if (a == "--jobs") {
+            if (!value(&jobs)) return false;
+            o->jobs = std::max(1, std::atoi(jobs.c_str()));
+        } else return false;
+    }
+    return !o->manifest.empty() && !o->out.empty();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Options o;
+    if (!parseArgs(argc, argv, &o)) {
+        std::fprintf(stderr,
+                     "usage: make-bundle-art --manifest FILE --out DIR [--index FILE] [--contact DIR] "
+                     "[--animations DIR] [--font TTF] [--jobs N]\n");
+        return 1;
+    }
+    std::string text, error;
+    if (!readFile(o.manifest, &text)) {
+        std::fprintf(stderr, "make-bundle-art: cannot read %s\n", o.manifest.c_str());
+        return 1;
+    }
+    Manifest m;
+    if (!parseManifest(text, &m, &error)) {
+        std::fprintf(stderr, "make-bundle-art: %s: %s\n", o.manifest.c_str(), error.c_str());
+        return 1;
+    }
+    std::multimap<std::string, std::string> index;
+    if (!buildSheets(m, o, &index) || !buildFiles(m, o, &index) || !copyAnimations(o, index)) return 1;
+    if (!o.index.empty()) {
+        std::string lines;
+        for (const auto& kv : index) lines += kv.first + "\t" + kv.second + "\n";
+        if (!makeDirectories(dirOf(o.index), &error) || !writeFileIfChanged(o.index, lines, &error)) {
+            std::fprintf(stderr, "make-bundle-art: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
