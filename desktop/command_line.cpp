@@ -146,7 +146,8 @@ bool parseCommandLine(const std::vector<std::string>& args, KelmoraOptions* opti
             name = name.substr(0, eq);
             hasValue = true;
         }
-        if (name == "--help" || name == "-h" || name == "--headless" || name == "--no-launch-delay") {
+        if (name == "--help" || name == "-h" || name == "--headless" || name == "--no-launch-delay" ||
+            name == "--strict-bundle") {
             if (hasValue) {
                 return fail(name + " takes no value");
             }
@@ -154,6 +155,8 @@ bool parseCommandLine(const std::vector<std::string>& args, KelmoraOptions* opti
                 o.headless = true;
             } else if (name == "--no-launch-delay") {
                 o.launchDelay = false;
+            } else if (name == "--strict-bundle") {
+                o.strictBundle = true;
             } else {
                 o.help = true;
             }
@@ -203,5 +206,7 @@ std::string kelmoraUsage(const std::string& programName)
            "  --time \"YYYY-MM-DD HH:MM\"  start the wall clock there (local time)\n"
            "  --platform-log FILE   write every platform call as one JSON object per line\n"
            "  --no-launch-delay     skip the 3 s pause at launch\n"
+           "  --strict-bundle       exit 1 listing the frames (and other bundle items) the\n"
+           "                        run asked for and the bundle lacks\n"
            "  --help                show this text\n";
 }

@@ -20,6 +20,7 @@ struct KelmoraOptions {
     std::string time;           // "YYYY-MM-DD HH:MM"
     std::string platformLog;    // JSON lines of the platform calls
     bool launchDelay = true;
+    bool strictBundle = false;  // exit 1 listing what the bundle lacked
 };
 
 // Parses the arguments after the program name. "--name value" and "--name=value" both work.

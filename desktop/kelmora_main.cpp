@@ -14,6 +14,7 @@
 #include "CCTextureCache.h"
 #include "app_controller.h"
 #include "app_delegate.h"
+#include "bundle_check.h"
 #include "command_line.h"
 #include "game/userprofile.h"
 #include "platform/platform.h"
@@ -153,8 +154,12 @@ int kelmoraMain(int argc, char** argv, AppDelegate& application)
         host.setListener(&bridge);
         // The host opens the screen, then launches through the controller (the whole
         // launch in one call), then runs the frames.
+        clearMissingBundleItems();
         result = host.run(application.application());
         host.setListener(nullptr);
+        if (options.strictBundle && !reportMissingBundleItems(stderr, collectMissingBundleItems()) && result == 0) {
+            result = 1;
+        }
         shutdown();
     }
     zkutil::Locale::reset();

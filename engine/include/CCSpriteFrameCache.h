@@ -2,6 +2,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "CCMutableDictionary.h"
 #include "CCSpriteFrame.h"
@@ -27,8 +28,17 @@ public:
     void addSpriteFramesWithDictionary(CCDictionary* dictionary, CCTexture2D* texture);
     void addSpriteFrame(CCSpriteFrame* frame, const char* frameName);
 
-    // Null (and a log line) for an unknown name; aliases resolve to their frame.
+    // Null (and a log line) for an unknown name, which is also recorded as missing;
+    // aliases resolve to their frame.
     CCSpriteFrame* spriteFrameByName(const char* name);
+    // The same without the log line and the record: for probing names that may not exist
+    // (numbered animation frames, optional overlays).
+    CCSpriteFrame* findSpriteFrame(const char* name);
+
+    // Names that spriteFrameByName was asked for and did not find, each once, in the order
+    // first asked; kept across purges of the cache until cleared.
+    static std::vector<std::string> missingFrameNames();
+    static void clearMissingFrameNames();
 
     void removeSpriteFrames();
     void removeUnusedSpriteFrames();

@@ -67,6 +67,11 @@ namespace {
 std::mutex g_sharedMutex;
 CCSpriteFrameCache* g_shared = nullptr;
 
+// Names asked for and not found, process-wide (they outlive purges of the cache).
+std::mutex g_missingMutex;
+std::vector<std::string> g_missing;
+std::set<std::string> g_missingSet;
+
 CCString* stringFor(CCDictionary* dict, const char* key)
 {
     return dict ? dynamic_cast<CCString*>(dict->objectForKey(key)) : nullptr;
@@ -249,7 +254,7 @@ void CCSpriteFrameCache::addSpriteFrame(CCSpriteFrame* frame, const char* frameN
     m_frames.setObject(frame, frameName);
 }
 
-CCSpriteFrame* CCSpriteFrameCache::spriteFrameByName(const char* name)
+CCSpriteFrame* CCSpriteFrameCache::findSpriteFrame(const char* name)
 {
     if (!name) return nullptr;
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
@@ -258,8 +263,32 @@ CCSpriteFrame* CCSpriteFrameCache::spriteFrameByName(const char* name)
         auto alias = m_aliases.find(name);
         if (alias != m_aliases.end()) frame = m_frames.objectForKey(alias->second);
     }
-    if (!frame) CCLog("CCSpriteFrameCache: Frame '%s' not found", name);
     return frame;
+}
+
+CCSpriteFrame* CCSpriteFrameCache::spriteFrameByName(const char* name)
+{
+    if (!name) return nullptr;
+    CCSpriteFrame* frame = findSpriteFrame(name);
+    if (!frame) {
+        CCLog("CCSpriteFrameCache: Frame '%s' not found", name);
+        std::lock_guard<std::mutex> lock(g_missingMutex);
+        if (g_missingSet.insert(name).second) g_missing.push_back(name);
+    }
+    return frame;
+}
+
+std::vector<std::string> CCSpriteFrameCache::missingFrameNames()
+{
+    std::lock_guard<std::mutex> lock(g_missingMutex);
+    return g_missing;
+}
+
+void CCSpriteFrameCache::clearMissingFrameNames()
+{
+    std::lock_guard<std::mutex> lock(g_missingMutex);
+    g_missing.clear();
+    g_missingSet.clear();
 }
 
 void CCSpriteFrameCache::removeSpriteFrames()

@@ -1,0 +1,26 @@
+#include "bundle_check.h"
+
+#include "CCSpriteFrameCache.h"
+
+std::vector<MissingBundleItems> collectMissingBundleItems()
+{
+    std::vector<MissingBundleItems> all;
+    auto add = [&all](const char* kind, std::vector<std::string> names) {
+        if (!names.empty()) all.push_back(MissingBundleItems{kind, std::move(names)});
+    };
+    add("frames", cocos2d::CCSpriteFrameCache::missingFrameNames());
+    return all;
+}
+
+void clearMissingBundleItems()
+{
+    cocos2d::CCSpriteFrameCache::clearMissingFrameNames();
+}
+
+bool reportMissingBundleItems(std::FILE* out, const std::vector<MissingBundleItems>& missing)
+{
+    for (const MissingBundleItems& items : missing) {
+        for (const std::string& name : items.names) std::fprintf(out, "missing %s: %s\n", items.kind.c_str(), name.c_str());
+    }
+    return missing.empty();
+}
