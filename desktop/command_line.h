@@ -1,19 +1,17 @@
 #pragma once
-// The command line of the game binary.
+// The command line of the game binary: the host's options (shared with engine-demo) and
+// the game's own.
 #include <string>
 #include <vector>
 
+#include "CCHost.h"
+
 struct KelmoraOptions {
     bool help = false;
-    bool headless = false;
+    // --headless, --zoom, --frames, --dt, --script, --capture, --bundle, --data. The host's
+    // device is chosen from `device` when the run starts.
+    cocos2d::CCHostOptions host;
     std::string device;         // a device profile name; empty: the default profile
-    int zoom = 1;               // window pixels per screen pixel
-    long long frames = -1;      // -1: no limit (windowed) or the host's default (headless)
-    double dt = 0.0;            // fixed frame time in seconds; 0: real time (windowed), 1/60 (headless)
-    std::string script;         // input script file
-    std::string capture;        // PNG written at the end of the run
-    std::string bundle;         // application bundle folder
-    std::string data;           // writable folder; empty: the XDG default
     std::string lang;           // "xx" or "xx_YY"
     bool hasSeed = false;
     unsigned int seed = 0;
@@ -24,7 +22,7 @@ struct KelmoraOptions {
 };
 
 // Parses the arguments after the program name. "--name value" and "--name=value" both work.
-// False with a message naming the bad argument.
+// False with a message naming the bad argument; *options is then unchanged.
 bool parseCommandLine(const std::vector<std::string>& args, KelmoraOptions* options, std::string* error);
 
 // The --help text.

@@ -40,14 +40,6 @@ const CCDeviceProfile* hostScreenFor(const platform::DeviceProfile& device)
     return ccFindDeviceProfile(device.name);
 }
 
-std::string withSlash(std::string path)
-{
-    if (!path.empty() && path.back() != '/') {
-        path += '/';
-    }
-    return path;
-}
-
 std::string programName(int argc, char** argv)
 {
     std::string name = argc > 0 && argv[0] ? argv[0] : "kelmora";
@@ -80,7 +72,7 @@ int kelmoraMain(int argc, char** argv, AppDelegate& application)
     KelmoraOptions options;
     std::string error;
     if (!parseCommandLine(args, &options, &error)) {
-        std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", program.c_str(), error.c_str(), program.c_str());
+        std::fprintf(stderr, "%s: %s\n%s", program.c_str(), error.c_str(), kelmoraUsage(program).c_str());
         return kExitUsage;
     }
     if (options.help) {
@@ -97,22 +89,17 @@ int kelmoraMain(int argc, char** argv, AppDelegate& application)
         return kExitUsage;
     }
 
-    CCHostOptions hostOptions;
-    hostOptions.headless = options.headless;
+    CCHostOptions hostOptions = options.host;
     hostOptions.device = screen->name;
-    hostOptions.frames = options.frames > 0x7fffffff ? 0x7fffffff : static_cast<int>(options.frames);
-    hostOptions.frameTime = options.dt > 0 ? options.dt : 1.0 / 60;
-    hostOptions.scriptPath = options.script;
-    hostOptions.capturePath = options.capture;
-    hostOptions.zoom = static_cast<float>(options.zoom);
-    hostOptions.resourcePath = withSlash(options.bundle);
-    hostOptions.writablePath = withSlash(options.data);
+    if (!ccPrepareHostFolders(hostOptions, &error)) {
+        std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
+        return kCCHostExitFailed;
+    }
     CCHost host(hostOptions);
-
-    if (!options.bundle.empty()) {
+    if (!hostOptions.resourcePath.empty()) {
         CCFileUtils::setResourcePath(hostOptions.resourcePath);
     }
-    if (!options.data.empty()) {
+    if (!hostOptions.writablePath.empty()) {
         CCFileUtils::setWriteablePath(hostOptions.writablePath);
     }
 
@@ -124,7 +111,7 @@ int kelmoraMain(int argc, char** argv, AppDelegate& application)
         platform::installService<platform::ILocaleInfo>(std::move(locale));
     }
     auto wall = std::make_unique<platform::DesktopWallClock>();
-    if (options.headless) {
+    if (hostOptions.headless) {
         // Headless time is frame time: the same run gives the same dates.
         const double frameTime = hostOptions.frameTime;
         wall->setTimeSource([&host, frameTime] { return host.frame() * frameTime; });

@@ -1,7 +1,7 @@
 // engine-demo: the engine in a window or headless.
-//   engine-demo [--headless] [--device tablet] [--frames N] [--script s.txt] [--capture out.png]
+//   engine-demo [--headless] [--device tablet] [--frames N] [--dt S] [--script s.txt] [--capture out.png]
+//               [--bundle DIR] [--data DIR]
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "CCHost.h"
@@ -51,18 +51,19 @@ public:
 
 int main(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
-            std::fputs(ccHostUsage("engine-demo").c_str(), stdout);
-            return 0;
-        }
-    }
     CCHostOptions options;
     options.title = "engine-demo";
+    CCCommandLine line;
+    ccAddHostOptions(line, options);
+    const std::string usage = line.usage("engine-demo", "Shows the engine: a sprite sheet, labels, a menu and a fade.");
     std::string error;
-    if (!ccParseHostOptions(argc, argv, options, &error)) {
-        std::fprintf(stderr, "engine-demo: %s\n%s", error.c_str(), ccHostUsage("engine-demo").c_str());
+    if (!line.parse(argc, argv, &error)) {
+        std::fprintf(stderr, "engine-demo: %s\n%s", error.c_str(), usage.c_str());
         return kCCHostExitUsage;
+    }
+    if (line.helpAsked()) {
+        std::fputs(usage.c_str(), stdout);
+        return 0;
     }
     int code = kCCHostExitFailed;
     {

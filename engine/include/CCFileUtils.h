@@ -41,9 +41,13 @@ public:
     static void setIsPopupNotify(bool notify);
     static bool getIsPopupNotify();
 
-    // The writable folder, ending with "/". Default: $XDG_DATA_HOME/kelmora/ (or ~/.local/share/kelmora/).
+    // The writable folder, absolute and ending with "/". A relative path is taken from the
+    // current folder when set (readers would otherwise look for it in the bundle). Default:
+    // $XDG_DATA_HOME/kelmora/ (or ~/.local/share/kelmora/).
     static void setWriteablePath(const std::string& path);
     static std::string getWriteablePath();
+    // `path` taken from the current folder when it is relative; absolute paths unchanged.
+    static std::string absolutePath(const std::string& path);
 
     // Property lists (XML or binary) to an autoreleased dictionary; missing or
     // malformed input gives an empty dictionary, never null.

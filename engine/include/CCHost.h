@@ -1,6 +1,7 @@
 #pragma once
 // The host that runs an application: a desktop window (SDL2) or a headless run (EGL
 // pbuffer, fixed frame time, input script, PNG capture). Both share one frame loop.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -84,12 +85,55 @@ struct CCHostOptions {
     std::string title = "Kelmora";
 };
 
-// Reads the host's options (--headless, --device NAME, --frames N, --frame-time S,
-// --script FILE, --capture FILE, --zoom Z, --resources DIR, --writable DIR). Unknown
-// arguments are an error unless `rest` is given, which then receives them.
+// A command line of "--name" options: flags, and options with a value given as
+// "--name VALUE" or "--name=VALUE". "--help" and "-h" are always known. Programs share the
+// host's options (ccAddHostOptions) and add their own, one call per option; the usage
+// lists them in the order added.
+class CCCommandLine {
+public:
+    // Checks and stores a value; false with the reason in *why refuses it.
+    using Apply = std::function<bool(const std::string& value, std::string* why)>;
+
+    // An option with the name of one already added replaces it in its place.
+    void flag(const std::string& name, const std::string& help, std::function<void()> apply);
+    void value(const std::string& name, const std::string& valueName, const std::string& help, Apply apply);
+
+    // Reads the arguments after the program name. False with one message naming the bad
+    // argument (options applied before it keep their values: parse into a copy). Unknown
+    // arguments are an error unless `rest` is given, which then receives them.
+    bool parse(const std::vector<std::string>& args, std::string* error, std::vector<std::string>* rest = nullptr);
+    bool parse(int argc, const char* const* argv, std::string* error, std::vector<std::string>* rest = nullptr);
+    bool helpAsked() const { return m_help; }
+
+    // "usage: PROGRAM [options]", the description, then one line per option.
+    std::string usage(const std::string& program, const std::string& description) const;
+
+private:
+    struct Option {
+        std::string name;
+        std::string valueName;  // empty: a flag
+        std::string help;
+        std::function<void()> set;
+        Apply apply;
+    };
+    void add(Option option);
+    std::vector<Option> m_options;
+    bool m_help = false;
+};
+
+// The options every host program takes, stored into `options`: --headless, --device NAME,
+// --zoom Z, --frames N, --dt S, --script FILE, --capture FILE.png, --bundle DIR, --data DIR.
+void ccAddHostOptions(CCCommandLine& line, CCHostOptions& options);
+
+// Parses the host's options alone; `out` is left as it was on failure.
 bool ccParseHostOptions(int argc, const char* const* argv, CCHostOptions& out, std::string* error,
                         std::vector<std::string>* rest = nullptr);
 std::string ccHostUsage(const char* program);
+
+// Checks the folders of the options before a run: the bundle must be a folder; the
+// writable folder is made absolute, created when missing and must be writable. False with
+// one message.
+bool ccPrepareHostFolders(CCHostOptions& options, std::string* error);
 
 // The platform's lifecycle steps that are not the application's own virtuals.
 class CCHostListener {

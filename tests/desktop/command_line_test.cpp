@@ -17,15 +17,15 @@ KelmoraOptions parseOk(const std::vector<std::string>& args)
 TEST(CommandLine, DefaultsWithoutArguments)
 {
     KelmoraOptions o = parseOk({});
-    EXPECT_FALSE(o.headless);
+    EXPECT_FALSE(o.host.headless);
     EXPECT_FALSE(o.help);
     EXPECT_TRUE(o.launchDelay);
     EXPECT_TRUE(o.device.empty());
-    EXPECT_EQ(o.frames, -1);
-    EXPECT_EQ(o.dt, 0.0);
-    EXPECT_EQ(o.zoom, 1);
+    EXPECT_EQ(o.host.frames, -1);
+    EXPECT_DOUBLE_EQ(o.host.frameTime, 1.0 / 60);
+    EXPECT_EQ(o.host.zoom, 1);
     EXPECT_FALSE(o.hasSeed);
-    EXPECT_TRUE(o.data.empty());
+    EXPECT_TRUE(o.host.writablePath.empty());
 }
 
 TEST(CommandLine, EveryOptionInBothForms)
@@ -34,15 +34,15 @@ TEST(CommandLine, EveryOptionInBothForms)
                                 "--script", "in.txt", "--capture=out.png", "--bundle", "/b", "--data=/d",
                                 "--lang", "de_DE", "--seed=4294967295", "--time", "2024-03-05 11:59",
                                 "--platform-log", "log.jsonl", "--no-launch-delay"});
-    EXPECT_TRUE(o.headless);
+    EXPECT_TRUE(o.host.headless);
     EXPECT_EQ(o.device, "ipad1");
-    EXPECT_EQ(o.zoom, 2);
-    EXPECT_EQ(o.frames, 120);
-    EXPECT_DOUBLE_EQ(o.dt, 0.05);
-    EXPECT_EQ(o.script, "in.txt");
-    EXPECT_EQ(o.capture, "out.png");
-    EXPECT_EQ(o.bundle, "/b");
-    EXPECT_EQ(o.data, "/d");
+    EXPECT_EQ(o.host.zoom, 2);
+    EXPECT_EQ(o.host.frames, 120);
+    EXPECT_DOUBLE_EQ(o.host.frameTime, 0.05);
+    EXPECT_EQ(o.host.scriptPath, "in.txt");
+    EXPECT_EQ(o.host.capturePath, "out.png");
+    EXPECT_EQ(o.host.resourcePath, "/b");
+    EXPECT_EQ(o.host.writablePath, "/d");
     EXPECT_EQ(o.lang, "de_DE");
     EXPECT_TRUE(o.hasSeed);
     EXPECT_EQ(o.seed, 4294967295u);
@@ -76,6 +76,10 @@ TEST(CommandLine, BadArgumentsAreRefusedWithTheirName)
         {{"--dt", "nan"}, "--dt"},
         {{"--dt", "2"}, "--dt"},
         {{"--zoom", "0"}, "--zoom"},
+        {{"--zoom", "9"}, "--zoom"},
+        {{"--frame-time", "0.05"}, "--frame-time"},
+        {{"--resources", "/r"}, "--resources"},
+        {{"--writable", "/w"}, "--writable"},
         {{"--seed", "4294967296"}, "--seed"},
         {{"--seed", "-3"}, "--seed"},
         {{"--time", "2023-02-29 10:00"}, "--time"},
@@ -88,11 +92,11 @@ TEST(CommandLine, BadArgumentsAreRefusedWithTheirName)
     };
     for (const Case& c : cases) {
         KelmoraOptions o;
-        o.zoom = 7;
+        o.host.zoom = 7;
         std::string error;
         EXPECT_FALSE(parseCommandLine(c.args, &o, &error)) << c.args[0];
         EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
-        EXPECT_EQ(o.zoom, 7) << "options changed on failure";
+        EXPECT_EQ(o.host.zoom, 7) << "options changed on failure";
     }
 }
 
@@ -103,5 +107,41 @@ TEST(CommandLine, UsageListsEveryOption)
                             "--bundle", "--data", "--lang", "--seed", "--time", "--platform-log",
                             "--no-launch-delay", "--help", "ipad1", "ipod"}) {
         EXPECT_NE(usage.find(opt), std::string::npos) << opt;
+    }
+}
+
+// The game and engine-demo share the host's options: the same arguments give the same host
+// options through either parser.
+TEST(CommandLine, HostOptionsMatchTheEngineDemo)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {"--dt", "0.05", "--bundle", "B", "--data", "D"},
+        {"--headless", "--frames=7", "--zoom", "1.5", "--script", "s.txt", "--capture", "c.png"},
+        {"--dt=1", "--data=/abs/d/"},
+    };
+    for (const auto& args : cases) {
+        std::vector<const char*> argv = {"engine-demo"};
+        for (const auto& a : args) {
+            argv.push_back(a.c_str());
+        }
+        cocos2d::CCHostOptions demo;
+        std::string error;
+        ASSERT_TRUE(cocos2d::ccParseHostOptions(static_cast<int>(argv.size()), argv.data(), demo, &error)) << error;
+        const KelmoraOptions game = parseOk(args);
+        EXPECT_EQ(game.host.headless, demo.headless) << args[0];
+        EXPECT_EQ(game.host.frames, demo.frames) << args[0];
+        EXPECT_DOUBLE_EQ(game.host.frameTime, demo.frameTime) << args[0];
+        EXPECT_FLOAT_EQ(game.host.zoom, demo.zoom) << args[0];
+        EXPECT_EQ(game.host.scriptPath, demo.scriptPath) << args[0];
+        EXPECT_EQ(game.host.capturePath, demo.capturePath) << args[0];
+        EXPECT_EQ(game.host.resourcePath, demo.resourcePath) << args[0];
+        EXPECT_EQ(game.host.writablePath, demo.writablePath) << args[0];
+    }
+    // Each usage names the shared options the same way.
+    const std::string gameUsage = kelmoraUsage("kelmora");
+    const std::string demoUsage = cocos2d::ccHostUsage("engine-demo");
+    for (const char* line : {"--dt S ", "--bundle DIR ", "--data DIR ", "--frames N ", "--capture FILE.png ", "--zoom Z "}) {
+        EXPECT_NE(gameUsage.find(line), std::string::npos) << line;
+        EXPECT_NE(demoUsage.find(line), std::string::npos) << line;
     }
 }

@@ -169,6 +169,43 @@ TEST(KelmoraBinary, BadCommandLineAndHelp)
     EXPECT_NE(log.output.find("no/such/dir"), std::string::npos) << log.output;
 }
 
+// A bundle or writable folder that cannot be used ends the run with 1 and one message.
+TEST(KelmoraBinary, UnusableFoldersFailTheRun)
+{
+    testsupport::TempDir dir;
+    const std::string file = dir.write("file", "x");
+    struct Case {
+        std::string args;
+        const char* mentions;
+    };
+    const std::vector<Case> cases = {
+        {"--data '" + file + "'", "is not a folder"},
+        {"--data '" + file + "/under'", "cannot be created"},
+        {"--data '" + dir.file("d") + "' --bundle '" + dir.file("missing") + "'", "the bundle"},
+        {"--data '" + dir.file("d") + "' --bundle '" + file + "'", "is not a folder"},
+    };
+    for (const Case& c : cases) {
+        ProcessResult r = runShell("'" KELMORA_BINARY "' --headless --no-launch-delay --frames 1 " + c.args, dir);
+        EXPECT_EQ(r.exitCode, 1) << c.args << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.mentions), std::string::npos) << r.output;
+    }
+}
+
+// A relative --data folder is the same folder for readers and writers: the second run finds
+// the profile the first one wrote.
+TEST(KelmoraBinary, RelativeDataFolderKeepsTheProfile)
+{
+    testsupport::TempDir dir;
+    const std::string run = "cd '" + dir.path() + "' && '" KELMORA_BINARY "' --headless --no-launch-delay --frames 5 --data rel";
+    for (int i = 0; i < 2; ++i) {
+        ProcessResult r = runShell(run, dir);
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_EQ(r.output.find("damaged"), std::string::npos) << r.output;
+    }
+    EXPECT_FALSE(testsupport::readFile(dir.file("rel/savegames/profile")).empty());
+    EXPECT_TRUE(testsupport::readFile(dir.file("rel/savegames/profile.damaged")).empty());
+}
+
 TEST(KelmoraBinary, WindowWithoutDisplaySaysHowToRunHeadless)
 {
     testsupport::TempDir dir;
@@ -197,10 +234,12 @@ TEST(KelmoraBinary, WindowUnderXvfbStartsAndCloses)
     // library is exempt; everything else must be leak-free.
     const std::string suppressions = dir.write("lsan.supp", "leak:libdbus-1.so\n");
     const std::string log = dir.file("window.jsonl");
-    // Closing: the window system's quit request (SIGTERM becomes one) after 2 s. The frame
-    // limit only ends a run that failed to close.
+    // Closing: the window system's quit request (SIGTERM becomes one) a second after the
+    // launch (a busy machine may take seconds to get there; at most 20 s are waited). The
+    // frame limit only ends a run that failed to close.
     const std::string inner = "'" KELMORA_BINARY "' --no-launch-delay --frames 1200 --data '" + dir.file("data") +
-                              "' --platform-log '" + log + "' & pid=\\$!; sleep 2; kill -TERM \\$pid; wait \\$pid";
+                              "' --platform-log '" + log + "' & pid=\\$!; for i in \\$(seq 200); do grep -q didFinishLaunching '" +
+                              log + "' 2>/dev/null && break; sleep 0.1; done; sleep 1; kill -TERM \\$pid; wait \\$pid";
     ProcessResult r = runShell("LSAN_OPTIONS=suppressions='" + suppressions + "' xvfb-run -a sh -c \"" + inner + "\"", dir);
     EXPECT_EQ(r.exitCode, 0) << r.output;
     const std::vector<std::string> lines = logLines(log);

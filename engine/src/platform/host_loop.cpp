@@ -267,6 +267,11 @@ int CCHost::run(CCApplication& app)
             return kCCHostExitUsage;
         }
     }
+    std::string folderError;
+    if (!ccPrepareHostFolders(s.options, &folderError)) {
+        CCLog("Host: %s", folderError.c_str());
+        return kCCHostExitFailed;
+    }
     const bool headless = s.options.headless;
     if (!headless && !ccHostHasDisplay()) {
         CCLog("Host: no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset); "
@@ -274,11 +279,7 @@ int CCHost::run(CCApplication& app)
         return kCCHostExitNoDisplay;
     }
     const CCDeviceProfile& device = *s.profile;
-    if (!s.options.resourcePath.empty()) {
-        std::string root = s.options.resourcePath;
-        if (root.back() != '/') root += '/';
-        CCFileUtils::setResourcePath(root);
-    }
+    if (!s.options.resourcePath.empty()) CCFileUtils::setResourcePath(s.options.resourcePath);
     if (!s.options.writablePath.empty()) CCFileUtils::setWriteablePath(s.options.writablePath);
 
     if (!headless) {

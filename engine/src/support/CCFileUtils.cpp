@@ -296,8 +296,26 @@ bool CCFileUtils::getIsPopupNotify()
 
 void CCFileUtils::setWriteablePath(const std::string& path)
 {
+    const std::string absolute = path.empty() ? path : absolutePath(path);
     std::lock_guard<std::mutex> lock(state().mutex);
-    state().writeablePath = withSlash(path);
+    state().writeablePath = withSlash(absolute);
+}
+
+std::string CCFileUtils::absolutePath(const std::string& path)
+{
+    if (path.empty() || path[0] == '/') {
+        return path;
+    }
+    char buf[4096];
+    if (!::getcwd(buf, sizeof(buf))) {
+        return path;
+    }
+    std::string folder = withSlash(buf);
+    std::string rest = path;
+    while (rest.rfind("./", 0) == 0) {
+        rest.erase(0, 2);
+    }
+    return rest.empty() || rest == "." ? folder : folder + rest;
 }
 
 std::string CCFileUtils::getWriteablePath()

@@ -98,7 +98,10 @@ TEST_F(DemoProcess, UsageAndBadOptions)
     EXPECT_EQ(0, runShell(demo() + " --help", out));
     EXPECT_NE(std::string::npos, out.find("--headless"));
     EXPECT_EQ(64, runShell(demo() + " --headless --frames many", out));
-    EXPECT_NE(std::string::npos, out.find("--frames needs"));
+    EXPECT_NE(std::string::npos, out.find("for --frames"));
+    EXPECT_NE(std::string::npos, out.find("usage: engine-demo"));
+    EXPECT_EQ(64, runShell(demo() + " --frame-time 0.1", out));
+    EXPECT_NE(std::string::npos, out.find("unknown option --frame-time"));
     dir.write("bad.txt", "tap 1\n");
     EXPECT_EQ(64, runShell(inDir() + demo() + " --headless --script bad.txt", out));
     EXPECT_NE(std::string::npos, out.find("line 1"));

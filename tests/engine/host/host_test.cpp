@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "CCHost.h"
 #include "cocos2d.h"
 #include "engine_test_support.h"
@@ -43,9 +45,9 @@ TEST(DeviceProfiles, TheFourDevices)
 
 TEST(HostOptions, ParsesEveryOption)
 {
-    const char* argv[] = {"prog",    "--headless", "--device",  "phone5", "--frames",    "120",     "--frame-time",
-                          "0.05",    "--script",   "s.txt",     "--capture", "out.png",  "--zoom",  "2",
-                          "--resources", "/r",     "--writable", "/w"};
+    const char* argv[] = {"prog",    "--headless", "--device", "phone5",    "--frames", "120",   "--dt",
+                          "0.05",    "--script",   "s.txt",    "--capture", "out.png",  "--zoom", "2",
+                          "--bundle=/r", "--data",  "/w"};
     CCHostOptions o;
     std::string error;
     ASSERT_TRUE(ccParseHostOptions(static_cast<int>(sizeof(argv) / sizeof(argv[0])), argv, o, &error)) << error;
@@ -65,14 +67,17 @@ TEST(HostOptions, RejectsBadValues)
 {
     const std::vector<std::vector<const char*>> bad = {
         {"p", "--device", "watch"}, {"p", "--device"},          {"p", "--frames", "-1"},
-        {"p", "--frames", "ten"},   {"p", "--frame-time", "0"}, {"p", "--zoom", "nan"},
-        {"p", "--bogus"},           {"p", "--script"},
+        {"p", "--frames", "ten"},   {"p", "--dt", "0"},         {"p", "--zoom", "nan"},
+        {"p", "--bogus"},           {"p", "--script"},          {"p", "--frame-time", "0.1"},
+        {"p", "--resources", "/r"}, {"p", "--headless=1"},
     };
     for (const auto& args : bad) {
         CCHostOptions o;
+        o.frames = 9;
         std::string error;
         EXPECT_FALSE(ccParseHostOptions(static_cast<int>(args.size()), args.data(), o, &error)) << args[1];
-        EXPECT_FALSE(error.empty());
+        EXPECT_NE(std::string::npos, error.find(std::string(args[1]).substr(0, std::string(args[1]).find('=')))) << error;
+        EXPECT_EQ(9, o.frames) << "options changed on failure";
     }
     // Unknown arguments are handed back when asked for.
     const char* argv[] = {"p", "--level", "3", "--headless"};
@@ -81,6 +86,49 @@ TEST(HostOptions, RejectsBadValues)
     ASSERT_TRUE(ccParseHostOptions(4, argv, o, nullptr, &rest));
     EXPECT_EQ(std::vector<std::string>({"--level", "3"}), rest);
     EXPECT_TRUE(o.headless);
+}
+
+// The folders of a run: a bundle that is no folder and a writable folder that cannot be made
+// or written fail with one message; a relative writable folder becomes absolute.
+TEST(HostOptions, FoldersAreCheckedBeforeARun)
+{
+    testsupport::TempDir dir;
+    const std::string file = dir.write("file", "x");
+    struct Case {
+        std::string bundle;
+        std::string data;
+        const char* mentions;  // null: accepted
+    };
+    const std::vector<Case> cases = {
+        {dir.path(), dir.file("new/data"), nullptr},
+        {dir.file("missing"), "", "the bundle"},
+        {file, "", "is not a folder"},
+        {"", file, "is not a folder"},
+        {"", file + "/under", "cannot be created"},
+    };
+    for (const Case& c : cases) {
+        CCHostOptions o;
+        o.resourcePath = c.bundle;
+        o.writablePath = c.data;
+        std::string error;
+        EXPECT_EQ(c.mentions == nullptr, ccPrepareHostFolders(o, &error)) << c.bundle << " " << c.data;
+        if (c.mentions) {
+            EXPECT_NE(std::string::npos, error.find(c.mentions)) << error;
+        }
+    }
+    // Relative to the current folder, created on the way.
+    char cwd[4096];
+    ASSERT_NE(nullptr, getcwd(cwd, sizeof(cwd)));
+    ASSERT_EQ(0, chdir(dir.path().c_str()));
+    CCHostOptions o;
+    o.writablePath = "rel/data";
+    std::string error;
+    const bool ok = ccPrepareHostFolders(o, &error);
+    const std::string resolved = CCFileUtils::absolutePath("./rel");
+    ASSERT_EQ(0, chdir(cwd));
+    EXPECT_TRUE(ok) << error;
+    EXPECT_EQ(dir.path() + "/rel/data", o.writablePath);
+    EXPECT_EQ(dir.path() + "/rel", resolved);
 }
 
 // ---- input scripts
@@ -393,6 +441,10 @@ TEST_F(HostRun, FailedCaptureOrLaunchIsReported)
         o.scriptPath = dir.write("bad.txt", "jump\n");
         CCHost host2(o);
         EXPECT_EQ(kCCHostExitUsage, host2.run(app));
+        o.scriptPath.clear();
+        o.resourcePath = dir.file("no-bundle");
+        CCHost host3(o);
+        EXPECT_EQ(kCCHostExitFailed, host3.run(app));
         EXPECT_TRUE(app.calls.empty());
     }
 }
