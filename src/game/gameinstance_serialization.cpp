@@ -122,7 +122,8 @@ struct GameInstanceSerializer {
         if (chunk->hasReadError()) {
             return;
         }
-        game.setTownName(zkutil::localize(town));
+        // A text key or a name the player chose.
+        game.setTownName(zkutil::localizeOptional(town));
         int8_t count = 0;
         chunk->read(&count);
         for (int i = 0; i < count && !chunk->hasReadError(); ++i) {
@@ -285,7 +286,8 @@ struct GameInstanceSerializer {
             cocos2d::CCLog("game: old game data chunk is truncated");
             return false;
         }
-        game.setTownName(zkutil::localize(town));
+        // A text key or a name the player chose.
+        game.setTownName(zkutil::localizeOptional(town));
         for (auto const& entry : amounts) {
             eco::Resource const* resource = eco::Resource::findByName(entry.first);
             eco::Stock* stock = resource ? game.globalStock.getGlobalStockFor(resource) : nullptr;

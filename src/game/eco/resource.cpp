@@ -49,10 +49,9 @@ std::string Resource::getLocalizedName() const
 
 std::string Resource::getLocalizedHarvestName() const
 {
-    std::string key = "T_GAME_HARVEST_" + zkutil::StrUtil::toUpper(m_name);
-    std::string text = zkutil::localize(key);
-    if (text == key) return getLocalizedName();
-    return text;
+    // Harvest texts exist for a few resources only: an absent one is no missing text.
+    const std::string* text = zkutil::StringTable::sharedTable().find("T_GAME_HARVEST_" + zkutil::StrUtil::toUpper(m_name));
+    return text ? *text : getLocalizedName();
 }
 
 std::string Resource::getIconFrameName() const

@@ -38,7 +38,41 @@ const std::string* StringTable::find(const std::string& key) const
     return it == m_entries.end() ? nullptr : &it->second;
 }
 
+void StringTable::clear()
+{
+    m_entries.clear();
+    clearMissingKeys();
+}
+
+const std::string* StringTable::lookup(const std::string& key) const
+{
+    const std::string* text = find(key);
+    if (!text && !key.empty()) {
+        std::lock_guard<std::mutex> lock(m_missingMutex);
+        m_missing.insert(key);
+    }
+    return text;
+}
+
+std::vector<std::string> StringTable::getMissingKeys() const
+{
+    std::lock_guard<std::mutex> lock(m_missingMutex);
+    return std::vector<std::string>(m_missing.begin(), m_missing.end());
+}
+
+void StringTable::clearMissingKeys()
+{
+    std::lock_guard<std::mutex> lock(m_missingMutex);
+    m_missing.clear();
+}
+
 std::string localize(const std::string& key)
+{
+    const std::string* text = StringTable::sharedTable().lookup(key);
+    return text ? *text : key;
+}
+
+std::string localizeOptional(const std::string& key)
 {
     const std::string* text = StringTable::sharedTable().find(key);
     return text ? *text : key;
@@ -58,7 +92,7 @@ std::string fillPlaceholders(std::string text, const LocalizeParams& params)
 
 std::string localizeWithParams(const std::string& key, const LocalizeParams& params)
 {
-    const std::string* text = StringTable::sharedTable().find(key);
+    const std::string* text = StringTable::sharedTable().lookup(key);
     if (!text) {
         return key;
     }

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
+#include <vector>
+
 using zkutil::localize;
 using zkutil::localizeWithParams;
 using zkutil::StringTable;
@@ -66,4 +70,52 @@ TEST_F(StringTableTest, PlaceholderTable)
     for (const auto& c : cases) {
         EXPECT_EQ(c.actual, c.expected);
     }
+}
+
+TEST_F(StringTableTest, RecordsMissingKeysOfLookupsOnly)
+{
+    StringTable& table = StringTable::sharedTable();
+    EXPECT_TRUE(table.getMissingKeys().empty());
+
+    localize("T_ZULU");
+    localize("T_ALPHA");
+    localize("T_ZULU");
+    localize("T_PLAIN");
+    localize("");  // an empty key is no text the bundle lacks
+    localizeWithParams("T_WITH_PARAMS", "n", "1", nullptr);
+    localizeWithParams(std::string("T_BUILD"), {{"b", "Mill"}});
+    // Probes that may miss by design record nothing.
+    EXPECT_EQ(zkutil::localizeOptional("T_PROBE"), "T_PROBE");
+    EXPECT_EQ(zkutil::localizeOptional("T_PLAIN"), "Plain");
+    EXPECT_EQ(table.find("T_FOUND_NOT"), nullptr);
+    EXPECT_FALSE(table.contains("T_CONTAINED_NOT"));
+
+    const std::vector<std::string> expected = {"T_ALPHA", "T_WITH_PARAMS", "T_ZULU"};
+    EXPECT_EQ(table.getMissingKeys(), expected);
+
+    // A key added later is still listed: it was missing when asked for.
+    table.insert("T_ALPHA", "Alpha");
+    EXPECT_EQ(table.getMissingKeys(), expected);
+
+    table.clearMissingKeys();
+    EXPECT_TRUE(table.getMissingKeys().empty());
+    localize("T_AGAIN");
+    table.clear();
+    EXPECT_TRUE(table.getMissingKeys().empty());
+    EXPECT_EQ(table.size(), 0u);
+}
+
+TEST_F(StringTableTest, MissingKeysFromSeveralThreads)
+{
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([t] {
+            for (int i = 0; i < 200; ++i) {
+                localize("T_THREAD_" + std::to_string((t * 200 + i) % 300));
+                localize("T_PLAIN");
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(StringTable::sharedTable().getMissingKeys().size(), 300u);
 }
