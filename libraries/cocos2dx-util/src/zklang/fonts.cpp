@@ -4,7 +4,7 @@
 
 namespace zkutil {
 const char* const kDecorativeFontFile = "strings/Papyrus_Plain_Cyrillic_by_marovik.ttf";
-const char* const kSerifFontFile = "strings/Kelmora_Serif.ttf";
+const char* const kSerifFontFile = "strings/DejaVuSerif.ttf";
 }  // namespace zkutil
 
 namespace {
