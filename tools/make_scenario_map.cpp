@@ -1,12 +1,17 @@
-// Writes a small scenario map file through the game's own map writer.
+// Writes a scenario map file through the game's own map writer.
 //
+//   make-scenario-map DESCRIPTION OUT.tmm
+//       the map described in the text file (format: map_description.h)
 //   make-scenario-map OUT.tmm WIDTH HEIGHT [key=value ...]
-//
-// The key=value pairs become the map's settings (for example season=summer or
-// mod_taxes=150), which a game started from the map takes over.
+//       a blank map; the key=value pairs become the map's settings (for example
+//       season=summer or mod_taxes=150), which a game started from the map takes over.
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
+
+#include "map_description.h"
 
 #include "game/map/tilemap.h"
 #include "game/savegames/map_serializer.h"
@@ -17,7 +22,9 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: make-scenario-map OUT.tmm WIDTH HEIGHT [key=value ...]\n");
+    std::fprintf(stderr,
+                 "usage: make-scenario-map DESCRIPTION OUT.tmm\n"
+                 "       make-scenario-map OUT.tmm WIDTH HEIGHT [key=value ...]\n");
     return 2;
 }
 
@@ -34,8 +41,28 @@ bool parseSide(char const* text, int* out)
 
 }  // namespace
 
+static int fromDescription(const char* descriptionPath, const char* out)
+{
+    std::ifstream in(descriptionPath, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "make-scenario-map: cannot read %s\n", descriptionPath);
+        return 1;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::string error;
+    if (!tools::makeScenarioMap(text.str(), out, &error)) {
+        std::fprintf(stderr, "%s: %s\n", descriptionPath, error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
+    if (argc == 3) {
+        return fromDescription(argv[1], argv[2]);
+    }
     if (argc < 4) {
         return usage();
     }

@@ -1,0 +1,154 @@
+#include "map_description.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "CCFileUtils.h"
+#include "game/gameinstance.h"
+#include "game/map/building.h"
+#include "game/map/buildingclass.h"
+#include "game/map/groundtype.h"
+#include "game/map/tilemap.h"
+#include "game/savegames/datachunk.h"
+#include "game/savegames/map_serializer.h"
+#include "game/userprofile.h"
+#include "test_support.h"
+
+using game::map::BuildingClass;
+using game::map::GroundType;
+using game::map::StreetType;
+
+namespace {
+
+class MapDescriptionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        game::UserProfile::purgeInstance();
+        cocos2d::CCFileUtils::setWriteablePath(dir.path() + "/");
+    }
+    void TearDown() override
+    {
+        game::UserProfile::purgeInstance();
+        testsupport::resetEngineCore();
+    }
+
+    // Loads a written map file the way a game does.
+    std::unique_ptr<game::GameInstance> load(const std::string& path)
+    {
+        std::unique_ptr<game::DataChunk> tree(game::DataChunk::fromFile(path));
+        if (!tree) return nullptr;
+        std::unique_ptr<game::GameInstance> game(new game::GameInstance());
+        if (!game::mapSerializer().read(*tree, *game)) return nullptr;
+        return game;
+    }
+
+    testsupport::TempDir dir;
+    GroundType grass{'g', "grass", 7, 1.2f, 2.0f};
+    GroundType water{'w', "water", 4, 0.0f, 0.0f};
+    StreetType stone{'s', "stone", 0, 0.85f, 0.85f, 5.0f, 10.0f};
+    BuildingClass hall{"test_hall", 3, 2, 0};
+};
+
+// Buildings stand in the play area, a diamond around the centre (20, 20).
+const char* const kValley = R"(# a small valley
+size 40 40
+setting season winter
+setting town_name Old Mill   # the rest of the line
+ground grass 2
+ground w 1 0 0 4 41        # a lake on the west side
+height 1.5 30 0 11 41
+height 63.75 40 40 1 1
+street s 15 14 15 24
+street stone 16 18 19 18
+building test_hall 20 20
+)";
+
+}  // namespace
+
+TEST_F(MapDescriptionTest, WritesTheDescribedMap)
+{
+    const std::string out = dir.file("valley.tmm");
+    std::string error;
+    ASSERT_TRUE(tools::makeScenarioMap(kValley, out, &error)) << error;
+    EXPECT_FALSE(cocos2d::CCFileUtils::fileExists(out + ".part"));
+
+    std::unique_ptr<game::GameInstance> game = load(out);
+    ASSERT_TRUE(game);
+    game::map::TileMap* map = game->getTileMap();
+    ASSERT_TRUE(map);
+    EXPECT_EQ(40, map->getWidth());
+    EXPECT_EQ(40, map->getHeight());
+    game::map::TileGrid const* grid = map->getConstGrid();
+    EXPECT_EQ(&water, grid->getNode(3, 40)->ground);
+    EXPECT_EQ(1, grid->getNode(3, 40)->subtype);
+    EXPECT_EQ(&grass, grid->getNode(4, 0)->ground);
+    EXPECT_EQ(2, grid->getNode(4, 0)->subtype);
+    EXPECT_FLOAT_EQ(0.0f, grid->getNode(29, 4)->height);
+    EXPECT_FLOAT_EQ(1.5f, grid->getNode(30, 4)->height);
+    EXPECT_FLOAT_EQ(63.75f, grid->getNode(40, 40)->height);
+    for (int y = 14; y <= 24; ++y) EXPECT_EQ(&stone, map->getTile(15, y)->street) << y;
+    EXPECT_EQ(&stone, map->getTile(19, 18)->street);
+    EXPECT_EQ(nullptr, map->getTile(15, 25)->street);
+    ASSERT_EQ(1u, map->getObjects().size());
+    game::map::Building const* building = map->getTile(22, 21)->building;
+    ASSERT_TRUE(building);
+    EXPECT_EQ(&hall, building->getClass());
+
+    // The settings travel in the map file's properties chunk.
+    std::unique_ptr<game::DataChunk> tree(game::DataChunk::fromFile(out));
+    ASSERT_TRUE(tree);
+    game::DataChunk* settings = tree->findChild(game::SaveGameData_Properties);
+    ASSERT_TRUE(settings);
+    const std::string text = settings->getPayload();
+    EXPECT_NE(text.find("season"), std::string::npos);
+    EXPECT_NE(text.find("Old Mill"), std::string::npos);
+}
+
+TEST_F(MapDescriptionTest, ErrorsNameTheLineAndLeaveNoFile)
+{
+    struct Case {
+        std::string text;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"size 4 4\nground x 0\n", "line 2: unknown ground type \"x\""},
+        {"size 4 4\n\n# lake\nground lava 0 0 0 2 2\n", "line 4: unknown ground type \"lava\""},
+        {"size 4 4\nstreet d 0 0 0 3\n", "line 2: unknown street type \"d\""},
+        {"size 4 4\nbuilding test_castle 0 0\n", "line 2: unknown building class \"test_castle\""},
+        {"size 4 4\nheight 64\n", "line 2: the height 64 is not one of 0 to 63.75"},
+        {"size 4 4\nheight -0.25\n", "line 2: the height -0.25 is not one of"},
+        {"size 4 4\nheight 1.1\n", "line 2: the height 1.1 is not one of"},
+        {"size 4 4\nheight 1 3 3 3 3\n", "line 2: the block lies outside the node grid of 5 x 5"},
+        {"size 4 4\nground g 256\n", "line 2: the subtype must be 0 to 255"},
+        {"ground g 0\nsize 4 4\n", "line 1: \"ground\" before \"size\""},
+        {"size 4 4\nsize 5 5\n", "line 2: the size is already set"},
+        {"size 0 4\n", "line 1: the size must be 1 to 512"},
+        {"size 4 4\nriver w 0\n", "line 2: unknown statement \"river\""},
+        {"size 4 4\nstreet s 0 0 2 2\n", "line 2: a street runs along one row or one column"},
+        {"size 4 4\nstreet s 0 0 0 4\n", "line 2: the street leaves the map"},
+        {"size 4 4\nbuilding test_hall 2 3\n", "line 2: the building \"test_hall\" does not fit"},
+        {"size 40 40\nground g 0\nbuilding test_hall 20 20\nbuilding test_hall 21 21\n",
+         "line 4: the map refuses the building \"test_hall\" at (21, 21)"},
+        {"size 40 40\nbuilding test_hall 20 20\n", "line 2: the map refuses the building"},  // no ground
+        {"size 40 40\nground g 0\nbuilding test_hall 0 0\n", "line 3: the map refuses"},  // outside the play area
+        {"size 4 four\n", "line 1: expected \"size W H\""},
+        {"# nothing\n", "no \"size\" statement"},
+    };
+    const std::string out = dir.file("broken.tmm");
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(tools::makeScenarioMap(c.text, out, &error)) << c.text;
+        EXPECT_EQ(0u, error.find(c.error)) << "got: " << error;
+        EXPECT_FALSE(cocos2d::CCFileUtils::fileExists(out)) << c.text;
+        EXPECT_FALSE(cocos2d::CCFileUtils::fileExists(out + ".part")) << c.text;
+    }
+
+    // A failed run leaves an earlier map in place.
+    ASSERT_TRUE(tools::makeScenarioMap("size 3 3\n", out, nullptr));
+    const std::string before = testsupport::readFile(out);
+    EXPECT_FALSE(tools::makeScenarioMap("size 3 3\nground x 0\n", out, nullptr));
+    EXPECT_EQ(before, testsupport::readFile(out));
+}

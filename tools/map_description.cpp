@@ -1,0 +1,287 @@
+#include "map_description.h"
+
+#include <cmath>
+#include <cstdio>
+#include <algorithm>
+#include <cstdlib>
+#include <sstream>
+#include <vector>
+
+#include "game/gameinstance.h"
+#include "game/map/building.h"
+#include "game/map/coordinate.h"
+#include "game/map/buildingclass.h"
+#include "game/map/groundtype.h"
+#include "game/map/path.h"
+#include "game/map/tilemap.h"
+#include "game/savegames/datachunk.h"
+#include "game/savegames/map_serializer.h"
+#include "game/savegames/scenario.h"
+
+namespace tools {
+
+namespace {
+
+using game::map::BuildingClass;
+using game::map::GroundType;
+using game::map::StreetType;
+
+const float kMaxHeight = 63.75f;
+
+bool toInt(const std::string& word, int* out)
+{
+    char* end = nullptr;
+    const long value = std::strtol(word.c_str(), &end, 10);
+    if (word.empty() || *end != '\0' || value < -1000000 || value > 1000000) return false;
+    *out = static_cast<int>(value);
+    return true;
+}
+
+bool toFloat(const std::string& word, float* out)
+{
+    char* end = nullptr;
+    const double value = std::strtod(word.c_str(), &end);
+    if (word.empty() || *end != '\0' || !std::isfinite(value)) return false;
+    *out = static_cast<float>(value);
+    return true;
+}
+
+// A registered type by its key character or its name.
+template <class T>
+T const* findType(const std::string& word)
+{
+    if (word.size() == 1) return T::find(word[0]);
+    for (T const* type : T::getInstances()) {
+        if (type->getName() == word) return type;
+    }
+    return nullptr;
+}
+
+void fail(std::string* error, const std::string& message)
+{
+    if (error) *error = message;
+}
+
+}  // namespace
+
+MapDescription::MapDescription() = default;
+MapDescription::~MapDescription() = default;
+
+bool MapDescription::parse(const std::string& text, std::string* error)
+{
+    std::istringstream in(text);
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        std::string reason;
+        if (!parseLine(line, &reason)) {
+            fail(error, "line " + std::to_string(number) + ": " + reason);
+            return false;
+        }
+    }
+    if (!m_map) {
+        fail(error, "no \"size\" statement");
+        return false;
+    }
+    return true;
+}
+
+bool MapDescription::parseLine(const std::string& rawLine, std::string* error)
+{
+    const std::string line = rawLine.substr(0, rawLine.find('#'));
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;) words.push_back(word);
+    if (words.empty()) return true;
+    const std::string& statement = words[0];
+
+    if (statement == "size") {
+        int w = 0;
+        int h = 0;
+        if (m_map) {
+            fail(error, "the size is already set");
+            return false;
+        }
+        if (words.size() != 3 || !toInt(words[1], &w) || !toInt(words[2], &h)) {
+            fail(error, "expected \"size W H\"");
+            return false;
+        }
+        if (w < 1 || h < 1 || w > game::MapSizeSerializer::kMaxSide || h > game::MapSizeSerializer::kMaxSide) {
+            fail(error, "the size must be 1 to " + std::to_string(game::MapSizeSerializer::kMaxSide));
+            return false;
+        }
+        m_map.reset(new game::map::TileMap(w, h));
+        return true;
+    }
+    if (!m_map) {
+        fail(error, "\"" + statement + "\" before \"size\"");
+        return false;
+    }
+    game::map::TileMap& map = *m_map;
+
+    if (statement == "setting") {
+        if (words.size() < 3) {
+            fail(error, "expected \"setting KEY VALUE\"");
+            return false;
+        }
+        const size_t keyAt = line.find(words[1], line.find(statement) + statement.size());
+        const size_t valueAt = line.find_first_not_of(" \t", keyAt + words[1].size());
+        const size_t valueEnd = line.find_last_not_of(" \t\r");
+        m_settings.put(words[1], line.substr(valueAt, valueEnd - valueAt + 1));
+        m_hasSettings = true;
+        return true;
+    }
+
+    // A block of nodes: the whole grid, or X Y W H from the given word on.
+    auto nodeBlock = [&](size_t from, int* x, int* y, int* w, int* h) -> bool {
+        if (words.size() == from) {
+            *x = 0;
+            *y = 0;
+            *w = map.getWidth() + 1;
+            *h = map.getHeight() + 1;
+            return true;
+        }
+        if (words.size() != from + 4 || !toInt(words[from], x) || !toInt(words[from + 1], y) ||
+            !toInt(words[from + 2], w) || !toInt(words[from + 3], h)) {
+            fail(error, "expected \"" + statement + " ... X Y W H\" or no block");
+            return false;
+        }
+        if (*w < 1 || *h < 1 || *x < 0 || *y < 0 || *x + *w > map.getWidth() + 1 || *y + *h > map.getHeight() + 1) {
+            fail(error, "the block lies outside the node grid of " + std::to_string(map.getWidth() + 1) + " x " +
+                            std::to_string(map.getHeight() + 1));
+            return false;
+        }
+        return true;
+    };
+
+    if (statement == "ground") {
+        int subtype = 0;
+        int x = 0, y = 0, w = 0, h = 0;
+        if (words.size() < 3 || !toInt(words[2], &subtype)) {
+            fail(error, "expected \"ground TYPE SUBTYPE [X Y W H]\"");
+            return false;
+        }
+        GroundType const* ground = findType<GroundType>(words[1]);
+        if (!ground) {
+            fail(error, "unknown ground type \"" + words[1] + "\"");
+            return false;
+        }
+        if (subtype < 0 || subtype > 255) {
+            fail(error, "the subtype must be 0 to 255");
+            return false;
+        }
+        if (!nodeBlock(3, &x, &y, &w, &h)) return false;
+        map.getGrid()->setGroundArea(x, y, w, h, ground, subtype);
+        return true;
+    }
+    if (statement == "height") {
+        float height = 0.0f;
+        int x = 0, y = 0, w = 0, h = 0;
+        if (words.size() < 2 || !toFloat(words[1], &height)) {
+            fail(error, "expected \"height VALUE [X Y W H]\"");
+            return false;
+        }
+        if (height < 0.0f || height > kMaxHeight || std::fmod(height * 4.0f, 1.0f) != 0.0f) {
+            fail(error, "the height " + words[1] + " is not one of 0 to 63.75 in steps of 0.25");
+            return false;
+        }
+        if (!nodeBlock(2, &x, &y, &w, &h)) return false;
+        map.getGrid()->setHeightArea(x, y, w, h, height);
+        return true;
+    }
+    if (statement == "street") {
+        int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        if (words.size() != 6 || !toInt(words[2], &x1) || !toInt(words[3], &y1) || !toInt(words[4], &x2) ||
+            !toInt(words[5], &y2)) {
+            fail(error, "expected \"street TYPE X1 Y1 X2 Y2\"");
+            return false;
+        }
+        StreetType const* type = findType<StreetType>(words[1]);
+        if (!type) {
+            fail(error, "unknown street type \"" + words[1] + "\"");
+            return false;
+        }
+        if (!map.isWithinMap(x1, y1) || !map.isWithinMap(x2, y2)) {
+            fail(error, "the street leaves the map");
+            return false;
+        }
+        if (x1 != x2 && y1 != y2) {
+            fail(error, "a street runs along one row or one column");
+            return false;
+        }
+        game::map::Path path;
+        const int dx = x2 > x1 ? 1 : x2 < x1 ? -1 : 0;
+        const int dy = y2 > y1 ? 1 : y2 < y1 ? -1 : 0;
+        for (int x = x1, y = y1;; x += dx, y += dy) {
+            path.addNode(game::map::Coordinate(x, y));
+            if (x == x2 && y == y2) break;
+        }
+        map.buildStreet(path, type);
+        return true;
+    }
+    if (statement == "building") {
+        int x = 0, y = 0;
+        if (words.size() != 4 || !toInt(words[2], &x) || !toInt(words[3], &y)) {
+            fail(error, "expected \"building CLASS X Y\"");
+            return false;
+        }
+        BuildingClass const* buildingClass = BuildingClass::findInstance(words[1]);
+        if (!buildingClass) {
+            fail(error, "unknown building class \"" + words[1] + "\"");
+            return false;
+        }
+        if (!map.isWithinMap(x, y) ||
+            !map.isWithinMap(x + std::max(buildingClass->getWidth(), 1) - 1, y + std::max(buildingClass->getHeight(), 1) - 1)) {
+            fail(error, "the building \"" + words[1] + "\" does not fit on the map at (" + words[2] + ", " + words[3] + ")");
+            return false;
+        }
+        game::map::Building* building = buildingClass->createInstance();
+        if (!building || !map.add(x, y, building)) {
+            delete building;
+            fail(error, "the map refuses the building \"" + words[1] + "\" at (" + words[2] + ", " + words[3] + ")");
+            return false;
+        }
+        return true;
+    }
+    fail(error, "unknown statement \"" + statement + "\"");
+    return false;
+}
+
+bool makeScenarioMap(const std::string& description, const std::string& out, std::string* error)
+{
+    MapDescription map;
+    if (!map.parse(description, error)) return false;
+
+    const std::string temporary = out + ".part";
+    if (!game::Scenario::writeMapFile(temporary, *map.getMap(), map.hasSettings() ? &map.getSettings() : nullptr)) {
+        std::remove(temporary.c_str());
+        fail(error, "cannot write " + temporary);
+        return false;
+    }
+    // Read back as a game would load it: a map the game would refuse is never put in place.
+    std::string reason;
+    std::unique_ptr<game::DataChunk> tree(game::DataChunk::fromFile(temporary, &reason));
+    bool readable = false;
+    if (tree) {
+        game::GameInstance game;
+        readable = game::mapSerializer().read(*tree, game) && game.getTileMap() &&
+                   game.getTileMap()->getWidth() == map.getMap()->getWidth() &&
+                   game.getTileMap()->getHeight() == map.getMap()->getHeight() &&
+                   game.getTileMap()->getObjects().size() == map.getMap()->getObjects().size();
+        if (!readable) reason = "the game does not read the map back as written";
+    }
+    if (!readable) {
+        std::remove(temporary.c_str());
+        fail(error, reason);
+        return false;
+    }
+    if (std::rename(temporary.c_str(), out.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        fail(error, "cannot put " + out + " in place");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace tools
