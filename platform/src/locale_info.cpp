@@ -33,6 +33,16 @@ bool validCountry(const std::string& country)
     return country.size() >= 2 && country.size() <= 3 && allOf(country, std::isalnum);
 }
 
+// A device always reports a region; a name without one ("de") takes the language's own code
+// ("DE"), so that the language is not dropped for want of a country.
+std::string regionFor(const std::string& language, const std::string& country)
+{
+    if (!country.empty()) return country;
+    std::string region = language.substr(0, language.find('-'));
+    for (char& c : region) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return region;
+}
+
 }  // namespace
 
 bool parseLocaleName(const std::string& name, std::string* language, std::string* country, std::string* error)
@@ -62,7 +72,7 @@ DesktopLocaleInfo::DesktopLocaleInfo()
     std::string country;
     if (env && parseLocaleName(env, &lang, &country)) {
         m_languages = {lang};
-        m_country = country;
+        m_country = regionFor(lang, country);
     } else {
         m_languages = {"en"};
     }
@@ -86,7 +96,7 @@ bool DesktopLocaleInfo::setLocale(const std::string& name, std::string* error)
     std::string country;
     if (!parseLocaleName(name, &lang, &country, error)) return false;
     m_languages = {lang};
-    m_country = country;
+    m_country = regionFor(lang, country);
     return true;
 }
 

@@ -50,8 +50,12 @@ TEST_F(LocaleInfoTest, SettingTheLocaleReplacesLanguageAndCountry)
     EXPECT_EQ(std::vector<std::string>{"fr"}, locale.preferredLanguages());
     EXPECT_EQ("CA", locale.countryCode());
 
+    // Without a region the language's own code stands in: a device always has a region, and
+    // the engine drops a language that comes without one.
+    ASSERT_TRUE(locale.setLocale("zh-Hant"));
+    EXPECT_EQ("ZH", locale.countryCode());
     ASSERT_TRUE(locale.setLocale("ja"));
-    EXPECT_EQ("", locale.countryCode());
+    EXPECT_EQ("JA", locale.countryCode());
 
     std::string error;
     EXPECT_FALSE(locale.setLocale("japanese!", &error));
