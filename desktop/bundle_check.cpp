@@ -1,6 +1,7 @@
 #include "bundle_check.h"
 
 #include "CCSpriteFrameCache.h"
+#include "zklang/string_table.h"
 
 std::vector<MissingBundleItems> collectMissingBundleItems()
 {
@@ -9,12 +10,14 @@ std::vector<MissingBundleItems> collectMissingBundleItems()
         if (!names.empty()) all.push_back(MissingBundleItems{kind, std::move(names)});
     };
     add("frames", cocos2d::CCSpriteFrameCache::missingFrameNames());
+    add("keys", zkutil::StringTable::sharedTable().getMissingKeys());
     return all;
 }
 
 void clearMissingBundleItems()
 {
     cocos2d::CCSpriteFrameCache::clearMissingFrameNames();
+    zkutil::StringTable::sharedTable().clearMissingKeys();
 }
 
 bool reportMissingBundleItems(std::FILE* out, const std::vector<MissingBundleItems>& missing)

@@ -5,8 +5,8 @@
 #include <vector>
 
 struct MissingBundleItems {
-    std::string kind;                // "frames", ...
-    std::vector<std::string> names;  // in the order first asked for
+    std::string kind;                // "frames", "keys", ...
+    std::vector<std::string> names;  // frames in the order first asked for, text keys sorted
 };
 
 // Every kind of bundle item the run asked for and did not find (kinds with nothing

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -247,4 +248,36 @@ TEST(KelmoraBinary, WindowUnderXvfbStartsAndCloses)
     EXPECT_TRUE(has(lines.back(), "application", "willTerminate")) << lines.back();
     // It ran frames before it was closed.
     EXPECT_EQ(lines.back().find("\"frame\":0,"), std::string::npos) << lines.back();
+}
+
+TEST(KelmoraBinary, StrictBundleNamesTheTextKeysTheLanguageLacks)
+{
+    testsupport::TempDir dir;
+    const std::string script = dir.write("script.txt", "@10\nbackground\n@20\nforeground\n@30\nquit\n");
+    ProcessResult clean =
+        runKelmora("--headless --no-launch-delay --strict-bundle --lang de --script '" + script + "'", dir);
+    EXPECT_EQ(clean.exitCode, 0) << clean.output;
+    EXPECT_EQ(clean.output.find("missing keys"), std::string::npos) << clean.output;
+
+    // The same bundle with a German table that lacks the game's title.
+    namespace fs = std::filesystem;
+    const fs::path real = fs::path(KELMORA_BINARY).parent_path() / "Resources";
+    const fs::path bundle = dir.file("bundle");
+    fs::create_directories(bundle / "l10n");
+    for (const auto& entry : fs::directory_iterator(real)) {
+        if (entry.path().filename() != "l10n") fs::create_directory_symlink(entry.path(), bundle / entry.path().filename());
+    }
+    fs::create_symlink(real / "l10n" / "en.strings", bundle / "l10n" / "en.strings");
+    std::ifstream in(real / "l10n" / "de.strings");
+    std::ofstream out(bundle / "l10n" / "de.strings");
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("\"T_GAMENAME\"", 0) != 0) out << line << "\n";
+    }
+    out.close();
+    ProcessResult lacking = runKelmora("--headless --no-launch-delay --strict-bundle --lang de --script '" + script +
+                                           "' --bundle '" + bundle.string() + "'",
+                                       dir);
+    EXPECT_EQ(lacking.exitCode, 1) << lacking.output;
+    EXPECT_NE(lacking.output.find("missing keys: T_GAMENAME\n"), std::string::npos) << lacking.output;
+    EXPECT_EQ(lacking.output.find("missing keys: PUSH_TEXT"), std::string::npos) << lacking.output;
 }
