@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <sstream>
 #include <vector>
@@ -175,19 +176,82 @@ bool MapDescription::parseLine(const std::string& rawLine, std::string* error)
         map.getGrid()->setGroundArea(x, y, w, h, ground, subtype);
         return true;
     }
+    // A height word: 0 to 63.75 in steps of 0.25, the range a map file stores.
+    auto heightOf = [&](const std::string& word, float* height) -> bool {
+        if (!toFloat(word, height)) {
+            fail(error, "\"" + word + "\" is not a height");
+            return false;
+        }
+        if (*height < 0.0f || *height > kMaxHeight || std::fmod(*height * 4.0f, 1.0f) != 0.0f) {
+            fail(error, "the height " + word + " is not one of 0 to 63.75 in steps of 0.25");
+            return false;
+        }
+        return true;
+    };
+    // A node row number and a count of nodes from x = 0 on it.
+    auto nodeRow = [&](const std::string& word, size_t count, int* y) -> bool {
+        if (!toInt(word, y) || *y < 0 || *y > map.getHeight()) {
+            fail(error, "the node row " + word + " is not 0 to " + std::to_string(map.getHeight()));
+            return false;
+        }
+        if (count == 0 || count > static_cast<size_t>(map.getWidth() + 1)) {
+            fail(error, "a node row holds 1 to " + std::to_string(map.getWidth() + 1) + " nodes");
+            return false;
+        }
+        return true;
+    };
+
     if (statement == "height") {
         float height = 0.0f;
         int x = 0, y = 0, w = 0, h = 0;
-        if (words.size() < 2 || !toFloat(words[1], &height)) {
+        if (words.size() < 2) {
             fail(error, "expected \"height VALUE [X Y W H]\"");
             return false;
         }
-        if (height < 0.0f || height > kMaxHeight || std::fmod(height * 4.0f, 1.0f) != 0.0f) {
-            fail(error, "the height " + words[1] + " is not one of 0 to 63.75 in steps of 0.25");
+        if (!heightOf(words[1], &height) || !nodeBlock(2, &x, &y, &w, &h)) return false;
+        map.getGrid()->setHeightArea(x, y, w, h, height);
+        return true;
+    }
+    if (statement == "heights") {
+        int y = 0;
+        if (words.size() < 3) {
+            fail(error, "expected \"heights Y VALUE...\"");
             return false;
         }
-        if (!nodeBlock(2, &x, &y, &w, &h)) return false;
-        map.getGrid()->setHeightArea(x, y, w, h, height);
+        if (!nodeRow(words[1], words.size() - 2, &y)) return false;
+        for (size_t i = 2; i < words.size(); ++i) {
+            float height = 0.0f;
+            if (!heightOf(words[i], &height)) return false;
+            map.getGrid()->setHeight(static_cast<int>(i - 2), y, height);
+        }
+        return true;
+    }
+    if (statement == "nodes") {
+        int y = 0;
+        if (words.size() < 3 || words.size() > 4) {
+            fail(error, "expected \"nodes Y GROUNDS [SUBTYPES]\"");
+            return false;
+        }
+        const std::string& grounds = words[2];
+        if (!nodeRow(words[1], grounds.size(), &y)) return false;
+        const std::string subtypes = words.size() == 4 ? words[3] : std::string();
+        if (!subtypes.empty() && subtypes.size() != grounds.size()) {
+            fail(error, "the subtypes must give one digit per node");
+            return false;
+        }
+        for (size_t x = 0; x < grounds.size(); ++x) {
+            if (!subtypes.empty() && !std::isdigit(static_cast<unsigned char>(subtypes[x]))) {
+                fail(error, "the subtypes must give one digit per node");
+                return false;
+            }
+            if (grounds[x] == '.') continue;
+            GroundType const* ground = GroundType::find(grounds[x]);
+            if (!ground) {
+                fail(error, "unknown ground type \"" + grounds.substr(x, 1) + "\" at node " + std::to_string(x));
+                return false;
+            }
+            map.getGrid()->setGround(static_cast<int>(x), y, ground, subtypes.empty() ? 0 : subtypes[x] - '0');
+        }
         return true;
     }
     if (statement == "street") {

@@ -9,6 +9,9 @@
 //   setting KEY VALUE...            a map setting (the rest of the line is the value)
 //   ground TYPE SUBTYPE [X Y W H]   ground and subtype (0-255) of every node or of a block
 //   height VALUE [X Y W H]          height (0 to 63.75 in steps of 0.25) of the nodes
+//   nodes Y GROUNDS [SUBTYPES]      one row of nodes from x = 0: a ground key per node ("."
+//                                   keeps the node's ground), optionally a subtype digit each
+//   heights Y VALUE...              one row of node heights from x = 0
 //   street TYPE X1 Y1 X2 Y2         a straight street over the tiles from one end to the other
 //   building CLASS X Y              a building whose footprint starts at tile (X, Y)
 #include <memory>

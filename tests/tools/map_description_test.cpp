@@ -64,6 +64,8 @@ height 63.75 40 40 1 1
 street s 15 14 15 24
 street stone 16 18 19 18
 building test_hall 20 20
+nodes 40 ..www.g 0012300
+heights 39 0 0.25 0.5 # the rest of the row stays
 )";
 
 }  // namespace
@@ -82,13 +84,24 @@ TEST_F(MapDescriptionTest, WritesTheDescribedMap)
     EXPECT_EQ(40, map->getWidth());
     EXPECT_EQ(40, map->getHeight());
     game::map::TileGrid const* grid = map->getConstGrid();
-    EXPECT_EQ(&water, grid->getNode(3, 40)->ground);
-    EXPECT_EQ(1, grid->getNode(3, 40)->subtype);
+    EXPECT_EQ(&water, grid->getNode(3, 39)->ground);
+    EXPECT_EQ(1, grid->getNode(3, 39)->subtype);
     EXPECT_EQ(&grass, grid->getNode(4, 0)->ground);
     EXPECT_EQ(2, grid->getNode(4, 0)->subtype);
     EXPECT_FLOAT_EQ(0.0f, grid->getNode(29, 4)->height);
     EXPECT_FLOAT_EQ(1.5f, grid->getNode(30, 4)->height);
     EXPECT_FLOAT_EQ(63.75f, grid->getNode(40, 40)->height);
+    // Node rows: "." keeps what the blocks set.
+    EXPECT_EQ(&water, grid->getNode(1, 40)->ground);
+    EXPECT_EQ(1, grid->getNode(1, 40)->subtype);
+    EXPECT_EQ(&water, grid->getNode(4, 40)->ground);
+    EXPECT_EQ(3, grid->getNode(4, 40)->subtype);
+    EXPECT_EQ(&grass, grid->getNode(5, 40)->ground);
+    EXPECT_EQ(2, grid->getNode(5, 40)->subtype);  // kept
+    EXPECT_EQ(&grass, grid->getNode(6, 40)->ground);
+    EXPECT_EQ(0, grid->getNode(6, 40)->subtype);
+    EXPECT_FLOAT_EQ(0.5f, grid->getNode(2, 39)->height);
+    EXPECT_FLOAT_EQ(1.5f, grid->getNode(35, 39)->height);
     for (int y = 14; y <= 24; ++y) EXPECT_EQ(&stone, map->getTile(15, y)->street) << y;
     EXPECT_EQ(&stone, map->getTile(19, 18)->street);
     EXPECT_EQ(nullptr, map->getTile(15, 25)->street);
@@ -121,6 +134,13 @@ TEST_F(MapDescriptionTest, ErrorsNameTheLineAndLeaveNoFile)
         {"size 4 4\nheight 64\n", "line 2: the height 64 is not one of 0 to 63.75"},
         {"size 4 4\nheight -0.25\n", "line 2: the height -0.25 is not one of"},
         {"size 4 4\nheight 1.1\n", "line 2: the height 1.1 is not one of"},
+        {"size 4 4\nnodes 2 ggxgg\n", "line 2: unknown ground type \"x\" at node 2"},
+        {"size 4 4\nnodes 5 ggggg\n", "line 2: the node row 5 is not 0 to 4"},
+        {"size 4 4\nnodes 0 gggggg\n", "line 2: a node row holds 1 to 5 nodes"},
+        {"size 4 4\nnodes 0 ggggg 0012\n", "line 2: the subtypes must give one digit per node"},
+        {"size 4 4\nnodes 0 gg 0a\n", "line 2: the subtypes must give one digit per node"},
+        {"size 4 4\nheights 1 0 0.5 70\n", "line 2: the height 70 is not one of"},
+        {"size 4 4\nheights 1 0 high\n", "line 2: \"high\" is not a height"},
         {"size 4 4\nheight 1 3 3 3 3\n", "line 2: the block lies outside the node grid of 5 x 5"},
         {"size 4 4\nground g 256\n", "line 2: the subtype must be 0 to 255"},
         {"ground g 0\nsize 4 4\n", "line 1: \"ground\" before \"size\""},
