@@ -16,3 +16,5 @@ find_path(STB_INCLUDE_DIR stb/stb_vorbis.h PATHS /usr/include REQUIRED)
 find_library(STB_LIBRARY stb REQUIRED)
 find_package(GTest)
 find_package(benchmark)
+# The tests' loopback HTTP servers.
+pkg_check_modules(HTTPLIB IMPORTED_TARGET cpp-httplib)

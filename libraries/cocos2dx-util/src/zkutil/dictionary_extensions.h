@@ -1,0 +1,70 @@
+#pragma once
+// Dictionaries from elsewhere: a property list downloaded on a worker thread and
+// delivered on the main thread, and JSON text as engine objects.
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "CCMutableDictionary.h"
+#include "CCObject.h"
+
+namespace cocos2d {
+class CCSelector;
+}
+
+namespace zkutil {
+
+class CCDictionaryExtensions : public cocos2d::CCObject {
+public:
+    // Limits of one download (the defaults; tests shorten them).
+    struct Limits {
+        long connectTimeoutMs = 10000;
+        long transferTimeoutMs = 60000;
+        size_t maxBytes = 1024 * 1024;
+    };
+
+    // Downloads the URL (http as given, https with certificate checks) on a thread of its
+    // own. When the transfer succeeds, callback(dictionary) runs once on the main thread,
+    // in a later frame, with the parsed property list (empty when the reply is not one).
+    // A failed transfer, a reply above the size limit or a time-out calls nothing.
+    static void dictionaryWithContentsOfURLAsync(const char* url, cocos2d::CCObject* target,
+                                                 cocos2d::SEL_CallFuncO callback);
+
+    // An autoreleased dictionary whose one entry "root" is jsonToObject(json).
+    static cocos2d::CCDictionary* dictionaryWithJSON(const char* json);
+    // The entry under key in the dictionary, else the first found searching the nested
+    // dictionaries (and the dictionaries inside arrays) in ascending key order; null when none.
+    static cocos2d::CCObject* findDictionaryForKey(cocos2d::CCDictionary* dictionary, const char* key);
+
+    static void setLimits(const Limits& limits);
+    static Limits limits();
+    // Downloads started whose completion has not run yet (main thread).
+    static int pendingDownloads();
+    // Worker threads still running, cancelled ones included.
+    static int runningWorkers();
+    // Abandons every pending download: no callback, targets released; their threads end on
+    // their own soon after. Main thread; the shell calls it before the director goes.
+    static void cancelAll();
+
+    ~CCDictionaryExtensions() override;
+
+    struct Transfer;
+
+private:
+    CCDictionaryExtensions() = default;
+    void start(const char* url, cocos2d::CCObject* target, cocos2d::SEL_CallFuncO callback);
+    void complete();
+    void cancel();
+
+    friend class DownloadCompletion;
+
+    std::thread m_worker;
+    std::shared_ptr<Transfer> m_transfer;
+    bool m_running = false;
+    std::string m_url;
+    cocos2d::CCObject* m_target = nullptr;
+    cocos2d::SEL_CallFuncO m_callback = nullptr;
+    cocos2d::CCSelector* m_completion = nullptr;
+};
+
+}  // namespace zkutil
