@@ -9,6 +9,8 @@
 #include "reminder_notification.h"
 #include "shell_hooks.h"
 #include "splash_scene.h"
+#include "zkutil/config.h"
+#include "zkutil/device.h"
 
 using namespace cocos2d;
 
@@ -47,6 +49,13 @@ AppDelegate::~AppDelegate() = default;
 
 bool AppDelegate::initInstance()
 {
+    ShellHooks& hooks = shellHooks();
+    if (!hooks.destroyFeatureConfiguration) {
+        hooks.destroyFeatureConfiguration = [] {
+            zkutil::Config::sharedInstance();
+            zkutil::Config::destroy();
+        };
+    }
     game::UserProfile::getInstance();
     return true;
 }
@@ -120,5 +129,5 @@ void AppDelegate::applicationWillTerminate()
 
 bool AppDelegate::shouldUseHDAssets()
 {
-    return CCApplication::shouldUseHDAssets() && !isModelRefusingHDAssets(platform::device().model());
+    return CCApplication::shouldUseHDAssets() && !isModelRefusingHDAssets(zkutil::CCDevice::sharedInstance()->getDeviceModel());
 }

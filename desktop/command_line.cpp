@@ -81,6 +81,16 @@ void addOptions(cocos2d::CCCommandLine& line, KelmoraOptions& o)
                    o.platformLog = v;
                    return true;
                });
+    line.value("--config-url", "URL",
+               "remote configuration to download at start-up (default: the url of the\nonline.plist feature in config.plist)",
+               [&o](const std::string& v, std::string* why) {
+                   if (v.rfind("http://", 0) != 0 && v.rfind("https://", 0) != 0) {
+                       *why = "expected an http:// or https:// URL";
+                       return false;
+                   }
+                   o.configUrl = v;
+                   return true;
+               });
     line.flag("--no-launch-delay", "skip the 3 s pause at launch", [&o] { o.launchDelay = false; });
     line.flag("--strict-bundle", "exit with 1 listing every frame, text or sound the run asked for and\nthe bundle lacks",
               [&o] { o.strictBundle = true; });

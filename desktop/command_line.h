@@ -19,6 +19,7 @@ struct KelmoraOptions {
     std::string platformLog;    // JSON lines of the platform calls
     bool launchDelay = true;
     bool strictBundle = false;  // exit 1 listing what the bundle lacked
+    std::string configUrl;      // remote configuration URL; empty: the one in config.plist
 };
 
 // Parses the arguments after the program name. "--name value" and "--name=value" both work.

@@ -19,6 +19,9 @@
 #include "game/userprofile.h"
 #include "platform/platform.h"
 #include "zklang/zklang.h"
+#include "splash_scene.h"
+#include "zkutil/config.h"
+#include "zkutil/dictionary_extensions.h"
 #include "zkutil/rand.h"
 
 using namespace cocos2d;
@@ -50,12 +53,14 @@ std::string programName(int argc, char** argv)
 // Everything the run set up, in reverse.
 void shutdown()
 {
+    zkutil::CCDictionaryExtensions::cancelAll();
     CCDirector::purgeSharedDirector();
     CCPoolManager::getInstance()->finalize();
     CCSpriteFrameCache::purgeSharedSpriteFrameCache();
     CCTextureCache::purgeSharedTextureCache();
     game::UserProfile::purgeInstance();
     zkutil::StringTable::purgeSharedTable();
+    zkutil::Config::destroy();
     platform::reset();
     // The GL context stays: drivers do not free everything on teardown.
 }
@@ -131,6 +136,7 @@ int kelmoraMain(int argc, char** argv, AppDelegate& application)
     if (options.hasSeed) {
         zkutil::globalRand.setSeed(options.seed);
     }
+    SplashScene::setRemoteConfigurationUrl(options.configUrl);
 
     AppControllerOptions controllerOptions;
     controllerOptions.launchDelay = options.launchDelay;

@@ -4,8 +4,30 @@
 #include "CCLabelTTF.h"
 #include "CCLayer.h"
 #include "zklang/zklang.h"
+#include "zkutil/config.h"
 
 using namespace cocos2d;
+
+namespace {
+std::string& remoteUrlOverride()
+{
+    static std::string url;
+    return url;
+}
+}  // namespace
+
+void SplashScene::setRemoteConfigurationUrl(const std::string& url)
+{
+    remoteUrlOverride() = url;
+}
+
+std::string SplashScene::remoteConfigurationUrl()
+{
+    if (!remoteUrlOverride().empty()) {
+        return remoteUrlOverride();
+    }
+    return zkutil::Config::sharedInstance()->getFeatureParameter(CONFIG_KEY_ONLINE_PLIST, "url");
+}
 
 const ccColor4B SplashScene::kBackgroundColor = {34, 52, 38, 255};
 

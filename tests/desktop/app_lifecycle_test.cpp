@@ -3,6 +3,7 @@
 #include "reminder_notification.h"
 #include "shell_test_support.h"
 #include "splash_scene.h"
+#include "zkutil/config.h"
 
 using namespace cocos2d;
 using shelltest::ShellTest;
@@ -375,6 +376,30 @@ TEST_F(ShellTest, TerminationRunsItsSequenceAndSavesTheProfile)
     game::UserProfile stored(game::UserProfile::getInstance()->getPath());
     ASSERT_TRUE(stored.load());
     EXPECT_FLOAT_EQ(stored.getVolumeSfx(), 0.5f);
+}
+
+TEST_F(ShellTest, TerminationDestroysTheFeatureConfigurationByDefault)
+{
+    launch();
+    zkutil::Config::sharedInstance();
+    ASSERT_TRUE(zkutil::Config::hasInstance());
+    controller->applicationWillTerminate();
+    EXPECT_FALSE(zkutil::Config::hasInstance());
+}
+
+TEST_F(ShellTest, RemoteConfigurationUrlFromTheCommandLineElseFromTheConfiguration)
+{
+    testsupport::TempDir bundle;
+    bundle.write("config.plist",
+                 "<plist version=\"1.0\"><dict><key>online.plist.zk</key><dict><key>url</key>"
+                 "<string>https://config.example/online.plist</string></dict></dict></plist>");
+    cocos2d::CCFileUtils::setResourcePath(bundle.path() + "/");
+    zkutil::Config::destroy();
+    EXPECT_EQ("https://config.example/online.plist", SplashScene::remoteConfigurationUrl());
+    SplashScene::setRemoteConfigurationUrl("http://127.0.0.1:9/o.plist");
+    EXPECT_EQ("http://127.0.0.1:9/o.plist", SplashScene::remoteConfigurationUrl());
+    SplashScene::setRemoteConfigurationUrl("");
+    zkutil::Config::destroy();
 }
 
 struct HDCase {

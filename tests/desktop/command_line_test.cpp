@@ -50,6 +50,10 @@ TEST(CommandLine, EveryOptionInBothForms)
     EXPECT_EQ(o.platformLog, "log.jsonl");
     EXPECT_FALSE(o.launchDelay);
     EXPECT_TRUE(parseOk({"--help"}).help);
+    EXPECT_EQ(parseOk({"--config-url", "http://127.0.0.1:8080/online.plist"}).configUrl,
+              "http://127.0.0.1:8080/online.plist");
+    EXPECT_EQ(parseOk({"--config-url=https://config.example/o.plist"}).configUrl, "https://config.example/o.plist");
+    EXPECT_TRUE(parseOk({}).configUrl.empty());
 }
 
 TEST(CommandLine, AllSixDevices)
@@ -82,6 +86,8 @@ TEST(CommandLine, BadArgumentsAreRefusedWithTheirName)
         {{"--writable", "/w"}, "--writable"},
         {{"--seed", "4294967296"}, "--seed"},
         {{"--seed", "-3"}, "--seed"},
+        {{"--config-url", "ftp://host/o.plist"}, "--config-url"},
+        {{"--config-url", "/local/file.plist"}, "--config-url"},
         {{"--time", "2023-02-29 10:00"}, "--time"},
         {{"--time", "noon"}, "--time"},
         {{"--lang", "C"}, "--lang"},

@@ -17,6 +17,7 @@
 #include "shell_hooks.h"
 #include "test_support.h"
 #include "zklang/zklang.h"
+#include "zkutil/config.h"
 
 namespace shelltest {
 
@@ -25,6 +26,7 @@ inline void resetAll()
 {
     game::UserProfile::purgeInstance();
     resetShellHooks();
+    zkutil::Config::destroy();
     platform::reset();
     zkutil::StringTable::purgeSharedTable();
     zkutil::Locale::reset();

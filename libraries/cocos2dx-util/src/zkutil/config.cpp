@@ -43,6 +43,11 @@ void Config::destroy()
     s_instance = nullptr;
 }
 
+bool Config::hasInstance()
+{
+    return s_instance != nullptr;
+}
+
 Config::~Config()
 {
     if (m_root) {

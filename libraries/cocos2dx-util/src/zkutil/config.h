@@ -37,6 +37,8 @@ public:
     static Config* sharedInstance();
     // Releases everything; the next sharedInstance() loads again.
     static void destroy();
+    // Whether the singleton exists now.
+    static bool hasInstance();
 
     // Maps the feature key to the name configured in "project.configuration", else to
     // defaultName. Null arguments do nothing.
