@@ -212,6 +212,17 @@ TEST_F(DictionaryLoaderTest, FailedTransfersCallNothing)
         server.note(request);
         response.set_content(kPlist, "application/xml");
     });
+    // Without a length in advance: the receive buffer's limit stops it.
+    server.server.Get("/chunked.plist", [](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider("application/xml", [](size_t offset, httplib::DataSink& sink) {
+            if (offset >= 5000) {
+                sink.done();
+                return true;
+            }
+            const std::string chunk(500, 'y');
+            return sink.write(chunk.data(), chunk.size());
+        });
+    });
     SilentServer silent;
     CCDictionaryExtensions::Limits limits;
     limits.connectTimeoutMs = 1000;
@@ -226,6 +237,7 @@ TEST_F(DictionaryLoaderTest, FailedTransfersCallNothing)
         {"closed port", "http://127.0.0.1:" + std::to_string(closedPort()) + "/x.plist"},
         {"server that never answers", "http://127.0.0.1:" + std::to_string(silent.port) + "/x.plist"},
         {"reply above the size limit", server.url("/big.plist")},
+        {"chunked reply above the size limit", server.url("/chunked.plist")},
         // https stays https: the plain server cannot complete the handshake.
         {"https to a plain server", "https://127.0.0.1:" + std::to_string(server.port) + "/x.plist"},
         {"not http", "file:///etc/hostname"},
