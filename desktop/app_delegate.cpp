@@ -11,6 +11,7 @@
 #include "splash_scene.h"
 #include "zkutil/config.h"
 #include "zkutil/device.h"
+#include "zkutil/engine/ad_manager.h"
 
 using namespace cocos2d;
 
@@ -57,6 +58,7 @@ bool AppDelegate::initInstance()
         };
     }
     game::UserProfile::getInstance();
+    zkutil::AdManager::setHasAdsQuery([] { return game::UserProfile::getInstance()->hasAds(); });
     return true;
 }
 

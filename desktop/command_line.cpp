@@ -91,6 +91,17 @@ void addOptions(cocos2d::CCCommandLine& line, KelmoraOptions& o)
                    o.configUrl = v;
                    return true;
                });
+    line.value("--online-param", "KEY=VALUE",
+               "an online parameter of the analytics service, e.g. BannerAd=off\n(repeatable; absent parameters count as on)",
+               [&o](const std::string& v, std::string* why) {
+                   const size_t eq = v.find('=');
+                   if (eq == std::string::npos || eq == 0) {
+                       *why = "expected KEY=VALUE";
+                       return false;
+                   }
+                   o.onlineParams.emplace_back(v.substr(0, eq), v.substr(eq + 1));
+                   return true;
+               });
     line.flag("--no-launch-delay", "skip the 3 s pause at launch", [&o] { o.launchDelay = false; });
     line.flag("--strict-bundle", "exit with 1 listing every frame, text or sound the run asked for and\nthe bundle lacks",
               [&o] { o.strictBundle = true; });

@@ -2,6 +2,7 @@
 // The command line of the game binary: the host's options (shared with engine-demo) and
 // the game's own.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CCHost.h"
@@ -20,6 +21,8 @@ struct KelmoraOptions {
     bool launchDelay = true;
     bool strictBundle = false;  // exit 1 listing what the bundle lacked
     std::string configUrl;      // remote configuration URL; empty: the one in config.plist
+    // Online parameters of the analytics service ("BannerAd", "FullScreenAd", ...), in order given.
+    std::vector<std::pair<std::string, std::string>> onlineParams;
 };
 
 // Parses the arguments after the program name. "--name value" and "--name=value" both work.

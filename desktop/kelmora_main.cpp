@@ -137,6 +137,11 @@ int kelmoraMain(int argc, char** argv, AppDelegate& application)
         zkutil::globalRand.setSeed(options.seed);
     }
     SplashScene::setRemoteConfigurationUrl(options.configUrl);
+    auto online = std::make_unique<platform::DesktopOnlineParameters>();
+    for (const auto& param : options.onlineParams) {
+        online->set(param.first, param.second);
+    }
+    platform::installService<platform::IOnlineParameters>(std::move(online));
 
     AppControllerOptions controllerOptions;
     controllerOptions.launchDelay = options.launchDelay;

@@ -4,6 +4,7 @@
 
 #include "platform/alert_views.h"
 #include "platform/call_recorder.h"
+#include "platform/publisher_ads.h"
 #include "platform/services.h"
 
 namespace platform {
@@ -48,6 +49,7 @@ void reset()
 void pumpCallbacks()
 {
     if (hasService<IAlertViews>()) service<IAlertViews>().dispatchAnswers();
+    if (hasService<IPublisherAds>()) service<IPublisherAds>().dispatchAnswers();
 }
 
 }  // namespace platform

@@ -54,6 +54,10 @@ TEST(CommandLine, EveryOptionInBothForms)
               "http://127.0.0.1:8080/online.plist");
     EXPECT_EQ(parseOk({"--config-url=https://config.example/o.plist"}).configUrl, "https://config.example/o.plist");
     EXPECT_TRUE(parseOk({}).configUrl.empty());
+    const KelmoraOptions online = parseOk({"--online-param", "BannerAd=off", "--online-param=FullScreenAd=",
+                                           "--online-param", "k=a=b"});
+    EXPECT_EQ((std::vector<std::pair<std::string, std::string>>{{"BannerAd", "off"}, {"FullScreenAd", ""}, {"k", "a=b"}}),
+              online.onlineParams);
 }
 
 TEST(CommandLine, AllSixDevices)
@@ -88,6 +92,8 @@ TEST(CommandLine, BadArgumentsAreRefusedWithTheirName)
         {{"--seed", "-3"}, "--seed"},
         {{"--config-url", "ftp://host/o.plist"}, "--config-url"},
         {{"--config-url", "/local/file.plist"}, "--config-url"},
+        {{"--online-param", "BannerAd"}, "--online-param"},
+        {{"--online-param", "=off"}, "--online-param"},
         {{"--time", "2023-02-29 10:00"}, "--time"},
         {{"--time", "noon"}, "--time"},
         {{"--lang", "C"}, "--lang"},

@@ -1,12 +1,15 @@
 #pragma once
 // Every platform service, with a shortcut to reach each through the registry.
 #include "platform/alert_views.h"
+#include "platform/analytics_sdk.h"
 #include "platform/application_badge.h"
 #include "platform/call_recorder.h"
 #include "platform/device_info.h"
 #include "platform/local_notifications.h"
 #include "platform/locale_info.h"
+#include "platform/online_parameters.h"
 #include "platform/photo_album.h"
+#include "platform/publisher_ads.h"
 #include "platform/publisher_sdk.h"
 #include "platform/services.h"
 #include "platform/url_opener.h"
@@ -25,5 +28,8 @@ inline IDeviceInfo& device() { return service<IDeviceInfo>(); }
 inline IPublisherSdk& publisherSdk() { return service<IPublisherSdk>(); }
 inline ILocaleInfo& localeInfo() { return service<ILocaleInfo>(); }
 inline IUserDefaults& userDefaults() { return service<IUserDefaults>(); }
+inline IAnalyticsSdk& analyticsSdk() { return service<IAnalyticsSdk>(); }
+inline IOnlineParameters& onlineParameters() { return service<IOnlineParameters>(); }
+inline IPublisherAds& publisherAds() { return service<IPublisherAds>(); }
 
 }  // namespace platform

@@ -1,0 +1,420 @@
+#include "zkutil/engine/ad_manager.h"
+
+#include "CCCommon.h"
+#include "CCDirector.h"
+#include "CCEGLView.h"
+#include "CCScheduler.h"
+#include "platform/platform.h"
+
+using namespace cocos2d;
+
+namespace zkutil {
+
+namespace {
+
+std::function<bool()>& hasAdsQuery()
+{
+    static std::function<bool()> query;
+    return query;
+}
+
+bool isTablet()
+{
+    return platform::device().idiom() == platform::DeviceIdiomTablet;
+}
+
+// An absent online switch counts as "on".
+bool onlineSwitchOn(const char* key)
+{
+    std::string value;
+    return !platform::onlineParameters().get(key, &value) || value == "on";
+}
+
+CCObject* asObject(AdListener* listener)
+{
+    return dynamic_cast<CCObject*>(listener);
+}
+
+}  // namespace
+
+// ---- ZKAdListener ----
+
+ZKAdListener::~ZKAdListener()
+{
+    if (platform::hasService<platform::IPublisherAds>()) {
+        platform::publisherAds().forgetListener(this);
+    }
+}
+
+void ZKAdListener::onBannerDidLoad(int bannerId)
+{
+    m_wrapper->bannerDidLoad(this, bannerId);
+}
+
+void ZKAdListener::onBannerDidFail(int bannerId)
+{
+    m_wrapper->bannerDidFail(bannerId);
+}
+
+void ZKAdListener::onInterstitialDidFail(int)
+{
+    AdManager::sharedInstance()->onAdFailed(m_metaSpot, kAdErrorInterstitialFailed);
+}
+
+void ZKAdListener::onInterstitialDidDismiss(int)
+{
+    AdManager::sharedInstance()->onAdDismissed(m_metaSpot);
+}
+
+// ---- AdManagerWrapper ----
+
+AdManagerWrapper::AdManagerWrapper()
+    : m_forcedAdsAlert([this](int index) {
+          if (index == 1) {
+              AdManager::sharedInstance()->onForcedAdsConfirmed(m_forcedAds);
+          } else if (index == 0) {
+              AdManager::sharedInstance()->onForcedAdsCancelled(m_forcedAds);
+          }
+      })
+{
+    platform::IPublisherAds& ads = platform::publisherAds();
+    m_firstListener = std::make_unique<ZKAdListener>(this, AdSpotInterstitial);
+    m_secondListener = std::make_unique<ZKAdListener>(this, AdSpotInterstitial2);
+    m_firstInterstitial = ads.createInterstitial(m_firstListener.get());
+    m_secondInterstitial = ads.createInterstitial(m_secondListener.get());
+    ads.loadInterstitial(m_firstInterstitial);
+    ads.loadInterstitial(m_secondInterstitial);
+}
+
+AdManagerWrapper::~AdManagerWrapper() = default;
+
+AdSpot AdManagerWrapper::mapMetaSpot(AdSpot spot)
+{
+    if (spot == AdSpotMetaBanner) return isTablet() ? AdSpotTabletBanner : AdSpotPhoneBanner;
+    if (spot == AdSpotMetaBanner2) return isTablet() ? AdSpotTabletBanner2 : AdSpotPhoneBanner2;
+    return spot;
+}
+
+void AdManagerWrapper::requestAd(AdSpot concreteSpot, AdSpot metaSpot, const std::string&)
+{
+    platform::IPublisherAds& ads = platform::publisherAds();
+    if (concreteSpot == AdSpotInterstitial || concreteSpot == AdSpotInterstitial2) {
+        if (!AdManager::hasAds() || !onlineSwitchOn("FullScreenAd")) {
+            return;
+        }
+        const int promotion = concreteSpot == AdSpotInterstitial ? m_firstInterstitial : m_secondInterstitial;
+        if (ads.isInterstitialLoaded(promotion)) {
+            ads.presentInterstitial(promotion);
+        } else {
+            ads.loadInterstitial(promotion);
+        }
+        return;
+    }
+    if (!onlineSwitchOn("BannerAd") || hasBanner(concreteSpot)) {
+        return;
+    }
+    if (concreteSpot < AdSpotPhoneBanner || concreteSpot > AdSpotTabletBanner2) {
+        return;
+    }
+    m_listeners.push_back(std::make_unique<ZKAdListener>(this, metaSpot));
+    const bool tablet = isTablet();
+    const bool transparent = concreteSpot == AdSpotTabletBanner || concreteSpot == AdSpotTabletBanner2;
+    const int id = ads.createBanner(tablet ? 4 : 1, transparent, m_listeners.back().get());
+    m_adViews[concreteSpot] = id;
+    ads.addBannerToRootView(id);
+}
+
+void AdManagerWrapper::setAdVisibility(AdSpot spot, bool visible)
+{
+    const AdSpot concrete = mapMetaSpot(spot);
+    m_adVisible = visible;
+    auto it = m_adViews.find(concrete);
+    if (it != m_adViews.end()) {
+        platform::publisherAds().setBannerHidden(it->second, !visible);
+        AdManager::sharedInstance()->onAdVisibilityChanged(spot, visible);
+    }
+}
+
+void AdManagerWrapper::setPosition(AdSpot spot, int anchor, int left, int top, int right, int bottom)
+{
+    AdPosition p;
+    p.anchor = anchor;
+    p.marginLeft = left;
+    p.marginTop = top;
+    p.marginRight = right;
+    p.marginBottom = bottom;
+    m_positions[spot] = p;
+    const AdSpot concrete = mapMetaSpot(spot);
+    if (concrete != spot) {
+        m_positions[concrete] = p;
+    }
+}
+
+CCRect AdManagerWrapper::getScreenPosition(const AdPosition& position, float width, float height) const
+{
+    const CCSize win = CCDirector::sharedDirector()->getWinSize();
+    const float scale = CCEGLView::sharedOpenGLView().getDesignScale();
+    const float w = win.width * scale;
+    const float h = win.height * scale;
+    float x = 0, y = 0;
+    if (position.anchor & kAdAnchorCenterX) {
+        x = (w - width) / 2;
+    } else if (position.anchor & kAdAnchorRight) {
+        x = w - width;
+    }
+    x += position.marginLeft - position.marginRight;
+    if (position.anchor & kAdAnchorCenterY) {
+        y = (h - height) / 2;
+    } else if (position.anchor & kAdAnchorBottom) {
+        y = h - height;
+    }
+    y += position.marginTop - position.marginBottom;
+    return CCRect(x, y, width, height);
+}
+
+int AdManagerWrapper::getAdWidth(AdSpot) const
+{
+    if (!AdManager::hasAds()) return 0;
+    return isTablet() ? 728 : 320;
+}
+
+int AdManagerWrapper::getAdHeight(AdSpot) const
+{
+    if (!AdManager::hasAds()) return 0;
+    return isTablet() ? 90 : 50;
+}
+
+void AdManagerWrapper::requestOfflineBanner(AdSpot spot)
+{
+    generateOfflineBanner(mapMetaSpot(spot), false);
+}
+
+void AdManagerWrapper::generateOfflineBanner(AdSpot spot, bool visible)
+{
+    if (spot < AdSpotPhoneBanner || spot > AdSpotTabletBanner2 || m_offlineBanners.count(spot)) {
+        return;
+    }
+    const bool phone = spot == AdSpotPhoneBanner || spot == AdSpotPhoneBanner2;
+    const char* image = phone ? "offline_banner_phone.jpg" : "offline_banner_tablet.jpg";
+    const float width = phone ? 320.f : 728.f;
+    const float height = phone ? 50.f : 90.f;
+    auto it = m_positions.find(spot);
+    const CCRect frame = getScreenPosition(it != m_positions.end() ? it->second : AdPosition(), width, height);
+    m_offlineBanners[spot] = platform::publisherAds().addImageView(image, frame.origin.x, frame.origin.y,
+                                                                   frame.size.width, frame.size.height, !visible);
+}
+
+void AdManagerWrapper::setOfflineBannerVisibility(AdSpot spot, bool)
+{
+    // Offline banners are only ever hidden here, whatever the flag says.
+    auto it = m_offlineBanners.find(mapMetaSpot(spot));
+    if (it != m_offlineBanners.end()) {
+        platform::publisherAds().setImageViewHidden(it->second, true);
+    }
+}
+
+void AdManagerWrapper::showForceAdsDialog(const std::string& title, const std::string& message,
+                                          const std::string& cancelButton, const std::string& otherButton,
+                                          bool forcedAds)
+{
+    m_forcedAds = forcedAds;
+    m_forcedAdsAlert.show(title, message, cancelButton, {otherButton});
+}
+
+int AdManagerWrapper::bannerId(AdSpot spot) const
+{
+    auto it = m_adViews.find(spot);
+    return it == m_adViews.end() ? 0 : it->second;
+}
+
+const AdPosition* AdManagerWrapper::position(AdSpot spot) const
+{
+    auto it = m_positions.find(spot);
+    return it == m_positions.end() ? nullptr : &it->second;
+}
+
+int AdManagerWrapper::interstitialId(AdSpot spot) const
+{
+    return spot == AdSpotInterstitial ? m_firstInterstitial : spot == AdSpotInterstitial2 ? m_secondInterstitial : 0;
+}
+
+void AdManagerWrapper::bannerDidLoad(ZKAdListener* listener, int bannerId)
+{
+    platform::publisherAds().setBannerHidden(bannerId, !m_adVisible);
+    AdManager::sharedInstance()->onAdReceived(listener->metaSpot());
+}
+
+void AdManagerWrapper::bannerDidFail(int bannerId)
+{
+    platform::publisherAds().setBannerHidden(bannerId, true);
+}
+
+// ---- AdManager ----
+
+AdManager* AdManager::sharedInstance()
+{
+    static AdManager instance;
+    return &instance;
+}
+
+void AdManager::setHasAdsQuery(std::function<bool()> query)
+{
+    hasAdsQuery() = std::move(query);
+}
+
+bool AdManager::hasAds()
+{
+    return hasAdsQuery() ? hasAdsQuery()() : true;
+}
+
+AdManager::~AdManager()
+{
+    if (CCObject* object = m_listener ? asObject(m_listener) : nullptr) {
+        object->release();
+    }
+}
+
+void AdManager::reset()
+{
+    if (m_retryPending) {
+        cancelRetry();
+    }
+    setAdListener(nullptr);
+    m_platform.reset();
+    m_adIds.clear();
+    m_adReceived = false;
+    m_retryPending = false;
+    m_retrySpot = AdSpotPhoneBanner;
+}
+
+void AdManager::init()
+{
+    m_platform = std::make_unique<AdManagerWrapper>();
+    m_platform->setup();
+}
+
+void AdManager::setAdListener(AdListener* listener)
+{
+    if (CCObject* object = listener ? asObject(listener) : nullptr) {
+        object->retain();
+    }
+    if (CCObject* old = m_listener ? asObject(m_listener) : nullptr) {
+        old->release();
+    }
+    m_listener = listener;
+}
+
+void AdManager::registerAdId(AdSpot spot, const std::string& adId)
+{
+    if (spot == AdSpotMetaBanner || spot == AdSpotMetaBanner2) {
+        CCLog("You are not allowed to register an ID for a meta spot");
+        return;
+    }
+    m_adIds[spot] = adId;
+}
+
+void AdManager::requestAd(AdSpot spot)
+{
+    if (spot < AdSpotPhoneBanner || spot > AdSpotMetaBanner2) {
+        if (m_listener) m_listener->onAdFailed(spot, kAdErrorNoAdId);
+        return;
+    }
+    const AdSpot concrete = AdManagerWrapper::mapMetaSpot(spot);
+    auto it = m_adIds.find(concrete);
+    if (it == m_adIds.end()) {
+        if (m_listener) m_listener->onAdFailed(concrete, kAdErrorNoAdId);
+        return;
+    }
+    if (m_platform) {
+        m_platform->requestAd(concrete, spot, it->second);
+    }
+}
+
+void AdManager::setAdVisibility(AdSpot spot, bool visible)
+{
+    if (m_platform) m_platform->setAdVisibility(spot, visible);
+}
+
+void AdManager::setOfflineBannerVisibility(AdSpot spot, bool visible)
+{
+    if (m_platform) m_platform->setOfflineBannerVisibility(spot, visible);
+}
+
+float AdManager::screenFactor()
+{
+    CCEGLView& view = CCEGLView::sharedOpenGLView();
+    const float viewScale = view.getViewScale();
+    return viewScale > 0 ? view.getDesignScale() / viewScale : 1.f;
+}
+
+void AdManager::setPosition(AdSpot spot, int anchor, float marginLeft, float marginTop, float marginRight,
+                            float marginBottom, float, float)
+{
+    const float f = screenFactor();
+    if (m_platform) {
+        m_platform->setPosition(spot, anchor, static_cast<int>(marginLeft * f), static_cast<int>(marginTop * f),
+                                static_cast<int>(marginRight * f), static_cast<int>(marginBottom * f));
+    }
+}
+
+CCSize AdManager::getAdSize(AdSpot spot)
+{
+    if (!m_platform) {
+        return CCSizeZero;
+    }
+    const float f = screenFactor();
+    return CCSize(m_platform->getAdWidth(spot) / f, m_platform->getAdHeight(spot) / f);
+}
+
+void AdManager::onAdReceived(AdSpot spot)
+{
+    if (m_listener) m_listener->onAdReceived(spot);
+    m_adReceived = true;
+    if (m_retryPending) cancelRetry();
+}
+
+void AdManager::onAdFailed(AdSpot spot, int errorCode)
+{
+    if (m_listener) m_listener->onAdFailed(spot, errorCode);
+    if (m_retryPending || m_adReceived) {
+        return;
+    }
+    m_retrySpot = spot;
+    m_retryPending = true;
+    CCScheduler::sharedScheduler()->scheduleSelector(schedule_selector(AdManager::retryAd), this, 40.0f, false);
+}
+
+void AdManager::retryAd(float)
+{
+    cancelRetry();
+    requestAd(m_retrySpot);
+}
+
+void AdManager::cancelRetry()
+{
+    CCScheduler::sharedScheduler()->unscheduleSelector(schedule_selector(AdManager::retryAd), this);
+    m_retryPending = false;
+}
+
+void AdManager::onAdDismissed(AdSpot spot)
+{
+    if (m_listener) m_listener->onAdDismissed(spot);
+}
+
+void AdManager::onAdVisibilityChanged(AdSpot spot, bool visible)
+{
+    if (m_listener) m_listener->onAdVisibilityChanged(spot, visible);
+    if (!visible && m_retryPending) cancelRetry();
+}
+
+void AdManager::onForcedAdsConfirmed(bool forcedAds)
+{
+    if (m_listener) m_listener->onForcedAdsConfirmed(forcedAds);
+}
+
+void AdManager::onForcedAdsCancelled(bool forcedAds)
+{
+    if (m_listener) m_listener->onForcedAdsCancelled(forcedAds);
+}
+
+}  // namespace zkutil

@@ -1,0 +1,182 @@
+#pragma once
+// Ads: banners at named spots and two interstitials, over the publisher SDK's banner view
+// and interstitial promotions. One listener hears when an ad arrived, failed, was
+// dismissed or changed visibility; a failed request is retried once after 40 s while no
+// ad has been received yet.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CCGeometry.h"
+#include "CCObject.h"
+#include "platform/publisher_ads.h"
+#include "zkutil/alert_wrapper.h"
+
+namespace zkutil {
+
+enum AdSpot {
+    AdSpotPhoneBanner = 0,
+    AdSpotPhoneBanner2 = 1,
+    AdSpotTabletBanner = 2,
+    AdSpotTabletBanner2 = 3,
+    AdSpotInterstitial2 = 4,  // the second promotion object
+    AdSpotInterstitial = 5,   // the first promotion object
+    AdSpotMetaBanner = 6,     // 2 on a tablet, else 0
+    AdSpotMetaBanner2 = 7,    // 3 on a tablet, else 1
+};
+
+// Error codes of onAdFailed.
+enum {
+    kAdErrorNoAdId = 1,
+    kAdErrorInterstitialFailed = 6,
+};
+
+// Implemented by engine objects; the manager retains its listener.
+class AdListener {
+public:
+    virtual ~AdListener() = default;
+    virtual void onAdReceived(AdSpot spot) {}
+    virtual void onAdFailed(AdSpot spot, int errorCode) {}
+    virtual void onAdDismissed(AdSpot spot) {}
+    virtual void onAdVisibilityChanged(AdSpot spot, bool visible) {}
+    virtual void onForcedAdsConfirmed(bool forcedAds) {}
+    virtual void onForcedAdsCancelled(bool forcedAds) {}
+};
+
+// Anchor bits of positions.
+enum {
+    kAdAnchorCenterX = 0x1,
+    kAdAnchorCenterY = 0x2,
+    kAdAnchorRight = 0x8,
+    kAdAnchorBottom = 0x20,
+};
+
+struct AdPosition {
+    int anchor = 0;
+    int marginLeft = 0, marginTop = 0, marginRight = 0, marginBottom = 0;  // screen points
+};
+
+class AdManagerWrapper;
+
+// Receives the SDK's notices for one view or promotion and reports them for its meta spot.
+class ZKAdListener : public platform::PublisherAdsListener {
+public:
+    ZKAdListener(AdManagerWrapper* wrapper, AdSpot metaSpot) : m_wrapper(wrapper), m_metaSpot(metaSpot) {}
+    ~ZKAdListener() override;
+    AdSpot metaSpot() const { return m_metaSpot; }
+
+    void onBannerDidLoad(int bannerId) override;
+    void onBannerDidFail(int bannerId) override;
+    void onInterstitialDidFail(int interstitialId) override;
+    void onInterstitialDidDismiss(int interstitialId) override;
+
+private:
+    AdManagerWrapper* m_wrapper;
+    AdSpot m_metaSpot;
+};
+
+// The platform side: banner views, positions, offline banners and the two promotions.
+class AdManagerWrapper {
+public:
+    AdManagerWrapper();
+    ~AdManagerWrapper();
+
+    void setup() {}
+    void dispose() {}
+    void prepareAd(AdSpot, AdSpot, const std::string&) {}
+    bool isInterstitialReady() const { return true; }
+
+    static AdSpot mapMetaSpot(AdSpot spot);
+    void requestAd(AdSpot concreteSpot, AdSpot metaSpot, const std::string& adId);
+    void setAdVisibility(AdSpot spot, bool visible);
+    void setPosition(AdSpot spot, int anchor, int left, int top, int right, int bottom);
+    // The frame, in screen points, of a width x height view placed by the position.
+    cocos2d::CCRect getScreenPosition(const AdPosition& position, float width, float height) const;
+    int getAdWidth(AdSpot spot) const;
+    int getAdHeight(AdSpot spot) const;
+    void requestOfflineBanner(AdSpot spot);
+    void generateOfflineBanner(AdSpot spot, bool visible);
+    void setOfflineBannerVisibility(AdSpot spot, bool visible);
+    void showForceAdsDialog(const std::string& title, const std::string& message, const std::string& cancelButton,
+                            const std::string& otherButton, bool forcedAds);
+
+    bool adVisible() const { return m_adVisible; }
+    void setAdVisible(bool visible) { m_adVisible = visible; }
+
+    bool hasBanner(AdSpot spot) const { return m_adViews.count(spot) != 0; }
+    int bannerId(AdSpot spot) const;
+    const AdPosition* position(AdSpot spot) const;
+    int interstitialId(AdSpot spot) const;
+
+    // From the listeners.
+    void bannerDidLoad(ZKAdListener* listener, int bannerId);
+    void bannerDidFail(int bannerId);
+
+private:
+    std::map<int, int> m_adViews;  // spot -> banner id
+    std::map<int, AdPosition> m_positions;
+    std::map<int, int> m_offlineBanners;  // spot -> view id
+    std::vector<std::unique_ptr<ZKAdListener>> m_listeners;
+    std::unique_ptr<ZKAdListener> m_firstListener, m_secondListener;
+    int m_firstInterstitial = 0, m_secondInterstitial = 0;
+    bool m_adVisible = false;
+    bool m_forcedAds = false;
+    AlertWrapper m_forcedAdsAlert;
+};
+
+class AdManager : public cocos2d::CCObject {
+public:
+    static AdManager* sharedInstance();
+
+    // Whether the player still has ads (the game installs the user profile's flag; true
+    // when none is installed).
+    static void setHasAdsQuery(std::function<bool()> query);
+    static bool hasAds();
+
+    void init();
+    void setAdListener(AdListener* listener);
+    void registerAdId(AdSpot spot, const std::string& adId);
+    // Spots outside 0 to 7 fail at once with code 1.
+    void requestAd(AdSpot spot);
+    void setAdVisibility(AdSpot spot, bool visible);
+    void setOfflineBannerVisibility(AdSpot spot, bool visible);
+    // Margins in design units (scaled to screen points by f = design scale / view scale).
+    void setPosition(AdSpot spot, int anchor, float marginLeft, float marginTop, float marginRight,
+                     float marginBottom, float extra1 = 0, float extra2 = 0);
+    // In design units.
+    cocos2d::CCSize getAdSize(AdSpot spot);
+
+    // Platform notices.
+    void onAdReceived(AdSpot spot);
+    void onAdFailed(AdSpot spot, int errorCode);
+    void onAdDismissed(AdSpot spot);
+    void onAdVisibilityChanged(AdSpot spot, bool visible);
+    void onForcedAdsConfirmed(bool forcedAds);
+    void onForcedAdsCancelled(bool forcedAds);
+
+    AdManagerWrapper* getPlatform() const { return m_platform.get(); }
+    bool hasAdId(AdSpot spot) const { return m_adIds.count(spot) != 0; }
+    bool isRetryPending() const { return m_retryPending; }
+    bool wasAdReceived() const { return m_adReceived; }
+    // Back to the state before init (tests).
+    void reset();
+
+    ~AdManager() override;
+
+private:
+    AdManager() = default;
+    void retryAd(float dt);
+    void cancelRetry();
+    static float screenFactor();
+
+    AdListener* m_listener = nullptr;
+    std::unique_ptr<AdManagerWrapper> m_platform;
+    std::map<int, std::string> m_adIds;
+    bool m_adReceived = false;
+    bool m_retryPending = false;
+    AdSpot m_retrySpot = AdSpotPhoneBanner;
+};
+
+}  // namespace zkutil

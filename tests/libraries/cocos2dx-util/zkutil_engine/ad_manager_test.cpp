@@ -1,0 +1,291 @@
+#include "zkutil/engine/ad_manager.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CCEGLView.h"
+#include "engine_test_support.h"
+#include "platform/platform.h"
+
+using namespace cocos2d;
+using zkutil::AdManager;
+using zkutil::AdSpot;
+
+namespace {
+
+class Listener : public CCObject, public zkutil::AdListener {
+public:
+    void onAdReceived(AdSpot spot) override { log.push_back("received " + std::to_string(spot)); }
+    void onAdFailed(AdSpot spot, int code) override
+    {
+        log.push_back("failed " + std::to_string(spot) + " " + std::to_string(code));
+    }
+    void onAdDismissed(AdSpot spot) override { log.push_back("dismissed " + std::to_string(spot)); }
+    void onAdVisibilityChanged(AdSpot spot, bool visible) override
+    {
+        log.push_back("visible " + std::to_string(spot) + " " + (visible ? "1" : "0"));
+    }
+    std::vector<std::string> log;
+};
+
+class AdManagerTest : public testsupport::EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        platform::reset();
+        AdManager::sharedInstance()->reset();
+        AdManager::setHasAdsQuery([this] { return hasAds; });
+        ads = new platform::DesktopPublisherAds();
+        platform::installService<platform::IPublisherAds>(std::unique_ptr<platform::IPublisherAds>(ads));
+        online = new platform::DesktopOnlineParameters();
+        platform::installService<platform::IOnlineParameters>(std::unique_ptr<platform::IOnlineParameters>(online));
+        listener = new Listener();
+    }
+    void TearDown() override
+    {
+        AdManager::sharedInstance()->reset();
+        AdManager::setHasAdsQuery(nullptr);
+        listener->release();
+        platform::reset();
+        EngineTest::TearDown();
+    }
+    void onDevice(const char* profile)
+    {
+        const platform::DeviceProfile* p = platform::findDeviceProfile(profile);
+        platform::installService<platform::IDeviceInfo>(std::make_unique<platform::DesktopDeviceInfo>(*p));
+        CCEGLViewFrame f;
+        f.widthInPoints = static_cast<float>(p->screenWidth);
+        f.heightInPoints = static_cast<float>(p->screenHeight);
+        f.screenScale = p->screenScale;
+        f.isTablet = p->idiom == platform::DeviceIdiomTablet;
+        CCEGLView::sharedOpenGLView().setFrame(f);
+    }
+    AdManager* start()
+    {
+        AdManager* m = AdManager::sharedInstance();
+        m->init();
+        m->setAdListener(listener);
+        return m;
+    }
+    size_t calls(const char* call) { return platform::CallRecorder::shared().count("ads", call); }
+
+    platform::DesktopPublisherAds* ads = nullptr;
+    platform::DesktopOnlineParameters* online = nullptr;
+    Listener* listener = nullptr;
+    bool hasAds = true;
+};
+
+}  // namespace
+
+TEST_F(AdManagerTest, MetaBannerOnAPhoneMakesOneBannerForSpotZero)
+{
+    onDevice("phone");
+    AdManager* m = start();
+    EXPECT_EQ(2u, calls("loadInterstitial")) << "both promotions load at init";
+    m->registerAdId(zkutil::AdSpotPhoneBanner, "banner-id");
+    ads->scriptBannerAnswer(platform::AdLoadLoaded);
+    m->setAdVisibility(zkutil::AdSpotMetaBanner, false);
+    m->requestAd(zkutil::AdSpotMetaBanner);
+    m->requestAd(zkutil::AdSpotMetaBanner);
+    EXPECT_EQ(1u, ads->bannerCount());
+    EXPECT_TRUE(m->getPlatform()->hasBanner(zkutil::AdSpotPhoneBanner));
+    platform::CallRecord created;
+    ASSERT_TRUE(platform::CallRecorder::shared().last("ads", "createBanner", &created));
+    EXPECT_EQ(1, created.arguments.getInt("preferSize"));
+    EXPECT_TRUE(listener->log.empty()) << "the load answers later";
+    platform::pumpCallbacks();
+    EXPECT_EQ((std::vector<std::string>{"received 6"}), listener->log);
+    EXPECT_TRUE(ads->isBannerHidden(m->getPlatform()->bannerId(zkutil::AdSpotPhoneBanner)))
+        << "hidden before it loaded, so it comes up hidden";
+    EXPECT_TRUE(m->wasAdReceived());
+
+    m->setAdVisibility(zkutil::AdSpotMetaBanner, true);
+    EXPECT_FALSE(ads->isBannerHidden(m->getPlatform()->bannerId(zkutil::AdSpotPhoneBanner)));
+    EXPECT_EQ("visible 6 1", listener->log.back());
+}
+
+TEST_F(AdManagerTest, MissingIdsMetaRegistrationAndUnknownSpotsFailWithCodeOne)
+{
+    onDevice("tablet");
+    AdManager* m = start();
+    testsupport::LogCapture log;
+    m->registerAdId(zkutil::AdSpotMetaBanner2, "x");
+    EXPECT_TRUE(log.contains("You are not allowed to register an ID for a meta spot"));
+    EXPECT_FALSE(m->hasAdId(zkutil::AdSpotMetaBanner2));
+    m->requestAd(zkutil::AdSpotMetaBanner2);
+    m->requestAd(static_cast<AdSpot>(9));
+    m->requestAd(static_cast<AdSpot>(-1));
+    EXPECT_EQ((std::vector<std::string>{"failed 3 1", "failed 9 1", "failed -1 1"}), listener->log);
+    EXPECT_FALSE(m->isRetryPending()) << "no retry on this path";
+    EXPECT_EQ(0u, ads->bannerCount());
+}
+
+TEST_F(AdManagerTest, InterstitialFailureRetriesOnceAfterFortySecondsUntilAnAdWasReceived)
+{
+    onDevice("phone");
+    ads->scriptInterstitialAnswer(platform::AdLoadFailed);  // the first promotion's load at init
+    ads->scriptInterstitialAnswer(platform::AdLoadNothing);
+    AdManager* m = start();
+    m->registerAdId(zkutil::AdSpotInterstitial, "int-id");
+    platform::pumpCallbacks();
+    EXPECT_EQ((std::vector<std::string>{"failed 5 6"}), listener->log);
+    EXPECT_TRUE(m->isRetryPending());
+    const size_t loads = calls("loadInterstitial");
+
+    advance(39.5);
+    EXPECT_EQ(loads, calls("loadInterstitial"));
+    // A second failure while the retry waits schedules no other.
+    m->onAdFailed(zkutil::AdSpotInterstitial, 6);
+    advance(1.0);
+    EXPECT_EQ(loads + 1, calls("loadInterstitial")) << "one retry, 40 s later";
+    EXPECT_FALSE(m->isRetryPending());
+    advance(45.0);
+    EXPECT_EQ(loads + 1, calls("loadInterstitial"));
+
+    // Once any ad arrived, failures schedule nothing.
+    m->onAdReceived(zkutil::AdSpotMetaBanner);
+    m->onAdFailed(zkutil::AdSpotInterstitial, 6);
+    EXPECT_FALSE(m->isRetryPending());
+}
+
+TEST_F(AdManagerTest, HidingTheBannerCancelsAPendingRetry)
+{
+    onDevice("phone");
+    AdManager* m = start();
+    m->onAdFailed(zkutil::AdSpotInterstitial, 6);
+    ASSERT_TRUE(m->isRetryPending());
+    m->onAdVisibilityChanged(zkutil::AdSpotMetaBanner, false);
+    EXPECT_FALSE(m->isRetryPending());
+    const size_t loads = calls("loadInterstitial");
+    advance(41.0);
+    EXPECT_EQ(loads, calls("loadInterstitial"));
+}
+
+TEST_F(AdManagerTest, OnlineSwitchesAndTheProfileTurnAdsOff)
+{
+    onDevice("phone");
+    AdManager* m = start();
+    m->registerAdId(zkutil::AdSpotPhoneBanner, "b");
+    m->registerAdId(zkutil::AdSpotInterstitial, "i");
+    online->set("BannerAd", "off");
+    m->requestAd(zkutil::AdSpotMetaBanner);
+    EXPECT_EQ(0u, ads->bannerCount());
+    EXPECT_TRUE(listener->log.empty()) << "nothing is reported";
+
+    const size_t loads = calls("loadInterstitial");
+    online->set("FullScreenAd", "yes");
+    m->requestAd(zkutil::AdSpotInterstitial);
+    online->set("FullScreenAd", "on");
+    hasAds = false;
+    m->requestAd(zkutil::AdSpotInterstitial);
+    EXPECT_EQ(loads, calls("loadInterstitial"));
+    hasAds = true;
+    m->requestAd(zkutil::AdSpotInterstitial);
+    EXPECT_EQ(loads + 1, calls("loadInterstitial")) << "not loaded yet: load";
+
+    online->set("BannerAd", "on");
+    m->requestAd(zkutil::AdSpotMetaBanner);
+    EXPECT_EQ(1u, ads->bannerCount());
+}
+
+TEST_F(AdManagerTest, LoadedInterstitialIsPresentedAndItsDismissalReported)
+{
+    onDevice("phone");
+    ads->scriptInterstitialAnswer(platform::AdLoadNothing);
+    ads->scriptInterstitialAnswer(platform::AdLoadLoaded);  // the second promotion (spot 4)
+    AdManager* m = start();
+    m->registerAdId(zkutil::AdSpotInterstitial2, "i2");
+    platform::pumpCallbacks();
+    m->requestAd(zkutil::AdSpotInterstitial2);
+    EXPECT_EQ(1u, calls("presentInterstitial"));
+    ads->dismissInterstitial(m->getPlatform()->interstitialId(zkutil::AdSpotInterstitial2));
+    platform::pumpCallbacks();
+    EXPECT_EQ((std::vector<std::string>{"dismissed 4"}), listener->log);
+}
+
+TEST_F(AdManagerTest, AdSizeAndPositionsFollowTheScreenFactor)
+{
+    const struct {
+        const char* profile;
+        bool hasAds;
+        float f;
+        CCSize expected;  // at f = 1
+    } cases[] = {
+        {"phone", true, 1.f, CCSize(320, 50)},
+        {"tablet", true, 2.4f, CCSize(728, 90)},
+        {"phone", false, 1.f, CCSize(0, 0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.profile);
+        onDevice(c.profile);
+        AdManager::sharedInstance()->reset();
+        AdManager* m = start();
+        hasAds = c.hasAds;
+        CCEGLView& view = CCEGLView::sharedOpenGLView();
+        const float f = view.getDesignScale() / view.getViewScale();
+        EXPECT_FLOAT_EQ(c.f, f);
+        const CCSize size = m->getAdSize(zkutil::AdSpotMetaBanner);
+        EXPECT_FLOAT_EQ(c.expected.width / f, size.width);
+        EXPECT_FLOAT_EQ(c.expected.height / f, size.height);
+
+        m->setPosition(zkutil::AdSpotMetaBanner, 0x14, 10, 20, 0, 0);
+        const AdSpot concrete = c.profile == std::string("tablet") ? zkutil::AdSpotTabletBanner : zkutil::AdSpotPhoneBanner;
+        for (AdSpot spot : {zkutil::AdSpotMetaBanner, concrete}) {
+            const zkutil::AdPosition* p = m->getPlatform()->position(spot);
+            ASSERT_NE(nullptr, p);
+            EXPECT_EQ(0x14, p->anchor);
+            EXPECT_EQ(static_cast<int>(10 * f), p->marginLeft);
+            EXPECT_EQ(static_cast<int>(20 * f), p->marginTop);
+        }
+    }
+    hasAds = true;
+}
+
+TEST_F(AdManagerTest, ScreenPositionByAnchorBits)
+{
+    onDevice("phone");
+    AdManager* m = start();
+    const CCSize win = director->getWinSize();
+    const float s = CCEGLView::sharedOpenGLView().getDesignScale();
+    const float W = win.width * s, H = win.height * s;
+    const struct {
+        int anchor;
+        float x, y;
+    } cases[] = {
+        {0, 5 - 1, 7 - 2},
+        {zkutil::kAdAnchorCenterX, (W - 100) / 2 + 4, 5},
+        {zkutil::kAdAnchorRight | zkutil::kAdAnchorBottom, W - 100 + 4, H - 30 + 5},
+        {zkutil::kAdAnchorCenterY | 0x10, 4, (H - 30) / 2 + 5},
+    };
+    for (const auto& c : cases) {
+        zkutil::AdPosition p;
+        p.anchor = c.anchor;
+        p.marginLeft = 5;
+        p.marginRight = 1;
+        p.marginTop = 7;
+        p.marginBottom = 2;
+        const CCRect r = m->getPlatform()->getScreenPosition(p, 100, 30);
+        EXPECT_FLOAT_EQ(c.x, r.origin.x) << c.anchor;
+        EXPECT_FLOAT_EQ(c.y, r.origin.y) << c.anchor;
+        EXPECT_FLOAT_EQ(100, r.size.width);
+    }
+}
+
+TEST_F(AdManagerTest, OfflineBannersAreMadeHiddenOnceAndOnlyHidden)
+{
+    onDevice("phone");
+    AdManager* m = start();
+    m->getPlatform()->requestOfflineBanner(zkutil::AdSpotMetaBanner);
+    m->getPlatform()->requestOfflineBanner(zkutil::AdSpotMetaBanner);
+    EXPECT_EQ(1u, ads->imageViewCount());
+    platform::CallRecord view;
+    ASSERT_TRUE(platform::CallRecorder::shared().last("ads", "addImageView", &view));
+    EXPECT_EQ("offline_banner_phone.jpg", view.arguments.getString("image"));
+    EXPECT_TRUE(view.arguments.getBool("hidden"));
+    m->setOfflineBannerVisibility(zkutil::AdSpotMetaBanner, true);
+    platform::CallRecord hidden;
+    ASSERT_TRUE(platform::CallRecorder::shared().last("ads", "setImageViewHidden", &hidden));
+    EXPECT_TRUE(hidden.arguments.getBool("hidden"));
+}
