@@ -112,6 +112,19 @@ inline std::vector<unsigned char> captureFrame()
     return px;
 }
 
+// Calls fn(x, y, rgba) for every pixel of the surface; x, y count from the top left.
+inline void forEachCapturedPixel(const std::function<void(int x, int y, const unsigned char* rgba)>& fn)
+{
+    const std::vector<unsigned char> px = captureFrame();
+    const int w = cocos2d::CCHeadlessGL::width();
+    const int h = cocos2d::CCHeadlessGL::height();
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            fn(x, y, &px[(static_cast<size_t>(y) * w + x) * 4]);
+        }
+    }
+}
+
 // The director on a headless screen: a GL view of the given frame, a context of its
 // pixel size, the GL renderer, a fake clock and the 2-D projection. Build a scene,
 // run it with runScene(), advance with frame(dt), read with at(x, y) in design units.

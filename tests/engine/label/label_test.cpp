@@ -22,20 +22,15 @@ protected:
     void inkAround(const CCRect& rect, bool& inside, bool& outside)
     {
         inside = outside = false;
-        const std::vector<unsigned char> px = testsupport::captureFrame();
-        const int w = CCHeadlessGL::width();
         const int h = CCHeadlessGL::height();
-        for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < w; ++x) {
-                const unsigned char* p = &px[(static_cast<size_t>(y) * w + x) * 4];
-                if (p[0] < 8 && p[1] < 8 && p[2] < 8) continue;
-                const float gx = x + 0.5f;
-                const float gy = h - y - 0.5f;  // rows run top to bottom
-                const bool in = gx >= rect.origin.x - 1 && gx <= rect.origin.x + rect.size.width + 1 &&
-                                gy >= rect.origin.y - 1 && gy <= rect.origin.y + rect.size.height + 1;
-                (in ? inside : outside) = true;
-            }
-        }
+        testsupport::forEachCapturedPixel([&](int x, int y, const unsigned char* p) {
+            if (p[0] < 8 && p[1] < 8 && p[2] < 8) return;
+            const float gx = x + 0.5f;
+            const float gy = h - y - 0.5f;  // rows run top to bottom
+            const bool in = gx >= rect.origin.x - 1 && gx <= rect.origin.x + rect.size.width + 1 &&
+                            gy >= rect.origin.y - 1 && gy <= rect.origin.y + rect.size.height + 1;
+            (in ? inside : outside) = true;
+        });
     }
 };
 

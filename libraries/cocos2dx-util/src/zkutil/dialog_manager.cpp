@@ -17,8 +17,10 @@ const int32_t kTables[4][4] = {
 
 DialogManager* DialogManager::sharedInstance()
 {
-    static DialogManager instance;
-    return &instance;
+    // Lives for the process and is never destroyed: at exit the platform services it
+    // talks to may already be gone.
+    static DialogManager* instance = new DialogManager();
+    return instance;
 }
 
 DialogManager::DialogManager()

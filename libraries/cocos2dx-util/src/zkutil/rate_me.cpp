@@ -19,11 +19,6 @@ std::string& reviewHost()
     return host;
 }
 
-CCObject* asObject(RateMeListener* listener)
-{
-    return dynamic_cast<CCObject*>(listener);
-}
-
 }  // namespace
 
 bool openURL(const char* url)
@@ -65,16 +60,13 @@ void RateMeWrapper::onAnswer(int buttonIndex)
 
 RateMe* RateMe::sharedInstance()
 {
-    static RateMe instance;
-    return &instance;
+    // Lives for the process and is never destroyed: at exit the platform services it
+    // talks to may already be gone.
+    static RateMe* instance = new RateMe();
+    return instance;
 }
 
-RateMe::~RateMe()
-{
-    if (CCObject* object = m_listener ? asObject(m_listener) : nullptr) {
-        object->release();
-    }
-}
+RateMe::~RateMe() = default;
 
 void RateMe::reset()
 {
@@ -92,13 +84,7 @@ void RateMe::reset()
 
 void RateMe::setListener(RateMeListener* listener)
 {
-    if (CCObject* object = listener ? asObject(listener) : nullptr) {
-        object->retain();
-    }
-    if (CCObject* old = m_listener ? asObject(m_listener) : nullptr) {
-        old->release();
-    }
-    m_listener = listener;
+    m_listener.set(listener);
 }
 
 void RateMe::init(const std::string& title, const std::string& text, const std::string& rateButton,

@@ -9,6 +9,7 @@
 #include "CCObject.h"
 #include "zkutil/alert_wrapper.h"
 #include "zkutil/prompt_state.h"
+#include "zkutil/retained_listener.h"
 
 namespace zkutil {
 
@@ -80,7 +81,7 @@ private:
     int m_storeApplicationId = 0;
     PromptState m_state;
     int32_t m_intervals[4] = {0, 0, 0, 0};
-    RateMeListener* m_listener = nullptr;
+    RetainedListener<RateMeListener> m_listener;
     std::unique_ptr<RateMeWrapper> m_platform;
 };
 

@@ -4,41 +4,19 @@
 
 #include <memory>
 
-#include "CCFileUtils.h"
-#include "platform/platform.h"
-#include "test_support.h"
-#include "zkutil/config.h"
+#include "service_fixture.h"
 
 using zkutil::CCDevice;
 
 namespace {
 
-class DeviceTest : public ::testing::Test {
+class DeviceTest : public ServiceTest {
 protected:
-    void SetUp() override
-    {
-        testsupport::resetEngineCore();
-        platform::reset();
-        zkutil::Config::destroy();
-        cocos2d::CCFileUtils::setResourcePath(bundle.path() + "/");
-    }
-    void TearDown() override
-    {
-        zkutil::Config::destroy();
-        platform::reset();
-        testsupport::resetEngineCore();
-    }
     void useProfile(const char* name)
     {
         platform::installService<platform::IDeviceInfo>(
             std::make_unique<platform::DesktopDeviceInfo>(*platform::findDeviceProfile(name)));
     }
-    void configure(const std::string& body)
-    {
-        bundle.write("config.plist", "<plist version=\"1.0\"><dict>" + body + "</dict></plist>");
-    }
-
-    testsupport::TempDir bundle;
 };
 
 }  // namespace
@@ -61,7 +39,6 @@ TEST_F(DeviceTest, OptionsFeatureSwitchesVibrationOff)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        zkutil::Config::destroy();
         configure(c.plistBody);
         useProfile("phone");
         testsupport::LogCapture log;

@@ -47,16 +47,10 @@ protected:
     // Boxes of the white pixels and of the pixels in the outline colour (pure red).
     void boxes(Box* white, Box* red)
     {
-        const std::vector<unsigned char> px = testsupport::captureFrame();
-        const int w = CCHeadlessGL::width();
-        const int h = CCHeadlessGL::height();
-        for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < w; ++x) {
-                const unsigned char* p = &px[(static_cast<size_t>(y) * w + x) * 4];
-                if (p[0] > 220 && p[1] > 220 && p[2] > 220) white->add(x, y);
-                if (p[0] > 200 && p[1] < 40 && p[2] < 40) red->add(x, y);
-            }
-        }
+        testsupport::forEachCapturedPixel([&](int x, int y, const unsigned char* p) {
+            if (p[0] > 220 && p[1] > 220 && p[2] > 220) white->add(x, y);
+            if (p[0] > 200 && p[1] < 40 && p[2] < 40) red->add(x, y);
+        });
     }
     const ccColor3B kRed = {255, 0, 0};
 };

@@ -30,11 +30,6 @@ bool onlineSwitchOn(const char* key)
     return !platform::onlineParameters().get(key, &value) || value == "on";
 }
 
-CCObject* asObject(AdListener* listener)
-{
-    return dynamic_cast<CCObject*>(listener);
-}
-
 }  // namespace
 
 // ---- ZKAdListener ----
@@ -253,8 +248,10 @@ void AdManagerWrapper::bannerDidFail(int bannerId)
 
 AdManager* AdManager::sharedInstance()
 {
-    static AdManager instance;
-    return &instance;
+    // Lives for the process and is never destroyed: at exit the platform services it
+    // talks to may already be gone.
+    static AdManager* instance = new AdManager();
+    return instance;
 }
 
 void AdManager::setHasAdsQuery(std::function<bool()> query)
@@ -267,12 +264,7 @@ bool AdManager::hasAds()
     return hasAdsQuery() ? hasAdsQuery()() : true;
 }
 
-AdManager::~AdManager()
-{
-    if (CCObject* object = m_listener ? asObject(m_listener) : nullptr) {
-        object->release();
-    }
-}
+AdManager::~AdManager() = default;
 
 void AdManager::reset()
 {
@@ -295,13 +287,7 @@ void AdManager::init()
 
 void AdManager::setAdListener(AdListener* listener)
 {
-    if (CCObject* object = listener ? asObject(listener) : nullptr) {
-        object->retain();
-    }
-    if (CCObject* old = m_listener ? asObject(m_listener) : nullptr) {
-        old->release();
-    }
-    m_listener = listener;
+    m_listener.set(listener);
 }
 
 void AdManager::registerAdId(AdSpot spot, const std::string& adId)

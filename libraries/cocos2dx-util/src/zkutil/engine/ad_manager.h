@@ -13,6 +13,7 @@
 #include "CCObject.h"
 #include "platform/publisher_ads.h"
 #include "zkutil/alert_wrapper.h"
+#include "zkutil/retained_listener.h"
 
 namespace zkutil {
 
@@ -171,7 +172,7 @@ private:
     void cancelRetry();
     static float screenFactor();
 
-    AdListener* m_listener = nullptr;
+    RetainedListener<AdListener> m_listener;
     std::unique_ptr<AdManagerWrapper> m_platform;
     std::map<int, std::string> m_adIds;
     bool m_adReceived = false;
