@@ -4,6 +4,7 @@
 
 #include "CCDirector.h"
 #include "CCEGLView.h"
+#include "CCScheduler.h"
 #include "game/userprofile.h"
 #include "platform/platform.h"
 #include "reminder_notification.h"
@@ -21,6 +22,12 @@ bool startsWith(const std::string& s, const char* prefix)
 {
     return s.rfind(prefix, 0) == 0;
 }
+
+// Delivers the platform stand-ins' held-back answers (alerts, ad loads) once a frame.
+class PlatformCallbackPump : public CCObject {
+public:
+    void update(ccTime) override { platform::pumpCallbacks(); }
+};
 
 // The map scene when it is the running scene, else null.
 CCScene* runningMapScene()
@@ -72,6 +79,9 @@ bool AppDelegate::applicationDidFinishLaunching()
     director->setProjection(kCCDirectorProjection2D);
     director->setAnimationInterval(1.0 / 60);
     director->enableRetinaDisplay(true);
+    CCObject* pump = new PlatformCallbackPump();
+    CCScheduler::sharedScheduler()->scheduleUpdateForTarget(pump, 0, false);
+    pump->release();  // the scheduler keeps it
     director->runWithScene(SplashScene::create());
     return true;
 }

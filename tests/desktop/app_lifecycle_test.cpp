@@ -378,6 +378,25 @@ TEST_F(ShellTest, TerminationRunsItsSequenceAndSavesTheProfile)
     EXPECT_FLOAT_EQ(stored.getVolumeSfx(), 0.5f);
 }
 
+TEST_F(ShellTest, PlatformAnswersArriveWithTheFrames)
+{
+    launch();
+    struct Answer : platform::AlertViewListener {
+        int button = -1;
+        void onAlertViewButtonClicked(int, int index) override { button = index; }
+    } answer;
+    platform::AlertView alert;
+    alert.cancelButton = "Later";
+    alert.otherButtons = {"Rate"};
+    auto* alerts = new platform::DesktopAlertViews();
+    alerts->scriptAnswer(1);
+    platform::installService<platform::IAlertViews>(std::unique_ptr<platform::IAlertViews>(alerts));
+    alerts->show(alert, &answer);
+    EXPECT_EQ(-1, answer.button);
+    frame();
+    EXPECT_EQ(1, answer.button);
+}
+
 TEST_F(ShellTest, TerminationDestroysTheFeatureConfigurationByDefault)
 {
     launch();
