@@ -4,6 +4,7 @@
 #include "shell_test_support.h"
 #include "splash_scene.h"
 #include "zkutil/config.h"
+#include "zkutil/local_notification.h"
 
 using namespace cocos2d;
 using shelltest::ShellTest;
@@ -376,6 +377,17 @@ TEST_F(ShellTest, TerminationRunsItsSequenceAndSavesTheProfile)
     game::UserProfile stored(game::UserProfile::getInstance()->getPath());
     ASSERT_TRUE(stored.load());
     EXPECT_FLOAT_EQ(stored.getVolumeSfx(), 0.5f);
+}
+
+TEST_F(ShellTest, CancellingLocalNotificationsTakesTheShellsReminderToo)
+{
+    launch();
+    frames(2);
+    controller->applicationDidEnterBackground();
+    zkutil::LocalNotification::schedule(600, "Open", "Reward", "");
+    ASSERT_EQ(2u, platform::notifications().pending().size());
+    zkutil::LocalNotification::cancelAll();
+    EXPECT_TRUE(platform::notifications().pending().empty());
 }
 
 TEST_F(ShellTest, PlatformAnswersArriveWithTheFrames)

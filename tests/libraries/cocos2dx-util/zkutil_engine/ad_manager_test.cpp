@@ -289,3 +289,36 @@ TEST_F(AdManagerTest, OfflineBannersAreMadeHiddenOnceAndOnlyHidden)
     ASSERT_TRUE(platform::CallRecorder::shared().last("ads", "setImageViewHidden", &hidden));
     EXPECT_TRUE(hidden.arguments.getBool("hidden"));
 }
+
+TEST_F(AdManagerTest, TabletBannerAndTheForcedAdsDialog)
+{
+    onDevice("tablet");
+    AdManager* m = start();
+    m->registerAdId(zkutil::AdSpotTabletBanner, "t");
+    m->requestAd(zkutil::AdSpotMetaBanner);
+    platform::CallRecord created;
+    ASSERT_TRUE(platform::CallRecorder::shared().last("ads", "createBanner", &created));
+    EXPECT_EQ(4, created.arguments.getInt("preferSize"));
+    EXPECT_TRUE(created.arguments.getBool("transparent"));
+    EXPECT_TRUE(m->getPlatform()->hasBanner(zkutil::AdSpotTabletBanner));
+
+    struct Forced : Listener {
+        void onForcedAdsConfirmed(bool forced) override { log.push_back(forced ? "confirmed 1" : "confirmed 0"); }
+        void onForcedAdsCancelled(bool forced) override { log.push_back(forced ? "cancelled 1" : "cancelled 0"); }
+    };
+    Forced* forced = new Forced();
+    m->setAdListener(forced);
+    EXPECT_EQ(1u, listener->retainCount()) << "the previous listener is released";
+    EXPECT_EQ(2u, forced->retainCount());
+    auto* alerts = new platform::DesktopAlertViews();
+    alerts->scriptAnswer(1);
+    alerts->scriptAnswer(0);
+    platform::installService<platform::IAlertViews>(std::unique_ptr<platform::IAlertViews>(alerts));
+    m->getPlatform()->showForceAdsDialog("Ads", "Watch one?", "No", "Yes", true);
+    platform::pumpCallbacks();
+    m->getPlatform()->showForceAdsDialog("Ads", "Watch one?", "No", "", false);
+    platform::pumpCallbacks();
+    EXPECT_EQ((std::vector<std::string>{"confirmed 1", "cancelled 0"}), forced->log);
+    m->setAdListener(nullptr);
+    forced->release();
+}
