@@ -51,7 +51,9 @@ void DialogManager::init(int storeApplicationId)
 
 void DialogManager::setListener(IDialogListener* listener)
 {
-    m_listener.reset(listener);
+    if (listener != m_listener.get()) {
+        m_listener.reset(listener);
+    }
     if (listener) {
         std::memcpy(m_currentIntervals, m_intervals[listener->getDialogType() & 3], sizeof m_currentIntervals);
     }

@@ -92,6 +92,14 @@ TEST_F(DialogTest, ButtonsRescheduleOrDisableByTypeAndTheFileAppearsOnlyAfterAnA
         EXPECT_EQ(c.disables ? 0 : 1, d->getState().flag);
         EXPECT_TRUE(cocos2d::CCFileUtils::fileExists(file));
     }
+    // Setting the listener it already has keeps it.
+    std::vector<int> kept;
+    IDialogListener* same = new Answers(IDialogListener::DialogType2, &kept);
+    d->setListener(same);
+    d->setListener(same);
+    d->onButtonClicked(1);
+    EXPECT_EQ(std::vector<int>{1}, kept);
+
     d->setListener(nullptr);
     const std::string file = stateFile("dialog_0.cfg");
     std::remove(file.c_str());
