@@ -289,3 +289,19 @@ TEST_F(DictionaryLoaderTest, ACompletionQueuedBeforeCancellationDoesNothing)
     EXPECT_EQ(0, receiver->calls);
     EXPECT_EQ(1u, receiver->retainCount());
 }
+
+TEST_F(DictionaryLoaderTest, PurgingTheDirectorDuringADownloadIsSafe)
+{
+    LoopbackServer server;
+    server.server.Get("/x.plist", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(kPlist, "application/xml");
+    });
+    load(server.url("/x.plist"));
+    CCDirector::purgeSharedDirector();
+    waitForWorkers();
+    EXPECT_EQ(1, CCDictionaryExtensions::pendingDownloads()) << "its completion went to the old director";
+    CCDictionaryExtensions::cancelAll();
+    EXPECT_EQ(0, receiver->calls);
+    EXPECT_EQ(1u, receiver->retainCount());
+    director = testsupport::startDirector();
+}

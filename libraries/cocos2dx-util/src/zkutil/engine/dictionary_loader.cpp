@@ -139,7 +139,10 @@ void CCDictionaryExtensions::start(const char* url, CCObject* target, SEL_CallFu
     m_transfer = std::make_shared<Transfer>();
     m_transfer->url = m_url;
     m_transfer->limits = limits();
+    // Held until the loader goes, so the worker can always post to it, even when the
+    // director is purged meanwhile (the completion then never runs; cancelAll frees it).
     m_transfer->director = CCDirector::sharedDirector();
+    m_transfer->director->retain();
     m_transfer->completion = m_completion;
     s_pending.insert(this);
     ++s_runningWorkers;
@@ -207,6 +210,9 @@ CCDictionaryExtensions::~CCDictionaryExtensions()
     }
     if (m_target) {
         m_target->release();
+    }
+    if (m_transfer && m_transfer->director) {
+        m_transfer->director->release();
     }
 }
 
