@@ -7,30 +7,14 @@
 #include <vector>
 
 #include "cocos2d.h"
+#include "object_dump.h"
 
 namespace plisttest {
 
 // {key=value,...} for dictionaries (keys sorted), [a,b] for arrays, "text" for strings.
 inline std::string dump(cocos2d::CCObject* o)
 {
-    using namespace cocos2d;
-    if (!o) return "null";
-    if (auto* s = dynamic_cast<CCString*>(o)) return "\"" + s->m_sString + "\"";
-    if (auto* a = dynamic_cast<CCArray*>(o)) {
-        std::string out = "[";
-        for (unsigned i = 0; i < a->count(); ++i) out += (i ? "," : "") + dump(a->objectAtIndex(i));
-        return out + "]";
-    }
-    if (auto* d = dynamic_cast<CCDictionary*>(o)) {
-        std::string out = "{";
-        bool first = true;
-        for (const auto& kv : d->map()) {
-            out += (first ? "" : ",") + kv.first + "=" + dump(kv.second);
-            first = false;
-        }
-        return out + "}";
-    }
-    return "?";
+    return testsupport::dumpObject(o);
 }
 
 // Assembles "bplist00" files object by object; references are object indices.

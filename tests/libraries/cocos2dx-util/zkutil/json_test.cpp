@@ -8,6 +8,7 @@
 #include "CCArray.h"
 #include "CCAutoreleasePool.h"
 #include "CCString.h"
+#include "object_dump.h"
 #include "test_support.h"
 #include "zkutil/dictionary_extensions.h"
 
@@ -16,33 +17,9 @@ using zkutil::CCDictionaryExtensions;
 
 namespace {
 
-// A compact text form of converted objects: "text" for strings, [..] arrays, {k:v,..}
-// dictionaries, <object> anything else.
 std::string show(CCObject* o)
 {
-    if (!o) {
-        return "null";
-    }
-    if (auto* s = dynamic_cast<CCString*>(o)) {
-        return "'" + s->m_sString + "'";
-    }
-    if (auto* a = dynamic_cast<CCArray*>(o)) {
-        std::string out = "[";
-        for (unsigned int i = 0; i < a->count(); ++i) {
-            out += (i ? "," : "") + show(a->objectAtIndex(i));
-        }
-        return out + "]";
-    }
-    if (auto* d = dynamic_cast<CCDictionary*>(o)) {
-        std::string out = "{";
-        bool first = true;
-        for (const auto& kv : d->map()) {
-            out += (first ? "" : ",") + kv.first + ":" + show(kv.second);
-            first = false;
-        }
-        return out + "}";
-    }
-    return "<object>";
+    return testsupport::dumpObject(o);
 }
 
 class JsonTest : public ::testing::Test {
@@ -59,39 +36,39 @@ TEST_F(JsonTest, ConversionTable)
         const char* json;
         const char* expected;
     } cases[] = {
-        {"true", "'true'"},
-        {"false", "'false'"},
-        {"3.7", "'4'"},
-        {"2.5", "'2'"},
-        {"-0.4", "'-0'"},
+        {"true", "\"true\""},
+        {"false", "\"false\""},
+        {"3.7", "\"4\""},
+        {"2.5", "\"2\""},
+        {"-0.4", "\"-0\""},
         {"null", "[]"},
-        {"\"text\"", "'text'"},
-        {"-12", "'-12'"},
-        {"3000000000", "'3000000000'"},
-        {"18446744073709551615", "'18446744073709551615'"},
+        {"\"text\"", "\"text\""},
+        {"-12", "\"-12\""},
+        {"3000000000", "\"3000000000\""},
+        {"18446744073709551615", "\"18446744073709551615\""},
         {"[]", "[]"},
         {"{}", "{}"},
-        {"{\"a\": 1, \"b\": [true, null], \"c\": 2.5}", "{a:'1',b:['true',[]],c:'2'}"},
-        {"{\"o\": {\"p\": {\"q\": \"deep\"}}, \"a\": [{\"x\": 1}]}", "{a:[{x:'1'}],o:{p:{q:'deep'}}}"},
-        {"// comment\n{\"k\": /* inline */ \"v\"}", "{k:'v'}"},
-        {"{\"k\": 1, \"k\": 2}", "{k:'2'}"},
-        {"", "<object>"},
-        {"{", "<object>"},
-        {"[1, 2", "<object>"},
-        {"nonsense", "<object>"},
+        {"{\"a\": 1, \"b\": [true, null], \"c\": 2.5}", "{a=\"1\",b=[\"true\",[]],c=\"2\"}"},
+        {"{\"o\": {\"p\": {\"q\": \"deep\"}}, \"a\": [{\"x\": 1}]}", "{a=[{x=\"1\"}],o={p={q=\"deep\"}}}"},
+        {"// comment\n{\"k\": /* inline */ \"v\"}", "{k=\"v\"}"},
+        {"{\"k\": 1, \"k\": 2}", "{k=\"2\"}"},
+        {"", "?"},
+        {"{", "?"},
+        {"[1, 2", "?"},
+        {"nonsense", "?"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.json);
         EXPECT_EQ(c.expected, show(zkutil::jsonToObject(c.json)));
     }
-    EXPECT_EQ("<object>", show(zkutil::jsonToObject(nullptr)));
+    EXPECT_EQ("?", show(zkutil::jsonToObject(nullptr)));
 }
 
 TEST_F(JsonTest, DeepNestingIsRefusedWithoutExhaustingTheStack)
 {
     const int depth = 200000;
     const std::string deep = std::string(depth, '[') + std::string(depth, ']');
-    EXPECT_EQ("<object>", show(zkutil::jsonToObject(deep.c_str())));
+    EXPECT_EQ("?", show(zkutil::jsonToObject(deep.c_str())));
     const std::string deepObjects = [] {
         std::string s;
         for (int i = 0; i < 100000; ++i) s += "{\"a\":";
@@ -99,7 +76,7 @@ TEST_F(JsonTest, DeepNestingIsRefusedWithoutExhaustingTheStack)
         s += std::string(100000, '}');
         return s;
     }();
-    EXPECT_EQ("<object>", show(zkutil::jsonToObject(deepObjects.c_str())));
+    EXPECT_EQ("?", show(zkutil::jsonToObject(deepObjects.c_str())));
     // Nesting within the limit converts.
     const int allowed = zkutil::kJsonMaxDepth - 1;
     const std::string ok = std::string(allowed, '[') + std::string(allowed, ']');
@@ -110,8 +87,8 @@ TEST_F(JsonTest, DictionaryWithJsonHoldsTheRootEntry)
 {
     CCDictionary* d = CCDictionaryExtensions::dictionaryWithJSON("{\"id\": 7}");
     ASSERT_NE(nullptr, d);
-    EXPECT_EQ("{root:{id:'7'}}", show(d));
-    EXPECT_EQ("{root:<object>}", show(CCDictionaryExtensions::dictionaryWithJSON("][")));
+    EXPECT_EQ("{root={id=\"7\"}}", show(d));
+    EXPECT_EQ("{root=?}", show(CCDictionaryExtensions::dictionaryWithJSON("][")));
 }
 
 TEST_F(JsonTest, FindDictionaryForKeySearchesInAscendingKeyOrderAndIntoArrays)
@@ -122,15 +99,15 @@ TEST_F(JsonTest, FindDictionaryForKeySearchesInAscendingKeyOrderAndIntoArrays)
         const char* expected;
     } cases[] = {
         // Top level wins, whatever its type.
-        {"{\"x\": 1, \"a\": {\"x\": 2}}", "x", "'1'"},
+        {"{\"x\": 1, \"a\": {\"x\": 2}}", "x", "\"1\""},
         // The first nested dictionary lacks the key, the second has it.
-        {"{\"a\": {\"y\": 1}, \"b\": {\"x\": {\"found\": \"b\"}}}", "x", "{found:'b'}"},
+        {"{\"a\": {\"y\": 1}, \"b\": {\"x\": {\"found\": \"b\"}}}", "x", "{found=\"b\"}"},
         // Ascending key order, not the order in the text.
-        {"{\"z\": {\"x\": \"z\"}, \"m\": {\"x\": \"m\"}}", "x", "'m'"},
+        {"{\"z\": {\"x\": \"z\"}, \"m\": {\"x\": \"m\"}}", "x", "\"m\""},
         // Depth first: a's nested dictionary comes before b.
-        {"{\"b\": {\"x\": \"b\"}, \"a\": {\"deeper\": {\"x\": \"a\"}}}", "x", "'a'"},
+        {"{\"b\": {\"x\": \"b\"}, \"a\": {\"deeper\": {\"x\": \"a\"}}}", "x", "\"a\""},
         // Dictionaries inside arrays, in order; other elements skipped.
-        {"{\"list\": [1, [{\"x\": \"inner\"}], {\"y\": 0}, {\"x\": \"second\"}]}", "x", "'second'"},
+        {"{\"list\": [1, [{\"x\": \"inner\"}], {\"y\": 0}, {\"x\": \"second\"}]}", "x", "\"second\""},
         {"{\"a\": {\"b\": [ {\"c\": 1} ]}}", "x", "null"},
         {"{}", "x", "null"},
     };
