@@ -55,6 +55,13 @@ TEST_F(DialogTest, NotificationsScheduleFromNowAndCancelAllTakesTheShellsReminde
 
     zkutil::LocalNotification::cancelAll();
     EXPECT_TRUE(platform::notifications().pending().empty());
+
+    // Zero seconds: due at once, so it has fired and is no longer pending.
+    zkutil::LocalNotification::schedule(0, "Open", "Now", "");
+    platform::CallRecord scheduled;
+    ASSERT_TRUE(recorder().last("notifications", "schedule", &scheduled));
+    EXPECT_DOUBLE_EQ(0.0, scheduled.arguments.getDouble("delay", -1));
+    EXPECT_TRUE(platform::notifications().pending().empty());
 }
 
 TEST_F(DialogTest, ButtonsRescheduleOrDisableByTypeAndTheFileAppearsOnlyAfterAnAnswer)
