@@ -91,8 +91,8 @@ void addOptions(cocos2d::CCCommandLine& line, KelmoraOptions& o)
                    o.configUrl = v;
                    return true;
                });
-    line.value("--online-param", "KEY=VALUE",
-               "an online parameter of the analytics service, e.g. BannerAd=off\n(repeatable; absent parameters count as on)",
+    line.value("--online-param", "K=V",
+               "an online parameter K of the analytics service with the value V, e.g.\nBannerAd=off (repeatable; absent parameters count as on)",
                [&o](const std::string& v, std::string* why) {
                    const size_t eq = v.find('=');
                    if (eq == std::string::npos || eq == 0) {
