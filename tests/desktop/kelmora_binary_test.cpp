@@ -235,12 +235,15 @@ TEST(KelmoraBinary, WindowUnderXvfbStartsAndCloses)
     // library is exempt; everything else must be leak-free.
     const std::string suppressions = dir.write("lsan.supp", "leak:libdbus-1.so\n");
     const std::string log = dir.file("window.jsonl");
-    // Closing: the window system's quit request (SIGTERM becomes one) a second after the
-    // launch (a busy machine may take seconds to get there; at most 20 s are waited). The
-    // frame limit only ends a run that failed to close.
-    const std::string inner = "'" KELMORA_BINARY "' --no-launch-delay --frames 1200 --data '" + dir.file("data") +
-                              "' --platform-log '" + log + "' & pid=\\$!; for i in \\$(seq 200); do grep -q didFinishLaunching '" +
-                              log + "' 2>/dev/null && break; sleep 0.1; done; sleep 1; kill -TERM \\$pid; wait \\$pid";
+    // Closing: the window system's quit request (SIGTERM becomes one) once the script's
+    // capture after frame 2 shows that frames were drawn (a busy machine may take seconds to
+    // get there; at most 30 s are waited). The frame limit only ends a run that failed to close.
+    const std::string drawn = dir.file("drawn.png");
+    const std::string script = dir.write("script.txt", "@2\ncapture " + drawn + "\n");
+    const std::string inner = "'" KELMORA_BINARY "' --no-launch-delay --frames 3600 --data '" + dir.file("data") +
+                              "' --script '" + script + "' --platform-log '" + log +
+                              "' & pid=\\$!; for i in \\$(seq 300); do test -s '" + drawn +
+                              "' && break; sleep 0.1; done; kill -TERM \\$pid; wait \\$pid";
     ProcessResult r = runShell("LSAN_OPTIONS=suppressions='" + suppressions + "' xvfb-run -a sh -c \"" + inner + "\"", dir);
     EXPECT_EQ(r.exitCode, 0) << r.output;
     const std::vector<std::string> lines = logLines(log);
