@@ -3,7 +3,8 @@
 // sounds folder, and "kelmora_notify.aif" (16-bit AIFF).
 //
 //   make-bundle-sounds SOUNDS_DIR [--only NAME ...]   write the sounds (or only the named ones)
-//   make-bundle-sounds --list                        print "name channels loop" per sound
+//   make-bundle-sounds --list                        print "name channels loop|once" per sound
+//   make-bundle-sounds --tone OUT.ogg CHANNELS RATE FRAMES   a sine test tone (for tests)
 //
 // Everything is computed from fixed seeds: two runs write identical bytes.
 #include <vorbis/vorbisenc.h>
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -721,11 +723,13 @@ bool writeFile(const std::string& path, const std::string& bytes)
 }
 
 // Ogg Vorbis through libvorbisenc; the stream serial comes from the name, so the bytes repeat.
-bool encodeOgg(const Synth& s, int channels, const std::string& name, std::string* out)
+bool encodeOgg(const std::vector<float>& left, const std::vector<float>& right, int channels, int rate,
+               const std::string& name, std::string* out)
 {
+    const size_t frames = left.size();
     vorbis_info vi;
     vorbis_info_init(&vi);
-    if (vorbis_encode_init_vbr(&vi, channels, kRate, 0.3f) != 0) {
+    if (vorbis_encode_init_vbr(&vi, channels, rate, 0.3f) != 0) {
         vorbis_info_clear(&vi);
         return false;
     }
@@ -756,15 +760,15 @@ bool encodeOgg(const Synth& s, int channels, const std::string& name, std::strin
     size_t done = 0;
     bool eos = false;
     while (!eos) {
-        const size_t n = std::min(chunk, s.frames() - done);
+        const size_t n = std::min(chunk, frames - done);
         if (n == 0) {
             vorbis_analysis_wrote(&vd, 0);
         } else {
             float** buffer = vorbis_analysis_buffer(&vd, static_cast<int>(n));
             for (size_t i = 0; i < n; ++i) {
-                buffer[0][i] = s.left()[done + i];
+                buffer[0][i] = left[done + i];
                 if (channels == 2) {
-                    buffer[1][i] = s.right()[done + i];
+                    buffer[1][i] = right[done + i];
                 }
             }
             vorbis_analysis_wrote(&vd, static_cast<int>(n));
@@ -859,7 +863,8 @@ bool makeFolder(const std::string& path)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: make-bundle-sounds SOUNDS_DIR [--only NAME ...] | --list\n");
+    std::fprintf(stderr,
+                 "usage: make-bundle-sounds SOUNDS_DIR [--only NAME ...] | --list | --tone OUT.ogg CHANNELS RATE FRAMES\n");
     return 2;
 }
 
@@ -876,6 +881,29 @@ int main(int argc, char** argv)
             std::printf("%s %d %s\n", r.name, r.kind == Kind::Effect ? 1 : 2, r.kind == Kind::Loop ? "loop" : "once");
         }
         std::printf("kelmora_notify.aif 1 once\n");
+        return 0;
+    }
+    if (std::strcmp(argv[1], "--tone") == 0) {
+        // A test tone: --tone OUT.ogg CHANNELS RATE FRAMES (a 440 Hz sine, right side a fifth up).
+        if (argc != 6) {
+            return usage();
+        }
+        const int channels = std::atoi(argv[3]);
+        const int rate = std::atoi(argv[4]);
+        const long frames = std::atol(argv[5]);
+        if (channels < 1 || channels > 2 || rate < 8000 || rate > 96000 || frames < 1) {
+            return usage();
+        }
+        std::vector<float> left(static_cast<size_t>(frames)), right(static_cast<size_t>(frames));
+        for (long i = 0; i < frames; ++i) {
+            left[static_cast<size_t>(i)] = static_cast<float>(0.5 * std::sin(2 * kPi * 440.0 * i / rate));
+            right[static_cast<size_t>(i)] = static_cast<float>(0.5 * std::sin(2 * kPi * 660.0 * i / rate));
+        }
+        std::string bytes;
+        if (!encodeOgg(left, right, channels, rate, argv[2], &bytes) || !writeFile(argv[2], bytes)) {
+            std::fprintf(stderr, "make-bundle-sounds: cannot write %s\n", argv[2]);
+            return 1;
+        }
         return 0;
     }
     const std::string folder = argv[1];
@@ -901,7 +929,7 @@ int main(int argc, char** argv)
         s.finish(r.peak, r.kind != Kind::Loop);
         std::string bytes;
         const std::string path = folder + "/" + r.name + ".ogg";
-        if (!encodeOgg(s, channels, r.name, &bytes) || !writeFile(path, bytes)) {
+        if (!encodeOgg(s.left(), s.right(), channels, kRate, r.name, &bytes) || !writeFile(path, bytes)) {
             std::fprintf(stderr, "make-bundle-sounds: cannot write %s\n", path.c_str());
             return 1;
         }

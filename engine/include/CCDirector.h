@@ -61,6 +61,9 @@ public:
 
     // Tasks from any thread (null is ignored).
     void queueSelector(CCSelector* task);
+    // The same, taking over the caller's reference instead of adding one: a thread that
+    // creates a task and posts it never touches its reference count again.
+    void queueSelectorAdopting(CCSelector* task);
     // Tasks waiting for the next frame.
     size_t pendingTaskCount();
 

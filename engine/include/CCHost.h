@@ -166,6 +166,8 @@ public:
 
     // Not owned; null restores the default steps.
     void setListener(CCHostListener* listener);
+    // Called after every frame (drawn or not, also in the background) with its number.
+    void setFrameObserver(std::function<void(int frame)> observer);
     // A script given directly (replaces the options' script file).
     void setScript(const CCInputScript& script);
 

@@ -327,6 +327,15 @@ void CCDirector::queueSelector(CCSelector* task)
     m_pPendingTasks->push_back(task);
 }
 
+void CCDirector::queueSelectorAdopting(CCSelector* task)
+{
+    if (!task) {
+        return;
+    }
+    std::lock_guard<std::mutex> lock(s_taskMutex);
+    m_pPendingTasks->push_back(task);
+}
+
 size_t CCDirector::pendingTaskCount()
 {
     std::lock_guard<std::mutex> lock(s_taskMutex);

@@ -55,6 +55,7 @@ struct CCHost::Impl {
     const CCDeviceProfile* profile = nullptr;
     CCHostListener defaultListener;
     CCHostListener* listener = nullptr;
+    std::function<void(int)> frameObserver;
     CCInputScript script;
     bool scriptGiven = false;
     size_t nextCommand = 0;
@@ -91,6 +92,11 @@ CCHost::CCHost(const CCHostOptions& options) : m(new Impl())
 CCHost::~CCHost()
 {
     if (g_current == this) g_current = nullptr;
+}
+
+void CCHost::setFrameObserver(std::function<void(int frame)> observer)
+{
+    m->frameObserver = std::move(observer);
 }
 
 void CCHost::setListener(CCHostListener* listener)
@@ -373,6 +379,7 @@ int CCHost::run(CCApplication& app)
         if (headless) s.clockMicros += static_cast<int64_t>(std::llround(s.options.frameTime * 1e6));
         CCDirector* director = CCDirector::sharedDirector();
         director->mainLoop();  // draws while animating; drains the autorelease pool always
+        if (s.frameObserver) s.frameObserver(s.frame);
 
         if (s.window && !s.window->present(s.screenshots)) s.failed = true;
         s.screenshots.clear();

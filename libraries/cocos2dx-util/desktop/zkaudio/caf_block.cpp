@@ -1,0 +1,109 @@
+#include "zkaudio/caf_block.h"
+
+#define STB_VORBIS_HEADER_ONLY
+#include <stb/stb_vorbis.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace zkutil {
+
+namespace {
+
+void putBE(unsigned char* p, uint64_t v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i) {
+        p[i] = static_cast<unsigned char>(v >> (8 * (bytes - 1 - i)));
+    }
+}
+
+uint64_t getBE(const unsigned char* p, int bytes)
+{
+    uint64_t v = 0;
+    for (int i = 0; i < bytes; ++i) {
+        v = (v << 8) | p[i];
+    }
+    return v;
+}
+
+}  // namespace
+
+std::vector<unsigned char> makeCafBlock(const int16_t* samples, size_t frames, int channels, double sampleRate)
+{
+    const size_t count = frames * static_cast<size_t>(channels);
+    std::vector<unsigned char> block(kCafHeaderBytes + count * 2);
+    unsigned char* h = block.data();
+    std::memcpy(h, "caff", 4);
+    putBE(h + 4, 1, 2);
+    putBE(h + 6, 0, 2);
+    std::memcpy(h + 8, "desc", 4);
+    putBE(h + 12, 32, 8);
+    uint64_t rateBits = 0;
+    std::memcpy(&rateBits, &sampleRate, 8);
+    putBE(h + 20, rateBits, 8);
+    std::memcpy(h + 28, "lpcm", 4);
+    putBE(h + 32, 2, 4);
+    putBE(h + 36, static_cast<uint64_t>(2 * channels), 4);
+    putBE(h + 40, 1, 4);
+    putBE(h + 44, static_cast<uint64_t>(channels), 4);
+    putBE(h + 48, 16, 4);
+    std::memcpy(h + 52, "data", 4);
+    putBE(h + 56, (4 + count * 2) & 0xffffffffULL, 8);
+    putBE(h + 64, 1, 4);
+    unsigned char* out = h + kCafHeaderBytes;
+    for (size_t i = 0; i < count; ++i) {
+        const uint16_t v = static_cast<uint16_t>(samples[i]);
+        out[2 * i] = static_cast<unsigned char>(v & 0xff);
+        out[2 * i + 1] = static_cast<unsigned char>(v >> 8);
+    }
+    return block;
+}
+
+bool readCafHeader(const std::vector<unsigned char>& block, CafInfo* info)
+{
+    if (block.size() < kCafHeaderBytes) {
+        return false;
+    }
+    const unsigned char* h = block.data();
+    if (std::memcmp(h, "caff", 4) != 0 || std::memcmp(h + 8, "desc", 4) != 0 || std::memcmp(h + 28, "lpcm", 4) != 0 ||
+        std::memcmp(h + 52, "data", 4) != 0 || getBE(h + 48, 4) != 16) {
+        return false;
+    }
+    const uint64_t channels = getBE(h + 44, 4);
+    const uint64_t dataBytes = getBE(h + 56, 8);
+    if (channels < 1 || channels > 8 || dataBytes < 4 || (dataBytes - 4) % (2 * channels) != 0 ||
+        kCafHeaderBytes + (dataBytes - 4) > block.size()) {
+        return false;
+    }
+    const uint64_t rateBits = getBE(h + 20, 8);
+    double rate = 0;
+    std::memcpy(&rate, &rateBits, 8);
+    if (!(rate > 0) || rate > 1e6) {
+        return false;
+    }
+    info->sampleRate = rate;
+    info->channels = static_cast<int>(channels);
+    info->frames = static_cast<size_t>((dataBytes - 4) / (2 * channels));
+    return true;
+}
+
+bool decodeOggToCaf(const unsigned char* data, size_t size, std::vector<unsigned char>* block)
+{
+    if (!data || size == 0 || size > static_cast<size_t>(INT_MAX)) {
+        return false;
+    }
+    int channels = 0;
+    int rate = 0;
+    short* samples = nullptr;
+    const int frames = stb_vorbis_decode_memory(data, static_cast<int>(size), &channels, &rate, &samples);
+    if (frames < 0 || !samples || channels < 1) {
+        std::free(samples);
+        return false;
+    }
+    *block = makeCafBlock(samples, static_cast<size_t>(frames), channels, rate);
+    std::free(samples);
+    return true;
+}
+
+}  // namespace zkutil
