@@ -223,7 +223,7 @@ public:
             top = std::max(top, std::max(std::fabs(m_l[i]), std::fabs(m_r[i])));
         }
         const float gain = static_cast<float>(peak) / top;
-        const size_t fade = std::min<size_t>(m_frames / 2, oneShot ? 64 : 0);
+        const size_t fade = std::min<size_t>(m_frames / 4, oneShot ? 256 : 0);
         for (size_t i = 0; i < m_frames; ++i) {
             float g = gain;
             if (i < fade) {
@@ -805,7 +805,7 @@ void putBE(std::string& out, uint64_t v, int bytes)
 // 80-bit IEEE extended, as AIFF stores the sample rate (whole numbers only).
 void putExtended(std::string& out, unsigned rate)
 {
-    int exponent = 16383 + 31;
+    int exponent = 16383 + 63;
     uint64_t mantissa = rate;
     while (!(mantissa & 0x8000000000000000ULL)) {
         mantissa <<= 1;
