@@ -102,6 +102,12 @@ void addOptions(cocos2d::CCCommandLine& line, KelmoraOptions& o)
                    o.onlineParams.emplace_back(v.substr(0, eq), v.substr(eq + 1));
                    return true;
                });
+    line.value("--audio-out", "FILE.wav",
+               "record the sound (16-bit stereo WAV) instead of playing it;\nit moves on by the frame time of every frame",
+               [&o](const std::string& v, std::string*) {
+                   o.audioOut = v;
+                   return true;
+               });
     line.flag("--no-launch-delay", "skip the 3 s pause at launch", [&o] { o.launchDelay = false; });
     line.flag("--strict-bundle", "exit with 1 listing every frame, text or sound the run asked for and\nthe bundle lacks",
               [&o] { o.strictBundle = true; });

@@ -18,6 +18,7 @@ struct KelmoraOptions {
     unsigned int seed = 0;
     std::string time;           // "YYYY-MM-DD HH:MM"
     std::string platformLog;    // JSON lines of the platform calls
+    std::string audioOut;       // WAV file of the mixed sound (recorded instead of played)
     bool launchDelay = true;
     bool strictBundle = false;  // exit 1 listing what the bundle lacked
     std::string configUrl;      // remote configuration URL; empty: the one in config.plist

@@ -18,6 +18,8 @@
 #include "command_line.h"
 #include "game/userprofile.h"
 #include "platform/platform.h"
+#include "zkaudio/audio_output.h"
+#include "zkaudio/sound_engine.h"
 #include "zklang/zklang.h"
 #include "splash_scene.h"
 #include "zkutil/config.h"
@@ -55,6 +57,8 @@ void shutdown()
 {
     zkutil::CCDictionaryExtensions::cancelAll();
     CCDirector::purgeSharedDirector();
+    zkutil::SoundEngine::destroy();
+    zkutil::AudioOutput::install(nullptr);
     CCPoolManager::getInstance()->finalize();
     CCSpriteFrameCache::purgeSharedSpriteFrameCache();
     CCTextureCache::purgeSharedTextureCache();
@@ -143,6 +147,16 @@ int kelmoraMain(int argc, char** argv, AppDelegate& application)
     }
     platform::installService<platform::IOnlineParameters>(std::move(online));
 
+    // Sound: the device in a window; headless, or with --audio-out, a recording that moves on by
+    // the frame time of every frame (the WAV is kept only with --audio-out).
+    std::shared_ptr<zkutil::RecordingAudioOutput> recording;
+    if (hostOptions.headless || !options.audioOut.empty()) {
+        recording = std::make_shared<zkutil::RecordingAudioOutput>(44100, !options.audioOut.empty());
+        zkutil::AudioOutput::install(recording);
+        const double frameTime = hostOptions.frameTime;
+        host.setFrameObserver([recording, frameTime](int frame) { recording->advanceTo((frame + 1) * frameTime); });
+    }
+
     AppControllerOptions controllerOptions;
     controllerOptions.launchDelay = options.launchDelay;
     int result = 0;
@@ -155,10 +169,15 @@ int kelmoraMain(int argc, char** argv, AppDelegate& application)
         clearMissingBundleItems();
         result = host.run(application.application());
         host.setListener(nullptr);
+        host.setFrameObserver(nullptr);
         if (options.strictBundle && !reportMissingBundleItems(stderr, collectMissingBundleItems()) && result == 0) {
             result = 1;
         }
         shutdown();
+    }
+    if (recording && !options.audioOut.empty() && !recording->writeWav(options.audioOut, &error)) {
+        std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
+        result = 1;
     }
     zkutil::Locale::reset();
     return result;

@@ -3,6 +3,9 @@
 #include "CCDirector.h"
 #include "CCLabelTTF.h"
 #include "CCLayer.h"
+#include "game/userprofile.h"
+#include "shell_hooks.h"
+#include "zkaudio/zkaudio.h"
 #include "zklang/zklang.h"
 #include "zkutil/config.h"
 
@@ -61,5 +64,92 @@ bool SplashScene::init()
         title->setPosition(CCPoint(win.width / 2, win.height / 2));
         addChild(title, 1, kTitleTag);
     }
+    scheduleUpdate();
     return true;
+}
+
+SplashScene::~SplashScene()
+{
+    stopMenuMusic();
+}
+
+void SplashScene::update(ccTime)
+{
+    if (m_audioStep < kAudioSteps) {
+        audioStep();
+        ++m_audioStep;
+    }
+}
+
+void SplashScene::audioStep()
+{
+    using namespace zkutil;
+    SoundEngine* engine = SoundEngine::sharedInstance();
+    game::UserProfile* profile = game::UserProfile::getInstance();
+    switch (m_audioStep) {
+    case 0: {
+        engine->init();
+        ShellHooks& hooks = shellHooks();
+        hooks.pauseAudio = [] {
+            if (SoundEngine* e = SoundEngine::existingInstance()) e->pauseAll();
+        };
+        hooks.resumeAudio = [] {
+            if (SoundEngine* e = SoundEngine::existingInstance()) e->resumeAll();
+        };
+        hooks.destroyAudio = [] { SoundEngine::destroy(); };
+        break;
+    }
+    case 1:
+        engine->createSoundPool("music", 1, AudioType_Music, 22050, 2);
+        engine->createSoundPool("ambient", 5, AudioType_Sfx, 22050, 1);
+        engine->createSoundPool("ambientloop", 1, AudioType_Sfx, 22050, 2);
+        engine->createSoundPool("ui", 2, AudioType_Sfx, 22050, 1);
+        engine->createSoundPool("church", 2, AudioType_Sfx, 22050, 1);
+        break;
+    case 2:
+        engine->setVolume(AudioType_Music, profile->getVolumeMusic());
+        engine->setEnabled(AudioType_Music, profile->getVolumeMusic() >= 0.1f);
+        engine->setVolume(AudioType_Sfx, profile->getVolumeSfx());
+        engine->setEnabled(AudioType_Sfx, profile->getVolumeSfx() >= 0.1f);
+        break;
+    case 3:
+        engine->loadSound("music", "bgm/bgm_menu");
+        break;
+    case 4:
+        playMenuMusic();
+        break;
+    default:
+        break;
+    }
+}
+
+void SplashScene::playMenuMusic()
+{
+    stopMenuMusic();
+    zkutil::SoundEngine* engine = zkutil::SoundEngine::existingInstance();
+    zkutil::AudioPlayer* player = engine ? engine->createAudioPlayer("music", "bgm/bgm_menu") : nullptr;
+    if (!player) {
+        return;
+    }
+    player->retain();
+    m_menuMusic = player;
+    player->setFinishedCallback(this, audiofinished_selector(SplashScene::onMenuMusicFinished));
+    if (game::UserProfile::getInstance()->getVolumeMusic() >= 0.1f) {
+        player->play();
+    }
+}
+
+void SplashScene::stopMenuMusic()
+{
+    if (m_menuMusic) {
+        m_menuMusic->setFinishedCallback(nullptr, nullptr);
+        m_menuMusic->stop();
+        m_menuMusic->release();
+        m_menuMusic = nullptr;
+    }
+}
+
+void SplashScene::onMenuMusicFinished(zkutil::AudioPlayer*)
+{
+    playMenuMusic();
 }

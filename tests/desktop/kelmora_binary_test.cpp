@@ -3,6 +3,7 @@
 
 #include <sys/wait.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -93,6 +94,58 @@ TEST(KelmoraBinary, HeadlessRunCapturesTheSplash)
     }
     EXPECT_GT(light, 500);
     image->release();
+}
+
+// Root mean square of each 1/60 s of a 44100 Hz stereo 16-bit WAV.
+std::vector<double> loudnessPerFrame(const std::string& wav)
+{
+    std::vector<double> frames;
+    const std::string bytes = testsupport::readFile(wav);
+    if (bytes.size() < 44 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0) {
+        return frames;
+    }
+    const size_t perFrame = 735 * 2;
+    const size_t samples = (bytes.size() - 44) / 2;
+    for (size_t f = 0; (f + 1) * perFrame <= samples; ++f) {
+        double sum = 0;
+        for (size_t i = f * perFrame; i < (f + 1) * perFrame; ++i) {
+            const auto lo = static_cast<unsigned char>(bytes[44 + 2 * i]);
+            const auto hi = static_cast<unsigned char>(bytes[45 + 2 * i]);
+            const double v = static_cast<int16_t>(static_cast<uint16_t>(lo | (hi << 8)));
+            sum += v * v;
+        }
+        frames.push_back(std::sqrt(sum / perFrame));
+    }
+    return frames;
+}
+
+TEST(KelmoraBinary, AudioOutRecordsTheMenuMusicAndSilenceInTheBackground)
+{
+    testsupport::TempDir dir;
+    const std::string script = dir.write("script.txt", "@30\nbackground\n@60\nforeground\nactivate\n");
+    const std::string wav = dir.file("out.wav");
+    const std::string args =
+        "--headless --no-launch-delay --frames 90 --script '" + script + "' --audio-out '" + wav + "'";
+    ProcessResult r = runKelmora(args, dir);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const std::vector<double> loudness = loudnessPerFrame(wav);
+    ASSERT_EQ(90u, loudness.size());
+    for (int f = 8; f < 30; ++f) {
+        EXPECT_GT(loudness[f], 100) << "frame " << f;
+    }
+    for (int f = 30; f < 60; ++f) {
+        EXPECT_EQ(loudness[f], 0) << "frame " << f;
+    }
+    for (int f = 61; f < 90; ++f) {
+        EXPECT_GT(loudness[f], 100) << "frame " << f;
+    }
+    // The same run again gives the same file.
+    const std::string first = testsupport::readFile(wav);
+    ASSERT_EQ(runKelmora(args, dir).exitCode, 0);
+    EXPECT_TRUE(first == testsupport::readFile(wav));
+
+    ProcessResult bad = runKelmora("--headless --no-launch-delay --frames 2 --audio-out '" + dir.file("no/dir/x.wav") + "'", dir);
+    EXPECT_EQ(bad.exitCode, 1) << bad.output;
 }
 
 TEST(KelmoraBinary, ScriptedBackgroundAndReturnInThePlatformLog)

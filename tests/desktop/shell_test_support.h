@@ -16,6 +16,8 @@
 #include "platform/platform.h"
 #include "shell_hooks.h"
 #include "test_support.h"
+#include "zkaudio/audio_output.h"
+#include "zkaudio/zkaudio.h"
 #include "zklang/zklang.h"
 #include "zkutil/config.h"
 
@@ -24,6 +26,8 @@ namespace shelltest {
 // Puts every process-wide piece the shell touches back to its start state.
 inline void resetAll()
 {
+    zkutil::SoundEngine::destroy();
+    zkutil::AudioOutput::install(nullptr);
     game::UserProfile::purgeInstance();
     resetShellHooks();
     zkutil::Config::destroy();
@@ -51,8 +55,11 @@ protected:
                 const std::string& lang = "en")
     {
         using namespace cocos2d;
-        CCFileUtils::setResourcePath(std::string(KELMORA_SOURCE_DIR) + "/Resources/");
+        CCFileUtils::setResourcePath(bundlePath);
         CCFileUtils::setWriteablePath(data.path() + "/");
+        // Sound goes to a recording the test advances, never to a device.
+        audio = std::make_shared<zkutil::RecordingAudioOutput>(22050);
+        zkutil::AudioOutput::install(audio);
 
         clock = std::make_unique<testsupport::FakeClock>();
         auto deviceInfo = std::make_unique<platform::DesktopDeviceInfo>();
@@ -100,6 +107,8 @@ protected:
     }
 
     testsupport::TempDir data;
+    std::string bundlePath = std::string(KELMORA_SOURCE_DIR) + "/Resources/";
+    std::shared_ptr<zkutil::RecordingAudioOutput> audio;
     std::unique_ptr<testsupport::FakeClock> clock;
     platform::DesktopWallClock* wallClock = nullptr;
     std::unique_ptr<AppDelegate> delegate;
