@@ -31,7 +31,7 @@ cmake -S . -B "$TSAN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELMORA_TSAN=ON 
 cmake --build "$TSAN_BUILD" -j "$JOBS" --target test_engine_director test_libraries_cocos2dx_util_zkutil_engine \
   test_libraries_cocos2dx_util_zkaudio
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir "$TSAN_BUILD" --output-on-failure \
-  -R "test_engine_director:TaskQueue|test_libraries_cocos2dx_util_zkutil_engine:DictionaryLoader|test_libraries_cocos2dx_util_zkaudio:.*(AudioThreads|AudioMixer)"
+  -R "test_engine_director:TaskQueue|test_libraries_cocos2dx_util_zkutil_engine:DictionaryLoader|test_libraries_cocos2dx_util_zkaudio:.*(AudioThreads|AudioMixer|SdlOutput)"
 
 export ASAN_OPTIONS=detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

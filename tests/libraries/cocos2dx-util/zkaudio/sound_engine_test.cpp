@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -484,4 +485,28 @@ TEST_F(AudioTest, AudioThreadsMixWhileTheMainThreadPlaysAndStops)
     frame(1.0 / 60);
     EXPECT_TRUE(engine->getPlayers().empty());
     EXPECT_EQ(0, engine->getSoundPool("ambient")->getActivePlayers());
+}
+
+// The SDL2 device output with SDL's dummy driver: its own thread mixes, and a short sound ends
+// by itself within a bounded wait.
+TEST_F(AudioTest, SdlOutputOnTheDummyDriverMixesOnItsOwnThread)
+{
+    AudioOutput::install(nullptr);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    tone("short", 1, 22050, 1100);
+    SoundEngine* engine = startEngine();
+    auto* backend = dynamic_cast<SoundBackendSDL*>(engine->getBackend(AudioType_Sfx));
+    ASSERT_TRUE(backend) << "the dummy driver opened no device";
+    FinishedCounter counter;
+    AudioPlayerSDL* p = player("ui", "short");
+    p->setFinishedCallback(&counter, audiofinished_selector(FinishedCounter::onFinished));
+    p->play();
+    ASSERT_EQ(kPlaying, p->getState());
+    for (int i = 0; i < 300 && counter.count == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        frame(1.0 / 60);
+    }
+    EXPECT_EQ(1, counter.count);
+    EXPECT_EQ(kStopped, p->getState());
+    p->release();
 }
