@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -215,24 +217,25 @@ public:
         m_r.resize(n);
     }
 
-    // Scales the peak to `peak` and, for one-shots, makes sure the first and last samples are silent.
+    // For one-shots, fades the first and last samples in and out; then scales the peak to `peak`.
     void finish(double peak, bool oneShot)
     {
+        const size_t fade = std::min<size_t>(m_frames / 4, oneShot ? 256 : 0);
+        for (size_t i = 0; i < fade; ++i) {
+            const float g = static_cast<float>(i) / fade;
+            m_l[i] *= g;
+            m_r[i] *= g;
+            m_l[m_frames - 1 - i] *= g;
+            m_r[m_frames - 1 - i] *= g;
+        }
         float top = 1e-6f;
         for (size_t i = 0; i < m_frames; ++i) {
             top = std::max(top, std::max(std::fabs(m_l[i]), std::fabs(m_r[i])));
         }
         const float gain = static_cast<float>(peak) / top;
-        const size_t fade = std::min<size_t>(m_frames / 4, oneShot ? 256 : 0);
         for (size_t i = 0; i < m_frames; ++i) {
-            float g = gain;
-            if (i < fade) {
-                g *= static_cast<float>(i) / fade;
-            } else if (m_frames - i <= fade) {
-                g *= static_cast<float>(m_frames - 1 - i) / fade;
-            }
-            m_l[i] *= g;
-            m_r[i] *= g;
+            m_l[i] *= gain;
+            m_r[i] *= gain;
         }
     }
 
@@ -513,7 +516,7 @@ std::vector<Recipe> recipes()
     add("sfx_buildings_pasture", Kind::Effect, 1.2, [](Synth& s) {
         // A sheep's bleat: a nasal tone with a fast tremble.
         s.tone(0.02, 0.9, 320, 0.6, pad(0.05, 0.25), kReed, 0, 7.5, 0.45, 290);
-    });
+    }, 0.55);
     add("sfx_buildings_sawmill", Kind::Effect, 1.8, [](Synth& s) {
         for (int i = 0; i < 4; ++i) {
             const double t = i * 0.42;
@@ -642,7 +645,7 @@ std::vector<Recipe> recipes()
             s.tone(i * 0.3, i == 2 ? 0.9 : 0.32, midiHz(notes[i]), 0.35, pad(0.02, i == 2 ? 0.5 : 0.05), kReed, 0, 5,
                    i == 2 ? 0.15 : 0);
         }
-    });
+    }, 0.5);
     add("sfx_messages_sidequest_completed", Kind::Effect, 1.4, [](Synth& s) {
         playFlute(s, {{0, 0.5, 72}, {0.5, 0.5, 76}, {1, 2, 79}}, 0.25, 0.4, 0);
         s.pluck(0.25, 1.1, midiHz(60), 0.4);
@@ -660,7 +663,7 @@ std::vector<Recipe> recipes()
     add("sfx_messages_alert_negative", Kind::Effect, 0.8, [](Synth& s) {
         s.tone(0, 0.3, midiHz(64), 0.4, pad(0.01, 0.05), kReed);
         s.tone(0.25, 0.5, midiHz(59), 0.4, pad(0.01, 0.3), kReed);
-    });
+    }, 0.6);
     add("sfx_messages_alert_positive", Kind::Effect, 0.8, [](Synth& s) {
         s.tone(0, 0.3, midiHz(72), 0.4, strike(0.15), {{1, 1}, {2, 0.3}});
         s.tone(0.15, 0.6, midiHz(79), 0.4, strike(0.25), {{1, 1}, {2, 0.3}});
@@ -919,20 +922,43 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "make-bundle-sounds: cannot create %s/bgm\n", folder.c_str());
         return 1;
     }
+    // Each sound is independent: a few threads share the table.
+    std::vector<const Recipe*> todo;
     for (const Recipe& r : table) {
-        if (!only.empty() && !only.count(r.name)) {
-            continue;
+        if (only.empty() || only.count(r.name)) {
+            todo.push_back(&r);
         }
-        const int channels = r.kind == Kind::Effect ? 1 : 2;
-        Synth s(channels, r.seconds, hashName(r.name));
-        r.make(s);
-        s.finish(r.peak, r.kind != Kind::Loop);
-        std::string bytes;
-        const std::string path = folder + "/" + r.name + ".ogg";
-        if (!encodeOgg(s.left(), s.right(), channels, kRate, r.name, &bytes) || !writeFile(path, bytes)) {
-            std::fprintf(stderr, "make-bundle-sounds: cannot write %s\n", path.c_str());
-            return 1;
+    }
+    // The longest first, so that the threads finish together.
+    std::stable_sort(todo.begin(), todo.end(), [](const Recipe* a, const Recipe* b) { return a->seconds > b->seconds; });
+    std::atomic<size_t> next{0};
+    std::atomic<bool> failed{false};
+    auto work = [&] {
+        for (size_t i = next++; i < todo.size() && !failed; i = next++) {
+            const Recipe& r = *todo[i];
+            const int channels = r.kind == Kind::Effect ? 1 : 2;
+            Synth s(channels, r.seconds, hashName(r.name));
+            r.make(s);
+            s.finish(r.peak, r.kind != Kind::Loop);
+            std::string bytes;
+            const std::string path = folder + "/" + r.name + ".ogg";
+            if (!encodeOgg(s.left(), s.right(), channels, kRate, r.name, &bytes) || !writeFile(path, bytes)) {
+                std::fprintf(stderr, "make-bundle-sounds: cannot write %s\n", path.c_str());
+                failed = true;
+            }
         }
+    };
+    const unsigned threads = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < threads; ++t) {
+        pool.emplace_back(work);
+    }
+    work();
+    for (std::thread& t : pool) {
+        t.join();
+    }
+    if (failed) {
+        return 1;
     }
     if (only.empty() || only.count("kelmora_notify.aif")) {
         const Synth s = notifySound();
