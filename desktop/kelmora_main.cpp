@@ -56,9 +56,10 @@ std::string programName(int argc, char** argv)
 void shutdown()
 {
     zkutil::CCDictionaryExtensions::cancelAll();
-    CCDirector::purgeSharedDirector();
+    // The sound before the director: its output thread posts to the director until it is closed.
     zkutil::SoundEngine::destroy();
     zkutil::AudioOutput::install(nullptr);
+    CCDirector::purgeSharedDirector();
     CCPoolManager::getInstance()->finalize();
     CCSpriteFrameCache::purgeSharedSpriteFrameCache();
     CCTextureCache::purgeSharedTextureCache();
