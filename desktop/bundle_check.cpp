@@ -2,6 +2,7 @@
 
 #include "CCSpriteFrameCache.h"
 #include "zklang/string_table.h"
+#include "zkaudio/sound_engine.h"
 
 std::vector<MissingBundleItems> collectMissingBundleItems()
 {
@@ -11,6 +12,7 @@ std::vector<MissingBundleItems> collectMissingBundleItems()
     };
     add("frames", cocos2d::CCSpriteFrameCache::missingFrameNames());
     add("keys", zkutil::StringTable::sharedTable().getMissingKeys());
+    add("sounds", zkutil::SoundEngine::getMissingSounds());
     return all;
 }
 
@@ -18,6 +20,7 @@ void clearMissingBundleItems()
 {
     cocos2d::CCSpriteFrameCache::clearMissingFrameNames();
     zkutil::StringTable::sharedTable().clearMissingKeys();
+    zkutil::SoundEngine::clearMissingSounds();
 }
 
 bool reportMissingBundleItems(std::FILE* out, const std::vector<MissingBundleItems>& missing)

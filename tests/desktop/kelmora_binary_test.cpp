@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -146,6 +147,22 @@ TEST(KelmoraBinary, AudioOutRecordsTheMenuMusicAndSilenceInTheBackground)
 
     ProcessResult bad = runKelmora("--headless --no-launch-delay --frames 2 --audio-out '" + dir.file("no/dir/x.wav") + "'", dir);
     EXPECT_EQ(bad.exitCode, 1) << bad.output;
+}
+
+TEST(KelmoraBinary, StrictBundleFailsOnASoundThatCouldNotBeLoaded)
+{
+    testsupport::TempDir dir;
+    const std::string bundle = dir.file("bundle");
+    ASSERT_EQ(0, std::system(("cp -r '" KELMORA_BUNDLE_DIR "' '" + bundle + "'").c_str()));
+    ProcessResult ok = runKelmora("--headless --no-launch-delay --frames 10 --strict-bundle --bundle '" + bundle + "'", dir);
+    EXPECT_EQ(ok.exitCode, 0) << ok.output;
+    EXPECT_EQ(ok.output.find("missing sounds"), std::string::npos) << ok.output;
+
+    ASSERT_EQ(0, std::remove((bundle + "/sounds/bgm/bgm_menu.ogg").c_str()));
+    ProcessResult missing =
+        runKelmora("--headless --no-launch-delay --frames 10 --strict-bundle --bundle '" + bundle + "'", dir);
+    EXPECT_EQ(missing.exitCode, 1) << missing.output;
+    EXPECT_NE(missing.output.find("missing sounds: sounds/bgm/bgm_menu.ogg"), std::string::npos) << missing.output;
 }
 
 TEST(KelmoraBinary, ScriptedBackgroundAndReturnInThePlatformLog)

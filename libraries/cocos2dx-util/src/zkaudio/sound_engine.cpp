@@ -12,6 +12,7 @@ namespace zkutil {
 
 namespace {
 SoundEngine* g_engine = nullptr;
+std::vector<std::string> g_missingSounds;
 }
 
 SoundEngine* SoundEngine::sharedInstance()
@@ -236,10 +237,20 @@ bool SoundEngine::isListed(const AudioPlayer* player) const
     return std::find(m_players.begin(), m_players.end(), player) != m_players.end();
 }
 
+std::vector<std::string> SoundEngine::getMissingSounds()
+{
+    return g_missingSounds;
+}
+
+void SoundEngine::clearMissingSounds()
+{
+    g_missingSounds.clear();
+}
+
 void SoundEngine::noteMissingSound(const std::string& path)
 {
-    if (std::find(m_missingSounds.begin(), m_missingSounds.end(), path) == m_missingSounds.end()) {
-        m_missingSounds.push_back(path);
+    if (std::find(g_missingSounds.begin(), g_missingSounds.end(), path) == g_missingSounds.end()) {
+        g_missingSounds.push_back(path);
     }
 }
 

@@ -62,9 +62,11 @@ public:
     bool isListed(const AudioPlayer* player) const;
     const std::vector<AudioPlayer*>& getPlayers() const { return m_players; }
 
-    // Sound files that could not be loaded ("sounds/<name>.ogg"), each once, in order.
-    const std::vector<std::string>& getMissingSounds() const { return m_missingSounds; }
-    void noteMissingSound(const std::string& path);
+    // Sound files that could not be loaded ("sounds/<name>.ogg"), each once, in the order first
+    // asked for; kept for the process (across engines) until cleared.
+    static std::vector<std::string> getMissingSounds();
+    static void clearMissingSounds();
+    static void noteMissingSound(const std::string& path);
 
 protected:
     SoundEngine();
@@ -80,7 +82,6 @@ protected:
     std::map<std::string, SoundPool*> m_pools;
     std::map<std::string, std::map<SoundPool*, SoundResource*>> m_soundData;
     SoundBackend* m_backends[kAudioTypeCount];
-    std::vector<std::string> m_missingSounds;
 
 private:
     void shutdown();

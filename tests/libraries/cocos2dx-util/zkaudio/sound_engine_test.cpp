@@ -208,6 +208,7 @@ TEST_F(AudioTest, UnreadableSoundsLogOnceAndGiveASilentPlayer)
     bundle.write("sounds/truncated.ogg", good.substr(0, good.size() / 3));
     bundle.write("sounds/garbage.ogg", "OggS but not really a vorbis stream");
     SoundEngine* engine = startEngine();
+    SoundEngine::clearMissingSounds();
     for (const std::string name : {"missing", "truncated", "garbage"}) {
         testsupport::LogCapture log;
         AudioPlayerSDL* p = player("ui", name);
@@ -226,7 +227,8 @@ TEST_F(AudioTest, UnreadableSoundsLogOnceAndGiveASilentPlayer)
     }
     EXPECT_EQ(0, engine->getSoundPool("ui")->getActivePlayers());
     EXPECT_EQ((std::vector<std::string>{"sounds/missing.ogg", "sounds/truncated.ogg", "sounds/garbage.ogg"}),
-              engine->getMissingSounds());
+              SoundEngine::getMissingSounds());
+    SoundEngine::clearMissingSounds();
 }
 
 TEST_F(AudioTest, VolumesAndPansAreClampedAndNonNumbersCountAsZero)
