@@ -574,6 +574,16 @@ TEST_F(ShellTest, SplashSetsUpTheAudioEngineOneStepAFrameAndPlaysTheMenuMusic)
     }
     EXPECT_TRUE(sound);
 
+    // When the music ends by itself, a new player starts it again.
+    audio->advance(23 * 22050);
+    frame();
+    zkutil::AudioPlayer* again = splash->getMenuMusic();
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again, music);
+    EXPECT_EQ(zkutil::AudioPlayer::State_Playing, again->getState());
+    EXPECT_EQ(1, engine->getSoundPool("music")->getActivePlayers());
+    music = again;
+
     // The shell's hooks reach the engine.
     controller->applicationDidEnterBackground();
     EXPECT_EQ(zkutil::AudioPlayer::State_Paused, music->getState());
