@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "sound_synth.h"
 #include "test_support.h"
 
 namespace {
@@ -199,4 +200,35 @@ TEST(BundleSoundsTest, NotificationSoundIs16BitAiff)
     EXPECT_EQ("SSND", aif.substr(38, 4));
     EXPECT_EQ(8 + 2 * frames, be(42, 4));
     EXPECT_EQ(aif.size(), 54u + 2 * frames);
+}
+
+// Folding a loop: the tail past the loop length fades into the start, so the last sample
+// leads into the first as smoothly as any two neighbours (a plain cut would jump).
+TEST(SoundSynthTest, FoldedLoopJoinsWhereACutWouldJump)
+{
+    using bundlesounds::Synth;
+    auto render = [](bool fold) {
+        Synth s(1, 1.2, 7);
+        bundlesounds::Env flat;
+        flat.attack = 0;
+        flat.release = 0;
+        s.tone(0, 1.2, 441.3, 0.5, flat);
+        if (fold) {
+            s.foldLoop(1.0);
+        }
+        return s;
+    };
+    const Synth folded = render(true);
+    const std::vector<float>& x = folded.left();
+    ASSERT_EQ(22050u, x.size());
+    double largestStep = 0;
+    for (size_t i = 1; i < x.size(); ++i) {
+        largestStep = std::max(largestStep, static_cast<double>(std::fabs(x[i] - x[i - 1])));
+    }
+    EXPECT_LE(std::fabs(x.front() - x.back()), largestStep * 1.01);
+
+    // The same tone cut at one second instead: the join jumps well beyond any step.
+    const Synth whole = render(false);
+    const double cut = std::fabs(whole.left()[0] - whole.left()[22049]);
+    EXPECT_GT(cut, 2 * largestStep);
 }
