@@ -1,7 +1,9 @@
 #include "zkaudio/caf_block.h"
 
 #define STB_VORBIS_HEADER_ONLY
+#include <ogg/ogg.h>
 #include <stb/stb_vorbis.h>
+#include <vorbis/codec.h>
 
 #include <climits>
 #include <cstdlib>
@@ -88,9 +90,58 @@ bool readCafHeader(const std::vector<unsigned char>& block, CafInfo* info)
     return true;
 }
 
+bool vorbisHeadersValid(const unsigned char* data, size_t size)
+{
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    char* buffer = ogg_sync_buffer(&sync, static_cast<long>(size));
+    if (!buffer) {
+        ogg_sync_clear(&sync);
+        return false;
+    }
+    std::memcpy(buffer, data, size);
+    ogg_sync_wrote(&sync, static_cast<long>(size));
+    ogg_stream_state stream;
+    bool streamOpen = false;
+    vorbis_info info;
+    vorbis_comment comment;
+    vorbis_info_init(&info);
+    vorbis_comment_init(&comment);
+    int headers = 0;
+    bool failed = false;
+    ogg_page page;
+    while (!failed && headers < 3 && ogg_sync_pageout(&sync, &page) == 1) {
+        if (!streamOpen) {
+            ogg_stream_init(&stream, ogg_page_serialno(&page));
+            streamOpen = true;
+        }
+        if (ogg_stream_pagein(&stream, &page) != 0) {
+            continue;  // a page of another stream
+        }
+        ogg_packet packet;
+        int got;
+        while (!failed && headers < 3 && (got = ogg_stream_packetout(&stream, &packet)) != 0) {
+            failed = got < 0 || vorbis_synthesis_headerin(&info, &comment, &packet) != 0;
+            headers += failed ? 0 : 1;
+        }
+    }
+    const bool valid = !failed && headers == 3 && info.channels >= 1 && info.rate >= 1;
+    if (streamOpen) {
+        ogg_stream_clear(&stream);
+    }
+    vorbis_comment_clear(&comment);
+    vorbis_info_clear(&info);
+    ogg_sync_clear(&sync);
+    return valid;
+}
+
 bool decodeOggToCaf(const unsigned char* data, size_t size, std::vector<unsigned char>* block)
 {
     if (!data || size == 0 || size > static_cast<size_t>(INT_MAX)) {
+        return false;
+    }
+    // The decoder trusts its stream's setup: a damaged one is refused before it gets there.
+    if (!vorbisHeadersValid(data, size)) {
         return false;
     }
     int channels = 0;

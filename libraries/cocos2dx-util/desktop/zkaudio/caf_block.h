@@ -28,8 +28,12 @@ inline int16_t cafSample(const unsigned char* block, size_t index)
     return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)));
 }
 
+// Whether the bytes begin with an Ogg stream whose three Vorbis header packets read cleanly
+// (checked with libvorbis before stb_vorbis sees the data).
+bool vorbisHeadersValid(const unsigned char* data, size_t size);
+
 // Decodes a whole Ogg Vorbis file held in memory into a CAF block; false (nothing allocated)
-// when the decoder fails.
+// when the headers are damaged or the decoder fails.
 bool decodeOggToCaf(const unsigned char* data, size_t size, std::vector<unsigned char>* block);
 
 }  // namespace zkutil

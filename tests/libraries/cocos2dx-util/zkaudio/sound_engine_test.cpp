@@ -207,9 +207,12 @@ TEST_F(AudioTest, UnreadableSoundsLogOnceAndGiveASilentPlayer)
     const std::string good = testsupport::readFile(bundle.file("sounds/good.ogg"));
     bundle.write("sounds/truncated.ogg", good.substr(0, good.size() / 3));
     bundle.write("sounds/garbage.ogg", "OggS but not really a vorbis stream");
+    // A damaged setup header that makes stb_vorbis free an unset pointer: refused before it
+    // reaches the decoder.
+    bundle.write("sounds/damaged.ogg", testsupport::readFile(KELMORA_TEST_DATA_DIR "/damaged_setup.ogg"));
     SoundEngine* engine = startEngine();
     SoundEngine::clearMissingSounds();
-    for (const std::string name : {"missing", "truncated", "garbage"}) {
+    for (const std::string name : {"missing", "truncated", "garbage", "damaged"}) {
         testsupport::LogCapture log;
         AudioPlayerSDL* p = player("ui", name);
         ASSERT_TRUE(p) << name;
@@ -226,7 +229,8 @@ TEST_F(AudioTest, UnreadableSoundsLogOnceAndGiveASilentPlayer)
         p->release();
     }
     EXPECT_EQ(0, engine->getSoundPool("ui")->getActivePlayers());
-    EXPECT_EQ((std::vector<std::string>{"sounds/missing.ogg", "sounds/truncated.ogg", "sounds/garbage.ogg"}),
+    EXPECT_EQ((std::vector<std::string>{"sounds/missing.ogg", "sounds/truncated.ogg", "sounds/garbage.ogg",
+                                        "sounds/damaged.ogg"}),
               SoundEngine::getMissingSounds());
     SoundEngine::clearMissingSounds();
 }
