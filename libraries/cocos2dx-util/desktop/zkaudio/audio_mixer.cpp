@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "zkaudio/caf_block.h"
 
@@ -34,6 +35,17 @@ size_t CafSource::read(int16_t* out, size_t frames)
 
 std::unique_ptr<VorbisStreamSource> VorbisStreamSource::open(const std::string& path)
 {
+    // The headers lie at the start: checked there before the decoder trusts them.
+    std::vector<unsigned char> head(1 << 20);
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        return nullptr;
+    }
+    head.resize(std::fread(head.data(), 1, head.size(), f));
+    std::fclose(f);
+    if (!vorbisHeadersValid(head.data(), head.size())) {
+        return nullptr;
+    }
     int error = 0;
     stb_vorbis* v = stb_vorbis_open_filename(path.c_str(), &error, nullptr);
     if (!v) {

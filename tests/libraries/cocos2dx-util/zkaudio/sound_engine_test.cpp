@@ -354,6 +354,7 @@ TEST_F(AudioTest, StreamedM4aHoldingOggPlaysWithoutDecodingAndOtherM4aIsSilent)
     tone("both", 1, 22050, 3000, ".m4a");
     tone("both", 1, 22050, 3000, ".ogg");
     bundle.write("sounds/aac.m4a", "....ftypM4A not vorbis");
+    bundle.write("sounds/damaged.m4a", testsupport::readFile(KELMORA_TEST_DATA_DIR "/damaged_setup.ogg"));
     SoundEngine* engine = startEngine();
     AudioPlayerSDL* streamed = player("ui", "both");
     EXPECT_TRUE(streamed->hasPlatformPlayer());
@@ -369,6 +370,9 @@ TEST_F(AudioTest, StreamedM4aHoldingOggPlaysWithoutDecodingAndOtherM4aIsSilent)
     EXPECT_EQ(1u, log.lines().size());
     aac->play();
     EXPECT_EQ(kStopped, aac->getState());
+    AudioPlayerSDL* damaged = player("ui", "damaged");
+    EXPECT_FALSE(damaged->hasPlatformPlayer());
+    damaged->release();
     streamed->release();
     aac->release();
 }
