@@ -1,8 +1,8 @@
 #include "bundle_check.h"
 
 #include "CCSpriteFrameCache.h"
-#include "zklang/string_table.h"
 #include "zkaudio/sound_engine.h"
+#include "zklang/string_table.h"
 
 std::vector<MissingBundleItems> collectMissingBundleItems()
 {
