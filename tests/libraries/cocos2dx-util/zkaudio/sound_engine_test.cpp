@@ -520,3 +520,64 @@ TEST_F(AudioTest, SdlOutputOnTheDummyDriverMixesOnItsOwnThread)
     EXPECT_EQ(kStopped, p->getState());
     p->release();
 }
+
+namespace {
+
+// A player that records what the engine asks of it.
+class RecordingPlayer : public AudioPlayer {
+public:
+    RecordingPlayer(std::string name, std::vector<std::string>* log) : m_name(std::move(name)), m_log(log) {}
+    void play() override {}
+    void pause() override { m_log->push_back("pause " + m_name); }
+    void resume() override { m_log->push_back("resume " + m_name); }
+    void stop() override
+    {
+        m_log->push_back("stop " + m_name);
+        SoundEngine::sharedInstance()->removePlayer(this);
+    }
+    void setVolume(float v) override
+    {
+        m_log->push_back("volume " + m_name);
+        AudioPlayer::setVolume(v);
+    }
+
+private:
+    std::string m_name;
+    std::vector<std::string>* m_log;
+};
+
+}  // namespace
+
+TEST_F(AudioTest, TheEngineWalksItsPlayersInItsOrder)
+{
+    SoundEngine* engine = startEngine();
+    std::vector<std::string> log;
+    std::vector<RecordingPlayer*> players;
+    for (const char* name : {"a", "b", "c"}) {
+        RecordingPlayer* p = new RecordingPlayer(name, &log);
+        p->init("ui", name);
+        engine->addPlayer(p);
+        engine->addPlayer(p);  // listed once
+        players.push_back(p);
+    }
+    ASSERT_EQ(3u, engine->getPlayers().size());
+
+    engine->setVolume(AudioType_Sfx, 0.75f);  // the stored value: nobody is touched
+    EXPECT_TRUE(log.empty());
+    engine->setVolume(AudioType_Sfx, 0.5f);
+    engine->pauseAll();
+    engine->resumeAll();
+    EXPECT_EQ((std::vector<std::string>{"volume a", "volume b", "volume c", "pause a", "pause b", "pause c",
+                                        "resume a", "resume b", "resume c"}),
+              log);
+
+    // Switching a channel off stops its players from the last listed to the first.
+    log.clear();
+    engine->setEnabled(AudioType_Sfx, false);
+    EXPECT_EQ((std::vector<std::string>{"stop c", "stop b", "stop a"}), log);
+    EXPECT_TRUE(engine->getPlayers().empty());
+    for (RecordingPlayer* p : players) {
+        EXPECT_EQ(1u, p->retainCount());
+        p->release();
+    }
+}
