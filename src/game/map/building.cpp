@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "CCPlatformMacros.h"
 #include "game/eco/broker.h"
@@ -155,6 +156,21 @@ void Building::onObjectDeleted(MapObject* object)
     for (VisitorSlot* slot : visitorSlots) {
         slot->release(unit);
     }
+}
+
+bool Building::listReferences(std::vector<MapObject const*>* out) const
+{
+    if (typeid(*this) != typeid(Building)) {
+        return false;
+    }
+    out->insert(out->end(), workers.begin(), workers.end());
+    for (VisitorSlot const* slot : visitorSlots) {
+        if (slot->getVisitor()) {
+            out->push_back(slot->getVisitor());
+        }
+        out->insert(out->end(), slot->getReservations().begin(), slot->getReservations().end());
+    }
+    return true;
 }
 
 void Building::update(float dt)

@@ -72,6 +72,8 @@ public:
     audio::AudioBundle const* getAudioBundle() const override;
     void initializeForNewGame() override;
     void onObjectDeleted(MapObject* object) override;
+    // Its workers and the visitors and reservations of its visitor slots.
+    bool listReferences(std::vector<MapObject const*>* out) const override;
     void update(float dt) override;
     // ---- Persistence (building_serialization.cpp) ----
     // The building record (id 5).

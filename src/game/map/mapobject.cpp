@@ -28,6 +28,61 @@ audio::AudioBundle const* MapObject::getAudioBundle() const
 
 void MapObject::onObjectDeleted(MapObject* object) {}
 
+DeletedObjects::DeletedObjects(std::vector<MapObject*> const& objects_) : objects(objects_)
+{
+    positions.reserve(objects.size());
+    for (size_t i = 0; i < objects.size(); ++i) {
+        // An object listed twice hears its first place.
+        positions.emplace(objects[i], i);
+    }
+}
+
+void MapObject::onObjectsDeleted(DeletedObjects const& deleted)
+{
+    // Below limit: the places not heard of yet. References may change with each deletion
+    // heard (a new home, say): they are asked again every time.
+    size_t limit = deleted.size();
+    std::vector<MapObject const*> references;
+    while (limit > 0) {
+        references.clear();
+        if (!listReferences(&references)) {
+            while (limit > 0) {
+                --limit;
+                onObjectDeleted(deleted[limit]);
+            }
+            return;
+        }
+        long next = -1;
+        for (MapObject const* object : references) {
+            const long at = deleted.positionOf(object);
+            if (at >= 0 && static_cast<size_t>(at) < limit && at > next) {
+                next = at;
+            }
+        }
+        if (next < 0) {
+            return;
+        }
+        limit = static_cast<size_t>(next);
+        onObjectDeleted(deleted[limit]);
+    }
+}
+
+bool MapObject::mayReferTo(MapObject const* object) const
+{
+    // Kept between calls: asked for every object at each deletion (main thread only).
+    static std::vector<MapObject const*> references;
+    references.clear();
+    if (!listReferences(&references)) {
+        return true;
+    }
+    for (MapObject const* r : references) {
+        if (r == object) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void MapObject::onTilePositionChanged(int oldX, int oldY, int newX, int newY)
 {
     if (map) {

@@ -2,6 +2,8 @@
 // Base of everything that stands on the tile map and takes part in the game's tick.
 #include <map>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "game/map/coordinate.h"
 #include "game/ticket.h"
@@ -18,7 +20,28 @@ class IDrawable;
 
 namespace map {
 
+class MapObject;
 class TileMap;
+
+// Objects that are deleted together, in the order of the map's object list, with their
+// places for quick look-ups.
+class DeletedObjects {
+public:
+    explicit DeletedObjects(std::vector<MapObject*> const& objects);
+
+    size_t size() const { return objects.size(); }
+    MapObject* operator[](size_t i) const { return objects[i]; }
+    // The object's place in the list, or -1.
+    long positionOf(MapObject const* object) const
+    {
+        std::unordered_map<MapObject const*, size_t>::const_iterator it = positions.find(object);
+        return it == positions.end() ? -1 : static_cast<long>(it->second);
+    }
+
+private:
+    std::vector<MapObject*> objects;
+    std::unordered_map<MapObject const*, size_t> positions;
+};
 
 // Which update list of the tile map an object joins.
 enum UpdateInterval {
@@ -45,6 +68,14 @@ public:
     virtual void initializeForNewGame() = 0;
     // Another object is about to be deleted: drop every reference to it.
     virtual void onObjectDeleted(MapObject* object);
+    // Appends every map object whose deletion onObjectDeleted acts on; false when the object
+    // cannot tell (the base), so that it hears of every deletion.
+    virtual bool listReferences(std::vector<MapObject const*>* out) const { return false; }
+    // Hears of each of the objects, from the last to the first, as onObjectDeleted would
+    // one by one; when listReferences can tell, only of those it names.
+    void onObjectsDeleted(DeletedObjects const& deleted);
+    // Whether onObjectDeleted(object) may act; true when listReferences cannot tell.
+    bool mayReferTo(MapObject const* object) const;
     // The object's tile changed while on a map; tells the map's listeners.
     virtual void onTilePositionChanged(int oldX, int oldY, int newX, int newY);
     // Updates the drawable, when there is one.

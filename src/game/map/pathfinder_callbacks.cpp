@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <typeinfo>
 
 #include "game/eco/resource.h"
 #include "game/eco/stock.h"
@@ -33,6 +34,103 @@ std::string placeOf(Building const* building)
 bool hasStreet(TileMap const* map, int x, int y)
 {
     return map->isWithinMap(x, y) && map->getTile(x, y)->street != nullptr;
+}
+
+typedef TileMap::PlacedBuilding Placed;
+
+// The candidates that matchTile yields on the tiles of the given placed buildings, in the
+// order a scan of every tile meets them (columns from x = width - 1 down, rows from
+// y = height - 1 down), each once. Only building tiles can match the building searches.
+template <class T>
+void listOnBuildings(TileMap const* map, IPathFinderCallback<T>& cb, std::vector<Placed const*> const& buildings,
+                     std::vector<typename IPathFinderCallback<T>::Candidate>* out)
+{
+    typedef typename IPathFinderCallback<T>::Candidate Candidate;
+    struct Hit {
+        long key;
+        Candidate candidate;
+    };
+    std::vector<Hit> hits;
+    const long height = map->getHeight();
+    for (Placed const* placed : buildings) {
+        // Candidates of different buildings differ in their target.
+        const size_t first = hits.size();
+        for (int x = placed->x + placed->width - 1; x >= placed->x; --x) {
+            for (int y = placed->y + placed->height - 1; y >= placed->y; --y) {
+                if (!map->isWithinMap(x, y)) {
+                    continue;
+                }
+                Tile const* tile = map->getTile(x, y);
+                Candidate candidate;
+                if (tile->building != placed->building || !cb.matchTile(tile, &candidate)) {
+                    continue;
+                }
+                bool listed = false;
+                for (size_t i = first; i < hits.size() && !listed; ++i) {
+                    listed = hits[i].candidate.sameAs(candidate);
+                }
+                if (!listed) {
+                    hits.push_back(Hit{x * height + y, candidate});
+                }
+            }
+        }
+    }
+    // A tile holds one building: the keys differ.
+    std::sort(hits.begin(), hits.end(), [](Hit const& a, Hit const& b) { return a.key > b.key; });
+    for (Hit const& hit : hits) {
+        out->push_back(hit.candidate);
+    }
+#ifndef NDEBUG
+    // The scan of every tile that the list stands for.
+    std::vector<Candidate> scanned;
+    Candidate candidate;
+    for (int x = map->getWidth() - 1; x >= 0; --x) {
+        for (int y = map->getHeight() - 1; y >= 0; --y) {
+            if (!cb.matchTile(map->getTile(x, y), &candidate)) {
+                continue;
+            }
+            bool listed = false;
+            for (Candidate const& c : scanned) {
+                listed = listed || c.sameAs(candidate);
+            }
+            if (!listed) {
+                scanned.push_back(candidate);
+            }
+        }
+    }
+    bool same = scanned.size() == hits.size();
+    for (size_t i = 0; same && i < hits.size(); ++i) {
+        same = scanned[i].sameAs(hits[i].candidate);
+    }
+    CCAssert(same, "the placed buildings list other candidates than the tiles");
+#endif
+}
+
+// The placed buildings that pass keep.
+template <class Keep>
+std::vector<Placed const*> placedWhere(TileMap const* map, Keep keep)
+{
+    std::vector<Placed const*> out;
+    for (Placed const& placed : map->getPlacedBuildings()) {
+        if (keep(placed.building)) {
+            out.push_back(&placed);
+        }
+    }
+    return out;
+}
+
+// The entries of the given buildings that hold tiles, each once.
+template <class List, class BuildingOf>
+std::vector<Placed const*> placedOf(TileMap const* map, List const& list, BuildingOf buildingOf)
+{
+    std::vector<Placed const*> out;
+    for (auto const& item : list) {
+        Placed const* placed = map->findPlaced(buildingOf(item));
+        if (placed && std::find(out.begin(), out.end(), placed) == out.end()) {
+            out.push_back(placed);
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -172,6 +270,22 @@ bool FindResourceSlot::matchTile(Tile const* tile, Candidate* candidate)
     return false;
 }
 
+bool FindResourceSlot::listCandidates(TileMap const* map, std::vector<Candidate>* out)
+{
+    if (typeid(*this) != typeid(FindResourceSlot)) {
+        return false;
+    }
+    listOnBuildings<ResourceSlot*>(map, *this, placedWhere(map, [this](Building const* building) {
+        for (ResourceSlot const* slot : building->getResourceSlots()) {
+            if (slot->getClass()->matches(resource, typeMask)) {
+                return true;
+            }
+        }
+        return false;
+    }), out);
+    return true;
+}
+
 std::string FindResourceSlot::description() const
 {
     std::ostringstream out;
@@ -198,6 +312,15 @@ bool FindBuilding::matchTile(Tile const* tile, Candidate* candidate)
         return false;
     }
     fillFootprint<Building*>(candidate, building, building);
+    return true;
+}
+
+bool FindBuilding::listCandidates(TileMap const* map, std::vector<Candidate>* out)
+{
+    if (typeid(*this) != typeid(FindBuilding)) {
+        return false;
+    }
+    listOnBuildings<Building*>(map, *this, placedOf(map, buildings, [](Building const* b) { return b; }), out);
     return true;
 }
 
@@ -230,6 +353,16 @@ bool FindBuildingByClass::matchTile(Tile const* tile, Candidate* candidate)
     return true;
 }
 
+bool FindBuildingByClass::listCandidates(TileMap const* map, std::vector<Candidate>* out)
+{
+    if (typeid(*this) != typeid(FindBuildingByClass)) {
+        return false;
+    }
+    listOnBuildings<Building*>(
+        map, *this, placedWhere(map, [this](Building const* b) { return b->getClass() == buildingClass; }), out);
+    return true;
+}
+
 std::string FindBuildingByClass::description() const
 {
     return "FindBuildingByClass " + (buildingClass ? buildingClass->getTypeId() : std::string());
@@ -249,6 +382,17 @@ bool FindBuildingByTypeId::matchTile(Tile const* tile, Candidate* candidate)
         return false;
     }
     fillFootprint<Building*>(candidate, building, building);
+    return true;
+}
+
+bool FindBuildingByTypeId::listCandidates(TileMap const* map, std::vector<Candidate>* out)
+{
+    if (typeid(*this) != typeid(FindBuildingByTypeId)) {
+        return false;
+    }
+    listOnBuildings<Building*>(
+        map, *this, placedWhere(map, [this](Building const* b) { return b->getClass()->getTypeId() == typeId; }),
+        out);
     return true;
 }
 
@@ -289,6 +433,16 @@ bool FindBuildingSlot::matchTile(Tile const* tile, Candidate* candidate)
         return true;
     }
     return false;
+}
+
+bool FindBuildingSlot::listCandidates(TileMap const* map, std::vector<Candidate>* out)
+{
+    if (typeid(*this) != typeid(FindBuildingSlot)) {
+        return false;
+    }
+    listOnBuildings<VisitorSlot*>(map, *this,
+                                  placedOf(map, slots, [](VisitorSlot const* s) { return s->getBuilding(); }), out);
+    return true;
 }
 
 std::string FindBuildingSlot::description() const

@@ -47,6 +47,8 @@ public:
 
     bool matchTile(Tile const* tile, Candidate* candidate) override;
     std::string description() const override;
+    // From the map's placed buildings; a subclass scans every tile.
+    bool listCandidates(TileMap const* map, std::vector<Candidate>* out) override;
 
     eco::Resource const* resource;
     // ResourceSlotType bits.
@@ -61,6 +63,8 @@ public:
 
     bool matchTile(Tile const* tile, Candidate* candidate) override;
     std::string description() const override;
+    // From the map's placed buildings; a subclass scans every tile.
+    bool listCandidates(TileMap const* map, std::vector<Candidate>* out) override;
 
     std::vector<Building const*> buildings;
 };
@@ -72,6 +76,8 @@ public:
 
     bool matchTile(Tile const* tile, Candidate* candidate) override;
     std::string description() const override;
+    // From the map's placed buildings; a subclass scans every tile.
+    bool listCandidates(TileMap const* map, std::vector<Candidate>* out) override;
 
     BuildingClass const* buildingClass;
 };
@@ -83,6 +89,8 @@ public:
 
     bool matchTile(Tile const* tile, Candidate* candidate) override;
     std::string description() const override;
+    // From the map's placed buildings; a subclass scans every tile.
+    bool listCandidates(TileMap const* map, std::vector<Candidate>* out) override;
 
     std::string typeId;
 };
@@ -95,6 +103,8 @@ public:
 
     bool matchTile(Tile const* tile, Candidate* candidate) override;
     std::string description() const override;
+    // From the map's placed buildings; a subclass scans every tile.
+    bool listCandidates(TileMap const* map, std::vector<Candidate>* out) override;
 
     std::vector<VisitorSlot*> slots;
 };

@@ -173,7 +173,9 @@ TileMap::TileMap(int width_, int height_) : TileMap()
 
 TileMap::~TileMap()
 {
-    // Everyone drops their references to everyone, and all tickets close.
+    // Everyone drops their references to everyone, and all tickets close: each object hears
+    // once of all of them, rather than of each in turn.
+    const DeletedObjects all(objects);
     for (size_t i = objects.size(); i > 0; --i) {
         if (i > objects.size()) {
             i = objects.size();
@@ -181,12 +183,17 @@ TileMap::~TileMap()
                 break;
             }
         }
-        notifyObjectDeleted(objects[i - 1]);
+        objects[i - 1]->onObjectsDeleted(all);
+    }
+    for (size_t i = all.size(); i > 0; --i) {
+        closeTicketsOf(all[i - 1]);
     }
     for (Tile& tile : tiles) {
         tile.building = nullptr;
         tile.lock.reset();
     }
+    placedBuildings.clear();
+    placedIndex.clear();
     frameObjects.clear();
     secondObjects.clear();
     tenSecondObjects.clear();
@@ -194,7 +201,10 @@ TileMap::~TileMap()
         MapObject* object = objects.back();
         objects.pop_back();
         // Queued objects that are still ours are deleted here, and only here.
-        deletionQueue.erase(std::remove(deletionQueue.begin(), deletionQueue.end(), object), deletionQueue.end());
+        if (!deletionQueue.empty()) {
+            deletionQueue.erase(std::remove(deletionQueue.begin(), deletionQueue.end(), object),
+                                deletionQueue.end());
+        }
         delete object;
     }
     flushDeletionQueue();
@@ -210,6 +220,23 @@ void TileMap::clearGrid()
     nodes.clear();
     lockedTiles.clear();
     lockListed.clear();
+    placedBuildings.clear();
+    placedIndex.clear();
+}
+
+void TileMap::unlistPlaced(Building const* building)
+{
+    std::unordered_map<Building const*, size_t>::iterator it = placedIndex.find(building);
+    if (it == placedIndex.end()) {
+        return;
+    }
+    const size_t at = it->second;
+    placedIndex.erase(it);
+    if (at + 1 != placedBuildings.size()) {
+        placedBuildings[at] = placedBuildings.back();
+        placedIndex[placedBuildings[at].building] = at;
+    }
+    placedBuildings.pop_back();
 }
 
 void TileMap::init(int width_, int height_)
@@ -382,6 +409,9 @@ bool TileMap::add(int x, int y, Building* building)
             }
         }
     }
+    unlistPlaced(building);
+    placedIndex[building] = placedBuildings.size();
+    placedBuildings.push_back(PlacedBuilding{building, buildingClass, x, y, w, h});
     const std::map<Coordinate, TileLockInfo> locks = buildingClass->getTileLockFor(building, this, x, y);
     for (std::map<Coordinate, TileLockInfo>::const_iterator it = locks.begin(); it != locks.end(); ++it) {
         if (!isAccessible(it->first.x, it->first.y)) {
@@ -431,6 +461,7 @@ bool TileMap::remove(MapObject* object)
                 stepsStale = true;
                 if (!removedFromTiles) {
                     removedFromTiles = true;
+                    unlistPlaced(building);
                     building->onRemovedFromMap();
                 }
                 found = true;
@@ -473,9 +504,12 @@ void TileMap::enqueueForDeletion(MapObject* object)
 
 void TileMap::notifyObjectDeleted(MapObject* object)
 {
+    // Only objects that may refer to it hear of it.
     for (size_t i = objects.size(); i > 0;) {
         --i;
-        objects[i]->onObjectDeleted(object);
+        if (objects[i]->mayReferTo(object)) {
+            objects[i]->onObjectDeleted(object);
+        }
         if (i > objects.size()) {
             i = objects.size();
         }

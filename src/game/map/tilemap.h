@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <list>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "game/map/path.h"
@@ -19,6 +20,7 @@ namespace map {
 
 class AmbientObject;
 class Building;
+class BuildingClass;
 class MapObject;
 class TileMap;
 class Unit;
@@ -128,6 +130,25 @@ public:
     void enqueueForDeletion(MapObject* object);
     bool isEnqueuedForDeletion(MapObject const* object) const;
     std::vector<MapObject*> const& getObjects() const { return objects; }
+
+    // A building that holds tiles of the map: the rectangle add gave it and its class then.
+    struct PlacedBuilding {
+        Building* building;
+        BuildingClass const* buildingClass;
+        int x;
+        int y;
+        int width;
+        int height;
+    };
+    // Every building on the map's tiles, in no particular order: searches for buildings list
+    // their candidates from it instead of reading every tile.
+    std::vector<PlacedBuilding> const& getPlacedBuildings() const { return placedBuildings; }
+    // The building's entry, or null when it holds no tiles of this map.
+    PlacedBuilding const* findPlaced(Building const* building) const
+    {
+        std::unordered_map<Building const*, size_t>::const_iterator it = placedIndex.find(building);
+        return it == placedIndex.end() ? nullptr : &placedBuildings[it->second];
+    }
 
     void updateFrame(float dt);
     void updateSecond(float dt);
@@ -250,6 +271,9 @@ private:
     // looks only at these.
     std::vector<size_t> lockedTiles;
     std::vector<uint8_t> lockListed;
+    std::vector<PlacedBuilding> placedBuildings;
+    std::unordered_map<Building const*, size_t> placedIndex;
+    void unlistPlaced(Building const* building);
     // The list being updated and the index of the object being updated in it.
     std::vector<MapObject*>* walkList;
     size_t walkIndex;

@@ -67,26 +67,37 @@ bool placeBuilding(TileMap* map, int x, int y, Building* building)
 // Node records (ground key, subtype, quarter height) of a (width + 1) x (height + 1) grid.
 bool readNodes(TileMap* map, DataChunk* chunk)
 {
+    const int columns = map->getWidth() + 1;
+    const int rows = map->getHeight() + 1;
+    // Read at once; readSize checked that the payload holds them.
+    std::vector<uint8_t> records(static_cast<size_t>(columns) * static_cast<size_t>(rows) * 3);
+    if (!chunk->readBytes(records.data(), records.size())) {
+        failMapLoad("the tile map nodes are truncated");
+        return false;
+    }
+    // Ground kinds by key, looked up once per key.
+    GroundType const* grounds[256];
+    bool known[256] = {};
+    known[0] = true;
+    grounds[0] = nullptr;
     TileGrid* grid = map->getGrid();
-    for (int y = 0; y <= map->getHeight(); ++y) {
-        for (int x = 0; x <= map->getWidth(); ++x) {
-            uint8_t key = 0;
-            uint8_t subtype = 0;
-            uint8_t height = 0;
-            chunk->read(&key);
-            chunk->read(&subtype);
-            chunk->read(&height);
-            if (chunk->hasReadError()) {
-                failMapLoad("the tile map nodes are truncated");
-                return false;
+    uint8_t const* record = records.data();
+    for (int y = 0; y < rows; ++y) {
+        for (int x = 0; x < columns; ++x, record += 3) {
+            const uint8_t key = record[0];
+            if (!known[key]) {
+                grounds[key] = GroundType::find(static_cast<char>(key));
+                known[key] = true;
             }
-            GroundType const* ground = GroundType::find(static_cast<char>(key));
+            GroundType const* ground = grounds[key];
             if (!ground && key != 0) {
                 failMapLoad("unknown ground key %d", key);
                 return false;
             }
-            grid->setGround(x, y, ground, subtype);
-            grid->setHeight(x, y, height * 0.25f);
+            GridNode* node = grid->getMutableNode(x, y);
+            node->ground = ground;
+            node->subtype = record[1];
+            node->height = record[2] * 0.25f;
         }
     }
     return true;
@@ -180,6 +191,11 @@ DataChunk* serializeTileMap(TileMap const* map)
     chunk->write(static_cast<int32_t>(height));
     TileGrid const* grid = map->getConstGrid();
     bool clamped = false;
+    // The body is built in one buffer and written at once.
+    std::string body(static_cast<size_t>(width + 1) * static_cast<size_t>(height + 1) * 3 +
+                         static_cast<size_t>(width) * static_cast<size_t>(height),
+                     '\0');
+    char* out = &body[0];
     for (int y = 0; y <= height; ++y) {
         for (int x = 0; x <= width; ++x) {
             GridNode const* node = grid->getNode(x, y);
@@ -188,20 +204,20 @@ DataChunk* serializeTileMap(TileMap const* map)
             if (subtype != node->subtype || std::fabs(q * 0.25f - node->height) > 0.125f) {
                 clamped = true;
             }
-            chunk->write(static_cast<uint8_t>(node->ground ? node->ground->getKey() : 0));
-            chunk->write(static_cast<uint8_t>(subtype));
-            chunk->write(static_cast<uint8_t>(q));
+            *out++ = static_cast<char>(node->ground ? node->ground->getKey() : 0);
+            *out++ = static_cast<char>(subtype);
+            *out++ = static_cast<char>(q);
         }
     }
     if (clamped) {
         cocos2d::CCLog("map: node heights or subtypes beyond the stored range were clamped");
     }
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            StreetType const* street = map->getTile(x, y)->street;
-            chunk->write(static_cast<uint8_t>(street ? street->getKey() : 0));
-        }
+    Tile const* tiles = width > 0 && height > 0 ? map->getTile(0, 0) : nullptr;
+    for (size_t i = 0, count = static_cast<size_t>(width) * static_cast<size_t>(height); i < count; ++i) {
+        StreetType const* street = tiles[i].street;
+        *out++ = static_cast<char>(street ? street->getKey() : 0);
     }
+    chunk->writeBytes(body.data(), body.size());
     return chunk;
 }
 
@@ -213,13 +229,17 @@ DataChunk* serializeAmbientObjects(TileMap const* map)
         AmbientObject const* object;
     };
     std::vector<Entry> entries;
-    for (int x = 0; x < map->getWidth(); ++x) {
-        for (int y = 0; y < map->getHeight(); ++y) {
-            if (AmbientObject const* object = map->getTile(x, y)->ambientObject) {
-                entries.push_back(Entry{x, y, object});
-            }
+    // Collected row by row, stored column by column (x, then y).
+    const int width = map->getWidth();
+    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(map->getHeight());
+    Tile const* tiles = count > 0 ? map->getTile(0, 0) : nullptr;
+    for (size_t i = 0; i < count; ++i) {
+        if (AmbientObject const* object = tiles[i].ambientObject) {
+            entries.push_back(Entry{static_cast<int>(i % static_cast<size_t>(width)),
+                                    static_cast<int>(i / static_cast<size_t>(width)), object});
         }
     }
+    std::stable_sort(entries.begin(), entries.end(), [](Entry const& a, Entry const& b) { return a.x < b.x; });
     DataChunk* chunk = new DataChunk(DataChunkType_Data, SaveGameData_AmbientObjects, kAmbientObjectsVersion);
     chunk->setCompressed(true);
     chunk->write(static_cast<uint32_t>(entries.size()));
@@ -295,15 +315,27 @@ bool loadTileMap_02(TileMap* map, DataChunk* chunk)
     if (!readSize(map, chunk, [](size_t tiles) { return tiles; }) || !readNodes(map, chunk)) {
         return false;
     }
-    for (int y = 0; y < map->getHeight(); ++y) {
-        for (int x = 0; x < map->getWidth(); ++x) {
-            uint8_t key = 0;
-            if (!chunk->read(&key)) {
-                failMapLoad("the streets are truncated");
-                return false;
-            }
+    const int width = map->getWidth();
+    std::vector<uint8_t> keys(static_cast<size_t>(width) * static_cast<size_t>(map->getHeight()));
+    if (!chunk->readBytes(keys.data(), keys.size())) {
+        failMapLoad("the streets are truncated");
+        return false;
+    }
+    StreetType const* streets[256];
+    bool known[256] = {};
+    known[0] = true;
+    streets[0] = nullptr;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const uint8_t key = keys[i];
+        if (!known[key]) {
             // Unknown street kinds leave the tile without street.
-            map->getMutableTile(x, y)->street = key ? StreetType::find(static_cast<char>(key)) : nullptr;
+            streets[key] = StreetType::find(static_cast<char>(key));
+            known[key] = true;
+        }
+        if (streets[key]) {
+            map->getMutableTile(static_cast<int>(i % static_cast<size_t>(width)),
+                                static_cast<int>(i / static_cast<size_t>(width)))
+                ->street = streets[key];
         }
     }
     map->updateStreetConnections(true);

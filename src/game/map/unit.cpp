@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "game/drawables/idrawable.h"
 #include "game/eco/broker.h"
@@ -236,6 +237,39 @@ void Unit::onObjectDeleted(MapObject* object)
             }
         }
     }
+}
+
+bool Unit::listReferences(std::vector<MapObject const*>* out) const
+{
+    // A subclass may act on more.
+    if (typeid(*this) != typeid(Unit)) {
+        return false;
+    }
+    if (activeTask && !activeTask->listReferences(out)) {
+        return false;
+    }
+    for (UnitTask const* task : tasklist) {
+        if (!task->listReferences(out)) {
+            return false;
+        }
+    }
+    if (transaction) {
+        for (ResourceSlot const* slot : {transaction->from, transaction->to}) {
+            if (slot && slot->getBuilding()) {
+                out->push_back(slot->getBuilding());
+            }
+        }
+    }
+    if (visitorSlot && visitorSlot->getBuilding()) {
+        out->push_back(visitorSlot->getBuilding());
+    }
+    if (home) {
+        out->push_back(home);
+    }
+    if (workHouse) {
+        out->push_back(workHouse);
+    }
+    return true;
 }
 
 // ---- Controller ----

@@ -102,6 +102,8 @@ public:
     drawables::IDrawable* createDrawable() override;
     void initializeForNewGame() override;
     void onObjectDeleted(MapObject* object) override;
+    // Its home, work house, visitor slot, transaction and what its tasks name.
+    bool listReferences(std::vector<MapObject const*>* out) const override;
     void onTilePositionChanged(int oldX, int oldY, int newX, int newY) override;
     void update(float dt) override;
     // The unit record (unit_serialization.cpp).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "game/eco/broker.h"
 #include "game/eco/economy.h"
@@ -193,6 +194,17 @@ bool AssignToTask::dependsOn(MapObject* object)
         return true;
     }
     return false;
+}
+
+bool AssignToTask::listReferences(std::vector<MapObject const*>* out) const
+{
+    if (typeid(*this) != typeid(AssignToTask)) {
+        return false;
+    }
+    if (building) {
+        out->push_back(building);
+    }
+    return true;
 }
 
 // ---- PickUpTask ----
@@ -544,6 +556,20 @@ bool PickUpTask::dependsOn(MapObject* object)
     return hit;
 }
 
+bool PickUpTask::listReferences(std::vector<MapObject const*>* out) const
+{
+    if (typeid(*this) != typeid(PickUpTask)) {
+        return false;
+    }
+    eco::Transaction const* transaction = getUnit() ? getUnit()->getTransaction() : nullptr;
+    for (ResourceSlot const* slot : {slotFrom, slotTo, transaction ? transaction->from : nullptr}) {
+        if (slot && slot->getBuilding()) {
+            out->push_back(slot->getBuilding());
+        }
+    }
+    return true;
+}
+
 Ticket* PickUpTask::createMissingResourceTicket()
 {
     return new BuildingRequiresResourceTicket(getUnit()->getWorkHouse(), resourceToReceive.resource, sourceTypes);
@@ -676,6 +702,22 @@ void VisitBuildingTask::onTargetUnreachable()
             e->satisfyAtBuilding(getUnit(), nullptr, satisfactionNeed, 1.0f);
         }
     }
+}
+
+bool VisitBuildingTask::listReferences(std::vector<MapObject const*>* out) const
+{
+    // Once its building is gone, every deletion ends the task.
+    const std::type_info& type = typeid(*this);
+    if ((type != typeid(VisitBuildingTask) && type != typeid(VisitBuildingAndConsumeTask)) || buildingDeleted) {
+        return false;
+    }
+    if (building) {
+        out->push_back(building);
+    }
+    if (slotToVisit && slotToVisit->getBuilding()) {
+        out->push_back(slotToVisit->getBuilding());
+    }
+    return true;
 }
 
 bool VisitBuildingTask::dependsOn(MapObject* object)

@@ -39,6 +39,7 @@ public:
     // Takes the unit off the building's worker list.
     void onCancelled() override;
     bool dependsOn(MapObject* object) override;
+    bool listReferences(std::vector<MapObject const*>* out) const override;
     // Takes up the new job (or gives the job up).
     virtual void apply();
 
@@ -87,6 +88,7 @@ public:
     // Only before anything was booked or loaded.
     bool isCancelable() const override;
     bool dependsOn(MapObject* object) override;
+    bool listReferences(std::vector<MapObject const*>* out) const override;
 
     // Books the pick-up at the slot and walks the path there.
     virtual bool startPickupFrom(ResourceSlot* slot, Path const& path);
@@ -147,6 +149,7 @@ public:
 
     bool update(float dt) override;
     bool dependsOn(MapObject* object) override;
+    bool listReferences(std::vector<MapObject const*>* out) const override;
 
     // value within [0, 1].
     virtual void setSatisfactionFor(std::string const& need, float value);

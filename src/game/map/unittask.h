@@ -3,6 +3,7 @@
 // are made by key, owned by their unit and act only while it is idle.
 #include <map>
 #include <string>
+#include <vector>
 
 #include "game/type_registry.h"
 
@@ -43,6 +44,9 @@ public:
     virtual void onCancelled();
     // The task must go because the object is being deleted.
     virtual bool dependsOn(MapObject* object) { return false; }
+    // Appends every object dependsOn may answer true for or act on; false when the task
+    // cannot tell (the base), so that its unit hears of every deletion.
+    virtual bool listReferences(std::vector<MapObject const*>* out) const { return false; }
     // Writes the key, then the task's data.
     virtual void serialize(DataChunk* chunk, std::map<MapObject const*, unsigned short> const& mapping) const;
     // Reads the data after the key; false when it is unreadable.
