@@ -1,48 +1,108 @@
 #pragma once
-// Runs the registered benchmarks with the console output and keeps each one's real time
-// per iteration, for the ratios a benchmark program prints at the end.
+// Runs the registered benchmarks with the console output and keeps each one's median real
+// time per iteration over interleaved repetitions, for the ratios a benchmark program
+// prints at the end. Unless the command line says otherwise, every benchmark runs
+// kDefaultRepetitions times in random interleaving, so that a change in the machine's load
+// falls on every side alike.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace benchtimes {
 
-// With repetitions (--benchmark_repetitions, best interleaved) each time is the median of the
-// repetitions of that benchmark.
+const int kDefaultRepetitions = 5;
+
 class TimesReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(std::vector<Run> const& runs) override
     {
         for (Run const& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-                std::vector<double>& all = samples[run.benchmark_name()];
-                all.push_back(run.GetAdjustedRealTime());
-                std::vector<double> sorted = all;
-                std::sort(sorted.begin(), sorted.end());
-                const size_t n = sorted.size();
-                times[run.benchmark_name()] = n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+            if (run.error_occurred) {
+                continue;
+            }
+            const std::string name = run.run_name.str();
+            const double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                medians[name] = seconds;
+            } else if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
+                single[name] = seconds;
             }
         }
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> times;
-    std::map<std::string, std::vector<double>> samples;
+    // Seconds per iteration: the median where there were repetitions, else the one run.
+    std::map<std::string, double> times() const
+    {
+        std::map<std::string, double> out = single;
+        for (auto const& m : medians) {
+            out[m.first] = m.second;
+        }
+        return out;
+    }
+
+private:
+    std::map<std::string, double> medians;
+    std::map<std::string, double> single;
 };
 
+// The arguments with the default repetitions and interleaving added where not given.
+inline std::vector<char*> withDefaults(int argc, char** argv)
+{
+    static std::string repetitions = "--benchmark_repetitions=" + std::to_string(kDefaultRepetitions);
+    static std::string interleaving = "--benchmark_enable_random_interleaving=true";
+    std::vector<char*> args(argv, argv + argc);
+    bool hasRepetitions = false;
+    bool hasInterleaving = false;
+    for (int i = 1; i < argc; ++i) {
+        hasRepetitions = hasRepetitions || std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0;
+        hasInterleaving = hasInterleaving || std::strncmp(argv[i], "--benchmark_enable_random_interleaving", 38) == 0;
+    }
+    if (!hasRepetitions) {
+        args.push_back(&repetitions[0]);
+    }
+    if (!hasInterleaving) {
+        args.push_back(&interleaving[0]);
+    }
+    args.push_back(nullptr);
+    return args;
+}
+
+// Seconds per iteration by benchmark name (as printed, without the aggregate suffix).
 // False on unrecognised arguments. Call benchmark::Shutdown() afterwards.
 inline bool runBenchmarks(int* argc, char** argv, std::map<std::string, double>& times)
 {
-    benchmark::Initialize(argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(*argc, argv)) {
+    static std::vector<char*> args;
+    args = withDefaults(*argc, argv);
+    int count = static_cast<int>(args.size()) - 1;
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) {
         return false;
     }
     TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    times = reporter.times;
+    times = reporter.times();
     return true;
+}
+
+// The time of a benchmark, 0 when it did not run.
+inline double timeOf(std::map<std::string, double> const& times, std::string const& name)
+{
+    std::map<std::string, double>::const_iterator it = times.find(name);
+    return it == times.end() ? 0.0 : it->second;
+}
+
+// Reports when the two sides of a comparison did not compute the same result; answers same.
+// The caller stops (without leaving files behind).
+inline bool requireSame(bool same, char const* what)
+{
+    if (!same) {
+        std::fprintf(stderr, "benchmark sides differ: %s\n", what);
+    }
+    return same;
 }
 
 }  // namespace benchtimes

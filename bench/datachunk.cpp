@@ -55,10 +55,15 @@ void BM_ChunkTreeWriteRead(benchmark::State& state)
 {
     std::unique_ptr<DataChunk> root = buildTree();
     std::string bytes;
+    std::unique_ptr<DataChunk> back;
     for (auto _ : state) {
         root->toBytes(bytes);
-        std::unique_ptr<DataChunk> back(DataChunk::fromBytes(bytes.data(), bytes.size()));
+        back.reset(DataChunk::fromBytes(bytes.data(), bytes.size()));
         benchmark::DoNotOptimize(back.get());
+    }
+    std::string again;
+    if (!benchtimes::requireSame(back && back->toBytes(again) && again == bytes, "chunk tree round trip")) {
+        state.SkipWithError("chunk tree round trip");
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(plainPayload(*root).size()));
 }
@@ -78,6 +83,9 @@ void BM_ZlibCompressUncompress(benchmark::State& state)
         uncompress(reinterpret_cast<Bytef*>(&unpacked[0]), &unpackedSize, reinterpret_cast<const Bytef*>(packed.data()),
                    packedSize);
         benchmark::DoNotOptimize(unpacked.data());
+    }
+    if (!benchtimes::requireSame(unpacked == plain, "zlib round trip")) {
+        state.SkipWithError("zlib round trip");
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(plain.size()));
 }

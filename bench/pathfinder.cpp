@@ -1,19 +1,25 @@
-// The path finder against the Boost Graph Library's A* on the same generated maps, step
-// costs and queries: searches per second, nodes expanded per second and the ratio.
+// The path finder against the Boost Graph Library's A* and a plain textbook A* on the same
+// generated maps, step costs and queries: median queries per second and the ratios. Before
+// timing, every query is answered by all three and the costs are compared.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
 
 #include "../tests/support/pathfinder_reference.h"
+#include "bench_times.h"
 #include "game/map/groundtype.h"
 #include "game/map/pathfinder.h"
 
 namespace {
 
 using namespace game::map;
+
+const int kSizes[] = {64, 128, 256};
+const int kQueries = 300;
 
 struct Types {
     GroundType grass{'g', "grass", Ground_Walkable | Ground_Buildable | Ground_Bridgeable, 1.2f, 2.0f};
@@ -26,6 +32,7 @@ struct Types {
 struct Scenario {
     TileMap map;
     std::unique_ptr<pathref::ReferenceGraph> graph;
+    std::unique_ptr<pathref::TextbookAStar> textbook;
     std::vector<std::pair<Coordinate, Coordinate>> queries;
 };
 
@@ -43,9 +50,62 @@ Scenario& scenario(int size)
         s.reset(new Scenario());
         pathref::generateMap(s->map, types(), size, 7u + static_cast<unsigned>(size));
         s->graph.reset(new pathref::ReferenceGraph(s->map, false));
-        s->queries = pathref::randomQueries(s->map, 300, 99u + static_cast<unsigned>(size));
+        s->textbook.reset(new pathref::TextbookAStar(s->map));
+        s->queries = pathref::randomQueries(s->map, kQueries, 99u + static_cast<unsigned>(size));
     }
     return *s;
+}
+
+bool sameCost(float a, float b)
+{
+    return std::fabs(a - b) <= 1e-5f * std::fabs(b) + 1e-4f;
+}
+
+// Every query by all three: BGL and the textbook A* agree; ours costs the same, or a little
+// more where the search rule (0.01 per turn, one best node per tile) misses the cheapest
+// path, never more than 0.01 per step.
+bool checkCosts(int size)
+{
+    bool ok = true;
+    Scenario& s = scenario(size);
+    pathfinding::setLimitationEnabled(false);
+    int equal = 0;
+    int above = 0;
+    int unreachable = 0;
+    float worst = 0.0f;
+    for (auto const& q : s.queries) {
+        long ignored = 0;
+        const float bgl = s.graph->shortest(q.first, q.second, &ignored);
+        const float textbook = s.textbook->shortest(q.first, q.second, &ignored);
+        pathref::OctileFindPathTo cb(q.second.x, q.second.y);
+        Path path;
+        const PathFinderResult result = pathfinding::findPath(&s.map, q.first.x, q.first.y, cb, &path);
+        ok = benchtimes::requireSame(bgl < 0.0f ? textbook < 0.0f : sameCost(textbook, bgl), "textbook A* and BGL") && ok;
+        if (bgl < 0.0f) {
+            ok = benchtimes::requireSame(result != PathFinderResult_Found, "ours finds an unreachable tile") && ok;
+            ++unreachable;
+            continue;
+        }
+        if (!benchtimes::requireSame(result == PathFinderResult_Found, "ours misses a reachable tile")) {
+            ok = false;
+            continue;
+        }
+        const float ours = pathref::pathCost(s.map, path, false);
+        if (sameCost(ours, bgl)) {
+            ++equal;
+            continue;
+        }
+        ok = benchtimes::requireSame(ours > bgl, "ours below the optimum") && ok;
+        ok = benchtimes::requireSame(ours - bgl <= 0.01f * static_cast<float>(path.getLength() - 1),
+                                     "ours dearer than the turn rule explains") &&
+             ok;
+        ++above;
+        worst = std::max(worst, ours - bgl);
+    }
+    pathfinding::resetBudget();
+    std::printf("%dx%d: %d queries, %d equal costs, %d unreachable, %d dearer by the turn rule (up to +%.3f)\n",
+                size, size, kQueries, equal, unreachable, above, worst);
+    return ok;
 }
 
 void BM_Ours(benchmark::State& state)
@@ -65,8 +125,7 @@ void BM_Ours(benchmark::State& state)
         created += pathfinding::lastSearchStats().created;
         superseded += pathfinding::lastSearchStats().superseded;
     }
-    state.SetItemsProcessed(state.iterations());
-    state.counters["nodes/s"] = benchmark::Counter(static_cast<double>(expanded), benchmark::Counter::kIsRate);
+    pathfinding::resetBudget();
     state.counters["created/search"] =
         benchmark::Counter(static_cast<double>(created), benchmark::Counter::kAvgIterations);
     state.counters["nodes/search"] =
@@ -84,72 +143,59 @@ void BM_Bgl(benchmark::State& state)
         auto const& q = s.queries[i++ % s.queries.size()];
         benchmark::DoNotOptimize(s.graph->shortest(q.first, q.second, &expanded));
     }
-    state.SetItemsProcessed(state.iterations());
-    state.counters["nodes/s"] = benchmark::Counter(static_cast<double>(expanded), benchmark::Counter::kIsRate);
     state.counters["nodes/search"] =
         benchmark::Counter(static_cast<double>(expanded), benchmark::Counter::kAvgIterations);
 }
 
-// Both searches of a size run one after the other, so that a change in the machine's load
-// falls on both alike.
+void BM_Textbook(benchmark::State& state)
+{
+    Scenario& s = scenario(static_cast<int>(state.range(0)));
+    size_t i = 0;
+    long expanded = 0;
+    for (auto _ : state) {
+        auto const& q = s.queries[i++ % s.queries.size()];
+        benchmark::DoNotOptimize(s.textbook->shortest(q.first, q.second, &expanded));
+    }
+    state.counters["nodes/search"] =
+        benchmark::Counter(static_cast<double>(expanded), benchmark::Counter::kAvgIterations);
+}
+
 const bool registered = [] {
-    for (int size : {64, 128, 256}) {
-        benchmark::RegisterBenchmark("BM_Ours", BM_Ours)->Arg(size)->MinTime(1.0);
-        benchmark::RegisterBenchmark("BM_Bgl", BM_Bgl)->Arg(size)->MinTime(1.0);
+    for (int size : kSizes) {
+        benchmark::RegisterBenchmark("BM_Ours", BM_Ours)->Arg(size)->MinTime(0.2);
+        benchmark::RegisterBenchmark("BM_Bgl", BM_Bgl)->Arg(size)->MinTime(0.2);
+        benchmark::RegisterBenchmark("BM_Textbook", BM_Textbook)->Arg(size)->MinTime(0.2);
     }
     return true;
 }();
-
-// Prints searches/s and nodes/s of each run, then the ratio ours / BGL per map size, by
-// processor time (a busy machine takes the processor away from either) and by wall time.
-// With repetitions the best run of each counts.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(std::vector<Run> const& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (Run const& run : runs) {
-            if (run.run_type != Run::RT_Iteration) {
-                continue;
-            }
-            const std::string name = run.run_name.function_name + "/" + run.run_name.args;
-            record(cpuRates[name], run.cpu_accumulated_time, run.iterations);
-            record(wallRates[name], run.real_accumulated_time, run.iterations);
-        }
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        std::printf("\n%-8s %14s %14s %9s %14s %14s %9s\n", "map", "ours cpu s/s", "BGL cpu s/s", "ours/BGL",
-                    "ours wall s/s", "BGL wall s/s", "ours/BGL");
-        for (int size : {64, 128, 256}) {
-            const std::string arg = "/" + std::to_string(size);
-            const double ours = cpuRates["BM_Ours" + arg];
-            const double bgl = cpuRates["BM_Bgl" + arg];
-            const double oursWall = wallRates["BM_Ours" + arg];
-            const double bglWall = wallRates["BM_Bgl" + arg];
-            std::printf("%3dx%-4d %14.0f %14.0f %9.2f %14.0f %14.0f %9.2f\n", size, size, ours, bgl,
-                        bgl > 0.0 ? ours / bgl : 0.0, oursWall, bglWall, bglWall > 0.0 ? oursWall / bglWall : 0.0);
-        }
-    }
-
-private:
-    static void record(double& best, double seconds, int64_t iterations)
-    {
-        const double rate = seconds > 0.0 ? static_cast<double>(iterations) / seconds : 0.0;
-        best = rate > best ? rate : best;
-    }
-    std::map<std::string, double> cpuRates;
-    std::map<std::string, double> wallRates;
-};
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    bool same = true;
+    for (int size : kSizes) {
+        same = checkCosts(size) && same;
+    }
+    if (!same) {
+        return 2;
+    }
+    std::map<std::string, double> times;
+    if (!benchtimes::runBenchmarks(&argc, argv, times)) {
+        return 1;
+    }
+    std::printf("\nmedian queries per second\n%-8s %12s %12s %12s %9s %13s\n", "map", "ours", "BGL", "textbook",
+                "ours/BGL", "ours/textbook");
+    for (int size : kSizes) {
+        const std::string arg = "/" + std::to_string(size) + "/min_time:0.200";
+        const double ours = benchtimes::timeOf(times, "BM_Ours" + arg);
+        const double bgl = benchtimes::timeOf(times, "BM_Bgl" + arg);
+        const double textbook = benchtimes::timeOf(times, "BM_Textbook" + arg);
+        if (ours > 0.0 && bgl > 0.0 && textbook > 0.0) {
+            std::printf("%3dx%-4d %12.0f %12.0f %12.0f %9.2f %13.2f\n", size, size, 1.0 / ours, 1.0 / bgl,
+                        1.0 / textbook, bgl / ours, textbook / ours);
+        }
+    }
     benchmark::Shutdown();
     return 0;
 }

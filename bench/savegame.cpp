@@ -1,141 +1,59 @@
-// Saving and loading a town of 256 x 256 tiles with 500 buildings and 1,000 units through the
-// savegame files (the full map writer and reader), against plain zlib compressing and
-// uncompressing the same map and data bytes.
+// Saving and loading a town of 256 x 256 tiles with 500 buildings and 1,000 units: in memory
+// (serialise + deflate, inflate + deserialise) against plain zlib compressing and
+// uncompressing the same bytes, then the savegame files (sync, backup) apart. Loading is
+// timed without the teardown of the loaded game.
 #include <benchmark/benchmark.h>
 
-#include "bench_times.h"
-#include <stdlib.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "CCCommon.h"
-#include "CCFileUtils.h"
-#include "game/eco/resource.h"
-#include "game/game_hooks.h"
-#include "game/gameinstance.h"
-#include "game/map/building.h"
-#include "game/map/buildingclass.h"
-#include "game/map/groundtype.h"
-#include "game/map/resourceslot.h"
-#include "game/map/tilemap.h"
-#include "game/map/unit.h"
-#include "game/map/unitcontroller.h"
+#include "CCAutoreleasePool.h"
+#include "bench_times.h"
+#include "bench_town.h"
 #include "game/savegames/datachunk.h"
 #include "game/savegames/map_serializer.h"
 #include "game/savegames/savegame.h"
-#include "game/theme.h"
 
 namespace {
 
-const int kMapSide = 256;
-const int kBuildings = 500;
-const int kUnits = 1000;
+const benchtown::Layout kTown{256, 500, 1000, false};
 
-class Townsman : public game::map::UnitController {
-public:
-    Townsman() : UnitController("bench_townsman") {}
-    bool isInhabitant() const override { return true; }
-    bool isWorker() const override { return true; }
+// The map and data trees of the game as savegame bytes.
+struct Saved {
+    std::string map;
+    std::string data;
 };
 
-// Resources, a theme and the content set-up the town needs; a fresh writable folder.
-struct Town {
-    Town()
-    {
-        char tmpl[] = "/tmp/bench-savegame-XXXXXX";
-        folder = ::mkdtemp(tmpl);
-        cocos2d::CCFileUtils::setWriteablePath(folder + "/");
-        game::eco::Resource::resetNextId();
-        cocos2d::CCLogSetSink([](std::string const&) {});
-        static char const* const kNames[] = {"coins", "wood", "stone", "bread", "fish", "tools", "cloth", "beer"};
-        for (int i = 0; i < 8; ++i) {
-            resources.emplace_back(new game::eco::Resource(static_cast<char>(20 + i), kNames[i], 0x0100 + i, 1, 2, 0.1f));
-        }
-        game::map::UnitController::registerType<Townsman>("bench_townsman");
-        house.addResourceSlot(game::map::ResourceSlotClass(20.0f, resources[3].get(), game::map::ResourceSlot_Output));
-        house.addResourceSlot(game::map::ResourceSlotClass(10.0f, resources[1].get(), game::map::ResourceSlot_Input));
-        game::contentHooks().initializeContent = [this](game::GameInstance* g) {
-            g->setTheme(&theme);
-            for (auto const& r : resources) {
-                g->getGlobalStock().createStock(r.get(), 10000.0f);
-            }
-            for (char const* need : {"food", "water", "home", "clothes"}) {
-                g->getEconomy().addNeed(need, 30, 0.5f);
-            }
-            for (char const* wish : {"church", "tavern", "market", "jousting", "decoration"}) {
-                g->getEconomy().addWish(wish, 30, 0.25f);
-            }
-        };
+Saved saveInMemory(game::GameInstance* g)
+{
+    Saved out;
+    std::unique_ptr<game::SaveGame> save(game::SaveGame::create(g));
+    if (!save->getTileMapData()->toBytes(out.map) || !save->getContentData()->toBytes(out.data)) {
+        std::fprintf(stderr, "the town cannot be stored\n");
+        std::abort();
     }
-    ~Town()
-    {
-        game::resetContentHooks();
-        game::map::UnitController::unregisterType("bench_townsman");
-        resources.clear();
-        game::eco::Resource::resetNextId();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
+    return out;
+}
 
-    std::unique_ptr<game::GameInstance> build()
-    {
-        std::unique_ptr<game::GameInstance> g(new game::GameInstance());
-        g->setTownName("Benchford");
-        game::map::TileMap* map = new game::map::TileMap(kMapSide, kMapSide);
-        map->setTileGrounds(0, 0, kMapSide, kMapSide, &grass, 0);
-        g->setTileMap(map);
-        // Buildings on a grid in the play area, units on the free tiles between them.
-        int buildings = 0;
-        for (int y = 0; y < kMapSide && buildings < kBuildings; y += 3) {
-            for (int x = 0; x < kMapSide && buildings < kBuildings; x += 3) {
-                game::map::Building* b = house.createInstance();
-                if (map->add(x, y, b)) {
-                    b->getResourceSlots()[0]->getStock()->setAmount(static_cast<float>(buildings % 20));
-                    ++buildings;
-                } else {
-                    delete b;
-                }
-            }
-        }
-        int units = 0;
-        for (int y = 2; y < kMapSide && units < kUnits; y += 3) {
-            for (int x = 2; x < kMapSide && units < kUnits; x += 3) {
-                if (!map->isAccessible(x, y) || map->getTile(x, y)->building) {
-                    continue;
-                }
-                game::map::Unit* u = new game::map::Unit();
-                u->setController(new Townsman());
-                u->setSkin("plain");
-                u->setPosition(game::map::Coordinate(x, y));
-                map->add(u);
-                ++units;
-            }
-        }
-        if (buildings != kBuildings || units != kUnits) {
-            std::fprintf(stderr, "town: %d buildings, %d units\n", buildings, units);
-            std::abort();
-        }
-        for (int i = 0; i < 200; ++i) {
-            g->unlockKey("building_key_" + std::to_string(i));
-        }
-        for (auto const& r : resources) {
-            g->getGlobalStock().getGlobalStockFor(r.get())->setAmount(1234.0f);
-        }
-        return g;
+std::unique_ptr<game::GameInstance> loadInMemory(Saved const& saved)
+{
+    game::SaveGame save;
+    save.setSlot(game::SaveGameType_Slot, 0);
+    save.setTileMapData(game::DataChunk::fromBytes(saved.map.data(), saved.map.size()));
+    save.setContentData(game::DataChunk::fromBytes(saved.data.data(), saved.data.size()));
+    std::unique_ptr<game::GameInstance> g(game::GameInstance::loadGame(&save));
+    if (!g || !g->loadContent(&save)) {
+        std::fprintf(stderr, "the town does not load\n");
+        std::abort();
     }
-
-    std::string folder;
-    game::Theme theme{"summer"};
-    game::map::GroundType grass{'g', "grass", game::map::Ground_Walkable | game::map::Ground_Buildable, 1.2f, 2.0f};
-    game::map::BuildingClass house{"bench_house", 2, 2, 0};
-    std::vector<std::unique_ptr<game::eco::Resource>> resources;
-};
+    return g;
+}
 
 // Clears the compressed flag of every chunk of the tree.
 void uncompressAll(game::DataChunk& chunk)
@@ -146,19 +64,95 @@ void uncompressAll(game::DataChunk& chunk)
     }
 }
 
-// The tree's bytes without any compression.
-std::string plainBytes(game::DataChunk& root)
+// The trees' bytes without any compression: what zlib gets on the other side.
+std::string plainBytes(game::GameInstance* g)
 {
-    uncompressAll(root);
-    std::string bytes;
-    root.toBytes(bytes);
-    return bytes;
+    std::unique_ptr<game::SaveGame> save(game::SaveGame::create(g));
+    std::string map;
+    std::string data;
+    uncompressAll(*save->getTileMapData());
+    uncompressAll(*save->getContentData());
+    save->getTileMapData()->toBytes(map);
+    save->getContentData()->toBytes(data);
+    return map + data;
 }
 
-void BM_SaveTown(benchmark::State& state)
+void BM_SaveInMemory(benchmark::State& state)
 {
-    Town town;
-    std::unique_ptr<game::GameInstance> g = town.build();
+    benchtown::Town town;
+    std::unique_ptr<game::GameInstance> g = town.build(kTown);
+    Saved saved;
+    for (auto _ : state) {
+        saved = saveInMemory(g.get());
+    }
+    state.counters["bytes"] = static_cast<double>(saved.map.size() + saved.data.size());
+}
+
+void BM_LoadInMemory(benchmark::State& state)
+{
+    benchtown::Town town;
+    Saved saved;
+    {
+        std::unique_ptr<game::GameInstance> g = town.build(kTown);
+        saved = saveInMemory(g.get());
+    }
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        std::unique_ptr<game::GameInstance> g = loadInMemory(saved);
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        g.reset();
+        cocos2d::CCPoolManager::getInstance()->pop();
+    }
+}
+
+void BM_ZlibCompress(benchmark::State& state)
+{
+    benchtown::Town town;
+    std::string plain;
+    {
+        std::unique_ptr<game::GameInstance> g = town.build(kTown);
+        plain = plainBytes(g.get());
+    }
+    std::string packed(compressBound(static_cast<uLong>(plain.size())), '\0');
+    for (auto _ : state) {
+        uLongf packedSize = static_cast<uLongf>(packed.size());
+        compress(reinterpret_cast<Bytef*>(&packed[0]), &packedSize, reinterpret_cast<const Bytef*>(plain.data()),
+                 static_cast<uLong>(plain.size()));
+        benchmark::DoNotOptimize(packed.data());
+    }
+    state.counters["bytes"] = static_cast<double>(plain.size());
+}
+
+void BM_ZlibUncompress(benchmark::State& state)
+{
+    benchtown::Town town;
+    std::string plain;
+    {
+        std::unique_ptr<game::GameInstance> g = town.build(kTown);
+        plain = plainBytes(g.get());
+    }
+    std::string packed(compressBound(static_cast<uLong>(plain.size())), '\0');
+    uLongf packedSize = static_cast<uLongf>(packed.size());
+    compress(reinterpret_cast<Bytef*>(&packed[0]), &packedSize, reinterpret_cast<const Bytef*>(plain.data()),
+             static_cast<uLong>(plain.size()));
+    std::string unpacked(plain.size(), '\0');
+    for (auto _ : state) {
+        uLongf unpackedSize = static_cast<uLongf>(unpacked.size());
+        uncompress(reinterpret_cast<Bytef*>(&unpacked[0]), &unpackedSize, reinterpret_cast<const Bytef*>(packed.data()),
+                   packedSize);
+        benchmark::DoNotOptimize(unpacked.data());
+    }
+    if (!benchtimes::requireSame(unpacked == plain, "zlib round trip")) {
+        state.SkipWithError("zlib round trip");
+    }
+}
+
+// The savegame files: the trees, the backup of the previous save and synced writes.
+void BM_SaveFiles(benchmark::State& state)
+{
+    benchtown::Town town;
+    std::unique_ptr<game::GameInstance> g = town.build(kTown);
     for (auto _ : state) {
         std::unique_ptr<game::SaveGame> save(game::SaveGame::create(g.get()));
         save->setSlot(game::SaveGameType_Slot, 0);
@@ -168,75 +162,99 @@ void BM_SaveTown(benchmark::State& state)
         }
     }
 }
-BENCHMARK(BM_SaveTown)->Unit(benchmark::kMillisecond);
 
-void BM_LoadTown(benchmark::State& state)
+void BM_LoadFiles(benchmark::State& state)
 {
-    Town town;
+    benchtown::Town town;
     {
-        std::unique_ptr<game::GameInstance> g = town.build();
+        std::unique_ptr<game::GameInstance> g = town.build(kTown);
         std::unique_ptr<game::SaveGame> save(game::SaveGame::create(g.get()));
         save->setSlot(game::SaveGameType_Slot, 0);
         save->save();
     }
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         std::vector<game::SaveGame*> all = game::SaveGame::getAvailableSaveGames(game::SaveGameType_Slot);
         if (all.empty()) {
             state.SkipWithError("nothing listed");
             break;
         }
         std::unique_ptr<game::GameInstance> g(game::GameInstance::loadGame(all[0]));
-        if (!g || !g->loadContent(all[0])) {
+        const bool loaded = g && g->loadContent(all[0]);
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        if (!loaded) {
             state.SkipWithError("load failed");
         }
         g.reset();
         for (game::SaveGame* s : all) {
             delete s;
         }
+        cocos2d::CCPoolManager::getInstance()->pop();
     }
 }
-BENCHMARK(BM_LoadTown)->Unit(benchmark::kMillisecond);
 
-void BM_ZlibSameBytes(benchmark::State& state)
+const bool registered = [] {
+    benchmark::RegisterBenchmark("BM_SaveInMemory", BM_SaveInMemory)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_LoadInMemory", BM_LoadInMemory)->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_ZlibCompress", BM_ZlibCompress)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_ZlibUncompress", BM_ZlibUncompress)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_SaveFiles", BM_SaveFiles)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_LoadFiles", BM_LoadFiles)->UseManualTime()->Unit(benchmark::kMillisecond);
+    return true;
+}();
+
+// A saved town loads to a game with every object; after that first load (which starts the
+// units afresh and notes the fast-forward) saving and loading give back the same bytes.
+bool checkRoundTrip()
 {
-    Town town;
-    std::string plain;
+    benchtown::Town town;
+    Saved first;
+    size_t objects = 0;
     {
-        std::unique_ptr<game::GameInstance> g = town.build();
-        std::unique_ptr<game::DataChunk> map(game::mapSerializer().write(*g->getTileMap()));
-        std::unique_ptr<game::DataChunk> data(g->serializeContent());
-        plain = plainBytes(*map) + plainBytes(*data);
+        std::unique_ptr<game::GameInstance> g = town.build(kTown);
+        objects = g->getTileMap()->getObjects().size();
+        first = saveInMemory(g.get());
     }
-    std::string packed(compressBound(static_cast<uLong>(plain.size())), '\0');
-    std::string unpacked(plain.size(), '\0');
-    for (auto _ : state) {
-        uLongf packedSize = static_cast<uLongf>(packed.size());
-        compress(reinterpret_cast<Bytef*>(&packed[0]), &packedSize, reinterpret_cast<const Bytef*>(plain.data()),
-                 static_cast<uLong>(plain.size()));
-        uLongf unpackedSize = static_cast<uLongf>(unpacked.size());
-        uncompress(reinterpret_cast<Bytef*>(&unpacked[0]), &unpackedSize,
-                   reinterpret_cast<const Bytef*>(packed.data()), packedSize);
-        benchmark::DoNotOptimize(unpacked.data());
-    }
-    state.counters["bytes"] = static_cast<double>(plain.size());
+    std::unique_ptr<game::GameInstance> loaded = loadInMemory(first);
+    const bool complete = loaded->getTileMap()->getObjects().size() == objects;
+    const Saved second = saveInMemory(loaded.get());
+    // One game at a time.
+    loaded.reset();
+    loaded = loadInMemory(second);
+    const Saved third = saveInMemory(loaded.get());
+    loaded.reset();
+    cocos2d::CCPoolManager::getInstance()->pop();
+    return benchtimes::requireSame(complete, "objects after a load") &&
+           benchtimes::requireSame(second.map == third.map && second.data == third.data, "savegame bytes after a load");
 }
-BENCHMARK(BM_ZlibSameBytes)->Unit(benchmark::kMillisecond);
-
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (!checkRoundTrip()) {
+        return 2;
+    }
     std::map<std::string, double> times;
     if (!benchtimes::runBenchmarks(&argc, argv, times)) {
         return 1;
     }
-    const double zlib = times.count("BM_ZlibSameBytes") ? times["BM_ZlibSameBytes"] : 0.0;
-    for (char const* name : {"BM_SaveTown", "BM_LoadTown"}) {
-        if (zlib > 0.0 && times.count(name)) {
-            std::printf("%s: %.3f ms, %.1f x zlib compress+uncompress of the same bytes\n", name,
-                        times[name], times[name] / zlib);
-        }
+    const double save = benchtimes::timeOf(times, "BM_SaveInMemory");
+    const double load = benchtimes::timeOf(times, "BM_LoadInMemory/manual_time");
+    const double compress = benchtimes::timeOf(times, "BM_ZlibCompress");
+    const double uncompress = benchtimes::timeOf(times, "BM_ZlibUncompress");
+    if (save > 0.0 && load > 0.0 && compress > 0.0 && uncompress > 0.0) {
+        std::printf("\nin memory (medians): save %.2f ms (%.2f x zlib compress), load %.2f ms (%.2f x zlib uncompress)\n",
+                    save * 1e3, save / compress, load * 1e3, load / uncompress);
+        std::printf("save + load: %.2f x zlib compress + uncompress of the same bytes\n",
+                    (save + load) / (compress + uncompress));
+    }
+    const double saveFiles = benchtimes::timeOf(times, "BM_SaveFiles");
+    const double loadFiles = benchtimes::timeOf(times, "BM_LoadFiles/manual_time");
+    if (saveFiles > 0.0 && loadFiles > 0.0) {
+        std::printf("files (synced writes and backup): save %.2f ms, load %.2f ms\n", saveFiles * 1e3,
+                    loadFiles * 1e3);
     }
     benchmark::Shutdown();
     return 0;

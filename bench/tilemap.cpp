@@ -4,6 +4,7 @@
 #include <map>
 
 #include "CCAutoreleasePool.h"
+#include "bench_times.h"
 #include "game/drawables/idrawable.h"
 #include "game/map/mapobject.h"
 #include "game/map/tilemap.h"
@@ -94,8 +95,10 @@ BENCHMARK(BM_TileMapFrameWithChurn)->Iterations(kFrames)->Unit(benchmark::kMicro
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    std::map<std::string, double> times;
+    if (!benchtimes::runBenchmarks(&argc, argv, times)) {
+        return 1;
+    }
     benchmark::Shutdown();
     cocos2d::CCPoolManager::getInstance()->pop();
     return 0;

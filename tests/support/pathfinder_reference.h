@@ -4,6 +4,7 @@
 #include <boost/graph/astar_search.hpp>
 #include <boost/graph/compressed_sparse_row_graph.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -256,6 +257,94 @@ private:
     std::vector<float> cost;
     std::vector<uint32_t> predecessor;
     std::vector<boost::default_color_type> colour;
+};
+
+// A plain textbook A* over the same steps and costs as ReferenceGraph without directions: a
+// binary heap of (f, tile) with stale entries skipped when popped, g and a closed mark per
+// tile, the octile bound as heuristic.
+class TextbookAStar {
+public:
+    explicit TextbookAStar(TileMap const& map) : width(map.getWidth())
+    {
+        const int height = map.getHeight();
+        const size_t tiles = static_cast<size_t>(width) * static_cast<size_t>(height);
+        first.assign(tiles + 1, 0);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const size_t from = static_cast<size_t>(x + y * width);
+                first[from] = static_cast<uint32_t>(targets.size());
+                for (int dx = -1; dx <= 1; ++dx) {
+                    for (int dy = -1; dy <= 1; ++dy) {
+                        if ((dx == 0 && dy == 0) || !map.isWithinMap(x + dx, y + dy)) {
+                            continue;
+                        }
+                        const float cost = stepCost(map, x, y, x + dx, y + dy);
+                        if (cost >= 0.0f) {
+                            targets.push_back(static_cast<uint32_t>(x + dx + (y + dy) * width));
+                            costs.push_back(cost);
+                        }
+                    }
+                }
+            }
+        }
+        first[tiles] = static_cast<uint32_t>(targets.size());
+        g.assign(tiles, 0.0f);
+        stamp.assign(tiles, 0u);
+        closed.assign(tiles, 0u);
+    }
+
+    // The cheapest cost from one tile to another; negative when unreachable.
+    float shortest(Coordinate const& from, Coordinate const& to, long* expanded)
+    {
+        ++generation;
+        typedef std::pair<float, uint32_t> Entry;
+        std::vector<Entry>& heap = open;
+        heap.clear();
+        const auto later = [](Entry const& a, Entry const& b) { return a.first > b.first; };
+        const uint32_t start = static_cast<uint32_t>(from.x + from.y * width);
+        const uint32_t goal = static_cast<uint32_t>(to.x + to.y * width);
+        g[start] = 0.0f;
+        stamp[start] = generation;
+        heap.push_back(Entry(octile(from.x, from.y, to.x, to.y), start));
+        while (!heap.empty()) {
+            std::pop_heap(heap.begin(), heap.end(), later);
+            const uint32_t v = heap.back().second;
+            heap.pop_back();
+            if (closed[v] == generation) {
+                continue;
+            }
+            closed[v] = generation;
+            ++*expanded;
+            if (v == goal) {
+                return g[v];
+            }
+            for (uint32_t e = first[v]; e < first[v + 1]; ++e) {
+                const uint32_t n = targets[e];
+                const float candidate = g[v] + costs[e];
+                if (closed[n] == generation || (stamp[n] == generation && !(candidate < g[n]))) {
+                    continue;
+                }
+                g[n] = candidate;
+                stamp[n] = generation;
+                heap.push_back(Entry(candidate + octile(static_cast<int>(n) % width, static_cast<int>(n) / width, to.x,
+                                                        to.y),
+                                     n));
+                std::push_heap(heap.begin(), heap.end(), later);
+            }
+        }
+        return -1.0f;
+    }
+
+private:
+    int width;
+    std::vector<uint32_t> first;
+    std::vector<uint32_t> targets;
+    std::vector<float> costs;
+    std::vector<float> g;
+    std::vector<uint32_t> stamp;
+    std::vector<uint32_t> closed;
+    std::vector<std::pair<float, uint32_t>> open;
+    uint32_t generation = 0;
 };
 
 // What the finder's path costs; direction changes (the first step pays one) when asked.

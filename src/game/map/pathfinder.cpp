@@ -14,6 +14,7 @@ namespace {
 bool limitationEnabled = true;
 uint16_t frameSearches = 0;
 uint16_t secondSearches = 0;
+long totalSearches = 0;
 
 void countUp(uint16_t& counter)
 {
@@ -46,6 +47,12 @@ void countSearch()
 {
     countUp(frameSearches);
     countUp(secondSearches);
+    ++totalSearches;
+}
+
+long searchesSinceStart()
+{
+    return totalSearches;
 }
 
 void resetFrameCount()

@@ -127,6 +127,8 @@ void resetFrameCount();
 void resetSecondCount();
 int searchesThisFrame();
 int searchesThisSecond();
+// Every A* search since the program started (benchmarks).
+long searchesSinceStart();
 // Limitation on, both counters 0 (tests).
 void resetBudget();
 // Lets the tile map's frame and second updates reset the counters.

@@ -1,0 +1,145 @@
+// Model speed of a working town (dt 1/60, the search budget on): game seconds per wall
+// second, by the number of townsmen on one map and by the map size for one town, and the
+// teardown of a whole game alone.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "CCAutoreleasePool.h"
+#include "bench_times.h"
+#include "bench_town.h"
+#include "game/map/pathfinder.h"
+
+namespace {
+
+using benchtown::Layout;
+
+const int kWarmUpFrames = 600;
+const int kFramesPerIteration = 600;
+
+// A working town, past its first searches; one iteration is ten game seconds.
+void BM_Town(benchmark::State& state)
+{
+    const Layout layout{static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                        static_cast<int>(state.range(2)), true};
+    benchtown::Town town;
+    std::unique_ptr<game::GameInstance> g = town.build(layout);
+    game::map::pathfinding::resetBudget();
+    for (int i = 0; i < kWarmUpFrames; ++i) {
+        g->update(1.0f / 60.0f);
+    }
+    const long searchesBefore = game::map::pathfinding::searchesSinceStart();
+    int walking = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < kFramesPerIteration; ++i) {
+            g->update(1.0f / 60.0f);
+        }
+        state.PauseTiming();
+        for (game::map::MapObject* object : g->getTileMap()->getObjects()) {
+            game::map::Unit* unit = dynamic_cast<game::map::Unit*>(object);
+            walking += unit && unit->getState() == game::map::Unit_Walking ? 1 : 0;
+        }
+        state.ResumeTiming();
+    }
+    // Not timed: the loop is over.
+    const double seconds = static_cast<double>(state.iterations()) * kFramesPerIteration / 60.0;
+    state.counters["searches/game s"] =
+        static_cast<double>(game::map::pathfinding::searchesSinceStart() - searchesBefore) / seconds;
+    state.counters["walking"] = benchmark::Counter(static_cast<double>(walking), benchmark::Counter::kAvgIterations);
+    g.reset();
+    cocos2d::CCPoolManager::getInstance()->pop();
+}
+
+// Deleting a game of buildings and townsmen with tasks: the map's teardown alone.
+void BM_Teardown(benchmark::State& state)
+{
+    const Layout layout{256, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), true};
+    benchtown::Town town;
+    for (auto _ : state) {
+        std::unique_ptr<game::GameInstance> g = town.build(layout);
+        game::map::pathfinding::setLimitationEnabled(false);
+        for (int i = 0; i < 120; ++i) {
+            g->update(1.0f / 60.0f);
+        }
+        game::map::pathfinding::resetBudget();
+        const auto start = std::chrono::steady_clock::now();
+        g.reset();
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        cocos2d::CCPoolManager::getInstance()->pop();
+    }
+    state.counters["objects"] = layout.buildings + layout.units;
+}
+
+struct Size {
+    int side;
+    int buildings;
+    int units;
+};
+// By townsmen on 256 x 256, then one town on every map size.
+const Size kByUnits[] = {{256, 500, 250}, {256, 500, 500}, {256, 500, 1000}, {256, 1000, 2000}};
+const Size kByArea[] = {{128, 500, 1000}, {256, 500, 1000}, {384, 500, 1000}, {512, 500, 1000}};
+
+const bool registered = [] {
+    for (Size const& s : kByUnits) {
+        benchmark::RegisterBenchmark("BM_Town", BM_Town)
+            ->Args({s.side, s.buildings, s.units})
+            ->Iterations(3)
+            ->Unit(benchmark::kMillisecond);
+    }
+    for (Size const& s : kByArea) {
+        if (s.side != 256) {
+            benchmark::RegisterBenchmark("BM_Town", BM_Town)
+                ->Args({s.side, s.buildings, s.units})
+                ->Iterations(3)
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
+    benchmark::RegisterBenchmark("BM_Teardown", BM_Teardown)
+        ->Args({2000, 4000})
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    return true;
+}();
+
+std::string townName(Size const& s)
+{
+    return "BM_Town/" + std::to_string(s.side) + "/" + std::to_string(s.buildings) + "/" + std::to_string(s.units) +
+           "/iterations:3";
+}
+
+void printSeries(char const* title, Size const* begin, Size const* end, std::map<std::string, double> const& times)
+{
+    std::printf("\n%s\n%-10s %10s %8s %14s %14s\n", title, "map", "buildings", "units", "ms/game s", "x real time");
+    for (Size const* s = begin; s != end; ++s) {
+        // Wall seconds per game second.
+        const double seconds = benchtimes::timeOf(times, townName(*s)) / (kFramesPerIteration / 60.0);
+        if (seconds > 0.0) {
+            std::printf("%4dx%-5d %10d %8d %14.2f %14.0f\n", s->side, s->side, s->buildings, s->units, seconds * 1e3,
+                        1.0 / seconds);
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::map<std::string, double> times;
+    if (!benchtimes::runBenchmarks(&argc, argv, times)) {
+        return 1;
+    }
+    printSeries("By townsmen (cost should follow the units):", std::begin(kByUnits), std::end(kByUnits), times);
+    printSeries("By map size (cost should not follow the area):", std::begin(kByArea), std::end(kByArea), times);
+    const double teardown = benchtimes::timeOf(times, "BM_Teardown/2000/4000/iterations:1/manual_time");
+    if (teardown > 0.0) {
+        std::printf("\nteardown of 6000 objects: %.2f ms\n", teardown * 1e3);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
