@@ -250,19 +250,22 @@ void TileMap::init(int width_, int height_)
     nodes.assign(static_cast<size_t>(width + 1) * static_cast<size_t>(height + 1), GridNode());
     std::vector<Tile>(static_cast<size_t>(width) * static_cast<size_t>(height)).swap(tiles);
     lockListed.assign(tiles.size(), 0);
+    const size_t columns = static_cast<size_t>(width) + 1;
     for (int y = 0; y < height; ++y) {
+        GridNode* row = &nodes[static_cast<size_t>(y) * columns];
+        Tile* line = tiles.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
         for (int x = 0; x < width; ++x) {
-            Tile& tile = tiles[static_cast<size_t>(x + y * width)];
+            Tile& tile = line[x];
             tile.x = x;
             tile.y = y;
-            tile.nodes.north = grid.getMutableNode(x, y);
-            tile.nodes.east = grid.getMutableNode(x + 1, y);
-            tile.nodes.south = grid.getMutableNode(x + 1, y + 1);
-            tile.nodes.west = grid.getMutableNode(x, y + 1);
-            tile.neighbours[0] = y > 0 ? &tiles[static_cast<size_t>(x + (y - 1) * width)] : nullptr;
-            tile.neighbours[1] = x + 1 < width ? &tiles[static_cast<size_t>(x + 1 + y * width)] : nullptr;
-            tile.neighbours[2] = y + 1 < height ? &tiles[static_cast<size_t>(x + (y + 1) * width)] : nullptr;
-            tile.neighbours[3] = x > 0 ? &tiles[static_cast<size_t>(x - 1 + y * width)] : nullptr;
+            tile.nodes.north = row + x;
+            tile.nodes.east = row + x + 1;
+            tile.nodes.south = row + columns + x + 1;
+            tile.nodes.west = row + columns + x;
+            tile.neighbours[0] = y > 0 ? &tile - width : nullptr;
+            tile.neighbours[1] = x + 1 < width ? &tile + 1 : nullptr;
+            tile.neighbours[2] = y + 1 < height ? &tile + width : nullptr;
+            tile.neighbours[3] = x > 0 ? &tile - 1 : nullptr;
         }
     }
 }

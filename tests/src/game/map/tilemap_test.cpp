@@ -2,7 +2,11 @@
 // worker search and listeners.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "game/map/tilemap_hooks.h"
 #include "game/tickethandler.h"
@@ -273,6 +277,93 @@ TEST_F(TileMapObjectsTest, DestroyingTheMapDeletesQueuedObjectsOnce)
         local.enqueueForDeletion(c);
     }
     EXPECT_EQ(3, destroyed);
+}
+
+// Names what it refers to (unless told it cannot) and logs every deletion it hears of,
+// into a log that outlives it; forgets a reference it heard of.
+class Referrer : public Probe {
+public:
+    typedef std::vector<std::pair<MapObject const*, MapObject const*>> Log;
+    Referrer(Log* log, bool lists) : Probe(UpdateInterval_None), log(log), lists(lists) {}
+    bool listReferences(std::vector<MapObject const*>* out) const override
+    {
+        out->insert(out->end(), refs.begin(), refs.end());
+        return lists;
+    }
+    void onObjectDeleted(MapObject* object) override
+    {
+        log->push_back(std::make_pair(this, object));
+        refs.erase(std::remove(refs.begin(), refs.end(), object), refs.end());
+        if (onHear) {
+            onHear(object);
+        }
+    }
+    // What one listener heard, in order.
+    static std::vector<MapObject const*> heardBy(Log const& log, MapObject const* listener)
+    {
+        std::vector<MapObject const*> out;
+        for (auto const& entry : log) {
+            if (entry.first == listener) {
+                out.push_back(entry.second);
+            }
+        }
+        return out;
+    }
+
+    Log* log;
+    bool lists;
+    std::vector<MapObject const*> refs;
+    std::function<void(MapObject*)> onHear;
+};
+
+TEST(TileMapTeardownTest, EachObjectHearsOnceOfWhatItRefersTo)
+{
+    Referrer::Log log;
+    std::vector<Referrer*> o;
+    {
+        TileMap local(8, 8);
+        for (int i = 0; i < 5; ++i) {
+            o.push_back(new Referrer(&log, i != 1));
+            local.add(o.back());
+        }
+        o[3]->refs = {o[0], o[2], o[3]};
+        o[2]->refs = {o[3]};
+        // A reference gained while hearing counts when its object comes later in the
+        // teardown (from the last object to the first), not when it went already.
+        o[2]->onHear = [&](MapObject* gone) {
+            if (gone == o[3]) {
+                o[2]->refs = {o[0], o[4]};
+            }
+        };
+    }
+    typedef std::vector<MapObject const*> Heard;
+    EXPECT_EQ((Heard{o[3], o[2], o[0]}), Referrer::heardBy(log, o[3]));
+    EXPECT_EQ((Heard{o[3], o[0]}), Referrer::heardBy(log, o[2]));
+    EXPECT_EQ((Heard{o[4], o[3], o[2], o[1], o[0]}), Referrer::heardBy(log, o[1])) << "cannot tell: hears all";
+    EXPECT_TRUE(Referrer::heardBy(log, o[0]).empty());
+    EXPECT_TRUE(Referrer::heardBy(log, o[4]).empty());
+}
+
+TEST(TileMapTeardownTest, ADeletionReachesOnlyObjectsThatMayReferToIt)
+{
+    Referrer::Log log;
+    TileMap local(8, 8);
+    Referrer* holder = new Referrer(&log, true);
+    Referrer* stranger = new Referrer(&log, true);
+    Referrer* unknown = new Referrer(&log, false);
+    for (Referrer* r : {holder, stranger, unknown}) {
+        local.add(r);
+    }
+    holder->refs = {unknown};
+    local.enqueueForDeletion(unknown);
+    typedef std::vector<MapObject const*> Heard;
+    EXPECT_EQ((Heard{unknown}), Referrer::heardBy(log, holder));
+    EXPECT_TRUE(Referrer::heardBy(log, stranger).empty());
+    EXPECT_EQ((Heard{unknown}), Referrer::heardBy(log, unknown)) << "itself, as it cannot tell";
+    local.updateFrame(0.1f);
+    log.clear();
+    local.enqueueForDeletion(stranger);
+    EXPECT_TRUE(log.empty());
 }
 
 TEST_F(TileMapObjectsTest, QueuedObjectsCloseTheirTicketsThroughTheGame)

@@ -2,6 +2,10 @@
 // buildings and visitor slots.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <tuple>
+#include <vector>
+
 #include "../streets/street_test_support.h"
 #include "game/eco/broker.h"
 #include "game/eco/resource.h"
@@ -257,3 +261,102 @@ TEST_F(CallbackTest, UsedUpBuildingsAreNotUsable)
 }
 
 }  // namespace
+
+// ---- Candidates listed from the map's placed buildings ----
+
+// The candidates a scan of every tile finds, as the finder collects them without a list.
+template <class T>
+std::vector<std::tuple<T, int, int, int, int>> scanEveryTile(TileMap const& map, IPathFinderCallback<T>& cb)
+{
+    std::vector<std::tuple<T, int, int, int, int>> out;
+    typename IPathFinderCallback<T>::Candidate c;
+    for (int x = map.getWidth() - 1; x >= 0; --x) {
+        for (int y = map.getHeight() - 1; y >= 0; --y) {
+            if (cb.matchTile(map.getTile(x, y), &c)) {
+                const auto item = std::make_tuple(c.target, c.x, c.y, c.width, c.height);
+                if (std::find(out.begin(), out.end(), item) == out.end()) {
+                    out.push_back(item);
+                }
+            }
+        }
+    }
+    return out;
+}
+
+template <class T>
+std::vector<std::tuple<T, int, int, int, int>> listed(TileMap const& map, IPathFinderCallback<T>& cb)
+{
+    std::vector<typename IPathFinderCallback<T>::Candidate> candidates;
+    EXPECT_TRUE(cb.listCandidates(&map, &candidates)) << cb.description();
+    std::vector<std::tuple<T, int, int, int, int>> out;
+    for (auto const& c : candidates) {
+        out.push_back(std::make_tuple(c.target, c.x, c.y, c.width, c.height));
+    }
+    return out;
+}
+
+TEST_F(SlotCallbackTest, PlacedBuildingsListWhatAScanOfEveryTileFinds)
+{
+    // A mill whose flour is taken at the pick-up place and whose bran anywhere: the tile
+    // decides which slot a tile offers.
+    maptest::TestBuildingClass& twoSlots = makeClass("slot_mill2", 2, 2, 0, false, true);
+    VisitorSlotClass* place2 = new VisitorSlotClass("pickup2");
+    place2->addPosition(Coordinate(0, 1));
+    place2->setQueued(1);
+    twoSlots.addVisitorSlot(place2);
+    ResourceSlotClass flour(10.0f, &stone, ResourceSlot_Output);
+    flour.setPickUpVisitorSlot(place2);
+    twoSlots.addResourceSlot(flour);
+    twoSlots.addResourceSlot(ResourceSlotClass(10.0f, &stone, ResourceSlot_Output));
+
+    // Footprints whose scan orders interleave: columns from the right, rows from the bottom.
+    std::vector<TestBuilding*> all;
+    for (auto const& at : std::vector<std::pair<BuildingClass const*, Coordinate>>{
+             {&store, {20, 20}}, {&twoSlots, {21, 23}}, {&field, {21, 18}}, {&twoSlots, {17, 20}},
+             {&store, {23, 17}}, {&mill, {18, 24}}, {&field, {20, 26}}}) {
+        TestBuilding* b = place(at.first, at.second.x, at.second.y);
+        ASSERT_NE(nullptr, b) << at.second.x << "," << at.second.y;
+        for (ResourceSlot* slot : b->getResourceSlots()) {
+            slot->getStock()->setAmount(3.0f);
+        }
+        all.push_back(b);
+    }
+    // One unusable, one removed again.
+    all[4]->getResourceSlots()[1]->getStock()->setAmount(0.0f);
+    TestBuilding* gone = place(&store, 26, 26);
+    ASSERT_NE(nullptr, gone);
+    ASSERT_TRUE(map.remove(gone));
+    delete gone;
+
+    FindResourceSlot output(&stone, ResourceSlot_Output, kWalkingFlags);
+    FindResourceSlot input(&wood, ResourceSlot_Input, kWalkingFlags);
+    FindResourceSlot harvest(&wood, ResourceSlot_SelfGrowing, kWalkingFlags);
+    FindBuildingByClass byClass(&twoSlots, kWalkingFlags);
+    FindBuildingByTypeId byId("slot_store", kWalkingFlags);
+    FindBuilding some(std::vector<Building const*>{all[5], all[0], all[5], all[2]}, kWalkingFlags);
+    std::vector<VisitorSlot*> slots;
+    for (TestBuilding* b : {all[1], all[5], all[3]}) {
+        slots.push_back(b->getVisitorSlots().at(0));
+    }
+    FindBuildingSlot visits(slots, kWalkingFlags);
+
+    EXPECT_EQ(scanEveryTile(map, output), listed(map, output));
+    EXPECT_GE(listed(map, output).size(), 6u) << "both slots of each two-slot mill";
+    EXPECT_EQ(scanEveryTile(map, input), listed(map, input));
+    EXPECT_EQ(scanEveryTile(map, harvest), listed(map, harvest));
+    EXPECT_EQ(scanEveryTile(map, byClass), listed(map, byClass));
+    EXPECT_EQ(2u, listed(map, byClass).size());
+    EXPECT_EQ(scanEveryTile(map, byId), listed(map, byId));
+    EXPECT_EQ(scanEveryTile(map, some), listed(map, some));
+    EXPECT_EQ(3u, listed(map, some).size());
+    EXPECT_EQ(scanEveryTile(map, visits), listed(map, visits));
+    EXPECT_EQ(3u, listed(map, visits).size());
+
+    // A subclass may match other tiles: it is left to the scan.
+    struct AnyTile : FindBuildingByClass {
+        using FindBuildingByClass::FindBuildingByClass;
+        bool matchTile(Tile const* tile, Candidate* c) override { return FindBuildingByClass::matchTile(tile, c); }
+    } subclass(&twoSlots, kWalkingFlags);
+    std::vector<IPathFinderCallback<Building*>::Candidate> ignored;
+    EXPECT_FALSE(subclass.listCandidates(&map, &ignored));
+}
