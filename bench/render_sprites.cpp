@@ -1,13 +1,15 @@
 // 2,000 sprites from one sheet, drawn headlessly through a batch node and as separate
 // sprites: frames per second and draw calls per frame.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
+#include "bench_times.h"
 #include "cocos2d.h"
 
 using namespace cocos2d;
@@ -111,4 +113,12 @@ BENCHMARK(BM_SeparateSprites)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    std::map<std::string, double> times;
+    if (!benchtimes::runBenchmarks(&argc, argv, times)) {
+        return 1;
+    }
+    benchmark::Shutdown();
+    return 0;
+}

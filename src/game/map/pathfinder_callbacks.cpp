@@ -41,9 +41,11 @@ typedef TileMap::PlacedBuilding Placed;
 // The candidates that matchTile yields on the tiles of the given placed buildings, in the
 // order a scan of every tile meets them (columns from x = width - 1 down, rows from
 // y = height - 1 down), each once. Only building tiles can match the building searches.
+// With sameOnEveryTile, matchTile answers alike on every tile of a building: it is asked on
+// the first tile the scan meets only.
 template <class T>
 void listOnBuildings(TileMap const* map, IPathFinderCallback<T>& cb, std::vector<Placed const*> const& buildings,
-                     std::vector<typename IPathFinderCallback<T>::Candidate>* out)
+                     bool sameOnEveryTile, std::vector<typename IPathFinderCallback<T>::Candidate>* out)
 {
     typedef typename IPathFinderCallback<T>::Candidate Candidate;
     struct Hit {
@@ -61,8 +63,19 @@ void listOnBuildings(TileMap const* map, IPathFinderCallback<T>& cb, std::vector
                     continue;
                 }
                 Tile const* tile = map->getTile(x, y);
+                if (tile->building != placed->building) {
+                    continue;
+                }
                 Candidate candidate;
-                if (tile->building != placed->building || !cb.matchTile(tile, &candidate)) {
+                const bool matched = cb.matchTile(tile, &candidate);
+                if (sameOnEveryTile) {
+                    if (matched) {
+                        hits.push_back(Hit{x * height + y, candidate});
+                    }
+                    x = placed->x;
+                    break;
+                }
+                if (!matched) {
                     continue;
                 }
                 bool listed = false;
@@ -275,6 +288,7 @@ bool FindResourceSlot::listCandidates(TileMap const* map, std::vector<Candidate>
     if (typeid(*this) != typeid(FindResourceSlot)) {
         return false;
     }
+    // A pick-up place makes the answer depend on the tile.
     listOnBuildings<ResourceSlot*>(map, *this, placedWhere(map, [this](Building const* building) {
         for (ResourceSlot const* slot : building->getResourceSlots()) {
             if (slot->getClass()->matches(resource, typeMask)) {
@@ -282,7 +296,7 @@ bool FindResourceSlot::listCandidates(TileMap const* map, std::vector<Candidate>
             }
         }
         return false;
-    }), out);
+    }), false, out);
     return true;
 }
 
@@ -320,7 +334,7 @@ bool FindBuilding::listCandidates(TileMap const* map, std::vector<Candidate>* ou
     if (typeid(*this) != typeid(FindBuilding)) {
         return false;
     }
-    listOnBuildings<Building*>(map, *this, placedOf(map, buildings, [](Building const* b) { return b; }), out);
+    listOnBuildings<Building*>(map, *this, placedOf(map, buildings, [](Building const* b) { return b; }), true, out);
     return true;
 }
 
@@ -359,7 +373,8 @@ bool FindBuildingByClass::listCandidates(TileMap const* map, std::vector<Candida
         return false;
     }
     listOnBuildings<Building*>(
-        map, *this, placedWhere(map, [this](Building const* b) { return b->getClass() == buildingClass; }), out);
+        map, *this, placedWhere(map, [this](Building const* b) { return b->getClass() == buildingClass; }), true,
+        out);
     return true;
 }
 
@@ -392,7 +407,7 @@ bool FindBuildingByTypeId::listCandidates(TileMap const* map, std::vector<Candid
     }
     listOnBuildings<Building*>(
         map, *this, placedWhere(map, [this](Building const* b) { return b->getClass()->getTypeId() == typeId; }),
-        out);
+        true, out);
     return true;
 }
 
@@ -440,8 +455,8 @@ bool FindBuildingSlot::listCandidates(TileMap const* map, std::vector<Candidate>
     if (typeid(*this) != typeid(FindBuildingSlot)) {
         return false;
     }
-    listOnBuildings<VisitorSlot*>(map, *this,
-                                  placedOf(map, slots, [](VisitorSlot const* s) { return s->getBuilding(); }), out);
+    listOnBuildings<VisitorSlot*>(
+        map, *this, placedOf(map, slots, [](VisitorSlot const* s) { return s->getBuilding(); }), false, out);
     return true;
 }
 

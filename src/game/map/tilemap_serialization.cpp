@@ -181,7 +181,46 @@ bool TileMap::addAmbientObject(int x, int y, AmbientObject const* object)
 
 // ---- Writing ----
 
-DataChunk* serializeTileMap(TileMap const* map)
+namespace {
+
+// What the writers need of the tiles, read in one pass over them: the street key of every
+// tile row by row, and the tiles with an ambient object, column by column (x, then y).
+struct TileBody {
+    struct Ambient {
+        int x;
+        int y;
+        AmbientObject const* object;
+    };
+    std::string streets;
+    std::vector<Ambient> ambient;
+};
+
+TileBody readTiles(TileMap const* map, bool streets, bool ambient)
+{
+    TileBody body;
+    const int width = map->getWidth();
+    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(map->getHeight());
+    Tile const* tiles = count > 0 ? map->getTile(0, 0) : nullptr;
+    if (streets) {
+        body.streets.resize(count);
+    }
+    for (size_t i = 0; i < count; ++i) {
+        Tile const& tile = tiles[i];
+        if (streets) {
+            body.streets[i] = static_cast<char>(tile.street ? tile.street->getKey() : 0);
+        }
+        if (ambient && tile.ambientObject) {
+            body.ambient.push_back(TileBody::Ambient{static_cast<int>(i % static_cast<size_t>(width)),
+                                                     static_cast<int>(i / static_cast<size_t>(width)),
+                                                     tile.ambientObject});
+        }
+    }
+    std::stable_sort(body.ambient.begin(), body.ambient.end(),
+                     [](TileBody::Ambient const& a, TileBody::Ambient const& b) { return a.x < b.x; });
+    return body;
+}
+
+DataChunk* tileMapChunk(TileMap const* map, std::string const& streets)
 {
     DataChunk* chunk = new DataChunk(DataChunkType_Data, SaveGameData_TileMap, kTileMapVersion);
     chunk->setCompressed(true);
@@ -189,66 +228,53 @@ DataChunk* serializeTileMap(TileMap const* map)
     const int height = map->getHeight();
     chunk->write(static_cast<int32_t>(width));
     chunk->write(static_cast<int32_t>(height));
-    TileGrid const* grid = map->getConstGrid();
     bool clamped = false;
-    // The body is built in one buffer and written at once.
-    std::string body(static_cast<size_t>(width + 1) * static_cast<size_t>(height + 1) * 3 +
-                         static_cast<size_t>(width) * static_cast<size_t>(height),
-                     '\0');
+    // The node records and the streets go in one piece.
+    const size_t nodeCount = static_cast<size_t>(width + 1) * static_cast<size_t>(height + 1);
+    std::string body(nodeCount * 3, '\0');
     char* out = &body[0];
-    for (int y = 0; y <= height; ++y) {
-        for (int x = 0; x <= width; ++x) {
-            GridNode const* node = grid->getNode(x, y);
-            const int q = quarterHeight(node->height);
-            const int subtype = std::min(255, std::max(0, node->subtype));
-            if (subtype != node->subtype || std::fabs(q * 0.25f - node->height) > 0.125f) {
-                clamped = true;
-            }
-            *out++ = static_cast<char>(node->ground ? node->ground->getKey() : 0);
-            *out++ = static_cast<char>(subtype);
-            *out++ = static_cast<char>(q);
+    GridNode const* node = map->getConstGrid()->getNode(0, 0);
+    for (size_t i = 0; i < nodeCount; ++i, ++node) {
+        const int q = quarterHeight(node->height);
+        const int subtype = std::min(255, std::max(0, node->subtype));
+        if (subtype != node->subtype || std::fabs(q * 0.25f - node->height) > 0.125f) {
+            clamped = true;
         }
+        *out++ = static_cast<char>(node->ground ? node->ground->getKey() : 0);
+        *out++ = static_cast<char>(subtype);
+        *out++ = static_cast<char>(q);
     }
     if (clamped) {
         cocos2d::CCLog("map: node heights or subtypes beyond the stored range were clamped");
     }
-    Tile const* tiles = width > 0 && height > 0 ? map->getTile(0, 0) : nullptr;
-    for (size_t i = 0, count = static_cast<size_t>(width) * static_cast<size_t>(height); i < count; ++i) {
-        StreetType const* street = tiles[i].street;
-        *out++ = static_cast<char>(street ? street->getKey() : 0);
-    }
+    body += streets;
     chunk->writeBytes(body.data(), body.size());
     return chunk;
 }
 
-DataChunk* serializeAmbientObjects(TileMap const* map)
+DataChunk* ambientObjectsChunk(std::vector<TileBody::Ambient> const& entries)
 {
-    struct Entry {
-        int x;
-        int y;
-        AmbientObject const* object;
-    };
-    std::vector<Entry> entries;
-    // Collected row by row, stored column by column (x, then y).
-    const int width = map->getWidth();
-    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(map->getHeight());
-    Tile const* tiles = count > 0 ? map->getTile(0, 0) : nullptr;
-    for (size_t i = 0; i < count; ++i) {
-        if (AmbientObject const* object = tiles[i].ambientObject) {
-            entries.push_back(Entry{static_cast<int>(i % static_cast<size_t>(width)),
-                                    static_cast<int>(i / static_cast<size_t>(width)), object});
-        }
-    }
-    std::stable_sort(entries.begin(), entries.end(), [](Entry const& a, Entry const& b) { return a.x < b.x; });
     DataChunk* chunk = new DataChunk(DataChunkType_Data, SaveGameData_AmbientObjects, kAmbientObjectsVersion);
     chunk->setCompressed(true);
     chunk->write(static_cast<uint32_t>(entries.size()));
-    for (Entry const& e : entries) {
+    for (TileBody::Ambient const& e : entries) {
         chunk->write(static_cast<uint16_t>(e.x));
         chunk->write(static_cast<uint16_t>(e.y));
         chunk->writeString(e.object->getId());
     }
     return chunk;
+}
+
+}  // namespace
+
+DataChunk* serializeTileMap(TileMap const* map)
+{
+    return tileMapChunk(map, readTiles(map, true, false).streets);
+}
+
+DataChunk* serializeAmbientObjects(TileMap const* map)
+{
+    return ambientObjectsChunk(readTiles(map, false, true).ambient);
 }
 
 DataChunk* serializeMap(TileMap const* map)
@@ -296,8 +322,9 @@ DataChunk* serializeMap(TileMap const* map)
 
     DataChunk* root = new DataChunk(DataChunkType_Container, SaveGameData_Root, kRootVersion);
     root->setCompressed(true);
-    root->add(serializeTileMap(map));
-    root->add(serializeAmbientObjects(map));
+    const TileBody tiles = readTiles(map, true, true);
+    root->add(tileMapChunk(map, tiles.streets));
+    root->add(ambientObjectsChunk(tiles.ambient));
     DataChunk* container = new DataChunk(DataChunkType_Container, SaveGameData_Objects, kObjectsVersion);
     for (DataChunk* record : records) {
         if (record) {
