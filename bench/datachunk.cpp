@@ -2,7 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_times.h"
-#include <zlib.h>
+#include "bench_zlib.h"
 
 #include <cstdio>
 #include <map>
@@ -73,15 +73,12 @@ void BM_ZlibCompressUncompress(benchmark::State& state)
 {
     std::unique_ptr<DataChunk> root = buildTree();
     const std::string plain = plainPayload(*root);
-    std::string packed(compressBound(static_cast<uLong>(plain.size())), '\0');
-    std::string unpacked(plain.size(), '\0');
+    std::string packed;
+    std::string unpacked;
     for (auto _ : state) {
-        uLongf packedSize = static_cast<uLongf>(packed.size());
-        compress(reinterpret_cast<Bytef*>(&packed[0]), &packedSize, reinterpret_cast<const Bytef*>(plain.data()),
-                 static_cast<uLong>(plain.size()));
-        uLongf unpackedSize = static_cast<uLongf>(unpacked.size());
-        uncompress(reinterpret_cast<Bytef*>(&unpacked[0]), &unpackedSize, reinterpret_cast<const Bytef*>(packed.data()),
-                   packedSize);
+        benchzlib::pack(plain, &packed);
+        unpacked.resize(plain.size());
+        benchzlib::unpack(packed, &unpacked);
         benchmark::DoNotOptimize(unpacked.data());
     }
     if (!benchtimes::requireSame(unpacked == plain, "zlib round trip")) {

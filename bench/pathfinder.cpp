@@ -134,30 +134,30 @@ void BM_Ours(benchmark::State& state)
         benchmark::Counter(static_cast<double>(superseded), benchmark::Counter::kAvgIterations);
 }
 
-void BM_Bgl(benchmark::State& state)
+// One of the references answering the queries in turn.
+template <class Reference>
+void runReference(benchmark::State& state, std::unique_ptr<Reference> Scenario::*reference)
 {
     Scenario& s = scenario(static_cast<int>(state.range(0)));
+    Reference& r = *(s.*reference);
     size_t i = 0;
     long expanded = 0;
     for (auto _ : state) {
         auto const& q = s.queries[i++ % s.queries.size()];
-        benchmark::DoNotOptimize(s.graph->shortest(q.first, q.second, &expanded));
+        benchmark::DoNotOptimize(r.shortest(q.first, q.second, &expanded));
     }
     state.counters["nodes/search"] =
         benchmark::Counter(static_cast<double>(expanded), benchmark::Counter::kAvgIterations);
 }
 
+void BM_Bgl(benchmark::State& state)
+{
+    runReference(state, &Scenario::graph);
+}
+
 void BM_Textbook(benchmark::State& state)
 {
-    Scenario& s = scenario(static_cast<int>(state.range(0)));
-    size_t i = 0;
-    long expanded = 0;
-    for (auto _ : state) {
-        auto const& q = s.queries[i++ % s.queries.size()];
-        benchmark::DoNotOptimize(s.textbook->shortest(q.first, q.second, &expanded));
-    }
-    state.counters["nodes/search"] =
-        benchmark::Counter(static_cast<double>(expanded), benchmark::Counter::kAvgIterations);
+    runReference(state, &Scenario::textbook);
 }
 
 const bool registered = [] {

@@ -4,8 +4,6 @@
 // timed without the teardown of the loaded game.
 #include <benchmark/benchmark.h>
 
-#include <zlib.h>
-
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -16,6 +14,7 @@
 #include "CCAutoreleasePool.h"
 #include "bench_times.h"
 #include "bench_town.h"
+#include "bench_zlib.h"
 #include "game/savegames/datachunk.h"
 #include "game/savegames/map_serializer.h"
 #include "game/savegames/savegame.h"
@@ -106,19 +105,20 @@ void BM_LoadInMemory(benchmark::State& state)
     }
 }
 
-void BM_ZlibCompress(benchmark::State& state)
+// The plain bytes of the town, as zlib gets them.
+std::string townBytes()
 {
     benchtown::Town town;
-    std::string plain;
-    {
-        std::unique_ptr<game::GameInstance> g = town.build(kTown);
-        plain = plainBytes(g.get());
-    }
-    std::string packed(compressBound(static_cast<uLong>(plain.size())), '\0');
+    std::unique_ptr<game::GameInstance> g = town.build(kTown);
+    return plainBytes(g.get());
+}
+
+void BM_ZlibCompress(benchmark::State& state)
+{
+    const std::string plain = townBytes();
+    std::string packed;
     for (auto _ : state) {
-        uLongf packedSize = static_cast<uLongf>(packed.size());
-        compress(reinterpret_cast<Bytef*>(&packed[0]), &packedSize, reinterpret_cast<const Bytef*>(plain.data()),
-                 static_cast<uLong>(plain.size()));
+        benchzlib::pack(plain, &packed);
         benchmark::DoNotOptimize(packed.data());
     }
     state.counters["bytes"] = static_cast<double>(plain.size());
@@ -126,21 +126,13 @@ void BM_ZlibCompress(benchmark::State& state)
 
 void BM_ZlibUncompress(benchmark::State& state)
 {
-    benchtown::Town town;
-    std::string plain;
-    {
-        std::unique_ptr<game::GameInstance> g = town.build(kTown);
-        plain = plainBytes(g.get());
-    }
-    std::string packed(compressBound(static_cast<uLong>(plain.size())), '\0');
-    uLongf packedSize = static_cast<uLongf>(packed.size());
-    compress(reinterpret_cast<Bytef*>(&packed[0]), &packedSize, reinterpret_cast<const Bytef*>(plain.data()),
-             static_cast<uLong>(plain.size()));
-    std::string unpacked(plain.size(), '\0');
+    const std::string plain = townBytes();
+    std::string packed;
+    benchzlib::pack(plain, &packed);
+    std::string unpacked;
     for (auto _ : state) {
-        uLongf unpackedSize = static_cast<uLongf>(unpacked.size());
-        uncompress(reinterpret_cast<Bytef*>(&unpacked[0]), &unpackedSize, reinterpret_cast<const Bytef*>(packed.data()),
-                   packedSize);
+        unpacked.resize(plain.size());
+        benchzlib::unpack(packed, &unpacked);
         benchmark::DoNotOptimize(unpacked.data());
     }
     if (!benchtimes::requireSame(unpacked == plain, "zlib round trip")) {

@@ -363,6 +363,12 @@ SearchStats const& lastSearchStats();
 
 // ---- The search ----
 
+// Appends every candidate that matchTile fills over the whole map, each once, in the order
+// of the scan: columns from x = width - 1 down, within them rows from y = height - 1 down.
+template <class T>
+void scanCandidates(TileMap const* map, IPathFinderCallback<T>& cb,
+                    std::vector<typename IPathFinderCallback<T>::Candidate>* out);
+
 template <class T>
 PathFinderResult findPath(TileMap const* map, int x, int y, IPathFinderCallback<T>& cb, Path* path);
 template <class T>

@@ -96,21 +96,7 @@ void listOnBuildings(TileMap const* map, IPathFinderCallback<T>& cb, std::vector
 #ifndef NDEBUG
     // The scan of every tile that the list stands for.
     std::vector<Candidate> scanned;
-    Candidate candidate;
-    for (int x = map->getWidth() - 1; x >= 0; --x) {
-        for (int y = map->getHeight() - 1; y >= 0; --y) {
-            if (!cb.matchTile(map->getTile(x, y), &candidate)) {
-                continue;
-            }
-            bool listed = false;
-            for (Candidate const& c : scanned) {
-                listed = listed || c.sameAs(candidate);
-            }
-            if (!listed) {
-                scanned.push_back(candidate);
-            }
-        }
-    }
+    pathfinding::scanCandidates(map, cb, &scanned);
     bool same = scanned.size() == hits.size();
     for (size_t i = 0; same && i < hits.size(); ++i) {
         same = scanned[i].sameAs(hits[i].candidate);

@@ -50,6 +50,31 @@ float estimate(std::vector<typename IPathFinderCallback<T>::Candidate> const& ca
 }  // namespace detail
 
 template <class T>
+void scanCandidates(TileMap const* map, IPathFinderCallback<T>& cb,
+                    std::vector<typename IPathFinderCallback<T>::Candidate>* out)
+{
+    typedef typename IPathFinderCallback<T>::Candidate Candidate;
+    Candidate candidate;
+    for (int x = map->getWidth() - 1; x >= 0; --x) {
+        for (int y = map->getHeight() - 1; y >= 0; --y) {
+            if (!cb.matchTile(map->getTile(x, y), &candidate)) {
+                continue;
+            }
+            bool listed = false;
+            for (Candidate const& c : *out) {
+                if (c.sameAs(candidate)) {
+                    listed = true;
+                    break;
+                }
+            }
+            if (!listed) {
+                out->push_back(candidate);
+            }
+        }
+    }
+}
+
+template <class T>
 PathFinderResult findPath(TileMap const* map, int x, int y, IPathFinderCallback<T>& cb, Path* path)
 {
     if (path) {
@@ -75,24 +100,7 @@ PathFinderResult findPath(TileMap const* map, std::vector<Coordinate> const& sta
     }
     std::vector<Candidate> found;
     if (!cb.listCandidates(map, &found)) {
-        Candidate candidate;
-        for (int x = map->getWidth() - 1; x >= 0; --x) {
-            for (int y = map->getHeight() - 1; y >= 0; --y) {
-                if (!cb.matchTile(map->getTile(x, y), &candidate)) {
-                    continue;
-                }
-                bool listed = false;
-                for (Candidate const& c : found) {
-                    if (c.sameAs(candidate)) {
-                        listed = true;
-                        break;
-                    }
-                }
-                if (!listed) {
-                    found.push_back(candidate);
-                }
-            }
-        }
+        scanCandidates(map, cb, &found);
     }
     std::vector<Candidate> candidates;
     candidates.reserve(found.size());

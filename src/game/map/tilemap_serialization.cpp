@@ -64,6 +64,25 @@ bool placeBuilding(TileMap* map, int x, int y, Building* building)
     return map->add(x, y, building);
 }
 
+// The kinds (ground or street types) by their one-byte key, each looked up once; key 0 is
+// none.
+template <class Kind>
+class KindsByKey {
+public:
+    Kind const* operator[](uint8_t key)
+    {
+        if (!known[key]) {
+            kinds[key] = key ? Kind::find(static_cast<char>(key)) : nullptr;
+            known[key] = true;
+        }
+        return kinds[key];
+    }
+
+private:
+    Kind const* kinds[256];
+    bool known[256] = {};
+};
+
 // Node records (ground key, subtype, quarter height) of a (width + 1) x (height + 1) grid.
 bool readNodes(TileMap* map, DataChunk* chunk)
 {
@@ -75,20 +94,12 @@ bool readNodes(TileMap* map, DataChunk* chunk)
         failMapLoad("the tile map nodes are truncated");
         return false;
     }
-    // Ground kinds by key, looked up once per key.
-    GroundType const* grounds[256];
-    bool known[256] = {};
-    known[0] = true;
-    grounds[0] = nullptr;
+    KindsByKey<GroundType> grounds;
     TileGrid* grid = map->getGrid();
     uint8_t const* record = records.data();
     for (int y = 0; y < rows; ++y) {
         for (int x = 0; x < columns; ++x, record += 3) {
             const uint8_t key = record[0];
-            if (!known[key]) {
-                grounds[key] = GroundType::find(static_cast<char>(key));
-                known[key] = true;
-            }
             GroundType const* ground = grounds[key];
             if (!ground && key != 0) {
                 failMapLoad("unknown ground key %d", key);
@@ -348,21 +359,13 @@ bool loadTileMap_02(TileMap* map, DataChunk* chunk)
         failMapLoad("the streets are truncated");
         return false;
     }
-    StreetType const* streets[256];
-    bool known[256] = {};
-    known[0] = true;
-    streets[0] = nullptr;
+    KindsByKey<StreetType> streets;
     for (size_t i = 0; i < keys.size(); ++i) {
-        const uint8_t key = keys[i];
-        if (!known[key]) {
-            // Unknown street kinds leave the tile without street.
-            streets[key] = StreetType::find(static_cast<char>(key));
-            known[key] = true;
-        }
-        if (streets[key]) {
+        // Unknown street kinds leave the tile without street.
+        if (StreetType const* street = streets[keys[i]]) {
             map->getMutableTile(static_cast<int>(i % static_cast<size_t>(width)),
                                 static_cast<int>(i / static_cast<size_t>(width)))
-                ->street = streets[key];
+                ->street = street;
         }
     }
     map->updateStreetConnections(true);

@@ -264,23 +264,24 @@ TEST_F(CallbackTest, UsedUpBuildingsAreNotUsable)
 
 // ---- Candidates listed from the map's placed buildings ----
 
+template <class T>
+std::vector<std::tuple<T, int, int, int, int>> asTuples(
+    std::vector<typename IPathFinderCallback<T>::Candidate> const& candidates)
+{
+    std::vector<std::tuple<T, int, int, int, int>> out;
+    for (auto const& c : candidates) {
+        out.push_back(std::make_tuple(c.target, c.x, c.y, c.width, c.height));
+    }
+    return out;
+}
+
 // The candidates a scan of every tile finds, as the finder collects them without a list.
 template <class T>
 std::vector<std::tuple<T, int, int, int, int>> scanEveryTile(TileMap const& map, IPathFinderCallback<T>& cb)
 {
-    std::vector<std::tuple<T, int, int, int, int>> out;
-    typename IPathFinderCallback<T>::Candidate c;
-    for (int x = map.getWidth() - 1; x >= 0; --x) {
-        for (int y = map.getHeight() - 1; y >= 0; --y) {
-            if (cb.matchTile(map.getTile(x, y), &c)) {
-                const auto item = std::make_tuple(c.target, c.x, c.y, c.width, c.height);
-                if (std::find(out.begin(), out.end(), item) == out.end()) {
-                    out.push_back(item);
-                }
-            }
-        }
-    }
-    return out;
+    std::vector<typename IPathFinderCallback<T>::Candidate> candidates;
+    pathfinding::scanCandidates(&map, cb, &candidates);
+    return asTuples<T>(candidates);
 }
 
 template <class T>
@@ -288,11 +289,7 @@ std::vector<std::tuple<T, int, int, int, int>> listed(TileMap const& map, IPathF
 {
     std::vector<typename IPathFinderCallback<T>::Candidate> candidates;
     EXPECT_TRUE(cb.listCandidates(&map, &candidates)) << cb.description();
-    std::vector<std::tuple<T, int, int, int, int>> out;
-    for (auto const& c : candidates) {
-        out.push_back(std::make_tuple(c.target, c.x, c.y, c.width, c.height));
-    }
-    return out;
+    return asTuples<T>(candidates);
 }
 
 TEST_F(SlotCallbackTest, PlacedBuildingsListWhatAScanOfEveryTileFinds)
