@@ -1,5 +1,7 @@
 #include "game/map/mapobject.h"
 
+#include <algorithm>
+
 #include "game/drawables/idrawable.h"
 #include "game/map/tilemap.h"
 
@@ -35,6 +37,22 @@ DeletedObjects::DeletedObjects(std::vector<MapObject*> const& objects_) : object
         // An object listed twice hears its first place.
         positions.emplace(objects[i], i);
     }
+    std::vector<MapObject const*> references;
+    for (MapObject const* object : objects) {
+        references.clear();
+        object->listReferences(&references);
+        for (MapObject const* named : references) {
+            namers[named].push_back(object);
+        }
+    }
+}
+
+void DeletedObjects::addNamers(MapObject const* object, std::vector<MapObject const*>* out) const
+{
+    std::unordered_map<MapObject const*, std::vector<MapObject const*>>::const_iterator it = namers.find(object);
+    if (it != namers.end()) {
+        out->insert(out->end(), it->second.begin(), it->second.end());
+    }
 }
 
 void MapObject::onObjectsDeleted(DeletedObjects const& deleted)
@@ -52,6 +70,7 @@ void MapObject::onObjectsDeleted(DeletedObjects const& deleted)
             }
             return;
         }
+        deleted.addNamers(this, &references);
         long next = -1;
         for (MapObject const* object : references) {
             const long at = deleted.positionOf(object);
@@ -75,12 +94,7 @@ bool MapObject::mayReferTo(MapObject const* object) const
     if (!listReferences(&references)) {
         return true;
     }
-    for (MapObject const* r : references) {
-        if (r == object) {
-            return true;
-        }
-    }
-    return false;
+    return std::find(references.begin(), references.end(), object) != references.end();
 }
 
 void MapObject::onTilePositionChanged(int oldX, int oldY, int newX, int newY)

@@ -24,7 +24,8 @@ class MapObject;
 class TileMap;
 
 // Objects that are deleted together, in the order of the map's object list, with their
-// places for quick look-ups.
+// places for quick look-ups and, for each object, the listed ones that name it among their
+// references.
 class DeletedObjects {
 public:
     explicit DeletedObjects(std::vector<MapObject*> const& objects);
@@ -37,10 +38,13 @@ public:
         std::unordered_map<MapObject const*, size_t>::const_iterator it = positions.find(object);
         return it == positions.end() ? -1 : static_cast<long>(it->second);
     }
+    // Appends the listed objects whose references name the object.
+    void addNamers(MapObject const* object, std::vector<MapObject const*>* out) const;
 
 private:
     std::vector<MapObject*> objects;
     std::unordered_map<MapObject const*, size_t> positions;
+    std::unordered_map<MapObject const*, std::vector<MapObject const*>> namers;
 };
 
 // Which update list of the tile map an object joins.
@@ -72,9 +76,10 @@ public:
     // cannot tell (the base), so that it hears of every deletion.
     virtual bool listReferences(std::vector<MapObject const*>* out) const { return false; }
     // Hears of each of the objects, from the last to the first, as onObjectDeleted would
-    // one by one; when listReferences can tell, only of those it names.
+    // one by one; when listReferences can tell, only of those it names and those that name
+    // it (a relation may be kept on one side only).
     void onObjectsDeleted(DeletedObjects const& deleted);
-    // Whether onObjectDeleted(object) may act; true when listReferences cannot tell.
+    // Whether onObjectDeleted(object) may act: this object names it or cannot tell.
     bool mayReferTo(MapObject const* object) const;
     // The object's tile changed while on a map; tells the map's listeners.
     virtual void onTilePositionChanged(int oldX, int oldY, int newX, int newY);

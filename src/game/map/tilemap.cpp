@@ -507,10 +507,13 @@ void TileMap::enqueueForDeletion(MapObject* object)
 
 void TileMap::notifyObjectDeleted(MapObject* object)
 {
-    // Only objects that may refer to it hear of it.
+    // Only objects that may refer to it hear of it, and those it names: a relation may be
+    // kept on its side only.
+    std::vector<MapObject const*> named;
+    object->listReferences(&named);
     for (size_t i = objects.size(); i > 0;) {
         --i;
-        if (objects[i]->mayReferTo(object)) {
+        if (std::find(named.begin(), named.end(), objects[i]) != named.end() || objects[i]->mayReferTo(object)) {
             objects[i]->onObjectDeleted(object);
         }
         if (i > objects.size()) {

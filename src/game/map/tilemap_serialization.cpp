@@ -268,11 +268,27 @@ DataChunk* ambientObjectsChunk(std::vector<TileBody::Ambient> const& entries)
     DataChunk* chunk = new DataChunk(DataChunkType_Data, SaveGameData_AmbientObjects, kAmbientObjectsVersion);
     chunk->setCompressed(true);
     chunk->write(static_cast<uint32_t>(entries.size()));
+    // x, y and the id's length (16 bits each, little-endian) and the id, gathered and
+    // written at once; an id too long for a string goes through writeString, which refuses it.
+    std::string records;
+    auto put16 = [&records](size_t value) {
+        records.push_back(static_cast<char>(value & 0xFF));
+        records.push_back(static_cast<char>((value >> 8) & 0xFF));
+    };
     for (TileBody::Ambient const& e : entries) {
-        chunk->write(static_cast<uint16_t>(e.x));
-        chunk->write(static_cast<uint16_t>(e.y));
-        chunk->writeString(e.object->getId());
+        std::string const& id = e.object->getId();
+        put16(static_cast<uint16_t>(e.x));
+        put16(static_cast<uint16_t>(e.y));
+        if (id.size() > DataChunk::kMaxStringLength) {
+            chunk->writeBytes(records.data(), records.size());
+            records.clear();
+            chunk->writeString(id);
+            continue;
+        }
+        put16(id.size());
+        records += id;
     }
+    chunk->writeBytes(records.data(), records.size());
     return chunk;
 }
 

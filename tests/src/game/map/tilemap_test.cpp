@@ -328,6 +328,8 @@ TEST(TileMapTeardownTest, EachObjectHearsOnceOfWhatItRefersTo)
         }
         o[3]->refs = {o[0], o[2], o[3]};
         o[2]->refs = {o[3]};
+        // Named by o[0] only: o[4] hears of o[0] all the same.
+        o[0]->refs = {o[4]};
         // A reference gained while hearing counts when its object comes later in the
         // teardown (from the last object to the first), not when it went already.
         o[2]->onHear = [&](MapObject* gone) {
@@ -340,8 +342,8 @@ TEST(TileMapTeardownTest, EachObjectHearsOnceOfWhatItRefersTo)
     EXPECT_EQ((Heard{o[3], o[2], o[0]}), Referrer::heardBy(log, o[3]));
     EXPECT_EQ((Heard{o[3], o[0]}), Referrer::heardBy(log, o[2]));
     EXPECT_EQ((Heard{o[4], o[3], o[2], o[1], o[0]}), Referrer::heardBy(log, o[1])) << "cannot tell: hears all";
-    EXPECT_TRUE(Referrer::heardBy(log, o[0]).empty());
-    EXPECT_TRUE(Referrer::heardBy(log, o[4]).empty());
+    EXPECT_EQ((Heard{o[4], o[3]}), Referrer::heardBy(log, o[0])) << "o[3] names it";
+    EXPECT_EQ((Heard{o[0]}), Referrer::heardBy(log, o[4]));
 }
 
 TEST(TileMapTeardownTest, ADeletionReachesOnlyObjectsThatMayReferToIt)
@@ -364,6 +366,14 @@ TEST(TileMapTeardownTest, ADeletionReachesOnlyObjectsThatMayReferToIt)
     log.clear();
     local.enqueueForDeletion(stranger);
     EXPECT_TRUE(log.empty());
+    // A relation kept by the deleted object alone: the object it names hears of it.
+    local.updateFrame(0.1f);
+    holder->refs.clear();
+    Referrer* named = new Referrer(&log, true);
+    local.add(named);
+    holder->refs = {named};
+    local.enqueueForDeletion(holder);
+    EXPECT_EQ((Heard{holder}), Referrer::heardBy(log, named));
 }
 
 TEST_F(TileMapObjectsTest, QueuedObjectsCloseTheirTicketsThroughTheGame)
