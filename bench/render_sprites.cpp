@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,6 +19,13 @@ namespace {
 
 const int kSprites = 2000;
 
+// The temporary folder of the sheet; removed when the program ends.
+std::string& sheetFolder()
+{
+    static std::string folder;
+    return folder;
+}
+
 // A 256x256 sheet of 16 coloured 64x64 cells, written to a temp file once.
 CCTexture2D* sheetTexture()
 {
@@ -25,6 +33,9 @@ CCTexture2D* sheetTexture()
     if (path.empty()) {
         char tmpl[] = "/tmp/kelmora-bench-XXXXXX";
         const char* dir = mkdtemp(tmpl);
+        if (dir) {
+            sheetFolder() = dir;
+        }
         path = std::string(dir ? dir : "/tmp") + "/sheet.png";
         std::vector<unsigned char> px(256 * 256 * 4);
         for (int y = 0; y < 256; ++y) {
@@ -116,9 +127,11 @@ BENCHMARK(BM_SeparateSprites)->Unit(benchmark::kMillisecond)->UseRealTime();
 int main(int argc, char** argv)
 {
     std::map<std::string, double> times;
-    if (!benchtimes::runBenchmarks(&argc, argv, times)) {
-        return 1;
+    const bool ran = benchtimes::runBenchmarks(&argc, argv, times);
+    if (!sheetFolder().empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(sheetFolder(), ignored);
     }
     benchmark::Shutdown();
-    return 0;
+    return ran ? 0 : 1;
 }
