@@ -27,8 +27,6 @@ bool GridNode::matches(GridNode const& other, float heightOffset, bool withSubty
     return !withSubtype || subtype == other.subtype;
 }
 
-TileLockInfo::TileLockInfo() : allow_buildings(true), allow_streets(true), requires_border(false) {}
-
 TileLockInfo::TileLockInfo(MapObject* owner)
     : owners(1, owner), allow_buildings(false), allow_streets(true), requires_border(false)
 {

@@ -34,7 +34,8 @@ struct TileLockInfo {
     // The owning building needs this tile to stay a walkable border.
     bool requires_border;
 
-    TileLockInfo();
+    // Inline: a map makes one per tile.
+    TileLockInfo() : allow_buildings(true), allow_streets(true), requires_border(false) {}
     // Owned by owner: forbids buildings, allows streets.
     explicit TileLockInfo(MapObject* owner);
 
