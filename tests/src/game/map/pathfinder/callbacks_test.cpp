@@ -109,13 +109,19 @@ protected:
         store.addResourceSlot(ResourceSlotClass(10.0f, &wood, ResourceSlot_Input));
         store.addResourceSlot(ResourceSlotClass(10.0f, &stone, ResourceSlot_Output));
         field.addResourceSlot(ResourceSlotClass(0.0f, 10.0f, &wood, ResourceSlot_SelfGrowing));
-        pickUp = new VisitorSlotClass("pickup");
-        pickUp->addPosition(Coordinate(1, 1));
-        pickUp->setQueued(1);
-        mill.addVisitorSlot(pickUp);
+        pickUp = addFlour(mill, "pickup", Coordinate(1, 1));
+    }
+    // A stone output slot taken at a one-place pick-up visitor slot of the class.
+    VisitorSlotClass* addFlour(maptest::TestBuildingClass& c, char const* name, Coordinate const& place)
+    {
+        VisitorSlotClass* slot = new VisitorSlotClass(name);
+        slot->addPosition(place);
+        slot->setQueued(1);
+        c.addVisitorSlot(slot);
         ResourceSlotClass flour(10.0f, &stone, ResourceSlot_Output);
-        flour.setPickUpVisitorSlot(pickUp);
-        mill.addResourceSlot(flour);
+        flour.setPickUpVisitorSlot(slot);
+        c.addResourceSlot(flour);
+        return slot;
     }
     ~SlotCallbackTest() override
     {
@@ -297,13 +303,7 @@ TEST_F(SlotCallbackTest, PlacedBuildingsListWhatAScanOfEveryTileFinds)
     // A mill whose flour is taken at the pick-up place and whose bran anywhere: the tile
     // decides which slot a tile offers.
     maptest::TestBuildingClass& twoSlots = makeClass("slot_mill2", 2, 2, 0, false, true);
-    VisitorSlotClass* place2 = new VisitorSlotClass("pickup2");
-    place2->addPosition(Coordinate(0, 1));
-    place2->setQueued(1);
-    twoSlots.addVisitorSlot(place2);
-    ResourceSlotClass flour(10.0f, &stone, ResourceSlot_Output);
-    flour.setPickUpVisitorSlot(place2);
-    twoSlots.addResourceSlot(flour);
+    addFlour(twoSlots, "pickup2", Coordinate(0, 1));
     twoSlots.addResourceSlot(ResourceSlotClass(10.0f, &stone, ResourceSlot_Output));
 
     // Footprints whose scan orders interleave: columns from the right, rows from the bottom.
