@@ -142,15 +142,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "audio_mix: the CAF blocks differ from stb_vorbis's samples\n");
         return 1;
     }
-    // Medians of interleaved repetitions unless the caller asks otherwise.
-    std::vector<char*> args(argv, argv + argc);
-    std::string repetitions = "--benchmark_repetitions=5";
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    args.push_back(&repetitions[0]);
-    args.push_back(&interleave[0]);
-    int count = static_cast<int>(args.size());
     std::map<std::string, double> times;
-    if (!benchtimes::runBenchmarks(&count, args.data(), times)) {
+    if (!benchtimes::runBenchmarks(&argc, argv, times)) {
         return 1;
     }
     auto find = [&times](const std::string& prefix) {
@@ -165,14 +158,14 @@ int main(int argc, char** argv)
     const double caf = find("BM_DecodeLoadingListToCaf");
     const double stb = find("BM_DecodeLoadingListPlainStb");
     if (mix > 0) {
-        // Times are in the benchmark's unit: microseconds per block.
+        // Times are seconds per iteration: one block.
         const double blockSeconds = static_cast<double>(kBlockFrames) / kOutputRate;
-        std::printf("mixing 8 players: %.0fx real time (%.1f us per %d-frame block)\n", blockSeconds / (mix * 1e-6),
-                    mix, kBlockFrames);
+        std::printf("mixing 8 players: %.0fx real time (%.1f us per %d-frame block)\n", blockSeconds / mix, mix * 1e6,
+                    kBlockFrames);
     }
     if (caf > 0 && stb > 0) {
         std::printf("decoding the 34 loading-list sounds: %.1f ms into CAF blocks, %.1f ms plain stb_vorbis, ratio %.2f\n",
-                    caf, stb, caf / stb);
+                    caf * 1e3, stb * 1e3, caf / stb);
     }
     benchmark::Shutdown();
     return 0;
