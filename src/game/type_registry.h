@@ -114,6 +114,17 @@ public:
         getFactories()[key] = &genericTypeInstanceFactory<T, U>;
     }
 
+    // Registers U unless the key has a factory already; true when it registered.
+    template <class U>
+    static bool registerTypeOnce(K const& key)
+    {
+        if (findFactory(key) != nullptr) {
+            return false;
+        }
+        registerType<U>(key);
+        return true;
+    }
+
     // Drops a registration (tests, shutdown).
     static void unregisterType(K const& key) { getFactories().erase(key); }
 

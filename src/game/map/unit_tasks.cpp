@@ -24,12 +24,13 @@
 namespace game {
 namespace map {
 
-namespace {
+// Defined before the registration below, which reads them during static initialisation.
+const std::string AssignToTask::factoryKey = "assign_to";
+const std::string PickUpTask::factoryKey = "pick_up";
+const std::string VisitBuildingTask::factoryKey = "visit_building";
+const std::string VisitBuildingAndConsumeTask::factoryKey = "visit_building_consume";
 
-const char* const kAssignToKey = "assign_to";
-const char* const kPickUpKey = "pick_up";
-const char* const kVisitBuildingKey = "visit_building";
-const char* const kVisitBuildingConsumeKey = "visit_building_consume";
+namespace {
 
 const float kJobTaskWeight = 1.0f;
 const float kVisitWeight = -3.0f;
@@ -39,14 +40,6 @@ const float kComplainSeconds = 5.0f;
 const int kSearchLimit = 1000;
 // Durability from which a field's work house yields full amounts.
 const float kFullYieldDurability = 0.6f;
-
-template <class T>
-void registerOnce(std::string const& key)
-{
-    if (!UnitTask::findFactory(key)) {
-        UnitTask::registerType<T>(key);
-    }
-}
 
 // The core tasks are made by key whenever a unit changes its job, so they are known from
 // the start.
@@ -78,21 +71,21 @@ PathFinderFlags walkingFlags(bool forced)
 void registerCoreUnitTasks()
 {
     (void)coreTasksRegistered;
-    registerOnce<AssignToTask>(kAssignToKey);
-    registerOnce<PickUpTask>(kPickUpKey);
-    registerOnce<VisitBuildingTask>(kVisitBuildingKey);
-    registerOnce<VisitBuildingAndConsumeTask>(kVisitBuildingConsumeKey);
+    UnitTask::registerTypeOnce<AssignToTask>(AssignToTask::factoryKey);
+    UnitTask::registerTypeOnce<PickUpTask>(PickUpTask::factoryKey);
+    UnitTask::registerTypeOnce<VisitBuildingTask>(VisitBuildingTask::factoryKey);
+    UnitTask::registerTypeOnce<VisitBuildingAndConsumeTask>(VisitBuildingAndConsumeTask::factoryKey);
 }
 
 // ---- AssignToTask ----
 
 AssignToTask::AssignToTask()
-    : UnitTask(kAssignToKey, nullptr, 0.0f), building(nullptr), newUnitClass(nullptr), failures(0)
+    : UnitTask(factoryKey, nullptr, 0.0f), building(nullptr), newUnitClass(nullptr), failures(0)
 {
 }
 
 AssignToTask::AssignToTask(Unit* unit, UnitClass* newClass, Building* building_)
-    : UnitTask(kAssignToKey, unit, kJobTaskWeight), building(building_), newUnitClass(newClass), failures(0)
+    : UnitTask(factoryKey, unit, kJobTaskWeight), building(building_), newUnitClass(newClass), failures(0)
 {
     GameInstance* game = gameOf(unit);
     if (building) {
@@ -209,7 +202,7 @@ bool AssignToTask::listReferences(std::vector<MapObject const*>* out) const
 
 // ---- PickUpTask ----
 
-PickUpTask::PickUpTask() : PickUpTask(kPickUpKey) {}
+PickUpTask::PickUpTask() : PickUpTask(factoryKey) {}
 
 PickUpTask::PickUpTask(std::string const& key)
     : UnitTask(key, nullptr, 0.0f), state(PickupTaskState_Start), failures(0), slotFrom(nullptr), slotTo(nullptr),
@@ -220,13 +213,13 @@ PickUpTask::PickUpTask(std::string const& key)
 
 PickUpTask::PickUpTask(Unit* unit, eco::ResourceAmount const& wanted, ResourceSlot* to, int sourceTypes_,
                        float pickUpSeconds_)
-    : PickUpTask(kPickUpKey, unit, wanted, to, sourceTypes_, pickUpSeconds_)
+    : PickUpTask(factoryKey, unit, wanted, to, sourceTypes_, pickUpSeconds_)
 {
 }
 
 PickUpTask::PickUpTask(Unit* unit, eco::ResourceAmount const& wanted, ResourceSlot* from, ResourceSlot* to,
                        float pickUpSeconds_)
-    : PickUpTask(kPickUpKey, unit, wanted, to, 0, pickUpSeconds_)
+    : PickUpTask(factoryKey, unit, wanted, to, 0, pickUpSeconds_)
 {
     slotFrom = from;
 }
@@ -577,7 +570,7 @@ Ticket* PickUpTask::createMissingResourceTicket()
 
 // ---- VisitBuildingTask ----
 
-VisitBuildingTask::VisitBuildingTask() : VisitBuildingTask(kVisitBuildingKey) {}
+VisitBuildingTask::VisitBuildingTask() : VisitBuildingTask(factoryKey) {}
 
 VisitBuildingTask::VisitBuildingTask(std::string const& key)
     : UnitTask(key, nullptr, 0.0f), building(nullptr), buildingClass(nullptr), slotToVisit(nullptr),
@@ -587,12 +580,12 @@ VisitBuildingTask::VisitBuildingTask(std::string const& key)
 }
 
 VisitBuildingTask::VisitBuildingTask(Unit* unit, BuildingClass const* c)
-    : VisitBuildingTask(kVisitBuildingKey, unit, c)
+    : VisitBuildingTask(factoryKey, unit, c)
 {
 }
 
 VisitBuildingTask::VisitBuildingTask(Unit* unit, Building* b, VisitorSlot* slot)
-    : VisitBuildingTask(kVisitBuildingKey, unit, b, slot)
+    : VisitBuildingTask(factoryKey, unit, b, slot)
 {
 }
 
@@ -736,13 +729,13 @@ bool VisitBuildingTask::dependsOn(MapObject* object)
 // ---- VisitBuildingAndConsumeTask ----
 
 VisitBuildingAndConsumeTask::VisitBuildingAndConsumeTask()
-    : VisitBuildingTask(kVisitBuildingConsumeKey), visitValue(0.0f), consumeValue(0.0f)
+    : VisitBuildingTask(factoryKey), visitValue(0.0f), consumeValue(0.0f)
 {
 }
 
 VisitBuildingAndConsumeTask::VisitBuildingAndConsumeTask(Unit* unit, BuildingClass const* c,
                                                          eco::ResourceAmount const& consumed_)
-    : VisitBuildingTask(kVisitBuildingConsumeKey, unit, c), consumed(consumed_), visitValue(0.0f), consumeValue(0.0f)
+    : VisitBuildingTask(factoryKey, unit, c), consumed(consumed_), visitValue(0.0f), consumeValue(0.0f)
 {
     setVisitDuration(10.0f);
     setVisitInside(true);

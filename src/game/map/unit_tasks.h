@@ -26,6 +26,7 @@ class VisitorSlot;
 // current one up.
 class AssignToTask : public UnitTask {
 public:
+    static const std::string factoryKey;
     // Failed path searches after which the unit gives up the new job.
     static const int kMaxFailures = 4;
 
@@ -59,6 +60,8 @@ private:
 // a destination slot, through broker transactions.
 class PickUpTask : public UnitTask {
 public:
+    static const std::string factoryKey;
+
     enum PickupTaskState : int32_t {
         PickupTaskState_Start = 0,
         PickupTaskState_FindSource = 1,
@@ -138,6 +141,7 @@ private:
 // records a satisfaction sample.
 class VisitBuildingTask : public UnitTask {
 public:
+    static const std::string factoryKey;
     // Failed walks towards the target after which the visit counts as unreachable.
     static const int kMaxFailures = 4;
 
@@ -197,6 +201,8 @@ private:
 // sample scales with the share it got.
 class VisitBuildingAndConsumeTask : public VisitBuildingTask {
 public:
+    static const std::string factoryKey;
+
     VisitBuildingAndConsumeTask();
     // The nearest building of the class, 10 seconds inside.
     VisitBuildingAndConsumeTask(Unit* unit, BuildingClass const* buildingClass, eco::ResourceAmount const& consumed);
