@@ -1,0 +1,161 @@
+#include "kelmora/catalogue.h"
+
+#include <cmath>
+
+#include "game/map/tile.h"
+
+// Referenced by the link options of the content library, so that the linker keeps this file
+// and its self-registering objects.
+extern "C" {
+extern const int kelmora_catalogue_anchor;
+const int kelmora_catalogue_anchor = 1;
+}
+
+namespace kelmora {
+
+CatalogueTheme::CatalogueTheme(std::string const& id, std::string const& icon) : game::Theme(id)
+{
+    setIcon(icon);
+}
+
+CatalogueSeason::CatalogueSeason(std::string const& id, std::string const& icon, game::Season const* previous,
+                                 game::Season const* next, game::Theme const* theme, float duration,
+                                 float clockAngle)
+    : game::Season(id)
+{
+    setIcon(icon);
+    setPrevious(previous);
+    setNext(next);
+    setTheme(theme);
+    setDuration(duration);
+    setClockAngle(clockAngle);
+}
+
+// The objects below are built in this order while the program starts; the registries keep it.
+
+namespace themes {
+CatalogueTheme const summer("summer", "season_summer.png");
+CatalogueTheme const winter("winter", "season_winter.png");
+}  // namespace themes
+
+namespace seasons {
+namespace {
+const float kSeasonSeconds = 900.0f;
+}
+CatalogueSeason const summer("summer", "season_summer.png", &spring, &autumn, &themes::summer, kSeasonSeconds, 0.0f);
+CatalogueSeason const autumn("autumn", "season_fall.png", &summer, &winter, &themes::summer, kSeasonSeconds, 90.0f);
+CatalogueSeason const winter("winter", "season_winter.png", &autumn, &spring, &themes::winter, kSeasonSeconds,
+                             180.0f);
+CatalogueSeason const spring("spring", "season_spring.png", &winter, &summer, &themes::summer, kSeasonSeconds,
+                             270.0f);
+}  // namespace seasons
+
+namespace grounds {
+using game::map::Ground_Bridgeable;
+using game::map::Ground_Buildable;
+using game::map::Ground_Walkable;
+game::map::GroundType const grass('g', "grass", Ground_Walkable | Ground_Buildable | Ground_Bridgeable, 1.2f, 2.0f);
+game::map::GroundType const earth('e', "earth", 0, 0.0f, 0.0f);
+game::map::GroundType const water('w', "water", Ground_Bridgeable, 0.0f, 0.0f);
+game::map::GroundType const canyon('c', "canyon", 0, 0.0f, 0.0f);
+game::map::GroundType const rock('r', "rock", 0, 0.0f, 0.0f);
+}  // namespace grounds
+
+namespace streets {
+game::map::StreetType const dirt('g', "dirt", 0, 0.95f, 0.95f, 1.0f, 5.0f);
+game::map::StreetType const stone('s', "stone", 0, 0.85f, 0.85f, 5.0f, 10.0f);
+}  // namespace streets
+
+// Arguments after the name: sort key, the merchant's buying and selling price, prestige value.
+namespace resources {
+using game::eco::Resource;
+Resource const none(0, "none", 0x000, 0.0f, 0.0f, 0.0f);
+Resource const prestige(1, "prestige", 0x000, 0.0f, 0.0f, 1.0f);
+Resource const coins("coins", 0x000, 0.0f, 0.0f, 0.03f);
+Resource const gold("gold", 0x312, 13.0f, 25.0f, 1.8f);
+Resource const wood(20, "wood", 0x101, 4.0f, 8.0f, 0.2f);
+Resource const planks("planks", 0x102, 6.0f, 14.0f, 0.3f);
+Resource const stone("stone", 0x103, 7.0f, 15.0f, 0.4f);
+Resource const iron("iron", 0x311, 10.0f, 20.0f, 2.2f);
+Resource const tools("tools", 0x110, 14.0f, 28.0f, 1.5f);
+Resource const fabric("fabric", 0x402, 8.0f, 17.0f, 2.8f);
+Resource const ore("ore", 0x301, 6.0f, 12.0f, 0.8f);
+Resource const coal("coal", 0x321, 5.0f, 10.0f, 1.1f);
+Resource const nuggets("nuggets", 0x302, 7.0f, 14.0f, 1.2f);
+Resource const water(50, "water", 0x201, 6.0f, 12.0f, 1.0f);
+Resource const corn("corn", 0x211, 4.0f, 8.0f, 0.6f);
+Resource const flour("flour", 0x212, 7.0f, 14.0f, 0.8f);
+Resource const bread("bread", 0x213, 10.0f, 20.0f, 1.8f);
+Resource const fish("fish", 0x221, 6.0f, 12.0f, 1.2f);
+Resource const wool(100, "wool", 0x401, 3.0f, 6.0f, 1.0f);
+Resource const grapes("grapes", 0x000, 5.0f, 10.0f, 0.6f);
+Resource const juice("juice", 0x421, 11.0f, 20.0f, 3.0f);
+Resource const cloths("cloths", 0x403, 16.0f, 32.0f, 4.5f);
+Resource const jewelry("jewelry", 0x411, 25.0f, 50.0f, 5.5f);
+Resource const meat(static_cast<char>(150), "meat", 0x231, 9.0f, 19.0f, 1.8f);
+}  // namespace resources
+
+namespace needs {
+std::string const food = "food";
+std::string const water = "water";
+std::string const decay = "decay";
+std::string const deco = "deco";
+std::string const market = "market";
+std::string const tavern = "tavern";
+std::string const entertainment = "entertainment";
+std::string const religion = "religion";
+std::string const cloths = "cloths";
+std::string const jewelry = "jewelry";
+}  // namespace needs
+
+int prestigeWorth(std::vector<game::eco::ResourceAmount> const& amounts)
+{
+    float sum = 0.0f;
+    for (game::eco::ResourceAmount const& a : amounts) {
+        if (a.resource) {
+            sum += a.amount * a.resource->getValue();
+        }
+    }
+    return static_cast<int>(std::lround(sum));
+}
+
+namespace {
+
+// The first price on walkable ground, the second on crossable flat ground, else nothing.
+enum class PriceKind { None, Walkable, Crossable };
+
+float priceOf(game::map::StreetType const& type, PriceKind kind)
+{
+    switch (kind) {
+    case PriceKind::Walkable:
+        return type.getExtra1();
+    case PriceKind::Crossable:
+        return type.getExtra2();
+    case PriceKind::None:
+        break;
+    }
+    return 0.0f;
+}
+
+}  // namespace
+
+float streetTilePrice(game::map::Tile const& tile, game::map::StreetType const& type, game::map::Direction along)
+{
+    PriceKind kind = PriceKind::None;
+    if (tile.isWalkable()) {
+        kind = PriceKind::Walkable;
+    } else if (tile.isFlatAlong(along)) {
+        kind = PriceKind::Crossable;
+    }
+    const float price = priceOf(type, kind);
+    game::map::StreetType const* old = tile.street;
+    if (!old) {
+        return price;
+    }
+    if (*old == type || old->getCostFactor() <= type.getCostFactor()) {
+        return 0.0f;
+    }
+    return price - priceOf(*old, kind);
+}
+
+}  // namespace kelmora
