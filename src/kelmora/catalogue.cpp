@@ -108,6 +108,24 @@ std::string const cloths = "cloths";
 std::string const jewelry = "jewelry";
 }  // namespace needs
 
+namespace buildings {
+Farm const farm(5, 5);
+Lumberjack const lumberjack(3, 3);
+HuntersHome const huntersHome(3, 3);
+Bakery const bakery(3, 3);
+Mine const mine(2, 2);
+Marketplace const marketplace(5, 5);
+Blacksmith const blacksmith(3, 3);
+Mint const mint(4, 4);
+Collector const collector(3, 3);
+Carpenter const carpenter(3, 3);
+Coaler const coaler(3, 3);
+Goldsmith const goldsmith(3, 3);
+FisherHut const fisherHut(2, 2);
+Ruin const ruins(1, 1);
+ConstructionSite constructionSite;
+}  // namespace buildings
+
 int prestigeWorth(std::vector<game::eco::ResourceAmount> const& amounts)
 {
     float sum = 0.0f;

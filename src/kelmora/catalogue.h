@@ -11,6 +11,9 @@
 #include "game/map/groundtype.h"
 #include "game/season.h"
 #include "game/theme.h"
+#include "kelmora/buildings/constructionsite.h"
+#include "kelmora/buildings/ruin.h"
+#include "kelmora/buildings/workingbuildings.h"
 
 namespace game {
 namespace map {
@@ -101,6 +104,26 @@ extern std::string const religion;
 extern std::string const cloths;
 extern std::string const jewelry;
 }  // namespace needs
+
+// The building classes, built after the entries above in this order.
+namespace buildings {
+extern Farm const farm;
+extern Lumberjack const lumberjack;
+extern HuntersHome const huntersHome;
+extern Bakery const bakery;
+extern Mine const mine;
+extern Marketplace const marketplace;
+extern Blacksmith const blacksmith;
+extern Mint const mint;
+extern Collector const collector;
+extern Carpenter const carpenter;
+extern Coaler const coaler;
+extern Goldsmith const goldsmith;
+extern FisherHut const fisherHut;
+extern Ruin const ruins;
+// Not const: each is the listener of the site buildings it makes.
+extern ConstructionSite constructionSite;
+}  // namespace buildings
 
 // What a list of amounts is worth in prestige: the sum of amount times the resource's
 // prestige value, rounded to the nearest whole number. Empty amounts count nothing.

@@ -37,7 +37,23 @@ enum BuildingFlags {
     Building_Volatile = 0x1,
     Building_Walkable = 0x2,
     Building_JoinsStreets = 0x4,
+    // A tap selects the building together with the connected buildings of its class.
+    Building_SelectsConnected = 0x8,
+    // No finishing effect is played when a building is finished.
+    Building_NoFinishEffect = 0x10,
+    // Placed finished, paid from the global stock at once; no construction site.
+    Building_PlacedFinished = 0x40,
     Building_KeepsOutput = 0x80,
+    // A tap opens the building's context menu.
+    Building_HasContextMenu = 0x100,
+    // The context menu's demolish button is enabled (unless the game disallows the key).
+    Building_Demolishable = 0x200,
+    // The deconstruction mode removes it together with the streets on the marked tiles.
+    Building_Deconstructable = 0x400,
+    // Several copies are laid in one placement.
+    Building_PlacedInRows = 0x800,
+    // Completing it for prestige costs at least 1 instead of at least 5.
+    Building_CheapPrestige = 0x1000,
     Building_RemovedWhenDecayed = 0x2000,
 };
 

@@ -373,25 +373,37 @@ void TileMap::add(MapObject* object)
 
 bool TileMap::add(int x, int y, Building* building)
 {
-    BuildingClass const* buildingClass = building->getClass();
-    if (!buildingClass->canBePlacedAt(building, this, x, y, nullptr)) {
+    if (!building->getClass()->canBePlacedAt(building, this, x, y, nullptr)) {
         return false;
     }
-    buildingClass->beforeBuildingPlaced(building, this, x, y);
+    return addWithoutCheck(x, y, building);
+}
+
+bool TileMap::addWithoutCheck(int x, int y, Building* building)
+{
+    BuildingClass const* buildingClass = building->getClass();
     const int w = building->getWidth();
     const int h = building->getHeight();
+    // Refused before anything changes: a tile off the map or held by a lasting building.
     for (int i = 0; i < w; ++i) {
         for (int j = 0; j < h; ++j) {
-            CCAssert(isWithinMap(x + i, y + j), "isWithinMap(x, y)");
-            Building* old = getMutableTile(x + i, y + j)->building;
-            if (!old) {
-                continue;
-            }
-            if (!(old->getClass() && old->getClass()->hasFlag(Building_Volatile))) {
+            if (!isWithinMap(x + i, y + j)) {
                 return false;
             }
-            remove(old);
-            enqueueForDeletion(old);
+            Building* old = getTile(x + i, y + j)->building;
+            if (old && !(old->getClass() && old->getClass()->hasFlag(Building_Volatile))) {
+                return false;
+            }
+        }
+    }
+    buildingClass->beforeBuildingPlaced(building, this, x, y);
+    for (int i = 0; i < w; ++i) {
+        for (int j = 0; j < h; ++j) {
+            Building* old = getMutableTile(x + i, y + j)->building;
+            if (old) {
+                remove(old);
+                enqueueForDeletion(old);
+            }
         }
     }
     building->setPosition(x, y);

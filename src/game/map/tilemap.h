@@ -120,6 +120,10 @@ public:
     // Places a building with its footprint and tile locks; false when it does not fit
     // (the caller keeps the building then).
     bool add(int x, int y, Building* building);
+    // The same without asking the class whether the building fits: for a building that takes
+    // over the tiles and locks of one that stood there. False, with nothing changed, when a
+    // tile lies off the map or holds a building that is not volatile.
+    bool addWithoutCheck(int x, int y, Building* building);
     // Takes the object off the map, its lists, its tiles and the tile locks the map gave it;
     // the caller owns it again.
     bool remove(MapObject* object);

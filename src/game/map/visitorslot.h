@@ -31,6 +31,7 @@ public:
     void setOwner(BuildingClass* c) { owner = c; }
     std::vector<Coordinate> const& getPositions() const { return positions; }
     void addPosition(Coordinate const& offset) { positions.push_back(offset); }
+    void clearPositions() { positions.clear(); }
     std::vector<UnitClass*> const& getUnitClasses() const { return unitClasses; }
     // Admitted, not owned.
     void addUnitClass(UnitClass* c) { unitClasses.push_back(c); }

@@ -1,0 +1,176 @@
+#pragma once
+// A running game on a grass map of the catalogue's ground, with townies and deer, for the
+// content building tests.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CCAutoreleasePool.h"
+#include "CCFileUtils.h"
+#include "game/drawables/idrawable.h"
+#include "game/eco/broker.h"
+#include "game/game_listeners.h"
+#include "game/gameinstance.h"
+#include "game/map/building.h"
+#include "game/map/resourceslot.h"
+#include "game/map/tilemap.h"
+#include "game/map/unit.h"
+#include "game/map/unitcontroller.h"
+#include "game/tickethandler.h"
+#include "game/userprofile.h"
+#include "kelmora/catalogue.h"
+#include "test_support.h"
+#include "zkutil/rand.h"
+
+namespace contenttest {
+
+using game::map::Building;
+using game::map::BuildingClass;
+using game::map::TileMap;
+using game::map::Unit;
+
+// A controller known only by its key; townies work, animals do not.
+class KeyController : public game::map::UnitController {
+public:
+    explicit KeyController(std::string const& key) : UnitController(key) {}
+    bool isInhabitant() const override { return getTypeId() == "townie"; }
+    bool isWorker() const override { return getTypeId() == "townie"; }
+};
+
+class TestUnit : public Unit {
+public:
+    explicit TestUnit(std::string const& controllerKey)
+    {
+        setSkin(controllerKey == "animal" ? "deer" : "townie");
+        setController(new KeyController(controllerKey));
+    }
+    UpdateInterval getUpdateInterval() const override { return UpdateInterval_None; }
+    game::drawables::IDrawable* createDrawable() override { return game::drawables::NullDrawable::create(); }
+    void initializeForNewGame() override {}
+    game::DataChunk* serialize(std::map<game::map::MapObject const*, unsigned short> const&) const override
+    {
+        return nullptr;
+    }
+    void deserialize(game::DataChunk*, std::map<unsigned short, game::map::MapObject*> const&) override {}
+};
+
+// Counts the construction events and notes what the map held at each buildings-changed.
+class ConstructionLog : public game::ConstructionListener {
+public:
+    explicit ConstructionLog(TileMap* map) : map(map) {}
+    void onBuildingConstructed(Building* b) override { constructed.push_back(b); }
+    void onBuildingsChanged() override
+    {
+        ++changed;
+        ruinsAtChange = 0;
+        for (game::map::MapObject* o : map->getObjects()) {
+            Building* b = dynamic_cast<Building*>(o);
+            ruinsAtChange += b && b->getClass() == &kelmora::buildings::ruins ? 1 : 0;
+        }
+    }
+    TileMap* map;
+    std::vector<Building*> constructed;
+    int changed = 0;
+    int ruinsAtChange = -1;
+};
+
+class ContentTown : public ::testing::Test {
+protected:
+    ContentTown()
+    {
+        game::UserProfile::purgeInstance();
+        cocos2d::CCFileUtils::setWriteablePath(dir.path() + "/");
+        zkutil::globalRand.setSeed(4711);
+        game.reset(new game::GameInstance());
+        map = new TileMap(24, 24);
+        map->setTileGrounds(0, 0, 24, 24, &kelmora::grounds::grass, 0);
+        game->setTileMap(map);
+        log.map = map;
+        game->addListener(&log);
+    }
+    ~ContentTown() override
+    {
+        game->removeListener(&log);
+        game.reset();
+        game::eco::Broker::getInstance().purge();
+        game::UserProfile::purgeInstance();
+        cocos2d::CCPoolManager::getInstance()->pop();
+        testsupport::resetEngineCore();
+    }
+
+    // A finished building of the class on the map with its placed hook run, or null.
+    Building* place(BuildingClass const& c, int x, int y)
+    {
+        Building* b = c.createInstance();
+        if (!map->add(x, y, b)) {
+            delete b;
+            return nullptr;
+        }
+        c.onBuildingPlaced(b, map, x, y);
+        return b;
+    }
+
+    // A construction site for the class on the map with its placed hook run, or null.
+    Building* placeSite(BuildingClass const& future, int x, int y)
+    {
+        Building* site = future.createInstanceForConstruction(future.getTypeId());
+        if (!map->add(x, y, site)) {
+            delete site;
+            return nullptr;
+        }
+        site->getClass()->onBuildingPlaced(site, map, x, y);
+        return site;
+    }
+
+    TestUnit* addUnit(std::string const& key, int x, int y)
+    {
+        TestUnit* u = new TestUnit(key);
+        u->setPosition(x, y);
+        map->add(u);
+        return u;
+    }
+
+    // Buildings of the class now on the map.
+    std::vector<Building*> buildingsOf(BuildingClass const* c) const
+    {
+        std::vector<Building*> found;
+        for (game::map::MapObject* o : map->getObjects()) {
+            Building* b = dynamic_cast<Building*>(o);
+            if (b && b->getClass() == c) {
+                found.push_back(b);
+            }
+        }
+        return found;
+    }
+
+    bool isOnMap(game::map::MapObject const* object) const
+    {
+        for (game::map::MapObject* o : map->getObjects()) {
+            if (o == object) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    size_t openTickets(int type) const
+    {
+        size_t n = 0;
+        for (game::Ticket* t : game->getTicketHandler().getTickets()) {
+            n += t->getType() == type ? 1 : 0;
+        }
+        return n;
+    }
+
+    // Lets the map delete what it queued.
+    void endFrame() { map->updateFrame(0.0f); }
+
+    testsupport::TempDir dir;
+    std::unique_ptr<game::GameInstance> game;
+    TileMap* map = nullptr;
+    ConstructionLog log{nullptr};
+};
+
+}  // namespace contenttest
