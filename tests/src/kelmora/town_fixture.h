@@ -1,6 +1,6 @@
 #pragma once
-// A running game on a grass map of the catalogue's ground, with townies and deer, for the
-// content building tests.
+// A running game on a 40 x 40 map of the catalogue's grass (its play area: |x - 20| +
+// |y - 20| < 16), with townies and deer, for the content building tests.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -31,22 +31,36 @@ using game::map::BuildingClass;
 using game::map::TileMap;
 using game::map::Unit;
 
-// A controller known only by its key; townies work, animals do not.
+// Controllers known only by their key; townies work, animals do not.
+template <const char* Key, bool Works>
 class KeyController : public game::map::UnitController {
 public:
-    explicit KeyController(std::string const& key) : UnitController(key) {}
-    bool isInhabitant() const override { return getTypeId() == "townie"; }
-    bool isWorker() const override { return getTypeId() == "townie"; }
+    KeyController() : UnitController(Key) {}
+    bool isInhabitant() const override { return Works; }
+    bool isWorker() const override { return Works; }
 };
+inline constexpr char kTownieKey[] = "townie";
+inline constexpr char kAnimalKey[] = "animal";
+using TownieController = KeyController<kTownieKey, true>;
+using AnimalController = KeyController<kAnimalKey, false>;
+
+inline void registerTestControllers()
+{
+    game::map::UnitController::registerTypeOnce<TownieController>(kTownieKey);
+    game::map::UnitController::registerTypeOnce<AnimalController>(kAnimalKey);
+}
 
 class TestUnit : public Unit {
 public:
     explicit TestUnit(std::string const& controllerKey)
     {
-        setSkin(controllerKey == "animal" ? "deer" : "townie");
-        setController(new KeyController(controllerKey));
+        registerTestControllers();
+        const bool animal = controllerKey == kAnimalKey;
+        setSkin(animal ? "deer" : "townie");
+        setController(animal ? static_cast<game::map::UnitController*>(new AnimalController())
+                             : new TownieController());
     }
-    UpdateInterval getUpdateInterval() const override { return UpdateInterval_None; }
+    game::map::UpdateInterval getUpdateInterval() const override { return game::map::UpdateInterval_None; }
     game::drawables::IDrawable* createDrawable() override { return game::drawables::NullDrawable::create(); }
     void initializeForNewGame() override {}
     game::DataChunk* serialize(std::map<game::map::MapObject const*, unsigned short> const&) const override
@@ -84,8 +98,8 @@ protected:
         cocos2d::CCFileUtils::setWriteablePath(dir.path() + "/");
         zkutil::globalRand.setSeed(4711);
         game.reset(new game::GameInstance());
-        map = new TileMap(24, 24);
-        map->setTileGrounds(0, 0, 24, 24, &kelmora::grounds::grass, 0);
+        map = new TileMap(40, 40);
+        map->setTileGrounds(0, 0, 40, 40, &kelmora::grounds::grass, 0);
         game->setTileMap(map);
         log.map = map;
         game->addListener(&log);
