@@ -124,6 +124,8 @@ Goldsmith const goldsmith(3, 3);
 FisherHut const fisherHut(2, 2);
 Ruin const ruins(1, 1);
 ConstructionSite constructionSite;
+ConstructionSiteMine constructionSiteMine;
+ConstructionSiteFisherHut constructionSiteFisherHut;
 }  // namespace buildings
 
 int prestigeWorth(std::vector<game::eco::ResourceAmount> const& amounts)

@@ -123,6 +123,8 @@ extern FisherHut const fisherHut;
 extern Ruin const ruins;
 // Not const: each is the listener of the site buildings it makes.
 extern ConstructionSite constructionSite;
+extern ConstructionSiteMine constructionSiteMine;
+extern ConstructionSiteFisherHut constructionSiteFisherHut;
 }  // namespace buildings
 
 // What a list of amounts is worth in prestige: the sum of amount times the resource's

@@ -308,4 +308,29 @@ std::vector<ResourceAmount> ConstructionSite::getDelivered(Building const* site)
 
 void ConstructionSite::onResourceAmountChanged(ResourceSlot const* slot, float, float) { checkFinished(slot); }
 
+SpecialGroundConstructionSite::SpecialGroundConstructionSite(std::string const& key, BuildingClass const* future)
+    : ConstructionSite(key, future->getWidth(), future->getHeight()), future(future)
+{
+}
+
+int SpecialGroundConstructionSite::getPossibleDirections() const { return future->getPossibleDirections(); }
+
+bool SpecialGroundConstructionSite::canBePlacedAt(Building* site, TileMap const* map, int x, int y,
+                                                  game::map::IPlacementFeedbackReceiver* receiver) const
+{
+    return future->canBePlacedAt(site, map, x, y, receiver);
+}
+
+void SpecialGroundConstructionSite::leaveRuin(Building* site, TileMap* map) const { refundHalf(site, map); }
+
+ConstructionSiteFisherHut::ConstructionSiteFisherHut()
+    : SpecialGroundConstructionSite("const_fishing_lodge", &buildings::fisherHut)
+{
+}
+
+ConstructionSiteMine::ConstructionSiteMine() : SpecialGroundConstructionSite("const_mine", &buildings::mine)
+{
+    setPassableEdges(0, 255, 255, 0);
+}
+
 }  // namespace kelmora

@@ -66,4 +66,32 @@ protected:
     static void refundHalf(game::map::Building* site, game::map::TileMap* map);
 };
 
+// The sites of the buildings placed on special ground: they fit where their building fits and
+// refund half of the delivered materials to the town's stock instead of leaving ruins.
+class SpecialGroundConstructionSite : public ConstructionSite {
+public:
+    int getPossibleDirections() const override;
+    bool canBePlacedAt(game::map::Building* site, game::map::TileMap const* map, int x, int y,
+                       game::map::IPlacementFeedbackReceiver* receiver) const override;
+    void leaveRuin(game::map::Building* site, game::map::TileMap* map) const override;
+
+protected:
+    SpecialGroundConstructionSite(std::string const& key, game::map::BuildingClass const* future);
+
+private:
+    game::map::BuildingClass const* future;
+};
+
+// "const_fishing_lodge".
+class ConstructionSiteFisherHut : public SpecialGroundConstructionSite {
+public:
+    ConstructionSiteFisherHut();
+};
+
+// "const_mine".
+class ConstructionSiteMine : public SpecialGroundConstructionSite {
+public:
+    ConstructionSiteMine();
+};
+
 }  // namespace kelmora

@@ -216,6 +216,11 @@ FisherHut::FisherHut(int width, int height) : AbstractBuildingClass("building_fi
     requireBorderOnlyOn(this, game::map::northwest);
 }
 
+game::map::Building* FisherHut::createInstanceForConstruction(std::string const& objectTypeId) const
+{
+    return buildings::constructionSiteFisherHut.createConstructionSite(this, objectTypeId);
+}
+
 Goldsmith::Goldsmith(int width, int height) : AbstractBuildingClass("building_goldsmith", width, height, 0)
 {
     setTexts(this, "GOLDSMITH");
@@ -337,6 +342,11 @@ Mine::Mine(int width, int height) : AbstractBuildingClass("building_mine", width
     setPlacementHintTextKey("T_GAME_CONSTRUCT_ON_CLIFF");
     requireBorderOnlyOn(this, game::map::southwest);
     setIconFrameName("res_mine.png");
+}
+
+game::map::Building* Mine::createInstanceForConstruction(std::string const& objectTypeId) const
+{
+    return buildings::constructionSiteMine.createConstructionSite(this, objectTypeId);
 }
 
 Mint::Mint(int width, int height) : AbstractBuildingClass("building_mint", width, height, 0)

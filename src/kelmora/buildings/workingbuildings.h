@@ -17,14 +17,26 @@ KELMORA_WORKING_BUILDING(Carpenter);
 KELMORA_WORKING_BUILDING(Coaler);
 KELMORA_WORKING_BUILDING(Collector);
 KELMORA_WORKING_BUILDING(Farm);
-KELMORA_WORKING_BUILDING(FisherHut);
 KELMORA_WORKING_BUILDING(Goldsmith);
 KELMORA_WORKING_BUILDING(HuntersHome);
 KELMORA_WORKING_BUILDING(Lumberjack);
-KELMORA_WORKING_BUILDING(Mine);
 KELMORA_WORKING_BUILDING(Mint);
 
 #undef KELMORA_WORKING_BUILDING
+
+// Built on the coast through its own construction site.
+class FisherHut : public AbstractBuildingClass {
+public:
+    FisherHut(int width, int height);
+    game::map::Building* createInstanceForConstruction(std::string const& objectTypeId) const override;
+};
+
+// Built on a cliff through its own construction site.
+class Mine : public AbstractBuildingClass {
+public:
+    Mine(int width, int height);
+    game::map::Building* createInstanceForConstruction(std::string const& objectTypeId) const override;
+};
 
 // Its stores feed the town's market wish; while one stands, the merchant comes.
 class Marketplace : public AbstractBuildingClass {
