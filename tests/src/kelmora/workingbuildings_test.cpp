@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -288,6 +291,39 @@ TEST(WorkingBuildingTableTest, JobsAndRecipes)
     EXPECT_EQ("res_bread.png", miller->getOutputIconFile());
     EXPECT_TRUE(miller->producesResource(nullptr, &kelmora::resources::bread));
     EXPECT_FALSE(miller->producesResource(nullptr, &kelmora::resources::flour));
+}
+
+}  // namespace
+
+namespace {
+
+std::string readText(std::string const& path)
+{
+    std::ifstream in(path);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+TEST(WorkingBuildingTextsTest, EveryKeyHasATextInEachLanguage)
+{
+    std::vector<std::string> keys = {"T_GAME_CONSTRUCT_ON_DIRT", "T_GAME_CONSTRUCT_ON_COAST",
+                                     "T_GAME_CONSTRUCT_ON_CLIFF", b::constructionSite.getNameTextKey(),
+                                     b::ruins.getNameTextKey(), b::ruins.getInfoTextKey()};
+    for (BuildingClass const* c : std::vector<BuildingClass const*>{&b::bakery, &b::blacksmith, &b::carpenter,
+                                   &b::coaler, &b::collector, &b::farm, &b::fisherHut, &b::goldsmith,
+                                   &b::huntersHome, &b::lumberjack, &b::marketplace, &b::mine, &b::mint}) {
+        keys.push_back(c->getNameTextKey());
+        keys.push_back(c->getInfoTextKey());
+        keys.push_back(c->getPlacementHintTextKey());
+    }
+    for (const char* language : {"en", "de"}) {
+        const std::string strings = readText(std::string(KELMORA_SOURCE_DIR) + "/Resources/l10n/" + language + ".strings");
+        ASSERT_FALSE(strings.empty()) << language;
+        for (std::string const& key : keys) {
+            EXPECT_NE(std::string::npos, strings.find("\"" + key + "\" = \"")) << language << " " << key;
+        }
+    }
 }
 
 }  // namespace
