@@ -160,6 +160,10 @@ void ConstructionSite::deserializeBuilding(Building* site, game::DataChunk* chun
         site->resize(future->getWidth(), future->getHeight());
     }
     createMaterialSlots(site, future);
+    if (getFutureBuildingClassOf(site) != future) {
+        game::map::failMapLoad("a construction site for \"%s\" holds the materials of another class", futureId.c_str());
+        return;
+    }
     uint8_t count = 0;
     chunk->read(&count);
     for (int i = 0; i < count; ++i) {

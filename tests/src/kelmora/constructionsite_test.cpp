@@ -332,6 +332,16 @@ TEST_F(ContentTown, ADamagedSiteRecordFailsTheMapLoad)
         ReadBack back = readClassPart(&chunk);
         EXPECT_EQ(c.fails, back.failed);
     }
+
+    // A building that holds another class's materials already.
+    game::DataChunk chunk(game::DataChunkType_Data, 5, 0);
+    chunk.writeString("building_coaler");
+    chunk.write(static_cast<uint8_t>(0));
+    game::map::MapLoadScope scope;
+    Building site("building_coaler", &b::constructionSite);
+    b::constructionSite.createMaterialSlots(&site, &b::bakery);
+    b::constructionSite.deserializeBuilding(&site, &chunk, {});
+    EXPECT_TRUE(game::map::hasMapLoadFailed());
 }
 
 }  // namespace
