@@ -113,28 +113,6 @@ TEST_F(ContentTown, PlacedFinishedDrivesAnimalsOffAndUnlocksOnce)
     endFrame();
 }
 
-struct RuinCount {
-    std::map<std::string, int> held;
-    std::set<std::pair<int, int>> tiles;
-    int ruins = 0;
-};
-
-RuinCount countRuins(ContentTown const& town, std::vector<Building*> const& ruins)
-{
-    RuinCount count;
-    for (Building* ruin : ruins) {
-        ++count.ruins;
-        count.tiles.insert({ruin->getTileX(), ruin->getTileY()});
-        for (ResourceSlot* slot : ruin->getResourceSlots()) {
-            if (slot->getStock()->getAmount() > 0.0f) {
-                count.held[slot->getStock()->getResource()->getName()] +=
-                    static_cast<int>(slot->getStock()->getAmount());
-            }
-        }
-    }
-    return count;
-}
-
 TEST_F(ContentTown, DemolitionLeavesHalfTheCostsInRuinsOnTheFootprint)
 {
     Building* bakery = place(b::bakery, 18, 18);
@@ -142,8 +120,7 @@ TEST_F(ContentTown, DemolitionLeavesHalfTheCostsInRuinsOnTheFootprint)
     bakery->demolish();
     EXPECT_EQ(1, log.changed);
     EXPECT_EQ(0, log.ruinsAtChange);
-    const std::vector<Building*> ruins = buildingsOf(&b::ruins);
-    const RuinCount count = countRuins(*this, ruins);
+    const RuinCount count = countRuins();
     EXPECT_EQ((std::map<std::string, int>{{"wood", 3}, {"stone", 5}, {"planks", 4}, {"coins", 62}}), count.held);
     EXPECT_EQ(count.ruins, static_cast<int>(count.tiles.size()));
     EXPECT_LE(count.ruins, 4);
@@ -160,7 +137,7 @@ TEST_F(ContentTown, RuinsKeepWholeHalvesAndLoseWhatNoRuinHolds)
     Building* building = place(shed, 18, 18);
     ASSERT_NE(nullptr, building);
     building->demolish();
-    const RuinCount count = countRuins(*this, buildingsOf(&b::ruins));
+    const RuinCount count = countRuins();
     EXPECT_EQ((std::map<std::string, int>{{"stone", 1}}), count.held);
     EXPECT_EQ(1, count.ruins);
     endFrame();
@@ -177,7 +154,7 @@ TEST_F(ContentTown, EveryRuinGetsATileOfItsOwnOrIsDropped)
         ASSERT_NE(nullptr, building);
         building->demolish();
         const std::vector<Building*> ruins = buildingsOf(&b::ruins);
-        const RuinCount count = countRuins(*this, ruins);
+        const RuinCount count = countRuins();
         EXPECT_EQ(4, count.ruins);
         EXPECT_EQ(4u, count.tiles.size());
         for (Building* ruin : ruins) {

@@ -222,20 +222,12 @@ TEST_F(ContentTown, ADemolishedSiteLeavesRuinsWithHalfItsMaterials)
     materialOf(site, r::stone)->getStock()->add(7.0f);
     materialOf(site, r::planks)->getStock()->add(1.0f);
     site->demolish();
-    std::map<std::string, int> held;
-    std::set<std::pair<int, int>> tiles;
-    for (Building* ruin : buildingsOf(&b::ruins)) {
-        tiles.insert({ruin->getTileX(), ruin->getTileY()});
-        EXPECT_TRUE(ruin->getTileX() >= 18 && ruin->getTileX() <= 20 && ruin->getTileY() >= 18 &&
-                    ruin->getTileY() <= 20);
-        for (ResourceSlot* slot : ruin->getResourceSlots()) {
-            if (slot->getStock()->getAmount() > 0.0f) {
-                held[slot->getStock()->getResource()->getName()] += static_cast<int>(slot->getStock()->getAmount());
-            }
-        }
+    const RuinCount count = countRuins();
+    for (auto const& t : count.tiles) {
+        EXPECT_TRUE(t.first >= 18 && t.first <= 20 && t.second >= 18 && t.second <= 20);
     }
-    EXPECT_EQ((std::map<std::string, int>{{"stone", 3}, {"planks", 1}}), held);
-    EXPECT_EQ(2u, tiles.size());
+    EXPECT_EQ((std::map<std::string, int>{{"stone", 3}, {"planks", 1}}), count.held);
+    EXPECT_EQ(2u, count.tiles.size());
     endFrame();
 }
 

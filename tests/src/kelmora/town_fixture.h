@@ -3,7 +3,9 @@
 // |y - 20| < 16), with townies and deer, for the content building tests.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -157,6 +159,28 @@ protected:
             }
         }
         return found;
+    }
+
+    // The ruins on the map: how many, the tiles they stand on and what they hold together.
+    struct RuinCount {
+        std::map<std::string, int> held;
+        std::set<std::pair<int, int>> tiles;
+        int ruins = 0;
+    };
+    RuinCount countRuins() const
+    {
+        RuinCount count;
+        for (Building* ruin : buildingsOf(&kelmora::buildings::ruins)) {
+            ++count.ruins;
+            count.tiles.insert({ruin->getTileX(), ruin->getTileY()});
+            for (game::map::ResourceSlot* slot : ruin->getResourceSlots()) {
+                if (slot->getStock()->getAmount() > 0.0f) {
+                    count.held[slot->getStock()->getResource()->getName()] +=
+                        static_cast<int>(slot->getStock()->getAmount());
+                }
+            }
+        }
+        return count;
     }
 
     bool isOnMap(game::map::MapObject const* object) const
