@@ -183,6 +183,26 @@ TEST_F(ContentTown, CompletionDoesNotAskThePlacementCheckAgain)
     endFrame();
 }
 
+TEST_F(ContentTown, ABuildingThatCannotStandLeavesTheSiteInPlace)
+{
+    // A site smaller than its bakery, with a lasting building where the bakery would reach.
+    Building* blocker = b::coaler.createInstance();
+    ASSERT_TRUE(map->addWithoutCheck(20, 18, blocker));
+    Building* site = b::bakery.createInstanceForConstruction("building_bakery");
+    site->resize(2, 2);
+    ASSERT_TRUE(map->addWithoutCheck(18, 18, site));
+    fill(site);
+    EXPECT_TRUE(log.constructed.empty());
+    EXPECT_TRUE(isOnMap(site));
+    EXPECT_FALSE(map->isEnqueuedForDeletion(site));
+    EXPECT_EQ(site, map->getTile(18, 18)->building);
+    EXPECT_EQ(blocker, map->getTile(20, 18)->building);
+    EXPECT_EQ(game::map::BuildingState_Active, site->getState());
+    EXPECT_EQ(1u, buildingsOf(&b::coaler).size());
+    EXPECT_TRUE(buildingsOf(&b::bakery).empty());
+    endFrame();
+}
+
 TEST_F(ContentTown, CompletionStepsThroughTheStatesAndIsHeardOnce)
 {
     Building* site = placeSite(b::bakery, 18, 18);

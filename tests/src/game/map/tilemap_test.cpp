@@ -550,6 +550,37 @@ TEST_F(TileMapBuildingTest, ClearingALockTakesVolatileOwnersAway)
     EXPECT_FALSE(map.getTile(20, 19)->lock.canClear());
 }
 
+TEST_F(TileMapBuildingTest, PlacingWithoutTheCheckStillKeepsLastingBuildings)
+{
+    // Outside the play area the class refuses; without the check it goes down.
+    TestBuilding* corner = new TestBuilding(&house, &destroyed);
+    ASSERT_FALSE(house.canBePlacedAt(corner, &map, 1, 1, nullptr));
+    ASSERT_TRUE(map.addWithoutCheck(1, 1, corner));
+    EXPECT_EQ(corner, map.getTile(2, 2)->building);
+
+    TestBuilding* shrub = new TestBuilding(&bush, &destroyed);
+    ASSERT_TRUE(map.add(15, 15, shrub));
+    TestBuilding* over = new TestBuilding(&house, &destroyed);
+    ASSERT_TRUE(map.addWithoutCheck(14, 14, over));
+    EXPECT_EQ(over, map.getTile(15, 15)->building);
+    EXPECT_EQ(nullptr, shrub->getMap());
+
+    // Refused with nothing changed: a lasting building on one tile, or a tile off the map.
+    TestBuilding* lasting = new TestBuilding(&house, &destroyed);
+    ASSERT_TRUE(map.add(18, 18, lasting));
+    TestBuilding* shrub2 = new TestBuilding(&bush, &destroyed);
+    ASSERT_TRUE(map.add(17, 17, shrub2));
+    TestBuilding* blocked = new TestBuilding(&house, &destroyed);
+    EXPECT_FALSE(map.addWithoutCheck(17, 17, blocked));
+    EXPECT_EQ(shrub2, map.getTile(17, 17)->building);
+    EXPECT_EQ(&map, shrub2->getMap());
+    EXPECT_FALSE(map.addWithoutCheck(31, 31, blocked));
+    EXPECT_EQ(nullptr, blocked->getMap());
+    delete blocked;
+    map.updateFrame(0.1f);
+    EXPECT_EQ(2, destroyed);
+}
+
 TEST_F(TileMapBuildingTest, PlacingOverAStreetRemovesItAndReconnects)
 {
     std::vector<std::string> log;
