@@ -2,6 +2,7 @@
 // building does, the ruins a demolished one leaves, and the marketplace's hooks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <set>
@@ -161,6 +162,35 @@ TEST_F(ContentTown, EveryRuinGetsATileOfItsOwnOrIsDropped)
             ruin->demolish();
         }
         endFrame();
+    }
+}
+
+TEST_F(ContentTown, RuinsSpreadUpToHalfTheFootprint)
+{
+    struct Case {
+        int size;
+        int budget;
+    };
+    for (Case const& c : {Case{2, 2}, Case{3, 4}, Case{5, 12}}) {
+        SCOPED_TRACE(c.size);
+        Workshop quarry("test_quarry_" + std::to_string(c.size), c.size, c.size, {{&r::stone, 60}});
+        int most = 0;
+        for (unsigned seed = 1; seed <= 8; ++seed) {
+            zkutil::globalRand.setSeed(seed);
+            Building* building = place(quarry, 16, 16);
+            ASSERT_NE(nullptr, building);
+            building->demolish();
+            const RuinCount count = countRuins();
+            EXPECT_EQ((std::map<std::string, int>{{"stone", 30}}), count.held);
+            EXPECT_LE(count.ruins, c.budget);
+            EXPECT_EQ(count.ruins, static_cast<int>(count.tiles.size()));
+            most = std::max(most, count.ruins);
+            for (Building* ruin : buildingsOf(&b::ruins)) {
+                ruin->demolish();
+            }
+            endFrame();
+        }
+        EXPECT_EQ(c.budget, most);
     }
 }
 
