@@ -217,8 +217,8 @@ void ConstructionSite::checkFinished(ResourceSlot const* slot) const
     if (!map) {
         return;
     }
-    BuildingClass const* future = slot->getClass()->getBuildingClass();
-    if (site->getMaterialFillRatio() < 1.0f) {
+    BuildingClass const* future = getFutureBuildingClassOf(site);
+    if (!future || site->getMaterialFillRatio() < 1.0f) {
         return;
     }
     const int x = site->getTileX();

@@ -27,9 +27,7 @@ Ruin::Ruin(int width, int height) : BuildingClass("ruins", width, height, game::
     }
 }
 
-Building* Ruin::createInstance() const { return createInstance(std::string()); }
-
-Building* Ruin::createInstance(std::string const& objectTypeId) const
+Building* Ruin::createInstance() const
 {
     const int variant = zkutil::globalRand.nextInt(0, 4);
     return new Building("ruins_0" + std::to_string(variant), this);

@@ -9,9 +9,9 @@ namespace kelmora {
 class Ruin : public game::map::BuildingClass {
 public:
     Ruin(int width, int height);
+    using BuildingClass::createInstance;
     // Object type id "ruins_00" to "ruins_04", drawn from the shared generator.
     game::map::Building* createInstance() const override;
-    game::map::Building* createInstance(std::string const& objectTypeId) const override;
 };
 
 // Puts each ruin on a tile of the footprint (x, y, w, h) that holds no building and that the
