@@ -2,6 +2,7 @@
 //
 //   make-bundle-art --manifest tools/art/art.manifest --out bin/Resources
 //                   [--index FILE] [--contact DIR] [--animations DIR] [--jobs N]
+//   make-bundle-art --manifest FILE --draw FRAME --scale S --png OUT.png
 //
 // For every sheet of the manifest it writes, at scale 1 and at scale 2 ("-hd"), the
 // packed PNG and its description (the engine's property list, or the simple XML frame
@@ -9,7 +10,8 @@
 // lists "frame<TAB>sheet" lines; contact sheets show every frame of a sheet with its name.
 // Animation scripts are copied from --animations after checking that every frame they
 // name is drawn. Exit status 0 on success, 1 on any error (nothing is half-written
-// silently: the message names the file or manifest line).
+// silently: the message names the file or manifest line). --draw writes one frame as
+// drawn, before trimming (for checks of the packed sheets).
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -40,6 +42,9 @@ struct Options {
     std::string contact;
     std::string animations;
     std::string font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    std::string draw;
+    std::string png;
+    int scale = 1;
     int jobs = 4;
 };
 
@@ -229,12 +234,18 @@ bool parseArgs(int argc, char** argv, Options* o)
         else if (a == "--contact") { if (!value(&o->contact)) return false; }
         else if (a == "--animations") { if (!value(&o->animations)) return false; }
         else if (a == "--font") { if (!value(&o->font)) return false; }
+        else if (a == "--draw") { if (!value(&o->draw)) return false; }
+        else if (a == "--png") { if (!value(&o->png)) return false; }
+        else if (a == "--scale") {
+            if (!value(&jobs)) return false;
+            o->scale = std::atoi(jobs.c_str()) == 2 ? 2 : 1;
+        }
         else if (a == "--jobs") {
             if (!value(&jobs)) return false;
             o->jobs = std::max(1, std::atoi(jobs.c_str()));
         } else return false;
     }
-    return !o->manifest.empty() && !o->out.empty();
+    return !o->manifest.empty() && (!o->out.empty() || (!o->draw.empty() && !o->png.empty()));
 }
 
 }  // namespace
@@ -256,6 +267,19 @@ int main(int argc, char** argv)
     Manifest m;
     if (!parseManifest(text, &m, &error)) {
         std::fprintf(stderr, "make-bundle-art: %s: %s\n", o.manifest.c_str(), error.c_str());
+        return 1;
+    }
+    if (!o.draw.empty()) {
+        for (const FrameSpec& f : m.frames) {
+            if (f.name != o.draw) continue;
+            Image img;
+            if (!paintFrame(f, o.scale, &img, &error) || !writePng(o.png, img, &error)) {
+                std::fprintf(stderr, "make-bundle-art: %s\n", error.c_str());
+                return 1;
+            }
+            return 0;
+        }
+        std::fprintf(stderr, "make-bundle-art: no frame %s\n", o.draw.c_str());
         return 1;
     }
     std::multimap<std::string, std::string> index;
