@@ -622,7 +622,12 @@ bool paintDeco(const FrameSpec& f, Canvas& c, std::string* error)
         d.cylinder(um, vm, 0.42f, 0, 7, kStone);
         d.c.ellipse(d.iso.p(um, vm, 7), 16, 8, themed(d.theme, rgb("#6ab0e0"), rgb("#d8ecf8")));
         d.cylinder(um, vm, 0.08f, 7, 20, kStone);
-        if (d.theme != "winter") d.c.ellipse(d.iso.p(um, vm, 22), 4, 3, rgb("#b0e0ff"));
+        if (d.theme != "winter") {
+            // The jet rises and falls over the frames.
+            const float jet = f.count > 1 ? 2 * std::sin(2 * kPi * f.index / f.count) : 0;
+            d.c.ellipse(d.iso.p(um, vm, 22 + jet), 4, 3, rgb("#b0e0ff"));
+            d.c.line(d.iso.p(um, vm, 20), d.iso.p(um, vm, 24 + jet), 1.2f, rgb("#d8f0ff"));
+        }
     } else if (shape == "tree") {
         if (variant == "01") tree(d, um, vm, 1.1f, seed);
         else if (variant == "02") conifer(d, um, vm, 1.1f);
