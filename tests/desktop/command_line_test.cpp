@@ -33,7 +33,7 @@ TEST(CommandLine, EveryOptionInBothForms)
     KelmoraOptions o = parseOk({"--headless", "--device", "ipad1", "--zoom=2", "--frames", "120", "--dt=0.05",
                                 "--script", "in.txt", "--capture=out.png", "--bundle", "/b", "--data=/d",
                                 "--lang", "de_DE", "--seed=4294967295", "--time", "2024-03-05 11:59",
-                                "--platform-log", "log.jsonl", "--no-launch-delay", "--audio-out=a.wav"});
+                                "--platform-log", "log.jsonl", "--no-launch-delay", "--audio-out=a.wav", "--strict-bundle"});
     EXPECT_TRUE(o.host.headless);
     EXPECT_EQ(o.device, "ipad1");
     EXPECT_EQ(o.host.zoom, 2);
@@ -50,6 +50,8 @@ TEST(CommandLine, EveryOptionInBothForms)
     EXPECT_EQ(o.platformLog, "log.jsonl");
     EXPECT_EQ(o.audioOut, "a.wav");
     EXPECT_FALSE(o.launchDelay);
+    EXPECT_TRUE(o.strictBundle);
+    EXPECT_FALSE(parseOk({}).strictBundle);
     EXPECT_TRUE(parseOk({"--help"}).help);
     EXPECT_EQ(parseOk({"--config-url", "http://127.0.0.1:8080/online.plist"}).configUrl,
               "http://127.0.0.1:8080/online.plist");
@@ -118,7 +120,7 @@ TEST(CommandLine, UsageListsEveryOption)
     const std::string usage = kelmoraUsage("kelmora");
     for (const char* opt : {"--headless", "--device", "--zoom", "--frames", "--dt", "--script", "--capture",
                             "--bundle", "--data", "--lang", "--seed", "--time", "--platform-log",
-                            "--no-launch-delay", "--audio-out", "--help", "ipad1", "ipod"}) {
+                            "--no-launch-delay", "--audio-out", "--strict-bundle", "--help", "ipad1", "ipod"}) {
         EXPECT_NE(usage.find(opt), std::string::npos) << opt;
     }
 }
