@@ -42,6 +42,8 @@ struct SheetAtScale {
     int scale;
 };
 
+void PrintTo(const SheetAtScale& s, std::ostream* os) { *os << s.sheet << " at scale " << s.scale; }
+
 std::vector<SheetAtScale> sheetsAtScales(bool xml)
 {
     std::vector<SheetAtScale> out;

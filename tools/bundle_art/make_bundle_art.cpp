@@ -3,6 +3,7 @@
 //   make-bundle-art --manifest tools/art/art.manifest --out bin/Resources
 //                   [--index FILE] [--contact DIR] [--animations DIR] [--jobs N]
 //   make-bundle-art --manifest FILE --draw FRAME --scale S --png OUT.png
+//   make-bundle-art --manifest FILE --preview OUT.png [--theme summer|winter]
 //
 // For every sheet of the manifest it writes, at scale 1 and at scale 2 ("-hd"), the
 // packed PNG and its description (the engine's property list, or the simple XML frame
@@ -11,7 +12,8 @@
 // Animation scripts are copied from --animations after checking that every frame they
 // name is drawn. Exit status 0 on success, 1 on any error (nothing is half-written
 // silently: the message names the file or manifest line). --draw writes one frame as
-// drawn, before trimming (for checks of the packed sheets).
+// drawn, before trimming (for checks of the packed sheets); --preview draws a small town
+// of the art as a player would see it.
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -29,6 +31,7 @@
 #include "image_io.h"
 #include "manifest.h"
 #include "painter.h"
+#include "preview.h"
 #include "sheet_builder.h"
 
 using namespace bundleart;
@@ -44,6 +47,8 @@ struct Options {
     std::string font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
     std::string draw;
     std::string png;
+    std::string preview;
+    std::string theme = "summer";
     int scale = 1;
     int jobs = 4;
 };
@@ -236,6 +241,8 @@ bool parseArgs(int argc, char** argv, Options* o)
         else if (a == "--font") { if (!value(&o->font)) return false; }
         else if (a == "--draw") { if (!value(&o->draw)) return false; }
         else if (a == "--png") { if (!value(&o->png)) return false; }
+        else if (a == "--preview") { if (!value(&o->preview)) return false; }
+        else if (a == "--theme") { if (!value(&o->theme)) return false; }
         else if (a == "--scale") {
             if (!value(&jobs)) return false;
             o->scale = std::atoi(jobs.c_str()) == 2 ? 2 : 1;
@@ -245,7 +252,7 @@ bool parseArgs(int argc, char** argv, Options* o)
             o->jobs = std::max(1, std::atoi(jobs.c_str()));
         } else return false;
     }
-    return !o->manifest.empty() && (!o->out.empty() || (!o->draw.empty() && !o->png.empty()));
+    return !o->manifest.empty() && (!o->out.empty() || (!o->draw.empty() && !o->png.empty()) || !o->preview.empty());
 }
 
 }  // namespace
@@ -268,6 +275,14 @@ int main(int argc, char** argv)
     if (!parseManifest(text, &m, &error)) {
         std::fprintf(stderr, "make-bundle-art: %s: %s\n", o.manifest.c_str(), error.c_str());
         return 1;
+    }
+    if (!o.preview.empty()) {
+        Image img;
+        if (!previewTown(m, o.theme, &img, &error) || !writePng(o.preview, img, &error)) {
+            std::fprintf(stderr, "make-bundle-art: %s\n", error.c_str());
+            return 1;
+        }
+        return 0;
     }
     if (!o.draw.empty()) {
         for (const FrameSpec& f : m.frames) {

@@ -164,6 +164,10 @@ struct Parser {
             for (const Expansion& e : names) {
                 Params p = params;
                 for (const auto& kv : e.groups) p[kv.first] = kv.second;
+                // "{key}" in a value takes the named group's choice ("shape=res:{res}").
+                for (auto& kv : p) {
+                    for (const auto& g : e.groups) replaceAll(kv.second, "{" + g.first + "}", g.second);
+                }
                 if (!addFrame(sheet, e.text, words[3], frames, digits, theme, p)) return false;
             }
         }

@@ -165,7 +165,16 @@ struct TileDraw {
                                return g.size() > 1;
                            }();
         const float det = (pb.x - pa.x) * (pd.y - pa.y) - (pd.x - pa.x) * (pb.y - pa.y);
-        c.fill({pa, pb, pd}, [&](float x, float y) {
+        // Each triangle bleeds half a pixel outwards, so neighbouring tiles (and the two
+        // halves of one) meet without a see-through seam.
+        const Pt mid{(pa.x + pb.x + pd.x) / 3, (pa.y + pb.y + pd.y) / 3};
+        auto bleed = [&](Pt p) {
+            const float dx = p.x - mid.x, dy = p.y - mid.y;
+            const float len = std::sqrt(dx * dx + dy * dy);
+            const float grow = len > 0 ? 0.7f / c.scale() / len : 0;
+            return Pt{p.x + dx * grow, p.y + dy * grow};
+        };
+        c.fill({bleed(pa), bleed(pb), bleed(pd)}, [&](float x, float y) {
             float l1 = 0, l2 = 0;
             if (std::fabs(det) > 1e-6f) {
                 l1 = ((x - pa.x) * (pd.y - pa.y) - (pd.x - pa.x) * (y - pa.y)) / det;
@@ -395,8 +404,13 @@ bool paintUnit(const FrameSpec& f, int scale, Image* out)
         if (word == "work") armSwing = std::sin(phase) * 4;
         if (word == "pickup") armSwing = 3 + std::sin(phase) * 2;
         if (word == "complain") armSwing = -5 + std::sin(phase * 2) * 2;
-        const Pt handL{cx - 5 + face, hip - 1 + (word == "complain" ? -12 + std::sin(phase * 2) * 2 : 0)};
-        const Pt handR{cx + 5 + face + armSwing * 0.3f, hip - 1 - std::max(0.f, armSwing)};
+        Pt handL{cx - 5 + face, hip - 1 + (word == "complain" ? -12 + std::sin(phase * 2) * 2 : 0)};
+        Pt handR{cx + 5 + face + armSwing * 0.3f, hip - 1 - std::max(0.f, armSwing)};
+        if (word == "carry") {
+            // Both hands hold the load in front of the chest.
+            handL = Pt{cx - 3 + face, shoulder + 5};
+            handR = Pt{cx + 3 + face, shoulder + 5};
+        }
         c.line(Pt{cx - 4, shoulder + 1}, handL, 1.8f, shade(look.shirt, 0.9f));
         c.line(Pt{cx + 4, shoulder + 1}, handR, 1.8f, shade(look.shirt, 0.8f));
         // Head and hat.
@@ -678,17 +692,50 @@ void glyph(Canvas& c, const std::string& shape, Pt centre, float size, Colour co
     }
 }
 
+// The symbol of an icon or button named like the game names it, when the manifest gives none.
+std::string glyphForName(const std::string& name)
+{
+    static const std::pair<const char*, const char*> kTable[] = {
+        {"wish_food", "res:bread"}, {"wish_water", "res:water"}, {"wish_decay", "hammer"}, {"wish_deco", "flower"},
+        {"wish_market", "tent"}, {"wish_tavern", "mug"}, {"wish_entertainment", "mask"}, {"wish_religion", "church"},
+        {"wish_cloths", "res:cloths"}, {"wish_jewelry", "res:jewelry"}, {"season_summer", "sun"}, {"season_fall", "leaf"},
+        {"season_winter", "snowflake"}, {"season_spring", "flower"}, {"season_arrow", "arrow_up"}, {"seasons_clock", "clock"},
+        {"res_building", "house"}, {"res_constructing", "hammer"}, {"res_repair", "hammer"}, {"res_production", "gear"},
+        {"res_streets", "res:stone"}, {"res_extrastorage", "chest"}, {"res_storage", "chest"}, {"res_stockfull", "alert"},
+        {"res_time", "clock"}, {"res_sleep", "zzz"}, {"res_townie", "person"}, {"res_workless", "person"},
+        {"res_farmer", "res:corn"}, {"res_mine", "res:ore"}, {"res_transporting", "res:wood"}, {"res_count", "bars"},
+        {"res_prestige+", "star"}, {"notification_alert", "alert"}, {"quest", "scroll"}, {"merchant", "tent"},
+        {"hourglass", "hourglass"}, {"map_star", "star"}, {"map_size", "bars"}, {"save", "save"}, {"load", "book"},
+        {"screenshot", "camera"}, {"sound", "mug"}, {"mood_production", "gear"}, {"summary_wishes", "heart"},
+        {"book_icon_decor", "flower"}, {"book_icon_houses", "house"}, {"book_icon_menu", "book"}, {"options", "options"},
+        {"book_icon_resources", "res:wood"}, {"sandbox", "shovel"}, {"scenario", "scroll"}, {"taxes", "res:coins"},
+        {"trader", "tent"}, {"but_back", "arrow_left"}, {"but_build", "house"}, {"but_cancel", "cross"}, {"but_ok", "tick"},
+        {"but_delete", "cross"}, {"but_nodemolish", "cross"}, {"but_demolish", "shovel"}, {"but_erase", "shovel"},
+        {"ffwd", "ffwd"}, {"but_goto", "arrow_right"}, {"but_info", "scroll"}, {"but_minus", "minus"}, {"but_plus", "plus"},
+        {"but_pause", "pause"}, {"but_play", "play"}, {"prestige", "star"}, {"repair", "hammer"}, {"statistics", "bars"},
+        {"tax_mood", "res:coins"}, {"zoomin", "zoomin"}, {"zoomout", "zoomout"}, {"achieve", "star"},
+        {"publish", "arrow_up"}, {"collect_all", "res:coins"}, {"instant", "star"}, {"arrow_icon_left", "arrow_left"},
+        {"arrow_icon_right", "arrow_right"}, {"buy_res", "res:coins"}, {"onscreen_count", "bars"}, {"hud_but_free", ""},
+    };
+    for (const auto& [key, glyphName] : kTable) {
+        if (name.find(key) != std::string::npos) return glyphName;
+    }
+    return "";
+}
+
 bool paintIcon(const FrameSpec& f, int scale, Image* out)
 {
     int w = 32, h = 32;
     sizeParam(f.params, "px", &w, &h);
     Canvas c(w, h, scale);
     const std::string bg = param(f.params, "bg");
-    const Colour col = colourParam(f.params, "colour", rgb("#f0d060"));
+    const Colour col = colourParam(f.params, "colour", bg.empty() ? rgb("#f0d060") : rgb("#7a4a20"));
     const float m = std::min(w, h) * 0.5f;
     if (bg == "round") c.ellipse(Pt{w / 2.f, h / 2.f}, m - 1.5f, m - 1.5f, colourParam(f.params, "bgcolour", rgb("#f4e8c8")));
     if (bg == "square") roundedRect(c, 1.5f, 1.5f, w - 1.5f, h - 1.5f, 4, colourParam(f.params, "bgcolour", rgb("#f4e8c8")));
-    glyph(c, param(f.params, "shape", "dot"), Pt{w / 2.f, h / 2.f}, (bg.empty() ? 1.8f : 1.2f) * m * 16 / 18.f, col, seedOf(f.name));
+    std::string shape = param(f.params, "shape");
+    if (shape.empty()) shape = glyphForName(f.base);
+    glyph(c, shape.empty() ? "dot" : shape, Pt{w / 2.f, h / 2.f}, (bg.empty() ? 1.8f : 1.2f) * m * 16 / 18.f, col, seedOf(f.name));
     c.outline(0.8f, 0.35f);
     *out = Image(c.width(), c.height());
     out->rgba = c.rgba8();
@@ -710,7 +757,8 @@ bool paintUi(const FrameSpec& f, int scale, Image* out)
         roundedRect(c, 1, 1, fw - 1, fh - 1, r, shade(col, 0.55f));
         roundedRect(c, 2, 2, fw - 2, fh - 2, r - 1, col);
         roundedRect(c, 3, 3, fw - 3, fh * 0.5f, r - 2, shade(col, 1.12f));
-        const std::string g = param(f.params, "glyph");
+        std::string g = param(f.params, "glyph");
+        if (g.empty()) g = glyphForName(f.base);
         if (!g.empty()) glyph(c, g, Pt{fw / 2, fh / 2}, std::min(fw, fh) * 0.55f, ink, seedOf(f.name));
     } else if (shape == "bar" || shape == "line") {
         roundedRect(c, 0, 0, fw, fh, std::min(fw, fh) / 2, col);

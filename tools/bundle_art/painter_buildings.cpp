@@ -389,10 +389,12 @@ void drawStyle(Draw& d, const std::string& style, const Params& p, int W, int H,
             for (float v : {0.4f, 1.6f}) d.post(u, v, -12, 2, 2, kDarkTimber);
         }
     } else if (style == "forest") {
+        // The snow overlay names the frame whose trees it covers (seed=).
+        const uint32_t treeSeed = seedOf(param(p, "seed", base));
         const int n = W * H == 1 ? 2 : 5;
         for (int k = 0; k < n; ++k) {
-            const float u = 0.25f + (fw - 0.5f) * hashNoise(seedOf(base), k, 1), v = 0.25f + (fh - 0.5f) * hashNoise(seedOf(base), k, 2);
-            if (k % 2) tree(d, u, v, 1.0f, seedOf(base) + k);
+            const float u = 0.25f + (fw - 0.5f) * hashNoise(treeSeed, k, 1), v = 0.25f + (fh - 0.5f) * hashNoise(treeSeed, k, 2);
+            if (k % 2) tree(d, u, v, 1.0f, treeSeed + k);
             else conifer(d, u, v, 1.0f);
         }
     } else if (style == "cornfield" || style == "vinefield") {
@@ -450,8 +452,8 @@ void drawWork(Canvas& c, Draw& d, const std::string& fx, const std::vector<float
         const float a0 = t * kPi / 2;
         for (int k = 0; k < 4; ++k) {
             const float a = a0 + k * kPi / 2;
-            const Pt tip{p.x + 34 * std::cos(a), p.y + 34 * std::sin(a) * 0.9f};
-            const Pt side{p.x + 30 * std::cos(a + 0.22f), p.y + 30 * std::sin(a + 0.22f) * 0.9f};
+            const Pt tip{p.x + 46 * std::cos(a), p.y + 46 * std::sin(a) * 0.9f};
+            const Pt side{p.x + 42 * std::cos(a + 0.2f), p.y + 42 * std::sin(a + 0.2f) * 0.9f};
             const Pt inner{p.x + 8 * std::cos(a + 0.5f), p.y + 8 * std::sin(a + 0.5f) * 0.9f};
             c.line(p, tip, 1.6f, kDarkTimber);
             c.fill({Pt{p.x + 8 * std::cos(a), p.y + 8 * std::sin(a) * 0.9f}, tip, side, inner}, rgb("#f0e8d4"));
