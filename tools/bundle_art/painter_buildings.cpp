@@ -135,7 +135,7 @@ void stall(Draw& d, float u, float v, Colour awning, const std::string& good)
     (void)good;
 }
 
-void field(Draw& d, float u0, float v0, float u1, float v1, int stage, bool rotten, const std::string& crop)
+void field(Draw& d, float u0, float v0, float u1, float v1, int stage, bool rotten, const std::string& crop, float sway = 0)
 {
     const bool winter = d.theme == "winter";
     const Colour soil = winter ? rgb("#cfc8c0") : rgb("#8a6a42");
@@ -151,12 +151,12 @@ void field(Draw& d, float u0, float v0, float u1, float v1, int stage, bool rott
             const float h = 2.f + stage * 2.5f;
             if (crop == "vine") {
                 d.c.line(p, Pt{p.x, p.y - h - 2}, 0.8f, kDarkTimber);
-                d.c.ellipse(Pt{p.x, p.y - h}, 2.5f, 2, plant);
-                if (stage >= 2 && !rotten) d.c.ellipse(Pt{p.x + 1, p.y - h + 2}, 1, 1.2f, rgb("#6a2a8a"));
+                d.c.ellipse(Pt{p.x + sway * 0.5f, p.y - h}, 2.5f, 2, plant);
+                if (stage >= 2 && !rotten) d.c.ellipse(Pt{p.x + 1 + sway * 0.5f, p.y - h + 2}, 1, 1.2f, rgb("#6a2a8a"));
             } else {
-                d.c.line(p, Pt{p.x - 0.8f, p.y - h}, 0.8f, plant);
-                d.c.line(p, Pt{p.x + 0.8f, p.y - h}, 0.8f, shade(plant, 0.85f));
-                if (stage >= 3 && !rotten) d.c.ellipse(Pt{p.x, p.y - h}, 1.1f, 1.8f, rgb("#f0d050"));
+                d.c.line(p, Pt{p.x - 0.8f + sway, p.y - h}, 0.8f, plant);
+                d.c.line(p, Pt{p.x + 0.8f + sway, p.y - h}, 0.8f, shade(plant, 0.85f));
+                if (stage >= 3 && !rotten) d.c.ellipse(Pt{p.x + sway, p.y - h}, 1.1f, 1.8f, rgb("#f0d050"));
             }
         }
     }
@@ -170,7 +170,10 @@ void rocks(Draw& d, float u, float v, float r, Colour col, Colour ore, uint32_t 
         const float s = 5 + 6 * hashNoise(seed, k, 3);
         d.roof({Pt{p.x - s, p.y}, Pt{p.x - s * 0.6f, p.y - s}, Pt{p.x + s * 0.3f, p.y - s * 1.2f}, Pt{p.x + s, p.y - s * 0.3f}, Pt{p.x + s * 0.8f, p.y}},
                [=](float x, float) { return shade(col, x < p.x ? 1.05f : 0.8f); });
-        if (d.mode == Mode::Full && ore.a > 0) d.c.ellipse(Pt{p.x, p.y - s * 0.6f}, 1.5f, 1.2f, ore);
+        if (d.mode == Mode::Full && ore.a > 0) {
+            d.c.ellipse(Pt{p.x - s * 0.2f, p.y - s * 0.6f}, s * 0.3f, s * 0.22f, ore);
+            d.c.ellipse(Pt{p.x + s * 0.3f, p.y - s * 0.3f}, s * 0.18f, s * 0.14f, shade(ore, 1.2f));
+        }
     }
 }
 
@@ -399,7 +402,11 @@ void drawStyle(Draw& d, const std::string& style, const Params& p, int W, int H,
         }
     } else if (style == "cornfield" || style == "vinefield") {
         const int stage = std::atoi(param(p, "stage", "0").c_str());
-        field(d, 0.05f, 0.05f, fw - 0.05f, fh - 0.05f, stage, param(p, "rotten") == "1", style == "vinefield" ? "vine" : "corn");
+        // The plants sway over the frames of a stage.
+        const float sway = std::sin(2 * kPi * std::atoi(param(p, "frame.index", "0").c_str()) /
+                                    std::max(1, std::atoi(param(p, "frame.count", "1").c_str())));
+        field(d, 0.05f, 0.05f, fw - 0.05f, fh - 0.05f, stage, param(p, "rotten") == "1", style == "vinefield" ? "vine" : "corn",
+              sway * 0.8f);
     } else if (style == "vein") {
         const Colour ore = base.rfind("nuggets", 0) == 0 ? kGold : rgb("#c06a3a");
         rocks(d, 1.0f, 1.0f, 1.4f, kGreyStone, ore, seedOf(base));
@@ -598,7 +605,10 @@ bool paintBuilding(const FrameSpec& f, Canvas& c, std::string* error)
         *error = f.name + ": no style";
         return false;
     }
-    drawStyle(d, style, f.params, W, H, f.base);
+    Params p = f.params;
+    p["frame.index"] = std::to_string(f.index);
+    p["frame.count"] = std::to_string(f.count);
+    drawStyle(d, style, p, W, H, f.base);
     if (d.mode == Mode::Full) c.outline(0.8f, 0.35f);
     else if (d.mode == Mode::Decay) c.outline(0.8f, 0.3f);
     return true;
