@@ -835,6 +835,20 @@ bool paintFx(const FrameSpec& f, int scale, Image* out)
         c.ellipse(Pt{fw / 2, fh / 2}, std::max(1.f, fw * 0.38f * squeeze), fh * 0.38f, rgb("#c89a2a"));
         c.ellipse(Pt{fw / 2, fh / 2}, std::max(0.5f, fw * 0.3f * squeeze), fh * 0.3f, col);
         c.outline(0.6f, 0.4f);
+    } else if (shape == "rays") {
+        // Sun beams falling from the top left corner.
+        const int n = 5;
+        for (int k = 0; k < n; ++k) {
+            const float a0 = 0.15f + k * 0.28f + 0.1f * hashNoise(seed, k, 0), a1 = a0 + 0.08f + 0.05f * hashNoise(seed, k, 1);
+            Colour beam = col;
+            beam.a = col.a * (0.5f + 0.5f * hashNoise(seed, k, 2));
+            const float r = std::max(fw, fh) * 1.4f;
+            c.fill({Pt{0, 0}, Pt{r * std::cos(a0), r * std::sin(a0)}, Pt{r * std::cos(a1), r * std::sin(a1)}}, [=](float x, float y) {
+                Colour b = beam;
+                b.a *= std::max(0.f, 1 - std::sqrt(x * x + y * y) / r);
+                return b;
+            });
+        }
     } else if (shape == "ripple") {
         Colour k2 = col;
         k2.a = 1 - t;
@@ -998,6 +1012,13 @@ bool paintFrame(const FrameSpec& f, int scale, Image* out, std::string* error)
     if (f.kind == "icon") return paintIcon(f, scale, out);
     if (f.kind == "ui") return paintUi(f, scale, out);
     if (f.kind == "fx") return paintFx(f, scale, out);
+    if (f.kind == "picture") {
+        FileSpec file;
+        file.path = f.name;
+        file.kind = f.kind;
+        file.params = f.params;
+        return paintPicture(file, scale, out);
+    }
     if (f.kind == "building" || f.kind == "decay" || f.kind == "snow" || f.kind == "work" || f.kind == "deco" ||
         f.kind == "ambient") {
         int w = 64, h = 64;
