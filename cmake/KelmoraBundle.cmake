@@ -36,7 +36,12 @@ function(kelmora_bundle_finish)
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${KELMORA_RESOURCES_DIR} ${KELMORA_BUNDLE_DIR}
     DEPENDS ${_files})
   get_property(_targets GLOBAL PROPERTY KELMORA_BUNDLE_TARGETS)
-  add_custom_target(bundle ALL)
+  # Fuzz builds need no bundle; every other build makes it.
+  if(KELMORA_FUZZ)
+    add_custom_target(bundle)
+  else()
+    add_custom_target(bundle ALL)
+  endif()
   add_dependencies(bundle ${_targets})
   # The game binary runs on its bundle.
   if(TARGET kelmora)
