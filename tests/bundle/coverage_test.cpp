@@ -291,3 +291,23 @@ TEST(Coverage, EveryPngLiteralOfTheCodeIsInTheBundle)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Coverage, AnimationScriptsOfTheBundle)
+{
+    for (const char* script : {"ani_well_00", "ani_church_00", "ani_metal_veins_00"}) {
+        EXPECT_TRUE(bundletest::hasFile(std::string("animations/") + script + ".animation")) << script;
+    }
+    // The well runs the sequence named after its visitor's skin: one for every townsfolk skin.
+    std::ifstream in(std::string(KELMORA_BUNDLE_DIR) + "/animations/ani_well_00.animation");
+    std::set<std::string> sequences;
+    for (std::string line; std::getline(in, line);) {
+        if (line.size() > 2 && line.front() == '[' && line.back() == ']') sequences.insert(line.substr(1, line.size() - 2));
+    }
+    for (const char* skin : {"townie", "female", "female_01", "female_02", "craftsman", "miller", "farmer", "juicer", "lumberjack", "hunter"}) {
+        EXPECT_TRUE(sequences.count(skin)) << skin;
+    }
+}
+
+}  // namespace

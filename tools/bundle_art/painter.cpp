@@ -1004,6 +1004,8 @@ bool paintPicture(const FileSpec& f, int scale, Image* out)
 
 Colour themed(const std::string& theme, Colour summer, Colour winter) { return theme == "winter" ? winter : summer; }
 
+Colour shirtOf(const std::string& skin) { return skinLook(skin).shirt; }
+
 bool paintFrame(const FrameSpec& f, int scale, Image* out, std::string* error)
 {
     if (f.kind == "tile" || f.kind == "street" || f.kind == "bridge") return paintTile(f, scale, out, error);

@@ -64,6 +64,8 @@ struct Draw {
 };
 
 Colour themed(const std::string& theme, Colour summer, Colour winter);
+// The shirt colour of a townsfolk skin (work animations show who works).
+Colour shirtOf(const std::string& skin);
 
 // Building-family routines (painter_buildings.cpp).
 bool paintBuilding(const FrameSpec& f, Canvas& c, std::string* error);

@@ -451,7 +451,8 @@ void drawStyle(Draw& d, const std::string& style, const Params& p, int W, int H,
 
 // ---- work animations ----
 
-void drawWork(Canvas& c, Draw& d, const std::string& fx, const std::vector<float>& at, int index, int count, uint32_t seed)
+void drawWork(Canvas& c, Draw& d, const std::string& fx, const std::vector<float>& at, int index, int count, uint32_t seed,
+              Colour shirt)
 {
     const float t = count > 1 ? static_cast<float>(index) / count : 0;
     const Pt p = d.iso.p(at.size() > 0 ? at[0] : 1, at.size() > 1 ? at[1] : 1, at.size() > 2 ? at[2] : 0);
@@ -494,9 +495,9 @@ void drawWork(Canvas& c, Draw& d, const std::string& fx, const std::vector<float
         const float bend = std::sin(t * 2 * kPi);
         c.line(Pt{p.x - 1.5f, p.y}, Pt{p.x - 1, p.y - 7}, 1.8f, rgb("#4a3a2a"));
         c.line(Pt{p.x + 1.5f, p.y}, Pt{p.x + 1, p.y - 7}, 1.8f, rgb("#4a3a2a"));
-        c.fill({Pt{p.x - 3, p.y - 7}, Pt{p.x + 3, p.y - 7}, Pt{p.x + 3 + bend, p.y - 15}, Pt{p.x - 3 + bend, p.y - 15}}, rgb("#6a7ab0"));
+        c.fill({Pt{p.x - 3, p.y - 7}, Pt{p.x + 3, p.y - 7}, Pt{p.x + 3 + bend, p.y - 15}, Pt{p.x - 3 + bend, p.y - 15}}, shirt);
         c.ellipse(Pt{p.x + bend * 1.5f, p.y - 18}, 2.8f, 3, rgb("#f0c8a0"));
-        c.line(Pt{p.x + 3 + bend, p.y - 13}, Pt{p.x + 7 + bend * 2, p.y - 9 + bend * 3}, 1.3f, rgb("#6a7ab0"));
+        c.line(Pt{p.x + 3 + bend, p.y - 13}, Pt{p.x + 7 + bend * 2, p.y - 9 + bend * 3}, 1.3f, shirt);
         c.outline(0.5f, 0.4f);
     } else if (fx == "sheep" || fx == "shear") {
         const float graze = fx == "sheep" ? std::fabs(std::sin(t * 2 * kPi)) * 2 : 0;
@@ -593,7 +594,9 @@ bool paintBuilding(const FrameSpec& f, Canvas& c, std::string* error)
     int W, H;
     footprint(f.params, &W, &H);
     if (f.kind == "work") {
-        drawWork(c, d, param(f.params, "fx", "smoke"), floats(param(f.params, "at", "1,1,0")), f.index, f.count, seedOf(f.base));
+        const std::string skin = param(f.params, "skin");
+        drawWork(c, d, param(f.params, "fx", "smoke"), floats(param(f.params, "at", "1,1,0")), f.index, f.count, seedOf(f.base),
+                 skin.empty() ? rgb("#6a7ab0") : shirtOf(skin));
         return true;
     }
     if (f.kind == "snow") d.mode = Mode::Snow;
