@@ -55,7 +55,7 @@ Colour groundColour(char g, int subtype, const std::string& theme)
     case 'w':
         if (w) return subtype ? rgb("#5f8fb8") : rgb("#b8d4e8");
         return subtype ? rgb("#2f6fae") : rgb("#4a8fcb");
-    case 'c': return w ? rgb("#9c9490") : rgb("#94765a");
+    case 'c': return w ? rgb("#b09088") : rgb("#b0603e");  // reddish canyon clay
     case 'r': return w ? rgb("#a8acb4") : rgb("#8a8a8e");
     default: return rgb("#ff00ff");
     }
@@ -125,8 +125,29 @@ struct TileDraw {
         return col;
     }
 
+    // The earth below the front edges, down to the frame's lowest height: a cliff wall
+    // where the ground drops, hidden by the neighbouring tiles where it does not.
+    void skirt()
+    {
+        const bool cliff = t.grounds.find('c') != std::string::npos;
+        const Colour wall = shade(groundColour(cliff ? 'c' : 'e', 0, theme), 0.85f);
+        auto face = [&](int i0, int j0, int i1, int j1, float light) {
+            const float h0 = t.heights[cornerIndex(i0, j0)], h1 = t.heights[cornerIndex(i1, j1)];
+            if (h0 <= 0 && h1 <= 0) return;
+            const Pt a = node(i0, j0, h0), b = node(i1, j1, h1), b0 = node(i1, j1, 0), a0 = node(i0, j0, 0);
+            c.fill({a, b, b0, a0}, [&](float x, float y) {
+                const float band = std::fmod(y + x * 0.25f + 1000, 6.f);
+                const float n = hashNoise(seed ^ 0x51u, static_cast<int>(x / 2), static_cast<int>(y / 2));
+                return shade(wall, light * (band < 1.2f ? 0.78f : 0.95f + 0.1f * n));
+            });
+        };
+        for (int i = 0; i < t.width; ++i) face(i, t.height, i + 1, t.height, 1.0f);
+        for (int j = 0; j < t.height; ++j) face(t.width, j, t.width, j + 1, 0.72f);
+    }
+
     void draw()
     {
+        skirt();
         for (int cj = 0; cj < t.height; ++cj) {
             for (int ci = 0; ci < t.width; ++ci) {
                 // Two triangles split along the top-bottom diagonal.
