@@ -232,7 +232,7 @@ bool parseArgs(int argc, char** argv, Options* o)
             *to = argv[++i];
             return true;
         };
-        std::string jobs;
+        std::string number;
         if (a == "--manifest") { if (!value(&o->manifest)) return false; }
         else if (a == "--out") { if (!value(&o->out)) return false; }
         else if (a == "--index") { if (!value(&o->index)) return false; }
@@ -244,12 +244,12 @@ bool parseArgs(int argc, char** argv, Options* o)
         else if (a == "--preview") { if (!value(&o->preview)) return false; }
         else if (a == "--theme") { if (!value(&o->theme)) return false; }
         else if (a == "--scale") {
-            if (!value(&jobs)) return false;
-            o->scale = std::atoi(jobs.c_str()) == 2 ? 2 : 1;
+            if (!value(&number)) return false;
+            o->scale = std::atoi(number.c_str()) == 2 ? 2 : 1;
         }
         else if (a == "--jobs") {
-            if (!value(&jobs)) return false;
-            o->jobs = std::max(1, std::atoi(jobs.c_str()));
+            if (!value(&number)) return false;
+            o->jobs = std::max(1, std::atoi(number.c_str()));
         } else return false;
     }
     return !o->manifest.empty() && (!o->out.empty() || (!o->draw.empty() && !o->png.empty()) || !o->preview.empty());
@@ -263,7 +263,9 @@ int main(int argc, char** argv)
     if (!parseArgs(argc, argv, &o)) {
         std::fprintf(stderr,
                      "usage: make-bundle-art --manifest FILE --out DIR [--index FILE] [--contact DIR] "
-                     "[--animations DIR] [--font TTF] [--jobs N]\n");
+                     "[--animations DIR] [--font TTF] [--jobs N]\n"
+                     "       make-bundle-art --manifest FILE --draw FRAME [--scale 1|2] --png OUT.png\n"
+                     "       make-bundle-art --manifest FILE --preview OUT.png [--theme summer|winter]\n");
         return 1;
     }
     std::string text, error;

@@ -183,9 +183,7 @@ struct Parser {
         std::string err;
         if (!tileVocabulary(params, &tiles, &err)) return fail(err);
         for (const TileName& t : tiles) {
-            Params p = params;
-            p["tile.kind"] = t.kind;
-            if (!addFrame(words[1], t.name, t.kind, 0, 1, params["theme"], p)) return false;
+            if (!addFrame(words[1], t.name, t.kind, 0, 1, params["theme"], params)) return false;
         }
         return true;
     }

@@ -235,7 +235,7 @@ bool paintTile(const FrameSpec& f, int scale, Image* out, std::string* error)
         static const int dy[8] = {-1, 0, 1, 1, 1, 0, -1, -1};
         const bool stone = t.street == 's';
         const bool bridge = t.kind == "bridge";
-        auto at = [&](float u, float v, float z) { return td.node(0, 0, 0), Pt{td.bx + ((u - 1) - (v - 1)) * 32.f, td.by - ((1 - u) + (1 - v)) * 16.f - z}; };
+        auto at = [&](float u, float v, float z) { return Pt{td.bx + ((u - 1) - (v - 1)) * 32.f, td.by - ((1 - u) + (1 - v)) * 16.f - z}; };
         const Colour road = f.theme == "winter" ? (stone ? rgb("#b8b8c0") : rgb("#c8b8a4"))
                                                 : (stone ? rgb("#a9a9a4") : rgb("#b08a5a"));
         const Colour edge = shade(road, 0.7f);
@@ -1045,10 +1045,7 @@ bool paintFrame(const FrameSpec& f, int scale, Image* out, std::string* error)
     if (f.kind == "building" || f.kind == "decay" || f.kind == "snow" || f.kind == "work" || f.kind == "deco" ||
         f.kind == "ambient") {
         int w = 64, h = 64;
-        if (f.kind == "deco" || f.kind == "ambient" || f.kind == "building" || f.kind == "decay" || f.kind == "snow" ||
-            f.kind == "work") {
-            buildingCanvasSize(f.params, &w, &h);
-        }
+        buildingCanvasSize(f.params, &w, &h);
         Canvas c(w, h, scale);
         bool ok = false;
         if (f.kind == "deco") ok = paintDeco(f, c, error);
@@ -1201,7 +1198,6 @@ void Draw::fence(float u0, float v0, float u1, float v1, Colour col)
     const int nu = std::max(2, static_cast<int>((u1 - u0) * 3)), nv = std::max(2, static_cast<int>((v1 - v0) * 3));
     // Back sides first, then the front ones.
     for (int side = 0; side < 4; ++side) {
-        Pt a, b;
         int n;
         float au, av, bu, bv;
         if (side == 0) { au = u0; av = v0; bu = u1; bv = v0; n = nu; }
@@ -1214,8 +1210,6 @@ void Draw::fence(float u0, float v0, float u1, float v1, Colour col)
         }
         detailLine(iso.p(au, av, 5), iso.p(bu, bv, 5), 1, col);
         detailLine(iso.p(au, av, 2.5f), iso.p(bu, bv, 2.5f), 1, col);
-        (void)a;
-        (void)b;
     }
 }
 

@@ -801,8 +801,6 @@ bool paintAmbient(const FrameSpec& f, Canvas& c, std::string* error)
             if (ice) c.line(Pt{p.x - 6, p.y}, Pt{p.x + 4, p.y - 2}, 0.6f, rgb("#a8c8e0"));
         }
     } else if (shape == "fish" || shape == "duck") {
-        FrameSpec fx = f;
-        (void)fx;
         const Pt p = d.iso.p(fw / 2, fh / 2);
         if (shape == "fish") {
             const float jump = std::sin(t * kPi);
