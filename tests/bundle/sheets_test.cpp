@@ -82,11 +82,23 @@ protected:
 using PlistSheetTest = SheetTest;
 using TileSetTest = SheetTest;
 
-TEST(FrameIndex, ListsTheSheetsOfEveryTheme)
+TEST(FrameIndex, ListsTheSheetsOfEveryTextureList)
 {
     ASSERT_FALSE(bundletest::framesBySheet().empty()) << "no frame index at " KELMORA_ART_INDEX;
-    EXPECT_EQ(sheetsAtScales(false).size(), 2u * 12);
-    EXPECT_EQ(sheetsAtScales(true).size(), 2u * 3);
+    // The tile sets (frame lists) and the sheets of the menu, loading and theme lists.
+    for (const char* xml : {"images/tilesets/tiles_summer_1", "images/tilesets/tiles_summer_2", "images/tilesets/tiles_winter_1"}) {
+        EXPECT_TRUE(bundletest::framesBySheet().count(xml) && isXmlSheet(xml)) << xml;
+    }
+    for (const char* plist : {"images/objects/objects_summer", "images/objects/objects_winter", "images/buildings/buildings",
+                              "images/buildings/buildings_decay", "images/buildings/buildings_snow", "images/chars/townies",
+                              "images/hud/hud", "images/hud/hud-2", "images/fx/fx", "images/menu/menu", "images/menu/loading",
+                              "images/menu/loading_winter"}) {
+        EXPECT_TRUE(bundletest::framesBySheet().count(plist) && !isXmlSheet(plist)) << plist;
+        for (int scale = 1; scale <= 2; ++scale) {
+            EXPECT_TRUE(bundletest::hasFile(scaled(plist, scale) + ".plist") && bundletest::hasFile(scaled(plist, scale) + ".png"))
+                << plist << " at scale " << scale;
+        }
+    }
 }
 
 TEST_P(PlistSheetTest, HoldsExactlyItsIndexFramesWithoutOverlap)
