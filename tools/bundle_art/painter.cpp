@@ -1043,12 +1043,12 @@ bool paintFrame(const FrameSpec& f, int scale, Image* out, std::string* error)
         return paintPicture(file, scale, out);
     }
     if (f.kind == "building" || f.kind == "decay" || f.kind == "snow" || f.kind == "work" || f.kind == "deco" ||
-        f.kind == "ambient") {
+        f.kind == "decosnow" || f.kind == "ambient") {
         int w = 64, h = 64;
         buildingCanvasSize(f.params, &w, &h);
         Canvas c(w, h, scale);
         bool ok = false;
-        if (f.kind == "deco") ok = paintDeco(f, c, error);
+        if (f.kind == "deco" || f.kind == "decosnow") ok = paintDeco(f, c, error);
         else if (f.kind == "ambient") ok = paintAmbient(f, c, error);
         else ok = paintBuilding(f, c, error);
         if (!ok) return false;

@@ -620,6 +620,9 @@ bool paintBuilding(const FrameSpec& f, Canvas& c, std::string* error)
 bool paintDeco(const FrameSpec& f, Canvas& c, std::string* error)
 {
     Draw d = drawFor(f, c);
+    // "decosnow": the snow on the decoration (roofs, walls, hedges, tree tops) alone.
+    if (f.kind == "decosnow") d.mode = Mode::Snow;
+    const bool full = d.mode == Mode::Full;
     const std::string shape = param(f.params, "shape");
     int W, H;
     footprint(f.params, &W, &H);
@@ -635,9 +638,9 @@ bool paintDeco(const FrameSpec& f, Canvas& c, std::string* error)
     };
     if (shape == "fountain") {
         d.cylinder(um, vm, 0.42f, 0, 7, kStone);
-        d.c.ellipse(d.iso.p(um, vm, 7), 16, 8, themed(d.theme, rgb("#6ab0e0"), rgb("#d8ecf8")));
+        if (full) d.c.ellipse(d.iso.p(um, vm, 7), 16, 8, themed(d.theme, rgb("#6ab0e0"), rgb("#d8ecf8")));
         d.cylinder(um, vm, 0.08f, 7, 20, kStone);
-        if (d.theme != "winter") {
+        if (full && d.theme != "winter") {
             // The jet rises and falls over the frames.
             const float jet = f.count > 1 ? 2 * std::sin(2 * kPi * f.index / f.count) : 0;
             d.c.ellipse(d.iso.p(um, vm, 22 + jet), 4, 3, rgb("#b0e0ff"));
@@ -654,7 +657,7 @@ bool paintDeco(const FrameSpec& f, Canvas& c, std::string* error)
         const Colour bloom = variant[0] == 'b' ? rgb("#4a6ae0") : variant[0] == 'r' ? rgb("#e03a4a") : variant[0] == 'w' ? rgb("#f4f4f4")
                              : shape == "rosegarden" ? rgb("#d02a4a") : variant == "02" ? rgb("#f0c030") : rgb("#c04ac0");
         if (shape != "flowers") d.box(0.15f, 0.15f, fw - 0.15f, fh - 0.15f, 0, 3, kStone, themed(d.theme, rgb("#6a4a2a"), rgb("#eef2f6")), 2);
-        for (int k = 0; k < 14; ++k) {
+        for (int k = 0; k < 14 && full; ++k) {
             float u = 0.2f + (fw - 0.4f) * hashNoise(seed, k, 1), v = 0.2f + (fh - 0.4f) * hashNoise(seed, k, 2);
             if (alongX) v = vm + (v - vm) * 0.4f;
             if (alongY) u = um + (u - um) * 0.4f;
@@ -687,6 +690,7 @@ bool paintDeco(const FrameSpec& f, Canvas& c, std::string* error)
         }
     } else if (shape == "flag") {
         d.post(um, vm, 0, 40, 1.4f, kDarkTimber);
+        if (!full) return true;
         const float w = f.count > 1 ? std::sin(2 * kPi * f.index / f.count) : 0;
         const Pt top = d.iso.p(um, vm, 40);
         d.c.fill({top, Pt{top.x + 16, top.y + 2 + w * 2}, Pt{top.x + 15, top.y + 10 - w}, Pt{top.x, top.y + 9}}, rgb("#3a4ac0"));
@@ -703,12 +707,20 @@ bool paintDeco(const FrameSpec& f, Canvas& c, std::string* error)
         d.box(um - 0.25f * fw, vm - 0.25f * fh, um + 0.25f * fw, vm + 0.25f * fh, 0, 8, kStone, kStone, 2);
         const Pt b = d.iso.p(um, vm, 8);
         const float s = W > 1 ? 1.6f : 1.0f;
+        if (!full) {
+            d.c.ellipse(Pt{b.x, b.y - 21 * s}, 2.6f * s, 1.4f * s, rgb("#f2f6fa"));  // snow on the head
+            return true;
+        }
         const Colour bronze = variant == "02" ? rgb("#8a9aa0") : variant == "03" ? rgb("#c8c0b0") : rgb("#a07a3a");
         d.c.fill({Pt{b.x - 4 * s, b.y}, Pt{b.x + 4 * s, b.y}, Pt{b.x + 3 * s, b.y - 16 * s}, Pt{b.x - 3 * s, b.y - 16 * s}}, bronze);
         d.c.ellipse(Pt{b.x, b.y - 19 * s}, 3 * s, 3 * s, bronze);
         d.c.line(Pt{b.x + 3 * s, b.y - 14 * s}, Pt{b.x + 7 * s, b.y - 24 * s}, 1.5f * s, bronze);
     } else if (shape == "grave") {
         const Pt b = d.iso.p(um, vm, 0);
+        if (!full) {
+            d.c.ellipse(Pt{b.x, b.y - 11}, 4.5f, 1.5f, rgb("#f2f6fa"));
+            return true;
+        }
         d.flatPatch(um - 0.3f, vm - 0.15f, um + 0.3f, vm + 0.15f, themed(d.theme, rgb("#6a5a3a"), rgb("#e8ecf0")));
         if (variant == "02") {
             d.c.line(b, Pt{b.x, b.y - 16}, 2.2f, kGreyStone);
@@ -723,6 +735,7 @@ bool paintDeco(const FrameSpec& f, Canvas& c, std::string* error)
         d.detailLine(d.iso.p(um, fh - 0.6f, 40), d.iso.p(um, fh - 0.6f, 28), 0.6f, rgb("#c0a070"));
     } else if (shape == "torch") {
         d.post(um, vm, 0, 22, 1.6f, kDarkTimber);
+        if (!full) return true;
         const Pt top = d.iso.p(um, vm, 24);
         const float fl = f.count > 1 ? 0.8f + 0.4f * hashNoise(seed, f.index, 0) : 1;
         d.c.ellipse(top, 3 * fl, 5 * fl, rgb("#f08020"));
@@ -738,7 +751,7 @@ bool paintDeco(const FrameSpec& f, Canvas& c, std::string* error)
         *error = f.name + ": unknown decoration shape '" + shape + "'";
         return false;
     }
-    c.outline(0.7f, 0.35f);
+    if (full) c.outline(0.7f, 0.35f);
     return true;
 }
 
