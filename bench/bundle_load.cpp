@@ -165,23 +165,6 @@ bool check()
     return ok;
 }
 
-class MedianReporter : public benchtimes::TimesReporter {
-public:
-    void ReportRuns(std::vector<Run> const& runs) override
-    {
-        for (Run const& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                std::string name = run.run_name.str();
-                const size_t rt = name.rfind("/real_time");
-                if (rt != std::string::npos) name.erase(rt);
-                medians[name] = run.GetAdjustedRealTime();
-            }
-        }
-        TimesReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> medians;
-};
-
 std::string shortName(const std::string& sheet) { return sheet.substr(sheet.rfind('/') + 1); }
 
 }  // namespace
@@ -196,29 +179,20 @@ int main(int argc, char** argv)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
     }
-    // Interleaved repetitions unless the command line says otherwise.
-    std::vector<char*> args(argv, argv + argc);
-    std::string reps = "--benchmark_repetitions=5", inter = "--benchmark_enable_random_interleaving=true";
-    bool hasReps = false;
-    for (int i = 1; i < argc; ++i) hasReps = hasReps || std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0;
-    if (!hasReps) {
-        args.push_back(&reps[0]);
-        args.push_back(&inter[0]);
-    }
-    int n = static_cast<int>(args.size());
-    benchmark::Initialize(&n, args.data());
-    if (benchmark::ReportUnrecognizedArguments(n, args.data())) return 1;
     if (!check()) {
         std::fprintf(stderr, "bundle_load: the engine and libpng disagree (is the bundle built?)\n");
         return 1;
     }
-    MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::map<std::string, double> times;  // seconds per iteration, medians of the repetitions
+    if (!benchtimes::runBenchmarks(&argc, argv, times)) return 1;
     double engineTotal = 0, pngTotal = 0;
     std::printf("\nsheet                  engine ms   libpng ms   ratio\n");
     for (const char* sheet : kSummerSheets) {
         const std::string s = shortName(sheet);
-        auto pick = [&](const std::string& name) { return reporter.medians.count(name) ? reporter.medians[name] : 0.0; };
+        auto pick = [&](const std::string& name) {
+            auto it = times.find(name + "/real_time");
+            return it == times.end() ? 0.0 : it->second * 1000;
+        };
         const double e = pick("BM_EngineLoad/" + s), p = pick("BM_LibpngDecode/" + s);
         engineTotal += e;
         pngTotal += p;
