@@ -1,0 +1,275 @@
+#include "zkutil/spriteutil.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "CCActionInterval.h"
+#include "CCAnimate.h"
+#include "CCAnimation.h"
+#include "CCCommon.h"
+#include "CCFileUtils.h"
+#include "CCMutableArray.h"
+#include "CCNode.h"
+#include "CCPlatformMacros.h"
+#include "CCSprite.h"
+#include "CCSpriteFrame.h"
+#include "CCSpriteFrameCache.h"
+#include "CCTexture2D.h"
+#include "CCTextureCache.h"
+#include "zkutil/actions.h"
+#include "zkutil/animationscript.h"
+#include "zkutil/strutil.h"
+
+using namespace cocos2d;
+
+namespace zkutil {
+
+namespace {
+
+const char* const kPng = ".png";
+
+float number(const char* text)
+{
+    return text ? std::strtof(text, nullptr) : 0.f;
+}
+
+// The frame name as the flags want it; empty for an element without a name.
+std::string frameName(std::string name, unsigned flags)
+{
+    if (StrUtil::endsWith(name, kPng)) {
+        name.erase(name.size() - std::strlen(kPng));
+    }
+    if (!name.empty() && (flags & SpriteSheetFlag_PngNames)) {
+        name += kPng;
+    }
+    return name;
+}
+
+// Reads a file with the missing-file notice off.
+class QuietFiles {
+public:
+    QuietFiles() : m_notify(CCFileUtils::getIsPopupNotify()) { CCFileUtils::setIsPopupNotify(false); }
+    ~QuietFiles() { CCFileUtils::setIsPopupNotify(m_notify); }
+
+private:
+    bool m_notify;
+};
+
+CCSpriteFrame* findFrame(const std::string& name)
+{
+    return CCSpriteFrameCache::sharedSpriteFrameCache()->findSpriteFrame(name.c_str());
+}
+
+// "<base>.00.png", "<base>.0.png" or "<base>.png"; a missing one is a broken invariant.
+CCSpriteFrame* firstFrame(const std::string& base)
+{
+    CCSpriteFrame* spriteframe = findFrame(base + ".00.png");
+    if (!spriteframe) {
+        spriteframe = findFrame(base + ".0.png");
+    }
+    if (!spriteframe) {
+        spriteframe = findFrame(base + kPng);
+    }
+    CCAssert(spriteframe, "spriteframe");
+    return spriteframe;
+}
+
+}  // namespace
+
+SpriteSheetParser_SimpleXml::SpriteSheetParser_SimpleXml(CCTexture2D* texture, unsigned flags)
+    : m_texture(texture)
+    , m_flags(flags)
+{
+    CC_SAFE_RETAIN(m_texture);
+}
+
+SpriteSheetParser_SimpleXml::~SpriteSheetParser_SimpleXml()
+{
+    CC_SAFE_RELEASE(m_texture);
+}
+
+void SpriteSheetParser_SimpleXml::startElement(void* ctx, const char* name, const char** atts)
+{
+    if (std::strcmp(name, "sprite") != 0) {
+        return;
+    }
+    std::string n;
+    float x = 0, y = 0, w = 0, h = 0, oX = 0, oY = 0, oW = 0, oH = 0;
+    bool rotated = false;
+    for (const char** a = atts; a && a[0]; a += 2) {
+        const char* key = a[0];
+        const char* value = a[1] ? a[1] : "";
+        if (!std::strcmp(key, "n")) n = value;
+        else if (!std::strcmp(key, "x")) x = number(value);
+        else if (!std::strcmp(key, "y")) y = number(value);
+        else if (!std::strcmp(key, "w")) w = number(value);
+        else if (!std::strcmp(key, "h")) h = number(value);
+        else if (!std::strcmp(key, "oX")) oX = number(value);
+        else if (!std::strcmp(key, "oY")) oY = number(value);
+        else if (!std::strcmp(key, "oW")) oW = number(value);
+        else if (!std::strcmp(key, "oH")) oH = number(value);
+        else if (!std::strcmp(key, "r")) rotated = value[0] == 'y';
+    }
+    n = frameName(n, m_flags);
+    if (n.empty() || findFrame(n) || !(w > 0 && h > 0 && x >= 0 && y >= 0)) {
+        return;
+    }
+    // The stored image covers w x h texels whether rotated or not.
+    const CCSize texSize = m_texture->getContentSizeInPixels();
+    if (x + w > texSize.width || y + h > texSize.height) {
+        CCLog("ZKUTIL: sprite '%s' (%g, %g, %g, %g) lies outside its %gx%g texture", n.c_str(), x, y, w, h,
+              texSize.width, texSize.height);
+        return;
+    }
+    const float W = rotated ? h : w;
+    const float H = rotated ? w : h;
+    if (oW == 0) oW = W;
+    if (oH == 0) oH = H;
+    CCSpriteFrame* frame = CCSpriteFrame::frameWithTexture(m_texture, CCRect(x, y, W, H), rotated,
+                                                           CCPoint(oX + W / 2 - oW / 2, -(oY + H / 2 - oH / 2)),
+                                                           CCSize(oW, oH));
+    CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFrame(frame, n.c_str());
+}
+
+bool SpriteSheetParser_SimpleXml::parse(const std::string& path, CCTexture2D* texture, unsigned flags)
+{
+    if (!texture) {
+        return false;
+    }
+    unsigned long size = 0;
+    unsigned char* data;
+    {
+        QuietFiles quiet;
+        data = CCFileUtils::getFileData(path.c_str(), "rb", &size);
+    }
+    if (!data) {
+        return false;
+    }
+    SpriteSheetParser_SimpleXml delegator(texture, flags);
+    CCSAXParser parser;
+    bool ok = parser.init("UTF-8") && size > 0 && size <= 0x7fffffffUL;
+    if (ok) {
+        parser.setDelegator(&delegator);
+        ok = parser.parse(reinterpret_cast<const char*>(data), static_cast<unsigned int>(size));
+    }
+    delete[] data;
+    return ok;
+}
+
+bool loadSpriteSheet(const std::string& base, unsigned flags)
+{
+    CCTexture2D* texture = CCTextureCache::sharedTextureCache()->addImage((base + kPng).c_str());
+    if (!texture) {
+        return false;
+    }
+    return loadSpriteSheetWithTexture(base, texture, flags);
+}
+
+bool loadSpriteSheetWithTexture(const std::string& base, CCTexture2D* texture, unsigned flags)
+{
+    if (SpriteSheetParser_SimpleXml::parse(base + ".xml", texture, flags)) {
+        return true;
+    }
+    const std::string plist = base + ".plist";
+    if (!CCFileUtils::fileExists(CCFileUtils::fullPathFromRelativePath(plist.c_str()))) {
+        return false;
+    }
+    CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile(plist.c_str(), texture);
+    return true;
+}
+
+void loadAnimationFrames(const std::string& base, std::vector<CCSpriteFrame*>& frames)
+{
+    for (int n = 0;; ++n) {
+        const std::string number = std::to_string(n);
+        CCSpriteFrame* frame = findFrame(base + "." + number + kPng);
+        if (!frame) {
+            frame = findFrame(base + ".0" + number + kPng);
+        }
+        if (!frame) {
+            return;
+        }
+        frames.push_back(frame);
+    }
+}
+
+CCAnimation* makeAnimation(const std::vector<CCSpriteFrame*>& frames, float delay)
+{
+    CCAssert(frames.size(), "frames.size()");
+    auto* array = new CCMutableArray<CCSpriteFrame*>(static_cast<unsigned int>(frames.size()));
+    for (CCSpriteFrame* frame : frames) {
+        array->addObject(frame);
+    }
+    CCAnimation* animation = CCAnimation::animationWithFrames(array, delay);
+    array->release();
+    return animation;
+}
+
+CCSprite* makeAnimatedSprite(const std::vector<CCSpriteFrame*>& frames, float delay, int mode)
+{
+    CCAssert(frames.size() > 0, "frames.size() > 0");
+    CCSprite* sprite = CCSprite::spriteWithSpriteFrame(frames[0]);
+    if (frames.size() >= 2) {
+        CCActionInterval* animate = CCAnimate::actionWithAnimation(makeAnimation(frames, delay), false);
+        sprite->runAction(mode == 1 ? static_cast<CCAction*>(CCRepeatForever::actionWithAction(animate)) : animate);
+    }
+    return sprite;
+}
+
+CCAction* loadAnimationAction(const std::string& base, float delay, int mode)
+{
+    if (AnimationScript* script = AnimationScript::get(base)) {
+        return script->getDefaultSequence()->createDelegateAction(mode == 1);
+    }
+    std::vector<CCSpriteFrame*> frames;
+    loadAnimationFrames(base, frames);
+    if (frames.empty()) {
+        return nullptr;
+    }
+    CCActionInterval* animate = CCAnimate::actionWithAnimation(makeAnimation(frames, delay), false);
+    if (mode == 1) {
+        return CCRepeatForever::actionWithAction(animate);
+    }
+    return animate;
+}
+
+CCSprite* loadAnimatedSprite(const std::string& base, float delay, int mode)
+{
+    CCSprite* sprite = CCSprite::spriteWithSpriteFrame(firstFrame(base));
+    if (CCAction* action = loadAnimationAction(base, delay, mode)) {
+        sprite->runAction(action);
+    }
+    return sprite;
+}
+
+CCSprite* playEffect(CCNode* parent, const CCPoint& position, const std::string& base, float delay, int z)
+{
+    CCSpriteFrame* spriteframe = firstFrame(base);
+    AnimationScript* script = AnimationScript::get(base);
+    CCAssert(script == NULL, "script == NULL");
+    std::vector<CCSpriteFrame*> frames;
+    loadAnimationFrames(base, frames);
+    if (frames.empty()) {
+        return nullptr;
+    }
+    CCSprite* sprite = CCSprite::spriteWithSpriteFrame(spriteframe);
+    sprite->runAction(CCSequence::actionOneTwo(CCAnimate::actionWithAnimation(makeAnimation(frames, delay), false),
+                                               CCActionSuicide<CCNode>::action()));
+    sprite->setAnchorPoint(CCPoint(0.5f, 0.5f));
+    sprite->setPosition(position);
+    parent->addChild(sprite, z);
+    return sprite;
+}
+
+}  // namespace zkutil
+
+CCTexture2D* getTexture(const char* path)
+{
+    CCTextureCache* cache = CCTextureCache::sharedTextureCache();
+    CCTexture2D* tex = cache->textureForKey(path);
+    if (!tex) {
+        tex = cache->addImage(path);
+    }
+    CCAssert(tex, "tex");
+    return tex;
+}
