@@ -37,18 +37,11 @@ class Args {
 public:
     explicit Args(const std::string& text) : m_in(text) { m_in.imbue(std::locale::classic()); }
     bool word(std::string& out) { return static_cast<bool>(m_in >> out); }
-    bool number(float& out)
+    // Leaves out alone when no number follows.
+    template <class T>
+    bool number(T& out)
     {
-        float value = 0;
-        if (!(m_in >> value)) {
-            return false;
-        }
-        out = value;
-        return true;
-    }
-    bool integer(int& out)
-    {
-        int value = 0;
+        T value = 0;
         if (!(m_in >> value)) {
             return false;
         }
@@ -180,22 +173,19 @@ cocos2d::CCAction* AnimationScript_Delay::createAction()
 
 // ---- flips
 
-namespace {
-bool parseFlip(AnimationScriptLineIterator& it, const char* keyword)
+AnimationScriptItem* AnimationScript_Flip::parse(AnimationScriptLineIterator& it, AnimationScriptLineIterator end)
 {
-    Args args(afterKeyword(*it, keyword));
+    CCAssert(StrUtil::startsWith(*it, m_keyword), m_assertion);
     int value = 1;
-    args.integer(value);
+    Args(afterKeyword(*it, m_keyword)).number(value);
+    m_flag = value != 0;
     ++it;
-    return value != 0;
-}
-}  // namespace
-
-AnimationScriptItem* AnimationScript_FlipX::parse(AnimationScriptLineIterator& it, AnimationScriptLineIterator end)
-{
-    CCAssert(StrUtil::startsWith(*it, CMD_FLIP_X), "StrUtil::startsWith(*it, CMD_FLIP_X)");
-    m_flag = parseFlip(it, CMD_FLIP_X);
     return this;
+}
+
+AnimationScript_FlipX::AnimationScript_FlipX(AnimationScriptSequence const* sequence)
+    : AnimationScript_Flip(sequence, CMD_FLIP_X, "StrUtil::startsWith(*it, CMD_FLIP_X)")
+{
 }
 
 cocos2d::CCAction* AnimationScript_FlipX::createAction()
@@ -203,11 +193,9 @@ cocos2d::CCAction* AnimationScript_FlipX::createAction()
     return cocos2d::CCFlipX::actionWithFlipX(m_flag);
 }
 
-AnimationScriptItem* AnimationScript_FlipY::parse(AnimationScriptLineIterator& it, AnimationScriptLineIterator end)
+AnimationScript_FlipY::AnimationScript_FlipY(AnimationScriptSequence const* sequence)
+    : AnimationScript_Flip(sequence, CMD_FLIP_Y, "StrUtil::startsWith(*it, CMD_FLIP_Y)")
 {
-    CCAssert(StrUtil::startsWith(*it, CMD_FLIP_Y), "StrUtil::startsWith(*it, CMD_FLIP_Y)");
-    m_flag = parseFlip(it, CMD_FLIP_Y);
-    return this;
 }
 
 cocos2d::CCAction* AnimationScript_FlipY::createAction()

@@ -51,26 +51,36 @@ private:
     float m_max = 0;
 };
 
-class AnimationScript_FlipX : public AnimationScriptItem {
+// "flip_x" or "flip_y" with an optional 0 or 1 (default 1).
+class AnimationScript_Flip : public AnimationScriptItem {
 public:
-    using AnimationScriptItem::AnimationScriptItem;
     AnimationScriptItem* parse(AnimationScriptLineIterator& it, AnimationScriptLineIterator end) override;
-    cocos2d::CCAction* createAction() override;
     bool getFlag() const { return m_flag; }
 
-private:
+protected:
+    AnimationScript_Flip(AnimationScriptSequence const* sequence, const char* keyword, const char* assertion)
+        : AnimationScriptItem(sequence)
+        , m_keyword(keyword)
+        , m_assertion(assertion)
+    {
+    }
     bool m_flag = true;
+
+private:
+    const char* m_keyword;
+    const char* m_assertion;
 };
 
-class AnimationScript_FlipY : public AnimationScriptItem {
+class AnimationScript_FlipX : public AnimationScript_Flip {
 public:
-    using AnimationScriptItem::AnimationScriptItem;
-    AnimationScriptItem* parse(AnimationScriptLineIterator& it, AnimationScriptLineIterator end) override;
+    explicit AnimationScript_FlipX(AnimationScriptSequence const* sequence);
     cocos2d::CCAction* createAction() override;
-    bool getFlag() const { return m_flag; }
+};
 
-private:
-    bool m_flag = true;
+class AnimationScript_FlipY : public AnimationScript_Flip {
+public:
+    explicit AnimationScript_FlipY(AnimationScriptSequence const* sequence);
+    cocos2d::CCAction* createAction() override;
 };
 
 // Consecutive "next:" lines: a jump to one of the named sequences, chosen by weight.
