@@ -320,6 +320,14 @@ void AnimationScriptDelegateAction::setSequence(AnimationScriptSequence* sequenc
     m_position = 0;
 }
 
+void AnimationScriptDelegateAction::startWithTarget(cocos2d::CCNode* target)
+{
+    cocos2d::CCAction::startWithTarget(target);
+    if (m_current) {
+        m_current->startWithTarget(target);
+    }
+}
+
 void* AnimationScriptDelegateAction::getUserData(const std::string& name) const
 {
     auto found = m_userData.find(name);

@@ -140,6 +140,8 @@ public:
     ~AnimationScriptDelegateAction() override;
 
     void update(cocos2d::ccTime time) override {}
+    // Started again (on this or another sprite), the item that was running starts over there.
+    void startWithTarget(cocos2d::CCNode* target) override;
     bool isDone() override { return m_done; }
     void step(cocos2d::ccTime dt) override;
 

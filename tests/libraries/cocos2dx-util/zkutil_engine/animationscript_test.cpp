@@ -352,6 +352,26 @@ TEST_F(ScriptTest, EndFinishesTheActionAndEmptyRepeatingSequencesAreDone)
     EXPECT_EQ(1u, third->numberOfRunningActions());
 }
 
+TEST_F(ScriptTest, AnActionRunAgainOnAnotherSpriteAnimatesThatOne)
+{
+    AnimationScript* s = parse("frame-delay: 0.0625\nframe: a.png\nframe: b.png\nframe: x.png");
+    AnimationScriptDelegateAction* action = s->getDefaultSequence()->createDelegateAction(true);
+    action->retain();
+    CCSprite* first = addSprite();
+    first->runAction(action);
+    frame(0.0625);
+    first->stopAllActions();
+    first->removeFromParentAndCleanup(true);
+    frame(0.0625);  // the first sprite is gone
+    CCSprite* second = addSprite();
+    second->runAction(action);
+    frame(0.0625);
+    EXPECT_EQ("a", shownName(second));
+    frame(0.0625);
+    EXPECT_EQ("b", shownName(second));
+    action->release();
+}
+
 TEST_F(ScriptTest, UserDataIsKeptByName)
 {
     AnimationScript* s = parse("delay: 1");
