@@ -88,29 +88,33 @@ void checkScript(const std::string& name, const std::string& text, float scale)
     }
 }
 
-TEST_F(BundleArtTest, EveryTextureListLoadsAndEveryScriptParsesAtBothScales)
+// One scale per test, so that the two run side by side.
+class BundleArtScale : public BundleArtTest, public ::testing::WithParamInterface<float> {};
+
+// Each list is loaded on its own, as the loading scenes do (the themes' tile sets share their
+// frame names); textures stay cached between the lists.
+TEST_P(BundleArtScale, EveryTextureListLoadsAndEveryScriptParses)
 {
     if (!hasSheets()) {
         GTEST_SKIP() << "no sprite sheets in " << root << " yet (the bundle tools write them at build time)";
     }
-    TextureList lists = getAllImages();
-    for (const TextureListEntry& e : getLoadingImages()) lists.push_back(e);
-
-    for (float scale : {1.0f, 2.0f}) {
-        CCSetContentScaleFactorValue(scale);
-        std::set<std::string> seen;
-        for (const TextureListEntry& e : lists) {
-            // Sheets shared by several lists are checked once.
-            if (!seen.insert(e.first).second) continue;
+    const float scale = GetParam();
+    CCSetContentScaleFactorValue(scale);
+    std::vector<std::pair<std::string, TextureList>> lists = {{"menu", getMenuImages()},
+                                                              {"loading", getLoadingImages()}};
+    for (const auto& kv : game::Theme::getRegistry()) {
+        lists.emplace_back(kv.first, getThemeImages(kv.second));
+    }
+    for (const auto& [listName, list] : lists) {
+        SCOPED_TRACE(listName + " list at scale " + std::to_string(scale));
+        for (const TextureListEntry& e : list) {
             CCTexture2D::setDefaultAlphaPixelFormat(e.second);
             if (StrUtil::endsWith(e.first, ".png")) {
-                EXPECT_NE(nullptr, CCTextureCache::sharedTextureCache()->addImage(e.first.c_str()))
-                    << e.first << " at scale " << scale;
+                EXPECT_NE(nullptr, CCTextureCache::sharedTextureCache()->addImage(e.first.c_str())) << e.first;
             } else {
                 const unsigned before = CCSpriteFrameCache::sharedSpriteFrameCache()->count();
-                EXPECT_TRUE(zkutil::loadSpriteSheet(e.first, 1)) << e.first << " at scale " << scale;
-                EXPECT_GT(CCSpriteFrameCache::sharedSpriteFrameCache()->count(), before)
-                    << e.first << " at scale " << scale << " adds no frames";
+                EXPECT_TRUE(zkutil::loadSpriteSheet(e.first, 1)) << e.first;
+                EXPECT_GT(CCSpriteFrameCache::sharedSpriteFrameCache()->count(), before) << e.first << " adds no frames";
             }
             if (scale == 2.0f) {
                 const bool image = StrUtil::endsWith(e.first, ".png");
@@ -126,22 +130,33 @@ TEST_F(BundleArtTest, EveryTextureListLoadsAndEveryScriptParsesAtBothScales)
             }
         }
         CCTexture2D::setDefaultAlphaPixelFormat(kCCTexture2DPixelFormat_RGBA8888);
-
-        std::error_code error;
-        int scripts = 0;
-        for (const auto& entry : std::filesystem::directory_iterator(root + "animations", error)) {
-            if (entry.path().extension() != ".animation") continue;
-            std::string text;
-            ASSERT_TRUE(CCFileUtils::getFileContents(entry.path().string(), text));
-            checkScript(entry.path().stem().string(), text, scale);
-            ++scripts;
+        if (game::Theme::find(listName)) {
+            // The map's scripts run on the theme's sheets.
+            std::error_code error;
+            int scripts = 0;
+            for (const auto& entry : std::filesystem::directory_iterator(root + "animations", error)) {
+                if (entry.path().extension() != ".animation") continue;
+                std::string text;
+                ASSERT_TRUE(CCFileUtils::getFileContents(entry.path().string(), text));
+                checkScript(entry.path().stem().string(), text, scale);
+                ++scripts;
+            }
+            EXPECT_GT(scripts, 0) << "no animation scripts in " << root << "animations";
+            // The well runs the sequence named after its visitor's skin: transporters and women.
+            zkutil::AnimationScript* well = zkutil::AnimationScript::get("ani_well_00");
+            ASSERT_NE(nullptr, well);
+            for (const char* skin : {"townie", "female_01", "female_02"}) {
+                EXPECT_NE(nullptr, well->findSequence(skin)) << "the well script has no sequence for " << skin;
+            }
         }
-        EXPECT_GT(scripts, 0) << "no animation scripts in " << root << "animations";
-        if (zkutil::AnimationScript* well = zkutil::AnimationScript::get("ani_well_00")) {
-            EXPECT_GT(well->getSequences().size(), 1u) << "the well script has no sequence per visiting skin";
-        }
-        purge();
+        zkutil::AnimationScriptRegistry::purgeScripts();
+        CCSpriteFrameCache::sharedSpriteFrameCache()->removeSpriteFrames();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Scales, BundleArtScale, ::testing::Values(1.0f, 2.0f),
+                         [](const ::testing::TestParamInfo<float>& info) {
+                             return info.param == 1.0f ? std::string("Sd") : std::string("Hd");
+                         });
 
 }  // namespace
