@@ -21,6 +21,8 @@ public:
     // Reads a whole file into a new[] buffer (caller deletes[]); null when missing or unreadable.
     // A missing file logs one line while the popup notice is on.
     static unsigned char* getFileData(const char* fileName, const char* mode, unsigned long* size);
+    // The same with the missing-file notice off for the read (and restored after it).
+    static unsigned char* getFileDataQuietly(const char* fileName, const char* mode, unsigned long* size);
     // The same into a string; false when missing or unreadable.
     static bool getFileContents(const std::string& path, std::string& out);
     static bool fileExists(const std::string& path);

@@ -229,6 +229,15 @@ unsigned char* CCFileUtils::getFileData(const char* fileName, const char* mode, 
     return data;
 }
 
+unsigned char* CCFileUtils::getFileDataQuietly(const char* fileName, const char* mode, unsigned long* size)
+{
+    const bool notify = getIsPopupNotify();
+    setIsPopupNotify(false);
+    unsigned char* data = getFileData(fileName, mode, size);
+    setIsPopupNotify(notify);
+    return data;
+}
+
 bool CCFileUtils::createDirectories(const std::string& folder)
 {
     return makeDirs(folder);

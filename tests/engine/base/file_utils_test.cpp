@@ -69,6 +69,19 @@ TEST_F(FileUtilsTest, MissingFileLogsOnlyWhileNoticeIsOn)
     EXPECT_EQ(nullptr, CCFileUtils::getFileData("nope.txt", "rb", &size));
     EXPECT_EQ(1u, capture.lines().size());
     CCFileUtils::setIsPopupNotify(true);
+
+    // The quiet read leaves the notice as it was.
+    for (bool notify : {true, false}) {
+        CCFileUtils::setIsPopupNotify(notify);
+        EXPECT_EQ(nullptr, CCFileUtils::getFileDataQuietly("nope.txt", "rb", &size));
+        EXPECT_EQ(1u, capture.lines().size());
+        EXPECT_EQ(notify, CCFileUtils::getIsPopupNotify());
+    }
+    unsigned char* data = CCFileUtils::getFileDataQuietly("x.png", "rb", &size);
+    ASSERT_NE(nullptr, data);
+    EXPECT_EQ("normal", std::string(reinterpret_cast<char*>(data), size));
+    delete[] data;
+    CCFileUtils::setIsPopupNotify(true);
 }
 
 TEST_F(FileUtilsTest, WriteablePathIsCreatedAndEndsWithSlash)

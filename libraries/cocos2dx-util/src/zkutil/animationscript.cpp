@@ -225,11 +225,8 @@ AnimationScript* AnimationScriptRegistry::getScript(const std::string& name)
         return found->second;
     }
     const std::string path = "animations/" + name + ".animation";
-    const bool notify = cocos2d::CCFileUtils::getIsPopupNotify();
-    cocos2d::CCFileUtils::setIsPopupNotify(false);
     unsigned long size = 0;
-    unsigned char* data = cocos2d::CCFileUtils::getFileData(path.c_str(), "rt", &size);
-    cocos2d::CCFileUtils::setIsPopupNotify(notify);
+    unsigned char* data = cocos2d::CCFileUtils::getFileDataQuietly(path.c_str(), "rt", &size);
     AnimationScript* script = nullptr;
     if (data && size > 0) {
         script = AnimationScript::createFromText(name, std::string(reinterpret_cast<const char*>(data), size));

@@ -45,16 +45,6 @@ std::string frameName(std::string name, unsigned flags)
     return name;
 }
 
-// Reads a file with the missing-file notice off.
-class QuietFiles {
-public:
-    QuietFiles() : m_notify(CCFileUtils::getIsPopupNotify()) { CCFileUtils::setIsPopupNotify(false); }
-    ~QuietFiles() { CCFileUtils::setIsPopupNotify(m_notify); }
-
-private:
-    bool m_notify;
-};
-
 CCSpriteFrame* findFrame(const std::string& name)
 {
     return CCSpriteFrameCache::sharedSpriteFrameCache()->findSpriteFrame(name.c_str());
@@ -137,11 +127,7 @@ bool SpriteSheetParser_SimpleXml::parse(const std::string& path, CCTexture2D* te
         return false;
     }
     unsigned long size = 0;
-    unsigned char* data;
-    {
-        QuietFiles quiet;
-        data = CCFileUtils::getFileData(path.c_str(), "rb", &size);
-    }
+    unsigned char* data = CCFileUtils::getFileDataQuietly(path.c_str(), "rb", &size);
     if (!data) {
         return false;
     }
