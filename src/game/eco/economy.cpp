@@ -346,6 +346,11 @@ bool Economy::deserialize(DataChunk* data)
     if (!data || data->getId() != SaveGameData_Economy || data->getType() != DataChunkType_Data) {
         return false;
     }
+    std::string reason;
+    if (!data->hasReadableVersion(kChunkVersion, "the economy", &reason)) {
+        cocos2d::CCLog("economy: %s", reason.c_str());
+        return false;
+    }
     // Everything is checked before anything changes.
     SampleUpdates updates;
     if (!readSatisfactions(data, needs, updates) || !readSatisfactions(data, wishes, updates)) {

@@ -19,6 +19,7 @@ namespace eco {
 namespace {
 const int kEconomyTicketType = 17;
 const int kSilentTicketType = 18;
+const uint8_t kGlobalStockRecordVersion = 0;
 }  // namespace
 
 bool GlobalStock::ResourceLess::operator()(Resource const* a, Resource const* b) const
@@ -206,7 +207,7 @@ void GlobalStock::update(float dt)
 
 DataChunk* GlobalStock::serialize() const
 {
-    DataChunk* data = new DataChunk(DataChunkType_Data, SaveGameData_Resources, 0);
+    DataChunk* data = new DataChunk(DataChunkType_Data, SaveGameData_Resources, kGlobalStockRecordVersion);
     data->write(static_cast<uint16_t>(global_stocks.size()));
     for (auto const& entry : global_stocks) {
         data->write(static_cast<uint8_t>(entry.first->getId()));
@@ -219,6 +220,11 @@ bool GlobalStock::deserialize(DataChunk* data)
 {
     if (!data || data->getType() != DataChunkType_Data || data->getId() != SaveGameData_Resources) {
         cocos2d::CCLog("global stock: chunk %d is not the resources chunk", data ? data->getId() : -1);
+        return false;
+    }
+    std::string reason;
+    if (!data->hasReadableVersion(kGlobalStockRecordVersion, "the global stock", &reason)) {
+        cocos2d::CCLog("global stock: %s", reason.c_str());
         return false;
     }
     // Everything is checked before anything changes.

@@ -15,6 +15,7 @@ namespace eco {
 namespace {
 
 const char* const kMerchantKey = "merchant-available";
+const uint8_t kMerchantRecordVersion = 0;
 
 }  // namespace
 
@@ -148,7 +149,7 @@ void Merchant::onKeyUnlocked(std::string const& key)
 
 DataChunk* Merchant::serialize() const
 {
-    DataChunk* data = new DataChunk(DataChunkType_Data, SaveGameData_Merchant, 0);
+    DataChunk* data = new DataChunk(DataChunkType_Data, SaveGameData_Merchant, kMerchantRecordVersion);
     data->write(static_cast<int32_t>(state), 4);
     data->write(duration);
     data->write(remaining);
@@ -163,6 +164,11 @@ bool Merchant::deserialize(DataChunk* data)
 {
     if (!data || data->getType() != DataChunkType_Data || data->getId() != SaveGameData_Merchant) {
         cocos2d::CCLog("merchant: chunk %d is not the merchant chunk", data ? data->getId() : -1);
+        return false;
+    }
+    std::string reason;
+    if (!data->hasReadableVersion(kMerchantRecordVersion, "the merchant", &reason)) {
+        cocos2d::CCLog("merchant: %s", reason.c_str());
         return false;
     }
     int32_t s = 0;

@@ -1,7 +1,5 @@
 #include "game/map/ambientobject.h"
 
-#include <cstdarg>
-
 #include "CCPlatformMacros.h"
 #include "game/map/buildingclass.h"
 #include "game/map/groundtype.h"
@@ -12,7 +10,7 @@ namespace map {
 
 AmbientObject::AmbientObject(std::string const& id_, int width_, int height_, float weight_,
                              GroundType const* ground_, int subtypeMask_, BuildingClass const* spawnsBuilding_,
-                             std::string const& frameName_, ...)
+                             std::string const& frameName_, ThemedFrames const& themedFrames_)
     : id(id_), width(width_), height(height_), weight(weight_), ground(ground_), subtypeMask(subtypeMask_),
       spawnsBuilding(spawnsBuilding_), frameName(frameName_)
 {
@@ -20,20 +18,13 @@ AmbientObject::AmbientObject(std::string const& id_, int width_, int height_, fl
         CCAssert(spawnsBuilding->getWidth() <= width, "spawns_building->getWidth() <= width");
         CCAssert(spawnsBuilding->getHeight() <= height, "spawns_building->getHeight() <= height");
     }
-    va_list args;
-    va_start(args, frameName_);
-    for (;;) {
-        Theme const* theme = va_arg(args, Theme const*);
-        if (!theme) {
-            break;
-        }
-        char const* frame = va_arg(args, char const*);
-        CCAssert(frame, "frame_name");
-        if (frame) {
-            themedFrames[theme] = frame;
+    for (auto const& themed : themedFrames_) {
+        CCAssert(themed.first, "theme");
+        CCAssert(!themed.second.empty(), "frame_name");
+        if (themed.first && !themed.second.empty()) {
+            themedFrames[themed.first] = themed.second;
         }
     }
-    va_end(args);
     registerInstance(id, this);
 }
 

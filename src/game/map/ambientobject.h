@@ -2,6 +2,8 @@
 // Kinds of small objects lying on map tiles without being buildings (rocks, bushes).
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "game/type_registry.h"
 
@@ -16,10 +18,12 @@ class TileMap;
 
 class AmbientObject : public TypeRegistry<std::string, AmbientObject> {
 public:
-    // The trailing arguments are pairs of a `Theme const*` and a `char const*` frame name,
-    // ended by a null theme. A spawned class must fit into the footprint.
+    // A theme's own frame replaces `frameName` in that theme. A spawned class must fit into
+    // the footprint.
+    typedef std::vector<std::pair<Theme const*, std::string>> ThemedFrames;
     AmbientObject(std::string const& id, int width, int height, float weight, GroundType const* ground,
-                  int subtypeMask, BuildingClass const* spawnsBuilding, std::string const& frameName, ...);
+                  int subtypeMask, BuildingClass const* spawnsBuilding, std::string const& frameName,
+                  ThemedFrames const& themedFrames = ThemedFrames());
     virtual ~AmbientObject();
 
     AmbientObject(AmbientObject const&) = delete;

@@ -112,6 +112,11 @@ Building* Building::restore(DataChunk* chunk, TileMap* map)
         failMapLoad("a building record is not a building data chunk");
         return nullptr;
     }
+    std::string reason;
+    if (!chunk->hasReadableVersion(kBuildingRecordVersion, "the building", &reason)) {
+        failMapLoad("%s", reason.c_str());
+        return nullptr;
+    }
     const std::string id = chunk->readString();
     const std::string className = chunk->readString();
     if (chunk->hasReadError() || id.empty() || className.empty()) {
@@ -151,6 +156,11 @@ void Building::deserialize(DataChunk* chunk, std::map<unsigned short, MapObject*
 {
     if (!chunk || chunk->getType() != DataChunkType_Data || chunk->getId() != SaveGameData_Objects_Building) {
         failMapLoad("a building record is not a building data chunk");
+        return;
+    }
+    std::string reason;
+    if (!chunk->hasReadableVersion(kBuildingRecordVersion, "the building", &reason)) {
+        failMapLoad("%s", reason.c_str());
         return;
     }
     uint8_t width = 0;

@@ -479,6 +479,9 @@ bool loadObjects_01(TileMap* map, DataChunk* chunk)
                 continue;
             }
             r.object->deserialize(r.chunk, mapping);
+            if (!isBuilding && !hasMapLoadFailed() && !map->isWithinMap(r.object->getTileX(), r.object->getTileY())) {
+                failMapLoad("a unit stands off the map at %d, %d", r.object->getTileX(), r.object->getTileY());
+            }
             if (hasMapLoadFailed()) {
                 handOver(map, restored);
                 return false;

@@ -1,5 +1,6 @@
 #include "game/map/unit_serialization.h"
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,6 +26,9 @@ namespace map {
 namespace {
 
 const uint8_t kUnitRecordVersion = 0;
+// Positions a unit record may hold: tile coordinates that round into 0 to 65535.
+const float kMinPosition = -0.5f;
+const float kMaxPosition = 65535.5f;
 // Job indices are stored in one byte, below this.
 const int kMaxUnitClassIndex = 127;
 
@@ -508,12 +512,23 @@ void UnitSerializer::read(Unit* u, DataChunk* c, ObjectReadMapping const& mappin
         failMapLoad("a unit record is not a unit data chunk");
         return;
     }
+    std::string reason;
+    if (!c->hasReadableVersion(kUnitRecordVersion, "the unit", &reason)) {
+        failMapLoad("%s", reason.c_str());
+        return;
+    }
     float x = 0.0f;
     float y = 0.0f;
     c->read(&x);
     c->read(&y);
     if (c->hasReadError()) {
         failMapLoad("a unit record is truncated");
+        return;
+    }
+    // Tile coordinates are stored in 16 bits; the loader then checks the map's own size.
+    if (!std::isfinite(x) || !std::isfinite(y) || x < kMinPosition || y < kMinPosition || x >= kMaxPosition ||
+        y >= kMaxPosition) {
+        failMapLoad("a unit stands at %g, %g", static_cast<double>(x), static_cast<double>(y));
         return;
     }
     u->setPosition(x, y);

@@ -263,6 +263,18 @@ private:
 
 // ---------------------------------------------------------------------------
 
+bool DataChunk::hasReadableVersion(uint8_t newest, const char* what, std::string* reason) const
+{
+    if (m_version <= newest) {
+        return true;
+    }
+    if (reason) {
+        *reason = std::string(what) + " record version " + std::to_string(m_version) +
+                  " is newer than this game reads (at most " + std::to_string(newest) + ")";
+    }
+    return false;
+}
+
 DataChunk::DataChunk(DataChunkType type, uint16_t id, uint8_t version)
     : m_type(type),
       m_flags(0),

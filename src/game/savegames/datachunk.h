@@ -88,6 +88,10 @@ public:
     DataChunkType getType() const { return m_type; }
     uint16_t getId() const { return m_id; }
     uint8_t getVersion() const { return m_version; }
+    // Whether a reader that knows the record versions 0 to `newest` reads this chunk. A newer
+    // version (written by a later game) is refused: false with "<what> record version N is
+    // newer than this game reads (at most M)" in *reason.
+    bool hasReadableVersion(uint8_t newest, const char* what, std::string* reason) const;
     uint8_t getFlags() const { return m_flags; }
     bool isCompressed() const { return (m_flags & kFlagCompressed) != 0; }
     void setCompressed(bool compressed);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -283,6 +285,61 @@ TEST_F(DataFixture, RejectedChildFailsTheLoad)
         EXPECT_FALSE(g->loadContent(s.get()));
         EXPECT_TRUE(s->isCorrupt());
         EXPECT_TRUE(log.contains("chunk " + std::to_string(c.id) + " ")) << c.id;
+    }
+}
+
+// Every file below the folder with its bytes.
+std::map<std::string, std::string> filesBelow(std::string const& folder)
+{
+    std::map<std::string, std::string> files;
+    for (auto const& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file()) {
+            files[entry.path().string()] = testsupport::readFile(entry.path().string());
+        }
+    }
+    return files;
+}
+
+// A copy of the chunk tree; `version` replaces the version of the chunks with id `id`.
+DataChunk* copyTree(DataChunk const& chunk, int id, uint8_t version)
+{
+    DataChunk* copy = new DataChunk(chunk.getType(), chunk.getId(), chunk.getId() == id ? version : chunk.getVersion());
+    if (chunk.getType() == game::DataChunkType_Container) {
+        for (DataChunk* child : chunk) copy->add(copyTree(*child, id, version));
+    } else {
+        const std::string payload = chunk.getPayload();
+        copy->writeBytes(payload.data(), payload.size());
+    }
+    return copy;
+}
+
+// The global stock, economy and merchant records of a later game (a newer version) are
+// refused by name and the savegame's files stay as they were; the same records with
+// today's version load.
+TEST_F(DataFixture, NewerRecordVersionsAreRefusedAndTheFilesKept)
+{
+    for (int id : {game::SaveGameData_Resources, game::SaveGameData_Economy, game::SaveGameData_Merchant}) {
+        for (uint8_t version : {uint8_t(0), uint8_t(1), uint8_t(255)}) {
+            SCOPED_TRACE("chunk " + std::to_string(id) + " version " + std::to_string(version));
+            std::unique_ptr<DataChunk> real;
+            {
+                std::unique_ptr<GameInstance> g = savetest::makeGame("Later", 8);
+                real.reset(g->serializeContent());
+            }
+            DataChunk* data = copyTree(*real, id, version);
+            bool found = false;
+            for (DataChunk* child : *data) found = found || child->getId() == id;
+            ASSERT_TRUE(found);
+            std::unique_ptr<SaveGame> s = place(data);
+            const auto before = filesBelow(world.dir.path() + "/savegames");
+            testsupport::LogCapture log;
+            std::unique_ptr<GameInstance> g(GameInstance::loadGame(s.get()));
+            ASSERT_TRUE(g);
+            EXPECT_EQ(version == 0, g->loadContent(s.get()));
+            EXPECT_EQ(version != 0, s->isCorrupt());
+            EXPECT_EQ(version != 0, log.contains("record version " + std::to_string(version) + " is newer than this game reads"));
+            EXPECT_EQ(before, filesBelow(world.dir.path() + "/savegames"));
+        }
     }
 }
 

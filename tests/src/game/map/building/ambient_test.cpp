@@ -25,8 +25,7 @@ protected:
 
 TEST_F(AmbientTest, RegisteredWithThemedFrames)
 {
-    AmbientObject rock("rock", 1, 1, 5.0f, nullptr, 255, nullptr, "rock.png", &winter, "rock_snow.png",
-                       static_cast<game::Theme const*>(nullptr));
+    AmbientObject rock("rock", 1, 1, 5.0f, nullptr, 255, nullptr, "rock.png", {{&winter, "rock_snow.png"}});
     EXPECT_EQ(&rock, AmbientObject::findInstance("rock"));
     EXPECT_EQ("rock_snow.png", rock.getFrameName(&winter));
     EXPECT_EQ("rock.png", rock.getFrameName(&summer));
@@ -36,7 +35,7 @@ TEST_F(AmbientTest, RegisteredWithThemedFrames)
 
 TEST_F(AmbientTest, LastColumnsOfTheMap)
 {
-    AmbientObject bush("bush", 1, 1, 2.0f, nullptr, 255, nullptr, "bush.png", static_cast<game::Theme const*>(nullptr));
+    AmbientObject bush("bush", 1, 1, 2.0f, nullptr, 255, nullptr, "bush.png");
     ASSERT_TRUE(map->isAccessible(7, 20));
     EXPECT_TRUE(bush.canBePlacedAt(map.get(), 6, 20));
     // The column beyond the footprint must be flat as well.
@@ -54,10 +53,8 @@ TEST_F(AmbientTest, LastColumnsOfTheMap)
 
 TEST_F(AmbientTest, RequiredGroundAndSubtypes)
 {
-    AmbientObject any("reeds_any", 1, 1, 0.1f, &grass, 255, nullptr, "reeds.png",
-                      static_cast<game::Theme const*>(nullptr));
-    AmbientObject some("reeds_some", 1, 1, 0.1f, &grass, 0x6, nullptr, "reeds.png",
-                       static_cast<game::Theme const*>(nullptr));
+    AmbientObject any("reeds_any", 1, 1, 0.1f, &grass, 255, nullptr, "reeds.png");
+    AmbientObject some("reeds_some", 1, 1, 0.1f, &grass, 0x6, nullptr, "reeds.png");
     map->setTileGrounds(3, 20, 2, 2, &grass, 2);
     EXPECT_TRUE(any.canBePlacedAt(map.get(), 3, 20));
     EXPECT_TRUE(some.canBePlacedAt(map.get(), 3, 20));

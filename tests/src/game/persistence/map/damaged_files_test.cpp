@@ -2,6 +2,7 @@
 // nothing stops the program.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 #include "persistence_test_support.h"
@@ -191,6 +192,22 @@ const std::vector<DamagedCase>& damagedCases()
          }},
         {"UnitFacingNowhere", [] { return withUnit([](UnitRecord& u) { u.direction = 20; }); }},
         {"UnitRecordCutShort", [] { return mapTree({truncated(unitChunk(UnitRecord()), 3)}); }},
+        // Records written by a later game.
+        {"BuildingRecordOfANewerVersion", [] { return mapTree({withVersion(buildingChunk(storeRecord()), 1)}); }},
+        {"AmbientRecordOfANewerVersion",
+         [] {
+             BuildingRecord r;
+             r.classId = "rock";
+             return mapTree({withVersion(buildingChunk(r), 7)});
+         }},
+        {"UnitRecordOfANewerVersion",
+         [] { return mapTree({buildingChunk(storeRecord()), withVersion(unitChunk(UnitRecord()), 1)}); }},
+        // Positions that are no tile of the map.
+        {"UnitAtNaN", [] { return withUnit([](UnitRecord& u) { u.x = std::nanf(""); }); }},
+        {"UnitAtInfinity", [] { return withUnit([](UnitRecord& u) { u.y = -INFINITY; }); }},
+        {"UnitAtAHugePosition", [] { return withUnit([](UnitRecord& u) { u.x = 3e9f; }); }},
+        {"UnitOffTheMap", [] { return withUnit([](UnitRecord& u) { u.x = 45.0f; }); }},
+        {"UnitBeforeTheMap", [] { return withUnit([](UnitRecord& u) { u.y = -3.0f; }); }},
         {"DeliveryWithoutCargo",
          [] {
              return withUnit([](UnitRecord& u) {

@@ -146,8 +146,8 @@ public:
     BuildingClass residence{"residence", 2, 2, 0};
     BuildingClass bakery{"bakery", 2, 2, 0};
     BuildingClass tavern{"tavern", 2, 2, 0};
-    AmbientObject rock{"rock", 1, 1, 1.0f, nullptr, 0, nullptr, "rock.png", static_cast<game::Theme const*>(nullptr)};
-    AmbientObject bush{"bush", 1, 1, 1.0f, nullptr, 0, nullptr, "bush.png", static_cast<game::Theme const*>(nullptr)};
+    AmbientObject rock{"rock", 1, 1, 1.0f, nullptr, 0, nullptr, "rock.png"};
+    AmbientObject bush{"bush", 1, 1, 1.0f, nullptr, 0, nullptr, "bush.png"};
     StreetType path{'p', "path", 0, 1.0f, 1.0f, 0.0f, 0.0f};
     StreetType road{'r', "road", 0, 0.5f, 0.5f, 0.0f, 0.0f};
     std::unique_ptr<game::GameInstance> game;
@@ -294,6 +294,16 @@ inline DataChunk* truncated(DataChunk* chunk, size_t cut)
     const std::string payload = chunk->getPayload();
     DataChunk* c = new DataChunk(DataChunkType_Data, chunk->getId(), chunk->getVersion());
     c->writeBytes(payload.data(), payload.size() - std::min(cut, payload.size()));
+    return c;
+}
+
+// The same record written with another version number.
+inline DataChunk* withVersion(DataChunk* chunk, uint8_t version)
+{
+    std::unique_ptr<DataChunk> owned(chunk);
+    const std::string payload = chunk->getPayload();
+    DataChunk* c = new DataChunk(DataChunkType_Data, chunk->getId(), version);
+    c->writeBytes(payload.data(), payload.size());
     return c;
 }
 
