@@ -143,6 +143,20 @@ void CallRecorder::record(const std::string& service, const std::string& call, C
         }
     }
     m_records.push_back(std::move(entry));
+    while (m_records.size() > m_recordLimit) m_records.pop_front();
+}
+
+void CallRecorder::setRecordLimit(std::size_t limit)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_recordLimit = limit;
+    while (m_records.size() > m_recordLimit) m_records.pop_front();
+}
+
+std::size_t CallRecorder::recordLimit() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_recordLimit;
 }
 
 std::vector<CallRecord> CallRecorder::records(const std::string& service, const std::string& call) const
@@ -233,6 +247,7 @@ void CallRecorder::reset()
     closeLog();
     std::lock_guard<std::mutex> lock(m_mutex);
     m_records.clear();
+    m_recordLimit = kDefaultRecordLimit;
     m_frameProvider = nullptr;
 }
 

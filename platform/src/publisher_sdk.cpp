@@ -12,7 +12,8 @@ std::unique_ptr<IPublisherSdk> IPublisherSdk::createDefault()
 bool DesktopPublisherSdk::setAppKey(const std::string& key, const std::string& secret)
 {
     CallArgs args;
-    args.set("key", key).set("secret", secret);
+    // The secret itself never reaches the records or the log: only whether one was given.
+    args.set("key", key).set("secretGiven", !secret.empty());
     if (m_registered) {
         recordCall(kServiceName, "setAppKey", std::move(args.set("ignored", true).set("reason", "already registered")));
         return false;

@@ -315,7 +315,9 @@ int UserProfile::getQuestsSolved() const
 
 void UserProfile::incQuestsSolved()
 {
-    properties.put("quests.solved", getQuestsSolved() + 1);
+    const int solved = getQuestsSolved();
+    // Saturates: a damaged or edited profile may already hold the largest count.
+    properties.put("quests.solved", solved < std::numeric_limits<int>::max() ? solved + 1 : solved);
 }
 
 int UserProfile::getRateMeFirstCheck() const

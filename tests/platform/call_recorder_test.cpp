@@ -106,6 +106,27 @@ TEST_F(CallRecorderTest, ArgumentReadsConvertNumbersAndFallBackOnOtherKinds)
     EXPECT_TRUE(args.getList("s").empty());
 }
 
+// A long run keeps only the newest calls in memory; the log file still gets every one.
+TEST_F(CallRecorderTest, MemoryKeepsTheNewestCallsUpToTheLimit)
+{
+    platform::CallRecorder& r = recorder();
+    EXPECT_EQ(platform::CallRecorder::kDefaultRecordLimit, r.recordLimit());
+    const std::string path = data.file("log.jsonl");
+    ASSERT_TRUE(r.openLog(path));
+    r.setRecordLimit(3);
+    for (int i = 0; i < 10; ++i) r.record("s", "c", CallArgs().set("i", i));
+    r.closeLog();
+    const std::vector<CallRecord> kept = r.records();
+    ASSERT_EQ(3u, kept.size());
+    EXPECT_EQ(7, kept.front().arguments.getInt("i"));
+    EXPECT_EQ(9, kept.back().arguments.getInt("i"));
+    EXPECT_EQ(10u, lines(testsupport::readFile(path)).size());
+    r.reset();
+    EXPECT_EQ(platform::CallRecorder::kDefaultRecordLimit, r.recordLimit());
+    for (size_t i = 0; i < 2 * platform::CallRecorder::kDefaultRecordLimit; ++i) r.record("s", "c");
+    EXPECT_EQ(platform::CallRecorder::kDefaultRecordLimit, r.count("s"));
+}
+
 TEST_F(CallRecorderTest, ResetForgetsRecordsClosesTheLogAndRestoresFrameZero)
 {
     recorder().setFrameProvider([] { return 99LL; });

@@ -16,7 +16,7 @@ TEST_F(PublisherSdkTest, SecondRegistrationIsIgnoredAndRecordedAsIgnored)
     ASSERT_EQ(2u, calls.size());
     EXPECT_FALSE(calls[0].arguments.getBool("ignored", true));
     EXPECT_EQ("7pRwQx2vLe", calls[0].arguments.getString("key"));
-    EXPECT_EQ("5c0e9b7d3f2a4e6b8d1c0f9a7e3b5d2c", calls[0].arguments.getString("secret"));
+    EXPECT_TRUE(calls[0].arguments.getBool("secretGiven"));
     EXPECT_TRUE(calls[1].arguments.getBool("ignored"));
     EXPECT_EQ("otherKey00", calls[1].arguments.getString("key"));
 }
@@ -29,6 +29,24 @@ TEST_F(PublisherSdkTest, EmptyKeyDoesNotRegisterSoALaterCallStillCan)
     EXPECT_TRUE(sdk.setAppKey("key", "secret"));
     EXPECT_EQ("key", sdk.appKey());
     EXPECT_TRUE(recorder().records("publisher", "setAppKey")[0].arguments.getBool("ignored"));
+}
+
+// The secret reaches neither the records nor the log file: only that one was given.
+TEST_F(PublisherSdkTest, SecretNeverReachesTheLog)
+{
+    const std::string path = data.file("calls.jsonl");
+    ASSERT_TRUE(recorder().openLog(path));
+    platform::publisherSdk().setAppKey("", "s3cr3t-empty-key");
+    platform::publisherSdk().setAppKey("key", "s3cr3t-value");
+    platform::publisherSdk().setAppKey("key2", "s3cr3t-again");
+    recorder().closeLog();
+    const std::string log = testsupport::readFile(path);
+    EXPECT_EQ(3u, recorder().count("publisher", "setAppKey"));
+    EXPECT_EQ(std::string::npos, log.find("s3cr3t")) << log;
+    for (const auto& call : recorder().records("publisher", "setAppKey")) {
+        EXPECT_EQ(std::string::npos, call.toJson().find("s3cr3t")) << call.toJson();
+        EXPECT_TRUE(call.arguments.getBool("secretGiven"));
+    }
 }
 
 }  // namespace

@@ -4,10 +4,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <vector>
 
 namespace cocos2d {
 
@@ -123,6 +126,36 @@ std::string folderOf(const std::string& path)
         return ".";
     }
     return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+const char kTempInfix[] = ".tmp-";
+const size_t kTempRandomLength = 6;  // the XXXXXX of mkstemp
+
+// Removes temporary files of earlier writes of `path` that never got renamed (a process
+// killed between writing and renaming leaves them).
+void removeStaleTemporaries(const std::string& path)
+{
+    const std::string folder = folderOf(path);
+    const std::string::size_type slash = path.find_last_of('/');
+    const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + kTempInfix;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) {
+        return;
+    }
+    std::vector<std::string> stale;
+    while (struct dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() == prefix.size() + kTempRandomLength && name.compare(0, prefix.size(), prefix) == 0) {
+            stale.push_back(folder + "/" + name);
+        }
+    }
+    ::closedir(dir);
+    for (const std::string& file : stale) {
+        struct stat st;
+        if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            ::unlink(file.c_str());
+        }
+    }
 }
 
 bool isRegularFile(const std::string& path)
@@ -257,7 +290,7 @@ bool CCFileUtils::writeFileSynced(const std::string& path, const std::string& by
 
 bool CCFileUtils::writeFileAtomically(const std::string& path, const std::string& bytes, int mode, std::string* error)
 {
-    std::string temp = path + ".tmp-XXXXXX";
+    std::string temp = path + kTempInfix + std::string(kTempRandomLength, 'X');
     int fd = ::mkstemp(&temp[0]);
     if (fd < 0) {
         if (error) {
@@ -276,6 +309,7 @@ bool CCFileUtils::writeFileAtomically(const std::string& path, const std::string
         ::unlink(temp.c_str());
         return false;
     }
+    removeStaleTemporaries(path);
     syncFolder(folderOf(path));
     return true;
 }

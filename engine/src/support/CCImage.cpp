@@ -4,6 +4,7 @@
 #include <cctype>
 #include <csetjmp>
 #include <cstdint>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -233,6 +234,13 @@ bool readJpeg(jpeg_decompress_struct* cinfo, JpegError* err, const unsigned char
     if (cinfo->image_width == 0 || cinfo->image_height == 0 ||
         cinfo->image_width > static_cast<JDIMENSION>(CCImage::kMaxDimension) ||
         cinfo->image_height > static_cast<JDIMENSION>(CCImage::kMaxDimension)) {
+        return false;
+    }
+    // Every 8 x 8 block of the image costs at least one bit in the file (its DC
+    // coefficient); a generous factor of four leaves room for arithmetic coding. Larger
+    // claims are corrupt and would only allocate memory.
+    const double blocks = std::ceil(cinfo->image_width / 8.0) * std::ceil(cinfo->image_height / 8.0);
+    if (blocks / (8.0 * 4.0) > static_cast<double>(length)) {
         return false;
     }
     const bool cmyk = cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK;

@@ -2,6 +2,7 @@
 // Records every call made to a platform stand-in: kept in memory for tests and
 // optionally appended to a file as one JSON object per line.
 #include <cstddef>
+#include <deque>
 #include <fstream>
 #include <functional>
 #include <mutex>
@@ -73,7 +74,13 @@ public:
 
     void record(const std::string& service, const std::string& call, CallArgs arguments = CallArgs());
 
-    // Copies of the records so far, oldest first; an empty service or call matches any.
+    // The newest records kept in memory (the log file gets every one); older ones are
+    // dropped. Default kDefaultRecordLimit.
+    static constexpr std::size_t kDefaultRecordLimit = 4096;
+    void setRecordLimit(std::size_t limit);
+    std::size_t recordLimit() const;
+
+    // Copies of the records kept, oldest first; an empty service or call matches any.
     std::vector<CallRecord> records(const std::string& service = "", const std::string& call = "") const;
     std::size_t count(const std::string& service, const std::string& call = "") const;
     // The newest matching record; false when there is none.
@@ -90,14 +97,15 @@ public:
     void setFrameProvider(FrameProvider provider);
     long long currentFrame() const;
 
-    // Forgets the records, closes the log and restores the default frame provider.
+    // Forgets the records, closes the log and restores the default frame provider and limit.
     void reset();
 
 private:
     CallRecorder() = default;
 
     mutable std::mutex m_mutex;
-    std::vector<CallRecord> m_records;
+    std::deque<CallRecord> m_records;
+    std::size_t m_recordLimit = kDefaultRecordLimit;
     FrameProvider m_frameProvider;
     std::ofstream m_log;
     std::string m_logPath;

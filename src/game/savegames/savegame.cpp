@@ -596,23 +596,25 @@ bool SaveGame::save()
 
 bool SaveGame::writeDescription()
 {
-    save_time = clockSource()();
-    if (!createFolder()) {
+    // Only files that the present descriptor vouches for (sizes and checksums, as save()
+    // writes them) are described again: a half-replaced place would otherwise be listed as
+    // a mix of two saves.
+    std::string name;
+    uint32_t time = 0;
+    FileCheck checks[2];
+    if (!parseDescriptor(false, &name, &time, &checks[0], &checks[1]) || !filesIntact(false)) {
+        cocos2d::CCLog("savegame: the files in %s do not match their descriptor; it is left as it is",
+                       storage_path.c_str());
         return false;
     }
-    // Describe the map and data files that are there now.
-    FileCheck checks[2];
-    char const* const names[2] = {"map", "data"};
-    for (int i = 0; i < 2; ++i) {
-        std::string bytes;
-        if (readWhole(fileName(names[i], false), bytes) && hasMagic(bytes)) {
-            checks[i].present = true;
-            checks[i].size = static_cast<uint32_t>(bytes.size());
-            fileChecksum(bytes, &checks[i].crc, &checks[i].tail);
-        }
-    }
+    const uint32_t previousTime = save_time;
+    save_time = clockSource()();
     const std::string descriptor = buildDescriptor(checks[0], checks[1]);
-    return !descriptor.empty() && replaceFile(saveGameFileWriter(), fileName("save", false), descriptor);
+    if (descriptor.empty() || !replaceFile(saveGameFileWriter(), fileName("save", false), descriptor)) {
+        save_time = previousTime;
+        return false;
+    }
+    return true;
 }
 
 bool SaveGame::writeThumbnail(std::string const& jpeg)

@@ -94,7 +94,9 @@ public:
     // the previous save in that place is then still loadable (its files or their
     // backups), the trees are kept and the corrupt flag is left as it was.
     bool save();
-    // Writes the descriptor alone (time = now), in place through a temporary file.
+    // Writes the descriptor alone (time = now, the town name held), in place through a
+    // temporary file. Only when the map and data files match the present descriptor; false
+    // (and nothing written) otherwise.
     bool writeDescription();
     // Replaces the thumbnail of a saved game.
     bool writeThumbnail(std::string const& jpeg);

@@ -212,6 +212,38 @@ TEST_F(ImageTest, CorruptDataGivesFalse)
     EXPECT_FALSE(img.initWithRawData(px.data(), static_cast<int>(px.size()), 16, 16, 16));
 }
 
+// A small JPEG whose frame header claims the largest size is refused before its pixels
+// are allocated; the true size still decodes.
+TEST_F(ImageTest, JpegClaimingMoreThanItsBytesHoldIsRefused)
+{
+    std::vector<unsigned char> px = quadrants(16, 16, kColours);
+    CCImage src;
+    ASSERT_TRUE(src.initWithRawData(px.data(), static_cast<int>(px.size()), 16, 16, 8, false));
+    std::vector<unsigned char> jpg;
+    ASSERT_TRUE(src.saveToMemory(jpg, CCImage::kFmtJpg));
+    size_t sof = 0;
+    for (size_t i = 2; i + 9 < jpg.size() && !sof; ++i) {
+        if (jpg[i] == 0xFF && jpg[i + 1] == 0xC0) sof = i;
+    }
+    ASSERT_NE(0u, sof);
+    // FF C0, length (2), precision (1), height (2), width (2).
+    ASSERT_EQ(16, jpg[sof + 5] << 8 | jpg[sof + 6]);
+    struct Case {
+        int width, height;
+        bool decodes;
+    };
+    for (const Case& c : {Case{16, 16, true}, Case{8192, 8192, false}, Case{2048, 2048, false}, Case{8192, 1024, false}}) {
+        std::vector<unsigned char> claimed = jpg;
+        claimed[sof + 5] = static_cast<unsigned char>(c.height >> 8);
+        claimed[sof + 6] = static_cast<unsigned char>(c.height & 0xFF);
+        claimed[sof + 7] = static_cast<unsigned char>(c.width >> 8);
+        claimed[sof + 8] = static_cast<unsigned char>(c.width & 0xFF);
+        CCImage img;
+        EXPECT_EQ(c.decodes, img.initWithImageData(claimed.data(), static_cast<int>(claimed.size())))
+            << c.width << "x" << c.height << " in " << claimed.size() << " bytes";
+    }
+}
+
 TEST_F(ImageTest, FailedSaveKeepsThePreviousFile)
 {
     std::vector<unsigned char> px = quadrants(4, 4, kColours);

@@ -222,6 +222,17 @@ TEST_F(UserProfileTest, DefaultsOfAnEmptyStore)
     EXPECT_FALSE(p.getEditionFlag());
 }
 
+// A profile at the largest count stays there instead of overflowing.
+TEST_F(UserProfileTest, SolvedQuestCountSaturates)
+{
+    UserProfile p(dir.file("p"));
+    p.getProperties().put("quests.solved", 2147483646);
+    p.incQuestsSolved();
+    EXPECT_EQ(2147483647, p.getQuestsSolved());
+    p.incQuestsSolved();
+    EXPECT_EQ(2147483647, p.getQuestsSolved());
+}
+
 TEST_F(UserProfileTest, TypedKeysRoundTrip)
 {
     UserProfile p(dir.file("p"));

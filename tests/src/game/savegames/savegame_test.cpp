@@ -207,6 +207,40 @@ TEST_F(SaveGameTest, DamagedSaveFallsBackOrIsListedCorrupt)
     }
 }
 
+// The descriptor alone is rewritten only for files it vouches for: a place whose map is
+// already the next save's (a save stopped between its renames) keeps its descriptor, so the
+// slot is not listed as a mix of two games.
+TEST_F(SaveGameTest, DescriptionIsWrittenOnlyForFilesThatBelongTogether)
+{
+    save("Other", SaveGameType_Slot, 5, 12);
+    save("Ashford", SaveGameType_Slot, 4);
+    game::SaveGame::setClock([] { return uint32_t(1700000500); });
+    {
+        std::unique_ptr<SaveGame> s = savetest::listed(SaveGameType_Slot, 4);
+        ASSERT_TRUE(s);
+        ASSERT_TRUE(s->writeDescription());
+    }
+    std::unique_ptr<SaveGame> renamed = savetest::listed(SaveGameType_Slot, 4);
+    ASSERT_TRUE(renamed);
+    EXPECT_EQ(1700000500u, renamed->getTime());
+    EXPECT_EQ("Ashford", renamed->getTownName());
+    EXPECT_TRUE(savetest::loadBoth(renamed.get()));
+
+    const std::string descriptor = testsupport::readFile(world.savePath("save04", "save"));
+    std::ofstream(world.savePath("save04", "map"), std::ios::binary | std::ios::trunc)
+        << testsupport::readFile(world.savePath("save05", "map"));
+    game::SaveGame::setClock([] { return uint32_t(1700000900); });
+    SaveGame half;
+    half.setSlot(SaveGameType_Slot, 4);
+    half.readDescription();
+    EXPECT_FALSE(half.writeDescription());
+    EXPECT_EQ(descriptor, testsupport::readFile(world.savePath("save04", "save")));
+    // The place is not listed with the other game's map.
+    for (std::string const& town : listedTowns(2, true)) {
+        EXPECT_TRUE(town == "2:5:Other" || town.find("2:4:Ashford:corrupt") == 0) << town;
+    }
+}
+
 TEST_F(SaveGameTest, DescriptorWithoutFileChecksIsStillRead)
 {
     save("Plain", SaveGameType_Slot, 3);
