@@ -5,13 +5,13 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "bench_times.h"
 #include "cocos2d.h"
+#include "scratch_folder.h"
 
 using namespace cocos2d;
 
@@ -19,24 +19,14 @@ namespace {
 
 const int kSprites = 2000;
 
-// The temporary folder of the sheet; removed when the program ends.
-std::string& sheetFolder()
-{
-    static std::string folder;
-    return folder;
-}
-
 // A 256x256 sheet of 16 coloured 64x64 cells, written to a temp file once.
 CCTexture2D* sheetTexture()
 {
+    // Removed with its folder when the program ends.
+    static testsupport::ScratchFolder folder("kelmora-bench-sprites");
     static std::string path;
     if (path.empty()) {
-        char tmpl[] = "/tmp/kelmora-bench-XXXXXX";
-        const char* dir = mkdtemp(tmpl);
-        if (dir) {
-            sheetFolder() = dir;
-        }
-        path = std::string(dir ? dir : "/tmp") + "/sheet.png";
+        path = folder.path() + "/sheet.png";
         std::vector<unsigned char> px(256 * 256 * 4);
         for (int y = 0; y < 256; ++y) {
             for (int x = 0; x < 256; ++x) {
@@ -128,10 +118,6 @@ int main(int argc, char** argv)
 {
     std::map<std::string, double> times;
     const bool ran = benchtimes::runBenchmarks(&argc, argv, times);
-    if (!sheetFolder().empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(sheetFolder(), ignored);
-    }
     benchmark::Shutdown();
     return ran ? 0 : 1;
 }

@@ -4,7 +4,10 @@
 // Input: u32 descriptor length, u32 map length, one mode byte, then the descriptor, map and
 // data file bytes (the rest). Mode bit 0 puts the files in the ".bak" twins, bit 1 also
 // starts the map file as a scenario map, bit 2 wraps the data bytes as the payload of every
-// chunk the data tree holds (valid checksums, so the chunk readers see the bytes).
+// chunk the data tree holds (valid checksums, so the chunk readers see the bytes), bit 3 does
+// the same for the map file: a small valid tile map whose building and unit records carry
+// the map bytes (bit 4: the tile map chunk carries them instead). All files of all inputs
+// live in one scratch folder, removed when the run ends.
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,19 +25,21 @@
 #include "game/eco/resource.h"
 #include "game/game_hooks.h"
 #include "game/gameinstance.h"
+#include "game/map/buildingclass.h"
+#include "game/map/groundtype.h"
 #include "game/savegames/datachunk.h"
 #include "game/savegames/savegame.h"
 #include "game/savegames/scenario.h"
 #include "game/season.h"
 #include "game/theme.h"
+#include "scratch_folder.h"
 
 namespace {
 
 struct Setup {
     Setup()
     {
-        char tmpl[] = "/tmp/fuzz-savegame-XXXXXX";
-        root = ::mkdtemp(tmpl);
+        root = folder.path();
         cocos2d::CCFileUtils::setWriteablePath(root + "/writable/");
         cocos2d::CCFileUtils::setResourcePath(root + "/bundle/");
         ::mkdir((root + "/bundle").c_str(), 0775);
@@ -51,8 +56,11 @@ struct Setup {
         game::SaveGame::setClock([] { return uint32_t(1); });
     }
 
+    testsupport::ScratchFolder folder{"kelmora-fuzz-savegame"};
     std::string root;
     game::eco::Resource coins{20, "coins", 0x0101, 1, 1, 0.03f};
+    game::map::GroundType grass{'g', "grass", 0, 1.0f, 1.0f};
+    game::map::BuildingClass store{"store", 2, 2, 0};
     game::Theme theme{"summer"};
     game::Season summer{"summer"};
 };
@@ -61,6 +69,54 @@ void writeFile(std::string const& path, const uint8_t* data, size_t size)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+// The tree as a chunk file, written in place (no temporary file, no sync: fast).
+bool writeTree(std::string const& path, game::DataChunk& root)
+{
+    std::string bytes;
+    if (!root.toBytes(bytes)) {
+        return false;
+    }
+    writeFile(path, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    return true;
+}
+
+game::DataChunk* dataChunk(int id, uint8_t version, const uint8_t* data, size_t size)
+{
+    game::DataChunk* c = new game::DataChunk(game::DataChunkType_Data, static_cast<uint16_t>(id), version);
+    c->writeBytes(data, size);
+    return c;
+}
+
+// A map tree: an 8 x 8 grass map (or the bytes as the tile map) and two object records
+// carrying the bytes.
+bool writeWrappedMap(std::string const& path, const uint8_t* data, size_t size, bool bytesAsTiles)
+{
+    game::DataChunk root(game::DataChunkType_Container, game::SaveGameData_Root, 0);
+    root.setCompressed(true);
+    if (bytesAsTiles) {
+        root.add(dataChunk(game::SaveGameData_TileMap, 1, data, size));
+    } else {
+        const int side = 8;
+        game::DataChunk* tiles = new game::DataChunk(game::DataChunkType_Data, game::SaveGameData_TileMap, 1);
+        tiles->write(static_cast<int32_t>(side));
+        tiles->write(static_cast<int32_t>(side));
+        for (int i = 0; i < (side + 1) * (side + 1); ++i) {
+            tiles->write(static_cast<uint8_t>('g'));
+            tiles->write(static_cast<uint8_t>(0));
+            tiles->write(static_cast<uint8_t>(0));
+        }
+        for (int i = 0; i < side * side; ++i) {
+            tiles->write(static_cast<uint8_t>(0));
+        }
+        root.add(tiles);
+    }
+    game::DataChunk* objects = new game::DataChunk(game::DataChunkType_Container, game::SaveGameData_Objects, 0);
+    objects->add(dataChunk(game::SaveGameData_Objects_Building, 0, data, size));
+    objects->add(dataChunk(game::SaveGameData_Objects_Unit, 0, data, size));
+    root.add(objects);
+    return writeTree(path, root);
 }
 
 // A data tree whose chunks all carry the given payload.
@@ -86,7 +142,7 @@ bool writeWrappedData(std::string const& path, const uint8_t* data, size_t size,
     game::DataChunk* oldRoot = new game::DataChunk(game::DataChunkType_Container, game::SaveGameData_OldRoot, 0);
     oldRoot->add(old);
     root.add(oldRoot);
-    return root.toFile(path);
+    return writeTree(path, root);
 }
 
 uint32_t readU32(const uint8_t* p)
@@ -106,7 +162,9 @@ void tryLoad(game::SaveGame* save)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static Setup* setup = new Setup();
+    // Destroyed at exit, which removes the scratch folder.
+    static Setup setupAtExit;
+    Setup* setup = &setupAtExit;
     if (size < 9) {
         return 0;
     }
@@ -126,9 +184,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const char* suffix = (mode & 1) ? ".bak" : "";
     const std::string folder = place.getStoragePath();
     writeFile(folder + "save" + suffix, data, descLen);
-    writeFile(folder + "map" + suffix, data + descLen, mapLen);
+    if (mode & 8) {
+        writeWrappedMap(folder + "map" + suffix, data + descLen, mapLen, (mode & 16) != 0);
+    } else {
+        writeFile(folder + "map" + suffix, data + descLen, mapLen);
+    }
     if (mode & 4) {
-        writeWrappedData(folder + "data" + suffix, data + descLen + mapLen, dataLen, mode >> 4);
+        writeWrappedData(folder + "data" + suffix, data + descLen + mapLen, dataLen, mode >> 5);
     } else {
         writeFile(folder + "data" + suffix, data + descLen + mapLen, dataLen);
     }

@@ -14,22 +14,9 @@ namespace fs = std::filesystem;
 
 namespace testsupport {
 
-TempDir::TempDir()
-{
-    std::string tmpl = (fs::temp_directory_path() / "kelmora-test-XXXXXX").string();
-    char* made = ::mkdtemp(tmpl.data());
-    m_path = made ? std::string(made) : tmpl;
-}
-
-TempDir::~TempDir()
-{
-    std::error_code ec;
-    fs::remove_all(m_path, ec);
-}
-
 std::string TempDir::file(const std::string& name) const
 {
-    return m_path + "/" + name;
+    return path() + "/" + name;
 }
 
 std::string TempDir::write(const std::string& name, const std::string& contents) const

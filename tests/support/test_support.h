@@ -3,24 +3,25 @@
 #include <string>
 #include <vector>
 
+#include "scratch_folder.h"
+
 namespace testsupport {
 
 // A fresh folder under the system temp folder, removed with everything in it on destruction.
 class TempDir {
 public:
-    TempDir();
-    ~TempDir();
+    TempDir() = default;
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
 
-    const std::string& path() const { return m_path; }
+    const std::string& path() const { return m_folder.path(); }
     // path() + "/" + name
     std::string file(const std::string& name) const;
     // Writes a file (creating folders on the way); returns its full path.
     std::string write(const std::string& name, const std::string& contents) const;
 
 private:
-    std::string m_path;
+    ScratchFolder m_folder{"kelmora-test"};
 };
 
 std::string readFile(const std::string& path);

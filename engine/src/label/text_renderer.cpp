@@ -34,7 +34,7 @@ const char* const kSystemFontFallbackPaths[] = {
 };
 const char* const kFallbackLanguages[] = {"zh-cn", "zh-tw", "ja", "ko"};
 
-struct FontSpec {
+struct FontFile {
     std::string file;
     int index = 0;
     bool valid() const { return !file.empty(); }
@@ -50,7 +50,7 @@ bool equalsIgnoreCase(const char* a, const char* b)
     return *a == *b;
 }
 
-bool patternFile(FcPattern* pattern, FontSpec& out)
+bool patternFile(FcPattern* pattern, FontFile& out)
 {
     FcChar8* file = nullptr;
     if (FcPatternGetString(pattern, FC_FILE, 0, &file) != FcResultMatch || !file) return false;
@@ -80,7 +80,7 @@ FcPattern* matchPattern(FcPattern* pattern)
 }
 
 // An installed font whose family, full or PostScript name is exactly `name`.
-bool findSystemFontByName(const char* name, FontSpec& out)
+bool findSystemFontByName(const char* name, FontFile& out)
 {
     {
         FcPattern* pattern = FcPatternCreate();
@@ -103,16 +103,16 @@ bool findSystemFontByName(const char* name, FontSpec& out)
         FcPatternDestroy(pattern);
         if (!set) continue;
         // Several files may carry the name: take the first by path, so runs agree.
-        std::vector<FontSpec> candidates;
+        std::vector<FontFile> candidates;
         for (int i = 0; i < set->nfont; ++i) {
-            FontSpec spec;
-            if (patternHasValue(set->fonts[i], object, name) && patternFile(set->fonts[i], spec)) {
-                candidates.push_back(spec);
+            FontFile font;
+            if (patternHasValue(set->fonts[i], object, name) && patternFile(set->fonts[i], font)) {
+                candidates.push_back(font);
             }
         }
         FcFontSetDestroy(set);
         if (!candidates.empty()) {
-            std::sort(candidates.begin(), candidates.end(), [](const FontSpec& a, const FontSpec& b) {
+            std::sort(candidates.begin(), candidates.end(), [](const FontFile& a, const FontFile& b) {
                 return a.file != b.file ? a.file < b.file : a.index < b.index;
             });
             out = candidates.front();
@@ -122,7 +122,7 @@ bool findSystemFontByName(const char* name, FontSpec& out)
     return false;
 }
 
-bool findDefaultSystemFont(FontSpec& out)
+bool findDefaultSystemFont(FontFile& out)
 {
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
@@ -136,7 +136,7 @@ bool findDefaultSystemFont(FontSpec& out)
     return found;
 }
 
-bool findFontForLanguage(const char* lang, FontSpec& out)
+bool findFontForLanguage(const char* lang, FontFile& out)
 {
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
@@ -158,7 +158,7 @@ bool findFontForLanguage(const char* lang, FontSpec& out)
     return found;
 }
 
-bool findFontForChar(char32_t cp, FontSpec& out)
+bool findFontForChar(char32_t cp, FontFile& out)
 {
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
@@ -211,47 +211,47 @@ public:
         return true;
     }
 
-    FT_Face face(const FontSpec& spec)
+    FT_Face face(const FontFile& font)
     {
-        if (!spec.valid()) return nullptr;
-        const std::string key = spec.file + "#" + std::to_string(spec.index);
+        if (!font.valid()) return nullptr;
+        const std::string key = font.file + "#" + std::to_string(font.index);
         auto it = m_faces.find(key);
         if (it != m_faces.end()) return it->second;
         FT_Face face = nullptr;
-        if (FT_New_Face(m_library, spec.file.c_str(), spec.index, &face) != 0) {
+        if (FT_New_Face(m_library, font.file.c_str(), font.index, &face) != 0) {
             face = nullptr;
-            CCLog("Text: cannot load font %s", spec.file.c_str());
+            CCLog("Text: cannot load font %s", font.file.c_str());
         } else if (!FT_IS_SCALABLE(face)) {
             FT_Done_Face(face);
             face = nullptr;
-            CCLog("Text: font %s has no outlines", spec.file.c_str());
+            CCLog("Text: font %s has no outlines", font.file.c_str());
         }
         m_faces[key] = face;  // failures are remembered too
         return face;
     }
 
-    bool systemFontNamed(const std::string& name, FontSpec& out)
+    bool systemFontNamed(const std::string& name, FontFile& out)
     {
         auto it = m_systemNames.find(name);
         if (it == m_systemNames.end()) {
-            FontSpec spec;
-            if (m_fcReady && !name.empty()) findSystemFontByName(name.c_str(), spec);
-            it = m_systemNames.emplace(name, spec).first;
+            FontFile font;
+            if (m_fcReady && !name.empty()) findSystemFontByName(name.c_str(), font);
+            it = m_systemNames.emplace(name, font).first;
         }
         out = it->second;
         return out.valid();
     }
 
-    bool defaultSystemFont(FontSpec& out)
+    bool defaultSystemFont(FontFile& out)
     {
         if (!m_systemFontTried) {
             m_systemFontTried = true;
             if (!(m_fcReady && findDefaultSystemFont(m_systemFont) && face(m_systemFont))) {
-                m_systemFont = FontSpec();
+                m_systemFont = FontFile();
                 for (const char* path : kSystemFontFallbackPaths) {
-                    FontSpec spec{path, 0};
-                    if (CCFileUtils::fileExists(path) && face(spec)) {
-                        m_systemFont = spec;
+                    FontFile font{path, 0};
+                    if (CCFileUtils::fileExists(path) && face(font)) {
+                        m_systemFont = font;
                         break;
                     }
                 }
@@ -268,10 +268,10 @@ public:
             m_fallbacksTried = true;
             std::set<std::string> seen;
             for (const char* lang : kFallbackLanguages) {
-                FontSpec spec;
-                if (!m_fcReady || !findFontForLanguage(lang, spec)) continue;
-                if (!seen.insert(spec.file + "#" + std::to_string(spec.index)).second) continue;
-                if (FT_Face f = face(spec)) m_fallbacks.push_back(f);
+                FontFile font;
+                if (!m_fcReady || !findFontForLanguage(lang, font)) continue;
+                if (!seen.insert(font.file + "#" + std::to_string(font.index)).second) continue;
+                if (FT_Face f = face(font)) m_fallbacks.push_back(f);
             }
         }
         return m_fallbacks;
@@ -282,10 +282,10 @@ public:
         auto it = m_charFaces.find(cp);
         if (it != m_charFaces.end()) return it->second;
         if (m_charFaces.size() >= kMaxCharCacheEntries) m_charFaces.clear();
-        FontSpec spec;
+        FontFile font;
         FT_Face f = nullptr;
-        if (m_fcReady && findFontForChar(cp, spec)) {
-            f = face(spec);
+        if (m_fcReady && findFontForChar(cp, font)) {
+            f = face(font);
             if (f && FT_Get_Char_Index(f, cp) == 0) f = nullptr;
         }
         m_charFaces[cp] = f;
@@ -300,7 +300,7 @@ public:
         m_faces.clear();
         m_systemNames.clear();
         m_systemFontTried = false;
-        m_systemFont = FontSpec();
+        m_systemFont = FontFile();
         m_fallbacksTried = false;
         m_fallbacks.clear();
         m_charFaces.clear();
@@ -321,9 +321,9 @@ private:
     bool m_fcTried = false;
     bool m_fcReady = false;
     std::map<std::string, FT_Face> m_faces;
-    std::map<std::string, FontSpec> m_systemNames;
+    std::map<std::string, FontFile> m_systemNames;
     bool m_systemFontTried = false;
-    FontSpec m_systemFont;
+    FontFile m_systemFont;
     bool m_fallbacksTried = false;
     std::vector<FT_Face> m_fallbacks;
     std::map<char32_t, FT_Face> m_charFaces;
@@ -351,34 +351,34 @@ struct Primary {
 bool resolveLocked(FontStore& store, const char* fontName, Primary& out)
 {
     const std::string name = fontName ? fontName : "";
-    FontSpec spec;
-    if (store.systemFontNamed(name, spec)) {
-        if (FT_Face f = store.face(spec)) {
+    FontFile font;
+    if (store.systemFontNamed(name, font)) {
+        if (FT_Face f = store.face(font)) {
             out.face = f;
-            out.font = ResolvedFont{spec.file, spec.index, false};
+            out.font = ResolvedFont{font.file, font.index, false};
             return true;
         }
     }
     const std::string bundle = bundleFontPath(name);
     if (!bundle.empty()) {
-        FontSpec b{bundle, 0};
+        FontFile b{bundle, 0};
         if (FT_Face f = store.face(b)) {
             out.face = f;
             out.font = ResolvedFont{bundle, 0, true};
             return true;
         }
     }
-    if (store.systemFontNamed(kSubstituteFontName, spec)) {
-        if (FT_Face f = store.face(spec)) {
+    if (store.systemFontNamed(kSubstituteFontName, font)) {
+        if (FT_Face f = store.face(font)) {
             out.face = f;
-            out.font = ResolvedFont{spec.file, spec.index, false};
+            out.font = ResolvedFont{font.file, font.index, false};
             return true;
         }
     }
-    if (store.defaultSystemFont(spec)) {
-        if (FT_Face f = store.face(spec)) {
+    if (store.defaultSystemFont(font)) {
+        if (FT_Face f = store.face(font)) {
             out.face = f;
-            out.font = ResolvedFont{spec.file, spec.index, false};
+            out.font = ResolvedFont{font.file, font.index, false};
             return true;
         }
     }

@@ -1,7 +1,0 @@
-// Anchor of the game model library.
-namespace game {
-const char* libraryName()
-{
-    return "game";
-}
-}  // namespace game

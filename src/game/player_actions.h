@@ -1,0 +1,54 @@
+#pragma once
+// What the player does to the game. Each action is one function that checks, pays, applies
+// and notifies, in that order; a refused action changes nothing. Screens, quest rewards and
+// scripted runs call these instead of changing the model themselves.
+#include <string>
+
+#include "game/map/direction.h"
+
+namespace game {
+
+class GameInstance;
+
+namespace map {
+class Building;
+class BuildingClass;
+}  // namespace map
+
+struct ActionResult {
+    enum Code {
+        Done,
+        NoMap,          // the game has no tile map
+        NotAllowed,     // the class or the game does not allow it
+        CannotAfford,   // the global stock lacks a cost
+        CannotPlace,    // the tile map refused the building there
+    };
+    Code code = Done;
+    std::string reason;  // empty when done
+    map::Building* building = nullptr;  // the building placed (owned by the tile map)
+    float amount = 0.0f;                // what was collected
+
+    bool ok() const { return code == Done; }
+};
+
+// Puts a building of the class at (x, y), facing `direction`. A class with
+// Building_PlacedFinished is placed finished after its construction costs are taken from the
+// global stock (all of them or none); any other class is placed as its construction site,
+// which gathers the materials itself. Construction listeners hear that the building is
+// finished or that its construction started.
+ActionResult placeBuilding(GameInstance& game, map::BuildingClass const& buildingClass, int x, int y,
+                           map::Direction direction);
+
+// Demolishes a building of the game's map whose class has Building_Demolishable, unless the
+// game disallows the key "BTN_CONTEXTMENU_ERASE". The building leaves the map (deleted
+// later by the map); construction listeners hear that the buildings changed.
+ActionResult demolishBuilding(GameInstance& game, map::Building* building);
+
+// Takes the taxes of one building: the whole coins of its tax slots (type bit
+// ResourceSlot_TaxesReady when holding at least 1, and ResourceSlot_TaxDeposit) into the
+// global coins. `amount` is what was taken; the game reports it as tax collected when above 0.
+ActionResult collectTaxes(GameInstance& game, map::Building* building);
+// The same for every building of the map, reported once.
+ActionResult collectAllTaxes(GameInstance& game);
+
+}  // namespace game
