@@ -77,6 +77,7 @@ protected:
 class CCCallFuncN : public CCCallFunc {
 public:
     static CCCallFuncN* actionWithTarget(CCObject* selectorTarget, SEL_CallFuncN selector);
+    using CCCallFunc::initWithTarget;
     virtual bool initWithTarget(CCObject* selectorTarget, SEL_CallFuncN selector);
     void execute() override;
     CCObject* copyWithZone(CCZone* zone) override;
@@ -89,6 +90,7 @@ protected:
 class CCCallFuncND : public CCCallFuncN {
 public:
     static CCCallFuncND* actionWithTarget(CCObject* selectorTarget, SEL_CallFuncND selector, void* data);
+    using CCCallFuncN::initWithTarget;
     virtual bool initWithTarget(CCObject* selectorTarget, SEL_CallFuncND selector, void* data);
     void execute() override;
     CCObject* copyWithZone(CCZone* zone) override;

@@ -31,6 +31,7 @@ public:
     CCTargetedTouchHandler();
     ~CCTargetedTouchHandler() override;
     static CCTargetedTouchHandler* handlerWithDelegate(CCTouchDelegate* delegate, int priority, bool swallow);
+    using CCTouchHandler::initWithDelegate;
     bool initWithDelegate(CCTouchDelegate* delegate, int priority, bool swallow);
 
     bool isSwallowsTouches() const { return m_bSwallowsTouches; }

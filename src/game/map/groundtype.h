@@ -65,8 +65,8 @@ private:
 
 class GroundType : public KeyedMapType<GroundType> {
 public:
-    GroundType(char key, std::string const& name, int flags, float speedFactor, float costFactor)
-        : KeyedMapType(key, name, flags, speedFactor, costFactor)
+    GroundType(char key_, std::string const& name_, int flags_, float speedFactor_, float costFactor_)
+        : KeyedMapType(key_, name_, flags_, speedFactor_, costFactor_)
     {
     }
 };
@@ -78,9 +78,9 @@ enum StreetFlags {
 // A lower cost factor makes the better street.
 class StreetType : public KeyedMapType<StreetType> {
 public:
-    StreetType(char key, std::string const& name, int flags, float speedFactor, float costFactor, float extra1_,
-               float extra2_)
-        : KeyedMapType(key, name, flags, speedFactor, costFactor), extra1(extra1_), extra2(extra2_)
+    StreetType(char key_, std::string const& name_, int flags_, float speedFactor_, float costFactor_,
+               float extra1_, float extra2_)
+        : KeyedMapType(key_, name_, flags_, speedFactor_, costFactor_), extra1(extra1_), extra2(extra2_)
     {
     }
 
