@@ -14,6 +14,7 @@ pkg_check_modules(EGL REQUIRED IMPORTED_TARGET egl)
 pkg_check_modules(GLESV1 REQUIRED IMPORTED_TARGET glesv1_cm)
 pkg_check_modules(VORBIS REQUIRED IMPORTED_TARGET vorbis ogg)
 find_path(STB_INCLUDE_DIR stb/stb_vorbis.h PATHS /usr/include REQUIRED)
+find_library(STB_LIBRARY stb REQUIRED)
 find_package(GTest)
 find_package(benchmark)
 # The tests' loopback HTTP servers.
