@@ -241,6 +241,29 @@ TEST_F(SaveGameTest, DescriptionIsWrittenOnlyForFilesThatBelongTogether)
     }
 }
 
+// A writable folder given relative to the current folder is the same folder for writers
+// and readers (readers would otherwise look for it in the bundle): the save is listed and
+// loads, and a second save keeps the first as its backup.
+TEST_F(SaveGameTest, RelativeWritableFolderListsItsSaves)
+{
+    char cwd[4096];
+    ASSERT_NE(nullptr, ::getcwd(cwd, sizeof(cwd)));
+    ASSERT_EQ(0, ::chdir(world.dir.path().c_str()));
+    cocos2d::CCFileUtils::setResourcePath(world.dir.path() + "/bundle/");
+    cocos2d::CCFileUtils::setWriteablePath("rel");
+    const std::string writable = cocos2d::CCFileUtils::getWriteablePath();
+    save("First", SaveGameType_Slot, 1);
+    save("Second", SaveGameType_Slot, 1);
+    const std::vector<std::string> towns = listedTowns(2);
+    std::unique_ptr<SaveGame> s = savetest::listed(SaveGameType_Slot, 1);
+    const bool loads = s && savetest::loadBoth(s.get()) != nullptr;
+    ASSERT_EQ(0, ::chdir(cwd));
+    EXPECT_EQ(world.dir.path() + "/rel/", writable);
+    EXPECT_EQ(std::vector<std::string>{"2:1:Second"}, towns);
+    EXPECT_TRUE(loads);
+    EXPECT_EQ("First", descriptorTown(world.dir.path() + "/rel/savegames/save01/save.bak"));
+}
+
 TEST_F(SaveGameTest, DescriptorWithoutFileChecksIsStillRead)
 {
     save("Plain", SaveGameType_Slot, 3);
