@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "game/quests/quest_tracker.h"
+#include "game/tickethandler.h"
 #include "quest_test_kinds.h"
 
 using namespace game;
@@ -97,8 +98,14 @@ TEST(QuestTickets, FailedTicketOutlivesItsTracker)
     questtest::TestKinds kinds;
     auto q = timedQuest(0, 0);
     std::unique_ptr<QuestTracker> tracker(new QuestTracker(q.get()));
-    QuestFailedTicket failed(tracker.get());
+    TicketHandler handler(nullptr);
+    QuestFailedTicket* owned = new QuestFailedTicket(tracker.get());
+    handler.openTicket(owned);
+    // Finishing the quest closes the tracker's tickets; the failed ticket is not one of them.
+    handler.closeTicketsOf(tracker.get());
     tracker.reset();
+    ASSERT_TRUE(handler.isOpen(owned));
+    QuestFailedTicket const& failed = *owned;
     EXPECT_EQ(failed.getQuest(), q.get());
     EXPECT_EQ(failed.getType(), TicketType_QuestFailed);
     EXPECT_EQ(failed.getSender(), nullptr);
@@ -108,6 +115,10 @@ TEST(QuestTickets, FailedTicketOutlivesItsTracker)
     EXPECT_EQ(failed.getIcon(), "notification_quest.png");
     EXPECT_FALSE(failed.isListed());
     EXPECT_FALSE(failed.getText().empty());
+    // Dismissing the notification closes it.
+    ASSERT_TRUE(failed.closesOnDismiss());
+    handler.closeTicket(owned);
+    EXPECT_TRUE(handler.getTickets().empty());
 }
 
 }  // namespace
