@@ -60,6 +60,23 @@ void setFloat(std::string const& value, float* field)
     }
 }
 
+// The object the named kind makes, when its attributes are valid; null otherwise.
+template <class T>
+T* makeParsed(std::map<std::string, std::function<T*()>> const& kinds, std::string const& name,
+              QuestAttributes const& attributes)
+{
+    auto it = kinds.find(name);
+    if (it == kinds.end()) {
+        return nullptr;
+    }
+    T* made = it->second();
+    if (made && !made->parse(attributes)) {
+        delete made;
+        return nullptr;
+    }
+    return made;
+}
+
 }  // namespace
 
 bool parseLeadingNumber(std::string const& value, double* out)
@@ -248,30 +265,12 @@ int QuestDB_XmlParser::parseOperator(std::string const& value)
 
 Objective* QuestDB_XmlParser::parseObjective(std::string const& name, QuestAttributes const& attributes)
 {
-    auto it = objectiveKinds().find(name);
-    if (it == objectiveKinds().end()) {
-        return nullptr;
-    }
-    Objective* objective = it->second();
-    if (objective && !objective->parse(attributes)) {
-        delete objective;
-        return nullptr;
-    }
-    return objective;
+    return makeParsed(objectiveKinds(), name, attributes);
 }
 
 Reward* QuestDB_XmlParser::parseReward(std::string const& name, QuestAttributes const& attributes)
 {
-    auto it = rewardKinds().find(name);
-    if (it == rewardKinds().end()) {
-        return nullptr;
-    }
-    Reward* reward = it->second();
-    if (reward && !reward->parse(attributes)) {
-        delete reward;
-        return nullptr;
-    }
-    return reward;
+    return makeParsed(rewardKinds(), name, attributes);
 }
 
 void QuestDB_XmlParser::applyQuestAttributes(QuestAttributes const& attributes)
