@@ -388,7 +388,7 @@ DataChunk* QuestTracker::serialize() const
 
 bool QuestTracker::deserialize(DataChunk* chunk)
 {
-    if (!chunk) {
+    if (!chunk || chunk->getType() != DataChunkType_Data || chunk->getId() != SaveGameData_Quest) {
         return false;
     }
     Operation op(this);

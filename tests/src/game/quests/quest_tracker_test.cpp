@@ -222,6 +222,14 @@ TEST_F(QuestTrackerTest, StartConditionsAndStartTimeout)
     EXPECT_TRUE(t->getStartConditions().empty());
     EXPECT_EQ(questtest::appliedNotes(), (std::vector<std::string>{"go"}));
 
+    // Without start conditions a start timeout is a plain delay.
+    QuestTracker* delayed = track(quest("<start_condition timeout='2'/>"));
+    delayed->start(nullptr);
+    delayed->update(1.0f);
+    EXPECT_EQ(delayed->getState(), QuestState_Waiting);
+    delayed->update(1.0f);
+    EXPECT_EQ(delayed->getState(), QuestState_Running);
+
     // A start condition holding at once activates the quest from inside its own initialisation.
     QuestTracker* now = track(quest("<start_condition><flag initial='held'/><flag initial='held'/></start_condition>"));
     now->start(nullptr);
@@ -332,6 +340,9 @@ TEST_F(QuestTrackerTest, OldAndMismatchedRecords)
     b->start(nullptr);
     EXPECT_FALSE(b->deserialize(&bad));
     EXPECT_FALSE(b->deserialize(nullptr));
+    DataChunk container(DataChunkType_Container, SaveGameData_Quest, 2);
+    EXPECT_FALSE(b->deserialize(&container));
+    EXPECT_EQ(b->getState(), QuestState_Running);
 }
 
 }  // namespace
