@@ -189,7 +189,7 @@ AnimationScriptRegistry::Factory AnimationScriptRegistry::findCommand(const std:
         if (keyword.empty() || line.compare(0, keyword.size(), keyword) != 0) {
             continue;
         }
-        // "end" must not take the bare frame line "ending.0.png".
+        // "end" must not take a bare frame line such as ending.0.png.
         if (keyword.back() != ':' && line.size() > keyword.size() &&
             !std::isspace(static_cast<unsigned char>(line[keyword.size()]))) {
             continue;
