@@ -11,15 +11,15 @@
 
 namespace bundleart {
 
-namespace {
-
-const float kPi = 3.14159265f;
-
-std::string param(const Params& p, const std::string& key, const std::string& fallback = "")
+std::string param(const Params& p, const std::string& key, const std::string& fallback)
 {
     auto it = p.find(key);
     return it == p.end() ? fallback : it->second;
 }
+
+namespace {
+
+const float kPi = 3.14159265f;
 
 bool sizeParam(const Params& p, const std::string& key, int* w, int* h)
 {

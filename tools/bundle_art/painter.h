@@ -63,6 +63,9 @@ struct Draw {
     void flatPatch(float u0, float v0, float u1, float v1, Colour c, float z = 0);
 };
 
+// A frame parameter's value, or the fallback where the manifest line does not set it.
+std::string param(const Params& p, const std::string& key, const std::string& fallback = "");
+
 Colour themed(const std::string& theme, Colour summer, Colour winter);
 // The shirt colour of a townsfolk skin (work animations show who works).
 Colour shirtOf(const std::string& skin);

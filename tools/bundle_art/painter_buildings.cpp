@@ -14,12 +14,6 @@ namespace {
 
 const float kPi = 3.14159265f;
 
-std::string param(const Params& p, const std::string& key, const std::string& fallback = "")
-{
-    auto it = p.find(key);
-    return it == p.end() ? fallback : it->second;
-}
-
 std::vector<float> floats(const std::string& text)
 {
     std::vector<float> out;
