@@ -19,6 +19,14 @@ std::string param(const Params& p, const std::string& key, const std::string& fa
 
 namespace {
 
+// Hands a finished canvas over as the frame's image.
+bool finish(const Canvas& c, Image* out)
+{
+    *out = Image(c.width(), c.height());
+    out->rgba = c.rgba8();
+    return true;
+}
+
 const float kPi = 3.14159265f;
 
 bool sizeParam(const Params& p, const std::string& key, int* w, int* h)
@@ -302,9 +310,7 @@ bool paintTile(const FrameSpec& f, int scale, Image* out, std::string* error)
             }
         }
     }
-    *out = Image(c.width(), c.height());
-    out->rgba = c.rgba8();
-    return true;
+    return finish(c, out);
 }
 
 // ---- units ----
@@ -449,9 +455,7 @@ bool paintUnit(const FrameSpec& f, int scale, Image* out)
         if (word == "complain") c.ellipse(Pt{head.x + 5, head.y - 8}, 2.5f, 2, rgb("#e03a2a"));
         c.outline(0.6f, 0.35f);
     }
-    *out = Image(c.width(), c.height());
-    out->rgba = c.rgba8();
-    return true;
+    return finish(c, out);
 }
 
 // ---- goods ----
@@ -557,9 +561,7 @@ bool paintCarried(const FrameSpec& f, int scale, Image* out)
     const float x = 16 + (dir == 2 ? -4.f : dir == 1 || dir == 3 ? -2.f : 0.f);
     drawGood(c, res, Pt{x, 22 - bob}, 11, seedOf(res));
     c.outline(0.6f, 0.35f);
-    *out = Image(c.width(), c.height());
-    out->rgba = c.rgba8();
-    return true;
+    return finish(c, out);
 }
 
 // ---- icons, interface and effects ----
@@ -758,9 +760,7 @@ bool paintIcon(const FrameSpec& f, int scale, Image* out)
     if (shape.empty()) shape = glyphForName(f.base);
     glyph(c, shape.empty() ? "dot" : shape, Pt{w / 2.f, h / 2.f}, (bg.empty() ? 1.8f : 1.2f) * m * 16 / 18.f, col, seedOf(f.name));
     c.outline(0.8f, 0.35f);
-    *out = Image(c.width(), c.height());
-    out->rgba = c.rgba8();
-    return true;
+    return finish(c, out);
 }
 
 // Buttons, panels, bars and other interface pieces.
@@ -807,9 +807,7 @@ bool paintUi(const FrameSpec& f, int scale, Image* out)
         glyph(c, shape, Pt{fw / 2, fh / 2}, std::min(fw, fh) * 0.9f, col, seedOf(f.name));
     }
     c.outline(0.6f, 0.4f);
-    *out = Image(c.width(), c.height());
-    out->rgba = c.rgba8();
-    return true;
+    return finish(c, out);
 }
 
 // One-shot and looping effects.
@@ -899,9 +897,7 @@ bool paintFx(const FrameSpec& f, int scale, Image* out)
     } else {
         c.ellipse(Pt{fw / 2, fh / 2}, fw * 0.3f, fh * 0.3f, col);
     }
-    *out = Image(c.width(), c.height());
-    out->rgba = c.rgba8();
-    return true;
+    return finish(c, out);
 }
 
 // ---- files ----
@@ -1016,9 +1012,7 @@ bool paintPicture(const FileSpec& f, int scale, Image* out)
                    rgb("#a02a2a"));
         }
     }
-    *out = Image(c.width(), c.height());
-    out->rgba = c.rgba8();
-    return true;
+    return finish(c, out);
 }
 
 }  // namespace
@@ -1052,9 +1046,7 @@ bool paintFrame(const FrameSpec& f, int scale, Image* out, std::string* error)
         else if (f.kind == "ambient") ok = paintAmbient(f, c, error);
         else ok = paintBuilding(f, c, error);
         if (!ok) return false;
-        *out = Image(c.width(), c.height());
-        out->rgba = c.rgba8();
-        return true;
+        return finish(c, out);
     }
     *error = "unknown kind '" + f.kind + "'";
     return false;
