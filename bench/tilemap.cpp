@@ -16,7 +16,7 @@ using namespace game::map;
 // Walks along x, wrapping inside the map; crosses a tile every few frames.
 class Walker : public MapObject {
 public:
-    Walker(float speed) : MapObject("walker", 1, 1), speed(speed) {}
+    Walker(float speed_) : MapObject("walker", 1, 1), speed(speed_) {}
     UpdateInterval getUpdateInterval() const override { return UpdateInterval_EveryFrame; }
     game::drawables::IDrawable* createDrawable() override { return game::drawables::NullDrawable::create(); }
     void initializeForNewGame() override {}
@@ -25,11 +25,11 @@ public:
     void update(float dt) override
     {
         MapObject::update(dt);
-        float x = getX() + speed * dt;
-        if (x > 250.0f) {
-            x = 5.0f;
+        float nextX = getX() + speed * dt;
+        if (nextX > 250.0f) {
+            nextX = 5.0f;
         }
-        setPosition(x, getY());
+        setPosition(nextX, getY());
     }
 
 private:

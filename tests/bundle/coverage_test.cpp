@@ -122,8 +122,12 @@ TEST(Coverage, EveryAmbientObjectHasItsFrameInItsTheme)
     range("water_var_", 1, 4, false, true);
     range("ice_var_", 1, 7, false, true);
     for (const Entry& e : entries) {
-        if (e.summer) EXPECT_TRUE(hasAnimatedSprite(e.id, sheet("images/objects/objects_summer"))) << e.id << " summer";
-        if (e.winter) EXPECT_TRUE(hasAnimatedSprite(e.id, sheet("images/objects/objects_winter"))) << e.id << " winter";
+        if (e.summer) {
+            EXPECT_TRUE(hasAnimatedSprite(e.id, sheet("images/objects/objects_summer"))) << e.id << " summer";
+        }
+        if (e.winter) {
+            EXPECT_TRUE(hasAnimatedSprite(e.id, sheet("images/objects/objects_winter"))) << e.id << " winter";
+        }
     }
     for (const char* theme : {"summer", "winter"}) {
         EXPECT_TRUE(sheet(std::string("images/objects/objects_") + theme).count("sparcles_01.0.png")) << theme;

@@ -463,9 +463,9 @@ INSTANTIATE_TEST_SUITE_P(Devices, HDTest,
                                            HDCase{"ipad1", 4096, false, 2.4f}, HDCase{"ipod", 4096, false, 1.f},
                                            HDCase{"phone-hd", 1024, false, 1.f},
                                            HDCase{"tablet", 1024, false, 2.4f}),
-                         [](const auto& info) {
-                             std::string name = std::string(info.param.device) + "_" +
-                                                std::to_string(info.param.maxTextureSize);
+                         [](const auto& paramInfo) {
+                             std::string name = std::string(paramInfo.param.device) + "_" +
+                                                std::to_string(paramInfo.param.maxTextureSize);
                              std::replace(name.begin(), name.end(), '-', '_');
                              return name;
                          });

@@ -42,7 +42,7 @@ inline float octile(int x0, int y0, int x1, int y1)
 // both searches find cheapest paths.
 class OctileFindPathTo : public game::map::FindPathTo {
 public:
-    OctileFindPathTo(int x, int y) : FindPathTo(x, y, kSearchFlags) { maxIterations = 1 << 30; }
+    OctileFindPathTo(int x_, int y_) : FindPathTo(x_, y_, kSearchFlags) { maxIterations = 1 << 30; }
     float estimateCostsTo(Candidate const& candidate, Coordinate const& c) override
     {
         return octile(c.x, c.y, candidate.x, candidate.y);
@@ -139,8 +139,8 @@ struct FoundGoal {};
 // Stops the search when a vertex of the goal tile is examined.
 class GoalVisitor : public boost::default_astar_visitor {
 public:
-    GoalVisitor(uint32_t goalTile, uint32_t statesPerTile, long* examined)
-        : goalTile(goalTile), statesPerTile(statesPerTile), examined(examined)
+    GoalVisitor(uint32_t goalTile_, uint32_t statesPerTile_, long* examined_)
+        : goalTile(goalTile_), statesPerTile(statesPerTile_), examined(examined_)
     {
     }
     void examine_vertex(uint32_t v, Graph const&)
@@ -159,8 +159,8 @@ private:
 
 class OctileHeuristic : public boost::astar_heuristic<Graph, float> {
 public:
-    OctileHeuristic(int width, int gx, int gy, uint32_t statesPerTile)
-        : width(width), gx(gx), gy(gy), statesPerTile(statesPerTile)
+    OctileHeuristic(int width_, int gx_, int gy_, uint32_t statesPerTile_)
+        : width(width_), gx(gx_), gy(gy_), statesPerTile(statesPerTile_)
     {
     }
     float operator()(uint32_t v) const
@@ -194,8 +194,8 @@ public:
                         if ((dx == 0 && dy == 0) || !map.isWithinMap(x + dx, y + dy)) {
                             continue;
                         }
-                        const float cost = stepCost(map, x, y, x + dx, y + dy);
-                        if (cost < 0.0f) {
+                        const float step = stepCost(map, x, y, x + dx, y + dy);
+                        if (step < 0.0f) {
                             continue;
                         }
                         const uint32_t d = static_cast<uint32_t>(game::map::directionFromOffset(dx, dy));
@@ -204,7 +204,7 @@ public:
                         for (uint32_t in = 0; in < statesPerTile; ++in) {
                             const uint32_t target = to * statesPerTile + (statesPerTile == 1 ? 0 : d);
                             edges.push_back(std::make_pair(from * statesPerTile + in, target));
-                            weights.push_back(statesPerTile == 1 ? cost : cost + (in != d ? 0.01f : 0.0f));
+                            weights.push_back(statesPerTile == 1 ? step : step + (in != d ? 0.01f : 0.0f));
                         }
                     }
                 }

@@ -158,10 +158,10 @@ struct Parser {
             std::string rule = words[2];
             replaceAll(sheet, "{theme}", theme);
             replaceAll(rule, "{theme}", theme);
-            std::vector<Expansion> names;
+            std::vector<Expansion> expansions;
             std::string err;
-            if (!expandRule(rule, &names, &err)) return fail(err);
-            for (const Expansion& e : names) {
+            if (!expandRule(rule, &expansions, &err)) return fail(err);
+            for (const Expansion& e : expansions) {
                 Params p = params;
                 for (const auto& kv : e.groups) p[kv.first] = kv.second;
                 // "{key}" in a value takes the named group's choice ("shape=res:{res}").

@@ -34,8 +34,8 @@ TicketHandler* ticketsOf(Building const* b)
 
 }  // namespace
 
-Building::Building(std::string const& objectTypeId, BuildingClass const* buildingClass_)
-    : MapObject(objectTypeId, buildingClass_->getWidth(), buildingClass_->getHeight()), buildingClass(buildingClass_),
+Building::Building(std::string const& objectTypeId_, BuildingClass const* buildingClass_)
+    : MapObject(objectTypeId_, buildingClass_->getWidth(), buildingClass_->getHeight()), buildingClass(buildingClass_),
       state(BuildingState_Active), direction(northeast), durability(1.0f), countdown(0.0f),
       leftMap(false)
 {
@@ -180,10 +180,10 @@ void Building::update(float dt)
     const float rate = buildingClass->getDecayRate();
     if (rate > 0.0f) {
         decay(dt * rate);
-        TileMap* map = getMap();
-        if (map && buildingClass->hasFlag(Building_RemovedWhenDecayed) && durability <= 0.0f) {
-            map->enqueueForDeletion(this);
-            map->remove(this);
+        TileMap* tileMap = getMap();
+        if (tileMap && buildingClass->hasFlag(Building_RemovedWhenDecayed) && durability <= 0.0f) {
+            tileMap->enqueueForDeletion(this);
+            tileMap->remove(this);
             return;
         }
     }
@@ -358,8 +358,8 @@ void Building::repair(float amount)
 
 Unit* Building::assignFreeWorker()
 {
-    TileMap* map = getMap();
-    if (!map || buildingClass->getMaxWorkers() <= 0 ||
+    TileMap* tileMap = getMap();
+    if (!tileMap || buildingClass->getMaxWorkers() <= 0 ||
         static_cast<int>(workers.size()) >= buildingClass->getMaxWorkers()) {
         return nullptr;
     }
@@ -370,7 +370,7 @@ Unit* Building::assignFreeWorker()
             break;
         }
     }
-    Unit* unit = job ? map->findFreeWorker(job) : nullptr;
+    Unit* unit = job ? tileMap->findFreeWorker(job) : nullptr;
     if (!unit) {
         return nullptr;
     }
@@ -551,24 +551,24 @@ void Building::notifyVisitorSatisfied(eco::Satisfaction* satisfaction, float amo
 std::vector<Coordinate> Building::getEntranceTiles() const
 {
     std::vector<Coordinate> tiles;
-    TileMap const* map = getMap();
-    if (!map) {
+    TileMap const* tileMap = getMap();
+    if (!tileMap) {
         return tiles;
     }
-    const int x = getTileX();
-    const int y = getTileY();
+    const int tileX = getTileX();
+    const int tileY = getTileY();
     const int w = getWidth();
     const int h = getHeight();
     auto consider = [&](int tx, int ty) {
-        if (map->isAccessible(tx, ty) && map->getTile(tx, ty)->isWalkable()) {
+        if (tileMap->isAccessible(tx, ty) && tileMap->getTile(tx, ty)->isWalkable()) {
             tiles.push_back(Coordinate(tx, ty));
         }
     };
-    for (int ty = y + h; ty >= y; --ty) {
-        consider(x + w, ty);
+    for (int ty = tileY + h; ty >= tileY; --ty) {
+        consider(tileX + w, ty);
     }
-    for (int tx = x + w; tx >= x; --tx) {
-        consider(tx, y + h);
+    for (int tx = tileX + w; tx >= tileX; --tx) {
+        consider(tx, tileY + h);
     }
     return tiles;
 }
@@ -593,19 +593,19 @@ std::vector<Building*> Building::getConnectedBuildings()
 
 void Building::collectConnected(std::vector<Building*>& out)
 {
-    TileMap* map = getMap();
-    if (!map) {
+    TileMap* tileMap = getMap();
+    if (!tileMap) {
         return;
     }
-    const int x = getTileX();
-    const int y = getTileY();
+    const int tileX = getTileX();
+    const int tileY = getTileY();
     const int w = getWidth();
     const int h = getHeight();
     auto visit = [&](int tx, int ty) {
-        if (!map->isWithinMap(tx, ty)) {
+        if (!tileMap->isWithinMap(tx, ty)) {
             return;
         }
-        Building* other = map->getMutableTile(tx, ty)->building;
+        Building* other = tileMap->getMutableTile(tx, ty)->building;
         if (!other || other->getClass() != buildingClass) {
             return;
         }
@@ -616,12 +616,12 @@ void Building::collectConnected(std::vector<Building*>& out)
         other->collectConnected(out);
     };
     for (int i = 0; i < w; ++i) {
-        visit(x + i, y - 1);
-        visit(x + i, y + h);
+        visit(tileX + i, tileY - 1);
+        visit(tileX + i, tileY + h);
     }
     for (int j = 0; j < h; ++j) {
-        visit(x - 1, y + j);
-        visit(x + w, y + j);
+        visit(tileX - 1, tileY + j);
+        visit(tileX + w, tileY + j);
     }
 }
 
@@ -645,33 +645,33 @@ bool Building::isPassable(int pathFinderFlags) const
 
 bool Building::isWithin(int tx, int ty) const
 {
-    const int x = getTileX();
-    const int y = getTileY();
-    return tx >= x && tx < x + getWidth() && ty >= y && ty < y + getHeight();
+    const int tileX = getTileX();
+    const int tileY = getTileY();
+    return tx >= tileX && tx < tileX + getWidth() && ty >= tileY && ty < tileY + getHeight();
 }
 
 bool Building::canPass(int inX, int inY, int outX, int outY) const
 {
     CCAssert(isWithin(inX, inY), "isWithin(inX, inY)");
     CCAssert(!isWithin(outX, outY), "!isWithin(outX, outY)");
-    const int x = getTileX();
-    const int y = getTileY();
+    const int tileX = getTileX();
+    const int tileY = getTileY();
     const int w = getWidth();
     const int h = getHeight();
     int edge = -1;
     int position = 0;
-    if (outX == inX && outY == y - 1 && inY == y) {
+    if (outX == inX && outY == tileY - 1 && inY == tileY) {
         edge = BuildingEdge_YMinus;
-        position = inX - x;
-    } else if (outX == inX && outY == y + h && inY == y + h - 1) {
+        position = inX - tileX;
+    } else if (outX == inX && outY == tileY + h && inY == tileY + h - 1) {
         edge = BuildingEdge_YPlus;
-        position = inX - x;
-    } else if (outY == inY && outX == x - 1 && inX == x) {
+        position = inX - tileX;
+    } else if (outY == inY && outX == tileX - 1 && inX == tileX) {
         edge = BuildingEdge_XMinus;
-        position = inY - y;
-    } else if (outY == inY && outX == x + w && inX == x + w - 1) {
+        position = inY - tileY;
+    } else if (outY == inY && outX == tileX + w && inX == tileX + w - 1) {
         edge = BuildingEdge_XPlus;
-        position = inY - y;
+        position = inY - tileY;
     }
     if (edge < 0 || position < 0 || position >= 16) {
         return false;
@@ -698,16 +698,16 @@ void Building::onRemovedFromMap()
 void Building::demolish()
 {
     setState(BuildingState_Demolished);
-    TileMap* map = getMap();
-    if (!map) {
+    TileMap* tileMap = getMap();
+    if (!tileMap) {
         return;
     }
-    const int x = getTileX();
-    const int y = getTileY();
-    map->remove(this);
-    buildingClass->onBuildingRemoved(this, map, x, y);
+    const int tileX = getTileX();
+    const int tileY = getTileY();
+    tileMap->remove(this);
+    buildingClass->onBuildingRemoved(this, tileMap, tileX, tileY);
     notifyForward([](BuildingListener* l) { l->onDemolished(); });
-    map->enqueueForDeletion(this);
+    tileMap->enqueueForDeletion(this);
 }
 
 }  // namespace map

@@ -163,18 +163,18 @@ void Building::deserialize(DataChunk* chunk, std::map<unsigned short, MapObject*
         failMapLoad("%s", reason.c_str());
         return;
     }
-    uint8_t width = 0;
-    uint8_t height = 0;
-    uint16_t x = 0;
-    uint16_t y = 0;
+    uint8_t savedWidth = 0;
+    uint8_t savedHeight = 0;
+    uint16_t savedX = 0;
+    uint16_t savedY = 0;
     uint8_t savedDirection = 0;
     uint8_t savedState = 0;
     float savedDurability = 1.0f;
     float savedCountdown = 0.0f;
-    chunk->read(&width);
-    chunk->read(&height);
-    chunk->read(&x);
-    chunk->read(&y);
+    chunk->read(&savedWidth);
+    chunk->read(&savedHeight);
+    chunk->read(&savedX);
+    chunk->read(&savedY);
     chunk->read(&savedDirection);
     chunk->read(&savedState);
     chunk->read(&savedDurability);
@@ -183,7 +183,7 @@ void Building::deserialize(DataChunk* chunk, std::map<unsigned short, MapObject*
         failMapLoad("the record of a \"%s\" is truncated", buildingClass->getTypeId().c_str());
         return;
     }
-    setPosition(static_cast<int>(x), static_cast<int>(y));
+    setPosition(static_cast<int>(savedX), static_cast<int>(savedY));
     const Direction facing = static_cast<Direction>(savedDirection);
     if (savedDirection < 8 && (buildingClass->getPossibleDirections() & (1 << savedDirection))) {
         setDirection(facing);

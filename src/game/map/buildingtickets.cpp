@@ -58,8 +58,8 @@ std::string BuildingTicket::getBuildingName() const
     return zkutil::localize(building->getClass()->getNameTextKey());
 }
 
-BuildingStockFullTicket::BuildingStockFullTicket(Building* building, ResourceSlot* slot_)
-    : BuildingTicket(TicketType_BuildingStockFull, building), slot(slot_)
+BuildingStockFullTicket::BuildingStockFullTicket(Building* building_, ResourceSlot* slot_)
+    : BuildingTicket(TicketType_BuildingStockFull, building_), slot(slot_)
 {
 }
 
@@ -68,9 +68,9 @@ std::string BuildingStockFullTicket::getText() const
     return zkutil::localizeWithParams(std::string("T_GAME_TICKET_BUILDINGSTOCKFULL"), {{"BUILDINGNAME", getBuildingName()}});
 }
 
-BuildingRequiresResourceTicket::BuildingRequiresResourceTicket(Building* building, eco::Resource const* resource_,
+BuildingRequiresResourceTicket::BuildingRequiresResourceTicket(Building* building_, eco::Resource const* resource_,
                                                                int flags_)
-    : BuildingTicket(TicketType_BuildingRequiresResource, building), resource(resource_), flags(flags_),
+    : BuildingTicket(TicketType_BuildingRequiresResource, building_), resource(resource_), flags(flags_),
       textKey("T_GAME_TICKET_BUILDINGREQUIRESRESSOURCE")
 {
 }
@@ -84,8 +84,8 @@ std::string BuildingRequiresResourceTicket::getText() const
     return zkutil::localizeWithParams(textKey, {{"BUILDINGNAME", getBuildingName()}, {"RESSOURCE", name}});
 }
 
-BuildingHasNoWorkerTicket::BuildingHasNoWorkerTicket(Building* building)
-    : BuildingTicket(TicketType_BuildingHasNoWorker, building)
+BuildingHasNoWorkerTicket::BuildingHasNoWorkerTicket(Building* building_)
+    : BuildingTicket(TicketType_BuildingHasNoWorker, building_)
 {
 }
 
@@ -94,15 +94,15 @@ std::string BuildingHasNoWorkerTicket::getText() const
     return zkutil::localizeWithParams(std::string("T_GAME_TICKET_NOWORKER"), {{"BUILDINGNAME", getBuildingName()}});
 }
 
-BuildingDecayTicket::BuildingDecayTicket(Building* building) : BuildingTicket(TicketType_BuildingDecay, building) {}
+BuildingDecayTicket::BuildingDecayTicket(Building* building_) : BuildingTicket(TicketType_BuildingDecay, building_) {}
 
 std::string BuildingDecayTicket::getText() const
 {
     return zkutil::localizeWithParams(std::string("T_GAME_TICKET_BUILDINGDECAY"), {{"BUILDINGNAME", getBuildingName()}});
 }
 
-BuildingDecayDownTicket::BuildingDecayDownTicket(Building* building)
-    : BuildingTicket(TicketType_BuildingDecayDown, building)
+BuildingDecayDownTicket::BuildingDecayDownTicket(Building* building_)
+    : BuildingTicket(TicketType_BuildingDecayDown, building_)
 {
 }
 

@@ -93,9 +93,9 @@ void Bullet::update(float dt)
     }
     hit = true;
     forEachListener([this](BulletListener* l) { l->onBulletHit(this); });
-    if (TileMap* map = getMap()) {
-        map->enqueueForDeletion(this);
-        map->remove(this);
+    if (TileMap* tileMap = getMap()) {
+        tileMap->enqueueForDeletion(this);
+        tileMap->remove(this);
     }
 }
 

@@ -144,7 +144,7 @@ bool isUsableBuilding(Building const* building, PathFinderFlags flags)
 
 // ---- FindPathTo ----
 
-FindPathTo::FindPathTo(int x_, int y_, PathFinderFlags flags) : IPathFinderCallback<Tile const*>(flags), x(x_), y(y_)
+FindPathTo::FindPathTo(int x_, int y_, PathFinderFlags flags_) : IPathFinderCallback<Tile const*>(flags_), x(x_), y(y_)
 {
 }
 
@@ -226,8 +226,8 @@ std::string BuildStreetTo::description() const
 
 // ---- FindResourceSlot ----
 
-FindResourceSlot::FindResourceSlot(eco::Resource const* resource_, int typeMask_, PathFinderFlags flags)
-    : IPathFinderCallback<ResourceSlot*>(flags), resource(resource_), typeMask(typeMask_)
+FindResourceSlot::FindResourceSlot(eco::Resource const* resource_, int typeMask_, PathFinderFlags flags_)
+    : IPathFinderCallback<ResourceSlot*>(flags_), resource(resource_), typeMask(typeMask_)
 {
 }
 
@@ -295,13 +295,13 @@ std::string FindResourceSlot::description() const
 
 // ---- FindBuilding ----
 
-FindBuilding::FindBuilding(Building* building, PathFinderFlags flags)
-    : IPathFinderCallback<Building*>(flags), buildings(1, building)
+FindBuilding::FindBuilding(Building* building, PathFinderFlags flags_)
+    : IPathFinderCallback<Building*>(flags_), buildings(1, building)
 {
 }
 
-FindBuilding::FindBuilding(std::vector<Building const*> const& buildings_, PathFinderFlags flags)
-    : IPathFinderCallback<Building*>(flags), buildings(buildings_)
+FindBuilding::FindBuilding(std::vector<Building const*> const& buildings_, PathFinderFlags flags_)
+    : IPathFinderCallback<Building*>(flags_), buildings(buildings_)
 {
 }
 
@@ -338,8 +338,8 @@ std::string FindBuilding::description() const
 
 // ---- FindBuildingByClass ----
 
-FindBuildingByClass::FindBuildingByClass(BuildingClass const* buildingClass_, PathFinderFlags flags)
-    : IPathFinderCallback<Building*>(flags), buildingClass(buildingClass_)
+FindBuildingByClass::FindBuildingByClass(BuildingClass const* buildingClass_, PathFinderFlags flags_)
+    : IPathFinderCallback<Building*>(flags_), buildingClass(buildingClass_)
 {
 }
 
@@ -371,8 +371,8 @@ std::string FindBuildingByClass::description() const
 
 // ---- FindBuildingByTypeId ----
 
-FindBuildingByTypeId::FindBuildingByTypeId(std::string const& typeId_, PathFinderFlags flags)
-    : IPathFinderCallback<Building*>(flags), typeId(typeId_)
+FindBuildingByTypeId::FindBuildingByTypeId(std::string const& typeId_, PathFinderFlags flags_)
+    : IPathFinderCallback<Building*>(flags_), typeId(typeId_)
 {
 }
 
@@ -404,13 +404,13 @@ std::string FindBuildingByTypeId::description() const
 
 // ---- FindBuildingSlot ----
 
-FindBuildingSlot::FindBuildingSlot(VisitorSlot* slot, PathFinderFlags flags)
-    : IPathFinderCallback<VisitorSlot*>(flags), slots(1, slot)
+FindBuildingSlot::FindBuildingSlot(VisitorSlot* slot, PathFinderFlags flags_)
+    : IPathFinderCallback<VisitorSlot*>(flags_), slots(1, slot)
 {
 }
 
-FindBuildingSlot::FindBuildingSlot(std::vector<VisitorSlot*> const& slots_, PathFinderFlags flags)
-    : IPathFinderCallback<VisitorSlot*>(flags), slots(slots_)
+FindBuildingSlot::FindBuildingSlot(std::vector<VisitorSlot*> const& slots_, PathFinderFlags flags_)
+    : IPathFinderCallback<VisitorSlot*>(flags_), slots(slots_)
 {
 }
 

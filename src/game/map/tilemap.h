@@ -51,7 +51,7 @@ void reportPlacementFeedback(IPlacementFeedbackReceiver* receiver, int x, int y,
 // The node grid of a map: a view that refers back to its map.
 class TileGrid {
 public:
-    explicit TileGrid(TileMap* map) : map(map) {}
+    explicit TileGrid(TileMap* map_) : map(map_) {}
 
     bool isWithinGrid(int x, int y) const;
     GridNode* getMutableNode(int x, int y);

@@ -173,10 +173,10 @@ void Unit::deserialize(DataChunk* chunk, std::map<unsigned short, MapObject*> co
 
 void Unit::onTilePositionChanged(int oldX, int oldY, int newX, int newY)
 {
-    TileMap* map = getMap();
-    if (map && map->isWithinMap(oldX, oldY)) {
-        Building* old = map->getTile(oldX, oldY)->building;
-        if (old && (!map->isWithinMap(newX, newY) || map->getTile(newX, newY)->building != old)) {
+    TileMap* tileMap = getMap();
+    if (tileMap && tileMap->isWithinMap(oldX, oldY)) {
+        Building* old = tileMap->getTile(oldX, oldY)->building;
+        if (old && (!tileMap->isWithinMap(newX, newY) || tileMap->getTile(newX, newY)->building != old)) {
             old->leave(this);
         }
     }
@@ -425,9 +425,9 @@ void Unit::setHome(Building* b)
 
 void Unit::checkHomeless()
 {
-    TileMap* map = getMap();
-    if (map && map->getGame()) {
-        map->getGame()->checkHomeless();
+    TileMap* tileMap = getMap();
+    if (tileMap && tileMap->getGame()) {
+        tileMap->getGame()->checkHomeless();
     }
 }
 
@@ -469,8 +469,8 @@ void Unit::setUnitClass(UnitClass* c)
         addListener(c);
     }
     forEachForward(this, [&](UnitListener* l) { l->onUnitClassChanged(this, old, c); });
-    TileMap* map = getMap();
-    if (GameInstance* game = map ? map->getGame() : nullptr) {
+    TileMap* tileMap = getMap();
+    if (GameInstance* game = tileMap ? tileMap->getGame() : nullptr) {
         if (c) {
             game->notifyUnitAssigned(this, workHouse, c);
         } else {
@@ -643,30 +643,30 @@ void Unit::updateDisplaced(float dt)
 
 bool Unit::relocate()
 {
-    TileMap* map = getMap();
-    if (!map) {
+    TileMap* tileMap = getMap();
+    if (!tileMap) {
         return false;
     }
     const int x0 = getTileX();
     const int y0 = getTileY();
-    const int width = map->getWidth();
-    for (int r = 2; r < width; ++r) {
+    const int mapWidth = tileMap->getWidth();
+    for (int r = 2; r < mapWidth; ++r) {
         bool found = false;
         int bestX = 0;
         int bestY = 0;
         int bestDistance = 0;
         for (int dx = r - 1; dx >= -(r - 1); --dx) {
             for (int dy = r - 1; dy >= -(r - 1); --dy) {
-                const int x = x0 + dx;
-                const int y = y0 + dy;
-                if (!map->isAccessible(x, y) || !map->getTile(x, y)->isWalkable()) {
+                const int tileX = x0 + dx;
+                const int tileY = y0 + dy;
+                if (!tileMap->isAccessible(tileX, tileY) || !tileMap->getTile(tileX, tileY)->isWalkable()) {
                     continue;
                 }
                 const int distance = std::abs(dx) + std::abs(dy);
                 if (!found || distance < bestDistance) {
                     found = true;
-                    bestX = x;
-                    bestY = y;
+                    bestX = tileX;
+                    bestY = tileY;
                     bestDistance = distance;
                 }
             }
@@ -695,11 +695,11 @@ bool Unit::isIntoTarget() const
     if (std::next(currentNode) == path.getNodes().end()) {
         return true;
     }
-    TileMap const* map = getMap();
+    TileMap const* tileMap = getMap();
     const Coordinate next = nextTile();
     const Coordinate dest = destTile();
-    Building const* building = map->getTile(next.x, next.y)->building;
-    return building && building == map->getTile(dest.x, dest.y)->building;
+    Building const* building = tileMap->getTile(next.x, next.y)->building;
+    return building && building == tileMap->getTile(dest.x, dest.y)->building;
 }
 
 int Unit::searchPathToDest(bool forced, Path* out)
@@ -712,13 +712,13 @@ int Unit::searchPathToDest(bool forced, Path* out)
 
 void Unit::beginSegment()
 {
-    TileMap* map = getMap();
+    TileMap* tileMap = getMap();
     const Coordinate from = PathNode(fromX, fromY).getCoordinate();
     const Coordinate next = nextTile();
     const Direction d = directionFromOffset(next.x - from.x, next.y - from.y);
     float factor = 1.0f;
-    if (map && map->isWithinMap(from.x, from.y)) {
-        factor = map->getTile(from.x, from.y)->getSpeedFactor(d, true);
+    if (tileMap && tileMap->isWithinMap(from.x, from.y)) {
+        factor = tileMap->getTile(from.x, from.y)->getSpeedFactor(d, true);
     }
     const double ddx = static_cast<double>(currentNode->x) - fromX;
     const double ddy = static_cast<double>(currentNode->y) - fromY;
@@ -730,20 +730,20 @@ void Unit::beginSegment()
 
 void Unit::interpolatePosition()
 {
-    float x = fromX;
-    float y = fromY;
+    float px = fromX;
+    float py = fromY;
     if (segmentLength > 0.0f && currentNode != path.getNodes().end()) {
         const float t = std::min(segmentProgress / segmentLength, 1.0f);
-        x = fromX + (currentNode->x - fromX) * t;
-        y = fromY + (currentNode->y - fromY) * t;
+        px = fromX + (currentNode->x - fromX) * t;
+        py = fromY + (currentNode->y - fromY) * t;
     }
-    setPosition(x, y);
+    setPosition(px, py);
 }
 
 void Unit::updateWalking(float dt)
 {
-    TileMap* map = getMap();
-    if (!map || currentNode == path.getNodes().end()) {
+    TileMap* tileMap = getMap();
+    if (!tileMap || currentNode == path.getNodes().end()) {
         setState(Unit_Idle);
         return;
     }
@@ -763,7 +763,7 @@ void Unit::updateWalking(float dt)
         const Coordinate from = PathNode(fromX, fromY).getCoordinate();
         const Coordinate next = nextTile();
         const bool isDest = std::next(currentNode) == path.getNodes().end();
-        const bool allowed = map->canWalk(from.x, from.y, next.x, next.y, isIntoTarget(), kWalkingFlags, nullptr);
+        const bool allowed = tileMap->canWalk(from.x, from.y, next.x, next.y, isIntoTarget(), kWalkingFlags, nullptr);
         if (!allowed && !isDest) {
             // Something blocks the way: search once more, or wait for the search budget.
             bool forced = false;
@@ -776,7 +776,7 @@ void Unit::updateWalking(float dt)
             Path found;
             if (searchPathToDest(forced, &found) != PathFinderResult_NotFound) {
                 walkPath(found);
-            } else if (map->isWithinMap(getTileX(), getTileY()) && map->getTile(getTileX(), getTileY())->isWalkable()) {
+            } else if (tileMap->isWithinMap(getTileX(), getTileY()) && tileMap->getTile(getTileX(), getTileY())->isWalkable()) {
                 setState(Unit_Idle);
             } else {
                 setState(Unit_Displaced);
@@ -784,7 +784,7 @@ void Unit::updateWalking(float dt)
             }
             return;
         }
-        if (Building* building = map->getTile(next.x, next.y)->building) {
+        if (Building* building = tileMap->getTile(next.x, next.y)->building) {
             if (building->canEnter(this)) {
                 const bool entered = building->enter(this);
                 CCAssert(entered, "entered");
@@ -804,13 +804,13 @@ void Unit::updateWalking(float dt)
 
 void Unit::updateWaitingToStep()
 {
-    TileMap* map = getMap();
-    if (!map || currentNode == path.getNodes().end()) {
+    TileMap* tileMap = getMap();
+    if (!tileMap || currentNode == path.getNodes().end()) {
         setState(Unit_Idle);
         return;
     }
     const Coordinate next = nextTile();
-    Building* building = map->getTile(next.x, next.y)->building;
+    Building* building = tileMap->getTile(next.x, next.y)->building;
     if (building) {
         if (visitorSlot && !visitorSlot->requestAccess(this)) {
             return;
@@ -825,7 +825,7 @@ void Unit::updateWaitingToStep()
     }
     const Coordinate from = PathNode(fromX, fromY).getCoordinate();
     const bool isDest = std::next(currentNode) == path.getNodes().end();
-    if (!map->canWalk(from.x, from.y, next.x, next.y, isDest, kWalkingFlags, nullptr) && !isDest) {
+    if (!tileMap->canWalk(from.x, from.y, next.x, next.y, isDest, kWalkingFlags, nullptr) && !isDest) {
         Path found;
         if (searchPathToDest(forced, &found) != PathFinderResult_NotFound) {
             walkPath(found);
@@ -870,8 +870,8 @@ void Unit::walkPath(Path const& p)
         if (&p != &path) {
             path = p;
         }
-        if (TileMap* map = getMap()) {
-            path.prepare(map);
+        if (TileMap* tileMap = getMap()) {
+            path.prepare(tileMap);
         }
         path.randomize();
         currentNode = path.getNodes().begin();
@@ -902,13 +902,13 @@ bool Unit::walkToBuilding(Building* b, int* result)
     if (!b) {
         return true;
     }
-    TileMap* map = getMap();
-    if (!map) {
+    TileMap* tileMap = getMap();
+    if (!tileMap) {
         return false;
     }
-    const int x = getTileX();
-    const int y = getTileY();
-    if (map->isWithinMap(x, y) && map->getTile(x, y)->building == b) {
+    const int tileX = getTileX();
+    const int tileY = getTileY();
+    if (tileMap->isWithinMap(tileX, tileY) && tileMap->getTile(tileX, tileY)->building == b) {
         return true;
     }
     bool forced = false;
@@ -920,7 +920,7 @@ bool Unit::walkToBuilding(Building* b, int* result)
     }
     FindBuilding cb(b, forced ? kForcedWalkingFlags : kWalkingFlags);
     Path found;
-    const PathFinderResult r = pathfinding::findPath(map, x, y, cb, &found);
+    const PathFinderResult r = pathfinding::findPath(tileMap, tileX, tileY, cb, &found);
     if (r != PathFinderResult_NotFound) {
         walkPath(found);
     } else {
@@ -940,8 +940,8 @@ bool Unit::walkToVisitorSlot(VisitorSlot* s, int* result)
     if (!s) {
         return true;
     }
-    TileMap* map = getMap();
-    if (!map) {
+    TileMap* tileMap = getMap();
+    if (!tileMap) {
         return false;
     }
     bool forced = false;
@@ -961,7 +961,7 @@ bool Unit::walkToVisitorSlot(VisitorSlot* s, int* result)
     }
     FindBuildingSlot cb(s, forced ? kForcedWalkingFlags : kWalkingFlags);
     Path found;
-    const PathFinderResult r = pathfinding::findPath(map, getTileX(), getTileY(), cb, &found);
+    const PathFinderResult r = pathfinding::findPath(tileMap, getTileX(), getTileY(), cb, &found);
     if (r != PathFinderResult_NotFound) {
         walkPath(found);
     } else {

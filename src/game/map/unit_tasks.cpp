@@ -84,15 +84,15 @@ AssignToTask::AssignToTask()
 {
 }
 
-AssignToTask::AssignToTask(Unit* unit, UnitClass* newClass, Building* building_)
-    : UnitTask(factoryKey, unit, kJobTaskWeight), building(building_), newUnitClass(newClass), failures(0)
+AssignToTask::AssignToTask(Unit* unit_, UnitClass* newClass, Building* building_)
+    : UnitTask(factoryKey, unit_, kJobTaskWeight), building(building_), newUnitClass(newClass), failures(0)
 {
-    GameInstance* game = gameOf(unit);
+    GameInstance* game = gameOf(unit_);
     if (building) {
-        building->assignUnit(unit);
+        building->assignUnit(unit_);
         if (newClass) {
             if (game) {
-                game->notifyUnitWillBeAssigned(unit, building, newClass);
+                game->notifyUnitWillBeAssigned(unit_, building, newClass);
             }
             return;
         }
@@ -101,14 +101,14 @@ AssignToTask::AssignToTask(Unit* unit, UnitClass* newClass, Building* building_)
         return;
     }
     // The building the unit leaves: its work house, else the one it is on its way to.
-    Building* leaving = unit->getWorkHouse();
+    Building* leaving = unit_->getWorkHouse();
     if (!leaving) {
-        if (AssignToTask* active = dynamic_cast<AssignToTask*>(unit->getActiveTask())) {
+        if (AssignToTask* active = dynamic_cast<AssignToTask*>(unit_->getActiveTask())) {
             leaving = active->building;
         }
     }
     if (!leaving) {
-        Unit::Tasks const& queued = unit->getTasks();
+        Unit::Tasks const& queued = unit_->getTasks();
         for (Unit::Tasks::const_reverse_iterator it = queued.rbegin(); it != queued.rend(); ++it) {
             if (AssignToTask* pending = dynamic_cast<AssignToTask*>(*it)) {
                 leaving = pending->building;
@@ -116,24 +116,24 @@ AssignToTask::AssignToTask(Unit* unit, UnitClass* newClass, Building* building_)
             }
         }
     }
-    game->notifyUnitWillBeDeassigned(unit, leaving);
+    game->notifyUnitWillBeDeassigned(unit_, leaving);
 }
 
 bool AssignToTask::update(float dt)
 {
-    Unit* unit = getUnit();
-    if (unit->getState() != Unit_Idle) {
+    Unit* owner = getUnit();
+    if (owner->getState() != Unit_Idle) {
         return false;
     }
-    if (!newUnitClass || newUnitClass->getSkin() == unit->getSkin()) {
+    if (!newUnitClass || newUnitClass->getSkin() == owner->getSkin()) {
         apply();
         return true;
     }
     int result = UnitWalk_NotFound;
-    if (unit->walkToBuilding(building, &result)) {
+    if (owner->walkToBuilding(building, &result)) {
         apply();
-        if (building && unit->getState() != Unit_ChangingClothes) {
-            unit->wait(kSettleInSeconds, true);
+        if (building && owner->getState() != Unit_ChangingClothes) {
+            owner->wait(kSettleInSeconds, true);
         }
         return true;
     }
@@ -146,29 +146,29 @@ bool AssignToTask::update(float dt)
     // The new work place cannot be reached: give the job up.
     Building* target = building;
     if (target) {
-        target->removeUnit(unit);
+        target->removeUnit(owner);
     }
-    unit->setFutureUnitClass(nullptr);
-    unit->setUnitClass(nullptr);
-    if (GameInstance* game = gameOf(unit)) {
-        game->notifyUnitDeassigned(unit, target);
+    owner->setFutureUnitClass(nullptr);
+    owner->setUnitClass(nullptr);
+    if (GameInstance* game = gameOf(owner)) {
+        game->notifyUnitDeassigned(owner, target);
     }
     return true;
 }
 
 void AssignToTask::apply()
 {
-    Unit* unit = getUnit();
-    Building* workHouse = unit->getWorkHouse();
+    Unit* owner = getUnit();
+    Building* workHouse = owner->getWorkHouse();
     if (workHouse) {
-        workHouse->closeTicketsResolvedBy(unit, unit->getUnitClass(), newUnitClass);
+        workHouse->closeTicketsResolvedBy(owner, owner->getUnitClass(), newUnitClass);
     }
     if (building && building != workHouse) {
-        unit->setWorkHouse(building);
+        owner->setWorkHouse(building);
     }
-    unit->setUnitClass(newUnitClass);
+    owner->setUnitClass(newUnitClass);
     if (!building) {
-        unit->setWorkHouse(nullptr);
+        owner->setWorkHouse(nullptr);
     }
 }
 
@@ -211,22 +211,22 @@ PickUpTask::PickUpTask(std::string const& key)
 {
 }
 
-PickUpTask::PickUpTask(Unit* unit, eco::ResourceAmount const& wanted, ResourceSlot* to, int sourceTypes_,
+PickUpTask::PickUpTask(Unit* unit_, eco::ResourceAmount const& wanted, ResourceSlot* to, int sourceTypes_,
                        float pickUpSeconds_)
-    : PickUpTask(factoryKey, unit, wanted, to, sourceTypes_, pickUpSeconds_)
+    : PickUpTask(factoryKey, unit_, wanted, to, sourceTypes_, pickUpSeconds_)
 {
 }
 
-PickUpTask::PickUpTask(Unit* unit, eco::ResourceAmount const& wanted, ResourceSlot* from, ResourceSlot* to,
+PickUpTask::PickUpTask(Unit* unit_, eco::ResourceAmount const& wanted, ResourceSlot* from, ResourceSlot* to,
                        float pickUpSeconds_)
-    : PickUpTask(factoryKey, unit, wanted, to, 0, pickUpSeconds_)
+    : PickUpTask(factoryKey, unit_, wanted, to, 0, pickUpSeconds_)
 {
     slotFrom = from;
 }
 
-PickUpTask::PickUpTask(std::string const& key, Unit* unit, eco::ResourceAmount const& wanted, ResourceSlot* to,
+PickUpTask::PickUpTask(std::string const& key, Unit* unit_, eco::ResourceAmount const& wanted, ResourceSlot* to,
                        int sourceTypes_, float pickUpSeconds_)
-    : UnitTask(key, unit, kJobTaskWeight), state(PickupTaskState_Start), failures(0), resourceToReceive(wanted),
+    : UnitTask(key, unit_, kJobTaskWeight), state(PickupTaskState_Start), failures(0), resourceToReceive(wanted),
       slotFrom(nullptr), slotTo(to), sourceTypes(sourceTypes_), pickUpSeconds(pickUpSeconds_), pickUpInside(false),
       deliverySeconds(0.0f), deliveryInside(false), complainWhenMissing(true)
 {
@@ -251,8 +251,8 @@ bool PickUpTask::isCancelable() const
 
 bool PickUpTask::update(float dt)
 {
-    Unit* unit = getUnit();
-    if (unit->getState() != Unit_Idle) {
+    Unit* owner = getUnit();
+    if (owner->getState() != Unit_Idle) {
         return false;
     }
     switch (state) {
@@ -265,16 +265,16 @@ bool PickUpTask::update(float dt)
             startPickUp();
             return false;
         case PickupTaskState_ToSource: {
-            eco::Transaction* transaction = unit->getTransaction();
+            eco::Transaction* transaction = owner->getTransaction();
             CCAssert(transaction, "transaction");
             CCAssert(transaction->from != nullptr, "transaction->from != 0L");
             CCAssert(slotFrom != nullptr, "slot_from != NULL");
             int result = UnitWalk_NotFound;
-            if (unit->walkToBuilding(slotFrom->getBuilding(), &result)) {
+            if (owner->walkToBuilding(slotFrom->getBuilding(), &result)) {
                 if (pickUpSeconds == 0.0f) {
-                    unit->handOver(kHandOverSeconds);
+                    owner->handOver(kHandOverSeconds);
                 } else {
-                    unit->work(pickUpSeconds, pickUpInside);
+                    owner->work(pickUpSeconds, pickUpInside);
                 }
                 state = PickupTaskState_PickingUp;
                 return false;
@@ -290,13 +290,13 @@ bool PickUpTask::update(float dt)
             return true;
         }
         case PickupTaskState_NothingFound: {
-            Building* workHouse = unit->getWorkHouse();
-            if (!unit->walkToBuilding(workHouse, nullptr)) {
+            Building* workHouse = owner->getWorkHouse();
+            if (!owner->walkToBuilding(workHouse, nullptr)) {
                 return false;
             }
             if (complainWhenMissing) {
-                unit->setTimedState(Unit_Complaining, kComplainSeconds);
-                GameInstance* game = gameOf(unit);
+                owner->setTimedState(Unit_Complaining, kComplainSeconds);
+                GameInstance* game = gameOf(owner);
                 if (game && workHouse) {
                     TicketHandler& tickets = game->getTicketHandler();
                     if (!tickets.findTicket(TicketType_BuildingRequiresResource, static_cast<MapObject*>(workHouse),
@@ -305,14 +305,14 @@ bool PickUpTask::update(float dt)
                     }
                 }
             } else {
-                unit->wait(kComplainSeconds, false);
+                owner->wait(kComplainSeconds, false);
             }
             state = PickupTaskState_Failed;
             onFailed();
             return true;
         }
         case PickupTaskState_PickingUp:
-            if (!unit->getTransaction()) {
+            if (!owner->getTransaction()) {
                 state = PickupTaskState_PickedUp;
             }
             onPickedUp();
@@ -323,37 +323,37 @@ bool PickUpTask::update(float dt)
             startDelivery();
             return false;
         case PickupTaskState_ToTarget: {
-            eco::Transaction* transaction = unit->getTransaction();
+            eco::Transaction* transaction = owner->getTransaction();
             CCAssert(transaction, "transaction");
             CCAssert(transaction->to, "transaction->to");
             int result = UnitWalk_NotFound;
-            const bool arrived = unit->getVisitorSlot() ? unit->walkToVisitorSlot(unit->getVisitorSlot(), &result)
-                                                        : unit->walkToBuilding(slotTo->getBuilding(), &result);
+            const bool arrived = owner->getVisitorSlot() ? owner->walkToVisitorSlot(owner->getVisitorSlot(), &result)
+                                                        : owner->walkToBuilding(slotTo->getBuilding(), &result);
             if (arrived) {
                 if (deliverySeconds == 0.0f) {
                     eco::Broker::commit(transaction);
-                    unit->handOver(kHandOverSeconds);
+                    owner->handOver(kHandOverSeconds);
                     state = PickupTaskState_Delivered;
                 } else {
-                    unit->work(deliverySeconds, deliveryInside);
+                    owner->work(deliverySeconds, deliveryInside);
                     state = PickupTaskState_Delivering;
                 }
             }
             return false;
         }
         case PickupTaskState_Delivering:
-            if (!unit->getTransaction()) {
+            if (!owner->getTransaction()) {
                 state = PickupTaskState_Delivered;
             }
-            CCAssert(isEmpty(unit->getCargo()), "getUnit()->getCargo().isEmpty()");
+            CCAssert(isEmpty(owner->getCargo()), "getUnit()->getCargo().isEmpty()");
             onDelivered();
             return true;
         case PickupTaskState_Delivered:
-            CCAssert(isEmpty(unit->getCargo()), "getUnit()->getCargo().isEmpty()");
+            CCAssert(isEmpty(owner->getCargo()), "getUnit()->getCargo().isEmpty()");
             onDelivered();
             return true;
         case PickupTaskState_Failed:
-            CCAssert(isEmpty(unit->getCargo()), "getUnit()->getCargo().isEmpty()");
+            CCAssert(isEmpty(owner->getCargo()), "getUnit()->getCargo().isEmpty()");
             onFailed();
             return true;
         default:
@@ -363,10 +363,10 @@ bool PickUpTask::update(float dt)
 
 bool PickUpTask::startPickUp()
 {
-    Unit* unit = getUnit();
-    TileMap* map = unit->getMap();
+    Unit* owner = getUnit();
+    TileMap* map = owner->getMap();
     bool forced = false;
-    if (unit->shouldDeferPathFinding(&forced)) {
+    if (owner->shouldDeferPathFinding(&forced)) {
         state = PickupTaskState_Deferred;
         return false;
     }
@@ -374,8 +374,8 @@ bool PickUpTask::startPickUp()
         state = PickupTaskState_NothingFound;
         return false;
     }
-    const int x = unit->getTileX();
-    const int y = unit->getTileY();
+    const int x = owner->getTileX();
+    const int y = owner->getTileY();
     Path path;
     ResourceSlot* found = nullptr;
     if (slotFrom) {
@@ -387,7 +387,7 @@ bool PickUpTask::startPickUp()
         found = slotFrom;
     } else {
         // The route remembered from the last pick-up, while it still leads to a source.
-        Path const& route = unit->getPickupRoute();
+        Path const& route = owner->getPickupRoute();
         if (!route.isEmpty()) {
             FindResourceSlot probe(resourceToReceive.resource, sourceTypes, kWalkingFlags);
             probe.maxIterations = kSearchLimit;
@@ -404,7 +404,7 @@ bool PickUpTask::startPickUp()
                     const PathFinderResult r = pathfinding::findPath(map, x, y, cb, &path);
                     forced = true;
                     if (r == PathFinderResult_Found) {
-                        unit->setPickupRoute(path);
+                        owner->setPickupRoute(path);
                     }
                     if (r != PathFinderResult_NotFound) {
                         found = slot;
@@ -415,10 +415,10 @@ bool PickUpTask::startPickUp()
         if (!found) {
             if (sourceTypes & ResourceSlot_SelfGrowing) {
                 // Fields are harvested from the work house.
-                CCAssert(unit->getWorkHouse(), "unit->getWorkHouse()");
-                if (!unit->walkToBuilding(unit->getWorkHouse(), nullptr)) {
-                    if (!unit->getPickupRoute().isEmpty()) {
-                        unit->clearPickupRoute();
+                CCAssert(owner->getWorkHouse(), "unit->getWorkHouse()");
+                if (!owner->walkToBuilding(owner->getWorkHouse(), nullptr)) {
+                    if (!owner->getPickupRoute().isEmpty()) {
+                        owner->clearPickupRoute();
                     }
                     return false;
                 }
@@ -432,7 +432,7 @@ bool PickUpTask::startPickUp()
             }
             found = cb.result;
             if (r == PathFinderResult_Found) {
-                unit->setPickupRoute(path);
+                owner->setPickupRoute(path);
             }
         }
     }
@@ -447,78 +447,78 @@ bool PickUpTask::startPickUp()
 
 bool PickUpTask::startPickupFrom(ResourceSlot* slot, Path const& path)
 {
-    Unit* unit = getUnit();
+    Unit* owner = getUnit();
     if (!(slot->getStock()->getAvailableAmount() > 0.0f)) {
         state = PickupTaskState_NothingFound;
         return false;
     }
     float amount = resourceToReceive.amount;
     const bool selfGrowing = slot->getClass()->hasType(ResourceSlot_SelfGrowing);
-    Building* workHouse = unit->getWorkHouse();
+    Building* workHouse = owner->getWorkHouse();
     if (selfGrowing) {
         if (workHouse) {
             if (!workHouse->getClass()->hasFlag(Building_KeepsOutput)) {
                 amount *= std::min(1.0f, std::max(0.0f, workHouse->getDurability() / kFullYieldDurability));
             }
-            if (GameInstance* game = gameOf(unit)) {
+            if (GameInstance* game = gameOf(owner)) {
                 amount *= game->getProductionModifier(workHouse->getClass());
             }
         }
         amount = std::max(1.0f, std::round(amount));
     }
-    eco::Transaction* transaction = slot->bookPickUp(unit, amount);
+    eco::Transaction* transaction = slot->bookPickUp(owner, amount);
     CCAssert(transaction, "transaction");
     if (selfGrowing) {
         transaction->production = true;
     }
     if (VisitorSlotClass* visitorClass = slot->getClass()->getPickUpVisitorSlot()) {
         if (slot->getBuilding()) {
-            unit->setVisitorSlot(slot->getBuilding()->findVisitorSlot(visitorClass));
+            owner->setVisitorSlot(slot->getBuilding()->findVisitorSlot(visitorClass));
         }
     }
-    GameInstance* game = gameOf(unit);
+    GameInstance* game = gameOf(owner);
     if (game && workHouse) {
         game->getTicketHandler().closeTicket(TicketType_BuildingRequiresResource, static_cast<MapObject*>(workHouse),
                                              resourceToReceive.resource);
     }
-    unit->walkPath(path);
+    owner->walkPath(path);
     state = PickupTaskState_ToSource;
     return true;
 }
 
 bool PickUpTask::startDelivery()
 {
-    Unit* unit = getUnit();
-    if (unit->getWorkHouse() && !isEmpty(unit->getCargo())) {
-        eco::Transaction* trans = unit->getTransaction();
+    Unit* owner = getUnit();
+    if (owner->getWorkHouse() && !isEmpty(owner->getCargo())) {
+        eco::Transaction* trans = owner->getTransaction();
         if (!trans) {
             ResourceSlot* rs = slotTo;
             CCAssert(rs, "rs");
             CCAssert(*(rs->getStock()->getResource()) == *(resourceToReceive.resource),
                      "*(rs->getResource()) == *(resource_to_receive.resource)");
-            trans = rs->bookDelivery(unit, unit->getCargo().amount);
+            trans = rs->bookDelivery(owner, owner->getCargo().amount);
         }
         CCAssert(trans, "trans");
         CCAssert(trans->to, "trans->to");
         if (deliverySeconds > 0.0f) {
             Building* building = slotTo->getBuilding();
-            VisitorSlot* slot = unit->getVisitorSlot();
+            VisitorSlot* slot = owner->getVisitorSlot();
             if (!slot || slot->getBuilding() != building) {
-                unit->setVisitorSlot(building ? building->findVisitorSlot(unit->getUnitClass()) : nullptr);
-                slot = unit->getVisitorSlot();
+                owner->setVisitorSlot(building ? building->findVisitorSlot(owner->getUnitClass()) : nullptr);
+                slot = owner->getVisitorSlot();
             }
             if (slot && !slot->getVisitor()) {
-                slot->setVisitor(unit);
+                slot->setVisitor(owner);
             }
         } else {
-            unit->setVisitorSlot(nullptr);
+            owner->setVisitorSlot(nullptr);
         }
         state = PickupTaskState_ToTarget;
         return true;
     }
-    unit->setCargo(eco::ResourceAmount::empty);
-    if (unit->getTransaction()) {
-        eco::Broker::cancel(unit->getTransaction());
+    owner->setCargo(eco::ResourceAmount::empty);
+    if (owner->getTransaction()) {
+        eco::Broker::cancel(owner->getTransaction());
     }
     state = PickupTaskState_Failed;
     return false;
@@ -526,7 +526,7 @@ bool PickUpTask::startDelivery()
 
 bool PickUpTask::dependsOn(MapObject* object)
 {
-    Unit* unit = getUnit();
+    Unit* owner = getUnit();
     bool hit = belongsTo(slotFrom, object);
     if (hit && state >= PickupTaskState_PickingUp) {
         // The goods are loaded already; the source no longer matters.
@@ -534,16 +534,16 @@ bool PickUpTask::dependsOn(MapObject* object)
         hit = false;
     }
     hit = hit || belongsTo(slotTo, object);
-    eco::Transaction* transaction = unit->getTransaction();
+    eco::Transaction* transaction = owner->getTransaction();
     const bool takesFromObject = transaction && belongsTo(transaction->from, object);
     if (hit || takesFromObject) {
         if (transaction) {
             eco::Broker::cancel(transaction);
         }
-        unit->setCargo(eco::ResourceAmount::empty);
-        const UnitState s = unit->getState();
+        owner->setCargo(eco::ResourceAmount::empty);
+        const UnitState s = owner->getState();
         if (s == Unit_Working || s == Unit_WorkingVariant || s == Unit_WorkingInBuilding) {
-            unit->setState(Unit_Idle);
+            owner->setState(Unit_Idle);
         }
     }
     return hit;
@@ -579,25 +579,25 @@ VisitBuildingTask::VisitBuildingTask(std::string const& key)
 {
 }
 
-VisitBuildingTask::VisitBuildingTask(Unit* unit, BuildingClass const* c)
-    : VisitBuildingTask(factoryKey, unit, c)
+VisitBuildingTask::VisitBuildingTask(Unit* unit_, BuildingClass const* c)
+    : VisitBuildingTask(factoryKey, unit_, c)
 {
 }
 
-VisitBuildingTask::VisitBuildingTask(Unit* unit, Building* b, VisitorSlot* slot)
-    : VisitBuildingTask(factoryKey, unit, b, slot)
+VisitBuildingTask::VisitBuildingTask(Unit* unit_, Building* b, VisitorSlot* slot)
+    : VisitBuildingTask(factoryKey, unit_, b, slot)
 {
 }
 
-VisitBuildingTask::VisitBuildingTask(std::string const& key, Unit* unit, BuildingClass const* c)
-    : UnitTask(key, unit, kVisitWeight), building(nullptr), buildingClass(c), slotToVisit(nullptr),
+VisitBuildingTask::VisitBuildingTask(std::string const& key, Unit* unit_, BuildingClass const* c)
+    : UnitTask(key, unit_, kVisitWeight), building(nullptr), buildingClass(c), slotToVisit(nullptr),
       visitDuration(10.0f), visitInside(true), satisfactionValue(0.0f), failures(0), searched(false), reached(false),
       buildingDeleted(false)
 {
 }
 
-VisitBuildingTask::VisitBuildingTask(std::string const& key, Unit* unit, Building* b, VisitorSlot* slot)
-    : UnitTask(key, unit, kVisitWeight), building(b), buildingClass(nullptr), slotToVisit(slot), visitDuration(10.0f),
+VisitBuildingTask::VisitBuildingTask(std::string const& key, Unit* unit_, Building* b, VisitorSlot* slot)
+    : UnitTask(key, unit_, kVisitWeight), building(b), buildingClass(nullptr), slotToVisit(slot), visitDuration(10.0f),
       visitInside(true), satisfactionValue(0.0f), failures(0), searched(false), reached(false), buildingDeleted(false)
 {
     CCAssert(b || slot, "false");
@@ -618,15 +618,15 @@ void VisitBuildingTask::setSatisfactionFor(std::string const& need, float value)
 
 bool VisitBuildingTask::update(float dt)
 {
-    Unit* unit = getUnit();
-    if (unit->getState() != Unit_Idle) {
+    Unit* owner = getUnit();
+    if (owner->getState() != Unit_Idle) {
         return searched && reached;
     }
     Path path;
     bool walking = false;
     if (!searched) {
         bool forced = false;
-        if (unit->shouldDeferPathFinding(&forced)) {
+        if (owner->shouldDeferPathFinding(&forced)) {
             return false;
         }
         if (findPathToTarget(&path, forced) == PathFinderResult_NotFound) {
@@ -636,10 +636,10 @@ bool VisitBuildingTask::update(float dt)
         walking = !path.isEmpty();
     }
     if (walking) {
-        unit->walkPath(path);
+        owner->walkPath(path);
     } else {
         int result = UnitWalk_NotFound;
-        reached = slotToVisit ? unit->walkToVisitorSlot(slotToVisit, &result) : unit->walkToBuilding(building, &result);
+        reached = slotToVisit ? owner->walkToVisitorSlot(slotToVisit, &result) : owner->walkToBuilding(building, &result);
         if (reached) {
             onTargetReached(building ? building : (slotToVisit ? slotToVisit->getBuilding() : nullptr), slotToVisit);
         } else if (result == UnitWalk_NotFound && ++failures >= kMaxFailures) {
@@ -733,9 +733,9 @@ VisitBuildingAndConsumeTask::VisitBuildingAndConsumeTask()
 {
 }
 
-VisitBuildingAndConsumeTask::VisitBuildingAndConsumeTask(Unit* unit, BuildingClass const* c,
+VisitBuildingAndConsumeTask::VisitBuildingAndConsumeTask(Unit* unit_, BuildingClass const* c,
                                                          eco::ResourceAmount const& consumed_)
-    : VisitBuildingTask(factoryKey, unit, c), consumed(consumed_), visitValue(0.0f), consumeValue(0.0f)
+    : VisitBuildingTask(factoryKey, unit_, c), consumed(consumed_), visitValue(0.0f), consumeValue(0.0f)
 {
     setVisitDuration(10.0f);
     setVisitInside(true);

@@ -59,8 +59,8 @@ const int kDecorationFlags = game::map::Building_NoFinishEffect | game::map::Bui
 
 }  // namespace
 
-AbstractBuildingClass::AbstractBuildingClass(std::string const& key, int width, int height, int flags)
-    : BuildingClass(key, width, height, flags | game::map::Building_HasContextMenu | game::map::Building_Demolishable)
+AbstractBuildingClass::AbstractBuildingClass(std::string const& key, int width_, int height_, int flags_)
+    : BuildingClass(key, width_, height_, flags_ | game::map::Building_HasContextMenu | game::map::Building_Demolishable)
 {
     setAnalyticsName(key);
     setIconFrameName("res_townie.png");
@@ -74,7 +74,7 @@ AbstractBuildingClass::AbstractBuildingClass(std::string const& key, int width, 
     addDecayLevel(0.6f);
     addUnlockKey(key + "_constructed");
     game::map::VisitorSlotClass* carpenter = new game::map::VisitorSlotClass("carpenter");
-    carpenter->addPosition(game::map::Coordinate(width - 1, height - 1));
+    carpenter->addPosition(game::map::Coordinate(width_ - 1, height_ - 1));
     addVisitorSlot(carpenter);
 }
 
@@ -172,8 +172,8 @@ void AbstractBuildingClass::leaveRuin(Building* b, TileMap* map) const
     placeRuins(ruins, map, static_cast<int>(b->getX() + 0.5f), static_cast<int>(b->getY() + 0.5f), w, h);
 }
 
-DecoBuildingClass::DecoBuildingClass(std::string const& key, int width, int height, int flags)
-    : BuildingClass(key, width, height, flags | kDecorationFlags)
+DecoBuildingClass::DecoBuildingClass(std::string const& key, int width_, int height_, int flags_)
+    : BuildingClass(key, width_, height_, flags_ | kDecorationFlags)
 {
     setPassableEdges(255, 255, 255, 255);
     setIconFrameName("");
@@ -185,8 +185,8 @@ void DecoBuildingClass::onBuildingPlaced(Building* b, TileMap* map, int x, int y
     driveOffAnimals(b, map);
 }
 
-DecoFameBuildingClass::DecoFameBuildingClass(std::string const& key, int width, int height, int flags)
-    : BuildingClass(key, width, height, flags | kDecorationFlags)
+DecoFameBuildingClass::DecoFameBuildingClass(std::string const& key, int width_, int height_, int flags_)
+    : BuildingClass(key, width_, height_, flags_ | kDecorationFlags)
 {
     setPassableEdges(255, 255, 255, 255);
     setAnalyticsName("decoration");

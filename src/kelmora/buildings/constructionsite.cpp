@@ -40,8 +40,8 @@ ConstructionSite::ConstructionSite() : ConstructionSite("construction_site", 0, 
     setVisitorSlotSelection(1);
 }
 
-ConstructionSite::ConstructionSite(std::string const& key, int width, int height)
-    : BuildingClass(key, width, height, 0)
+ConstructionSite::ConstructionSite(std::string const& key, int width_, int height_)
+    : BuildingClass(key, width_, height_, 0)
 {
     setFlags(getFlags() | game::map::Building_HasContextMenu | game::map::Building_Demolishable);
     setNameTextKey("T_GAME_BUILDING_CONSTRUCTIONSITE");
@@ -312,8 +312,8 @@ std::vector<ResourceAmount> ConstructionSite::getDelivered(Building const* site)
 
 void ConstructionSite::onResourceAmountChanged(ResourceSlot const* slot, float, float) { checkFinished(slot); }
 
-SpecialGroundConstructionSite::SpecialGroundConstructionSite(std::string const& key, BuildingClass const* future)
-    : ConstructionSite(key, future->getWidth(), future->getHeight()), future(future)
+SpecialGroundConstructionSite::SpecialGroundConstructionSite(std::string const& key, BuildingClass const* future_)
+    : ConstructionSite(key, future_->getWidth(), future_->getHeight()), future(future_)
 {
 }
 

@@ -13,7 +13,7 @@ namespace kelmora {
 using game::map::Building;
 using game::map::ResourceSlotClass;
 
-Ruin::Ruin(int width, int height) : BuildingClass("ruins", width, height, game::map::Building_Volatile)
+Ruin::Ruin(int width_, int height_) : BuildingClass("ruins", width_, height_, game::map::Building_Volatile)
 {
     setFlags(getFlags() | game::map::Building_SelectsConnected | game::map::Building_Deconstructable);
     setNameTextKey("T_GAME_BUILDING_MINE");

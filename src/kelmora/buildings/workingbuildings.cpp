@@ -105,7 +105,7 @@ VisitorSlotClass* carpenterSlot(BuildingClass* c) { return c->getVisitorSlotClas
 
 }  // namespace
 
-Bakery::Bakery(int width, int height) : AbstractBuildingClass("building_bakery", width, height, 0)
+Bakery::Bakery(int width_, int height_) : AbstractBuildingClass("building_bakery", width_, height_, 0)
 {
     setTexts(this, "BAKERY");
     addCosts(this, {{&r::wood, 6}, {&r::stone, 10}, {&r::planks, 8}, {&r::coins, 125}});
@@ -120,7 +120,7 @@ Bakery::Bakery(int width, int height) : AbstractBuildingClass("building_bakery",
     setEdges(this, 0, 255, 255, 0);
 }
 
-Blacksmith::Blacksmith(int width, int height) : AbstractBuildingClass("building_blacksmith", width, height, 0)
+Blacksmith::Blacksmith(int width_, int height_) : AbstractBuildingClass("building_blacksmith", width_, height_, 0)
 {
     setTexts(this, "TOOLMAKER");
     addCosts(this, {{&r::stone, 12}, {&r::planks, 8}, {&r::coins, 175}});
@@ -139,7 +139,7 @@ Blacksmith::Blacksmith(int width, int height) : AbstractBuildingClass("building_
     setMaxWorkers(2);
 }
 
-Carpenter::Carpenter(int width, int height) : AbstractBuildingClass("building_carpenter", width, height, 0)
+Carpenter::Carpenter(int width_, int height_) : AbstractBuildingClass("building_carpenter", width_, height_, 0)
 {
     setTexts(this, "CARPENTER");
     addCosts(this, {{&r::wood, 6}, {&r::planks, 12}, {&r::tools, 20}, {&r::coins, 550}});
@@ -152,7 +152,7 @@ Carpenter::Carpenter(int width, int height) : AbstractBuildingClass("building_ca
     setIconFrameName("res_repair.png");
 }
 
-Coaler::Coaler(int width, int height) : AbstractBuildingClass("building_coaler", width, height, 0)
+Coaler::Coaler(int width_, int height_) : AbstractBuildingClass("building_coaler", width_, height_, 0)
 {
     setTexts(this, "COALER");
     addCosts(this, {{&r::wood, 14}, {&r::planks, 8}, {&r::coins, 95}});
@@ -168,7 +168,7 @@ Coaler::Coaler(int width, int height) : AbstractBuildingClass("building_coaler",
     setEdges(this, 0, 255, 255, 0);
 }
 
-Collector::Collector(int width, int height) : AbstractBuildingClass("building_collector", width, height, 0)
+Collector::Collector(int width_, int height_) : AbstractBuildingClass("building_collector", width_, height_, 0)
 {
     setTexts(this, "TAXCOLLECTOR");
     addCosts(this, {{&r::coins, 750}, {&r::planks, 10}, {&r::stone, 20}, {&r::tools, 15}});
@@ -182,7 +182,7 @@ Collector::Collector(int width, int height) : AbstractBuildingClass("building_co
     setIconFrameName("res_coins.png");
 }
 
-Farm::Farm(int width, int height) : AbstractBuildingClass("building_farm", width, height, 0)
+Farm::Farm(int width_, int height_) : AbstractBuildingClass("building_farm", width_, height_, 0)
 {
     setTexts(this, "FARM");
     addCosts(this, {{&r::wood, 6}, {&r::planks, 10}, {&r::coins, 100}});
@@ -198,7 +198,7 @@ Farm::Farm(int width, int height) : AbstractBuildingClass("building_farm", width
     setIconFrameName("res_farmer.png");
 }
 
-FisherHut::FisherHut(int width, int height) : AbstractBuildingClass("building_fishing_lodge", width, height, 0)
+FisherHut::FisherHut(int width_, int height_) : AbstractBuildingClass("building_fishing_lodge", width_, height_, 0)
 {
     setTexts(this, "FISHERHUT");
     addCosts(this, {{&r::coins, 25}, {&r::wood, 4}});
@@ -209,8 +209,8 @@ FisherHut::FisherHut(int width, int height) : AbstractBuildingClass("building_fi
     newVisitorSlot(this, "fishing", {}, {fisher});
     VisitorSlotClass* carpenter = carpenterSlot(this);
     carpenter->addPosition(Coordinate(0, 0));
-    carpenter->addPosition(Coordinate(width - 1, 0));
-    carpenter->addPosition(Coordinate(0, height - 1));
+    carpenter->addPosition(Coordinate(width_ - 1, 0));
+    carpenter->addPosition(Coordinate(0, height_ - 1));
     setEdges(this, 255, 255, 255, 255);
     setPlacementHintTextKey("T_GAME_CONSTRUCT_ON_COAST");
     requireBorderOnlyOn(this, game::map::northwest);
@@ -221,7 +221,7 @@ game::map::Building* FisherHut::createInstanceForConstruction(std::string const&
     return buildings::constructionSiteFisherHut.createConstructionSite(this, objectTypeId);
 }
 
-Goldsmith::Goldsmith(int width, int height) : AbstractBuildingClass("building_goldsmith", width, height, 0)
+Goldsmith::Goldsmith(int width_, int height_) : AbstractBuildingClass("building_goldsmith", width_, height_, 0)
 {
     setTexts(this, "GOLDSMITH");
     addCosts(this, {{&r::coins, 350}, {&r::planks, 10}, {&r::stone, 8}, {&r::tools, 12}});
@@ -237,8 +237,8 @@ Goldsmith::Goldsmith(int width, int height) : AbstractBuildingClass("building_go
     setEdges(this, 0, 255, 255, 0);
 }
 
-HuntersHome::HuntersHome(int width, int height)
-    : AbstractBuildingClass("building_hunters_cabin", width, height, 0)
+HuntersHome::HuntersHome(int width_, int height_)
+    : AbstractBuildingClass("building_hunters_cabin", width_, height_, 0)
 {
     setTexts(this, "HUNTER");
     addCosts(this, {{&r::coins, 80}, {&r::wood, 6}, {&r::planks, 4}});
@@ -248,12 +248,12 @@ HuntersHome::HuntersHome(int width, int height)
     addJob(this, new HunterUnit());
     VisitorSlotClass* carpenter = carpenterSlot(this);
     carpenter->clearPositions();
-    carpenter->addPosition(Coordinate(1, height - 1));
+    carpenter->addPosition(Coordinate(1, height_ - 1));
     setEdges(this, 0, 0, 2, 0);
     setFlags(getFlags() | game::map::Building_KeepsOutput);
 }
 
-Lumberjack::Lumberjack(int width, int height) : AbstractBuildingClass("building_lumberjack", width, height, 0)
+Lumberjack::Lumberjack(int width_, int height_) : AbstractBuildingClass("building_lumberjack", width_, height_, 0)
 {
     setTexts(this, "LUMBERJACK");
     addCosts(this, {{&r::coins, 20}, {&r::wood, 2}});
@@ -263,11 +263,11 @@ Lumberjack::Lumberjack(int width, int height) : AbstractBuildingClass("building_
     addJob(this, new HarvesterUnit("lumberjack", {&r::wood, 4}));
     VisitorSlotClass* carpenter = carpenterSlot(this);
     carpenter->clearPositions();
-    carpenter->addPosition(Coordinate(width - 1, 0));
+    carpenter->addPosition(Coordinate(width_ - 1, 0));
     setEdges(this, 0, 1, 0, 0);
 }
 
-Marketplace::Marketplace(int width, int height) : AbstractBuildingClass("building_market", width, height, 0)
+Marketplace::Marketplace(int width_, int height_) : AbstractBuildingClass("building_market", width_, height_, 0)
 {
     setTexts(this, "MARKETSQUARE");
     addCosts(this, {{&r::wood, 6}, {&r::planks, 8}, {&r::stone, 4}, {&r::coins, 110}});
@@ -324,7 +324,7 @@ void Marketplace::onBuildingRemoved(game::map::Building* building, game::map::Ti
     }
 }
 
-Mine::Mine(int width, int height) : AbstractBuildingClass("building_mine", width, height, 0)
+Mine::Mine(int width_, int height_) : AbstractBuildingClass("building_mine", width_, height_, 0)
 {
     setTexts(this, "MINE");
     addCosts(this, {{&r::planks, 2}, {&r::wood, 6}, {&r::coins, 80}});
@@ -349,7 +349,7 @@ game::map::Building* Mine::createInstanceForConstruction(std::string const& obje
     return buildings::constructionSiteMine.createConstructionSite(this, objectTypeId);
 }
 
-Mint::Mint(int width, int height) : AbstractBuildingClass("building_mint", width, height, 0)
+Mint::Mint(int width_, int height_) : AbstractBuildingClass("building_mint", width_, height_, 0)
 {
     setTexts(this, "MINT");
     addCosts(this, {{&r::planks, 6}, {&r::wood, 10}, {&r::stone, 12}, {&r::coins, 220}});

@@ -36,9 +36,9 @@ void DressedUnitClass::onUnitAssigned(Unit* unit)
     unit->changeSkin(skin, kChangeOfClothesSeconds);
 }
 
-ProductionUnit::ProductionUnit(std::string const& skin, std::vector<ResourceAmount> const& inputs,
-                               ResourceAmount const& output)
-    : DressedUnitClass(skin), inputs(inputs), output(output), workTime(1.0f)
+ProductionUnit::ProductionUnit(std::string const& skin_, std::vector<ResourceAmount> const& inputs_,
+                               ResourceAmount const& output_)
+    : DressedUnitClass(skin_), inputs(inputs_), output(output_), workTime(1.0f)
 {
 }
 
@@ -68,8 +68,8 @@ std::vector<std::string> ProductionUnit::getOutputIconFiles() const
     return files;
 }
 
-HarvesterUnit::HarvesterUnit(std::string const& skin, ResourceAmount const& harvest)
-    : DressedUnitClass(skin), harvest(harvest), harvestTime(15.0f)
+HarvesterUnit::HarvesterUnit(std::string const& skin_, ResourceAmount const& harvest_)
+    : DressedUnitClass(skin_), harvest(harvest_), harvestTime(15.0f)
 {
 }
 
@@ -85,7 +85,7 @@ bool HarvesterUnit::resolvesTicket(game::Ticket const* ticket) const
 
 std::string HarvesterUnit::getOutputIcon() const { return harvest.resource->getName(); }
 
-MinerUnit::MinerUnit(std::string const& skin, Resource const* resource) : DressedUnitClass(skin), mined(resource) {}
+MinerUnit::MinerUnit(std::string const& skin_, Resource const* resource) : DressedUnitClass(skin_), mined(resource) {}
 
 std::string MinerUnit::getOutputIcon() const { return mined->getName(); }
 

@@ -19,7 +19,7 @@ public:
 // A townie job with a fixed costume, put on in 2.5 s when the unit takes the job.
 class DressedUnitClass : public TownieUnitClass {
 public:
-    explicit DressedUnitClass(std::string const& skin) : skin(skin) {}
+    explicit DressedUnitClass(std::string const& skin_) : skin(skin_) {}
     void onUnitAssigned(game::map::Unit* unit) override;
     std::string getSkin() const override { return skin; }
 

@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
                   150, 200, ccc3(1, 2, 3)},
         ColorCase{"TintTo", [] { return CCTintTo::actionWithDuration(1.0f, 255, 0, 100); }, 80, ccc3(55, 200, 0),
                   80, 80, ccc3(255, 0, 100)}),
-    [](const ::testing::TestParamInfo<ColorCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ColorCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(ActionBehaviourTest, FadesOnNodesWithoutColourDoNothing)
 {

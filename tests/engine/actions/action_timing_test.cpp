@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
                          ->reverse();
                  },
                  1 - 1.0055243f, 1 - 1.015625f, 1 - 0.9116117f}),
-    [](const ::testing::TestParamInfo<EaseCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<EaseCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(ActionTimingTest, SequenceRunsAnInstantFirstPartAtOnce)
 {

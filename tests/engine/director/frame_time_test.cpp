@@ -48,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ClockCase{"AtCap", 0.1, false, 0.1f}, ClockCase{"FiveSecondJump", 5.0, false, 0.1f},
                       ClockCase{"Backwards", -2.0, false, 0.f}, ClockCase{"SameInstant", 0.0, false, 0.f},
                       ClockCase{"FailedRead", 0.05, true, 0.f}),
-    [](const ::testing::TestParamInfo<ClockCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ClockCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(FrameTimeTest, FailedReadKeepsTheLastFrameTime)
 {

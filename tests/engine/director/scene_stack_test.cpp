@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
         StackCase{"ReplaceWithFade", false, true, {"B.onEnter"}, {"A.onExit", "B.enterDone", "A.cleanup"}, {}},
         StackCase{"PushWithFade", true, true, {"B.onEnter"}, {"A.onExit", "B.enterDone"},
                   {"B.onExit", "B.cleanup", "A.onEnter", "A.enterDone"}}),
-    [](const ::testing::TestParamInfo<StackCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<StackCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(SceneStackTest, FadeTimingSwapsHalfWayAndEndsAfterItsDuration)
 {

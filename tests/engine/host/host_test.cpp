@@ -353,8 +353,8 @@ TEST_P(HostTouches, ScriptedTouchesArriveInDesignUnits)
 INSTANTIATE_TEST_SUITE_P(Devices, HostTouches,
                          ::testing::Values(TouchCase{"phone", "480x320"}, TouchCase{"phone-hd", "480x320"},
                                            TouchCase{"phone5", "568x320"}, TouchCase{"tablet", "427x320"}),
-                         [](const ::testing::TestParamInfo<TouchCase>& info) {
-                             std::string n = info.param.device;
+                         [](const ::testing::TestParamInfo<TouchCase>& paramInfo) {
+                             std::string n = paramInfo.param.device;
                              for (char& ch : n) {
                                  if (ch == '-') ch = '_';
                              }

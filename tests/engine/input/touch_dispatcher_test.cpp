@@ -11,7 +11,7 @@ using Log = std::vector<std::string>;
 // A delegate that logs every call; claims when told to.
 class Handler : public CCObject, public CCTouchDelegate {
 public:
-    Handler(Log* log, std::string name, bool claims = true) : claims(claims), m_log(log), m_name(std::move(name)) {}
+    Handler(Log* log, std::string name, bool claims_ = true) : claims(claims_), m_log(log), m_name(std::move(name)) {}
     static Handler* make(Log* log, const std::string& name, bool claims = true)
     {
         Handler* h = new Handler(log, name, claims);
@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{"ClaimWithoutSwallowPassesOn",
                   {{"std", false, 0, false, false}, {"butterfly", true, 10, false, true}},
                   {"butterfly.began", "std.Began(1)"}}),
-    [](const ::testing::TestParamInfo<OrderCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<OrderCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(TouchDispatcherTest, OnlyClaimedTouchesGetMovedAndEnded)
 {

@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(Table, OutlineSize,
                          ::testing::Values(OutlineCase{"Scale1Outline1", 1.f, 1},
                                            OutlineCase{"Scale2Outline2IsFourPixels", 2.f, 4},
                                            OutlineCase{"Scale1Outline3", 1.f, 3}),
-                         [](const ::testing::TestParamInfo<OutlineCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<OutlineCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(TextImageTest, BundleFontAddsMarginOfFourTimesContentScale)
 {

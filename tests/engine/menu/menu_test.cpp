@@ -211,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(Table, MenuPriority,
                          ::testing::Values(BlockCase{"Minus129Blocks", -129, false},
                                            BlockCase{"Minus127DoesNot", -127, true},
                                            BlockCase{"ZeroDoesNot", 0, true}),
-                         [](const ::testing::TestParamInfo<BlockCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<BlockCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(MenuTest, InvisibleMenuOrAncestorOrDisabledTouchIgnoresTouches)
 {

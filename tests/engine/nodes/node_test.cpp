@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OrderCase{"Descending", {{1, 3}, {2, 2}, {3, 1}}, {3, 2, 1}},
                       OrderCase{"EqualAfterHigher", {{1, 5}, {2, 1}, {3, 5}, {4, 1}, {5, -1}}, {5, 2, 4, 1, 3}},
                       OrderCase{"Extremes", {{1, INT_MAX}, {2, INT_MIN}, {3, 0}, {4, INT_MAX}}, {2, 3, 1, 4}}),
-    [](const ::testing::TestParamInfo<OrderCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<OrderCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(NodeTest, ReorderChildGoesAfterSiblingsOfTheSameZ)
 {
@@ -246,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Placement{"NonUniform", ccp(-5, 7), 0.5f, 3, -45, ccp(1, 0), CCSize(10, 10), true},
                       Placement{"LayerLike", ccp(3, 4), 1.25f, 1.25f, 200, ccp(0.5f, 0.5f), CCSize(480, 320),
                                 false}),
-    [](const ::testing::TestParamInfo<Placement>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Placement>& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(NodeTest, TransformsTurnClockwiseAndScaleAroundTheAnchor)
 {

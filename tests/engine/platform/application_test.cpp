@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RunCase{"InitFails", false, true, {"initInstance"}, false},
                       RunCase{"LaunchFails", true, false, {"initInstance", "applicationDidFinishLaunching"}, false},
                       RunCase{"Starts", true, true, {"initInstance", "applicationDidFinishLaunching"}, true}),
-    [](const ::testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<RunCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 struct HdCase {
     const char* name;
@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
                       HdCase{"NonRetinaPhone", 480, 320, 1, false, true, 4096, false},
                       HdCase{"NonRetinaTablet", 1024, 768, 1, true, true, 2048, true},
                       HdCase{"NonRetinaTabletSmallTextures", 1024, 768, 1, true, true, 1024, false}),
-    [](const ::testing::TestParamInfo<HdCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<HdCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(ApplicationTest, LaunchWithHdEnabledTwiceMatchesTheStartUpOrder)
 {
@@ -205,6 +205,6 @@ INSTANTIATE_TEST_SUITE_P(
         LanguageCase{"Posix", nullptr, "POSIX", nullptr, nullptr, "en", "EN"},
         LanguageCase{"Nothing", nullptr, nullptr, nullptr, nullptr, "en", "EN"},
         LanguageCase{"NonAscii", "\xc3\xa9s", nullptr, nullptr, "es_ES.UTF-8", "en", "EN"}),
-    [](const ::testing::TestParamInfo<LanguageCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<LanguageCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 }  // namespace

@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
                    ccp(568, 320)},
         DeviceCase{"Tablet1024", 1024, 768, true, 2, 2.4f, CCSize(427, 320), CCSize(1024, 768), ccp(512, 384),
                    ccp(213.33f, 160)}),
-    [](const ::testing::TestParamInfo<DeviceCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<DeviceCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 struct RectCase {
     const char* name;
@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RectCase{"TabletHdFullWindow", 1024, 768, true, 2, {0, 0, 854, 640}, {0, 0, 1024, 768}},
                       RectCase{"TabletSdScissor", 1024, 768, true, 1, {10.5f, 20.2f, 100, 50}, {25, 48, 240, 120}},
                       RectCase{"TabletHdTruncatesTowardZero", 1024, 768, true, 2, {-3, 7, 5, 5}, {-3, 8, 6, 6}}),
-    [](const ::testing::TestParamInfo<RectCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<RectCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(DesignResolutionTest, TabletKeepsViewScaleOne)
 {

@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{"ThreeByteOneByOne", "城镇城镇城镇城镇城镇城镇城镇城镇城镇城镇城镇城镇城", true, "城镇城镇城镇城镇城镇城镇城镇城镇城镇城"},
         LimitCase{"MixedAtOnce", "Kelmora 城镇 ümlaut and more text", false, "Kelmora 城镇 ümlaut a"},
         LimitCase{"FourByte", "🏰🏰🏰🏰🏰🏰🏰🏰🏰🏰🏰🏰🏰🏰🏰🏰🏰🏰🏰🏰🏰", false, "🏰🏰🏰🏰🏰🏰🏰🏰🏰🏰🏰🏰🏰🏰🏰🏰🏰🏰🏰"}),
-    [](const ::testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<LimitCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(TextFieldTest, DefaultLimitIsThirty)
 {

@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, TextureFormatTest,
                                            FormatCase{"RGBA4444", kCCTexture2DPixelFormat_RGBA4444, {204, 102, 51, 255}},
                                            FormatCase{"RGB565", kCCTexture2DPixelFormat_RGB565, {206, 101, 49, 255}},
                                            FormatCase{"RGB5A1", kCCTexture2DPixelFormat_RGB5A1, {206, 99, 49, 255}}),
-                         [](const ::testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<FormatCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(TextureTest, ImagesWithoutAlphaIgnoreTheDefaultAlphaFormat)
 {

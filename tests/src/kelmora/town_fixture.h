@@ -75,7 +75,7 @@ public:
 // Counts the construction events and notes what the map held at each buildings-changed.
 class ConstructionLog : public game::ConstructionListener {
 public:
-    explicit ConstructionLog(TileMap* map) : map(map) {}
+    explicit ConstructionLog(TileMap* map_) : map(map_) {}
     void onBuildingConstructed(Building* b) override { constructed.push_back(b); }
     void onBuildingsChanged() override
     {

@@ -155,8 +155,8 @@ TEST_P(BundleArtScale, EveryTextureListLoadsAndEveryScriptParses)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, BundleArtScale, ::testing::Values(1.0f, 2.0f),
-                         [](const ::testing::TestParamInfo<float>& info) {
-                             return info.param == 1.0f ? std::string("Sd") : std::string("Hd");
+                         [](const ::testing::TestParamInfo<float>& paramInfo) {
+                             return paramInfo.param == 1.0f ? std::string("Sd") : std::string("Hd");
                          });
 
 }  // namespace

@@ -29,7 +29,7 @@ using game::eco::Satisfaction;
 
 class HappinessLog : public game::eco::HappynessListener {
 public:
-    HappinessLog(std::vector<std::string>* log, std::string name) : log(log), name(std::move(name)) {}
+    HappinessLog(std::vector<std::string>* log_, std::string name_) : log(log_), name(std::move(name_)) {}
     void onHappynessChanged(float h) override
     {
         log->push_back(name + ":happiness");

@@ -80,25 +80,25 @@ Resource const* grainOf()
 class ProduceTask : public UnitTask {
 public:
     ProduceTask() : UnitTask("e2e_produce", nullptr, 1.0f) {}
-    explicit ProduceTask(Unit* unit) : UnitTask("e2e_produce", unit, 1.0f) {}
+    explicit ProduceTask(Unit* unit_) : UnitTask("e2e_produce", unit_, 1.0f) {}
 
     bool update(float) override
     {
-        Unit* unit = getUnit();
-        if (unit->getState() != Unit_Idle) {
+        Unit* owner = getUnit();
+        if (owner->getState() != Unit_Idle) {
             return false;
         }
         if (!worked) {
             worked = true;
-            unit->work(2.0f, false);
+            owner->work(2.0f, false);
             return false;
         }
-        Building* house = unit->getWorkHouse();
+        Building* house = owner->getWorkHouse();
         ResourceSlot* out = house ? house->getResourceSlot(grainOf(), ResourceSlot_Output) : nullptr;
         if (out) {
             out->getStock()->add(1.0f);
             if (GameInstance* g = house->getMap()->getGame()) {
-                g->notifyResourceProduced(unit, grainOf(), 1.0f);
+                g->notifyResourceProduced(owner, grainOf(), 1.0f);
             }
         }
         return true;

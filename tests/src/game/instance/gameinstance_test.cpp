@@ -46,14 +46,14 @@ public:
 
 class TicketLog : public game::TicketListener {
 public:
-    explicit TicketLog(std::vector<std::string>* log) : log(log) {}
+    explicit TicketLog(std::vector<std::string>* log_) : log(log_) {}
     void onTicketOpened(game::Ticket*) override { log->push_back("stock"); }
     std::vector<std::string>* log;
 };
 
 class MerchantLog : public game::eco::MerchantListener {
 public:
-    explicit MerchantLog(std::vector<std::string>* log) : log(log) {}
+    explicit MerchantLog(std::vector<std::string>* log_) : log(log_) {}
     void onMerchantLeft() override
     {
         log->push_back("merchant");
@@ -323,7 +323,7 @@ TEST_F(GameInstanceTest, ProductionModifiersNeedARegisteredClass)
 
 class KeyLog : public game::UnlockListener {
 public:
-    KeyLog(std::vector<std::string>* log, std::string name) : log(log), name(std::move(name)) {}
+    KeyLog(std::vector<std::string>* log_, std::string name_) : log(log_), name(std::move(name_)) {}
     void onKeyUnlocked(std::string const& key) override { log->push_back(name + ":" + key); }
     void onKeyAllowedChanged(std::string const& key, bool allowed) override
     {
@@ -374,8 +374,8 @@ TEST_F(GameInstanceTest, AllowedKeysHaveThreeStates)
 // Removes itself, or another listener, while being called.
 class SelfRemover : public game::ConstructionListener {
 public:
-    SelfRemover(GameInstance* g, std::vector<std::string>* log, std::string name)
-        : game(g), log(log), name(std::move(name))
+    SelfRemover(GameInstance* g, std::vector<std::string>* log_, std::string name_)
+        : game(g), log(log_), name(std::move(name_))
     {
     }
     void onBuildingsChanged() override
@@ -411,7 +411,7 @@ TEST_F(GameInstanceTest, ListenersMayRemoveThemselvesWhileCalled)
 
 class ProductionLog : public game::ProductionListener, public game::TradeListener, public game::ScenarioListener {
 public:
-    explicit ProductionLog(std::vector<std::string>* log) : log(log) {}
+    explicit ProductionLog(std::vector<std::string>* log_) : log(log_) {}
     void onResourceProduced(game::map::Unit*, game::eco::Resource const* r, float amount) override
     {
         log->push_back("listener:" + r->getName() + ":" + std::to_string(static_cast<int>(amount)));

@@ -24,8 +24,8 @@ namespace instancetest {
 // Appends a word to a shared log on each update.
 class LogObject : public game::map::MapObject {
 public:
-    LogObject(game::map::UpdateInterval interval, std::vector<std::string>* log, std::string word)
-        : MapObject("log", 1, 1), interval(interval), log(log), word(std::move(word))
+    LogObject(game::map::UpdateInterval interval_, std::vector<std::string>* log_, std::string word_)
+        : MapObject("log", 1, 1), interval(interval_), log(log_), word(std::move(word_))
     {
     }
     game::map::UpdateInterval getUpdateInterval() const override { return interval; }

@@ -22,8 +22,8 @@ using namespace game::map;
 // Records what happens to it; counts its own destruction.
 class Probe : public MapObject {
 public:
-    explicit Probe(UpdateInterval interval, int* destroyed = nullptr, int w = 1, int h = 1)
-        : MapObject("probe", w, h), interval(interval), destroyed(destroyed)
+    explicit Probe(UpdateInterval interval_, int* destroyed_ = nullptr, int w = 1, int h = 1)
+        : MapObject("probe", w, h), interval(interval_), destroyed(destroyed_)
     {
     }
     ~Probe() override
@@ -66,8 +66,8 @@ public:
 // when it has one.
 class TestBuildingClass : public BuildingClass {
 public:
-    TestBuildingClass(std::string const& id, int w, int h, int flags, bool border = true, bool permissive = false)
-        : BuildingClass(id, w, h, flags), border(border), permissive(permissive)
+    TestBuildingClass(std::string const& id, int w, int h, int flags_, bool border_ = true, bool permissive_ = false)
+        : BuildingClass(id, w, h, flags_), border(border_), permissive(permissive_)
     {
     }
     bool border;
@@ -105,7 +105,7 @@ public:
 
 class TestBuilding : public Building {
 public:
-    TestBuilding(BuildingClass const* c, int* destroyed = nullptr) : Building(c->getTypeId(), c), destroyed(destroyed) {}
+    TestBuilding(BuildingClass const* c, int* destroyed_ = nullptr) : Building(c->getTypeId(), c), destroyed(destroyed_) {}
     ~TestBuilding() override
     {
         if (destroyed) {
@@ -134,9 +134,9 @@ public:
 
 class TestUnit : public Unit {
 public:
-    TestUnit(std::string const& skin, float score)
+    TestUnit(std::string const& skin_, float score)
     {
-        setSkin(skin);
+        setSkin(skin_);
         TestController* c = new TestController();
         c->score = score;
         setController(c);
@@ -150,7 +150,7 @@ public:
 
 class TestJob : public UnitClass {
 public:
-    explicit TestJob(std::string const& skin) : skin(skin) {}
+    explicit TestJob(std::string const& skin_) : skin(skin_) {}
     bool acceptsUnit(Unit const* unit) const override { return rejected.count(unit) == 0; }
     std::string getSkin() const override { return skin; }
     std::string skin;

@@ -19,7 +19,7 @@ namespace {
 
 class RecordingListener : public TileMapListener {
 public:
-    explicit RecordingListener(std::vector<std::string>* log, std::string name) : log(log), name(std::move(name)) {}
+    explicit RecordingListener(std::vector<std::string>* log_, std::string name_) : log(log_), name(std::move(name_)) {}
     void onObjectAdded(MapObject const*) override
     {
         log->push_back(name + ".added");
@@ -284,7 +284,7 @@ TEST_F(TileMapObjectsTest, DestroyingTheMapDeletesQueuedObjectsOnce)
 class Referrer : public Probe {
 public:
     typedef std::vector<std::pair<MapObject const*, MapObject const*>> Log;
-    Referrer(Log* log, bool lists) : Probe(UpdateInterval_None), log(log), lists(lists) {}
+    Referrer(Log* log_, bool lists_) : Probe(UpdateInterval_None), log(log_), lists(lists_) {}
     bool listReferences(std::vector<MapObject const*>* out) const override
     {
         out->insert(out->end(), refs.begin(), refs.end());

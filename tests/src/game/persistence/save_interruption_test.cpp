@@ -24,7 +24,7 @@ using game::SaveGame;
 // it, as a full disk or a yanked card would.
 class FailingWriter : public game::SaveGameFileWriter {
 public:
-    explicit FailingWriter(int failAt) : failAt(failAt) {}
+    explicit FailingWriter(int failAt_) : failAt(failAt_) {}
     bool writeFile(std::string const& path, std::string const& bytes, int mode) override
     {
         if (count++ >= failAt) {

@@ -192,7 +192,9 @@ TEST(QuestDbNumbers, LeadingNumbers)
     for (Case const& c : cases) {
         double v = -1;
         EXPECT_EQ(parseLeadingNumber(c.text, &v), c.ok) << c.text;
-        if (c.ok) EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+        if (c.ok) {
+            EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+        }
     }
     EXPECT_EQ(QuestDB_XmlParser::parseOperator("and"), QuestOperator_And);
     EXPECT_EQ(QuestDB_XmlParser::parseOperator("or_not"), QuestOperator_OrNot);

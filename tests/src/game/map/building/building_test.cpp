@@ -16,7 +16,7 @@ using namespace buildingtest;
 
 class Job : public UnitClass {
 public:
-    explicit Job(bool worker = true) : worker(worker) {}
+    explicit Job(bool worker_ = true) : worker(worker_) {}
     bool acceptsUnit(Unit const*) const override { return true; }
     bool canWorkAt(Building const*) const override { return open; }
     bool isWorkerClass() const override { return worker; }

@@ -47,7 +47,7 @@ public:
 // A class that may face any side.
 class AnyFacingClass : public BuildingClass {
 public:
-    AnyFacingClass(std::string const& id, int w, int h, int flags) : BuildingClass(id, w, h, flags) {}
+    AnyFacingClass(std::string const& id, int w, int h, int flags_) : BuildingClass(id, w, h, flags_) {}
     int getPossibleDirections() const override
     {
         return (1 << northwest) | (1 << southwest) | (1 << southeast) | (1 << northeast);
@@ -57,7 +57,7 @@ public:
 // Records building events as words, in the order heard.
 class BuildingLog : public BuildingListener {
 public:
-    explicit BuildingLog(std::string name = "") : name(std::move(name)) {}
+    explicit BuildingLog(std::string name_ = "") : name(std::move(name_)) {}
     bool onLeaveState(BuildingState o, BuildingState n) override
     {
         words.push_back(name + "leave" + std::to_string(o) + ">" + std::to_string(n));

@@ -36,7 +36,7 @@ public:
 // A class built through a site of another class.
 class BuiltClass : public BuildingClass {
 public:
-    BuiltClass(std::string const& id, BuildingClass const& site) : BuildingClass(id, 2, 2, 0), site(site) {}
+    BuiltClass(std::string const& id, BuildingClass const& site_) : BuildingClass(id, 2, 2, 0), site(site_) {}
     Building* createInstanceForConstruction(std::string const&) const override { return site.createInstance(); }
     BuildingClass const& site;
 };

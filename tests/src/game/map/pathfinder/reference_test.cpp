@@ -86,8 +86,8 @@ TEST_P(ReferenceTest, PathCostsEqualTheReferenceOrExceedItByTheTurnRuleOnly)
 
 INSTANTIATE_TEST_SUITE_P(GeneratedMaps, ReferenceTest,
                          ::testing::Values(Size{64, 400}, Size{128, 300}, Size{256, 150}),
-                         [](::testing::TestParamInfo<Size> const& info) {
-                             return std::to_string(info.param.size);
+                         [](::testing::TestParamInfo<Size> const& paramInfo) {
+                             return std::to_string(paramInfo.param.size);
                          });
 
 // One query of the generated 128 x 128 map where the rule shows: the finder's path costs

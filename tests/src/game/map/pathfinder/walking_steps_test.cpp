@@ -96,7 +96,7 @@ struct MapChange {
     std::function<void(WalkingStepsTest&, TileMap&)> change;
     // Whether some walking step must differ afterwards.
     bool changesSteps;
-    std::function<void(TileMap&)> restore;
+    std::function<void(TileMap&)> restore = nullptr;
 };
 
 void PrintTo(MapChange const& c, std::ostream* out)
@@ -197,8 +197,8 @@ const MapChange kChanges[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Changes, WalkingStepsChangeTest, ::testing::ValuesIn(kChanges),
-                         [](::testing::TestParamInfo<MapChange> const& info) {
-                             std::string name = info.param.name;
+                         [](::testing::TestParamInfo<MapChange> const& paramInfo) {
+                             std::string name = paramInfo.param.name;
                              for (char& ch : name) {
                                  ch = (ch == ' ') ? '_' : ch;
                              }
@@ -421,7 +421,7 @@ INSTANTIATE_TEST_SUITE_P(Searches, PlainSearchTest,
                                            Plain{"manhattan_limited", false, kWalkingFlags | kPlainFlags, 150},
                                            Plain{"no_streets", false, PathFinder_Diagonal | kPlainFlags, 5000},
                                            Plain{"edges_only", true, PathFinder_UseStreets | kPlainFlags, 5000}),
-                         [](::testing::TestParamInfo<Plain> const& info) { return std::string(info.param.name); });
+                         [](::testing::TestParamInfo<Plain> const& paramInfo) { return std::string(paramInfo.param.name); });
 
 
 // Searches from several starts, one of them listed twice: the same as the plain search,

@@ -7,8 +7,8 @@ namespace {
 
 class HitLog : public BulletListener {
 public:
-  HitLog(std::vector<std::string> *log, std::string name)
-      : log(log), name(std::move(name)) {}
+  HitLog(std::vector<std::string> *log_, std::string name_)
+      : log(log_), name(std::move(name_)) {}
   void onBulletHit(Bullet *bullet) override {
     log->push_back(name);
     progress = bullet->getProgress();

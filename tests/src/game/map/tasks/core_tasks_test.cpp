@@ -225,9 +225,9 @@ TEST_F(PickUpTest, FetchesFromTheFieldAndDeliversToTheFarm) {
 
 class FailureCountingPickUp : public PickUpTask {
 public:
-  FailureCountingPickUp(Unit *unit, ResourceAmount const &wanted,
-                        ResourceSlot *from, ResourceSlot *to, int *failed)
-      : PickUpTask(unit, wanted, from, to, 0.0f), failed(failed) {}
+  FailureCountingPickUp(Unit *unit_, ResourceAmount const &wanted,
+                        ResourceSlot *from, ResourceSlot *to, int *failed_)
+      : PickUpTask(unit_, wanted, from, to, 0.0f), failed(failed_) {}
   void onFailed() override { ++*failed; }
   int *failed;
 };

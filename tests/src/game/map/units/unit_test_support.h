@@ -37,10 +37,10 @@ inline std::string num(float v) {
 class ScriptTask : public UnitTask {
 public:
   ScriptTask() : UnitTask("test_script", nullptr, 0.0f) {}
-  ScriptTask(Unit *unit, std::string const &name, Log *log,
-             bool cancelable = true, int finishAfter = -1)
-      : UnitTask("test_script", unit, 0.0f), name(name), log(log),
-        cancelable(cancelable), finishAfter(finishAfter) {}
+  ScriptTask(Unit *unit_, std::string const &name_, Log *log_,
+             bool cancelable_ = true, int finishAfter_ = -1)
+      : UnitTask("test_script", unit_, 0.0f), name(name_), log(log_),
+        cancelable(cancelable_), finishAfter(finishAfter_) {}
   ~ScriptTask() override { write("deleted"); }
 
   bool update(float dt) override {
@@ -93,7 +93,7 @@ public:
 
 class ScriptJob : public UnitClass {
 public:
-  explicit ScriptJob(std::string const &skin = "worker") : skin(skin) {}
+  explicit ScriptJob(std::string const &skin_ = "worker") : skin(skin_) {}
   bool acceptsUnit(Unit const *) const override { return true; }
   std::string getSkin() const override { return skin; }
   UnitTask *requestNewTask(Unit *unit) override {
@@ -108,7 +108,7 @@ public:
 // Records what a unit tells its listeners.
 class UnitLog : public UnitListener {
 public:
-  explicit UnitLog(Log *log) : log(log) {}
+  explicit UnitLog(Log *log_) : log(log_) {}
   void onUnitTaskStarted(Unit *, UnitTask *task) override {
     log->push_back("heard:started:" + static_cast<ScriptTask *>(task)->name);
   }

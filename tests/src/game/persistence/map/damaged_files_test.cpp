@@ -322,8 +322,8 @@ TEST_P(DamagedMapTest, IsRefusedAndTheGameKeepsItsMap)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DamagedMapTest, ::testing::Range<size_t>(0, damagedCases().size()),
-                         [](::testing::TestParamInfo<size_t> const& info) {
-                             return std::string(damagedCases()[info.param].name);
+                         [](::testing::TestParamInfo<size_t> const& paramInfo) {
+                             return std::string(damagedCases()[paramInfo.param].name);
                          });
 
 // The same records are readable when undamaged, so the table tests the damage only.

@@ -50,7 +50,7 @@ public:
 
 class TestJob : public UnitClass {
 public:
-    explicit TestJob(std::string skin) : skin(std::move(skin)) {}
+    explicit TestJob(std::string skin_) : skin(std::move(skin_)) {}
     bool acceptsUnit(Unit const*) const override { return true; }
     std::string getSkin() const override { return skin; }
     std::string skin;
