@@ -233,8 +233,9 @@ bool CruiseTask::findForest(std::string const& typeId)
     cb.maxIterations = kForestSearchIterations;
     cb.minDistance = zkutil::globalRand.nextInt(kForestMinDistanceLow, kForestMinDistanceHigh);
     Path found;
-    if (game::map::pathfinding::findPath(unit->getMap(), unit->getTileX(), unit->getTileY(), cb, &found) !=
-        game::map::PathFinderResult_Found) {
+    // A partial path heads for a forest beyond the search budget.
+    if (game::map::pathfinding::findPath(unit->getMap(), unit->getTileX(), unit->getTileY(), cb, &found) ==
+        game::map::PathFinderResult_NotFound) {
         return false;
     }
     found.removeLast(1);

@@ -82,7 +82,8 @@ public:
     game::map::Path const& getPath() const { return path; }
 
 private:
-    // A path towards the nearest usable building of the type id, stopping one tile short.
+    // A path towards the nearest usable building of the type id at least 30 to 100 tiles
+    // away (a partial one when it lies beyond the search budget), stopping one tile short.
     bool findForest(std::string const& typeId);
     void planRandomWalk();
 

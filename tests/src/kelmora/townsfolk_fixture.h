@@ -29,14 +29,18 @@ using game::map::Unit;
 using game::map::UnitTask;
 namespace r = kelmora::resources;
 
-// The class registered under the key, or a stand-in of 2 x 2 tiles made for the test.
+// The class registered under the key, or a stand-in of 2 x 2 tiles made for the test,
+// entered from every side when `open`.
 class ClassUnderKey {
 public:
-    explicit ClassUnderKey(std::string const& key)
+    explicit ClassUnderKey(std::string const& key, bool open = false)
     {
         c = BuildingClass::findInstance(key);
         if (!c) {
             own.reset(new BuildingClass(key, 2, 2, 0));
+            if (open) {
+                own->setPassableEdges(255, 255, 255, 255);
+            }
             c = own.get();
         }
     }
