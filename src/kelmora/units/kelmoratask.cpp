@@ -136,24 +136,24 @@ std::vector<std::string> const& chatterSoundsOf(Unit const* unit)
 
 IdleTask::IdleTask() : UnitTask(factoryKey, nullptr, kWeight), duration(kDefaultIdleSeconds) {}
 
-IdleTask::IdleTask(Unit* unit) : UnitTask(factoryKey, unit, kWeight), duration(kDefaultIdleSeconds) {}
+IdleTask::IdleTask(Unit* owner) : UnitTask(factoryKey, owner, kWeight), duration(kDefaultIdleSeconds) {}
 
 void IdleTask::onStarted()
 {
     UnitTask::onStarted();
-    Unit* unit = getUnit();
-    std::vector<std::string> const& sounds = chatterSoundsOf(unit);
-    TileMap* map = unit->getMap();
+    Unit* owner = getUnit();
+    std::vector<std::string> const& sounds = chatterSoundsOf(owner);
+    TileMap* map = owner->getMap();
     if (sounds.empty() || !map) {
         return;
     }
-    const int x = unit->getTileX();
-    const int y = unit->getTileY();
+    const int x = owner->getTileX();
+    const int y = owner->getTileY();
     for (int dx = -1; dx <= 1; ++dx) {
         for (int dy = -1; dy <= 1; ++dy) {
             if (isFameDecoration(buildingAt(map, x + dx, y + dy))) {
                 const int pick = zkutil::globalRand.nextInt(0, static_cast<int>(sounds.size()) - 1);
-                playMapSound(sounds[static_cast<size_t>(pick)], unit, 1.0f);
+                playMapSound(sounds[static_cast<size_t>(pick)], owner, 1.0f);
                 return;
             }
         }
@@ -189,8 +189,8 @@ CruiseTask::CruiseTask()
 {
 }
 
-CruiseTask::CruiseTask(Unit* unit, int maxNodes_, int directions_)
-    : UnitTask(factoryKey, unit, kWeight), started(false), maxNodes(maxNodes_), directions(directions_)
+CruiseTask::CruiseTask(Unit* owner, int maxNodes_, int directions_)
+    : UnitTask(factoryKey, owner, kWeight), started(false), maxNodes(maxNodes_), directions(directions_)
 {
 }
 
@@ -198,15 +198,15 @@ void CruiseTask::onStarted()
 {
     UnitTask::onStarted();
     path.clear();
-    Unit* unit = getUnit();
-    TileMap* map = unit->getMap();
+    Unit* owner = getUnit();
+    TileMap* map = owner->getMap();
     if (!map) {
         return;
     }
-    AnimalController const* animal = dynamic_cast<AnimalController const*>(unit->getUnitController());
+    AnimalController const* animal = dynamic_cast<AnimalController const*>(owner->getUnitController());
     if (animal && !animal->isPet()) {
-        const int x = unit->getTileX();
-        const int y = unit->getTileY();
+        const int x = owner->getTileX();
+        const int y = owner->getTileY();
         bool threatened = false;
         for (int dx = -kFleeRadius; dx <= kFleeRadius && !threatened; ++dx) {
             for (int dy = -kFleeRadius; dy <= kFleeRadius && !threatened; ++dy) {
@@ -218,7 +218,7 @@ void CruiseTask::onStarted()
         }
         if (threatened) {
             if (!findForest("forest_2x2") && !findForest("forest_1x1")) {
-                unit->wait(kForestWaitSeconds, false);
+                owner->wait(kForestWaitSeconds, false);
             }
             return;
         }
@@ -228,13 +228,13 @@ void CruiseTask::onStarted()
 
 bool CruiseTask::findForest(std::string const& typeId)
 {
-    Unit* unit = getUnit();
+    Unit* owner = getUnit();
     game::map::FindBuildingByTypeId cb(typeId, kForestSearchFlags);
     cb.maxIterations = kForestSearchIterations;
     cb.minDistance = zkutil::globalRand.nextInt(kForestMinDistanceLow, kForestMinDistanceHigh);
     Path found;
     // A partial path heads for a forest beyond the search budget.
-    if (game::map::pathfinding::findPath(unit->getMap(), unit->getTileX(), unit->getTileY(), cb, &found) ==
+    if (game::map::pathfinding::findPath(owner->getMap(), owner->getTileX(), owner->getTileY(), cb, &found) ==
         game::map::PathFinderResult_NotFound) {
         return false;
     }
@@ -245,11 +245,11 @@ bool CruiseTask::findForest(std::string const& typeId)
 
 void CruiseTask::planRandomWalk()
 {
-    Unit* unit = getUnit();
-    TileMap* map = unit->getMap();
-    const bool isAnimal = dynamic_cast<AnimalController const*>(unit->getUnitController()) != nullptr;
+    Unit* owner = getUnit();
+    TileMap* map = owner->getMap();
+    const bool isAnimal = dynamic_cast<AnimalController const*>(owner->getUnitController()) != nullptr;
     const game::map::PathFinderFlags flags = isAnimal ? 0 : game::map::PathFinder_Diagonal;
-    Coordinate current(unit->getTileX(), unit->getTileY());
+    Coordinate current(owner->getTileX(), owner->getTileY());
     path.addNode(current);
     std::vector<Coordinate> kept;
     std::vector<Coordinate> preferred;
@@ -285,14 +285,14 @@ void CruiseTask::planRandomWalk()
 
 bool CruiseTask::update(float dt)
 {
-    Unit* unit = getUnit();
-    if (unit->getState() != game::map::Unit_Idle) {
+    Unit* owner = getUnit();
+    if (owner->getState() != game::map::Unit_Idle) {
         return false;
     }
     if (!started) {
         started = true;
         if (!path.isEmpty()) {
-            unit->walkPath(path);
+            owner->walkPath(path);
         }
         return false;
     }
@@ -313,7 +313,7 @@ bool CruiseTask::deserialize(game::DataChunk* chunk, std::map<unsigned short, ga
 
 // ---- ComplainTask ----
 
-ComplainTask::ComplainTask(Unit* unit) : CruiseTask(unit, kDefaultCruiseNodes, kComplainDirections)
+ComplainTask::ComplainTask(Unit* owner) : CruiseTask(owner, kDefaultCruiseNodes, kComplainDirections)
 {
     setWeight(kWeight);
 }
@@ -334,8 +334,8 @@ VisitHomeTask::VisitHomeTask() : VisitBuildingTask(factoryKey)
     setWeight(kVisitWeight);
 }
 
-VisitHomeTask::VisitHomeTask(Unit* unit, Building* home, game::map::VisitorSlot* slot)
-    : VisitBuildingTask(factoryKey, unit, home, slot)
+VisitHomeTask::VisitHomeTask(Unit* owner, Building* home, game::map::VisitorSlot* slot)
+    : VisitBuildingTask(factoryKey, owner, home, slot)
 {
 }
 
@@ -346,19 +346,19 @@ VisitDecorationObjectTask::VisitDecorationObjectTask() : VisitBuildingTask(facto
     setWeight(kVisitWeight);
 }
 
-VisitDecorationObjectTask::VisitDecorationObjectTask(Unit* unit, Building* decoration)
-    : VisitBuildingTask(factoryKey, unit, decoration, nullptr)
+VisitDecorationObjectTask::VisitDecorationObjectTask(Unit* owner, Building* decoration)
+    : VisitBuildingTask(factoryKey, owner, decoration, nullptr)
 {
 }
 
 void VisitDecorationObjectTask::onTargetReached(Building*, game::map::VisitorSlot*)
 {
-    Unit* unit = getUnit();
-    std::vector<std::string> const& sounds = chatterSoundsOf(unit);
+    Unit* owner = getUnit();
+    std::vector<std::string> const& sounds = chatterSoundsOf(owner);
     if (!sounds.empty()) {
-        playMapSound(zkutil::globalRand.oneOf(sounds), unit, 1.0f);
+        playMapSound(zkutil::globalRand.oneOf(sounds), owner, 1.0f);
     }
-    unit->wait(getVisitDuration(), getVisitInside());
+    owner->wait(getVisitDuration(), getVisitInside());
 }
 
 void VisitDecorationObjectTask::onTargetUnreachable() {}
@@ -370,9 +370,9 @@ PickUpAndConsumeTask::PickUpAndConsumeTask() : PickUpTask(factoryKey), satisfact
     setWeight(kErrandWeight);
 }
 
-PickUpAndConsumeTask::PickUpAndConsumeTask(Unit* unit, game::eco::ResourceAmount const& wanted,
-                                           game::map::ResourceSlot* target, int sourceTypes)
-    : PickUpTask(factoryKey, unit, wanted, target, sourceTypes, 0.0f), satisfactionValue(0.0f)
+PickUpAndConsumeTask::PickUpAndConsumeTask(Unit* owner, game::eco::ResourceAmount const& wanted,
+                                           game::map::ResourceSlot* target, int sourceMask)
+    : PickUpTask(factoryKey, owner, wanted, target, sourceMask, 0.0f), satisfactionValue(0.0f)
 {
 }
 
@@ -392,21 +392,21 @@ void PickUpAndConsumeTask::onDelivered()
 {
     Building* building = consumingBuilding();
     CCAssert(building != nullptr, "work_house");
-    Unit* unit = getUnit();
-    unit->wait(kStaySeconds, true);
+    Unit* owner = getUnit();
+    owner->wait(kStaySeconds, true);
     getDestination()->getStock()->setAmount(0.0f);
-    if (game::eco::Economy* economy = economyOf(unit)) {
-        economy->satisfyAtBuilding(unit, building, satisfactionName, satisfactionValue);
+    if (game::eco::Economy* economy = economyOf(owner)) {
+        economy->satisfyAtBuilding(owner, building, satisfactionName, satisfactionValue);
     }
 }
 
 void PickUpAndConsumeTask::onFailed()
 {
     CCAssert(consumingBuilding() != nullptr, "work_house");
-    Unit* unit = getUnit();
-    unit->setTimedState(game::map::Unit_Complaining, kStaySeconds);
-    if (game::eco::Economy* economy = economyOf(unit)) {
-        economy->satisfy(unit, satisfactionName, 0.0f);
+    Unit* owner = getUnit();
+    owner->setTimedState(game::map::Unit_Complaining, kStaySeconds);
+    if (game::eco::Economy* economy = economyOf(owner)) {
+        economy->satisfy(owner, satisfactionName, 0.0f);
     }
 }
 

@@ -136,7 +136,7 @@ public:
     PickUpAndConsumeTask();
     // The building owning the target slot is the consuming building.
     PickUpAndConsumeTask(game::map::Unit* unit, game::eco::ResourceAmount const& wanted,
-                         game::map::ResourceSlot* target, int sourceTypes);
+                         game::map::ResourceSlot* target, int sourceMask);
 
     virtual void setSatisfaction(std::string const& name, float value);
     std::string const& getSatisfactionName() const { return satisfactionName; }

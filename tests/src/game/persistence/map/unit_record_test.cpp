@@ -265,7 +265,7 @@ TEST_F(UnitRecordTest, TasksOfEveryKindComeBack)
 class MoodVisit : public VisitBuildingTask {
 public:
     MoodVisit() : VisitBuildingTask("mood_visit") {}
-    MoodVisit(Unit* unit, Building* building) : VisitBuildingTask("mood_visit", unit, building, nullptr) {}
+    MoodVisit(Unit* visitor, Building* target) : VisitBuildingTask("mood_visit", visitor, target, nullptr) {}
     void serializeOwnFields(DataChunk* c, std::map<MapObject const*, unsigned short> const&) const override
     {
         c->writeString(mood);
