@@ -58,6 +58,23 @@ UnitTask* purchase(Unit* unit, game::eco::Resource const* goods, std::string con
     return visit;
 }
 
+// With a due level: the level becomes 1.0 and the household that runs the errand is
+// answered; without one the need is recorded as missed and the woman waits. Null when
+// nothing is to be fetched.
+Building* dueErrand(Unit* unit, float* level, std::string const& need)
+{
+    if (*level > 0.0f) {
+        return nullptr;
+    }
+    *level = 1.0f;
+    Building* household = unit->getWorkHouse();
+    if (!household) {
+        recordUnsatisfied(unit, need);
+        unit->wait(FemaleController::kNoHouseholdWait, false);
+    }
+    return household;
+}
+
 }  // namespace
 
 FemaleController::FemaleController()
@@ -132,14 +149,8 @@ UnitTask* FemaleController::requestNewTask(Unit* unit)
 
 void FemaleController::addFoodErrands(Unit* unit, TaskCandidates* out)
 {
-    if (foodLevel > 0.0f) {
-        return;
-    }
-    foodLevel = 1.0f;
-    Building* household = unit->getWorkHouse();
+    Building* household = dueErrand(unit, &foodLevel, needs::food);
     if (!household) {
-        recordUnsatisfied(unit, needs::food);
-        unit->wait(kNoHouseholdWait, false);
         return;
     }
     game::GameInstance const* game = gameOfUnit(unit);
@@ -160,14 +171,8 @@ void FemaleController::addFoodErrands(Unit* unit, TaskCandidates* out)
 
 void FemaleController::addWaterErrand(Unit* unit, TaskCandidates* out)
 {
-    if (waterLevel > 0.0f) {
-        return;
-    }
-    waterLevel = 1.0f;
-    Building* household = unit->getWorkHouse();
+    Building* household = dueErrand(unit, &waterLevel, needs::water);
     if (!household) {
-        recordUnsatisfied(unit, needs::water);
-        unit->wait(kNoHouseholdWait, false);
         return;
     }
     out->add(errand(unit, household, &resources::water, kWaterErrandAmount,
@@ -180,23 +185,28 @@ void FemaleController::addMarketVisit(Unit* unit, Building* standing, TownCensus
         return;
     }
     const float share = census.share(100.0f, census.markets);
-    if (jewelryLevel <= 0.0f) {
+    // Buying jewelry, else clothes: the purchase also satisfies the market need.
+    struct Purchase {
+        float* level;
+        game::eco::Resource const* goods;
+        std::string const& need;
+    };
+    const Purchase purchases[] = {{&jewelryLevel, &resources::jewelry, needs::jewelry},
+                                  {&clothesLevel, &resources::cloths, needs::cloths}};
+    for (Purchase const& p : purchases) {
+        if (*p.level > 0.0f) {
+            continue;
+        }
         if (census.markets == 0) {
-            recordUnsatisfied(unit, needs::jewelry);
+            recordUnsatisfied(unit, p.need);
         } else {
-            out->add(purchase(unit, &resources::jewelry, needs::jewelry, share));
+            out->add(purchase(unit, p.goods, p.need, share));
             marketLevel = 1.0f;
         }
-        jewelryLevel = 1.0f;
-    } else if (clothesLevel <= 0.0f) {
-        if (census.markets == 0) {
-            recordUnsatisfied(unit, needs::cloths);
-        } else {
-            out->add(purchase(unit, &resources::cloths, needs::cloths, share));
-            marketLevel = 1.0f;
-        }
-        clothesLevel = 1.0f;
-    } else if (marketLevel <= 0.0f) {
+        *p.level = 1.0f;
+        return;
+    }
+    if (marketLevel <= 0.0f) {
         if (census.markets == 0) {
             recordUnsatisfied(unit, needs::market);
         } else {

@@ -18,6 +18,7 @@
 #include "game/savegames/datachunk.h"
 #include "kelmora/buildings/abstractbuildingclass.h"
 #include "kelmora/units/animal_controller.h"
+#include "kelmora/units/residents.h"
 #include "zkutil/rand.h"
 
 namespace kelmora {
@@ -77,8 +78,7 @@ std::string const& controllerKey(Unit const* unit)
 
 game::eco::Economy* economyOf(Unit const* unit)
 {
-    TileMap* map = unit->getMap();
-    game::GameInstance* game = map ? map->getGame() : nullptr;
+    game::GameInstance* game = gameOfUnit(unit);
     return game ? &game->getEconomy() : nullptr;
 }
 

@@ -20,13 +20,7 @@ protected:
     }
 
     // A woman of the household standing at (18, 18), nothing due.
-    Unit* householder()
-    {
-        Unit* u = woman(18, 18);
-        u->setHome(household);
-        u->setWorkHouse(household);
-        return u;
-    }
+    Unit* householder() { return womanOf(household, 18, 18); }
 
     void stock(game::eco::Resource const* resource, float amount)
     {

@@ -163,6 +163,14 @@ protected:
     }
     Unit* townie(int x, int y) { return resident(x, y, new kelmora::TownieController()); }
     Unit* woman(int x, int y) { return resident(x, y, new kelmora::FemaleController()); }
+    // A woman living and running the household in the building.
+    Unit* womanOf(Building* household, int x, int y)
+    {
+        Unit* u = woman(x, y);
+        u->setHome(household);
+        u->setWorkHouse(household);
+        return u;
+    }
 
     static kelmora::TownieController* townieOf(Unit* u)
     {

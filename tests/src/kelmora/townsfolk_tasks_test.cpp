@@ -170,9 +170,7 @@ TEST_F(TownsfolkTaskTest, ErrandEmptiesTheHouseholdSlotOnDelivery)
     game::map::ResourceSlot* target = home->getResourceSlot(&r::bread, game::map::ResourceSlot_Input);
     target->getStock()->setAmount(3.0f);
     shop->getResourceSlot(&r::bread, game::map::ResourceSlot_Output)->getStock()->setAmount(20.0f);
-    Unit* u = woman(18, 18);
-    u->setHome(home);
-    u->setWorkHouse(home);
+    Unit* u = womanOf(home, 18, 18);
     kelmora::PickUpAndConsumeTask* errand =
         new kelmora::PickUpAndConsumeTask(u, game::eco::ResourceAmount(&r::bread, 2.0f), target, 2);
     errand->setSatisfaction(kelmora::needs::food, 0.75f);
@@ -189,9 +187,7 @@ TEST_F(TownsfolkTaskTest, ErrandWithNothingToFetchComplains)
 {
     Building* home = place(house, 10, 18);
     ASSERT_TRUE(home);
-    Unit* u = woman(18, 18);
-    u->setHome(home);
-    u->setWorkHouse(home);
+    Unit* u = womanOf(home, 18, 18);
     kelmora::PickUpAndConsumeTask* errand = new kelmora::PickUpAndConsumeTask(
         u, game::eco::ResourceAmount(&r::fish, 2.0f), home->getResourceSlot(&r::fish, 1), 2);
     errand->setSatisfaction(kelmora::needs::food, 1.0f);
@@ -240,9 +236,7 @@ TEST_F(TownsfolkTaskTest, RecordsKeepWhatTheTasksNeed)
 {
     Building* home = place(house, 10, 18);
     ASSERT_TRUE(home);
-    Unit* u = woman(20, 20);
-    u->setHome(home);
-    u->setWorkHouse(home);
+    Unit* u = womanOf(home, 20, 20);
     u->setController(nullptr);
     kelmora::IdleTask* idle = new kelmora::IdleTask(u);
     idle->setDuration(30.0f);
