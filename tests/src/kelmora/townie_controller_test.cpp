@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "kelmora/units/jobs.h"
 #include "townsfolk_fixture.h"
 #include "util/random.h"
 
@@ -347,6 +348,25 @@ TEST_F(TownieControllerTest, InitialisationsDrawTheirLevels)
     EXPECT_EQ(fatigue, c->fatigue);
     EXPECT_EQ(fatigue < 0.5f, c->wantsToWork);
     EXPECT_EQ(60.0f, c->complainCountdown);
+}
+
+}  // namespace
+}  // namespace townsfolktest
+
+namespace townsfolktest {
+namespace {
+
+TEST_F(TownieControllerTest, TheLeastTiredTownieIsTheFreeWorker)
+{
+    kelmora::TransporterUnit carrier;
+    Unit* tired = townie(18, 18);
+    Unit* rested = townie(19, 18);
+    woman(20, 18);
+    townieOf(tired)->fatigue = 1.5f;
+    townieOf(rested)->fatigue = -0.5f;
+    EXPECT_EQ(rested, map->findFreeWorker(&carrier));
+    townieOf(rested)->fatigue = 1.75f;
+    EXPECT_EQ(tired, map->findFreeWorker(&carrier));
 }
 
 }  // namespace
