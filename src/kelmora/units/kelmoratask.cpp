@@ -421,7 +421,8 @@ bool PickUpAndConsumeTask::deserializeOwnFields(game::DataChunk* chunk,
                                                 std::map<unsigned short, game::map::MapObject*> const&)
 {
     satisfactionName = chunk->readString();
-    return chunk->read(&satisfactionValue) && std::isfinite(satisfactionValue);
+    // Without a consuming building the errand could neither deliver nor fail.
+    return chunk->read(&satisfactionValue) && std::isfinite(satisfactionValue) && consumingBuilding() != nullptr;
 }
 
 }  // namespace kelmora

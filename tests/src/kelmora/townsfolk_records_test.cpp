@@ -21,6 +21,7 @@
 #include "kelmora/units/kelmoratask.h"
 #include "kelmora/units/merchant_controller.h"
 #include "kelmora/units/townie_controller.h"
+#include "townsfolk_fixture.h"
 #include "zkutil/rand.h"
 
 namespace {
@@ -223,16 +224,21 @@ TEST(TownsfolkRecordTest, UnreadableControllerRecordsFailTheLoad)
     }
 }
 
-TEST(TownsfolkRecordTest, TaskRecordsComeBackOrFailTheLoad)
+typedef townsfolktest::TownsfolkTown TownsfolkTaskRecordTest;
+
+TEST_F(TownsfolkTaskRecordTest, TaskRecordsComeBackOrFailTheLoad)
 {
-    kelmora::Kelmora::instance();
     const float nan = std::numeric_limits<float>::quiet_NaN();
+    game::map::Building* home = place(house, 10, 18);
+    ASSERT_TRUE(home);
+    const std::map<game::map::MapObject const*, unsigned short> toIndex{{home, 0}};
+    const std::map<unsigned short, game::map::MapObject*> toObject{{0, home}};
     game::map::Unit unit;
-    kelmora::PickUpAndConsumeTask errand(&unit, game::eco::ResourceAmount(&kelmora::resources::bread, 2.0f), nullptr,
-                                         2);
+    kelmora::PickUpAndConsumeTask errand(&unit, game::eco::ResourceAmount(&kelmora::resources::bread, 2.0f),
+                                         home->getResourceSlot(&kelmora::resources::bread, 1), 2);
     errand.setSatisfaction("food", 0.75f);
     const std::string errandRecord =
-        payloadOf([&](DataChunk* c) { game::map::UnitSerializer::writeTask(&errand, c, kNoObjects); });
+        payloadOf([&](DataChunk* c) { game::map::UnitSerializer::writeTask(&errand, c, toIndex); });
     // The pick-up record, then the satisfaction's name and value.
     const std::string tail = payloadOf([](DataChunk* c) {
         c->writeString("food");
@@ -241,8 +247,10 @@ TEST(TownsfolkRecordTest, TaskRecordsComeBackOrFailTheLoad)
     ASSERT_EQ(tail, errandRecord.substr(errandRecord.size() - tail.size()));
     std::string nanValue = errandRecord;
     std::memcpy(&nanValue[nanValue.size() - 4], &nan, 4);
-    kelmora::VisitHomeTask home;
-    home.setWeight(nan);
+    kelmora::PickUpAndConsumeTask nowhere(&unit, game::eco::ResourceAmount(&kelmora::resources::bread, 2.0f), nullptr,
+                                          2);
+    kelmora::VisitHomeTask visit;
+    visit.setWeight(nan);
     kelmora::IdleTask idle(&unit);
     idle.setWeight(-3.0f);
     struct Case {
@@ -253,30 +261,33 @@ TEST(TownsfolkRecordTest, TaskRecordsComeBackOrFailTheLoad)
         {errandRecord, true},
         {nanValue, false},
         {errandRecord.substr(0, errandRecord.size() - 2), false},
-        {payloadOf([&](DataChunk* c) { game::map::UnitSerializer::writeTask(&idle, c, kNoObjects); }), true},
+        // An errand without a household slot could neither deliver nor fail.
+        {payloadOf([&](DataChunk* c) { game::map::UnitSerializer::writeTask(&nowhere, c, toIndex); }), false},
+        {payloadOf([&](DataChunk* c) { game::map::UnitSerializer::writeTask(&idle, c, toIndex); }), true},
         {payloadOf([&](DataChunk* c) {
              c->writeString("idle");
              c->write(nan);
          }),
          false},
         {payloadOf([](DataChunk* c) { c->writeString("cruise"); }), false},
-        {payloadOf([&](DataChunk* c) { game::map::UnitSerializer::writeTask(&home, c, kNoObjects); }), false},
+        {payloadOf([&](DataChunk* c) { game::map::UnitSerializer::writeTask(&visit, c, toIndex); }), false},
     };
     for (Case const& k : cases) {
         std::unique_ptr<DataChunk> in = recordOf(k.record);
         bool failed = !k.loads;
-        std::unique_ptr<UnitTask> back(game::map::UnitSerializer::readTask(&unit, in.get(), kNoIndices, &failed));
+        std::unique_ptr<UnitTask> back(game::map::UnitSerializer::readTask(&unit, in.get(), toObject, &failed));
         EXPECT_EQ(k.loads, back != nullptr) << k.record.size();
         EXPECT_EQ(!k.loads, failed);
     }
     std::unique_ptr<DataChunk> in = recordOf(errandRecord);
     bool failed = false;
-    std::unique_ptr<UnitTask> back(game::map::UnitSerializer::readTask(&unit, in.get(), kNoIndices, &failed));
+    std::unique_ptr<UnitTask> back(game::map::UnitSerializer::readTask(&unit, in.get(), toObject, &failed));
     auto* errandBack = dynamic_cast<kelmora::PickUpAndConsumeTask*>(back.get());
     ASSERT_TRUE(errandBack);
     EXPECT_EQ("food", errandBack->getSatisfactionName());
     EXPECT_EQ(0.75f, errandBack->getSatisfactionValue());
     EXPECT_EQ(2.0f, errandBack->getWanted().amount);
+    EXPECT_EQ(home->getResourceSlot(&kelmora::resources::bread, 1), errandBack->getDestination());
     EXPECT_EQ(1.0f, errandBack->getWeight());
     EXPECT_EQ(0u, in->getReadRemaining());
 }
