@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "CCCommon.h"
 #include "CCPlatformMacros.h"
 #include "game/gameinstance.h"
 #include "game/map/building.h"
@@ -39,7 +40,12 @@ PickUpAndConsumeTask* errand(Unit* unit, Building* household, game::eco::Resourc
                              int sourceTypes, std::string const& need)
 {
     ResourceSlot* slot = household->getResourceSlot(resource, game::map::ResourceSlot_Input);
-    CCAssert(slot != nullptr, "target_slot");
+    if (!slot) {
+        // Only a damaged savegame makes a woman work where her household's goods cannot go.
+        cocos2d::CCLog("a \"%s\" has no input slot of \"%s\" for its women",
+                       household->getClass()->getTypeId().c_str(), resource->getName().c_str());
+        return nullptr;
+    }
     PickUpAndConsumeTask* task =
         new PickUpAndConsumeTask(unit, game::eco::ResourceAmount(resource, amount), slot, sourceTypes);
     task->setSatisfaction(need, 1.0f);
@@ -161,11 +167,18 @@ void FemaleController::addFoodErrands(Unit* unit, TaskCandidates* out)
         amounts[i] = game ? game->getTotalResourceAmount(foods[i]) : 0.0f;
         anyAvailable = anyAvailable || amounts[i] >= kAvailableFood;
     }
+    bool sent = false;
     for (int i = 0; i < 3; ++i) {
         if (!anyAvailable || amounts[i] >= kAvailableFood) {
-            out->add(errand(unit, household, foods[i], kFoodErrandAmount, game::map::ResourceSlot_Output, needs::food),
-                     std::max(1.0f, amounts[i]));
+            if (UnitTask* task =
+                    errand(unit, household, foods[i], kFoodErrandAmount, game::map::ResourceSlot_Output, needs::food)) {
+                out->add(task, std::max(1.0f, amounts[i]));
+                sent = true;
+            }
         }
+    }
+    if (!sent) {
+        recordUnsatisfied(unit, needs::food);
     }
 }
 
@@ -175,8 +188,12 @@ void FemaleController::addWaterErrand(Unit* unit, TaskCandidates* out)
     if (!household) {
         return;
     }
-    out->add(errand(unit, household, &resources::water, kWaterErrandAmount,
-                    game::map::ResourceSlot_Output | game::map::ResourceSlot_SelfGrowing, needs::water));
+    if (UnitTask* task = errand(unit, household, &resources::water, kWaterErrandAmount,
+                                game::map::ResourceSlot_Output | game::map::ResourceSlot_SelfGrowing, needs::water)) {
+        out->add(task);
+    } else {
+        recordUnsatisfied(unit, needs::water);
+    }
 }
 
 void FemaleController::addMarketVisit(Unit* unit, Building* standing, TownCensus const& census, TaskCandidates* out)

@@ -121,6 +121,20 @@ TEST_F(FemaleControllerTest, WithoutAHouseholdErrandsAreMissed)
     EXPECT_TRUE(task);
 }
 
+TEST_F(FemaleControllerTest, HouseholdWithoutTheSlotsRecordsTheMissedErrands)
+{
+    // A damaged savegame put a woman to work at the store, which takes in nothing.
+    Unit* u = womanOf(storeBuilding, 18, 18);
+    kelmora::FemaleController* c = femaleOf(u);
+    c->foodLevel = c->waterLevel = -0.1f;
+    std::unique_ptr<UnitTask> task = request(u);
+    EXPECT_FALSE(dynamic_cast<kelmora::PickUpAndConsumeTask*>(task.get()));
+    EXPECT_EQ(1, recorder.count(kelmora::needs::food));
+    EXPECT_EQ(1, recorder.count(kelmora::needs::water));
+    EXPECT_EQ(1.0f, c->foodLevel);
+    EXPECT_EQ(1.0f, c->waterLevel);
+}
+
 TEST_F(FemaleControllerTest, JewelryBeforeClothesBeforeMarket)
 {
     Building* marketplace = place(*market, 14, 24);
