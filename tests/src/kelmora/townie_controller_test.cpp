@@ -350,11 +350,6 @@ TEST_F(TownieControllerTest, InitialisationsDrawTheirLevels)
     EXPECT_EQ(60.0f, c->complainCountdown);
 }
 
-}  // namespace
-}  // namespace townsfolktest
-
-namespace townsfolktest {
-namespace {
 
 TEST_F(TownieControllerTest, TheLeastTiredTownieIsTheFreeWorker)
 {
@@ -367,6 +362,30 @@ TEST_F(TownieControllerTest, TheLeastTiredTownieIsTheFreeWorker)
     EXPECT_EQ(rested, map->findFreeWorker(&carrier));
     townieOf(rested)->fatigue = 1.75f;
     EXPECT_EQ(tired, map->findFreeWorker(&carrier));
+}
+
+
+TEST_F(TownieControllerTest, NeedsOfTheBuildingStoodInWait)
+{
+    Building* tav = place(*tavern, 24, 16);
+    Building* chu = place(*church, 14, 24);
+    Building* jou = place(*jousting, 14, 14);
+    ASSERT_TRUE(tav && chu && jou);
+    Unit* u = townie(18, 18);
+    kelmora::TownieController* c = townieOf(u);
+    struct Case {
+        Building* standing;
+        float* kept;
+    };
+    const Case cases[] = {{tav, &c->tavernLevel}, {chu, &c->religionLevel}, {jou, &c->entertainmentLevel}};
+    for (Case const& k : cases) {
+        u->setPosition(k.standing->getTileX(), k.standing->getTileY());
+        c->tavernLevel = c->religionLevel = c->entertainmentLevel = -0.2f;
+        request(u);
+        for (float* level : {&c->tavernLevel, &c->religionLevel, &c->entertainmentLevel}) {
+            EXPECT_EQ(level == k.kept ? -0.2f : 1.0f, *level) << k.standing->getClass()->getTypeId();
+        }
+    }
 }
 
 }  // namespace
