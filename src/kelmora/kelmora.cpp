@@ -2,7 +2,13 @@
 
 #include <ctime>
 
+#include "game/map/unitcontroller.h"
 #include "game/map/unittask.h"
+#include "kelmora/units/animal_controller.h"
+#include "kelmora/units/female_controller.h"
+#include "kelmora/units/kelmoratask.h"
+#include "kelmora/units/merchant_controller.h"
+#include "kelmora/units/townie_controller.h"
 
 namespace kelmora {
 
@@ -22,6 +28,20 @@ void Kelmora::registerUnitFactories()
     // "assign_to", "pick_up", "visit_building", "visit_building_consume": each registered
     // unless the model did so first.
     game::map::registerCoreUnitTasks();
+
+    // Townsfolk: controllers and their errand tasks. A key registered already (a test's
+    // stand-in) is left as it is.
+    using game::map::UnitController;
+    using game::map::UnitTask;
+    UnitController::registerTypeOnce<TownieController>(TownieController::factoryKey);
+    UnitController::registerTypeOnce<FemaleController>(FemaleController::factoryKey);
+    UnitController::registerTypeOnce<AnimalController>(AnimalController::factoryKey);
+    UnitController::registerTypeOnce<MerchantController>(MerchantController::factoryKey);
+    UnitTask::registerTypeOnce<PickUpAndConsumeTask>(PickUpAndConsumeTask::factoryKey);
+    UnitTask::registerTypeOnce<VisitDecorationObjectTask>(VisitDecorationObjectTask::factoryKey);
+    UnitTask::registerTypeOnce<VisitHomeTask>(VisitHomeTask::factoryKey);
+    UnitTask::registerTypeOnce<IdleTask>(IdleTask::factoryKey);
+    UnitTask::registerTypeOnce<CruiseTask>(CruiseTask::factoryKey);
 }
 
 }  // namespace kelmora

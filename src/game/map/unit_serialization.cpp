@@ -273,6 +273,7 @@ void UnitSerializer::writeTask(UnitTask const* task, DataChunk* c, ObjectWriteMa
             c->write(consume->consumeValue);
         }
     }
+    task->serializeOwnFields(c, mapping);
 }
 
 UnitTask* UnitSerializer::readTask(Unit* unit, DataChunk* c, ObjectReadMapping const& mapping, bool* failed)
@@ -307,12 +308,19 @@ UnitTask* UnitSerializer::readTask(Unit* unit, DataChunk* c, ObjectReadMapping c
         float weight = 0.0f;
         c->read(&weight);
         task->setWeight(weight);
-        if (assign) {
+        if (!std::isfinite(weight)) {
+            failMapLoad("the weight of the \"%s\" task record is not a number", key.c_str());
+            ok = false;
+        } else if (assign) {
             ok = readAssignTo(assign, c, mapping);
         } else if (pickUp) {
             ok = readPickUp(pickUp, c, mapping);
         } else {
             ok = readVisit(visit, c, mapping);
+        }
+        if (ok && (!task->deserializeOwnFields(c, mapping) || c->hasReadError())) {
+            failMapLoad("the own fields of the \"%s\" task record cannot be read", key.c_str());
+            ok = false;
         }
     }
     if (!ok) {

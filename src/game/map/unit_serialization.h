@@ -23,7 +23,8 @@ struct UnitSerializer {
     static void read(Unit* unit, DataChunk* chunk, ObjectReadMapping const& mapping);
 
     // One task record. The model's own tasks (and tasks derived from them) are written
-    // field by field; any other task writes its whole record through its serialize.
+    // field by field, then the derived task's serializeOwnFields; any other task writes its
+    // whole record through its serialize.
     static void writeTask(UnitTask const* task, DataChunk* chunk, ObjectWriteMapping const& mapping);
     // Null with *failed false for an empty key; null with *failed true for a record that
     // cannot be read.

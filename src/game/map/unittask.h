@@ -51,6 +51,16 @@ public:
     virtual void serialize(DataChunk* chunk, std::map<MapObject const*, unsigned short> const& mapping) const;
     // Reads the data after the key; false when it is unreadable.
     virtual bool deserialize(DataChunk* chunk, std::map<unsigned short, MapObject*> const& mapping) { return true; }
+    // The own fields of a task derived from one of the model's tasks (assign-to, pick-up,
+    // visit), written after its base's fields; nothing by default.
+    virtual void serializeOwnFields(DataChunk* chunk, std::map<MapObject const*, unsigned short> const& mapping) const
+    {
+    }
+    // Reads them back; false when they are unreadable.
+    virtual bool deserializeOwnFields(DataChunk* chunk, std::map<unsigned short, MapObject*> const& mapping)
+    {
+        return true;
+    }
 
 private:
     float weight;

@@ -235,6 +235,8 @@ void AnimationScript_Next::run(AnimationScriptDelegateAction* action)
         }
         x -= next.weight;
     }
+    // Rounding left a share beyond the last jump: that one is taken.
+    action->setSequence(m_sequence->getScript()->getSequence(m_nextItems.back().name));
 }
 
 // ---- sound, echo, end

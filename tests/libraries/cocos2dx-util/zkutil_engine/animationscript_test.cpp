@@ -313,6 +313,21 @@ TEST_F(ScriptTest, WeightedJumpsFollowTheirWeights)
     }
 }
 
+TEST_F(ScriptTest, AWeightedJumpAtTheTopOfTheRangeTakesTheLastJump)
+{
+    // Summed and then subtracted in float, these weights leave a share beyond the last one
+    // when the draw is 1.0.
+    AnimationScript* s = parse("[start]\nnext: a 0.1\nnext: b 0.9\nnext: c 1.1\nnext: d 0.7\n[a]\necho: a\n"
+                               "[b]\necho: b\n[c]\necho: c\n[d]\necho: d");
+    AnimationScriptDelegateAction* action = s->getDefaultSequence()->createDelegateAction(false);
+    const unsigned int kDrawsOne = 39727766u;  // the first nextFloat() of this seed is 1.0
+    ASSERT_EQ(1.0f, Rand(kDrawsOne).nextFloat());
+    globalRand.setSeed(kDrawsOne);
+    action->setSequence(s->getSequence("start"));
+    s->getSequence("start")->getItems().at(0)->run(action);
+    EXPECT_EQ("d", action->getCurrentSequence()->getName());
+}
+
 TEST_F(ScriptTest, AJumpRestartsTheSequenceJumpedTo)
 {
     AnimationScript* s = parse("[start]\nframe-delay: 0.0625\nframe: a.png\nnext: loop\n[loop]\nframe-delay: 0.0625\nframe: b.png\nframe: x.png");

@@ -259,5 +259,89 @@ TEST_F(UnitRecordTest, TasksOfEveryKindComeBack)
     EXPECT_TRUE(transactions().empty());
 }
 
+// A content visit with a field of its own, read back after the visit's fields. A mood
+// beginning with "-" stands for data the task refuses, one with "+" for a record that is
+// shorter than the task reads.
+class MoodVisit : public VisitBuildingTask {
+public:
+    MoodVisit() : VisitBuildingTask("mood_visit") {}
+    MoodVisit(Unit* visitor, Building* target) : VisitBuildingTask("mood_visit", visitor, target, nullptr) {}
+    void serializeOwnFields(DataChunk* c, std::map<MapObject const*, unsigned short> const&) const override
+    {
+        c->writeString(mood);
+    }
+    bool deserializeOwnFields(DataChunk* c, std::map<unsigned short, MapObject*> const&) override
+    {
+        mood = c->readString();
+        if (!mood.empty() && mood[0] == '+') {
+            float more = 0.0f;
+            c->read(&more);
+        }
+        return mood.empty() || mood[0] != '-';
+    }
+    std::string mood;
+};
+
+TEST_F(UnitRecordTest, DerivedTaskKeepsItsOwnFieldsAfterTheCoreOnes)
+{
+    UnitTask::registerTypeOnce<MoodVisit>("mood_visit");
+    struct Case {
+        const char* mood;
+        bool loads;
+    };
+    const Case cases[] = {{"cheerful", true}, {"-sulky", false}, {"+greedy", false}};
+    for (Case const& k : cases) {
+        newGame();
+        Building* tav = place(tavern, 22, 22);
+        ASSERT_TRUE(tav);
+        Unit* u = new Unit();
+        u->setPosition(20, 20);
+        map->add(u);
+        MoodVisit* visit = new MoodVisit(u, tav);
+        visit->mood = k.mood;
+        visit->setVisitDuration(12.0f);
+        u->addTask(visit);
+        if (k.mood[0] != '+') {
+            u->addTask(new VisitBuildingTask(u, &tavern));  // a truncated record ends with the mood
+        }
+
+        std::map<MapObject const*, unsigned short> mapping{{tav, 0}, {u, 1}};
+        DataChunk record(DataChunkType_Data, game::SaveGameData_Objects_Unit, 0);
+        UnitSerializer::writeTask(visit, &record, mapping);
+        DataChunk plain(DataChunkType_Data, game::SaveGameData_Objects_Unit, 0);
+        VisitBuildingTask core(u, tav, nullptr);
+        core.setVisitDuration(12.0f);
+        UnitSerializer::writeTask(&core, &plain, mapping);
+        // The core record under the task's own key, then the own field.
+        DataChunk keyOnly(DataChunkType_Data, game::SaveGameData_Objects_Unit, 0);
+        keyOnly.writeString("visit_building");
+        DataChunk expected(DataChunkType_Data, game::SaveGameData_Objects_Unit, 0);
+        expected.writeString("mood_visit");
+        DataChunk ownField(DataChunkType_Data, game::SaveGameData_Objects_Unit, 0);
+        ownField.writeString(k.mood);
+        EXPECT_EQ(expected.getPayload() + plain.getPayload().substr(keyOnly.getPayload().size()) +
+                      ownField.getPayload(),
+                  record.getPayload());
+
+        std::unique_ptr<DataChunk> tree = throughBytes(serializeMap(map));
+        TileMap* m = loadIntoNewGame(tree.get());
+        EXPECT_EQ(k.loads, m != nullptr) << k.mood;
+        if (!m) {
+            continue;
+        }
+        Unit* loaded = unitAt(m, 1);
+        ASSERT_TRUE(loaded);
+        ASSERT_EQ(2u, loaded->getTasks().size());
+        MoodVisit* back = dynamic_cast<MoodVisit*>(loaded->getTasks()[0]);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(k.mood, back->mood);
+        EXPECT_FLOAT_EQ(12.0f, back->getVisitDuration());
+        EXPECT_EQ(m->getTile(22, 22)->building, back->getBuilding());
+        // The next record starts where the own fields ended.
+        EXPECT_EQ(&tavern, dynamic_cast<VisitBuildingTask*>(loaded->getTasks()[1])->getBuildingClass());
+    }
+    UnitTask::unregisterType("mood_visit");
+}
+
 }  // namespace
 }  // namespace persisttest
