@@ -94,6 +94,47 @@ TEST_F(TownsfolkTaskTest, StrollsStepToNeighboursAndKeepTheirLength)
     }
 }
 
+TEST_F(TownsfolkTaskTest, StrollLeavesABuildingFirstAndStaysWhenWalledIn)
+{
+    BuildingClass block("test_block", 1, 1, 0);
+    BuildingClass barn("test_barn", 2, 2, 0);
+    ASSERT_TRUE(place(barn, 20, 20));
+    // Standing inside the barn: the first step leads out of it.
+    Unit* inside = townie(20, 20);
+    for (unsigned int seed = 1; seed <= 40; ++seed) {
+        zkutil::globalRand.setSeed(seed);
+        kelmora::CruiseTask cruise(inside, 2, 8);
+        cruise.onStarted();
+        ASSERT_EQ(2, cruise.getPath().getLength());
+        const game::map::Coordinate step = cruise.getPath().getNodes().back().getCoordinate();
+        EXPECT_EQ(nullptr, map->getTile(step.x, step.y)->building) << step.x << "," << step.y;
+    }
+    // Walled in by buildings on all eight sides: the stroll is the start tile alone.
+    for (int dx = -1; dx <= 1; ++dx) {
+        for (int dy = -1; dy <= 1; ++dy) {
+            if (dx != 0 || dy != 0) {
+                ASSERT_TRUE(place(block, 14 + dx, 14 + dy));
+            }
+        }
+    }
+    Unit* walled = townie(14, 14);
+    walled->setController(nullptr);
+    walled->setState(game::map::Unit_Idle);
+    kelmora::CruiseTask* cruise = new kelmora::CruiseTask(walled, 10, 8);
+    walled->addTask(cruise);
+    ASSERT_TRUE(walled->startNextTask());
+    EXPECT_EQ(1, cruise->getPath().getLength());
+    ASSERT_TRUE(runUntil([&] { return walled->getActiveTask() == nullptr; }, 5.0f));
+    EXPECT_EQ(game::map::Coordinate(14, 14), walled->getCoordinate());
+    // The classes end with the test: their buildings go first.
+    for (game::map::MapObject* o : std::vector<game::map::MapObject*>(map->getObjects())) {
+        if (Building* b = dynamic_cast<Building*>(o)) {
+            map->remove(b);
+            delete b;
+        }
+    }
+}
+
 TEST_F(TownsfolkTaskTest, StrollWalksThenEnds)
 {
     Unit* u = townie(20, 20);
