@@ -109,6 +109,9 @@ std::string const jewelry = "jewelry";
 }  // namespace needs
 
 namespace buildings {
+Forest const forest1x1(1, 1);
+Forest const forest2x2(2, 2);
+Cornfield const cornfield(1, 1);
 Farm const farm(5, 5);
 Lumberjack const lumberjack(3, 3);
 HuntersHome const huntersHome(3, 3);

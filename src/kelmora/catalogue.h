@@ -12,6 +12,7 @@
 #include "game/season.h"
 #include "game/theme.h"
 #include "kelmora/buildings/constructionsite.h"
+#include "kelmora/buildings/fields.h"
 #include "kelmora/buildings/ruin.h"
 #include "kelmora/buildings/workingbuildings.h"
 
@@ -107,6 +108,9 @@ extern std::string const jewelry;
 
 // The building classes, built after the entries above in this order.
 namespace buildings {
+extern Forest const forest1x1;
+extern Forest const forest2x2;
+extern Cornfield const cornfield;
 extern Farm const farm;
 extern Lumberjack const lumberjack;
 extern HuntersHome const huntersHome;

@@ -16,13 +16,20 @@ KELMORA_WORKING_BUILDING(Blacksmith);
 KELMORA_WORKING_BUILDING(Carpenter);
 KELMORA_WORKING_BUILDING(Coaler);
 KELMORA_WORKING_BUILDING(Collector);
-KELMORA_WORKING_BUILDING(Farm);
 KELMORA_WORKING_BUILDING(Goldsmith);
 KELMORA_WORKING_BUILDING(HuntersHome);
 KELMORA_WORKING_BUILDING(Lumberjack);
 KELMORA_WORKING_BUILDING(Mint);
 
 #undef KELMORA_WORKING_BUILDING
+
+// Lays out a block of corn fields beside itself when it is put on the map finished.
+class Farm : public AbstractBuildingClass {
+public:
+    Farm(int width, int height);
+    // The placed steps of every working building, then the corn fields.
+    void onBuildingPlaced(game::map::Building* building, game::map::TileMap* map, int x, int y) const override;
+};
 
 // Built on the coast through its own construction site.
 class FisherHut : public AbstractBuildingClass {
