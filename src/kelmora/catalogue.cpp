@@ -112,6 +112,8 @@ namespace buildings {
 Forest const forest1x1(1, 1);
 Forest const forest2x2(2, 2);
 Cornfield const cornfield(1, 1);
+OreVein const nuggetsVein(&resources::nuggets, 2, 2, 500, 1000);
+OreVein const oreVein(&resources::ore, 2, 2, 500, 1000);
 Farm const farm(5, 5);
 Lumberjack const lumberjack(3, 3);
 HuntersHome const huntersHome(3, 3);
@@ -126,6 +128,7 @@ Coaler const coaler(3, 3);
 Goldsmith const goldsmith(3, 3);
 FisherHut const fisherHut(2, 2);
 Ruin const ruins(1, 1);
+RuinMine const ruinMine(2, 2);
 ConstructionSite constructionSite;
 ConstructionSiteMine constructionSiteMine;
 ConstructionSiteFisherHut constructionSiteFisherHut;

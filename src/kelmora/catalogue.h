@@ -13,6 +13,7 @@
 #include "game/theme.h"
 #include "kelmora/buildings/constructionsite.h"
 #include "kelmora/buildings/fields.h"
+#include "kelmora/buildings/orevein.h"
 #include "kelmora/buildings/ruin.h"
 #include "kelmora/buildings/workingbuildings.h"
 
@@ -111,6 +112,8 @@ namespace buildings {
 extern Forest const forest1x1;
 extern Forest const forest2x2;
 extern Cornfield const cornfield;
+extern OreVein const nuggetsVein;
+extern OreVein const oreVein;
 extern Farm const farm;
 extern Lumberjack const lumberjack;
 extern HuntersHome const huntersHome;
@@ -125,6 +128,7 @@ extern Coaler const coaler;
 extern Goldsmith const goldsmith;
 extern FisherHut const fisherHut;
 extern Ruin const ruins;
+extern RuinMine const ruinMine;
 // Not const: each is the listener of the site buildings it makes.
 extern ConstructionSite constructionSite;
 extern ConstructionSiteMine constructionSiteMine;

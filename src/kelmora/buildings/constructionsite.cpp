@@ -14,6 +14,7 @@
 #include "game/savegames/datachunk.h"
 #include "game/tickethandler.h"
 #include "kelmora/buildings/abstractbuildingclass.h"
+#include "kelmora/buildings/orevein.h"
 #include "kelmora/buildings/ruin.h"
 #include "kelmora/catalogue.h"
 #include "kelmora/units/jobs.h"
@@ -230,7 +231,11 @@ void ConstructionSite::checkFinished(ResourceSlot const* slot) const
     site->setState(game::map::BuildingState_Finished);
     map->remove(site);
     Building* building = future->createInstance(site->getObjectTypeId());
-    // The site held the same tiles and locks, so the building goes down without the check.
+    // The site held the same tiles and locks, so the building goes down without the check,
+    // facing where the check turned the site (the coast or cliff it stands on).
+    if (future->getPossibleDirections() & (1 << site->getDirection())) {
+        building->setDirection(site->getDirection());
+    }
     if (!map->addWithoutCheck(x, y, building)) {
         cocos2d::CCLog("construction: a finished \"%s\" does not fit at (%d, %d), the site stays",
                        future->getTypeId().c_str(), x, y);
@@ -335,6 +340,28 @@ ConstructionSiteFisherHut::ConstructionSiteFisherHut()
 ConstructionSiteMine::ConstructionSiteMine() : SpecialGroundConstructionSite("const_mine", &buildings::mine)
 {
     setPassableEdges(0, 255, 255, 0);
+}
+
+void ConstructionSiteMine::beforeBuildingPlaced(Building* site, TileMap* map, int x, int y) const
+{
+    SpecialGroundConstructionSite::beforeBuildingPlaced(site, map, x, y);
+    takeOverDepositAt(map, x, y, site, true, true);
+}
+
+void ConstructionSiteMine::onBuildingRemoved(Building* site, TileMap* map, int x, int y) const
+{
+    leaveRuin(site, map);
+    ResourceSlot const* deposit = findDeposit(site);
+    OreVein const* veinClass = deposit ? OreVein::forResource(deposit->getStock()->getResource()) : nullptr;
+    if (!veinClass) {
+        return;
+    }
+    // The vein gets back what the site carried, not a new deposit.
+    Building* vein = veinClass->createInstance(std::string());
+    vein->getResourceSlots().front()->getStock()->setAmount(deposit->getStock()->getAmount());
+    if (!map->add(x, y, vein)) {
+        delete vein;
+    }
 }
 
 }  // namespace kelmora

@@ -88,10 +88,14 @@ public:
     ConstructionSiteFisherHut();
 };
 
-// "const_mine".
+// "const_mine": carries the deposit of the vein or ruined mine it was placed on.
 class ConstructionSiteMine : public SpecialGroundConstructionSite {
 public:
     ConstructionSiteMine();
+    // The deposit at the origin, as the first slot.
+    void beforeBuildingPlaced(game::map::Building* site, game::map::TileMap* map, int x, int y) const override;
+    // The refund, then a vein holding the deposit the site still carries.
+    void onBuildingRemoved(game::map::Building* site, game::map::TileMap* map, int x, int y) const override;
 };
 
 }  // namespace kelmora

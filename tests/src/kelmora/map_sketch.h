@@ -42,22 +42,37 @@ inline void paintHeights(TileMap* map, int x0, int y0, std::vector<std::string> 
     }
 }
 
-// One ground for the w x h nodes from (x, y).
+// One ground for the w x h nodes from (x, y) that lie on the grid.
 inline void paintGroundArea(TileMap* map, int x, int y, int w, int h, game::map::GroundType const& ground)
 {
-    map->getGrid()->setGroundArea(x, y, w, h, &ground, 0);
+    for (int j = y; j < y + h; ++j) {
+        for (int i = x; i < x + w; ++i) {
+            if (map->getGrid()->isWithinGrid(i, j)) {
+                map->getGrid()->setGround(i, j, &ground, 0);
+            }
+        }
+    }
 }
 
-// The last verdict heard for each tile.
+// Every verdict heard for each tile, in order.
 class FeedbackLog : public game::map::IPlacementFeedbackReceiver {
 public:
-    void setTileValid(int x, int y, bool valid) override { verdicts[{x, y}] = valid; }
+    void setTileValid(int x, int y, bool valid) override { verdicts[{x, y}].push_back(valid); }
+    // Some verdict for the tile was bad.
     bool heardBad(int x, int y) const
     {
         auto it = verdicts.find({x, y});
-        return it != verdicts.end() && !it->second;
+        if (it == verdicts.end()) {
+            return false;
+        }
+        for (bool v : it->second) {
+            if (!v) {
+                return true;
+            }
+        }
+        return false;
     }
-    std::map<std::pair<int, int>, bool> verdicts;
+    std::map<std::pair<int, int>, std::vector<bool>> verdicts;
 };
 
 // The content town on a map of another size, all grass at height 0.
