@@ -89,6 +89,18 @@ void refundHalfOfCosts(game::map::BuildingClass const* c, TileMap* map)
     }
 }
 
+// The ground's verdict on a footprint at (x, y): facing d, the whole footprint is reported
+// good and the building turned that way; without a direction it is reported bad.
+bool turnTowards(Building* b, Direction d, int x, int y, IPlacementFeedbackReceiver* r)
+{
+    const bool found = d != game::map::Direction_None;
+    game::map::reportPlacementFeedback(r, x, y, b->getWidth(), b->getHeight(), found);
+    if (found) {
+        b->setDirection(d);
+    }
+    return found;
+}
+
 const int kCoastDirections = (1 << game::map::northwest) | (1 << game::map::southwest) |
                              (1 << game::map::southeast) | (1 << game::map::northeast);
 
@@ -150,12 +162,7 @@ bool FisherHut::canBePlacedAt(Building* b, TileMap const* map, int x, int y, IPl
             }
         }
     }
-    const Direction d = matchCoast(map, x, y);
-    if (d != game::map::Direction_None) {
-        game::map::reportPlacementFeedback(r, x, y, w, h, true);
-        b->setDirection(d);
-    } else {
-        game::map::reportPlacementFeedback(r, x, y, w, h, false);
+    if (!turnTowards(b, matchCoast(map, x, y), x, y, r)) {
         ok = false;
         if (!r) {
             return false;
@@ -214,12 +221,7 @@ bool Mine::canBePlacedAt(Building* b, TileMap const* map, int x, int y, IPlaceme
             }
         }
     }
-    const Direction d = matchCliff(map, x, y, w, h);
-    if (d != game::map::Direction_None) {
-        game::map::reportPlacementFeedback(r, x, y, w, h, true);
-        b->setDirection(d);
-    } else {
-        game::map::reportPlacementFeedback(r, x, y, w, h, false);
+    if (!turnTowards(b, matchCliff(map, x, y, w, h), x, y, r)) {
         ok = false;
         if (!r) {
             return false;
