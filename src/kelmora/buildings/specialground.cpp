@@ -89,6 +89,35 @@ void refundHalfOfCosts(game::map::BuildingClass const* c, TileMap* map)
     }
 }
 
+// The first steps of the coast and cliff checks: the play area, then every footprint tile,
+// from the last column and within it the last row backwards, by `free` (reported one by one
+// when reportTiles). *ok holds the verdict so far; false when the check may stop (a failure
+// without a receiver to tell).
+template <class Free>
+bool checkFootprint(TileMap const* map, int x, int y, int w, int h, IPlacementFeedbackReceiver* r, bool reportTiles,
+                    Free const& free, bool* ok)
+{
+    *ok = map->isInPlayArea(x, y, w, h, 0, r);
+    if (!*ok && !r) {
+        return false;
+    }
+    for (int cx = x + w - 1; cx >= x; --cx) {
+        for (int cy = y + h - 1; cy >= y; --cy) {
+            const bool good = free(cx, cy);
+            if (!good) {
+                *ok = false;
+                if (!r) {
+                    return false;
+                }
+            }
+            if (r && reportTiles) {
+                r->setTileValid(cx, cy, good);
+            }
+        }
+    }
+    return true;
+}
+
 // The ground's verdict on a footprint at (x, y): facing d, the whole footprint is reported
 // good and the building turned that way; without a direction it is reported bad.
 bool turnTowards(Building* b, Direction d, int x, int y, IPlacementFeedbackReceiver* r)
@@ -146,21 +175,10 @@ bool FisherHut::canBePlacedAt(Building* b, TileMap const* map, int x, int y, IPl
 {
     const int w = b->getWidth();
     const int h = b->getHeight();
-    bool ok = map->isInPlayArea(x, y, w, h, 0, r);
-    if (!ok && !r) {
+    bool ok = false;
+    const auto free = [map](int cx, int cy) { return isFreeCoastTile(map, cx, cy); };
+    if (!checkFootprint(map, x, y, w, h, r, true, free, &ok)) {
         return false;
-    }
-    for (int cx = x + w - 1; cx >= x; --cx) {
-        for (int cy = y + h - 1; cy >= y; --cy) {
-            const bool good = isFreeCoastTile(map, cx, cy);
-            ok = ok && good;
-            if (!r && !good) {
-                return false;
-            }
-            if (r) {
-                r->setTileValid(cx, cy, good);
-            }
-        }
     }
     if (!turnTowards(b, matchCoast(map, x, y), x, y, r)) {
         ok = false;
@@ -202,24 +220,17 @@ bool Mine::canBePlacedAt(Building* b, TileMap const* map, int x, int y, IPlaceme
 {
     const int w = b->getWidth();
     const int h = b->getHeight();
-    bool ok = map->isInPlayArea(x, y, w, h, 0, r);
-    if (!ok && !r) {
-        return false;
-    }
-    for (int cx = x + w - 1; cx >= x; --cx) {
-        for (int cy = y + h - 1; cy >= y; --cy) {
-            bool bad = !map->isWithinMap(cx, cy);
-            if (!bad) {
-                Building const* other = map->getTile(cx, cy)->building;
-                bad = other && !isDepositAt(other, x, y, true);
-            }
-            if (bad) {
-                ok = false;
-                if (!r) {
-                    return false;
-                }
-            }
+    bool ok = false;
+    // Empty, or holding only the deposit that starts at the origin.
+    const auto free = [map, x, y](int cx, int cy) {
+        if (!map->isWithinMap(cx, cy)) {
+            return false;
         }
+        Building const* other = map->getTile(cx, cy)->building;
+        return !other || isDepositAt(other, x, y, true);
+    };
+    if (!checkFootprint(map, x, y, w, h, r, false, free, &ok)) {
+        return false;
     }
     if (!turnTowards(b, matchCliff(map, x, y, w, h), x, y, r)) {
         ok = false;
