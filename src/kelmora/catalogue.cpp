@@ -132,6 +132,8 @@ RuinMine const ruinMine(2, 2);
 ConstructionSite constructionSite;
 ConstructionSiteMine constructionSiteMine;
 ConstructionSiteFisherHut constructionSiteFisherHut;
+// Residences, headquarters, church, jousting site and decorations.
+Residence const townHouse(2, 2);
 }  // namespace buildings
 
 int prestigeWorth(std::vector<game::eco::ResourceAmount> const& amounts)

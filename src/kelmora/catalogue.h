@@ -14,6 +14,7 @@
 #include "kelmora/buildings/constructionsite.h"
 #include "kelmora/buildings/fields.h"
 #include "kelmora/buildings/orevein.h"
+#include "kelmora/buildings/residence.h"
 #include "kelmora/buildings/ruin.h"
 #include "kelmora/buildings/workingbuildings.h"
 
@@ -133,6 +134,8 @@ extern RuinMine const ruinMine;
 extern ConstructionSite constructionSite;
 extern ConstructionSiteMine constructionSiteMine;
 extern ConstructionSiteFisherHut constructionSiteFisherHut;
+// Residences, headquarters, church, jousting site and decorations.
+extern Residence const townHouse;
 }  // namespace buildings
 
 // What a list of amounts is worth in prestige: the sum of amount times the resource's
