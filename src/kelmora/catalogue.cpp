@@ -134,7 +134,54 @@ ConstructionSiteMine constructionSiteMine;
 ConstructionSiteFisherHut constructionSiteFisherHut;
 // Residences, headquarters, church, jousting site and decorations.
 Residence const townHouse(2, 2);
+Church const church(3, 3);
+Headquarters const headquarters(5, 5);
+HeadquartersPlace const headquartersPlace(5, 2);
+Jousting const jousting(5, 5);
 }  // namespace buildings
+
+namespace decorations {
+DecoFountain const fountain(1, 1);
+DecoTree const tree01(1, 1, 1);
+DecoTree const tree02(1, 1, 2);
+DecoTree const tree03(1, 1, 3);
+DecoFlower const flowersBx(1, 1, "bx");
+DecoFlower const flowersBy(1, 1, "by");
+DecoFlower const flowersRx(1, 1, "rx");
+DecoFlower const flowersRy(1, 1, "ry");
+DecoFlower const flowersWx(1, 1, "wx");
+DecoFlower const flowersWy(1, 1, "wy");
+DecoStonewall const wallX(1, 1, "x");
+DecoStonewall const wallY(1, 1, "y");
+DecoStonewall const wallXy01(1, 1, "xy_01");
+DecoStonewall const wallXy02(1, 1, "xy_02");
+DecoStonewall const wallXy03(1, 1, "xy_03");
+DecoStonewall const wallXy04(1, 1, "xy_04");
+DecoHedge const hedgeX(1, 1, "x");
+DecoHedge const hedgeY(1, 1, "y");
+DecoFence const fenceX(1, 1, "x");
+DecoFence const fenceY(1, 1, "y");
+DecoRosegarden const rosegardenX(1, 1, "x");
+DecoRosegarden const rosegardenY(1, 1, "y");
+DecoFlowerbed const flowerbed01(1, 1, "01");
+DecoFlowerbed const flowerbed02(1, 1, "02");
+DecoFlag const flag(1, 1);
+DecoBench const bench1(1, 2, 1, 12, 20, 28, 26);
+DecoBench const bench5(1, 2, 5, 9, 20, 30, 26);
+DecoBench const bench3(2, 1, 3, 10, 10, 33, 25);
+DecoBench const bench7(2, 1, 7, -6, 18, 33, 28);
+DecoStatue const statueLarge(2, 2, 1);
+DecoStatue const statue01(1, 1, 1);
+DecoStatue const statue02(1, 1, 2);
+DecoStatue const statue03(1, 1, 3);
+DecoGrave const grave01(1, 1, 1);
+DecoGrave const grave02(1, 1, 2);
+DecoGrave const grave03(1, 1, 3);
+DecoGallows const gallows(1, 2);
+DecoTorch const torch(1, 1);
+DecoPillory const pillory(1, 1);
+DecoBirdhouse const birdhouse(1, 1);
+}  // namespace decorations
 
 int prestigeWorth(std::vector<game::eco::ResourceAmount> const& amounts)
 {

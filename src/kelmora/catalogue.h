@@ -11,8 +11,12 @@
 #include "game/map/groundtype.h"
 #include "game/season.h"
 #include "game/theme.h"
+#include "kelmora/buildings/church.h"
 #include "kelmora/buildings/constructionsite.h"
+#include "kelmora/buildings/decorations.h"
 #include "kelmora/buildings/fields.h"
+#include "kelmora/buildings/headquarters.h"
+#include "kelmora/buildings/jousting.h"
 #include "kelmora/buildings/orevein.h"
 #include "kelmora/buildings/residence.h"
 #include "kelmora/buildings/ruin.h"
@@ -136,7 +140,55 @@ extern ConstructionSiteMine constructionSiteMine;
 extern ConstructionSiteFisherHut constructionSiteFisherHut;
 // Residences, headquarters, church, jousting site and decorations.
 extern Residence const townHouse;
+extern Church const church;
+extern Headquarters const headquarters;
+extern HeadquartersPlace const headquartersPlace;
+extern Jousting const jousting;
 }  // namespace buildings
+
+// The decorations, one class object per look, in catalogue order.
+namespace decorations {
+extern DecoFountain const fountain;
+extern DecoTree const tree01;
+extern DecoTree const tree02;
+extern DecoTree const tree03;
+extern DecoFlower const flowersBx;
+extern DecoFlower const flowersBy;
+extern DecoFlower const flowersRx;
+extern DecoFlower const flowersRy;
+extern DecoFlower const flowersWx;
+extern DecoFlower const flowersWy;
+extern DecoStonewall const wallX;
+extern DecoStonewall const wallY;
+extern DecoStonewall const wallXy01;
+extern DecoStonewall const wallXy02;
+extern DecoStonewall const wallXy03;
+extern DecoStonewall const wallXy04;
+extern DecoHedge const hedgeX;
+extern DecoHedge const hedgeY;
+extern DecoFence const fenceX;
+extern DecoFence const fenceY;
+extern DecoRosegarden const rosegardenX;
+extern DecoRosegarden const rosegardenY;
+extern DecoFlowerbed const flowerbed01;
+extern DecoFlowerbed const flowerbed02;
+extern DecoFlag const flag;
+extern DecoBench const bench1;
+extern DecoBench const bench5;
+extern DecoBench const bench3;
+extern DecoBench const bench7;
+extern DecoStatue const statueLarge;
+extern DecoStatue const statue01;
+extern DecoStatue const statue02;
+extern DecoStatue const statue03;
+extern DecoGrave const grave01;
+extern DecoGrave const grave02;
+extern DecoGrave const grave03;
+extern DecoGallows const gallows;
+extern DecoTorch const torch;
+extern DecoPillory const pillory;
+extern DecoBirdhouse const birdhouse;
+}  // namespace decorations
 
 // What a list of amounts is worth in prestige: the sum of amount times the resource's
 // prestige value, rounded to the nearest whole number. Empty amounts count nothing.
