@@ -1,6 +1,6 @@
 #pragma once
-// The game's analytics notices. The residences report each unit they create and, after a
-// spawn during play, how the population changed.
+// The game's analytics notices, sent through the analytics manager. The residences report
+// each unit they create and, after a spawn during play, how the population changed.
 namespace game {
 class GameInstance;
 namespace map {
@@ -11,9 +11,11 @@ class Unit;
 namespace kelmora {
 namespace analytics {
 
-// A residence created the unit; atGameStart is set for the units of a new game's map.
+// "UNIT_CREATED" with "TYPE" (the controller key in upper case) and "AT_GAME_START" ("YES"
+// for the units of a new game's map, else "NO"); units that are not inhabitants are not sent.
 void onUnitCreated(game::map::Unit* unit, bool atGameStart);
-// The number of inhabitants went from oldCount to newCount.
+// "MAP_" + map name + "_POPULATION" with "RANGE" = "n - n+24" for the band of 25 the new
+// count lies in, when it left the band of the old count; nothing for a game without a map name.
 void onPopulationChanged(game::GameInstance* game, int oldCount, int newCount);
 
 }  // namespace analytics

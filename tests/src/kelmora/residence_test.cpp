@@ -15,8 +15,12 @@
 #include "game/map/unitclass.h"
 #include "game/map/visitorslot.h"
 #include "game/player_actions.h"
+#include "kelmora/analytics.h"
 #include "kelmora/buildings/residence.h"
+#include "platform/platform.h"
 #include "town_fixture.h"
+#include "zkutil/analytics_manager.h"
+#include "zkutil/config.h"
 
 namespace {
 
@@ -265,6 +269,106 @@ TEST_F(ResidenceTown, ANewGameSpawnsTheResidentsOfTheMapsHouses)
         residents += u->getHome() == house ? 1 : 0;
     }
     EXPECT_EQ(4u, residents);
+}
+
+// A town whose analytics events reach the recording platform.
+class ReportingTown : public ResidenceTown {
+protected:
+    ReportingTown()
+    {
+        platform::reset();
+        cocos2d::CCFileUtils::setResourcePath(bundle.path() + "/");
+        bundle.write("config.plist",
+                     "<plist version=\"1.0\"><dict><key>project.configuration</key><dict>"
+                     "<key>config.key.analytics</key><string>analytics.x</string></dict>"
+                     "<key>analytics.x</key><dict/></dict></plist>");
+        zkutil::Config::destroy();
+        zkutil::AnalyticsManager::purgeSharedInstance();
+        game->getProperties().put("map", "meadow");
+    }
+    ~ReportingTown() override
+    {
+        zkutil::AnalyticsManager::purgeSharedInstance();
+        zkutil::Config::destroy();
+        platform::reset();
+    }
+
+    // Homed residents that are already there.
+    void addResidents(Building* home, int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            addUnit("townie", 10 + i % 5, 20)->setHome(home);
+        }
+    }
+
+    // (name, parameters) of each event sent.
+    std::vector<std::pair<std::string, std::vector<std::string>>> events() const
+    {
+        std::vector<std::pair<std::string, std::vector<std::string>>> found;
+        for (platform::CallRecord const& c : platform::CallRecorder::shared().records("analytics", "logEvent")) {
+            found.push_back({c.arguments.getString("name"), c.arguments.getList("parameters")});
+        }
+        return found;
+    }
+
+    testsupport::TempDir bundle;
+};
+
+TEST_F(ReportingTown, AHouseBuiltDuringPlayReportsItsResidentsAndTheNewPopulationBand)
+{
+    zkutil::globalRand.setSeed(3);
+    Building* first = place(b::townHouse, 14, 20);
+    ASSERT_NE(nullptr, first);
+    addResidents(first, 19);
+    ASSERT_EQ(23, map->countInhabitants());
+    platform::CallRecorder::shared().clear();
+
+    Building* second = place(b::townHouse, 24, 20);
+    ASSERT_NE(nullptr, second);
+    const std::vector<std::pair<std::string, std::vector<std::string>>> sent = events();
+    ASSERT_EQ(5u, sent.size());
+    const char* const types[] = {"FEMALE", "TOWNIE", "FEMALE", "TOWNIE"};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ("UNIT_CREATED", sent[i].first);
+        EXPECT_EQ((std::vector<std::string>{"AT_GAME_START", "NO", "TYPE", types[i]}), sent[i].second);
+    }
+    EXPECT_EQ("MAP_meadow_POPULATION", sent[4].first);
+    EXPECT_EQ((std::vector<std::string>{"RANGE", "25 - 49"}), sent[4].second);
+}
+
+TEST_F(ReportingTown, ANewGamesHousesSpawnSilently)
+{
+    Building* first = place(b::townHouse, 14, 20);
+    ASSERT_NE(nullptr, first);
+    addResidents(first, 19);
+    Building* second = b::townHouse.createInstance();
+    ASSERT_TRUE(map->add(24, 20, second));
+    platform::CallRecorder::shared().clear();
+
+    // The first house's people are there already; the new game spawns them again for it.
+    zkutil::globalRand.setSeed(8);
+    game->start(true);
+    EXPECT_GE(map->countInhabitants(), 25);
+    size_t created = 0;
+    for (auto const& e : events()) {
+        EXPECT_NE("MAP_meadow_POPULATION", e.first);
+        if (e.first == "UNIT_CREATED") {
+            ++created;
+            EXPECT_EQ((std::vector<std::string>{"AT_GAME_START", "YES"}),
+                      std::vector<std::string>(e.second.begin(), e.second.begin() + 2));
+        }
+    }
+    EXPECT_EQ(8u, created);
+}
+
+TEST(ResidenceAnalyticsTest, AnimalsAndTheMerchantAreNotReported)
+{
+    platform::reset();
+    contenttest::TestUnit deer("animal");
+    kelmora::analytics::onUnitCreated(&deer, false);
+    kelmora::analytics::onPopulationChanged(nullptr, 10, 30);
+    EXPECT_TRUE(platform::CallRecorder::shared().records("analytics").empty());
+    platform::reset();
 }
 
 // Runs the residence's once-a-second update n times.
