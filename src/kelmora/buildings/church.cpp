@@ -49,7 +49,7 @@ const char* const Church::kBellPool = "church";
 const char* const Church::kBellSound = "sfx_buildings_churchbell";
 const char* const Church::kHourSound = "sfx_buildings_churchbell_fullhour";
 
-Church::Church(int width, int height) : AbstractBuildingClass("building_church", width, height, 0)
+Church::Church(int width_, int height_) : AbstractBuildingClass("building_church", width_, height_, 0)
 {
     setIconFrameName("wish_religion.png");
     setNameTextKey("T_GAME_BUILDING_CHURCH");

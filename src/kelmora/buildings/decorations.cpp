@@ -9,9 +9,9 @@ using game::map::BuildingClass;
 namespace {
 
 // "deco_" + width + "x" + height + the suffix.
-std::string decoKey(int width, int height, std::string const& suffix)
+std::string decoKey(int width_, int height_, std::string const& suffix)
 {
-    return "deco_" + std::to_string(width) + "x" + std::to_string(height) + suffix;
+    return "deco_" + std::to_string(width_) + "x" + std::to_string(height_) + suffix;
 }
 
 struct DecoContent {
@@ -38,9 +38,9 @@ void setContent(BuildingClass* c, DecoContent const& content)
 
 const char* const kMarket = "building_market_constructed";
 
-DecoContent statueContent(int width, int height, int look)
+DecoContent statueContent(int width_, int height_, int look)
 {
-    if (width != 1 || height != 1) {
+    if (width_ != 1 || height_ != 1) {
         return {"T_GAME_BUILDING_MONUMENT", 200.0f, 60, kMarket, true};
     }
     switch (look) {
@@ -55,99 +55,99 @@ DecoContent statueContent(int width, int height, int look)
 
 }  // namespace
 
-DecoBench::DecoBench(int width, int height, int benchDirection, int shapeX, int shapeY, int shapeWidth,
+DecoBench::DecoBench(int width_, int height_, int benchDirection, int shapeX, int shapeY, int shapeWidth,
                      int shapeHeight)
-    : DecoBuildingClass(decoKey(width, height, "_bench_" + std::to_string(benchDirection)), width, height, 0),
+    : DecoBuildingClass(decoKey(width_, height_, "_bench_" + std::to_string(benchDirection)), width_, height_, 0),
       direction(benchDirection),
       shape{shapeX, shapeY, shapeWidth, shapeHeight}
 {
     setContent(this, {"T_GAME_BUILDING_BENCH", 10.0f, 10, "", true});
 }
 
-DecoBirdhouse::DecoBirdhouse(int width, int height)
-    : DecoFameBuildingClass(decoKey(width, height, "_birdhouse"), width, height, 0)
+DecoBirdhouse::DecoBirdhouse(int width_, int height_)
+    : DecoFameBuildingClass(decoKey(width_, height_, "_birdhouse"), width_, height_, 0)
 {
     setContent(this, {"T_GAME_BUILDING_BIRDHOUSE", 10.0f, 5, "", true});
 }
 
-DecoFence::DecoFence(int width, int height, std::string const& look)
-    : DecoBuildingClass(decoKey(width, height, "_fence_" + look), width, height, 0)
+DecoFence::DecoFence(int width_, int height_, std::string const& look)
+    : DecoBuildingClass(decoKey(width_, height_, "_fence_" + look), width_, height_, 0)
 {
     setContent(this, {"T_GAME_BUILDING_FENCE", 15.0f, 2, kMarket, false});
 }
 
-DecoFlag::DecoFlag(int width, int height) : DecoBuildingClass("dekor_flag01b", width, height, 0)
+DecoFlag::DecoFlag(int width_, int height_) : DecoBuildingClass("dekor_flag01b", width_, height_, 0)
 {
     setContent(this, {"T_GAME_BUILDING_FLAGS", 30.0f, 20, "", true});
 }
 
-DecoFlower::DecoFlower(int width, int height, std::string const& look)
-    : DecoBuildingClass(decoKey(width, height, "_flowers_" + look), width, height, 0)
+DecoFlower::DecoFlower(int width_, int height_, std::string const& look)
+    : DecoBuildingClass(decoKey(width_, height_, "_flowers_" + look), width_, height_, 0)
 {
     setContent(this, {"T_GAME_BUILDING_FLOWERBED", 35.0f, 20, "", false});
 }
 
-DecoFlowerbed::DecoFlowerbed(int width, int height, std::string const& look)
-    : DecoBuildingClass(decoKey(width, height, "_flowerbed_" + look), width, height, 0)
+DecoFlowerbed::DecoFlowerbed(int width_, int height_, std::string const& look)
+    : DecoBuildingClass(decoKey(width_, height_, "_flowerbed_" + look), width_, height_, 0)
 {
     setContent(this, {"T_GAME_BUILDING_FLOWERBED", 35.0f, 20, "", false});
 }
 
-DecoFountain::DecoFountain(int width, int height)
-    : DecoFameBuildingClass(decoKey(width, height, "_fountain"), width, height, 0)
+DecoFountain::DecoFountain(int width_, int height_)
+    : DecoFameBuildingClass(decoKey(width_, height_, "_fountain"), width_, height_, 0)
 {
     setContent(this, {"T_GAME_BUILDING_FOUNTAIN", 350.0f, 70, "building_well_constructed", true});
 }
 
-DecoGallows::DecoGallows(int width, int height)
-    : DecoFameBuildingClass(decoKey(width, height, "_gallows"), width, height, 0)
+DecoGallows::DecoGallows(int width_, int height_)
+    : DecoFameBuildingClass(decoKey(width_, height_, "_gallows"), width_, height_, 0)
 {
     setContent(this, {"T_GAME_BUILDING_GALLOWS", 120.0f, 40, "building_sawmill_constructed", true});
 }
 
-DecoGrave::DecoGrave(int width, int height, int look)
-    : DecoFameBuildingClass(decoKey(width, height, "_grave_0" + std::to_string(look)), width, height, 0)
+DecoGrave::DecoGrave(int width_, int height_, int look)
+    : DecoFameBuildingClass(decoKey(width_, height_, "_grave_0" + std::to_string(look)), width_, height_, 0)
 {
     setContent(this, {"T_GAME_BUILDING_MONUMENT", 50.0f, 10, "building_church_constructed", true});
 }
 
-DecoHedge::DecoHedge(int width, int height, std::string const& look)
-    : DecoBuildingClass(decoKey(width, height, "_hedge_" + look), width, height, 0)
+DecoHedge::DecoHedge(int width_, int height_, std::string const& look)
+    : DecoBuildingClass(decoKey(width_, height_, "_hedge_" + look), width_, height_, 0)
 {
     setContent(this, {"T_GAME_BUILDING_HEDGEMAZE", 15.0f, 5, "", false});
 }
 
-DecoPillory::DecoPillory(int width, int height)
-    : DecoFameBuildingClass(decoKey(width, height, "_pillory"), width, height, 0)
+DecoPillory::DecoPillory(int width_, int height_)
+    : DecoFameBuildingClass(decoKey(width_, height_, "_pillory"), width_, height_, 0)
 {
     setContent(this, {"T_GAME_BUILDING_PILLORY", 85.0f, 20, "", true});
 }
 
-DecoRosegarden::DecoRosegarden(int width, int height, std::string const& look)
-    : DecoBuildingClass(decoKey(width, height, "_rosegarden_" + look), width, height, 0)
+DecoRosegarden::DecoRosegarden(int width_, int height_, std::string const& look)
+    : DecoBuildingClass(decoKey(width_, height_, "_rosegarden_" + look), width_, height_, 0)
 {
     setContent(this, {"T_GAME_BUILDING_ROSEGARDEN", 35.0f, 20, "", false});
 }
 
-DecoStatue::DecoStatue(int width, int height, int look)
-    : DecoFameBuildingClass(decoKey(width, height, "_statue_0" + std::to_string(look)), width, height, 0)
+DecoStatue::DecoStatue(int width_, int height_, int look)
+    : DecoFameBuildingClass(decoKey(width_, height_, "_statue_0" + std::to_string(look)), width_, height_, 0)
 {
-    setContent(this, statueContent(width, height, look));
+    setContent(this, statueContent(width_, height_, look));
 }
 
-DecoStonewall::DecoStonewall(int width, int height, std::string const& look)
-    : DecoBuildingClass(decoKey(width, height, "_wall_" + look), width, height, 0)
+DecoStonewall::DecoStonewall(int width_, int height_, std::string const& look)
+    : DecoBuildingClass(decoKey(width_, height_, "_wall_" + look), width_, height_, 0)
 {
     setContent(this, {"T_GAME_BUILDING_STONEWALL", 25.0f, 2, "building_mine_constructed", false});
 }
 
-DecoTorch::DecoTorch(int width, int height) : DecoBuildingClass(decoKey(width, height, "_torch"), width, height, 0)
+DecoTorch::DecoTorch(int width_, int height_) : DecoBuildingClass(decoKey(width_, height_, "_torch"), width_, height_, 0)
 {
     setContent(this, {"T_GAME_BUILDING_TORCH", 5.0f, 2, "", true});
 }
 
-DecoTree::DecoTree(int width, int height, int look)
-    : DecoBuildingClass(decoKey(width, height, "_tree_0" + std::to_string(look)), width, height, 0)
+DecoTree::DecoTree(int width_, int height_, int look)
+    : DecoBuildingClass(decoKey(width_, height_, "_tree_0" + std::to_string(look)), width_, height_, 0)
 {
     setContent(this, {"T_GAME_BUILDING_DECOTREE", 50.0f, 15, "", true});
 }

@@ -32,7 +32,7 @@ void setCosts(game::map::BuildingClass* c)
 
 // ---- Headquarters ----
 
-Headquarters::Headquarters(int width, int height) : AbstractBuildingClass("building_hq", width, height, 0)
+Headquarters::Headquarters(int width_, int height_) : AbstractBuildingClass("building_hq", width_, height_, 0)
 {
     setNameTextKey("T_GAME_BUILDING_HEADQUARTERS");
     setInfoTextKey("T_GAME_BUILDING_INFO_COUNTRYHOME");
@@ -56,13 +56,13 @@ Headquarters::Headquarters(int width, int height) : AbstractBuildingClass("build
     setFlags(getFlags() & ~game::map::Building_Demolishable);
     game::map::VisitorSlotClass* carpenter = getVisitorSlotClass("carpenter");
     carpenter->clearPositions();
-    carpenter->addPosition(game::map::Coordinate(width / 2, height - 1));
+    carpenter->addPosition(game::map::Coordinate(width_ / 2, height_ - 1));
 }
 
 // ---- HeadquartersPlace ----
 
-HeadquartersPlace::HeadquartersPlace(int width, int height)
-    : AbstractBuildingClass("building_hq_place", width, height, 0)
+HeadquartersPlace::HeadquartersPlace(int width_, int height_)
+    : AbstractBuildingClass("building_hq_place", width_, height_, 0)
 {
     setNameTextKey("T_GAME_BUILDING_COUNTRYHOME");
     setInfoTextKey("T_GAME_BUILDING_INFO_COUNTRYHOME");

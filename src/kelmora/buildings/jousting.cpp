@@ -8,7 +8,7 @@ namespace kelmora {
 
 namespace r = resources;
 
-Jousting::Jousting(int width, int height) : AbstractBuildingClass("building_jousting", width, height, 0)
+Jousting::Jousting(int width_, int height_) : AbstractBuildingClass("building_jousting", width_, height_, 0)
 {
     setIconFrameName("wish_entertainment.png");
     setNameTextKey("T_GAME_BUILDING_JOUSTINGSITE");
@@ -24,7 +24,7 @@ Jousting::Jousting(int width, int height) : AbstractBuildingClass("building_jous
     // The carpenter works from any tile of the first row.
     game::map::VisitorSlotClass* carpenter = getVisitorSlotClass("carpenter");
     carpenter->clearPositions();
-    for (int x = 0; x < width; ++x) {
+    for (int x = 0; x < width_; ++x) {
         carpenter->addPosition(game::map::Coordinate(x, 0));
     }
     setDecayRate(0.0000869565f);

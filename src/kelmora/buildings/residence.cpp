@@ -166,8 +166,8 @@ Unit* spawnPet(TileMap* map)
 
 // ---- ResidenceBase ----
 
-ResidenceBase::ResidenceBase(std::string const& key, int households, int width, int height)
-    : AbstractBuildingClass(key, width, height, 0), maxInhabitants(0), taxPerSecond(0.0f), taxInterval(0.0f)
+ResidenceBase::ResidenceBase(std::string const& key, int households, int width_, int height_)
+    : AbstractBuildingClass(key, width_, height_, 0), maxInhabitants(0), taxPerSecond(0.0f), taxInterval(0.0f)
 {
     addResourceSlot(ResourceSlotClass(1.0f, &r::water, kHomeSupply));
     addResourceSlot(ResourceSlotClass(1.0f, &r::fish, kHomeSupply));
@@ -311,7 +311,7 @@ void ResidenceBase::spawnTowniesFor(Building* b, TileMap* map, bool silent) cons
 
 // ---- Residence ----
 
-Residence::Residence(int width, int height) : ResidenceBase("building_residence_00", 2, width, height)
+Residence::Residence(int width_, int height_) : ResidenceBase("building_residence_00", 2, width_, height_)
 {
     setNameTextKey("T_GAME_BUILDING_TOWNHOUSE");
     setInfoTextKey("T_GAME_BUILDING_INFO_TOWNHOUSE");
