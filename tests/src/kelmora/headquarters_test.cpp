@@ -2,11 +2,14 @@
 // place, which brings the merchant when it is placed or when a new game starts with it.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "game/eco/globalstock.h"
 #include "game/eco/stockyard.h"
+#include "game/map/tilemap_serialization.h"
+#include "game/savegames/datachunk.h"
 #include "game/map/visitorslot.h"
 #include "kelmora/buildings/headquarters.h"
 #include "kelmora/units/jobs.h"
@@ -139,6 +142,24 @@ TEST_F(MerchantTown, ANewGameBringsTheMerchantAndAContinuedGameDoesNot)
     game->start(false);
     EXPECT_TRUE(merchants().empty());
     game->start(true);
+    ASSERT_EQ(1u, merchants().size());
+    EXPECT_EQ(Coordinate(20, 20), merchants()[0]->getCoordinate());
+}
+
+TEST_F(MerchantTown, ALoadedGameKeepsItsOneMerchant)
+{
+    ASSERT_NE(nullptr, place(b::headquartersPlace, 16, 19));
+    ASSERT_EQ(1u, merchants().size());
+    std::unique_ptr<game::DataChunk> saved(game::map::serializeMap(map));
+    ASSERT_NE(nullptr, saved);
+
+    game->removeListener(&log);
+    game.reset();
+    game.reset(new game::GameInstance());
+    map = game::map::loadMap(game.get(), saved.get());
+    ASSERT_NE(nullptr, map);
+    game->setTileMap(map);
+    game->start(false);
     ASSERT_EQ(1u, merchants().size());
     EXPECT_EQ(Coordinate(20, 20), merchants()[0]->getCoordinate());
 }

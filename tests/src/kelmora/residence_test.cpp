@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -12,9 +13,11 @@
 
 #include "game/eco/economy.h"
 #include "game/eco/globalstock.h"
+#include "game/map/tilemap_serialization.h"
 #include "game/map/unitclass.h"
 #include "game/map/visitorslot.h"
 #include "game/player_actions.h"
+#include "game/savegames/datachunk.h"
 #include "kelmora/analytics.h"
 #include "kelmora/buildings/residence.h"
 #include "platform/platform.h"
@@ -267,6 +270,35 @@ TEST_F(ResidenceTown, ANewGameSpawnsTheResidentsOfTheMapsHouses)
     size_t residents = 0;
     for (Unit* u : units()) {
         residents += u->getHome() == house ? 1 : 0;
+    }
+    EXPECT_EQ(4u, residents);
+}
+
+TEST_F(ResidenceTown, ALoadedHouseKeepsItsPeopleAndItsTaxCountdown)
+{
+    Building* house = place(b::townHouse, 20, 20);
+    ASSERT_NE(nullptr, house);
+    for (int i = 0; i < 7; ++i) {
+        house->update(1.0f);
+    }
+    const size_t people = units().size();
+    std::unique_ptr<game::DataChunk> saved(game::map::serializeMap(map));
+    ASSERT_NE(nullptr, saved);
+
+    game->removeListener(&log);
+    game.reset();
+    game.reset(new game::GameInstance());
+    map = game::map::loadMap(game.get(), saved.get());
+    ASSERT_NE(nullptr, map);
+    game->setTileMap(map);
+    game->start(false);
+    EXPECT_EQ(people, units().size()) << "nobody new moves in";
+    std::vector<Building*> houses = buildingsOf(&b::townHouse);
+    ASSERT_EQ(1u, houses.size());
+    EXPECT_FLOAT_EQ(294.0f, houses[0]->getCountdown());
+    size_t residents = 0;
+    for (Unit* u : units()) {
+        residents += u->getHome() == houses[0] ? 1 : 0;
     }
     EXPECT_EQ(4u, residents);
 }
