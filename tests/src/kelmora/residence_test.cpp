@@ -226,6 +226,37 @@ TEST_F(ResidenceTown, HomelessMenMoveInAndNoPetComes)
     }
 }
 
+TEST_F(ResidenceTown, TheNextHouseTakesInThePeopleOfAHouseThatWasTornDown)
+{
+    zkutil::globalRand.setSeed(12);
+    Building* old = place(b::townHouse, 14, 20);
+    ASSERT_NE(nullptr, old);
+    std::vector<Unit*> people;
+    for (Unit* u : units()) {
+        if (u->getHome() == old) {
+            people.push_back(u);
+        }
+    }
+    ASSERT_EQ(4u, people.size());
+    const size_t before = units().size();
+    map->remove(old);
+    map->enqueueForDeletion(old);
+    endFrame();
+    for (Unit* u : people) {
+        ASSERT_EQ(nullptr, u->getHome());
+    }
+
+    Building* house = place(b::townHouse, 24, 20);
+    ASSERT_NE(nullptr, house);
+    EXPECT_EQ(before, units().size()) << "nobody new, no pet";
+    for (Unit* u : people) {
+        EXPECT_EQ(house, u->getHome());
+        const bool woman = controllerKey(u) == "female";
+        EXPECT_EQ(woman ? house : nullptr, u->getWorkHouse());
+        EXPECT_EQ(woman ? b::townHouse.getWorkerUnitClasses()[0] : nullptr, u->getUnitClass());
+    }
+}
+
 TEST_F(ResidenceTown, APetComesNowAndThenNearAWorkingBuilding)
 {
     int pets = 0;
