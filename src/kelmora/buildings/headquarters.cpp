@@ -4,10 +4,10 @@
 #include "game/map/resourceslot.h"
 #include "game/map/tilemap.h"
 #include "game/map/unit.h"
-#include "game/map/unitcontroller.h"
 #include "game/map/visitorslot.h"
 #include "kelmora/catalogue.h"
 #include "kelmora/units/jobs.h"
+#include "kelmora/units/merchant_controller.h"
 
 namespace kelmora {
 
@@ -90,7 +90,7 @@ void HeadquartersPlace::spawnMerchant(Building* b, TileMap* map) const
         return;
     }
     Unit* merchant = new Unit();
-    merchant->setController(game::map::UnitController::create("merchant"));
+    merchant->setController(new MerchantController());
     merchant->setState(game::map::Unit_WaitingOutside);
     merchant->setPosition(b->getTileX() + b->getWidth() - 1, b->getTileY() + b->getHeight() / 2);
     map->add(merchant);

@@ -17,6 +17,9 @@
 #include "game/map/visitorslot.h"
 #include "kelmora/analytics.h"
 #include "kelmora/catalogue.h"
+#include "kelmora/units/animal_controller.h"
+#include "kelmora/units/female_controller.h"
+#include "kelmora/units/townie_controller.h"
 #include "zkutil/rand.h"
 
 namespace kelmora {
@@ -30,7 +33,6 @@ using game::map::ResourceSlotClass;
 using game::map::TileMap;
 using game::map::Unit;
 using game::map::UnitClass;
-using game::map::UnitController;
 
 namespace {
 
@@ -38,36 +40,6 @@ namespace r = resources;
 
 const float kUnlimited = std::numeric_limits<float>::infinity();
 const int kHomeSupply = game::map::ResourceSlot_Input | game::map::ResourceSlot_Consumable;
-
-// The townsfolk this house creates. Controllers come from their factories by key.
-class WomenOfTheHouse : public UnitClass {
-public:
-    WomenOfTheHouse(std::vector<ResourceAmount> const& fetchedWater, std::vector<ResourceAmount> const& fetchedFood)
-        : water(fetchedWater), food(fetchedFood)
-    {
-    }
-    bool acceptsUnit(Unit const* unit) const override
-    {
-        return unit->getUnitController() && unit->getUnitController()->getTypeId() == "female";
-    }
-    bool isWorkerClass() const override { return false; }
-    std::string getSkin() const override { return "female"; }
-
-private:
-    std::vector<ResourceAmount> water;
-    std::vector<ResourceAmount> food;
-};
-
-UnitClass* newFemaleUnit(std::vector<ResourceAmount> const& water, std::vector<ResourceAmount> const& food)
-{
-    return new WomenOfTheHouse(water, food);
-}
-
-bool isFemaleUnit(UnitClass* c) { return dynamic_cast<WomenOfTheHouse*>(c) != nullptr; }
-
-UnitController* newFemaleController() { return UnitController::create("female"); }
-UnitController* newTownieController() { return UnitController::create("townie"); }
-UnitController* newPetController() { return UnitController::create("animal"); }
 
 // The first coins slot of the building with a type bit of the mask.
 ResourceSlot* findCoinsSlot(Building* b, int typeMask)
@@ -156,7 +128,7 @@ Unit* spawnPet(TileMap* map)
         Unit* pet = new Unit();
         pet->setPosition(x, y);
         pet->setSkin(zkutil::globalRand.nextBool() ? "cat" : "dog");
-        pet->setController(newPetController());
+        pet->setController(new AnimalController(true));
         return pet;
     }
     return nullptr;
@@ -177,7 +149,7 @@ ResidenceBase::ResidenceBase(std::string const& key, int households, int width_,
     addResourceSlot(ResourceSlotClass(kUnlimited, &r::coins, game::map::ResourceSlot_Input));
 
     const float n = static_cast<float>(households);
-    add(newFemaleUnit({ResourceAmount(&r::water, n)}, {ResourceAmount(&r::fish, n), ResourceAmount(&r::bread, n)}));
+    add(new FemaleUnit({ResourceAmount(&r::water, n)}, {ResourceAmount(&r::fish, n), ResourceAmount(&r::bread, n)}));
     // The women of the house are attached by the spawn, never by the worker search.
     setMaxWorkers(0);
     maxInhabitants = households * 2;
@@ -238,15 +210,15 @@ void ResidenceBase::spawnTowniesFor(Building* b, TileMap* map, bool silent) cons
     CCAssert(!getWorkerUnitClasses().empty(), "female != NULL");
     UnitClass* female = getWorkerUnitClasses().empty() ? nullptr : getWorkerUnitClasses().front();
     CCAssert(female != nullptr, "female != NULL");
-    CCAssert(isFemaleUnit(female), "dynamic_cast<FemaleUnit*>(female)");
+    CCAssert(dynamic_cast<FemaleUnit*>(female) != nullptr, "dynamic_cast<FemaleUnit*>(female)");
     if (!female || !map) {
         return;
     }
 
     std::vector<Coordinate> entrances = distinctEntranceTiles(b);
     const int inhabitantsBefore = map->countInhabitants();
-    std::vector<Unit*> homelessWomen = homelessWith(map, "female");
-    std::vector<Unit*> homelessMen = homelessWith(map, "townie");
+    std::vector<Unit*> homelessWomen = homelessWith(map, FemaleController::factoryKey);
+    std::vector<Unit*> homelessMen = homelessWith(map, TownieController::factoryKey);
 
     const int fallbackX = static_cast<int>(b->getX() + 0.5f) + 1;
     const int fallbackY = static_cast<int>(b->getY() + 0.5f);
@@ -268,7 +240,7 @@ void ResidenceBase::spawnTowniesFor(Building* b, TileMap* map, bool silent) cons
             unit->setUnitClass(female);
             unit->setFutureUnitClass(female);
             unit->setWorkHouse(b);
-            unit->setController(newFemaleController());
+            unit->setController(new FemaleController());
         } else {
             if (Unit* man = takeFirst(homelessMen)) {
                 man->setHome(b);
@@ -279,7 +251,7 @@ void ResidenceBase::spawnTowniesFor(Building* b, TileMap* map, bool silent) cons
             unit->setPosition(fallbackX, fallbackY);
             unit->setHome(b);
             unit->setSkin("townie");
-            unit->setController(newTownieController());
+            unit->setController(new TownieController());
         }
         if (!entrances.empty()) {
             const size_t pick = static_cast<size_t>(zkutil::globalRand.nextInt(0, static_cast<int>(entrances.size()) - 1));

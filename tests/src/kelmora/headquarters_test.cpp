@@ -12,6 +12,7 @@
 #include "game/savegames/datachunk.h"
 #include "game/map/visitorslot.h"
 #include "kelmora/buildings/headquarters.h"
+#include "kelmora/kelmora.h"
 #include "kelmora/units/jobs.h"
 #include "town_fixture.h"
 
@@ -25,13 +26,7 @@ using game::map::Unit;
 namespace b = kelmora::buildings;
 namespace r = kelmora::resources;
 
-inline constexpr char kMerchantKey[] = "merchant";
-class MerchantController : public game::map::UnitController {
-public:
-    MerchantController() : UnitController(kMerchantKey) {}
-    bool isInhabitant() const override { return false; }
-    bool isWorker() const override { return false; }
-};
+const char* const kMerchantKey = "merchant";
 
 int borderMask(std::initializer_list<game::map::Direction> directions)
 {
@@ -106,7 +101,7 @@ TEST(HeadquartersTest, PlaceData)
 
 class MerchantTown : public ContentTown {
 protected:
-    MerchantTown() { game::map::UnitController::registerTypeOnce<MerchantController>(kMerchantKey); }
+    MerchantTown() { kelmora::Kelmora::instance(); }
 
     std::vector<Unit*> merchants() const
     {

@@ -20,6 +20,7 @@
 #include "game/savegames/datachunk.h"
 #include "kelmora/analytics.h"
 #include "kelmora/buildings/residence.h"
+#include "kelmora/kelmora.h"
 #include "platform/platform.h"
 #include "town_fixture.h"
 #include "zkutil/analytics_manager.h"
@@ -36,9 +37,6 @@ using game::map::Unit;
 namespace b = kelmora::buildings;
 namespace r = kelmora::resources;
 
-inline constexpr char kFemaleKey[] = "female";
-using FemaleController = contenttest::KeyController<kFemaleKey, true>;
-
 std::string controllerKey(Unit const* u)
 {
     return u->getUnitController() ? u->getUnitController()->getTypeId() : std::string();
@@ -46,11 +44,8 @@ std::string controllerKey(Unit const* u)
 
 class ResidenceTown : public ContentTown {
 protected:
-    ResidenceTown()
-    {
-        contenttest::registerTestControllers();
-        game::map::UnitController::registerTypeOnce<FemaleController>(kFemaleKey);
-    }
+    // The townsfolk's own controllers, registered before any stand-in can take their keys.
+    ResidenceTown() { kelmora::Kelmora::instance(); }
 
     // The units on the map, in list order.
     std::vector<Unit*> units() const
