@@ -12,9 +12,9 @@
 #include "game/savegames/datachunk.h"
 #include "game/map/visitorslot.h"
 #include "kelmora/buildings/headquarters.h"
-#include "kelmora/kelmora.h"
 #include "kelmora/units/jobs.h"
 #include "town_fixture.h"
+#include "townsfolk_keys.h"
 
 namespace {
 
@@ -101,7 +101,7 @@ TEST(HeadquartersTest, PlaceData)
 
 class MerchantTown : public ContentTown {
 protected:
-    MerchantTown() { kelmora::Kelmora::instance(); }
+    MerchantTown() { contenttest::useTownsfolkControllers(); }
 
     std::vector<Unit*> merchants() const
     {

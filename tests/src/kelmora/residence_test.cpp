@@ -20,9 +20,9 @@
 #include "game/savegames/datachunk.h"
 #include "kelmora/analytics.h"
 #include "kelmora/buildings/residence.h"
-#include "kelmora/kelmora.h"
 #include "platform/platform.h"
 #include "town_fixture.h"
+#include "townsfolk_keys.h"
 #include "zkutil/analytics_manager.h"
 #include "zkutil/config.h"
 
@@ -44,8 +44,8 @@ std::string controllerKey(Unit const* u)
 
 class ResidenceTown : public ContentTown {
 protected:
-    // The townsfolk's own controllers, registered before any stand-in can take their keys.
-    ResidenceTown() { kelmora::Kelmora::instance(); }
+    // The townsfolk's own controllers, also for units read back from a record.
+    ResidenceTown() { contenttest::useTownsfolkControllers(); }
 
     // The units on the map, in list order.
     std::vector<Unit*> units() const

@@ -231,7 +231,8 @@ TEST_F(TownieControllerTest, NeedCandidatesComeInTheirOrder)
     Building* deco = place(fountain, 22, 22);
     Building* tav = place(*tavern, 24, 16);
     Building* chu = place(*church, 14, 24);
-    Building* jou = place(*jousting, 14, 14);
+    // Clear of (18, 18) also for the catalogue's 5 x 5 site: the townie stands outside it.
+    Building* jou = place(*jousting, 13, 13);
     ASSERT_TRUE(home && deco && tav && chu && jou);
     Unit* u = townie(18, 18);
     u->setHome(home);
