@@ -2,19 +2,16 @@
 // place, which brings the merchant when it is placed or when a new game starts with it.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "game/eco/globalstock.h"
 #include "game/eco/stockyard.h"
-#include "game/map/tilemap_serialization.h"
-#include "game/savegames/datachunk.h"
 #include "game/map/visitorslot.h"
 #include "kelmora/buildings/headquarters.h"
 #include "kelmora/units/jobs.h"
 #include "town_fixture.h"
-#include "townsfolk_keys.h"
+#include "residence_fixture.h"
 
 namespace {
 
@@ -145,16 +142,8 @@ TEST_F(MerchantTown, ALoadedGameKeepsItsOneMerchant)
 {
     ASSERT_NE(nullptr, place(b::headquartersPlace, 16, 19));
     ASSERT_EQ(1u, merchants().size());
-    std::unique_ptr<game::DataChunk> saved(game::map::serializeMap(map));
-    ASSERT_NE(nullptr, saved);
-
-    game->removeListener(&log);
-    game.reset();
-    game.reset(new game::GameInstance());
-    map = game::map::loadMap(game.get(), saved.get());
+    map = contenttest::continueFromSave(game, map, &log);
     ASSERT_NE(nullptr, map);
-    game->setTileMap(map);
-    game->start(false);
     ASSERT_EQ(1u, merchants().size());
     EXPECT_EQ(Coordinate(20, 20), merchants()[0]->getCoordinate());
 }

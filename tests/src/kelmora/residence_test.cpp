@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -13,16 +12,14 @@
 
 #include "game/eco/economy.h"
 #include "game/eco/globalstock.h"
-#include "game/map/tilemap_serialization.h"
 #include "game/map/unitclass.h"
 #include "game/map/visitorslot.h"
 #include "game/player_actions.h"
-#include "game/savegames/datachunk.h"
 #include "kelmora/analytics.h"
 #include "kelmora/buildings/residence.h"
 #include "platform/platform.h"
 #include "town_fixture.h"
-#include "townsfolk_keys.h"
+#include "residence_fixture.h"
 #include "zkutil/analytics_manager.h"
 #include "zkutil/config.h"
 
@@ -308,16 +305,8 @@ TEST_F(ResidenceTown, ALoadedHouseKeepsItsPeopleAndItsTaxCountdown)
         house->update(1.0f);
     }
     const size_t people = units().size();
-    std::unique_ptr<game::DataChunk> saved(game::map::serializeMap(map));
-    ASSERT_NE(nullptr, saved);
-
-    game->removeListener(&log);
-    game.reset();
-    game.reset(new game::GameInstance());
-    map = game::map::loadMap(game.get(), saved.get());
+    map = contenttest::continueFromSave(game, map, &log);
     ASSERT_NE(nullptr, map);
-    game->setTileMap(map);
-    game->start(false);
     EXPECT_EQ(people, units().size()) << "nobody new moves in";
     std::vector<Building*> houses = buildingsOf(&b::townHouse);
     ASSERT_EQ(1u, houses.size());
