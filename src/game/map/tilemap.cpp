@@ -574,6 +574,7 @@ void TileMap::flushDeletionQueue()
 
 void TileMap::updateList(std::vector<MapObject*>& list, float dt)
 {
+    const size_t kPrefetchAhead = 4;
     std::vector<MapObject*>* const outerList = walkList;
     const size_t outerIndex = walkIndex;
     walkList = &list;
@@ -581,6 +582,14 @@ void TileMap::updateList(std::vector<MapObject*>& list, float dt)
     while (walkIndex > 0) {
         --walkIndex;
         if (walkIndex < list.size()) {
+            // The objects lie apart in memory: the ones updated next are fetched while
+            // this one updates.
+            if (walkIndex >= kPrefetchAhead) {
+                char const* ahead = reinterpret_cast<char const*>(list[walkIndex - kPrefetchAhead]);
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(ahead + 128);
+                __builtin_prefetch(ahead + 192);
+            }
             list[walkIndex]->update(dt);
         }
     }
