@@ -53,6 +53,8 @@ void listOnBuildings(TileMap const* map, IPathFinderCallback<T>& cb, std::vector
         Candidate candidate;
     };
     std::vector<Hit> hits;
+    // One candidate per building at most when every tile answers alike.
+    hits.reserve(sameOnEveryTile ? buildings.size() : 2 * buildings.size());
     const long height = map->getHeight();
     for (Placed const* placed : buildings) {
         // Candidates of different buildings differ in their target.
@@ -111,6 +113,7 @@ template <class Keep>
 std::vector<Placed const*> placedWhere(TileMap const* map, Keep keep)
 {
     std::vector<Placed const*> out;
+    out.reserve(map->getPlacedBuildings().size());
     for (Placed const& placed : map->getPlacedBuildings()) {
         if (keep(placed)) {
             out.push_back(&placed);
