@@ -53,6 +53,8 @@ void listOnBuildings(TileMap const* map, IPathFinderCallback<T>& cb, std::vector
         Candidate candidate;
     };
     std::vector<Hit> hits;
+    // One candidate per building at most when every tile answers alike.
+    hits.reserve(sameOnEveryTile ? buildings.size() : 2 * buildings.size());
     const long height = map->getHeight();
     for (Placed const* placed : buildings) {
         // Candidates of different buildings differ in their target.
@@ -105,13 +107,15 @@ void listOnBuildings(TileMap const* map, IPathFinderCallback<T>& cb, std::vector
 #endif
 }
 
-// The placed buildings that pass keep.
+// The placed buildings whose entries pass keep. An entry holds the building's class: a
+// test of the class reads no building.
 template <class Keep>
 std::vector<Placed const*> placedWhere(TileMap const* map, Keep keep)
 {
     std::vector<Placed const*> out;
+    out.reserve(map->getPlacedBuildings().size());
     for (Placed const& placed : map->getPlacedBuildings()) {
-        if (keep(placed.building)) {
+        if (keep(placed)) {
             out.push_back(&placed);
         }
     }
@@ -275,8 +279,8 @@ bool FindResourceSlot::listCandidates(TileMap const* map, std::vector<Candidate>
         return false;
     }
     // A pick-up place makes the answer depend on the tile.
-    listOnBuildings<ResourceSlot*>(map, *this, placedWhere(map, [this](Building const* building) {
-        for (ResourceSlot const* slot : building->getResourceSlots()) {
+    listOnBuildings<ResourceSlot*>(map, *this, placedWhere(map, [this](Placed const& placed) {
+        for (ResourceSlot const* slot : placed.building->getResourceSlots()) {
             if (slot->getClass()->matches(resource, typeMask)) {
                 return true;
             }
@@ -359,7 +363,7 @@ bool FindBuildingByClass::listCandidates(TileMap const* map, std::vector<Candida
         return false;
     }
     listOnBuildings<Building*>(
-        map, *this, placedWhere(map, [this](Building const* b) { return b->getClass() == buildingClass; }), true,
+        map, *this, placedWhere(map, [this](Placed const& p) { return p.buildingClass == buildingClass; }), true,
         out);
     return true;
 }
@@ -392,7 +396,7 @@ bool FindBuildingByTypeId::listCandidates(TileMap const* map, std::vector<Candid
         return false;
     }
     listOnBuildings<Building*>(
-        map, *this, placedWhere(map, [this](Building const* b) { return b->getClass()->getTypeId() == typeId; }),
+        map, *this, placedWhere(map, [this](Placed const& p) { return p.buildingClass->getTypeId() == typeId; }),
         true, out);
     return true;
 }

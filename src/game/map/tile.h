@@ -72,7 +72,8 @@ struct Tile {
     // (x, y - 1), (x + 1, y), (x, y + 1), (x - 1, y); null beyond the map.
     Tile* neighbours[4] = {nullptr, nullptr, nullptr, nullptr};
 
-    Tile() = default;
+    // Provided, so that making a tile sets its members once instead of clearing it first.
+    Tile() {}
     ~Tile();
 
     bool isFlat() const;

@@ -248,14 +248,15 @@ void TileMap::init(int width_, int height_)
     width = std::max(0, width_);
     height = std::max(0, height_);
     nodes.assign(static_cast<size_t>(width + 1) * static_cast<size_t>(height + 1), GridNode());
-    std::vector<Tile>(static_cast<size_t>(width) * static_cast<size_t>(height)).swap(tiles);
-    lockListed.assign(tiles.size(), 0);
+    // One pass over the tiles: each is made and linked while its memory is at hand.
+    std::vector<Tile>().swap(tiles);
+    tiles.reserve(static_cast<size_t>(width) * static_cast<size_t>(height));
     const size_t columns = static_cast<size_t>(width) + 1;
     for (int y = 0; y < height; ++y) {
         GridNode* row = &nodes[static_cast<size_t>(y) * columns];
-        Tile* line = tiles.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
         for (int x = 0; x < width; ++x) {
-            Tile& tile = line[x];
+            tiles.emplace_back();
+            Tile& tile = tiles.back();
             tile.x = x;
             tile.y = y;
             tile.nodes.north = row + x;
@@ -268,6 +269,7 @@ void TileMap::init(int width_, int height_)
             tile.neighbours[3] = x > 0 ? &tile - 1 : nullptr;
         }
     }
+    lockListed.assign(tiles.size(), 0);
 }
 
 void TileMap::setTileHeight(int x, int y, float h)
@@ -574,6 +576,7 @@ void TileMap::flushDeletionQueue()
 
 void TileMap::updateList(std::vector<MapObject*>& list, float dt)
 {
+    const size_t kPrefetchAhead = 4;
     std::vector<MapObject*>* const outerList = walkList;
     const size_t outerIndex = walkIndex;
     walkList = &list;
@@ -581,6 +584,14 @@ void TileMap::updateList(std::vector<MapObject*>& list, float dt)
     while (walkIndex > 0) {
         --walkIndex;
         if (walkIndex < list.size()) {
+            // The objects lie apart in memory: the ones updated next are fetched while
+            // this one updates.
+            if (walkIndex >= kPrefetchAhead) {
+                char const* ahead = reinterpret_cast<char const*>(list[walkIndex - kPrefetchAhead]);
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(ahead + 128);
+                __builtin_prefetch(ahead + 192);
+            }
             list[walkIndex]->update(dt);
         }
     }

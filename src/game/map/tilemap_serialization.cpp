@@ -95,17 +95,17 @@ bool readNodes(TileMap* map, DataChunk* chunk)
         return false;
     }
     KindsByKey<GroundType> grounds;
-    TileGrid* grid = map->getGrid();
+    // The nodes lie row by row, as the writer reads them.
+    GridNode* node = map->getGrid()->getMutableNode(0, 0);
     uint8_t const* record = records.data();
     for (int y = 0; y < rows; ++y) {
-        for (int x = 0; x < columns; ++x, record += 3) {
+        for (int x = 0; x < columns; ++x, record += 3, ++node) {
             const uint8_t key = record[0];
             GroundType const* ground = grounds[key];
             if (!ground && key != 0) {
                 failMapLoad("unknown ground key %d", key);
                 return false;
             }
-            GridNode* node = grid->getMutableNode(x, y);
             node->ground = ground;
             node->subtype = record[1];
             node->height = record[2] * 0.25f;

@@ -88,11 +88,11 @@ bool isWorkingState(UnitState s)
 }  // namespace
 
 Unit::Unit()
-    : MapObject("unit", 1, 1), controller(nullptr), unitclass(nullptr), futureUnitclass(nullptr), state(Unit_Spawned),
-      direction(south), timer(kInitialTimer), home(nullptr), workHouse(nullptr), deferCount(0),
-      currentNode(path.getNodes().end()), fromX(0.0f), fromY(0.0f), speed(kInitialSpeed), segmentProgress(0.0f),
-      segmentLength(0.0f), walkedDistance(0.0f), visitorSlot(nullptr), transaction(nullptr), activeTask(nullptr),
-      relocationBackoff(kRelocationRetry)
+    : MapObject("unit", 1, 1), controller(nullptr), activeTask(nullptr), state(Unit_Spawned), direction(south),
+      timer(kInitialTimer), deferCount(0), currentNode(path.getNodes().end()), fromX(0.0f), fromY(0.0f), toX(0.0f),
+      toY(0.0f), speed(kInitialSpeed), segmentProgress(0.0f), segmentLength(0.0f), walkedDistance(0.0f),
+      unitclass(nullptr), futureUnitclass(nullptr), home(nullptr), workHouse(nullptr), visitorSlot(nullptr),
+      transaction(nullptr), relocationBackoff(kRelocationRetry)
 {
 }
 
@@ -720,8 +720,10 @@ void Unit::beginSegment()
     if (tileMap && tileMap->isWithinMap(from.x, from.y)) {
         factor = tileMap->getTile(from.x, from.y)->getSpeedFactor(d, true);
     }
-    const double ddx = static_cast<double>(currentNode->x) - fromX;
-    const double ddy = static_cast<double>(currentNode->y) - fromY;
+    toX = currentNode->x;
+    toY = currentNode->y;
+    const double ddx = static_cast<double>(toX) - fromX;
+    const double ddy = static_cast<double>(toY) - fromY;
     segmentLength = static_cast<float>(factor * std::sqrt(ddx * ddx + ddy * ddy));
     if (d != Direction_None) {
         setDirection(d);
@@ -734,8 +736,8 @@ void Unit::interpolatePosition()
     float py = fromY;
     if (segmentLength > 0.0f && currentNode != path.getNodes().end()) {
         const float t = std::min(segmentProgress / segmentLength, 1.0f);
-        px = fromX + (currentNode->x - fromX) * t;
-        py = fromY + (currentNode->y - fromY) * t;
+        px = fromX + (toX - fromX) * t;
+        py = fromY + (toY - fromY) * t;
     }
     setPosition(px, py);
 }

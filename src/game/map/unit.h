@@ -234,29 +234,35 @@ private:
     void checkHomeless();
 
     std::string skin;
+    // What a frame's update reads comes first, close together: the controller, the task,
+    // the state and, while walking, the path and the running segment.
     UnitController* controller;
-    UnitClass* unitclass;
-    UnitClass* futureUnitclass;
+    UnitTask* activeTask;
     UnitState state;
     Direction direction;
     float timer;
-    Building* home;
-    Building* workHouse;
     int16_t deferCount;
     Path path;
     Path::Nodes::iterator currentNode;
     float fromX;
     float fromY;
+    // The node the running segment leads to, as beginSegment read it: a frame's step
+    // needs no visit to the path's list.
+    float toX;
+    float toY;
     float speed;
     float segmentProgress;
     float segmentLength;
     float walkedDistance;
+    UnitClass* unitclass;
+    UnitClass* futureUnitclass;
+    Building* home;
+    Building* workHouse;
     Path pickupRoute;
     VisitorSlot* visitorSlot;
     eco::Transaction* transaction;
     eco::ResourceAmount cargo;
     Tasks tasklist;
-    UnitTask* activeTask;
     // Seconds between relocation searches that found nothing; grows up to a limit.
     float relocationBackoff;
 };

@@ -573,9 +573,9 @@ Ticket* PickUpTask::createMissingResourceTicket()
 VisitBuildingTask::VisitBuildingTask() : VisitBuildingTask(factoryKey) {}
 
 VisitBuildingTask::VisitBuildingTask(std::string const& key)
-    : UnitTask(key, nullptr, 0.0f), building(nullptr), buildingClass(nullptr), slotToVisit(nullptr),
-      visitDuration(10.0f), visitInside(true), satisfactionValue(0.0f), failures(0), searched(false), reached(false),
-      buildingDeleted(false)
+    : UnitTask(key, nullptr, 0.0f), searched(false), reached(false), buildingDeleted(false), visitInside(true),
+      failures(0), building(nullptr), buildingClass(nullptr), slotToVisit(nullptr), visitDuration(10.0f),
+      satisfactionValue(0.0f)
 {
 }
 
@@ -590,15 +590,16 @@ VisitBuildingTask::VisitBuildingTask(Unit* unit_, Building* b, VisitorSlot* slot
 }
 
 VisitBuildingTask::VisitBuildingTask(std::string const& key, Unit* unit_, BuildingClass const* c)
-    : UnitTask(key, unit_, kVisitWeight), building(nullptr), buildingClass(c), slotToVisit(nullptr),
-      visitDuration(10.0f), visitInside(true), satisfactionValue(0.0f), failures(0), searched(false), reached(false),
-      buildingDeleted(false)
+    : UnitTask(key, unit_, kVisitWeight), searched(false), reached(false), buildingDeleted(false), visitInside(true),
+      failures(0), building(nullptr), buildingClass(c), slotToVisit(nullptr), visitDuration(10.0f),
+      satisfactionValue(0.0f)
 {
 }
 
 VisitBuildingTask::VisitBuildingTask(std::string const& key, Unit* unit_, Building* b, VisitorSlot* slot)
-    : UnitTask(key, unit_, kVisitWeight), building(b), buildingClass(nullptr), slotToVisit(slot), visitDuration(10.0f),
-      visitInside(true), satisfactionValue(0.0f), failures(0), searched(false), reached(false), buildingDeleted(false)
+    : UnitTask(key, unit_, kVisitWeight), searched(false), reached(false), buildingDeleted(false), visitInside(true),
+      failures(0), building(b), buildingClass(nullptr), slotToVisit(slot), visitDuration(10.0f),
+      satisfactionValue(0.0f)
 {
     CCAssert(b || slot, "false");
 }

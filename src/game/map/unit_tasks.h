@@ -184,17 +184,18 @@ protected:
 private:
     friend struct UnitSerializer;
 
+    // Read by every frame's update: next to the base's fields.
+    bool searched;
+    bool reached;
+    bool buildingDeleted;
+    bool visitInside;
+    int failures;
     Building* building;
     BuildingClass const* buildingClass;
     VisitorSlot* slotToVisit;
     float visitDuration;
-    bool visitInside;
-    std::string satisfactionNeed;
     float satisfactionValue;
-    int failures;
-    bool searched;
-    bool reached;
-    bool buildingDeleted;
+    std::string satisfactionNeed;
 };
 
 // A visit that also takes an amount of a resource from the building; the consumption

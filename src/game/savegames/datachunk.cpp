@@ -287,9 +287,8 @@ DataChunk::DataChunk(DataChunkType type, uint16_t id, uint8_t version)
       m_out(nullptr)
 {
     if (m_type == DataChunkType_Data) {
+        // The streams are made on first use: most records never ask for them.
         m_buffer = new DataChunkPayload();
-        m_in = new std::istream(m_buffer);
-        m_out = new std::ostream(m_buffer);
     }
 }
 
@@ -413,11 +412,17 @@ bool DataChunk::readBytes(void* out, size_t size)
 
 std::ostream* DataChunk::getOutputStream()
 {
+    if (!m_out && m_buffer) {
+        m_out = new std::ostream(m_buffer);
+    }
     return m_out;
 }
 
 std::istream* DataChunk::getInputStream()
 {
+    if (!m_in && m_buffer) {
+        m_in = new std::istream(m_buffer);
+    }
     return m_in;
 }
 
