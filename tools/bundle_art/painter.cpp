@@ -833,6 +833,7 @@ bool paintUi(const FrameSpec& f, int scale, Image* out)
         roundedRect(c, 3, 3, fw - 3, fh * 0.5f, r - 2, shade(col, 1.12f));
         std::string g = param(f.params, "glyph");
         if (g.empty()) g = glyphForName(f.base);
+        if (g == "none") g.clear();  // a blank face, whatever the name suggests
         if (!g.empty()) glyph(c, g, Pt{fw / 2, fh / 2}, std::min(fw, fh) * 0.55f, ink, seedOf(f.name));
     } else if (shape == "bar" || shape == "line") {
         roundedRect(c, 0, 0, fw, fh, std::min(fw, fh) / 2, col);

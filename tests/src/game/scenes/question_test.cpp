@@ -121,6 +121,31 @@ TEST_F(QuestionTest, TheBoxIsCentredWithTheTextAboveTheButtonsAndNoRowsWithoutCo
     EXPECT_LE(longer->getBox()->getContentSize().height, 0.8f * win.height + 1e-3f);
 }
 
+TEST_F(QuestionTest, OnScreenItIsAParchmentBoxWithABorderAGreenCheckAndARedCross)
+{
+    Question* q = Question::createWithText("T_Q");
+    stack->pushUiState(QuestionUiState::create(q));
+    advance(0.3);
+    const CCPoint o = q->getBox()->getPosition();
+    const CCSize box = q->getBox()->getContentSize();
+    const testsupport::Rgba inside = at(o.x + box.width / 2, o.y + 0.45f * box.height);
+    EXPECT_GT(inside.r, 200) << inside;
+    EXPECT_GT(inside.g, 190) << inside;
+    EXPECT_GT(inside.r, inside.b + 20) << "parchment is warm: " << inside;
+    const testsupport::Rgba border = at(o.x + 1, o.y + box.height / 2);
+    EXPECT_LT(border.r, 150) << "a dark border line: " << border;
+    const testsupport::Rgba outside = at(o.x - 12, o.y + box.height / 2);
+    EXPECT_TRUE(testsupport::colorNear(outside, {0, 0, 0, 255})) << "nothing outside the frame";
+    auto centre = [&](CCNode* n) {
+        const CCPoint p = n->convertToWorldSpace(CCPoint(n->getContentSize().width / 2, n->getContentSize().height / 2));
+        return at(p.x, p.y);
+    };
+    const testsupport::Rgba ok = centre(q->getOkButton());
+    EXPECT_GT(ok.g, ok.r + 40) << "a green check: " << ok;
+    const testsupport::Rgba cancel = centre(q->getCancelButton());
+    EXPECT_GT(cancel.r, cancel.g + 60) << "a red cross: " << cancel;
+}
+
 TEST_F(QuestionTest, CostsAreSortedShownAsIntegersOnPlatesAndThreeMakeTheBoxTaller)
 {
     Question* one = Question::createWithCost("T_Q", ResourceAmount(&wood(), 12.9f));
