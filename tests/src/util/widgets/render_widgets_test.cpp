@@ -314,6 +314,6 @@ INSTANTIATE_TEST_SUITE_P(
                       // rotated: 24 x 18 in the frame's orientation, 18 x 24 texels
                       FrameCase{"rotated", CCRect(10, 30, 24, 18), true, CCPoint(0, 0), CCSize(24, 18)},
                       FrameCase{"rotated_trimmed", CCRect(36, 2, 22, 16), true, CCPoint(-1, 1), CCSize(24, 18)}),
-    [](const ::testing::TestParamInfo<FrameCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<FrameCase>& param) { return std::string(param.param.name); });
 
 }  // namespace
