@@ -55,14 +55,6 @@ protected:
         return names;
     }
 
-    // Frames of step seconds until seconds have passed.
-    void advance(double seconds, double step = 0.05)
-    {
-        for (double done = 0; done + 1e-9 < seconds; done += step) {
-            frame(step);
-        }
-    }
-
     // The view point (y down, design units) of a node's centre.
     cocos2d::CCPoint viewPointOf(cocos2d::CCNode* node)
     {
