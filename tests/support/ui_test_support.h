@@ -22,7 +22,7 @@ protected:
     {
         SceneGLTest::SetUp();
         cocos2d::CCFileUtils::setResourcePath(KELMORA_BUNDLE_DIR "/");
-        for (const char* sheet : {"images/hud/hud", "images/hud/hud-2", "images/fx/fx", "images/menu/menu"}) {
+        for (const char* sheet : {"images/hud/hud", "images/hud/hud-2", "images/fx/fx"}) {
             cocos2d::CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile(
                 (std::string(sheet) + ".plist").c_str());
         }

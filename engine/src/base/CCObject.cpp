@@ -66,11 +66,12 @@ CCObject* CCObject::copy()
 }
 
 namespace {
-// Object -> the weak references pointing at it.
+// Object -> the weak references pointing at it. Both live to the very end of the process:
+// global weak references and objects may go during static destruction.
 std::mutex& weakMutex()
 {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex();
+    return *m;
 }
 std::unordered_multimap<const CCObject*, CCWeakRefBase*>& weakTable()
 {

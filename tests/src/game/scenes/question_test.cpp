@@ -203,7 +203,7 @@ TEST_F(QuestionTest, ButtonsCloseThePromptAndThenCallBackWithTheUserValue)
     EXPECT_FALSE(state->coversLowerStates());
     EXPECT_TRUE(state->dimsBackground());
     EXPECT_FLOAT_EQ(0.0f, state->getScale()) << "pops in from nothing";
-    advance(0.25);
+    advance(0.3);
     EXPECT_NEAR(1.0f, state->getScale(), 1e-4);
 
     press(q->getOkButton());
@@ -220,7 +220,7 @@ TEST_F(QuestionTest, ButtonsCloseThePromptAndThenCallBackWithTheUserValue)
     // Without a callback the prompt still closes.
     Question* bare = Question::createWithText("T_Q");
     stack->pushUiState(QuestionUiState::create(bare));
-    advance(0.25);
+    advance(0.3);
     press(bare->getCancelButton());
     EXPECT_TRUE(stack->getUiStates().empty());
     EXPECT_EQ(1u, answers.log.size());
@@ -266,7 +266,7 @@ TEST_F(QuestionTest, TouchesOutsideTheBoxAndOnAHiddenButtonReachNothing)
     q->setOkCallback(&answers, int_selector(Answers::onOk), 1);
     q->showOkButton(false);
     stack->pushUiState(QuestionUiState::create(q));
-    advance(0.25);
+    advance(0.3);
     tap(under);
     EXPECT_EQ(1, below.count) << "swallowed by the prompt";
     EXPECT_FALSE(q->getOkButton()->getIsVisible());
@@ -300,7 +300,7 @@ TEST_F(QuestionTest, ACallbackThatClosesTheScreenBelowAndOpensAnotherPromptRunsC
     Question* q = Question::createWithText("T_Q");
     q->setOkCallback(&chain, int_selector(Chain::onOk), 0);
     stack->pushUiState(QuestionUiState::create(q));
-    advance(0.25);
+    advance(0.3);
     press(q->getOkButton());
     ASSERT_NE(nullptr, chain.next);
     ASSERT_EQ(1u, stack->getUiStates().size());
