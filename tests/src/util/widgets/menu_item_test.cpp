@@ -176,6 +176,16 @@ TEST_F(ButtonTest, ThePressImageFlashesOnlyWhileEnabled)
     EXPECT_EQ(0, flash->getOpacity());
     EXPECT_EQ(0, target.calls - 1);
     EXPECT_EQ(0, clicks());
+
+    // A new face gets a flash of its own, centred on it.
+    CCNode* face = box(80, 50);
+    item->setNormalImage(face);
+    CCSprite* second = item->getPressImage();
+    ASSERT_NE(nullptr, second);
+    EXPECT_NE(flash, second);
+    EXPECT_EQ(second, face->getChildByTag(MenuItemSpriteExt::kPressImageTag));
+    EXPECT_FLOAT_EQ(40.f, second->getPosition().x);
+    EXPECT_FLOAT_EQ(25.f, second->getPosition().y);
 }
 
 TEST_F(ButtonTest, ANormalHighlightEndsOnPressAPersistentOneSurvives)
