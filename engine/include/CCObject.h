@@ -49,8 +49,10 @@ protected:
     unsigned int m_uID;
     unsigned int m_uReference;
     bool m_bManaged;
+    bool m_bWeaklyReferenced;  // a CCWeakRef may point here
 
     friend class CCAutoreleasePool;
+    friend class CCWeakRefBase;
 };
 
 typedef void (CCObject::*SEL_SCHEDULE)(ccTime);

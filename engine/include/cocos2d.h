@@ -6,6 +6,7 @@
 #include "CCGeometry.h"
 #include "ccTypes.h"
 #include "CCObject.h"
+#include "CCWeakRef.h"
 #include "CCAutoreleasePool.h"
 #include "CCString.h"
 #include "CCArray.h"

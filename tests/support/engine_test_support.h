@@ -110,6 +110,14 @@ inline void runFrames(FakeClock& clock, int n, double dt)
     }
 }
 
+// Frames of step seconds (the director caps a frame at 0.1 s) until seconds have passed.
+inline void runFor(FakeClock& clock, double seconds, double step = 0.0625)
+{
+    for (double done = 0; done + 1e-9 < seconds; done += step) {
+        runFrame(clock, step);
+    }
+}
+
 // Sends touches to the touch dispatcher, one CCTouch per finger id for the whole
 // gesture. Locations are view coordinates in design units (y down).
 class TouchInjector {
@@ -227,13 +235,7 @@ protected:
     }
     void frame(double dt) { runFrame(*clock, dt); }
     void frames(int n, double dt) { runFrames(*clock, n, dt); }
-    // Frames of step seconds (the director caps a frame at 0.1 s) until seconds have passed.
-    void advance(double seconds, double step = 0.0625)
-    {
-        for (double done = 0; done + 1e-9 < seconds; done += step) {
-            frame(step);
-        }
-    }
+    void advance(double seconds, double step = 0.0625) { runFor(*clock, seconds, step); }
 
     std::unique_ptr<FakeClock> clock;
     cocos2d::CCDirector* director = nullptr;

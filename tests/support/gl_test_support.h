@@ -168,6 +168,7 @@ protected:
     }
     void frame(double dt) { runFrame(*clock, dt); }
     void frames(int n, double dt) { runFrames(*clock, n, dt); }
+    void advance(double seconds, double step = 0.0625) { runFor(*clock, seconds, step); }
     cocos2d::CCSize winSize() { return director->getWinSize(); }
     // The screen pixel of a design point (content scale 1).
     Rgba at(float x, float y)

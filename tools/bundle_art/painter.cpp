@@ -763,6 +763,59 @@ bool paintIcon(const FrameSpec& f, int scale, Image* out)
     return finish(c, out);
 }
 
+// One of the nine pieces of a parchment popup window: "mid", the edges "o", "u", "l", "r"
+// (top, bottom, left, right) and the corners "lo", "lu", "ro", "ru". The window places each
+// edge and corner centred on its border line, so the piece's centre line is the border: the
+// parchment lies on the inner side, nothing outside. Edges are stretched along their length.
+void paintPopupPiece(Canvas& c, const std::string& piece, Colour col, uint32_t seed)
+{
+    const float w = c.widthPoints(), h = c.heightPoints();
+    const auto parchment = [&](float x, float y) {
+        const float n = hashNoise(seed, static_cast<int>(x / 2), static_cast<int>(y / 2));
+        return shade(col, 0.95f + 0.07f * n);
+    };
+    if (piece == "mid") {
+        c.fill({Pt{0, 0}, Pt{w, 0}, Pt{w, h}, Pt{0, h}}, parchment);
+        return;
+    }
+    // Inner side per axis: +1 towards larger coordinates (y down), -1 smaller, 0 along the edge.
+    int ix = 0, iy = 0;
+    if (piece.find('l') != std::string::npos) ix = 1;
+    if (piece.find('r') != std::string::npos) ix = -1;
+    if (piece.find('o') != std::string::npos) iy = 1;
+    if (piece.find('u') != std::string::npos) iy = -1;
+    const float cx = w / 2, cy = h / 2;
+    // The inner half of an axis (the whole length along an edge).
+    const auto span = [](int inner, float centre, float length, float* a, float* b) {
+        *a = inner > 0 ? centre : 0;
+        *b = inner < 0 ? centre : length;
+    };
+    float x0, x1, y0, y1;
+    span(ix, cx, w, &x0, &x1);
+    span(iy, cy, h, &y0, &y1);
+    c.fill({Pt{x0, y0}, Pt{x1, y0}, Pt{x1, y1}, Pt{x0, y1}}, parchment);
+    const Colour border = rgb("#6a4220");
+    const Colour gilt = rgb("#c89a40");
+    const float band = 3.0f, inset = 4.5f;
+    if (iy != 0) {  // a horizontal border line
+        c.fill({Pt{x0, cy - band}, Pt{x1, cy - band}, Pt{x1, cy + band}, Pt{x0, cy + band}}, border);
+        const float gy = cy + iy * inset;
+        const float gx0 = ix > 0 ? cx + inset : x0, gx1 = ix < 0 ? cx - inset : x1;
+        c.line(Pt{gx0, gy}, Pt{gx1, gy}, 1.2f, gilt);
+    }
+    if (ix != 0) {  // a vertical border line
+        c.fill({Pt{cx - band, y0}, Pt{cx + band, y0}, Pt{cx + band, y1}, Pt{cx - band, y1}}, border);
+        const float gx = cx + ix * inset;
+        const float gy0 = iy > 0 ? cy + inset : y0, gy1 = iy < 0 ? cy - inset : y1;
+        c.line(Pt{gx, gy0}, Pt{gx, gy1}, 1.2f, gilt);
+    }
+    if (ix != 0 && iy != 0) {  // a gilt stud on the corner
+        c.ellipse(Pt{cx, cy}, 5.5f, 5.5f, border);
+        c.ellipse(Pt{cx, cy}, 4.0f, 4.0f, gilt);
+        c.ellipse(Pt{cx - 1.2f, cy - 1.2f}, 1.5f, 1.5f, shade(gilt, 1.3f));
+    }
+}
+
 // Buttons, panels, bars and other interface pieces.
 bool paintUi(const FrameSpec& f, int scale, Image* out)
 {
@@ -780,6 +833,7 @@ bool paintUi(const FrameSpec& f, int scale, Image* out)
         roundedRect(c, 3, 3, fw - 3, fh * 0.5f, r - 2, shade(col, 1.12f));
         std::string g = param(f.params, "glyph");
         if (g.empty()) g = glyphForName(f.base);
+        if (g == "none") g.clear();  // a blank face, whatever the name suggests
         if (!g.empty()) glyph(c, g, Pt{fw / 2, fh / 2}, std::min(fw, fh) * 0.55f, ink, seedOf(f.name));
     } else if (shape == "bar" || shape == "line") {
         roundedRect(c, 0, 0, fw, fh, std::min(fw, fh) / 2, col);
@@ -797,6 +851,9 @@ bool paintUi(const FrameSpec& f, int scale, Image* out)
             const float n = hashNoise(seedOf(f.name), static_cast<int>(x / 2), static_cast<int>(y / 2));
             return shade(col, 0.96f + 0.06f * n);
         });
+    } else if (shape == "popup") {
+        paintPopupPiece(c, param(f.params, "piece", "mid"), col, seedOf(f.name));
+        return finish(c, out);
     } else if (shape == "banner") {
         c.fill({Pt{0, 2}, Pt{fw, 2}, Pt{fw - 6, fh / 2}, Pt{fw, fh - 2}, Pt{0, fh - 2}, Pt{6, fh / 2}}, col);
         c.fill({Pt{0, 2}, Pt{fw, 2}, Pt{fw, fh * 0.35f}, Pt{0, fh * 0.35f}}, shade(col, 1.15f));

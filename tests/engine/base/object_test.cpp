@@ -141,6 +141,34 @@ TEST_F(ObjectTest, DictionaryReplacesAndIterates)
     dict->release();
 }
 
+TEST_F(ObjectTest, WeakReferencesReadNullOnceTheObjectIsDeleted)
+{
+    int deaths = 0;
+    auto* a = new Tracked(&deaths);
+    auto* b = new Tracked(&deaths);
+    CCWeakRef<Tracked> first(a);
+    CCWeakRef<Tracked> second(a);
+    CCWeakRef<Tracked> copy(first);
+    {
+        CCWeakRef<Tracked> gone(a);  // a reference that ends first leaves the others alone
+    }
+    second.set(b);  // moved to another object: a's deletion no longer reaches it
+    EXPECT_EQ(a, first.get());
+    a->retain();
+    a->release();
+    EXPECT_EQ(a, copy.get()) << "a weak reference does not hold the object";
+    EXPECT_EQ(1u, a->retainCount());
+    a->release();
+    EXPECT_EQ(1, deaths);
+    EXPECT_EQ(nullptr, first.get());
+    EXPECT_EQ(nullptr, copy.get());
+    EXPECT_EQ(b, second.get());
+    second.set(nullptr);
+    b->release();
+    EXPECT_EQ(2, deaths);
+    EXPECT_EQ(nullptr, second.get());
+}
+
 TEST(AssertDeathTest, NamesFileLineFunctionAndExpression)
 {
     auto fail = [] {

@@ -1,0 +1,92 @@
+#include "game/scenes/uihelpers.h"
+
+#include "CCCommon.h"
+#include "CCSprite.h"
+#include "CCSpriteFrameCache.h"
+
+using namespace cocos2d;
+
+namespace game {
+namespace scenes {
+
+CCSprite* UiHelpers::frameSprite(std::string const& frameName)
+{
+    if (CCSpriteFrameCache::sharedSpriteFrameCache()->findSpriteFrame(frameName.c_str())) {
+        if (CCSprite* sprite = CCSprite::spriteWithSpriteFrameName(frameName.c_str())) {
+            return sprite;
+        }
+    }
+    CCLog("Missing sprite frame: %s", frameName.c_str());
+    CCSprite* empty = CCSprite::node();
+    return empty;
+}
+
+namespace {
+// x or y scale that stretches a size to a length; 1 for a frame without size.
+float stretch(float length, float size)
+{
+    return size > 0 ? length / size : 1.0f;
+}
+}  // namespace
+
+void UiHelpers::makePopupWindow(CCNode* node)
+{
+    CCSize const size = node->getContentSize();
+    float const w = size.width;
+    float const h = size.height;
+    CCSize const corner = frameSprite("popup_window_lo.png")->getContentSize();
+
+    CCSprite* mid = frameSprite("popup_window_mid.png");
+    mid->setAnchorPoint(CCPoint(0, 0));
+    mid->setPosition(CCPoint(0, 0));
+    mid->setScaleX(stretch(w, mid->getContentSize().width));
+    mid->setScaleY(stretch(h, mid->getContentSize().height));
+    node->addChild(mid, 0);
+
+    struct Edge {
+        char const* frame;
+        CCPoint anchor;
+        CCPoint position;
+        bool horizontal;
+    };
+    Edge const edges[] = {
+        {"popup_window_o.png", CCPoint(0, 0.5f), CCPoint(corner.width / 2, h), true},
+        {"popup_window_u.png", CCPoint(0, 0.5f), CCPoint(corner.width / 2, 0), true},
+        {"popup_window_l.png", CCPoint(0.5f, 0), CCPoint(2, corner.height / 2), false},
+        {"popup_window_r.png", CCPoint(0.5f, 0), CCPoint(w - 2, corner.height / 2), false},
+    };
+    for (Edge const& e : edges) {
+        CCSprite* edge = frameSprite(e.frame);
+        edge->setAnchorPoint(e.anchor);
+        edge->setPosition(e.position);
+        if (e.horizontal) {
+            edge->setScaleX(stretch(w - corner.width, edge->getContentSize().width));
+            edge->setScaleY(1.25f);
+        } else {
+            edge->setScaleX(1.25f);
+            edge->setScaleY(stretch(h - corner.height, edge->getContentSize().height));
+        }
+        node->addChild(edge, 2);
+    }
+
+    struct Corner {
+        char const* frame;
+        CCPoint position;
+    };
+    Corner const corners[] = {
+        {"popup_window_lo.png", CCPoint(2, h)},
+        {"popup_window_lu.png", CCPoint(2, 0)},
+        {"popup_window_ro.png", CCPoint(w - 2, h)},
+        {"popup_window_ru.png", CCPoint(w - 2, 0)},
+    };
+    for (Corner const& c : corners) {
+        CCSprite* sprite = frameSprite(c.frame);
+        sprite->setAnchorPoint(CCPoint(0.5f, 0.5f));
+        sprite->setPosition(c.position);
+        sprite->setScale(1.25f);
+        node->addChild(sprite, 3);
+    }
+}
+
+}  // namespace scenes
+}  // namespace game

@@ -1,0 +1,39 @@
+#pragma once
+// A sprite frame drawn as a box of any size without distorting its border: the frame is cut
+// into a 3 x 3 grid of equal thirds; the corner cells keep their size, the edge cells stretch
+// along their edge and the centre cell both ways. Trimmed and rotated frames work.
+#include "CCNode.h"
+
+namespace cocos2d {
+class CCSpriteFrame;
+}
+
+namespace util {
+
+class Mesh;
+
+class StretchBox : public cocos2d::CCNode {
+public:
+    // The 22 vertices of the one triangle strip.
+    static const int kVertexCount = 22;
+
+    // Autoreleased; null without a frame. The frame is retained.
+    static StretchBox* create(cocos2d::CCSpriteFrame* frame, float width, float height);
+    ~StretchBox() override;
+
+    // Rebuilds the mesh for the new size.
+    void setContentSize(cocos2d::CCSize const& size) override;
+    void draw() override;
+
+    Mesh* getMesh() const { return mesh; }
+
+private:
+    StretchBox() = default;
+    void rebuild();
+
+    cocos2d::CCSpriteFrame* frame = nullptr;
+    Mesh* mesh = nullptr;
+    float colourFactor = 1.0f;
+};
+
+}  // namespace util
