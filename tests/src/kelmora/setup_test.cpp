@@ -15,6 +15,7 @@
 #include "game/gameinstance.h"
 #include "game/map/ambientobject.h"
 #include "game/map/building.h"
+#include "game/map/path.h"
 #include "game/map/respawn.h"
 #include "game/map/tilemap.h"
 #include "game/map/tilemap_hooks.h"
@@ -23,6 +24,7 @@
 #include "game/userprofile.h"
 #include "kelmora/catalogue.h"
 #include "kelmora/setup.h"
+#include "kelmora/street_action.h"
 #include "test_support.h"
 #include "town_fixture.h"
 #include "zkutil/rand.h"
@@ -419,6 +421,45 @@ TEST_F(VolatileDecorationTest, SolidOnesKeepAwayFromSolidBuildingsOnly)
 
     map->enqueueForDeletion(solidBuilding);
     endFrame();
+}
+
+}  // namespace
+
+namespace {
+
+class StreetActionTest : public SetupTest {};
+
+TEST_F(StreetActionTest, StreetsArePaidInCoinsOrRefusedWhole)
+{
+    using game::map::Coordinate;
+    using game::map::Path;
+    game::eco::Stock* coins = stockOf(r::coins);
+    coins->setAmount(100.0f);
+    const Path five(Coordinate(15, 20), Coordinate(19, 20));
+    ASSERT_EQ(5, five.getLength());
+    EXPECT_FLOAT_EQ(25.0f, kelmora::streetPrice(*map, five, kelmora::streets::stone));
+
+    game::ActionResult laid = kelmora::buildStreet(*game, five, kelmora::streets::stone);
+    ASSERT_TRUE(laid.ok()) << laid.reason;
+    EXPECT_FLOAT_EQ(25.0f, laid.amount);
+    EXPECT_FLOAT_EQ(75.0f, coins->getAmount());
+    EXPECT_EQ(&kelmora::streets::stone, map->getTile(17, 20)->street);
+
+    // Dirt over stone stays stone and costs nothing.
+    laid = kelmora::buildStreet(*game, five, kelmora::streets::dirt);
+    EXPECT_TRUE(laid.ok());
+    EXPECT_FLOAT_EQ(75.0f, coins->getAmount());
+    EXPECT_EQ(&kelmora::streets::stone, map->getTile(17, 20)->street);
+
+    // Too dear, or off the map: nothing changes.
+    coins->setAmount(10.0f);
+    const Path other(Coordinate(15, 24), Coordinate(19, 24));
+    EXPECT_EQ(game::ActionResult::CannotAfford, kelmora::buildStreet(*game, other, kelmora::streets::stone).code);
+    EXPECT_EQ(nullptr, map->getTile(17, 24)->street);
+    const Path off(Coordinate(37, 10), Coordinate(41, 10));
+    EXPECT_EQ(game::ActionResult::CannotPlace, kelmora::buildStreet(*game, off, kelmora::streets::dirt).code);
+    EXPECT_EQ(nullptr, map->getTile(38, 10)->street);
+    EXPECT_FLOAT_EQ(10.0f, coins->getAmount());
 }
 
 }  // namespace
