@@ -10,10 +10,10 @@
 #include "game/map/tile.h"
 #include "game/map/tilemap.h"
 #include "game/map/unit.h"
-#include "game/map/unitcontroller.h"
 #include "kelmora/buildings/abstractbuildingclass.h"
 #include "kelmora/catalogue.h"
 #include "kelmora/kelmora.h"
+#include "kelmora/units/animal_controller.h"
 #include "zkutil/rand.h"
 
 namespace kelmora {
@@ -219,16 +219,10 @@ void Kelmora::placeAnimals(TileMap* map)
             if (!isAnimalStart(map, x, y)) {
                 continue;
             }
-            game::map::UnitController* controller = game::map::UnitController::create("animal");
-            if (!controller) {
-                cocos2d::CCLog("map preparation: no controller is registered under \"animal\"; no %s placed",
-                               kind.skin);
-                break;
-            }
             game::map::Unit* animal = new game::map::Unit();
             animal->setSkin(kind.skin);
             animal->setPosition(x, y);
-            animal->setController(controller);
+            animal->setController(new AnimalController(false));
             if (kind.slow) {
                 animal->setSpeed(kBunnySpeed);
             }

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 
-#include "CCCommon.h"
 #include "game/eco/economy.h"
 #include "game/eco/globalstock.h"
 #include "game/game_hooks.h"
@@ -14,16 +13,15 @@
 #include "game/map/respawn.h"
 #include "game/map/tilemap_hooks.h"
 #include "game/map/unit.h"
-#include "game/map/unitcontroller.h"
 #include "kelmora/catalogue.h"
 #include "kelmora/kelmora.h"
+#include "kelmora/units/animal_controller.h"
 
 namespace kelmora {
 
 namespace {
 
 const char kDeerSkin[] = "deer";
-const char kAnimalControllerKey[] = "animal";
 
 // Resources that share the global stock's common stockyard, in the order they are set up.
 game::eco::Resource const* const kSharedStocks[] = {
@@ -98,13 +96,10 @@ void initializeContent(game::GameInstance* game)
 
 game::map::Unit* spawnDeer()
 {
-    game::map::UnitController* controller = game::map::UnitController::create(kAnimalControllerKey);
-    if (!controller) {
-        cocos2d::CCLog("deer: no controller is registered under \"%s\"", kAnimalControllerKey);
-        return nullptr;
-    }
+    // The controller and its tasks are made under their registered keys.
+    Kelmora::instance();
     game::map::Unit* deer = new game::map::Unit();
-    deer->setController(controller);
+    deer->setController(new AnimalController(false));
     deer->setSkin(kDeerSkin);
     return deer;
 }

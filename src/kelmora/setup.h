@@ -25,8 +25,7 @@ enum LowStockTicket {
 // The content set-up of a game, new or loaded; the last step of its constructor.
 void initializeContent(game::GameInstance* game);
 
-// A deer, not on a map yet: a unit with skin "deer" and the wild animals' controller. Null
-// (with a log line) while no controller is registered under "animal".
+// A deer, not on a map yet: a unit with skin "deer" and a wild animal's controller.
 game::map::Unit* spawnDeer();
 
 // The decoration value of the town: the buildings' summed decoration value per 15
