@@ -10,8 +10,12 @@
 #include "CCAutoreleasePool.h"
 #include "game/map/building.h"
 #include "game/map/tilemap.h"
+#include "game/map/unit.h"
 #include "game/savegames/scenario.h"
 #include "kelmora/catalogue.h"
+#include "kelmora/kelmora.h"
+#include "kelmora/units/female_controller.h"
+#include "kelmora/units/townie_controller.h"
 #include "test_support.h"
 #include "zkutil/properties.h"
 
@@ -21,7 +25,8 @@ class RunTownTest : public ::testing::Test {
 protected:
     RunTownTest()
     {
-        // A grass valley with a farm and a lumberjack.
+        // A grass valley with a farm, a lumberjack, three townies and a woman.
+        kelmora::Kelmora::instance();
         game::map::TileMap map(40, 40);
         map.setTileGrounds(0, 0, 40, 40, &kelmora::grounds::grass, 0);
         for (auto const& [c, x, y] : {std::tuple<game::map::BuildingClass const*, int, int>{
@@ -29,6 +34,14 @@ protected:
                                       {&kelmora::buildings::lumberjack, 22, 16}}) {
             game::map::Building* b = c->createInstance();
             EXPECT_TRUE(map.add(x, y, b)) << c->getTypeId();
+        }
+        for (int i = 0; i < 4; ++i) {
+            game::map::Unit* u = new game::map::Unit();
+            u->setController(i < 3 ? static_cast<game::map::UnitController*>(new kelmora::TownieController())
+                                   : new kelmora::FemaleController());
+            u->setSkin(i < 3 ? "townie" : "female");
+            u->setPosition(18 + i, 22);
+            map.add(u);
         }
         game::Properties settings;
         settings.put("season", "summer");
@@ -91,6 +104,7 @@ TEST_F(RunTownTest, OneSeedOneSummary)
     const Run first = runTown("--scenario valley.tmm --seconds 120 --seed 5");
     ASSERT_EQ(0, first.status) << testsupport::readFile(data.file("err.txt"));
     EXPECT_NE(std::string::npos, first.out.find("building building_farm 1\n")) << first.out;
+    EXPECT_NE(std::string::npos, section(first.out, "end").find("inhabitants 4\n")) << first.out;
     EXPECT_NE(std::string::npos, first.out.find("stock coins ")) << first.out;
     EXPECT_NE(std::string::npos, first.out.find("\n== end at 120.0 s\n")) << first.out;
     // No coins, no wood, no food for a minute: the three hints are open at the end.
