@@ -19,10 +19,12 @@
 //   T save SLOT              saves into the slot and prints the summary saved
 //   T summary                prints the summary
 //
-// The summary lists inhabitants, units, buildings per class, stocks, produced resources,
-// happiness with its needs and wishes, and open tickets (tickets are not saved: a loaded game
-// opens them again as their checks run). Exit status: 0 when the run ends,
-// 1 when the game cannot be loaded or a save fails, 2 for a bad command line or command file.
+// The summary lists inhabitants, units, buildings per class, stocks, happiness with its needs
+// and wishes, and open tickets (tickets are not saved: a loaded game opens them again as their
+// checks run); its "run" lines count what happened during this run: resources produced, and
+// the needs and wishes residents got something for ("run satisfied food N": food fetched N
+// times). Exit status: 0 when the run ends, 1 when the game cannot be loaded or a save fails,
+// 2 for a bad command line or command file.
 #include <stdlib.h>
 
 #include <algorithm>
@@ -223,19 +225,67 @@ bool readCommands(std::string const& path, std::vector<Command>* out)
     return true;
 }
 
-// What was produced during the run, by resource.
-class ProductionCount : public game::ProductionListener {
+// What happened during the run: resources produced, and needs and wishes a resident got
+// something for (food fetched, water drawn, visits), by name. Not saved with the game.
+class RunCount : public game::ProductionListener,
+                 public game::map::TileMapListener,
+                 public game::map::UnitListener {
 public:
+    void attach(game::GameInstance& game)
+    {
+        game.addListener(static_cast<game::ProductionListener*>(this));
+        map = game.getTileMap();
+        if (map) {
+            map->addListener(this);
+            for (game::map::MapObject* o : map->getObjects()) {
+                onObjectAdded(o);
+            }
+        }
+    }
+    void detach(game::GameInstance& game)
+    {
+        game.removeListener(static_cast<game::ProductionListener*>(this));
+        if (map) {
+            map->removeListener(this);
+            for (game::map::MapObject* o : map->getObjects()) {
+                onObjectRemoved(o);
+            }
+        }
+    }
+
     void onResourceProduced(game::map::Unit*, game::eco::Resource const* resource, float amount) override
     {
         if (resource) {
             produced[resource->getName()] += amount;
         }
     }
+    void onObjectAdded(game::map::MapObject const* object) override
+    {
+        if (game::map::Unit const* u = dynamic_cast<game::map::Unit const*>(object)) {
+            const_cast<game::map::Unit*>(u)->addListener(this);
+        }
+    }
+    void onObjectRemoved(game::map::MapObject const* object) override
+    {
+        if (game::map::Unit const* u = dynamic_cast<game::map::Unit const*>(object)) {
+            const_cast<game::map::Unit*>(u)->removeListener(this);
+        }
+    }
+    void onUnitSatisfactionChanged(game::map::Unit*, game::eco::Satisfaction* satisfaction, float amount) override
+    {
+        if (satisfaction && amount > 0.0f) {
+            ++satisfied[satisfaction->getId()];
+        }
+    }
+
     std::map<std::string, double> produced;
+    std::map<std::string, int> satisfied;
+
+private:
+    game::map::TileMap* map = nullptr;
 };
 
-std::string summaryOf(game::GameInstance& game, ProductionCount const& production)
+std::string summaryOf(game::GameInstance& game, RunCount const& counts)
 {
     std::ostringstream out;
     char buffer[64];
@@ -267,8 +317,11 @@ std::string summaryOf(game::GameInstance& game, ProductionCount const& productio
     for (auto const& s : game.getGlobalStock().getStocks()) {
         out << "stock " << s.first->getName() << " " << number(s.second->getAmount()) << "\n";
     }
-    for (auto const& p : production.produced) {
-        out << "produced " << p.first << " " << number(p.second) << "\n";
+    for (auto const& p : counts.produced) {
+        out << "run produced " << p.first << " " << number(p.second) << "\n";
+    }
+    for (auto const& p : counts.satisfied) {
+        out << "run satisfied " << p.first << " " << p.second << "\n";
     }
     game::eco::Economy& economy = game.getEconomy();
     out << "happiness " << number(economy.getHappiness()) << " taxrate " << number(economy.getTaxRate()) << "\n";
@@ -305,7 +358,7 @@ game::map::StreetType const* findStreetType(std::string const& name)
 }
 
 // Carries out one command; false when a save fails.
-bool runCommand(Command const& c, double clock, game::GameInstance& game, ProductionCount const& production)
+bool runCommand(Command const& c, double clock, game::GameInstance& game, RunCount const& counts)
 {
     std::vector<std::string> const& w = c.words;
     std::string outcome;
@@ -363,10 +416,10 @@ bool runCommand(Command const& c, double clock, game::GameInstance& game, Produc
             return false;
         }
         std::printf("%.1f save %d: done\n", clock, slot);
-        printSummary(clock, "saved", summaryOf(game, production));
+        printSummary(clock, "saved", summaryOf(game, counts));
         return true;
     } else if (w[0] == "summary") {
-        printSummary(clock, "summary", summaryOf(game, production));
+        printSummary(clock, "summary", summaryOf(game, counts));
         return true;
     }
     std::string line;
@@ -477,9 +530,9 @@ int run(Options const& o)
     game->update(0.1f);
     game::map::pathfinding::setLimitationEnabled(true);
 
-    ProductionCount production;
-    game->addListener(&production);
-    printSummary(0.0, scenario ? "started" : "loaded", summaryOf(*game, production));
+    RunCount counts;
+    counts.attach(*game);
+    printSummary(0.0, scenario ? "started" : "loaded", summaryOf(*game, counts));
 
     const long steps = std::lround(o.seconds / o.dt);
     size_t next = 0;
@@ -488,16 +541,16 @@ int run(Options const& o)
     for (long step = 0; step <= steps && ok; ++step) {
         clock = static_cast<double>(step) * o.dt;
         while (next < commands.size() && commands[next].time <= clock + 1e-9 && ok) {
-            ok = runCommand(commands[next++], clock, *game, production);
+            ok = runCommand(commands[next++], clock, *game, counts);
         }
         if (step < steps) {
             game->update(static_cast<float>(o.dt));
         }
     }
     if (ok) {
-        printSummary(clock, "end", summaryOf(*game, production));
+        printSummary(clock, "end", summaryOf(*game, counts));
     }
-    game->removeListener(&production);
+    counts.detach(*game);
     game.reset();
     game::eco::Broker::getInstance().purge();
     return ok ? 0 : 1;

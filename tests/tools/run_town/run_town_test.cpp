@@ -83,12 +83,12 @@ protected:
         return out.substr(body, end == std::string::npos ? std::string::npos : end + 1 - body);
     }
 
-    static std::string withoutTickets(std::string const& summary)
+    static std::string savedPart(std::string const& summary)
     {
         std::string kept;
         std::istringstream lines(summary);
         for (std::string line; std::getline(lines, line);) {
-            if (line.rfind("ticket ", 0) != 0) {
+            if (line.rfind("ticket ", 0) != 0 && line.rfind("run ", 0) != 0) {
                 kept += line + "\n";
             }
         }
@@ -139,8 +139,9 @@ TEST_F(RunTownTest, CommandsActAndASaveLoadsAsItWasSaved)
 
     const Run loaded = runTown("--slot 2 --seconds 10");
     ASSERT_EQ(0, loaded.status) << testsupport::readFile(data.file("err.txt"));
-    // Open tickets are no part of a savegame: their checks open them again as the game runs.
-    EXPECT_EQ(withoutTickets(atSave), withoutTickets(section(loaded.out, "loaded")));
+    // Open tickets are no part of a savegame (their checks open them again as the game runs),
+    // and the run's own counts start again.
+    EXPECT_EQ(savedPart(atSave), savedPart(section(loaded.out, "loaded")));
     EXPECT_NE(std::string::npos, atSave.find("ticket "));
     EXPECT_NE(std::string::npos, loaded.out.find("\n== end at 10.0 s\n"));
 }
