@@ -6,6 +6,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "CCAutoreleasePool.h"
 #include "game/map/building.h"
@@ -59,11 +60,12 @@ protected:
         int status = -1;
         std::string out;
     };
-    Run runTown(std::string const& args)
+    Run runTown(std::string const& args, std::string const& bundlePath = std::string())
     {
         const std::string out = data.file("out.txt");
-        const std::string command = std::string("'") + RUN_TOWN + "' --bundle '" + bundle.path() + "' --data '" +
-                                    data.path() + "' " + args + " > '" + out + "' 2> '" + data.file("err.txt") + "'";
+        const std::string command = std::string("'") + RUN_TOWN + "' --bundle '" +
+                                    (bundlePath.empty() ? bundle.path() : bundlePath) + "' --data '" + data.path() +
+                                    "' " + args + " > '" + out + "' 2> '" + data.file("err.txt") + "'";
         Run r;
         const int status = std::system(command.c_str());
         r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -164,6 +166,19 @@ TEST_F(RunTownTest, BadInputIsRefusedWithAReason)
         const Run r = runTown(c.args);
         EXPECT_EQ(c.status, r.status) << c.args;
         EXPECT_FALSE(testsupport::readFile(data.file("err.txt")).empty()) << c.args;
+    }
+}
+
+// Every scenario of the bundle loads, is prepared and runs.
+TEST_F(RunTownTest, EveryBundledScenarioRuns)
+{
+    std::vector<std::vector<std::string>> rows =
+        game::Scenario::parseScenarioTable(testsupport::readFile(std::string(KELMORA_BUNDLE_DIR) + "/maps/maps.csv"));
+    ASSERT_FALSE(rows.empty());
+    for (std::vector<std::string> const& row : rows) {
+        const Run r = runTown("--scenario " + row[0] + " --seconds 30", KELMORA_BUNDLE_DIR);
+        EXPECT_EQ(0, r.status) << row[0] << ": " << testsupport::readFile(data.file("err.txt"));
+        EXPECT_NE(std::string::npos, r.out.find("\n== end at 30.0 s\n")) << row[0];
     }
 }
 
