@@ -9,7 +9,6 @@
 #include "game/game_hooks.h"
 #include "game/gameinstance.h"
 #include "game/map/building.h"
-#include "game/map/buildingclass.h"
 #include "game/map/respawn.h"
 #include "game/map/tilemap_hooks.h"
 #include "game/map/unit.h"
@@ -60,16 +59,11 @@ void addStocksAndWarnings(game::eco::GlobalStock& stock)
     stock.addLowStockWarning(LowStockTicket_Prestige, "", &resources::prestige, 1.0f, 300.0f);
 }
 
-// Deer come back to the forests. The forest classes are found by key, so a catalogue
-// without them leaves a group that never spawns.
+// Deer come back to the forests.
 game::map::RespawnGroup* newDeerGroup()
 {
     game::map::RespawnGroup* group = new game::map::RespawnGroup();
-    for (char const* key : {"forest_1x1", "forest_2x2"}) {
-        if (game::map::BuildingClass const* forest = game::map::BuildingClass::findInstance(key)) {
-            group->buildingClasses.push_back(forest);
-        }
-    }
+    group->buildingClasses = {&buildings::forest1x1, &buildings::forest2x2};
     group->skins.push_back(kDeerSkin);
     group->spawn = &spawnDeer;
     group->minInterval = 5.0f;

@@ -38,24 +38,6 @@ using game::map::BuildingClass;
 using game::map::TileMap;
 namespace r = kelmora::resources;
 
-// The forest classes the deer group looks up, as plain stand-ins while the catalogue has
-// none of its own.
-class Forests {
-public:
-    Forests()
-    {
-        for (auto const& [key, side] : {std::pair<char const*, int>{"forest_1x1", 1}, {"forest_2x2", 2}}) {
-            if (!BuildingClass::findInstance(key)) {
-                standIns.emplace_back(new BuildingClass(key, side, side, 0));
-            }
-        }
-    }
-    static BuildingClass const* small() { return BuildingClass::findInstance("forest_1x1"); }
-
-private:
-    std::vector<std::unique_ptr<BuildingClass>> standIns;
-};
-
 // A new game with the content hooks on a 40 x 40 grass map.
 class SetupTest : public ::testing::Test {
 protected:
@@ -115,7 +97,6 @@ protected:
         return n;
     }
 
-    Forests forests;
     testsupport::TempDir dir;
     std::unique_ptr<GameInstance> game;
     TileMap* map = nullptr;
@@ -187,7 +168,7 @@ TEST_F(SetupTest, NewGameGetsThemeSatisfactionsStocksAndWarnings)
 
     ASSERT_EQ(1u, game->getRespawnHandler().getGroups().size());
     game::map::RespawnGroup const* deer = game->getRespawnHandler().getGroups()[0];
-    EXPECT_EQ((std::vector<BuildingClass const*>{Forests::small(), BuildingClass::findInstance("forest_2x2")}),
+    EXPECT_EQ((std::vector<BuildingClass const*>{&kelmora::buildings::forest1x1, &kelmora::buildings::forest2x2}),
               deer->buildingClasses);
     EXPECT_EQ(std::vector<std::string>{"deer"}, deer->skins);
     EXPECT_FLOAT_EQ(5.0f, deer->minInterval);
@@ -230,7 +211,7 @@ TEST_F(SetupTest, DeerReturnOnceForestsStand)
     EXPECT_LE(group->countdown, 60.0f);
 
     for (int i = 0; i < 4; ++i) {
-        Building* forest = Forests::small()->createInstance();
+        Building* forest = kelmora::buildings::forest1x1.createInstance();
         ASSERT_TRUE(map->add(14 + 3 * i, 20, forest));
     }
     run(61);
