@@ -233,4 +233,90 @@ float streetTilePrice(game::map::Tile const& tile, game::map::StreetType const& 
     return price - priceOf(*old, kind);
 }
 
+// ---- Street entries, volatile decorations and ambient objects ----
+// Built after every building class above, the ambient objects last: they spawn the volatile
+// decorations and read the grounds and themes.
+
+namespace buildings {
+Street const streetDirt(1, 1, "build_street");
+Street const streetStone(1, 1, "build_street_stone");
+VolatileDecoration const ambientRuins00("ambient_1x1_ruins_00", 1, 1, false);
+VolatileDecoration const ambientRuins01("ambient_1x1_ruins_01", 1, 1, false);
+VolatileDecoration const ambientRuins02("ambient_1x1_ruins_02", 1, 1, false);
+VolatileDecoration const ambientRuins03("ambient_1x1_ruins_03", 1, 1, false);
+VolatileDecoration const ambientRuins04("ambient_1x1_ruins_04", 1, 1, false);
+VolatileDecoration const ambientRuins05("ambient_1x1_ruins_05", 1, 1, false);
+VolatileDecoration const ambientWaypoint("ambient_1x1_waypoint", 1, 1, false);
+VolatileDecoration const ambientDixi("ambient_1x1_dixi", 1, 1, false);
+}  // namespace buildings
+
+namespace ambient {
+namespace {
+using game::map::AmbientObject;
+const int kAll = 0xFF;
+const int kShallow = 0x01;
+const int kDeep = 0x02;
+// The frame drawn only in the one theme; the default frame stays empty.
+AmbientObject::ThemedFrames inSummer(std::string const& frame)
+{
+    return AmbientObject::ThemedFrames{{&themes::summer, frame}};
+}
+AmbientObject::ThemedFrames inWinter(std::string const& frame)
+{
+    return AmbientObject::ThemedFrames{{&themes::winter, frame}};
+}
+}  // namespace
+
+// Arguments: id, width, height, spawn weight, ground, admitted ground subtypes, building
+// spawned, default frame, frames of themes that draw it differently.
+AmbientObject const objects[kObjectCount] = {
+    {"ambient_1x1_grass_00", 1, 1, 5.0f, &grounds::grass, kAll, nullptr, "", inSummer("ambient_1x1_grass_00")},
+    {"ambient_1x1_grass_01", 1, 1, 5.0f, &grounds::grass, kAll, nullptr, "", inSummer("ambient_1x1_grass_01")},
+    {"ambient_1x1_grass_02", 1, 1, 5.0f, &grounds::grass, kAll, nullptr, "", inSummer("ambient_1x1_grass_02")},
+    {"ambient_1x1_grass_03", 1, 1, 5.0f, &grounds::grass, kAll, nullptr, "", inSummer("ambient_1x1_grass_03")},
+    {"ambient_1x1_grass_04", 1, 1, 5.0f, &grounds::grass, kAll, nullptr, "", inSummer("ambient_1x1_grass_04")},
+    {"flowers_1x1_00", 1, 1, 5.0f, &grounds::grass, kAll, nullptr, "", inSummer("flowers_1x1_00")},
+    {"flowers_1x1_01", 1, 1, 5.0f, &grounds::grass, kAll, nullptr, "", inSummer("flowers_1x1_01")},
+    {"flowers_1x1_02", 1, 1, 5.0f, &grounds::grass, kAll, nullptr, "", inSummer("flowers_1x1_02")},
+    {"flowers_1x1_03", 1, 1, 5.0f, &grounds::grass, kAll, nullptr, "", inSummer("flowers_1x1_03")},
+    {"flowers_1x1_04", 1, 1, 5.0f, &grounds::grass, kAll, nullptr, "", inSummer("flowers_1x1_04")},
+    {"flowers_1x1_05", 1, 1, 5.0f, &grounds::grass, kAll, nullptr, "", inSummer("flowers_1x1_05")},
+    {"flowers_1x1_06", 1, 1, 5.0f, &grounds::grass, kAll, nullptr, "", inSummer("flowers_1x1_06")},
+    {"flowers_1x1_07", 1, 1, 5.0f, &grounds::grass, kAll, nullptr, "", inSummer("flowers_1x1_07")},
+    {"flowers_1x1_08", 1, 1, 5.0f, &grounds::grass, kAll, nullptr, "", inSummer("flowers_1x1_08")},
+    {"ambient_1x1_mushroom_00", 1, 1, 5.0f, &grounds::grass, kAll, nullptr, "ambient_1x1_mushroom_00"},
+    {"ambient_1x1_mushroom_01", 1, 1, 5.0f, &grounds::grass, kAll, nullptr, "ambient_1x1_mushroom_01"},
+    {"ambient_1x1_mushroom_02", 1, 1, 5.0f, &grounds::grass, kAll, nullptr, "ambient_1x1_mushroom_02"},
+    {"ambient_1x1_stone_00", 1, 1, 2.0f, &grounds::grass, kAll, nullptr, "", inSummer("ambient_1x1_stone_00")},
+    {"ambient_1x1_stone_01", 1, 1, 2.0f, &grounds::grass, kAll, nullptr, "", inSummer("ambient_1x1_stone_01")},
+    {"ambient_1x1_stone_02", 1, 1, 2.0f, &grounds::grass, kAll, nullptr, "", inSummer("ambient_1x1_stone_02")},
+    {"ambient_1x1_stone_03", 1, 1, 2.0f, &grounds::grass, kAll, nullptr, "", inSummer("ambient_1x1_stone_03")},
+    {"ambient_1x1_ruins_00", 1, 1, 0.1f, &grounds::grass, kAll, &buildings::ambientRuins00, ""},
+    {"ambient_1x1_ruins_01", 1, 1, 0.1f, &grounds::grass, kAll, &buildings::ambientRuins01, ""},
+    {"ambient_1x1_ruins_02", 1, 1, 0.1f, &grounds::grass, kAll, &buildings::ambientRuins02, ""},
+    {"ambient_1x1_ruins_03", 1, 1, 0.1f, &grounds::grass, kAll, &buildings::ambientRuins03, ""},
+    {"ambient_1x1_ruins_04", 1, 1, 0.1f, &grounds::grass, kAll, &buildings::ambientRuins04, ""},
+    {"ambient_1x1_ruins_05", 1, 1, 0.1f, &grounds::grass, kAll, &buildings::ambientRuins05, ""},
+    {"ambient_1x1_ruins_06", 1, 1, 0.1f, &grounds::grass, kAll, nullptr, "ambient_1x1_ruins_06"},
+    {"ambient_1x1_waypoint", 1, 1, 0.1f, &grounds::grass, kAll, &buildings::ambientWaypoint, ""},
+    {"ambient_1x1_dixi", 1, 1, 0.0f, &grounds::grass, kAll, &buildings::ambientDixi, ""},
+    {"ani_fish_00", 4, 4, 0.5f, &grounds::water, kAll, nullptr, "", inSummer("ani_fish_00")},
+    {"ani_fish_01", 4, 4, 0.5f, &grounds::water, kAll, nullptr, "", inSummer("ani_fish_01")},
+    {"ani_fish_02", 4, 4, 0.5f, &grounds::water, kAll, nullptr, "", inSummer("ani_fish_02")},
+    {"ani_duck_00", 2, 2, 0.5f, &grounds::water, kDeep, nullptr, "", inSummer("ani_duck_00")},
+    {"ani_duck_01", 2, 2, 0.5f, &grounds::water, kDeep, nullptr, "", inSummer("ani_duck_01")},
+    {"water_var_01", 3, 3, 1.0f, &grounds::water, kDeep, nullptr, "", inWinter("water_var_01")},
+    {"water_var_02", 3, 3, 1.0f, &grounds::water, kDeep, nullptr, "", inWinter("water_var_02")},
+    {"water_var_03", 3, 3, 1.0f, &grounds::water, kDeep, nullptr, "", inWinter("water_var_03")},
+    {"water_var_04", 3, 3, 1.0f, &grounds::water, kDeep, nullptr, "", inWinter("water_var_04")},
+    {"ice_var_01", 3, 3, 1.0f, &grounds::water, kShallow, nullptr, "", inWinter("ice_var_01")},
+    {"ice_var_02", 3, 3, 1.0f, &grounds::water, kShallow, nullptr, "", inWinter("ice_var_02")},
+    {"ice_var_03", 3, 3, 1.0f, &grounds::water, kShallow, nullptr, "", inWinter("ice_var_03")},
+    {"ice_var_04", 3, 3, 1.0f, &grounds::water, kShallow, nullptr, "", inWinter("ice_var_04")},
+    {"ice_var_05", 3, 3, 1.0f, &grounds::water, kShallow, nullptr, "", inWinter("ice_var_05")},
+    {"ice_var_06", 3, 3, 1.0f, &grounds::water, kShallow, nullptr, "", inWinter("ice_var_06")},
+    {"ice_var_07", 3, 3, 1.0f, &grounds::water, kShallow, nullptr, "", inWinter("ice_var_07")},
+};
+}  // namespace ambient
+
 }  // namespace kelmora

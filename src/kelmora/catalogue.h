@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/eco/resource.h"
+#include "game/map/ambientobject.h"
 #include "game/map/direction.h"
 #include "game/map/groundtype.h"
 #include "game/season.h"
@@ -20,6 +21,8 @@
 #include "kelmora/buildings/orevein.h"
 #include "kelmora/buildings/residence.h"
 #include "kelmora/buildings/ruin.h"
+#include "kelmora/buildings/street.h"
+#include "kelmora/buildings/volatiledecoration.h"
 #include "kelmora/buildings/workingbuildings.h"
 
 namespace game {
@@ -199,5 +202,28 @@ int prestigeWorth(std::vector<game::eco::ResourceAmount> const& amounts);
 // street may cross flat, nothing elsewhere. Over an existing street only an upgrade costs,
 // the difference of the two types' prices of that kind.
 float streetTilePrice(game::map::Tile const& tile, game::map::StreetType const& type, game::map::Direction along);
+
+// ---- Street entries, volatile decorations and ambient objects (built after the classes above) ----
+
+namespace buildings {
+// The street types' entries in the building menu: "build_street" (dirt), "build_street_stone".
+extern Street const streetDirt;
+extern Street const streetStone;
+// Spawned by the ambient objects of the same keys.
+extern VolatileDecoration const ambientRuins00;
+extern VolatileDecoration const ambientRuins01;
+extern VolatileDecoration const ambientRuins02;
+extern VolatileDecoration const ambientRuins03;
+extern VolatileDecoration const ambientRuins04;
+extern VolatileDecoration const ambientRuins05;
+extern VolatileDecoration const ambientWaypoint;
+extern VolatileDecoration const ambientDixi;
+}  // namespace buildings
+
+namespace ambient {
+const int kObjectCount = 46;
+// Every ambient object in registry order; map preparation draws from them.
+extern game::map::AmbientObject const objects[kObjectCount];
+}  // namespace ambient
 
 }  // namespace kelmora

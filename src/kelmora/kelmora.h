@@ -1,7 +1,17 @@
 #pragma once
 // The content layer's singleton: registers every unit controller and unit task under its
 // factory key, once, and keeps the random generator of map preparation.
+#include <vector>
+
 #include "zkutil/rand.h"
+
+namespace game {
+namespace map {
+class AmbientObject;
+class GroundType;
+class TileMap;
+}  // namespace map
+}  // namespace game
 
 namespace kelmora {
 
@@ -15,6 +25,25 @@ public:
 
     // Seeded with the clock when the singleton is built; only map preparation draws from it.
     zkutil::Rand rand;
+
+    // Dresses a fresh scenario map before its game starts: grass patches and wild animals
+    // drawn from `rand`, deep water, then ambient objects drawn from the global generator.
+    void prepareMap(game::map::TileMap* map);
+
+    // The steps of prepareMap, in its order.
+    void growGrassPatches(game::map::TileMap* map);
+    // Paints node (x, y) and, by chance, its neighbours with the ground's subtype; 1 when
+    // the node took the paint (flat, subtype 0 and surrounded by the same ground), else 0.
+    int growGroundPatch(game::map::TileMap* map, int x, int y, game::map::GroundType const* ground, int subtype,
+                        int depth);
+    void markDeepWater(game::map::TileMap* map);
+    void placeAnimals(game::map::TileMap* map);
+    static void placeAmbientObjects(game::map::TileMap* map);
+
+    // The candidate that the draw r (0 <= r <= the summed weights) falls on, walking them
+    // in order; the last one when rounding leaves r beyond them all. Null for none.
+    static game::map::AmbientObject const* pickAmbientObject(
+        std::vector<game::map::AmbientObject const*> const& candidates, float r);
 
 private:
     Kelmora();

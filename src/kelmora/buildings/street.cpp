@@ -1,0 +1,19 @@
+#include "kelmora/buildings/street.h"
+
+#include "game/map/building.h"
+
+namespace kelmora {
+
+Street::Street(int width_, int height_, std::string const& key) : BuildingClass(key, width_, height_, 0)
+{
+    setNameTextKey("T_GAME_BUILDING_WAY");
+    setInfoTextKey("T_GAME_BUILDING_INFO_DECO");
+    setIconFrameName("");
+}
+
+game::map::Building* Street::createInstance() const
+{
+    return new game::map::Building(getTypeId() + "_0", this);
+}
+
+}  // namespace kelmora

@@ -1,0 +1,19 @@
+#pragma once
+// Building-class faces of the two street types, so that the building menu can list streets
+// beside buildings; streets themselves are tile properties, never buildings on the map.
+#include <string>
+
+#include "game/map/buildingclass.h"
+
+namespace kelmora {
+
+class Street : public game::map::BuildingClass {
+public:
+    Street(int width, int height, std::string const& key);
+
+    using BuildingClass::createInstance;
+    // A sample building for the menu's picture: object type id key + "_0".
+    game::map::Building* createInstance() const override;
+};
+
+}  // namespace kelmora

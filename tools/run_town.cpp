@@ -1,0 +1,573 @@
+// Runs a town without a view: loads a scenario or a savegame as the game's loading scene does,
+// simulates game seconds at a fixed step, carries out scripted player actions and prints a
+// summary of the town.
+//
+//   run-town (--scenario MAP.tmm | --slot N | --autosave) [--bundle DIR] [--data DIR]
+//            [--seconds N] [--dt SECONDS] [--seed N] [--commands FILE]
+//
+// --bundle is the folder holding "maps/" (default: "Resources" beside the program); --data
+// the writable folder for the profile and savegames (default: a fresh folder removed at
+// exit). One seed sets both random generators (default 1).
+//
+// A command file holds one command per line, "#" starts a comment; each runs once the game
+// clock (seconds since the run began) reaches its time T:
+//
+//   T place KEY X Y          a building of the class KEY at tile (X, Y), as the player places it
+//   T street TYPE X1 Y1 X2 Y2  a street (type key or name) along the line between two tiles
+//   T tax RATE               the tax rate
+//   T collect                the taxes of every building
+//   T save SLOT              saves into the slot and prints the summary saved
+//   T summary                prints the summary
+//
+// The summary lists inhabitants, units, buildings per class, stocks, happiness with its needs
+// and wishes, and open tickets (tickets are not saved: a loaded game opens them again as their
+// checks run); its "run" lines count what happened during this run: resources produced, and
+// the needs and wishes residents got something for ("run satisfied food N": food fetched N
+// times). Exit status: 0 when the run ends, 1 when the game cannot be loaded or a save fails,
+// 2 for a bad command line or command file.
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "CCFileUtils.h"
+#include "game/eco/broker.h"
+#include "game/eco/economy.h"
+#include "game/eco/globalstock.h"
+#include "game/eco/stock.h"
+#include "game/game_hooks.h"
+#include "game/game_listeners.h"
+#include "game/gameinstance.h"
+#include "game/map/building.h"
+#include "game/map/buildingclass.h"
+#include "game/map/groundtype.h"
+#include "game/map/path.h"
+#include "game/map/pathfinder.h"
+#include "game/map/tilemap.h"
+#include "game/map/unit.h"
+#include "game/player_actions.h"
+#include "game/savegames/savegame.h"
+#include "game/savegames/scenario.h"
+#include "game/ticket.h"
+#include "game/tickethandler.h"
+#include "kelmora/kelmora.h"
+#include "kelmora/setup.h"
+#include "kelmora/street_action.h"
+#include "zkutil/rand.h"
+
+namespace {
+
+struct Options {
+    std::string scenario;
+    int slot = -1;
+    bool autosave = false;
+    std::string bundle;
+    std::string data;
+    double seconds = 600.0;
+    double dt = 0.1;
+    unsigned seed = 1;
+    std::string commands;
+};
+
+struct Command {
+    double time = 0.0;
+    int line = 0;
+    std::vector<std::string> words;
+};
+
+int usage()
+{
+    std::fprintf(stderr,
+                 "usage: run-town (--scenario MAP.tmm | --slot N | --autosave) [--bundle DIR] [--data DIR]\n"
+                 "                [--seconds N] [--dt SECONDS] [--seed N] [--commands FILE]\n");
+    return 2;
+}
+
+bool parseNumber(std::string const& text, double* out)
+{
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || !end || *end != '\0' || errno != 0 || !std::isfinite(value)) {
+        return false;
+    }
+    *out = value;
+    return true;
+}
+
+bool parseInt(std::string const& text, int* out)
+{
+    double value = 0.0;
+    if (!parseNumber(text, &value) || value != std::floor(value) || std::fabs(value) > 1e9) {
+        return false;
+    }
+    *out = static_cast<int>(value);
+    return true;
+}
+
+bool parseOptions(int argc, char** argv, Options* o)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        double number = 0.0;
+        if (arg == "--autosave") {
+            o->autosave = true;
+        } else if (!hasValue) {
+            std::fprintf(stderr, "run-town: %s needs a value\n", arg.c_str());
+            return false;
+        } else if (arg == "--scenario") {
+            o->scenario = argv[++i];
+        } else if (arg == "--slot") {
+            if (!parseInt(argv[++i], &o->slot) || o->slot < 0) {
+                std::fprintf(stderr, "run-town: --slot needs a slot number\n");
+                return false;
+            }
+        } else if (arg == "--bundle") {
+            o->bundle = argv[++i];
+        } else if (arg == "--data") {
+            o->data = argv[++i];
+        } else if (arg == "--commands") {
+            o->commands = argv[++i];
+        } else if (arg == "--seconds" || arg == "--dt" || arg == "--seed") {
+            if (!parseNumber(argv[++i], &number) || number < 0.0) {
+                std::fprintf(stderr, "run-town: %s needs a number of at least 0\n", arg.c_str());
+                return false;
+            }
+            if (arg == "--seconds") {
+                o->seconds = number;
+            } else if (arg == "--dt") {
+                o->dt = number;
+            } else {
+                o->seed = static_cast<unsigned>(std::fmod(number, 4294967296.0));
+            }
+        } else {
+            std::fprintf(stderr, "run-town: unknown option %s\n", arg.c_str());
+            return false;
+        }
+    }
+    const int sources = (o->scenario.empty() ? 0 : 1) + (o->slot >= 0 ? 1 : 0) + (o->autosave ? 1 : 0);
+    if (sources != 1) {
+        std::fprintf(stderr, "run-town: give exactly one of --scenario, --slot and --autosave\n");
+        return false;
+    }
+    if (!(o->dt > 0.0) || o->dt > 1.0) {
+        std::fprintf(stderr, "run-town: --dt must lie above 0 and at most 1\n");
+        return false;
+    }
+    return true;
+}
+
+// Every command checked for its words; the list is sorted by time, file order kept.
+bool readCommands(std::string const& path, std::vector<Command>* out)
+{
+    std::ifstream in(path);
+    if (!in) {
+        std::fprintf(stderr, "run-town: cannot read %s\n", path.c_str());
+        return false;
+    }
+    struct Shape {
+        char const* name;
+        size_t words;  // after the time
+    };
+    const Shape shapes[] = {{"place", 4}, {"street", 6}, {"tax", 2}, {"collect", 1}, {"save", 2}, {"summary", 1}};
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        const std::string::size_type hash = line.find('#');
+        if (hash != std::string::npos) {
+            line.erase(hash);
+        }
+        std::istringstream words(line);
+        std::string timeText;
+        if (!(words >> timeText)) {
+            continue;
+        }
+        Command c;
+        c.line = number;
+        if (!parseNumber(timeText, &c.time) || c.time < 0.0) {
+            std::fprintf(stderr, "%s:%d: the time must be a number of at least 0\n", path.c_str(), number);
+            return false;
+        }
+        for (std::string w; words >> w;) {
+            c.words.push_back(w);
+        }
+        bool known = false;
+        for (Shape const& s : shapes) {
+            if (!c.words.empty() && c.words[0] == s.name) {
+                known = true;
+                if (c.words.size() != s.words) {
+                    std::fprintf(stderr, "%s:%d: \"%s\" takes %zu values\n", path.c_str(), number, s.name,
+                                 s.words - 1);
+                    return false;
+                }
+            }
+        }
+        if (!known) {
+            std::fprintf(stderr, "%s:%d: unknown command \"%s\"\n", path.c_str(), number,
+                         c.words.empty() ? "" : c.words[0].c_str());
+            return false;
+        }
+        out->push_back(c);
+    }
+    std::stable_sort(out->begin(), out->end(), [](Command const& a, Command const& b) { return a.time < b.time; });
+    return true;
+}
+
+// What happened during the run: resources produced, and needs and wishes a resident got
+// something for (food fetched, water drawn, visits), by name. Not saved with the game.
+class RunCount : public game::ProductionListener,
+                 public game::map::TileMapListener,
+                 public game::map::UnitListener {
+public:
+    void attach(game::GameInstance& game)
+    {
+        game.addListener(static_cast<game::ProductionListener*>(this));
+        map = game.getTileMap();
+        if (map) {
+            map->addListener(this);
+            for (game::map::MapObject* o : map->getObjects()) {
+                onObjectAdded(o);
+            }
+        }
+    }
+    void detach(game::GameInstance& game)
+    {
+        game.removeListener(static_cast<game::ProductionListener*>(this));
+        if (map) {
+            map->removeListener(this);
+            for (game::map::MapObject* o : map->getObjects()) {
+                onObjectRemoved(o);
+            }
+        }
+    }
+
+    void onResourceProduced(game::map::Unit*, game::eco::Resource const* resource, float amount) override
+    {
+        if (resource) {
+            produced[resource->getName()] += amount;
+        }
+    }
+    void onObjectAdded(game::map::MapObject const* object) override
+    {
+        if (game::map::Unit const* u = dynamic_cast<game::map::Unit const*>(object)) {
+            const_cast<game::map::Unit*>(u)->addListener(this);
+        }
+    }
+    void onObjectRemoved(game::map::MapObject const* object) override
+    {
+        if (game::map::Unit const* u = dynamic_cast<game::map::Unit const*>(object)) {
+            const_cast<game::map::Unit*>(u)->removeListener(this);
+        }
+    }
+    void onUnitSatisfactionChanged(game::map::Unit*, game::eco::Satisfaction* satisfaction, float amount) override
+    {
+        if (satisfaction && amount > 0.0f) {
+            ++satisfied[satisfaction->getId()];
+        }
+    }
+
+    std::map<std::string, double> produced;
+    std::map<std::string, int> satisfied;
+
+private:
+    game::map::TileMap* map = nullptr;
+};
+
+std::string summaryOf(game::GameInstance& game, RunCount const& counts)
+{
+    std::ostringstream out;
+    char buffer[64];
+    auto number = [&buffer](double v) {
+        std::snprintf(buffer, sizeof buffer, "%.2f", v);
+        return std::string(buffer);
+    };
+    game::map::TileMap* map = game.getTileMap();
+    int inhabitants = 0;
+    std::map<std::string, int> units;
+    std::map<std::string, int> buildings;
+    if (map) {
+        for (game::map::MapObject* o : map->getObjects()) {
+            if (game::map::Unit const* u = dynamic_cast<game::map::Unit const*>(o)) {
+                inhabitants += u->isInhabitant() ? 1 : 0;
+                ++units[u->getSkin()];
+            } else if (game::map::Building const* b = dynamic_cast<game::map::Building const*>(o)) {
+                ++buildings[b->getClass()->getTypeId()];
+            }
+        }
+    }
+    out << "inhabitants " << inhabitants << "\n";
+    for (auto const& u : units) {
+        out << "unit " << u.first << " " << u.second << "\n";
+    }
+    for (auto const& b : buildings) {
+        out << "building " << b.first << " " << b.second << "\n";
+    }
+    for (auto const& s : game.getGlobalStock().getStocks()) {
+        out << "stock " << s.first->getName() << " " << number(s.second->getAmount()) << "\n";
+    }
+    for (auto const& p : counts.produced) {
+        out << "run produced " << p.first << " " << number(p.second) << "\n";
+    }
+    for (auto const& p : counts.satisfied) {
+        out << "run satisfied " << p.first << " " << p.second << "\n";
+    }
+    game::eco::Economy& economy = game.getEconomy();
+    out << "happiness " << number(economy.getHappiness()) << " taxrate " << number(economy.getTaxRate()) << "\n";
+    for (auto const* list : {&economy.getNeeds(), &economy.getWishes()}) {
+        for (auto const& s : *list) {
+            out << (s.second->isNeed() ? "need " : "wish ") << s.first << " " << number(s.second->getValue())
+                << "\n";
+        }
+    }
+    for (game::Ticket const* t : game.getTicketHandler().getTickets()) {
+        out << "ticket " << t->getType() << "\n";
+    }
+    return out.str();
+}
+
+void printSummary(double clock, std::string const& why, std::string const& summary)
+{
+    std::printf("== %s at %.1f s\n%s", why.c_str(), clock, summary.c_str());
+}
+
+game::map::StreetType const* findStreetType(std::string const& name)
+{
+    if (name.size() == 1) {
+        if (game::map::StreetType const* t = game::map::StreetType::find(name[0])) {
+            return t;
+        }
+    }
+    for (game::map::StreetType const* t : game::map::StreetType::getInstances()) {
+        if (t->getName() == name) {
+            return t;
+        }
+    }
+    return nullptr;
+}
+
+// Carries out one command; false when a save fails.
+bool runCommand(Command const& c, double clock, game::GameInstance& game, RunCount const& counts)
+{
+    std::vector<std::string> const& w = c.words;
+    std::string outcome;
+    if (w[0] == "place" || w[0] == "street") {
+        std::vector<int> at;
+        for (size_t i = 2; i < w.size(); ++i) {
+            int v = 0;
+            if (!parseInt(w[i], &v)) {
+                std::printf("%.1f %s: \"%s\" is no tile coordinate\n", clock, w[0].c_str(), w[i].c_str());
+                return true;
+            }
+            at.push_back(v);
+        }
+        game::ActionResult result;
+        if (w[0] == "place") {
+            game::map::BuildingClass const* buildingClass = game::map::BuildingClass::findInstance(w[1]);
+            if (!buildingClass) {
+                std::printf("%.1f place %s: no such building class\n", clock, w[1].c_str());
+                return true;
+            }
+            result = game::placeBuilding(game, *buildingClass, at[0], at[1], game::map::northeast);
+        } else {
+            game::map::StreetType const* type = findStreetType(w[1]);
+            if (!type) {
+                std::printf("%.1f street %s: no such street type\n", clock, w[1].c_str());
+                return true;
+            }
+            const game::map::Path path(game::map::Coordinate(at[0], at[1]), game::map::Coordinate(at[2], at[3]));
+            result = kelmora::buildStreet(game, path, *type);
+        }
+        outcome = result.ok() ? "done" : "refused: " + result.reason;
+    } else if (w[0] == "tax") {
+        double rate = 0.0;
+        if (!parseNumber(w[1], &rate)) {
+            std::printf("%.1f tax: \"%s\" is no rate\n", clock, w[1].c_str());
+            return true;
+        }
+        game.getEconomy().setTaxRate(static_cast<float>(rate));
+        outcome = "done";
+    } else if (w[0] == "collect") {
+        const game::ActionResult result = game::collectAllTaxes(game);
+        char amount[32];
+        std::snprintf(amount, sizeof amount, "%.2f", result.amount);
+        outcome = result.ok() ? std::string("collected ") + amount : "refused: " + result.reason;
+    } else if (w[0] == "save") {
+        int slot = 0;
+        if (!parseInt(w[1], &slot) || slot < 0 || slot >= game::SaveGame::getSlotCount(game::SaveGameType_Slot)) {
+            std::printf("%.1f save: \"%s\" is no slot\n", clock, w[1].c_str());
+            return false;
+        }
+        std::unique_ptr<game::SaveGame> save(game::SaveGame::create(&game));
+        save->setSlot(game::SaveGameType_Slot, slot);
+        if (!save->save()) {
+            std::printf("%.1f save %d: failed\n", clock, slot);
+            return false;
+        }
+        std::printf("%.1f save %d: done\n", clock, slot);
+        printSummary(clock, "saved", summaryOf(game, counts));
+        return true;
+    } else if (w[0] == "summary") {
+        printSummary(clock, "summary", summaryOf(game, counts));
+        return true;
+    }
+    std::string line;
+    for (std::string const& word : w) {
+        line += " " + word;
+    }
+    std::printf("%.1f%s: %s\n", clock, line.c_str(), outcome.c_str());
+    return true;
+}
+
+std::unique_ptr<game::SaveGame> openSource(Options const& o)
+{
+    std::unique_ptr<game::SaveGame> found;
+    if (!o.scenario.empty()) {
+        for (game::Scenario* s : game::Scenario::getAvailableScenarios()) {
+            if (!found && s->getMapFile() == o.scenario) {
+                found.reset(s);
+            } else {
+                delete s;
+            }
+        }
+        return found;
+    }
+    const unsigned mask = static_cast<unsigned>(o.autosave ? game::SaveGameType_Autosave : game::SaveGameType_Slot);
+    for (game::SaveGame* s : game::SaveGame::getAvailableSaveGames(mask)) {
+        if (!found && (o.autosave || s->getSlot() == o.slot)) {
+            found.reset(s);
+        } else {
+            delete s;
+        }
+    }
+    return found;
+}
+
+// The folder, made when none was given and removed at exit.
+class DataFolder {
+public:
+    bool open(std::string const& given)
+    {
+        if (!given.empty()) {
+            std::error_code ignored;
+            std::filesystem::create_directories(given, ignored);
+            path = std::filesystem::absolute(given).lexically_normal().string();
+            return std::filesystem::is_directory(path);
+        }
+        char pattern[] = "/tmp/run-town-XXXXXX";
+        if (!::mkdtemp(pattern)) {
+            return false;
+        }
+        path = pattern;
+        owned = true;
+        return true;
+    }
+    ~DataFolder()
+    {
+        if (owned) {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    }
+    std::string path;
+
+private:
+    bool owned = false;
+};
+
+int run(Options const& o)
+{
+    DataFolder data;
+    if (!data.open(o.data)) {
+        std::fprintf(stderr, "run-town: cannot use the data folder\n");
+        return 1;
+    }
+    cocos2d::CCFileUtils::setWriteablePath(data.path + "/");
+    cocos2d::CCFileUtils::setResourcePath(o.bundle + "/");
+    std::vector<Command> commands;
+    if (!o.commands.empty() && !readCommands(o.commands, &commands)) {
+        return 2;
+    }
+
+    // The loading scene's steps: the singleton before the game, the game from the save,
+    // its content, map preparation for a scenario, the start, two short steps.
+    kelmora::Kelmora& kelmora = kelmora::Kelmora::instance();
+    kelmora::installContentHooks();
+    zkutil::globalRand.setSeed(o.seed);
+    kelmora.rand.setSeed(o.seed);
+
+    std::unique_ptr<game::SaveGame> save = openSource(o);
+    if (!save) {
+        std::fprintf(stderr, "run-town: no such %s\n", o.scenario.empty() ? "savegame" : "scenario");
+        return 1;
+    }
+    const bool scenario = save->getType() == game::SaveGameType_Scenario;
+    std::unique_ptr<game::GameInstance> game(game::GameInstance::loadGame(save.get()));
+    if (!game || !game->loadContent(save.get())) {
+        std::fprintf(stderr, "run-town: the game cannot be loaded\n");
+        game.reset();
+        game::eco::Broker::getInstance().purge();
+        return 1;
+    }
+    if (scenario && game::contentHooks().prepareMap) {
+        game::contentHooks().prepareMap(game.get());
+    }
+    game->start(scenario);
+    save.reset();
+    game::map::pathfinding::setLimitationEnabled(false);
+    game->update(0.1f);
+    game->update(0.1f);
+    game::map::pathfinding::setLimitationEnabled(true);
+
+    RunCount counts;
+    counts.attach(*game);
+    printSummary(0.0, scenario ? "started" : "loaded", summaryOf(*game, counts));
+
+    const long steps = std::lround(o.seconds / o.dt);
+    size_t next = 0;
+    bool ok = true;
+    double clock = 0.0;
+    for (long step = 0; step <= steps && ok; ++step) {
+        clock = static_cast<double>(step) * o.dt;
+        while (next < commands.size() && commands[next].time <= clock + 1e-9 && ok) {
+            ok = runCommand(commands[next++], clock, *game, counts);
+        }
+        if (step < steps) {
+            game->update(static_cast<float>(o.dt));
+        }
+    }
+    if (ok) {
+        printSummary(clock, "end", summaryOf(*game, counts));
+    }
+    counts.detach(*game);
+    game.reset();
+    game::eco::Broker::getInstance().purge();
+    return ok ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (!parseOptions(argc, argv, &options)) {
+        return usage();
+    }
+    if (options.bundle.empty()) {
+        options.bundle = (std::filesystem::path(argv[0]).parent_path() / "Resources").string();
+    }
+    // The engine's file lookup wants absolute folders.
+    options.bundle = std::filesystem::absolute(options.bundle).lexically_normal().string();
+    return run(options);
+}
