@@ -1,0 +1,113 @@
+#include "kelmora/units/collector.h"
+
+#include "game/eco/stock.h"
+#include "game/eco/stockyard.h"
+#include "game/map/building.h"
+#include "game/map/buildingclass.h"
+#include "game/map/resourceslot.h"
+#include "game/map/tile.h"
+#include "game/map/visitorslot.h"
+#include "kelmora/catalogue.h"
+#include "kelmora/units/job_support.h"
+#include "kelmora/units/jobs.h"
+
+namespace kelmora {
+
+using game::map::Building;
+using game::map::Unit;
+using game::map::VisitorSlot;
+
+const std::string VisitCollectorTask::factoryKey = "visit_collector";
+
+namespace {
+
+const float kWeight = 1.0f;
+const float kVisitSeconds = 10.0f;
+const float kRestSeconds = 10.0f;
+const std::string kSlotName = "tax_collector";
+
+game::map::ResourceSlot* taxDepositOf(Building const* building)
+{
+    return building->getResourceSlot(&resources::coins, game::map::ResourceSlot_TaxDeposit);
+}
+
+}  // namespace
+
+game::map::UnitTask* CollectorUnit::requestNewTask(Unit* unit)
+{
+    if (jobs::isWorking(unit)) {
+        return nullptr;
+    }
+    VisitCollectorTask* task = new VisitCollectorTask(unit);
+    task->setVisitDuration(kVisitSeconds);
+    task->setVisitInside(false);
+    return task;
+}
+
+TaxCollectorFindBuilding::TaxCollectorFindBuilding(bool bypass)
+    : IPathFinderCallback<VisitorSlot*>(bypass ? game::map::kForcedWalkingFlags : game::map::kWalkingFlags)
+{
+}
+
+bool TaxCollectorFindBuilding::matchTile(game::map::Tile const* tile, Candidate* candidate)
+{
+    Building* building = tile->building;
+    if (!building) {
+        return false;
+    }
+    game::map::ResourceSlot* deposit = taxDepositOf(building);
+    if (!deposit || deposit->getStock()->getStockyard()->getFillRatio() >= 1.0f) {
+        return false;
+    }
+    VisitorSlot* slot = building->findVisitorSlot(kSlotName);
+    if (!slot || slot->getReservationCount() >= 1) {
+        return false;
+    }
+    if (candidate) {
+        *candidate = Candidate(slot, building->getTileX(), building->getTileY(), building->getClass()->getWidth(),
+                               building->getClass()->getHeight());
+    }
+    return true;
+}
+
+VisitCollectorTask::VisitCollectorTask() : VisitBuildingTask(factoryKey) {}
+
+VisitCollectorTask::VisitCollectorTask(Unit* unit)
+    : VisitBuildingTask(factoryKey, unit, static_cast<game::map::BuildingClass const*>(nullptr))
+{
+    setWeight(kWeight);
+}
+
+int VisitCollectorTask::findPathToTarget(game::map::Path* path, bool forced)
+{
+    Unit* unit = getUnit();
+    game::map::TileMap* map = unit->getMap();
+    game::map::PathFinderResult result = game::map::PathFinderResult_NotFound;
+    TaxCollectorFindBuilding cb(forced);
+    if (map) {
+        result = game::map::pathfinding::findPath(map, unit->getTileX(), unit->getTileY(), cb, path);
+    }
+    if (result == game::map::PathFinderResult_NotFound) {
+        unit->setTimedState(game::map::Unit_Resting, kRestSeconds);
+        return result;
+    }
+    VisitorSlot* slot = cb.result;
+    CCAssert(slot, "slot_to_visit");
+    setTarget(slot->getBuilding(), slot);
+    unit->setVisitorSlot(slot);
+    return result;
+}
+
+void VisitCollectorTask::onTargetReached(Building* building, VisitorSlot* slot)
+{
+    Unit* unit = getUnit();
+    if (building) {
+        if (game::map::ResourceSlot* deposit = taxDepositOf(building)) {
+            deposit->getStock()->add(deposit->getStock()->getStockyard()->getCapacity());
+        }
+    }
+    unit->setDirection(game::map::northwest);
+    unit->work(getVisitDuration(), false);
+}
+
+}  // namespace kelmora
