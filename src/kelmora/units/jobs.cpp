@@ -148,7 +148,10 @@ void MinerUnit::onUnitStateChanged(Unit* unit, game::map::UnitState newState, ga
 game::map::UnitTask* ConstructionWorker::requestNewTask(Unit* unit)
 {
     game::map::Building* site = unit->getWorkHouse();
-    CCAssert(site, "construction");
+    // Between the site's completion and the new job the worker has none.
+    if (!site) {
+        return nullptr;
+    }
     std::vector<game::map::ResourceSlot*> missing;
     for (game::map::ResourceSlot* slot : site->getResourceSlots()) {
         if (slot->getClass()->hasType(game::map::ResourceSlot_Material) &&

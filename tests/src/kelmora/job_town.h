@@ -47,6 +47,18 @@ protected:
     }
     ~JobTown() override { game::map::pathfinding::resetBudget(); }
 
+    // Replaces the game by an empty one, so that building classes of the test can go.
+    void endGame()
+    {
+        game->removeListener(&log);
+        game.reset();
+        game::eco::Broker::getInstance().purge();
+        game.reset(new game::GameInstance());
+        map = nullptr;
+        log.map = nullptr;
+        game->addListener(&log);
+    }
+
     Unit* newUnit(game::map::UnitController* controller, std::string const& skin, int x, int y)
     {
         Unit* unit = new Unit();
@@ -103,13 +115,9 @@ protected:
 
     bool loadTree(game::DataChunk* tree)
     {
-        game->removeListener(&log);
-        game.reset();
-        game::eco::Broker::getInstance().purge();
-        game.reset(new game::GameInstance());
+        endGame();
         map = game::map::loadMap(game.get(), tree);
         log.map = map;
-        game->addListener(&log);
         if (!map) {
             return false;
         }
