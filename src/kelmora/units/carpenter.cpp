@@ -68,12 +68,17 @@ int VisitCarpenterTask::bucketOf(float durability)
 
 bool VisitCarpenterTask::update(float dt)
 {
+    // Also after the unit's first call, whose answer the unit does not take.
+    if (done) {
+        return true;
+    }
     Unit* unit = getUnit();
     if (unit->getState() != game::map::Unit_Idle) {
         return false;
     }
     if (!searched) {
         if (!slotToVisit && search()) {
+            searched = done = true;
             return true;
         }
         if (!slotToVisit) {

@@ -78,6 +78,8 @@ VisitCollectorTask::VisitCollectorTask(Unit* unit)
     setWeight(kWeight);
 }
 
+bool VisitCollectorTask::update(float dt) { return nothingFound || VisitBuildingTask::update(dt); }
+
 int VisitCollectorTask::findPathToTarget(game::map::Path* path, bool forced)
 {
     Unit* unit = getUnit();
@@ -88,6 +90,7 @@ int VisitCollectorTask::findPathToTarget(game::map::Path* path, bool forced)
         result = game::map::pathfinding::findPath(map, unit->getTileX(), unit->getTileY(), cb, path);
     }
     if (result == game::map::PathFinderResult_NotFound) {
+        nothingFound = true;
         unit->setTimedState(game::map::Unit_Resting, kRestSeconds);
         return result;
     }

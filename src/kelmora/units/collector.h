@@ -32,11 +32,16 @@ public:
     VisitCollectorTask();
     explicit VisitCollectorTask(game::map::Unit* unit);
 
+    // Ends once a search found nothing, also when that was the unit's first call.
+    bool update(float dt) override;
     // Reserves the slot found; nothing found: 10 s of rest.
     int findPathToTarget(game::map::Path* path, bool forced) override;
     // Fills the deposit up and works the visit outside, facing northwest.
     void onTargetReached(game::map::Building* building, game::map::VisitorSlot* slot) override;
     void onTargetUnreachable() override {}
+
+private:
+    bool nothingFound = false;
 };
 
 }  // namespace kelmora
