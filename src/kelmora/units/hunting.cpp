@@ -446,6 +446,11 @@ DeerCorpse::DeerCorpse()
     addResourceSlot(game::map::ResourceSlotClass(kMeatLoad, &resources::meat, kMeatSlotType));
 }
 
-game::map::Building* DeerCorpse::createInstance() const { return createInstance(getTypeId() + "_0"); }
+game::map::Building* DeerCorpse::createInstance() const
+{
+    Building* corpse = BuildingClass::createInstance();
+    corpse->setObjectTypeId(getTypeId() + "_0");
+    return corpse;
+}
 
 }  // namespace kelmora
