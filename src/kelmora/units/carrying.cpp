@@ -157,8 +157,8 @@ UnitTask* HarvesterUnit::requestNewTask(Unit* unit)
     return task;
 }
 
-WinemakerUnit::WinemakerUnit(std::string const& skin, ResourceAmount const& input, ResourceAmount const& output)
-    : DressedUnitClass(skin), input(input), output(output)
+WinemakerUnit::WinemakerUnit(std::string const& costume, ResourceAmount const& input_, ResourceAmount const& output_)
+    : DressedUnitClass(costume), input(input_), output(output_)
 {
 }
 

@@ -262,3 +262,61 @@ TEST_F(MineTown, TheMineIsInStateFourWhileAMinerWorksInside)
 }
 
 }  // namespace
+
+namespace {
+
+// A press that gathers grapes from fields and makes juice of them.
+class PressTown : public JobTown {
+protected:
+    PressTown()
+    {
+        pressClass.addResourceSlot(ResourceSlotClass(20.0f, &r::grapes, ResourceSlot_Input));
+        pressClass.addResourceSlot(ResourceSlotClass(20.0f, &r::juice, ResourceSlot_Output));
+        pressClass.add(winemaker);
+        pressClass.add(picker);
+        press = place(pressClass, 18, 18);
+    }
+    ~PressTown() override { endGame(); }
+
+    OpenClass pressClass{"test_press", 2, 2};
+    kelmora::WinemakerUnit* winemaker = new kelmora::WinemakerUnit("juicer", {&r::grapes, 4}, {&r::juice, 2});
+    kelmora::HarvesterUnit* picker = new kelmora::HarvesterUnit("farmer", {&r::juice, 4});
+    Building* press = nullptr;
+};
+
+TEST_F(PressTown, TheWinemakerGathersUntilOneRecipeIsStoredThenPresses)
+{
+    Unit* unit = hire(winemaker, press, 22, 19);
+    slotStock(press, r::grapes, ResourceSlot_Input)->setAmount(3);
+    std::unique_ptr<game::map::UnitTask> task(winemaker->requestNewTask(unit));
+    kelmora::HarvesterTask* harvest = dynamic_cast<kelmora::HarvesterTask*>(task.get());
+    ASSERT_NE(nullptr, harvest);
+    EXPECT_EQ("pick_up", harvest->getTypeId());
+    EXPECT_EQ(ResourceSlot_SelfGrowing, harvest->getSourceTypes());
+    EXPECT_EQ(&r::grapes, harvest->getWanted().resource);
+    EXPECT_FLOAT_EQ(4.0f, harvest->getWanted().amount);
+    EXPECT_EQ(press->getResourceSlot(&r::grapes, ResourceSlot_Input), harvest->getDestination());
+
+    slotStock(press, r::grapes, ResourceSlot_Input)->setAmount(4);
+    task.reset(winemaker->requestNewTask(unit));
+    kelmora::ProductionTask* production = dynamic_cast<kelmora::ProductionTask*>(task.get());
+    ASSERT_NE(nullptr, production);
+    EXPECT_FLOAT_EQ(10.0f, production->getWorkTime());
+    EXPECT_EQ(&r::juice, production->getOutput().resource);
+    EXPECT_TRUE(winemaker->producesResource(unit, &r::juice));
+    EXPECT_EQ("juice", winemaker->getOutputIcon());
+}
+
+TEST_F(PressTown, AHarvesterHasNoWorkWhileItsStoreIsFull)
+{
+    Unit* unit = hire(picker, press, 22, 19);
+    std::unique_ptr<game::map::UnitTask> task(picker->requestNewTask(unit));
+    kelmora::HarvesterTask* harvest = dynamic_cast<kelmora::HarvesterTask*>(task.get());
+    ASSERT_NE(nullptr, harvest);
+    EXPECT_EQ(press->getResourceSlot(&r::juice, ResourceSlot_Output), harvest->getDestination());
+    EXPECT_EQ(ResourceSlot_SelfGrowing, harvest->getSourceTypes());
+    slotStock(press, r::juice, ResourceSlot_Output)->setAmount(20);
+    EXPECT_EQ(nullptr, picker->requestNewTask(unit));
+}
+
+}  // namespace

@@ -23,18 +23,11 @@ using game::map::Building;
 using game::map::Unit;
 using game::map::UnitClass;
 
-// Asks nobody but the job for work.
-template <const char* Key, bool Works>
-class PlainController : public game::map::UnitController {
-public:
-    PlainController() : UnitController(Key) {}
-    bool isInhabitant() const override { return Works; }
-    bool isWorker() const override { return Works; }
-};
+// Controllers that ask nobody but the job for work.
 inline constexpr char kWorkerKey[] = "job_worker";
 inline constexpr char kDeerKey[] = "job_deer";
-using WorkerController = PlainController<kWorkerKey, true>;
-using DeerController = PlainController<kDeerKey, false>;
+using WorkerController = contenttest::KeyController<kWorkerKey, true>;
+using DeerController = contenttest::KeyController<kDeerKey, false>;
 
 class JobTown : public ContentTown {
 protected:
