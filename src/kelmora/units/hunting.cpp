@@ -263,7 +263,7 @@ void HunterTask::shoot()
     Unit* unit = getUnit();
     game::map::TileMap* map = unit->getMap();
     if (!myDeer || !map) {
-        state = Hunter_Hit;
+        state = Hunter_Finished;
         return;
     }
     game::map::Bullet* arrow = new game::map::Bullet(kArrowKind, unit->getCoordinate(), myDeer->getCoordinate());
