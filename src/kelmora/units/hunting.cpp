@@ -264,6 +264,7 @@ void HunterTask::shoot()
     game::map::TileMap* map = unit->getMap();
     if (!myDeer || !map) {
         state = Hunter_Finished;
+        unit->setState(game::map::Unit_Idle);
         return;
     }
     game::map::Bullet* arrow = new game::map::Bullet(kArrowKind, unit->getCoordinate(), myDeer->getCoordinate());
