@@ -49,8 +49,8 @@ VisitCarpenterTask::VisitCarpenterTask()
 {
 }
 
-VisitCarpenterTask::VisitCarpenterTask(Unit* unit)
-    : UnitTask(factoryKey, unit, kWeight), slotToVisit(nullptr), searched(false), reached(false), done(false),
+VisitCarpenterTask::VisitCarpenterTask(Unit* owner)
+    : UnitTask(factoryKey, owner, kWeight), slotToVisit(nullptr), searched(false), reached(false), done(false),
       failures(0)
 {
 }
@@ -72,8 +72,8 @@ bool VisitCarpenterTask::update(float dt)
     if (done) {
         return true;
     }
-    Unit* unit = getUnit();
-    if (unit->getState() != game::map::Unit_Idle) {
+    Unit* owner = getUnit();
+    if (owner->getState() != game::map::Unit_Idle) {
         return false;
     }
     if (!searched) {
@@ -87,15 +87,15 @@ bool VisitCarpenterTask::update(float dt)
         searched = true;
     }
     // Held again after each stint of work, which gives the slot up.
-    if (unit->getVisitorSlot() != slotToVisit) {
-        unit->setVisitorSlot(slotToVisit);
+    if (owner->getVisitorSlot() != slotToVisit) {
+        owner->setVisitorSlot(slotToVisit);
     }
     if (!slotToVisit->getVisitor()) {
-        slotToVisit->setVisitor(unit);
+        slotToVisit->setVisitor(owner);
     }
     if (!reached) {
         int result = game::map::UnitWalk_NotFound;
-        if (unit->walkToVisitorSlot(slotToVisit, &result)) {
+        if (owner->walkToVisitorSlot(slotToVisit, &result)) {
             reached = true;
         } else if (result == game::map::UnitWalk_NotFound && ++failures >= kMaxFailures) {
             skipped.push_back(slotToVisit->getBuilding());
@@ -114,10 +114,10 @@ bool VisitCarpenterTask::update(float dt)
 
 bool VisitCarpenterTask::search()
 {
-    Unit* unit = getUnit();
-    game::map::TileMap* map = unit->getMap();
+    Unit* owner = getUnit();
+    game::map::TileMap* map = owner->getMap();
     bool forced = false;
-    if (unit->shouldDeferPathFinding(&forced)) {
+    if (owner->shouldDeferPathFinding(&forced)) {
         return false;
     }
     std::vector<VisitorSlot*> buckets[kBuckets];
@@ -142,21 +142,21 @@ bool VisitCarpenterTask::search()
         const bool bypass = forced || i > 0;
         game::map::FindBuildingSlot cb(buckets[i], bypass ? game::map::kForcedWalkingFlags : game::map::kWalkingFlags);
         game::map::Path path;
-        if (game::map::pathfinding::findPath(map, unit->getTileX(), unit->getTileY(), cb, &path) !=
+        if (game::map::pathfinding::findPath(map, owner->getTileX(), owner->getTileY(), cb, &path) !=
             game::map::PathFinderResult_NotFound) {
             slotToVisit = cb.result;
             return false;
         }
     }
-    unit->setTimedState(game::map::Unit_Resting, kRestSeconds);
+    owner->setTimedState(game::map::Unit_Resting, kRestSeconds);
     return true;
 }
 
 void VisitCarpenterTask::repair()
 {
-    Unit* unit = getUnit();
+    Unit* owner = getUnit();
     Building* building = slotToVisit->getBuilding();
-    game::GameInstance* game = jobs::gameOf(unit);
+    game::GameInstance* game = jobs::gameOf(owner);
     if (!game || !isRepairable(building)) {
         releaseSlot();
         done = true;
@@ -166,7 +166,7 @@ void VisitCarpenterTask::repair()
     const float portion = std::max(1.0f, std::trunc(cost.amount * kRepairShare));
     const float share = std::min(portion / cost.amount, 1.0f);
     game::eco::Stock* stock = game->getGlobalStock().findStockFor(cost.resource);
-    Building* workHouse = unit->getWorkHouse();
+    Building* workHouse = owner->getWorkHouse();
     if (stock && stock->getAvailableAmount() >= portion) {
         stock->remove(portion);
         if (workHouse) {
@@ -174,13 +174,13 @@ void VisitCarpenterTask::repair()
                                                  static_cast<MapObject*>(workHouse), cost.resource);
         }
         building->repair(share);
-        unit->work(kRepairSeconds, true);
+        owner->work(kRepairSeconds, true);
         if (building->getDurability() >= 1.0f) {
             done = true;
         }
         return;
     }
-    unit->setTimedState(game::map::Unit_Complaining, kComplainSeconds);
+    owner->setTimedState(game::map::Unit_Complaining, kComplainSeconds);
     if (workHouse && !jobs::findMissingResourceTicket(game, workHouse, cost.resource)) {
         game->getTicketHandler().openTicket(
             new game::map::BuildingRequiresResourceTicket(workHouse, cost.resource, game::map::ResourceSlot_Output));
@@ -192,11 +192,11 @@ void VisitCarpenterTask::repair()
 
 void VisitCarpenterTask::releaseSlot()
 {
-    Unit* unit = getUnit();
-    if (unit->getVisitorSlot() && unit->getVisitorSlot() == slotToVisit) {
-        unit->setVisitorSlot(nullptr);
-    } else if (slotToVisit && slotToVisit->getVisitor() == unit) {
-        slotToVisit->release(unit);
+    Unit* owner = getUnit();
+    if (owner->getVisitorSlot() && owner->getVisitorSlot() == slotToVisit) {
+        owner->setVisitorSlot(nullptr);
+    } else if (slotToVisit && slotToVisit->getVisitor() == owner) {
+        slotToVisit->release(owner);
     }
 }
 
@@ -235,9 +235,9 @@ void VisitCarpenterTask::serialize(game::DataChunk* chunk,
 
 bool VisitCarpenterTask::deserialize(game::DataChunk* chunk, std::map<unsigned short, MapObject*> const& mapping)
 {
-    float weight = 0.0f;
-    chunk->read(&weight);
-    setWeight(weight);
+    float savedWeight = 0.0f;
+    chunk->read(&savedWeight);
+    setWeight(savedWeight);
     Building* building = chunk->readMappedObject<Building>(mapping);
     int16_t index = 0;
     chunk->read(&index);

@@ -46,23 +46,23 @@ bool isFull(ResourceSlot const* slot)
 
 TransporterTask::TransporterTask() : PickUpTask(factoryKey) { setComplainWhenMissing(false); }
 
-TransporterTask::TransporterTask(Unit* unit)
-    : PickUpTask(factoryKey, unit, ResourceAmount::empty, nullptr, game::map::ResourceSlot_Output, 0.0f)
+TransporterTask::TransporterTask(Unit* owner)
+    : PickUpTask(factoryKey, owner, ResourceAmount::empty, nullptr, game::map::ResourceSlot_Output, 0.0f)
 {
     setComplainWhenMissing(false);
 }
 
 bool TransporterTask::startPickUp()
 {
-    Unit* unit = getUnit();
+    Unit* owner = getUnit();
     bool forced = false;
-    if (unit->shouldDeferPathFinding(&forced)) {
+    if (owner->shouldDeferPathFinding(&forced)) {
         state = PickupTaskState_Deferred;
         return false;
     }
-    Building* workHouse = unit->getWorkHouse();
-    game::GameInstance* game = jobs::gameOf(unit);
-    game::map::TileMap* map = unit->getMap();
+    Building* workHouse = owner->getWorkHouse();
+    game::GameInstance* game = jobs::gameOf(owner);
+    game::map::TileMap* map = owner->getMap();
     ResourceSlot* source = nullptr;
     game::map::Path path;
     if (workHouse && game && map) {
@@ -87,7 +87,7 @@ bool TransporterTask::startPickUp()
             }
             game::map::FindBuilding cb(slot->getBuilding(),
                                        forced ? game::map::kForcedWalkingFlags : game::map::kWalkingFlags);
-            if (game::map::pathfinding::findPath(map, unit->getTileX(), unit->getTileY(), cb, &path) !=
+            if (game::map::pathfinding::findPath(map, owner->getTileX(), owner->getTileY(), cb, &path) !=
                 game::map::PathFinderResult_NotFound) {
                 source = slot;
                 break;
@@ -96,7 +96,7 @@ bool TransporterTask::startPickUp()
         }
     }
     if (!source) {
-        unit->setTimedState(game::map::Unit_Resting, kNothingToFetchSeconds);
+        owner->setTimedState(game::map::Unit_Resting, kNothingToFetchSeconds);
         state = PickupTaskState_Failed;
         return true;
     }
@@ -111,8 +111,8 @@ bool TransporterTask::startPickUp()
 
 // ---- HarvesterTask ----
 
-HarvesterTask::HarvesterTask(Unit* unit, ResourceAmount const& wanted, ResourceSlot* to)
-    : PickUpTask(game::map::PickUpTask::factoryKey, unit, wanted, to, game::map::ResourceSlot_SelfGrowing, 0.0f)
+HarvesterTask::HarvesterTask(Unit* owner, ResourceAmount const& wanted, ResourceSlot* to)
+    : PickUpTask(game::map::PickUpTask::factoryKey, owner, wanted, to, game::map::ResourceSlot_SelfGrowing, 0.0f)
 {
 }
 

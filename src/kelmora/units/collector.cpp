@@ -72,8 +72,8 @@ bool TaxCollectorFindBuilding::matchTile(game::map::Tile const* tile, Candidate*
 
 VisitCollectorTask::VisitCollectorTask() : VisitBuildingTask(factoryKey) {}
 
-VisitCollectorTask::VisitCollectorTask(Unit* unit)
-    : VisitBuildingTask(factoryKey, unit, static_cast<game::map::BuildingClass const*>(nullptr))
+VisitCollectorTask::VisitCollectorTask(Unit* owner)
+    : VisitBuildingTask(factoryKey, owner, static_cast<game::map::BuildingClass const*>(nullptr))
 {
     setWeight(kWeight);
 }
@@ -82,35 +82,35 @@ bool VisitCollectorTask::update(float dt) { return nothingFound || VisitBuilding
 
 int VisitCollectorTask::findPathToTarget(game::map::Path* path, bool forced)
 {
-    Unit* unit = getUnit();
-    game::map::TileMap* map = unit->getMap();
+    Unit* owner = getUnit();
+    game::map::TileMap* map = owner->getMap();
     game::map::PathFinderResult result = game::map::PathFinderResult_NotFound;
     TaxCollectorFindBuilding cb(forced);
     if (map) {
-        result = game::map::pathfinding::findPath(map, unit->getTileX(), unit->getTileY(), cb, path);
+        result = game::map::pathfinding::findPath(map, owner->getTileX(), owner->getTileY(), cb, path);
     }
     if (result == game::map::PathFinderResult_NotFound) {
         nothingFound = true;
-        unit->setTimedState(game::map::Unit_Resting, kRestSeconds);
+        owner->setTimedState(game::map::Unit_Resting, kRestSeconds);
         return result;
     }
     VisitorSlot* slot = cb.result;
     CCAssert(slot, "slot_to_visit");
     setTarget(slot->getBuilding(), slot);
-    unit->setVisitorSlot(slot);
+    owner->setVisitorSlot(slot);
     return result;
 }
 
-void VisitCollectorTask::onTargetReached(Building* building, VisitorSlot* slot)
+void VisitCollectorTask::onTargetReached(Building* target, VisitorSlot* slot)
 {
-    Unit* unit = getUnit();
-    if (building) {
-        if (game::map::ResourceSlot* deposit = taxDepositOf(building)) {
+    Unit* owner = getUnit();
+    if (target) {
+        if (game::map::ResourceSlot* deposit = taxDepositOf(target)) {
             deposit->getStock()->add(deposit->getStock()->getStockyard()->getCapacity());
         }
     }
-    unit->setDirection(game::map::northwest);
-    unit->work(getVisitDuration(), false);
+    owner->setDirection(game::map::northwest);
+    owner->work(getVisitDuration(), false);
 }
 
 }  // namespace kelmora

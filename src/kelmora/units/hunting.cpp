@@ -133,15 +133,15 @@ HunterTask::HunterTask() : UnitTask(factoryKey, nullptr, 0.0f), myDeer(nullptr),
 {
 }
 
-HunterTask::HunterTask(Unit* unit)
-    : UnitTask(factoryKey, unit, kWeight), myDeer(nullptr), timer(0.0f), failures(0), state(Hunter_Search)
+HunterTask::HunterTask(Unit* owner)
+    : UnitTask(factoryKey, owner, kWeight), myDeer(nullptr), timer(0.0f), failures(0), state(Hunter_Search)
 {
 }
 
 bool HunterTask::update(float dt)
 {
-    Unit* unit = getUnit();
-    switch (unit->getState()) {
+    Unit* owner = getUnit();
+    switch (owner->getState()) {
     case game::map::Unit_Idle:
         if (state == Hunter_Hit) {
             makeCorpse();
@@ -159,10 +159,10 @@ bool HunterTask::update(float dt)
             timer -= dt;
             if (timer < 0.0f) {
                 state = Hunter_Hit;
-                unit->setState(game::map::Unit_Idle);
+                owner->setState(game::map::Unit_Idle);
             }
         } else if (state == Hunter_Hit) {
-            unit->setState(game::map::Unit_Idle);
+            owner->setState(game::map::Unit_Idle);
         }
         break;
     default:
@@ -173,13 +173,13 @@ bool HunterTask::update(float dt)
 
 void HunterTask::search()
 {
-    Unit* unit = getUnit();
-    game::map::TileMap* map = unit->getMap();
+    Unit* owner = getUnit();
+    game::map::TileMap* map = owner->getMap();
     bool forced = false;
-    if (unit->shouldDeferPathFinding(&forced)) {
+    if (owner->shouldDeferPathFinding(&forced)) {
         return;
     }
-    Building* cabin = unit->getWorkHouse();
+    Building* cabin = owner->getWorkHouse();
     if (!map) {
         state = Hunter_Finished;
         return;
@@ -196,12 +196,12 @@ void HunterTask::search()
             }
         }
     }
-    game::GameInstance* game = jobs::gameOf(unit);
+    game::GameInstance* game = jobs::gameOf(owner);
     if (targets.empty()) {
-        if (!unit->walkToBuilding(cabin, nullptr)) {
+        if (!owner->walkToBuilding(cabin, nullptr)) {
             return;
         }
-        unit->setTimedState(game::map::Unit_Complaining, kComplainSeconds);
+        owner->setTimedState(game::map::Unit_Complaining, kComplainSeconds);
         if (game && cabin && !jobs::findMissingResourceTicket(game, cabin, &resources::meat)) {
             game::map::BuildingRequiresResourceTicket* ticket = new game::map::BuildingRequiresResourceTicket(
                 cabin, &resources::meat, game::map::ResourceSlot_SelfGrowing);
@@ -217,9 +217,9 @@ void HunterTask::search()
     }
     FindPrey cb(map, targets, forced ? game::map::kForcedWalkingFlags : game::map::kWalkingFlags);
     game::map::Path path;
-    if (game::map::pathfinding::findPath(map, unit->getTileX(), unit->getTileY(), cb, &path) ==
+    if (game::map::pathfinding::findPath(map, owner->getTileX(), owner->getTileY(), cb, &path) ==
         game::map::PathFinderResult_NotFound) {
-        unit->setTimedState(game::map::Unit_NoPath, kNoPathSeconds);
+        owner->setTimedState(game::map::Unit_NoPath, kNoPathSeconds);
         if (++failures >= kMaxFailures) {
             state = Hunter_Finished;
         }
@@ -228,7 +228,7 @@ void HunterTask::search()
     const int n = path.getLength();
     if (n > kMaxApproachNodes) {
         path.removeLast(kKeptBackNodes);
-        unit->walkPath(path);
+        owner->walkPath(path);
         return;
     }
     Unit* deer = cb.result;
@@ -236,38 +236,38 @@ void HunterTask::search()
         releaseDeer();
         myDeer = deer;
         deer->cancelTasks();
-        deer->addTask(new DeerRendezvousTask(deer, unit));
+        deer->addTask(new DeerRendezvousTask(deer, owner));
     }
     if (n < 2) {
         aimAt(deer);
     } else {
-        unit->walkPath(path);
+        owner->walkPath(path);
     }
 }
 
 void HunterTask::aimAt(Unit* deer)
 {
-    Unit* unit = getUnit();
-    const int dx = sign(deer->getTileX() - unit->getTileX());
-    const int dy = sign(deer->getTileY() - unit->getTileY());
+    Unit* owner = getUnit();
+    const int dx = sign(deer->getTileX() - owner->getTileX());
+    const int dy = sign(deer->getTileY() - owner->getTileY());
     if (dx || dy) {
-        unit->setDirection(game::map::directionFromOffset(dx, dy));
+        owner->setDirection(game::map::directionFromOffset(dx, dy));
     }
     state = Hunter_FireArrow;
     timer = kAimSeconds;
-    unit->work(kShootingWorkSeconds, false);
+    owner->work(kShootingWorkSeconds, false);
 }
 
 void HunterTask::shoot()
 {
-    Unit* unit = getUnit();
-    game::map::TileMap* map = unit->getMap();
+    Unit* owner = getUnit();
+    game::map::TileMap* map = owner->getMap();
     if (!myDeer || !map) {
         state = Hunter_Finished;
-        unit->setState(game::map::Unit_Idle);
+        owner->setState(game::map::Unit_Idle);
         return;
     }
-    game::map::Bullet* arrow = new game::map::Bullet(kArrowKind, unit->getCoordinate(), myDeer->getCoordinate());
+    game::map::Bullet* arrow = new game::map::Bullet(kArrowKind, owner->getCoordinate(), myDeer->getCoordinate());
     timer = arrow->getTimeToImpact();
     map->add(arrow);
     state = Hunter_WaitForArrow;
@@ -275,7 +275,7 @@ void HunterTask::shoot()
 
 void HunterTask::makeCorpse()
 {
-    Unit* unit = getUnit();
+    Unit* owner = getUnit();
     CCAssert(myDeer, "my_deer");
     Unit* deer = myDeer;
     game::map::TileMap* map = deer->getMap();
@@ -313,15 +313,15 @@ void HunterTask::makeCorpse()
     map->remove(deer);
     ResourceSlot* from = corpse->getResourceSlot(&resources::meat, game::map::ResourceSlot_SelfGrowing);
     CCAssert(from, "slot_from");
-    Building* cabin = unit->getWorkHouse();
+    Building* cabin = owner->getWorkHouse();
     ResourceSlot* to = cabin ? cabin->getResourceSlot(&resources::meat, game::map::ResourceSlot_Output) : nullptr;
     if (!to) {
         return;
     }
     game::map::PickUpTask* pickUp =
-        new game::map::PickUpTask(unit, ResourceAmount(&resources::meat, kMeat), from, to, 0.0f);
+        new game::map::PickUpTask(owner, ResourceAmount(&resources::meat, kMeat), from, to, 0.0f);
     pickUp->setComplainWhenMissing(false);
-    unit->addTaskInFront(pickUp);
+    owner->addTaskInFront(pickUp);
 }
 
 void HunterTask::releaseDeer()
@@ -383,9 +383,9 @@ void HunterTask::serialize(game::DataChunk* chunk, std::map<MapObject const*, un
 
 bool HunterTask::deserialize(game::DataChunk* chunk, std::map<unsigned short, MapObject*> const& mapping)
 {
-    float weight = 0.0f;
-    chunk->read(&weight);
-    setWeight(weight);
+    float savedWeight = 0.0f;
+    chunk->read(&savedWeight);
+    setWeight(savedWeight);
     int32_t saved = 0;
     chunk->read(&saved);
     if (chunk->hasReadError() || !readUnitIndex(chunk, mapping, &myDeer, "deer")) {

@@ -93,8 +93,8 @@ ProductionTask::ProductionTask()
 {
 }
 
-ProductionTask::ProductionTask(Unit* unit, std::vector<ResourceAmount> const& inputs_, ResourceAmount const& output_)
-    : UnitTask(factoryKey, unit, kWeight), inputs(inputs_), output(output_), outSlot(nullptr),
+ProductionTask::ProductionTask(Unit* owner, std::vector<ResourceAmount> const& inputs_, ResourceAmount const& output_)
+    : UnitTask(factoryKey, owner, kWeight), inputs(inputs_), output(output_), outSlot(nullptr),
       workTime(kDefaultWorkTime), produced(false), finished(false)
 {
 }
@@ -109,29 +109,29 @@ int ProductionTask::producedAmount(float amount, float durability, bool keepsOut
 
 bool ProductionTask::update(float dt)
 {
-    Unit* unit = getUnit();
-    if (unit->getState() != game::map::Unit_Idle) {
+    Unit* owner = getUnit();
+    if (owner->getState() != game::map::Unit_Idle) {
         return false;
     }
     if (produced) {
         finished = true;
         return true;
     }
-    Building* workHouse = unit->getWorkHouse();
+    Building* workHouse = owner->getWorkHouse();
     if (!workHouse) {
         return true;
     }
-    game::map::VisitorSlot* slot = unit->getVisitorSlot();
+    game::map::VisitorSlot* slot = owner->getVisitorSlot();
     if (!slot || slot->getBuilding() != workHouse) {
-        slot = workHouse->findVisitorSlot(unit->getUnitClass());
+        slot = workHouse->findVisitorSlot(owner->getUnitClass());
         // Releases a slot of another building.
-        unit->setVisitorSlot(slot);
+        owner->setVisitorSlot(slot);
     }
     if (slot && !slot->getVisitor()) {
-        slot->setVisitor(unit);
+        slot->setVisitor(owner);
     }
     int result = game::map::UnitWalk_NotFound;
-    const bool arrived = slot ? unit->walkToVisitorSlot(slot, &result) : unit->walkToBuilding(workHouse, &result);
+    const bool arrived = slot ? owner->walkToVisitorSlot(slot, &result) : owner->walkToBuilding(workHouse, &result);
     if (arrived) {
         doProduction();
         produced = true;
@@ -141,8 +141,8 @@ bool ProductionTask::update(float dt)
 
 void ProductionTask::doProduction()
 {
-    Unit* unit = getUnit();
-    Building* workHouse = unit->getWorkHouse();
+    Unit* owner = getUnit();
+    Building* workHouse = owner->getWorkHouse();
     std::vector<ResourceSlot*> inSlots;
     for (ResourceAmount const& input : inputs) {
         ResourceSlot* slot = workHouse->getResourceSlot(input.resource, game::map::ResourceSlot_Input);
@@ -160,37 +160,37 @@ void ProductionTask::doProduction()
     if (!outSlot) {
         return;
     }
-    game::GameInstance* game = jobs::gameOf(unit);
+    game::GameInstance* game = jobs::gameOf(owner);
     const float modifier = game ? game->getProductionModifier(workHouse->getClass()) : 1.0f;
     const int amount = producedAmount(output.amount, workHouse->getDurability(),
                                       workHouse->getClass()->hasFlag(game::map::Building_KeepsOutput), modifier);
-    unit->setCargo(ResourceAmount(output.resource, static_cast<float>(amount)));
-    game::eco::Transaction* trans = outSlot->bookDelivery(unit, static_cast<float>(amount));
+    owner->setCargo(ResourceAmount(output.resource, static_cast<float>(amount)));
+    game::eco::Transaction* trans = outSlot->bookDelivery(owner, static_cast<float>(amount));
     CCAssert(trans, "trans");
     if (trans) {
         trans->production = true;
     }
-    unit->work(workTime, true);
+    owner->work(workTime, true);
 }
 
 bool ProductionTask::dependsOn(MapObject* object)
 {
-    Unit* unit = getUnit();
-    game::eco::Transaction* transaction = unit->getTransaction();
+    Unit* owner = getUnit();
+    game::eco::Transaction* transaction = owner->getTransaction();
     const bool source = transaction && transaction->from && transaction->from->getBuilding() &&
                         static_cast<MapObject*>(transaction->from->getBuilding()) == object;
-    const bool workHouse = unit->getWorkHouse() && static_cast<MapObject*>(unit->getWorkHouse()) == object;
+    const bool workHouse = owner->getWorkHouse() && static_cast<MapObject*>(owner->getWorkHouse()) == object;
     if (!source && !workHouse) {
         return false;
     }
     if (transaction) {
         game::eco::Broker::cancel(transaction);
     }
-    if (unit->getCargo().resource) {
-        unit->setCargo(ResourceAmount::empty);
+    if (owner->getCargo().resource) {
+        owner->setCargo(ResourceAmount::empty);
     }
-    if (jobs::isWorking(unit)) {
-        unit->setState(game::map::Unit_Idle);
+    if (jobs::isWorking(owner)) {
+        owner->setState(game::map::Unit_Idle);
     }
     return true;
 }
@@ -215,9 +215,9 @@ void ProductionTask::serialize(game::DataChunk* chunk, std::map<MapObject const*
 
 bool ProductionTask::deserialize(game::DataChunk* chunk, std::map<unsigned short, MapObject*> const& mapping)
 {
-    float weight = 0.0f;
-    chunk->read(&weight);
-    setWeight(weight);
+    float savedWeight = 0.0f;
+    chunk->read(&savedWeight);
+    setWeight(savedWeight);
     if (!readResourceById(chunk, &output.resource)) {
         return false;
     }
@@ -247,11 +247,11 @@ bool ProductionTask::deserialize(game::DataChunk* chunk, std::map<unsigned short
         return true;
     }
     // Saved while the worker works inside: it delivers what it carries.
-    Unit* unit = getUnit();
-    ResourceAmount const& cargo = unit->getCargo();
-    Building* workHouse = unit->getWorkHouse();
-    if (!cargo.resource || !(cargo.amount > 0.0f) || *cargo.resource != *output.resource || unit->getState() != game::map::Unit_WorkingInBuilding ||
-        !workHouse || unit->getTransaction()) {
+    Unit* owner = getUnit();
+    ResourceAmount const& cargo = owner->getCargo();
+    Building* workHouse = owner->getWorkHouse();
+    if (!cargo.resource || !(cargo.amount > 0.0f) || *cargo.resource != *output.resource || owner->getState() != game::map::Unit_WorkingInBuilding ||
+        !workHouse || owner->getTransaction()) {
         game::map::failMapLoad("a worker saved at production carries nothing or is not at work in its work house");
         return false;
     }
@@ -261,7 +261,7 @@ bool ProductionTask::deserialize(game::DataChunk* chunk, std::map<unsigned short
                                output.resource->getName().c_str());
         return false;
     }
-    game::eco::Transaction* trans = outSlot->bookDelivery(unit, cargo.amount);
+    game::eco::Transaction* trans = outSlot->bookDelivery(owner, cargo.amount);
     if (trans) {
         trans->production = true;
     }
