@@ -12,7 +12,8 @@
 #include "game/map/pathfinder_callbacks.h"
 #include "game/map/visitorslot.h"
 #include "game/savegames/datachunk.h"
-#include "kelmora/units/job_support.h"
+#include "kelmora/units/residents.h"
+#include "kelmora/units/task_support.h"
 #include "kelmora/units/jobs.h"
 
 namespace kelmora {
@@ -40,7 +41,7 @@ const std::string kSlotName = "carpenter";
 
 game::map::UnitTask* CarpenterUnit::requestNewTask(Unit* unit)
 {
-    return jobs::isWorking(unit) ? nullptr : new VisitCarpenterTask(unit);
+    return tasks::isWorking(unit) ? nullptr : new VisitCarpenterTask(unit);
 }
 
 VisitCarpenterTask::VisitCarpenterTask()
@@ -156,7 +157,7 @@ void VisitCarpenterTask::repair()
 {
     Unit* owner = getUnit();
     Building* building = slotToVisit->getBuilding();
-    game::GameInstance* game = jobs::gameOf(owner);
+    game::GameInstance* game = gameOfUnit(owner);
     if (!game || !isRepairable(building)) {
         releaseSlot();
         done = true;
@@ -181,7 +182,7 @@ void VisitCarpenterTask::repair()
         return;
     }
     owner->setTimedState(game::map::Unit_Complaining, kComplainSeconds);
-    if (workHouse && !jobs::findMissingResourceTicket(game, workHouse, cost.resource)) {
+    if (workHouse && !tasks::findMissingResourceTicket(game, workHouse, cost.resource)) {
         game->getTicketHandler().openTicket(
             new game::map::BuildingRequiresResourceTicket(workHouse, cost.resource, game::map::ResourceSlot_Output));
     }
@@ -235,9 +236,9 @@ void VisitCarpenterTask::serialize(game::DataChunk* chunk,
 
 bool VisitCarpenterTask::deserialize(game::DataChunk* chunk, std::map<unsigned short, MapObject*> const& mapping)
 {
-    float savedWeight = 0.0f;
-    chunk->read(&savedWeight);
-    setWeight(savedWeight);
+    if (!tasks::readWeight(this, chunk)) {
+        return false;
+    }
     Building* building = chunk->readMappedObject<Building>(mapping);
     int16_t index = 0;
     chunk->read(&index);

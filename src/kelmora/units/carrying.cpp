@@ -13,7 +13,8 @@
 #include "game/map/resourceslot.h"
 #include "game/map/unitclass.h"
 #include "kelmora/catalogue.h"
-#include "kelmora/units/job_support.h"
+#include "kelmora/units/residents.h"
+#include "kelmora/units/task_support.h"
 #include "kelmora/units/jobs.h"
 #include "kelmora/units/production.h"
 
@@ -61,7 +62,7 @@ bool TransporterTask::startPickUp()
         return false;
     }
     Building* workHouse = owner->getWorkHouse();
-    game::GameInstance* game = jobs::gameOf(owner);
+    game::GameInstance* game = gameOfUnit(owner);
     game::map::TileMap* map = owner->getMap();
     ResourceSlot* source = nullptr;
     game::map::Path path;
@@ -120,7 +121,7 @@ game::Ticket* HarvesterTask::createMissingResourceTicket()
 {
     game::Ticket* ticket = PickUpTask::createMissingResourceTicket();
     Building* workHouse = getUnit()->getWorkHouse();
-    game::GameInstance* game = jobs::gameOf(getUnit());
+    game::GameInstance* game = gameOfUnit(getUnit());
     game::map::BuildingRequiresResourceTicket* missing =
         dynamic_cast<game::map::BuildingRequiresResourceTicket*>(ticket);
     if (!missing || !workHouse || !game || game->getTheme() != &themes::winter || !getWanted().resource) {
@@ -200,8 +201,8 @@ UnitTask* MinerUnit::requestNewTask(Unit* unit)
         vein->getStock()->remove(kLoad);
         return new ProductionTask(unit, {}, ResourceAmount(mined, kLoad));
     }
-    game::GameInstance* game = jobs::gameOf(unit);
-    if (game && !jobs::findMissingResourceTicket(game, workHouse, mined)) {
+    game::GameInstance* game = gameOfUnit(unit);
+    if (game && !tasks::findMissingResourceTicket(game, workHouse, mined)) {
         game::map::BuildingRequiresResourceTicket* ticket =
             new game::map::BuildingRequiresResourceTicket(workHouse, mined, game::map::ResourceSlot_SelfGrowing);
         ticket->setText("T_GAME_TICKET_NOORE");

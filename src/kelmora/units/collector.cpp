@@ -8,7 +8,7 @@
 #include "game/map/tile.h"
 #include "game/map/visitorslot.h"
 #include "kelmora/catalogue.h"
-#include "kelmora/units/job_support.h"
+#include "kelmora/units/task_support.h"
 #include "kelmora/units/jobs.h"
 
 namespace kelmora {
@@ -35,7 +35,7 @@ game::map::ResourceSlot* taxDepositOf(Building const* building)
 
 game::map::UnitTask* CollectorUnit::requestNewTask(Unit* unit)
 {
-    if (jobs::isWorking(unit)) {
+    if (tasks::isWorking(unit)) {
         return nullptr;
     }
     VisitCollectorTask* task = new VisitCollectorTask(unit);

@@ -13,7 +13,8 @@
 #include "game/map/unit_tasks.h"
 #include "game/savegames/datachunk.h"
 #include "kelmora/catalogue.h"
-#include "kelmora/units/job_support.h"
+#include "kelmora/units/residents.h"
+#include "kelmora/units/task_support.h"
 #include "kelmora/units/jobs.h"
 
 namespace kelmora {
@@ -89,7 +90,7 @@ game::map::UnitTask* HunterUnit::requestNewTask(Unit* unit)
     }
     ResourceSlot* slot = cabin->getResourceSlot(&resources::meat, game::map::ResourceSlot_Output);
     CCAssert(slot, "slot");
-    if (slot->getStock()->getStockyard()->getFillRatio() >= 1.0f || jobs::isWorking(unit)) {
+    if (slot->getStock()->getStockyard()->getFillRatio() >= 1.0f || tasks::isWorking(unit)) {
         return nullptr;
     }
     return new HunterTask(unit);
@@ -196,13 +197,13 @@ void HunterTask::search()
             }
         }
     }
-    game::GameInstance* game = jobs::gameOf(owner);
+    game::GameInstance* game = gameOfUnit(owner);
     if (targets.empty()) {
         if (!owner->walkToBuilding(cabin, nullptr)) {
             return;
         }
         owner->setTimedState(game::map::Unit_Complaining, kComplainSeconds);
-        if (game && cabin && !jobs::findMissingResourceTicket(game, cabin, &resources::meat)) {
+        if (game && cabin && !tasks::findMissingResourceTicket(game, cabin, &resources::meat)) {
             game::map::BuildingRequiresResourceTicket* ticket = new game::map::BuildingRequiresResourceTicket(
                 cabin, &resources::meat, game::map::ResourceSlot_SelfGrowing);
             ticket->setText("T_GAME_HINT_HUNTER_NODEAR");
@@ -383,9 +384,9 @@ void HunterTask::serialize(game::DataChunk* chunk, std::map<MapObject const*, un
 
 bool HunterTask::deserialize(game::DataChunk* chunk, std::map<unsigned short, MapObject*> const& mapping)
 {
-    float savedWeight = 0.0f;
-    chunk->read(&savedWeight);
-    setWeight(savedWeight);
+    if (!tasks::readWeight(this, chunk)) {
+        return false;
+    }
     int32_t saved = 0;
     chunk->read(&saved);
     if (chunk->hasReadError() || !readUnitIndex(chunk, mapping, &myDeer, "deer")) {

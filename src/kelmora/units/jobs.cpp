@@ -12,7 +12,7 @@
 #include "game/map/unitcontroller.h"
 #include "game/ticket.h"
 #include "kelmora/catalogue.h"
-#include "kelmora/units/job_support.h"
+#include "kelmora/units/task_support.h"
 #include "zkutil/rand.h"
 
 namespace kelmora {
@@ -122,7 +122,7 @@ namespace {
 void onLeavingWorkInside(Unit* unit, game::map::UnitState oldState, game::map::UnitState newState)
 {
     if (oldState == game::map::Unit_WorkingInBuilding && newState != game::map::Unit_WorkingInBuilding) {
-        if (game::map::Building* building = jobs::buildingUnder(unit)) {
+        if (game::map::Building* building = tasks::buildingUnder(unit)) {
             building->setState(game::map::BuildingState_Active);
         }
     }
@@ -139,7 +139,7 @@ bool MinerUnit::onUnitStateWillChange(Unit* unit, game::map::UnitState oldState,
 void MinerUnit::onUnitStateChanged(Unit* unit, game::map::UnitState newState, game::map::UnitState oldState)
 {
     if (newState == game::map::Unit_WorkingInBuilding) {
-        if (game::map::Building* building = jobs::buildingUnder(unit)) {
+        if (game::map::Building* building = tasks::buildingUnder(unit)) {
             building->setState(static_cast<game::map::BuildingState>(kMinerAtWorkState));
         }
     }

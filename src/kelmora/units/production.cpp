@@ -13,7 +13,8 @@
 #include "game/map/unitclass.h"
 #include "game/map/visitorslot.h"
 #include "game/savegames/datachunk.h"
-#include "kelmora/units/job_support.h"
+#include "kelmora/units/residents.h"
+#include "kelmora/units/task_support.h"
 #include "kelmora/units/jobs.h"
 #include "zkutil/rand.h"
 
@@ -160,7 +161,7 @@ void ProductionTask::doProduction()
     if (!outSlot) {
         return;
     }
-    game::GameInstance* game = jobs::gameOf(owner);
+    game::GameInstance* game = gameOfUnit(owner);
     const float modifier = game ? game->getProductionModifier(workHouse->getClass()) : 1.0f;
     const int amount = producedAmount(output.amount, workHouse->getDurability(),
                                       workHouse->getClass()->hasFlag(game::map::Building_KeepsOutput), modifier);
@@ -189,7 +190,7 @@ bool ProductionTask::dependsOn(MapObject* object)
     if (owner->getCargo().resource) {
         owner->setCargo(ResourceAmount::empty);
     }
-    if (jobs::isWorking(owner)) {
+    if (tasks::isWorking(owner)) {
         owner->setState(game::map::Unit_Idle);
     }
     return true;
@@ -215,10 +216,7 @@ void ProductionTask::serialize(game::DataChunk* chunk, std::map<MapObject const*
 
 bool ProductionTask::deserialize(game::DataChunk* chunk, std::map<unsigned short, MapObject*> const& mapping)
 {
-    float savedWeight = 0.0f;
-    chunk->read(&savedWeight);
-    setWeight(savedWeight);
-    if (!readResourceById(chunk, &output.resource)) {
+    if (!tasks::readWeight(this, chunk) || !readResourceById(chunk, &output.resource)) {
         return false;
     }
     chunk->read(&output.amount);

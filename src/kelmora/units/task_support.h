@@ -1,21 +1,19 @@
 #pragma once
-// Small helpers the job tasks share.
+// Small helpers the townsfolk's tasks share.
+#include <cmath>
+
 #include "game/gameinstance.h"
 #include "game/map/building.h"
+#include "game/map/object_serialization.h"
+#include "game/map/unittask.h"
+#include "game/savegames/datachunk.h"
 #include "game/map/tilemap.h"
 #include "game/map/unit.h"
 #include "game/ticket.h"
 #include "game/tickethandler.h"
 
 namespace kelmora {
-namespace jobs {
-
-// The game the unit's map belongs to, or null.
-inline game::GameInstance* gameOf(game::map::Unit const* unit)
-{
-    game::map::TileMap* map = unit ? unit->getMap() : nullptr;
-    return map ? map->getGame() : nullptr;
-}
+namespace tasks {
 
 // States 8, 9 and 10.
 inline bool isWorking(game::map::Unit const* unit)
@@ -46,5 +44,17 @@ inline game::Ticket* findMissingResourceTicket(game::GameInstance* game, game::m
                                                static_cast<game::map::MapObject*>(building), resource);
 }
 
-}  // namespace jobs
+// Reads a task record's weight into the task; a weight that is no number fails the load.
+inline bool readWeight(game::map::UnitTask* task, game::DataChunk* chunk)
+{
+    float weight = 0.0f;
+    if (!chunk->read(&weight) || !std::isfinite(weight)) {
+        game::map::failMapLoad("the weight of the \"%s\" task record is not a number", task->getTypeId().c_str());
+        return false;
+    }
+    task->setWeight(weight);
+    return true;
+}
+
+}  // namespace tasks
 }  // namespace kelmora
