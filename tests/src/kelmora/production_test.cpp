@@ -6,6 +6,7 @@
 #include "job_town.h"
 #include "kelmora/units/jobs.h"
 #include "kelmora/units/production.h"
+#include "kelmora/units/townie_controller.h"
 
 namespace {
 
@@ -71,6 +72,20 @@ TEST_F(BakeryTest, TheJobOffersProductionAFetchOrNothing)
     // A full output: no work, the controller turns to the needs.
     bread()->setAmount(20);
     EXPECT_EQ(nullptr, miller->requestNewTask(unit));
+}
+
+TEST_F(BakeryTest, ATownieWhoseBakeryIsFullTurnsToItsNeeds)
+{
+    Unit* unit = hire(miller, bakery, 24, 19);
+    kelmora::TownieController* will = new kelmora::TownieController();
+    unit->setController(will);
+    std::unique_ptr<game::map::UnitTask> task(will->requestNewTask(unit));
+    EXPECT_NE(nullptr, dynamic_cast<ProductionTask*>(task.get()));
+    bread()->setAmount(20);
+    task.reset(will->requestNewTask(unit));
+    ASSERT_NE(nullptr, task);
+    EXPECT_EQ(nullptr, dynamic_cast<ProductionTask*>(task.get()));
+    EXPECT_EQ(nullptr, dynamic_cast<game::map::PickUpTask*>(task.get()));
 }
 
 TEST(ProductionAmountTest, ConditionModifierAndRounding)
