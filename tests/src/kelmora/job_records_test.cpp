@@ -189,14 +189,16 @@ TEST_F(RecordTown, AProductionRecordKeepsTheRecipeAndRefusesAWorkerNotAtWork)
     };
     EXPECT_EQ(nullptr, load(worker, midWork, &failed));
     EXPECT_TRUE(failed);
-    worker->setCargo({&r::bread, 3.0f});
+    // A worn bakery's worker carries 2 of the recipe's 3: the delivery booked is what it carries.
+    worker->setCargo({&r::bread, 2.0f});
     EXPECT_EQ(nullptr, load(worker, midWork, &failed));
     EXPECT_TRUE(failed);
     worker->setState(game::map::Unit_WorkingInBuilding);
     std::unique_ptr<UnitTask> loaded = load(worker, midWork, &failed);
     EXPECT_FALSE(failed);
     ASSERT_NE(nullptr, worker->getTransaction());
-    EXPECT_FLOAT_EQ(3.0f, slotStock(bakery, r::bread, game::map::ResourceSlot_Output)->getIncomingAmount());
+    EXPECT_TRUE(worker->getTransaction()->production);
+    EXPECT_FLOAT_EQ(2.0f, slotStock(bakery, r::bread, game::map::ResourceSlot_Output)->getIncomingAmount());
     game::eco::Broker::cancel(worker->getTransaction());
     worker->setCargo(game::eco::ResourceAmount::empty);
 
