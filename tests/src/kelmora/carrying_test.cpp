@@ -320,3 +320,33 @@ TEST_F(PressTown, AHarvesterHasNoWorkWhileItsStoreIsFull)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(JobTown, AMinerDigsTheOreDepositItsMineTookFromTheVein)
+{
+    Building* vein = b::oreVein.createInstance();
+    Building* mine = b::mine.createInstance();
+    ASSERT_TRUE(map->addWithoutCheck(18, 18, mine));
+    game::map::ResourceSlot* deposit = kelmora::findDeposit(vein);
+    ASSERT_NE(nullptr, deposit);
+    deposit->getStock()->setAmount(3.0f);
+    kelmora::copyDeposit(deposit, mine, true);
+    delete vein;
+    kelmora::MinerUnit* miner = static_cast<kelmora::MinerUnit*>(b::mine.getWorkerUnitClasses()[1]);
+    ASSERT_EQ(&r::ore, miner->getMinedResource());
+    Unit* unit = hire(miner, mine, 22, 19);
+    EXPECT_TRUE(miner->canWorkAt(mine));
+    EXPECT_TRUE(miner->producesResource(unit, &r::ore));
+    std::unique_ptr<game::map::UnitTask> task(miner->requestNewTask(unit));
+    ASSERT_NE(nullptr, dynamic_cast<kelmora::ProductionTask*>(task.get()));
+    EXPECT_FLOAT_EQ(1.0f, slotStock(mine, r::ore, ResourceSlot_SelfGrowing)->getAmount());
+    // One left is still a load.
+    task.reset(miner->requestNewTask(unit));
+    ASSERT_NE(nullptr, dynamic_cast<kelmora::ProductionTask*>(task.get()));
+    EXPECT_FLOAT_EQ(0.0f, slotStock(mine, r::ore, ResourceSlot_SelfGrowing)->getAmount());
+    EXPECT_EQ(nullptr, miner->requestNewTask(unit));
+    EXPECT_EQ(1u, openTickets(game::TicketType_BuildingRequiresResource));
+}
+
+}  // namespace
