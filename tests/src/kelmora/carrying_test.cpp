@@ -163,6 +163,15 @@ TEST_F(CarryTown, AFarmerMissingCornInWinterSaysTheFieldsRest)
         game->setTheme(winter ? static_cast<game::Theme const*>(&kelmora::themes::winter) : &kelmora::themes::summer);
         Building* farm = place(b::farm, 16, 16);
         ASSERT_NE(nullptr, farm);
+        // No fields: the farmer finds no corn.
+        for (game::map::MapObject* o : std::vector<game::map::MapObject*>(map->getObjects())) {
+            Building* field = dynamic_cast<Building*>(o);
+            if (field && dynamic_cast<kelmora::Cornfield const*>(field->getClass())) {
+                map->remove(field);
+                map->enqueueForDeletion(field);
+            }
+        }
+        endFrame();
         game::map::UnitClass* farmer = b::farm.getWorkerUnitClasses().front();
         Unit* unit = hire(farmer, farm, 21, 18);
         ASSERT_TRUE(runUntil([&] { return openTickets(game::TicketType_BuildingRequiresResource) > 0; }, 30.0f));
