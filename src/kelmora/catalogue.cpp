@@ -129,6 +129,7 @@ Goldsmith const goldsmith(3, 3);
 FisherHut const fisherHut(2, 2);
 Ruin const ruins(1, 1);
 RuinMine const ruinMine(2, 2);
+DeerCorpse const deerCorpse;
 ConstructionSite constructionSite;
 ConstructionSiteMine constructionSiteMine;
 ConstructionSiteFisherHut constructionSiteFisherHut;

@@ -24,6 +24,7 @@
 #include "kelmora/buildings/street.h"
 #include "kelmora/buildings/volatiledecoration.h"
 #include "kelmora/buildings/workingbuildings.h"
+#include "kelmora/units/hunting.h"
 
 namespace game {
 namespace map {
@@ -137,6 +138,7 @@ extern Goldsmith const goldsmith;
 extern FisherHut const fisherHut;
 extern Ruin const ruins;
 extern RuinMine const ruinMine;
+extern DeerCorpse const deerCorpse;
 // Not const: each is the listener of the site buildings it makes.
 extern ConstructionSite constructionSite;
 extern ConstructionSiteMine constructionSiteMine;

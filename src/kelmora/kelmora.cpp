@@ -9,6 +9,11 @@
 #include "kelmora/units/kelmoratask.h"
 #include "kelmora/units/merchant_controller.h"
 #include "kelmora/units/townie_controller.h"
+#include "kelmora/units/carpenter.h"
+#include "kelmora/units/carrying.h"
+#include "kelmora/units/collector.h"
+#include "kelmora/units/hunting.h"
+#include "kelmora/units/production.h"
 
 namespace kelmora {
 
@@ -42,6 +47,14 @@ void Kelmora::registerUnitFactories()
     UnitTask::registerTypeOnce<VisitHomeTask>(VisitHomeTask::factoryKey);
     UnitTask::registerTypeOnce<IdleTask>(IdleTask::factoryKey);
     UnitTask::registerTypeOnce<CruiseTask>(CruiseTask::factoryKey);
+
+    // The jobs' work tasks.
+    UnitTask::registerTypeOnce<VisitCollectorTask>(VisitCollectorTask::factoryKey);
+    UnitTask::registerTypeOnce<VisitCarpenterTask>(VisitCarpenterTask::factoryKey);
+    UnitTask::registerTypeOnce<TransporterTask>(TransporterTask::factoryKey);
+    UnitTask::registerTypeOnce<ProductionTask>(ProductionTask::factoryKey);
+    UnitTask::registerTypeOnce<HunterTask>(HunterTask::factoryKey);
+    UnitTask::registerTypeOnce<DeerRendezvousTask>(DeerRendezvousTask::factoryKey);
 }
 
 }  // namespace kelmora

@@ -137,7 +137,8 @@ TEST(Coverage, EveryAmbientObjectHasItsFrameInItsTheme)
 TEST(Coverage, EveryUnitSkinHasEveryWordAndDirection)
 {
     const std::set<std::string>& townies = sheet("images/chars/townies");
-    for (const std::string skin : {"townie", "female", "female_01", "female_02", "craftsman", "miller", "farmer", "juicer", "lumberjack"}) {
+    for (const std::string skin : {"townie", "female", "female_01", "female_02", "craftsman", "miller", "farmer", "juicer", "lumberjack",
+                                   "hunter", "sheriff"}) {
         for (const std::string word : {"walk", "carry", "work", "pickup", "stand"}) {
             for (int d = 0; d <= 4; ++d) {
                 EXPECT_TRUE(townies.count(skin + "_" + word + "_" + std::to_string(d) + ".0.png")) << skin << " " << word << " " << d;

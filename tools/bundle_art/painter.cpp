@@ -334,6 +334,7 @@ SkinLook skinLook(const std::string& skin)
     else if (skin == "lumberjack") { s.shirt = rgb("#b03a2a"); s.hat = rgb("#5a2a1a"); s.tool = "axe"; }
     else if (skin == "carpenter") { s.shirt = rgb("#c08a3a"); s.hat = rgb("#7a5a2a"); s.tool = "saw"; }
     else if (skin == "collector") { s.shirt = rgb("#3a3a6a"); s.hat = rgb("#c0a030"); s.tool = "bag"; }
+    else if (skin == "sheriff") { s.shirt = rgb("#2a3a6a"); s.hat = rgb("#1a1a2a"); s.tool = "staff"; }
     else if (skin == "builder") { s.shirt = rgb("#d08030"); s.hat = rgb("#d0d0d0"); s.tool = "hammer"; }
     else if (skin == "fisher") { s.shirt = rgb("#2a7a8a"); s.hat = rgb("#d8c890"); s.tool = "staff"; }
     else if (skin == "merchant") { s.shirt = rgb("#b02a5a"); s.hat = rgb("#e0b020"); s.tool = "bag"; }

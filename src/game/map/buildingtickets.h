@@ -64,6 +64,7 @@ public:
     void const* getData() const override { return resource; }
     std::string getText() const override;
     void setText(std::string const& key) { textKey = key; }
+    std::string const& getTextKey() const { return textKey; }
     eco::Resource const* getResource() const { return resource; }
 
 private:

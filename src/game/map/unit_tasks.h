@@ -120,6 +120,11 @@ protected:
     PickUpTask(std::string const& key, Unit* unit, eco::ResourceAmount const& wanted, ResourceSlot* to,
                int sourceTypes, float pickUpSeconds);
 
+    // For pick-ups that choose what to fetch, and from where, when they start.
+    void setWanted(eco::ResourceAmount const& wanted) { resourceToReceive = wanted; }
+    void setSource(ResourceSlot* slot) { slotFrom = slot; }
+    void setDestination(ResourceSlot* slot) { slotTo = slot; }
+
     PickupTaskState state;
 
 private:
@@ -180,6 +185,12 @@ protected:
 
     // The economy of the unit's game, or null.
     eco::Economy* economy() const;
+    // For visits that search their target themselves (findPathToTarget).
+    void setTarget(Building* b, VisitorSlot* slot)
+    {
+        building = b;
+        slotToVisit = slot;
+    }
 
 private:
     friend struct UnitSerializer;

@@ -1,9 +1,19 @@
 #include "kelmora/units/jobs.h"
 
+#include <algorithm>
+
+#include "game/eco/stock.h"
+#include "game/eco/stockyard.h"
+#include "game/map/building.h"
 #include "game/map/buildingtickets.h"
+#include "game/map/resourceslot.h"
 #include "game/map/unit.h"
+#include "game/map/unit_tasks.h"
 #include "game/map/unitcontroller.h"
 #include "game/ticket.h"
+#include "kelmora/catalogue.h"
+#include "kelmora/units/task_support.h"
+#include "zkutil/rand.h"
 
 namespace kelmora {
 
@@ -88,6 +98,87 @@ std::string HarvesterUnit::getOutputIcon() const { return harvest.resource->getN
 MinerUnit::MinerUnit(std::string const& skin_, Resource const* resource) : DressedUnitClass(skin_), mined(resource) {}
 
 std::string MinerUnit::getOutputIcon() const { return mined->getName(); }
+
+bool MinerUnit::producesResource(Unit const* unit, Resource const* resource) const
+{
+    game::map::Building const* workHouse = unit ? unit->getWorkHouse() : nullptr;
+    return workHouse && resource == mined && workHouse->getResourceSlot(mined, game::map::ResourceSlot_SelfGrowing);
+}
+
+bool MinerUnit::resolvesTicket(game::Ticket const* ticket) const
+{
+    return isMissingResourceTicket(ticket, mined) || isMissingResourceTicket(ticket, &resources::stone);
+}
+
+bool MinerUnit::canWorkAt(game::map::Building const* building) const
+{
+    game::map::ResourceSlot* vein = building->getResourceSlot(mined, game::map::ResourceSlot_SelfGrowing);
+    return vein && vein->getStock()->getAvailableAmount() > 0.0f;
+}
+
+namespace {
+
+// A job's units leaving work inside put the building they stand in back to state 0.
+void onLeavingWorkInside(Unit* unit, game::map::UnitState oldState, game::map::UnitState newState)
+{
+    if (oldState == game::map::Unit_WorkingInBuilding && newState != game::map::Unit_WorkingInBuilding) {
+        if (game::map::Building* building = tasks::buildingUnder(unit)) {
+            building->setState(game::map::BuildingState_Active);
+        }
+    }
+}
+
+}  // namespace
+
+bool MinerUnit::onUnitStateWillChange(Unit* unit, game::map::UnitState oldState, game::map::UnitState newState)
+{
+    onLeavingWorkInside(unit, oldState, newState);
+    return true;
+}
+
+void MinerUnit::onUnitStateChanged(Unit* unit, game::map::UnitState newState, game::map::UnitState oldState)
+{
+    if (newState == game::map::Unit_WorkingInBuilding) {
+        if (game::map::Building* building = tasks::buildingUnder(unit)) {
+            building->setState(static_cast<game::map::BuildingState>(kMinerAtWorkState));
+        }
+    }
+}
+
+game::map::UnitTask* ConstructionWorker::requestNewTask(Unit* unit)
+{
+    game::map::Building* site = unit->getWorkHouse();
+    // Between the site's completion and the new job the worker has none.
+    if (!site) {
+        return nullptr;
+    }
+    std::vector<game::map::ResourceSlot*> missing;
+    for (game::map::ResourceSlot* slot : site->getResourceSlots()) {
+        if (slot->getClass()->hasType(game::map::ResourceSlot_Material) &&
+            slot->getStock()->getStockyard()->getFillRatio() < 1.0f) {
+            missing.push_back(slot);
+        }
+    }
+    if (missing.empty()) {
+        return nullptr;
+    }
+    game::map::ResourceSlot* slot = zkutil::globalRand.oneOf(missing);
+    game::eco::Stock* stock = slot->getStock();
+    Resource const* resource = stock->getResource();
+    const float load = *resource == resources::coins ? kCoinsLoad : kLoad;
+    const float wanted = std::min(stock->getStockyard()->getCapacity() - stock->getAmount(), load);
+    game::map::PickUpTask* task =
+        new game::map::PickUpTask(unit, ResourceAmount(resource, wanted), slot, game::map::ResourceSlot_Output, 0.0f);
+    task->setDeliveryWork(kDeliverySeconds, true);
+    return task;
+}
+
+bool ConstructionWorker::onUnitStateWillChange(Unit* unit, game::map::UnitState oldState,
+                                               game::map::UnitState newState)
+{
+    onLeavingWorkInside(unit, oldState, newState);
+    return true;
+}
 
 bool HunterUnit::resolvesTicket(game::Ticket const* ticket) const
 {

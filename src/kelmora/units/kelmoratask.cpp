@@ -19,6 +19,7 @@
 #include "kelmora/buildings/abstractbuildingclass.h"
 #include "kelmora/units/animal_controller.h"
 #include "kelmora/units/residents.h"
+#include "kelmora/units/task_support.h"
 #include "zkutil/rand.h"
 
 namespace kelmora {
@@ -85,17 +86,6 @@ game::eco::Economy* economyOf(Unit const* unit)
 Building* buildingAt(TileMap const* map, int x, int y)
 {
     return map->isWithinMap(x, y) ? map->getTile(x, y)->building : nullptr;
-}
-
-// The weight of an idle or cruise record; false when it is missing or not a number.
-bool readWeight(game::map::UnitTask* task, game::DataChunk* chunk)
-{
-    float weight = 0.0f;
-    if (!chunk->read(&weight) || !std::isfinite(weight)) {
-        return false;
-    }
-    task->setWeight(weight);
-    return true;
 }
 
 bool isFameDecoration(Building const* b)
@@ -178,7 +168,7 @@ void IdleTask::serialize(game::DataChunk* chunk,
 
 bool IdleTask::deserialize(game::DataChunk* chunk, std::map<unsigned short, game::map::MapObject*> const&)
 {
-    return readWeight(this, chunk);
+    return tasks::readWeight(this, chunk);
 }
 
 // ---- CruiseTask ----
@@ -308,7 +298,7 @@ void CruiseTask::serialize(game::DataChunk* chunk,
 
 bool CruiseTask::deserialize(game::DataChunk* chunk, std::map<unsigned short, game::map::MapObject*> const&)
 {
-    return readWeight(this, chunk);
+    return tasks::readWeight(this, chunk);
 }
 
 // ---- ComplainTask ----
