@@ -132,6 +132,16 @@ RuinMine const ruinMine(2, 2);
 ConstructionSite constructionSite;
 ConstructionSiteMine constructionSiteMine;
 ConstructionSiteFisherHut constructionSiteFisherHut;
+Vinefield const vinefield(1, 1);
+Warehouse const warehouse(3, 3);
+Windmill const windmill(3, 3);
+Sawmill const sawmill(4, 4);
+Sheepwalk const sheepwalk(3, 3);
+Tavern const tavern(3, 3);
+Well const well(2, 2);
+Tailor const tailor(2, 2);
+Vineyard const vineyard(4, 4);
+Weaver const weaver(3, 3);
 }  // namespace buildings
 
 int prestigeWorth(std::vector<game::eco::ResourceAmount> const& amounts)

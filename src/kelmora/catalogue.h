@@ -15,6 +15,8 @@
 #include "kelmora/buildings/fields.h"
 #include "kelmora/buildings/orevein.h"
 #include "kelmora/buildings/ruin.h"
+#include "kelmora/buildings/townbuildings.h"
+#include "kelmora/buildings/vineyard.h"
 #include "kelmora/buildings/workingbuildings.h"
 
 namespace game {
@@ -133,6 +135,17 @@ extern RuinMine const ruinMine;
 extern ConstructionSite constructionSite;
 extern ConstructionSiteMine constructionSiteMine;
 extern ConstructionSiteFisherHut constructionSiteFisherHut;
+// From the sawmill to the windmill, with the vine fields.
+extern Vinefield const vinefield;
+extern Warehouse const warehouse;
+extern Windmill const windmill;
+extern Sawmill const sawmill;
+extern Sheepwalk const sheepwalk;
+extern Tavern const tavern;
+extern Well const well;
+extern Tailor const tailor;
+extern Vineyard const vineyard;
+extern Weaver const weaver;
 }  // namespace buildings
 
 // What a list of amounts is worth in prestige: the sum of amount times the resource's

@@ -85,6 +85,18 @@ bool HarvesterUnit::resolvesTicket(game::Ticket const* ticket) const
 
 std::string HarvesterUnit::getOutputIcon() const { return harvest.resource->getName(); }
 
+WinemakerUnit::WinemakerUnit(std::string const& skin_, ResourceAmount const& input_, ResourceAmount const& output_)
+    : DressedUnitClass(skin_), input(input_), output(output_)
+{
+}
+
+bool WinemakerUnit::producesResource(Unit const*, Resource const* resource) const
+{
+    return output.resource == resource;
+}
+
+std::string WinemakerUnit::getOutputIcon() const { return output.resource->getName(); }
+
 MinerUnit::MinerUnit(std::string const& skin_, Resource const* resource) : DressedUnitClass(skin_), mined(resource) {}
 
 std::string MinerUnit::getOutputIcon() const { return mined->getName(); }

@@ -69,6 +69,23 @@ private:
     float harvestTime;
 };
 
+// Gathers its input from growing fields, then turns it into the output in its building.
+class WinemakerUnit : public DressedUnitClass {
+public:
+    WinemakerUnit(std::string const& skin, game::eco::ResourceAmount const& input,
+                  game::eco::ResourceAmount const& output);
+
+    game::eco::ResourceAmount const& getInput() const { return input; }
+    game::eco::ResourceAmount const& getOutput() const { return output; }
+
+    bool producesResource(game::map::Unit const* unit, game::eco::Resource const* resource) const override;
+    std::string getOutputIcon() const override;
+
+private:
+    game::eco::ResourceAmount input;
+    game::eco::ResourceAmount output;
+};
+
 // Digs one resource out of the vein under its mine.
 class MinerUnit : public DressedUnitClass {
 public:

@@ -1,0 +1,116 @@
+#pragma once
+// Building class data written out as short texts, so that table tests compare one string per
+// property: amounts, keys, slots, edges, visitor slots and jobs.
+#include <cmath>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "game/map/buildingclass.h"
+#include "game/map/resourceslot.h"
+#include "game/map/unitclass.h"
+#include "game/map/visitorslot.h"
+#include "kelmora/units/jobs.h"
+
+namespace classtable {
+
+// "wood 10, coins 50".
+inline std::string amounts(std::vector<game::eco::ResourceAmount> const& list)
+{
+    std::string out;
+    for (game::eco::ResourceAmount const& a : list) {
+        out += (out.empty() ? "" : ", ") + a.resource->getName() + " " + std::to_string(static_cast<int>(a.amount));
+    }
+    return out;
+}
+
+// The construction site's material slots as amounts.
+inline std::string materials(game::map::BuildingClass const& c)
+{
+    std::vector<game::eco::ResourceAmount> capacities;
+    for (game::map::ResourceSlotClass const& m : c.getMaterialSlotClasses()) {
+        capacities.push_back(game::eco::ResourceAmount(m.resource, m.capacity));
+    }
+    return amounts(capacities);
+}
+
+inline std::string keys(std::set<std::string> const& set)
+{
+    std::string out;
+    for (std::string const& k : set) {
+        out += (out.empty() ? "" : ", ") + k;
+    }
+    return out;
+}
+
+// "(wood, 10, 0x1), (wool, inf, 0x30)".
+inline std::string slots(std::vector<game::map::ResourceSlotClass> const& list)
+{
+    std::string out;
+    for (game::map::ResourceSlotClass const& s : list) {
+        char buf[96];
+        std::snprintf(buf, sizeof buf, "(%s, %s, 0x%x)", s.resource->getName().c_str(),
+                      std::isinf(s.capacity) ? "inf" : std::to_string(static_cast<int>(s.capacity)).c_str(), s.type);
+        out += (out.empty() ? "" : ", ") + std::string(buf);
+    }
+    return out;
+}
+
+inline std::string edges(game::map::BuildingClass const& c)
+{
+    std::string out;
+    for (int e = 0; e < 4; ++e) {
+        out += (e ? ", " : "") + std::to_string(c.getPassableEdge(e));
+    }
+    return out;
+}
+
+// name: positions / admitted jobs' output icons, then " q" + queued and " w" + pick-up work
+// time in tenths of seconds when set; per visitor slot in order.
+inline std::string visitorSlots(game::map::BuildingClass const& c)
+{
+    std::string out;
+    for (game::map::VisitorSlotClass const* v : c.getVisitorSlotClasses()) {
+        out += (out.empty() ? "" : "; ") + v->getName() + ":";
+        for (game::map::Coordinate const& p : v->getPositions()) {
+            out += " (" + std::to_string(p.x) + "," + std::to_string(p.y) + ")";
+        }
+        out += " /";
+        for (game::map::UnitClass const* u : v->getUnitClasses()) {
+            out += " " + u->getOutputIcon();
+        }
+        if (v->getQueued()) {
+            out += " q" + std::to_string(v->getQueued());
+        }
+        if (v->getPickUpWorkTime() > 0.0f) {
+            out += " w" + std::to_string(static_cast<int>(std::lround(v->getPickUpWorkTime() * 10.0f)));
+        }
+    }
+    return out;
+}
+
+// skin: inputs -> output, work time (or harvest time), per job in order.
+inline std::string jobs(game::map::BuildingClass const& c)
+{
+    std::string out;
+    for (game::map::UnitClass const* u : c.getWorkerUnitClasses()) {
+        out += (out.empty() ? "" : "; ") + u->getSkin() + ":";
+        if (auto const* p = dynamic_cast<kelmora::ProductionUnit const*>(u)) {
+            out += " " + amounts(p->getInputs()) + " -> " + amounts({p->getOutput()}) + " in " +
+                   std::to_string(static_cast<int>(p->getWorkTime(nullptr)));
+        } else if (auto const* h = dynamic_cast<kelmora::HarvesterUnit const*>(u)) {
+            out += " harvests " + amounts({h->getHarvest()}) + " in " +
+                   std::to_string(static_cast<int>(h->getHarvestTime()));
+        } else if (auto const* w = dynamic_cast<kelmora::WinemakerUnit const*>(u)) {
+            out += " " + amounts({w->getInput()}) + " -> " + amounts({w->getOutput()});
+        } else if (auto const* m = dynamic_cast<kelmora::MinerUnit const*>(u)) {
+            out += " mines " + m->getMinedResource()->getName();
+        } else {
+            out += " " + u->getOutputIcon();
+        }
+    }
+    return out;
+}
+
+}  // namespace classtable
