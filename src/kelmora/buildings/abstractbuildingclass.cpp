@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "game/eco/economy.h"
 #include "game/gameinstance.h"
 #include "game/map/building.h"
 #include "game/map/resourceslot.h"
@@ -44,24 +43,6 @@ void driveOffAnimals(Building* b, TileMap* map)
     for (Unit* unit : animals) {
         map->remove(unit);
         map->enqueueForDeletion(unit);
-    }
-}
-
-void creditNeedForNewGame(Building* b, std::string const& need)
-{
-    game::GameInstance* game = b->getMap() ? b->getMap()->getGame() : game::GameInstance::getCurrent();
-    if (!game) {
-        return;
-    }
-    for (int i = 0; i < 10; ++i) {
-        game->getEconomy().satisfy(nullptr, need, 1.0f);
-    }
-}
-
-void creditNeedAtBuilding(Building* b, TileMap* map, std::string const& need)
-{
-    if (map->getGame()) {
-        map->getGame()->getEconomy().satisfyAtBuilding(nullptr, b, need, 1.0f);
     }
 }
 

@@ -12,12 +12,6 @@ namespace kelmora {
 // for deletion; townsfolk and the merchant stay.
 void driveOffAnimals(game::map::Building* building, game::map::TileMap* map);
 
-// Ten full samples of the need with no unit: a building serving it stands when a game starts.
-void creditNeedForNewGame(game::map::Building* building, std::string const& need);
-
-// One full sample of the need with no unit at the building, scaled by its condition.
-void creditNeedAtBuilding(game::map::Building* building, game::map::TileMap* map, std::string const& need);
-
 class AbstractBuildingClass : public game::map::BuildingClass {
 public:
     // Adds the context-menu and demolish flags to the given ones.

@@ -33,6 +33,26 @@ void addEndlessSource(game::map::BuildingClass* c, game::eco::Resource const& re
     c->addResourceSlot(slot);
 }
 
+// Ten full samples of the wish: a building of a new game's map.
+void satisfyForNewGame(game::map::Building* building, std::string const& wish)
+{
+    game::GameInstance* game = building->getMap() ? building->getMap()->getGame() : game::GameInstance::getCurrent();
+    if (!game) {
+        return;
+    }
+    for (int i = 0; i < 10; ++i) {
+        game->getEconomy().satisfy(nullptr, wish, 1.0f);
+    }
+}
+
+// One sample of the wish at the building, scaled by its condition.
+void satisfyOnPlacement(game::map::Building* building, game::map::TileMap* map, std::string const& wish)
+{
+    if (map->getGame()) {
+        map->getGame()->getEconomy().satisfyAtBuilding(nullptr, building, wish, 1.0f);
+    }
+}
+
 }  // namespace
 
 Sawmill::Sawmill(int width, int height) : AbstractBuildingClass("building_sawmill", width, height, 0)
@@ -97,12 +117,12 @@ Tavern::Tavern(int width, int height) : AbstractBuildingClass("building_tavern",
 
 void Tavern::initializeForNewGame(game::map::Building* building) const
 {
-    creditNeedForNewGame(building, needs::tavern);
+    satisfyForNewGame(building, needs::tavern);
 }
 
 void Tavern::onBuildingPlaced(game::map::Building* building, game::map::TileMap* map, int x, int y) const
 {
-    creditNeedAtBuilding(building, map, needs::tavern);
+    satisfyOnPlacement(building, map, needs::tavern);
 }
 
 Warehouse::Warehouse(int width, int height) : AbstractBuildingClass("building_warehouse", width, height, 0)
