@@ -1,6 +1,8 @@
 #pragma once
 // Building class data written out as short texts, so that table tests compare one string per
 // property: amounts, keys, slots, edges, visitor slots and jobs.
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstdio>
 #include <set>
@@ -12,6 +14,7 @@
 #include "game/map/unitclass.h"
 #include "game/map/visitorslot.h"
 #include "kelmora/units/jobs.h"
+#include "test_support.h"
 
 namespace classtable {
 
@@ -111,6 +114,50 @@ inline std::string jobs(game::map::BuildingClass const& c)
         }
     }
     return out;
+}
+
+// What every building class of a table states the same way: registered key, footprint, name
+// and info keys "T_GAME_BUILDING_" (+ "INFO_") + text, analytics name, construction costs with
+// their material slots, required keys, durability loss and the decay levels.
+inline void expectIdentity(game::map::BuildingClass const& c, const char* key, int w, int h, const char* text,
+                           const char* costs, const char* required, float decay)
+{
+    EXPECT_EQ(&c, game::map::BuildingClass::findInstance(key));
+    EXPECT_EQ(w, c.getWidth());
+    EXPECT_EQ(h, c.getHeight());
+    EXPECT_EQ(std::string("T_GAME_BUILDING_") + text, c.getNameTextKey());
+    EXPECT_EQ(std::string("T_GAME_BUILDING_INFO_") + text, c.getInfoTextKey());
+    EXPECT_EQ(key, c.getAnalyticsName());
+    EXPECT_EQ(costs, amounts(c.getConstructionCosts()));
+    EXPECT_EQ(costs, materials(c));
+    EXPECT_EQ(required, keys(c.getRequiredKeys()));
+    EXPECT_EQ(decay, c.getDecayRate());
+    EXPECT_EQ((std::vector<float>{0.0f, 0.25f, 0.6f}), c.getDecayLevels());
+}
+
+// The name, info and placement hint keys of each class, after the given keys.
+inline std::vector<std::string> textKeysOf(std::vector<std::string> keys,
+                                           std::vector<game::map::BuildingClass const*> const& classes)
+{
+    for (game::map::BuildingClass const* c : classes) {
+        keys.push_back(c->getNameTextKey());
+        keys.push_back(c->getInfoTextKey());
+        keys.push_back(c->getPlacementHintTextKey());
+    }
+    return keys;
+}
+
+// Each key has a text in the English and the German table of the bundle's sources.
+inline void expectTextsInEachLanguage(std::vector<std::string> const& keys)
+{
+    for (const char* language : {"en", "de"}) {
+        const std::string strings =
+            testsupport::readFile(std::string(KELMORA_SOURCE_DIR) + "/Resources/l10n/" + language + ".strings");
+        ASSERT_FALSE(strings.empty()) << language;
+        for (std::string const& key : keys) {
+            EXPECT_NE(std::string::npos, strings.find("\"" + key + "\" = \"")) << language << " " << key;
+        }
+    }
 }
 
 }  // namespace classtable

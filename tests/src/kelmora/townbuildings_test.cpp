@@ -8,7 +8,6 @@
 #include "class_table.h"
 #include "game/map/building.h"
 #include "kelmora/catalogue.h"
-#include "test_support.h"
 
 namespace {
 
@@ -50,20 +49,10 @@ TEST(TownBuildingTableTest, IdentityCostsAndUpkeep)
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.key);
-        EXPECT_EQ(c.c, BuildingClass::findInstance(c.key));
-        EXPECT_EQ(c.w, c.c->getWidth());
-        EXPECT_EQ(c.h, c.c->getHeight());
-        EXPECT_EQ(std::string("T_GAME_BUILDING_") + c.text, c.c->getNameTextKey());
-        EXPECT_EQ(std::string("T_GAME_BUILDING_INFO_") + c.text, c.c->getInfoTextKey());
-        EXPECT_EQ(c.key, c.c->getAnalyticsName());
-        EXPECT_EQ(c.costs, amounts(c.c->getConstructionCosts()));
-        EXPECT_EQ(c.costs, materials(*c.c));
-        EXPECT_EQ(c.required, keys(c.c->getRequiredKeys()));
-        EXPECT_EQ(c.decay, c.c->getDecayRate());
+        expectIdentity(*c.c, c.key, c.w, c.h, c.text, c.costs, c.required, c.decay);
         EXPECT_EQ(c.repair, amounts(c.c->getRepairCosts()));
         EXPECT_EQ(std::string(c.key) + "_constructed", keys(c.c->getUnlockKeys()));
         EXPECT_EQ(c.flags, c.c->getFlags());
-        EXPECT_EQ((std::vector<float>{0.0f, 0.25f, 0.6f}), c.c->getDecayLevels());
         EXPECT_EQ("T_GAME_CONSTRUCT_ON_DIRT", c.c->getPlacementHintTextKey());
         // Each makes a plain building named after its key.
         game::map::Building* building = c.c->createInstance();
@@ -187,22 +176,9 @@ TEST(TownBuildingTableTest, VinefieldClass)
 
 TEST(TownBuildingTableTest, EveryTextKeyIsInEachLanguage)
 {
-    std::vector<std::string> textKeys = {"T_GAME_BUILDING_COUNTRYHOME", "T_GAME_BUILDING_INFO_COUNTRYHOME"};
-    for (BuildingClass const* c : std::vector<BuildingClass const*>{
-             &b::sawmill, &b::sheepwalk, &b::tailor, &b::tavern, &b::vineyard, &b::warehouse, &b::weaver, &b::well,
-             &b::windmill, &b::vinefield}) {
-        textKeys.push_back(c->getNameTextKey());
-        textKeys.push_back(c->getInfoTextKey());
-        textKeys.push_back(c->getPlacementHintTextKey());
-    }
-    for (const char* language : {"en", "de"}) {
-        const std::string strings =
-            testsupport::readFile(std::string(KELMORA_SOURCE_DIR) + "/Resources/l10n/" + language + ".strings");
-        ASSERT_FALSE(strings.empty()) << language;
-        for (std::string const& key : textKeys) {
-            EXPECT_NE(std::string::npos, strings.find("\"" + key + "\" = \"")) << language << " " << key;
-        }
-    }
+    expectTextsInEachLanguage(textKeysOf({"T_GAME_BUILDING_COUNTRYHOME", "T_GAME_BUILDING_INFO_COUNTRYHOME"},
+                                         {&b::sawmill, &b::sheepwalk, &b::tailor, &b::tavern, &b::vineyard,
+                                          &b::warehouse, &b::weaver, &b::well, &b::windmill, &b::vinefield}));
 }
 
 }  // namespace
