@@ -55,7 +55,7 @@ void satisfyOnPlacement(game::map::Building* building, game::map::TileMap* map, 
 
 }  // namespace
 
-Sawmill::Sawmill(int width, int height) : AbstractBuildingClass("building_sawmill", width, height, 0)
+Sawmill::Sawmill(int width_, int height_) : AbstractBuildingClass("building_sawmill", width_, height_, 0)
 {
     setTexts(this, "SAWMILL");
     addCosts(this, {{&r::wood, 10}, {&r::coins, 50}});
@@ -67,11 +67,11 @@ Sawmill::Sawmill(int width, int height) : AbstractBuildingClass("building_sawmil
     setRepairCost(&r::coins, 25);
     UnitClass* sawyer = addJob(this, production("juicer", {{&r::wood, 1}}, {&r::planks, 2}, 18));
     newVisitorSlot(this, "saw", {}, {sawyer});
-    moveCarpenterSlot(this, Coordinate(0, height - 1));
+    moveCarpenterSlot(this, Coordinate(0, height_ - 1));
 }
 
-Sheepwalk::Sheepwalk(int width, int height)
-    : AbstractBuildingClass("building_sheepwalk", width, height, game::map::Building_PlacedFinished)
+Sheepwalk::Sheepwalk(int width_, int height_)
+    : AbstractBuildingClass("building_sheepwalk", width_, height_, game::map::Building_PlacedFinished)
 {
     setTexts(this, "SHEEPWALK");
     setIconFrameName("res_wool.png");
@@ -82,10 +82,10 @@ Sheepwalk::Sheepwalk(int width, int height)
     addEndlessSource(this, r::wool, game::map::ResourceSlot_SelfGrowing | game::map::ResourceSlot_Regrows, sheep);
     setEdges(this, 0, 0, 2, 0);
     addVisitorSlot(sheep);
-    moveCarpenterSlot(this, Coordinate(1, height - 1));
+    moveCarpenterSlot(this, Coordinate(1, height_ - 1));
 }
 
-Tailor::Tailor(int width, int height) : AbstractBuildingClass("building_tailor", width, height, 0)
+Tailor::Tailor(int width_, int height_) : AbstractBuildingClass("building_tailor", width_, height_, 0)
 {
     setTexts(this, "TAILOR");
     addCosts(this, {{&r::planks, 12}, {&r::stone, 8}, {&r::coins, 230}, {&r::tools, 10}});
@@ -103,7 +103,7 @@ Tailor::Tailor(int width, int height) : AbstractBuildingClass("building_tailor",
     setMaxWorkers(2);
 }
 
-Tavern::Tavern(int width, int height) : AbstractBuildingClass("building_tavern", width, height, 0)
+Tavern::Tavern(int width_, int height_) : AbstractBuildingClass("building_tavern", width_, height_, 0)
 {
     setTexts(this, "TAVERN");
     setIconFrameName("wish_tavern.png");
@@ -125,7 +125,7 @@ void Tavern::onBuildingPlaced(game::map::Building* building, game::map::TileMap*
     satisfyOnPlacement(building, map, needs::tavern);
 }
 
-Warehouse::Warehouse(int width, int height) : AbstractBuildingClass("building_warehouse", width, height, 0)
+Warehouse::Warehouse(int width_, int height_) : AbstractBuildingClass("building_warehouse", width_, height_, 0)
 {
     setTexts(this, "WAREHOUSE");
     addCosts(this, {{&r::stone, 10}, {&r::planks, 16}, {&r::coins, 300}});
@@ -147,7 +147,7 @@ Warehouse::Warehouse(int width, int height) : AbstractBuildingClass("building_wa
     setIconFrameName("res_transporting.png");
 }
 
-Weaver::Weaver(int width, int height) : AbstractBuildingClass("building_weaver", width, height, 0)
+Weaver::Weaver(int width_, int height_) : AbstractBuildingClass("building_weaver", width_, height_, 0)
 {
     setTexts(this, "WEAVER");
     addCosts(this, {{&r::coins, 260}, {&r::planks, 12}, {&r::stone, 4}, {&r::tools, 6}});
@@ -161,7 +161,7 @@ Weaver::Weaver(int width, int height) : AbstractBuildingClass("building_weaver",
     newVisitorSlot(this, "weaver1", {Coordinate(2, 2)}, {weaver});
 }
 
-Well::Well(int width, int height) : AbstractBuildingClass("building_well", width, height, 0)
+Well::Well(int width_, int height_) : AbstractBuildingClass("building_well", width_, height_, 0)
 {
     setTexts(this, "WELL");
     addCosts(this, {{&r::planks, 3}, {&r::stone, 7}, {&r::wood, 2}, {&r::coins, 60}});
@@ -175,7 +175,7 @@ Well::Well(int width, int height) : AbstractBuildingClass("building_well", width
     addVisitorSlot(well);
 }
 
-Windmill::Windmill(int width, int height) : AbstractBuildingClass("building_windmill", width, height, 0)
+Windmill::Windmill(int width_, int height_) : AbstractBuildingClass("building_windmill", width_, height_, 0)
 {
     setTexts(this, "WINDMILL");
     addCosts(this, {{&r::planks, 10}, {&r::wood, 8}, {&r::stone, 6}, {&r::coins, 125}});

@@ -35,8 +35,8 @@ bool isSelfGrowing(ResourceSlot const* slot) { return slot->getClass()->hasType(
 
 }  // namespace
 
-Vinefield::Vinefield(int width, int height)
-    : BuildingClass("vinefield_" + std::to_string(width) + "x" + std::to_string(height), width, height,
+Vinefield::Vinefield(int width_, int height_)
+    : BuildingClass("vinefield_" + std::to_string(width_) + "x" + std::to_string(height_), width_, height_,
                     game::map::Building_CheapPrestige | game::map::Building_PlacedInRows |
                         game::map::Building_PlacedFinished)
 {
@@ -115,7 +115,7 @@ void Vinefield::update(Building* building, float dt) const
     }
 }
 
-Vineyard::Vineyard(int width, int height) : AbstractBuildingClass("building_vineyard", width, height, 0)
+Vineyard::Vineyard(int width_, int height_) : AbstractBuildingClass("building_vineyard", width_, height_, 0)
 {
     setTexts(this, "JUICER");
     addCosts(this, {{&r::planks, 10}, {&r::stone, 12}, {&r::tools, 8}, {&r::coins, 400}});
