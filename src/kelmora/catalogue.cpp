@@ -112,18 +112,28 @@ namespace buildings {
 Forest const forest1x1(1, 1);
 Forest const forest2x2(2, 2);
 Cornfield const cornfield(1, 1);
+Vinefield const vinefield(1, 1);
 OreVein const nuggetsVein(&resources::nuggets, 2, 2, 500, 1000);
 OreVein const oreVein(&resources::ore, 2, 2, 500, 1000);
 Farm const farm(5, 5);
+Warehouse const warehouse(3, 3);
 Lumberjack const lumberjack(3, 3);
 HuntersHome const huntersHome(3, 3);
+Windmill const windmill(3, 3);
+Sawmill const sawmill(4, 4);
 Bakery const bakery(3, 3);
+Sheepwalk const sheepwalk(3, 3);
 Mine const mine(2, 2);
+Tavern const tavern(3, 3);
+Well const well(2, 2);
 Marketplace const marketplace(5, 5);
 Blacksmith const blacksmith(3, 3);
+Tailor const tailor(2, 2);
+Vineyard const vineyard(4, 4);
 Mint const mint(4, 4);
 Collector const collector(3, 3);
 Carpenter const carpenter(3, 3);
+Weaver const weaver(3, 3);
 Coaler const coaler(3, 3);
 Goldsmith const goldsmith(3, 3);
 FisherHut const fisherHut(2, 2);
@@ -132,16 +142,6 @@ RuinMine const ruinMine(2, 2);
 ConstructionSite constructionSite;
 ConstructionSiteMine constructionSiteMine;
 ConstructionSiteFisherHut constructionSiteFisherHut;
-Vinefield const vinefield(1, 1);
-Warehouse const warehouse(3, 3);
-Windmill const windmill(3, 3);
-Sawmill const sawmill(4, 4);
-Sheepwalk const sheepwalk(3, 3);
-Tavern const tavern(3, 3);
-Well const well(2, 2);
-Tailor const tailor(2, 2);
-Vineyard const vineyard(4, 4);
-Weaver const weaver(3, 3);
 }  // namespace buildings
 
 int prestigeWorth(std::vector<game::eco::ResourceAmount> const& amounts)

@@ -114,18 +114,28 @@ namespace buildings {
 extern Forest const forest1x1;
 extern Forest const forest2x2;
 extern Cornfield const cornfield;
+extern Vinefield const vinefield;
 extern OreVein const nuggetsVein;
 extern OreVein const oreVein;
 extern Farm const farm;
+extern Warehouse const warehouse;
 extern Lumberjack const lumberjack;
 extern HuntersHome const huntersHome;
+extern Windmill const windmill;
+extern Sawmill const sawmill;
 extern Bakery const bakery;
+extern Sheepwalk const sheepwalk;
 extern Mine const mine;
+extern Tavern const tavern;
+extern Well const well;
 extern Marketplace const marketplace;
 extern Blacksmith const blacksmith;
+extern Tailor const tailor;
+extern Vineyard const vineyard;
 extern Mint const mint;
 extern Collector const collector;
 extern Carpenter const carpenter;
+extern Weaver const weaver;
 extern Coaler const coaler;
 extern Goldsmith const goldsmith;
 extern FisherHut const fisherHut;
@@ -135,17 +145,6 @@ extern RuinMine const ruinMine;
 extern ConstructionSite constructionSite;
 extern ConstructionSiteMine constructionSiteMine;
 extern ConstructionSiteFisherHut constructionSiteFisherHut;
-// From the sawmill to the windmill, with the vine fields.
-extern Vinefield const vinefield;
-extern Warehouse const warehouse;
-extern Windmill const windmill;
-extern Sawmill const sawmill;
-extern Sheepwalk const sheepwalk;
-extern Tavern const tavern;
-extern Well const well;
-extern Tailor const tailor;
-extern Vineyard const vineyard;
-extern Weaver const weaver;
 }  // namespace buildings
 
 // What a list of amounts is worth in prestige: the sum of amount times the resource's

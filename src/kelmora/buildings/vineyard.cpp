@@ -1,13 +1,10 @@
 #include "kelmora/buildings/vineyard.h"
 
-#include "game/eco/stock.h"
-#include "game/gameinstance.h"
 #include "game/map/building.h"
-#include "game/map/resourceslot.h"
-#include "game/map/tile.h"
 #include "game/map/tilemap.h"
 #include "game/map/visitorslot.h"
 #include "kelmora/buildings/classsetup.h"
+#include "kelmora/buildings/fields.h"
 #include "kelmora/catalogue.h"
 #include "kelmora/units/jobs.h"
 #include "zkutil/rand.h"
@@ -15,9 +12,7 @@
 namespace kelmora {
 
 using game::map::Building;
-using game::map::BuildingState;
 using game::map::Coordinate;
-using game::map::ResourceSlot;
 using game::map::ResourceSlotClass;
 using game::map::TileMap;
 using game::map::UnitClass;
@@ -29,9 +24,6 @@ namespace {
 namespace r = resources;
 
 const int kWindowSide = 3;
-const int kWindowsPerSearch = 6;
-
-bool isSelfGrowing(ResourceSlot const* slot) { return slot->getClass()->hasType(game::map::ResourceSlot_SelfGrowing); }
 
 }  // namespace
 
@@ -66,53 +58,19 @@ Building* Vinefield::createInstance() const
 void Vinefield::onBuildingPlaced(Building* building, TileMap* map, int x, int y) const
 {
     BuildingClass::onBuildingPlaced(building, map, x, y);
-    for (ResourceSlot* slot : building->getResourceSlots()) {
-        if (isSelfGrowing(slot)) {
-            slot->getStock()->setAmount(0.0f);
-        }
-    }
+    emptySelfGrowingSlots(building);
 }
 
 void Vinefield::initializeForNewGame(Building* building) const
 {
     BuildingClass::initializeForNewGame(building);
-    for (ResourceSlot* slot : building->getResourceSlots()) {
-        if (isSelfGrowing(slot)) {
-            slot->getStock()->setAmount(slot->getStock()->getStockyard()->getCapacity());
-        }
-    }
+    fillSelfGrowingSlots(building);
 }
 
 void Vinefield::update(Building* building, float dt) const
 {
     BuildingClass::update(building, dt);
-    TileMap* map = building->getMap();
-    game::GameInstance* game = map ? map->getGame() : nullptr;
-    if (!game) {
-        return;
-    }
-    if (game->getTheme() == &themes::summer) {
-        if (building->getState() == game::map::BuildingState_Harvested) {
-            building->setState(game::map::BuildingState_Growing);
-        }
-        return;
-    }
-    if (game->getTheme() != &themes::winter || building->getState() == game::map::BuildingState_Harvested) {
-        return;
-    }
-    for (ResourceSlot* slot : building->getResourceSlots()) {
-        if (slot->getStock()->getOutgoingAmount() > 0.0f) {
-            // A harvester is on its way.
-            return;
-        }
-    }
-    if (dt > 10.0f * zkutil::globalRand.nextFloat()) {
-        // Withered first, so that the emptied slots do not send the field back to growing.
-        building->setState(game::map::BuildingState_Harvested);
-        for (ResourceSlot* slot : building->getResourceSlots()) {
-            slot->getStock()->setAmount(0.0f);
-        }
-    }
+    updateFieldSeason(building, dt);
 }
 
 Vineyard::Vineyard(int width_, int height_) : AbstractBuildingClass("building_vineyard", width_, height_, 0)
@@ -133,85 +91,20 @@ Vineyard::Vineyard(int width_, int height_) : AbstractBuildingClass("building_vi
 void Vineyard::onBuildingPlaced(Building* building, TileMap* map, int x, int y) const
 {
     AbstractBuildingClass::onBuildingPlaced(building, map, x, y);
-    const int ew = 2 * (building->getWidth() / 2);
-    const int eh = 2 * (building->getHeight() / 2);
-    // Along the far y side, the far x side, the near x side, the near y side.
-    struct Search {
-        Coordinate first;
-        Coordinate step;
-        int dirX;
-        int dirY;
-    };
-    const Search searches[] = {
-        {Coordinate(x + ew + 1, y + eh + 1), Coordinate(-1, 0), 1, 1},
-        {Coordinate(x + ew + 1, y + eh), Coordinate(0, -1), 1, -1},
-        {Coordinate(x - 1, y + eh), Coordinate(0, -1), -1, -1},
-        {Coordinate(x + ew, y - 1), Coordinate(-1, 0), 1, -1},
-    };
-    PlantingSearch search;
-    for (Search const& s : searches) {
-        if (!map->isWithinMap(s.first.x, s.first.y)) {
-            continue;
-        }
-        if (findPlantingWindow(map, s.first, s.step, s.dirX, s.dirY, &search)) {
-            plantVinefields(map, search.best, search.dirX, search.dirY);
-            return;
-        }
+    FieldBlock block = findFieldBlock(map, x, y, building->getWidth(), building->getHeight());
+    if (block.score < kWindowSide * kWindowSide) {
+        // The best partial window is planted towards the near y side, whichever side it lies on.
+        block.dx = 1;
+        block.dy = -1;
     }
-    if (search.bestScore >= 1) {
-        plantVinefields(map, search.best, 1, -1);
+    if (block.score >= 1) {
+        plantVinefields(map, block);
     }
 }
 
-bool Vineyard::findPlantingWindow(TileMap const* map, Coordinate first, Coordinate step, int dirX, int dirY,
-                                  PlantingSearch* search)
+void Vineyard::plantVinefields(TileMap* map, FieldBlock const& window)
 {
-    for (int i = 0; i < kWindowsPerSearch; ++i) {
-        const Coordinate origin(first.x + i * step.x, first.y + i * step.y);
-        int score = 0;
-        for (int k = 0; k < kWindowSide; ++k) {
-            for (int l = 0; l < kWindowSide; ++l) {
-                const int tx = origin.x + dirX * l;
-                const int ty = origin.y + dirY * k;
-                score += map->isWithinMap(tx, ty) && map->getTile(tx, ty)->isBuildable() ? 1 : 0;
-            }
-        }
-        if (score > search->bestScore) {
-            search->bestScore = score;
-            search->best = origin;
-        }
-        if (score == kWindowSide * kWindowSide) {
-            search->full = true;
-            search->dirX = dirX;
-            search->dirY = dirY;
-            return true;
-        }
-    }
-    return false;
-}
-
-int Vineyard::plantVinefields(TileMap* map, Coordinate origin, int dirX, int dirY)
-{
-    Vinefield const& fieldClass = buildings::vinefield;
-    int planted = 0;
-    for (int k = 0; k < kWindowSide; ++k) {
-        for (int l = 0; l < kWindowSide; ++l) {
-            const int tx = origin.x + dirX * l;
-            const int ty = origin.y + dirY * k;
-            if (!map->isWithinMap(tx, ty) || !map->getTile(tx, ty)->isBuildable()) {
-                continue;
-            }
-            Building* field = fieldClass.createInstance(std::string());
-            if (!map->add(tx, ty, field)) {
-                // The field class refused the tile: nothing stands there, nothing is kept.
-                delete field;
-                continue;
-            }
-            fieldClass.initializeForNewGame(field);
-            ++planted;
-        }
-    }
-    return planted;
+    placeFieldBlock(map, buildings::vinefield, window);
 }
 
 }  // namespace kelmora

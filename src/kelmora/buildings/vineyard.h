@@ -6,6 +6,7 @@
 #include "game/map/buildingclass.h"
 #include "game/map/coordinate.h"
 #include "kelmora/buildings/abstractbuildingclass.h"
+#include "kelmora/buildings/fields.h"
 
 namespace kelmora {
 
@@ -33,26 +34,12 @@ public:
     Vineyard(int width, int height);
 
     // The base steps, then vine fields around the footprint: the first fully buildable 3 x 3
-    // window of the searches, else the best partial one.
+    // window of the searches along its four sides, else the best partial one, planted towards
+    // the near y side.
     void onBuildingPlaced(game::map::Building* building, game::map::TileMap* map, int x, int y) const override;
 
-    // The best window over the searches of one placement; a later window replaces it only
-    // with a strictly higher score (buildable tiles of its nine).
-    struct PlantingSearch {
-        int bestScore = 0;
-        game::map::Coordinate best;
-        bool full = false;
-        int dirX = 1;
-        int dirY = 1;
-    };
-    // Scores the six windows with origins first, first + step, ... and directions (dirX,
-    // dirY). True, with the window kept in the search, at the first window whose nine tiles
-    // are all buildable.
-    static bool findPlantingWindow(game::map::TileMap const* map, game::map::Coordinate first,
-                                   game::map::Coordinate step, int dirX, int dirY, PlantingSearch* search);
-    // Puts a full vine field on every buildable map tile of the window, row by row; answers
-    // how many.
-    static int plantVinefields(game::map::TileMap* map, game::map::Coordinate origin, int dirX, int dirY);
+    // A full vine field on every buildable map tile of the window, row by row.
+    static void plantVinefields(game::map::TileMap* map, FieldBlock const& window);
 };
 
 }  // namespace kelmora

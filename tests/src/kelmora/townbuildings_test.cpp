@@ -2,6 +2,7 @@
 // tables: keys, texts, costs, unlocks, upkeep, slots, jobs, visitor slots, edges and icons.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -172,6 +173,39 @@ TEST(TownBuildingTableTest, VinefieldClass)
     game::map::Building* field = c.createInstance(std::string());
     EXPECT_EQ("vinefield_1x1_0", field->getObjectTypeId());
     delete field;
+}
+
+TEST(TownBuildingTableTest, TheRegistryListsTheBuildingsInCatalogueOrder)
+{
+    // The catalogue's building rows in order; those not built yet are skipped.
+    const std::vector<std::string> order = {
+        "forest_1x1", "forest_2x2", "cornfield_1x1", "vinefield_1x1", "nuggets_vein_00", "ore_vein_00",
+        "build_street", "build_street_stone", "building_hq", "building_hq_place", "building_farm",
+        "building_warehouse", "building_residence_00", "building_residence_01", "building_lumberjack",
+        "building_hunters_cabin", "building_windmill", "building_sawmill", "building_bakery", "building_sheepwalk",
+        "building_mine", "building_church", "building_tavern", "building_well", "building_market",
+        "building_blacksmith", "building_tailor", "building_vineyard", "building_mint", "building_jousting",
+        "building_collector", "building_carpenter", "building_weaver", "building_coaler", "building_goldsmith",
+        "building_fishing_lodge", "ruins", "ruin_mine", "deer_corpse", "construction_site", "const_mine",
+        "const_fishing_lodge"};
+    std::vector<std::string> registered;
+    for (BuildingClass const* c : BuildingClass::getInstances()) {
+        if (std::find(order.begin(), order.end(), c->getTypeId()) != order.end()) {
+            registered.push_back(c->getTypeId());
+        }
+    }
+    std::vector<std::string> expected;
+    for (std::string const& key : order) {
+        if (BuildingClass::findInstance(key)) {
+            expected.push_back(key);
+        }
+    }
+    EXPECT_EQ(expected, registered);
+    for (const char* key : {"vinefield_1x1", "building_warehouse", "building_windmill", "building_sawmill",
+                            "building_sheepwalk", "building_tavern", "building_well", "building_tailor",
+                            "building_vineyard", "building_weaver"}) {
+        EXPECT_NE(registered.end(), std::find(registered.begin(), registered.end(), key)) << key;
+    }
 }
 
 TEST(TownBuildingTableTest, EveryTextKeyIsInEachLanguage)

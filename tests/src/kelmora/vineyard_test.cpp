@@ -125,8 +125,9 @@ TEST_F(VineyardPlanting, WithoutAFullBlockTheBestWindowIsPlantedTowardsTheNearYS
 TEST_F(VineyardPlanting, PlantingSkipsTilesTheFieldClassRefuses)
 {
     // Off the play area the tiles are buildable ground, but no field may stand there.
-    EXPECT_EQ(0, kelmora::Vineyard::plantVinefields(map, game::map::Coordinate(1, 1), 1, 1));
-    EXPECT_EQ(3, kelmora::Vineyard::plantVinefields(map, game::map::Coordinate(6, 20), -1, 1));
+    kelmora::Vineyard::plantVinefields(map, kelmora::FieldBlock{1, 1, 1, 1, 9});
+    EXPECT_EQ(Tiles(), fieldTiles());
+    kelmora::Vineyard::plantVinefields(map, kelmora::FieldBlock{6, 20, -1, 1, 9});
     EXPECT_EQ((Tiles{{6, 20}, {5, 20}, {6, 21}}), fieldTiles());
     endFrame();
 }
