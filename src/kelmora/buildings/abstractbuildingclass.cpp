@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "game/eco/economy.h"
 #include "game/gameinstance.h"
 #include "game/map/building.h"
 #include "game/map/resourceslot.h"
@@ -43,6 +44,24 @@ void driveOffAnimals(Building* b, TileMap* map)
     for (Unit* unit : animals) {
         map->remove(unit);
         map->enqueueForDeletion(unit);
+    }
+}
+
+void satisfyForNewGame(Building* b, std::string const& wish)
+{
+    game::GameInstance* game = b->getMap() ? b->getMap()->getGame() : game::GameInstance::getCurrent();
+    if (!game) {
+        return;
+    }
+    for (int i = 0; i < 10; ++i) {
+        game->getEconomy().satisfy(nullptr, wish, 1.0f);
+    }
+}
+
+void satisfyOnPlacement(Building* b, TileMap* map, std::string const& wish)
+{
+    if (map->getGame()) {
+        map->getGame()->getEconomy().satisfyAtBuilding(nullptr, b, wish, 1.0f);
     }
 }
 

@@ -12,6 +12,12 @@ namespace kelmora {
 // for deletion; townsfolk and the merchant stay.
 void driveOffAnimals(game::map::Building* building, game::map::TileMap* map);
 
+// Ten full samples of the wish through the economy of the building's game (a building of a
+// new game's map).
+void satisfyForNewGame(game::map::Building* building, std::string const& wish);
+// One sample of the wish at the building, scaled by its condition (a building just placed).
+void satisfyOnPlacement(game::map::Building* building, game::map::TileMap* map, std::string const& wish);
+
 class AbstractBuildingClass : public game::map::BuildingClass {
 public:
     // Adds the context-menu and demolish flags to the given ones.

@@ -33,26 +33,6 @@ void addEndlessSource(game::map::BuildingClass* c, game::eco::Resource const& re
     c->addResourceSlot(slot);
 }
 
-// Ten full samples of the wish: a building of a new game's map.
-void satisfyForNewGame(game::map::Building* building, std::string const& wish)
-{
-    game::GameInstance* game = building->getMap() ? building->getMap()->getGame() : game::GameInstance::getCurrent();
-    if (!game) {
-        return;
-    }
-    for (int i = 0; i < 10; ++i) {
-        game->getEconomy().satisfy(nullptr, wish, 1.0f);
-    }
-}
-
-// One sample of the wish at the building, scaled by its condition.
-void satisfyOnPlacement(game::map::Building* building, game::map::TileMap* map, std::string const& wish)
-{
-    if (map->getGame()) {
-        map->getGame()->getEconomy().satisfyAtBuilding(nullptr, building, wish, 1.0f);
-    }
-}
-
 }  // namespace
 
 Sawmill::Sawmill(int width_, int height_) : AbstractBuildingClass("building_sawmill", width_, height_, 0)

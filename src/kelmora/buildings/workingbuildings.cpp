@@ -244,21 +244,13 @@ Marketplace::Marketplace(int width_, int height_) : AbstractBuildingClass("build
 
 void Marketplace::initializeForNewGame(game::map::Building* building) const
 {
-    game::GameInstance* game = building->getMap() ? building->getMap()->getGame() : game::GameInstance::getCurrent();
-    if (!game) {
-        return;
-    }
-    for (int i = 0; i < 10; ++i) {
-        game->getEconomy().satisfy(nullptr, needs::market, 1.0f);
-    }
+    satisfyForNewGame(building, needs::market);
 }
 
 void Marketplace::onBuildingPlaced(game::map::Building* building, game::map::TileMap* map, int x, int y) const
 {
     AbstractBuildingClass::onBuildingPlaced(building, map, x, y);
-    if (map->getGame()) {
-        map->getGame()->getEconomy().satisfyAtBuilding(nullptr, building, needs::market, 1.0f);
-    }
+    satisfyOnPlacement(building, map, needs::market);
 }
 
 void Marketplace::onBuildingRemoved(game::map::Building* building, game::map::TileMap* map, int x, int y) const
