@@ -23,6 +23,8 @@
 #include "kelmora/buildings/ruin.h"
 #include "kelmora/buildings/street.h"
 #include "kelmora/buildings/volatiledecoration.h"
+#include "kelmora/buildings/townbuildings.h"
+#include "kelmora/buildings/vineyard.h"
 #include "kelmora/buildings/workingbuildings.h"
 #include "kelmora/units/hunting.h"
 
@@ -121,18 +123,28 @@ namespace buildings {
 extern Forest const forest1x1;
 extern Forest const forest2x2;
 extern Cornfield const cornfield;
+extern Vinefield const vinefield;
 extern OreVein const nuggetsVein;
 extern OreVein const oreVein;
 extern Farm const farm;
+extern Warehouse const warehouse;
 extern Lumberjack const lumberjack;
 extern HuntersHome const huntersHome;
+extern Windmill const windmill;
+extern Sawmill const sawmill;
 extern Bakery const bakery;
+extern Sheepwalk const sheepwalk;
 extern Mine const mine;
+extern Tavern const tavern;
+extern Well const well;
 extern Marketplace const marketplace;
 extern Blacksmith const blacksmith;
+extern Tailor const tailor;
+extern Vineyard const vineyard;
 extern Mint const mint;
 extern Collector const collector;
 extern Carpenter const carpenter;
+extern Weaver const weaver;
 extern Coaler const coaler;
 extern Goldsmith const goldsmith;
 extern FisherHut const fisherHut;

@@ -271,10 +271,13 @@ bool PickUpTask::update(float dt)
             CCAssert(slotFrom != nullptr, "slot_from != NULL");
             int result = UnitWalk_NotFound;
             if (owner->walkToBuilding(slotFrom->getBuilding(), &result)) {
-                if (pickUpSeconds == 0.0f) {
+                // A source handing out at a visitor slot may fix how long picking up takes.
+                VisitorSlotClass const* at = slotFrom->getClass()->getPickUpVisitorSlot();
+                const float seconds = at && at->getPickUpWorkTime() > 0.0f ? at->getPickUpWorkTime() : pickUpSeconds;
+                if (seconds == 0.0f) {
                     owner->handOver(kHandOverSeconds);
                 } else {
-                    owner->work(pickUpSeconds, pickUpInside);
+                    owner->work(seconds, pickUpInside);
                 }
                 state = PickupTaskState_PickingUp;
                 return false;

@@ -12,7 +12,7 @@ namespace map {
 
 // ---- VisitorSlotClass ----
 
-VisitorSlotClass::VisitorSlotClass(std::string const& name_) : owner(nullptr), name(name_), queued(0) {}
+VisitorSlotClass::VisitorSlotClass(std::string const& name_) : owner(nullptr), name(name_), queued(0), pickUpWorkTime(0.0f) {}
 
 bool VisitorSlotClass::admits(UnitClass const* c) const
 {

@@ -38,6 +38,9 @@ public:
     bool admits(UnitClass const* c) const;
     int getQueued() const { return queued; }
     void setQueued(int q) { queued = q; }
+    // Seconds a unit picking up goods at this slot works there; 0 leaves it to the pick-up.
+    float getPickUpWorkTime() const { return pickUpWorkTime; }
+    void setPickUpWorkTime(float seconds) { pickUpWorkTime = seconds; }
 
 private:
     BuildingClass* owner;
@@ -45,6 +48,7 @@ private:
     std::vector<Coordinate> positions;
     std::vector<UnitClass*> unitClasses;
     int queued;
+    float pickUpWorkTime;
 };
 
 class VisitorSlot : public UnitListener {

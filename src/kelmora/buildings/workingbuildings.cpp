@@ -11,6 +11,7 @@
 #include "game/map/resourceslot.h"
 #include "game/map/tilemap.h"
 #include "game/map/visitorslot.h"
+#include "kelmora/buildings/classsetup.h"
 #include "kelmora/catalogue.h"
 #include "kelmora/units/jobs.h"
 
@@ -23,73 +24,17 @@ using game::map::Coordinate;
 using game::map::ResourceSlotClass;
 using game::map::UnitClass;
 using game::map::VisitorSlotClass;
+using namespace setup;
 
 namespace {
 
 namespace r = resources;
-
-const int kInput = game::map::ResourceSlot_Input;
-const int kOutput = game::map::ResourceSlot_Output;
-
-void addSlot(BuildingClass* c, Resource const& resource, float capacity, int type)
-{
-    c->addResourceSlot(ResourceSlotClass(capacity, &resource, type));
-}
-
-void addCosts(BuildingClass* c, std::initializer_list<ResourceAmount> costs)
-{
-    for (ResourceAmount const& cost : costs) {
-        c->addConstructionCost(cost.resource, cost.amount);
-    }
-}
-
-VisitorSlotClass* newVisitorSlot(BuildingClass* c, std::string const& name, std::initializer_list<Coordinate> positions,
-                                 std::initializer_list<UnitClass*> admitted)
-{
-    VisitorSlotClass* slot = new VisitorSlotClass(name);
-    for (Coordinate const& p : positions) {
-        slot->addPosition(p);
-    }
-    for (UnitClass* u : admitted) {
-        slot->addUnitClass(u);
-    }
-    c->addVisitorSlot(slot);
-    return slot;
-}
-
-// Takes the job over and hands it back for the visitor slots.
-template <class Job>
-Job* addJob(BuildingClass* c, Job* job)
-{
-    c->add(job);
-    return job;
-}
-
-ProductionUnit* production(std::string const& skin, std::vector<ResourceAmount> const& inputs,
-                           ResourceAmount const& output, float workTime)
-{
-    ProductionUnit* job = new ProductionUnit(skin, inputs, output);
-    job->setWorkTime(workTime);
-    return job;
-}
 
 HarvesterUnit* harvester(std::string const& skin, ResourceAmount const& harvest, float harvestTime)
 {
     HarvesterUnit* job = new HarvesterUnit(skin, harvest);
     job->setHarvestTime(harvestTime);
     return job;
-}
-
-void setTexts(BuildingClass* c, std::string const& name)
-{
-    c->setNameTextKey("T_GAME_BUILDING_" + name);
-    c->setInfoTextKey("T_GAME_BUILDING_INFO_" + name);
-}
-
-// Front, then the right, then the back, then the left side.
-void setEdges(BuildingClass* c, uint16_t yMinus, uint16_t xPlus, uint16_t yPlus, uint16_t xMinus)
-{
-    c->setPassableEdges(yMinus, xPlus, yPlus, xMinus);
 }
 
 // Leaves the border requirement on the one given side only.

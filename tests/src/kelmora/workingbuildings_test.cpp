@@ -2,18 +2,16 @@
 // slots, jobs, visitor slots, edges and icons.
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <fstream>
-#include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "class_table.h"
 #include "game/map/building.h"
 #include "game/map/resourceslot.h"
 #include "game/map/visitorslot.h"
 #include "kelmora/catalogue.h"
 #include "kelmora/units/jobs.h"
+#include "test_support.h"
 
 namespace {
 
@@ -23,45 +21,7 @@ using game::map::Coordinate;
 using game::map::ResourceSlotClass;
 using game::map::VisitorSlotClass;
 namespace b = kelmora::buildings;
-
-std::string amounts(std::vector<ResourceAmount> const& list)
-{
-    std::string out;
-    for (ResourceAmount const& a : list) {
-        out += (out.empty() ? "" : ", ") + a.resource->getName() + " " + std::to_string(static_cast<int>(a.amount));
-    }
-    return out;
-}
-
-std::string keys(std::set<std::string> const& set)
-{
-    std::string out;
-    for (std::string const& k : set) {
-        out += (out.empty() ? "" : ", ") + k;
-    }
-    return out;
-}
-
-std::string slots(std::vector<ResourceSlotClass> const& list)
-{
-    std::string out;
-    for (ResourceSlotClass const& s : list) {
-        char buf[96];
-        std::snprintf(buf, sizeof buf, "(%s, %s, 0x%x)", s.resource->getName().c_str(),
-                      std::isinf(s.capacity) ? "inf" : std::to_string(static_cast<int>(s.capacity)).c_str(), s.type);
-        out += (out.empty() ? "" : ", ") + std::string(buf);
-    }
-    return out;
-}
-
-std::string edges(BuildingClass const& c)
-{
-    std::string out;
-    for (int e = 0; e < 4; ++e) {
-        out += (e ? ", " : "") + std::to_string(c.getPassableEdge(e));
-    }
-    return out;
-}
+using namespace classtable;
 
 TEST(WorkingBuildingTableTest, IdentityCostsAndUpkeep)
 {
@@ -105,26 +65,10 @@ TEST(WorkingBuildingTableTest, IdentityCostsAndUpkeep)
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.key);
-        EXPECT_EQ(c.c, BuildingClass::findInstance(c.key));
-        EXPECT_EQ(c.w, c.c->getWidth());
-        EXPECT_EQ(c.h, c.c->getHeight());
-        EXPECT_EQ(std::string("T_GAME_BUILDING_") + c.text, c.c->getNameTextKey());
-        EXPECT_EQ(std::string("T_GAME_BUILDING_INFO_") + c.text, c.c->getInfoTextKey());
-        EXPECT_EQ(c.key, c.c->getAnalyticsName());
-        EXPECT_EQ(c.costs, amounts(c.c->getConstructionCosts()));
-        EXPECT_EQ(c.costs, amounts([&] {
-                      std::vector<ResourceAmount> capacities;
-                      for (ResourceSlotClass const& m : c.c->getMaterialSlotClasses()) {
-                          capacities.push_back(ResourceAmount(m.resource, m.capacity));
-                      }
-                      return capacities;
-                  }()));
-        EXPECT_EQ(c.required, keys(c.c->getRequiredKeys()));
-        EXPECT_EQ(c.decay, c.c->getDecayRate());
+        expectIdentity(*c.c, c.key, c.w, c.h, c.text, c.costs, c.required, c.decay);
         EXPECT_EQ("coins " + std::to_string(c.repair), amounts(c.c->getRepairCosts()));
         EXPECT_EQ(1u, c.c->getUnlockKeys().count(std::string(c.key) + "_constructed"));
         EXPECT_EQ(0x300, c.c->getFlags() & ~game::map::Building_KeepsOutput);
-        EXPECT_EQ((std::vector<float>{0.0f, 0.25f, 0.6f}), c.c->getDecayLevels());
     }
     // Decimals as stored.
     EXPECT_FLOAT_EQ(0.000175f, b::bakery.getDecayRate());
@@ -185,26 +129,6 @@ TEST(WorkingBuildingTableTest, SlotsEdgesIconsAndHints)
     EXPECT_EQ(2, b::marketplace.getExtraParameter());
 }
 
-// name: positions / admitted job skins+output icons, per visitor slot in order.
-std::string visitorSlots(BuildingClass const& c)
-{
-    std::string out;
-    for (VisitorSlotClass const* v : c.getVisitorSlotClasses()) {
-        out += (out.empty() ? "" : "; ") + v->getName() + ":";
-        for (Coordinate const& p : v->getPositions()) {
-            out += " (" + std::to_string(p.x) + "," + std::to_string(p.y) + ")";
-        }
-        out += " /";
-        for (game::map::UnitClass const* u : v->getUnitClasses()) {
-            out += " " + u->getOutputIcon();
-        }
-        if (v->getQueued()) {
-            out += " q" + std::to_string(v->getQueued());
-        }
-    }
-    return out;
-}
-
 TEST(WorkingBuildingTableTest, VisitorSlots)
 {
     struct Case {
@@ -235,27 +159,6 @@ TEST(WorkingBuildingTableTest, VisitorSlots)
         pickUps.push_back(s.pickUpVisitorSlot ? s.pickUpVisitorSlot->getName() : "-");
     }
     EXPECT_EQ((std::vector<std::string>{"market1", "market2", "market2", "market2", "market2", "market1"}), pickUps);
-}
-
-// skin: inputs -> output, work time (or harvest time), per job in order.
-std::string jobs(BuildingClass const& c)
-{
-    std::string out;
-    for (game::map::UnitClass const* u : c.getWorkerUnitClasses()) {
-        out += (out.empty() ? "" : "; ") + u->getSkin() + ":";
-        if (auto const* p = dynamic_cast<kelmora::ProductionUnit const*>(u)) {
-            out += " " + amounts(p->getInputs()) + " -> " + amounts({p->getOutput()}) + " in " +
-                   std::to_string(static_cast<int>(p->getWorkTime(nullptr)));
-        } else if (auto const* h = dynamic_cast<kelmora::HarvesterUnit const*>(u)) {
-            out += " harvests " + amounts({h->getHarvest()}) + " in " +
-                   std::to_string(static_cast<int>(h->getHarvestTime()));
-        } else if (auto const* m = dynamic_cast<kelmora::MinerUnit const*>(u)) {
-            out += " mines " + m->getMinedResource()->getName();
-        } else {
-            out += " " + u->getOutputIcon();
-        }
-    }
-    return out;
 }
 
 TEST(WorkingBuildingTableTest, JobsAndRecipes)
@@ -297,33 +200,13 @@ TEST(WorkingBuildingTableTest, JobsAndRecipes)
 
 namespace {
 
-std::string readText(std::string const& path)
-{
-    std::ifstream in(path);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
 TEST(WorkingBuildingTextsTest, EveryKeyHasATextInEachLanguage)
 {
-    std::vector<std::string> keys = {"T_GAME_CONSTRUCT_ON_DIRT", "T_GAME_CONSTRUCT_ON_COAST",
-                                     "T_GAME_CONSTRUCT_ON_CLIFF", b::constructionSite.getNameTextKey(),
-                                     b::ruins.getNameTextKey(), b::ruins.getInfoTextKey()};
-    for (BuildingClass const* c : std::vector<BuildingClass const*>{&b::bakery, &b::blacksmith, &b::carpenter,
-                                   &b::coaler, &b::collector, &b::farm, &b::fisherHut, &b::goldsmith,
-                                   &b::huntersHome, &b::lumberjack, &b::marketplace, &b::mine, &b::mint}) {
-        keys.push_back(c->getNameTextKey());
-        keys.push_back(c->getInfoTextKey());
-        keys.push_back(c->getPlacementHintTextKey());
-    }
-    for (const char* language : {"en", "de"}) {
-        const std::string strings = readText(std::string(KELMORA_SOURCE_DIR) + "/Resources/l10n/" + language + ".strings");
-        ASSERT_FALSE(strings.empty()) << language;
-        for (std::string const& key : keys) {
-            EXPECT_NE(std::string::npos, strings.find("\"" + key + "\" = \"")) << language << " " << key;
-        }
-    }
+    expectTextsInEachLanguage(textKeysOf(
+        {"T_GAME_CONSTRUCT_ON_DIRT", "T_GAME_CONSTRUCT_ON_COAST", "T_GAME_CONSTRUCT_ON_CLIFF",
+         b::constructionSite.getNameTextKey(), b::ruins.getNameTextKey(), b::ruins.getInfoTextKey()},
+        {&b::bakery, &b::blacksmith, &b::carpenter, &b::coaler, &b::collector, &b::farm, &b::fisherHut,
+         &b::goldsmith, &b::huntersHome, &b::lumberjack, &b::marketplace, &b::mine, &b::mint}));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "game/map/building.h"
 #include "game/map/resourceslot.h"
 #include "game/map/unit_tasks.h"
+#include "game/map/visitorslot.h"
 
 namespace unittest {
 namespace {
@@ -221,6 +222,54 @@ TEST_F(PickUpTest, FetchesFromTheFieldAndDeliversToTheFarm) {
   EXPECT_FLOAT_EQ(16.0f, field->getResourceSlots()[0]->getStock()->getAmount());
   EXPECT_EQ(nullptr, unit->getCargo().resource);
   unit->removeListener(&finished);
+}
+
+TEST_F(PickUpTest, TheSourcesPickUpSlotMayFixHowLongPickingUpTakes) {
+  struct Case {
+    const char *name;
+    float slotSeconds;
+    float worked;
+  };
+  const Case cases[] = {
+      {"the task's time", 0.0f, 1.0f},
+      {"the slot's time", 5.4f, 5.4f},
+  };
+  for (Case const &c : cases) {
+    SCOPED_TRACE(c.name);
+    maptest::TestBuildingClass &wellClass = makeClass(
+        std::string("test_well_") + c.name, 2, 2, 0, false, true);
+    VisitorSlotClass *at = new VisitorSlotClass("well");
+    at->setPickUpWorkTime(c.slotSeconds);
+    ResourceSlotClass water(20.0f, &wheat, ResourceSlot_SelfGrowing);
+    water.setPickUpVisitorSlot(at);
+    wellClass.addResourceSlot(water);
+    wellClass.addVisitorSlot(at);
+    farm = place(*farmClass, 18, 20);
+    Building *well = place(wellClass, 24, 20);
+    well->getResourceSlots()[0]->getStock()->setAmount(20.0f);
+    Unit *unit = addUnit(18, 20);
+    unit->setWorkHouse(farm);
+    settle(unit);
+    unit->addTask(new PickUpTask(unit, ResourceAmount(&wheat, 2.0f),
+                                 farm->getResourceSlots()[0],
+                                 ResourceSlot_SelfGrowing, 1.0f));
+    float worked = 0.0f;
+    for (int i = 0; i < 400 && worked == 0.0f; ++i) {
+      frames(1, 0.05f);
+      if (unit->getState() == Unit_Working) {
+        worked = unit->getTimer();
+      }
+    }
+    EXPECT_NEAR(c.worked, worked, 0.051f);
+    EXPECT_EQ(well->findVisitorSlot("well"), unit->getVisitorSlot());
+
+    std::vector<MapObject *> objects = map->getObjects();
+    for (MapObject *o : objects) {
+      map->enqueueForDeletion(o);
+    }
+    frames(1, 0.0f);
+    game::eco::Broker::getInstance().purge();
+  }
 }
 
 class FailureCountingPickUp : public PickUpTask {
