@@ -108,6 +108,7 @@ std::string const cloths = "cloths";
 std::string const jewelry = "jewelry";
 }  // namespace needs
 
+// The building classes in catalogue order.
 namespace buildings {
 Forest const forest1x1(1, 1);
 Forest const forest2x2(2, 2);
@@ -115,8 +116,21 @@ Cornfield const cornfield(1, 1);
 Vinefield const vinefield(1, 1);
 OreVein const nuggetsVein(&resources::nuggets, 2, 2, 500, 1000);
 OreVein const oreVein(&resources::ore, 2, 2, 500, 1000);
+Street const streetDirt(1, 1, "build_street");
+Street const streetStone(1, 1, "build_street_stone");
+VolatileDecoration const ambientRuins00("ambient_1x1_ruins_00", 1, 1, false);
+VolatileDecoration const ambientRuins01("ambient_1x1_ruins_01", 1, 1, false);
+VolatileDecoration const ambientRuins02("ambient_1x1_ruins_02", 1, 1, false);
+VolatileDecoration const ambientRuins03("ambient_1x1_ruins_03", 1, 1, false);
+VolatileDecoration const ambientRuins04("ambient_1x1_ruins_04", 1, 1, false);
+VolatileDecoration const ambientRuins05("ambient_1x1_ruins_05", 1, 1, false);
+VolatileDecoration const ambientWaypoint("ambient_1x1_waypoint", 1, 1, false);
+VolatileDecoration const ambientDixi("ambient_1x1_dixi", 1, 1, false);
+Headquarters const headquarters(5, 5);
+HeadquartersPlace const headquartersPlace(5, 2);
 Farm const farm(5, 5);
 Warehouse const warehouse(3, 3);
+Residence const townHouse(2, 2);
 Lumberjack const lumberjack(3, 3);
 HuntersHome const huntersHome(3, 3);
 Windmill const windmill(3, 3);
@@ -124,6 +138,7 @@ Sawmill const sawmill(4, 4);
 Bakery const bakery(3, 3);
 Sheepwalk const sheepwalk(3, 3);
 Mine const mine(2, 2);
+Church const church(3, 3);
 Tavern const tavern(3, 3);
 Well const well(2, 2);
 Marketplace const marketplace(5, 5);
@@ -131,6 +146,7 @@ Blacksmith const blacksmith(3, 3);
 Tailor const tailor(2, 2);
 Vineyard const vineyard(4, 4);
 Mint const mint(4, 4);
+Jousting const jousting(5, 5);
 Collector const collector(3, 3);
 Carpenter const carpenter(3, 3);
 Weaver const weaver(3, 3);
@@ -143,12 +159,6 @@ DeerCorpse const deerCorpse;
 ConstructionSite constructionSite;
 ConstructionSiteMine constructionSiteMine;
 ConstructionSiteFisherHut constructionSiteFisherHut;
-// Residences, headquarters, church, jousting site and decorations.
-Residence const townHouse(2, 2);
-Church const church(3, 3);
-Headquarters const headquarters(5, 5);
-HeadquartersPlace const headquartersPlace(5, 2);
-Jousting const jousting(5, 5);
 }  // namespace buildings
 
 namespace decorations {
@@ -244,22 +254,9 @@ float streetTilePrice(game::map::Tile const& tile, game::map::StreetType const& 
     return price - priceOf(*old, kind);
 }
 
-// ---- Street entries, volatile decorations and ambient objects ----
-// Built after every building class above, the ambient objects last: they spawn the volatile
-// decorations and read the grounds and themes.
-
-namespace buildings {
-Street const streetDirt(1, 1, "build_street");
-Street const streetStone(1, 1, "build_street_stone");
-VolatileDecoration const ambientRuins00("ambient_1x1_ruins_00", 1, 1, false);
-VolatileDecoration const ambientRuins01("ambient_1x1_ruins_01", 1, 1, false);
-VolatileDecoration const ambientRuins02("ambient_1x1_ruins_02", 1, 1, false);
-VolatileDecoration const ambientRuins03("ambient_1x1_ruins_03", 1, 1, false);
-VolatileDecoration const ambientRuins04("ambient_1x1_ruins_04", 1, 1, false);
-VolatileDecoration const ambientRuins05("ambient_1x1_ruins_05", 1, 1, false);
-VolatileDecoration const ambientWaypoint("ambient_1x1_waypoint", 1, 1, false);
-VolatileDecoration const ambientDixi("ambient_1x1_dixi", 1, 1, false);
-}  // namespace buildings
+// ---- Ambient objects ----
+// Built after every building class above: they spawn the volatile decorations and read the
+// grounds and themes.
 
 namespace ambient {
 namespace {
