@@ -131,6 +131,7 @@ HeadquartersPlace const headquartersPlace(5, 2);
 Farm const farm(5, 5);
 Warehouse const warehouse(3, 3);
 Residence const townHouse(2, 2);
+Residence01 const countryHome(3, 3);
 Lumberjack const lumberjack(3, 3);
 HuntersHome const huntersHome(3, 3);
 Windmill const windmill(3, 3);

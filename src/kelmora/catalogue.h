@@ -14,6 +14,7 @@
 #include "game/theme.h"
 #include "kelmora/buildings/church.h"
 #include "kelmora/buildings/constructionsite.h"
+#include "kelmora/buildings/countryhome.h"
 #include "kelmora/buildings/decorations.h"
 #include "kelmora/buildings/fields.h"
 #include "kelmora/buildings/headquarters.h"
@@ -157,6 +158,7 @@ extern ConstructionSiteMine constructionSiteMine;
 extern ConstructionSiteFisherHut constructionSiteFisherHut;
 // Residences, headquarters, church, jousting site and decorations.
 extern Residence const townHouse;
+extern Residence01 const countryHome;
 extern Church const church;
 extern Headquarters const headquarters;
 extern HeadquartersPlace const headquartersPlace;

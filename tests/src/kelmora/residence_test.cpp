@@ -137,6 +137,37 @@ TEST(ResidenceClassTest, TownHouseData)
     EXPECT_EQ(0, house.getMaxWorkers());
 }
 
+TEST(ResidenceClassTest, CountryHomeData)
+{
+    kelmora::Residence01 const& home = b::countryHome;
+    EXPECT_EQ(&home, game::map::BuildingClass::findInstance("building_residence_01"));
+    EXPECT_EQ(3, home.getWidth());
+    EXPECT_EQ(3, home.getHeight());
+    EXPECT_EQ("T_GAME_BUILDING_COUNTRYHOME", home.getNameTextKey());
+    EXPECT_EQ("T_GAME_BUILDING_INFO_COUNTRYHOME", home.getInfoTextKey());
+    EXPECT_EQ(10, home.getMaxInhabitants());
+    EXPECT_FLOAT_EQ(30.0f, home.getTaxPerMinute());
+    EXPECT_FLOAT_EQ(300.0f, home.getTaxInterval());
+    EXPECT_FLOAT_EQ(0.00025f, home.getDecayRate());
+    ASSERT_EQ(1u, home.getRepairCosts().size());
+    EXPECT_EQ(&r::coins, home.getRepairCosts()[0].resource);
+    EXPECT_FLOAT_EQ(50.0f, home.getRepairCosts()[0].amount);
+    const struct {
+        game::eco::Resource const* resource;
+        float amount;
+    } costs[] = {{&r::planks, 10}, {&r::tools, 4}, {&r::stone, 6}, {&r::coins, 100}};
+    ASSERT_EQ(std::size(costs), home.getConstructionCosts().size());
+    for (size_t i = 0; i < std::size(costs); ++i) {
+        EXPECT_EQ(costs[i].resource, home.getConstructionCosts()[i].resource) << i;
+        EXPECT_FLOAT_EQ(costs[i].amount, home.getConstructionCosts()[i].amount) << i;
+    }
+    EXPECT_EQ((std::set<std::string>{"building_tavern_constructed", "building_blacksmith_constructed"}),
+              home.getRequiredKeys());
+    game::map::VisitorSlotClass const* collector = home.getVisitorSlotClass("tax_collector");
+    ASSERT_NE(nullptr, collector);
+    EXPECT_EQ(std::vector<Coordinate>{Coordinate(1, 2)}, collector->getPositions());
+}
+
 TEST(ResidenceClassTest, EachNewHouseDrawsOneOfThreeLooks)
 {
     zkutil::globalRand.setSeed(99);
@@ -468,6 +499,20 @@ TEST_F(ResidenceTown, TaxesAccrueAndArePaidOutEveryIntervalReplacingWhatWasLeft)
         map->remove(house);
         delete house;
     }
+}
+
+TEST_F(ResidenceTown, TheCountryHomeAccruesThirtyCoinsAMinuteAtTheEffectiveRate)
+{
+    game->getEconomy().setTaxRate(0.5f);
+    Building* home = b::countryHome.createInstance();
+    ASSERT_TRUE(map->add(30, 20, home));
+    ResourceSlot* out = slotWith(home, game::map::ResourceSlot_TaxesReady);
+    ASSERT_NE(nullptr, out);
+    tick(home, 1);
+    tick(home, 300);
+    EXPECT_NEAR(300.0f * 0.5f * 30.0f / 60.0f, out->getStock()->getAmount(), 1e-2f);
+    map->remove(home);
+    delete home;
 }
 
 TEST_F(ResidenceTown, CollectingTakesWholeCoinsAndLeavesTheFractions)
