@@ -118,48 +118,6 @@ OreVein const nuggetsVein(&resources::nuggets, 2, 2, 500, 1000);
 OreVein const oreVein(&resources::ore, 2, 2, 500, 1000);
 Street const streetDirt(1, 1, "build_street");
 Street const streetStone(1, 1, "build_street_stone");
-VolatileDecoration const ambientRuins00("ambient_1x1_ruins_00", 1, 1, false);
-VolatileDecoration const ambientRuins01("ambient_1x1_ruins_01", 1, 1, false);
-VolatileDecoration const ambientRuins02("ambient_1x1_ruins_02", 1, 1, false);
-VolatileDecoration const ambientRuins03("ambient_1x1_ruins_03", 1, 1, false);
-VolatileDecoration const ambientRuins04("ambient_1x1_ruins_04", 1, 1, false);
-VolatileDecoration const ambientRuins05("ambient_1x1_ruins_05", 1, 1, false);
-VolatileDecoration const ambientWaypoint("ambient_1x1_waypoint", 1, 1, false);
-VolatileDecoration const ambientDixi("ambient_1x1_dixi", 1, 1, false);
-Headquarters const headquarters(5, 5);
-HeadquartersPlace const headquartersPlace(5, 2);
-Farm const farm(5, 5);
-Warehouse const warehouse(3, 3);
-Residence const townHouse(2, 2);
-Residence01 const countryHome(3, 3);
-Lumberjack const lumberjack(3, 3);
-HuntersHome const huntersHome(3, 3);
-Windmill const windmill(3, 3);
-Sawmill const sawmill(4, 4);
-Bakery const bakery(3, 3);
-Sheepwalk const sheepwalk(3, 3);
-Mine const mine(2, 2);
-Church const church(3, 3);
-Tavern const tavern(3, 3);
-Well const well(2, 2);
-Marketplace const marketplace(5, 5);
-Blacksmith const blacksmith(3, 3);
-Tailor const tailor(2, 2);
-Vineyard const vineyard(4, 4);
-Mint const mint(4, 4);
-Jousting const jousting(5, 5);
-Collector const collector(3, 3);
-Carpenter const carpenter(3, 3);
-Weaver const weaver(3, 3);
-Coaler const coaler(3, 3);
-Goldsmith const goldsmith(3, 3);
-FisherHut const fisherHut(2, 2);
-Ruin const ruins(1, 1);
-RuinMine const ruinMine(2, 2);
-DeerCorpse const deerCorpse;
-ConstructionSite constructionSite;
-ConstructionSiteMine constructionSiteMine;
-ConstructionSiteFisherHut constructionSiteFisherHut;
 }  // namespace buildings
 
 namespace decorations {
@@ -204,6 +162,51 @@ DecoTorch const torch(1, 1);
 DecoPillory const pillory(1, 1);
 DecoBirdhouse const birdhouse(1, 1);
 }  // namespace decorations
+
+namespace buildings {
+Headquarters const headquarters(5, 5);
+HeadquartersPlace const headquartersPlace(5, 2);
+Farm const farm(5, 5);
+Warehouse const warehouse(3, 3);
+Residence const townHouse(2, 2);
+Residence01 const countryHome(3, 3);
+Lumberjack const lumberjack(3, 3);
+HuntersHome const huntersHome(3, 3);
+Windmill const windmill(3, 3);
+Sawmill const sawmill(4, 4);
+Bakery const bakery(3, 3);
+Sheepwalk const sheepwalk(3, 3);
+Mine const mine(2, 2);
+Church const church(3, 3);
+Tavern const tavern(3, 3);
+Well const well(2, 2);
+Marketplace const marketplace(5, 5);
+Blacksmith const blacksmith(3, 3);
+Tailor const tailor(2, 2);
+Vineyard const vineyard(4, 4);
+Mint const mint(4, 4);
+Jousting const jousting(5, 5);
+Collector const collector(3, 3);
+Carpenter const carpenter(3, 3);
+Weaver const weaver(3, 3);
+Coaler const coaler(3, 3);
+Goldsmith const goldsmith(3, 3);
+FisherHut const fisherHut(2, 2);
+Ruin const ruins(1, 1);
+RuinMine const ruinMine(2, 2);
+DeerCorpse const deerCorpse;
+ConstructionSite constructionSite;
+ConstructionSiteMine constructionSiteMine;
+ConstructionSiteFisherHut constructionSiteFisherHut;
+VolatileDecoration const ambientRuins00("ambient_1x1_ruins_00", 1, 1, false);
+VolatileDecoration const ambientRuins01("ambient_1x1_ruins_01", 1, 1, false);
+VolatileDecoration const ambientRuins02("ambient_1x1_ruins_02", 1, 1, false);
+VolatileDecoration const ambientRuins03("ambient_1x1_ruins_03", 1, 1, false);
+VolatileDecoration const ambientRuins04("ambient_1x1_ruins_04", 1, 1, false);
+VolatileDecoration const ambientRuins05("ambient_1x1_ruins_05", 1, 1, false);
+VolatileDecoration const ambientWaypoint("ambient_1x1_waypoint", 1, 1, false);
+VolatileDecoration const ambientDixi("ambient_1x1_dixi", 1, 1, false);
+}  // namespace buildings
 
 int prestigeWorth(std::vector<game::eco::ResourceAmount> const& amounts)
 {

@@ -1,12 +1,15 @@
 // The game singleton: one registration of every factory key, whichever side runs first.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "game/map/unit_tasks.h"
+#include "game/map/unitcontroller.h"
 #include "game/map/unittask.h"
 #include "kelmora/kelmora.h"
 
@@ -55,6 +58,35 @@ TEST(KelmoraTest, TasksAreMadeByKey)
         EXPECT_TRUE(c.isRightClass(task.get())) << c.key;
     }
     EXPECT_EQ(nullptr, UnitTask::create("no_such_task"));
+}
+
+TEST(KelmoraTest, RegistersExactlyTheGamesControllersAndTasks)
+{
+    kelmora::Kelmora::instance();
+    std::vector<std::string> controllers;
+    for (auto const& entry : game::map::UnitController::getFactories()) {
+        controllers.push_back(entry.first);
+    }
+    std::vector<std::string> tasks;
+    for (auto const& entry : UnitTask::getFactories()) {
+        tasks.push_back(entry.first);
+    }
+    std::sort(controllers.begin(), controllers.end());
+    std::sort(tasks.begin(), tasks.end());
+    EXPECT_EQ((std::vector<std::string>{"animal", "female", "merchant", "townie"}), controllers);
+    EXPECT_EQ((std::vector<std::string>{"assign_to", "cruise", "deer_rendezvous", "hunting", "idle", "pick_up",
+                                        "pickup_consume", "production", "transport", "visit_building",
+                                        "visit_building_consume", "visit_carpenter", "visit_collector",
+                                        "visit_deco", "visit_home"}),
+              tasks);
+    for (const char* key : {"", "townie ", "Townie", "visit", "building_hq", "deer"}) {
+        EXPECT_EQ(nullptr, game::map::UnitController::findFactory(key)) << key;
+        EXPECT_EQ(nullptr, UnitTask::findFactory(key)) << key;
+        EXPECT_EQ(nullptr, game::map::UnitController::create(key)) << key;
+    }
+    // Task keys make no controllers and the other way round.
+    EXPECT_EQ(nullptr, game::map::UnitController::findFactory("idle"));
+    EXPECT_EQ(nullptr, UnitTask::findFactory("townie"));
 }
 
 // Each case needs a process in which the singleton does not exist yet.

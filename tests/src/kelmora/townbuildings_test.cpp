@@ -2,7 +2,6 @@
 // tables: keys, texts, costs, unlocks, upkeep, slots, jobs, visitor slots, edges and icons.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -177,34 +176,45 @@ TEST(TownBuildingTableTest, VinefieldClass)
 
 TEST(TownBuildingTableTest, TheRegistryListsTheBuildingsInCatalogueOrder)
 {
-    // The catalogue's building rows in order; those not built yet are skipped.
+    // Every building class of the catalogue, one per variant, in the order they are built.
     const std::vector<std::string> order = {
         "forest_1x1", "forest_2x2", "cornfield_1x1", "vinefield_1x1", "nuggets_vein_00", "ore_vein_00",
-        "build_street", "build_street_stone", "building_hq", "building_hq_place", "building_farm",
-        "building_warehouse", "building_residence_00", "building_residence_01", "building_lumberjack",
-        "building_hunters_cabin", "building_windmill", "building_sawmill", "building_bakery", "building_sheepwalk",
-        "building_mine", "building_church", "building_tavern", "building_well", "building_market",
-        "building_blacksmith", "building_tailor", "building_vineyard", "building_mint", "building_jousting",
-        "building_collector", "building_carpenter", "building_weaver", "building_coaler", "building_goldsmith",
-        "building_fishing_lodge", "ruins", "ruin_mine", "deer_corpse", "construction_site", "const_mine",
-        "const_fishing_lodge"};
+        "build_street", "build_street_stone",
+        // Decorations.
+        "deco_1x1_fountain", "deco_1x1_tree_01", "deco_1x1_tree_02", "deco_1x1_tree_03", "deco_1x1_flowers_bx",
+        "deco_1x1_flowers_by", "deco_1x1_flowers_rx", "deco_1x1_flowers_ry", "deco_1x1_flowers_wx",
+        "deco_1x1_flowers_wy", "deco_1x1_wall_x", "deco_1x1_wall_y", "deco_1x1_wall_xy_01", "deco_1x1_wall_xy_02",
+        "deco_1x1_wall_xy_03", "deco_1x1_wall_xy_04", "deco_1x1_hedge_x", "deco_1x1_hedge_y", "deco_1x1_fence_x",
+        "deco_1x1_fence_y", "deco_1x1_rosegarden_x", "deco_1x1_rosegarden_y", "deco_1x1_flowerbed_01",
+        "deco_1x1_flowerbed_02", "dekor_flag01b", "deco_1x2_bench_1", "deco_1x2_bench_5", "deco_2x1_bench_3",
+        "deco_2x1_bench_7", "deco_2x2_statue_01", "deco_1x1_statue_01", "deco_1x1_statue_02", "deco_1x1_statue_03",
+        "deco_1x1_grave_01", "deco_1x1_grave_02", "deco_1x1_grave_03", "deco_1x2_gallows", "deco_1x1_torch",
+        "deco_1x1_pillory", "deco_1x1_birdhouse",
+        // Working and service buildings.
+        "building_hq", "building_hq_place", "building_farm", "building_warehouse", "building_residence_00",
+        "building_residence_01", "building_lumberjack", "building_hunters_cabin", "building_windmill",
+        "building_sawmill", "building_bakery", "building_sheepwalk", "building_mine", "building_church",
+        "building_tavern", "building_well", "building_market", "building_blacksmith", "building_tailor",
+        "building_vineyard", "building_mint", "building_jousting", "building_collector", "building_carpenter",
+        "building_weaver", "building_coaler", "building_goldsmith", "building_fishing_lodge",
+        // Ruins, corpses, construction sites and what ambient objects leave behind.
+        "ruins", "ruin_mine", "deer_corpse", "construction_site", "const_mine", "const_fishing_lodge",
+        "ambient_1x1_ruins_00", "ambient_1x1_ruins_01", "ambient_1x1_ruins_02", "ambient_1x1_ruins_03",
+        "ambient_1x1_ruins_04", "ambient_1x1_ruins_05", "ambient_1x1_waypoint", "ambient_1x1_dixi"};
+    ASSERT_EQ(90u, order.size());
     std::vector<std::string> registered;
     for (BuildingClass const* c : BuildingClass::getInstances()) {
-        if (std::find(order.begin(), order.end(), c->getTypeId()) != order.end()) {
-            registered.push_back(c->getTypeId());
-        }
+        registered.push_back(c->getTypeId());
     }
-    std::vector<std::string> expected;
+    EXPECT_EQ(order, registered);
     for (std::string const& key : order) {
-        if (BuildingClass::findInstance(key)) {
-            expected.push_back(key);
-        }
+        BuildingClass const* c = BuildingClass::findInstance(key);
+        ASSERT_NE(nullptr, c) << key;
+        EXPECT_EQ(key, c->getTypeId());
     }
-    EXPECT_EQ(expected, registered);
-    for (const char* key : {"vinefield_1x1", "building_warehouse", "building_windmill", "building_sawmill",
-                            "building_sheepwalk", "building_tavern", "building_well", "building_tailor",
-                            "building_vineyard", "building_weaver"}) {
-        EXPECT_NE(registered.end(), std::find(registered.begin(), registered.end(), key)) << key;
+    for (const char* key : {"deco_1x1_flowers_wz", "deco_1x1_flowers_", "deco_1x1_flowers", "deco_2x1_bench_1",
+                            "gold_vein_00", "building_residence_02", "ambient_1x1_ruins_06", "ambient_1x1_grass_00"}) {
+        EXPECT_EQ(nullptr, BuildingClass::findInstance(key)) << key;
     }
 }
 
