@@ -7,6 +7,7 @@
 #include "game/map/resourceslot.h"
 #include "game/map/tile.h"
 #include "game/map/visitorslot.h"
+#include "kelmora/buildings/residence.h"
 #include "kelmora/catalogue.h"
 #include "kelmora/units/task_support.h"
 #include "kelmora/units/jobs.h"
@@ -52,7 +53,7 @@ TaxCollectorFindBuilding::TaxCollectorFindBuilding(bool bypass)
 bool TaxCollectorFindBuilding::matchTile(game::map::Tile const* tile, Candidate* candidate)
 {
     Building* building = tile->building;
-    if (!building) {
+    if (!building || !dynamic_cast<ResidenceBase const*>(building->getClass())) {
         return false;
     }
     game::map::ResourceSlot* deposit = taxDepositOf(building);

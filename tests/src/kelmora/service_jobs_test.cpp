@@ -164,10 +164,10 @@ TEST_F(CarpenterTown, AVisitSavedBeforeItsSearchLoadsAndSearchesAgain)
     ASSERT_TRUE(runUntil([&] { return building->getDurability() > 0.5f; }, 30.0f));
 }
 
-// A residence stand-in: a tax deposit of 50 coins and the collector's slot.
-class House : public game::map::BuildingClass {
+// Not a residence, yet with a tax deposit and the collector's slot: collectors pass it by.
+class LookAlike : public game::map::BuildingClass {
 public:
-    House() : BuildingClass("test_house", 2, 2, 0)
+    LookAlike() : BuildingClass("test_look_alike", 2, 2, 0)
     {
         setPassableEdges(255, 255, 255, 255);
         addResourceSlot(game::map::ResourceSlotClass(50.0f, &r::coins, game::map::ResourceSlot_TaxDeposit));
@@ -184,18 +184,23 @@ protected:
     }
     ~CollectorTown() override { endGame(); }
 
-    House houseClass;
+    LookAlike lookAlike;
     Building* office = nullptr;
     game::map::UnitClass* collector = nullptr;
 };
 
 TEST_F(CollectorTown, ACollectorFillsTheDepositAndOthersKeepOffItsSlot)
 {
-    Building* house = place(houseClass, 22, 18);
-    Building* full = place(houseClass, 22, 22);
-    slotStock(full, r::coins, game::map::ResourceSlot_TaxDeposit)->setAmount(50.0f);
+    Building* house = place(b::townHouse, 22, 18);
+    Building* full = place(b::townHouse, 22, 22);
+    Building* nearer = place(lookAlike, 18, 18);
+    ASSERT_NE(nullptr, house);
+    ASSERT_NE(nullptr, full);
+    ASSERT_NE(nullptr, nearer);
+    slotStock(full, r::coins, game::map::ResourceSlot_TaxDeposit)->setAmount(25.0f);
     game::eco::Stock* deposit = slotStock(house, r::coins, game::map::ResourceSlot_TaxDeposit);
     VisitorSlot* slot = house->findVisitorSlot("tax_collector");
+    VisitorSlot* passedBy = nearer->findVisitorSlot("tax_collector");
 
     Unit* first = hire(collector, office, 18, 22);
     game->update(0.1f);
@@ -209,9 +214,11 @@ TEST_F(CollectorTown, ACollectorFillsTheDepositAndOthersKeepOffItsSlot)
     EXPECT_FLOAT_EQ(10.0f, second->getTimer());
     EXPECT_EQ(nullptr, second->getVisitorSlot());
     EXPECT_EQ(1, slot->getReservationCount());
+    EXPECT_EQ(0, passedBy->getReservationCount());
+    EXPECT_FLOAT_EQ(0.0f, slotStock(nearer, r::coins, game::map::ResourceSlot_TaxDeposit)->getAmount());
 
     ASSERT_TRUE(runUntil([&] { return deposit->getAmount() > 0.0f; }, 30.0f));
-    EXPECT_FLOAT_EQ(50.0f, deposit->getAmount());
+    EXPECT_FLOAT_EQ(25.0f, deposit->getAmount());
     EXPECT_EQ(game::map::Unit_Working, first->getState());
     EXPECT_EQ(game::map::northwest, first->getDirection());
 }
