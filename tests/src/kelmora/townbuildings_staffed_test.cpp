@@ -9,8 +9,6 @@
 #include "game/map/unit_tasks.h"
 #include "game/map/visitorslot.h"
 #include "job_town.h"
-#include "kelmora/units/carrying.h"
-#include "kelmora/units/jobs.h"
 
 namespace {
 
