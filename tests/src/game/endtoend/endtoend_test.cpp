@@ -459,7 +459,7 @@ TEST_F(EndToEndTest, ScenarioRunsSavesLoadsAndGoesOnTheSameWay)
     }
     const State saved = stateOf(g.get());
 
-    // The original goes on with a fixed seed; its state is recorded every second. Like the
+    // The saved game goes on with a fixed seed; its state is recorded every second. Like the
     // loaded game it starts without remembered paths and with a fresh search budget, as
     // neither is part of a savegame.
     const int kMoreSeconds = 200;
