@@ -35,4 +35,5 @@ TSAN_OPTIONS=halt_on_error=1 ctest --test-dir "$TSAN_BUILD" --output-on-failure 
 
 export ASAN_OPTIONS=detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export MESA_SHADER_CACHE_DISABLE=true
 ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" --timeout 300
