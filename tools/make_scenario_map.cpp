@@ -1,12 +1,18 @@
-// Writes a scenario map file through the game's own map writer.
+// Writes scenario map files through the game's own map writer. The game's catalogue is
+// linked in: descriptions name its grounds, street types and building classes.
 //
-//   make-scenario-map DESCRIPTION OUT.tmm
-//       the map described in the text file (format: map_description.h)
+//   make-scenario-map [--tiles MANIFEST] DESCRIPTION OUT.tmm
+//       the map described in the text file (format: map_description.h); with the art
+//       manifest, a map with a tile the tile sets cannot draw is refused
+//   make-scenario-map [--tiles MANIFEST] --into DIR DESCRIPTION...
+//       each description into DIR, named after it with ".tmm" for its extension
 //   make-scenario-map OUT.tmm WIDTH HEIGHT [key=value ...]
 //       a blank map; the key=value pairs become the map's settings (for example
 //       season=summer or mod_taxes=150), which a game started from the map takes over.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -23,7 +29,8 @@ namespace {
 int usage()
 {
     std::fprintf(stderr,
-                 "usage: make-scenario-map DESCRIPTION OUT.tmm\n"
+                 "usage: make-scenario-map [--tiles MANIFEST] DESCRIPTION OUT.tmm\n"
+                 "       make-scenario-map [--tiles MANIFEST] --into DIR DESCRIPTION...\n"
                  "       make-scenario-map OUT.tmm WIDTH HEIGHT [key=value ...]\n");
     return 2;
 }
@@ -39,29 +46,78 @@ bool parseSide(char const* text, int* out)
     return true;
 }
 
-}  // namespace
-
-static int fromDescription(const char* descriptionPath, const char* out)
+bool readText(const char* path, std::string* text)
 {
-    std::ifstream in(descriptionPath, std::ios::binary);
+    std::ifstream in(path, std::ios::binary);
     if (!in) {
-        std::fprintf(stderr, "make-scenario-map: cannot read %s\n", descriptionPath);
+        std::fprintf(stderr, "make-scenario-map: cannot read %s\n", path);
+        return false;
+    }
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    *text = buffer.str();
+    return true;
+}
+
+int fromDescription(const char* descriptionPath, const std::string& out, const tools::TileVocabulary* vocabulary)
+{
+    std::string text;
+    if (!readText(descriptionPath, &text)) {
         return 1;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
     std::string error;
-    if (!tools::makeScenarioMap(text.str(), out, &error)) {
+    if (!tools::makeScenarioMap(text, out, &error, vocabulary)) {
         std::fprintf(stderr, "%s: %s\n", descriptionPath, error.c_str());
         return 1;
     }
     return 0;
 }
 
+// "maps/valley.map" -> "valley.tmm"
+std::string mapFileName(const std::string& descriptionPath)
+{
+    std::string name = descriptionPath.substr(descriptionPath.find_last_of('/') + 1);
+    const std::string::size_type dot = name.find_last_of('.');
+    if (dot != std::string::npos && dot > 0) {
+        name.resize(dot);
+    }
+    return name + ".tmm";
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
+    tools::TileVocabulary vocabulary;
+    bool withVocabulary = false;
+    if (argc >= 3 && std::strcmp(argv[1], "--tiles") == 0) {
+        std::string text;
+        std::string error;
+        if (!readText(argv[2], &text)) {
+            return 1;
+        }
+        if (!vocabulary.load(text, &error)) {
+            std::fprintf(stderr, "%s: %s\n", argv[2], error.c_str());
+            return 1;
+        }
+        withVocabulary = true;
+        argv += 2;
+        argc -= 2;
+    }
+    if (argc >= 3 && std::strcmp(argv[1], "--into") == 0) {
+        std::error_code ignored;
+        std::filesystem::create_directories(argv[2], ignored);
+        int status = 0;
+        for (int i = 3; i < argc; ++i) {
+            if (fromDescription(argv[i], std::string(argv[2]) + "/" + mapFileName(argv[i]),
+                                withVocabulary ? &vocabulary : nullptr) != 0) {
+                status = 1;
+            }
+        }
+        return status;
+    }
     if (argc == 3) {
-        return fromDescription(argv[1], argv[2]);
+        return fromDescription(argv[1], argv[2], withVocabulary ? &vocabulary : nullptr);
     }
     if (argc < 4) {
         return usage();

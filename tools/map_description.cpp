@@ -18,6 +18,8 @@
 #include "game/savegames/datachunk.h"
 #include "game/savegames/map_serializer.h"
 #include "game/savegames/scenario.h"
+#include "manifest.h"
+#include "tile_vocabulary.h"
 
 namespace tools {
 
@@ -61,6 +63,38 @@ T const* findType(const std::string& word)
 void fail(std::string* error, const std::string& message)
 {
     if (error) *error = message;
+}
+
+// The tiles a placement check finds wrong, for the error message.
+class RefusedTiles : public game::map::IPlacementFeedbackReceiver {
+public:
+    void setTileValid(int x, int y, bool valid) override
+    {
+        if (!valid && std::find(m_tiles.begin(), m_tiles.end(), std::make_pair(x, y)) == m_tiles.end()) {
+            m_tiles.emplace_back(x, y);
+        }
+    }
+    std::string text() const
+    {
+        std::string out;
+        for (auto const& [x, y] : m_tiles) {
+            out += (out.empty() ? "" : " ") + std::string("(") + std::to_string(x) + ", " + std::to_string(y) + ")";
+        }
+        return out.empty() ? "its ground or surroundings" : out;
+    }
+
+private:
+    std::vector<std::pair<int, int>> m_tiles;
+};
+
+// A fixed scatter for area fills: 0 to 99 per tile and salt.
+int scatter(int x, int y, unsigned salt)
+{
+    unsigned h = static_cast<unsigned>(x) * 73856093u ^ static_cast<unsigned>(y) * 19349663u ^ salt * 83492791u;
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    h ^= h >> 15;
+    return static_cast<int>(h % 100u);
 }
 
 }  // namespace
@@ -226,6 +260,29 @@ bool MapDescription::parseLine(const std::string& rawLine, std::string* error)
         }
         return true;
     }
+    if (statement == "levels") {
+        int y = 0;
+        if (words.size() != 3) {
+            fail(error, "expected \"levels Y LEVELS\"");
+            return false;
+        }
+        const std::string& levels = words[2];
+        if (!nodeRow(words[1], levels.size(), &y)) return false;
+        for (size_t x = 0; x < levels.size(); ++x) {
+            const char c = levels[x];
+            if (c == '.') continue;
+            int steps = -1;
+            if (c >= '0' && c <= '9') steps = c - '0';
+            if (c >= 'a' && c <= 'z') steps = 10 + (c - 'a');
+            if (steps < 0) {
+                fail(error, "the level \"" + levels.substr(x, 1) + "\" at node " + std::to_string(x) +
+                                " is not 0-9 or a-z");
+                return false;
+            }
+            map.getGrid()->setHeight(static_cast<int>(x), y, 0.5f * static_cast<float>(steps));
+        }
+        return true;
+    }
     if (statement == "nodes") {
         int y = 0;
         if (words.size() < 3 || words.size() > 4) {
@@ -302,9 +359,46 @@ bool MapDescription::parseLine(const std::string& rawLine, std::string* error)
         }
         game::map::Building* building = buildingClass->createInstance();
         if (!building || !map.add(x, y, building)) {
+            RefusedTiles refused;
+            if (building) buildingClass->canBePlacedAt(building, &map, x, y, &refused);
             delete building;
-            fail(error, "the map refuses the building \"" + words[1] + "\" at (" + words[2] + ", " + words[3] + ")");
+            fail(error, "the map refuses the building \"" + words[1] + "\" at (" + words[2] + ", " + words[3] +
+                            "): " + refused.text());
             return false;
+        }
+        return true;
+    }
+    if (statement == "forest") {
+        int x0 = 0, y0 = 0, w = 0, h = 0, percent = 100;
+        if ((words.size() != 5 && words.size() != 6) || !toInt(words[1], &x0) || !toInt(words[2], &y0) ||
+            !toInt(words[3], &w) || !toInt(words[4], &h) || (words.size() == 6 && !toInt(words[5], &percent))) {
+            fail(error, "expected \"forest X Y W H [PERCENT]\"");
+            return false;
+        }
+        if (w < 1 || h < 1 || !map.isWithinMap(x0, y0) || !map.isWithinMap(x0 + w - 1, y0 + h - 1)) {
+            fail(error, "the forest block leaves the map");
+            return false;
+        }
+        if (percent < 1 || percent > 100) {
+            fail(error, "the forest share must be 1 to 100 percent");
+            return false;
+        }
+        BuildingClass const* small = BuildingClass::findInstance("forest_1x1");
+        BuildingClass const* large = BuildingClass::findInstance("forest_2x2");
+        if (!small || !large) {
+            fail(error, "forests need the building classes \"forest_1x1\" and \"forest_2x2\"");
+            return false;
+        }
+        for (int y = y0; y < y0 + h; ++y) {
+            for (int x = x0; x < x0 + w; ++x) {
+                if (scatter(x, y, 1) >= percent || map.getTile(x, y)->building) continue;
+                const bool wide = x + 1 < x0 + w && y + 1 < y0 + h && scatter(x, y, 2) < 30;
+                for (BuildingClass const* c : {wide ? large : small, small}) {
+                    game::map::Building* building = c->createInstance();
+                    if (map.add(x, y, building)) break;
+                    delete building;
+                }
+            }
         }
         return true;
     }
@@ -312,10 +406,97 @@ bool MapDescription::parseLine(const std::string& rawLine, std::string* error)
     return false;
 }
 
-bool makeScenarioMap(const std::string& description, const std::string& out, std::string* error)
+// ---- The tile vocabulary ----
+
+bool TileVocabulary::load(const std::string& manifestText, std::string* error)
+{
+    bundleart::Manifest manifest;
+    std::string reason;
+    if (!bundleart::parseManifest(manifestText, &manifest, &reason)) {
+        fail(error, "the art manifest: " + reason);
+        return false;
+    }
+    m_tiles.clear();
+    m_streets.clear();
+    for (bundleart::FrameSpec const& f : manifest.frames) {
+        if (f.kind != "tile" && f.kind != "street" && f.kind != "bridge") continue;
+        bundleart::TileCorners t;
+        if (!bundleart::decodeTileName(f.base, &t) || t.width != 1 || t.height != 1) continue;
+        Corners c;
+        c.grounds = t.grounds;
+        c.subtypes = f.kind == "tile" ? t.subtypes : std::string(4, t.street);
+        // Heights count from the whole part of the lowest corner, as the map layer reads them.
+        const float lowest = std::floor(*std::min_element(t.heights.begin(), t.heights.end()));
+        for (int i = 0; i < 4; ++i) c.heights[i] = t.heights[static_cast<size_t>(i)] - lowest;
+        (f.kind == "tile" ? m_tiles : m_streets)[f.theme].push_back(c);
+    }
+    if (m_tiles.empty()) {
+        fail(error, "the art manifest holds no tile frames");
+        return false;
+    }
+    return true;
+}
+
+bool TileVocabulary::check(const game::map::TileMap& map, std::string* error) const
+{
+    game::map::TileGrid const* grid = map.getConstGrid();
+    auto describe = [&](int x, int y) {
+        std::string text;
+        const int corners[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+        for (auto const& c : corners) {
+            game::map::GridNode const* n = grid->getNode(x + c[0], y + c[1]);
+            char height[32];
+            std::snprintf(height, sizeof height, "%g", n->height);
+            text += std::string(text.empty() ? "" : " ") + (n->ground ? std::string(1, n->ground->getKey()) : "-") +
+                    std::to_string(n->subtype) + "@" + height;
+        }
+        return text;
+    };
+    for (auto const& [theme, tiles] : m_tiles) {
+        auto streetsIt = m_streets.find(theme);
+        for (int y = 0; y < map.getHeight(); ++y) {
+            for (int x = 0; x < map.getWidth(); ++x) {
+                if (!map.intersectsPlayArea(x, y, 1, 1, 10)) continue;
+                const float base = map.getBaseZ(x, y, 1, 1);
+                game::map::GridNode const* n[4] = {grid->getNode(x, y), grid->getNode(x + 1, y),
+                                                   grid->getNode(x, y + 1), grid->getNode(x + 1, y + 1)};
+                auto fits = [&](Corners const& c, bool withSubtype) {
+                    for (int i = 0; i < 4; ++i) {
+                        if (!n[i]->ground || n[i]->ground->getKey() != c.grounds[static_cast<size_t>(i)]) return false;
+                        if (withSubtype && n[i]->subtype != c.subtypes[static_cast<size_t>(i)] - '0') return false;
+                        if (std::fabs(n[i]->height - base - c.heights[i]) > 0.0001f) return false;
+                    }
+                    return true;
+                };
+                if (!std::any_of(tiles.begin(), tiles.end(), [&](Corners const& c) { return fits(c, true); })) {
+                    fail(error, "theme " + theme + ": no tile frame draws tile (" + std::to_string(x) + ", " +
+                                    std::to_string(y) + ") with corners " + describe(x, y));
+                    return false;
+                }
+                StreetType const* street = map.getTile(x, y)->street;
+                if (!street) continue;
+                const bool drawn = streetsIt != m_streets.end() &&
+                                   std::any_of(streetsIt->second.begin(), streetsIt->second.end(), [&](Corners const& c) {
+                                       return c.subtypes[0] == street->getKey() && fits(c, false);
+                                   });
+                if (!drawn) {
+                    fail(error, "theme " + theme + ": no street piece draws the " + street->getName() +
+                                    " street on tile (" + std::to_string(x) + ", " + std::to_string(y) +
+                                    ") with corners " + describe(x, y));
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+bool makeScenarioMap(const std::string& description, const std::string& out, std::string* error,
+                     const TileVocabulary* vocabulary)
 {
     MapDescription map;
     if (!map.parse(description, error)) return false;
+    if (vocabulary && !vocabulary->check(*map.getMap(), error)) return false;
 
     const std::string temporary = out + ".part";
     if (!game::Scenario::writeMapFile(temporary, *map.getMap(), map.hasSettings() ? &map.getSettings() : nullptr)) {

@@ -12,10 +12,18 @@
 //   nodes Y GROUNDS [SUBTYPES]      one row of nodes from x = 0: a ground key per node ("."
 //                                   keeps the node's ground), optionally a subtype digit each
 //   heights Y VALUE...              one row of node heights from x = 0
+//   levels Y LEVELS                 one row of node heights from x = 0 in half steps, one
+//                                   character per node: "0"-"9" are 0 to 4.5, "a"-"z" 5 to
+//                                   17.5 ("." keeps the node's height)
 //   street TYPE X1 Y1 X2 Y2         a straight street over the tiles from one end to the other
 //   building CLASS X Y              a building whose footprint starts at tile (X, Y)
+//   forest X Y W H [PERCENT]        forests on the free tiles of a block that take one: two
+//                                   by two where it fits, else one by one; PERCENT (default
+//                                   100) of the tiles, picked by a fixed pattern
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "zkutil/properties.h"
 
@@ -48,9 +56,32 @@ private:
     bool m_hasSettings = false;
 };
 
+// The ground and street pieces the tile sets of each theme can draw, read from the art
+// manifest. A map tile the map layer draws (near the play area) needs a one-tile frame whose
+// corners match its grounds, subtypes and heights above the lowest corner; a street tile a
+// flat street or bridge piece of its street type; else the player sees a hole.
+class TileVocabulary {
+public:
+    // False with a reason when the manifest cannot be read.
+    bool load(const std::string& manifestText, std::string* error);
+    // False with "theme T: tile (X, Y) ..." for the first tile a theme cannot draw.
+    bool check(const game::map::TileMap& map, std::string* error) const;
+
+private:
+    struct Corners {
+        std::string grounds;   // four keys: (x, y), (x + 1, y), (x, y + 1), (x + 1, y + 1)
+        std::string subtypes;  // four digits
+        float heights[4] = {0, 0, 0, 0};
+    };
+    std::map<std::string, std::vector<Corners>> m_tiles;    // per theme
+    std::map<std::string, std::vector<Corners>> m_streets;  // per theme; subtypes hold the street key
+};
+
 // Reads the description, writes the map file at out through a temporary file beside it,
-// reads that back as the game would and only then puts it in place. False with a reason;
-// out is then left as it was (absent when it was absent).
-bool makeScenarioMap(const std::string& description, const std::string& out, std::string* error);
+// reads that back as the game would and only then puts it in place. With a vocabulary, a
+// map with a tile its themes cannot draw is refused too. False with a reason; out is then
+// left as it was (absent when it was absent).
+bool makeScenarioMap(const std::string& description, const std::string& out, std::string* error,
+                     const TileVocabulary* vocabulary = nullptr);
 
 }  // namespace tools
