@@ -525,14 +525,20 @@ int run(Options const& o)
     }
     game->start(scenario);
     save.reset();
+    RunCount counts;
+    // A savegame's summary shows what it holds: before the first steps move the town on.
+    if (!scenario) {
+        printSummary(0.0, "loaded", summaryOf(*game, counts));
+    }
     game::map::pathfinding::setLimitationEnabled(false);
     game->update(0.1f);
     game->update(0.1f);
     game::map::pathfinding::setLimitationEnabled(true);
 
-    RunCount counts;
     counts.attach(*game);
-    printSummary(0.0, scenario ? "started" : "loaded", summaryOf(*game, counts));
+    if (scenario) {
+        printSummary(0.0, "started", summaryOf(*game, counts));
+    }
 
     const long steps = std::lround(o.seconds / o.dt);
     size_t next = 0;

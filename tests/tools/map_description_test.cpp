@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "CCFileUtils.h"
@@ -120,12 +122,15 @@ TEST_F(MapDescriptionTest, WritesTheDescribedMap)
     EXPECT_NE(text.find("Old Mill"), std::string::npos);
 }
 
+namespace {
+struct Case {
+    std::string text;
+    std::string error;
+};
+}  // namespace
+
 TEST_F(MapDescriptionTest, ErrorsNameTheLineAndLeaveNoFile)
 {
-    struct Case {
-        std::string text;
-        std::string error;
-    };
     const Case cases[] = {
         {"size 4 4\nground x 0\n", "line 2: unknown ground type \"x\""},
         {"size 4 4\n\n# lake\nground lava 0 0 0 2 2\n", "line 4: unknown ground type \"lava\""},
@@ -171,4 +176,139 @@ TEST_F(MapDescriptionTest, ErrorsNameTheLineAndLeaveNoFile)
     const std::string before = testsupport::readFile(out);
     EXPECT_FALSE(tools::makeScenarioMap("size 3 3\nground x 0\n", out, nullptr));
     EXPECT_EQ(before, testsupport::readFile(out));
+}
+
+TEST_F(MapDescriptionTest, LevelRowsAndForestBlocks)
+{
+    BuildingClass forest1{"forest_1x1", 1, 1, 0};
+    BuildingClass forest2{"forest_2x2", 2, 2, 0};
+    const char* const text = R"(size 40 40
+ground grass 0
+levels 20 0123456789az..1
+building test_hall 14 14
+forest 12 12 10 10 60
+)";
+    const std::string out = dir.file("woods.tmm");
+    std::string error;
+    ASSERT_TRUE(tools::makeScenarioMap(text, out, &error)) << error;
+    std::unique_ptr<game::GameInstance> game = load(out);
+    ASSERT_TRUE(game);
+    game::map::TileMap* map = game->getTileMap();
+    game::map::TileGrid const* grid = map->getConstGrid();
+    EXPECT_FLOAT_EQ(0.0f, grid->getNode(0, 20)->height);
+    EXPECT_FLOAT_EQ(4.5f, grid->getNode(9, 20)->height);
+    EXPECT_FLOAT_EQ(5.0f, grid->getNode(10, 20)->height);
+    EXPECT_FLOAT_EQ(17.5f, grid->getNode(11, 20)->height);
+    EXPECT_FLOAT_EQ(0.0f, grid->getNode(12, 20)->height);  // "." keeps the height
+    EXPECT_FLOAT_EQ(0.5f, grid->getNode(14, 20)->height);
+
+    // Forests cover part of the block, both sizes, never the hall and never outside.
+    int small = 0;
+    int large = 0;
+    std::set<std::pair<int, int>> covered;
+    for (game::map::MapObject* o : map->getObjects()) {
+        game::map::Building* b = dynamic_cast<game::map::Building*>(o);
+        ASSERT_TRUE(b);
+        if (b->getClass() == &hall) continue;
+        (b->getClass() == &forest1 ? small : large) += 1;
+        for (int y = b->getTileY(); y < b->getTileY() + b->getHeight(); ++y) {
+            for (int x = b->getTileX(); x < b->getTileX() + b->getWidth(); ++x) {
+                EXPECT_TRUE(x >= 12 && x < 22 && y >= 12 && y < 22) << x << ", " << y;
+                EXPECT_NE(&hall, map->getTile(x, y)->building->getClass());
+                EXPECT_TRUE(covered.insert({x, y}).second);
+            }
+        }
+    }
+    EXPECT_GT(small, 0);
+    EXPECT_GT(large, 0);
+    EXPECT_LT(covered.size(), 100u - 6u);
+    game.reset();
+
+    // The same description writes the same file.
+    const std::string again = dir.file("woods2.tmm");
+    ASSERT_TRUE(tools::makeScenarioMap(text, again, &error)) << error;
+    EXPECT_EQ(testsupport::readFile(out), testsupport::readFile(again));
+
+    // Forests need both classes; a block must lie on the map.
+    const Case cases[] = {
+        {"size 40 40\nforest 0 0 41 4\n", "line 2: the forest block leaves the map"},
+        {"size 40 40\nforest 0 0 4 4 0\n", "line 2: the forest share must be 1 to 100 percent"},
+        {"size 40 40\nforest 0 0 4\n", "line 2: expected \"forest X Y W H [PERCENT]\""},
+        {"size 4 4\nlevels 0 00A00\n", "line 2: the level \"A\" at node 2 is not 0-9 or a-z"},
+        {"size 4 4\nlevels 0 000000\n", "line 2: a node row holds 1 to 5 nodes"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(tools::makeScenarioMap(c.text, dir.file("bad.tmm"), &error)) << c.text;
+        EXPECT_EQ(0u, error.find(c.error)) << "got: " << error;
+    }
+}
+
+TEST_F(MapDescriptionTest, ForestsNeedTheirClasses)
+{
+    std::string error;
+    EXPECT_FALSE(tools::makeScenarioMap("size 40 40\nground g 0\nforest 10 10 4 4\n", dir.file("f.tmm"), &error));
+    EXPECT_EQ("line 3: forests need the building classes \"forest_1x1\" and \"forest_2x2\"", error);
+}
+
+TEST_F(MapDescriptionTest, ARefusedBuildingNamesItsBadTiles)
+{
+    std::string error;
+    EXPECT_FALSE(tools::makeScenarioMap("size 40 40\nground g 0\nground w 0 21 20 1 1\nbuilding test_hall 20 20\n",
+                                        dir.file("f.tmm"), &error));
+    EXPECT_EQ("line 4: the map refuses the building \"test_hall\" at (20, 20): (21, 20) (20, 20)", error);
+}
+
+// A map whose tile no tile frame of a theme draws is a hole in the ground: refused.
+TEST_F(MapDescriptionTest, TilesTheTileSetsCannotDrawAreRefused)
+{
+    GroundType canyon{'c', "canyon", 0, 0.0f, 0.0f};
+    const char* const manifest = R"(themes summer winter
+sheet s1 images/tilesets/s1 xml
+sheet w1 images/tilesets/w1 xml
+tileset s1 theme=summer slopes=g flat=w pairs=gw subtypes=w1 streets=s streetgrounds=g bridges=w
+tileset w1 theme=winter slopes=g flat=w pairs=gw subtypes=w1
+)";
+    tools::TileVocabulary vocabulary;
+    std::string error;
+    ASSERT_TRUE(vocabulary.load(manifest, &error)) << error;
+    EXPECT_FALSE(tools::TileVocabulary().load("frames nowhere x tile\n", &error));
+    EXPECT_EQ(0u, error.find("the art manifest: line 1")) << error;
+    EXPECT_FALSE(tools::TileVocabulary().load("themes summer\n", &error));
+    EXPECT_EQ("the art manifest holds no tile frames", error);
+
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string error;  // empty: written
+    };
+    const std::string lake = "size 40 40\nground g 0\nground w 0 16 16 6 5\n";
+    const Case cases[] = {
+        {"a lake on a meadow", lake, ""},
+        {"half a step up", lake + "height 0.5 20 10 1 1\n", ""},
+        {"a raised plain", lake + "height 0.5 8 8 7 7\nheight 1 9 9 5 5\n", ""},
+        {"deep water inside the lake", lake + "ground w 1 18 18 2 1\n", ""},
+        {"a whole step up", lake + "height 1 10 20 1 1\n",
+         "theme summer: no tile frame draws tile (9, 19) with corners g0@0 g0@0 g0@0 g0@1"},
+        {"water on a slope", lake + "height 0.5 18 18 1 1\n", "theme summer: no tile frame draws tile (17, 17)"},
+        {"a ground without tiles", lake + "ground c 0 10 20 1 1\n", "theme summer: no tile frame draws tile (9, 19)"},
+        {"deep water on the shore", lake + "ground w 1 16 18 1 1\n", "theme summer: no tile frame draws tile (15, 17)"},
+        {"a hole where nothing is drawn", lake + "height 2 0 0 1 1\n", ""},
+        {"a street up a slope", lake + "height 0.5 10 10 1 1\nstreet s 8 9 12 9\n",
+         "theme summer: no street piece draws the stone street on tile (9, 9)"},
+        {"a street on the shore", lake + "street s 10 18 20 18\n",
+         "theme summer: no street piece draws the stone street on tile (15, 18)"},
+        {"a street the winter set lacks", lake + "street s 8 9 12 9\n",
+         "theme winter: no street piece draws the stone street on tile (8, 9)"},
+    };
+    const std::string out = dir.file("drawn.tmm");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string reason;
+        const bool written = tools::makeScenarioMap(c.text, out, &reason, &vocabulary);
+        EXPECT_EQ(c.error.empty(), written) << reason;
+        EXPECT_EQ(0u, reason.find(c.error)) << "got: " << reason;
+        EXPECT_EQ(written, cocos2d::CCFileUtils::fileExists(out));
+        EXPECT_FALSE(cocos2d::CCFileUtils::fileExists(out + ".part"));
+        std::remove(out.c_str());
+    }
 }
