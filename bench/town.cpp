@@ -1,6 +1,7 @@
 // Model speed of a working town (dt 1/60, the search budget on): game seconds per wall
-// second, by the number of townsmen on one map and by the map size for one town, and the
-// teardown of a whole game alone.
+// second (goal: 1,000 for 500 buildings and 1,000 townsmen on 256 x 256) with the share of
+// the time spent in the path finder, by the number of townsmen on one map and by the map
+// size for one town, and the teardown of a whole game alone.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -21,6 +22,13 @@ using benchtown::Layout;
 const int kWarmUpFrames = 600;
 const int kFramesPerIteration = 600;
 
+// The path finder's share of the timed frames, by benchmark arguments.
+std::map<std::string, double>& pathShares()
+{
+    static std::map<std::string, double> shares;
+    return shares;
+}
+
 // A working town, past its first searches; one iteration is ten game seconds.
 void BM_Town(benchmark::State& state)
 {
@@ -34,10 +42,16 @@ void BM_Town(benchmark::State& state)
     }
     const long searchesBefore = game::map::pathfinding::searchesSinceStart();
     int walking = 0;
+    double wall = 0.0;
+    double searching = 0.0;
     for (auto _ : state) {
+        const double searchBefore = game::map::pathfinding::searchSecondsSinceStart();
+        const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < kFramesPerIteration; ++i) {
             g->update(1.0f / 60.0f);
         }
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        searching += game::map::pathfinding::searchSecondsSinceStart() - searchBefore;
         state.PauseTiming();
         for (game::map::MapObject* object : g->getTileMap()->getObjects()) {
             game::map::Unit* unit = dynamic_cast<game::map::Unit*>(object);
@@ -50,6 +64,10 @@ void BM_Town(benchmark::State& state)
     state.counters["searches/game s"] =
         static_cast<double>(game::map::pathfinding::searchesSinceStart() - searchesBefore) / seconds;
     state.counters["walking"] = benchmark::Counter(static_cast<double>(walking), benchmark::Counter::kAvgIterations);
+    const double share = wall > 0.0 ? searching / wall : 0.0;
+    state.counters["path share"] = share;
+    pathShares()[std::to_string(layout.side) + "/" + std::to_string(layout.buildings) + "/" +
+                 std::to_string(layout.units)] = share;
     g.reset();
     cocos2d::CCPoolManager::getInstance()->pop();
 }
@@ -115,13 +133,16 @@ std::string townName(Size const& s)
 
 void printSeries(char const* title, Size const* begin, Size const* end, std::map<std::string, double> const& times)
 {
-    std::printf("\n%s\n%-10s %10s %8s %14s %14s\n", title, "map", "buildings", "units", "ms/game s", "x real time");
+    std::printf("\n%s\n%-10s %10s %8s %14s %14s %12s\n", title, "map", "buildings", "units", "ms/game s",
+                "x real time", "path finder");
     for (Size const* s = begin; s != end; ++s) {
         // Wall seconds per game second.
         const double seconds = benchtimes::timeOf(times, townName(*s)) / (kFramesPerIteration / 60.0);
         if (seconds > 0.0) {
-            std::printf("%4dx%-5d %10d %8d %14.2f %14.0f\n", s->side, s->side, s->buildings, s->units, seconds * 1e3,
-                        1.0 / seconds);
+            const auto share = pathShares().find(std::to_string(s->side) + "/" + std::to_string(s->buildings) + "/" +
+                                                 std::to_string(s->units));
+            std::printf("%4dx%-5d %10d %8d %14.2f %14.0f %11.0f%%\n", s->side, s->side, s->buildings, s->units,
+                        seconds * 1e3, 1.0 / seconds, share == pathShares().end() ? 0.0 : share->second * 100.0);
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "game/map/pathfinder.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "game/map/tilemap_hooks.h"
@@ -15,6 +16,13 @@ bool limitationEnabled = true;
 uint16_t frameSearches = 0;
 uint16_t secondSearches = 0;
 long totalSearches = 0;
+long long totalSearchNanos = 0;
+
+long long nanosNow()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 void countUp(uint16_t& counter)
 {
@@ -53,6 +61,18 @@ void countSearch()
 long searchesSinceStart()
 {
     return totalSearches;
+}
+
+double searchSecondsSinceStart()
+{
+    return static_cast<double>(totalSearchNanos) * 1e-9;
+}
+
+SearchClock::SearchClock() : startNanos(nanosNow()) {}
+
+SearchClock::~SearchClock()
+{
+    totalSearchNanos += nanosNow() - startNanos;
 }
 
 void resetFrameCount()

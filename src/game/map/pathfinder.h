@@ -129,6 +129,19 @@ int searchesThisFrame();
 int searchesThisSecond();
 // Every A* search since the program started (benchmarks).
 long searchesSinceStart();
+// Wall-clock seconds spent in A* searches since the program started (benchmarks).
+double searchSecondsSinceStart();
+// Adds the time from its construction to its end to the searches' seconds.
+class SearchClock {
+public:
+    SearchClock();
+    ~SearchClock();
+    SearchClock(SearchClock const&) = delete;
+    SearchClock& operator=(SearchClock const&) = delete;
+
+private:
+    long long startNanos;
+};
 // Limitation on, both counters 0 (tests).
 void resetBudget();
 // Lets the tile map's frame and second updates reset the counters.

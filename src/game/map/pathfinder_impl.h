@@ -195,6 +195,7 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
         CCAssert(!hasLimitationReached(), "!hasLimitationReached()");
     }
     countSearch();
+    const SearchClock searchClock;
     typedef SearchSpace::TileState TileState;
     const PathFinderFlags flags = cb.flags;
     const int width = map->getWidth();

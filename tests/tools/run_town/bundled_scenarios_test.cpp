@@ -262,11 +262,10 @@ TEST_P(BundledTown, LivesTwoHoursRepeatablyAcrossASave)
     // One seed, one game: a second run prints the same, here up to the summary at a quarter.
     const TownRun again = runTown(args + " --seconds " + std::to_string(quarter));
     ASSERT_EQ(0, again.status) << again.err;
-    const std::string::size_type fullPart = full.out.find("\n== summary at ");
-    const std::string::size_type againPart = again.out.find("\n== summary at ");
-    ASSERT_NE(std::string::npos, againPart);
-    EXPECT_EQ(full.out.substr(0, fullPart), again.out.substr(0, againPart));
-    EXPECT_EQ(section(full.out, "summary"), section(again.out, "summary"));
+    const std::string::size_type againEnd = again.out.find("\n== end at ");
+    ASSERT_NE(std::string::npos, again.out.find("\n== summary at "));
+    ASSERT_NE(std::string::npos, againEnd);
+    EXPECT_EQ(again.out.substr(0, againEnd), full.out.substr(0, againEnd));
 
     // The save loads with the summary it was saved with and runs on to the end.
     const TownRun loaded = runTown("--slot 1 --seconds " + std::to_string(seconds - half));
