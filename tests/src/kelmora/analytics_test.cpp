@@ -10,8 +10,10 @@
 #include "game/eco/broker.h"
 #include "game/eco/economy.h"
 #include "game/gameinstance.h"
+#include "game/player_actions.h"
 #include "game/map/building.h"
 #include "game/map/buildingtickets.h"
+#include "game/map/resourceslot.h"
 #include "game/map/tilemap.h"
 #include "game/map/tilemap_hooks.h"
 #include "game/map/unittickets.h"
@@ -164,6 +166,18 @@ TEST_F(Analytics, BandsOfPopulationAndChatterVolume)
         {"CHATTER_VOLUME", {"LEVEL", "100 - 124"}},
     };
     EXPECT_EQ(expected, events());
+}
+
+TEST_F(Analytics, AFinishedConstructionSiteReportsItsBuilding)
+{
+    game::ActionResult placed = game::placeBuilding(*game, b::bakery, 18, 18, game::map::northeast);
+    ASSERT_NE(nullptr, placed.building);
+    for (game::map::ResourceSlot* slot : placed.building->getResourceSlots()) {
+        slot->getStock()->add(slot->getClass()->capacity);
+    }
+    EXPECT_EQ((Events{{"BUILDING_CONSTRUCTED", {"CONSTRUCT", "building_bakery", "TOTAL", "building_bakery"}}}),
+              events());
+    EXPECT_EQ(1, game->getProperties().get("achievement.buildings", 0));
 }
 
 TEST_F(Analytics, BuildingEventsNameTheClass)
