@@ -21,14 +21,14 @@ namespace util {
 class CCScrollLayer : public cocos2d::CCLayer {
 public:
     enum { kHorizontal = 0, kVertical = 1 };
-    static const int kDefaultTouchPriority = -1000;
+    static constexpr int kDefaultTouchPriority = -1000;
     // Points a touch moves along the scroll axis before the list takes it.
     static constexpr float kClaimDistance = 30.0f;
     // Scrollbar pieces: top, middle, bottom, thumb.
-    static const int kScrollbarTopTag = 10;
-    static const int kScrollbarMidTag = 11;
-    static const int kScrollbarBottomTag = 12;
-    static const int kScrollbarThumbTag = 13;
+    static constexpr int kScrollbarTopTag = 10;
+    static constexpr int kScrollbarMidTag = 11;
+    static constexpr int kScrollbarBottomTag = 12;
+    static constexpr int kScrollbarThumbTag = 13;
     // Seconds from removeSolvedItem until the slot leaves the list.
     static constexpr float kSolvedRemovalDelay = 1.4f;
 

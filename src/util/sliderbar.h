@@ -24,7 +24,7 @@ typedef void (cocos2d::CCObject::*SEL_SliderHandler)(int);
 
 class SliderBar : public cocos2d::CCNode, public cocos2d::CCTargetedTouchDelegate, public cocos2d::CCRGBAProtocol {
 public:
-    static const int kTouchPriority = -128;
+    static constexpr int kTouchPriority = -128;
     // Points above and below the knob that still grab it.
     static constexpr float kGrabMargin = 18.0f;
 

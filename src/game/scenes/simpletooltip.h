@@ -14,8 +14,8 @@ namespace game {
 
 class SimpleTooltip : public cocos2d::CCNode {
 public:
-    static const int kZOrder = 10000;
-    static const int kShowActionTag = 0x7007;
+    static constexpr int kZOrder = 10000;
+    static constexpr int kShowActionTag = 0x7007;
 
     ~SimpleTooltip() override;
 
