@@ -91,28 +91,24 @@ void NumberLabel::setLimit(int value)
 
 void NumberLabel::changeNumber(int value)
 {
-    if (value == number) {
-        return;
-    }
-    number = value;
-    if (countNumber) {
-        pulse();
-    } else {
-        shownNumber = value;
-        updateText();
-    }
+    change(number, shownNumber, countNumber, value);
 }
 
 void NumberLabel::changeLimit(int value)
 {
-    if (value == limit) {
+    change(limit, shownLimit, countLimit, value);
+}
+
+void NumberLabel::change(int& target, int& shown, bool count, int value)
+{
+    if (value == target) {
         return;
     }
-    limit = value;
-    if (countLimit) {
+    target = value;
+    if (count) {
         pulse();
     } else {
-        shownLimit = value;
+        shown = value;
         updateText();
     }
 }

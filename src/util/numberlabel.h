@@ -58,6 +58,8 @@ public:
     bool countLimit = true;
 
 private:
+    void change(int& target, int& shown, bool count, int value);
+
     cocos2d::CCSprite* icon = nullptr;
     cocos2d::CCLabelAtlas* digits = nullptr;
     float stepTimer = 0;
