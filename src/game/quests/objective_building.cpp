@@ -64,7 +64,7 @@ ObjectiveTracker* ObjectiveBuildingRepaired::createTracker(QuestTracker* tracker
     return new ObjectiveBuildingRepairedTracker(tracker, this);
 }
 
-bool ObjectiveBuildingAssigned::parse(QuestAttributes const& attributes)
+bool ObjectiveBuildingStaffBase::parse(QuestAttributes const& attributes)
 {
     std::string trigger;
     commandTrigger = attributeGiven(attributes, "trigger", &trigger) && trigger == "command";
@@ -74,13 +74,6 @@ bool ObjectiveBuildingAssigned::parse(QuestAttributes const& attributes)
 ObjectiveTracker* ObjectiveBuildingAssigned::createTracker(QuestTracker* tracker) const
 {
     return new ObjectiveBuildingAssignedTracker(tracker, this);
-}
-
-bool ObjectiveBuildingDeassigned::parse(QuestAttributes const& attributes)
-{
-    std::string trigger;
-    commandTrigger = attributeGiven(attributes, "trigger", &trigger) && trigger == "command";
-    return ObjectiveBuildingBase::parse(attributes);
 }
 
 ObjectiveTracker* ObjectiveBuildingDeassigned::createTracker(QuestTracker* tracker) const

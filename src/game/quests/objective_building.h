@@ -52,25 +52,26 @@ public:
     ObjectiveTracker* createTracker(QuestTracker* tracker) const override;
 };
 
-// Workers assigned; with trigger "command" the player's orders count instead.
-class ObjectiveBuildingAssigned : public ObjectiveBuildingBase {
+// Staff changes; with trigger "command" the player's orders count instead of completed ones.
+class ObjectiveBuildingStaffBase : public ObjectiveBuildingBase {
 public:
     bool parse(QuestAttributes const& attributes) override;
-    ObjectiveTracker* createTracker(QuestTracker* tracker) const override;
     bool countsCommands() const { return commandTrigger; }
 
 private:
     bool commandTrigger = false;
 };
 
-class ObjectiveBuildingDeassigned : public ObjectiveBuildingBase {
+// Workers assigned.
+class ObjectiveBuildingAssigned : public ObjectiveBuildingStaffBase {
 public:
-    bool parse(QuestAttributes const& attributes) override;
     ObjectiveTracker* createTracker(QuestTracker* tracker) const override;
-    bool countsCommands() const { return commandTrigger; }
+};
 
-private:
-    bool commandTrigger = false;
+// Workers taken away.
+class ObjectiveBuildingDeassigned : public ObjectiveBuildingStaffBase {
+public:
+    ObjectiveTracker* createTracker(QuestTracker* tracker) const override;
 };
 
 // Street constructions of a type (null: any), one per event whatever the street's length.

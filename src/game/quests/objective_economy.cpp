@@ -65,7 +65,7 @@ ObjectiveTracker* ObjectiveResourceProduced::createTracker(QuestTracker* tracker
     return new ObjectiveResourceProducedTracker(tracker, this);
 }
 
-bool ObjectiveTradeProfit::parse(QuestAttributes const& attributes)
+bool ObjectiveCoinsBase::parse(QuestAttributes const& attributes)
 {
     return parsePositiveAmount(attributes, &amount);
 }
@@ -73,11 +73,6 @@ bool ObjectiveTradeProfit::parse(QuestAttributes const& attributes)
 ObjectiveTracker* ObjectiveTradeProfit::createTracker(QuestTracker* tracker) const
 {
     return new ObjectiveTradeProfitTracker(tracker, this);
-}
-
-bool ObjectiveTaxCollected::parse(QuestAttributes const& attributes)
-{
-    return parsePositiveAmount(attributes, &amount);
 }
 
 ObjectiveTracker* ObjectiveTaxCollected::createTracker(QuestTracker* tracker) const

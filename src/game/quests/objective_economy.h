@@ -52,30 +52,28 @@ public:
     ObjectiveTracker* createTracker(QuestTracker* tracker) const override;
 };
 
-// Coins received from trades.
-class ObjectiveTradeProfit : public Objective {
+// An amount of coins above 0.
+class ObjectiveCoinsBase : public Objective {
 public:
     bool parse(QuestAttributes const& attributes) override;
     float getTargetValue() const override { return amount; }
     std::string getIcon() const override { return "res_coins.png"; }
-    ObjectiveTracker* createTracker(QuestTracker* tracker) const override;
     float getAmount() const { return amount; }
 
 private:
     float amount = 0.0f;
 };
 
-// Coins collected as taxes.
-class ObjectiveTaxCollected : public Objective {
+// Coins received from trades.
+class ObjectiveTradeProfit : public ObjectiveCoinsBase {
 public:
-    bool parse(QuestAttributes const& attributes) override;
-    float getTargetValue() const override { return amount; }
-    std::string getIcon() const override { return "res_coins.png"; }
     ObjectiveTracker* createTracker(QuestTracker* tracker) const override;
-    float getAmount() const { return amount; }
+};
 
-private:
-    float amount = 0.0f;
+// Coins collected as taxes.
+class ObjectiveTaxCollected : public ObjectiveCoinsBase {
+public:
+    ObjectiveTracker* createTracker(QuestTracker* tracker) const override;
 };
 
 // Inhabitants (townies and women) on the map.
