@@ -175,12 +175,12 @@ void Question::addCostRows()
 
 void Question::setOkCallback(CCObject* target, SEL_IntHandler selector, int value)
 {
-    okCallback = Callback{target, selector, value};
+    okCallback = IntCallback{target, selector, value};
 }
 
 void Question::setCancelCallback(CCObject* target, SEL_IntHandler selector, int value)
 {
-    cancelCallback = Callback{target, selector, value};
+    cancelCallback = IntCallback{target, selector, value};
 }
 
 void Question::showOkButton(bool show)
@@ -210,7 +210,7 @@ void Question::keyBackClicked()
     onCancelPressed(nullptr);
 }
 
-void Question::answer(Callback callback)
+void Question::answer(IntCallback callback)
 {
     if (answered) {
         return;
@@ -222,9 +222,7 @@ void Question::answer(Callback callback)
     retain();
     autorelease();
     close();
-    if (callback.target && callback.selector) {
-        (callback.target->*callback.selector)(callback.value);
-    }
+    callback();
 }
 
 void Question::close()

@@ -26,6 +26,21 @@ namespace scenes {
 typedef void (cocos2d::CCObject::*SEL_IntHandler)(int);
 #define int_selector(_SELECTOR) static_cast<::game::scenes::SEL_IntHandler>(&_SELECTOR)
 
+// A callback of the dialogs: the member function with its user value; unset (null target or
+// member) it does nothing.
+struct IntCallback {
+    cocos2d::CCObject* target = nullptr;
+    SEL_IntHandler selector = nullptr;
+    int value = 0;
+
+    void operator()() const
+    {
+        if (target && selector) {
+            (target->*selector)(value);
+        }
+    }
+};
+
 class QuestionUiState;
 
 class Question : public cocos2d::CCLayer {
@@ -73,22 +88,16 @@ public:
     util::MenuItemSpriteExt* getCancelButton() const { return cancelButton; }
 
 private:
-    struct Callback {
-        cocos2d::CCObject* target = nullptr;
-        SEL_IntHandler selector = nullptr;
-        int value = 0;
-    };
-
     Question(std::string const& text, std::vector<eco::ResourceAmount> const& costs);
-    void answer(Callback callback);
+    void answer(IntCallback callback);
     void addCostRows();
     util::MenuItemSpriteExt* makeButton(cocos2d::CCNode* sprite, cocos2d::SEL_MenuHandler selector,
                                         char const* icon);
 
     std::string text;
     std::vector<eco::ResourceAmount> costs;
-    Callback cancelCallback;
-    Callback okCallback;
+    IntCallback cancelCallback;
+    IntCallback okCallback;
     util::MenuItemSpriteExt* cancelButton = nullptr;
     util::MenuItemSpriteExt* okButton = nullptr;
     cocos2d::CCMenu* menu = nullptr;

@@ -3,6 +3,7 @@
 #include "CCCommon.h"
 #include "CCSprite.h"
 #include "CCSpriteFrameCache.h"
+#include "util/menuitemspriteext.h"
 
 using namespace cocos2d;
 
@@ -19,6 +20,20 @@ CCSprite* UiHelpers::frameSprite(std::string const& frameName)
     CCLog("Missing sprite frame: %s", frameName.c_str());
     CCSprite* empty = CCSprite::node();
     return empty;
+}
+
+util::MenuItemSpriteExt* UiHelpers::makeBookmark(CCObject* target, SEL_MenuHandler selector, std::string const& icon)
+{
+    util::MenuItemSpriteExt* item = util::MenuItemSpriteExt::create(
+        frameSprite("book_close_bookmark.png"), nullptr, target, selector, "sfx_playeractions_button_click", false,
+        false, false, "");
+    if (item) {
+        CCSprite* iconSprite = frameSprite(icon);
+        CCSize const size = item->getContentSize();
+        iconSprite->setPosition(CCPoint(size.width / 2, size.height / 2));
+        item->addChild(iconSprite, 2);
+    }
+    return item;
 }
 
 namespace {
