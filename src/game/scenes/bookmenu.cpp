@@ -102,7 +102,7 @@ BookMenu* BookMenu::node()
 
 bool BookMenu::init()
 {
-    if (!UiState::init()) {
+    if (!ModalUiState::init()) {
         return false;
     }
     if (!frameOf("book_page.png")) {
@@ -113,8 +113,6 @@ bool BookMenu::init()
     buildBookmarks();
     setContentSize(bookRect.size);
     setAnchorPoint(CCPoint(0.5f, 0.5f));
-    setIsTouchEnabled(true);
-    setIsKeypadEnabled(true);
     setPosition(getRestingPosition());
     return true;
 }
@@ -208,8 +206,7 @@ void BookMenu::buildBookmarks()
         if (m.bookmark) {
             *m.bookmark = mark;
             mark->setIsVisible(false);
-            button->setIsVisible(false);
-            button->setIsEnabled(false);
+            UiHelpers::showItem(button, false);
         }
     }
     addChild(menu, 1);
@@ -365,23 +362,19 @@ void BookMenu::refreshTurnButtons()
         previous = s % 2 == 0 && s > 0;
         next = s % 2 == 0 && s + 1 < n - 1;
     }
-    previousButton->setIsEnabled(previous);
-    previousButton->setIsVisible(previous);
-    nextButton->setIsEnabled(next);
-    nextButton->setIsVisible(next);
+    UiHelpers::showItem(previousButton, previous);
+    UiHelpers::showItem(nextButton, next);
 }
 
 void BookMenu::showCancelButton(bool show)
 {
-    cancelButton->setIsEnabled(show);
-    cancelButton->setIsVisible(show);
+    UiHelpers::showItem(cancelButton, show);
     cancelBookmark->setIsVisible(show);
 }
 
 void BookMenu::showInfoButton(bool show)
 {
-    infoButton->setIsEnabled(show);
-    infoButton->setIsVisible(show);
+    UiHelpers::showItem(infoButton, show);
     infoBookmark->setIsVisible(show);
 }
 
@@ -390,8 +383,7 @@ void BookMenu::showAchievementsButton(bool show)
     if (zkutil::SocialGamingManager::sharedInstance()->getConnectionState() != 1) {
         return;
     }
-    achievementsButton->setIsEnabled(show);
-    achievementsButton->setIsVisible(show);
+    UiHelpers::showItem(achievementsButton, show);
     achievementsBookmark->setIsVisible(show);
 }
 
@@ -547,25 +539,13 @@ void BookMenu::onUncovered()
         CCScaleTo::actionWithDuration(0.2f, 1.0f), CCMoveTo::actionWithDuration(0.2f, getRestingPosition()))));
 }
 
-void BookMenu::registerWithTouchDispatcher()
-{
-    CCTouchDispatcher::sharedDispatcher()->addTargetedDelegate(this, kTouchPriority, true);
-}
-
-bool BookMenu::ccTouchBegan(CCTouch*, CCEvent*)
-{
-    return true;
-}
-
 void BookMenu::onExit()
 {
     if (turnMenu && turnMenu->getParent() == this) {
         removeChild(turnMenu, true);
     }
-    setIsKeypadEnabled(false);
     setIsTouchEnabled(false);
-    CCTouchDispatcher::sharedDispatcher()->removeDelegate(this);
-    UiState::onExit();
+    ModalUiState::onExit();
 }
 
 }  // namespace scenes

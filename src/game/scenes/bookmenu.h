@@ -28,9 +28,8 @@ namespace scenes {
 
 class Tab;
 
-class BookMenu : public UiState {
+class BookMenu : public ModalUiState {
 public:
-    static constexpr int kTouchPriority = -128;
     static constexpr int kTabZOrder = 200;
     static constexpr int kInfoPopupZOrder = 999;
     static constexpr int kInfoPopupTag = 999;
@@ -83,8 +82,6 @@ public:
     void onNextPage(cocos2d::CCObject* sender);
 
     void onExit() override;
-    bool ccTouchBegan(cocos2d::CCTouch* touch, cocos2d::CCEvent* event) override;
-    void registerWithTouchDispatcher() override;
     void onPushed() override;
     void onRemoved() override;
     void onCovered() override;

@@ -45,11 +45,9 @@ HintScreen* HintScreen::create(std::string const& textKey)
 
 bool HintScreen::init()
 {
-    if (!UiState::init()) {
+    if (!ModalUiState::init()) {
         return false;
     }
-    setIsTouchEnabled(true);
-    setIsKeypadEnabled(true);
     CCSize const win = CCDirector::sharedDirector()->getWinSize();
     setContentSize(win);
 
@@ -86,10 +84,8 @@ bool HintScreen::init()
     frame->setPosition(CCPoint((win.width - size.width) / 2, (win.height - size.height) / 2));
     addChild(frame, 1, kFrameTag);
 
-    okItem->setIsVisible(showOk);
-    okItem->setIsEnabled(showOk);
-    cancelItem->setIsVisible(showCancel);
-    cancelItem->setIsEnabled(showCancel);
+    UiHelpers::showItem(okItem, showOk);
+    UiHelpers::showItem(cancelItem, showCancel);
     return true;
 }
 
@@ -106,21 +102,10 @@ void HintScreen::setImage(std::string const& frameName)
     addChild(illustration, 10);
 }
 
-void HintScreen::setCallback(CCObject* target, SEL_IntHandler selector, int value)
-{
-    okCallback = IntCallback{target, selector, value};
-}
-
-void HintScreen::setCancelCallback(CCObject* target, SEL_IntHandler selector, int value)
-{
-    cancelCallback = IntCallback{target, selector, value};
-}
-
 void HintScreen::showCancelButton(bool show)
 {
     showCancel = show;
-    cancelItem->setIsVisible(show);
-    cancelItem->setIsEnabled(show);
+    UiHelpers::showItem(cancelItem, show);
 }
 
 void HintScreen::onOkPressed(CCObject*)
@@ -145,31 +130,13 @@ void HintScreen::keyBackClicked()
 void HintScreen::answer(IntCallback callback)
 {
     // Once: the screen still shows while it slides out.
-    if (answered) {
+    if (!takeAnswer()) {
         return;
     }
-    answered = true;
     retain();
     autorelease();
     callback();
     close();
-}
-
-void HintScreen::registerWithTouchDispatcher()
-{
-    CCTouchDispatcher::sharedDispatcher()->addTargetedDelegate(this, kTouchPriority, true);
-}
-
-bool HintScreen::ccTouchBegan(CCTouch*, CCEvent*)
-{
-    return true;
-}
-
-void HintScreen::onExit()
-{
-    setIsKeypadEnabled(false);
-    CCTouchDispatcher::sharedDispatcher()->removeDelegate(this);
-    UiState::onExit();
 }
 
 void HintScreen::onPushed()
@@ -203,11 +170,9 @@ InfoScreen* InfoScreen::create()
 
 bool InfoScreen::init()
 {
-    if (!UiState::init()) {
+    if (!ModalUiState::init()) {
         return false;
     }
-    setIsTouchEnabled(true);
-    setIsKeypadEnabled(true);
     return true;
 }
 
@@ -224,35 +189,14 @@ void InfoScreen::keyBackClicked()
     closeCallback();
 }
 
-void InfoScreen::registerWithTouchDispatcher()
-{
-    CCTouchDispatcher::sharedDispatcher()->addTargetedDelegate(this, kTouchPriority, true);
-}
-
-bool InfoScreen::ccTouchBegan(CCTouch*, CCEvent*)
-{
-    return true;
-}
-
-void InfoScreen::onExit()
-{
-    setIsKeypadEnabled(false);
-    CCTouchDispatcher::sharedDispatcher()->removeDelegate(this);
-    UiState::onExit();
-}
-
 void InfoScreen::onPushed()
 {
-    setScale(0);
-    runAction(CCEaseSineOut::actionWithAction(CCScaleTo::actionWithDuration(0.2f, 1.0f)));
+    UiHelpers::scaleIn(this);
 }
 
 void InfoScreen::onRemoved()
 {
-    CCSize const win = CCDirector::sharedDirector()->getWinSize();
-    runAction(CCSequence::actionOneTwo(
-        CCEaseSineOut::actionWithAction(CCMoveBy::actionWithDuration(0.25f, CCPoint(win.width, 0))),
-        zkutil::CCActionSuicide<CCNode>::action()));
+    UiHelpers::slideOutRight(this);
 }
 
 }  // namespace scenes

@@ -22,9 +22,8 @@ class MenuItemSpriteExt;
 namespace game {
 namespace scenes {
 
-class HintScreen : public UiState {
+class HintScreen : public ModalUiState, public DialogAnswers {
 public:
-    static constexpr int kTouchPriority = -128;
     static constexpr int kFrameTag = 100;
 
     // Autoreleased hint for the text key; null when it cannot be built.
@@ -33,8 +32,11 @@ public:
     bool init() override;
     // Replaces the illustration.
     void setImage(std::string const& frameName);
-    void setCallback(cocos2d::CCObject* target, SEL_IntHandler selector, int value);
-    void setCancelCallback(cocos2d::CCObject* target, SEL_IntHandler selector, int value);
+    // The OK callback.
+    void setCallback(cocos2d::CCObject* target, SEL_IntHandler selector, int value)
+    {
+        setOkCallback(target, selector, value);
+    }
     void showCancelButton(bool show);
 
     void onOkPressed(cocos2d::CCObject* sender);
@@ -42,9 +44,6 @@ public:
     void keyBackClicked() override;
     void keyMenuClicked() override {}
 
-    void registerWithTouchDispatcher() override;
-    bool ccTouchBegan(cocos2d::CCTouch* touch, cocos2d::CCEvent* event) override;
-    void onExit() override;
     void onPushed() override;
     void onRemoved() override;
 
@@ -62,20 +61,16 @@ private:
     std::string textKey;
     cocos2d::CCSprite* illustration = nullptr;
     cocos2d::CCNode* frame = nullptr;
-    IntCallback okCallback;
-    IntCallback cancelCallback;
     util::MenuItemSpriteExt* okItem = nullptr;
     util::MenuItemSpriteExt* cancelItem = nullptr;
     bool showOk = true;
     bool showCancel = false;
     cocos2d::CCMenu* menu = nullptr;
     cocos2d::CCLabelTTF* label = nullptr;
-    bool answered = false;
 };
 
-class InfoScreen : public UiState {
+class InfoScreen : public ModalUiState {
 public:
-    static constexpr int kTouchPriority = -128;
 
     static InfoScreen* create();
 
@@ -85,9 +80,6 @@ public:
 
     void keyBackClicked() override;
     void keyMenuClicked() override {}
-    void registerWithTouchDispatcher() override;
-    bool ccTouchBegan(cocos2d::CCTouch* touch, cocos2d::CCEvent* event) override;
-    void onExit() override;
     void onPushed() override;
     void onRemoved() override;
 

@@ -36,11 +36,9 @@ Popup* Popup::create(CCNode* content)
 
 bool Popup::init()
 {
-    if (!UiState::init() || !content) {
+    if (!ModalUiState::init() || !content) {
         return false;
     }
-    setIsTouchEnabled(true);
-    setIsKeypadEnabled(true);
     CCSize const win = CCDirector::sharedDirector()->getWinSize();
     setContentSize(win);
 
@@ -70,26 +68,14 @@ bool Popup::init()
     return true;
 }
 
-void Popup::setCallback(CCObject* target, SEL_IntHandler selector, int value)
-{
-    okCallback = IntCallback{target, selector, value};
-}
-
-void Popup::setCancelCallback(CCObject* target, SEL_IntHandler selector, int value)
-{
-    cancelCallback = IntCallback{target, selector, value};
-}
-
 void Popup::showOkButton(bool show)
 {
-    okItem->setIsVisible(show);
-    okItem->setIsEnabled(show);
+    UiHelpers::showItem(okItem, show);
 }
 
 void Popup::showCancelButton(bool show)
 {
-    cancelItem->setIsVisible(show);
-    cancelItem->setIsEnabled(show);
+    UiHelpers::showItem(cancelItem, show);
 }
 
 void Popup::onOkPressed(CCObject*)
@@ -113,32 +99,14 @@ void Popup::keyBackClicked()
 
 void Popup::answer(IntCallback callback)
 {
-    if (answered) {
+    if (!takeAnswer()) {
         return;
     }
-    answered = true;
     // Closing removes the popup at once: it lives on until the frame ends.
     retain();
     autorelease();
     close();
     callback();
-}
-
-void Popup::registerWithTouchDispatcher()
-{
-    CCTouchDispatcher::sharedDispatcher()->addTargetedDelegate(this, kTouchPriority, true);
-}
-
-bool Popup::ccTouchBegan(CCTouch*, CCEvent*)
-{
-    return true;
-}
-
-void Popup::onExit()
-{
-    setIsKeypadEnabled(false);
-    CCTouchDispatcher::sharedDispatcher()->removeDelegate(this);
-    UiState::onExit();
 }
 
 }  // namespace scenes

@@ -17,9 +17,8 @@ class MenuItemSpriteExt;
 namespace game {
 namespace scenes {
 
-class Popup : public UiState {
+class Popup : public ModalUiState, public DialogAnswers {
 public:
-    static constexpr int kTouchPriority = -128;
 
     ~Popup() override;
 
@@ -28,8 +27,11 @@ public:
     static Popup* create(cocos2d::CCNode* content);
 
     bool init() override;
-    void setCallback(cocos2d::CCObject* target, SEL_IntHandler selector, int value);
-    void setCancelCallback(cocos2d::CCObject* target, SEL_IntHandler selector, int value);
+    // The OK callback.
+    void setCallback(cocos2d::CCObject* target, SEL_IntHandler selector, int value)
+    {
+        setOkCallback(target, selector, value);
+    }
     void showOkButton(bool show);
     void showCancelButton(bool show);
 
@@ -38,9 +40,6 @@ public:
     void keyBackClicked() override;
     void keyMenuClicked() override {}
 
-    void registerWithTouchDispatcher() override;
-    bool ccTouchBegan(cocos2d::CCTouch* touch, cocos2d::CCEvent* event) override;
-    void onExit() override;
 
     cocos2d::CCNode* getFrame() const { return frame; }
     cocos2d::CCNode* getContent() const { return content; }
@@ -51,14 +50,11 @@ private:
     explicit Popup(cocos2d::CCNode* content);
     void answer(IntCallback callback);
 
-    IntCallback cancelCallback;
-    IntCallback okCallback;
     util::MenuItemSpriteExt* okItem = nullptr;
     util::MenuItemSpriteExt* cancelItem = nullptr;
     cocos2d::CCMenu* menu = nullptr;
     cocos2d::CCNode* content = nullptr;
     cocos2d::CCNode* frame = nullptr;
-    bool answered = false;
 };
 
 }  // namespace scenes

@@ -1,9 +1,13 @@
 #include "game/scenes/uihelpers.h"
 
+#include "CCActionEase.h"
+#include "CCActionInterval.h"
 #include "CCCommon.h"
+#include "CCDirector.h"
 #include "CCSprite.h"
 #include "CCSpriteFrameCache.h"
 #include "util/menuitemspriteext.h"
+#include "zkutil/actions.h"
 
 using namespace cocos2d;
 
@@ -20,6 +24,26 @@ CCSprite* UiHelpers::frameSprite(std::string const& frameName)
     CCLog("Missing sprite frame: %s", frameName.c_str());
     CCSprite* empty = CCSprite::node();
     return empty;
+}
+
+void UiHelpers::showItem(CCMenuItem* item, bool show)
+{
+    item->setIsVisible(show);
+    item->setIsEnabled(show);
+}
+
+void UiHelpers::scaleIn(CCNode* node)
+{
+    node->setScale(0.0f);
+    node->runAction(CCEaseSineOut::actionWithAction(CCScaleTo::actionWithDuration(0.2f, 1.0f)));
+}
+
+void UiHelpers::slideOutRight(CCNode* node)
+{
+    CCSize const win = CCDirector::sharedDirector()->getWinSize();
+    node->runAction(CCSequence::actionOneTwo(
+        CCEaseSineOut::actionWithAction(CCMoveBy::actionWithDuration(0.25f, CCPoint(win.width, 0))),
+        zkutil::CCActionSuicide<CCNode>::action()));
 }
 
 util::MenuItemSpriteExt* UiHelpers::makeBookmark(CCObject* target, SEL_MenuHandler selector, std::string const& icon)

@@ -26,6 +26,12 @@ public:
     static cocos2d::CCSprite* frameSprite(std::string const& frameName);
     // A bookmark button of the dialogs ("book_close_bookmark.png") with the icon frame at its
     // centre and the click sound; null when it cannot be made.
+    // Shows and enables an item, or hides and disables it.
+    static void showItem(cocos2d::CCMenuItem* item, bool show);
+    // A dialog's entry: from scale 0 to 1 in 0.2 s.
+    static void scaleIn(cocos2d::CCNode* node);
+    // A dialog's exit: a window width to the right in 0.25 s, then it leaves its parent.
+    static void slideOutRight(cocos2d::CCNode* node);
     static util::MenuItemSpriteExt* makeBookmark(cocos2d::CCObject* target, cocos2d::SEL_MenuHandler selector,
                                                  std::string const& icon);
 };
