@@ -23,6 +23,7 @@
 #include "game/savegames/scenario.h"
 #include "kelmora/kelmora.h"
 #include "kelmora/setup.h"
+#include "run_town_support.h"
 #include "test_support.h"
 
 namespace {
@@ -185,52 +186,9 @@ TEST_F(BundledMaps, EachMapLoadsWithAHeadquartersThatReachesItsWoods)
 
 // ---- Two hours of each town under run-town ----
 
-struct TownRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
 class BundledTown : public ::testing::TestWithParam<const char*> {
 protected:
-    TownRun runTown(std::string const& args)
-    {
-        const std::string out = data.file("out.txt");
-        const std::string err = data.file("err.txt");
-        const std::string command = std::string("'") + RUN_TOWN + "' --bundle '" + kBundle + "' --data '" +
-                                    data.path() + "' " + args + " > '" + out + "' 2> '" + err + "'";
-        TownRun r;
-        const int status = std::system(command.c_str());
-        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = testsupport::readFile(out);
-        r.err = testsupport::readFile(err);
-        return r;
-    }
-
-    // The summary that follows the header line "== WHY at ...".
-    static std::string section(std::string const& out, std::string const& why)
-    {
-        const std::string::size_type header = out.find("== " + why + " at ");
-        if (header == std::string::npos) {
-            return std::string();
-        }
-        const std::string::size_type body = out.find('\n', header) + 1;
-        const std::string::size_type end = out.find("\n==", body);
-        return out.substr(body, end == std::string::npos ? std::string::npos : end + 1 - body);
-    }
-
-    // What a savegame keeps of a summary: no tickets, no counts of the run.
-    static std::string savedPart(std::string const& summary)
-    {
-        std::string kept;
-        std::istringstream lines(summary);
-        for (std::string line; std::getline(lines, line);) {
-            if (line.rfind("ticket ", 0) != 0 && line.rfind("run ", 0) != 0) {
-                kept += line + "\n";
-            }
-        }
-        return kept;
-    }
+    runtowntest::TownRun runTown(std::string const& args) { return runtowntest::runTown(kBundle, data, args); }
 
     static int number(std::string const& summary, std::string const& key)
     {
@@ -250,17 +208,17 @@ TEST_P(BundledTown, LivesTwoHoursRepeatablyAcrossASave)
     data.write("commands.txt", std::to_string(quarter) + " summary\n" + std::to_string(half) + " save 1\n");
     const std::string args = "--scenario " + map + " --seed 3 --commands '" + data.file("commands.txt") + "'";
 
-    const TownRun full = runTown(args + " --seconds " + std::to_string(seconds));
+    const runtowntest::TownRun full = runTown(args + " --seconds " + std::to_string(seconds));
     ASSERT_EQ(0, full.status) << full.err;
-    const std::string end = "\n" + section(full.out, "end");
+    const std::string end = "\n" + runtowntest::section(full.out, "end");
     EXPECT_NE(std::string::npos, full.out.find("\n== end at " + std::to_string(seconds) + ".0 s\n")) << full.out;
     EXPECT_GT(number(end, "inhabitants"), 0) << end;
     EXPECT_GT(number(end, "run satisfied food"), 0) << end;
-    const std::string saved = section(full.out, "saved");
+    const std::string saved = runtowntest::section(full.out, "saved");
     ASSERT_FALSE(saved.empty()) << full.out;
 
     // One seed, one game: a second run prints the same, here up to the summary at a quarter.
-    const TownRun again = runTown(args + " --seconds " + std::to_string(quarter));
+    const runtowntest::TownRun again = runTown(args + " --seconds " + std::to_string(quarter));
     ASSERT_EQ(0, again.status) << again.err;
     const std::string::size_type againEnd = again.out.find("\n== end at ");
     ASSERT_NE(std::string::npos, again.out.find("\n== summary at "));
@@ -268,10 +226,10 @@ TEST_P(BundledTown, LivesTwoHoursRepeatablyAcrossASave)
     EXPECT_EQ(again.out.substr(0, againEnd), full.out.substr(0, againEnd));
 
     // The save loads with the summary it was saved with and runs on to the end.
-    const TownRun loaded = runTown("--slot 1 --seconds " + std::to_string(seconds - half));
+    const runtowntest::TownRun loaded = runTown("--slot 1 --seconds " + std::to_string(seconds - half));
     ASSERT_EQ(0, loaded.status) << loaded.err;
-    EXPECT_EQ(savedPart(saved), savedPart(section(loaded.out, "loaded")));
-    const std::string loadedEnd = "\n" + section(loaded.out, "end");
+    EXPECT_EQ(runtowntest::savedPart(saved), runtowntest::savedPart(runtowntest::section(loaded.out, "loaded")));
+    const std::string loadedEnd = "\n" + runtowntest::section(loaded.out, "end");
     EXPECT_NE(std::string::npos, loaded.out.find("\n== end at " + std::to_string(seconds - half) + ".0 s\n"));
     EXPECT_GT(number(loadedEnd, "inhabitants"), 0) << loadedEnd;
 }

@@ -17,6 +17,7 @@
 #include "kelmora/kelmora.h"
 #include "kelmora/units/female_controller.h"
 #include "kelmora/units/townie_controller.h"
+#include "run_town_support.h"
 #include "test_support.h"
 #include "zkutil/properties.h"
 
@@ -55,46 +56,9 @@ protected:
         testsupport::resetEngineCore();
     }
 
-    // Standard output of a run, and its exit status.
-    struct Run {
-        int status = -1;
-        std::string out;
-    };
-    Run runTown(std::string const& args, std::string const& bundlePath = std::string())
+    runtowntest::TownRun runTown(std::string const& args, std::string const& bundlePath = std::string())
     {
-        const std::string out = data.file("out.txt");
-        const std::string command = std::string("'") + RUN_TOWN + "' --bundle '" +
-                                    (bundlePath.empty() ? bundle.path() : bundlePath) + "' --data '" + data.path() +
-                                    "' " + args + " > '" + out + "' 2> '" + data.file("err.txt") + "'";
-        Run r;
-        const int status = std::system(command.c_str());
-        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = testsupport::readFile(out);
-        return r;
-    }
-
-    // The summary that follows the header line "== WHY at ...".
-    static std::string section(std::string const& out, std::string const& why)
-    {
-        const std::string::size_type header = out.find("== " + why + " at ");
-        if (header == std::string::npos) {
-            return std::string();
-        }
-        const std::string::size_type body = out.find('\n', header) + 1;
-        const std::string::size_type end = out.find("\n==", body);
-        return out.substr(body, end == std::string::npos ? std::string::npos : end + 1 - body);
-    }
-
-    static std::string savedPart(std::string const& summary)
-    {
-        std::string kept;
-        std::istringstream lines(summary);
-        for (std::string line; std::getline(lines, line);) {
-            if (line.rfind("ticket ", 0) != 0 && line.rfind("run ", 0) != 0) {
-                kept += line + "\n";
-            }
-        }
-        return kept;
+        return runtowntest::runTown(bundlePath.empty() ? bundle.path() : bundlePath, data, args);
     }
 
     testsupport::TempDir bundle;
@@ -103,18 +67,18 @@ protected:
 
 TEST_F(RunTownTest, OneSeedOneSummary)
 {
-    const Run first = runTown("--scenario valley.tmm --seconds 120 --seed 5");
+    const runtowntest::TownRun first = runTown("--scenario valley.tmm --seconds 120 --seed 5");
     ASSERT_EQ(0, first.status) << testsupport::readFile(data.file("err.txt"));
     EXPECT_NE(std::string::npos, first.out.find("building building_farm 1\n")) << first.out;
-    EXPECT_NE(std::string::npos, section(first.out, "end").find("inhabitants 4\n")) << first.out;
+    EXPECT_NE(std::string::npos, runtowntest::section(first.out, "end").find("inhabitants 4\n")) << first.out;
     EXPECT_NE(std::string::npos, first.out.find("stock coins ")) << first.out;
     EXPECT_NE(std::string::npos, first.out.find("\n== end at 120.0 s\n")) << first.out;
     // No coins, no wood, no food for a minute: the three hints are open at the end.
-    const std::string end = section(first.out, "end");
+    const std::string end = runtowntest::section(first.out, "end");
     for (char const* ticket : {"ticket 15\n", "ticket 16\n", "ticket 17\n"}) {
         EXPECT_NE(std::string::npos, end.find(ticket)) << ticket << end;
     }
-    const Run second = runTown("--scenario valley.tmm --seconds 120 --seed 5");
+    const runtowntest::TownRun second = runTown("--scenario valley.tmm --seconds 120 --seed 5");
     EXPECT_EQ(first.out, second.out);
 }
 
@@ -128,22 +92,22 @@ TEST_F(RunTownTest, CommandsActAndASaveLoadsAsItWasSaved)
                  "2 street stone 12 22 30 22   # paid in coins, of which there are none\n"
                  "30 save 2\n"
                  "30 summary\n");
-    const Run saved = runTown("--scenario valley.tmm --seconds 40 --seed 9 --commands '" +
+    const runtowntest::TownRun saved = runTown("--scenario valley.tmm --seconds 40 --seed 9 --commands '" +
                               bundle.file("commands.txt") + "'");
     ASSERT_EQ(0, saved.status) << testsupport::readFile(data.file("err.txt"));
     EXPECT_NE(std::string::npos, saved.out.find("1.0 place building_bakery 16 24: done\n")) << saved.out;
     EXPECT_NE(std::string::npos, saved.out.find("1.0 place no_such_class: no such building class\n"));
     EXPECT_NE(std::string::npos, saved.out.find("2.0 street stone 12 22 30 22: refused: not enough coins\n"));
     EXPECT_NE(std::string::npos, saved.out.find("30.0 save 2: done\n"));
-    const std::string atSave = section(saved.out, "saved");
+    const std::string atSave = runtowntest::section(saved.out, "saved");
     EXPECT_NE(std::string::npos, atSave.find("taxrate 0.50\n")) << atSave;
     EXPECT_NE(std::string::npos, atSave.find("building construction_site 1\n")) << atSave;
 
-    const Run loaded = runTown("--slot 2 --seconds 10");
+    const runtowntest::TownRun loaded = runTown("--slot 2 --seconds 10");
     ASSERT_EQ(0, loaded.status) << testsupport::readFile(data.file("err.txt"));
     // Open tickets are no part of a savegame (their checks open them again as the game runs),
     // and the run's own counts start again.
-    EXPECT_EQ(savedPart(atSave), savedPart(section(loaded.out, "loaded")));
+    EXPECT_EQ(runtowntest::savedPart(atSave), runtowntest::savedPart(runtowntest::section(loaded.out, "loaded")));
     EXPECT_NE(std::string::npos, atSave.find("ticket "));
     EXPECT_NE(std::string::npos, loaded.out.find("\n== end at 10.0 s\n"));
 }
@@ -163,7 +127,7 @@ TEST_F(RunTownTest, BadInputIsRefusedWithAReason)
         {"--scenario valley.tmm --seconds soon", 2},
     };
     for (Case const& c : cases) {
-        const Run r = runTown(c.args);
+        const runtowntest::TownRun r = runTown(c.args);
         EXPECT_EQ(c.status, r.status) << c.args;
         EXPECT_FALSE(testsupport::readFile(data.file("err.txt")).empty()) << c.args;
     }
@@ -176,7 +140,7 @@ TEST_F(RunTownTest, EveryBundledScenarioRuns)
         game::Scenario::parseScenarioTable(testsupport::readFile(std::string(KELMORA_BUNDLE_DIR) + "/maps/maps.csv"));
     ASSERT_FALSE(rows.empty());
     for (std::vector<std::string> const& row : rows) {
-        const Run r = runTown("--scenario " + row[0] + " --seconds 30", KELMORA_BUNDLE_DIR);
+        const runtowntest::TownRun r = runTown("--scenario " + row[0] + " --seconds 30", KELMORA_BUNDLE_DIR);
         EXPECT_EQ(0, r.status) << row[0] << ": " << testsupport::readFile(data.file("err.txt"));
         EXPECT_NE(std::string::npos, r.out.find("\n== end at 30.0 s\n")) << row[0];
     }

@@ -143,15 +143,21 @@ TEST_F(ScenarioTest, SavingAScenarioGameKeepsItsNames)
 }
 
 // The bundle's own table and maps load.
-TEST_F(ScenarioTest, BundledScenariosLoad)
+// The bundle's maps are written at build time from descriptions in tools/maps/ and hold the
+// content's buildings; tests with the content load them (tests/tools/run_town).
+TEST_F(ScenarioTest, BundledScenariosHaveMapDescriptions)
 {
     cocos2d::CCFileUtils::setResourcePath(std::string(KELMORA_SOURCE_DIR) + "/Resources/");
     std::vector<Scenario*> all = Scenario::getAvailableScenarios();
     ASSERT_FALSE(all.empty());
     for (Scenario* s : all) {
         std::unique_ptr<Scenario> owned(s);
-        std::unique_ptr<game::GameInstance> g = savetest::loadBoth(s);
-        EXPECT_TRUE(g) << s->getMapFile();
+        const std::string map = s->getMapFile();
+        ASSERT_GT(map.size(), 4u);
+        EXPECT_EQ(".tmm", map.substr(map.size() - 4));
+        EXPECT_TRUE(cocos2d::CCFileUtils::fileExists(std::string(KELMORA_SOURCE_DIR) + "/tools/maps/" +
+                                                     map.substr(0, map.size() - 4) + ".map"))
+            << map;
     }
 }
 
