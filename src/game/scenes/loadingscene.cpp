@@ -43,6 +43,7 @@ bool LoadingScene::doTextureLoading()
         CCTexture2D* texture = cache->addImage(png.c_str());
         CCTexture2D::setDefaultAlphaPixelFormat(kCCTexture2DPixelFormat_RGBA8888);
         CCAssert(texture, "texture");
+        CCLog("loading: texture %s", png.c_str());
         zkutil::loadSpriteSheetWithTexture(entry.first, texture, zkutil::SpriteSheetFlag_PngNames);
     }
     ++textureIndex;
@@ -102,6 +103,7 @@ bool LoadingSceneMenu::doSoundLoading()
     }
     if (zkutil::SoundEngine* engine = zkutil::SoundEngine::existingInstance()) {
         engine->loadSound(sounds[soundIndex].first, sounds[soundIndex].second);
+        CCLog("loading: sound %s into \"%s\"", sounds[soundIndex].second.c_str(), sounds[soundIndex].first.c_str());
     }
     ++soundIndex;
     return soundIndex >= sounds.size();

@@ -50,7 +50,7 @@ const char* const kBookTitles[MenuScene::Book_Count] = {"T_MENU_START", "T_MENU_
                                                         "T_MENU_OPTIONS"};
 
 // The book of a main button until its tabs exist: a parchment window with the button's
-// text; a tap or the back key closes it.
+// text; a tap closes it.
 class EmptyBook : public UiState {
 public:
     static EmptyBook* create(const char* titleKey)
@@ -75,7 +75,6 @@ public:
         window->addChild(title, 10);
         book->addChild(window);
         book->setIsTouchEnabled(true);
-        book->setIsKeypadEnabled(true);
         return book;
     }
     void registerWithTouchDispatcher() override
@@ -84,7 +83,6 @@ public:
     }
     bool ccTouchBegan(CCTouch*, CCEvent*) override { return true; }
     void ccTouchEnded(CCTouch*, CCEvent*) override { close(); }
-    void keyBackClicked() override { close(); }
 };
 
 void openPage(const char* feature, const char* fallback)

@@ -1,0 +1,312 @@
+// The start of the game: the splash scene's steps, the logo on white for at least a second,
+// the fade into the main menu and its music, and the remote configuration from a loopback
+// server.
+#include <httplib.h>
+
+#include <chrono>
+#include <thread>
+
+#include "CCLabelTTF.h"
+#include "CCMenu.h"
+#include "CCTransition.h"
+#include "game/scenes/menuscene.h"
+#include "game/scenes/splashscene.h"
+#include "gl_test_support.h"
+#include "shell_test_support.h"
+#include "zkutil/animationscript.h"
+#include "zkutil/dictionary_extensions.h"
+
+using namespace cocos2d;
+using shelltest::ShellTest;
+
+namespace {
+
+MenuScene* runningMenu()
+{
+    CCScene* scene = CCDirector::sharedDirector()->getRunningScene();
+    if (!scene || !scene->getChildren()) {
+        return nullptr;
+    }
+    for (CCObject* child : scene->getChildren()->data()) {
+        if (auto* menu = dynamic_cast<MenuScene*>(child)) {
+            return menu;
+        }
+    }
+    return nullptr;
+}
+
+// The texts of the main buttons, top to bottom.
+std::vector<std::string> mainButtonTexts(MenuScene* menu)
+{
+    std::vector<std::pair<float, std::string>> found;
+    for (CCObject* object : menu->getMainMenu()->getChildren()->data()) {
+        auto* item = static_cast<CCMenuItemSprite*>(object);
+        for (CCObject* part : item->getNormalImage()->getChildren()->data()) {
+            if (auto* label = dynamic_cast<CCLabelTTF*>(part)) {
+                found.emplace_back(-item->getPosition().y, label->getString());
+            }
+        }
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> texts;
+    for (auto const& f : found) {
+        texts.push_back(f.second);
+    }
+    return texts;
+}
+
+bool isWhite(const testsupport::Rgba& c)
+{
+    return c.r > 250 && c.g > 250 && c.b > 250;
+}
+
+// An HTTP server on 127.0.0.1 at a free port, serving one property list.
+class ConfigServer {
+public:
+    explicit ConfigServer(std::string body)
+    {
+        server.Get("/online.plist", [body](const httplib::Request&, httplib::Response& response) {
+            response.set_content(body, "application/xml");
+        });
+        port = server.bind_to_any_port("127.0.0.1");
+        thread = std::thread([this] { server.listen_after_bind(); });
+        for (int i = 0; i < 1000 && !server.is_running(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    ~ConfigServer() { stop(); }
+    void stop()
+    {
+        if (thread.joinable()) {
+            server.stop();
+            thread.join();
+        }
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port) + "/online.plist"; }
+
+    httplib::Server server;
+    int port = 0;
+    std::thread thread;
+};
+
+const char* const kRewardsOnlyDisabled =
+    "<plist version=\"1.0\"><dict><key>dailyrewards</key><dict><key>enabled</key><string>false</string>"
+    "</dict></dict></plist>";
+
+// Daily-reward values in the profile before a download; answers all entries.
+std::map<std::string, std::string> prepareRewards()
+{
+    game::Properties& p = game::UserProfile::getInstance()->getProperties();
+    p.put("dailyreward.enabled", true);
+    p.put("dailyreward.tick", 7);
+    p.put("dailyreward.prestige_per_tick", 3);
+    p.put("dailyreward.min", 2);
+    p.put("dailyreward.max", 40);
+    return p.entries();
+}
+
+class StartupTest : public ShellTest {
+protected:
+    void TearDown() override
+    {
+        zkutil::CCDictionaryExtensions::cancelAll();
+        SplashScene::setRemoteConfigurationUrl("");
+        ShellTest::TearDown();
+    }
+
+    // Frames until the splash has run its services step.
+    void runStartUpSteps()
+    {
+        for (int i = 0; i < 30; ++i) {
+            frame();
+            auto* splash = dynamic_cast<SplashScene*>(director->getRunningScene());
+            if (splash && splash->getState() == SplashScene::State_Wait) {
+                return;
+            }
+        }
+        FAIL() << "the splash never reached its waiting step";
+    }
+    // Frames (a few milliseconds apart) until the download has answered or given up.
+    void waitForDownload()
+    {
+        for (int i = 0; i < 500 && zkutil::CCDictionaryExtensions::pendingDownloads() > 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            frame();
+        }
+        ASSERT_EQ(0, zkutil::CCDictionaryExtensions::pendingDownloads());
+    }
+};
+
+}  // namespace
+
+TEST_F(StartupTest, LogoOnWhiteForASecondThenTheMenuWithItsMusic)
+{
+    game::UserProfile::getInstance()->setVolumeMusic(0.6f);
+    game::UserProfile::getInstance()->setVolumeSfx(0.05f);
+    testsupport::LogCapture log;
+    launch();
+    frame();
+    SplashScene* splash = dynamic_cast<SplashScene*>(director->getRunningScene());
+    ASSERT_NE(splash, nullptr);
+    // White corners, the logo in the middle.
+    EXPECT_TRUE(isWhite(testsupport::glPixel(2, 2))) << testsupport::glPixel(2, 2);
+    EXPECT_TRUE(isWhite(testsupport::glPixel(477, 317))) << testsupport::glPixel(477, 317);
+    int logo = 0;
+    for (int x = 200; x < 280; ++x) {
+        logo += isWhite(testsupport::glPixel(x, 175)) ? 0 : 1;
+    }
+    EXPECT_GT(logo, 10);
+
+    // One step a frame until the fade starts, never before a second has passed.
+    int splashFrames = 1;
+    std::vector<int> states;
+    while (dynamic_cast<SplashScene*>(director->getRunningScene()) && splashFrames < 200) {
+        states.push_back(splash->getState());
+        frame();
+        ++splashFrames;
+    }
+    ASSERT_NE(dynamic_cast<CCTransitionScene*>(director->getRunningScene()), nullptr);
+    EXPECT_GE(splashFrames, 60);
+    EXPECT_LE(splashFrames, 62);
+    std::vector<int> steps;
+    for (int s : states) {
+        if (steps.empty() || steps.back() != s) {
+            steps.push_back(s);
+        }
+    }
+    EXPECT_EQ(steps, (std::vector<int>{0, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(std::count(states.begin(), states.end(), 6), 3);  // one frame per menu texture
+
+    // Pools and volumes; a channel below 0.1 is switched off.
+    zkutil::SoundEngine* engine = zkutil::SoundEngine::existingInstance();
+    ASSERT_NE(engine, nullptr);
+    struct Pool {
+        const char* name;
+        int players;
+        zkutil::AudioType type;
+        int channels;
+    };
+    for (const Pool& p : {Pool{"music", 1, zkutil::AudioType_Music, 2}, Pool{"ambient", 5, zkutil::AudioType_Sfx, 1},
+                          Pool{"ambientloop", 1, zkutil::AudioType_Sfx, 2}, Pool{"ui", 2, zkutil::AudioType_Sfx, 1},
+                          Pool{"church", 2, zkutil::AudioType_Sfx, 1}}) {
+        zkutil::SoundPool* pool = engine->getSoundPool(p.name);
+        ASSERT_NE(pool, nullptr) << p.name;
+        EXPECT_EQ(p.players, pool->getMaxPlayers()) << p.name;
+        EXPECT_EQ(p.type, pool->getAudioType()) << p.name;
+        EXPECT_EQ(22050, pool->getSampleRate()) << p.name;
+        EXPECT_EQ(p.channels, pool->getChannels()) << p.name;
+    }
+    EXPECT_FLOAT_EQ(0.6f, engine->getVolume(zkutil::AudioType_Music));
+    EXPECT_TRUE(engine->isEnabled(zkutil::AudioType_Music));
+    EXPECT_FALSE(engine->isEnabled(zkutil::AudioType_Sfx));
+    EXPECT_NE(engine->getSoundResource("music", "bgm/bgm_menu"), nullptr);
+    // The music is loaded before the first texture.
+    auto firstLine = [&](const std::string& needle) {
+        const auto& lines = log.lines();
+        return std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(needle) != std::string::npos; }) -
+               lines.begin();
+    };
+    const long music = firstLine("loading: sound bgm/bgm_menu into \"music\"");
+    const long texture = firstLine("loading: texture");
+    ASSERT_LT(music, static_cast<long>(log.lines().size()));
+    ASSERT_LT(texture, static_cast<long>(log.lines().size()));
+    EXPECT_LT(music, texture);
+    // The ambient-sound commands of animation scripts.
+    auto const& commands = zkutil::AnimationScriptRegistry::sharedRegistry().getCommands();
+    for (const char* keyword : {"play_ambient:", "play_ambient_chance:", "play_ambient_volume:"}) {
+        EXPECT_EQ(commands.count(keyword), 1u) << keyword;
+    }
+
+    // After the fade: the menu, Start, Gallery and Options without a savegame, and its music.
+    frames(62);
+    MenuScene* menu = runningMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(mainButtonTexts(menu), (std::vector<std::string>{"Start", "Gallery", "Options"}));
+    zkutil::AudioPlayer* player = menu->getMusicPlayer();
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(zkutil::AudioPlayer::State_Playing, player->getState());
+    // When the music ends by itself, a new player starts it again.
+    audio->advance(90 * 22050);
+    frame();
+    zkutil::AudioPlayer* again = menu->getMusicPlayer();
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again, player);
+    EXPECT_EQ(zkutil::AudioPlayer::State_Playing, again->getState());
+    EXPECT_EQ(1, engine->getSoundPool("music")->getActivePlayers());
+
+    // The shell's hooks reach the engine.
+    controller->applicationDidEnterBackground();
+    EXPECT_EQ(zkutil::AudioPlayer::State_Paused, again->getState());
+    controller->applicationWillEnterForeground();
+    EXPECT_EQ(zkutil::AudioPlayer::State_Playing, again->getState());
+    controller->applicationWillTerminate();
+    EXPECT_EQ(zkutil::SoundEngine::existingInstance(), nullptr);
+}
+
+TEST_F(StartupTest, RemoteConfigurationWithOnlyRewardsDisabledChangesOnlyThatKey)
+{
+    ConfigServer server(kRewardsOnlyDisabled);
+    SplashScene::setRemoteConfigurationUrl(server.url());
+    launch();
+    const auto before = prepareRewards();
+    runStartUpSteps();
+    waitForDownload();
+    auto expected = before;
+    expected["dailyreward.enabled"] = "0";
+    EXPECT_EQ(game::UserProfile::getInstance()->getProperties().entries(), expected);
+}
+
+TEST_F(StartupTest, RemoteConfigurationServerDownChangesNothing)
+{
+    ConfigServer server(kRewardsOnlyDisabled);
+    const std::string url = server.url();
+    server.stop();
+    SplashScene::setRemoteConfigurationUrl(url);
+    launch();
+    const auto before = prepareRewards();
+    runStartUpSteps();
+    waitForDownload();
+    EXPECT_EQ(game::UserProfile::getInstance()->getProperties().entries(), before);
+}
+
+TEST_F(StartupTest, RemoteConfigurationKeysOfEveryKind)
+{
+    launch();
+    runStartUpSteps();
+    SplashScene* splash = dynamic_cast<SplashScene*>(director->getRunningScene());
+    ASSERT_NE(splash, nullptr);
+    zkutil::Config* config = zkutil::Config::sharedInstance();
+    const std::string ads = config->getFeatureKey(CONFIG_KEY_ADS), rateMe = config->getFeatureKey(CONFIG_KEY_RATEME);
+    const std::string plist = "<plist version=\"1.0\"><dict><key>" + ads +
+                              "</key><dict><key>interstitial.refresh</key><string>45</string></dict><key>" + rateMe +
+                              "</key><dict><key>rm.first.check</key><string>120</string><key>rm.check.interval</key>"
+                              "<string>600</string></dict><key>dailyrewards</key><dict><key>enabled</key><string>true"
+                              "</string><key>tick</key><string>30</string><key>prestige_per_tick</key><string>2</string>"
+                              "<key>min</key><string>1</string><key>max</key><string>50</string></dict></dict></plist>";
+    testsupport::TempDir dir;
+    CCDictionary* dictionary = CCFileUtils::dictionaryWithContentsOfFile(dir.write("online.plist", plist).c_str());
+    ASSERT_NE(dictionary, nullptr);
+    splash->onRemoteConfig(dictionary);
+    game::UserProfile* profile = game::UserProfile::getInstance();
+    EXPECT_EQ(45, profile->getInterstitialRefreshTime());
+    EXPECT_EQ(120, profile->getRateMeFirstCheck());
+    EXPECT_EQ(600, profile->getRateMeCheckInterval());
+    game::Properties& p = profile->getProperties();
+    EXPECT_TRUE(p.get("dailyreward.enabled", false));
+    EXPECT_EQ(30, p.get("dailyreward.tick", 0));
+    EXPECT_EQ(2, p.get("dailyreward.prestige_per_tick", 0));
+    EXPECT_EQ(1, p.get("dailyreward.min", 0));
+    EXPECT_EQ(50, p.get("dailyreward.max", 0));
+
+    // Entries of the wrong kind and replies that are no dictionary are passed over.
+    const auto before = p.entries();
+    CCDictionary* wrong = CCFileUtils::dictionaryWithContentsOfFile(
+        dir.write("wrong.plist", "<plist version=\"1.0\"><dict><key>dailyrewards</key><string>on</string><key>" + ads +
+                                     "</key><array><string>1</string></array></dict></plist>")
+            .c_str());
+    ASSERT_NE(wrong, nullptr);
+    splash->onRemoteConfig(wrong);
+    splash->onRemoteConfig(CCString::stringWithCString("dailyrewards"));
+    splash->onRemoteConfig(nullptr);
+    EXPECT_EQ(p.entries(), before);
+}
