@@ -1099,7 +1099,6 @@ bool paintFx(const FrameSpec& f, int scale, Image* out)
     const uint32_t seed = seedOf(f.base);
     if (shape == "flock") {
         // Three birds crossing the sky from left to right.
-        const float t = f.count > 1 ? static_cast<float>(f.index) / (f.count - 1) : 0.5f;
         const Pt offsets[] = {{0, 0}, {-16, 8}, {-28, -5}};
         for (int k = 0; k < 3; ++k) {
             const Pt b{-20 + (fw + 60) * t + offsets[k].x, fh * 0.3f - fh * 0.12f * t + offsets[k].y + 3 * std::sin(t * 9 + k)};
