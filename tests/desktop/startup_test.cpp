@@ -12,6 +12,7 @@
 #include "game/scenes/menuscene.h"
 #include "game/scenes/splashscene.h"
 #include "gl_test_support.h"
+#include "menu_test_support.h"
 #include "shell_test_support.h"
 #include "zkutil/animationscript.h"
 #include "zkutil/dictionary_extensions.h"
@@ -33,26 +34,6 @@ MenuScene* runningMenu()
         }
     }
     return nullptr;
-}
-
-// The texts of the main buttons, top to bottom.
-std::vector<std::string> mainButtonTexts(MenuScene* menu)
-{
-    std::vector<std::pair<float, std::string>> found;
-    for (CCObject* object : menu->getMainMenu()->getChildren()->data()) {
-        auto* item = static_cast<CCMenuItemSprite*>(object);
-        for (CCObject* part : item->getNormalImage()->getChildren()->data()) {
-            if (auto* label = dynamic_cast<CCLabelTTF*>(part)) {
-                found.emplace_back(-item->getPosition().y, label->getString());
-            }
-        }
-    }
-    std::sort(found.begin(), found.end());
-    std::vector<std::string> texts;
-    for (auto const& f : found) {
-        texts.push_back(f.second);
-    }
-    return texts;
 }
 
 bool isWhite(const testsupport::Rgba& c)
@@ -221,7 +202,7 @@ TEST_F(StartupTest, LogoOnWhiteForASecondThenTheMenuWithItsMusic)
     frames(62);
     MenuScene* menu = runningMenu();
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(mainButtonTexts(menu), (std::vector<std::string>{"Start", "Gallery", "Options"}));
+    EXPECT_EQ(testsupport::mainButtonTexts(menu), (std::vector<std::string>{"Start", "Gallery", "Options"}));
     zkutil::AudioPlayer* player = menu->getMusicPlayer();
     ASSERT_NE(player, nullptr);
     EXPECT_EQ(zkutil::AudioPlayer::State_Playing, player->getState());

@@ -15,6 +15,7 @@
 #include "game/scenes/menuscene.h"
 #include "platform/call_recorder.h"
 #include "platform/services.h"
+#include "menu_test_support.h"
 #include "savegame_test_support.h"
 #include "ui_test_support.h"
 #include "util/menuitemspriteext.h"
@@ -68,25 +69,6 @@ protected:
         return menu;
     }
 
-    // The texts of the main buttons, top to bottom.
-    static std::vector<std::string> buttonTexts(MenuScene* menu)
-    {
-        std::vector<std::pair<float, std::string>> found;
-        for (CCObject* object : menu->getMainMenu()->getChildren()->data()) {
-            auto* item = static_cast<CCMenuItemSprite*>(object);
-            for (CCObject* part : item->getNormalImage()->getChildren()->data()) {
-                if (auto* label = dynamic_cast<CCLabelTTF*>(part)) {
-                    found.emplace_back(-item->getPosition().y, label->getString());
-                }
-            }
-        }
-        std::sort(found.begin(), found.end());
-        std::vector<std::string> texts;
-        for (auto const& f : found) {
-            texts.push_back(f.second);
-        }
-        return texts;
-    }
     static util::MenuItemSpriteExt* button(MenuScene* menu, const std::string& id)
     {
         for (CCObject* object : menu->getMainMenu()->getChildren()->data()) {
@@ -131,7 +113,7 @@ TEST_F(MenuTest, MainButtonsReadContinueFirstOnlyWithASavegame)
         }
         MenuScene* menu = MenuScene::node();
         ASSERT_NE(menu, nullptr);
-        EXPECT_EQ(buttonTexts(menu), c.texts);
+        EXPECT_EQ(testsupport::mainButtonTexts(menu), c.texts);
     }
 }
 
