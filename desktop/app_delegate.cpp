@@ -7,6 +7,8 @@
 #include "CCScheduler.h"
 #include "game/scenes/splashscene.h"
 #include "game/userprofile.h"
+#include "kelmora/analytics.h"
+#include "kelmora/services/service_listeners.h"
 #include "platform/platform.h"
 #include "reminder_notification.h"
 #include "shell_hooks.h"
@@ -78,6 +80,17 @@ bool AppDelegate::initInstance()
     }
     if (!hooks.destroyAudio) {
         hooks.destroyAudio = [] { zkutil::SoundEngine::destroy(); };
+    }
+    // The start-up's analytics session and the game's listeners of the ad and rate-me services.
+    SplashScene::Hooks& splash = SplashScene::hooks();
+    if (!splash.startAnalytics) {
+        splash.startAnalytics = &kelmora::analytics::start;
+    }
+    if (!splash.adListener) {
+        splash.adListener = [] { return static_cast<zkutil::AdListener*>(kelmora::GlobalAdListener::create()); };
+    }
+    if (!splash.rateMeListener) {
+        splash.rateMeListener = [] { return static_cast<zkutil::RateMeListener*>(kelmora::GlobalRateMeListener::create()); };
     }
     game::UserProfile::getInstance();
     zkutil::AdManager::setHasAdsQuery([] { return game::UserProfile::getInstance()->hasAds(); });
