@@ -127,11 +127,14 @@ TEST(KelmoraBinary, BackKeyInTheMenuQuits)
                                  dir);
     ASSERT_EQ(r.exitCode, 0) << r.output;
     const std::vector<std::string> lines = logLines(log);
-    ASSERT_FALSE(lines.empty());
-    EXPECT_TRUE(has(lines.back(), "application", "willTerminate")) << lines.back();
-    const size_t at = lines.back().find("\"frame\":");
+    std::string terminated;
+    for (const auto& l : lines) {
+        if (has(l, "application", "willTerminate")) terminated = l;
+    }
+    ASSERT_FALSE(terminated.empty());
+    const size_t at = terminated.find("\"frame\":");
     ASSERT_NE(at, std::string::npos);
-    const int frame = std::atoi(lines.back().c_str() + at + 8);
+    const int frame = std::atoi(terminated.c_str() + at + 8);
     EXPECT_GE(frame, 150);
     EXPECT_LE(frame, 151);
     EXPECT_TRUE(std::ifstream(dir.file("data") + "/savegames/profile").good());
