@@ -414,6 +414,33 @@ TEST(DataChunkReading, InflationIsBounded)
     EXPECT_EQ(DataChunk::fromBytes(fake.data(), fake.size(), &error), nullptr);
 }
 
+TEST(DataChunkReading, ACutStreamDoesNotDecompress)
+{
+    // Short and long streams, the long one cut after its output outgrew the first buffer.
+    for (size_t plain : {size_t(3000), size_t(2u * 1024 * 1024)}) {
+        std::string text;
+        while (text.size() < plain) {
+            text += "row " + std::to_string(text.size() % 977) + ";";
+        }
+        uLongf size = compressBound(static_cast<uLong>(text.size()));
+        std::string z(size, '\0');
+        ASSERT_EQ(compress(reinterpret_cast<Bytef*>(&z[0]), &size, reinterpret_cast<const Bytef*>(text.data()),
+                           static_cast<uLong>(text.size())),
+                  Z_OK);
+        z.resize(size);
+        SCOPED_TRACE(plain);
+        std::string whole = record(0, 1, 1, 0, z);
+        std::string error;
+        ChunkPtr chunk(DataChunk::fromBytes(whole.data(), whole.size(), &error));
+        ASSERT_TRUE(chunk) << error;
+        EXPECT_EQ(chunk->getPayload(), text);
+
+        std::string cut = record(0, 1, 1, 0, z.substr(0, z.size() * 3 / 4));
+        EXPECT_EQ(DataChunk::fromBytes(cut.data(), cut.size(), &error), nullptr);
+        EXPECT_NE(error.find("does not decompress"), std::string::npos) << error;
+    }
+}
+
 TEST(DataChunkReading, NestingDepthIsBounded)
 {
     auto nested = [](int depth) {
