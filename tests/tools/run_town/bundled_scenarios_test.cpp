@@ -109,9 +109,15 @@ TEST_F(BundledMaps, TheTableListsTheTenMapsWithTheirTextsAndBanners)
     EXPECT_EQ(std::vector<std::string>(std::begin(kMaps), std::end(kMaps)), tableMaps());
     std::vector<game::Scenario*> all = game::Scenario::getAvailableScenarios();
     ASSERT_EQ(10u, all.size());
+    int number = 0;
     for (game::Scenario* s : all) {
         SCOPED_TRACE(s->getMapFile());
         EXPECT_EQ(s->getMapFile() == "Tutorial.tmm", s->isTutorial());
+        // The tutorial and the three scenarios are numbered for the scenario tab, in order; the
+        // free-play maps are not.
+        ++number;
+        EXPECT_EQ(number <= 4 ? std::to_string(number) : std::string(), s->getField(6));
+        EXPECT_EQ(0u, s->getField(4).rfind("T_MAP_SIZE_", 0));
         EXPECT_EQ(0u, s->getTitleKey().rfind("T_SCENARIO_", 0));
         EXPECT_TRUE(cocos2d::CCFileUtils::fileExists(kBundle + "/images/banner/" + s->getBanner()));
         EXPECT_TRUE(s->getQuestDB().empty() ||
