@@ -4,6 +4,7 @@
 #include "CCLabelTTF.h"
 #include "CCLayer.h"
 #include "game/userprofile.h"
+#include "game_launcher.h"
 #include "shell_hooks.h"
 #include "zkaudio/zkaudio.h"
 #include "zklang/zklang.h"
@@ -78,7 +79,28 @@ void SplashScene::update(ccTime)
     if (m_audioStep < kAudioSteps) {
         audioStep();
         ++m_audioStep;
+    } else if (!m_playStarted && !playRequest().empty()) {
+        m_playStarted = true;
+        launchGame(playRequest());
     }
+}
+
+namespace {
+std::string& playRequestStore()
+{
+    static std::string request;
+    return request;
+}
+}  // namespace
+
+void SplashScene::setPlayRequest(const std::string& request)
+{
+    playRequestStore() = request;
+}
+
+std::string SplashScene::playRequest()
+{
+    return playRequestStore();
 }
 
 void SplashScene::audioStep()

@@ -33,6 +33,9 @@ public:
     // command line's --config-url), else the "url" of the online.plist feature; "" for none.
     static void setRemoteConfigurationUrl(const std::string& url);
     static std::string remoteConfigurationUrl();
+    // A game to open once the audio steps are done (the command line's --play); "" for none.
+    static void setPlayRequest(const std::string& request);
+    static std::string playRequest();
 
     static const cocos2d::ccColor4B kBackgroundColor;
     // Tag of the title label among the scene's children.
@@ -46,5 +49,6 @@ private:
 
     std::string m_title;
     int m_audioStep = 0;
+    bool m_playStarted = false;
     zkutil::AudioPlayer* m_menuMusic = nullptr;
 };
