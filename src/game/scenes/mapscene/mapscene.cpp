@@ -280,6 +280,12 @@ bool MapScene::saveCurrentGame()
             CCLog("map scene: every savegame slot is taken, the game is saved as the autosave");
             type = SaveGameType_Autosave;
             slot = 0;
+            if (hud) {
+                if (Question* question = Question::createWithText("T_GAME_SAVED_AS_AUTOSAVE")) {
+                    question->showCancelButton(false);
+                    hud->pushUiState(QuestionUiState::create(question));
+                }
+            }
         }
     }
     return save(type, slot);

@@ -93,6 +93,8 @@ TEST_F(MapSceneTest, WithEverySlotTakenTheGameGoesToTheAutosave)
     testsupport::LogCapture log;
     ASSERT_TRUE(scene->saveCurrentGame());
     EXPECT_TRUE(log.contains("autosave"));
+    // The player is told where the town went.
+    ASSERT_EQ(1u, scene->getHudLayer()->getUiStates().size());
     EXPECT_EQ("Newtown", townIn(game::SaveGameType_Autosave, 0));
     for (int slot = 0; slot < 12; ++slot) {
         EXPECT_EQ("Town " + std::to_string(slot), townIn(game::SaveGameType_Slot, slot));

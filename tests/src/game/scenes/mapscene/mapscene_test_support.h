@@ -12,6 +12,7 @@
 #include "game/gameinstance.h"
 #include "game/map/building.h"
 #include "game/map/tilemap.h"
+#include "game/scenes/mapscene/hudlayer.h"
 #include "game/scenes/mapscene/mapscene.h"
 #include "game/scenes/mapscene/tilelayerbuilder.h"
 #include "game/scenes/mapscene/tilemaplayer.h"
