@@ -78,6 +78,7 @@ GameInstance::GameInstance()
       economy(this),
       merchant(this),
       globalStock(this),
+      questHandler(this),
       ticketHandler(this),
       theme(nullptr),
       season(nullptr),
@@ -409,6 +410,9 @@ void GameInstance::notifyBuildingConstructed(map::Building* building)
 {
     zkutil::ListenerSupport<ConstructionListener>::notifyListeners(&ConstructionListener::onBuildingConstructed,
                                                                    building);
+    if (contentHooks().onBuildingConstructed) {
+        contentHooks().onBuildingConstructed(building);
+    }
 }
 
 void GameInstance::notifyBuildingConstructionStarted(map::Building* building, map::BuildingClass const* buildingClass)
