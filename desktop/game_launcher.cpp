@@ -110,6 +110,7 @@ bool launchGame(const std::string& request)
             zkutil::loadSpriteSheet(sheet.first, zkutil::SpriteSheetFlag_PngNames);
         }
     }
+    game::scenes::mapscene::loadTileSheets(game->getTheme());
     game::scenes::mapscene::loadTileSets(game.get());
     MapScene* scene = MapScene::create(game.release(), nullptr);
     if (!scene) {

@@ -19,6 +19,7 @@
 #include "game/scenes/mapscene/tilemaplayer.h"
 #include "game/scenes/question.h"
 #include "game/userprofile.h"
+#include "kelmora/dailyrewards.h"
 #include "util/renderswitchnode.h"
 #include "zkaudio/audio_player.h"
 #include "zkaudio/sound_engine.h"
@@ -57,6 +58,7 @@ MapScene::MapScene() = default;
 
 MapScene::~MapScene()
 {
+    kelmora::dailyrewards::setRewardOffer(nullptr);
     audio::gameSounds.setTileMapLayer(nullptr);
     stopMusic();
     stopAmbientLoop();
@@ -108,6 +110,7 @@ bool MapScene::init(GameInstance* game_, TileFrame const** tileFrames)
             hudLayer->getMapScene()->getTileMapLayer()->scrollTo(target);
         }
     });
+    kelmora::dailyrewards::setRewardOffer([this] { showDailyRewardQuestion(); });
     showDailyRewardQuestion();
     return true;
 }
@@ -224,12 +227,10 @@ void MapScene::stopAmbientLoop()
 
 void MapScene::showDailyRewardQuestion()
 {
-    MapSceneHooks& hooks = mapSceneHooks();
-    if (dailyRewardOpen || !hud || !hooks.isRewardReady || !hooks.isRewardReady()) {
+    if (dailyRewardOpen || !hud || !kelmora::dailyrewards::isRewardReady()) {
         return;
     }
-    std::vector<eco::ResourceAmount> reward;
-    if (hooks.computeReward) reward = hooks.computeReward();
+    const std::vector<eco::ResourceAmount> reward = kelmora::dailyrewards::computeReward();
     Question* question = Question::create("T_GAME_DAILYREWARD_INGAME", reward);
     if (!question) {
         return;
@@ -243,7 +244,7 @@ void MapScene::showDailyRewardQuestion()
 
 void MapScene::onDailyRewardAccepted(int)
 {
-    if (mapSceneHooks().grantReward) mapSceneHooks().grantReward(game);
+    kelmora::dailyrewards::grantReward(game);
     dailyRewardOpen = false;
 }
 

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "CCScene.h"
-#include "game/eco/resource.h"
 
 namespace cocos2d {
 class CCLayerColor;
@@ -28,12 +27,9 @@ class HudLayer;
 class TileFrame;
 class TileMapLayer;
 
-// What the map scene asks of the daily rewards and of the scene flow it does not own. Unset
-// members are skipped: no reward is offered, and leaving shows an empty scene.
+// What the map scene asks of the scene flow it does not own. Unset, leaving shows an empty
+// scene.
 struct MapSceneHooks {
-    std::function<bool()> isRewardReady;
-    std::function<std::vector<eco::ResourceAmount>()> computeReward;
-    std::function<void(GameInstance*)> grantReward;
     // The scene that returning to the menu fades into.
     std::function<cocos2d::CCScene*()> menuScene;
 };

@@ -15,8 +15,10 @@
 #include "game/map/groundtype.h"
 #include "game/map/tile.h"
 #include "game/map/tilemap.h"
+#include "game/theme.h"
 #include "util/texture_lists.h"
 #include "zkutil/rand.h"
+#include "zkutil/spriteutil.h"
 
 using namespace cocos2d;
 
@@ -370,6 +372,56 @@ void TileFrameListParser::startElement(void*, const char* name, const char** att
         }
         return;
     }
+}
+
+namespace {
+
+// Collects the frame names of a list.
+class FrameNameCollector : public CCSAXDelegator {
+public:
+    void startElement(void*, const char* name, const char** atts) override
+    {
+        if (std::strcmp(name, "sprite") != 0) return;
+        for (const char** a = atts; a && a[0]; a += 2) {
+            if (std::strcmp(a[0], "n") == 0 && a[1]) names.push_back(std::string(a[1]) + ".png");
+        }
+    }
+    void endElement(void*, const char*) override {}
+    void textHandler(void*, const char*, int) override {}
+    std::vector<std::string> names;
+};
+
+std::vector<std::string> frameNamesOf(std::string const& list)
+{
+    FrameNameCollector collector;
+    unsigned long size = 0;
+    unsigned char* data = CCFileUtils::getFileDataQuietly((list + ".xml").c_str(), "rb", &size);
+    if (!data) return collector.names;
+    CCSAXParser parser;
+    if (parser.init("UTF-8") && size > 0 && size <= 0x7fffffffUL) {
+        parser.setDelegator(&collector);
+        parser.parse(reinterpret_cast<const char*>(data), static_cast<unsigned int>(size));
+    }
+    delete[] data;
+    return collector.names;
+}
+
+}  // namespace
+
+bool loadTileSheets(Theme const* theme)
+{
+    CCSpriteFrameCache* cache = CCSpriteFrameCache::sharedSpriteFrameCache();
+    for (Theme const* other : Theme::getInstances()) {
+        if (other == theme) continue;
+        for (TextureListEntry const& sheet : getTilesetImages(other)) {
+            for (std::string const& name : frameNamesOf(sheet.first)) cache->removeSpriteFrameByName(name.c_str());
+        }
+    }
+    bool ok = true;
+    for (TextureListEntry const& sheet : getTilesetImages(theme)) {
+        ok = zkutil::loadSpriteSheet(sheet.first, zkutil::SpriteSheetFlag_PngNames) && ok;
+    }
+    return ok;
 }
 
 bool loadTileSets(GameInstance* game)

@@ -16,6 +16,7 @@ class CCSpriteFrame;
 
 namespace game {
 class GameInstance;
+class Theme;
 namespace map {
 class GroundType;
 class StreetType;
@@ -137,6 +138,10 @@ public:
 private:
     TileLayerBuilder& builder;
 };
+
+// Puts the tile sheets of the theme into the sprite-frame cache: the frames of every other
+// theme's sheets (which share their names) leave it first. False when a sheet cannot be loaded.
+bool loadTileSheets(Theme const* theme);
 
 // Sets the shared builder's metrics, clears it and reads the frame lists of the game's
 // current theme (its sprite sheets must be loaded). False when a list could not be read.

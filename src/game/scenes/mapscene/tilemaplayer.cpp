@@ -24,6 +24,7 @@
 #include "game/scenes/mapscene/mapscene.h"
 #include "game/scenes/mapscene/supertile.h"
 #include "game/scenes/mapscene/tilelayerbuilder.h"
+#include "game/scenes/mapscene/weatherlayer.h"
 #include "kelmora/buildings/residence.h"
 #include "util/renderswitchnode.h"
 #include "zkutil/rand.h"
@@ -93,6 +94,7 @@ TileMapLayer::~TileMapLayer()
     clearTiles();
     if (overlayNode) overlayNode->release();
     if (objectsLayer) objectsLayer->release();
+    if (weatherLayer) weatherLayer->release();
 }
 
 TileMapLayer* TileMapLayer::create(MapScene* scene, map::TileMap* tileMap, TileFrame const** tileFrames)
@@ -130,6 +132,11 @@ bool TileMapLayer::init(MapScene* scene_, map::TileMap* tileMap_, TileFrame cons
     objectsLayer->retain();
     objectsLayer->setAnchorPoint(CCPoint(0, 0));
     addChild(objectsLayer, kObjectsZ);
+    weatherLayer = WeatherLayer::create(tileMap->getGame());
+    weatherLayer->retain();
+    weatherLayer->setAnchorPoint(CCPoint(0, 0));
+    weatherLayer->setPosition(CCPoint(0, 0));
+    addChild(weatherLayer, kWeatherZ);
     overlayNode = CCNode::node();
     overlayNode->retain();
     overlayNode->setAnchorPoint(CCPoint(0, 0));
@@ -310,6 +317,11 @@ void TileMapLayer::updateVisibleArea()
     cameraCentre = nodePositionToTile(convertToMapSpace(CCPoint(win.width / 2, win.height / 2)));
     audio::gameSounds.setListenerPosition(cameraCentre.x, cameraCentre.y);
     audio::gameSounds.setVisibleArea(visibleRect);
+    if (weatherLayer) {
+        const CCPoint c = convertToMapSpace(CCPoint(win.width / 2, win.height / 2));
+        weatherLayer->setPosition(c);
+        weatherLayer->setCentre(c.x, c.y);
+    }
 }
 
 void TileMapLayer::scrollTo(map::MapObject* object)
@@ -771,8 +783,13 @@ void TileMapLayer::onThemeChanged(Theme const*, Theme const*)
 {
     stopFastForward();
     clearTiles();
+    if (GameInstance* game = tileMap->getGame()) loadTileSheets(game->getTheme());
     loadTileSets(tileMap->getGame());
     initTiles(nullptr);
+    if (weatherLayer) {
+        weatherLayer->clear();
+        weatherLayer->setup();
+    }
     updateVisibleArea();
 }
 

@@ -28,6 +28,7 @@ namespace mapscene {
 class MapScene;
 class SuperTile;
 class TileFrame;
+class WeatherLayer;
 
 struct TilePosition {
     int x = 0;
@@ -119,6 +120,7 @@ public:
     MapScene* getScene() const { return scene; }
     cocos2d::CCNode* getOverlayNode() const { return overlayNode; }
     cocos2d::CCNode* getObjectsLayer() const { return objectsLayer; }
+    WeatherLayer* getWeatherLayer() const { return weatherLayer; }
 
     // ---- engine ----
     void update(cocos2d::ccTime dt) override;
@@ -179,6 +181,7 @@ private:
 
     cocos2d::CCNode* overlayNode = nullptr;
     cocos2d::CCNode* objectsLayer = nullptr;
+    WeatherLayer* weatherLayer = nullptr;
 
     std::vector<SuperTile*> superTiles;
     int superColumns = 0;

@@ -3,6 +3,7 @@
 // of the catalogue, the summer tile sets, and the audio engine on a recording output.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -41,9 +42,6 @@ protected:
         sounds->createSoundPool("music", 1, zkutil::AudioType_Music, 22050, 2);
         sounds->createSoundPool("ambient", 5, zkutil::AudioType_Sfx, 22050, 1);
         sounds->createSoundPool("ambientloop", 1, zkutil::AudioType_Sfx, 22050, 2);
-        for (const char* sheet : {"images/tilesets/tiles_summer_1", "images/tilesets/tiles_summer_2"}) {
-            ASSERT_TRUE(zkutil::loadSpriteSheet(sheet, zkutil::SpriteSheetFlag_PngNames));
-        }
     }
     void TearDown() override
     {
@@ -84,6 +82,7 @@ protected:
     // Shows the game in a map scene (which owns it from now on) and runs a frame.
     MapScene* show(game::GameInstance* g)
     {
+        EXPECT_TRUE(game::scenes::mapscene::loadTileSheets(g->getTheme()));
         game::scenes::mapscene::loadTileSets(g);
         scene = MapScene::create(g, nullptr);
         EXPECT_NE(nullptr, scene);
@@ -99,6 +98,16 @@ protected:
     {
         const cocos2d::CCPoint p = layer->convertToWorldSpace(layerPoint);
         return cocos2d::CCPoint(p.x, winSize().height - p.y);
+    }
+
+    // With KELMORA_KEEP_CAPTURES set to a folder, the drawn frame goes there as name.png.
+    void keepCapture(std::string const& name)
+    {
+        if (const char* keep = std::getenv("KELMORA_KEEP_CAPTURES")) {
+            std::vector<unsigned char> px = testsupport::captureFrame();
+            cocos2d::ccWritePNG(std::string(keep) + "/" + name + ".png", cocos2d::CCHeadlessGL::width(),
+                                cocos2d::CCHeadlessGL::height(), px.data());
+        }
     }
 
     testsupport::TempDir data;

@@ -220,12 +220,7 @@ TEST_F(MapSceneTest, GroundIsDrawnInsideThePlayAreaOnTheBackground)
     show(g);
     layer->setZoom(TileMapLayer::kMinZoom);
     frame(1.0 / 60);
-    if (const char* keep = std::getenv("KELMORA_KEEP_CAPTURES")) {
-        std::vector<unsigned char> px = testsupport::captureFrame();
-        // Rows come top to bottom.
-        cocos2d::ccWritePNG(std::string(keep) + "/mapscene_ground.png", CCHeadlessGL::width(), CCHeadlessGL::height(),
-                            px.data());
-    }
+    keepCapture("mapscene_ground");
     const testsupport::Rgba background{123, 135, 5, 255};
     // The centre tile of the map is ground.
     const CCPoint centre = layer->convertToWorldSpace(layer->tileToNodePosition(25, 25));
