@@ -5,10 +5,14 @@
 #include "CCLayer.h"
 #include "game/userprofile.h"
 #include "game_launcher.h"
+#include "kelmora/analytics.h"
+#include "kelmora/services/service_listeners.h"
 #include "shell_hooks.h"
 #include "zkaudio/zkaudio.h"
 #include "zklang/zklang.h"
 #include "zkutil/config.h"
+#include "zkutil/engine/ad_manager.h"
+#include "zkutil/rate_me.h"
 
 using namespace cocos2d;
 
@@ -79,6 +83,9 @@ void SplashScene::update(ccTime)
     if (m_audioStep < kAudioSteps) {
         audioStep();
         ++m_audioStep;
+    } else if (!m_servicesStarted) {
+        startServices();
+        m_servicesStarted = true;
     } else if (!m_playStarted && !playRequest().empty()) {
         m_playStarted = true;
         launchGame(playRequest());
@@ -101,6 +108,13 @@ void SplashScene::setPlayRequest(const std::string& request)
 std::string SplashScene::playRequest()
 {
     return playRequestStore();
+}
+
+void SplashScene::startServices()
+{
+    kelmora::analytics::start();
+    zkutil::AdManager::sharedInstance()->setAdListener(kelmora::GlobalAdListener::create());
+    zkutil::RateMe::sharedInstance()->setListener(kelmora::GlobalRateMeListener::create());
 }
 
 void SplashScene::audioStep()
