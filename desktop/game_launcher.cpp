@@ -3,9 +3,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "CCDirector.h"
 #include "CCTextureCache.h"
-#include "CCTransition.h"
 #include "game/eco/broker.h"
 #include "game/game_hooks.h"
 #include "game/gameinstance.h"
@@ -13,6 +11,7 @@
 #include "game/savegames/scenario.h"
 #include "game/scenes/mapscene/mapscene.h"
 #include "game/scenes/mapscene/tilelayerbuilder.h"
+#include "game/scenes/splashscene.h"
 #include "kelmora/kelmora.h"
 #include "kelmora/setup.h"
 #include "shell_hooks.h"
@@ -81,7 +80,16 @@ void installMapSceneShellHooks()
     };
 }
 
-bool launchGame(const std::string& request)
+void setPlayRequest(const std::string& request)
+{
+    if (request.empty()) {
+        SplashScene::hooks().nextScene = nullptr;
+        return;
+    }
+    SplashScene::hooks().nextScene = [request] { return openGame(request); };
+}
+
+CCScene* openGame(const std::string& request)
 {
     kelmora::Kelmora::instance();
     kelmora::installContentHooks();
@@ -89,7 +97,7 @@ bool launchGame(const std::string& request)
     std::unique_ptr<game::SaveGame> save = openSource(request);
     if (!save) {
         CCLog("play: no game \"%s\"", request.c_str());
-        return false;
+        return nullptr;
     }
     const bool scenario = save->getType() == game::SaveGameType_Scenario;
     std::unique_ptr<game::GameInstance> game(game::GameInstance::loadGame(save.get()));
@@ -97,7 +105,7 @@ bool launchGame(const std::string& request)
         CCLog("play: the game \"%s\" cannot be loaded", request.c_str());
         game.reset();
         game::eco::Broker::getInstance().purge();
-        return false;
+        return nullptr;
     }
     if (scenario && game::contentHooks().prepareMap) {
         game::contentHooks().prepareMap(game.get());
@@ -112,10 +120,5 @@ bool launchGame(const std::string& request)
     }
     game::scenes::mapscene::loadTileSheets(game->getTheme());
     game::scenes::mapscene::loadTileSets(game.get());
-    MapScene* scene = MapScene::create(game.release(), nullptr);
-    if (!scene) {
-        return false;
-    }
-    CCDirector::sharedDirector()->replaceScene(CCTransitionFade::transitionWithDuration(1.0f, scene));
-    return true;
+    return MapScene::create(game.release(), nullptr);
 }

@@ -16,6 +16,8 @@
 #include "app_delegate.h"
 #include "bundle_check.h"
 #include "command_line.h"
+#include "game/scenes/splashscene.h"
+#include "game_launcher.h"
 #include "game/userprofile.h"
 #include "kelmora/dailyrewards.h"
 #include "platform/platform.h"
@@ -23,7 +25,6 @@
 #include "zkaudio/audio_output.h"
 #include "zkaudio/sound_engine.h"
 #include "zklang/zklang.h"
-#include "splash_scene.h"
 #include "zkutil/config.h"
 #include "zkutil/dictionary_extensions.h"
 #include "zkutil/rand.h"
@@ -144,7 +145,7 @@ int kelmoraMain(int argc, char** argv, AppDelegate& application)
         zkutil::globalRand.setSeed(options.seed);
     }
     SplashScene::setRemoteConfigurationUrl(options.configUrl);
-    SplashScene::setPlayRequest(options.play);
+    setPlayRequest(options.play);
     auto online = std::make_unique<platform::DesktopOnlineParameters>();
     for (const auto& param : options.onlineParams) {
         online->set(param.first, param.second);

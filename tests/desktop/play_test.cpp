@@ -74,10 +74,10 @@ TEST(PlayTest, ASavedGameIsDrawnZoomedByAScriptedPinchAndSavedBack)
     testsupport::TempDir dir;
     saveTown(dir);
     const std::string script =
-        dir.write("script.txt", "@100\ncapture \"" + dir.file("before.png") +
-                                    "\"\n@101\npinch 240 160 0.5\n@102\npinch 240 160 0.5\n"
-                                    "@110\ncapture \"" +
-                                    dir.file("after.png") + "\"\n@111\nbackground\n@113\nquit\n");
+        dir.write("script.txt", "@200\ncapture \"" + dir.file("before.png") +
+                                    "\"\n@201\npinch 240 160 0.5\n@202\npinch 240 160 0.5\n"
+                                    "@210\ncapture \"" +
+                                    dir.file("after.png") + "\"\n@211\nbackground\n@213\nquit\n");
     std::string output;
     ASSERT_EQ(0, runKelmora("--headless --no-launch-delay --device phone --play slot:0 --script '" + script + "'", dir,
                             &output))
@@ -98,11 +98,11 @@ TEST(PlayTest, ASavedGameIsDrawnZoomedByAScriptedPinchAndSavedBack)
     for (game::SaveGame* s : saves) delete s;
 }
 
-TEST(PlayTest, AnUnknownGameLeavesTheSplashScreen)
+TEST(PlayTest, AnUnknownGameIsLoggedAndTheMenuFollows)
 {
     testsupport::TempDir dir;
     std::string output;
-    EXPECT_EQ(0, runKelmora("--headless --no-launch-delay --frames 20 --play nowhere.tmm", dir, &output)) << output;
+    EXPECT_EQ(0, runKelmora("--headless --no-launch-delay --frames 200 --play nowhere.tmm", dir, &output)) << output;
     EXPECT_NE(std::string::npos, output.find("no game \"nowhere.tmm\""));
     EXPECT_EQ(64, runKelmora("--headless --play slot:12", dir, &output));
 }
