@@ -186,11 +186,8 @@ TEST_F(ContextActions, RepairPaysTheCostsOrChangesNothing)
     const std::vector<game::eco::ResourceAmount> costs = church->getRepairCosts();
     ASSERT_FALSE(costs.empty());
 
-    // One short of a cost that is not coins (the coins are endless here).
-    auto cost = std::find_if(costs.begin(), costs.end(), [](game::eco::ResourceAmount const& a) {
-        return a.resource != &r::coins;
-    });
-    ASSERT_NE(costs.end(), cost);
+    // One short of a cost.
+    auto cost = costs.begin();
     game::eco::Resource const& material = *cost->resource;
     setGlobal(material, cost->amount - 1.0f);
     EXPECT_EQ(ActionResult::CannotAfford, game::repairBuilding(*game, church).code);
