@@ -12,9 +12,6 @@
 #include "CCMenu.h"
 #include "CCProgressTimer.h"
 #include "CCSprite.h"
-#include "CCSpriteBatchNode.h"
-#include "CCSpriteFrame.h"
-#include "CCSpriteFrameCache.h"
 #include "game/audio/gamesounds.h"
 #include "game/eco/globalstock.h"
 #include "game/eco/merchant.h"
@@ -229,9 +226,8 @@ void ContextMenu::buildPanel()
     topWidth = tw;
     const float g = 0.1f * mark.width;
 
-    CCSpriteFrame* midFrame = CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName("context_mid_00.png");
-    CCNode* frame = midFrame ? static_cast<CCNode*>(CCSpriteBatchNode::batchNodeWithTexture(midFrame->getTexture()))
-                             : CCNode::node();
+    // The frame pieces and the bookmark (which lie on different sheets).
+    CCNode* frame = CCNode::node();
     addChild(frame);
 
     CCSprite* bottom = UiHelpers::frameSprite("context_bottom_00.png");
@@ -453,8 +449,10 @@ void ContextMenu::setSlotButton(util::MenuItemSpriteExt* button, map::Unit* unit
         image->addChild(left, 1);
     }
     if (!occupied || manyJobs) {
+        // The arrow at the button's right edge.
         CCSprite* right = UiHelpers::frameSprite("context_switch_rt.png");
-        right->setAnchorPoint(CCPoint(0, 0));
+        right->setAnchorPoint(CCPoint(1, 0));
+        right->setPosition(CCPoint(image->getContentSize().width, 0));
         image->addChild(right, 1);
     }
     button->removeAllChildrenWithCleanup(true);
