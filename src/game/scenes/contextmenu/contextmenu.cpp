@@ -662,12 +662,12 @@ void ContextMenu::update(float)
     } else if (classIs<kelmora::Marketplace>(building) && place.game) {
         eco::Merchant const& merchant = place.game->getMerchant();
         // A state without a duration (none, disabled) shows a full bar.
-        const float q = merchant.getDuration() > 0.0f ? merchant.getRemaining() / merchant.getDuration() : 0.0f;
-        goldTimer->setPercentage(merchant.getState() == eco::MerchantState_Unavailable ? 100.0f - 100.0f * q
-                                                                                        : 100.0f * q);
-        if (merchant.getDuration() <= 0.0f) {
-            goldTimer->setPercentage(100.0f);
+        float percent = 100.0f;
+        if (merchant.getDuration() > 0.0f) {
+            const float q = merchant.getRemaining() / merchant.getDuration();
+            percent = merchant.getState() == eco::MerchantState_Unavailable ? 100.0f - 100.0f * q : 100.0f * q;
         }
+        goldTimer->setPercentage(percent);
     }
 }
 

@@ -27,8 +27,7 @@
 #include "game/userprofile.h"
 #include "kelmora/buildings/constructionsite.h"
 #include "kelmora/catalogue.h"
-#include "test_support.h"
-#include "ui_test_support.h"
+#include "content_ui_fixture.h"
 #include "util/menuitemspriteext.h"
 
 using namespace cocos2d;
@@ -45,18 +44,11 @@ namespace {
 namespace b = kelmora::buildings;
 namespace r = kelmora::resources;
 
-class ContextMenuTest : public testsupport::UiTest {
+class ContextMenuTest : public testsupport::ContentUiTest {
 protected:
     void SetUp() override
     {
-        UiTest::SetUp();
-        game::UserProfile::purgeInstance();
-        CCFileUtils::setWriteablePath(dir.path() + "/");
-        game::UserProfile::getInstance()->setHasAds(false);
-        game.reset(new game::GameInstance());
-        map = new game::map::TileMap(40, 40);
-        map->setTileGrounds(0, 0, 40, 40, &kelmora::grounds::grass, 0);
-        game->setTileMap(map);
+        ContentUiTest::SetUp();
         game::eco::GlobalStock& stock = game->getGlobalStock();
         stock.createStock(&r::coins, std::numeric_limits<float>::infinity());
         for (game::eco::Resource const* res : {&r::prestige, &r::wood, &r::planks, &r::stone}) {
@@ -77,11 +69,7 @@ protected:
     void TearDown() override
     {
         game::scenes::resetContextMenuHooks();
-        UiTest::TearDown();
-        // The menus are gone with the scene: now the buildings may go.
-        game.reset();
-        game::eco::Broker::getInstance().purge();
-        game::UserProfile::purgeInstance();
+        ContentUiTest::TearDown();
     }
 
     float global(game::eco::Resource const& res) { return game->getGlobalStock().getGlobalStockFor(&res)->getAmount(); }
@@ -125,9 +113,6 @@ protected:
     }
     Question* question(ContextMenu* menu) { return dynamic_cast<Question*>(menu->getQuestion()); }
 
-    testsupport::TempDir dir;
-    std::unique_ptr<game::GameInstance> game;
-    game::map::TileMap* map = nullptr;
     UiStack* stack = nullptr;
     game::scenes::ContextMenuPlace place;
     std::vector<std::pair<Building*, float>> collected;

@@ -16,8 +16,7 @@
 #include "game/scenes/resourcestooltipnode.h"
 #include "game/userprofile.h"
 #include "kelmora/catalogue.h"
-#include "test_support.h"
-#include "ui_test_support.h"
+#include "content_ui_fixture.h"
 
 using namespace cocos2d;
 using game::map::Building;
@@ -30,27 +29,14 @@ namespace {
 namespace b = kelmora::buildings;
 namespace r = kelmora::resources;
 
-class ResourcesTooltipTest : public testsupport::UiTest {
+class ResourcesTooltipTest : public testsupport::ContentUiTest {
 protected:
     void SetUp() override
     {
-        UiTest::SetUp();
-        game::UserProfile::purgeInstance();
-        CCFileUtils::setWriteablePath(dir.path() + "/");
-        game.reset(new game::GameInstance());
-        map = new game::map::TileMap(40, 40);
-        map->setTileGrounds(0, 0, 40, 40, &kelmora::grounds::grass, 0);
-        game->setTileMap(map);
+        ContentUiTest::SetUp();
         store.setMaxWorkers(0);
         store.addResourceSlot(ResourceSlotClass(100000.0f, &r::wood, game::map::ResourceSlot_Output));
         store.addResourceSlot(ResourceSlotClass(100.0f, &r::stone, game::map::ResourceSlot_Output));
-    }
-    void TearDown() override
-    {
-        UiTest::TearDown();
-        game.reset();
-        game::eco::Broker::getInstance().purge();
-        game::UserProfile::purgeInstance();
     }
     Building* put(int x, int y)
     {
@@ -66,9 +52,6 @@ protected:
         return building->getResourceSlot(&res, game::map::ResourceSlot_Output)->getStock();
     }
 
-    testsupport::TempDir dir;
-    std::unique_ptr<game::GameInstance> game;
-    game::map::TileMap* map = nullptr;
     BuildingClass store{"test_store", 1, 1, 0};
 };
 
