@@ -9,6 +9,7 @@
 #include "game/eco/globalstock.h"
 #include "game/eco/resource.h"
 #include "game/eco/stock.h"
+#include "game/game_hooks.h"
 #include "game/gameinstance.h"
 #include "game/map/building.h"
 #include "game/map/buildingclass.h"
@@ -16,7 +17,7 @@
 #include "game/map/tilemap.h"
 #include "game/map/unit.h"
 #include "game/map/unitclass.h"
-#include "game/game_hooks.h"
+#include "game/userprofile.h"
 
 namespace game {
 
@@ -436,6 +437,23 @@ WorkerSlotResult changeWorkerSlot(GameInstance& game, map::Building* building, m
         building->removeUnit(worker);
     }
     return r;
+}
+
+ActionResult buyScenario(UserProfile& profile, std::string const& mapFile, int price)
+{
+    if (price <= 0 || profile.hasBoughtScenario(mapFile)) {
+        return refused(ActionResult::NotAllowed, "the scenario " + mapFile + " is not for sale");
+    }
+    eco::Stock* prestige = profile.getStockFor(eco::Resource::findByName(kPrestige));
+    if (!prestige || prestige->getAmount() < static_cast<float>(price)) {
+        return refused(ActionResult::CannotAfford, "not enough prestige for " + mapFile);
+    }
+    prestige->remove(static_cast<float>(price));
+    profile.setBoughtScenario(mapFile);
+    profile.save();
+    ActionResult result;
+    result.amount = static_cast<float>(price);
+    return result;
 }
 
 }  // namespace game
