@@ -2,8 +2,15 @@
 
 #include <algorithm>
 
+#include "CCSprite.h"
+#include "CCSpriteBatchNode.h"
+#include "game/gameinstance.h"
+#include "game/map/ambientobject.h"
+#include "game/map/tile.h"
 #include "game/map/tilemap.h"
 #include "game/scenes/mapscene/tilelayerbuilder.h"
+#include "game/scenes/mapscene/tilemaplayer.h"
+#include "zkutil/spriteutil.h"
 
 using namespace cocos2d;
 
@@ -66,6 +73,38 @@ void SuperTile::addStreetFrame(TileFrame* frame, CCPoint const& p, int z)
 void SuperTile::clearStreets()
 {
     if (streets) streets->clear();
+}
+
+void SuperTile::addAmbientSprites(TileMapLayer* layer, map::TileMap* tileMap)
+{
+    Theme const* theme = tileMap->getGame() ? tileMap->getGame()->getTheme() : nullptr;
+    for (int x = x0; x <= x1; ++x) {
+        for (int y = y0; y <= y1; ++y) {
+            map::AmbientObject const* object = tileMap->getTile(x, y)->ambientObject;
+            if (!object) continue;
+            std::string const& name = object->getFrameName(theme);
+            if (name.empty()) continue;
+            CCSprite* sprite = zkutil::loadAnimatedSprite(name, 0.05f, 1);
+            if (!sprite) continue;
+            sprite->setAnchorPoint(CCPoint(0.5f, 0));
+            sprite->setScale(kTileArtScale);
+            const CCPoint p = layer->tileToNodePosition(x, y);
+            sprite->setPosition(CCPoint(p.x - getPosition().x, p.y - getPosition().y));
+            CCSpriteBatchNode*& batch = ambientBatches[sprite->getTexture()];
+            if (!batch) {
+                batch = CCSpriteBatchNode::batchNodeWithTexture(sprite->getTexture(), 16);
+                addChild(batch, 1);
+            }
+            batch->addChild(sprite, x + y);
+        }
+    }
+}
+
+int SuperTile::countAmbientSprites() const
+{
+    int n = 0;
+    for (auto const& kv : ambientBatches) n += static_cast<int>(kv.second->getChildrenCount());
+    return n;
 }
 
 void SuperTile::animate(float dt)

@@ -2,6 +2,7 @@
 // One square of 16 x 16 tiles of the map view: the ground and street pieces of its tiles in
 // two batches of one draw call each. Only super tiles in view are in the scene graph and
 // hold GL buffers.
+#include <map>
 #include <vector>
 
 #include "CCNode.h"
@@ -21,6 +22,7 @@ namespace scenes {
 namespace mapscene {
 
 class TileFrame;
+class TileMapLayer;
 
 class SuperTile : public cocos2d::CCNode {
 public:
@@ -47,6 +49,10 @@ public:
     void addGroundFrame(TileFrame* frame, cocos2d::CCPoint const& p, int z);
     void addStreetFrame(TileFrame* frame, cocos2d::CCPoint const& p, int z);
     void clearStreets();
+    // The sprites of the ambient objects (grass tufts, stones, fish) on its tiles, animated,
+    // in one sprite batch per texture.
+    void addAmbientSprites(TileMapLayer* layer, map::TileMap* tileMap);
+    int countAmbientSprites() const;
     void animate(float dt);
     TileMapBatchNode* getGroundBatch();
     TileMapBatchNode* getStreetBatch();
@@ -71,6 +77,7 @@ private:
     TileQuadCache* quadCache = nullptr;
     TileMapBatchNode* ground = nullptr;
     TileMapBatchNode* streets = nullptr;
+    std::map<cocos2d::CCTexture2D*, cocos2d::CCSpriteBatchNode*> ambientBatches;
 };
 
 }  // namespace mapscene

@@ -432,6 +432,7 @@ void TileMapLayer::initTiles(TileFrame const** table)
             t->setPosition(CCPoint(0, 0));
             t->setAnchorPoint(CCPoint(0.5f, 0));
             addChild(t, t->getX1() + t->getY1());
+            t->addAmbientSprites(this, tileMap);
             t->setRect(CCRect(p.x - 5 * tw, p.y - 2 * th, 10 * tw, 14 * th));
             superTiles[static_cast<size_t>(b * superColumns + a)] = t;
         }

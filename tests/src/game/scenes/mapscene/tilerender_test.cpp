@@ -126,3 +126,28 @@ TEST_F(MapSceneTest, AnAnimationStepUploadsOnlyItsQuad)
 
 }  // namespace
 }  // namespace maptest
+
+namespace maptest {
+namespace {
+
+TEST_F(MapSceneTest, AmbientObjectsOfTheThemeShowOnTheirTiles)
+{
+    game::GameInstance* g = newGame(40, 40);
+    game::map::AmbientObject const* tuft = nullptr;
+    for (game::map::AmbientObject const& o : kelmora::ambient::objects) {
+        if (o.getFrameName(&kelmora::themes::summer) == "ambient_1x1_grass_00") tuft = &o;
+    }
+    ASSERT_NE(nullptr, tuft);
+    ASSERT_TRUE(g->getTileMap()->addAmbientObject(20, 20, tuft));
+    // The object sheet of the theme, as the loading scene has it.
+    ASSERT_TRUE(zkutil::loadSpriteSheet("images/objects/objects_summer", zkutil::SpriteSheetFlag_PngNames));
+    show(g);
+    EXPECT_EQ(1, layer->getSuperTileFor(20, 20)->countAmbientSprites());
+    int others = 0;
+    for (SuperTile* t : layer->getSuperTiles())
+        others += t == layer->getSuperTileFor(20, 20) ? 0 : t->countAmbientSprites();
+    EXPECT_EQ(0, others);
+}
+
+}  // namespace
+}  // namespace maptest
