@@ -108,8 +108,8 @@ void BuildingDrawable::onResourceAmountChanged(map::ResourceSlot const* slot, fl
 {
     const int type = slot->getClass()->getType();
     if ((type & map::ResourceSlot_Output) && !(type & map::ResourceSlot_Input) && newAmount > oldAmount) {
-        showResourceAmount(eco::ResourceAmount(slot->getClass()->getResource(), newAmount - oldAmount),
-                           kFontPositive, building, 1.0f);
+        showResourceAmount(eco::ResourceAmount(slot->getClass()->getResource(), newAmount - oldAmount), kFontPositive,
+                           building, 1.0f);
     }
 }
 
@@ -333,8 +333,8 @@ void BuildingDrawable::setTwinkleEffect(bool on)
 {
     twinkleEffect = on;
     if (on) {
-        CCScheduler::sharedScheduler()->scheduleSelector(schedule_selector(BuildingDrawable::updateTwinkle), this,
-                                                         0.1f, false);
+        CCScheduler::sharedScheduler()->scheduleSelector(schedule_selector(BuildingDrawable::updateTwinkle), this, 0.1f,
+                                                         false);
     } else {
         CCScheduler::sharedScheduler()->unscheduleSelector(schedule_selector(BuildingDrawable::updateTwinkle), this);
     }
@@ -352,8 +352,7 @@ void BuildingDrawable::updateTwinkle(float dt)
     const CCRect box = getSelectionShape()->getBoundingBox();
     const float u1 = zkutil::globalRand.nextFloat();
     const float u2 = zkutil::globalRand.nextFloat();
-    zkutil::playEffect(getRootNode(),
-                       CCPoint(box.origin.x + box.size.width * u1, box.origin.y + box.size.height * u2),
+    zkutil::playEffect(getRootNode(), CCPoint(box.origin.x + box.size.width * u1, box.origin.y + box.size.height * u2),
                        "tutorial_twinkle", 0.05f, 1000);
 }
 
@@ -369,8 +368,8 @@ void BuildingDrawable::addSmoke(float x, float y, CCNode* parent, float scale)
     }
     const float delay = 0.1f + static_cast<float>(zkutil::globalRand.nextInt(0, 5)) / 100.0f;
     CCSprite* smoke = CCSprite::spriteWithSpriteFrame(frames[0]);
-    smoke->runAction(CCRepeatForever::actionWithAction(
-        CCAnimate::actionWithAnimation(zkutil::makeAnimation(frames, delay), false)));
+    smoke->runAction(
+        CCRepeatForever::actionWithAction(CCAnimate::actionWithAnimation(zkutil::makeAnimation(frames, delay), false)));
     smoke->setScale(scale);
     smoke->setAnchorPoint(CCPoint(0.5f, 0.25f));
     smoke->setPosition(CCPoint(x, y));

@@ -100,12 +100,11 @@ CCNode* createValueEffect(std::string const& iconFrame, float value, std::string
         const float w = part->getContentSize().width * s;
         part->setScale(0);
         part->setPosition(CCPoint(x + w / 2, 0));
-        part->runAction(CCSequence::actions(
-            CCEaseSineIn::actionWithAction(CCScaleTo::actionWithDuration(tPop, s)),
-            CCMoveBy::actionWithDuration(tRise, CCPoint(0, maxH)),
-            CCSpawn::actionOneTwo(CCMoveBy::actionWithDuration(tRise, CCPoint(0, maxH)),
-                                  CCFadeOut::actionWithDuration(tRise)),
-            nullptr));
+        part->runAction(CCSequence::actions(CCEaseSineIn::actionWithAction(CCScaleTo::actionWithDuration(tPop, s)),
+                                            CCMoveBy::actionWithDuration(tRise, CCPoint(0, maxH)),
+                                            CCSpawn::actionOneTwo(CCMoveBy::actionWithDuration(tRise, CCPoint(0, maxH)),
+                                                                  CCFadeOut::actionWithDuration(tRise)),
+                                            nullptr));
         container->addChild(part);
         x += w;
     }
@@ -141,8 +140,8 @@ CCNode* showResourceAmount(eco::ResourceAmount const& amount, std::string const&
     return effect;
 }
 
-CCNode* showWishEffect(eco::Satisfaction* satisfaction, float value, std::string const& font,
-                       map::MapObject* object, float duration)
+CCNode* showWishEffect(eco::Satisfaction* satisfaction, float value, std::string const& font, map::MapObject* object,
+                       float duration)
 {
     const std::string frame = satisfaction ? "wish_" + satisfaction->getId() + ".png" : std::string();
     CCNode* effect = createValueEffect(frame, value, font, nullptr, CCPoint(0, 0), 0.5f, duration);

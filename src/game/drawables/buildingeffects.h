@@ -32,11 +32,11 @@ extern const char* const kFontNegative;  // "images/font_04.png"
 cocos2d::CCNode* createValueEffect(std::string const& iconFrame, float value, std::string const& font,
                                    cocos2d::CCNode* parent, cocos2d::CCPoint const& position, float anchorX,
                                    float duration);
-cocos2d::CCNode* createResourceIcon(eco::ResourceAmount const& amount, std::string const& font,
-                                    cocos2d::CCNode* parent, cocos2d::CCPoint const& position, float anchorX);
+cocos2d::CCNode* createResourceIcon(eco::ResourceAmount const& amount, std::string const& font, cocos2d::CCNode* parent,
+                                    cocos2d::CCPoint const& position, float anchorX);
 // Queued as a volatile icon of the building's drawable.
-cocos2d::CCNode* showResourceAmount(eco::ResourceAmount const& amount, std::string const& font,
-                                    map::Building* building, float duration);
+cocos2d::CCNode* showResourceAmount(eco::ResourceAmount const& amount, std::string const& font, map::Building* building,
+                                    float duration);
 // The wish icon and value, queued as a volatile icon of the object's drawable.
 cocos2d::CCNode* showWishEffect(eco::Satisfaction* satisfaction, float value, std::string const& font,
                                 map::MapObject* object, float duration);

@@ -290,8 +290,12 @@ void Drawable::needIconNodes()
     if (icons) {
         return;
     }
-    // Tickets and produced amounts may arrive before the map layer asked for the node.
+    // Tickets and produced amounts may arrive before the map layer asked for the node. Making
+    // it may already have made the icons (onNodeCreated adds some).
     CCNode* n = getNode();
+    if (icons) {
+        return;
+    }
     icons = new IconSet();
     icons->iconRoot = CCNode::node();
     icons->iconRoot->retain();
@@ -309,6 +313,11 @@ CCNode* Drawable::getIconRoot() const
 size_t Drawable::getVolatileQueueSize() const
 {
     return icons ? icons->volatileQueue.size() : 0;
+}
+
+bool Drawable::isVolatileTimerRunning()
+{
+    return CCScheduler::sharedScheduler()->isScheduled(schedule_selector(Drawable::showNextVolatileIcon), this);
 }
 
 void Drawable::addIcon(std::string const& key, CCNode* icon, bool alert, bool bounce)
@@ -345,8 +354,8 @@ void Drawable::addIcon(std::string const& key, CCNode* icon, bool alert, bool bo
         CCFiniteTimeAction* up = CCEaseSineInOut::actionWithAction(CCMoveBy::actionWithDuration(1.0f, CCPoint(0, 8)));
         CCFiniteTimeAction* down =
             CCEaseSineInOut::actionWithAction(CCMoveBy::actionWithDuration(1.0f, CCPoint(0, -8)));
-        icon->runAction(CCRepeatForever::actionWithAction(
-            static_cast<CCActionInterval*>(CCSequence::actionOneTwo(up, down))));
+        icon->runAction(
+            CCRepeatForever::actionWithAction(static_cast<CCActionInterval*>(CCSequence::actionOneTwo(up, down))));
     }
     layoutIcons();
 }

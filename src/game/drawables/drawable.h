@@ -96,14 +96,16 @@ public:
     // Null until the first icon operation that needs it.
     cocos2d::CCNode* getIconRoot() const;
     size_t getVolatileQueueSize() const;
+    // The 0.6 s timer of the volatile icons is scheduled.
+    bool isVolatileTimerRunning();
 
     // ---- helpers for subclasses ----
     // Stores the object under "object" in an animation-script action; returns the action.
     static cocos2d::CCAction* prepareAnimationAction(Drawable* drawable, cocos2d::CCAction* action);
     static void runAnimationAction(cocos2d::CCAction* action, cocos2d::CCNode* target, Drawable* drawable);
     // The animation script of that name, else its numbered frames; mode 1 repeats.
-    static void runAnimation(std::string const& name, cocos2d::CCNode* target, Drawable* drawable,
-                             float frameDelay, int mode);
+    static void runAnimation(std::string const& name, cocos2d::CCNode* target, Drawable* drawable, float frameDelay,
+                             int mode);
 
 protected:
     virtual cocos2d::CCNode* createNode() = 0;

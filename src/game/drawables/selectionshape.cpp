@@ -61,7 +61,9 @@ CCNode* DiamondShape::createShapeNode() const
     return node;
 }
 
-CompoundShape::CompoundShape(SelectionShape* first, SelectionShape* second) : shapes{first, second} {}
+CompoundShape::CompoundShape(SelectionShape* first, SelectionShape* second) : shapes{first, second}
+{
+}
 
 CompoundShape::~CompoundShape()
 {
