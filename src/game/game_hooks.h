@@ -7,8 +7,11 @@
 namespace game {
 
 class GameInstance;
+class QuestTracker;
+class Ticket;
 
 namespace map {
+class Building;
 class Unit;
 }  // namespace map
 
@@ -39,6 +42,14 @@ struct ContentHooks {
     std::function<void(map::Unit* unit, eco::Resource const* resource, float amount)> onResourceProduced;
     std::function<void(eco::ResourceAmount const& amount)> onTaxCollected;
     std::function<void(GameInstance* game)> onScenarioFinished;
+    // Every finished building: a construction site done, an instant build placed (achievements).
+    std::function<void(map::Building* building)> onBuildingConstructed;
+    // Every ticket the game's ticket handler opened, after its sender and listeners (analytics).
+    std::function<void(GameInstance* game, Ticket* ticket)> onTicketOpened;
+    // A quest finished, after the quest handler's listeners heard it (achievements).
+    std::function<void(QuestTracker* tracker)> onQuestFinished;
+    // A quest's resource reward was applied (achievements).
+    std::function<void(eco::ResourceAmount const& amount)> onResourceRewarded;
 };
 
 ContentHooks& contentHooks();

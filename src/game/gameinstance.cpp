@@ -408,6 +408,9 @@ void GameInstance::notifyBuildingConstructed(map::Building* building)
 {
     zkutil::ListenerSupport<ConstructionListener>::notifyListeners(&ConstructionListener::onBuildingConstructed,
                                                                    building);
+    if (contentHooks().onBuildingConstructed) {
+        contentHooks().onBuildingConstructed(building);
+    }
 }
 
 void GameInstance::notifyBuildingConstructionStarted(map::Building* building, map::BuildingClass const* buildingClass)

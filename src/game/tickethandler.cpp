@@ -1,17 +1,12 @@
 #include "game/tickethandler.h"
 
 #include <algorithm>
-#include <utility>
+
+#include "game/game_hooks.h"
 
 namespace game {
 
 namespace {
-TicketHandler::OpenedHook& openedHook()
-{
-    static TicketHandler::OpenedHook hook;
-    return hook;
-}
-
 bool contains(const std::vector<Ticket*>& list, const Ticket* ticket)
 {
     return std::find(list.begin(), list.end(), ticket) != list.end();
@@ -37,11 +32,6 @@ TicketHandler::~TicketHandler()
         }
         closeTicket(last);
     }
-}
-
-void TicketHandler::setOpenedHook(OpenedHook hook)
-{
-    openedHook() = std::move(hook);
 }
 
 bool TicketHandler::isOpen(const Ticket* ticket) const
@@ -80,7 +70,7 @@ void TicketHandler::openTicket(Ticket* ticket)
         if (i <= listeners.size()) listeners[i - 1]->onTicketOpened(ticket);
     }
 
-    if (isOpen(ticket) && openedHook()) openedHook()(ticket, m_game);
+    if (isOpen(ticket) && contentHooks().onTicketOpened) contentHooks().onTicketOpened(m_game, ticket);
     finishRound(ticket);
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 // The open notification tickets of a running game.
-#include <functional>
 #include <vector>
 
 #include "game/ticket.h"
@@ -12,16 +11,14 @@ class GameInstance;
 
 class TicketHandler : public zkutil::ListenerSupport<TicketListener> {
 public:
-    // Called after every opening (the content layer reports it to analytics).
-    using OpenedHook = std::function<void(Ticket* ticket, GameInstance* game)>;
-
     explicit TicketHandler(GameInstance* game);
     virtual ~TicketHandler();
 
     TicketHandler(const TicketHandler&) = delete;
     TicketHandler& operator=(const TicketHandler&) = delete;
 
-    // Takes ownership; a ticket that is already open stays as it is.
+    // Takes ownership; a ticket that is already open stays as it is. The content hook
+    // onTicketOpened hears every opening last.
     void openTicket(Ticket* ticket);
     // Closes and deletes an open ticket; anything else is left alone.
     void closeTicket(Ticket* ticket);
@@ -34,8 +31,6 @@ public:
     const std::vector<Ticket*>& getTickets() const { return m_tickets; }
     bool isOpen(const Ticket* ticket) const;
     GameInstance* getGame() const { return m_game; }
-
-    static void setOpenedHook(OpenedHook hook);
 
 private:
     bool isClosing(const Ticket* ticket) const;

@@ -12,6 +12,8 @@
 #include "game/map/respawn.h"
 #include "game/map/tilemap_hooks.h"
 #include "game/map/unit.h"
+#include "kelmora/achievements.h"
+#include "kelmora/analytics.h"
 #include "kelmora/catalogue.h"
 #include "kelmora/kelmora.h"
 #include "kelmora/units/animal_controller.h"
@@ -130,6 +132,23 @@ void installContentHooks()
 {
     game::contentHooks().initializeContent = &initializeContent;
     game::contentHooks().prepareMap = &prepareGameMap;
+    game::contentHooks().onGameStarted = &analytics::onGameStarted;
+    game::contentHooks().startMapSession = &analytics::startMapSession;
+    game::contentHooks().onTicketOpened = &analytics::onTicketOpened;
+    game::contentHooks().onScenarioFinished = [](game::GameInstance* game) {
+        analytics::onScenarioFinished(game);
+        achievements::onScenarioFinished(game);
+    };
+    game::contentHooks().onResourceProduced = [](game::map::Unit* unit, game::eco::Resource const* resource,
+                                                 float amount) {
+        achievements::onResourceProduced(unit, game::eco::ResourceAmount(resource, amount));
+    };
+    game::contentHooks().onTaxCollected = &achievements::onTaxCollected;
+    game::contentHooks().onBuildingConstructed = [](game::map::Building* building) {
+        achievements::onBuildingConstructed(building);
+    };
+    game::contentHooks().onQuestFinished = [](game::QuestTracker* tracker) { achievements::onQuestFinished(tracker); };
+    game::contentHooks().onResourceRewarded = &achievements::onResourceRewarded;
     game::map::tileMapHooks().updateDecoSatisfaction = &updateDecoSatisfaction;
 }
 

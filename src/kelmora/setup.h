@@ -35,7 +35,8 @@ float decorationSatisfaction(float decorationSum, int inhabitants);
 // Sets the wish "deco" from the map's objects.
 void updateDecoSatisfaction(game::GameInstance* game, std::vector<game::map::MapObject*> const& objects);
 
-// Installs the game set-up, map preparation and the decoration update as the model's hooks.
+// Installs the game set-up, map preparation, the decoration update and the analytics and
+// achievement notices as the model's hooks.
 void installContentHooks();
 
 }  // namespace kelmora

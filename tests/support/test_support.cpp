@@ -12,13 +12,6 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-// Mesa's shader disk cache stays off in the tests and the programs they start: nothing is
-// written to the home folder, and the cache's worker thread ending at exit trips the leak
-// checker's thread scan.
-[[maybe_unused]] const bool shaderCacheOff = ::setenv("MESA_SHADER_CACHE_DISABLE", "true", 0) == 0;
-}  // namespace
-
 namespace testsupport {
 
 std::string TempDir::file(const std::string& name) const

@@ -20,7 +20,7 @@ class UiTest : public SceneGLTest {
 protected:
     void SetUp() override
     {
-        SceneGLTest::SetUp();
+        startScreen(screenWidth, screenHeight, screenTablet);
         cocos2d::CCFileUtils::setResourcePath(KELMORA_BUNDLE_DIR "/");
         for (const char* sheet : {"images/hud/hud", "images/hud/hud-2", "images/fx/fx"}) {
             cocos2d::CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile(
@@ -74,6 +74,10 @@ protected:
         touchUp();
     }
 
+    // The screen the test runs on (points); a subclass may change it before SetUp.
+    float screenWidth = 480;
+    float screenHeight = 320;
+    bool screenTablet = false;
     std::shared_ptr<zkutil::RecordingAudioOutput> output;
     cocos2d::CCScene* scene = nullptr;
     TouchInjector touches;

@@ -173,26 +173,14 @@ void Question::addCostRows()
     }
 }
 
-void Question::setOkCallback(CCObject* target, SEL_IntHandler selector, int value)
-{
-    okCallback = Callback{target, selector, value};
-}
-
-void Question::setCancelCallback(CCObject* target, SEL_IntHandler selector, int value)
-{
-    cancelCallback = Callback{target, selector, value};
-}
-
 void Question::showOkButton(bool show)
 {
-    okButton->setIsEnabled(show);
-    okButton->setIsVisible(show);
+    UiHelpers::showItem(okButton, show);
 }
 
 void Question::showCancelButton(bool show)
 {
-    cancelButton->setIsEnabled(show);
-    cancelButton->setIsVisible(show);
+    UiHelpers::showItem(cancelButton, show);
 }
 
 void Question::onOkPressed(CCObject*)
@@ -210,21 +198,18 @@ void Question::keyBackClicked()
     onCancelPressed(nullptr);
 }
 
-void Question::answer(Callback callback)
+void Question::answer(IntCallback callback)
 {
-    if (answered) {
+    if (!takeAnswer()) {
         return;
     }
-    answered = true;
     // Closing may drop the last reference to this prompt, and the callback may close, replace
     // or open screens: the prompt, with the menu whose touch is being handled, lives on until
     // the frame's autorelease pool drains.
     retain();
     autorelease();
     close();
-    if (callback.target && callback.selector) {
-        (callback.target->*callback.selector)(callback.value);
-    }
+    callback();
 }
 
 void Question::close()
@@ -297,16 +282,12 @@ void QuestionUiState::setQuestion(Question* q)
 
 void QuestionUiState::onPushed()
 {
-    setScale(0.0f);
-    runAction(CCEaseSineOut::actionWithAction(CCScaleTo::actionWithDuration(0.2f, 1.0f)));
+    UiHelpers::scaleIn(this);
 }
 
 void QuestionUiState::onRemoved()
 {
-    CCSize const win = CCDirector::sharedDirector()->getWinSize();
-    runAction(CCSequence::actionOneTwo(
-        CCEaseSineOut::actionWithAction(CCMoveBy::actionWithDuration(0.25f, CCPoint(win.width, 0))),
-        zkutil::CCActionSuicide<CCNode>::action()));
+    UiHelpers::slideOutRight(this);
 }
 
 }  // namespace scenes

@@ -26,9 +26,57 @@ namespace scenes {
 typedef void (cocos2d::CCObject::*SEL_IntHandler)(int);
 #define int_selector(_SELECTOR) static_cast<::game::scenes::SEL_IntHandler>(&_SELECTOR)
 
+// A callback of the dialogs: the member function with its user value; unset (null target or
+// member) it does nothing.
+struct IntCallback {
+    cocos2d::CCObject* target = nullptr;
+    SEL_IntHandler selector = nullptr;
+    int value = 0;
+
+    void operator()() const
+    {
+        if (target && selector) {
+            (target->*selector)(value);
+        }
+    }
+};
+
+// The ok and cancel answers of a dialog: a dialog answers once in all.
+class DialogAnswers {
+public:
+    virtual ~DialogAnswers() = default;
+    // Replace a callback; an unset one (null target or member) is skipped.
+    void setOkCallback(cocos2d::CCObject* target, SEL_IntHandler selector, int value)
+    {
+        okCallback = IntCallback{target, selector, value};
+    }
+    void setCancelCallback(cocos2d::CCObject* target, SEL_IntHandler selector, int value)
+    {
+        cancelCallback = IntCallback{target, selector, value};
+    }
+    bool isAnswered() const { return answered; }
+
+protected:
+    // True the first time only.
+    bool takeAnswer()
+    {
+        if (answered) {
+            return false;
+        }
+        answered = true;
+        return true;
+    }
+
+    IntCallback okCallback;
+    IntCallback cancelCallback;
+
+private:
+    bool answered = false;
+};
+
 class QuestionUiState;
 
-class Question : public cocos2d::CCLayer {
+class Question : public cocos2d::CCLayer, public DialogAnswers {
 public:
     static const int kTouchPriority = -128;
     static const char* const kClickSound;
@@ -41,9 +89,6 @@ public:
 
     bool init() override;
 
-    // Replace a callback; an unset one (null target or member) is skipped.
-    void setOkCallback(cocos2d::CCObject* target, SEL_IntHandler selector, int value);
-    void setCancelCallback(cocos2d::CCObject* target, SEL_IntHandler selector, int value);
     void showOkButton(bool show);
     void showCancelButton(bool show);
 
@@ -64,7 +109,6 @@ public:
     QuestionUiState* getOwner() const { return owner; }
     std::string const& getText() const { return text; }
     std::vector<eco::ResourceAmount> const& getCosts() const { return costs; }
-    bool isAnswered() const { return answered; }
     cocos2d::CCLayer* getBox() const { return box; }
     // The cost rows, or null without costs.
     cocos2d::CCLayer* getCostRows() const { return costRows; }
@@ -73,22 +117,14 @@ public:
     util::MenuItemSpriteExt* getCancelButton() const { return cancelButton; }
 
 private:
-    struct Callback {
-        cocos2d::CCObject* target = nullptr;
-        SEL_IntHandler selector = nullptr;
-        int value = 0;
-    };
-
     Question(std::string const& text, std::vector<eco::ResourceAmount> const& costs);
-    void answer(Callback callback);
+    void answer(IntCallback callback);
     void addCostRows();
     util::MenuItemSpriteExt* makeButton(cocos2d::CCNode* sprite, cocos2d::SEL_MenuHandler selector,
                                         char const* icon);
 
     std::string text;
     std::vector<eco::ResourceAmount> costs;
-    Callback cancelCallback;
-    Callback okCallback;
     util::MenuItemSpriteExt* cancelButton = nullptr;
     util::MenuItemSpriteExt* okButton = nullptr;
     cocos2d::CCMenu* menu = nullptr;
@@ -96,7 +132,6 @@ private:
     cocos2d::CCLayer* box = nullptr;
     cocos2d::CCLayer* costRows = nullptr;
     QuestionUiState* owner = nullptr;
-    bool answered = false;
 };
 
 // A prompt as a modal state: hides the HUD, dims the background and does not cover the

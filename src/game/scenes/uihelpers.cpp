@@ -1,8 +1,13 @@
 #include "game/scenes/uihelpers.h"
 
+#include "CCActionEase.h"
+#include "CCActionInterval.h"
 #include "CCCommon.h"
+#include "CCDirector.h"
 #include "CCSprite.h"
 #include "CCSpriteFrameCache.h"
+#include "util/menuitemspriteext.h"
+#include "zkutil/actions.h"
 
 using namespace cocos2d;
 
@@ -19,6 +24,40 @@ CCSprite* UiHelpers::frameSprite(std::string const& frameName)
     CCLog("Missing sprite frame: %s", frameName.c_str());
     CCSprite* empty = CCSprite::node();
     return empty;
+}
+
+void UiHelpers::showItem(CCMenuItem* item, bool show)
+{
+    item->setIsVisible(show);
+    item->setIsEnabled(show);
+}
+
+void UiHelpers::scaleIn(CCNode* node)
+{
+    node->setScale(0.0f);
+    node->runAction(CCEaseSineOut::actionWithAction(CCScaleTo::actionWithDuration(0.2f, 1.0f)));
+}
+
+void UiHelpers::slideOutRight(CCNode* node)
+{
+    CCSize const win = CCDirector::sharedDirector()->getWinSize();
+    node->runAction(CCSequence::actionOneTwo(
+        CCEaseSineOut::actionWithAction(CCMoveBy::actionWithDuration(0.25f, CCPoint(win.width, 0))),
+        zkutil::CCActionSuicide<CCNode>::action()));
+}
+
+util::MenuItemSpriteExt* UiHelpers::makeBookmark(CCObject* target, SEL_MenuHandler selector, std::string const& icon)
+{
+    util::MenuItemSpriteExt* item = util::MenuItemSpriteExt::create(
+        frameSprite("book_close_bookmark.png"), nullptr, target, selector, "sfx_playeractions_button_click", false,
+        false, false, "");
+    if (item) {
+        CCSprite* iconSprite = frameSprite(icon);
+        CCSize const size = item->getContentSize();
+        iconSprite->setPosition(CCPoint(size.width / 2, size.height / 2));
+        item->addChild(iconSprite, 2);
+    }
+    return item;
 }
 
 namespace {

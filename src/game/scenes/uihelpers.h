@@ -2,10 +2,16 @@
 // Drawing helpers the dialogs share.
 #include <string>
 
+#include "CCMenuItem.h"
+
 namespace cocos2d {
 class CCNode;
 class CCSprite;
 }  // namespace cocos2d
+
+namespace util {
+class MenuItemSpriteExt;
+}
 
 namespace game {
 namespace scenes {
@@ -18,6 +24,16 @@ public:
     static void makePopupWindow(cocos2d::CCNode* node);
     // A sprite of a cached frame; an empty sprite (with a log line) when the frame is missing.
     static cocos2d::CCSprite* frameSprite(std::string const& frameName);
+    // A bookmark button of the dialogs ("book_close_bookmark.png") with the icon frame at its
+    // centre and the click sound; null when it cannot be made.
+    // Shows and enables an item, or hides and disables it.
+    static void showItem(cocos2d::CCMenuItem* item, bool show);
+    // A dialog's entry: from scale 0 to 1 in 0.2 s.
+    static void scaleIn(cocos2d::CCNode* node);
+    // A dialog's exit: a window width to the right in 0.25 s, then it leaves its parent.
+    static void slideOutRight(cocos2d::CCNode* node);
+    static util::MenuItemSpriteExt* makeBookmark(cocos2d::CCObject* target, cocos2d::SEL_MenuHandler selector,
+                                                 std::string const& icon);
 };
 
 }  // namespace scenes

@@ -4,6 +4,7 @@
 
 #include "CCActionEase.h"
 #include "CCActionInterval.h"
+#include "CCTouchDispatcher.h"
 
 using namespace cocos2d;
 
@@ -123,6 +124,35 @@ void UiState::onCovered()
 void UiState::onUncovered()
 {
     runAction(CCEaseSineOut::actionWithAction(CCScaleTo::actionWithDuration(0.2f, 1.0f)));
+}
+
+// ---- ModalUiState ----
+
+bool ModalUiState::init()
+{
+    if (!UiState::init()) {
+        return false;
+    }
+    setIsTouchEnabled(true);
+    setIsKeypadEnabled(true);
+    return true;
+}
+
+void ModalUiState::registerWithTouchDispatcher()
+{
+    CCTouchDispatcher::sharedDispatcher()->addTargetedDelegate(this, kTouchPriority, true);
+}
+
+bool ModalUiState::ccTouchBegan(CCTouch*, CCEvent*)
+{
+    return true;
+}
+
+void ModalUiState::onExit()
+{
+    setIsKeypadEnabled(false);
+    CCTouchDispatcher::sharedDispatcher()->removeDelegate(this);
+    UiState::onExit();
 }
 
 // ---- UiStack ----

@@ -61,6 +61,18 @@ private:
     bool replaceableFlag;
 };
 
+// A modal screen that takes every touch (targeted at priority -128, swallowed; menus of its own
+// at that priority, added later, are asked first) and the keys while it is in the scene.
+class ModalUiState : public UiState {
+public:
+    static constexpr int kTouchPriority = -128;
+
+    bool init() override;
+    void registerWithTouchDispatcher() override;
+    bool ccTouchBegan(cocos2d::CCTouch* touch, cocos2d::CCEvent* event) override;
+    void onExit() override;
+};
+
 class UiStack : public cocos2d::CCLayer {
 public:
     // Z order step between active states.

@@ -13,6 +13,7 @@
 #include "game/map/visitorslot.h"
 #include "game/savegames/datachunk.h"
 #include "game/tickethandler.h"
+#include "kelmora/analytics.h"
 #include "kelmora/buildings/abstractbuildingclass.h"
 #include "kelmora/buildings/orevein.h"
 #include "kelmora/buildings/ruin.h"
@@ -254,6 +255,7 @@ void ConstructionSite::checkFinished(ResourceSlot const* slot) const
         }
     }
     map->enqueueForDeletion(site);
+    analytics::onBuildingConstructed(building);
     if (game::GameInstance* game = map->getGame()) {
         game->notifyBuildingConstructed(building);
     }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "game/game_hooks.h"
 #include "game/tickethandler.h"
 
 namespace {
@@ -155,13 +156,13 @@ TEST_F(TicketHandlerTest, CallbackOrderOnOpenAndClose)
     handler->addListener(&first);  // duplicates are ignored
 
     std::vector<std::pair<Ticket*, game::GameInstance*>> hooked;
-    TicketHandler::setOpenedHook([&](Ticket* t, game::GameInstance* g) { hooked.push_back({t, g}); });
+    game::contentHooks().onTicketOpened = [&](game::GameInstance* g, Ticket* t) { hooked.push_back({t, g}); };
 
     TestTicket* t = make(6, &senderA, nullptr, "T");
     handler->openTicket(t);
     handler->openTicket(t);  // already open: nothing happens
     handler->closeTicket(t);
-    TicketHandler::setOpenedHook(nullptr);
+    game::resetContentHooks();
 
     const std::vector<std::string> expected = {
         "senderA opened T", "L2 opened T", "L1 opened T",  // sender, then listeners last to first

@@ -392,7 +392,7 @@ protected:
     testsupport::TempDir bundle;
 };
 
-TEST_F(ReportingTown, AHouseBuiltDuringPlayReportsItsResidentsAndTheNewPopulationBand)
+TEST_F(ReportingTown, AHouseBuiltDuringPlayReportsItsResidentsAndThePopulationBandItLeft)
 {
     zkutil::globalRand.setSeed(3);
     Building* first = place(b::townHouse, 14, 20);
@@ -410,8 +410,9 @@ TEST_F(ReportingTown, AHouseBuiltDuringPlayReportsItsResidentsAndTheNewPopulatio
         EXPECT_EQ("UNIT_CREATED", sent[i].first);
         EXPECT_EQ((std::vector<std::string>{"AT_GAME_START", "NO", "TYPE", types[i]}), sent[i].second);
     }
-    EXPECT_EQ("MAP_meadow_POPULATION", sent[4].first);
-    EXPECT_EQ((std::vector<std::string>{"RANGE", "25 - 49"}), sent[4].second);
+    // The band the count left (23 before, 27 after).
+    EXPECT_EQ("MAP_MEADOW_POPULATION", sent[4].first);
+    EXPECT_EQ((std::vector<std::string>{"RANGE", "0 - 24"}), sent[4].second);
 }
 
 TEST_F(ReportingTown, ANewGamesHousesSpawnSilently)
@@ -429,7 +430,7 @@ TEST_F(ReportingTown, ANewGamesHousesSpawnSilently)
     EXPECT_GE(map->countInhabitants(), 25);
     size_t created = 0;
     for (auto const& e : events()) {
-        EXPECT_NE("MAP_meadow_POPULATION", e.first);
+        EXPECT_NE("MAP_MEADOW_POPULATION", e.first);
         if (e.first == "UNIT_CREATED") {
             ++created;
             EXPECT_EQ((std::vector<std::string>{"AT_GAME_START", "YES"}),

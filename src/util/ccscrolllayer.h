@@ -1,0 +1,121 @@
+#pragma once
+// The scrolling list of the book pages, the task list and the quest screen: item nodes laid out
+// in a row or a column inside a fixed view, optionally clipped to it, dragged with one finger
+// with smoothing and inertia, with a scrollbar on the right when the content is taller than
+// the view. A touch that stays put reaches the items' buttons; one that moves 30 points along
+// the scroll axis is taken away from them (cancelled for every handler) and scrolls the list.
+// The layer also plays the removal of a collected quest slot. Main thread only.
+#include <functional>
+#include <vector>
+
+#include "CCLayer.h"
+
+namespace cocos2d {
+class CCArray;
+class CCFiniteTimeAction;
+class CCSprite;
+}  // namespace cocos2d
+
+namespace util {
+
+class CCScrollLayer : public cocos2d::CCLayer {
+public:
+    enum { kHorizontal = 0, kVertical = 1 };
+    static constexpr int kDefaultTouchPriority = -1000;
+    // Points a touch moves along the scroll axis before the list takes it.
+    static constexpr float kClaimDistance = 30.0f;
+    // Scrollbar pieces: top, middle, bottom, thumb.
+    static constexpr int kScrollbarTopTag = 10;
+    static constexpr int kScrollbarMidTag = 11;
+    static constexpr int kScrollbarBottomTag = 12;
+    static constexpr int kScrollbarThumbTag = 13;
+    // Seconds from removeSolvedItem until the slot leaves the list.
+    static constexpr float kSolvedRemovalDelay = 1.4f;
+
+    ~CCScrollLayer() override;
+
+    // Lays out count items (a view size of 0 takes the content's size in that direction);
+    // offset shifts the layout (x for every item, y a top margin in a column), extraSize adds
+    // to the content size. Autoreleased.
+    static CCScrollLayer* create(float viewWidth, float viewHeight, int orientation, bool clip, int spacing,
+                                 int count, cocos2d::CCNode** items, cocos2d::CCPoint const& offset,
+                                 cocos2d::CCSize const& extraSize);
+    static CCScrollLayer* create(float viewWidth, float viewHeight, int orientation, bool clip, int spacing,
+                                 std::vector<cocos2d::CCNode*> const& items,
+                                 cocos2d::CCPoint const& offset = cocos2d::CCPoint(),
+                                 cocos2d::CCSize const& extraSize = cocos2d::CCSize());
+
+    // Set before the layer enters the scene.
+    void setTouchPriority(int priority) { touchPriority = priority; }
+    int getTouchPriority() const { return touchPriority; }
+
+    unsigned int getItemCount();
+    // The container's children, or null.
+    cocos2d::CCArray* getItems();
+    cocos2d::CCNode* getContainer() const { return container; }
+    cocos2d::CCSize getContentExtent() const { return cocos2d::CCSize(contentWidth, contentHeight); }
+    cocos2d::CCSprite* getThumb() const { return thumb; }
+    cocos2d::CCPoint getVelocity() const { return velocity; }
+    bool isTouching() const { return touching; }
+    bool isClaimed() const { return claimed; }
+
+    void runActionOnItems(cocos2d::CCFiniteTimeAction* action);
+    // Item k (from the first child, or from the last with reverse) waits delay x k seconds.
+    void runActionOnItemsDelayed(float delay, bool reverse, cocos2d::CCFiniteTimeAction* action);
+    void stopItemActions();
+    // The node takes the place, position and order of the item at index; the old item goes.
+    void replaceItem(unsigned int index, cocos2d::CCNode* node);
+    // The collected quest slot at index lights up, fades, pops its rewards and leaves after
+    // 1.4 s; the slots above it slide down into the gap.
+    void removeSolvedItem(unsigned int index);
+    // Called when the last slot has been removed by removeSolvedItem (the quest screen closes).
+    void setLastItemRemovedHandler(std::function<void()> handler) { lastItemRemoved = std::move(handler); }
+
+    void registerWithTouchDispatcher() override;
+    bool ccTouchBegan(cocos2d::CCTouch* touch, cocos2d::CCEvent* event) override;
+    void ccTouchMoved(cocos2d::CCTouch* touch, cocos2d::CCEvent* event) override;
+    void ccTouchEnded(cocos2d::CCTouch* touch, cocos2d::CCEvent* event) override;
+    void ccTouchCancelled(cocos2d::CCTouch* touch, cocos2d::CCEvent* event) override;
+    // Takes the touch into the layer's own handler; logs when it already holds it.
+    void claimTouch(cocos2d::CCTouch* touch);
+
+    void update(cocos2d::ccTime dt) override;
+    void visit() override;
+
+private:
+    CCScrollLayer() = default;
+    bool initWithItems(float viewWidth, float viewHeight, int orientation, bool clip, int spacing,
+              std::vector<cocos2d::CCNode*> const& items, cocos2d::CCPoint const& offset,
+              cocos2d::CCSize const& extraSize);
+    void layout(std::vector<cocos2d::CCNode*> const& items, cocos2d::CCPoint const& offset,
+                cocos2d::CCSize const& extraSize);
+    void addScrollbar();
+    void removeScrollbar();
+    bool contentFits();
+    void setRewardMenusEnabled(bool on);
+    void onSolvedItemRemoved(cocos2d::CCNode* removedSize);
+    cocos2d::CCPoint touchPoint(cocos2d::CCTouch* touch);
+
+    float viewWidth = 0;
+    float viewHeight = 0;
+    int orientation = kVertical;
+    bool clip = false;
+    int spacing = 0;
+    cocos2d::CCNode* container = nullptr;
+    float contentWidth = 0;
+    float contentHeight = 0;
+    int touchPriority = kDefaultTouchPriority;
+    cocos2d::CCPoint lastTouch;
+    cocos2d::CCPoint velocity;
+    bool touching = false;
+    bool claimed = false;
+    bool claiming = false;
+    float dragStart = 0;
+    cocos2d::CCSprite* thumb = nullptr;
+    std::vector<int> slideCounts;
+    std::vector<float> slideDistances;
+    cocos2d::CCSize lastRemovedSize;
+    std::function<void()> lastItemRemoved;
+};
+
+}  // namespace util

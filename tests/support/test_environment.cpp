@@ -1,0 +1,21 @@
+// The environment every test binary runs in, whether started by ctest, ./test.sh or by hand.
+// Linked into each test executable directly, so that it is never dropped from the archive.
+#include <cstdlib>
+
+extern "C" const char* __asan_default_options()
+{
+    return "detect_leaks=1:abort_on_error=0";
+}
+
+extern "C" const char* __ubsan_default_options()
+{
+    return "print_stacktrace=1:halt_on_error=1";
+}
+
+namespace {
+// Tests never open a sound device. Mesa's shader disk cache stays off in the tests and the
+// programs they start: nothing is written to the home folder, and the cache's worker thread
+// ending at exit trips the leak checker's thread scan.
+[[maybe_unused]] const bool testEnvironment = ::setenv("SDL_AUDIODRIVER", "dummy", 0) == 0 &&
+                                              ::setenv("MESA_SHADER_CACHE_DISABLE", "true", 0) == 0;
+}  // namespace
