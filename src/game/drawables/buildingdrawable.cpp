@@ -54,10 +54,10 @@ std::string missingKey(eco::Resource const* resource)
 }  // namespace
 
 BuildingDrawable::BuildingDrawable(map::Building* building_)
-    : Drawable(building_), building(building_), twinkleEffect(false)
+    : Drawable(building_), shownBuilding(building_), twinkleEffect(false)
 {
-    if (building) {
-        building->addListener(this);
+    if (shownBuilding) {
+        shownBuilding->addListener(this);
     }
 }
 
@@ -76,9 +76,9 @@ BuildingDrawable::~BuildingDrawable()
 
 void BuildingDrawable::detach()
 {
-    if (building) {
-        building->removeListener(this);
-        building = nullptr;
+    if (shownBuilding) {
+        shownBuilding->removeListener(this);
+        shownBuilding = nullptr;
     }
     CCScheduler::sharedScheduler()->unscheduleAllSelectorsForTarget(this);
     setTwinkleEffect(false);
@@ -87,8 +87,8 @@ void BuildingDrawable::detach()
 
 void BuildingDrawable::reinitializeVisitorSlots()
 {
-    CCAssert(building, "getBuilding()");
-    for (map::VisitorSlot* slot : building->getVisitorSlots()) {
+    CCAssert(shownBuilding, "getBuilding()");
+    for (map::VisitorSlot* slot : shownBuilding->getVisitorSlots()) {
         onVisitorStateChanged(slot, slot->getState(), slot->getVisitor());
     }
 }
@@ -98,9 +98,9 @@ void BuildingDrawable::reinitializeVisitorSlots()
 void BuildingDrawable::onEnterState(map::BuildingState newState, map::BuildingState oldState)
 {
     if (newState == map::BuildingState_Finished) {
-        playBuildingFinishedEffect(building);
+        playBuildingFinishedEffect(shownBuilding);
     } else if (newState == map::BuildingState_Demolished) {
-        playDestructionEffect(building);
+        playDestructionEffect(shownBuilding);
     }
 }
 
@@ -109,7 +109,7 @@ void BuildingDrawable::onResourceAmountChanged(map::ResourceSlot const* slot, fl
     const int type = slot->getClass()->getType();
     if ((type & map::ResourceSlot_Output) && !(type & map::ResourceSlot_Input) && newAmount > oldAmount) {
         showResourceAmount(eco::ResourceAmount(slot->getClass()->getResource(), newAmount - oldAmount), kFontPositive,
-                           building, 1.0f);
+                           shownBuilding, 1.0f);
     }
 }
 
@@ -118,10 +118,10 @@ void BuildingDrawable::onVisitorSatisfied(eco::Satisfaction* satisfaction, float
     if (amount > 0) {
         const int n = static_cast<int>(amount * 10 + 0.5f);
         if (n >= 1) {
-            showWishEffect(satisfaction, static_cast<float>(n), kFontPositive, building, 1.0f);
+            showWishEffect(satisfaction, static_cast<float>(n), kFontPositive, shownBuilding, 1.0f);
         }
     } else if (satisfaction && satisfaction->getValue() > 0) {
-        showWishEffect(satisfaction, -10, kFontNegative, building, 1.0f);
+        showWishEffect(satisfaction, -10, kFontNegative, shownBuilding, 1.0f);
     }
 }
 
@@ -142,10 +142,10 @@ void BuildingDrawable::releaseDecayNodes(bool fadeOut)
 
 void BuildingDrawable::onDecayLevelChanged(int oldLevel, int newLevel)
 {
-    if (!building) {
+    if (!shownBuilding) {
         return;
     }
-    const int d = static_cast<int>(building->getClass()->getDecayLevels().size());
+    const int d = static_cast<int>(shownBuilding->getClass()->getDecayLevels().size());
     // A node made later shows the current state through onNodeCreated.
     CCNode* n = getExistingNode();
     if (d == 0 || !n) {
@@ -212,7 +212,7 @@ void BuildingDrawable::onAssignUnit()
 
 void BuildingDrawable::onRemoveUnit()
 {
-    if (building && getExistingNode() && building->getWorkers().empty() && !hasIcon(kIconSleeping)) {
+    if (shownBuilding && getExistingNode() && shownBuilding->getWorkers().empty() && !hasIcon(kIconSleeping)) {
         addIcon(kIconSleeping, "res_sleep.png", false, true);
     }
 }
@@ -254,20 +254,20 @@ void BuildingDrawable::onTicketClosed(Ticket* ticket)
 
 void BuildingDrawable::onNodeCreated(CCNode* newNode)
 {
-    if (!building) {
+    if (!shownBuilding) {
         return;
     }
     updateAnimation();
-    map::BuildingClass const* buildingClass = building->getClass();
+    map::BuildingClass const* buildingClass = shownBuilding->getClass();
     if (buildingClass->getDecayRate() > 0) {
-        const int level = building->getDecayLevel();
+        const int level = shownBuilding->getDecayLevel();
         onDecayLevelChanged(level, level);
     }
-    if (buildingClass->getMaxWorkers() > 0 && building->getWorkers().empty() && !hasIcon(kIconSleeping)) {
+    if (buildingClass->getMaxWorkers() > 0 && shownBuilding->getWorkers().empty() && !hasIcon(kIconSleeping)) {
         addIcon(kIconSleeping, "res_sleep.png", false, true);
     }
-    if (building->getMap() && building->getMap()->getGame()) {
-        updateThemeOverlays(building->getMap()->getGame()->getTheme());
+    if (shownBuilding->getMap() && shownBuilding->getMap()->getGame()) {
+        updateThemeOverlays(shownBuilding->getMap()->getGame()->getTheme());
     }
 }
 

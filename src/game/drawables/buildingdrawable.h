@@ -28,7 +28,7 @@ public:
     explicit BuildingDrawable(map::Building* building);
     ~BuildingDrawable() override;
 
-    map::Building* getBuilding() const { return building; }
+    map::Building* getBuilding() const { return shownBuilding; }
 
     void detach() override;
     void onTicketOpened(Ticket* ticket) override;
@@ -71,7 +71,7 @@ protected:
 private:
     void releaseDecayNodes(bool fadeOut);
 
-    map::Building* building;
+    map::Building* shownBuilding;
     std::vector<cocos2d::CCNode*> decayNodes;
     std::vector<std::pair<cocos2d::CCNode*, int>> themeOverlays;
     bool twinkleEffect;

@@ -70,7 +70,7 @@ struct Drawable::IconSet {
 };
 
 Drawable::Drawable(map::MapObject* object)
-    : mapObject(object), selectionShape(NonSelectableShape::shared()), node(nullptr), wrapperNode(nullptr),
+    : mapObject(object), selectionShape(NonSelectableShape::shared()), ownNode(nullptr), wrapperNode(nullptr),
       icons(nullptr), zOrder(0), groundLevel(false), iconsSuppressed(false)
 {
 }
@@ -93,13 +93,13 @@ Drawable::~Drawable()
     if (wrapperNode) {
         setWrapperNode(nullptr);
     }
-    if (node) {
-        forEachDescendant(node, [](CCNode* n) { n->stopAllActions(); });
-        if (node->getParent()) {
-            node->removeFromParentAndCleanup(true);
+    if (ownNode) {
+        forEachDescendant(ownNode, [](CCNode* n) { n->stopAllActions(); });
+        if (ownNode->getParent()) {
+            ownNode->removeFromParentAndCleanup(true);
         }
-        node->release();
-        node = nullptr;
+        ownNode->release();
+        ownNode = nullptr;
     }
 }
 
@@ -111,8 +111,8 @@ Drawable* Drawable::of(map::MapObject* object)
 void Drawable::detach()
 {
     mapObject = nullptr;
-    if (node) {
-        forEachDescendant(node, [](CCNode* n) { n->stopAllActions(); });
+    if (ownNode) {
+        forEachDescendant(ownNode, [](CCNode* n) { n->stopAllActions(); });
     }
 }
 
@@ -126,14 +126,14 @@ void Drawable::setIconsSuppressed(bool suppressed)
 
 CCNode* Drawable::getNode()
 {
-    if (!node) {
-        node = createNode();
-        CCAssert(node, "node");
-        node->retain();
-        node->setAnchorPoint(CCPoint(0.5f, 0));
-        onNodeCreated(node);
+    if (!ownNode) {
+        ownNode = createNode();
+        CCAssert(ownNode, "node");
+        ownNode->retain();
+        ownNode->setAnchorPoint(CCPoint(0.5f, 0));
+        onNodeCreated(ownNode);
     }
-    return node;
+    return ownNode;
 }
 
 CCNode* Drawable::getRootNode()
@@ -198,7 +198,7 @@ void Drawable::updateZOrder()
     if (zOrder != old && mapObject && mapObject->getMap()) {
         mapObject->getMap()->notifyZOrderChanged(mapObject, zOrder);
     }
-    CCNode* root = wrapperNode ? wrapperNode : node;
+    CCNode* root = wrapperNode ? wrapperNode : ownNode;
     if (!root || !root->getParent()) {
         return;
     }
@@ -232,8 +232,8 @@ void Drawable::setWrapperNode(CCNode* wrapper)
             oldParent->addChild(wrapperNode, zOrder);
         }
     }
-    if (node) {
-        node->setPosition(CCPoint(0, 0));
+    if (ownNode) {
+        ownNode->setPosition(CCPoint(0, 0));
     }
     if (mapObject && mapObject->getMap()) {
         setPosition(mapObject->getX(), mapObject->getY());
@@ -249,14 +249,7 @@ CCRect Drawable::getBoundingBox()
 
 void Drawable::setColor(unsigned char r, unsigned char g, unsigned char b, float duration)
 {
-    if (!node) {
-        return;
-    }
-    forEachDescendant(node, [&](CCNode* n) {
-        CCSprite* sprite = dynamic_cast<CCSprite*>(n);
-        if (!sprite) {
-            return;
-        }
+    forEachSprite([&](CCSprite* sprite) {
         if (duration == 0) {
             sprite->setColor(ccc3(r, g, b));
         } else {
@@ -267,18 +260,23 @@ void Drawable::setColor(unsigned char r, unsigned char g, unsigned char b, float
 
 void Drawable::setOpacity(unsigned char opacity, float duration)
 {
-    if (!node) {
-        return;
-    }
-    forEachDescendant(node, [&](CCNode* n) {
-        CCSprite* sprite = dynamic_cast<CCSprite*>(n);
-        if (!sprite) {
-            return;
-        }
+    forEachSprite([&](CCSprite* sprite) {
         if (duration == 0) {
             sprite->setOpacity(opacity);
         } else {
             sprite->runAction(CCFadeTo::actionWithDuration(duration, opacity));
+        }
+    });
+}
+
+void Drawable::forEachSprite(std::function<void(CCSprite*)> const& fn)
+{
+    if (!ownNode) {
+        return;
+    }
+    forEachDescendant(ownNode, [&](CCNode* n) {
+        if (CCSprite* sprite = dynamic_cast<CCSprite*>(n)) {
+            fn(sprite);
         }
     });
 }

@@ -2,6 +2,7 @@
 // The base of every map object's look: the engine nodes of the view, the isometric place and
 // depth of the object, its selection shape and a row of status icons above it, with short-lived
 // volatile icons shown one after another.
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -12,7 +13,8 @@
 
 namespace cocos2d {
 class CCAction;
-}
+class CCSprite;
+}  // namespace cocos2d
 
 namespace game {
 class Theme;
@@ -60,7 +62,7 @@ public:
 
     // The node, made on first use (anchor bottom centre).
     cocos2d::CCNode* getNode();
-    cocos2d::CCNode* getExistingNode() const { return node; }
+    cocos2d::CCNode* getExistingNode() const { return ownNode; }
     // The wrapper when set, else the node: what the scene graph holds and setPosition moves.
     cocos2d::CCNode* getRootNode();
     // Replaces the wrapper (null: none); the new one takes the old one's place in its parent.
@@ -118,11 +120,13 @@ protected:
 
 private:
     friend class VolatileIconNodeWrapper;
+    // Every sprite of the node and its descendants; nothing without a node.
+    void forEachSprite(std::function<void(cocos2d::CCSprite*)> const& fn);
     struct IconSet;
 
     map::MapObject* mapObject;
     SelectionShape* selectionShape;
-    cocos2d::CCNode* node;
+    cocos2d::CCNode* ownNode;
     cocos2d::CCNode* wrapperNode;
     IconSet* icons;
     unsigned short zOrder;
