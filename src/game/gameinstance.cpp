@@ -77,6 +77,7 @@ GameInstance::GameInstance()
       economy(this),
       merchant(this),
       globalStock(this),
+      questHandler(this),
       ticketHandler(this),
       theme(nullptr),
       season(nullptr),

@@ -1,4 +1,5 @@
 // Saving the game's own state into the "data" tree and the two loading stages.
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <memory>
@@ -161,8 +162,13 @@ struct GameInstanceSerializer {
         case SaveGameData_Root:
         case SaveGameData_OldRoot: {
             // Every child is read; one that its owner rejects fails the whole load.
+            // The quest state comes last: restored quests start against the unlock keys,
+            // stocks and economy of the savegame, whatever the order of the chunks.
+            std::vector<DataChunk*> children(chunk->begin(), chunk->end());
+            std::stable_partition(children.begin(), children.end(),
+                                  [](DataChunk* c) { return c->getId() != SaveGameData_QuestHandler; });
             bool ok = true;
-            for (DataChunk* child : *chunk) {
+            for (DataChunk* child : children) {
                 if (!readContent(game, child)) {
                     cocos2d::CCLog("game: chunk %d (version %d) was rejected", child->getId(), child->getVersion());
                     ok = false;

@@ -78,7 +78,8 @@ QuestTracker::QuestTracker(Quest const* quest)
       m_seen(false),
       m_announced(false),
       m_busy(0),
-      m_destroyRequested(false)
+      m_destroyRequested(false),
+      m_finished(false)
 {
     m_startConditions = createTrackers(this, quest->startConditions);
     m_objectives = createTrackers(this, quest->objectives);
@@ -134,10 +135,13 @@ void QuestTracker::enterRunning()
     Operation op(this);
     dropStartConditions();
     setState(QuestState_Running);
+    // A quest finished by an objective that holds at once watches nothing more.
     for (ObjectiveTracker* tracker : m_objectives) {
+        if (m_finished) break;
         tracker->initialize(m_game);
     }
     for (ObjectiveTracker* tracker : m_failConditions) {
+        if (m_finished) break;
         tracker->initialize(m_game);
     }
     m_positiveTimer = m_quest->objectivesTimeout;
@@ -157,7 +161,7 @@ void QuestTracker::enterRunning()
 
 void QuestTracker::setState(QuestState state)
 {
-    if (state == m_state) {
+    if (state == m_state || m_finished) {
         return;
     }
     Operation op(this);
@@ -183,6 +187,9 @@ bool QuestTracker::canRevert(int group) const
 
 void QuestTracker::evaluate()
 {
+    if (m_finished) {
+        return;
+    }
     Operation op(this);
     if (m_state == QuestState_Succeeded || m_state == QuestState_Failed) {
         if (!canRevert(m_state)) {
@@ -244,6 +251,9 @@ void QuestTracker::evaluate()
 
 void QuestTracker::update(float seconds)
 {
+    if (m_finished) {
+        return;
+    }
     Operation op(this);
     if (m_state == QuestState_Running) {
         QuestState next = QuestState_Running;

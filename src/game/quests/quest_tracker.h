@@ -52,6 +52,10 @@ public:
     void dropStartConditions();
     void releaseObjectives();
 
+    // The handler is finishing the quest: from now on nothing changes its state any more.
+    void markFinished() { m_finished = true; }
+    bool isFinished() const { return m_finished; }
+
     // True while one of the tracker's operations runs (activation, evaluation, update, ...).
     bool isBusy() const { return m_busy > 0; }
     // Deletes the tracker now, or when the running operation returns when it is busy: a quest
@@ -85,6 +89,7 @@ private:
     bool m_announced;
     int m_busy;
     bool m_destroyRequested;
+    bool m_finished;
 };
 
 }  // namespace game

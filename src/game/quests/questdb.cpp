@@ -7,6 +7,7 @@
 
 #include "CCFileUtils.h"
 #include "cocos2d.h"
+#include "game/quests/quest_elements.h"
 
 namespace game {
 
@@ -14,13 +15,13 @@ namespace {
 
 std::map<std::string, QuestDB_XmlParser::ObjectiveFactory>& objectiveKinds()
 {
-    static std::map<std::string, QuestDB_XmlParser::ObjectiveFactory> kinds;
+    static std::map<std::string, QuestDB_XmlParser::ObjectiveFactory> kinds = standardObjectiveKinds();
     return kinds;
 }
 
 std::map<std::string, QuestDB_XmlParser::RewardFactory>& rewardKinds()
 {
-    static std::map<std::string, QuestDB_XmlParser::RewardFactory> kinds;
+    static std::map<std::string, QuestDB_XmlParser::RewardFactory> kinds = standardRewardKinds();
     return kinds;
 }
 

@@ -9,6 +9,8 @@
 #include "game/eco/economy.h"
 #include "game/eco/merchant.h"
 #include "game/gameinstance.h"
+#include "game/quests/quest_tracker.h"
+#include "game/quests/questdb.h"
 #include "game/savegames/datachunk.h"
 #include "game/savegames/savegame.h"
 #include "savegame_test_support.h"
@@ -109,6 +111,36 @@ TEST_F(DataFixture, RoundTripOfTheGameState)
     EXPECT_FLOAT_EQ(321.0f, g->getGlobalStock().getGlobalStockFor(world.coins.get())->getAmount());
     EXPECT_EQ(game::eco::MerchantState_Available, merchant.getState());
     EXPECT_FLOAT_EQ(77.0f, merchant.getDuration());
+}
+
+// Quests are restored after the unlock keys they need, wherever their chunk stands, and
+// keep their progress.
+TEST_F(DataFixture, RunningQuestsComeBackAfterTheirKeys)
+{
+    game::QuestDB_XmlParser::setFileReader([](std::string const& name, std::string* out) {
+        *out = "<questdb><quest id='keyed' start='instant'><requires><key key='k'/></requires>"
+               "<objectives><trade-profit amount='100'/></objectives></quest></questdb>";
+        return name == "quests.xml";
+    });
+    {
+        std::unique_ptr<GameInstance> g = savetest::makeGame("Keys", 8);
+        g->getProperties().put("questdb", std::string("quests.xml"));
+        ASSERT_TRUE(g->getQuestHandler().loadQuestDB("quests.xml"));
+        g->unlockKey("k");
+        ASSERT_NE(nullptr, g->getQuestHandler().findRunningQuest("keyed"));
+        g->notifyTradeComitted(game::eco::ResourceAmount(world.coins.get(), 40.0f));
+        ASSERT_TRUE(savetest::saveTo(*g, game::SaveGameType_Slot, 2));
+    }
+    std::unique_ptr<SaveGame> s = savetest::listed(game::SaveGameType_Slot, 2);
+    ASSERT_TRUE(s);
+    std::unique_ptr<GameInstance> g(GameInstance::loadGame(s.get()));
+    ASSERT_TRUE(g);
+    ASSERT_TRUE(g->loadContent(s.get()));
+    game::QuestTracker* keyed = g->getQuestHandler().findRunningQuest("keyed");
+    ASSERT_NE(nullptr, keyed);
+    EXPECT_EQ("40/100", keyed->getObjectives().at(0)->getProgressText());
+    g.reset();
+    game::QuestDB_XmlParser::setFileReader(nullptr);
 }
 
 // The first stage applies "mod_taxes" so the economy read in the second stage already
