@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "game/game_hooks.h"
 #include "game/gameinstance.h"
 #include "game/quests/quest_tracker.h"
 #include "game/quests/questdb.h"
@@ -226,6 +227,34 @@ TEST_F(QuestHandlerTest, ListenersHearEveryRunningQuest)
     EXPECT_FALSE(running("b")->hasListener(&listener));
     handler().finishQuest(running("b"));
     EXPECT_EQ(listener.ids, std::vector<std::string>{"a"});
+}
+
+TEST_F(QuestHandlerTest, TheContentHearsEachFinishAfterTheListeners)
+{
+    std::vector<std::string> heard;
+    struct Finished : game::QuestListener {
+        explicit Finished(std::vector<std::string>* log) : heard(log) {}
+        void onQuestFinished(QuestTracker* t) override { heard->push_back("listener " + t->getQuest()->id); }
+        std::vector<std::string>* heard;
+    } listener(&heard);
+    game::contentHooks().onQuestFinished = [&](QuestTracker* t) {
+        heard.push_back("content " + t->getQuest()->id + (t->getQuest()->visible ? "" : " (hidden)"));
+    };
+    load("<quest id='hidden' visible='false'><objectives><flag/></objectives></quest>"
+         "<quest id='shown'><objectives><flag/></objectives></quest>");
+    handler().addListener(&listener);
+    for (game::Quest* q : handler().getQuestDB()->getQuests()) {
+        handler().startNewQuest(q);
+    }
+    objective("hidden")->hold(true);
+    objective("shown")->hold(true);
+    handler().finishQuest(running("shown"));
+    handler().finishQuest(running("shown"));  // gone already: nothing more
+    handler().removeListener(&listener);
+    game::resetContentHooks();
+    const std::vector<std::string> expected = {"listener hidden", "content hidden (hidden)", "listener shown",
+                                               "content shown"};
+    EXPECT_EQ(heard, expected);
 }
 
 // A finish in the per-second pass finishes two quests that stand before it in the running list
