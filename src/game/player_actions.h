@@ -9,6 +9,7 @@
 namespace game {
 
 class GameInstance;
+class UserProfile;
 
 namespace map {
 class Building;
@@ -50,5 +51,11 @@ ActionResult demolishBuilding(GameInstance& game, map::Building* building);
 ActionResult collectTaxes(GameInstance& game, map::Building* building);
 // The same for every building of the map, reported once.
 ActionResult collectAllTaxes(GameInstance& game);
+
+// Unlocks a scenario for the profile's prestige: refused when it is bought already (or the
+// price is not above 0) or the prestige stock holds less than the price; otherwise the price
+// leaves the stock, the scenario's bought flag ("boughtScenario_" + map file) is set and the
+// profile saved. `amount` is the price paid.
+ActionResult buyScenario(UserProfile& profile, std::string const& mapFile, int price);
 
 }  // namespace game
