@@ -16,7 +16,7 @@
 #include "zkutil/spriteutil.h"
 
 using namespace cocos2d;
-using game::scenes::mapscene::TileLayerBuilder;
+namespace tiles = game::scenes::mapscene;
 
 namespace game {
 namespace drawables {
@@ -170,13 +170,13 @@ void Drawable::setPosition(float x, float y)
     }
     const float farX = x + static_cast<float>(w - 1);
     const float farY = y + static_cast<float>(h - 1);
-    const float tw = static_cast<float>(TileLayerBuilder::TILE_WIDTH);
-    const float th = static_cast<float>(TileLayerBuilder::TILE_HEIGHT);
-    const float step = static_cast<float>(TileLayerBuilder::ELEVATION_STEP);
-    const float screenX = static_cast<float>(TileLayerBuilder::TILE_WIDTH * s) / 8 + tw * (farX - farY) / 4;
-    const float screenY = static_cast<float>(TileLayerBuilder::TILE_HEIGHT * s) / 8 +
+    const float tw = static_cast<float>(tiles::kTileWidth);
+    const float th = static_cast<float>(tiles::kTileHeight);
+    const float step = static_cast<float>(tiles::kHeightStep);
+    const float screenX = static_cast<float>(tiles::kTileWidth * s) / 8 + tw * (farX - farY) / 4;
+    const float screenY = static_cast<float>(tiles::kTileHeight * s) / 8 +
                           th * (static_cast<float>(s / 2) - farX - farY) / 4 - step * (1 - g) / 2 +
-                          static_cast<float>(TileLayerBuilder::TILE_HEIGHT / 2);
+                          static_cast<float>(tiles::kTileHeight / 2);
     getRootNode()->setPosition(CCPoint(screenX, screenY));
     updateZOrder();
 }
