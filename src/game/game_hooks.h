@@ -48,6 +48,9 @@ struct ContentHooks {
     std::function<void(GameInstance* game, Ticket* ticket)> onTicketOpened;
     // A quest finished, after the quest handler's listeners heard it (achievements).
     std::function<void(QuestTracker* tracker)> onQuestFinished;
+    // The player paid for a repair, or demolished a building (analytics, achievements).
+    std::function<void(map::Building* building)> onBuildingRepairedByPlayer;
+    std::function<void(map::Building* building)> onBuildingDemolishedByPlayer;
     // A quest's resource reward was applied (achievements).
     std::function<void(eco::ResourceAmount const& amount)> onResourceRewarded;
 };

@@ -147,6 +147,13 @@ void installContentHooks()
     game::contentHooks().onBuildingConstructed = [](game::map::Building* building) {
         achievements::onBuildingConstructed(building);
     };
+    game::contentHooks().onBuildingRepairedByPlayer = [](game::map::Building* building) {
+        analytics::onBuildingRepaired(building);
+        achievements::onBuildingRepaired(building);
+    };
+    game::contentHooks().onBuildingDemolishedByPlayer = [](game::map::Building* building) {
+        analytics::onBuildingDestructed(building);
+    };
     game::contentHooks().onQuestFinished = [](game::QuestTracker* tracker) { achievements::onQuestFinished(tracker); };
     game::contentHooks().onResourceRewarded = &achievements::onResourceRewarded;
     game::map::tileMapHooks().updateDecoSatisfaction = &updateDecoSatisfaction;
