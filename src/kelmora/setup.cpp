@@ -139,6 +139,7 @@ void installContentHooks()
         analytics::onScenarioFinished(game);
         achievements::onScenarioFinished(game);
     };
+    game::contentHooks().onScenarioDialogChoice = &analytics::onScenarioDialogChoice;
     game::contentHooks().onResourceProduced = [](game::map::Unit* unit, game::eco::Resource const* resource,
                                                  float amount) {
         achievements::onResourceProduced(unit, game::eco::ResourceAmount(resource, amount));
