@@ -12,6 +12,7 @@
 #include "game/map/buildingclass.h"
 #include "game/map/resourceslot.h"
 #include "game/map/tilemap.h"
+#include "game/quests/quest_tracker.h"
 
 namespace game {
 
@@ -165,6 +166,19 @@ ActionResult collectAllTaxes(GameInstance& game)
         }
     }
     return payTaxes(game, total);
+}
+
+ActionResult collectQuestReward(GameInstance& game, std::string const& questId)
+{
+    QuestTracker* tracker = game.getQuestHandler().findRunningQuest(questId);
+    if (!tracker) {
+        return refused(ActionResult::NotAllowed, "no quest " + questId + " runs");
+    }
+    if (tracker->getState() != QuestState_Succeeded) {
+        return refused(ActionResult::NotAllowed, "the quest " + questId + " has not succeeded");
+    }
+    game.getQuestHandler().finishQuest(tracker);
+    return ActionResult();
 }
 
 }  // namespace game

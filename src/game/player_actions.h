@@ -51,4 +51,9 @@ ActionResult collectTaxes(GameInstance& game, map::Building* building);
 // The same for every building of the map, reported once.
 ActionResult collectAllTaxes(GameInstance& game);
 
+// Collects the reward of a running quest that succeeded and waits for the player: the quest
+// handler pays its tribute, applies its rewards and finishes it. Refused (NotAllowed) when no
+// quest of that id runs or it has not succeeded.
+ActionResult collectQuestReward(GameInstance& game, std::string const& questId);
+
 }  // namespace game

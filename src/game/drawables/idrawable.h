@@ -19,6 +19,8 @@ public:
     // A ticket sent by the map object opened or closed.
     virtual void onTicketOpened(Ticket* ticket) = 0;
     virtual void onTicketClosed(Ticket* ticket) = 0;
+    // Sparkles over the object for attention (quests point at buildings); nothing by default.
+    virtual void setTwinkleEffect(bool on) {}
 };
 
 // A drawable without a look: for objects that are never shown and for tests.

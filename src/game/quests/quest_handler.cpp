@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cocos2d.h"
+#include "game/game_hooks.h"
 #include "game/gameinstance.h"
 #include "game/quests/quest_tickets.h"
 #include "game/quests/quest_tracker.h"
@@ -148,6 +149,9 @@ void QuestHandler::finishQuest(QuestTracker* tracker)
         if (std::find(m_listeners.begin(), m_listeners.end(), *it) != m_listeners.end()) {
             (*it)->onQuestFinished(tracker);
         }
+    }
+    if (contentHooks().onQuestFinished) {
+        contentHooks().onQuestFinished(tracker);
     }
     // A finished tracker tells nobody anything more.
     for (QuestListener* listener : std::vector<QuestListener*>(tracker->getListeners())) {

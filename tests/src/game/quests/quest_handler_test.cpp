@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "game/game_hooks.h"
 #include "game/gameinstance.h"
 #include "game/quests/quest_tracker.h"
 #include "game/quests/questdb.h"
@@ -218,6 +219,13 @@ TEST_F(QuestHandlerTest, ListenersHearEveryRunningQuest)
          "<quest id='b'><objectives><flag/></objectives></quest>");
     handler().startInstantQuests();
     handler().addListener(&listener);
+    std::vector<std::string> hooked;
+    game::contentHooks().onQuestFinished = [&](QuestTracker* t) {
+        hooked.push_back(t->getQuest()->id);
+        if (t->getQuest()->id == "a") {
+            EXPECT_EQ(listener.ids, std::vector<std::string>{"a"}) << "after the listeners";
+        }
+    };
     EXPECT_TRUE(running("a")->hasListener(&listener));
     handler().startNewQuest(handler().getQuestDB()->getQuests()[1]);
     EXPECT_TRUE(running("b")->hasListener(&listener));
@@ -225,7 +233,9 @@ TEST_F(QuestHandlerTest, ListenersHearEveryRunningQuest)
     handler().removeListener(&listener);
     EXPECT_FALSE(running("b")->hasListener(&listener));
     handler().finishQuest(running("b"));
+    game::resetContentHooks();
     EXPECT_EQ(listener.ids, std::vector<std::string>{"a"});
+    EXPECT_EQ(hooked, (std::vector<std::string>{"a", "b"}));
 }
 
 // A finish in the per-second pass finishes two quests that stand before it in the running list
