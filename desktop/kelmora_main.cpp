@@ -17,7 +17,9 @@
 #include "bundle_check.h"
 #include "command_line.h"
 #include "game/userprofile.h"
+#include "kelmora/dailyrewards.h"
 #include "platform/platform.h"
+#include "shell_hooks.h"
 #include "zkaudio/audio_output.h"
 #include "zkaudio/sound_engine.h"
 #include "zklang/zklang.h"
@@ -156,6 +158,15 @@ int kelmoraMain(int argc, char** argv, AppDelegate& application)
         zkutil::AudioOutput::install(recording);
         const double frameTime = hostOptions.frameTime;
         host.setFrameObserver([recording, frameTime](int frame) { recording->advanceTo((frame + 1) * frameTime); });
+    }
+
+    // The daily reward follows the application to the background and back.
+    ShellHooks& hooks = shellHooks();
+    if (!hooks.scheduleDailyRewardNotification) {
+        hooks.scheduleDailyRewardNotification = &kelmora::dailyrewards::scheduleNotification;
+    }
+    if (!hooks.showDailyRewardIfReady) {
+        hooks.showDailyRewardIfReady = &kelmora::dailyrewards::showIfReady;
     }
 
     AppControllerOptions controllerOptions;

@@ -4,10 +4,14 @@
 #include "CCLabelTTF.h"
 #include "CCLayer.h"
 #include "game/userprofile.h"
+#include "kelmora/analytics.h"
+#include "kelmora/services/service_listeners.h"
 #include "shell_hooks.h"
 #include "zkaudio/zkaudio.h"
 #include "zklang/zklang.h"
 #include "zkutil/config.h"
+#include "zkutil/engine/ad_manager.h"
+#include "zkutil/rate_me.h"
 
 using namespace cocos2d;
 
@@ -78,7 +82,17 @@ void SplashScene::update(ccTime)
     if (m_audioStep < kAudioSteps) {
         audioStep();
         ++m_audioStep;
+    } else if (!m_servicesStarted) {
+        startServices();
+        m_servicesStarted = true;
     }
+}
+
+void SplashScene::startServices()
+{
+    kelmora::analytics::start();
+    zkutil::AdManager::sharedInstance()->setAdListener(kelmora::GlobalAdListener::create());
+    zkutil::RateMe::sharedInstance()->setListener(kelmora::GlobalRateMeListener::create());
 }
 
 void SplashScene::audioStep()

@@ -12,7 +12,8 @@ class AudioPlayer;
 // the device's language when it is created. Its frames then set up the audio engine, one
 // step each: init (and the shell's audio hooks), the five sound pools, the channel volumes
 // of the user profile, the menu music's sound data; then the menu music plays on "music",
-// starting again whenever it ends.
+// starting again whenever it ends. The frame after that starts the analytics session and
+// hands the game's listeners to the ad and rate-me services.
 class SplashScene : public cocos2d::CCScene {
 public:
     static SplashScene* create();
@@ -23,6 +24,8 @@ public:
     // The audio steps done so far (kAudioSteps when all are done).
     int getAudioStep() const { return m_audioStep; }
     static constexpr int kAudioSteps = 5;
+    // Whether the analytics session and the service listeners are started.
+    bool areServicesStarted() const { return m_servicesStarted; }
     // The menu music's player (null before the last step or without a sound engine).
     zkutil::AudioPlayer* getMenuMusic() const { return m_menuMusic; }
 
@@ -40,11 +43,13 @@ public:
 
 private:
     void audioStep();
+    void startServices();
     void playMenuMusic();
     void stopMenuMusic();
     void onMenuMusicFinished(zkutil::AudioPlayer* player);
 
     std::string m_title;
     int m_audioStep = 0;
+    bool m_servicesStarted = false;
     zkutil::AudioPlayer* m_menuMusic = nullptr;
 };

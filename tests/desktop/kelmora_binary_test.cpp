@@ -202,25 +202,46 @@ TEST(KelmoraBinary, ScriptedBackgroundAndReturnInThePlatformLog)
         }
         seq.push_back(callOf(l));
     }
+    // The splash starts the analytics; the daily reward's notification goes before the
+    // reminder and is scheduled again at termination; the return cancels both.
     const std::vector<std::string> expected = {
-        "application.willResignActive",  "application.didBecomeActive",   "badge.setNumber",
-        "notifications.cancelAll",       "application.willResignActive",  "application.didEnterBackground",
-        "notifications.schedule",        "application.willEnterForeground", "application.didBecomeActive",
-        "badge.setNumber",               "notifications.cancelAll",       "application.willTerminate"};
+        "analytics.setSessionReportsOnPause", "analytics.startSession",
+        "application.willResignActive",       "application.didBecomeActive",
+        "badge.setNumber",                    "notifications.cancelAll",
+        "application.willResignActive",       "application.didEnterBackground",
+        "notifications.cancelAll",            "notifications.schedule",
+        "notifications.schedule",             "application.willEnterForeground",
+        "notifications.cancelAll",            "application.didBecomeActive",
+        "badge.setNumber",                    "notifications.cancelAll",
+        "application.willTerminate",          "notifications.cancelAll",
+        "notifications.schedule"};
     EXPECT_EQ(seq, expected);
 
+    std::vector<std::string> dailyFrames;
     for (const auto& l : lines) {
-        if (has(l, "notifications", "schedule")) {
+        if (has(l, "notifications", "schedule") && l.find("\"sound\":\"sounds/kelmora_notify.aif\"") != std::string::npos) {
+            // The first background stores the grant; the cap (5 prestige, one an hour) is 5 h away.
+            EXPECT_NE(l.find("\"delay\":18000"), std::string::npos) << l;
+            EXPECT_NE(l.find("\"action\":\"Kelmora\""), std::string::npos) << l;
+            EXPECT_NE(l.find("\"body\":\"Your daily prestige reward is ready. Come and collect it!\""),
+                      std::string::npos)
+                << l;
+            dailyFrames.push_back(l.substr(l.find("\"frame\":")));
+        } else if (has(l, "notifications", "schedule")) {
             EXPECT_NE(l.find("\"delay\":79200"), std::string::npos) << l;
             EXPECT_NE(l.find("\"badge\":1"), std::string::npos) << l;
             EXPECT_NE(l.find("\"action\":\"打开\""), std::string::npos) << l;
             EXPECT_NE(l.find("\"body\":\"Your townsfolk are waiting for you!\""), std::string::npos) << l;
             EXPECT_NE(l.find("\"frame\":30"), std::string::npos) << l;
         }
-        if (has(l, "notifications", "cancelAll") && l.find("\"frame\":41") != std::string::npos) {
-            EXPECT_NE(l.find("\"cancelled\":1"), std::string::npos) << l;
+        if (has(l, "notifications", "cancelAll") && l.find("\"frame\":40") != std::string::npos) {
+            EXPECT_NE(l.find("\"cancelled\":2"), std::string::npos) << l;
         }
     }
+    ASSERT_EQ(2u, dailyFrames.size());
+    EXPECT_EQ(0u, dailyFrames[0].find("\"frame\":30,")) << dailyFrames[0];
+    // The notification's sound is in the bundle.
+    EXPECT_TRUE(std::ifstream(KELMORA_BUNDLE_DIR "sounds/kelmora_notify.aif").good());
 }
 
 TEST(KelmoraBinary, BadCommandLineAndHelp)
@@ -318,9 +339,16 @@ TEST(KelmoraBinary, WindowUnderXvfbStartsAndCloses)
     EXPECT_EQ(r.exitCode, 0) << r.output;
     const std::vector<std::string> lines = logLines(log);
     ASSERT_FALSE(lines.empty()) << r.output;
-    EXPECT_TRUE(has(lines.back(), "application", "willTerminate")) << lines.back();
+    // The termination is the last step of the application (the daily reward's notification
+    // follows it).
+    std::string terminated;
+    for (const auto& l : lines) {
+        if (has(l, "application", "willTerminate")) terminated = l;
+    }
+    ASSERT_FALSE(terminated.empty()) << lines.back();
+    EXPECT_EQ(callOf(lines.back()), "notifications.schedule") << lines.back();
     // It ran frames before it was closed.
-    EXPECT_EQ(lines.back().find("\"frame\":0,"), std::string::npos) << lines.back();
+    EXPECT_EQ(terminated.find("\"frame\":0,"), std::string::npos) << terminated;
 }
 
 TEST(KelmoraBinary, StrictBundleNamesTheTextKeysTheLanguageLacks)

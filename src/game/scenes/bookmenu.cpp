@@ -463,8 +463,11 @@ void BookMenu::onInfo(CCObject*)
                                                     getFontName(1), static_cast<float>(getFontSize(6)));
     label->setColor(kTextColour);
     label->setPosition(CCPoint(label->getContentSize().width / 2, 0));
-    util::CCScrollLayer* scroll = util::CCScrollLayer::create(1.05f * label->getContentSize().width, 0.5f * win.height,
-                                                              util::CCScrollLayer::kVertical, true, 0, {label});
+    // The text keeps a margin of 2.5 % of its width on either side of the view.
+    float const lw = label->getContentSize().width;
+    util::CCScrollLayer* scroll = util::CCScrollLayer::create(1.05f * lw, 0.5f * win.height,
+                                                              util::CCScrollLayer::kVertical, true, 0, {label},
+                                                              CCPoint(0.025f * lw, 0));
     scroll->setAnchorPoint(CCPoint(0, 0));
     scroll->setPosition(CCPoint(0, 0));
     Popup* popup = Popup::create(scroll);

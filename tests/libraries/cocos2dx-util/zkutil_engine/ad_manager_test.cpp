@@ -273,7 +273,7 @@ TEST_F(AdManagerTest, ScreenPositionByAnchorBits)
     }
 }
 
-TEST_F(AdManagerTest, OfflineBannersAreMadeHiddenOnceAndOnlyHidden)
+TEST_F(AdManagerTest, OfflineBannersAreMadeOnceAndFollowTheFlag)
 {
     onDevice("phone");
     AdManager* m = start();
@@ -284,10 +284,21 @@ TEST_F(AdManagerTest, OfflineBannersAreMadeHiddenOnceAndOnlyHidden)
     ASSERT_TRUE(platform::CallRecorder::shared().last("ads", "addImageView", &view));
     EXPECT_EQ("offline_banner_phone.jpg", view.arguments.getString("image"));
     EXPECT_TRUE(view.arguments.getBool("hidden"));
-    m->setOfflineBannerVisibility(zkutil::AdSpotMetaBanner, true);
-    platform::CallRecord hidden;
-    ASSERT_TRUE(platform::CallRecorder::shared().last("ads", "setImageViewHidden", &hidden));
-    EXPECT_TRUE(hidden.arguments.getBool("hidden"));
+    for (bool visible : {true, false}) {
+        m->setOfflineBannerVisibility(zkutil::AdSpotMetaBanner, visible);
+        platform::CallRecord hidden;
+        ASSERT_TRUE(platform::CallRecorder::shared().last("ads", "setImageViewHidden", &hidden));
+        EXPECT_EQ(!visible, hidden.arguments.getBool("hidden"));
+    }
+    EXPECT_EQ(1u, ads->imageViewCount());
+
+    // A spot without a banner gets one when it is first shown, and none when hidden.
+    m->setOfflineBannerVisibility(zkutil::AdSpotPhoneBanner2, false);
+    EXPECT_EQ(1u, ads->imageViewCount());
+    m->setOfflineBannerVisibility(zkutil::AdSpotPhoneBanner2, true);
+    EXPECT_EQ(2u, ads->imageViewCount());
+    ASSERT_TRUE(platform::CallRecorder::shared().last("ads", "addImageView", &view));
+    EXPECT_FALSE(view.arguments.getBool("hidden"));
 }
 
 TEST_F(AdManagerTest, TabletBannerAndTheForcedAdsDialog)

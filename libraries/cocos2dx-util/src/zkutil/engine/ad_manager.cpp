@@ -199,12 +199,15 @@ void AdManagerWrapper::generateOfflineBanner(AdSpot spot, bool visible)
                                                                    frame.size.width, frame.size.height, !visible);
 }
 
-void AdManagerWrapper::setOfflineBannerVisibility(AdSpot spot, bool)
+void AdManagerWrapper::setOfflineBannerVisibility(AdSpot spot, bool visible)
 {
-    // Offline banners are only ever hidden here, whatever the flag says.
-    auto it = m_offlineBanners.find(mapMetaSpot(spot));
+    const AdSpot concrete = mapMetaSpot(spot);
+    auto it = m_offlineBanners.find(concrete);
     if (it != m_offlineBanners.end()) {
-        platform::publisherAds().setImageViewHidden(it->second, true);
+        platform::publisherAds().setImageViewHidden(it->second, !visible);
+    } else if (visible) {
+        // The first showing makes the banner, at the spot's position.
+        generateOfflineBanner(concrete, true);
     }
 }
 

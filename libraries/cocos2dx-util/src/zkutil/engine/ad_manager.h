@@ -99,6 +99,8 @@ public:
     int getAdHeight(AdSpot spot) const;
     void requestOfflineBanner(AdSpot spot);
     void generateOfflineBanner(AdSpot spot, bool visible);
+    // Shows or hides the house banner of the spot (meta spots resolved); showing a spot
+    // that has none makes it.
     void setOfflineBannerVisibility(AdSpot spot, bool visible);
     void showForceAdsDialog(const std::string& title, const std::string& message, const std::string& cancelButton,
                             const std::string& otherButton, bool forcedAds);

@@ -1,0 +1,96 @@
+#include "kelmora/services/service_listeners.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "CCEGLView.h"
+#include "CCFileUtils.h"
+#include "engine_test_support.h"
+#include "game/userprofile.h"
+#include "kelmora/catalogue.h"
+#include "platform/platform.h"
+#include "test_support.h"
+
+using zkutil::AdManager;
+
+namespace {
+
+// A phone with a fresh profile in a temporary writable folder and the recording platform.
+class ServiceListeners : public testsupport::EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        platform::reset();
+        game::UserProfile::purgeInstance();
+        cocos2d::CCFileUtils::setWriteablePath(data.path() + "/");
+        const platform::DeviceProfile* phone = platform::findDeviceProfile("phone");
+        platform::installService<platform::IDeviceInfo>(std::make_unique<platform::DesktopDeviceInfo>(*phone));
+        ads = new platform::DesktopPublisherAds();
+        platform::installService<platform::IPublisherAds>(std::unique_ptr<platform::IPublisherAds>(ads));
+        AdManager::sharedInstance()->reset();
+    }
+    void TearDown() override
+    {
+        AdManager::sharedInstance()->reset();
+        zkutil::RateMe::sharedInstance()->reset();
+        game::UserProfile::purgeInstance();
+        platform::reset();
+        EngineTest::TearDown();
+    }
+
+    float prestige() { return game::UserProfile::getInstance()->getStockFor(&kelmora::resources::prestige)->getAmount(); }
+
+    testsupport::TempDir data;
+    platform::DesktopPublisherAds* ads = nullptr;
+};
+
+TEST_F(ServiceListeners, AFailedAdShowsTheHouseBannerUntilAnAdArrives)
+{
+    AdManager* manager = AdManager::sharedInstance();
+    manager->init();
+    manager->setAdListener(kelmora::GlobalAdListener::create());
+
+    // A banner spot without an ad id fails at once with code 1.
+    testsupport::LogCapture log;
+    manager->requestAd(zkutil::AdSpotPhoneBanner);
+    EXPECT_TRUE(log.contains("Ad Failed: 1"));
+    platform::CallRecord banner;
+    ASSERT_TRUE(platform::CallRecorder::shared().last("ads", "addImageView", &banner));
+    EXPECT_EQ("offline_banner_phone.jpg", banner.arguments.getString("image"));
+    EXPECT_FALSE(banner.arguments.getBool("hidden"));
+
+    manager->onAdReceived(zkutil::AdSpotPhoneBanner);
+    platform::CallRecord hidden;
+    ASSERT_TRUE(platform::CallRecorder::shared().last("ads", "setImageViewHidden", &hidden));
+    EXPECT_TRUE(hidden.arguments.getBool("hidden"));
+    EXPECT_EQ(1u, ads->imageViewCount());
+
+    // A later failure of the meta spot (the phone's spot 0 here) shows the same banner again.
+    testsupport::LogCapture second;
+    manager->onAdFailed(zkutil::AdSpotMetaBanner, 6);
+    EXPECT_TRUE(second.contains("Ad Failed: 6"));
+    EXPECT_EQ(1u, ads->imageViewCount());
+    ASSERT_TRUE(platform::CallRecorder::shared().last("ads", "setImageViewHidden", &hidden));
+    EXPECT_FALSE(hidden.arguments.getBool("hidden"));
+}
+
+TEST_F(ServiceListeners, ChoosingToRateIsRewardedWithPrestigeLaterIsNot)
+{
+    zkutil::RateMe* rateMe = zkutil::RateMe::sharedInstance();
+    rateMe->init("Rate", "Like it?", "Rate now", "Later", 1234);
+    rateMe->setListener(kelmora::GlobalRateMeListener::create());
+    ASSERT_FLOAT_EQ(525.0f, prestige());
+
+    rateMe->onButtonClicked(0);
+    EXPECT_FLOAT_EQ(525.0f, prestige());
+    rateMe->onButtonClicked(1);
+    EXPECT_FLOAT_EQ(575.0f, prestige());
+
+    game::UserProfile::purgeInstance();  // what the profile saved
+    EXPECT_FLOAT_EQ(575.0f, prestige());
+}
+
+}  // namespace
