@@ -150,6 +150,7 @@ void QuestHandler::finishQuest(QuestTracker* tracker)
             (*it)->onQuestFinished(tracker);
         }
     }
+    // The content counts it (achievements) after the listeners.
     if (contentHooks().onQuestFinished) {
         contentHooks().onQuestFinished(tracker);
     }

@@ -12,7 +12,9 @@
 #include "game/map/tilemap.h"
 #include "game/map/tilemap_hooks.h"
 #include "game/quests/quest.h"
+#include "game/quests/quest_handler.h"
 #include "game/quests/quest_tracker.h"
+#include "game/quests/questdb.h"
 #include "kelmora/catalogue.h"
 #include "kelmora/setup.h"
 #include "services_fixture.h"
@@ -81,6 +83,31 @@ TEST_F(Achievements, OnlyVisibleFinishedQuestsCountAcrossGames)
     EXPECT_EQ("0.333", lastReportOf("com.zk.kelmora7.quests2"));
     EXPECT_EQ("0.200", lastReportOf("com.zk.kelmora7.quests3"));
     EXPECT_EQ(50, profile().get("achievement.quests", 0));
+}
+
+TEST_F(Achievements, TheQuestHandlersFinishedQuestsCount)
+{
+    const std::string xml =
+        "<questdb><quest id='hidden' visible='false' finish='instant'><objectives><tax-collected amount='1'/>"
+        "</objectives></quest><quest id='shown' finish='instant'><objectives><tax-collected amount='1'/>"
+        "</objectives></quest></questdb>";
+    game::QuestDB_XmlParser::setFileReader([&](std::string const&, std::string* out) {
+        *out = xml;
+        return true;
+    });
+    game::QuestHandler& quests = game->getQuestHandler();
+    ASSERT_TRUE(quests.loadQuestDB("quests.xml"));
+    game::QuestDB_XmlParser::setFileReader(nullptr);
+    for (game::Quest* quest : quests.getQuestDB()->getQuests()) {
+        ASSERT_NE(nullptr, quests.startNewQuest(quest));
+    }
+    profile().put("achievement.quests", 49);
+
+    game->notifyTaxCollected(ResourceAmount(&r::coins, 5.0f));
+    ASSERT_TRUE(quests.isQuestFinished("hidden"));
+    ASSERT_TRUE(quests.isQuestFinished("shown"));
+    EXPECT_EQ(50, profile().get("achievement.quests", 0)) << "the hidden quest counts nothing";
+    EXPECT_EQ((std::vector<std::string>{"1.000"}), reportsOf("com.zk.kelmora7.quests1"));
 }
 
 TEST_F(Achievements, OnlyBuildingsOfConstructionSitesCount)

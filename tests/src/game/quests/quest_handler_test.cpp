@@ -219,13 +219,6 @@ TEST_F(QuestHandlerTest, ListenersHearEveryRunningQuest)
          "<quest id='b'><objectives><flag/></objectives></quest>");
     handler().startInstantQuests();
     handler().addListener(&listener);
-    std::vector<std::string> hooked;
-    game::contentHooks().onQuestFinished = [&](QuestTracker* t) {
-        hooked.push_back(t->getQuest()->id);
-        if (t->getQuest()->id == "a") {
-            EXPECT_EQ(listener.ids, std::vector<std::string>{"a"}) << "after the listeners";
-        }
-    };
     EXPECT_TRUE(running("a")->hasListener(&listener));
     handler().startNewQuest(handler().getQuestDB()->getQuests()[1]);
     EXPECT_TRUE(running("b")->hasListener(&listener));
@@ -233,9 +226,35 @@ TEST_F(QuestHandlerTest, ListenersHearEveryRunningQuest)
     handler().removeListener(&listener);
     EXPECT_FALSE(running("b")->hasListener(&listener));
     handler().finishQuest(running("b"));
-    game::resetContentHooks();
     EXPECT_EQ(listener.ids, std::vector<std::string>{"a"});
-    EXPECT_EQ(hooked, (std::vector<std::string>{"a", "b"}));
+}
+
+TEST_F(QuestHandlerTest, TheContentHearsEachFinishAfterTheListeners)
+{
+    std::vector<std::string> heard;
+    struct Finished : game::QuestListener {
+        explicit Finished(std::vector<std::string>* log) : heard(log) {}
+        void onQuestFinished(QuestTracker* t) override { heard->push_back("listener " + t->getQuest()->id); }
+        std::vector<std::string>* heard;
+    } listener(&heard);
+    game::contentHooks().onQuestFinished = [&](QuestTracker* t) {
+        heard.push_back("content " + t->getQuest()->id + (t->getQuest()->visible ? "" : " (hidden)"));
+    };
+    load("<quest id='hidden' visible='false'><objectives><flag/></objectives></quest>"
+         "<quest id='shown'><objectives><flag/></objectives></quest>");
+    handler().addListener(&listener);
+    for (game::Quest* q : handler().getQuestDB()->getQuests()) {
+        handler().startNewQuest(q);
+    }
+    objective("hidden")->hold(true);
+    objective("shown")->hold(true);
+    handler().finishQuest(running("shown"));
+    handler().finishQuest(running("shown"));  // gone already: nothing more
+    handler().removeListener(&listener);
+    game::resetContentHooks();
+    const std::vector<std::string> expected = {"listener hidden", "content hidden (hidden)", "listener shown",
+                                               "content shown"};
+    EXPECT_EQ(heard, expected);
 }
 
 // A finish in the per-second pass finishes two quests that stand before it in the running list
