@@ -25,28 +25,38 @@ public:
                 continue;
             }
             const std::string name = run.run_name.str();
-            const double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            const double multiplier = benchmark::GetTimeUnitMultiplier(run.time_unit);
+            const double seconds = run.GetAdjustedRealTime() / multiplier;
+            const double cpu = run.GetAdjustedCPUTime() / multiplier;
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
                 medians[name] = seconds;
+                cpuMedians[name] = cpu;
             } else if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
                 single[name] = seconds;
+                cpuSingle[name] = cpu;
             }
         }
         ConsoleReporter::ReportRuns(runs);
     }
     // Seconds per iteration: the median where there were repetitions, else the one run.
-    std::map<std::string, double> times() const
+    std::map<std::string, double> times() const { return merged(single, medians); }
+    // The same for the CPU time of the benchmark's thread, which other programs on a busy
+    // machine disturb less.
+    std::map<std::string, double> cpuTimes() const { return merged(cpuSingle, cpuMedians); }
+
+private:
+    static std::map<std::string, double> merged(std::map<std::string, double> out,
+                                                std::map<std::string, double> const& overriding)
     {
-        std::map<std::string, double> out = single;
-        for (auto const& m : medians) {
+        for (auto const& m : overriding) {
             out[m.first] = m.second;
         }
         return out;
     }
-
-private:
     std::map<std::string, double> medians;
     std::map<std::string, double> single;
+    std::map<std::string, double> cpuMedians;
+    std::map<std::string, double> cpuSingle;
 };
 
 // The arguments with the default repetitions and interleaving added where not given.
@@ -71,9 +81,11 @@ inline std::vector<char*> withDefaults(int argc, char** argv)
     return args;
 }
 
-// Seconds per iteration by benchmark name (as printed, without the aggregate suffix).
-// False on unrecognised arguments. Call benchmark::Shutdown() afterwards.
-inline bool runBenchmarks(int* argc, char** argv, std::map<std::string, double>& times)
+// Seconds per iteration by benchmark name (as printed, without the aggregate suffix), and
+// CPU seconds when cpuTimes is given. False on unrecognised arguments. Call
+// benchmark::Shutdown() afterwards.
+inline bool runBenchmarks(int* argc, char** argv, std::map<std::string, double>& times,
+                          std::map<std::string, double>* cpuTimes = nullptr)
 {
     static std::vector<char*> args;
     args = withDefaults(*argc, argv);
@@ -85,6 +97,9 @@ inline bool runBenchmarks(int* argc, char** argv, std::map<std::string, double>&
     TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     times = reporter.times();
+    if (cpuTimes) {
+        *cpuTimes = reporter.cpuTimes();
+    }
     return true;
 }
 

@@ -113,15 +113,18 @@ std::string townName(Size const& s)
            "/iterations:3";
 }
 
-void printSeries(char const* title, Size const* begin, Size const* end, std::map<std::string, double> const& times)
+void printSeries(char const* title, Size const* begin, Size const* end, std::map<std::string, double> const& times,
+                 std::map<std::string, double> const& cpuTimes)
 {
-    std::printf("\n%s\n%-10s %10s %8s %14s %14s\n", title, "map", "buildings", "units", "ms/game s", "x real time");
+    std::printf("\n%s\n%-10s %10s %8s %14s %14s %14s\n", title, "map", "buildings", "units", "ms/game s",
+                "x real time", "x (CPU time)");
     for (Size const* s = begin; s != end; ++s) {
-        // Wall seconds per game second.
+        // Wall and CPU seconds per game second.
         const double seconds = benchtimes::timeOf(times, townName(*s)) / (kFramesPerIteration / 60.0);
-        if (seconds > 0.0) {
-            std::printf("%4dx%-5d %10d %8d %14.2f %14.0f\n", s->side, s->side, s->buildings, s->units, seconds * 1e3,
-                        1.0 / seconds);
+        const double cpu = benchtimes::timeOf(cpuTimes, townName(*s)) / (kFramesPerIteration / 60.0);
+        if (seconds > 0.0 && cpu > 0.0) {
+            std::printf("%4dx%-5d %10d %8d %14.2f %14.0f %14.0f\n", s->side, s->side, s->buildings, s->units,
+                        seconds * 1e3, 1.0 / seconds, 1.0 / cpu);
         }
     }
 }
@@ -131,11 +134,14 @@ void printSeries(char const* title, Size const* begin, Size const* end, std::map
 int main(int argc, char** argv)
 {
     std::map<std::string, double> times;
-    if (!benchtimes::runBenchmarks(&argc, argv, times)) {
+    std::map<std::string, double> cpuTimes;
+    if (!benchtimes::runBenchmarks(&argc, argv, times, &cpuTimes)) {
         return 1;
     }
-    printSeries("By townsmen (cost should follow the units):", std::begin(kByUnits), std::end(kByUnits), times);
-    printSeries("By map size (cost should not follow the area):", std::begin(kByArea), std::end(kByArea), times);
+    printSeries("By townsmen (cost should follow the units):", std::begin(kByUnits), std::end(kByUnits), times,
+                cpuTimes);
+    printSeries("By map size (cost should not follow the area):", std::begin(kByArea), std::end(kByArea), times,
+                cpuTimes);
     const double teardown = benchtimes::timeOf(times, "BM_Teardown/2000/4000/iterations:1/manual_time");
     if (teardown > 0.0) {
         std::printf("\nteardown of 6000 objects: %.2f ms\n", teardown * 1e3);

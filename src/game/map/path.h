@@ -1,6 +1,11 @@
 #pragma once
 // The tile positions a unit walks, first node first.
+#include <algorithm>
+#include <cstddef>
+#include <iterator>
 #include <list>
+#include <utility>
+#include <vector>
 
 #include "game/map/coordinate.h"
 #include "game/map/pathfinderflags.h"
@@ -73,6 +78,66 @@ struct PathCacheEntry {
     Coordinate start;
     Coordinate end;
     Path path;
+};
+
+// Remembered routes, oldest first. Their ends sit in one flat list beside them, so that a
+// look-up reads no path until an end fits.
+class PathCache {
+public:
+    struct Ends {
+        Coordinate start;
+        Coordinate end;
+    };
+
+    bool empty() const { return entries.empty(); }
+    size_t size() const { return entries.size(); }
+    PathCacheEntry& front() { return entries.front(); }
+    PathCacheEntry const& front() const { return entries.front(); }
+    PathCacheEntry& back() { return entries.back(); }
+    PathCacheEntry const& back() const { return entries.back(); }
+    void push_back(PathCacheEntry entry)
+    {
+        ends.push_back(Ends{entry.start, entry.end});
+        entries.push_back(std::move(entry));
+        order.push_back(std::prev(entries.end()));
+    }
+    void clear()
+    {
+        entries.clear();
+        ends.clear();
+        order.clear();
+    }
+
+    // The ends of the i-th oldest entry, and the entry.
+    std::vector<Ends> const& getEnds() const { return ends; }
+    PathCacheEntry& at(size_t i) { return *order[i]; }
+    void erase(size_t i)
+    {
+        entries.erase(order[i]);
+        ends.erase(ends.begin() + static_cast<std::ptrdiff_t>(i));
+        order.erase(order.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    // The i-th oldest entry becomes the newest.
+    void touch(size_t i)
+    {
+        entries.splice(entries.end(), entries, order[i]);
+        std::rotate(ends.begin() + static_cast<std::ptrdiff_t>(i), ends.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                    ends.end());
+        std::rotate(order.begin() + static_cast<std::ptrdiff_t>(i), order.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                    order.end());
+    }
+    // Drops the oldest entries while more than count remain.
+    void keepNewest(size_t count)
+    {
+        while (entries.size() > count) {
+            erase(0);
+        }
+    }
+
+private:
+    std::list<PathCacheEntry> entries;
+    std::vector<Ends> ends;
+    std::vector<std::list<PathCacheEntry>::iterator> order;
 };
 
 }  // namespace map

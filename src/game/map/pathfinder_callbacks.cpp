@@ -347,14 +347,24 @@ FindBuildingByClass::FindBuildingByClass(BuildingClass const* buildingClass_, Pa
 {
 }
 
-bool FindBuildingByClass::matchTile(Tile const* tile, Candidate* candidate)
+namespace {
+
+// What matchTile answers on a tile of the building, without reading the tile.
+bool matchesBuildingOfClass(Building* building, BuildingClass const* buildingClass, PathFinderFlags flags,
+                            IPathFinderCallback<Building*>::Candidate* candidate)
 {
-    Building* building = tile->building;
-    if (!building || building->getClass() != buildingClass || !isUsableBuilding(building, flags)) {
+    if (building->getClass() != buildingClass || !isUsableBuilding(building, flags)) {
         return false;
     }
     fillFootprint<Building*>(candidate, building, building);
     return true;
+}
+
+}  // namespace
+
+bool FindBuildingByClass::matchTile(Tile const* tile, Candidate* candidate)
+{
+    return tile->building && matchesBuildingOfClass(tile->building, buildingClass, flags, candidate);
 }
 
 bool FindBuildingByClass::listCandidates(TileMap const* map, std::vector<Candidate>* out)
@@ -362,9 +372,30 @@ bool FindBuildingByClass::listCandidates(TileMap const* map, std::vector<Candida
     if (typeid(*this) != typeid(FindBuildingByClass)) {
         return false;
     }
+#ifndef NDEBUG
+    const size_t before = out->size();
+#endif
+    std::vector<TileMap::ScannedBuilding> const& scan = map->getPlacedInScanOrder(buildingClass);
+    out->reserve(out->size() + scan.size());
+    // Every tile of a building answers alike: the first one the scan meets decides.
+    // The building holds that tile, and matchTile is not overridden.
+    for (TileMap::ScannedBuilding const& scanned : scan) {
+        Candidate candidate;
+        if (matchesBuildingOfClass(scanned.building, buildingClass, flags, &candidate)) {
+            out->push_back(candidate);
+        }
+    }
+#ifndef NDEBUG
+    std::vector<Candidate> listed;
     listOnBuildings<Building*>(
         map, *this, placedWhere(map, [this](Placed const& p) { return p.buildingClass == buildingClass; }), true,
-        out);
+        &listed);
+    bool same = listed.size() == out->size() - before;
+    for (size_t i = 0; same && i < listed.size(); ++i) {
+        same = listed[i].sameAs((*out)[before + i]);
+    }
+    CCAssert(same, "the scan order of the class lists other candidates than its placed buildings");
+#endif
     return true;
 }
 

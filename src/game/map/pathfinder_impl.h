@@ -1,7 +1,10 @@
 #pragma once
 // Template bodies of the path finder; included by pathfinder.h only.
 #include <algorithm>
-#include <list>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+#include <vector>
 
 namespace game {
 namespace map {
@@ -45,6 +48,65 @@ float estimate(std::vector<typename IPathFinderCallback<T>::Candidate> const& ca
         }
     }
     return h;
+}
+
+// A sort key: the estimate, then the position. Keys compare as the estimates do (no NaN),
+// and equal estimates keep their order: sorting keys is a stable sort by estimate.
+inline uint64_t sortKey(float estimate, size_t position)
+{
+    uint32_t bits;
+    const float e = estimate == 0.0f ? 0.0f : estimate;
+    std::memcpy(&bits, &e, sizeof bits);
+    bits = (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u);
+    return (static_cast<uint64_t>(bits) << 32) | static_cast<uint64_t>(position);
+}
+
+// Sorts the candidates by estimate, equal ones in their given order, and cuts far ones
+// down to 20: every candidate within 25 stays. Only the candidates that stay are sorted.
+template <class Candidate>
+void sortAndTrim(std::vector<Candidate>* candidates)
+{
+    const size_t count = candidates->size();
+    if (count < 2) {
+        return;
+    }
+    size_t near = 0;
+    for (Candidate const& c : *candidates) {
+        near += c.estimate > 25.0f ? 0 : 1;
+    }
+    std::vector<uint64_t> keys;
+    size_t kept = count;
+    if (count <= 20 || near >= 20) {
+        // All of them, or every one within 25.
+        kept = count <= 20 ? count : near;
+        keys.reserve(kept);
+        for (size_t i = 0; i < count; ++i) {
+            if (kept == count || !((*candidates)[i].estimate > 25.0f)) {
+                keys.push_back(sortKey((*candidates)[i].estimate, i));
+            }
+        }
+        std::sort(keys.begin(), keys.end());
+    } else {
+        // The 20 least keys, kept sorted while the candidates go by.
+        kept = 20;
+        keys.reserve(kept);
+        for (size_t i = 0; i < count; ++i) {
+            const uint64_t key = sortKey((*candidates)[i].estimate, i);
+            if (keys.size() == kept) {
+                if (key > keys.back()) {
+                    continue;
+                }
+                keys.pop_back();
+            }
+            keys.insert(std::upper_bound(keys.begin(), keys.end(), key), key);
+        }
+    }
+    std::vector<Candidate> sorted;
+    sorted.reserve(kept);
+    for (size_t i = 0; i < kept; ++i) {
+        sorted.push_back((*candidates)[static_cast<size_t>(keys[i] & 0xffffffffu)]);
+    }
+    candidates->swap(sorted);
 }
 
 }  // namespace detail
@@ -98,22 +160,26 @@ PathFinderResult findPath(TileMap const* map, std::vector<Coordinate> const& sta
     if (path) {
         path->clear();
     }
-    std::vector<Candidate> found;
-    if (!cb.listCandidates(map, &found)) {
-        scanCandidates(map, cb, &found);
-    }
     std::vector<Candidate> candidates;
-    candidates.reserve(found.size());
-    for (Candidate& c : found) {
+    if (!cb.listCandidates(map, &candidates)) {
+        scanCandidates(map, cb, &candidates);
+    }
+    size_t kept = 0;
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        Candidate& c = candidates[i];
         float least = FLT_MAX;
         for (Coordinate const& s : starts) {
             least = std::min(least, cb.estimateCostsTo(c, s));
         }
         c.estimate = least;
         if (least >= static_cast<float>(cb.minDistance)) {
-            candidates.push_back(c);
+            if (kept != i) {
+                candidates[kept] = c;
+            }
+            ++kept;
         }
     }
+    candidates.resize(kept);
     return findPath(map, starts, &candidates, cb, path);
 }
 
@@ -122,16 +188,10 @@ PathFinderResult findPath(TileMap const* map, std::vector<Coordinate> const& sta
                           std::vector<typename IPathFinderCallback<T>::Candidate>* candidates,
                           IPathFinderCallback<T>& cb, Path* path)
 {
-    typedef typename IPathFinderCallback<T>::Candidate Candidate;
     if (path) {
         path->clear();
     }
-    std::stable_sort(candidates->begin(), candidates->end(),
-                     [](Candidate const& a, Candidate const& b) { return a.estimate < b.estimate; });
-    // Far candidates are cut down to 20; every candidate within 25 stays.
-    while (candidates->size() >= 21 && candidates->back().estimate > 25.0f) {
-        candidates->pop_back();
-    }
+    detail::sortAndTrim(candidates);
     if (candidates->empty() || starts.empty()) {
         return PathFinderResult_NotFound;
     }
@@ -147,27 +207,30 @@ bool findPathInCache(TileMap const* map, std::vector<Coordinate> const& starts,
                      std::vector<typename IPathFinderCallback<T>::Candidate> const& candidates,
                      IPathFinderCallback<T>& cb, Path* path)
 {
-    std::list<PathCacheEntry>& cache = map->getPathCache();
+    PathCache& cache = map->getPathCache();
+    std::vector<PathCache::Ends> const& ends = cache.getEnds();
     Path reversed;
-    for (std::list<PathCacheEntry>::iterator it = cache.begin(); it != cache.end();) {
-        Path const* selected = nullptr;
+    for (size_t entry = 0; entry < ends.size();) {
+        bool forward = false;
+        bool backward = false;
         for (Coordinate const& s : starts) {
-            if (s == it->start) {
-                selected = &it->path;
-                break;
-            }
-            if (s == it->end) {
-                reversed = Path::copyReversed(it->path);
-                selected = &reversed;
+            forward = s == ends[entry].start;
+            backward = !forward && s == ends[entry].end;
+            if (forward || backward) {
                 break;
             }
         }
-        if (!selected) {
-            ++it;
+        if (!forward && !backward) {
+            ++entry;
             continue;
         }
+        Path const& stored = cache.at(entry).path;
+        if (backward) {
+            reversed = Path::copyReversed(stored);
+        }
+        Path const* selected = forward ? &stored : &reversed;
         if (!selected->isWalkable(map, cb.flags)) {
-            it = cache.erase(it);
+            cache.erase(entry);
             continue;
         }
         const Coordinate end = selected->last().getCoordinate();
@@ -177,11 +240,11 @@ bool findPathInCache(TileMap const* map, std::vector<Coordinate> const& starts,
                     *path = *selected;
                 }
                 cb.result = candidates[i].target;
-                cache.splice(cache.end(), cache, it);
+                cache.touch(entry);
                 return true;
             }
         }
-        ++it;
+        ++entry;
     }
     return false;
 }
@@ -457,15 +520,13 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
             Path* target = path ? path : &local;
             detail::fillPath(space, found, target);
             if (store) {
-                std::list<PathCacheEntry>& cache = map->getPathCache();
+                PathCache& cache = map->getPathCache();
                 PathCacheEntry entry;
                 entry.start = target->first().getCoordinate();
                 entry.end = target->last().getCoordinate();
                 entry.path = *target;
-                cache.push_back(entry);
-                while (cache.size() > 100) {
-                    cache.pop_front();
-                }
+                cache.push_back(std::move(entry));
+                cache.keepNewest(100);
             }
         }
         cb.result = candidates[static_cast<size_t>(foundCandidate)].target;

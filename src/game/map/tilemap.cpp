@@ -194,6 +194,8 @@ TileMap::~TileMap()
     }
     placedBuildings.clear();
     placedIndex.clear();
+    classScans.clear();
+    ++placedGeneration;
     frameObjects.clear();
     secondObjects.clear();
     tenSecondObjects.clear();
@@ -222,6 +224,8 @@ void TileMap::clearGrid()
     lockListed.clear();
     placedBuildings.clear();
     placedIndex.clear();
+    classScans.clear();
+    ++placedGeneration;
 }
 
 void TileMap::unlistPlaced(Building const* building)
@@ -232,11 +236,42 @@ void TileMap::unlistPlaced(Building const* building)
     }
     const size_t at = it->second;
     placedIndex.erase(it);
+    ++placedGeneration;
     if (at + 1 != placedBuildings.size()) {
         placedBuildings[at] = placedBuildings.back();
         placedIndex[placedBuildings[at].building] = at;
     }
     placedBuildings.pop_back();
+}
+
+std::vector<TileMap::ScannedBuilding> const& TileMap::getPlacedInScanOrder(BuildingClass const* buildingClass) const
+{
+    ClassScan& scan = classScans[buildingClass];
+    if (scan.generation == placedGeneration) {
+        return scan.buildings;
+    }
+    scan.generation = placedGeneration;
+    scan.buildings.clear();
+    for (PlacedBuilding const& placed : placedBuildings) {
+        if (placed.buildingClass != buildingClass) {
+            continue;
+        }
+        bool found = false;
+        for (int x = placed.x + placed.width - 1; x >= placed.x && !found; --x) {
+            for (int y = placed.y + placed.height - 1; y >= placed.y; --y) {
+                if (isWithinMap(x, y) && getTile(x, y)->building == placed.building) {
+                    scan.buildings.push_back(ScannedBuilding{placed.building, x, y});
+                    found = true;
+                    break;
+                }
+            }
+        }
+    }
+    // A tile holds one building: no two entries share a first tile.
+    std::sort(scan.buildings.begin(), scan.buildings.end(), [](ScannedBuilding const& a, ScannedBuilding const& b) {
+        return a.x != b.x ? a.x > b.x : a.y > b.y;
+    });
+    return scan.buildings;
 }
 
 void TileMap::init(int width_, int height_)
@@ -429,6 +464,7 @@ bool TileMap::addWithoutCheck(int x, int y, Building* building)
     unlistPlaced(building);
     placedIndex[building] = placedBuildings.size();
     placedBuildings.push_back(PlacedBuilding{building, buildingClass, x, y, w, h});
+    ++placedGeneration;
     const std::map<Coordinate, TileLockInfo> locks = buildingClass->getTileLockFor(building, this, x, y);
     for (std::map<Coordinate, TileLockInfo>::const_iterator it = locks.begin(); it != locks.end(); ++it) {
         if (!isAccessible(it->first.x, it->first.y)) {

@@ -153,6 +153,16 @@ public:
         std::unordered_map<Building const*, size_t>::const_iterator it = placedIndex.find(building);
         return it == placedIndex.end() ? nullptr : &placedBuildings[it->second];
     }
+    // A placed building and the first of its tiles that a scan of every tile meets (columns
+    // from x = width - 1 down, rows from y = height - 1 down).
+    struct ScannedBuilding {
+        Building* building;
+        int x;
+        int y;
+    };
+    // The placed buildings of the class, in the order that scan meets them; kept until the
+    // buildings on the map change.
+    std::vector<ScannedBuilding> const& getPlacedInScanOrder(BuildingClass const* buildingClass) const;
 
     void updateFrame(float dt);
     void updateSecond(float dt);
@@ -178,7 +188,7 @@ public:
     // Whether a straight line of level steps leads from one tile to the other.
     bool isLineWalkable(Coordinate const& from, Coordinate const& to, bool intoTarget) const;
     // The path finder's remembered paths, oldest first; the finder updates it while searching.
-    std::list<PathCacheEntry>& getPathCache() const { return pathCache; }
+    PathCache& getPathCache() const { return pathCache; }
 
     // ---- Cached walking steps (tilemap_streets.cpp) ----
 
@@ -264,7 +274,7 @@ private:
     std::vector<Tile> tiles;
     std::vector<GridNode> nodes;
     GameInstance* game;
-    mutable std::list<PathCacheEntry> pathCache;
+    mutable PathCache pathCache;
     std::vector<MapObject*> objects;
     std::vector<MapObject*> deletionQueue;
     std::vector<MapObject*> frameObjects;
@@ -277,6 +287,13 @@ private:
     std::vector<uint8_t> lockListed;
     std::vector<PlacedBuilding> placedBuildings;
     std::unordered_map<Building const*, size_t> placedIndex;
+    // Counts changes of the placed buildings; a class's scan order is kept for one count.
+    uint64_t placedGeneration = 1;
+    struct ClassScan {
+        uint64_t generation = 0;
+        std::vector<ScannedBuilding> buildings;
+    };
+    mutable std::unordered_map<BuildingClass const*, ClassScan> classScans;
     void unlistPlaced(Building const* building);
     // The list being updated and the index of the object being updated in it.
     std::vector<MapObject*>* walkList;

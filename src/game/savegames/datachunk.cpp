@@ -8,7 +8,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <streambuf>
+#include <string>
+#include <utility>
 
 #include "CCCommon.h"
 #include "CCFileUtils.h"
@@ -75,6 +78,12 @@ public:
     void assign(const char* data, size_t size)
     {
         m_data.assign(data, size);
+        resetGet(0);
+    }
+    // Takes the bytes over without copying them.
+    void assign(std::string&& data)
+    {
+        m_data.swap(data);
         resetGet(0);
     }
 
@@ -205,7 +214,11 @@ public:
         DataChunk* chunk = new DataChunk(static_cast<DataChunkType>(type), id, version);
         chunk->m_flags = flags;
         if (type == DataChunkType_Data) {
-            chunk->m_buffer->assign(reinterpret_cast<const char*>(payload), payloadSize);
+            if (flags & DataChunk::kFlagCompressed) {
+                chunk->m_buffer->assign(std::move(inflated));
+            } else {
+                chunk->m_buffer->assign(reinterpret_cast<const char*>(payload), payloadSize);
+            }
             return chunk;
         }
         if (payloadSize < 2) {
@@ -236,25 +249,52 @@ private:
     {
         // At least one byte, so that an exhausted budget still tells "too big" from "empty".
         size_t limit = std::max<size_t>(1, std::min(m_budget, srcSize * kInflateRatio + 4096));
-        // Start from 256 KiB, or from a typical ratio when the stream is large, then double.
+        // Start from 256 KiB, or from a typical ratio when the stream is large, then double;
+        // the stream goes on where it stopped.
         size_t capacity = std::min(std::max(kInflateStart, srcSize * kInflateGuess), limit);
+        z_stream stream;
+        std::memset(&stream, 0, sizeof stream);
+        if (inflateInit(&stream) != Z_OK) {
+            fail("payload of chunk " + std::to_string(id) + " does not decompress");
+            return false;
+        }
+        // A stored size fits 32 bits, as does the budget.
+        stream.next_in = const_cast<Bytef*>(src);
+        stream.avail_in = static_cast<uInt>(srcSize);
+        size_t produced = 0;
+        bool ended = false;
+        bool tooBig = false;
+        out.resize(capacity);
         for (;;) {
-            out.resize(capacity);
-            uLongf produced = static_cast<uLongf>(capacity);
-            int rc = uncompress(reinterpret_cast<Bytef*>(&out[0]), &produced, src, static_cast<uLong>(srcSize));
-            if (rc == Z_OK) {
-                out.resize(produced);
-                m_budget -= produced;
-                return true;
+            stream.next_out = reinterpret_cast<Bytef*>(&out[0]) + produced;
+            stream.avail_out = static_cast<uInt>(capacity - produced);
+            const int rc = ::inflate(&stream, Z_FINISH);
+            produced = capacity - stream.avail_out;
+            if (rc == Z_STREAM_END) {
+                ended = true;
+                break;
             }
-            if (rc != Z_BUF_ERROR || capacity >= limit) {
-                out.clear();
-                fail(rc == Z_BUF_ERROR ? "payload of chunk " + std::to_string(id) + " inflates beyond the limit"
-                                       : "payload of chunk " + std::to_string(id) + " does not decompress");
-                return false;
+            // Only a full buffer asks for more room; anything else is a broken stream.
+            if ((rc != Z_OK && rc != Z_BUF_ERROR) || stream.avail_out != 0) {
+                break;
+            }
+            if (capacity >= limit) {
+                tooBig = true;
+                break;
             }
             capacity = std::min(capacity * 2, limit);
+            out.resize(capacity);
         }
+        inflateEnd(&stream);
+        if (!ended) {
+            out.clear();
+            fail(tooBig ? "payload of chunk " + std::to_string(id) + " inflates beyond the limit"
+                        : "payload of chunk " + std::to_string(id) + " does not decompress");
+            return false;
+        }
+        out.resize(produced);
+        m_budget -= produced;
+        return true;
     }
 
     std::string* m_error;

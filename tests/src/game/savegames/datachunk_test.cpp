@@ -70,6 +70,19 @@ void expectSameTree(DataChunk const& a, DataChunk const& b)
     }
 }
 
+// The zlib stream of the bytes; empty when compress fails.
+std::string deflated(std::string const& plain)
+{
+    uLongf size = compressBound(static_cast<uLong>(plain.size()));
+    std::string z(size, '\0');
+    if (compress(reinterpret_cast<Bytef*>(&z[0]), &size, reinterpret_cast<const Bytef*>(plain.data()),
+                 static_cast<uLong>(plain.size())) != Z_OK) {
+        return std::string();
+    }
+    z.resize(size);
+    return z;
+}
+
 // A deterministic payload that compresses but not to nothing.
 std::string mixedBytes(size_t size)
 {
@@ -387,12 +400,8 @@ TEST(DataChunkReading, InflationIsBounded)
     // 4 MiB of zeros deflate to about 4 KiB: one such chunk is fine, but forty of them in
     // one file exceed what a whole tree may inflate to.
     std::string zeros(4u * 1024 * 1024, '\0');
-    uLongf size = compressBound(static_cast<uLong>(zeros.size()));
-    std::string z(size, '\0');
-    ASSERT_EQ(compress(reinterpret_cast<Bytef*>(&z[0]), &size, reinterpret_cast<const Bytef*>(zeros.data()),
-                       static_cast<uLong>(zeros.size())),
-              Z_OK);
-    z.resize(size);
+    const std::string z = deflated(zeros);
+    ASSERT_FALSE(z.empty());
 
     std::string one = record(0, 1, 1, 0, z);
     std::string error;
@@ -412,6 +421,29 @@ TEST(DataChunkReading, InflationIsBounded)
     // A stream that inflates far beyond 1040:1 of its stored size cannot come from deflate.
     std::string fake = record(0, 1, 1, 0, z.substr(0, 40));
     EXPECT_EQ(DataChunk::fromBytes(fake.data(), fake.size(), &error), nullptr);
+}
+
+TEST(DataChunkReading, ACutStreamDoesNotDecompress)
+{
+    // Short and long streams, the long one cut after its output outgrew the first buffer.
+    for (size_t plain : {size_t(3000), size_t(2u * 1024 * 1024)}) {
+        std::string text;
+        while (text.size() < plain) {
+            text += "row " + std::to_string(text.size() % 977) + ";";
+        }
+        const std::string z = deflated(text);
+        ASSERT_FALSE(z.empty());
+        SCOPED_TRACE(plain);
+        std::string whole = record(0, 1, 1, 0, z);
+        std::string error;
+        ChunkPtr chunk(DataChunk::fromBytes(whole.data(), whole.size(), &error));
+        ASSERT_TRUE(chunk) << error;
+        EXPECT_EQ(chunk->getPayload(), text);
+
+        std::string cut = record(0, 1, 1, 0, z.substr(0, z.size() * 3 / 4));
+        EXPECT_EQ(DataChunk::fromBytes(cut.data(), cut.size(), &error), nullptr);
+        EXPECT_NE(error.find("does not decompress"), std::string::npos) << error;
+    }
 }
 
 TEST(DataChunkReading, NestingDepthIsBounded)

@@ -349,6 +349,14 @@ TEST_F(SlotCallbackTest, PlacedBuildingsListWhatAScanOfEveryTileFinds)
     EXPECT_EQ(scanEveryTile(map, visits), listed(map, visits));
     EXPECT_EQ(3u, listed(map, visits).size());
 
+    // The class's list follows the map: one building gone, two others placed.
+    ASSERT_TRUE(map.remove(all[1]));
+    delete all[1];
+    ASSERT_NE(nullptr, place(&twoSlots, 25, 20));
+    ASSERT_NE(nullptr, place(&twoSlots, 14, 14));
+    EXPECT_EQ(scanEveryTile(map, byClass), listed(map, byClass));
+    EXPECT_EQ(3u, listed(map, byClass).size());
+
     // A subclass may match other tiles: it is left to the scan.
     struct AnyTile : FindBuildingByClass {
         using FindBuildingByClass::FindBuildingByClass;

@@ -2,6 +2,10 @@
 // path cache and the search budget.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cfloat>
+#include <random>
+
 #include "../streets/street_test_support.h"
 #include "game/map/pathfinder_callbacks.h"
 #include "game/map/tilemap_hooks.h"
@@ -107,6 +111,83 @@ TEST_F(PathFinderTest, CandidatesBeyond25AreCutDownTo20)
     }
     pathfinding::findPath(&map, std::vector<Coordinate>(1, Coordinate(0, 3)), &candidates, cb, nullptr);
     EXPECT_EQ(30u, candidates.size());
+}
+
+TEST(PathFinderCandidates, SortingAndCuttingKeepEqualEstimatesInOrder)
+{
+    typedef IPathFinderCallback<Tile const*>::Candidate Candidate;
+    // Few distinct estimates, so that many are equal, on both sides of 25.
+    const float kEstimates[] = {0.0f, 1.0f, 3.0f, 3.5f, 10.0f, 24.0f, 25.0f, 25.5f, 26.0f, 40.0f, FLT_MAX};
+    struct Case {
+        size_t count;
+        // Share of the candidates drawn from the estimates up to 25.
+        double near;
+    };
+    const Case cases[] = {{0, 0.5}, {1, 0.5}, {2, 0.5},  {19, 0.2}, {20, 0.2}, {21, 0.2},  {21, 1.0},
+                          {30, 0.1}, {30, 0.9}, {45, 0.5}, {64, 0.3}, {200, 0.05}, {200, 0.5}, {200, 1.0}};
+    std::mt19937 random(23);
+    for (Case const& c : cases) {
+        for (int round = 0; round < 5; ++round) {
+            std::vector<Candidate> candidates;
+            for (size_t i = 0; i < c.count; ++i) {
+                const bool near = std::uniform_real_distribution<double>(0.0, 1.0)(random) < c.near;
+                const size_t pick = near ? random() % 7 : 7 + random() % 4;
+                // x tells the candidates apart.
+                Candidate candidate(nullptr, static_cast<int>(i), 0, 1, 1);
+                candidate.estimate = kEstimates[pick];
+                candidates.push_back(candidate);
+            }
+            // As written: a stable sort, then cut from the back.
+            std::vector<Candidate> expected = candidates;
+            std::stable_sort(expected.begin(), expected.end(),
+                             [](Candidate const& a, Candidate const& b) { return a.estimate < b.estimate; });
+            while (expected.size() >= 21 && expected.back().estimate > 25.0f) {
+                expected.pop_back();
+            }
+            pathfinding::detail::sortAndTrim(&candidates);
+            SCOPED_TRACE(::testing::Message() << c.count << " candidates, round " << round);
+            ASSERT_EQ(expected.size(), candidates.size());
+            for (size_t i = 0; i < expected.size(); ++i) {
+                EXPECT_EQ(expected[i].x, candidates[i].x) << i;
+                EXPECT_EQ(expected[i].estimate, candidates[i].estimate) << i;
+            }
+        }
+    }
+}
+
+TEST(PathFinderCache, EndsFollowTheEntries)
+{
+    PathCache cache;
+    for (int i = 0; i < 5; ++i) {
+        PathCacheEntry entry;
+        entry.start = Coordinate(i, 0);
+        entry.end = Coordinate(i, 9);
+        entry.path = Path(entry.start, entry.end);
+        cache.push_back(entry);
+    }
+    auto starts = [&cache]() {
+        std::vector<int> out;
+        for (size_t i = 0; i < cache.size(); ++i) {
+            EXPECT_EQ(cache.at(i).start, cache.getEnds()[i].start);
+            EXPECT_EQ(cache.at(i).end, cache.getEnds()[i].end);
+            EXPECT_EQ(cache.at(i).start, cache.at(i).path.first().getCoordinate());
+            out.push_back(cache.at(i).start.x);
+        }
+        return out;
+    };
+    cache.touch(1);
+    EXPECT_EQ((std::vector<int>{0, 2, 3, 4, 1}), starts());
+    EXPECT_EQ(Coordinate(1, 9), cache.back().end);
+    cache.erase(2);
+    EXPECT_EQ((std::vector<int>{0, 2, 4, 1}), starts());
+    cache.touch(3);
+    EXPECT_EQ((std::vector<int>{0, 2, 4, 1}), starts()) << "the newest stays the newest";
+    cache.keepNewest(2);
+    EXPECT_EQ((std::vector<int>{4, 1}), starts());
+    EXPECT_EQ(Coordinate(4, 0), cache.front().start);
+    cache.clear();
+    EXPECT_TRUE(cache.empty());
+    EXPECT_TRUE(cache.getEnds().empty());
 }
 
 TEST_F(PathFinderTest, MinimumDistanceDropsNearTargets)
