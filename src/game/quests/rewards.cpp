@@ -315,36 +315,26 @@ bool RewardStartQuest::apply(GameInstance* game)
     return handler.startQuest(quest, &running);
 }
 
-bool RewardUnlockKey::parse(QuestAttributes const& attributes)
+bool RewardKeyBase::parse(QuestAttributes const& attributes)
 {
     return parseKey(attributes, &key);
 }
 
 bool RewardUnlockKey::apply(GameInstance* game)
 {
-    game->unlockKey(key);
+    game->unlockKey(getKey());
     return true;
-}
-
-bool RewardAllowKey::parse(QuestAttributes const& attributes)
-{
-    return parseKey(attributes, &key);
 }
 
 bool RewardAllowKey::apply(GameInstance* game)
 {
-    game->setKeyAllowed(key, true);
+    game->setKeyAllowed(getKey(), true);
     return true;
-}
-
-bool RewardDisallowKey::parse(QuestAttributes const& attributes)
-{
-    return parseKey(attributes, &key);
 }
 
 bool RewardDisallowKey::apply(GameInstance* game)
 {
-    game->setKeyAllowed(key, false);
+    game->setKeyAllowed(getKey(), false);
     return true;
 }
 

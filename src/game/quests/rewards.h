@@ -118,31 +118,29 @@ private:
     std::string id;
 };
 
-class RewardUnlockKey : public Reward {
+// An unlock key the reward acts on.
+class RewardKeyBase : public Reward {
 public:
     bool parse(QuestAttributes const& attributes) override;
-    bool apply(GameInstance* game) override;
+    std::string const& getKey() const { return key; }
 
 private:
     std::string key;
 };
 
-class RewardAllowKey : public Reward {
+class RewardUnlockKey : public RewardKeyBase {
 public:
-    bool parse(QuestAttributes const& attributes) override;
     bool apply(GameInstance* game) override;
-
-private:
-    std::string key;
 };
 
-class RewardDisallowKey : public Reward {
+class RewardAllowKey : public RewardKeyBase {
 public:
-    bool parse(QuestAttributes const& attributes) override;
     bool apply(GameInstance* game) override;
+};
 
-private:
-    std::string key;
+class RewardDisallowKey : public RewardKeyBase {
+public:
+    bool apply(GameInstance* game) override;
 };
 
 // Highlights a button id (persistent, or until pressed with mode "normal") or ends it.
