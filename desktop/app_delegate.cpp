@@ -5,11 +5,14 @@
 #include "CCDirector.h"
 #include "CCEGLView.h"
 #include "CCScheduler.h"
+#include "game/scenes/splashscene.h"
 #include "game/userprofile.h"
+#include "kelmora/analytics.h"
+#include "kelmora/services/service_listeners.h"
 #include "platform/platform.h"
 #include "reminder_notification.h"
 #include "shell_hooks.h"
-#include "splash_scene.h"
+#include "zkaudio/sound_engine.h"
 #include "zkutil/config.h"
 #include "zkutil/device.h"
 #include "zkutil/engine/ad_manager.h"
@@ -63,6 +66,31 @@ bool AppDelegate::initInstance()
             zkutil::Config::sharedInstance();
             zkutil::Config::destroy();
         };
+    }
+    // The audio engine, once the splash scene has made it.
+    if (!hooks.pauseAudio) {
+        hooks.pauseAudio = [] {
+            if (zkutil::SoundEngine* engine = zkutil::SoundEngine::existingInstance()) engine->pauseAll();
+        };
+    }
+    if (!hooks.resumeAudio) {
+        hooks.resumeAudio = [] {
+            if (zkutil::SoundEngine* engine = zkutil::SoundEngine::existingInstance()) engine->resumeAll();
+        };
+    }
+    if (!hooks.destroyAudio) {
+        hooks.destroyAudio = [] { zkutil::SoundEngine::destroy(); };
+    }
+    // The start-up's analytics session and the game's listeners of the ad and rate-me services.
+    SplashScene::Hooks& splash = SplashScene::hooks();
+    if (!splash.startAnalytics) {
+        splash.startAnalytics = &kelmora::analytics::start;
+    }
+    if (!splash.adListener) {
+        splash.adListener = [] { return static_cast<zkutil::AdListener*>(kelmora::GlobalAdListener::create()); };
+    }
+    if (!splash.rateMeListener) {
+        splash.rateMeListener = [] { return static_cast<zkutil::RateMeListener*>(kelmora::GlobalRateMeListener::create()); };
     }
     game::UserProfile::getInstance();
     zkutil::AdManager::setHasAdsQuery([] { return game::UserProfile::getInstance()->hasAds(); });

@@ -1,6 +1,7 @@
 #include "reminder_notification.h"
 
 #include "platform/platform.h"
+#include "zklang/language_parser.h"
 #include "zklang/string_table.h"
 
 double reminderDelayForHour(int localHour)
@@ -17,6 +18,11 @@ platform::LocalNotification makeReminderNotification(double now, int localHour)
     n.fireDate = now + reminderDelayForHour(localHour);
     n.badgeNumber = 1;
     n.soundName = platform::kDefaultNotificationSound;
+    // Leaving before the start-up has read the string table still gives the text.
+    if (zkutil::StringTable::sharedTable().size() == 0) {
+        zkutil::LanguageParserOSXStrings parser;
+        parser.loadLanguage("l10n");
+    }
     n.body = zkutil::localize("PUSH_TEXT");
     n.action = "打开";
     return n;

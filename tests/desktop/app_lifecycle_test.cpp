@@ -2,7 +2,7 @@
 
 #include "reminder_notification.h"
 #include "shell_test_support.h"
-#include "splash_scene.h"
+#include "game/scenes/splashscene.h"
 #include "zkutil/config.h"
 #include "zkutil/local_notification.h"
 
@@ -159,8 +159,7 @@ TEST_F(ShellTest, LaunchSetsUpTheDirectorAndRunsTheSplash)
     frame(0);
     SplashScene* splash = dynamic_cast<SplashScene*>(director->getRunningScene());
     ASSERT_NE(splash, nullptr);
-    EXPECT_EQ(splash->getTitle(), "Kelmora");
-    EXPECT_NE(splash->getChildByTag(SplashScene::kTitleTag), nullptr);
+    EXPECT_NE(splash->getChildByTag(SplashScene::kLogoTag), nullptr);
     // The user profile was loaded (and, being new, written).
     EXPECT_TRUE(CCFileUtils::fileExists(data.path() + "/savegames/profile"));
 }
@@ -530,65 +529,3 @@ TEST(DeviceLanguage, TwoLettersEachOrEnglish)
     platform::reset();
 }
 
-TEST_F(ShellTest, SplashSetsUpTheAudioEngineOneStepAFrameAndPlaysTheMenuMusic)
-{
-    bundlePath = KELMORA_BUNDLE_DIR;
-    game::UserProfile::getInstance()->setVolumeMusic(0.6f);
-    game::UserProfile::getInstance()->setVolumeSfx(0.05f);
-    launch();
-    frames(SplashScene::kAudioSteps + 1);  // the first frame enters the scene
-    SplashScene* splash = dynamic_cast<SplashScene*>(director->getRunningScene());
-    ASSERT_NE(splash, nullptr);
-    ASSERT_EQ(SplashScene::kAudioSteps, splash->getAudioStep());
-
-    zkutil::SoundEngine* engine = zkutil::SoundEngine::existingInstance();
-    ASSERT_NE(engine, nullptr);
-    struct Pool {
-        const char* name;
-        int players;
-        zkutil::AudioType type;
-        int channels;
-    };
-    for (const Pool& p : {Pool{"music", 1, zkutil::AudioType_Music, 2}, Pool{"ambient", 5, zkutil::AudioType_Sfx, 1},
-                          Pool{"ambientloop", 1, zkutil::AudioType_Sfx, 2}, Pool{"ui", 2, zkutil::AudioType_Sfx, 1},
-                          Pool{"church", 2, zkutil::AudioType_Sfx, 1}}) {
-        zkutil::SoundPool* pool = engine->getSoundPool(p.name);
-        ASSERT_NE(pool, nullptr) << p.name;
-        EXPECT_EQ(p.players, pool->getMaxPlayers()) << p.name;
-        EXPECT_EQ(p.type, pool->getAudioType()) << p.name;
-        EXPECT_EQ(22050, pool->getSampleRate()) << p.name;
-        EXPECT_EQ(p.channels, pool->getChannels()) << p.name;
-    }
-    // Volumes from the profile; a channel below 0.1 is switched off.
-    EXPECT_FLOAT_EQ(0.6f, engine->getVolume(zkutil::AudioType_Music));
-    EXPECT_TRUE(engine->isEnabled(zkutil::AudioType_Music));
-    EXPECT_FALSE(engine->isEnabled(zkutil::AudioType_Sfx));
-    EXPECT_NE(engine->getSoundResource("music", "bgm/bgm_menu"), nullptr);
-    zkutil::AudioPlayer* music = splash->getMenuMusic();
-    ASSERT_NE(music, nullptr);
-    EXPECT_EQ(zkutil::AudioPlayer::State_Playing, music->getState());
-    audio->advance(2205);
-    bool sound = false;
-    for (int16_t s : audio->samples()) {
-        sound = sound || s != 0;
-    }
-    EXPECT_TRUE(sound);
-
-    // When the music ends by itself, a new player starts it again.
-    audio->advance(23 * 22050);
-    frame();
-    zkutil::AudioPlayer* again = splash->getMenuMusic();
-    ASSERT_NE(again, nullptr);
-    EXPECT_NE(again, music);
-    EXPECT_EQ(zkutil::AudioPlayer::State_Playing, again->getState());
-    EXPECT_EQ(1, engine->getSoundPool("music")->getActivePlayers());
-    music = again;
-
-    // The shell's hooks reach the engine.
-    controller->applicationDidEnterBackground();
-    EXPECT_EQ(zkutil::AudioPlayer::State_Paused, music->getState());
-    controller->applicationWillEnterForeground();
-    EXPECT_EQ(zkutil::AudioPlayer::State_Playing, music->getState());
-    controller->applicationWillTerminate();
-    EXPECT_EQ(zkutil::SoundEngine::existingInstance(), nullptr);
-}

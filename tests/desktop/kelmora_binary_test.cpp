@@ -13,7 +13,6 @@
 
 #include "CCImage.h"
 #include "platform/call_recorder.h"
-#include "splash_scene.h"
 #include "test_support.h"
 
 namespace {
@@ -65,36 +64,80 @@ std::string callOf(const std::string& line)
 
 }  // namespace
 
-TEST(KelmoraBinary, HeadlessRunCapturesTheSplash)
+// A headless run: the logo on white for at least a second, then the menu.
+TEST(KelmoraBinary, HeadlessRunShowsTheSplashThenTheMenu)
 {
     testsupport::TempDir dir;
-    const std::string png = dir.file("out.png");
-    ProcessResult r = runKelmora("--headless --no-launch-delay --frames 120 --capture '" + png + "'", dir);
+    const std::string splash = dir.file("splash.png"), late = dir.file("late.png"), menu = dir.file("menu.png");
+    const std::string script = dir.write("script.txt", "@30\ncapture " + splash + "\n@58\ncapture " + late +
+                                                           "\n@200\ncapture " + menu + "\n");
+    ProcessResult r = runKelmora("--headless --no-launch-delay --frames 210 --strict-bundle --script '" + script + "'", dir);
     ASSERT_EQ(r.exitCode, 0) << r.output;
 
-    cocos2d::CCImage* image = new cocos2d::CCImage();
-    ASSERT_TRUE(image->initWithImageFile(png.c_str())) << r.output;
-    // The default device is the retina phone: 480 x 320 points at scale 2.
-    EXPECT_EQ(image->getWidth(), 960);
-    EXPECT_EQ(image->getHeight(), 640);
-    const int channels = image->hasAlpha() ? 4 : 3;
-    auto pixel = [&](int x, int y) { return image->getData() + (static_cast<size_t>(y) * image->getWidth() + x) * channels; };
-    const cocos2d::ccColor4B bg = SplashScene::kBackgroundColor;
-    for (auto xy : {std::pair<int, int>{5, 5}, {950, 630}, {480, 60}}) {
-        const unsigned char* p = pixel(xy.first, xy.second);
-        EXPECT_NEAR(p[0], bg.r, 2);
-        EXPECT_NEAR(p[1], bg.g, 2);
-        EXPECT_NEAR(p[2], bg.b, 2);
-    }
-    // The title: light pixels across the middle row band.
-    int light = 0;
-    for (int y = 280; y < 360; ++y) {
-        for (int x = 240; x < 720; ++x) {
-            if (pixel(x, y)[0] > 200 && pixel(x, y)[1] > 200 && pixel(x, y)[2] > 200) ++light;
+    struct Picture {
+        cocos2d::CCImage* image = new cocos2d::CCImage();
+        ~Picture() { image->release(); }
+        const unsigned char* pixel(int x, int y) const
+        {
+            const int channels = image->hasAlpha() ? 4 : 3;
+            return image->getData() + (static_cast<size_t>(y) * image->getWidth() + x) * channels;
         }
+        bool white(int x, int y) const
+        {
+            const unsigned char* p = pixel(x, y);
+            return p[0] > 250 && p[1] > 250 && p[2] > 250;
+        }
+    };
+    for (const std::string& path : {splash, late}) {
+        SCOPED_TRACE(path);
+        Picture picture;
+        ASSERT_TRUE(picture.image->initWithImageFile(path.c_str())) << r.output;
+        // The default device is the retina phone: 480 x 320 points at scale 2.
+        EXPECT_EQ(picture.image->getWidth(), 960);
+        EXPECT_EQ(picture.image->getHeight(), 640);
+        for (auto xy : {std::pair<int, int>{5, 5}, {950, 630}, {480, 60}, {100, 320}}) {
+            EXPECT_TRUE(picture.white(xy.first, xy.second)) << xy.first << "," << xy.second;
+        }
+        // The logo across the middle.
+        int logo = 0;
+        for (int y = 220; y < 420; ++y) {
+            for (int x = 380; x < 580; ++x) {
+                logo += picture.white(x, y) ? 0 : 1;
+            }
+        }
+        EXPECT_GT(logo, 5000);
     }
-    EXPECT_GT(light, 500);
-    image->release();
+    // The menu covers the screen: no white corners.
+    Picture picture;
+    ASSERT_TRUE(picture.image->initWithImageFile(menu.c_str())) << r.output;
+    for (auto xy : {std::pair<int, int>{5, 5}, {950, 630}, {5, 630}, {950, 5}}) {
+        EXPECT_FALSE(picture.white(xy.first, xy.second)) << xy.first << "," << xy.second;
+    }
+}
+
+// The back key in the menu ends the run through the host: exit status 0, the termination
+// step, the profile saved, and no frames after it.
+TEST(KelmoraBinary, BackKeyInTheMenuQuits)
+{
+    testsupport::TempDir dir;
+    const std::string log = dir.file("platform.jsonl");
+    const std::string script = dir.write("script.txt", "@150\nkey back\n");
+    ProcessResult r = runKelmora("--headless --no-launch-delay --frames 400 --script '" + script +
+                                     "' --platform-log '" + log + "'",
+                                 dir);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const std::vector<std::string> lines = logLines(log);
+    std::string terminated;
+    for (const auto& l : lines) {
+        if (has(l, "application", "willTerminate")) terminated = l;
+    }
+    ASSERT_FALSE(terminated.empty());
+    const size_t at = terminated.find("\"frame\":");
+    ASSERT_NE(at, std::string::npos);
+    const int frame = std::atoi(terminated.c_str() + at + 8);
+    EXPECT_GE(frame, 150);
+    EXPECT_LE(frame, 151);
+    EXPECT_TRUE(std::ifstream(dir.file("data") + "/savegames/profile").good());
 }
 
 // Root mean square of each 1/60 s of a 44100 Hz stereo 16-bit WAV.
@@ -123,21 +166,25 @@ std::vector<double> loudnessPerFrame(const std::string& wav)
 TEST(KelmoraBinary, AudioOutRecordsTheMenuMusicAndSilenceInTheBackground)
 {
     testsupport::TempDir dir;
-    const std::string script = dir.write("script.txt", "@30\nbackground\n@60\nforeground\nactivate\n");
+    // The menu music starts with the menu, when the splash's second is over.
+    const std::string script = dir.write("script.txt", "@100\nbackground\n@130\nforeground\nactivate\n");
     const std::string wav = dir.file("out.wav");
     const std::string args =
-        "--headless --no-launch-delay --frames 90 --script '" + script + "' --audio-out '" + wav + "'";
+        "--headless --no-launch-delay --frames 160 --script '" + script + "' --audio-out '" + wav + "'";
     ProcessResult r = runKelmora(args, dir);
     ASSERT_EQ(r.exitCode, 0) << r.output;
     const std::vector<double> loudness = loudnessPerFrame(wav);
-    ASSERT_EQ(90u, loudness.size());
-    for (int f = 8; f < 30; ++f) {
-        EXPECT_GT(loudness[f], 100) << "frame " << f;
-    }
-    for (int f = 30; f < 60; ++f) {
+    ASSERT_EQ(160u, loudness.size());
+    for (int f = 0; f < 55; ++f) {
         EXPECT_EQ(loudness[f], 0) << "frame " << f;
     }
-    for (int f = 61; f < 90; ++f) {
+    for (int f = 75; f < 100; ++f) {
+        EXPECT_GT(loudness[f], 100) << "frame " << f;
+    }
+    for (int f = 100; f < 130; ++f) {
+        EXPECT_EQ(loudness[f], 0) << "frame " << f;
+    }
+    for (int f = 131; f < 160; ++f) {
         EXPECT_GT(loudness[f], 100) << "frame " << f;
     }
     // The same run again gives the same file.
@@ -193,11 +240,12 @@ TEST(KelmoraBinary, ScriptedBackgroundAndReturnInThePlatformLog)
                                                   "notifications.cancelAll", "publisher.setAppKey"};
     EXPECT_EQ(launch, launchOrder);
 
-    // What happened after launch, in order.
+    // What happened after launch, in order (the ads the start-up requests left out).
     std::vector<std::string> seq;
     for (const auto& l : lines) {
         if (l.find("\"frame\":0,") != std::string::npos || l.find("\"service\":\"device\"") != std::string::npos ||
-            l.find("\"service\":\"locale\"") != std::string::npos) {
+            l.find("\"service\":\"locale\"") != std::string::npos || l.find("\"service\":\"ads\"") != std::string::npos ||
+            l.find("\"service\":\"online\"") != std::string::npos) {
             continue;
         }
         seq.push_back(callOf(l));
@@ -354,13 +402,13 @@ TEST(KelmoraBinary, WindowUnderXvfbStartsAndCloses)
 TEST(KelmoraBinary, StrictBundleNamesTheTextKeysTheLanguageLacks)
 {
     testsupport::TempDir dir;
-    const std::string script = dir.write("script.txt", "@10\nbackground\n@20\nforeground\n@30\nquit\n");
+    const std::string script = dir.write("script.txt", "@10\nbackground\n@20\nforeground\nactivate\n@120\nquit\n");
     ProcessResult clean =
         runKelmora("--headless --no-launch-delay --strict-bundle --lang de --script '" + script + "'", dir);
     EXPECT_EQ(clean.exitCode, 0) << clean.output;
     EXPECT_EQ(clean.output.find("missing keys"), std::string::npos) << clean.output;
 
-    // The same bundle with a German table that lacks the game's title.
+    // The same bundle with a German table that lacks the options button's text.
     namespace fs = std::filesystem;
     const fs::path real = fs::path(KELMORA_BINARY).parent_path() / "Resources";
     const fs::path bundle = dir.file("bundle");
@@ -372,13 +420,13 @@ TEST(KelmoraBinary, StrictBundleNamesTheTextKeysTheLanguageLacks)
     std::ifstream in(real / "l10n" / "de.strings");
     std::ofstream out(bundle / "l10n" / "de.strings");
     for (std::string line; std::getline(in, line);) {
-        if (line.rfind("\"T_GAMENAME\"", 0) != 0) out << line << "\n";
+        if (line.rfind("\"T_MENU_OPTIONS\"", 0) != 0) out << line << "\n";
     }
     out.close();
     ProcessResult lacking = runKelmora("--headless --no-launch-delay --strict-bundle --lang de --script '" + script +
                                            "' --bundle '" + bundle.string() + "'",
                                        dir);
     EXPECT_EQ(lacking.exitCode, 1) << lacking.output;
-    EXPECT_NE(lacking.output.find("missing keys: T_GAMENAME\n"), std::string::npos) << lacking.output;
+    EXPECT_NE(lacking.output.find("missing keys: T_MENU_OPTIONS\n"), std::string::npos) << lacking.output;
     EXPECT_EQ(lacking.output.find("missing keys: PUSH_TEXT"), std::string::npos) << lacking.output;
 }

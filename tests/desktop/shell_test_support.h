@@ -107,7 +107,7 @@ protected:
     }
 
     testsupport::TempDir data;
-    std::string bundlePath = std::string(KELMORA_SOURCE_DIR) + "/Resources/";
+    std::string bundlePath = KELMORA_BUNDLE_DIR;
     std::shared_ptr<zkutil::RecordingAudioOutput> audio;
     std::unique_ptr<testsupport::FakeClock> clock;
     platform::DesktopWallClock* wallClock = nullptr;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <set>
@@ -858,6 +859,18 @@ bool paintUi(const FrameSpec& f, int scale, Image* out)
     } else if (shape == "banner") {
         c.fill({Pt{0, 2}, Pt{fw, 2}, Pt{fw - 6, fh / 2}, Pt{fw, fh - 2}, Pt{0, fh - 2}, Pt{6, fh / 2}}, col);
         c.fill({Pt{0, 2}, Pt{fw, 2}, Pt{fw, fh * 0.35f}, Pt{0, fh * 0.35f}}, shade(col, 1.15f));
+    } else if (shape == "pennant") {
+        // A cloth banner hanging from a rod, swallow-tailed, with a golden hem.
+        const Colour hem = rgb("#d8a838");
+        const std::vector<Pt> cloth{Pt{8, 6}, Pt{fw - 8, 6}, Pt{fw - 8, fh - 2}, Pt{fw / 2, fh - 26}, Pt{8, fh - 2}};
+        c.fill(cloth, shade(hem, 0.8f));
+        c.fill({Pt{13, 6}, Pt{fw - 13, 6}, Pt{fw - 13, fh - 11}, Pt{fw / 2, fh - 33}, Pt{13, fh - 11}}, [&](float x, float y) {
+            const float fold = 0.92f + 0.08f * std::sin(x / fw * kPi * 3);
+            return shade(col, fold * (1.05f - 0.15f * y / fh));
+        });
+        c.line(Pt{2, 6}, Pt{fw - 2, 6}, 4, rgb("#5a3a22"));
+        c.ellipse(Pt{3, 6}, 3.5f, 3.5f, hem);
+        c.ellipse(Pt{fw - 3, 6}, 3.5f, 3.5f, hem);
     } else if (shape == "frame") {
         c.fill({Pt{0, 0}, Pt{fw, 0}, Pt{fw, fh}, Pt{0, fh}}, shade(col, 0.6f));
         c.fill({Pt{2, 2}, Pt{fw - 2, 2}, Pt{fw - 2, fh - 2}, Pt{2, fh - 2}}, col);
@@ -869,6 +882,211 @@ bool paintUi(const FrameSpec& f, int scale, Image* out)
 }
 
 // One-shot and looping effects.
+// ---- the main menu's town picture and the animations laid over it ----
+// Both are drawn on a 480 x 320 point canvas; the animations' spots lie on the picture's
+// chimneys, towers and river, so they line up when drawn over it at (0, 0).
+
+struct TownHouse {
+    float x, w, h;       // left edge, width and wall height at the base line
+    bool chimney;
+    const char* roof;
+};
+const float kTownBase = 236;
+const TownHouse kTownHouses[] = {
+    {104, 30, 26, true, "#a8442a"},  {132, 26, 32, false, "#8a3a26"}, {156, 34, 24, true, "#b4522e"},
+    {214, 30, 30, true, "#9a4028"},  {242, 26, 24, false, "#b4522e"}, {266, 32, 28, true, "#8a3a26"},
+    {296, 28, 22, true, "#a8442a"},  {322, 34, 30, true, "#9a4028"},
+};
+
+// The point of an animation's spot on the picture: "smoke" 1..6 (chimney tops), "flag" 0..2
+// (tower tops), "sparkle" 0..3 (on the river).
+Pt townSpot(const std::string& kind, int n)
+{
+    if (kind == "smoke") {
+        int k = 0;
+        for (const TownHouse& house : kTownHouses) {
+            if (house.chimney && ++k == n) {
+                return Pt{house.x + house.w * 0.72f, kTownBase - house.h - house.w * 0.45f - 6};
+            }
+        }
+        return Pt{200, 180};
+    }
+    if (kind == "flag") {
+        const Pt flags[] = {{44, 78}, {108, 78}, {76, 52}};
+        return flags[std::max(0, std::min(n, 2))];
+    }
+    const Pt sparkles[] = {{70, 276}, {180, 284}, {300, 278}, {420, 286}};
+    return sparkles[std::max(0, std::min(n, 3))];
+}
+
+void drawTimberHouse(Canvas& c, const TownHouse& house)
+{
+    const float x0 = house.x, x1 = house.x + house.w, top = kTownBase - house.h;
+    const Colour wall = rgb("#efe2c0"), beam = rgb("#5a3a22");
+    c.fill({Pt{x0, kTownBase}, Pt{x1, kTownBase}, Pt{x1, top}, Pt{x0, top}}, wall);
+    c.fill({Pt{x1 - house.w * 0.25f, kTownBase}, Pt{x1, kTownBase}, Pt{x1, top}, Pt{x1 - house.w * 0.25f, top}}, shade(wall, 0.86f));
+    // Timber frame: posts, a rail and braces.
+    for (float x = x0; x <= x1 + 0.1f; x += house.w / 3) c.line(Pt{x, kTownBase}, Pt{x, top}, 1.2f, beam);
+    c.line(Pt{x0, top + house.h * 0.45f}, Pt{x1, top + house.h * 0.45f}, 1.2f, beam);
+    c.line(Pt{x0, top}, Pt{x1, top}, 1.4f, beam);
+    c.line(Pt{x0, top + house.h * 0.45f}, Pt{x0 + house.w / 3, top}, 1.0f, beam);
+    c.line(Pt{x1, top + house.h * 0.45f}, Pt{x1 - house.w / 3, top}, 1.0f, beam);
+    // Windows with warm light, a door.
+    for (float x = x0 + house.w / 6; x < x1; x += house.w / 3) {
+        c.fill({Pt{x - 2.5f, top + 5}, Pt{x + 2.5f, top + 5}, Pt{x + 2.5f, top + 10}, Pt{x - 2.5f, top + 10}}, rgb("#f4c860"));
+    }
+    const float dx = x0 + house.w / 2;
+    c.fill({Pt{dx - 3.5f, kTownBase}, Pt{dx + 3.5f, kTownBase}, Pt{dx + 3.5f, kTownBase - 11}, Pt{dx - 3.5f, kTownBase - 11}}, rgb("#6a4024"));
+    // Gable roof with an overhang.
+    const Colour roof = rgb(house.roof);
+    const float ridge = top - house.w * 0.55f;
+    c.fill({Pt{x0 - 3, top + 1}, Pt{x1 + 3, top + 1}, Pt{x0 + house.w / 2, ridge}}, roof);
+    c.fill({Pt{x0 + house.w / 2, ridge}, Pt{x1 + 3, top + 1}, Pt{x0 + house.w * 0.62f, top + 1}}, shade(roof, 0.8f));
+    c.line(Pt{x0 - 3, top + 1}, Pt{x0 + house.w / 2, ridge}, 0.8f, shade(roof, 0.6f));
+    c.line(Pt{x1 + 3, top + 1}, Pt{x0 + house.w / 2, ridge}, 0.8f, shade(roof, 0.6f));
+    if (house.chimney) {
+        const float cx = x0 + house.w * 0.72f, cy = top - house.w * 0.45f;
+        c.fill({Pt{cx - 2.5f, cy + 8}, Pt{cx + 2.5f, cy + 8}, Pt{cx + 2.5f, cy - 5}, Pt{cx - 2.5f, cy - 5}}, rgb("#8a7a6a"));
+        c.fill({Pt{cx - 3.2f, cy - 5}, Pt{cx + 3.2f, cy - 5}, Pt{cx + 3.2f, cy - 6.5f}, Pt{cx - 3.2f, cy - 6.5f}}, rgb("#6a5a4a"));
+    }
+}
+
+void drawTower(Canvas& c, float cx, float top, float base, float hw, Colour stone, Colour roof)
+{
+    c.fill({Pt{cx - hw, base}, Pt{cx + hw, base}, Pt{cx + hw, top}, Pt{cx - hw, top}}, [=](float x, float y) {
+        float k = x > cx + hw * 0.3f ? 0.82f : 1.0f;
+        if (std::fmod(y + 1000, 6.f) < 0.7f || std::fmod(x + std::floor(y / 6) * 4 + 1000, 9.f) < 0.7f) k *= 0.85f;
+        return shade(stone, k);
+    });
+    c.fill({Pt{cx - 2, top + 10}, Pt{cx + 2, top + 10}, Pt{cx + 2, top + 18}, Pt{cx - 2, top + 18}}, rgb("#2a2420"));
+    c.fill({Pt{cx - hw - 3, top}, Pt{cx + hw + 3, top}, Pt{cx, top - hw * 2.6f}}, roof);
+    c.fill({Pt{cx, top - hw * 2.6f}, Pt{cx + hw + 3, top}, Pt{cx + hw * 0.3f, top}}, shade(roof, 0.78f));
+}
+
+void paintTownPicture(Canvas& c, float fw, float fh, uint32_t seed)
+{
+    // Everything is laid out for 480 x 320 points and stretched to the canvas.
+    const float sx = fw / 480, sy = fh / 320;
+    auto P = [&](float x, float y) { return Pt{x * sx, y * sy}; };
+    auto poly = [&](std::initializer_list<Pt> pts) {
+        std::vector<Pt> out;
+        for (const Pt& p : pts) out.push_back(P(p.x, p.y));
+        return out;
+    };
+    c.fill(poly({{0, 0}, {480, 0}, {480, 320}, {0, 320}}), [&](float, float y) {
+        const float t = y / fh;
+        return t < 0.55f ? mix(rgb("#4f8fd8"), rgb("#bfe0f4"), t / 0.55f) : mix(rgb("#bfe0f4"), rgb("#f6e6bc"), (t - 0.55f) / 0.45f);
+    });
+    // Clouds.
+    for (int k = 0; k < 5; ++k) {
+        const float cx = 30 + 95 * k + 30 * hashNoise(seed, k, 0), cy = 24 + 40 * hashNoise(seed, k, 1);
+        Colour cloud = rgb("#ffffff");
+        cloud.a = 0.85f;
+        for (int i = 0; i < 4; ++i) c.ellipse(P(cx + i * 11 - 16, cy - (i % 2) * 5), (12 + 3 * (i % 2)) * sx, 7 * sy, cloud);
+    }
+    // Far hills, then the castle hill on the left and the town's hill.
+    std::vector<Pt> far{P(0, 320)};
+    for (int i = 0; i <= 24; ++i) far.push_back(P(20.f * i, 168 + 14 * std::sin(i * 0.6f + 1) + 6 * hashNoise(seed, i, 7)));
+    far.push_back(P(480, 320));
+    c.fill(far, rgb("#8fb88a"));
+    std::vector<Pt> castleHill{P(0, 320)};
+    for (int i = 0; i <= 24; ++i) {
+        const float x = 10.f * i;
+        castleHill.push_back(P(x, 128 + 0.0032f * (x - 76) * (x - 76)));
+    }
+    castleHill.push_back(P(240, 320));
+    c.fill(castleHill, rgb("#5f9a48"));
+
+    // The castle: curtain wall between two towers, the keep behind.
+    const Colour stone = rgb("#c9c0ae"), slate = rgb("#4a5a7a");
+    drawTower(c, 76 * sx, 64 * sy, 132 * sy, 11 * sx, shade(stone, 0.95f), slate);
+    c.fill(poly({{40, 134}, {112, 134}, {112, 104}, {40, 104}}), shade(stone, 0.92f));
+    for (float x = 40; x < 112; x += 8) c.fill(poly({{x, 104}, {x + 5, 104}, {x + 5, 99}, {x, 99}}), shade(stone, 0.92f));
+    c.fill(poly({{70, 134}, {82, 134}, {82, 120}, {76, 114}, {70, 120}}), rgb("#3a2a1e"));
+    drawTower(c, 44 * sx, 90 * sy, 136 * sy, 9 * sx, stone, slate);
+    drawTower(c, 108 * sx, 90 * sy, 136 * sy, 9 * sx, stone, slate);
+    for (int k = 0; k < 3; ++k) {
+        const Pt top = townSpot("flag", k);
+        c.line(P(top.x, top.y + (k == 2 ? 16 : 8)), P(top.x, top.y - 2), 1.0f * sx, rgb("#3a3028"));
+    }
+
+    // The town's hill and the town on it.
+    std::vector<Pt> townHill{P(80, 320)};
+    for (int i = 0; i <= 20; ++i) townHill.push_back(P(80 + 20.f * i, 226 + 10 * std::sin(i * 0.5f) + 4 * hashNoise(seed, i, 9)));
+    townHill.push_back(P(480, 320));
+    c.fill(townHill, rgb("#6aa844"));
+    // Church behind the houses.
+    c.fill(poly({{182, 236}, {214, 236}, {214, 196}, {182, 196}}), rgb("#e2d8c4"));
+    c.fill(poly({{178, 197}, {218, 197}, {198, 176}}), rgb("#6a4a3a"));
+    drawTower(c, 200 * sx, 150 * sy, 236 * sy, 8 * sx, rgb("#e2d8c4"), rgb("#4a5a7a"));
+    c.line(P(200, 128), P(200, 118), 1.2f * sx, rgb("#d0a030"));
+    c.line(P(196, 122), P(204, 122), 1.2f * sx, rgb("#d0a030"));
+    for (const TownHouse& house : kTownHouses) drawTimberHouse(c, house);
+    // A windmill on the right.
+    c.fill(poly({{392, 232}, {412, 232}, {408, 196}, {396, 196}}), rgb("#e8dcc0"));
+    c.fill(poly({{392, 197}, {412, 197}, {402, 184}}), rgb("#8a3a26"));
+    for (int k = 0; k < 4; ++k) {
+        const float a = 0.4f + k * kPi / 2;
+        c.line(P(402, 192), P(402 + 26 * std::cos(a), 192 + 26 * std::sin(a)), 2.2f * sx, rgb("#6a4a2a"));
+    }
+    // Meadow in front, the river, and trees.
+    std::vector<Pt> meadow{P(0, 320)};
+    for (int i = 0; i <= 24; ++i) meadow.push_back(P(20.f * i, 248 + 5 * std::sin(i * 0.8f + 2)));
+    meadow.push_back(P(480, 320));
+    c.fill(meadow, rgb("#5c9a3c"));
+    std::vector<Pt> riverTop, riverBottom;
+    for (int i = 0; i <= 24; ++i) {
+        const float x = 20.f * i, mid = 281 + 5 * std::sin(i * 0.45f);
+        riverTop.push_back(P(x, mid - 7 - 2 * std::sin(i * 0.9f)));
+        riverBottom.push_back(P(x, mid + 8));
+    }
+    std::vector<Pt> river = riverTop;
+    river.insert(river.end(), riverBottom.rbegin(), riverBottom.rend());
+    c.fill(river, [&](float, float y) { return mix(rgb("#5a9ad8"), rgb("#2f6aa8"), std::min(1.f, std::max(0.f, (y / sy - 270) / 22))); });
+    for (int k = 0; k < 7; ++k) {
+        const float x = 14 + 68 * k + 20 * hashNoise(seed, k, 3), y = 306 + 6 * hashNoise(seed, k, 4);
+        c.line(P(x, y + 4), P(x, y - 8), 3 * sx, rgb("#5a3a22"));
+        c.ellipse(P(x, y - 14), 11 * sx, 12 * sy, rgb("#3f7a2e"));
+        c.ellipse(P(x - 3, y - 17), 6 * sx, 6 * sy, rgb("#5a9a3e"));
+    }
+}
+
+// A frame of a menu animation at its spot: rising smoke, a fluttering flag or a glint.
+void paintTownAnimation(Canvas& c, const std::string& shape, int spot, float t, Colour col)
+{
+    const Pt at = townSpot(shape == "townsmoke" ? "smoke" : shape == "townflag" ? "flag" : "sparkle", spot);
+    if (shape == "townsmoke") {
+        for (int k = 0; k < 4; ++k) {
+            const float tt = std::fmod(t + k / 4.f, 1.f);
+            Colour puff = col;
+            puff.a = col.a * (1 - tt) * 0.8f;
+            const float r = 2.2f + 4.5f * tt;
+            c.ellipse(Pt{at.x + 9 * tt + 1.5f * std::sin(tt * 7 + k), at.y - 26 * tt}, r, r * 0.85f, puff);
+        }
+    } else if (shape == "townflag") {
+        const float phase = 2 * kPi * t;
+        std::vector<Pt> top, bottom;
+        for (int i = 0; i <= 6; ++i) {
+            const float x = at.x + 2 * i, wave = 1.4f * std::sin(phase + i * 0.9f) * (i / 6.f);
+            top.push_back(Pt{x, at.y - 1 + wave});
+            bottom.push_back(Pt{x, at.y + 6 + wave});
+        }
+        std::vector<Pt> flag = top;
+        flag.insert(flag.end(), bottom.rbegin(), bottom.rend());
+        c.fill(flag, col);
+        c.line(Pt{at.x, at.y + 2.5f}, Pt{at.x + 12, at.y + 2.5f + 1.4f * std::sin(phase + 5.4f)}, 1.2f, rgb("#f4d040"));
+    } else {
+        for (int k = 0; k < 3; ++k) {
+            const float ph = std::fmod(t + k / 3.f, 1.f);
+            const float r = std::sin(ph * kPi) * 4.5f;
+            if (r < 0.4f) continue;
+            const Pt p{at.x + (k - 1) * 14.f, at.y + (k % 2) * 3.f};
+            c.fill({Pt{p.x, p.y - r}, Pt{p.x + r * 0.25f, p.y}, Pt{p.x, p.y + r}, Pt{p.x - r * 0.25f, p.y}}, col);
+            c.fill({Pt{p.x - r, p.y}, Pt{p.x, p.y - r * 0.25f}, Pt{p.x + r, p.y}, Pt{p.x, p.y + r * 0.25f}}, col);
+        }
+    }
+}
+
 bool paintFx(const FrameSpec& f, int scale, Image* out)
 {
     int w = 48, h = 48;
@@ -879,7 +1097,22 @@ bool paintFx(const FrameSpec& f, int scale, Image* out)
     const float t = f.count > 1 ? static_cast<float>(f.index) / (f.count - 1) : 0.5f;
     const float fw = static_cast<float>(w), fh = static_cast<float>(h);
     const uint32_t seed = seedOf(f.base);
-    if (shape == "puff" || shape == "cloud" || shape == "smoke") {
+    if (shape == "flock") {
+        // Three birds crossing the sky from left to right.
+        const Pt offsets[] = {{0, 0}, {-16, 8}, {-28, -5}};
+        for (int k = 0; k < 3; ++k) {
+            const Pt b{-20 + (fw + 60) * t + offsets[k].x, fh * 0.3f - fh * 0.12f * t + offsets[k].y + 3 * std::sin(t * 9 + k)};
+            const float flap = std::sin((f.index + k * 2) * kPi / 2);
+            c.fill({b, Pt{b.x - 7, b.y - 5 * flap}, Pt{b.x - 2.5f, b.y + 1}}, col);
+            c.fill({b, Pt{b.x + 7, b.y - 5 * flap}, Pt{b.x + 2.5f, b.y + 1}}, shade(col, 0.85f));
+            c.ellipse(b, 2.2f, 1.3f, col);
+        }
+        return finish(c, out);
+    }
+    if (shape == "townsmoke" || shape == "townflag" || shape == "townsparkle") {
+        paintTownAnimation(c, shape, std::atoi(param(f.params, "spot", "0").c_str()), f.count > 1 ? static_cast<float>(f.index) / f.count : 0.f, col);
+        return finish(c, out);
+    } else if (shape == "puff" || shape == "cloud" || shape == "smoke") {
         const int n = shape == "smoke" ? 4 : 7;
         for (int k = 0; k < n; ++k) {
             const float a = 2 * kPi * hashNoise(seed, k, 1);
@@ -1028,6 +1261,112 @@ bool paintFontStrip(const FileSpec& f, int scale, Image* out, std::string* error
     return true;
 }
 
+// Writes a line of text centred on (cx, cy) (points) into a finished image, with an edge.
+bool stampText(Image& img, int scale, const std::string& text, const std::string& font, float heightPoints, float cx,
+               float cy, Colour col, Colour edge)
+{
+    std::vector<unsigned char> data;
+    stbtt_fontinfo info;
+    if (!loadFont(&data, &info, font)) return false;
+    const float fs = stbtt_ScaleForPixelHeight(&info, heightPoints * scale);
+    int ascent, descent, gap;
+    stbtt_GetFontVMetrics(&info, &ascent, &descent, &gap);
+    float width = 0;
+    for (char ch : text) {
+        int advance, bearing;
+        stbtt_GetCodepointHMetrics(&info, static_cast<unsigned char>(ch), &advance, &bearing);
+        width += advance * fs;
+    }
+    float penX = cx * scale - width / 2;
+    const int baseline = static_cast<int>(std::lround(cy * scale + (ascent + descent) * fs / 2));
+    const int r = std::max(1, static_cast<int>(std::lround(heightPoints * scale / 14)));
+    for (char ch : text) {
+        const int code = static_cast<unsigned char>(ch);
+        int advance, bearing, x0, y0, x1, y1;
+        stbtt_GetCodepointHMetrics(&info, code, &advance, &bearing);
+        stbtt_GetCodepointBitmapBox(&info, code, fs, fs, &x0, &y0, &x1, &y1);
+        const int gw = x1 - x0, gh = y1 - y0;
+        if (gw > 0 && gh > 0) {
+            std::vector<unsigned char> bm(static_cast<size_t>(gw) * gh);
+            stbtt_MakeCodepointBitmap(&info, bm.data(), gw, gh, gw, fs, fs, code);
+            const int ox = static_cast<int>(std::lround(penX)) + x0, oy = baseline + y0;
+            for (int pass = 0; pass < 2; ++pass) {
+                const int rr = pass == 0 ? r : 0;
+                const Colour k = pass == 0 ? edge : col;
+                for (int y = 0; y < gh; ++y) {
+                    for (int x = 0; x < gw; ++x) {
+                        const int a = bm[static_cast<size_t>(y) * gw + x];
+                        if (!a) continue;
+                        for (int dy = -rr; dy <= rr; ++dy) {
+                            for (int dx = -rr; dx <= rr; ++dx) {
+                                const int px = ox + x + dx, py = oy + y + dy;
+                                if (px < 0 || px >= img.width || py < 0 || py >= img.height) continue;
+                                uint8_t* d = img.at(px, py);
+                                const float aa = a / 255.f * k.a, da = d[3] / 255.f;
+                                const float oa = aa + da * (1 - aa);
+                                auto ch8 = [&](float s, uint8_t dv) {
+                                    return static_cast<uint8_t>(std::lround(oa > 0 ? (s * aa + dv / 255.f * da * (1 - aa)) / oa * 255 : 0));
+                                };
+                                d[0] = ch8(k.r, d[0]);
+                                d[1] = ch8(k.g, d[1]);
+                                d[2] = ch8(k.b, d[2]);
+                                d[3] = static_cast<uint8_t>(std::lround(oa * 255));
+                            }
+                        }
+                    }
+                }
+            }
+        }
+        penX += advance * fs;
+    }
+    return true;
+}
+
+// The game's title on a parchment scroll, and the developer's logo: a crest with the name.
+bool paintTitle(const FileSpec& f, int scale, Image* out, bool logo)
+{
+    int w = 240, h = 100;
+    sizeParam(f.params, "px", &w, &h);
+    Canvas c(w, h, scale);
+    const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+    const std::string text = param(f.params, "text", "Kelmora");
+    const std::string font = param(f.params, "font", "/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf");
+    if (logo) {
+        // A shield with a tower, the name below it.
+        const float cx = fw / 2, top = fh * 0.06f, bottom = fh * 0.62f, hw = fh * 0.26f;
+        c.fill({Pt{cx - hw, top}, Pt{cx + hw, top}, Pt{cx + hw, bottom - hw * 0.8f}, Pt{cx, bottom}, Pt{cx - hw, bottom - hw * 0.8f}}, rgb("#2a4a8a"));
+        c.fill({Pt{cx, top}, Pt{cx + hw, top}, Pt{cx + hw, bottom - hw * 0.8f}, Pt{cx, bottom}}, rgb("#a02a2a"));
+        const Colour gold = rgb("#e8c040");
+        c.fill({Pt{cx - hw * 0.3f, bottom - hw * 0.5f}, Pt{cx + hw * 0.3f, bottom - hw * 0.5f}, Pt{cx + hw * 0.3f, top + hw * 0.5f}, Pt{cx - hw * 0.3f, top + hw * 0.5f}}, gold);
+        for (int k = -1; k <= 1; ++k) {
+            const float x = cx + k * hw * 0.22f;
+            c.fill({Pt{x - hw * 0.08f, top + hw * 0.5f}, Pt{x + hw * 0.08f, top + hw * 0.5f}, Pt{x + hw * 0.08f, top + hw * 0.32f}, Pt{x - hw * 0.08f, top + hw * 0.32f}}, gold);
+        }
+        c.outline(1.2f, 0.35f);
+        Image img;
+        finish(c, &img);
+        if (!stampText(img, scale, text, font, fh * 0.22f, fw / 2, fh * 0.8f, rgb("#3a2a1e"), rgb("#ffffff"))) return false;
+        *out = std::move(img);
+        return true;
+    }
+    // A scroll: the sheet with shaded rolls at both ends.
+    const Colour paper = rgb("#f2e2b6"), roll = rgb("#d8c08a");
+    c.fill({Pt{fw * 0.08f, fh * 0.14f}, Pt{fw * 0.92f, fh * 0.14f}, Pt{fw * 0.92f, fh * 0.86f}, Pt{fw * 0.08f, fh * 0.86f}},
+           [&](float x, float y) { return shade(paper, 0.94f + 0.08f * std::sin(x / fw * kPi) - 0.05f * y / fh); });
+    for (float x : {fw * 0.08f, fw * 0.92f}) {
+        c.ellipse(Pt{x, fh / 2}, fw * 0.045f, fh * 0.4f, roll);
+        c.ellipse(Pt{x, fh / 2}, fw * 0.02f, fh * 0.36f, shade(roll, 0.8f));
+    }
+    c.line(Pt{fw * 0.2f, fh * 0.76f}, Pt{fw * 0.8f, fh * 0.76f}, 1.2f, rgb("#a02a2a"));
+    c.ellipse(Pt{fw / 2, fh * 0.76f}, 3, 3, rgb("#a02a2a"));
+    c.outline(1.0f, 0.4f);
+    Image img;
+    finish(c, &img);
+    if (!stampText(img, scale, text, font, fh * 0.42f, fw / 2, fh * 0.45f, rgb("#8a1e1e"), rgb("#f4d878"))) return false;
+    *out = std::move(img);
+    return true;
+}
+
 // Backgrounds and banners: a landscape or a sky with the town's silhouette.
 bool paintPicture(const FileSpec& f, int scale, Image* out)
 {
@@ -1038,9 +1377,26 @@ bool paintPicture(const FileSpec& f, int scale, Image* out)
     const bool winter = param(f.params, "theme") == "winter";
     const float fw = static_cast<float>(w), fh = static_cast<float>(h);
     const uint32_t seed = seedOf(f.path);
+    if (scene == "foreground") {
+        // Grass and flowers along the bottom edge, on a clear canvas.
+        for (int k = 0; k < 90; ++k) {
+            const float x = fw * hashNoise(seed, k, 0), hgt = fh * (0.25f + 0.5f * hashNoise(seed, k, 1));
+            const Colour blade = shade(rgb("#3f7a2e"), 0.8f + 0.4f * hashNoise(seed, k, 2));
+            c.fill({Pt{x - 2, fh}, Pt{x + 2, fh}, Pt{x + 3 * (hashNoise(seed, k, 3) - 0.5f) * 4, fh - hgt}}, blade);
+        }
+        const char* const petals[] = {"#f0e040", "#ffffff", "#e05050", "#c070e0"};
+        for (int k = 0; k < 16; ++k) {
+            const Pt p{fw * hashNoise(seed, k, 5), fh * (0.45f + 0.4f * hashNoise(seed, k, 6))};
+            c.ellipse(p, 2.2f, 2.2f, rgb(petals[k % 4]));
+            c.ellipse(p, 0.9f, 0.9f, rgb("#f0a020"));
+        }
+        return finish(c, out);
+    }
     const Colour skyTop = winter ? rgb("#8aa8c8") : rgb("#5a9ae0"), skyLow = winter ? rgb("#e0e8f0") : rgb("#cfe8f8");
     c.fill({Pt{0, 0}, Pt{fw, 0}, Pt{fw, fh}, Pt{0, fh}}, [&](float, float y) { return mix(skyTop, skyLow, y / fh); });
-    if (scene == "bar" || scene == "plain") {
+    if (scene == "town") {
+        paintTownPicture(c, fw, fh, seed);
+    } else if (scene == "bar" || scene == "plain") {
         const Colour col = colourParam(f.params, "colour", rgb("#c8a064"));
         roundedRect(c, 0, 0, fw, fh, std::min(fw, fh) / 2, shade(col, 0.6f));
         roundedRect(c, 1, 1, fw - 1, fh - 1, std::min(fw, fh) / 2 - 1, col);
@@ -1113,6 +1469,13 @@ bool paintFrame(const FrameSpec& f, int scale, Image* out, std::string* error)
 bool paintFile(const FileSpec& f, int scale, Image* out, std::string* error)
 {
     if (f.kind == "font") return paintFontStrip(f, scale, out, error);
+    if (f.kind == "picture" && (param(f.params, "scene") == "title" || param(f.params, "scene") == "logo")) {
+        if (!paintTitle(f, scale, out, param(f.params, "scene") == "logo")) {
+            *error = f.path + ": cannot load the font";
+            return false;
+        }
+        return true;
+    }
     if (f.kind == "picture") return paintPicture(f, scale, out);
     if (f.kind == "icon" || f.kind == "ui" || f.kind == "fx") {
         FrameSpec frame;

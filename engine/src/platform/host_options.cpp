@@ -257,11 +257,13 @@ bool ccPrepareHostFolders(CCHostOptions& options, std::string* error)
     };
     struct stat st;
     if (!options.resourcePath.empty()) {
-        const std::string& bundle = options.resourcePath;
+        // Absolute, as the texture cache resolves its keys against it once more.
+        const std::string bundle = CCFileUtils::absolutePath(options.resourcePath);
         if (::stat(bundle.c_str(), &st) != 0) {
             return fail("the bundle " + bundle + " cannot be read: " + std::strerror(errno));
         }
         if (!S_ISDIR(st.st_mode)) return fail("the bundle " + bundle + " is not a folder");
+        options.resourcePath = bundle;
     }
     if (!options.writablePath.empty()) {
         const std::string data = CCFileUtils::absolutePath(options.writablePath);

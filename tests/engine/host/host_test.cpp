@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "CCHost.h"
@@ -120,14 +121,18 @@ TEST(HostOptions, FoldersAreCheckedBeforeARun)
     char cwd[4096];
     ASSERT_NE(nullptr, getcwd(cwd, sizeof(cwd)));
     ASSERT_EQ(0, chdir(dir.path().c_str()));
+    ASSERT_EQ(0, mkdir("bundle", 0755));
     CCHostOptions o;
     o.writablePath = "rel/data";
+    o.resourcePath = "bundle";
     std::string error;
     const bool ok = ccPrepareHostFolders(o, &error);
     const std::string resolved = CCFileUtils::absolutePath("./rel");
     ASSERT_EQ(0, chdir(cwd));
     EXPECT_TRUE(ok) << error;
     EXPECT_EQ(dir.path() + "/rel/data", o.writablePath);
+    // A relative bundle too: the texture cache would resolve its paths against it twice.
+    EXPECT_EQ(dir.path() + "/bundle", o.resourcePath);
     EXPECT_EQ(dir.path() + "/rel", resolved);
 }
 

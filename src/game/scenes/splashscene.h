@@ -1,0 +1,77 @@
+#pragma once
+// The first scene: the logo on white while the application starts, one step per frame
+// (string table, analytics, audio engine and its pools, the menu music and textures, the
+// ambient-sound commands of animation scripts, remote configuration, ads, rate-me); when the
+// steps are done and at least 1.0 s has passed, it fades into the main menu.
+#include <functional>
+#include <string>
+
+#include "game/scenes/loadingscene.h"
+
+namespace cocos2d {
+class CCObject;
+}
+namespace zkutil {
+class AdListener;
+class RateMeListener;
+}  // namespace zkutil
+
+class SplashScene : public LoadingSceneMenu {
+public:
+    // The steps by state number (1 and 2 are not used).
+    enum {
+        State_Start = 0,
+        State_Strings = 3,
+        State_Audio = 4,
+        State_Sounds = 5,
+        State_Textures = 6,
+        State_Commands = 7,
+        State_Services = 8,
+        State_Wait = 9,
+        State_Done = 10,
+    };
+    // Seconds the logo shows at least.
+    static constexpr float kMinimumTime = 1.0f;
+    // The application's id in the store, for the rate-me and dialog managers.
+    static const int kStoreApplicationId;
+
+    // What the content layer adds to the start-up; unset parts are skipped.
+    struct Hooks {
+        std::function<void()> startAnalytics;
+        // Made the ad manager's and the rate-me prompt's listeners (retained by them).
+        std::function<zkutil::AdListener*()> adListener;
+        std::function<zkutil::RateMeListener*()> rateMeListener;
+        // The configuration feature that, with the profile's hasAds, registers the
+        // interstitial spots; empty: off.
+        std::string interstitialFeature;
+    };
+    static Hooks& hooks();
+    static void resetHooks();
+
+    // Autoreleased; null when init fails.
+    static SplashScene* create();
+
+    SplashScene();
+
+    void initLoadingUi() override;
+    void update(cocos2d::ccTime dt) override;
+
+    // Copies the download's keys into the user profile (ads, rate-me and daily rewards);
+    // anything else, or an entry of the wrong type, is passed over.
+    void onRemoteConfig(cocos2d::CCObject* result);
+
+    float getWaitTime() const { return waitTime; }
+
+    // The remote configuration the start-up downloads: the URL given here (the command
+    // line's --config-url), else the "url" of the online.plist feature; "" for none.
+    static void setRemoteConfigurationUrl(const std::string& url);
+    static std::string remoteConfigurationUrl();
+
+    // Tag of the logo among the scene's children.
+    static const int kLogoTag = 1;
+
+private:
+    void startServices();
+
+    float waitTime;
+};

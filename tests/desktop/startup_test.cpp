@@ -1,0 +1,210 @@
+// The start of the game: the splash scene's steps, the logo on white for at least a second,
+// the fade into the main menu and its music, and what the remote configuration copies.
+#include <chrono>
+#include <thread>
+
+#include "CCLabelTTF.h"
+#include "CCMenu.h"
+#include "CCTransition.h"
+#include "game/scenes/menuscene.h"
+#include "game/scenes/splashscene.h"
+#include "gl_test_support.h"
+#include "menu_test_support.h"
+#include "shell_test_support.h"
+#include "zkutil/animationscript.h"
+#include "zkutil/dictionary_extensions.h"
+
+using namespace cocos2d;
+using shelltest::ShellTest;
+
+namespace {
+
+MenuScene* runningMenu()
+{
+    CCScene* scene = CCDirector::sharedDirector()->getRunningScene();
+    if (!scene || !scene->getChildren()) {
+        return nullptr;
+    }
+    for (CCObject* child : scene->getChildren()->data()) {
+        if (auto* menu = dynamic_cast<MenuScene*>(child)) {
+            return menu;
+        }
+    }
+    return nullptr;
+}
+
+bool isWhite(const testsupport::Rgba& c)
+{
+    return c.r > 250 && c.g > 250 && c.b > 250;
+}
+
+class StartupTest : public ShellTest {
+protected:
+    void TearDown() override
+    {
+        zkutil::CCDictionaryExtensions::cancelAll();
+        SplashScene::setRemoteConfigurationUrl("");
+        ShellTest::TearDown();
+    }
+
+    // Frames until the splash has run its services step.
+    void runStartUpSteps()
+    {
+        for (int i = 0; i < 30; ++i) {
+            frame();
+            auto* splash = dynamic_cast<SplashScene*>(director->getRunningScene());
+            if (splash && splash->getState() == SplashScene::State_Wait) {
+                return;
+            }
+        }
+        FAIL() << "the splash never reached its waiting step";
+    }
+};
+
+}  // namespace
+
+TEST_F(StartupTest, LogoOnWhiteForASecondThenTheMenuWithItsMusic)
+{
+    game::UserProfile::getInstance()->setVolumeMusic(0.6f);
+    game::UserProfile::getInstance()->setVolumeSfx(0.05f);
+    testsupport::LogCapture log;
+    launch();
+    frame();
+    SplashScene* splash = dynamic_cast<SplashScene*>(director->getRunningScene());
+    ASSERT_NE(splash, nullptr);
+    // White corners, the logo in the middle.
+    EXPECT_TRUE(isWhite(testsupport::glPixel(2, 2))) << testsupport::glPixel(2, 2);
+    EXPECT_TRUE(isWhite(testsupport::glPixel(477, 317))) << testsupport::glPixel(477, 317);
+    int logo = 0;
+    for (int x = 200; x < 280; ++x) {
+        logo += isWhite(testsupport::glPixel(x, 175)) ? 0 : 1;
+    }
+    EXPECT_GT(logo, 10);
+
+    // One step a frame until the fade starts, never before a second has passed.
+    int splashFrames = 1;
+    std::vector<int> states;
+    while (dynamic_cast<SplashScene*>(director->getRunningScene()) && splashFrames < 200) {
+        states.push_back(splash->getState());
+        frame();
+        ++splashFrames;
+    }
+    ASSERT_NE(dynamic_cast<CCTransitionScene*>(director->getRunningScene()), nullptr);
+    EXPECT_GE(splashFrames, 60);
+    EXPECT_LE(splashFrames, 62);
+    std::vector<int> steps;
+    for (int s : states) {
+        if (steps.empty() || steps.back() != s) {
+            steps.push_back(s);
+        }
+    }
+    EXPECT_EQ(steps, (std::vector<int>{0, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(std::count(states.begin(), states.end(), 6), 3);  // one frame per menu texture
+
+    // Pools and volumes; a channel below 0.1 is switched off.
+    zkutil::SoundEngine* engine = zkutil::SoundEngine::existingInstance();
+    ASSERT_NE(engine, nullptr);
+    struct Pool {
+        const char* name;
+        int players;
+        zkutil::AudioType type;
+        int channels;
+    };
+    for (const Pool& p : {Pool{"music", 1, zkutil::AudioType_Music, 2}, Pool{"ambient", 5, zkutil::AudioType_Sfx, 1},
+                          Pool{"ambientloop", 1, zkutil::AudioType_Sfx, 2}, Pool{"ui", 2, zkutil::AudioType_Sfx, 1},
+                          Pool{"church", 2, zkutil::AudioType_Sfx, 1}}) {
+        zkutil::SoundPool* pool = engine->getSoundPool(p.name);
+        ASSERT_NE(pool, nullptr) << p.name;
+        EXPECT_EQ(p.players, pool->getMaxPlayers()) << p.name;
+        EXPECT_EQ(p.type, pool->getAudioType()) << p.name;
+        EXPECT_EQ(22050, pool->getSampleRate()) << p.name;
+        EXPECT_EQ(p.channels, pool->getChannels()) << p.name;
+    }
+    EXPECT_FLOAT_EQ(0.6f, engine->getVolume(zkutil::AudioType_Music));
+    EXPECT_TRUE(engine->isEnabled(zkutil::AudioType_Music));
+    EXPECT_FALSE(engine->isEnabled(zkutil::AudioType_Sfx));
+    EXPECT_NE(engine->getSoundResource("music", "bgm/bgm_menu"), nullptr);
+    // The music is loaded before the first texture.
+    auto firstLine = [&](const std::string& needle) {
+        const auto& lines = log.lines();
+        return std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(needle) != std::string::npos; }) -
+               lines.begin();
+    };
+    const long music = firstLine("loading: sound bgm/bgm_menu into \"music\"");
+    const long texture = firstLine("loading: texture");
+    ASSERT_LT(music, static_cast<long>(log.lines().size()));
+    ASSERT_LT(texture, static_cast<long>(log.lines().size()));
+    EXPECT_LT(music, texture);
+    // The ambient-sound commands of animation scripts.
+    auto const& commands = zkutil::AnimationScriptRegistry::sharedRegistry().getCommands();
+    for (const char* keyword : {"play_ambient:", "play_ambient_chance:", "play_ambient_volume:"}) {
+        EXPECT_EQ(commands.count(keyword), 1u) << keyword;
+    }
+
+    // After the fade: the menu, Start, Gallery and Options without a savegame, and its music.
+    frames(62);
+    MenuScene* menu = runningMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(testsupport::mainButtonTexts(menu), (std::vector<std::string>{"Start", "Gallery", "Options"}));
+    zkutil::AudioPlayer* player = menu->getMusicPlayer();
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(zkutil::AudioPlayer::State_Playing, player->getState());
+    // When the music ends by itself, a new player starts it again.
+    audio->advance(90 * 22050);
+    frame();
+    zkutil::AudioPlayer* again = menu->getMusicPlayer();
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again, player);
+    EXPECT_EQ(zkutil::AudioPlayer::State_Playing, again->getState());
+    EXPECT_EQ(1, engine->getSoundPool("music")->getActivePlayers());
+
+    // The shell's hooks reach the engine.
+    controller->applicationDidEnterBackground();
+    EXPECT_EQ(zkutil::AudioPlayer::State_Paused, again->getState());
+    controller->applicationWillEnterForeground();
+    EXPECT_EQ(zkutil::AudioPlayer::State_Playing, again->getState());
+    controller->applicationWillTerminate();
+    EXPECT_EQ(zkutil::SoundEngine::existingInstance(), nullptr);
+}
+
+TEST_F(StartupTest, RemoteConfigurationKeysOfEveryKind)
+{
+    launch();
+    runStartUpSteps();
+    SplashScene* splash = dynamic_cast<SplashScene*>(director->getRunningScene());
+    ASSERT_NE(splash, nullptr);
+    zkutil::Config* config = zkutil::Config::sharedInstance();
+    const std::string ads = config->getFeatureKey(CONFIG_KEY_ADS), rateMe = config->getFeatureKey(CONFIG_KEY_RATEME);
+    const std::string plist = "<plist version=\"1.0\"><dict><key>" + ads +
+                              "</key><dict><key>interstitial.refresh</key><string>45</string></dict><key>" + rateMe +
+                              "</key><dict><key>rm.first.check</key><string>120</string><key>rm.check.interval</key>"
+                              "<string>600</string></dict><key>dailyrewards</key><dict><key>enabled</key><string>true"
+                              "</string><key>tick</key><string>30</string><key>prestige_per_tick</key><string>2</string>"
+                              "<key>min</key><string>1</string><key>max</key><string>50</string></dict></dict></plist>";
+    testsupport::TempDir dir;
+    CCDictionary* dictionary = CCFileUtils::dictionaryWithContentsOfFile(dir.write("online.plist", plist).c_str());
+    ASSERT_NE(dictionary, nullptr);
+    splash->onRemoteConfig(dictionary);
+    game::UserProfile* profile = game::UserProfile::getInstance();
+    EXPECT_EQ(45, profile->getInterstitialRefreshTime());
+    EXPECT_EQ(120, profile->getRateMeFirstCheck());
+    EXPECT_EQ(600, profile->getRateMeCheckInterval());
+    game::Properties& p = profile->getProperties();
+    EXPECT_TRUE(p.get("dailyreward.enabled", false));
+    EXPECT_EQ(30, p.get("dailyreward.tick", 0));
+    EXPECT_EQ(2, p.get("dailyreward.prestige_per_tick", 0));
+    EXPECT_EQ(1, p.get("dailyreward.min", 0));
+    EXPECT_EQ(50, p.get("dailyreward.max", 0));
+
+    // Entries of the wrong kind and replies that are no dictionary are passed over.
+    const auto before = p.entries();
+    CCDictionary* wrong = CCFileUtils::dictionaryWithContentsOfFile(
+        dir.write("wrong.plist", "<plist version=\"1.0\"><dict><key>dailyrewards</key><string>on</string><key>" + ads +
+                                     "</key><array><string>1</string></array></dict></plist>")
+            .c_str());
+    ASSERT_NE(wrong, nullptr);
+    splash->onRemoteConfig(wrong);
+    splash->onRemoteConfig(CCString::stringWithCString("dailyrewards"));
+    splash->onRemoteConfig(nullptr);
+    EXPECT_EQ(p.entries(), before);
+}

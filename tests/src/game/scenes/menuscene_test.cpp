@@ -1,0 +1,237 @@
+// The main menu: its buttons with and without savegames, books opened in the next update as
+// the only modal state, the back key, birds, the music, the publisher's share and more-games
+// views, and the way back from a game through the menu loading scene.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CCLabelTTF.h"
+#include "CCMenu.h"
+#include "CCTransition.h"
+#include "game/scenes/loadingscene.h"
+#include "game/scenes/menuscene.h"
+#include "platform/call_recorder.h"
+#include "platform/services.h"
+#include "menu_test_support.h"
+#include "savegame_test_support.h"
+#include "ui_test_support.h"
+#include "util/menuitemspriteext.h"
+#include "zklang/zklang.h"
+
+using namespace cocos2d;
+using game::scenes::UiState;
+
+namespace {
+
+// A menu that counts its quits instead of ending the run.
+class CountingMenu : public MenuScene {
+public:
+    static CountingMenu* make()
+    {
+        auto* menu = new CountingMenu();
+        if (!menu->init()) {
+            delete menu;
+            return nullptr;
+        }
+        menu->autorelease();
+        return menu;
+    }
+    void quit() override { ++quits; }
+    int quits = 0;
+};
+
+class MenuTest : public testsupport::UiTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile("images/menu/menu.plist");
+        zkutil::LanguageParserOSXStrings parser;
+        ASSERT_TRUE(parser.loadLanguage("l10n"));
+        zkutil::SoundEngine::sharedInstance()->createSoundPool("music", 1, zkutil::AudioType_Music, 22050, 2);
+        platform::CallRecorder::shared().clear();
+    }
+    void TearDown() override
+    {
+        MenuScene::resetHooks();
+        zkutil::StringTable::purgeSharedTable();
+        UiTest::TearDown();
+        platform::reset();
+    }
+
+    CountingMenu* addMenu()
+    {
+        CountingMenu* menu = CountingMenu::make();
+        scene->addChild(menu);
+        return menu;
+    }
+
+    static util::MenuItemSpriteExt* button(MenuScene* menu, const std::string& id)
+    {
+        for (CCObject* object : menu->getMainMenu()->getChildren()->data()) {
+            auto* item = static_cast<util::MenuItemSpriteExt*>(object);
+            if (item->getId() == id) {
+                return item;
+            }
+        }
+        return nullptr;
+    }
+    static std::vector<std::string> publisherCalls()
+    {
+        std::vector<std::string> out;
+        for (const auto& r : platform::CallRecorder::shared().records()) {
+            if (r.service == "publisher") {
+                out.push_back(r.call + (r.arguments.has("sns") ? ":" + r.arguments.getString("sns") : ""));
+            }
+        }
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST_F(MenuTest, MainButtonsReadContinueFirstOnlyWithASavegame)
+{
+    struct Case {
+        int saveType;  // SaveGameType_None: no savegame
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        {game::SaveGameType_None, {"Start", "Gallery", "Options"}},
+        {game::SaveGameType_Autosave, {"Continue", "Start", "Gallery", "Options"}},
+        {game::SaveGameType_Slot, {"Continue", "Start", "Gallery", "Options"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.saveType);
+        savetest::World world;
+        if (c.saveType != game::SaveGameType_None) {
+            std::unique_ptr<game::GameInstance> g = savetest::makeGame("Ashford", 8);
+            ASSERT_TRUE(savetest::saveTo(*g, c.saveType, 0));
+        }
+        MenuScene* menu = MenuScene::node();
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(testsupport::mainButtonTexts(menu), c.texts);
+    }
+}
+
+TEST_F(MenuTest, AButtonOpensItsBookInTheNextUpdateAsTheOnlyState)
+{
+    std::vector<MenuScene::Book> opened;
+    MenuScene::hooks().createBook = [&](MenuScene::Book book, MenuScene*) {
+        opened.push_back(book);
+        return UiState::node();
+    };
+    CountingMenu* menu = addMenu();
+    CCNode* share = menu->getChildByTag(MenuScene::Tag_ShareMenu);
+    ASSERT_NE(share, nullptr);
+
+    tap(button(menu, "T_MENU_START"));
+    EXPECT_TRUE(menu->getUiStates().empty());
+    const std::vector<std::string> sounds = takeSounds();
+    EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "sfx_playeractions_button_click"), 1);
+    frame(1.0 / 60);
+    ASSERT_EQ(menu->getUiStates().size(), 1u);
+    EXPECT_EQ(opened, std::vector<MenuScene::Book>{MenuScene::Book_Scenarios});
+    EXPECT_FALSE(share->getIsVisible());
+    UiState* scenarios = menu->getUiStates()[0];
+
+    // Another book replaces the open one.
+    menu->onOptionsButton(nullptr);
+    frame(1.0 / 60);
+    ASSERT_EQ(menu->getUiStates().size(), 1u);
+    EXPECT_NE(menu->getUiStates()[0], scenarios);
+    EXPECT_EQ(opened, (std::vector<MenuScene::Book>{MenuScene::Book_Scenarios, MenuScene::Book_Options}));
+
+    // With a book open the back key does nothing; closing the book shows the share button again.
+    menu->keyBackClicked();
+    EXPECT_EQ(menu->quits, 0);
+    menu->getUiStates()[0]->close();
+    EXPECT_TRUE(share->getIsVisible());
+    menu->keyBackClicked();
+    EXPECT_EQ(menu->quits, 1);
+}
+
+TEST_F(MenuTest, TheEmptyBookClosesOnATap)
+{
+    CountingMenu* menu = addMenu();
+    menu->onGalleryButton(nullptr);
+    frame(1.0 / 60);
+    ASSERT_EQ(menu->getUiStates().size(), 1u);
+    touches.began(1, 240, 160);
+    touches.ended(1);
+    frame(1.0 / 60);
+    EXPECT_TRUE(menu->getUiStates().empty());
+}
+
+TEST_F(MenuTest, ABirdFliesOnTheFirstFrameThenEvery15To25Seconds)
+{
+    CountingMenu* menu = addMenu();
+    takeSounds();
+    frame(1.0 / 60);
+    EXPECT_NE(menu->getChildByTag(MenuScene::Tag_Bird), nullptr);
+    std::vector<std::string> sounds = takeSounds();
+    EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "sfx_menu_birds"), 1);
+    const float wait = menu->getBirdTimer();
+    EXPECT_GE(wait, 15.f);
+    EXPECT_LE(wait, 25.f);
+    EXPECT_EQ(wait, static_cast<float>(static_cast<int>(wait)));
+    // The flight ends and its sprite goes; no second bird before the timer runs out.
+    advance(wait - 0.5f, 0.05);
+    EXPECT_EQ(menu->getChildByTag(MenuScene::Tag_Bird), nullptr);
+    sounds = takeSounds();
+    EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "sfx_menu_birds"), 0);
+    advance(1.0, 0.05);
+    EXPECT_NE(menu->getChildByTag(MenuScene::Tag_Bird), nullptr);
+}
+
+TEST_F(MenuTest, MusicBelowATenthIsCreatedButSilent)
+{
+    game::UserProfile::purgeInstance();
+    game::UserProfile::getInstance()->setVolumeMusic(0.05f);
+    CountingMenu* quiet = addMenu();
+    ASSERT_NE(quiet->getMusicPlayer(), nullptr);
+    EXPECT_NE(zkutil::AudioPlayer::State_Playing, quiet->getMusicPlayer()->getState());
+    quiet->removeFromParentAndCleanup(true);
+
+    game::UserProfile::getInstance()->setVolumeMusic(0.5f);
+    CountingMenu* loud = addMenu();
+    ASSERT_NE(loud->getMusicPlayer(), nullptr);
+    EXPECT_EQ(zkutil::AudioPlayer::State_Playing, loud->getMusicPlayer()->getState());
+    game::UserProfile::purgeInstance();
+}
+
+TEST_F(MenuTest, ShareAndMoreGamesGoToThePublisher)
+{
+    CountingMenu* menu = addMenu();
+    CCNode* share = menu->getChildByTag(MenuScene::Tag_ShareMenu);
+    CCNode* more = menu->getChildByTag(MenuScene::Tag_MoreGamesMenu);
+    ASSERT_NE(share, nullptr);
+    ASSERT_NE(more, nullptr);
+    tap(static_cast<CCNode*>(share->getChildren()->objectAtIndex(0)));
+    tap(static_cast<CCNode*>(more->getChildren()->objectAtIndex(0)));
+    EXPECT_EQ(publisherCalls(), (std::vector<std::string>{"share:tencent_weibo", "showMoreGames"}));
+}
+
+TEST_F(MenuTest, LeavingAGameGoesThroughTheMenuLoadingScene)
+{
+    CCTransitionFade* fade = MenuScene::createTransition();
+    ASSERT_NE(fade, nullptr);
+    director->replaceScene(fade);
+    MenuScene* menu = nullptr;
+    for (int i = 0; i < 200 && !menu; ++i) {
+        frame(1.0 / 30);
+        CCScene* running = director->getRunningScene();
+        if (running && running->getChildren()) {
+            for (CCObject* child : running->getChildren()->data()) {
+                menu = menu ? menu : dynamic_cast<MenuScene*>(child);
+            }
+        }
+    }
+    ASSERT_NE(menu, nullptr);
+    EXPECT_NE(CCTextureCache::sharedTextureCache()->textureForKey("images/menu/menu.png"), nullptr);
+    EXPECT_NE(CCTextureCache::sharedTextureCache()->textureForKey("images/hud/hud-2.png"), nullptr);
+    EXPECT_NE(zkutil::SoundEngine::sharedInstance()->getSoundResource("music", "bgm/bgm_menu"), nullptr);
+}
