@@ -13,6 +13,7 @@
 #include "game/map/resourceslot.h"
 #include "game/map/tilemap.h"
 #include "game/quests/quest_tracker.h"
+#include "game/userprofile.h"
 
 namespace game {
 
@@ -179,6 +180,23 @@ ActionResult collectQuestReward(GameInstance& game, std::string const& questId)
     }
     game.getQuestHandler().finishQuest(tracker);
     return ActionResult();
+}
+
+ActionResult buyScenario(UserProfile& profile, std::string const& mapFile, int price)
+{
+    if (price <= 0 || profile.hasBoughtScenario(mapFile)) {
+        return refused(ActionResult::NotAllowed, "the scenario " + mapFile + " is not for sale");
+    }
+    eco::Stock* prestige = profile.getStockFor(eco::Resource::findByName("prestige"));
+    if (!prestige || prestige->getAmount() < static_cast<float>(price)) {
+        return refused(ActionResult::CannotAfford, "not enough prestige for " + mapFile);
+    }
+    prestige->remove(static_cast<float>(price));
+    profile.setBoughtScenario(mapFile);
+    profile.save();
+    ActionResult result;
+    result.amount = static_cast<float>(price);
+    return result;
 }
 
 }  // namespace game

@@ -9,6 +9,7 @@
 namespace game {
 
 class GameInstance;
+class UserProfile;
 
 namespace map {
 class Building;
@@ -55,5 +56,11 @@ ActionResult collectAllTaxes(GameInstance& game);
 // handler pays its tribute, applies its rewards and finishes it. Refused (NotAllowed) when no
 // quest of that id runs or it has not succeeded.
 ActionResult collectQuestReward(GameInstance& game, std::string const& questId);
+
+// Unlocks a scenario for the profile's prestige: refused when it is bought already (or the
+// price is not above 0) or the prestige stock holds less than the price; otherwise the price
+// leaves the stock, the scenario's bought flag ("boughtScenario_" + map file) is set and the
+// profile saved. `amount` is the price paid.
+ActionResult buyScenario(UserProfile& profile, std::string const& mapFile, int price);
 
 }  // namespace game

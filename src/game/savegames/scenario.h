@@ -18,8 +18,9 @@ class Scenario : public SaveGame {
 public:
     static const int kFieldCount = 9;
 
-    // Fields by index: 0 map file, 1 and 2 card text keys, 3 banner image, 4 card text key,
-    // 5 and 6 unused, 7 quest database, 8 prestige price. Missing fields are empty.
+    // Fields by index: 0 map file, 1 title key, 2 description key, 3 banner image, 4 map size
+    // key, 5 category ("test" rows are not listed), 6 number (1 and above: a scenario, else free
+    // play), 7 quest database, 8 prestige price. Missing fields are empty.
     explicit Scenario(std::vector<std::string> const& fields);
     ~Scenario() override;
 
@@ -46,9 +47,9 @@ public:
     std::string const& getField(int index) const;
     std::string const& getMapFile() const { return fields[0]; }
     std::string const& getTitleKey() const { return fields[1]; }
-    std::string const& getSubtitleKey() const { return fields[2]; }
+    std::string const& getDescriptionKey() const { return fields[2]; }
     std::string const& getBanner() const { return fields[3]; }
-    std::string const& getDescriptionKey() const { return fields[4]; }
+    std::string const& getMapSizeKey() const { return fields[4]; }
     std::string const& getQuestDB() const { return fields[7]; }
     std::string const& getPrice() const { return fields[8]; }
 

@@ -14,7 +14,9 @@
 #include "CCTransition.h"
 #include "game/audio/gamesounds.h"
 #include "game/savegames/savegame.h"
+#include "game/scenes/bookmenu.h"
 #include "game/scenes/loadingscene.h"
+#include "game/scenes/scenarioselectiontab.h"
 #include "game/scenes/uihelpers.h"
 #include "game/userprofile.h"
 #include "platform/publisher_sdk.h"
@@ -320,7 +322,18 @@ void MenuScene::addAmbientAnimations(CCNode* background, const char* prefix, int
 
 bool MenuScene::isBookOpen() const
 {
-    return !getUiStates().empty();
+    if (!getUiStates().empty()) {
+        return true;
+    }
+    // A book still flying out counts as open.
+    if (CCArray* children = const_cast<MenuScene*>(this)->getChildren()) {
+        for (CCObject* child : children->data()) {
+            if (dynamic_cast<UiState*>(child)) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 void MenuScene::onUiStackChanged()
@@ -364,9 +377,28 @@ void MenuScene::startBird()
     addChild(bird, 3, Tag_Bird);
 }
 
+UiState* MenuScene::createBook(Book book)
+{
+    if (book == Book_Scenarios) {
+        game::scenes::BookMenu* bookMenu = game::scenes::BookMenu::node();
+        if (!bookMenu) {
+            return nullptr;
+        }
+        for (bool scenarios : {true, false}) {
+            if (game::scenes::ScenarioSelectionTab* tab = game::scenes::ScenarioSelectionTab::create(bookMenu, scenarios)) {
+                bookMenu->addTab(tab);
+            }
+        }
+        bookMenu->showTab(0, 0);
+        return bookMenu;
+    }
+    // The savegame, gallery and options tabs are not there yet.
+    return EmptyBook::create(kBookTitles[book]);
+}
+
 void MenuScene::openBook(Book book)
 {
-    UiState* state = hooks().createBook ? hooks().createBook(book, this) : EmptyBook::create(kBookTitles[book]);
+    UiState* state = hooks().createBook ? hooks().createBook(book, this) : createBook(book);
     if (state && canPushUiStateExclusive()) {
         pushUiStateExclusive(state);
     }

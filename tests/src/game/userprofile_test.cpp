@@ -8,6 +8,8 @@
 
 #include "CCFileUtils.h"
 #include "game/eco/resource.h"
+#include "game/eco/stock.h"
+#include "game/player_actions.h"
 #include "game/savegames/datachunk.h"
 #include "game/userprofile.h"
 #include "test_support.h"
@@ -113,6 +115,42 @@ TEST_F(UserProfileTest, SpendingPrestigeSavesAtOnce)
     EXPECT_TRUE(hasLine(profileText(profilePath), "resource.prestige = 500"));
     UserProfile::purgeInstance();
     EXPECT_EQ(500.0f, UserProfile::getInstance()->getStockFor(prestige.get())->getAmount());
+}
+
+TEST_F(UserProfileTest, BuyingAScenarioPaysPrestigeOnceAndSaves)
+{
+    struct Case {
+        float prestige;
+        int price;
+        bool boughtBefore;
+        game::ActionResult::Code code;
+        float prestigeAfter;
+    };
+    const Case cases[] = {
+        {150, 200, false, game::ActionResult::CannotAfford, 150},
+        {250, 200, false, game::ActionResult::Done, 50},
+        {200, 200, false, game::ActionResult::Done, 0},
+        {250, 200, true, game::ActionResult::NotAllowed, 250},
+        {250, 0, false, game::ActionResult::NotAllowed, 250},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.prestige);
+        UserProfile::purgeInstance();
+        std::remove(profilePath.c_str());
+        UserProfile* profile = UserProfile::getInstance();
+        profile->getStockFor(prestige.get())->setAmount(c.prestige);
+        if (c.boughtBefore) {
+            profile->setBoughtScenario("scenario_x.tmm");
+        }
+        const game::ActionResult r = game::buyScenario(*profile, "scenario_x.tmm", c.price);
+        EXPECT_EQ(c.code, r.code) << r.reason;
+        EXPECT_EQ(c.code == game::ActionResult::Done || c.boughtBefore, profile->hasBoughtScenario("scenario_x.tmm"));
+        // What the file holds after a fresh load.
+        UserProfile::purgeInstance();
+        profile = UserProfile::getInstance();
+        EXPECT_EQ(c.prestigeAfter, profile->getStockFor(prestige.get())->getAmount());
+        EXPECT_EQ(c.code == game::ActionResult::Done, profile->hasBoughtScenario("scenario_x.tmm") && !c.boughtBefore);
+    }
 }
 
 TEST_F(UserProfileTest, PrestigeRegisteredAfterFirstUseStillGetsItsStock)

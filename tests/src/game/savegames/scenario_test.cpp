@@ -54,8 +54,8 @@ TEST(ScenarioTableTest, FieldsOfAScenario)
     EXPECT_FALSE(six.isTutorial());
     EXPECT_EQ("banner.png", full.getBanner());
     EXPECT_EQ("T1", full.getTitleKey());
-    EXPECT_EQ("T2", full.getSubtitleKey());
-    EXPECT_EQ("T4", full.getDescriptionKey());
+    EXPECT_EQ("T2", full.getDescriptionKey());
+    EXPECT_EQ("T4", full.getMapSizeKey());
     EXPECT_EQ("120", full.getPrice());
 
     // The made-up content: the quest database and the map as properties.

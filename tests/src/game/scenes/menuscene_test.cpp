@@ -11,7 +11,9 @@
 #include "CCLabelTTF.h"
 #include "CCMenu.h"
 #include "CCTransition.h"
+#include "game/scenes/bookmenu.h"
 #include "game/scenes/loadingscene.h"
+#include "game/scenes/scenarioselectiontab.h"
 #include "game/scenes/menuscene.h"
 #include "platform/call_recorder.h"
 #include "platform/services.h"
@@ -19,12 +21,23 @@
 #include "savegame_test_support.h"
 #include "ui_test_support.h"
 #include "util/menuitemspriteext.h"
+#include "game/savegames/scenario.h"
 #include "zklang/zklang.h"
 
 using namespace cocos2d;
 using game::scenes::UiState;
 
 namespace {
+
+// A game to save (the "coins" other tests of this binary register would confuse
+// savetest::makeGame).
+std::unique_ptr<game::GameInstance> smallGame()
+{
+    std::unique_ptr<game::GameInstance> g(new game::GameInstance());
+    g->setTownName("Ashford");
+    g->setTileMap(new game::map::TileMap(8, 8));
+    return g;
+}
 
 // A menu that counts its quits instead of ending the run.
 class CountingMenu : public MenuScene {
@@ -108,7 +121,7 @@ TEST_F(MenuTest, MainButtonsReadContinueFirstOnlyWithASavegame)
         SCOPED_TRACE(c.saveType);
         savetest::World world;
         if (c.saveType != game::SaveGameType_None) {
-            std::unique_ptr<game::GameInstance> g = savetest::makeGame("Ashford", 8);
+            std::unique_ptr<game::GameInstance> g = smallGame();
             ASSERT_TRUE(savetest::saveTo(*g, c.saveType, 0));
         }
         MenuScene* menu = MenuScene::node();
@@ -152,6 +165,29 @@ TEST_F(MenuTest, AButtonOpensItsBookInTheNextUpdateAsTheOnlyState)
     EXPECT_TRUE(share->getIsVisible());
     menu->keyBackClicked();
     EXPECT_EQ(menu->quits, 1);
+}
+
+TEST_F(MenuTest, StartOpensTheScenarioBookWithItsTwoTabs)
+{
+    CountingMenu* menu = addMenu();
+    menu->onStartButton(nullptr);
+    frame(1.0 / 60);
+    ASSERT_EQ(menu->getUiStates().size(), 1u);
+    auto* book = dynamic_cast<game::scenes::BookMenu*>(menu->getUiStates()[0]);
+    ASSERT_NE(book, nullptr);
+    std::vector<std::string> titles;
+    for (game::scenes::Tab* tab : book->getTabs()) {
+        ASSERT_NE(dynamic_cast<game::scenes::ScenarioSelectionTab*>(tab), nullptr);
+        titles.push_back(tab->getTitle());
+    }
+    EXPECT_EQ(titles, (std::vector<std::string>{"T_GAME_TAB_SCENARIO", "T_GAME_TAB_SANDBOX"}));
+    // The bundle's table: the tutorial is a scenario, the meadow free play.
+    auto* scenarios = static_cast<game::scenes::ScenarioSelectionTab*>(book->getTabs()[0]);
+    ASSERT_EQ(scenarios->getScenarios().size(), 1u);
+    EXPECT_EQ(scenarios->getScenarios()[0]->getMapFile(), "Tutorial.tmm");
+    // With the book open the back key stays with the book.
+    menu->keyBackClicked();
+    EXPECT_EQ(menu->quits, 0);
 }
 
 TEST_F(MenuTest, TheEmptyBookClosesOnATap)

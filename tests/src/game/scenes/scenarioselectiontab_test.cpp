@@ -1,0 +1,261 @@
+// The scenario book's tabs: pages of three banners, the prestige lock, the tutorial question,
+// and playing into a free slot (never a damaged one) or through the slot choice.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CCMenu.h"
+#include "game/eco/resource.h"
+#include "game/eco/stock.h"
+#include "game/savegames/scenario.h"
+#include "game/scenes/bookmenu.h"
+#include "game/scenes/hintscreen.h"
+#include "game/scenes/question.h"
+#include "game/scenes/scenarioselectiontab.h"
+#include "savegame_test_support.h"
+#include "ui_test_support.h"
+#include "util/menuitemspriteext.h"
+#include "zklang/zklang.h"
+
+using namespace cocos2d;
+using game::Scenario;
+using game::scenes::BookMenu;
+using game::scenes::Question;
+using game::scenes::ScenarioSelectionTab;
+using game::scenes::UiStack;
+
+namespace {
+
+// A game to save (the "coins" other tests of this binary register would confuse
+// savetest::makeGame).
+std::unique_ptr<game::GameInstance> smallGame()
+{
+    std::unique_ptr<game::GameInstance> g(new game::GameInstance());
+    g->setTownName("Ashford");
+    g->setTileMap(new game::map::TileMap(8, 8));
+    return g;
+}
+
+// A scenario row: map file, price, number (1 and above: the scenario tab), category.
+std::string row(const std::string& map, int price = 0, int number = 1, const std::string& category = "")
+{
+    return map + ";T_SCENARIO_MEADOW;T_SCENARIO_MEADOW_SUB;banner_meadow.png;T_SCENARIO_MEADOW_INFO;" + category + ";" +
+           std::to_string(number) + ";;" + std::to_string(price) + "\n";
+}
+
+class ScenarioTabTest : public testsupport::UiTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        namespace fs = std::filesystem;
+        // The generated bundle with a scenario table of the test's own.
+        for (const auto& entry : fs::directory_iterator(KELMORA_BUNDLE_DIR)) {
+            if (entry.path().filename() != "maps") {
+                fs::create_directory_symlink(entry.path(), fs::path(bundle.path()) / entry.path().filename());
+            }
+        }
+        CCFileUtils::setResourcePath(bundle.path() + "/");
+        zkutil::LanguageParserOSXStrings parser;
+        ASSERT_TRUE(parser.loadLanguage("l10n"));
+        world = std::make_unique<savetest::World>();
+        prestige = std::make_unique<game::eco::Resource>(30, "prestige", 0x0901, 1, 1, 1.0f);
+        stack = UiStack::node();
+        scene->addChild(stack);
+    }
+    void TearDown() override
+    {
+        ScenarioSelectionTab::setGameLoadingScene(nullptr);
+        ScenarioSelectionTab::setSlotChoice(nullptr);
+        stack->popAllUiStates();
+        scene->removeAllChildrenWithCleanup(true);
+        frame(0);
+        game::UserProfile::purgeInstance();
+        prestige.reset();
+        world.reset();
+        zkutil::StringTable::purgeSharedTable();
+        UiTest::TearDown();
+    }
+
+    void writeTable(const std::string& rows) { bundle.write("maps/maps.csv", rows); }
+    // A book with the scenario tab (or the free-play tab), pushed on the stack.
+    ScenarioSelectionTab* openTab(bool scenarios = true)
+    {
+        book = BookMenu::node();
+        ScenarioSelectionTab* tab = ScenarioSelectionTab::create(book, scenarios);
+        book->addTab(tab);
+        book->showTab(0, 0);
+        stack->pushUiState(book);
+        frame(0.5);
+        return tab;
+    }
+    void setPrestige(float amount)
+    {
+        game::UserProfile::getInstance()->getStockFor(prestige.get())->setAmount(amount);
+    }
+    Question* question(ScenarioSelectionTab* tab)
+    {
+        for (CCObject* child : tab->getChildren()->data()) {
+            if (auto* q = dynamic_cast<Question*>(child)) {
+                return q;
+            }
+        }
+        return nullptr;
+    }
+
+    testsupport::TempDir bundle;
+    std::unique_ptr<savetest::World> world;
+    std::unique_ptr<game::eco::Resource> prestige;
+    UiStack* stack = nullptr;
+    BookMenu* book = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ScenarioTabTest, ThreeBannersAPageAndAnEvenNumberOfPages)
+{
+    struct Case {
+        int scenarios;
+        int freePlay;
+        size_t pages;
+    };
+    const Case cases[] = {{0, 2, 2}, {4, 1, 2}, {7, 0, 4}, {3, 3, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scenarios);
+        std::string rows = row("scenario_test.tmm", 0, 1, "test");
+        for (int i = 0; i < c.scenarios; ++i) rows += row("scenario_" + std::to_string(i) + ".tmm");
+        for (int i = 0; i < c.freePlay; ++i) rows += row("sandbox_" + std::to_string(i) + ".tmm", 0, 0);
+        writeTable(rows);
+        ScenarioSelectionTab* tab = openTab();
+        EXPECT_EQ(static_cast<size_t>(c.scenarios), tab->getScenarios().size());
+        EXPECT_EQ(c.pages, tab->getPages().size());
+        stack->popAllUiStates();
+        frame(0);
+    }
+}
+
+TEST_F(ScenarioTabTest, ALockedScenarioIsBoughtWithPrestige)
+{
+    writeTable(row("scenario_rich.tmm", 200));
+    setPrestige(150);
+    ScenarioSelectionTab* tab = openTab();
+    ASSERT_EQ(1u, tab->getScenarios().size());
+    Scenario* rich = tab->getScenarios()[0];
+    CCMenuItem* button = tab->getButton(rich);
+    ASSERT_NE(button, nullptr);
+    ASSERT_NE(button->getChildByTag(ScenarioSelectionTab::kLockTag), nullptr);
+
+    // Too little prestige: the question offers only cancel.
+    button->activate();
+    Question* q = question(tab);
+    ASSERT_NE(q, nullptr);
+    EXPECT_FALSE(q->getOkButton()->getIsVisible());
+    EXPECT_TRUE(q->getCancelButton()->getIsVisible());
+    q->onCancelPressed(nullptr);
+    frame(0.5);
+    EXPECT_EQ(150.f, game::UserProfile::getInstance()->getStockFor(prestige.get())->getAmount());
+
+    setPrestige(250);
+    button->activate();
+    q = question(tab);
+    ASSERT_NE(q, nullptr);
+    ASSERT_TRUE(q->getOkButton()->getIsVisible());
+    q->onOkPressed(nullptr);
+    frame(0.5);
+    EXPECT_EQ(nullptr, button->getChildByTag(ScenarioSelectionTab::kLockTag));
+    EXPECT_EQ(50, ScenarioSelectionTab::availablePrestige());
+    // Saved: a fresh profile knows it.
+    game::UserProfile::purgeInstance();
+    EXPECT_TRUE(game::UserProfile::getInstance()->hasBoughtScenario("scenario_rich.tmm"));
+    EXPECT_EQ(50.f, game::UserProfile::getInstance()->getStockFor(prestige.get())->getAmount());
+    // The banner now opens the information window.
+    button->activate();
+    EXPECT_NE(tab->getInfoScreen(), nullptr);
+    EXPECT_EQ(tab->getNextScenario(), rich);
+}
+
+TEST_F(ScenarioTabTest, BeforeTheTutorialAScenarioAsksToSkipIt)
+{
+    writeTable(row("Tutorial.tmm", 0, 1) + row("scenario_a.tmm"));
+    ScenarioSelectionTab* tab = openTab();
+    ASSERT_EQ(2u, tab->getScenarios().size());
+    Scenario* chosen = tab->getScenarios()[1];
+    struct Case {
+        bool ok;
+        std::string expectedMap;
+    };
+    for (const Case& c : {Case{true, "Tutorial.tmm"}, Case{false, "scenario_a.tmm"}}) {
+        SCOPED_TRACE(c.ok);
+        game::UserProfile::getInstance()->setFinishedTutorial(false);
+        tab->getButton(chosen)->activate();
+        Question* q = question(tab);
+        ASSERT_NE(q, nullptr);
+        EXPECT_EQ("T_GAME_QUESTION_SKIPTUTORIAL", q->getText());
+        if (c.ok) {
+            q->onOkPressed(nullptr);
+        } else {
+            q->onCancelPressed(nullptr);
+        }
+        frame(0.5);
+        ASSERT_NE(tab->getInfoScreen(), nullptr);
+        ASSERT_NE(tab->getNextScenario(), nullptr);
+        EXPECT_EQ(c.expectedMap, tab->getNextScenario()->getMapFile());
+        EXPECT_EQ(!c.ok, game::UserProfile::getInstance()->hasFinishedTutorial());
+        tab->closeInfoScreen();
+        frame(0.5);
+    }
+}
+
+TEST_F(ScenarioTabTest, PlayTakesAFreeSlotNeverADamagedOne)
+{
+    writeTable(row("scenario_a.tmm"));
+    game::UserProfile::getInstance()->setFinishedTutorial(true);
+    // Slot 0 holds a damaged savegame, slot 1 a good one.
+    world->dir.write("savegames/save00/save", "not a savegame");
+    std::unique_ptr<game::GameInstance> g = smallGame();
+    ASSERT_TRUE(savetest::saveTo(*g, game::SaveGameType_Slot, 1));
+
+    std::vector<std::string> loads;
+    ScenarioSelectionTab::setGameLoadingScene([&](Scenario* s, int type, int slot) {
+        loads.push_back(s->getMapFile() + ":" + std::to_string(type) + ":" + std::to_string(slot));
+        delete s;
+        return static_cast<CCScene*>(nullptr);
+    });
+    ScenarioSelectionTab* tab = openTab();
+    Scenario* a = tab->getScenarios()[0];
+    EXPECT_FALSE(game::UserProfile::getInstance()->hasPlayed("scenario_a.tmm"));
+    tab->getButton(a)->activate();
+    ASSERT_NE(tab->getInfoScreen(), nullptr);
+    tab->loadScenario();
+    EXPECT_EQ(loads, std::vector<std::string>{"scenario_a.tmm:2:2"});
+    EXPECT_TRUE(game::UserProfile::getInstance()->hasPlayed("scenario_a.tmm"));
+}
+
+TEST_F(ScenarioTabTest, WithEverySlotUsedPlayOpensTheSlotChoice)
+{
+    writeTable(row("scenario_a.tmm"));
+    game::UserProfile::getInstance()->setFinishedTutorial(true);
+    std::unique_ptr<game::GameInstance> g = smallGame();
+    for (int slot = 0; slot < ScenarioSelectionTab::kSlotCount; ++slot) {
+        ASSERT_TRUE(savetest::saveTo(*g, game::SaveGameType_Slot, slot));
+    }
+    int loads = 0, choices = 0;
+    ScenarioSelectionTab::setGameLoadingScene([&](Scenario* s, int, int) {
+        ++loads;
+        delete s;
+        return static_cast<CCScene*>(nullptr);
+    });
+    ScenarioSelectionTab::setSlotChoice([&](ScenarioSelectionTab*) { ++choices; });
+    ScenarioSelectionTab* tab = openTab();
+    tab->getButton(tab->getScenarios()[0])->activate();
+    tab->loadScenario();
+    EXPECT_EQ(0, loads);
+    EXPECT_EQ(1, choices);
+    // The chosen slot loads the scenario into it.
+    tab->loadScenarioForSlot(game::SaveGameType_Slot, 7);
+    EXPECT_EQ(1, loads);
+}
