@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "game_launcher.h"
+
 #include "platform/device_info.h"
 #include "platform/locale_info.h"
 #include "platform/wall_clock.h"
@@ -106,6 +108,16 @@ void addOptions(cocos2d::CCCommandLine& line, KelmoraOptions& o)
                "record the sound (16-bit stereo WAV) instead of playing it;\nit moves on by the frame time of every frame",
                [&o](const std::string& v, std::string*) {
                    o.audioOut = v;
+                   return true;
+               });
+    line.value("--play", "MAP|autosave|slot:N",
+               "open a game after the splash screen: a scenario by its map file\n(e.g. freeplay_meadow.tmm), the autosave or a numbered slot (0 to 11)",
+               [&o](const std::string& v, std::string* why) {
+                   if (!isValidPlayRequest(v)) {
+                       *why = "expected a map file, autosave or slot:0 to slot:11";
+                       return false;
+                   }
+                   o.play = v;
                    return true;
                });
     line.flag("--no-launch-delay", "skip the 3 s pause at launch", [&o] { o.launchDelay = false; });

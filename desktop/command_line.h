@@ -21,6 +21,7 @@ struct KelmoraOptions {
     std::string audioOut;       // WAV file of the mixed sound (recorded instead of played)
     bool launchDelay = true;
     bool strictBundle = false;  // exit 1 listing what the bundle lacked
+    std::string play;           // a game to open after the splash screen
     std::string configUrl;      // remote configuration URL; empty: the one in config.plist
     // Online parameters of the analytics service ("BannerAd", "FullScreenAd", ...), in order given.
     std::vector<std::pair<std::string, std::string>> onlineParams;

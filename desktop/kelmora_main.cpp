@@ -17,6 +17,7 @@
 #include "bundle_check.h"
 #include "command_line.h"
 #include "game/scenes/splashscene.h"
+#include "game_launcher.h"
 #include "game/userprofile.h"
 #include "kelmora/dailyrewards.h"
 #include "platform/platform.h"
@@ -144,6 +145,7 @@ int kelmoraMain(int argc, char** argv, AppDelegate& application)
         zkutil::globalRand.setSeed(options.seed);
     }
     SplashScene::setRemoteConfigurationUrl(options.configUrl);
+    setPlayRequest(options.play);
     auto online = std::make_unique<platform::DesktopOnlineParameters>();
     for (const auto& param : options.onlineParams) {
         online->set(param.first, param.second);

@@ -27,6 +27,9 @@ const std::vector<CCDeviceProfile>& ccDeviceProfiles();
 bool ccHostHasDisplay();
 // Null for an unknown name.
 const CCDeviceProfile* ccFindDeviceProfile(const std::string& name);
+// A pinch around a view point (points, origin top left): fingers 1 and 2 at +-40 points go
+// to +-40 * factor (the window's mouse wheel and the script's pinch).
+void ccSendPinch(float px, float py, float factor);
 
 // One command of an input script (format: docs/input-script.md).
 enum CCScriptOp {
@@ -44,6 +47,7 @@ enum CCScriptOp {
     kCCScriptCapture,
     kCCScriptScreenshot,
     kCCScriptQuit,
+    kCCScriptPinch,
 };
 
 struct CCScriptCommand {
@@ -53,6 +57,7 @@ struct CCScriptCommand {
     float x = 0.f;  // design units, origin bottom left
     float y = 0.f;
     std::string text;  // text to type, or a file name
+    float factor = 1.f;  // pinch: the fingers' distance grows by this
     int line = 0;
 };
 
@@ -190,6 +195,9 @@ public:
     void touchMove(int id, float x, float y);
     void touchUp(int id, float x, float y);
     void touchCancel(int id, float x, float y);
+    // Two fingers 80 points apart around (x, y) move apart or together by factor, all in one
+    // frame: down, a move where they are, a move to the new distance, up.
+    void pinch(float x, float y, float factor);
     void keyBack();
     void keyMenu();
     void insertText(const std::string& utf8);

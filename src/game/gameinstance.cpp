@@ -72,6 +72,7 @@ GameInstance::GameInstance()
       fastForwardRemaining(0.0f),
       hintMask(0),
       saveGameSlot(-1),
+      saveGameType(0),
       tileMap(nullptr),
       respawnHandler(this),
       economy(this),

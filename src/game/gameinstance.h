@@ -116,8 +116,16 @@ public:
 
     std::string const& getTownName() const { return townName; }
     void setTownName(std::string const& name) { townName = name; }
+    // Where the game is saved: the savegame type (SaveGameType_Autosave or _Slot; _None while
+    // it has no place yet) and the slot within that type (-1 for none).
     int getSaveGameSlot() const { return saveGameSlot; }
+    int getSaveGameType() const { return saveGameType; }
     void setSaveGameSlot(int slot) { saveGameSlot = slot; }
+    void setSaveGameLocation(int type, int slot)
+    {
+        saveGameType = type;
+        saveGameSlot = slot;
+    }
     // The "map" property; asserts that it is set.
     std::string getMapName() const;
     // The lower-cased map name contains "tutorial".
@@ -245,6 +253,7 @@ private:
     std::map<std::string, bool> allowedKeys;
     uint32_t hintMask;
     int saveGameSlot;
+    int saveGameType;
     std::string townName;
     map::TileMap* tileMap;
     map::RespawnHandler respawnHandler;

@@ -421,6 +421,7 @@ bool GameInstance::loadContent(SaveGame* save)
     const bool contentOk = GameInstanceSerializer::readContent(*this, content);
     if (type != SaveGameType_Scenario) {
         saveGameSlot = save->getSlot();
+        saveGameType = type;
     }
     if (!mapOk || !contentOk) {
         cocos2d::CCLog("game: the %s tree was rejected", mapOk ? "data" : "map");

@@ -12,6 +12,7 @@
 #include "CCGLRenderer.h"
 #include "CCHeadlessGL.h"
 #include "engine_test_support.h"
+#include "game/scenes/splashscene.h"
 #include "game/userprofile.h"
 #include "platform/platform.h"
 #include "shell_hooks.h"
@@ -20,12 +21,15 @@
 #include "zkaudio/zkaudio.h"
 #include "zklang/zklang.h"
 #include "zkutil/config.h"
+#include "zkutil/dictionary_extensions.h"
 
 namespace shelltest {
 
 // Puts every process-wide piece the shell touches back to its start state.
 inline void resetAll()
 {
+    zkutil::CCDictionaryExtensions::cancelAll();
+    SplashScene::setRemoteConfigurationUrl("");
     zkutil::SoundEngine::destroy();
     zkutil::AudioOutput::install(nullptr);
     game::UserProfile::purgeInstance();
@@ -93,6 +97,18 @@ protected:
 
     void frame(double dt = 1.0 / 60) { testsupport::runFrame(*clock, dt); }
     void frames(int n, double dt = 1.0 / 60) { testsupport::runFrames(*clock, n, dt); }
+    // Frames until the splash scene has run its services step.
+    void runStartUpSteps()
+    {
+        for (int i = 0; i < 30; ++i) {
+            frame();
+            auto* splash = dynamic_cast<SplashScene*>(director->getRunningScene());
+            if (splash && splash->getState() == SplashScene::State_Wait) {
+                return;
+            }
+        }
+        FAIL() << "the splash never reached its waiting step";
+    }
 
     // "service.call" of every record, oldest first, leaving out the device and locale facts read on the way.
     static std::vector<std::string> calls()

@@ -38,28 +38,7 @@ bool isWhite(const testsupport::Rgba& c)
     return c.r > 250 && c.g > 250 && c.b > 250;
 }
 
-class StartupTest : public ShellTest {
-protected:
-    void TearDown() override
-    {
-        zkutil::CCDictionaryExtensions::cancelAll();
-        SplashScene::setRemoteConfigurationUrl("");
-        ShellTest::TearDown();
-    }
-
-    // Frames until the splash has run its services step.
-    void runStartUpSteps()
-    {
-        for (int i = 0; i < 30; ++i) {
-            frame();
-            auto* splash = dynamic_cast<SplashScene*>(director->getRunningScene());
-            if (splash && splash->getState() == SplashScene::State_Wait) {
-                return;
-            }
-        }
-        FAIL() << "the splash never reached its waiting step";
-    }
-};
+using StartupTest = ShellTest;
 
 }  // namespace
 

@@ -89,6 +89,16 @@ inline std::unique_ptr<game::GameInstance> makeGame(std::string const& town, int
     return g;
 }
 
+// A game of a town name and an empty map, needing no resources (a binary whose other tests
+// register resources of the same names can still save it).
+inline std::unique_ptr<game::GameInstance> makeBareGame(std::string const& town, int width)
+{
+    std::unique_ptr<game::GameInstance> g(new game::GameInstance());
+    g->setTownName(town);
+    g->setTileMap(new game::map::TileMap(width, 8));
+    return g;
+}
+
 // Saves into the place; answers what save() answered.
 inline bool saveTo(game::GameInstance& g, int type, int slot, std::string const& thumbnail = std::string())
 {

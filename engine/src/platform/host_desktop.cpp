@@ -15,8 +15,6 @@ namespace cocos2d {
 namespace {
 
 const int kMouseFinger = 0;
-const int kPinchFingers[2] = {1, 2};
-const float kPinchHalfDistance = 40.f;  // points
 const float kPinchStep = 1.1f;
 
 // Frees libdbus's global state when SDL quits (SDL 2.30 and later; older ones ignore it).
@@ -209,13 +207,7 @@ private:
         SDL_GetMouseState(&mx, &my);
         float cx, cy;
         windowToPoints(mx, my, cx, cy);
-        const float to = kPinchHalfDistance * std::pow(kPinchStep, static_cast<float>(wheel));
-        const float xs0[2] = {cx - kPinchHalfDistance, cx + kPinchHalfDistance};
-        const float xs1[2] = {cx - to, cx + to};
-        const float ys[2] = {cy, cy};
-        touches(0, 2, kPinchFingers, xs0, ys);
-        touches(1, 2, kPinchFingers, xs1, ys);
-        touches(2, 2, kPinchFingers, xs1, ys);
+        ccSendPinch(cx, cy, std::pow(kPinchStep, static_cast<float>(wheel)));
     }
 
     void key(CCHost& host, SDL_Keycode sym)

@@ -146,6 +146,28 @@ void sendTouch(int phase, int id, float px, float py)
 }
 }  // namespace
 
+void ccSendPinch(float px, float py, float factor)
+{
+    CCEGLView& view = CCEGLView::sharedOpenGLView();
+    const int ids[2] = {1, 2};
+    const float half = 40.f;
+    const float to = half * factor;
+    const float xs0[2] = {px - half, px + half};
+    const float xs1[2] = {px - to, px + to};
+    const float ys[2] = {py, py};
+    view.handleTouchesBegin(2, ids, xs0, ys);
+    view.handleTouchesMove(2, ids, xs0, ys);
+    view.handleTouchesMove(2, ids, xs1, ys);
+    view.handleTouchesEnd(2, ids, xs1, ys);
+}
+
+void CCHost::pinch(float x, float y, float factor)
+{
+    float px, py;
+    m->designToPoints(x, y, px, py);
+    ccSendPinch(px, py, factor);
+}
+
 void CCHost::touchDown(int id, float x, float y)
 {
     float px, py;
@@ -369,6 +391,7 @@ int CCHost::run(CCApplication& app)
             case kCCScriptCapture: s.captures.push_back(c.text); break;
             case kCCScriptScreenshot: (s.window ? s.screenshots : s.captures).push_back(c.text); break;
             case kCCScriptQuit: quitAfterFrame = true; break;
+            case kCCScriptPinch: pinch(c.x, c.y, c.factor); break;
             }
         }
 

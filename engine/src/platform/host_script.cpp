@@ -147,6 +147,12 @@ bool CCInputScript::parse(const std::string& source, std::string* error)
                      : name == "down" ? kCCScriptDown
                      : name == "move" ? kCCScriptMove
                                       : kCCScriptUp;
+        } else if (name == "pinch") {
+            if (!toFloat(c.word(), cmd.x) || !toFloat(c.word(), cmd.y) || !toFloat(c.word(), cmd.factor)) {
+                return fail("pinch needs X, Y and a factor");
+            }
+            if (!(cmd.factor > 0.f && cmd.factor <= 10.f)) return fail("pinch needs a factor above 0 and at most 10");
+            cmd.op = kCCScriptPinch;
         } else if (name == "key") {
             const std::string key = c.word();
             if (key == "back") {

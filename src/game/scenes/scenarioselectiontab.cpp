@@ -159,19 +159,6 @@ void ScenarioSelectionTab::updatePrestigeDisplay()
                                       prestigeLabel->getPosition().y + size.height / 2));
 }
 
-CCLayer* ScenarioSelectionTab::illustrationPage(CCSize const& size)
-{
-    CCLayer* page = CCLayer::node();
-    page->setContentSize(size);
-    CCSprite* picture = UiHelpers::frameSprite("book_illustration.png");
-    picture->setAnchorPoint(CCPoint(0.5f, 0.5f));
-    picture->setPosition(CCPoint(size.width / 2, -size.height / 2));
-    const float width = picture->getContentSize().width;
-    picture->setScale(width > 0 ? std::min(size.width / width, 1.0f) : 1.0f);
-    page->addChild(picture, 1);
-    return page;
-}
-
 void ScenarioSelectionTab::buildPages()
 {
     for (CCLayer* page : pages) {
@@ -213,7 +200,7 @@ void ScenarioSelectionTab::buildPages()
         addPage(page);
     }
     if (pages.size() % 2 == 1) {
-        addPage(illustrationPage(size));
+        addPage(createIllustrationSite(size));
     }
 }
 
@@ -331,7 +318,7 @@ void ScenarioSelectionTab::onSiteShown(int siteID)
     page->addChild(menu, 1);
     if (page->getChildrenCount() == 1 && scenarios.empty()) {
         page->removeAllChildrenWithCleanup(true);
-        CCLayer* illustration = illustrationPage(pageSize);
+        CCLayer* illustration = createIllustrationSite(pageSize);
         while (illustration->getChildrenCount() > 0) {
             CCNode* child = static_cast<CCNode*>(illustration->getChildren()->objectAtIndex(0));
             child->retain();

@@ -79,7 +79,6 @@ private:
     void showInfoScreen(Scenario* scenario);
     void enableScenario(int unused);
     void addQuestion(cocos2d::CCNode* question);
-    static cocos2d::CCLayer* illustrationPage(cocos2d::CCSize const& size);
 
     bool scenarioTab;
     std::vector<Scenario*> scenarios;

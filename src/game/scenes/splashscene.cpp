@@ -165,7 +165,9 @@ void SplashScene::update(ccTime dt)
         break;
     case State_Wait:
         if (waitTime <= 0) {
-            CCDirector::sharedDirector()->replaceScene(CCTransitionFade::transitionWithDuration(1.0f, MenuScene::scene()));
+            CCScene* next = hooks().nextScene ? hooks().nextScene() : nullptr;
+            CCDirector::sharedDirector()->replaceScene(
+                CCTransitionFade::transitionWithDuration(1.0f, next ? next : MenuScene::scene()));
             setState(State_Done);
         }
         break;

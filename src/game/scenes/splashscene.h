@@ -44,6 +44,9 @@ public:
         // The configuration feature that, with the profile's hasAds, registers the
         // interstitial spots; empty: off.
         std::string interstitialFeature;
+        // The scene to fade into instead of the main menu (a game opened from the command
+        // line); unset or null: the main menu.
+        std::function<cocos2d::CCScene*()> nextScene;
     };
     static Hooks& hooks();
     static void resetHooks();

@@ -64,25 +64,6 @@ std::map<std::string, std::string> prepareRewards()
 
 class RemoteConfigTest : public ShellTest {
 protected:
-    void TearDown() override
-    {
-        zkutil::CCDictionaryExtensions::cancelAll();
-        SplashScene::setRemoteConfigurationUrl("");
-        ShellTest::TearDown();
-    }
-
-    // Frames until the splash has run its services step.
-    void runStartUpSteps()
-    {
-        for (int i = 0; i < 30; ++i) {
-            frame();
-            auto* splash = dynamic_cast<SplashScene*>(director->getRunningScene());
-            if (splash && splash->getState() == SplashScene::State_Wait) {
-                return;
-            }
-        }
-        FAIL() << "the splash never reached its waiting step";
-    }
     // Frames (a few milliseconds apart) until the download has answered or given up.
     void waitForDownload()
     {

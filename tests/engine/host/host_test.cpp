@@ -188,6 +188,20 @@ TEST(InputScript, ParsesCommandsWithTheirFrames)
     EXPECT_EQ(4, c[1].line);
 }
 
+TEST(InputScript, PinchTakesItsCentreAndFactor)
+{
+    CCInputScript s;
+    std::string error;
+    ASSERT_TRUE(s.parse("@3\npinch 240 160 0.5\npinch 10 20 2\n", &error)) << error;
+    ASSERT_EQ(2u, s.commands().size());
+    EXPECT_EQ(kCCScriptPinch, s.commands()[0].op);
+    EXPECT_EQ(3, s.commands()[0].frame);
+    EXPECT_EQ(240.f, s.commands()[0].x);
+    EXPECT_EQ(160.f, s.commands()[0].y);
+    EXPECT_EQ(0.5f, s.commands()[0].factor);
+    EXPECT_EQ(2.f, s.commands()[1].factor);
+}
+
 TEST(InputScript, ErrorsNameTheLine)
 {
     struct Bad {
@@ -211,6 +225,9 @@ TEST(InputScript, ErrorsNameTheLine)
         {"capture\n", "line 1: capture needs a file name"},
         {"quit now\n", "line 1: unexpected 'now'"},
         {"tap 1 inf\n", "line 1: tap needs X and Y"},
+        {"pinch 1 2\n", "line 1: pinch needs X, Y and a factor"},
+        {"pinch 1 2 0\n", "line 1: pinch needs a factor above 0"},
+        {"pinch 1 2 11\n", "line 1: pinch needs a factor above 0"},
     };
     for (const Bad& b : table) {
         CCInputScript s;

@@ -29,16 +29,6 @@ using game::scenes::UiState;
 
 namespace {
 
-// A game to save (the "coins" other tests of this binary register would confuse
-// savetest::makeGame).
-std::unique_ptr<game::GameInstance> smallGame()
-{
-    std::unique_ptr<game::GameInstance> g(new game::GameInstance());
-    g->setTownName("Ashford");
-    g->setTileMap(new game::map::TileMap(8, 8));
-    return g;
-}
-
 // A menu that counts its quits instead of ending the run.
 class CountingMenu : public MenuScene {
 public:
@@ -121,7 +111,7 @@ TEST_F(MenuTest, MainButtonsReadContinueFirstOnlyWithASavegame)
         SCOPED_TRACE(c.saveType);
         savetest::World world;
         if (c.saveType != game::SaveGameType_None) {
-            std::unique_ptr<game::GameInstance> g = smallGame();
+            std::unique_ptr<game::GameInstance> g = savetest::makeBareGame("Ashford", 8);
             ASSERT_TRUE(savetest::saveTo(*g, c.saveType, 0));
         }
         MenuScene* menu = MenuScene::node();

@@ -30,16 +30,6 @@ using game::scenes::UiStack;
 
 namespace {
 
-// A game to save (the "coins" other tests of this binary register would confuse
-// savetest::makeGame).
-std::unique_ptr<game::GameInstance> smallGame()
-{
-    std::unique_ptr<game::GameInstance> g(new game::GameInstance());
-    g->setTownName("Ashford");
-    g->setTileMap(new game::map::TileMap(8, 8));
-    return g;
-}
-
 // A scenario row: map file, price, number (1 and above: the scenario tab), category.
 std::string row(const std::string& map, int price = 0, int number = 1, const std::string& category = "")
 {
@@ -216,7 +206,7 @@ TEST_F(ScenarioTabTest, PlayTakesAFreeSlotNeverADamagedOne)
     game::UserProfile::getInstance()->setFinishedTutorial(true);
     // Slot 0 holds a damaged savegame, slot 1 a good one.
     world->dir.write("savegames/save00/save", "not a savegame");
-    std::unique_ptr<game::GameInstance> g = smallGame();
+    std::unique_ptr<game::GameInstance> g = savetest::makeBareGame("Ashford", 8);
     ASSERT_TRUE(savetest::saveTo(*g, game::SaveGameType_Slot, 1));
 
     std::vector<std::string> loads;
@@ -239,7 +229,7 @@ TEST_F(ScenarioTabTest, WithEverySlotUsedPlayOpensTheSlotChoice)
 {
     writeTable(row("scenario_a.tmm"));
     game::UserProfile::getInstance()->setFinishedTutorial(true);
-    std::unique_ptr<game::GameInstance> g = smallGame();
+    std::unique_ptr<game::GameInstance> g = savetest::makeBareGame("Ashford", 8);
     for (int slot = 0; slot < ScenarioSelectionTab::kSlotCount; ++slot) {
         ASSERT_TRUE(savetest::saveTo(*g, game::SaveGameType_Slot, slot));
     }

@@ -1,0 +1,124 @@
+#include "game_launcher.h"
+
+#include <cstdlib>
+#include <memory>
+
+#include "CCTextureCache.h"
+#include "game/eco/broker.h"
+#include "game/game_hooks.h"
+#include "game/gameinstance.h"
+#include "game/savegames/savegame.h"
+#include "game/savegames/scenario.h"
+#include "game/scenes/mapscene/mapscene.h"
+#include "game/scenes/mapscene/tilelayerbuilder.h"
+#include "game/scenes/splashscene.h"
+#include "kelmora/kelmora.h"
+#include "kelmora/setup.h"
+#include "shell_hooks.h"
+#include "util/texture_lists.h"
+#include "zkutil/spriteutil.h"
+
+using namespace cocos2d;
+using game::scenes::mapscene::MapScene;
+
+namespace {
+
+bool slotNumber(const std::string& request, int* slot)
+{
+    if (request.compare(0, 5, "slot:") != 0 || request.size() == 5 || request.size() > 7) {
+        return false;
+    }
+    char* end = nullptr;
+    const long n = std::strtol(request.c_str() + 5, &end, 10);
+    if (*end != '\0' || n < 0 || n >= game::SaveGame::getSlotCount(game::SaveGameType_Slot)) {
+        return false;
+    }
+    *slot = static_cast<int>(n);
+    return true;
+}
+
+std::unique_ptr<game::SaveGame> openSource(const std::string& request)
+{
+    std::unique_ptr<game::SaveGame> found;
+    int slot = -1;
+    if (request == "autosave" || slotNumber(request, &slot)) {
+        const unsigned mask = slot < 0 ? game::SaveGameType_Autosave : game::SaveGameType_Slot;
+        for (game::SaveGame* s : game::SaveGame::getAvailableSaveGames(mask)) {
+            if (!found && (slot < 0 || s->getSlot() == slot)) {
+                found.reset(s);
+            } else {
+                delete s;
+            }
+        }
+        return found;
+    }
+    for (game::Scenario* s : game::Scenario::getAvailableScenarios()) {
+        if (!found && s->getMapFile() == request) {
+            found.reset(s);
+        } else {
+            delete s;
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
+bool isValidPlayRequest(const std::string& request)
+{
+    int slot = 0;
+    return !request.empty() &&
+           (request == "autosave" || slotNumber(request, &slot) || request.compare(0, 5, "slot:") != 0);
+}
+
+void installMapSceneShellHooks()
+{
+    ShellHooks& hooks = shellHooks();
+    hooks.isMapScene = [](CCScene* scene) { return dynamic_cast<MapScene*>(scene) != nullptr; };
+    hooks.saveCurrentGame = [](CCScene* scene) {
+        if (MapScene* map = dynamic_cast<MapScene*>(scene)) map->saveCurrentGame();
+    };
+}
+
+void setPlayRequest(const std::string& request)
+{
+    if (request.empty()) {
+        SplashScene::hooks().nextScene = nullptr;
+        return;
+    }
+    SplashScene::hooks().nextScene = [request] { return openGame(request); };
+}
+
+CCScene* openGame(const std::string& request)
+{
+    kelmora::Kelmora::instance();
+    kelmora::installContentHooks();
+    installMapSceneShellHooks();
+    std::unique_ptr<game::SaveGame> save = openSource(request);
+    if (!save) {
+        CCLog("play: no game \"%s\"", request.c_str());
+        return nullptr;
+    }
+    const bool scenario = save->getType() == game::SaveGameType_Scenario;
+    std::unique_ptr<game::GameInstance> game(game::GameInstance::loadGame(save.get()));
+    if (!game || !game->loadContent(save.get())) {
+        CCLog("play: the game \"%s\" cannot be loaded", request.c_str());
+        game.reset();
+        game::eco::Broker::getInstance().purge();
+        return nullptr;
+    }
+    if (scenario && game::contentHooks().prepareMap) {
+        game::contentHooks().prepareMap(game.get());
+    }
+    game->start(scenario);
+    for (const TextureListEntry& sheet : getThemeImages(game->getTheme())) {
+        if (sheet.first.size() > 4 && sheet.first.compare(sheet.first.size() - 4, 4, ".png") == 0) {
+            CCTextureCache::sharedTextureCache()->addImage(sheet.first.c_str());
+        } else {
+            zkutil::loadSpriteSheet(sheet.first, zkutil::SpriteSheetFlag_PngNames);
+        }
+    }
+    game::scenes::mapscene::loadTileSheets(game->getTheme());
+    game::scenes::mapscene::loadTileSets(game.get());
+    return MapScene::create(game.release(), nullptr);
+}

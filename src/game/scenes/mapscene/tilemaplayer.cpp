@@ -1,0 +1,816 @@
+#include "game/scenes/mapscene/tilemaplayer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "CCActionEase.h"
+#include "CCActionInstant.h"
+#include "CCActionInterval.h"
+#include "CCDirector.h"
+#include "CCScheduler.h"
+#include "CCSet.h"
+#include "CCSprite.h"
+#include "CCSpriteFrameCache.h"
+#include "CCTouch.h"
+#include "CCTouchDispatcher.h"
+#include "game/audio/audiobundle.h"
+#include "game/gameinstance.h"
+#include "game/map/building.h"
+#include "game/map/buildingclass.h"
+#include "game/map/mapobject.h"
+#include "game/map/tile.h"
+#include "game/player_actions.h"
+#include "game/scenes/mapscene/hudlayer.h"
+#include "game/scenes/mapscene/mapscene.h"
+#include "game/scenes/mapscene/supertile.h"
+#include "game/scenes/mapscene/tilelayerbuilder.h"
+#include "game/scenes/mapscene/weatherlayer.h"
+#include "kelmora/buildings/residence.h"
+#include "util/renderswitchnode.h"
+#include "zkutil/rand.h"
+
+using namespace cocos2d;
+
+namespace game {
+namespace scenes {
+namespace mapscene {
+
+namespace {
+
+constexpr float tw = static_cast<float>(kTileWidth);
+constexpr float th = static_cast<float>(kTileHeight);
+constexpr float hs = static_cast<float>(kHeightStep);
+
+CCSize winSize()
+{
+    return CCDirector::sharedDirector()->getWinSize();
+}
+
+float animationInterval()
+{
+    const double interval = CCDirector::sharedDirector()->getAnimationInterval();
+    return interval > 0 ? static_cast<float>(interval) : 1.0f / 60.0f;
+}
+
+// Drops a component whose whole part is 0.
+float wholeOrZero(float v)
+{
+    return static_cast<int>(v) == 0 ? 0.0f : v;
+}
+
+CCPoint glLocation(CCTouch* touch)
+{
+    return CCDirector::sharedDirector()->convertToGL(touch->locationInView());
+}
+
+CCPoint glPreviousLocation(CCTouch* touch)
+{
+    return CCDirector::sharedDirector()->convertToGL(touch->previousLocationInView());
+}
+
+std::vector<CCTouch*> touchList(CCSet* touches)
+{
+    std::vector<CCTouch*> list;
+    for (CCObject* o : *touches) {
+        if (CCTouch* t = dynamic_cast<CCTouch*>(o)) list.push_back(t);
+    }
+    return list;
+}
+
+const char* const kSelectSound = "sfx_playeractions_select_building";
+const char* const kCoinSound = "sfx_playeractions_collect_coin";
+
+}  // namespace
+
+TileMapLayer::TileMapLayer() = default;
+
+TileMapLayer::~TileMapLayer()
+{
+    if (tileMap) {
+        tileMap->removeListener(this);
+        if (tileMap->getGame()) tileMap->getGame()->removeListener(static_cast<GameListener*>(this));
+    }
+    if (audio::gameSounds.getTileMapLayer() == this) audio::gameSounds.setTileMapLayer(nullptr);
+    clearTiles();
+    if (overlayNode) overlayNode->release();
+    if (objectsLayer) objectsLayer->release();
+    if (weatherLayer) weatherLayer->release();
+}
+
+TileMapLayer* TileMapLayer::create(MapScene* scene, map::TileMap* tileMap, TileFrame const** tileFrames)
+{
+    TileMapLayer* layer = new TileMapLayer();
+    if (!layer->init(scene, tileMap, tileFrames)) {
+        delete layer;
+        return nullptr;
+    }
+    layer->autorelease();
+    return layer;
+}
+
+bool TileMapLayer::init(MapScene* scene_, map::TileMap* tileMap_, TileFrame const** tileFrames)
+{
+    if (!CCLayer::init()) {
+        delete[] tileFrames;
+        return false;
+    }
+    scene = scene_;
+    tileMap = tileMap_;
+    tileMap->addListener(this);
+    if (tileMap->getGame()) tileMap->getGame()->addListener(static_cast<GameListener*>(this));
+    W = tileMap->getWidth();
+    H = tileMap->getHeight();
+
+    initTiles(tileFrames);
+    boundsRect = CCRect((4 + W / 2) * tw / 4, (4 + H / 2) * th / 4 + 16, (W + H - 16) * tw / 8, (W + H - 16) * th / 8);
+    delete[] tileFrames;
+
+    lastFrameTime = animationInterval();
+    updateCameraLimits();
+
+    objectsLayer = CCNode::node();
+    objectsLayer->retain();
+    objectsLayer->setAnchorPoint(CCPoint(0, 0));
+    addChild(objectsLayer, kObjectsZ);
+    weatherLayer = WeatherLayer::create(tileMap->getGame());
+    weatherLayer->retain();
+    weatherLayer->setAnchorPoint(CCPoint(0, 0));
+    weatherLayer->setPosition(CCPoint(0, 0));
+    addChild(weatherLayer, kWeatherZ);
+    overlayNode = CCNode::node();
+    overlayNode->retain();
+    overlayNode->setAnchorPoint(CCPoint(0, 0));
+    addChild(RenderSwitchNode::create(overlayNode, 0), kOverlayZ);
+
+    for (map::MapObject* object : tileMap->getObjects()) {
+        addMapObjectNode(object);
+    }
+    initCamera();
+    updateVisibleArea();
+    return true;
+}
+
+// ---- projection ----
+
+CCPoint TileMapLayer::tileToNodePosition(int x, int y) const
+{
+    const int cx = std::max(0, std::min(x, W - 1));
+    const int cy = std::max(0, std::min(y, H - 1));
+    return tileToNodePosition(x, y, tileMap->getBaseZ(cx, cy, 1, 1));
+}
+
+CCPoint TileMapLayer::tileToNodePosition(int x, int y, float z) const
+{
+    const int S = W + H;
+    return CCPoint((x - y) * tw / 4 + S * tw / 8, (S / 2 - x - y) * th / 4 + z * hs / 2 + S * th / 8);
+}
+
+TilePosition TileMapLayer::nodePositionToTile(CCPoint const& p) const
+{
+    // Continuous x - y and x + y of the flat ground under p; the tile whose diamond holds
+    // it (a point on the lower edges belongs to the tile above).
+    const int S = W + H;
+    const float a = (p.x - S * tw / 8) / (tw / 4);
+    const float c = S / 2 + (S * th / 8 - p.y) / (th / 4);
+    const float fx = (a + c + 1) / 2;
+    const float fy = (c - a + 1) / 2;
+    TilePosition t;
+    t.x = std::max(0, std::min(static_cast<int>(std::ceil(fx - 0.5f)), W - 1));
+    t.y = std::max(0, std::min(static_cast<int>(std::ceil(fy - 0.5f)), H - 1));
+    // A raised tile in front hides the flat one: height k lifts a tile by as much as k
+    // steps towards the top.
+    for (int k = 6; k >= 1; --k) {
+        const int x = t.x + k;
+        const int y = t.y + k;
+        if (tileMap->isWithinMap(x, y) && static_cast<int>(tileMap->getBaseZ(x, y, 1, 1)) == k) {
+            t.x = x;
+            t.y = y;
+            break;
+        }
+    }
+    return t;
+}
+
+CCPoint TileMapLayer::convertToMapSpace(CCPoint const& p)
+{
+    const float s = getScale();
+    return CCPoint((p.x - getPosition().x) / s, (p.y - getPosition().y) / s);
+}
+
+bool TileMapLayer::inPlayDiamond(int x, int y) const
+{
+    return x >= 0 && x < W && y >= 0 && y < H && std::abs(x - W / 2) + std::abs(y - H / 2) < (W + H) / 4 - 4;
+}
+
+// ---- camera ----
+
+void TileMapLayer::updateCameraLimits()
+{
+    const float s = getScale();
+    const CCSize win = winSize();
+    const float x = boundsRect.origin.x * s, y = boundsRect.origin.y * s;
+    const float w = boundsRect.size.width * s, h = boundsRect.size.height * s;
+    if (win.width > w) {
+        minX = maxX = (win.width - w) / 2;
+    } else {
+        minX = win.width - w;
+        maxX = 0;
+    }
+    if (win.height > h) {
+        minY = maxY = (win.height - h) / 2;
+    } else {
+        minY = win.height - h;
+        maxY = 0;
+    }
+    auto z = [this](int tx, int ty) {
+        tx = std::max(0, std::min(tx, W - 1));
+        ty = std::max(0, std::min(ty, H - 1));
+        return tileMap->getBaseZ(tx, ty, 1, 1);
+    };
+    minY -= 16 * std::min(z(W / 2, 0), z(0, H / 2));
+    maxY -= 16;
+    maxY -= 16 * std::max(z(W / 2, H - 1), z(W - 1, H / 2));
+    minX -= x;
+    maxX -= x;
+    minY -= y;
+    maxY -= y;
+}
+
+void TileMapLayer::setPosition(CCPoint const& p)
+{
+    const float m = kOvershoot * getScale();
+    CCPoint clamped(std::max(minX - m, std::min(p.x, maxX + m)), std::max(minY - m, std::min(p.y, maxY + m)));
+    CCLayer::setPosition(clamped);
+    updateVisibleArea();
+}
+
+void TileMapLayer::setZoom(float zoom)
+{
+    zoom = std::max(std::min(zoom, kMaxZoom), kMinZoom);
+    const float s = getScale();
+    if (zoomInGesture) zoomInGesture = s < zoom;
+    audio::gameSounds.setVolume(zoom / kMaxZoom);
+    if (zoom == s) {
+        return;
+    }
+    const CCPoint old = getPosition();
+    setScale(zoom);
+    updateCameraLimits();
+    const CCSize win = winSize();
+    setPosition(
+        CCPoint(old.x * (zoom / s) - win.width * (zoom - s) / 2, old.y * (zoom / s) - win.height * (zoom - s) / 2));
+    updateVisibleArea();
+}
+
+void TileMapLayer::initCamera()
+{
+    Properties const& props = tileMap->getGame() ? tileMap->getGame()->getProperties() : Properties();
+    const int cx = props.get("camera.center.x", 0);
+    const int cy = props.get("camera.center.y", 0);
+    const CCSize win = winSize();
+    CCPoint position(0, 0);
+    if (inPlayDiamond(cx, cy)) {
+        const CCPoint p = tileToNodePosition(cx, cy);
+        position = CCPoint(win.width / 2 - p.x, win.height / 2 - p.y);
+    } else {
+        for (map::MapObject* object : tileMap->getObjects()) {
+            map::Building* b = dynamic_cast<map::Building*>(object);
+            if (!b || !b->getClass()) continue;
+            const bool hq = b->getClass()->getTypeId() == "building_hq";
+            if (!hq && !b->getClass()->hasFlag(map::Building_HasContextMenu)) continue;
+            const CCPoint p =
+                tileToNodePosition(static_cast<int>(b->getX() + 0.5f), static_cast<int>(b->getY() + 0.5f));
+            position = CCPoint(win.width / 2 - p.x, win.height / 2 - p.y);
+            if (hq) break;
+        }
+    }
+    setPosition(position);
+    float zoom = 1.0f;
+    if (props.contains("camera.zoom")) {
+        zoom = props.get("camera.zoom", 1.0f);
+        if (!(zoom >= kMinZoom && zoom <= kMaxZoom)) zoom = 1.0f;
+    }
+    setZoom(zoom);
+}
+
+void TileMapLayer::updateVisibleArea()
+{
+    const float s = getScale();
+    const CCSize win = winSize();
+    visibleRect = CCRect(-getPosition().x / s, -getPosition().y / s, win.width / s, win.height / s);
+    const float vx0 = visibleRect.origin.x, vx1 = vx0 + visibleRect.size.width;
+    const float vy0 = visibleRect.origin.y, vy1 = vy0 + visibleRect.size.height;
+    for (auto it = superTiles.rbegin(); it != superTiles.rend(); ++it) {
+        SuperTile* t = *it;
+        CCRect const& r = t->getRect();
+        const bool visible = r.origin.x <= vx1 && r.origin.x + r.size.width >= vx0 && r.origin.y <= vy1 &&
+                             r.origin.y + r.size.height >= vy0;
+        t->setIsVisible(visible);
+        if (visible) {
+            t->setActive(true);
+            if (!t->getParent()) addChild(t, t->getX1() + t->getY1());
+        } else {
+            if (t->getParent()) t->removeFromParentAndCleanup(false);
+            t->setActive(false);
+        }
+    }
+    cameraCentre = nodePositionToTile(convertToMapSpace(CCPoint(win.width / 2, win.height / 2)));
+    audio::gameSounds.setListenerPosition(cameraCentre.x, cameraCentre.y);
+    audio::gameSounds.setVisibleArea(visibleRect);
+    if (weatherLayer) {
+        const CCPoint c = convertToMapSpace(CCPoint(win.width / 2, win.height / 2));
+        weatherLayer->setPosition(c);
+        weatherLayer->setCentre(c.x, c.y);
+    }
+}
+
+void TileMapLayer::scrollTo(map::MapObject* object)
+{
+    if (!object) return;
+    const int x = static_cast<int>(object->getX() + 0.5f) + object->getWidth() / 2;
+    const int y = static_cast<int>(object->getY() + 0.5f) + object->getHeight() / 2;
+    const CCPoint p = tileToNodePosition(std::min(x, W - 1), std::min(y, H - 1));
+    const CCSize win = winSize();
+    const float s = getScale();
+    stopAllActions();
+    runAction(CCEaseSineInOut::actionWithAction(
+        CCMoveTo::actionWithDuration(0.5f, CCPoint(win.width / 2 - s * p.x, win.height / 2 - s * p.y))));
+}
+
+// ---- speed ----
+
+void TileMapLayer::toggleFastForward()
+{
+    const int old = speed;
+    speed = (speed >= 1 && speed < 5) ? 5 : 1;
+    animationSpeed = std::sqrt(static_cast<float>(speed));
+    simulationFactor = static_cast<float>(speed) / animationSpeed;
+    CCScheduler::sharedScheduler()->setTimeScale(animationSpeed);
+    if (scene) {
+        scene->stopMusic();
+        scene->playNextMusic("");
+    }
+    (void)old;
+}
+
+void TileMapLayer::stopFastForward()
+{
+    const int old = speed;
+    speed = 1;
+    simulationFactor = 1.0f;
+    animationSpeed = 1.0f;
+    CCScheduler::sharedScheduler()->setTimeScale(1.0f);
+    if (old > 1 && scene) {
+        scene->stopMusic();
+        scene->playNextMusic("");
+    }
+}
+
+void TileMapLayer::resume()
+{
+    resumeSchedulerAndActions();
+    setIsTouchEnabled(true);
+    // Back at normal speed: the factors and the scheduler's time scale too.
+    speed = 1;
+    simulationFactor = 1.0f;
+    animationSpeed = 1.0f;
+    CCScheduler::sharedScheduler()->setTimeScale(1.0f);
+    CCArray* children = getChildren();
+    for (unsigned int i = 0; children && i < children->count(); ++i) {
+        pauseTree(static_cast<CCNode*>(children->objectAtIndex(i)), false);
+    }
+    pauseRequested = false;
+}
+
+void TileMapLayer::pauseTree(CCNode* node, bool pause)
+{
+    if (pause) {
+        node->pauseSchedulerAndActions();
+    } else {
+        node->resumeSchedulerAndActions();
+    }
+    CCArray* children = node->getChildren();
+    for (unsigned int i = 0; children && i < children->count(); ++i) {
+        pauseTree(static_cast<CCNode*>(children->objectAtIndex(i)), pause);
+    }
+}
+
+// ---- modes ----
+
+void TileMapLayer::onEnterState(int)
+{
+}
+
+void TileMapLayer::leaveState(int)
+{
+}
+
+// ---- tiles ----
+
+void TileMapLayer::initTiles(TileFrame const** table)
+{
+    superColumns = (W + kSuperTileSize - 1) / kSuperTileSize;
+    superRows = (H + kSuperTileSize - 1) / kSuperTileSize;
+    superTiles.assign(static_cast<size_t>(superColumns * superRows), nullptr);
+    for (int a = superColumns - 1; a >= 0; --a) {
+        for (int b = superRows - 1; b >= 0; --b) {
+            SuperTile* t = SuperTile::create(tileMap, a, b);
+            t->retain();
+            const CCPoint p =
+                tileToNodePosition(t->getX1(), t->getY1(), tileMap->getBaseZ(t->getX1(), t->getY1(), 1, 1));
+            t->setPosition(CCPoint(0, 0));
+            t->setAnchorPoint(CCPoint(0.5f, 0));
+            addChild(t, t->getX1() + t->getY1());
+            t->setRect(CCRect(p.x - 5 * tw, p.y - 2 * th, 10 * tw, 14 * th));
+            superTiles[static_cast<size_t>(b * superColumns + a)] = t;
+        }
+    }
+    std::vector<TileFrame const*> owned;
+    TileFrame const** frames = table;
+    if (!frames) {
+        owned.assign(static_cast<size_t>(W * H), nullptr);
+        frames = owned.data();
+        TileLayerBuilder::shared().assignTileFrames(tileMap, frames, true);
+    }
+    for (int y = 0; y < H; ++y) {
+        for (int x = 0; x < W; ++x) {
+            TileFrame const* f = frames[x + W * y];
+            if (!f || !tileMap->intersectsPlayArea(x, y, f->width, f->height, 10)) continue;
+            const float z = tileMap->getBaseZ(x, y, f->width, f->height);
+            const int fx = x + f->width - 1;
+            const int fy = y + f->height - 1;
+            getSuperTileFor(x, y)->addGroundFrame(f, tileToNodePosition(fx, fy, z + f->heightOffset), fx + fy);
+        }
+    }
+    rebuildStreetMap();
+}
+
+void TileMapLayer::clearTiles()
+{
+    for (auto it = superTiles.rbegin(); it != superTiles.rend(); ++it) {
+        if (!*it) continue;
+        if ((*it)->getParent()) (*it)->removeFromParentAndCleanup(true);
+        (*it)->release();
+    }
+    superTiles.clear();
+}
+
+SuperTile* TileMapLayer::getSuperTileFor(int x, int y) const
+{
+    CCAssert(tileMap->isWithinMap(x, y), "map->isWithinMap(x, y)");
+    return superTiles[static_cast<size_t>((y / kSuperTileSize) * superColumns + x / kSuperTileSize)];
+}
+
+void TileMapLayer::rebuildStreetMap()
+{
+    std::vector<uint8_t> taken(static_cast<size_t>(W * H), 0);
+    for (SuperTile* t : superTiles) t->clearStreets();
+    TileLayerBuilder& builder = TileLayerBuilder::shared();
+    std::vector<TileFrame*> frames;
+    for (map::StreetType const* T : map::StreetType::getInstances()) {
+        for (int y = 0; y < H; ++y) {
+            for (int x = 0; x < W; ++x) {
+                map::Tile const* tile = tileMap->getTile(x, y);
+                map::StreetType const* s = tile->street;
+                if (!s || taken[static_cast<size_t>(x + W * y)] || s->getCostFactor() > T->getCostFactor()) continue;
+                uint8_t mask = 0;
+                for (int d = 0; d < 8; ++d) {
+                    if (!(tile->streetConnections & (1u << d))) continue;
+                    const int nx = x + map::kDirectionDx[d];
+                    const int ny = y + map::kDirectionDy[d];
+                    if (!tileMap->isWithinMap(nx, ny)) {
+                        CCLog("streets: tile (%d, %d) connects off the map, skipped", x, y);
+                        continue;
+                    }
+                    map::Tile const* n = tileMap->getTile(nx, ny);
+                    if (n->street) {
+                        if (n->street->getCostFactor() <= T->getCostFactor() && (n->street != s || s == T)) {
+                            mask = static_cast<uint8_t>(mask | (1u << d));
+                        }
+                    } else if (n->building && n->building->getClass() &&
+                               n->building->getClass()->hasFlag(map::Building_JoinsStreets)) {
+                        if (s == T) mask = static_cast<uint8_t>(mask | (1u << d));
+                    } else {
+                        // A damaged savegame: the connection points at nothing.
+                        CCLog("streets: tile (%d, %d) connects towards %d where nothing joins it, skipped", x, y, d);
+                    }
+                }
+                if (!mask) continue;
+                frames.clear();
+                builder.findStreetFrames(x, y, T, mask, tileMap, frames, taken.data(), true);
+                for (TileFrame* f : frames) {
+                    if (tile->streetConnections == mask) {
+                        for (int j = 0; j < f->height; ++j) {
+                            for (int i = 0; i < f->width; ++i) {
+                                if (tileMap->isWithinMap(x + i, y + j))
+                                    taken[static_cast<size_t>(x + i + W * (y + j))] = 1;
+                            }
+                        }
+                    }
+                    const float z = tileMap->getBaseZ(x, y, f->width, f->height);
+                    const int fx = x + f->width - 1;
+                    const int fy = y + f->height - 1;
+                    SuperTile* t = getSuperTileFor(std::min(x + f->width, W - 1), std::min(y + f->height, H - 1));
+                    t->addStreetFrame(f, tileToNodePosition(fx, fy, z + f->heightOffset), fx + fy);
+                }
+            }
+        }
+    }
+    tilesDirty = false;
+}
+
+void TileMapLayer::addMapObjectNode(map::MapObject* object)
+{
+    // The drawable is made on demand; its node joins the objects layer once drawables have one.
+    if (object) object->getDrawable();
+}
+
+// ---- per frame ----
+
+void TileMapLayer::onEnterTransitionDidFinish()
+{
+    setIsTouchEnabled(true);
+    scheduleUpdate();
+    CCLayer::onEnterTransitionDidFinish();
+}
+
+void TileMapLayer::onExit()
+{
+    setIsTouchEnabled(false);
+    unscheduleAllSelectors();
+    CCLayer::onExit();
+}
+
+void TileMapLayer::registerWithTouchDispatcher()
+{
+    CCTouchDispatcher::sharedDispatcher()->addStandardDelegate(this, 0);
+}
+
+void TileMapLayer::update(ccTime dt)
+{
+    if (pauseRequested) {
+        pauseRequested = false;
+        HudLayer* hud = scene ? scene->getHudLayer() : nullptr;
+        if (hud) {
+            hud->stopFastForward();
+        } else {
+            stopFastForward();
+        }
+        pauseSchedulerAndActions();
+        setIsTouchEnabled(false);
+        CCArray* children = getChildren();
+        for (unsigned int i = 0; children && i < children->count(); ++i) {
+            pauseTree(static_cast<CCNode*>(children->objectAtIndex(i)), true);
+        }
+        return;
+    }
+    const float t = std::min(static_cast<float>(dt), 0.1f);
+    if (GameInstance* game = tileMap->getGame()) {
+        game->update(t * simulationFactor);
+    }
+    audio::gameSounds.update(tileMap, t * simulationFactor);
+    if (tilesDirty) rebuildStreetMap();
+
+    if (zoomDirection != 0) setZoom(getScale() + t * 60 * 0.0125f * zoomDirection);
+
+    if (accumulatedDrag.x != 0 || accumulatedDrag.y != 0) {
+        if (!panning && (static_cast<int>(std::fabs(accumulatedDrag.x)) >= kPanThreshold ||
+                         static_cast<int>(std::fabs(accumulatedDrag.y)) >= kPanThreshold)) {
+            panning = true;
+        }
+        if (panning) {
+            applyPanDelta(accumulatedDrag.x, accumulatedDrag.y);
+            accumulatedDrag = CCPoint(0, 0);
+        }
+    }
+
+    velocity = CCPoint(wholeOrZero(velocity.x), wholeOrZero(velocity.y));
+    if (scene && scene->getState() == MapScene::State_Deconstruction) {
+        velocity = CCPoint(0, 0);
+    } else if (velocity.x != 0 || velocity.y != 0) {
+        CCPoint n(getPosition().x + velocity.x, getPosition().y + velocity.y);
+        if (n.x > maxX || n.x < minX) {
+            velocity.x = ((n.x > maxX ? maxX : minX) - n.x) * 0.075f;
+        } else {
+            velocity.x *= 0.925f;
+        }
+        if (n.y > maxY || n.y < minY) {
+            velocity.y = ((n.y > maxY ? maxY : minY) - n.y) * 0.075f;
+        } else {
+            velocity.y *= 0.925f;
+        }
+        setPosition(n);
+    }
+    if (touchDown) {
+        velocity = CCPoint(0, 0);
+    } else if (velocity.x == 0 && velocity.y == 0) {
+        const CCPoint p = getPosition();
+        if (p.x > maxX) velocity.x = (maxX - p.x) * 0.075f;
+        if (p.x < minX) velocity.x = (minX - p.x) * 0.075f;
+        if (p.y > maxY) velocity.y = (maxY - p.y) * 0.075f;
+        if (p.y < minY) velocity.y = (minY - p.y) * 0.075f;
+    }
+    lastFrameTime = t;
+
+    geeseTimer -= t;
+    if (geeseTimer <= 0) {
+        geeseTimer = static_cast<float>(zkutil::globalRand.nextInt(15, 45));
+    }
+    cloudTimer -= t;
+    if (cloudTimer <= 0) {
+        cloudTimer = static_cast<float>(zkutil::globalRand.nextInt(5, 15));
+        spawnCloud();
+    }
+}
+
+void TileMapLayer::spawnCloud()
+{
+    const int r = zkutil::globalRand.nextInt(3);
+    const char* name = r == 0 ? "cloud_shadow_01.png" : r == 1 ? "cloud_shadow_02.png" : "cloud_shadow_03.png";
+    CCSpriteFrame* frame = CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(name);
+    if (!frame) {
+        return;
+    }
+    const int c = zkutil::globalRand.nextInt(W - 1);
+    CCSprite* cloud = CCSprite::spriteWithSpriteFrame(frame);
+    cloud->setAnchorPoint(CCPoint(0, 0));
+    cloud->setPosition(tileToNodePosition(c, H - 1));
+    cloud->runAction(
+        CCSequence::actionOneTwo(CCMoveTo::actionWithDuration(W * 0.75f, tileToNodePosition(c, 0)),
+                                 CCCallFuncN::actionWithTarget(this, callfuncN_selector(TileMapLayer::removeNode))));
+    addChild(cloud, kCloudsZ);
+}
+
+void TileMapLayer::removeNode(CCNode* node)
+{
+    node->removeFromParentAndCleanup(true);
+}
+
+// ---- touches ----
+
+void TileMapLayer::ccTouchesBegan(CCSet*, CCEvent*)
+{
+    multiTouchSeen = false;
+    panning = false;
+    velocity = CCPoint(0, 0);
+    pinchDistance = 0;
+    touchDown = true;
+    zoomInGesture = true;
+}
+
+void TileMapLayer::ccTouchesMoved(CCSet* touches, CCEvent*)
+{
+    std::vector<CCTouch*> list = touchList(touches);
+    if (list.size() == 2) {
+        handlePinch(touches);
+    } else if (list.size() == 1) {
+        if (scene && scene->getState() == MapScene::State_Deconstruction) return;
+        const CCPoint now = glLocation(list[0]);
+        const CCPoint before = glPreviousLocation(list[0]);
+        accumulatedDrag = CCPoint(accumulatedDrag.x + now.x - before.x, accumulatedDrag.y + now.y - before.y);
+    }
+}
+
+void TileMapLayer::ccTouchesEnded(CCSet* touches, CCEvent*)
+{
+    if (scene && scene->getState() == MapScene::State_Deconstruction) {
+        // Marking for deconstruction comes with the construction modes.
+    } else if (panning) {
+        const CCSize win = winSize();
+        const float frames = lastFrameTime / animationInterval();
+        float vx = lastPanDelta.x / frames / (win.width / 480.0f);
+        float vy = lastPanDelta.y / frames / (win.height / 320.0f);
+        if (std::abs(static_cast<int>(vx)) < 4) vx = 0;
+        if (std::abs(static_cast<int>(vy)) < 4) vy = 0;
+        velocity = CCPoint(vx, vy);
+    } else if (!multiTouchSeen) {
+        handleTap(touches);
+    }
+    touchDown = false;
+    panning = false;
+    accumulatedDrag = CCPoint(0, 0);
+}
+
+void TileMapLayer::handlePinch(CCSet* touches)
+{
+    multiTouchSeen = true;
+    std::vector<CCTouch*> list = touchList(touches);
+    const CCPoint a = list[0]->locationInView();
+    const CCPoint b = list[1]->locationInView();
+    const double d = std::hypot(static_cast<double>(a.x - b.x), static_cast<double>(a.y - b.y));
+    if (pinchDistance != 0) {
+        const float s = getScale();
+        const float z = static_cast<float>(s * (d / pinchDistance));
+        if (static_cast<int>(std::fabs(s - z)) == 0) {
+            // The map point between the fingers stays where it is.
+            const CCPoint ga = glLocation(list[0]);
+            const CCPoint gb = glLocation(list[1]);
+            const CCPoint m((ga.x + gb.x) / 2, (ga.y + gb.y) / 2);
+            const CCPoint anchor = convertToMapSpace(m);
+            setZoom(z);
+            const float ns = getScale();
+            setPosition(CCPoint(m.x - anchor.x * ns, m.y - anchor.y * ns));
+        }
+    }
+    pinchDistance = d;
+    scaleAtLastPinch = getScale();
+}
+
+void TileMapLayer::applyPanDelta(float dx, float dy)
+{
+    const CCPoint p = getPosition();
+    const float m = kOvershoot * getScale();
+    if (dx > 0 && p.x > maxX) dx *= 1 - (p.x - maxX) / m;
+    if (dx < 0 && p.x < minX) dx *= 1 - (minX - p.x) / m;
+    if (dy > 0 && p.y > maxY) dy *= 1 - (p.y - maxY) / m;
+    if (dy < 0 && p.y < minY) dy *= 1 - (minY - p.y) / m;
+    velocity = lastPanDelta = CCPoint(dx, dy);
+}
+
+map::Building* TileMapLayer::findBuildingAt(CCPoint const& screenPoint)
+{
+    const TilePosition t = nodePositionToTile(convertToMapSpace(screenPoint));
+    if (!tileMap->isWithinMap(t.x, t.y)) {
+        return nullptr;
+    }
+    return tileMap->getTile(t.x, t.y)->building;
+}
+
+void TileMapLayer::handleTap(CCSet* touches)
+{
+    if (!scene || scene->getState() != MapScene::State_Normal) {
+        return;
+    }
+    std::vector<CCTouch*> list = touchList(touches);
+    if (list.empty()) return;
+    map::Building* b = findBuildingAt(glLocation(list[0]));
+    if (!b || !b->getClass()) {
+        return;
+    }
+    map::BuildingClass const* cls = b->getClass();
+    HudLayer* hud = scene->getHudLayer();
+    if (cls->hasFlag(map::Building_HasContextMenu) && !(hud && (hud->hasContextMenu() || hud->isIngamePause()))) {
+        if (!collectTaxesAt(b)) {
+            std::string sound = kSelectSound;
+            if (audio::AudioBundle const* bundle = cls->getAudioBundle(b)) {
+                if (!bundle->sounds.empty()) sound = zkutil::globalRand.oneOf(bundle->sounds);
+            }
+            audio::gameSounds.playUiSound(sound, 1.0f);
+        }
+    }
+    audio::gameSounds.setListenerPosition(static_cast<int>(b->getX() + 0.5f) + b->getWidth() / 2,
+                                          static_cast<int>(b->getY() + 0.5f) + b->getHeight() / 2);
+}
+
+bool TileMapLayer::collectTaxesAt(map::Building* building)
+{
+    if (!dynamic_cast<kelmora::ResidenceBase const*>(building->getClass())) {
+        return false;
+    }
+    GameInstance* game = tileMap->getGame();
+    if (!game) return false;
+    const ActionResult result = collectTaxes(*game, building);
+    if (!result.ok() || result.amount < 1) {
+        return false;
+    }
+    audio::gameSounds.playUiSound(kCoinSound, 1.0f);
+    return true;
+}
+
+// ---- listeners ----
+
+void TileMapLayer::onThemeChanged(Theme const*, Theme const*)
+{
+    stopFastForward();
+    clearTiles();
+    if (GameInstance* game = tileMap->getGame()) loadTileSheets(game->getTheme());
+    loadTileSets(tileMap->getGame());
+    initTiles(nullptr);
+    if (weatherLayer) {
+        weatherLayer->clear();
+        weatherLayer->setup();
+    }
+    updateVisibleArea();
+}
+
+void TileMapLayer::onTileChanged(map::Tile const*)
+{
+    tilesDirty = true;
+}
+
+void TileMapLayer::onObjectAdded(map::MapObject const* object)
+{
+    addMapObjectNode(const_cast<map::MapObject*>(object));
+}
+
+void TileMapLayer::onObjectRemoved(map::MapObject const*)
+{
+}
+
+void TileMapLayer::onApplicationEvent()
+{
+}
+
+}  // namespace mapscene
+}  // namespace scenes
+}  // namespace game

@@ -1,0 +1,193 @@
+#pragma once
+// The view of the running game's tile map: an engine layer whose position and scale are the
+// camera. It draws the ground through its super tiles, holds the layer of map objects, turns
+// touches into panning, flinging, pinch zoom and taps on buildings, and advances the game once
+// per frame with the frame time scaled by the game speed.
+#include <vector>
+
+#include "CCLayer.h"
+#include "game/audio/gamesounds.h"
+#include "game/game_listeners.h"
+#include "game/map/tilemap.h"
+#include "zkutil/application_events.h"
+
+namespace cocos2d {
+class CCSet;
+class CCEvent;
+}  // namespace cocos2d
+
+namespace game {
+namespace map {
+class Building;
+class MapObject;
+}  // namespace map
+
+namespace scenes {
+namespace mapscene {
+
+class MapScene;
+class SuperTile;
+class TileFrame;
+class WeatherLayer;
+
+struct TilePosition {
+    int x = 0;
+    int y = 0;
+};
+
+class TileMapLayer : public cocos2d::CCLayer,
+                     public GameListener,
+                     public map::TileMapListener,
+                     public zkutil::ApplicationEventListener,
+                     public audio::TileLayerPoints {
+public:
+    // Zoom limits and the margin (points at scale 1) the camera may be dragged past a limit.
+    static constexpr float kMinZoom = 0.65f;
+    static constexpr float kMaxZoom = 1.5f;
+    static constexpr float kOvershoot = 40.0f;
+    // A finger must move this far (points, either axis) before the map pans.
+    static constexpr float kPanThreshold = 10.0f;
+    // Super tiles cover this many tiles on each side.
+    static constexpr int kSuperTileSize = 16;
+    // Z-orders inside the layer.
+    static constexpr int kObjectsZ = 5000;
+    static constexpr int kWeatherZ = 2147483644;
+    static constexpr int kCloudsZ = 2147483645;
+    static constexpr int kOverlayZ = 2147483647;
+
+    TileMapLayer();
+    ~TileMapLayer() override;
+
+    // Autoreleased, or null. The layer takes over the tile-frame table (new[], W * H entries;
+    // null: the shared builder assigns one).
+    static TileMapLayer* create(MapScene* scene, map::TileMap* tileMap, TileFrame const** tileFrames);
+    using cocos2d::CCLayer::init;
+    bool init(MapScene* scene, map::TileMap* tileMap, TileFrame const** tileFrames);
+
+    // ---- projection ----
+    // The layer point of a tile's lowest corner at height z (default: its base height).
+    cocos2d::CCPoint tileToNodePosition(int x, int y) const override;
+    cocos2d::CCPoint tileToNodePosition(int x, int y, float z) const;
+    // The tile under a layer point, raised tiles in front taking precedence; may lie one
+    // column or row past the map.
+    TilePosition nodePositionToTile(cocos2d::CCPoint const& p) const;
+    cocos2d::CCPoint convertToMapSpace(cocos2d::CCPoint const& p);
+
+    // ---- camera ----
+    using cocos2d::CCNode::setPosition;
+    // Clamped to the camera limits widened by the overshoot margin.
+    void setPosition(cocos2d::CCPoint const& p) override;
+    void setZoom(float zoom);
+    void initCamera();
+    void updateCameraLimits();
+    void updateVisibleArea();
+    void scrollTo(map::MapObject* object);
+    void setZoomingIn(bool on) { zoomDirection = on ? 1 : 0; }
+    void setZoomingOut(bool on) { zoomDirection = on ? -1 : 0; }
+    TilePosition getCameraCentreTile() const { return cameraCentre; }
+    cocos2d::CCRect const& getVisibleRect() const { return visibleRect; }
+    cocos2d::CCRect const& getBoundsRect() const { return boundsRect; }
+    float getMinX() const { return minX; }
+    float getMaxX() const { return maxX; }
+    float getMinY() const { return minY; }
+    float getMaxY() const { return maxY; }
+    cocos2d::CCPoint getVelocity() const { return velocity; }
+
+    // ---- game speed ----
+    int getSpeed() const { return speed; }
+    float getSimulationFactor() const { return simulationFactor; }
+    float getAnimationSpeed() const { return animationSpeed; }
+    void toggleFastForward();
+    void stopFastForward();
+    void requestPause() { pauseRequested = true; }
+    bool isPauseRequested() const { return pauseRequested; }
+    void resume();
+
+    // ---- input ----
+    map::Building* findBuildingAt(cocos2d::CCPoint const& screenPoint);
+    void onEnterState(int state);
+    void leaveState(int state);
+
+    // ---- tiles ----
+    void initTiles(TileFrame const** table);
+    void clearTiles();
+    SuperTile* getSuperTileFor(int x, int y) const;
+    std::vector<SuperTile*> const& getSuperTiles() const { return superTiles; }
+    void rebuildStreetMap();
+    void addMapObjectNode(map::MapObject* object);
+
+    map::TileMap* getTileMap() const { return tileMap; }
+    MapScene* getScene() const { return scene; }
+    cocos2d::CCNode* getOverlayNode() const { return overlayNode; }
+    cocos2d::CCNode* getObjectsLayer() const { return objectsLayer; }
+    WeatherLayer* getWeatherLayer() const { return weatherLayer; }
+
+    // ---- engine ----
+    void update(cocos2d::ccTime dt) override;
+    void onEnterTransitionDidFinish() override;
+    void onExit() override;
+    void registerWithTouchDispatcher() override;
+    void ccTouchesBegan(cocos2d::CCSet* touches, cocos2d::CCEvent* event) override;
+    void ccTouchesMoved(cocos2d::CCSet* touches, cocos2d::CCEvent* event) override;
+    void ccTouchesEnded(cocos2d::CCSet* touches, cocos2d::CCEvent* event) override;
+
+    // ---- listeners ----
+    void onThemeChanged(Theme const* oldTheme, Theme const* newTheme) override;
+    void onTileChanged(map::Tile const* tile) override;
+    void onObjectAdded(map::MapObject const* object) override;
+    void onObjectRemoved(map::MapObject const* object) override;
+    void onApplicationEvent() override;
+
+private:
+    void handlePinch(cocos2d::CCSet* touches);
+    void handleTap(cocos2d::CCSet* touches);
+    void applyPanDelta(float dx, float dy);
+    void spawnCloud();
+    void removeNode(cocos2d::CCNode* node);
+    void pauseTree(cocos2d::CCNode* node, bool pause);
+    bool collectTaxesAt(map::Building* building);
+    // The play area's diamond holds the tile.
+    bool inPlayDiamond(int x, int y) const;
+
+    MapScene* scene = nullptr;
+    map::TileMap* tileMap = nullptr;
+    int W = 0;
+    int H = 0;
+
+    cocos2d::CCRect boundsRect;
+    cocos2d::CCRect visibleRect;
+    float minX = 0, maxX = 0, minY = 0, maxY = 0;
+    TilePosition cameraCentre;
+    cocos2d::CCPoint velocity;
+    cocos2d::CCPoint lastPanDelta;
+    cocos2d::CCPoint accumulatedDrag;
+    double pinchDistance = 0.0;
+    float scaleAtLastPinch = 1.0f;
+
+    bool touchDown = false;
+    bool panning = false;
+    bool multiTouchSeen = false;
+    bool zoomInGesture = false;
+    bool tilesDirty = true;
+    bool pauseRequested = false;
+    int zoomDirection = 0;
+
+    int speed = 1;
+    float simulationFactor = 1.0f;
+    float animationSpeed = 1.0f;
+    float lastFrameTime = 1.0f / 60.0f;
+    float geeseTimer = 0.0f;
+    float cloudTimer = 0.0f;
+
+    cocos2d::CCNode* overlayNode = nullptr;
+    cocos2d::CCNode* objectsLayer = nullptr;
+    WeatherLayer* weatherLayer = nullptr;
+
+    std::vector<SuperTile*> superTiles;
+    int superColumns = 0;
+    int superRows = 0;
+};
+
+}  // namespace mapscene
+}  // namespace scenes
+}  // namespace game

@@ -1,0 +1,110 @@
+// Opening a saved game from the command line: the map is drawn, a script's pinch zooms it out
+// and the game is saved back into its slot on the way to the background.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "CCFileUtils.h"
+#include "CCImage.h"
+#include "game/eco/broker.h"
+#include "game/gameinstance.h"
+#include "game/map/tilemap.h"
+#include "game/savegames/savegame.h"
+#include "game/userprofile.h"
+#include "kelmora/catalogue.h"
+#include "test_support.h"
+
+namespace {
+
+int runKelmora(const std::string& args, const testsupport::TempDir& dir, std::string* output)
+{
+    const std::string out = dir.file("run-output.txt");
+    const int status = std::system(
+        ("'" KELMORA_BINARY "' --data '" + dir.file("data") + "' " + args + " > '" + out + "' 2>&1").c_str());
+    *output = testsupport::readFile(out);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A grass town with a lake, saved in numbered slot 0 of the data folder.
+void saveTown(const testsupport::TempDir& dir)
+{
+    cocos2d::CCFileUtils::setWriteablePath(dir.file("data") + "/");
+    game::UserProfile::purgeInstance();
+    {
+        std::unique_ptr<game::GameInstance> g(new game::GameInstance());
+        game::map::TileMap* map = new game::map::TileMap(40, 40);
+        map->setTileGrounds(0, 0, 40, 40, &kelmora::grounds::grass, 0);
+        map->setTileGrounds(17, 17, 6, 6, &kelmora::grounds::water, 0);
+        g->setTileMap(map);
+        g->setTheme(&kelmora::themes::summer);
+        g->setTownName("Lakeside");
+        g->getProperties().put("camera.center.x", 20);
+        g->getProperties().put("camera.center.y", 20);
+        std::unique_ptr<game::SaveGame> save(game::SaveGame::create(g.get()));
+        save->setSlot(game::SaveGameType_Slot, 0);
+        ASSERT_TRUE(save->createFolder());
+        ASSERT_TRUE(save->save());
+    }
+    game::eco::Broker::getInstance().purge();
+    game::UserProfile::purgeInstance();
+    testsupport::resetEngineCore();
+}
+
+// Share of the image's pixels in the map scene's background colour.
+double backgroundShare(const std::string& png)
+{
+    cocos2d::CCImage image;
+    if (!image.initWithImageFile(png.c_str())) return -1;
+    const int channels = image.hasAlpha() ? 4 : 3;
+    long n = 0;
+    const long all = static_cast<long>(image.getWidth()) * image.getHeight();
+    for (long i = 0; i < all; ++i) {
+        const unsigned char* p = image.getData() + i * channels;
+        n += (std::abs(p[0] - 123) <= 2 && std::abs(p[1] - 135) <= 2 && std::abs(p[2] - 5) <= 2) ? 1 : 0;
+    }
+    return static_cast<double>(n) / static_cast<double>(all);
+}
+
+TEST(PlayTest, ASavedGameIsDrawnZoomedByAScriptedPinchAndSavedBack)
+{
+    testsupport::TempDir dir;
+    saveTown(dir);
+    const std::string script =
+        dir.write("script.txt", "@200\ncapture \"" + dir.file("before.png") +
+                                    "\"\n@201\npinch 240 160 0.5\n@202\npinch 240 160 0.5\n"
+                                    "@210\ncapture \"" +
+                                    dir.file("after.png") + "\"\n@211\nbackground\n@213\nquit\n");
+    std::string output;
+    ASSERT_EQ(0, runKelmora("--headless --no-launch-delay --device phone --play slot:0 --script '" + script + "'", dir,
+                            &output))
+        << output;
+    const double before = backgroundShare(dir.file("before.png"));
+    const double after = backgroundShare(dir.file("after.png"));
+    // At zoom 1 the town fills the screen; zoomed out the land beyond the map shows.
+    EXPECT_GE(before, 0.0) << output;
+    EXPECT_LT(before, 0.05);
+    EXPECT_GT(after, before + 0.1);
+
+    // Going to the background saved the game back into its slot with the new zoom.
+    cocos2d::CCFileUtils::setWriteablePath(dir.file("data") + "/");
+    std::vector<game::SaveGame*> saves = game::SaveGame::getAvailableSaveGames(game::SaveGameType_Slot);
+    ASSERT_EQ(1u, saves.size());
+    EXPECT_EQ(0, saves[0]->getSlot());
+    EXPECT_EQ("Lakeside", saves[0]->getTownName());
+    for (game::SaveGame* s : saves) delete s;
+}
+
+TEST(PlayTest, AnUnknownGameIsLoggedAndTheMenuFollows)
+{
+    testsupport::TempDir dir;
+    std::string output;
+    EXPECT_EQ(0, runKelmora("--headless --no-launch-delay --frames 200 --play nowhere.tmm", dir, &output)) << output;
+    EXPECT_NE(std::string::npos, output.find("no game \"nowhere.tmm\""));
+    EXPECT_EQ(64, runKelmora("--headless --play slot:12", dir, &output));
+}
+
+}  // namespace

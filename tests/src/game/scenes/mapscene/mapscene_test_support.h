@@ -1,0 +1,118 @@
+#pragma once
+// A map scene on a headless screen with the generated bundle: a running game on a grass map
+// of the catalogue, the summer tile sets, and the audio engine on a recording output.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "CCDirector.h"
+#include "CCFileUtils.h"
+#include "game/eco/broker.h"
+#include "game/gameinstance.h"
+#include "game/map/building.h"
+#include "game/map/tilemap.h"
+#include "game/scenes/mapscene/hudlayer.h"
+#include "game/scenes/mapscene/mapscene.h"
+#include "game/scenes/mapscene/tilelayerbuilder.h"
+#include "game/scenes/mapscene/tilemaplayer.h"
+#include "game/userprofile.h"
+#include "kelmora/catalogue.h"
+#include "kelmora/kelmora.h"
+#include "kelmora/setup.h"
+#include "ui_test_support.h"
+#include "zkutil/rand.h"
+#include "zkutil/spriteutil.h"
+
+namespace maptest {
+
+using game::scenes::mapscene::MapScene;
+using game::scenes::mapscene::TileMapLayer;
+
+class MapSceneTest : public testsupport::UiTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        game::UserProfile::purgeInstance();
+        cocos2d::CCFileUtils::setWriteablePath(data.path() + "/");
+        zkutil::globalRand.setSeed(4711);
+        zkutil::SoundEngine* sounds = zkutil::SoundEngine::sharedInstance();
+        sounds->createSoundPool("music", 1, zkutil::AudioType_Music, 22050, 2);
+        sounds->createSoundPool("ambient", 5, zkutil::AudioType_Sfx, 22050, 1);
+        sounds->createSoundPool("ambientloop", 1, zkutil::AudioType_Sfx, 22050, 2);
+    }
+    void TearDown() override
+    {
+        if (scene) {
+            director->replaceScene(cocos2d::CCScene::node());
+            frame(0);
+            frame(0);
+            scene->release();
+            scene = nullptr;
+        }
+        game::scenes::mapscene::TileLayerBuilder::shared().clear();
+        game::scenes::mapscene::resetMapSceneHooks();
+        game::eco::Broker::getInstance().purge();
+        game::UserProfile::purgeInstance();
+        cocos2d::CCScheduler::sharedScheduler()->setTimeScale(1.0f);
+        UiTest::TearDown();
+    }
+
+    // A new game on a w x h grass map, not yet shown.
+    game::GameInstance* newGame(int w = 64, int h = 64)
+    {
+        game::GameInstance* g = new game::GameInstance();
+        game::map::TileMap* map = new game::map::TileMap(w, h);
+        map->setTileGrounds(0, 0, w, h, &kelmora::grounds::grass, 0);
+        g->setTileMap(map);
+        g->setTheme(&kelmora::themes::summer);
+        return g;
+    }
+    game::map::Building* place(game::GameInstance* g, game::map::BuildingClass const& c, int x, int y)
+    {
+        game::map::Building* b = c.createInstance();
+        if (!g->getTileMap()->add(x, y, b)) {
+            delete b;
+            return nullptr;
+        }
+        return b;
+    }
+    // Shows the game in a map scene (which owns it from now on) and runs a frame.
+    MapScene* show(game::GameInstance* g)
+    {
+        EXPECT_TRUE(game::scenes::mapscene::loadTileSheets(g->getTheme()));
+        game::scenes::mapscene::loadTileSets(g);
+        scene = MapScene::create(g, nullptr);
+        EXPECT_NE(nullptr, scene);
+        scene->retain();
+        director->replaceScene(scene);
+        frame(1.0 / 60);
+        frame(1.0 / 60);
+        layer = scene->getTileMapLayer();
+        return scene;
+    }
+    // A view point (y down) of a layer point.
+    cocos2d::CCPoint viewOf(cocos2d::CCPoint const& layerPoint)
+    {
+        const cocos2d::CCPoint p = layer->convertToWorldSpace(layerPoint);
+        return cocos2d::CCPoint(p.x, winSize().height - p.y);
+    }
+
+    // With KELMORA_KEEP_CAPTURES set to a folder, the drawn frame goes there as name.png.
+    void keepCapture(std::string const& name)
+    {
+        if (const char* keep = std::getenv("KELMORA_KEEP_CAPTURES")) {
+            std::vector<unsigned char> px = testsupport::captureFrame();
+            cocos2d::ccWritePNG(std::string(keep) + "/" + name + ".png", cocos2d::CCHeadlessGL::width(),
+                                cocos2d::CCHeadlessGL::height(), px.data());
+        }
+    }
+
+    testsupport::TempDir data;
+    MapScene* scene = nullptr;
+    TileMapLayer* layer = nullptr;
+};
+
+}  // namespace maptest
