@@ -4,9 +4,13 @@
 
 #include "CCSprite.h"
 #include "CCSpriteBatchNode.h"
-#include "CCSpriteFrame.h"
+#include "game/gameinstance.h"
+#include "game/map/ambientobject.h"
+#include "game/map/tile.h"
 #include "game/map/tilemap.h"
 #include "game/scenes/mapscene/tilelayerbuilder.h"
+#include "game/scenes/mapscene/tilemaplayer.h"
+#include "zkutil/spriteutil.h"
 
 using namespace cocos2d;
 
@@ -27,54 +31,107 @@ SuperTile* SuperTile::create(map::TileMap* tileMap, int a, int b)
     return t;
 }
 
-void SuperTile::addGroundFrame(TileFrame const* frame, CCPoint const& p, int z)
+void SuperTile::addTexture(CCTexture2D* texture)
 {
-    addFrame(groundBatches, kGroundZ, frame, p, z);
+    if (texture && std::find(textures.begin(), textures.end(), texture) == textures.end()) {
+        textures.push_back(texture);
+    }
 }
 
-void SuperTile::addStreetFrame(TileFrame const* frame, CCPoint const& p, int z)
+TileMapBatchNode* SuperTile::makeBatch(int capacity, int z)
 {
-    addFrame(streetBatches, kStreetZ, frame, p, z);
+    TileMapBatchNode* batch = TileMapBatchNode::create(textures, capacity);
+    batch->setAnchorPoint(CCPoint(0.5f, 0));
+    batch->setPosition(CCPoint(0, 0));
+    batch->setQuadCache(quadCache);
+    addChild(batch, z);
+    return batch;
 }
 
-void SuperTile::addFrame(std::map<CCTexture2D*, CCSpriteBatchNode*>& batches, int batchZ, TileFrame const* frame,
-                         CCPoint const& p, int z)
+TileMapBatchNode* SuperTile::getGroundBatch()
 {
-    CCSpriteFrame* picture = frame->spriteFrames.empty() ? nullptr : frame->spriteFrames[0];
-    if (!picture) {
-        return;
-    }
-    CCSpriteBatchNode*& batch = batches[picture->getTexture()];
-    if (!batch) {
-        batch = CCSpriteBatchNode::batchNodeWithTexture(picture->getTexture(), 64);
-        addChild(batch, batchZ);
-    }
-    CCSprite* sprite = CCSprite::spriteWithSpriteFrame(picture);
-    sprite->setAnchorPoint(CCPoint(0.5f, 0.0f));
-    sprite->setScale(kTileArtScale);
-    sprite->setPosition(p);
-    batch->addChild(sprite, z);
+    if (!ground) ground = makeBatch(1000, kGroundZ);
+    return ground;
+}
+
+TileMapBatchNode* SuperTile::getStreetBatch()
+{
+    if (!streets) streets = makeBatch(256, kStreetZ);
+    return streets;
+}
+
+void SuperTile::addGroundFrame(TileFrame* frame, CCPoint const& p, int z)
+{
+    getGroundBatch()->addTileFrame(frame, p, z);
+}
+
+void SuperTile::addStreetFrame(TileFrame* frame, CCPoint const& p, int z)
+{
+    getStreetBatch()->addTileFrame(frame, p, z);
 }
 
 void SuperTile::clearStreets()
 {
-    for (auto& kv : streetBatches) {
-        kv.second->removeAllChildrenWithCleanup(true);
+    if (streets) streets->clear();
+}
+
+void SuperTile::addAmbientSprites(TileMapLayer* layer, map::TileMap* tileMap)
+{
+    Theme const* theme = tileMap->getGame() ? tileMap->getGame()->getTheme() : nullptr;
+    for (int x = x0; x <= x1; ++x) {
+        for (int y = y0; y <= y1; ++y) {
+            map::AmbientObject const* object = tileMap->getTile(x, y)->ambientObject;
+            if (!object) continue;
+            std::string const& name = object->getFrameName(theme);
+            if (name.empty()) continue;
+            CCSprite* sprite = zkutil::loadAnimatedSprite(name, 0.05f, 1);
+            if (!sprite) continue;
+            sprite->setAnchorPoint(CCPoint(0.5f, 0));
+            sprite->setScale(kTileArtScale);
+            const CCPoint p = layer->tileToNodePosition(x, y);
+            sprite->setPosition(CCPoint(p.x - getPosition().x, p.y - getPosition().y));
+            CCSpriteBatchNode*& batch = ambientBatches[sprite->getTexture()];
+            if (!batch) {
+                batch = CCSpriteBatchNode::batchNodeWithTexture(sprite->getTexture(), 16);
+                addChild(batch, 1);
+            }
+            batch->addChild(sprite, x + y);
+        }
     }
+}
+
+int SuperTile::countAmbientSprites() const
+{
+    int n = 0;
+    for (auto const& kv : ambientBatches) n += static_cast<int>(kv.second->getChildrenCount());
+    return n;
+}
+
+void SuperTile::animate(float dt)
+{
+    if (ground) ground->animate(dt);
+}
+
+void SuperTile::setActive(bool on)
+{
+    active = on;
+    if (ground) ground->setActive(on);
+    if (streets) streets->setActive(on);
+}
+
+bool SuperTile::hasBuffers() const
+{
+    return (ground && ground->hasBuffers()) || (streets && streets->hasBuffers());
 }
 
 int SuperTile::countGroundPieces() const
 {
-    int n = 0;
-    for (auto const& kv : groundBatches) n += static_cast<int>(kv.second->getChildrenCount());
-    return n;
+    return ground ? ground->getQuadCount() : 0;
 }
 
 int SuperTile::countStreetPieces() const
 {
-    int n = 0;
-    for (auto const& kv : streetBatches) n += static_cast<int>(kv.second->getChildrenCount());
-    return n;
+    return streets ? streets->getQuadCount() : 0;
 }
 
 }  // namespace mapscene

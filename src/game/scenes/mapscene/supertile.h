@@ -1,9 +1,12 @@
 #pragma once
-// One square of 16 x 16 tiles of the map view: the ground and street pieces of its tiles,
-// one sprite batch per tile-set texture. Only super tiles in view are in the scene graph.
+// One square of 16 x 16 tiles of the map view: the ground and street pieces of its tiles in
+// two batches of one draw call each. Only super tiles in view are in the scene graph and
+// hold GL buffers.
 #include <map>
+#include <vector>
 
 #include "CCNode.h"
+#include "game/scenes/mapscene/tilemapbatchnode.h"
 
 namespace cocos2d {
 class CCSpriteBatchNode;
@@ -19,6 +22,7 @@ namespace scenes {
 namespace mapscene {
 
 class TileFrame;
+class TileMapLayer;
 
 class SuperTile : public cocos2d::CCNode {
 public:
@@ -38,28 +42,42 @@ public:
     cocos2d::CCRect const& getRect() const { return rect; }
     void setRect(cocos2d::CCRect const& r) { rect = r; }
 
-    // The frame's first picture at p (anchor bottom centre), drawn in order of z.
-    void addGroundFrame(TileFrame const* frame, cocos2d::CCPoint const& p, int z);
-    void addStreetFrame(TileFrame const* frame, cocos2d::CCPoint const& p, int z);
+    // The tile-set textures (null skipped), before the first piece.
+    void addTexture(cocos2d::CCTexture2D* texture);
+    void setQuadCache(TileQuadCache* cache) { quadCache = cache; }
+    // The frame's first picture at p (anchor bottom centre), drawn in the order added.
+    void addGroundFrame(TileFrame* frame, cocos2d::CCPoint const& p, int z);
+    void addStreetFrame(TileFrame* frame, cocos2d::CCPoint const& p, int z);
     void clearStreets();
+    // The sprites of the ambient objects (grass tufts, stones, fish) on its tiles, animated,
+    // in one sprite batch per texture.
+    void addAmbientSprites(TileMapLayer* layer, map::TileMap* tileMap);
+    int countAmbientSprites() const;
+    void animate(float dt);
+    TileMapBatchNode* getGroundBatch();
+    TileMapBatchNode* getStreetBatch();
     // Pieces held (tests and benchmarks).
     int countGroundPieces() const;
     int countStreetPieces() const;
 
-    void setActive(bool on) { active = on; }
+    void setActive(bool on);
     bool isActive() const { return active; }
+    // Either batch holds GL buffers.
+    bool hasBuffers() const;
 
 private:
-    void addFrame(std::map<cocos2d::CCTexture2D*, cocos2d::CCSpriteBatchNode*>& batches, int batchZ,
-                  TileFrame const* frame, cocos2d::CCPoint const& p, int z);
+    TileMapBatchNode* makeBatch(int capacity, int z);
 
     int column = 0;
     int row = 0;
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     cocos2d::CCRect rect;
     bool active = false;
-    std::map<cocos2d::CCTexture2D*, cocos2d::CCSpriteBatchNode*> groundBatches;
-    std::map<cocos2d::CCTexture2D*, cocos2d::CCSpriteBatchNode*> streetBatches;
+    std::vector<cocos2d::CCTexture2D*> textures;
+    TileQuadCache* quadCache = nullptr;
+    TileMapBatchNode* ground = nullptr;
+    TileMapBatchNode* streets = nullptr;
+    std::map<cocos2d::CCTexture2D*, cocos2d::CCSpriteBatchNode*> ambientBatches;
 };
 
 }  // namespace mapscene

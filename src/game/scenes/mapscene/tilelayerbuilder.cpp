@@ -418,7 +418,7 @@ bool loadTileSheets(Theme const* theme)
         }
     }
     bool ok = true;
-    for (TextureListEntry const& sheet : getTilesetImages(theme)) {
+    for (TextureListEntry const& sheet : theme ? getTilesetImages(theme) : TextureList()) {
         ok = zkutil::loadSpriteSheet(sheet.first, zkutil::SpriteSheetFlag_PngNames) && ok;
     }
     return ok;
@@ -432,7 +432,8 @@ bool loadTileSets(GameInstance* game)
     builder.heightStep = kHeightStep;
     builder.clear();
     bool ok = true;
-    for (TextureListEntry const& image : getTilesetImages(game ? game->getTheme() : nullptr)) {
+    Theme const* theme = game ? game->getTheme() : nullptr;
+    for (TextureListEntry const& image : theme ? getTilesetImages(theme) : TextureList()) {
         ok = builder.parseTileFrameList(image.first) && ok;
     }
     return ok;

@@ -12,6 +12,7 @@
 #include "CCSprite.h"
 #include "CCSpriteFrameCache.h"
 #include "CCTouch.h"
+#include "CCTextureCache.h"
 #include "CCTouchDispatcher.h"
 #include "game/audio/audiobundle.h"
 #include "game/gameinstance.h"
@@ -27,6 +28,7 @@
 #include "game/scenes/mapscene/weatherlayer.h"
 #include "kelmora/buildings/residence.h"
 #include "util/renderswitchnode.h"
+#include "util/texture_lists.h"
 #include "zkutil/rand.h"
 
 using namespace cocos2d;
@@ -412,15 +414,25 @@ void TileMapLayer::initTiles(TileFrame const** table)
     superColumns = (W + kSuperTileSize - 1) / kSuperTileSize;
     superRows = (H + kSuperTileSize - 1) / kSuperTileSize;
     superTiles.assign(static_cast<size_t>(superColumns * superRows), nullptr);
+    std::vector<CCTexture2D*> textures;
+    Theme const* theme = tileMap->getGame() ? tileMap->getGame()->getTheme() : nullptr;
+    for (TextureListEntry const& image : theme ? getTilesetImages(theme) : TextureList()) {
+        CCTexture2D* texture = CCTextureCache::sharedTextureCache()->addImage((image.first + ".png").c_str());
+        CCAssert(texture, "texture1");
+        textures.push_back(texture);
+    }
     for (int a = superColumns - 1; a >= 0; --a) {
         for (int b = superRows - 1; b >= 0; --b) {
             SuperTile* t = SuperTile::create(tileMap, a, b);
             t->retain();
+            for (CCTexture2D* texture : textures) t->addTexture(texture);
+            t->setQuadCache(&quadCache);
             const CCPoint p =
                 tileToNodePosition(t->getX1(), t->getY1(), tileMap->getBaseZ(t->getX1(), t->getY1(), 1, 1));
             t->setPosition(CCPoint(0, 0));
             t->setAnchorPoint(CCPoint(0.5f, 0));
             addChild(t, t->getX1() + t->getY1());
+            t->addAmbientSprites(this, tileMap);
             t->setRect(CCRect(p.x - 5 * tw, p.y - 2 * th, 10 * tw, 14 * th));
             superTiles[static_cast<size_t>(b * superColumns + a)] = t;
         }
@@ -439,7 +451,8 @@ void TileMapLayer::initTiles(TileFrame const** table)
             const float z = tileMap->getBaseZ(x, y, f->width, f->height);
             const int fx = x + f->width - 1;
             const int fy = y + f->height - 1;
-            getSuperTileFor(x, y)->addGroundFrame(f, tileToNodePosition(fx, fy, z + f->heightOffset), fx + fy);
+            getSuperTileFor(x, y)->addGroundFrame(const_cast<TileFrame*>(f),
+                                                  tileToNodePosition(fx, fy, z + f->heightOffset), fx + fy);
         }
     }
     rebuildStreetMap();
@@ -453,6 +466,7 @@ void TileMapLayer::clearTiles()
         (*it)->release();
     }
     superTiles.clear();
+    quadCache.clear();
 }
 
 SuperTile* TileMapLayer::getSuperTileFor(int x, int y) const
@@ -565,6 +579,7 @@ void TileMapLayer::update(ccTime dt)
         return;
     }
     const float t = std::min(static_cast<float>(dt), 0.1f);
+    for (auto it = superTiles.rbegin(); it != superTiles.rend(); ++it) (*it)->animate(t * animationSpeed);
     if (GameInstance* game = tileMap->getGame()) {
         game->update(t * simulationFactor);
     }

@@ -9,6 +9,7 @@
 #include "game/audio/gamesounds.h"
 #include "game/game_listeners.h"
 #include "game/map/tilemap.h"
+#include "game/scenes/mapscene/tilemapbatchnode.h"
 #include "zkutil/application_events.h"
 
 namespace cocos2d {
@@ -184,6 +185,7 @@ private:
     WeatherLayer* weatherLayer = nullptr;
 
     std::vector<SuperTile*> superTiles;
+    TileQuadCache quadCache;
     int superColumns = 0;
     int superRows = 0;
 };

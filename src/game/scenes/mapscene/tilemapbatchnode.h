@@ -1,0 +1,122 @@
+#pragma once
+// The ground and street pieces of one super tile drawn in one call: every quad in one vertex
+// buffer, up to two tile-set textures combined by multitexturing (the pictures of one sheet
+// add nothing from the other, whose first texel is transparent black), animated pieces
+// rewritten in place and uploaded alone.
+#include <map>
+#include <vector>
+
+#include "CCNode.h"
+#include "CCSprite.h"
+#include "zkutil/application_events.h"
+
+namespace cocos2d {
+class CCAnimation;
+class CCSpriteBatchNode;
+class CCTexture2D;
+}  // namespace cocos2d
+
+namespace game {
+namespace scenes {
+namespace mapscene {
+
+class TileFrame;
+
+struct TileVertex {
+    float x, y;    // pixels
+    float u0, v0;  // texture unit 0
+    float u1, v1;  // texture unit 1
+};
+
+// Bottom left, bottom right, top left, top right.
+struct TileQuad {
+    TileVertex v[4];
+};
+
+// One quad per animation frame of a tile frame, placed at (0, 0); shared by the batches of a map.
+typedef std::map<TileFrame const*, std::vector<TileQuad>> TileQuadCache;
+
+// The GL buffers of a batch; deleted with it or when the batch goes out of view.
+class SharedTileMapVertexBuffer {
+public:
+    SharedTileMapVertexBuffer() = default;
+    ~SharedTileMapVertexBuffer();
+    SharedTileMapVertexBuffer(SharedTileMapVertexBuffer const&) = delete;
+    SharedTileMapVertexBuffer& operator=(SharedTileMapVertexBuffer const&) = delete;
+    void release();
+    unsigned int vertexBuffer = 0;
+    unsigned int indexBuffer = 0;
+};
+
+class TileMapBatchNode : public cocos2d::CCNode, public zkutil::ApplicationEventListener {
+public:
+    // A batch holds at most this many quads (16-bit indices).
+    static constexpr int kMaxQuads = 16384;
+
+    // Autoreleased; the textures in order (at most two, null ones skipped).
+    static TileMapBatchNode* create(std::vector<cocos2d::CCTexture2D*> const& textures, int capacity);
+    ~TileMapBatchNode() override;
+
+    void assignTexture(cocos2d::CCTexture2D* texture);
+    bool containsTexture(cocos2d::CCTexture2D* texture) const;
+    void setQuadCache(TileQuadCache* cache) { quadCache = cache; }
+    // The frame's first picture with its bottom centre at p (points); quads draw in the order added.
+    void addTileFrame(TileFrame* frame, cocos2d::CCPoint const& p, int zOrder);
+    void clear();
+    // Inactive batches give their GL buffers back.
+    void setActive(bool active);
+    void animate(float dt);
+    // Everything is uploaded again before the next draw.
+    virtual void invalidate();
+    void onApplicationEvent() override { invalidate(); }
+    void draw() override;
+
+    int getQuadCount() const { return static_cast<int>(quads.size()); }
+    std::vector<TileQuad> const& getQuads() const { return quads; }
+    bool hasBuffers() const { return buffers && buffers->vertexBuffer != 0; }
+
+    // Uploads made by all batches (tests and benchmarks): whole buffers, and partial quad
+    // ranges with the bytes they carried.
+    struct UploadCounts {
+        unsigned fullUploads = 0;
+        unsigned partialUploads = 0;
+        unsigned long partialBytes = 0;
+    };
+    static UploadCounts& uploadCounts();
+
+private:
+    struct TextureInfo {
+        int index = 0;
+        int firstQuad = 0x7fffffff;
+        int lastQuad = -1;
+    };
+    struct Animation {
+        TileFrame* frame = nullptr;
+        std::vector<TileQuad> const* quads = nullptr;
+        float cycle = 0;
+        float elapsed = 0;
+        int current = -1;
+        int quad = 0;
+        cocos2d::CCPoint offset;
+    };
+    TileQuad quadFor(cocos2d::CCSpriteFrame* picture, cocos2d::CCPoint const& p);
+    void markChanged(int quad);
+
+    std::vector<Animation> animations;
+    std::vector<cocos2d::CCTexture2D*> textures;
+    std::map<cocos2d::CCTexture2D*, TextureInfo> textureInfo;
+    // Capacity-1 batches whose sprites compute the quads.
+    std::map<cocos2d::CCTexture2D*, std::pair<cocos2d::CCSpriteBatchNode*, cocos2d::CCSprite*>> scratch;
+    TileQuadCache* quadCache = nullptr;
+    SharedTileMapVertexBuffer* buffers = nullptr;
+    bool dirty = true;
+    bool clean = false;
+    int changedFirst = 0;
+    int changedLast = -1;
+    std::vector<TileQuad> quads;
+    std::vector<unsigned short> indices;
+};
+
+}  // namespace mapscene
+}  // namespace scenes
+}  // namespace game

@@ -1,0 +1,153 @@
+// Tile rendering: one draw call per visible batch, two tile sheets combined in one pass,
+// animated pieces uploaded alone, and no GL buffers for super tiles out of view.
+#include <gtest/gtest.h>
+
+#include "CCGL.h"
+#include "CCSprite.h"
+#include "CCSpriteFrameCache.h"
+#include "game/map/path.h"
+#include "game/scenes/mapscene/supertile.h"
+#include "game/scenes/mapscene/tilemapbatchnode.h"
+#include "mapscene_test_support.h"
+
+using namespace cocos2d;
+using game::scenes::mapscene::SuperTile;
+using game::scenes::mapscene::TileFrame;
+using game::scenes::mapscene::TileMapBatchNode;
+
+namespace maptest {
+namespace {
+
+game::map::Path row(int x0, int x1, int y)
+{
+    game::map::Path p;
+    for (int x = x0; x <= x1; ++x) p.addNode(game::map::Coordinate(x, y));
+    return p;
+}
+
+TEST_F(MapSceneTest, EachVisibleBatchIsOneDrawCallAndOffScreenTilesHoldNoBuffers)
+{
+    show(newGame(64, 64));
+    frame(1.0 / 60);
+    int batches = 0, visible = 0, hidden = 0;
+    for (SuperTile* t : layer->getSuperTiles()) {
+        if (t->getParent()) {
+            ++visible;
+            batches += (t->countGroundPieces() > 0) + (t->countStreetPieces() > 0);
+            EXPECT_EQ(t->countGroundPieces() > 0, t->hasBuffers());
+        } else {
+            ++hidden;
+            EXPECT_FALSE(t->hasBuffers());
+        }
+    }
+    EXPECT_GT(visible, 0);
+    EXPECT_GT(hidden, 0);
+    // The layer alone: its batches and the cloud shadows (single sprites).
+    int clouds = 0;
+    CCArray* children = layer->getChildren();
+    for (unsigned i = 0; i < children->count(); ++i) {
+        clouds += dynamic_cast<CCSprite*>(static_cast<CCNode*>(children->objectAtIndex(i))) ? 1 : 0;
+    }
+    ccResetDrawCallCount();
+    layer->visit();
+    EXPECT_EQ(static_cast<unsigned>(batches + clouds), ccDrawCallCount());
+
+    // Panning far away gives the buffers of the tiles left behind back.
+    std::vector<SuperTile*> wereVisible;
+    for (SuperTile* t : layer->getSuperTiles()) {
+        if (t->getParent()) wereVisible.push_back(t);
+    }
+    layer->setPosition(CCPoint(layer->getMinX(), layer->getMinY()));
+    frame(1.0 / 60);
+    int kept = 0;
+    for (SuperTile* t : wereVisible) kept += (!t->getParent() && t->hasBuffers()) ? 1 : 0;
+    EXPECT_EQ(0, kept);
+}
+
+TEST_F(MapSceneTest, BothTileSheetsDrawInOnePassWithoutATraceOfTheOther)
+{
+    game::GameInstance* g = newGame(40, 40);
+    g->getTileMap()->buildStreet(row(14, 26, 20), &kelmora::streets::dirt);
+    show(g);
+    const CCPoint street = layer->convertToWorldSpace(layer->tileToNodePosition(20, 20));
+    const CCPoint grass = layer->convertToWorldSpace(layer->tileToNodePosition(20, 25));
+    frame(1.0 / 60);
+    keepCapture("mapscene_two_sheets");
+    const testsupport::Rgba s = at(street.x, street.y + 4);
+    const testsupport::Rgba k = at(grass.x, grass.y + 4);
+    // Grass from the first sheet is green, the dirt street of the second brown, and neither
+    // is brightened or tinted by the other sheet's texels.
+    EXPECT_GT(k.g, k.r + 30) << k;
+    EXPECT_GT(k.g, k.b + 30) << k;
+    EXPECT_GT(s.r, s.g) << s;
+    EXPECT_GT(s.r, s.b + 30) << s;
+    EXPECT_LT(k.r + k.g + k.b, 3 * 200) << k;
+}
+
+TEST_F(MapSceneTest, AnAnimationStepUploadsOnlyItsQuad)
+{
+    show(newGame(40, 40));
+    CCSpriteFrameCache* cache = CCSpriteFrameCache::sharedSpriteFrameCache();
+    CCSpriteFrame* a = cache->spriteFrameByName("tile_1x1_g_0_0_00.png");
+    CCSpriteFrame* b = cache->spriteFrameByName("tile_1x1_w_0_0_00.png");
+    ASSERT_TRUE(a && b);
+    TileFrame still, animated;
+    still.setSpriteFrame(0, a);
+    animated.setSpriteFrame(0, a);
+    animated.setSpriteFrame(1, b);
+    animated.frameDelay = 0.25f;
+    game::scenes::mapscene::TileQuadCache quads;
+    TileMapBatchNode* batch = TileMapBatchNode::create({a->getTexture()}, 16);
+    batch->setQuadCache(&quads);
+    for (int i = 0; i < 8; ++i) batch->addTileFrame(&still, CCPoint(40.0f * i, 40), 0);
+    batch->addTileFrame(&animated, CCPoint(100, 100), 0);
+    batch->addTileFrame(&still, CCPoint(140, 100), 0);
+    TileMapBatchNode::UploadCounts& counts = TileMapBatchNode::uploadCounts();
+    counts = TileMapBatchNode::UploadCounts();
+    batch->visit();
+    EXPECT_EQ(1u, counts.fullUploads);
+    EXPECT_TRUE(batch->hasBuffers());
+    const game::scenes::mapscene::TileQuad before = batch->getQuads()[8];
+    batch->animate(0.3f);  // the second picture
+    batch->visit();
+    EXPECT_EQ(1u, counts.fullUploads);
+    EXPECT_EQ(1u, counts.partialUploads);
+    EXPECT_EQ(96u, counts.partialBytes);
+    EXPECT_NE(before.v[0].u0, batch->getQuads()[8].v[0].u0);
+    EXPECT_EQ(before.v[0].x, batch->getQuads()[8].v[0].x);  // in place
+    batch->visit();                                         // nothing changed: nothing uploaded
+    EXPECT_EQ(1u, counts.partialUploads);
+    batch->invalidate();
+    batch->visit();
+    EXPECT_EQ(2u, counts.fullUploads);
+    batch->setActive(false);
+    EXPECT_FALSE(batch->hasBuffers());
+}
+
+}  // namespace
+}  // namespace maptest
+
+namespace maptest {
+namespace {
+
+TEST_F(MapSceneTest, AmbientObjectsOfTheThemeShowOnTheirTiles)
+{
+    game::GameInstance* g = newGame(40, 40);
+    game::map::AmbientObject const* tuft = nullptr;
+    for (game::map::AmbientObject const& o : kelmora::ambient::objects) {
+        if (o.getFrameName(&kelmora::themes::summer) == "ambient_1x1_grass_00") tuft = &o;
+    }
+    ASSERT_NE(nullptr, tuft);
+    ASSERT_TRUE(g->getTileMap()->addAmbientObject(20, 20, tuft));
+    // The object sheet of the theme, as the loading scene has it.
+    ASSERT_TRUE(zkutil::loadSpriteSheet("images/objects/objects_summer", zkutil::SpriteSheetFlag_PngNames));
+    show(g);
+    EXPECT_EQ(1, layer->getSuperTileFor(20, 20)->countAmbientSprites());
+    int others = 0;
+    for (SuperTile* t : layer->getSuperTiles())
+        others += t == layer->getSuperTileFor(20, 20) ? 0 : t->countAmbientSprites();
+    EXPECT_EQ(0, others);
+}
+
+}  // namespace
+}  // namespace maptest
