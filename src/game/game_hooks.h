@@ -3,6 +3,7 @@
 // the heads-up display. Their owners install them at start-up; a hook that is not set is
 // skipped. Each set has a reset for tests.
 #include <functional>
+#include <string>
 
 namespace game {
 
@@ -42,12 +43,17 @@ struct ContentHooks {
     std::function<void(map::Unit* unit, eco::Resource const* resource, float amount)> onResourceProduced;
     std::function<void(eco::ResourceAmount const& amount)> onTaxCollected;
     std::function<void(GameInstance* game)> onScenarioFinished;
+    // The player's answer to the finished scenario: "PLAY_ON" or "MAIN_MENU" (analytics).
+    std::function<void(std::string const& choice)> onScenarioDialogChoice;
     // Every finished building: a construction site done, an instant build placed (achievements).
     std::function<void(map::Building* building)> onBuildingConstructed;
     // Every ticket the game's ticket handler opened, after its sender and listeners (analytics).
     std::function<void(GameInstance* game, Ticket* ticket)> onTicketOpened;
     // A quest finished, after the quest handler's listeners heard it (achievements).
     std::function<void(QuestTracker* tracker)> onQuestFinished;
+    // The player paid for a repair, or demolished a building (analytics, achievements).
+    std::function<void(map::Building* building)> onBuildingRepairedByPlayer;
+    std::function<void(map::Building* building)> onBuildingDemolishedByPlayer;
     // A quest's resource reward was applied (achievements).
     std::function<void(eco::ResourceAmount const& amount)> onResourceRewarded;
 };

@@ -1,17 +1,22 @@
 #include "game/player_actions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <vector>
 
+#include "CCPlatformMacros.h"
 #include "game/eco/globalstock.h"
 #include "game/eco/resource.h"
 #include "game/eco/stock.h"
+#include "game/game_hooks.h"
 #include "game/gameinstance.h"
 #include "game/map/building.h"
 #include "game/map/buildingclass.h"
 #include "game/map/resourceslot.h"
 #include "game/map/tilemap.h"
+#include "game/map/unit.h"
+#include "game/map/unitclass.h"
 #include "game/quests/quest_tracker.h"
 #include "game/userprofile.h"
 
@@ -21,6 +26,10 @@ namespace {
 
 const char* const kDemolishKey = "BTN_CONTEXTMENU_ERASE";
 const char* const kCoins = "coins";
+const char* const kPrestige = "prestige";
+const char* const kRepairKey = "BTN_CONTEXTMENU_REPAIR";
+// The prestige each residence with taxes adds to the price of collecting all.
+const float kCollectAllPrestigePerResidence = 0.2f;
 
 ActionResult refused(ActionResult::Code code, std::string reason)
 {
@@ -80,6 +89,58 @@ ActionResult payTaxes(GameInstance& game, float amount)
     return r;
 }
 
+// Half up, as the prices in prestige are rounded.
+int roundHalfUp(float value) { return static_cast<int>(std::floor(value + 0.5f)); }
+
+float prestigeValue(std::vector<eco::ResourceAmount> const& amounts)
+{
+    float sum = 0.0f;
+    for (eco::ResourceAmount const& a : amounts) {
+        if (a.resource) {
+            sum += a.amount * a.resource->getValue();
+        }
+    }
+    return sum;
+}
+
+// Checks and pays a price in prestige; false (nothing paid) when the game lacks it.
+bool payPrestige(GameInstance& game, int price)
+{
+    eco::Resource const* prestige = eco::Resource::findByName(kPrestige);
+    if (!prestige || !game.getGlobalStock().findStockFor(prestige) ||
+        !game.getGlobalStock().isAvailable(prestige, static_cast<float>(price))) {
+        return false;
+    }
+    game.getGlobalStock().remove(eco::ResourceAmount(prestige, static_cast<float>(price)));
+    return true;
+}
+
+// The game's tax slot holding at least one whole coin, or null.
+map::ResourceSlot* readyTaxSlot(map::Building const* building)
+{
+    for (map::ResourceSlot* slot : building->getResourceSlots()) {
+        if (slot->getClass() && slot->getClass()->hasType(map::ResourceSlot_TaxesReady) && slot->getStock() &&
+            slot->getStock()->getAvailableAmount() >= 1.0f) {
+            return slot;
+        }
+    }
+    return nullptr;
+}
+
+bool isMaterialSlot(map::ResourceSlot const* slot)
+{
+    return slot->getClass() && slot->getClass()->hasType(map::ResourceSlot_Material) && slot->getStock() &&
+           slot->getStock()->getStockyard();
+}
+
+void repairPaid(GameInstance& game, map::Building* building)
+{
+    building->repair(1.0f);
+    if (contentHooks().onBuildingRepairedByPlayer) {
+        contentHooks().onBuildingRepairedByPlayer(building);
+    }
+}
+
 }  // namespace
 
 ActionResult placeBuilding(GameInstance& game, map::BuildingClass const& buildingClass, int x, int y,
@@ -133,6 +194,9 @@ ActionResult demolishBuilding(GameInstance& game, map::Building* building)
     if (!building->getClass()->hasFlag(map::Building_Demolishable) || game.isKeyDisallowed(kDemolishKey)) {
         return refused(ActionResult::NotAllowed, "the building may not be demolished");
     }
+    if (contentHooks().onBuildingDemolishedByPlayer) {
+        contentHooks().onBuildingDemolishedByPlayer(building);
+    }
     building->demolish();
     game.notifyBuildingsChanged();
     return ActionResult();
@@ -182,12 +246,219 @@ ActionResult collectQuestReward(GameInstance& game, std::string const& questId)
     return ActionResult();
 }
 
+ActionResult repairBuilding(GameInstance& game, map::Building* building)
+{
+    if (!isOnMap(game, building)) {
+        return refused(ActionResult::NoMap, "the building is not on the game's map");
+    }
+    if (building->getClass()->getDecayRate() <= 0.0f || game.isKeyDisallowed(kRepairKey)) {
+        return refused(ActionResult::NotAllowed, "the building cannot be repaired");
+    }
+    const std::vector<eco::ResourceAmount> costs = building->getRepairCosts();
+    for (auto const& cost : summedCosts(costs)) {
+        if (!game.getGlobalStock().findStockFor(cost.first) ||
+            !game.getGlobalStock().isAvailable(cost.first, cost.second)) {
+            return refused(ActionResult::CannotAfford, "not enough " + cost.first->getName());
+        }
+    }
+    for (auto const& cost : summedCosts(costs)) {
+        game.getGlobalStock().remove(eco::ResourceAmount(cost.first, cost.second));
+    }
+    repairPaid(game, building);
+    return ActionResult();
+}
+
+int instantBuildCost(map::Building const* site)
+{
+    float sum = 0.0f;
+    bool hasMaterials = false;
+    for (map::ResourceSlot const* slot : site->getResourceSlots()) {
+        if (!isMaterialSlot(slot)) {
+            continue;
+        }
+        hasMaterials = true;
+        eco::Stock const* stock = slot->getStock();
+        const float missing = stock->getStockyard()->getCapacity() - stock->getAmount() - stock->getIncomingAmount();
+        if (stock->getResource()) {
+            sum += missing * stock->getResource()->getValue();
+        }
+    }
+    if (!hasMaterials) {
+        return 0;
+    }
+    const int least = site->getClass()->hasFlag(map::Building_CheapPrestige) ? 1 : 5;
+    return std::max(least, roundHalfUp(sum));
+}
+
+ActionResult instantBuild(GameInstance& game, map::Building* site)
+{
+    if (!isOnMap(game, site)) {
+        return refused(ActionResult::NoMap, "the building is not on the game's map");
+    }
+    const int price = instantBuildCost(site);
+    if (price <= 0) {
+        return refused(ActionResult::NotAllowed, "the building is no construction site");
+    }
+    if (!payPrestige(game, price)) {
+        return refused(ActionResult::CannotAfford, "not enough prestige");
+    }
+    // Noted first: filling a slot may finish the site, which leaves the map.
+    std::vector<eco::Stock*> toFill;
+    for (map::ResourceSlot* slot : site->getResourceSlots()) {
+        if (isMaterialSlot(slot) && slot->getStock()->getAmount() != slot->getStock()->getStockyard()->getCapacity()) {
+            toFill.push_back(slot->getStock());
+        }
+    }
+    // The last fill finishes the site; the map deletes it later, never at once.
+    for (eco::Stock* stock : toFill) {
+        stock->setAmount(stock->getStockyard()->getCapacity());
+    }
+    ActionResult r;
+    r.amount = static_cast<float>(price);
+    return r;
+}
+
+bool hasTaxesReady(map::Building const* building) { return building && readyTaxSlot(building) != nullptr; }
+
+std::vector<map::Building*> buildingsWithTaxes(GameInstance& game)
+{
+    std::vector<map::Building*> out;
+    if (map::TileMap* tileMap = game.getTileMap()) {
+        for (map::MapObject* object : tileMap->getObjects()) {
+            map::Building* building = dynamic_cast<map::Building*>(object);
+            if (building && hasTaxesReady(building)) {
+                out.push_back(building);
+            }
+        }
+    }
+    return out;
+}
+
+int collectAllTaxesCost(GameInstance& game)
+{
+    const size_t n = buildingsWithTaxes(game).size();
+    if (n == 0) {
+        return 0;
+    }
+    eco::Resource const* prestige = eco::Resource::findByName(kPrestige);
+    const float value = prestige ? prestige->getValue() : 1.0f;
+    return std::max(1, roundHalfUp(kCollectAllPrestigePerResidence * static_cast<float>(n) * value));
+}
+
+ActionResult collectAllTaxesForPrestige(GameInstance& game)
+{
+    if (!game.getTileMap()) {
+        return refused(ActionResult::NoMap, "the game has no map");
+    }
+    eco::Resource const* coins = eco::Resource::findByName(kCoins);
+    if (!coins || !game.getGlobalStock().findStockFor(coins)) {
+        return refused(ActionResult::NotAllowed, "the game has no coins");
+    }
+    const std::vector<map::Building*> residences = buildingsWithTaxes(game);
+    if (residences.empty()) {
+        return refused(ActionResult::NotAllowed, "no taxes are waiting");
+    }
+    if (!payPrestige(game, collectAllTaxesCost(game))) {
+        return refused(ActionResult::CannotAfford, "not enough prestige");
+    }
+    ActionResult r;
+    for (map::Building* building : residences) {
+        const float taken = takeTaxes(building, coins);
+        if (taken > 0.0f) {
+            game.getGlobalStock().add(eco::ResourceAmount(coins, taken));
+            game.notifyTaxCollected(eco::ResourceAmount(coins, taken));
+            r.collected.emplace_back(building, taken);
+            r.amount += taken;
+        }
+    }
+    return r;
+}
+
+std::vector<map::Building*> decayingBuildings(GameInstance& game)
+{
+    std::vector<map::Building*> out;
+    if (map::TileMap* tileMap = game.getTileMap()) {
+        for (map::MapObject* object : tileMap->getObjects()) {
+            map::Building* building = dynamic_cast<map::Building*>(object);
+            if (building && building->getClass()->getDecayRate() > 0.0f) {
+                out.push_back(building);
+            }
+        }
+    }
+    return out;
+}
+
+int repairAllCost(GameInstance& game)
+{
+    std::vector<eco::ResourceAmount> costs;
+    for (map::Building* building : decayingBuildings(game)) {
+        eco::mergeResourceAmounts(costs, building->getRepairCosts());
+    }
+    return std::max(1, roundHalfUp(prestigeValue(costs)));
+}
+
+ActionResult repairAllBuildings(GameInstance& game)
+{
+    if (!game.getTileMap()) {
+        return refused(ActionResult::NoMap, "the game has no map");
+    }
+    const int price = repairAllCost(game);
+    if (!payPrestige(game, price)) {
+        return refused(ActionResult::CannotAfford, "not enough prestige");
+    }
+    for (map::Building* building : decayingBuildings(game)) {
+        repairPaid(game, building);
+    }
+    ActionResult r;
+    r.amount = static_cast<float>(price);
+    return r;
+}
+
+WorkerSlotResult changeWorkerSlot(GameInstance& game, map::Building* building, map::Unit* worker)
+{
+    WorkerSlotResult r;
+    r.unit = worker;
+    if (!isOnMap(game, building)) {
+        return r;
+    }
+    map::BuildingClass const* buildingClass = building->getClass();
+    std::vector<map::UnitClass*> const& jobs = buildingClass->getWorkerUnitClasses();
+    if (!worker) {
+        // A free slot: the first job's free worker, when the building has room.
+        map::Unit* found = jobs.empty() ? nullptr : game.getTileMap()->findFreeWorker(jobs.front());
+        r.unit = found;
+        r.occupied = found && static_cast<int>(building->getWorkers().size()) < buildingClass->getMaxWorkers() &&
+                     building->tryAssignWorker(found);
+        return r;
+    }
+    map::UnitClass* job = worker->getFutureUnitClass();
+    auto next = jobs.begin();
+    if (job) {
+        auto it = std::find(jobs.begin(), jobs.end(), job);
+        CCAssert(it != jobs.end(), "it != classes->end()");
+        next = it == jobs.end() ? jobs.end() : it + 1;
+    }
+    for (; next != jobs.end(); ++next) {
+        if ((*next)->canWorkAt(building)) {
+            worker->assignTo(*next, building);
+            r.occupied = true;
+            return r;
+        }
+    }
+    if (job) {
+        // Past the last job: dismissed.
+        worker->assignTo(nullptr, nullptr);
+        building->removeUnit(worker);
+    }
+    return r;
+}
+
 ActionResult buyScenario(UserProfile& profile, std::string const& mapFile, int price)
 {
     if (price <= 0 || profile.hasBoughtScenario(mapFile)) {
         return refused(ActionResult::NotAllowed, "the scenario " + mapFile + " is not for sale");
     }
-    eco::Stock* prestige = profile.getStockFor(eco::Resource::findByName("prestige"));
+    eco::Stock* prestige = profile.getStockFor(eco::Resource::findByName(kPrestige));
     if (!prestige || prestige->getAmount() < static_cast<float>(price)) {
         return refused(ActionResult::CannotAfford, "not enough prestige for " + mapFile);
     }

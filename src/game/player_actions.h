@@ -3,7 +3,9 @@
 // and notifies, in that order; a refused action changes nothing. Screens, quest rewards and
 // scripted runs call these instead of changing the model themselves.
 #include <string>
+#include <vector>
 
+#include "game/eco/resource.h"
 #include "game/map/direction.h"
 
 namespace game {
@@ -14,6 +16,7 @@ class UserProfile;
 namespace map {
 class Building;
 class BuildingClass;
+class Unit;
 }  // namespace map
 
 struct ActionResult {
@@ -27,7 +30,9 @@ struct ActionResult {
     Code code = Done;
     std::string reason;  // empty when done
     map::Building* building = nullptr;  // the building placed (owned by the tile map)
-    float amount = 0.0f;                // what was collected
+    float amount = 0.0f;                // what was collected (or paid, in prestige)
+    // Collecting all taxes: each residence that paid with its amount of coins.
+    std::vector<std::pair<map::Building*, float>> collected;
 
     bool ok() const { return code == Done; }
 };
@@ -56,6 +61,46 @@ ActionResult collectAllTaxes(GameInstance& game);
 // handler pays its tribute, applies its rewards and finishes it. Refused (NotAllowed) when no
 // quest of that id runs or it has not succeeded.
 ActionResult collectQuestReward(GameInstance& game, std::string const& questId);
+
+// ---- Paid actions of the building context menu ----
+// Prices in prestige are the sum of amount times the resource's prestige value, rounded half
+// up, and at least 1 (instant building: at least 5, or 1 with Building_CheapPrestige).
+
+// Repairs the building to full durability for its repair costs (all of them or none).
+ActionResult repairBuilding(GameInstance& game, map::Building* building);
+
+// The prestige that finishes a construction site at once: the missing material (capacity
+// minus stored and incoming) valued in prestige. 0 for a building without material slots.
+int instantBuildCost(map::Building const* site);
+// Pays instantBuildCost in prestige and fills the site's material slots; the site then
+// finishes itself (construction listeners hear of the new building).
+ActionResult instantBuild(GameInstance& game, map::Building* site);
+
+// Buildings whose tax slot (ResourceSlot_TaxesReady) holds at least one whole coin.
+std::vector<map::Building*> buildingsWithTaxes(GameInstance& game);
+bool hasTaxesReady(map::Building const* building);
+// 0.2 prestige for each residence with taxes waiting, at least 1; 0 when none waits.
+int collectAllTaxesCost(GameInstance& game);
+// Pays collectAllTaxesCost and collects the taxes of each such residence (collectTaxes);
+// refused with NotAllowed when no residence has taxes.
+ActionResult collectAllTaxesForPrestige(GameInstance& game);
+
+// Buildings whose class decays.
+std::vector<map::Building*> decayingBuildings(GameInstance& game);
+// Their merged repair costs valued in prestige, at least 1.
+int repairAllCost(GameInstance& game);
+// Pays repairAllCost and repairs every decaying building to full durability.
+ActionResult repairAllBuildings(GameInstance& game);
+
+// A tap on a worker slot of the building. A slot without a worker (`worker` null) hires a
+// free worker of the class's first job when the building has room. A slot with a worker moves
+// it to the next job of the class's list that works at the building; after the last job the
+// worker is dismissed (and stays bound to the slot, so the next tap hires it again).
+struct WorkerSlotResult {
+    map::Unit* unit = nullptr;  // the unit of the slot afterwards (a dismissed one stays bound)
+    bool occupied = false;
+};
+WorkerSlotResult changeWorkerSlot(GameInstance& game, map::Building* building, map::Unit* worker);
 
 // Unlocks a scenario for the profile's prestige: refused when it is bought already (or the
 // price is not above 0) or the prestige stock holds less than the price; otherwise the price

@@ -139,6 +139,7 @@ void installContentHooks()
         analytics::onScenarioFinished(game);
         achievements::onScenarioFinished(game);
     };
+    game::contentHooks().onScenarioDialogChoice = &analytics::onScenarioDialogChoice;
     game::contentHooks().onResourceProduced = [](game::map::Unit* unit, game::eco::Resource const* resource,
                                                  float amount) {
         achievements::onResourceProduced(unit, game::eco::ResourceAmount(resource, amount));
@@ -146,6 +147,13 @@ void installContentHooks()
     game::contentHooks().onTaxCollected = &achievements::onTaxCollected;
     game::contentHooks().onBuildingConstructed = [](game::map::Building* building) {
         achievements::onBuildingConstructed(building);
+    };
+    game::contentHooks().onBuildingRepairedByPlayer = [](game::map::Building* building) {
+        analytics::onBuildingRepaired(building);
+        achievements::onBuildingRepaired(building);
+    };
+    game::contentHooks().onBuildingDemolishedByPlayer = [](game::map::Building* building) {
+        analytics::onBuildingDestructed(building);
     };
     game::contentHooks().onQuestFinished = [](game::QuestTracker* tracker) { achievements::onQuestFinished(tracker); };
     game::contentHooks().onResourceRewarded = &achievements::onResourceRewarded;

@@ -104,6 +104,11 @@ CCNode* childAt(CCArray* children, unsigned int i)
 
 CCScrollLayer::~CCScrollLayer()
 {
+    // Slots whose removal had not come yet when the layer left the scene.
+    for (auto const& pending : pendingRemovals) {
+        pending.first->release();
+        pending.second->release();
+    }
     CC_SAFE_RELEASE(container);
 }
 
@@ -569,11 +574,17 @@ void CCScrollLayer::removeSolvedItem(unsigned int index)
             nullptr));
     }
 
-    // The slot leaves after the animation.
+    // The slot leaves after the animation; should the layer go first, its destructor lets go.
     item->retain();
     removedSize->retain();
+    pendingRemovals.emplace_back(item, removedSize);
     runAction(CCSequence::actionOneTwo(CCDelayTime::actionWithDuration(kSolvedRemovalDelay),
                                        CallFunction::action([this, item, removedSize]() {
+                                           auto const it = std::find(pendingRemovals.begin(), pendingRemovals.end(),
+                                                                     std::make_pair(item, removedSize));
+                                           if (it != pendingRemovals.end()) {
+                                               pendingRemovals.erase(it);
+                                           }
                                            onSolvedItemRemoved(removedSize);
                                            if (item->getParent() == container) {
                                                container->removeChild(item, true);

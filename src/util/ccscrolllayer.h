@@ -6,6 +6,7 @@
 // the scroll axis is taken away from them (cancelled for every handler) and scrolls the list.
 // The layer also plays the removal of a collected quest slot. Main thread only.
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "CCLayer.h"
@@ -116,6 +117,8 @@ private:
     std::vector<float> slideDistances;
     cocos2d::CCSize lastRemovedSize;
     std::function<void()> lastItemRemoved;
+    // Slots (and their sizes) waiting for the end of their solved animation, retained.
+    std::vector<std::pair<cocos2d::CCNode*, cocos2d::CCNode*>> pendingRemovals;
 };
 
 }  // namespace util

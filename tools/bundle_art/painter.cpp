@@ -859,6 +859,14 @@ bool paintUi(const FrameSpec& f, int scale, Image* out)
     } else if (shape == "banner") {
         c.fill({Pt{0, 2}, Pt{fw, 2}, Pt{fw - 6, fh / 2}, Pt{fw, fh - 2}, Pt{0, fh - 2}, Pt{6, fh / 2}}, col);
         c.fill({Pt{0, 2}, Pt{fw, 2}, Pt{fw, fh * 0.35f}, Pt{0, fh * 0.35f}}, shade(col, 1.15f));
+    } else if (shape == "rod") {
+        // The wooden roller at one end of a scroll, in the outer half of the frame (side=left or
+        // right); the inner half stays clear for what lies on the scroll.
+        const bool right = param(f.params, "side", "left") == "right";
+        const float x0 = right ? fw / 2 : 1, x1 = right ? fw - 1 : fw / 2;
+        roundedRect(c, x0, 0, x1, fh, (x1 - x0) / 2, shade(col, 0.55f));
+        roundedRect(c, x0 + 1, 1, x1 - 1, fh - 1, (x1 - x0) / 2 - 1, col);
+        roundedRect(c, x0 + 2, 2, (x0 + x1) / 2, fh - 2, (x1 - x0) / 4, shade(col, 1.2f));
     } else if (shape == "pennant") {
         // A cloth banner hanging from a rod, swallow-tailed, with a golden hem.
         const Colour hem = rgb("#d8a838");

@@ -13,6 +13,10 @@ class GameInstance;
 class QuestTracker;
 class ObjectiveTracker;
 
+namespace eco {
+struct ResourceAmount;
+}  // namespace eco
+
 // Also the state of objective trackers, which use 1 (open) and 2 (satisfied).
 enum QuestState {
     QuestState_Waiting = 0,
@@ -101,6 +105,8 @@ public:
 
     virtual bool parse(QuestAttributes const& attributes) = 0;
     virtual std::string getText() const { return ""; }
+    // Rewards that grant a resource tell which and how much (the quest screen shows them).
+    virtual bool grantsResource(eco::ResourceAmount* /*granted*/) const { return false; }
     // The answer is informational.
     virtual bool apply(GameInstance* game) = 0;
     // True makes the owning quest finish without waiting for the player.

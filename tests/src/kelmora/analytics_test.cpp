@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -9,6 +10,8 @@
 
 #include "game/eco/broker.h"
 #include "game/eco/economy.h"
+#include "game/eco/globalstock.h"
+#include "game/eco/stock.h"
 #include "game/gameinstance.h"
 #include "game/player_actions.h"
 #include "game/map/building.h"
@@ -178,6 +181,25 @@ TEST_F(Analytics, AFinishedConstructionSiteReportsItsBuilding)
     EXPECT_EQ((Events{{"BUILDING_CONSTRUCTED", {"CONSTRUCT", "building_bakery", "TOTAL", "building_bakery"}}}),
               events());
     EXPECT_EQ(1, game->getProperties().get("achievement.buildings", 0));
+}
+
+TEST_F(Analytics, ThePlayersRepairsAndDemolitionsAreReported)
+{
+    game->getGlobalStock().createStock(&kelmora::resources::coins, std::numeric_limits<float>::infinity());
+    game->getGlobalStock().getGlobalStockFor(&kelmora::resources::coins)->setAmount(1000.0f);
+    game::map::Building* church = b::church.createInstance();
+    ASSERT_TRUE(map->add(18, 18, church));
+    church->setDurability(0.5f);
+    const int repairsBefore = game::UserProfile::getInstance()->getProperties().get("achievement.repaired", 0);
+    ASSERT_TRUE(game::repairBuilding(*game, church).ok());
+    ASSERT_TRUE(game::demolishBuilding(*game, church).ok());
+    const Events expected = {
+        {"BUILDING_REPAIRED", {"BUILDING", "building_church"}},
+        {"BUILDING_DESTRUCTED", {"BUILDING", "building_church"}},
+    };
+    EXPECT_EQ(expected, events());
+    EXPECT_EQ(repairsBefore + 1, game::UserProfile::getInstance()->getProperties().get("achievement.repaired", 0));
+    map->updateFrame(0.0f);
 }
 
 TEST_F(Analytics, BuildingEventsNameTheClass)

@@ -332,4 +332,21 @@ TEST_F(ScrollLayerTest, ARemovedSolvedSlotLeavesAfterItsAnimationAndTheSlotsAbov
     EXPECT_EQ(1, emptied) << "the last slot's removal tells the owner";
 }
 
+TEST_F(ScrollLayerTest, ALayerThatLeavesDuringTheSolvedAnimationLetsTheSlotGo)
+{
+    std::vector<CCNode*> slots;
+    for (int i = 0; i < 2; ++i) slots.push_back(questSlot(&presses, i));
+    CCScrollLayer* list = CCScrollLayer::create(200, 220, CCScrollLayer::kVertical, true, 10, slots);
+    scene->addChild(list);
+    frame(0.02);
+    int emptied = 0;
+    list->setLastItemRemovedHandler([&emptied]() { ++emptied; });
+    list->removeSolvedItem(0);
+    advance(0.5);
+    // The screen closes before the slot's removal: nothing is called, nothing leaks.
+    scene->removeChild(list, true);
+    advance(1.5);
+    EXPECT_EQ(0, emptied);
+}
+
 }  // namespace

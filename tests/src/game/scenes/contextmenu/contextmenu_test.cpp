@@ -1,0 +1,401 @@
+// The building context menu on a headless screen over a content game: taps that collect taxes
+// or open the menu, the panel's stretch, slot buttons and rows, the questions of the paid
+// actions, and the menu closing itself when its building goes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CCFileUtils.h"
+#include "CCKeypadDispatcher.h"
+#include "CCProgressTimer.h"
+#include "CCSpriteFrameCache.h"
+#include "game/eco/broker.h"
+#include "game/eco/globalstock.h"
+#include "game/eco/merchant.h"
+#include "game/eco/stock.h"
+#include "game/gameinstance.h"
+#include "game/map/resourceslot.h"
+#include "game/map/tilemap.h"
+#include "game/map/unitclass.h"
+#include "game/player_actions.h"
+#include "game/scenes/contextmenu/contextmenu.h"
+#include "game/scenes/question.h"
+#include "game/userprofile.h"
+#include "kelmora/buildings/constructionsite.h"
+#include "kelmora/catalogue.h"
+#include "content_ui_fixture.h"
+#include "util/menuitemspriteext.h"
+
+using namespace cocos2d;
+using game::map::Building;
+using game::map::BuildingClass;
+using game::map::ResourceSlot;
+using game::map::ResourceSlotClass;
+using game::scenes::ContextMenu;
+using game::scenes::Question;
+using game::scenes::UiStack;
+
+namespace {
+
+namespace b = kelmora::buildings;
+namespace r = kelmora::resources;
+
+class ContextMenuTest : public testsupport::ContentUiTest {
+protected:
+    void SetUp() override
+    {
+        ContentUiTest::SetUp();
+        game::eco::GlobalStock& stock = game->getGlobalStock();
+        stock.createStock(&r::coins, std::numeric_limits<float>::infinity());
+        for (game::eco::Resource const* res : {&r::prestige, &r::wood, &r::planks, &r::stone}) {
+            stock.createStock(res, 1000.0f);
+        }
+        for (game::eco::Resource const* res : {&r::coins, &r::prestige, &r::wood, &r::planks, &r::stone}) {
+            setGlobal(*res, 500.0f);
+        }
+        stack = UiStack::node();
+        scene->addChild(stack);
+        place.game = game.get();
+        place.stack = stack;
+        game::scenes::contextMenuHooks().showCollected = [this](Building* building,
+                                                                game::eco::ResourceAmount const& amount) {
+            collected.push_back({building, amount.amount});
+        };
+    }
+    void TearDown() override
+    {
+        game::scenes::resetContextMenuHooks();
+        ContentUiTest::TearDown();
+    }
+
+    float global(game::eco::Resource const& res) { return game->getGlobalStock().getGlobalStockFor(&res)->getAmount(); }
+    void setGlobal(game::eco::Resource const& res, float amount)
+    {
+        game->getGlobalStock().getGlobalStockFor(&res)->setAmount(amount);
+    }
+    static ResourceSlot* slotWith(Building* building, int typeBit)
+    {
+        for (ResourceSlot* slot : building->getResourceSlots()) {
+            if (slot->getClass()->hasType(typeBit)) {
+                return slot;
+            }
+        }
+        return nullptr;
+    }
+    // A building of the class on the map (without its placement hook), or null.
+    Building* put(BuildingClass const& c, int x, int y, std::string const& objectKey = "")
+    {
+        Building* building = objectKey.empty() ? c.createInstance() : c.createInstance(objectKey);
+        if (!map->add(x, y, building)) {
+            delete building;
+            return nullptr;
+        }
+        return building;
+    }
+    ContextMenu* open(Building* building)
+    {
+        ContextMenu* menu = ContextMenu::create(building, 240, 160, place);
+        EXPECT_NE(nullptr, menu);
+        if (menu) {
+            stack->pushUiStateExclusive(menu);
+            advance(0.5);
+        }
+        return menu;
+    }
+    bool isOpen(ContextMenu* menu)
+    {
+        std::vector<game::scenes::UiState*> const& states = stack->getUiStates();
+        return std::find(states.begin(), states.end(), menu) != states.end();
+    }
+    Question* question(ContextMenu* menu) { return dynamic_cast<Question*>(menu->getQuestion()); }
+
+    UiStack* stack = nullptr;
+    game::scenes::ContextMenuPlace place;
+    std::vector<std::pair<Building*, float>> collected;
+};
+
+TEST_F(ContextMenuTest, ATapOnAResidenceWithTaxesCollectsThemAndBelowOneOpensTheMenu)
+{
+    Building* house = put(b::townHouse, 20, 20);
+    ASSERT_NE(nullptr, house);
+    ResourceSlot* taxes = slotWith(house, game::map::ResourceSlot_TaxesReady);
+    taxes->getStock()->setAmount(7.5f);
+    takeSounds();
+    EXPECT_TRUE(ContextMenu::handleTap(house, CCPoint(100, 100), place));
+    EXPECT_FLOAT_EQ(507.0f, global(r::coins));
+    ASSERT_EQ(1u, collected.size());
+    EXPECT_EQ(house, collected[0].first);
+    EXPECT_FLOAT_EQ(7.0f, collected[0].second);
+    EXPECT_EQ(std::vector<std::string>{"sfx_playeractions_collect_coin"}, takeSounds());
+    EXPECT_TRUE(stack->getUiStates().empty());
+
+    // Half a coin left: the tap opens the menu instead.
+    EXPECT_TRUE(ContextMenu::handleTap(house, CCPoint(100, 100), place));
+    ASSERT_EQ(1u, stack->getUiStates().size());
+    EXPECT_NE(nullptr, dynamic_cast<ContextMenu*>(stack->getUiStates()[0]));
+    EXPECT_EQ(std::vector<std::string>{"sfx_playeractions_select_building"}, takeSounds());
+    EXPECT_EQ(1u, collected.size());
+    // No second menu over the first.
+    EXPECT_FALSE(ContextMenu::handleTap(house, CCPoint(100, 100), place));
+    EXPECT_EQ(1u, stack->getUiStates().size());
+}
+
+TEST_F(ContextMenuTest, ThePanelStretchesForWorkerSlotsMaterialsAndHarvests)
+{
+    struct Case {
+        const char* what;
+        int workers;
+        int materials;
+        int harvests;
+        float stretch;
+    };
+    const Case cases[] = {
+        {"nothing", 0, 0, 0, 1.1f},        {"one worker slot", 1, 0, 0, 1.45f},
+        {"three worker slots", 3, 0, 0, 2.3f}, {"five materials", 0, 5, 0, 3.1f},
+        {"one harvest", 0, 0, 1, 1.7f},    {"three harvests, a worker", 1, 0, 3, 2.4f},
+    };
+    int x = 6;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        BuildingClass hall("test_hall", 1, 1, game::map::Building_HasContextMenu);
+        hall.setMaxWorkers(c.workers);
+        game::eco::Resource const* kinds[] = {&r::wood, &r::planks, &r::stone, &r::iron, &r::tools};
+        for (int i = 0; i < c.materials; ++i) {
+            hall.addResourceSlot(ResourceSlotClass(10.0f, kinds[i], game::map::ResourceSlot_Material));
+        }
+        for (int i = 0; i < c.harvests; ++i) {
+            hall.addResourceSlot(ResourceSlotClass(10.0f, kinds[i], game::map::ResourceSlot_SelfGrowing));
+        }
+        Building* building = put(hall, x, 20, b::bakery.getTypeId());
+        x += 2;
+        ASSERT_NE(nullptr, building);
+        ContextMenu* menu = ContextMenu::create(building, 0, 0, place);
+        ASSERT_NE(nullptr, menu);
+        EXPECT_NEAR(c.stretch, menu->getStretch(), 1e-5f);
+        EXPECT_EQ(static_cast<size_t>(c.workers), menu->getSlotButtons().size());
+        EXPECT_EQ(static_cast<size_t>(c.harvests), menu->getRowTexts().size());
+        // Only the first free slot can be tapped; later free slots are dimmed.
+        for (size_t i = 0; i < menu->getSlotButtons().size(); ++i) {
+            util::MenuItemSpriteExt* button = menu->getSlotButtons()[i];
+            EXPECT_EQ(i == 0, button->getIsEnabled()) << i;
+            EXPECT_EQ(i == 0 ? 255 : 140, button->getOpacity()) << i;
+        }
+        if (c.workers >= 3) {
+            EXPECT_EQ("BTN_CONTEXTMENU_SELECT_3", menu->getSlotButtons()[2]->getId());
+            // Slots 1 and 2 side by side, slot 3 centred above them.
+            EXPECT_FLOAT_EQ(menu->getSlotButtons()[0]->getPosition().y, menu->getSlotButtons()[1]->getPosition().y);
+            EXPECT_GT(menu->getSlotButtons()[2]->getPosition().y, menu->getSlotButtons()[0]->getPosition().y);
+        }
+        map->remove(building);
+        delete building;
+    }
+}
+
+TEST_F(ContextMenuTest, ASiteShowsItsMaterialsAsStoredToCapacityAndFollowsDeliveries)
+{
+    Building* site = b::bakery.createInstanceForConstruction(b::bakery.getTypeId());
+    ASSERT_TRUE(map->add(18, 18, site));
+    ContextMenu* menu = open(site);
+    ASSERT_NE(nullptr, menu);
+    EXPECT_TRUE(menu->isSite());
+    std::vector<std::string> before = menu->getRowTexts();
+    ASSERT_FALSE(before.empty());
+    for (std::string const& text : before) {
+        EXPECT_EQ(0u, text.find("0:")) << text;
+    }
+    // A delivery of 12.7 shows 12.
+    ResourceSlot* first = nullptr;
+    for (ResourceSlot* slot : site->getResourceSlots()) {
+        if (slot->getClass()->hasType(game::map::ResourceSlot_Material) &&
+            slot->getStock()->getStockyard()->getCapacity() > 13.0f) {
+            first = slot;
+            break;
+        }
+    }
+    ASSERT_NE(nullptr, first);
+    first->getStock()->setAmount(12.7f);
+    const std::string expected = "12:" + std::to_string(static_cast<int>(first->getStock()->getStockyard()->getCapacity()));
+    std::vector<std::string> after = menu->getRowTexts();
+    EXPECT_NE(after.end(), std::find(after.begin(), after.end(), expected)) << expected;
+    EXPECT_EQ(nullptr, menu->getDecayTimer()) << "a site has no durability bar";
+}
+
+TEST_F(ContextMenuTest, InstantBuildAsksThePriceAndChecksThePrestigeAgain)
+{
+    Building* site = b::bakery.createInstanceForConstruction(b::bakery.getTypeId());
+    ASSERT_TRUE(map->add(18, 18, site));
+    const int price = game::instantBuildCost(site);
+    ContextMenu* menu = open(site);
+    ASSERT_NE(nullptr, menu);
+    util::MenuItemSpriteExt* button = menu->getButton("BTN_CONTEXTMENU_REPAIR");
+    ASSERT_NE(nullptr, button);
+    tap(button);
+    Question* asked = question(menu);
+    ASSERT_NE(nullptr, asked);
+    EXPECT_EQ("T_GAME_QUESTION_PAYPRESTIGE", asked->getText());
+    ASSERT_EQ(1u, asked->getCosts().size());
+    EXPECT_FLOAT_EQ(static_cast<float>(price), asked->getCosts()[0].amount);
+    // The back key is the question's while it is shown: it cancels, the menu stays.
+    CCKeypadDispatcher::sharedDispatcher()->dispatchKeypadMSG(kTypeBackClicked);
+    EXPECT_TRUE(isOpen(menu));
+    EXPECT_EQ(nullptr, question(menu));
+
+    // The prestige went meanwhile: ok pays nothing and fills nothing.
+    tap(button);
+    ASSERT_NE(nullptr, question(menu));
+    setGlobal(r::prestige, static_cast<float>(price) - 1.0f);
+    tap(question(menu)->getOkButton());
+    EXPECT_FALSE(isOpen(menu));
+    EXPECT_FLOAT_EQ(static_cast<float>(price) - 1.0f, global(r::prestige));
+    EXPECT_EQ(site, map->getTile(18, 18)->building);
+    advance(0.6);
+
+    // With the prestige: the site is finished and its menu closes itself.
+    menu = open(site);
+    ASSERT_NE(nullptr, menu);
+    setGlobal(r::prestige, 100.0f);
+    tap(menu->getButton("BTN_CONTEXTMENU_REPAIR"));
+    ASSERT_NE(nullptr, question(menu));
+    tap(question(menu)->getOkButton());
+    EXPECT_FALSE(isOpen(menu));
+    EXPECT_TRUE(menu->isDetached());
+    EXPECT_FLOAT_EQ(100.0f - static_cast<float>(price), global(r::prestige));
+    ASSERT_NE(nullptr, map->getTile(18, 18)->building);
+    EXPECT_EQ(&b::bakery, map->getTile(18, 18)->building->getClass());
+    map->updateFrame(0.0f);
+    advance(0.6);
+}
+
+TEST_F(ContextMenuTest, ABuildingDemolishedByOtherCodeClosesItsMenu)
+{
+    for (bool demolish : {true, false}) {
+        SCOPED_TRACE(demolish ? "demolished" : "removed");
+        Building* church = put(b::church, 18, 18);
+        ASSERT_NE(nullptr, church);
+        ContextMenu* menu = open(church);
+        ASSERT_NE(nullptr, menu);
+        if (demolish) {
+            church->demolish();
+        } else {
+            map->remove(church);
+            map->enqueueForDeletion(church);
+        }
+        EXPECT_FALSE(isOpen(menu));
+        EXPECT_TRUE(menu->isDetached());
+        // The building is deleted while the menu still flies out; a frame of the menu reads
+        // nothing of it.
+        map->updateFrame(0.0f);
+        menu->update(0.1f);
+        advance(0.6);
+    }
+}
+
+TEST_F(ContextMenuTest, TheWorkingButtonOfTheCollectorAsksForPrestigeOrSaysThereAreNoTaxes)
+{
+    Building* collector = put(b::collector, 20, 14);
+    ASSERT_NE(nullptr, collector);
+    ContextMenu* menu = open(collector);
+    ASSERT_NE(nullptr, menu);
+    tap(menu->getWorkingButton());
+    ASSERT_NE(nullptr, question(menu));
+    EXPECT_EQ("T_GAME_NOTAXES", question(menu)->getText());
+    EXPECT_TRUE(question(menu)->getCosts().empty());
+    tap(question(menu)->getCancelButton());
+    EXPECT_TRUE(isOpen(menu));
+
+    std::vector<Building*> houses;
+    for (int i = 0; i < 8; ++i) {
+        houses.push_back(put(b::townHouse, 11 + 3 * i, 20));
+        ASSERT_NE(nullptr, houses.back());
+        slotWith(houses.back(), game::map::ResourceSlot_TaxesReady)->getStock()->setAmount(3.0f);
+    }
+    advance(0.5);
+    tap(menu->getWorkingButton());
+    ASSERT_NE(nullptr, question(menu));
+    EXPECT_EQ("T_GAME_COLLECTALLTAXES_QUESTION", question(menu)->getText());
+    ASSERT_EQ(1u, question(menu)->getCosts().size());
+    EXPECT_FLOAT_EQ(2.0f, question(menu)->getCosts()[0].amount);
+    takeSounds();
+    tap(question(menu)->getOkButton());
+    EXPECT_FALSE(isOpen(menu));
+    EXPECT_EQ(8u, collected.size());
+    EXPECT_FLOAT_EQ(524.0f, global(r::coins));
+    EXPECT_FLOAT_EQ(498.0f, global(r::prestige));
+    std::vector<std::string> sounds = takeSounds();
+    EXPECT_NE(sounds.end(), std::find(sounds.begin(), sounds.end(), "sfx_playeractions_collect_coin"));
+}
+
+TEST_F(ContextMenuTest, TheMarketBarIsFullWhileTheMerchantStateHasNoDuration)
+{
+    Building* market = put(b::marketplace, 18, 18);
+    ASSERT_NE(nullptr, market);
+    ContextMenu* menu = open(market);
+    ASSERT_NE(nullptr, menu);
+    ASSERT_NE(nullptr, menu->getGoldTimer());
+    struct Case {
+        game::eco::MerchantState state;
+        float duration, remaining;
+        float percent;
+    };
+    const Case cases[] = {
+        {game::eco::MerchantState_Unavailable, 100.0f, 25.0f, 75.0f},  // away: fills up to the arrival
+        {game::eco::MerchantState_Available, 100.0f, 25.0f, 25.0f},    // here: empties to the leaving
+        {game::eco::MerchantState_Disabled, 0.0f, 0.0f, 100.0f},
+        {game::eco::MerchantState_None, 0.0f, 0.0f, 100.0f},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.state);
+        game->getMerchant().setState(c.state, c.duration);
+        game->getMerchant().update(c.duration - c.remaining);
+        if (c.duration > 0.0f) {
+            ASSERT_FLOAT_EQ(c.remaining, game->getMerchant().getRemaining());
+        }
+        ASSERT_EQ(c.duration, game->getMerchant().getDuration());
+        menu->update(0.0f);
+        EXPECT_NEAR(c.percent, menu->getGoldTimer()->getPercentage(), 1e-3f);
+    }
+}
+
+TEST_F(ContextMenuTest, WorkerSlotTapsWalkTheJobsAndDismissTheWorker)
+{
+    Building* bakery = put(b::bakery, 18, 18);
+    ASSERT_NE(nullptr, bakery);
+    ContextMenu* menu = open(bakery);
+    ASSERT_NE(nullptr, menu);
+    ASSERT_EQ(1u, menu->getSlotButtons().size());
+    util::MenuItemSpriteExt* slot = menu->getSlotButtons()[0];
+    // Nobody to hire: the slot stays free.
+    tap(slot);
+    EXPECT_EQ(nullptr, menu->getSlotUnit(slot));
+    EXPECT_TRUE(bakery->getWorkers().empty());
+}
+
+TEST_F(ContextMenuTest, EveryWorkerSkinAndButtonHasItsFrame)
+{
+    std::vector<std::string> missing;
+    CCSpriteFrameCache* frames = CCSpriteFrameCache::sharedSpriteFrameCache();
+    for (auto const& entry : BuildingClass::getRegistry()) {
+        for (game::map::UnitClass* job : entry.second->getWorkerUnitClasses()) {
+            const std::string name = "context_" + job->getSkin() + ".png";
+            if (!frames->spriteFrameByName(name.c_str())) {
+                missing.push_back(name);
+            }
+        }
+    }
+    for (const char* name : {"but_demolish.png", "but_repair.png", "but_trader.png", "but_tax_mood.png",
+                             "but_collect_all.png", "but_repair_all.png", "but_storage.png", "but_nodemolish.png",
+                             "icon_merchant.png", "book_close_bookmark.png", "context_top_00.png",
+                             "context_mid_00.png", "context_mid_01.png", "context_bottom_00.png",
+                             "context_switch_lft.png", "context_switch_rt.png", "res_count_big.png"}) {
+        if (!frames->spriteFrameByName(name)) {
+            missing.push_back(name);
+        }
+    }
+    EXPECT_TRUE(missing.empty()) << ::testing::PrintToString(missing);
+}
+
+}  // namespace
