@@ -1,5 +1,7 @@
 #include "game/map/buildingclass.h"
 
+#include <utility>
+
 #include "game/drawables/idrawable.h"
 #include "game/map/building.h"
 #include "game/map/pathfinderflags.h"
@@ -350,9 +352,27 @@ void BuildingClass::onConstructionFinished(Building* site, Building* building, T
     clearBorderTiles(building, map, x, y);
 }
 
+namespace {
+BuildingClass::DrawableFactory& drawableFactory()
+{
+    static BuildingClass::DrawableFactory factory;
+    return factory;
+}
+}  // namespace
+
+void BuildingClass::setDrawableFactory(DrawableFactory factory)
+{
+    drawableFactory() = std::move(factory);
+}
+
 drawables::IDrawable* BuildingClass::createDrawable(Building* building) const
 {
     // The sprite look comes from the presentation layer; the model alone shows nothing.
+    if (drawableFactory()) {
+        if (drawables::IDrawable* d = drawableFactory()(building)) {
+            return d;
+        }
+    }
     return drawables::NullDrawable::create();
 }
 

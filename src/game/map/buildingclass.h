@@ -2,6 +2,7 @@
 // The description and behaviour of one kind of building, registered under its type id.
 // Content classes configure it once in their constructor and override the hooks.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -176,8 +177,11 @@ public:
     virtual void leaveRuin(Building* building, TileMap* map) const {}
     // Every building update.
     virtual void update(Building* building, float dt) const {}
-    // Autoreleased.
+    // Autoreleased: the default look from the presentation's factory, else an empty look.
     virtual drawables::IDrawable* createDrawable(Building* building) const;
+    // Makes the look of buildings whose class has none of its own; null gives an empty look.
+    typedef std::function<drawables::IDrawable*(Building* building)> DrawableFactory;
+    static void setDrawableFactory(DrawableFactory factory);
     virtual audio::AudioBundle const* getAudioBundle(Building const* building) const { return audioBundle; }
     // Every second while a slot grows, every ten seconds while it decays, else never.
     virtual int getUpdateInterval(Building const* building) const;

@@ -176,6 +176,10 @@ drawables::IDrawable* MapObject::getDrawable()
         drawable = createDrawable();
         if (drawable) {
             drawable->retain();
+            // A new drawable stands where the object is from the start.
+            if (map) {
+                drawable->setPosition(x, y);
+            }
         }
     }
     return drawable;

@@ -114,7 +114,7 @@ public:
     // Only while the object is on no map.
     void resize(int width, int height);
 
-    // Creates the drawable on first use and keeps it.
+    // Creates the drawable on first use and keeps it; on a map, places it at once.
     drawables::IDrawable* getDrawable();
     // The drawable if it was created, else null.
     drawables::IDrawable* peekDrawable() const { return drawable; }
