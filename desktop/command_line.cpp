@@ -111,7 +111,7 @@ void addOptions(cocos2d::CCCommandLine& line, KelmoraOptions& o)
                    return true;
                });
     line.value("--play", "MAP|autosave|slot:N",
-               "open a game after the splash screen: a scenario by its map file\n(e.g. freeplay_meadow.tmm), the autosave or a numbered slot (0 to 11)",
+               "open a game after the splash screen: a scenario by its map file\n(e.g. sandbox_coast.tmm), the autosave or a numbered slot (0 to 11)",
                [&o](const std::string& v, std::string* why) {
                    if (!isValidPlayRequest(v)) {
                        *why = "expected a map file, autosave or slot:0 to slot:11";

@@ -3,7 +3,7 @@
 // autosave or a numbered slot, loaded as the loading scene will load it, shown in the map scene.
 #include <string>
 
-// "freeplay_meadow.tmm" (a scenario of maps.csv), "autosave" or "slot:N".
+// "sandbox_coast.tmm" (a scenario of maps.csv), "autosave" or "slot:N".
 bool isValidPlayRequest(const std::string& request);
 namespace cocos2d {
 class CCScene;

@@ -16,11 +16,13 @@
 //   T street TYPE X1 Y1 X2 Y2  a street (type key or name) along the line between two tiles
 //   T tax RATE               the tax rate
 //   T collect                the taxes of every building
+//   T reward QUEST           collects the reward of a succeeded quest, as on the quest screen
 //   T save SLOT              saves into the slot and prints the summary saved
 //   T summary                prints the summary
 //
 // The summary lists inhabitants, units, buildings per class, stocks, happiness with its needs
-// and wishes, and open tickets (tickets are not saved: a loaded game opens them again as their
+// and wishes, the running quests with their state and progress, the finished quests, and
+// open tickets (tickets are not saved: a loaded game opens them again as their
 // checks run); its "run" lines count what happened during this run: resources produced, and
 // the needs and wishes residents got something for ("run satisfied food N": food fetched N
 // times). Exit status: 0 when the run ends, 1 when the game cannot be loaded or a save fails,
@@ -56,6 +58,8 @@
 #include "game/map/tilemap.h"
 #include "game/map/unit.h"
 #include "game/player_actions.h"
+#include "game/quests/quest_handler.h"
+#include "game/quests/quest_tracker.h"
 #include "game/savegames/savegame.h"
 #include "game/savegames/scenario.h"
 #include "game/ticket.h"
@@ -180,7 +184,7 @@ bool readCommands(std::string const& path, std::vector<Command>* out)
         char const* name;
         size_t words;  // after the time
     };
-    const Shape shapes[] = {{"place", 4}, {"street", 6}, {"tax", 2}, {"collect", 1}, {"save", 2}, {"summary", 1}};
+    const Shape shapes[] = {{"place", 4}, {"street", 6}, {"tax", 2}, {"collect", 1}, {"reward", 2}, {"save", 2}, {"summary", 1}};
     std::string line;
     int number = 0;
     while (std::getline(in, line)) {
@@ -331,6 +335,17 @@ std::string summaryOf(game::GameInstance& game, RunCount const& counts)
                 << "\n";
         }
     }
+    game::QuestHandler& quests = game.getQuestHandler();
+    for (game::QuestTracker const* q : quests.getRunningQuests()) {
+        out << "quest " << q->getQuest()->id << " state " << q->getState();
+        for (game::ObjectiveTracker const* o : q->getObjectives()) {
+            out << " " << o->getProgressText();
+        }
+        out << "\n";
+    }
+    for (std::string const& id : quests.getFinishedQuestIds()) {
+        out << "finished quest " << id << "\n";
+    }
     for (game::Ticket const* t : game.getTicketHandler().getTickets()) {
         out << "ticket " << t->getType() << "\n";
     }
@@ -403,6 +418,9 @@ bool runCommand(Command const& c, double clock, game::GameInstance& game, RunCou
         char amount[32];
         std::snprintf(amount, sizeof amount, "%.2f", result.amount);
         outcome = result.ok() ? std::string("collected ") + amount : "refused: " + result.reason;
+    } else if (w[0] == "reward") {
+        const game::ActionResult result = game::collectQuestReward(game, w[1]);
+        outcome = result.ok() ? "done" : "refused: " + result.reason;
     } else if (w[0] == "save") {
         int slot = 0;
         if (!parseInt(w[1], &slot) || slot < 0 || slot >= game::SaveGame::getSlotCount(game::SaveGameType_Slot)) {

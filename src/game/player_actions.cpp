@@ -17,6 +17,7 @@
 #include "game/map/tilemap.h"
 #include "game/map/unit.h"
 #include "game/map/unitclass.h"
+#include "game/quests/quest_tracker.h"
 #include "game/userprofile.h"
 
 namespace game {
@@ -230,6 +231,19 @@ ActionResult collectAllTaxes(GameInstance& game)
         }
     }
     return payTaxes(game, total);
+}
+
+ActionResult collectQuestReward(GameInstance& game, std::string const& questId)
+{
+    QuestTracker* tracker = game.getQuestHandler().findRunningQuest(questId);
+    if (!tracker) {
+        return refused(ActionResult::NotAllowed, "no quest " + questId + " runs");
+    }
+    if (tracker->getState() != QuestState_Succeeded) {
+        return refused(ActionResult::NotAllowed, "the quest " + questId + " has not succeeded");
+    }
+    game.getQuestHandler().finishQuest(tracker);
+    return ActionResult();
 }
 
 ActionResult repairBuilding(GameInstance& game, map::Building* building)

@@ -57,6 +57,11 @@ ActionResult collectTaxes(GameInstance& game, map::Building* building);
 // The same for every building of the map, reported once.
 ActionResult collectAllTaxes(GameInstance& game);
 
+// Collects the reward of a running quest that succeeded and waits for the player: the quest
+// handler pays its tribute, applies its rewards and finishes it. Refused (NotAllowed) when no
+// quest of that id runs or it has not succeeded.
+ActionResult collectQuestReward(GameInstance& game, std::string const& questId);
+
 // ---- Paid actions of the building context menu ----
 // Prices in prestige are the sum of amount times the resource's prestige value, rounded half
 // up, and at least 1 (instant building: at least 5, or 1 with Building_CheapPrestige).

@@ -15,7 +15,10 @@ extern "C" const char* __ubsan_default_options()
 namespace {
 // Tests never open a sound device. Mesa's shader disk cache stays off in the tests and the
 // programs they start: nothing is written to the home folder, and the cache's worker thread
-// ending at exit trips the leak checker's thread scan.
+// ending at exit trips the leak checker's thread scan. The software rasteriser draws on the
+// calling thread: tests run side by side anyway, and its worker threads ending at exit can
+// crash the leak checker's tracer as well.
 [[maybe_unused]] const bool testEnvironment = ::setenv("SDL_AUDIODRIVER", "dummy", 0) == 0 &&
-                                              ::setenv("MESA_SHADER_CACHE_DISABLE", "true", 0) == 0;
+                                              ::setenv("MESA_SHADER_CACHE_DISABLE", "true", 0) == 0 &&
+                                              ::setenv("LP_NUM_THREADS", "0", 0) == 0;
 }  // namespace

@@ -394,19 +394,27 @@ bool paintUnit(const FrameSpec& f, int scale, Image* out)
         const bool small = skin == "bunny" || skin == "cat";
         const float len = small ? 6 : skin == "dog" ? 8 : 11, hgt = small ? 4 : skin == "dog" ? 6 : 10;
         const float legs = small ? 2.5f : 7;
-        const float by = feet - legs - bob;
+        // Dying ("die"): the animal sinks onto its side over the frames, legs stretched out.
+        const bool dying = word == "die";
+        const float t = dying ? (f.count > 1 ? static_cast<float>(f.index) / (f.count - 1) : 1.f) : 0.f;
+        const float standY = feet - legs - bob;
+        const float by = standY + (feet - 2.5f - standY) * t;
+        const float legEnd = dying ? by + legs * (1 - t) + 1.5f * t : feet;
+        const float legOut = 7 * t;
         const float sway = walking ? std::sin(phase) * 2 : 0;
         const Colour body = look.shirt;
         for (int k = -1; k <= 1; k += 2) {
-            c.line(Pt{cx + k * len * 0.6f + sway * k, feet}, Pt{cx + k * len * 0.6f, by}, 1.4f, shade(body, 0.6f));
-            c.line(Pt{cx + k * len * 0.4f - sway * k, feet}, Pt{cx + k * len * 0.4f, by}, 1.4f, shade(body, 0.75f));
+            c.line(Pt{cx + k * len * 0.6f + sway * k + legOut, legEnd}, Pt{cx + k * len * 0.6f, by}, 1.4f, shade(body, 0.6f));
+            c.line(Pt{cx + k * len * 0.4f - sway * k + legOut, legEnd}, Pt{cx + k * len * 0.4f, by}, 1.4f, shade(body, 0.75f));
         }
-        c.ellipse(Pt{cx, by - hgt * 0.4f}, len, hgt * 0.6f, body);
-        const float hx = cx + (back ? len * 0.8f : -len * 0.8f) * (face == 0 ? 0.6f : 1);
-        c.ellipse(Pt{hx, by - hgt * 0.9f}, small ? 3 : 3.5f, small ? 3 : 3, shade(body, 1.1f));
+        c.ellipse(Pt{cx, by - hgt * 0.4f * (1 - 0.4f * t)}, len, hgt * 0.6f * (1 - 0.3f * t), body);
+        const float hx = cx + (back ? len * 0.8f : -len * 0.8f) * (face == 0 ? 0.6f : 1) * (1 + 0.3f * t);
+        const float hy = by - hgt * 0.9f * (1 - 0.8f * t);
+        c.ellipse(Pt{hx, hy}, small ? 3 : 3.5f, small ? 3 : 3, shade(body, 1.1f));
         if (skin == "deer") {
-            c.line(Pt{hx, by - hgt * 1.1f}, Pt{hx - 3, by - hgt * 1.8f}, 0.9f, rgb("#e0d0b0"));
-            c.line(Pt{hx, by - hgt * 1.1f}, Pt{hx + 3, by - hgt * 1.8f}, 0.9f, rgb("#e0d0b0"));
+            const float antler = hgt * 0.7f * (1 - 0.5f * t);
+            c.line(Pt{hx, hy - hgt * 0.2f}, Pt{hx - 3 - 2 * t, hy - hgt * 0.2f - antler}, 0.9f, rgb("#e0d0b0"));
+            c.line(Pt{hx, hy - hgt * 0.2f}, Pt{hx + 3, hy - hgt * 0.2f - antler}, 0.9f, rgb("#e0d0b0"));
         }
         if (skin == "bunny") {
             c.ellipse(Pt{hx - 1, by - hgt * 1.6f}, 0.9f, 2.5f, shade(body, 1.1f));

@@ -1,10 +1,19 @@
 #pragma once
 // The view object of a map object, as far as the model uses it. The drawables that give
-// objects their look derive from it; NullDrawable shows nothing.
+// objects their look derive from it; NullDrawable shows nothing. Classes of the content whose
+// look the presentation draws ask for it by name (makeDrawable); the presentation registers
+// the makers.
+#include <functional>
+#include <string>
+
 #include "CCObject.h"
 
 namespace game {
 class Ticket;
+
+namespace map {
+class MapObject;
+}
 
 namespace drawables {
 
@@ -19,6 +28,8 @@ public:
     // A ticket sent by the map object opened or closed.
     virtual void onTicketOpened(Ticket* ticket) = 0;
     virtual void onTicketClosed(Ticket* ticket) = 0;
+    // Sparkles over the object for attention (quests point at buildings); nothing by default.
+    virtual void setTwinkleEffect(bool on) {}
 };
 
 // A drawable without a look: for objects that are never shown and for tests.
@@ -33,6 +44,14 @@ public:
     void onTicketOpened(Ticket* ticket) override {}
     void onTicketClosed(Ticket* ticket) override {}
 };
+
+// Makes an autoreleased drawable of a look for the object, or null.
+typedef std::function<IDrawable*(map::MapObject* object)> DrawableMaker;
+// An empty maker removes the look's maker.
+void setDrawableMaker(std::string const& look, DrawableMaker maker);
+void clearDrawableMakers();
+// The registered maker's drawable, else a NullDrawable; autoreleased.
+IDrawable* makeDrawable(std::string const& look, map::MapObject* object);
 
 }  // namespace drawables
 }  // namespace game

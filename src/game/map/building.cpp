@@ -77,6 +77,8 @@ void Building::createSlots()
 
 Building::~Building()
 {
+    // The drawable listens to this building: it goes while the building is whole.
+    dropDrawable();
     if (getMap() && getMap()->isWithinMap(getTileX(), getTileY())) {
         CCAssert(getMap()->getTile(getTileX(), getTileY())->building != this,
                  "getMap()->get(this->getTileX(), this->getTileY())->building == NULL");

@@ -48,6 +48,11 @@ Bullet::Bullet(std::string const& kind_, Coordinate const& from_, Coordinate con
     setPosition(startX, startY);
 }
 
+Bullet::~Bullet()
+{
+    dropDrawable();
+}
+
 void Bullet::setDrawableFactory(DrawableFactory factory)
 {
     drawableFactory() = factory;

@@ -33,6 +33,8 @@ public:
     // Starts half a tile after from and ends half a tile before to; bullets between tiles
     // closer than 1.05 hit on their first update. The creator adds it to the map.
     Bullet(std::string const& kind, Coordinate const& from, Coordinate const& to);
+    // The drawable listens to the bullet: it goes while the bullet is whole.
+    ~Bullet() override;
 
     static void setDrawableFactory(DrawableFactory factory);
 

@@ -16,6 +16,11 @@ MapObject::MapObject(std::string const& objectTypeId_, int width_, int height_)
 
 MapObject::~MapObject()
 {
+    dropDrawable();
+}
+
+void MapObject::dropDrawable()
+{
     if (drawable) {
         drawable->detach();
         drawable->release();
@@ -28,7 +33,9 @@ audio::AudioBundle const* MapObject::getAudioBundle() const
     return nullptr;
 }
 
-void MapObject::onObjectDeleted(MapObject* object) {}
+void MapObject::onObjectDeleted(MapObject* object)
+{
+}
 
 DeletedObjects::DeletedObjects(std::vector<MapObject*> const& objects_) : objects(objects_)
 {

@@ -122,6 +122,11 @@ public:
     // Asks the object's map to delete it at the end of the frame.
     void enqueueForDeletion();
 
+protected:
+    // Detaches and lets go of the drawable (the destructor does it too); for subclasses whose
+    // drawable listens to parts that go before the map object's own destructor runs.
+    void dropDrawable();
+
 private:
     std::string objectTypeId;
     drawables::IDrawable* drawable;

@@ -98,6 +98,8 @@ Unit::Unit()
 
 Unit::~Unit()
 {
+    // The drawable listens to this unit: it goes before the unit's listener list does.
+    dropDrawable();
     if (unitclass) {
         UnitClass* old = unitclass;
         old->onUnitDeassigned(this);

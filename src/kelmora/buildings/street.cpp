@@ -1,5 +1,6 @@
 #include "kelmora/buildings/street.h"
 
+#include "game/drawables/idrawable.h"
 #include "game/map/building.h"
 
 namespace kelmora {
@@ -14,6 +15,11 @@ Street::Street(int width_, int height_, std::string const& key) : BuildingClass(
 game::map::Building* Street::createInstance() const
 {
     return new game::map::Building(getTypeId() + "_0", this);
+}
+
+game::drawables::IDrawable* Street::createDrawable(game::map::Building* building) const
+{
+    return game::drawables::makeDrawable("street", building);
 }
 
 }  // namespace kelmora

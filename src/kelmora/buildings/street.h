@@ -14,6 +14,8 @@ public:
     using BuildingClass::createInstance;
     // A sample building for the menu's picture: object type id key + "_0".
     game::map::Building* createInstance() const override;
+    // The look "street": a resource-object drawable of the stages of the object type id.
+    game::drawables::IDrawable* createDrawable(game::map::Building* building) const override;
 };
 
 }  // namespace kelmora

@@ -1,5 +1,6 @@
 #include "kelmora/buildings/volatiledecoration.h"
 
+#include "game/drawables/idrawable.h"
 #include "game/map/building.h"
 #include "game/map/tilemap.h"
 
@@ -39,6 +40,11 @@ bool VolatileDecoration::canBePlacedAt(game::map::Building* building, game::map:
         }
     }
     return true;
+}
+
+game::drawables::IDrawable* VolatileDecoration::createDrawable(game::map::Building* building) const
+{
+    return game::drawables::makeDrawable("volatile_decoration", building);
 }
 
 }  // namespace kelmora

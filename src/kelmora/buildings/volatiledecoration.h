@@ -16,6 +16,9 @@ public:
     // volatile nor walkable (the eight tiles around, those outside the map skipped).
     bool canBePlacedAt(game::map::Building* building, game::map::TileMap const* map, int x, int y,
                        game::map::IPlacementFeedbackReceiver* receiver) const override;
+    // The look "volatile_decoration": the frame of the object type id + ".png", at ground level
+    // for a walkable class.
+    game::drawables::IDrawable* createDrawable(game::map::Building* building) const override;
 };
 
 }  // namespace kelmora

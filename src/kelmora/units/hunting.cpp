@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "game/drawables/idrawable.h"
 #include "game/eco/stock.h"
 #include "game/eco/stockyard.h"
 #include "game/map/building.h"
@@ -453,6 +454,12 @@ game::map::Building* DeerCorpse::createInstance() const
     Building* corpse = BuildingClass::createInstance();
     corpse->setObjectTypeId(getTypeId() + "_0");
     return corpse;
+}
+
+
+game::drawables::IDrawable* DeerCorpse::createDrawable(Building* building) const
+{
+    return game::drawables::makeDrawable("deer_corpse", building);
 }
 
 }  // namespace kelmora

@@ -121,6 +121,8 @@ public:
     using game::map::BuildingClass::createInstance;
     // Every direction.
     int getPossibleDirections() const override { return 0xFF; }
+    // The look "deer_corpse": the dying deer.
+    game::drawables::IDrawable* createDrawable(game::map::Building* building) const override;
 };
 
 }  // namespace kelmora

@@ -19,6 +19,8 @@ public:
     // On no update list: the unit never runs, asks for tasks or moves.
     int getUpdateInterval() const override { return 0; }
     game::map::UnitTask* requestNewTask(game::map::Unit* unit) override { return nullptr; }
+    // The look "merchant": the trader, shown while the merchant is in town.
+    game::drawables::IDrawable* createDrawable(game::map::Unit* unit) override;
     // Never called.
     void update(game::map::Unit* unit, float dt) override;
     // The record is the key alone.

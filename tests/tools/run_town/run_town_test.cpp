@@ -146,4 +146,44 @@ TEST_F(RunTownTest, EveryBundledScenarioRuns)
     }
 }
 
+// The tutorial's quest database on a small map: the first steps finish the first quests,
+// their rewards arrive, and a save keeps the finished quests.
+TEST_F(RunTownTest, TheTutorialsFirstStepsFinishItsFirstQuests)
+{
+    bundle.write("quests/tutorial.xml",
+                 testsupport::readFile(std::string(KELMORA_BUNDLE_DIR) + "/quests/tutorial.xml"));
+    bundle.write("maps/maps.csv", "valley.tmm;T_TITLE;T_SUB;banner.png;T_INFO;;;quests/tutorial.xml;0\n");
+    bundle.write("tutorial.txt",
+                 "0 summary\n"
+                 "1 place building_lumberjack 16 24\n"
+                 "2 reward TUTORIAL_02           # not running yet\n"
+                 "2 reward TUTORIAL_01\n"
+                 "3 street dirt 12 22 16 22\n"
+                 "4 reward TUTORIAL_02\n"
+                 "5 reward TUTORIAL_03           # still building\n"
+                 "6 save 1\n");
+    const Run run = runTown("--scenario valley.tmm --seconds 8 --seed 3 --commands '" + bundle.file("tutorial.txt") +
+                            "'");
+    ASSERT_EQ(0, run.status) << testsupport::readFile(data.file("err.txt"));
+    EXPECT_NE(std::string::npos, section(run.out, "summary").find("quest TUTORIAL_01 state 1 0/1\n")) << run.out;
+    EXPECT_NE(std::string::npos, run.out.find("2.0 reward TUTORIAL_02: refused: no quest TUTORIAL_02 runs\n"))
+        << run.out;
+    EXPECT_NE(std::string::npos, run.out.find("2.0 reward TUTORIAL_01: done\n")) << run.out;
+    EXPECT_NE(std::string::npos, run.out.find("3.0 street dirt 12 22 16 22: done\n")) << run.out;
+    EXPECT_NE(std::string::npos, run.out.find("4.0 reward TUTORIAL_02: done\n")) << run.out;
+    EXPECT_NE(std::string::npos, run.out.find("5.0 reward TUTORIAL_03: refused: the quest TUTORIAL_03 has not succeeded\n"))
+        << run.out;
+    const std::string saved = section(run.out, "saved");
+    EXPECT_NE(std::string::npos, saved.find("finished quest TUTORIAL_01\nfinished quest TUTORIAL_02\n")) << saved;
+    EXPECT_NE(std::string::npos, saved.find("quest TUTORIAL_03 state 1 0/1\n")) << saved;
+    EXPECT_NE(std::string::npos, saved.find("stock wood 20.00\n")) << "the second quest's reward" << saved;
+
+    const Run loaded = runTown("--slot 1 --seconds 1");
+    ASSERT_EQ(0, loaded.status) << testsupport::readFile(data.file("err.txt"));
+    const std::string atLoad = section(loaded.out, "loaded");
+    EXPECT_NE(std::string::npos, atLoad.find("finished quest TUTORIAL_01\nfinished quest TUTORIAL_02\n")) << atLoad;
+    EXPECT_NE(std::string::npos, atLoad.find("quest TUTORIAL_03 state 1 0/1\n")) << atLoad;
+    EXPECT_EQ(std::string::npos, atLoad.find("quest TUTORIAL_01 state")) << "not started again" << atLoad;
+}
+
 }  // namespace

@@ -69,4 +69,40 @@ TEST_F(DrawableHooksTest, ClassesWithoutALookGetTheFactorysDrawablePlacedAtOnce)
     delete other;
 }
 
+// A unit's look that listens to its unit, as the presentation's does.
+class ListeningDrawable : public RecordingDrawable, public UnitListener {
+public:
+    explicit ListeningDrawable(Unit* unit_) : unit(unit_) { unit->addListener(this); }
+    void detach() override
+    {
+        RecordingDrawable::detach();
+        if (unit) {
+            unit->removeListener(this);
+            unit = nullptr;
+        }
+    }
+    Unit* unit;
+};
+
+TEST_F(DrawableHooksTest, AUnitsListeningDrawableLeavesBeforeTheUnitsListenersGo)
+{
+    Unit::setDrawableFactory([](Unit* u) -> game::drawables::IDrawable* {
+        ListeningDrawable* d = new ListeningDrawable(u);
+        d->autorelease();
+        return d;
+    });
+    struct DrawnUnit : TestUnit {
+        game::drawables::IDrawable* createDrawable() override { return Unit::createDrawable(); }
+    };
+    DrawnUnit* unit = new DrawnUnit();
+    ListeningDrawable* d = dynamic_cast<ListeningDrawable*>(unit->getDrawable());
+    ASSERT_NE(nullptr, d);
+    d->retain();
+    delete unit;  // must not touch the unit's listener list after it is gone
+    EXPECT_EQ(1, d->detached);
+    EXPECT_EQ(nullptr, d->unit);
+    d->release();
+    Unit::setDrawableFactory(nullptr);
+}
+
 }  // namespace
