@@ -162,10 +162,10 @@ TEST_F(RunTownTest, TheTutorialsFirstStepsFinishItsFirstQuests)
                  "4 reward TUTORIAL_02\n"
                  "5 reward TUTORIAL_03           # still building\n"
                  "6 save 1\n");
-    const Run run = runTown("--scenario valley.tmm --seconds 8 --seed 3 --commands '" + bundle.file("tutorial.txt") +
+    const runtowntest::TownRun run = runTown("--scenario valley.tmm --seconds 8 --seed 3 --commands '" + bundle.file("tutorial.txt") +
                             "'");
     ASSERT_EQ(0, run.status) << testsupport::readFile(data.file("err.txt"));
-    EXPECT_NE(std::string::npos, section(run.out, "summary").find("quest TUTORIAL_01 state 1 0/1\n")) << run.out;
+    EXPECT_NE(std::string::npos, runtowntest::section(run.out, "summary").find("quest TUTORIAL_01 state 1 0/1\n")) << run.out;
     EXPECT_NE(std::string::npos, run.out.find("2.0 reward TUTORIAL_02: refused: no quest TUTORIAL_02 runs\n"))
         << run.out;
     EXPECT_NE(std::string::npos, run.out.find("2.0 reward TUTORIAL_01: done\n")) << run.out;
@@ -173,14 +173,14 @@ TEST_F(RunTownTest, TheTutorialsFirstStepsFinishItsFirstQuests)
     EXPECT_NE(std::string::npos, run.out.find("4.0 reward TUTORIAL_02: done\n")) << run.out;
     EXPECT_NE(std::string::npos, run.out.find("5.0 reward TUTORIAL_03: refused: the quest TUTORIAL_03 has not succeeded\n"))
         << run.out;
-    const std::string saved = section(run.out, "saved");
+    const std::string saved = runtowntest::section(run.out, "saved");
     EXPECT_NE(std::string::npos, saved.find("finished quest TUTORIAL_01\nfinished quest TUTORIAL_02\n")) << saved;
     EXPECT_NE(std::string::npos, saved.find("quest TUTORIAL_03 state 1 0/1\n")) << saved;
     EXPECT_NE(std::string::npos, saved.find("stock wood 20.00\n")) << "the second quest's reward" << saved;
 
-    const Run loaded = runTown("--slot 1 --seconds 1");
+    const runtowntest::TownRun loaded = runTown("--slot 1 --seconds 1");
     ASSERT_EQ(0, loaded.status) << testsupport::readFile(data.file("err.txt"));
-    const std::string atLoad = section(loaded.out, "loaded");
+    const std::string atLoad = runtowntest::section(loaded.out, "loaded");
     EXPECT_NE(std::string::npos, atLoad.find("finished quest TUTORIAL_01\nfinished quest TUTORIAL_02\n")) << atLoad;
     EXPECT_NE(std::string::npos, atLoad.find("quest TUTORIAL_03 state 1 0/1\n")) << atLoad;
     EXPECT_EQ(std::string::npos, atLoad.find("quest TUTORIAL_01 state")) << "not started again" << atLoad;
