@@ -1,7 +1,17 @@
 #pragma once
 // The in-game interface over the map: the map scene's stack of modal screens. For now it
 // holds no buttons of its own; the map layer asks it only what its operations below answer.
+#include <string>
+#include <vector>
+
+#include "game/eco/resource.h"
 #include "game/scenes/uistack.h"
+
+namespace game {
+namespace map {
+class BuildingClass;
+}
+}  // namespace game
 
 namespace game {
 namespace scenes {
@@ -22,6 +32,19 @@ public:
     virtual bool hasContextMenu() { return false; }
     // Ends fast forward through the map layer.
     virtual void stopFastForward();
+
+    // ---- screens (hudlayer_menus.cpp) ----
+    // The build menu on a tab and page; the economy book on a tab; the main-menu book.
+    virtual void showBuildMenu(int tab, int page);
+    virtual void showEconomyMenu(int tab);
+    virtual void showMainMenu();
+
+    // ---- placement entry points (hudlayer_placement.cpp) ----
+    void beginBuildingPlacement(map::BuildingClass const* buildingClass, std::string const& objectTypeId,
+                                std::vector<eco::ResourceAmount> const& costs, bool instant);
+    void beginStreetConstruction();
+    void beginCornfieldPlacement(std::vector<eco::ResourceAmount> const& costs);
+    void beginVinefieldPlacement(std::vector<eco::ResourceAmount> const& costs);
 
 private:
     MapScene* mapScene = nullptr;
