@@ -10,6 +10,7 @@
 #include "game/gameinstance.h"
 #include "game/map/buildingclass.h"
 #include "game/map/tilemap.h"
+#include "kelmora/drawables/building_looks.h"
 #include "zkutil/spriteutil.h"
 
 using namespace cocos2d;
@@ -195,6 +196,7 @@ void installDrawables()
         game::map::Unit* u = dynamic_cast<game::map::Unit*>(object);
         return u ? MerchantDrawable::create(u) : nullptr;
     });
+    installBuildingLooks();
 }
 
 void uninstallDrawables()
