@@ -1,6 +1,7 @@
 #include "kelmora/drawables/constructionsitedrawable.h"
 
 #include <algorithm>
+#include <set>
 #include <vector>
 
 #include "CCActionEase.h"
@@ -13,6 +14,7 @@
 #include "game/audio/gamesounds.h"
 #include "game/drawables/abstractbuildingdrawable.h"
 #include "game/drawables/selectionshape.h"
+#include "game/map/buildingclass.h"
 #include "game/map/resourceslot.h"
 #include "game/map/tilemap.h"
 #include "game/map/visitorslot.h"
@@ -70,12 +72,8 @@ void runScaffold(CCSprite* scaffold, bool on)
 // The names behind the scaffold sprites' user data (they live as long as the program).
 std::string const* scaffoldName(std::string const& name)
 {
-    static std::vector<std::string*> names;
-    for (std::string const* n : names) {
-        if (*n == name) return n;
-    }
-    names.push_back(new std::string(name));
-    return names.back();
+    static std::set<std::string> names;
+    return &*names.insert(name).first;
 }
 
 CCSprite* makeScaffold(std::string const& name)
@@ -400,7 +398,7 @@ ConstructionSiteFisherHutDrawable* ConstructionSiteFisherHutDrawable::create(Bui
 CCNode* ConstructionSiteFisherHutDrawable::createNode()
 {
     CCNode* n = CCNode::node();
-    siteSprite = animatedSpriteOf(getBuilding()->getObjectTypeId() + "_00", kSiteDelay, 1);
+    siteSprite = animatedSpriteOf(getBuilding()->getClass()->getTypeId() + "_00", kSiteDelay, 1);
     siteSprite->setAnchorPoint(CCPoint(0.5f, 0));
     n->addChild(siteSprite);
     stiltsSprite = spriteOfFrame("stilts_fishing_lodge_gwwgwwgww.png");
@@ -499,7 +497,7 @@ void ConstructionSiteMineDrawable::createMineSprites(CCNode* node)
         animation->setAnchorPoint(CCPoint(0.5f, 0));
         node->addChild(animation);
     }
-    sprite = animatedSpriteOf(site->getObjectTypeId() + side() + "_00", kSiteDelay, 1);
+    sprite = animatedSpriteOf(site->getClass()->getTypeId() + side() + "_00", kSiteDelay, 1);
     sprite->setAnchorPoint(CCPoint(0.5f, 0));
     node->addChild(sprite, 5);
 }
@@ -517,7 +515,7 @@ std::vector<std::pair<CCNode*, int>> ConstructionSiteMineDrawable::createThemeOv
 {
     std::vector<std::pair<CCNode*, int>> overlays;
     if (getBuilding() && isWinter(theme)) {
-        CCSprite* snow = animatedSpriteOf(getBuilding()->getObjectTypeId() + side() + "_snow", kSiteDelay, 1);
+        CCSprite* snow = animatedSpriteOf(getBuilding()->getClass()->getTypeId() + side() + "_snow", kSiteDelay, 1);
         snow->setAnchorPoint(CCPoint(0.5f, 0));
         overlays.emplace_back(snow, getDecayZOffset() + 15);
     }

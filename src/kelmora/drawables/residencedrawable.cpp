@@ -65,7 +65,9 @@ void AbstractResidenceDrawable::onResourceAmountChanged(ResourceSlot const* slot
         coin->setAnchorPoint(CCPoint(0.5f, 0.5f));
         CCAnimate* spin = dynamic_cast<CCAnimate*>(zkutil::loadAnimationAction("coin_tax", 0.05f, 0));
         if (spin) {
-            coin->runAction(CCSequence::actions(spin, spin, spin, spin, nullptr));
+            // Four passes, then the coin rests on the last frame.
+            auto again = [spin] { return static_cast<CCFiniteTimeAction*>(spin->copy()->autorelease()); };
+            coin->runAction(CCSequence::actions(spin, again(), again(), again(), nullptr));
         }
         coin->runAction(CCRepeatForever::actionWithAction(CCSequence::actionOneTwo(
             CCEaseSineInOut::actionWithAction(CCMoveBy::actionWithDuration(0.6f, CCPoint(0, 8))),

@@ -2,6 +2,7 @@
 // the corn fields and the construction sites on a headless screen with the generated bundle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -207,7 +208,7 @@ protected:
 
 TEST_F(BuildingLooks, SmokeFollowsTheWorkersOnceAndTheCoalerAlwaysSmokes)
 {
-    Building* bakery = place(b::bakery, 10, 10);
+    Building* bakery = place(b::bakery, 18, 18);
     ASSERT_NE(nullptr, bakery);
     auto* look = lookOf<game::drawables::BakeryDrawable>(bakery);
     ASSERT_NE(nullptr, look);
@@ -217,14 +218,14 @@ TEST_F(BuildingLooks, SmokeFollowsTheWorkersOnceAndTheCoalerAlwaysSmokes)
     EXPECT_EQ(0, countTag(sprite, BuildingDrawable::kSmokeTag));
     EXPECT_EQ(1, countTag(sprite, workingtags::kWork));
 
-    Unit* baker = hire(b::bakery.getWorkerUnitClasses().front(), bakery, 14, 14);
+    Unit* baker = hire(b::bakery.getWorkerUnitClasses().front(), bakery, 22, 22);
     for (int i = 0; i < 5; ++i) look->updateAnimation();
     EXPECT_EQ(1, countTag(sprite, BuildingDrawable::kSmokeTag));
     EXPECT_EQ(1, countTag(sprite, workingtags::kWork));
     baker->setWorkHouse(nullptr);
     EXPECT_EQ(0, countTag(sprite, BuildingDrawable::kSmokeTag));
 
-    Building* coaler = place(b::coaler, 20, 10);
+    Building* coaler = place(b::coaler, 22, 18);
     ASSERT_NE(nullptr, coaler);
     show(coaler);
     auto* coalerLook = lookOf<CoalerDrawable>(coaler);
@@ -293,7 +294,7 @@ TEST_F(BuildingLooks, VisitorAnimationsAreMadeOnceAndIgnoredBeforeTheNodeExists)
 
 TEST_F(BuildingLooks, TheTaxCoinShowsFromOneCoinAndPlaysItsEndWhenCollected)
 {
-    Building* house = place(b::townHouse, 12, 12);
+    Building* house = place(b::townHouse, 18, 18);
     ASSERT_NE(nullptr, house);
     auto* look = lookOf<ResidenceDrawable>(house);
     ASSERT_NE(nullptr, look);
@@ -327,7 +328,7 @@ TEST_F(BuildingLooks, TheTaxCoinShowsFromOneCoinAndPlaysItsEndWhenCollected)
 
 TEST_F(BuildingLooks, ALoadedHouseWithWaitingCoinsShowsTheCoinWithItsNode)
 {
-    Building* house = place(b::townHouse, 12, 12);
+    Building* house = place(b::townHouse, 18, 18);
     ASSERT_NE(nullptr, house);
     slotStock(house, kelmora::resources::coins, game::map::ResourceSlot_TaxesReady)->setAmount(5);
     ASSERT_TRUE(reload());
@@ -335,9 +336,18 @@ TEST_F(BuildingLooks, ALoadedHouseWithWaitingCoinsShowsTheCoinWithItsNode)
     ASSERT_EQ(1u, houses.size());
     auto* look = lookOf<ResidenceDrawable>(houses[0]);
     ASSERT_NE(nullptr, look);
-    EXPECT_EQ(nullptr, look->getExistingNode());
     show(houses[0]);
     EXPECT_TRUE(look->hasIcon(kelmora::AbstractResidenceDrawable::kIconTax));
+
+    // Coins that arrived before the drawable listened show with its node.
+    Building* quiet = b::townHouse.createInstance();
+    quiet->getResourceSlot(&kelmora::resources::coins, game::map::ResourceSlot_TaxesReady)->getStock()->setAmount(5);
+    auto* quietLook = lookOf<ResidenceDrawable>(quiet);
+    ASSERT_NE(nullptr, quietLook);
+    EXPECT_FALSE(quietLook->hasIcon(kelmora::AbstractResidenceDrawable::kIconTax));
+    quietLook->getNode();
+    EXPECT_TRUE(quietLook->hasIcon(kelmora::AbstractResidenceDrawable::kIconTax));
+    delete quiet;
 }
 
 // ---- fisher hut ----
@@ -425,7 +435,7 @@ TEST_F(BuildingLooks, TheMineWorksFromItsFirstWorkerAndVeinsHintOnlyWhileAMineIs
 
 TEST_F(BuildingLooks, CornRotsInWinterAndNullOutputsStayAlone)
 {
-    Building* field = place(b::cornfield, 10, 10);
+    Building* field = place(b::cornfield, 20, 20);
     ASSERT_NE(nullptr, field);
     auto* look = lookOf<CornfieldDrawable>(field);
     ASSERT_NE(nullptr, look);
@@ -443,7 +453,7 @@ TEST_F(BuildingLooks, CornRotsInWinterAndNullOutputsStayAlone)
 
 TEST_F(BuildingLooks, AnIdleSiteIsQuietAndOneScaffoldWorksWithItsWorker)
 {
-    Building* site = placeSite(b::bakery, 10, 10);
+    Building* site = placeSite(b::bakery, 18, 18);
     ASSERT_NE(nullptr, site);
     auto* look = lookOf<kelmora::ConstructionSiteDrawable>(site);
     ASSERT_NE(nullptr, look);
@@ -469,21 +479,22 @@ TEST_F(BuildingLooks, AnIdleSiteIsQuietAndOneScaffoldWorksWithItsWorker)
     int visible = 0;
     for (CCSprite* s : look->getScaffoldSprites()) visible += s->getIsVisible() ? 1 : 0;
     EXPECT_EQ(1, visible);
+    // Hammering at once, then every 1.5 s.
+    for (int i = 0; i < 6; ++i) look->update(0.5f);
+    EXPECT_EQ(2, count(takeSounds(), "sfx_playeractions_construction_site_"));
     for (int i = 0; i < 20; ++i) look->update(0.5f);
     EXPECT_GT(layer->getChildrenCount(), children);
-    std::vector<std::string> sounds = takeSounds();
-    EXPECT_GE(count(sounds, "sfx_playeractions_construction_site_"), 6);
     builder->setState(game::map::Unit_Idle);
     for (CCSprite* s : look->getScaffoldSprites()) EXPECT_FALSE(s->getIsVisible());
 }
 
 TEST_F(BuildingLooks, WinterRebuildsTheScaffoldAndSnowsOnTheSpecialSites)
 {
-    Building* site = placeSite(b::bakery, 6, 6);
+    Building* site = placeSite(b::bakery, 16, 16);
     ASSERT_NE(nullptr, site);
-    Building* hutSite = b::constructionSiteFisherHut.createConstructionSite(&b::fisherHut, "const_fishing_lodge");
+    Building* hutSite = b::constructionSiteFisherHut.createConstructionSite(&b::fisherHut, "building_fishing_lodge");
     ASSERT_TRUE(map->addWithoutCheck(14, 6, hutSite));
-    Building* mineSite = b::constructionSiteMine.createConstructionSite(&b::mine, "const_mine");
+    Building* mineSite = b::constructionSiteMine.createConstructionSite(&b::mine, "building_mine");
     ASSERT_TRUE(map->addWithoutCheck(20, 6, mineSite));
     for (Building* s : {site, hutSite, mineSite}) show(s);
     auto* look = lookOf<kelmora::ConstructionSiteDrawable>(site);
@@ -509,29 +520,48 @@ TEST_F(BuildingLooks, OneOfEveryLookRendersInBothThemesWithoutAMissingFrame)
 {
     struct Entry {
         game::map::BuildingClass const* c;
-        int x, y, direction;
+        int direction;
     };
     const std::vector<Entry> entries = {
-        {&b::bakery, 4, 4, -1},     {&b::blacksmith, 8, 4, -1},  {&b::carpenter, 12, 4, -1},
-        {&b::coaler, 16, 4, -1},    {&b::goldsmith, 20, 4, -1},  {&b::mint, 24, 4, -1},
-        {&b::marketplace, 4, 10, -1}, {&b::collector, 10, 10, -1}, {&b::farm, 14, 10, -1},
-        {&b::lumberjack, 20, 10, -1}, {&b::huntersHome, 24, 10, -1}, {&b::townHouse, 4, 16, -1},
-        {&b::fisherHut, 8, 16, 1},  {&b::mine, 12, 16, 7},       {&b::oreVein, 16, 16, 1},
-        {&b::nuggetsVein, 20, 16, 7}, {&b::cornfield, 24, 16, -1},
+        {&b::bakery, -1},      {&b::blacksmith, -1}, {&b::carpenter, -1},  {&b::coaler, -1},
+        {&b::goldsmith, -1},   {&b::mint, -1},       {&b::marketplace, -1}, {&b::collector, -1},
+        {&b::farm, -1},        {&b::lumberjack, -1}, {&b::huntersHome, -1}, {&b::townHouse, -1},
+        {&b::fisherHut, 1},    {&b::mine, 7},        {&b::oreVein, 1},     {&b::nuggetsVein, 7},
+        {&b::cornfield, -1},   {nullptr, -1},
     };
-    for (Entry const& e : entries) {
-        Building* bld = put(*e.c, e.x, e.y, e.direction);
-        if (!e.c->getWorkerUnitClasses().empty() && e.c->getMaxWorkers() > 0) {
-            hire(e.c->getWorkerUnitClasses().front(), bld, e.x + 3, e.y + 3);
+    // Six to a row, 128 points apart, rows 96 points apart.
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const int d = 8 * static_cast<int>(i % 6) - 20;
+        const int sum = 28 + 12 * static_cast<int>(i / 6);
+        const int x = (sum + d) / 2;
+        const int y = (sum - d) / 2;
+        if (!entries[i].c) {
+            Building* site = b::constructionSite.createConstructionSite(&b::bakery, "building_bakery");
+            ASSERT_TRUE(map->addWithoutCheck(x, y, site));
+            continue;
+        }
+        Building* bld = put(*entries[i].c, x, y, entries[i].direction);
+        if (!entries[i].c->getWorkerUnitClasses().empty() && entries[i].c->getMaxWorkers() > 0) {
+            hire(entries[i].c->getWorkerUnitClasses().front(), bld, x + 3, y + 3);
         }
     }
-    Building* site = placeSite(b::bakery, 28, 4);
-    ASSERT_NE(nullptr, site);
+    CCRect box;
+    bool first = true;
     for (game::map::MapObject* o : map->getObjects()) {
-        if (dynamic_cast<Building*>(o)) show(o);
+        if (!dynamic_cast<Building*>(o)) continue;
+        const CCPoint p = show(o)->getRootNode()->getPosition();
+        box = first ? CCRect(p.x, p.y, 0, 0)
+                    : CCRect(std::min(box.origin.x, p.x), std::min(box.origin.y, p.y),
+                             std::max(box.origin.x + box.size.width, p.x) - std::min(box.origin.x, p.x),
+                             std::max(box.origin.y + box.size.height, p.y) - std::min(box.origin.y, p.y));
+        first = false;
     }
-    layer->setScale(0.5f);
-    layer->setPosition(CCPoint(240, 300));
+    // The layer scales about its centre (240, 160): the middle of the buildings goes there.
+    const float scale = 0.5f;
+    const float cx = box.origin.x + box.size.width / 2;
+    const float cy = box.origin.y + box.size.height / 2 + 60;
+    layer->setScale(scale);
+    layer->setPosition(CCPoint(-scale * (cx - 240), -scale * (cy - 160)));
     frame(0.1);
     keepCapture("building_looks_summer.png");
     switchTheme(&kelmora::themes::winter);
