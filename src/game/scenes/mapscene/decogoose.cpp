@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "CCActionInstant.h"
 #include "CCActionInterval.h"
 #include "CCAnimate.h"
 #include "CCSprite.h"
@@ -9,7 +10,6 @@
 #include "game/map/tilemap.h"
 #include "game/scenes/mapscene/mapscene.h"
 #include "game/scenes/mapscene/tilemaplayer.h"
-#include "zkutil/actions.h"
 #include "zkutil/rand.h"
 #include "zkutil/spriteutil.h"
 
@@ -87,7 +87,7 @@ bool DecoGoose::init()
         setPosition(CCPoint(layer->tileToNodePosition(W - 1, 0).x, static_cast<float>(y0)));
         runAction(CCSequence::actionOneTwo(
             CCMoveTo::actionWithDuration(flightTime, CCPoint(0, layer->tileToNodePosition(0, H - 1).y + y0)),
-            zkutil::CCActionSuicide<CCNode>::action()));
+            CCCallFuncN::actionWithTarget(this, callfuncN_selector(DecoGoose::flightEnded))));
     }
     scheduleUpdate();
     return true;
@@ -103,6 +103,11 @@ void DecoGoose::update(ccTime dt)
                                  1.0f);
         soundPlayed = true;
     }
+}
+
+void DecoGoose::flightEnded(CCNode* node)
+{
+    node->removeFromParentAndCleanup(true);
 }
 
 void DecoGoose::onExit()

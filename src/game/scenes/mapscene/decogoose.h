@@ -29,6 +29,8 @@ public:
 
 private:
     DecoGoose() = default;
+    // Leaves the map at the end of the crossing.
+    void flightEnded(cocos2d::CCNode* node);
 
     bool soundPlayed = false;
     int rowCount = 1;

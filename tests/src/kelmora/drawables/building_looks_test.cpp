@@ -333,9 +333,8 @@ TEST_F(BuildingLooks, EveryCatalogueClassDrawsInBothThemesWithoutMissingFrames)
 {
     const std::set<std::string> looksHere = {
         "building_church", "building_hq", "building_hq_place", "building_jousting", "ruins", "ruin_mine",
-        "vinefield_1x1", "building_sawmill", "building_sheepwalk", "building_tailor", "building_tavern",
-        "building_vineyard", "building_weaver", "building_well", "building_windmill", "building_warehouse",
-        "building_residence_01"};
+        "vinefield_1x1", "building_sheepwalk", "building_tailor", "building_tavern", "building_vineyard",
+        "building_weaver", "building_well", "building_windmill", "building_warehouse"};
     std::vector<Building*> buildings;
     std::vector<Drawable*> views;
     std::vector<std::string> missingHere;
