@@ -34,7 +34,7 @@ namespace deco = kelmora::decorations;
 
 namespace {
 
-class BuildingLooks : public ContentView {
+class TownLooks : public ContentView {
 protected:
     // The drawable of a building placed at (x, y), shown on the layer.
     template <class D>
@@ -63,7 +63,7 @@ protected:
 
 // ---- church ----
 
-TEST_F(BuildingLooks, TheAnimatedBellShowsUntilTheLastStrokeOfTheRinging)
+TEST_F(TownLooks, TheAnimatedBellShowsUntilTheLastStrokeOfTheRinging)
 {
     kelmora::ChurchDrawable* church = placeShown<kelmora::ChurchDrawable>(b::church, 18, 18);
     ASSERT_NE(nullptr, church);
@@ -91,7 +91,7 @@ TEST_F(BuildingLooks, TheAnimatedBellShowsUntilTheLastStrokeOfTheRinging)
     EXPECT_FALSE(church->isBellAnimated());
 }
 
-TEST_F(BuildingLooks, AChurchGoneDuringItsRingingIsNeverCalledBack)
+TEST_F(TownLooks, AChurchGoneDuringItsRingingIsNeverCalledBack)
 {
     Building* church = place(b::church, 18, 18);
     kelmora::ChurchDrawable* d = dynamic_cast<kelmora::ChurchDrawable*>(show(church));
@@ -105,7 +105,7 @@ TEST_F(BuildingLooks, AChurchGoneDuringItsRingingIsNeverCalledBack)
     for (int i = 0; i < 10; ++i) frame(0.1);  // AddressSanitizer catches a call on the dead drawable
 }
 
-TEST_F(BuildingLooks, TheChurchClassRingsOnItsDrawable)
+TEST_F(TownLooks, TheChurchClassRingsOnItsDrawable)
 {
     Building* church = place(b::church, 18, 18);
     EXPECT_NE(nullptr, dynamic_cast<kelmora::ChurchDrawable*>(church->getDrawable()));
@@ -114,7 +114,7 @@ TEST_F(BuildingLooks, TheChurchClassRingsOnItsDrawable)
 
 // ---- decorations ----
 
-TEST_F(BuildingLooks, FlagsDrawTheirSpeedOnceAndStillDecorationsNeverChange)
+TEST_F(TownLooks, FlagsDrawTheirSpeedOnceAndStillDecorationsNeverChange)
 {
     std::set<int> delays;
     for (int i = 0; i < 12; ++i) {
@@ -147,7 +147,7 @@ TEST_F(BuildingLooks, FlagsDrawTheirSpeedOnceAndStillDecorationsNeverChange)
     }
 }
 
-TEST_F(BuildingLooks, AnimatedDecorationsFreezeWhenInactiveAndStayFrozen)
+TEST_F(TownLooks, AnimatedDecorationsFreezeWhenInactiveAndStayFrozen)
 {
     for (kelmora::DecoBuildingClass const* c : {static_cast<kelmora::DecoBuildingClass const*>(&deco::torch)}) {
         kelmora::DecorationDrawable* d = placeShown<kelmora::DecorationDrawable>(*c, 16, 16);
@@ -166,7 +166,7 @@ TEST_F(BuildingLooks, AnimatedDecorationsFreezeWhenInactiveAndStayFrozen)
 
 // ---- headquarters, place, jousting ----
 
-TEST_F(BuildingLooks, TheHeadquartersKeepsFourAnimationsAndLosesThemWhileInactive)
+TEST_F(TownLooks, TheHeadquartersKeepsFourAnimationsAndLosesThemWhileInactive)
 {
     kelmora::HeadquartersDrawable* hq = placeShown<kelmora::HeadquartersDrawable>(b::headquarters, 16, 16);
     ASSERT_NE(nullptr, hq);
@@ -196,7 +196,7 @@ TEST_F(BuildingLooks, TheHeadquartersKeepsFourAnimationsAndLosesThemWhileInactiv
     EXPECT_EQ(four, animations());
 }
 
-TEST_F(BuildingLooks, TheJoustingFieldKeepsFiveAnimations)
+TEST_F(TownLooks, TheJoustingFieldKeepsFiveAnimations)
 {
     kelmora::JoustingDrawable* field = placeShown<kelmora::JoustingDrawable>(b::jousting, 16, 16);
     ASSERT_NE(nullptr, field);
@@ -221,7 +221,7 @@ TEST_F(BuildingLooks, TheJoustingFieldKeepsFiveAnimations)
     EXPECT_EQ(5, left) << "the field keeps what it shows";
 }
 
-TEST_F(BuildingLooks, TheHeadquartersPlaceLiesBelowAUnitOnItsTiles)
+TEST_F(TownLooks, TheHeadquartersPlaceLiesBelowAUnitOnItsTiles)
 {
     kelmora::HeadquartersPlaceDrawable* place =
         placeShown<kelmora::HeadquartersPlaceDrawable>(b::headquartersPlace, 16, 18);
@@ -238,7 +238,7 @@ TEST_F(BuildingLooks, TheHeadquartersPlaceLiesBelowAUnitOnItsTiles)
 
 // ---- ruins ----
 
-TEST_F(BuildingLooks, ARuinPopsUpTheIconOfItsLastFilledSlot)
+TEST_F(TownLooks, ARuinPopsUpTheIconOfItsLastFilledSlot)
 {
     zkutil::globalRand.setSeed(99);
     Building* ruin = b::ruins.createInstance();
@@ -263,7 +263,7 @@ TEST_F(BuildingLooks, ARuinPopsUpTheIconOfItsLastFilledSlot)
     EXPECT_EQ(d->getSprite(), icon->getParent()) << "stays, invisible";
 }
 
-TEST_F(BuildingLooks, ARuinedMineFacesItsCliffAndTurnsOnce)
+TEST_F(TownLooks, ARuinedMineFacesItsCliffAndTurnsOnce)
 {
     // Off the map (it needs a cliff): the look alone.
     std::unique_ptr<Building> ruin(b::ruinMine.createInstance());
@@ -292,7 +292,7 @@ TEST_F(BuildingLooks, ARuinedMineFacesItsCliffAndTurnsOnce)
 
 // ---- vine fields ----
 
-TEST_F(BuildingLooks, VineFieldsStandWhateverTheirGrapesAndShowTheHarvester)
+TEST_F(TownLooks, VineFieldsStandWhateverTheirGrapesAndShowTheHarvester)
 {
     Building* field = place(b::vinefield, 18, 18);
     ASSERT_NE(nullptr, field);
@@ -329,7 +329,7 @@ TEST_F(BuildingLooks, VineFieldsStandWhateverTheirGrapesAndShowTheHarvester)
 
 // Each catalogue class's look made and drawn in a grid, in summer and in winter. The classes
 // of these looks must find every frame they ask for.
-TEST_F(BuildingLooks, EveryCatalogueClassDrawsInBothThemesWithoutMissingFrames)
+TEST_F(TownLooks, EveryCatalogueClassDrawsInBothThemesWithoutMissingFrames)
 {
     const std::set<std::string> looksHere = {
         "building_church", "building_hq", "building_hq_place", "building_jousting", "ruins", "ruin_mine",
