@@ -8,7 +8,9 @@
 #include "kelmora/drawables/churchdrawable.h"
 #include "kelmora/drawables/decorationdrawables.h"
 #include "kelmora/drawables/headquartersdrawables.h"
+#include "kelmora/drawables/productiondrawables.h"
 #include "kelmora/drawables/ruindrawables.h"
+#include "kelmora/drawables/sheepwalkdrawable.h"
 #include "kelmora/drawables/vinefielddrawable.h"
 #include "game/drawables/selectionshape.h"
 #include "game/drawables/spritedrawable.h"
@@ -205,6 +207,8 @@ void installDrawables()
     installChurchDrawable();
     installDecorationDrawables();
     installHeadquartersDrawables();
+    installProductionDrawables();
+    installSheepwalkDrawable();
     installRuinDrawables();
     installVinefieldDrawable();
 }

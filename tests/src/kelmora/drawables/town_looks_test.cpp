@@ -23,9 +23,15 @@
 #include "kelmora/drawables/churchdrawable.h"
 #include "kelmora/drawables/decorationdrawables.h"
 #include "kelmora/drawables/headquartersdrawables.h"
+#include "kelmora/drawables/productiondrawables.h"
 #include "kelmora/drawables/ruindrawables.h"
+#include "kelmora/drawables/sheepwalkdrawable.h"
 #include "kelmora/drawables/vinefielddrawable.h"
 #include "kelmora/units/jobs.h"
+#include "game/audio/gamesounds.h"
+#include "zkaudio/audio_output.h"
+#include "zkaudio/audio_player.h"
+#include "zkaudio/sound_engine.h"
 #include "zkutil/rand.h"
 
 namespace b = kelmora::buildings;
@@ -325,6 +331,215 @@ TEST_F(TownLooks, VineFieldsStandWhateverTheirGrapesAndShowTheHarvester)
     EXPECT_EQ("vinefield_1x1_00", stage0);
 }
 
+
+// ---- sawmill to windmill, sheepwalk ----
+
+// Map sounds heard everywhere, on a recording output.
+class HeardTownLooks : public TownLooks, public game::audio::TileLayerPoints {
+protected:
+    void SetUp() override
+    {
+        TownLooks::SetUp();
+        output = std::make_shared<zkutil::RecordingAudioOutput>(22050);
+        zkutil::AudioOutput::install(output);
+        zkutil::SoundEngine::sharedInstance()->init();
+        zkutil::SoundEngine::sharedInstance()->createSoundPool(game::audio::GameSounds::kAmbientPool, 5,
+                                                               zkutil::AudioType_Sfx, 22050, 1);
+        game::audio::gameSounds.setTileMapLayer(this);
+        game::audio::gameSounds.setEnabled(true);
+        game::audio::gameSounds.setVisibleArea(CCRect(-1e5f, -1e5f, 2e5f, 2e5f));
+        game::audio::gameSounds.setListenerPosition(20, 20);
+    }
+    void TearDown() override
+    {
+        game::audio::gameSounds.setTileMapLayer(nullptr);
+        game::audio::gameSounds.setVisibleArea(CCRect(0, 0, 0, 0));
+        zkutil::SoundEngine::destroy();
+        zkutil::AudioOutput::install(nullptr);
+        TownLooks::TearDown();
+    }
+    CCPoint tileToNodePosition(int x, int y) const override { return CCPoint(32.0f * (x - y), -16.0f * (x + y)); }
+    int played(std::string const& part)
+    {
+        int n = 0;
+        for (zkutil::AudioPlayer* p : zkutil::SoundEngine::sharedInstance()->getPlayers()) {
+            n += p->getFileName().find(part) != std::string::npos;
+        }
+        return n;
+    }
+    std::shared_ptr<zkutil::RecordingAudioOutput> output;
+};
+
+game::map::VisitorSlot* slotNamed(Building* bld, std::string const& name)
+{
+    for (game::map::VisitorSlot* s : bld->getVisitorSlots()) {
+        if (s->getClass()->getName() == name) return s;
+    }
+    return nullptr;
+}
+
+TEST_F(HeardTownLooks, TheSawRestsUntilAWorkerSawsThenBothPartsMoveWithOneSound)
+{
+    game::drawables::SawmillDrawable* mill = placeShown<game::drawables::SawmillDrawable>(b::sawmill, 18, 18);
+    ASSERT_NE(nullptr, mill);
+    CCSprite* image = mill->getSprite();
+    CCNode* work = image->getChildByTag(300);
+    CCNode* saw = image->getChildByTag(301);
+    CCNode* second = image->getChildByTag(302);
+    ASSERT_TRUE(work && saw && second);
+    frame(0.1);
+    EXPECT_EQ(1, runningActions(work));
+    EXPECT_EQ(0, runningActions(saw)) << "the saw stands still";
+    EXPECT_FALSE(second->getIsVisible());
+    mill->onZOrderChanged(mill->getZOrder());  // as the map layer does when it adds the node
+    EXPECT_EQ(-1, image->getZOrder());
+
+    game::map::VisitorSlot* slot = slotNamed(mill->getBuilding(), "saw");
+    ASSERT_NE(nullptr, slot);
+    Unit* worker = newUnit(new jobtest::WorkerController(), "craftsman", 18, 19);
+    mill->onVisitorStateChanged(slot, game::map::VisitorSlot_Working, worker);
+    EXPECT_EQ(1, played("sfx_buildings_sawmill"));
+    saw = image->getChildByTag(301);
+    ASSERT_NE(nullptr, saw);
+    frame(0.1);
+    EXPECT_EQ(1, runningActions(saw)) << "a fresh saw, moving";
+    EXPECT_TRUE(second->getIsVisible());
+    mill->onVisitorStateChanged(slot, game::map::VisitorSlot_Idle, worker);
+    EXPECT_EQ(0, runningActions(saw));
+    EXPECT_FALSE(second->getIsVisible());
+    EXPECT_EQ(1, played("sfx_buildings_sawmill"));
+}
+
+TEST_F(TownLooks, TheSheepwalkShearsOneOfTheFirstThreeSheepAndHidesTheVisitor)
+{
+    kelmora::SheepwalkDrawable* pasture = nullptr;
+    {
+        kelmora::SheepwalkDrawable* d = placeShown<kelmora::SheepwalkDrawable>(b::sheepwalk, 18, 18);
+        ASSERT_NE(nullptr, d);
+        pasture = d;
+    }
+    CCNode* n = pasture->getNode();
+    const std::set<int> atRest = {100, 101, 102, 103, 104};
+    auto parts = [&] {
+        std::set<int> found;
+        for (int t : tagsOf(n)) {
+            if (t >= 100 && t <= 107) found.insert(t);
+        }
+        return found;
+    };
+    EXPECT_EQ(atRest, parts());
+    EXPECT_EQ(5u, parts().size());
+    game::map::VisitorSlot* slot = slotNamed(pasture->getBuilding(), "sheep1");
+    ASSERT_NE(nullptr, slot);
+    Unit* farmer = newUnit(new jobtest::WorkerController(), "farmer", 18, 21);
+    Drawable* farmerView = show(farmer);
+    std::set<int> shorn;
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        zkutil::globalRand.setSeed(seed);
+        pasture->onVisitorStateChanged(slot, game::map::VisitorSlot_Working, farmer);
+        EXPECT_FALSE(farmerView->getRootNode()->getIsVisible());
+        std::set<int> now = parts();
+        ASSERT_EQ(5u, now.size());
+        EXPECT_TRUE(now.count(103) && now.count(104));
+        int shearing = 0;
+        for (int t : {105, 106, 107}) {
+            if (now.count(t)) {
+                ++shearing;
+                EXPECT_FALSE(now.count(t - 5)) << "the sheep being shorn is not idle too";
+                shorn.insert(t - 5);
+                EXPECT_EQ(n->getChildByTag(t)->getZOrder(), t == 105 ? 107 : t == 106 ? 106 : 109);
+            }
+        }
+        EXPECT_EQ(1, shearing);
+        pasture->onVisitorStateChanged(slot, game::map::VisitorSlot_Idle, farmer);
+        EXPECT_TRUE(farmerView->getRootNode()->getIsVisible());
+        EXPECT_EQ(atRest, parts());
+    }
+    EXPECT_EQ((std::set<int>{100, 101, 102}), shorn) << "the seeds reach all three, never sheep 3";
+
+    // Wool taken shows no floating amount.
+    const size_t queued = pasture->getVolatileQueueSize();
+    game::eco::Stock* wool = pasture->getBuilding()->getResourceSlots().front()->getStock();
+    wool->setAmount(wool->getAmount() + 2.0f);
+    wool->setAmount(wool->getAmount() - 1.0f);
+    EXPECT_EQ(queued, pasture->getVolatileQueueSize());
+
+    pasture->onThemeChanged(nullptr, &kelmora::themes::winter);
+    std::set<int> snowZ;
+    for (auto const& o : pasture->getThemeOverlays()) snowZ.insert(o.second);
+    EXPECT_EQ((std::set<int>{5, 115}), snowZ);
+    pasture->onThemeDropped(&kelmora::themes::winter);
+    pasture->onThemeChanged(nullptr, &kelmora::themes::summer);
+    EXPECT_TRUE(pasture->getThemeOverlays().empty());
+}
+
+TEST_F(TownLooks, AWellVisitedByASkinTheScriptLacksKeepsItsPlainAnimation)
+{
+    kelmora::WellDrawable* well = placeShown<kelmora::WellDrawable>(b::well, 18, 18);
+    ASSERT_NE(nullptr, well);
+    game::map::VisitorSlot* slot = slotNamed(well->getBuilding(), "well");
+    ASSERT_NE(nullptr, slot);
+    for (const char* skin : {"townie", "sheriff", "deer"}) {
+        SCOPED_TRACE(skin);
+        Unit* visitor = newUnit(new jobtest::WorkerController(), skin, 18, 20);
+        well->onVisitorStateChanged(slot, game::map::VisitorSlot_Working, visitor);
+        ASSERT_NE(nullptr, well->getVisitorSprite());
+        EXPECT_EQ(well->getNode(), well->getVisitorSprite()->getParent());
+        EXPECT_EQ(1, runningActions(well->getVisitorSprite()));
+        frame(0.3);
+        well->onVisitorStateChanged(slot, game::map::VisitorSlot_Idle, visitor);
+        EXPECT_EQ(nullptr, well->getVisitorSprite());
+    }
+}
+
+TEST_F(TownLooks, WindmillsAndWarehousesTurnAtTheirOwnSpeed)
+{
+    std::set<int> sails;
+    std::set<int> warehouses;
+    for (int i = 0; i < 6; ++i) {
+        Building* mill = b::windmill.createInstance();
+        game::drawables::WindmillDrawable* d = dynamic_cast<game::drawables::WindmillDrawable*>(mill->getDrawable());
+        ASSERT_NE(nullptr, d);
+        d->getNode();
+        ASSERT_NE(nullptr, d->getNode()->getChildByTag(300));
+        d->updateAnimation();
+        const int hundredths = static_cast<int>(d->getSailsDelay() * 100 + 0.5f);
+        EXPECT_GE(hundredths, 10);
+        EXPECT_LE(hundredths, 16);
+        sails.insert(hundredths);
+        delete mill;
+
+        Building* store = b::warehouse.createInstance();
+        game::drawables::WarehouseDrawable* w = dynamic_cast<game::drawables::WarehouseDrawable*>(store->getDrawable());
+        ASSERT_NE(nullptr, w);
+        w->getNode();
+        const int delay = static_cast<int>(w->getFrameDelay() * 100 + 0.5f);
+        EXPECT_GE(delay, 15);
+        EXPECT_LE(delay, 20);
+        warehouses.insert(delay);
+        delete store;
+    }
+    EXPECT_GE(sails.size(), 2u);
+    EXPECT_GE(warehouses.size(), 2u);
+}
+
+TEST_F(TownLooks, TheTavernSmokesWhileOpenAndPacksItsGuestsAwayWhileInactive)
+{
+    kelmora::TavernDrawable* tavern = placeShown<kelmora::TavernDrawable>(b::tavern, 18, 18);
+    ASSERT_NE(nullptr, tavern);
+    CCSprite* image = tavern->getSprite();
+    EXPECT_TRUE(tavern->getBuilding()->getWorkers().empty());
+    EXPECT_NE(nullptr, image->getChildByTag(game::drawables::BuildingDrawable::kSmokeTag));
+    for (int t = 300; t <= 304; ++t) EXPECT_NE(nullptr, image->getChildByTag(t)) << t;
+    image->removeChildByTag(game::drawables::BuildingDrawable::kSmokeTag, true);
+    tavern->getBuilding()->setState(game::map::BuildingState_Inactive);
+    EXPECT_EQ(nullptr, image->getChildByTag(game::drawables::BuildingDrawable::kSmokeTag));
+    for (int t = 302; t <= 304; ++t) EXPECT_EQ(nullptr, image->getChildByTag(t)) << t;
+    EXPECT_NE(nullptr, image->getChildByTag(300));
+    tavern->getBuilding()->setState(game::map::BuildingState_Active);
+    for (int t = 302; t <= 304; ++t) EXPECT_NE(nullptr, image->getChildByTag(t)) << t;
+}
+
 // ---- every class ----
 
 // Each catalogue class's look made and drawn in a grid, in summer and in winter. The classes
@@ -333,8 +548,9 @@ TEST_F(TownLooks, EveryCatalogueClassDrawsInBothThemesWithoutMissingFrames)
 {
     const std::set<std::string> looksHere = {
         "building_church", "building_hq", "building_hq_place", "building_jousting", "ruins", "ruin_mine",
-        "vinefield_1x1", "building_sheepwalk", "building_tailor", "building_tavern", "building_vineyard",
-        "building_weaver", "building_well", "building_windmill", "building_warehouse"};
+        "vinefield_1x1", "building_sawmill", "building_sheepwalk", "building_tailor", "building_tavern",
+        "building_vineyard", "building_weaver", "building_well", "building_windmill", "building_warehouse",
+        "building_residence_01"};
     std::vector<Building*> buildings;
     std::vector<Drawable*> views;
     std::vector<std::string> missingHere;
