@@ -41,7 +41,7 @@ namespace {
 const float kFadeTime = 1.0f;
 const float kOverlayDelay = 0.05f;
 
-// Optional art: a frame that is not there is no miss for the bundle check.
+// Probes optional art: an absent frame is no missing bundle item.
 bool hasFrame(std::string const& name)
 {
     return CCSpriteFrameCache::sharedSpriteFrameCache()->findSpriteFrame(name.c_str()) != nullptr;

@@ -484,6 +484,10 @@ TEST_F(BuildingLooks, AnIdleSiteIsQuietAndOneScaffoldWorksWithItsWorker)
     EXPECT_EQ(2, count(takeSounds(), "sfx_playeractions_construction_site_"));
     for (int i = 0; i < 20; ++i) look->update(0.5f);
     EXPECT_GT(layer->getChildrenCount(), children);
+    const CCPoint at = look->getRootNode()->getPosition();
+    layer->setPosition(CCPoint(240 - at.x, 100 - at.y));
+    frame(0.05);
+    keepCapture("construction_site_working.png");
     builder->setState(game::map::Unit_Idle);
     for (CCSprite* s : look->getScaffoldSprites()) EXPECT_FALSE(s->getIsVisible());
 }
