@@ -37,17 +37,17 @@ CCNode* lightAnimation(const char* name, float delay)
 }
 }  // namespace
 
-BuildingPlacement::BuildingPlacement(TileMapLayer* layer) : PlacementObject(layer) {}
+BuildingPlacement::BuildingPlacement(TileMapLayer* owner) : PlacementObject(owner) {}
 
 BuildingPlacement::~BuildingPlacement()
 {
     removePreview();
 }
 
-BuildingPlacement* BuildingPlacement::create(TileMapLayer* mapLayer, map::BuildingClass const* buildingClass,
+BuildingPlacement* BuildingPlacement::create(TileMapLayer* owner, map::BuildingClass const* buildingClass,
                                              std::string const& objectTypeId, bool instant)
 {
-    BuildingPlacement* marker = new BuildingPlacement(mapLayer);
+    BuildingPlacement* marker = new BuildingPlacement(owner);
     if (!marker->init()) {
         delete marker;
         return nullptr;
@@ -213,7 +213,7 @@ void BuildingPlacement::onValidated(bool ok)
     }
 }
 
-bool BuildingPlacement::place(std::vector<eco::ResourceAmount> const& costs)
+bool BuildingPlacement::place(std::vector<eco::ResourceAmount> const& toPay)
 {
     GameInstance* game = getGame();
     if (!game || !buildingClass || !preview) return false;
@@ -225,7 +225,7 @@ bool BuildingPlacement::place(std::vector<eco::ResourceAmount> const& costs)
     order.y = o.y;
     order.direction = preview->getDirection();
     order.instant = instant;
-    order.costs = costs;
+    order.costs = toPay;
     const ActionResult r = confirmPlacement(*game, order);
     if (!r.ok()) {
         // The OK handler flickers the marker; a second flicker here would cancel it out.
@@ -247,10 +247,10 @@ bool BuildingPlacement::confirm()
 
 // ---- several at a time ----
 
-MultiBuildingPlacement* MultiBuildingPlacement::create(TileMapLayer* mapLayer, map::BuildingClass const* buildingClass,
+MultiBuildingPlacement* MultiBuildingPlacement::create(TileMapLayer* owner, map::BuildingClass const* buildingClass,
                                                        std::string const& objectTypeId, bool instant)
 {
-    MultiBuildingPlacement* marker = new MultiBuildingPlacement(mapLayer);
+    MultiBuildingPlacement* marker = new MultiBuildingPlacement(owner);
     if (!marker->init()) {
         delete marker;
         return nullptr;

@@ -28,7 +28,7 @@ namespace mapscene {
 class BuildingPlacement : public PlacementObject, public map::IPlacementFeedbackReceiver {
 public:
     // Autoreleased, or null.
-    static BuildingPlacement* create(TileMapLayer* mapLayer, map::BuildingClass const* buildingClass,
+    static BuildingPlacement* create(TileMapLayer* owner, map::BuildingClass const* buildingClass,
                                      std::string const& objectTypeId, bool instant);
     ~BuildingPlacement() override;
 
@@ -36,14 +36,14 @@ public:
     bool init() override;
     bool validate(map::Coordinate const& tile) override;
     bool hitTest(float dx, float dy) override;
-    void onValidated(bool valid) override;
+    void onValidated(bool ok) override;
     bool confirm() override;
 
     virtual void setBuildingClass(map::BuildingClass const* buildingClass, std::string const& objectTypeId,
                                   bool instant);
     virtual void rebuildTileOverlays(map::BuildingClass const* buildingClass);
-    virtual void reportTile(int x, int y, bool valid);
-    void setTileValid(int x, int y, bool valid) override { reportTile(x, y, valid); }
+    virtual void reportTile(int x, int y, bool ok);
+    void setTileValid(int x, int y, bool ok) override { reportTile(x, y, ok); }
 
     map::BuildingClass const* getBuildingClass() const { return buildingClass; }
     map::Building* getPreview() const { return preview; }
@@ -55,9 +55,9 @@ public:
     cocos2d::CCSpriteFrame* getRedFrame() const { return redFrame; }
 
 protected:
-    explicit BuildingPlacement(TileMapLayer* mapLayer);
+    explicit BuildingPlacement(TileMapLayer* owner);
     // Puts the building on the map; `costs` are paid there once the map took it.
-    bool place(std::vector<eco::ResourceAmount> const& costs);
+    bool place(std::vector<eco::ResourceAmount> const& toPay);
 
 private:
     void removePreview();
@@ -75,7 +75,7 @@ private:
 
 class MultiBuildingPlacement : public BuildingPlacement {
 public:
-    static MultiBuildingPlacement* create(TileMapLayer* mapLayer, map::BuildingClass const* buildingClass,
+    static MultiBuildingPlacement* create(TileMapLayer* owner, map::BuildingClass const* buildingClass,
                                           std::string const& objectTypeId, bool instant);
 
     void updateCosts() override;
@@ -83,7 +83,7 @@ public:
     bool confirm() override;
 
 protected:
-    explicit MultiBuildingPlacement(TileMapLayer* mapLayer) : BuildingPlacement(mapLayer) {}
+    explicit MultiBuildingPlacement(TileMapLayer* owner) : BuildingPlacement(owner) {}
 };
 
 }  // namespace mapscene

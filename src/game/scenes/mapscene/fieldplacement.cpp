@@ -52,10 +52,10 @@ CCNode* lightAnimation(const char* name)
 }
 }  // namespace
 
-FieldPlacement* FieldPlacement::create(TileMapLayer* mapLayer, map::BuildingClass const* fieldClass,
+FieldPlacement* FieldPlacement::create(TileMapLayer* owner, map::BuildingClass const* fieldClass,
                                        eco::Resource const* crop)
 {
-    FieldPlacement* marker = new FieldPlacement(mapLayer);
+    FieldPlacement* marker = new FieldPlacement(owner);
     marker->setClosesOnConfirm(false);
     marker->crop = crop;
     if (!marker->init()) {

@@ -24,7 +24,7 @@ public:
     static const int kPieces = 4;
 
     // Autoreleased and validated, or null.
-    static FieldPlacement* create(TileMapLayer* mapLayer, map::BuildingClass const* fieldClass,
+    static FieldPlacement* create(TileMapLayer* owner, map::BuildingClass const* fieldClass,
                                   eco::Resource const* crop);
     ~FieldPlacement() override;
 
@@ -33,7 +33,7 @@ public:
     bool validate(map::Coordinate const& tile) override;
     bool hitTest(float dx, float dy) override;
     void onTileChanged(map::Coordinate const& oldTile, map::Coordinate const& newTile) override;
-    void onValidated(bool valid) override;
+    void onValidated(bool ok) override;
     bool confirm() override;
     void updateCosts() override;
 
@@ -45,7 +45,7 @@ public:
     map::Building* getPreview(int i) const { return previews[i]; }
 
 protected:
-    explicit FieldPlacement(TileMapLayer* mapLayer) : PlacementObject(mapLayer) {}
+    explicit FieldPlacement(TileMapLayer* owner) : PlacementObject(owner) {}
 
 private:
     void removePreviews();

@@ -43,7 +43,7 @@ void removeAndRelease(CCNode*& node)
 }
 }  // namespace
 
-PlacementObject::PlacementObject(TileMapLayer* layer) : mapLayer(layer) {}
+PlacementObject::PlacementObject(TileMapLayer* owner) : mapLayer(owner) {}
 
 PlacementObject::~PlacementObject()
 {

@@ -38,7 +38,7 @@ public:
     // Tag of the running refusal blink.
     static const int kFlickerTag = 0x666c6b;
 
-    explicit PlacementObject(TileMapLayer* mapLayer);
+    explicit PlacementObject(TileMapLayer* owner);
     ~PlacementObject() override;
 
     // ---- what the subclasses define ----
@@ -53,7 +53,7 @@ public:
     virtual bool hitTest(float dx, float dy) = 0;
     virtual void onTileChanged(map::Coordinate const& oldTile, map::Coordinate const& newTile) {}
     // The OK button follows the validity.
-    virtual void onValidated(bool valid);
+    virtual void onValidated(bool ok);
     // Pays the single cost; false when the stock lacks it.
     virtual bool confirm();
     virtual void onCancel() {}

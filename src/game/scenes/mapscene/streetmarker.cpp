@@ -24,9 +24,9 @@ namespace game {
 namespace scenes {
 namespace mapscene {
 
-StreetMarker* StreetMarker::create(TileMapLayer* mapLayer)
+StreetMarker* StreetMarker::create(TileMapLayer* owner)
 {
-    StreetMarker* marker = new StreetMarker(mapLayer);
+    StreetMarker* marker = new StreetMarker(owner);
     if (!marker->init()) {
         delete marker;
         return nullptr;

@@ -19,13 +19,13 @@ namespace mapscene {
 class StreetMarker : public PlacementObject {
 public:
     // Autoreleased and validated, or null.
-    static StreetMarker* create(TileMapLayer* mapLayer);
+    static StreetMarker* create(TileMapLayer* owner);
 
     std::string getTitleKey() const override { return "T_GAME_CONSTRUCT_STREET"; }
     bool init() override;
     bool validate(map::Coordinate const& tile) override;
     bool hitTest(float dx, float dy) override;
-    void onValidated(bool valid) override;
+    void onValidated(bool ok) override;
     void addOkCancelNodes() override;
     // The price of the previewed street in coins; unaffordable vetoes the marker.
     void updateCosts() override;
@@ -37,7 +37,7 @@ public:
     cocos2d::CCSprite* getArrow() const { return arrow; }
 
 protected:
-    explicit StreetMarker(TileMapLayer* mapLayer) : PlacementObject(mapLayer) {}
+    explicit StreetMarker(TileMapLayer* owner) : PlacementObject(owner) {}
 
 private:
     StreetMarker* partner = nullptr;

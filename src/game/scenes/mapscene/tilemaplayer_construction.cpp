@@ -174,8 +174,8 @@ void TileMapLayer::showHint(std::string const& key, bool high)
     if (hintLabel || key.empty() || !hud) return;
     const CCSize win = winSize();
     zkutil::CCOutlineLabelTTF* label = zkutil::CCOutlineLabelTTF::labelWithString(
-        zkutil::localize(key).c_str(), CCSize(win.width * 0.8f, 0), CCTextAlignmentCenter, zklang::getFontName(1),
-        static_cast<float>(zklang::getFontSize(9)), 1);
+        zkutil::localize(key).c_str(), CCSize(win.width * 0.8f, 0), CCTextAlignmentCenter, ::getFontName(1),
+        static_cast<float>(::getFontSize(9)), 1);
     if (!label) return;
     label->setColor(ccc3(0, 0, 0));
     label->setAnchorPoint(CCPoint(0.5f, 0));

@@ -102,18 +102,19 @@ TEST_F(ConstructionActionsTest, ConfirmMakesASiteOrTheFinishedBuildingAndCharges
     setStock(coins.get(), 50.0f);
     PlacementOrder order;
     order.buildingClass = &sawmill;
-    order.x = 8;
-    order.y = 8;
+    order.x = 10;
+    order.y = 11;
     ActionResult r = game::confirmPlacement(*game, order);
     ASSERT_TRUE(r.ok()) << r.reason;
     EXPECT_EQ(&site, r.building->getClass());
-    EXPECT_EQ(r.building, map->getTile(9, 9)->building);
+    EXPECT_EQ(r.building, map->getTile(11, 12)->building);
     EXPECT_EQ(std::vector<std::string>{"started sawmill as site"}, events.words);
     EXPECT_FLOAT_EQ(50.0f, stock(coins.get()));
 
     events.words.clear();
     order.instant = true;
     order.x = 12;
+    order.y = 11;
     r = game::confirmPlacement(*game, order);
     ASSERT_TRUE(r.ok()) << r.reason;
     EXPECT_EQ(&sawmill, r.building->getClass());
@@ -185,29 +186,29 @@ TEST_F(ConstructionActionsTest, DeconstructionRemovesEachMarkedBuildingOnceWithT
     BuildingClass plaza("plaza", 2, 2, Building_Deconstructable | Building_Walkable);
     BuildingClass house("house", 1, 1, 0);
     StreetType dirt('d', "dirt", 0, 1.5f, 0.5f, 1.0f, 2.0f);
-    Building* p = place(plaza, 8, 8);
-    Building* h = place(house, 12, 8);
+    Building* p = place(plaza, 10, 10);
+    Building* h = place(house, 13, 10);
     ASSERT_TRUE(p && h);
     Path street;
-    for (int x = 13; x <= 15; ++x) street.addNode(Coordinate(x, 12));
+    for (int x = 11; x <= 13; ++x) street.addNode(Coordinate(x, 13));
     map->buildStreet(street, &dirt);
-    ASSERT_TRUE(map->getTile(14, 12)->street);
+    ASSERT_TRUE(map->getTile(12, 13)->street);
 
     // Every tile of the plaza and the house marked, and two of the street.
-    const std::vector<Coordinate> marked = {Coordinate(8, 8),  Coordinate(9, 8),   Coordinate(8, 9),
-                                            Coordinate(9, 9),  Coordinate(12, 8),  Coordinate(13, 12),
-                                            Coordinate(14, 12)};
+    const std::vector<Coordinate> marked = {Coordinate(10, 10), Coordinate(11, 10), Coordinate(10, 11),
+                                            Coordinate(11, 11), Coordinate(13, 10), Coordinate(11, 13),
+                                            Coordinate(12, 13)};
     EXPECT_EQ(1, game::deconstructTiles(*game, marked));
     EXPECT_TRUE(map->isEnqueuedForDeletion(p));
-    EXPECT_EQ(nullptr, map->getTile(9, 9)->building);
-    EXPECT_EQ(h, map->getTile(12, 8)->building);
-    EXPECT_EQ(nullptr, map->getTile(13, 12)->street);
-    EXPECT_EQ(nullptr, map->getTile(14, 12)->street);
-    EXPECT_NE(nullptr, map->getTile(15, 12)->street);
+    EXPECT_EQ(nullptr, map->getTile(11, 11)->building);
+    EXPECT_EQ(h, map->getTile(13, 10)->building);
+    EXPECT_EQ(nullptr, map->getTile(11, 13)->street);
+    EXPECT_EQ(nullptr, map->getTile(12, 13)->street);
+    EXPECT_NE(nullptr, map->getTile(13, 13)->street);
     EXPECT_EQ(std::vector<std::string>{"changed"}, events.words);
     // The deletion queue frees it once (AddressSanitizer watches).
     game->update(0.1f);
-    EXPECT_EQ(0, game::deconstructTiles(*game, {Coordinate(8, 8)}));
+    EXPECT_EQ(0, game::deconstructTiles(*game, {Coordinate(10, 10)}));
 }
 
 }  // namespace

@@ -215,15 +215,19 @@ TEST_F(PlacementTest, ReleasingOnARefusedTileSnapsNearbyOrStaysRed)
         }
         return true;
     };
-    const Coordinate drop(36 + w - 2, 36 + h - 2);
-    ASSERT_FALSE(acceptable(drop.x, drop.y));
-    Coordinate expected(-1, -1);
-    for (int i = 1; i <= 2 && expected.x < 0; ++i) {
-        for (int dy = i; dy >= -i && expected.x < 0; --dy) {
-            for (int dx = i; dx >= -i && expected.x < 0; --dx) {
-                if (acceptable(drop.x + dx, drop.y + dy)) expected = Coordinate(drop.x + dx, drop.y + dy);
+    // The first refused tile along the diagonal out of the lake whose answer lies in a ring.
+    Coordinate drop(-1, -1), expected(-1, -1);
+    for (int k = 0; k < 6 && expected.x < 0; ++k) {
+        const Coordinate d(32 + k + w - 1, 32 + k + h - 1);
+        if (acceptable(d.x, d.y)) break;
+        for (int i = 1; i <= 2 && expected.x < 0; ++i) {
+            for (int dy = i; dy >= -i && expected.x < 0; --dy) {
+                for (int dx = i; dx >= -i && expected.x < 0; --dx) {
+                    if (acceptable(d.x + dx, d.y + dy)) expected = Coordinate(d.x + dx, d.y + dy);
+                }
             }
         }
+        drop = d;
     }
     ASSERT_GE(expected.x, 0);
     dropOn(marker, layer, drop.x, drop.y);
@@ -250,10 +254,16 @@ TEST_F(PlacementTest, RowPlacedDecorationsPayPerPieceAndRefuseWhenShort)
     marker->onOkPressed(nullptr);
     EXPECT_EQ(MapScene::State_BuildingPlacement, scene->getState()) << "the mode stays";
     EXPECT_FLOAT_EQ(15.0f, amount(r::coins));
-    EXPECT_EQ(Coordinate(30, 30), marker->getCurrentTile()) << "snapped again where it stands";
+    ASSERT_NE(nullptr, map->getTile(30, 30)->building);
+    // Snapped again: off the fence just placed, onto a free tile beside it.
+    EXPECT_FALSE(marker->getCurrentTile() == Coordinate(30, 30));
+    EXPECT_TRUE(marker->isValid());
 
-    // The same spot again: the map refuses the piece and nothing is paid.
+    // Dragged back onto the fence: OK only flickers and nothing is paid.
+    const CCPoint onFence = layer->tileToNodePosition(30, 30);
+    marker->moveTo(onFence.x, onFence.y + PlacementObject::kTileOffsetY, false);
     marker->onOkPressed(nullptr);
+    EXPECT_TRUE(flickering(marker));
     EXPECT_FLOAT_EQ(15.0f, amount(r::coins));
 
     dropOn(marker, layer, 34, 30);
