@@ -58,6 +58,8 @@ GameInstance* PlacementObject::getGame() const
 bool PlacementObject::init()
 {
     if (!CCLayer::init()) return false;
+    // A layer starts window-sized; a marker is as large as its subclass makes it.
+    setContentSize(CCSize(0, 0));
     setIsTouchEnabled(true);
     return true;
 }

@@ -82,6 +82,15 @@ protected:
         const CCPoint p = l->tileToNodePosition(x, y);
         m->moveTo(p.x, p.y + PlacementObject::kTileOffsetY, true);
     }
+    // Puts the tile in the middle of the screen and ends edge scrolling.
+    void lookAt(int x, int y)
+    {
+        layer->setAutoScroll(nullptr, 0, 0);
+        const CCPoint p = layer->tileToNodePosition(x, y);
+        const float s = layer->getScale();
+        layer->setPosition(CCPoint(winSize().width / 2 - p.x * s, winSize().height / 2 - p.y * s));
+        frame(1.0 / 60);
+    }
     bool okShown(PlacementObject* m) { return m->getOkButton() && m->getOkButton()->getIsVisible(); }
     bool flickering(PlacementObject* m)
     {
@@ -121,7 +130,7 @@ TEST_F(PlacementTest, AnInstantSawmillReservesItsPriceAtOnceAndStandsFinishedAft
         if (o.second->getIsVisible() && o.second->isFrameDisplayed(marker->getGreenFrame())) ++green;
     }
     EXPECT_GE(green, w * h);
-    frame(1.0 / 60);
+    lookAt(32, 32);
     keepCapture("placement_sawmill_marker");
     takeSounds();
 
@@ -136,7 +145,7 @@ TEST_F(PlacementTest, AnInstantSawmillReservesItsPriceAtOnceAndStandsFinishedAft
     EXPECT_EQ(33 - w + 1, placed->getTileX());
     EXPECT_FLOAT_EQ(28.0f, amount(r::prestige)) << "the confirm itself pays nothing";
     EXPECT_TRUE(contains(takeSounds(), "sfx_playeractions_buildings_instant"));
-    frame(1.0 / 60);
+    lookAt(32, 32);
     keepCapture("placement_sawmill_placed");
 
     // A normal build: a construction site, nothing charged beyond the (empty) reservation.
@@ -277,6 +286,177 @@ TEST_F(PlacementTest, RowPlacedDecorationsPayPerPieceAndRefuseWhenShort)
     marker->onOkPressed(nullptr);
     EXPECT_FLOAT_EQ(5.0f, amount(r::coins));
     EXPECT_EQ(nullptr, map->getTile(36, 30)->building);
+}
+
+
+game::map::Path row(int x0, int x1, int y)
+{
+    game::map::Path p;
+    for (int x = x0; x <= x1; ++x) p.addNode(Coordinate(x, y));
+    return p;
+}
+
+TEST_F(PlacementTest, AStreetBetweenTwoMarkersIsPreviewedPricedAndBuilt)
+{
+    start();
+    layer->setStreetType(&kelmora::streets::dirt);
+    hud->beginStreetConstruction();
+    ASSERT_EQ(MapScene::State_StreetConstruction, scene->getState());
+    auto* m1 = dynamic_cast<StreetMarker*>(layer->getConstructionMarker1());
+    auto* m2 = dynamic_cast<StreetMarker*>(layer->getConstructionMarker2());
+    ASSERT_TRUE(m1 && m2);
+    EXPECT_EQ(nullptr, m1->getOkButton()) << "the second end carries the buttons";
+    EXPECT_NE(nullptr, m2->getOkButton());
+    dropOn(m1, layer, 28, 32);
+    dropOn(m2, layer, 34, 32);
+    frame(1.0 / 60);
+    EXPECT_FALSE(layer->isStreetMarkerMoved());
+    ASSERT_EQ(7, m1->getPath().getLength());
+    ASSERT_NE(nullptr, layer->getStreetPreviewBatch());
+    EXPECT_EQ(7u, layer->getStreetPreviewBatch()->getChildrenCount());
+    const float price = m2->getSingleCost().amount;
+    EXPECT_FLOAT_EQ(7 * kelmora::streets::dirt.getExtra1(), price);
+    EXPECT_TRUE(m2->isValid());
+    lookAt(31, 32);
+    keepCapture("placement_street_preview");
+
+    // Unaffordable: red preview, OK flickers, nothing paid.
+    setAmount(r::coins, price - 1);
+    layer->updateStreetPreview();
+    EXPECT_FALSE(m2->isValid());
+    CCSprite* point = static_cast<CCSprite*>(layer->getStreetPreviewBatch()->getChildren()->objectAtIndex(0));
+    EXPECT_EQ(0, point->getColor().g);
+    m2->onOkPressed(nullptr);
+    EXPECT_TRUE(flickering(m2));
+    EXPECT_EQ(MapScene::State_StreetConstruction, scene->getState());
+    EXPECT_FLOAT_EQ(price - 1, amount(r::coins));
+    EXPECT_EQ(nullptr, map->getTile(30, 32)->street);
+
+    setAmount(r::coins, 100.0f);
+    layer->updateStreetPreview();
+    takeSounds();
+    m2->onOkPressed(nullptr);
+    EXPECT_EQ(MapScene::State_Normal, scene->getState());
+    EXPECT_FLOAT_EQ(100.0f - price, amount(r::coins));
+    for (int x = 28; x <= 34; ++x) EXPECT_EQ(&kelmora::streets::dirt, map->getTile(x, 32)->street) << x;
+    EXPECT_TRUE(contains(takeSounds(), "sfx_playeractions_build_road"));
+    EXPECT_EQ(nullptr, layer->getConstructionMarker1());
+    EXPECT_EQ(nullptr, layer->getStreetPreviewBatch());
+}
+
+TEST_F(PlacementTest, AStoneStreetOverDirtCostsOnlyTheDifference)
+{
+    game::GameInstance* g = newGame();
+    g->getTileMap()->buildStreet(row(28, 31, 32), &kelmora::streets::dirt);
+    start(g);
+    layer->setStreetType(&kelmora::streets::stone);
+    hud->beginStreetConstruction();
+    auto* m1 = layer->getConstructionMarker1();
+    auto* m2 = layer->getConstructionMarker2();
+    dropOn(m1, layer, 28, 32);
+    dropOn(m2, layer, 34, 32);
+    layer->updateStreetPreview();
+    const float stone = kelmora::streets::stone.getExtra1(), dirt = kelmora::streets::dirt.getExtra1();
+    EXPECT_FLOAT_EQ(4 * (stone - dirt) + 3 * stone, m2->getSingleCost().amount);
+    const float before = amount(r::coins);
+    hud->beginStreetConstruction();  // in street mode: builds the street
+    EXPECT_FLOAT_EQ(before - (4 * (stone - dirt) + 3 * stone), amount(r::coins));
+    EXPECT_EQ(&kelmora::streets::stone, map->getTile(29, 32)->street);
+}
+
+TEST_F(PlacementTest, AFieldBlockHalfOffTheMapPricesAndPlantsTwoPieces)
+{
+    start(newGame(48, 20));
+    hud->beginCornfieldPlacement({game::eco::ResourceAmount(&r::coins, 10.0f)});
+    ASSERT_EQ(MapScene::State_FieldPlacement, scene->getState());
+    auto* m = dynamic_cast<FieldPlacement*>(layer->getConstructionMarker1());
+    ASSERT_NE(nullptr, m);
+    setAmount(r::coins, 100.0f);
+    dropOn(m, layer, 24, 0);
+    ASSERT_EQ(Coordinate(24, 0), m->getCurrentTile());
+    EXPECT_EQ(2, m->countValidPieces());
+    EXPECT_FLOAT_EQ(20.0f, m->getSingleCost().amount);
+    EXPECT_STREQ("20", m->getCostLabel()->getString());
+    m->onOkPressed(nullptr);
+    EXPECT_EQ(MapScene::State_FieldPlacement, scene->getState()) << "the marker stays";
+    EXPECT_FLOAT_EQ(80.0f, amount(r::coins));
+    for (Coordinate c : {Coordinate(24, 0), Coordinate(23, 0)}) {
+        game::map::Building* field = map->getTile(c.x, c.y)->building;
+        ASSERT_NE(nullptr, field);
+        EXPECT_EQ(&b::cornfield, field->getClass());
+        EXPECT_EQ(game::map::BuildingState_Growing, field->getState());
+    }
+    // Not even one piece affordable: refused, nothing paid.
+    setAmount(r::coins, 5.0f);
+    dropOn(m, layer, 20, 5);
+    EXPECT_FALSE(m->isValid());
+    m->onOkPressed(nullptr);
+    EXPECT_FLOAT_EQ(5.0f, amount(r::coins));
+    EXPECT_EQ(nullptr, map->getTile(20, 5)->building);
+}
+
+TEST_F(PlacementTest, DeconstructionMarksWholeBridgesAndRemovesOnlyWhenConfirmed)
+{
+    game::GameInstance* g = newGame();
+    // A river three tiles wide, bridged by a street on row 32.
+    g->getTileMap()->setTileGrounds(30, 0, 3, 64, &kelmora::grounds::water, 0);
+    g->getTileMap()->buildStreet(row(26, 36, 32), &kelmora::streets::dirt);
+    start(g);
+    game::map::Building* fence = place(g, kelmora::decorations::fenceX, 24, 28);
+    ASSERT_NE(nullptr, fence);
+    auto touchTile = [&](int x, int y) {
+        const CCPoint p = layer->tileToNodePosition(x, y);
+        layer->markDeconstructionAt(layer->convertToWorldSpace(CCPoint(p.x, p.y + 6)));
+    };
+    std::vector<int> bridge;
+    for (int x = 26; x <= 36; ++x) {
+        if (map->getTile(x, 32)->nodes.north->ground == &kelmora::grounds::water ||
+            map->getTile(x, 32)->nodes.south->ground == &kelmora::grounds::water) {
+            bridge.push_back(x);
+        }
+    }
+    ASSERT_GE(bridge.size(), 3u);
+
+    for (bool confirm : {false, true}) {
+        SCOPED_TRACE(confirm);
+        scene->setState(MapScene::State_Deconstruction);
+        EXPECT_NE(nullptr, layer->getHintLabel());
+        EXPECT_EQ(nullptr, layer->getDimLayer());
+        touchTile(bridge[1], 32);
+        for (int x : bridge) EXPECT_TRUE(layer->isMarkedForDeconstruction(x, 32)) << x;
+        EXPECT_FALSE(layer->isMarkedForDeconstruction(26, 32));
+        touchTile(24, 28);
+        EXPECT_TRUE(layer->isMarkedForDeconstruction(24, 28));
+        layer->setDeconstructConfirmed(confirm);
+        scene->setState(MapScene::State_Normal);
+        frame(1.0 / 60);
+        EXPECT_EQ(confirm, map->getTile(bridge[1], 32)->street == nullptr);
+        EXPECT_NE(nullptr, map->getTile(26, 32)->street);
+        EXPECT_EQ(confirm, map->getTile(24, 28)->building == nullptr);
+    }
+    for (int i = 0; i < 20; ++i) frame(1.0 / 30);
+    EXPECT_EQ(0u, layer->getOverlayNode()->getChildrenCount()) << "the marks fade and go";
+}
+
+TEST_F(PlacementTest, AThumbnailTakenDuringAPlacementShowsNoMarkerOrDimming)
+{
+    start();
+    auto thumbnail = [&] {
+        CCRenderTexture* texture = scene->renderMapToTexture(0.25f);
+        texture->end();
+        CCImage* image = texture->newCCImage();
+        std::vector<unsigned char> px(image->getData(), image->getData() + image->getWidth() * image->getHeight() * 4);
+        image->release();
+        return px;
+    };
+    hud->beginBuildingPlacement(&b::well, "", {}, false);
+    frame(1.0 / 60);
+    ASSERT_NE(nullptr, layer->getDimLayer());
+    const std::vector<unsigned char> during = thumbnail();
+    // The same frame without the mode: nothing of it was in the picture.
+    scene->setState(MapScene::State_Normal);
+    ASSERT_EQ(nullptr, layer->getDimLayer());
+    EXPECT_EQ(thumbnail(), during);
 }
 
 }  // namespace
