@@ -242,7 +242,9 @@ bool BuildingPlacement::place(std::vector<eco::ResourceAmount> const& toPay)
 bool BuildingPlacement::confirm()
 {
     // The price was reserved when the placement began.
-    return place(std::vector<eco::ResourceAmount>());
+    if (!place(std::vector<eco::ResourceAmount>())) return false;
+    spendReservedCosts();
+    return true;
 }
 
 // ---- several at a time ----
@@ -265,8 +267,11 @@ MultiBuildingPlacement* MultiBuildingPlacement::create(TileMapLayer* owner, map:
 void MultiBuildingPlacement::updateCosts()
 {
     hideCosts();
-    CCAssert(getCosts().size() == 1, "building_costs.size() == 1");
-    if (getCosts().size() != 1) return;
+    // A class without a price places for free.
+    if (getCosts().empty() || !getCosts().front().resource) {
+        setAllowed(true);
+        return;
+    }
     GameInstance* game = getGame();
     const bool affordable = game && game->getGlobalStock().isAvailable(getCosts().front());
     setSingleCost(getCosts().front());

@@ -207,8 +207,11 @@ void FieldPlacement::onValidated(bool ok)
 void FieldPlacement::updateCosts()
 {
     hideCosts();
-    CCAssert(getCosts().size() == 1, "building_costs.size() == 1");
-    if (getCosts().size() != 1) return;
+    // A field without a price places for free.
+    if (getCosts().empty() || !getCosts().front().resource) {
+        setAllowed(true);
+        return;
+    }
     eco::ResourceAmount cost = getCosts().front();
     cost.amount *= static_cast<float>(countValidPieces());
     setSingleCost(cost);
@@ -221,10 +224,10 @@ void FieldPlacement::updateCosts()
 bool FieldPlacement::confirm()
 {
     GameInstance* game = getGame();
-    if (!game || !fieldClass || getCosts().size() != 1) return false;
+    if (!game || !fieldClass) return false;
     std::vector<map::Coordinate> tiles;
     for (int i = 0; i < kPieces; ++i) tiles.push_back(pieceTile(getCurrentTile(), i));
-    const FieldPiecesResult r = placeFieldPieces(*game, *fieldClass, crop, tiles, getCosts().front());
+    const FieldPiecesResult r = placeFieldPieces(*game, *fieldClass, crop, tiles, getCosts().empty() ? eco::ResourceAmount() : getCosts().front());
     if (r.placed < kPieces) updateValidity(true);
     if (r.placed > 0) audio::gameSounds.playUiSound(kPlaceSound, 1.0f);
     return r.placed > 0;

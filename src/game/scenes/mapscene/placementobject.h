@@ -80,6 +80,8 @@ public:
     // Gives back exactly what reserveCosts took.
     void refundReservedCosts();
     std::vector<eco::ResourceAmount> const& getReservedCosts() const { return reservedCosts; }
+    // The placement happened: what was reserved is spent.
+    void spendReservedCosts() { reservedCosts.clear(); }
     eco::ResourceAmount const& getSingleCost() const { return singleCost; }
     map::Coordinate const& getCurrentTile() const { return currentTile; }
     TileMapLayer* getMapLayer() const { return mapLayer; }

@@ -239,6 +239,8 @@ void TileMapLayer::onEnterState(int s)
 void TileMapLayer::leaveState(int s)
 {
     if (s == MapScene::State_BuildingPlacement || s == MapScene::State_FieldPlacement) {
+        // Left without a placement (back key, another mode): the reservation goes back.
+        if (constructionMarker1) constructionMarker1->refundReservedCosts();
         forgetMarker(constructionMarker1);
         restoreLiftedObjects();
     } else if (s == MapScene::State_StreetConstruction) {

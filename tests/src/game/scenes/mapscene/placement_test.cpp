@@ -185,11 +185,15 @@ TEST_F(PlacementTest, CancelReturnsWhatWasReservedAlsoWhenTheStockHeldLess)
         EXPECT_EQ(MapScene::State_Normal, scene->getState());
         EXPECT_FLOAT_EQ(c.before + 3.0f, amount(r::prestige));
     }
-    // Starting again while placing ends the placement.
-    hud->beginBuildingPlacement(&b::sawmill, "", {}, false);
-    hud->beginBuildingPlacement(&b::sawmill, "", {}, false);
+    // Starting again while placing ends the placement, and the mode left without a
+    // placement gives the reservation back too.
+    setAmount(r::prestige, 40.0f);
+    hud->beginBuildingPlacement(&b::sawmill, "", {game::eco::ResourceAmount(&r::prestige, 12.0f)}, true);
+    EXPECT_FLOAT_EQ(28.0f, amount(r::prestige));
+    hud->beginBuildingPlacement(&b::sawmill, "", {game::eco::ResourceAmount(&r::prestige, 12.0f)}, true);
     EXPECT_EQ(MapScene::State_PlacementEnded, scene->getState());
     EXPECT_EQ(nullptr, layer->getConstructionMarker1());
+    EXPECT_FLOAT_EQ(40.0f, amount(r::prestige));
 }
 
 TEST_F(PlacementTest, ReleasingOnARefusedTileSnapsNearbyOrStaysRed)
@@ -457,6 +461,44 @@ TEST_F(PlacementTest, AThumbnailTakenDuringAPlacementShowsNoMarkerOrDimming)
     scene->setState(MapScene::State_Normal);
     ASSERT_EQ(nullptr, layer->getDimLayer());
     EXPECT_EQ(thumbnail(), during);
+}
+
+TEST_F(PlacementTest, DraggingAMarkerMovesItsTileScrollsNearTheEdgeAndSnapsOnRelease)
+{
+    start();
+    hud->beginStreetConstruction();
+    auto* m1 = dynamic_cast<StreetMarker*>(layer->getConstructionMarker1());
+    auto* m2 = dynamic_cast<StreetMarker*>(layer->getConstructionMarker2());
+    ASSERT_TRUE(m1 && m2);
+    dropOn(m1, layer, 32, 32);
+    lookAt(32, 32);
+    const float s = layer->getScale();
+    const CCPoint grab = viewOf(CCPoint(m1->getPosition().x, m1->getPosition().y - 10));
+    touches.began(1, grab.x, grab.y);
+    EXPECT_NE(nullptr, m1->getOkButton()) << "the grabbed end carries the buttons";
+    EXPECT_EQ(nullptr, m2->getOkButton());
+
+    // Three tiles along x: 48 points right and 24 down on the map.
+    touches.moved(1, grab.x + 48 * s, grab.y + 24 * s);
+    EXPECT_EQ(Coordinate(35, 32), m1->getCurrentTile());
+    EXPECT_EQ(m1, layer->getLastUpdatedPlacement());
+
+    // Near the left edge the map scrolls right, the marker keeps following the finger.
+    touches.moved(1, 20, grab.y);
+    EXPECT_EQ(m1, layer->getAutoScrollMarker());
+    EXPECT_FLOAT_EQ(winSize().width / 70, layer->getAutoScroll().x);
+    EXPECT_FLOAT_EQ(0.0f, layer->getAutoScroll().y);
+    frame(1.0 / 60);
+    EXPECT_GT(layer->getVelocity().x, 0.0f) << "the edge scroll pans the map to the right";
+
+    touches.moved(1, grab.x + 48 * s, grab.y + 24 * s);
+    touches.ended(1);
+    EXPECT_EQ(nullptr, layer->getAutoScrollMarker());
+    const Coordinate t = m1->getCurrentTile();
+    const CCPoint snapped = layer->tileToNodePosition(t.x, t.y);
+    EXPECT_FLOAT_EQ(snapped.x, m1->getPosition().x);
+    EXPECT_FLOAT_EQ(snapped.y + PlacementObject::kTileOffsetY, m1->getPosition().y);
+    EXPECT_EQ(MapScene::State_StreetConstruction, scene->getState());
 }
 
 }  // namespace
