@@ -14,6 +14,7 @@
 #include "game/gameinstance.h"
 #include "game/map/building.h"
 #include "game/map/buildingclass.h"
+#include "game/scenes/mapscene/tilelayerbuilder.h"
 #include "game/scenes/mapscene/tilemaplayer.h"
 #include "zkutil/spriteutil.h"
 
@@ -111,6 +112,8 @@ void BuildingPlacement::setBuildingClass(map::BuildingClass const* cls, std::str
             if (root->getParent()) root->removeFromParentAndCleanup(false);
             addChild(root);
             root->setPosition(CCPoint(0, -kTileOffsetY));
+            // The art is drawn at twice the map's tile size, as on the map.
+            root->setScale(kTileArtScale);
         }
     }
 
@@ -198,7 +201,8 @@ bool BuildingPlacement::hitTest(float dx, float dy)
 {
     drawables::Drawable* d = dynamic_cast<drawables::Drawable*>(preview ? preview->peekDrawable() : nullptr);
     if (!d || !d->getSelectionShape()) return false;
-    return d->getSelectionShape()->containsPoint(dx, dy + kTileOffsetY);
+    // The shape is in the art's points, drawn at kTileArtScale.
+    return d->getSelectionShape()->containsPoint(dx / kTileArtScale, (dy + kTileOffsetY) / kTileArtScale);
 }
 
 void BuildingPlacement::onValidated(bool ok)

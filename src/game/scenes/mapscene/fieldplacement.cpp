@@ -17,6 +17,7 @@
 #include "game/map/buildingclass.h"
 #include "game/map/tile.h"
 #include "game/map/tilemap.h"
+#include "game/scenes/mapscene/tilelayerbuilder.h"
 #include "game/scenes/mapscene/tilemaplayer.h"
 #include "zkutil/spriteutil.h"
 
@@ -121,6 +122,7 @@ void FieldPlacement::setBuildingClass(map::BuildingClass const* cls)
                 if (root->getParent()) root->removeFromParentAndCleanup(false);
                 addChild(root, kPieces - i);
                 root->setPosition(offsets[i]);
+                root->setScale(kTileArtScale);
             }
         }
     }
@@ -189,7 +191,8 @@ bool FieldPlacement::hitTest(float dx, float dy)
 {
     drawables::Drawable* d = drawableOf(previews[0]);
     if (!d || !d->getSelectionShape()) return false;
-    return d->getSelectionShape()->containsPoint(dx, dy + kTileOffsetY);
+    // The shape is in the art's points, drawn at kTileArtScale.
+    return d->getSelectionShape()->containsPoint(dx / kTileArtScale, (dy + kTileOffsetY) / kTileArtScale);
 }
 
 void FieldPlacement::onTileChanged(map::Coordinate const&, map::Coordinate const&)
