@@ -398,13 +398,22 @@ void drawStyle(Draw& d, const std::string& style, const Params& p, int W, int H,
             for (float v : {0.4f, 1.6f}) d.post(u, v, -12, 2, 2, kDarkTimber);
         }
     } else if (style == "forest") {
-        // The snow overlay names the frame whose trees it covers (seed=).
-        const uint32_t treeSeed = seedOf(param(p, "seed", base));
+        // The snow overlay names the frame whose trees it covers (seed=). The stages of one look
+        // share its trees: 0 full, 1 half felled, 2 stumps, 3 young trees.
+        std::string seedName = base;
+        if (!seedName.empty()) seedName.back() = '0';
+        const uint32_t treeSeed = seedOf(param(p, "seed", seedName));
+        const int stage = std::atoi(param(p, "stage", "0").c_str());
         const int n = W * H == 1 ? 2 : 5;
         for (int k = 0; k < n; ++k) {
             const float u = 0.25f + (fw - 0.5f) * hashNoise(treeSeed, k, 1), v = 0.25f + (fh - 0.5f) * hashNoise(treeSeed, k, 2);
-            if (k % 2) tree(d, u, v, 1.0f, treeSeed + k);
-            else conifer(d, u, v, 1.0f);
+            if (stage == 2 || (stage == 1 && k % 2 == 0)) {
+                d.post(u, v, 0, 4, 3.0f, kTimber);  // a stump
+            } else {
+                const float size = stage == 3 ? 0.5f : 1.0f;
+                if (k % 2) tree(d, u, v, size, treeSeed + k);
+                else conifer(d, u, v, size);
+            }
         }
     } else if (style == "cornfield" || style == "vinefield") {
         const int stage = std::atoi(param(p, "stage", "0").c_str());

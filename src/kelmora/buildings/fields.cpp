@@ -8,6 +8,7 @@
 #include "game/map/building.h"
 #include "game/map/resourceslot.h"
 #include "game/map/tilemap.h"
+#include "kelmora/buildings/looks.h"
 #include "kelmora/buildings/workingbuildings.h"
 #include "kelmora/catalogue.h"
 #include "zkutil/rand.h"
@@ -241,6 +242,8 @@ int Forest::getLookCount() const
     }
     return getWidth() == 2 && getHeight() == 2 ? 2 : 1;
 }
+
+game::drawables::IDrawable* Forest::createDrawable(Building* b) const { return lookOr("forest", *this, b); }
 
 Building* Forest::createInstance() const
 {

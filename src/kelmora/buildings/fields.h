@@ -73,6 +73,9 @@ public:
     game::map::Building* createInstance() const override;
     // Number of looks of the footprint.
     int getLookCount() const;
+    // The look "forest" of the presentation: a growing object whose stages are the object
+    // type id + "0" (full) to "3" (young trees).
+    game::drawables::IDrawable* createDrawable(game::map::Building* building) const override;
 };
 
 }  // namespace kelmora

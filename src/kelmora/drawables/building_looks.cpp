@@ -5,6 +5,7 @@
 
 #include "game/drawables/idrawable.h"
 #include "game/drawables/selectionshape.h"
+#include "game/drawables/spritedrawable.h"
 #include "game/map/building.h"
 #include "kelmora/drawables/constructionsitedrawable.h"
 #include "kelmora/drawables/cornfielddrawable.h"
@@ -77,6 +78,21 @@ void installBuildingLooks()
     look<ConstructionSiteDrawable>("construction_site", nullptr);
     look<ConstructionSiteFisherHutDrawable>("const_fishing_lodge", nullptr);
     look<ConstructionSiteMineDrawable>("const_mine", nullptr);
+    // Forests: the generic growing-object look, selected by a rectangle of their footprint.
+    static RectangleShape forestSmall(0, 15, 25, 50);
+    static RectangleShape forestLarge(0, 15, 60, 60);
+    static RectangleShape forestOther(0, 0, 0, 0);
+    game::drawables::setDrawableMaker("forest", [](game::map::MapObject* object) -> IDrawable* {
+        Building* b = dynamic_cast<Building*>(object);
+        if (!b) {
+            return nullptr;
+        }
+        game::drawables::ResourceObjectDrawable* d = game::drawables::ResourceObjectDrawable::create(b);
+        const int w = b->getClass()->getWidth();
+        const int h = b->getClass()->getHeight();
+        d->setSelectionShape(w == 1 && h == 1 ? &forestSmall : (w == 2 && h == 2 ? &forestLarge : &forestOther));
+        return d;
+    });
 }
 
 }  // namespace kelmora
