@@ -7,6 +7,7 @@
 #include "game/drawables/selectionshape.h"
 #include "game/drawables/spritedrawable.h"
 #include "game/map/building.h"
+#include "game/map/buildingclass.h"
 #include "kelmora/drawables/constructionsitedrawable.h"
 #include "kelmora/drawables/cornfielddrawable.h"
 #include "kelmora/drawables/fisherhutdrawable.h"
