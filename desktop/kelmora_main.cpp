@@ -145,6 +145,7 @@ int kelmoraMain(int argc, char** argv, AppDelegate& application)
         zkutil::globalRand.setSeed(options.seed);
     }
     SplashScene::setRemoteConfigurationUrl(options.configUrl);
+    installSceneFlow();
     setPlayRequest(options.play);
     auto online = std::make_unique<platform::DesktopOnlineParameters>();
     for (const auto& param : options.onlineParams) {
