@@ -1,6 +1,7 @@
 #include "game/scenes/loadingscene.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 #include "CCDirector.h"
@@ -29,6 +30,8 @@ namespace {
 const char* const kWinter = "winter";
 const char* const kSummer = "summer";
 const char* const kBarImage = "images/menu/loading_bar.png";
+
+bool waitForWorker = false;
 
 std::function<void()>& tileLayerClearer()
 {
@@ -291,6 +294,26 @@ bool LoadingScene::joinThreadIfFinished(void*& result)
     result = threadResult;
     threadResult = nullptr;
     return true;
+}
+
+void LoadingScene::setWaitForWorker(bool wait)
+{
+    waitForWorker = wait;
+}
+
+bool LoadingScene::isWaitingForWorker()
+{
+    return waitForWorker;
+}
+
+void LoadingScene::waitForThreadIfAsked()
+{
+    if (!waitForWorker || !worker.joinable()) {
+        return;
+    }
+    while (!isThreadFinished()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 void LoadingScene::stopThread()

@@ -99,6 +99,10 @@ public:
     // false at once.
     bool joinThreadIfFinished(void*& result);
     bool hasThread() const { return worker.joinable(); }
+    // With a fixed frame clock (headless runs, scripts) the frame that looks for the worker's
+    // end waits for it, so the same script loads in the same frames; off by default.
+    static void setWaitForWorker(bool wait);
+    static bool isWaitingForWorker();
     // For the worker: each takes the mutex for its one write.
     void setLoadProgress(float progress);
     void setThreadFinished();
@@ -139,6 +143,9 @@ protected:
     bool doSoundLoading();
     // Loads the entries of getLoadingImages that are not cached, each with its pixel format.
     void loadLoadingImages();
+    // With setWaitForWorker: blocks until a running worker has set its finished flag. Called
+    // before the per-frame step takes the mutex.
+    void waitForThreadIfAsked();
     // Waits for a running worker and frees a result nobody took. Subclasses that hand the
     // worker data they own call it before freeing that data.
     void stopThread();

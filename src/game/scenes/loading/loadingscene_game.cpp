@@ -183,6 +183,7 @@ float LoadingSceneGame::barPercent() const
 
 void LoadingSceneGame::update(ccTime)
 {
+    waitForThreadIfAsked();
     std::lock_guard<LoadingScene> guard(*this);
     switch (getLoadingState()) {
     case State_UnloadFrames:

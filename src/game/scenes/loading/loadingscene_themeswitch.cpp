@@ -133,6 +133,7 @@ void LoadingSceneThemeSwitch::checkOldTextures()
 
 void LoadingSceneThemeSwitch::update(ccTime)
 {
+    waitForThreadIfAsked();
     std::lock_guard<LoadingScene> guard(*this);
     TileMapLayer* layer = mapScene->getTileMapLayer();
     switch (getLoadingState()) {

@@ -56,6 +56,8 @@ protected:
         kelmora::Kelmora::instance();
         kelmora::installContentHooks();
         game::scenes::installLoadingScenes();
+        // The frames wait for the worker: a test's frame counts hold under any load.
+        LoadingScene::setWaitForWorker(true);
     }
     void TearDown() override
     {
@@ -72,6 +74,7 @@ protected:
         game::scenes::ScenarioSelectionTab::setGameLoadingScene(nullptr);
         MenuScene::resetHooks();
         LoadingScene::setTileLayerClearer(nullptr);
+        LoadingScene::setWaitForWorker(false);
         game::eco::Broker::getInstance().purge();
         game::UserProfile::purgeInstance();
         zkutil::StringTable::purgeSharedTable();

@@ -183,6 +183,7 @@ TEST_F(LoadingTest, LeavingWhileTheTilesAreBuiltWaitsForTheWorkerAndFreesTheGame
     saveTown(4);
     std::vector<game::SaveGame*> saves = game::SaveGame::getAvailableSaveGames(game::SaveGameType_Slot);
     ASSERT_EQ(saves.size(), 1u);
+    LoadingScene::setWaitForWorker(false);
     LoadingSceneGame* loading = LoadingSceneGame::create(saves[0], game::SaveGameType_Slot, 4);
     ASSERT_NE(loading, nullptr);
     director->replaceScene(loading);
