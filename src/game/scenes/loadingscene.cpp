@@ -209,6 +209,7 @@ bool LoadingScene::doSoundLoading()
     }
     if (zkutil::SoundEngine* engine = zkutil::SoundEngine::existingInstance()) {
         engine->loadSound(sounds[soundIndex].first, sounds[soundIndex].second);
+        CCLog("loading: sound %s into \"%s\"", sounds[soundIndex].second.c_str(), sounds[soundIndex].first.c_str());
     }
     ++soundIndex;
     return soundIndex >= sounds.size();

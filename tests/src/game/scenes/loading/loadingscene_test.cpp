@@ -212,3 +212,30 @@ TEST_F(LoadingTest, ASwitchToWinterSavesFirstSwapsTheArtAndResumesTheMap)
     EXPECT_FALSE(scheduler->isTargetPaused(map->getHudLayer()));
     map->release();
 }
+
+TEST_F(LoadingTest, AnOldTextureStillHeldElsewhereIsLoggedAndTheSwitchGoesOn)
+{
+    saveTown(7);
+    std::vector<game::SaveGame*> saves = game::SaveGame::getAvailableSaveGames(game::SaveGameType_Slot);
+    ASSERT_EQ(saves.size(), 1u);
+    director->replaceScene(LoadingSceneGame::sceneFor(saves[0], game::SaveGameType_Slot, 7));
+    ASSERT_TRUE(runUntil([&] { return runningMap() != nullptr; }));
+    MapScene* map = runningMap();
+    map->retain();
+    CCTexture2D* held = textureOf("images/objects/objects_summer.png");
+    ASSERT_NE(held, nullptr);
+    held->retain();
+
+    testsupport::LogCapture log;
+    map->getGame()->setTheme(&kelmora::themes::winter);
+    ASSERT_TRUE(runUntil([&] { return dynamic_cast<LoadingSceneThemeSwitch*>(director->getRunningScene()) != nullptr; }));
+    ASSERT_TRUE(runUntil([&] { return runningMap() == map; }));
+    EXPECT_TRUE(log.contains("objects_summer.png is still held elsewhere"));
+    // Its holder keeps it; the rest of the switch went on.
+    EXPECT_EQ(textureOf("images/objects/objects_summer.png"), held);
+    EXPECT_FALSE(cached("images/tilesets/tiles_summer_1.png"));
+    EXPECT_TRUE(cached("images/objects/objects_winter.png"));
+    EXPECT_FALSE(map->getTileMapLayer()->getSuperTiles().empty());
+    held->release();
+    map->release();
+}
