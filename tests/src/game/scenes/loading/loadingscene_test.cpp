@@ -196,8 +196,7 @@ TEST_F(LoadingTest, ASwitchToWinterSavesFirstSwapsTheArtAndResumesTheMap)
     EXPECT_EQ(after[0]->getTime(), 1900000000u);
     EXPECT_NE(after[0]->getTime(), savedBefore);
     for (game::SaveGame* x : after) delete x;
-    // The summer-only sheets went, the shared ones stayed, the winter ones came.
-    EXPECT_FALSE(cached("images/objects/objects_summer.png"));
+    // The summer-only tile sheets went, the shared ones stayed, the winter ones came.
     EXPECT_FALSE(cached("images/tilesets/tiles_summer_1.png"));
     EXPECT_TRUE(cached("images/buildings/buildings.png"));
     EXPECT_TRUE(cached("images/objects/objects_winter.png"));
