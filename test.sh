@@ -24,14 +24,14 @@ if [ -f fuzz/CMakeLists.txt ] && command -v clang++ >/dev/null; then
   ./scripts/run-fuzz.sh "$FUZZ_BUILD/bin" "${FUZZ_RUNS:-2000}"
 fi
 
-# The director's cross-thread task queue, the remote configuration download and the audio
-# mixer's thread, once more under ThreadSanitizer.
+# The director's cross-thread task queue, the remote configuration download, the audio
+# mixer's thread and the loading scenes' worker, once more under ThreadSanitizer.
 TSAN_BUILD=build/tsan
 cmake -S . -B "$TSAN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELMORA_TSAN=ON -DKELMORA_BENCH=OFF >/dev/null
 cmake --build "$TSAN_BUILD" -j "$JOBS" --target test_engine_director test_libraries_cocos2dx_util_zkutil_engine \
-  test_libraries_cocos2dx_util_zkaudio
+  test_libraries_cocos2dx_util_zkaudio test_src_game_scenes_loading_worker
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir "$TSAN_BUILD" --output-on-failure \
-  -R "test_engine_director:TaskQueue|test_libraries_cocos2dx_util_zkutil_engine:DictionaryLoader|test_libraries_cocos2dx_util_zkaudio:.*(AudioThreads|AudioMixer|SdlOutput)"
+  -R "test_engine_director:TaskQueue|test_libraries_cocos2dx_util_zkutil_engine:DictionaryLoader|test_libraries_cocos2dx_util_zkaudio:.*(AudioThreads|AudioMixer|SdlOutput)|test_src_game_scenes_loading_worker:LoadingWorker\\."
 
 export ASAN_OPTIONS=detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

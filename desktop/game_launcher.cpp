@@ -3,20 +3,15 @@
 #include <cstdlib>
 #include <memory>
 
-#include "CCTextureCache.h"
-#include "game/eco/broker.h"
-#include "game/game_hooks.h"
-#include "game/gameinstance.h"
 #include "game/savegames/savegame.h"
 #include "game/savegames/scenario.h"
+#include "game/scenes/loading/loading_flow.h"
+#include "game/scenes/loading/loadingscene_game.h"
 #include "game/scenes/mapscene/mapscene.h"
-#include "game/scenes/mapscene/tilelayerbuilder.h"
 #include "game/scenes/splashscene.h"
 #include "kelmora/kelmora.h"
 #include "kelmora/setup.h"
 #include "shell_hooks.h"
-#include "util/texture_lists.h"
-#include "zkutil/spriteutil.h"
 
 using namespace cocos2d;
 using game::scenes::mapscene::MapScene;
@@ -93,32 +88,19 @@ CCScene* openGame(const std::string& request)
 {
     kelmora::Kelmora::instance();
     kelmora::installContentHooks();
-    installMapSceneShellHooks();
+    installSceneFlow();
     std::unique_ptr<game::SaveGame> save = openSource(request);
     if (!save) {
         CCLog("play: no game \"%s\"", request.c_str());
         return nullptr;
     }
-    const bool scenario = save->getType() == game::SaveGameType_Scenario;
-    std::unique_ptr<game::GameInstance> game(game::GameInstance::loadGame(save.get()));
-    if (!game || !game->loadContent(save.get())) {
-        CCLog("play: the game \"%s\" cannot be loaded", request.c_str());
-        game.reset();
-        game::eco::Broker::getInstance().purge();
-        return nullptr;
-    }
-    if (scenario && game::contentHooks().prepareMap) {
-        game::contentHooks().prepareMap(game.get());
-    }
-    game->start(scenario);
-    for (const TextureListEntry& sheet : getThemeImages(game->getTheme())) {
-        if (sheet.first.size() > 4 && sheet.first.compare(sheet.first.size() - 4, 4, ".png") == 0) {
-            CCTextureCache::sharedTextureCache()->addImage(sheet.first.c_str());
-        } else {
-            zkutil::loadSpriteSheet(sheet.first, zkutil::SpriteSheetFlag_PngNames);
-        }
-    }
-    game::scenes::mapscene::loadTileSheets(game->getTheme());
-    game::scenes::mapscene::loadTileSets(game.get());
-    return MapScene::create(game.release(), nullptr);
+    const int type = save->getType();
+    const int slot = save->getSlot();
+    return LoadingSceneGame::sceneFor(save.release(), type, slot);
+}
+
+void installSceneFlow()
+{
+    installMapSceneShellHooks();
+    game::scenes::installLoadingScenes();
 }

@@ -9,9 +9,12 @@ namespace cocos2d {
 class CCScene;
 }
 
-// Loads the game, its sprite sheets and tile sets and makes its map scene (autoreleased); null
-// (and a log line) when the game cannot be loaded.
+// The game loading scene of the request (autoreleased), which fades into the map scene; null
+// (and a log line) when there is no such game, the way back to the menu with a notice when it
+// cannot be loaded.
 cocos2d::CCScene* openGame(const std::string& request);
+// The scene flow: the shell's map-scene hooks and the loading scenes between menu and map.
+void installSceneFlow();
 // The game the splash screen fades into instead of the menu (the command line's --play); ""
 // for none. Setting one installs the splash screen's hook.
 void setPlayRequest(const std::string& request);

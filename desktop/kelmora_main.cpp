@@ -145,6 +145,9 @@ int kelmoraMain(int argc, char** argv, AppDelegate& application)
         zkutil::globalRand.setSeed(options.seed);
     }
     SplashScene::setRemoteConfigurationUrl(options.configUrl);
+    installSceneFlow();
+    // A fixed frame clock loads in the same frames every run.
+    LoadingScene::setWaitForWorker(hostOptions.headless);
     setPlayRequest(options.play);
     auto online = std::make_unique<platform::DesktopOnlineParameters>();
     for (const auto& param : options.onlineParams) {

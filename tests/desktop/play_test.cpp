@@ -1,4 +1,4 @@
-// Opening a saved game from the command line: the map is drawn, a script's pinch zooms it out
+// Opening a saved game from the command line: after the loading screen the map is drawn, a script's pinch zooms it out
 // and the game is saved back into its slot on the way to the background.
 #include <gtest/gtest.h>
 
@@ -74,10 +74,10 @@ TEST(PlayTest, ASavedGameIsDrawnZoomedByAScriptedPinchAndSavedBack)
     testsupport::TempDir dir;
     saveTown(dir);
     const std::string script =
-        dir.write("script.txt", "@200\ncapture \"" + dir.file("before.png") +
-                                    "\"\n@201\npinch 240 160 0.5\n@202\npinch 240 160 0.5\n"
-                                    "@210\ncapture \"" +
-                                    dir.file("after.png") + "\"\n@211\nbackground\n@213\nquit\n");
+        dir.write("script.txt", "@300\ncapture \"" + dir.file("before.png") +
+                                    "\"\n@301\npinch 240 160 0.5\n@302\npinch 240 160 0.5\n"
+                                    "@310\ncapture \"" +
+                                    dir.file("after.png") + "\"\n@311\nbackground\n@313\nquit\n");
     std::string output;
     ASSERT_EQ(0, runKelmora("--headless --no-launch-delay --device phone --play slot:0 --script '" + script + "'", dir,
                             &output))

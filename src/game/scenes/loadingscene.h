@@ -1,51 +1,125 @@
 #pragma once
 // The loading scenes: a scene that does its work one step per frame after its entry
-// transition, loading the sprite sheets of a texture list and the sounds of a sound list.
+// transition. The base shows the loading screen (background, panel with bar and caption, a
+// random tip, butterflies in summer), loads the sprite sheets of a texture list one per frame,
+// keeps a sound list for its subclasses, unloads cached art the next scene does not need and
+// runs at most one worker thread, whose progress and end it guards with one mutex.
 // LoadingSceneMenu preloads the menu's art and music and fades into the main menu.
-//
-// Only what the splash scene and the way back to the menu need stands here: the loading
-// screen's panel, bar, tips and texture unloading, the worker thread and the game loading
-// scene belong to the loading scenes proper.
+#include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "CCScene.h"
 #include "util/texture_lists.h"
 
+namespace cocos2d {
+class CCProgressTimer;
+class CCSprite;
+}  // namespace cocos2d
+
 namespace game {
 class Theme;
 }
+
+class LoadingScene;
+
+// What a worker thread gets: the scene and the caller's argument. The worker deletes it.
+struct LoadingThreadArgs {
+    LoadingScene* scene;
+    void* arg;
+};
+// A worker's body; its result comes back through joinThreadIfFinished.
+typedef void* (*LoadingThreadFunc)(LoadingThreadArgs* args);
+// Frees a worker's result that nobody took (the scene left while the worker ran).
+typedef void (*LoadingThreadResultDiscard)(void* result);
 
 class LoadingScene : public cocos2d::CCScene {
 public:
     // (sound pool, sound file)
     typedef std::pair<std::string, std::string> SoundListEntry;
 
+    // The bits of unloadTextures.
+    enum {
+        Unload_Scripts = 1,       // the cached animation scripts
+        Unload_TileFrames = 2,    // the shared tile layer builder's frames
+        Unload_SpriteFrames = 4,  // the frames of every known sheet that is cached and not kept
+        Unload_Textures = 8,      // unused textures, the director's cached data, the panel's texture
+    };
+    // The panel's background colour and the caption and tip colour.
+    static const cocos2d::ccColor4B kBackgroundColour;
+    static const cocos2d::ccColor3B kTextColour;
+    static const char* const kTipPattern;
+    // Tags: the caption and butterflies on the panel, the tip on the scene.
+    static const int kCaptionTag = 2;
+    static const int kButterflyTag = 3;
+    static const int kTipTag = 4;
+
     LoadingScene();
     ~LoadingScene() override;
 
-    // Builds the lists (initResourceLists), the screen (initLoadingUi) and starts at state 0.
+    // Builds the lists (initLoadingLists), the screen (initLoadingUi), and starts at state 0
+    // with no progress.
     bool init() override;
-    virtual void initLoadingUi() {}
+    // The panel (by getLoadingTheme), bar, caption, butterflies and tip.
+    virtual void initLoadingUi();
+    // The theme whose look the screen takes; none: the default look.
     virtual const game::Theme* getLoadingTheme() { return nullptr; }
-    virtual void initResourceLists() {}
+    virtual void initLoadingLists() {}
+    // Called when the scene has fully entered, before the first update.
+    virtual void onLoadingStarted() {}
 
-    void resetTextureLoading() { textureIndex = 0; }
-    // Loads the texture list's next entry ("<name>.png" and its frames) unless it is cached,
-    // and advances; true when the list is done. A texture that cannot be loaded is a broken
-    // invariant.
-    bool doTextureLoading();
+    virtual void resetTextureLoading() { textureIndex = 0; }
+    // Loads the texture list's next entry ("<name>.png" with its pixel format, and its frames)
+    // unless it is cached, and advances; true when the list is done. A texture that cannot be
+    // loaded is a broken invariant.
+    virtual bool doTextureLoading();
+    // Releases cached art by the Unload_ bits; the shared sheets of the map and the sheets of
+    // this scene's texture list are kept.
+    virtual void unloadTextures(int flags);
 
-    // Shown by a progress bar; the base has none.
-    virtual void setProgress(float percent) {}
+    // The tips "T_GAME_LOADINGTIP_001", "_002", ... up to the first missing number.
+    static std::vector<std::string> loadingTips();
+    // The texture cache keys of the sheets every screen shares (kept by unloadTextures).
+    static std::vector<std::string> const& sharedTextureNames();
+
+    // Clears the map's shared tile layer builder for Unload_TileFrames (the map scene library
+    // installs it); unset: the bit does nothing.
+    static void setTileLayerClearer(std::function<void()> clearer);
+
+    // ---- the worker ----
+    // Starts the worker with a new argument record (this scene, arg). One worker at a time: a
+    // second one while the first is not joined is a broken invariant. `discard` frees a
+    // result that is never taken. The mutex is recursive: the per-frame step holds it while
+    // it calls these.
+    void runThread(LoadingThreadFunc fn, void* arg, LoadingThreadResultDiscard discard = nullptr);
+    // When the worker has set its finished flag: joins it, gives its result and true; else
+    // false at once.
+    bool joinThreadIfFinished(void*& result);
+    bool hasThread() const { return worker.joinable(); }
+    // With a fixed frame clock (headless runs, scripts) the frame that looks for the worker's
+    // end waits for it, so the same script loads in the same frames; off by default.
+    static void setWaitForWorker(bool wait);
+    static bool isWaitingForWorker();
+    // For the worker: each takes the mutex for its one write.
+    void setLoadProgress(float progress);
+    void setThreadFinished();
+    float getLoadProgress();
+    bool isThreadFinished();
+
+    // Shown by the progress bar, when there is one.
+    virtual void setProgress(float percent);
+    float getProgress() const { return progress; }
     // Shown by a label; the base has none.
     virtual void setLabel(std::string const& text) {}
 
     void onEnterTransitionDidFinish() override;
     void onExit() override;
 
+    int getLoadingState() const { return state; }
+    void setLoadingState(int s) { state = s; }
     int getState() const { return state; }
     void setState(int s) { state = s; }
     void lock() { mutex.lock(); }
@@ -55,37 +129,63 @@ public:
     size_t getTextureIndex() const { return textureIndex; }
     std::vector<SoundListEntry> const& getSoundList() const { return sounds; }
     size_t getSoundIndex() const { return soundIndex; }
+    cocos2d::CCSprite* getPanel() const { return panel; }
+    cocos2d::CCProgressTimer* getProgressBar() const { return progressBar; }
+    // The tip shown, "" for none.
+    std::string const& getTip() const { return tip; }
 
 protected:
     // Retained; released when the scene exits.
     void setBackgroundNode(cocos2d::CCNode* node);
     cocos2d::CCNode* getBackgroundNode() const { return backgroundNode; }
+    // Loads the sound list's next entry into its pool when there is a sound engine, and
+    // advances; true when the list is done.
+    bool doSoundLoading();
+    // Loads the entries of getLoadingImages that are not cached, each with its pixel format.
+    void loadLoadingImages();
+    // With setWaitForWorker: blocks until a running worker has set its finished flag. Called
+    // before the per-frame step takes the mutex.
+    void waitForThreadIfAsked();
+    // Waits for a running worker and frees a result nobody took. Subclasses that hand the
+    // worker data they own call it before freeing that data.
+    void stopThread();
 
     TextureList textures;
     size_t textureIndex;
     std::vector<SoundListEntry> sounds;
     size_t soundIndex;
+    // Progress of the work that is not a list; guarded by the mutex.
+    float loadProgress;
 
 private:
     int state;
-    std::mutex mutex;
+    std::recursive_mutex mutex;
+    std::thread worker;
+    bool threadFinished;
+    void* threadResult;
+    LoadingThreadResultDiscard threadDiscard;
     cocos2d::CCNode* backgroundNode;
+    cocos2d::CCSprite* panel;
+    cocos2d::CCProgressTimer* progressBar;
+    float progress;
+    std::string tip;
 };
 
 // Preloads the menu music and the menu's sprite sheets, one per frame, then replaces itself
 // with the main menu through a 1.0 s fade.
 class LoadingSceneMenu : public LoadingScene {
 public:
-    // Autoreleased; null when init fails.
+    // Autoreleased; null when init fails. With a notice (a text key), the menu opens with it
+    // shown in a dialog.
     static LoadingSceneMenu* create();
+    static LoadingSceneMenu* createWithNotice(std::string const& noticeKey);
 
     LoadingSceneMenu();
 
-    void initResourceLists() override;
+    void initLoadingLists() override;
     void update(cocos2d::ccTime dt) override;
+    std::string const& getNotice() const { return notice; }
 
-protected:
-    // Loads the sound list's next entry into its pool when there is a sound engine, and
-    // advances; true when the list is done.
-    bool doSoundLoading();
+private:
+    std::string notice;
 };

@@ -424,6 +424,9 @@ void MenuScene::onStartButton(CCObject*)
 
 void MenuScene::onContinueButton(CCObject*)
 {
+    if (hooks().continueGame && hooks().continueGame()) {
+        return;
+    }
     openFlags[Book_Savegames] = true;
 }
 

@@ -19,11 +19,13 @@ class AudioPlayer;
 
 namespace game {
 class GameInstance;
+class Theme;
 
 namespace scenes {
 namespace mapscene {
 
 class HudLayer;
+class MapScene;
 class TileFrame;
 class TileMapLayer;
 
@@ -32,6 +34,9 @@ class TileMapLayer;
 struct MapSceneHooks {
     // The scene that returning to the menu fades into.
     std::function<cocos2d::CCScene*()> menuScene;
+    // Takes over a change of the game's theme (the loading scene over the map); false or
+    // unset: the map layer reloads its tiles at once.
+    std::function<bool(MapScene* scene, Theme const* oldTheme, Theme const* newTheme)> themeSwitch;
 };
 MapSceneHooks& mapSceneHooks();
 void resetMapSceneHooks();

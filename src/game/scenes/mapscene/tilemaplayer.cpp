@@ -838,8 +838,11 @@ bool TileMapLayer::collectTaxesAt(map::Building* building)
 
 // ---- listeners ----
 
-void TileMapLayer::onThemeChanged(Theme const*, Theme const*)
+void TileMapLayer::onThemeChanged(Theme const* oldTheme, Theme const* newTheme)
 {
+    if (scene && mapSceneHooks().themeSwitch && mapSceneHooks().themeSwitch(scene, oldTheme, newTheme)) {
+        return;
+    }
     stopFastForward();
     clearTiles();
     if (GameInstance* game = tileMap->getGame()) loadTileSheets(game->getTheme());

@@ -1,0 +1,285 @@
+#include "game/scenes/loading/loadingscene_game.h"
+
+#include <cmath>
+
+#include "CCAutoreleasePool.h"
+#include "CCDirector.h"
+#include "CCTransition.h"
+#include "game/eco/broker.h"
+#include "game/gameinstance.h"
+#include "game/map/pathfinder.h"
+#include "game/map/tilemap.h"
+#include "game/savegames/savegame.h"
+#include "game/savegames/scenario.h"
+#include "game/scenes/mapscene/mapscene.h"
+#include "game/scenes/mapscene/tilelayerbuilder.h"
+#include "kelmora/kelmora.h"
+#include "kelmora/setup.h"
+#include "zkutil/engine/ad_manager.h"
+
+using namespace cocos2d;
+using game::GameInstance;
+using game::SaveGame;
+using game::scenes::mapscene::MapScene;
+using game::scenes::mapscene::TileFrame;
+using game::scenes::mapscene::TileLayerBuilder;
+
+const char* const LoadingSceneGame::kLoadFailedNotice = "T_GAME_LOADING_FAILED";
+
+namespace {
+
+// The game's sounds, preloaded one per frame.
+const char* const kMusic[] = {"bgm/bgm_ingame_1", "bgm/bgm_ingame_2", "bgm/bgm_ingame_3", "bgm/bgm_ingame_4",
+                              "bgm/bgm_ingame_5"};
+const char* const kAmbient[] = {
+    "sfx_buildings_blacksmith",     "sfx_buildings_churchbell_fullhour",     "sfx_buildings_churchbell",
+    "sfx_buildings_farm",           "sfx_buildings_jousting_collision",      "sfx_buildings_jousting_start_fanfare",
+    "sfx_buildings_juicer",         "sfx_buildings_smelter",                 "sfx_buildings_pasture",
+    "sfx_buildings_sawmill",        "sfx_environment_forest_wind",           "sfx_environment_geese",
+    "sfx_environment_river",        "sfx_environment_seashore",              "sfx_environment_wind",
+};
+const char* const kAmbientLoop[] = {"bgm/sfx_environment_basic_birdsong_loop"};
+const char* const kUi[] = {
+    "sfx_playeractions_place_building",    "sfx_playeractions_build_road",     "sfx_playeractions_button_click",
+    "sfx_playeractions_demolish_building", "sfx_playeractions_paper_pickup",   "sfx_playeractions_paper_return",
+    "sfx_playeractions_select_building",   "sfx_playeractions_snapshot",       "sfx_playeractions_building_finished",
+    "sfx_playeractions_building_repair",   "sfx_playeractions_buildings_instant", "sfx_messages_collect_reward",
+    "sfx_messages_quest_failed",
+};
+
+void hideBanner()
+{
+    zkutil::AdManager* ads = zkutil::AdManager::sharedInstance();
+    ads->setAdVisibility(zkutil::AdSpotMetaBanner, false);
+    ads->setOfflineBannerVisibility(zkutil::AdSpotMetaBanner, false);
+}
+
+}  // namespace
+
+LoadingSceneGame* LoadingSceneGame::create(SaveGame* saveGame, int saveType, int slot)
+{
+    LoadingSceneGame* scene = new LoadingSceneGame(saveType, slot);
+    if (!scene->initWith(saveGame)) {
+        delete scene;
+        return nullptr;
+    }
+    scene->autorelease();
+    return scene;
+}
+
+CCScene* LoadingSceneGame::sceneFor(SaveGame* saveGame, int saveType, int slot)
+{
+    if (LoadingSceneGame* scene = create(saveGame, saveType, slot)) {
+        return scene;
+    }
+    return LoadingSceneMenu::createWithNotice(kLoadFailedNotice);
+}
+
+LoadingSceneGame::LoadingSceneGame(int saveType_, int slot)
+    : saveType(saveType_), saveSlot(slot), game(nullptr), saveGame(nullptr), tileFrames(nullptr), lastLogged(-1)
+{
+    hideBanner();
+}
+
+LoadingSceneGame::~LoadingSceneGame()
+{
+    // The worker reads the game's map: it ends first.
+    stopThread();
+    delete[] tileFrames;
+    if (game) {
+        delete game;
+        game::eco::Broker::getInstance().purge();
+    }
+    delete saveGame;
+}
+
+bool LoadingSceneGame::initWith(SaveGame* saveGame_)
+{
+    CCAssert(saveGame_, "savegame");
+    saveGame = saveGame_;
+    kelmora::Kelmora::instance();
+    kelmora::installContentHooks();
+    game = GameInstance::loadGame(saveGame);
+    if (!game) {
+        CCLog("loading: the game cannot be built from the savegame");
+        return false;
+    }
+    return LoadingScene::init();
+}
+
+const game::Theme* LoadingSceneGame::getLoadingTheme()
+{
+    CCAssert(game, "game");
+    return game->getTheme();
+}
+
+void LoadingSceneGame::initLoadingLists()
+{
+    textures.clear();
+    sounds.clear();
+    for (const char* f : kMusic) sounds.emplace_back("music", f);
+    for (const char* f : kAmbient) sounds.emplace_back("ambient", f);
+    for (const char* f : kAmbientLoop) sounds.emplace_back("ambientloop", f);
+    for (const char* f : kUi) sounds.emplace_back("ui", f);
+}
+
+bool LoadingSceneGame::readSaveGame(SaveGame* saveGame, GameInstance* game)
+{
+    const bool scenario = dynamic_cast<game::Scenario*>(saveGame) != nullptr;
+    bool ok = saveGame->load() && game->loadContent(saveGame);
+    if (ok) {
+        if (scenario) {
+            kelmora::Kelmora::instance().prepareMap(game->getTileMap());
+        }
+        game->start(scenario);
+    }
+    delete saveGame;
+    return ok;
+}
+
+void* LoadingSceneGame::threadfunc_buildTileFrames(LoadingThreadArgs* args)
+{
+    CCAutoreleaseScope pool;
+    LoadingScene* scene = args->scene;
+    GameInstance* game = static_cast<GameInstance*>(args->arg);
+    delete args;
+    game::map::TileMap const* map = game->getTileMap();
+    const int cells = map->getWidth() * map->getHeight();
+    TileFrame const** table = new TileFrame const*[static_cast<size_t>(cells)]();
+    TileLayerBuilder::shared().assignTileFrames(map, table, true);
+    scene->setLoadProgress(1.0f);
+    scene->setThreadFinished();
+    return table;
+}
+
+void LoadingSceneGame::deleteTileFrames(void* table)
+{
+    delete[] static_cast<TileFrame const**>(table);
+}
+
+void LoadingSceneGame::stepGame(float dt)
+{
+    game->update(dt);
+}
+
+void LoadingSceneGame::fail()
+{
+    CCLog("loading: the savegame cannot be read; back to the menu");
+    stopThread();
+    delete game;
+    game = nullptr;
+    game::eco::Broker::getInstance().purge();
+    CCDirector::sharedDirector()->replaceScene(
+        CCTransitionFade::transitionWithDuration(1.0f, LoadingSceneMenu::createWithNotice(kLoadFailedNotice)));
+    setLoadingState(State_Done);
+}
+
+float LoadingSceneGame::barPercent() const
+{
+    const float n = textures.empty() ? 1.f : static_cast<float>(textures.size());
+    const float m = sounds.empty() ? 1.f : static_cast<float>(sounds.size());
+    return 100.f * (0.3f * textureIndex / n + 0.3f * soundIndex / m + 0.4f * loadProgress);
+}
+
+void LoadingSceneGame::update(ccTime)
+{
+    waitForThreadIfAsked();
+    std::lock_guard<LoadingScene> guard(*this);
+    switch (getLoadingState()) {
+    case State_UnloadFrames:
+        unloadTextures(0xF7);
+        setLoadingState(State_UnloadTextures);
+        break;
+    case State_UnloadTextures:
+        unloadTextures(Unload_Textures);
+        setLoadingState(State_Pause);
+        break;
+    case State_Pause:
+        setLoadingState(State_ThemeList);
+        break;
+    case State_ThemeList:
+        textures = getThemeImages(game->getTheme());
+        resetTextureLoading();
+        setLoadingState(State_Textures);
+        break;
+    case State_Textures:
+        if (doTextureLoading()) {
+            setLoadingState(State_LoadingImages);
+        }
+        break;
+    case State_LoadingImages:
+        loadLoadingImages();
+        setLoadingState(State_Sounds);
+        break;
+    case State_Sounds:
+        if (doSoundLoading()) {
+            setLoadingState(State_ReadSaveGame);
+        }
+        break;
+    case State_ReadSaveGame: {
+        CCAssert(saveGame, "savegame");
+        kelmora::Kelmora::instance();
+        SaveGame* save = saveGame;
+        saveGame = nullptr;
+        if (!readSaveGame(save, game)) {
+            fail();
+            break;
+        }
+        setLoadProgress(0.5f);
+        if (saveSlot >= 0 && (saveType == game::SaveGameType_Slot || saveType == game::SaveGameType_Autosave)) {
+            // The place chosen for the game (a new game's slot, or the savegame's own).
+            game->setSaveGameLocation(saveType, saveSlot);
+        } else {
+            game->setSaveGameSlot(saveSlot);
+        }
+        setLoadingState(State_WaitForFrames);
+        // The tile sheets share their frame names across themes: the game's theme wins.
+        game::scenes::mapscene::loadTileSheets(game->getTheme());
+        game::scenes::mapscene::loadTileSets(game);
+        setLoadProgress(0.6f);
+        runThread(&LoadingSceneGame::threadfunc_buildTileFrames, game, &LoadingSceneGame::deleteTileFrames);
+        break;
+    }
+    case State_WaitForFrames: {
+        void* result = nullptr;
+        if (joinThreadIfFinished(result)) {
+            tileFrames = static_cast<TileFrame const**>(result);
+            CCAssert(tileFrames != nullptr, "frames != NULL");
+            setLoadProgress(0.8f);
+            setLoadingState(State_Steps);
+        }
+        break;
+    }
+    case State_Steps:
+        setLoadProgress(1.0f);
+        game::map::pathfinding::setLimitationEnabled(false);
+        stepGame(0.1f);
+        stepGame(0.1f);
+        game::map::pathfinding::setLimitationEnabled(true);
+        setLoadingState(State_Fade);
+        break;
+    case State_Fade: {
+        // The map scene owns the game and the table from here on.
+        GameInstance* g = game;
+        TileFrame const** frames = tileFrames;
+        game = nullptr;
+        tileFrames = nullptr;
+        CCScene* next = MapScene::create(g, frames);
+        if (!next) {
+            CCLog("loading: the map scene cannot be built; back to the menu");
+            next = LoadingSceneMenu::createWithNotice(kLoadFailedNotice);
+        }
+        CCDirector::sharedDirector()->replaceScene(CCTransitionFade::transitionWithDuration(1.0f, next));
+        setLoadingState(State_Done);
+        break;
+    }
+    default:
+        break;
+    }
+    const float percent = barPercent();
+    if (std::lround(percent) != std::lround(lastLogged)) {
+        CCLog("loading: game %ld %%", std::lround(percent));
+        lastLogged = percent;
+    }
+    setProgress(percent);
+}

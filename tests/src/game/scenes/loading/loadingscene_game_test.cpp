@@ -1,0 +1,234 @@
+// The game loading scene: a scenario and a slot save loaded headless into the map scene (the
+// bar's stages, the animals of a new game, the two game steps with the path budget off), the
+// way back to the menu from a damaged savegame with its files untouched, a scene left while its
+// worker runs, and a scenario chosen in the menu.
+#include <dirent.h>
+
+#include <map>
+
+#include "CCTransition.h"
+#include "game/map/pathfinder.h"
+#include "game/map/unit.h"
+#include "game/scenes/bookmenu.h"
+#include "game/scenes/mapscene/tilemaplayer.h"
+#include "game/scenes/question.h"
+#include "kelmora/units/animal_controller.h"
+#include "loading_test_support.h"
+
+using namespace cocos2d;
+using loadtest::LoadingTest;
+
+namespace {
+
+// Records the game steps that run before the map shows.
+class RecordingLoadingScene : public LoadingSceneGame {
+public:
+    RecordingLoadingScene(int type, int slot) : LoadingSceneGame(type, slot) {}
+    static RecordingLoadingScene* make(game::SaveGame* save, int type, int slot)
+    {
+        auto* scene = new RecordingLoadingScene(type, slot);
+        if (!scene->initWith(save)) {
+            delete scene;
+            return nullptr;
+        }
+        scene->autorelease();
+        return scene;
+    }
+    void stepGame(float dt) override
+    {
+        steps.push_back(dt);
+        budgetOnDuringStep.push_back(game::map::pathfinding::isLimitationEnabled());
+        LoadingSceneGame::stepGame(dt);
+    }
+    std::vector<float> steps;
+    std::vector<bool> budgetOnDuringStep;
+};
+
+int animalsOn(game::GameInstance* g)
+{
+    int n = 0;
+    for (game::map::MapObject* o : g->getTileMap()->getObjects()) {
+        auto* u = dynamic_cast<game::map::Unit*>(o);
+        n += u && dynamic_cast<kelmora::AnimalController*>(u->getUnitController()) ? 1 : 0;
+    }
+    return n;
+}
+
+std::string readFile(std::string const& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Every file of a folder by name, with its bytes.
+std::map<std::string, std::string> filesOf(std::string const& folder)
+{
+    std::map<std::string, std::string> out;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d)) {
+            const std::string name = e->d_name;
+            if (name != "." && name != "..") out[name] = readFile(folder + "/" + name);
+        }
+        closedir(d);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST_F(LoadingTest, AScenarioLoadsAsANewGameWithAnimalsThroughTheBarStagesIntoTheMap)
+{
+    testsupport::LogCapture log;
+    game::Scenario* s = scenario("sandbox_coast.tmm");
+    ASSERT_NE(s, nullptr);
+    RecordingLoadingScene* loading = RecordingLoadingScene::make(s, game::SaveGameType_Slot, 3);
+    ASSERT_NE(loading, nullptr);
+    loading->retain();
+    director->replaceScene(loading);
+    ASSERT_TRUE(runUntil([&] { return runningMap() != nullptr; }));
+
+    const std::vector<int> bar = percents(log, "game");
+    EXPECT_TRUE(inOrder(bar, {60, 84, 92, 100})) << ::testing::PrintToString(bar);
+    EXPECT_EQ(bar.back(), 100);
+    EXPECT_FLOAT_EQ(loading->getProgress(), 100.f);
+    // The game's sheets came in, the menu's own sheet went.
+    EXPECT_TRUE(cached("images/tilesets/tiles_summer_1.png"));
+    EXPECT_TRUE(cached("images/objects/objects_summer.png"));
+    EXPECT_TRUE(cached("images/hud/happy_bar.png"));
+    EXPECT_FALSE(cached("images/menu/menu.png"));
+    EXPECT_NE(zkutil::SoundEngine::sharedInstance()->getSoundResource("ambient", "sfx_environment_geese"), nullptr);
+    EXPECT_NE(zkutil::SoundEngine::sharedInstance()->getSoundResource("ui", "sfx_messages_quest_failed"), nullptr);
+
+    // Two steps of 0.1 s with the path budget off, switched on again afterwards.
+    EXPECT_EQ(loading->steps, (std::vector<float>{0.1f, 0.1f}));
+    EXPECT_EQ(loading->budgetOnDuringStep, (std::vector<bool>{false, false}));
+    EXPECT_TRUE(game::map::pathfinding::isLimitationEnabled());
+
+    game::GameInstance* g = runningMap()->getGame();
+    ASSERT_NE(g, nullptr);
+    EXPECT_TRUE(g->getIsNewGame());
+    EXPECT_GT(animalsOn(g), 0);
+    EXPECT_EQ(g->getSaveGameType(), game::SaveGameType_Slot);
+    EXPECT_EQ(g->getSaveGameSlot(), 3);
+    EXPECT_EQ(loading->getGame(), nullptr);  // the map scene owns it
+    loading->release();
+}
+
+TEST_F(LoadingTest, ASlotSaveLoadsAsAContinuedGameWithoutNewAnimals)
+{
+    saveTown(1);
+    std::vector<game::SaveGame*> saves = game::SaveGame::getAvailableSaveGames(game::SaveGameType_Slot);
+    ASSERT_EQ(saves.size(), 1u);
+    CCScene* loading = LoadingSceneGame::sceneFor(saves[0], game::SaveGameType_Slot, 1);
+    ASSERT_NE(dynamic_cast<LoadingSceneGame*>(loading), nullptr);
+    director->replaceScene(CCTransitionFade::transitionWithDuration(1.0f, loading));
+    ASSERT_TRUE(runUntil([&] { return runningMap() != nullptr; }));
+    game::GameInstance* g = runningMap()->getGame();
+    EXPECT_FALSE(g->getIsNewGame());
+    EXPECT_EQ(animalsOn(g), 0);
+    EXPECT_EQ(g->getTownName(), "Lakeside");
+    EXPECT_EQ(g->getSaveGameSlot(), 1);
+    // The map has its ground tiles.
+    EXPECT_FALSE(runningMap()->getTileMapLayer()->getSuperTiles().empty());
+}
+
+TEST_F(LoadingTest, ADamagedSaveGameLeadsBackToTheMenuWithANoticeAndKeepsItsFiles)
+{
+    struct Case {
+        const char* name;
+        bool breakData;  // else only the map
+    };
+    const Case cases[] = {{"map broken", false}, {"map and data broken", true}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        saveTown(2);
+        std::vector<game::SaveGame*> saves =
+            game::SaveGame::getAvailableSaveGames(game::SaveGameType_Slot, true);
+        ASSERT_EQ(saves.size(), 1u);
+        const std::string folder = saves[0]->getStoragePath();
+        for (game::SaveGame* s : saves) delete s;
+        const std::string junk = "not a chunk tree, just bytes";
+        std::ofstream(folder + "map", std::ios::binary | std::ios::trunc) << junk;
+        if (c.breakData) std::ofstream(folder + "data", std::ios::binary | std::ios::trunc) << junk;
+        const std::map<std::string, std::string> before = filesOf(folder);
+
+        saves = game::SaveGame::getAvailableSaveGames(game::SaveGameType_Slot, true);
+        ASSERT_EQ(saves.size(), 1u);
+        CCScene* loading = LoadingSceneGame::sceneFor(saves[0], game::SaveGameType_Slot, 2);
+        ASSERT_NE(loading, nullptr);
+        // Broken data stops the game being built at once; a broken map when it is read.
+        EXPECT_EQ(dynamic_cast<LoadingSceneMenu*>(loading) != nullptr, c.breakData);
+        director->replaceScene(CCTransitionFade::transitionWithDuration(1.0f, loading));
+        ASSERT_TRUE(runUntil([&] { return runningMenu() != nullptr; }));
+        EXPECT_EQ(runningMap(), nullptr);
+
+        game::scenes::Question* notice = nullptr;
+        for (CCObject* child : director->getRunningScene()->getChildren()->data()) {
+            notice = notice ? notice : dynamic_cast<game::scenes::Question*>(child);
+        }
+        ASSERT_NE(notice, nullptr);
+        EXPECT_EQ(notice->getText(), LoadingSceneGame::kLoadFailedNotice);
+        EXPECT_NE(notice->getLabel()->getString(), std::string(LoadingSceneGame::kLoadFailedNotice));
+
+        EXPECT_EQ(filesOf(folder), before);
+        EXPECT_EQ(game::GameInstance::getCurrent(), nullptr);
+        director->replaceScene(CCScene::node());
+        frame(0);
+        frame(0);
+    }
+}
+
+TEST_F(LoadingTest, LeavingWhileTheTilesAreBuiltWaitsForTheWorkerAndFreesTheGame)
+{
+    saveTown(4);
+    std::vector<game::SaveGame*> saves = game::SaveGame::getAvailableSaveGames(game::SaveGameType_Slot);
+    ASSERT_EQ(saves.size(), 1u);
+    LoadingScene::setWaitForWorker(false);
+    LoadingSceneGame* loading = LoadingSceneGame::create(saves[0], game::SaveGameType_Slot, 4);
+    ASSERT_NE(loading, nullptr);
+    director->replaceScene(loading);
+    ASSERT_TRUE(runUntil([&] { return loading->getLoadingState() == LoadingSceneGame::State_WaitForFrames; }));
+    // Left at once, whatever the worker is doing: it is joined, its table and the game freed.
+    director->replaceScene(CCScene::node());
+    frame(0);
+    frame(0);
+    EXPECT_EQ(game::GameInstance::getCurrent(), nullptr);
+}
+
+TEST_F(LoadingTest, AScenarioChosenInTheMenuEndsInTheMap)
+{
+    game::UserProfile::getInstance()->setFinishedTutorial(true);
+    director->replaceScene(LoadingSceneMenu::create());
+    ASSERT_TRUE(runUntil([&] { return runningMenu() != nullptr; }));
+    MenuScene* menu = runningMenu();
+    game::scenes::BookMenu* book = game::scenes::BookMenu::node();
+    game::scenes::ScenarioSelectionTab* tab = game::scenes::ScenarioSelectionTab::create(book, false);
+    book->addTab(tab);
+    book->showTab(0, 0);
+    menu->pushUiState(book);
+    frame(0.5);
+    game::Scenario* coast = nullptr;
+    for (game::Scenario* s : tab->getScenarios()) {
+        coast = coast ? coast : (s->getMapFile() == "sandbox_coast.tmm" ? s : nullptr);
+    }
+    ASSERT_NE(coast, nullptr);
+    tab->getButton(coast)->activate();
+    ASSERT_NE(tab->getInfoScreen(), nullptr);
+    tab->loadScenario();
+    ASSERT_TRUE(runUntil([&] { return runningMap() != nullptr; }));
+    EXPECT_EQ(runningMap()->getGame()->getMapName(), "sandbox_coast.tmm");
+    EXPECT_EQ(runningMap()->getGame()->getSaveGameSlot(), 0);
+}
+
+TEST_F(LoadingTest, ContinueLoadsTheNewestSaveGame)
+{
+    game::SaveGame::setClock([] { return uint32_t(1000); });
+    saveTown(0, "Older");
+    game::SaveGame::setClock([] { return uint32_t(2000); });
+    saveTown(5, "Newer");
+    game::SaveGame::resetClock();
+    ASSERT_TRUE(MenuScene::hooks().continueGame);
+    ASSERT_TRUE(MenuScene::hooks().continueGame());
+    ASSERT_TRUE(runUntil([&] { return runningMap() != nullptr; }));
+    EXPECT_EQ(runningMap()->getGame()->getTownName(), "Newer");
+}
