@@ -108,6 +108,9 @@ public:
     map::Building* findBuildingAt(cocos2d::CCPoint const& screenPoint);
     void onEnterState(int state);
     void leaveState(int state);
+    // Set by the HUD's deconstruction confirm (true) or cancel (false) before it leaves state 7.
+    void setDeconstructionConfirmed(bool on) { deconstructionConfirmed = on; }
+    bool isDeconstructionConfirmed() const { return deconstructionConfirmed; }
 
     // ---- tiles ----
     void initTiles(TileFrame const** table);
@@ -146,7 +149,6 @@ private:
     void spawnCloud();
     void removeNode(cocos2d::CCNode* node);
     void pauseTree(cocos2d::CCNode* node, bool pause);
-    bool collectTaxesAt(map::Building* building);
     // The play area's diamond holds the tile.
     bool inPlayDiamond(int x, int y) const;
 
@@ -171,6 +173,7 @@ private:
     bool zoomInGesture = false;
     bool tilesDirty = true;
     bool pauseRequested = false;
+    bool deconstructionConfirmed = false;
     int zoomDirection = 0;
 
     int speed = 1;
