@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -17,7 +18,11 @@
 #include "CCTextFieldTTF.h"
 #include "game/eco/globalstock.h"
 #include "game/savegames/savegame.h"
+#include "game/buttonhandler.h"
+#include "game/map/buildingclass.h"
+#include "game/quests/quest_tracker.h"
 #include "game/scenes/bookmenu.h"
+#include "game/scenes/hintscreen.h"
 #include "game/scenes/mapscene/notification.h"
 #include "game/scenes/popup.h"
 #include "game/scenes/question.h"
@@ -641,6 +646,136 @@ TEST_F(HudTest, ALoadedGameAsksForNoName)
     show(newGame());
     EXPECT_TRUE(hud()->getUiStates().empty());
     EXPECT_EQ(nullptr, hud()->getTownNameField());
+}
+
+
+// ---- status displays ----
+
+TEST_F(HudTest, CountersFollowTheStocksAndTheWorkers)
+{
+    show(newGame());
+    setPrestige(40);
+    EXPECT_EQ(40, hud()->getPrestigeCounter()->getNumber());
+    game::eco::Resource const* coins = game::eco::Resource::findByName("coins");
+    scene->getGame()->getGlobalStock().getStockFor(coins)->setAmount(120);
+    EXPECT_EQ(120, hud()->getGoldCounter()->getNumber());
+    // The counters count towards new values.
+    EXPECT_LT(hud()->getGoldCounter()->getShownNumber(), 120);
+    run(1.5);
+    EXPECT_EQ(120, hud()->getGoldCounter()->getShownNumber());
+    EXPECT_FALSE(hud()->getWorkersCounter()->countNumber);
+}
+
+TEST_F(HudTest, QuestHintsShowTheQuestGiverAndFallBackToTheNewPicture)
+{
+    show(newGame());
+    game::Quest quest;
+    quest.id = "q";
+    quest.avatar = "farmer";
+    quest.startedNotification = "T_Q_START";
+    quest.successNotification = "T_Q_DONE";
+    game::QuestTracker tracker(&quest);
+    hud()->onQuestStarted(&tracker);
+    auto* hint = dynamic_cast<game::scenes::HintScreen*>(topState());
+    ASSERT_NE(nullptr, hint);
+    EXPECT_EQ("T_Q_START", hint->getTextKey());
+    ASSERT_NE(nullptr, hint->getIllustration());
+    // The success hint waits in the queue until the first closes.
+    takeSounds();
+    hud()->onQuestStateChanged(&tracker, game::QuestState_Succeeded);
+    EXPECT_EQ(1u, hud()->getPendingUiStates().size());
+    EXPECT_TRUE(game::buttonHandler.isHighlighted("BTN_HUD_QUESTS"));
+    std::vector<std::string> sounds = takeSounds();
+    EXPECT_NE(sounds.end(), std::find(sounds.begin(), sounds.end(), "sfx_messages_sidequest_completed"));
+    game::buttonHandler.clearHighlights();
+    // A quest without a start text opens nothing.
+    game::Quest silent;
+    silent.id = "s";
+    game::QuestTracker quiet(&silent);
+    hud()->onQuestStarted(&quiet);
+    EXPECT_EQ(1u, hud()->getPendingUiStates().size());
+}
+
+TEST_F(HudTest, TheTraderBadgeFollowsTheMerchantInModeZeroOnly)
+{
+    show(newGame());
+    CCSprite* badge = hud()->getTraderBadge();
+    ASSERT_NE(nullptr, badge);
+    EXPECT_EQ(0.0f, badge->getScale());
+    game::eco::Merchant& merchant = scene->getGame()->getMerchant();
+    scene->setState(MapScene::State_StreetConstruction);
+    merchant.setState(game::eco::MerchantState_Available);
+    run(1.2);
+    EXPECT_EQ(0.0f, badge->getScale());
+    // Back in mode 0 the bar is rebuilt with the badge shown.
+    scene->setState(MapScene::State_Normal);
+    EXPECT_EQ(1.0f, hud()->getTraderBadge()->getScale());
+    merchant.setState(game::eco::MerchantState_Unavailable);
+    run(0.7);
+    EXPECT_EQ(0.0f, hud()->getTraderBadge()->getScale());
+    merchant.setState(game::eco::MerchantState_Available);
+    run(1.2);
+    EXPECT_FLOAT_EQ(1.0f, hud()->getTraderBadge()->getScale());
+}
+
+TEST_F(HudTest, TheSeasonClockShowsTheThemeWithoutSeasonsAndAHandWithThem)
+{
+    show(newGame());
+    CCSprite* clock = hud()->getSeasonClock();
+    ASSERT_NE(nullptr, clock);
+    EXPECT_EQ(0.5f, clock->getScale());
+    EXPECT_NE(nullptr, hud()->getThemeIcon());
+    EXPECT_EQ(nullptr, hud()->getSeasonHand());
+    game::GameInstance* g = scene->getGame();
+    g->setSeason(&kelmora::seasons::summer);
+    EXPECT_EQ(nullptr, hud()->getThemeIcon());
+    ASSERT_NE(nullptr, hud()->getSeasonHand());
+    run(1.5);
+    EXPECT_FLOAT_EQ(0.75f, clock->getScale());
+    // At the start of summer (0 degrees) the hand stands midway from spring (270), turning
+    // forwards across 360: 315; at its end midway to autumn (90): 405.
+    g->setSeasonCountdown(kelmora::seasons::summer.getDuration());
+    hud()->updateSeasonArrow();
+    EXPECT_FLOAT_EQ(315.0f, hud()->getSeasonHand()->getRotation());
+    g->setSeasonCountdown(0);
+    hud()->updateSeasonArrow();
+    EXPECT_FLOAT_EQ(405.0f, hud()->getSeasonHand()->getRotation());
+    // Halfway through spring the hand stands on its marker.
+    g->setSeason(&kelmora::seasons::spring);
+    g->setSeasonCountdown(kelmora::seasons::spring.getDuration() / 2);
+    hud()->updateSeasonArrow();
+    EXPECT_FLOAT_EQ(270.0f, hud()->getSeasonHand()->getRotation());
+}
+
+TEST_F(HudTest, UnlockingAKeyHighlightsTheBuildingsItCompletes)
+{
+    show(newGame());
+    game::GameInstance* g = scene->getGame();
+    game::buttonHandler.clearHighlights();
+    // Some class that needs keys: unlock all but one first, then the last.
+    game::map::BuildingClass const* target = nullptr;
+    for (game::map::BuildingClass const* c :
+         game::TypeRegistry<std::string, game::map::BuildingClass const>::getInstances()) {
+        if (!c->getRequiredKeys().empty()) {
+            target = c;
+            break;
+        }
+    }
+    ASSERT_NE(nullptr, target);
+    std::vector<std::string> keys(target->getRequiredKeys().begin(), target->getRequiredKeys().end());
+    for (size_t i = 0; i + 1 < keys.size(); ++i) g->unlockKey(keys[i]);
+    EXPECT_FALSE(game::buttonHandler.isHighlighted("BTN_" + target->getTypeId()));
+    g->setKeyAllowed(target->getTypeId(), false);
+    g->unlockKey(keys.back());
+    EXPECT_FALSE(game::buttonHandler.isHighlighted("BTN_" + target->getTypeId()));
+    hud()->onKeyUnlocked(keys.back());
+    EXPECT_FALSE(game::buttonHandler.isHighlighted("BTN_" + target->getTypeId()));
+    g->setKeyAllowed(target->getTypeId(), true);
+    hud()->onKeyUnlocked(keys.back());
+    EXPECT_TRUE(game::buttonHandler.isHighlighted(target->getTypeId()));
+    EXPECT_TRUE(game::buttonHandler.isHighlighted("BTN_" + target->getTypeId()));
+    EXPECT_TRUE(game::buttonHandler.isHighlighted("BTN_HUD_BUILD"));
+    game::buttonHandler.clearHighlights();
 }
 
 }  // namespace
