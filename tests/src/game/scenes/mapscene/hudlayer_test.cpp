@@ -33,6 +33,7 @@
 #include "mapscene_test_support.h"
 #include "platform/platform.h"
 #include "util/menuitemspriteext.h"
+#include "util/numberlabel.h"
 #include "zklang/string_table.h"
 
 using namespace cocos2d;
@@ -653,15 +654,19 @@ TEST_F(HudTest, ALoadedGameAsksForNoName)
 
 TEST_F(HudTest, CountersFollowTheStocksAndTheWorkers)
 {
-    show(newGame());
+    game::GameInstance* g = newGame();
+    game::eco::Resource const* coins = game::eco::Resource::findByName("coins");
+    ASSERT_NE(nullptr, coins);
+    g->getGlobalStock().createStock(coins, 1000.0f);
+    show(g);
     setPrestige(40);
     EXPECT_EQ(40, hud()->getPrestigeCounter()->getNumber());
-    game::eco::Resource const* coins = game::eco::Resource::findByName("coins");
-    scene->getGame()->getGlobalStock().getStockFor(coins)->setAmount(120);
+    g->getGlobalStock().getStockFor(coins)->setAmount(120);
     EXPECT_EQ(120, hud()->getGoldCounter()->getNumber());
     // The counters count towards new values.
     EXPECT_LT(hud()->getGoldCounter()->getShownNumber(), 120);
-    run(1.5);
+    // One step per frame at most: 22 steps.
+    run(2.5);
     EXPECT_EQ(120, hud()->getGoldCounter()->getShownNumber());
     EXPECT_FALSE(hud()->getWorkersCounter()->countNumber);
 }
@@ -721,9 +726,9 @@ TEST_F(HudTest, TheTraderBadgeFollowsTheMerchantInModeZeroOnly)
 TEST_F(HudTest, TheSeasonClockShowsTheThemeWithoutSeasonsAndAHandWithThem)
 {
     show(newGame());
-    CCSprite* clock = hud()->getSeasonClock();
-    ASSERT_NE(nullptr, clock);
-    EXPECT_EQ(0.5f, clock->getScale());
+    CCSprite* dial = hud()->getSeasonClock();
+    ASSERT_NE(nullptr, dial);
+    EXPECT_EQ(0.5f, dial->getScale());
     EXPECT_NE(nullptr, hud()->getThemeIcon());
     EXPECT_EQ(nullptr, hud()->getSeasonHand());
     game::GameInstance* g = scene->getGame();
@@ -731,7 +736,7 @@ TEST_F(HudTest, TheSeasonClockShowsTheThemeWithoutSeasonsAndAHandWithThem)
     EXPECT_EQ(nullptr, hud()->getThemeIcon());
     ASSERT_NE(nullptr, hud()->getSeasonHand());
     run(1.5);
-    EXPECT_FLOAT_EQ(0.75f, clock->getScale());
+    EXPECT_FLOAT_EQ(0.75f, dial->getScale());
     // At the start of summer (0 degrees) the hand stands midway from spring (270), turning
     // forwards across 360: 315; at its end midway to autumn (90): 405.
     g->setSeasonCountdown(kelmora::seasons::summer.getDuration());
