@@ -7,6 +7,7 @@
 #include "game/savegames/scenario.h"
 #include "game/scenes/loading/loading_flow.h"
 #include "game/scenes/loading/loadingscene_game.h"
+#include "game/scenes/mapscene/hudlayer.h"
 #include "game/scenes/mapscene/mapscene.h"
 #include "game/scenes/splashscene.h"
 #include "kelmora/kelmora.h"
@@ -72,6 +73,19 @@ void installMapSceneShellHooks()
     hooks.isMapScene = [](CCScene* scene) { return dynamic_cast<MapScene*>(scene) != nullptr; };
     hooks.saveCurrentGame = [](CCScene* scene) {
         if (MapScene* map = dynamic_cast<MapScene*>(scene)) map->saveCurrentGame();
+    };
+    // Back in the foreground the HUD's screens make way for its main menu.
+    hooks.canReplaceAllUiStates = [](CCScene* scene) {
+        MapScene* map = dynamic_cast<MapScene*>(scene);
+        return map && map->getHudLayer() && map->getHudLayer()->canReplaceAllUiStates();
+    };
+    hooks.popAllUiStates = [](CCScene* scene) {
+        MapScene* map = dynamic_cast<MapScene*>(scene);
+        if (map && map->getHudLayer()) map->getHudLayer()->popAllUiStates();
+    };
+    hooks.showMainMenu = [](CCScene* scene) {
+        MapScene* map = dynamic_cast<MapScene*>(scene);
+        if (map && map->getHudLayer()) map->getHudLayer()->showMainMenu();
     };
 }
 

@@ -173,6 +173,8 @@ int kelmoraMain(int argc, char** argv, AppDelegate& application)
     if (!hooks.showDailyRewardIfReady) {
         hooks.showDailyRewardIfReady = &kelmora::dailyrewards::showIfReady;
     }
+    // The map scene and its HUD, however a game is reached.
+    installMapSceneShellHooks();
 
     AppControllerOptions controllerOptions;
     controllerOptions.launchDelay = options.launchDelay;

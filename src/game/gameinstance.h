@@ -143,6 +143,8 @@ public:
     void consumeFastForward(float dt);
     bool isFastForward() const { return fastForwardRemaining > 0.0f; }
     float getFastForward() const { return fastForwardRemaining; }
+    // The part of the current game second already run (0 to 1).
+    float getSecondAccumulator() const { return secondAccumulator; }
 
     // Seasons (null turns them off) and themes.
     void setSeason(Season const* season);

@@ -19,6 +19,7 @@
 #include "game/map/unitclass.h"
 #include "game/quests/quest_tracker.h"
 #include "game/userprofile.h"
+#include "zkutil/strutil.h"
 
 namespace game {
 
@@ -468,6 +469,41 @@ ActionResult buyScenario(UserProfile& profile, std::string const& mapFile, int p
     ActionResult result;
     result.amount = static_cast<float>(price);
     return result;
+}
+
+
+// ---- fast forward and the town name ----
+
+ActionResult buyFastForward(GameInstance& game)
+{
+    if (!payPrestige(game, kFastForwardPrice)) {
+        return refused(ActionResult::CannotAfford, "not enough prestige");
+    }
+    game.setFastForward(kFastForwardSeconds);
+    ActionResult r;
+    r.amount = static_cast<float>(kFastForwardPrice);
+    return r;
+}
+
+ActionResult renameTown(GameInstance& game, std::string const& typed)
+{
+    std::string name = zkutil::StrUtil::trim(typed);
+    int characters = 0;
+    for (size_t i = 0; i < name.size(); ++i) {
+        // A byte that starts a character (not a continuation byte 10xxxxxx).
+        if ((static_cast<unsigned char>(name[i]) & 0xC0) != 0x80 && ++characters > kTownNameMaxLength) {
+            name = zkutil::StrUtil::trim(name.substr(0, i));
+            break;
+        }
+    }
+    if (name.empty()) {
+        return refused(ActionResult::NotAllowed, "the name is empty");
+    }
+    if (name == game.getTownName()) {
+        return refused(ActionResult::NotAllowed, "the name is unchanged");
+    }
+    game.setTownName(name);
+    return ActionResult();
 }
 
 }  // namespace game

@@ -108,4 +108,19 @@ WorkerSlotResult changeWorkerSlot(GameInstance& game, map::Building* building, m
 // profile saved. `amount` is the price paid.
 ActionResult buyScenario(UserProfile& profile, std::string const& mapFile, int price);
 
+
+// ---- fast forward and the town name (HUD) ----
+// The price in prestige of more fast-forward time, and the seconds it buys.
+constexpr int kFastForwardPrice = 15;
+constexpr float kFastForwardSeconds = 60.0f;
+// Pays the price from the global stock's prestige and sets the game's fast-forward time to
+// kFastForwardSeconds; refused (CannotAfford) when the stock holds less. `amount` is the price.
+ActionResult buyFastForward(GameInstance& game);
+// Characters (UTF-8 code points) a town name may have.
+constexpr int kTownNameMaxLength = 19;
+// The typed name without leading and trailing white space, cut to kTownNameMaxLength
+// characters, becomes the town name; refused (NotAllowed) when it is empty or the current
+// name. `reason` names the refusal.
+ActionResult renameTown(GameInstance& game, std::string const& typed);
+
 }  // namespace game

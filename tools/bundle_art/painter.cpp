@@ -851,11 +851,14 @@ bool paintUi(const FrameSpec& f, int scale, Image* out)
     } else if (shape == "overlay") {
         c.fill({Pt{fw / 2, 0}, Pt{fw, fh / 2}, Pt{fw / 2, fh}, Pt{0, fh / 2}}, col);
     } else if (shape == "gradient") {
-        c.fill({Pt{0, 0}, Pt{fw, 0}, Pt{fw, fh}, Pt{0, fh}}, [&](float, float y) {
+        // axis=x: transparent at the left edge, full at the right; a glow has no outline.
+        const bool alongX = param(f.params, "axis") == "x";
+        c.fill({Pt{0, 0}, Pt{fw, 0}, Pt{fw, fh}, Pt{0, fh}}, [&](float x, float y) {
             Colour k = col;
-            k.a = col.a * (1 - y / fh);
+            k.a = col.a * (alongX ? x / fw : 1 - y / fh);
             return k;
         });
+        if (alongX) return finish(c, out);
     } else if (shape == "page" || shape == "paper") {
         c.fill({Pt{0, 0}, Pt{fw, 0}, Pt{fw, fh}, Pt{0, fh}}, [&](float x, float y) {
             const float n = hashNoise(seedOf(f.name), static_cast<int>(x / 2), static_cast<int>(y / 2));
@@ -1506,6 +1509,22 @@ bool paintFile(const FileSpec& f, int scale, Image* out, std::string* error)
             *error = f.path + ": cannot load the font";
             return false;
         }
+        return true;
+    }
+    if (f.kind == "picture" && param(f.params, "scene") == "watermark") {
+        // The name alone, light with a dark edge, on a clear canvas.
+        int w = 120, h = 30;
+        sizeParam(f.params, "px", &w, &h);
+        Canvas c(w, h, scale);
+        Image img;
+        finish(c, &img);
+        const std::string font = param(f.params, "font", "/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf");
+        if (!stampText(img, scale, param(f.params, "text", "Kelmora"), font, h * 0.7f, w / 2.f, h / 2.f,
+                       colourParam(f.params, "colour", rgb("#ffffffd0")), rgb("#30201880"))) {
+            *error = f.path + ": cannot load the font";
+            return false;
+        }
+        *out = std::move(img);
         return true;
     }
     if (f.kind == "picture") return paintPicture(f, scale, out);

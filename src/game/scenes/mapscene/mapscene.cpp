@@ -19,6 +19,7 @@
 #include "game/scenes/mapscene/tilemaplayer.h"
 #include "game/scenes/question.h"
 #include "game/userprofile.h"
+#include "kelmora/analytics.h"
 #include "kelmora/dailyrewards.h"
 #include "util/renderswitchnode.h"
 #include "zkaudio/audio_player.h"
@@ -62,7 +63,10 @@ MapScene::~MapScene()
     audio::gameSounds.setTileMapLayer(nullptr);
     stopMusic();
     stopAmbientLoop();
-    if (hud) hud->release();
+    if (hud) {
+        hud->detachFromGame();
+        hud->release();
+    }
     if (mapLayer) mapLayer->release();
     removeAllChildrenWithCleanup(true);
     delete game;
@@ -260,6 +264,8 @@ void MapScene::resumeMap()
 
 void MapScene::returnToMenu()
 {
+    if (hud) hud->flushPlayTime();
+    kelmora::analytics::endMapSession(game);
     if (hud) hud->unscheduleAllSelectors();
     if (mapLayer) mapLayer->unscheduleAllSelectors();
     CCActionManager::sharedManager()->removeAllActions();

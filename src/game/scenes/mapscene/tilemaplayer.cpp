@@ -23,6 +23,7 @@
 #include "game/map/mapobject.h"
 #include "game/map/tile.h"
 #include "game/player_actions.h"
+#include "game/scenes/contextmenu/contextmenu.h"
 #include "game/scenes/mapscene/decogoose.h"
 #include "game/scenes/mapscene/hudlayer.h"
 #include "game/scenes/mapscene/mapscene.h"
@@ -84,8 +85,6 @@ std::vector<CCTouch*> touchList(CCSet* touches)
 }
 
 const char* const kSparkle = "sparcles_01";
-const char* const kSelectSound = "sfx_playeractions_select_building";
-const char* const kCoinSound = "sfx_playeractions_collect_coin";
 
 }  // namespace
 
@@ -802,38 +801,19 @@ void TileMapLayer::handleTap(CCSet* touches)
     }
     std::vector<CCTouch*> list = touchList(touches);
     if (list.empty()) return;
-    map::Building* b = findBuildingAt(glLocation(list[0]));
+    const CCPoint tap = glLocation(list[0]);
+    map::Building* b = findBuildingAt(tap);
     if (!b || !b->getClass()) {
         return;
     }
     map::BuildingClass const* cls = b->getClass();
     HudLayer* hud = scene->getHudLayer();
-    if (cls->hasFlag(map::Building_HasContextMenu) && !(hud && (hud->hasContextMenu() || hud->isIngamePause()))) {
-        if (!collectTaxesAt(b)) {
-            std::string sound = kSelectSound;
-            if (audio::AudioBundle const* bundle = cls->getAudioBundle(b)) {
-                if (!bundle->sounds.empty()) sound = zkutil::globalRand.oneOf(bundle->sounds);
-            }
-            audio::gameSounds.playUiSound(sound, 1.0f);
-        }
+    if (hud && cls->hasFlag(map::Building_HasContextMenu) && !hud->hasContextMenu() && !hud->isIngamePause()) {
+        // Taxes of a residence, else the building's context menu.
+        ContextMenu::handleTap(b, tap, ContextMenuPlace{tileMap->getGame(), hud, hud});
     }
     audio::gameSounds.setListenerPosition(static_cast<int>(b->getX() + 0.5f) + b->getWidth() / 2,
                                           static_cast<int>(b->getY() + 0.5f) + b->getHeight() / 2);
-}
-
-bool TileMapLayer::collectTaxesAt(map::Building* building)
-{
-    if (!dynamic_cast<kelmora::ResidenceBase const*>(building->getClass())) {
-        return false;
-    }
-    GameInstance* game = tileMap->getGame();
-    if (!game) return false;
-    const ActionResult result = collectTaxes(*game, building);
-    if (!result.ok() || result.amount < 1) {
-        return false;
-    }
-    audio::gameSounds.playUiSound(kCoinSound, 1.0f);
-    return true;
 }
 
 // ---- listeners ----

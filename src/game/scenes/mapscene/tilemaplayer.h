@@ -121,6 +121,9 @@ public:
     map::Building* findBuildingAt(cocos2d::CCPoint const& screenPoint);
     void onEnterState(int state);
     void leaveState(int state);
+    // Set by the HUD's deconstruction confirm (true) or cancel (false) before it leaves state 7.
+    void setDeconstructionConfirmed(bool on) { deconstructionConfirmed = on; }
+    bool isDeconstructionConfirmed() const { return deconstructionConfirmed; }
 
     // ---- construction modes (tilemaplayer_construction.cpp) ----
     static constexpr int kDimZ = 2147483646;
@@ -198,7 +201,6 @@ private:
     void spawnCloud();
     void removeNode(cocos2d::CCNode* node);
     void pauseTree(cocos2d::CCNode* node, bool pause);
-    bool collectTaxesAt(map::Building* building);
     // The play area's diamond holds the tile.
     bool inPlayDiamond(int x, int y) const;
     // Construction modes.
@@ -237,6 +239,7 @@ private:
     bool zoomInGesture = false;
     bool tilesDirty = true;
     bool pauseRequested = false;
+    bool deconstructionConfirmed = false;
     int zoomDirection = 0;
 
     int speed = 1;

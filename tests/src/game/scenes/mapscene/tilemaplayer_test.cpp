@@ -182,6 +182,8 @@ TEST_F(MapSceneTest, FastForwardAndResumeSetSpeedFactorsAndTimeScale)
     g->setSeason(&kelmora::seasons::summer);
     show(g);
     g->setSeasonCountdown(100.0f);
+    // The HUD ends fast forward when the game has no time of it left.
+    g->setFastForward(600.0f);
     layer->toggleFastForward();
     EXPECT_EQ(5, layer->getSpeed());
     EXPECT_FLOAT_EQ(std::sqrt(5.0f), CCScheduler::sharedScheduler()->getTimeScale());

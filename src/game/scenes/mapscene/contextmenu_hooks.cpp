@@ -1,0 +1,91 @@
+// What the building context menu asks of the map: a picture of the building, the collected
+// coins rising over it, and the repair cloud.
+#include "CCNode.h"
+#include "game/drawables/buildingeffects.h"
+#include "game/drawables/drawable.h"
+#include "game/drawables/selectionshape.h"
+#include "game/eco/resource.h"
+#include "game/map/building.h"
+#include "game/map/buildingclass.h"
+#include "game/scenes/contextmenu/contextmenu.h"
+#include "game/scenes/mapscene/hudlayer.h"
+
+using namespace cocos2d;
+
+namespace game {
+namespace scenes {
+namespace mapscene {
+
+namespace {
+
+// Holds a drawable made for the picture; the drawable goes with the node.
+class PictureNode : public CCNode {
+public:
+    static PictureNode* create(drawables::Drawable* drawable)
+    {
+        auto* node = new PictureNode();
+        node->drawable = drawable;
+        drawable->retain();
+        node->autorelease();
+        return node;
+    }
+    ~PictureNode() override
+    {
+        drawable->detach();
+        drawable->release();
+    }
+
+private:
+    drawables::Drawable* drawable = nullptr;
+};
+
+CCNode* makePicture(map::Building* building)
+{
+    if (!building || !building->getClass()) {
+        return nullptr;
+    }
+    auto* drawable = dynamic_cast<drawables::Drawable*>(building->getClass()->createDrawable(building));
+    if (!drawable) {
+        return nullptr;
+    }
+    drawable->setIconsSuppressed(true);
+    CCNode* root = drawable->getRootNode();
+    if (!root) {
+        return nullptr;
+    }
+    CCRect box = drawable->getSelectionShape() ? drawable->getSelectionShape()->getBoundingBox() : CCRect();
+    if (box.size.width <= 0 || box.size.height <= 0) {
+        box = drawable->getBoundingBox();
+    }
+    PictureNode* picture = PictureNode::create(drawable);
+    picture->setContentSize(box.size);
+    root->setContentSize(box.size);
+    root->setAnchorPoint(CCPoint(0, 0));
+    root->setPosition(CCPoint(-box.origin.x, -box.origin.y));
+    picture->addChild(root, 1);
+    return picture;
+}
+
+void showCollected(map::Building* building, eco::ResourceAmount const& amount)
+{
+    drawables::Drawable* drawable = drawables::Drawable::of(building);
+    if (!drawable || !drawable->getSelectionShape()) {
+        return;
+    }
+    drawables::createResourceIcon(amount, drawables::kFontPositive, drawable->getNode(), drawable->getIconPosition(),
+                                  0.5f);
+}
+
+}  // namespace
+
+void installContextMenuHooks()
+{
+    ContextMenuHooks& hooks = contextMenuHooks();
+    hooks.makePicture = &makePicture;
+    hooks.showCollected = &showCollected;
+    hooks.playRepairEffect = [](map::Building* building) { drawables::playRepairEffect(building); };
+}
+
+}  // namespace mapscene
+}  // namespace scenes
+}  // namespace game
