@@ -108,4 +108,17 @@ WorkerSlotResult changeWorkerSlot(GameInstance& game, map::Building* building, m
 // profile saved. `amount` is the price paid.
 ActionResult buyScenario(UserProfile& profile, std::string const& mapFile, int price);
 
+
+// ---- The build menu and the merchant ----
+
+// The prestige price of building the class at once: its construction costs valued in
+// prestige, plus one half, truncated; at least 5, or at least 1 with Building_CheapPrestige.
+int buildingInstantPrice(map::BuildingClass const& buildingClass);
+
+// What calling the merchant at once costs, in prestige.
+constexpr int kCallMerchantPrice = 10;
+// Pays kCallMerchantPrice and makes the merchant present with fresh stocks and timer.
+// CannotAfford (nothing paid) when the prestige is not free in the global stock.
+ActionResult callMerchant(GameInstance& game);
+
 }  // namespace game
