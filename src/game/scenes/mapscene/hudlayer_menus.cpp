@@ -6,6 +6,8 @@
 #include "game/map/buildingclass.h"
 #include "game/scenes/bookmenu.h"
 #include "game/scenes/hudbooks/buildingtab.h"
+#include "game/scenes/hudbooks/stocktab.h"
+#include "game/scenes/hudbooks/tradetab.h"
 #include "game/scenes/mapscene/hudlayer.h"
 #include "game/scenes/mapscene/mapscene.h"
 #include "kelmora/catalogue.h"
@@ -50,6 +52,26 @@ std::vector<BuildCategory> const& buildCategories()
     return categories;
 }
 
+// Stands in for the happiness tab until it exists: the book's illustration on both pages.
+class HappinessPlaceholderTab : public Tab {
+public:
+    static HappinessPlaceholderTab* create(BookMenu* book)
+    {
+        auto* tab = new HappinessPlaceholderTab();
+        tab->init();
+        tab->autorelease();
+        tab->setBookMenu(book);
+        tab->setIconFrame("book_icon_taxes.png");
+        tab->setButtonId("BTN_BOOK_TAB_HAPPINESS");
+        tab->setPageCount(2);
+        return tab;
+    }
+    cocos2d::CCLayer* createSite(int siteID, cocos2d::CCSize const& size) override
+    {
+        return createIllustrationSite(size);
+    }
+};
+
 }  // namespace
 
 std::vector<std::vector<map::BuildingClass const*>> HudLayer::buildMenuClasses()
@@ -90,7 +112,30 @@ void HudLayer::showBuildMenu(int tab, int page)
     pushUiStateExclusive(book);
 }
 
-void HudLayer::showEconomyMenu(int tab) { cocos2d::CCLog("HudLayer: economy book %d not available", tab); }
+void HudLayer::showEconomyMenu(int tab)
+{
+    GameInstance* game = mapScene ? mapScene->getGame() : nullptr;
+    if (!game || !canPushUiStateExclusive()) {
+        return;
+    }
+    BookMenu* book = BookMenu::node();
+    if (!book) {
+        return;
+    }
+    book->setOpener(this);
+    Tab* tabs[] = {HappinessPlaceholderTab::create(book), StockTab::create(book, game), TradeTab::create(book, game)};
+    for (Tab* t : tabs) {
+        if (t) {
+            book->addTab(t);
+        }
+    }
+    int const count = static_cast<int>(book->getTabs().size());
+    if (count == 0) {
+        return;
+    }
+    book->showTab(tab < 0 || tab >= count ? 0 : tab, 0);
+    pushUiStateExclusive(book);
+}
 
 void HudLayer::showMainMenu() { cocos2d::CCLog("HudLayer: main-menu book not available"); }
 
