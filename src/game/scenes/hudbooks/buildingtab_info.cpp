@@ -32,6 +32,7 @@
 #include "game/scenes/uihelpers.h"
 #include "game/theme.h"
 #include "kelmora/buildings/residence.h"
+#include "kelmora/buildings/workingbuildings.h"
 #include "kelmora/catalogue.h"
 #include "util/ccscrolllayer.h"
 #include "util/menuitemspriteext.h"
@@ -477,9 +478,9 @@ void BuildingTab::buildInfoScreen(map::BuildingClass const* c)
 
     // Picture on its landscape.
     std::string base = "preview_default";
-    if (c->getTypeId().find("fish") != std::string::npos) {
+    if (dynamic_cast<kelmora::FisherHut const*>(c)) {
         base = "preview_fishing_lodge";
-    } else if (c->getTypeId().find("mine") != std::string::npos) {
+    } else if (dynamic_cast<kelmora::Mine const*>(c)) {
         base = "preview_mine";
     }
     bool const winter = game && game->getTheme() == &kelmora::themes::winter;

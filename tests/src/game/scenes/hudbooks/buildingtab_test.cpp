@@ -15,6 +15,8 @@
 #include "game/map/buildingclass.h"
 #include "game/scenes/hintscreen.h"
 #include "game/scenes/hudbooks/buildingtab.h"
+#include "game/quests/quest_handler.h"
+#include "game/quests/questdb.h"
 #include "game/scenes/question.h"
 #include "game/player_actions.h"
 #include "game/userprofile.h"
@@ -409,10 +411,86 @@ TEST_P(BuildMenuScreenTest, TheBuildBookIsCentredWithItsPicturesOnThePages)
         cocos2d::ccWritePNG(std::string(dir) + "/build-book-" + GetParam().name + ".png", CCHeadlessGL::width(),
                             CCHeadlessGL::height(), capture.data());
     }
+    // The info screen stands on the screen with its panels beside it.
+    tab->showBuildingInfo(tab->getButton(&kelmora::buildings::lumberjack));
+    settle(40);
+    InfoScreen* screen = tab->getInfoScreen();
+    ASSERT_NE(nullptr, screen);
+    CCPoint const origin = screen->convertToWorldSpace(CCPoint());
+    CCPoint const top = screen->convertToWorldSpace(CCPoint(screen->getContentSize().width, screen->getContentSize().height));
+    EXPECT_GE(origin.x, 0);
+    EXPECT_GE(origin.y, 0);
+    EXPECT_LE(top.y, win.height);
+    if (const char* dir = std::getenv("KELMORA_CAPTURE_DIR")) {
+        std::vector<unsigned char> capture = testsupport::captureFrame();
+        cocos2d::ccWritePNG(std::string(dir) + "/build-info-" + GetParam().name + ".png", CCHeadlessGL::width(),
+                            CCHeadlessGL::height(), capture.data());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, BuildMenuScreenTest,
                          testing::Values(Screen{"phone", 480, 320, false}, Screen{"tablet", 1024, 768, true}),
                          [](const testing::TestParamInfo<Screen>& paramInfo) { return paramInfo.param.name; });
+
+}  // namespace
+
+namespace {
+
+class BuildMenuQuestTest : public BuildMenuTest {
+protected:
+    void TearDown() override
+    {
+        game::QuestDB_XmlParser::setFileReader(nullptr);
+        BuildMenuTest::TearDown();
+    }
+    void runQuests(std::string const& quests)
+    {
+        xml = "<questdb>" + quests + "</questdb>";
+        game::QuestDB_XmlParser::setFileReader([this](std::string const&, std::string* out) {
+            *out = xml;
+            return true;
+        });
+        ASSERT_TRUE(game->getQuestHandler().loadQuestDB("quests.xml"));
+        for (game::Quest* q : game->getQuestHandler().getQuestDB()->getQuests()) {
+            game->getQuestHandler().startNewQuest(q);
+        }
+    }
+    std::string xml;
+};
+
+TEST_F(BuildMenuQuestTest, ARunningVisibleConstructObjectiveMarksItsPictureWithThePulsingQuestIcon)
+{
+    startGame();
+    runQuests("<quest id='saw'><objectives><construct type='building_sawmill'/></objectives></quest>"
+              "<quest id='hidden' visible='false'><objectives><construct type='building_well'/></objectives></quest>"
+              "<quest id='paths'><objectives><street type='stone'/></objectives></quest>");
+    BookMenu* book = openBuildMenu();
+    BuildingTab* tab = tabAt(book, 0);
+    struct Case {
+        game::map::BuildingClass const* c;
+        bool target;
+    };
+    for (Case const& c : std::vector<Case>{{&kelmora::buildings::sawmill, true},
+                                           {&kelmora::buildings::well, false},
+                                           {&kelmora::buildings::lumberjack, false},
+                                           {&kelmora::buildings::streetStone, true},
+                                           {&kelmora::buildings::streetDirt, false}}) {
+        EXPECT_EQ(c.target, tab->isQuestTarget(c.c)) << c.c->getTypeId();
+        util::MenuItemSpriteExt* button = tab->getButton(c.c);
+        EXPECT_EQ(c.target, button->isTwinkling()) << c.c->getTypeId();
+    }
+    // The quest icon pulses on the sawmill's picture.
+    util::MenuItemSpriteExt* saw = tab->getButton(&kelmora::buildings::sawmill);
+    bool pulsing = false;
+    CCArray* children = saw->getChildren();
+    for (unsigned i = 0; i < children->count(); ++i) {
+        auto* child = static_cast<CCNode*>(children->objectAtIndex(i));
+        if (child->getTag() != BuildingTab::kLockTag && child->getTag() != BuildingTab::kProductTag &&
+            child->getRotation() == -15 && child->numberOfRunningActions() > 0) {
+            pulsing = true;
+        }
+    }
+    EXPECT_TRUE(pulsing);
+}
 
 }  // namespace
