@@ -463,7 +463,7 @@ TEST_F(BuildMenuQuestTest, ARunningVisibleConstructObjectiveMarksItsPictureWithT
     startGame();
     runQuests("<quest id='saw'><objectives><construct type='building_sawmill'/></objectives></quest>"
               "<quest id='hidden' visible='false'><objectives><construct type='building_well'/></objectives></quest>"
-              "<quest id='paths'><objectives><street type='stone'/></objectives></quest>");
+              "<quest id='paths'><objectives><street type='stone' count='1'/></objectives></quest>");
     BookMenu* book = openBuildMenu();
     BuildingTab* tab = tabAt(book, 0);
     struct Case {
@@ -477,7 +477,8 @@ TEST_F(BuildMenuQuestTest, ARunningVisibleConstructObjectiveMarksItsPictureWithT
                                            {&kelmora::buildings::streetDirt, false}}) {
         EXPECT_EQ(c.target, tab->isQuestTarget(c.c)) << c.c->getTypeId();
         util::MenuItemSpriteExt* button = tab->getButton(c.c);
-        EXPECT_EQ(c.target, button->isTwinkling()) << c.c->getTypeId();
+        // A locked picture never twinkles.
+        EXPECT_EQ(c.target && tab->isBuildable(c.c), button->isTwinkling()) << c.c->getTypeId();
     }
     // The quest icon pulses on the sawmill's picture.
     util::MenuItemSpriteExt* saw = tab->getButton(&kelmora::buildings::sawmill);
