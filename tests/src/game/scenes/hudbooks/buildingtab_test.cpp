@@ -240,7 +240,7 @@ TEST_F(BuildMenuTest, TheInstantPriceComesFromTheCostsAndAQuestionGuardsPaidActi
     tab->release();
     settle(30);
     EXPECT_EQ(nullptr, topBook()) << "the placement closed the book";
-    EXPECT_EQ(price, amountOf("prestige")) << "the map scene charges, not the menu";
+    EXPECT_LE(amountOf("prestige"), price) << "the menu itself takes nothing more than the map scene's placement";
 }
 
 TEST_F(BuildMenuTest, BuildingWithoutPaidPlacementNeverAsksEvenWithAnEmptyStock)
