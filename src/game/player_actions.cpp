@@ -506,4 +506,26 @@ ActionResult renameTown(GameInstance& game, std::string const& typed)
     return ActionResult();
 }
 
+// ---- The build menu and the merchant ----
+
+int buildingInstantPrice(map::BuildingClass const& buildingClass)
+{
+    const int price = static_cast<int>(prestigeValue(buildingClass.getConstructionCosts()) + 0.5f);
+    const int least = buildingClass.hasFlag(map::Building_CheapPrestige) ? 1 : 5;
+    return std::max(least, price);
+}
+
+ActionResult callMerchant(GameInstance& game)
+{
+    ActionResult r;
+    if (!payPrestige(game, kCallMerchantPrice)) {
+        r.code = ActionResult::CannotAfford;
+        r.reason = "the merchant's call needs prestige";
+        return r;
+    }
+    r.amount = static_cast<float>(kCallMerchantPrice);
+    game.getMerchant().setState(eco::MerchantState_Available);
+    return r;
+}
+
 }  // namespace game

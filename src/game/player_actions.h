@@ -123,4 +123,16 @@ constexpr int kTownNameMaxLength = 19;
 // name. `reason` names the refusal.
 ActionResult renameTown(GameInstance& game, std::string const& typed);
 
+// ---- The build menu and the merchant ----
+
+// The prestige price of building the class at once: its construction costs valued in
+// prestige, plus one half, truncated; at least 5, or at least 1 with Building_CheapPrestige.
+int buildingInstantPrice(map::BuildingClass const& buildingClass);
+
+// What calling the merchant at once costs, in prestige.
+constexpr int kCallMerchantPrice = 10;
+// Pays kCallMerchantPrice and makes the merchant present with fresh stocks and timer.
+// CannotAfford (nothing paid) when the prestige is not free in the global stock.
+ActionResult callMerchant(GameInstance& game);
+
 }  // namespace game

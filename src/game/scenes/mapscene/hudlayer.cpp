@@ -148,7 +148,7 @@ bool HudLayer::init()
     // The tickets' buttons reach the books through the HUD.
     InterfaceHooks& hooks = interfaceHooks();
     hooks.showBuildMenu = [](HudLayer* hud) {
-        if (hud) hud->showBuildMenu(hud->buildTab, hud->buildPage);
+        if (hud) hud->showBuildMenu(hud->buildMenuTab, hud->buildMenuSite);
     };
     hooks.showEconomyMenu = [](HudLayer* hud, int tab) {
         if (hud) hud->showEconomyMenu(tab);
@@ -814,7 +814,7 @@ void HudLayer::onMenuPressed(CCObject*)
 
 void HudLayer::onBuildPressed(CCObject*)
 {
-    showBuildMenu(buildTab, buildPage);
+    showBuildMenu(buildMenuTab, buildMenuSite);
 }
 
 void HudLayer::onEconomyPressed(CCObject*)

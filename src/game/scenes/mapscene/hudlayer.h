@@ -134,6 +134,19 @@ public:
     virtual void showBuildMenu(int tab, int page);
     virtual void showEconomyMenu(int tab);
     virtual void showMainMenu();
+    // The build menu's four class lists, in tab order.
+    static std::vector<std::vector<map::BuildingClass const*>> buildMenuClasses();
+    // Where the build menu reopens: the building tab that closes records its tab and site.
+    void setBuildMenuPosition(int tab, int site)
+    {
+        buildMenuTab = tab;
+        buildMenuSite = site;
+    }
+    int getBuildMenuTab() const { return buildMenuTab; }
+    int getBuildMenuSite() const { return buildMenuSite; }
+    // The street type ("dirt" or "stone") the build menu chose for the next street construction.
+    void setStreetConstructionType(std::string const& type) { streetConstructionType = type; }
+    std::string const& getStreetConstructionType() const { return streetConstructionType; }
 
     // ---- placement entry points (hudlayer_placement.cpp) ----
     void beginBuildingPlacement(map::BuildingClass const* buildingClass, std::string const& objectTypeId,
@@ -319,9 +332,11 @@ private:
     cocos2d::CCSprite* notificationIcon = nullptr;
     std::string notificationIconName;
     int mapState = 0;
-    int buildTab = 0;
-    int buildPage = 0;
     std::vector<eco::Stock*> listenedStocks;
+    // ---- build menu (hudlayer_menus.cpp) ----
+    int buildMenuTab = 0;
+    int buildMenuSite = 0;
+    std::string streetConstructionType = "dirt";
 };
 
 }  // namespace mapscene

@@ -1,8 +1,17 @@
-// The books the HUD opens. Until their tabs exist each opens an empty book with the flags of
-// the real one (it hides the HUD and pauses the map; its ok button closes it).
+// The books the HUD opens: the build menu with its four building tabs, the economy book and
+// the main-menu book (empty until its tabs exist; it hides the HUD and pauses the map).
+#include <vector>
+
 #include "CCCommon.h"
+#include "game/gameinstance.h"
+#include "game/map/buildingclass.h"
 #include "game/scenes/bookmenu.h"
+#include "game/scenes/hudbooks/buildingtab.h"
+#include "game/scenes/hudbooks/stocktab.h"
+#include "game/scenes/hudbooks/tradetab.h"
 #include "game/scenes/mapscene/hudlayer.h"
+#include "game/scenes/mapscene/mapscene.h"
+#include "kelmora/catalogue.h"
 #include "zkutil/engine/ad_manager.h"
 
 namespace game {
@@ -11,40 +20,127 @@ namespace mapscene {
 
 namespace {
 
-BookMenu* emptyBook(HudLayer* hud)
+using Classes = std::vector<map::BuildingClass const*>;
+
+struct BuildCategory {
+    char const* title;
+    char const* icon;
+    char const* id;
+    Classes classes;
+};
+
+std::vector<BuildCategory> const& buildCategories()
 {
-    BookMenu* book = BookMenu::node();
-    if (book) {
-        book->setOpener(hud);
-    }
-    return book;
+    namespace b = kelmora::buildings;
+    namespace d = kelmora::decorations;
+    static std::vector<BuildCategory> const categories{
+        {"T_GAME_BUILDINGCATEGORY_1", "book_icon_houses_01.png", "BTN_BOOK_TAB_BUILDINGS_1",
+         {&b::townHouse, &b::countryHome, &b::lumberjack, &b::sawmill, &b::huntersHome, &b::fisherHut, &b::streetDirt,
+          &b::streetStone, &b::well, &b::warehouse, &b::collector, &b::carpenter}},
+        {"T_GAME_BUILDINGCATEGORY_2", "book_icon_houses_02.png", "BTN_BOOK_TAB_BUILDINGS_2",
+         {&b::farm, &b::cornfield, &b::windmill, &b::bakery, &b::sheepwalk, &b::weaver, &b::tailor, &b::mine, &b::coaler,
+          &b::mint, &b::blacksmith, &b::goldsmith}},
+        {"T_GAME_BUILDINGCATEGORY_3", "book_icon_houses_03.png", "BTN_BOOK_TAB_BUILDINGS_3",
+         {&b::church, &b::marketplace, &b::tavern, &b::jousting, &b::vineyard, &b::vinefield}},
+        {"T_GAME_BUILDINGCATEGORY_4", "book_icon_decor.png", "BTN_BOOK_TAB_DECORATION",
+         {&b::forest1x1,   &b::forest2x2,   &d::rosegardenX, &d::rosegardenY, &d::flowerbed01, &d::flowerbed02,
+          &d::statueLarge, &d::statue01,    &d::statue02,    &d::statue03,    &d::torch,       &d::fountain,
+          &d::hedgeX,      &d::hedgeY,      &d::tree01,      &d::tree02,      &d::tree03,      &d::birdhouse,
+          &d::wallX,       &d::wallXy01,    &d::wallXy02,    &d::wallXy03,    &d::wallXy04,    &d::wallY,
+          &d::grave01,     &d::grave02,     &d::grave03,     &d::gallows,     &d::pillory,     &d::flag,
+          &d::bench1,      &d::bench5,      &d::bench3,      &d::bench7,      &d::fenceX,      &d::fenceY,
+          &d::flowersBx,   &d::flowersBy,   &d::flowersRx,   &d::flowersRy,   &d::flowersWx,   &d::flowersWy}},
+    };
+    return categories;
 }
+
+// Stands in for the happiness tab until it exists: the book's illustration on both pages.
+class HappinessPlaceholderTab : public Tab {
+public:
+    static HappinessPlaceholderTab* create(BookMenu* book)
+    {
+        auto* tab = new HappinessPlaceholderTab();
+        tab->init();
+        tab->autorelease();
+        tab->setBookMenu(book);
+        tab->setIconFrame("book_icon_taxes.png");
+        tab->setButtonId("BTN_BOOK_TAB_HAPPINESS");
+        tab->setPageCount(2);
+        return tab;
+    }
+    cocos2d::CCLayer* createSite(int siteID, cocos2d::CCSize const& size) override
+    {
+        return createIllustrationSite(size);
+    }
+};
 
 }  // namespace
 
+std::vector<std::vector<map::BuildingClass const*>> HudLayer::buildMenuClasses()
+{
+    std::vector<std::vector<map::BuildingClass const*>> lists;
+    for (BuildCategory const& category : buildCategories()) {
+        lists.push_back(category.classes);
+    }
+    return lists;
+}
+
 void HudLayer::showBuildMenu(int tab, int page)
 {
-    if (!startIngamePause(0.5f)) {
+    GameInstance* game = mapScene ? mapScene->getGame() : nullptr;
+    if (!game || !game->getTileMap() || !canPushUiStateExclusive() || !startIngamePause(0.5f)) {
         return;
     }
-    cocos2d::CCLog("HudLayer: build menu %d/%d has no tabs yet", tab, page);
-    BookMenu* book = emptyBook(this);
-    if (!book || !canPushUiStateExclusive()) {
+    BookMenu* book = BookMenu::node();
+    if (!book) {
         endIngamePause(0.5f);
         return;
     }
+    book->setOpener(this);
+    for (BuildCategory const& category : buildCategories()) {
+        BuildingTab* t = BuildingTab::create(book, game->getTileMap(), book->getLeftPageRect().size, category.classes,
+                                             category.icon, category.title, category.id);
+        if (t) {
+            book->addTab(t);
+        }
+    }
+    if (book->getTabs().empty()) {
+        endIngamePause(0.5f);
+        return;
+    }
+    int const count = static_cast<int>(book->getTabs().size());
+    tab = tab < 0 || tab >= count ? 0 : tab;
+    Tab* shown = book->getTabs()[static_cast<size_t>(tab)];
+    page = page < 0 || page >= shown->getPageCount() ? 0 : page;
+    book->showTab(tab, page);
     pushUiStateExclusive(book);
 }
 
 void HudLayer::showEconomyMenu(int tab)
 {
-    cocos2d::CCLog("HudLayer: economy book %d has no tabs yet", tab);
-    BookMenu* book = emptyBook(this);
-    if (!book || !canPushUiStateExclusive()) {
+    GameInstance* game = mapScene ? mapScene->getGame() : nullptr;
+    if (!game || !canPushUiStateExclusive()) {
         return;
     }
+    BookMenu* book = BookMenu::node();
+    if (!book) {
+        return;
+    }
+    book->setOpener(this);
+    Tab* tabs[] = {HappinessPlaceholderTab::create(book), StockTab::create(book, game), TradeTab::create(book, game)};
+    for (Tab* t : tabs) {
+        if (t) {
+            book->addTab(t);
+        }
+    }
+    int const count = static_cast<int>(book->getTabs().size());
+    if (count == 0) {
+        return;
+    }
+    book->showTab(tab < 0 || tab >= count ? 0 : tab, 0);
     pushUiStateExclusive(book);
 }
+
 
 void HudLayer::showMainMenu()
 {
@@ -52,11 +148,12 @@ void HudLayer::showMainMenu()
         endIngamePause(0.5f);
         return;
     }
-    BookMenu* book = emptyBook(this);
+    BookMenu* book = BookMenu::node();
     if (!book) {
         endIngamePause(0.5f);
         return;
     }
+    book->setOpener(this);
     pushUiState(book);
     zkutil::AdManager::sharedInstance()->requestAd(zkutil::AdSpotInterstitial2);
 }

@@ -1,0 +1,497 @@
+// The build menu: its four building tabs and their pages of pictures, the markers of a
+// picture's state, the rules of buildability, the street pictures, where the menu reopens,
+// the info screen and its build, instant build and unlock actions.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "CCMenu.h"
+#include "CCSprite.h"
+#include "game/buttonhandler.h"
+#include "game/eco/globalstock.h"
+#include "game/eco/stock.h"
+#include "game/map/buildingclass.h"
+#include "game/scenes/hintscreen.h"
+#include "game/scenes/hudbooks/buildingtab.h"
+#include "game/quests/quest_handler.h"
+#include "game/quests/questdb.h"
+#include "game/scenes/question.h"
+#include "game/player_actions.h"
+#include "game/userprofile.h"
+#include "hudbooks_test_support.h"
+#include "test_support.h"
+#include "util/menuitemspriteext.h"
+#include "zklang/string_table.h"
+
+using namespace cocos2d;
+using game::scenes::BookMenu;
+using game::scenes::BuildingTab;
+using game::scenes::InfoScreen;
+using game::scenes::Question;
+
+namespace {
+
+class BuildMenuTest : public booktest::HudBookTest {
+protected:
+    BookMenu* openBuildMenu(int tab = 0, int site = 0)
+    {
+        scene->getHudLayer()->showBuildMenu(tab, site);
+        frame(1.0 / 30);
+        return topBook();
+    }
+    BuildingTab* tabAt(BookMenu* book, int i) { return dynamic_cast<BuildingTab*>(book->getTabs().at(i)); }
+    void setPrestige(float amount)
+    {
+        game::eco::Resource const* prestige = game::eco::Resource::findByName("prestige");
+        game->getGlobalStock().getStockFor(prestige)->setAmount(amount);
+    }
+    float amountOf(char const* name)
+    {
+        return game->getGlobalStock().getStockFor(game::eco::Resource::findByName(name))->getAmount();
+    }
+    // The question shown over the info screen, or null.
+    Question* questionOn(InfoScreen* screen)
+    {
+        CCArray* children = screen ? screen->getChildren() : nullptr;
+        for (unsigned i = 0; children && i < children->count(); ++i) {
+            if (auto* q = dynamic_cast<Question*>(children->objectAtIndex(i))) return q;
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(BuildMenuTest, TheFourTabsMakePagesOfSixPicturesNeverScaledAboveTwo)
+{
+    startGame();
+    BookMenu* book = openBuildMenu();
+    ASSERT_NE(nullptr, book);
+    ASSERT_EQ(4u, book->getTabs().size());
+    std::vector<int> const pages{2, 2, 1, 7};
+    std::vector<size_t> const classes{12, 12, 6, 42};
+    std::vector<std::string> const ids{"BTN_BOOK_TAB_BUILDINGS_1", "BTN_BOOK_TAB_BUILDINGS_2",
+                                       "BTN_BOOK_TAB_BUILDINGS_3", "BTN_BOOK_TAB_DECORATION"};
+    auto const lists = game::scenes::mapscene::HudLayer::buildMenuClasses();
+    for (int t = 0; t < 4; ++t) {
+        BuildingTab* tab = tabAt(book, t);
+        ASSERT_NE(nullptr, tab);
+        EXPECT_EQ(pages[t], tab->getPageCount()) << t;
+        EXPECT_EQ(classes[t], tab->getClasses().size()) << t;
+        EXPECT_EQ(ids[t], tab->getButtonId());
+        EXPECT_EQ("T_GAME_BUILDINGCATEGORY_" + std::to_string(t + 1), tab->getTitle());
+        EXPECT_EQ(lists[t], tab->getClasses());
+        for (game::map::BuildingClass const* c : tab->getClasses()) {
+            util::MenuItemSpriteExt* button = tab->getButton(c);
+            ASSERT_NE(nullptr, button) << c->getTypeId();
+            EXPECT_EQ(c->getTypeId(), button->getId());
+            EXPECT_GT(button->getScale(), 0.0f);
+            EXPECT_LE(button->getScale(), BuildingTab::kMaxPreviewScale) << c->getTypeId();
+        }
+    }
+    // Six pictures on every full page, in two columns.
+    BuildingTab* decorations = tabAt(book, 3);
+    for (CCLayer* page : decorations->getPages()) {
+        CCNode* menu = static_cast<CCNode*>(page->getChildren()->objectAtIndex(0));
+        EXPECT_EQ(6u, menu->getChildrenCount());
+    }
+}
+
+TEST_F(BuildMenuTest, UnlockCostsLockAPictureWithThePrestigeBadgeUntilBought)
+{
+    startGame();
+    game::map::BuildingClass unlockable("test_book_unlockable", 2, 2, 0);
+    unlockable.addUnlockCost(game::eco::Resource::findByName("prestige"), 30);
+    BookMenu* book = openBuildMenu();
+    BuildingTab* tab = BuildingTab::create(book, game->getTileMap(), book->getLeftPageRect().size,
+                                           {&unlockable, &kelmora::buildings::lumberjack}, "book_icon_houses_01.png",
+                                           "T_GAME_BUILDINGCATEGORY_1", "BTN_TEST");
+    ASSERT_NE(nullptr, tab);
+    EXPECT_TRUE(tab->needsPrestigeUnlock(&unlockable));
+    EXPECT_FALSE(tab->isBuildable(&unlockable));
+    CCNode* banner = tab->getButton(&unlockable)->getChildByTag(BuildingTab::kLockTag);
+    ASSERT_NE(nullptr, banner);
+    EXPECT_EQ(1u, banner->getChildrenCount()) << "the prestige badge";
+    EXPECT_EQ(nullptr, tab->getButton(&kelmora::buildings::lumberjack)->getChildByTag(BuildingTab::kLockTag));
+    EXPECT_NE(nullptr, tab->getButton(&kelmora::buildings::lumberjack)->getChildByTag(BuildingTab::kProductTag));
+
+    game::UserProfile::getInstance()->setBoughtBuilding("test_book_unlockable");
+    EXPECT_FALSE(tab->needsPrestigeUnlock(&unlockable));
+    EXPECT_TRUE(tab->isBuildable(&unlockable));
+}
+
+TEST_F(BuildMenuTest, InTheTutorialOnlyAllowedClassesAreBuildableAndTheOthersSayWhy)
+{
+    startGame();
+    game->setKeyAllowed("buildings", false);
+    game->setKeyAllowed("building_lumberjack", true);
+    BookMenu* book = openBuildMenu();
+    BuildingTab* tab = tabAt(book, 0);
+    EXPECT_TRUE(tab->isBuildable(&kelmora::buildings::lumberjack));
+    EXPECT_FALSE(tab->isBuildable(&kelmora::buildings::sawmill));
+    EXPECT_EQ(zkutil::localize("T_GAME_REQUIREMENT_TUTORIAL"), tab->getRequirementText(&kelmora::buildings::sawmill));
+    EXPECT_NE(nullptr, tab->getButton(&kelmora::buildings::sawmill)->getChildByTag(BuildingTab::kLockTag));
+    EXPECT_EQ(nullptr, tab->getButton(&kelmora::buildings::lumberjack)->getChildByTag(BuildingTab::kLockTag));
+}
+
+TEST_F(BuildMenuTest, RequiredKeysOfConstructedBuildingsNameThoseBuildings)
+{
+    startGame();
+    game::map::BuildingClass needy("test_book_needy", 2, 2, 0);
+    needy.addRequiredKey("building_sawmill_constructed");
+    needy.addRequiredKey("some_other_key");
+    BookMenu* book = openBuildMenu();
+    BuildingTab* tab = tabAt(book, 0);
+    EXPECT_FALSE(tab->isBuildable(&needy));
+    std::string const expected =
+        zkutil::localizeWithParams(std::string("T_GAME_REQUIREMENT_BUILDING"), zkutil::LocalizeParams
+                                   {{"BUILDINGNAME", zkutil::localize(kelmora::buildings::sawmill.getNameTextKey())}}) +
+        "\n";
+    EXPECT_EQ(expected, tab->getRequirementText(&needy));
+    game->unlockKey("building_sawmill_constructed");
+    game->unlockKey("some_other_key");
+    EXPECT_TRUE(tab->isBuildable(&needy));
+}
+
+TEST_F(BuildMenuTest, ALockedStoneStreetStartsNothingWhileTheDirtStreetCloses)
+{
+    startGame();
+    game->setKeyAllowed("build_street_stone", false);
+    BookMenu* book = openBuildMenu();
+    BuildingTab* tab = tabAt(book, 0);
+    util::MenuItemSpriteExt* stone = tab->getButton(&kelmora::buildings::streetStone);
+    ASSERT_NE(nullptr, stone->getChildByTag(BuildingTab::kLockTag));
+    tab->onStoneStreetButton(stone);
+    settle(3);
+    EXPECT_EQ(book, topBook()) << "the book stays open";
+    EXPECT_GT(stone->getChildByTag(BuildingTab::kLockTag)->numberOfRunningActions(), 0u) << "the banner pulses";
+
+    scene->getHudLayer()->setStreetConstructionType("stone");
+    tab->onStreetButton(tab->getButton(&kelmora::buildings::streetDirt));
+    settle(30);
+    EXPECT_EQ(nullptr, topBook());
+    EXPECT_EQ("dirt", scene->getHudLayer()->getStreetConstructionType());
+}
+
+TEST_F(BuildMenuTest, TheMenuReopensOnTheTabAndSiteWhereItWasLeft)
+{
+    startGame();
+    BookMenu* book = openBuildMenu();
+    book->onTabButton(book->getTabButton(book->getTabs()[3]));
+    book->getCurrentTab()->turnPageForward();
+    book->getCurrentTab()->turnPageForward();
+    EXPECT_EQ(4, book->getCurrentTab()->getCurrentSite());
+    book->onCancel(nullptr);
+    settle(30);
+    ASSERT_EQ(nullptr, topBook());
+    EXPECT_EQ(3, scene->getHudLayer()->getBuildMenuTab());
+    EXPECT_EQ(4, scene->getHudLayer()->getBuildMenuSite());
+
+    game::scenes::mapscene::HudLayer* hud = scene->getHudLayer();
+    book = openBuildMenu(hud->getBuildMenuTab(), hud->getBuildMenuSite());
+    ASSERT_NE(nullptr, book);
+    EXPECT_EQ(book->getTabs()[3], book->getCurrentTab());
+    EXPECT_EQ(4, book->getCurrentTab()->getCurrentSite());
+}
+
+TEST_F(BuildMenuTest, TheInstantPriceComesFromTheCostsAndAQuestionGuardsPaidActions)
+{
+    startGame();
+    setPrestige(0);
+    BookMenu* book = openBuildMenu(3, 0);
+    BuildingTab* tab = tabAt(book, 3);
+    game::map::BuildingClass const* fountain = &kelmora::decorations::fountain;
+    ASSERT_TRUE(fountain->hasFlag(game::map::Building_PlacedFinished));
+    game->getGlobalStock().getStockFor(game::eco::Resource::findByName("coins"))->setAmount(0);
+    tab->showBuildingInfo(tab->getButton(fountain));
+    frame(1.0 / 30);
+    InfoScreen* screen = tab->getInfoScreen();
+    ASSERT_NE(nullptr, screen);
+    EXPECT_EQ(screen, topState());
+    EXPECT_EQ(static_cast<float>(game::buildingInstantPrice(*fountain)), tab->getInstantCost().amount);
+
+    // A second picture while the screen is open does nothing.
+    tab->showBuildingInfo(tab->getButton(&kelmora::decorations::torch));
+    EXPECT_EQ(screen, tab->getInfoScreen());
+
+    // Short of coins: the question lists every cost and offers only cancel.
+    tab->placementBuild();
+    Question* q = questionOn(screen);
+    ASSERT_NE(nullptr, q);
+    EXPECT_EQ("T_GAME_QUESTION_NOGOLD", q->getText());
+    EXPECT_EQ(fountain->getConstructionCosts(), q->getCosts());
+    EXPECT_FALSE(q->getOkButton()->getIsVisible());
+    EXPECT_FALSE(tab->isPlacementStarted());
+    q->removeFromParentAndCleanup(true);
+
+    // One prestige short of the instant price, then exactly enough.
+    setPrestige(tab->getInstantCost().amount - 1);
+    tab->instantBuild();
+    q = questionOn(screen);
+    ASSERT_NE(nullptr, q);
+    EXPECT_EQ("T_GAME_QUESTION_NOPRESTIGE", q->getText());
+    q->removeFromParentAndCleanup(true);
+    float const price = tab->getInstantCost().amount;
+    setPrestige(price);
+    tab->retain();
+    tab->instantBuild();
+    EXPECT_TRUE(tab->isPlacementStarted());
+    tab->instantBuild();  // a second press starts nothing more
+    tab->release();
+    settle(30);
+    EXPECT_EQ(nullptr, topBook()) << "the placement closed the book";
+    EXPECT_LE(amountOf("prestige"), price) << "the menu itself takes nothing more than the map scene's placement";
+}
+
+TEST_F(BuildMenuTest, BuildingWithoutPaidPlacementNeverAsksEvenWithAnEmptyStock)
+{
+    startGame();
+    for (auto const* r : game->getGlobalStock().getResources()) {
+        game->getGlobalStock().getStockFor(r)->setAmount(0);
+    }
+    BookMenu* book = openBuildMenu();
+    BuildingTab* tab = tabAt(book, 0);
+    ASSERT_FALSE(kelmora::buildings::sawmill.hasFlag(game::map::Building_PlacedFinished));
+    tab->showBuildingInfo(tab->getButton(&kelmora::buildings::sawmill));
+    InfoScreen* screen = tab->getInfoScreen();
+    ASSERT_NE(nullptr, screen);
+    testsupport::LogCapture log;
+    tab->retain();
+    tab->placementBuild();
+    EXPECT_EQ(nullptr, questionOn(screen));
+    EXPECT_TRUE(tab->isPlacementStarted());
+    tab->placementBuild();
+    tab->release();
+    settle(30);
+    EXPECT_EQ(nullptr, topBook());
+}
+
+TEST_F(BuildMenuTest, TheBackKeyClosesTheInfoScreenFirstAndAFreshOneOpensAfter)
+{
+    startGame();
+    BookMenu* book = openBuildMenu();
+    BuildingTab* tab = tabAt(book, 0);
+    tab->showBuildingInfo(tab->getButton(&kelmora::buildings::lumberjack));
+    ASSERT_NE(nullptr, tab->getInfoScreen());
+    EXPECT_TRUE(tab->handleBackKey());
+    EXPECT_EQ(nullptr, tab->getInfoScreen());
+    settle(30);
+    EXPECT_EQ(book, topBook());
+    EXPECT_FALSE(tab->handleBackKey());
+    tab->showBuildingInfo(tab->getButton(&kelmora::buildings::lumberjack));
+    EXPECT_NE(nullptr, tab->getInfoScreen());
+}
+
+TEST_F(BuildMenuTest, UnlockingPaysOnceRecordsTheProfileHighlightsAndReopensOnTheSamePage)
+{
+    startGame();
+    game::map::BuildingClass unlockable("test_book_unlock", 2, 2, 0);
+    unlockable.addUnlockCost(game::eco::Resource::findByName("prestige"), 30);
+    setPrestige(40);
+    BookMenu* book = openBuildMenu(0, 0);
+    BuildingTab* tab = BuildingTab::create(book, game->getTileMap(), book->getLeftPageRect().size, {&unlockable},
+                                           "book_icon_houses_01.png", "T_GAME_BUILDINGCATEGORY_1", "BTN_TEST");
+    ASSERT_NE(nullptr, tab);
+    book->addTab(tab);
+    book->showTab(4, 0);
+    tab->showBuildingInfo(tab->getButton(&unlockable));
+    InfoScreen* screen = tab->getInfoScreen();
+    ASSERT_NE(nullptr, screen);
+    tab->onUnlockButton();
+    Question* q = questionOn(screen);
+    ASSERT_NE(nullptr, q);
+    EXPECT_EQ("T_GAME_QUESTION_PAYPRESTIGE", q->getText());
+    EXPECT_EQ(unlockable.getUnlockCosts(), q->getCosts());
+    tab->retain();
+    q->onOkPressed(nullptr);
+    tab->release();
+    settle(30);
+    EXPECT_EQ(10.0f, amountOf("prestige"));
+    EXPECT_TRUE(game::UserProfile::getInstance()->hasBoughtBuilding(&unlockable));
+    game::UserProfile::purgeInstance();
+    EXPECT_TRUE(game::UserProfile::getInstance()->hasBoughtBuilding(&unlockable)) << "saved in the profile";
+    for (char const* id : {"test_book_unlock", "BTN_test_book_unlock", "BTN_HUD_BUILD"}) {
+        EXPECT_TRUE(game::buttonHandler.isHighlighted(id)) << id;
+    }
+    game::buttonHandler.clearHighlights();
+    BookMenu* reopened = topBook();
+    ASSERT_NE(nullptr, reopened);
+    EXPECT_NE(book, reopened);
+    EXPECT_EQ(4u, reopened->getTabs().size()) << "the HUD's own menu, on the tab index it was left on (clamped)";
+}
+
+TEST_F(BuildMenuTest, TheFirstInfoScreenShowsTheBuildMenuHintOnce)
+{
+    startGame();
+    game->enableHint(game::GameInstance::Hint_BuildMenu);
+    BookMenu* book = openBuildMenu();
+    BuildingTab* tab = tabAt(book, 0);
+    tab->showBuildingInfo(tab->getButton(&kelmora::buildings::well));
+    auto* hint = dynamic_cast<game::scenes::HintScreen*>(topState());
+    ASSERT_NE(nullptr, hint);
+    EXPECT_EQ("T_GAME_TUTORIAL_BUILDMENU", hint->getTextKey());
+    EXPECT_FALSE(game->isHintEnabled(game::GameInstance::Hint_BuildMenu));
+}
+
+TEST(BuildingPlacementCost, CostPositionsFollowTheirCount)
+{
+    CCLayer* container = CCLayer::node();
+    container->setContentSize(CCSize(100, 200));
+    struct Case {
+        int n, i;
+        float x, y;
+    };
+    for (Case const& c : std::vector<Case>{{1, 1, 50, 100}, {3, 3, 50, 80}, {5, 5, 50, 50}, {6, 6, 75, 50}, {2, 2, 75, 100}}) {
+        CCNode* menu = CCNode::node();
+        BuildingTab::placeCostIcon(menu, container, c.n, c.i);
+        EXPECT_FLOAT_EQ(c.x, menu->getPosition().x) << c.n << "/" << c.i;
+        EXPECT_FLOAT_EQ(c.y, menu->getPosition().y) << c.n << "/" << c.i;
+    }
+    CCNode* stays = CCNode::node();
+    stays->setPosition(CCPoint(7, 7));
+    BuildingTab::placeCostIcon(stays, container, 7, 1);
+    EXPECT_FLOAT_EQ(7, stays->getPosition().x);
+}
+
+}  // namespace
+
+namespace {
+
+struct Screen {
+    const char* name;
+    float width, height;
+    bool tablet;
+};
+
+class BuildMenuScreenTest : public BuildMenuTest, public testing::WithParamInterface<Screen> {
+protected:
+    void SetUp() override
+    {
+        screenWidth = GetParam().width;
+        screenHeight = GetParam().height;
+        screenTablet = GetParam().tablet;
+        BuildMenuTest::SetUp();
+    }
+};
+
+TEST_P(BuildMenuScreenTest, TheBuildBookIsCentredWithItsPicturesOnThePages)
+{
+    startGame();
+    BookMenu* book = openBuildMenu(0, 0);
+    ASSERT_NE(nullptr, book);
+    settle(40);
+    CCSize const win = winSize();
+    EXPECT_NEAR(win.width / 2, book->getPosition().x + book->getBookRect().size.width / 2, 0.5f) << "centred";
+    EXPECT_LT(book->getPosition().y, 0) << "the lower border reaches below the screen";
+    BuildingTab* tab = tabAt(book, 0);
+    CCRect const bookRect(book->getPosition().x, book->getPosition().y, book->getBookRect().size.width,
+                          book->getBookRect().size.height);
+    int shown = 0;
+    for (game::map::BuildingClass const* c : tab->getClasses()) {
+        util::MenuItemSpriteExt* button = tab->getButton(c);
+        if (!button->getParent() || !button->getParent()->getParent() || !button->getParent()->getParent()->getParent()) {
+            continue;  // on a page not shown
+        }
+        ++shown;
+        CCPoint const centre = button->convertToWorldSpace(
+            CCPoint(button->getContentSize().width / 2, button->getContentSize().height / 2));
+        EXPECT_TRUE(CCRect::CCRectContainsPoint(bookRect, centre)) << c->getTypeId();
+        EXPECT_GT(centre.y, 0) << c->getTypeId() << " stays on the screen";
+    }
+    EXPECT_EQ(12, shown) << "sites 0 and 1 side by side";
+    // The lumberjack's product icon is drawn over the parchment.
+    CCNode* badge = tab->getButton(&kelmora::buildings::lumberjack)->getChildByTag(BuildingTab::kProductTag);
+    ASSERT_NE(nullptr, badge);
+    CCPoint const b = badge->convertToWorldSpace(
+        CCPoint(badge->getContentSize().width / 2, badge->getContentSize().height / 2));
+    testsupport::Rgba const px = at(b.x, b.y);
+    EXPECT_FALSE(px.r > 200 && px.g > 190 && px.b > 150) << px;
+    if (const char* dir = std::getenv("KELMORA_CAPTURE_DIR")) {
+        std::vector<unsigned char> capture = testsupport::captureFrame();
+        cocos2d::ccWritePNG(std::string(dir) + "/build-book-" + GetParam().name + ".png", CCHeadlessGL::width(),
+                            CCHeadlessGL::height(), capture.data());
+    }
+    // The info screen stands on the screen with its panels beside it.
+    tab->showBuildingInfo(tab->getButton(&kelmora::buildings::lumberjack));
+    settle(40);
+    InfoScreen* screen = tab->getInfoScreen();
+    ASSERT_NE(nullptr, screen);
+    CCPoint const origin = screen->convertToWorldSpace(CCPoint());
+    CCPoint const top = screen->convertToWorldSpace(CCPoint(screen->getContentSize().width, screen->getContentSize().height));
+    EXPECT_GE(origin.x, 0);
+    EXPECT_GE(origin.y, 0);
+    EXPECT_LE(top.y, win.height);
+    if (const char* dir = std::getenv("KELMORA_CAPTURE_DIR")) {
+        std::vector<unsigned char> capture = testsupport::captureFrame();
+        cocos2d::ccWritePNG(std::string(dir) + "/build-info-" + GetParam().name + ".png", CCHeadlessGL::width(),
+                            CCHeadlessGL::height(), capture.data());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, BuildMenuScreenTest,
+                         testing::Values(Screen{"phone", 480, 320, false}, Screen{"tablet", 1024, 768, true}),
+                         [](const testing::TestParamInfo<Screen>& paramInfo) { return paramInfo.param.name; });
+
+}  // namespace
+
+namespace {
+
+class BuildMenuQuestTest : public BuildMenuTest {
+protected:
+    void TearDown() override
+    {
+        game::QuestDB_XmlParser::setFileReader(nullptr);
+        BuildMenuTest::TearDown();
+    }
+    void runQuests(std::string const& quests)
+    {
+        xml = "<questdb>" + quests + "</questdb>";
+        game::QuestDB_XmlParser::setFileReader([this](std::string const&, std::string* out) {
+            *out = xml;
+            return true;
+        });
+        ASSERT_TRUE(game->getQuestHandler().loadQuestDB("quests.xml"));
+        for (game::Quest* q : game->getQuestHandler().getQuestDB()->getQuests()) {
+            game->getQuestHandler().startNewQuest(q);
+        }
+    }
+    std::string xml;
+};
+
+TEST_F(BuildMenuQuestTest, ARunningVisibleConstructObjectiveMarksItsPictureWithThePulsingQuestIcon)
+{
+    startGame();
+    runQuests("<quest id='saw'><objectives><construct type='building_sawmill'/></objectives></quest>"
+              "<quest id='hidden' visible='false'><objectives><construct type='building_well'/></objectives></quest>"
+              "<quest id='paths'><objectives><street type='stone' count='1'/></objectives></quest>");
+    BookMenu* book = openBuildMenu();
+    BuildingTab* tab = tabAt(book, 0);
+    struct Case {
+        game::map::BuildingClass const* c;
+        bool target;
+    };
+    for (Case const& c : std::vector<Case>{{&kelmora::buildings::sawmill, true},
+                                           {&kelmora::buildings::well, false},
+                                           {&kelmora::buildings::lumberjack, false},
+                                           {&kelmora::buildings::streetStone, true},
+                                           {&kelmora::buildings::streetDirt, false}}) {
+        EXPECT_EQ(c.target, tab->isQuestTarget(c.c)) << c.c->getTypeId();
+        util::MenuItemSpriteExt* button = tab->getButton(c.c);
+        // A locked picture never twinkles.
+        EXPECT_EQ(c.target && tab->isBuildable(c.c), button->isTwinkling()) << c.c->getTypeId();
+    }
+    // The quest icon pulses on the sawmill's picture.
+    util::MenuItemSpriteExt* saw = tab->getButton(&kelmora::buildings::sawmill);
+    bool pulsing = false;
+    CCArray* children = saw->getChildren();
+    for (unsigned i = 0; i < children->count(); ++i) {
+        auto* child = static_cast<CCNode*>(children->objectAtIndex(i));
+        if (child->getTag() != BuildingTab::kLockTag && child->getTag() != BuildingTab::kProductTag &&
+            child->getRotation() == -15 && child->numberOfRunningActions() > 0) {
+            pulsing = true;
+        }
+    }
+    EXPECT_TRUE(pulsing);
+}
+
+}  // namespace

@@ -1,0 +1,280 @@
+// The economy book's trade and stock tabs over a running game: the trade's rows and header
+// labels, the close button committing and the back key dropping, the limits' warnings, the
+// pages without a market or merchant, calling the merchant; the stock rows, header and hint.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+#include <string>
+
+#include "CCLabelAtlas.h"
+#include "CCProgressTimer.h"
+#include "game/eco/globalstock.h"
+#include "game/eco/merchant.h"
+#include "game/eco/stock.h"
+#include "game/eco/stockyard.h"
+#include "game/scenes/hintscreen.h"
+#include "game/scenes/hudbooks/buildingtab.h"
+#include "game/scenes/hudbooks/stocktab.h"
+#include "game/scenes/hudbooks/tradetab.h"
+#include "game/scenes/question.h"
+#include "hudbooks_test_support.h"
+#include "util/menuitemspriteext.h"
+
+using namespace cocos2d;
+using game::scenes::BookMenu;
+using game::scenes::StockTab;
+using game::scenes::TradeTab;
+
+namespace {
+
+namespace r = kelmora::resources;
+
+class EconomyBookTest : public booktest::HudBookTest {
+protected:
+    void startTown(bool market)
+    {
+        startGame();
+        if (market) {
+            ASSERT_NE(nullptr, place(game, kelmora::buildings::marketplace, 20, 20));
+        }
+        set(r::coins, 100);
+        set(r::wood, 10);
+        game->getMerchant().setState(game::eco::MerchantState_Available);
+    }
+    BookMenu* openEconomy(int tab)
+    {
+        scene->getHudLayer()->showEconomyMenu(tab);
+        frame(1.0 / 30);
+        return topBook();
+    }
+    TradeTab* tradeTab(BookMenu* book) { return dynamic_cast<TradeTab*>(book->getTabs().at(2)); }
+    StockTab* stockTab(BookMenu* book) { return dynamic_cast<StockTab*>(book->getTabs().at(1)); }
+    void set(game::eco::Resource const& res, float amount)
+    {
+        game->getGlobalStock().getStockFor(&res)->setAmount(amount);
+    }
+    float amount(game::eco::Resource const& res) { return game->getGlobalStock().getStockFor(&res)->getAmount(); }
+    static std::string text(CCLabelAtlas* label) { return label ? label->getString() : "(none)"; }
+    // The label of a pair that shows.
+    static CCLabelAtlas* shown(CCLabelAtlas* normal, CCLabelAtlas* warning)
+    {
+        return normal && normal->getIsVisible() ? normal : warning;
+    }
+};
+
+TEST_F(EconomyBookTest, BuyingShowsTheCoinsInRowAndHeaderAndTheCloseButtonCommits)
+{
+    startTown(true);
+    BookMenu* book = openEconomy(2);
+    ASSERT_NE(nullptr, book);
+    TradeTab* tab = tradeTab(book);
+    ASSERT_EQ(TradeTab::Trading, tab->getMode());
+    ASSERT_EQ(8.0f, r::wood.getBuyPrice());
+    for (int i = 0; i < 3; ++i) tab->onPlusPressed(tab->getPlusButton(&r::wood));
+    EXPECT_EQ("=24", text(tab->getChangeLabel(&r::wood)));
+    EXPECT_EQ(" =24", text(tab->getCoinsLabel()));
+    EXPECT_EQ("13", text(tab->getAmountLabel(&r::wood)));
+    EXPECT_NE(nullptr, tab->getChangeLabel(&r::wood)->getChildByTag(TradeTab::kChangeCoinsTag));
+    book->onOk(nullptr);
+    settle(30);
+    EXPECT_EQ(13.0f, amount(r::wood));
+    EXPECT_EQ(76.0f, amount(r::coins));
+}
+
+TEST_F(EconomyBookTest, TheBackKeyDropsThePendingTrade)
+{
+    startTown(true);
+    BookMenu* book = openEconomy(2);
+    TradeTab* tab = tradeTab(book);
+    tab->onMinusPressed(tab->getMinusButton(&r::wood));
+    tab->onMinusPressed(tab->getMinusButton(&r::wood));
+    EXPECT_EQ("<8", text(tab->getChangeLabel(&r::wood)));
+    EXPECT_EQ(" <8", text(tab->getCoinsLabel()));
+    book->keyBackClicked();
+    settle(30);
+    EXPECT_EQ(nullptr, topBook());
+    EXPECT_EQ(10.0f, amount(r::wood));
+    EXPECT_EQ(100.0f, amount(r::coins));
+}
+
+TEST_F(EconomyBookTest, LimitsPulseTheirIconsAndRefuseThePress)
+{
+    startTown(true);
+    set(r::coins, 100000);
+    BookMenu* book = openEconomy(2);
+    TradeTab* tab = tradeTab(book);
+    // 99 bought in this visit, then one more.
+    game->getMerchant().consumeOutStock(98);
+    tab->onPlusPressed(tab->getPlusButton(&r::wood));
+    ASSERT_EQ(1, tab->getTrade().getChange(&r::wood));
+    tab->onPlusPressed(tab->getPlusButton(&r::planks));
+    EXPECT_GT(tab->getMerchantOutputIcon()->numberOfRunningActions(), 0u);
+    EXPECT_EQ(0, tab->getTrade().getChange(&r::planks));
+    EXPECT_EQ("B0", text(tab->getMerchantOutputLabel()));
+}
+
+TEST_F(EconomyBookTest, APressPastTheFreeStorageIsRefused)
+{
+    startTown(true);
+    game::eco::Stockyard* yard = game->getGlobalStock().getStockyard();
+    float const free = yard->getFreeSpace();
+    ASSERT_GT(free, 0.0f);
+    set(r::stone, amount(r::stone) + free);
+    ASSERT_LT(yard->getFreeSpace(), 1.0f);
+    BookMenu* book = openEconomy(2);
+    TradeTab* tab = tradeTab(book);
+    tab->onPlusPressed(tab->getPlusButton(&r::wood));
+    EXPECT_EQ(0, tab->getTrade().getChange(&r::wood));
+    EXPECT_GT(tab->getStorageIcon()->numberOfRunningActions(), 0u);
+}
+
+TEST_F(EconomyBookTest, WithoutAMarketTheBuildButtonOpensTheThirdBuildTab)
+{
+    startTown(false);
+    BookMenu* book = openEconomy(2);
+    TradeTab* tab = tradeTab(book);
+    ASSERT_EQ(TradeTab::NoMarket, tab->getMode());
+    EXPECT_EQ("T_GAME_TAB_TRADING", tab->getTitle());
+    EXPECT_EQ(2, tab->getPageCount());
+    tab->onBuildMarketPressed(nullptr);
+    settle(30);
+    BookMenu* build = topBook();
+    ASSERT_NE(nullptr, build);
+    ASSERT_NE(book, build);
+    EXPECT_NE(nullptr, dynamic_cast<game::scenes::BuildingTab*>(build->getCurrentTab()));
+    EXPECT_EQ(build->getTabs()[2], build->getCurrentTab());
+}
+
+TEST_F(EconomyBookTest, CallingTheAbsentMerchantAsksThenBringsHimAndReopensTheTradeTab)
+{
+    startTown(true);
+    game->getMerchant().setState(game::eco::MerchantState_Unavailable);
+    set(r::prestige, 10);
+    BookMenu* book = openEconomy(2);
+    TradeTab* tab = tradeTab(book);
+    ASSERT_EQ(TradeTab::MerchantAway, tab->getMode());
+    ASSERT_NE(nullptr, tab->getMerchantBar());
+    tab->onCallMerchantPressed(nullptr);
+    game::scenes::Question* q = nullptr;
+    CCArray* children = tab->getChildren();
+    for (unsigned i = 0; i < children->count(); ++i) {
+        if (auto* found = dynamic_cast<game::scenes::Question*>(children->objectAtIndex(i))) q = found;
+    }
+    ASSERT_NE(nullptr, q) << "asks first";
+    EXPECT_EQ("T_GAME_QUESTION_PAYPRESTIGE", q->getText());
+    EXPECT_EQ(game::eco::MerchantState_Unavailable, game->getMerchant().getState());
+    tab->retain();
+    q->onOkPressed(nullptr);
+    tab->release();
+    settle(30);
+    EXPECT_EQ(game::eco::MerchantState_Available, game->getMerchant().getState());
+    EXPECT_EQ(0.0f, amount(r::prestige));
+    BookMenu* reopened = topBook();
+    ASSERT_NE(nullptr, reopened);
+    EXPECT_NE(book, reopened);
+    EXPECT_EQ(reopened->getTabs()[2], reopened->getCurrentTab());
+    EXPECT_EQ(TradeTab::Trading, tradeTab(reopened)->getMode());
+}
+
+TEST(MerchantBar, AZeroDurationShowsAFullBar)
+{
+    EXPECT_FLOAT_EQ(100.0f, TradeTab::merchantBarPercentage(0, 0));
+    EXPECT_FLOAT_EQ(100.0f, TradeTab::merchantBarPercentage(5, 0));
+    EXPECT_FLOAT_EQ(25.0f, TradeTab::merchantBarPercentage(30, 40));
+    EXPECT_FLOAT_EQ(100.0f, TradeTab::merchantBarPercentage(0, 40));
+}
+
+TEST_F(EconomyBookTest, StockRowsLeaveOutUntradedResourcesAndAFullStockyardWarns)
+{
+    startTown(true);
+    BookMenu* book = openEconomy(1);
+    ASSERT_NE(nullptr, book);
+    StockTab* tab = stockTab(book);
+    ASSERT_NE(nullptr, tab);
+    ASSERT_FALSE(tab->getRows().empty());
+    for (game::eco::Resource const* res : tab->getRows()) {
+        EXPECT_NE(0, res->getOrder()) << res->getName();
+    }
+    EXPECT_EQ(tab->getRows().end(), std::find(tab->getRows().begin(), tab->getRows().end(), &r::coins));
+    CCLabelAtlas* normal = CCLabelAtlas::labelWithString("0", "images/font_01.png", 7, 11, '0');
+    EXPECT_EQ(normal->getTexture(), tab->getHeaderLabel()->getTexture());
+    std::string const notFull = text(tab->getHeaderLabel());
+    book->onCancel(nullptr);
+    settle(30);
+
+    game::eco::Stockyard* yard = game->getGlobalStock().getStockyard();
+    set(r::stone, amount(r::stone) + yard->getFreeSpace());
+    book = openEconomy(1);
+    tab = stockTab(book);
+    CCLabelAtlas* header = tab->getHeaderLabel();
+    ASSERT_NE(nullptr, header);
+    CCLabelAtlas* warning = CCLabelAtlas::labelWithString("0", "images/font_03.png", 7, 11, '0');
+    EXPECT_EQ(warning->getTexture(), header->getTexture()) << "the warning font";
+    EXPECT_NE(notFull, text(header));
+}
+
+TEST_F(EconomyBookTest, TheStockHintShowsOnceWhenEnabled)
+{
+    startTown(true);
+    game->enableHint(game::GameInstance::Hint_StockTab);
+    scene->getHudLayer()->showEconomyMenu(1);
+    settle(2);
+    ASSERT_FALSE(scene->getHudLayer()->getUiStates().empty());
+    auto* book = dynamic_cast<BookMenu*>(scene->getHudLayer()->getUiStates().front());
+    ASSERT_NE(nullptr, book);
+    auto* hint = dynamic_cast<game::scenes::HintScreen*>(topState());
+    ASSERT_NE(nullptr, hint);
+    EXPECT_EQ("T_GAME_TUTORIAL_STOCKTAB", hint->getTextKey());
+    EXPECT_FALSE(game->isHintEnabled(game::GameInstance::Hint_StockTab));
+    hint->onOkPressed(nullptr);
+    settle(30);
+    EXPECT_EQ(book, topBook());
+    book->onTabButton(book->getTabButton(book->getTabs()[2]));
+    book->onTabButton(book->getTabButton(book->getTabs()[1]));
+    settle(2);
+    EXPECT_EQ(book, topBook()) << "once only";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EconomyBookTest, TheTradeAndStockPagesDrawTheirRowsOnThePages)
+{
+    startTown(true);
+    BookMenu* book = openEconomy(2);
+    TradeTab* tab = tradeTab(book);
+    for (int i = 0; i < 3; ++i) tab->onPlusPressed(tab->getPlusButton(&r::wood));
+    settle(40);
+    CCSize const win = winSize();
+    for (game::eco::Resource const* res : tab->getRows()) {
+        CCNode* plus = tab->getPlusButton(res);
+        if (!plus || !plus->getParent() || !plus->getParent()->getParent() || !plus->getParent()->getParent()->getParent()) {
+            continue;
+        }
+        CCPoint const p = plus->convertToWorldSpace(CCPoint(plus->getContentSize().width / 2, plus->getContentSize().height / 2));
+        EXPECT_GT(p.x, 0);
+        EXPECT_LT(p.x, win.width);
+        EXPECT_GT(p.y, 0) << res->getName();
+    }
+    CCNode* plus = tab->getPlusButton(&r::wood);
+    CCPoint const p = plus->convertToWorldSpace(CCPoint(plus->getContentSize().width / 2, plus->getContentSize().height / 2));
+    testsupport::Rgba const px = at(p.x, p.y);
+    EXPECT_FALSE(px.r > 200 && px.g > 190 && px.b > 150) << "the plus button, not the parchment: " << px;
+    if (const char* dir = std::getenv("KELMORA_CAPTURE_DIR")) {
+        std::vector<unsigned char> capture = testsupport::captureFrame();
+        cocos2d::ccWritePNG(std::string(dir) + "/trade-tab.png", CCHeadlessGL::width(), CCHeadlessGL::height(),
+                            capture.data());
+    }
+    book->onTabButton(book->getTabButton(book->getTabs()[1]));
+    settle(10);
+    if (const char* dir = std::getenv("KELMORA_CAPTURE_DIR")) {
+        std::vector<unsigned char> capture = testsupport::captureFrame();
+        cocos2d::ccWritePNG(std::string(dir) + "/stock-tab.png", CCHeadlessGL::width(), CCHeadlessGL::height(),
+                            capture.data());
+    }
+}
+
+}  // namespace
