@@ -87,8 +87,8 @@ std::vector<std::vector<map::BuildingClass const*>> HudLayer::buildMenuClasses()
 
 void HudLayer::showBuildMenu(int tab, int page)
 {
-    GameInstance* game = mapScene ? mapScene->getGame() : nullptr;
-    if (!game || !game->getTileMap() || !canPushUiStateExclusive() || !startIngamePause(0.5f)) {
+    GameInstance* running = mapScene ? mapScene->getGame() : nullptr;
+    if (!running || !running->getTileMap() || !canPushUiStateExclusive() || !startIngamePause(0.5f)) {
         return;
     }
     BookMenu* book = BookMenu::node();
@@ -98,7 +98,7 @@ void HudLayer::showBuildMenu(int tab, int page)
     }
     book->setOpener(this);
     for (BuildCategory const& category : buildCategories()) {
-        BuildingTab* t = BuildingTab::create(book, game->getTileMap(), book->getLeftPageRect().size, category.classes,
+        BuildingTab* t = BuildingTab::create(book, running->getTileMap(), book->getLeftPageRect().size, category.classes,
                                              category.icon, category.title, category.id);
         if (t) {
             book->addTab(t);
@@ -118,8 +118,8 @@ void HudLayer::showBuildMenu(int tab, int page)
 
 void HudLayer::showEconomyMenu(int tab)
 {
-    GameInstance* game = mapScene ? mapScene->getGame() : nullptr;
-    if (!game || !canPushUiStateExclusive()) {
+    GameInstance* running = mapScene ? mapScene->getGame() : nullptr;
+    if (!running || !canPushUiStateExclusive()) {
         return;
     }
     BookMenu* book = BookMenu::node();
@@ -127,7 +127,7 @@ void HudLayer::showEconomyMenu(int tab)
         return;
     }
     book->setOpener(this);
-    Tab* tabs[] = {HappinessPlaceholderTab::create(book), StockTab::create(book, game), TradeTab::create(book, game)};
+    Tab* tabs[] = {HappinessPlaceholderTab::create(book), StockTab::create(book, running), TradeTab::create(book, running)};
     for (Tab* t : tabs) {
         if (t) {
             book->addTab(t);
