@@ -87,3 +87,46 @@ TEST_F(MapSceneTest, PanningShiftsNearFlakesMoreThanFarOnes)
 
 }  // namespace
 }  // namespace maptest
+
+namespace maptest {
+namespace {
+
+// Through the camera: a pan moves the window centre, and each flake shifts against it by
+// its depth + 0.5 (far flakes 1.0, near ones 1.5 times the camera's movement).
+TEST_F(MapSceneTest, ACameraPanShiftsFlakesByTheirDepth)
+{
+    game::GameInstance* g = newGame(64, 64);
+    g->setTheme(&kelmora::themes::winter);
+    zkutil::globalRand.setSeed(5);
+    show(g);
+    WeatherLayer* weather = layer->getWeatherLayer();
+    for (int i = 0; i < 30; ++i) weather->spawnNewParticle();
+    ASSERT_FALSE(weather->getParticles().empty());
+    std::map<WeatherParticle*, CCPoint> before;
+    for (WeatherParticle* p : weather->getParticles()) before[p] = p->getPosition();
+    const CCPoint from = layer->getPosition();
+    const CCPoint centreBefore = layer->convertToMapSpace(CCPoint(winSize().width / 2, winSize().height / 2));
+    layer->setPosition(CCPoint(from.x - 24, from.y - 12));
+    const CCPoint centreAfter = layer->convertToMapSpace(CCPoint(winSize().width / 2, winSize().height / 2));
+    const float dx = centreAfter.x - centreBefore.x, dy = centreAfter.y - centreBefore.y;
+    ASSERT_NE(0.0f, dx);
+    ASSERT_NE(0.0f, dy);
+    EXPECT_FLOAT_EQ(centreAfter.x, weather->getPosition().x);  // the layer follows the window
+    int checked = 0;
+    CCRect const& area = weather->getArea();
+    for (WeatherParticle* p : weather->getParticles()) {
+        const float k = p->getDepth() + 0.5f;
+        const float ex = before[p].x - dx * k, ey = before[p].y - dy * k;
+        // Flakes pushed past the area's edge wrap around it; the others moved by exactly this.
+        if (ex < area.origin.x || ex > area.origin.x + area.size.width || ey < area.origin.y ||
+            ey > area.origin.y + area.size.height)
+            continue;
+        EXPECT_NEAR(ex, p->getPosition().x, 0.01f);
+        EXPECT_NEAR(ey, p->getPosition().y, 0.01f);
+        ++checked;
+    }
+    EXPECT_GT(checked, 10);
+}
+
+}  // namespace
+}  // namespace maptest
