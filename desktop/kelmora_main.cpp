@@ -124,8 +124,9 @@ int kelmoraMain(int argc, char** argv, AppDelegate& application)
         platform::installService<platform::ILocaleInfo>(std::move(locale));
     }
     auto wall = std::make_unique<platform::DesktopWallClock>();
-    if (hostOptions.headless) {
-        // Headless time is frame time: the same run gives the same dates.
+    const bool fixedClock = hostOptions.headless || hostOptions.fixedFrameTime;
+    if (fixedClock) {
+        // Headless (or --dt) time is frame time: the same run gives the same dates.
         const double frameTime = hostOptions.frameTime;
         wall->setTimeSource([&host, frameTime] { return host.frame() * frameTime; });
     }
@@ -147,7 +148,7 @@ int kelmoraMain(int argc, char** argv, AppDelegate& application)
     SplashScene::setRemoteConfigurationUrl(options.configUrl);
     installSceneFlow();
     // A fixed frame clock loads in the same frames every run.
-    LoadingScene::setWaitForWorker(hostOptions.headless);
+    LoadingScene::setWaitForWorker(fixedClock);
     setPlayRequest(options.play);
     auto online = std::make_unique<platform::DesktopOnlineParameters>();
     for (const auto& param : options.onlineParams) {

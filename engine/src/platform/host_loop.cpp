@@ -345,7 +345,9 @@ int CCHost::run(CCApplication& app)
 
     g_current = this;
     s.app = &app;
-    if (headless) {
+    // Headless, or a window given --dt: the clock is the frame count, not the wall.
+    const bool fixedClock = headless || s.options.fixedFrameTime;
+    if (fixedClock) {
         CCTime::setSource([this](cc_timeval* tv) {
             tv->tv_sec = static_cast<long>(m->clockMicros / 1000000);
             tv->tv_usec = static_cast<long>(m->clockMicros % 1000000);
@@ -399,7 +401,7 @@ int CCHost::run(CCApplication& app)
         surfaceSize(w, h);
         if (w != CCHeadlessGL::width() || h != CCHeadlessGL::height()) CCHeadlessGL::resize(w, h);
 
-        if (headless) s.clockMicros += static_cast<int64_t>(std::llround(s.options.frameTime * 1e6));
+        if (fixedClock) s.clockMicros += static_cast<int64_t>(std::llround(s.options.frameTime * 1e6));
         CCDirector* director = CCDirector::sharedDirector();
         director->mainLoop();  // draws while animating; drains the autorelease pool always
         if (s.frameObserver) s.frameObserver(s.frame);
@@ -415,7 +417,7 @@ int CCHost::run(CCApplication& app)
             ++s.frame;
             break;
         }
-        if (s.window) {
+        if (s.window && !fixedClock) {
             const double interval = director->isAnimating() ? director->getAnimationInterval() : 1.0 / 60;
             nextFrameAt += interval > 0 ? interval : 1.0 / 60;
             const double now = s.window->nowSeconds();
@@ -437,7 +439,7 @@ int CCHost::run(CCApplication& app)
 
     CCDirectorCaller::setStarter(nullptr);
     CCIMEDispatcher::sharedDispatcher()->setKeyboardHandler(nullptr);
-    if (headless) CCTime::setSource(nullptr);
+    if (fixedClock) CCTime::setSource(nullptr);
     s.window.reset();
     s.app = nullptr;
     g_current = nullptr;

@@ -56,6 +56,7 @@ TEST(HostOptions, ParsesEveryOption)
     EXPECT_EQ("phone5", o.device);
     EXPECT_EQ(120, o.frames);
     EXPECT_DOUBLE_EQ(0.05, o.frameTime);
+    EXPECT_TRUE(o.fixedFrameTime);
     EXPECT_EQ("s.txt", o.scriptPath);
     EXPECT_EQ("out.png", o.capturePath);
     EXPECT_FLOAT_EQ(2.f, o.zoom);
@@ -87,6 +88,8 @@ TEST(HostOptions, RejectsBadValues)
     ASSERT_TRUE(ccParseHostOptions(4, argv, o, nullptr, &rest));
     EXPECT_EQ(std::vector<std::string>({"--level", "3"}), rest);
     EXPECT_TRUE(o.headless);
+    // Without --dt a window keeps the wall clock.
+    EXPECT_FALSE(o.fixedFrameTime);
 }
 
 // The folders of a run: a bundle that is no folder and a writable folder that cannot be made
