@@ -19,6 +19,7 @@
 #include "game/map/unitclass.h"
 #include "game/quests/quest_tracker.h"
 #include "game/userprofile.h"
+#include "zkutil/strutil.h"
 
 namespace game {
 
@@ -468,6 +469,28 @@ ActionResult buyScenario(UserProfile& profile, std::string const& mapFile, int p
     ActionResult result;
     result.amount = static_cast<float>(price);
     return result;
+}
+
+ActionResult renameTown(GameInstance& game, std::string const& typed)
+{
+    const std::string trimmed = zkutil::StrUtil::trim(typed);
+    if (trimmed.empty()) {
+        return refused(ActionResult::NotAllowed, "a town name needs more than blanks");
+    }
+    if (trimmed == game.getTownName()) {
+        return refused(ActionResult::NotAllowed, "the town has that name already");
+    }
+    if (contentHooks().onTownRenamed) {
+        contentHooks().onTownRenamed(trimmed);
+    }
+    game.setTownName(typed);
+    return ActionResult();
+}
+
+ActionResult setTaxRate(GameInstance& game, float rate)
+{
+    game.getEconomy().setTaxRate(std::max(0.0f, std::min(rate, 2.0f)));
+    return ActionResult();
 }
 
 }  // namespace game

@@ -108,4 +108,12 @@ WorkerSlotResult changeWorkerSlot(GameInstance& game, map::Building* building, m
 // profile saved. `amount` is the price paid.
 ActionResult buyScenario(UserProfile& profile, std::string const& mapFile, int price);
 
+// Renames the town to the name as typed. Refused when the name without leading and trailing
+// blanks is empty or equals the present name; otherwise the rename is reported with the
+// trimmed name and the game keeps the name as typed.
+ActionResult renameTown(GameInstance& game, std::string const& typed);
+
+// Sets the tax rate (clamped to 0..2), which recalculates the town's happiness.
+ActionResult setTaxRate(GameInstance& game, float rate);
+
 }  // namespace game
