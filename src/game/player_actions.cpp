@@ -477,7 +477,8 @@ ActionResult renameTown(GameInstance& game, std::string const& typed)
     if (trimmed.empty()) {
         return refused(ActionResult::NotAllowed, "a town name needs more than blanks");
     }
-    if (trimmed == game.getTownName()) {
+    // Both sides trimmed: a name kept with its blanks is not renamed again at the next commit.
+    if (trimmed == zkutil::StrUtil::trim(game.getTownName())) {
         return refused(ActionResult::NotAllowed, "the town has that name already");
     }
     if (contentHooks().onTownRenamed) {

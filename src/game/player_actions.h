@@ -109,7 +109,7 @@ WorkerSlotResult changeWorkerSlot(GameInstance& game, map::Building* building, m
 ActionResult buyScenario(UserProfile& profile, std::string const& mapFile, int price);
 
 // Renames the town to the name as typed. Refused when the name without leading and trailing
-// blanks is empty or equals the present name; otherwise the rename is reported with the
+// blanks is empty or equals the present name (trimmed as well); otherwise the rename is reported with the
 // trimmed name and the game keeps the name as typed.
 ActionResult renameTown(GameInstance& game, std::string const& typed);
 

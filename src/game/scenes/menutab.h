@@ -17,7 +17,7 @@ namespace scenes {
 class MenuTab : public LegacyTab {
 public:
     // The longest town name the field takes.
-    static const int kNameLength = 19;
+    static constexpr int kNameLength = 19;
 
     // Autoreleased; the link (copied) reaches the running game and the way to the main menu.
     static MenuTab* create(BookMenu* book, MapSceneLink const& map);

@@ -37,8 +37,8 @@ enum SaveGameTabMode {
 class SavegameTab : public LegacyTab {
 public:
     // Tag of a banner's thumbnail placeholder.
-    static const int kPlaceholderTag = 111;
-    static const int kEntriesPerPage = 3;
+    static constexpr int kPlaceholderTag = 111;
+    static constexpr int kEntriesPerPage = 3;
 
     // The scene that loads a savegame of (type, slot); it takes the savegame over. Unset:
     // nothing loads and the savegame is dropped.

@@ -21,11 +21,11 @@ namespace scenes {
 
 class ScreenshotTab : public LegacyTab {
 public:
-    static const int kPicturesPerPage = 2;
-    static const int kPictureZOrder = 1000;
-    static const int kQuestionZOrder = 1001;
+    static constexpr int kPicturesPerPage = 2;
+    static constexpr int kPictureZOrder = 1000;
+    static constexpr int kQuestionZOrder = 1001;
     // Tag of a page's menu of picture items.
-    static const int kItemMenuTag = 400;
+    static constexpr int kItemMenuTag = 400;
 
     // Autoreleased.
     static ScreenshotTab* create(BookMenu* book);
