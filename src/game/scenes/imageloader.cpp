@@ -15,10 +15,11 @@ namespace scenes {
 
 namespace {
 
+// Never destroyed: a loader may still run while the program exits.
 std::mutex& inboxMutex()
 {
-    static std::mutex mutex;
-    return mutex;
+    static std::mutex* mutex = new std::mutex();
+    return *mutex;
 }
 
 struct Loaders {

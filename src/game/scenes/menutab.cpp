@@ -10,6 +10,7 @@
 #include "game/gameinstance.h"
 #include "game/player_actions.h"
 #include "game/scenes/bookmenu.h"
+#include "game/scenes/optionstab.h"
 #include "game/scenes/uihelpers.h"
 #include "util/menuitemspriteext.h"
 #include "zklang/fonts.h"
@@ -105,6 +106,27 @@ bool MenuTab::setup(BookMenu* book, MapSceneLink const& link)
     addPage(right);
     showSite(0);
     return true;
+}
+
+BookMenu* MenuTab::createBook(MapSceneLink const& link, UiStack* opener)
+{
+    BookMenu* book = BookMenu::node();
+    if (!book) {
+        return nullptr;
+    }
+    book->setOpener(opener);
+    if (MenuTab* tab = create(book, link)) {
+        book->addTab(tab);
+    }
+    std::function<zkutil::AudioPlayer*()> music = link.musicPlayer;
+    if (OptionsTab* options = OptionsTab::create(book, music)) {
+        book->addTab(options);
+    }
+    if (book->getTabs().empty()) {
+        return nullptr;
+    }
+    book->showTab(0, 0);
+    return book;
 }
 
 void MenuTab::commitTownName()

@@ -14,6 +14,8 @@ class CCTextFieldTTF;
 namespace game {
 namespace scenes {
 
+class UiStack;
+
 class MenuTab : public LegacyTab {
 public:
     // The longest town name the field takes.
@@ -21,6 +23,9 @@ public:
 
     // Autoreleased; the link (copied) reaches the running game and the way to the main menu.
     static MenuTab* create(BookMenu* book, MapSceneLink const& map);
+    // The in-game main-menu book: this tab and the options tab (on the map's music player of
+    // the moment), showing this tab; the opener is the stack it will be pushed on.
+    static BookMenu* createBook(MapSceneLink const& map, UiStack* opener);
 
     void onTabHidden() override;
     void onExit() override;

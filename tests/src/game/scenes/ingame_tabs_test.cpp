@@ -243,9 +243,14 @@ TEST_F(InGameTabTest, TheRenameButtonLimitsTheNameAndMainMenuCommitsFirst)
     game::scenes::MapSceneLink link;
     link.game = game.get();
     link.returnToMainMenu = [&] { order.push_back("main menu with " + game->getTownName()); };
-    MenuTab* tab = MenuTab::create(newBook(), link);
-    book->addTab(tab);
-    book->showTab(0, 0);
+    // The HUD's book: the menu tab, then the options tab.
+    book = MenuTab::createBook(link, stack);
+    ASSERT_NE(book, nullptr);
+    ASSERT_EQ(book->getTabs().size(), 2u);
+    EXPECT_NE(dynamic_cast<OptionsTab*>(book->getTabs()[1]), nullptr);
+    auto* tab = dynamic_cast<MenuTab*>(book->getCurrentTab());
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(book->getOpener(), stack);
     push();
     ASSERT_EQ(tab->getButtonMenu()->getChildrenCount(), 3u);
     tab->onRenameTown(nullptr);
