@@ -41,9 +41,10 @@ namespace {
 const float kFadeTime = 1.0f;
 const float kOverlayDelay = 0.05f;
 
+// Probes optional art: an absent frame is no missing bundle item.
 bool hasFrame(std::string const& name)
 {
-    return CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(name.c_str()) != nullptr;
+    return CCSpriteFrameCache::sharedSpriteFrameCache()->findSpriteFrame(name.c_str()) != nullptr;
 }
 
 std::string missingKey(eco::Resource const* resource)

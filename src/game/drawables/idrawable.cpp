@@ -35,6 +35,11 @@ void clearDrawableMakers()
     makers().clear();
 }
 
+bool hasDrawableMaker(std::string const& look)
+{
+    return makers().count(look) > 0;
+}
+
 IDrawable* makeDrawable(std::string const& look, map::MapObject* object)
 {
     std::map<std::string, DrawableMaker>::const_iterator it = makers().find(look);

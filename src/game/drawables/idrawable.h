@@ -52,6 +52,7 @@ void setDrawableMaker(std::string const& look, DrawableMaker maker);
 void clearDrawableMakers();
 // The registered maker's drawable, else a NullDrawable; autoreleased.
 IDrawable* makeDrawable(std::string const& look, map::MapObject* object);
+bool hasDrawableMaker(std::string const& look);
 
 }  // namespace drawables
 }  // namespace game

@@ -14,6 +14,7 @@
 #include "CCTransition.h"
 #include "game/audio/gamesounds.h"
 #include "game/savegames/savegame.h"
+#include "game/scenes/butterfly.h"
 #include "game/scenes/bookmenu.h"
 #include "game/scenes/loadingscene.h"
 #include "game/scenes/optionstab.h"
@@ -59,15 +60,27 @@ void openPage(const char* feature, const char* fallback)
 
 }  // namespace
 
+namespace {
+
+// The menu's own parts; other layers add theirs.
+MenuScene::Hooks defaultHooks()
+{
+    MenuScene::Hooks h;
+    h.addButterflies = [](MenuScene* menu, CCRect const& area) { game::Butterfly::addFlock(menu, area, 4); };
+    return h;
+}
+
+}  // namespace
+
 MenuScene::Hooks& MenuScene::hooks()
 {
-    static Hooks h;
+    static Hooks h = defaultHooks();
     return h;
 }
 
 void MenuScene::resetHooks()
 {
-    hooks() = Hooks();
+    hooks() = defaultHooks();
 }
 
 MenuScene::MenuScene()

@@ -37,12 +37,16 @@ class DecoBuildingClass : public game::map::BuildingClass {
 public:
     DecoBuildingClass(std::string const& key, int width, int height, int flags);
     void onBuildingPlaced(game::map::Building* building, game::map::TileMap* map, int x, int y) const override;
+    // The look "decoration".
+    game::drawables::IDrawable* createDrawable(game::map::Building* building) const override;
 };
 
 class DecoFameBuildingClass : public game::map::BuildingClass {
 public:
     DecoFameBuildingClass(std::string const& key, int width, int height, int flags);
     void onBuildingPlaced(game::map::Building* building, game::map::TileMap* map, int x, int y) const override;
+    // The look "decoration".
+    game::drawables::IDrawable* createDrawable(game::map::Building* building) const override;
 };
 
 }  // namespace kelmora

@@ -24,23 +24,19 @@ long long lastRungQuarter = 0;
 
 }  // namespace
 
-// ---- ChurchDrawable ----
+// ---- the bells of the look ----
 
-ChurchDrawable* ChurchDrawable::create(Building* church)
-{
-    ChurchDrawable* drawable = new ChurchDrawable(church);
-    drawable->autorelease();
-    return drawable;
-}
-
-void ChurchDrawable::startBellAnimation() { bellAnimated = true; }
-
-void ChurchDrawable::stopBellAnimation() { bellAnimated = false; }
-
-void ChurchDrawable::ringBells(std::vector<BellStroke> const& strokes)
+void ChurchBells::ringBells(std::vector<BellStroke> const& strokes)
 {
     lastRinging = strokes;
     ++ringings;
+}
+
+ChurchBellRecorder* ChurchBellRecorder::create(Building* church)
+{
+    ChurchBellRecorder* drawable = new ChurchBellRecorder(church);
+    drawable->autorelease();
+    return drawable;
 }
 
 // ---- Church ----
@@ -102,7 +98,7 @@ void Church::update(Building* b, float dt) const
         return;
     }
     lastRungQuarter = quarter;
-    ChurchDrawable* drawable = dynamic_cast<ChurchDrawable*>(b->getDrawable());
+    ChurchBells* drawable = dynamic_cast<ChurchBells*>(b->getDrawable());
     if (!drawable) {
         return;
     }
@@ -110,7 +106,13 @@ void Church::update(Building* b, float dt) const
     drawable->ringBells(strokesFor(quarter, clock.toLocal(now).hour));
 }
 
-game::drawables::IDrawable* Church::createDrawable(Building* b) const { return ChurchDrawable::create(b); }
+game::drawables::IDrawable* Church::createDrawable(Building* b) const
+{
+    if (game::drawables::hasDrawableMaker("church")) {
+        return game::drawables::makeDrawable("church", b);
+    }
+    return ChurchBellRecorder::create(b);
+}
 
 long long Church::getLastRungQuarter() { return lastRungQuarter; }
 

@@ -16,11 +16,35 @@ struct BellStroke {
     float pause;
 };
 
-// The look of a church: shows the animated bell while a ringing plays.
-class ChurchDrawable : public game::drawables::IDrawable {
+// What the church asks of its look: the animated bell and the ringing. Records the last
+// ringing; the presentation's church drawable also plays it.
+class ChurchBells {
+public:
+    virtual ~ChurchBells() {}
+
+    // The animated bell replaces the still one.
+    virtual void startBellAnimation() { bellAnimated = true; }
+    // The still bell again.
+    virtual void stopBellAnimation() { bellAnimated = false; }
+    // Plays the strokes one after another, then stops the bell animation. The strokes are
+    // kept until the next ringing.
+    virtual void ringBells(std::vector<BellStroke> const& strokes);
+
+    bool isBellAnimated() const { return bellAnimated; }
+    std::vector<BellStroke> const& getLastRinging() const { return lastRinging; }
+    int getRingingCount() const { return ringings; }
+
+private:
+    std::vector<BellStroke> lastRinging;
+    int ringings = 0;
+    bool bellAnimated = false;
+};
+
+// The church's look in runs without a presentation: records the ringings only.
+class ChurchBellRecorder : public game::drawables::IDrawable, public ChurchBells {
 public:
     // Autoreleased.
-    static ChurchDrawable* create(game::map::Building* church);
+    static ChurchBellRecorder* create(game::map::Building* church);
 
     void update(float dt) override {}
     void detach() override {}
@@ -28,26 +52,12 @@ public:
     void onTicketOpened(game::Ticket* ticket) override {}
     void onTicketClosed(game::Ticket* ticket) override {}
 
-    // The animated bell replaces the still one.
-    void startBellAnimation();
-    // The still bell again.
-    void stopBellAnimation();
-    // Plays the strokes one after another, then stops the bell animation. The strokes are
-    // kept until the next ringing.
-    virtual void ringBells(std::vector<BellStroke> const& strokes);
-
     game::map::Building* getBuilding() const { return building; }
-    bool isBellAnimated() const { return bellAnimated; }
-    std::vector<BellStroke> const& getLastRinging() const { return lastRinging; }
-    int getRingingCount() const { return ringings; }
 
 private:
-    explicit ChurchDrawable(game::map::Building* church) : building(church) {}
+    explicit ChurchBellRecorder(game::map::Building* church) : building(church) {}
 
     game::map::Building* building;
-    std::vector<BellStroke> lastRinging;
-    int ringings = 0;
-    bool bellAnimated = false;
 };
 
 class Church : public AbstractBuildingClass {
@@ -66,6 +76,7 @@ public:
     void onBuildingPlaced(game::map::Building* building, game::map::TileMap* map, int x, int y) const override;
     // Rings when a new quarter hour began since the last ringing of any church.
     void update(game::map::Building* building, float dt) const override;
+    // The look "church" when the presentation made one, else a recorder of the ringings.
     game::drawables::IDrawable* createDrawable(game::map::Building* building) const override;
 
     // The strokes of quarter q (seconds since 1970 / 900) at a local hour of 0..23: q mod 4

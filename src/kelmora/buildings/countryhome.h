@@ -7,6 +7,7 @@ namespace kelmora {
 class Residence01 : public ResidenceBase {
 public:
     Residence01(int width, int height);
+    game::drawables::IDrawable* createDrawable(game::map::Building* building) const override;
 };
 
 }  // namespace kelmora

@@ -8,11 +8,13 @@ namespace kelmora {
 class Headquarters : public AbstractBuildingClass {
 public:
     Headquarters(int width, int height);
+    game::drawables::IDrawable* createDrawable(game::map::Building* building) const override;
 };
 
 class HeadquartersPlace : public AbstractBuildingClass {
 public:
     HeadquartersPlace(int width, int height);
+    game::drawables::IDrawable* createDrawable(game::map::Building* building) const override;
 
     // The merchant arrives with a new game.
     void initializeForNewGame(game::map::Building* building) const override;

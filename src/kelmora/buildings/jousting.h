@@ -8,6 +8,7 @@ namespace kelmora {
 class Jousting : public AbstractBuildingClass {
 public:
     Jousting(int width, int height);
+    game::drawables::IDrawable* createDrawable(game::map::Building* building) const override;
 
     // Ten full "entertainment" samples.
     void initializeForNewGame(game::map::Building* building) const override;

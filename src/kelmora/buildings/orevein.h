@@ -55,6 +55,8 @@ public:
                        game::map::IPlacementFeedbackReceiver* receiver) const override;
     // Takes over the deposit of a vein at its origin, at the back.
     void beforeBuildingPlaced(game::map::Building* building, game::map::TileMap* map, int x, int y) const override;
+    // The look "ruin_mine".
+    game::drawables::IDrawable* createDrawable(game::map::Building* building) const override;
 };
 
 }  // namespace kelmora

@@ -12,6 +12,7 @@ public:
     using BuildingClass::createInstance;
     // Object type id "ruins_00" to "ruins_04", drawn from the shared generator.
     game::map::Building* createInstance() const override;
+    game::drawables::IDrawable* createDrawable(game::map::Building* building) const override;
 };
 
 // Puts each ruin on a tile of the footprint (x, y, w, h) that holds no building and that the

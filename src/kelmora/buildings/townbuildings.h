@@ -9,23 +9,27 @@ namespace kelmora {
 class Sawmill : public AbstractBuildingClass {
 public:
     Sawmill(int width, int height);
+    game::drawables::IDrawable* createDrawable(game::map::Building* building) const override;
 };
 
 // Placed finished; its wool never runs out.
 class Sheepwalk : public AbstractBuildingClass {
 public:
     Sheepwalk(int width, int height);
+    game::drawables::IDrawable* createDrawable(game::map::Building* building) const override;
 };
 
 class Tailor : public AbstractBuildingClass {
 public:
     Tailor(int width, int height);
+    game::drawables::IDrawable* createDrawable(game::map::Building* building) const override;
 };
 
 // Serves the town's juice to its visitors.
 class Tavern : public AbstractBuildingClass {
 public:
     Tavern(int width, int height);
+    game::drawables::IDrawable* createDrawable(game::map::Building* building) const override;
     // Ten full "tavern" samples.
     void initializeForNewGame(game::map::Building* building) const override;
     // One "tavern" sample scaled by the building's condition, and nothing else: the border
@@ -37,22 +41,26 @@ public:
 class Warehouse : public AbstractBuildingClass {
 public:
     Warehouse(int width, int height);
+    game::drawables::IDrawable* createDrawable(game::map::Building* building) const override;
 };
 
 class Weaver : public AbstractBuildingClass {
 public:
     Weaver(int width, int height);
+    game::drawables::IDrawable* createDrawable(game::map::Building* building) const override;
 };
 
 // An endless source of water.
 class Well : public AbstractBuildingClass {
 public:
     Well(int width, int height);
+    game::drawables::IDrawable* createDrawable(game::map::Building* building) const override;
 };
 
 class Windmill : public AbstractBuildingClass {
 public:
     Windmill(int width, int height);
+    game::drawables::IDrawable* createDrawable(game::map::Building* building) const override;
 };
 
 }  // namespace kelmora

@@ -27,11 +27,13 @@ public:
     void initializeForNewGame(game::map::Building* building) const override;
     // Withering in the winter theme, growing again in the summer theme.
     void update(game::map::Building* building, float dt) const override;
+    game::drawables::IDrawable* createDrawable(game::map::Building* building) const override;
 };
 
 class Vineyard : public AbstractBuildingClass {
 public:
     Vineyard(int width, int height);
+    game::drawables::IDrawable* createDrawable(game::map::Building* building) const override;
 
     // The base steps, then vine fields around the footprint: the first fully buildable 3 x 3
     // window of the searches along its four sides, else the best partial one, planted towards

@@ -5,6 +5,13 @@
 #include "CCSprite.h"
 #include "CCSpriteFrameCache.h"
 #include "game/drawables/drawablefactories.h"
+#include "kelmora/drawables/churchdrawable.h"
+#include "kelmora/drawables/decorationdrawables.h"
+#include "kelmora/drawables/headquartersdrawables.h"
+#include "kelmora/drawables/productiondrawables.h"
+#include "kelmora/drawables/ruindrawables.h"
+#include "kelmora/drawables/sheepwalkdrawable.h"
+#include "kelmora/drawables/vinefielddrawable.h"
 #include "game/drawables/selectionshape.h"
 #include "game/drawables/spritedrawable.h"
 #include "game/gameinstance.h"
@@ -195,6 +202,15 @@ void installDrawables()
         game::map::Unit* u = dynamic_cast<game::map::Unit*>(object);
         return u ? MerchantDrawable::create(u) : nullptr;
     });
+    // Church, decorations, headquarters, ruins, fields and the working buildings from the
+    // sawmill to the windmill.
+    installChurchDrawable();
+    installDecorationDrawables();
+    installHeadquartersDrawables();
+    installProductionDrawables();
+    installSheepwalkDrawable();
+    installRuinDrawables();
+    installVinefieldDrawable();
 }
 
 void uninstallDrawables()

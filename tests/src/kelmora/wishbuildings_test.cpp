@@ -21,7 +21,7 @@ using game::map::BuildingClass;
 using game::map::Coordinate;
 using kelmora::BellStroke;
 using kelmora::Church;
-using kelmora::ChurchDrawable;
+using kelmora::ChurchBells;
 namespace b = kelmora::buildings;
 namespace r = kelmora::resources;
 namespace needs = kelmora::needs;
@@ -168,7 +168,7 @@ protected:
         return church;
     }
 
-    static ChurchDrawable* bellsOf(Building* church) { return dynamic_cast<ChurchDrawable*>(church->getDrawable()); }
+    static ChurchBells* bellsOf(Building* church) { return dynamic_cast<ChurchBells*>(church->getDrawable()); }
 
     static float seconds(std::vector<BellStroke> const& strokes)
     {
@@ -199,7 +199,7 @@ TEST_F(BellTown, EachQuarterRingsItsStrokesAndTheFullHourStrikesTheHour)
         setLocalTime(c.time);
         Building* church = addChurch(12, 14);
         church->update(10.0f);
-        ChurchDrawable* bells = bellsOf(church);
+        ChurchBells* bells = bellsOf(church);
         ASSERT_NE(nullptr, bells);
         ASSERT_EQ(1, bells->getRingingCount());
         EXPECT_TRUE(bells->isBellAnimated());

@@ -21,6 +21,7 @@
 #include "game/map/mapobject.h"
 #include "game/map/tile.h"
 #include "game/player_actions.h"
+#include "game/scenes/mapscene/decogoose.h"
 #include "game/scenes/mapscene/hudlayer.h"
 #include "game/scenes/mapscene/mapscene.h"
 #include "game/scenes/mapscene/supertile.h"
@@ -630,6 +631,9 @@ void TileMapLayer::update(ccTime dt)
     geeseTimer -= t;
     if (geeseTimer <= 0) {
         geeseTimer = static_cast<float>(zkutil::globalRand.nextInt(15, 45));
+        if (DecoGoose* geese = DecoGoose::create(scene)) {
+            addChild(geese, kCloudsZ);
+        }
     }
     cloudTimer -= t;
     if (cloudTimer <= 0) {
