@@ -1,12 +1,16 @@
-// A 64 x 64 summer map (grass and a lake) drawn headlessly at 1136 x 640 through the map
-// layer's super tiles (one batch of one draw call each, culled to the window), and the same
-// tiles drawn as one sprite each in one sprite batch per tile sheet: frames per second, draw
-// calls per frame and the ratio; and the time to rebuild the streets of the same map with a
-// grid of dirt and stone streets. Both sides draw the same tiles (checked by their count).
-// Map objects are not drawn yet, so the town of the model benchmarks is not on it.
+// A 128 x 128 summer map (grass and a lake) with a town of 500 buildings and 1,000 townsfolk
+// laid out like the model benchmarks' town, drawn headlessly at 1136 x 640. Its ground
+// through the map layer's super tiles (one batch of one draw call each, culled to the
+// window), against the same tiles drawn as one sprite each in one sprite batch per tile
+// sheet; then the whole map with the town through the map objects layer, against the bare
+// map: frames per second, draw calls per frame and the ratios. And the time to rebuild the
+// streets of the map with a grid of dirt and stone streets between the buildings. Both
+// ground sides draw the same tiles (checked by their count).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -17,10 +21,14 @@
 #include "game/gameinstance.h"
 #include "game/map/path.h"
 #include "game/map/tilemap.h"
+#include "game/map/unit.h"
+#include "game/scenes/mapscene/mapobjectslayer.h"
 #include "game/scenes/mapscene/supertile.h"
 #include "game/scenes/mapscene/tilelayerbuilder.h"
 #include "game/scenes/mapscene/tilemaplayer.h"
 #include "kelmora/catalogue.h"
+#include "kelmora/drawables/content_drawables.h"
+#include "kelmora/kelmora.h"
 
 using namespace cocos2d;
 using game::scenes::mapscene::TileFrame;
@@ -29,14 +37,59 @@ using game::scenes::mapscene::TileMapLayer;
 
 namespace {
 
-const int kSide = 64;
+const int kSide = 128;
+const int kBuildings = 500;
+const int kUnits = 1000;
 
 struct World {
     // One game at a time: the street benchmark lays its streets and takes them up again.
     std::unique_ptr<game::GameInstance> game;
     std::vector<TileFrame const*> table;
+    int buildings = 0;
+    int units = 0;
     bool ready = false;
 };
+
+// The tiles that pass keep, nearest to the centre first.
+std::vector<game::map::Coordinate> aroundCentre(bool (*keep)(int, int))
+{
+    std::vector<game::map::Coordinate> out;
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+            if (keep(x, y)) out.push_back(game::map::Coordinate(x, y));
+        }
+    }
+    const int c = kSide / 2;
+    std::stable_sort(out.begin(), out.end(), [c](game::map::Coordinate const& a, game::map::Coordinate const& b) {
+        return std::abs(a.x - c) + std::abs(a.y - c) < std::abs(b.x - c) + std::abs(b.y - c);
+    });
+    return out;
+}
+
+// Buildings of 2 x 2 on every third tile, townsfolk on the free tiles between them.
+void buildTown(World& w)
+{
+    game::map::TileMap* map = w.game->getTileMap();
+    game::map::BuildingClass const* kinds[] = {&kelmora::buildings::well, &kelmora::buildings::tailor};
+    for (game::map::Coordinate const& c : aroundCentre([](int x, int y) { return x % 3 == 0 && y % 3 == 0; })) {
+        if (w.buildings == kBuildings) break;
+        game::map::Building* b = kinds[w.buildings % 2]->createInstance();
+        if (map->add(c.x, c.y, b)) {
+            ++w.buildings;
+        } else {
+            delete b;
+        }
+    }
+    for (game::map::Coordinate const& c : aroundCentre([](int x, int y) { return x % 3 == 2 || y % 3 == 2; })) {
+        if (w.units == kUnits) break;
+        if (!map->isAccessible(c.x, c.y) || map->getTile(c.x, c.y)->building) continue;
+        game::map::Unit* u = new game::map::Unit();
+        u->setSkin(w.units % 2 ? "townie" : "female");
+        u->setPosition(c);
+        map->add(u);
+        ++w.units;
+    }
+}
 
 World& world()
 {
@@ -56,25 +109,34 @@ World& world()
     w.game.reset(new game::GameInstance());
     game::map::TileMap* map = new game::map::TileMap(kSide, kSide);
     map->setTileGrounds(0, 0, kSide, kSide, &kelmora::grounds::grass, 0);
-    map->setTileGrounds(24, 24, 8, 6, &kelmora::grounds::water, 0);
+    map->setTileGrounds(40, 76, 8, 6, &kelmora::grounds::water, 0);
     w.game->setTileMap(map);
     w.game->setTheme(&kelmora::themes::summer);
     game::scenes::mapscene::loadTileSheets(w.game->getTheme());
     game::scenes::mapscene::loadTileSets(w.game.get());
     w.table.assign(static_cast<size_t>(kSide * kSide), nullptr);
     TileLayerBuilder::shared().assignTileFrames(map, w.table.data(), true, 1u);
+    kelmora::Kelmora::instance();
+    for (const char* sheet : {"images/buildings/buildings", "images/chars/townies", "images/objects/objects_summer",
+                              "images/fx/fx", "images/hud/hud"}) {
+        CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile((std::string(sheet) + ".plist").c_str());
+    }
+    kelmora::installDrawables();
+    buildTown(w);
     w.ready = true;
     return w;
 }
 
-// The map layer of a game with a copy of the frame table, centred on the map.
-TileMapLayer* mapLayer(World& w, game::GameInstance* g)
+// The map layer of a game with a copy of the frame table, centred on the map; its objects
+// shown or not.
+TileMapLayer* mapLayer(World& w, game::GameInstance* g, bool objects)
 {
     TileFrame const** table = new TileFrame const*[w.table.size()];
     std::copy(w.table.begin(), w.table.end(), table);
     TileMapLayer* layer = TileMapLayer::create(nullptr, g->getTileMap(), table);
     const CCPoint c = layer->tileToNodePosition(kSide / 2, kSide / 2);
     layer->setPosition(CCPoint(568 - c.x, 320 - c.y));
+    layer->getObjectsLayer()->setIsVisible(objects);
     return layer;
 }
 
@@ -118,7 +180,10 @@ int groundPieces(TileMapLayer* layer)
 int g_tilesBatched = -1;
 int g_tilesSprites = -2;
 
-void draw(benchmark::State& state, bool superTiles)
+// What a frame shows: the ground as sprites, the ground through super tiles, or the whole map.
+enum class Shown { Sprites, SuperTiles, Town };
+
+void draw(benchmark::State& state, Shown shown)
 {
     World& w = world();
     if (!w.ready) {
@@ -126,9 +191,9 @@ void draw(benchmark::State& state, bool superTiles)
         return;
     }
     CCScene* scene = CCScene::node();
-    TileMapLayer* layer = mapLayer(w, w.game.get());
+    TileMapLayer* layer = mapLayer(w, w.game.get(), shown == Shown::Town);
     int sprites = 0;
-    if (superTiles) {
+    if (shown != Shown::Sprites) {
         scene->addChild(layer);
         g_tilesBatched = groundPieces(layer);
     } else {
@@ -142,6 +207,8 @@ void draw(benchmark::State& state, bool superTiles)
         director->runWithScene(scene);
     }
     director->drawScene();
+    // Drawing only: the game does not advance.
+    layer->unscheduleUpdate();
     unsigned calls = 0;
     for (auto _ : state) {
         director->drawScene();
@@ -150,16 +217,29 @@ void draw(benchmark::State& state, bool superTiles)
     }
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["draw_calls_per_frame"] = calls;
+    if (shown == Shown::Town) {
+        int inView = 0;
+        CCArray* children = layer->getObjectsLayer()->getChildren();
+        for (unsigned i = 0; children && i < children->count(); ++i) {
+            auto* wrapper = dynamic_cast<game::scenes::mapscene::MapObjectWrapper*>(children->objectAtIndex(i));
+            inView += wrapper && wrapper->isInView() ? 1 : 0;
+        }
+        state.counters["objects_in_view"] = inView;
+    }
     CCPoolManager::getInstance()->pop();
 }
 
 void BM_SuperTiles(benchmark::State& state)
 {
-    draw(state, true);
+    draw(state, Shown::SuperTiles);
 }
 void BM_SpritePerTile(benchmark::State& state)
 {
-    draw(state, false);
+    draw(state, Shown::Sprites);
+}
+void BM_WithTown(benchmark::State& state)
+{
+    draw(state, Shown::Town);
 }
 
 void BM_RebuildStreets(benchmark::State& state)
@@ -170,16 +250,16 @@ void BM_RebuildStreets(benchmark::State& state)
         return;
     }
     game::map::TileMap* map = w.game->getTileMap();
-    for (int i = 20; i <= 44; i += 6) {
+    for (int i = 50; i <= 74; i += 6) {
         game::map::Path across, down;
-        for (int j = 20; j <= 44; ++j) {
+        for (int j = 50; j <= 74; ++j) {
             across.addNode(game::map::Coordinate(j, i));
             down.addNode(game::map::Coordinate(i, j));
         }
         map->buildStreet(across, &kelmora::streets::dirt);
         map->buildStreet(down, &kelmora::streets::stone);
     }
-    TileMapLayer* layer = mapLayer(w, w.game.get());
+    TileMapLayer* layer = mapLayer(w, w.game.get(), false);
     layer->retain();
     for (auto _ : state) {
         layer->rebuildStreetMap();
@@ -193,6 +273,7 @@ void BM_RebuildStreets(benchmark::State& state)
 
 BENCHMARK(BM_SuperTiles)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SpritePerTile)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WithTown)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RebuildStreets)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
@@ -212,6 +293,11 @@ int main(int argc, char** argv)
             "map of %d ground tiles: super tiles %.2f ms a frame (%.0f fps), a sprite per tile %.2f ms "
             "(%.0f fps): %.2fx\n",
             g_tilesBatched, batched * 1000, 1.0 / batched, sprites * 1000, 1.0 / sprites, sprites / batched);
+    }
+    const double town = benchtimes::timeOf(times, "BM_WithTown/real_time");
+    if (batched > 0 && town > 0) {
+        std::printf("with %d buildings and %d townsfolk: %.2f ms a frame (%.0f fps), %.2fx the bare map\n",
+                    world().buildings, world().units, town * 1000, 1.0 / town, town / batched);
     }
     return 0;
 }

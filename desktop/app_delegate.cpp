@@ -9,6 +9,7 @@
 #include "game/scenes/splashscene.h"
 #include "game/userprofile.h"
 #include "kelmora/analytics.h"
+#include "kelmora/drawables/content_drawables.h"
 #include "kelmora/services/service_listeners.h"
 #include "platform/platform.h"
 #include "reminder_notification.h"
@@ -115,6 +116,8 @@ bool AppDelegate::applicationDidFinishLaunching()
     CCObject* pump = new PlatformCallbackPump();
     CCScheduler::sharedScheduler()->scheduleUpdateForTarget(pump, 0, false);
     pump->release();  // the scheduler keeps it
+    // Map objects get their looks from here on.
+    kelmora::installDrawables();
     director->runWithScene(SplashScene::create());
     return true;
 }

@@ -321,6 +321,9 @@ void drawStyle(Draw& d, const std::string& style, const Params& p, int W, int H,
         d.flatPatch(0.2f, 0.2f, fw - 0.2f, fh - 0.2f, themed(d.theme, rgb("#8ac050"), rgb("#eef2f6")));
         d.fence(0.2f, 0.2f, fw - 0.2f, fh - 0.2f, kTimber);
         house(d, 0.4f, 0.4f, 1.4f, 1.2f, 16, kTimber, kThatch, 10, true, 1);
+    } else if (style == "sheepwalk_hut") {
+        // The sheepwalk's hut alone: its snow lies over the sheep without covering them.
+        house(d, 0.4f, 0.4f, 1.4f, 1.2f, 16, kTimber, kThatch, 10, true, 1);
     } else if (style == "mine_l" || style == "mine_r" || style == "ruin_mine_l" || style == "ruin_mine_r") {
         const bool left = style.back() == 'l';
         rocks(d, 1.0f, 1.0f, 1.2f, kGreyStone, Colour{0, 0, 0, 0}, seed);

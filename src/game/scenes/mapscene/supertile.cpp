@@ -90,14 +90,32 @@ void SuperTile::addAmbientSprites(TileMapLayer* layer, map::TileMap* tileMap)
             sprite->setScale(kTileArtScale);
             const CCPoint p = layer->tileToNodePosition(x, y);
             sprite->setPosition(CCPoint(p.x - getPosition().x, p.y - getPosition().y));
-            CCSpriteBatchNode*& batch = ambientBatches[sprite->getTexture()];
-            if (!batch) {
-                batch = CCSpriteBatchNode::batchNodeWithTexture(sprite->getTexture(), 16);
-                addChild(batch, 1);
-            }
-            batch->addChild(sprite, x + y);
+            addToAmbientBatch(sprite, x + y);
         }
     }
+}
+
+void SuperTile::addToAmbientBatch(CCSprite* sprite, int z)
+{
+    CCSpriteBatchNode*& batch = ambientBatches[sprite->getTexture()];
+    if (!batch) {
+        batch = CCSpriteBatchNode::batchNodeWithTexture(sprite->getTexture(), 16);
+        addChild(batch, 1);
+    }
+    batch->addChild(sprite, z);
+}
+
+void SuperTile::addSparkle(std::vector<CCSpriteFrame*> const& frames, CCPoint const& p, int z)
+{
+    CCSprite* sprite = zkutil::makeAnimatedSprite(frames, 0.2f, 1);
+    if (!sprite) {
+        return;
+    }
+    sprite->setAnchorPoint(CCPoint(0.5f, 0.5f));
+    sprite->setScale(kTileArtScale);
+    sprite->setPosition(CCPoint(p.x - getPosition().x, p.y - getPosition().y));
+    addToAmbientBatch(sprite, z);
+    ++sparkles;
 }
 
 int SuperTile::countAmbientSprites() const

@@ -9,7 +9,9 @@
 #include "game/scenes/mapscene/tilemapbatchnode.h"
 
 namespace cocos2d {
+class CCSprite;
 class CCSpriteBatchNode;
+class CCSpriteFrame;
 class CCTexture2D;
 }  // namespace cocos2d
 
@@ -53,6 +55,9 @@ public:
     // in one sprite batch per texture.
     void addAmbientSprites(TileMapLayer* layer, map::TileMap* tileMap);
     int countAmbientSprites() const;
+    // An animated water sparkle centred on p (layer points), one of the ambient sprites.
+    void addSparkle(std::vector<cocos2d::CCSpriteFrame*> const& frames, cocos2d::CCPoint const& p, int z);
+    int countSparkles() const { return sparkles; }
     void animate(float dt);
     TileMapBatchNode* getGroundBatch();
     TileMapBatchNode* getStreetBatch();
@@ -67,6 +72,7 @@ public:
 
 private:
     TileMapBatchNode* makeBatch(int capacity, int z);
+    void addToAmbientBatch(cocos2d::CCSprite* sprite, int z);
 
     int column = 0;
     int row = 0;
@@ -78,6 +84,7 @@ private:
     TileMapBatchNode* ground = nullptr;
     TileMapBatchNode* streets = nullptr;
     std::map<cocos2d::CCTexture2D*, cocos2d::CCSpriteBatchNode*> ambientBatches;
+    int sparkles = 0;
 };
 
 }  // namespace mapscene

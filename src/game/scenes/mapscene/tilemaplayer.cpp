@@ -15,9 +15,11 @@
 #include "CCTextureCache.h"
 #include "CCTouchDispatcher.h"
 #include "game/audio/audiobundle.h"
+#include "game/drawables/drawable.h"
 #include "game/gameinstance.h"
 #include "game/map/building.h"
 #include "game/map/buildingclass.h"
+#include "game/map/groundtype.h"
 #include "game/map/mapobject.h"
 #include "game/map/tile.h"
 #include "game/player_actions.h"
@@ -31,6 +33,7 @@
 #include "util/renderswitchnode.h"
 #include "util/texture_lists.h"
 #include "zkutil/rand.h"
+#include "zkutil/spriteutil.h"
 
 using namespace cocos2d;
 
@@ -80,6 +83,7 @@ std::vector<CCTouch*> touchList(CCSet* touches)
     return list;
 }
 
+const char* const kSparkle = "sparcles_01";
 const char* const kSelectSound = "sfx_playeractions_select_building";
 const char* const kCoinSound = "sfx_playeractions_collect_coin";
 
@@ -96,7 +100,15 @@ TileMapLayer::~TileMapLayer()
     if (audio::gameSounds.getTileMapLayer() == this) audio::gameSounds.setTileMapLayer(nullptr);
     clearTiles();
     if (overlayNode) overlayNode->release();
-    if (objectsLayer) objectsLayer->release();
+    if (objectsLayer) {
+        // Drawables outlive the view: their wrappers stop asking this layer for its rectangle.
+        if (CCArray* children = objectsLayer->getChildren()) {
+            for (unsigned i = 0; i < children->count(); ++i) {
+                if (auto* w = dynamic_cast<MapObjectWrapper*>(children->objectAtIndex(i))) w->forgetLayer();
+            }
+        }
+        objectsLayer->release();
+    }
     if (weatherLayer) weatherLayer->release();
 }
 
@@ -131,9 +143,8 @@ bool TileMapLayer::init(MapScene* scene_, map::TileMap* tileMap_, TileFrame cons
     lastFrameTime = animationInterval();
     updateCameraLimits();
 
-    objectsLayer = CCNode::node();
+    objectsLayer = MapObjectsLayer::create(tileMap);
     objectsLayer->retain();
-    objectsLayer->setAnchorPoint(CCPoint(0, 0));
     addChild(objectsLayer, kObjectsZ);
     weatherLayer = WeatherLayer::create(tileMap->getGame());
     weatherLayer->retain();
@@ -438,6 +449,16 @@ void TileMapLayer::initTiles(TileFrame const** table)
             superTiles[static_cast<size_t>(b * superColumns + a)] = t;
         }
     }
+    if (sparkleFrames.empty()) {
+        std::vector<CCSpriteFrame*> pictures;
+        zkutil::loadAnimationFrames(kSparkle, pictures);
+        for (size_t i = 0; i < pictures.size(); ++i) {
+            for (CCSpriteFrame* f : pictures) f->retain();
+            sparkleFrames.push_back(pictures);
+            std::rotate(pictures.begin(), pictures.begin() + 1, pictures.end());
+        }
+    }
+    map::GroundType const* water = map::GroundType::find('w');
     std::vector<TileFrame const*> owned;
     TileFrame const** frames = table;
     if (!frames) {
@@ -452,8 +473,14 @@ void TileMapLayer::initTiles(TileFrame const** table)
             const float z = tileMap->getBaseZ(x, y, f->width, f->height);
             const int fx = x + f->width - 1;
             const int fy = y + f->height - 1;
-            getSuperTileFor(x, y)->addGroundFrame(const_cast<TileFrame*>(f),
-                                                  tileToNodePosition(fx, fy, z + f->heightOffset), fx + fy);
+            const CCPoint p = tileToNodePosition(fx, fy, z + f->heightOffset);
+            getSuperTileFor(x, y)->addGroundFrame(const_cast<TileFrame*>(f), p, fx + fy);
+            if (f->width == 2 && f->height == 2 && !sparkleFrames.empty() && f->getGroundShare(water) == 1.0f) {
+                // Over the middle of the square, in a phase of its own.
+                const int phase = zkutil::globalRand.nextInt(static_cast<int>(sparkleFrames.size()));
+                getSuperTileFor(x, y)->addSparkle(sparkleFrames[static_cast<size_t>(phase)],
+                                                  CCPoint(p.x, p.y + th / 2), fx + fy + 1);
+            }
         }
     }
     rebuildStreetMap();
@@ -468,6 +495,10 @@ void TileMapLayer::clearTiles()
     }
     superTiles.clear();
     quadCache.clear();
+    for (auto& list : sparkleFrames) {
+        for (CCSpriteFrame* f : list) f->release();
+    }
+    sparkleFrames.clear();
 }
 
 SuperTile* TileMapLayer::getSuperTileFor(int x, int y) const
@@ -536,8 +567,17 @@ void TileMapLayer::rebuildStreetMap()
 
 void TileMapLayer::addMapObjectNode(map::MapObject* object)
 {
-    // The drawable is made on demand; its node joins the objects layer once drawables have one.
-    if (object) object->getDrawable();
+    // Objects without a look of their own (the model's stand-in drawable) show nothing.
+    drawables::Drawable* drawable = drawables::Drawable::of(object);
+    if (!drawable) {
+        return;
+    }
+    drawable->setWrapperNode(MapObjectWrapper::create(this, object));
+    CCNode* root = drawable->getRootNode();
+    if (!root->getParent()) {
+        objectsLayer->addChild(root, drawable->getZOrder());
+    }
+    drawable->onZOrderChanged(drawable->getZOrder());
 }
 
 // ---- per frame ----
@@ -822,8 +862,17 @@ void TileMapLayer::onObjectAdded(map::MapObject const* object)
     addMapObjectNode(const_cast<map::MapObject*>(object));
 }
 
-void TileMapLayer::onObjectRemoved(map::MapObject const*)
+void TileMapLayer::onObjectRemoved(map::MapObject const* object)
 {
+    // Without cleanup: the node keeps its actions should the object come back.
+    drawables::Drawable* drawable = dynamic_cast<drawables::Drawable*>(object->peekDrawable());
+    if (!drawable) {
+        return;
+    }
+    CCNode* root = drawable->getWrapperNode() ? drawable->getWrapperNode() : drawable->getExistingNode();
+    if (root && root->getParent()) {
+        root->removeFromParentAndCleanup(false);
+    }
 }
 
 void TileMapLayer::onApplicationEvent()

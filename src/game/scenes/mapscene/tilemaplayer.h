@@ -9,11 +9,13 @@
 #include "game/audio/gamesounds.h"
 #include "game/game_listeners.h"
 #include "game/map/tilemap.h"
+#include "game/scenes/mapscene/mapobjectslayer.h"
 #include "game/scenes/mapscene/tilemapbatchnode.h"
 #include "zkutil/application_events.h"
 
 namespace cocos2d {
 class CCSet;
+class CCSpriteFrame;
 class CCEvent;
 }  // namespace cocos2d
 
@@ -114,13 +116,17 @@ public:
     void clearTiles();
     SuperTile* getSuperTileFor(int x, int y) const;
     std::vector<SuperTile*> const& getSuperTiles() const { return superTiles; }
+    // The sparkle's frame lists, one per phase; empty without the sparkle's art.
+    std::vector<std::vector<cocos2d::CCSpriteFrame*>> const& getSparkleFrames() const { return sparkleFrames; }
     void rebuildStreetMap();
+    // Wraps the object's drawable (made on demand) for culling and, when its root node has no
+    // parent, adds it to the objects layer at the drawable's depth.
     void addMapObjectNode(map::MapObject* object);
 
     map::TileMap* getTileMap() const { return tileMap; }
     MapScene* getScene() const { return scene; }
     cocos2d::CCNode* getOverlayNode() const { return overlayNode; }
-    cocos2d::CCNode* getObjectsLayer() const { return objectsLayer; }
+    MapObjectsLayer* getObjectsLayer() const { return objectsLayer; }
     WeatherLayer* getWeatherLayer() const { return weatherLayer; }
 
     // ---- engine ----
@@ -181,11 +187,13 @@ private:
     float cloudTimer = 0.0f;
 
     cocos2d::CCNode* overlayNode = nullptr;
-    cocos2d::CCNode* objectsLayer = nullptr;
+    MapObjectsLayer* objectsLayer = nullptr;
     WeatherLayer* weatherLayer = nullptr;
 
     std::vector<SuperTile*> superTiles;
     TileQuadCache quadCache;
+    // The frames of the water sparkle, once per phase (each list starts one frame later); retained.
+    std::vector<std::vector<cocos2d::CCSpriteFrame*>> sparkleFrames;
     int superColumns = 0;
     int superRows = 0;
 };

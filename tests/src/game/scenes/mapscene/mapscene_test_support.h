@@ -19,6 +19,7 @@
 #include "game/scenes/mapscene/tilemaplayer.h"
 #include "game/userprofile.h"
 #include "kelmora/catalogue.h"
+#include "kelmora/drawables/content_drawables.h"
 #include "kelmora/kelmora.h"
 #include "kelmora/setup.h"
 #include "ui_test_support.h"
@@ -42,6 +43,7 @@ protected:
         sounds->createSoundPool("music", 1, zkutil::AudioType_Music, 22050, 2);
         sounds->createSoundPool("ambient", 5, zkutil::AudioType_Sfx, 22050, 1);
         sounds->createSoundPool("ambientloop", 1, zkutil::AudioType_Sfx, 22050, 2);
+        kelmora::installDrawables();
     }
     void TearDown() override
     {
@@ -52,6 +54,7 @@ protected:
             scene->release();
             scene = nullptr;
         }
+        kelmora::uninstallDrawables();
         game::scenes::mapscene::TileLayerBuilder::shared().clear();
         game::scenes::mapscene::resetMapSceneHooks();
         game::eco::Broker::getInstance().purge();

@@ -2,6 +2,8 @@
 // animated pieces uploaded alone, and no GL buffers for super tiles out of view.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "CCGL.h"
 #include "CCSprite.h"
 #include "CCSpriteFrameCache.h"
@@ -147,6 +149,77 @@ TEST_F(MapSceneTest, AmbientObjectsOfTheThemeShowOnTheirTiles)
     for (SuperTile* t : layer->getSuperTiles())
         others += t == layer->getSuperTileFor(20, 20) ? 0 : t->countAmbientSprites();
     EXPECT_EQ(0, others);
+}
+
+}  // namespace
+}  // namespace maptest
+
+namespace maptest {
+namespace {
+
+int sparkles(TileMapLayer* l)
+{
+    int n = 0;
+    for (SuperTile* t : l->getSuperTiles()) n += t->countSparkles();
+    return n;
+}
+
+TEST_F(MapSceneTest, WaterSparklesAndAnimatedWaterAreAllThatMoves)
+{
+    game::GameInstance* g = newGame(40, 40);
+    g->getTileMap()->setTileGrounds(14, 14, 10, 10, &kelmora::grounds::water, 0);
+    ASSERT_TRUE(zkutil::loadSpriteSheet("images/objects/objects_summer", zkutil::SpriteSheetFlag_PngNames));
+    show(g);
+    // One list per phase, each starting a frame later than the one before.
+    auto const& phases = layer->getSparkleFrames();
+    ASSERT_GE(phases.size(), 2u);
+    for (size_t i = 0; i < phases.size(); ++i) {
+        ASSERT_EQ(phases.size(), phases[i].size());
+        EXPECT_EQ(phases[0][i], phases[i][0]);
+    }
+    EXPECT_GT(sparkles(layer), 0);
+    EXPECT_LE(sparkles(layer), 25);  // at most one on each 2 x 2 square of the lake
+
+    // Cloud shadows drift over everything: take them away for the comparison.
+    CCArray* children = layer->getChildren();
+    for (unsigned i = children->count(); i-- > 0;) {
+        if (CCSprite* s = dynamic_cast<CCSprite*>(static_cast<CCNode*>(children->objectAtIndex(i)))) {
+            layer->removeChild(s, true);
+        }
+    }
+    const CCPoint centre = layer->tileToNodePosition(19, 19);
+    layer->setPosition(CCPoint(winSize().width / 2 - centre.x, winSize().height / 2 - centre.y));
+    advance(4.0, 1.0 / 60);  // the camera settles inside its limits
+    keepCapture("mapscene_sparkles");
+    const std::vector<unsigned char> before = testsupport::captureFrame();
+    advance(0.5, 1.0 / 60);
+    const std::vector<unsigned char> after = testsupport::captureFrame();
+    keepCapture("mapscene_sparkles_later");
+    // The lake's diamond on screen (y down), a tile wider on each side.
+    const CCPoint top = viewOf(layer->tileToNodePosition(13, 13));
+    const CCPoint bottom = viewOf(layer->tileToNodePosition(24, 24));
+    const CCPoint left = viewOf(layer->tileToNodePosition(13, 24));
+    const CCPoint right = viewOf(layer->tileToNodePosition(24, 13));
+    const float s = CCEGLView::sharedOpenGLView().getDesignScale();
+    const int w = CCHeadlessGL::width();
+    int inside = 0, outside = 0;
+    for (size_t i = 0; i + 3 < before.size(); i += 4) {
+        if (std::equal(before.begin() + i, before.begin() + i + 3, after.begin() + i)) continue;
+        const float x = static_cast<float>((i / 4) % w) / s;
+        const float y = static_cast<float>((i / 4) / w) / s;
+        const bool inLake = x >= left.x && x <= right.x && y >= top.y - 16 && y <= bottom.y;
+        (inLake ? inside : outside) += 1;
+    }
+    EXPECT_GT(inside, 0);
+    EXPECT_EQ(0, outside);
+}
+
+TEST_F(MapSceneTest, NoSparklesOffTheWater)
+{
+    ASSERT_TRUE(zkutil::loadSpriteSheet("images/objects/objects_summer", zkutil::SpriteSheetFlag_PngNames));
+    show(newGame(40, 40));
+    EXPECT_FALSE(layer->getSparkleFrames().empty());
+    EXPECT_EQ(0, sparkles(layer));
 }
 
 }  // namespace

@@ -1,0 +1,221 @@
+// The map objects layer: every object on the map shows through its drawable, at the tile
+// art's scale and standing on its footprint; a wrapper skips drawing while its widened box
+// lies outside the view (touching counts); removal takes the node out without cleaning it up.
+#include <gtest/gtest.h>
+
+#include "CCActionInterval.h"
+#include "CCGL.h"
+#include "CCSprite.h"
+#include "CCSpriteFrameCache.h"
+#include "game/drawables/drawable.h"
+#include "game/map/path.h"
+#include "game/map/unit.h"
+#include "game/scenes/mapscene/mapobjectslayer.h"
+#include "mapscene_test_support.h"
+
+using namespace cocos2d;
+using game::drawables::Drawable;
+using game::scenes::mapscene::MapObjectWrapper;
+
+namespace maptest {
+namespace {
+
+class MapObjectsTest : public MapSceneTest {
+protected:
+    void SetUp() override
+    {
+        MapSceneTest::SetUp();
+        // The sheets of the objects, as the loading scene has them.
+        for (const char* sheet : {"images/buildings/buildings", "images/chars/townies", "images/fx/fx"}) {
+            CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile(
+                (std::string(sheet) + ".plist").c_str());
+        }
+    }
+    // A townsman standing on the tile.
+    static game::map::Unit* addTownsman(game::GameInstance* g, int x, int y)
+    {
+        game::map::Unit* u = new game::map::Unit();
+        u->setSkin("townie");
+        u->setPosition(game::map::Coordinate(x, y));
+        g->getTileMap()->add(u);
+        return u;
+    }
+    static MapObjectWrapper* wrapperOf(game::map::MapObject* object)
+    {
+        Drawable* d = Drawable::of(object);
+        return d ? dynamic_cast<MapObjectWrapper*>(d->getWrapperNode()) : nullptr;
+    }
+    // The screen point (y up) of a layer point.
+    CCPoint screenOf(CCPoint const& p) { return layer->convertToWorldSpace(p); }
+    // Moves the camera so that the visible rectangle starts at (x, y) (layer points).
+    void showFrom(float x, float y)
+    {
+        const float s = layer->getScale();
+        layer->setPosition(CCPoint(-x * s, -y * s));
+    }
+};
+
+int drawCallsOf(CCNode* node)
+{
+    ccResetDrawCallCount();
+    node->visit();
+    return static_cast<int>(ccDrawCallCount());
+}
+
+TEST_F(MapObjectsTest, EveryObjectOnTheMapShowsAndFollowsAddAndRemove)
+{
+    game::GameInstance* g = newGame(40, 40);
+    game::map::Building* bakery = place(g, kelmora::buildings::bakery, 16, 18);
+    game::map::Building* house = place(g, kelmora::buildings::townHouse, 22, 18);
+    ASSERT_TRUE(bakery && house);
+    addTownsman(g, 20, 22);
+    show(g);
+    game::map::TileMap* map = g->getTileMap();
+    int shown = 0, units = 0;
+    for (game::map::MapObject* o : map->getObjects()) {
+        Drawable* d = Drawable::of(o);
+        ASSERT_NE(nullptr, d);
+        MapObjectWrapper* w = wrapperOf(o);
+        ASSERT_NE(nullptr, w);
+        EXPECT_EQ(layer->getObjectsLayer(), w->getParent());
+        EXPECT_EQ(d->getZOrder(), w->getZOrder());
+        EXPECT_EQ(d->getNode()->getParent(), w);
+        EXPECT_FLOAT_EQ(game::scenes::mapscene::kTileArtScale, w->getScale());
+        units += dynamic_cast<game::map::Unit*>(o) ? 1 : 0;
+        ++shown;
+    }
+    EXPECT_EQ(1, units);
+    EXPECT_EQ(shown, static_cast<int>(layer->getObjectsLayer()->getChildrenCount()));
+
+    // Placed while the map is shown: in the layer at once.
+    game::map::Building* well = place(g, kelmora::buildings::well, 19, 23);
+    ASSERT_NE(nullptr, well);
+    ASSERT_NE(nullptr, wrapperOf(well));
+    EXPECT_EQ(layer->getObjectsLayer(), wrapperOf(well)->getParent());
+
+    // Taken off the map: out of the layer, its node's actions kept for a return.
+    Drawable* d = Drawable::of(bakery);
+    d->getNode()->runAction(CCRotateBy::actionWithDuration(10, 90));
+    ASSERT_EQ(1u, CCActionManager::sharedManager()->numberOfRunningActionsInTarget(d->getNode()));
+    map->remove(bakery);
+    EXPECT_EQ(nullptr, wrapperOf(bakery)->getParent());
+    EXPECT_EQ(1u, CCActionManager::sharedManager()->numberOfRunningActionsInTarget(d->getNode()));
+    delete bakery;
+
+    // An object whose drawable was never made: nothing changes and none is made.
+    game::map::Building* stray = kelmora::buildings::well.createInstance();
+    const unsigned before = layer->getObjectsLayer()->getChildrenCount();
+    layer->onObjectRemoved(stray);
+    EXPECT_EQ(nullptr, stray->peekDrawable());
+    EXPECT_EQ(before, layer->getObjectsLayer()->getChildrenCount());
+    delete stray;
+}
+
+TEST_F(MapObjectsTest, ABuildingStandsOnItsFootprintAtTheTileArtsScale)
+{
+    game::GameInstance* g = newGame(40, 40);
+    game::map::Building* bakery = place(g, kelmora::buildings::bakery, 18, 18);
+    ASSERT_NE(nullptr, bakery);
+    const int w = bakery->getWidth(), h = bakery->getHeight();
+    show(g);
+    layer->scrollTo(bakery);
+    advance(2.0);
+    frame(1.0 / 60);
+    keepCapture("mapobjects_building");
+    // The footprint's corners on screen: bottom (front tile's lowest corner), top, left, right.
+    const CCPoint bottom = screenOf(layer->tileToNodePosition(18 + w - 1, 18 + h - 1));
+    const CCPoint left = screenOf(layer->tileToNodePosition(18, 18 + h - 1));
+    const CCPoint right = screenOf(layer->tileToNodePosition(18 + w - 1, 18));
+    const float tileW = right.x - bottom.x;  // half a tile's width per step
+    ASSERT_GT(tileW, 0);
+    auto grassy = [](testsupport::Rgba c) { return c.g > c.r + 20 && c.g > c.b + 20; };
+    // Inside the footprint: the building.
+    const CCPoint centre((left.x + right.x) / 2, bottom.y + (right.y - bottom.y) + 2);
+    EXPECT_FALSE(grassy(at(centre.x, winSize().height - centre.y))) << at(centre.x, winSize().height - centre.y);
+    // A tile beside and below the footprint: grass (a building drawn at the art's full size
+    // would reach there).
+    const float dx = (right.x - left.x) / 2 + tileW;
+    for (float x : {centre.x - dx, centre.x + dx}) {
+        const testsupport::Rgba c = at(x, winSize().height - (bottom.y + 4));
+        EXPECT_TRUE(grassy(c)) << "x " << x << ": " << c;
+    }
+    const testsupport::Rgba under = at(bottom.x, winSize().height - (bottom.y - tileW));
+    EXPECT_TRUE(grassy(under)) << under;
+}
+
+TEST_F(MapObjectsTest, AWrapperDrawsWhileItsWidenedBoxTouchesTheView)
+{
+    // Room for the camera to put the building on each edge of the window.
+    game::GameInstance* g = newGame(128, 128);
+    game::map::Building* bakery = place(g, kelmora::buildings::bakery, 62, 62);
+    ASSERT_NE(nullptr, bakery);
+    show(g);
+    MapObjectWrapper* wrapper = wrapperOf(bakery);
+    ASSERT_NE(nullptr, wrapper);
+    const CCRect box = wrapper->getCullingBox();
+    // Widened past the drawable's bounds, scaled like the art.
+    const CCRect bounds = Drawable::of(bakery)->getBoundingBox();
+    EXPECT_FLOAT_EQ(bounds.origin.x * 0.5f - 16, box.origin.x);
+    EXPECT_FLOAT_EQ(bounds.origin.y * 0.5f - 8, box.origin.y);
+    EXPECT_FLOAT_EQ(bounds.size.width * 0.5f + 32, box.size.width);
+    EXPECT_FLOAT_EQ(bounds.size.height * 0.5f + 16, box.size.height);
+    // The box is made once: a later, larger node does not widen it.
+    CCNode* late = CCNode::node();
+    late->setContentSize(CCSize(2000, 2000));
+    Drawable::of(bakery)->getNode()->addChild(late);
+    EXPECT_FLOAT_EQ(box.size.width, wrapper->getCullingBox().size.width);
+    Drawable::of(bakery)->getNode()->removeChild(late, true);
+
+    const CCPoint p = wrapper->getPosition();
+    const float x0 = p.x + box.origin.x, x1 = x0 + box.size.width;
+    const float y0 = p.y + box.origin.y, y1 = y0 + box.size.height;
+    const float vw = winSize().width, vh = winSize().height;
+    struct Case {
+        const char* name;
+        float x, y;  // where the visible rectangle starts
+        bool drawn;
+    };
+    const float cy = (y0 + y1) / 2 - vh / 2, cx = (x0 + x1) / 2 - vw / 2;
+    const Case cases[] = {
+        {"view's right edge on the box's left", x0 - vw, cy, true},
+        {"a point further right", x0 - vw - 1, cy, false},
+        {"view's left edge on the box's right", x1, cy, true},
+        {"a point further left", x1 + 1, cy, false},
+        {"view's top on the box's bottom", cx, y0 - vh, true},
+        {"a point further up", cx, y0 - vh - 1, false},
+        {"view's bottom on the box's top", cx, y1, true},
+        {"a point further down", cx, y1 + 1, false},
+        {"centred", cx, cy, true},
+    };
+    for (Case const& c : cases) {
+        showFrom(c.x, c.y);
+        ASSERT_FLOAT_EQ(c.x, layer->getVisibleRect().origin.x) << c.name << ": the camera limits moved it";
+        ASSERT_FLOAT_EQ(c.y, layer->getVisibleRect().origin.y) << c.name << ": the camera limits moved it";
+        EXPECT_EQ(c.drawn, wrapper->isInView()) << c.name;
+        EXPECT_EQ(c.drawn, drawCallsOf(layer->getObjectsLayer()) > 0) << c.name;
+    }
+}
+
+TEST_F(MapObjectsTest, TownsfolkWalkOnTheStreets)
+{
+    game::GameInstance* g = newGame(40, 40);
+    game::map::Path street;
+    for (int x = 12; x <= 28; ++x) street.addNode(game::map::Coordinate(x, 20));
+    g->getTileMap()->buildStreet(street, &kelmora::streets::dirt);
+    ASSERT_NE(nullptr, place(g, kelmora::buildings::townHouse, 18, 18));
+    game::map::Unit* walker = addTownsman(g, 22, 20);
+    show(g);
+    // On a street tile: the node's origin is the tile's lowest corner, raised half a tile.
+    walker->setPosition(25, 20);
+    frame(1.0 / 60);
+    const CCPoint corner = layer->tileToNodePosition(25, 20);
+    const CCPoint root = Drawable::of(walker)->getRootNode()->getPosition();
+    EXPECT_FLOAT_EQ(corner.x, root.x);
+    EXPECT_FLOAT_EQ(corner.y, root.y);
+    layer->scrollTo(walker);
+    advance(2.0);
+    keepCapture("mapobjects_townsfolk");
+}
+
+}  // namespace
+}  // namespace maptest
