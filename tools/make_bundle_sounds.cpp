@@ -353,6 +353,23 @@ std::vector<Recipe> recipes()
             s.knock(t, 70 + 30 * s.rng().unit(), 0.7);
         }
     });
+    // Hammering on a construction site: three rhythms of wood and nail blows.
+    add("sfx_playeractions_construction_site_1", Kind::Effect, 0.9, [](Synth& s) {
+        for (double t : {0.0, 0.28, 0.56}) {
+            s.knock(t, 260, 0.8);
+        }
+    });
+    add("sfx_playeractions_construction_site_2", Kind::Effect, 0.9, [](Synth& s) {
+        for (double t : {0.0, 0.18, 0.5}) {
+            s.knock(t, 420, 0.7);
+            s.tone(t, 0.12, 1900, 0.08, strike(0.05), {{1, 1}, {2.7, 0.4}});
+        }
+    });
+    add("sfx_playeractions_construction_site_3", Kind::Effect, 0.9, [](Synth& s) {
+        s.knock(0, 180, 0.9);
+        s.noise(0.02, 0.3, 0.25, 0.85, strike(0.08));
+        s.knock(0.42, 300, 0.6);
+    });
     add("sfx_playeractions_paper_pickup", Kind::Effect, 0.35, [](Synth& s) {
         s.noise(0, 0.3, 0.6, 0.05, pad(0.15, 0.12), 0, 30, 0.7);
     }, 0.6);

@@ -1147,6 +1147,22 @@ bool paintFx(const FrameSpec& f, int scale, Image* out)
             k2.a = 1 - t * 0.85f;
             c.ellipse(Pt{x, y}, rr * (0.6f + 0.5f * hashNoise(seed, k, 2)), rr * (0.5f + 0.4f * hashNoise(seed, k, 3)), k2);
         }
+    } else if (shape == "lightpool") {
+        // The glowing ground under a placement marker, breathing softly.
+        const float pulse = 0.8f + 0.2f * std::sin(t * 2 * kPi);
+        for (int k = 4; k >= 1; --k) {
+            Colour k2 = col;
+            k2.a = col.a * 0.22f * pulse;
+            c.ellipse(Pt{fw / 2, fh / 2}, fw * 0.12f * k, fh * 0.12f * k, k2);
+        }
+    } else if (shape == "lightcone") {
+        // A beam of light rising from the ground, brightest at its foot.
+        const float pulse = 0.85f + 0.15f * std::sin(t * 2 * kPi);
+        c.fill({Pt{fw * 0.2f, fh}, Pt{fw * 0.8f, fh}, Pt{fw, 0}, Pt{0, 0}}, [=](float, float y) {
+            Colour b = col;
+            b.a = col.a * 0.45f * pulse * (y / fh);
+            return b;
+        });
     } else if (shape == "sparkle" || shape == "glitter") {
         for (int k = 0; k < 5; ++k) {
             const float ph = std::fmod(t + hashNoise(seed, k, 0), 1.f);

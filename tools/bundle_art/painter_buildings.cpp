@@ -178,7 +178,10 @@ void drawStyle(Draw& d, const std::string& style, const Params& p, int W, int H,
     const float fw = static_cast<float>(W), fh = static_cast<float>(H);
     const uint32_t seed = seedOf(style);
     if (style == "residence_small") {
-        house(d, 0.3f, 0.3f, fw - 0.2f, fh - 0.3f, 26, kPlaster, kRedRoof, 20, true, 3);
+        // The town house's looks differ by roof (roof=brown, roof=slate).
+        const std::string roofName = param(p, "roof");
+        const Colour roof = roofName == "brown" ? kBrownRoof : roofName == "slate" ? kSlate : kRedRoof;
+        house(d, 0.3f, 0.3f, fw - 0.2f, fh - 0.3f, 26, kPlaster, roof, 20, true, 3);
         d.chimney(fw - 0.6f, 0.75f, 30, 44, kBrick);
     } else if (style == "residence_big") {
         house(d, 0.3f, 0.3f, fw - 0.6f, fh - 0.4f, 40, kPlaster, kBrownRoof, 24, true, 3);
@@ -332,6 +335,12 @@ void drawStyle(Draw& d, const std::string& style, const Params& p, int W, int H,
             return shade(kGreyStone, x < m.x ? 1.0f : 0.8f);
         });
         d.detail({Pt{m.x - 7, m.y}, Pt{m.x - 7, m.y - 14}, Pt{m.x + 7, m.y - 14}, Pt{m.x + 7, m.y}}, rgb("#1a1410"));
+        // A working mine: a lantern flickering in the adit.
+        if (param(p, "working") == "1" && d.mode == Mode::Full) {
+            const float flicker = 0.75f + 0.25f * std::sin(2 * kPi * std::atoi(param(p, "frame.index", "0").c_str()) / 4.0f);
+            d.c.ellipse(Pt{m.x, m.y - 6}, 4.5f * flicker, 4.5f * flicker, rgb("#f0b040"));
+            d.c.ellipse(Pt{m.x, m.y - 6}, 2, 2, rgb("#fff0b0"));
+        }
         if (style[0] != 'r') {
             d.detailLine(Pt{m.x - 8, m.y}, Pt{m.x - 8, m.y - 16}, 2.5f, kTimber);
             d.detailLine(Pt{m.x + 8, m.y}, Pt{m.x + 8, m.y - 16}, 2.5f, kTimber);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "CCCommon.h"
+#include "game/drawables/idrawable.h"
 #include "game/eco/globalstock.h"
 #include "game/gameinstance.h"
 #include "game/map/buildingtickets.h"
@@ -36,6 +37,11 @@ namespace {
 bool isMaterialSlot(ResourceSlot const* slot) { return slot->getClass()->hasType(game::map::ResourceSlot_Material); }
 
 }  // namespace
+
+game::drawables::IDrawable* ConstructionSite::createDrawable(Building* site) const
+{
+    return game::drawables::makeDrawable(getTypeId(), site);
+}
 
 ConstructionSite::ConstructionSite() : ConstructionSite("construction_site", 0, 0)
 {

@@ -58,6 +58,9 @@ public:
     static std::vector<game::eco::ResourceAmount> getDelivered(game::map::Building const* site);
 
     void onResourceAmountChanged(game::map::ResourceSlot const* slot, float oldAmount, float newAmount) override;
+    // The presentation's look named by the site's key ("construction_site", "const_fishing_lodge",
+    // "const_mine").
+    game::drawables::IDrawable* createDrawable(game::map::Building* site) const override;
 
 protected:
     ConstructionSite(std::string const& key, int width, int height);

@@ -1,5 +1,7 @@
 #include "kelmora/buildings/fields.h"
 
+#include "game/drawables/idrawable.h"
+
 #include <vector>
 
 #include "game/gameinstance.h"
@@ -195,6 +197,11 @@ Building* Cornfield::createInstance() const
 }
 
 void Cornfield::initializeForNewGame(Building* b) const { fillSelfGrowingSlots(b); }
+
+game::drawables::IDrawable* Cornfield::createDrawable(Building* b) const
+{
+    return game::drawables::makeDrawable("cornfield", b);
+}
 
 void Cornfield::onBuildingPlaced(Building* b, TileMap* map, int x, int y) const
 {

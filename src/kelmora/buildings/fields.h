@@ -59,6 +59,8 @@ public:
     void onBuildingPlaced(game::map::Building* building, game::map::TileMap* map, int x, int y) const override;
     // The seasons.
     void update(game::map::Building* building, float dt) const override;
+    // The look "cornfield" of the presentation.
+    game::drawables::IDrawable* createDrawable(game::map::Building* building) const override;
 };
 
 // "forest_" + width + "x" + height: wood that grows again as soon as it is cut.

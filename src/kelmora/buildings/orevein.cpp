@@ -1,6 +1,7 @@
 #include "kelmora/buildings/orevein.h"
 
 #include "CCPlatformMacros.h"
+#include "game/drawables/idrawable.h"
 #include "game/map/building.h"
 #include "game/map/resourceslot.h"
 #include "game/map/tilemap.h"
@@ -109,6 +110,11 @@ OreVein const* OreVein::forResource(game::eco::Resource const* resource)
 }
 
 int OreVein::getPossibleDirections() const { return kCliffDirections; }
+
+game::drawables::IDrawable* OreVein::createDrawable(Building* building) const
+{
+    return game::drawables::makeDrawable("ore_vein", building);
+}
 
 bool OreVein::canBePlacedAt(Building* b, TileMap const* map, int x, int y, game::map::IPlacementFeedbackReceiver*) const
 {

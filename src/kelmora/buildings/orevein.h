@@ -42,6 +42,8 @@ public:
     // The cliff alone decides; nothing is reported.
     bool canBePlacedAt(game::map::Building* building, game::map::TileMap const* map, int x, int y,
                        game::map::IPlacementFeedbackReceiver* receiver) const override;
+    // The look "ore_vein" of the presentation.
+    game::drawables::IDrawable* createDrawable(game::map::Building* building) const override;
 };
 
 // "ruin_mine": what a removed mine leaves on its cliff, with the deposit the mine had left.

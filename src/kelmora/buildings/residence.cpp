@@ -1,5 +1,7 @@
 #include "kelmora/buildings/residence.h"
 
+#include "game/drawables/idrawable.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -300,6 +302,11 @@ Building* Residence::createInstance() const
 {
     const int look = zkutil::globalRand.nextInt(0, 2);
     return new Building(getTypeId() + "_" + std::to_string(look), this);
+}
+
+game::drawables::IDrawable* Residence::createDrawable(Building* building) const
+{
+    return game::drawables::makeDrawable("building_residence_00", building);
 }
 
 }  // namespace kelmora

@@ -53,6 +53,8 @@ private:
 class Residence : public ResidenceBase {
 public:
     Residence(int width, int height);
+    // The look "building_residence_00" of the presentation.
+    game::drawables::IDrawable* createDrawable(game::map::Building* building) const override;
     // One of three looks: the key + "_0", "_1" or "_2".
     game::map::Building* createInstance() const override;
     using ResidenceBase::createInstance;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "game/eco/economy.h"
+#include "game/drawables/idrawable.h"
 #include "game/eco/merchant.h"
 #include "game/gameinstance.h"
 #include "game/map/building.h"
@@ -307,5 +308,29 @@ Mint::Mint(int width_, int height_) : AbstractBuildingClass("building_mint", wid
     setVisitorSlotSelection(1);
     setMaxWorkers(2);
 }
+
+// ---- looks: drawn by the presentation under the class key ----
+
+#define KELMORA_LOOK_BY_KEY(Name)                                                          \
+    game::drawables::IDrawable* Name::createDrawable(game::map::Building* building) const \
+    {                                                                                      \
+        return game::drawables::makeDrawable(getTypeId(), building);                      \
+    }
+
+KELMORA_LOOK_BY_KEY(Bakery)
+KELMORA_LOOK_BY_KEY(Blacksmith)
+KELMORA_LOOK_BY_KEY(Carpenter)
+KELMORA_LOOK_BY_KEY(Coaler)
+KELMORA_LOOK_BY_KEY(Collector)
+KELMORA_LOOK_BY_KEY(Goldsmith)
+KELMORA_LOOK_BY_KEY(HuntersHome)
+KELMORA_LOOK_BY_KEY(Lumberjack)
+KELMORA_LOOK_BY_KEY(Mint)
+KELMORA_LOOK_BY_KEY(Farm)
+KELMORA_LOOK_BY_KEY(FisherHut)
+KELMORA_LOOK_BY_KEY(Mine)
+KELMORA_LOOK_BY_KEY(Marketplace)
+
+#undef KELMORA_LOOK_BY_KEY
 
 }  // namespace kelmora

@@ -12,6 +12,7 @@ namespace kelmora {
     class Name : public AbstractBuildingClass { \
     public:                             \
         Name(int width, int height);    \
+        game::drawables::IDrawable* createDrawable(game::map::Building* building) const override; \
     }
 
 KELMORA_WORKING_BUILDING(Bakery);
@@ -30,6 +31,7 @@ KELMORA_WORKING_BUILDING(Mint);
 class Farm : public AbstractBuildingClass {
 public:
     Farm(int width, int height);
+    game::drawables::IDrawable* createDrawable(game::map::Building* building) const override;
     // The placed steps of every working building, then the corn fields.
     void onBuildingPlaced(game::map::Building* building, game::map::TileMap* map, int x, int y) const override;
 };
@@ -39,6 +41,7 @@ public:
 class FisherHut : public AbstractBuildingClass {
 public:
     FisherHut(int width, int height);
+    game::drawables::IDrawable* createDrawable(game::map::Building* building) const override;
     game::map::Building* createInstanceForConstruction(std::string const& objectTypeId) const override;
     // Directions 1, 3, 5 and 7.
     int getPossibleDirections() const override;
@@ -62,6 +65,7 @@ public:
 class Mine : public AbstractBuildingClass {
 public:
     Mine(int width, int height);
+    game::drawables::IDrawable* createDrawable(game::map::Building* building) const override;
     game::map::Building* createInstanceForConstruction(std::string const& objectTypeId) const override;
     // Directions 1 and 7.
     int getPossibleDirections() const override;
@@ -84,6 +88,7 @@ public:
 class Marketplace : public AbstractBuildingClass {
 public:
     Marketplace(int width, int height);
+    game::drawables::IDrawable* createDrawable(game::map::Building* building) const override;
     // Ten full "market" samples.
     void initializeForNewGame(game::map::Building* building) const override;
     // One "market" sample scaled by the building's condition.

@@ -17,6 +17,7 @@
 #include "game/gameinstance.h"
 #include "game/map/buildingclass.h"
 #include "game/map/tilemap.h"
+#include "kelmora/drawables/building_looks.h"
 #include "zkutil/spriteutil.h"
 
 using namespace cocos2d;
@@ -211,6 +212,8 @@ void installDrawables()
     installSheepwalkDrawable();
     installRuinDrawables();
     installVinefieldDrawable();
+    // The working buildings, town house, fisher hut, mine, veins, corn fields and sites.
+    installBuildingLooks();
 }
 
 void uninstallDrawables()

@@ -2,7 +2,8 @@
 // The working buildings from the sawmill to the windmill and the country home: the building
 // image, work animations made once and found again by tag, chimney smoke in step with the
 // workers, and animations at named visitor slots.
-#include "game/drawables/buildingdrawable.h"
+#include "game/drawables/abstractbuildingdrawable.h"
+#include "kelmora/drawables/residencedrawable.h"
 
 namespace cocos2d {
 class CCSprite;
@@ -11,8 +12,8 @@ class CCSprite;
 namespace kelmora {
 
 // The base of the working buildings' looks and of the country home's.
-typedef game::drawables::BuildingDrawable WorkingBase;
-typedef game::drawables::BuildingDrawable ResidenceBaseDrawable;
+typedef game::drawables::AbstractBuildingDrawable WorkingBase;
+typedef AbstractResidenceDrawable ResidenceBaseDrawable;
 
 // The fields and the clean-up the members share.
 class WorkingBuildingDrawable : public WorkingBase {

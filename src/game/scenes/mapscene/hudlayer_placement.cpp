@@ -1,28 +1,55 @@
-// The placement modes the building tab starts. Placeholders until the markers exist: each
-// only logs.
-#include "CCCommon.h"
+// The placement modes the building tab starts: the map layer prepares the marker, then the
+// map scene enters the mode.
 #include "game/scenes/mapscene/hudlayer.h"
+#include "game/scenes/mapscene/mapscene.h"
+#include "game/scenes/mapscene/tilemaplayer.h"
+#include "kelmora/catalogue.h"
 
 namespace game {
 namespace scenes {
 namespace mapscene {
 
-void HudLayer::beginBuildingPlacement(map::BuildingClass const*, std::string const& objectTypeId,
-                                      std::vector<eco::ResourceAmount> const&, bool instant)
+void HudLayer::beginBuildingPlacement(map::BuildingClass const* buildingClass, std::string const& objectTypeId,
+                                      std::vector<eco::ResourceAmount> const& costs, bool instant)
 {
-    cocos2d::CCLog("HudLayer: building placement (%s, instant %d) not available", objectTypeId.c_str(), instant ? 1 : 0);
+    if (!mapScene || !mapScene->getTileMapLayer()) return;
+    if (mapScene->getState() == MapScene::State_BuildingPlacement) {
+        // A second start ends the running placement; nothing new begins.
+        mapScene->setState(MapScene::State_PlacementEnded);
+        return;
+    }
+    mapScene->getTileMapLayer()->createBuildingPlacement(buildingClass, objectTypeId, costs, instant);
+    mapScene->setState(MapScene::State_BuildingPlacement);
 }
 
-void HudLayer::beginStreetConstruction() { cocos2d::CCLog("HudLayer: street construction not available"); }
-
-void HudLayer::beginCornfieldPlacement(std::vector<eco::ResourceAmount> const&)
+void HudLayer::beginStreetConstruction()
 {
-    cocos2d::CCLog("HudLayer: corn field placement not available");
+    if (!mapScene || !mapScene->getTileMapLayer()) return;
+    if (mapScene->getState() == MapScene::State_StreetConstruction) {
+        mapScene->getTileMapLayer()->buildStreet();
+        return;
+    }
+    mapScene->setState(MapScene::State_StreetConstruction);
 }
 
-void HudLayer::beginVinefieldPlacement(std::vector<eco::ResourceAmount> const&)
+namespace {
+void beginFields(MapScene* scene, map::BuildingClass const* fieldClass, eco::Resource const* crop,
+                 std::vector<eco::ResourceAmount> const& costs)
 {
-    cocos2d::CCLog("HudLayer: vine field placement not available");
+    if (!scene || !scene->getTileMapLayer() || scene->getState() == MapScene::State_FieldPlacement) return;
+    scene->getTileMapLayer()->createFieldPlacement(fieldClass, crop, costs);
+    scene->setState(MapScene::State_FieldPlacement);
+}
+}  // namespace
+
+void HudLayer::beginCornfieldPlacement(std::vector<eco::ResourceAmount> const& costs)
+{
+    beginFields(mapScene, &kelmora::buildings::cornfield, &kelmora::resources::corn, costs);
+}
+
+void HudLayer::beginVinefieldPlacement(std::vector<eco::ResourceAmount> const& costs)
+{
+    beginFields(mapScene, &kelmora::buildings::vinefield, &kelmora::resources::grapes, costs);
 }
 
 }  // namespace mapscene

@@ -98,6 +98,7 @@ TileMapLayer::~TileMapLayer()
         if (tileMap->getGame()) tileMap->getGame()->removeListener(static_cast<GameListener*>(this));
     }
     if (audio::gameSounds.getTileMapLayer() == this) audio::gameSounds.setTileMapLayer(nullptr);
+    releaseConstructionNodes();
     clearTiles();
     if (overlayNode) overlayNode->release();
     if (objectsLayer) {
@@ -409,16 +410,6 @@ void TileMapLayer::pauseTree(CCNode* node, bool pause)
     }
 }
 
-// ---- modes ----
-
-void TileMapLayer::onEnterState(int)
-{
-}
-
-void TileMapLayer::leaveState(int)
-{
-}
-
 // ---- tiles ----
 
 void TileMapLayer::initTiles(TileFrame const** table)
@@ -626,6 +617,7 @@ void TileMapLayer::update(ccTime dt)
     }
     audio::gameSounds.update(tileMap, t * simulationFactor);
     if (tilesDirty) rebuildStreetMap();
+    if (streetMarkerMoved) updateStreetPreview();
 
     if (zoomDirection != 0) setZoom(getScale() + t * 60 * 0.0125f * zoomDirection);
 
@@ -644,6 +636,7 @@ void TileMapLayer::update(ccTime dt)
     if (scene && scene->getState() == MapScene::State_Deconstruction) {
         velocity = CCPoint(0, 0);
     } else if (velocity.x != 0 || velocity.y != 0) {
+        applyAutoScrollToMarker(velocity);
         CCPoint n(getPosition().x + velocity.x, getPosition().y + velocity.y);
         if (n.x > maxX || n.x < minX) {
             velocity.x = ((n.x > maxX ? maxX : minX) - n.x) * 0.075f;
@@ -665,6 +658,10 @@ void TileMapLayer::update(ccTime dt)
         if (p.x < minX) velocity.x = (minX - p.x) * 0.075f;
         if (p.y > maxY) velocity.y = (maxY - p.y) * 0.075f;
         if (p.y < minY) velocity.y = (minY - p.y) * 0.075f;
+    }
+    if (autoScrollMarker && (autoScroll.x != 0 || autoScroll.y != 0)) {
+        panning = true;
+        applyPanDelta(autoScroll.x, autoScroll.y);
     }
     lastFrameTime = t;
 
@@ -723,7 +720,10 @@ void TileMapLayer::ccTouchesMoved(CCSet* touches, CCEvent*)
     if (list.size() == 2) {
         handlePinch(touches);
     } else if (list.size() == 1) {
-        if (scene && scene->getState() == MapScene::State_Deconstruction) return;
+        if (scene && scene->getState() == MapScene::State_Deconstruction) {
+            markDeconstruction(touches);
+            return;
+        }
         const CCPoint now = glLocation(list[0]);
         const CCPoint before = glPreviousLocation(list[0]);
         accumulatedDrag = CCPoint(accumulatedDrag.x + now.x - before.x, accumulatedDrag.y + now.y - before.y);
@@ -733,7 +733,7 @@ void TileMapLayer::ccTouchesMoved(CCSet* touches, CCEvent*)
 void TileMapLayer::ccTouchesEnded(CCSet* touches, CCEvent*)
 {
     if (scene && scene->getState() == MapScene::State_Deconstruction) {
-        // Marking for deconstruction comes with the construction modes.
+        if (!multiTouchSeen && touchList(touches).size() == 1) markDeconstruction(touches);
     } else if (panning) {
         const CCSize win = winSize();
         const float frames = lastFrameTime / animationInterval();

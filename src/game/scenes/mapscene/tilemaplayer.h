@@ -3,10 +3,13 @@
 // camera. It draws the ground through its super tiles, holds the layer of map objects, turns
 // touches into panning, flinging, pinch zoom and taps on buildings, and advances the game once
 // per frame with the frame time scaled by the game speed.
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "CCLayer.h"
 #include "game/audio/gamesounds.h"
+#include "game/eco/resource.h"
 #include "game/game_listeners.h"
 #include "game/map/tilemap.h"
 #include "game/scenes/mapscene/mapobjectslayer.h"
@@ -17,18 +20,26 @@ namespace cocos2d {
 class CCSet;
 class CCSpriteFrame;
 class CCEvent;
+class CCLayerColor;
+class CCSpriteBatchNode;
 }  // namespace cocos2d
 
 namespace game {
+namespace eco {
+class Resource;
+}
 namespace map {
 class Building;
+class BuildingClass;
 class MapObject;
+class StreetType;
 }  // namespace map
 
 namespace scenes {
 namespace mapscene {
 
 class MapScene;
+class PlacementObject;
 class SuperTile;
 class TileFrame;
 class WeatherLayer;
@@ -111,6 +122,41 @@ public:
     void onEnterState(int state);
     void leaveState(int state);
 
+    // ---- construction modes (tilemaplayer_construction.cpp) ----
+    static constexpr int kDimZ = 2147483646;
+    // The marker of the next building placement (state 1); row-placed classes pay per building,
+    // others reserve the costs at once.
+    void createBuildingPlacement(map::BuildingClass const* buildingClass, std::string const& objectTypeId,
+                                 std::vector<eco::ResourceAmount> const& costs, bool instant);
+    // The marker of the next field placement (state 3).
+    void createFieldPlacement(map::BuildingClass const* fieldClass, eco::Resource const* crop,
+                              std::vector<eco::ResourceAmount> const& costs);
+    void setStreetType(map::StreetType const* type) { streetType = type; }
+    map::StreetType const* getStreetType() const { return streetType; }
+    // Builds the street between the two street markers; false (they flicker) when refused.
+    bool buildStreet();
+    void updateStreetPreview();
+    // Marks the touched tile (state 7): its removable building, its street, a whole bridge.
+    void markDeconstruction(cocos2d::CCSet* touches);
+    void markDeconstructionAt(cocos2d::CCPoint const& glPoint);
+    void setDeconstructConfirmed(bool on) { deconstructConfirmed = on; }
+    bool isMarkedForDeconstruction(int x, int y) const;
+    // A dragged marker near the window edge scrolls the map by the vector each frame.
+    void setAutoScroll(PlacementObject* marker, float vx, float vy);
+    PlacementObject* getAutoScrollMarker() const { return autoScrollMarker; }
+    cocos2d::CCPoint getAutoScroll() const { return autoScroll; }
+    PlacementObject* getConstructionMarker1() const { return constructionMarker1; }
+    PlacementObject* getConstructionMarker2() const { return constructionMarker2; }
+    PlacementObject* getLastUpdatedPlacement() const { return lastUpdatedPlacement; }
+    cocos2d::CCLayerColor* getDimLayer() const { return dimLayer; }
+    cocos2d::CCNode* getHintLabel() const { return hintLabel; }
+    cocos2d::CCSpriteBatchNode* getStreetPreviewBatch() const { return streetPreviewBatch; }
+    bool isStreetMarkerMoved() const { return streetMarkerMoved; }
+    // The markers' handlers.
+    void onStreetMarkerMoved(PlacementObject* marker);
+    void onMarkerConfirmed(PlacementObject* marker);
+    void onMarkerCancelled(PlacementObject* marker);
+
     // ---- tiles ----
     void initTiles(TileFrame const** table);
     void clearTiles();
@@ -155,6 +201,20 @@ private:
     bool collectTaxesAt(map::Building* building);
     // The play area's diamond holds the tile.
     bool inPlayDiamond(int x, int y) const;
+    // Construction modes.
+    void showDimLayer();
+    void showHint(std::string const& key, bool high);
+    void removeModeNodes();
+    void restoreLiftedObjects();
+    void forgetMarker(PlacementObject*& marker);
+    bool isBridgeTile(int x, int y) const;
+    void markTileForDeconstruction(int x, int y);
+    void addDeconstructionMark(int x, int y);
+    // The street path between the markers; true when the search found it whole.
+    bool findStreetPath(map::Path* path) const;
+    void leaveDeconstruction();
+    void applyAutoScrollToMarker(cocos2d::CCPoint const& velocity);
+    void releaseConstructionNodes();
 
     MapScene* scene = nullptr;
     map::TileMap* tileMap = nullptr;
@@ -189,6 +249,21 @@ private:
     cocos2d::CCNode* overlayNode = nullptr;
     MapObjectsLayer* objectsLayer = nullptr;
     WeatherLayer* weatherLayer = nullptr;
+
+    // Construction modes.
+    PlacementObject* constructionMarker1 = nullptr;
+    PlacementObject* constructionMarker2 = nullptr;
+    PlacementObject* lastUpdatedPlacement = nullptr;
+    cocos2d::CCSpriteBatchNode* streetPreviewBatch = nullptr;
+    cocos2d::CCNode* dimSwitch = nullptr;
+    cocos2d::CCLayerColor* dimLayer = nullptr;
+    cocos2d::CCNode* hintLabel = nullptr;
+    bool streetMarkerMoved = false;
+    map::StreetType const* streetType = nullptr;
+    std::vector<uint8_t> deconstructionMask;
+    bool deconstructConfirmed = false;
+    PlacementObject* autoScrollMarker = nullptr;
+    cocos2d::CCPoint autoScroll;
 
     std::vector<SuperTile*> superTiles;
     TileQuadCache quadCache;

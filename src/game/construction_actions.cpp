@@ -1,0 +1,167 @@
+#include "game/construction_actions.h"
+
+#include <map>
+#include <set>
+
+#include "game/eco/globalstock.h"
+#include "game/eco/stock.h"
+#include "game/gameinstance.h"
+#include "game/map/building.h"
+#include "game/map/buildingclass.h"
+#include "game/map/resourceslot.h"
+#include "game/map/tilemap.h"
+#include "game/map/unit.h"
+
+namespace game {
+
+namespace {
+
+ActionResult refused(ActionResult::Code code, std::string reason)
+{
+    ActionResult r;
+    r.code = code;
+    r.reason = std::move(reason);
+    return r;
+}
+
+// Entries of the same resource summed: the stock must hold the sum.
+bool holdsAll(eco::GlobalStock const& stock, std::vector<eco::ResourceAmount> const& costs)
+{
+    std::map<eco::Resource const*, float> sums;
+    for (eco::ResourceAmount const& c : costs) {
+        if (c.resource && c.amount > 0.0f) sums[c.resource] += c.amount;
+    }
+    for (auto const& s : sums) {
+        if (!stock.isAvailable(s.first, s.second)) return false;
+    }
+    return true;
+}
+
+void pay(eco::GlobalStock& stock, std::vector<eco::ResourceAmount> const& costs)
+{
+    for (eco::ResourceAmount const& c : costs) {
+        if (c.resource && c.amount > 0.0f) stock.remove(c);
+    }
+}
+
+}  // namespace
+
+std::vector<eco::ResourceAmount> reservePlacementCosts(GameInstance& game,
+                                                       std::vector<eco::ResourceAmount> const& costs)
+{
+    std::vector<eco::ResourceAmount> taken;
+    for (eco::ResourceAmount const& c : costs) {
+        eco::Stock* stock = c.resource ? game.getGlobalStock().findStockFor(c.resource) : nullptr;
+        if (!stock || !(c.amount > 0.0f)) continue;
+        const eco::ResourceAmount got = stock->remove(c.amount);
+        if (got.amount > 0.0f) taken.push_back(eco::ResourceAmount(c.resource, got.amount));
+    }
+    return taken;
+}
+
+void refundPlacementCosts(GameInstance& game, std::vector<eco::ResourceAmount> const& taken)
+{
+    for (eco::ResourceAmount const& t : taken) {
+        eco::Stock* stock = t.resource ? game.getGlobalStock().findStockFor(t.resource) : nullptr;
+        if (stock && t.amount > 0.0f) stock->add(t.amount);
+    }
+}
+
+ActionResult payCosts(GameInstance& game, std::vector<eco::ResourceAmount> const& costs)
+{
+    if (!holdsAll(game.getGlobalStock(), costs)) return refused(ActionResult::CannotAfford, "the stock lacks a cost");
+    pay(game.getGlobalStock(), costs);
+    ActionResult r;
+    for (eco::ResourceAmount const& c : costs) r.amount += c.amount > 0.0f ? c.amount : 0.0f;
+    return r;
+}
+
+ActionResult confirmPlacement(GameInstance& game, PlacementOrder const& order)
+{
+    map::TileMap* tileMap = game.getTileMap();
+    if (!tileMap) return refused(ActionResult::NoMap, "the game has no map");
+    if (!order.buildingClass) return refused(ActionResult::NotAllowed, "no building class");
+    eco::GlobalStock& stock = game.getGlobalStock();
+    if (!holdsAll(stock, order.costs)) return refused(ActionResult::CannotAfford, "the stock lacks a cost");
+
+    map::BuildingClass const& cls = *order.buildingClass;
+    map::Building* building = order.instant ? cls.createInstance(order.objectTypeId)
+                                            : cls.createInstanceForConstruction(order.objectTypeId);
+    if (!building) return refused(ActionResult::NotAllowed, "the class makes no building");
+    building->setDirection(order.direction);
+    if (!tileMap->add(order.x, order.y, building)) {
+        delete building;
+        return refused(ActionResult::CannotPlace, "the building cannot stand there");
+    }
+    pay(stock, order.costs);
+    building->getClass()->onBuildingPlaced(building, tileMap, order.x, order.y);
+
+    ActionResult r;
+    r.building = building;
+    if (!order.instant) {
+        game.notifyBuildingConstructionStarted(building, &cls);
+        return r;
+    }
+    game.notifyBuildingConstructed(building);
+    std::vector<map::UnitClass*> const& jobs = building->getClass()->getWorkerUnitClasses();
+    if (!jobs.empty()) {
+        if (map::Unit* worker = tileMap->findFreeWorker(jobs.front())) building->tryAssignWorker(worker);
+    }
+    return r;
+}
+
+FieldPiecesResult placeFieldPieces(GameInstance& game, map::BuildingClass const& fieldClass,
+                                   eco::Resource const* crop, std::vector<map::Coordinate> const& tiles,
+                                   eco::ResourceAmount const& pieceCost)
+{
+    FieldPiecesResult result;
+    result.pieces.assign(tiles.size(), nullptr);
+    map::TileMap* tileMap = game.getTileMap();
+    if (!tileMap) return result;
+    eco::GlobalStock& stock = game.getGlobalStock();
+    const std::vector<eco::ResourceAmount> cost =
+        pieceCost.resource && pieceCost.amount > 0.0f ? std::vector<eco::ResourceAmount>{pieceCost}
+                                                      : std::vector<eco::ResourceAmount>();
+    for (size_t i = 0; i < tiles.size(); ++i) {
+        // Checked before the map sees the piece, so no piece stands unpaid.
+        if (!holdsAll(stock, cost)) continue;
+        map::Building* piece = fieldClass.createInstance("");
+        if (!piece) continue;
+        if (!tileMap->add(tiles[i].x, tiles[i].y, piece)) {
+            delete piece;
+            continue;
+        }
+        pay(stock, cost);
+        result.paid += cost.empty() ? 0.0f : cost.front().amount;
+        piece->getClass()->onBuildingPlaced(piece, tileMap, tiles[i].x, tiles[i].y);
+        if (map::ResourceSlot* harvest = crop ? piece->getResourceSlot(crop, map::ResourceSlot_SelfGrowing) : nullptr) {
+            if (harvest->getStock()) harvest->getStock()->setAmount(2.0f);
+        }
+        piece->setState(map::BuildingState_Growing);
+        result.pieces[i] = piece;
+        ++result.placed;
+    }
+    return result;
+}
+
+int deconstructTiles(GameInstance& game, std::vector<map::Coordinate> const& tiles)
+{
+    map::TileMap* tileMap = game.getTileMap();
+    if (!tileMap) return 0;
+    std::set<map::Building*> removed;
+    for (map::Coordinate const& c : tiles) {
+        if (!tileMap->isWithinMap(c.x, c.y)) continue;
+        tileMap->removeStreet(c.x, c.y);
+        map::Building* b = tileMap->getTile(c.x, c.y)->building;
+        if (!b || !b->getClass() || !b->getClass()->hasFlag(map::Building_Deconstructable)) continue;
+        // A building leaves its tiles at once, so a second marked tile of it finds nothing;
+        // the set guards against one that stays listed on another tile.
+        if (!removed.insert(b).second) continue;
+        tileMap->remove(b);
+        tileMap->enqueueForDeletion(b);
+    }
+    if (!removed.empty()) game.notifyBuildingsChanged();
+    return static_cast<int>(removed.size());
+}
+
+}  // namespace game

@@ -1,0 +1,75 @@
+#pragma once
+// The player's construction actions behind the placement markers of the map: reserving and
+// refunding the price of a placement, putting the chosen building on the map, planting a
+// block of field pieces and tearing down what the deconstruction mode marked. Like every
+// player action each checks, pays, applies and notifies; a refused one changes nothing.
+#include <string>
+#include <vector>
+
+#include "game/eco/resource.h"
+#include "game/map/coordinate.h"
+#include "game/map/direction.h"
+#include "game/player_actions.h"
+
+namespace game {
+
+namespace map {
+class Building;
+class BuildingClass;
+}  // namespace map
+
+// Takes each cost out of the global stock at once, at most what the stock holds of it.
+// Answers what was really taken (entries of resources without a stock take nothing).
+std::vector<eco::ResourceAmount> reservePlacementCosts(GameInstance& game,
+                                                       std::vector<eco::ResourceAmount> const& costs);
+// Gives back what reservePlacementCosts took (a full stockyard keeps only what fits).
+void refundPlacementCosts(GameInstance& game, std::vector<eco::ResourceAmount> const& taken);
+
+// Takes every cost out of the global stock, all of them or none (CannotAfford).
+ActionResult payCosts(GameInstance& game, std::vector<eco::ResourceAmount> const& costs);
+
+// What a placement marker confirms.
+struct PlacementOrder {
+    map::BuildingClass const* buildingClass = nullptr;
+    std::string objectTypeId;
+    // The building's origin tile and facing.
+    int x = 0;
+    int y = 0;
+    map::Direction direction = map::northeast;
+    // The finished building instead of its construction site.
+    bool instant = false;
+    // Paid at this confirm, only once the map has taken the building (all or nothing).
+    // Empty when the price was reserved when the placement began.
+    std::vector<eco::ResourceAmount> costs;
+};
+
+// Checks the costs, makes the building (finished or its site), offers it to the tile map and
+// only then pays; runs the placed hook of the new building's class; tells the construction
+// listeners that construction started, or for an instant build that the building is finished
+// and hires a free worker of the class's first job. CannotAfford or CannotPlace change nothing.
+ActionResult confirmPlacement(GameInstance& game, PlacementOrder const& order);
+
+// The result of planting field pieces.
+struct FieldPiecesResult {
+    // One entry per tile offered: the growing field placed there, or null.
+    std::vector<map::Building*> pieces;
+    int placed = 0;
+    // What was paid in all.
+    float paid = 0.0f;
+};
+
+// Plants a growing field of the class on each tile, in order: a piece whose cost the global
+// stock does not hold is not offered to the map; a piece the map refuses is discarded; every
+// placed piece pays `pieceCost`, runs the placed hook, gets 2 of the crop in its harvest slot
+// and starts growing.
+FieldPiecesResult placeFieldPieces(GameInstance& game, map::BuildingClass const& fieldClass,
+                                   eco::Resource const* crop, std::vector<map::Coordinate> const& tiles,
+                                   eco::ResourceAmount const& pieceCost);
+
+// Tears down the marked tiles in their order: each tile's street goes; a building on it whose
+// class has Building_Deconstructable leaves the map and is queued for deletion, once however
+// many of its tiles are marked. Answers the number of buildings removed; the construction
+// listeners hear that the buildings changed when there was one.
+int deconstructTiles(GameInstance& game, std::vector<map::Coordinate> const& tiles);
+
+}  // namespace game

@@ -1,0 +1,121 @@
+#include "game/scenes/mapscene/streetmarker.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "CCActionEase.h"
+#include "CCActionInterval.h"
+#include "CCSprite.h"
+#include "game/eco/globalstock.h"
+#include "game/gameinstance.h"
+#include "game/map/building.h"
+#include "game/map/buildingclass.h"
+#include "game/map/tile.h"
+#include "game/map/tilemap.h"
+#include "game/scenes/mapscene/tilemaplayer.h"
+#include "kelmora/catalogue.h"
+#include "kelmora/street_action.h"
+#include "zkutil/spriteutil.h"
+
+using namespace cocos2d;
+
+namespace game {
+namespace scenes {
+namespace mapscene {
+
+StreetMarker* StreetMarker::create(TileMapLayer* owner)
+{
+    StreetMarker* marker = new StreetMarker(owner);
+    if (!marker->init()) {
+        delete marker;
+        return nullptr;
+    }
+    marker->autorelease();
+    marker->updateValidity(true);
+    return marker;
+}
+
+bool StreetMarker::init()
+{
+    if (!PlacementObject::init()) return false;
+    CCSprite* pool = zkutil::loadAnimatedSprite("built_lightpool", 0.05f, 1);
+    base = pool ? static_cast<CCNode*>(pool) : CCNode::node();
+    base->setAnchorPoint(CCPoint(0.5f, 0));
+    base->setPosition(CCPoint(0, -32));
+    arrow = CCSprite::spriteWithSpriteFrameName("streets_waypoint_00.0.png");
+    if (!arrow) return false;
+    arrow->setAnchorPoint(CCPoint(0.5f, 0));
+    arrow->setPosition(CCPoint(0, -16));
+    arrow->runAction(CCRepeatForever::actionWithAction(static_cast<CCActionInterval*>(CCSequence::actionOneTwo(
+        CCEaseSineOut::actionWithAction(CCMoveTo::actionWithDuration(0.5f, CCPoint(0, 0))),
+        CCEaseSineIn::actionWithAction(CCMoveTo::actionWithDuration(0.5f, CCPoint(0, -16)))))));
+    addChild(base);
+    addChild(arrow);
+    setAnchorPoint(CCPoint(0.5f, 0));
+    return true;
+}
+
+bool StreetMarker::validate(map::Coordinate const& c)
+{
+    map::TileMap* tileMap = mapLayer->getTileMap();
+    const int w = tileMap->getWidth();
+    const int h = tileMap->getHeight();
+    if (!tileMap->isWithinMap(c.x, c.y)) return false;
+    if (std::abs(c.x - w / 2) + std::abs(c.y - h / 2) >= (w + h) / 4 - 4) return false;
+    map::Tile const* tile = tileMap->getTile(c.x, c.y);
+    if (!tile->hasBuildableGround() || !tile->isFlat()) return false;
+    if (tile->street) return true;
+    map::Building const* b = tile->building;
+    if (!b || (b->getClass() && b->getClass()->hasFlag(map::Building_Volatile))) return tile->lock.allow_streets;
+    return false;
+}
+
+bool StreetMarker::hitTest(float dx, float dy)
+{
+    if (!arrow) return false;
+    const CCSize size = arrow->getContentSize();
+    const float ay = arrow->getAnchorPoint().y;
+    if (std::abs(std::trunc(dx)) > size.width) return false;
+    if (dy < -std::max(32.0f, ay * size.height)) return false;
+    return dy <= size.height * (1 - ay);
+}
+
+void StreetMarker::onValidated(bool ok)
+{
+    PlacementObject::onValidated(ok);
+    CCAssert(arrow, "arrow");
+    CCAssert(base, "base");
+    const ccColor3B c = ok ? ccc3(255, 255, 255) : ccc3(255, 0, 0);
+    arrow->runAction(CCTintTo::actionWithDuration(0.15f, c.r, c.g, c.b));
+    base->runAction(CCTintTo::actionWithDuration(0.15f, c.r, c.g, c.b));
+}
+
+void StreetMarker::addOkCancelNodes()
+{
+    PlacementObject::addOkCancelNodes();
+    if (partner) partner->removeOkCancelNodes();
+}
+
+void StreetMarker::updateCosts()
+{
+    hideCosts();
+    if (partner) partner->hideCosts();
+    map::StreetType const* type = mapLayer->getStreetType();
+    map::TileMap* tileMap = mapLayer->getTileMap();
+    for (map::PathNode const& node : path.getNodes()) {
+        const map::Coordinate c = node.getCoordinate();
+        CCAssert(tileMap->isWithinMap(c.x, c.y), "isWithinMap(x, y)");
+    }
+    const float price = type ? kelmora::streetPrice(*tileMap, path, *type) : 0.0f;
+    const eco::ResourceAmount cost(&kelmora::resources::coins, price);
+    setSingleCost(cost);
+    GameInstance* game = getGame();
+    const bool affordable = game && game->getGlobalStock().isAvailable(cost);
+    showCosts(cost, affordable);
+    setAllowed(affordable);
+}
+
+}  // namespace mapscene
+}  // namespace scenes
+}  // namespace game
