@@ -136,6 +136,26 @@ void WorkingBuildingLook<Base>::toggleVisitor(CCNode*& field, bool on, std::func
     }
 }
 
+template <class Base>
+void WorkingBuildingLook<Base>::animateWork(char const* animation, int z, float fx, float fy, float scale)
+{
+    if (!sprite || !this->getBuilding()) {
+        return;
+    }
+    const bool off = inactive();
+    if (!sprite->getChildByTag(kWork)) {
+        workSprite = onSprite(frameAnimationSprite(animation, kWorkDelay, this));
+        sprite->addChild(workSprite, z, kWork);
+        if (off) {
+            stopAll(workSprite, sprite);
+            return;
+        }
+    }
+    if (!off) {
+        smoke(fx, fy, scale, false);
+    }
+}
+
 template class WorkingBuildingLook<AbstractBuildingDrawable>;
 template class WorkingBuildingLook<BuildingDrawable>;
 
@@ -159,25 +179,7 @@ CCNode* BakeryDrawable::createNode()
     return n;
 }
 
-void BakeryDrawable::updateAnimation()
-{
-    if (!sprite || !getBuilding()) {
-        return;
-    }
-    const bool off = inactive();
-    if (!sprite->getChildByTag(kWork)) {
-        workSprite = onSprite(frameAnimationSprite("ani_bakery_00", kWorkDelay, this));
-        sprite->addChild(workSprite, 1, kWork);
-        if (off) {
-            stopAll(workSprite, sprite);
-            return;
-        }
-    }
-    if (off) {
-        return;
-    }
-    smoke(0.5f, 0.9f, 0.8f, false);
-}
+void BakeryDrawable::updateAnimation() { animateWork("ani_bakery_00", 1, 0.5f, 0.9f, 0.8f); }
 
 void BakeryDrawable::onResourceAmountChanged(map::ResourceSlot const* slot, float oldAmount, float newAmount)
 {
@@ -279,25 +281,7 @@ CCNode* BlacksmithDrawable::createNode()
     return n;
 }
 
-void BlacksmithDrawable::updateAnimation()
-{
-    if (!sprite || !getBuilding()) {
-        return;
-    }
-    const bool off = inactive();
-    if (!sprite->getChildByTag(kWork)) {
-        workSprite = onSprite(frameAnimationSprite("ani_blacksmith_01", kWorkDelay, this));
-        sprite->addChild(workSprite, 200, kWork);
-        if (off) {
-            stopAll(workSprite, sprite);
-            return;
-        }
-    }
-    if (off) {
-        return;
-    }
-    smoke(0.4f, 0.95f, 0.8f, false);
-}
+void BlacksmithDrawable::updateAnimation() { animateWork("ani_blacksmith_01", 200, 0.4f, 0.95f, 0.8f); }
 
 void BlacksmithDrawable::onVisitorStateChanged(VisitorSlot* slot, VisitorSlotState state, game::map::Unit* unit)
 {
@@ -398,25 +382,7 @@ CCNode* MintDrawable::createNode()
     return n;
 }
 
-void MintDrawable::updateAnimation()
-{
-    if (!sprite || !getBuilding()) {
-        return;
-    }
-    const bool off = inactive();
-    if (!sprite->getChildByTag(kWork)) {
-        workSprite = onSprite(frameAnimationSprite("ani_mint_01", kWorkDelay, this));
-        sprite->addChild(workSprite, 200, kWork);
-        if (off) {
-            stopAll(workSprite, sprite);
-            return;
-        }
-    }
-    if (off) {
-        return;
-    }
-    smoke(0.6f, 0.8f, 0.8f, false);
-}
+void MintDrawable::updateAnimation() { animateWork("ani_mint_01", 200, 0.6f, 0.8f, 0.8f); }
 
 void MintDrawable::onVisitorStateChanged(VisitorSlot* slot, VisitorSlotState state, game::map::Unit* unit)
 {

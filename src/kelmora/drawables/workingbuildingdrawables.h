@@ -49,6 +49,9 @@ protected:
     void toggleVisitor(cocos2d::CCNode*& field, bool working, std::function<cocos2d::CCNode*()> const& make,
                        cocos2d::CCNode* parent, int z, int tag);
     bool inactive() const;
+    // The work animation on the building image, made once at z (stopped with the image while the
+    // building is inactive), then the smoke at (fx, fy) while it is not.
+    void animateWork(char const* animation, int z, float fx, float fy, float scale);
 
     cocos2d::CCSprite* sprite = nullptr;
     cocos2d::CCNode* workSprite = nullptr;

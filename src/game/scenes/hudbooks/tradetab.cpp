@@ -522,13 +522,8 @@ eco::Resource const* TradeTab::resourceOf(CCObject* sender, std::map<eco::Resour
     return nullptr;
 }
 
-void TradeTab::onPlusPressed(CCObject* sender)
+void TradeTab::showStep(eco::Resource const* r, PendingTrade::Answer answer)
 {
-    eco::Resource const* r = resourceOf(sender, plusButtons);
-    if (!r) {
-        return;
-    }
-    PendingTrade::Answer const answer = trade->plus(r);
     if (answer != PendingTrade::Accepted) {
         warn(answer);
         return;
@@ -537,19 +532,18 @@ void TradeTab::onPlusPressed(CCObject* sender)
     refreshHeader();
 }
 
+void TradeTab::onPlusPressed(CCObject* sender)
+{
+    if (eco::Resource const* r = resourceOf(sender, plusButtons)) {
+        showStep(r, trade->plus(r));
+    }
+}
+
 void TradeTab::onMinusPressed(CCObject* sender)
 {
-    eco::Resource const* r = resourceOf(sender, minusButtons);
-    if (!r) {
-        return;
+    if (eco::Resource const* r = resourceOf(sender, minusButtons)) {
+        showStep(r, trade->minus(r));
     }
-    PendingTrade::Answer const answer = trade->minus(r);
-    if (answer != PendingTrade::Accepted) {
-        warn(answer);
-        return;
-    }
-    refreshRow(r);
-    refreshHeader();
 }
 
 void TradeTab::onResInfoButton(CCObject* sender)

@@ -84,6 +84,8 @@ private:
     cocos2d::CCLayer* createMerchantPage(cocos2d::CCSize const& size, bool away);
     void refreshRow(eco::Resource const* r);
     void refreshHeader();
+    // A plus or minus step: the row and header follow it, or the refusal is shown.
+    void showStep(eco::Resource const* r, PendingTrade::Answer answer);
     void warn(PendingTrade::Answer answer);
     static void pulse(cocos2d::CCNode* icon);
     eco::Resource const* resourceOf(cocos2d::CCObject* sender,

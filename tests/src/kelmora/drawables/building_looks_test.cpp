@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../job_town.h"
+#include "content_view.h"
 #include "CCSprite.h"
 #include "CCSpriteFrameCache.h"
 #include "game/audio/gamesounds.h"
@@ -67,28 +67,13 @@ bool shows(CCNode* node, std::string const& frame)
 
 // The town's objects drawn by the installed looks on a headless screen, with the map's sounds
 // on a recording output.
-class BuildingLooks : public jobtest::JobTown {
+class BuildingLooks : public ContentView {
 protected:
     void SetUp() override
     {
-        CCEGLViewFrame f;
-        f.widthInPoints = 480;
-        f.heightInPoints = 320;
-        f.screenScale = 1.f;
-        f.isTablet = false;
-        CCEGLView::sharedOpenGLView().setFrame(f);
-        ASSERT_TRUE(CCHeadlessGL::init(480, 320));
-        CCGLRenderer::install();
-        clock = std::make_unique<testsupport::FakeClock>();
-        director = testsupport::startDirector();
-        director->setProjection(kCCDirectorProjection2D);
-        director->setDepthTest(false);
-        CCFileUtils::setResourcePath(KELMORA_BUNDLE_DIR "/");
-        for (const char* sheet : {"images/buildings/buildings", "images/buildings/buildings_decay",
-                                  "images/buildings/buildings_snow", "images/chars/townies", "images/fx/fx",
-                                  "images/hud/hud"}) {
-            CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile(
-                (std::string(sheet) + ".plist").c_str());
+        ContentView::SetUp();
+        if (HasFatalFailure()) {
+            return;
         }
         game->setTheme(&kelmora::themes::summer);
         ASSERT_TRUE(game::scenes::mapscene::loadTileSheets(game->getTheme()));
@@ -104,38 +89,17 @@ protected:
         game::audio::gameSounds.setVolume(1.0f);
         game::audio::gameSounds.setEnabled(true);
         CCSpriteFrameCache::clearMissingFrameNames();
-        kelmora::installDrawables();
-        scene = CCScene::node();
-        scene->addChild(CCLayerColor::layerWithColor(ccc4(60, 110, 50, 255)), -1);
-        layer = CCLayer::node();
-        scene->addChild(layer);
-        director->runWithScene(scene);
-        frame(0);
     }
     void TearDown() override
     {
         endGame();
         game::audio::gameSounds.setTileMapLayer(nullptr);
-        kelmora::uninstallDrawables();
         zkutil::SoundEngine::destroy();
         zkutil::AudioOutput::install(nullptr);
         game::scenes::mapscene::TileLayerBuilder::shared().clear();
-        testsupport::resetEngine();
-        CCAnimationCache::purgeSharedAnimationCache();
-        CCSpriteFrameCache::purgeSharedSpriteFrameCache();
-        CCTextureCache::purgeSharedTextureCache();
-        CCGLRenderer::uninstall();
+        ContentView::TearDown();
     }
 
-    void frame(double dt) { testsupport::runFrame(*clock, dt); }
-    Drawable* show(game::map::MapObject* object)
-    {
-        Drawable* d = Drawable::of(object);
-        if (d && !d->getRootNode()->getParent()) {
-            layer->addChild(d->getRootNode(), d->getZOrder());
-        }
-        return d;
-    }
     template <class D>
     D* lookOf(game::map::MapObject* object)
     {
@@ -172,15 +136,6 @@ protected:
         }
         return n;
     }
-    std::string keepCapture(std::string const& name)
-    {
-        const std::string folder = KELMORA_CAPTURE_DIR;
-        EXPECT_EQ(0, std::system(("mkdir -p '" + folder + "'").c_str()));
-        const std::vector<unsigned char> px = testsupport::captureFrame();
-        const std::string path = folder + "/" + name;
-        ccWritePNG(path, CCHeadlessGL::width(), CCHeadlessGL::height(), px.data());
-        return path;
-    }
     // Switches the game's theme as the loading screen does: drop, new sheets, change.
     void switchTheme(game::Theme const* next)
     {
@@ -198,10 +153,6 @@ protected:
 
     FakeLayer fakeLayer;
     std::shared_ptr<zkutil::RecordingAudioOutput> output;
-    std::unique_ptr<testsupport::FakeClock> clock;
-    CCDirector* director = nullptr;
-    CCScene* scene = nullptr;
-    CCLayer* layer = nullptr;
 };
 
 // ---- working buildings ----
