@@ -545,6 +545,8 @@ ActionResult callMerchant(GameInstance& game)
     r.amount = static_cast<float>(kCallMerchantPrice);
     game.getMerchant().setState(eco::MerchantState_Available);
     return r;
+}
+
 ActionResult setTaxRate(GameInstance& game, float rate)
 {
     game.getEconomy().setTaxRate(std::max(0.0f, std::min(rate, 2.0f)));
