@@ -16,6 +16,7 @@
 #include "app_delegate.h"
 #include "bundle_check.h"
 #include "command_line.h"
+#include "game/savegames/savegame.h"
 #include "game/scenes/splashscene.h"
 #include "game_launcher.h"
 #include "game/userprofile.h"
@@ -135,6 +136,11 @@ int kelmoraMain(int argc, char** argv, AppDelegate& application)
         return kExitUsage;
     }
     platform::installService<platform::IWallClock>(std::move(wall));
+    // Savegames are dated by the same clock as everything else (--time, the frame clock).
+    game::SaveGame::setClock([] { return static_cast<uint32_t>(platform::service<platform::IWallClock>().now()); });
+    struct SaveClockReset {
+        ~SaveClockReset() { game::SaveGame::resetClock(); }
+    } saveClockReset;
     platform::CallRecorder& recorder = platform::CallRecorder::shared();
     recorder.setFrameProvider([&host] { return static_cast<long long>(host.frame()); });
     if (!options.platformLog.empty() && !recorder.openLog(options.platformLog, &error)) {

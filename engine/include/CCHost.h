@@ -204,6 +204,8 @@ public:
     void keyMenu();
     void insertText(const std::string& utf8);
     void deleteBackward();
+    // insertText, with every backspace character ('\b') a deleteBackward instead.
+    void typeText(const std::string& utf8);
     // Lifecycle; repeated steps are ignored (resign while inactive ...).
     void resignActive();
     void becomeActive();

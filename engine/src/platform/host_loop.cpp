@@ -218,6 +218,19 @@ void CCHost::deleteBackward()
     CCIMEDispatcher::sharedDispatcher()->dispatchDeleteBackward();
 }
 
+void CCHost::typeText(const std::string& utf8)
+{
+    // A backspace deletes the character before the cursor, as the key does.
+    size_t start = 0;
+    for (size_t i = 0; i <= utf8.size(); ++i) {
+        if (i == utf8.size() || utf8[i] == '\b') {
+            insertText(utf8.substr(start, i - start));
+            if (i < utf8.size()) deleteBackward();
+            start = i + 1;
+        }
+    }
+}
+
 void CCHost::resignActive()
 {
     if (!m->active) return;
@@ -385,7 +398,7 @@ int CCHost::run(CCApplication& app)
             case kCCScriptUp: touchUp(c.id, c.x, c.y); break;
             case kCCScriptKeyBack: keyBack(); break;
             case kCCScriptKeyMenu: keyMenu(); break;
-            case kCCScriptText: insertText(c.text); break;
+            case kCCScriptText: typeText(c.text); break;
             case kCCScriptResign: resignActive(); break;
             case kCCScriptActivate: becomeActive(); break;
             case kCCScriptBackground: enterBackground(); break;

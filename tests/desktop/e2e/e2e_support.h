@@ -1,8 +1,8 @@
 #pragma once
-// The whole game played through the kelmora binary: a new tutorial town is named, a lumberjack
-// is placed from the build book, the first quest collected, fast forward runs until the new
-// lumberjack has its worker, the game is saved and the program quits; a second run continues
-// the saved town. The same steps drive a headless run and a window under Xvfb.
+// The whole game played through the kelmora binary: a new tutorial town, a lumberjack placed
+// from the build book, the first quest collected, fast forward until the new lumberjack has
+// its worker, the town renamed in the main-menu book, saved on the way back to the main menu
+// and the program quit there; a second run continues the saved town through the savegame book. The same steps drive a headless run and a window under Xvfb.
 //
 // Steps are timed in seconds; both runs use a fixed frame clock of 0.1 s (--dt), so a window
 // meets every step in the same frame as the headless run.
@@ -20,7 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "CCFileUtils.h"
 #include "CCImage.h"
+#include "game/savegames/savegame.h"
 #include "test_support.h"
 
 namespace e2e {
@@ -39,7 +41,8 @@ constexpr const char* kContinue = "360 185";  // above Start once a savegame exi
 constexpr const char* kTutorial = "145 242";
 constexpr const char* kPlay = "349 100";
 // The HUD
-constexpr const char* kRenameTown = "240 155";  // the naming popup of a new town
+constexpr const char* kClosePopup = "135 95";  // the naming popup of a new town
+constexpr const char* kPause = "50 30";       // the main-menu book
 constexpr const char* kBuild = "459 147";
 constexpr const char* kQuests = "450 67";
 constexpr const char* kFastForward = "21 106";
@@ -52,6 +55,11 @@ constexpr const char* kPlacementOk = "387 87";
 constexpr const char* kCollect = "378 139";
 constexpr const char* kCloseBook = "433 67";
 constexpr const char* kHintOk = "365 98";
+// The main-menu book's menu tab
+constexpr const char* kMenuTabRename = "155 150";
+constexpr const char* kMenuTabMainMenu = "155 109";
+// The main menu's savegame book: the newest savegame, first on the left page
+constexpr const char* kFirstSavegame = "145 242";
 
 // The new lumberjack on the screen (design units, left, bottom, width, height): free ground
 // east of the headquarters, next to the road, where the placement marker is dragged.
@@ -68,32 +76,34 @@ inline std::vector<Step> firstRun()
         {4.3, std::string("tap ") + kTutorial, "03-scenario-book"},
         {5.0, std::string("tap ") + kPlay, "04-tutorial-info"},
         {5.6, "", "05-loading"},
-        {12.6, std::string("tap ") + kRenameTown, "06-map-naming-popup"},
-        {12.8, "text \"Oakford\"", ""},
-        {13.0, "key back", "07-keyboard"},
-        {14.3, std::string("tap ") + kBuild, "08-renamed"},
-        {15.3, std::string("tap ") + kLumberjack, "09-build-book"},
-        {16.3, std::string("tap ") + kHintAway, "10-building-info-hint"},
-        {17.0, std::string("tap ") + kBuildWithResources, "11-building-info"},
-        {18.0, "down 1 240 148", "12-placing"},
+        // The naming popup of a new town: closed, the town keeps its given name for now.
+        {12.6, std::string("tap ") + kClosePopup, "06-map-naming-popup"},
+        {14.3, std::string("tap ") + kBuild, "07-map"},
+        {15.3, std::string("tap ") + kLumberjack, "08-build-book"},
+        {16.3, std::string("tap ") + kHintAway, "09-building-info-hint"},
+        {17.0, std::string("tap ") + kBuildWithResources, "10-building-info"},
+        {18.0, "down 1 240 148", "11-placing"},
         {18.1, "move 1 260 135", ""},
         {18.2, "move 1 300 110", ""},
         {18.3, "move 1 325 98", ""},
         {18.4, "up 1 325 98", ""},
-        {18.8, std::string("tap ") + kPlacementOk, "13-placed"},
-        {20.3, std::string("tap ") + kQuests, "14-construction-site"},
-        {21.6, std::string("tap ") + kCollect, "15-quest-book"},
-        {22.6, std::string("tap ") + kCloseBook, "16-collected"},
-        {23.8, std::string("tap ") + kHintOk, "17-next-quest-hint"},
+        {18.8, std::string("tap ") + kPlacementOk, "12-placed"},
+        {20.3, std::string("tap ") + kQuests, "13-construction-site"},
+        {21.6, std::string("tap ") + kCollect, "14-quest-book"},
+        {22.6, std::string("tap ") + kCloseBook, "15-collected"},
+        {23.8, std::string("tap ") + kHintOk, "16-next-quest-hint"},
         {24.5, std::string("tap ") + kFastForward, ""},
-        {25.0, "", "18-fast-forward"},
-        {55.0, "", "19-built"},
-        {85.0, "", "20-worker"},
-        // Saving: the application goes to the background, which saves the game in its slot.
-        {89.0, "background", ""},
-        {89.2, "foreground", ""},
-        {89.3, "activate", ""},
-        {90.0, "quit", "21-saved"},
+        {25.0, "", "17-fast-forward"},
+        {55.0, "", "18-built"},
+        // The main-menu book: the town renamed in its menu tab (the old name deleted with
+        // backspaces, as on a keyboard), then saved on the way back to the main menu.
+        {85.5, std::string("tap ") + kPause, "19-worker"},
+        {87.0, std::string("tap ") + kMenuTabRename, "20-menu-tab"},
+        {87.3, "text \"\\b\\b\\b\\b\\b\\b\\b\\bOakford\\n\"", ""},
+        {88.0, std::string("tap ") + kMenuTabMainMenu, "21-renamed"},
+        // Back in the main menu, the back key quits.
+        {97.0, "key back", "22-main-menu"},
+        {98.0, "quit", ""},
     };
 }
 
@@ -101,13 +111,14 @@ inline std::vector<Step> secondRun()
 {
     return {
         {3.0, std::string("tap ") + kContinue, "31-menu-continue"},
-        {3.6, "", "32-loading"},
-        {12.5, std::string("tap ") + kQuests, "33-map-continued"},
-        {13.6, std::string("tap ") + kCloseBook, "34-quest-book"},
-        {14.5, "background", "35-map"},
-        {14.7, "foreground", ""},
-        {14.8, "activate", ""},
-        {15.0, "quit", ""},
+        {4.5, std::string("tap ") + kFirstSavegame, "32-savegame-book"},
+        {5.1, "", "33-loading"},
+        {14.0, std::string("tap ") + kQuests, "34-map-continued"},
+        {15.1, std::string("tap ") + kCloseBook, "35-quest-book"},
+        {16.0, std::string("tap ") + kPause, ""},
+        {17.0, std::string("tap ") + kMenuTabMainMenu, "36-menu-tab"},
+        {25.0, "key back", "37-main-menu"},
+        {26.0, "quit", ""},
     };
 }
 
@@ -179,6 +190,25 @@ inline std::string savedTown(const std::string& dataDir, const std::string& scra
     EXPECT_EQ(r.exitCode, 0) << r.output;
     const size_t end = r.output.find("== end");
     return r.output.substr(0, end);
+}
+
+// The local time the savegame in slot 0 was written, "YYYY-MM-DD HH:MM".
+inline std::string savedAt(const std::string& dataDir)
+{
+    cocos2d::CCFileUtils::setWriteablePath(dataDir + "/");
+    std::string when;
+    for (game::SaveGame* s : game::SaveGame::getAvailableSaveGames(game::SaveGameType_Slot)) {
+        if (s->getSlot() == 0) {
+            const time_t t = s->getTime();
+            struct tm local {};
+            localtime_r(&t, &local);
+            char text[32];
+            std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+            when = text;
+        }
+        delete s;
+    }
+    return when;
 }
 
 inline bool hasLine(const std::string& text, const std::string& line)
@@ -290,24 +320,27 @@ inline void playTheWholeGame(const Launcher& launcher, const std::string& artefa
     EXPECT_GT(share(first.picture("02-menu"), Box{300, 150, 120, 20}, red), 0.3);
     EXPECT_GT(share(first.picture("03-scenario-book"), Box{90, 30, 140, 80}, parchment), 0.5);
     EXPECT_GT(share(first.picture("06-map-naming-popup"), kPopupParchment, parchment), 0.5);
-    EXPECT_GT(share(first.picture("08-renamed"), kScreen, grass), 0.3);
-    EXPECT_LT(share(first.picture("08-renamed"), kScreen, parchment), kBookShare - 0.05);
-    EXPECT_GT(share(first.picture("09-build-book"), kScreen, parchment), kBookShare);
-    EXPECT_GT(share(first.picture("15-quest-book"), kScreen, parchment), kBookShare);
+    EXPECT_GT(share(first.picture("07-map"), kScreen, grass), 0.3);
+    EXPECT_LT(share(first.picture("07-map"), kScreen, parchment), kBookShare - 0.05);
+    EXPECT_GT(share(first.picture("08-build-book"), kScreen, parchment), kBookShare);
+    EXPECT_GT(share(first.picture("14-quest-book"), kScreen, parchment), kBookShare);
+    EXPECT_GT(share(first.picture("20-menu-tab"), kScreen, parchment), kBookShare);
+    EXPECT_GT(share(first.picture("22-main-menu"), Box{300, 150, 120, 20}, red), 0.3);
     // The new lumberjack: bare ground while it is a site, wooden walls once built.
-    const double site = share(first.picture("14-construction-site"), kNewLumberjack, wood);
-    const double built = share(first.picture("20-worker"), kNewLumberjack, wood);
+    const double site = share(first.picture("13-construction-site"), kNewLumberjack, wood);
+    const double built = share(first.picture("19-worker"), kNewLumberjack, wood);
     EXPECT_LT(site, 0.15);
     EXPECT_GT(built, site + 0.2);
 
-    // The platform log: the tutorial map started, the town was renamed, the lumberjack finished
-    // (under fast forward, before the capture of the built one) and the game went to the
-    // background once.
+    // The platform log: the tutorial map started, the lumberjack finished under fast forward,
+    // the town was renamed once, and the run ended from the main menu.
     EXPECT_EQ(countLines(first.log, {"MAP_STARTED", "Tutorial.tmm"}), 1);
-    EXPECT_EQ(countLines(first.log, {"TOWN_RENAME", "\"Oakford\""}), 1);
+    // The map session ends when the map is left for the main menu.
+    EXPECT_EQ(countLines(first.log, {"endTimedEvent", "MAP_TUTORIAL_SESSION"}), 1);
     EXPECT_EQ(countLines(first.log, {"BUILDING_CONSTRUCTED", "\"building_lumberjack\""}), 1);
-    EXPECT_EQ(countLines(first.log, {"\"didEnterBackground\""}), 1);
+    EXPECT_EQ(countLines(first.log, {"TOWN_RENAME", "\"Oakford\""}), 1);
     EXPECT_EQ(countLines(first.log, {"\"willTerminate\""}), 1);
+    EXPECT_EQ(countLines(first.log, {"\"didEnterBackground\""}), 0);
 
     // The savegame: the town's name, the second lumberjack with its worker, the first quest
     // finished and collected (the second runs).
@@ -317,22 +350,32 @@ inline void playTheWholeGame(const Launcher& launcher, const std::string& artefa
     EXPECT_TRUE(hasLine(saved, "workers building_lumberjack 2")) << saved;
     EXPECT_TRUE(hasLine(saved, "finished quest TUTORIAL_01")) << saved;
     EXPECT_NE(saved.find("quest TUTORIAL_02 state"), std::string::npos) << saved;
+    // Dated by the run's clock: 09:30 local time and the 88 s of the run.
+    EXPECT_EQ(savedAt(data), "2024-03-05 09:31");
 
-    // ---- Second run: Continue opens the saved town.
+    // ---- Second run: Continue, the savegame book, the saved town.
     GameRun second = play(launcher, secondRun(), artefacts, data, scratch.path(), "run2", "2024-03-05 10:30", 8);
     expectClean(second);
+    for (const Step& s : secondRun()) {
+        if (!s.capture.empty()) {
+            EXPECT_TRUE(std::filesystem::exists(second.picture(s.capture))) << s.capture;
+        }
+    }
     EXPECT_GT(share(second.picture("31-menu-continue"), Box{300, 175, 120, 20}, red), 0.3);
+    EXPECT_GT(share(second.picture("32-savegame-book"), kScreen, parchment), kBookShare);
     // The map is the saved town: no naming popup, the new lumberjack stands where it was built.
-    const std::string continued = second.picture("33-map-continued");
+    const std::string continued = second.picture("34-map-continued");
     EXPECT_GT(share(continued, kScreen, grass), 0.3);
     EXPECT_LT(share(continued, kPopupParchment, parchment), 0.1);
-    EXPECT_GT(share(second.picture("34-quest-book"), kScreen, parchment), kBookShare);
     EXPECT_GT(share(continued, kNewLumberjack, wood), site + 0.2);
-    // A continued game: the tutorial's session again, no new map.
-    EXPECT_EQ(countLines(second.log, {"MAP_TUTORIAL_SESSION"}), 1);
+    EXPECT_GT(share(second.picture("35-quest-book"), kScreen, parchment), kBookShare);
+    EXPECT_GT(share(second.picture("37-main-menu"), Box{300, 175, 120, 20}, red), 0.3);
+    // A continued game: the tutorial's session again, no new map, no new name.
+    EXPECT_EQ(countLines(second.log, {"logEvent", "MAP_TUTORIAL_SESSION"}), 1);
+    EXPECT_EQ(countLines(second.log, {"endTimedEvent", "MAP_TUTORIAL_SESSION"}), 1);
     EXPECT_EQ(countLines(second.log, {"MAP_STARTED"}), 0);
     EXPECT_EQ(countLines(second.log, {"TOWN_RENAME"}), 0);
-    // Saved again on the way to the background, nothing lost.
+    // Saved again on the way back to the main menu, nothing lost.
     const std::string again = savedTown(data, scratch.path());
     EXPECT_TRUE(hasLine(again, "town Oakford")) << again;
     EXPECT_TRUE(hasLine(again, "building building_lumberjack 2")) << again;

@@ -390,7 +390,7 @@ TEST_F(HostRun, KeysTextAndLifecycleFromTheScript)
 {
     ProbeApp app;
     ASSERT_EQ(kCCHostExitOk, run(app, "phone",
-                                 "text \"Hello\"\n@1\nkey back\nkey menu\n"
+                                 "text \"Helpp\\b\\blo\"\n@1\nkey back\nkey menu\n"
                                  "@2\nresign\n@3\nactivate\n@4\nbackground\n@6\nforeground\n"
                                  "text \" there\\nignored\"\n@8\nquit\n@50\ntap 1 1\n"));
     EXPECT_EQ(std::vector<std::string>({"back", "menu"}), app.log);
