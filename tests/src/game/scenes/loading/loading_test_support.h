@@ -61,14 +61,9 @@ protected:
     }
     void TearDown() override
     {
-        // The running scene goes after the frame that leaves it (a map layer's action made in
-        // that frame still holds the layer).
-        cocos2d::CCScene* running = director->getRunningScene();
-        CC_SAFE_RETAIN(running);
         director->replaceScene(cocos2d::CCScene::node());
         frame(0);
         frame(0);
-        CC_SAFE_RELEASE(running);
         game::scenes::mapscene::TileLayerBuilder::shared().clear();
         game::scenes::mapscene::resetMapSceneHooks();
         game::scenes::ScenarioSelectionTab::setGameLoadingScene(nullptr);

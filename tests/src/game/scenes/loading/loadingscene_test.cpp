@@ -6,6 +6,7 @@
 #include "CCSpriteFrameCache.h"
 #include "CCTransition.h"
 #include "game/scenes/loading/loadingscene_themeswitch.h"
+#include "game/scenes/mapscene/decogoose.h"
 #include "game/scenes/mapscene/hudlayer.h"
 #include "game/scenes/mapscene/tilemaplayer.h"
 #include "game/scenes/mapscene/weatherlayer.h"
@@ -39,6 +40,15 @@ public:
     game::Theme const* theme = nullptr;
     TextureList list;
 };
+
+int flocksOn(MapScene* map)
+{
+    int n = 0;
+    for (CCObject* child : map->getTileMapLayer()->getChildren()->data()) {
+        n += dynamic_cast<game::scenes::mapscene::DecoGoose*>(child) ? 1 : 0;
+    }
+    return n;
+}
 
 CCTexture2D* textureOf(const char* key)
 {
@@ -167,6 +177,8 @@ TEST_F(LoadingTest, ASwitchToWinterSavesFirstSwapsTheArtAndResumesTheMap)
     frames(10, 1.0 / 60);
     game::GameInstance* g = map->getGame();
     ASSERT_TRUE(cached("images/objects/objects_summer.png"));
+    // Geese in summer art fly over the map when the switch comes.
+    ASSERT_GT(flocksOn(map), 0);
     ASSERT_FALSE(map->getTileMapLayer()->getWeatherLayer()->isEnabled());
     const uint32_t savedBefore = [] {
         std::vector<game::SaveGame*> s = game::SaveGame::getAvailableSaveGames(game::SaveGameType_Slot);
@@ -196,7 +208,10 @@ TEST_F(LoadingTest, ASwitchToWinterSavesFirstSwapsTheArtAndResumesTheMap)
     EXPECT_EQ(after[0]->getTime(), 1900000000u);
     EXPECT_NE(after[0]->getTime(), savedBefore);
     for (game::SaveGame* x : after) delete x;
-    // The summer-only tile sheets went, the shared ones stayed, the winter ones came.
+    // The summer-only sheets went (the flock in flight with them), the shared ones stayed, the
+    // winter ones came.
+    EXPECT_FALSE(cached("images/objects/objects_summer.png"));
+    EXPECT_EQ(flocksOn(map), 0);
     EXPECT_FALSE(cached("images/tilesets/tiles_summer_1.png"));
     EXPECT_TRUE(cached("images/buildings/buildings.png"));
     EXPECT_TRUE(cached("images/objects/objects_winter.png"));
