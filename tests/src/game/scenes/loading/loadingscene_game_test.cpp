@@ -7,6 +7,7 @@
 #include <map>
 
 #include "CCTransition.h"
+#include "game/buttonhandler.h"
 #include "game/map/pathfinder.h"
 #include "game/map/unit.h"
 #include "game/scenes/bookmenu.h"
@@ -132,16 +133,43 @@ TEST_F(LoadingTest, ASlotSaveLoadsAsAContinuedGameWithoutNewAnimals)
     EXPECT_FALSE(runningMap()->getTileMapLayer()->getSuperTiles().empty());
 }
 
+TEST_F(LoadingTest, TheLastGamesButtonHighlightsGoWhenTheSaveGameIsRead)
+{
+    saveTown(1);
+    std::vector<game::SaveGame*> saves = game::SaveGame::getAvailableSaveGames(game::SaveGameType_Slot);
+    ASSERT_EQ(saves.size(), 1u);
+    game::buttonHandler.addHighlight("BTN_HUD_BUILD");
+    game::buttonHandler.addPersistentHighlight("building_lumberjack");
+    LoadingSceneGame* loading = LoadingSceneGame::create(saves[0], game::SaveGameType_Slot, 1);
+    ASSERT_NE(loading, nullptr);
+    director->replaceScene(loading);
+    ASSERT_TRUE(runUntil([&] { return loading->getLoadingState() == LoadingSceneGame::State_ReadSaveGame; }));
+    EXPECT_TRUE(game::buttonHandler.isHighlighted("BTN_HUD_BUILD"));
+    EXPECT_TRUE(game::buttonHandler.isHighlighted("building_lumberjack"));
+    // Both sets are empty once the savegame has been read, before the map's own start.
+    ASSERT_TRUE(runUntil([&] { return loading->getLoadingState() == LoadingSceneGame::State_WaitForFrames; }));
+    EXPECT_TRUE(game::buttonHandler.getHighlights().empty());
+    EXPECT_TRUE(game::buttonHandler.getPersistentHighlights().empty());
+    ASSERT_TRUE(runUntil([&] { return runningMap() != nullptr; }));
+    EXPECT_FALSE(game::buttonHandler.isHighlighted("building_lumberjack"));
+    game::buttonHandler.clearHighlights();
+    game::buttonHandler.clearPersistentHighlights();
+}
+
 TEST_F(LoadingTest, ADamagedSaveGameLeadsBackToTheMenuWithANoticeAndKeepsItsFiles)
 {
     struct Case {
         const char* name;
-        bool breakData;  // else only the map
+        bool breakData;     // else only the map
+        bool brokenBackup;  // saved twice, so there is a backup, which is broken as well
     };
-    const Case cases[] = {{"map broken", false}, {"map and data broken", true}};
+    const Case cases[] = {{"map broken", false, false},
+                          {"map and data broken", true, false},
+                          {"map, data and their backups broken", true, true}};
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         saveTown(2);
+        if (c.brokenBackup) saveTown(2);
         std::vector<game::SaveGame*> saves =
             game::SaveGame::getAvailableSaveGames(game::SaveGameType_Slot, true);
         ASSERT_EQ(saves.size(), 1u);
@@ -150,6 +178,11 @@ TEST_F(LoadingTest, ADamagedSaveGameLeadsBackToTheMenuWithANoticeAndKeepsItsFile
         const std::string junk = "not a chunk tree, just bytes";
         std::ofstream(folder + "map", std::ios::binary | std::ios::trunc) << junk;
         if (c.breakData) std::ofstream(folder + "data", std::ios::binary | std::ios::trunc) << junk;
+        if (c.brokenBackup) {
+            ASSERT_EQ(readFile(folder + "map.bak").empty(), false);
+            std::ofstream(folder + "map.bak", std::ios::binary | std::ios::trunc) << junk;
+            std::ofstream(folder + "data.bak", std::ios::binary | std::ios::trunc) << junk;
+        }
         const std::map<std::string, std::string> before = filesOf(folder);
 
         saves = game::SaveGame::getAvailableSaveGames(game::SaveGameType_Slot, true);
