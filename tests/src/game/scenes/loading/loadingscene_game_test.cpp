@@ -1,7 +1,8 @@
 // The game loading scene: a scenario and a slot save loaded headless into the map scene (the
 // bar's stages, the animals of a new game, the two game steps with the path budget off), the
-// way back to the menu from a damaged savegame with its files untouched, a scene left while its
-// worker runs, and a scenario chosen in the menu.
+// sounds no list preloads, the last game's button highlights, the way back to the menu from a
+// damaged savegame with its files untouched, a scene left while its worker runs, and a
+// scenario chosen in the menu.
 #include <dirent.h>
 
 #include <map>
@@ -131,6 +132,34 @@ TEST_F(LoadingTest, ASlotSaveLoadsAsAContinuedGameWithoutNewAnimals)
     EXPECT_EQ(g->getSaveGameSlot(), 1);
     // The map has its ground tiles.
     EXPECT_FALSE(runningMap()->getTileMapLayer()->getSuperTiles().empty());
+}
+
+TEST_F(LoadingTest, SoundsNoListPreloadsLoadWhenTheGameFirstPlaysThem)
+{
+    saveTown(1);
+    std::vector<game::SaveGame*> saves = game::SaveGame::getAvailableSaveGames(game::SaveGameType_Slot);
+    ASSERT_EQ(saves.size(), 1u);
+    director->replaceScene(LoadingSceneGame::sceneFor(saves[0], game::SaveGameType_Slot, 1));
+    ASSERT_TRUE(runUntil([&] { return runningMap() != nullptr; }));
+    zkutil::SoundEngine* engine = zkutil::SoundEngine::sharedInstance();
+    // Townsfolk chatter, changing clothes, the carpenter, a single goose and a message.
+    const std::pair<const char*, const char*> sounds[] = {
+        {"ambient", "sfx_townies_chatter_male_deco_object_1"},
+        {"ambient", "sfx_townies_changing_clothes"},
+        {"ambient", "sfx_buildings_carpenter"},
+        {"ambient", "sfx_environment_goose_single"},
+        {"ui", "sfx_messages_merchant_arrives"},
+    };
+    for (auto const& sound : sounds) {
+        SCOPED_TRACE(sound.second);
+        EXPECT_EQ(engine->getSoundResource(sound.first, sound.second), nullptr) << "preloaded after all";
+        zkutil::AudioPlayer* player = engine->createAudioPlayer(sound.first, sound.second);
+        ASSERT_NE(player, nullptr);
+        player->play();
+        EXPECT_EQ(player->getState(), zkutil::AudioPlayer::State_Playing);
+        EXPECT_NE(engine->getSoundResource(sound.first, sound.second), nullptr);
+        player->stop();
+    }
 }
 
 TEST_F(LoadingTest, TheLastGamesButtonHighlightsGoWhenTheSaveGameIsRead)
