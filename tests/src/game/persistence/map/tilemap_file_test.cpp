@@ -87,7 +87,8 @@ TEST_F(TileMapFileTest, LoadedStreetsConnectAsAFullRecomputation)
     TileMap watched;
     TileCounter counter;
     watched.addListener(&counter);
-    ASSERT_TRUE(loadTileMap_02(&watched, chunk.get()));
+    std::unique_ptr<DataChunk> again(serializeTileMap(map));
+    ASSERT_TRUE(loadTileMap_02(&watched, again.get()));
     watched.removeListener(&counter);
     EXPECT_EQ(40 * 40, counter.heard);
     for (int y = 0; y < 40; ++y) {
