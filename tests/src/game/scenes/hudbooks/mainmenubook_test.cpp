@@ -1,13 +1,15 @@
 // The HUD's pause book over a running map: the pause button opens the menu and options tabs;
 // the main-menu button commits the typed name, saves the game into its slot and leaves the map;
 // the options tab follows the map's music player from track to track; the economy book opens
-// on the happiness tab of the running game.
+// on the happiness tab of the running game, titled with the town's name.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "CCLabelTTF.h"
 #include "CCMenu.h"
 #include "CCTextFieldTTF.h"
 #include "game/eco/economy.h"
@@ -19,6 +21,7 @@
 #include "util/menuitemspriteext.h"
 #include "util/sliderbar.h"
 #include "zkaudio/audio_player.h"
+#include "zklang/string_table.h"
 
 using namespace cocos2d;
 using game::scenes::BookMenu;
@@ -114,7 +117,9 @@ TEST_F(MainMenuBookTest, TheOptionsTabMovesTheMusicTheMapPlaysNow)
 TEST_F(MainMenuBookTest, TheEconomyBookOpensOnTheHappinessTabOfTheRunningGame)
 {
     startGame();
+    game->setTownName("Oakford");
     game->getEconomy().setTaxRate(0.25f);
+    zkutil::StringTable::sharedTable().clearMissingKeys();
     scene->getHudLayer()->showEconomyMenu(0);
     settle(5);
     BookMenu* book = topBook();
@@ -122,6 +127,11 @@ TEST_F(MainMenuBookTest, TheEconomyBookOpensOnTheHappinessTabOfTheRunningGame)
     auto* tab = dynamic_cast<HappinessTab*>(book->getTabs().at(0));
     ASSERT_NE(tab, nullptr);
     EXPECT_EQ(book->getCurrentTab(), tab);
+    // The title is the town's name as it is, not a text key.
+    ASSERT_NE(book->getTitleLabel(), nullptr);
+    EXPECT_STREQ(book->getTitleLabel()->getString(), "Oakford");
+    const std::vector<std::string> missing = zkutil::StringTable::sharedTable().getMissingKeys();
+    EXPECT_EQ(std::count(missing.begin(), missing.end(), "Oakford"), 0);
     ASSERT_NE(tab->getTaxSlider(), nullptr);
     EXPECT_FLOAT_EQ(tab->getTaxSlider()->getValue(), 12.5f);
     tab->getTaxSlider()->setValue(100);
