@@ -96,6 +96,14 @@ std::string RewardResource::getText() const
     return text.str();
 }
 
+bool RewardResource::grantsResource(eco::ResourceAmount* granted) const
+{
+    if (granted) {
+        *granted = eco::ResourceAmount(resource, amount);
+    }
+    return resource != nullptr;
+}
+
 bool RewardResource::apply(GameInstance* game)
 {
     eco::Stock* stock = game ? game->getGlobalStock().findStockFor(resource) : nullptr;

@@ -26,6 +26,7 @@ public:
     bool parse(QuestAttributes const& attributes) override;
     // "50x gold".
     std::string getText() const override;
+    bool grantsResource(eco::ResourceAmount* granted) const override;
     bool apply(GameInstance* game) override;
     eco::Resource const* getResource() const { return resource; }
     float getAmount() const { return amount; }

@@ -79,6 +79,12 @@ TEST_F(QuestRewards, ResourcesAreCreditedInFullAndPrestigeGoesToTheProfile)
     EXPECT_EQ("50x gold", gold->getText());
     std::unique_ptr<game::Reward> fraction(parsed("<resource resource='coins' amount='2.5'/>"));
     EXPECT_EQ("2.5x coins", fraction->getText());
+
+    game::eco::ResourceAmount granted;
+    ASSERT_TRUE(fraction->grantsResource(&granted)) << "the quest screen shows it as a plate";
+    EXPECT_EQ(game::eco::ResourceAmount(&r::coins, 2.5f), granted);
+    std::unique_ptr<game::Reward> start(parsed("<start-quest id='SOMETHING'/>"));
+    EXPECT_FALSE(start && start->grantsResource(&granted));
 }
 
 TEST_F(QuestRewards, InvalidElementsAreDropped)
