@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <functional>
 #include <string>
 #include <vector>
@@ -474,6 +475,84 @@ TEST_F(BuildMenuTest, AFiveStarDecorationRowStaysInsideItsScreen)
     };
     walk(screen);
     EXPECT_EQ(5, stars);
+}
+
+// The sprites below a node showing the frame.
+int countFrame(CCNode* node, char const* frameName)
+{
+    CCSpriteFrame* frame = CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(frameName);
+    if (!frame || !node) return 0;
+    auto* sprite = dynamic_cast<CCSprite*>(node);
+    int n = sprite && sprite->isFrameDisplayed(frame) ? 1 : 0;
+    CCArray* children = node->getChildren();
+    for (unsigned i = 0; children && i < children->count(); ++i) {
+        n += countFrame(static_cast<CCNode*>(children->objectAtIndex(i)), frameName);
+    }
+    return n;
+}
+
+TEST_F(BuildMenuTest, DecorationStarsGoByFourteenPointsUpToFive)
+{
+    startGame();
+    struct Case {
+        int value;
+        int stars;
+    };
+    std::vector<Case> const cases{{28, 2}, {29, 3}, {100, 5}, {1, 1}, {0, 0}, {-3, 0}};
+    std::vector<std::unique_ptr<game::map::BuildingClass>> classes;
+    std::vector<game::map::BuildingClass const*> list;
+    for (Case const& c : cases) {
+        classes.emplace_back(new game::map::BuildingClass("test_book_deco_" + std::to_string(list.size()), 1, 1,
+                                                          game::map::Building_NoFinishEffect));
+        classes.back()->setDecorationValue(c.value);
+        list.push_back(classes.back().get());
+    }
+    BookMenu* book = openBuildMenu();
+    BuildingTab* tab = BuildingTab::create(book, game->getTileMap(), book->getLeftPageRect().size, list,
+                                           "book_icon_decor.png", "T_GAME_BUILDINGCATEGORY_4", "BTN_TEST");
+    ASSERT_NE(nullptr, tab);
+    book->addTab(tab);
+    book->showTab(4, 0);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        tab->showBuildingInfo(tab->getButton(list[i]));
+        InfoScreen* screen = tab->getInfoScreen();
+        ASSERT_NE(nullptr, screen) << cases[i].value;
+        EXPECT_EQ(cases[i].stars, countFrame(screen, "map_star.png")) << cases[i].value;
+        EXPECT_EQ(1, countFrame(screen, "wish_deco.png")) << "the badge stands alone too: " << cases[i].value;
+        ASSERT_TRUE(tab->handleBackKey());
+        settle(30);
+    }
+}
+
+TEST_F(BuildMenuTest, TheLandscapeFollowsTheKindOfBuildingAndTheWinter)
+{
+    startGame();
+    struct Case {
+        game::map::BuildingClass const* c;
+        bool winter;
+        char const* frame;
+    };
+    std::vector<Case> const cases{{&kelmora::buildings::mine, false, "preview_mine.png"},
+                                  {&kelmora::buildings::mine, true, "preview_mine_snow.png"},
+                                  {&kelmora::buildings::fisherHut, true, "preview_fishing_lodge_snow.png"},
+                                  {&kelmora::buildings::sawmill, false, "preview_default.png"},
+                                  {&kelmora::buildings::sawmill, true, "preview_default_snow.png"}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.frame);
+        game->setTheme(c.winter ? &kelmora::themes::winter : &kelmora::themes::summer);
+        BookMenu* book = openBuildMenu(c.c == &kelmora::buildings::mine ? 1 : 0, 0);
+        ASSERT_NE(nullptr, book);
+        BuildingTab* tab = dynamic_cast<BuildingTab*>(book->getCurrentTab());
+        ASSERT_NE(nullptr, tab);
+        tab->showBuildingInfo(tab->getButton(c.c));
+        ASSERT_NE(nullptr, tab->getInfoScreen());
+        EXPECT_EQ(1, countFrame(tab->getInfoScreen(), c.frame));
+        ASSERT_TRUE(tab->handleBackKey());
+        settle(30);
+        book->onCancel(nullptr);
+        settle(30);
+        ASSERT_EQ(nullptr, topState());
+    }
 }
 
 TEST_F(BuildMenuTest, TheFirstInfoScreenShowsTheBuildMenuHintOnce)
