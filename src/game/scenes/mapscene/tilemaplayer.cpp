@@ -92,6 +92,15 @@ TileMapLayer::TileMapLayer() = default;
 
 TileMapLayer::~TileMapLayer()
 {
+    detachFromGame();
+    if (overlayNode) overlayNode->release();
+    if (objectsLayer) objectsLayer->release();
+    if (weatherLayer) weatherLayer->release();
+}
+
+void TileMapLayer::detachFromGame()
+{
+    unscheduleAllSelectors();
     if (tileMap) {
         tileMap->removeListener(this);
         if (tileMap->getGame()) tileMap->getGame()->removeListener(static_cast<GameListener*>(this));
@@ -99,17 +108,19 @@ TileMapLayer::~TileMapLayer()
     if (audio::gameSounds.getTileMapLayer() == this) audio::gameSounds.setTileMapLayer(nullptr);
     releaseConstructionNodes();
     clearTiles();
-    if (overlayNode) overlayNode->release();
     if (objectsLayer) {
-        // Drawables outlive the view: their wrappers stop asking this layer for its rectangle.
+        // Drawables outlive the view: their wrappers stop asking this layer for its rectangle
+        // and leave it, keeping their actions.
         if (CCArray* children = objectsLayer->getChildren()) {
             for (unsigned i = 0; i < children->count(); ++i) {
                 if (auto* w = dynamic_cast<MapObjectWrapper*>(children->objectAtIndex(i))) w->forgetLayer();
             }
         }
-        objectsLayer->release();
+        objectsLayer->removeAllChildrenWithCleanup(false);
     }
-    if (weatherLayer) weatherLayer->release();
+    if (weatherLayer) weatherLayer->clear();
+    tileMap = nullptr;
+    scene = nullptr;
 }
 
 TileMapLayer* TileMapLayer::create(MapScene* scene, map::TileMap* tileMap, TileFrame const** tileFrames)
@@ -491,6 +502,17 @@ void TileMapLayer::clearTiles()
     sparkleFrames.clear();
 }
 
+void TileMapLayer::removeFlocks()
+{
+    std::vector<DecoGoose*> flocks;
+    if (CCArray* children = getChildren()) {
+        for (unsigned i = 0; i < children->count(); ++i) {
+            if (auto* f = dynamic_cast<DecoGoose*>(children->objectAtIndex(i))) flocks.push_back(f);
+        }
+    }
+    for (DecoGoose* f : flocks) f->removeFromParentAndCleanup(true);
+}
+
 SuperTile* TileMapLayer::getSuperTileFor(int x, int y) const
 {
     CCAssert(tileMap->isWithinMap(x, y), "map->isWithinMap(x, y)");
@@ -825,6 +847,7 @@ void TileMapLayer::onThemeChanged(Theme const* oldTheme, Theme const* newTheme)
     }
     stopFastForward();
     clearTiles();
+    removeFlocks();
     if (GameInstance* game = tileMap->getGame()) loadTileSheets(game->getTheme());
     loadTileSets(tileMap->getGame());
     initTiles(nullptr);
