@@ -371,12 +371,7 @@ game::map::StreetType const* findStreetType(std::string const& name)
             return t;
         }
     }
-    for (game::map::StreetType const* t : game::map::StreetType::getInstances()) {
-        if (t->getName() == name) {
-            return t;
-        }
-    }
-    return nullptr;
+    return game::map::StreetType::findByName(name);
 }
 
 // Carries out one command; false when a save fails.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "CCCommon.h"
 #include "game/map/tile.h"
 
 // Referenced by the link options of the content library, so that the linker keeps this file
@@ -64,6 +65,13 @@ game::map::GroundType const rock('r', "rock", 0, 0.0f, 0.0f);
 namespace streets {
 game::map::StreetType const dirt('g', "dirt", 0, 0.95f, 0.95f, 1.0f, 5.0f);
 game::map::StreetType const stone('s', "stone", 0, 0.85f, 0.85f, 5.0f, 10.0f);
+
+game::map::StreetType const& byName(std::string const& name)
+{
+    if (game::map::StreetType const* type = game::map::StreetType::findByName(name)) return *type;
+    cocos2d::CCLog("streets: unknown street type \"%s\", building dirt", name.c_str());
+    return dirt;
+}
 }  // namespace streets
 
 // Arguments after the name: sort key, the merchant's buying and selling price, prestige value.

@@ -75,6 +75,8 @@ extern game::map::GroundType const rock;
 namespace streets {
 extern game::map::StreetType const dirt;
 extern game::map::StreetType const stone;
+// The street type of that name ("dirt", "stone"); an unknown name is logged and gives dirt.
+game::map::StreetType const& byName(std::string const& name);
 }  // namespace streets
 
 namespace resources {

@@ -37,6 +37,14 @@ public:
     bool operator!=(T const& o) const { return key != o.key; }
 
     static T const* find(char key) { return TypeRegistry<char, T const>::findInstance(key); }
+    // The registered type of that name, or null (private types are not found).
+    static T const* findByName(std::string const& name)
+    {
+        for (T const* type : TypeRegistry<char, T const>::getInstances()) {
+            if (type->getName() == name) return type;
+        }
+        return nullptr;
+    }
 
 protected:
     KeyedMapType(char key_, std::string const& name_, int flags_, float speedFactor_, float costFactor_)

@@ -20,6 +20,7 @@
 #include "game/map/tilemap.h"
 #include "game/map/tilemap_hooks.h"
 #include "game/map/unittickets.h"
+#include "kelmora/build_actions.h"
 #include "kelmora/catalogue.h"
 #include "kelmora/setup.h"
 #include "services_fixture.h"
@@ -218,6 +219,26 @@ TEST_F(Analytics, BuildingEventsNameTheClass)
         {"TOWN_RENAME", {"NAME", "Eastwick"}},
     };
     EXPECT_EQ(expected, events());
+}
+
+}  // namespace
+
+namespace {
+
+// The player's unlock reports its class once; a refused one reports nothing.
+TEST_F(Analytics, AnUnlockReportsItsClassAndARefusedOneNothing)
+{
+    game::map::BuildingClass tower("test_analytics_tower", 2, 2, 0);
+    tower.addUnlockCost(&kelmora::resources::prestige, 30);
+    game->getGlobalStock().createStock(&kelmora::resources::prestige, 1000.0f);
+    game::eco::Stock* prestige = game->getGlobalStock().getStockFor(&kelmora::resources::prestige);
+    prestige->setAmount(29);
+    platform::CallRecorder::shared().clear();
+    EXPECT_FALSE(kelmora::unlockBuilding(*game, tower).ok());
+    EXPECT_TRUE(events().empty());
+    prestige->setAmount(30);
+    ASSERT_TRUE(kelmora::unlockBuilding(*game, tower).ok());
+    EXPECT_EQ((Events{{"BUILDING_UNLOCKED", {"BUILDING", "test_analytics_tower"}}}), events());
 }
 
 }  // namespace

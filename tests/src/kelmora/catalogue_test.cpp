@@ -225,6 +225,17 @@ TEST(GroundCatalogueTest, KeysFlagsAndFactors)
     EXPECT_EQ(nullptr, GroundType::find('s'));
 }
 
+TEST(StreetCatalogueTest, StreetsAreFoundByNameAndAnUnknownNameBuildsDirt)
+{
+    EXPECT_EQ(&kelmora::streets::dirt, &kelmora::streets::byName("dirt"));
+    EXPECT_EQ(&kelmora::streets::stone, &kelmora::streets::byName("stone"));
+    for (const char* unknown : {"", "marble", "Stone", "s"}) {
+        testsupport::LogCapture log;
+        EXPECT_EQ(&kelmora::streets::dirt, &kelmora::streets::byName(unknown)) << unknown;
+        EXPECT_TRUE(log.contains(std::string("unknown street type \"") + unknown + "\"")) << unknown;
+    }
+}
+
 // A flat map; tile (2, 2) gets its own corners.
 class StreetPriceTest : public ::testing::Test {
 protected:

@@ -305,15 +305,20 @@ CCNode* BuildingTab::makeInfoRows(map::BuildingClass const* c, float w)
         row->setContentSize(CCSize(2 * bw + stars * star.width, star.height));
         list.push_back(row);
     }
+    // A row wider than the screen (five stars on a phone) shrinks to fit inside its border.
     float height = 0;
     for (CCNode* row : list) {
-        height += row->getContentSize().height;
+        float const rw = row->getContentSize().width;
+        if (rw > 0.9f * w) {
+            row->setScale(0.9f * w / rw);
+        }
+        height += row->getContentSize().height * row->getScale();
     }
     rows->setContentSize(CCSize(w, height));
     float y = height;
     for (CCNode* row : list) {
-        y -= row->getContentSize().height;
-        row->setPosition(CCPoint((w - row->getContentSize().width) / 2, y));
+        y -= row->getContentSize().height * row->getScale();
+        row->setPosition(CCPoint((w - row->getContentSize().width * row->getScale()) / 2, y));
         rows->addChild(row);
     }
     return rows;

@@ -29,6 +29,8 @@ void HudLayer::beginStreetConstruction()
         mapScene->getTileMapLayer()->buildStreet();
         return;
     }
+    // The street picture chosen in the build menu decides what is laid.
+    mapScene->getTileMapLayer()->setStreetType(&kelmora::streets::byName(streetConstructionType));
     mapScene->setState(MapScene::State_StreetConstruction);
 }
 

@@ -38,9 +38,16 @@ TEST(GroundTypeTest, RegistersUnlessPrivate)
         StreetType road('z', "road", 0, 0.5f, 0.5f, 1.0f, 2.0f);
         EXPECT_EQ(&road, StreetType::find('z'));
         EXPECT_FLOAT_EQ(2.0f, road.getExtra2());
+        // By name too; a private type stays hidden and names are exact.
+        EXPECT_EQ(&road, StreetType::findByName("road"));
+        EXPECT_EQ(&sand, GroundType::findByName("sand"));
+        EXPECT_EQ(nullptr, GroundType::findByName("hidden"));
+        EXPECT_EQ(nullptr, StreetType::findByName("Road"));
+        EXPECT_EQ(nullptr, StreetType::findByName(""));
     }
     EXPECT_EQ(nullptr, GroundType::find('z'));
     EXPECT_EQ(nullptr, StreetType::find('z'));
+    EXPECT_EQ(nullptr, StreetType::findByName("road"));
 }
 
 class StepFactorTest : public ::testing::Test {

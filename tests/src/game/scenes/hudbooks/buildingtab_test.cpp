@@ -3,17 +3,22 @@
 // the info screen and its build, instant build and unlock actions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <memory>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "CCMenu.h"
 #include "CCSprite.h"
+#include "CCSpriteFrameCache.h"
 #include "game/buttonhandler.h"
 #include "game/eco/globalstock.h"
 #include "game/eco/stock.h"
 #include "game/map/buildingclass.h"
 #include "game/scenes/hintscreen.h"
+#include "game/scenes/mapscene/buildingplacement.h"
 #include "game/scenes/hudbooks/buildingtab.h"
 #include "game/quests/quest_handler.h"
 #include "game/quests/questdb.h"
@@ -264,6 +269,65 @@ TEST_F(BuildMenuTest, BuildingWithoutPaidPlacementNeverAsksEvenWithAnEmptyStock)
     tab->release();
     settle(30);
     EXPECT_EQ(nullptr, topBook());
+    // One placement runs (a second start would have ended it), not instant and with nothing
+    // reserved: the workers bring the materials to the site.
+    ASSERT_EQ(game::scenes::mapscene::MapScene::State_BuildingPlacement, scene->getState());
+    auto* marker = dynamic_cast<game::scenes::mapscene::BuildingPlacement*>(layer->getConstructionMarker1());
+    ASSERT_NE(nullptr, marker);
+    EXPECT_EQ(&kelmora::buildings::sawmill, marker->getBuildingClass());
+    EXPECT_FALSE(marker->isInstant());
+    EXPECT_TRUE(marker->getReservedCosts().empty());
+    EXPECT_TRUE(marker->getCosts().empty());
+}
+
+TEST_F(BuildMenuTest, APaidClassShortOfOneCostListsAllItsCostsAndStartsNothing)
+{
+    startGame();
+    game::map::BuildingClass paid("test_book_paid", 1, 1, game::map::Building_PlacedFinished);
+    paid.addConstructionCost(game::eco::Resource::findByName("wood"), 5);
+    paid.addConstructionCost(game::eco::Resource::findByName("coins"), 50);
+    addStorage();
+    game->getGlobalStock().getStockFor(game::eco::Resource::findByName("wood"))->setAmount(100);
+    game->getGlobalStock().getStockFor(game::eco::Resource::findByName("coins"))->setAmount(49);
+    BookMenu* book = openBuildMenu();
+    BuildingTab* tab = BuildingTab::create(book, game->getTileMap(), book->getLeftPageRect().size, {&paid},
+                                           "book_icon_houses_01.png", "T_GAME_BUILDINGCATEGORY_1", "BTN_TEST");
+    ASSERT_NE(nullptr, tab);
+    book->addTab(tab);
+    book->showTab(4, 0);
+    tab->showBuildingInfo(tab->getButton(&paid));
+    InfoScreen* screen = tab->getInfoScreen();
+    ASSERT_NE(nullptr, screen);
+    tab->placementBuild();
+    Question* q = questionOn(screen);
+    ASSERT_NE(nullptr, q);
+    EXPECT_EQ("T_GAME_QUESTION_NOGOLD", q->getText());
+    EXPECT_EQ(2u, q->getCosts().size()) << "the covered wood too";
+    for (game::eco::ResourceAmount const& cost : paid.getConstructionCosts()) {
+        EXPECT_NE(q->getCosts().end(), std::find(q->getCosts().begin(), q->getCosts().end(), cost))
+            << cost.resource->getName();
+    }
+    EXPECT_FALSE(q->getOkButton()->getIsVisible());
+    EXPECT_FALSE(tab->isPlacementStarted());
+    EXPECT_EQ(screen, topState()) << "the info screen stays";
+    EXPECT_EQ(game::scenes::mapscene::MapScene::State_Normal, scene->getState());
+    EXPECT_EQ(100.0f, amountOf("wood"));
+    EXPECT_EQ(49.0f, amountOf("coins"));
+    q->removeFromParentAndCleanup(true);
+
+    // With the coins the whole list goes to the placement, charged when it is confirmed.
+    game->getGlobalStock().getStockFor(game::eco::Resource::findByName("coins"))->setAmount(50);
+    tab->retain();
+    tab->placementBuild();
+    tab->release();
+    settle(30);
+    ASSERT_EQ(game::scenes::mapscene::MapScene::State_BuildingPlacement, scene->getState());
+    auto* marker = dynamic_cast<game::scenes::mapscene::BuildingPlacement*>(layer->getConstructionMarker1());
+    ASSERT_NE(nullptr, marker);
+    EXPECT_TRUE(marker->isInstant());
+    EXPECT_EQ(paid.getConstructionCosts(), marker->getReservedCosts());
+    scene->setState(game::scenes::mapscene::MapScene::State_Normal);
+    EXPECT_EQ(50.0f, amountOf("coins")) << "leaving the placement gives the reservation back";
 }
 
 TEST_F(BuildMenuTest, TheBackKeyClosesTheInfoScreenFirstAndAFreshOneOpensAfter)
@@ -318,6 +382,177 @@ TEST_F(BuildMenuTest, UnlockingPaysOnceRecordsTheProfileHighlightsAndReopensOnTh
     ASSERT_NE(nullptr, reopened);
     EXPECT_NE(book, reopened);
     EXPECT_EQ(4u, reopened->getTabs().size()) << "the HUD's own menu, on the tab index it was left on (clamped)";
+}
+
+TEST_F(BuildMenuTest, AnUnlockReopensTheMenuOnTheTabAndPageItWasOn)
+{
+    startGame();
+    game::map::BuildingClass unlockable("test_book_unlock_page", 1, 1, 0);
+    unlockable.addUnlockCost(game::eco::Resource::findByName("prestige"), 30);
+    setPrestige(40);
+    // A book like the HUD's whose fourth tab carries the class on its fifth page.
+    game::scenes::mapscene::HudLayer* hud = scene->getHudLayer();
+    ASSERT_TRUE(hud->canPushUiStateExclusive());
+    ASSERT_TRUE(hud->startIngamePause(0.5f));
+    BookMenu* book = BookMenu::node();
+    book->setOpener(hud);
+    auto lists = game::scenes::mapscene::HudLayer::buildMenuClasses();
+    lists[3].insert(lists[3].begin() + 24, &unlockable);
+    for (auto const& classes : lists) {
+        book->addTab(BuildingTab::create(book, game->getTileMap(), book->getLeftPageRect().size, classes,
+                                         "book_icon_decor.png", "T_GAME_BUILDINGCATEGORY_4", "BTN_TEST"));
+    }
+    book->showTab(3, 4);
+    hud->pushUiStateExclusive(book);
+    settle(10);
+    BuildingTab* tab = tabAt(book, 3);
+    ASSERT_EQ(4, tab->getCurrentSite());
+    tab->showBuildingInfo(tab->getButton(&unlockable));
+    InfoScreen* screen = tab->getInfoScreen();
+    ASSERT_NE(nullptr, screen);
+    tab->onUnlockButton();
+    Question* q = questionOn(screen);
+    ASSERT_NE(nullptr, q);
+    tab->retain();
+    q->onOkPressed(nullptr);
+    tab->release();
+    settle(30);
+    EXPECT_EQ(10.0f, amountOf("prestige"));
+    BookMenu* reopened = topBook();
+    ASSERT_NE(nullptr, reopened);
+    EXPECT_NE(book, reopened);
+    EXPECT_EQ(reopened->getTabs()[3], reopened->getCurrentTab());
+    EXPECT_EQ(4, reopened->getCurrentTab()->getCurrentSite());
+    EXPECT_FALSE(tabAt(reopened, 3)->needsPrestigeUnlock(&unlockable));
+    game::buttonHandler.clearHighlights();
+}
+
+TEST_F(BuildMenuTest, ADisallowedActionKeyDisablesItsButtonOnly)
+{
+    startGame();
+    game->setKeyAllowed("BTN_BOOK_TAB_INSTANTBUILD", false);
+    unlockKeysOf(kelmora::buildings::sawmill);
+    BookMenu* book = openBuildMenu();
+    BuildingTab* tab = tabAt(book, 0);
+    tab->showBuildingInfo(tab->getButton(&kelmora::buildings::sawmill));
+    InfoScreen* screen = tab->getInfoScreen();
+    ASSERT_NE(nullptr, screen);
+    util::MenuItemSpriteExt* instant = booktest::findButton(screen, "BTN_BOOK_TAB_INSTANTBUILD");
+    util::MenuItemSpriteExt* build = booktest::findButton(screen, "BTN_BOOK_TAB_NORMALBUILD");
+    ASSERT_TRUE(instant && build);
+    EXPECT_FALSE(instant->getIsEnabled());
+    EXPECT_TRUE(build->getIsEnabled());
+    EXPECT_EQ(build->getChildrenCount() + 1, instant->getChildrenCount()) << "the forbidden sign on it";
+    EXPECT_FALSE(instant->isTwinkling()) << "a disallowed instant build does not twinkle";
+}
+
+TEST_F(BuildMenuTest, AFiveStarDecorationRowStaysInsideItsScreen)
+{
+    startGame();
+    unlockKeysOf(kelmora::decorations::fountain);
+    ASSERT_GE(kelmora::decorations::fountain.getDecorationValue(), 57) << "five stars";
+    BookMenu* book = openBuildMenu(3, 0);
+    BuildingTab* tab = tabAt(book, 3);
+    tab->showBuildingInfo(tab->getButton(&kelmora::decorations::fountain));
+    settle(10);
+    InfoScreen* screen = tab->getInfoScreen();
+    ASSERT_NE(nullptr, screen);
+    float const left = screen->convertToWorldSpace(CCPoint()).x;
+    float const right = screen->convertToWorldSpace(CCPoint(screen->getContentSize().width, 0)).x;
+    CCSpriteFrame* star = CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName("map_star.png");
+    ASSERT_NE(nullptr, star);
+    int stars = 0;
+    std::function<void(CCNode*)> walk = [&](CCNode* node) {
+        auto* sprite = dynamic_cast<CCSprite*>(node);
+        if (sprite && sprite->isFrameDisplayed(star)) {
+            ++stars;
+            CCSize const size = sprite->getContentSize();
+            EXPECT_GE(sprite->convertToWorldSpace(CCPoint()).x, left - 0.5f) << "star " << stars;
+            EXPECT_LE(sprite->convertToWorldSpace(CCPoint(size.width, 0)).x, right + 0.5f) << "star " << stars;
+        }
+        CCArray* children = node->getChildren();
+        for (unsigned i = 0; children && i < children->count(); ++i) walk(static_cast<CCNode*>(children->objectAtIndex(i)));
+    };
+    walk(screen);
+    EXPECT_EQ(5, stars);
+}
+
+// The sprites below a node showing the frame.
+int countFrame(CCNode* node, char const* frameName)
+{
+    CCSpriteFrame* frame = CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(frameName);
+    if (!frame || !node) return 0;
+    auto* sprite = dynamic_cast<CCSprite*>(node);
+    int n = sprite && sprite->isFrameDisplayed(frame) ? 1 : 0;
+    CCArray* children = node->getChildren();
+    for (unsigned i = 0; children && i < children->count(); ++i) {
+        n += countFrame(static_cast<CCNode*>(children->objectAtIndex(i)), frameName);
+    }
+    return n;
+}
+
+TEST_F(BuildMenuTest, DecorationStarsGoByFourteenPointsUpToFive)
+{
+    startGame();
+    struct Case {
+        int value;
+        int stars;
+    };
+    std::vector<Case> const cases{{28, 2}, {29, 3}, {100, 5}, {1, 1}, {0, 0}, {-3, 0}};
+    std::vector<std::unique_ptr<game::map::BuildingClass>> classes;
+    std::vector<game::map::BuildingClass const*> list;
+    for (Case const& c : cases) {
+        classes.emplace_back(new game::map::BuildingClass("test_book_deco_" + std::to_string(list.size()), 1, 1,
+                                                          game::map::Building_NoFinishEffect));
+        classes.back()->setDecorationValue(c.value);
+        list.push_back(classes.back().get());
+    }
+    BookMenu* book = openBuildMenu();
+    BuildingTab* tab = BuildingTab::create(book, game->getTileMap(), book->getLeftPageRect().size, list,
+                                           "book_icon_decor.png", "T_GAME_BUILDINGCATEGORY_4", "BTN_TEST");
+    ASSERT_NE(nullptr, tab);
+    book->addTab(tab);
+    book->showTab(4, 0);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        tab->showBuildingInfo(tab->getButton(list[i]));
+        InfoScreen* screen = tab->getInfoScreen();
+        ASSERT_NE(nullptr, screen) << cases[i].value;
+        EXPECT_EQ(cases[i].stars, countFrame(screen, "map_star.png")) << cases[i].value;
+        EXPECT_EQ(1, countFrame(screen, "wish_deco.png")) << "the badge stands alone too: " << cases[i].value;
+        ASSERT_TRUE(tab->handleBackKey());
+        settle(30);
+    }
+}
+
+TEST_F(BuildMenuTest, TheLandscapeFollowsTheKindOfBuildingAndTheWinter)
+{
+    startGame();
+    struct Case {
+        game::map::BuildingClass const* c;
+        bool winter;
+        char const* frame;
+    };
+    std::vector<Case> const cases{{&kelmora::buildings::mine, false, "preview_mine.png"},
+                                  {&kelmora::buildings::mine, true, "preview_mine_snow.png"},
+                                  {&kelmora::buildings::fisherHut, true, "preview_fishing_lodge_snow.png"},
+                                  {&kelmora::buildings::sawmill, false, "preview_default.png"},
+                                  {&kelmora::buildings::sawmill, true, "preview_default_snow.png"}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.frame);
+        game->setTheme(c.winter ? &kelmora::themes::winter : &kelmora::themes::summer);
+        BookMenu* book = openBuildMenu(c.c == &kelmora::buildings::mine ? 1 : 0, 0);
+        ASSERT_NE(nullptr, book);
+        BuildingTab* tab = dynamic_cast<BuildingTab*>(book->getCurrentTab());
+        ASSERT_NE(nullptr, tab);
+        tab->showBuildingInfo(tab->getButton(c.c));
+        ASSERT_NE(nullptr, tab->getInfoScreen());
+        EXPECT_EQ(1, countFrame(tab->getInfoScreen(), c.frame));
+        ASSERT_TRUE(tab->handleBackKey());
+        settle(30);
+        book->onCancel(nullptr);
+        settle(30);
+        ASSERT_EQ(nullptr, topState());
+    }
 }
 
 TEST_F(BuildMenuTest, TheFirstInfoScreenShowsTheBuildMenuHintOnce)

@@ -303,7 +303,7 @@ game::map::Path row(int x0, int x1, int y)
 TEST_F(PlacementTest, AStreetBetweenTwoMarkersIsPreviewedPricedAndBuilt)
 {
     start();
-    layer->setStreetType(&kelmora::streets::dirt);
+    hud->setStreetConstructionType("dirt");
     hud->beginStreetConstruction();
     ASSERT_EQ(MapScene::State_StreetConstruction, scene->getState());
     auto* m1 = dynamic_cast<StreetMarker*>(layer->getConstructionMarker1());
@@ -353,8 +353,9 @@ TEST_F(PlacementTest, AStoneStreetOverDirtCostsOnlyTheDifference)
     game::GameInstance* g = newGame();
     g->getTileMap()->buildStreet(row(28, 31, 32), &kelmora::streets::dirt);
     start(g);
-    layer->setStreetType(&kelmora::streets::stone);
+    hud->setStreetConstructionType("stone");
     hud->beginStreetConstruction();
+    EXPECT_EQ(&kelmora::streets::stone, layer->getStreetType());
     auto* m1 = layer->getConstructionMarker1();
     auto* m2 = layer->getConstructionMarker2();
     dropOn(m1, layer, 28, 32);
