@@ -16,11 +16,13 @@
 #include "CCTouchDispatcher.h"
 #include "game/audio/audiobundle.h"
 #include "game/drawables/drawable.h"
+#include "game/eco/stockyard.h"
 #include "game/gameinstance.h"
 #include "game/map/building.h"
 #include "game/map/buildingclass.h"
 #include "game/map/groundtype.h"
 #include "game/map/mapobject.h"
+#include "game/map/resourceslot.h"
 #include "game/map/tile.h"
 #include "game/player_actions.h"
 #include "game/scenes/contextmenu/contextmenu.h"
@@ -30,6 +32,7 @@
 #include "game/scenes/mapscene/supertile.h"
 #include "game/scenes/mapscene/tilelayerbuilder.h"
 #include "game/scenes/mapscene/weatherlayer.h"
+#include "game/scenes/resourcestooltipnode.h"
 #include "kelmora/buildings/residence.h"
 #include "util/renderswitchnode.h"
 #include "util/texture_lists.h"
@@ -808,12 +811,72 @@ void TileMapLayer::handleTap(CCSet* touches)
     }
     map::BuildingClass const* cls = b->getClass();
     HudLayer* hud = scene->getHudLayer();
-    if (hud && cls->hasFlag(map::Building_HasContextMenu) && !hud->hasContextMenu() && !hud->isIngamePause()) {
+    if (hud && showOutputTooltips(b, hud)) {
+        playClickSound(b);
+    } else if (hud && cls->hasFlag(map::Building_HasContextMenu) && !hud->hasContextMenu() &&
+               !hud->isIngamePause()) {
         // Taxes of a residence, else the building's context menu.
         ContextMenu::handleTap(b, tap, ContextMenuPlace{tileMap->getGame(), hud, hud});
     }
     audio::gameSounds.setListenerPosition(static_cast<int>(b->getX() + 0.5f) + b->getWidth() / 2,
                                           static_cast<int>(b->getY() + 0.5f) + b->getHeight() / 2);
+}
+
+bool TileMapLayer::showOutputTooltips(map::Building* b, HudLayer* hud)
+{
+    if (!b->getClass()->hasFlag(map::Building_SelectsConnected) || b->getResourceSlots().empty() ||
+        hud->isBuildingMarked(b)) {
+        return false;
+    }
+    hud->expireTemporaryNodes();
+    const std::vector<map::Building*> group = b->getConnectedBuildings();
+    drawables::Drawable* drawable = drawables::Drawable::of(b);
+    CCNode* root = drawable ? drawable->getRootNode() : nullptr;
+    const CCPoint base = root ? root->getPosition() : tileToNodePosition(b->getTileX(), b->getTileY());
+    const float lift = hs * static_cast<float>((b->getWidth() + b->getHeight() + 2) / 4);
+    int shown = 0;
+    for (map::ResourceSlot* slot : b->getResourceSlots()) {
+        map::ResourceSlotClass const* slotClass = slot->getClass();
+        if (!slotClass || !slotClass->hasType(map::ResourceSlot_SelfGrowing | map::ResourceSlot_Output)) {
+            continue;
+        }
+        eco::Stock* stock = slot->getStock();
+        if (!stock || !stock->getStockyard() || !(stock->getStockyard()->getFillRatio() > 0.0f)) {
+            continue;
+        }
+        ResourcesTooltipNode* node = ResourcesTooltipNode::create(slotClass->getResource(), group);
+        if (b->getState() == map::BuildingState_Growing) {
+            node->showFillBar();
+        } else {
+            node->showAmount();
+        }
+        node->setAnchorPoint(CCPoint(0.5f, 0.0f));
+        node->setPosition(CCPoint(base.x, base.y + lift + shown * node->getContentSize().height * 0.8f));
+        node->setScale(0.0f);
+        node->runAction(CCSequence::actionOneTwo(
+            CCDelayTime::actionWithDuration(shown * 0.1f),
+            CCEaseElasticOut::actionWithAction(CCScaleTo::actionWithDuration(kTooltipPopTime, 1.0f))));
+        overlayNode->addChild(node);
+        hud->addTemporaryNode(node, b, kTooltipTime);
+        ++shown;
+    }
+    // Marks without tooltips would never expire and keep later taps from showing any.
+    if (shown > 0) {
+        for (map::Building* member : group) {
+            hud->markBuilding(member);
+        }
+    }
+    return true;
+}
+
+void TileMapLayer::playClickSound(map::Building* b)
+{
+    audio::AudioBundle const* bundle = b->getAudioBundle();
+    if (bundle && !bundle->sounds.empty()) {
+        audio::gameSounds.playUiSound(zkutil::globalRand.oneOf(bundle->sounds), 1.0f);
+    } else {
+        audio::gameSounds.playUiSound("sfx_playeractions_select_building", 1.0f);
+    }
 }
 
 // ---- listeners ----
