@@ -15,7 +15,9 @@
 #include "CCTextureCache.h"
 #include "CCTouchDispatcher.h"
 #include "game/audio/audiobundle.h"
+#include "game/drawables/buildingdrawable.h"
 #include "game/drawables/drawable.h"
+#include "game/drawables/selectionshape.h"
 #include "game/eco/stockyard.h"
 #include "game/gameinstance.h"
 #include "game/map/building.h"
@@ -790,11 +792,50 @@ void TileMapLayer::applyPanDelta(float dx, float dy)
 
 map::Building* TileMapLayer::findBuildingAt(CCPoint const& screenPoint)
 {
-    const TilePosition t = nodePositionToTile(convertToMapSpace(screenPoint));
-    if (!tileMap->isWithinMap(t.x, t.y)) {
-        return nullptr;
+    const CCPoint p = convertToMapSpace(screenPoint);
+    const TilePosition t = nodePositionToTile(p);
+    // Front to back: buildings further down the screen may reach up over the point.
+    map::Building* last = nullptr;
+    for (int k = 0; k <= 6; ++k) {
+        for (int j = 0; j <= 1; ++j) {
+            for (int i = 0; i <= 5; ++i) {
+                const int x = t.x + 8 - k - j - i;
+                const int y = t.y + 2 - k + i;
+                if (!tileMap->isWithinMap(x, y)) continue;
+                map::Building* b = tileMap->getTile(x, y)->building;
+                if (!b || b == last) continue;
+                last = b;
+                if (buildingContains(b, p, t)) return b;
+            }
+        }
     }
-    return tileMap->getTile(t.x, t.y)->building;
+    return nullptr;
+}
+
+bool TileMapLayer::buildingContains(map::Building* b, CCPoint const& mapPoint, TilePosition const& tapped)
+{
+    drawables::Drawable* drawable = drawables::Drawable::of(b);
+    CCNode* node = drawable ? drawable->getNode() : nullptr;
+    drawables::SelectionShape* shape = drawable ? drawable->getSelectionShape() : nullptr;
+    if (!node || !shape) {
+        // Without a look only its footprint answers.
+        const int bx = b->getTileX(), by = b->getTileY();
+        return tapped.x >= bx && tapped.x < bx + b->getWidth() && tapped.y >= by && tapped.y < by + b->getHeight();
+    }
+    const CCPoint q = node->convertToNodeSpace(convertToWorldSpace(mapPoint));
+    if (dynamic_cast<drawables::BuildingDrawable*>(drawable) && drawable->hasIcons()) {
+        // The coin over a residence with taxes is part of it.
+        if (CCSpriteFrame* coin = CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName("coin_tax.0.png")) {
+            const CCSize f = coin->getOriginalSize();
+            const CCRect box = shape->getBoundingBox();
+            const float midX = box.origin.x + box.size.width / 2;
+            const float top = box.origin.y + box.size.height;
+            if (CCRect::CCRectContainsPoint(CCRect(midX - f.width, top - f.height, 2 * f.width, 3 * f.height), q)) {
+                return true;
+            }
+        }
+    }
+    return shape->containsPoint(q.x, q.y);
 }
 
 void TileMapLayer::handleTap(CCSet* touches)

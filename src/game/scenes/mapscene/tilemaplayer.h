@@ -201,6 +201,8 @@ public:
 private:
     void handlePinch(cocos2d::CCSet* touches);
     void handleTap(cocos2d::CCSet* touches);
+    // The building's look (made on demand) holds the map point, or its footprint the tile.
+    bool buildingContains(map::Building* building, cocos2d::CCPoint const& mapPoint, TilePosition const& tapped);
     // The output tooltips of a producing building and its connected group; false when the
     // building shows none (no such class, no slots, or its tooltips are up already).
     bool showOutputTooltips(map::Building* building, HudLayer* hud);

@@ -9,6 +9,9 @@
 #include "CCLabelAtlas.h"
 #include "CCProgressTimer.h"
 #include "CCSprite.h"
+#include "CCSpriteFrameCache.h"
+#include "game/drawables/selectionshape.h"
+#include "game/eco/globalstock.h"
 #include "game/map/resourceslot.h"
 #include "game/scenes/resourcestooltipnode.h"
 #include "kelmora/buildings/fields.h"
@@ -26,6 +29,15 @@ namespace b = kelmora::buildings;
 
 class OutputTooltipTest : public MapSceneTest {
 protected:
+    void SetUp() override
+    {
+        MapSceneTest::SetUp();
+        // The sheets of the objects, as the loading scene has them: taps hit what is drawn.
+        for (const char* sheet : {"images/buildings/buildings", "images/chars/townies", "images/fx/fx"}) {
+            CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile(
+                (std::string(sheet) + ".plist").c_str());
+        }
+    }
     HudLayer* hud() { return scene->getHudLayer(); }
     // Runs the frames of `seconds` in steps of 0.1 s.
     void run(double seconds)
@@ -51,16 +63,15 @@ protected:
         layer->setPosition(CCPoint(winSize().width / 2 - p.x, winSize().height / 2 - p.y));
         frame(1.0 / 60);
     }
-    // The point a player taps to hit the tile.
-    CCPoint tapPoint(int x, int y)
+    // A tap on the middle of what the player sees of the building.
+    void tapOn(Building* building)
     {
-        const CCPoint p = layer->tileToNodePosition(x, y);
-        return viewOf(CCPoint(p.x, p.y + 4));
-    }
-    void tapTile(int x, int y)
-    {
-        const CCPoint v = tapPoint(x, y);
-        touches.began(1, v.x, v.y);
+        game::drawables::Drawable* d = game::drawables::Drawable::of(building);
+        ASSERT_NE(nullptr, d);
+        const CCRect box = d->getSelectionShape()->getBoundingBox();
+        const CCPoint world = d->getNode()->convertToWorldSpace(
+            CCPoint(box.origin.x + box.size.width / 2, box.origin.y + box.size.height / 2));
+        touches.began(1, world.x, winSize().height - world.y);
         frame(1.0 / 60);
         touches.ended(1);
         frame(1.0 / 60);
@@ -87,7 +98,7 @@ TEST_F(OutputTooltipTest, TappingAFieldShowsWhatItsConnectedGroupHoldsForTwoSeco
     show(g);
     takeSounds();
 
-    tapTile(31, 30);
+    tapOn(group[1]);
     std::vector<ResourcesTooltipNode*> shown = shownTooltips();
     ASSERT_EQ(1u, shown.size());
     ResourcesTooltipNode* tip = shown[0];
@@ -109,7 +120,7 @@ TEST_F(OutputTooltipTest, TappingAFieldShowsWhatItsConnectedGroupHoldsForTwoSeco
     EXPECT_NEAR(1.0f, tip->getScale(), 1e-3f);
 
     // A second tap on the group while it shows adds nothing and says nothing.
-    tapTile(32, 30);
+    tapOn(group[2]);
     EXPECT_EQ(1u, shownTooltips().size());
     EXPECT_EQ(1u, hud()->getTemporaryNodes().size());
     EXPECT_TRUE(takeSounds().empty());
@@ -120,12 +131,12 @@ TEST_F(OutputTooltipTest, TappingAFieldShowsWhatItsConnectedGroupHoldsForTwoSeco
     EXPECT_FALSE(hud()->isBuildingMarked(group[0]));
     run(0.6);
     EXPECT_TRUE(shownTooltips().empty());
-    tapTile(30, 30);
+    tapOn(group[0]);
     ASSERT_EQ(1u, shownTooltips().size());
 
     // Another field sends the first tooltip away at once.
     tip = shownTooltips()[0];
-    tapTile(36, 30);
+    tapOn(alone);
     ASSERT_EQ(1u, hud()->getTemporaryNodes().size());
     EXPECT_NE(tip, hud()->getTemporaryNodes()[0]);
     EXPECT_EQ("10", labelOf(static_cast<ResourcesTooltipNode*>(hud()->getTemporaryNodes()[0])));
@@ -144,7 +155,7 @@ TEST_F(OutputTooltipTest, AGrowingFieldShowsItsFillAndAnEmptyOneShowsNothingUnti
     // Not growing: it stays empty.
     ASSERT_TRUE(empty->setState(game::map::BuildingState_Active));
 
-    tapTile(30, 30);
+    tapOn(growing);
     ASSERT_EQ(1u, shownTooltips().size());
     ResourcesTooltipNode* tip = shownTooltips()[0];
     EXPECT_FALSE(tip->getPlate()->getIsVisible());
@@ -159,7 +170,7 @@ TEST_F(OutputTooltipTest, AGrowingFieldShowsItsFillAndAnEmptyOneShowsNothingUnti
 
     // Nothing to show: the tap is taken (the selection sound), nothing is marked.
     takeSounds();
-    tapTile(40, 30);
+    tapOn(empty);
     EXPECT_TRUE(shownTooltips().empty());
     EXPECT_TRUE(hud()->getTemporaryNodes().empty());
     EXPECT_FALSE(hud()->isBuildingMarked(empty));
@@ -167,7 +178,7 @@ TEST_F(OutputTooltipTest, AGrowingFieldShowsItsFillAndAnEmptyOneShowsNothingUnti
     EXPECT_TRUE(hud()->getUiStates().empty()) << "a field has no context menu";
     // Once it holds some, the next tap shows it.
     empty->getResourceSlots()[0]->getStock()->setAmount(3.0f);
-    tapTile(40, 30);
+    tapOn(empty);
     ASSERT_EQ(1u, shownTooltips().size());
     EXPECT_EQ("3", labelOf(shownTooltips()[0]));
 }
@@ -177,7 +188,7 @@ TEST_F(OutputTooltipTest, ATooltipOfAFieldThatLeavesTheMapStaysUntilItExpires)
     game::GameInstance* g = newGame();
     Building* f = field(g, 30, 30, 10);
     show(g);
-    tapTile(30, 30);
+    tapOn(f);
     ASSERT_EQ(1u, shownTooltips().size());
     ResourcesTooltipNode* tip = shownTooltips()[0];
     g->getTileMap()->remove(f);
@@ -193,12 +204,12 @@ TEST_F(OutputTooltipTest, ATooltipOfAFieldThatLeavesTheMapStaysUntilItExpires)
 TEST_F(OutputTooltipTest, ThePlayerSeesThePlateAboveTheTappedField)
 {
     game::GameInstance* g = newGame();
-    field(g, 30, 30, 10);
+    Building* first = field(g, 30, 30, 10);
     field(g, 31, 30, 10);
     show(g);
     centreOn(30, 30);
     run(0.2);
-    tapTile(30, 30);
+    tapOn(first);
     run(0.8);
     ASSERT_EQ(1u, shownTooltips().size());
     ResourcesTooltipNode* tip = shownTooltips()[0];
@@ -213,12 +224,70 @@ TEST_F(OutputTooltipTest, ThePlayerSeesThePlateAboveTheTappedField)
     const testsupport::Rgba withPlate = at(inside.x, inside.y);
     const testsupport::Rgba withIcon = at(iconPoint.x, iconPoint.y);
     keepCapture("output_tooltip");
+    // The fields are drawn under it.
     tip->setIsVisible(false);
     frame(0);
     const testsupport::Rgba without = at(inside.x, inside.y);
     const testsupport::Rgba withoutIcon = at(iconPoint.x, iconPoint.y);
     EXPECT_FALSE(testsupport::colorNear(withPlate, without, 8)) << withPlate << " vs " << without;
     EXPECT_FALSE(testsupport::colorNear(withIcon, withoutIcon, 8)) << withIcon << " vs " << withoutIcon;
+}
+
+TEST_F(OutputTooltipTest, ATapHitsWhatIsDrawnInFrontNotTheTileUnderTheFinger)
+{
+    game::GameInstance* g = newGame();
+    // A town house whose roof reaches over the field behind it.
+    Building* house = place(g, b::townHouse, 30, 30);
+    ASSERT_NE(nullptr, house);
+    field(g, 29, 29, 10);
+    g->getGlobalStock().createStock(&kelmora::resources::coins, 1000.0f);
+    show(g);
+    centreOn(30, 30);
+    game::drawables::Drawable* look = game::drawables::Drawable::of(house);
+    ASSERT_NE(nullptr, look);
+    const CCRect box = look->getSelectionShape()->getBoundingBox();
+    const float midX = box.origin.x + box.size.width / 2;
+    const float top = box.origin.y + box.size.height;
+    auto viewAt = [&](float x, float y) {
+        const CCPoint world = look->getNode()->convertToWorldSpace(CCPoint(x, y));
+        return CCPoint(world.x, winSize().height - world.y);
+    };
+    auto tapAt = [&](CCPoint const& v) {
+        touches.began(1, v.x, v.y);
+        frame(1.0 / 60);
+        touches.ended(1);
+        frame(1.0 / 60);
+    };
+    // The roof lies over tiles behind the house.
+    const CCPoint roof = viewAt(midX, top - 4);
+    const game::scenes::mapscene::TilePosition under =
+        layer->nodePositionToTile(layer->convertToMapSpace(CCPoint(roof.x, winSize().height - roof.y)));
+    EXPECT_LT(under.x + under.y, 30 + 30) << "the roof's tile is behind the footprint";
+    EXPECT_EQ(house, layer->findBuildingAt(CCPoint(roof.x, winSize().height - roof.y)));
+    tapAt(roof);
+    EXPECT_TRUE(shownTooltips().empty());
+    ASSERT_EQ(1u, hud()->getUiStates().size()) << "the house's menu";
+    hud()->getUiStates()[0]->close();
+    run(0.6);
+
+    // Waiting taxes show a coin above the roof: a tap on it collects them.
+    game::map::ResourceSlot* taxes = nullptr;
+    for (game::map::ResourceSlot* slot : house->getResourceSlots()) {
+        if (slot->getClass()->hasType(game::map::ResourceSlot_TaxesReady)) taxes = slot;
+    }
+    ASSERT_NE(nullptr, taxes);
+    taxes->getStock()->setAmount(4.5f);
+    ASSERT_TRUE(look->hasIcons());
+    CCSpriteFrame* coin = CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName("coin_tax.0.png");
+    ASSERT_NE(nullptr, coin);
+    takeSounds();
+    tapAt(viewAt(midX, top + coin->getOriginalSize().height * 1.5f));
+    EXPECT_LT(taxes->getStock()->getAmount(), 1.0f);
+    EXPECT_EQ(std::vector<std::string>{"sfx_playeractions_collect_coin"}, takeSounds());
+    EXPECT_TRUE(hud()->getUiStates().empty());
+
+    // Far off nothing answers.
+    EXPECT_EQ(nullptr, layer->findBuildingAt(CCPoint(20, 20)));
 }
 
 }  // namespace
