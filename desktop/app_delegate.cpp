@@ -5,6 +5,7 @@
 #include "CCDirector.h"
 #include "CCEGLView.h"
 #include "CCScheduler.h"
+#include "game/game_hooks.h"
 #include "game/scenes/splashscene.h"
 #include "game/userprofile.h"
 #include "kelmora/analytics.h"
@@ -92,6 +93,10 @@ bool AppDelegate::initInstance()
     }
     if (!splash.rateMeListener) {
         splash.rateMeListener = [] { return static_cast<zkutil::RateMeListener*>(kelmora::GlobalRateMeListener::create()); };
+    }
+    // The options of the main menu report chatter volume changes before any game runs.
+    if (!game::contentHooks().onChatterVolumeChanged) {
+        game::contentHooks().onChatterVolumeChanged = &kelmora::analytics::onChatterVolumeChanged;
     }
     game::UserProfile::getInstance();
     zkutil::AdManager::setHasAdsQuery([] { return game::UserProfile::getInstance()->hasAds(); });

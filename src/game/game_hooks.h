@@ -56,6 +56,10 @@ struct ContentHooks {
     std::function<void(map::Building* building)> onBuildingDemolishedByPlayer;
     // A quest's resource reward was applied (achievements).
     std::function<void(eco::ResourceAmount const& amount)> onResourceRewarded;
+    // The player renamed the town (the name trimmed) (analytics).
+    std::function<void(std::string const& name)> onTownRenamed;
+    // The player changed the chatter volume in the options (analytics).
+    std::function<void(float oldVolume, float newVolume)> onChatterVolumeChanged;
 };
 
 ContentHooks& contentHooks();

@@ -485,6 +485,27 @@ ActionResult buyFastForward(GameInstance& game)
     return r;
 }
 
+namespace {
+
+// The name compared and reported without its outer blanks; `stored` is what the game keeps.
+ActionResult applyTownName(GameInstance& game, std::string const& trimmed, std::string const& stored)
+{
+    if (trimmed.empty()) {
+        return refused(ActionResult::NotAllowed, "the name is empty");
+    }
+    // Both sides trimmed: a name kept with its blanks is not renamed again at the next commit.
+    if (trimmed == zkutil::StrUtil::trim(game.getTownName())) {
+        return refused(ActionResult::NotAllowed, "the name is unchanged");
+    }
+    if (contentHooks().onTownRenamed) {
+        contentHooks().onTownRenamed(trimmed);
+    }
+    game.setTownName(stored);
+    return ActionResult();
+}
+
+}  // namespace
+
 ActionResult renameTown(GameInstance& game, std::string const& typed)
 {
     std::string name = zkutil::StrUtil::trim(typed);
@@ -496,14 +517,12 @@ ActionResult renameTown(GameInstance& game, std::string const& typed)
             break;
         }
     }
-    if (name.empty()) {
-        return refused(ActionResult::NotAllowed, "the name is empty");
-    }
-    if (name == game.getTownName()) {
-        return refused(ActionResult::NotAllowed, "the name is unchanged");
-    }
-    game.setTownName(name);
-    return ActionResult();
+    return applyTownName(game, name, name);
+}
+
+ActionResult renameTownAsTyped(GameInstance& game, std::string const& typed)
+{
+    return applyTownName(game, zkutil::StrUtil::trim(typed), typed);
 }
 
 // ---- The build menu and the merchant ----
@@ -526,6 +545,12 @@ ActionResult callMerchant(GameInstance& game)
     r.amount = static_cast<float>(kCallMerchantPrice);
     game.getMerchant().setState(eco::MerchantState_Available);
     return r;
+}
+
+ActionResult setTaxRate(GameInstance& game, float rate)
+{
+    game.getEconomy().setTaxRate(std::max(0.0f, std::min(rate, 2.0f)));
+    return ActionResult();
 }
 
 }  // namespace game

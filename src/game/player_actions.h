@@ -119,9 +119,12 @@ ActionResult buyFastForward(GameInstance& game);
 // Characters (UTF-8 code points) a town name may have.
 constexpr int kTownNameMaxLength = 19;
 // The typed name without leading and trailing white space, cut to kTownNameMaxLength
-// characters, becomes the town name; refused (NotAllowed) when it is empty or the current
-// name. `reason` names the refusal.
+// characters, becomes the town name; refused (NotAllowed) when it is empty or equals the
+// present name (trimmed as well). `reason` names the refusal; the content hears the rename.
 ActionResult renameTown(GameInstance& game, std::string const& typed);
+// The same checks, but the game keeps the name as typed (the menu tab's text field, which
+// limits its length itself); the content hears the trimmed name.
+ActionResult renameTownAsTyped(GameInstance& game, std::string const& typed);
 
 // ---- The build menu and the merchant ----
 
@@ -134,5 +137,8 @@ constexpr int kCallMerchantPrice = 10;
 // Pays kCallMerchantPrice and makes the merchant present with fresh stocks and timer.
 // CannotAfford (nothing paid) when the prestige is not free in the global stock.
 ActionResult callMerchant(GameInstance& game);
+
+// Sets the tax rate (clamped to 0..2), which recalculates the town's happiness.
+ActionResult setTaxRate(GameInstance& game, float rate);
 
 }  // namespace game

@@ -157,6 +157,8 @@ void installContentHooks()
     };
     game::contentHooks().onQuestFinished = [](game::QuestTracker* tracker) { achievements::onQuestFinished(tracker); };
     game::contentHooks().onResourceRewarded = &achievements::onResourceRewarded;
+    game::contentHooks().onTownRenamed = &analytics::onTownRenamed;
+    game::contentHooks().onChatterVolumeChanged = &analytics::onChatterVolumeChanged;
     game::map::tileMapHooks().updateDecoSatisfaction = &updateDecoSatisfaction;
 }
 

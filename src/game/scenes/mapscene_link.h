@@ -1,8 +1,12 @@
 #pragma once
-// What the quest screen and the scenario-finished hint ask of the running map scene. The map
+// What the screens of the running map (quest screen, hints, book tabs) ask of its scene. The map
 // scene fills it in when it opens them; a step left unset is skipped.
 #include <functional>
 #include <string>
+
+namespace zkutil {
+class AudioPlayer;
+}
 
 namespace game {
 
@@ -20,6 +24,10 @@ struct MapSceneLink {
     std::function<void(std::string const& previousTrack)> playNextMusic;
     // Leaves the map for the main menu.
     std::function<void()> returnToMainMenu;
+    // Saves the running game to (saveType, slot); false when nothing could be written.
+    std::function<bool(int saveType, int slot)> save;
+    // The music track playing now, or null; asked at each use, as the scene replaces it.
+    std::function<zkutil::AudioPlayer*()> musicPlayer;
 };
 
 }  // namespace scenes

@@ -17,6 +17,9 @@
 #include "game/scenes/butterfly.h"
 #include "game/scenes/bookmenu.h"
 #include "game/scenes/loadingscene.h"
+#include "game/scenes/optionstab.h"
+#include "game/scenes/savegametab.h"
+#include "game/scenes/screenshottab.h"
 #include "game/scenes/scenarioselectiontab.h"
 #include "game/scenes/uihelpers.h"
 #include "game/userprofile.h"
@@ -48,45 +51,6 @@ const float kFade = 1.2f;
 const char* const kFacebookPage = "https://www.facebook.com/kelmoragame";
 const char* const kTwitterPage = "https://twitter.com/kelmoragame";
 const char* const kYoutubePage = "https://www.youtube.com/kelmoragame";
-
-const char* const kBookTitles[MenuScene::Book_Count] = {"T_MENU_START", "T_MENU_CONTINUE", "T_MENU_GALLERY",
-                                                        "T_MENU_OPTIONS"};
-
-// The book of a main button until its tabs exist: a parchment window with the button's
-// text; a tap closes it.
-class EmptyBook : public UiState {
-public:
-    static EmptyBook* create(const char* titleKey)
-    {
-        EmptyBook* book = new EmptyBook();
-        if (!book->init()) {
-            delete book;
-            return nullptr;
-        }
-        book->autorelease();
-        book->setDimsBackground(true);
-        const CCSize win = CCDirector::sharedDirector()->getWinSize();
-        CCNode* window = CCNode::node();
-        window->setContentSize(CCSize(win.width * 0.6f, win.height * 0.5f));
-        window->setAnchorPoint(CCPoint(0.5f, 0.5f));
-        window->setPosition(CCPoint(win.width / 2, win.height / 2));
-        UiHelpers::makePopupWindow(window);
-        CCLabelTTF* title =
-            CCLabelTTF::labelWithString(zkutil::localize(titleKey).c_str(), getFontName(1), static_cast<float>(getFontSize(6)));
-        title->setColor(ccc3(82, 42, 0));
-        title->setPosition(CCPoint(window->getContentSize().width / 2, window->getContentSize().height / 2));
-        window->addChild(title, 10);
-        book->addChild(window);
-        book->setIsTouchEnabled(true);
-        return book;
-    }
-    void registerWithTouchDispatcher() override
-    {
-        CCTouchDispatcher::sharedDispatcher()->addTargetedDelegate(this, kCCMenuTouchPriority - 2, true);
-    }
-    bool ccTouchBegan(CCTouch*, CCEvent*) override { return true; }
-    void ccTouchEnded(CCTouch*, CCEvent*) override { close(); }
-};
 
 void openPage(const char* feature, const char* fallback)
 {
@@ -405,8 +369,35 @@ UiState* MenuScene::createBook(Book book)
         bookMenu->showTab(0, 0);
         return bookMenu;
     }
-    // The savegame, gallery and options tabs are not there yet.
-    return EmptyBook::create(kBookTitles[book]);
+    if (book == Book_Savegames) {
+        game::scenes::BookMenu* bookMenu = game::scenes::BookMenu::node();
+        if (!bookMenu) {
+            return nullptr;
+        }
+        if (game::scenes::SavegameTab* tab =
+                game::scenes::SavegameTab::create(game::scenes::SaveGameTabMode_Load, bookMenu, nullptr)) {
+            bookMenu->addTab(tab);
+            bookMenu->showTab(0, 0);
+        }
+        return bookMenu;
+    }
+    game::scenes::BookMenu* bookMenu = game::scenes::BookMenu::node();
+    if (!bookMenu) {
+        return nullptr;
+    }
+    game::scenes::Tab* tab = nullptr;
+    if (book == Book_Gallery) {
+        tab = game::scenes::ScreenshotTab::create(bookMenu);
+    } else {
+        // The menu replaces its player when a track ends: the tab asks for the current one.
+        tab = game::scenes::OptionsTab::create(bookMenu, [this] { return musicPlayer; });
+    }
+    if (!tab) {
+        return nullptr;
+    }
+    bookMenu->addTab(tab);
+    bookMenu->showTab(0, 0);
+    return bookMenu;
 }
 
 void MenuScene::openBook(Book book)

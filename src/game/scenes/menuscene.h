@@ -31,8 +31,7 @@ public:
 
     // What other parts of the game add to the menu; unset parts are left out.
     struct Hooks {
-        // The book a main button opens; unset: the menu's own (an empty book where the tabs
-        // are not there yet).
+        // The book a main button opens; unset: the menu's own.
         std::function<game::scenes::UiState*(Book book, MenuScene* menu)> createBook;
         // Adds the butterflies flying inside the rectangle.
         std::function<void(MenuScene* menu, cocos2d::CCRect const& flightArea)> addButterflies;
@@ -103,8 +102,8 @@ public:
 private:
     void onMusicFinished(zkutil::AudioPlayer* player);
     void openBook(Book book);
-    // The book of a main button: the scenario book with its scenario and free-play tabs; the
-    // others are empty until their tabs exist.
+    // The book of a main button: the scenario book with its scenario and free-play tabs, the
+    // savegames to load, the gallery or the options.
     game::scenes::UiState* createBook(Book book);
     void startBird();
     void addAmbientAnimations(cocos2d::CCNode* background, const char* prefix, int first, int last);

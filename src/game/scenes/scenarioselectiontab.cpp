@@ -20,6 +20,7 @@
 #include "game/scenes/bookmenu.h"
 #include "game/scenes/hintscreen.h"
 #include "game/scenes/question.h"
+#include "game/scenes/savegametab.h"
 #include "game/scenes/uihelpers.h"
 #include "game/userprofile.h"
 #include "util/menuitemspriteext.h"
@@ -582,8 +583,17 @@ void ScenarioSelectionTab::loadScenario(CCObject*)
     }
     if (slotChoice()) {
         slotChoice()(this);
-    } else {
-        CCLog("scenarios: every slot holds a savegame and no slot choice is installed");
+        return;
+    }
+    // Every slot holds a savegame: the player chooses the one to overwrite.
+    BookMenu* book = getBookMenu();
+    UiStack* stack = book ? book->getUiStack() : nullptr;
+    if (!stack) {
+        CCLog("scenarios: every slot holds a savegame and there is no stack for the slot choice");
+        return;
+    }
+    if (BookMenu* choice = SavegameTab::createSlotChoiceBook(this)) {
+        stack->pushUiState(choice);
     }
 }
 

@@ -35,7 +35,7 @@ public:
     typedef std::function<cocos2d::CCScene*(Scenario* scenario, int saveType, int slot)> GameLoadingSceneFactory;
     static void setGameLoadingScene(GameLoadingSceneFactory factory);
     // Opens the choice of the slot to overwrite when every slot holds a savegame; the chosen
-    // slot comes back through loadScenarioForSlot. Unset: nothing opens.
+    // slot comes back through loadScenarioForSlot. Unset: the slot book of the savegame tab.
     typedef std::function<void(ScenarioSelectionTab* tab)> SlotChoice;
     static void setSlotChoice(SlotChoice choice);
 

@@ -182,16 +182,37 @@ TEST_F(MenuTest, StartOpensTheScenarioBookWithItsTwoTabs)
     EXPECT_EQ(menu->quits, 0);
 }
 
-TEST_F(MenuTest, TheEmptyBookClosesOnATap)
+TEST_F(MenuTest, ContinueGalleryAndOptionsOpenTheirTabs)
 {
+    savetest::World world;
+    std::unique_ptr<game::GameInstance> g = savetest::makeBareGame("Ashford", 8);
+    ASSERT_TRUE(savetest::saveTo(*g, game::SaveGameType_Slot, 0));
+    g.reset();
     CountingMenu* menu = addMenu();
-    menu->onGalleryButton(nullptr);
-    frame(1.0 / 60);
-    ASSERT_EQ(menu->getUiStates().size(), 1u);
-    touches.began(1, 240, 160);
-    touches.ended(1);
-    frame(1.0 / 60);
-    EXPECT_TRUE(menu->getUiStates().empty());
+    struct Case {
+        void (MenuScene::*button)(CCObject*);
+        std::string title;
+    };
+    const Case cases[] = {{&MenuScene::onContinueButton, "T_GAME_TAB_SAVEGAMES_LOAD"},
+                          {&MenuScene::onGalleryButton, "T_GAME_TAB_GALLERY"},
+                          {&MenuScene::onOptionsButton, "T_MENU_OPTIONS"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        (menu->*c.button)(nullptr);
+        frame(1.0 / 60);
+        ASSERT_EQ(menu->getUiStates().size(), 1u);
+        auto* book = dynamic_cast<game::scenes::BookMenu*>(menu->getUiStates()[0]);
+        ASSERT_NE(book, nullptr);
+        ASSERT_EQ(book->getTabs().size(), 1u);
+        EXPECT_EQ(book->getTabs()[0]->getTitle(), c.title);
+        // The back key closes the book, not the menu.
+        book->keyBackClicked();
+        advance(1.0);
+        EXPECT_TRUE(menu->getUiStates().empty());
+        EXPECT_EQ(menu->quits, 0);
+    }
+    menu->removeFromParentAndCleanup(true);
+    frame(0);
 }
 
 TEST_F(MenuTest, ABirdFliesOnTheFirstFrameThenEvery15To25Seconds)

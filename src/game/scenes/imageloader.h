@@ -1,0 +1,53 @@
+#pragma once
+// Pictures decoded off the main thread. Each load runs on a detached thread of its own that
+// reads a file, decodes it and hands the image to an inbox under one process-wide mutex; the
+// main thread takes the images out. The threads share the inbox with its owner, so a result
+// that arrives after the owner closed its inbox is dropped, never delivered to a gone screen.
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace cocos2d {
+class CCImage;
+}
+
+namespace game {
+namespace scenes {
+
+class ImageInbox {
+public:
+    // (file name as asked for, decoded image with one reference for the taker)
+    typedef std::vector<std::pair<std::string, cocos2d::CCImage*>> Images;
+
+    ImageInbox() = default;
+    ~ImageInbox();
+    ImageInbox(ImageInbox const&) = delete;
+    ImageInbox& operator=(ImageInbox const&) = delete;
+
+    // Starts a detached thread that decodes the file (a full path) into the inbox. A file
+    // that cannot be read or decoded is dropped without notice.
+    static void load(std::shared_ptr<ImageInbox> const& inbox, std::string const& path);
+    // The images delivered so far, in order of arrival; the caller releases each.
+    Images take();
+    // No more deliveries: images waiting and arriving later are released.
+    void close();
+    bool isClosed() const;
+
+    // Loader threads still running, and a wait until there are none (tests, shutdown).
+    static int runningLoaders();
+    static void waitForLoaders();
+    // Runs on each loader thread after decoding, before the delivery (tests hold threads
+    // there); unset by default.
+    static void setBeforeDelivery(std::function<void(std::string const& path)> hook);
+
+private:
+    void deliver(std::string const& path, cocos2d::CCImage* image);
+
+    Images delivered;
+    bool closed = false;
+};
+
+}  // namespace scenes
+}  // namespace game
