@@ -61,11 +61,13 @@ public:
     int getTimeLeft() const override { return timeLeft; }
     int getTimerType() const override { return timer > 0 ? 1 : 0; }
     std::string getIcon() const override { return isWarning() ? "notification_alert.png" : "notification_quest.png"; }
+    game::map::MapObject* getGotoTarget() const override { return target; }
 
     std::string text;
     bool sticky;
     float timer = 0;
     int timeLeft = 0;
+    game::map::MapObject* target = nullptr;
 };
 
 std::vector<std::string> filesIn(std::string const& folder)
@@ -498,6 +500,34 @@ TEST_F(HudTest, TheWarningButtonOpensTheTaskListWhenATicketIsListed)
     // A second press while it is open opens nothing more.
     hud()->onWarningPressed(nullptr);
     EXPECT_EQ(1u, hud()->getUiStates().size());
+}
+
+TEST_F(HudTest, AGotoButtonOfTheTaskListClosesItAndTheCameraGoesToTheBuilding)
+{
+    game::GameInstance* g = newGame();
+    game::map::Building* far = place(g, kelmora::buildings::bakery, 24, 36);
+    ASSERT_NE(nullptr, far);
+    // The camera starts at the headquarters.
+    ASSERT_NE(nullptr, place(g, kelmora::buildings::headquarters, 40, 28));
+    show(g);
+    const game::scenes::mapscene::TilePosition before = layer->getCameraCentreTile();
+    ASSERT_GT(std::abs(before.x - 25) + std::abs(before.y - 37), 10) << "the bakery starts out of view";
+    auto* ticket = new TestTicket(game::TicketType_BuildingDecay, "Decay");
+    ticket->target = far;
+    g->getTicketHandler().openTicket(ticket);
+    frame(1.0 / 60);
+    press(hud()->getWarningItem());
+    auto* list = dynamic_cast<game::scenes::TaskList*>(topState());
+    ASSERT_NE(nullptr, list);
+    run(0.5);
+    util::MenuItemSpriteExt* go = list->getGotoButton(ticket);
+    ASSERT_NE(nullptr, go);
+    tap(go);
+    EXPECT_TRUE(hud()->getUiStates().empty()) << "closed before the camera moves";
+    run(1.5);
+    EXPECT_FALSE(hud()->isIngamePause());
+    const game::scenes::mapscene::TilePosition after = layer->getCameraCentreTile();
+    EXPECT_LE(std::abs(after.x - 25) + std::abs(after.y - 37), 3) << after.x << "," << after.y;
 }
 
 // ---- screenshots ----
