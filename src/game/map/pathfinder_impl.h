@@ -74,12 +74,13 @@ void sortAndTrim(std::vector<Candidate>* candidates)
     for (Candidate const& c : *candidates) {
         near += c.estimate > 25.0f ? 0 : 1;
     }
-    std::vector<uint64_t> keys;
+    // Reused between searches (main thread only): no allocation once it has grown.
+    static std::vector<uint64_t> keys;
+    keys.clear();
     size_t kept = count;
     if (count <= 20 || near >= 20) {
         // All of them, or every one within 25.
         kept = count <= 20 ? count : near;
-        keys.reserve(kept);
         for (size_t i = 0; i < count; ++i) {
             if (kept == count || !((*candidates)[i].estimate > 25.0f)) {
                 keys.push_back(sortKey((*candidates)[i].estimate, i));
@@ -87,19 +88,14 @@ void sortAndTrim(std::vector<Candidate>* candidates)
         }
         std::sort(keys.begin(), keys.end());
     } else {
-        // The 20 least keys, kept sorted while the candidates go by.
+        // The 20 least keys (all keys differ), then those in order.
         kept = 20;
-        keys.reserve(kept);
         for (size_t i = 0; i < count; ++i) {
-            const uint64_t key = sortKey((*candidates)[i].estimate, i);
-            if (keys.size() == kept) {
-                if (key > keys.back()) {
-                    continue;
-                }
-                keys.pop_back();
-            }
-            keys.insert(std::upper_bound(keys.begin(), keys.end(), key), key);
+            keys.push_back(sortKey((*candidates)[i].estimate, i));
         }
+        std::nth_element(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(kept), keys.end());
+        keys.resize(kept);
+        std::sort(keys.begin(), keys.end());
     }
     std::vector<Candidate> sorted;
     sorted.reserve(kept);

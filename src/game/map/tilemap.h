@@ -177,6 +177,9 @@ public:
     // Recomputes the connection mask of every street tile; a changed mask (every mask when
     // forced) is told to the listeners, and any change invalidates the paths.
     void updateStreetConnections(bool force);
+    // updateStreetConnections(true) on a map whose streets were just laid on tiles without
+    // connections: with nobody listening only the listed street tiles (indices) are looked at.
+    void connectLaidStreets(std::vector<size_t> const& streetTiles);
     // Lays a street along the path's tiles; a better street replaces a worse one.
     void buildStreet(Path const& path, StreetType const* type);
     // Takes the street off an accessible tile.
@@ -260,6 +263,8 @@ private:
     friend class TileGrid;
 
     bool isPlayable(int x, int y, int margin) const;
+    // The connections a street on this tile has (0 without a street).
+    uint8_t streetMaskOf(int x, int y) const;
     void notifyObjectDeleted(MapObject* object);
     void closeTicketsOf(MapObject* object);
     void objectsChanged();

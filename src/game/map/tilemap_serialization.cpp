@@ -40,13 +40,12 @@ bool isData(DataChunk const* chunk)
     return chunk->getType() == DataChunkType_Data;
 }
 
+// The height in quarters, rounded, within 0 to 255 (0 for NaN).
 int quarterHeight(float height)
 {
-    const float q = std::floor(height * 4.0f + 0.5f);
-    if (!(q >= 0.0f)) {
-        return 0;
-    }
-    return q > 255.0f ? 255 : static_cast<int>(q);
+    // Truncating equals rounding down from 1 on; below 1 (and NaN) it is 0.
+    const float q = height * 4.0f + 0.5f;
+    return q >= 1.0f ? (q < 256.0f ? static_cast<int>(q) : 255) : 0;
 }
 
 // The whole footprint lies on the map.
@@ -246,14 +245,16 @@ DataChunk* tileMapChunk(TileMap const* map, std::string const& streets)
     char* out = &body[0];
     GridNode const* node = map->getConstGrid()->getNode(0, 0);
     for (size_t i = 0; i < nodeCount; ++i, ++node) {
-        const int q = quarterHeight(node->height);
-        const int subtype = std::min(255, std::max(0, node->subtype));
-        if (subtype != node->subtype || std::fabs(q * 0.25f - node->height) > 0.125f) {
-            clamped = true;
-        }
-        *out++ = static_cast<char>(node->ground ? node->ground->getKey() : 0);
-        *out++ = static_cast<char>(subtype);
-        *out++ = static_cast<char>(q);
+        const float nodeHeight = node->height;
+        const int stored = node->subtype;
+        const int q = quarterHeight(nodeHeight);
+        const int subtype = stored < 0 ? 0 : (stored > 255 ? 255 : stored);
+        clamped = clamped || subtype != stored || std::fabs(q * 0.25f - nodeHeight) > 0.125f;
+        GroundType const* ground = node->ground;
+        out[0] = static_cast<char>(ground ? ground->getKey() : 0);
+        out[1] = static_cast<char>(subtype);
+        out[2] = static_cast<char>(q);
+        out += 3;
     }
     if (clamped) {
         cocos2d::CCLog("map: node heights or subtypes beyond the stored range were clamped");
@@ -376,15 +377,20 @@ bool loadTileMap_02(TileMap* map, DataChunk* chunk)
         return false;
     }
     KindsByKey<StreetType> streets;
+    std::vector<size_t> laid;
     for (size_t i = 0; i < keys.size(); ++i) {
         // Unknown street kinds leave the tile without street.
+        if (keys[i] == 0) {
+            continue;
+        }
         if (StreetType const* street = streets[keys[i]]) {
             map->getMutableTile(static_cast<int>(i % static_cast<size_t>(width)),
                                 static_cast<int>(i / static_cast<size_t>(width)))
                 ->street = street;
+            laid.push_back(i);
         }
     }
-    map->updateStreetConnections(true);
+    map->connectLaidStreets(laid);
     return true;
 }
 
@@ -397,6 +403,7 @@ bool loadTileMap_01(TileMap* map, DataChunk* chunk)
     StreetType::Instances const& streets = StreetType::getInstances();
     StreetType const* street = streets.empty() ? nullptr : streets.front();
     const size_t tiles = static_cast<size_t>(map->getWidth()) * static_cast<size_t>(map->getHeight());
+    std::vector<size_t> laid;
     for (size_t first = 0; first < tiles; first += 32) {
         uint32_t bits = 0;
         if (!chunk->read(&bits)) {
@@ -407,10 +414,13 @@ bool loadTileMap_01(TileMap* map, DataChunk* chunk)
             if (bits & (uint32_t(1) << j)) {
                 const int index = static_cast<int>(first + j);
                 map->getMutableTile(index % map->getWidth(), index / map->getWidth())->street = street;
+                if (street) {
+                    laid.push_back(first + j);
+                }
             }
         }
     }
-    map->updateStreetConnections(true);
+    map->connectLaidStreets(laid);
     return true;
 }
 

@@ -27,27 +27,34 @@ bool isWalkableClass(Building const* building)
 
 }  // namespace
 
+uint8_t TileMap::streetMaskOf(int x, int y) const
+{
+    Tile const* tile = getTile(x, y);
+    uint8_t mask = 0;
+    if (tile->street) {
+        for (int d = 0; d < 8; ++d) {
+            const int nx = x + kDirectionDx[d];
+            const int ny = y + kDirectionDy[d];
+            if (!isWithinMap(nx, ny)) {
+                continue;
+            }
+            Tile const* neighbour = getTile(nx, ny);
+            const Direction dir = static_cast<Direction>(d);
+            if (neighbour->connectsToStreets() && tile->isLevelAlong(dir) && neighbour->isLevelAlong(dir)) {
+                mask = static_cast<uint8_t>(mask | (1u << d));
+            }
+        }
+    }
+    return mask;
+}
+
 void TileMap::updateStreetConnections(bool force)
 {
     bool changed = false;
     for (int y = height - 1; y >= 0; --y) {
         for (int x = width - 1; x >= 0; --x) {
             Tile* tile = getMutableTile(x, y);
-            uint8_t mask = 0;
-            if (tile->street) {
-                for (int d = 0; d < 8; ++d) {
-                    const int nx = x + kDirectionDx[d];
-                    const int ny = y + kDirectionDy[d];
-                    if (!isWithinMap(nx, ny)) {
-                        continue;
-                    }
-                    Tile const* neighbour = getTile(nx, ny);
-                    const Direction dir = static_cast<Direction>(d);
-                    if (neighbour->connectsToStreets() && tile->isLevelAlong(dir) && neighbour->isLevelAlong(dir)) {
-                        mask = static_cast<uint8_t>(mask | (1u << d));
-                    }
-                }
-            }
+            const uint8_t mask = tile->street ? streetMaskOf(x, y) : 0;
             if (mask != tile->streetConnections || force) {
                 tile->streetConnections = mask;
                 notifyTileChanged(tile);
@@ -56,6 +63,24 @@ void TileMap::updateStreetConnections(bool force)
         }
     }
     if (changed) {
+        invalidatePaths();
+    }
+}
+
+void TileMap::connectLaidStreets(std::vector<size_t> const& streetTiles)
+{
+    if (!getListeners().empty()) {
+        updateStreetConnections(true);
+        return;
+    }
+    // The other tiles keep their empty masks; in the same order as the full pass.
+    for (size_t i = streetTiles.size(); i > 0; --i) {
+        const size_t index = streetTiles[i - 1];
+        const int x = static_cast<int>(index % static_cast<size_t>(width));
+        const int y = static_cast<int>(index / static_cast<size_t>(width));
+        getMutableTile(x, y)->streetConnections = streetMaskOf(x, y);
+    }
+    if (!tiles.empty()) {
         invalidatePaths();
     }
 }

@@ -70,7 +70,8 @@ void setError(std::string* error, std::string const& message)
 }  // namespace
 
 // The payload of a data chunk: a byte string with an append-only put side and a get side
-// with its own position. Direct reads and the istream share the get position.
+// with its own position. Direct reads and the istream share the get position. The string
+// grows ahead of the bytes written (m_size of them), so that small appends are a copy.
 class DataChunkPayload : public std::streambuf {
 public:
     DataChunkPayload() { resetGet(0); }
@@ -78,24 +79,37 @@ public:
     void assign(const char* data, size_t size)
     {
         m_data.assign(data, size);
+        m_size = size;
         resetGet(0);
     }
     // Takes the bytes over without copying them.
     void assign(std::string&& data)
     {
         m_data.swap(data);
+        m_size = m_data.size();
         resetGet(0);
     }
 
-    std::string const& data() const { return m_data; }
+    // The bytes written; the spare room is cut off (the get area stays where it is).
+    std::string const& data() const
+    {
+        m_data.resize(m_size);
+        return m_data;
+    }
     size_t readPos() const { return static_cast<size_t>(gptr() - eback()); }
-    size_t remaining() const { return m_data.size() - readPos(); }
+    size_t remaining() const { return m_size - readPos(); }
 
     void append(const char* data, size_t size)
     {
-        size_t pos = readPos();
-        m_data.append(data, size);
-        resetGet(pos);
+        if (size == 0) {
+            return;
+        }
+        if (m_data.size() - m_size < size) {
+            grow(size);
+        }
+        std::memcpy(&m_data[0] + m_size, data, size);
+        m_size += size;
+        setg(eback(), gptr(), eback() + m_size);
     }
 
     // Copies and consumes `size` bytes; false (nothing consumed) when fewer are left.
@@ -104,9 +118,11 @@ public:
         if (remaining() < size) {
             return false;
         }
-        size_t pos = readPos();
-        std::memcpy(out, m_data.data() + pos, size);
-        resetGet(pos + size);
+        if (size == 0) {
+            return true;
+        }
+        std::memcpy(out, gptr(), size);
+        setg(eback(), gptr() + size, egptr());
         return true;
     }
 
@@ -142,9 +158,9 @@ protected:
         }
         off_type base = dir == std::ios_base::beg ? 0
                         : dir == std::ios_base::cur ? static_cast<off_type>(readPos())
-                                                    : static_cast<off_type>(m_data.size());
+                                                    : static_cast<off_type>(m_size);
         off_type target = base + off;
-        if (target < 0 || target > static_cast<off_type>(m_data.size())) {
+        if (target < 0 || target > static_cast<off_type>(m_size)) {
             return pos_type(off_type(-1));
         }
         resetGet(static_cast<size_t>(target));
@@ -160,10 +176,19 @@ private:
     void resetGet(size_t pos)
     {
         char* base = m_data.empty() ? &m_empty : &m_data[0];
-        setg(base, base + pos, base + m_data.size());
+        setg(base, base + pos, base + m_size);
     }
 
-    std::string m_data;
+    // Room for `size` more bytes, at least doubling.
+    void grow(size_t size)
+    {
+        const size_t pos = readPos();
+        m_data.resize(std::max<size_t>({m_size + size, 2 * m_data.size(), 64}));
+        resetGet(pos);
+    }
+
+    mutable std::string m_data;
+    size_t m_size = 0;
     char m_empty = 0;
 };
 
@@ -476,8 +501,59 @@ size_t DataChunk::getReadRemaining() const
     return m_buffer ? m_buffer->remaining() : 0;
 }
 
+namespace {
+
+// CRC-32 (zlib's, reflected polynomial 0xEDB88320) eight bytes at a time: zlib goes byte by
+// byte through short buffers, and most records are short.
+struct Crc32Tables {
+    uint32_t t[8][256];
+    Crc32Tables()
+    {
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t c = i;
+            for (int k = 0; k < 8; ++k) {
+                c = (c & 1u) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            }
+            t[0][i] = c;
+        }
+        for (int k = 1; k < 8; ++k) {
+            for (uint32_t i = 0; i < 256; ++i) {
+                t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFFu];
+            }
+        }
+    }
+};
+
+uint32_t crc32Short(uint32_t crc, const unsigned char* p, size_t size)
+{
+    static const Crc32Tables tables;
+    uint32_t const(*t)[256] = tables.t;
+    crc = ~crc;
+    while (size >= 8) {
+        const uint32_t lo = (static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+                             (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24)) ^
+                            crc;
+        crc = t[7][lo & 0xFFu] ^ t[6][(lo >> 8) & 0xFFu] ^ t[5][(lo >> 16) & 0xFFu] ^ t[4][lo >> 24] ^ t[3][p[4]] ^
+              t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]];
+        p += 8;
+        size -= 8;
+    }
+    while (size-- > 0) {
+        crc = t[0][(crc ^ *p++) & 0xFFu] ^ (crc >> 8);
+    }
+    return ~crc;
+}
+
+// Below this many bytes the table loop beats zlib's.
+const size_t kShortChecksum = 1024;
+
+}  // namespace
+
 uint32_t DataChunk::checksum(const void* data, size_t size)
 {
+    if (size < kShortChecksum) {
+        return crc32Short(kChecksumSeed, static_cast<const unsigned char*>(data), size);
+    }
     uLong crc = kChecksumSeed;
     const Bytef* p = static_cast<const Bytef*>(data);
     // crc32 takes at most a uInt per call.

@@ -5,6 +5,7 @@
 #include "CCAutoreleasePool.h"
 #include "CCDirector.h"
 #include "CCTransition.h"
+#include "game/buttonhandler.h"
 #include "game/eco/broker.h"
 #include "game/gameinstance.h"
 #include "game/map/pathfinder.h"
@@ -217,6 +218,9 @@ void LoadingSceneGame::update(ccTime)
         }
         break;
     case State_ReadSaveGame: {
+        // The last game's highlights mean nothing to this one.
+        game::buttonHandler.clearHighlights();
+        game::buttonHandler.clearPersistentHighlights();
         CCAssert(saveGame, "savegame");
         kelmora::Kelmora::instance();
         SaveGame* save = saveGame;

@@ -147,6 +147,7 @@ void LoadingSceneThemeSwitch::update(ccTime)
     case State_Drop:
         if (layer) {
             layer->clearTiles();
+            layer->removeFlocks();
         }
         TileLayerBuilder::shared().clear();
         if (layer && layer->getWeatherLayer()) {

@@ -67,8 +67,12 @@ MapScene::~MapScene()
         hud->detachFromGame();
         hud->release();
     }
-    if (mapLayer) mapLayer->release();
     removeAllChildrenWithCleanup(true);
+    if (mapLayer) {
+        // A frame's actions may hold the layer past this scene: it lets go of the game first.
+        mapLayer->detachFromGame();
+        mapLayer->release();
+    }
     delete game;
 }
 

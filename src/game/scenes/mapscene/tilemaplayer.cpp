@@ -97,6 +97,15 @@ TileMapLayer::TileMapLayer() = default;
 
 TileMapLayer::~TileMapLayer()
 {
+    detachFromGame();
+    if (overlayNode) overlayNode->release();
+    if (objectsLayer) objectsLayer->release();
+    if (weatherLayer) weatherLayer->release();
+}
+
+void TileMapLayer::detachFromGame()
+{
+    unscheduleAllSelectors();
     if (tileMap) {
         tileMap->removeListener(this);
         if (tileMap->getGame()) tileMap->getGame()->removeListener(static_cast<GameListener*>(this));
@@ -104,17 +113,19 @@ TileMapLayer::~TileMapLayer()
     if (audio::gameSounds.getTileMapLayer() == this) audio::gameSounds.setTileMapLayer(nullptr);
     releaseConstructionNodes();
     clearTiles();
-    if (overlayNode) overlayNode->release();
     if (objectsLayer) {
-        // Drawables outlive the view: their wrappers stop asking this layer for its rectangle.
+        // Drawables outlive the view: their wrappers stop asking this layer for its rectangle
+        // and leave it, keeping their actions.
         if (CCArray* children = objectsLayer->getChildren()) {
             for (unsigned i = 0; i < children->count(); ++i) {
                 if (auto* w = dynamic_cast<MapObjectWrapper*>(children->objectAtIndex(i))) w->forgetLayer();
             }
         }
-        objectsLayer->release();
+        objectsLayer->removeAllChildrenWithCleanup(false);
     }
-    if (weatherLayer) weatherLayer->release();
+    if (weatherLayer) weatherLayer->clear();
+    tileMap = nullptr;
+    scene = nullptr;
 }
 
 TileMapLayer* TileMapLayer::create(MapScene* scene, map::TileMap* tileMap, TileFrame const** tileFrames)
@@ -494,6 +505,17 @@ void TileMapLayer::clearTiles()
         for (CCSpriteFrame* f : list) f->release();
     }
     sparkleFrames.clear();
+}
+
+void TileMapLayer::removeFlocks()
+{
+    std::vector<DecoGoose*> flocks;
+    if (CCArray* children = getChildren()) {
+        for (unsigned i = 0; i < children->count(); ++i) {
+            if (auto* f = dynamic_cast<DecoGoose*>(children->objectAtIndex(i))) flocks.push_back(f);
+        }
+    }
+    for (DecoGoose* f : flocks) f->removeFromParentAndCleanup(true);
 }
 
 SuperTile* TileMapLayer::getSuperTileFor(int x, int y) const
@@ -929,6 +951,7 @@ void TileMapLayer::onThemeChanged(Theme const* oldTheme, Theme const* newTheme)
     }
     stopFastForward();
     clearTiles();
+    removeFlocks();
     if (GameInstance* game = tileMap->getGame()) loadTileSheets(game->getTheme());
     loadTileSets(tileMap->getGame());
     initTiles(nullptr);

@@ -75,6 +75,10 @@ public:
 
     TileMapLayer();
     ~TileMapLayer() override;
+    // Lets go of the game before it is deleted: listeners, markers, tiles, the objects'
+    // wrappers and the weather go, and the layer forgets the map and the scene. What still
+    // holds the layer afterwards (a frame's actions) never reaches the game through it.
+    void detachFromGame();
 
     // Autoreleased, or null. The layer takes over the tile-frame table (new[], W * H entries;
     // null: the shared builder assigns one).
@@ -167,6 +171,8 @@ public:
     // ---- tiles ----
     void initTiles(TileFrame const** table);
     void clearTiles();
+    // The flocks in flight go (their birds are the theme's art); the next one comes on time.
+    void removeFlocks();
     SuperTile* getSuperTileFor(int x, int y) const;
     std::vector<SuperTile*> const& getSuperTiles() const { return superTiles; }
     // The sparkle's frame lists, one per phase; empty without the sparkle's art.

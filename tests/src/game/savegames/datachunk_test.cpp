@@ -119,6 +119,31 @@ TEST(DataChunkChecksum, SeededCrcOfKnownPayloads)
     EXPECT_EQ(toBytes(empty), bytes({0, 0, 11, 0, 0, 0, 0, 0, 0, 0x20, 0x83, 0xB8, 0xED}));
 }
 
+// Short and long payloads at every alignment give zlib's seeded CRC-32.
+TEST(DataChunkChecksum, EqualsZlibCrcForAnyLengthAndAlignment)
+{
+    std::vector<unsigned char> bytes(5000);
+    uint32_t state = 12345;
+    for (unsigned char& b : bytes) {
+        state = state * 1103515245u + 12345u;
+        b = static_cast<unsigned char>(state >> 16);
+    }
+    std::vector<size_t> lengths;
+    for (size_t n = 0; n <= 70; ++n) {
+        lengths.push_back(n);
+    }
+    for (size_t n : {255, 256, 1023, 1024, 1025, 4096}) {
+        lengths.push_back(n);
+    }
+    for (size_t n : lengths) {
+        for (size_t offset = 0; offset < 8; ++offset) {
+            SCOPED_TRACE(::testing::Message() << n << " bytes at " << offset);
+            const uLong expected = crc32(0xEDB88320u, bytes.data() + offset, static_cast<uInt>(n));
+            EXPECT_EQ(static_cast<uint32_t>(expected), DataChunk::checksum(bytes.data() + offset, n));
+        }
+    }
+}
+
 TEST(DataChunkLayout, SmallTreeIsWrittenByteExactly)
 {
     ChunkPtr root(smallTree());

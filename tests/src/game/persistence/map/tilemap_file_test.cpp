@@ -1,6 +1,8 @@
 // The tile map, ambient object and old object bodies of the "map" tree.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "persistence_test_support.h"
 
 namespace persisttest {
@@ -58,6 +60,64 @@ TEST_F(TileMapFileTest, StreetsAreOneKeyPerTile)
     EXPECT_EQ(nullptr, loaded.getTile(0, 0)->street);
     // Connections are worked out again after reading.
     EXPECT_NE(0, loaded.getTile(20, 20)->streetConnections);
+}
+
+// Counts the tiles it hears of.
+struct TileCounter : public game::map::TileMapListener {
+    void onTileChanged(game::map::Tile const*) override { ++heard; }
+    int heard = 0;
+};
+
+TEST_F(TileMapFileTest, LoadedStreetsConnectAsAFullRecomputation)
+{
+    // A crossing, a street that ends at a raised tile and a lone piece in the corner.
+    for (int i = 10; i < 20; ++i) {
+        map->getMutableTile(i, 15)->street = &road;
+        map->getMutableTile(15, i)->street = &path;
+    }
+    map->getGrid()->setHeight(21, 15, 2.0f);
+    map->getMutableTile(20, 15)->street = &road;
+    map->getMutableTile(39, 0)->street = &road;
+    map->updateStreetConnections(true);
+    std::unique_ptr<DataChunk> chunk(serializeTileMap(map));
+
+    TileMap quiet;
+    ASSERT_TRUE(loadTileMap_02(&quiet, chunk.get()));
+    // With a listener every tile is told, as before.
+    TileMap watched;
+    TileCounter counter;
+    watched.addListener(&counter);
+    std::unique_ptr<DataChunk> again(serializeTileMap(map));
+    ASSERT_TRUE(loadTileMap_02(&watched, again.get()));
+    watched.removeListener(&counter);
+    EXPECT_EQ(40 * 40, counter.heard);
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 40; ++x) {
+            SCOPED_TRACE(::testing::Message() << x << ", " << y);
+            EXPECT_EQ(map->getTile(x, y)->streetConnections, quiet.getTile(x, y)->streetConnections);
+            EXPECT_EQ(map->getTile(x, y)->streetConnections, watched.getTile(x, y)->streetConnections);
+        }
+    }
+    EXPECT_NE(0, quiet.getTile(15, 15)->streetConnections);
+}
+
+TEST_F(TileMapFileTest, HeightsOutsideTheStoredRangeAreClamped)
+{
+    struct Case {
+        float height;
+        int stored;
+    };
+    const Case cases[] = {{-3.0f, 0}, {-0.1f, 0}, {0.1f, 0}, {0.374f, 1}, {0.375f, 2}, {64.0f, 255}, {1e9f, 255},
+                          {std::nanf(""), 0}};
+    TileGrid* grid = map->getGrid();
+    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
+        grid->setHeight(static_cast<int>(i), 0, cases[i].height);
+    }
+    std::unique_ptr<DataChunk> chunk(serializeTileMap(map));
+    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
+        SCOPED_TRACE(::testing::Message() << "height " << cases[i].height);
+        EXPECT_EQ(cases[i].stored, byteAt(chunk.get(), 8 + 3 * i + 2));
+    }
 }
 
 TEST_F(TileMapFileTest, UnknownStreetKeyLeavesTileWithoutStreet)

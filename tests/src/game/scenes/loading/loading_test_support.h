@@ -1,6 +1,7 @@
 #pragma once
-// The loading scenes on a headless screen with the generated bundle: the content, the string
-// table, the sound pools of the start-up, a scratch writable folder and the scene flow's hooks.
+// The loading scenes on a headless screen with the generated bundle: the content and its
+// drawables, the string table, the sound pools of the start-up, a scratch writable folder and
+// the scene flow's hooks.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -28,6 +29,7 @@
 #include "game/scenes/scenarioselectiontab.h"
 #include "game/userprofile.h"
 #include "kelmora/catalogue.h"
+#include "kelmora/drawables/content_drawables.h"
 #include "kelmora/kelmora.h"
 #include "kelmora/setup.h"
 #include "test_support.h"
@@ -55,20 +57,17 @@ protected:
         sounds->createSoundPool("ambientloop", 1, zkutil::AudioType_Sfx, 22050, 2);
         kelmora::Kelmora::instance();
         kelmora::installContentHooks();
+        kelmora::installDrawables();
         game::scenes::installLoadingScenes();
         // The frames wait for the worker: a test's frame counts hold under any load.
         LoadingScene::setWaitForWorker(true);
     }
     void TearDown() override
     {
-        // The running scene goes after the frame that leaves it (a map layer's action made in
-        // that frame still holds the layer).
-        cocos2d::CCScene* running = director->getRunningScene();
-        CC_SAFE_RETAIN(running);
         director->replaceScene(cocos2d::CCScene::node());
         frame(0);
         frame(0);
-        CC_SAFE_RELEASE(running);
+        kelmora::uninstallDrawables();
         game::scenes::mapscene::TileLayerBuilder::shared().clear();
         game::scenes::mapscene::resetMapSceneHooks();
         game::scenes::ScenarioSelectionTab::setGameLoadingScene(nullptr);

@@ -1,12 +1,14 @@
 // The game loading scene: a scenario and a slot save loaded headless into the map scene (the
 // bar's stages, the animals of a new game, the two game steps with the path budget off), the
-// way back to the menu from a damaged savegame with its files untouched, a scene left while its
-// worker runs, and a scenario chosen in the menu.
+// sounds no list preloads, the last game's button highlights, the way back to the menu from a
+// damaged savegame with its files untouched, a scene left while its worker runs, and a
+// scenario chosen in the menu.
 #include <dirent.h>
 
 #include <map>
 
 #include "CCTransition.h"
+#include "game/buttonhandler.h"
 #include "game/map/pathfinder.h"
 #include "game/map/unit.h"
 #include "game/scenes/bookmenu.h"
@@ -132,16 +134,71 @@ TEST_F(LoadingTest, ASlotSaveLoadsAsAContinuedGameWithoutNewAnimals)
     EXPECT_FALSE(runningMap()->getTileMapLayer()->getSuperTiles().empty());
 }
 
+TEST_F(LoadingTest, SoundsNoListPreloadsLoadWhenTheGameFirstPlaysThem)
+{
+    saveTown(1);
+    std::vector<game::SaveGame*> saves = game::SaveGame::getAvailableSaveGames(game::SaveGameType_Slot);
+    ASSERT_EQ(saves.size(), 1u);
+    director->replaceScene(LoadingSceneGame::sceneFor(saves[0], game::SaveGameType_Slot, 1));
+    ASSERT_TRUE(runUntil([&] { return runningMap() != nullptr; }));
+    zkutil::SoundEngine* engine = zkutil::SoundEngine::sharedInstance();
+    // Townsfolk chatter, changing clothes, the carpenter, a single goose and a message.
+    const std::pair<const char*, const char*> sounds[] = {
+        {"ambient", "sfx_townies_chatter_male_deco_object_1"},
+        {"ambient", "sfx_townies_changing_clothes"},
+        {"ambient", "sfx_buildings_carpenter"},
+        {"ambient", "sfx_environment_goose_single"},
+        {"ui", "sfx_messages_merchant_arrives"},
+    };
+    for (auto const& sound : sounds) {
+        SCOPED_TRACE(sound.second);
+        EXPECT_EQ(engine->getSoundResource(sound.first, sound.second), nullptr) << "preloaded after all";
+        zkutil::AudioPlayer* player = engine->createAudioPlayer(sound.first, sound.second);
+        ASSERT_NE(player, nullptr);
+        player->play();
+        EXPECT_EQ(player->getState(), zkutil::AudioPlayer::State_Playing);
+        EXPECT_NE(engine->getSoundResource(sound.first, sound.second), nullptr);
+        player->stop();
+    }
+}
+
+TEST_F(LoadingTest, TheLastGamesButtonHighlightsGoWhenTheSaveGameIsRead)
+{
+    saveTown(1);
+    std::vector<game::SaveGame*> saves = game::SaveGame::getAvailableSaveGames(game::SaveGameType_Slot);
+    ASSERT_EQ(saves.size(), 1u);
+    game::buttonHandler.addHighlight("BTN_HUD_BUILD");
+    game::buttonHandler.addPersistentHighlight("building_lumberjack");
+    LoadingSceneGame* loading = LoadingSceneGame::create(saves[0], game::SaveGameType_Slot, 1);
+    ASSERT_NE(loading, nullptr);
+    director->replaceScene(loading);
+    ASSERT_TRUE(runUntil([&] { return loading->getLoadingState() == LoadingSceneGame::State_ReadSaveGame; }));
+    EXPECT_TRUE(game::buttonHandler.isHighlighted("BTN_HUD_BUILD"));
+    EXPECT_TRUE(game::buttonHandler.isHighlighted("building_lumberjack"));
+    // Both sets are empty once the savegame has been read, before the map's own start.
+    ASSERT_TRUE(runUntil([&] { return loading->getLoadingState() == LoadingSceneGame::State_WaitForFrames; }));
+    EXPECT_TRUE(game::buttonHandler.getHighlights().empty());
+    EXPECT_TRUE(game::buttonHandler.getPersistentHighlights().empty());
+    ASSERT_TRUE(runUntil([&] { return runningMap() != nullptr; }));
+    EXPECT_FALSE(game::buttonHandler.isHighlighted("building_lumberjack"));
+    game::buttonHandler.clearHighlights();
+    game::buttonHandler.clearPersistentHighlights();
+}
+
 TEST_F(LoadingTest, ADamagedSaveGameLeadsBackToTheMenuWithANoticeAndKeepsItsFiles)
 {
     struct Case {
         const char* name;
-        bool breakData;  // else only the map
+        bool breakData;     // else only the map
+        bool brokenBackup;  // saved twice, so there is a backup, which is broken as well
     };
-    const Case cases[] = {{"map broken", false}, {"map and data broken", true}};
+    const Case cases[] = {{"map broken", false, false},
+                          {"map and data broken", true, false},
+                          {"map, data and their backups broken", true, true}};
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         saveTown(2);
+        if (c.brokenBackup) saveTown(2);
         std::vector<game::SaveGame*> saves =
             game::SaveGame::getAvailableSaveGames(game::SaveGameType_Slot, true);
         ASSERT_EQ(saves.size(), 1u);
@@ -150,6 +207,11 @@ TEST_F(LoadingTest, ADamagedSaveGameLeadsBackToTheMenuWithANoticeAndKeepsItsFile
         const std::string junk = "not a chunk tree, just bytes";
         std::ofstream(folder + "map", std::ios::binary | std::ios::trunc) << junk;
         if (c.breakData) std::ofstream(folder + "data", std::ios::binary | std::ios::trunc) << junk;
+        if (c.brokenBackup) {
+            ASSERT_EQ(readFile(folder + "map.bak").empty(), false);
+            std::ofstream(folder + "map.bak", std::ios::binary | std::ios::trunc) << junk;
+            std::ofstream(folder + "data.bak", std::ios::binary | std::ios::trunc) << junk;
+        }
         const std::map<std::string, std::string> before = filesOf(folder);
 
         saves = game::SaveGame::getAvailableSaveGames(game::SaveGameType_Slot, true);

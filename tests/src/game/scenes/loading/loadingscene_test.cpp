@@ -5,7 +5,10 @@
 #include "CCSprite.h"
 #include "CCSpriteFrameCache.h"
 #include "CCTransition.h"
+#include "game/drawables/buildingdrawable.h"
+#include "game/map/building.h"
 #include "game/scenes/loading/loadingscene_themeswitch.h"
+#include "game/scenes/mapscene/decogoose.h"
 #include "game/scenes/mapscene/hudlayer.h"
 #include "game/scenes/mapscene/tilemaplayer.h"
 #include "game/scenes/mapscene/weatherlayer.h"
@@ -39,6 +42,15 @@ public:
     game::Theme const* theme = nullptr;
     TextureList list;
 };
+
+int flocksOn(MapScene* map)
+{
+    int n = 0;
+    for (CCObject* child : map->getTileMapLayer()->getChildren()->data()) {
+        n += dynamic_cast<game::scenes::mapscene::DecoGoose*>(child) ? 1 : 0;
+    }
+    return n;
+}
 
 CCTexture2D* textureOf(const char* key)
 {
@@ -167,13 +179,23 @@ TEST_F(LoadingTest, ASwitchToWinterSavesFirstSwapsTheArtAndResumesTheMap)
     frames(10, 1.0 / 60);
     game::GameInstance* g = map->getGame();
     ASSERT_TRUE(cached("images/objects/objects_summer.png"));
+    // Geese in summer art fly over the map when the switch comes.
+    ASSERT_GT(flocksOn(map), 0);
     ASSERT_FALSE(map->getTileMapLayer()->getWeatherLayer()->isEnabled());
-    const uint32_t savedBefore = [] {
+    // A bakery, which has a snow overlay in winter and none in summer.
+    game::map::Building* bakery = kelmora::buildings::bakery.createInstance();
+    ASSERT_TRUE(g->getTileMap()->add(23, 25, bakery));
+    auto* bakeryLook = dynamic_cast<game::drawables::BuildingDrawable*>(game::drawables::Drawable::of(bakery));
+    ASSERT_NE(bakeryLook, nullptr);
+    frame(1.0 / 60);
+    EXPECT_TRUE(bakeryLook->getThemeOverlays().empty());
+    auto savedTime = [] {
         std::vector<game::SaveGame*> s = game::SaveGame::getAvailableSaveGames(game::SaveGameType_Slot);
         const uint32_t t = s.empty() ? 0 : s[0]->getTime();
         for (game::SaveGame* x : s) delete x;
         return t;
-    }();
+    };
+    const uint32_t savedBefore = savedTime();
     game::SaveGame::setClock([] { return uint32_t(1900000000); });
 
     testsupport::LogCapture log;
@@ -186,6 +208,11 @@ TEST_F(LoadingTest, ASwitchToWinterSavesFirstSwapsTheArtAndResumesTheMap)
     // The map stands still under the switch.
     CCScheduler* scheduler = CCScheduler::sharedScheduler();
     EXPECT_FALSE(scheduler->hasUpdate(map->getTileMapLayer()) && !scheduler->isTargetPaused(map->getTileMapLayer()));
+    // The first step saves the summer town, before anything of it is dropped.
+    ASSERT_TRUE(runUntil([&] { return sw->getLoadingState() != LoadingSceneThemeSwitch::State_Save; }));
+    EXPECT_EQ(savedTime(), 1900000000u);
+    EXPECT_FALSE(map->getTileMapLayer()->getSuperTiles().empty());
+    EXPECT_GT(flocksOn(map), 0);
     ASSERT_TRUE(runUntil([&] { return runningMap() == map; }));
     game::SaveGame::resetClock();
 
@@ -196,12 +223,21 @@ TEST_F(LoadingTest, ASwitchToWinterSavesFirstSwapsTheArtAndResumesTheMap)
     EXPECT_EQ(after[0]->getTime(), 1900000000u);
     EXPECT_NE(after[0]->getTime(), savedBefore);
     for (game::SaveGame* x : after) delete x;
-    // The summer-only tile sheets went, the shared ones stayed, the winter ones came.
+    // The summer-only sheets went (the flock in flight with them), the shared ones stayed, the
+    // winter ones came.
+    EXPECT_FALSE(cached("images/objects/objects_summer.png"));
+    EXPECT_EQ(flocksOn(map), 0);
     EXPECT_FALSE(cached("images/tilesets/tiles_summer_1.png"));
     EXPECT_TRUE(cached("images/buildings/buildings.png"));
     EXPECT_TRUE(cached("images/objects/objects_winter.png"));
     EXPECT_TRUE(cached("images/buildings/buildings_snow.png"));
     EXPECT_TRUE(cached("images/tilesets/tiles_winter_1.png"));
+    // The bakery wears snow from the winter sheet.
+    ASSERT_EQ(bakeryLook->getThemeOverlays().size(), 1u);
+    auto* snow = dynamic_cast<CCSprite*>(bakeryLook->getThemeOverlays()[0].first);
+    ASSERT_NE(snow, nullptr);
+    EXPECT_NE(snow->getParent(), nullptr);
+    EXPECT_EQ(snow->getTexture(), textureOf("images/buildings/buildings_snow.png"));
     // Snow falls, the tiles are back and the map runs again.
     EXPECT_TRUE(map->getTileMapLayer()->getWeatherLayer()->isEnabled());
     EXPECT_FALSE(map->getTileMapLayer()->getSuperTiles().empty());
