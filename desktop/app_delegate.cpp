@@ -170,6 +170,12 @@ void AppDelegate::applicationWillTerminate()
     platform::recordCall("application", "willTerminate");
     ShellHooks& hooks = shellHooks();
     call(hooks.scheduleDailyRewardNotification);
+    // A closed window ends the run without a trip to the background: the town is saved here.
+    if (CCScene* map = runningMapScene()) {
+        if (hooks.saveCurrentGame) {
+            hooks.saveCurrentGame(map);
+        }
+    }
     call(hooks.destroyAudio);
     call(hooks.destroyFeatureConfiguration);
     game::UserProfile::getInstance()->save();

@@ -16,6 +16,7 @@
 #include "app_delegate.h"
 #include "bundle_check.h"
 #include "command_line.h"
+#include "game/savegames/savegame.h"
 #include "game/scenes/splashscene.h"
 #include "game_launcher.h"
 #include "game/userprofile.h"
@@ -124,8 +125,9 @@ int kelmoraMain(int argc, char** argv, AppDelegate& application)
         platform::installService<platform::ILocaleInfo>(std::move(locale));
     }
     auto wall = std::make_unique<platform::DesktopWallClock>();
-    if (hostOptions.headless) {
-        // Headless time is frame time: the same run gives the same dates.
+    const bool fixedClock = hostOptions.headless || hostOptions.fixedFrameTime;
+    if (fixedClock) {
+        // Headless (or --dt) time is frame time: the same run gives the same dates.
         const double frameTime = hostOptions.frameTime;
         wall->setTimeSource([&host, frameTime] { return host.frame() * frameTime; });
     }
@@ -134,6 +136,11 @@ int kelmoraMain(int argc, char** argv, AppDelegate& application)
         return kExitUsage;
     }
     platform::installService<platform::IWallClock>(std::move(wall));
+    // Savegames are dated by the same clock as everything else (--time, the frame clock).
+    game::SaveGame::setClock([] { return static_cast<uint32_t>(platform::service<platform::IWallClock>().now()); });
+    struct SaveClockReset {
+        ~SaveClockReset() { game::SaveGame::resetClock(); }
+    } saveClockReset;
     platform::CallRecorder& recorder = platform::CallRecorder::shared();
     recorder.setFrameProvider([&host] { return static_cast<long long>(host.frame()); });
     if (!options.platformLog.empty() && !recorder.openLog(options.platformLog, &error)) {
@@ -147,7 +154,7 @@ int kelmoraMain(int argc, char** argv, AppDelegate& application)
     SplashScene::setRemoteConfigurationUrl(options.configUrl);
     installSceneFlow();
     // A fixed frame clock loads in the same frames every run.
-    LoadingScene::setWaitForWorker(hostOptions.headless);
+    LoadingScene::setWaitForWorker(fixedClock);
     setPlayRequest(options.play);
     auto online = std::make_unique<platform::DesktopOnlineParameters>();
     for (const auto& param : options.onlineParams) {

@@ -20,7 +20,8 @@
 //   T save SLOT              saves into the slot and prints the summary saved
 //   T summary                prints the summary
 //
-// The summary lists inhabitants, units, buildings per class, stocks, happiness with its needs
+// The summary lists the town's name, inhabitants, units, buildings per class and their
+// workers, stocks, happiness with its needs
 // and wishes, the running quests with their state and progress, the finished quests, and
 // open tickets (tickets are not saved: a loaded game opens them again as their
 // checks run); its "run" lines count what happened during this run: resources produced, and
@@ -301,6 +302,7 @@ std::string summaryOf(game::GameInstance& game, RunCount const& counts)
     int inhabitants = 0;
     std::map<std::string, int> units;
     std::map<std::string, int> buildings;
+    std::map<std::string, int> workers;
     if (map) {
         for (game::map::MapObject* o : map->getObjects()) {
             if (game::map::Unit const* u = dynamic_cast<game::map::Unit const*>(o)) {
@@ -308,15 +310,20 @@ std::string summaryOf(game::GameInstance& game, RunCount const& counts)
                 ++units[u->getSkin()];
             } else if (game::map::Building const* b = dynamic_cast<game::map::Building const*>(o)) {
                 ++buildings[b->getClass()->getTypeId()];
+                workers[b->getClass()->getTypeId()] += static_cast<int>(b->getWorkers().size());
             }
         }
     }
+    out << "town " << game.getTownName() << "\n";
     out << "inhabitants " << inhabitants << "\n";
     for (auto const& u : units) {
         out << "unit " << u.first << " " << u.second << "\n";
     }
     for (auto const& b : buildings) {
         out << "building " << b.first << " " << b.second << "\n";
+    }
+    for (auto const& w : workers) {
+        if (w.second > 0) out << "workers " << w.first << " " << w.second << "\n";
     }
     for (auto const& s : game.getGlobalStock().getStocks()) {
         out << "stock " << s.first->getName() << " " << number(s.second->getAmount()) << "\n";

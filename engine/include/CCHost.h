@@ -82,6 +82,8 @@ struct CCHostOptions {
     // quits (or 60 frames past its last command; 60 without a script).
     int frames = -1;
     double frameTime = 1.0 / 60;  // headless: the clock moves by this every frame
+    // --dt given: a window's clock moves by frameTime every frame too, frames drawn without pause
+    bool fixedFrameTime = false;
     std::string scriptPath;
     std::string capturePath;  // PNG of the last frame
     float zoom = 1.f;         // desktop window size over the device's pixels
@@ -202,6 +204,8 @@ public:
     void keyMenu();
     void insertText(const std::string& utf8);
     void deleteBackward();
+    // insertText, with every backspace character ('\b') a deleteBackward instead.
+    void typeText(const std::string& utf8);
     // Lifecycle; repeated steps are ignored (resign while inactive ...).
     void resignActive();
     void becomeActive();

@@ -378,6 +378,22 @@ TEST_F(ShellTest, TerminationRunsItsSequenceAndSavesTheProfile)
     EXPECT_FLOAT_EQ(stored.getVolumeSfx(), 0.5f);
 }
 
+TEST_F(ShellTest, TerminationOnTheMapSavesTheTown)
+{
+    // Closing the window goes straight to the termination: the running town is saved first.
+    launch();
+    frame(0);
+    std::vector<std::string> steps;
+    ShellHooks& hooks = shellHooks();
+    CCScene* map = director->getRunningScene();
+    hooks.isMapScene = [map](CCScene* s) { return s == map; };
+    hooks.scheduleDailyRewardNotification = [&] { steps.push_back("daily"); };
+    hooks.saveCurrentGame = [&](CCScene* s) { steps.push_back(s == map ? "saveGame" : "saveOther"); };
+    hooks.destroyAudio = [&] { steps.push_back("destroyAudio"); };
+    controller->applicationWillTerminate();
+    EXPECT_EQ(steps, (std::vector<std::string>{"daily", "saveGame", "destroyAudio"}));
+}
+
 TEST_F(ShellTest, CancellingLocalNotificationsTakesTheShellsReminderToo)
 {
     launch();

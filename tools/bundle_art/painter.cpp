@@ -1255,8 +1255,10 @@ bool paintFontStrip(const FileSpec& f, int scale, Image* out, std::string* error
     const float fs = stbtt_ScaleForPixelHeight(&info, ch * scale * 1.05f);
     int ascent, descent, gap;
     stbtt_GetFontVMetrics(&info, &ascent, &descent, &gap);
+    // "percent=C": the cell of character C carries the percent sign.
+    const std::string percent = param(f.params, "percent", "");
     for (int i = 0; i < n; ++i) {
-        const int code = first + i;
+        const int code = !percent.empty() && first + i == percent[0] ? '%' : first + i;
         int x0, y0, x1, y1;
         stbtt_GetCodepointBitmapBox(&info, code, fs, fs, &x0, &y0, &x1, &y1);
         const int gw = x1 - x0, gh = y1 - y0;

@@ -218,6 +218,19 @@ void CCHost::deleteBackward()
     CCIMEDispatcher::sharedDispatcher()->dispatchDeleteBackward();
 }
 
+void CCHost::typeText(const std::string& utf8)
+{
+    // A backspace deletes the character before the cursor, as the key does.
+    size_t start = 0;
+    for (size_t i = 0; i <= utf8.size(); ++i) {
+        if (i == utf8.size() || utf8[i] == '\b') {
+            insertText(utf8.substr(start, i - start));
+            if (i < utf8.size()) deleteBackward();
+            start = i + 1;
+        }
+    }
+}
+
 void CCHost::resignActive()
 {
     if (!m->active) return;
@@ -345,7 +358,9 @@ int CCHost::run(CCApplication& app)
 
     g_current = this;
     s.app = &app;
-    if (headless) {
+    // Headless, or a window given --dt: the clock is the frame count, not the wall.
+    const bool fixedClock = headless || s.options.fixedFrameTime;
+    if (fixedClock) {
         CCTime::setSource([this](cc_timeval* tv) {
             tv->tv_sec = static_cast<long>(m->clockMicros / 1000000);
             tv->tv_usec = static_cast<long>(m->clockMicros % 1000000);
@@ -383,7 +398,7 @@ int CCHost::run(CCApplication& app)
             case kCCScriptUp: touchUp(c.id, c.x, c.y); break;
             case kCCScriptKeyBack: keyBack(); break;
             case kCCScriptKeyMenu: keyMenu(); break;
-            case kCCScriptText: insertText(c.text); break;
+            case kCCScriptText: typeText(c.text); break;
             case kCCScriptResign: resignActive(); break;
             case kCCScriptActivate: becomeActive(); break;
             case kCCScriptBackground: enterBackground(); break;
@@ -399,7 +414,7 @@ int CCHost::run(CCApplication& app)
         surfaceSize(w, h);
         if (w != CCHeadlessGL::width() || h != CCHeadlessGL::height()) CCHeadlessGL::resize(w, h);
 
-        if (headless) s.clockMicros += static_cast<int64_t>(std::llround(s.options.frameTime * 1e6));
+        if (fixedClock) s.clockMicros += static_cast<int64_t>(std::llround(s.options.frameTime * 1e6));
         CCDirector* director = CCDirector::sharedDirector();
         director->mainLoop();  // draws while animating; drains the autorelease pool always
         if (s.frameObserver) s.frameObserver(s.frame);
@@ -415,7 +430,7 @@ int CCHost::run(CCApplication& app)
             ++s.frame;
             break;
         }
-        if (s.window) {
+        if (s.window && !fixedClock) {
             const double interval = director->isAnimating() ? director->getAnimationInterval() : 1.0 / 60;
             nextFrameAt += interval > 0 ? interval : 1.0 / 60;
             const double now = s.window->nowSeconds();
@@ -437,7 +452,7 @@ int CCHost::run(CCApplication& app)
 
     CCDirectorCaller::setStarter(nullptr);
     CCIMEDispatcher::sharedDispatcher()->setKeyboardHandler(nullptr);
-    if (headless) CCTime::setSource(nullptr);
+    if (fixedClock) CCTime::setSource(nullptr);
     s.window.reset();
     s.app = nullptr;
     g_current = nullptr;

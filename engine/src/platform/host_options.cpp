@@ -201,7 +201,7 @@ void ccAddHostOptions(CCCommandLine& line, CCHostOptions& options)
         o->frames = static_cast<int>(n);
         return true;
     });
-    line.value("--dt", "S", "headless: seconds per frame (default 1/60, at most 1)",
+    line.value("--dt", "S", "seconds per frame of a fixed clock (headless: default 1/60; at most 1)",
                [o](const std::string& v, std::string* why) {
                    double t = 0;
                    if (!parsePositive(v, 1.0, t)) {
@@ -209,6 +209,7 @@ void ccAddHostOptions(CCCommandLine& line, CCHostOptions& options)
                        return false;
                    }
                    o->frameTime = t;
+                   o->fixedFrameTime = true;
                    return true;
                });
     line.value("--script", "FILE", "input script (see docs/input-script.md)", [o](const std::string& v, std::string*) {

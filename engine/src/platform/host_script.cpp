@@ -57,7 +57,7 @@ bool toInt(const std::string& s, int& out)
     return true;
 }
 
-// A double-quoted string with \n, \t, \", \\ escapes; the cursor must be at the quote.
+// A double-quoted string with \n, \t, \b, \", \\ escapes; the cursor must be at the quote.
 bool quoted(Cursor& c, std::string& out, std::string& problem)
 {
     c.skipBlanks();
@@ -79,6 +79,7 @@ bool quoted(Cursor& c, std::string& out, std::string& problem)
         switch (e) {
         case 'n': out += '\n'; break;
         case 't': out += '\t'; break;
+        case 'b': out += '\b'; break;
         case '"': out += '"'; break;
         case '\\': out += '\\'; break;
         default: problem = std::string("unknown escape \\") + e; return false;

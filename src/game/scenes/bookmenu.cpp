@@ -306,7 +306,8 @@ void BookMenu::rebuildTitle()
     if (!tab) {
         return;
     }
-    titleLabel = CCLabelTTF::labelWithString(zkutil::localize(tab->getTitle()).c_str(), getFontName(1),
+    const std::string title = tab->isTitleText() ? tab->getTitle() : zkutil::localize(tab->getTitle());
+    titleLabel = CCLabelTTF::labelWithString(title.c_str(), getFontName(1),
                                              static_cast<float>(getFontSize(1)));
     if (!titleLabel) {
         return;

@@ -93,7 +93,7 @@ bool HappinessTab::setup(BookMenu* book, GameInstance* g, CCSize const& pageSize
     setBookMenu(book);
     setIconFrame("book_icon_taxes.png");
     setButtonId("BTN_BOOK_TAB_HAPPINESS");
-    setTitle(game ? game->getTownName() : std::string());
+    setTitleText(game ? game->getTownName() : std::string());
     setPageCount(kPageCount);
     setContentSize(pageSize);
 

@@ -415,9 +415,6 @@ void MenuScene::onStartButton(CCObject*)
 
 void MenuScene::onContinueButton(CCObject*)
 {
-    if (hooks().continueGame && hooks().continueGame()) {
-        return;
-    }
     openFlags[Book_Savegames] = true;
 }
 

@@ -37,9 +37,6 @@ public:
         std::function<void(MenuScene* menu, cocos2d::CCRect const& flightArea)> addButterflies;
         // Whether the offer wall's promotion button shows.
         std::function<bool()> promotionOn;
-        // Continue loads a game at once (the newest savegame); false or unset: Continue
-        // opens its book.
-        std::function<bool()> continueGame;
     };
     static Hooks& hooks();
     static void resetHooks();

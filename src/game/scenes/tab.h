@@ -29,6 +29,8 @@ public:
     BookMenu* getBookMenu() const { return bookMenu; }
     std::string const& getIconFrame() const { return iconFrame; }
     std::string const& getTitle() const { return title; }
+    // The title is shown as it is (a name), not looked up as a text key.
+    bool isTitleText() const { return titleIsText; }
     std::string const& getButtonId() const { return buttonId; }
 
     virtual int getPageCount();
@@ -64,7 +66,16 @@ public:
 
 protected:
     void setIconFrame(std::string const& frame) { iconFrame = frame; }
-    void setTitle(std::string const& key) { title = key; }
+    void setTitle(std::string const& key)
+    {
+        title = key;
+        titleIsText = false;
+    }
+    void setTitleText(std::string const& text)
+    {
+        title = text;
+        titleIsText = true;
+    }
     void setButtonId(std::string const& id) { buttonId = id; }
     void setPageCount(int count) { pageCount = count; }
 
@@ -76,6 +87,7 @@ private:
     BookMenu* bookMenu = nullptr;
     std::string iconFrame;
     std::string title;
+    bool titleIsText = false;
     std::string buttonId;
     int pageCount = 0;
     bool firstShown = false;

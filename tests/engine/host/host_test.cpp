@@ -56,6 +56,7 @@ TEST(HostOptions, ParsesEveryOption)
     EXPECT_EQ("phone5", o.device);
     EXPECT_EQ(120, o.frames);
     EXPECT_DOUBLE_EQ(0.05, o.frameTime);
+    EXPECT_TRUE(o.fixedFrameTime);
     EXPECT_EQ("s.txt", o.scriptPath);
     EXPECT_EQ("out.png", o.capturePath);
     EXPECT_FLOAT_EQ(2.f, o.zoom);
@@ -87,6 +88,8 @@ TEST(HostOptions, RejectsBadValues)
     ASSERT_TRUE(ccParseHostOptions(4, argv, o, nullptr, &rest));
     EXPECT_EQ(std::vector<std::string>({"--level", "3"}), rest);
     EXPECT_TRUE(o.headless);
+    // Without --dt a window keeps the wall clock.
+    EXPECT_FALSE(o.fixedFrameTime);
 }
 
 // The folders of a run: a bundle that is no folder and a writable folder that cannot be made
@@ -387,7 +390,7 @@ TEST_F(HostRun, KeysTextAndLifecycleFromTheScript)
 {
     ProbeApp app;
     ASSERT_EQ(kCCHostExitOk, run(app, "phone",
-                                 "text \"Hello\"\n@1\nkey back\nkey menu\n"
+                                 "text \"Helpp\\b\\blo\"\n@1\nkey back\nkey menu\n"
                                  "@2\nresign\n@3\nactivate\n@4\nbackground\n@6\nforeground\n"
                                  "text \" there\\nignored\"\n@8\nquit\n@50\ntap 1 1\n"));
     EXPECT_EQ(std::vector<std::string>({"back", "menu"}), app.log);

@@ -183,6 +183,8 @@ MapSceneLink HudLayer::makeLink()
             scene->stopMusic();
             scene->playNextMusic(previous);
         };
+        link.save = [scene](int saveType, int slot) { return scene->save(saveType, slot); };
+        link.musicPlayer = [scene] { return scene->getMusicPlayer(); };
     }
     link.returnToMainMenu = [this] { returnToMainMenu(); };
     return link;

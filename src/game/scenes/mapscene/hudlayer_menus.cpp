@@ -1,16 +1,20 @@
-// The books the HUD opens: the build menu with its four building tabs, the economy book and
-// the main-menu book (empty until its tabs exist; it hides the HUD and pauses the map).
+// The books the HUD opens: the build menu with its four building tabs, the economy book
+// (happiness, stock and trade) and the main-menu book (the pause tab and the options; it hides
+// the HUD and pauses the map).
 #include <vector>
 
 #include "CCCommon.h"
 #include "game/gameinstance.h"
 #include "game/map/buildingclass.h"
 #include "game/scenes/bookmenu.h"
+#include "game/scenes/happinesstab.h"
 #include "game/scenes/hudbooks/buildingtab.h"
 #include "game/scenes/hudbooks/stocktab.h"
 #include "game/scenes/hudbooks/tradetab.h"
 #include "game/scenes/mapscene/hudlayer.h"
 #include "game/scenes/mapscene/mapscene.h"
+#include "game/scenes/mapscene_link.h"
+#include "game/scenes/menutab.h"
 #include "kelmora/catalogue.h"
 #include "zkutil/engine/ad_manager.h"
 
@@ -53,26 +57,6 @@ std::vector<BuildCategory> const& buildCategories()
     };
     return categories;
 }
-
-// Stands in for the happiness tab until it exists: the book's illustration on both pages.
-class HappinessPlaceholderTab : public Tab {
-public:
-    static HappinessPlaceholderTab* create(BookMenu* book)
-    {
-        auto* tab = new HappinessPlaceholderTab();
-        tab->init();
-        tab->autorelease();
-        tab->setBookMenu(book);
-        tab->setIconFrame("book_icon_taxes.png");
-        tab->setButtonId("BTN_BOOK_TAB_HAPPINESS");
-        tab->setPageCount(2);
-        return tab;
-    }
-    cocos2d::CCLayer* createSite(int siteID, cocos2d::CCSize const& size) override
-    {
-        return createIllustrationSite(size);
-    }
-};
 
 }  // namespace
 
@@ -127,7 +111,7 @@ void HudLayer::showEconomyMenu(int tab)
         return;
     }
     book->setOpener(this);
-    Tab* tabs[] = {HappinessPlaceholderTab::create(book), StockTab::create(book, running), TradeTab::create(book, running)};
+    Tab* tabs[] = {HappinessTab::create(book, running, book->getLeftPageRect().size), StockTab::create(book, running), TradeTab::create(book, running)};
     for (Tab* t : tabs) {
         if (t) {
             book->addTab(t);
@@ -148,12 +132,11 @@ void HudLayer::showMainMenu()
         endIngamePause(0.5f);
         return;
     }
-    BookMenu* book = BookMenu::node();
+    BookMenu* book = MenuTab::createBook(makeLink(), this);
     if (!book) {
         endIngamePause(0.5f);
         return;
     }
-    book->setOpener(this);
     pushUiState(book);
     zkutil::AdManager::sharedInstance()->requestAd(zkutil::AdSpotInterstitial2);
 }

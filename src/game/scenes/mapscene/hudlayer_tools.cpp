@@ -335,9 +335,8 @@ void HudLayer::onTownNamePopupClosed(int)
         const std::string typed = townNameField->getString();
         townNameField->detachWithIME();
         CC_SAFE_RELEASE_NULL(townNameField);
-        if (game && renameTown(*game, typed).ok()) {
-            kelmora::analytics::onTownRenamed(game->getTownName());
-        }
+        // The player action reports an accepted name to the analytics itself.
+        if (game) renameTown(*game, typed);
     }
     if (mapScene) mapScene->saveCurrentGame();
 }

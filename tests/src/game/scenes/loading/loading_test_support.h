@@ -26,6 +26,7 @@
 #include "game/scenes/mapscene/mapscene.h"
 #include "game/scenes/mapscene/tilelayerbuilder.h"
 #include "game/scenes/menuscene.h"
+#include "game/scenes/savegametab.h"
 #include "game/scenes/scenarioselectiontab.h"
 #include "game/userprofile.h"
 #include "kelmora/catalogue.h"
@@ -71,6 +72,7 @@ protected:
         game::scenes::mapscene::TileLayerBuilder::shared().clear();
         game::scenes::mapscene::resetMapSceneHooks();
         game::scenes::ScenarioSelectionTab::setGameLoadingScene(nullptr);
+        game::scenes::SavegameTab::setGameLoadingScene(nullptr);
         MenuScene::resetHooks();
         LoadingScene::setTileLayerClearer(nullptr);
         LoadingScene::setWaitForWorker(false);

@@ -1,8 +1,8 @@
 // The game loading scene: a scenario and a slot save loaded headless into the map scene (the
 // bar's stages, the animals of a new game, the two game steps with the path budget off), the
 // sounds no list preloads, the last game's button highlights, the way back to the menu from a
-// damaged savegame with its files untouched, a scene left while its worker runs, and a
-// scenario chosen in the menu.
+// damaged savegame with its files untouched, a scene left while its worker runs, a scenario
+// chosen in the menu and a savegame continued from the menu's book.
 #include <dirent.h>
 
 #include <map>
@@ -14,6 +14,7 @@
 #include "game/scenes/bookmenu.h"
 #include "game/scenes/mapscene/tilemaplayer.h"
 #include "game/scenes/question.h"
+#include "game/scenes/savegametab.h"
 #include "kelmora/units/animal_controller.h"
 #include "loading_test_support.h"
 
@@ -282,15 +283,35 @@ TEST_F(LoadingTest, AScenarioChosenInTheMenuEndsInTheMap)
     EXPECT_EQ(runningMap()->getGame()->getSaveGameSlot(), 0);
 }
 
-TEST_F(LoadingTest, ContinueLoadsTheNewestSaveGame)
+TEST_F(LoadingTest, ContinueOpensTheSavegameBookWhoseFirstBannerLoadsTheNewestSaveGame)
 {
     game::SaveGame::setClock([] { return uint32_t(1000); });
     saveTown(0, "Older");
     game::SaveGame::setClock([] { return uint32_t(2000); });
     saveTown(5, "Newer");
     game::SaveGame::resetClock();
-    ASSERT_TRUE(MenuScene::hooks().continueGame);
-    ASSERT_TRUE(MenuScene::hooks().continueGame());
+    director->replaceScene(LoadingSceneMenu::create());
+    ASSERT_TRUE(runUntil([&] { return runningMenu() != nullptr; }));
+    MenuScene* menu = runningMenu();
+    // Continue is the top main button; it opens the savegame book in the next update.
+    auto* continueButton = dynamic_cast<CCMenuItem*>(menu->getMainMenu()->getChildren()->objectAtIndex(0));
+    ASSERT_NE(continueButton, nullptr);
+    continueButton->activate();
+    EXPECT_EQ(runningMap(), nullptr);
+    frame(1.0 / 60);
+    ASSERT_EQ(menu->getUiStates().size(), 1u);
+    auto* book = dynamic_cast<game::scenes::BookMenu*>(menu->getUiStates()[0]);
+    ASSERT_NE(book, nullptr);
+    auto* tab = dynamic_cast<game::scenes::SavegameTab*>(book->getCurrentTab());
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(tab->getMode(), game::scenes::SaveGameTabMode_Load);
+    ASSERT_EQ(tab->getSaveGames().size(), 2u);
+    game::SaveGame* newest = tab->getSaveGames()[0];
+    ASSERT_NE(newest, nullptr);
+    EXPECT_EQ(newest->getTownName(), "Newer");
+    frame(0.5);
+    tab->getButton(newest)->activate();
     ASSERT_TRUE(runUntil([&] { return runningMap() != nullptr; }));
     EXPECT_EQ(runningMap()->getGame()->getTownName(), "Newer");
+    EXPECT_EQ(runningMap()->getGame()->getSaveGameSlot(), 5);
 }

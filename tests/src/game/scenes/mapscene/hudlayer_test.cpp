@@ -17,6 +17,7 @@
 #include "CCRenderTexture.h"
 #include "CCTextFieldTTF.h"
 #include "game/eco/globalstock.h"
+#include "game/game_hooks.h"
 #include "game/savegames/savegame.h"
 #include "game/buttonhandler.h"
 #include "game/map/buildingclass.h"
@@ -31,8 +32,10 @@
 #include "game/scenes/tasklist.h"
 #include "game/ticket.h"
 #include "game/tickethandler.h"
+#include "kelmora/analytics.h"
 #include "kelmora/catalogue.h"
 #include "mapscene_test_support.h"
+#include "platform/call_recorder.h"
 #include "platform/platform.h"
 #include "util/menuitemspriteext.h"
 #include "util/numberlabel.h"
@@ -658,6 +661,29 @@ TEST_F(HudTest, ANewGameAsksForATownNameAndStoresItTrimmed)
     ASSERT_EQ(1u, saves.size());
     EXPECT_EQ("Oakford", saves[0]->getTownName());
     for (game::SaveGame* s : saves) delete s;
+}
+
+TEST_F(HudTest, ANamedTownIsReportedOnce)
+{
+    // As in the game: the rename action reports the name through the content hook.
+    game::contentHooks().onTownRenamed = &kelmora::analytics::onTownRenamed;
+    game::GameInstance* g = newGame();
+    g->start(true);
+    show(g);
+    auto* popup = dynamic_cast<game::scenes::Popup*>(topState());
+    ASSERT_NE(nullptr, popup);
+    hud()->onRenamePressed(nullptr);
+    CCIMEDispatcher::sharedDispatcher()->dispatchInsertText("Oakford", 7);
+    popup->onCancelPressed(nullptr);
+    game::contentHooks().onTownRenamed = nullptr;
+    int events = 0;
+    for (const auto& r : platform::CallRecorder::shared().records()) {
+        if (r.call == "logEvent" && r.arguments.getString("name") == "TOWN_RENAME") {
+            ++events;
+            EXPECT_EQ((std::vector<std::string>{"NAME", "Oakford"}), r.arguments.getList("parameters"));
+        }
+    }
+    EXPECT_EQ(1, events);
 }
 
 TEST_F(HudTest, ATownNameTakesAtMostNineteenCharacters)

@@ -1,0 +1,385 @@
+#pragma once
+// The whole game played through the kelmora binary: a new tutorial town, a lumberjack placed
+// from the build book, the first quest collected, fast forward until the new lumberjack has
+// its worker, the town renamed in the main-menu book, saved on the way back to the main menu
+// and the program quit there; a second run continues the saved town through the savegame book. The same steps drive a headless run and a window under Xvfb.
+//
+// Steps are timed in seconds; both runs use a fixed frame clock of 0.1 s (--dt), so a window
+// meets every step in the same frame as the headless run.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "CCFileUtils.h"
+#include "CCImage.h"
+#include "game/savegames/savegame.h"
+#include "test_support.h"
+
+namespace e2e {
+
+struct Step {
+    double at;            // seconds after the start
+    std::string command;  // a script command; empty for a capture only
+    std::string capture;  // name of the picture taken before the command ("" for none)
+};
+
+// Design-unit spots of the screens (480 x 320, origin bottom left), read off the captures.
+// The menu
+constexpr const char* kStart = "360 162";
+constexpr const char* kContinue = "360 185";  // above Start once a savegame exists
+// The scenario book, the tutorial's entry and its information window
+constexpr const char* kTutorial = "145 242";
+constexpr const char* kPlay = "349 100";
+// The HUD
+constexpr const char* kClosePopup = "135 95";  // the naming popup of a new town
+constexpr const char* kPause = "50 30";       // the main-menu book
+constexpr const char* kBuild = "459 147";
+constexpr const char* kQuests = "450 67";
+constexpr const char* kFastForward = "21 106";
+// The build book's lumberjack, its info screen and the placement
+constexpr const char* kLumberjack = "145 122";
+constexpr const char* kHintAway = "365 106";
+constexpr const char* kBuildWithResources = "411 30";
+constexpr const char* kPlacementOk = "387 87";
+// The quest book and the quest hints
+constexpr const char* kCollect = "378 139";
+constexpr const char* kCloseBook = "433 67";
+constexpr const char* kHintOk = "365 98";
+// The main-menu book's menu tab
+constexpr const char* kMenuTabRename = "155 150";
+constexpr const char* kMenuTabMainMenu = "155 109";
+// The main menu's savegame book: the newest savegame, first on the left page
+constexpr const char* kFirstSavegame = "145 242";
+
+// The new lumberjack on the screen (design units, left, bottom, width, height): free ground
+// east of the headquarters, next to the road, where the placement marker is dragged.
+struct Box {
+    double x, y, w, h;
+};
+constexpr Box kNewLumberjack{300, 90, 50, 35};
+
+inline std::vector<Step> firstRun()
+{
+    return {
+        {0.3, "", "01-splash"},
+        {3.0, std::string("tap ") + kStart, "02-menu"},
+        {4.3, std::string("tap ") + kTutorial, "03-scenario-book"},
+        {5.0, std::string("tap ") + kPlay, "04-tutorial-info"},
+        {5.6, "", "05-loading"},
+        // The naming popup of a new town: closed, the town keeps its given name for now.
+        {12.6, std::string("tap ") + kClosePopup, "06-map-naming-popup"},
+        {14.3, std::string("tap ") + kBuild, "07-map"},
+        {15.3, std::string("tap ") + kLumberjack, "08-build-book"},
+        {16.3, std::string("tap ") + kHintAway, "09-building-info-hint"},
+        {17.0, std::string("tap ") + kBuildWithResources, "10-building-info"},
+        {18.0, "down 1 240 148", "11-placing"},
+        {18.1, "move 1 260 135", ""},
+        {18.2, "move 1 300 110", ""},
+        {18.3, "move 1 325 98", ""},
+        {18.4, "up 1 325 98", ""},
+        {18.8, std::string("tap ") + kPlacementOk, "12-placed"},
+        {20.3, std::string("tap ") + kQuests, "13-construction-site"},
+        {21.6, std::string("tap ") + kCollect, "14-quest-book"},
+        {22.6, std::string("tap ") + kCloseBook, "15-collected"},
+        {23.8, std::string("tap ") + kHintOk, "16-next-quest-hint"},
+        {24.5, std::string("tap ") + kFastForward, ""},
+        {25.0, "", "17-fast-forward"},
+        {55.0, "", "18-built"},
+        // The main-menu book: the town renamed in its menu tab (the old name deleted with
+        // backspaces, as on a keyboard), then saved on the way back to the main menu.
+        {85.5, std::string("tap ") + kPause, "19-worker"},
+        {87.0, std::string("tap ") + kMenuTabRename, "20-menu-tab"},
+        {87.3, "text \"\\b\\b\\b\\b\\b\\b\\b\\bOakford\\n\"", ""},
+        {88.0, std::string("tap ") + kMenuTabMainMenu, "21-renamed"},
+        // Back in the main menu, the back key quits.
+        {97.0, "key back", "22-main-menu"},
+        {98.0, "quit", ""},
+    };
+}
+
+inline std::vector<Step> secondRun()
+{
+    return {
+        {3.0, std::string("tap ") + kContinue, "31-menu-continue"},
+        {4.5, std::string("tap ") + kFirstSavegame, "32-savegame-book"},
+        {5.1, "", "33-loading"},
+        {14.0, std::string("tap ") + kQuests, "34-map-continued"},
+        {15.1, std::string("tap ") + kCloseBook, "35-quest-book"},
+        {16.0, std::string("tap ") + kPause, ""},
+        {17.0, std::string("tap ") + kMenuTabMainMenu, "36-menu-tab"},
+        {25.0, "key back", "37-main-menu"},
+        {26.0, "quit", ""},
+    };
+}
+
+// The script of the steps, at the given frames per second; a step's picture is taken the
+// frame before its command, as DIR/NAME.png with the given command ("capture" headless,
+// "screenshot" in a window).
+inline std::string scriptOf(const std::vector<Step>& steps, double fps, const std::string& dir,
+                            const std::string& captureCommand)
+{
+    std::ostringstream out;
+    for (const Step& s : steps) {
+        const long frame = std::lround(s.at * fps);
+        if (!s.capture.empty()) {
+            out << "@" << frame - 1 << "\n" << captureCommand << " \"" << dir << "/" << s.capture << ".png\"\n";
+        }
+        if (!s.command.empty()) out << "@" << frame << "\n" << s.command << "\n";
+    }
+    return out.str();
+}
+
+struct ProcessResult {
+    int exitCode = -1;
+    std::string output;
+};
+
+inline ProcessResult runShell(const std::string& commandLine, const std::string& outputFile)
+{
+    const int status = std::system((commandLine + " > '" + outputFile + "' 2>&1").c_str());
+    ProcessResult r;
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.output = testsupport::readFile(outputFile);
+    return r;
+}
+
+// The folder the captures of a run are kept in: emptied first, kept after the test.
+inline std::string artefactFolder(const std::string& name)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(KELMORA_E2E_ARTEFACTS) / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir.string();
+}
+
+inline std::vector<std::string> logLines(const std::string& path)
+{
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+inline int countLines(const std::vector<std::string>& lines, const std::vector<std::string>& parts)
+{
+    int n = 0;
+    for (const auto& l : lines) {
+        bool all = true;
+        for (const auto& p : parts) all = all && l.find(p) != std::string::npos;
+        n += all ? 1 : 0;
+    }
+    return n;
+}
+
+// What the saved town holds, read by the town runner from the savegame: the lines of its
+// "loaded" summary.
+inline std::string savedTown(const std::string& dataDir, const std::string& scratch)
+{
+    ProcessResult r = runShell("'" RUN_TOWN "' --slot 0 --seconds 0 --data '" + dataDir + "'", scratch + "/run-town.txt");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    const size_t end = r.output.find("== end");
+    return r.output.substr(0, end);
+}
+
+// The local time the savegame in slot 0 was written, "YYYY-MM-DD HH:MM".
+inline std::string savedAt(const std::string& dataDir)
+{
+    cocos2d::CCFileUtils::setWriteablePath(dataDir + "/");
+    std::string when;
+    for (game::SaveGame* s : game::SaveGame::getAvailableSaveGames(game::SaveGameType_Slot)) {
+        if (s->getSlot() == 0) {
+            const time_t t = s->getTime();
+            struct tm local {};
+            localtime_r(&t, &local);
+            char text[32];
+            std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+            when = text;
+        }
+        delete s;
+    }
+    return when;
+}
+
+inline bool hasLine(const std::string& text, const std::string& line)
+{
+    return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
+}
+
+// Share of a picture's pixels inside a box (design units) that the predicate accepts; -1 when
+// the picture cannot be read.
+using PixelTest = std::function<bool(int r, int g, int b)>;
+
+inline double share(const std::string& png, Box box, const PixelTest& test)
+{
+    cocos2d::CCImage image;
+    if (!image.initWithImageFile(png.c_str())) return -1;
+    const int channels = image.hasAlpha() ? 4 : 3;
+    const int w = image.getWidth(), h = image.getHeight();
+    const double scale = w / 480.0;
+    const int x0 = std::max(0, int(box.x * scale)), x1 = std::min(w, int((box.x + box.w) * scale));
+    const int y0 = std::max(0, int(h - (box.y + box.h) * scale)), y1 = std::min(h, int(h - box.y * scale));
+    long n = 0, all = 0;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            const unsigned char* p = image.getData() + (static_cast<long>(y) * w + x) * channels;
+            n += test(p[0], p[1], p[2]) ? 1 : 0;
+            ++all;
+        }
+    }
+    return all ? static_cast<double>(n) / static_cast<double>(all) : -1;
+}
+
+constexpr Box kScreen{0, 0, 480, 320};
+// The naming popup's parchment, left of its button.
+constexpr Box kPopupParchment{125, 140, 40, 20};
+// An open book covers the screen with parchment: over a fifth of it (the map with the HUD's
+// counters shows about a tenth).
+constexpr double kBookShare = 0.17;
+
+// Colour classes of the probes.
+inline bool white(int r, int g, int b) { return r > 235 && g > 235 && b > 235; }
+inline bool grass(int r, int g, int b) { return g > r + 25 && g > b + 25; }
+// The wooden walls and roof of a lumberjack (darker and less red than bare ground).
+inline bool wood(int r, int g, int b) { return r >= 80 && r <= 160 && g >= 45 && g <= 115 && b <= g && r - g >= 20; }
+// The menu banner and its buttons.
+inline bool red(int r, int g, int b) { return r > 110 && g < 80 && b < 80; }
+// The parchment of books and popups.
+inline bool parchment(int r, int g, int b) { return r > 215 && g > 200 && b > 160 && r >= b + 15; }
+
+// Runs the game once with the steps; the captures go to the artefact folder.
+struct GameRun {
+    ProcessResult result;
+    std::vector<std::string> log;
+    std::string artefacts;
+    std::string picture(const std::string& name) const { return artefacts + "/" + name + ".png"; }
+};
+
+// How a run is started: headless, or in a window under Xvfb.
+struct Launcher {
+    double fps;
+    std::string captureCommand;
+    // The shell command line running the given kelmora arguments.
+    std::function<std::string(const std::string& args)> commandLine;
+};
+
+inline GameRun play(const Launcher& launcher, const std::vector<Step>& steps, const std::string& artefacts,
+                    const std::string& dataDir, const std::string& scratch, const std::string& name,
+                    const std::string& time, int seed)
+{
+    GameRun run;
+    run.artefacts = artefacts;
+    const std::string script = scratch + "/" + name + ".txt";
+    const std::string log = artefacts + "/" + name + "-platform.jsonl";
+    {
+        std::ofstream out(script);
+        out << scriptOf(steps, launcher.fps, artefacts, launcher.captureCommand);
+    }
+    const std::string args = "--no-launch-delay --seed " + std::to_string(seed) + " --time '" + time + "' --data '" +
+                             dataDir + "' --script '" + script + "' --platform-log '" + log + "'";
+    run.result = runShell(launcher.commandLine(args), artefacts + "/" + name + "-output.txt");
+    run.log = logLines(log);
+    return run;
+}
+
+// A run ends cleanly: exit code 0 and no report of the sanitizers.
+inline void expectClean(const GameRun& run)
+{
+    EXPECT_EQ(run.result.exitCode, 0) << run.result.output.substr(run.result.output.size() > 4000 ? run.result.output.size() - 4000 : 0);
+    EXPECT_EQ(run.result.output.find("Sanitizer"), std::string::npos) << run.result.output;
+    EXPECT_EQ(run.result.output.find("runtime error"), std::string::npos) << run.result.output;
+}
+
+// Both runs and every check; the launcher decides how the game is shown.
+inline void playTheWholeGame(const Launcher& launcher, const std::string& artefactName)
+{
+    testsupport::TempDir scratch;
+    const std::string artefacts = artefactFolder(artefactName);
+    const std::string data = scratch.file("data");
+
+    // ---- First run: a new tutorial town.
+    GameRun first = play(launcher, firstRun(), artefacts, data, scratch.path(), "run1", "2024-03-05 09:30", 7);
+    expectClean(first);
+    for (const Step& s : firstRun()) {
+        if (!s.capture.empty()) {
+            EXPECT_TRUE(std::filesystem::exists(first.picture(s.capture))) << s.capture;
+        }
+    }
+    // The screens, probed.
+    EXPECT_GT(share(first.picture("01-splash"), kScreen, white), 0.5);
+    EXPECT_GT(share(first.picture("02-menu"), Box{300, 150, 120, 20}, red), 0.3);
+    EXPECT_GT(share(first.picture("03-scenario-book"), Box{90, 30, 140, 80}, parchment), 0.5);
+    EXPECT_GT(share(first.picture("06-map-naming-popup"), kPopupParchment, parchment), 0.5);
+    EXPECT_GT(share(first.picture("07-map"), kScreen, grass), 0.3);
+    EXPECT_LT(share(first.picture("07-map"), kScreen, parchment), kBookShare - 0.05);
+    EXPECT_GT(share(first.picture("08-build-book"), kScreen, parchment), kBookShare);
+    EXPECT_GT(share(first.picture("14-quest-book"), kScreen, parchment), kBookShare);
+    EXPECT_GT(share(first.picture("20-menu-tab"), kScreen, parchment), kBookShare);
+    EXPECT_GT(share(first.picture("22-main-menu"), Box{300, 150, 120, 20}, red), 0.3);
+    // The new lumberjack: bare ground while it is a site, wooden walls once built.
+    const double site = share(first.picture("13-construction-site"), kNewLumberjack, wood);
+    const double built = share(first.picture("19-worker"), kNewLumberjack, wood);
+    EXPECT_LT(site, 0.15);
+    EXPECT_GT(built, site + 0.2);
+
+    // The platform log: the tutorial map started, the lumberjack finished under fast forward,
+    // the town was renamed once, and the run ended from the main menu.
+    EXPECT_EQ(countLines(first.log, {"MAP_STARTED", "Tutorial.tmm"}), 1);
+    // The map session ends when the map is left for the main menu.
+    EXPECT_EQ(countLines(first.log, {"endTimedEvent", "MAP_TUTORIAL_SESSION"}), 1);
+    EXPECT_EQ(countLines(first.log, {"BUILDING_CONSTRUCTED", "\"building_lumberjack\""}), 1);
+    EXPECT_EQ(countLines(first.log, {"TOWN_RENAME", "\"Oakford\""}), 1);
+    EXPECT_EQ(countLines(first.log, {"\"willTerminate\""}), 1);
+    EXPECT_EQ(countLines(first.log, {"\"didEnterBackground\""}), 0);
+
+    // The savegame: the town's name, the second lumberjack with its worker, the first quest
+    // finished and collected (the second runs).
+    const std::string saved = savedTown(data, scratch.path());
+    EXPECT_TRUE(hasLine(saved, "town Oakford")) << saved;
+    EXPECT_TRUE(hasLine(saved, "building building_lumberjack 2")) << saved;
+    EXPECT_TRUE(hasLine(saved, "workers building_lumberjack 2")) << saved;
+    EXPECT_TRUE(hasLine(saved, "finished quest TUTORIAL_01")) << saved;
+    EXPECT_NE(saved.find("quest TUTORIAL_02 state"), std::string::npos) << saved;
+    // Dated by the run's clock: 09:30 local time and the 88 s of the run.
+    EXPECT_EQ(savedAt(data), "2024-03-05 09:31");
+
+    // ---- Second run: Continue, the savegame book, the saved town.
+    GameRun second = play(launcher, secondRun(), artefacts, data, scratch.path(), "run2", "2024-03-05 10:30", 8);
+    expectClean(second);
+    for (const Step& s : secondRun()) {
+        if (!s.capture.empty()) {
+            EXPECT_TRUE(std::filesystem::exists(second.picture(s.capture))) << s.capture;
+        }
+    }
+    EXPECT_GT(share(second.picture("31-menu-continue"), Box{300, 175, 120, 20}, red), 0.3);
+    EXPECT_GT(share(second.picture("32-savegame-book"), kScreen, parchment), kBookShare);
+    // The map is the saved town: no naming popup, the new lumberjack stands where it was built.
+    const std::string continued = second.picture("34-map-continued");
+    EXPECT_GT(share(continued, kScreen, grass), 0.3);
+    EXPECT_LT(share(continued, kPopupParchment, parchment), 0.1);
+    EXPECT_GT(share(continued, kNewLumberjack, wood), site + 0.2);
+    EXPECT_GT(share(second.picture("35-quest-book"), kScreen, parchment), kBookShare);
+    EXPECT_GT(share(second.picture("37-main-menu"), Box{300, 175, 120, 20}, red), 0.3);
+    // A continued game: the tutorial's session again, no new map, no new name.
+    EXPECT_EQ(countLines(second.log, {"logEvent", "MAP_TUTORIAL_SESSION"}), 1);
+    EXPECT_EQ(countLines(second.log, {"endTimedEvent", "MAP_TUTORIAL_SESSION"}), 1);
+    EXPECT_EQ(countLines(second.log, {"MAP_STARTED"}), 0);
+    EXPECT_EQ(countLines(second.log, {"TOWN_RENAME"}), 0);
+    // Saved again on the way back to the main menu, nothing lost.
+    const std::string again = savedTown(data, scratch.path());
+    EXPECT_TRUE(hasLine(again, "town Oakford")) << again;
+    EXPECT_TRUE(hasLine(again, "building building_lumberjack 2")) << again;
+    EXPECT_TRUE(hasLine(again, "finished quest TUTORIAL_01")) << again;
+}
+
+}  // namespace e2e
