@@ -261,6 +261,7 @@ void MenuItemSpriteExt::update(ccTime dt)
             CCSprite* sparkle = zkutil::playEffect(this, CCPoint(static_cast<float>(x), static_cast<float>(y)),
                                                    "tutorial_twinkle", 0.05f, 1000);
             if (sparkle) {
+                sparkle->setTag(kSparkleTag);
                 sparkle->setOpacity(twinkleOpacity == -1 ? getOpacity()
                                                          : static_cast<unsigned char>(twinkleOpacity & 0xff));
             }

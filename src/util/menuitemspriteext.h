@@ -15,6 +15,8 @@ class MenuItemSpriteExt : public cocos2d::CCMenuItemSprite {
 public:
     // Tag of the press flash sprite.
     static const int kPressImageTag = 50;
+    // Tag of the short-lived sparkles of a twinkling item (each removes itself when played).
+    static const int kSparkleTag = 51;
     // Tag of the zoom action, as the int an action tag is.
     static const int kZoomActionTag;
     // The flash image shown on press.

@@ -734,7 +734,7 @@ std::string glyphForName(const std::string& name)
         {"wish_cloths", "res:cloths"}, {"wish_jewelry", "res:jewelry"}, {"season_summer", "sun"}, {"season_fall", "leaf"},
         {"season_winter", "snowflake"}, {"season_spring", "flower"}, {"season_arrow", "arrow_up"}, {"seasons_clock", "clock"},
         {"res_building", "house"}, {"res_constructing", "hammer"}, {"res_repair", "hammer"}, {"res_production", "gear"},
-        {"res_streets", "res:stone"}, {"res_extrastorage", "chest"}, {"res_storage", "chest"}, {"res_stockfull", "alert"},
+        {"res_streets", "res:stone"}, {"res_extrastorage", "chest"}, {"res_storage", "chest"}, {"but_storage", "chest"}, {"res_stockfull", "alert"},
         {"res_time", "clock"}, {"res_sleep", "zzz"}, {"res_townie", "person"}, {"res_workless", "person"},
         {"res_farmer", "res:corn"}, {"res_mine", "res:ore"}, {"res_transporting", "res:wood"}, {"res_count", "bars"},
         {"res_prestige+", "star"}, {"notification_alert", "alert"}, {"quest", "scroll"}, {"merchant", "tent"},

@@ -11,6 +11,7 @@
 #include "game/eco/globalstock.h"
 #include "game/eco/stock.h"
 #include "game/game_hooks.h"
+#include "game/map/unitclass.h"
 #include "game/player_actions.h"
 #include "kelmora/buildings/constructionsite.h"
 #include "town_fixture.h"
@@ -274,6 +275,54 @@ TEST_F(ContextActions, WorkerSlotTapsHireWalkTheJobsAndDismiss)
     game::WorkerSlotResult nobody = game::changeWorkerSlot(*game, bakery, nullptr);
     EXPECT_EQ(nullptr, nobody.unit);
     EXPECT_FALSE(nobody.occupied);
+    endFrame();
+}
+
+// A job for any townsman; `works` says whether it may work at a building.
+class AnyJob : public game::map::UnitClass {
+public:
+    explicit AnyJob(bool works_) : works(works_) {}
+    bool acceptsUnit(game::map::Unit const* unit) const override { return unit->getSkin() == "townie"; }
+    bool canWorkAt(Building const*) const override { return works; }
+    std::string getSkin() const override { return "townie"; }
+
+private:
+    bool works;
+};
+
+TEST_F(ContextActions, WorkerSlotTapsWalkTheJobsThatTakeTheBuildingThenDismiss)
+{
+    contenttest::TestUnit* townie = addUnit("townie", 10, 20);
+    // Three jobs (the class owns them); the second does not work at this building and is skipped.
+    auto* first = new AnyJob(true);
+    auto* last = new AnyJob(true);
+    BuildingClass workshop("test_workshop", 1, 1, game::map::Building_HasContextMenu);
+    workshop.add(first);
+    workshop.add(new AnyJob(false));
+    workshop.add(last);
+    Building* building = workshop.createInstance(b::bakery.getTypeId());
+    ASSERT_TRUE(map->add(18, 18, building));
+    struct Step {
+        game::map::UnitClass* job;  // afterwards; null: dismissed
+    };
+    const Step steps[] = {{first}, {last}, {nullptr}, {first}};
+    game::map::Unit* bound = nullptr;
+    int n = 0;
+    for (Step const& step : steps) {
+        SCOPED_TRACE(n++);
+        game::WorkerSlotResult r = game::changeWorkerSlot(*game, building, bound);
+        EXPECT_EQ(townie, r.unit);
+        EXPECT_EQ(step.job != nullptr, r.occupied);
+        EXPECT_EQ(step.job, townie->getFutureUnitClass());
+        EXPECT_EQ(step.job ? std::vector<game::map::Unit*>{townie} : std::vector<game::map::Unit*>{},
+                  building->getWorkers());
+        bound = r.unit;
+    }
+    // The worker goes first: its way to the building refers to it.
+    map->remove(townie);
+    delete townie;
+    map->remove(building);
+    delete building;
     endFrame();
 }
 

@@ -52,6 +52,8 @@ const ccColor3B kWhite = {255, 255, 255};
 const ccColor3B kDimmed = {170, 152, 102};
 const ccColor3B kFloatingColour = {230, 169, 8};
 const unsigned char kDimmedOpacity = 140;
+// The durability bar's bottom below the picture, in bar heights.
+const float kDecayBarDrop = 1.5f;
 
 // Economy book tabs the working button opens.
 const int kHappinessTab = 0;
@@ -367,8 +369,9 @@ void ContextMenu::addBars(float k)
     const CCSize box = holder->getContentSize();
     if (!site && buildingClass->getDecayRate() > 0.0f) {
         CCSprite* background = UiHelpers::frameSprite("context_decay_00.png");
+        // Just under the picture: above it the action buttons would cover it.
         background->setAnchorPoint(CCPoint(0.5f, 0.0f));
-        background->setPosition(CCPoint(box.width / 2, box.height + 1.25f * background->getContentSize().height));
+        background->setPosition(CCPoint(box.width / 2, -kDecayBarDrop * background->getContentSize().height / k));
         background->setScale(1.0f / k);
         holder->addChild(background);
         decayTimer = CCProgressTimer::progressWithFile("images/hud/context_decay_01.png");
@@ -386,7 +389,12 @@ void ContextMenu::addBars(float k)
         CCSprite* background = UiHelpers::frameSprite("context_decay_00.png");
         const CCSize size = background->getContentSize();
         background->setAnchorPoint(CCPoint(0.5f, 0.0f));
-        background->setPosition(CCPoint(box.width / 2, -5.0f * size.height));
+        // Below the durability bar when there is one.
+        float y = -5.0f * size.height;
+        if (decayTimer) {
+            y = std::min(y, -2.0f * kDecayBarDrop * size.height / k);
+        }
+        background->setPosition(CCPoint(box.width / 2, y));
         background->setScale(1.0f / k);
         holder->addChild(background);
         CCSprite* icon = UiHelpers::frameSprite(residence ? "res_coins.png" : "icon_merchant.png");
@@ -711,7 +719,9 @@ CCPoint ContextMenu::restingPosition(bool withAds)
     if (withAds && UserProfile::getInstance()->hasAds()) {
         banner = zkutil::AdManager::sharedInstance()->getAdSize(zkutil::AdSpotMetaBanner).height;
     }
-    return CCPoint((win.width - size.width) / 2, (win.height - banner - size.height) / 2);
+    // The bookmark and the ok button hang below the panel: they stay on the screen.
+    const float below = frameSize("book_close_bookmark.png").height;
+    return CCPoint((win.width - size.width) / 2, std::max((win.height - banner - size.height) / 2, below));
 }
 
 void ContextMenu::onPushed()

@@ -90,6 +90,10 @@ HudLayer::~HudLayer()
         n->release();
     }
     notifications.clear();
+    for (CCNode* node : temporaryNodes) {
+        node->release();
+    }
+    temporaryNodes.clear();
     CC_SAFE_RELEASE(dimLayer);
     CC_SAFE_RELEASE(notificationIcon);
     CC_SAFE_RELEASE(saveIcon);
@@ -571,6 +575,10 @@ void HudLayer::hideButtons(float t)
             item->setIsEnabled(false);
             item->stopAllActions();
             item->runAction(CCSequence::actionOneTwo(CCShow::action(), CCFadeTo::actionWithDuration(t, 0)));
+            // Stopped, a sparkle would never remove itself: it goes now.
+            while (CCNode* sparkle = item->getChildByTag(util::MenuItemSpriteExt::kSparkleTag)) {
+                sparkle->removeFromParentAndCleanup(true);
+            }
             CCArray* children = item->getChildren();
             for (unsigned int k = 0; children && k < children->count(); ++k) {
                 auto* child = static_cast<CCNode*>(children->objectAtIndex(k));
@@ -604,7 +612,10 @@ void HudLayer::showButtons(float t)
             CCArray* children = item->getChildren();
             for (unsigned int k = 0; children && k < children->count(); ++k) {
                 auto* child = static_cast<CCNode*>(children->objectAtIndex(k));
-                if (child->getTag() == util::MenuItemSpriteExt::kPressImageTag) continue;
+                if (child->getTag() == util::MenuItemSpriteExt::kPressImageTag ||
+                    child->getTag() == util::MenuItemSpriteExt::kSparkleTag) {
+                    continue;
+                }
                 child->stopAllActions();
                 child->runAction(CCSequence::actions(CCShow::action(), CCFadeTo::actionWithDuration(t, target),
                                                      CCShow::action(), nullptr));
@@ -777,6 +788,8 @@ void HudLayer::hideSaveIcon()
 void HudLayer::addTemporaryNode(CCNode* node, map::Building* building, float duration)
 {
     if (!node) return;
+    // Held until expired: the map layer that shows the node may go first.
+    node->retain();
     temporaryNodes.push_back(node);
     markBuilding(building);
     temporaryNodeTimer = std::max(temporaryNodeTimer, duration);
@@ -801,6 +814,7 @@ void HudLayer::expireTemporaryNodes()
         node->runAction(CCSequence::actionOneTwo(
             CCEaseElasticOut::actionWithAction(CCScaleTo::actionWithDuration(0.5f, 0)),
             RemoveNodeAction::create()));
+        node->release();
     }
     temporaryNodes.clear();
     markedBuildings.clear();

@@ -15,12 +15,16 @@
 #include "CCTextureCache.h"
 #include "CCTouchDispatcher.h"
 #include "game/audio/audiobundle.h"
+#include "game/drawables/buildingdrawable.h"
 #include "game/drawables/drawable.h"
+#include "game/drawables/selectionshape.h"
+#include "game/eco/stockyard.h"
 #include "game/gameinstance.h"
 #include "game/map/building.h"
 #include "game/map/buildingclass.h"
 #include "game/map/groundtype.h"
 #include "game/map/mapobject.h"
+#include "game/map/resourceslot.h"
 #include "game/map/tile.h"
 #include "game/player_actions.h"
 #include "game/scenes/contextmenu/contextmenu.h"
@@ -30,6 +34,7 @@
 #include "game/scenes/mapscene/supertile.h"
 #include "game/scenes/mapscene/tilelayerbuilder.h"
 #include "game/scenes/mapscene/weatherlayer.h"
+#include "game/scenes/resourcestooltipnode.h"
 #include "kelmora/buildings/residence.h"
 #include "util/renderswitchnode.h"
 #include "util/texture_lists.h"
@@ -809,11 +814,50 @@ void TileMapLayer::applyPanDelta(float dx, float dy)
 
 map::Building* TileMapLayer::findBuildingAt(CCPoint const& screenPoint)
 {
-    const TilePosition t = nodePositionToTile(convertToMapSpace(screenPoint));
-    if (!tileMap->isWithinMap(t.x, t.y)) {
-        return nullptr;
+    const CCPoint p = convertToMapSpace(screenPoint);
+    const TilePosition t = nodePositionToTile(p);
+    // Front to back: buildings further down the screen may reach up over the point.
+    map::Building* last = nullptr;
+    for (int k = 0; k <= 6; ++k) {
+        for (int j = 0; j <= 1; ++j) {
+            for (int i = 0; i <= 5; ++i) {
+                const int x = t.x + 8 - k - j - i;
+                const int y = t.y + 2 - k + i;
+                if (!tileMap->isWithinMap(x, y)) continue;
+                map::Building* b = tileMap->getTile(x, y)->building;
+                if (!b || b == last) continue;
+                last = b;
+                if (buildingContains(b, p, t)) return b;
+            }
+        }
     }
-    return tileMap->getTile(t.x, t.y)->building;
+    return nullptr;
+}
+
+bool TileMapLayer::buildingContains(map::Building* b, CCPoint const& mapPoint, TilePosition const& tapped)
+{
+    drawables::Drawable* drawable = drawables::Drawable::of(b);
+    CCNode* node = drawable ? drawable->getNode() : nullptr;
+    drawables::SelectionShape* shape = drawable ? drawable->getSelectionShape() : nullptr;
+    if (!node || !shape) {
+        // Without a look only its footprint answers.
+        const int bx = b->getTileX(), by = b->getTileY();
+        return tapped.x >= bx && tapped.x < bx + b->getWidth() && tapped.y >= by && tapped.y < by + b->getHeight();
+    }
+    const CCPoint q = node->convertToNodeSpace(convertToWorldSpace(mapPoint));
+    if (dynamic_cast<drawables::BuildingDrawable*>(drawable) && drawable->hasIcons()) {
+        // The coin over a residence with taxes is part of it.
+        if (CCSpriteFrame* coin = CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName("coin_tax.0.png")) {
+            const CCSize f = coin->getOriginalSize();
+            const CCRect box = shape->getBoundingBox();
+            const float midX = box.origin.x + box.size.width / 2;
+            const float top = box.origin.y + box.size.height;
+            if (CCRect::CCRectContainsPoint(CCRect(midX - f.width, top - f.height, 2 * f.width, 3 * f.height), q)) {
+                return true;
+            }
+        }
+    }
+    return shape->containsPoint(q.x, q.y);
 }
 
 void TileMapLayer::handleTap(CCSet* touches)
@@ -830,12 +874,72 @@ void TileMapLayer::handleTap(CCSet* touches)
     }
     map::BuildingClass const* cls = b->getClass();
     HudLayer* hud = scene->getHudLayer();
-    if (hud && cls->hasFlag(map::Building_HasContextMenu) && !hud->hasContextMenu() && !hud->isIngamePause()) {
+    if (hud && showOutputTooltips(b, hud)) {
+        playClickSound(b);
+    } else if (hud && cls->hasFlag(map::Building_HasContextMenu) && !hud->hasContextMenu() &&
+               !hud->isIngamePause()) {
         // Taxes of a residence, else the building's context menu.
         ContextMenu::handleTap(b, tap, ContextMenuPlace{tileMap->getGame(), hud, hud});
     }
     audio::gameSounds.setListenerPosition(static_cast<int>(b->getX() + 0.5f) + b->getWidth() / 2,
                                           static_cast<int>(b->getY() + 0.5f) + b->getHeight() / 2);
+}
+
+bool TileMapLayer::showOutputTooltips(map::Building* b, HudLayer* hud)
+{
+    if (!b->getClass()->hasFlag(map::Building_SelectsConnected) || b->getResourceSlots().empty() ||
+        hud->isBuildingMarked(b)) {
+        return false;
+    }
+    hud->expireTemporaryNodes();
+    const std::vector<map::Building*> group = b->getConnectedBuildings();
+    drawables::Drawable* drawable = drawables::Drawable::of(b);
+    CCNode* root = drawable ? drawable->getRootNode() : nullptr;
+    const CCPoint base = root ? root->getPosition() : tileToNodePosition(b->getTileX(), b->getTileY());
+    const float lift = hs * static_cast<float>((b->getWidth() + b->getHeight() + 2) / 4);
+    int shown = 0;
+    for (map::ResourceSlot* slot : b->getResourceSlots()) {
+        map::ResourceSlotClass const* slotClass = slot->getClass();
+        if (!slotClass || !slotClass->hasType(map::ResourceSlot_SelfGrowing | map::ResourceSlot_Output)) {
+            continue;
+        }
+        eco::Stock* stock = slot->getStock();
+        if (!stock || !stock->getStockyard() || !(stock->getStockyard()->getFillRatio() > 0.0f)) {
+            continue;
+        }
+        ResourcesTooltipNode* node = ResourcesTooltipNode::create(slotClass->getResource(), group);
+        if (b->getState() == map::BuildingState_Growing) {
+            node->showFillBar();
+        } else {
+            node->showAmount();
+        }
+        node->setAnchorPoint(CCPoint(0.5f, 0.0f));
+        node->setPosition(CCPoint(base.x, base.y + lift + shown * node->getContentSize().height * 0.8f));
+        node->setScale(0.0f);
+        node->runAction(CCSequence::actionOneTwo(
+            CCDelayTime::actionWithDuration(shown * 0.1f),
+            CCEaseElasticOut::actionWithAction(CCScaleTo::actionWithDuration(kTooltipPopTime, 1.0f))));
+        overlayNode->addChild(node);
+        hud->addTemporaryNode(node, b, kTooltipTime);
+        ++shown;
+    }
+    // Marks without tooltips would never expire and keep later taps from showing any.
+    if (shown > 0) {
+        for (map::Building* member : group) {
+            hud->markBuilding(member);
+        }
+    }
+    return true;
+}
+
+void TileMapLayer::playClickSound(map::Building* b)
+{
+    audio::AudioBundle const* bundle = b->getAudioBundle();
+    if (bundle && !bundle->sounds.empty()) {
+        audio::gameSounds.playUiSound(zkutil::globalRand.oneOf(bundle->sounds), 1.0f);
+    } else {
+        audio::gameSounds.playUiSound("sfx_playeractions_select_building", 1.0f);
+    }
 }
 
 // ---- listeners ----

@@ -38,6 +38,7 @@ class StreetType;
 namespace scenes {
 namespace mapscene {
 
+class HudLayer;
 class MapScene;
 class PlacementObject;
 class SuperTile;
@@ -68,6 +69,9 @@ public:
     static constexpr int kWeatherZ = 2147483644;
     static constexpr int kCloudsZ = 2147483645;
     static constexpr int kOverlayZ = 2147483647;
+    // Output tooltips of a tapped building: seconds shown, and the pop of each.
+    static constexpr float kTooltipTime = 2.0f;
+    static constexpr float kTooltipPopTime = 0.5f;
 
     TileMapLayer();
     ~TileMapLayer() override;
@@ -203,6 +207,13 @@ public:
 private:
     void handlePinch(cocos2d::CCSet* touches);
     void handleTap(cocos2d::CCSet* touches);
+    // The building's look (made on demand) holds the map point, or its footprint the tile.
+    bool buildingContains(map::Building* building, cocos2d::CCPoint const& mapPoint, TilePosition const& tapped);
+    // The output tooltips of a producing building and its connected group; false when the
+    // building shows none (no such class, no slots, or its tooltips are up already).
+    bool showOutputTooltips(map::Building* building, HudLayer* hud);
+    // One of the building's own sounds, else the selection sound.
+    void playClickSound(map::Building* building);
     void applyPanDelta(float dx, float dy);
     void spawnCloud();
     void removeNode(cocos2d::CCNode* node);

@@ -398,4 +398,50 @@ TEST_F(ContextMenuTest, EveryWorkerSkinAndButtonHasItsFrame)
     EXPECT_TRUE(missing.empty()) << ::testing::PrintToString(missing);
 }
 
+// The rectangle a node covers on the screen.
+CCRect screenRect(CCNode* node)
+{
+    const CCSize size = node->getContentSize();
+    const CCPoint a = node->convertToWorldSpace(CCPoint(0, 0));
+    const CCPoint b = node->convertToWorldSpace(CCPoint(size.width, size.height));
+    return CCRect(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y));
+}
+
+TEST_F(ContextMenuTest, TheBarsAndTheOkButtonAreInSight)
+{
+    // A house: the durability bar and the tax bar; a bakery: its worker slots under the picture.
+    for (BuildingClass const* c : {static_cast<BuildingClass const*>(&b::townHouse), static_cast<BuildingClass const*>(&b::bakery)}) {
+        SCOPED_TRACE(c->getTypeId());
+        Building* building = put(*c, 18, 18);
+        ASSERT_NE(nullptr, building);
+        ContextMenu* menu = open(building);
+        ASSERT_NE(nullptr, menu);
+        advance(0.2);
+        const CCSize win = winSize();
+        const CCRect screen(0, 0, win.width, win.height);
+        // The ok button and the bookmark it sits on hang below the panel, fully on the screen.
+        const CCRect ok = screenRect(menu->getButton("BTN_CONTEXTMENU_OK"));
+        EXPECT_GE(ok.origin.x, 0);
+        EXPECT_GE(ok.origin.y, 0) << "the ok button is cut off at the bottom";
+        EXPECT_LE(ok.origin.y + ok.size.height, win.height);
+        EXPECT_TRUE(CCRect::CCRectIntersectsRect(screen, ok));
+        ASSERT_NE(nullptr, menu->getDecayTimer());
+        const CCRect decay = screenRect(menu->getDecayTimer()->getParent());
+        for (const char* id : {"BTN_CONTEXTMENU_ERASE", "BTN_CONTEXTMENU_REPAIR", "BTN_CONTEXTMENU_WORKING"}) {
+            EXPECT_FALSE(CCRect::CCRectIntersectsRect(decay, screenRect(menu->getButton(id))))
+                << "the durability bar lies under " << id;
+        }
+        for (util::MenuItemSpriteExt* slot : menu->getSlotButtons()) {
+            EXPECT_FALSE(CCRect::CCRectIntersectsRect(decay, screenRect(slot))) << slot->getId();
+        }
+        if (menu->getGoldTimer()) {
+            EXPECT_FALSE(CCRect::CCRectIntersectsRect(decay, screenRect(menu->getGoldTimer()->getParent())));
+        }
+        menu->keyBackClicked();
+        advance(0.6);
+        map->remove(building);
+        delete building;
+    }
+}
+
 }  // namespace

@@ -21,12 +21,14 @@
 #include "game/savegames/savegame.h"
 #include "game/buttonhandler.h"
 #include "game/map/buildingclass.h"
+#include "game/quests/quest_handler.h"
 #include "game/quests/quest_tracker.h"
 #include "game/scenes/bookmenu.h"
 #include "game/scenes/hintscreen.h"
 #include "game/scenes/mapscene/notification.h"
 #include "game/scenes/popup.h"
 #include "game/scenes/question.h"
+#include "game/scenes/questscreen.h"
 #include "game/scenes/tasklist.h"
 #include "game/ticket.h"
 #include "game/tickethandler.h"
@@ -62,11 +64,13 @@ public:
     int getTimeLeft() const override { return timeLeft; }
     int getTimerType() const override { return timer > 0 ? 1 : 0; }
     std::string getIcon() const override { return isWarning() ? "notification_alert.png" : "notification_quest.png"; }
+    game::map::MapObject* getGotoTarget() const override { return target; }
 
     std::string text;
     bool sticky;
     float timer = 0;
     int timeLeft = 0;
+    game::map::MapObject* target = nullptr;
 };
 
 std::vector<std::string> filesIn(std::string const& folder)
@@ -501,6 +505,34 @@ TEST_F(HudTest, TheWarningButtonOpensTheTaskListWhenATicketIsListed)
     EXPECT_EQ(1u, hud()->getUiStates().size());
 }
 
+TEST_F(HudTest, AGotoButtonOfTheTaskListClosesItAndTheCameraGoesToTheBuilding)
+{
+    game::GameInstance* g = newGame();
+    game::map::Building* far = place(g, kelmora::buildings::bakery, 24, 36);
+    ASSERT_NE(nullptr, far);
+    // The camera starts at the headquarters.
+    ASSERT_NE(nullptr, place(g, kelmora::buildings::headquarters, 40, 28));
+    show(g);
+    const game::scenes::mapscene::TilePosition before = layer->getCameraCentreTile();
+    ASSERT_GT(std::abs(before.x - 25) + std::abs(before.y - 37), 10) << "the bakery starts out of view";
+    auto* ticket = new TestTicket(game::TicketType_BuildingDecay, "Decay");
+    ticket->target = far;
+    g->getTicketHandler().openTicket(ticket);
+    frame(1.0 / 60);
+    press(hud()->getWarningItem());
+    auto* list = dynamic_cast<game::scenes::TaskList*>(topState());
+    ASSERT_NE(nullptr, list);
+    run(0.5);
+    util::MenuItemSpriteExt* go = list->getGotoButton(ticket);
+    ASSERT_NE(nullptr, go);
+    tap(go);
+    EXPECT_TRUE(hud()->getUiStates().empty()) << "closed before the camera moves";
+    run(1.5);
+    EXPECT_FALSE(hud()->isIngamePause());
+    const game::scenes::mapscene::TilePosition after = layer->getCameraCentreTile();
+    EXPECT_LE(std::abs(after.x - 25) + std::abs(after.y - 37), 3) << after.x << "," << after.y;
+}
+
 // ---- screenshots ----
 
 class FixedClock : public platform::IWallClock {
@@ -806,6 +838,73 @@ TEST_F(HudTest, UnlockingAKeyHighlightsTheBuildingsItCompletes)
     EXPECT_TRUE(game::buttonHandler.isHighlighted(target->getTypeId()));
     EXPECT_TRUE(game::buttonHandler.isHighlighted("BTN_" + target->getTypeId()));
     EXPECT_TRUE(game::buttonHandler.isHighlighted("BTN_HUD_BUILD"));
+    game::buttonHandler.clearHighlights();
+}
+
+TEST_F(HudTest, TheQuestButtonTwinklesWhileAVisibleQuestIsNewOrSucceeded)
+{
+    show(newGame());
+    game::QuestHandler& quests = scene->getGame()->getQuestHandler();
+    util::MenuItemSpriteExt* button = hud()->getQuestsItem();
+    ASSERT_NE(nullptr, button);
+    // The sparkles a twinkling button shows the player.
+    auto sparkles = [button] {
+        int n = 0;
+        CCArray* children = button->getChildren();
+        for (unsigned int i = 0; children && i < children->count(); ++i) {
+            n += static_cast<CCNode*>(children->objectAtIndex(i))->getTag() == util::MenuItemSpriteExt::kSparkleTag;
+        }
+        return n;
+    };
+    EXPECT_FALSE(button->isTwinkling());
+
+    game::Quest hidden;
+    hidden.id = "hidden";
+    hidden.visible = false;
+    hidden.objectivesTimeout = 1e6f;
+    ASSERT_NE(nullptr, quests.startNewQuest(&hidden));
+    EXPECT_FALSE(button->isTwinkling()) << "an invisible quest";
+    game::Quest later;
+    later.id = "later";
+    later.startTimeout = 1e6f;
+    game::QuestTracker* waiting = quests.startNewQuest(&later);
+    ASSERT_NE(nullptr, waiting);
+    ASSERT_EQ(game::QuestState_Waiting, waiting->getState());
+    hud()->updateQuestButton();
+    EXPECT_FALSE(button->isTwinkling()) << "a quest that has not begun";
+    run(2.0);
+    EXPECT_EQ(0, sparkles());
+
+    // A new quest twinkles until the player has looked at the quests.
+    game::Quest task;
+    task.id = "task";
+    task.objectivesTimeout = 1e6f;
+    game::QuestTracker* running = quests.startNewQuest(&task);
+    ASSERT_NE(nullptr, running);
+    ASSERT_EQ(game::QuestState_Running, running->getState());
+    EXPECT_TRUE(button->isTwinkling());
+    run(2.0);
+    EXPECT_GT(sparkles(), 0);
+    press(button);
+    ASSERT_NE(nullptr, dynamic_cast<game::scenes::QuestScreen*>(topState()));
+    EXPECT_TRUE(running->isSeen());
+    EXPECT_FALSE(button->isTwinkling());
+    static_cast<game::scenes::QuestScreen*>(topState())->close();
+    // No sparkle stays behind, frozen by the bar's fading.
+    run(2.0);
+    EXPECT_FALSE(hud()->isIngamePause());
+    EXPECT_EQ(0, sparkles());
+
+    // Seen but succeeded: it twinkles again, also after the quest screen closes.
+    running->setState(game::QuestState_Succeeded);
+    EXPECT_TRUE(button->isTwinkling());
+    press(button);
+    ASSERT_NE(nullptr, dynamic_cast<game::scenes::QuestScreen*>(topState()));
+    EXPECT_TRUE(button->isTwinkling());
+    static_cast<game::scenes::QuestScreen*>(topState())->close();
+    run(2.0);
+    EXPECT_TRUE(button->isTwinkling());
+    EXPECT_GT(sparkles(), 0);
     game::buttonHandler.clearHighlights();
 }
 
