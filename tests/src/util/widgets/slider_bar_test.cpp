@@ -131,8 +131,10 @@ TEST_F(SliderTest, TheGrabAreaReaches18PointsAboveAndBelowTheKnobAndBeyondTheEnd
         const float above = c.above > 0 ? c.above + halfKnob : c.above < 0 ? c.above - halfKnob : 0;
         owner.tags.clear();
         touchAt(trackPoint(s, c.fraction, above));
-        touches.ended(1);
+        // A touch beside the track may still press the plus button: only the knob's grab counts.
+        EXPECT_EQ(c.grabs, s->isDragging());
         EXPECT_EQ(c.grabs ? 1u : 0u, owner.tags.size());
+        touches.ended(1);
         s->removeFromParentAndCleanup(true);
     }
 }
