@@ -7,6 +7,8 @@
 #include <thread>
 
 #include "CCImage.h"
+#include "CCSprite.h"
+#include "CCTexture2D.h"
 
 using namespace cocos2d;
 
@@ -107,6 +109,20 @@ ImageInbox::Images ImageInbox::take()
     Images images;
     images.swap(delivered);
     return images;
+}
+
+void ImageInbox::takeSprites(std::function<void(std::string const& path, CCSprite* sprite)> const& place)
+{
+    for (auto& entry : take()) {
+        CCTexture2D* texture = new CCTexture2D();
+        if (texture->initWithImage(entry.second)) {
+            if (CCSprite* sprite = CCSprite::spriteWithTexture(texture)) {
+                place(entry.first, sprite);
+            }
+        }
+        texture->release();
+        entry.second->release();
+    }
 }
 
 void ImageInbox::close()

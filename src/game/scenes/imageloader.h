@@ -11,6 +11,7 @@
 
 namespace cocos2d {
 class CCImage;
+class CCSprite;
 }
 
 namespace game {
@@ -31,6 +32,9 @@ public:
     static void load(std::shared_ptr<ImageInbox> const& inbox, std::string const& path);
     // The images delivered so far, in order of arrival; the caller releases each.
     Images take();
+    // Takes what was delivered and hands each image to `place` as a sprite of a new texture
+    // (an image that makes no texture is dropped); the images are released.
+    void takeSprites(std::function<void(std::string const& path, cocos2d::CCSprite* sprite)> const& place);
     // No more deliveries: images waiting and arriving later are released.
     void close();
     bool isClosed() const;

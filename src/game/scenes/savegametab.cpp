@@ -266,33 +266,8 @@ void SavegameTab::onSiteShown(int siteID)
 
         // The banner: left piece, stretched middle and right piece at a share of the window height.
         CCNode* banner = CCNode::node();
-        CCSprite* left = UiHelpers::frameSprite("banner_lft.png");
-        CCSprite* right = UiHelpers::frameSprite("banner_rt.png");
-        const float leftHeight = std::max(1.0f, left->getContentSize().height);
-        const float scaleY = std::trunc(0.12f * win.height) / leftHeight;
-        left->setAnchorPoint(CCPoint(0, 0));
-        left->setPosition(CCPoint(2, 2));
-        left->setScaleY(scaleY);
-        banner->addChild(left, 1);
-        right->setAnchorPoint(CCPoint(1, 0));
-        right->setPosition(CCPoint(pageSize.width, 2));
-        right->setScaleY(scaleY);
-        banner->addChild(right, 1);
-        const float room = pageSize.width - right->getContentSize().width;
-        const float leftWidth = left->getContentSize().width;
-        if (leftWidth < room) {
-            CCSprite* middle = UiHelpers::frameSprite("banner_mid.png");
-            middle->setAnchorPoint(CCPoint(0, 0));
-            middle->setPosition(CCPoint(2 + leftWidth - 1, 2));
-            middle->setScaleY(scaleY);
-            const float middleWidth = middle->getContentSize().width;
-            middle->setScaleX(middleWidth > 0 ? (room - leftWidth) / middleWidth : 1.0f);
-            banner->addChild(middle, 0);
-        } else if (leftWidth > 0) {
-            left->setScaleX(room / leftWidth);
-        }
-        const float bannerHeight = leftHeight * scaleY;
-        banner->setContentSize(CCSize(pageSize.width, bannerHeight));
+        const float bannerHeight =
+            UiHelpers::layBanner(banner, UiHelpers::frameSprite("banner_lft.png"), pageSize.width, win.height, 0);
 
         CCSprite* placeholder = UiHelpers::frameSprite("book_nosavegame_01.png");
         placeholder->setAnchorPoint(CCPoint(0, 0.5f));
@@ -461,16 +436,7 @@ void SavegameTab::startNextThumbnailLoad()
 
 void SavegameTab::deliverThumbnails()
 {
-    for (auto& entry : inbox->take()) {
-        CCTexture2D* texture = new CCTexture2D();
-        if (texture->initWithImage(entry.second)) {
-            if (CCSprite* sprite = CCSprite::spriteWithTexture(texture)) {
-                attachThumbnail(entry.first, sprite);
-            }
-        }
-        texture->release();
-        entry.second->release();
-    }
+    inbox->takeSprites([this](std::string const& name, CCSprite* sprite) { attachThumbnail(name, sprite); });
     startNextThumbnailLoad();
 }
 
@@ -593,7 +559,7 @@ void SavegameTab::deleteSaveGame(int)
     showSite(getCurrentSite());
 }
 
-void SavegameTab::askOverwriteForScenario(CCObject* sender)
+void SavegameTab::askOverwrite(CCObject* sender, SEL_IntHandler onOk)
 {
     if (!saveGameOf(sender)) {
         return;
@@ -602,8 +568,13 @@ void SavegameTab::askOverwriteForScenario(CCObject* sender)
     CC_SAFE_RELEASE(questionSender);
     questionSender = sender;
     Question* question = Question::createWithText("T_GAME_QUESTION_OVERRIDE");
-    question->setOkCallback(this, int_selector(SavegameTab::useSlotForScenario), 0);
+    question->setOkCallback(this, onOk, 0);
     addQuestion(question);
+}
+
+void SavegameTab::askOverwriteForScenario(CCObject* sender)
+{
+    askOverwrite(sender, int_selector(SavegameTab::useSlotForScenario));
 }
 
 void SavegameTab::useSlotForScenario(int)
@@ -625,15 +596,7 @@ void SavegameTab::useSlotForScenario(int)
 
 void SavegameTab::askOverwriteForSave(CCObject* sender)
 {
-    if (!saveGameOf(sender)) {
-        return;
-    }
-    CC_SAFE_RETAIN(sender);
-    CC_SAFE_RELEASE(questionSender);
-    questionSender = sender;
-    Question* question = Question::createWithText("T_GAME_QUESTION_OVERRIDE");
-    question->setOkCallback(this, int_selector(SavegameTab::confirmOverwriteForSave), 0);
-    addQuestion(question);
+    askOverwrite(sender, int_selector(SavegameTab::confirmOverwriteForSave));
 }
 
 void SavegameTab::confirmOverwriteForSave(int)

@@ -13,6 +13,7 @@
 
 #include "game/scenes/imageloader.h"
 #include "game/scenes/mapscene_link.h"
+#include "game/scenes/question.h"
 #include "game/scenes/tab.h"
 
 namespace cocos2d {
@@ -75,6 +76,8 @@ public:
     void loadSaveGame(cocos2d::CCObject* sender);
     void askDelete(cocos2d::CCObject* sender);
     void deleteSaveGame(int unused = 0);
+    // Asks whether the banner's savegame may be overwritten; `onOk` follows a yes.
+    void askOverwrite(cocos2d::CCObject* sender, SEL_IntHandler onOk);
     void askOverwriteForScenario(cocos2d::CCObject* sender);
     void useSlotForScenario(int unused = 0);
     void askOverwriteForSave(cocos2d::CCObject* sender);

@@ -237,31 +237,8 @@ void ScenarioSelectionTab::onSiteShown(int siteID)
         if (!picture) {
             picture = CCSprite::node();
         }
-        CCSprite* end = UiHelpers::frameSprite("banner_rt.png");
         const float pictureHeight = std::max(1.0f, picture->getContentSize().height);
-        const float scaleY = std::trunc(0.12f * winHeight) / pictureHeight;
-        picture->setAnchorPoint(CCPoint(0, 0));
-        picture->setPosition(CCPoint(2, 2));
-        picture->setScaleY(scaleY);
-        banner->addChild(picture, 2);
-        end->setAnchorPoint(CCPoint(1, 0));
-        end->setPosition(CCPoint(pageSize.width, 2));
-        end->setScaleY(scaleY);
-        banner->addChild(end, 2);
-        const float room = pageSize.width - end->getContentSize().width;
-        const float pictureWidth = picture->getContentSize().width;
-        if (pictureWidth < room) {
-            CCSprite* middle = UiHelpers::frameSprite("banner_mid.png");
-            middle->setAnchorPoint(CCPoint(0, 0));
-            middle->setPosition(CCPoint(2 + pictureWidth - 1, 2));
-            middle->setScaleY(scaleY);
-            const float middleWidth = middle->getContentSize().width;
-            middle->setScaleX(middleWidth > 0 ? (room - pictureWidth) / middleWidth : 1.0f);
-            banner->addChild(middle, 1);
-        } else if (pictureWidth > 0) {
-            picture->setScaleX(room / pictureWidth);
-        }
-        banner->setContentSize(CCSize(pageSize.width, pictureHeight * scaleY));
+        UiHelpers::layBanner(banner, picture, pageSize.width, winHeight, 1);
 
         CCLabelTTF* heading = pageLabel(s->getTitleKey(), 1);
         heading->setAnchorPoint(CCPoint(0.5f, 1));

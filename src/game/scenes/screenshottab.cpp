@@ -298,16 +298,7 @@ void ScreenshotTab::loadNextImage()
 
 void ScreenshotTab::processLoadedImages()
 {
-    for (auto& entry : inbox->take()) {
-        CCTexture2D* texture = new CCTexture2D();
-        if (texture->initWithImage(entry.second)) {
-            if (CCSprite* sprite = CCSprite::spriteWithTexture(texture)) {
-                placeScreenshot(entry.first, sprite);
-            }
-        }
-        texture->release();
-        entry.second->release();
-    }
+    inbox->takeSprites([this](std::string const& name, CCSprite* sprite) { placeScreenshot(name, sprite); });
     loadNextImage();
 }
 

@@ -1,5 +1,8 @@
 #include "game/scenes/uihelpers.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "CCActionEase.h"
 #include "CCActionInterval.h"
 #include "CCCommon.h"
@@ -125,6 +128,37 @@ void UiHelpers::makePopupWindow(CCNode* node)
         sprite->setScale(1.25f);
         node->addChild(sprite, 3);
     }
+}
+
+float UiHelpers::layBanner(CCNode* banner, CCSprite* head, float pageWidth, float winHeight, int z)
+{
+    CCSprite* end = frameSprite("banner_rt.png");
+    const float headHeight = std::max(1.0f, head->getContentSize().height);
+    const float scaleY = std::trunc(0.12f * winHeight) / headHeight;
+    head->setAnchorPoint(CCPoint(0, 0));
+    head->setPosition(CCPoint(2, 2));
+    head->setScaleY(scaleY);
+    banner->addChild(head, z + 1);
+    end->setAnchorPoint(CCPoint(1, 0));
+    end->setPosition(CCPoint(pageWidth, 2));
+    end->setScaleY(scaleY);
+    banner->addChild(end, z + 1);
+    const float room = pageWidth - end->getContentSize().width;
+    const float headWidth = head->getContentSize().width;
+    if (headWidth < room) {
+        CCSprite* middle = frameSprite("banner_mid.png");
+        middle->setAnchorPoint(CCPoint(0, 0));
+        middle->setPosition(CCPoint(2 + headWidth - 1, 2));
+        middle->setScaleY(scaleY);
+        const float middleWidth = middle->getContentSize().width;
+        middle->setScaleX(middleWidth > 0 ? (room - headWidth) / middleWidth : 1.0f);
+        banner->addChild(middle, z);
+    } else if (headWidth > 0) {
+        head->setScaleX(room / headWidth);
+    }
+    const float height = headHeight * scaleY;
+    banner->setContentSize(CCSize(pageWidth, height));
+    return height;
 }
 
 }  // namespace scenes

@@ -24,14 +24,20 @@ public:
     static void makePopupWindow(cocos2d::CCNode* node);
     // A sprite of a cached frame; an empty sprite (with a log line) when the frame is missing.
     static cocos2d::CCSprite* frameSprite(std::string const& frameName);
-    // A bookmark button of the dialogs ("book_close_bookmark.png") with the icon frame at its
-    // centre and the click sound; null when it cannot be made.
     // Shows and enables an item, or hides and disables it.
     static void showItem(cocos2d::CCMenuItem* item, bool show);
     // A dialog's entry: from scale 0 to 1 in 0.2 s.
     static void scaleIn(cocos2d::CCNode* node);
     // A dialog's exit: a window width to the right in 0.25 s, then it leaves its parent.
     static void slideOutRight(cocos2d::CCNode* node);
+    // Lays a banner row of a book page into `banner`: `head` at the left, "banner_rt.png" at the
+    // page's right edge and "banner_mid.png" stretched between them, all 12 % of the window
+    // high (a head wider than the room is squeezed instead). Head and end draw at z + 1, the
+    // middle at z. Sets the banner's content size and returns its height.
+    static float layBanner(cocos2d::CCNode* banner, cocos2d::CCSprite* head, float pageWidth, float winHeight,
+                           int z);
+    // A bookmark button of the dialogs ("book_close_bookmark.png") with the icon frame at its
+    // centre and the click sound; null when it cannot be made.
     static util::MenuItemSpriteExt* makeBookmark(cocos2d::CCObject* target, cocos2d::SEL_MenuHandler selector,
                                                  std::string const& icon);
 };
