@@ -378,12 +378,16 @@ bool FindBuildingByClass::listCandidates(TileMap const* map, std::vector<Candida
     std::vector<TileMap::ScannedBuilding> const& scan = map->getPlacedInScanOrder(buildingClass);
     out->reserve(out->size() + scan.size());
     // Every tile of a building answers alike: the first one the scan meets decides.
-    // The building holds that tile, and matchTile is not overridden.
+    // The building holds that tile, and matchTile is not overridden. isUsableBuilding
+    // reads the durability only where the class decays.
+    const bool durabilityCounts = !(flags & PathFinder_IgnoreDurability) && buildingClass->getDecayRate() > 0.0f;
     for (TileMap::ScannedBuilding const& scanned : scan) {
-        Candidate candidate;
-        if (matchesBuildingOfClass(scanned.building, buildingClass, flags, &candidate)) {
-            out->push_back(candidate);
+        Building* building = scanned.building;
+        if (building->getClass() != buildingClass || (durabilityCounts && building->getDurability() <= 0.0f)) {
+            continue;
         }
+        out->emplace_back(building, building->getTileX(), building->getTileY(), building->getWidth(),
+                          building->getHeight());
     }
 #ifndef NDEBUG
     std::vector<Candidate> listed;
