@@ -41,6 +41,30 @@ void prepareEnd(TileMap const* map, PathNode& end, PathNode const& neighbour)
     end.y -= static_cast<float>(dy) * 0.4999f;
 }
 
+// The sine and cosine of the sideways angle of a run in a direction, to the side 90 or
+// 270 degrees away; worked out once for the nine directions (with none) and both sides.
+struct SideUnit {
+    double sin;
+    double cos;
+};
+
+SideUnit const& sideUnitOf(int d, double side)
+{
+    static const std::vector<SideUnit> units = [] {
+        std::vector<SideUnit> out;
+        for (double s : {90.0, 270.0}) {
+            for (int direction = Direction_None; direction < 8; ++direction) {
+                const double base = direction == Direction_None ? 0.0 : std::fmod((8 - direction) * 45.0, 360.0);
+                const double phi = std::fmod(base + s, 360.0) * M_PI / 180.0;
+                out.push_back(SideUnit{std::sin(phi), std::cos(phi)});
+            }
+        }
+        return out;
+    }();
+    CCAssert(d >= Direction_None && d < 8, "a direction");
+    return units[static_cast<size_t>((side == 90.0 ? 0 : 9) + d - Direction_None)];
+}
+
 }  // namespace
 
 Path::Path(Coordinate const& from, Coordinate const& to)
@@ -167,10 +191,9 @@ void Path::randomize(zkutil::Rand& rand)
         }
         const int d = directionFromOffset(current.x - prev.x, current.y - prev.y);
         if (d != lastDirection) {
-            const double base = d == Direction_None ? 0.0 : std::fmod((8 - d) * 45.0, 360.0);
-            const double phi = std::fmod(base + side, 360.0) * M_PI / 180.0;
-            ox = static_cast<float>(magnitude * std::sin(phi));
-            oy = static_cast<float>(-magnitude * std::cos(phi));
+            SideUnit const& unit = sideUnitOf(d, side);
+            ox = static_cast<float>(magnitude * unit.sin);
+            oy = static_cast<float>(-magnitude * unit.cos);
         }
         it->x += ox;
         it->y += oy;
