@@ -260,7 +260,8 @@ std::vector<TileMap::ScannedBuilding> const& TileMap::getPlacedInScanOrder(Build
         for (int x = placed.x + placed.width - 1; x >= placed.x && !found; --x) {
             for (int y = placed.y + placed.height - 1; y >= placed.y; --y) {
                 if (isWithinMap(x, y) && getTile(x, y)->building == placed.building) {
-                    scan.buildings.push_back(ScannedBuilding{placed.building, x, y});
+                    scan.buildings.push_back(
+                        ScannedBuilding{placed.building, x, y, placed.x, placed.y, placed.width, placed.height});
                     found = true;
                     break;
                 }
