@@ -76,15 +76,21 @@ TEST_F(PathOnMapTest, WalkabilityChecksEveryStepAndEntersTheTarget)
         << "its side towards x - 1 is closed";
 }
 
-// Every step through canWalk, the last one into the target.
+// Every step through canWalk, the last one into the target. Asked without the cost, canWalk
+// must answer as it does with it.
 bool walkableStepByStep(TileMap const& map, std::vector<Coordinate> const& tiles, PathFinderFlags flags)
 {
     if (tiles.empty()) {
         return false;
     }
     for (size_t i = 1; i < tiles.size(); ++i) {
-        if (!map.canWalk(tiles[i - 1].x, tiles[i - 1].y, tiles[i].x, tiles[i].y, tiles[i] == tiles.back(), flags,
-                         nullptr)) {
+        Coordinate const& from = tiles[i - 1];
+        Coordinate const& to = tiles[i];
+        float cost = -1.0f;
+        const bool withCost = map.canWalk(from.x, from.y, to.x, to.y, to == tiles.back(), flags, &cost);
+        EXPECT_EQ(withCost, map.canWalk(from.x, from.y, to.x, to.y, to == tiles.back(), flags, nullptr))
+            << "(" << from.x << "," << from.y << ") to (" << to.x << "," << to.y << ")";
+        if (!withCost) {
             return false;
         }
     }
