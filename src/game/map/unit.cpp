@@ -577,30 +577,23 @@ void Unit::finishActiveTask()
 void Unit::update(float dt)
 {
     MapObject::update(dt);
-    switch (state) {
-        case Unit_Idle:
-            if (!activeTask) {
-                startNextTask();
-            }
-            break;
-        case Unit_Displaced:
-            updateDisplaced(dt);
-            break;
-        case Unit_Walking:
-            updateWalking(dt);
-            break;
-        case Unit_WaitingToStep:
-            updateWaitingToStep();
-            break;
-        default:
-            if (isTimedState(state)) {
-                // Most frames only count down.
-                timer -= dt;
-                if (!(timer > 0.0f)) {
-                    endTimedState();
-                }
-            }
-            break;
+    // Walking and the timed states first: most units are in one of them.
+    if (state == Unit_Walking) {
+        updateWalking(dt);
+    } else if (isTimedState(state)) {
+        // Most frames only count down.
+        timer -= dt;
+        if (!(timer > 0.0f)) {
+            endTimedState();
+        }
+    } else if (state == Unit_Idle) {
+        if (!activeTask) {
+            startNextTask();
+        }
+    } else if (state == Unit_Displaced) {
+        updateDisplaced(dt);
+    } else if (state == Unit_WaitingToStep) {
+        updateWaitingToStep();
     }
     if (controller) {
         controller->update(this, dt);
@@ -732,7 +725,7 @@ void Unit::beginSegment()
     }
 }
 
-void Unit::interpolatePosition()
+inline void Unit::interpolatePosition()
 {
     float px = fromX;
     float py = fromY;
@@ -752,7 +745,7 @@ void Unit::interpolatePosition()
     }
 }
 
-void Unit::updateWalking(float dt)
+inline void Unit::updateWalking(float dt)
 {
     TileMap* tileMap = getMap();
     if (!tileMap || currentNode == path.getNodes().end()) {
