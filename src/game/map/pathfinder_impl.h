@@ -391,7 +391,7 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
                         return;
                     }
                     Tile const* next = tiles + nextIndex;
-                    if (knownCost == TileMap::kStepOnlyIntoTarget && !space.matches(nextIndex, cb, next)) {
+                    if (knownCost == TileMap::kStepOnlyIntoTarget && !space.matches(nextIndex, cb, next, nx, ny)) {
                         return;
                     }
                     Tile const* previous = nullptr;
