@@ -27,6 +27,72 @@ bool GridNode::matches(GridNode const& other, float heightOffset, bool withSubty
     return !withSubtype || subtype == other.subtype;
 }
 
+TileLockOwners::TileLockOwners(size_t n, MapObject* owner)
+{
+    for (size_t i = 0; i < n; ++i) {
+        push_back(owner);
+    }
+}
+
+TileLockOwners::TileLockOwners(TileLockOwners const& other)
+{
+    *this = other;
+}
+
+TileLockOwners::TileLockOwners(TileLockOwners&& other) noexcept
+    : items(other.items), count(other.count), capacity(other.capacity)
+{
+    other.items = nullptr;
+    other.count = 0;
+    other.capacity = 0;
+}
+
+TileLockOwners& TileLockOwners::operator=(TileLockOwners const& other)
+{
+    if (this == &other) {
+        return *this;
+    }
+    count = 0;
+    for (MapObject* owner : other) {
+        push_back(owner);
+    }
+    return *this;
+}
+
+TileLockOwners& TileLockOwners::operator=(TileLockOwners&& other) noexcept
+{
+    if (this != &other) {
+        delete[] items;
+        items = other.items;
+        count = other.count;
+        capacity = other.capacity;
+        other.items = nullptr;
+        other.count = 0;
+        other.capacity = 0;
+    }
+    return *this;
+}
+
+void TileLockOwners::push_back(MapObject* owner)
+{
+    if (count == capacity) {
+        const uint32_t bigger = capacity == 0 ? 2 : capacity * 2;
+        MapObject** grown = new MapObject*[bigger];
+        std::copy(items, items + count, grown);
+        delete[] items;
+        items = grown;
+        capacity = bigger;
+    }
+    items[count++] = owner;
+}
+
+TileLockOwners::iterator TileLockOwners::erase(iterator at)
+{
+    std::copy(at + 1, end(), at);
+    --count;
+    return at;
+}
+
 TileLockInfo::TileLockInfo(MapObject* owner)
     : owners(1, owner), allow_buildings(false), allow_streets(true), requires_border(false)
 {
@@ -41,7 +107,7 @@ void TileLockInfo::addOwner(MapObject* owner)
 
 void TileLockInfo::removeOwner(MapObject* owner)
 {
-    std::list<MapObject*>::iterator it = std::find(owners.begin(), owners.end(), owner);
+    TileLockOwners::iterator it = std::find(owners.begin(), owners.end(), owner);
     if (it == owners.end()) {
         return;
     }

@@ -298,10 +298,8 @@ void TileMap::init(int width_, int height_)
             tile.nodes.east = row + x + 1;
             tile.nodes.south = row + columns + x + 1;
             tile.nodes.west = row + columns + x;
-            tile.neighbours[0] = y > 0 ? &tile - width : nullptr;
-            tile.neighbours[1] = x + 1 < width ? &tile + 1 : nullptr;
-            tile.neighbours[2] = y + 1 < height ? &tile + width : nullptr;
-            tile.neighbours[3] = x > 0 ? &tile - 1 : nullptr;
+            tile.neighbours.present = static_cast<uint8_t>((y > 0 ? 1 : 0) | (x + 1 < width ? 2 : 0) |
+                                                           (y + 1 < height ? 4 : 0) | (x > 0 ? 8 : 0));
         }
     }
     lockListed.assign(tiles.size(), 0);
