@@ -241,9 +241,9 @@ public:
         chunk->m_flags = flags;
         if (type == DataChunkType_Data) {
             if (flags & DataChunk::kFlagCompressed) {
-                const size_t size = inflated.size;
+                const size_t inflatedSize = inflated.size;
                 const size_t capacity = inflated.capacity;
-                chunk->m_buffer->adopt(inflated.release(), size, capacity);
+                chunk->m_buffer->adopt(inflated.release(), inflatedSize, capacity);
             } else {
                 chunk->m_buffer->assign(reinterpret_cast<const char*>(payload), payloadSize);
             }
@@ -355,7 +355,7 @@ DataChunk::DataChunk(DataChunkType type, uint16_t id, uint8_t version)
 {
     if (m_type == DataChunkType_Data) {
         // The streams are made on first use: most records never ask for them.
-        m_buffer = new DataChunkPayload();
+        m_buffer = &m_payload;
     }
 }
 
@@ -366,7 +366,6 @@ DataChunk::~DataChunk()
     }
     delete m_in;
     delete m_out;
-    delete m_buffer;
 }
 
 void DataChunk::setCompressed(bool compressed)
@@ -470,6 +469,22 @@ bool DataChunk::readBytes(void* out, size_t size)
         return false;
     }
     return true;
+}
+
+char* DataChunk::writeSpace(size_t size)
+{
+    assertData();
+    return m_buffer->extend(size);
+}
+
+const unsigned char* DataChunk::readSpan(size_t size)
+{
+    assertData();
+    const char* at = m_buffer->skip(size);
+    if (!at) {
+        m_readError = true;
+    }
+    return reinterpret_cast<const unsigned char*>(at);
 }
 
 std::ostream* DataChunk::getOutputStream()

@@ -103,6 +103,28 @@ public:
         setg(eback(), gptr(), m_data + m_size);
     }
 
+    // `size` more bytes at the end, not yet filled in.
+    char* extend(size_t size)
+    {
+        if (m_capacity - m_size < size) {
+            grow(size);
+        }
+        char* at = (m_data ? m_data : &m_empty) + m_size;
+        m_size += size;
+        setg(eback(), gptr(), eback() + m_size);
+        return at;
+    }
+    // Consumes `size` bytes in place; null (nothing consumed) when fewer are left.
+    const char* skip(size_t size)
+    {
+        if (remaining() < size) {
+            return nullptr;
+        }
+        const char* at = gptr();
+        setg(eback(), gptr() + size, egptr());
+        return at;
+    }
+
     // Copies and consumes `size` bytes; false (nothing consumed) when fewer are left.
     bool take(void* out, size_t size)
     {
@@ -200,6 +222,12 @@ public:
 
     void writeBytes(const void* data, size_t size);
     bool readBytes(void* out, size_t size);
+    // Appends `size` bytes for the caller to fill in through the pointer, which holds until
+    // the next write.
+    char* writeSpace(size_t size);
+    // Consumes `size` bytes and hands them out in place until the next write; null, with
+    // nothing consumed and the read error set, when fewer are left.
+    const unsigned char* readSpan(size_t size);
 
     // Object references: 0 for none, else index + 1. `mapping` maps an object to its index
     // when writing (find(object)->second) and an index to its object when reading
@@ -266,7 +294,9 @@ private:
     uint8_t m_version;
     bool m_readError;
     bool m_writeError;
+    // Points to m_payload in a data chunk, null in a container.
     DataChunkPayload* m_buffer;
+    DataChunkPayload m_payload;
     std::istream* m_in;
     std::ostream* m_out;
     Children m_children;
