@@ -39,12 +39,11 @@ TileLockOwners::TileLockOwners(TileLockOwners const& other)
     *this = other;
 }
 
-TileLockOwners::TileLockOwners(TileLockOwners&& other) noexcept
-    : items(other.items), count(other.count), capacity(other.capacity)
+TileLockOwners::TileLockOwners(TileLockOwners&& other) noexcept : held(other.held), count(other.count), capacity(other.capacity)
 {
-    other.items = nullptr;
+    other.held.one = nullptr;
     other.count = 0;
-    other.capacity = 0;
+    other.capacity = 1;
 }
 
 TileLockOwners& TileLockOwners::operator=(TileLockOwners const& other)
@@ -62,13 +61,15 @@ TileLockOwners& TileLockOwners::operator=(TileLockOwners const& other)
 TileLockOwners& TileLockOwners::operator=(TileLockOwners&& other) noexcept
 {
     if (this != &other) {
-        delete[] items;
-        items = other.items;
+        if (capacity > 1) {
+            delete[] held.items;
+        }
+        held = other.held;
         count = other.count;
         capacity = other.capacity;
-        other.items = nullptr;
+        other.held.one = nullptr;
         other.count = 0;
-        other.capacity = 0;
+        other.capacity = 1;
     }
     return *this;
 }
@@ -76,14 +77,16 @@ TileLockOwners& TileLockOwners::operator=(TileLockOwners&& other) noexcept
 void TileLockOwners::push_back(MapObject* owner)
 {
     if (count == capacity) {
-        const uint32_t bigger = capacity == 0 ? 2 : capacity * 2;
+        const uint32_t bigger = capacity * 2;
         MapObject** grown = new MapObject*[bigger];
-        std::copy(items, items + count, grown);
-        delete[] items;
-        items = grown;
+        std::copy(begin(), end(), grown);
+        if (capacity > 1) {
+            delete[] held.items;
+        }
+        held.items = grown;
         capacity = bigger;
     }
-    items[count++] = owner;
+    begin()[count++] = owner;
 }
 
 TileLockOwners::iterator TileLockOwners::erase(iterator at)

@@ -27,7 +27,7 @@ struct GridNode {
     bool matches(GridNode const& other, float heightOffset, bool withSubtype) const;
 };
 
-// The objects holding a tile lock: a small array, empty without an allocation.
+// The objects holding a tile lock: a small array that keeps one owner without an allocation.
 class TileLockOwners {
 public:
     typedef MapObject* const* const_iterator;
@@ -39,24 +39,33 @@ public:
     TileLockOwners(TileLockOwners&& other) noexcept;
     TileLockOwners& operator=(TileLockOwners const& other);
     TileLockOwners& operator=(TileLockOwners&& other) noexcept;
-    ~TileLockOwners() { delete[] items; }
+    ~TileLockOwners()
+    {
+        if (capacity > 1) {
+            delete[] held.items;
+        }
+    }
 
     bool empty() const { return count == 0; }
     size_t size() const { return count; }
-    iterator begin() { return items; }
-    iterator end() { return items + count; }
-    const_iterator begin() const { return items; }
-    const_iterator end() const { return items + count; }
-    MapObject* front() const { return items[0]; }
+    iterator begin() { return capacity > 1 ? held.items : &held.one; }
+    iterator end() { return begin() + count; }
+    const_iterator begin() const { return capacity > 1 ? held.items : &held.one; }
+    const_iterator end() const { return begin() + count; }
+    MapObject* front() const { return *begin(); }
     void push_back(MapObject* owner);
     // Keeps the order of the others.
     iterator erase(iterator at);
     void clear() { count = 0; }
 
 private:
-    MapObject** items = nullptr;
+    // `one` while at most one owner fits (capacity 0 or 1), else `items`.
+    union Held {
+        MapObject* one;
+        MapObject** items;
+    } held{nullptr};
     uint32_t count = 0;
-    uint32_t capacity = 0;
+    uint32_t capacity = 1;
 };
 
 // What may still be built on a tile, and which objects hold that restriction.

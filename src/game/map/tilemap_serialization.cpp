@@ -117,16 +117,23 @@ bool readGrid(TileMap* map, DataChunk* chunk, TileBytes tileBytes)
         return false;
     }
     KindsByKey<GroundType> grounds;
+    // Cleared at once first: writing into memory not cached yet takes longer.
     std::vector<GridNode> nodes(count);
     GridNode* node = nodes.data();
+    // Most neighbouring nodes share their ground; key 0 is none.
+    uint8_t lastKey = 0;
+    GroundType const* lastGround = nullptr;
     for (size_t i = 0; i < count; ++i, record += 3, ++node) {
         const uint8_t key = record[0];
-        GroundType const* ground = grounds[key];
-        if (!ground && key != 0) {
-            failMapLoad("unknown ground key %d", key);
-            return false;
+        if (key != lastKey) {
+            lastGround = grounds[key];
+            lastKey = key;
+            if (!lastGround && key != 0) {
+                failMapLoad("unknown ground key %d", key);
+                return false;
+            }
         }
-        node->ground = ground;
+        node->ground = lastGround;
         node->subtype = record[1];
         node->height = record[2] * 0.25f;
     }
@@ -259,7 +266,7 @@ DataChunk* tileMapChunk(TileMap const* map, std::vector<Ambient>* ambient)
         const int stored = node->subtype;
         const int q = quarterHeight(nodeHeight);
         const int subtype = stored < 0 ? 0 : (stored > 255 ? 255 : stored);
-        clamped = clamped || subtype != stored || std::fabs(q * 0.25f - nodeHeight) > 0.125f;
+        clamped = clamped | (subtype != stored) | (std::fabs(q * 0.25f - nodeHeight) > 0.125f);
         GroundType const* ground = node->ground;
         if (ground != lastGround) {
             lastGround = ground;
