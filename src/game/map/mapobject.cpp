@@ -111,11 +111,14 @@ void MapObject::onTilePositionChanged(int oldX, int oldY, int newX, int newY)
     }
 }
 
-void MapObject::update(float dt)
+void MapObject::updateDrawable(float dt)
 {
-    if (drawable) {
-        drawable->update(dt);
-    }
+    drawable->update(dt);
+}
+
+void MapObject::placeDrawable()
+{
+    drawable->setPosition(x, y);
 }
 
 void MapObject::setObjectTypeId(std::string const& id)

@@ -84,7 +84,12 @@ public:
     // The object's tile changed while on a map; tells the map's listeners.
     virtual void onTilePositionChanged(int oldX, int oldY, int newX, int newY);
     // Updates the drawable, when there is one.
-    virtual void update(float dt);
+    virtual void update(float dt)
+    {
+        if (drawable) {
+            updateDrawable(dt);
+        }
+    }
     // The save record, or null when the object is not saved.
     virtual DataChunk* serialize(std::map<MapObject const*, unsigned short> const& mapping) const = 0;
     virtual void deserialize(DataChunk* chunk, std::map<unsigned short, MapObject*> const& mapping) = 0;
@@ -123,11 +128,24 @@ public:
     void enqueueForDeletion();
 
 protected:
+    // setPosition for a position on the tile the object stands on, on a map that holds that
+    // tile: nothing but the position and the drawable changes.
+    void moveWithinTile(float x_, float y_)
+    {
+        x = x_;
+        y = y_;
+        if (drawable) {
+            placeDrawable();
+        }
+    }
     // Detaches and lets go of the drawable (the destructor does it too); for subclasses whose
     // drawable listens to parts that go before the map object's own destructor runs.
     void dropDrawable();
 
 private:
+    void updateDrawable(float dt);
+    void placeDrawable();
+
     std::string objectTypeId;
     drawables::IDrawable* drawable;
     TileMap* map;

@@ -63,10 +63,39 @@ Path Path::copyReversed(Path const& other)
 
 void Path::removeLast(int n)
 {
-    for (int i = 0; i < n && !nodes.empty(); ++i) {
-        nodes.pop_back();
+    if (n <= 0) {
+        return;
     }
+    nodes.resize(static_cast<size_t>(n) < nodes.size() ? nodes.size() - static_cast<size_t>(n) : 0);
 }
+
+namespace {
+
+// TileMap::canWalk without the cost; a walking step between adjacent tiles is answered by
+// the map's step cache where it knows the answer.
+bool canStep(TileMap const* map, Coordinate const& from, Coordinate const& to, bool intoTarget, PathFinderFlags flags)
+{
+    const int dx = to.x - from.x;
+    const int dy = to.y - from.y;
+    if (!(flags & PathFinder_BuildStreet) && (dx | dy) != 0 && dx >= -1 && dx <= 1 && dy >= -1 && dy <= 1 &&
+        map->isWithinMap(from.x, from.y)) {
+        const float known =
+            map->getWalkingSteps(static_cast<size_t>(from.x + from.y * map->getWidth()), flags)[directionFromOffset(dx, dy)];
+        // A step allowed without intoTarget is allowed into a target as well.
+        if (known >= 0.0f) {
+            return true;
+        }
+        if (known == TileMap::kStepRefused) {
+            return false;
+        }
+        if (known == TileMap::kStepOnlyIntoTarget) {
+            return intoTarget;
+        }
+    }
+    return map->canWalk(from.x, from.y, to.x, to.y, intoTarget, flags, nullptr);
+}
+
+}  // namespace
 
 bool Path::isWalkable(TileMap const* map, PathFinderFlags flags) const
 {
@@ -78,7 +107,25 @@ bool Path::isWalkable(TileMap const* map, PathFinderFlags flags) const
     Coordinate from = it->getCoordinate();
     for (++it; it != nodes.end(); ++it) {
         const Coordinate to = it->getCoordinate();
-        if (!map->canWalk(from.x, from.y, to.x, to.y, to == target, flags, nullptr)) {
+        if (!canStep(map, from, to, to == target, flags)) {
+            return false;
+        }
+        from = to;
+    }
+    return true;
+}
+
+bool Path::isWalkableReversed(TileMap const* map, PathFinderFlags flags) const
+{
+    if (nodes.empty()) {
+        return false;
+    }
+    const Coordinate target = nodes.front().getCoordinate();
+    Nodes::const_reverse_iterator it = nodes.rbegin();
+    Coordinate from = it->getCoordinate();
+    for (++it; it != nodes.rend(); ++it) {
+        const Coordinate to = it->getCoordinate();
+        if (!canStep(map, from, to, to == target, flags)) {
             return false;
         }
         from = to;

@@ -35,7 +35,8 @@ struct PathNode {
 
 class Path {
 public:
-    typedef std::list<PathNode> Nodes;
+    // Contiguous: copies, walks and checks of a path read one block.
+    typedef std::vector<PathNode> Nodes;
 
     Path() {}
     // The straight preview line: diagonal while both coordinates differ, then straight.
@@ -43,7 +44,7 @@ public:
 
     void addNode(Coordinate const& c) { nodes.push_back(PathNode(c)); }
     void addNode(PathNode const& node) { nodes.push_back(node); }
-    void addNodeFront(Coordinate const& c) { nodes.push_front(PathNode(c)); }
+    void addNodeFront(Coordinate const& c) { nodes.insert(nodes.begin(), PathNode(c)); }
     static Path copyReversed(Path const& other);
 
     void clear() { nodes.clear(); }
@@ -60,6 +61,8 @@ public:
     // Every step between consecutive nodes passes TileMap::canWalk; the step onto the last
     // node's tile is the step into the target. An empty path is not walkable.
     bool isWalkable(TileMap const* map, PathFinderFlags flags) const;
+    // The same for the path walked from its last node to its first.
+    bool isWalkableReversed(TileMap const* map, PathFinderFlags flags) const;
     // Moves each end node that lies in a building entered over an edge to that edge.
     void prepare(TileMap const* map);
     // Shifts the inner nodes sideways by one offset per straight run (process-wide generator).

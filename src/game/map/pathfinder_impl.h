@@ -205,7 +205,6 @@ bool findPathInCache(TileMap const* map, std::vector<Coordinate> const& starts,
 {
     PathCache& cache = map->getPathCache();
     std::vector<PathCache::Ends> const& ends = cache.getEnds();
-    Path reversed;
     for (size_t entry = 0; entry < ends.size();) {
         bool forward = false;
         bool backward = false;
@@ -220,20 +219,17 @@ bool findPathInCache(TileMap const* map, std::vector<Coordinate> const& starts,
             ++entry;
             continue;
         }
+        // A stored path is walked backwards without a reversed copy until it is chosen.
         Path const& stored = cache.at(entry).path;
-        if (backward) {
-            reversed = Path::copyReversed(stored);
-        }
-        Path const* selected = forward ? &stored : &reversed;
-        if (!selected->isWalkable(map, cb.flags)) {
+        if (!(forward ? stored.isWalkable(map, cb.flags) : stored.isWalkableReversed(map, cb.flags))) {
             cache.erase(entry);
             continue;
         }
-        const Coordinate end = selected->last().getCoordinate();
+        const Coordinate end = (forward ? stored.last() : stored.first()).getCoordinate();
         for (size_t i = 0; i < candidates.size(); ++i) {
             if (cb.estimateCostsTo(candidates[i], end) == 0.0f) {
                 if (path) {
-                    *path = *selected;
+                    *path = forward ? stored : Path::copyReversed(stored);
                 }
                 cb.result = candidates[i].target;
                 cache.touch(entry);

@@ -594,7 +594,11 @@ void Unit::update(float dt)
             break;
         default:
             if (isTimedState(state)) {
-                updateTimed(dt);
+                // Most frames only count down.
+                timer -= dt;
+                if (!(timer > 0.0f)) {
+                    endTimedState();
+                }
             }
             break;
     }
@@ -608,12 +612,8 @@ void Unit::update(float dt)
     }
 }
 
-void Unit::updateTimed(float dt)
+void Unit::endTimedState()
 {
-    timer -= dt;
-    if (timer > 0.0f) {
-        return;
-    }
     const UnitState s = state;
     if (isWorkingState(s) && transaction) {
         eco::Broker::commit(transaction);
@@ -741,7 +741,15 @@ void Unit::interpolatePosition()
         px = fromX + (toX - fromX) * t;
         py = fromY + (toY - fromY) * t;
     }
-    setPosition(px, py);
+    const int tileX = getTileX();
+    const int tileY = getTileY();
+    if (static_cast<int>(px + .5f) == tileX && static_cast<int>(py + .5f) == tileY && getMap() &&
+        getMap()->isWithinMap(tileX, tileY)) {
+        // Most frames stay on the tile.
+        moveWithinTile(px, py);
+    } else {
+        setPosition(px, py);
+    }
 }
 
 void Unit::updateWalking(float dt)
@@ -754,56 +762,64 @@ void Unit::updateWalking(float dt)
     const float step = speed * dt;
     walkedDistance += step;
     segmentProgress += step;
-    if (segmentProgress >= segmentLength) {
-        segmentProgress -= segmentLength;
-        fromX = currentNode->x;
-        fromY = currentNode->y;
-        ++currentNode;
-        if (currentNode == path.getNodes().end()) {
-            setPosition(fromX, fromY);
-            setState(Unit_Idle);
-            return;
-        }
-        const Coordinate from = PathNode(fromX, fromY).getCoordinate();
-        const Coordinate next = nextTile();
-        const bool isDest = std::next(currentNode) == path.getNodes().end();
-        const bool allowed = tileMap->canWalk(from.x, from.y, next.x, next.y, isIntoTarget(), kWalkingFlags, nullptr);
-        if (!allowed && !isDest) {
-            // Something blocks the way: search once more, or wait for the search budget.
-            bool forced = false;
-            if (shouldDeferPathFinding(&forced)) {
-                segmentProgress = 0.0f;
-                beginSegment();
-                setState(Unit_WaitingToStep);
-                return;
-            }
-            Path found;
-            if (searchPathToDest(forced, &found) != PathFinderResult_NotFound) {
-                walkPath(found);
-            } else if (tileMap->isWithinMap(getTileX(), getTileY()) && tileMap->getTile(getTileX(), getTileY())->isWalkable()) {
-                setState(Unit_Idle);
-            } else {
-                setState(Unit_Displaced);
-                timer = kDisplacedRetrySeconds;
-            }
-            return;
-        }
-        if (Building* building = tileMap->getTile(next.x, next.y)->building) {
-            if (building->canEnter(this)) {
-                const bool entered = building->enter(this);
-                CCAssert(entered, "entered");
-            } else {
-                // Its place there is taken: queue up.
-                if (visitorSlot) {
-                    visitorSlot->addReservation(this);
-                }
-                setState(Unit_WaitingToStep);
-                segmentProgress = 0.0f;
-            }
-        }
-        beginSegment();
+    if (segmentProgress >= segmentLength && !reachNode(tileMap)) {
+        return;
     }
     interpolatePosition();
+}
+
+// The running segment reached its node: on to the next one. False when the walk stopped or
+// changed (the position is set already).
+bool Unit::reachNode(TileMap* tileMap)
+{
+    segmentProgress -= segmentLength;
+    fromX = currentNode->x;
+    fromY = currentNode->y;
+    ++currentNode;
+    if (currentNode == path.getNodes().end()) {
+        setPosition(fromX, fromY);
+        setState(Unit_Idle);
+        return false;
+    }
+    const Coordinate from = PathNode(fromX, fromY).getCoordinate();
+    const Coordinate next = nextTile();
+    const bool isDest = std::next(currentNode) == path.getNodes().end();
+    const bool allowed = tileMap->canWalk(from.x, from.y, next.x, next.y, isIntoTarget(), kWalkingFlags, nullptr);
+    if (!allowed && !isDest) {
+        // Something blocks the way: search once more, or wait for the search budget.
+        bool forced = false;
+        if (shouldDeferPathFinding(&forced)) {
+            segmentProgress = 0.0f;
+            beginSegment();
+            setState(Unit_WaitingToStep);
+            return false;
+        }
+        Path found;
+        if (searchPathToDest(forced, &found) != PathFinderResult_NotFound) {
+            walkPath(found);
+        } else if (tileMap->isWithinMap(getTileX(), getTileY()) && tileMap->getTile(getTileX(), getTileY())->isWalkable()) {
+            setState(Unit_Idle);
+        } else {
+            setState(Unit_Displaced);
+            timer = kDisplacedRetrySeconds;
+        }
+        return false;
+    }
+    if (Building* building = tileMap->getTile(next.x, next.y)->building) {
+        if (building->canEnter(this)) {
+            const bool entered = building->enter(this);
+            CCAssert(entered, "entered");
+        } else {
+            // Its place there is taken: queue up.
+            if (visitorSlot) {
+                visitorSlot->addReservation(this);
+            }
+            setState(Unit_WaitingToStep);
+            segmentProgress = 0.0f;
+        }
+    }
+    beginSegment();
+    return true;
 }
 
 void Unit::updateWaitingToStep()

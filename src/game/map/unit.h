@@ -213,9 +213,11 @@ protected:
     friend struct UnitSerializer;
 
 private:
-    void updateTimed(float dt);
+    // The timer of a timed state ran out.
+    void endTimedState();
     void updateDisplaced(float dt);
     void updateWalking(float dt);
+    bool reachNode(TileMap* tileMap);
     void updateWaitingToStep();
     // Searches the nearest walkable tile of the play area; false when there is none.
     bool relocate();

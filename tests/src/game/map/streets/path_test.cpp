@@ -76,6 +76,73 @@ TEST_F(PathOnMapTest, WalkabilityChecksEveryStepAndEntersTheTarget)
         << "its side towards x - 1 is closed";
 }
 
+// Every step through canWalk, the last one into the target.
+bool walkableStepByStep(TileMap const& map, std::vector<Coordinate> const& tiles, PathFinderFlags flags)
+{
+    if (tiles.empty()) {
+        return false;
+    }
+    for (size_t i = 1; i < tiles.size(); ++i) {
+        if (!map.canWalk(tiles[i - 1].x, tiles[i - 1].y, tiles[i].x, tiles[i].y, tiles[i] == tiles.back(), flags,
+                         nullptr)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+TEST_F(PathOnMapTest, WalkabilityAgreesWithCanWalkStepByStepInBothDirections)
+{
+    // Water, streets, a slope, a closed hall and a volatile field around the centre; the play
+    // area's edge is near as well.
+    for (int i = 14; i < 26; ++i) {
+        water(i, 14);
+    }
+    for (int i = 15; i < 25; ++i) {
+        street(i, 22, &types.dirt);
+    }
+    map.setTileHeight(24, 18, 1.0f);
+    map.setTileHeight(25, 19, 2.0f);
+    ASSERT_NE(nullptr, place(&makeClass("walk_hall", 2, 2, 0, false, true), 19, 19));
+    ASSERT_NE(nullptr, place(&makeClass("walk_field", 2, 2, Building_Volatile, false, true), 16, 18));
+    const PathFinderFlags flagSets[] = {kWalkingFlags, PathFinder_UseStreets, PathFinder_Diagonal, 0,
+                                        kWalkingFlags | PathFinder_BuildStreet};
+    zkutil::Rand rand(17u);
+    int walkable = 0;
+    int refused = 0;
+    for (int walk = 0; walk < 3000; ++walk) {
+        Coordinate c(rand.nextInt(8, 32), rand.nextInt(8, 32));
+        std::vector<Coordinate> tiles(1, c);
+        const int steps = rand.nextInt(1, 10);
+        for (int i = 0; i < steps; ++i) {
+            // Mostly neighbours; now and then a standstill or a jump.
+            const int reach = rand.nextInt(20) == 0 ? 2 : 1;
+            c.x += rand.nextInt(-reach, reach);
+            c.y += rand.nextInt(-reach, reach);
+            tiles.push_back(c);
+        }
+        if (walk % 4 == 0) {
+            // Into the hall.
+            tiles.push_back(Coordinate(rand.nextInt(18, 21), rand.nextInt(18, 21)));
+        }
+        Path path;
+        for (Coordinate const& t : tiles) {
+            path.addNode(t);
+        }
+        const std::vector<Coordinate> back(tiles.rbegin(), tiles.rend());
+        for (PathFinderFlags flags : flagSets) {
+            SCOPED_TRACE(testing::Message() << "walk " << walk << ", flags " << flags);
+            const bool expected = walkableStepByStep(map, tiles, flags);
+            EXPECT_EQ(expected, path.isWalkable(&map, flags));
+            EXPECT_EQ(walkableStepByStep(map, back, flags), path.isWalkableReversed(&map, flags));
+            EXPECT_EQ(Path::copyReversed(path).isWalkable(&map, flags), path.isWalkableReversed(&map, flags));
+            (expected ? walkable : refused) += 1;
+        }
+    }
+    EXPECT_GT(walkable, 1000);
+    EXPECT_GT(refused, 1000);
+}
+
 TEST_F(PathOnMapTest, PrepareMovesEndsToTheBuildingEdge)
 {
     maptest::TestBuildingClass& hall = makeClass("prepare_hall", 2, 2, 0, false, true);
