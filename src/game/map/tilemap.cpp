@@ -260,7 +260,8 @@ std::vector<TileMap::ScannedBuilding> const& TileMap::getPlacedInScanOrder(Build
         for (int x = placed.x + placed.width - 1; x >= placed.x && !found; --x) {
             for (int y = placed.y + placed.height - 1; y >= placed.y; --y) {
                 if (isWithinMap(x, y) && getTile(x, y)->building == placed.building) {
-                    scan.buildings.push_back(ScannedBuilding{placed.building, x, y});
+                    scan.buildings.push_back(
+                        ScannedBuilding{placed.building, x, y, placed.x, placed.y, placed.width, placed.height});
                     found = true;
                     break;
                 }
@@ -628,12 +629,12 @@ void TileMap::updateList(std::vector<MapObject*>& list, float dt)
         --walkIndex;
         if (walkIndex < list.size()) {
             // The objects lie apart in memory: the ones updated next are fetched while
-            // this one updates.
+            // this one updates (the first three lines: all that a unit's frame reads).
             if (walkIndex >= kPrefetchAhead) {
                 char const* ahead = reinterpret_cast<char const*>(list[walkIndex - kPrefetchAhead]);
                 __builtin_prefetch(ahead);
+                __builtin_prefetch(ahead + 64);
                 __builtin_prefetch(ahead + 128);
-                __builtin_prefetch(ahead + 192);
             }
             list[walkIndex]->update(dt);
         }
