@@ -41,6 +41,30 @@ void prepareEnd(TileMap const* map, PathNode& end, PathNode const& neighbour)
     end.y -= static_cast<float>(dy) * 0.4999f;
 }
 
+// The sine and cosine of the sideways angle of a run in a direction, to the side 90 or
+// 270 degrees away; worked out once for the nine directions (with none) and both sides.
+struct SideUnit {
+    double sin;
+    double cos;
+};
+
+SideUnit const& sideUnitOf(int d, double side)
+{
+    static const std::vector<SideUnit> units = [] {
+        std::vector<SideUnit> out;
+        for (double s : {90.0, 270.0}) {
+            for (int direction = Direction_None; direction < 8; ++direction) {
+                const double base = direction == Direction_None ? 0.0 : std::fmod((8 - direction) * 45.0, 360.0);
+                const double phi = std::fmod(base + s, 360.0) * M_PI / 180.0;
+                out.push_back(SideUnit{std::sin(phi), std::cos(phi)});
+            }
+        }
+        return out;
+    }();
+    CCAssert(d >= Direction_None && d < 8, "a direction");
+    return units[static_cast<size_t>((side == 90.0 ? 0 : 9) + d - Direction_None)];
+}
+
 }  // namespace
 
 Path::Path(Coordinate const& from, Coordinate const& to)
@@ -69,34 +93,6 @@ void Path::removeLast(int n)
     nodes.resize(static_cast<size_t>(n) < nodes.size() ? nodes.size() - static_cast<size_t>(n) : 0);
 }
 
-namespace {
-
-// TileMap::canWalk without the cost; a walking step between adjacent tiles is answered by
-// the map's step cache where it knows the answer.
-bool canStep(TileMap const* map, Coordinate const& from, Coordinate const& to, bool intoTarget, PathFinderFlags flags)
-{
-    const int dx = to.x - from.x;
-    const int dy = to.y - from.y;
-    if (!(flags & PathFinder_BuildStreet) && (dx | dy) != 0 && dx >= -1 && dx <= 1 && dy >= -1 && dy <= 1 &&
-        map->isWithinMap(from.x, from.y)) {
-        const float known =
-            map->getWalkingSteps(static_cast<size_t>(from.x + from.y * map->getWidth()), flags)[directionFromOffset(dx, dy)];
-        // A step allowed without intoTarget is allowed into a target as well.
-        if (known >= 0.0f) {
-            return true;
-        }
-        if (known == TileMap::kStepRefused) {
-            return false;
-        }
-        if (known == TileMap::kStepOnlyIntoTarget) {
-            return intoTarget;
-        }
-    }
-    return map->canWalk(from.x, from.y, to.x, to.y, intoTarget, flags, nullptr);
-}
-
-}  // namespace
-
 bool Path::isWalkable(TileMap const* map, PathFinderFlags flags) const
 {
     if (nodes.empty()) {
@@ -107,7 +103,7 @@ bool Path::isWalkable(TileMap const* map, PathFinderFlags flags) const
     Coordinate from = it->getCoordinate();
     for (++it; it != nodes.end(); ++it) {
         const Coordinate to = it->getCoordinate();
-        if (!canStep(map, from, to, to == target, flags)) {
+        if (!map->canWalk(from.x, from.y, to.x, to.y, to == target, flags, nullptr)) {
             return false;
         }
         from = to;
@@ -125,7 +121,7 @@ bool Path::isWalkableReversed(TileMap const* map, PathFinderFlags flags) const
     Coordinate from = it->getCoordinate();
     for (++it; it != nodes.rend(); ++it) {
         const Coordinate to = it->getCoordinate();
-        if (!canStep(map, from, to, to == target, flags)) {
+        if (!map->canWalk(from.x, from.y, to.x, to.y, to == target, flags, nullptr)) {
             return false;
         }
         from = to;
@@ -167,10 +163,9 @@ void Path::randomize(zkutil::Rand& rand)
         }
         const int d = directionFromOffset(current.x - prev.x, current.y - prev.y);
         if (d != lastDirection) {
-            const double base = d == Direction_None ? 0.0 : std::fmod((8 - d) * 45.0, 360.0);
-            const double phi = std::fmod(base + side, 360.0) * M_PI / 180.0;
-            ox = static_cast<float>(magnitude * std::sin(phi));
-            oy = static_cast<float>(-magnitude * std::cos(phi));
+            SideUnit const& unit = sideUnitOf(d, side);
+            ox = static_cast<float>(magnitude * unit.sin);
+            oy = static_cast<float>(-magnitude * unit.cos);
         }
         it->x += ox;
         it->y += oy;

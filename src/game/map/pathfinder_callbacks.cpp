@@ -378,12 +378,15 @@ bool FindBuildingByClass::listCandidates(TileMap const* map, std::vector<Candida
     std::vector<TileMap::ScannedBuilding> const& scan = map->getPlacedInScanOrder(buildingClass);
     out->reserve(out->size() + scan.size());
     // Every tile of a building answers alike: the first one the scan meets decides.
-    // The building holds that tile, and matchTile is not overridden.
+    // The building holds that tile, and matchTile is not overridden. The scan lists the
+    // class's buildings with the footprints they were placed with (a placed building does
+    // not move): only where the class decays is a building read, for its durability.
+    const bool durabilityCounts = !(flags & PathFinder_IgnoreDurability) && buildingClass->getDecayRate() > 0.0f;
     for (TileMap::ScannedBuilding const& scanned : scan) {
-        Candidate candidate;
-        if (matchesBuildingOfClass(scanned.building, buildingClass, flags, &candidate)) {
-            out->push_back(candidate);
+        if (durabilityCounts && scanned.building->getDurability() <= 0.0f) {
+            continue;
         }
+        out->emplace_back(scanned.building, scanned.originX, scanned.originY, scanned.width, scanned.height);
     }
 #ifndef NDEBUG
     std::vector<Candidate> listed;

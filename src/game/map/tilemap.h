@@ -82,6 +82,8 @@ public:
 
     // Allocates default nodes and tiles and links them. Only on a map without objects.
     void init(int width, int height);
+    // The same with the given nodes, (width + 1) * (height + 1) of them row by row.
+    void init(int width, int height, std::vector<GridNode>&& gridNodes);
 
     int getWidth() const { return width; }
     int getHeight() const { return height; }
@@ -157,8 +159,14 @@ public:
     // from x = width - 1 down, rows from y = height - 1 down).
     struct ScannedBuilding {
         Building* building;
+        // The first tile the scan meets.
         int x;
         int y;
+        // The building's footprint as placed, for searches that need not read the building.
+        int originX;
+        int originY;
+        int width;
+        int height;
     };
     // The placed buildings of the class, in the order that scan meets them; kept until the
     // buildings on the map change.

@@ -201,8 +201,11 @@ bool TileMap::canWalk(int fromX, int fromY, int toX, int toY, bool intoTarget, P
             return false;
         }
     }
+    // The slope refuses a street and adds to a step's cost; a walking check without the
+    // cost needs neither.
+    const bool needsSlope = buildMode || cost;
     float slope = 1.0f;
-    if (!from->isLevelAlong(d) || !to->isLevelAlong(d)) {
+    if (needsSlope && (!from->isLevelAlong(d) || !to->isLevelAlong(d))) {
         if (buildMode) {
             return false;
         }
@@ -233,14 +236,14 @@ bool TileMap::canWalk(int fromX, int fromY, int toX, int toY, bool intoTarget, P
             return false;
         }
     }
-    float c = from->getCostFactor(d, (flags & PathFinder_UseStreets) != 0);
-    if (!buildMode && d != Direction_None && !(c > 0.0f)) {
-        // An edge without walkable ground (into or out of water taken as a target) would cost
-        // nothing, which the path finder cannot order: such a step costs 1.0, as a step of
-        // street building does.
-        c = 1.0f;
-    }
     if (cost) {
+        float c = from->getCostFactor(d, (flags & PathFinder_UseStreets) != 0);
+        if (!buildMode && d != Direction_None && !(c > 0.0f)) {
+            // An edge without walkable ground (into or out of water taken as a target) would
+            // cost nothing, which the path finder cannot order: such a step costs 1.0, as a
+            // step of street building does.
+            c = 1.0f;
+        }
         *cost = corner ? slope * c * 1.4142135f : slope * c;
     }
     return true;

@@ -79,7 +79,8 @@ public:
     virtual void onUnitSatisfactionChanged(Unit* unit, eco::Satisfaction* satisfaction, float amount) {}
 };
 
-class Unit : public MapObject, public zkutil::ListenerSupport<UnitListener> {
+// Starts on a cache line: a frame reads a fixed set of its lines (see the fields).
+class alignas(64) Unit : public MapObject, public zkutil::ListenerSupport<UnitListener> {
 public:
     typedef std::vector<UnitTask*> Tasks;
     // Makes the look of units whose controller has none; null gives an empty look.
@@ -235,9 +236,9 @@ private:
     void closeNoPathTicket();
     void checkHomeless();
 
-    std::string skin;
     // What a frame's update reads comes first, close together: the controller, the task,
-    // the state and, while walking, the path and the running segment.
+    // the state and, while walking, the path and the running segment. With the unit on a
+    // cache line boundary they take the two lines after the map object's first one.
     UnitController* controller;
     UnitTask* activeTask;
     UnitState state;
@@ -256,6 +257,7 @@ private:
     float segmentProgress;
     float segmentLength;
     float walkedDistance;
+    std::string skin;
     UnitClass* unitclass;
     UnitClass* futureUnitclass;
     Building* home;

@@ -622,10 +622,16 @@ void VisitBuildingTask::setSatisfactionFor(std::string const& need, float value)
 
 bool VisitBuildingTask::update(float dt)
 {
-    Unit* owner = getUnit();
-    if (owner->getState() != Unit_Idle) {
+    // Most frames the unit is busy: nothing to do.
+    if (getUnit()->getState() != Unit_Idle) {
         return searched && reached;
     }
+    return updateIdle();
+}
+
+bool VisitBuildingTask::updateIdle()
+{
+    Unit* owner = getUnit();
     Path path;
     bool walking = false;
     if (!searched) {

@@ -195,6 +195,9 @@ protected:
 private:
     friend struct UnitSerializer;
 
+    // The update of a frame in which the unit is idle.
+    bool updateIdle();
+
     // Read by every frame's update: next to the base's fields.
     bool searched;
     bool reached;

@@ -76,15 +76,21 @@ TEST_F(PathOnMapTest, WalkabilityChecksEveryStepAndEntersTheTarget)
         << "its side towards x - 1 is closed";
 }
 
-// Every step through canWalk, the last one into the target.
+// Every step through canWalk, the last one into the target. Asked without the cost, canWalk
+// must answer as it does with it.
 bool walkableStepByStep(TileMap const& map, std::vector<Coordinate> const& tiles, PathFinderFlags flags)
 {
     if (tiles.empty()) {
         return false;
     }
     for (size_t i = 1; i < tiles.size(); ++i) {
-        if (!map.canWalk(tiles[i - 1].x, tiles[i - 1].y, tiles[i].x, tiles[i].y, tiles[i] == tiles.back(), flags,
-                         nullptr)) {
+        Coordinate const& from = tiles[i - 1];
+        Coordinate const& to = tiles[i];
+        float cost = -1.0f;
+        const bool withCost = map.canWalk(from.x, from.y, to.x, to.y, to == tiles.back(), flags, &cost);
+        EXPECT_EQ(withCost, map.canWalk(from.x, from.y, to.x, to.y, to == tiles.back(), flags, nullptr))
+            << "(" << from.x << "," << from.y << ") to (" << to.x << "," << to.y << ")";
+        if (!withCost) {
             return false;
         }
     }
@@ -229,6 +235,68 @@ TEST(PathRandomizeTest, OneOffsetPerStraightRun)
     }
     again.randomize();
     EXPECT_EQ(path, again);
+}
+
+// The sideways shift worked out in full for every run, as a reference.
+void randomizeByFormula(std::vector<PathNode>& nodes, zkutil::Rand& rand)
+{
+    const double side = rand.nextBool() ? 270.0 : 90.0;
+    const float magnitude = rand.nextFloat() * 0.25f;
+    if (nodes.empty()) {
+        return;
+    }
+    const Coordinate lastTile = nodes.back().getCoordinate();
+    Coordinate prev = nodes[0].getCoordinate();
+    int lastDirection = Direction_None;
+    float ox = 0.0f;
+    float oy = 0.0f;
+    for (size_t i = 1; i < nodes.size(); ++i) {
+        const Coordinate current = nodes[i].getCoordinate();
+        if (current == lastTile) {
+            break;
+        }
+        const int d = directionFromOffset(current.x - prev.x, current.y - prev.y);
+        if (d != lastDirection) {
+            const double base = d == Direction_None ? 0.0 : std::fmod((8 - d) * 45.0, 360.0);
+            const double phi = std::fmod(base + side, 360.0) * M_PI / 180.0;
+            ox = static_cast<float>(magnitude * std::sin(phi));
+            oy = static_cast<float>(-magnitude * std::cos(phi));
+        }
+        nodes[i].x += ox;
+        nodes[i].y += oy;
+        prev = current;
+        lastDirection = d;
+    }
+}
+
+TEST(PathTest, RandomizeShiftsExactlyAsTheFullFormula)
+{
+    // Walks in every direction, with standstills, on many seeds: the same bits.
+    zkutil::Rand walks(99u);
+    for (int walk = 0; walk < 400; ++walk) {
+        SCOPED_TRACE(walk);
+        Path path;
+        Coordinate c(50, 50);
+        path.addNode(c);
+        const int length = walks.nextInt(1, 30);
+        for (int i = 0; i < length; ++i) {
+            if (walks.nextInt(4) != 0 || i == 0) {
+                c.x += walks.nextInt(-1, 1);
+                c.y += walks.nextInt(-1, 1);
+            }
+            path.addNode(c);
+        }
+        std::vector<PathNode> expected(path.getNodes().begin(), path.getNodes().end());
+        const unsigned seed = static_cast<unsigned>(walks.nextInt(1, 1000000));
+        zkutil::Rand forPath(seed);
+        zkutil::Rand forFormula(seed);
+        path.randomize(forPath);
+        randomizeByFormula(expected, forFormula);
+        ASSERT_EQ(expected.size(), path.getNodes().size());
+        for (size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(expected[i], path.getNodes()[i]) << "node " << i;
+        }
+    }
 }
 
 }  // namespace
