@@ -93,6 +93,10 @@ public:
     virtual bool hasCustomSteps() const { return false; }
     // Whether the tile belongs to a target; fills the candidate when one is given.
     virtual bool matchTile(Tile const* tile, Candidate* candidate) = 0;
+    // What matchTile(tile at (x, y), null) answers, told from the coordinate alone; false
+    // when the callback cannot tell that way. Saves the search reading tiles it does not
+    // enter. A class that overrides matchTile must override this as well.
+    virtual bool matchesCoordinate(int x, int y, bool* matches) const { return false; }
     virtual float estimateCostsTo(Candidate const& candidate, Coordinate const& c)
     {
         return candidate.estimateCostsFrom(c.x, c.y);
@@ -253,10 +257,18 @@ public:
         return candidates[static_cast<size_t>(tile)];
     }
 
-    // The callback's matchTile(tile, null), asked once per tile and search (it is pure).
+    // The callback's matchTile(tile, null), asked once per tile and search (it is pure),
+    // unless the callback tells it from the tile's coordinate (x, y).
     template <class Callback>
-    bool matches(int tileIndex, Callback& cb, Tile const* tile)
+    bool matches(int tileIndex, Callback& cb, Tile const* tile, int x, int y)
     {
+        bool byCoordinate = false;
+        if (cb.matchesCoordinate(x, y, &byCoordinate)) {
+#ifndef NDEBUG
+            CCAssert(byCoordinate == cb.matchTile(tile, nullptr), "matchesCoordinate differs from matchTile");
+#endif
+            return byCoordinate;
+        }
         uint8_t& known = matched[static_cast<size_t>(tileIndex)];
         if (known == 0) {
             known = cb.matchTile(tile, nullptr) ? 2 : 1;

@@ -23,6 +23,11 @@ public:
     FindPathTo(int x, int y, PathFinderFlags flags);
 
     bool matchTile(Tile const* tile, Candidate* candidate) override;
+    bool matchesCoordinate(int px, int py, bool* matches) const override
+    {
+        *matches = px == x && py == y;
+        return true;
+    }
     std::string description() const override;
     bool listCandidates(TileMap const* map, std::vector<Candidate>* out) override;
 

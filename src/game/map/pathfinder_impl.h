@@ -15,10 +15,12 @@ namespace detail {
 inline void fillPath(SearchSpace const& space, int node, Path* path)
 {
     path->clear();
+    // From the end back to the start, then turned round: no insertion at the front.
     for (int i = node; i >= 0; i = space.nodes[static_cast<size_t>(i)].parent) {
         SearchNode const& n = space.nodes[static_cast<size_t>(i)];
-        path->addNodeFront(Coordinate(n.x, n.y));
+        path->addNode(Coordinate(n.x, n.y));
     }
+    std::reverse(path->getNodes().begin(), path->getNodes().end());
 }
 
 // The neighbour steps in the order they are tried, all eight and the four edge steps.
@@ -387,7 +389,7 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
                         return;
                     }
                     Tile const* next = tiles + nextIndex;
-                    if (knownCost == TileMap::kStepOnlyIntoTarget && !space.matches(nextIndex, cb, next)) {
+                    if (knownCost == TileMap::kStepOnlyIntoTarget && !space.matches(nextIndex, cb, next, nx, ny)) {
                         return;
                     }
                     Tile const* previous = nullptr;

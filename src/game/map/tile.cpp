@@ -27,6 +27,75 @@ bool GridNode::matches(GridNode const& other, float heightOffset, bool withSubty
     return !withSubtype || subtype == other.subtype;
 }
 
+TileLockOwners::TileLockOwners(size_t n, MapObject* owner)
+{
+    for (size_t i = 0; i < n; ++i) {
+        push_back(owner);
+    }
+}
+
+TileLockOwners::TileLockOwners(TileLockOwners const& other)
+{
+    *this = other;
+}
+
+TileLockOwners::TileLockOwners(TileLockOwners&& other) noexcept : held(other.held), count(other.count), capacity(other.capacity)
+{
+    other.held.one = nullptr;
+    other.count = 0;
+    other.capacity = 1;
+}
+
+TileLockOwners& TileLockOwners::operator=(TileLockOwners const& other)
+{
+    if (this == &other) {
+        return *this;
+    }
+    count = 0;
+    for (MapObject* owner : other) {
+        push_back(owner);
+    }
+    return *this;
+}
+
+TileLockOwners& TileLockOwners::operator=(TileLockOwners&& other) noexcept
+{
+    if (this != &other) {
+        if (capacity > 1) {
+            delete[] held.items;
+        }
+        held = other.held;
+        count = other.count;
+        capacity = other.capacity;
+        other.held.one = nullptr;
+        other.count = 0;
+        other.capacity = 1;
+    }
+    return *this;
+}
+
+void TileLockOwners::push_back(MapObject* owner)
+{
+    if (count == capacity) {
+        const uint32_t bigger = capacity * 2;
+        MapObject** grown = new MapObject*[bigger];
+        std::copy(begin(), end(), grown);
+        if (capacity > 1) {
+            delete[] held.items;
+        }
+        held.items = grown;
+        capacity = bigger;
+    }
+    begin()[count++] = owner;
+}
+
+TileLockOwners::iterator TileLockOwners::erase(iterator at)
+{
+    std::copy(at + 1, end(), at);
+    --count;
+    return at;
+}
+
 TileLockInfo::TileLockInfo(MapObject* owner)
     : owners(1, owner), allow_buildings(false), allow_streets(true), requires_border(false)
 {
@@ -41,7 +110,7 @@ void TileLockInfo::addOwner(MapObject* owner)
 
 void TileLockInfo::removeOwner(MapObject* owner)
 {
-    std::list<MapObject*>::iterator it = std::find(owners.begin(), owners.end(), owner);
+    TileLockOwners::iterator it = std::find(owners.begin(), owners.end(), owner);
     if (it == owners.end()) {
         return;
     }

@@ -1,7 +1,8 @@
 #pragma once
 // Height nodes, tile locks and tiles of the tile map.
+#include <cstddef>
 #include <cstdint>
-#include <list>
+#include <type_traits>
 
 #include "game/map/direction.h"
 #include "game/map/groundtype.h"
@@ -26,9 +27,50 @@ struct GridNode {
     bool matches(GridNode const& other, float heightOffset, bool withSubtype) const;
 };
 
+// The objects holding a tile lock: a small array that keeps one owner without an allocation.
+class TileLockOwners {
+public:
+    typedef MapObject* const* const_iterator;
+    typedef MapObject** iterator;
+
+    TileLockOwners() {}
+    TileLockOwners(size_t count, MapObject* owner);
+    TileLockOwners(TileLockOwners const& other);
+    TileLockOwners(TileLockOwners&& other) noexcept;
+    TileLockOwners& operator=(TileLockOwners const& other);
+    TileLockOwners& operator=(TileLockOwners&& other) noexcept;
+    ~TileLockOwners()
+    {
+        if (capacity > 1) {
+            delete[] held.items;
+        }
+    }
+
+    bool empty() const { return count == 0; }
+    size_t size() const { return count; }
+    iterator begin() { return capacity > 1 ? held.items : &held.one; }
+    iterator end() { return begin() + count; }
+    const_iterator begin() const { return capacity > 1 ? held.items : &held.one; }
+    const_iterator end() const { return begin() + count; }
+    MapObject* front() const { return *begin(); }
+    void push_back(MapObject* owner);
+    // Keeps the order of the others.
+    iterator erase(iterator at);
+    void clear() { count = 0; }
+
+private:
+    // `one` while at most one owner fits (capacity 0 or 1), else `items`.
+    union Held {
+        MapObject* one;
+        MapObject** items;
+    } held{nullptr};
+    uint32_t count = 0;
+    uint32_t capacity = 1;
+};
+
 // What may still be built on a tile, and which objects hold that restriction.
 struct TileLockInfo {
-    std::list<MapObject*> owners;
+    TileLockOwners owners;
     bool allow_buildings;
     bool allow_streets;
     // The owning building needs this tile to stay a walkable border.
@@ -53,12 +95,58 @@ struct TileLockInfo {
     void merge(TileLockInfo const& other);
 };
 
+struct Tile;
+
+// The four edge neighbours of a tile by edge direction: (x, y - 1), (x + 1, y), (x, y + 1),
+// (x - 1, y); null beyond the map. A tile only keeps which of them exist: they are found
+// from its place among the map's tiles, whose row length its corner nodes give.
+class TileNeighbours {
+public:
+    class const_iterator {
+    public:
+        const_iterator(TileNeighbours const* neighbours, int direction) : of(neighbours), d(direction) {}
+        Tile* operator*() const { return (*of)[d]; }
+        const_iterator& operator++()
+        {
+            ++d;
+            return *this;
+        }
+        bool operator==(const_iterator const& o) const { return d == o.d && of == o.of; }
+        bool operator!=(const_iterator const& o) const { return !(*this == o); }
+
+    private:
+        TileNeighbours const* of;
+        int d;
+    };
+
+    TileNeighbours() {}
+    // A copy of a tile stands on no map: it has no neighbours.
+    TileNeighbours(TileNeighbours const&) {}
+    TileNeighbours& operator=(TileNeighbours const&)
+    {
+        present = 0;
+        return *this;
+    }
+
+    inline Tile* operator[](int d) const;
+    const_iterator begin() const { return const_iterator(this, 0); }
+    const_iterator end() const { return const_iterator(this, 4); }
+
+private:
+    friend class TileMap;
+    // Bit d: neighbour d lies on the map.
+    uint8_t present = 0;
+};
+
 struct Tile {
+    // First, so that it finds its tile (a standard-layout class and its first member share
+    // their address).
+    TileNeighbours neighbours;
+    // Bit d: the street connects towards direction d.
+    uint8_t streetConnections = 0;
     int x = 0;
     int y = 0;
     StreetType const* street = nullptr;
-    // Bit d: the street connects towards direction d.
-    uint8_t streetConnections = 0;
     AmbientObject const* ambientObject = nullptr;
     // Not owned.
     Building* building = nullptr;
@@ -69,8 +157,6 @@ struct Tile {
         GridNode* south = nullptr;  // (x + 1, y + 1)
         GridNode* west = nullptr;   // (x, y + 1)
     } nodes;
-    // (x, y - 1), (x + 1, y), (x, y + 1), (x - 1, y); null beyond the map.
-    Tile* neighbours[4] = {nullptr, nullptr, nullptr, nullptr};
 
     // Provided, so that making a tile sets its members once instead of clearing it first.
     Tile() {}
@@ -95,6 +181,29 @@ private:
     template <class GroundFactor, class StreetFactor>
     float stepFactor(Direction d, bool useStreet, GroundFactor ground, StreetFactor street) const;
 };
+
+static_assert(std::is_standard_layout<Tile>::value, "a tile's neighbours find it from their own address");
+
+Tile* TileNeighbours::operator[](int d) const
+{
+    if (d < 0 || d > 3 || !(present & (1u << d))) {
+        return nullptr;
+    }
+    // The tile lies in its map's array of tiles (present is only set there), which the
+    // tile is not const in.
+    Tile* self = const_cast<Tile*>(reinterpret_cast<Tile const*>(this));
+    const std::ptrdiff_t width = self->nodes.west - self->nodes.north - 1;
+    switch (d) {
+    case 0:
+        return self - width;
+    case 1:
+        return self + 1;
+    case 2:
+        return self + width;
+    default:
+        return self - 1;
+    }
+}
 
 }  // namespace map
 }  // namespace game

@@ -277,13 +277,22 @@ std::vector<TileMap::ScannedBuilding> const& TileMap::getPlacedInScanOrder(Build
 
 void TileMap::init(int width_, int height_)
 {
+    const int w = std::max(0, width_);
+    const int h = std::max(0, height_);
+    init(w, h, std::vector<GridNode>(static_cast<size_t>(w + 1) * static_cast<size_t>(h + 1)));
+}
+
+void TileMap::init(int width_, int height_, std::vector<GridNode>&& gridNodes)
+{
     CCAssert(objects.empty(), "objects.empty()");
     clearGrid();
     pathCache.clear();
     stepsStale = true;
     width = std::max(0, width_);
     height = std::max(0, height_);
-    nodes.assign(static_cast<size_t>(width + 1) * static_cast<size_t>(height + 1), GridNode());
+    CCAssert(gridNodes.size() == static_cast<size_t>(width + 1) * static_cast<size_t>(height + 1),
+             "one node per corner");
+    nodes.swap(gridNodes);
     // One pass over the tiles: each is made and linked while its memory is at hand.
     std::vector<Tile>().swap(tiles);
     tiles.reserve(static_cast<size_t>(width) * static_cast<size_t>(height));
@@ -299,10 +308,8 @@ void TileMap::init(int width_, int height_)
             tile.nodes.east = row + x + 1;
             tile.nodes.south = row + columns + x + 1;
             tile.nodes.west = row + columns + x;
-            tile.neighbours[0] = y > 0 ? &tile - width : nullptr;
-            tile.neighbours[1] = x + 1 < width ? &tile + 1 : nullptr;
-            tile.neighbours[2] = y + 1 < height ? &tile + width : nullptr;
-            tile.neighbours[3] = x > 0 ? &tile - 1 : nullptr;
+            tile.neighbours.present = static_cast<uint8_t>((y > 0 ? 1 : 0) | (x + 1 < width ? 2 : 0) |
+                                                           (y + 1 < height ? 4 : 0) | (x > 0 ? 8 : 0));
         }
     }
     lockListed.assign(tiles.size(), 0);

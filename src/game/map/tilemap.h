@@ -82,6 +82,8 @@ public:
 
     // Allocates default nodes and tiles and links them. Only on a map without objects.
     void init(int width, int height);
+    // The same with the given nodes, (width + 1) * (height + 1) of them row by row.
+    void init(int width, int height, std::vector<GridNode>&& gridNodes);
 
     int getWidth() const { return width; }
     int getHeight() const { return height; }

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <functional>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CCCommon.h"
@@ -82,41 +86,11 @@ private:
     bool known[256] = {};
 };
 
-// Node records (ground key, subtype, quarter height) of a (width + 1) x (height + 1) grid.
-bool readNodes(TileMap* map, DataChunk* chunk)
-{
-    const int columns = map->getWidth() + 1;
-    const int rows = map->getHeight() + 1;
-    // Read at once; readSize checked that the payload holds them.
-    std::vector<uint8_t> records(static_cast<size_t>(columns) * static_cast<size_t>(rows) * 3);
-    if (!chunk->readBytes(records.data(), records.size())) {
-        failMapLoad("the tile map nodes are truncated");
-        return false;
-    }
-    KindsByKey<GroundType> grounds;
-    // The nodes lie row by row, as the writer reads them.
-    GridNode* node = map->getGrid()->getMutableNode(0, 0);
-    uint8_t const* record = records.data();
-    for (int y = 0; y < rows; ++y) {
-        for (int x = 0; x < columns; ++x, record += 3, ++node) {
-            const uint8_t key = record[0];
-            GroundType const* ground = grounds[key];
-            if (!ground && key != 0) {
-                failMapLoad("unknown ground key %d", key);
-                return false;
-            }
-            node->ground = ground;
-            node->subtype = record[1];
-            node->height = record[2] * 0.25f;
-        }
-    }
-    return true;
-}
-
-// Reads the size and sets the grid up when the payload can hold the body; `tileBytes` is the
-// size of the street part for the given tile count.
+// Reads the size and the node records (ground key, subtype, quarter height) of a
+// (width + 1) x (height + 1) grid and sets the map up with them, when the payload can hold
+// the body; `tileBytes` is the size of the street part for the given tile count.
 template <class TileBytes>
-bool readSize(TileMap* map, DataChunk* chunk, TileBytes tileBytes)
+bool readGrid(TileMap* map, DataChunk* chunk, TileBytes tileBytes)
 {
     if (map->getWidth() != 0 || map->getHeight() != 0 || !map->getObjects().empty()) {
         failMapLoad("a second tile map for the same map");
@@ -130,13 +104,40 @@ bool readSize(TileMap* map, DataChunk* chunk, TileBytes tileBytes)
         failMapLoad("bad map size %d x %d", width, height);
         return false;
     }
-    const size_t nodes = static_cast<size_t>(width + 1) * static_cast<size_t>(height + 1);
+    const size_t count = static_cast<size_t>(width + 1) * static_cast<size_t>(height + 1);
     const size_t tiles = static_cast<size_t>(width) * static_cast<size_t>(height);
-    if (chunk->getReadRemaining() < 3 * nodes + tileBytes(tiles)) {
+    if (chunk->getReadRemaining() < 3 * count + tileBytes(tiles)) {
         failMapLoad("the tile map of %d x %d is truncated", width, height);
         return false;
     }
-    map->init(width, height);
+    // The records lie row by row, as the grid keeps its nodes.
+    uint8_t const* record = chunk->readSpan(3 * count);
+    if (!record) {
+        failMapLoad("the tile map nodes are truncated");
+        return false;
+    }
+    KindsByKey<GroundType> grounds;
+    // Cleared at once first: writing into memory not cached yet takes longer.
+    std::vector<GridNode> nodes(count);
+    GridNode* node = nodes.data();
+    // Most neighbouring nodes share their ground; key 0 is none.
+    uint8_t lastKey = 0;
+    GroundType const* lastGround = nullptr;
+    for (size_t i = 0; i < count; ++i, record += 3, ++node) {
+        const uint8_t key = record[0];
+        if (key != lastKey) {
+            lastGround = grounds[key];
+            lastKey = key;
+            if (!lastGround && key != 0) {
+                failMapLoad("unknown ground key %d", key);
+                return false;
+            }
+        }
+        node->ground = lastGround;
+        node->subtype = record[1];
+        node->height = record[2] * 0.25f;
+    }
+    map->init(width, height, std::move(nodes));
     return true;
 }
 
@@ -193,44 +194,55 @@ bool TileMap::addAmbientObject(int x, int y, AmbientObject const* object)
 
 namespace {
 
-// What the writers need of the tiles, read in one pass over them: the street key of every
-// tile row by row, and the tiles with an ambient object, column by column (x, then y).
-struct TileBody {
-    struct Ambient {
-        int x;
-        int y;
-        AmbientObject const* object;
-    };
-    std::string streets;
-    std::vector<Ambient> ambient;
-};
-
-TileBody readTiles(TileMap const* map, bool streets, bool ambient)
+// Maps each object to its index; the entries go in by address, each at the end of the map.
+template <class Objects>
+void number(Objects const& objects, ObjectWriteMapping& mapping)
 {
-    TileBody body;
-    const int width = map->getWidth();
-    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(map->getHeight());
-    Tile const* tiles = count > 0 ? map->getTile(0, 0) : nullptr;
-    if (streets) {
-        body.streets.resize(count);
+    std::vector<std::pair<MapObject const*, unsigned short>> byAddress;
+    byAddress.reserve(objects.size());
+    for (size_t i = 0; i < objects.size(); ++i) {
+        byAddress.emplace_back(objects[i], static_cast<unsigned short>(i));
     }
-    for (size_t i = 0; i < count; ++i) {
-        Tile const& tile = tiles[i];
-        if (streets) {
-            body.streets[i] = static_cast<char>(tile.street ? tile.street->getKey() : 0);
+    std::sort(byAddress.begin(), byAddress.end(), [](auto const& a, auto const& b) {
+        return a.first != b.first ? std::less<MapObject const*>()(a.first, b.first) : a.second < b.second;
+    });
+    for (auto const& entry : byAddress) {
+        // An object listed twice keeps its first index, as with plain inserts.
+        if (!mapping.empty() && std::prev(mapping.end())->first == entry.first) {
+            continue;
         }
-        if (ambient && tile.ambientObject) {
-            body.ambient.push_back(TileBody::Ambient{static_cast<int>(i % static_cast<size_t>(width)),
-                                                     static_cast<int>(i / static_cast<size_t>(width)),
-                                                     tile.ambientObject});
-        }
+        mapping.emplace_hint(mapping.end(), entry);
     }
-    std::stable_sort(body.ambient.begin(), body.ambient.end(),
-                     [](TileBody::Ambient const& a, TileBody::Ambient const& b) { return a.x < b.x; });
-    return body;
 }
 
-DataChunk* tileMapChunk(TileMap const* map, std::string const& streets)
+// A tile with an ambient object.
+struct Ambient {
+    int x;
+    int y;
+    AmbientObject const* object;
+};
+
+// Column by column (x, then y), as the ambient objects are stored.
+void sortByColumn(std::vector<Ambient>& ambient)
+{
+    std::stable_sort(ambient.begin(), ambient.end(), [](Ambient const& a, Ambient const& b) { return a.x < b.x; });
+}
+
+// The tiles with an ambient object row by row, when asked for; `tiles` holds `count` tiles.
+void collectAmbient(Tile const* tiles, size_t count, int width, std::vector<Ambient>* ambient)
+{
+    for (size_t i = 0; i < count; ++i) {
+        if (tiles[i].ambientObject) {
+            ambient->push_back(Ambient{static_cast<int>(i % static_cast<size_t>(width)),
+                                       static_cast<int>(i / static_cast<size_t>(width)), tiles[i].ambientObject});
+        }
+    }
+}
+
+// The tile map chunk: the size, the node records and the street key of every tile row by
+// row, written straight into the payload. The tiles with an ambient object go to `ambient`
+// (row by row) when given, from the same pass over the tiles.
+DataChunk* tileMapChunk(TileMap const* map, std::vector<Ambient>* ambient)
 {
     DataChunk* chunk = new DataChunk(DataChunkType_Data, SaveGameData_TileMap, kTileMapVersion);
     chunk->setCompressed(true);
@@ -238,33 +250,48 @@ DataChunk* tileMapChunk(TileMap const* map, std::string const& streets)
     const int height = map->getHeight();
     chunk->write(static_cast<int32_t>(width));
     chunk->write(static_cast<int32_t>(height));
-    bool clamped = false;
-    // The node records and the streets go in one piece.
     const size_t nodeCount = static_cast<size_t>(width + 1) * static_cast<size_t>(height + 1);
-    std::string body(nodeCount * 3, '\0');
-    char* out = &body[0];
+    const size_t tileCount = static_cast<size_t>(width) * static_cast<size_t>(height);
+    char* out = chunk->writeSpace(nodeCount * 3 + tileCount);
+    // Clearing the new bytes at once brings them into the cache: three-byte writes into
+    // memory not cached yet take several times longer.
+    std::memset(out, 0, nodeCount * 3 + tileCount);
+    bool clamped = false;
     GridNode const* node = map->getConstGrid()->getNode(0, 0);
-    for (size_t i = 0; i < nodeCount; ++i, ++node) {
+    // Most neighbouring nodes share their ground.
+    GroundType const* lastGround = nullptr;
+    char lastKey = 0;
+    for (size_t i = 0; i < nodeCount; ++i, ++node, out += 3) {
         const float nodeHeight = node->height;
         const int stored = node->subtype;
         const int q = quarterHeight(nodeHeight);
         const int subtype = stored < 0 ? 0 : (stored > 255 ? 255 : stored);
-        clamped = clamped || subtype != stored || std::fabs(q * 0.25f - nodeHeight) > 0.125f;
+        clamped = clamped | (subtype != stored) | (std::fabs(q * 0.25f - nodeHeight) > 0.125f);
         GroundType const* ground = node->ground;
-        out[0] = static_cast<char>(ground ? ground->getKey() : 0);
+        if (ground != lastGround) {
+            lastGround = ground;
+            lastKey = ground ? ground->getKey() : 0;
+        }
+        out[0] = lastKey;
         out[1] = static_cast<char>(subtype);
         out[2] = static_cast<char>(q);
-        out += 3;
     }
     if (clamped) {
         cocos2d::CCLog("map: node heights or subtypes beyond the stored range were clamped");
     }
-    body += streets;
-    chunk->writeBytes(body.data(), body.size());
+    Tile const* tiles = tileCount > 0 ? map->getTile(0, 0) : nullptr;
+    for (size_t i = 0; i < tileCount; ++i) {
+        Tile const& tile = tiles[i];
+        out[i] = static_cast<char>(tile.street ? tile.street->getKey() : 0);
+        if (ambient && tile.ambientObject) {
+            ambient->push_back(Ambient{static_cast<int>(i % static_cast<size_t>(width)),
+                                       static_cast<int>(i / static_cast<size_t>(width)), tile.ambientObject});
+        }
+    }
     return chunk;
 }
 
-DataChunk* ambientObjectsChunk(std::vector<TileBody::Ambient> const& entries)
+DataChunk* ambientObjectsChunk(std::vector<Ambient> const& entries)
 {
     DataChunk* chunk = new DataChunk(DataChunkType_Data, SaveGameData_AmbientObjects, kAmbientObjectsVersion);
     chunk->setCompressed(true);
@@ -276,7 +303,7 @@ DataChunk* ambientObjectsChunk(std::vector<TileBody::Ambient> const& entries)
         records.push_back(static_cast<char>(value & 0xFF));
         records.push_back(static_cast<char>((value >> 8) & 0xFF));
     };
-    for (TileBody::Ambient const& e : entries) {
+    for (Ambient const& e : entries) {
         std::string const& id = e.object->getId();
         put16(static_cast<uint16_t>(e.x));
         put16(static_cast<uint16_t>(e.y));
@@ -297,12 +324,18 @@ DataChunk* ambientObjectsChunk(std::vector<TileBody::Ambient> const& entries)
 
 DataChunk* serializeTileMap(TileMap const* map)
 {
-    return tileMapChunk(map, readTiles(map, true, false).streets);
+    return tileMapChunk(map, nullptr);
 }
 
 DataChunk* serializeAmbientObjects(TileMap const* map)
 {
-    return ambientObjectsChunk(readTiles(map, false, true).ambient);
+    std::vector<Ambient> ambient;
+    const size_t count = static_cast<size_t>(map->getWidth()) * static_cast<size_t>(map->getHeight());
+    if (count > 0) {
+        collectAmbient(map->getTile(0, 0), count, map->getWidth(), &ambient);
+    }
+    sortByColumn(ambient);
+    return ambientObjectsChunk(ambient);
 }
 
 DataChunk* serializeMap(TileMap const* map)
@@ -310,9 +343,7 @@ DataChunk* serializeMap(TileMap const* map)
     std::vector<MapObject*> const& objects = map->getObjects();
     // Number every object first; objects without a record drop out of a second numbering.
     ObjectWriteMapping mapping;
-    for (MapObject const* object : objects) {
-        mapping.emplace(object, static_cast<unsigned short>(mapping.size()));
-    }
+    number(objects, mapping);
     std::vector<DataChunk*> records;
     bool allSaved = true;
     if (objects.size() <= kMaxSavedObjects) {
@@ -340,9 +371,7 @@ DataChunk* serializeMap(TileMap const* map)
             return nullptr;
         }
         mapping.clear();
-        for (MapObject const* object : saved) {
-            mapping.emplace(object, static_cast<unsigned short>(mapping.size()));
-        }
+        number(saved, mapping);
         for (MapObject const* object : saved) {
             records.push_back(object->serialize(mapping));
         }
@@ -350,9 +379,10 @@ DataChunk* serializeMap(TileMap const* map)
 
     DataChunk* root = new DataChunk(DataChunkType_Container, SaveGameData_Root, kRootVersion);
     root->setCompressed(true);
-    const TileBody tiles = readTiles(map, true, true);
-    root->add(tileMapChunk(map, tiles.streets));
-    root->add(ambientObjectsChunk(tiles.ambient));
+    std::vector<Ambient> ambient;
+    root->add(tileMapChunk(map, &ambient));
+    sortByColumn(ambient);
+    root->add(ambientObjectsChunk(ambient));
     DataChunk* container = new DataChunk(DataChunkType_Container, SaveGameData_Objects, kObjectsVersion);
     for (DataChunk* record : records) {
         if (record) {
@@ -367,18 +397,19 @@ DataChunk* serializeMap(TileMap const* map)
 
 bool loadTileMap_02(TileMap* map, DataChunk* chunk)
 {
-    if (!readSize(map, chunk, [](size_t tiles) { return tiles; }) || !readNodes(map, chunk)) {
+    if (!readGrid(map, chunk, [](size_t tiles) { return tiles; })) {
         return false;
     }
     const int width = map->getWidth();
-    std::vector<uint8_t> keys(static_cast<size_t>(width) * static_cast<size_t>(map->getHeight()));
-    if (!chunk->readBytes(keys.data(), keys.size())) {
+    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(map->getHeight());
+    uint8_t const* keys = chunk->readSpan(count);
+    if (!keys) {
         failMapLoad("the streets are truncated");
         return false;
     }
     KindsByKey<StreetType> streets;
     std::vector<size_t> laid;
-    for (size_t i = 0; i < keys.size(); ++i) {
+    for (size_t i = 0; i < count; ++i) {
         // Unknown street kinds leave the tile without street.
         if (keys[i] == 0) {
             continue;
@@ -397,7 +428,7 @@ bool loadTileMap_02(TileMap* map, DataChunk* chunk)
 bool loadTileMap_01(TileMap* map, DataChunk* chunk)
 {
     auto wordBytes = [](size_t tiles) { return (tiles + 31) / 32 * 4; };
-    if (!readSize(map, chunk, wordBytes) || !readNodes(map, chunk)) {
+    if (!readGrid(map, chunk, wordBytes)) {
         return false;
     }
     StreetType::Instances const& streets = StreetType::getInstances();
@@ -476,7 +507,8 @@ bool loadObjects_01(TileMap* map, DataChunk* chunk)
             return false;
         }
         if (object) {
-            mapping[index] = object;
+            // Indices only grow: each entry goes at the end.
+            mapping.emplace_hint(mapping.end(), index, object);
             restored.push_back(Restored{object, child});
         }
         ++index;

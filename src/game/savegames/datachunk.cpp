@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <streambuf>
 #include <string>
 #include <utility>
@@ -69,128 +71,127 @@ void setError(std::string* error, std::string const& message)
 
 }  // namespace
 
-// The payload of a data chunk: a byte string with an append-only put side and a get side
-// with its own position. Direct reads and the istream share the get position. The string
-// grows ahead of the bytes written (m_size of them), so that small appends are a copy.
-class DataChunkPayload : public std::streambuf {
-public:
-    DataChunkPayload() { resetGet(0); }
+// ---------------------------------------------------------------------------
 
-    void assign(const char* data, size_t size)
-    {
-        m_data.assign(data, size);
-        m_size = size;
-        resetGet(0);
-    }
-    // Takes the bytes over without copying them.
-    void assign(std::string&& data)
-    {
-        m_data.swap(data);
-        m_size = m_data.size();
-        resetGet(0);
-    }
-
-    // The bytes written; the spare room is cut off (the get area stays where it is).
-    std::string const& data() const
-    {
-        m_data.resize(m_size);
-        return m_data;
-    }
-    size_t readPos() const { return static_cast<size_t>(gptr() - eback()); }
-    size_t remaining() const { return m_size - readPos(); }
-
-    void append(const char* data, size_t size)
-    {
-        if (size == 0) {
-            return;
+void DataChunkPayload::assign(const char* data, size_t size)
+{
+    if (size > m_capacity) {
+        char* bigger = static_cast<char*>(std::malloc(size));
+        if (!bigger) {
+            throw std::bad_alloc();
         }
-        if (m_data.size() - m_size < size) {
-            grow(size);
+        std::free(m_data);
+        m_data = bigger;
+        m_capacity = size;
+    }
+    if (size > 0) {
+        std::memcpy(m_data, data, size);
+    }
+    m_size = size;
+    resetGet(0);
+}
+
+void DataChunkPayload::adopt(char* data, size_t size, size_t capacity)
+{
+    std::free(m_data);
+    m_data = data;
+    m_size = size;
+    m_capacity = capacity;
+    resetGet(0);
+}
+
+void DataChunkPayload::grow(size_t size)
+{
+    const size_t pos = readPos();
+    const size_t capacity = std::max<size_t>({m_size + size, 2 * m_capacity, 64});
+    char* bigger = static_cast<char*>(std::realloc(m_data, capacity));
+    if (!bigger) {
+        throw std::bad_alloc();
+    }
+    m_data = bigger;
+    m_capacity = capacity;
+    resetGet(pos);
+}
+
+DataChunkPayload::int_type DataChunkPayload::overflow(int_type c)
+{
+    if (traits_type::eq_int_type(c, traits_type::eof())) {
+        return traits_type::not_eof(c);
+    }
+    char ch = traits_type::to_char_type(c);
+    append(&ch, 1);
+    return c;
+}
+
+std::streamsize DataChunkPayload::xsputn(const char* s, std::streamsize n)
+{
+    if (n > 0) {
+        append(s, static_cast<size_t>(n));
+    }
+    return n;
+}
+
+DataChunkPayload::int_type DataChunkPayload::underflow()
+{
+    resetGet(readPos());
+    return gptr() < egptr() ? traits_type::to_int_type(*gptr()) : traits_type::eof();
+}
+
+DataChunkPayload::pos_type DataChunkPayload::seekoff(off_type off, std::ios_base::seekdir dir,
+                                                     std::ios_base::openmode which)
+{
+    if (!(which & std::ios_base::in) || (which & std::ios_base::out)) {
+        return pos_type(off_type(-1));
+    }
+    off_type base = dir == std::ios_base::beg   ? 0
+                    : dir == std::ios_base::cur ? static_cast<off_type>(readPos())
+                                                : static_cast<off_type>(m_size);
+    off_type target = base + off;
+    if (target < 0 || target > static_cast<off_type>(m_size)) {
+        return pos_type(off_type(-1));
+    }
+    resetGet(static_cast<size_t>(target));
+    return pos_type(target);
+}
+
+DataChunkPayload::pos_type DataChunkPayload::seekpos(pos_type pos, std::ios_base::openmode which)
+{
+    return seekoff(off_type(pos), std::ios_base::beg, which);
+}
+
+namespace {
+
+// A buffer from std::malloc that deflate and inflate fill without its being cleared first.
+struct RawBuffer {
+    char* data = nullptr;
+    size_t size = 0;
+    size_t capacity = 0;
+    RawBuffer() = default;
+    RawBuffer(const RawBuffer&) = delete;
+    RawBuffer& operator=(const RawBuffer&) = delete;
+    ~RawBuffer() { std::free(data); }
+
+    void reserve(size_t wanted)
+    {
+        char* bigger = static_cast<char*>(std::realloc(data, wanted));
+        if (!bigger) {
+            throw std::bad_alloc();
         }
-        std::memcpy(&m_data[0] + m_size, data, size);
-        m_size += size;
-        setg(eback(), gptr(), eback() + m_size);
+        data = bigger;
+        capacity = wanted;
     }
-
-    // Copies and consumes `size` bytes; false (nothing consumed) when fewer are left.
-    bool take(void* out, size_t size)
+    // Hands the buffer over; this one is empty afterwards.
+    char* release()
     {
-        if (remaining() < size) {
-            return false;
-        }
-        if (size == 0) {
-            return true;
-        }
-        std::memcpy(out, gptr(), size);
-        setg(eback(), gptr() + size, egptr());
-        return true;
+        char* out = data;
+        data = nullptr;
+        size = 0;
+        capacity = 0;
+        return out;
     }
-
-protected:
-    int_type overflow(int_type c) override
-    {
-        if (traits_type::eq_int_type(c, traits_type::eof())) {
-            return traits_type::not_eof(c);
-        }
-        char ch = traits_type::to_char_type(c);
-        append(&ch, 1);
-        return c;
-    }
-
-    std::streamsize xsputn(const char* s, std::streamsize n) override
-    {
-        if (n > 0) {
-            append(s, static_cast<size_t>(n));
-        }
-        return n;
-    }
-
-    int_type underflow() override
-    {
-        resetGet(readPos());
-        return gptr() < egptr() ? traits_type::to_int_type(*gptr()) : traits_type::eof();
-    }
-
-    pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode which) override
-    {
-        if (!(which & std::ios_base::in) || (which & std::ios_base::out)) {
-            return pos_type(off_type(-1));
-        }
-        off_type base = dir == std::ios_base::beg ? 0
-                        : dir == std::ios_base::cur ? static_cast<off_type>(readPos())
-                                                    : static_cast<off_type>(m_size);
-        off_type target = base + off;
-        if (target < 0 || target > static_cast<off_type>(m_size)) {
-            return pos_type(off_type(-1));
-        }
-        resetGet(static_cast<size_t>(target));
-        return pos_type(target);
-    }
-
-    pos_type seekpos(pos_type pos, std::ios_base::openmode which) override
-    {
-        return seekoff(off_type(pos), std::ios_base::beg, which);
-    }
-
-private:
-    void resetGet(size_t pos)
-    {
-        char* base = m_data.empty() ? &m_empty : &m_data[0];
-        setg(base, base + pos, base + m_size);
-    }
-
-    // Room for `size` more bytes, at least doubling.
-    void grow(size_t size)
-    {
-        const size_t pos = readPos();
-        m_data.resize(std::max<size_t>({m_size + size, 2 * m_data.size(), 64}));
-        resetGet(pos);
-    }
-
-    mutable std::string m_data;
-    size_t m_size = 0;
-    char m_empty = 0;
 };
+
+}  // namespace
 
 // Parses chunk records from memory without trusting any stored length or count.
 class DataChunkReader {
@@ -226,21 +227,23 @@ public:
             return fail("checksum mismatch in chunk " + std::to_string(id));
         }
 
-        std::string inflated;
+        RawBuffer inflated;
         size_t payloadSize = stored;
         if (flags & DataChunk::kFlagCompressed) {
             if (!inflate(payload, stored, inflated, id)) {
                 return nullptr;
             }
-            payload = reinterpret_cast<const unsigned char*>(inflated.data());
-            payloadSize = inflated.size();
+            payload = reinterpret_cast<const unsigned char*>(inflated.data);
+            payloadSize = inflated.size;
         }
 
         DataChunk* chunk = new DataChunk(static_cast<DataChunkType>(type), id, version);
         chunk->m_flags = flags;
         if (type == DataChunkType_Data) {
             if (flags & DataChunk::kFlagCompressed) {
-                chunk->m_buffer->assign(std::move(inflated));
+                const size_t inflatedSize = inflated.size;
+                const size_t capacity = inflated.capacity;
+                chunk->m_buffer->adopt(inflated.release(), inflatedSize, capacity);
             } else {
                 chunk->m_buffer->assign(reinterpret_cast<const char*>(payload), payloadSize);
             }
@@ -270,7 +273,7 @@ private:
         return nullptr;
     }
 
-    bool inflate(const unsigned char* src, size_t srcSize, std::string& out, uint16_t id)
+    bool inflate(const unsigned char* src, size_t srcSize, RawBuffer& out, uint16_t id)
     {
         // At least one byte, so that an exhausted budget still tells "too big" from "empty".
         size_t limit = std::max<size_t>(1, std::min(m_budget, srcSize * kInflateRatio + 4096));
@@ -289,9 +292,9 @@ private:
         size_t produced = 0;
         bool ended = false;
         bool tooBig = false;
-        out.resize(capacity);
+        out.reserve(capacity);
         for (;;) {
-            stream.next_out = reinterpret_cast<Bytef*>(&out[0]) + produced;
+            stream.next_out = reinterpret_cast<Bytef*>(out.data) + produced;
             stream.avail_out = static_cast<uInt>(capacity - produced);
             const int rc = ::inflate(&stream, Z_FINISH);
             produced = capacity - stream.avail_out;
@@ -308,16 +311,15 @@ private:
                 break;
             }
             capacity = std::min(capacity * 2, limit);
-            out.resize(capacity);
+            out.reserve(capacity);
         }
         inflateEnd(&stream);
         if (!ended) {
-            out.clear();
             fail(tooBig ? "payload of chunk " + std::to_string(id) + " inflates beyond the limit"
                         : "payload of chunk " + std::to_string(id) + " does not decompress");
             return false;
         }
-        out.resize(produced);
+        out.size = produced;
         m_budget -= produced;
         return true;
     }
@@ -353,7 +355,7 @@ DataChunk::DataChunk(DataChunkType type, uint16_t id, uint8_t version)
 {
     if (m_type == DataChunkType_Data) {
         // The streams are made on first use: most records never ask for them.
-        m_buffer = new DataChunkPayload();
+        m_buffer = &m_payload;
     }
 }
 
@@ -364,7 +366,6 @@ DataChunk::~DataChunk()
     }
     delete m_in;
     delete m_out;
-    delete m_buffer;
 }
 
 void DataChunk::setCompressed(bool compressed)
@@ -391,11 +392,6 @@ DataChunk* DataChunk::findChild(uint16_t id) const
         }
     }
     return nullptr;
-}
-
-void DataChunk::assertData() const
-{
-    CCAssert(m_type == DataChunkType_Data, "type == DataChunkType_Data");
 }
 
 void DataChunk::appendLE(uint64_t value, int width)
@@ -439,7 +435,7 @@ bool DataChunk::writeString(std::string const& value)
         m_writeError = true;
         return false;
     }
-    appendLE(value.size(), 2);
+    appendFixed<2>(value.size());
     m_buffer->append(value.data(), value.size());
     return true;
 }
@@ -448,7 +444,7 @@ std::string DataChunk::readString()
 {
     assertData();
     uint64_t length = 0;
-    if (!readLE(&length, 2)) {
+    if (!readFixed<2>(&length)) {
         return std::string();
     }
     std::string value(static_cast<size_t>(length), '\0');
@@ -475,6 +471,22 @@ bool DataChunk::readBytes(void* out, size_t size)
     return true;
 }
 
+char* DataChunk::writeSpace(size_t size)
+{
+    assertData();
+    return m_buffer->extend(size);
+}
+
+const unsigned char* DataChunk::readSpan(size_t size)
+{
+    assertData();
+    const char* at = m_buffer->skip(size);
+    if (!at) {
+        m_readError = true;
+    }
+    return reinterpret_cast<const unsigned char*>(at);
+}
+
 std::ostream* DataChunk::getOutputStream()
 {
     if (!m_out && m_buffer) {
@@ -493,7 +505,7 @@ std::istream* DataChunk::getInputStream()
 
 std::string DataChunk::getPayload() const
 {
-    return m_buffer ? m_buffer->data() : std::string();
+    return m_buffer ? std::string(m_buffer->bytes(), m_buffer->size()) : std::string();
 }
 
 size_t DataChunk::getReadRemaining() const
@@ -566,53 +578,106 @@ uint32_t DataChunk::checksum(const void* data, size_t size)
     return static_cast<uint32_t>(crc);
 }
 
+namespace {
+
+// Type, flags, id, version and a stored size to be filled in later.
+void appendHeader(std::string& out, DataChunkType type, uint8_t flags, uint16_t id, uint8_t version)
+{
+    const char header[kHeaderSize] = {static_cast<char>(type),
+                                      static_cast<char>(flags),
+                                      static_cast<char>(id & 0xFF),
+                                      static_cast<char>((id >> 8) & 0xFF),
+                                      static_cast<char>(version),
+                                      0,
+                                      0,
+                                      0,
+                                      0};
+    out.append(header, kHeaderSize);
+}
+
+// Fills in the stored size of the record at `start` and appends the checksum of its payload,
+// which runs to the end of `out`; false when the payload is too large for a record.
+bool finishRecord(std::string& out, size_t start)
+{
+    const size_t payloadStart = start + kHeaderSize;
+    const size_t size = out.size() - payloadStart;
+    if (size > 0xFFFFFFFFu) {
+        return false;
+    }
+    for (int i = 0; i < 4; ++i) {
+        out[start + 5 + static_cast<size_t>(i)] = static_cast<char>((size >> (8 * i)) & 0xFF);
+    }
+    appendU32(out, DataChunk::checksum(out.data() + payloadStart, size));
+    return true;
+}
+
+}  // namespace
+
 bool DataChunk::buildRecord(std::string& out)
 {
     if (m_writeError) {
         return false;
     }
-    std::string containerPayload;
-    const std::string* payload = nullptr;
-    if (m_type == DataChunkType_Container) {
-        if (m_children.size() > kMaxChildren) {
+    if (m_type == DataChunkType_Container && m_children.size() > kMaxChildren) {
+        return false;
+    }
+    const size_t start = out.size();
+    if (!isCompressed()) {
+        // The payload goes straight into place behind the header.
+        appendHeader(out, m_type, m_flags, m_id, m_version);
+        if (m_type == DataChunkType_Container) {
+            appendU16(out, static_cast<uint16_t>(m_children.size()));
+            for (DataChunk* child : m_children) {
+                if (!child->buildRecord(out)) {
+                    out.resize(start);
+                    return false;
+                }
+            }
+        } else {
+            out.append(m_buffer->bytes(), m_buffer->size());
+        }
+        if (!finishRecord(out, start)) {
+            out.resize(start);
             return false;
         }
+        return true;
+    }
+
+    std::string containerPayload;
+    const char* plain = nullptr;
+    size_t plainSize = 0;
+    if (m_type == DataChunkType_Container) {
         appendU16(containerPayload, static_cast<uint16_t>(m_children.size()));
         for (DataChunk* child : m_children) {
             if (!child->buildRecord(containerPayload)) {
                 return false;
             }
         }
-        payload = &containerPayload;
+        plain = containerPayload.data();
+        plainSize = containerPayload.size();
     } else {
-        payload = &m_buffer->data();
+        plain = m_buffer->bytes();
+        plainSize = m_buffer->size();
     }
-
-    std::string compressed;
-    if (isCompressed()) {
-        uLongf size = compressBound(static_cast<uLong>(payload->size()));
-        compressed.resize(size);
-        int rc = compress(reinterpret_cast<Bytef*>(&compressed[0]), &size,
-                          reinterpret_cast<const Bytef*>(payload->data()), static_cast<uLong>(payload->size()));
-        if (rc == Z_OK) {
-            compressed.resize(size);
-            payload = &compressed;
-        } else {
-            // Stored as it is; the node remembers that it is no longer compressed.
-            setCompressed(false);
-        }
+    RawBuffer compressed;
+    uLongf size = compressBound(static_cast<uLong>(plainSize));
+    compressed.reserve(size);
+    const int rc = compress(reinterpret_cast<Bytef*>(compressed.data), &size, reinterpret_cast<const Bytef*>(plain),
+                            static_cast<uLong>(plainSize));
+    if (rc != Z_OK) {
+        // Stored as it is; the node remembers that it is no longer compressed.
+        setCompressed(false);
     }
-    if (payload->size() > 0xFFFFFFFFu) {
+    appendHeader(out, m_type, m_flags, m_id, m_version);
+    if (rc == Z_OK) {
+        out.append(compressed.data, size);
+    } else {
+        out.append(plain, plainSize);
+    }
+    if (!finishRecord(out, start)) {
+        out.resize(start);
         return false;
     }
-
-    out.push_back(static_cast<char>(m_type));
-    out.push_back(static_cast<char>(m_flags));
-    appendU16(out, m_id);
-    out.push_back(static_cast<char>(m_version));
-    appendU32(out, static_cast<uint32_t>(payload->size()));
-    out.append(*payload);
-    appendU32(out, checksum(payload->data(), payload->size()));
     return true;
 }
 

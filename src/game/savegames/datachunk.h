@@ -3,9 +3,11 @@
 // little-endian byte stream, or a container holding child chunks. Files start with "ZKSV".
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <istream>
 #include <ostream>
+#include <streambuf>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -68,7 +70,96 @@ struct ChunkIntegerOf<T, true> {
 };
 }  // namespace detail
 
-class DataChunkPayload;
+// The payload of a data chunk: bytes with an append-only put side and a get side with its
+// own position. Direct reads and the istream share the get position. The buffer grows ahead
+// of the bytes written, so that small appends are a copy.
+class DataChunkPayload : public std::streambuf {
+public:
+    DataChunkPayload() { resetGet(0); }
+    ~DataChunkPayload() override { std::free(m_data); }
+    DataChunkPayload(const DataChunkPayload&) = delete;
+    DataChunkPayload& operator=(const DataChunkPayload&) = delete;
+
+    // Replaces the bytes with a copy of these.
+    void assign(const char* data, size_t size);
+    // Takes over `size` bytes in a buffer of `capacity` bytes from std::malloc.
+    void adopt(char* data, size_t size, size_t capacity);
+
+    const char* bytes() const { return m_data ? m_data : &m_empty; }
+    size_t size() const { return m_size; }
+    size_t readPos() const { return static_cast<size_t>(gptr() - eback()); }
+    size_t remaining() const { return m_size - readPos(); }
+
+    void append(const char* data, size_t size)
+    {
+        if (size == 0) {
+            return;
+        }
+        if (m_capacity - m_size < size) {
+            grow(size);
+        }
+        std::memcpy(m_data + m_size, data, size);
+        m_size += size;
+        setg(eback(), gptr(), m_data + m_size);
+    }
+
+    // `size` more bytes at the end, not yet filled in.
+    char* extend(size_t size)
+    {
+        if (m_capacity - m_size < size) {
+            grow(size);
+        }
+        char* at = (m_data ? m_data : &m_empty) + m_size;
+        m_size += size;
+        setg(eback(), gptr(), eback() + m_size);
+        return at;
+    }
+    // Consumes `size` bytes in place; null (nothing consumed) when fewer are left.
+    const char* skip(size_t size)
+    {
+        if (remaining() < size) {
+            return nullptr;
+        }
+        const char* at = gptr();
+        setg(eback(), gptr() + size, egptr());
+        return at;
+    }
+
+    // Copies and consumes `size` bytes; false (nothing consumed) when fewer are left.
+    bool take(void* out, size_t size)
+    {
+        if (remaining() < size) {
+            return false;
+        }
+        if (size == 0) {
+            return true;
+        }
+        std::memcpy(out, gptr(), size);
+        setg(eback(), gptr() + size, egptr());
+        return true;
+    }
+
+protected:
+    int_type overflow(int_type c) override;
+    std::streamsize xsputn(const char* s, std::streamsize n) override;
+    int_type underflow() override;
+    pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode which) override;
+    pos_type seekpos(pos_type pos, std::ios_base::openmode which) override;
+
+private:
+    void resetGet(size_t pos)
+    {
+        char* base = m_data ? m_data : &m_empty;
+        setg(base, base + pos, base + m_size);
+    }
+    // Room for `size` more bytes, at least doubling.
+    void grow(size_t size);
+
+    char* m_data = nullptr;
+    size_t m_size = 0;
+    size_t m_capacity = 0;
+    char m_empty = 0;
+};
 
 class DataChunk {
 public:
@@ -131,6 +222,12 @@ public:
 
     void writeBytes(const void* data, size_t size);
     bool readBytes(void* out, size_t size);
+    // Appends `size` bytes for the caller to fill in through the pointer, which holds until
+    // the next write.
+    char* writeSpace(size_t size);
+    // Consumes `size` bytes and hands them out in place until the next write; null, with
+    // nothing consumed and the read error set, when fewer are left.
+    const unsigned char* readSpan(size_t size);
 
     // Object references: 0 for none, else index + 1. `mapping` maps an object to its index
     // when writing (find(object)->second) and an index to its object when reading
@@ -181,9 +278,14 @@ public:
     static uint32_t checksum(const void* data, size_t size);
 
 private:
-    void assertData() const;
+    void assertData() const { CCAssert(m_type == DataChunkType_Data, "type == DataChunkType_Data"); }
     void appendLE(uint64_t value, int width);
     bool readLE(uint64_t* value, int width);
+    // The fixed-width forms the typed reads and writes use.
+    template <int Width>
+    void appendFixed(uint64_t value);
+    template <int Width>
+    bool readFixed(uint64_t* value);
     bool buildRecord(std::string& out);
 
     DataChunkType m_type;
@@ -192,7 +294,9 @@ private:
     uint8_t m_version;
     bool m_readError;
     bool m_writeError;
+    // Points to m_payload in a data chunk, null in a container.
     DataChunkPayload* m_buffer;
+    DataChunkPayload m_payload;
     std::istream* m_in;
     std::ostream* m_out;
     Children m_children;
@@ -201,6 +305,33 @@ private:
 };
 
 // ---------------------------------------------------------------------------
+
+template <int Width>
+void DataChunk::appendFixed(uint64_t value)
+{
+    char bytes[Width];
+    for (int i = 0; i < Width; ++i) {
+        bytes[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    }
+    m_buffer->append(bytes, Width);
+}
+
+template <int Width>
+bool DataChunk::readFixed(uint64_t* value)
+{
+    unsigned char bytes[Width];
+    if (!m_buffer->take(bytes, Width)) {
+        m_readError = true;
+        *value = 0;
+        return false;
+    }
+    uint64_t v = 0;
+    for (int i = 0; i < Width; ++i) {
+        v |= static_cast<uint64_t>(bytes[i]) << (8 * i);
+    }
+    *value = v;
+    return true;
+}
 
 template <class T>
 void DataChunk::write(T const& value)
@@ -213,10 +344,10 @@ void DataChunk::write(T const& value)
         uint32_t bits;
         static_assert(sizeof(bits) == sizeof(f), "float is 4 bytes");
         std::memcpy(&bits, &f, sizeof(bits));
-        appendLE(bits, 4);
+        appendFixed<4>(bits);
     } else {
         typedef typename detail::ChunkIntegerOf<T>::type I;
-        appendLE(static_cast<uint64_t>(static_cast<I>(value)), detail::ChunkWireSize<T>::value);
+        appendFixed<detail::ChunkWireSize<T>::value>(static_cast<uint64_t>(static_cast<I>(value)));
     }
 }
 
@@ -237,7 +368,7 @@ bool DataChunk::read(T* out)
     static_assert(detail::ChunkWireSize<T>::value <= 4, "values are at most 4 bytes");
     assertData();
     uint64_t raw = 0;
-    bool ok = readLE(&raw, detail::ChunkWireSize<T>::value);
+    bool ok = readFixed<detail::ChunkWireSize<T>::value>(&raw);
     if constexpr (std::is_floating_point<T>::value) {
         uint32_t bits = static_cast<uint32_t>(raw);
         float f;

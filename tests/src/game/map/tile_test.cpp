@@ -146,3 +146,79 @@ TEST(TileLockInfoTest, MergeAndOwnersFollowTheRules)
     lock.removeOwner(&b);
     EXPECT_TRUE(lock.isDefault()) << "the last owner gone, streets and buildings are allowed again";
 }
+
+TEST(TileLockInfoTest, OwnersKeepTheirOrderThroughGrowthRemovalAndCopies)
+{
+    Probe a(UpdateInterval_None), b(UpdateInterval_None), c(UpdateInterval_None), d(UpdateInterval_None);
+    auto list = [](TileLockInfo const& lock) {
+        std::vector<MapObject const*> out;
+        for (MapObject const* owner : lock.owners) out.push_back(owner);
+        return out;
+    };
+    TileLockInfo lock(&a);
+    EXPECT_EQ((std::vector<MapObject const*>{&a}), list(lock));
+    // One owner is kept in place; a second and more go to an array that grows.
+    lock.addOwner(&b);
+    lock.addOwner(&c);
+    lock.addOwner(&b);
+    lock.addOwner(&d);
+    EXPECT_EQ((std::vector<MapObject const*>{&a, &b, &c, &d}), list(lock));
+    TileLockInfo copy = lock;
+    lock.removeOwner(&b);
+    EXPECT_EQ((std::vector<MapObject const*>{&a, &c, &d}), list(lock));
+    EXPECT_EQ((std::vector<MapObject const*>{&a, &b, &c, &d}), list(copy)) << "a copy has owners of its own";
+    TileLockInfo moved = std::move(copy);
+    EXPECT_EQ(4u, moved.owners.size());
+    copy = lock;
+    EXPECT_EQ((std::vector<MapObject const*>{&a, &c, &d}), list(copy));
+    for (MapObject* owner : {static_cast<MapObject*>(&a), static_cast<MapObject*>(&c), static_cast<MapObject*>(&d)}) {
+        lock.removeOwner(owner);
+        copy.removeOwner(owner);
+    }
+    EXPECT_TRUE(lock.isDefault());
+    EXPECT_TRUE(copy.isDefault());
+    moved.reset();
+    EXPECT_TRUE(moved.isDefault());
+    moved.addOwner(&c);
+    EXPECT_EQ((std::vector<MapObject const*>{&c}), list(moved)) << "an emptied lock takes owners again";
+    moved.removeOwner(&c);
+}
+
+TEST(TileNeighboursTest, EdgesCornersAndCopies)
+{
+    TileMap map(3, 2);
+    struct Case {
+        int x, y;
+        bool north, east, south, west;
+    };
+    const Case cases[] = {
+        {0, 0, false, true, true, false},
+        {1, 0, false, true, true, true},
+        {2, 1, true, false, false, true},
+        {0, 1, true, true, false, false},
+    };
+    for (Case const& c : cases) {
+        Tile const* t = map.getTile(c.x, c.y);
+        const bool present[4] = {c.north, c.east, c.south, c.west};
+        const int dx[4] = {0, 1, 0, -1};
+        const int dy[4] = {-1, 0, 1, 0};
+        int d = 0;
+        for (Tile const* n : t->neighbours) {
+            EXPECT_EQ(present[d] ? map.getTile(c.x + dx[d], c.y + dy[d]) : nullptr, n) << c.x << ", " << c.y << " d " << d;
+            EXPECT_EQ(n, t->neighbours[d]);
+            ++d;
+        }
+        EXPECT_EQ(4, d);
+        EXPECT_EQ(nullptr, t->neighbours[4]);
+        EXPECT_EQ(nullptr, t->neighbours[-1]);
+    }
+    // A copy stands on no map.
+    Tile copy(*map.getTile(1, 0));
+    EXPECT_EQ(1, copy.x);
+    EXPECT_EQ(map.getTile(1, 0)->nodes.north, copy.nodes.north);
+    for (Tile const* n : copy.neighbours) {
+        EXPECT_EQ(nullptr, n);
+    }
+    Tile standalone;
+    EXPECT_EQ(nullptr, standalone.neighbours[1]);
+}

@@ -318,6 +318,54 @@ TEST(DataChunkCompression, LargePayloadRoundTripsCompressed)
     EXPECT_EQ(toBytes(*back), stored);
 }
 
+TEST(DataChunkLayout, SpacesAndSpansAreBytesInPlace)
+{
+    DataChunk chunk(DataChunkType_Data, 1, 0);
+    chunk.write(static_cast<short>(7));
+    char* space = chunk.writeSpace(3);
+    space[0] = 'a';
+    space[1] = 'b';
+    space[2] = 'c';
+    chunk.write(static_cast<short>(9));
+    EXPECT_EQ(chunk.getPayload(), bytes({7, 0, 'a', 'b', 'c', 9, 0}));
+
+    short s = 0;
+    ASSERT_TRUE(chunk.read(&s));
+    const unsigned char* span = chunk.readSpan(3);
+    ASSERT_NE(span, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(span), 3), "abc");
+    EXPECT_EQ(chunk.readSpan(3), nullptr) << "only two bytes are left";
+    EXPECT_TRUE(chunk.hasReadError());
+    EXPECT_EQ(chunk.getReadRemaining(), 2u) << "a refused span consumes nothing";
+    EXPECT_TRUE(chunk.read(&s));
+    EXPECT_EQ(s, 9);
+}
+
+TEST(DataChunkCompression, AnInflatedPayloadTakesMoreBytesAndReadsOn)
+{
+    DataChunk chunk(DataChunkType_Data, 1, 0);
+    chunk.setCompressed(true);
+    const std::string text = mixedBytes(300 * 1024);
+    chunk.writeString(text.substr(0, 1000));
+    chunk.writeBytes(text.data(), text.size());
+    std::string error;
+    const std::string stored = toBytes(chunk);
+    ChunkPtr back(DataChunk::fromBytes(stored.data(), stored.size(), &error));
+    ASSERT_TRUE(back) << error;
+    EXPECT_EQ(back->readString(), text.substr(0, 1000));
+    back->write(static_cast<int>(-5));
+    back->writeString("tail");
+    std::string body(text.size(), '\0');
+    ASSERT_TRUE(back->readBytes(&body[0], body.size()));
+    EXPECT_EQ(body, text);
+    int n = 0;
+    EXPECT_TRUE(back->read(&n));
+    EXPECT_EQ(n, -5);
+    EXPECT_EQ(back->readString(), "tail");
+    EXPECT_EQ(back->getReadRemaining(), 0u);
+    EXPECT_FALSE(back->hasReadError());
+}
+
 TEST(DataChunkCompression, CompressedContainerInsideCompressedContainer)
 {
     ChunkPtr root(new DataChunk(DataChunkType_Container, 2, 0));

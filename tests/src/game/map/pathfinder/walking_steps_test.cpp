@@ -546,4 +546,84 @@ TEST(PlainSearchStartsTest, MoreStepCostsThanTheRecordsName)
     pathfinding::resetBudget();
 }
 
+// Targets on water and bare earth, which a step may enter only as the target: the finder
+// tells them from their coordinate, the plain search asks matchTile. Some targets lie
+// inside larger patches and cannot be reached; a few searches run out of iterations.
+TEST(PlainSearchStartsTest, TargetsEnteredOnlyAsTargets)
+{
+    pathfinding::resetBudget();
+    maptest::TestTypes types;
+    TileMap map;
+    pathref::generateMap(map, types, 48, 13u);
+    std::vector<Coordinate> targets;
+    std::vector<Coordinate> starts;
+    for (int y = 0; y < 48; ++y) {
+        for (int x = 0; x < 48; ++x) {
+            if (map.isAccessible(x, y)) {
+                (map.getTile(x, y)->isWalkable() ? starts : targets).push_back(Coordinate(x, y));
+            }
+        }
+    }
+    ASSERT_GT(targets.size(), 40u);
+    std::mt19937 rng(8u);
+    int found = 0;
+    int notFound = 0;
+    int partial = 0;
+    for (size_t i = 0; i < targets.size(); i += 3) {
+        const Coordinate from = starts[rng() % starts.size()];
+        const Coordinate to = targets[i];
+        for (int maxIterations : {3000, 40}) {
+            FindPathTo cb(to.x, to.y, kWalkingFlags | PathFinder_NoCacheLookup | PathFinder_NoCacheStore |
+                                          PathFinder_NoLimitation);
+            cb.maxIterations = maxIterations;
+            const PlainResult expected = plainSearch(map, {from}, cb);
+            Path path;
+            const PathFinderResult result = pathfinding::findPath(&map, from.x, from.y, cb, &path);
+            const std::string query = std::to_string(from.x) + "," + std::to_string(from.y) + " -> " +
+                                      std::to_string(to.x) + "," + std::to_string(to.y);
+            ASSERT_EQ(expected.result, result) << query;
+            EXPECT_EQ(expected.expanded, pathfinding::lastSearchStats().expanded) << query;
+            std::vector<Coordinate> tiles;
+            for (PathNode const& n : path.getNodes()) {
+                tiles.push_back(n.getCoordinate());
+            }
+            EXPECT_EQ(expected.path, tiles) << query;
+            if (result == PathFinderResult_Found) {
+                EXPECT_EQ(to, tiles.back()) << query;
+            }
+            found += result == PathFinderResult_Found;
+            notFound += result == PathFinderResult_NotFound;
+            partial += result == PathFinderResult_Partial;
+        }
+    }
+    EXPECT_GT(found, 0);
+    EXPECT_GT(notFound + partial, 0) << "every target was reached";
+    EXPECT_GT(partial, 0) << "no search ran out of iterations";
+    pathfinding::resetBudget();
+}
+
+// The walking callbacks tell from the coordinate alone what matchTile answers, on every tile.
+TEST(PlainSearchStartsTest, MatchesCoordinateAgreesWithMatchTile)
+{
+    maptest::TestTypes types;
+    TileMap map;
+    pathref::generateMap(map, types, 24, 3u);
+    FindPathTo walk(5, 7, kWalkingFlags);
+    BuildStreetTo street(20, 3);
+    pathref::OctileFindPathTo octile(0, 23);
+    for (FindPathTo* cb : std::vector<FindPathTo*>{&walk, &street, &octile}) {
+        int matching = 0;
+        for (int y = 0; y < 24; ++y) {
+            for (int x = 0; x < 24; ++x) {
+                bool byCoordinate = false;
+                ASSERT_TRUE(cb->matchesCoordinate(x, y, &byCoordinate)) << cb->description();
+                const bool byTile = cb->matchTile(map.getTile(x, y), nullptr);
+                EXPECT_EQ(byTile, byCoordinate) << cb->description() << " at " << x << "," << y;
+                matching += byTile;
+            }
+        }
+        EXPECT_EQ(1, matching) << cb->description();
+    }
+}
+
 }  // namespace

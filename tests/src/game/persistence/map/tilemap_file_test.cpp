@@ -140,6 +140,55 @@ TEST_F(TileMapFileTest, UnknownStreetKeyLeavesTileWithoutStreet)
     EXPECT_FLOAT_EQ(2.0f, loaded.getConstGrid()->getNode(2, 1)->height);
 }
 
+TEST_F(TileMapFileTest, NodeGroundsRoundTripWhateverTheirOrder)
+{
+    // Runs of one ground, single nodes between them and nodes without ground, in the order
+    // the records lie (row by row over 41 x 41 nodes).
+    GroundType const* pattern[] = {&grass, &grass, nullptr, &water, &water, &grass, nullptr, nullptr, &water, &grass};
+    const int count = static_cast<int>(sizeof(pattern) / sizeof(pattern[0]));
+    TileGrid* grid = map->getGrid();
+    for (int y = 0; y <= 40; ++y) {
+        for (int x = 0; x <= 40; ++x) {
+            grid->setGround(x, y, pattern[(x * 7 + y * 3) % count], (x + y) % 5);
+        }
+    }
+    map->getMutableTile(3, 4)->street = &road;
+    std::unique_ptr<DataChunk> chunk(serializeTileMap(map));
+    TileMap loaded;
+    ASSERT_TRUE(loadFrom(&loaded, chunk.get()));
+    for (int y = 0; y <= 40; ++y) {
+        for (int x = 0; x <= 40; ++x) {
+            ASSERT_EQ(pattern[(x * 7 + y * 3) % count], loaded.getConstGrid()->getNode(x, y)->ground) << x << ", " << y;
+            ASSERT_EQ((x + y) % 5, loaded.getConstGrid()->getNode(x, y)->subtype) << x << ", " << y;
+        }
+    }
+    // The tiles are linked to the loaded nodes.
+    EXPECT_EQ(loaded.getConstGrid()->getNode(3, 4), loaded.getTile(3, 4)->nodes.north);
+    EXPECT_EQ(loaded.getConstGrid()->getNode(4, 5), loaded.getTile(3, 4)->nodes.south);
+    EXPECT_EQ(&road, loaded.getTile(3, 4)->street);
+    EXPECT_EQ(loaded.getTile(3, 3), loaded.getTile(3, 4)->neighbours[0]);
+}
+
+TEST_F(TileMapFileTest, UnknownGroundKeyRefusesTheBodyAndLeavesTheMapEmpty)
+{
+    // Known nodes first, an unknown key after a run of them, then known ones again.
+    DataChunk chunk(DataChunkType_Data, game::SaveGameData_TileMap, 1);
+    chunk.write(int32_t(2));
+    chunk.write(int32_t(1));
+    const char keys[] = {'g', 'g', 0, '?', 'g', 'g'};
+    for (char key : keys) {
+        chunk.write(uint8_t(key));
+        chunk.write(uint8_t(0));
+        chunk.write(uint8_t(0));
+    }
+    chunk.write(uint8_t(0));
+    chunk.write(uint8_t(0));
+    TileMap loaded;
+    EXPECT_FALSE(loadFrom(&loaded, &chunk));
+    EXPECT_EQ(0, loaded.getWidth());
+    EXPECT_EQ(0, loaded.getHeight());
+}
+
 TEST_F(TileMapFileTest, VersionZeroStreetsAreABitSet)
 {
     // 8 x 5 = 40 tiles: two words; tile 0 is bit 0 of the first, tile 33 bit 1 of the second.
