@@ -4,8 +4,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <functional>
-#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -194,27 +192,6 @@ bool TileMap::addAmbientObject(int x, int y, AmbientObject const* object)
 
 namespace {
 
-// Maps each object to its index; the entries go in by address, each at the end of the map.
-template <class Objects>
-void number(Objects const& objects, ObjectWriteMapping& mapping)
-{
-    std::vector<std::pair<MapObject const*, unsigned short>> byAddress;
-    byAddress.reserve(objects.size());
-    for (size_t i = 0; i < objects.size(); ++i) {
-        byAddress.emplace_back(objects[i], static_cast<unsigned short>(i));
-    }
-    std::sort(byAddress.begin(), byAddress.end(), [](auto const& a, auto const& b) {
-        return a.first != b.first ? std::less<MapObject const*>()(a.first, b.first) : a.second < b.second;
-    });
-    for (auto const& entry : byAddress) {
-        // An object listed twice keeps its first index, as with plain inserts.
-        if (!mapping.empty() && std::prev(mapping.end())->first == entry.first) {
-            continue;
-        }
-        mapping.emplace_hint(mapping.end(), entry);
-    }
-}
-
 // A tile with an ambient object.
 struct Ambient {
     int x;
@@ -343,7 +320,9 @@ DataChunk* serializeMap(TileMap const* map)
     std::vector<MapObject*> const& objects = map->getObjects();
     // Number every object first; objects without a record drop out of a second numbering.
     ObjectWriteMapping mapping;
-    number(objects, mapping);
+    for (MapObject const* object : objects) {
+        mapping.emplace(object, static_cast<unsigned short>(mapping.size()));
+    }
     std::vector<DataChunk*> records;
     bool allSaved = true;
     if (objects.size() <= kMaxSavedObjects) {
@@ -371,7 +350,9 @@ DataChunk* serializeMap(TileMap const* map)
             return nullptr;
         }
         mapping.clear();
-        number(saved, mapping);
+        for (MapObject const* object : saved) {
+            mapping.emplace(object, static_cast<unsigned short>(mapping.size()));
+        }
         for (MapObject const* object : saved) {
             records.push_back(object->serialize(mapping));
         }
@@ -532,7 +513,9 @@ bool loadObjects_01(TileMap* map, DataChunk* chunk)
     }
     std::vector<Building*> refused;
     for (Restored const& r : restored) {
-        if (Building* building = dynamic_cast<Building*>(r.object)) {
+        // Building records made buildings, unit records units.
+        if (r.chunk->getId() == SaveGameData_Objects_Building) {
+            Building* building = static_cast<Building*>(r.object);
             if (!placeBuilding(map, building->getTileX(), building->getTileY(), building)) {
                 refused.push_back(building);
             }

@@ -447,12 +447,12 @@ std::string DataChunk::readString()
     if (!readFixed<2>(&length)) {
         return std::string();
     }
-    std::string value(static_cast<size_t>(length), '\0');
-    if (length > 0 && !m_buffer->take(&value[0], value.size())) {
+    const char* bytes = m_buffer->skip(static_cast<size_t>(length));
+    if (!bytes) {
         m_readError = true;
         return std::string();
     }
-    return value;
+    return std::string(bytes, static_cast<size_t>(length));
 }
 
 void DataChunk::writeBytes(const void* data, size_t size)
