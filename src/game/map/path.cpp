@@ -1,6 +1,7 @@
 #include "game/map/path.h"
 
 #include <cmath>
+#include <iterator>
 
 #include "game/map/building.h"
 #include "game/map/direction.h"
@@ -93,16 +94,19 @@ void Path::removeLast(int n)
     nodes.resize(static_cast<size_t>(n) < nodes.size() ? nodes.size() - static_cast<size_t>(n) : 0);
 }
 
-bool Path::isWalkable(TileMap const* map, PathFinderFlags flags) const
+namespace {
+
+// Every step from first to last may be walked; the last node is the target.
+template <class It>
+bool walkable(It first, It last, TileMap const* map, PathFinderFlags flags)
 {
-    if (nodes.empty()) {
+    if (first == last) {
         return false;
     }
-    const Coordinate target = nodes.back().getCoordinate();
-    Nodes::const_iterator it = nodes.begin();
-    Coordinate from = it->getCoordinate();
-    for (++it; it != nodes.end(); ++it) {
-        const Coordinate to = it->getCoordinate();
+    const Coordinate target = std::prev(last)->getCoordinate();
+    Coordinate from = first->getCoordinate();
+    for (++first; first != last; ++first) {
+        const Coordinate to = first->getCoordinate();
         if (!map->canWalk(from.x, from.y, to.x, to.y, to == target, flags, nullptr)) {
             return false;
         }
@@ -111,22 +115,16 @@ bool Path::isWalkable(TileMap const* map, PathFinderFlags flags) const
     return true;
 }
 
+}  // namespace
+
+bool Path::isWalkable(TileMap const* map, PathFinderFlags flags) const
+{
+    return walkable(nodes.begin(), nodes.end(), map, flags);
+}
+
 bool Path::isWalkableReversed(TileMap const* map, PathFinderFlags flags) const
 {
-    if (nodes.empty()) {
-        return false;
-    }
-    const Coordinate target = nodes.front().getCoordinate();
-    Nodes::const_reverse_iterator it = nodes.rbegin();
-    Coordinate from = it->getCoordinate();
-    for (++it; it != nodes.rend(); ++it) {
-        const Coordinate to = it->getCoordinate();
-        if (!map->canWalk(from.x, from.y, to.x, to.y, to == target, flags, nullptr)) {
-            return false;
-        }
-        from = to;
-    }
-    return true;
+    return walkable(nodes.rbegin(), nodes.rend(), map, flags);
 }
 
 void Path::prepare(TileMap const* map)

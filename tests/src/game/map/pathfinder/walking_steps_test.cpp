@@ -339,6 +339,29 @@ PlainResult plainSearch(TileMap const& map, std::vector<Coordinate> const& start
     return out;
 }
 
+// Searches from `from` with cb and expects the plain search's result, expansions, path and
+// (when something was reached) target tile. Returns what the search gave.
+PathFinderResult expectPlainSearch(TileMap const& map, Coordinate from, Coordinate to, FindPathTo& cb,
+                                   std::vector<Coordinate>* tiles)
+{
+    const PlainResult expected = plainSearch(map, {from}, cb);
+    Path path;
+    const PathFinderResult result = pathfinding::findPath(&map, from.x, from.y, cb, &path);
+    const std::string query = std::to_string(from.x) + "," + std::to_string(from.y) + " -> " +
+                              std::to_string(to.x) + "," + std::to_string(to.y);
+    EXPECT_EQ(expected.result, result) << query;
+    EXPECT_EQ(expected.expanded, pathfinding::lastSearchStats().expanded) << query;
+    tiles->clear();
+    for (PathNode const& n : path.getNodes()) {
+        tiles->push_back(n.getCoordinate());
+    }
+    EXPECT_EQ(expected.path, *tiles) << query;
+    if (result != PathFinderResult_NotFound) {
+        EXPECT_EQ(expected.target, cb.result) << query;
+    }
+    return result;
+}
+
 struct Plain {
     const char* name;
     bool octile;
@@ -391,21 +414,8 @@ TEST_P(PlainSearchTest, SameResultPathAndExpansions)
                                                 : new FindPathTo(q.second.x, q.second.y, 0));
         cb->flags = p.flags;
         cb->maxIterations = p.maxIterations;
-        const PlainResult expected = plainSearch(map, {q.first}, *cb);
-        Path path;
-        const PathFinderResult result = pathfinding::findPath(&map, q.first.x, q.first.y, *cb, &path);
-        const std::string query = std::to_string(q.first.x) + "," + std::to_string(q.first.y) + " -> " +
-                                  std::to_string(q.second.x) + "," + std::to_string(q.second.y);
-        ASSERT_EQ(expected.result, result) << query;
-        EXPECT_EQ(expected.expanded, pathfinding::lastSearchStats().expanded) << query;
         std::vector<Coordinate> tiles;
-        for (PathNode const& n : path.getNodes()) {
-            tiles.push_back(n.getCoordinate());
-        }
-        EXPECT_EQ(expected.path, tiles) << query;
-        if (result != PathFinderResult_NotFound) {
-            EXPECT_EQ(expected.target, cb->result) << query;
-        }
+        const PathFinderResult result = expectPlainSearch(map, q.first, q.second, *cb, &tiles);
         partial += result == PathFinderResult_Partial;
     }
     if (p.maxIterations < 1000) {
@@ -576,20 +586,10 @@ TEST(PlainSearchStartsTest, TargetsEnteredOnlyAsTargets)
             FindPathTo cb(to.x, to.y, kWalkingFlags | PathFinder_NoCacheLookup | PathFinder_NoCacheStore |
                                           PathFinder_NoLimitation);
             cb.maxIterations = maxIterations;
-            const PlainResult expected = plainSearch(map, {from}, cb);
-            Path path;
-            const PathFinderResult result = pathfinding::findPath(&map, from.x, from.y, cb, &path);
-            const std::string query = std::to_string(from.x) + "," + std::to_string(from.y) + " -> " +
-                                      std::to_string(to.x) + "," + std::to_string(to.y);
-            ASSERT_EQ(expected.result, result) << query;
-            EXPECT_EQ(expected.expanded, pathfinding::lastSearchStats().expanded) << query;
             std::vector<Coordinate> tiles;
-            for (PathNode const& n : path.getNodes()) {
-                tiles.push_back(n.getCoordinate());
-            }
-            EXPECT_EQ(expected.path, tiles) << query;
-            if (result == PathFinderResult_Found) {
-                EXPECT_EQ(to, tiles.back()) << query;
+            const PathFinderResult result = expectPlainSearch(map, from, to, cb, &tiles);
+            if (result == PathFinderResult_Found && !tiles.empty()) {
+                EXPECT_EQ(to, tiles.back()) << from.x << "," << from.y;
             }
             found += result == PathFinderResult_Found;
             notFound += result == PathFinderResult_NotFound;
