@@ -405,18 +405,17 @@ void DataChunk::appendLE(uint64_t value, int width)
 
 bool DataChunk::readLE(uint64_t* value, int width)
 {
-    unsigned char bytes[8];
-    if (!m_buffer->take(bytes, static_cast<size_t>(width))) {
-        m_readError = true;
-        *value = 0;
-        return false;
+    CCAssert(width >= 1 && width <= 4, "width is 1 to 4");
+    switch (width) {
+    case 1:
+        return readFixed<1>(value);
+    case 2:
+        return readFixed<2>(value);
+    case 3:
+        return readFixed<3>(value);
+    default:
+        return readFixed<4>(value);
     }
-    uint64_t v = 0;
-    for (int i = 0; i < width; ++i) {
-        v |= static_cast<uint64_t>(bytes[i]) << (8 * i);
-    }
-    *value = v;
-    return true;
 }
 
 int DataChunk::readInt(int width)
