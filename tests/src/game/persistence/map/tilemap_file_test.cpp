@@ -11,6 +11,14 @@ namespace {
 class TileMapFileTest : public Content, public ::testing::Test {
 };
 
+// One stored height node: ground key, subtype, height in quarter units.
+void writeNode(DataChunk& chunk, char ground, uint8_t subtype = 0, uint8_t height = 0)
+{
+    chunk.write(uint8_t(ground));
+    chunk.write(subtype);
+    chunk.write(height);
+}
+
 uint8_t byteAt(DataChunk* chunk, size_t offset)
 {
     const std::string payload = chunk->getPayload();
@@ -126,9 +134,7 @@ TEST_F(TileMapFileTest, UnknownStreetKeyLeavesTileWithoutStreet)
     chunk.write(int32_t(2));
     chunk.write(int32_t(1));
     for (int i = 0; i < 6; ++i) {
-        chunk.write(uint8_t('g'));
-        chunk.write(uint8_t(3));
-        chunk.write(uint8_t(8));
+        writeNode(chunk, 'g', 3, 8);
     }
     chunk.write(uint8_t('?'));
     chunk.write(uint8_t('p'));
@@ -177,9 +183,7 @@ TEST_F(TileMapFileTest, UnknownGroundKeyRefusesTheBodyAndLeavesTheMapEmpty)
     chunk.write(int32_t(1));
     const char keys[] = {'g', 'g', 0, '?', 'g', 'g'};
     for (char key : keys) {
-        chunk.write(uint8_t(key));
-        chunk.write(uint8_t(0));
-        chunk.write(uint8_t(0));
+        writeNode(chunk, key);
     }
     chunk.write(uint8_t(0));
     chunk.write(uint8_t(0));
@@ -196,9 +200,7 @@ TEST_F(TileMapFileTest, VersionZeroStreetsAreABitSet)
     chunk.write(int32_t(8));
     chunk.write(int32_t(5));
     for (int i = 0; i < 9 * 6; ++i) {
-        chunk.write(uint8_t('g'));
-        chunk.write(uint8_t(0));
-        chunk.write(uint8_t(0));
+        writeNode(chunk, 'g');
     }
     chunk.write(uint32_t(1));
     chunk.write(uint32_t(2));
