@@ -4,6 +4,7 @@
 // so that the interface sounds a test causes can be counted. Link util_widgets.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,10 +23,7 @@ protected:
     {
         startScreen(screenWidth, screenHeight, screenTablet);
         cocos2d::CCFileUtils::setResourcePath(KELMORA_BUNDLE_DIR "/");
-        for (const char* sheet : {"images/hud/hud", "images/hud/hud-2", "images/fx/fx"}) {
-            cocos2d::CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile(
-                (std::string(sheet) + ".plist").c_str());
-        }
+        loadSheets({"images/hud/hud", "images/hud/hud-2", "images/fx/fx"});
         output = std::make_shared<zkutil::RecordingAudioOutput>(22050);
         zkutil::AudioOutput::install(output);
         zkutil::SoundEngine* sounds = zkutil::SoundEngine::sharedInstance();
@@ -33,6 +31,14 @@ protected:
         sounds->createSoundPool("ui", 2, zkutil::AudioType_Sfx, 22050, 1);
         scene = cocos2d::CCScene::node();
         runScene(scene);
+    }
+    // Adds the frames of the bundle's sheets (paths without ".plist") to the frame cache.
+    static void loadSheets(std::initializer_list<const char*> sheets)
+    {
+        for (const char* sheet : sheets) {
+            cocos2d::CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile(
+                (std::string(sheet) + ".plist").c_str());
+        }
     }
     void TearDown() override
     {

@@ -115,11 +115,7 @@ protected:
     void SetUp() override
     {
         UiTest::SetUp();
-        for (const char* sheet :
-             {"images/buildings/buildings", "images/buildings/buildings_decay", "images/buildings/buildings_snow"}) {
-            cocos2d::CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile(
-                (std::string(sheet) + ".plist").c_str());
-        }
+        loadSheets({"images/buildings/buildings", "images/buildings/buildings_decay", "images/buildings/buildings_snow"});
         town = std::make_unique<buildingtest::Town>();
         layer = cocos2d::CCLayer::node();
         scene->addChild(layer);

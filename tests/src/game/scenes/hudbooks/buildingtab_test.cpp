@@ -56,6 +56,19 @@ protected:
     {
         return game->getGlobalStock().getStockFor(game::eco::Resource::findByName(name))->getAmount();
     }
+    // A fifth tab over the given classes, added to the book and shown; null when it cannot be made.
+    BuildingTab* showTestTab(BookMenu* book, std::vector<game::map::BuildingClass const*> const& classes,
+                             char const* icon = "book_icon_houses_01.png",
+                             char const* title = "T_GAME_BUILDINGCATEGORY_1")
+    {
+        BuildingTab* tab =
+            BuildingTab::create(book, game->getTileMap(), book->getLeftPageRect().size, classes, icon, title, "BTN_TEST");
+        if (tab) {
+            book->addTab(tab);
+            book->showTab(4, 0);
+        }
+        return tab;
+    }
     // The question shown over the info screen, or null.
     Question* questionOn(InfoScreen* screen)
     {
@@ -290,11 +303,8 @@ TEST_F(BuildMenuTest, APaidClassShortOfOneCostListsAllItsCostsAndStartsNothing)
     game->getGlobalStock().getStockFor(game::eco::Resource::findByName("wood"))->setAmount(100);
     game->getGlobalStock().getStockFor(game::eco::Resource::findByName("coins"))->setAmount(49);
     BookMenu* book = openBuildMenu();
-    BuildingTab* tab = BuildingTab::create(book, game->getTileMap(), book->getLeftPageRect().size, {&paid},
-                                           "book_icon_houses_01.png", "T_GAME_BUILDINGCATEGORY_1", "BTN_TEST");
+    BuildingTab* tab = showTestTab(book, {&paid});
     ASSERT_NE(nullptr, tab);
-    book->addTab(tab);
-    book->showTab(4, 0);
     tab->showBuildingInfo(tab->getButton(&paid));
     InfoScreen* screen = tab->getInfoScreen();
     ASSERT_NE(nullptr, screen);
@@ -353,11 +363,8 @@ TEST_F(BuildMenuTest, UnlockingPaysOnceRecordsTheProfileHighlightsAndReopensOnTh
     unlockable.addUnlockCost(game::eco::Resource::findByName("prestige"), 30);
     setPrestige(40);
     BookMenu* book = openBuildMenu(0, 0);
-    BuildingTab* tab = BuildingTab::create(book, game->getTileMap(), book->getLeftPageRect().size, {&unlockable},
-                                           "book_icon_houses_01.png", "T_GAME_BUILDINGCATEGORY_1", "BTN_TEST");
+    BuildingTab* tab = showTestTab(book, {&unlockable});
     ASSERT_NE(nullptr, tab);
-    book->addTab(tab);
-    book->showTab(4, 0);
     tab->showBuildingInfo(tab->getButton(&unlockable));
     InfoScreen* screen = tab->getInfoScreen();
     ASSERT_NE(nullptr, screen);
@@ -508,11 +515,8 @@ TEST_F(BuildMenuTest, DecorationStarsGoByFourteenPointsUpToFive)
         list.push_back(classes.back().get());
     }
     BookMenu* book = openBuildMenu();
-    BuildingTab* tab = BuildingTab::create(book, game->getTileMap(), book->getLeftPageRect().size, list,
-                                           "book_icon_decor.png", "T_GAME_BUILDINGCATEGORY_4", "BTN_TEST");
+    BuildingTab* tab = showTestTab(book, list, "book_icon_decor.png", "T_GAME_BUILDINGCATEGORY_4");
     ASSERT_NE(nullptr, tab);
-    book->addTab(tab);
-    book->showTab(4, 0);
     for (size_t i = 0; i < cases.size(); ++i) {
         tab->showBuildingInfo(tab->getButton(list[i]));
         InfoScreen* screen = tab->getInfoScreen();

@@ -29,10 +29,7 @@ protected:
     void SetUp() override
     {
         maptest::MapSceneTest::SetUp();
-        for (const char* sheet : {"images/buildings/buildings", "images/chars/townies", "images/menu/menu"}) {
-            cocos2d::CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile(
-                (std::string(sheet) + ".plist").c_str());
-        }
+        loadSheets({"images/buildings/buildings", "images/chars/townies", "images/menu/menu"});
         kelmora::installDrawables();
         kelmora::installContentHooks();
     }

@@ -95,6 +95,21 @@ std::string readFile(std::string const& path)
 
 class HudTest : public MapSceneTest {
 protected:
+    // Starts a new game, types text into the town-name popup it asks with, and closes the popup.
+    game::GameInstance* nameNewTown(std::string const& text)
+    {
+        game::GameInstance* g = newGame();
+        g->start(true);
+        show(g);
+        auto* popup = dynamic_cast<game::scenes::Popup*>(topState());
+        EXPECT_NE(nullptr, popup);
+        if (popup) {
+            hud()->onRenamePressed(nullptr);
+            CCIMEDispatcher::sharedDispatcher()->dispatchInsertText(text.c_str(), static_cast<int>(text.size()));
+            popup->onCancelPressed(nullptr);
+        }
+        return g;
+    }
     void TearDown() override
     {
         game::scenes::mapscene::resetHudHooks();
@@ -667,14 +682,7 @@ TEST_F(HudTest, ANamedTownIsReportedOnce)
 {
     // As in the game: the rename action reports the name through the content hook.
     game::contentHooks().onTownRenamed = &kelmora::analytics::onTownRenamed;
-    game::GameInstance* g = newGame();
-    g->start(true);
-    show(g);
-    auto* popup = dynamic_cast<game::scenes::Popup*>(topState());
-    ASSERT_NE(nullptr, popup);
-    hud()->onRenamePressed(nullptr);
-    CCIMEDispatcher::sharedDispatcher()->dispatchInsertText("Oakford", 7);
-    popup->onCancelPressed(nullptr);
+    nameNewTown("Oakford");
     game::contentHooks().onTownRenamed = nullptr;
     int events = 0;
     for (const auto& r : platform::CallRecorder::shared().records()) {
@@ -688,15 +696,8 @@ TEST_F(HudTest, ANamedTownIsReportedOnce)
 
 TEST_F(HudTest, ATownNameTakesAtMostNineteenCharacters)
 {
-    game::GameInstance* g = newGame();
-    g->start(true);
-    show(g);
-    auto* popup = dynamic_cast<game::scenes::Popup*>(topState());
-    ASSERT_NE(nullptr, popup);
-    hud()->onRenamePressed(nullptr);
     const std::string typed = "Abcdefghijklmnopqrstuvwxyz";
-    CCIMEDispatcher::sharedDispatcher()->dispatchInsertText(typed.c_str(), static_cast<int>(typed.size()));
-    popup->onCancelPressed(nullptr);
+    game::GameInstance* g = nameNewTown(typed);
     EXPECT_EQ(typed.substr(0, 19), g->getTownName());
 }
 

@@ -26,10 +26,7 @@ protected:
     {
         MapSceneTest::SetUp();
         // The sheets of the objects, as the loading scene has them.
-        for (const char* sheet : {"images/buildings/buildings", "images/chars/townies", "images/fx/fx"}) {
-            CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile(
-                (std::string(sheet) + ".plist").c_str());
-        }
+        loadSheets({"images/buildings/buildings", "images/chars/townies", "images/fx/fx"});
     }
     // A townsman standing on the tile.
     static game::map::Unit* addTownsman(game::GameInstance* g, int x, int y)

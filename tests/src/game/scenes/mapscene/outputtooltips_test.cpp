@@ -33,10 +33,7 @@ protected:
     {
         MapSceneTest::SetUp();
         // The sheets of the objects, as the loading scene has them: taps hit what is drawn.
-        for (const char* sheet : {"images/buildings/buildings", "images/chars/townies", "images/fx/fx"}) {
-            CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile(
-                (std::string(sheet) + ".plist").c_str());
-        }
+        loadSheets({"images/buildings/buildings", "images/chars/townies", "images/fx/fx"});
     }
     HudLayer* hud() { return scene->getHudLayer(); }
     // Runs the frames of `seconds` in steps of 0.1 s.

@@ -43,10 +43,7 @@ protected:
     void SetUp() override
     {
         MapSceneTest::SetUp();
-        for (const char* sheet : {"images/buildings/buildings", "images/fx/fx", "images/hud/hud"}) {
-            CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile(
-                (std::string(sheet) + ".plist").c_str());
-        }
+        loadSheets({"images/buildings/buildings", "images/fx/fx", "images/hud/hud"});
         kelmora::installDrawables();
     }
     void TearDown() override
