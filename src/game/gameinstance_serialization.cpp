@@ -205,16 +205,18 @@ struct GameInstanceSerializer {
         std::map<std::string, bool> allowed;
         uint16_t n = 0;
         chunk->read(&n);
+        // Saved in order: each key goes at the end.
         for (unsigned i = 0; i < n && !chunk->hasReadError(); ++i) {
-            unlocked.insert(chunk->readString());
+            unlocked.insert(unlocked.end(), chunk->readString());
         }
         uint16_t m = 0;
         chunk->read(&m);
         for (unsigned i = 0; i < m && !chunk->hasReadError(); ++i) {
-            const std::string key = chunk->readString();
+            std::string key = chunk->readString();
             bool flag = false;
             chunk->read(&flag);
-            allowed[key] = flag;
+            // A repeated key takes the later flag.
+            allowed.emplace_hint(allowed.end(), std::move(key), flag)->second = flag;
         }
         if (chunk->hasReadError()) {
             cocos2d::CCLog("game: unlock key chunk is truncated");

@@ -45,6 +45,7 @@ Building::Building(std::string const& objectTypeId_, BuildingClass const* buildi
 void Building::createSlots()
 {
     GameInstance* game = GameInstance::getCurrent();
+    resourceSlots.reserve(resourceSlots.size() + buildingClass->getResourceSlotClasses().size());
     for (ResourceSlotClass const& slotClass : buildingClass->getResourceSlotClasses()) {
         ResourceSlot* slot = nullptr;
         if (slotClass.type & ResourceSlot_Global) {
@@ -70,6 +71,7 @@ void Building::createSlots()
             break;
         }
     }
+    visitorSlots.reserve(visitorSlots.size() + buildingClass->getVisitorSlotClasses().size());
     for (VisitorSlotClass const* slotClass : buildingClass->getVisitorSlotClasses()) {
         visitorSlots.push_back(new VisitorSlot(this, slotClass));
     }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -268,6 +269,34 @@ DataChunk* tileMapChunk(TileMap const* map, std::vector<Ambient>* ambient)
     return chunk;
 }
 
+// Numbers the objects in list order (a repeated object keeps its first number). Handed over
+// in address order, the tree takes each entry at its end without searching for its place.
+template <class Object>
+void numberObjects(std::vector<Object*> const& objects, ObjectWriteMapping& mapping)
+{
+    typedef std::pair<MapObject const*, unsigned short> Numbered;
+    std::vector<Numbered> byAddress;
+    byAddress.reserve(objects.size());
+    for (MapObject const* object : objects) {
+        byAddress.emplace_back(object, static_cast<unsigned short>(byAddress.size()));
+    }
+    std::less<MapObject const*> before;
+    std::sort(byAddress.begin(), byAddress.end(),
+              [&before](Numbered const& a, Numbered const& b) { return before(a.first, b.first); });
+    const bool repeated = std::adjacent_find(byAddress.begin(), byAddress.end(), [](Numbered const& a, Numbered const& b) {
+                              return a.first == b.first;
+                          }) != byAddress.end();
+    if (repeated) {
+        for (MapObject const* object : objects) {
+            mapping.emplace(object, static_cast<unsigned short>(mapping.size()));
+        }
+        return;
+    }
+    for (Numbered const& entry : byAddress) {
+        mapping.emplace_hint(mapping.end(), entry.first, entry.second);
+    }
+}
+
 DataChunk* ambientObjectsChunk(std::vector<Ambient> const& entries)
 {
     DataChunk* chunk = new DataChunk(DataChunkType_Data, SaveGameData_AmbientObjects, kAmbientObjectsVersion);
@@ -320,9 +349,7 @@ DataChunk* serializeMap(TileMap const* map)
     std::vector<MapObject*> const& objects = map->getObjects();
     // Number every object first; objects without a record drop out of a second numbering.
     ObjectWriteMapping mapping;
-    for (MapObject const* object : objects) {
-        mapping.emplace(object, static_cast<unsigned short>(mapping.size()));
-    }
+    numberObjects(objects, mapping);
     std::vector<DataChunk*> records;
     bool allSaved = true;
     if (objects.size() <= kMaxSavedObjects) {
@@ -350,9 +377,7 @@ DataChunk* serializeMap(TileMap const* map)
             return nullptr;
         }
         mapping.clear();
-        for (MapObject const* object : saved) {
-            mapping.emplace(object, static_cast<unsigned short>(mapping.size()));
-        }
+        numberObjects(saved, mapping);
         for (MapObject const* object : saved) {
             records.push_back(object->serialize(mapping));
         }
@@ -484,6 +509,7 @@ bool loadObjects_01(TileMap* map, DataChunk* chunk)
     MapLoadScope scope;
     ObjectReadMapping mapping;
     std::vector<Restored> restored;
+    restored.reserve(chunk->getChildCount());
     unsigned short index = 0;
     for (DataChunk* child : *chunk) {
         MapObject* object = nullptr;

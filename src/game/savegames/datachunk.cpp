@@ -214,18 +214,56 @@ struct RawBuffer {
     }
 };
 
+// The compressor and the decompressor of this thread, made on first use and kept until the
+// thread ends: making them costs about as much as the records of a small tree.
+class ThreadCodecs {
+public:
+    ThreadCodecs() = default;
+    ~ThreadCodecs()
+    {
+        if (m_compressor) {
+            libdeflate_free_compressor(m_compressor);
+        }
+        if (m_decompressor) {
+            libdeflate_free_decompressor(m_decompressor);
+        }
+    }
+    ThreadCodecs(const ThreadCodecs&) = delete;
+    ThreadCodecs& operator=(const ThreadCodecs&) = delete;
+
+    static ThreadCodecs& get()
+    {
+        thread_local ThreadCodecs codecs;
+        return codecs;
+    }
+
+    // Null when it cannot be made.
+    libdeflate_compressor* compressor()
+    {
+        if (!m_compressor) {
+            m_compressor = libdeflate_alloc_compressor(kDeflateLevel);
+        }
+        return m_compressor;
+    }
+    libdeflate_decompressor* decompressor()
+    {
+        if (!m_decompressor) {
+            m_decompressor = libdeflate_alloc_decompressor();
+        }
+        return m_decompressor;
+    }
+
+private:
+    libdeflate_compressor* m_compressor = nullptr;
+    libdeflate_decompressor* m_decompressor = nullptr;
+};
+
 }  // namespace
 
 // Parses chunk records from memory without trusting any stored length or count.
 class DataChunkReader {
 public:
     explicit DataChunkReader(std::string* error) : m_error(error), m_budget(kInflateBudget) {}
-    ~DataChunkReader()
-    {
-        if (m_decompressor) {
-            libdeflate_free_decompressor(m_decompressor);
-        }
-    }
     DataChunkReader(const DataChunkReader&) = delete;
     DataChunkReader& operator=(const DataChunkReader&) = delete;
 
@@ -288,6 +326,8 @@ public:
         }
         unsigned count = readU16(payload);
         size_t childPos = 2;
+        // Each child takes at least a header and a checksum: a count beyond that is refused below.
+        chunk->m_children.reserve(std::min<size_t>(count, (payloadSize - childPos) / (kHeaderSize + kChecksumSize)));
         for (unsigned i = 0; i < count; ++i) {
             DataChunk* child = parse(payload, payloadSize, &childPos, depth + 1);
             if (!child) {
@@ -311,7 +351,7 @@ private:
         // At least one byte, so that an exhausted budget still tells "too big" from "empty".
         const size_t limit = std::max<size_t>(1, std::min(m_budget, srcSize * kInflateRatio + 4096));
         if (!m_decompressor) {
-            m_decompressor = libdeflate_alloc_decompressor();
+            m_decompressor = ThreadCodecs::get().decompressor();
             if (!m_decompressor) {
                 throw std::bad_alloc();
             }
@@ -343,6 +383,7 @@ private:
 
     std::string* m_error;
     size_t m_budget;
+    // The thread's; not owned.
     libdeflate_decompressor* m_decompressor = nullptr;
 };
 
@@ -621,16 +662,10 @@ bool finishRecord(std::string& out, size_t start)
 
 }  // namespace
 
-// The compressor of one tree's records, made when the first compressed record needs it.
+// Deflates one tree's records with the thread's compressor.
 class ChunkDeflater {
 public:
     ChunkDeflater() = default;
-    ~ChunkDeflater()
-    {
-        if (m_compressor) {
-            libdeflate_free_compressor(m_compressor);
-        }
-    }
     ChunkDeflater(const ChunkDeflater&) = delete;
     ChunkDeflater& operator=(const ChunkDeflater&) = delete;
 
@@ -638,7 +673,7 @@ public:
     bool deflate(const char* plain, size_t plainSize, RawBuffer& out)
     {
         if (!m_compressor) {
-            m_compressor = libdeflate_alloc_compressor(kDeflateLevel);
+            m_compressor = ThreadCodecs::get().compressor();
             if (!m_compressor) {
                 return false;
             }
@@ -649,6 +684,7 @@ public:
     }
 
 private:
+    // The thread's; not owned.
     libdeflate_compressor* m_compressor = nullptr;
 };
 
