@@ -3,7 +3,9 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/eco/economy.h"
@@ -272,6 +274,29 @@ TEST_F(DataFixture, EmptyUnlockKeysAndUnknownChunks)
     ASSERT_TRUE(g);
     EXPECT_TRUE(g->getUnlockedKeys().empty());
     EXPECT_TRUE(g->getAllowedKeys().empty());
+}
+
+// Keys are saved in order, but a file may hold them in any order or twice: every key comes
+// back, and a repeated allowed key takes its later flag.
+TEST_F(DataFixture, UnlockKeysInAnyOrderOrRepeated)
+{
+    DataChunk* keys = new DataChunk(game::DataChunkType_Data, game::SaveGameData_UnlockKeys, 0);
+    const std::vector<std::string> unlocked = {"m", "b", "z", "b", "a"};
+    keys->write(static_cast<uint16_t>(unlocked.size()));
+    for (std::string const& key : unlocked) keys->writeString(key);
+    const std::vector<std::pair<std::string, bool>> allowed = {{"y", true}, {"c", false}, {"y", false}, {"d", true}};
+    keys->write(static_cast<uint16_t>(allowed.size()));
+    for (auto const& entry : allowed) {
+        keys->writeString(entry.first);
+        keys->write(entry.second);
+    }
+    DataChunk* data = root();
+    data->add(keys);
+    std::unique_ptr<SaveGame> s = place(data);
+    std::unique_ptr<GameInstance> g = savetest::loadBoth(s.get());
+    ASSERT_TRUE(g);
+    EXPECT_EQ((std::set<std::string>{"a", "b", "m", "z"}), g->getUnlockedKeys());
+    EXPECT_EQ((std::map<std::string, bool>{{"c", false}, {"d", true}, {"y", false}}), g->getAllowedKeys());
 }
 
 // A chunk its owner rejects fails the load and names the chunk; the savegame is marked.
