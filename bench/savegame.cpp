@@ -1,7 +1,8 @@
 // Saving and loading a town of 256 x 256 tiles with 500 buildings and 1,000 units: in memory
 // (serialise + deflate, inflate + deserialise) against plain zlib compressing and
-// uncompressing the same bytes, then the savegame files (sync, backup) apart. Loading is
-// timed without the teardown of the loaded game.
+// uncompressing the same bytes, and against plain libdeflate (which the savegame code uses)
+// doing the same, then the savegame files (sync, backup) apart. Loading is timed without the
+// teardown of the loaded game.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "CCAutoreleasePool.h"
+#include "bench_libdeflate.h"
 #include "bench_times.h"
 #include "bench_town.h"
 #include "bench_zlib.h"
@@ -176,6 +178,34 @@ void BM_ZlibUncompress(benchmark::State& state)
     }
 }
 
+// The same bytes through plain libdeflate, which the savegame code deflates and inflates with.
+void BM_LibdeflateCompress(benchmark::State& state)
+{
+    const std::string plain = townBytes();
+    std::string packed;
+    for (auto _ : state) {
+        benchlibdeflate::pack(plain, &packed);
+        benchmark::DoNotOptimize(packed.data());
+    }
+    state.counters["bytes"] = static_cast<double>(plain.size());
+}
+
+void BM_LibdeflateUncompress(benchmark::State& state)
+{
+    const std::string plain = townBytes();
+    std::string packed;
+    benchlibdeflate::pack(plain, &packed);
+    std::string unpacked;
+    for (auto _ : state) {
+        unpacked.resize(plain.size());
+        benchlibdeflate::unpack(packed, &unpacked);
+        benchmark::DoNotOptimize(unpacked.data());
+    }
+    if (!benchtimes::requireSame(unpacked == plain, "libdeflate round trip")) {
+        state.SkipWithError("libdeflate round trip");
+    }
+}
+
 // The savegame files: the trees, the backup of the previous save and synced writes.
 void BM_SaveFiles(benchmark::State& state)
 {
@@ -227,6 +257,8 @@ const bool registered = [] {
     benchmark::RegisterBenchmark("BM_LoadInMemory", BM_LoadInMemory)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_ZlibCompress", BM_ZlibCompress)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_ZlibUncompress", BM_ZlibUncompress)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_LibdeflateCompress", BM_LibdeflateCompress)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_LibdeflateUncompress", BM_LibdeflateUncompress)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_SaveFiles", BM_SaveFiles)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_LoadFiles", BM_LoadFiles)->UseManualTime()->Unit(benchmark::kMillisecond);
     return true;
@@ -278,6 +310,12 @@ int main(int argc, char** argv)
                     save * 1e3, save / compress, load * 1e3, load / uncompress);
         std::printf("save + load: %.2f x zlib compress + uncompress of the same bytes\n",
                     (save + load) / (compress + uncompress));
+    }
+    const double libCompress = benchtimes::timeOf(times, "BM_LibdeflateCompress");
+    const double libUncompress = benchtimes::timeOf(times, "BM_LibdeflateUncompress");
+    if (save > 0.0 && load > 0.0 && libCompress > 0.0 && libUncompress > 0.0) {
+        std::printf("against plain libdeflate: save %.2f x compress, load %.2f x uncompress; save + load: %.2f x\n",
+                    save / libCompress, load / libUncompress, (save + load) / (libCompress + libUncompress));
     }
     std::vector<double> loadCpu = loadCpuSeconds();
     const double saveCpu = benchtimes::timeOf(cpuTimes, "BM_SaveInMemory");

@@ -391,6 +391,20 @@ bool loadTileMap_02(TileMap* map, DataChunk* chunk)
     KindsByKey<StreetType> streets;
     std::vector<size_t> laid;
     for (size_t i = 0; i < count; ++i) {
+        // Most tiles have no street: eight keys of 0 at a time are passed over.
+        if ((i & 7) == 0) {
+            while (i + 8 <= count) {
+                uint64_t word;
+                std::memcpy(&word, keys + i, sizeof word);
+                if (word != 0) {
+                    break;
+                }
+                i += 8;
+            }
+            if (i >= count) {
+                break;
+            }
+        }
         // Unknown street kinds leave the tile without street.
         if (keys[i] == 0) {
             continue;

@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -27,10 +27,14 @@ const uint32_t kChecksumSeed = 0xEDB88320u;
 // type, flags, id, version, stored size
 const size_t kHeaderSize = 1 + 1 + 2 + 1 + 4;
 const size_t kChecksumSize = 4;
-// Decompression starts with this buffer and doubles it while the result does not fit.
-const size_t kInflateStart = 256 * 1024;
-// Typical ratio of savegame payloads, for the first guess.
-const size_t kInflateGuess = 4;
+// Payloads are standard zlib streams at zlib's default level, made and read by libdeflate.
+const int kDeflateLevel = 6;
+// Decompression first tries a buffer of this size or of a generous ratio of the stream; what
+// does not fit that is tried once more with a buffer of the limit.
+const size_t kInflateStart = 1024 * 1024;
+const size_t kInflateGuess = 32;
+// A buffer this much larger than its contents is given back.
+const size_t kInflateSlack = 64 * 1024;
 // Deflate cannot expand a stream by more than about 1032:1.
 const size_t kInflateRatio = 1040;
 // Upper bound of all decompressed bytes of one tree; real files stay far below.
@@ -180,6 +184,25 @@ struct RawBuffer {
         data = bigger;
         capacity = wanted;
     }
+    // Room for `wanted` bytes; the old contents are dropped.
+    void allocate(size_t wanted)
+    {
+        std::free(data);
+        data = nullptr;
+        size = 0;
+        capacity = 0;
+        reserve(wanted);
+    }
+    // Gives back the room beyond the contents when it is much more than they need.
+    void fit()
+    {
+        if (capacity - size > kInflateSlack) {
+            if (char* smaller = static_cast<char*>(std::realloc(data, std::max<size_t>(size, 1)))) {
+                data = smaller;
+                capacity = std::max<size_t>(size, 1);
+            }
+        }
+    }
     // Hands the buffer over; this one is empty afterwards.
     char* release()
     {
@@ -197,6 +220,14 @@ struct RawBuffer {
 class DataChunkReader {
 public:
     explicit DataChunkReader(std::string* error) : m_error(error), m_budget(kInflateBudget) {}
+    ~DataChunkReader()
+    {
+        if (m_decompressor) {
+            libdeflate_free_decompressor(m_decompressor);
+        }
+    }
+    DataChunkReader(const DataChunkReader&) = delete;
+    DataChunkReader& operator=(const DataChunkReader&) = delete;
 
     DataChunk* parse(const unsigned char* data, size_t size, size_t* pos, int depth)
     {
@@ -223,7 +254,9 @@ public:
         *pos += stored;
         uint32_t expected = readU32(data + *pos);
         *pos += kChecksumSize;
-        if (DataChunk::checksum(payload, stored) != expected) {
+        // A nested record lies inside its container's payload, which the container's
+        // checksum (and for a compressed container, the stream's own check) has covered.
+        if (depth == 0 && DataChunk::checksum(payload, stored) != expected) {
             return fail("checksum mismatch in chunk " + std::to_string(id));
         }
 
@@ -276,56 +309,41 @@ private:
     bool inflate(const unsigned char* src, size_t srcSize, RawBuffer& out, uint16_t id)
     {
         // At least one byte, so that an exhausted budget still tells "too big" from "empty".
-        size_t limit = std::max<size_t>(1, std::min(m_budget, srcSize * kInflateRatio + 4096));
-        // Start from 256 KiB, or from a typical ratio when the stream is large, then double;
-        // the stream goes on where it stopped.
-        size_t capacity = std::min(std::max(kInflateStart, srcSize * kInflateGuess), limit);
-        z_stream stream;
-        std::memset(&stream, 0, sizeof stream);
-        if (inflateInit(&stream) != Z_OK) {
-            fail("payload of chunk " + std::to_string(id) + " does not decompress");
-            return false;
-        }
-        // A stored size fits 32 bits, as does the budget.
-        stream.next_in = const_cast<Bytef*>(src);
-        stream.avail_in = static_cast<uInt>(srcSize);
-        size_t produced = 0;
-        bool ended = false;
-        bool tooBig = false;
-        out.reserve(capacity);
-        for (;;) {
-            stream.next_out = reinterpret_cast<Bytef*>(out.data) + produced;
-            stream.avail_out = static_cast<uInt>(capacity - produced);
-            const int rc = ::inflate(&stream, Z_FINISH);
-            produced = capacity - stream.avail_out;
-            if (rc == Z_STREAM_END) {
-                ended = true;
-                break;
+        const size_t limit = std::max<size_t>(1, std::min(m_budget, srcSize * kInflateRatio + 4096));
+        if (!m_decompressor) {
+            m_decompressor = libdeflate_alloc_decompressor();
+            if (!m_decompressor) {
+                throw std::bad_alloc();
             }
-            // Only a full buffer asks for more room; anything else is a broken stream.
-            if ((rc != Z_OK && rc != Z_BUF_ERROR) || stream.avail_out != 0) {
-                break;
+        }
+        // The stream does not tell its inflated size: a generous first buffer, then the limit.
+        size_t capacity = std::min(std::max(kInflateStart, srcSize * kInflateGuess), limit);
+        for (;;) {
+            out.allocate(capacity);
+            size_t produced = 0;
+            const libdeflate_result rc =
+                libdeflate_zlib_decompress(m_decompressor, src, srcSize, out.data, capacity, &produced);
+            if (rc == LIBDEFLATE_SUCCESS) {
+                out.size = produced;
+                out.fit();
+                m_budget -= produced;
+                return true;
+            }
+            if (rc != LIBDEFLATE_INSUFFICIENT_SPACE) {
+                fail("payload of chunk " + std::to_string(id) + " does not decompress");
+                return false;
             }
             if (capacity >= limit) {
-                tooBig = true;
-                break;
+                fail("payload of chunk " + std::to_string(id) + " inflates beyond the limit");
+                return false;
             }
-            capacity = std::min(capacity * 2, limit);
-            out.reserve(capacity);
+            capacity = limit;
         }
-        inflateEnd(&stream);
-        if (!ended) {
-            fail(tooBig ? "payload of chunk " + std::to_string(id) + " inflates beyond the limit"
-                        : "payload of chunk " + std::to_string(id) + " does not decompress");
-            return false;
-        }
-        out.size = produced;
-        m_budget -= produced;
-        return true;
     }
 
     std::string* m_error;
     size_t m_budget;
+    libdeflate_decompressor* m_decompressor = nullptr;
 };
 
 // ---------------------------------------------------------------------------
@@ -555,7 +573,7 @@ uint32_t crc32Short(uint32_t crc, const unsigned char* p, size_t size)
     return ~crc;
 }
 
-// Below this many bytes the table loop beats zlib's.
+// Below this many bytes the table loop beats the library's.
 const size_t kShortChecksum = 1024;
 
 }  // namespace
@@ -565,16 +583,7 @@ uint32_t DataChunk::checksum(const void* data, size_t size)
     if (size < kShortChecksum) {
         return crc32Short(kChecksumSeed, static_cast<const unsigned char*>(data), size);
     }
-    uLong crc = kChecksumSeed;
-    const Bytef* p = static_cast<const Bytef*>(data);
-    // crc32 takes at most a uInt per call.
-    while (size > 0) {
-        uInt n = static_cast<uInt>(std::min<size_t>(size, 1u << 30));
-        crc = crc32(crc, p, n);
-        p += n;
-        size -= n;
-    }
-    return static_cast<uint32_t>(crc);
+    return libdeflate_crc32(kChecksumSeed, data, size);
 }
 
 namespace {
@@ -612,7 +621,38 @@ bool finishRecord(std::string& out, size_t start)
 
 }  // namespace
 
-bool DataChunk::buildRecord(std::string& out)
+// The compressor of one tree's records, made when the first compressed record needs it.
+class ChunkDeflater {
+public:
+    ChunkDeflater() = default;
+    ~ChunkDeflater()
+    {
+        if (m_compressor) {
+            libdeflate_free_compressor(m_compressor);
+        }
+    }
+    ChunkDeflater(const ChunkDeflater&) = delete;
+    ChunkDeflater& operator=(const ChunkDeflater&) = delete;
+
+    // Puts the zlib stream of the bytes into `out`; false when it cannot be made.
+    bool deflate(const char* plain, size_t plainSize, RawBuffer& out)
+    {
+        if (!m_compressor) {
+            m_compressor = libdeflate_alloc_compressor(kDeflateLevel);
+            if (!m_compressor) {
+                return false;
+            }
+        }
+        out.allocate(libdeflate_zlib_compress_bound(m_compressor, plainSize));
+        out.size = libdeflate_zlib_compress(m_compressor, plain, plainSize, out.data, out.capacity);
+        return out.size != 0;
+    }
+
+private:
+    libdeflate_compressor* m_compressor = nullptr;
+};
+
+bool DataChunk::buildRecord(std::string& out, ChunkDeflater& deflater)
 {
     if (m_writeError) {
         return false;
@@ -627,7 +667,7 @@ bool DataChunk::buildRecord(std::string& out)
         if (m_type == DataChunkType_Container) {
             appendU16(out, static_cast<uint16_t>(m_children.size()));
             for (DataChunk* child : m_children) {
-                if (!child->buildRecord(out)) {
+                if (!child->buildRecord(out, deflater)) {
                     out.resize(start);
                     return false;
                 }
@@ -648,7 +688,7 @@ bool DataChunk::buildRecord(std::string& out)
     if (m_type == DataChunkType_Container) {
         appendU16(containerPayload, static_cast<uint16_t>(m_children.size()));
         for (DataChunk* child : m_children) {
-            if (!child->buildRecord(containerPayload)) {
+            if (!child->buildRecord(containerPayload, deflater)) {
                 return false;
             }
         }
@@ -659,17 +699,14 @@ bool DataChunk::buildRecord(std::string& out)
         plainSize = m_buffer->size();
     }
     RawBuffer compressed;
-    uLongf size = compressBound(static_cast<uLong>(plainSize));
-    compressed.reserve(size);
-    const int rc = compress(reinterpret_cast<Bytef*>(compressed.data), &size, reinterpret_cast<const Bytef*>(plain),
-                            static_cast<uLong>(plainSize));
-    if (rc != Z_OK) {
+    const bool deflated = deflater.deflate(plain, plainSize, compressed);
+    if (!deflated) {
         // Stored as it is; the node remembers that it is no longer compressed.
         setCompressed(false);
     }
     appendHeader(out, m_type, m_flags, m_id, m_version);
-    if (rc == Z_OK) {
-        out.append(compressed.data, size);
+    if (deflated) {
+        out.append(compressed.data, compressed.size);
     } else {
         out.append(plain, plainSize);
     }
@@ -683,7 +720,8 @@ bool DataChunk::buildRecord(std::string& out)
 bool DataChunk::toBytes(std::string& out)
 {
     std::string record;
-    if (!buildRecord(record)) {
+    ChunkDeflater deflater;
+    if (!buildRecord(record, deflater)) {
         return false;
     }
     out.swap(record);
@@ -693,7 +731,8 @@ bool DataChunk::toBytes(std::string& out)
 bool DataChunk::toStream(std::ostream& out)
 {
     std::string record;
-    if (!buildRecord(record)) {
+    ChunkDeflater deflater;
+    if (!buildRecord(record, deflater)) {
         return false;
     }
     out.write(record.data(), static_cast<std::streamsize>(record.size()));
@@ -782,7 +821,8 @@ bool DataChunk::toFile(std::string const& path, int mode)
 {
     std::string bytes(kMagic, sizeof(kMagic));
     std::string record;
-    if (!buildRecord(record)) {
+    ChunkDeflater deflater;
+    if (!buildRecord(record, deflater)) {
         cocos2d::CCLog("DataChunk: cannot write %s: the tree cannot be stored", path.c_str());
         return false;
     }

@@ -161,6 +161,8 @@ private:
     char m_empty = 0;
 };
 
+class ChunkDeflater;
+
 class DataChunk {
 public:
     typedef std::vector<DataChunk*> Children;
@@ -286,7 +288,7 @@ private:
     void appendFixed(uint64_t value);
     template <int Width>
     bool readFixed(uint64_t* value);
-    bool buildRecord(std::string& out);
+    bool buildRecord(std::string& out, ChunkDeflater& deflater);
 
     DataChunkType m_type;
     uint8_t m_flags;

@@ -393,6 +393,55 @@ TEST(DataChunkCompression, CompressedContainerInsideCompressedContainer)
     expectSameTree(*root, *back);
 }
 
+// Compressed payloads are standard zlib streams: what zlib itself writes (at any level) loads,
+// and what the writer stores uncompresses with zlib.
+TEST(DataChunkCompression, PayloadsAreZlibStreamsBothWays)
+{
+    // A tree with a compressed leaf inside, once with a compressed root and once without.
+    auto tree = [](bool compressedRoot) {
+        DataChunk* root = smallTree();
+        root->setCompressed(compressedRoot);
+        DataChunk* leaf = new DataChunk(DataChunkType_Data, game::SaveGameData_TileMap, 1);
+        leaf->setCompressed(true);
+        leaf->writeString(mixedBytes(5000));
+        root->add(leaf);
+        return ChunkPtr(root);
+    };
+    ChunkPtr packed = tree(true);
+    ChunkPtr plain = tree(false);
+    const std::string packedBytes = toBytes(*packed);
+    const std::string plainBytes = toBytes(*plain);
+    const size_t packedSize = packedBytes.size() - 9 - 4;
+    const std::string plainPayload = plainBytes.substr(9, plainBytes.size() - 9 - 4);
+    std::string unpacked(plainPayload.size(), '\0');
+    uLongf unpackedSize = static_cast<uLongf>(unpacked.size());
+    ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(&unpacked[0]), &unpackedSize,
+                         reinterpret_cast<const Bytef*>(packedBytes.data() + 9), static_cast<uLong>(packedSize)),
+              Z_OK);
+    EXPECT_EQ(unpacked, plainPayload) << "the root's stream holds the records of its children";
+
+    const std::string text = mixedBytes(200 * 1024);
+    for (int level : {1, 6, 9}) {
+        SCOPED_TRACE(level);
+        uLongf size = compressBound(static_cast<uLong>(text.size()));
+        std::string z(size, '\0');
+        ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(&z[0]), &size, reinterpret_cast<const Bytef*>(text.data()),
+                            static_cast<uLong>(text.size()), level),
+                  Z_OK);
+        z.resize(size);
+        std::string error;
+        ChunkPtr leaf(DataChunk::fromBytes(record(0, 1, 1, 0, z).data(), record(0, 1, 1, 0, z).size(), &error));
+        ASSERT_TRUE(leaf) << error;
+        EXPECT_EQ(leaf->getPayload(), text);
+    }
+    // A container compressed by zlib, holding the plain tree's children.
+    const std::string container = record(1, 1, 2, 0, deflated(plainPayload));
+    std::string error;
+    ChunkPtr back(DataChunk::fromBytes(container.data(), container.size(), &error));
+    ASSERT_TRUE(back) << error;
+    expectSameTree(*packed, *back);
+}
+
 TEST(DataChunkCompression, EmptyContainerPayloadIsTwoZeroBytes)
 {
     DataChunk root(DataChunkType_Container, 7, 1);

@@ -146,6 +146,31 @@ TEST_F(TileMapFileTest, UnknownStreetKeyLeavesTileWithoutStreet)
     EXPECT_FLOAT_EQ(2.0f, loaded.getConstGrid()->getNode(2, 1)->height);
 }
 
+// Streets on the first and last tile, on both sides of every eighth tile and in a run, on a
+// map whose tile count is no multiple of eight: each tile gets its own key, no other.
+TEST_F(TileMapFileTest, StreetKeysAnywhereAmongEmptyTilesAreRead)
+{
+    const int width = 13;
+    const int height = 5;
+    DataChunk chunk(DataChunkType_Data, game::SaveGameData_TileMap, 1);
+    chunk.write(int32_t(width));
+    chunk.write(int32_t(height));
+    for (int i = 0; i < (width + 1) * (height + 1); ++i) {
+        writeNode(chunk, 'g');
+    }
+    std::vector<char> keys(width * height, 0);
+    for (int i : {0, 7, 8, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 39, 56, 63, 64}) {
+        keys[i] = i % 2 ? 'r' : 'p';
+    }
+    chunk.writeBytes(keys.data(), keys.size());
+    TileMap loaded;
+    ASSERT_TRUE(loadTileMap_02(&loaded, &chunk));
+    for (int i = 0; i < width * height; ++i) {
+        StreetType const* expected = keys[i] == 'r' ? &road : (keys[i] == 'p' ? &path : nullptr);
+        EXPECT_EQ(expected, loaded.getTile(i % width, i / width)->street) << "tile " << i;
+    }
+}
+
 TEST_F(TileMapFileTest, NodeGroundsRoundTripWhateverTheirOrder)
 {
     // Runs of one ground, single nodes between them and nodes without ground, in the order
