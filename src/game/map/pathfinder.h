@@ -308,6 +308,8 @@ private:
         return (static_cast<uint64_t>(bits) << 32) | static_cast<uint32_t>(node);
     }
     // A 4-ary min-heap: shallower than a binary one, and four children share a cache line.
+    // Measured slower: 2- and 8-ary heaps, sentinel-padded children, a sift to the bottom
+    // then up, and sinking the next pushed key from the root left empty by closeBest.
     void pushHeap(uint64_t key)
     {
         size_t hole = heap.size();
