@@ -84,7 +84,7 @@ void DataChunkPayload::assign(const char* data, size_t size)
         if (!bigger) {
             throw std::bad_alloc();
         }
-        std::free(m_data);
+        freeHeld();
         m_data = bigger;
         m_capacity = size;
     }
@@ -97,10 +97,16 @@ void DataChunkPayload::assign(const char* data, size_t size)
 
 void DataChunkPayload::adopt(char* data, size_t size, size_t capacity)
 {
-    std::free(m_data);
-    m_data = data;
-    m_size = size;
-    m_capacity = capacity;
+    freeHeld();
+    if (data) {
+        m_data = data;
+        m_size = size;
+        m_capacity = capacity;
+    } else {
+        m_data = m_inline;
+        m_size = 0;
+        m_capacity = kInlineSize;
+    }
     resetGet(0);
 }
 
@@ -108,9 +114,12 @@ void DataChunkPayload::grow(size_t size)
 {
     const size_t pos = readPos();
     const size_t capacity = std::max<size_t>({m_size + size, 2 * m_capacity, 64});
-    char* bigger = static_cast<char*>(std::realloc(m_data, capacity));
+    char* bigger = static_cast<char*>(m_data == m_inline ? std::malloc(capacity) : std::realloc(m_data, capacity));
     if (!bigger) {
         throw std::bad_alloc();
+    }
+    if (m_data == m_inline && m_size > 0) {
+        std::memcpy(bigger, m_inline, m_size);
     }
     m_data = bigger;
     m_capacity = capacity;

@@ -72,11 +72,14 @@ struct ChunkIntegerOf<T, true> {
 
 // The payload of a data chunk: bytes with an append-only put side and a get side with its
 // own position. Direct reads and the istream share the get position. The buffer grows ahead
-// of the bytes written, so that small appends are a copy.
+// of the bytes written, so that small appends are a copy. Short payloads (most object
+// records) stay in the payload itself.
 class DataChunkPayload : public std::streambuf {
 public:
+    static constexpr size_t kInlineSize = 64;
+
     DataChunkPayload() { resetGet(0); }
-    ~DataChunkPayload() override { std::free(m_data); }
+    ~DataChunkPayload() override { freeHeld(); }
     DataChunkPayload(const DataChunkPayload&) = delete;
     DataChunkPayload& operator=(const DataChunkPayload&) = delete;
 
@@ -85,7 +88,7 @@ public:
     // Takes over `size` bytes in a buffer of `capacity` bytes from std::malloc.
     void adopt(char* data, size_t size, size_t capacity);
 
-    const char* bytes() const { return m_data ? m_data : &m_empty; }
+    const char* bytes() const { return m_data; }
     size_t size() const { return m_size; }
     size_t readPos() const { return static_cast<size_t>(gptr() - eback()); }
     size_t remaining() const { return m_size - readPos(); }
@@ -109,7 +112,7 @@ public:
         if (m_capacity - m_size < size) {
             grow(size);
         }
-        char* at = (m_data ? m_data : &m_empty) + m_size;
+        char* at = m_data + m_size;
         m_size += size;
         setg(eback(), gptr(), eback() + m_size);
         return at;
@@ -147,18 +150,22 @@ protected:
     pos_type seekpos(pos_type pos, std::ios_base::openmode which) override;
 
 private:
-    void resetGet(size_t pos)
-    {
-        char* base = m_data ? m_data : &m_empty;
-        setg(base, base + pos, base + m_size);
-    }
+    void resetGet(size_t pos) { setg(m_data, m_data + pos, m_data + m_size); }
     // Room for `size` more bytes, at least doubling.
     void grow(size_t size);
+    // Gives back a buffer from std::malloc; the inline one stays.
+    void freeHeld()
+    {
+        if (m_data != m_inline) {
+            std::free(m_data);
+        }
+    }
 
-    char* m_data = nullptr;
+    // m_inline or a buffer from std::malloc.
+    char* m_data = m_inline;
     size_t m_size = 0;
-    size_t m_capacity = 0;
-    char m_empty = 0;
+    size_t m_capacity = kInlineSize;
+    char m_inline[kInlineSize];
 };
 
 class ChunkDeflater;

@@ -341,6 +341,51 @@ TEST(DataChunkLayout, SpacesAndSpansAreBytesInPlace)
     EXPECT_EQ(s, 9);
 }
 
+// Short payloads live in the chunk itself and move to the heap as they grow: around that
+// size, bytes, the read position and the stored record stay what was written.
+TEST(DataChunkLayout, PayloadsAroundTheInlineSizeKeepBytesAndReadPosition)
+{
+    const size_t sizes[] = {0, 1, 2, 63, 64, 65, 127, 128, 129, 300};
+    for (size_t size : sizes) {
+        for (bool compressed : {false, true}) {
+            SCOPED_TRACE(std::to_string(size) + (compressed ? " compressed" : " plain"));
+            const std::string body = mixedBytes(size);
+            DataChunk chunk(DataChunkType_Data, 7, 0);
+            chunk.setCompressed(compressed);
+            // Half byte by byte, half at once; a read in between keeps its place.
+            for (size_t i = 0; i < size / 2; ++i) {
+                chunk.write(body[i]);
+            }
+            char first = 0;
+            const bool readFirst = size >= 2;
+            if (readFirst) {
+                ASSERT_TRUE(chunk.read(&first));
+                EXPECT_EQ(first, body[0]);
+            }
+            chunk.writeBytes(body.data() + size / 2, size - size / 2);
+            EXPECT_EQ(chunk.getPayload(), body);
+            EXPECT_EQ(chunk.getReadRemaining(), size - (readFirst ? 1 : 0));
+            std::string rest(chunk.getReadRemaining(), '\0');
+            ASSERT_TRUE(chunk.readBytes(&rest[0], rest.size()));
+            EXPECT_EQ(rest, body.substr(readFirst ? 1 : 0));
+
+            const std::string stored = toBytes(chunk);
+            std::string error;
+            ChunkPtr back(DataChunk::fromBytes(stored.data(), stored.size(), &error));
+            ASSERT_TRUE(back) << error;
+            EXPECT_EQ(back->getPayload(), body);
+            EXPECT_EQ(toBytes(*back), stored);
+            // A loaded payload grows on behind its bytes.
+            const std::string more = mixedBytes(70);
+            back->writeBytes(more.data(), more.size());
+            EXPECT_EQ(back->getPayload(), body + more);
+            std::string all(size + more.size(), '\0');
+            ASSERT_TRUE(back->readBytes(&all[0], all.size()));
+            EXPECT_EQ(all, body + more);
+        }
+    }
+}
+
 TEST(DataChunkCompression, AnInflatedPayloadTakesMoreBytesAndReadsOn)
 {
     DataChunk chunk(DataChunkType_Data, 1, 0);
