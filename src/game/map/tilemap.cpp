@@ -424,6 +424,13 @@ bool TileMap::add(int x, int y, Building* building)
     return addWithoutCheck(x, y, building);
 }
 
+void TileMap::reserveObjects(size_t count, size_t buildings)
+{
+    objects.reserve(objects.size() + count);
+    placedBuildings.reserve(placedBuildings.size() + buildings);
+    placedIndex.reserve(placedIndex.size() + buildings);
+}
+
 bool TileMap::addWithoutCheck(int x, int y, Building* building)
 {
     BuildingClass const* buildingClass = building->getClass();

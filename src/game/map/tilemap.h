@@ -126,6 +126,8 @@ public:
     // over the tiles and locks of one that stood there. False, with nothing changed, when a
     // tile lies off the map or holds a building that is not volatile.
     bool addWithoutCheck(int x, int y, Building* building);
+    // Room for `count` more objects, `buildings` of them buildings, before a load adds them.
+    void reserveObjects(size_t count, size_t buildings);
     // Takes the object off the map, its lists, its tiles and the tile locks the map gave it;
     // the caller owns it again.
     bool remove(MapObject* object);

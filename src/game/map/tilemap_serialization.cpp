@@ -551,6 +551,10 @@ bool loadObjects_01(TileMap* map, DataChunk* chunk)
             }
         }
     }
+    const size_t buildings = static_cast<size_t>(std::count_if(restored.begin(), restored.end(), [](Restored const& r) {
+        return r.chunk->getId() == SaveGameData_Objects_Building;
+    }));
+    map->reserveObjects(restored.size(), buildings);
     std::vector<Building*> refused;
     for (Restored const& r : restored) {
         // Building records made buildings, unit records units.
