@@ -185,31 +185,26 @@ int main(int argc, char** argv)
     if (!benchtimes::runBenchmarks(&argc, argv, times, &cpuTimes)) {
         return 1;
     }
-    std::printf("\nmedian queries per second\n%-8s %12s %12s %12s %9s %13s\n", "map", "ours", "BGL", "textbook",
-                "ours/BGL", "ours/textbook");
-    for (int size : kSizes) {
-        const std::string arg = "/" + std::to_string(size) + "/min_time:0.200";
-        const double ours = benchtimes::timeOf(times, "BM_Ours" + arg);
-        const double bgl = benchtimes::timeOf(times, "BM_Bgl" + arg);
-        const double textbook = benchtimes::timeOf(times, "BM_Textbook" + arg);
-        if (ours > 0.0 && bgl > 0.0 && textbook > 0.0) {
-            std::printf("%3dx%-4d %12.0f %12.0f %12.0f %9.2f %13.2f\n", size, size, 1.0 / ours, 1.0 / bgl,
-                        1.0 / textbook, bgl / ours, textbook / ours);
+    // One table per measure; `show` turns a median time per query into the printed figure.
+    auto printTable = [](char const* title, std::map<std::string, double> const& medians, char const* cell,
+                         double (*show)(double)) {
+        std::printf("\n%s\n%-8s %12s %12s %12s %9s %13s\n", title, "map", "ours", "BGL", "textbook", "ours/BGL",
+                    "ours/textbook");
+        for (int size : kSizes) {
+            const std::string arg = "/" + std::to_string(size) + "/min_time:0.200";
+            const double ours = benchtimes::timeOf(medians, "BM_Ours" + arg);
+            const double bgl = benchtimes::timeOf(medians, "BM_Bgl" + arg);
+            const double textbook = benchtimes::timeOf(medians, "BM_Textbook" + arg);
+            if (ours > 0.0 && bgl > 0.0 && textbook > 0.0) {
+                std::printf("%3dx%-4d ", size, size);
+                std::printf(cell, show(ours), show(bgl), show(textbook));
+                std::printf(" %9.2f %13.2f\n", bgl / ours, textbook / ours);
+            }
         }
-    }
+    };
+    printTable("median queries per second", times, "%12.0f %12.0f %12.0f", [](double t) { return 1.0 / t; });
     // CPU time varies less than the wall time on a busy machine.
-    std::printf("\nmedian CPU microseconds per query\n%-8s %12s %12s %12s %9s %13s\n", "map", "ours", "BGL",
-                "textbook", "ours/BGL", "ours/textbook");
-    for (int size : kSizes) {
-        const std::string arg = "/" + std::to_string(size) + "/min_time:0.200";
-        const double ours = benchtimes::timeOf(cpuTimes, "BM_Ours" + arg);
-        const double bgl = benchtimes::timeOf(cpuTimes, "BM_Bgl" + arg);
-        const double textbook = benchtimes::timeOf(cpuTimes, "BM_Textbook" + arg);
-        if (ours > 0.0 && bgl > 0.0 && textbook > 0.0) {
-            std::printf("%3dx%-4d %12.1f %12.1f %12.1f %9.2f %13.2f\n", size, size, ours * 1e6, bgl * 1e6,
-                        textbook * 1e6, bgl / ours, textbook / ours);
-        }
-    }
+    printTable("median CPU microseconds per query", cpuTimes, "%12.1f %12.1f %12.1f", [](double t) { return t * 1e6; });
     benchmark::Shutdown();
     return 0;
 }

@@ -151,58 +151,37 @@ std::string townBytes()
     return plainBytes(g.get());
 }
 
-void BM_ZlibCompress(benchmark::State& state)
+// Plain compress and uncompress of the town's bytes through one codec (zlib, or libdeflate,
+// which the savegame code deflates and inflates with).
+using PackFn = void (*)(std::string const&, std::string*);
+
+template <PackFn pack>
+void BM_PlainCompress(benchmark::State& state)
 {
     const std::string plain = townBytes();
     std::string packed;
     for (auto _ : state) {
-        benchzlib::pack(plain, &packed);
+        pack(plain, &packed);
         benchmark::DoNotOptimize(packed.data());
     }
     state.counters["bytes"] = static_cast<double>(plain.size());
 }
 
-void BM_ZlibUncompress(benchmark::State& state)
+template <PackFn pack, PackFn unpack>
+void BM_PlainUncompress(benchmark::State& state, const char* codec)
 {
     const std::string plain = townBytes();
     std::string packed;
-    benchzlib::pack(plain, &packed);
+    pack(plain, &packed);
     std::string unpacked;
     for (auto _ : state) {
         unpacked.resize(plain.size());
-        benchzlib::unpack(packed, &unpacked);
+        unpack(packed, &unpacked);
         benchmark::DoNotOptimize(unpacked.data());
     }
-    if (!benchtimes::requireSame(unpacked == plain, "zlib round trip")) {
-        state.SkipWithError("zlib round trip");
-    }
-}
-
-// The same bytes through plain libdeflate, which the savegame code deflates and inflates with.
-void BM_LibdeflateCompress(benchmark::State& state)
-{
-    const std::string plain = townBytes();
-    std::string packed;
-    for (auto _ : state) {
-        benchlibdeflate::pack(plain, &packed);
-        benchmark::DoNotOptimize(packed.data());
-    }
-    state.counters["bytes"] = static_cast<double>(plain.size());
-}
-
-void BM_LibdeflateUncompress(benchmark::State& state)
-{
-    const std::string plain = townBytes();
-    std::string packed;
-    benchlibdeflate::pack(plain, &packed);
-    std::string unpacked;
-    for (auto _ : state) {
-        unpacked.resize(plain.size());
-        benchlibdeflate::unpack(packed, &unpacked);
-        benchmark::DoNotOptimize(unpacked.data());
-    }
-    if (!benchtimes::requireSame(unpacked == plain, "libdeflate round trip")) {
-        state.SkipWithError("libdeflate round trip");
+    const std::string what = std::string(codec) + " round trip";
+    if (!benchtimes::requireSame(unpacked == plain, what.c_str())) {
+        state.SkipWithError(what.c_str());
     }
 }
 
@@ -255,10 +234,10 @@ void BM_LoadFiles(benchmark::State& state)
 const bool registered = [] {
     benchmark::RegisterBenchmark("BM_SaveInMemory", BM_SaveInMemory)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_LoadInMemory", BM_LoadInMemory)->UseManualTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_ZlibCompress", BM_ZlibCompress)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_ZlibUncompress", BM_ZlibUncompress)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_LibdeflateCompress", BM_LibdeflateCompress)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_LibdeflateUncompress", BM_LibdeflateUncompress)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_ZlibCompress", BM_PlainCompress<benchzlib::pack>)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_ZlibUncompress", BM_PlainUncompress<benchzlib::pack, benchzlib::unpack>, "zlib")->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_LibdeflateCompress", BM_PlainCompress<benchlibdeflate::pack>)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_LibdeflateUncompress", BM_PlainUncompress<benchlibdeflate::pack, benchlibdeflate::unpack>, "libdeflate")->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_SaveFiles", BM_SaveFiles)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_LoadFiles", BM_LoadFiles)->UseManualTime()->Unit(benchmark::kMillisecond);
     return true;
