@@ -359,11 +359,9 @@ private:
     {
         // At least one byte, so that an exhausted budget still tells "too big" from "empty".
         const size_t limit = std::max<size_t>(1, std::min(m_budget, srcSize * kInflateRatio + 4096));
-        if (!m_decompressor) {
-            m_decompressor = ThreadCodecs::get().decompressor();
-            if (!m_decompressor) {
-                throw std::bad_alloc();
-            }
+        libdeflate_decompressor* decompressor = ThreadCodecs::get().decompressor();
+        if (!decompressor) {
+            throw std::bad_alloc();
         }
         // The stream does not tell its inflated size: a generous first buffer, then the limit.
         size_t capacity = std::min(std::max(kInflateStart, srcSize * kInflateGuess), limit);
@@ -371,7 +369,7 @@ private:
             out.allocate(capacity);
             size_t produced = 0;
             const libdeflate_result rc =
-                libdeflate_zlib_decompress(m_decompressor, src, srcSize, out.data, capacity, &produced);
+                libdeflate_zlib_decompress(decompressor, src, srcSize, out.data, capacity, &produced);
             if (rc == LIBDEFLATE_SUCCESS) {
                 out.size = produced;
                 out.fit();
@@ -392,8 +390,6 @@ private:
 
     std::string* m_error;
     size_t m_budget;
-    // The thread's; not owned.
-    libdeflate_decompressor* m_decompressor = nullptr;
 };
 
 // ---------------------------------------------------------------------------
@@ -671,33 +667,24 @@ bool finishRecord(std::string& out, size_t start)
 
 }  // namespace
 
-// Deflates one tree's records with the thread's compressor.
-class ChunkDeflater {
-public:
-    ChunkDeflater() = default;
-    ChunkDeflater(const ChunkDeflater&) = delete;
-    ChunkDeflater& operator=(const ChunkDeflater&) = delete;
+namespace {
 
-    // Puts the zlib stream of the bytes into `out`; false when it cannot be made.
-    bool deflate(const char* plain, size_t plainSize, RawBuffer& out)
-    {
-        if (!m_compressor) {
-            m_compressor = ThreadCodecs::get().compressor();
-            if (!m_compressor) {
-                return false;
-            }
-        }
-        out.allocate(libdeflate_zlib_compress_bound(m_compressor, plainSize));
-        out.size = libdeflate_zlib_compress(m_compressor, plain, plainSize, out.data, out.capacity);
-        return out.size != 0;
+// Puts the zlib stream of the bytes into `out`, with the thread's compressor; false when it
+// cannot be made.
+bool deflatePayload(const char* plain, size_t plainSize, RawBuffer& out)
+{
+    libdeflate_compressor* compressor = ThreadCodecs::get().compressor();
+    if (!compressor) {
+        return false;
     }
+    out.allocate(libdeflate_zlib_compress_bound(compressor, plainSize));
+    out.size = libdeflate_zlib_compress(compressor, plain, plainSize, out.data, out.capacity);
+    return out.size != 0;
+}
 
-private:
-    // The thread's; not owned.
-    libdeflate_compressor* m_compressor = nullptr;
-};
+}  // namespace
 
-bool DataChunk::buildRecord(std::string& out, ChunkDeflater& deflater)
+bool DataChunk::buildRecord(std::string& out)
 {
     if (m_writeError) {
         return false;
@@ -712,7 +699,7 @@ bool DataChunk::buildRecord(std::string& out, ChunkDeflater& deflater)
         if (m_type == DataChunkType_Container) {
             appendU16(out, static_cast<uint16_t>(m_children.size()));
             for (DataChunk* child : m_children) {
-                if (!child->buildRecord(out, deflater)) {
+                if (!child->buildRecord(out)) {
                     out.resize(start);
                     return false;
                 }
@@ -733,7 +720,7 @@ bool DataChunk::buildRecord(std::string& out, ChunkDeflater& deflater)
     if (m_type == DataChunkType_Container) {
         appendU16(containerPayload, static_cast<uint16_t>(m_children.size()));
         for (DataChunk* child : m_children) {
-            if (!child->buildRecord(containerPayload, deflater)) {
+            if (!child->buildRecord(containerPayload)) {
                 return false;
             }
         }
@@ -744,7 +731,7 @@ bool DataChunk::buildRecord(std::string& out, ChunkDeflater& deflater)
         plainSize = m_buffer->size();
     }
     RawBuffer compressed;
-    const bool deflated = deflater.deflate(plain, plainSize, compressed);
+    const bool deflated = deflatePayload(plain, plainSize, compressed);
     if (!deflated) {
         // Stored as it is; the node remembers that it is no longer compressed.
         setCompressed(false);
@@ -765,8 +752,7 @@ bool DataChunk::buildRecord(std::string& out, ChunkDeflater& deflater)
 bool DataChunk::toBytes(std::string& out)
 {
     std::string record;
-    ChunkDeflater deflater;
-    if (!buildRecord(record, deflater)) {
+    if (!buildRecord(record)) {
         return false;
     }
     out.swap(record);
@@ -776,8 +762,7 @@ bool DataChunk::toBytes(std::string& out)
 bool DataChunk::toStream(std::ostream& out)
 {
     std::string record;
-    ChunkDeflater deflater;
-    if (!buildRecord(record, deflater)) {
+    if (!buildRecord(record)) {
         return false;
     }
     out.write(record.data(), static_cast<std::streamsize>(record.size()));
@@ -866,8 +851,7 @@ bool DataChunk::toFile(std::string const& path, int mode)
 {
     std::string bytes(kMagic, sizeof(kMagic));
     std::string record;
-    ChunkDeflater deflater;
-    if (!buildRecord(record, deflater)) {
+    if (!buildRecord(record)) {
         cocos2d::CCLog("DataChunk: cannot write %s: the tree cannot be stored", path.c_str());
         return false;
     }

@@ -168,8 +168,6 @@ private:
     char m_inline[kInlineSize];
 };
 
-class ChunkDeflater;
-
 class DataChunk {
 public:
     typedef std::vector<DataChunk*> Children;
@@ -295,7 +293,7 @@ private:
     void appendFixed(uint64_t value);
     template <int Width>
     bool readFixed(uint64_t* value);
-    bool buildRecord(std::string& out, ChunkDeflater& deflater);
+    bool buildRecord(std::string& out);
 
     DataChunkType m_type;
     uint8_t m_flags;
