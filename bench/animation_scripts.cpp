@@ -105,8 +105,14 @@ void runFrames(benchmark::State& state, bool scripted)
     state.counters["sprites"] = kSprites;
 }
 
-void BM_ScriptDelegateActions(benchmark::State& state) { runFrames(state, true); }
-void BM_RepeatForeverAnimate(benchmark::State& state) { runFrames(state, false); }
+void BM_ScriptDelegateActions(benchmark::State& state)
+{
+    runFrames(state, true);
+}
+void BM_RepeatForeverAnimate(benchmark::State& state)
+{
+    runFrames(state, false);
+}
 
 BENCHMARK(BM_ScriptDelegateActions)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RepeatForeverAnimate)->Unit(benchmark::kMicrosecond);

@@ -17,17 +17,40 @@
 
 namespace {
 
-const char* const kLoadingList[] = {
-    "bgm/bgm_ingame_1", "bgm/bgm_ingame_2", "bgm/bgm_ingame_3", "bgm/bgm_ingame_4", "bgm/bgm_ingame_5",
-    "sfx_buildings_blacksmith", "sfx_buildings_churchbell_fullhour", "sfx_buildings_churchbell",
-    "sfx_buildings_farm", "sfx_buildings_jousting_collision", "sfx_buildings_jousting_start_fanfare",
-    "sfx_buildings_juicer", "sfx_buildings_smelter", "sfx_buildings_pasture", "sfx_buildings_sawmill",
-    "sfx_environment_forest_wind", "sfx_environment_geese", "sfx_environment_river", "sfx_environment_seashore",
-    "sfx_environment_wind", "bgm/sfx_environment_basic_birdsong_loop", "sfx_playeractions_place_building",
-    "sfx_playeractions_build_road", "sfx_playeractions_button_click", "sfx_playeractions_demolish_building",
-    "sfx_playeractions_paper_pickup", "sfx_playeractions_paper_return", "sfx_playeractions_select_building",
-    "sfx_playeractions_snapshot", "sfx_playeractions_building_finished", "sfx_playeractions_building_repair",
-    "sfx_playeractions_buildings_instant", "sfx_messages_collect_reward", "sfx_messages_quest_failed"};
+const char* const kLoadingList[] = {"bgm/bgm_ingame_1",
+                                    "bgm/bgm_ingame_2",
+                                    "bgm/bgm_ingame_3",
+                                    "bgm/bgm_ingame_4",
+                                    "bgm/bgm_ingame_5",
+                                    "sfx_buildings_blacksmith",
+                                    "sfx_buildings_churchbell_fullhour",
+                                    "sfx_buildings_churchbell",
+                                    "sfx_buildings_farm",
+                                    "sfx_buildings_jousting_collision",
+                                    "sfx_buildings_jousting_start_fanfare",
+                                    "sfx_buildings_juicer",
+                                    "sfx_buildings_smelter",
+                                    "sfx_buildings_pasture",
+                                    "sfx_buildings_sawmill",
+                                    "sfx_environment_forest_wind",
+                                    "sfx_environment_geese",
+                                    "sfx_environment_river",
+                                    "sfx_environment_seashore",
+                                    "sfx_environment_wind",
+                                    "bgm/sfx_environment_basic_birdsong_loop",
+                                    "sfx_playeractions_place_building",
+                                    "sfx_playeractions_build_road",
+                                    "sfx_playeractions_button_click",
+                                    "sfx_playeractions_demolish_building",
+                                    "sfx_playeractions_paper_pickup",
+                                    "sfx_playeractions_paper_return",
+                                    "sfx_playeractions_select_building",
+                                    "sfx_playeractions_snapshot",
+                                    "sfx_playeractions_building_finished",
+                                    "sfx_playeractions_building_repair",
+                                    "sfx_playeractions_buildings_instant",
+                                    "sfx_messages_collect_reward",
+                                    "sfx_messages_quest_failed"};
 const int kBlockFrames = 1024;
 const int kOutputRate = 44100;
 
@@ -108,7 +131,8 @@ void BM_Mix8Players(benchmark::State& state)
     std::vector<std::shared_ptr<const std::vector<unsigned char>>> blocks;
     for (int i : {0, 20, 5, 15, 21, 23, 29, 32}) {
         std::vector<unsigned char> block;
-        zkutil::decodeOggToCaf(bytesOf(files()[static_cast<size_t>(i)]), files()[static_cast<size_t>(i)].size(), &block);
+        zkutil::decodeOggToCaf(bytesOf(files()[static_cast<size_t>(i)]), files()[static_cast<size_t>(i)].size(),
+                               &block);
         blocks.push_back(std::make_shared<const std::vector<unsigned char>>(std::move(block)));
     }
     zkutil::AudioMixer mixer(kOutputRate);
@@ -164,8 +188,9 @@ int main(int argc, char** argv)
                     kBlockFrames);
     }
     if (caf > 0 && stb > 0) {
-        std::printf("decoding the 34 loading-list sounds: %.1f ms into CAF blocks, %.1f ms plain stb_vorbis, ratio %.2f\n",
-                    caf * 1e3, stb * 1e3, caf / stb);
+        std::printf(
+            "decoding the 34 loading-list sounds: %.1f ms into CAF blocks, %.1f ms plain stb_vorbis, ratio %.2f\n",
+            caf * 1e3, stb * 1e3, caf / stb);
     }
     benchmark::Shutdown();
     return 0;

@@ -82,7 +82,8 @@ public:
         cocos2d::CCLogSetSink([](std::string const&) {});
         static char const* const kNames[] = {"coins", "wood", "stone", "bread", "fish", "tools", "cloth", "beer"};
         for (int i = 0; i < 8; ++i) {
-            resources.emplace_back(new game::eco::Resource(static_cast<char>(20 + i), kNames[i], 0x0100 + i, 1, 2, 0.1f));
+            resources.emplace_back(
+                new game::eco::Resource(static_cast<char>(20 + i), kNames[i], 0x0100 + i, 1, 2, 0.1f));
         }
         game::map::registerCoreUnitTasks();
         game::map::UnitController::registerType<Townsman>("bench_townsman");
@@ -127,7 +128,8 @@ public:
         map->setTileGrounds(0, 0, side, side, &grass, 0);
         g->setTileMap(map);
         int buildings = 0;
-        for (game::map::Coordinate const& c : aroundCentre(side, [](int x, int y) { return x % 3 == 0 && y % 3 == 0; })) {
+        for (game::map::Coordinate const &c :
+             aroundCentre(side, [](int x, int y) { return x % 3 == 0 && y % 3 == 0; })) {
             if (buildings == layout.buildings) {
                 break;
             }
@@ -143,7 +145,8 @@ public:
             }
         }
         int units = 0;
-        for (game::map::Coordinate const& c : aroundCentre(side, [](int x, int y) { return x % 3 == 2 || y % 3 == 2; })) {
+        for (game::map::Coordinate const &c :
+             aroundCentre(side, [](int x, int y) { return x % 3 == 2 || y % 3 == 2; })) {
             if (units == layout.units) {
                 break;
             }
@@ -187,9 +190,11 @@ private:
             }
         }
         const int centre = side / 2;
-        std::stable_sort(out.begin(), out.end(), [centre](game::map::Coordinate const& a, game::map::Coordinate const& b) {
-            return std::abs(a.x - centre) + std::abs(a.y - centre) < std::abs(b.x - centre) + std::abs(b.y - centre);
-        });
+        std::stable_sort(out.begin(), out.end(),
+                         [centre](game::map::Coordinate const& a, game::map::Coordinate const& b) {
+                             return std::abs(a.x - centre) + std::abs(a.y - centre) <
+                                    std::abs(b.x - centre) + std::abs(b.y - centre);
+                         });
         return out;
     }
 

@@ -42,8 +42,8 @@ World& world()
     director->setOpenGLView(&CCEGLView::sharedOpenGLView());
     director->setProjection(kCCDirectorProjection2D);
     CCFileUtils::setResourcePath(KELMORA_BUNDLE_DIR "/");
-    for (const char* sheet : {"images/buildings/buildings", "images/chars/townies", "images/hud/hud", "images/hud/hud-2",
-                              "images/fx/fx", "images/menu/menu"}) {
+    for (const char* sheet : {"images/buildings/buildings", "images/chars/townies", "images/hud/hud",
+                              "images/hud/hud-2", "images/fx/fx", "images/menu/menu"}) {
         CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile((std::string(sheet) + ".plist").c_str());
     }
     kelmora::installDrawables();

@@ -21,12 +21,21 @@ namespace {
 
 // The summer theme's texture list, in loading order.
 const char* const kSummerSheets[] = {
-    "images/tilesets/tiles_summer_1", "images/tilesets/tiles_summer_2", "images/objects/objects_summer",
-    "images/buildings/buildings",     "images/buildings/buildings_decay", "images/chars/townies",
-    "images/hud/hud",                 "images/hud/hud-2",                 "images/fx/fx",
+    "images/tilesets/tiles_summer_1",
+    "images/tilesets/tiles_summer_2",
+    "images/objects/objects_summer",
+    "images/buildings/buildings",
+    "images/buildings/buildings_decay",
+    "images/chars/townies",
+    "images/hud/hud",
+    "images/hud/hud-2",
+    "images/fx/fx",
 };
 
-std::string bundlePath(const std::string& rel) { return std::string(KELMORA_BUNDLE_DIR) + "/" + rel; }
+std::string bundlePath(const std::string& rel)
+{
+    return std::string(KELMORA_BUNDLE_DIR) + "/" + rel;
+}
 
 bool isXml(const std::string& sheet)
 {
@@ -52,7 +61,8 @@ public:
             }
         }
         const CCPoint offset(v[4] + v[2] / 2 - v[6] / 2, -(v[5] + v[3] / 2 - v[7] / 2));
-        CCSpriteFrame* f = CCSpriteFrame::frameWithTexture(m_texture, CCRect(v[0], v[1], v[2], v[3]), false, offset, CCSize(v[6], v[7]));
+        CCSpriteFrame* f = CCSpriteFrame::frameWithTexture(m_texture, CCRect(v[0], v[1], v[2], v[3]), false, offset,
+                                                           CCSize(v[6], v[7]));
         CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFrame(f, (n + ".png").c_str());
         ++count;
     }
@@ -84,7 +94,8 @@ Loaded engineLoad(const std::string& sheet)
         parser.parse(bundlePath(sheet + ".xml").c_str());
         r.frames = static_cast<unsigned>(frames.count);
     } else {
-        CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile(bundlePath(sheet + ".plist").c_str(), texture);
+        CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile(bundlePath(sheet + ".plist").c_str(),
+                                                                              texture);
         r.frames = CCSpriteFrameCache::sharedSpriteFrameCache()->count();
     }
     return r;
@@ -165,7 +176,10 @@ bool check()
     return ok;
 }
 
-std::string shortName(const std::string& sheet) { return sheet.substr(sheet.rfind('/') + 1); }
+std::string shortName(const std::string& sheet)
+{
+    return sheet.substr(sheet.rfind('/') + 1);
+}
 
 }  // namespace
 
@@ -175,7 +189,8 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark(("BM_EngineLoad/" + shortName(sheet)).c_str(), BM_EngineLoad, std::string(sheet))
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
-        benchmark::RegisterBenchmark(("BM_LibpngDecode/" + shortName(sheet)).c_str(), BM_LibpngDecode, std::string(sheet))
+        benchmark::RegisterBenchmark(("BM_LibpngDecode/" + shortName(sheet)).c_str(), BM_LibpngDecode,
+                                     std::string(sheet))
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
     }

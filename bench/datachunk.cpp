@@ -65,7 +65,8 @@ void BM_ChunkTreeWriteRead(benchmark::State& state)
     if (!benchtimes::requireSame(back && back->toBytes(again) && again == bytes, "chunk tree round trip")) {
         state.SkipWithError("chunk tree round trip");
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(plainPayload(*root).size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(plainPayload(*root).size()));
 }
 BENCHMARK(BM_ChunkTreeWriteRead)->Unit(benchmark::kMillisecond);
 

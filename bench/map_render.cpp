@@ -71,7 +71,7 @@ void buildTown(World& w)
 {
     game::map::TileMap* map = w.game->getTileMap();
     game::map::BuildingClass const* kinds[] = {&kelmora::buildings::well, &kelmora::buildings::tailor};
-    for (game::map::Coordinate const& c : aroundCentre([](int x, int y) { return x % 3 == 0 && y % 3 == 0; })) {
+    for (game::map::Coordinate const &c : aroundCentre([](int x, int y) { return x % 3 == 0 && y % 3 == 0; })) {
         if (w.buildings == kBuildings) break;
         game::map::Building* b = kinds[w.buildings % 2]->createInstance();
         if (map->add(c.x, c.y, b)) {
@@ -80,7 +80,7 @@ void buildTown(World& w)
             delete b;
         }
     }
-    for (game::map::Coordinate const& c : aroundCentre([](int x, int y) { return x % 3 == 2 || y % 3 == 2; })) {
+    for (game::map::Coordinate const &c : aroundCentre([](int x, int y) { return x % 3 == 2 || y % 3 == 2; })) {
         if (w.units == kUnits) break;
         if (!map->isAccessible(c.x, c.y) || map->getTile(c.x, c.y)->building) continue;
         game::map::Unit* u = new game::map::Unit();

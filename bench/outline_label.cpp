@@ -85,8 +85,7 @@ int main(int argc, char** argv)
         const double t = reporter.median("BM_OutlineLabel/" + std::to_string(outline));
         std::printf("outline %d: median %.1f us per label, %.2f x outline 0\n", outline, t, base > 0 ? t / base : 0.0);
     }
-    if (g_plainWidth.size() == 3 &&
-        (g_plainWidth[0] != g_plainWidth[2] || g_plainWidth[0] != g_plainWidth[4])) {
+    if (g_plainWidth.size() == 3 && (g_plainWidth[0] != g_plainWidth[2] || g_plainWidth[0] != g_plainWidth[4])) {
         std::printf("error: the plain text differs between outline widths\n");
         return 1;
     }

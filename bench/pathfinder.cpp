@@ -80,7 +80,8 @@ bool checkCosts(int size)
         pathref::OctileFindPathTo cb(q.second.x, q.second.y);
         Path path;
         const PathFinderResult result = pathfinding::findPath(&s.map, q.first.x, q.first.y, cb, &path);
-        ok = benchtimes::requireSame(bgl < 0.0f ? textbook < 0.0f : sameCost(textbook, bgl), "textbook A* and BGL") && ok;
+        ok = benchtimes::requireSame(bgl < 0.0f ? textbook < 0.0f : sameCost(textbook, bgl), "textbook A* and BGL") &&
+             ok;
         if (bgl < 0.0f) {
             ok = benchtimes::requireSame(result != PathFinderResult_Found, "ours finds an unreachable tile") && ok;
             ++unreachable;
@@ -103,8 +104,8 @@ bool checkCosts(int size)
         worst = std::max(worst, ours - bgl);
     }
     pathfinding::resetBudget();
-    std::printf("%dx%d: %d queries, %d equal costs, %d unreachable, %d dearer by the turn rule (up to +%.3f)\n",
-                size, size, kQueries, equal, unreachable, above, worst);
+    std::printf("%dx%d: %d queries, %d equal costs, %d unreachable, %d dearer by the turn rule (up to +%.3f)\n", size,
+                size, kQueries, equal, unreachable, above, worst);
     return ok;
 }
 

@@ -85,8 +85,10 @@ void drawSprites(benchmark::State& state, bool batched)
     }
     CCDirector* director = CCDirector::sharedDirector();
     CCScene* scene = buildScene(batched);
-    if (director->getRunningScene()) director->replaceScene(scene);
-    else director->runWithScene(scene);
+    if (director->getRunningScene())
+        director->replaceScene(scene);
+    else
+        director->runWithScene(scene);
     director->drawScene();  // scene switch and first upload
     // Every frame moves one sprite so the batch has work to do.
     CCNode* moving = batched ? static_cast<CCNode*>(scene->getChildren()->objectAtIndex(0)) : scene;
@@ -106,8 +108,14 @@ void drawSprites(benchmark::State& state, bool batched)
     CCPoolManager::getInstance()->pop();
 }
 
-void BM_SpritesThroughBatch(benchmark::State& state) { drawSprites(state, true); }
-void BM_SeparateSprites(benchmark::State& state) { drawSprites(state, false); }
+void BM_SpritesThroughBatch(benchmark::State& state)
+{
+    drawSprites(state, true);
+}
+void BM_SeparateSprites(benchmark::State& state)
+{
+    drawSprites(state, false);
+}
 
 BENCHMARK(BM_SpritesThroughBatch)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SeparateSprites)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -235,9 +235,13 @@ const bool registered = [] {
     benchmark::RegisterBenchmark("BM_SaveInMemory", BM_SaveInMemory)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_LoadInMemory", BM_LoadInMemory)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_ZlibCompress", BM_PlainCompress<benchzlib::pack>)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_ZlibUncompress", BM_PlainUncompress<benchzlib::pack, benchzlib::unpack>, "zlib")->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_LibdeflateCompress", BM_PlainCompress<benchlibdeflate::pack>)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_LibdeflateUncompress", BM_PlainUncompress<benchlibdeflate::pack, benchlibdeflate::unpack>, "libdeflate")->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_ZlibUncompress", BM_PlainUncompress<benchzlib::pack, benchzlib::unpack>, "zlib")
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_LibdeflateCompress", BM_PlainCompress<benchlibdeflate::pack>)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_LibdeflateUncompress",
+                                 BM_PlainUncompress<benchlibdeflate::pack, benchlibdeflate::unpack>, "libdeflate")
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_SaveFiles", BM_SaveFiles)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_LoadFiles", BM_LoadFiles)->UseManualTime()->Unit(benchmark::kMillisecond);
     return true;
@@ -285,8 +289,9 @@ int main(int argc, char** argv)
     const double compress = benchtimes::timeOf(times, "BM_ZlibCompress");
     const double uncompress = benchtimes::timeOf(times, "BM_ZlibUncompress");
     if (save > 0.0 && load > 0.0 && compress > 0.0 && uncompress > 0.0) {
-        std::printf("\nin memory (medians): save %.2f ms (%.2f x zlib compress), load %.2f ms (%.2f x zlib uncompress)\n",
-                    save * 1e3, save / compress, load * 1e3, load / uncompress);
+        std::printf(
+            "\nin memory (medians): save %.2f ms (%.2f x zlib compress), load %.2f ms (%.2f x zlib uncompress)\n",
+            save * 1e3, save / compress, load * 1e3, load / uncompress);
         std::printf("save + load: %.2f x zlib compress + uncompress of the same bytes\n",
                     (save + load) / (compress + uncompress));
     }
@@ -309,8 +314,7 @@ int main(int argc, char** argv)
     const double saveFiles = benchtimes::timeOf(times, "BM_SaveFiles");
     const double loadFiles = benchtimes::timeOf(times, "BM_LoadFiles/manual_time");
     if (saveFiles > 0.0 && loadFiles > 0.0) {
-        std::printf("files (synced writes and backup): save %.2f ms, load %.2f ms\n", saveFiles * 1e3,
-                    loadFiles * 1e3);
+        std::printf("files (synced writes and backup): save %.2f ms, load %.2f ms\n", saveFiles * 1e3, loadFiles * 1e3);
     }
     benchmark::Shutdown();
     return 0;

@@ -32,7 +32,8 @@ const int kSide = 96;
 const int kRequestsPerIteration = 1000;
 
 // The class registered under the key, or one made for the benchmark.
-game::map::BuildingClass const* classUnder(std::string const& key, std::vector<std::unique_ptr<game::map::BuildingClass>>* own)
+game::map::BuildingClass const* classUnder(std::string const& key,
+                                           std::vector<std::unique_ptr<game::map::BuildingClass>>* own)
 {
     if (game::map::BuildingClass const* c = game::map::BuildingClass::findInstance(key)) {
         return c;

@@ -50,8 +50,7 @@ void deviceLanguage(std::string* language, std::string* country)
     }
 }
 
-AppController::AppController(AppControllerOptions options)
-    : m_options(std::move(options))
+AppController::AppController(AppControllerOptions options) : m_options(std::move(options))
 {
     zkutil::Locale::setDeviceLanguageSource([] {
         std::string language, country;
@@ -79,7 +78,8 @@ bool AppController::applicationDidFinishLaunching()
     // The window has the main screen's bounds; the GL view fills it.
     platform::IDeviceInfo& device = platform::device();
     m_window = std::make_unique<ShellWindow>();
-    m_window->bounds = CCRect(0, 0, static_cast<float>(device.screenWidth()), static_cast<float>(device.screenHeight()));
+    m_window->bounds =
+        CCRect(0, 0, static_cast<float>(device.screenWidth()), static_cast<float>(device.screenHeight()));
 
     CCEGLViewFrame frame;
     frame.widthInPoints = m_window->bounds.size.width;

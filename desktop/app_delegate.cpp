@@ -92,7 +92,9 @@ bool AppDelegate::initInstance()
         splash.adListener = [] { return static_cast<zkutil::AdListener*>(kelmora::GlobalAdListener::create()); };
     }
     if (!splash.rateMeListener) {
-        splash.rateMeListener = [] { return static_cast<zkutil::RateMeListener*>(kelmora::GlobalRateMeListener::create()); };
+        splash.rateMeListener = [] {
+            return static_cast<zkutil::RateMeListener*>(kelmora::GlobalRateMeListener::create());
+        };
     }
     // The options of the main menu report chatter volume changes before any game runs.
     if (!game::contentHooks().onChatterVolumeChanged) {
@@ -183,5 +185,6 @@ void AppDelegate::applicationWillTerminate()
 
 bool AppDelegate::shouldUseHDAssets()
 {
-    return CCApplication::shouldUseHDAssets() && !isModelRefusingHDAssets(zkutil::CCDevice::sharedInstance()->getDeviceModel());
+    return CCApplication::shouldUseHDAssets() &&
+           !isModelRefusingHDAssets(zkutil::CCDevice::sharedInstance()->getDeviceModel());
 }

@@ -26,7 +26,8 @@ void clearMissingBundleItems()
 bool reportMissingBundleItems(std::FILE* out, const std::vector<MissingBundleItems>& missing)
 {
     for (const MissingBundleItems& items : missing) {
-        for (const std::string& name : items.names) std::fprintf(out, "missing %s: %s\n", items.kind.c_str(), name.c_str());
+        for (const std::string& name : items.names)
+            std::fprintf(out, "missing %s: %s\n", items.kind.c_str(), name.c_str());
     }
     return missing.empty();
 }

@@ -59,16 +59,17 @@ void addOptions(cocos2d::CCCommandLine& line, KelmoraOptions& o)
                    o.lang = v;
                    return true;
                });
-    line.value("--seed", "N", "seed of the process-wide random generator", [&o](const std::string& v, std::string* why) {
-        long long n = 0;
-        if (!parseInteger(v, 0, 4294967295LL, &n)) {
-            *why = "expected a whole number from 0 to 4294967295";
-            return false;
-        }
-        o.hasSeed = true;
-        o.seed = static_cast<unsigned int>(n);
-        return true;
-    });
+    line.value("--seed", "N", "seed of the process-wide random generator",
+               [&o](const std::string& v, std::string* why) {
+                   long long n = 0;
+                   if (!parseInteger(v, 0, 4294967295LL, &n)) {
+                       *why = "expected a whole number from 0 to 4294967295";
+                       return false;
+                   }
+                   o.hasSeed = true;
+                   o.seed = static_cast<unsigned int>(n);
+                   return true;
+               });
     line.value("--time", "\"YYYY-MM-DD HH:MM\"", "start the wall clock there (local time)",
                [&o](const std::string& v, std::string* why) {
                    platform::LocalDateTime t;
@@ -83,18 +84,20 @@ void addOptions(cocos2d::CCCommandLine& line, KelmoraOptions& o)
                    o.platformLog = v;
                    return true;
                });
-    line.value("--config-url", "URL",
-               "remote configuration to download at start-up (default: the url of the\nonline.plist feature in config.plist)",
-               [&o](const std::string& v, std::string* why) {
-                   if (v.rfind("http://", 0) != 0 && v.rfind("https://", 0) != 0) {
-                       *why = "expected an http:// or https:// URL";
-                       return false;
-                   }
-                   o.configUrl = v;
-                   return true;
-               });
+    line.value(
+        "--config-url", "URL",
+        "remote configuration to download at start-up (default: the url of the\nonline.plist feature in config.plist)",
+        [&o](const std::string& v, std::string* why) {
+            if (v.rfind("http://", 0) != 0 && v.rfind("https://", 0) != 0) {
+                *why = "expected an http:// or https:// URL";
+                return false;
+            }
+            o.configUrl = v;
+            return true;
+        });
     line.value("--online-param", "K=V",
-               "an online parameter K of the analytics service with the value V, e.g.\nBannerAd=off (repeatable; absent parameters count as on)",
+               "an online parameter K of the analytics service with the value V, e.g.\nBannerAd=off (repeatable; "
+               "absent parameters count as on)",
                [&o](const std::string& v, std::string* why) {
                    const size_t eq = v.find('=');
                    if (eq == std::string::npos || eq == 0) {
@@ -104,14 +107,16 @@ void addOptions(cocos2d::CCCommandLine& line, KelmoraOptions& o)
                    o.onlineParams.emplace_back(v.substr(0, eq), v.substr(eq + 1));
                    return true;
                });
-    line.value("--audio-out", "FILE.wav",
-               "record the sound (16-bit stereo WAV) instead of playing it;\nit moves on by the frame time of every frame",
-               [&o](const std::string& v, std::string*) {
-                   o.audioOut = v;
-                   return true;
-               });
+    line.value(
+        "--audio-out", "FILE.wav",
+        "record the sound (16-bit stereo WAV) instead of playing it;\nit moves on by the frame time of every frame",
+        [&o](const std::string& v, std::string*) {
+            o.audioOut = v;
+            return true;
+        });
     line.value("--play", "MAP|autosave|slot:N",
-               "open a game after the splash screen: a scenario by its map file\n(e.g. sandbox_coast.tmm), the autosave or a numbered slot (0 to 11)",
+               "open a game after the splash screen: a scenario by its map file\n(e.g. sandbox_coast.tmm), the "
+               "autosave or a numbered slot (0 to 11)",
                [&o](const std::string& v, std::string* why) {
                    if (!isValidPlayRequest(v)) {
                        *why = "expected a map file, autosave or slot:0 to slot:11";
@@ -121,7 +126,8 @@ void addOptions(cocos2d::CCCommandLine& line, KelmoraOptions& o)
                    return true;
                });
     line.flag("--no-launch-delay", "skip the 3 s pause at launch", [&o] { o.launchDelay = false; });
-    line.flag("--strict-bundle", "exit with 1 listing every frame, text or sound the run asked for and\nthe bundle lacks",
+    line.flag("--strict-bundle",
+              "exit with 1 listing every frame, text or sound the run asked for and\nthe bundle lacks",
               [&o] { o.strictBundle = true; });
 }
 

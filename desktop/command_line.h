@@ -12,13 +12,13 @@ struct KelmoraOptions {
     // --headless, --zoom, --frames, --dt, --script, --capture, --bundle, --data. The host's
     // device is chosen from `device` when the run starts.
     cocos2d::CCHostOptions host;
-    std::string device;         // a device profile name; empty: the default profile
-    std::string lang;           // "xx" or "xx_YY"
+    std::string device;  // a device profile name; empty: the default profile
+    std::string lang;    // "xx" or "xx_YY"
     bool hasSeed = false;
     unsigned int seed = 0;
-    std::string time;           // "YYYY-MM-DD HH:MM"
-    std::string platformLog;    // JSON lines of the platform calls
-    std::string audioOut;       // WAV file of the mixed sound (recorded instead of played)
+    std::string time;         // "YYYY-MM-DD HH:MM"
+    std::string platformLog;  // JSON lines of the platform calls
+    std::string audioOut;     // WAV file of the mixed sound (recorded instead of played)
     bool launchDelay = true;
     bool strictBundle = false;  // exit 1 listing what the bundle lacked
     std::string play;           // a game to open after the splash screen

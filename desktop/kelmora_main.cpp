@@ -42,7 +42,8 @@ const CCDeviceProfile* hostScreenFor(const platform::DeviceProfile& device)
 {
     for (const CCDeviceProfile& screen : ccDeviceProfiles()) {
         if (screen.widthPoints == device.screenWidth && screen.heightPoints == device.screenHeight &&
-            screen.screenScale == device.screenScale && screen.tablet == (device.idiom == platform::DeviceIdiomTablet)) {
+            screen.screenScale == device.screenScale &&
+            screen.tablet == (device.idiom == platform::DeviceIdiomTablet)) {
             return &screen;
         }
     }
@@ -98,8 +99,7 @@ int kelmoraMain(int argc, char** argv, AppDelegate& application)
         platform::findDeviceProfile(options.device.empty() ? platform::kDefaultDeviceProfile : options.device);
     const CCDeviceProfile* screen = device ? hostScreenFor(*device) : nullptr;
     if (!screen) {
-        std::fprintf(stderr, "%s: the host has no screen for the device %s\n", program.c_str(),
-                     options.device.c_str());
+        std::fprintf(stderr, "%s: the host has no screen for the device %s\n", program.c_str(), options.device.c_str());
         return kExitUsage;
     }
 

@@ -41,7 +41,7 @@ void wrapped(const uint8_t* data, size_t size)
     std::string record;
     record.push_back(static_cast<char>(data[0] & 1));         // type
     record.push_back(static_cast<char>((data[0] >> 1) & 1));  // flags
-    record.append("\x02\x00\x00", 3);                          // id, version
+    record.append("\x02\x00\x00", 3);                         // id, version
     uint32_t n = static_cast<uint32_t>(size - 1);
     uint32_t crc = game::DataChunk::checksum(data + 1, n);
     for (int i = 0; i < 4; ++i) {

@@ -40,9 +40,12 @@ void setUp()
     game::QuestDB_XmlParser::registerObjective("building", [] { return new CountObjective(); });
     game::QuestDB_XmlParser::registerReward("unlock", [] { return new KeyReward(); });
     game::QuestDB_XmlParser::setFileReader([](std::string const& name, std::string* out) {
-        if (name == "main.xml") *out = g_main;
-        else if (name == "more.xml") *out = g_more;
-        else return false;
+        if (name == "main.xml")
+            *out = g_main;
+        else if (name == "more.xml")
+            *out = g_more;
+        else
+            return false;
         return true;
     });
 }

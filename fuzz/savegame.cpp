@@ -124,7 +124,7 @@ bool writeWrappedData(std::string const& path, const uint8_t* data, size_t size,
 {
     game::DataChunk root(game::DataChunkType_Container, game::SaveGameData_Root, 0);
     root.setCompressed(true);
-    const int ids[] = {game::SaveGameData_Properties, game::SaveGameData_Economy, game::SaveGameData_Merchant,
+    const int ids[] = {game::SaveGameData_Properties, game::SaveGameData_Economy,    game::SaveGameData_Merchant,
                        game::SaveGameData_Resources,  game::SaveGameData_UnlockKeys, game::SaveGameData_OldModifiers};
     for (int id : ids) {
         game::DataChunk* c = new game::DataChunk(game::DataChunkType_Data, static_cast<uint16_t>(id), 0);
@@ -136,8 +136,8 @@ bool writeWrappedData(std::string const& path, const uint8_t* data, size_t size,
     state->writeBytes(data, size);
     quests->add(state);
     root.add(quests);
-    game::DataChunk* old = new game::DataChunk(game::DataChunkType_Data, game::SaveGameData_OldGameData,
-                                               static_cast<uint8_t>(oldVersion));
+    game::DataChunk* old =
+        new game::DataChunk(game::DataChunkType_Data, game::SaveGameData_OldGameData, static_cast<uint8_t>(oldVersion));
     old->writeBytes(data, size);
     game::DataChunk* oldRoot = new game::DataChunk(game::DataChunkType_Container, game::SaveGameData_OldRoot, 0);
     oldRoot->add(old);

@@ -10,9 +10,9 @@ namespace {
 
 const size_t kMaxText = 256;  // keeps every run short
 const cocos2d::CCImage::ETextAlign kAligns[] = {
-    cocos2d::CCImage::kAlignCenter,      cocos2d::CCImage::kAlignTop,    cocos2d::CCImage::kAlignTopRight,
-    cocos2d::CCImage::kAlignRight,       cocos2d::CCImage::kAlignBottomRight, cocos2d::CCImage::kAlignBottom,
-    cocos2d::CCImage::kAlignBottomLeft,  cocos2d::CCImage::kAlignLeft,   cocos2d::CCImage::kAlignTopLeft,
+    cocos2d::CCImage::kAlignCenter,     cocos2d::CCImage::kAlignTop,         cocos2d::CCImage::kAlignTopRight,
+    cocos2d::CCImage::kAlignRight,      cocos2d::CCImage::kAlignBottomRight, cocos2d::CCImage::kAlignBottom,
+    cocos2d::CCImage::kAlignBottomLeft, cocos2d::CCImage::kAlignLeft,        cocos2d::CCImage::kAlignTopLeft,
 };
 
 }  // namespace
@@ -20,10 +20,10 @@ const cocos2d::CCImage::ETextAlign kAligns[] = {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 5) return 0;
-    const int width = data[0] < 0x80 ? data[0] * 2 : 0;          // 0: one line per paragraph
-    const int height = data[1] < 0x40 ? data[1] : 0;              // 0: from the text
+    const int width = data[0] < 0x80 ? data[0] * 2 : 0;  // 0: one line per paragraph
+    const int height = data[1] < 0x40 ? data[1] : 0;     // 0: from the text
     const cocos2d::CCImage::ETextAlign align = kAligns[data[2] % (sizeof(kAligns) / sizeof(kAligns[0]))];
-    const int fontSize = data[3] % 40;                            // 0: the default size
+    const int fontSize = data[3] % 40;  // 0: the default size
     const int outline = data[4] % 5;
     data += 5;
     size -= 5;

@@ -61,8 +61,8 @@ struct Note {
 void playFlute(Synth& s, const std::vector<Note>& notes, double beatSec, double amp, double pan, int transpose = 0)
 {
     for (const Note& n : notes) {
-        s.tone(n.beat * beatSec, n.length * beatSec, midiHz(n.midi + transpose), amp, pad(0.04, 0.08), kFlute, pan,
-               5.0, 0.12);
+        s.tone(n.beat * beatSec, n.length * beatSec, midiHz(n.midi + transpose), amp, pad(0.04, 0.08), kFlute, pan, 5.0,
+               0.12);
     }
 }
 
@@ -116,8 +116,8 @@ void tune(Synth& s, int key, double bpm, const std::vector<int>& roots, bool min
         const int t = third ? 3 : 4;
         // Pad chord.
         for (int iv : {0, t, 7}) {
-            s.tone(t0, 4 * beat + 0.3, midiHz(root + iv - 12), 0.10, pad(0.4, 0.5), {{1, 1}, {2, 0.2}}, iv == t ? 0.3 : -0.2,
-                   4.0, 0.05);
+            s.tone(t0, 4 * beat + 0.3, midiHz(root + iv - 12), 0.10, pad(0.4, 0.5), {{1, 1}, {2, 0.2}},
+                   iv == t ? 0.3 : -0.2, 4.0, 0.05);
         }
         // Bass.
         s.pluck(t0, 2 * beat, midiHz(root - 24), 0.45, 0.0, 0.998);
@@ -188,46 +188,58 @@ std::vector<Recipe> recipes()
     add("bgm/bgm_ingame_3", Kind::Loop, tuneSeconds(90), [=](Synth& s) { tune(s, 57, 90, progC, true, 0.2); });
     add("bgm/bgm_ingame_4", Kind::Loop, tuneSeconds(108), [=](Synth& s) { tune(s, 67, 108, progB, false, 0.18); });
     add("bgm/bgm_ingame_5", Kind::Loop, tuneSeconds(92), [=](Synth& s) { tune(s, 62, 92, progC, true, 0.2); });
-    add("bgm/sfx_environment_basic_birdsong_loop", Kind::Loop, 9.0, [](Synth& s) {
-        ambience(s, 0.05, 0.97, 0.2);
-        for (double t = 0.1; t < 8.6; t += 0.25 + 0.6 * s.rng().unit()) {
-            const double f = 2500 + 1800 * s.rng().unit();
-            const double pan = s.rng().bipolar() * 0.8;
-            const int n = 1 + s.rng().below(4);
-            for (int i = 0; i < n; ++i) {
-                s.chirp(t + i * 0.09, 0.07, f, f * (1.2 + 0.3 * s.rng().unit()), 0.15, pan);
+    add(
+        "bgm/sfx_environment_basic_birdsong_loop", Kind::Loop, 9.0,
+        [](Synth& s) {
+            ambience(s, 0.05, 0.97, 0.2);
+            for (double t = 0.1; t < 8.6; t += 0.25 + 0.6 * s.rng().unit()) {
+                const double f = 2500 + 1800 * s.rng().unit();
+                const double pan = s.rng().bipolar() * 0.8;
+                const int n = 1 + s.rng().below(4);
+                for (int i = 0; i < n; ++i) {
+                    s.chirp(t + i * 0.09, 0.07, f, f * (1.2 + 0.3 * s.rng().unit()), 0.15, pan);
+                }
             }
-        }
-        s.foldLoop(8.0);
-    }, 0.6);
-    add("bgm/sfx_playeractions_ffw2_loop", Kind::Loop, 5.3, [](Synth& s) {
-        const double beat = 60.0 / 160;
-        for (int e = 0; e < 28; ++e) {
-            const int notes[] = {62, 69, 74, 78, 74, 69};
-            s.pluck(e * beat / 2, beat, midiHz(notes[e % 6]), 0.35, e % 2 ? 0.5 : -0.5);
-            s.noise(e * beat / 2, 0.04, 0.08, 0.1, strike(0.01));
-        }
-        s.tone(0, 4.5, 73.4, 0.15, pad(0.1, 0.1), {{1, 1}, {2, 0.5}, {3, 0.3}}, 0, 6, 0.08);
-        s.foldLoop(12 * beat);
-    }, 0.7);
-    add("bgm/sfx_playeractions_ffw_speedup", Kind::Music, 1.4, [](Synth& s) {
-        s.tone(0, 1.4, 150, 0.3, pad(0.05, 0.3), {{1, 1}, {2, 0.5}, {3, 0.3}}, 0, 0, 0, 600);
-        double t = 0, gap = 0.22;
-        while (t < 1.3) {
-            s.pluck(t, 0.2, midiHz(74 + static_cast<int>(t * 10)), 0.3, -0.3 + 0.5 * t);
-            t += gap;
-            gap = std::max(0.04, gap * 0.82);
-        }
-    }, 0.7);
-    add("bgm/sfx_playeractions_ffw_slowdown", Kind::Music, 1.4, [](Synth& s) {
-        s.tone(0, 1.4, 600, 0.3, pad(0.02, 0.4), {{1, 1}, {2, 0.5}, {3, 0.3}}, 0, 0, 0, 150);
-        double t = 0, gap = 0.05;
-        while (t < 1.2) {
-            s.pluck(t, 0.25, midiHz(86 - static_cast<int>(t * 10)), 0.3, 0.3 - 0.5 * t);
-            t += gap;
-            gap *= 1.25;
-        }
-    }, 0.7);
+            s.foldLoop(8.0);
+        },
+        0.6);
+    add(
+        "bgm/sfx_playeractions_ffw2_loop", Kind::Loop, 5.3,
+        [](Synth& s) {
+            const double beat = 60.0 / 160;
+            for (int e = 0; e < 28; ++e) {
+                const int notes[] = {62, 69, 74, 78, 74, 69};
+                s.pluck(e * beat / 2, beat, midiHz(notes[e % 6]), 0.35, e % 2 ? 0.5 : -0.5);
+                s.noise(e * beat / 2, 0.04, 0.08, 0.1, strike(0.01));
+            }
+            s.tone(0, 4.5, 73.4, 0.15, pad(0.1, 0.1), {{1, 1}, {2, 0.5}, {3, 0.3}}, 0, 6, 0.08);
+            s.foldLoop(12 * beat);
+        },
+        0.7);
+    add(
+        "bgm/sfx_playeractions_ffw_speedup", Kind::Music, 1.4,
+        [](Synth& s) {
+            s.tone(0, 1.4, 150, 0.3, pad(0.05, 0.3), {{1, 1}, {2, 0.5}, {3, 0.3}}, 0, 0, 0, 600);
+            double t = 0, gap = 0.22;
+            while (t < 1.3) {
+                s.pluck(t, 0.2, midiHz(74 + static_cast<int>(t * 10)), 0.3, -0.3 + 0.5 * t);
+                t += gap;
+                gap = std::max(0.04, gap * 0.82);
+            }
+        },
+        0.7);
+    add(
+        "bgm/sfx_playeractions_ffw_slowdown", Kind::Music, 1.4,
+        [](Synth& s) {
+            s.tone(0, 1.4, 600, 0.3, pad(0.02, 0.4), {{1, 1}, {2, 0.5}, {3, 0.3}}, 0, 0, 0, 150);
+            double t = 0, gap = 0.05;
+            while (t < 1.2) {
+                s.pluck(t, 0.25, midiHz(86 - static_cast<int>(t * 10)), 0.3, 0.3 - 0.5 * t);
+                t += gap;
+                gap *= 1.25;
+            }
+        },
+        0.7);
     add("bgm/sfx_messages_mainquest_completed", Kind::Music, 4.0, [](Synth& s) {
         fanfare(s, 0.05, {60, 64, 67, 72, 67, 72}, 0.18, 0.3);
         for (int iv : {0, 4, 7, 12}) {
@@ -276,10 +288,13 @@ std::vector<Recipe> recipes()
             s.noise(t, 0.02, 0.25 + 0.2 * s.rng().unit(), 0.1, strike(0.004));
         }
     });
-    add("sfx_buildings_pasture", Kind::Effect, 1.2, [](Synth& s) {
-        // A sheep's bleat: a nasal tone with a fast tremble.
-        s.tone(0.02, 0.9, 320, 0.6, pad(0.05, 0.25), kReed, 0, 7.5, 0.45, 290);
-    }, 0.55);
+    add(
+        "sfx_buildings_pasture", Kind::Effect, 1.2,
+        [](Synth& s) {
+            // A sheep's bleat: a nasal tone with a fast tremble.
+            s.tone(0.02, 0.9, 320, 0.6, pad(0.05, 0.25), kReed, 0, 7.5, 0.45, 290);
+        },
+        0.55);
     add("sfx_buildings_sawmill", Kind::Effect, 1.8, [](Synth& s) {
         for (int i = 0; i < 4; ++i) {
             const double t = i * 0.42;
@@ -292,26 +307,38 @@ std::vector<Recipe> recipes()
             s.knock(t, 320, 0.8);
         }
     });
-    add("sfx_environment_forest_wind", Kind::Effect, 4.0, [](Synth& s) {
-        ambience(s, 0.5, 0.985, 0.35);
-        s.noise(0, 4.0, 0.15, 0.9, pad(1.0, 1.0), 0, 0.8, 0.7);  // leaves
-    }, 0.5);
-    add("sfx_environment_wind", Kind::Effect, 4.0, [](Synth& s) {
-        ambience(s, 0.6, 0.99, 0.25);
-        s.tone(0, 4.0, 420, 0.05, pad(1.2, 1.5), {{1, 1}}, 0, 0.3, 2.0);  // a soft whistle
-    }, 0.5);
-    add("sfx_environment_river", Kind::Effect, 3.0, [](Synth& s) {
-        ambience(s, 0.5, 0.9, 1.7);
-        for (double t = 0.1; t < 2.8; t += 0.05 + 0.15 * s.rng().unit()) {
-            const double f = 500 + 700 * s.rng().unit();
-            s.chirp(t, 0.03, f, f * 1.8, 0.08);
-        }
-    }, 0.5);
-    add("sfx_environment_seashore", Kind::Effect, 4.0, [](Synth& s) {
-        s.noise(0, 2.2, 0.8, 0.8, pad(1.0, 1.1));
-        s.noise(1.8, 2.2, 0.7, 0.8, pad(1.0, 1.1));
-        s.noise(0, 4.0, 0.2, 0.97, pad(0.5, 0.5));
-    }, 0.55);
+    add(
+        "sfx_environment_forest_wind", Kind::Effect, 4.0,
+        [](Synth& s) {
+            ambience(s, 0.5, 0.985, 0.35);
+            s.noise(0, 4.0, 0.15, 0.9, pad(1.0, 1.0), 0, 0.8, 0.7);  // leaves
+        },
+        0.5);
+    add(
+        "sfx_environment_wind", Kind::Effect, 4.0,
+        [](Synth& s) {
+            ambience(s, 0.6, 0.99, 0.25);
+            s.tone(0, 4.0, 420, 0.05, pad(1.2, 1.5), {{1, 1}}, 0, 0.3, 2.0);  // a soft whistle
+        },
+        0.5);
+    add(
+        "sfx_environment_river", Kind::Effect, 3.0,
+        [](Synth& s) {
+            ambience(s, 0.5, 0.9, 1.7);
+            for (double t = 0.1; t < 2.8; t += 0.05 + 0.15 * s.rng().unit()) {
+                const double f = 500 + 700 * s.rng().unit();
+                s.chirp(t, 0.03, f, f * 1.8, 0.08);
+            }
+        },
+        0.5);
+    add(
+        "sfx_environment_seashore", Kind::Effect, 4.0,
+        [](Synth& s) {
+            s.noise(0, 2.2, 0.8, 0.8, pad(1.0, 1.1));
+            s.noise(1.8, 2.2, 0.7, 0.8, pad(1.0, 1.1));
+            s.noise(0, 4.0, 0.2, 0.97, pad(0.5, 0.5));
+        },
+        0.55);
     auto honk = [](Synth& s, double t, double hz) {
         s.tone(t, 0.22, hz, 0.5, pad(0.02, 0.06), {{1, 1}, {2, 0.9}, {3, 0.8}, {4, 0.5}, {5, 0.4}, {6, 0.2}}, 0, 0, 0,
                hz * 0.85);
@@ -333,10 +360,13 @@ std::vector<Recipe> recipes()
     });
 
     // Interface effects (mono).
-    add("sfx_playeractions_button_click", Kind::Effect, 0.12, [](Synth& s) {
-        s.tone(0, 0.1, 1500, 0.5, strike(0.015));
-        s.noise(0, 0.02, 0.3, 0.1, strike(0.004));
-    }, 0.6);
+    add(
+        "sfx_playeractions_button_click", Kind::Effect, 0.12,
+        [](Synth& s) {
+            s.tone(0, 0.1, 1500, 0.5, strike(0.015));
+            s.noise(0, 0.02, 0.3, 0.1, strike(0.004));
+        },
+        0.6);
     add("sfx_playeractions_place_building", Kind::Effect, 0.7, [](Synth& s) {
         s.knock(0, 90, 1.0);
         s.noise(0.01, 0.4, 0.3, 0.8, strike(0.1));
@@ -370,23 +400,29 @@ std::vector<Recipe> recipes()
         s.noise(0.02, 0.3, 0.25, 0.85, strike(0.08));
         s.knock(0.42, 300, 0.6);
     });
-    add("sfx_playeractions_paper_pickup", Kind::Effect, 0.35, [](Synth& s) {
-        s.noise(0, 0.3, 0.6, 0.05, pad(0.15, 0.12), 0, 30, 0.7);
-    }, 0.6);
-    add("sfx_playeractions_paper_return", Kind::Effect, 0.35, [](Synth& s) {
-        s.noise(0, 0.3, 0.6, 0.05, pad(0.03, 0.2), 0, 22, 0.7);
-        s.knock(0.25, 400, 0.2);
-    }, 0.6);
+    add(
+        "sfx_playeractions_paper_pickup", Kind::Effect, 0.35,
+        [](Synth& s) { s.noise(0, 0.3, 0.6, 0.05, pad(0.15, 0.12), 0, 30, 0.7); }, 0.6);
+    add(
+        "sfx_playeractions_paper_return", Kind::Effect, 0.35,
+        [](Synth& s) {
+            s.noise(0, 0.3, 0.6, 0.05, pad(0.03, 0.2), 0, 22, 0.7);
+            s.knock(0.25, 400, 0.2);
+        },
+        0.6);
     add("sfx_playeractions_select_building", Kind::Effect, 0.5, [](Synth& s) {
         s.pluck(0, 0.45, midiHz(72), 0.7);
         s.pluck(0.08, 0.4, midiHz(79), 0.6);
     });
-    add("sfx_playeractions_snapshot", Kind::Effect, 0.4, [](Synth& s) {
-        s.noise(0, 0.04, 0.8, 0.05, strike(0.01));
-        s.tone(0, 0.05, 2500, 0.3, strike(0.01));
-        s.noise(0.12, 0.05, 0.7, 0.1, strike(0.015));
-        s.tone(0.12, 0.06, 1800, 0.3, strike(0.012));
-    }, 0.6);
+    add(
+        "sfx_playeractions_snapshot", Kind::Effect, 0.4,
+        [](Synth& s) {
+            s.noise(0, 0.04, 0.8, 0.05, strike(0.01));
+            s.tone(0, 0.05, 2500, 0.3, strike(0.01));
+            s.noise(0.12, 0.05, 0.7, 0.1, strike(0.015));
+            s.tone(0.12, 0.06, 1800, 0.3, strike(0.012));
+        },
+        0.6);
     add("sfx_playeractions_building_finished", Kind::Effect, 1.4, [](Synth& s) {
         arpeggio(s, 0.01, {72, 76, 79, 84}, 0.09, 0.35);
     });
@@ -419,13 +455,16 @@ std::vector<Recipe> recipes()
         arpeggio(s, 0.01, {79, 84, 88, 91}, 0.07, 0.3);
         s.tone(0.02, 0.6, midiHz(95), 0.15, strike(0.2), {{1, 1}, {2.76, 0.3}});
     });
-    add("sfx_messages_quest_failed", Kind::Effect, 1.4, [](Synth& s) {
-        const int notes[] = {67, 63, 60};
-        for (int i = 0; i < 3; ++i) {
-            s.tone(i * 0.3, i == 2 ? 0.9 : 0.32, midiHz(notes[i]), 0.35, pad(0.02, i == 2 ? 0.5 : 0.05), kReed, 0, 5,
-                   i == 2 ? 0.15 : 0);
-        }
-    }, 0.5);
+    add(
+        "sfx_messages_quest_failed", Kind::Effect, 1.4,
+        [](Synth& s) {
+            const int notes[] = {67, 63, 60};
+            for (int i = 0; i < 3; ++i) {
+                s.tone(i * 0.3, i == 2 ? 0.9 : 0.32, midiHz(notes[i]), 0.35, pad(0.02, i == 2 ? 0.5 : 0.05), kReed, 0,
+                       5, i == 2 ? 0.15 : 0);
+            }
+        },
+        0.5);
     add("sfx_messages_sidequest_completed", Kind::Effect, 1.4, [](Synth& s) {
         playFlute(s, {{0, 0.5, 72}, {0.5, 0.5, 76}, {1, 2, 79}}, 0.25, 0.4, 0);
         s.pluck(0.25, 1.1, midiHz(60), 0.4);
@@ -440,36 +479,46 @@ std::vector<Recipe> recipes()
         s.tone(0, 0.35, midiHz(76), 0.4, strike(0.15), {{1, 1}, {2, 0.3}});
         s.tone(0.18, 0.55, midiHz(76), 0.4, strike(0.2), {{1, 1}, {2, 0.3}});
     });
-    add("sfx_messages_alert_negative", Kind::Effect, 0.8, [](Synth& s) {
-        s.tone(0, 0.3, midiHz(64), 0.4, pad(0.01, 0.05), kReed);
-        s.tone(0.25, 0.5, midiHz(59), 0.4, pad(0.01, 0.3), kReed);
-    }, 0.6);
+    add(
+        "sfx_messages_alert_negative", Kind::Effect, 0.8,
+        [](Synth& s) {
+            s.tone(0, 0.3, midiHz(64), 0.4, pad(0.01, 0.05), kReed);
+            s.tone(0.25, 0.5, midiHz(59), 0.4, pad(0.01, 0.3), kReed);
+        },
+        0.6);
     add("sfx_messages_alert_positive", Kind::Effect, 0.8, [](Synth& s) {
         s.tone(0, 0.3, midiHz(72), 0.4, strike(0.15), {{1, 1}, {2, 0.3}});
         s.tone(0.15, 0.6, midiHz(79), 0.4, strike(0.25), {{1, 1}, {2, 0.3}});
     });
 
     // Townsfolk (mono).
-    add("sfx_townies_chatter", Kind::Effect, 1.4, [](Synth& s) { chatter(s, 150, 7, 0.3); }, 0.6);
+    add(
+        "sfx_townies_chatter", Kind::Effect, 1.4, [](Synth& s) { chatter(s, 150, 7, 0.3); }, 0.6);
     for (int i = 1; i <= 7; ++i) {
-        static const char* names[] = {"sfx_townies_chatter_male_deco_object_1", "sfx_townies_chatter_male_deco_object_2",
-                                      "sfx_townies_chatter_male_deco_object_3", "sfx_townies_chatter_male_deco_object_4",
-                                      "sfx_townies_chatter_male_deco_object_5", "sfx_townies_chatter_male_deco_object_6",
-                                      "sfx_townies_chatter_male_deco_object_7"};
-        add(names[i - 1], Kind::Effect, 1.3, [i](Synth& s) { chatter(s, 100 + 8 * i, 4 + i % 4, 0.3); }, 0.6);
+        static const char* names[] = {
+            "sfx_townies_chatter_male_deco_object_1", "sfx_townies_chatter_male_deco_object_2",
+            "sfx_townies_chatter_male_deco_object_3", "sfx_townies_chatter_male_deco_object_4",
+            "sfx_townies_chatter_male_deco_object_5", "sfx_townies_chatter_male_deco_object_6",
+            "sfx_townies_chatter_male_deco_object_7"};
+        add(
+            names[i - 1], Kind::Effect, 1.3, [i](Synth& s) { chatter(s, 100 + 8 * i, 4 + i % 4, 0.3); }, 0.6);
     }
     for (int i = 1; i <= 5; ++i) {
         static const char* names[] = {
             "sfx_townies_chatter_female_deco_object_1", "sfx_townies_chatter_female_deco_object_2",
             "sfx_townies_chatter_female_deco_object_3", "sfx_townies_chatter_female_deco_object_4",
             "sfx_townies_chatter_female_deco_object_5"};
-        add(names[i - 1], Kind::Effect, 1.3, [i](Synth& s) { chatter(s, 200 + 12 * i, 4 + i % 3, 0.3); }, 0.6);
+        add(
+            names[i - 1], Kind::Effect, 1.3, [i](Synth& s) { chatter(s, 200 + 12 * i, 4 + i % 3, 0.3); }, 0.6);
     }
-    add("sfx_townies_changing_clothes", Kind::Effect, 0.7, [](Synth& s) {
-        s.noise(0, 0.45, 0.5, 0.3, pad(0.05, 0.2), 0, 16, 0.8);
-        s.noise(0.35, 0.3, 0.4, 0.9, strike(0.08));
-        s.chirp(0.4, 0.2, 600, 1400, 0.2);
-    }, 0.6);
+    add(
+        "sfx_townies_changing_clothes", Kind::Effect, 0.7,
+        [](Synth& s) {
+            s.noise(0, 0.45, 0.5, 0.3, pad(0.05, 0.2), 0, 16, 0.8);
+            s.noise(0.35, 0.3, 0.4, 0.9, strike(0.08));
+            s.chirp(0.4, 0.2, 600, 1400, 0.2);
+        },
+        0.6);
     return r;
 }
 
@@ -646,8 +695,9 @@ bool makeFolder(const std::string& path)
 
 int usage()
 {
-    std::fprintf(stderr,
-                 "usage: make-bundle-sounds SOUNDS_DIR [--only NAME ...] | --list | --tone OUT.ogg CHANNELS RATE FRAMES\n");
+    std::fprintf(
+        stderr,
+        "usage: make-bundle-sounds SOUNDS_DIR [--only NAME ...] | --list | --tone OUT.ogg CHANNELS RATE FRAMES\n");
     return 2;
 }
 
@@ -710,7 +760,8 @@ int main(int argc, char** argv)
         }
     }
     // The longest first, so that the threads finish together.
-    std::stable_sort(todo.begin(), todo.end(), [](const Recipe* a, const Recipe* b) { return a->seconds > b->seconds; });
+    std::stable_sort(todo.begin(), todo.end(),
+                     [](const Recipe* a, const Recipe* b) { return a->seconds > b->seconds; });
     std::atomic<size_t> next{0};
     std::atomic<bool> failed{false};
     auto work = [&] {

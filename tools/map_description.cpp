@@ -275,8 +275,8 @@ bool MapDescription::parseLine(const std::string& rawLine, std::string* error)
             if (c >= '0' && c <= '9') steps = c - '0';
             if (c >= 'a' && c <= 'z') steps = 10 + (c - 'a');
             if (steps < 0) {
-                fail(error, "the level \"" + levels.substr(x, 1) + "\" at node " + std::to_string(x) +
-                                " is not 0-9 or a-z");
+                fail(error,
+                     "the level \"" + levels.substr(x, 1) + "\" at node " + std::to_string(x) + " is not 0-9 or a-z");
                 return false;
             }
             map.getGrid()->setHeight(static_cast<int>(x), y, 0.5f * static_cast<float>(steps));
@@ -352,9 +352,10 @@ bool MapDescription::parseLine(const std::string& rawLine, std::string* error)
             fail(error, "unknown building class \"" + words[1] + "\"");
             return false;
         }
-        if (!map.isWithinMap(x, y) ||
-            !map.isWithinMap(x + std::max(buildingClass->getWidth(), 1) - 1, y + std::max(buildingClass->getHeight(), 1) - 1)) {
-            fail(error, "the building \"" + words[1] + "\" does not fit on the map at (" + words[2] + ", " + words[3] + ")");
+        if (!map.isWithinMap(x, y) || !map.isWithinMap(x + std::max(buildingClass->getWidth(), 1) - 1,
+                                                       y + std::max(buildingClass->getHeight(), 1) - 1)) {
+            fail(error,
+                 "the building \"" + words[1] + "\" does not fit on the map at (" + words[2] + ", " + words[3] + ")");
             return false;
         }
         game::map::Building* building = buildingClass->createInstance();
@@ -475,10 +476,10 @@ bool TileVocabulary::check(const game::map::TileMap& map, std::string* error) co
                 }
                 StreetType const* street = map.getTile(x, y)->street;
                 if (!street) continue;
-                const bool drawn = streetsIt != m_streets.end() &&
-                                   std::any_of(streetsIt->second.begin(), streetsIt->second.end(), [&](Corners const& c) {
-                                       return c.subtypes[0] == street->getKey() && fits(c, false);
-                                   });
+                const bool drawn =
+                    streetsIt != m_streets.end() &&
+                    std::any_of(streetsIt->second.begin(), streetsIt->second.end(),
+                                [&](Corners const& c) { return c.subtypes[0] == street->getKey() && fits(c, false); });
                 if (!drawn) {
                     fail(error, "theme " + theme + ": no street piece draws the " + street->getName() +
                                     " street on tile (" + std::to_string(x) + ", " + std::to_string(y) +

@@ -185,7 +185,8 @@ bool readCommands(std::string const& path, std::vector<Command>* out)
         char const* name;
         size_t words;  // after the time
     };
-    const Shape shapes[] = {{"place", 4}, {"street", 6}, {"tax", 2}, {"collect", 1}, {"reward", 2}, {"save", 2}, {"summary", 1}};
+    const Shape shapes[] = {{"place", 4},  {"street", 6}, {"tax", 2},    {"collect", 1},
+                            {"reward", 2}, {"save", 2},   {"summary", 1}};
     std::string line;
     int number = 0;
     while (std::getline(in, line)) {
@@ -213,8 +214,7 @@ bool readCommands(std::string const& path, std::vector<Command>* out)
             if (!c.words.empty() && c.words[0] == s.name) {
                 known = true;
                 if (c.words.size() != s.words) {
-                    std::fprintf(stderr, "%s:%d: \"%s\" takes %zu values\n", path.c_str(), number, s.name,
-                                 s.words - 1);
+                    std::fprintf(stderr, "%s:%d: \"%s\" takes %zu values\n", path.c_str(), number, s.name, s.words - 1);
                     return false;
                 }
             }
@@ -232,9 +232,7 @@ bool readCommands(std::string const& path, std::vector<Command>* out)
 
 // What happened during the run: resources produced, and needs and wishes a resident got
 // something for (food fetched, water drawn, visits), by name. Not saved with the game.
-class RunCount : public game::ProductionListener,
-                 public game::map::TileMapListener,
-                 public game::map::UnitListener {
+class RunCount : public game::ProductionListener, public game::map::TileMapListener, public game::map::UnitListener {
 public:
     void attach(game::GameInstance& game)
     {
@@ -338,8 +336,7 @@ std::string summaryOf(game::GameInstance& game, RunCount const& counts)
     out << "happiness " << number(economy.getHappiness()) << " taxrate " << number(economy.getTaxRate()) << "\n";
     for (auto const* list : {&economy.getNeeds(), &economy.getWishes()}) {
         for (auto const& s : *list) {
-            out << (s.second->isNeed() ? "need " : "wish ") << s.first << " " << number(s.second->getValue())
-                << "\n";
+            out << (s.second->isNeed() ? "need " : "wish ") << s.first << " " << number(s.second->getValue()) << "\n";
         }
     }
     game::QuestHandler& quests = game.getQuestHandler();

@@ -52,7 +52,7 @@ inline double midiHz(double note)
 // Attack, then hold, then an exponential or linear release to silence at the end.
 struct Env {
     double attack = 0.005;
-    double decay = 0.0;    // exponential decay time constant in seconds; 0: none
+    double decay = 0.0;     // exponential decay time constant in seconds; 0: none
     double release = 0.02;  // linear fade at the end
 };
 
@@ -87,8 +87,8 @@ public:
 
     // A tone: partials given as (frequency multiple, amplitude); vibrato depth in semitones.
     void tone(double start, double dur, double hz, double amp, const Env& env,
-              const std::vector<std::pair<double, double>>& partials = {{1, 1}}, double pan = 0,
-              double vibratoHz = 0, double vibratoDepth = 0, double glideTo = 0)
+              const std::vector<std::pair<double, double>>& partials = {{1, 1}}, double pan = 0, double vibratoHz = 0,
+              double vibratoDepth = 0, double glideTo = 0)
     {
         std::vector<double> phase(partials.size(), 0.0);
         forRange(start, dur, pan, [&](double t) {
@@ -109,8 +109,8 @@ public:
     }
 
     // Low-passed noise; `smooth` in (0, 1): higher is darker. `wobbleHz` modulates the level.
-    void noise(double start, double dur, double amp, double smooth, const Env& env, double pan = 0,
-               double wobbleHz = 0, double wobbleDepth = 0)
+    void noise(double start, double dur, double amp, double smooth, const Env& env, double pan = 0, double wobbleHz = 0,
+               double wobbleDepth = 0)
     {
         double lp = 0, lp2 = 0;
         forRange(start, dur, pan, [&](double t) {

@@ -129,8 +129,8 @@ CCScene* mainScene()
     cjk->setPosition(CCPoint(16, win.height - 150));
     scene->addChild(cjk);
 
-    CCTextFieldTTF* field =
-        CCTextFieldTTF::textFieldWithPlaceHolder("Tap to name the town", CCSize(180, 0), CCTextAlignmentLeft, kFont, 16);
+    CCTextFieldTTF* field = CCTextFieldTTF::textFieldWithPlaceHolder("Tap to name the town", CCSize(180, 0),
+                                                                     CCTextAlignmentLeft, kFont, 16);
     field->setAnchorPoint(CCPoint(0, 0.5f));
     field->setPosition(CCPoint(16, win.height - 185));
     field->setMaxLength(19);

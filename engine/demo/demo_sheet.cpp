@@ -117,9 +117,8 @@ bool loadSheet(float contentScale)
         CCRect rect;  // points, origin top left
     };
     const Frame frames[] = {
-        {"house", CCRect(0, 0, 64, 64)},    {"tree", CCRect(64, 0, 64, 64)},
-        {"flag0", CCRect(128, 0, 64, 64)},  {"flag1", CCRect(192, 0, 64, 64)},
-        {"button", CCRect(0, 68, 128, 40)}, {"dot", CCRect(136, 68, 16, 16)},
+        {"house", CCRect(0, 0, 64, 64)},   {"tree", CCRect(64, 0, 64, 64)},    {"flag0", CCRect(128, 0, 64, 64)},
+        {"flag1", CCRect(192, 0, 64, 64)}, {"button", CCRect(0, 68, 128, 40)}, {"dot", CCRect(136, 68, 16, 16)},
     };
     CCSpriteFrameCache* cache = CCSpriteFrameCache::sharedSpriteFrameCache();
     for (const Frame& f : frames) cache->addSpriteFrame(CCSpriteFrame::frameWithTexture(texture, f.rect), f.name);

@@ -25,13 +25,13 @@ protected:
     CCActionInterval* m_pOther = nullptr;
 };
 
-#define KELMORA_DECLARE_EASE(Name)                                   \
-    class Name : public CCActionEase {                               \
-    public:                                                          \
-        static Name* actionWithAction(CCActionInterval* action);     \
-        ccTime ease(ccTime t) const override;                        \
-        CCActionInterval* reverse() override;                        \
-        CCObject* copyWithZone(CCZone* zone) override;               \
+#define KELMORA_DECLARE_EASE(Name)                               \
+    class Name : public CCActionEase {                           \
+    public:                                                      \
+        static Name* actionWithAction(CCActionInterval* action); \
+        ccTime ease(ccTime t) const override;                    \
+        CCActionInterval* reverse() override;                    \
+        CCObject* copyWithZone(CCZone* zone) override;           \
     };
 
 // -cos(t pi/2) + 1

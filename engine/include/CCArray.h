@@ -17,7 +17,11 @@ public:
     static CCArray* arrayWithArray(CCArray* other);
 
     bool init() { return true; }
-    bool initWithCapacity(unsigned int capacity) { m_data.reserve(capacity); return true; }
+    bool initWithCapacity(unsigned int capacity)
+    {
+        m_data.reserve(capacity);
+        return true;
+    }
 
     unsigned int count() const { return static_cast<unsigned int>(m_data.size()); }
     unsigned int capacity() const { return static_cast<unsigned int>(m_data.capacity()); }
@@ -55,10 +59,10 @@ private:
 };
 
 // Iterates an array that may be null; the body must not change the array.
-#define CCARRAY_FOREACH(__array__, __object__) \
-    if ((__array__) && (__array__)->count() > 0) \
-        for (unsigned int __idx__##__object__ = 0; \
-             __idx__##__object__ < (__array__)->count() && \
+#define CCARRAY_FOREACH(__array__, __object__)                                              \
+    if ((__array__) && (__array__)->count() > 0)                                            \
+        for (unsigned int __idx__##__object__ = 0;                                          \
+             __idx__##__object__ < (__array__)->count() &&                                  \
              (((__object__) = (__array__)->objectAtIndex(__idx__##__object__)) != nullptr); \
              ++__idx__##__object__)
 

@@ -19,7 +19,10 @@ public:
     float height = 0.f;
     CCSize() = default;
     CCSize(float w, float h) : width(w), height(h) {}
-    static bool CCSizeEqualToSize(const CCSize& a, const CCSize& b) { return a.width == b.width && a.height == b.height; }
+    static bool CCSizeEqualToSize(const CCSize& a, const CCSize& b)
+    {
+        return a.width == b.width && a.height == b.height;
+    }
     bool operator==(const CCSize& o) const { return width == o.width && height == o.height; }
     bool operator!=(const CCSize& o) const { return !(*this == o); }
 };
@@ -50,10 +53,22 @@ public:
     bool operator==(const CCRect& o) const { return CCRectEqualToRect(*this, o); }
 };
 
-inline CCPoint CCPointMake(float x, float y) { return CCPoint(x, y); }
-inline CCPoint ccp(float x, float y) { return CCPoint(x, y); }
-inline CCSize CCSizeMake(float w, float h) { return CCSize(w, h); }
-inline CCRect CCRectMake(float x, float y, float w, float h) { return CCRect(x, y, w, h); }
+inline CCPoint CCPointMake(float x, float y)
+{
+    return CCPoint(x, y);
+}
+inline CCPoint ccp(float x, float y)
+{
+    return CCPoint(x, y);
+}
+inline CCSize CCSizeMake(float w, float h)
+{
+    return CCSize(w, h);
+}
+inline CCRect CCRectMake(float x, float y, float w, float h)
+{
+    return CCRect(x, y, w, h);
+}
 
 #define CCPointZero ::cocos2d::CCPoint(0.f, 0.f)
 #define CCSizeZero ::cocos2d::CCSize(0.f, 0.f)

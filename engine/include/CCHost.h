@@ -12,12 +12,12 @@ class CCApplication;
 
 // A device the host pretends to be.
 struct CCDeviceProfile {
-    const char* name;     // "phone", "phone-hd", "phone5", "tablet"
-    float widthPoints;    // landscape
+    const char* name;   // "phone", "phone-hd", "phone5", "tablet"
+    float widthPoints;  // landscape
     float heightPoints;
-    float screenScale;    // pixels per point
-    bool tablet;          // tablet interface idiom
-    const char* model;    // hardware model string
+    float screenScale;  // pixels per point
+    bool tablet;        // tablet interface idiom
+    const char* model;  // hardware model string
 };
 
 const std::vector<CCDeviceProfile>& ccDeviceProfiles();
@@ -56,7 +56,7 @@ struct CCScriptCommand {
     int id = 0;     // finger
     float x = 0.f;  // design units, origin bottom left
     float y = 0.f;
-    std::string text;  // text to type, or a file name
+    std::string text;    // text to type, or a file name
     float factor = 1.f;  // pinch: the fingers' distance grows by this
     int line = 0;
 };
@@ -85,8 +85,8 @@ struct CCHostOptions {
     // --dt given: a window's clock moves by frameTime every frame too, frames drawn without pause
     bool fixedFrameTime = false;
     std::string scriptPath;
-    std::string capturePath;  // PNG of the last frame
-    float zoom = 1.f;         // desktop window size over the device's pixels
+    std::string capturePath;   // PNG of the last frame
+    float zoom = 1.f;          // desktop window size over the device's pixels
     std::string resourcePath;  // bundle root; empty keeps the default
     std::string writablePath;  // writable folder; empty keeps the default
     std::string title = "Kelmora";

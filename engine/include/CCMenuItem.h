@@ -52,10 +52,10 @@ public:
     static CCMenuItemSprite* itemFromNormalSprite(CCNode* normalSprite, CCNode* selectedSprite);
     static CCMenuItemSprite* itemFromNormalSprite(CCNode* normalSprite, CCNode* selectedSprite, CCObject* target,
                                                   SEL_MenuHandler selector);
-    static CCMenuItemSprite* itemFromNormalSprite(CCNode* normalSprite, CCNode* selectedSprite,
-                                                  CCNode* disabledSprite, CCObject* target, SEL_MenuHandler selector);
-    bool initFromNormalSprite(CCNode* normalSprite, CCNode* selectedSprite, CCNode* disabledSprite,
-                              CCObject* target, SEL_MenuHandler selector);
+    static CCMenuItemSprite* itemFromNormalSprite(CCNode* normalSprite, CCNode* selectedSprite, CCNode* disabledSprite,
+                                                  CCObject* target, SEL_MenuHandler selector);
+    bool initFromNormalSprite(CCNode* normalSprite, CCNode* selectedSprite, CCNode* disabledSprite, CCObject* target,
+                              SEL_MenuHandler selector);
 
     virtual CCNode* getNormalImage() { return m_pNormalImage; }
     virtual void setNormalImage(CCNode* image);

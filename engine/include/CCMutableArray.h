@@ -51,8 +51,10 @@ public:
     {
         if (!object) return;
         object->retain();
-        if (index >= m_array.size()) m_array.push_back(object);
-        else m_array.insert(m_array.begin() + index, object);
+        if (index >= m_array.size())
+            m_array.push_back(object);
+        else
+            m_array.insert(m_array.begin() + index, object);
     }
     void replaceObjectAtIndex(unsigned int index, T object, bool release = true)
     {
@@ -94,7 +96,8 @@ public:
         std::vector<T> old;
         old.swap(m_array);
         if (release) {
-            for (T o : old) if (o) o->release();
+            for (T o : old)
+                if (o) o->release();
         }
     }
 

@@ -29,7 +29,8 @@ public:
     std::vector<K> allKeysForObject(V object) const
     {
         std::vector<K> keys;
-        for (const auto& kv : m_Map) if (kv.second == object) keys.push_back(kv.first);
+        for (const auto& kv : m_Map)
+            if (kv.second == object) keys.push_back(kv.first);
         return keys;
     }
 
@@ -69,7 +70,8 @@ public:
     {
         CCObjectMap old;
         old.swap(m_Map);
-        for (auto& kv : old) if (kv.second) kv.second->release();
+        for (auto& kv : old)
+            if (kv.second) kv.second->release();
         m_iter = m_Map.end();
     }
 
@@ -94,7 +96,8 @@ public:
     static CCMutableDictionary<K, V>* dictionaryWithDictionary(CCMutableDictionary<K, V>* other)
     {
         auto* d = new CCMutableDictionary<K, V>();
-        if (other) for (auto& kv : other->m_Map) d->setObject(kv.second, kv.first);
+        if (other)
+            for (auto& kv : other->m_Map) d->setObject(kv.second, kv.first);
         d->autorelease();
         return d;
     }

@@ -20,8 +20,8 @@ public:
     static CCSpriteFrame* frameWithTexture(CCTexture2D* texture, const CCRect& rectInPixels, bool rotated,
                                            const CCPoint& offsetInPixels, const CCSize& originalSizeInPixels);
     bool initWithTexture(CCTexture2D* texture, const CCRect& rect);
-    bool initWithTexture(CCTexture2D* texture, const CCRect& rectInPixels, bool rotated,
-                         const CCPoint& offsetInPixels, const CCSize& originalSizeInPixels);
+    bool initWithTexture(CCTexture2D* texture, const CCRect& rectInPixels, bool rotated, const CCPoint& offsetInPixels,
+                         const CCSize& originalSizeInPixels);
 
     CCTexture2D* getTexture() { return m_pobTexture; }
     void setTexture(CCTexture2D* texture);

@@ -30,7 +30,6 @@ private:
 };
 
 // The event that carries a touch set; no data of its own.
-class CCEvent : public CCObject {
-};
+class CCEvent : public CCObject {};
 
 }  // namespace cocos2d

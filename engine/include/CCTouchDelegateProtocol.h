@@ -24,10 +24,8 @@ public:
     virtual void ccTouchesCancelled(CCSet* touches, CCEvent* event) {}
 };
 
-class CCTargetedTouchDelegate : public CCTouchDelegate {
-};
+class CCTargetedTouchDelegate : public CCTouchDelegate {};
 
-class CCStandardTouchDelegate : public CCTouchDelegate {
-};
+class CCStandardTouchDelegate : public CCTouchDelegate {};
 
 }  // namespace cocos2d

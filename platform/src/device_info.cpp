@@ -32,13 +32,11 @@ std::unique_ptr<IDeviceInfo> IDeviceInfo::createDefault()
     return std::make_unique<DesktopDeviceInfo>();
 }
 
-DesktopDeviceInfo::DesktopDeviceInfo()
-    : m_profile(*findDeviceProfile(kDefaultDeviceProfile))
+DesktopDeviceInfo::DesktopDeviceInfo() : m_profile(*findDeviceProfile(kDefaultDeviceProfile))
 {
 }
 
-DesktopDeviceInfo::DesktopDeviceInfo(const DeviceProfile& profile)
-    : m_profile(profile)
+DesktopDeviceInfo::DesktopDeviceInfo(const DeviceProfile& profile) : m_profile(profile)
 {
 }
 

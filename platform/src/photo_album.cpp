@@ -36,8 +36,7 @@ std::unique_ptr<IPhotoAlbum> IPhotoAlbum::createDefault()
     return std::make_unique<DesktopPhotoAlbum>();
 }
 
-DesktopPhotoAlbum::DesktopPhotoAlbum(std::string folder)
-    : m_folder(std::move(folder))
+DesktopPhotoAlbum::DesktopPhotoAlbum(std::string folder) : m_folder(std::move(folder))
 {
 }
 
@@ -50,7 +49,8 @@ PhotoSaveResult DesktopPhotoAlbum::saveImage(const std::vector<unsigned char>& b
     } else if (!ext) {
         result.error = "not a JPEG or PNG image";
     } else {
-        std::string album = withSlash(m_folder.empty() ? cocos2d::CCFileUtils::getWriteablePath() : m_folder) + "album/";
+        std::string album =
+            withSlash(m_folder.empty() ? cocos2d::CCFileUtils::getWriteablePath() : m_folder) + "album/";
         // The next free number; files of earlier runs stay.
         std::string path;
         int number = m_saved;
@@ -64,8 +64,8 @@ PhotoSaveResult DesktopPhotoAlbum::saveImage(const std::vector<unsigned char>& b
         if (detail::writeFileAtomically(path, std::string(bytes.begin(), bytes.end()), &error)) {
             m_saved = number;
             result.ok = true;
-            result.assetUrl = "assets-library://asset/asset." + std::string(ext) + "?id=" + std::to_string(number) +
-                              "&ext=" + ext;
+            result.assetUrl =
+                "assets-library://asset/asset." + std::string(ext) + "?id=" + std::to_string(number) + "&ext=" + ext;
         } else {
             result.error = error;
         }

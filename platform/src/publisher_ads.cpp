@@ -49,7 +49,10 @@ int DesktopPublisherAds::createBanner(int preferSize, bool transparentBackground
     Banner b{m_nextId++, preferSize, listener};
     m_banners.push_back(b);
     recordCall(kServiceName, "createBanner",
-               CallArgs().set("id", b.id).set("preferSize", preferSize).set("logEnable", true)
+               CallArgs()
+                   .set("id", b.id)
+                   .set("preferSize", preferSize)
+                   .set("logEnable", true)
                    .set("transparent", transparentBackground));
     return b.id;
 }
@@ -135,8 +138,14 @@ int DesktopPublisherAds::addImageView(const std::string& image, float x, float y
     const int id = m_nextId++;
     m_imageViews.emplace_back(id, hidden);
     recordCall(kServiceName, "addImageView",
-               CallArgs().set("id", id).set("image", image).set("x", x).set("y", y).set("width", width)
-                   .set("height", height).set("hidden", hidden));
+               CallArgs()
+                   .set("id", id)
+                   .set("image", image)
+                   .set("x", x)
+                   .set("y", y)
+                   .set("width", width)
+                   .set("height", height)
+                   .set("hidden", hidden));
     return id;
 }
 
@@ -174,8 +183,10 @@ void DesktopPublisherAds::dispatchAnswers()
                        CallArgs().set("id", p.id));
             PublisherAdsListener* listener = banner(p.id)->listener;
             if (!listener) continue;
-            if (p.answer == AdLoadLoaded) listener->onBannerDidLoad(p.id);
-            else listener->onBannerDidFail(p.id);
+            if (p.answer == AdLoadLoaded)
+                listener->onBannerDidLoad(p.id);
+            else
+                listener->onBannerDidFail(p.id);
         } else {
             Interstitial* i = interstitial(p.id);
             if (!i) continue;
@@ -189,8 +200,10 @@ void DesktopPublisherAds::dispatchAnswers()
             recordCall(kServiceName, p.answer == AdLoadLoaded ? "interstitialDidLoad" : "interstitialDidFail",
                        CallArgs().set("id", p.id));
             if (!listener) continue;
-            if (p.answer == AdLoadLoaded) listener->onInterstitialDidLoad(p.id);
-            else listener->onInterstitialDidFail(p.id);
+            if (p.answer == AdLoadLoaded)
+                listener->onInterstitialDidLoad(p.id);
+            else
+                listener->onInterstitialDidFail(p.id);
         }
     }
 }

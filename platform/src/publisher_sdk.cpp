@@ -20,7 +20,8 @@ bool DesktopPublisherSdk::setAppKey(const std::string& key, const std::string& s
     }
     if (key.empty() || secret.empty()) {
         // Not a registration: a later call with both may still register.
-        recordCall(kServiceName, "setAppKey", std::move(args.set("ignored", true).set("reason", "empty key or secret")));
+        recordCall(kServiceName, "setAppKey",
+                   std::move(args.set("ignored", true).set("reason", "empty key or secret")));
         return false;
     }
     m_registered = true;

@@ -95,19 +95,14 @@ Json::Value toJson(const Value& v)
 Value fromJson(const Json::Value& j)
 {
     switch (j.type()) {
-    case Json::stringValue:
-        return j.asString();
-    case Json::booleanValue:
-        return j.asBool();
-    case Json::intValue:
-        return static_cast<long long>(j.asInt64());
+    case Json::stringValue: return j.asString();
+    case Json::booleanValue: return j.asBool();
+    case Json::intValue: return static_cast<long long>(j.asInt64());
     case Json::uintValue:
         if (j.isInt64()) return static_cast<long long>(j.asInt64());
         return j.asDouble();
-    case Json::realValue:
-        return j.asDouble();
-    default:
-        return DesktopUserDefaults::RawJson{detail::writeCompactJson(j)};
+    case Json::realValue: return j.asDouble();
+    default: return DesktopUserDefaults::RawJson{detail::writeCompactJson(j)};
     }
 }
 
@@ -120,8 +115,7 @@ std::unique_ptr<IUserDefaults> IUserDefaults::createDefault()
 
 DesktopUserDefaults::DesktopUserDefaults() = default;
 
-DesktopUserDefaults::DesktopUserDefaults(const std::string& filePath)
-    : m_path(filePath)
+DesktopUserDefaults::DesktopUserDefaults(const std::string& filePath) : m_path(filePath)
 {
     load();
 }

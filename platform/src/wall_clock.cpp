@@ -116,8 +116,7 @@ std::unique_ptr<IWallClock> IWallClock::createDefault()
     return std::make_unique<DesktopWallClock>();
 }
 
-DesktopWallClock::DesktopWallClock()
-    : m_source(steadySeconds)
+DesktopWallClock::DesktopWallClock() : m_source(steadySeconds)
 {
     m_base = systemSeconds();
     m_anchor = m_source();

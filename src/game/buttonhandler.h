@@ -7,7 +7,6 @@
 
 #include "CCWeakRef.h"
 
-
 namespace game {
 
 class ButtonHandler {

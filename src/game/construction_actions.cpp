@@ -85,8 +85,8 @@ ActionResult confirmPlacement(GameInstance& game, PlacementOrder const& order)
     if (!holdsAll(stock, order.costs)) return refused(ActionResult::CannotAfford, "the stock lacks a cost");
 
     map::BuildingClass const& cls = *order.buildingClass;
-    map::Building* building = order.instant ? cls.createInstance(order.objectTypeId)
-                                            : cls.createInstanceForConstruction(order.objectTypeId);
+    map::Building* building =
+        order.instant ? cls.createInstance(order.objectTypeId) : cls.createInstanceForConstruction(order.objectTypeId);
     if (!building) return refused(ActionResult::NotAllowed, "the class makes no building");
     building->setDirection(order.direction);
     if (!tileMap->add(order.x, order.y, building)) {
@@ -110,17 +110,16 @@ ActionResult confirmPlacement(GameInstance& game, PlacementOrder const& order)
     return r;
 }
 
-FieldPiecesResult placeFieldPieces(GameInstance& game, map::BuildingClass const& fieldClass,
-                                   eco::Resource const* crop, std::vector<map::Coordinate> const& tiles,
-                                   eco::ResourceAmount const& pieceCost)
+FieldPiecesResult placeFieldPieces(GameInstance& game, map::BuildingClass const& fieldClass, eco::Resource const* crop,
+                                   std::vector<map::Coordinate> const& tiles, eco::ResourceAmount const& pieceCost)
 {
     FieldPiecesResult result;
     result.pieces.assign(tiles.size(), nullptr);
     map::TileMap* tileMap = game.getTileMap();
     if (!tileMap) return result;
     eco::GlobalStock& stock = game.getGlobalStock();
-    const std::vector<eco::ResourceAmount> cost =
-        pieceCost.resource && pieceCost.amount > 0.0f ? std::vector<eco::ResourceAmount>{pieceCost}
+    const std::vector<eco::ResourceAmount> cost = pieceCost.resource && pieceCost.amount > 0.0f
+                                                      ? std::vector<eco::ResourceAmount>{pieceCost}
                                                       : std::vector<eco::ResourceAmount>();
     for (size_t i = 0; i < tiles.size(); ++i) {
         // Checked before the map sees the piece, so no piece stands unpaid.

@@ -62,9 +62,8 @@ struct FieldPiecesResult {
 // stock does not hold is not offered to the map; a piece the map refuses is discarded; every
 // placed piece pays `pieceCost`, runs the placed hook, gets 2 of the crop in its harvest slot
 // and starts growing.
-FieldPiecesResult placeFieldPieces(GameInstance& game, map::BuildingClass const& fieldClass,
-                                   eco::Resource const* crop, std::vector<map::Coordinate> const& tiles,
-                                   eco::ResourceAmount const& pieceCost);
+FieldPiecesResult placeFieldPieces(GameInstance& game, map::BuildingClass const& fieldClass, eco::Resource const* crop,
+                                   std::vector<map::Coordinate> const& tiles, eco::ResourceAmount const& pieceCost);
 
 // Tears down the marked tiles in their order: each tile's street goes; a building on it whose
 // class has Building_Deconstructable leaves the map and is queued for deletion, once however

@@ -52,39 +52,14 @@ const ModifierKey kModifierKeys[] = {
 }  // namespace
 
 GameInstance::GameInstance()
-    : modConsumptionRateHome(1.0f),
-      modConsumptionRateFood(1.0f),
-      modConsumptionRateWater(1.0f),
-      modConsumptionRateClothes(1.0f),
-      modConsumptionRateJewels(1.0f),
-      modConsumptionRateChurch(1.0f),
-      modConsumptionRateTavern(1.0f),
-      modConsumptionRateJousting(1.0f),
-      modConsumptionRateMarket(1.0f),
-      modConsumptionRateDecoration(1.0f),
-      modConsumptionRateIdle(1.0f),
-      modHappiness(1.0f),
-      modTaxes(1.0f),
-      modEffort(1.0f),
-      modRest(1.0f),
-      secondAccumulator(0.0f),
-      tenSecondCounter(0.0f),
-      fastForwardRemaining(0.0f),
-      hintMask(0),
-      saveGameSlot(-1),
-      saveGameType(0),
-      tileMap(nullptr),
-      respawnHandler(this),
-      economy(this),
-      merchant(this),
-      globalStock(this),
-      questHandler(this),
-      ticketHandler(this),
-      theme(nullptr),
-      season(nullptr),
-      seasonCountdown(0.0f),
-      isNewGame(false),
-      rewardCounter(1)
+    : modConsumptionRateHome(1.0f), modConsumptionRateFood(1.0f), modConsumptionRateWater(1.0f),
+      modConsumptionRateClothes(1.0f), modConsumptionRateJewels(1.0f), modConsumptionRateChurch(1.0f),
+      modConsumptionRateTavern(1.0f), modConsumptionRateJousting(1.0f), modConsumptionRateMarket(1.0f),
+      modConsumptionRateDecoration(1.0f), modConsumptionRateIdle(1.0f), modHappiness(1.0f), modTaxes(1.0f),
+      modEffort(1.0f), modRest(1.0f), secondAccumulator(0.0f), tenSecondCounter(0.0f), fastForwardRemaining(0.0f),
+      hintMask(0), saveGameSlot(-1), saveGameType(0), tileMap(nullptr), respawnHandler(this), economy(this),
+      merchant(this), globalStock(this), questHandler(this), ticketHandler(this), theme(nullptr), season(nullptr),
+      seasonCountdown(0.0f), isNewGame(false), rewardCounter(1)
 {
     current = this;
     initializeContent();
@@ -417,8 +392,8 @@ void GameInstance::notifyBuildingConstructed(map::Building* building)
 
 void GameInstance::notifyBuildingConstructionStarted(map::Building* building, map::BuildingClass const* buildingClass)
 {
-    zkutil::ListenerSupport<ConstructionListener>::notifyListeners(
-        &ConstructionListener::onBuildingConstructionStarted, building, buildingClass);
+    zkutil::ListenerSupport<ConstructionListener>::notifyListeners(&ConstructionListener::onBuildingConstructionStarted,
+                                                                   building, buildingClass);
 }
 
 void GameInstance::notifyBuildingsChanged()
@@ -446,8 +421,8 @@ void GameInstance::notifyUnitWillBeAssigned(map::Unit* unit, map::Building* buil
 
 void GameInstance::notifyUnitWillBeDeassigned(map::Unit* unit, map::Building* building)
 {
-    zkutil::ListenerSupport<BuildingAssignListener>::notifyListeners(
-        &BuildingAssignListener::onUnitWillBeDeassigned, unit, building);
+    zkutil::ListenerSupport<BuildingAssignListener>::notifyListeners(&BuildingAssignListener::onUnitWillBeDeassigned,
+                                                                     unit, building);
 }
 
 void GameInstance::notifyUnitAssigned(map::Unit* unit, map::Building* building, map::UnitClass* unitClass)
@@ -458,8 +433,8 @@ void GameInstance::notifyUnitAssigned(map::Unit* unit, map::Building* building, 
 
 void GameInstance::notifyUnitDeassigned(map::Unit* unit, map::Building* building)
 {
-    zkutil::ListenerSupport<BuildingAssignListener>::notifyListeners(&BuildingAssignListener::onUnitDeassigned,
-                                                                     unit, building);
+    zkutil::ListenerSupport<BuildingAssignListener>::notifyListeners(&BuildingAssignListener::onUnitDeassigned, unit,
+                                                                     building);
 }
 
 void GameInstance::notifyResourceProduced(map::Unit* unit, eco::Resource const* resource, float amount)

@@ -98,8 +98,7 @@ struct GameInstanceSerializer {
                 readProperties(game, chunk);
             }
             break;
-        default:
-            break;
+        default: break;
         }
     }
 
@@ -176,23 +175,16 @@ struct GameInstanceSerializer {
             }
             return ok;
         }
-        case SaveGameData_Resources:
-            return game.globalStock.deserialize(chunk);
+        case SaveGameData_Resources: return game.globalStock.deserialize(chunk);
         case SaveGameData_QuestHandler:
             // Without a database the handler still restores the finished quests.
             return game.questHandler.loadFrom(chunk);
-        case SaveGameData_Economy:
-            return game.economy.deserialize(chunk);
-        case SaveGameData_Merchant:
-            return game.merchant.deserialize(chunk);
-        case SaveGameData_UnlockKeys:
-            return readUnlockKeys(game, chunk);
-        case SaveGameData_OldModifiers:
-            return readOldModifiers(game, chunk);
-        case SaveGameData_OldGameData:
-            return readOldGameDataStock(game, chunk);
-        default:
-            return true;
+        case SaveGameData_Economy: return game.economy.deserialize(chunk);
+        case SaveGameData_Merchant: return game.merchant.deserialize(chunk);
+        case SaveGameData_UnlockKeys: return readUnlockKeys(game, chunk);
+        case SaveGameData_OldModifiers: return readOldModifiers(game, chunk);
+        case SaveGameData_OldGameData: return readOldGameDataStock(game, chunk);
+        default: return true;
         }
     }
 

@@ -91,7 +91,10 @@ ActionResult payTaxes(GameInstance& game, float amount)
 }
 
 // Half up, as the prices in prestige are rounded.
-int roundHalfUp(float value) { return static_cast<int>(std::floor(value + 0.5f)); }
+int roundHalfUp(float value)
+{
+    return static_cast<int>(std::floor(value + 0.5f));
+}
 
 float prestigeValue(std::vector<eco::ResourceAmount> const& amounts)
 {
@@ -319,7 +322,10 @@ ActionResult instantBuild(GameInstance& game, map::Building* site)
     return r;
 }
 
-bool hasTaxesReady(map::Building const* building) { return building && readyTaxSlot(building) != nullptr; }
+bool hasTaxesReady(map::Building const* building)
+{
+    return building && readyTaxSlot(building) != nullptr;
+}
 
 std::vector<map::Building*> buildingsWithTaxes(GameInstance& game)
 {
@@ -470,7 +476,6 @@ ActionResult buyScenario(UserProfile& profile, std::string const& mapFile, int p
     result.amount = static_cast<float>(price);
     return result;
 }
-
 
 // ---- fast forward and the town name ----
 

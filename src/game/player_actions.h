@@ -22,13 +22,13 @@ class Unit;
 struct ActionResult {
     enum Code {
         Done,
-        NoMap,          // the game has no tile map
-        NotAllowed,     // the class or the game does not allow it
-        CannotAfford,   // the global stock lacks a cost
-        CannotPlace,    // the tile map refused the building there
+        NoMap,         // the game has no tile map
+        NotAllowed,    // the class or the game does not allow it
+        CannotAfford,  // the global stock lacks a cost
+        CannotPlace,   // the tile map refused the building there
     };
     Code code = Done;
-    std::string reason;  // empty when done
+    std::string reason;                 // empty when done
     map::Building* building = nullptr;  // the building placed (owned by the tile map)
     float amount = 0.0f;                // what was collected (or paid, in prestige)
     // Collecting all taxes: each residence that paid with its amount of coins.
@@ -107,7 +107,6 @@ WorkerSlotResult changeWorkerSlot(GameInstance& game, map::Building* building, m
 // leaves the stock, the scenario's bought flag ("boughtScenario_" + map file) is set and the
 // profile saved. `amount` is the price paid.
 ActionResult buyScenario(UserProfile& profile, std::string const& mapFile, int price);
-
 
 // ---- fast forward and the town name (HUD) ----
 // The price in prestige of more fast-forward time, and the seconds it buys.

@@ -12,9 +12,13 @@ Ticket::GotoHandler& gotoHandler()
 }
 }  // namespace
 
-Ticket::Ticket(int type) : m_type(type) {}
+Ticket::Ticket(int type) : m_type(type)
+{
+}
 
-Ticket::~Ticket() {}
+Ticket::~Ticket()
+{
+}
 
 bool Ticket::isWarning() const
 {

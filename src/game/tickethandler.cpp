@@ -19,7 +19,9 @@ void eraseOne(std::vector<Ticket*>& list, const Ticket* ticket)
 }
 }  // namespace
 
-TicketHandler::TicketHandler(GameInstance* game) : m_game(game) {}
+TicketHandler::TicketHandler(GameInstance* game) : m_game(game)
+{
+}
 
 TicketHandler::~TicketHandler()
 {

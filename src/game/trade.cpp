@@ -12,10 +12,16 @@ namespace game {
 
 namespace {
 
-eco::Resource const* coinResource() { return eco::Resource::findByName("coins"); }
+eco::Resource const* coinResource()
+{
+    return eco::Resource::findByName("coins");
+}
 
 // Whole coins of n units at a price.
-int coinsFor(int units, float price) { return static_cast<int>(static_cast<float>(units) * price); }
+int coinsFor(int units, float price)
+{
+    return static_cast<int>(static_cast<float>(units) * price);
+}
 
 int rowCoins(eco::Resource const* r, int change)
 {
@@ -56,7 +62,9 @@ int availableCoins(GameInstance& game)
 
 }  // namespace
 
-PendingTrade::PendingTrade(GameInstance& g) : game(g) {}
+PendingTrade::PendingTrade(GameInstance& g) : game(g)
+{
+}
 
 int PendingTrade::getChange(eco::Resource const* r) const
 {
@@ -64,7 +72,10 @@ int PendingTrade::getChange(eco::Resource const* r) const
     return it == changes.end() ? 0 : it->second;
 }
 
-int PendingTrade::getRowCoins(eco::Resource const* r) const { return r ? rowCoins(r, getChange(r)) : 0; }
+int PendingTrade::getRowCoins(eco::Resource const* r) const
+{
+    return r ? rowCoins(r, getChange(r)) : 0;
+}
 
 int PendingTrade::getSold() const
 {
@@ -80,11 +91,20 @@ int PendingTrade::getBought() const
     return bought;
 }
 
-int PendingTrade::getNet() const { return getBought() - getSold(); }
+int PendingTrade::getNet() const
+{
+    return getBought() - getSold();
+}
 
-int PendingTrade::getCoinChange() const { return sumCoins(changes); }
+int PendingTrade::getCoinChange() const
+{
+    return sumCoins(changes);
+}
 
-int PendingTrade::getAvailableCoins() const { return availableCoins(game); }
+int PendingTrade::getAvailableCoins() const
+{
+    return availableCoins(game);
+}
 
 bool PendingTrade::isEmpty() const
 {
@@ -96,7 +116,10 @@ bool PendingTrade::isEmpty() const
     return true;
 }
 
-bool PendingTrade::coinsCover(int coinChange) const { return getAvailableCoins() + coinChange >= 0; }
+bool PendingTrade::coinsCover(int coinChange) const
+{
+    return getAvailableCoins() + coinChange >= 0;
+}
 
 bool PendingTrade::hasStorageFor(eco::Resource const* r) const
 {
@@ -206,7 +229,8 @@ ActionResult commitTrade(GameInstance& game, std::map<eco::Resource const*, int>
     merchant.consumeOutStock(static_cast<float>(bought));
     result.amount = static_cast<float>(coinChange);
     game.notifyTradeComitted(eco::ResourceAmount(coins, static_cast<float>(coinChange)));
-    if (merchant.getInStockConsumed() >= merchant.getInStock() && merchant.getOutStockConsumed() >= merchant.getOutStock()) {
+    if (merchant.getInStockConsumed() >= merchant.getInStock() &&
+        merchant.getOutStockConsumed() >= merchant.getOutStock()) {
         merchant.setState(eco::MerchantState_Unavailable);
     }
     return result;

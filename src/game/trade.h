@@ -17,11 +17,11 @@ class PendingTrade {
 public:
     enum Answer {
         Accepted,
-        NoCoins,           // the coins would not cover it
-        NoStorage,         // the stockyard has no room left
-        MerchantStock,     // the merchant takes no more this visit
-        MerchantOutput,    // the merchant sells no more this visit
-        NothingToSell,     // the town holds none to sell
+        NoCoins,         // the coins would not cover it
+        NoStorage,       // the stockyard has no room left
+        MerchantStock,   // the merchant takes no more this visit
+        MerchantOutput,  // the merchant sells no more this visit
+        NothingToSell,   // the town holds none to sell
     };
 
     explicit PendingTrade(GameInstance& game);

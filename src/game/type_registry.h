@@ -19,10 +19,7 @@ struct TypeKeyLess {
 };
 template <>
 struct TypeKeyLess<char> {
-    bool operator()(char a, char b) const
-    {
-        return static_cast<unsigned char>(a) < static_cast<unsigned char>(b);
-    }
+    bool operator()(char a, char b) const { return static_cast<unsigned char>(a) < static_cast<unsigned char>(b); }
 };
 
 // Base of a registered class T (possibly const-qualified, e.g. `Resource const`). The
@@ -101,10 +98,7 @@ public:
     typedef T* (*Factory)();
     typedef std::map<K, Factory, TypeKeyLess<K>> Factories;
 
-    explicit TypeFactory(K const& key) : id(key)
-    {
-        CCAssert(findFactory(key) != nullptr, "findFactory(id) != NULL");
-    }
+    explicit TypeFactory(K const& key) : id(key) { CCAssert(findFactory(key) != nullptr, "findFactory(id) != NULL"); }
     virtual ~TypeFactory() = default;
 
     template <class U>

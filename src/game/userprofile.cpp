@@ -95,7 +95,9 @@ void UserProfile::setHasAdsHandler(std::function<void(bool)> handler)
     hasAdsHandler() = std::move(handler);
 }
 
-UserProfile::UserProfile(const std::string& profilePath) : path(profilePath) {}
+UserProfile::UserProfile(const std::string& profilePath) : path(profilePath)
+{
+}
 
 UserProfile::~UserProfile()
 {
@@ -173,9 +175,9 @@ void UserProfile::migrate()
 {
     if (properties.get("v", 0) > 0) return;
     static const char* const kBuiltInMaps[] = {
-        "Tutorial.tmm",          "scenario_tournament.tmm", "scenario_latefall.tmm", "scenario_economycrisis.tmm",
-        "sandbox_coast.tmm",     "sandbox_riverbank.tmm",   "sandbox_lakeview.tmm",  "sandbox_valley.tmm",
-        "sandbox_delta.tmm",     "sandbox_cliff.tmm",
+        "Tutorial.tmm",      "scenario_tournament.tmm", "scenario_latefall.tmm", "scenario_economycrisis.tmm",
+        "sandbox_coast.tmm", "sandbox_riverbank.tmm",   "sandbox_lakeview.tmm",  "sandbox_valley.tmm",
+        "sandbox_delta.tmm", "sandbox_cliff.tmm",
     };
     for (const char* map : kBuiltInMaps) setPlayed(map);
 }

@@ -65,7 +65,7 @@ int wholePart(float amount)
         return 0;
     }
     return amount >= static_cast<float>(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max()
-                                                                          : static_cast<int>(amount);
+                                                                         : static_cast<int>(amount);
 }
 
 void count(game::Properties& store, Levelled const& a, int increment)

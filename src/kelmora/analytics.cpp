@@ -69,7 +69,8 @@ int bandIndex(float percent)
 
 void start()
 {
-    std::string key = zkutil::Config::sharedInstance()->getFeatureParameter(CONFIG_KEY_ANALYTICS, "publisher.id.tablet");
+    std::string key =
+        zkutil::Config::sharedInstance()->getFeatureParameter(CONFIG_KEY_ANALYTICS, "publisher.id.tablet");
     if (key.empty()) {
         key = kBuiltInKey;
     }
@@ -165,9 +166,7 @@ void onTicketOpened(game::GameInstance* game, game::Ticket* ticket)
         }
         return;
     }
-    case game::TicketType_UnitNoPath:
-        manager()->logEvent("WARNING_NO_PATH", {"MAP", mapProperty(game)});
-        return;
+    case game::TicketType_UnitNoPath: manager()->logEvent("WARNING_NO_PATH", {"MAP", mapProperty(game)}); return;
     case game::TicketType_NeedUnsatisfied: {
         if (!game) {
             return;
@@ -181,8 +180,7 @@ void onTicketOpened(game::GameInstance* game, game::Ticket* ticket)
         }
         return;
     }
-    default:
-        return;
+    default: return;
     }
 }
 
@@ -231,11 +229,21 @@ void onTownRenamed(std::string const& name)
     manager()->logEvent("TOWN_RENAME", {"NAME", name});
 }
 
-void onScenarioDialogChoice(std::string const& /*choice*/) {}
-void onFastForwardStarted() {}
-void onFastForwardStopped() {}
-void onCollectAllTaxes() {}
-void onRepairAll() {}
+void onScenarioDialogChoice(std::string const& /*choice*/)
+{
+}
+void onFastForwardStarted()
+{
+}
+void onFastForwardStopped()
+{
+}
+void onCollectAllTaxes()
+{
+}
+void onRepairAll()
+{
+}
 
 }  // namespace analytics
 }  // namespace kelmora

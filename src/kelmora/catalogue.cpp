@@ -20,8 +20,7 @@ CatalogueTheme::CatalogueTheme(std::string const& id, std::string const& icon) :
 }
 
 CatalogueSeason::CatalogueSeason(std::string const& id, std::string const& icon, game::Season const* previous,
-                                 game::Season const* next, game::Theme const* theme, float duration,
-                                 float clockAngle)
+                                 game::Season const* next, game::Theme const* theme, float duration, float clockAngle)
     : game::Season(id)
 {
     setIcon(icon);
@@ -45,10 +44,8 @@ const float kSeasonSeconds = 900.0f;
 }
 CatalogueSeason const summer("summer", "season_summer.png", &spring, &autumn, &themes::summer, kSeasonSeconds, 0.0f);
 CatalogueSeason const autumn("autumn", "season_fall.png", &summer, &winter, &themes::summer, kSeasonSeconds, 90.0f);
-CatalogueSeason const winter("winter", "season_winter.png", &autumn, &spring, &themes::winter, kSeasonSeconds,
-                             180.0f);
-CatalogueSeason const spring("spring", "season_spring.png", &winter, &summer, &themes::summer, kSeasonSeconds,
-                             270.0f);
+CatalogueSeason const winter("winter", "season_winter.png", &autumn, &spring, &themes::winter, kSeasonSeconds, 180.0f);
+CatalogueSeason const spring("spring", "season_spring.png", &winter, &summer, &themes::summer, kSeasonSeconds, 270.0f);
 }  // namespace seasons
 
 namespace grounds {
@@ -235,12 +232,9 @@ enum class PriceKind { None, Walkable, Crossable };
 float priceOf(game::map::StreetType const& type, PriceKind kind)
 {
     switch (kind) {
-    case PriceKind::Walkable:
-        return type.getExtra1();
-    case PriceKind::Crossable:
-        return type.getExtra2();
-    case PriceKind::None:
-        break;
+    case PriceKind::Walkable: return type.getExtra1();
+    case PriceKind::Crossable: return type.getExtra2();
+    case PriceKind::None: break;
     }
     return 0.0f;
 }

@@ -164,7 +164,8 @@ void Kelmora::markDeepWater(TileMap* map)
                 continue;
             }
             bool surrounded = true;
-            for (int ny = std::max(0, y - kDeepWaterReach); ny <= std::min(y + kDeepWaterReach, h) && surrounded; ++ny) {
+            for (int ny = std::max(0, y - kDeepWaterReach); ny <= std::min(y + kDeepWaterReach, h) && surrounded;
+                 ++ny) {
                 for (int nx = std::max(0, x - kDeepWaterReach); nx <= std::min(x + kDeepWaterReach, w); ++nx) {
                     if (!isGround(grid->getNode(nx, ny), &grounds::water)) {
                         surrounded = false;

@@ -26,10 +26,10 @@ const char kDeerSkin[] = "deer";
 
 // Resources that share the global stock's common stockyard, in the order they are set up.
 game::eco::Resource const* const kSharedStocks[] = {
-    &resources::stone,  &resources::iron,  &resources::gold,   &resources::wood,   &resources::planks,
-    &resources::wool,   &resources::flour, &resources::corn,   &resources::water,  &resources::bread,
-    &resources::fish,   &resources::meat,  &resources::tools,  &resources::grapes, &resources::juice,
-    &resources::fabric, &resources::cloths, &resources::coal,  &resources::ore,    &resources::nuggets,
+    &resources::stone,   &resources::iron,   &resources::gold,  &resources::wood,   &resources::planks,
+    &resources::wool,    &resources::flour,  &resources::corn,  &resources::water,  &resources::bread,
+    &resources::fish,    &resources::meat,   &resources::tools, &resources::grapes, &resources::juice,
+    &resources::fabric,  &resources::cloths, &resources::coal,  &resources::ore,    &resources::nuggets,
     &resources::jewelry,
 };
 

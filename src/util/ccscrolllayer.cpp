@@ -123,8 +123,7 @@ CCScrollLayer* CCScrollLayer::create(float viewWidth, float viewHeight, int orie
 }
 
 CCScrollLayer* CCScrollLayer::create(float viewWidth, float viewHeight, int orientation, bool clip, int spacing,
-                                     std::vector<CCNode*> const& items, CCPoint const& offset,
-                                     CCSize const& extraSize)
+                                     std::vector<CCNode*> const& items, CCPoint const& offset, CCSize const& extraSize)
 {
     auto* layer = new CCScrollLayer();
     if (!layer->initWithItems(viewWidth, viewHeight, orientation, clip, spacing, items, offset, extraSize)) {
@@ -136,7 +135,7 @@ CCScrollLayer* CCScrollLayer::create(float viewWidth, float viewHeight, int orie
 }
 
 bool CCScrollLayer::initWithItems(float viewWidth_, float viewHeight_, int orientation_, bool clip_, int spacing_,
-                         std::vector<CCNode*> const& items, CCPoint const& offset, CCSize const& extraSize)
+                                  std::vector<CCNode*> const& items, CCPoint const& offset, CCSize const& extraSize)
 {
     if (!CCLayer::init()) {
         return false;
@@ -385,7 +384,8 @@ void CCScrollLayer::update(ccTime dt)
             if (thumb && size.height < contentHeight) {
                 float const th = thumb->getContentSize().height;
                 float const range = (size.height - contentHeight) / 100;
-                thumb->setPosition(CCPoint(thumb->getPosition().x, (pos.y / range) * (size.height - th) / 100 + th / 2));
+                thumb->setPosition(
+                    CCPoint(thumb->getPosition().x, (pos.y / range) * (size.height - th) / 100 + th / 2));
             }
         } else {
             float const lowest = std::min(0.0f, size.width - contentWidth);
@@ -416,7 +416,8 @@ void CCScrollLayer::update(ccTime dt)
             continue;
         }
         float const stepSize = dt * (spacing + lastRemovedSize.height);
-        unsigned int const n = items ? std::min<unsigned int>(static_cast<unsigned int>(slideCounts[e]), items->count()) : 0;
+        unsigned int const n =
+            items ? std::min<unsigned int>(static_cast<unsigned int>(slideCounts[e]), items->count()) : 0;
         for (unsigned int i = 0; i < n; ++i) {
             CCNode* item = childAt(items, i);
             item->setPosition(CCPoint(item->getPosition().x, item->getPosition().y - stepSize));
@@ -515,7 +516,8 @@ void CCScrollLayer::removeSolvedItem(unsigned int index)
 
     // The slot's contents fade.
     auto fadeLater = [](CCNode* n) {
-        n->runAction(CCSequence::actionOneTwo(CCDelayTime::actionWithDuration(0.2f), CCFadeOut::actionWithDuration(0.1f)));
+        n->runAction(
+            CCSequence::actionOneTwo(CCDelayTime::actionWithDuration(0.2f), CCFadeOut::actionWithDuration(0.1f)));
     };
     for (int tag = 113; tag <= 125; ++tag) {
         if (CCNode* child = item->getChildByTag(tag)) {
@@ -538,16 +540,16 @@ void CCScrollLayer::removeSolvedItem(unsigned int index)
         if (!plate) {
             continue;
         }
-        plate->runAction(CCSequence::actions(CCScaleTo::actionWithDuration(0.2f, 1.5f),
-                                             CCScaleTo::actionWithDuration(0.1f, 1.0f),
-                                             CCDelayTime::actionWithDuration(0.2f),
-                                             CCScaleTo::actionWithDuration(0.2f, 0.0f), nullptr));
+        plate->runAction(CCSequence::actions(
+            CCScaleTo::actionWithDuration(0.2f, 1.5f), CCScaleTo::actionWithDuration(0.1f, 1.0f),
+            CCDelayTime::actionWithDuration(0.2f), CCScaleTo::actionWithDuration(0.2f, 0.0f), nullptr));
         CCSprite* coin = spriteOf("coin_collected.0.png");
         coin->setOpacity(0);
         CCRect const box = plate->boundingBox();
         coin->setPosition(CCPoint(box.origin.x + box.size.width / 2, box.origin.y + box.size.height / 2));
         item->addChild(coin, 3);
-        std::vector<CCFiniteTimeAction*> steps = {CCDelayTime::actionWithDuration(0.4f), CCFadeTo::actionWithDuration(0, 255)};
+        std::vector<CCFiniteTimeAction*> steps = {CCDelayTime::actionWithDuration(0.4f),
+                                                  CCFadeTo::actionWithDuration(0, 255)};
         if (!coinFrames.empty()) {
             steps.push_back(CCAnimate::actionWithAnimation(zkutil::makeAnimation(coinFrames, 0.1f), false));
         }
@@ -568,30 +570,31 @@ void CCScrollLayer::removeSolvedItem(unsigned int index)
         glitter->setPosition(CCPoint(static_cast<float>(x), static_cast<float>(y)));
         item->addChild(glitter, 3);
         float const rise = 2 * glitter->getContentSize().height;
-        glitter->runAction(CCSequence::actions(
-            CCDelayTime::actionWithDuration(0.4f), CCFadeIn::actionWithDuration(0.05f),
-            CCSpawn::actionOneTwo(CCFadeOut::actionWithDuration(0.5f), CCMoveBy::actionWithDuration(0.5f, CCPoint(0, rise))),
-            nullptr));
+        glitter->runAction(
+            CCSequence::actions(CCDelayTime::actionWithDuration(0.4f), CCFadeIn::actionWithDuration(0.05f),
+                                CCSpawn::actionOneTwo(CCFadeOut::actionWithDuration(0.5f),
+                                                      CCMoveBy::actionWithDuration(0.5f, CCPoint(0, rise))),
+                                nullptr));
     }
 
     // The slot leaves after the animation; should the layer go first, its destructor lets go.
     item->retain();
     removedSize->retain();
     pendingRemovals.emplace_back(item, removedSize);
-    runAction(CCSequence::actionOneTwo(CCDelayTime::actionWithDuration(kSolvedRemovalDelay),
-                                       CallFunction::action([this, item, removedSize]() {
-                                           auto const it = std::find(pendingRemovals.begin(), pendingRemovals.end(),
-                                                                     std::make_pair(item, removedSize));
-                                           if (it != pendingRemovals.end()) {
-                                               pendingRemovals.erase(it);
-                                           }
-                                           onSolvedItemRemoved(removedSize);
-                                           if (item->getParent() == container) {
-                                               container->removeChild(item, true);
-                                           }
-                                           item->release();
-                                           removedSize->release();
-                                       })));
+    runAction(CCSequence::actionOneTwo(
+        CCDelayTime::actionWithDuration(kSolvedRemovalDelay), CallFunction::action([this, item, removedSize]() {
+            auto const it =
+                std::find(pendingRemovals.begin(), pendingRemovals.end(), std::make_pair(item, removedSize));
+            if (it != pendingRemovals.end()) {
+                pendingRemovals.erase(it);
+            }
+            onSolvedItemRemoved(removedSize);
+            if (item->getParent() == container) {
+                container->removeChild(item, true);
+            }
+            item->release();
+            removedSize->release();
+        })));
 }
 
 void CCScrollLayer::onSolvedItemRemoved(CCNode* removedSize)

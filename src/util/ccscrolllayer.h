@@ -38,8 +38,8 @@ public:
     // Lays out count items (a view size of 0 takes the content's size in that direction);
     // offset shifts the layout (x for every item, y a top margin in a column), extraSize adds
     // to the content size. Autoreleased.
-    static CCScrollLayer* create(float viewWidth, float viewHeight, int orientation, bool clip, int spacing,
-                                 int count, cocos2d::CCNode** items, cocos2d::CCPoint const& offset,
+    static CCScrollLayer* create(float viewWidth, float viewHeight, int orientation, bool clip, int spacing, int count,
+                                 cocos2d::CCNode** items, cocos2d::CCPoint const& offset,
                                  cocos2d::CCSize const& extraSize);
     static CCScrollLayer* create(float viewWidth, float viewHeight, int orientation, bool clip, int spacing,
                                  std::vector<cocos2d::CCNode*> const& items,
@@ -86,8 +86,8 @@ public:
 private:
     CCScrollLayer() = default;
     bool initWithItems(float viewWidth, float viewHeight, int orientation, bool clip, int spacing,
-              std::vector<cocos2d::CCNode*> const& items, cocos2d::CCPoint const& offset,
-              cocos2d::CCSize const& extraSize);
+                       std::vector<cocos2d::CCNode*> const& items, cocos2d::CCPoint const& offset,
+                       cocos2d::CCSize const& extraSize);
     void layout(std::vector<cocos2d::CCNode*> const& items, cocos2d::CCPoint const& offset,
                 cocos2d::CCSize const& extraSize);
     void addScrollbar();

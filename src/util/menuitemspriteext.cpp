@@ -20,9 +20,9 @@ namespace {
 // Seconds of holding are counted from 1.0 (the press); float steps may land a hair short.
 const float kHoldEpsilon = 1e-4f;
 const float kHoldStart = 1.0f;
-const float kRepeatAt = 1.6f;       // first repetition 0.6 s after the press
+const float kRepeatAt = 1.6f;         // first repetition 0.6 s after the press
 const float kRepeatAgainFrom = 1.5f;  // then one every 0.1 s
-const float kLongPressAt = 1.8f;    // 0.8 s after the press
+const float kLongPressAt = 1.8f;      // 0.8 s after the press
 }  // namespace
 
 const int MenuItemSpriteExt::kZoomActionTag = static_cast<int>(0xC0C05002u);
@@ -37,38 +37,25 @@ void switchButtons(bool on, CCObject* root, std::string const& id)
 const char* const MenuItemSpriteExt::kPressImageFile = "images/menu/buttonpress.png";
 
 MenuItemSpriteExt::MenuItemSpriteExt()
-    : pressImage(nullptr),
-      holdTime(0.0f),
-      repeatOnHold(false),
-      hasLongPress(false),
-      longPressFired(false),
-      highlighted(false),
-      twinkling(false),
-      twinkleOpacity(-1),
-      pressImageOn(false),
-      scaleOnSelect(false),
-      savedScale(1.0f),
-      locked(false),
-      longPressTarget(nullptr),
-      longPressSelector(nullptr)
+    : pressImage(nullptr), holdTime(0.0f), repeatOnHold(false), hasLongPress(false), longPressFired(false),
+      highlighted(false), twinkling(false), twinkleOpacity(-1), pressImageOn(false), scaleOnSelect(false),
+      savedScale(1.0f), locked(false), longPressTarget(nullptr), longPressSelector(nullptr)
 {
 }
 
 MenuItemSpriteExt* MenuItemSpriteExt::create(CCNode* normalSprite, CCNode* selectedSprite, CCObject* target,
-                                             SEL_MenuHandler selector, std::string const& clickSound,
-                                             bool pressImage, bool scaleOnSelect, bool repeatOnHold,
-                                             std::string const& id)
+                                             SEL_MenuHandler selector, std::string const& clickSound, bool pressImage,
+                                             bool scaleOnSelect, bool repeatOnHold, std::string const& id)
 {
-    return createWithLongPress(normalSprite, selectedSprite, target, selector, clickSound, pressImage,
-                               scaleOnSelect, repeatOnHold, id, nullptr, nullptr);
+    return createWithLongPress(normalSprite, selectedSprite, target, selector, clickSound, pressImage, scaleOnSelect,
+                               repeatOnHold, id, nullptr, nullptr);
 }
 
 MenuItemSpriteExt* MenuItemSpriteExt::createWithLongPress(CCNode* normalSprite, CCNode* selectedSprite,
                                                           CCObject* target, SEL_MenuHandler selector,
                                                           std::string const& clickSound, bool pressImage,
-                                                          bool scaleOnSelect, bool repeatOnHold,
-                                                          std::string const& id, CCObject* longPressTarget,
-                                                          SEL_MenuHandler longPressSelector)
+                                                          bool scaleOnSelect, bool repeatOnHold, std::string const& id,
+                                                          CCObject* longPressTarget, SEL_MenuHandler longPressSelector)
 {
     auto* item = new MenuItemSpriteExt();
     if (!item->initFromNormalSprite(normalSprite, selectedSprite, nullptr, target, selector)) {
@@ -81,9 +68,8 @@ MenuItemSpriteExt* MenuItemSpriteExt::createWithLongPress(CCNode* normalSprite, 
     return item;
 }
 
-void MenuItemSpriteExt::setup(CCNode* normalSprite, std::string const& sound, bool withPressImage,
-                              bool zoomOnSelect, bool repeat, std::string const& buttonId, CCObject* lpTarget,
-                              SEL_MenuHandler lpSelector)
+void MenuItemSpriteExt::setup(CCNode* normalSprite, std::string const& sound, bool withPressImage, bool zoomOnSelect,
+                              bool repeat, std::string const& buttonId, CCObject* lpTarget, SEL_MenuHandler lpSelector)
 {
     // From now on a button may exist in some tree: the handler can walk for it.
     game::ButtonHandler::setButtonSwitch(&switchButtons);
@@ -187,8 +173,7 @@ void MenuItemSpriteExt::unselected()
         if (pressImage) {
             pressImage->stopAllActions();
             pressImage->runAction(CCSequence::actionOneTwo(
-                CCSpawn::actionOneTwo(CCScaleTo::actionWithDuration(0.1f, 1.6f),
-                                      CCFadeTo::actionWithDuration(0.2f, 0)),
+                CCSpawn::actionOneTwo(CCScaleTo::actionWithDuration(0.1f, 1.6f), CCFadeTo::actionWithDuration(0.2f, 0)),
                 CCScaleTo::actionWithDuration(0.01f, 1.0f)));
         }
     } else if (scaleOnSelect) {
@@ -254,8 +239,8 @@ void MenuItemSpriteExt::update(ccTime dt)
         float const r = zkutil::globalRand.nextFloat();
         if (0.3f * r < dt) {
             CCSize const size = getContentSize();
-            int const x = zkutil::globalRand.nextInt(static_cast<int>(0.25f * size.width),
-                                                     static_cast<int>(0.75f * size.width));
+            int const x =
+                zkutil::globalRand.nextInt(static_cast<int>(0.25f * size.width), static_cast<int>(0.75f * size.width));
             int const y = zkutil::globalRand.nextInt(static_cast<int>(0.25f * size.height),
                                                      static_cast<int>(0.75f * size.height));
             CCSprite* sparkle = zkutil::playEffect(this, CCPoint(static_cast<float>(x), static_cast<float>(y)),

@@ -32,14 +32,14 @@ public:
     // The same with a handler for holding the button 0.8 s (called with the item).
     static MenuItemSpriteExt* createWithLongPress(cocos2d::CCNode* normalSprite, cocos2d::CCNode* selectedSprite,
                                                   cocos2d::CCObject* target, cocos2d::SEL_MenuHandler selector,
-                                                  std::string const& clickSound, bool pressImage,
-                                                  bool scaleOnSelect, bool repeatOnHold, std::string const& id,
+                                                  std::string const& clickSound, bool pressImage, bool scaleOnSelect,
+                                                  bool repeatOnHold, std::string const& id,
                                                   cocos2d::CCObject* longPressTarget,
                                                   cocos2d::SEL_MenuHandler longPressSelector);
 
     virtual void setup(cocos2d::CCNode* normalSprite, std::string const& clickSound, bool pressImage,
-                       bool scaleOnSelect, bool repeatOnHold, std::string const& id,
-                       cocos2d::CCObject* longPressTarget, cocos2d::SEL_MenuHandler longPressSelector);
+                       bool scaleOnSelect, bool repeatOnHold, std::string const& id, cocos2d::CCObject* longPressTarget,
+                       cocos2d::SEL_MenuHandler longPressSelector);
 
     void update(cocos2d::ccTime dt) override;
     void onEnter() override;

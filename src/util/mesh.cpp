@@ -95,8 +95,7 @@ void Mesh::addVertex(float x, float y, float z)
 void Mesh::upload(GLuint buffer, std::vector<float> const& data)
 {
     glBindBuffer(GL_ARRAY_BUFFER, buffer);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(),
-                 GL_DYNAMIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_DYNAMIC_DRAW);
 }
 
 void Mesh::commit()

@@ -187,9 +187,9 @@ void NumberLabel::updateText()
 void NumberLabel::pulse()
 {
     icon->stopAllActions();
-    icon->runAction(CCSequence::actionOneTwo(
-        CCEaseSineOut::actionWithAction(CCScaleTo::actionWithDuration(0.1f, 1.2f)),
-        CCEaseSineIn::actionWithAction(CCScaleTo::actionWithDuration(0.1f, 1.0f))));
+    icon->runAction(
+        CCSequence::actionOneTwo(CCEaseSineOut::actionWithAction(CCScaleTo::actionWithDuration(0.1f, 1.2f)),
+                                 CCEaseSineIn::actionWithAction(CCScaleTo::actionWithDuration(0.1f, 1.0f))));
 }
 
 }  // namespace game

@@ -54,7 +54,7 @@ SliderBar* SliderBar::create(CCObject* target, SEL_SliderHandler selector, int t
 }
 
 bool SliderBar::initWithTarget(CCObject* target_, SEL_SliderHandler selector_, int tag, bool withButtons_,
-                     std::string const& knobFrame_)
+                               std::string const& knobFrame_)
 {
     target = target_;
     selector = selector_;
@@ -104,8 +104,8 @@ bool SliderBar::initWithTarget(CCObject* target_, SEL_SliderHandler selector_, i
         if (!plusSprite || !minusSprite) {
             return false;
         }
-        plusButton = MenuItemSpriteExt::create(plusSprite, nullptr, this, menu_selector(SliderBar::onPlus),
-                                               kClickSound, true, false, true, "");
+        plusButton = MenuItemSpriteExt::create(plusSprite, nullptr, this, menu_selector(SliderBar::onPlus), kClickSound,
+                                               true, false, true, "");
         minusButton = MenuItemSpriteExt::create(minusSprite, nullptr, this, menu_selector(SliderBar::onMinus),
                                                 kClickSound, true, false, true, "");
         if (!plusButton || !minusButton) {

@@ -67,7 +67,7 @@ public:
 
 private:
     bool initWithTarget(cocos2d::CCObject* target, SEL_SliderHandler selector, int tag, bool withButtons,
-              std::string const& knobFrame);
+                        std::string const& knobFrame);
     // The touch in the inner bar's space when it lies in the grab rectangle.
     bool hit(cocos2d::CCTouch* touch, float* x);
     void changed();

@@ -55,8 +55,7 @@ TEST_F(BundleFontsTest, BothFilesAndTheirLicencesAreInTheBundle)
     for (const char* file : {zkutil::kDecorativeFontFile, zkutil::kSerifFontFile, "strings/LICENSE-LinuxBiolinum.txt",
                              "strings/LICENSE-DejaVu.txt"}) {
         std::string contents;
-        EXPECT_TRUE(CCFileUtils::getFileContents(bundle + file, contents) && contents.size() > 1000)
-            << bundle << file;
+        EXPECT_TRUE(CCFileUtils::getFileContents(bundle + file, contents) && contents.size() > 1000) << bundle << file;
     }
 }
 

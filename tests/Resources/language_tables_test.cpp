@@ -175,10 +175,10 @@ TEST(LanguageTablesTest, CallersFindThePlaceholdersTheyFill)
             const std::set<std::string> allowed = it == filled.end() ? std::set<std::string>() : it->second;
             std::set<std::string> used;
             for (const std::string& name : placeholdersOf(text.second)) {
-                EXPECT_TRUE(allowed.count(name)) << language.first << ": " << text.first << " has {" << name
-                                                 << "}, which nothing fills";
-                EXPECT_TRUE(used.insert(name).second) << language.first << ": " << text.first << " repeats {"
-                                                      << name << "}, filled only once";
+                EXPECT_TRUE(allowed.count(name))
+                    << language.first << ": " << text.first << " has {" << name << "}, which nothing fills";
+                EXPECT_TRUE(used.insert(name).second)
+                    << language.first << ": " << text.first << " repeats {" << name << "}, filled only once";
             }
         }
     }
@@ -219,14 +219,15 @@ TEST(LanguageTablesTest, EveryQuotedKeyOfTheCodeIsPresent)
 
 TEST(LanguageTablesTest, ComposedKeysOfTheCatalogue)
 {
-    const std::vector<std::string> resources = {
-        "none",  "prestige", "coins", "gold",  "wood",  "planks", "stone", "iron",   "tools", "fabric", "ore",   "coal",
-        "nuggets", "water",  "corn",  "flour", "bread", "fish",   "wool",  "grapes", "juice", "cloths", "jewelry", "meat"};
+    const std::vector<std::string> resources = {"none",    "prestige", "coins", "gold",   "wood",    "planks",
+                                                "stone",   "iron",     "tools", "fabric", "ore",     "coal",
+                                                "nuggets", "water",    "corn",  "flour",  "bread",   "fish",
+                                                "wool",    "grapes",   "juice", "cloths", "jewelry", "meat"};
     for (const std::string& name : resources) {
         expectKeyInEveryLanguage("T_GAME_RESSOURCE_" + zkutil::StrUtil::toUpper(name), "resource " + name);
     }
-    const std::vector<std::string> needs = {"food",          "water",    "decay",  "deco",   "market",
-                                            "tavern",        "entertainment", "religion", "cloths", "jewelry"};
+    const std::vector<std::string> needs = {"food",   "water",         "decay",    "deco",   "market",
+                                            "tavern", "entertainment", "religion", "cloths", "jewelry"};
     for (const std::string& name : needs) {
         expectKeyInEveryLanguage("T_GAME_NEED_NAME_" + zkutil::StrUtil::toUpper(name), "need " + name);
         expectKeyInEveryLanguage("T_GAME_TOOLTIP_NEED_" + zkutil::StrUtil::toUpper(name), "happiness row " + name);
@@ -235,21 +236,25 @@ TEST(LanguageTablesTest, ComposedKeysOfTheCatalogue)
         expectKeyInEveryLanguage(std::string("T_GAME_TOOLTIP_NEED_") + row, "happiness row");
     }
     const std::vector<std::string> buildings = {
-        "HEADQUARTERS", "CONSTRUCTIONSITE", "TOWNHOUSE", "COUNTRYHOME", "LUMBERJACK", "SAWMILL", "HUNTER",
-        "FISHERHUT",    "WAY",          "WELL",       "WAREHOUSE",  "TAXCOLLECTOR", "CARPENTER", "FARM",
-        "CORNFIELD",    "WINDMILL",     "BAKERY",     "SHEEPWALK",  "WEAVER",     "TAILOR",    "MINE",
-        "COALER",       "MINT",         "TOOLMAKER",  "GOLDSMITH",  "CHURCH",     "MARKETSQUARE", "TAVERN",
-        "JOUSTINGSITE", "JUICER",       "VINEYARD",   "FOREST",     "ROSEGARDEN", "FLOWERBED", "MONUMENT",
-        "TORCH",        "FOUNTAIN",     "HEDGEMAZE",  "DECOTREE",   "BIRDHOUSE",  "STONEWALL", "GALLOWS",
-        "PILLORY",      "FLAGS",        "BENCH",      "FENCE"};
+        "HEADQUARTERS", "CONSTRUCTIONSITE", "TOWNHOUSE",  "COUNTRYHOME",  "LUMBERJACK",
+        "SAWMILL",      "HUNTER",           "FISHERHUT",  "WAY",          "WELL",
+        "WAREHOUSE",    "TAXCOLLECTOR",     "CARPENTER",  "FARM",         "CORNFIELD",
+        "WINDMILL",     "BAKERY",           "SHEEPWALK",  "WEAVER",       "TAILOR",
+        "MINE",         "COALER",           "MINT",       "TOOLMAKER",    "GOLDSMITH",
+        "CHURCH",       "MARKETSQUARE",     "TAVERN",     "JOUSTINGSITE", "JUICER",
+        "VINEYARD",     "FOREST",           "ROSEGARDEN", "FLOWERBED",    "MONUMENT",
+        "TORCH",        "FOUNTAIN",         "HEDGEMAZE",  "DECOTREE",     "BIRDHOUSE",
+        "STONEWALL",    "GALLOWS",          "PILLORY",    "FLAGS",        "BENCH",
+        "FENCE"};
     for (const std::string& name : buildings) {
         expectKeyInEveryLanguage("T_GAME_BUILDING_" + name, "building name");
     }
-    const std::vector<std::string> infos = {
-        "TOWNHOUSE", "COUNTRYHOME", "LUMBERJACK", "SAWMILL", "HUNTER",   "FISHERHUT", "WELL",     "WAREHOUSE",
-        "TAXCOLLECTOR", "CARPENTER", "FARM",      "CORNFIELD", "WINDMILL", "BAKERY",  "SHEEPWALK", "WEAVER",
-        "TAILOR",    "MINE",        "COALER",     "MINT",    "TOOLMAKER", "GOLDSMITH", "CHURCH",  "MARKETSQUARE",
-        "TAVERN",    "JOUSTINGSITE", "JUICER",    "VINEYARD", "DECO"};
+    const std::vector<std::string> infos = {"TOWNHOUSE",    "COUNTRYHOME", "LUMBERJACK", "SAWMILL",      "HUNTER",
+                                            "FISHERHUT",    "WELL",        "WAREHOUSE",  "TAXCOLLECTOR", "CARPENTER",
+                                            "FARM",         "CORNFIELD",   "WINDMILL",   "BAKERY",       "SHEEPWALK",
+                                            "WEAVER",       "TAILOR",      "MINE",       "COALER",       "MINT",
+                                            "TOOLMAKER",    "GOLDSMITH",   "CHURCH",     "MARKETSQUARE", "TAVERN",
+                                            "JOUSTINGSITE", "JUICER",      "VINEYARD",   "DECO"};
     for (const std::string& name : infos) {
         expectKeyInEveryLanguage("T_GAME_BUILDING_INFO_" + name, "building description");
     }
@@ -290,7 +295,8 @@ TEST(LanguageTablesTest, GermanDeviceReadsGermanTable)
     ASSERT_TRUE(parser.loadLanguage("l10n"));
     EXPECT_EQ(zkutil::StringTable::sharedTable().size(), tables().at("de").texts.size());
     EXPECT_EQ(zkutil::localize("T_MENU_START"), "Spielen");
-    EXPECT_EQ(zkutil::localizeWithParams(std::string("T_GAME_TOOLTIP_STOCK_RESOURCES"), {{"NAME", "Holz"}, {"AVAILABLE", "12"}}),
+    EXPECT_EQ(zkutil::localizeWithParams(std::string("T_GAME_TOOLTIP_STOCK_RESOURCES"),
+                                         {{"NAME", "Holz"}, {"AVAILABLE", "12"}}),
               "Holz: 12 auf Lager");
     EXPECT_TRUE(zkutil::StringTable::sharedTable().getMissingKeys().empty());
     zkutil::StringTable::purgeSharedTable();

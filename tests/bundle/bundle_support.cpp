@@ -28,8 +28,14 @@ const Index& index()
 }
 }  // namespace
 
-const std::map<std::string, std::set<std::string>>& framesBySheet() { return index().bySheet; }
-const std::set<std::string>& allFrames() { return index().all; }
+const std::map<std::string, std::set<std::string>>& framesBySheet()
+{
+    return index().bySheet;
+}
+const std::set<std::string>& allFrames()
+{
+    return index().all;
+}
 
 bool hasFile(const std::string& bundlePath)
 {

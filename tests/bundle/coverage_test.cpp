@@ -17,7 +17,10 @@ namespace {
 using bundletest::allFrames;
 using bundletest::framesBySheet;
 
-bool hasFrame(const std::string& name) { return allFrames().count(name) > 0; }
+bool hasFrame(const std::string& name)
+{
+    return allFrames().count(name) > 0;
+}
 
 // A sprite that the animated-sprite loader can make: "base.00.png", "base.0.png" or "base.png".
 bool hasAnimatedSprite(const std::string& base, const std::set<std::string>& in)
@@ -33,24 +36,96 @@ const std::set<std::string>& sheet(const std::string& path)
 }
 
 const std::vector<std::string> kBuildingKeys = {
-    "forest_1x1", "forest_2x2", "cornfield_1x1", "vinefield_1x1", "nuggets_vein_00", "ore_vein_00", "build_street",
-    "build_street_stone", "deco_1x1_fountain", "deco_1x1_tree_01", "deco_1x1_tree_02", "deco_1x1_tree_03",
-    "deco_1x1_flowers_bx", "deco_1x1_flowers_by", "deco_1x1_flowers_rx", "deco_1x1_flowers_ry", "deco_1x1_flowers_wx",
-    "deco_1x1_flowers_wy", "deco_1x1_wall_x", "deco_1x1_wall_y", "deco_1x1_wall_xy_01", "deco_1x1_wall_xy_02",
-    "deco_1x1_wall_xy_03", "deco_1x1_wall_xy_04", "deco_1x1_hedge_x", "deco_1x1_hedge_y", "deco_1x1_fence_x",
-    "deco_1x1_fence_y", "deco_1x1_rosegarden_x", "deco_1x1_rosegarden_y", "deco_1x1_flowerbed_01",
-    "deco_1x1_flowerbed_02", "dekor_flag01b", "deco_1x2_bench_1", "deco_1x2_bench_5", "deco_2x1_bench_3",
-    "deco_2x1_bench_7", "deco_2x2_statue_01", "deco_1x1_statue_01", "deco_1x1_statue_02", "deco_1x1_statue_03",
-    "deco_1x1_grave_01", "deco_1x1_grave_02", "deco_1x1_grave_03", "deco_1x2_gallows", "deco_1x1_torch",
-    "deco_1x1_pillory", "deco_1x1_birdhouse", "building_hq", "building_hq_place", "building_farm",
-    "building_warehouse", "building_residence_00", "building_residence_01", "building_lumberjack",
-    "building_hunters_cabin", "building_windmill", "building_sawmill", "building_bakery", "building_sheepwalk",
-    "building_mine", "building_church", "building_tavern", "building_well", "building_market", "building_blacksmith",
-    "building_tailor", "building_vineyard", "building_mint", "building_jousting", "building_collector",
-    "building_carpenter", "building_weaver", "building_coaler", "building_goldsmith", "building_fishing_lodge",
-    "ruins", "ruin_mine", "deer_corpse", "construction_site", "const_mine", "const_fishing_lodge",
-    "ambient_1x1_ruins_00", "ambient_1x1_ruins_01", "ambient_1x1_ruins_02", "ambient_1x1_ruins_03",
-    "ambient_1x1_ruins_04", "ambient_1x1_ruins_05", "ambient_1x1_waypoint", "ambient_1x1_dixi",
+    "forest_1x1",
+    "forest_2x2",
+    "cornfield_1x1",
+    "vinefield_1x1",
+    "nuggets_vein_00",
+    "ore_vein_00",
+    "build_street",
+    "build_street_stone",
+    "deco_1x1_fountain",
+    "deco_1x1_tree_01",
+    "deco_1x1_tree_02",
+    "deco_1x1_tree_03",
+    "deco_1x1_flowers_bx",
+    "deco_1x1_flowers_by",
+    "deco_1x1_flowers_rx",
+    "deco_1x1_flowers_ry",
+    "deco_1x1_flowers_wx",
+    "deco_1x1_flowers_wy",
+    "deco_1x1_wall_x",
+    "deco_1x1_wall_y",
+    "deco_1x1_wall_xy_01",
+    "deco_1x1_wall_xy_02",
+    "deco_1x1_wall_xy_03",
+    "deco_1x1_wall_xy_04",
+    "deco_1x1_hedge_x",
+    "deco_1x1_hedge_y",
+    "deco_1x1_fence_x",
+    "deco_1x1_fence_y",
+    "deco_1x1_rosegarden_x",
+    "deco_1x1_rosegarden_y",
+    "deco_1x1_flowerbed_01",
+    "deco_1x1_flowerbed_02",
+    "dekor_flag01b",
+    "deco_1x2_bench_1",
+    "deco_1x2_bench_5",
+    "deco_2x1_bench_3",
+    "deco_2x1_bench_7",
+    "deco_2x2_statue_01",
+    "deco_1x1_statue_01",
+    "deco_1x1_statue_02",
+    "deco_1x1_statue_03",
+    "deco_1x1_grave_01",
+    "deco_1x1_grave_02",
+    "deco_1x1_grave_03",
+    "deco_1x2_gallows",
+    "deco_1x1_torch",
+    "deco_1x1_pillory",
+    "deco_1x1_birdhouse",
+    "building_hq",
+    "building_hq_place",
+    "building_farm",
+    "building_warehouse",
+    "building_residence_00",
+    "building_residence_01",
+    "building_lumberjack",
+    "building_hunters_cabin",
+    "building_windmill",
+    "building_sawmill",
+    "building_bakery",
+    "building_sheepwalk",
+    "building_mine",
+    "building_church",
+    "building_tavern",
+    "building_well",
+    "building_market",
+    "building_blacksmith",
+    "building_tailor",
+    "building_vineyard",
+    "building_mint",
+    "building_jousting",
+    "building_collector",
+    "building_carpenter",
+    "building_weaver",
+    "building_coaler",
+    "building_goldsmith",
+    "building_fishing_lodge",
+    "ruins",
+    "ruin_mine",
+    "deer_corpse",
+    "construction_site",
+    "const_mine",
+    "const_fishing_lodge",
+    "ambient_1x1_ruins_00",
+    "ambient_1x1_ruins_01",
+    "ambient_1x1_ruins_02",
+    "ambient_1x1_ruins_03",
+    "ambient_1x1_ruins_04",
+    "ambient_1x1_ruins_05",
+    "ambient_1x1_waypoint",
+    "ambient_1x1_dixi",
 };
 
 // The frames a building class's view starts from, by how its drawable names them.
@@ -83,9 +158,9 @@ TEST(Coverage, EveryBuildingKeyHasItsFrames)
     }
 }
 
-const std::vector<std::string> kResources = {"prestige", "coins", "gold", "wood", "planks", "stone", "iron", "tools",
-                                             "fabric", "ore", "coal", "nuggets", "water", "corn", "flour", "bread",
-                                             "fish", "wool", "grapes", "juice", "cloths", "jewelry", "meat"};
+const std::vector<std::string> kResources = {
+    "prestige", "coins", "gold",  "wood",  "planks", "stone", "iron",   "tools", "fabric", "ore",     "coal", "nuggets",
+    "water",    "corn",  "flour", "bread", "fish",   "wool",  "grapes", "juice", "cloths", "jewelry", "meat"};
 
 TEST(Coverage, EveryResourceHasAnIconAndCarriedFramesInEveryDirection)
 {
@@ -93,7 +168,8 @@ TEST(Coverage, EveryResourceHasAnIconAndCarriedFramesInEveryDirection)
         EXPECT_TRUE(sheet("images/hud/hud").count("res_" + r + ".png")) << r;
         if (r == "prestige") continue;
         for (int d = 0; d <= 4; ++d) {
-            EXPECT_TRUE(sheet("images/chars/townies").count(r + "_carried_" + std::to_string(d) + ".0.png")) << r << " " << d;
+            EXPECT_TRUE(sheet("images/chars/townies").count(r + "_carried_" + std::to_string(d) + ".0.png"))
+                << r << " " << d;
         }
     }
 }
@@ -137,17 +213,20 @@ TEST(Coverage, EveryAmbientObjectHasItsFrameInItsTheme)
 TEST(Coverage, EveryUnitSkinHasEveryWordAndDirection)
 {
     const std::set<std::string>& townies = sheet("images/chars/townies");
-    for (const std::string skin : {"townie", "female", "female_01", "female_02", "craftsman", "miller", "farmer", "juicer", "lumberjack",
-                                   "hunter", "sheriff"}) {
+    for (const std::string skin : {"townie", "female", "female_01", "female_02", "craftsman", "miller", "farmer",
+                                   "juicer", "lumberjack", "hunter", "sheriff"}) {
         for (const std::string word : {"walk", "carry", "work", "pickup", "stand"}) {
             for (int d = 0; d <= 4; ++d) {
-                EXPECT_TRUE(townies.count(skin + "_" + word + "_" + std::to_string(d) + ".0.png")) << skin << " " << word << " " << d;
+                EXPECT_TRUE(townies.count(skin + "_" + word + "_" + std::to_string(d) + ".0.png"))
+                    << skin << " " << word << " " << d;
             }
         }
-        for (const std::string word : {"idle", "complain"}) EXPECT_TRUE(townies.count(skin + "_" + word + ".0.png")) << skin << " " << word;
+        for (const std::string word : {"idle", "complain"})
+            EXPECT_TRUE(townies.count(skin + "_" + word + ".0.png")) << skin << " " << word;
     }
     for (const std::string skin : {"deer", "bunny", "cat", "dog"}) {
-        for (int d = 0; d <= 4; ++d) EXPECT_TRUE(townies.count(skin + "_walk_" + std::to_string(d) + ".0.png")) << skin << " " << d;
+        for (int d = 0; d <= 4; ++d)
+            EXPECT_TRUE(townies.count(skin + "_walk_" + std::to_string(d) + ".0.png")) << skin << " " << d;
         EXPECT_TRUE(townies.count(skin + "_idle.0.png")) << skin;
     }
     for (int d = 0; d <= 4; ++d) EXPECT_TRUE(hasAnimatedSprite("juicer_work_1_" + std::to_string(d), townies)) << d;
@@ -167,9 +246,9 @@ TEST(Coverage, DecayAndSnowOverlaysOfEveryWorkingBuilding)
             EXPECT_TRUE(hasAnimatedSprite(base + "_snow", snow)) << base;
         }
     }
-    for (const std::string extra : {"building_sheepwalk_01_snow", "const_fishing_lodge_00_snow", "const_mine_l_snow",
-                                    "const_mine_r_snow", "ruin_mine_l_snow", "ruin_mine_r_snow",
-                                    "stilts_fishing_lodge_snow_gwwgwwgww"}) {
+    for (const std::string extra :
+         {"building_sheepwalk_01_snow", "const_fishing_lodge_00_snow", "const_mine_l_snow", "const_mine_r_snow",
+          "ruin_mine_l_snow", "ruin_mine_r_snow", "stilts_fishing_lodge_snow_gwwgwwgww"}) {
         EXPECT_TRUE(hasAnimatedSprite(extra, snow)) << extra;
     }
 }
@@ -252,8 +331,10 @@ TEST(Coverage, BothStreetTypesHaveSingleAndStraightPiecesOnGrassAndAsBridges)
                 for (int d = 0; d < 8; ++d) {
                     if (m & (1u << d)) bits[7 - d] = '1';
                 }
-                EXPECT_TRUE(tiles.count("street_1x1_g_" + bits + "_0_" + key + ".png")) << theme << " " << key << " " << bits;
-                EXPECT_TRUE(tiles.count("bridge_1x1_w_" + bits + "_0_" + key + ".png")) << theme << " " << key << " " << bits;
+                EXPECT_TRUE(tiles.count("street_1x1_g_" + bits + "_0_" + key + ".png"))
+                    << theme << " " << key << " " << bits;
+                EXPECT_TRUE(tiles.count("bridge_1x1_w_" + bits + "_0_" + key + ".png"))
+                    << theme << " " << key << " " << bits;
             }
         }
     }
@@ -275,12 +356,15 @@ void scan(const std::string& dir, std::vector<std::pair<std::string, std::string
             scan(path, found);
             continue;
         }
-        if (name.size() < 3 || (name.compare(name.size() - 4, 4, ".cpp") != 0 && name.compare(name.size() - 2, 2, ".h") != 0)) continue;
+        if (name.size() < 3 ||
+            (name.compare(name.size() - 4, 4, ".cpp") != 0 && name.compare(name.size() - 2, 2, ".h") != 0))
+            continue;
         std::ifstream in(path);
         std::stringstream text;
         text << in.rdbuf();
         const std::string s = text.str();
-        for (std::sregex_iterator it(s.begin(), s.end(), literal), end; it != end; ++it) found->emplace_back(path, (*it)[1]);
+        for (std::sregex_iterator it(s.begin(), s.end(), literal), end; it != end; ++it)
+            found->emplace_back(path, (*it)[1]);
     }
     closedir(d);
 }
@@ -288,7 +372,8 @@ void scan(const std::string& dir, std::vector<std::pair<std::string, std::string
 TEST(Coverage, EveryPngLiteralOfTheCodeIsInTheBundle)
 {
     std::vector<std::pair<std::string, std::string>> literals;
-    for (const char* dir : {"src", "libraries", "desktop"}) scan(std::string(KELMORA_SOURCE_DIR) + "/" + dir, &literals);
+    for (const char* dir : {"src", "libraries", "desktop"})
+        scan(std::string(KELMORA_SOURCE_DIR) + "/" + dir, &literals);
     for (const auto& [file, name] : literals) {
         if (name == "FILE.png") continue;  // usage texts
         EXPECT_TRUE(hasFrame(name) || bundletest::hasFile(name)) << name << " in " << file;
@@ -308,9 +393,11 @@ TEST(Coverage, AnimationScriptsOfTheBundle)
     std::ifstream in(std::string(KELMORA_BUNDLE_DIR) + "/animations/ani_well_00.animation");
     std::set<std::string> sequences;
     for (std::string line; std::getline(in, line);) {
-        if (line.size() > 2 && line.front() == '[' && line.back() == ']') sequences.insert(line.substr(1, line.size() - 2));
+        if (line.size() > 2 && line.front() == '[' && line.back() == ']')
+            sequences.insert(line.substr(1, line.size() - 2));
     }
-    for (const char* skin : {"townie", "female", "female_01", "female_02", "craftsman", "miller", "farmer", "juicer", "lumberjack", "hunter"}) {
+    for (const char* skin : {"townie", "female", "female_01", "female_02", "craftsman", "miller", "farmer", "juicer",
+                             "lumberjack", "hunter"}) {
         EXPECT_TRUE(sequences.count(skin)) << skin;
     }
 }

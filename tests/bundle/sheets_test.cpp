@@ -18,9 +18,15 @@ struct FrameBox {
     CCRect rect;
 };
 
-bool isXmlSheet(const std::string& sheet) { return bundletest::hasFile(sheet + ".xml"); }
+bool isXmlSheet(const std::string& sheet)
+{
+    return bundletest::hasFile(sheet + ".xml");
+}
 
-std::string scaled(const std::string& path, int scale) { return scale == 2 ? path + "-hd" : path; }
+std::string scaled(const std::string& path, int scale)
+{
+    return scale == 2 ? path + "-hd" : path;
+}
 
 // The `n` attributes of the `sprite` elements of a frame list.
 class SpriteNames : public CCSAXDelegator {
@@ -42,7 +48,10 @@ struct SheetAtScale {
     int scale;
 };
 
-void PrintTo(const SheetAtScale& s, std::ostream* os) { *os << s.sheet << " at scale " << s.scale; }
+void PrintTo(const SheetAtScale& s, std::ostream* os)
+{
+    *os << s.sheet << " at scale " << s.scale;
+}
 
 std::vector<SheetAtScale> sheetsAtScales(bool xml)
 {
@@ -86,16 +95,19 @@ TEST(FrameIndex, ListsTheSheetsOfEveryTextureList)
 {
     ASSERT_FALSE(bundletest::framesBySheet().empty()) << "no frame index at " KELMORA_ART_INDEX;
     // The tile sets (frame lists) and the sheets of the menu, loading and theme lists.
-    for (const char* xml : {"images/tilesets/tiles_summer_1", "images/tilesets/tiles_summer_2", "images/tilesets/tiles_winter_1"}) {
+    for (const char* xml :
+         {"images/tilesets/tiles_summer_1", "images/tilesets/tiles_summer_2", "images/tilesets/tiles_winter_1"}) {
         EXPECT_TRUE(bundletest::framesBySheet().count(xml) && isXmlSheet(xml)) << xml;
     }
-    for (const char* plist : {"images/objects/objects_summer", "images/objects/objects_winter", "images/buildings/buildings",
-                              "images/buildings/buildings_decay", "images/buildings/buildings_snow", "images/chars/townies",
-                              "images/hud/hud", "images/hud/hud-2", "images/fx/fx", "images/menu/menu", "images/menu/loading",
-                              "images/menu/loading_winter"}) {
+    for (const char* plist :
+         {"images/objects/objects_summer", "images/objects/objects_winter", "images/buildings/buildings",
+          "images/buildings/buildings_decay", "images/buildings/buildings_snow", "images/chars/townies",
+          "images/hud/hud", "images/hud/hud-2", "images/fx/fx", "images/menu/menu", "images/menu/loading",
+          "images/menu/loading_winter"}) {
         EXPECT_TRUE(bundletest::framesBySheet().count(plist) && !isXmlSheet(plist)) << plist;
         for (int scale = 1; scale <= 2; ++scale) {
-            EXPECT_TRUE(bundletest::hasFile(scaled(plist, scale) + ".plist") && bundletest::hasFile(scaled(plist, scale) + ".png"))
+            EXPECT_TRUE(bundletest::hasFile(scaled(plist, scale) + ".plist") &&
+                        bundletest::hasFile(scaled(plist, scale) + ".png"))
                 << plist << " at scale " << scale;
         }
     }
@@ -117,12 +129,14 @@ TEST_P(PlistSheetTest, HoldsExactlyItsIndexFramesWithoutOverlap)
         CCSpriteFrame* f = cache->findSpriteFrame(name.c_str());
         ASSERT_NE(f, nullptr) << name;
         const CCRect r = f->getRectInPixels();
-        EXPECT_TRUE(r.origin.x >= 0 && r.origin.y >= 0 && r.origin.x + r.size.width <= tw && r.origin.y + r.size.height <= th)
+        EXPECT_TRUE(r.origin.x >= 0 && r.origin.y >= 0 && r.origin.x + r.size.width <= tw &&
+                    r.origin.y + r.size.height <= th)
             << name;
         boxes.push_back(FrameBox{name, r});
     }
     // No two frames share a texel (sweep along x).
-    std::sort(boxes.begin(), boxes.end(), [](const FrameBox& a, const FrameBox& b) { return a.rect.origin.x < b.rect.origin.x; });
+    std::sort(boxes.begin(), boxes.end(),
+              [](const FrameBox& a, const FrameBox& b) { return a.rect.origin.x < b.rect.origin.x; });
     for (size_t i = 0; i < boxes.size(); ++i) {
         const CCRect& a = boxes[i].rect;
         for (size_t j = i + 1; j < boxes.size() && boxes[j].rect.origin.x < a.origin.x + a.size.width; ++j) {
@@ -151,7 +165,8 @@ TEST_P(TileSetTest, NamesExactlyItsTileFrames)
     // The first texel is transparent black: two tile sheets are added in one pass.
     bundleart::Image image;
     std::string error;
-    ASSERT_TRUE(bundleart::readPng(std::string(KELMORA_BUNDLE_DIR) + "/" + scaled(sheet, GetParam().scale) + ".png", &image, &error))
+    ASSERT_TRUE(bundleart::readPng(std::string(KELMORA_BUNDLE_DIR) + "/" + scaled(sheet, GetParam().scale) + ".png",
+                                   &image, &error))
         << error;
     EXPECT_EQ(std::memcmp(image.at(0, 0), "\0\0\0\0", 4), 0);
 }
@@ -167,8 +182,9 @@ TEST_F(TrimmedFrameTest, DrawsLikeTheUntrimmedImage)
     testsupport::TempDir dir;
     const std::string frame = "building_church_00.0.png";
     const std::string untrimmed = dir.file("church.png");
-    const std::string command = std::string("'" MAKE_BUNDLE_ART "' --manifest '" KELMORA_SOURCE_DIR
-                                            "/tools/art/art.manifest' --draw ") + frame + " --scale 1 --png '" + untrimmed + "'";
+    const std::string command =
+        std::string("'" MAKE_BUNDLE_ART "' --manifest '" KELMORA_SOURCE_DIR "/tools/art/art.manifest' --draw ") +
+        frame + " --scale 1 --png '" + untrimmed + "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     bundleart::Image expected;
     std::string error;
@@ -203,7 +219,8 @@ TEST_F(TrimmedFrameTest, DrawsLikeTheUntrimmedImage)
             for (int k = 0; k < 3; ++k) {
                 const int want = (e[k] * e[3] + 127) / 255;
                 if (std::abs(s[k] - want) > tol && ++mismatches < 5) {
-                    ADD_FAILURE() << "pixel (" << x << "," << y << ") channel " << k << ": " << int(s[k]) << " want " << want;
+                    ADD_FAILURE() << "pixel (" << x << "," << y << ") channel " << k << ": " << int(s[k]) << " want "
+                                  << want;
                 }
             }
             opaque += e[3] == 255;

@@ -55,8 +55,10 @@ void listFiles(const std::string& root, const std::string& rel, std::map<std::st
         const std::string r = rel.empty() ? name : rel + "/" + name;
         struct stat st;
         ::stat((root + "/" + r).c_str(), &st);
-        if (S_ISDIR(st.st_mode)) listFiles(root, r, files);
-        else (*files)[r] = testsupport::readFile(root + "/" + r);
+        if (S_ISDIR(st.st_mode))
+            listFiles(root, r, files);
+        else
+            (*files)[r] = testsupport::readFile(root + "/" + r);
     }
     closedir(d);
 }
@@ -88,10 +90,10 @@ TEST(MakeBundleArt, TwoGenerationsAreByteIdentical)
     }
     EXPECT_EQ(testsupport::readFile(dir.file("a.index")), testsupport::readFile(dir.file("b.index")));
     // Both scales of every sheet and file, and the script.
-    for (const char* f : {"images/tilesets/tiles_summer.xml", "images/tilesets/tiles_summer-hd.xml",
-                          "images/tilesets/tiles_summer-hd.png", "images/objects/objects_winter.plist",
-                          "images/chars/townies-hd.plist", "images/font_01-hd.png", "images/banner/banner_test.png",
-                          "animations/ani_well_00.animation"}) {
+    for (const char* f :
+         {"images/tilesets/tiles_summer.xml", "images/tilesets/tiles_summer-hd.xml",
+          "images/tilesets/tiles_summer-hd.png", "images/objects/objects_winter.plist", "images/chars/townies-hd.plist",
+          "images/font_01-hd.png", "images/banner/banner_test.png", "animations/ani_well_00.animation"}) {
         EXPECT_TRUE(a.count(f)) << f;
     }
 }
@@ -107,7 +109,8 @@ TEST(MakeBundleArt, FailuresStopTheBuildWithAClearMessage)
     const std::string sheets = "sheet hud images/hud/hud\nsheet tiles images/tilesets/t xml\n";
     const Case cases[] = {
         // Frames that cannot fit a 4096 sheet at scale 2 (nor 2048 at scale 1).
-        {sheets + "frames hud big_{0..19} ui px=600x600 shape=panel\n", "", "sheet images/hud/hud at scale 1: the frames do not fit into 2048x2048"},
+        {sheets + "frames hud big_{0..19} ui px=600x600 shape=panel\n", "",
+         "sheet images/hud/hud at scale 1: the frames do not fit into 2048x2048"},
         {sheets + "frames tiles tile_1x1_g_0_0_00.png tile\n", "", "ends in .png and would never match"},
         {sheets + "frames hud a ui shape=button\n", "[go]\nframe: gone.png\n", "frame 'gone.png' is not in any sheet"},
         {sheets + "frames hud a wobble\n", "", "unknown kind 'wobble'"},

@@ -57,9 +57,8 @@ TEST_F(ShellTest, LaunchPausesThenClearsBadgeAndRegistersWithThePublisherLast)
     launch();
 
     EXPECT_EQ(slept, std::vector<double>{3.0});
-    const std::vector<std::string> expected = {
-        "application.didFinishLaunching", "test.sleep", "badge.setNumber", "notifications.cancelAll",
-        "publisher.setAppKey"};
+    const std::vector<std::string> expected = {"application.didFinishLaunching", "test.sleep", "badge.setNumber",
+                                               "notifications.cancelAll", "publisher.setAppKey"};
     EXPECT_EQ(calls(), expected);
     platform::CallRecord badge;
     ASSERT_TRUE(platform::CallRecorder::shared().last("badge", "setNumber", &badge));
@@ -134,11 +133,11 @@ TEST_F(ShellTest, LaunchThroughTheHostIsOneCallBeforeTheFirstFrame)
     EXPECT_EQ(watching->framesDrawnAtRegistration, 0);
     EXPECT_TRUE(watching->loopStartedAtRegistration);
     // The launch, then the host's lifecycle steps through the controller.
-    const std::vector<std::string> expected = {"application.didFinishLaunching", "test.sleep", "badge.setNumber",
-                                               "notifications.cancelAll", "publisher.setAppKey",
-                                               "application.willResignActive", "application.didBecomeActive",
-                                               "badge.setNumber", "notifications.cancelAll",
-                                               "application.willTerminate"};
+    const std::vector<std::string> expected = {
+        "application.didFinishLaunching", "test.sleep",          "badge.setNumber",
+        "notifications.cancelAll",        "publisher.setAppKey", "application.willResignActive",
+        "application.didBecomeActive",    "badge.setNumber",     "notifications.cancelAll",
+        "application.willTerminate"};
     EXPECT_EQ(calls(), expected);
     EXPECT_NE(dynamic_cast<SplashScene*>(CCDirector::sharedDirector()->getRunningScene()), nullptr);
     CCIMEDispatcher::purgeSharedDispatcher();
@@ -325,9 +324,9 @@ TEST_F(ShellTest, ReturnRunsTheForegroundStepsBeforeTheResume)
     controller->applicationWillEnterForeground();
     controller->applicationDidBecomeActive();
 
-    const std::vector<std::string> expected = {"resumeAudio(paused)", "saveGame(paused)", "popAll(paused)",
-                                               "mainMenu(paused)", "dailyReward(paused)",
-                                               "finishInterstitial(paused)", "offerWall"};
+    const std::vector<std::string> expected = {
+        "resumeAudio(paused)", "saveGame(paused)",           "popAll(paused)", "mainMenu(paused)",
+        "dailyReward(paused)", "finishInterstitial(paused)", "offerWall"};
     EXPECT_EQ(steps, expected);
     EXPECT_TRUE(director->isAnimating());
     EXPECT_FALSE(director->isPaused());
@@ -476,8 +475,7 @@ INSTANTIATE_TEST_SUITE_P(Devices, HDTest,
                          ::testing::Values(HDCase{"phone", 2048, false, 1.f}, HDCase{"phone-hd", 2048, true, 2.f},
                                            HDCase{"phone5", 2048, true, 2.f}, HDCase{"tablet", 2048, true, 2.4f},
                                            HDCase{"ipad1", 4096, false, 2.4f}, HDCase{"ipod", 4096, false, 1.f},
-                                           HDCase{"phone-hd", 1024, false, 1.f},
-                                           HDCase{"tablet", 1024, false, 2.4f}),
+                                           HDCase{"phone-hd", 1024, false, 1.f}, HDCase{"tablet", 1024, false, 2.4f}),
                          [](const auto& paramInfo) {
                              std::string name = std::string(paramInfo.param.device) + "_" +
                                                 std::to_string(paramInfo.param.maxTextureSize);
@@ -544,4 +542,3 @@ TEST(DeviceLanguage, TwoLettersEachOrEnglish)
     }
     platform::reset();
 }
-

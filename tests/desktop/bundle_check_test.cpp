@@ -44,7 +44,8 @@ protected:
 TEST_F(BundleCheckTest, FramesAskedForAndLackedAreListedOnceInOrder)
 {
     // The sheet of the built bundle holds res_wood.png, not the other two names.
-    CCFileUtils::setResourcePath(std::string(KELMORA_BINARY).substr(0, std::string(KELMORA_BINARY).rfind('/')) + "/Resources/");
+    CCFileUtils::setResourcePath(std::string(KELMORA_BINARY).substr(0, std::string(KELMORA_BINARY).rfind('/')) +
+                                 "/Resources/");
     CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile("images/hud/hud.plist");
     EXPECT_NE(CCSprite::spriteWithSpriteFrameName("res_wood.png"), nullptr);
     EXPECT_EQ(CCSprite::spriteWithSpriteFrameName("res_unobtainium.png"), nullptr);

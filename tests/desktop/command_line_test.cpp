@@ -30,10 +30,14 @@ TEST(CommandLine, DefaultsWithoutArguments)
 
 TEST(CommandLine, EveryOptionInBothForms)
 {
-    KelmoraOptions o = parseOk({"--headless", "--device", "ipad1", "--zoom=2", "--frames", "120", "--dt=0.05",
-                                "--script", "in.txt", "--capture=out.png", "--bundle", "/b", "--data=/d",
-                                "--lang", "de_DE", "--seed=4294967295", "--time", "2024-03-05 11:59",
-                                "--platform-log", "log.jsonl", "--no-launch-delay", "--audio-out=a.wav", "--strict-bundle"});
+    KelmoraOptions o = parseOk({"--headless",        "--device",       "ipad1",
+                                "--zoom=2",          "--frames",       "120",
+                                "--dt=0.05",         "--script",       "in.txt",
+                                "--capture=out.png", "--bundle",       "/b",
+                                "--data=/d",         "--lang",         "de_DE",
+                                "--seed=4294967295", "--time",         "2024-03-05 11:59",
+                                "--platform-log",    "log.jsonl",      "--no-launch-delay",
+                                "--audio-out=a.wav", "--strict-bundle"});
     EXPECT_TRUE(o.host.headless);
     EXPECT_EQ(o.device, "ipad1");
     EXPECT_EQ(o.host.zoom, 2);
@@ -57,10 +61,11 @@ TEST(CommandLine, EveryOptionInBothForms)
               "http://127.0.0.1:8080/online.plist");
     EXPECT_EQ(parseOk({"--config-url=https://config.example/o.plist"}).configUrl, "https://config.example/o.plist");
     EXPECT_TRUE(parseOk({}).configUrl.empty());
-    const KelmoraOptions online = parseOk({"--online-param", "BannerAd=off", "--online-param=FullScreenAd=",
-                                           "--online-param", "k=a=b"});
-    EXPECT_EQ((std::vector<std::pair<std::string, std::string>>{{"BannerAd", "off"}, {"FullScreenAd", ""}, {"k", "a=b"}}),
-              online.onlineParams);
+    const KelmoraOptions online =
+        parseOk({"--online-param", "BannerAd=off", "--online-param=FullScreenAd=", "--online-param", "k=a=b"});
+    EXPECT_EQ(
+        (std::vector<std::pair<std::string, std::string>>{{"BannerAd", "off"}, {"FullScreenAd", ""}, {"k", "a=b"}}),
+        online.onlineParams);
 }
 
 TEST(CommandLine, AllSixDevices)
@@ -118,9 +123,9 @@ TEST(CommandLine, BadArgumentsAreRefusedWithTheirName)
 TEST(CommandLine, UsageListsEveryOption)
 {
     const std::string usage = kelmoraUsage("kelmora");
-    for (const char* opt : {"--headless", "--device", "--zoom", "--frames", "--dt", "--script", "--capture",
-                            "--bundle", "--data", "--lang", "--seed", "--time", "--platform-log",
-                            "--no-launch-delay", "--audio-out", "--strict-bundle", "--help", "ipad1", "ipod"}) {
+    for (const char* opt : {"--headless", "--device", "--zoom", "--frames", "--dt", "--script", "--capture", "--bundle",
+                            "--data", "--lang", "--seed", "--time", "--platform-log", "--no-launch-delay",
+                            "--audio-out", "--strict-bundle", "--help", "ipad1", "ipod"}) {
         EXPECT_NE(usage.find(opt), std::string::npos) << opt;
     }
 }
@@ -155,7 +160,8 @@ TEST(CommandLine, HostOptionsMatchTheEngineDemo)
     // Each usage names the shared options the same way.
     const std::string gameUsage = kelmoraUsage("kelmora");
     const std::string demoUsage = cocos2d::ccHostUsage("engine-demo");
-    for (const char* line : {"--dt S ", "--bundle DIR ", "--data DIR ", "--frames N ", "--capture FILE.png ", "--zoom Z "}) {
+    for (const char* line :
+         {"--dt S ", "--bundle DIR ", "--data DIR ", "--frames N ", "--capture FILE.png ", "--zoom Z "}) {
         EXPECT_NE(gameUsage.find(line), std::string::npos) << line;
         EXPECT_NE(demoUsage.find(line), std::string::npos) << line;
     }

@@ -96,19 +96,18 @@ TEST_P(DocsExample, RunsAsWritten)
     const std::string output = dir.file("output.txt");
     // Runs without --data write to the default folder below XDG_DATA_HOME: kept in the test's folder.
     const std::string command = "cd '" + dir.path() + "' && XDG_DATA_HOME='" + dir.file("xdg") +
-                                "' LSAN_OPTIONS=suppressions='" + suppressions + "' PATH='" +
-                                binaryFolder() + "':\"$PATH\" bash -e '" + script + "' > '" + output + "' 2>&1";
+                                "' LSAN_OPTIONS=suppressions='" + suppressions + "' PATH='" + binaryFolder() +
+                                "':\"$PATH\" bash -e '" + script + "' > '" + output + "' 2>&1";
     const int status = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << example.document << ":" << example.line << "\n"
-        << example.script << "---\n"
-        << testsupport::readFile(output);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << example.document << ":" << example.line << "\n"
+                                                               << example.script << "---\n"
+                                                               << testsupport::readFile(output);
 }
 
 std::string exampleName(const ::testing::TestParamInfo<Example>& info)
 {
-    std::string name = info.param.document.substr(0, info.param.document.size() - 3) + "_line" +
-                       std::to_string(info.param.line);
+    std::string name =
+        info.param.document.substr(0, info.param.document.size() - 3) + "_line" + std::to_string(info.param.line);
     for (char& c : name) {
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
     }

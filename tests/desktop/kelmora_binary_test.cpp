@@ -69,9 +69,10 @@ TEST(KelmoraBinary, HeadlessRunShowsTheSplashThenTheMenu)
 {
     testsupport::TempDir dir;
     const std::string splash = dir.file("splash.png"), late = dir.file("late.png"), menu = dir.file("menu.png");
-    const std::string script = dir.write("script.txt", "@30\ncapture " + splash + "\n@58\ncapture " + late +
-                                                           "\n@200\ncapture " + menu + "\n");
-    ProcessResult r = runKelmora("--headless --no-launch-delay --frames 210 --strict-bundle --script '" + script + "'", dir);
+    const std::string script =
+        dir.write("script.txt", "@30\ncapture " + splash + "\n@58\ncapture " + late + "\n@200\ncapture " + menu + "\n");
+    ProcessResult r =
+        runKelmora("--headless --no-launch-delay --frames 210 --strict-bundle --script '" + script + "'", dir);
     ASSERT_EQ(r.exitCode, 0) << r.output;
 
     struct Picture {
@@ -122,9 +123,8 @@ TEST(KelmoraBinary, BackKeyInTheMenuQuits)
     testsupport::TempDir dir;
     const std::string log = dir.file("platform.jsonl");
     const std::string script = dir.write("script.txt", "@150\nkey back\n");
-    ProcessResult r = runKelmora("--headless --no-launch-delay --frames 400 --script '" + script +
-                                     "' --platform-log '" + log + "'",
-                                 dir);
+    ProcessResult r = runKelmora(
+        "--headless --no-launch-delay --frames 400 --script '" + script + "' --platform-log '" + log + "'", dir);
     ASSERT_EQ(r.exitCode, 0) << r.output;
     const std::vector<std::string> lines = logLines(log);
     std::string terminated;
@@ -192,7 +192,8 @@ TEST(KelmoraBinary, AudioOutRecordsTheMenuMusicAndSilenceInTheBackground)
     ASSERT_EQ(runKelmora(args, dir).exitCode, 0);
     EXPECT_TRUE(first == testsupport::readFile(wav));
 
-    ProcessResult bad = runKelmora("--headless --no-launch-delay --frames 2 --audio-out '" + dir.file("no/dir/x.wav") + "'", dir);
+    ProcessResult bad =
+        runKelmora("--headless --no-launch-delay --frames 2 --audio-out '" + dir.file("no/dir/x.wav") + "'", dir);
     EXPECT_EQ(bad.exitCode, 1) << bad.output;
 }
 
@@ -201,7 +202,8 @@ TEST(KelmoraBinary, StrictBundleFailsOnASoundThatCouldNotBeLoaded)
     testsupport::TempDir dir;
     const std::string bundle = dir.file("bundle");
     ASSERT_EQ(0, std::system(("cp -r '" KELMORA_BUNDLE_DIR "' '" + bundle + "'").c_str()));
-    ProcessResult ok = runKelmora("--headless --no-launch-delay --frames 10 --strict-bundle --bundle '" + bundle + "'", dir);
+    ProcessResult ok =
+        runKelmora("--headless --no-launch-delay --frames 10 --strict-bundle --bundle '" + bundle + "'", dir);
     EXPECT_EQ(ok.exitCode, 0) << ok.output;
     EXPECT_EQ(ok.output.find("missing sounds"), std::string::npos) << ok.output;
 
@@ -219,9 +221,11 @@ TEST(KelmoraBinary, ScriptedBackgroundAndReturnInThePlatformLog)
                                          "@10\nresign\n@20\nactivate\n@30\nbackground\n@40\nforeground\n"
                                          "@41\nactivate\n@50\nquit\n");
     const std::string log = dir.file("platform.jsonl");
-    ProcessResult r = runKelmora("--headless --no-launch-delay --script '" + script + "' --time '2024-03-05 12:00' "
-                       "--lang en --platform-log '" + log + "'",
-                       dir);
+    ProcessResult r = runKelmora("--headless --no-launch-delay --script '" + script +
+                                     "' --time '2024-03-05 12:00' "
+                                     "--lang en --platform-log '" +
+                                     log + "'",
+                                 dir);
     ASSERT_EQ(r.exitCode, 0) << r.output;
     const std::vector<std::string> lines = logLines(log);
     ASSERT_FALSE(lines.empty());
@@ -244,7 +248,8 @@ TEST(KelmoraBinary, ScriptedBackgroundAndReturnInThePlatformLog)
     std::vector<std::string> seq;
     for (const auto& l : lines) {
         if (l.find("\"frame\":0,") != std::string::npos || l.find("\"service\":\"device\"") != std::string::npos ||
-            l.find("\"service\":\"locale\"") != std::string::npos || l.find("\"service\":\"ads\"") != std::string::npos ||
+            l.find("\"service\":\"locale\"") != std::string::npos ||
+            l.find("\"service\":\"ads\"") != std::string::npos ||
             l.find("\"service\":\"online\"") != std::string::npos) {
             continue;
         }
@@ -252,22 +257,31 @@ TEST(KelmoraBinary, ScriptedBackgroundAndReturnInThePlatformLog)
     }
     // The splash starts the analytics; the daily reward's notification goes before the
     // reminder and is scheduled again at termination; the return cancels both.
-    const std::vector<std::string> expected = {
-        "analytics.setSessionReportsOnPause", "analytics.startSession",
-        "application.willResignActive",       "application.didBecomeActive",
-        "badge.setNumber",                    "notifications.cancelAll",
-        "application.willResignActive",       "application.didEnterBackground",
-        "notifications.cancelAll",            "notifications.schedule",
-        "notifications.schedule",             "application.willEnterForeground",
-        "notifications.cancelAll",            "application.didBecomeActive",
-        "badge.setNumber",                    "notifications.cancelAll",
-        "application.willTerminate",          "notifications.cancelAll",
-        "notifications.schedule"};
+    const std::vector<std::string> expected = {"analytics.setSessionReportsOnPause",
+                                               "analytics.startSession",
+                                               "application.willResignActive",
+                                               "application.didBecomeActive",
+                                               "badge.setNumber",
+                                               "notifications.cancelAll",
+                                               "application.willResignActive",
+                                               "application.didEnterBackground",
+                                               "notifications.cancelAll",
+                                               "notifications.schedule",
+                                               "notifications.schedule",
+                                               "application.willEnterForeground",
+                                               "notifications.cancelAll",
+                                               "application.didBecomeActive",
+                                               "badge.setNumber",
+                                               "notifications.cancelAll",
+                                               "application.willTerminate",
+                                               "notifications.cancelAll",
+                                               "notifications.schedule"};
     EXPECT_EQ(seq, expected);
 
     std::vector<std::string> dailyFrames;
     for (const auto& l : lines) {
-        if (has(l, "notifications", "schedule") && l.find("\"sound\":\"sounds/kelmora_notify.aif\"") != std::string::npos) {
+        if (has(l, "notifications", "schedule") &&
+            l.find("\"sound\":\"sounds/kelmora_notify.aif\"") != std::string::npos) {
             // The first background stores the grant; the cap (5 prestige, one an hour) is 5 h away.
             EXPECT_NE(l.find("\"delay\":18000"), std::string::npos) << l;
             EXPECT_NE(l.find("\"action\":\"Kelmora\""), std::string::npos) << l;
@@ -303,8 +317,8 @@ TEST(KelmoraBinary, BadCommandLineAndHelp)
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.output.find("--platform-log"), std::string::npos);
 
-    ProcessResult log = runKelmora("--headless --no-launch-delay --frames 1 --platform-log '" + dir.file("no/such/dir/x") + "'",
-                         dir);
+    ProcessResult log =
+        runKelmora("--headless --no-launch-delay --frames 1 --platform-log '" + dir.file("no/such/dir/x") + "'", dir);
     EXPECT_EQ(log.exitCode, 64);
     EXPECT_NE(log.output.find("no/such/dir"), std::string::npos) << log.output;
 }
@@ -336,7 +350,8 @@ TEST(KelmoraBinary, UnusableFoldersFailTheRun)
 TEST(KelmoraBinary, RelativeDataFolderKeepsTheProfile)
 {
     testsupport::TempDir dir;
-    const std::string run = "cd '" + dir.path() + "' && '" KELMORA_BINARY "' --headless --no-launch-delay --frames 5 --data rel";
+    const std::string run =
+        "cd '" + dir.path() + "' && '" KELMORA_BINARY "' --headless --no-launch-delay --frames 5 --data rel";
     for (int i = 0; i < 2; ++i) {
         ProcessResult r = runShell(run, dir);
         ASSERT_EQ(r.exitCode, 0) << r.output;
@@ -383,7 +398,8 @@ TEST(KelmoraBinary, WindowUnderXvfbStartsAndCloses)
                               "' --script '" + script + "' --platform-log '" + log +
                               "' & pid=\\$!; for i in \\$(seq 300); do test -s '" + drawn +
                               "' && break; sleep 0.1; done; kill -TERM \\$pid; wait \\$pid";
-    ProcessResult r = runShell("LSAN_OPTIONS=suppressions='" + suppressions + "' xvfb-run -a sh -c \"" + inner + "\"", dir);
+    ProcessResult r =
+        runShell("LSAN_OPTIONS=suppressions='" + suppressions + "' xvfb-run -a sh -c \"" + inner + "\"", dir);
     EXPECT_EQ(r.exitCode, 0) << r.output;
     const std::vector<std::string> lines = logLines(log);
     ASSERT_FALSE(lines.empty()) << r.output;
@@ -414,7 +430,8 @@ TEST(KelmoraBinary, StrictBundleNamesTheTextKeysTheLanguageLacks)
     const fs::path bundle = dir.file("bundle");
     fs::create_directories(bundle / "l10n");
     for (const auto& entry : fs::directory_iterator(real)) {
-        if (entry.path().filename() != "l10n") fs::create_directory_symlink(entry.path(), bundle / entry.path().filename());
+        if (entry.path().filename() != "l10n")
+            fs::create_directory_symlink(entry.path(), bundle / entry.path().filename());
     }
     fs::create_symlink(real / "l10n" / "en.strings", bundle / "l10n" / "en.strings");
     std::ifstream in(real / "l10n" / "de.strings");

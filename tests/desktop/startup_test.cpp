@@ -106,7 +106,8 @@ TEST_F(StartupTest, LogoOnWhiteForASecondThenTheMenuWithItsMusic)
     // The music is loaded before the first texture.
     auto firstLine = [&](const std::string& needle) {
         const auto& lines = log.lines();
-        return std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(needle) != std::string::npos; }) -
+        return std::find_if(lines.begin(), lines.end(),
+                            [&](const std::string& l) { return l.find(needle) != std::string::npos; }) -
                lines.begin();
     };
     const long music = firstLine("loading: sound bgm/bgm_menu into \"music\"");
@@ -154,12 +155,13 @@ TEST_F(StartupTest, RemoteConfigurationKeysOfEveryKind)
     ASSERT_NE(splash, nullptr);
     zkutil::Config* config = zkutil::Config::sharedInstance();
     const std::string ads = config->getFeatureKey(CONFIG_KEY_ADS), rateMe = config->getFeatureKey(CONFIG_KEY_RATEME);
-    const std::string plist = "<plist version=\"1.0\"><dict><key>" + ads +
-                              "</key><dict><key>interstitial.refresh</key><string>45</string></dict><key>" + rateMe +
-                              "</key><dict><key>rm.first.check</key><string>120</string><key>rm.check.interval</key>"
-                              "<string>600</string></dict><key>dailyrewards</key><dict><key>enabled</key><string>true"
-                              "</string><key>tick</key><string>30</string><key>prestige_per_tick</key><string>2</string>"
-                              "<key>min</key><string>1</string><key>max</key><string>50</string></dict></dict></plist>";
+    const std::string plist =
+        "<plist version=\"1.0\"><dict><key>" + ads +
+        "</key><dict><key>interstitial.refresh</key><string>45</string></dict><key>" + rateMe +
+        "</key><dict><key>rm.first.check</key><string>120</string><key>rm.check.interval</key>"
+        "<string>600</string></dict><key>dailyrewards</key><dict><key>enabled</key><string>true"
+        "</string><key>tick</key><string>30</string><key>prestige_per_tick</key><string>2</string>"
+        "<key>min</key><string>1</string><key>max</key><string>50</string></dict></dict></plist>";
     testsupport::TempDir dir;
     CCDictionary* dictionary = CCFileUtils::dictionaryWithContentsOfFile(dir.write("online.plist", plist).c_str());
     ASSERT_NE(dictionary, nullptr);

@@ -36,9 +36,9 @@ TEST_F(PublisherAdsTest, LoadsAnswerByScriptOnlyWhenPumped)
     EXPECT_TRUE(r.log.empty());
     EXPECT_EQ(0, ads.actualAdSize(phone).width);
     ads.dispatchAnswers();
-    EXPECT_EQ((std::vector<std::string>{"banner loaded " + std::to_string(phone),
-                                        "banner failed " + std::to_string(tablet)}),
-              r.log);
+    EXPECT_EQ(
+        (std::vector<std::string>{"banner loaded " + std::to_string(phone), "banner failed " + std::to_string(tablet)}),
+        r.log);
     EXPECT_EQ(320, ads.actualAdSize(phone).width);
     EXPECT_EQ(50, ads.actualAdSize(phone).height);
     ads.dispatchAnswers();

@@ -6,10 +6,7 @@ using ServicesTest = PlatformTest;
 
 class FixedBadge : public platform::IApplicationBadge {
 public:
-    explicit FixedBadge(int* destroyed)
-        : m_destroyed(destroyed)
-    {
-    }
+    explicit FixedBadge(int* destroyed) : m_destroyed(destroyed) {}
     ~FixedBadge() override { ++*m_destroyed; }
     int number() override { return 42; }
     void setNumber(int) override {}

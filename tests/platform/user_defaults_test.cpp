@@ -53,9 +53,9 @@ TEST_F(UserDefaultsTest, MissingKeysAndConversions)
         double real;
     };
     const Case cases[] = {
-        {"42", 42, true, 42.0}, {"YES", 0, true, 0.0},   {"true", 0, true, 0.0}, {"no", 0, false, 0.0},
-        {"0", 0, false, 0.0},   {"2.5", 2, true, 2.5},   {"", 0, false, 0.0},    {"-7x", -7, true, -7.0},
-        {"99999999999999999999", 0, true, 1e20},
+        {"42", 42, true, 42.0}, {"YES", 0, true, 0.0},   {"true", 0, true, 0.0},
+        {"no", 0, false, 0.0},  {"0", 0, false, 0.0},    {"2.5", 2, true, 2.5},
+        {"", 0, false, 0.0},    {"-7x", -7, true, -7.0}, {"99999999999999999999", 0, true, 1e20},
     };
     for (const auto& c : cases) {
         defaults.setString("k", c.text);

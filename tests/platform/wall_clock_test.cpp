@@ -128,8 +128,7 @@ TEST_F(WallClockTest, ChangingTheSourceKeepsTheCurrentInstant)
 TEST(DesktopWallClockDefault, FollowsTheSystemTime)
 {
     DesktopWallClock clock;
-    double system =
-        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    double system = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
     EXPECT_LT(std::fabs(clock.now() - system), 5.0);
     EXPECT_EQ(DesktopWallClock::systemUtcOffsetSeconds(clock.now()), clock.utcOffsetSeconds());
 }

@@ -22,8 +22,7 @@ using game::map::TileMap;
 
 const game::map::PathFinderFlags kSearchFlags = game::map::PathFinder_Diagonal | game::map::PathFinder_UseStreets |
                                                 game::map::PathFinder_NoCacheLookup |
-                                                game::map::PathFinder_NoCacheStore |
-                                                game::map::PathFinder_NoLimitation;
+                                                game::map::PathFinder_NoCacheStore | game::map::PathFinder_NoLimitation;
 // The cheapest straight step: a stone street.
 const float kMinStepCost = 0.85f;
 const float kCornerFactor = 1.4142135f;
@@ -130,8 +129,8 @@ inline float stepCost(TileMap const& map, int x, int y, int nx, int ny)
     return cost;
 }
 
-typedef boost::compressed_sparse_row_graph<boost::directedS, boost::no_property, float, boost::no_property,
-                                           uint32_t, uint32_t>
+typedef boost::compressed_sparse_row_graph<boost::directedS, boost::no_property, float, boost::no_property, uint32_t,
+                                           uint32_t>
     Graph;
 
 struct FoundGoal {};
@@ -221,21 +220,21 @@ public:
     // The cheapest cost from one tile to another; negative when unreachable.
     float shortest(Coordinate const& from, Coordinate const& to, long* examined)
     {
-        const uint32_t start = static_cast<uint32_t>(from.x + from.y * width) * statesPerTile +
-                               (statesPerTile == 1 ? 0 : 8);
+        const uint32_t start =
+            static_cast<uint32_t>(from.x + from.y * width) * statesPerTile + (statesPerTile == 1 ? 0 : 8);
         const uint32_t goalTile = static_cast<uint32_t>(to.x + to.y * width);
         try {
             boost::astar_search(
                 graph, start, OctileHeuristic(width, to.x, to.y, statesPerTile),
                 boost::visitor(GoalVisitor(goalTile, statesPerTile, examined))
                     .weight_map(boost::get(boost::edge_bundle, graph))
-                    .distance_map(boost::make_iterator_property_map(distance.begin(),
-                                                                    boost::get(boost::vertex_index, graph)))
+                    .distance_map(
+                        boost::make_iterator_property_map(distance.begin(), boost::get(boost::vertex_index, graph)))
                     .rank_map(boost::make_iterator_property_map(cost.begin(), boost::get(boost::vertex_index, graph)))
-                    .predecessor_map(boost::make_iterator_property_map(predecessor.begin(),
-                                                                       boost::get(boost::vertex_index, graph)))
-                    .color_map(boost::make_iterator_property_map(colour.begin(),
-                                                                 boost::get(boost::vertex_index, graph))));
+                    .predecessor_map(
+                        boost::make_iterator_property_map(predecessor.begin(), boost::get(boost::vertex_index, graph)))
+                    .color_map(
+                        boost::make_iterator_property_map(colour.begin(), boost::get(boost::vertex_index, graph))));
         } catch (FoundGoal const&) {
             float best = -1.0f;
             for (uint32_t s = 0; s < statesPerTile; ++s) {
@@ -326,9 +325,8 @@ public:
                 }
                 g[n] = candidate;
                 stamp[n] = generation;
-                heap.push_back(Entry(candidate + octile(static_cast<int>(n) % width, static_cast<int>(n) / width, to.x,
-                                                        to.y),
-                                     n));
+                heap.push_back(
+                    Entry(candidate + octile(static_cast<int>(n) % width, static_cast<int>(n) / width, to.x, to.y), n));
                 std::push_heap(heap.begin(), heap.end(), later);
             }
         }

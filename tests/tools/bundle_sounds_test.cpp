@@ -160,9 +160,8 @@ TEST(BundleSoundsTest, LoopsJoinSmoothlyAndEffectsStartAndEndSilent)
 TEST(BundleSoundsTest, TwoRunsWriteIdenticalBytes)
 {
     testsupport::TempDir dir;
-    const char* names[] = {"bgm/bgm_ingame_3", "bgm/sfx_environment_basic_birdsong_loop",
-                           "sfx_buildings_churchbell", "sfx_townies_chatter_female_deco_object_2",
-                           "kelmora_notify.aif"};
+    const char* names[] = {"bgm/bgm_ingame_3", "bgm/sfx_environment_basic_birdsong_loop", "sfx_buildings_churchbell",
+                           "sfx_townies_chatter_female_deco_object_2", "kelmora_notify.aif"};
     std::string command = std::string("'") + MAKE_BUNDLE_SOUNDS + "' '" + dir.path() + "'";
     for (const char* name : names) {
         command += std::string(" --only ") + name;
@@ -194,8 +193,8 @@ TEST(BundleSoundsTest, NotificationSoundIs16BitAiff)
     EXPECT_EQ(18u, be(16, 4));
     EXPECT_EQ(1u, be(20, 2));  // channels
     const uint32_t frames = be(22, 4);
-    EXPECT_EQ(16u, be(26, 2));  // bits
-    EXPECT_EQ(0x400Du, be(28, 2));  // 22050 as an 80-bit float: exponent 14 ...
+    EXPECT_EQ(16u, be(26, 2));          // bits
+    EXPECT_EQ(0x400Du, be(28, 2));      // 22050 as an 80-bit float: exponent 14 ...
     EXPECT_EQ(0xAC440000u, be(30, 4));  // ... and mantissa 22050 << 17
     EXPECT_EQ("SSND", aif.substr(38, 4));
     EXPECT_EQ(8 + 2 * frames, be(42, 4));

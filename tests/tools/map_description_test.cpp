@@ -158,7 +158,7 @@ TEST_F(MapDescriptionTest, ErrorsNameTheLineAndLeaveNoFile)
         {"size 40 40\nground g 0\nbuilding test_hall 20 20\nbuilding test_hall 21 21\n",
          "line 4: the map refuses the building \"test_hall\" at (21, 21)"},
         {"size 40 40\nbuilding test_hall 20 20\n", "line 2: the map refuses the building"},  // no ground
-        {"size 40 40\nground g 0\nbuilding test_hall 0 0\n", "line 3: the map refuses"},  // outside the play area
+        {"size 40 40\nground g 0\nbuilding test_hall 0 0\n", "line 3: the map refuses"},     // outside the play area
         {"size 4 four\n", "line 1: expected \"size W H\""},
         {"# nothing\n", "no \"size\" statement"},
     };

@@ -17,7 +17,10 @@ std::string trim(const std::string& s)
     return s.substr(a, b - a);
 }
 
-bool startsWith(const std::string& s, const char* p) { return s.compare(0, std::char_traits<char>::length(p), p) == 0; }
+bool startsWith(const std::string& s, const char* p)
+{
+    return s.compare(0, std::char_traits<char>::length(p), p) == 0;
+}
 
 bool endsWith(const std::string& s, const char* p)
 {
@@ -67,7 +70,8 @@ bool checkAnimationScript(const std::string& text, const std::set<std::string>& 
         std::istringstream words(line);
         std::string first;
         words >> first;
-        const bool frameLine = startsWith(line, "frame:") || startsWith(line, "frame-delay:") || endsWith(first, ".png");
+        const bool frameLine =
+            startsWith(line, "frame:") || startsWith(line, "frame-delay:") || endsWith(first, ".png");
         if (!frameLine) inFrames = false;
         if (startsWith(line, "frame-delay:")) {
             if (inFrames && itemHasFrames) return fail("frame-delay: after the frames of an animation");

@@ -57,9 +57,7 @@ uint32_t seedOf(const std::string& text)
 }
 
 Canvas::Canvas(int widthPoints, int heightPoints, int scale)
-    : m_w(std::max(1, widthPoints * scale)),
-      m_h(std::max(1, heightPoints * scale)),
-      m_scale(scale),
+    : m_w(std::max(1, widthPoints * scale)), m_h(std::max(1, heightPoints * scale)), m_scale(scale),
       m_px(static_cast<size_t>(m_w) * m_h * 4, 0.f)
 {
 }

@@ -27,7 +27,7 @@ class Canvas {
 public:
     Canvas(int widthPoints, int heightPoints, int scale);
 
-    int width() const { return m_w; }    // pixels
+    int width() const { return m_w; }  // pixels
     int height() const { return m_h; }
     int scale() const { return m_scale; }
     float widthPoints() const { return static_cast<float>(m_w) / m_scale; }

@@ -125,7 +125,8 @@ bool buildSheets(const Manifest& m, const Options& o, std::multimap<std::string,
             Image packed;
             std::vector<PlacedFrame> placed;
             if (!packSheet(frames, 4096 / (3 - scale), 2, &packed, &placed, &error)) {
-                std::fprintf(stderr, "make-bundle-art: sheet %s at scale %d: %s\n", sheet.path.c_str(), scale, error.c_str());
+                std::fprintf(stderr, "make-bundle-art: sheet %s at scale %d: %s\n", sheet.path.c_str(), scale,
+                             error.c_str());
                 return false;
             }
             const std::string base = o.out + "/" + withScale(sheet.path, scale);
@@ -136,7 +137,8 @@ bool buildSheets(const Manifest& m, const Options& o, std::multimap<std::string,
             const std::string name = base.substr(base.rfind('/') + 1);
             const std::string description =
                 sheet.format == SheetFormat::Xml ? xmlFor(placed) : plistFor(placed, name + ".png", packed);
-            if (!writeFileIfChanged(base + (sheet.format == SheetFormat::Xml ? ".xml" : ".plist"), description, &error)) {
+            if (!writeFileIfChanged(base + (sheet.format == SheetFormat::Xml ? ".xml" : ".plist"), description,
+                                    &error)) {
                 std::fprintf(stderr, "make-bundle-art: %s\n", error.c_str());
                 return false;
             }
@@ -146,8 +148,9 @@ bool buildSheets(const Manifest& m, const Options& o, std::multimap<std::string,
                 // Pages of 80 frames, small enough to look at.
                 const size_t page = 80;
                 for (size_t first = 0; first < frames.size(); first += page) {
-                    const std::vector<DrawnFrame> part(frames.begin() + static_cast<long>(first),
-                                                       frames.begin() + static_cast<long>(std::min(frames.size(), first + page)));
+                    const std::vector<DrawnFrame> part(
+                        frames.begin() + static_cast<long>(first),
+                        frames.begin() + static_cast<long>(std::min(frames.size(), first + page)));
                     const std::string file = o.contact + "/" + flat + "_" + std::to_string(first / page + 1) + ".png";
                     if (!makeDirectories(o.contact, &error) || !writePng(file, contactSheet(part, o.font), &error)) {
                         std::fprintf(stderr, "make-bundle-art: %s\n", error.c_str());
@@ -233,24 +236,34 @@ bool parseArgs(int argc, char** argv, Options* o)
             return true;
         };
         std::string number;
-        if (a == "--manifest") { if (!value(&o->manifest)) return false; }
-        else if (a == "--out") { if (!value(&o->out)) return false; }
-        else if (a == "--index") { if (!value(&o->index)) return false; }
-        else if (a == "--contact") { if (!value(&o->contact)) return false; }
-        else if (a == "--animations") { if (!value(&o->animations)) return false; }
-        else if (a == "--font") { if (!value(&o->font)) return false; }
-        else if (a == "--draw") { if (!value(&o->draw)) return false; }
-        else if (a == "--png") { if (!value(&o->png)) return false; }
-        else if (a == "--preview") { if (!value(&o->preview)) return false; }
-        else if (a == "--theme") { if (!value(&o->theme)) return false; }
-        else if (a == "--scale") {
+        if (a == "--manifest") {
+            if (!value(&o->manifest)) return false;
+        } else if (a == "--out") {
+            if (!value(&o->out)) return false;
+        } else if (a == "--index") {
+            if (!value(&o->index)) return false;
+        } else if (a == "--contact") {
+            if (!value(&o->contact)) return false;
+        } else if (a == "--animations") {
+            if (!value(&o->animations)) return false;
+        } else if (a == "--font") {
+            if (!value(&o->font)) return false;
+        } else if (a == "--draw") {
+            if (!value(&o->draw)) return false;
+        } else if (a == "--png") {
+            if (!value(&o->png)) return false;
+        } else if (a == "--preview") {
+            if (!value(&o->preview)) return false;
+        } else if (a == "--theme") {
+            if (!value(&o->theme)) return false;
+        } else if (a == "--scale") {
             if (!value(&number)) return false;
             o->scale = std::atoi(number.c_str()) == 2 ? 2 : 1;
-        }
-        else if (a == "--jobs") {
+        } else if (a == "--jobs") {
             if (!value(&number)) return false;
             o->jobs = std::max(1, std::atoi(number.c_str()));
-        } else return false;
+        } else
+            return false;
     }
     return !o->manifest.empty() && (!o->out.empty() || (!o->draw.empty() && !o->png.empty()) || !o->preview.empty());
 }

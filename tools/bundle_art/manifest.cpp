@@ -103,8 +103,8 @@ struct Parser {
         return true;
     }
 
-    bool addFrame(const std::string& sheetId, const std::string& base, const std::string& kind, int frames,
-                  int digits, const std::string& theme, const Params& params)
+    bool addFrame(const std::string& sheetId, const std::string& base, const std::string& kind, int frames, int digits,
+                  const std::string& theme, const Params& params)
     {
         const SheetSpec* sheet = out->sheet(sheetId);
         if (!sheet) return fail("unknown sheet '" + sheetId + "'");
@@ -151,8 +151,10 @@ struct Parser {
             digits = std::stoi(params["digits"]);
         }
         std::vector<std::string> themes = {""};
-        if (params.count("themes")) themes = splitOn(params["themes"], ',');
-        else if (params.count("theme")) themes = {params["theme"]};
+        if (params.count("themes"))
+            themes = splitOn(params["themes"], ',');
+        else if (params.count("theme"))
+            themes = {params["theme"]};
         for (const std::string& theme : themes) {
             std::string sheet = words[1];
             std::string rule = words[2];

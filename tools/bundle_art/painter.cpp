@@ -90,7 +90,8 @@ struct TileDraw {
 
     Pt node(int i, int j, float h) const
     {
-        return Pt{bx + ((i - t.width) - (j - t.height)) * 32.f, by - ((t.width - i) + (t.height - j)) * 16.f - h * 32.f};
+        return Pt{bx + ((i - t.width) - (j - t.height)) * 32.f,
+                  by - ((t.width - i) + (t.height - j)) * 16.f - h * 32.f};
     }
     int cornerIndex(int i, int j) const { return j * (t.width + 1) + i; }
 
@@ -98,7 +99,8 @@ struct TileDraw {
     // whose weight wins, with a ragged border.
     Colour groundAt(int ci, int cj, float fu, float fv, float px, float py) const
     {
-        const int idx[4] = {cornerIndex(ci, cj), cornerIndex(ci + 1, cj), cornerIndex(ci, cj + 1), cornerIndex(ci + 1, cj + 1)};
+        const int idx[4] = {cornerIndex(ci, cj), cornerIndex(ci + 1, cj), cornerIndex(ci, cj + 1),
+                            cornerIndex(ci + 1, cj + 1)};
         const float wgt[4] = {(1 - fu) * (1 - fv), fu * (1 - fv), (1 - fu) * fv, fu * fv};
         float best = -1;
         Colour col;
@@ -127,9 +129,12 @@ struct TileDraw {
         col = groundColour(g, sub, theme);
         // Texture: speckles per ground.
         const float s = hashNoise(seed ^ 0x9e37u, static_cast<int>(px * 0.7f), static_cast<int>(py * 1.2f));
-        if (g == 'g') col = shade(col, 0.9f + 0.2f * s);
-        else if (g == 'w') col = shade(col, (s > 0.93f && theme != "winter") ? 1.25f : 0.97f + 0.06f * s);
-        else col = shade(col, 0.88f + 0.24f * s);
+        if (g == 'g')
+            col = shade(col, 0.9f + 0.2f * s);
+        else if (g == 'w')
+            col = shade(col, (s > 0.93f && theme != "winter") ? 1.25f : 0.97f + 0.06f * s);
+        else
+            col = shade(col, 0.88f + 0.24f * s);
         if (g == 'g' && sub == 3 && s > 0.94f && theme != "winter") col = s > 0.97f ? rgb("#f2e25a") : rgb("#f4f4f4");
         return col;
     }
@@ -188,12 +193,11 @@ struct TileDraw {
             n[2] = -n[2];
         }
         const float light = lightFor(-n[0], n[1], n[2]) / lightFor(0, 0, 1);
-        const bool steep = std::fabs(b.h - a.h) + std::fabs(d.h - a.h) > 0 &&
-                           [&] {
-                               std::set<char> g;
-                               for (char k : t.grounds) g.insert(k);
-                               return g.size() > 1;
-                           }();
+        const bool steep = std::fabs(b.h - a.h) + std::fabs(d.h - a.h) > 0 && [&] {
+            std::set<char> g;
+            for (char k : t.grounds) g.insert(k);
+            return g.size() > 1;
+        }();
         const float det = (pb.x - pa.x) * (pd.y - pa.y) - (pd.x - pa.x) * (pb.y - pa.y);
         // Each triangle bleeds half a pixel outwards, so neighbouring tiles (and the two
         // halves of one) meet without a see-through seam.
@@ -244,9 +248,11 @@ bool paintTile(const FrameSpec& f, int scale, Image* out, std::string* error)
         static const int dy[8] = {-1, 0, 1, 1, 1, 0, -1, -1};
         const bool stone = t.street == 's';
         const bool bridge = t.kind == "bridge";
-        auto at = [&](float u, float v, float z) { return Pt{td.bx + ((u - 1) - (v - 1)) * 32.f, td.by - ((1 - u) + (1 - v)) * 16.f - z}; };
-        const Colour road = f.theme == "winter" ? (stone ? rgb("#b8b8c0") : rgb("#c8b8a4"))
-                                                : (stone ? rgb("#a9a9a4") : rgb("#b08a5a"));
+        auto at = [&](float u, float v, float z) {
+            return Pt{td.bx + ((u - 1) - (v - 1)) * 32.f, td.by - ((1 - u) + (1 - v)) * 16.f - z};
+        };
+        const Colour road =
+            f.theme == "winter" ? (stone ? rgb("#b8b8c0") : rgb("#c8b8a4")) : (stone ? rgb("#a9a9a4") : rgb("#b08a5a"));
         const Colour edge = shade(road, 0.7f);
         const float half = stone ? 0.21f : 0.19f;
         const float z = bridge ? 6.f : 0.f;
@@ -270,7 +276,8 @@ bool paintTile(const FrameSpec& f, int scale, Image* out, std::string* error)
                 c.fill({at(0.5f + pu * 1.1f, 0.5f + pv * 1.1f, z), at(eu + pu * 1.1f, ev + pv * 1.1f, z),
                         at(eu - pu * 1.1f, ev - pv * 1.1f, z), at(0.5f - pu * 1.1f, 0.5f - pv * 1.1f, z)},
                        shade(wood, 0.8f));
-                c.fill({at(0.5f + pu, 0.5f + pv, z), at(eu + pu, ev + pv, z), at(eu - pu, ev - pv, z), at(0.5f - pu, 0.5f - pv, z)},
+                c.fill({at(0.5f + pu, 0.5f + pv, z), at(eu + pu, ev + pv, z), at(eu - pu, ev - pv, z),
+                        at(0.5f - pu, 0.5f - pv, z)},
                        [&](float x, float y) {
                            const float band = std::fmod(x * 0.5f + y, stone ? 5.f : 3.f);
                            return shade(stone ? wood : rgb("#a8744a"), band < 0.8f ? 0.7f : 1.f);
@@ -296,12 +303,15 @@ bool paintTile(const FrameSpec& f, int scale, Image* out, std::string* error)
                 pu = pu / pl * half;
                 pv = pv / pl * half;
                 const uint32_t s = seedOf(f.name);
-                c.fill({at(0.5f + pu, 0.5f + pv, 0), at(eu + pu, ev + pv, 0), at(eu - pu, ev - pv, 0), at(0.5f - pu, 0.5f - pv, 0)},
+                c.fill({at(0.5f + pu, 0.5f + pv, 0), at(eu + pu, ev + pv, 0), at(eu - pu, ev - pv, 0),
+                        at(0.5f - pu, 0.5f - pv, 0)},
                        [&](float x, float y) {
                            if (stone) {
-                               const int cx = static_cast<int>(std::floor((x + 2 * y) / 5)), cy = static_cast<int>(std::floor((x - 2 * y) / 5));
+                               const int cx = static_cast<int>(std::floor((x + 2 * y) / 5)),
+                                         cy = static_cast<int>(std::floor((x - 2 * y) / 5));
                                const float n = hashNoise(s, cx, cy);
-                               const bool joint = std::fmod(std::fabs(x + 2 * y), 5.f) < 0.7f || std::fmod(std::fabs(x - 2 * y), 5.f) < 0.7f;
+                               const bool joint = std::fmod(std::fabs(x + 2 * y), 5.f) < 0.7f ||
+                                                  std::fmod(std::fabs(x - 2 * y), 5.f) < 0.7f;
                                return shade(road, joint ? 0.72f : 0.92f + 0.16f * n);
                            }
                            const float n = hashNoise(s, static_cast<int>(x), static_cast<int>(y));
@@ -326,20 +336,59 @@ struct SkinLook {
 SkinLook skinLook(const std::string& skin)
 {
     SkinLook s{rgb("#7a8a9a"), rgb("#4a3a2a"), rgb("#6a4a2a"), rgb("#f0c8a0"), "", false, false};
-    if (skin == "townie") { s.shirt = rgb("#5a7ab0"); s.hat = rgb("#8a6a3a"); }
-    else if (skin == "craftsman") { s.shirt = rgb("#8a4a2a"); s.hat = rgb("#3a3a3a"); s.tool = "hammer"; }
-    else if (skin == "miller") { s.shirt = rgb("#ecebe4"); s.trousers = rgb("#8a8070"); s.hat = rgb("#f4f4f0"); s.tool = "bag"; }
-    else if (skin == "farmer") { s.shirt = rgb("#a8b040"); s.hat = rgb("#e0c060"); s.tool = "sickle"; }
-    else if (skin == "juicer") { s.shirt = rgb("#8a3a8a"); s.hat = rgb("#5a2a5a"); s.tool = "basket"; }
-    else if (skin == "hunter") { s.shirt = rgb("#3a6a2a"); s.hat = rgb("#2a4a1a"); s.tool = "bow"; }
-    else if (skin == "lumberjack") { s.shirt = rgb("#b03a2a"); s.hat = rgb("#5a2a1a"); s.tool = "axe"; }
-    else if (skin == "carpenter") { s.shirt = rgb("#c08a3a"); s.hat = rgb("#7a5a2a"); s.tool = "saw"; }
-    else if (skin == "collector") { s.shirt = rgb("#3a3a6a"); s.hat = rgb("#c0a030"); s.tool = "bag"; }
-    else if (skin == "sheriff") { s.shirt = rgb("#2a3a6a"); s.hat = rgb("#1a1a2a"); s.tool = "staff"; }
-    else if (skin == "builder") { s.shirt = rgb("#d08030"); s.hat = rgb("#d0d0d0"); s.tool = "hammer"; }
-    else if (skin == "fisher") { s.shirt = rgb("#2a7a8a"); s.hat = rgb("#d8c890"); s.tool = "staff"; }
-    else if (skin == "merchant") { s.shirt = rgb("#b02a5a"); s.hat = rgb("#e0b020"); s.tool = "bag"; }
-    else if (skin.rfind("female", 0) == 0) {
+    if (skin == "townie") {
+        s.shirt = rgb("#5a7ab0");
+        s.hat = rgb("#8a6a3a");
+    } else if (skin == "craftsman") {
+        s.shirt = rgb("#8a4a2a");
+        s.hat = rgb("#3a3a3a");
+        s.tool = "hammer";
+    } else if (skin == "miller") {
+        s.shirt = rgb("#ecebe4");
+        s.trousers = rgb("#8a8070");
+        s.hat = rgb("#f4f4f0");
+        s.tool = "bag";
+    } else if (skin == "farmer") {
+        s.shirt = rgb("#a8b040");
+        s.hat = rgb("#e0c060");
+        s.tool = "sickle";
+    } else if (skin == "juicer") {
+        s.shirt = rgb("#8a3a8a");
+        s.hat = rgb("#5a2a5a");
+        s.tool = "basket";
+    } else if (skin == "hunter") {
+        s.shirt = rgb("#3a6a2a");
+        s.hat = rgb("#2a4a1a");
+        s.tool = "bow";
+    } else if (skin == "lumberjack") {
+        s.shirt = rgb("#b03a2a");
+        s.hat = rgb("#5a2a1a");
+        s.tool = "axe";
+    } else if (skin == "carpenter") {
+        s.shirt = rgb("#c08a3a");
+        s.hat = rgb("#7a5a2a");
+        s.tool = "saw";
+    } else if (skin == "collector") {
+        s.shirt = rgb("#3a3a6a");
+        s.hat = rgb("#c0a030");
+        s.tool = "bag";
+    } else if (skin == "sheriff") {
+        s.shirt = rgb("#2a3a6a");
+        s.hat = rgb("#1a1a2a");
+        s.tool = "staff";
+    } else if (skin == "builder") {
+        s.shirt = rgb("#d08030");
+        s.hat = rgb("#d0d0d0");
+        s.tool = "hammer";
+    } else if (skin == "fisher") {
+        s.shirt = rgb("#2a7a8a");
+        s.hat = rgb("#d8c890");
+        s.tool = "staff";
+    } else if (skin == "merchant") {
+        s.shirt = rgb("#b02a5a");
+        s.hat = rgb("#e0b020");
+        s.tool = "bag";
+    } else if (skin.rfind("female", 0) == 0) {
         s.dress = true;
         s.shirt = skin == "female_01" ? rgb("#c05a7a") : skin == "female_02" ? rgb("#5aa07a") : rgb("#b07ab0");
         s.trousers = shade(s.shirt, 0.75f);
@@ -347,7 +396,10 @@ SkinLook skinLook(const std::string& skin)
         s.tool = "bucket";
     } else if (skin == "deer" || skin == "bunny" || skin == "cat" || skin == "dog") {
         s.animal = true;
-        s.shirt = skin == "deer" ? rgb("#a06a3a") : skin == "bunny" ? rgb("#b0a090") : skin == "cat" ? rgb("#5a5a5a") : rgb("#c09060");
+        s.shirt = skin == "deer"    ? rgb("#a06a3a")
+                  : skin == "bunny" ? rgb("#b0a090")
+                  : skin == "cat"   ? rgb("#5a5a5a")
+                                    : rgb("#c09060");
     }
     return s;
 }
@@ -360,7 +412,8 @@ void drawTool(Canvas& c, const std::string& tool, Pt hand, float swing, Colour w
     if (tool == "axe" || tool == "hammer" || tool == "sickle" || tool == "staff" || tool == "saw") {
         c.line(rot(0, 2), rot(0, -9), 1.3f, wood);
         if (tool == "axe") c.fill({rot(0, -9), rot(3.5f, -10), rot(3.5f, -6), rot(0, -7)}, metal);
-        if (tool == "hammer") c.fill({rot(-2.5f, -10), rot(2.5f, -10), rot(2.5f, -7.5f), rot(-2.5f, -7.5f)}, shade(metal, 0.7f));
+        if (tool == "hammer")
+            c.fill({rot(-2.5f, -10), rot(2.5f, -10), rot(2.5f, -7.5f), rot(-2.5f, -7.5f)}, shade(metal, 0.7f));
         if (tool == "sickle") c.ring(rot(2.5f, -9), 2.5f, 2.5f, 0.9f, metal);
         if (tool == "saw") c.fill({rot(0, -2), rot(5, -2), rot(5, -8), rot(0, -9)}, metal);
         if (tool == "staff") c.line(rot(0, -9), rot(6, -12), 0.6f, rgb("#303030"));
@@ -404,8 +457,10 @@ bool paintUnit(const FrameSpec& f, int scale, Image* out)
         const float sway = walking ? std::sin(phase) * 2 : 0;
         const Colour body = look.shirt;
         for (int k = -1; k <= 1; k += 2) {
-            c.line(Pt{cx + k * len * 0.6f + sway * k + legOut, legEnd}, Pt{cx + k * len * 0.6f, by}, 1.4f, shade(body, 0.6f));
-            c.line(Pt{cx + k * len * 0.4f - sway * k + legOut, legEnd}, Pt{cx + k * len * 0.4f, by}, 1.4f, shade(body, 0.75f));
+            c.line(Pt{cx + k * len * 0.6f + sway * k + legOut, legEnd}, Pt{cx + k * len * 0.6f, by}, 1.4f,
+                   shade(body, 0.6f));
+            c.line(Pt{cx + k * len * 0.4f - sway * k + legOut, legEnd}, Pt{cx + k * len * 0.4f, by}, 1.4f,
+                   shade(body, 0.75f));
         }
         c.ellipse(Pt{cx, by - hgt * 0.4f * (1 - 0.4f * t)}, len, hgt * 0.6f * (1 - 0.3f * t), body);
         const float hx = cx + (back ? len * 0.8f : -len * 0.8f) * (face == 0 ? 0.6f : 1) * (1 + 0.3f * t);
@@ -430,12 +485,12 @@ bool paintUnit(const FrameSpec& f, int scale, Image* out)
             c.line(Pt{cx - 2 + legSwing, feet}, Pt{cx - 1.5f, hip}, 2.4f, look.trousers);
             c.line(Pt{cx + 2 - legSwing, feet}, Pt{cx + 1.5f, hip}, 2.4f, shade(look.trousers, 0.8f));
         } else {
-            c.fill({Pt{cx - 5, feet - 1}, Pt{cx + 5, feet - 1}, Pt{cx + 3, shoulder + 3}, Pt{cx - 3, shoulder + 3}}, look.trousers);
+            c.fill({Pt{cx - 5, feet - 1}, Pt{cx + 5, feet - 1}, Pt{cx + 3, shoulder + 3}, Pt{cx - 3, shoulder + 3}},
+                   look.trousers);
         }
         // Body (lit from the left).
-        c.fill({Pt{cx - 4, hip + 1}, Pt{cx + 4, hip + 1}, Pt{cx + 4, shoulder}, Pt{cx - 4, shoulder}}, [&](float x, float) {
-            return shade(look.shirt, x < cx ? 1.08f : 0.85f);
-        });
+        c.fill({Pt{cx - 4, hip + 1}, Pt{cx + 4, hip + 1}, Pt{cx + 4, shoulder}, Pt{cx - 4, shoulder}},
+               [&](float x, float) { return shade(look.shirt, x < cx ? 1.08f : 0.85f); });
         // Arms: work and pickup move them.
         float armSwing = walking ? -legSwing * 0.8f : 0;
         if (word == "work") armSwing = std::sin(phase) * 4;
@@ -457,8 +512,12 @@ bool paintUnit(const FrameSpec& f, int scale, Image* out)
             c.ellipse(Pt{head.x - 1.3f + face, head.y - 0.4f}, 0.55f, 0.7f, rgb("#2a2020"));
             c.ellipse(Pt{head.x + 1.3f + face, head.y - 0.4f}, 0.55f, 0.7f, rgb("#2a2020"));
         }
-        if (look.dress) c.ellipse(Pt{head.x, head.y - 2.2f}, 4.2f, 2.4f, look.hat);
-        else c.fill({Pt{head.x - 5, head.y - 2}, Pt{head.x + 5, head.y - 2}, Pt{head.x + 2.8f, head.y - 6}, Pt{head.x - 2.8f, head.y - 6}}, look.hat);
+        if (look.dress)
+            c.ellipse(Pt{head.x, head.y - 2.2f}, 4.2f, 2.4f, look.hat);
+        else
+            c.fill({Pt{head.x - 5, head.y - 2}, Pt{head.x + 5, head.y - 2}, Pt{head.x + 2.8f, head.y - 6},
+                    Pt{head.x - 2.8f, head.y - 6}},
+                   look.hat);
         if (!look.tool.empty() && word != "carry") {
             drawTool(c, look.tool, handR, word == "work" ? std::sin(phase) * 0.9f : 0.2f, rgb("#7a5a3a"));
         }
@@ -476,7 +535,9 @@ void drawGood(Canvas& c, const std::string& res, Pt centre, float size, uint32_t
     const float s = size / 16;
     auto P = [&](float x, float y) { return Pt{centre.x + x * s, centre.y + y * s}; };
     auto E = [&](float x, float y, float rx, float ry, Colour col) { c.ellipse(P(x, y), rx * s, ry * s, col); };
-    auto R = [&](float x0, float y0, float x1, float y1, Colour col) { c.fill({P(x0, y0), P(x1, y0), P(x1, y1), P(x0, y1)}, col); };
+    auto R = [&](float x0, float y0, float x1, float y1, Colour col) {
+        c.fill({P(x0, y0), P(x1, y0), P(x1, y1), P(x0, y1)}, col);
+    };
     if (res == "wood") {
         for (int k = 0; k < 3; ++k) {
             const float y = 3 - k * 4.f;
@@ -529,7 +590,8 @@ void drawGood(Canvas& c, const std::string& res, Pt centre, float size, uint32_t
     } else if (res == "wool") {
         for (int k = 0; k < 5; ++k) E(-4 + (k % 3) * 4.f, (k / 3) * 4.f - 2, 3.5f, 3, rgb("#f4f0e8"));
     } else if (res == "grapes") {
-        for (int k = 0; k < 6; ++k) E(-3 + (k % 3) * 3.f, -3 + (k / 3) * 3.f + (k % 3 == 1 ? 1.5f : 0), 1.9f, 1.9f, rgb("#6a2a8a"));
+        for (int k = 0; k < 6; ++k)
+            E(-3 + (k % 3) * 3.f, -3 + (k / 3) * 3.f + (k % 3 == 1 ? 1.5f : 0), 1.9f, 1.9f, rgb("#6a2a8a"));
         E(0, 5, 1.8f, 1.8f, rgb("#6a2a8a"));
     } else if (res == "juice") {
         R(-3, -2, 3, 7, rgb("#7a2a6a"));
@@ -554,7 +616,8 @@ void drawGood(Canvas& c, const std::string& res, Pt centre, float size, uint32_t
         c.fill(star, rgb("#e060c0"));
     } else {
         // Anything else: a labelled crate in a colour of its own.
-        const Colour col = Colour{0.3f + 0.6f * hashNoise(seed, 1, 0), 0.3f + 0.6f * hashNoise(seed, 2, 0), 0.3f + 0.6f * hashNoise(seed, 3, 0), 1};
+        const Colour col = Colour{0.3f + 0.6f * hashNoise(seed, 1, 0), 0.3f + 0.6f * hashNoise(seed, 2, 0),
+                                  0.3f + 0.6f * hashNoise(seed, 3, 0), 1};
         R(-6, -5, 6, 6, col);
         c.line(P(-6, -5), P(6, 6), 1.2f * s, shade(col, 0.6f));
     }
@@ -594,7 +657,8 @@ void glyph(Canvas& c, const std::string& shape, Pt centre, float size, Colour co
 {
     const float s = size / 16;
     auto P = [&](float x, float y) { return Pt{centre.x + x * s, centre.y + y * s}; };
-    if (shape == "arrow_left" || shape == "arrow_right" || shape == "arrow_up" || shape == "arrow_down" || shape == "play") {
+    if (shape == "arrow_left" || shape == "arrow_right" || shape == "arrow_up" || shape == "arrow_down" ||
+        shape == "play") {
         std::vector<Pt> tri = {P(-5, -7), P(7, 0), P(-5, 7)};
         if (shape == "arrow_left") tri = {P(5, -7), P(-7, 0), P(5, 7)};
         if (shape == "arrow_up") tri = {P(-7, 5), P(0, -7), P(7, 5)};
@@ -668,15 +732,19 @@ void glyph(Canvas& c, const std::string& shape, Pt centre, float size, Colour co
         c.fill({P(-1.5f, -2), P(1.5f, -2), P(1.5f, 2), P(-1.5f, 2)}, col);
     } else if (shape == "sun" || shape == "leaf" || shape == "snowflake" || shape == "flower") {
         if (shape == "sun") {
-            for (int k = 0; k < 8; ++k) c.line(P(0, 0), P(8 * std::cos(k * kPi / 4), 8 * std::sin(k * kPi / 4)), 1.3f * s, col);
+            for (int k = 0; k < 8; ++k)
+                c.line(P(0, 0), P(8 * std::cos(k * kPi / 4), 8 * std::sin(k * kPi / 4)), 1.3f * s, col);
             c.ellipse(P(0, 0), 4.5f * s, 4.5f * s, col);
         } else if (shape == "leaf") {
             c.fill({P(-6, 6), P(-5, -3), P(2, -7), P(7, -7), P(6, 0), P(1, 5)}, col);
             c.line(P(-6, 6), P(5, -5), 0.8f * s, shade(col, 0.6f));
         } else if (shape == "snowflake") {
-            for (int k = 0; k < 3; ++k) c.line(P(8 * std::cos(k * kPi / 3), 8 * std::sin(k * kPi / 3)), P(-8 * std::cos(k * kPi / 3), -8 * std::sin(k * kPi / 3)), 1.4f * s, col);
+            for (int k = 0; k < 3; ++k)
+                c.line(P(8 * std::cos(k * kPi / 3), 8 * std::sin(k * kPi / 3)),
+                       P(-8 * std::cos(k * kPi / 3), -8 * std::sin(k * kPi / 3)), 1.4f * s, col);
         } else {
-            for (int k = 0; k < 5; ++k) c.ellipse(P(4 * std::cos(k * 2 * kPi / 5), 4 * std::sin(k * 2 * kPi / 5)), 3 * s, 3 * s, col);
+            for (int k = 0; k < 5; ++k)
+                c.ellipse(P(4 * std::cos(k * 2 * kPi / 5), 4 * std::sin(k * 2 * kPi / 5)), 3 * s, 3 * s, col);
             c.ellipse(P(0, 0), 2.2f * s, 2.2f * s, rgb("#f0d040"));
         }
     } else if (shape == "tent" || shape == "merchant") {
@@ -703,11 +771,15 @@ void glyph(Canvas& c, const std::string& shape, Pt centre, float size, Colour co
         c.fill({P(-7, -7), P(7, -7), P(7, 7), P(-7, 7)}, col);
         c.fill({P(-4, -7), P(4, -7), P(4, -2), P(-4, -2)}, rgb("#e0e0e0"));
     } else if (shape == "gear" || shape == "options") {
-        for (int k = 0; k < 8; ++k) c.line(P(0, 0), P(8 * std::cos(k * kPi / 4), 8 * std::sin(k * kPi / 4)), 3 * s, col);
+        for (int k = 0; k < 8; ++k)
+            c.line(P(0, 0), P(8 * std::cos(k * kPi / 4), 8 * std::sin(k * kPi / 4)), 3 * s, col);
         c.ellipse(P(0, 0), 5.5f * s, 5.5f * s, col);
         c.ellipse(P(0, 0), 2.2f * s, 2.2f * s, rgb("#f0f0f0"));
     } else if (shape == "bars") {
-        for (int k = 0; k < 3; ++k) c.fill({P(-7 + k * 5.f, 7 - k * 4.f - 3), P(-4 + k * 5.f, 7 - k * 4.f - 3), P(-4 + k * 5.f, 7), P(-7 + k * 5.f, 7)}, col);
+        for (int k = 0; k < 3; ++k)
+            c.fill({P(-7 + k * 5.f, 7 - k * 4.f - 3), P(-4 + k * 5.f, 7 - k * 4.f - 3), P(-4 + k * 5.f, 7),
+                    P(-7 + k * 5.f, 7)},
+                   col);
     } else if (shape == "hammer") {
         c.line(P(-6, 7), P(3, -2), 2 * s, rgb("#7a5a3a"));
         c.fill({P(0, -8), P(8, 0), P(5, 3), P(-3, -5)}, col);
@@ -729,26 +801,91 @@ void glyph(Canvas& c, const std::string& shape, Pt centre, float size, Colour co
 std::string glyphForName(const std::string& name)
 {
     static const std::pair<const char*, const char*> kTable[] = {
-        {"wish_food", "res:bread"}, {"wish_water", "res:water"}, {"wish_decay", "hammer"}, {"wish_deco", "flower"},
-        {"wish_market", "tent"}, {"wish_tavern", "mug"}, {"wish_entertainment", "mask"}, {"wish_religion", "church"},
-        {"wish_cloths", "res:cloths"}, {"wish_jewelry", "res:jewelry"}, {"season_summer", "sun"}, {"season_fall", "leaf"},
-        {"season_winter", "snowflake"}, {"season_spring", "flower"}, {"season_arrow", "arrow_up"}, {"seasons_clock", "clock"},
-        {"res_building", "house"}, {"res_constructing", "hammer"}, {"res_repair", "hammer"}, {"res_production", "gear"},
-        {"res_streets", "res:stone"}, {"res_extrastorage", "chest"}, {"res_storage", "chest"}, {"but_storage", "chest"}, {"res_stockfull", "alert"},
-        {"res_time", "clock"}, {"res_sleep", "zzz"}, {"res_townie", "person"}, {"res_workless", "person"},
-        {"res_farmer", "res:corn"}, {"res_mine", "res:ore"}, {"res_transporting", "res:wood"}, {"res_count", "bars"},
-        {"res_prestige+", "star"}, {"notification_alert", "alert"}, {"quest", "scroll"}, {"merchant", "tent"},
-        {"hourglass", "hourglass"}, {"map_star", "star"}, {"map_size", "bars"}, {"save", "save"}, {"load", "book"},
-        {"screenshot", "camera"}, {"sound", "mug"}, {"mood_production", "gear"}, {"summary_wishes", "heart"},
-        {"book_icon_decor", "flower"}, {"book_icon_houses", "house"}, {"book_icon_menu", "book"}, {"options", "options"},
-        {"book_icon_resources", "res:wood"}, {"sandbox", "shovel"}, {"scenario", "scroll"}, {"taxes", "res:coins"},
-        {"trader", "tent"}, {"but_back", "arrow_left"}, {"but_build", "house"}, {"but_cancel", "cross"}, {"but_ok", "tick"},
-        {"but_delete", "cross"}, {"but_nodemolish", "cross"}, {"but_demolish", "shovel"}, {"but_erase", "shovel"},
-        {"ffwd", "ffwd"}, {"but_goto", "arrow_right"}, {"but_info", "scroll"}, {"but_minus", "minus"}, {"but_plus", "plus"},
-        {"but_pause", "pause"}, {"but_play", "play"}, {"prestige", "star"}, {"repair", "hammer"}, {"statistics", "bars"},
-        {"tax_mood", "res:coins"}, {"zoomin", "zoomin"}, {"zoomout", "zoomout"}, {"achieve", "star"},
-        {"publish", "arrow_up"}, {"collect_all", "res:coins"}, {"instant", "star"}, {"arrow_icon_left", "arrow_left"},
-        {"arrow_icon_right", "arrow_right"}, {"buy_res", "res:coins"}, {"onscreen_count", "bars"}, {"hud_but_free", ""},
+        {"wish_food", "res:bread"},
+        {"wish_water", "res:water"},
+        {"wish_decay", "hammer"},
+        {"wish_deco", "flower"},
+        {"wish_market", "tent"},
+        {"wish_tavern", "mug"},
+        {"wish_entertainment", "mask"},
+        {"wish_religion", "church"},
+        {"wish_cloths", "res:cloths"},
+        {"wish_jewelry", "res:jewelry"},
+        {"season_summer", "sun"},
+        {"season_fall", "leaf"},
+        {"season_winter", "snowflake"},
+        {"season_spring", "flower"},
+        {"season_arrow", "arrow_up"},
+        {"seasons_clock", "clock"},
+        {"res_building", "house"},
+        {"res_constructing", "hammer"},
+        {"res_repair", "hammer"},
+        {"res_production", "gear"},
+        {"res_streets", "res:stone"},
+        {"res_extrastorage", "chest"},
+        {"res_storage", "chest"},
+        {"but_storage", "chest"},
+        {"res_stockfull", "alert"},
+        {"res_time", "clock"},
+        {"res_sleep", "zzz"},
+        {"res_townie", "person"},
+        {"res_workless", "person"},
+        {"res_farmer", "res:corn"},
+        {"res_mine", "res:ore"},
+        {"res_transporting", "res:wood"},
+        {"res_count", "bars"},
+        {"res_prestige+", "star"},
+        {"notification_alert", "alert"},
+        {"quest", "scroll"},
+        {"merchant", "tent"},
+        {"hourglass", "hourglass"},
+        {"map_star", "star"},
+        {"map_size", "bars"},
+        {"save", "save"},
+        {"load", "book"},
+        {"screenshot", "camera"},
+        {"sound", "mug"},
+        {"mood_production", "gear"},
+        {"summary_wishes", "heart"},
+        {"book_icon_decor", "flower"},
+        {"book_icon_houses", "house"},
+        {"book_icon_menu", "book"},
+        {"options", "options"},
+        {"book_icon_resources", "res:wood"},
+        {"sandbox", "shovel"},
+        {"scenario", "scroll"},
+        {"taxes", "res:coins"},
+        {"trader", "tent"},
+        {"but_back", "arrow_left"},
+        {"but_build", "house"},
+        {"but_cancel", "cross"},
+        {"but_ok", "tick"},
+        {"but_delete", "cross"},
+        {"but_nodemolish", "cross"},
+        {"but_demolish", "shovel"},
+        {"but_erase", "shovel"},
+        {"ffwd", "ffwd"},
+        {"but_goto", "arrow_right"},
+        {"but_info", "scroll"},
+        {"but_minus", "minus"},
+        {"but_plus", "plus"},
+        {"but_pause", "pause"},
+        {"but_play", "play"},
+        {"prestige", "star"},
+        {"repair", "hammer"},
+        {"statistics", "bars"},
+        {"tax_mood", "res:coins"},
+        {"zoomin", "zoomin"},
+        {"zoomout", "zoomout"},
+        {"achieve", "star"},
+        {"publish", "arrow_up"},
+        {"collect_all", "res:coins"},
+        {"instant", "star"},
+        {"arrow_icon_left", "arrow_left"},
+        {"arrow_icon_right", "arrow_right"},
+        {"buy_res", "res:coins"},
+        {"onscreen_count", "bars"},
+        {"hud_but_free", ""},
     };
     for (const auto& [key, glyphName] : kTable) {
         if (name.find(key) != std::string::npos) return glyphName;
@@ -764,11 +901,14 @@ bool paintIcon(const FrameSpec& f, int scale, Image* out)
     const std::string bg = param(f.params, "bg");
     const Colour col = colourParam(f.params, "colour", bg.empty() ? rgb("#f0d060") : rgb("#7a4a20"));
     const float m = std::min(w, h) * 0.5f;
-    if (bg == "round") c.ellipse(Pt{w / 2.f, h / 2.f}, m - 1.5f, m - 1.5f, colourParam(f.params, "bgcolour", rgb("#f4e8c8")));
-    if (bg == "square") roundedRect(c, 1.5f, 1.5f, w - 1.5f, h - 1.5f, 4, colourParam(f.params, "bgcolour", rgb("#f4e8c8")));
+    if (bg == "round")
+        c.ellipse(Pt{w / 2.f, h / 2.f}, m - 1.5f, m - 1.5f, colourParam(f.params, "bgcolour", rgb("#f4e8c8")));
+    if (bg == "square")
+        roundedRect(c, 1.5f, 1.5f, w - 1.5f, h - 1.5f, 4, colourParam(f.params, "bgcolour", rgb("#f4e8c8")));
     std::string shape = param(f.params, "shape");
     if (shape.empty()) shape = glyphForName(f.base);
-    glyph(c, shape.empty() ? "dot" : shape, Pt{w / 2.f, h / 2.f}, (bg.empty() ? 1.8f : 1.2f) * m * 16 / 18.f, col, seedOf(f.name));
+    glyph(c, shape.empty() ? "dot" : shape, Pt{w / 2.f, h / 2.f}, (bg.empty() ? 1.8f : 1.2f) * m * 16 / 18.f, col,
+          seedOf(f.name));
     c.outline(0.8f, 0.35f);
     return finish(c, out);
 }
@@ -883,10 +1023,11 @@ bool paintUi(const FrameSpec& f, int scale, Image* out)
         const Colour hem = rgb("#d8a838");
         const std::vector<Pt> cloth{Pt{8, 6}, Pt{fw - 8, 6}, Pt{fw - 8, fh - 2}, Pt{fw / 2, fh - 26}, Pt{8, fh - 2}};
         c.fill(cloth, shade(hem, 0.8f));
-        c.fill({Pt{13, 6}, Pt{fw - 13, 6}, Pt{fw - 13, fh - 11}, Pt{fw / 2, fh - 33}, Pt{13, fh - 11}}, [&](float x, float y) {
-            const float fold = 0.92f + 0.08f * std::sin(x / fw * kPi * 3);
-            return shade(col, fold * (1.05f - 0.15f * y / fh));
-        });
+        c.fill({Pt{13, 6}, Pt{fw - 13, 6}, Pt{fw - 13, fh - 11}, Pt{fw / 2, fh - 33}, Pt{13, fh - 11}},
+               [&](float x, float y) {
+                   const float fold = 0.92f + 0.08f * std::sin(x / fw * kPi * 3);
+                   return shade(col, fold * (1.05f - 0.15f * y / fh));
+               });
         c.line(Pt{2, 6}, Pt{fw - 2, 6}, 4, rgb("#5a3a22"));
         c.ellipse(Pt{3, 6}, 3.5f, 3.5f, hem);
         c.ellipse(Pt{fw - 3, 6}, 3.5f, 3.5f, hem);
@@ -906,15 +1047,15 @@ bool paintUi(const FrameSpec& f, int scale, Image* out)
 // chimneys, towers and river, so they line up when drawn over it at (0, 0).
 
 struct TownHouse {
-    float x, w, h;       // left edge, width and wall height at the base line
+    float x, w, h;  // left edge, width and wall height at the base line
     bool chimney;
     const char* roof;
 };
 const float kTownBase = 236;
 const TownHouse kTownHouses[] = {
-    {104, 30, 26, true, "#a8442a"},  {132, 26, 32, false, "#8a3a26"}, {156, 34, 24, true, "#b4522e"},
-    {214, 30, 30, true, "#9a4028"},  {242, 26, 24, false, "#b4522e"}, {266, 32, 28, true, "#8a3a26"},
-    {296, 28, 22, true, "#a8442a"},  {322, 34, 30, true, "#9a4028"},
+    {104, 30, 26, true, "#a8442a"}, {132, 26, 32, false, "#8a3a26"}, {156, 34, 24, true, "#b4522e"},
+    {214, 30, 30, true, "#9a4028"}, {242, 26, 24, false, "#b4522e"}, {266, 32, 28, true, "#8a3a26"},
+    {296, 28, 22, true, "#a8442a"}, {322, 34, 30, true, "#9a4028"},
 };
 
 // The point of an animation's spot on the picture: "smoke" 1..6 (chimney tops), "flag" 0..2
@@ -943,7 +1084,8 @@ void drawTimberHouse(Canvas& c, const TownHouse& house)
     const float x0 = house.x, x1 = house.x + house.w, top = kTownBase - house.h;
     const Colour wall = rgb("#efe2c0"), beam = rgb("#5a3a22");
     c.fill({Pt{x0, kTownBase}, Pt{x1, kTownBase}, Pt{x1, top}, Pt{x0, top}}, wall);
-    c.fill({Pt{x1 - house.w * 0.25f, kTownBase}, Pt{x1, kTownBase}, Pt{x1, top}, Pt{x1 - house.w * 0.25f, top}}, shade(wall, 0.86f));
+    c.fill({Pt{x1 - house.w * 0.25f, kTownBase}, Pt{x1, kTownBase}, Pt{x1, top}, Pt{x1 - house.w * 0.25f, top}},
+           shade(wall, 0.86f));
     // Timber frame: posts, a rail and braces.
     for (float x = x0; x <= x1 + 0.1f; x += house.w / 3) c.line(Pt{x, kTownBase}, Pt{x, top}, 1.2f, beam);
     c.line(Pt{x0, top + house.h * 0.45f}, Pt{x1, top + house.h * 0.45f}, 1.2f, beam);
@@ -952,10 +1094,13 @@ void drawTimberHouse(Canvas& c, const TownHouse& house)
     c.line(Pt{x1, top + house.h * 0.45f}, Pt{x1 - house.w / 3, top}, 1.0f, beam);
     // Windows with warm light, a door.
     for (float x = x0 + house.w / 6; x < x1; x += house.w / 3) {
-        c.fill({Pt{x - 2.5f, top + 5}, Pt{x + 2.5f, top + 5}, Pt{x + 2.5f, top + 10}, Pt{x - 2.5f, top + 10}}, rgb("#f4c860"));
+        c.fill({Pt{x - 2.5f, top + 5}, Pt{x + 2.5f, top + 5}, Pt{x + 2.5f, top + 10}, Pt{x - 2.5f, top + 10}},
+               rgb("#f4c860"));
     }
     const float dx = x0 + house.w / 2;
-    c.fill({Pt{dx - 3.5f, kTownBase}, Pt{dx + 3.5f, kTownBase}, Pt{dx + 3.5f, kTownBase - 11}, Pt{dx - 3.5f, kTownBase - 11}}, rgb("#6a4024"));
+    c.fill({Pt{dx - 3.5f, kTownBase}, Pt{dx + 3.5f, kTownBase}, Pt{dx + 3.5f, kTownBase - 11},
+            Pt{dx - 3.5f, kTownBase - 11}},
+           rgb("#6a4024"));
     // Gable roof with an overhang.
     const Colour roof = rgb(house.roof);
     const float ridge = top - house.w * 0.55f;
@@ -965,8 +1110,10 @@ void drawTimberHouse(Canvas& c, const TownHouse& house)
     c.line(Pt{x1 + 3, top + 1}, Pt{x0 + house.w / 2, ridge}, 0.8f, shade(roof, 0.6f));
     if (house.chimney) {
         const float cx = x0 + house.w * 0.72f, cy = top - house.w * 0.45f;
-        c.fill({Pt{cx - 2.5f, cy + 8}, Pt{cx + 2.5f, cy + 8}, Pt{cx + 2.5f, cy - 5}, Pt{cx - 2.5f, cy - 5}}, rgb("#8a7a6a"));
-        c.fill({Pt{cx - 3.2f, cy - 5}, Pt{cx + 3.2f, cy - 5}, Pt{cx + 3.2f, cy - 6.5f}, Pt{cx - 3.2f, cy - 6.5f}}, rgb("#6a5a4a"));
+        c.fill({Pt{cx - 2.5f, cy + 8}, Pt{cx + 2.5f, cy + 8}, Pt{cx + 2.5f, cy - 5}, Pt{cx - 2.5f, cy - 5}},
+               rgb("#8a7a6a"));
+        c.fill({Pt{cx - 3.2f, cy - 5}, Pt{cx + 3.2f, cy - 5}, Pt{cx + 3.2f, cy - 6.5f}, Pt{cx - 3.2f, cy - 6.5f}},
+               rgb("#6a5a4a"));
     }
 }
 
@@ -994,18 +1141,21 @@ void paintTownPicture(Canvas& c, float fw, float fh, uint32_t seed)
     };
     c.fill(poly({{0, 0}, {480, 0}, {480, 320}, {0, 320}}), [&](float, float y) {
         const float t = y / fh;
-        return t < 0.55f ? mix(rgb("#4f8fd8"), rgb("#bfe0f4"), t / 0.55f) : mix(rgb("#bfe0f4"), rgb("#f6e6bc"), (t - 0.55f) / 0.45f);
+        return t < 0.55f ? mix(rgb("#4f8fd8"), rgb("#bfe0f4"), t / 0.55f)
+                         : mix(rgb("#bfe0f4"), rgb("#f6e6bc"), (t - 0.55f) / 0.45f);
     });
     // Clouds.
     for (int k = 0; k < 5; ++k) {
         const float cx = 30 + 95 * k + 30 * hashNoise(seed, k, 0), cy = 24 + 40 * hashNoise(seed, k, 1);
         Colour cloud = rgb("#ffffff");
         cloud.a = 0.85f;
-        for (int i = 0; i < 4; ++i) c.ellipse(P(cx + i * 11 - 16, cy - (i % 2) * 5), (12 + 3 * (i % 2)) * sx, 7 * sy, cloud);
+        for (int i = 0; i < 4; ++i)
+            c.ellipse(P(cx + i * 11 - 16, cy - (i % 2) * 5), (12 + 3 * (i % 2)) * sx, 7 * sy, cloud);
     }
     // Far hills, then the castle hill on the left and the town's hill.
     std::vector<Pt> far{P(0, 320)};
-    for (int i = 0; i <= 24; ++i) far.push_back(P(20.f * i, 168 + 14 * std::sin(i * 0.6f + 1) + 6 * hashNoise(seed, i, 7)));
+    for (int i = 0; i <= 24; ++i)
+        far.push_back(P(20.f * i, 168 + 14 * std::sin(i * 0.6f + 1) + 6 * hashNoise(seed, i, 7)));
     far.push_back(P(480, 320));
     c.fill(far, rgb("#8fb88a"));
     std::vector<Pt> castleHill{P(0, 320)};
@@ -1020,7 +1170,8 @@ void paintTownPicture(Canvas& c, float fw, float fh, uint32_t seed)
     const Colour stone = rgb("#c9c0ae"), slate = rgb("#4a5a7a");
     drawTower(c, 76 * sx, 64 * sy, 132 * sy, 11 * sx, shade(stone, 0.95f), slate);
     c.fill(poly({{40, 134}, {112, 134}, {112, 104}, {40, 104}}), shade(stone, 0.92f));
-    for (float x = 40; x < 112; x += 8) c.fill(poly({{x, 104}, {x + 5, 104}, {x + 5, 99}, {x, 99}}), shade(stone, 0.92f));
+    for (float x = 40; x < 112; x += 8)
+        c.fill(poly({{x, 104}, {x + 5, 104}, {x + 5, 99}, {x, 99}}), shade(stone, 0.92f));
     c.fill(poly({{70, 134}, {82, 134}, {82, 120}, {76, 114}, {70, 120}}), rgb("#3a2a1e"));
     drawTower(c, 44 * sx, 90 * sy, 136 * sy, 9 * sx, stone, slate);
     drawTower(c, 108 * sx, 90 * sy, 136 * sy, 9 * sx, stone, slate);
@@ -1031,7 +1182,8 @@ void paintTownPicture(Canvas& c, float fw, float fh, uint32_t seed)
 
     // The town's hill and the town on it.
     std::vector<Pt> townHill{P(80, 320)};
-    for (int i = 0; i <= 20; ++i) townHill.push_back(P(80 + 20.f * i, 226 + 10 * std::sin(i * 0.5f) + 4 * hashNoise(seed, i, 9)));
+    for (int i = 0; i <= 20; ++i)
+        townHill.push_back(P(80 + 20.f * i, 226 + 10 * std::sin(i * 0.5f) + 4 * hashNoise(seed, i, 9)));
     townHill.push_back(P(480, 320));
     c.fill(townHill, rgb("#6aa844"));
     // Church behind the houses.
@@ -1061,7 +1213,9 @@ void paintTownPicture(Canvas& c, float fw, float fh, uint32_t seed)
     }
     std::vector<Pt> river = riverTop;
     river.insert(river.end(), riverBottom.rbegin(), riverBottom.rend());
-    c.fill(river, [&](float, float y) { return mix(rgb("#5a9ad8"), rgb("#2f6aa8"), std::min(1.f, std::max(0.f, (y / sy - 270) / 22))); });
+    c.fill(river, [&](float, float y) {
+        return mix(rgb("#5a9ad8"), rgb("#2f6aa8"), std::min(1.f, std::max(0.f, (y / sy - 270) / 22)));
+    });
     for (int k = 0; k < 7; ++k) {
         const float x = 14 + 68 * k + 20 * hashNoise(seed, k, 3), y = 306 + 6 * hashNoise(seed, k, 4);
         c.line(P(x, y + 4), P(x, y - 8), 3 * sx, rgb("#5a3a22"));
@@ -1120,7 +1274,8 @@ bool paintFx(const FrameSpec& f, int scale, Image* out)
         // Three birds crossing the sky from left to right.
         const Pt offsets[] = {{0, 0}, {-16, 8}, {-28, -5}};
         for (int k = 0; k < 3; ++k) {
-            const Pt b{-20 + (fw + 60) * t + offsets[k].x, fh * 0.3f - fh * 0.12f * t + offsets[k].y + 3 * std::sin(t * 9 + k)};
+            const Pt b{-20 + (fw + 60) * t + offsets[k].x,
+                       fh * 0.3f - fh * 0.12f * t + offsets[k].y + 3 * std::sin(t * 9 + k)};
             const float flap = std::sin((f.index + k * 2) * kPi / 2);
             c.fill({b, Pt{b.x - 7, b.y - 5 * flap}, Pt{b.x - 2.5f, b.y + 1}}, col);
             c.fill({b, Pt{b.x + 7, b.y - 5 * flap}, Pt{b.x + 2.5f, b.y + 1}}, shade(col, 0.85f));
@@ -1129,7 +1284,8 @@ bool paintFx(const FrameSpec& f, int scale, Image* out)
         return finish(c, out);
     }
     if (shape == "townsmoke" || shape == "townflag" || shape == "townsparkle") {
-        paintTownAnimation(c, shape, std::atoi(param(f.params, "spot", "0").c_str()), f.count > 1 ? static_cast<float>(f.index) / f.count : 0.f, col);
+        paintTownAnimation(c, shape, std::atoi(param(f.params, "spot", "0").c_str()),
+                           f.count > 1 ? static_cast<float>(f.index) / f.count : 0.f, col);
         return finish(c, out);
     } else if (shape == "puff" || shape == "cloud" || shape == "smoke") {
         const int n = shape == "smoke" ? 4 : 7;
@@ -1148,7 +1304,8 @@ bool paintFx(const FrameSpec& f, int scale, Image* out)
             }
             Colour k2 = col;
             k2.a = 1 - t * 0.85f;
-            c.ellipse(Pt{x, y}, rr * (0.6f + 0.5f * hashNoise(seed, k, 2)), rr * (0.5f + 0.4f * hashNoise(seed, k, 3)), k2);
+            c.ellipse(Pt{x, y}, rr * (0.6f + 0.5f * hashNoise(seed, k, 2)), rr * (0.5f + 0.4f * hashNoise(seed, k, 3)),
+                      k2);
         }
     } else if (shape == "lightpool") {
         // The glowing ground under a placement marker, breathing softly.
@@ -1184,15 +1341,17 @@ bool paintFx(const FrameSpec& f, int scale, Image* out)
         // Sun beams falling from the top left corner.
         const int n = 5;
         for (int k = 0; k < n; ++k) {
-            const float a0 = 0.15f + k * 0.28f + 0.1f * hashNoise(seed, k, 0), a1 = a0 + 0.08f + 0.05f * hashNoise(seed, k, 1);
+            const float a0 = 0.15f + k * 0.28f + 0.1f * hashNoise(seed, k, 0),
+                        a1 = a0 + 0.08f + 0.05f * hashNoise(seed, k, 1);
             Colour beam = col;
             beam.a = col.a * (0.5f + 0.5f * hashNoise(seed, k, 2));
             const float r = std::max(fw, fh) * 1.4f;
-            c.fill({Pt{0, 0}, Pt{r * std::cos(a0), r * std::sin(a0)}, Pt{r * std::cos(a1), r * std::sin(a1)}}, [=](float x, float y) {
-                Colour b = beam;
-                b.a *= std::max(0.f, 1 - std::sqrt(x * x + y * y) / r);
-                return b;
-            });
+            c.fill({Pt{0, 0}, Pt{r * std::cos(a0), r * std::sin(a0)}, Pt{r * std::cos(a1), r * std::sin(a1)}},
+                   [=](float x, float y) {
+                       Colour b = beam;
+                       b.a *= std::max(0.f, 1 - std::sqrt(x * x + y * y) / r);
+                       return b;
+                   });
         }
     } else if (shape == "ripple") {
         Colour k2 = col;
@@ -1277,13 +1436,17 @@ bool paintFontStrip(const FileSpec& f, int scale, Image* out, std::string* error
                     for (int dy = -r; dy <= r; ++dy) {
                         for (int dx = -r; dx <= r; ++dx) {
                             const int px = ox + x + dx, py = oy + y + dy;
-                            if (px < i * cw * scale || px >= (i + 1) * cw * scale || py < 0 || py >= img.height) continue;
+                            if (px < i * cw * scale || px >= (i + 1) * cw * scale || py < 0 || py >= img.height)
+                                continue;
                             uint8_t* d = img.at(px, py);
                             const Colour k = pass == 0 ? edge : col;
                             const float aa = a / 255.f;
                             const float da = d[3] / 255.f;
                             const float oa = aa + da * (1 - aa);
-                            auto ch8 = [&](float s, uint8_t dv) { return static_cast<uint8_t>(std::lround(oa > 0 ? (s * aa + dv / 255.f * da * (1 - aa)) / oa * 255 : 0)); };
+                            auto ch8 = [&](float s, uint8_t dv) {
+                                return static_cast<uint8_t>(
+                                    std::lround(oa > 0 ? (s * aa + dv / 255.f * da * (1 - aa)) / oa * 255 : 0));
+                            };
                             d[0] = ch8(k.r, d[0]);
                             d[1] = ch8(k.g, d[1]);
                             d[2] = ch8(k.b, d[2]);
@@ -1342,7 +1505,8 @@ bool stampText(Image& img, int scale, const std::string& text, const std::string
                                 const float aa = a / 255.f * k.a, da = d[3] / 255.f;
                                 const float oa = aa + da * (1 - aa);
                                 auto ch8 = [&](float s, uint8_t dv) {
-                                    return static_cast<uint8_t>(std::lround(oa > 0 ? (s * aa + dv / 255.f * da * (1 - aa)) / oa * 255 : 0));
+                                    return static_cast<uint8_t>(
+                                        std::lround(oa > 0 ? (s * aa + dv / 255.f * da * (1 - aa)) / oa * 255 : 0));
                                 };
                                 d[0] = ch8(k.r, d[0]);
                                 d[1] = ch8(k.g, d[1]);
@@ -1371,24 +1535,32 @@ bool paintTitle(const FileSpec& f, int scale, Image* out, bool logo)
     if (logo) {
         // A shield with a tower, the name below it.
         const float cx = fw / 2, top = fh * 0.06f, bottom = fh * 0.62f, hw = fh * 0.26f;
-        c.fill({Pt{cx - hw, top}, Pt{cx + hw, top}, Pt{cx + hw, bottom - hw * 0.8f}, Pt{cx, bottom}, Pt{cx - hw, bottom - hw * 0.8f}}, rgb("#2a4a8a"));
+        c.fill({Pt{cx - hw, top}, Pt{cx + hw, top}, Pt{cx + hw, bottom - hw * 0.8f}, Pt{cx, bottom},
+                Pt{cx - hw, bottom - hw * 0.8f}},
+               rgb("#2a4a8a"));
         c.fill({Pt{cx, top}, Pt{cx + hw, top}, Pt{cx + hw, bottom - hw * 0.8f}, Pt{cx, bottom}}, rgb("#a02a2a"));
         const Colour gold = rgb("#e8c040");
-        c.fill({Pt{cx - hw * 0.3f, bottom - hw * 0.5f}, Pt{cx + hw * 0.3f, bottom - hw * 0.5f}, Pt{cx + hw * 0.3f, top + hw * 0.5f}, Pt{cx - hw * 0.3f, top + hw * 0.5f}}, gold);
+        c.fill({Pt{cx - hw * 0.3f, bottom - hw * 0.5f}, Pt{cx + hw * 0.3f, bottom - hw * 0.5f},
+                Pt{cx + hw * 0.3f, top + hw * 0.5f}, Pt{cx - hw * 0.3f, top + hw * 0.5f}},
+               gold);
         for (int k = -1; k <= 1; ++k) {
             const float x = cx + k * hw * 0.22f;
-            c.fill({Pt{x - hw * 0.08f, top + hw * 0.5f}, Pt{x + hw * 0.08f, top + hw * 0.5f}, Pt{x + hw * 0.08f, top + hw * 0.32f}, Pt{x - hw * 0.08f, top + hw * 0.32f}}, gold);
+            c.fill({Pt{x - hw * 0.08f, top + hw * 0.5f}, Pt{x + hw * 0.08f, top + hw * 0.5f},
+                    Pt{x + hw * 0.08f, top + hw * 0.32f}, Pt{x - hw * 0.08f, top + hw * 0.32f}},
+                   gold);
         }
         c.outline(1.2f, 0.35f);
         Image img;
         finish(c, &img);
-        if (!stampText(img, scale, text, font, fh * 0.22f, fw / 2, fh * 0.8f, rgb("#3a2a1e"), rgb("#ffffff"))) return false;
+        if (!stampText(img, scale, text, font, fh * 0.22f, fw / 2, fh * 0.8f, rgb("#3a2a1e"), rgb("#ffffff")))
+            return false;
         *out = std::move(img);
         return true;
     }
     // A scroll: the sheet with shaded rolls at both ends.
     const Colour paper = rgb("#f2e2b6"), roll = rgb("#d8c08a");
-    c.fill({Pt{fw * 0.08f, fh * 0.14f}, Pt{fw * 0.92f, fh * 0.14f}, Pt{fw * 0.92f, fh * 0.86f}, Pt{fw * 0.08f, fh * 0.86f}},
+    c.fill({Pt{fw * 0.08f, fh * 0.14f}, Pt{fw * 0.92f, fh * 0.14f}, Pt{fw * 0.92f, fh * 0.86f},
+            Pt{fw * 0.08f, fh * 0.86f}},
            [&](float x, float y) { return shade(paper, 0.94f + 0.08f * std::sin(x / fw * kPi) - 0.05f * y / fh); });
     for (float x : {fw * 0.08f, fw * 0.92f}) {
         c.ellipse(Pt{x, fh / 2}, fw * 0.045f, fh * 0.4f, roll);
@@ -1399,7 +1571,8 @@ bool paintTitle(const FileSpec& f, int scale, Image* out, bool logo)
     c.outline(1.0f, 0.4f);
     Image img;
     finish(c, &img);
-    if (!stampText(img, scale, text, font, fh * 0.42f, fw / 2, fh * 0.45f, rgb("#8a1e1e"), rgb("#f4d878"))) return false;
+    if (!stampText(img, scale, text, font, fh * 0.42f, fw / 2, fh * 0.45f, rgb("#8a1e1e"), rgb("#f4d878")))
+        return false;
     *out = std::move(img);
     return true;
 }
@@ -1442,24 +1615,32 @@ bool paintPicture(const FileSpec& f, int scale, Image* out)
         // Hills, then a town silhouette with a church, a mill and houses.
         const Colour hill = winter ? rgb("#f0f4f8") : rgb("#6aa844"), hill2 = winter ? rgb("#d8e0e8") : rgb("#4f8a36");
         std::vector<Pt> back{Pt{0, fh}};
-        for (int i = 0; i <= 24; ++i) back.push_back(Pt{fw * i / 24, fh * (0.55f + 0.06f * std::sin(i * 0.7f + seed % 7))});
+        for (int i = 0; i <= 24; ++i)
+            back.push_back(Pt{fw * i / 24, fh * (0.55f + 0.06f * std::sin(i * 0.7f + seed % 7))});
         back.push_back(Pt{fw, fh});
         c.fill(back, hill2);
         const float base = fh * 0.68f;
         for (int i = 0; i < 9; ++i) {
-            const float x = fw * (0.18f + 0.07f * i), hw = fw * 0.025f, hh = fh * (0.05f + 0.03f * hashNoise(seed, i, 0));
+            const float x = fw * (0.18f + 0.07f * i), hw = fw * 0.025f,
+                        hh = fh * (0.05f + 0.03f * hashNoise(seed, i, 0));
             c.fill({Pt{x - hw, base}, Pt{x + hw, base}, Pt{x + hw, base - hh}, Pt{x - hw, base - hh}}, rgb("#e8d8b0"));
-            c.fill({Pt{x - hw * 1.2f, base - hh}, Pt{x + hw * 1.2f, base - hh}, Pt{x, base - hh - hw * 1.2f}}, winter ? rgb("#f8f8fc") : rgb("#b04a2a"));
+            c.fill({Pt{x - hw * 1.2f, base - hh}, Pt{x + hw * 1.2f, base - hh}, Pt{x, base - hh - hw * 1.2f}},
+                   winter ? rgb("#f8f8fc") : rgb("#b04a2a"));
         }
         const float tx = fw * 0.5f;
-        c.fill({Pt{tx - fw * 0.02f, base}, Pt{tx + fw * 0.02f, base}, Pt{tx + fw * 0.02f, base - fh * 0.22f}, Pt{tx - fw * 0.02f, base - fh * 0.22f}}, rgb("#d8d0c0"));
-        c.fill({Pt{tx - fw * 0.03f, base - fh * 0.22f}, Pt{tx + fw * 0.03f, base - fh * 0.22f}, Pt{tx, base - fh * 0.34f}}, rgb("#4a5a7a"));
+        c.fill({Pt{tx - fw * 0.02f, base}, Pt{tx + fw * 0.02f, base}, Pt{tx + fw * 0.02f, base - fh * 0.22f},
+                Pt{tx - fw * 0.02f, base - fh * 0.22f}},
+               rgb("#d8d0c0"));
+        c.fill(
+            {Pt{tx - fw * 0.03f, base - fh * 0.22f}, Pt{tx + fw * 0.03f, base - fh * 0.22f}, Pt{tx, base - fh * 0.34f}},
+            rgb("#4a5a7a"));
         std::vector<Pt> front{Pt{0, fh}};
         for (int i = 0; i <= 24; ++i) front.push_back(Pt{fw * i / 24, fh * (0.7f + 0.05f * std::sin(i * 0.5f + 2))});
         front.push_back(Pt{fw, fh});
         c.fill(front, hill);
         if (scene == "menu" || scene == "loading") {
-            c.fill({Pt{fw * 0.1f, fh * 0.06f}, Pt{fw * 0.9f, fh * 0.06f}, Pt{fw * 0.86f, fh * 0.2f}, Pt{fw * 0.9f, fh * 0.34f}, Pt{fw * 0.1f, fh * 0.34f}, Pt{fw * 0.14f, fh * 0.2f}},
+            c.fill({Pt{fw * 0.1f, fh * 0.06f}, Pt{fw * 0.9f, fh * 0.06f}, Pt{fw * 0.86f, fh * 0.2f},
+                    Pt{fw * 0.9f, fh * 0.34f}, Pt{fw * 0.1f, fh * 0.34f}, Pt{fw * 0.14f, fh * 0.2f}},
                    rgb("#a02a2a"));
         }
     }
@@ -1468,9 +1649,15 @@ bool paintPicture(const FileSpec& f, int scale, Image* out)
 
 }  // namespace
 
-Colour themed(const std::string& theme, Colour summer, Colour winter) { return theme == "winter" ? winter : summer; }
+Colour themed(const std::string& theme, Colour summer, Colour winter)
+{
+    return theme == "winter" ? winter : summer;
+}
 
-Colour shirtOf(const std::string& skin) { return skinLook(skin).shirt; }
+Colour shirtOf(const std::string& skin)
+{
+    return skinLook(skin).shirt;
+}
 
 bool paintFrame(const FrameSpec& f, int scale, Image* out, std::string* error)
 {
@@ -1493,9 +1680,12 @@ bool paintFrame(const FrameSpec& f, int scale, Image* out, std::string* error)
         buildingCanvasSize(f.params, &w, &h);
         Canvas c(w, h, scale);
         bool ok = false;
-        if (f.kind == "deco" || f.kind == "decosnow") ok = paintDeco(f, c, error);
-        else if (f.kind == "ambient") ok = paintAmbient(f, c, error);
-        else ok = paintBuilding(f, c, error);
+        if (f.kind == "deco" || f.kind == "decosnow")
+            ok = paintDeco(f, c, error);
+        else if (f.kind == "ambient")
+            ok = paintAmbient(f, c, error);
+        else
+            ok = paintBuilding(f, c, error);
         if (!ok) return false;
         return finish(c, out);
     }
@@ -1563,7 +1753,8 @@ void Draw::box(float u0, float v0, float u1, float v1, float z0, float z1, Colou
     // Left wall (facing +v), right wall (facing +u), top.
     this->wall({iso.p(u0, v1, z0), iso.p(u1, v1, z0), iso.p(u1, v1, z1), iso.p(u0, v1, z1)}, tex(wall, 1.0f));
     this->wall({iso.p(u1, v1, z0), iso.p(u1, v0, z0), iso.p(u1, v0, z1), iso.p(u1, v1, z1)}, tex(wall, 0.72f));
-    roof({iso.p(u0, v0, z1), iso.p(u1, v0, z1), iso.p(u1, v1, z1), iso.p(u0, v1, z1)}, [top](float, float) { return top; });
+    roof({iso.p(u0, v0, z1), iso.p(u1, v0, z1), iso.p(u1, v1, z1), iso.p(u0, v1, z1)},
+         [top](float, float) { return top; });
     detailLine(iso.p(u1, v1, z0), iso.p(u1, v1, z1), 0.6f, shade(wall, 0.45f));
 }
 
@@ -1579,14 +1770,19 @@ void Draw::gable(float u0, float v0, float u1, float v1, float z, float rise, Co
     if (alongU) {
         const float vm = (v0 + v1) / 2;
         // Back slope, front slope, gable end at u1.
-        this->roof({iso.p(u0, v0, z), iso.p(u1, v0, z), iso.p(u1, vm, z + rise), iso.p(u0, vm, z + rise)}, tiles(roof, 0.8f));
-        this->roof({iso.p(u0, v1, z), iso.p(u1, v1, z), iso.p(u1, vm, z + rise), iso.p(u0, vm, z + rise)}, tiles(roof, 1.05f));
-        wall({iso.p(u1, v0, z), iso.p(u1, v1, z), iso.p(u1, vm, z + rise)}, [=](float, float) { return shade(gableEnd, 0.72f); });
+        this->roof({iso.p(u0, v0, z), iso.p(u1, v0, z), iso.p(u1, vm, z + rise), iso.p(u0, vm, z + rise)},
+                   tiles(roof, 0.8f));
+        this->roof({iso.p(u0, v1, z), iso.p(u1, v1, z), iso.p(u1, vm, z + rise), iso.p(u0, vm, z + rise)},
+                   tiles(roof, 1.05f));
+        wall({iso.p(u1, v0, z), iso.p(u1, v1, z), iso.p(u1, vm, z + rise)},
+             [=](float, float) { return shade(gableEnd, 0.72f); });
         detailLine(iso.p(u0, vm, z + rise), iso.p(u1, vm, z + rise), 0.8f, shade(roof, 0.5f));
     } else {
         const float um = (u0 + u1) / 2;
-        this->roof({iso.p(u0, v0, z), iso.p(u0, v1, z), iso.p(um, v1, z + rise), iso.p(um, v0, z + rise)}, tiles(roof, 0.9f));
-        this->roof({iso.p(u1, v0, z), iso.p(u1, v1, z), iso.p(um, v1, z + rise), iso.p(um, v0, z + rise)}, tiles(roof, 0.72f));
+        this->roof({iso.p(u0, v0, z), iso.p(u0, v1, z), iso.p(um, v1, z + rise), iso.p(um, v0, z + rise)},
+                   tiles(roof, 0.9f));
+        this->roof({iso.p(u1, v0, z), iso.p(u1, v1, z), iso.p(um, v1, z + rise), iso.p(um, v0, z + rise)},
+                   tiles(roof, 0.72f));
         wall({iso.p(u0, v1, z), iso.p(u1, v1, z), iso.p(um, v1, z + rise)}, [=](float, float) { return gableEnd; });
         detailLine(iso.p(um, v0, z + rise), iso.p(um, v1, z + rise), 0.8f, shade(roof, 0.5f));
     }
@@ -1625,7 +1821,8 @@ void Draw::cylinder(float u, float v, float r, float z0, float z1, Colour wall)
         return shade(wall, (1.05f - 0.35f * (f + 1) / 2) * (course ? 0.85f : 1.f));
     });
     std::vector<Pt> top;
-    for (int i = 0; i < 24; ++i) top.push_back(Pt{t.x + rx * std::cos(2 * kPi * i / 24), t.y + ry * std::sin(2 * kPi * i / 24)});
+    for (int i = 0; i < 24; ++i)
+        top.push_back(Pt{t.x + rx * std::cos(2 * kPi * i / 24), t.y + ry * std::sin(2 * kPi * i / 24)});
     roof(top, [=](float, float) { return shade(wall, 1.1f); });
 }
 
@@ -1634,19 +1831,22 @@ void Draw::cone(float u, float v, float r, float z, float rise, Colour roof)
     const Pt b = iso.p(u, v, z);
     const float rx = r * 45.25f * 1.15f, ry = r * 22.6f * 1.15f;
     std::vector<Pt> shape;
-    for (int i = 0; i <= 16; ++i) shape.push_back(Pt{b.x + rx * std::cos(kPi * i / 16), b.y + ry * std::sin(kPi * i / 16)});
+    for (int i = 0; i <= 16; ++i)
+        shape.push_back(Pt{b.x + rx * std::cos(kPi * i / 16), b.y + ry * std::sin(kPi * i / 16)});
     shape.push_back(Pt{b.x, b.y - rise});
     this->roof(shape, [=](float x, float) { return shade(roof, 1.1f - 0.4f * (x - (b.x - rx)) / (2 * rx)); });
 }
 
 void Draw::leftOpening(float v1, float u, float z, float w, float h, Colour col)
 {
-    detail({iso.p(u - w / 2, v1, z), iso.p(u + w / 2, v1, z), iso.p(u + w / 2, v1, z + h), iso.p(u - w / 2, v1, z + h)}, col);
+    detail({iso.p(u - w / 2, v1, z), iso.p(u + w / 2, v1, z), iso.p(u + w / 2, v1, z + h), iso.p(u - w / 2, v1, z + h)},
+           col);
 }
 
 void Draw::rightOpening(float u1, float v, float z, float w, float h, Colour col)
 {
-    detail({iso.p(u1, v - w / 2, z), iso.p(u1, v + w / 2, z), iso.p(u1, v + w / 2, z + h), iso.p(u1, v - w / 2, z + h)}, shade(col, 0.8f));
+    detail({iso.p(u1, v - w / 2, z), iso.p(u1, v + w / 2, z), iso.p(u1, v + w / 2, z + h), iso.p(u1, v - w / 2, z + h)},
+           shade(col, 0.8f));
 }
 
 void Draw::chimney(float u, float v, float z0, float z1, Colour col)
@@ -1666,10 +1866,31 @@ void Draw::fence(float u0, float v0, float u1, float v1, Colour col)
     for (int side = 0; side < 4; ++side) {
         int n;
         float au, av, bu, bv;
-        if (side == 0) { au = u0; av = v0; bu = u1; bv = v0; n = nu; }
-        else if (side == 1) { au = u0; av = v0; bu = u0; bv = v1; n = nv; }
-        else if (side == 2) { au = u1; av = v0; bu = u1; bv = v1; n = nv; }
-        else { au = u0; av = v1; bu = u1; bv = v1; n = nu; }
+        if (side == 0) {
+            au = u0;
+            av = v0;
+            bu = u1;
+            bv = v0;
+            n = nu;
+        } else if (side == 1) {
+            au = u0;
+            av = v0;
+            bu = u0;
+            bv = v1;
+            n = nv;
+        } else if (side == 2) {
+            au = u1;
+            av = v0;
+            bu = u1;
+            bv = v1;
+            n = nv;
+        } else {
+            au = u0;
+            av = v1;
+            bu = u1;
+            bv = v1;
+            n = nu;
+        }
         for (int i = 0; i <= n; ++i) {
             const float t = static_cast<float>(i) / n;
             post(au + (bu - au) * t, av + (bv - av) * t, 0, 7, 1.2f, shade(col, 0.8f));
@@ -1733,7 +1954,8 @@ void Draw::wall(const std::vector<Pt>& poly, const std::function<Colour(float, f
             if (grime < 0.25f * d) col = mix(col, rgb("#4a5a2a"), 0.45f);  // moss
             // Cracks: thin dark zigzags.
             const float crack = std::fabs(std::fmod(x * 0.7f + std::sin(y * 0.9f) * 2 + 1000, 9.f));
-            if (crack < 0.45f + 0.5f * d && hashNoise(s, static_cast<int>(x / 6), 7) < 0.3f + 0.4f * d) col = shade(col, 0.35f);
+            if (crack < 0.45f + 0.5f * d && hashNoise(s, static_cast<int>(x / 6), 7) < 0.3f + 0.4f * d)
+                col = shade(col, 0.35f);
             return col;
         });
         return;
@@ -1757,7 +1979,8 @@ void Draw::roof(const std::vector<Pt>& poly, const std::function<Colour(float, f
         const float d = decay;
         c.fill(poly, [=](float x, float y) {
             Colour col = shade(shader(x, y), 0.82f - 0.15f * d);
-            if (hashNoise(s, static_cast<int>(x / 5), static_cast<int>(y / 4)) < 0.12f * d) col = rgb("#2a2018");  // holes
+            if (hashNoise(s, static_cast<int>(x / 5), static_cast<int>(y / 4)) < 0.12f * d)
+                col = rgb("#2a2018");  // holes
             return col;
         });
         return;

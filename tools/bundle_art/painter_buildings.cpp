@@ -88,8 +88,8 @@ void tree(Draw& d, float u, float v, float scale, uint32_t seed)
     d.c.line(base, Pt{base.x, base.y - 12 * scale}, 2.5f * scale, kDarkTimber);
     for (int k = 0; k < 3; ++k) {
         const float n = hashNoise(seed, k, 5);
-        d.c.ellipse(Pt{base.x + (n - 0.5f) * 8 * scale, base.y - (14 + k * 5) * scale}, (9 - k * 2) * scale, (7 - k) * scale,
-                    shade(leaf, 0.85f + 0.1f * k));
+        d.c.ellipse(Pt{base.x + (n - 0.5f) * 8 * scale, base.y - (14 + k * 5) * scale}, (9 - k * 2) * scale,
+                    (7 - k) * scale, shade(leaf, 0.85f + 0.1f * k));
     }
 }
 
@@ -99,7 +99,9 @@ void conifer(Draw& d, float u, float v, float scale)
     if (d.mode == Mode::Snow) {
         for (int k = 0; k < 3; ++k) {
             const float y = base.y - (8 + k * 7) * scale;
-            d.c.fill({Pt{base.x - (8 - k * 2) * scale, y}, Pt{base.x + (8 - k * 2) * scale, y}, Pt{base.x, y - 5 * scale}}, rgb("#f2f6fa"));
+            d.c.fill(
+                {Pt{base.x - (8 - k * 2) * scale, y}, Pt{base.x + (8 - k * 2) * scale, y}, Pt{base.x, y - 5 * scale}},
+                rgb("#f2f6fa"));
         }
         return;
     }
@@ -124,21 +126,27 @@ void stall(Draw& d, float u, float v, Colour awning, const std::string& good)
     d.box(u, v, u + 0.7f, v + 0.5f, 0, 7, kTimber, kTimber, 1);
     d.post(u, v + 0.5f, 7, 16, 1, kDarkTimber);
     d.post(u + 0.7f, v + 0.5f, 7, 16, 1, kDarkTimber);
-    d.roof({d.iso.p(u - 0.05f, v - 0.05f, 18), d.iso.p(u + 0.75f, v - 0.05f, 18), d.iso.p(u + 0.75f, v + 0.6f, 14), d.iso.p(u - 0.05f, v + 0.6f, 14)},
+    d.roof({d.iso.p(u - 0.05f, v - 0.05f, 18), d.iso.p(u + 0.75f, v - 0.05f, 18), d.iso.p(u + 0.75f, v + 0.6f, 14),
+            d.iso.p(u - 0.05f, v + 0.6f, 14)},
            [=](float x, float) { return shade(awning, std::fmod(x + 1000, 6.f) < 3 ? 1.05f : 0.75f); });
     (void)good;
 }
 
-void field(Draw& d, float u0, float v0, float u1, float v1, int stage, bool rotten, const std::string& crop, float sway = 0)
+void field(Draw& d, float u0, float v0, float u1, float v1, int stage, bool rotten, const std::string& crop,
+           float sway = 0)
 {
     const bool winter = d.theme == "winter";
     const Colour soil = winter ? rgb("#cfc8c0") : rgb("#8a6a42");
     d.flatPatch(u0, v0, u1, v1, soil);
     if (d.mode == Mode::Snow) return;
     // Furrows.
-    for (float u = u0 + 0.1f; u < u1; u += 0.2f) d.c.line(d.iso.p(u, v0 + 0.05f), d.iso.p(u, v1 - 0.05f), 0.8f, shade(soil, 0.75f));
+    for (float u = u0 + 0.1f; u < u1; u += 0.2f)
+        d.c.line(d.iso.p(u, v0 + 0.05f), d.iso.p(u, v1 - 0.05f), 0.8f, shade(soil, 0.75f));
     if (stage <= 0) return;
-    const Colour plant = rotten ? rgb("#6a5a3a") : crop == "vine" ? rgb("#3a7a2a") : stage >= 3 ? rgb("#e0c040") : rgb("#7ab040");
+    const Colour plant = rotten           ? rgb("#6a5a3a")
+                         : crop == "vine" ? rgb("#3a7a2a")
+                         : stage >= 3     ? rgb("#e0c040")
+                                          : rgb("#7ab040");
     for (float u = u0 + 0.1f; u < u1; u += 0.2f) {
         for (float v = v0 + 0.12f; v < v1; v += 0.18f) {
             const Pt p = d.iso.p(u, v, 0);
@@ -162,7 +170,8 @@ void rocks(Draw& d, float u, float v, float r, Colour col, Colour ore, uint32_t 
         const float du = (hashNoise(seed, k, 1) - 0.5f) * r, dv = (hashNoise(seed, k, 2) - 0.5f) * r;
         const Pt p = d.iso.p(u + du, v + dv, 0);
         const float s = 5 + 6 * hashNoise(seed, k, 3);
-        d.roof({Pt{p.x - s, p.y}, Pt{p.x - s * 0.6f, p.y - s}, Pt{p.x + s * 0.3f, p.y - s * 1.2f}, Pt{p.x + s, p.y - s * 0.3f}, Pt{p.x + s * 0.8f, p.y}},
+        d.roof({Pt{p.x - s, p.y}, Pt{p.x - s * 0.6f, p.y - s}, Pt{p.x + s * 0.3f, p.y - s * 1.2f},
+                Pt{p.x + s, p.y - s * 0.3f}, Pt{p.x + s * 0.8f, p.y}},
                [=](float x, float) { return shade(col, x < p.x ? 1.05f : 0.8f); });
         if (d.mode == Mode::Full && ore.a > 0) {
             d.c.ellipse(Pt{p.x - s * 0.2f, p.y - s * 0.6f}, s * 0.3f, s * 0.22f, ore);
@@ -191,9 +200,13 @@ void drawStyle(Draw& d, const std::string& style, const Params& p, int W, int H,
         house(d, 0.3f, 0.3f, 2.2f, 2.2f, 30, kPlaster, kRedRoof, 20, true, 3);
         // The oven: a brick dome with its mouth glowing.
         const Pt ov = d.iso.p(2.55f, 2.4f, 0);
-        d.roof({Pt{ov.x - 16, ov.y}, Pt{ov.x - 14, ov.y - 10}, Pt{ov.x - 6, ov.y - 17}, Pt{ov.x + 6, ov.y - 17}, Pt{ov.x + 14, ov.y - 10}, Pt{ov.x + 16, ov.y}},
-               [=](float x, float y) { return shade(kBrick, (x < ov.x ? 1.05f : 0.8f) * (std::fmod(y + 1000, 4.f) < 0.7f ? 0.8f : 1)); });
-        d.detail({Pt{ov.x - 5, ov.y}, Pt{ov.x - 4, ov.y - 7}, Pt{ov.x + 4, ov.y - 7}, Pt{ov.x + 5, ov.y}}, rgb("#f09030"));
+        d.roof({Pt{ov.x - 16, ov.y}, Pt{ov.x - 14, ov.y - 10}, Pt{ov.x - 6, ov.y - 17}, Pt{ov.x + 6, ov.y - 17},
+                Pt{ov.x + 14, ov.y - 10}, Pt{ov.x + 16, ov.y}},
+               [=](float x, float y) {
+                   return shade(kBrick, (x < ov.x ? 1.05f : 0.8f) * (std::fmod(y + 1000, 4.f) < 0.7f ? 0.8f : 1));
+               });
+        d.detail({Pt{ov.x - 5, ov.y}, Pt{ov.x - 4, ov.y - 7}, Pt{ov.x + 4, ov.y - 7}, Pt{ov.x + 5, ov.y}},
+                 rgb("#f09030"));
         d.chimney(0.9f, 0.8f, 36, 50, kBrick);
         sign(d, 1.3f, 2.2f, 20, rgb("#e8c080"), rgb("#c8802a"));
         d.sack(2.6f, 1.1f, rgb("#f0ece0"));
@@ -216,8 +229,13 @@ void drawStyle(Draw& d, const std::string& style, const Params& p, int W, int H,
     } else if (style == "coaler") {
         // The charcoal pile: a dark smoking mound beside a small hut.
         const Pt m = d.iso.p(1.9f, 1.9f, 0);
-        d.roof({Pt{m.x - 26, m.y}, Pt{m.x - 20, m.y - 12}, Pt{m.x - 8, m.y - 20}, Pt{m.x + 8, m.y - 20}, Pt{m.x + 20, m.y - 12}, Pt{m.x + 26, m.y}},
-               [=](float x, float y) { return shade(rgb("#3a3430"), (x < m.x ? 1.1f : 0.8f) * (0.9f + 0.2f * hashNoise(seed, static_cast<int>(x / 3), static_cast<int>(y / 3)))); });
+        d.roof({Pt{m.x - 26, m.y}, Pt{m.x - 20, m.y - 12}, Pt{m.x - 8, m.y - 20}, Pt{m.x + 8, m.y - 20},
+                Pt{m.x + 20, m.y - 12}, Pt{m.x + 26, m.y}},
+               [=](float x, float y) {
+                   return shade(rgb("#3a3430"),
+                                (x < m.x ? 1.1f : 0.8f) *
+                                    (0.9f + 0.2f * hashNoise(seed, static_cast<int>(x / 3), static_cast<int>(y / 3))));
+               });
         house(d, 0.2f, 0.2f, 1.1f, 1.1f, 18, kTimber, kThatch, 12, true, 1);
         d.logs(2.1f, 0.3f, kTimber, 6);
     } else if (style == "goldsmith") {
@@ -264,22 +282,27 @@ void drawStyle(Draw& d, const std::string& style, const Params& p, int W, int H,
         // A rack with hides.
         d.post(2.4f, 2.0f, 0, 16, 1, kDarkTimber);
         d.post(2.4f, 2.7f, 0, 16, 1, kDarkTimber);
-        d.detail({d.iso.p(2.4f, 2.1f, 15), d.iso.p(2.4f, 2.6f, 15), d.iso.p(2.4f, 2.6f, 5), d.iso.p(2.4f, 2.1f, 5)}, rgb("#a07a4a"));
+        d.detail({d.iso.p(2.4f, 2.1f, 15), d.iso.p(2.4f, 2.6f, 15), d.iso.p(2.4f, 2.6f, 5), d.iso.p(2.4f, 2.1f, 5)},
+                 rgb("#a07a4a"));
         sign(d, 1.1f, 2.0f, 16, rgb("#d0b080"), rgb("#7a5a3a"));
     } else if (style == "tailor") {
         house(d, 0.3f, 0.3f, 1.7f, 1.7f, 34, kPlaster, rgb("#6a3a7a"), 18, false, 3);
         d.post(1.85f, 0.5f, 0, 20, 1, kDarkTimber);
         d.post(1.85f, 1.5f, 0, 20, 1, kDarkTimber);
         d.detailLine(d.iso.p(1.85f, 0.5f, 19), d.iso.p(1.85f, 1.5f, 19), 0.6f, kDarkTimber);
-        d.detail({d.iso.p(1.85f, 0.6f, 19), d.iso.p(1.85f, 0.9f, 19), d.iso.p(1.85f, 0.9f, 8), d.iso.p(1.85f, 0.6f, 8)}, rgb("#c03a4a"));
-        d.detail({d.iso.p(1.85f, 1.05f, 19), d.iso.p(1.85f, 1.35f, 19), d.iso.p(1.85f, 1.35f, 10), d.iso.p(1.85f, 1.05f, 10)}, rgb("#3a7ac0"));
+        d.detail({d.iso.p(1.85f, 0.6f, 19), d.iso.p(1.85f, 0.9f, 19), d.iso.p(1.85f, 0.9f, 8), d.iso.p(1.85f, 0.6f, 8)},
+                 rgb("#c03a4a"));
+        d.detail({d.iso.p(1.85f, 1.05f, 19), d.iso.p(1.85f, 1.35f, 19), d.iso.p(1.85f, 1.35f, 10),
+                  d.iso.p(1.85f, 1.05f, 10)},
+                 rgb("#3a7ac0"));
     } else if (style == "tavern") {
         house(d, 0.3f, 0.3f, 2.7f, 2.2f, 38, kPlaster, kBrownRoof, 22, true, 3);
         d.chimney(0.8f, 0.7f, 46, 60, kBrick);
         sign(d, 2.0f, 2.2f, 26, rgb("#e8c080"), rgb("#a8601a"));
         for (int k = 0; k < 3; ++k) {
             const Pt b = d.iso.p(0.6f + k * 0.35f, 2.6f, 0);
-            d.roof({Pt{b.x - 3, b.y}, Pt{b.x + 3, b.y}, Pt{b.x + 3, b.y - 7}, Pt{b.x - 3, b.y - 7}}, [](float, float) { return rgb("#8a5a2a"); });
+            d.roof({Pt{b.x - 3, b.y}, Pt{b.x + 3, b.y}, Pt{b.x + 3, b.y - 7}, Pt{b.x - 3, b.y - 7}},
+                   [](float, float) { return rgb("#8a5a2a"); });
         }
         d.box(1.8f, 2.5f, 2.6f, 2.7f, 0, 5, kTimber, shade(kTimber, 1.2f), 1);  // bench
     } else if (style == "vineyard") {
@@ -293,7 +316,8 @@ void drawStyle(Draw& d, const std::string& style, const Params& p, int W, int H,
         for (int k = 0; k < 2; ++k) d.post(2.6f, 1.0f + k * 1.2f, 0, 18, 1.2f, kDarkTimber);
         d.roof({d.iso.p(1.9f, 0.8f, 26), d.iso.p(2.8f, 0.8f, 18), d.iso.p(2.8f, 2.4f, 18), d.iso.p(1.9f, 2.4f, 26)},
                [](float, float) { return shade(rgb("#4a6a9a"), 0.9f); });
-        for (int k = 0; k < 6; ++k) d.detailLine(d.iso.p(2.3f, 1.2f + k * 0.15f, 2), d.iso.p(2.3f, 1.2f + k * 0.15f, 14), 0.5f, rgb("#e0d8c0"));
+        for (int k = 0; k < 6; ++k)
+            d.detailLine(d.iso.p(2.3f, 1.2f + k * 0.15f, 2), d.iso.p(2.3f, 1.2f + k * 0.15f, 14), 0.5f, rgb("#e0d8c0"));
     } else if (style == "well") {
         d.cylinder(1.0f, 1.0f, 0.45f, 0, 10, kStone);
         d.post(0.6f, 1.0f, 10, 30, 1.5f, kDarkTimber);
@@ -305,7 +329,8 @@ void drawStyle(Draw& d, const std::string& style, const Params& p, int W, int H,
         const Pt c = d.iso.p(3.55f, 1.6f, 16);
         if (d.mode != Mode::Snow) {
             d.c.ring(c, 9, 15, 2, kDarkTimber);
-            for (int k = 0; k < 6; ++k) d.c.line(c, Pt{c.x + 8 * std::cos(k * kPi / 3), c.y + 14 * std::sin(k * kPi / 3)}, 1.2f, kTimber);
+            for (int k = 0; k < 6; ++k)
+                d.c.line(c, Pt{c.x + 8 * std::cos(k * kPi / 3), c.y + 14 * std::sin(k * kPi / 3)}, 1.2f, kTimber);
         }
         d.logs(0.5f, 2.6f, kTimber, 6);
         d.crates(2.4f, 2.6f, rgb("#d0a060"), 2);
@@ -331,13 +356,13 @@ void drawStyle(Draw& d, const std::string& style, const Params& p, int W, int H,
         const bool left = style.back() == 'l';
         rocks(d, 1.0f, 1.0f, 1.2f, kGreyStone, Colour{0, 0, 0, 0}, seed);
         const Pt m = d.iso.p(left ? 1.2f : 1.9f, left ? 1.9f : 1.2f, 0);
-        d.roof({Pt{m.x - 20, m.y}, Pt{m.x - 14, m.y - 26}, Pt{m.x + 10, m.y - 30}, Pt{m.x + 20, m.y}}, [=](float x, float) {
-            return shade(kGreyStone, x < m.x ? 1.0f : 0.8f);
-        });
+        d.roof({Pt{m.x - 20, m.y}, Pt{m.x - 14, m.y - 26}, Pt{m.x + 10, m.y - 30}, Pt{m.x + 20, m.y}},
+               [=](float x, float) { return shade(kGreyStone, x < m.x ? 1.0f : 0.8f); });
         d.detail({Pt{m.x - 7, m.y}, Pt{m.x - 7, m.y - 14}, Pt{m.x + 7, m.y - 14}, Pt{m.x + 7, m.y}}, rgb("#1a1410"));
         // A working mine: a lantern flickering in the adit.
         if (param(p, "working") == "1" && d.mode == Mode::Full) {
-            const float flicker = 0.75f + 0.25f * std::sin(2 * kPi * std::atoi(param(p, "frame.index", "0").c_str()) / 4.0f);
+            const float flicker =
+                0.75f + 0.25f * std::sin(2 * kPi * std::atoi(param(p, "frame.index", "0").c_str()) / 4.0f);
             d.c.ellipse(Pt{m.x, m.y - 6}, 4.5f * flicker, 4.5f * flicker, rgb("#f0b040"));
             d.c.ellipse(Pt{m.x, m.y - 6}, 2, 2, rgb("#fff0b0"));
         }
@@ -356,7 +381,9 @@ void drawStyle(Draw& d, const std::string& style, const Params& p, int W, int H,
         const Pt top = d.iso.p(0.7f, 0.7f, 110);
         d.detailLine(top, Pt{top.x, top.y - 10}, 1.3f, kGold);
         d.detailLine(Pt{top.x - 3, top.y - 7}, Pt{top.x + 3, top.y - 7}, 1.3f, kGold);
-        d.detail({d.iso.p(1.1f, 0.55f, 50), d.iso.p(1.1f, 0.85f, 50), d.iso.p(1.1f, 0.85f, 62), d.iso.p(1.1f, 0.55f, 62)}, rgb("#2a2a30"));
+        d.detail(
+            {d.iso.p(1.1f, 0.55f, 50), d.iso.p(1.1f, 0.85f, 50), d.iso.p(1.1f, 0.85f, 62), d.iso.p(1.1f, 0.55f, 62)},
+            rgb("#2a2a30"));
         // A round window in the gable.
         if (d.mode == Mode::Full) d.c.ellipse(d.iso.p(2.7f, 1.6f, 44), 3, 4, rgb("#c04a4a"));
     } else if (style == "hq") {
@@ -380,7 +407,9 @@ void drawStyle(Draw& d, const std::string& style, const Params& p, int W, int H,
         for (int k = 0; k < 3; ++k) {
             const float u = 0.8f + k * 1.7f;
             d.post(u, 1.0f, 0, 34, 1.3f, kDarkTimber);
-            d.detail({d.iso.p(u, 1.0f, 33), d.iso.p(u + 0.5f, 1.0f, 31), d.iso.p(u + 0.5f, 1.0f, 22), d.iso.p(u, 1.0f, 24)}, rgb("#3a4a8a"));
+            d.detail(
+                {d.iso.p(u, 1.0f, 33), d.iso.p(u + 0.5f, 1.0f, 31), d.iso.p(u + 0.5f, 1.0f, 22), d.iso.p(u, 1.0f, 24)},
+                rgb("#3a4a8a"));
         }
     } else if (style == "jousting") {
         d.flatPatch(0.3f, 0.3f, fw - 0.3f, fh - 0.3f, themed(d.theme, rgb("#c8a870"), rgb("#e8e8ec")));
@@ -406,13 +435,16 @@ void drawStyle(Draw& d, const std::string& style, const Params& p, int W, int H,
         const int stage = std::atoi(param(p, "stage", "0").c_str());
         const int n = W * H == 1 ? 2 : 5;
         for (int k = 0; k < n; ++k) {
-            const float u = 0.25f + (fw - 0.5f) * hashNoise(treeSeed, k, 1), v = 0.25f + (fh - 0.5f) * hashNoise(treeSeed, k, 2);
+            const float u = 0.25f + (fw - 0.5f) * hashNoise(treeSeed, k, 1),
+                        v = 0.25f + (fh - 0.5f) * hashNoise(treeSeed, k, 2);
             if (stage == 2 || (stage == 1 && k % 2 == 0)) {
                 d.post(u, v, 0, 4, 3.0f, kTimber);  // a stump
             } else {
                 const float size = stage == 3 ? 0.5f : 1.0f;
-                if (k % 2) tree(d, u, v, size, treeSeed + k);
-                else conifer(d, u, v, size);
+                if (k % 2)
+                    tree(d, u, v, size, treeSeed + k);
+                else
+                    conifer(d, u, v, size);
             }
         }
     } else if (style == "cornfield" || style == "vinefield") {
@@ -420,8 +452,8 @@ void drawStyle(Draw& d, const std::string& style, const Params& p, int W, int H,
         // The plants sway over the frames of a stage.
         const float sway = std::sin(2 * kPi * std::atoi(param(p, "frame.index", "0").c_str()) /
                                     std::max(1, std::atoi(param(p, "frame.count", "1").c_str())));
-        field(d, 0.05f, 0.05f, fw - 0.05f, fh - 0.05f, stage, param(p, "rotten") == "1", style == "vinefield" ? "vine" : "corn",
-              sway * 0.8f);
+        field(d, 0.05f, 0.05f, fw - 0.05f, fh - 0.05f, stage, param(p, "rotten") == "1",
+              style == "vinefield" ? "vine" : "corn", sway * 0.8f);
     } else if (style == "vein") {
         const Colour ore = base.rfind("nuggets", 0) == 0 ? kGold : rgb("#c06a3a");
         rocks(d, 1.0f, 1.0f, 1.4f, kGreyStone, ore, seedOf(base));
@@ -466,8 +498,8 @@ void drawStyle(Draw& d, const std::string& style, const Params& p, int W, int H,
 
 // ---- work animations ----
 
-void drawWork(Canvas& c, Draw& d, const std::string& fx, const std::vector<float>& at, int index, int count, uint32_t seed,
-              Colour shirt)
+void drawWork(Canvas& c, Draw& d, const std::string& fx, const std::vector<float>& at, int index, int count,
+              uint32_t seed, Colour shirt)
 {
     const float t = count > 1 ? static_cast<float>(index) / count : 0;
     const Pt p = d.iso.p(at.size() > 0 ? at[0] : 1, at.size() > 1 ? at[1] : 1, at.size() > 2 ? at[2] : 0);
@@ -494,7 +526,9 @@ void drawWork(Canvas& c, Draw& d, const std::string& fx, const std::vector<float
     } else if (fx == "sparks" || fx == "hammer") {
         const float lift = std::fabs(std::sin(t * kPi));
         c.line(Pt{p.x + 2, p.y - 4}, Pt{p.x + 8, p.y - 10 - 6 * lift}, 1.4f, kTimber);
-        c.fill({Pt{p.x + 5, p.y - 12 - 6 * lift}, Pt{p.x + 11, p.y - 12 - 6 * lift}, Pt{p.x + 11, p.y - 8 - 6 * lift}, Pt{p.x + 5, p.y - 8 - 6 * lift}}, rgb("#5a5a64"));
+        c.fill({Pt{p.x + 5, p.y - 12 - 6 * lift}, Pt{p.x + 11, p.y - 12 - 6 * lift}, Pt{p.x + 11, p.y - 8 - 6 * lift},
+                Pt{p.x + 5, p.y - 8 - 6 * lift}},
+               rgb("#5a5a64"));
         if (lift < 0.3f) {
             for (int k = 0; k < 5; ++k) {
                 const float a = -kPi * hashNoise(seed, index, k);
@@ -510,7 +544,8 @@ void drawWork(Canvas& c, Draw& d, const std::string& fx, const std::vector<float
         const float bend = std::sin(t * 2 * kPi);
         c.line(Pt{p.x - 1.5f, p.y}, Pt{p.x - 1, p.y - 7}, 1.8f, rgb("#4a3a2a"));
         c.line(Pt{p.x + 1.5f, p.y}, Pt{p.x + 1, p.y - 7}, 1.8f, rgb("#4a3a2a"));
-        c.fill({Pt{p.x - 3, p.y - 7}, Pt{p.x + 3, p.y - 7}, Pt{p.x + 3 + bend, p.y - 15}, Pt{p.x - 3 + bend, p.y - 15}}, shirt);
+        c.fill({Pt{p.x - 3, p.y - 7}, Pt{p.x + 3, p.y - 7}, Pt{p.x + 3 + bend, p.y - 15}, Pt{p.x - 3 + bend, p.y - 15}},
+               shirt);
         c.ellipse(Pt{p.x + bend * 1.5f, p.y - 18}, 2.8f, 3, rgb("#f0c8a0"));
         c.line(Pt{p.x + 3 + bend, p.y - 13}, Pt{p.x + 7 + bend * 2, p.y - 9 + bend * 3}, 1.3f, shirt);
         c.outline(0.5f, 0.4f);
@@ -526,29 +561,37 @@ void drawWork(Canvas& c, Draw& d, const std::string& fx, const std::vector<float
         }
         c.outline(0.5f, 0.4f);
     } else if (fx == "awning" || fx == "stall") {
-        const Colour col = Colour{0.6f + 0.4f * hashNoise(seed, 0, 1), 0.2f + 0.5f * hashNoise(seed, 0, 2), 0.2f + 0.5f * hashNoise(seed, 0, 3), 1};
+        const Colour col = Colour{0.6f + 0.4f * hashNoise(seed, 0, 1), 0.2f + 0.5f * hashNoise(seed, 0, 2),
+                                  0.2f + 0.5f * hashNoise(seed, 0, 3), 1};
         const float wave = std::sin(t * 2 * kPi) * 1.2f;
-        c.fill({Pt{p.x - 14, p.y - 18}, Pt{p.x + 14, p.y - 24}, Pt{p.x + 16, p.y - 16 + wave}, Pt{p.x - 12, p.y - 10 - wave}}, col);
+        c.fill({Pt{p.x - 14, p.y - 18}, Pt{p.x + 14, p.y - 24}, Pt{p.x + 16, p.y - 16 + wave},
+                Pt{p.x - 12, p.y - 10 - wave}},
+               col);
         c.ellipse(Pt{p.x, p.y - 6}, 2.6f, 3, rgb("#f0c8a0"));
-        c.fill({Pt{p.x - 3, p.y - 3}, Pt{p.x + 3, p.y - 3}, Pt{p.x + 3, p.y + 2}, Pt{p.x - 3, p.y + 2}}, shade(col, 0.7f));
+        c.fill({Pt{p.x - 3, p.y - 3}, Pt{p.x + 3, p.y - 3}, Pt{p.x + 3, p.y + 2}, Pt{p.x - 3, p.y + 2}},
+               shade(col, 0.7f));
     } else if (fx == "flag") {
         const float w = std::sin(t * 2 * kPi);
         c.line(p, Pt{p.x, p.y - 26}, 1.2f, kDarkTimber);
-        c.fill({Pt{p.x, p.y - 26}, Pt{p.x + 12, p.y - 24 + w * 2}, Pt{p.x + 11, p.y - 18 - w}, Pt{p.x, p.y - 19}}, rgb("#c03a3a"));
+        c.fill({Pt{p.x, p.y - 26}, Pt{p.x + 12, p.y - 24 + w * 2}, Pt{p.x + 11, p.y - 18 - w}, Pt{p.x, p.y - 19}},
+               rgb("#c03a3a"));
     } else if (fx == "bell") {
         const float swing = std::sin(t * 2 * kPi) * 0.5f;
         const Pt top{p.x, p.y - 8};
         const Pt b{top.x + 8 * std::sin(swing), top.y + 8 * std::cos(swing)};
         c.line(top, b, 1, kDarkTimber);
-        c.fill({Pt{b.x - 4, b.y + 4}, Pt{b.x + 4, b.y + 4}, Pt{b.x + 2, b.y - 3}, Pt{b.x - 2, b.y - 3}}, rgb("#c8a040"));
+        c.fill({Pt{b.x - 4, b.y + 4}, Pt{b.x + 4, b.y + 4}, Pt{b.x + 2, b.y - 3}, Pt{b.x - 2, b.y - 3}},
+               rgb("#c8a040"));
     } else if (fx == "glitter") {
         for (int k = 0; k < 4; ++k) {
             const float ph = std::fmod(t + hashNoise(seed, k, 0), 1.f);
             const float r = std::sin(ph * kPi) * 3.5f;
             if (r < 0.4f) continue;
             const Pt q{p.x + (hashNoise(seed, k, 1) - 0.5f) * 50, p.y - 20 * hashNoise(seed, k, 2)};
-            c.fill({Pt{q.x, q.y - r}, Pt{q.x + r * 0.3f, q.y}, Pt{q.x, q.y + r}, Pt{q.x - r * 0.3f, q.y}}, rgb("#fff8c0"));
-            c.fill({Pt{q.x - r, q.y}, Pt{q.x, q.y - r * 0.3f}, Pt{q.x + r, q.y}, Pt{q.x, q.y + r * 0.3f}}, rgb("#fff8c0"));
+            c.fill({Pt{q.x, q.y - r}, Pt{q.x + r * 0.3f, q.y}, Pt{q.x, q.y + r}, Pt{q.x - r * 0.3f, q.y}},
+                   rgb("#fff8c0"));
+            c.fill({Pt{q.x - r, q.y}, Pt{q.x, q.y - r * 0.3f}, Pt{q.x + r, q.y}, Pt{q.x, q.y + r * 0.3f}},
+                   rgb("#fff8c0"));
         }
     } else if (fx == "knights") {
         const float x = std::sin(t * 2 * kPi) * 40;
@@ -564,7 +607,9 @@ void drawWork(Canvas& c, Draw& d, const std::string& fx, const std::vector<float
     } else if (fx == "bucket") {
         const float depth = std::sin(t * kPi) * 8;
         c.line(Pt{p.x, p.y - 20}, Pt{p.x, p.y - 10 + depth}, 0.7f, rgb("#c0b090"));
-        c.fill({Pt{p.x - 2.5f, p.y - 10 + depth}, Pt{p.x + 2.5f, p.y - 10 + depth}, Pt{p.x + 2, p.y - 5 + depth}, Pt{p.x - 2, p.y - 5 + depth}}, rgb("#8a6a4a"));
+        c.fill({Pt{p.x - 2.5f, p.y - 10 + depth}, Pt{p.x + 2.5f, p.y - 10 + depth}, Pt{p.x + 2, p.y - 5 + depth},
+                Pt{p.x - 2, p.y - 5 + depth}},
+               rgb("#8a6a4a"));
     } else {
         // Smoke and anything else: puffs rising.
         for (int k = 0; k < 3; ++k) {
@@ -610,8 +655,8 @@ bool paintBuilding(const FrameSpec& f, Canvas& c, std::string* error)
     footprint(f.params, &W, &H);
     if (f.kind == "work") {
         const std::string skin = param(f.params, "skin");
-        drawWork(c, d, param(f.params, "fx", "smoke"), floats(param(f.params, "at", "1,1,0")), f.index, f.count, seedOf(f.base),
-                 skin.empty() ? rgb("#6a7ab0") : shirtOf(skin));
+        drawWork(c, d, param(f.params, "fx", "smoke"), floats(param(f.params, "at", "1,1,0")), f.index, f.count,
+                 seedOf(f.base), skin.empty() ? rgb("#6a7ab0") : shirtOf(skin));
         return true;
     }
     if (f.kind == "snow") d.mode = Mode::Snow;
@@ -627,8 +672,10 @@ bool paintBuilding(const FrameSpec& f, Canvas& c, std::string* error)
     p["frame.index"] = std::to_string(f.index);
     p["frame.count"] = std::to_string(f.count);
     drawStyle(d, style, p, W, H, f.base);
-    if (d.mode == Mode::Full) c.outline(0.8f, 0.35f);
-    else if (d.mode == Mode::Decay) c.outline(0.8f, 0.3f);
+    if (d.mode == Mode::Full)
+        c.outline(0.8f, 0.35f);
+    else if (d.mode == Mode::Decay)
+        c.outline(0.8f, 0.3f);
     return true;
 }
 
@@ -662,16 +709,24 @@ bool paintDeco(const FrameSpec& f, Canvas& c, std::string* error)
             d.c.line(d.iso.p(um, vm, 20), d.iso.p(um, vm, 24 + jet), 1.2f, rgb("#d8f0ff"));
         }
     } else if (shape == "tree") {
-        if (variant == "01") tree(d, um, vm, 1.1f, seed);
-        else if (variant == "02") conifer(d, um, vm, 1.1f);
+        if (variant == "01")
+            tree(d, um, vm, 1.1f, seed);
+        else if (variant == "02")
+            conifer(d, um, vm, 1.1f);
         else {
             tree(d, um - 0.15f, vm, 0.8f, seed);
             conifer(d, um + 0.2f, vm + 0.1f, 0.7f);
         }
     } else if (shape == "flowers" || shape == "flowerbed" || shape == "rosegarden") {
-        const Colour bloom = variant[0] == 'b' ? rgb("#4a6ae0") : variant[0] == 'r' ? rgb("#e03a4a") : variant[0] == 'w' ? rgb("#f4f4f4")
-                             : shape == "rosegarden" ? rgb("#d02a4a") : variant == "02" ? rgb("#f0c030") : rgb("#c04ac0");
-        if (shape != "flowers") d.box(0.15f, 0.15f, fw - 0.15f, fh - 0.15f, 0, 3, kStone, themed(d.theme, rgb("#6a4a2a"), rgb("#eef2f6")), 2);
+        const Colour bloom = variant[0] == 'b'       ? rgb("#4a6ae0")
+                             : variant[0] == 'r'     ? rgb("#e03a4a")
+                             : variant[0] == 'w'     ? rgb("#f4f4f4")
+                             : shape == "rosegarden" ? rgb("#d02a4a")
+                             : variant == "02"       ? rgb("#f0c030")
+                                                     : rgb("#c04ac0");
+        if (shape != "flowers")
+            d.box(0.15f, 0.15f, fw - 0.15f, fh - 0.15f, 0, 3, kStone, themed(d.theme, rgb("#6a4a2a"), rgb("#eef2f6")),
+                  2);
         for (int k = 0; k < 14 && full; ++k) {
             float u = 0.2f + (fw - 0.4f) * hashNoise(seed, k, 1), v = 0.2f + (fh - 0.4f) * hashNoise(seed, k, 2);
             if (alongX) v = vm + (v - vm) * 0.4f;
@@ -708,7 +763,8 @@ bool paintDeco(const FrameSpec& f, Canvas& c, std::string* error)
         if (!full) return true;
         const float w = f.count > 1 ? std::sin(2 * kPi * f.index / f.count) : 0;
         const Pt top = d.iso.p(um, vm, 40);
-        d.c.fill({top, Pt{top.x + 16, top.y + 2 + w * 2}, Pt{top.x + 15, top.y + 10 - w}, Pt{top.x, top.y + 9}}, rgb("#3a4ac0"));
+        d.c.fill({top, Pt{top.x + 16, top.y + 2 + w * 2}, Pt{top.x + 15, top.y + 10 - w}, Pt{top.x, top.y + 9}},
+                 rgb("#3a4ac0"));
         d.c.ellipse(Pt{top.x + 7, top.y + 5}, 2, 2, kGold);
     } else if (shape == "bench") {
         const bool longU = W > H;
@@ -717,7 +773,8 @@ bool paintDeco(const FrameSpec& f, Canvas& c, std::string* error)
         d.box(u0, v0, u1, v1, 5, 7, kTimber, shade(kTimber, 1.2f), 1);
         d.post(u0 + 0.05f, v1 - 0.05f, 0, 5, 1.5f, kDarkTimber);
         d.post(u1 - 0.05f, v1 - 0.05f, 0, 5, 1.5f, kDarkTimber);
-        d.box(longU ? u0 : u0 - 0.05f, longU ? v0 - 0.05f : v0, longU ? u1 : u0, longU ? v0 : v1, 7, 14, kTimber, kTimber, 1);
+        d.box(longU ? u0 : u0 - 0.05f, longU ? v0 - 0.05f : v0, longU ? u1 : u0, longU ? v0 : v1, 7, 14, kTimber,
+              kTimber, 1);
     } else if (shape == "statue") {
         d.box(um - 0.25f * fw, vm - 0.25f * fh, um + 0.25f * fw, vm + 0.25f * fh, 0, 8, kStone, kStone, 2);
         const Pt b = d.iso.p(um, vm, 8);
@@ -727,7 +784,9 @@ bool paintDeco(const FrameSpec& f, Canvas& c, std::string* error)
             return true;
         }
         const Colour bronze = variant == "02" ? rgb("#8a9aa0") : variant == "03" ? rgb("#c8c0b0") : rgb("#a07a3a");
-        d.c.fill({Pt{b.x - 4 * s, b.y}, Pt{b.x + 4 * s, b.y}, Pt{b.x + 3 * s, b.y - 16 * s}, Pt{b.x - 3 * s, b.y - 16 * s}}, bronze);
+        d.c.fill(
+            {Pt{b.x - 4 * s, b.y}, Pt{b.x + 4 * s, b.y}, Pt{b.x + 3 * s, b.y - 16 * s}, Pt{b.x - 3 * s, b.y - 16 * s}},
+            bronze);
         d.c.ellipse(Pt{b.x, b.y - 19 * s}, 3 * s, 3 * s, bronze);
         d.c.line(Pt{b.x + 3 * s, b.y - 14 * s}, Pt{b.x + 7 * s, b.y - 24 * s}, 1.5f * s, bronze);
     } else if (shape == "grave") {
@@ -741,7 +800,9 @@ bool paintDeco(const FrameSpec& f, Canvas& c, std::string* error)
             d.c.line(b, Pt{b.x, b.y - 16}, 2.2f, kGreyStone);
             d.c.line(Pt{b.x - 5, b.y - 11}, Pt{b.x + 5, b.y - 11}, 2.2f, kGreyStone);
         } else {
-            d.c.fill({Pt{b.x - 5, b.y}, Pt{b.x + 5, b.y}, Pt{b.x + 5, b.y - 10}, Pt{b.x, b.y - 14}, Pt{b.x - 5, b.y - 10}}, variant == "03" ? kStone : kGreyStone);
+            d.c.fill(
+                {Pt{b.x - 5, b.y}, Pt{b.x + 5, b.y}, Pt{b.x + 5, b.y - 10}, Pt{b.x, b.y - 14}, Pt{b.x - 5, b.y - 10}},
+                variant == "03" ? kStone : kGreyStone);
         }
     } else if (shape == "gallows") {
         d.box(0.2f, 0.3f, fw - 0.2f, fh - 0.3f, 0, 6, kTimber, shade(kTimber, 1.2f), 1);
@@ -787,7 +848,8 @@ bool paintAmbient(const FrameSpec& f, Canvas& c, std::string* error)
             c.line(p, Pt{p.x + 2 + sway, p.y - 7}, 0.9f, rgb("#5a9a34"));
         }
     } else if (shape == "flowers") {
-        const Colour bloom = Colour{0.7f + 0.3f * hashNoise(seed, 0, 1), 0.3f + 0.6f * hashNoise(seed, 0, 2), 0.3f + 0.7f * hashNoise(seed, 0, 3), 1};
+        const Colour bloom = Colour{0.7f + 0.3f * hashNoise(seed, 0, 1), 0.3f + 0.6f * hashNoise(seed, 0, 2),
+                                    0.3f + 0.7f * hashNoise(seed, 0, 3), 1};
         for (int k = 0; k < 7; ++k) {
             const Pt p = d.iso.p(0.2f + 0.6f * hashNoise(seed, k, 1), 0.2f + 0.6f * hashNoise(seed, k, 2));
             c.line(p, Pt{p.x, p.y - 4}, 0.7f, rgb("#3a7a2a"));
@@ -811,7 +873,9 @@ bool paintAmbient(const FrameSpec& f, Canvas& c, std::string* error)
     } else if (shape == "waypoint") {
         d.post(0.5f, 0.5f, 0, 20, 1.6f, kDarkTimber);
         const Pt p = d.iso.p(0.5f, 0.5f, 18);
-        c.fill({Pt{p.x - 1, p.y - 2}, Pt{p.x + 12, p.y - 3}, Pt{p.x + 14, p.y + 1}, Pt{p.x + 12, p.y + 3}, Pt{p.x - 1, p.y + 3}}, kTimber);
+        c.fill({Pt{p.x - 1, p.y - 2}, Pt{p.x + 12, p.y - 3}, Pt{p.x + 14, p.y + 1}, Pt{p.x + 12, p.y + 3},
+                Pt{p.x - 1, p.y + 3}},
+               kTimber);
         c.outline(0.5f, 0.4f);
     } else if (shape == "toilet") {
         d.box(0.3f, 0.3f, 0.7f, 0.7f, 0, 24, kTimber, kTimber, 1);

@@ -105,28 +105,37 @@ bool previewTown(const Manifest& m, const std::string& theme, Image* out, std::s
         const std::string base = name.substr(0, name.find('.'));
         if (theme == "winter") {
             // The building class key: the frame name without its "_00"-style suffix.
-            const bool suffixed = base.size() > 3 && base[base.size() - 3] == '_' && base.compare(0, 9, "building_") == 0 &&
-                                  base.find("residence") == std::string::npos;
+            const bool suffixed = base.size() > 3 && base[base.size() - 3] == '_' &&
+                                  base.compare(0, 9, "building_") == 0 && base.find("residence") == std::string::npos;
             const std::string snow = (suffixed ? base.substr(0, base.size() - 3) : base) + "_snow.0.png";
-            if (frames.count(snow)) objects.push_back(Placed{snow, b.x + b.w, b.y + b.h, b.x + b.w - 1 + b.y + b.h - 1});
-            const std::string forestSnow = (base.compare(0, 7, "forest_") == 0 ? base.substr(0, base.size() - 3) : "") + "_snow.0.png";
-            if (frames.count(forestSnow)) objects.push_back(Placed{forestSnow, b.x + b.w, b.y + b.h, b.x + b.w - 1 + b.y + b.h - 1});
+            if (frames.count(snow))
+                objects.push_back(Placed{snow, b.x + b.w, b.y + b.h, b.x + b.w - 1 + b.y + b.h - 1});
+            const std::string forestSnow =
+                (base.compare(0, 7, "forest_") == 0 ? base.substr(0, base.size() - 3) : "") + "_snow.0.png";
+            if (frames.count(forestSnow))
+                objects.push_back(Placed{forestSnow, b.x + b.w, b.y + b.h, b.x + b.w - 1 + b.y + b.h - 1});
         }
     }
     // Townsfolk along the streets, some carrying goods; ambient grass and ducks.
-    const char* const walkers[][3] = {{"townie_walk_2.1.png", "", ""}, {"female_01_carry_4.2.png", "bread_carried_4.2.png", ""},
-                                      {"miller_carry_0.0.png", "flour_carried_0.0.png", ""}, {"lumberjack_walk_1.3.png", "", ""},
+    const char* const walkers[][3] = {{"townie_walk_2.1.png", "", ""},
+                                      {"female_01_carry_4.2.png", "bread_carried_4.2.png", ""},
+                                      {"miller_carry_0.0.png", "flour_carried_0.0.png", ""},
+                                      {"lumberjack_walk_1.3.png", "", ""},
                                       {"farmer_work_3.1.png", "", ""}};
     const int wx[] = {0, 7, 7, 11, 6}, wy[] = {6, 3, 9, 6, 1};
     for (int i = 0; i < 5; ++i) {
-        if (frames.count(walkers[i][0])) objects.push_back(Placed{walkers[i][0], wx[i] + 1, wy[i] + 1, wx[i] + wy[i] + 1});
-        if (*walkers[i][1] && frames.count(walkers[i][1])) objects.push_back(Placed{walkers[i][1], wx[i] + 1, wy[i] + 1, wx[i] + wy[i] + 1});
+        if (frames.count(walkers[i][0]))
+            objects.push_back(Placed{walkers[i][0], wx[i] + 1, wy[i] + 1, wx[i] + wy[i] + 1});
+        if (*walkers[i][1] && frames.count(walkers[i][1]))
+            objects.push_back(Placed{walkers[i][1], wx[i] + 1, wy[i] + 1, wx[i] + wy[i] + 1});
     }
-    const char* const ambient[] = {"ambient_1x1_grass_01.0.png", "flowers_1x1_03.0.png", "ambient_1x1_stone_02.0.png",
-                                   "ambient_1x1_mushroom_01.0.png", "water_var_02.0.png", "ani_duck_00.0.png"};
+    const char* const ambient[] = {"ambient_1x1_grass_01.0.png", "flowers_1x1_03.0.png",
+                                   "ambient_1x1_stone_02.0.png", "ambient_1x1_mushroom_01.0.png",
+                                   "water_var_02.0.png",         "ani_duck_00.0.png"};
     const int ax[] = {12, 3, 13, 0, 2, 3}, ay[] = {7, 13, 11, 9, 8, 10}, as[] = {1, 1, 1, 1, 3, 2};
     for (int i = 0; i < 6; ++i) {
-        if (frames.count(ambient[i])) objects.push_back(Placed{ambient[i], ax[i] + as[i], ay[i] + as[i], ax[i] + ay[i]});
+        if (frames.count(ambient[i]))
+            objects.push_back(Placed{ambient[i], ax[i] + as[i], ay[i] + as[i], ax[i] + ay[i]});
     }
     if (frames.count(crossing)) ground1.push_back(Placed{crossing, 8, 7, 2000});
 

@@ -68,7 +68,10 @@ bool packSheet(const std::vector<DrawnFrame>& frames, int maxSize, int padding, 
     // The whole sheet is shifted by the padding, so row and column 0 stay empty.
     int w = 64, h = 64;
     while (static_cast<long long>(w) * h < area && (w < maxSize || h < maxSize)) {
-        if (w <= h) w *= 2; else h *= 2;
+        if (w <= h)
+            w *= 2;
+        else
+            h *= 2;
     }
     for (;;) {
         if (w <= maxSize && h <= maxSize && tryPack(rects, w - padding, h - padding)) break;
@@ -76,7 +79,10 @@ bool packSheet(const std::vector<DrawnFrame>& frames, int maxSize, int padding, 
             *error = "the frames do not fit into " + std::to_string(maxSize) + "x" + std::to_string(maxSize);
             return false;
         }
-        if (w <= h) w = std::min(maxSize, w * 2); else h = std::min(maxSize, h * 2);
+        if (w <= h)
+            w = std::min(maxSize, w * 2);
+        else
+            h = std::min(maxSize, h * 2);
     }
     *sheet = Image(w, h);
     for (const stbrp_rect& r : rects) {
@@ -92,10 +98,12 @@ std::string plistFor(const std::vector<PlacedFrame>& placed, const std::string& 
 {
     std::vector<const PlacedFrame*> sorted;
     for (const PlacedFrame& p : placed) sorted.push_back(&p);
-    std::sort(sorted.begin(), sorted.end(), [](const PlacedFrame* a, const PlacedFrame* b) { return a->name < b->name; });
+    std::sort(sorted.begin(), sorted.end(),
+              [](const PlacedFrame* a, const PlacedFrame* b) { return a->name < b->name; });
     std::ostringstream out;
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+           "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+           "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
            "<plist version=\"1.0\">\n<dict>\n<key>frames</key>\n<dict>\n";
     for (const PlacedFrame* p : sorted) {
         const double ox = p->trim.x + p->trim.w / 2.0 - p->fullW / 2.0;
@@ -117,7 +125,8 @@ std::string xmlFor(const std::vector<PlacedFrame>& placed)
 {
     std::vector<const PlacedFrame*> sorted;
     for (const PlacedFrame& p : placed) sorted.push_back(&p);
-    std::sort(sorted.begin(), sorted.end(), [](const PlacedFrame* a, const PlacedFrame* b) { return a->name < b->name; });
+    std::sort(sorted.begin(), sorted.end(),
+              [](const PlacedFrame* a, const PlacedFrame* b) { return a->name < b->name; });
     std::ostringstream out;
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<sprites>\n";
     for (const PlacedFrame* p : sorted) {
@@ -156,12 +165,14 @@ Image contactSheet(const std::vector<DrawnFrame>& frames, const std::string& fon
         const int cx = static_cast<int>(i % columns) * cell;
         const int cy = static_cast<int>(i / columns) * (cell + label);
         const Image& img = frames[i].image;
-        const float f = std::min(1.f, std::min(static_cast<float>(cell - 4) / img.width, static_cast<float>(cell - 4) / img.height));
+        const float f = std::min(
+            1.f, std::min(static_cast<float>(cell - 4) / img.width, static_cast<float>(cell - 4) / img.height));
         const int w = std::max(1, static_cast<int>(img.width * f)), h = std::max(1, static_cast<int>(img.height * f));
         const int ox = cx + (cell - w) / 2, oy = cy + cell - 2 - h;
         for (int y = 0; y < h; ++y) {
             for (int x = 0; x < w; ++x) {
-                const uint8_t* s = img.at(std::min(img.width - 1, static_cast<int>(x / f)), std::min(img.height - 1, static_cast<int>(y / f)));
+                const uint8_t* s = img.at(std::min(img.width - 1, static_cast<int>(x / f)),
+                                          std::min(img.height - 1, static_cast<int>(y / f)));
                 uint8_t* d = out.at(ox + x, oy + y);
                 for (int k = 0; k < 3; ++k) d[k] = static_cast<uint8_t>((s[k] * s[3] + d[k] * (255 - s[3])) / 255);
             }

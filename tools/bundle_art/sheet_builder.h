@@ -15,8 +15,8 @@ struct DrawnFrame {
 
 struct PlacedFrame {
     std::string name;
-    Rect trim;              // the stored part inside the untrimmed image
-    int x = 0, y = 0;       // where it is stored in the sheet
+    Rect trim;         // the stored part inside the untrimmed image
+    int x = 0, y = 0;  // where it is stored in the sheet
     int fullW = 0, fullH = 0;
 };
 

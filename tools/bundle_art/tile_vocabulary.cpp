@@ -29,13 +29,13 @@ std::string field(const std::string& perCorner)
     return perCorner.substr(0, 1);
 }
 
-std::string tileName(int w, int h, const std::string& grounds, const std::string& subtypes,
-                     const std::string& heights, int variant)
+std::string tileName(int w, int h, const std::string& grounds, const std::string& subtypes, const std::string& heights,
+                     int variant)
 {
     char v[16];
     std::snprintf(v, sizeof v, "%02d", variant);
-    return "tile_" + std::to_string(w) + "x" + std::to_string(h) + "_" + field(grounds) + "_" + field(subtypes) +
-           "_" + field(heights) + "_" + v;
+    return "tile_" + std::to_string(w) + "x" + std::to_string(h) + "_" + field(grounds) + "_" + field(subtypes) + "_" +
+           field(heights) + "_" + v;
 }
 
 std::string maskBits(unsigned mask)
@@ -59,7 +59,8 @@ bool tileVocabulary(const Params& params, std::vector<TileName>* out, std::strin
             add(tileName(1, 1, std::string(4, g[0]), "0000", h, 0), "tile");
         }
     }
-    for (const std::string& g : listOf(params, "flat")) add(tileName(1, 1, std::string(4, g[0]), "0000", "0000", 0), "tile");
+    for (const std::string& g : listOf(params, "flat"))
+        add(tileName(1, 1, std::string(4, g[0]), "0000", "0000", 0), "tile");
     for (const std::string& pair : listOf(params, "pairs")) {
         if (pair.size() != 2) {
             *error = "pairs= takes two ground keys each, not '" + pair + "'";

@@ -31,11 +31,11 @@ bool tileVocabulary(const Params& params, std::vector<TileName>* out, std::strin
 struct TileCorners {
     std::string kind;
     int width = 1, height = 1;
-    std::string grounds;   // one key per corner
-    std::string subtypes;  // one digit per corner (tiles)
+    std::string grounds;         // one key per corner
+    std::string subtypes;        // one digit per corner (tiles)
     std::vector<float> heights;  // in height steps (a character c is 1/(c-'0'), '0' is 0)
-    unsigned mask = 0;     // streets and bridges: connection bits
-    char street = 0;       // streets and bridges: street key
+    unsigned mask = 0;           // streets and bridges: connection bits
+    char street = 0;             // streets and bridges: street key
 };
 bool decodeTileName(const std::string& name, TileCorners* out);
 

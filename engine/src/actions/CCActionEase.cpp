@@ -9,7 +9,6 @@ namespace {
 constexpr float kPi = 3.14159265358979f;
 constexpr float kOvershoot = 1.70158f;
 
-
 template <class T>
 T* makeEase(CCActionInterval* action)
 {
@@ -129,35 +128,33 @@ CCActionInterval* CCActionEase::reverse()
 
 // ---- the curves ----
 
-#define KELMORA_DEFINE_EASE(Name, Reverse, Curve)                     \
-    Name* Name::actionWithAction(CCActionInterval* action)            \
-    {                                                                 \
-        return makeEase<Name>(action);                                \
-    }                                                                 \
-    ccTime Name::ease(ccTime t) const                                 \
-    {                                                                 \
-        Curve;                                                        \
-    }                                                                 \
-    CCActionInterval* Name::reverse()                                 \
-    {                                                                 \
-        return Reverse;                                               \
-    }                                                                 \
-    CCObject* Name::copyWithZone(CCZone* zone)                        \
-    {                                                                 \
-        return copyInto(copyTarget<Name>(zone));                      \
+#define KELMORA_DEFINE_EASE(Name, Reverse, Curve)          \
+    Name* Name::actionWithAction(CCActionInterval* action) \
+    {                                                      \
+        return makeEase<Name>(action);                     \
+    }                                                      \
+    ccTime Name::ease(ccTime t) const                      \
+    {                                                      \
+        Curve;                                             \
+    }                                                      \
+    CCActionInterval* Name::reverse()                      \
+    {                                                      \
+        return Reverse;                                    \
+    }                                                      \
+    CCObject* Name::copyWithZone(CCZone* zone)             \
+    {                                                      \
+        return copyInto(copyTarget<Name>(zone));           \
     }
 
 KELMORA_DEFINE_EASE(CCEaseSineIn, CCEaseSineOut::actionWithAction(m_pOther->reverse()),
                     return -std::cos(t * kPi / 2) + 1)
-KELMORA_DEFINE_EASE(CCEaseSineOut, CCEaseSineIn::actionWithAction(m_pOther->reverse()),
-                    return std::sin(t * kPi / 2))
+KELMORA_DEFINE_EASE(CCEaseSineOut, CCEaseSineIn::actionWithAction(m_pOther->reverse()), return std::sin(t * kPi / 2))
 KELMORA_DEFINE_EASE(CCEaseSineInOut, CCEaseSineInOut::actionWithAction(m_pOther->reverse()),
                     return -0.5f * (std::cos(kPi * t) - 1))
 KELMORA_DEFINE_EASE(CCEaseBounceOut, EaseMirrored::make(this, m_pOther->reverse()), return bounce(t))
 KELMORA_DEFINE_EASE(CCEaseBackIn, CCEaseBackOut::actionWithAction(m_pOther->reverse()),
                     return t * t * ((kOvershoot + 1) * t - kOvershoot))
-KELMORA_DEFINE_EASE(CCEaseBackOut, CCEaseBackIn::actionWithAction(m_pOther->reverse()),
-                    const float u = t - 1;
+KELMORA_DEFINE_EASE(CCEaseBackOut, CCEaseBackIn::actionWithAction(m_pOther->reverse()), const float u = t - 1;
                     return u * u * ((kOvershoot + 1) * u + kOvershoot) + 1)
 
 #undef KELMORA_DEFINE_EASE

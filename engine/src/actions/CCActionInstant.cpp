@@ -6,7 +6,6 @@
 
 namespace cocos2d {
 
-
 CCObject* CCActionInstant::copyWithZone(CCZone* zone)
 {
     CCActionInstant* copy = copyTarget<CCActionInstant>(zone);

@@ -13,7 +13,6 @@ namespace cocos2d {
 
 namespace {
 
-
 CCFiniteTimeAction* copyOf(CCFiniteTimeAction* action)
 {
     CCObject* c = action->copy();

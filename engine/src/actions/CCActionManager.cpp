@@ -253,8 +253,8 @@ void CCActionManager::update(ccTime dt)
                                element->actions.end());
     }
     for (;;) {
-        auto it = std::find_if(m_elements.begin(), m_elements.end(),
-                               [](const Element* e) { return e->actions.empty(); });
+        auto it =
+            std::find_if(m_elements.begin(), m_elements.end(), [](const Element* e) { return e->actions.empty(); });
         if (it == m_elements.end()) {
             break;
         }

@@ -40,30 +40,13 @@ void CCDirector::purgeSharedDirector()
 }
 
 CCDirector::CCDirector()
-    : m_pRunningScene(nullptr),
-      m_pNextScene(nullptr),
-      m_pobScenesStack(nullptr),
-      m_bSendCleanupToScene(false),
-      m_bPurgeDirectorInNextLoop(false),
-      m_bEnded(false),
-      m_pNotificationNode(nullptr),
-      m_fDeltaTime(0),
-      m_tLastUpdate{0, 0},
-      m_bNextDeltaTimeZero(false),
-      m_bPaused(false),
-      m_bAnimating(false),
-      m_dAnimationInterval(1 / 60.0),
-      m_dOldAnimationInterval(1 / 60.0),
-      m_uTotalFrames(0),
-      m_pobOpenGLView(nullptr),
-      m_eDeviceOrientation(CCDeviceOrientationPortrait),
-      m_eProjection(kCCDirectorProjectionDefault),
-      m_bDisplayFPS(false),
-      m_fContentScaleFactor(1.0f),
-      m_bRetinaDisplay(false),
-      m_bContentScaleSupported(false),
-      m_pCurrentTasks(&m_taskLists[0]),
-      m_pPendingTasks(&m_taskLists[1])
+    : m_pRunningScene(nullptr), m_pNextScene(nullptr), m_pobScenesStack(nullptr), m_bSendCleanupToScene(false),
+      m_bPurgeDirectorInNextLoop(false), m_bEnded(false), m_pNotificationNode(nullptr),
+      m_fDeltaTime(0), m_tLastUpdate{0, 0}, m_bNextDeltaTimeZero(false), m_bPaused(false), m_bAnimating(false),
+      m_dAnimationInterval(1 / 60.0), m_dOldAnimationInterval(1 / 60.0), m_uTotalFrames(0), m_pobOpenGLView(nullptr),
+      m_eDeviceOrientation(CCDeviceOrientationPortrait), m_eProjection(kCCDirectorProjectionDefault),
+      m_bDisplayFPS(false), m_fContentScaleFactor(1.0f), m_bRetinaDisplay(false), m_bContentScaleSupported(false),
+      m_pCurrentTasks(&m_taskLists[0]), m_pPendingTasks(&m_taskLists[1])
 {
 }
 

@@ -11,12 +11,14 @@
 
 namespace cocos2d {
 
-CCProgressTimer::CCProgressTimer()
-    : m_eType(kCCProgressTimerTypeRadialCCW), m_fPercentage(0.f), m_pSprite(nullptr)
+CCProgressTimer::CCProgressTimer() : m_eType(kCCProgressTimerTypeRadialCCW), m_fPercentage(0.f), m_pSprite(nullptr)
 {
 }
 
-CCProgressTimer::~CCProgressTimer() { CC_SAFE_RELEASE(m_pSprite); }
+CCProgressTimer::~CCProgressTimer()
+{
+    CC_SAFE_RELEASE(m_pSprite);
+}
 
 CCProgressTimer* CCProgressTimer::progressWithFile(const char* fileName)
 {
@@ -64,7 +66,10 @@ void CCProgressTimer::setPercentage(float percentage)
     m_fPercentage = std::clamp(percentage, 0.f, 100.f);
 }
 
-void CCProgressTimer::setType(CCProgressTimerType type) { m_eType = type; }
+void CCProgressTimer::setType(CCProgressTimerType type)
+{
+    m_eType = type;
+}
 
 bool CCProgressTimer::barQuad(ccV2F_C4B_T2F v[4]) const
 {

@@ -15,13 +15,8 @@
 namespace cocos2d {
 
 CCRenderTexture::CCRenderTexture()
-    : m_uFBO(0),
-      m_nOldFBO(0),
-      m_oldViewport{0, 0, 0, 0},
-      m_pTexture(nullptr),
-      m_pSprite(nullptr),
-      m_ePixelFormat(kCCTexture2DPixelFormat_RGBA8888),
-      m_bActive(false)
+    : m_uFBO(0), m_nOldFBO(0), m_oldViewport{0, 0, 0, 0}, m_pTexture(nullptr), m_pSprite(nullptr),
+      m_ePixelFormat(kCCTexture2DPixelFormat_RGBA8888), m_bActive(false)
 {
 }
 
@@ -64,7 +59,8 @@ bool CCRenderTexture::initWithWidthAndHeight(int w, int h, CCTexture2DPixelForma
     glGetIntegerv(GL_FRAMEBUFFER_BINDING_OES, &oldFBO);
     for (int attempt = 0; attempt < 2; ++attempt) {
         auto* texture = new CCTexture2D();
-        if (!texture->initWithData(zeros.data(), format, potW, potH, CCSize(static_cast<float>(pw), static_cast<float>(ph)))) {
+        if (!texture->initWithData(zeros.data(), format, potW, potH,
+                                   CCSize(static_cast<float>(pw), static_cast<float>(ph)))) {
             texture->release();
             return false;
         }
@@ -166,7 +162,8 @@ CCImage* CCRenderTexture::newCCImage()
     std::vector<unsigned char> flipped(raw.size());
     const size_t row = static_cast<size_t>(w) * 4;
     for (int y = 0; y < h; ++y) {
-        std::memcpy(flipped.data() + static_cast<size_t>(y) * row, raw.data() + static_cast<size_t>(h - 1 - y) * row, row);
+        std::memcpy(flipped.data() + static_cast<size_t>(y) * row, raw.data() + static_cast<size_t>(h - 1 - y) * row,
+                    row);
     }
     auto* image = new CCImage();
     if (!image->initWithRawData(flipped.data(), static_cast<int>(flipped.size()), w, h, 8, true)) {
@@ -176,7 +173,10 @@ CCImage* CCRenderTexture::newCCImage()
     return image;
 }
 
-bool CCRenderTexture::saveBuffer(const char* name) { return saveBuffer(kCCImageFormatJPG, name); }
+bool CCRenderTexture::saveBuffer(const char* name)
+{
+    return saveBuffer(kCCImageFormatJPG, name);
+}
 
 bool CCRenderTexture::saveBuffer(int format, const char* name)
 {

@@ -130,12 +130,8 @@ bool CCKeypadDispatcher::dispatchKeypadMSG(ccKeypadMSGType msgType)
         CCKeypadHandler* h = m_pDelegates->getObjectAtIndex(i);
         h->retain();
         switch (msgType) {
-        case kTypeBackClicked:
-            h->getDelegate()->keyBackClicked();
-            break;
-        case kTypeMenuClicked:
-            h->getDelegate()->keyMenuClicked();
-            break;
+        case kTypeBackClicked: h->getDelegate()->keyBackClicked(); break;
+        case kTypeMenuClicked: h->getDelegate()->keyMenuClicked(); break;
         }
         h->release();
     }

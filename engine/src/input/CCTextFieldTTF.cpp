@@ -3,7 +3,10 @@
 namespace cocos2d {
 
 namespace {
-bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+bool isContinuation(unsigned char c)
+{
+    return (c & 0xC0) == 0x80;
+}
 }  // namespace
 
 int ccUtf8Length(const std::string& text)
@@ -48,8 +51,7 @@ CCTextFieldTTF* CCTextFieldTTF::textFieldWithPlaceHolder(const char* placeholder
     return nullptr;
 }
 
-CCTextFieldTTF* CCTextFieldTTF::textFieldWithPlaceHolder(const char* placeholder, const char* fontName,
-                                                         float fontSize)
+CCTextFieldTTF* CCTextFieldTTF::textFieldWithPlaceHolder(const char* placeholder, const char* fontName, float fontSize)
 {
     CCTextFieldTTF* field = new CCTextFieldTTF();
     if (field->initWithPlaceHolder(placeholder, fontName, fontSize)) {
@@ -60,8 +62,8 @@ CCTextFieldTTF* CCTextFieldTTF::textFieldWithPlaceHolder(const char* placeholder
     return nullptr;
 }
 
-bool CCTextFieldTTF::initWithPlaceHolder(const char* placeholder, const CCSize& dimensions,
-                                         CCTextAlignment alignment, const char* fontName, float fontSize)
+bool CCTextFieldTTF::initWithPlaceHolder(const char* placeholder, const CCSize& dimensions, CCTextAlignment alignment,
+                                         const char* fontName, float fontSize)
 {
     m_sPlaceHolder = placeholder ? placeholder : "";
     return CCLabelTTF::initWithString("", dimensions, alignment, fontName, fontSize);

@@ -27,12 +27,8 @@ void CCTouchDispatcher::purgeSharedDispatcher()
 CCTouchDispatcher::CCTouchDispatcher()
     : m_pTargetedHandlers(new CCMutableArray<CCTouchHandler*>(8)),
       m_pStandardHandlers(new CCMutableArray<CCTouchHandler*>(4)),
-      m_pHandlersToAdd(new CCMutableArray<CCTouchHandler*>(8)),
-      m_bToRemove(false),
-      m_bToAdd(false),
-      m_bToQuit(false),
-      m_nLocked(0),
-      m_bDispatchEvents(true)
+      m_pHandlersToAdd(new CCMutableArray<CCTouchHandler*>(8)), m_bToRemove(false), m_bToAdd(false), m_bToQuit(false),
+      m_nLocked(0), m_bDispatchEvents(true)
 {
 }
 
@@ -217,9 +213,7 @@ void CCTouchDispatcher::touches(CCSet* touches, CCEvent* event, unsigned int ind
                 } else if (handler->getClaimedTouches()->containsObject(touch)) {
                     claimed = true;
                     switch (index) {
-                    case CCTOUCHMOVED:
-                        delegate->ccTouchMoved(touch, event);
-                        break;
+                    case CCTOUCHMOVED: delegate->ccTouchMoved(touch, event); break;
                     case CCTOUCHENDED:
                         delegate->ccTouchEnded(touch, event);
                         handler->getClaimedTouches()->removeObject(touch);
@@ -228,8 +222,7 @@ void CCTouchDispatcher::touches(CCSet* touches, CCEvent* event, unsigned int ind
                         delegate->ccTouchCancelled(touch, event);
                         handler->getClaimedTouches()->removeObject(touch);
                         break;
-                    default:
-                        break;
+                    default: break;
                     }
                 }
                 const bool swallows = handler->isSwallowsTouches();
@@ -251,20 +244,11 @@ void CCTouchDispatcher::touches(CCSet* touches, CCEvent* event, unsigned int ind
             CCTouchDelegate* delegate = handler->getDelegate();
             handler->retain();
             switch (index) {
-            case CCTOUCHBEGAN:
-                delegate->ccTouchesBegan(remaining, event);
-                break;
-            case CCTOUCHMOVED:
-                delegate->ccTouchesMoved(remaining, event);
-                break;
-            case CCTOUCHENDED:
-                delegate->ccTouchesEnded(remaining, event);
-                break;
-            case CCTOUCHCANCELLED:
-                delegate->ccTouchesCancelled(remaining, event);
-                break;
-            default:
-                break;
+            case CCTOUCHBEGAN: delegate->ccTouchesBegan(remaining, event); break;
+            case CCTOUCHMOVED: delegate->ccTouchesMoved(remaining, event); break;
+            case CCTOUCHENDED: delegate->ccTouchesEnded(remaining, event); break;
+            case CCTOUCHCANCELLED: delegate->ccTouchesCancelled(remaining, event); break;
+            default: break;
             }
             handler->release();
         }

@@ -36,7 +36,9 @@ void ccPurgeTextFonts()
     text::purgeFonts();
 }
 
-CCLabelTTF::CCLabelTTF() : m_eAlignment(CCTextAlignmentCenter), m_fFontSize(0.f) {}
+CCLabelTTF::CCLabelTTF() : m_eAlignment(CCTextAlignmentCenter), m_fFontSize(0.f)
+{
+}
 
 CCLabelTTF::~CCLabelTTF() = default;
 
@@ -106,8 +108,7 @@ void CCLabelTTF::renderString(const std::string& shown)
         if (m_tDimensions.width == 0 && m_tDimensions.height == 0) {
             ok = texture->initWithString(shown.c_str(), m_sFontName.c_str(), m_eAlignment, m_fFontSize);
         } else {
-            ok = texture->initWithString(shown.c_str(), m_tDimensions, m_eAlignment, m_sFontName.c_str(),
-                                         m_fFontSize);
+            ok = texture->initWithString(shown.c_str(), m_tDimensions, m_eAlignment, m_sFontName.c_str(), m_fFontSize);
         }
     }
     if (ok) {

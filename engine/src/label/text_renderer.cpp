@@ -426,7 +426,10 @@ std::vector<char32_t> decodeUtf8(const char* s)
     return out;
 }
 
-bool isSpace(char32_t cp) { return cp == ' ' || cp == '\t' || cp == 0x3000; }
+bool isSpace(char32_t cp)
+{
+    return cp == ' ' || cp == '\t' || cp == 0x3000;
+}
 
 // Scripts written without spaces: a line may break before or after any of these.
 bool isBreakAnywhere(char32_t cp)
@@ -613,8 +616,8 @@ bool resolveFont(const char* fontName, ResolvedFont& out)
 
 namespace {
 
-bool layoutText(FontStore& store, const char* text, int wrapWidth, const char* fontName, int fontSize,
-                Primary& primary, std::unique_ptr<Layouter>& layouter, std::vector<Line>& lines, int& tw, int& th)
+bool layoutText(FontStore& store, const char* text, int wrapWidth, const char* fontName, int fontSize, Primary& primary,
+                std::unique_ptr<Layouter>& layouter, std::vector<Line>& lines, int& tw, int& th)
 {
     if (!store.ready() || !resolveLocked(store, fontName, primary)) return false;
     int size = fontSize < 1 ? kDefaultFontSize : fontSize;
@@ -656,8 +659,7 @@ bool renderText(const TextRequest& request, TextBitmap& out)
     int th = 0;
     const int width = std::max(0, request.width);
     const int height = std::max(0, request.height);
-    if (!layoutText(store, request.text, width, request.fontName, request.fontSize, primary, layouter, lines, tw,
-                    th)) {
+    if (!layoutText(store, request.text, width, request.fontName, request.fontSize, primary, layouter, lines, tw, th)) {
         return false;
     }
 

@@ -8,7 +8,9 @@
 
 namespace cocos2d {
 
-CCMenu::CCMenu() : m_eState(kCCMenuStateWaiting), m_pSelectedItem(nullptr), m_cOpacity(255), m_tColor(ccWHITE) {}
+CCMenu::CCMenu() : m_eState(kCCMenuStateWaiting), m_pSelectedItem(nullptr), m_cOpacity(255), m_tColor(ccWHITE)
+{
+}
 
 CCMenu::~CCMenu()
 {

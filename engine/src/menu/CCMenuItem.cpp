@@ -4,7 +4,9 @@
 
 namespace cocos2d {
 
-CCMenuItem::CCMenuItem() : m_bIsSelected(false), m_bIsEnabled(false), m_pListener(nullptr), m_pfnSelector(nullptr) {}
+CCMenuItem::CCMenuItem() : m_bIsSelected(false), m_bIsEnabled(false), m_pListener(nullptr), m_pfnSelector(nullptr)
+{
+}
 
 CCMenuItem::~CCMenuItem() = default;
 
@@ -68,8 +70,8 @@ CCMenuItemSprite* CCMenuItemSprite::itemFromNormalSprite(CCNode* normalSprite, C
     return itemFromNormalSprite(normalSprite, selectedSprite, nullptr, nullptr, nullptr);
 }
 
-CCMenuItemSprite* CCMenuItemSprite::itemFromNormalSprite(CCNode* normalSprite, CCNode* selectedSprite,
-                                                         CCObject* target, SEL_MenuHandler selector)
+CCMenuItemSprite* CCMenuItemSprite::itemFromNormalSprite(CCNode* normalSprite, CCNode* selectedSprite, CCObject* target,
+                                                         SEL_MenuHandler selector)
 {
     return itemFromNormalSprite(normalSprite, selectedSprite, nullptr, target, selector);
 }

@@ -16,20 +16,9 @@ constexpr float kDegreesToRadians = 0.01745329252f;
 }
 
 CCNode::CCNode()
-    : m_nZOrder(0),
-      m_fVertexZ(0.f),
-      m_fRotation(0.f),
-      m_fScaleX(1.f),
-      m_fScaleY(1.f),
-      m_bIsVisible(true),
-      m_bIsRunning(false),
-      m_bIsRelativeAnchorPoint(true),
-      m_nTag(kCCNodeTagInvalid),
-      m_pUserData(nullptr),
-      m_pChildren(nullptr),
-      m_pParent(nullptr),
-      m_tTransform(CCAffineTransformIdentity),
-      m_bIsTransformDirty(true)
+    : m_nZOrder(0), m_fVertexZ(0.f), m_fRotation(0.f), m_fScaleX(1.f), m_fScaleY(1.f), m_bIsVisible(true),
+      m_bIsRunning(false), m_bIsRelativeAnchorPoint(true), m_nTag(kCCNodeTagInvalid), m_pUserData(nullptr),
+      m_pChildren(nullptr), m_pParent(nullptr), m_tTransform(CCAffineTransformIdentity), m_bIsTransformDirty(true)
 {
 }
 

@@ -170,11 +170,11 @@ void CCTransitionFade::onEnter()
     m_pInScene->setIsVisible(false);
     addChild(layer, 2, kSceneFade);
     CCNode* f = getChildByTag(kSceneFade);
-    CCFiniteTimeAction* fade = CCSequence::actions(
-        CCFadeIn::actionWithDuration(m_fDuration / 2),
-        CCCallFunc::actionWithTarget(this, callfunc_selector(CCTransitionScene::hideOutShowIn)),
-        CCFadeOut::actionWithDuration(m_fDuration / 2),
-        CCCallFunc::actionWithTarget(this, callfunc_selector(CCTransitionScene::finish)), nullptr);
+    CCFiniteTimeAction* fade =
+        CCSequence::actions(CCFadeIn::actionWithDuration(m_fDuration / 2),
+                            CCCallFunc::actionWithTarget(this, callfunc_selector(CCTransitionScene::hideOutShowIn)),
+                            CCFadeOut::actionWithDuration(m_fDuration / 2),
+                            CCCallFunc::actionWithTarget(this, callfunc_selector(CCTransitionScene::finish)), nullptr);
     f->runAction(fade);
 }
 

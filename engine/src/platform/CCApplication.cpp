@@ -15,7 +15,7 @@ CCApplication* CCApplication::sm_pSharedApplication = nullptr;
 
 CCApplication::CCApplication()
 {
-    CCAssert(! sm_pSharedApplication, "");
+    CCAssert(!sm_pSharedApplication, "");
     sm_pSharedApplication = this;
 }
 

@@ -19,11 +19,7 @@ CCEGLView& CCEGLView::sharedOpenGLView()
     return view;
 }
 
-CCEGLView::CCEGLView()
-    : m_pDelegate(nullptr),
-      m_fDesignScale(1.0f),
-      m_fViewScale(1.0f),
-      m_bScaledViewport(false)
+CCEGLView::CCEGLView() : m_pDelegate(nullptr), m_fDesignScale(1.0f), m_fViewScale(1.0f), m_bScaledViewport(false)
 {
     for (int i = 0; i < kMaxTouches; ++i) {
         m_pTouches[i] = nullptr;

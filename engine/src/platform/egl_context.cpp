@@ -91,9 +91,21 @@ bool CCHeadlessGL::init(int widthPx, int heightPx)
         s.display = EGL_NO_DISPLAY;
         return false;
     }
-    const EGLint configAttrs[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES_BIT,
-                                  EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
-                                  EGL_DEPTH_SIZE, 16, EGL_NONE};
+    const EGLint configAttrs[] = {EGL_SURFACE_TYPE,
+                                  EGL_PBUFFER_BIT,
+                                  EGL_RENDERABLE_TYPE,
+                                  EGL_OPENGL_ES_BIT,
+                                  EGL_RED_SIZE,
+                                  8,
+                                  EGL_GREEN_SIZE,
+                                  8,
+                                  EGL_BLUE_SIZE,
+                                  8,
+                                  EGL_ALPHA_SIZE,
+                                  8,
+                                  EGL_DEPTH_SIZE,
+                                  16,
+                                  EGL_NONE};
     EGLint count = 0;
     if (!eglChooseConfig(s.display, configAttrs, &s.config, 1, &count) || count < 1) {
         CCLog("headless GL: no ES 1 RGBA8 pbuffer config");
@@ -162,10 +174,22 @@ void CCHeadlessGL::shutdown()
     s = HeadlessState();
 }
 
-bool CCHeadlessGL::isReady() { return state().context != EGL_NO_CONTEXT; }
-int CCHeadlessGL::width() { return state().width; }
-int CCHeadlessGL::height() { return state().height; }
-int CCHeadlessGL::maxTextureSize() { return state().maxTexture; }
+bool CCHeadlessGL::isReady()
+{
+    return state().context != EGL_NO_CONTEXT;
+}
+int CCHeadlessGL::width()
+{
+    return state().width;
+}
+int CCHeadlessGL::height()
+{
+    return state().height;
+}
+int CCHeadlessGL::maxTextureSize()
+{
+    return state().maxTexture;
+}
 
 bool CCHeadlessGL::makeCurrent()
 {

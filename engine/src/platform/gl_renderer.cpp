@@ -15,7 +15,10 @@ CCGLRenderer* CCGLRenderer::sharedRenderer()
     return &renderer;
 }
 
-void CCGLRenderer::install() { CCRenderer::setCurrent(sharedRenderer()); }
+void CCGLRenderer::install()
+{
+    CCRenderer::setCurrent(sharedRenderer());
+}
 
 void CCGLRenderer::uninstall()
 {
@@ -28,14 +31,28 @@ void CCGLRenderer::clear()
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
-void CCGLRenderer::pushMatrix() { glPushMatrix(); }
-void CCGLRenderer::popMatrix() { glPopMatrix(); }
+void CCGLRenderer::pushMatrix()
+{
+    glPushMatrix();
+}
+void CCGLRenderer::popMatrix()
+{
+    glPopMatrix();
+}
 
 // The surface is already landscape; no rotation is needed.
-void CCGLRenderer::applyOrientation(ccDeviceOrientation) {}
+void CCGLRenderer::applyOrientation(ccDeviceOrientation)
+{
+}
 
-void CCGLRenderer::enableDefaultStates() { ccGLEnableDefaultClientStates(); }
-void CCGLRenderer::disableDefaultStates() { ccGLDisableDefaultClientStates(); }
+void CCGLRenderer::enableDefaultStates()
+{
+    ccGLEnableDefaultClientStates();
+}
+void CCGLRenderer::disableDefaultStates()
+{
+    ccGLDisableDefaultClientStates();
+}
 
 void CCGLRenderer::present()
 {
@@ -50,7 +67,10 @@ void CCGLRenderer::multiplyMatrix(const CCAffineTransform& t, float vertexZ)
     glMultMatrixf(m);
 }
 
-void CCGLRenderer::setGLDefaultValues() { ccGLSetDefaultState(); }
+void CCGLRenderer::setGLDefaultValues()
+{
+    ccGLSetDefaultState();
+}
 
 void CCGLRenderer::setProjection(ccDirectorProjection projection, const CCSize& size)
 {
@@ -88,8 +108,14 @@ void CCGLRenderer::setDepthTest(bool on)
     }
 }
 
-void CCGLRenderer::setViewport(int x, int y, int width, int height) { glViewport(x, y, width, height); }
-void CCGLRenderer::setScissor(int x, int y, int width, int height) { glScissor(x, y, width, height); }
+void CCGLRenderer::setViewport(int x, int y, int width, int height)
+{
+    glViewport(x, y, width, height);
+}
+void CCGLRenderer::setScissor(int x, int y, int width, int height)
+{
+    glScissor(x, y, width, height);
+}
 
 void CCGLRenderer::drawColorQuad(const ccVertex2F vertices[4], const ccColor4B colors[4], const ccBlendFunc& blend)
 {
@@ -106,8 +132,14 @@ void CCGLRenderer::drawColorQuad(const ccVertex2F vertices[4], const ccColor4B c
     glEnable(GL_TEXTURE_2D);
 }
 
-void CCGLRenderer::purgeTextureCache() { CCTextureCache::purgeSharedTextureCache(); }
+void CCGLRenderer::purgeTextureCache()
+{
+    CCTextureCache::purgeSharedTextureCache();
+}
 
-void CCGLRenderer::purgeCachedData() { CCTextureCache::sharedTextureCache()->removeUnusedTextures(); }
+void CCGLRenderer::purgeCachedData()
+{
+    CCTextureCache::sharedTextureCache()->removeUnusedTextures();
+}
 
 }  // namespace cocos2d

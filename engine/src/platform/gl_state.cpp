@@ -11,9 +11,18 @@ namespace {
 std::atomic<unsigned int> g_drawCalls{0};
 }
 
-unsigned int ccDrawCallCount() { return g_drawCalls.load(std::memory_order_relaxed); }
-void ccResetDrawCallCount() { g_drawCalls.store(0, std::memory_order_relaxed); }
-void ccCountDrawCall() { g_drawCalls.fetch_add(1, std::memory_order_relaxed); }
+unsigned int ccDrawCallCount()
+{
+    return g_drawCalls.load(std::memory_order_relaxed);
+}
+void ccResetDrawCallCount()
+{
+    g_drawCalls.store(0, std::memory_order_relaxed);
+}
+void ccCountDrawCall()
+{
+    g_drawCalls.fetch_add(1, std::memory_order_relaxed);
+}
 
 void ccGLEnableDefaultClientStates()
 {
@@ -56,9 +65,15 @@ void ccGLLoadOrtho2D(float widthPx, float heightPx)
     glLoadIdentity();
 }
 
-bool ccGLHasCurrentContext() { return eglGetCurrentContext() != EGL_NO_CONTEXT; }
+bool ccGLHasCurrentContext()
+{
+    return eglGetCurrentContext() != EGL_NO_CONTEXT;
+}
 
-void ccGLBindTexture2D(GLuint name) { glBindTexture(GL_TEXTURE_2D, name); }
+void ccGLBindTexture2D(GLuint name)
+{
+    glBindTexture(GL_TEXTURE_2D, name);
+}
 
 void ccGLDeleteTexture(GLuint name)
 {

@@ -55,8 +55,7 @@ public:
         m_zoom = zoom;
         m_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                     std::max(1, static_cast<int>(std::lround(pxWidth * zoom))),
-                                    std::max(1, static_cast<int>(std::lround(pxHeight * zoom))),
-                                    SDL_WINDOW_RESIZABLE);
+                                    std::max(1, static_cast<int>(std::lround(pxHeight * zoom))), SDL_WINDOW_RESIZABLE);
         if (m_window) m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
         if (!m_window || !m_renderer) {
             if (error) {
@@ -139,7 +138,10 @@ public:
         if (seconds > 0) SDL_Delay(static_cast<Uint32>(seconds * 1000.0));
     }
 
-    double nowSeconds() override { return static_cast<double>(SDL_GetPerformanceCounter()) / SDL_GetPerformanceFrequency(); }
+    double nowSeconds() override
+    {
+        return static_cast<double>(SDL_GetPerformanceCounter()) / SDL_GetPerformanceFrequency();
+    }
 
 private:
     void close()

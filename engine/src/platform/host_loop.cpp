@@ -315,8 +315,9 @@ int CCHost::run(CCApplication& app)
     }
     const bool headless = s.options.headless;
     if (!headless && !ccHostHasDisplay()) {
-        CCLog("Host: no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset); "
-              "run with --headless for a run without a window");
+        CCLog(
+            "Host: no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset); "
+            "run with --headless for a run without a window");
         return kCCHostExitNoDisplay;
     }
     const CCDeviceProfile& device = *s.profile;

@@ -47,8 +47,7 @@ void CCCommandLine::flag(const std::string& name, const std::string& help, std::
     add(Option{name, std::string(), help, std::move(apply), Apply()});
 }
 
-void CCCommandLine::value(const std::string& name, const std::string& valueName, const std::string& help,
-                          Apply apply)
+void CCCommandLine::value(const std::string& name, const std::string& valueName, const std::string& help, Apply apply)
 {
     add(Option{name, valueName.empty() ? "VALUE" : valueName, help, std::function<void()>(), std::move(apply)});
 }
@@ -225,10 +224,11 @@ void ccAddHostOptions(CCCommandLine& line, CCHostOptions& options)
                    o->resourcePath = v;
                    return true;
                });
-    line.value("--data", "DIR", "writable folder (default: $XDG_DATA_HOME/kelmora)", [o](const std::string& v, std::string*) {
-        o->writablePath = v;
-        return true;
-    });
+    line.value("--data", "DIR", "writable folder (default: $XDG_DATA_HOME/kelmora)",
+               [o](const std::string& v, std::string*) {
+                   o->writablePath = v;
+                   return true;
+               });
 }
 
 bool ccParseHostOptions(int argc, const char* const* argv, CCHostOptions& out, std::string* error,

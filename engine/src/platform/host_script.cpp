@@ -144,7 +144,7 @@ bool CCInputScript::parse(const std::string& source, std::string* error)
         } else if (name == "tap" || name == "down" || name == "move" || name == "up") {
             if (name != "tap" && !toInt(c.word(), cmd.id)) return fail(name + " needs a finger id >= 0");
             if (!toFloat(c.word(), cmd.x) || !toFloat(c.word(), cmd.y)) return fail(name + " needs X and Y");
-            cmd.op = name == "tap" ? kCCScriptTap
+            cmd.op = name == "tap"    ? kCCScriptTap
                      : name == "down" ? kCCScriptDown
                      : name == "move" ? kCCScriptMove
                                       : kCCScriptUp;

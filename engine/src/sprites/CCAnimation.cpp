@@ -10,9 +10,14 @@ namespace cocos2d {
 
 // ---- CCAnimation ----
 
-CCAnimation::CCAnimation() : m_fDelay(0.f), m_pobFrames(nullptr) {}
+CCAnimation::CCAnimation() : m_fDelay(0.f), m_pobFrames(nullptr)
+{
+}
 
-CCAnimation::~CCAnimation() { CC_SAFE_RELEASE(m_pobFrames); }
+CCAnimation::~CCAnimation()
+{
+    CC_SAFE_RELEASE(m_pobFrames);
+}
 
 CCAnimation* CCAnimation::animation()
 {
@@ -35,9 +40,15 @@ CCAnimation* CCAnimation::animationWithFrames(CCMutableArray<CCSpriteFrame*>* fr
     return static_cast<CCAnimation*>(a->autorelease());
 }
 
-bool CCAnimation::init() { return initWithFrames(nullptr, 0.f); }
+bool CCAnimation::init()
+{
+    return initWithFrames(nullptr, 0.f);
+}
 
-bool CCAnimation::initWithFrames(CCMutableArray<CCSpriteFrame*>* frames) { return initWithFrames(frames, 0.f); }
+bool CCAnimation::initWithFrames(CCMutableArray<CCSpriteFrame*>* frames)
+{
+    return initWithFrames(frames, 0.f);
+}
 
 bool CCAnimation::initWithFrames(CCMutableArray<CCSpriteFrame*>* frames, float delay)
 {
@@ -126,7 +137,9 @@ CCAnimation* CCAnimationCache::animationByName(const char* name)
 
 // ---- CCAnimate ----
 
-CCAnimate::CCAnimate() : m_pAnimation(nullptr), m_pOrigFrame(nullptr), m_bRestoreOriginalFrame(false) {}
+CCAnimate::CCAnimate() : m_pAnimation(nullptr), m_pOrigFrame(nullptr), m_bRestoreOriginalFrame(false)
+{
+}
 
 CCAnimate::~CCAnimate()
 {
@@ -134,7 +147,10 @@ CCAnimate::~CCAnimate()
     CC_SAFE_RELEASE(m_pOrigFrame);
 }
 
-CCAnimate* CCAnimate::actionWithAnimation(CCAnimation* animation) { return actionWithAnimation(animation, true); }
+CCAnimate* CCAnimate::actionWithAnimation(CCAnimation* animation)
+{
+    return actionWithAnimation(animation, true);
+}
 
 CCAnimate* CCAnimate::actionWithAnimation(CCAnimation* animation, bool restoreOriginalFrame)
 {
@@ -154,7 +170,10 @@ CCAnimate* CCAnimate::actionWithDuration(ccTime duration, CCAnimation* animation
     return nullptr;
 }
 
-bool CCAnimate::initWithAnimation(CCAnimation* animation) { return initWithAnimation(animation, true); }
+bool CCAnimate::initWithAnimation(CCAnimation* animation)
+{
+    return initWithAnimation(animation, true);
+}
 
 bool CCAnimate::initWithAnimation(CCAnimation* animation, bool restoreOriginalFrame)
 {

@@ -12,21 +12,16 @@ namespace cocos2d {
 // ---- CCAtlasNode ----
 
 CCAtlasNode::CCAtlasNode()
-    : m_uItemsPerRow(0),
-      m_uItemsPerColumn(0),
-      m_uItemWidth(0),
-      m_uItemHeight(0),
-      m_tColorUnmodified(ccWHITE),
-      m_tColor(ccWHITE),
-      m_cOpacity(255),
-      m_bIsOpacityModifyRGB(true),
-      m_tBlendFunc{GL_ONE, GL_ONE_MINUS_SRC_ALPHA},
-      m_pTextureAtlas(nullptr),
-      m_uQuadsToDraw(0)
+    : m_uItemsPerRow(0), m_uItemsPerColumn(0), m_uItemWidth(0), m_uItemHeight(0), m_tColorUnmodified(ccWHITE),
+      m_tColor(ccWHITE), m_cOpacity(255), m_bIsOpacityModifyRGB(true), m_tBlendFunc{GL_ONE, GL_ONE_MINUS_SRC_ALPHA},
+      m_pTextureAtlas(nullptr), m_uQuadsToDraw(0)
 {
 }
 
-CCAtlasNode::~CCAtlasNode() { CC_SAFE_RELEASE(m_pTextureAtlas); }
+CCAtlasNode::~CCAtlasNode()
+{
+    CC_SAFE_RELEASE(m_pTextureAtlas);
+}
 
 CCAtlasNode* CCAtlasNode::atlasWithTileFile(const char* tile, unsigned int tileWidth, unsigned int tileHeight,
                                             unsigned int itemsToRender)
@@ -77,7 +72,10 @@ void CCAtlasNode::setTextureAtlas(CCTextureAtlas* atlas)
     m_pTextureAtlas = atlas;
 }
 
-CCTexture2D* CCAtlasNode::getTexture() { return m_pTextureAtlas ? m_pTextureAtlas->getTexture() : nullptr; }
+CCTexture2D* CCAtlasNode::getTexture()
+{
+    return m_pTextureAtlas ? m_pTextureAtlas->getTexture() : nullptr;
+}
 
 void CCAtlasNode::setTexture(CCTexture2D* texture)
 {
@@ -90,12 +88,15 @@ void CCAtlasNode::updateBlendFunc()
 {
     CCTexture2D* t = getTexture();
     const bool premultiplied = !t || t->getHasPremultipliedAlpha();
-    m_tBlendFunc = premultiplied ? ccBlendFunc{GL_ONE, GL_ONE_MINUS_SRC_ALPHA}
-                                 : ccBlendFunc{GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA};
+    m_tBlendFunc =
+        premultiplied ? ccBlendFunc{GL_ONE, GL_ONE_MINUS_SRC_ALPHA} : ccBlendFunc{GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA};
     setIsOpacityModifyRGB(premultiplied);
 }
 
-ccColor4B CCAtlasNode::quadColor() const { return ccColor4B{m_tColor.r, m_tColor.g, m_tColor.b, m_cOpacity}; }
+ccColor4B CCAtlasNode::quadColor() const
+{
+    return ccColor4B{m_tColor.r, m_tColor.g, m_tColor.b, m_cOpacity};
+}
 
 void CCAtlasNode::setColor(const ccColor3B& color)
 {

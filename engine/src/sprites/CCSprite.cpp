@@ -30,27 +30,18 @@ CCRect pointsToPixels(const CCRect& r)
 }  // namespace
 
 CCSprite::CCSprite()
-    : m_pobTextureAtlas(nullptr),
-      m_uAtlasIndex(CCSpriteIndexNotInitialized),
-      m_pobBatchNode(nullptr),
-      m_bDirty(false),
-      m_bRecursiveDirty(false),
-      m_bHasChildren(false),
-      m_bUsesBatchNode(false),
-      m_sBlendFunc(kBlendPremultiplied),
-      m_pobTexture(nullptr),
-      m_bRectRotated(false),
-      m_nOpacity(255),
-      m_sColor(ccWHITE),
-      m_sColorUnmodified(ccWHITE),
-      m_bOpacityModifyRGB(true),
-      m_bFlipX(false),
-      m_bFlipY(false)
+    : m_pobTextureAtlas(nullptr), m_uAtlasIndex(CCSpriteIndexNotInitialized), m_pobBatchNode(nullptr), m_bDirty(false),
+      m_bRecursiveDirty(false), m_bHasChildren(false), m_bUsesBatchNode(false), m_sBlendFunc(kBlendPremultiplied),
+      m_pobTexture(nullptr), m_bRectRotated(false), m_nOpacity(255), m_sColor(ccWHITE), m_sColorUnmodified(ccWHITE),
+      m_bOpacityModifyRGB(true), m_bFlipX(false), m_bFlipY(false)
 {
     std::memset(&m_sQuad, 0, sizeof(m_sQuad));
 }
 
-CCSprite::~CCSprite() { CC_SAFE_RELEASE(m_pobTexture); }
+CCSprite::~CCSprite()
+{
+    CC_SAFE_RELEASE(m_pobTexture);
+}
 
 // ---- factories ----
 
@@ -115,7 +106,10 @@ CCSprite* CCSprite::node()
 
 // ---- initialisation ----
 
-bool CCSprite::init() { return initWithTexture(nullptr, CCRectZero); }
+bool CCSprite::init()
+{
+    return initWithTexture(nullptr, CCRectZero);
+}
 
 bool CCSprite::initWithTexture(CCTexture2D* texture)
 {
@@ -222,8 +216,10 @@ void CCSprite::useBatchNode(CCSpriteBatchNode* batchNode)
 
 void CCSprite::setBatchRecursively(CCSpriteBatchNode* batch)
 {
-    if (batch) useBatchNode(batch);
-    else useSelfRender();
+    if (batch)
+        useBatchNode(batch);
+    else
+        useSelfRender();
     if (!m_pChildren) return;
     for (CCObject* o : *m_pChildren) {
         if (auto* child = dynamic_cast<CCSprite*>(o)) child->setBatchRecursively(batch);
@@ -244,12 +240,12 @@ void CCSprite::setDirtyRecursively(bool dirty)
     }
 }
 
-#define KC_SET_DIRTY_RECURSIVELY()                   \
-    do {                                             \
-        if (m_bUsesBatchNode && !m_bRecursiveDirty) { \
-            m_bDirty = m_bRecursiveDirty = true;     \
+#define KC_SET_DIRTY_RECURSIVELY()                         \
+    do {                                                   \
+        if (m_bUsesBatchNode && !m_bRecursiveDirty) {      \
+            m_bDirty = m_bRecursiveDirty = true;           \
             if (m_bHasChildren) setDirtyRecursively(true); \
-        }                                            \
+        }                                                  \
     } while (0)
 
 void CCSprite::updateTransform()
@@ -308,9 +304,15 @@ void CCSprite::draw()
 
 // ---- tree ----
 
-void CCSprite::addChild(CCNode* child) { addChild(child, child ? child->getZOrder() : 0, child ? child->getTag() : 0); }
+void CCSprite::addChild(CCNode* child)
+{
+    addChild(child, child ? child->getZOrder() : 0, child ? child->getTag() : 0);
+}
 
-void CCSprite::addChild(CCNode* child, int zOrder) { addChild(child, zOrder, child ? child->getTag() : 0); }
+void CCSprite::addChild(CCNode* child, int zOrder)
+{
+    addChild(child, zOrder, child ? child->getTag() : 0);
+}
 
 void CCSprite::addChild(CCNode* child, int zOrder, int tag)
 {
@@ -520,8 +522,7 @@ bool CCSprite::isFrameDisplayed(CCSpriteFrame* frame)
     if (!frame) return false;
     const CCRect r = frame->getRectInPixels();
     return CCRect::CCRectEqualToRect(r, m_obRectInPixels) && frame->getTexture() == m_pobTexture &&
-           frame->isRotated() == m_bRectRotated &&
-           frame->getOffsetInPixels() == m_obUnflippedOffsetPositionFromCenter;
+           frame->isRotated() == m_bRectRotated && frame->getOffsetInPixels() == m_obUnflippedOffsetPositionFromCenter;
 }
 
 CCSpriteFrame* CCSprite::displayedFrame()
@@ -532,7 +533,8 @@ CCSpriteFrame* CCSprite::displayedFrame()
 
 void CCSprite::setDisplayFrameWithAnimationName(const char* animationName, int frameIndex)
 {
-    CCAnimation* animation = animationName ? CCAnimationCache::sharedAnimationCache()->animationByName(animationName) : nullptr;
+    CCAnimation* animation =
+        animationName ? CCAnimationCache::sharedAnimationCache()->animationByName(animationName) : nullptr;
     CCAssert(animation != nullptr, "CCSprite#setDisplayFrameWithAnimationName: Frame not found");
     CCSpriteFrame* frame = animation->getFrames()->getObjectAtIndex(static_cast<unsigned int>(frameIndex));
     CCAssert(frame != nullptr, "CCSprite#setDisplayFrame. Invalid frame");

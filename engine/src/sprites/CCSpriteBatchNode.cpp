@@ -19,7 +19,10 @@ CCSpriteBatchNode::CCSpriteBatchNode()
 {
 }
 
-CCSpriteBatchNode::~CCSpriteBatchNode() { CC_SAFE_RELEASE(m_pobTextureAtlas); }
+CCSpriteBatchNode::~CCSpriteBatchNode()
+{
+    CC_SAFE_RELEASE(m_pobTextureAtlas);
+}
 
 CCSpriteBatchNode* CCSpriteBatchNode::batchNodeWithTexture(CCTexture2D* texture)
 {
@@ -75,7 +78,10 @@ void CCSpriteBatchNode::setTextureAtlas(CCTextureAtlas* atlas)
     m_bOrderDirty = true;
 }
 
-CCTexture2D* CCSpriteBatchNode::getTexture() { return m_pobTextureAtlas ? m_pobTextureAtlas->getTexture() : nullptr; }
+CCTexture2D* CCSpriteBatchNode::getTexture()
+{
+    return m_pobTextureAtlas ? m_pobTextureAtlas->getTexture() : nullptr;
+}
 
 void CCSpriteBatchNode::setTexture(CCTexture2D* texture)
 {
@@ -87,8 +93,10 @@ void CCSpriteBatchNode::setTexture(CCTexture2D* texture)
 void CCSpriteBatchNode::updateBlendFunc()
 {
     CCTexture2D* t = getTexture();
-    if (t && !t->getHasPremultipliedAlpha()) m_blendFunc = {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA};
-    else m_blendFunc = kBlendPremultiplied;
+    if (t && !t->getHasPremultipliedAlpha())
+        m_blendFunc = {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA};
+    else
+        m_blendFunc = kBlendPremultiplied;
 }
 
 // ---- tree ----
@@ -98,7 +106,10 @@ void CCSpriteBatchNode::addChild(CCNode* child)
     addChild(child, child ? child->getZOrder() : 0, child ? child->getTag() : 0);
 }
 
-void CCSpriteBatchNode::addChild(CCNode* child, int zOrder) { addChild(child, zOrder, child ? child->getTag() : 0); }
+void CCSpriteBatchNode::addChild(CCNode* child, int zOrder)
+{
+    addChild(child, zOrder, child ? child->getTag() : 0);
+}
 
 void CCSpriteBatchNode::addChild(CCNode* child, int zOrder, int tag)
 {

@@ -18,9 +18,14 @@ CCRect rectToPoints(const CCRect& r)
 }
 }  // namespace
 
-CCSpriteFrame::CCSpriteFrame() : m_bRotated(false), m_pobTexture(nullptr) {}
+CCSpriteFrame::CCSpriteFrame() : m_bRotated(false), m_pobTexture(nullptr)
+{
+}
 
-CCSpriteFrame::~CCSpriteFrame() { CC_SAFE_RELEASE(m_pobTexture); }
+CCSpriteFrame::~CCSpriteFrame()
+{
+    CC_SAFE_RELEASE(m_pobTexture);
+}
 
 CCSpriteFrame* CCSpriteFrame::frameWithTexture(CCTexture2D* texture, const CCRect& rect)
 {

@@ -129,7 +129,10 @@ void CCSpriteFrameCache::purgeSharedSpriteFrameCache()
     if (cache) cache->release();
 }
 
-CCSpriteFrameCache::~CCSpriteFrameCache() { m_frames.removeAllObjects(); }
+CCSpriteFrameCache::~CCSpriteFrameCache()
+{
+    m_frames.removeAllObjects();
+}
 
 void CCSpriteFrameCache::addSpriteFramesWithDictionary(CCDictionary* dictionary, CCTexture2D* texture)
 {

@@ -54,7 +54,9 @@ void pngError(png_structp png, png_const_charp)
     png_longjmp(png, 1);
 }
 
-void pngWarning(png_structp, png_const_charp) {}
+void pngWarning(png_structp, png_const_charp)
+{
+}
 
 // Runs the libpng reader; no C++ objects live in this frame, so longjmp is safe.
 bool readPng(png_structp png, png_infop info, PngSource* src, Decoded* out)
@@ -70,8 +72,7 @@ bool readPng(png_structp png, png_infop info, PngSource* src, Decoded* out)
     int bitDepth = 0, colorType = 0, interlace = 0;
     png_get_IHDR(png, info, &width, &height, &bitDepth, &colorType, &interlace, nullptr, nullptr);
     // Deflate cannot shrink data by more than about 1032:1; larger claims are corrupt.
-    const double rawBytes = static_cast<double>(height) *
-                            (static_cast<double>(png_get_rowbytes(png, info)) + 1.0);
+    const double rawBytes = static_cast<double>(height) * (static_cast<double>(png_get_rowbytes(png, info)) + 1.0);
     if (rawBytes / 1032.0 > static_cast<double>(src->length)) {
         return false;
     }
@@ -142,7 +143,9 @@ void pngWrite(png_structp png, png_bytep data, png_size_t n)
     }
 }
 
-void pngFlush(png_structp) {}
+void pngFlush(png_structp)
+{
+}
 
 bool writePng(png_structp png, png_infop info, const Decoded* in, std::vector<unsigned char>* out)
 {
@@ -198,7 +201,9 @@ void jpegErrorExit(j_common_ptr cinfo)
     longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1);
 }
 
-void jpegOutputMessage(j_common_ptr) {}
+void jpegOutputMessage(j_common_ptr)
+{
+}
 
 void jpegEmitMessage(j_common_ptr cinfo, int level)
 {
@@ -220,8 +225,7 @@ void installJpegErrors(JpegError* err)
     err->truncated = false;
 }
 
-bool readJpeg(jpeg_decompress_struct* cinfo, JpegError* err, const unsigned char* data, size_t length,
-              Decoded* out)
+bool readJpeg(jpeg_decompress_struct* cinfo, JpegError* err, const unsigned char* data, size_t length, Decoded* out)
 {
     if (setjmp(err->jump)) {
         return false;
@@ -387,8 +391,7 @@ CCImage::EImageFormat CCImage::detectFormat(const void* data, int dataLen)
     return kFmtUnKnown;
 }
 
-void CCImage::setPixels(std::vector<unsigned char>&& pixels, int width, int height, bool hasAlpha,
-                        bool premultiplied)
+void CCImage::setPixels(std::vector<unsigned char>&& pixels, int width, int height, bool hasAlpha, bool premultiplied)
 {
     m_data = std::move(pixels);
     m_nWidth = width;
@@ -434,12 +437,9 @@ bool CCImage::initWithImageData(const void* data, int dataLen, EImageFormat form
     }
     const auto* bytes = static_cast<const unsigned char*>(data);
     switch (detectFormat(data, dataLen)) {
-    case kFmtPng:
-        return initWithPngData(bytes, static_cast<size_t>(dataLen));
-    case kFmtJpg:
-        return initWithJpgData(bytes, static_cast<size_t>(dataLen));
-    default:
-        return false;
+    case kFmtPng: return initWithPngData(bytes, static_cast<size_t>(dataLen));
+    case kFmtJpg: return initWithJpgData(bytes, static_cast<size_t>(dataLen));
+    default: return false;
     }
 }
 
@@ -483,8 +483,7 @@ bool CCImage::initWithJpgData(const unsigned char* data, size_t len)
     return true;
 }
 
-bool CCImage::saveToMemory(std::vector<unsigned char>& out, EImageFormat format, bool isToRGB,
-                           int jpegQuality) const
+bool CCImage::saveToMemory(std::vector<unsigned char>& out, EImageFormat format, bool isToRGB, int jpegQuality) const
 {
     out.clear();
     if (m_data.empty() || m_nWidth <= 0 || m_nHeight <= 0 || (format != kFmtPng && format != kFmtJpg)) {

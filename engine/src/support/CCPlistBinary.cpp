@@ -129,8 +129,7 @@ private:
                 return true;
             }
             return marker == 0x00 || marker == 0x0F;
-        case 0x1:
-            return integer(pos, low, out);
+        case 0x1: return integer(pos, low, out);
         case 0x2: {
             if (low != 2 && low != 3) return false;
             unsigned size = 1u << low;
@@ -171,12 +170,9 @@ private:
             return true;
         }
         case 0xA:
-        case 0xC:
-            return container(index, marker, pos, depth, false, out);
-        case 0xD:
-            return container(index, marker, pos, depth, true, out);
-        default:
-            return false;
+        case 0xC: return container(index, marker, pos, depth, false, out);
+        case 0xD: return container(index, marker, pos, depth, true, out);
+        default: return false;
         }
     }
 

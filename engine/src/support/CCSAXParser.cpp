@@ -102,8 +102,12 @@ void onCharacters(void* ctx, const xmlChar* ch, int len)
     if (len > 0) run->text.append(reinterpret_cast<const char*>(ch), static_cast<size_t>(len));
 }
 
-void onMessage(void*, const char*, ...) {}
-void onStructuredError(void*, xmlErrorPtr) {}
+void onMessage(void*, const char*, ...)
+{
+}
+void onStructuredError(void*, xmlErrorPtr)
+{
+}
 
 }  // namespace
 

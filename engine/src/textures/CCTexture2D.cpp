@@ -36,15 +36,9 @@ bool glFormatFor(CCTexture2DPixelFormat f, FormatInfo& out)
 }  // namespace
 
 CCTexture2D::CCTexture2D()
-    : m_uName(0),
-      m_ePixelFormat(kCCTexture2DPixelFormat_Default),
-      m_uPixelsWide(0),
-      m_uPixelsHigh(0),
-      m_fMaxS(0.f),
-      m_fMaxT(0.f),
-      m_bHasPremultipliedAlpha(false),
-      m_bMipmaps(false),
-      m_params{GL_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE}
+    : m_uName(0), m_ePixelFormat(kCCTexture2DPixelFormat_Default), m_uPixelsWide(0), m_uPixelsHigh(0), m_fMaxS(0.f),
+      m_fMaxT(0.f), m_bHasPremultipliedAlpha(false),
+      m_bMipmaps(false), m_params{GL_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE}
 {
     ++g_liveTextures;
 }
@@ -55,7 +49,10 @@ CCTexture2D::~CCTexture2D()
     --g_liveTextures;
 }
 
-long CCTexture2D::liveTextureCount() { return g_liveTextures.load(); }
+long CCTexture2D::liveTextureCount()
+{
+    return g_liveTextures.load();
+}
 
 unsigned int CCTexture2D::ccNextPOT(unsigned int x)
 {
@@ -84,14 +81,20 @@ unsigned int CCTexture2D::bitsPerPixelForFormat(CCTexture2DPixelFormat format)
     }
 }
 
-unsigned int CCTexture2D::bitsPerPixelForFormat() const { return bitsPerPixelForFormat(m_ePixelFormat); }
+unsigned int CCTexture2D::bitsPerPixelForFormat() const
+{
+    return bitsPerPixelForFormat(m_ePixelFormat);
+}
 
 void CCTexture2D::setDefaultAlphaPixelFormat(CCTexture2DPixelFormat format)
 {
     g_defaultAlphaPixelFormat = format;
 }
 
-CCTexture2DPixelFormat CCTexture2D::defaultAlphaPixelFormat() { return g_defaultAlphaPixelFormat.load(); }
+CCTexture2DPixelFormat CCTexture2D::defaultAlphaPixelFormat()
+{
+    return g_defaultAlphaPixelFormat.load();
+}
 
 bool CCTexture2D::initWithData(const void* data, CCTexture2DPixelFormat pixelFormat, unsigned int pixelsWide,
                                unsigned int pixelsHigh, const CCSize& contentSizeInPixels)

@@ -12,11 +12,16 @@ namespace cocos2d {
 namespace {
 // Quads are addressed with 16-bit indices.
 const unsigned int kMaxQuads = 65536 / 4;
+}  // namespace
+
+CCTextureAtlas::CCTextureAtlas() : m_uTotalQuads(0), m_uCapacity(0), m_pTexture(nullptr)
+{
 }
 
-CCTextureAtlas::CCTextureAtlas() : m_uTotalQuads(0), m_uCapacity(0), m_pTexture(nullptr) {}
-
-CCTextureAtlas::~CCTextureAtlas() { CC_SAFE_RELEASE(m_pTexture); }
+CCTextureAtlas::~CCTextureAtlas()
+{
+    CC_SAFE_RELEASE(m_pTexture);
+}
 
 CCTextureAtlas* CCTextureAtlas::textureAtlasWithFile(const char* file, unsigned int capacity)
 {
@@ -126,7 +131,10 @@ void CCTextureAtlas::removeQuadAtIndex(unsigned int index)
     --m_uTotalQuads;
 }
 
-void CCTextureAtlas::removeAllQuads() { m_uTotalQuads = 0; }
+void CCTextureAtlas::removeAllQuads()
+{
+    m_uTotalQuads = 0;
+}
 
 void CCTextureAtlas::setQuads(ccV3F_C4B_T2F_Quad* quads)
 {
@@ -134,9 +142,15 @@ void CCTextureAtlas::setQuads(ccV3F_C4B_T2F_Quad* quads)
     std::memcpy(m_quads.data(), quads, sizeof(ccV3F_C4B_T2F_Quad) * m_uCapacity);
 }
 
-void CCTextureAtlas::drawQuads() { drawNumberOfQuads(m_uTotalQuads, 0); }
+void CCTextureAtlas::drawQuads()
+{
+    drawNumberOfQuads(m_uTotalQuads, 0);
+}
 
-void CCTextureAtlas::drawNumberOfQuads(unsigned int n) { drawNumberOfQuads(n, 0); }
+void CCTextureAtlas::drawNumberOfQuads(unsigned int n)
+{
+    drawNumberOfQuads(n, 0);
+}
 
 void CCTextureAtlas::drawNumberOfQuads(unsigned int n, unsigned int start)
 {
@@ -149,7 +163,8 @@ void CCTextureAtlas::drawNumberOfQuads(unsigned int n, unsigned int start)
     glVertexPointer(3, GL_FLOAT, stride, base + offsetof(ccV3F_C4B_T2F, vertices));
     glColorPointer(4, GL_UNSIGNED_BYTE, stride, base + offsetof(ccV3F_C4B_T2F, colors));
     glTexCoordPointer(2, GL_FLOAT, stride, base + offsetof(ccV3F_C4B_T2F, texCoords));
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(n * 6), GL_UNSIGNED_SHORT, &m_indices[static_cast<size_t>(start) * 6]);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(n * 6), GL_UNSIGNED_SHORT,
+                   &m_indices[static_cast<size_t>(start) * 6]);
     ccCountDrawCall();
 }
 

@@ -31,7 +31,10 @@ void CCTextureCache::purgeSharedTextureCache()
     if (cache) cache->release();
 }
 
-CCTextureCache::~CCTextureCache() { m_textures.removeAllObjects(); }
+CCTextureCache::~CCTextureCache()
+{
+    m_textures.removeAllObjects();
+}
 
 std::string CCTextureCache::keyFor(const char* path) const
 {
@@ -121,11 +124,11 @@ void CCTextureCache::dumpCachedTextureInfo()
     unsigned long total = 0;
     for (const auto& kv : m_textures.map()) {
         CCTexture2D* t = kv.second;
-        const unsigned long bytes = static_cast<unsigned long>(t->getPixelsWide()) * t->getPixelsHigh() *
-                                    t->bitsPerPixelForFormat() / 8;
+        const unsigned long bytes =
+            static_cast<unsigned long>(t->getPixelsWide()) * t->getPixelsHigh() * t->bitsPerPixelForFormat() / 8;
         total += bytes;
-        CCLog("\"%s\" rc=%u name=%u %ux%u %lu KB", kv.first.c_str(), t->retainCount(), t->getName(),
-              t->getPixelsWide(), t->getPixelsHigh(), bytes / 1024);
+        CCLog("\"%s\" rc=%u name=%u %ux%u %lu KB", kv.first.c_str(), t->retainCount(), t->getName(), t->getPixelsWide(),
+              t->getPixelsHigh(), bytes / 1024);
     }
     CCLog("CCTextureCache: %u textures, %lu KB", m_textures.count(), total / 1024);
 }

@@ -79,8 +79,10 @@ bool CCTexture2D::initWithImage(CCImage* image)
 {
     if (!image) return false;
     CCTexture2DPixelFormat format;
-    if (image->hasAlpha()) format = defaultAlphaPixelFormat();
-    else format = image->getBitsPerComponent() >= 8 ? kCCTexture2DPixelFormat_RGB888 : kCCTexture2DPixelFormat_RGB565;
+    if (image->hasAlpha())
+        format = defaultAlphaPixelFormat();
+    else
+        format = image->getBitsPerComponent() >= 8 ? kCCTexture2DPixelFormat_RGB888 : kCCTexture2DPixelFormat_RGB565;
     return initWithImage(image, format);
 }
 

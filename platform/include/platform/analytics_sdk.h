@@ -29,8 +29,7 @@ public:
     void setSessionReportsOnPause(bool send) override;
     void startSession(const std::string& applicationKey) override;
     void logEvent(const std::string& name, bool timed) override;
-    void logEvent(const std::string& name, const std::map<std::string, std::string>& parameters,
-                  bool timed) override;
+    void logEvent(const std::string& name, const std::map<std::string, std::string>& parameters, bool timed) override;
     void endTimedEvent(const std::string& name, const std::map<std::string, std::string>& parameters) override;
 
     bool sessionStarted() const { return m_started; }

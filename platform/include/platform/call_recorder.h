@@ -28,7 +28,10 @@ public:
         return value ? put(key, CallValue(std::string(value))) : put(key, CallValue(nullptr));
     }
     CallArgs& set(const std::string& key, std::string value) { return put(key, CallValue(std::move(value))); }
-    CallArgs& set(const std::string& key, std::vector<std::string> value) { return put(key, CallValue(std::move(value))); }
+    CallArgs& set(const std::string& key, std::vector<std::string> value)
+    {
+        return put(key, CallValue(std::move(value)));
+    }
     template <class N, std::enable_if_t<std::is_integral_v<N> && !std::is_same_v<N, bool>, int> = 0>
     CallArgs& set(const std::string& key, N value)
     {

@@ -12,10 +12,10 @@ enum DeviceIdiom {
 };
 
 struct DeviceProfile {
-    std::string name;           // "phone", "phone-hd", ...
-    std::string model;          // hardware model, "iPhone4,1"
+    std::string name;   // "phone", "phone-hd", ...
+    std::string model;  // hardware model, "iPhone4,1"
     DeviceIdiom idiom = DeviceIdiomPhone;
-    int screenWidth = 480;      // points, landscape
+    int screenWidth = 480;  // points, landscape
     int screenHeight = 320;
     float screenScale = 1.0f;   // pixels per point
     std::string systemVersion;  // "5.1.1"

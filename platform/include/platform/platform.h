@@ -18,18 +18,57 @@
 
 namespace platform {
 
-inline IWallClock& wallClock() { return service<IWallClock>(); }
-inline IApplicationBadge& badge() { return service<IApplicationBadge>(); }
-inline ILocalNotifications& notifications() { return service<ILocalNotifications>(); }
-inline IAlertViews& alerts() { return service<IAlertViews>(); }
-inline IUrlOpener& urlOpener() { return service<IUrlOpener>(); }
-inline IPhotoAlbum& photoAlbum() { return service<IPhotoAlbum>(); }
-inline IDeviceInfo& device() { return service<IDeviceInfo>(); }
-inline IPublisherSdk& publisherSdk() { return service<IPublisherSdk>(); }
-inline ILocaleInfo& localeInfo() { return service<ILocaleInfo>(); }
-inline IUserDefaults& userDefaults() { return service<IUserDefaults>(); }
-inline IAnalyticsSdk& analyticsSdk() { return service<IAnalyticsSdk>(); }
-inline IOnlineParameters& onlineParameters() { return service<IOnlineParameters>(); }
-inline IPublisherAds& publisherAds() { return service<IPublisherAds>(); }
+inline IWallClock& wallClock()
+{
+    return service<IWallClock>();
+}
+inline IApplicationBadge& badge()
+{
+    return service<IApplicationBadge>();
+}
+inline ILocalNotifications& notifications()
+{
+    return service<ILocalNotifications>();
+}
+inline IAlertViews& alerts()
+{
+    return service<IAlertViews>();
+}
+inline IUrlOpener& urlOpener()
+{
+    return service<IUrlOpener>();
+}
+inline IPhotoAlbum& photoAlbum()
+{
+    return service<IPhotoAlbum>();
+}
+inline IDeviceInfo& device()
+{
+    return service<IDeviceInfo>();
+}
+inline IPublisherSdk& publisherSdk()
+{
+    return service<IPublisherSdk>();
+}
+inline ILocaleInfo& localeInfo()
+{
+    return service<ILocaleInfo>();
+}
+inline IUserDefaults& userDefaults()
+{
+    return service<IUserDefaults>();
+}
+inline IAnalyticsSdk& analyticsSdk()
+{
+    return service<IAnalyticsSdk>();
+}
+inline IOnlineParameters& onlineParameters()
+{
+    return service<IOnlineParameters>();
+}
+inline IPublisherAds& publisherAds()
+{
+    return service<IPublisherAds>();
+}
 
 }  // namespace platform

@@ -52,8 +52,7 @@ public:
     virtual void presentInterstitial(int interstitialId) = 0;
 
     // A view showing a bundle image (offline banner) at a frame in screen points.
-    virtual int addImageView(const std::string& image, float x, float y, float width, float height,
-                             bool hidden) = 0;
+    virtual int addImageView(const std::string& image, float x, float y, float width, float height, bool hidden) = 0;
     virtual void setImageViewHidden(int viewId, bool hidden) = 0;
 
     // Drops the answers still owed to a listener that is going away.

@@ -31,7 +31,10 @@ const int kSeashoreSubtype = 1;
 const float kAmbientRoll = 0.9f;
 const char kChatterPrefix[] = "sfx_townies_chatter";
 
-bool isChatter(std::string const& name) { return name.compare(0, sizeof(kChatterPrefix) - 1, kChatterPrefix) == 0; }
+bool isChatter(std::string const& name)
+{
+    return name.compare(0, sizeof(kChatterPrefix) - 1, kChatterPrefix) == 0;
+}
 
 // Half the side of the square scanned for ambient sounds; 5 at volume 1, larger when zoomed
 // out, never more than the map needs.
@@ -45,16 +48,9 @@ int scanRadius(float volume, map::TileMap const& map)
 }  // namespace
 
 GameSounds::GameSounds()
-    : enabled(true),
-      listenerX(0),
-      listenerY(0),
-      masterVolume(0.0f),
-      tileMapLayer(nullptr),
-      visibleArea(0.0f, 0.0f, 0.0f, 0.0f),
-      ambientTimer(0.0f),
-      riverSounds({"sfx_environment_river"}),
-      seashoreSounds({"sfx_environment_seashore"}),
-      windSounds({"sfx_environment_forest_wind", "sfx_environment_wind"})
+    : enabled(true), listenerX(0), listenerY(0), masterVolume(0.0f), tileMapLayer(nullptr),
+      visibleArea(0.0f, 0.0f, 0.0f, 0.0f), ambientTimer(0.0f), riverSounds({"sfx_environment_river"}),
+      seashoreSounds({"sfx_environment_seashore"}), windSounds({"sfx_environment_forest_wind", "sfx_environment_wind"})
 {
 }
 
@@ -64,7 +60,10 @@ void GameSounds::setListenerPosition(int x, int y)
     listenerY = y;
 }
 
-void GameSounds::setListenerPosition(map::Coordinate const& tile) { setListenerPosition(tile.x, tile.y); }
+void GameSounds::setListenerPosition(map::Coordinate const& tile)
+{
+    setListenerPosition(tile.x, tile.y);
+}
 
 void GameSounds::playAt(std::string const& name, map::MapObject* object, float volume)
 {

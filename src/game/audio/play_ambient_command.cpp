@@ -32,8 +32,7 @@ std::string afterKeyword(std::string const& word, const char* keyword)
 bool isOwnWord(std::string const& word)
 {
     return startsWith(word, PlayAmbientCommand::kSoundKeyword) ||
-           startsWith(word, PlayAmbientCommand::kChanceKeyword) ||
-           startsWith(word, PlayAmbientCommand::kVolumeKeyword);
+           startsWith(word, PlayAmbientCommand::kChanceKeyword) || startsWith(word, PlayAmbientCommand::kVolumeKeyword);
 }
 
 // The value after a keyword: the rest of the word, or the next word when the rest is empty.
@@ -107,8 +106,7 @@ void PlayAmbientCommand::run(zkutil::AnimationScriptDelegateAction* action)
     if (zkutil::globalRand.nextFloat() > chance) {
         return;
     }
-    map::MapObject* object =
-        action ? static_cast<map::MapObject*>(action->getUserData(kObjectUserData)) : nullptr;
+    map::MapObject* object = action ? static_cast<map::MapObject*>(action->getUserData(kObjectUserData)) : nullptr;
     gameSounds.playAt(sound, object, volume);
 }
 

@@ -53,9 +53,9 @@ CCSprite* frameAnimationSprite(std::string const& base, float delay, Drawable* d
     std::vector<CCSpriteFrame*> frames;
     zkutil::loadAnimationFrames(base, frames);
     if (!frames.empty()) {
-        Drawable::runAnimationAction(
-            CCRepeatForever::actionWithAction(CCAnimate::actionWithAnimation(zkutil::makeAnimation(frames, delay), false)),
-            sprite, drawable);
+        Drawable::runAnimationAction(CCRepeatForever::actionWithAction(
+                                         CCAnimate::actionWithAnimation(zkutil::makeAnimation(frames, delay), false)),
+                                     sprite, drawable);
     }
     return sprite;
 }
@@ -67,7 +67,9 @@ CCSprite* runningSprite(std::string const& base, float delay, Drawable* drawable
     return sprite;
 }
 
-AbstractBuildingDrawable::AbstractBuildingDrawable(map::Building* building) : BuildingDrawable(building) {}
+AbstractBuildingDrawable::AbstractBuildingDrawable(map::Building* building) : BuildingDrawable(building)
+{
+}
 
 void AbstractBuildingDrawable::update(float dt)
 {

@@ -19,7 +19,9 @@ Broker& Broker::getInstance()
     return broker;
 }
 
-Broker::Broker() {}
+Broker::Broker()
+{
+}
 
 Broker::~Broker()
 {

@@ -35,7 +35,9 @@ Satisfaction::Satisfaction(std::string const& id_, int size, float initial) : id
     values.assign(static_cast<size_t>(size), initial);
 }
 
-Satisfaction::~Satisfaction() {}
+Satisfaction::~Satisfaction()
+{
+}
 
 bool Satisfaction::addSample(float v)
 {
@@ -62,17 +64,8 @@ std::string Satisfaction::getLocalizedName() const
 // ---- Economy ----
 
 Economy::Economy(GameInstance* game_)
-    : game(game_),
-      taxRate(0.25f),
-      effectiveTaxRate(0.0f),
-      needsLevel(0.0f),
-      wishesLevel(0.0f),
-      rawHappiness(0.0f),
-      happiness(0.0f),
-      moraleFactor(0.0f),
-      complainProbability(0.0f),
-      levelsStale(true),
-      happinessStale(true),
+    : game(game_), taxRate(0.25f), effectiveTaxRate(0.0f), needsLevel(0.0f), wishesLevel(0.0f), rawHappiness(0.0f),
+      happiness(0.0f), moraleFactor(0.0f), complainProbability(0.0f), levelsStale(true), happinessStale(true),
       taxesStale(true)
 {
 }
@@ -376,7 +369,9 @@ bool Economy::deserialize(DataChunk* data)
 
 // ---- Tickets ----
 
-HappynessDownTicket::HappynessDownTicket() : Ticket(TicketType_HappynessDown) {}
+HappynessDownTicket::HappynessDownTicket() : Ticket(TicketType_HappynessDown)
+{
+}
 
 std::string HappynessDownTicket::getText() const
 {

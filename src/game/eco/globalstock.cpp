@@ -30,7 +30,9 @@ bool GlobalStock::ResourceLess::operator()(Resource const* a, Resource const* b)
     return ia != ib ? ia < ib : a < b;
 }
 
-GlobalStock::GlobalStock(GameInstance* game_) : game(game_), stockyard(0.0f) {}
+GlobalStock::GlobalStock(GameInstance* game_) : game(game_), stockyard(0.0f)
+{
+}
 
 GlobalStock::~GlobalStock()
 {
@@ -101,8 +103,7 @@ Stock* GlobalStock::findStockFor(Resource const* resource) const
 Stock* GlobalStock::getStockFor(Resource const* resource) const
 {
     Stock* result = findStockFor(resource);
-    CCAssert(result != nullptr,
-             "result != global_stocks.end() || UserProfile::getInstance()->getStockFor(resource)");
+    CCAssert(result != nullptr, "result != global_stocks.end() || UserProfile::getInstance()->getStockFor(resource)");
     return result;
 }
 
@@ -163,8 +164,8 @@ void GlobalStock::remove(std::vector<ResourceAmount> const& amounts)
     }
 }
 
-void GlobalStock::addLowStockWarning(int ticketType, std::string const& name, Resource const* resource,
-                                     float threshold, float delay)
+void GlobalStock::addLowStockWarning(int ticketType, std::string const& name, Resource const* resource, float threshold,
+                                     float delay)
 {
     addLowStockWarning(ticketType, name, std::vector<Resource const*>(1, resource), threshold, delay);
 }

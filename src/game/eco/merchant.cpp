@@ -20,8 +20,8 @@ const uint8_t kMerchantRecordVersion = 0;
 }  // namespace
 
 Merchant::Merchant(GameInstance* game_)
-    : game(game_), state(MerchantState_None), duration(0.0f), remaining(0.0f), stock_in(0.0f),
-      stock_in_consumed(0.0f), stock_out(0.0f), stock_out_consumed(0.0f)
+    : game(game_), state(MerchantState_None), duration(0.0f), remaining(0.0f), stock_in(0.0f), stock_in_consumed(0.0f),
+      stock_out(0.0f), stock_out_consumed(0.0f)
 {
     if (game) {
         game->addListener(static_cast<UnlockListener*>(this));
@@ -57,26 +57,26 @@ void Merchant::setState(MerchantState s)
     const MerchantState previous = state;
     state = s;
     switch (s) {
-        case MerchantState_Unavailable:
-            duration = remaining = 180.0f + 120.0f * zkutil::globalRand.nextFloat();
+    case MerchantState_Unavailable:
+        duration = remaining = 180.0f + 120.0f * zkutil::globalRand.nextFloat();
+        notifyBackward([](MerchantListener* l) { l->onMerchantLeft(); });
+        break;
+    case MerchantState_Available:
+        duration = remaining = 120.0f + 60.0f * zkutil::globalRand.nextFloat();
+        stock_in = stock_out = 99.0f;
+        stock_in_consumed = stock_out_consumed = 0.0f;
+        notifyBackward([](MerchantListener* l) { l->onMerchantArrived(); });
+        break;
+    case MerchantState_Disabled:
+        duration = remaining = 0.0f;
+        if (previous == MerchantState_Available) {
             notifyBackward([](MerchantListener* l) { l->onMerchantLeft(); });
-            break;
-        case MerchantState_Available:
-            duration = remaining = 120.0f + 60.0f * zkutil::globalRand.nextFloat();
-            stock_in = stock_out = 99.0f;
-            stock_in_consumed = stock_out_consumed = 0.0f;
-            notifyBackward([](MerchantListener* l) { l->onMerchantArrived(); });
-            break;
-        case MerchantState_Disabled:
-            duration = remaining = 0.0f;
-            if (previous == MerchantState_Available) {
-                notifyBackward([](MerchantListener* l) { l->onMerchantLeft(); });
-            }
-            break;
-        default:
-            state = MerchantState_None;
-            duration = remaining = 0.0f;
-            break;
+        }
+        break;
+    default:
+        state = MerchantState_None;
+        duration = remaining = 0.0f;
+        break;
     }
 }
 

@@ -22,8 +22,7 @@ Resource::Resource(const std::string& name, unsigned short order, float sellPric
     init();
 }
 
-Resource::Resource(char id, const std::string& name, unsigned short order, float sellPrice, float buyPrice,
-                   float value)
+Resource::Resource(char id, const std::string& name, unsigned short order, float sellPrice, float buyPrice, float value)
     : m_id(id), m_name(name), m_order(order), m_sellPrice(sellPrice), m_buyPrice(buyPrice), m_value(value)
 {
     int v = static_cast<unsigned char>(id);
@@ -50,7 +49,8 @@ std::string Resource::getLocalizedName() const
 std::string Resource::getLocalizedHarvestName() const
 {
     // Harvest texts exist for a few resources only: an absent one is no missing text.
-    const std::string* text = zkutil::StringTable::sharedTable().find("T_GAME_HARVEST_" + zkutil::StrUtil::toUpper(m_name));
+    const std::string* text =
+        zkutil::StringTable::sharedTable().find("T_GAME_HARVEST_" + zkutil::StrUtil::toUpper(m_name));
     return text ? *text : getLocalizedName();
 }
 

@@ -14,8 +14,7 @@ public:
     // Takes the id after the last one given (at most 254).
     Resource(const std::string& name, unsigned short order, float sellPrice, float buyPrice, float value);
     // An explicit id, at least the last one given; later automatic ids continue from it.
-    Resource(char id, const std::string& name, unsigned short order, float sellPrice, float buyPrice,
-             float value);
+    Resource(char id, const std::string& name, unsigned short order, float sellPrice, float buyPrice, float value);
     virtual ~Resource();
 
     Resource(const Resource&) = delete;

@@ -9,7 +9,9 @@
 namespace game {
 namespace eco {
 
-Stockyard::Stockyard(float baseCapacity) : m_baseCapacity(baseCapacity), m_capacity(baseCapacity) {}
+Stockyard::Stockyard(float baseCapacity) : m_baseCapacity(baseCapacity), m_capacity(baseCapacity)
+{
+}
 
 Stockyard::~Stockyard()
 {

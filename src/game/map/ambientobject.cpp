@@ -8,9 +8,9 @@
 namespace game {
 namespace map {
 
-AmbientObject::AmbientObject(std::string const& id_, int width_, int height_, float weight_,
-                             GroundType const* ground_, int subtypeMask_, BuildingClass const* spawnsBuilding_,
-                             std::string const& frameName_, ThemedFrames const& themedFrames_)
+AmbientObject::AmbientObject(std::string const& id_, int width_, int height_, float weight_, GroundType const* ground_,
+                             int subtypeMask_, BuildingClass const* spawnsBuilding_, std::string const& frameName_,
+                             ThemedFrames const& themedFrames_)
     : id(id_), width(width_), height(height_), weight(weight_), ground(ground_), subtypeMask(subtypeMask_),
       spawnsBuilding(spawnsBuilding_), frameName(frameName_)
 {

@@ -21,8 +21,8 @@ public:
     // A theme's own frame replaces `frameName` in that theme. A spawned class must fit into
     // the footprint.
     typedef std::vector<std::pair<Theme const*, std::string>> ThemedFrames;
-    AmbientObject(std::string const& id, int width, int height, float weight, GroundType const* ground,
-                  int subtypeMask, BuildingClass const* spawnsBuilding, std::string const& frameName,
+    AmbientObject(std::string const& id, int width, int height, float weight, GroundType const* ground, int subtypeMask,
+                  BuildingClass const* spawnsBuilding, std::string const& frameName,
                   ThemedFrames const& themedFrames = ThemedFrames());
     virtual ~AmbientObject();
 

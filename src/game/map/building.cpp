@@ -36,8 +36,7 @@ TicketHandler* ticketsOf(Building const* b)
 
 Building::Building(std::string const& objectTypeId_, BuildingClass const* buildingClass_)
     : MapObject(objectTypeId_, buildingClass_->getWidth(), buildingClass_->getHeight()), buildingClass(buildingClass_),
-      state(BuildingState_Active), direction(northeast), durability(1.0f), countdown(0.0f),
-      leftMap(false)
+      state(BuildingState_Active), direction(northeast), durability(1.0f), countdown(0.0f), leftMap(false)
 {
     createSlots();
 }
@@ -632,7 +631,7 @@ void Building::collectConnected(std::vector<Building*>& out)
 bool Building::isPassable(int pathFinderFlags) const
 {
     const bool passable = (pathFinderFlags & PathFinder_BuildStreet) ? buildingClass->hasFlag(Building_Volatile)
-                                                                      : buildingClass->hasFlag(Building_Walkable);
+                                                                     : buildingClass->hasFlag(Building_Walkable);
     if (passable) {
         return true;
     }

@@ -54,9 +54,7 @@ public:
     virtual void onRemoveUnit() {}
 };
 
-class Building : public eco::IStockyardProvider,
-                 public zkutil::ListenerSupport<BuildingListener>,
-                 public MapObject {
+class Building : public eco::IStockyardProvider, public zkutil::ListenerSupport<BuildingListener>, public MapObject {
 public:
     // Made by the class's createInstance operations; creates the slots of the class.
     Building(std::string const& objectTypeId, BuildingClass const* buildingClass);

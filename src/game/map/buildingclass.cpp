@@ -18,16 +18,11 @@ namespace {
 int borderIndex(Direction d)
 {
     switch (d) {
-        case northwest:
-            return 0;
-        case northeast:
-            return 1;
-        case southwest:
-            return 2;
-        case southeast:
-            return 3;
-        default:
-            return -1;
+    case northwest: return 0;
+    case northeast: return 1;
+    case southwest: return 2;
+    case southeast: return 3;
+    default: return -1;
     }
 }
 
@@ -187,21 +182,11 @@ std::map<Coordinate, TileLockInfo> BuildingClass::getTileLockFor(Building const*
 
     int rotation = 0;
     switch (b->getDirection()) {
-        case northeast:
-            rotation = 0;
-            break;
-        case northwest:
-            rotation = 2;
-            break;
-        case southwest:
-            rotation = 4;
-            break;
-        case southeast:
-            rotation = 6;
-            break;
-        default:
-            CCAssert(false, "false");
-            return locks;
+    case northeast: rotation = 0; break;
+    case northwest: rotation = 2; break;
+    case southwest: rotation = 4; break;
+    case southeast: rotation = 6; break;
+    default: CCAssert(false, "false"); return locks;
     }
     const int w = b->getWidth();
     const int h = b->getHeight();
@@ -211,28 +196,27 @@ std::map<Coordinate, TileLockInfo> BuildingClass::getTileLockFor(Building const*
         }
         const int d = (c + rotation) % 8;
         switch (d) {
-            case northwest:
-                for (int j = 0; j < h; ++j) {
-                    locks[Coordinate(x - 1, y + j)] = lock;
-                }
-                break;
-            case southwest:
-                for (int i = 0; i < w; ++i) {
-                    locks[Coordinate(x + i, y + h)] = lock;
-                }
-                break;
-            case southeast:
-                for (int j = 0; j < h; ++j) {
-                    locks[Coordinate(x + w, y + j)] = lock;
-                }
-                break;
-            case northeast:
-                for (int i = 0; i < w; ++i) {
-                    locks[Coordinate(x + i, y - 1)] = lock;
-                }
-                break;
-            default:
-                break;
+        case northwest:
+            for (int j = 0; j < h; ++j) {
+                locks[Coordinate(x - 1, y + j)] = lock;
+            }
+            break;
+        case southwest:
+            for (int i = 0; i < w; ++i) {
+                locks[Coordinate(x + i, y + h)] = lock;
+            }
+            break;
+        case southeast:
+            for (int j = 0; j < h; ++j) {
+                locks[Coordinate(x + w, y + j)] = lock;
+            }
+            break;
+        case northeast:
+            for (int i = 0; i < w; ++i) {
+                locks[Coordinate(x + i, y - 1)] = lock;
+            }
+            break;
+        default: break;
         }
     }
     return locks;

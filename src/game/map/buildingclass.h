@@ -81,8 +81,7 @@ public:
     void setPlacementHintTextKey(std::string const& key) { placementHintTextKey = key; }
     void setIconFrameName(std::string const& name) { iconFrameName = name; }
     void setFlags(int f) { flags = f; }
-    void setPassableEdges(uint16_t towardsYMinus, uint16_t towardsXPlus, uint16_t towardsYPlus,
-                          uint16_t towardsXMinus);
+    void setPassableEdges(uint16_t towardsYMinus, uint16_t towardsXPlus, uint16_t towardsYPlus, uint16_t towardsXMinus);
     // Only the side directions (northwest, southwest, southeast, northeast) are allowed.
     void requiresBorder(Direction d, bool required);
     void setRequiresBorder(Direction d, bool required) { requiresBorder(d, required); }

@@ -38,7 +38,9 @@ void GlobalStockFullTicket::onButtonPressed(scenes::mapscene::HudLayer* hud)
     }
 }
 
-BuildingTicket::BuildingTicket(int type, Building* building_) : Ticket(type), building(building_) {}
+BuildingTicket::BuildingTicket(int type, Building* building_) : Ticket(type), building(building_)
+{
+}
 
 ITicketSender* BuildingTicket::getSender() const
 {
@@ -65,7 +67,8 @@ BuildingStockFullTicket::BuildingStockFullTicket(Building* building_, ResourceSl
 
 std::string BuildingStockFullTicket::getText() const
 {
-    return zkutil::localizeWithParams(std::string("T_GAME_TICKET_BUILDINGSTOCKFULL"), {{"BUILDINGNAME", getBuildingName()}});
+    return zkutil::localizeWithParams(std::string("T_GAME_TICKET_BUILDINGSTOCKFULL"),
+                                      {{"BUILDINGNAME", getBuildingName()}});
 }
 
 BuildingRequiresResourceTicket::BuildingRequiresResourceTicket(Building* building_, eco::Resource const* resource_,
@@ -94,11 +97,14 @@ std::string BuildingHasNoWorkerTicket::getText() const
     return zkutil::localizeWithParams(std::string("T_GAME_TICKET_NOWORKER"), {{"BUILDINGNAME", getBuildingName()}});
 }
 
-BuildingDecayTicket::BuildingDecayTicket(Building* building_) : BuildingTicket(TicketType_BuildingDecay, building_) {}
+BuildingDecayTicket::BuildingDecayTicket(Building* building_) : BuildingTicket(TicketType_BuildingDecay, building_)
+{
+}
 
 std::string BuildingDecayTicket::getText() const
 {
-    return zkutil::localizeWithParams(std::string("T_GAME_TICKET_BUILDINGDECAY"), {{"BUILDINGNAME", getBuildingName()}});
+    return zkutil::localizeWithParams(std::string("T_GAME_TICKET_BUILDINGDECAY"),
+                                      {{"BUILDINGNAME", getBuildingName()}});
 }
 
 BuildingDecayDownTicket::BuildingDecayDownTicket(Building* building_)

@@ -24,8 +24,14 @@ enum Direction : int32_t {
 extern const int kDirectionDx[8];
 extern const int kDirectionDy[8];
 
-inline bool isEdgeDirection(int d) { return d >= 0 && d < 8 && (d & 1) != 0; }
-inline bool isCornerDirection(int d) { return d >= 0 && d < 8 && (d & 1) == 0; }
+inline bool isEdgeDirection(int d)
+{
+    return d >= 0 && d < 8 && (d & 1) != 0;
+}
+inline bool isCornerDirection(int d)
+{
+    return d >= 0 && d < 8 && (d & 1) == 0;
+}
 
 #define assert_valid_direction(dir) CCAssert((dir) >= 0 && (dir) < 8, "dir >=0 && dir < 8")
 

@@ -86,8 +86,8 @@ enum StreetFlags {
 // A lower cost factor makes the better street.
 class StreetType : public KeyedMapType<StreetType> {
 public:
-    StreetType(char key_, std::string const& name_, int flags_, float speedFactor_, float costFactor_,
-               float extra1_, float extra2_)
+    StreetType(char key_, std::string const& name_, int flags_, float speedFactor_, float costFactor_, float extra1_,
+               float extra2_)
         : KeyedMapType(key_, name_, flags_, speedFactor_, costFactor_), extra1(extra1_), extra2(extra2_)
     {
     }

@@ -68,7 +68,9 @@ double searchSecondsSinceStart()
     return static_cast<double>(totalSearchNanos) * 1e-9;
 }
 
-SearchClock::SearchClock() : startNanos(nanosNow()) {}
+SearchClock::SearchClock() : startNanos(nanosNow())
+{
+}
 
 SearchClock::~SearchClock()
 {

@@ -59,8 +59,7 @@ public:
         }
     };
 
-    explicit IPathFinderCallback(PathFinderFlags flags_)
-        : flags(flags_), maxIterations(1000), minDistance(0), result()
+    explicit IPathFinderCallback(PathFinderFlags flags_) : flags(flags_), maxIterations(1000), minDistance(0), result()
     {
     }
     virtual ~IPathFinderCallback() {}

@@ -20,7 +20,7 @@ void fillFootprint(typename IPathFinderCallback<T>::Candidate* candidate, T targ
 {
     if (candidate) {
         *candidate = typename IPathFinderCallback<T>::Candidate(target, building->getTileX(), building->getTileY(),
-                                                               building->getWidth(), building->getHeight());
+                                                                building->getWidth(), building->getHeight());
     }
 }
 
@@ -279,14 +279,18 @@ bool FindResourceSlot::listCandidates(TileMap const* map, std::vector<Candidate>
         return false;
     }
     // A pick-up place makes the answer depend on the tile.
-    listOnBuildings<ResourceSlot*>(map, *this, placedWhere(map, [this](Placed const& placed) {
-        for (ResourceSlot const* slot : placed.building->getResourceSlots()) {
-            if (slot->getClass()->matches(resource, typeMask)) {
-                return true;
-            }
-        }
-        return false;
-    }), false, out);
+    listOnBuildings<ResourceSlot*>(
+        map, *this,
+        placedWhere(map,
+                    [this](Placed const& placed) {
+                        for (ResourceSlot const* slot : placed.building->getResourceSlots()) {
+                            if (slot->getClass()->matches(resource, typeMask)) {
+                                return true;
+                            }
+                        }
+                        return false;
+                    }),
+        false, out);
     return true;
 }
 
@@ -390,9 +394,9 @@ bool FindBuildingByClass::listCandidates(TileMap const* map, std::vector<Candida
     }
 #ifndef NDEBUG
     std::vector<Candidate> listed;
-    listOnBuildings<Building*>(
-        map, *this, placedWhere(map, [this](Placed const& p) { return p.buildingClass == buildingClass; }), true,
-        &listed);
+    listOnBuildings<Building*>(map, *this,
+                               placedWhere(map, [this](Placed const& p) { return p.buildingClass == buildingClass; }),
+                               true, &listed);
     bool same = listed.size() == out->size() - before;
     for (size_t i = 0; same && i < listed.size(); ++i) {
         same = listed[i].sameAs((*out)[before + i]);
@@ -430,8 +434,8 @@ bool FindBuildingByTypeId::listCandidates(TileMap const* map, std::vector<Candid
         return false;
     }
     listOnBuildings<Building*>(
-        map, *this, placedWhere(map, [this](Placed const& p) { return p.buildingClass->getTypeId() == typeId; }),
-        true, out);
+        map, *this, placedWhere(map, [this](Placed const& p) { return p.buildingClass->getTypeId() == typeId; }), true,
+        out);
     return true;
 }
 

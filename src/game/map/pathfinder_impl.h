@@ -30,8 +30,8 @@ struct Step {
     int direction;
 };
 constexpr Step kAllSteps[8] = {
-    {-1, -1, north}, {-1, 0, northwest}, {-1, 1, west},  {0, -1, northeast},
-    {0, 1, southwest}, {1, -1, east},    {1, 0, southeast}, {1, 1, south},
+    {-1, -1, north},   {-1, 0, northwest}, {-1, 1, west},     {0, -1, northeast},
+    {0, 1, southwest}, {1, -1, east},      {1, 0, southeast}, {1, 1, south},
 };
 constexpr Step kEdgeSteps[4] = {{-1, 0, northwest}, {0, -1, northeast}, {0, 1, southwest}, {1, 0, southeast}};
 
@@ -357,7 +357,8 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
             const float nodeG = node.g;
             const unsigned offStreet = known->offStreet;
             // One step; inlined with constant arguments for each direction.
-            auto relax = [&](int direction, int dx, int dy) __attribute__((always_inline)) {
+            auto relax = [&](int direction, int dx, int dy) __attribute__((always_inline))
+            {
                 const unsigned code = known->codes[direction];
                 const int nextIndex = tileIndex + dx + dy * width;
                 float cost;

@@ -26,8 +26,7 @@ ResourceSlotClass::ResourceSlotClass(float capacity_, eco::Resource const* resou
 {
 }
 
-ResourceSlotClass::ResourceSlotClass(float initialMinimum_, float capacity_, eco::Resource const* resource_,
-                                     int type_)
+ResourceSlotClass::ResourceSlotClass(float initialMinimum_, float capacity_, eco::Resource const* resource_, int type_)
     : resource(resource_), bclass(nullptr), pickUpVisitorSlot(nullptr), initialMinimum(initialMinimum_),
       initialMaximum(capacity_), capacity(capacity_), growthRate(0.0f), type(type_)
 {
@@ -128,8 +127,7 @@ void ResourceSlot::onResourceAmountChanged(eco::Stock const* changed, float oldA
 {
     CCAssert(changed == stock, "stock == this->stock");
     if (building) {
-        building->notifyBackward(
-            [&](BuildingListener* l) { l->onResourceAmountChanged(this, oldAmount, newAmount); });
+        building->notifyBackward([&](BuildingListener* l) { l->onResourceAmountChanged(this, oldAmount, newAmount); });
     }
     updateBrokerOffer();
     updateStockFullTicket();

@@ -56,7 +56,9 @@ bool RespawnGroup::isMember(Unit const* unit) const
     return contains(skins, unit->getSkin());
 }
 
-RespawnHandler::RespawnHandler(GameInstance* game_) : game(game_) {}
+RespawnHandler::RespawnHandler(GameInstance* game_) : game(game_)
+{
+}
 
 RespawnHandler::~RespawnHandler()
 {

@@ -17,8 +17,8 @@ void clearUnitPickupRoute(Unit* unit);
 
 struct StreetHooks {
     // The game tells its street construction listeners.
-    void (*streetConstructed)(GameInstance* game, Path const& path, StreetType const* type) =
-        &notifyGameStreetConstructed;
+    void (*streetConstructed)(GameInstance* game, Path const& path,
+                              StreetType const* type) = &notifyGameStreetConstructed;
     // Forgets the unit's remembered pick-up route.
     void (*clearPickupRoute)(Unit* unit) = &clearUnitPickupRoute;
 };

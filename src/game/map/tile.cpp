@@ -39,7 +39,8 @@ TileLockOwners::TileLockOwners(TileLockOwners const& other)
     *this = other;
 }
 
-TileLockOwners::TileLockOwners(TileLockOwners&& other) noexcept : held(other.held), count(other.count), capacity(other.capacity)
+TileLockOwners::TileLockOwners(TileLockOwners&& other) noexcept
+    : held(other.held), count(other.count), capacity(other.capacity)
 {
     other.held.one = nullptr;
     other.count = 0;
@@ -228,8 +229,7 @@ bool Tile::isWalkable() const
 bool Tile::hasBuildableGround() const
 {
     return nodes.north->hasGroundFlag(Ground_Buildable) && nodes.east->hasGroundFlag(Ground_Buildable) &&
-           nodes.south->hasGroundFlag(Ground_Buildable) && nodes.west->hasGroundFlag(Ground_Buildable) &&
-           isFlat();
+           nodes.south->hasGroundFlag(Ground_Buildable) && nodes.west->hasGroundFlag(Ground_Buildable) && isFlat();
 }
 
 bool Tile::isBuildable() const

@@ -194,14 +194,10 @@ Tile* TileNeighbours::operator[](int d) const
     Tile* self = const_cast<Tile*>(reinterpret_cast<Tile const*>(this));
     const std::ptrdiff_t width = self->nodes.west - self->nodes.north - 1;
     switch (d) {
-    case 0:
-        return self - width;
-    case 1:
-        return self + 1;
-    case 2:
-        return self + width;
-    default:
-        return self - 1;
+    case 0: return self - width;
+    case 1: return self + 1;
+    case 2: return self + width;
+    default: return self - 1;
     }
 }
 

@@ -164,7 +164,9 @@ bool TileGrid::matchGroundPattern(int x, int y, int w, int h, std::string const&
 
 // ---- Construction ----
 
-TileMap::TileMap() : width(0), height(0), game(nullptr), grid(this), walkList(nullptr), walkIndex(0) {}
+TileMap::TileMap() : width(0), height(0), game(nullptr), grid(this), walkList(nullptr), walkIndex(0)
+{
+}
 
 TileMap::TileMap(int width_, int height_) : TileMap()
 {
@@ -204,8 +206,7 @@ TileMap::~TileMap()
         objects.pop_back();
         // Queued objects that are still ours are deleted here, and only here.
         if (!deletionQueue.empty()) {
-            deletionQueue.erase(std::remove(deletionQueue.begin(), deletionQueue.end(), object),
-                                deletionQueue.end());
+            deletionQueue.erase(std::remove(deletionQueue.begin(), deletionQueue.end(), object), deletionQueue.end());
         }
         delete object;
     }
@@ -269,9 +270,8 @@ std::vector<TileMap::ScannedBuilding> const& TileMap::getPlacedInScanOrder(Build
         }
     }
     // A tile holds one building: no two entries share a first tile.
-    std::sort(scan.buildings.begin(), scan.buildings.end(), [](ScannedBuilding const& a, ScannedBuilding const& b) {
-        return a.x != b.x ? a.x > b.x : a.y > b.y;
-    });
+    std::sort(scan.buildings.begin(), scan.buildings.end(),
+              [](ScannedBuilding const& a, ScannedBuilding const& b) { return a.x != b.x ? a.x > b.x : a.y > b.y; });
     return scan.buildings;
 }
 
@@ -391,19 +391,11 @@ void TileMap::add(MapObject* object)
     objects.push_back(object);
     object->setMap(this);
     switch (object->getUpdateInterval()) {
-    case UpdateInterval_None:
-        break;
-    case UpdateInterval_EveryFrame:
-        frameObjects.push_back(object);
-        break;
-    case UpdateInterval_EverySecond:
-        secondObjects.push_back(object);
-        break;
-    case UpdateInterval_EveryTenSeconds:
-        tenSecondObjects.push_back(object);
-        break;
-    default:
-        CCAssert(false, "false");
+    case UpdateInterval_None: break;
+    case UpdateInterval_EveryFrame: frameObjects.push_back(object); break;
+    case UpdateInterval_EverySecond: secondObjects.push_back(object); break;
+    case UpdateInterval_EveryTenSeconds: tenSecondObjects.push_back(object); break;
+    default: CCAssert(false, "false");
     }
     Listeners const& listeners = getListeners();
     for (size_t i = listeners.size(); i > 0;) {
@@ -615,8 +607,7 @@ void TileMap::flushDeletionQueue()
         closeTicketsOf(object);
         delete object;
         // Deleting may have queued further objects behind it.
-        std::vector<MapObject*>::reverse_iterator it =
-            std::find(deletionQueue.rbegin(), deletionQueue.rend(), object);
+        std::vector<MapObject*>::reverse_iterator it = std::find(deletionQueue.rbegin(), deletionQueue.rend(), object);
         if (it != deletionQueue.rend()) {
             deletionQueue.erase(std::next(it).base());
         }
@@ -698,8 +689,7 @@ void TileMap::removeListener(TileMapListener const* listener)
 
 void TileMap::notifyObjectMoved(MapObject const* object, int oldX, int oldY, int newX, int newY)
 {
-    forEachForward(getListeners(),
-                   [&](TileMapListener* l) { l->onObjectMoved(object, oldX, oldY, newX, newY); });
+    forEachForward(getListeners(), [&](TileMapListener* l) { l->onObjectMoved(object, oldX, oldY, newX, newY); });
 }
 
 void TileMap::notifyZOrderChanged(MapObject const* object, int zOrder)

@@ -283,9 +283,9 @@ void numberObjects(std::vector<Object*> const& objects, ObjectWriteMapping& mapp
     std::less<MapObject const*> before;
     std::sort(byAddress.begin(), byAddress.end(),
               [&before](Numbered const& a, Numbered const& b) { return before(a.first, b.first); });
-    const bool repeated = std::adjacent_find(byAddress.begin(), byAddress.end(), [](Numbered const& a, Numbered const& b) {
-                              return a.first == b.first;
-                          }) != byAddress.end();
+    const bool repeated =
+        std::adjacent_find(byAddress.begin(), byAddress.end(),
+                           [](Numbered const& a, Numbered const& b) { return a.first == b.first; }) != byAddress.end();
     if (repeated) {
         for (MapObject const* object : objects) {
             mapping.emplace(object, static_cast<unsigned short>(mapping.size()));
@@ -569,8 +569,8 @@ bool loadObjects_01(TileMap* map, DataChunk* chunk)
     }
     // Everyone lets go of a building that no longer fits before it is deleted.
     for (Building* building : refused) {
-        cocos2d::CCLog("map: a \"%s\" at %d, %d no longer fits and was removed", building->getClass()->getTypeId().c_str(),
-                       building->getTileX(), building->getTileY());
+        cocos2d::CCLog("map: a \"%s\" at %d, %d no longer fits and was removed",
+                       building->getClass()->getTypeId().c_str(), building->getTileX(), building->getTileY());
         map->enqueueForDeletion(building);
     }
     return true;
@@ -700,9 +700,7 @@ struct TreeReader {
             }
             return needTiles(chunk) && loadObjects_01(map, chunk);
         case SaveGameData_Objects_Building:
-        case SaveGameData_Objects_Unit:
-            failMapLoad("object record %d outside the objects container", id);
-            return false;
+        case SaveGameData_Objects_Unit: failMapLoad("object record %d outside the objects container", id); return false;
         case SaveGameData_AmbientObjects:
             if (!isData(chunk)) {
                 failMapLoad("the ambient objects are a container");
@@ -715,8 +713,7 @@ struct TreeReader {
                 return false;
             }
             return needTiles(chunk) && loadLegacyObjects(map, chunk);
-        default:
-            return true;
+        default: return true;
         }
     }
 

@@ -165,8 +165,7 @@ void TileMap::invalidatePaths()
     pathCache.clear();
 }
 
-bool TileMap::canWalk(int fromX, int fromY, int toX, int toY, bool intoTarget, PathFinderFlags flags,
-                      float* cost) const
+bool TileMap::canWalk(int fromX, int fromY, int toX, int toY, bool intoTarget, PathFinderFlags flags, float* cost) const
 {
     if (!isWithinMap(fromX, fromY) || !isWithinMap(toX, toY) || !isPlayable(toX, toY, 0)) {
         return false;
@@ -186,8 +185,8 @@ bool TileMap::canWalk(int fromX, int fromY, int toX, int toY, bool intoTarget, P
     Tile const* to = &tiles[static_cast<size_t>(toX + toY * width)];
 
     if (!to->isWalkable()) {
-        bool allowed = (flags & PathFinder_UseStreets) && d != Direction_None && from->street &&
-                       from->hasStreetConnectionTo(d);
+        bool allowed =
+            (flags & PathFinder_UseStreets) && d != Direction_None && from->street && from->hasStreetConnectionTo(d);
         allowed = allowed || intoTarget || (buildMode && to->isFlatAlong(d));
         if (!allowed) {
             return false;
@@ -216,8 +215,8 @@ bool TileMap::canWalk(int fromX, int fromY, int toX, int toY, bool intoTarget, P
     if (toBuilding && toBuilding != fromBuilding &&
         !(fromBuilding && fromBuilding->getClass() == toBuilding->getClass())) {
         const bool edgeOpen = toBuilding->canPass(toX, toY, fromX, fromY);
-        const bool allowed = (edgeOpen && (intoTarget || toBuilding->isPassable(flags))) ||
-                             (buildMode && isVolatile(toBuilding));
+        const bool allowed =
+            (edgeOpen && (intoTarget || toBuilding->isPassable(flags))) || (buildMode && isVolatile(toBuilding));
         if (!allowed) {
             return false;
         }

@@ -62,21 +62,19 @@ void forEachForward(Unit* unit, Fn&& fn)
 bool isTimedState(UnitState s)
 {
     switch (s) {
-        case Unit_Spawned:
-        case Unit_ChangingClothes:
-        case Unit_WaitingOutside:
-        case Unit_WaitingInBuilding:
-        case Unit_Working:
-        case Unit_WorkingVariant:
-        case Unit_WorkingInBuilding:
-        case Unit_HandingOver:
-        case Unit_Resting:
-        case Unit_NoPath:
-        case Unit_Complaining:
-        case Unit_Angry:
-            return true;
-        default:
-            return false;
+    case Unit_Spawned:
+    case Unit_ChangingClothes:
+    case Unit_WaitingOutside:
+    case Unit_WaitingInBuilding:
+    case Unit_Working:
+    case Unit_WorkingVariant:
+    case Unit_WorkingInBuilding:
+    case Unit_HandingOver:
+    case Unit_Resting:
+    case Unit_NoPath:
+    case Unit_Complaining:
+    case Unit_Angry: return true;
+    default: return false;
     }
 }
 
@@ -790,7 +788,8 @@ bool Unit::reachNode(TileMap* tileMap)
         Path found;
         if (searchPathToDest(forced, &found) != PathFinderResult_NotFound) {
             walkPath(found);
-        } else if (tileMap->isWithinMap(getTileX(), getTileY()) && tileMap->getTile(getTileX(), getTileY())->isWalkable()) {
+        } else if (tileMap->isWithinMap(getTileX(), getTileY()) &&
+                   tileMap->getTile(getTileX(), getTileY())->isWalkable()) {
             setState(Unit_Idle);
         } else {
             setState(Unit_Displaced);

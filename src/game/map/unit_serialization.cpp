@@ -47,10 +47,8 @@ bool keepsState(int state)
     case Unit_Working:
     case Unit_WorkingVariant:
     case Unit_WorkingInBuilding:
-    case Unit_HandingOver:
-        return true;
-    default:
-        return false;
+    case Unit_HandingOver: return true;
+    default: return false;
     }
 }
 
@@ -421,8 +419,7 @@ bool UnitSerializer::readPickUp(PickUpTask* task, DataChunk* c, ObjectReadMappin
             return false;
         }
         break;
-    default:
-        break;
+    default: break;
     }
     return true;
 }

@@ -202,7 +202,9 @@ bool AssignToTask::listReferences(std::vector<MapObject const*>* out) const
 
 // ---- PickUpTask ----
 
-PickUpTask::PickUpTask() : PickUpTask(factoryKey) {}
+PickUpTask::PickUpTask() : PickUpTask(factoryKey)
+{
+}
 
 PickUpTask::PickUpTask(std::string const& key)
     : UnitTask(key, nullptr, 0.0f), state(PickupTaskState_Start), failures(0), slotFrom(nullptr), slotTo(nullptr),
@@ -256,111 +258,108 @@ bool PickUpTask::update(float dt)
         return false;
     }
     switch (state) {
-        case PickupTaskState_Start:
-            state = PickupTaskState_FindSource;
-            startPickUp();
-            return false;
-        case PickupTaskState_FindSource:
-        case PickupTaskState_Deferred:
-            startPickUp();
-            return false;
-        case PickupTaskState_ToSource: {
-            eco::Transaction* transaction = owner->getTransaction();
-            CCAssert(transaction, "transaction");
-            CCAssert(transaction->from != nullptr, "transaction->from != 0L");
-            CCAssert(slotFrom != nullptr, "slot_from != NULL");
-            int result = UnitWalk_NotFound;
-            if (owner->walkToBuilding(slotFrom->getBuilding(), &result)) {
-                // A source handing out at a visitor slot may fix how long picking up takes.
-                VisitorSlotClass const* at = slotFrom->getClass()->getPickUpVisitorSlot();
-                const float seconds = at && at->getPickUpWorkTime() > 0.0f ? at->getPickUpWorkTime() : pickUpSeconds;
-                if (seconds == 0.0f) {
-                    owner->handOver(kHandOverSeconds);
-                } else {
-                    owner->work(seconds, pickUpInside);
-                }
-                state = PickupTaskState_PickingUp;
-                return false;
-            }
-            if (result != UnitWalk_NotFound) {
-                return false;
-            }
-            if (++failures < kMaxFailures) {
-                return false;
-            }
-            state = PickupTaskState_Failed;
-            eco::Broker::cancel(transaction);
-            return true;
-        }
-        case PickupTaskState_NothingFound: {
-            Building* workHouse = owner->getWorkHouse();
-            if (!owner->walkToBuilding(workHouse, nullptr)) {
-                return false;
-            }
-            if (complainWhenMissing) {
-                owner->setTimedState(Unit_Complaining, kComplainSeconds);
-                GameInstance* game = gameOf(owner);
-                if (game && workHouse) {
-                    TicketHandler& tickets = game->getTicketHandler();
-                    if (!tickets.findTicket(TicketType_BuildingRequiresResource, static_cast<MapObject*>(workHouse),
-                                            resourceToReceive.resource)) {
-                        tickets.openTicket(createMissingResourceTicket());
-                    }
-                }
+    case PickupTaskState_Start:
+        state = PickupTaskState_FindSource;
+        startPickUp();
+        return false;
+    case PickupTaskState_FindSource:
+    case PickupTaskState_Deferred: startPickUp(); return false;
+    case PickupTaskState_ToSource: {
+        eco::Transaction* transaction = owner->getTransaction();
+        CCAssert(transaction, "transaction");
+        CCAssert(transaction->from != nullptr, "transaction->from != 0L");
+        CCAssert(slotFrom != nullptr, "slot_from != NULL");
+        int result = UnitWalk_NotFound;
+        if (owner->walkToBuilding(slotFrom->getBuilding(), &result)) {
+            // A source handing out at a visitor slot may fix how long picking up takes.
+            VisitorSlotClass const* at = slotFrom->getClass()->getPickUpVisitorSlot();
+            const float seconds = at && at->getPickUpWorkTime() > 0.0f ? at->getPickUpWorkTime() : pickUpSeconds;
+            if (seconds == 0.0f) {
+                owner->handOver(kHandOverSeconds);
             } else {
-                owner->wait(kComplainSeconds, false);
+                owner->work(seconds, pickUpInside);
             }
-            state = PickupTaskState_Failed;
-            onFailed();
-            return true;
+            state = PickupTaskState_PickingUp;
+            return false;
         }
-        case PickupTaskState_PickingUp:
-            if (!owner->getTransaction()) {
-                state = PickupTaskState_PickedUp;
-            }
-            onPickedUp();
-            startDelivery();
+        if (result != UnitWalk_NotFound) {
             return false;
-        case PickupTaskState_PickedUp:
-            onPickedUp();
-            startDelivery();
+        }
+        if (++failures < kMaxFailures) {
             return false;
-        case PickupTaskState_ToTarget: {
-            eco::Transaction* transaction = owner->getTransaction();
-            CCAssert(transaction, "transaction");
-            CCAssert(transaction->to, "transaction->to");
-            int result = UnitWalk_NotFound;
-            const bool arrived = owner->getVisitorSlot() ? owner->walkToVisitorSlot(owner->getVisitorSlot(), &result)
-                                                        : owner->walkToBuilding(slotTo->getBuilding(), &result);
-            if (arrived) {
-                if (deliverySeconds == 0.0f) {
-                    eco::Broker::commit(transaction);
-                    owner->handOver(kHandOverSeconds);
-                    state = PickupTaskState_Delivered;
-                } else {
-                    owner->work(deliverySeconds, deliveryInside);
-                    state = PickupTaskState_Delivering;
+        }
+        state = PickupTaskState_Failed;
+        eco::Broker::cancel(transaction);
+        return true;
+    }
+    case PickupTaskState_NothingFound: {
+        Building* workHouse = owner->getWorkHouse();
+        if (!owner->walkToBuilding(workHouse, nullptr)) {
+            return false;
+        }
+        if (complainWhenMissing) {
+            owner->setTimedState(Unit_Complaining, kComplainSeconds);
+            GameInstance* game = gameOf(owner);
+            if (game && workHouse) {
+                TicketHandler& tickets = game->getTicketHandler();
+                if (!tickets.findTicket(TicketType_BuildingRequiresResource, static_cast<MapObject*>(workHouse),
+                                        resourceToReceive.resource)) {
+                    tickets.openTicket(createMissingResourceTicket());
                 }
             }
-            return false;
+        } else {
+            owner->wait(kComplainSeconds, false);
         }
-        case PickupTaskState_Delivering:
-            if (!owner->getTransaction()) {
+        state = PickupTaskState_Failed;
+        onFailed();
+        return true;
+    }
+    case PickupTaskState_PickingUp:
+        if (!owner->getTransaction()) {
+            state = PickupTaskState_PickedUp;
+        }
+        onPickedUp();
+        startDelivery();
+        return false;
+    case PickupTaskState_PickedUp:
+        onPickedUp();
+        startDelivery();
+        return false;
+    case PickupTaskState_ToTarget: {
+        eco::Transaction* transaction = owner->getTransaction();
+        CCAssert(transaction, "transaction");
+        CCAssert(transaction->to, "transaction->to");
+        int result = UnitWalk_NotFound;
+        const bool arrived = owner->getVisitorSlot() ? owner->walkToVisitorSlot(owner->getVisitorSlot(), &result)
+                                                     : owner->walkToBuilding(slotTo->getBuilding(), &result);
+        if (arrived) {
+            if (deliverySeconds == 0.0f) {
+                eco::Broker::commit(transaction);
+                owner->handOver(kHandOverSeconds);
                 state = PickupTaskState_Delivered;
+            } else {
+                owner->work(deliverySeconds, deliveryInside);
+                state = PickupTaskState_Delivering;
             }
-            CCAssert(isEmpty(owner->getCargo()), "getUnit()->getCargo().isEmpty()");
-            onDelivered();
-            return true;
-        case PickupTaskState_Delivered:
-            CCAssert(isEmpty(owner->getCargo()), "getUnit()->getCargo().isEmpty()");
-            onDelivered();
-            return true;
-        case PickupTaskState_Failed:
-            CCAssert(isEmpty(owner->getCargo()), "getUnit()->getCargo().isEmpty()");
-            onFailed();
-            return true;
-        default:
-            return false;
+        }
+        return false;
+    }
+    case PickupTaskState_Delivering:
+        if (!owner->getTransaction()) {
+            state = PickupTaskState_Delivered;
+        }
+        CCAssert(isEmpty(owner->getCargo()), "getUnit()->getCargo().isEmpty()");
+        onDelivered();
+        return true;
+    case PickupTaskState_Delivered:
+        CCAssert(isEmpty(owner->getCargo()), "getUnit()->getCargo().isEmpty()");
+        onDelivered();
+        return true;
+    case PickupTaskState_Failed:
+        CCAssert(isEmpty(owner->getCargo()), "getUnit()->getCargo().isEmpty()");
+        onFailed();
+        return true;
+    default: return false;
     }
 }
 
@@ -573,7 +572,9 @@ Ticket* PickUpTask::createMissingResourceTicket()
 
 // ---- VisitBuildingTask ----
 
-VisitBuildingTask::VisitBuildingTask() : VisitBuildingTask(factoryKey) {}
+VisitBuildingTask::VisitBuildingTask() : VisitBuildingTask(factoryKey)
+{
+}
 
 VisitBuildingTask::VisitBuildingTask(std::string const& key)
     : UnitTask(key, nullptr, 0.0f), searched(false), reached(false), buildingDeleted(false), visitInside(true),
@@ -582,8 +583,7 @@ VisitBuildingTask::VisitBuildingTask(std::string const& key)
 {
 }
 
-VisitBuildingTask::VisitBuildingTask(Unit* unit_, BuildingClass const* c)
-    : VisitBuildingTask(factoryKey, unit_, c)
+VisitBuildingTask::VisitBuildingTask(Unit* unit_, BuildingClass const* c) : VisitBuildingTask(factoryKey, unit_, c)
 {
 }
 
@@ -601,8 +601,7 @@ VisitBuildingTask::VisitBuildingTask(std::string const& key, Unit* unit_, Buildi
 
 VisitBuildingTask::VisitBuildingTask(std::string const& key, Unit* unit_, Building* b, VisitorSlot* slot)
     : UnitTask(key, unit_, kVisitWeight), searched(false), reached(false), buildingDeleted(false), visitInside(true),
-      failures(0), building(b), buildingClass(nullptr), slotToVisit(slot), visitDuration(10.0f),
-      satisfactionValue(0.0f)
+      failures(0), building(b), buildingClass(nullptr), slotToVisit(slot), visitDuration(10.0f), satisfactionValue(0.0f)
 {
     CCAssert(b || slot, "false");
 }
@@ -649,7 +648,8 @@ bool VisitBuildingTask::updateIdle()
         owner->walkPath(path);
     } else {
         int result = UnitWalk_NotFound;
-        reached = slotToVisit ? owner->walkToVisitorSlot(slotToVisit, &result) : owner->walkToBuilding(building, &result);
+        reached =
+            slotToVisit ? owner->walkToVisitorSlot(slotToVisit, &result) : owner->walkToBuilding(building, &result);
         if (reached) {
             onTargetReached(building ? building : (slotToVisit ? slotToVisit->getBuilding() : nullptr), slotToVisit);
         } else if (result == UnitWalk_NotFound && ++failures >= kMaxFailures) {

@@ -7,7 +7,9 @@
 namespace game {
 namespace map {
 
-UnitNoPathTicket::UnitNoPathTicket(Unit* unit_) : Ticket(TicketType_UnitNoPath), unit(unit_) {}
+UnitNoPathTicket::UnitNoPathTicket(Unit* unit_) : Ticket(TicketType_UnitNoPath), unit(unit_)
+{
+}
 
 ITicketSender* UnitNoPathTicket::getSender() const
 {
@@ -24,7 +26,9 @@ std::string UnitNoPathTicket::getText() const
     return zkutil::localize("T_GAME_TICKET_UNITNOPATH");
 }
 
-UnitHomelessTicket::UnitHomelessTicket(GameInstance* game_) : Ticket(TicketType_UnitHomeless), game(game_) {}
+UnitHomelessTicket::UnitHomelessTicket(GameInstance* game_) : Ticket(TicketType_UnitHomeless), game(game_)
+{
+}
 
 ITicketSender* UnitHomelessTicket::getSender() const
 {

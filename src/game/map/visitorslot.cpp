@@ -12,7 +12,10 @@ namespace map {
 
 // ---- VisitorSlotClass ----
 
-VisitorSlotClass::VisitorSlotClass(std::string const& name_) : owner(nullptr), name(name_), queued(0), pickUpWorkTime(0.0f) {}
+VisitorSlotClass::VisitorSlotClass(std::string const& name_)
+    : owner(nullptr), name(name_), queued(0), pickUpWorkTime(0.0f)
+{
+}
 
 bool VisitorSlotClass::admits(UnitClass const* c) const
 {
@@ -45,14 +48,11 @@ VisitorSlot::~VisitorSlot()
 VisitorSlotState VisitorSlot::stateFor(Unit const* unit)
 {
     switch (unit->getState()) {
-        case Unit_Idle:
-            return VisitorSlot_Idle;
-        case Unit_Working:
-        case Unit_WorkingVariant:
-        case Unit_WorkingInBuilding:
-            return VisitorSlot_Working;
-        default:
-            return VisitorSlot_Occupied;
+    case Unit_Idle: return VisitorSlot_Idle;
+    case Unit_Working:
+    case Unit_WorkingVariant:
+    case Unit_WorkingInBuilding: return VisitorSlot_Working;
+    default: return VisitorSlot_Occupied;
     }
 }
 

@@ -138,8 +138,7 @@ public:
     void onBuildingConstructed(game::map::Building* building) override;
 };
 
-class ObjectiveBuildingConstructionStartedTracker : public ObjectiveCountingTracker,
-                                                    public game::ConstructionListener {
+class ObjectiveBuildingConstructionStartedTracker : public ObjectiveCountingTracker, public game::ConstructionListener {
 public:
     ObjectiveBuildingConstructionStartedTracker(game::QuestTracker* owner,
                                                 game::ObjectiveBuildingConstructionStarted const* objective);

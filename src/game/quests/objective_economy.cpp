@@ -191,8 +191,9 @@ void ObjectiveResourceStockTracker::stopWatching()
 float ObjectiveResourceStockTracker::getProgress() const
 {
     GameInstance* game = getGame();
-    game::eco::Stock* stock =
-        m_stock ? m_stock : game ? game->getGlobalStock().findStockFor(resourceObjective()->getResource()) : nullptr;
+    game::eco::Stock* stock = m_stock ? m_stock
+                              : game  ? game->getGlobalStock().findStockFor(resourceObjective()->getResource())
+                                      : nullptr;
     return stock ? stock->getAvailableAmount() / resourceObjective()->getAmount() : 0.0f;
 }
 

@@ -18,7 +18,8 @@ std::string wholeNumber(float value)
 }  // namespace
 
 ObjectiveTracker::ObjectiveTracker(QuestTracker* questTracker, Objective const* objective)
-    : m_game(nullptr), m_questTracker(questTracker), m_objective(objective), m_state(QuestState_Running), m_initialized(false)
+    : m_game(nullptr), m_questTracker(questTracker), m_objective(objective), m_state(QuestState_Running),
+      m_initialized(false)
 {
 }
 
@@ -76,14 +77,10 @@ bool evaluateOperator(QuestOperator op, std::vector<ObjectiveTracker*> const& tr
         }
     }
     switch (op) {
-    case QuestOperator_And:
-        return satisfied == trackers.size();
-    case QuestOperator_Or:
-        return satisfied > 0;
-    case QuestOperator_AndNot:
-        return satisfied == 0;
-    case QuestOperator_OrNot:
-        return satisfied < trackers.size();
+    case QuestOperator_And: return satisfied == trackers.size();
+    case QuestOperator_Or: return satisfied > 0;
+    case QuestOperator_AndNot: return satisfied == 0;
+    case QuestOperator_OrNot: return satisfied < trackers.size();
     }
     return false;
 }

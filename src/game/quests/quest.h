@@ -121,7 +121,9 @@ public:
     // The tracker is still valid during the call.
     virtual void onQuestFinished(QuestTracker* /*tracker*/) {}
     virtual void onObjectiveChanged(QuestTracker* /*tracker*/, ObjectiveTracker* /*objective*/,
-                                    QuestState /*questState*/) {}
+                                    QuestState /*questState*/)
+    {
+    }
     virtual void onPositiveTimerStarted(QuestTracker* /*tracker*/) {}
     virtual void onPositiveTimerStopped(QuestTracker* /*tracker*/) {}
     virtual void onNegativeTimerStarted(QuestTracker* /*tracker*/) {}

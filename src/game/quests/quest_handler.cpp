@@ -240,20 +240,11 @@ void QuestHandler::openTicketOnce(QuestTracker* tracker, int type)
         return;
     }
     switch (type) {
-    case TicketType_QuestNew:
-        tickets.openTicket(new QuestNewTicket(tracker));
-        break;
-    case TicketType_QuestFinished:
-        tickets.openTicket(new QuestFinishedTicket(tracker));
-        break;
-    case TicketType_QuestPositiveTimer:
-        tickets.openTicket(new QuestPositiveTimerTicket(tracker));
-        break;
-    case TicketType_QuestNegativeTimer:
-        tickets.openTicket(new QuestNegativeTimerTicket(tracker));
-        break;
-    default:
-        break;
+    case TicketType_QuestNew: tickets.openTicket(new QuestNewTicket(tracker)); break;
+    case TicketType_QuestFinished: tickets.openTicket(new QuestFinishedTicket(tracker)); break;
+    case TicketType_QuestPositiveTimer: tickets.openTicket(new QuestPositiveTimerTicket(tracker)); break;
+    case TicketType_QuestNegativeTimer: tickets.openTicket(new QuestNegativeTimerTicket(tracker)); break;
+    default: break;
     }
 }
 
@@ -293,8 +284,7 @@ void QuestHandler::onQuestStateChanged(QuestTracker* tracker, QuestState state)
         }
         finishQuest(tracker);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

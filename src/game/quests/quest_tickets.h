@@ -79,13 +79,17 @@ private:
 
 class QuestPositiveTimerTicket : public QuestTimerTicket {
 public:
-    explicit QuestPositiveTimerTicket(QuestTracker* tracker) : QuestTimerTicket(TicketType_QuestPositiveTimer, tracker) {}
+    explicit QuestPositiveTimerTicket(QuestTracker* tracker) : QuestTimerTicket(TicketType_QuestPositiveTimer, tracker)
+    {
+    }
     int getTimerType() const override { return 1; }
 };
 
 class QuestNegativeTimerTicket : public QuestTimerTicket {
 public:
-    explicit QuestNegativeTimerTicket(QuestTracker* tracker) : QuestTimerTicket(TicketType_QuestNegativeTimer, tracker) {}
+    explicit QuestNegativeTimerTicket(QuestTracker* tracker) : QuestTimerTicket(TicketType_QuestNegativeTimer, tracker)
+    {
+    }
     int getTimerType() const override { return 2; }
 };
 

@@ -68,18 +68,9 @@ private:
 };
 
 QuestTracker::QuestTracker(Quest const* quest)
-    : m_game(nullptr),
-      m_quest(quest),
-      m_state(QuestState_Waiting),
-      m_positiveTimer(0.0f),
-      m_negativeTimer(0.0f),
-      m_objectivesHeld(false),
-      m_failHeld(false),
-      m_seen(false),
-      m_announced(false),
-      m_busy(0),
-      m_destroyRequested(false),
-      m_finished(false)
+    : m_game(nullptr), m_quest(quest), m_state(QuestState_Waiting), m_positiveTimer(0.0f), m_negativeTimer(0.0f),
+      m_objectivesHeld(false), m_failHeld(false), m_seen(false), m_announced(false), m_busy(0),
+      m_destroyRequested(false), m_finished(false)
 {
     m_startConditions = createTrackers(this, quest->startConditions);
     m_objectives = createTrackers(this, quest->objectives);
@@ -283,10 +274,8 @@ void QuestTracker::update(float seconds)
 bool QuestTracker::satisfied(int group) const
 {
     switch (group) {
-    case Group_Start:
-        return evaluateOperator(m_quest->startOperator, m_startConditions);
-    case Group_Objectives:
-        return evaluateOperator(m_quest->objectivesOperator, m_objectives);
+    case Group_Start: return evaluateOperator(m_quest->startOperator, m_startConditions);
+    case Group_Objectives: return evaluateOperator(m_quest->objectivesOperator, m_objectives);
     case Group_Fail:
         if (m_quest->failConditions.empty() && m_quest->failTimeout <= 0.0f) {
             return false;

@@ -166,15 +166,8 @@ void QuestDB_XmlParser::setFileReader(FileReader reader)
 
 QuestDB_XmlParser::QuestDB_XmlParser(QuestList& quests, std::string const& fileName,
                                      std::vector<std::string> const& includes)
-    : m_quests(quests),
-      m_state(ParserState_Undef),
-      m_currentQuest(nullptr),
-      m_currentObjective(nullptr),
-      m_currentReward(nullptr),
-      m_fileName(fileName),
-      m_includes(includes),
-      m_failed(false),
-      m_ignoring(0)
+    : m_quests(quests), m_state(ParserState_Undef), m_currentQuest(nullptr), m_currentObjective(nullptr),
+      m_currentReward(nullptr), m_fileName(fileName), m_includes(includes), m_failed(false), m_ignoring(0)
 {
     m_includes.push_back(fileName);
 }
@@ -289,17 +282,23 @@ void QuestDB_XmlParser::applyQuestAttributes(QuestAttributes const& attributes)
         } else if (key == "avatar") {
             quest->avatar = value;
         } else if (key == "start") {
-            if (value == "instant") quest->startMode = Quest::Start_Instant;
-            else if (value == "random") quest->startMode = Quest::Start_Random;
-            else if (value == "custom") quest->startMode = Quest::Start_Custom;
+            if (value == "instant")
+                quest->startMode = Quest::Start_Instant;
+            else if (value == "random")
+                quest->startMode = Quest::Start_Random;
+            else if (value == "custom")
+                quest->startMode = Quest::Start_Custom;
         } else if (key == "isKeyQuest") {
             quest->keyQuest = isTrue(value);
         } else if (key == "finish") {
             quest->finishInstantly = value == "instant";
         } else if (key == "repeatable") {
-            if (value == "instant") quest->repeatMode = Quest::Repeat_Instant;
-            else if (value == "custom" || value == "true") quest->repeatMode = Quest::Repeat_Custom;
-            else if (value == "no" || value == "false") quest->repeatMode = Quest::Repeat_No;
+            if (value == "instant")
+                quest->repeatMode = Quest::Repeat_Instant;
+            else if (value == "custom" || value == "true")
+                quest->repeatMode = Quest::Repeat_Custom;
+            else if (value == "no" || value == "false")
+                quest->repeatMode = Quest::Repeat_No;
         } else if (key == "visible") {
             quest->visible = isTrue(value);
         } else if (key == "ticket") {
@@ -414,7 +413,8 @@ void QuestDB_XmlParser::startElement(void*, const char* rawName, const char** at
             applyQuestChildAttributes(name, m_state, attributes);
         }
     } else if (name == "key") {
-        if (expectState(state == ParserState_Requirements && m_currentQuest, name, "state == ParserState_Requirements")) {
+        if (expectState(state == ParserState_Requirements && m_currentQuest, name,
+                        "state == ParserState_Requirements")) {
             m_state = ParserState_Key;
             if (given(attributes, "key", &value)) {
                 m_currentQuest->requiredKeys.insert(value);
@@ -495,8 +495,7 @@ void QuestDB_XmlParser::endElement(void*, const char* rawName)
                 m_currentReward = nullptr;
             }
             break;
-        default:
-            break;
+        default: break;
         }
     }
     if (m_stack.empty()) {
@@ -507,6 +506,8 @@ void QuestDB_XmlParser::endElement(void*, const char* rawName)
     m_stack.pop_back();
 }
 
-void QuestDB_XmlParser::textHandler(void*, const char*, int) {}
+void QuestDB_XmlParser::textHandler(void*, const char*, int)
+{
+}
 
 }  // namespace game

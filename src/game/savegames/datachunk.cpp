@@ -407,15 +407,8 @@ bool DataChunk::hasReadableVersion(uint8_t newest, const char* what, std::string
 }
 
 DataChunk::DataChunk(DataChunkType type, uint16_t id, uint8_t version)
-    : m_type(type),
-      m_flags(0),
-      m_id(id),
-      m_version(version),
-      m_readError(false),
-      m_writeError(false),
-      m_buffer(nullptr),
-      m_in(nullptr),
-      m_out(nullptr)
+    : m_type(type), m_flags(0), m_id(id), m_version(version), m_readError(false), m_writeError(false),
+      m_buffer(nullptr), m_in(nullptr), m_out(nullptr)
 {
     if (m_type == DataChunkType_Data) {
         // The streams are made on first use: most records never ask for them.
@@ -471,14 +464,10 @@ bool DataChunk::readLE(uint64_t* value, int width)
 {
     CCAssert(width >= 1 && width <= 4, "width is 1 to 4");
     switch (width) {
-    case 1:
-        return readFixed<1>(value);
-    case 2:
-        return readFixed<2>(value);
-    case 3:
-        return readFixed<3>(value);
-    default:
-        return readFixed<4>(value);
+    case 1: return readFixed<1>(value);
+    case 2: return readFixed<2>(value);
+    case 3: return readFixed<3>(value);
+    default: return readFixed<4>(value);
     }
 }
 
@@ -785,8 +774,8 @@ DataChunk* DataChunk::fromStream(std::istream& in, std::string* error)
         setError(error, "truncated chunk header");
         return nullptr;
     }
-    uint64_t remaining = static_cast<uint64_t>(readU32(reinterpret_cast<const unsigned char*>(record.data()) + 5)) +
-                         kChecksumSize;
+    uint64_t remaining =
+        static_cast<uint64_t>(readU32(reinterpret_cast<const unsigned char*>(record.data()) + 5)) + kChecksumSize;
     const size_t step = 64 * 1024;
     while (remaining > 0) {
         size_t n = static_cast<size_t>(std::min<uint64_t>(remaining, step));
@@ -842,7 +831,8 @@ bool DataChunk::isChunkFile(std::string const& path)
         return false;
     }
     char magic[4];
-    bool ok = std::fread(magic, 1, sizeof(magic), f) == sizeof(magic) && std::memcmp(magic, kMagic, sizeof(kMagic)) == 0;
+    bool ok =
+        std::fread(magic, 1, sizeof(magic), f) == sizeof(magic) && std::memcmp(magic, kMagic, sizeof(kMagic)) == 0;
     std::fclose(f);
     return ok;
 }

@@ -165,12 +165,9 @@ std::string SaveGame::getStorageRoot()
 int SaveGame::getSlotCount(int type)
 {
     switch (type) {
-    case SaveGameType_Autosave:
-        return 1;
-    case SaveGameType_Slot:
-        return 12;
-    default:
-        return 0;
+    case SaveGameType_Autosave: return 1;
+    case SaveGameType_Slot: return 12;
+    default: return 0;
     }
 }
 

@@ -26,7 +26,9 @@ Scenario::Scenario(std::vector<std::string> const& fields_) : fields(fields_), m
     type = SaveGameType_Scenario;
 }
 
-Scenario::~Scenario() {}
+Scenario::~Scenario()
+{
+}
 
 std::string const& Scenario::getField(int index) const
 {

@@ -125,9 +125,9 @@ void BookMenu::buildBook()
     float const ah = std::min(win.height, 2.5f * pageSize.height);
     bookRect = CCRect(0, 0, aw, ah);
     float const mw = innerWidth("book_m.png");
-    leftPage = CCRect(innerWidth("book_0_l.png"), innerHeight("book_0_u.png"),
-                      aw / 2 - mw / 2 - innerWidth("book_0_l.png"),
-                      ah - innerHeight("book_0_o.png") - innerHeight("book_0_u.png"));
+    leftPage =
+        CCRect(innerWidth("book_0_l.png"), innerHeight("book_0_u.png"), aw / 2 - mw / 2 - innerWidth("book_0_l.png"),
+               ah - innerHeight("book_0_o.png") - innerHeight("book_0_u.png"));
     rightPage = CCRect(aw / 2 + mw / 2, innerHeight("book_1_u.png"), aw / 2 - mw / 2 - innerWidth("book_1_r.png"),
                        ah - innerHeight("book_1_o.png") - innerHeight("book_1_u.png"));
 
@@ -231,7 +231,7 @@ void BookMenu::addTab(Tab* tab)
 Tab* BookMenu::getCurrentTab() const
 {
     return currentTab >= 0 && currentTab < static_cast<int>(tabs.size()) ? tabs[static_cast<size_t>(currentTab)]
-                                                                        : nullptr;
+                                                                         : nullptr;
 }
 
 CCMenuItem* BookMenu::getTabButton(Tab* tab) const
@@ -307,16 +307,14 @@ void BookMenu::rebuildTitle()
         return;
     }
     const std::string title = tab->isTitleText() ? tab->getTitle() : zkutil::localize(tab->getTitle());
-    titleLabel = CCLabelTTF::labelWithString(title.c_str(), getFontName(1),
-                                             static_cast<float>(getFontSize(1)));
+    titleLabel = CCLabelTTF::labelWithString(title.c_str(), getFontName(1), static_cast<float>(getFontSize(1)));
     if (!titleLabel) {
         return;
     }
     titleLabel->setColor(kTextColour);
     titleLabel->setAnchorPoint(CCPoint(0, 0.5f));
     CCSize const size = titleLabel->getContentSize();
-    titleLabel->setPosition(
-        CCPoint(leftPage.origin.x, leftPage.origin.y + leftPage.size.height + 0.8f * size.height));
+    titleLabel->setPosition(CCPoint(leftPage.origin.x, leftPage.origin.y + leftPage.size.height + 0.8f * size.height));
     if (size.width > 0) {
         titleLabel->setScale(std::min(1.0f, 1.1f * leftPage.size.width / size.width));
     }
@@ -466,9 +464,8 @@ void BookMenu::onInfo(CCObject*)
     label->setPosition(CCPoint(label->getContentSize().width / 2, 0));
     // The text keeps a margin of 2.5 % of its width on either side of the view.
     float const lw = label->getContentSize().width;
-    util::CCScrollLayer* scroll = util::CCScrollLayer::create(1.05f * lw, 0.5f * win.height,
-                                                              util::CCScrollLayer::kVertical, true, 0, {label},
-                                                              CCPoint(0.025f * lw, 0));
+    util::CCScrollLayer* scroll = util::CCScrollLayer::create(
+        1.05f * lw, 0.5f * win.height, util::CCScrollLayer::kVertical, true, 0, {label}, CCPoint(0.025f * lw, 0));
     scroll->setAnchorPoint(CCPoint(0, 0));
     scroll->setPosition(CCPoint(0, 0));
     Popup* popup = Popup::create(scroll);

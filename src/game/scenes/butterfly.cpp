@@ -80,8 +80,8 @@ bool Butterfly::init()
     }
     const float u1 = zkutil::globalRand.nextFloat();
     const float u2 = zkutil::globalRand.nextFloat();
-    setPosition(CCPoint(flightArea.origin.x + flightArea.size.width * u1,
-                        flightArea.origin.y + flightArea.size.height * u2));
+    setPosition(
+        CCPoint(flightArea.origin.x + flightArea.size.width * u1, flightArea.origin.y + flightArea.size.height * u2));
     const std::string base = "menu_butterfly_" + colorName;
     CCSpriteFrameCache* cache = CCSpriteFrameCache::sharedSpriteFrameCache();
     if (cache->findSpriteFrame((base + ".0.png").c_str()) || cache->findSpriteFrame((base + ".00.png").c_str()) ||
@@ -100,7 +100,10 @@ bool Butterfly::init()
     return true;
 }
 
-bool Butterfly::inside() { return CCRect::CCRectContainsPoint(flightArea, getPosition()); }
+bool Butterfly::inside()
+{
+    return CCRect::CCRectContainsPoint(flightArea, getPosition());
+}
 
 void Butterfly::decide()
 {
@@ -158,8 +161,8 @@ void Butterfly::update(ccTime dt)
     } else if (state == ButterflyState_Follow) {
         CCAssert(followed != nullptr, "followed != NULL");
         if (followed) {
-            const CCPoint d = CCPoint(followed->getPosition().x - getPosition().x,
-                                      followed->getPosition().y - getPosition().y);
+            const CCPoint d =
+                CCPoint(followed->getPosition().x - getPosition().x, followed->getPosition().y - getPosition().y);
             target[0] = d.x;
             target[1] = d.y;
             normalise(target);

@@ -47,8 +47,8 @@ std::string percentText(int number)
 
 CCLabelTTF* caption(std::string const& key)
 {
-    CCLabelTTF* label = CCLabelTTF::labelWithString(zkutil::localize(key).c_str(), getFontName(1),
-                                                    static_cast<float>(getFontSize(2)));
+    CCLabelTTF* label =
+        CCLabelTTF::labelWithString(zkutil::localize(key).c_str(), getFontName(1), static_cast<float>(getFontSize(2)));
     label->setColor(kPageText);
     return label;
 }
@@ -56,13 +56,8 @@ CCLabelTTF* caption(std::string const& key)
 }  // namespace
 
 HappinessTab::HappinessTab()
-    : game(nullptr),
-      chest(nullptr),
-      taxSlider(nullptr),
-      happinessBar(nullptr),
-      complaintBar(nullptr),
-      happinessNumber(nullptr),
-      complaintNumber(nullptr)
+    : game(nullptr), chest(nullptr), taxSlider(nullptr), happinessBar(nullptr), complaintBar(nullptr),
+      happinessNumber(nullptr), complaintNumber(nullptr)
 {
 }
 
@@ -98,7 +93,7 @@ bool HappinessTab::setup(BookMenu* book, GameInstance* g, CCSize const& pageSize
     setContentSize(pageSize);
 
     CCLabelTTF* heading = CCLabelTTF::labelWithString(zkutil::localize("T_GAME_TAB_NEEDS").c_str(), getFontName(1),
-                                                    static_cast<float>(getFontSize(1)));
+                                                      static_cast<float>(getFontSize(1)));
     heading->setColor(kPageText);
     heading->setAnchorPoint(CCPoint(1, 0.5f));
     const CCRect left = leftPageRect(), right = rightPageRect();
@@ -113,8 +108,8 @@ bool HappinessTab::setup(BookMenu* book, GameInstance* g, CCSize const& pageSize
 }
 
 CCProgressTimer* HappinessTab::addRow(CCLayer* page, CCPoint const& at, bool total, std::string const& icon,
-                                      std::string const& captionKey, std::string const& name, float percent,
-                                      int number, int frameZ, CCLabelAtlas** numberLabel)
+                                      std::string const& captionKey, std::string const& name, float percent, int number,
+                                      int frameZ, CCLabelAtlas** numberLabel)
 {
     const CCSize pageSize = page->getContentSize();
     CCSprite* panel = UiHelpers::frameSprite(total ? "totalhappy_bar_bg.png" : "happy_bar_bg.png");
@@ -179,73 +174,73 @@ CCLayer* HappinessTab::createSite(int siteID, CCSize const& size)
     page->setContentSize(size);
     const float pw = size.width, ph = size.height;
     switch (siteID) {
-        case 0: {
-            CCProgressTimer* happy = addRow(page, CCPoint(0.5f * pw, -0.15f * ph), true, "res_production.png",
-                                            "T_GAME_TAB_HAPPYNESS", "happyness", 0, 0, 2, &happinessNumber);
-            CCProgressTimer* complaints = addRow(page, CCPoint(0.5f * pw, -0.35f * ph), false, "mood_production.png",
-                                                 "T_GAME_TAB_PRODUCTIVITY", "productivity", 0, 0, 1, &complaintNumber);
-            CC_SAFE_RETAIN(happy);
-            CC_SAFE_RELEASE(happinessBar);
-            happinessBar = happy;
-            CC_SAFE_RETAIN(complaints);
-            CC_SAFE_RELEASE(complaintBar);
-            complaintBar = complaints;
+    case 0: {
+        CCProgressTimer* happy = addRow(page, CCPoint(0.5f * pw, -0.15f * ph), true, "res_production.png",
+                                        "T_GAME_TAB_HAPPYNESS", "happyness", 0, 0, 2, &happinessNumber);
+        CCProgressTimer* complaints = addRow(page, CCPoint(0.5f * pw, -0.35f * ph), false, "mood_production.png",
+                                             "T_GAME_TAB_PRODUCTIVITY", "productivity", 0, 0, 1, &complaintNumber);
+        CC_SAFE_RETAIN(happy);
+        CC_SAFE_RELEASE(happinessBar);
+        happinessBar = happy;
+        CC_SAFE_RETAIN(complaints);
+        CC_SAFE_RELEASE(complaintBar);
+        complaintBar = complaints;
 
-            util::SliderBar* slider = util::SliderBar::create(this, slider_selector(HappinessTab::onTaxChanged), 0,
-                                                              true, "mood_tax_button.png");
-            if (slider) {
-                const float width = slider->getContentSize().width;
-                const float scale = width > 0 ? std::min(1.0f, 0.7f * leftPageRect().size.width / width) : 1.0f;
-                slider->setScale(scale);
-                slider->setPosition(CCPoint(0.5f * pw, -0.55f * ph));
-                const float rowHeight = UiHelpers::frameSprite("happy_bar_bg.png")->getContentSize().height;
-                CCLabelTTF* text = caption("T_GAME_TAB_TAXRATE");
-                text->setAnchorPoint(CCPoint(0.5f, 0));
-                text->setPosition(CCPoint(0, rowHeight / 2));
-                text->setScale(2 - scale);
-                slider->addChild(text, 1);
-                page->addChild(slider, 2);
-                slider->retain();
-                CC_SAFE_RELEASE(taxSlider);
-                taxSlider = slider;
-            }
-            chestFrameName = "mood_tax_goldchest_00.png";
-            chest = UiHelpers::frameSprite(chestFrameName);
-            chest->setAnchorPoint(CCPoint(0.5f, 0));
-            chest->setPosition(CCPoint(0.5f * pw, -ph));
-            page->addChild(chest, 1);
-            if (taxSlider && game) {
-                taxSlider->setValue(50 * game->getEconomy().getTaxRate());
-            }
-            onTaxChanged();
-            break;
+        util::SliderBar* slider =
+            util::SliderBar::create(this, slider_selector(HappinessTab::onTaxChanged), 0, true, "mood_tax_button.png");
+        if (slider) {
+            const float width = slider->getContentSize().width;
+            const float scale = width > 0 ? std::min(1.0f, 0.7f * leftPageRect().size.width / width) : 1.0f;
+            slider->setScale(scale);
+            slider->setPosition(CCPoint(0.5f * pw, -0.55f * ph));
+            const float rowHeight = UiHelpers::frameSprite("happy_bar_bg.png")->getContentSize().height;
+            CCLabelTTF* text = caption("T_GAME_TAB_TAXRATE");
+            text->setAnchorPoint(CCPoint(0.5f, 0));
+            text->setPosition(CCPoint(0, rowHeight / 2));
+            text->setScale(2 - scale);
+            slider->addChild(text, 1);
+            page->addChild(slider, 2);
+            slider->retain();
+            CC_SAFE_RELEASE(taxSlider);
+            taxSlider = slider;
         }
-        case 1: {
-            addSatisfactionRow(page, -0.15f, "food");
-            addSatisfactionRow(page, -0.35f, "water");
-            const float wishes = game ? std::min(1.0f, game->getEconomy().getWishesLevel()) : 0.0f;
-            addRow(page, CCPoint(0.5f * pw, -0.55f * ph), false, "summary_wishes.png", "T_GAME_TAB_WISHES", "wishes",
-                   100 * wishes, static_cast<int>(100 * wishes), 2, nullptr);
-            CCSprite* frame = UiHelpers::frameSprite("but_tax_mood.png");
-            frame->setAnchorPoint(CCPoint(0.5f, 0));
-            frame->setPosition(CCPoint(0.5f * pw, -0.95f * ph));
-            page->addChild(frame, 3);
-            break;
+        chestFrameName = "mood_tax_goldchest_00.png";
+        chest = UiHelpers::frameSprite(chestFrameName);
+        chest->setAnchorPoint(CCPoint(0.5f, 0));
+        chest->setPosition(CCPoint(0.5f * pw, -ph));
+        page->addChild(chest, 1);
+        if (taxSlider && game) {
+            taxSlider->setValue(50 * game->getEconomy().getTaxRate());
         }
-        case 2: {
-            const char* names[] = {"market", "decay", "religion", "entertainment"};
-            for (int i = 0; i < 4; ++i) {
-                addSatisfactionRow(page, -0.15f - 0.2f * i, names[i]);
-            }
-            break;
+        onTaxChanged();
+        break;
+    }
+    case 1: {
+        addSatisfactionRow(page, -0.15f, "food");
+        addSatisfactionRow(page, -0.35f, "water");
+        const float wishes = game ? std::min(1.0f, game->getEconomy().getWishesLevel()) : 0.0f;
+        addRow(page, CCPoint(0.5f * pw, -0.55f * ph), false, "summary_wishes.png", "T_GAME_TAB_WISHES", "wishes",
+               100 * wishes, static_cast<int>(100 * wishes), 2, nullptr);
+        CCSprite* frame = UiHelpers::frameSprite("but_tax_mood.png");
+        frame->setAnchorPoint(CCPoint(0.5f, 0));
+        frame->setPosition(CCPoint(0.5f * pw, -0.95f * ph));
+        page->addChild(frame, 3);
+        break;
+    }
+    case 2: {
+        const char* names[] = {"market", "decay", "religion", "entertainment"};
+        for (int i = 0; i < 4; ++i) {
+            addSatisfactionRow(page, -0.15f - 0.2f * i, names[i]);
         }
-        default: {
-            const char* names[] = {"tavern", "cloths", "jewelry", "deco"};
-            for (int i = 0; i < 4; ++i) {
-                addSatisfactionRow(page, -0.15f - 0.2f * i, names[i]);
-            }
-            break;
+        break;
+    }
+    default: {
+        const char* names[] = {"tavern", "cloths", "jewelry", "deco"};
+        for (int i = 0; i < 4; ++i) {
+            addSatisfactionRow(page, -0.15f - 0.2f * i, names[i]);
         }
+        break;
+    }
     }
     return page;
 }
@@ -337,8 +332,9 @@ void HappinessTab::showNextHint(int)
 {
     // A zero delay, then the check: the hint comes up on the next frame.
     stopActionByTag(0x4841);
-    CCAction* check = CCSequence::actionOneTwo(CCDelayTime::actionWithDuration(0),
-                                               CCCallFunc::actionWithTarget(this, callfunc_selector(HappinessTab::runHintCheck)));
+    CCAction* check =
+        CCSequence::actionOneTwo(CCDelayTime::actionWithDuration(0),
+                                 CCCallFunc::actionWithTarget(this, callfunc_selector(HappinessTab::runHintCheck)));
     check->setTag(0x4841);
     runAction(check);
 }

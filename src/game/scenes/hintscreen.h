@@ -71,7 +71,6 @@ private:
 
 class InfoScreen : public ModalUiState {
 public:
-
     static InfoScreen* create();
 
     bool init() override;

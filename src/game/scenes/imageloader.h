@@ -12,7 +12,7 @@
 namespace cocos2d {
 class CCImage;
 class CCSprite;
-}
+}  // namespace cocos2d
 
 namespace game {
 namespace scenes {

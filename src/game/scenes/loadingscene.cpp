@@ -46,17 +46,8 @@ const ccColor3B LoadingScene::kTextColour = {82, 42, 0};
 const char* const LoadingScene::kTipPattern = "T_GAME_LOADINGTIP_%03d";
 
 LoadingScene::LoadingScene()
-    : textureIndex(0),
-      soundIndex(0),
-      loadProgress(0),
-      state(0),
-      threadFinished(false),
-      threadResult(nullptr),
-      threadDiscard(nullptr),
-      backgroundNode(nullptr),
-      panel(nullptr),
-      progressBar(nullptr),
-      progress(0)
+    : textureIndex(0), soundIndex(0), loadProgress(0), state(0), threadFinished(false), threadResult(nullptr),
+      threadDiscard(nullptr), backgroundNode(nullptr), panel(nullptr), progressBar(nullptr), progress(0)
 {
 }
 
@@ -218,8 +209,12 @@ bool LoadingScene::doSoundLoading()
 std::vector<std::string> const& LoadingScene::sharedTextureNames()
 {
     static const std::vector<std::string> names = {
-        "images/menu/buttonpress.png", "images/buildings/buildings.png", "images/buildings/buildings_decay.png",
-        "images/chars/townies.png",    "images/fx/fx.png",               "images/hud/hud.png",
+        "images/menu/buttonpress.png",
+        "images/buildings/buildings.png",
+        "images/buildings/buildings_decay.png",
+        "images/chars/townies.png",
+        "images/fx/fx.png",
+        "images/hud/hud.png",
         "images/hud/hud-2.png",
     };
     return names;
@@ -484,8 +479,7 @@ void LoadingSceneMenu::update(ccTime)
         setLoadingState(7);
         break;
     }
-    default:
-        break;
+    default: break;
     }
     const float n = textures.empty() ? 1.f : static_cast<float>(textures.size());
     const float m = sounds.empty() ? 1.f : static_cast<float>(sounds.size());

@@ -246,16 +246,17 @@ bool MenuScene::init()
     if (!moreFace) {
         moreFace = CCSprite::node();
     }
-    CCMenuItem* moreButton = util::MenuItemSpriteExt::create(
-        moreFace, nullptr, this, menu_selector(MenuScene::showMoreGames), kClickSound, true, false, false, "BTN_MENU_MOREGAMES");
+    CCMenuItem* moreButton =
+        util::MenuItemSpriteExt::create(moreFace, nullptr, this, menu_selector(MenuScene::showMoreGames), kClickSound,
+                                        true, false, false, "BTN_MENU_MOREGAMES");
 
     if (hooks().promotionOn && hooks().promotionOn()) {
         if (CCSprite* promotionFace = CCSprite::spriteWithFile("nubo4/nubo4_iDianping.png")) {
             promotionFace->setScale(0.67f);
             promotionFace->setAnchorPoint(CCPoint(-0.25f, -0.25f));
-            CCMenuItem* promotionButton =
-                util::MenuItemSpriteExt::create(promotionFace, nullptr, this, menu_selector(MenuScene::onPromotionButton),
-                                                kClickSound, true, false, false, "BTN_MENU_PROMOTION");
+            CCMenuItem* promotionButton = util::MenuItemSpriteExt::create(
+                promotionFace, nullptr, this, menu_selector(MenuScene::onPromotionButton), kClickSound, true, false,
+                false, "BTN_MENU_PROMOTION");
             promotionMenu = CCMenu::menuWithItem(promotionButton);
             promotionMenu->setPosition(CCPoint(2.75f * shareSize.width, h - 0.75f * shareSize.height));
             addChild(promotionMenu, 5, Tag_PromotionMenu);
@@ -264,8 +265,8 @@ bool MenuScene::init()
 
     CCMenu* moreMenu = CCMenu::menuWithItem(moreButton);
     moreMenu->runAction(CCRepeatForever::actionWithAction(CCSequence::actionOneTwo(
-        CCEaseSineOut::actionWithAction(CCSpawn::actionOneTwo(CCScaleTo::actionWithDuration(1.0f, 1.05f),
-                                                              CCFadeTo::actionWithDuration(1.0f, 255))),
+        CCEaseSineOut::actionWithAction(
+            CCSpawn::actionOneTwo(CCScaleTo::actionWithDuration(1.0f, 1.05f), CCFadeTo::actionWithDuration(1.0f, 255))),
         CCEaseSineIn::actionWithAction(CCSpawn::actionOneTwo(CCScaleTo::actionWithDuration(1.0f, 1.0f),
                                                              CCFadeTo::actionWithDuration(1.0f, 192))))));
     moreMenu->setPosition(CCPoint(w / 2, 60));
@@ -274,8 +275,8 @@ bool MenuScene::init()
 
     if (hooks().addButterflies) {
         const float buttonHeight = startButton->getContentSize().height;
-        hooks().addButterflies(this, CCRect(bannerSize.width / 4, buttonHeight, w - 1.5f * bannerSize.width,
-                                            h - 2 * buttonHeight));
+        hooks().addButterflies(
+            this, CCRect(bannerSize.width / 4, buttonHeight, w - 1.5f * bannerSize.width, h - 2 * buttonHeight));
     }
 
     scheduleUpdate();
@@ -362,7 +363,8 @@ UiState* MenuScene::createBook(Book book)
             return nullptr;
         }
         for (bool scenarios : {true, false}) {
-            if (game::scenes::ScenarioSelectionTab* tab = game::scenes::ScenarioSelectionTab::create(bookMenu, scenarios)) {
+            if (game::scenes::ScenarioSelectionTab* tab =
+                    game::scenes::ScenarioSelectionTab::create(bookMenu, scenarios)) {
                 bookMenu->addTab(tab);
             }
         }
@@ -493,7 +495,9 @@ void MenuScene::keyBackClicked()
     quit();
 }
 
-void MenuScene::keyMenuClicked() {}
+void MenuScene::keyMenuClicked()
+{
+}
 
 void MenuScene::playMenuMusic()
 {

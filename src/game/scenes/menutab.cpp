@@ -28,7 +28,9 @@ const char* const kClickSound = "sfx_playeractions_button_click";
 
 }  // namespace
 
-MenuTab::MenuTab() : nameField(nullptr), buttonMenu(nullptr) {}
+MenuTab::MenuTab() : nameField(nullptr), buttonMenu(nullptr)
+{
+}
 
 MenuTab* MenuTab::create(BookMenu* book, MapSceneLink const& link)
 {

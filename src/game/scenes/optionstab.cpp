@@ -34,7 +34,9 @@ float channelVolume(zkutil::AudioType type)
 
 }  // namespace
 
-OptionsTab::OptionsTab() : musicSlider(nullptr), effectsSlider(nullptr), chatterSlider(nullptr), chatterAtStart(0) {}
+OptionsTab::OptionsTab() : musicSlider(nullptr), effectsSlider(nullptr), chatterSlider(nullptr), chatterAtStart(0)
+{
+}
 
 OptionsTab::~OptionsTab()
 {
@@ -87,8 +89,8 @@ bool OptionsTab::setup(BookMenu* book, MusicPlayerSource source)
         {&chatterSlider, Slider_Chatter, -0.8f, 100 * profile->getVolumeChatter(), "T_GAME_TAB_CHATTERSOUND"},
     };
     for (Row const& row : rows) {
-        util::SliderBar* slider =
-            util::SliderBar::create(this, slider_selector(OptionsTab::onSliderChanged), row.tag, false, "sound_button.png");
+        util::SliderBar* slider = util::SliderBar::create(this, slider_selector(OptionsTab::onSliderChanged), row.tag,
+                                                          false, "sound_button.png");
         if (!slider) {
             continue;
         }
@@ -115,15 +117,9 @@ bool OptionsTab::setup(BookMenu* book, MusicPlayerSource source)
 void OptionsTab::onSliderChanged(int tag)
 {
     switch (tag) {
-        case Slider_Music:
-            onMusicChanged();
-            break;
-        case Slider_Effects:
-            onEffectsChanged();
-            break;
-        default:
-            onChatterChanged();
-            break;
+    case Slider_Music: onMusicChanged(); break;
+    case Slider_Effects: onEffectsChanged(); break;
+    default: onChatterChanged(); break;
     }
 }
 

@@ -19,7 +19,6 @@ namespace scenes {
 
 class Popup : public ModalUiState, public DialogAnswers {
 public:
-
     ~Popup() override;
 
     // Autoreleased popup around the content (its content size is the frame's size); null when
@@ -39,7 +38,6 @@ public:
     void onCancelPressed(cocos2d::CCObject* sender);
     void keyBackClicked() override;
     void keyMenuClicked() override {}
-
 
     cocos2d::CCNode* getFrame() const { return frame; }
     cocos2d::CCNode* getContent() const { return content; }

@@ -97,8 +97,8 @@ bool Question::init()
     setContentSize(win);
 
     float const lineWidth = UiHelpers::frameSprite("book_line.png")->getContentSize().width;
-    label = CCLabelTTF::labelWithString(zkutil::localize(text).c_str(), CCSize(2 * lineWidth, 0),
-                                        CCTextAlignmentCenter, getFontName(1), static_cast<float>(getFontSize(6)));
+    label = CCLabelTTF::labelWithString(zkutil::localize(text).c_str(), CCSize(2 * lineWidth, 0), CCTextAlignmentCenter,
+                                        getFontName(1), static_cast<float>(getFontSize(6)));
 
     CCSize const labelSize = label->getContentSize();
     float const bh = okSprite->getContentSize().height;
@@ -144,8 +144,7 @@ void Question::addCostRows()
     float const m = boxWidth / 20;
     CCSize const plateSize = UiHelpers::frameSprite("res_count.png")->getContentSize();
     costRows = CCLayer::node();
-    costRows->setContentSize(
-        CCSize(3 * (plateSize.width + m) - m, 2 * (m + plateSize.height) - m));
+    costRows->setContentSize(CCSize(3 * (plateSize.width + m) - m, 2 * (m + plateSize.height) - m));
     costRows->setAnchorPoint(CCPoint(0.5f, 0.5f));
     CCSize const rows = costRows->getContentSize();
     costRows->setPosition(CCPoint((boxWidth - rows.width) / 2, m));

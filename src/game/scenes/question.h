@@ -120,8 +120,7 @@ private:
     Question(std::string const& text, std::vector<eco::ResourceAmount> const& costs);
     void answer(IntCallback callback);
     void addCostRows();
-    util::MenuItemSpriteExt* makeButton(cocos2d::CCNode* sprite, cocos2d::SEL_MenuHandler selector,
-                                        char const* icon);
+    util::MenuItemSpriteExt* makeButton(cocos2d::CCNode* sprite, cocos2d::SEL_MenuHandler selector, char const* icon);
 
     std::string text;
     std::vector<eco::ResourceAmount> costs;

@@ -51,8 +51,7 @@ CCSize frameSize(char const* name)
 CCLabelTTF* makeLabel(std::string const& text, CCSize const& dimensions, CCTextAlignment alignment, int fontKind,
                       float size, ccColor3B const& colour)
 {
-    CCLabelTTF* label =
-        CCLabelTTF::labelWithString(text.c_str(), dimensions, alignment, getFontName(fontKind), size);
+    CCLabelTTF* label = CCLabelTTF::labelWithString(text.c_str(), dimensions, alignment, getFontName(fontKind), size);
     if (!label) {
         label = CCLabelTTF::labelWithString("", dimensions, alignment, getFontName(fontKind), size);
     }
@@ -221,8 +220,7 @@ void QuestScreen::addTitle()
     right->setPosition(CCPoint(size.width + left->getContentSize().width, size.height / 2));
     label->addChild(right, -1);
     label->setAnchorPoint(CCPoint(0.5f, 1));
-    label->setPosition(
-        CCPoint(screenSize.width / 2, screenSize.height + 0.6f * middle->getContentSize().height));
+    label->setPosition(CCPoint(screenSize.width / 2, screenSize.height + 0.6f * middle->getContentSize().height));
     addChild(label, 15);
     title = label;
 }
@@ -358,14 +356,14 @@ CCNode* QuestScreen::createQuestSlot(QuestTracker* tracker, float slotWidth)
 
     // The title takes the room left of the entries (a quarter of the slot at least).
     float const titleWidth = std::max(leftmost - 3 * lw, 0.25f * ws);
-    CCLabelTTF* titleLabel = makeLabel(zkutil::localize(quest->title), CCSize(titleWidth, 0), CCTextAlignmentLeft, 1,
-                                       textSize, kDarkColour);
+    CCLabelTTF* titleLabel =
+        makeLabel(zkutil::localize(quest->title), CCSize(titleWidth, 0), CCTextAlignmentLeft, 1, textSize, kDarkColour);
     titleLabel->setAnchorPoint(CCPoint(0, 0.5f));
     titleLabel->setPosition(CCPoint(e, 0.75f * sh));
     slot->addChild(titleLabel, 1, kTitleTag);
 
-    float const hs = 0.75f * sh + caption->getContentSize().height +
-                     std::max(rowsHeight, titleLabel->getContentSize().height);
+    float const hs =
+        0.75f * sh + caption->getContentSize().height + std::max(rowsHeight, titleLabel->getContentSize().height);
 
     if (objectivesTimeout > kQuestVisibleTimerMin || failTimeout > kQuestVisibleTimerMin) {
         bool const failing = failTimeout > kQuestVisibleTimerMin;
@@ -534,8 +532,8 @@ void QuestScreen::onPushed()
     CCPoint const target((win.width - screenSize.width) / 2, (height - screenSize.height) / 2);
     setPosition(CCPoint(target.x, target.y - height));
     setScale(0.75f);
-    runAction(CCEaseBackIn::actionWithAction(CCSpawn::actionOneTwo(CCMoveTo::actionWithDuration(0.4f, target),
-                                                                   CCScaleTo::actionWithDuration(0.4f, 1.0f))));
+    runAction(CCEaseBackIn::actionWithAction(
+        CCSpawn::actionOneTwo(CCMoveTo::actionWithDuration(0.4f, target), CCScaleTo::actionWithDuration(0.4f, 1.0f))));
 }
 
 void QuestScreen::onRemoved()

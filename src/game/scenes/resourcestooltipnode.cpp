@@ -22,7 +22,9 @@ namespace {
 const int kShownSlots = map::ResourceSlot_Input | map::ResourceSlot_Output | map::ResourceSlot_SelfGrowing;
 }  // namespace
 
-ResourcesTooltipNode::ResourcesTooltipNode(eco::Resource const* resource_) : resource(resource_) {}
+ResourcesTooltipNode::ResourcesTooltipNode(eco::Resource const* resource_) : resource(resource_)
+{
+}
 
 ResourcesTooltipNode* ResourcesTooltipNode::create(eco::Resource const* resource,
                                                    std::vector<map::Building*> const& buildings)
@@ -44,7 +46,10 @@ ResourcesTooltipNode* ResourcesTooltipNode::create(eco::Resource const* resource
     return node;
 }
 
-ResourcesTooltipNode::~ResourcesTooltipNode() { detach(); }
+ResourcesTooltipNode::~ResourcesTooltipNode()
+{
+    detach();
+}
 
 void ResourcesTooltipNode::build()
 {
@@ -142,7 +147,10 @@ void ResourcesTooltipNode::onResourceAmountChanged(eco::Stock const* stock, floa
     }
 }
 
-void ResourcesTooltipNode::onRemovedFromMap() { detach(); }
+void ResourcesTooltipNode::onRemovedFromMap()
+{
+    detach();
+}
 
 }  // namespace mapscene
 }  // namespace scenes

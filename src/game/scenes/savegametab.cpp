@@ -58,10 +58,7 @@ void SavegameTab::setGameLoadingScene(GameLoadingSceneFactory factory)
 }
 
 SavegameTab::SavegameTab()
-    : mode(SaveGameTabMode_Load),
-      scenarioTab(nullptr),
-      inbox(std::make_shared<ImageInbox>()),
-      questionSender(nullptr),
+    : mode(SaveGameTabMode_Load), scenarioTab(nullptr), inbox(std::make_shared<ImageInbox>()), questionSender(nullptr),
       updating(false)
 {
 }
@@ -123,27 +120,27 @@ bool SavegameTab::setup(int tabMode, BookMenu* book)
     }
     mode = tabMode;
     switch (mode) {
-        case SaveGameTabMode_Save:
-            setTitle("T_GAME_TAB_SAVEGAMES_SAVE");
-            setIconFrame("book_icon_save.png");
-            setButtonId("BTN_BOOK_TAB_SAVEGAME");
-            break;
-        case SaveGameTabMode_ChooseSlot:
-            setTitle("T_GAME_TAB_SAVEGAMES_DELETE");
-            setIconFrame("book_icon_save.png");
-            setButtonId("BTN_BOOK_TAB_SAVEGAME");
-            break;
-        case SaveGameTabMode_Delete:
-            setTitle("T_GAME_TAB_SAVEGAMES_DELETE");
-            setIconFrame("book_icon_save.png");
-            setButtonId("BTN_BOOK_TAB_DELETE_SG");
-            break;
-        default:
-            mode = SaveGameTabMode_Load;
-            setTitle("T_GAME_TAB_SAVEGAMES_LOAD");
-            setIconFrame("book_icon_load.png");
-            setButtonId("BTN_BOOK_TAB_LOADGAME");
-            break;
+    case SaveGameTabMode_Save:
+        setTitle("T_GAME_TAB_SAVEGAMES_SAVE");
+        setIconFrame("book_icon_save.png");
+        setButtonId("BTN_BOOK_TAB_SAVEGAME");
+        break;
+    case SaveGameTabMode_ChooseSlot:
+        setTitle("T_GAME_TAB_SAVEGAMES_DELETE");
+        setIconFrame("book_icon_save.png");
+        setButtonId("BTN_BOOK_TAB_SAVEGAME");
+        break;
+    case SaveGameTabMode_Delete:
+        setTitle("T_GAME_TAB_SAVEGAMES_DELETE");
+        setIconFrame("book_icon_save.png");
+        setButtonId("BTN_BOOK_TAB_DELETE_SG");
+        break;
+    default:
+        mode = SaveGameTabMode_Load;
+        setTitle("T_GAME_TAB_SAVEGAMES_LOAD");
+        setIconFrame("book_icon_load.png");
+        setButtonId("BTN_BOOK_TAB_LOADGAME");
+        break;
     }
     setBookMenu(book);
     buildPages();
@@ -183,8 +180,7 @@ void SavegameTab::buildPages()
     siteCache.clear();
 
     // A damaged savegame is listed too (it keeps its slot until the player frees it).
-    std::vector<SaveGame*> found =
-        SaveGame::getAvailableSaveGames(SaveGameType_Autosave | SaveGameType_Slot, true);
+    std::vector<SaveGame*> found = SaveGame::getAvailableSaveGames(SaveGameType_Autosave | SaveGameType_Slot, true);
     std::stable_sort(found.begin(), found.end(),
                      [](SaveGame const* a, SaveGame const* b) { return a->getTime() > b->getTime(); });
     if (mode == SaveGameTabMode_Save && found.size() <= 11) {
@@ -240,8 +236,8 @@ std::string SavegameTab::formatSaveTime(uint32_t time)
     struct tm local = {};
     localtime_r(&t, &local);
     char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d\n%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
-                  local.tm_mday, local.tm_hour, local.tm_min);
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d\n%02d:%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                  local.tm_hour, local.tm_min);
     return text;
 }
 
@@ -297,36 +293,35 @@ void SavegameTab::onSiteShown(int siteID)
 
         util::MenuItemSpriteExt* button = nullptr;
         switch (mode) {
-            case SaveGameTabMode_Load:
-                // A damaged savegame cannot be loaded: a tap offers to delete it.
-                button = util::MenuItemSpriteExt::createWithLongPress(
-                    banner, nullptr, this,
-                    damaged ? menu_selector(SavegameTab::askDelete) : menu_selector(SavegameTab::loadSaveGame),
-                    kClickSound, true, false, false, "", this, menu_selector(SavegameTab::askDelete));
-                break;
-            case SaveGameTabMode_ChooseSlot:
-                button = util::MenuItemSpriteExt::create(banner, nullptr, this,
-                                                         menu_selector(SavegameTab::askOverwriteForScenario),
-                                                         kClickSound, true, false, false, "");
-                break;
-            case SaveGameTabMode_Delete:
-                button = util::MenuItemSpriteExt::create(banner, nullptr, this, menu_selector(SavegameTab::askDelete),
-                                                         kClickSound, true, false, false, "");
-                break;
-            default:
-                button = util::MenuItemSpriteExt::create(
-                    banner, nullptr, this,
-                    save ? menu_selector(SavegameTab::askOverwriteForSave) : menu_selector(SavegameTab::saveToSlot),
-                    kClickSound, true, false, false, "");
-                if (save && save->getType() == SaveGameType_Autosave) {
-                    button->setIsEnabled(false);
-                    CCLayerColor* cover = CCLayerColor::layerWithColorWidthHeight(
-                        ccc4(82, 42, 0, 140), std::trunc(pageSize.width - 2),
-                        std::trunc(placeholderSize.height * s + 4));
-                    cover->setPosition(CCPoint(2, 2));
-                    banner->addChild(cover, 9999);
-                }
-                break;
+        case SaveGameTabMode_Load:
+            // A damaged savegame cannot be loaded: a tap offers to delete it.
+            button = util::MenuItemSpriteExt::createWithLongPress(
+                banner, nullptr, this,
+                damaged ? menu_selector(SavegameTab::askDelete) : menu_selector(SavegameTab::loadSaveGame), kClickSound,
+                true, false, false, "", this, menu_selector(SavegameTab::askDelete));
+            break;
+        case SaveGameTabMode_ChooseSlot:
+            button = util::MenuItemSpriteExt::create(banner, nullptr, this,
+                                                     menu_selector(SavegameTab::askOverwriteForScenario), kClickSound,
+                                                     true, false, false, "");
+            break;
+        case SaveGameTabMode_Delete:
+            button = util::MenuItemSpriteExt::create(banner, nullptr, this, menu_selector(SavegameTab::askDelete),
+                                                     kClickSound, true, false, false, "");
+            break;
+        default:
+            button = util::MenuItemSpriteExt::create(
+                banner, nullptr, this,
+                save ? menu_selector(SavegameTab::askOverwriteForSave) : menu_selector(SavegameTab::saveToSlot),
+                kClickSound, true, false, false, "");
+            if (save && save->getType() == SaveGameType_Autosave) {
+                button->setIsEnabled(false);
+                CCLayerColor* cover = CCLayerColor::layerWithColorWidthHeight(
+                    ccc4(82, 42, 0, 140), std::trunc(pageSize.width - 2), std::trunc(placeholderSize.height * s + 4));
+                cover->setPosition(CCPoint(2, 2));
+                banner->addChild(cover, 9999);
+            }
+            break;
         }
 
         const float nameHeight = heading->getContentSize().height * heading->getScale();
@@ -335,8 +330,8 @@ void SavegameTab::onSiteShown(int siteID)
         button->setAnchorPoint(CCPoint(0.5f, 0.5f));
         button->setPosition(CCPoint(buttonSize.width / 2, t - buttonSize.height / 2));
         if (buttonSize.width > 0 && buttonSize.height > 0) {
-            button->setScale(std::min({pageSize.width / buttonSize.width,
-                                       (pageSize.height - nameHeight) / buttonSize.height, 1.0f}));
+            button->setScale(std::min(
+                {pageSize.width / buttonSize.width, (pageSize.height - nameHeight) / buttonSize.height, 1.0f}));
         }
 
         std::string date;
@@ -540,8 +535,8 @@ void SavegameTab::askDelete(CCObject* sender)
     CC_SAFE_RELEASE(questionSender);
     questionSender = sender;
     const std::string town = save->isCorrupt() ? zkutil::localize("T_GAME_TAB_SAVEGAMES_DAMAGED") : save->getTownName();
-    Question* question =
-        Question::createWithText(zkutil::localizeWithParams(std::string("T_GAME_QUESTION_DELETE"), zkutil::LocalizeParams{{"TOWNNAME", town}}));
+    Question* question = Question::createWithText(
+        zkutil::localizeWithParams(std::string("T_GAME_QUESTION_DELETE"), zkutil::LocalizeParams{{"TOWNNAME", town}}));
     question->setOkCallback(this, int_selector(SavegameTab::deleteSaveGame), 0);
     addQuestion(question);
 }

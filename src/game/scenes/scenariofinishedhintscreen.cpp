@@ -86,8 +86,8 @@ util::MenuItemSpriteExt* ScenarioFinishedHintScreen::makeButton(std::string cons
         face = CCNode::node();
         face->setContentSize(CCSize(width, 0));
     }
-    CCLabelTTF* label = CCLabelTTF::labelWithString(zkutil::localize(text).c_str(), getFontName(0),
-                                                    static_cast<float>(getFontSize(0)));
+    CCLabelTTF* label =
+        CCLabelTTF::labelWithString(zkutil::localize(text).c_str(), getFontName(0), static_cast<float>(getFontSize(0)));
     if (label) {
         label->setColor(kButtonTextColour);
         label->setPosition(CCPoint(face->getContentSize().width / 2, face->getContentSize().height / 2));
@@ -128,11 +128,11 @@ bool ScenarioFinishedHintScreen::init()
         }
     }
     if (!tutorial) {
-        playOnButton = makeButton("T_GAME_SCENARIONEXT_PLAYON", labelWidth,
-                                  menu_selector(ScenarioFinishedHintScreen::onPlayOn));
+        playOnButton =
+            makeButton("T_GAME_SCENARIONEXT_PLAYON", labelWidth, menu_selector(ScenarioFinishedHintScreen::onPlayOn));
     }
-    mainMenuButton = makeButton("T_GAME_SCENARIONEXT_MENU", labelWidth,
-                                menu_selector(ScenarioFinishedHintScreen::onMainMenu));
+    mainMenuButton =
+        makeButton("T_GAME_SCENARIONEXT_MENU", labelWidth, menu_selector(ScenarioFinishedHintScreen::onMainMenu));
     if (!mainMenuButton || (!tutorial && !playOnButton)) {
         return false;
     }
@@ -166,9 +166,9 @@ bool ScenarioFinishedHintScreen::init()
             continue;
         }
         pop.button->setScale(0);
-        pop.button->runAction(CCSequence::actionOneTwo(
-            CCDelayTime::actionWithDuration(pop.delay),
-            CCEaseBounceOut::actionWithAction(CCScaleTo::actionWithDuration(0.75f, 1.0f))));
+        pop.button->runAction(
+            CCSequence::actionOneTwo(CCDelayTime::actionWithDuration(pop.delay),
+                                     CCEaseBounceOut::actionWithAction(CCScaleTo::actionWithDuration(0.75f, 1.0f))));
     }
     return rainCoins();
 }
@@ -182,7 +182,8 @@ bool ScenarioFinishedHintScreen::rainCoins()
         CCSprite* coin = UiHelpers::frameSprite("coin_collected.0.png");
         coin->setOpacity(0);
         coin->setScale(2);
-        int const x = zkutil::globalRand.nextInt(static_cast<int>(0.1f * size.width), static_cast<int>(0.9f * size.width));
+        int const x =
+            zkutil::globalRand.nextInt(static_cast<int>(0.1f * size.width), static_cast<int>(0.9f * size.width));
         int const y = zkutil::globalRand.nextInt(0, static_cast<int>(size.height));
         coin->setPosition(CCPoint(static_cast<float>(x), static_cast<float>(y)));
         addChild(coin, kCoinZOrder, kCoinTag);

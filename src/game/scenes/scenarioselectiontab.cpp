@@ -85,11 +85,7 @@ void ScenarioSelectionTab::setSlotChoice(SlotChoice choice)
 }
 
 ScenarioSelectionTab::ScenarioSelectionTab()
-    : scenarioTab(true),
-      nextScenario(nullptr),
-      questionSender(nullptr),
-      infoScreen(nullptr),
-      prestigeLabel(nullptr),
+    : scenarioTab(true), nextScenario(nullptr), questionSender(nullptr), infoScreen(nullptr), prestigeLabel(nullptr),
       prestigeIcon(nullptr)
 {
 }
@@ -156,8 +152,8 @@ void ScenarioSelectionTab::updatePrestigeDisplay()
     prestigeLabel->setAnchorPoint(CCPoint(1, 0));
     prestigeLabel->setPosition(CCPoint(right.origin.x - left.origin.x + right.size.width, 0.75f * size.height));
     prestigeIcon->setAnchorPoint(CCPoint(1, 0.5f));
-    prestigeIcon->setPosition(CCPoint(prestigeLabel->getPosition().x - size.width,
-                                      prestigeLabel->getPosition().y + size.height / 2));
+    prestigeIcon->setPosition(
+        CCPoint(prestigeLabel->getPosition().x - size.width, prestigeLabel->getPosition().y + size.height / 2));
 }
 
 void ScenarioSelectionTab::buildPages()
@@ -248,11 +244,11 @@ void ScenarioSelectionTab::onSiteShown(int siteID)
         page->addChild(heading);
 
         const bool locked = isLocked(s);
-        util::MenuItemSpriteExt* button = util::MenuItemSpriteExt::create(
-            banner, nullptr, this,
-            locked ? menu_selector(ScenarioSelectionTab::showPrestigeQuestion)
-                   : menu_selector(ScenarioSelectionTab::onShowScenarioInfo),
-            kClickSound, true, false, false, "");
+        util::MenuItemSpriteExt* button =
+            util::MenuItemSpriteExt::create(banner, nullptr, this,
+                                            locked ? menu_selector(ScenarioSelectionTab::showPrestigeQuestion)
+                                                   : menu_selector(ScenarioSelectionTab::onShowScenarioInfo),
+                                            kClickSound, true, false, false, "");
         const CCSize buttonSize = button->getContentSize();
         if (!UserProfile::getInstance()->hasPlayed(s->getMapFile())) {
             CCSprite* marker = UiHelpers::frameSprite("new_banner_01.png");
@@ -287,8 +283,8 @@ void ScenarioSelectionTab::onSiteShown(int siteID)
         button->setAnchorPoint(CCPoint(0.5f, 0.5f));
         button->setPosition(CCPoint(buttonSize.width / 2, std::trunc(y - titleHeight) - buttonSize.height / 2));
         if (buttonSize.width > 0 && buttonSize.height > 0) {
-            button->setScale(std::min({pageSize.width / buttonSize.width,
-                                       (pageSize.height - titleHeight) / buttonSize.height, 1.0f}));
+            button->setScale(std::min(
+                {pageSize.width / buttonSize.width, (pageSize.height - titleHeight) / buttonSize.height, 1.0f}));
         }
         y = std::trunc(y - titleHeight) - (pictureHeight + 4);
         menu->addChild(button);
@@ -464,15 +460,16 @@ void ScenarioSelectionTab::showInfoScreen(Scenario* scenario)
     end->setAnchorPoint(CCPoint(0, 0));
     end->setPosition(CCPoint(picture->getContentSize().width - 1, picture->getPosition().y));
     banner->addChild(end, 2);
-    const CCSize bannerSize(picture->getContentSize().width + end->getContentSize().width, picture->getContentSize().height);
+    const CCSize bannerSize(picture->getContentSize().width + end->getContentSize().width,
+                            picture->getContentSize().height);
     banner->setContentSize(bannerSize);
     const float bannerY = heading->getPosition().y - heading->getContentSize().height - bannerSize.height;
     banner->setPosition(CCPoint(heading->getPosition().x - bannerSize.width / 2, bannerY));
     screen->addChild(banner, 3);
 
-    CCLabelTTF* description = CCLabelTTF::labelWithString(
-        zkutil::localize(scenario->getDescriptionKey()).c_str(), CCSize(w - 2 * e, 0), CCTextAlignmentCenter,
-        getFontName(1), static_cast<float>(getFontSize(7)));
+    CCLabelTTF* description =
+        CCLabelTTF::labelWithString(zkutil::localize(scenario->getDescriptionKey()).c_str(), CCSize(w - 2 * e, 0),
+                                    CCTextAlignmentCenter, getFontName(1), static_cast<float>(getFontSize(7)));
     description->setColor(kPageText);
     description->setAnchorPoint(CCPoint(0.5f, 0.5f));
     description->setPosition(CCPoint(w / 2, (bannerY + lineY) / 2));

@@ -60,12 +60,15 @@ float pictureScale(CCSize const& picture, CCSize const& page)
     if (picture.width <= 0 || picture.height <= 0) {
         return 1.0f;
     }
-    return std::min(std::min(0.45f * page.height / picture.height, 1.0f), std::min(0.9f * page.width / picture.width, 1.0f));
+    return std::min(std::min(0.45f * page.height / picture.height, 1.0f),
+                    std::min(0.9f * page.width / picture.width, 1.0f));
 }
 
 }  // namespace
 
-ScreenshotTab::ScreenshotTab() : pictureMenu(nullptr), pictureButtons(nullptr), inbox(std::make_shared<ImageInbox>()) {}
+ScreenshotTab::ScreenshotTab() : pictureMenu(nullptr), pictureButtons(nullptr), inbox(std::make_shared<ImageInbox>())
+{
+}
 
 ScreenshotTab::~ScreenshotTab()
 {
@@ -180,9 +183,9 @@ void ScreenshotTab::rebuildPages()
     }
     if (paths.empty()) {
         CCLayer* empty = newPage();
-        CCLabelTTF* label = CCLabelTTF::labelWithString(zkutil::localize("T_MENU_GALLERY_NOPICS").c_str(),
-                                                        CCSize(size.width, 0), CCTextAlignmentCenter, getFontName(1),
-                                                        static_cast<float>(getFontSize(2)));
+        CCLabelTTF* label =
+            CCLabelTTF::labelWithString(zkutil::localize("T_MENU_GALLERY_NOPICS").c_str(), CCSize(size.width, 0),
+                                        CCTextAlignmentCenter, getFontName(1), static_cast<float>(getFontSize(2)));
         label->setColor(kPageText);
         label->setAnchorPoint(CCPoint(0.5f, 0.5f));
         label->setPosition(CCPoint(size.width / 2, -size.height / 2));
@@ -238,8 +241,8 @@ void ScreenshotTab::onSiteShown(int siteID)
         }
         pendingImages.push_back(path);
         CCSprite* hourglass = UiHelpers::frameSprite("hourglass.png");
-        CCMenuItemSprite* item = CCMenuItemSprite::itemFromNormalSprite(
-            hourglass, nullptr, this, menu_selector(ScreenshotTab::onPictureTouched));
+        CCMenuItemSprite* item = CCMenuItemSprite::itemFromNormalSprite(hourglass, nullptr, this,
+                                                                        menu_selector(ScreenshotTab::onPictureTouched));
         const CCSize itemSize = hourglass->getContentSize();
         const float s = pictureScale(itemSize, size);
         item->setScale(s);
@@ -339,8 +342,8 @@ void ScreenshotTab::onPictureTouched(CCObject* sender)
             return;
         }
         CCSprite* picture = CCSprite::spriteWithTexture(image->getTexture());
-        CCMenuItemSprite* full =
-            CCMenuItemSprite::itemFromNormalSprite(picture, nullptr, this, menu_selector(ScreenshotTab::onPictureTouched));
+        CCMenuItemSprite* full = CCMenuItemSprite::itemFromNormalSprite(picture, nullptr, this,
+                                                                        menu_selector(ScreenshotTab::onPictureTouched));
         full->setAnchorPoint(CCPoint(0, 0));
         full->setPosition(CCPoint(0, 0));
         pictureMenu = PictureMenu::create();
@@ -435,8 +438,8 @@ void ScreenshotTab::onSaveToAlbum(CCObject*)
 void ScreenshotTab::onDelete(CCObject*)
 {
     const std::string name = currentScreenshot.substr(currentScreenshot.find_last_of('/') + 1);
-    Question* question =
-        Question::createWithText(zkutil::localizeWithParams(std::string("T_GAME_QUESTION_DELETE"), zkutil::LocalizeParams{{"TOWNNAME", name}}));
+    Question* question = Question::createWithText(
+        zkutil::localizeWithParams(std::string("T_GAME_QUESTION_DELETE"), zkutil::LocalizeParams{{"TOWNNAME", name}}));
     question->setOkCallback(this, int_selector(ScreenshotTab::onDeleteConfirmed), 0);
     question->setCancelCallback(this, int_selector(ScreenshotTab::enablePictureTouches), 1);
     enablePictureTouches(0);

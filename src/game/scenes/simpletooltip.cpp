@@ -84,8 +84,9 @@ void SimpleTooltip::show(CCPoint const& position)
 
 void SimpleTooltip::hideAfter(float seconds)
 {
-    runAction(CCSequence::actionOneTwo(CCDelayTime::actionWithDuration(seconds),
-                                       zkutil::CCCallFuncT<SimpleTooltip>::actionWithTarget(this, &SimpleTooltip::hide)));
+    runAction(
+        CCSequence::actionOneTwo(CCDelayTime::actionWithDuration(seconds),
+                                 zkutil::CCCallFuncT<SimpleTooltip>::actionWithTarget(this, &SimpleTooltip::hide)));
 }
 
 void SimpleTooltip::hide()

@@ -82,7 +82,9 @@ SplashScene* SplashScene::create()
     return scene;
 }
 
-SplashScene::SplashScene() : waitTime(kMinimumTime) {}
+SplashScene::SplashScene() : waitTime(kMinimumTime)
+{
+}
 
 void SplashScene::initLoadingUi()
 {
@@ -105,9 +107,7 @@ void SplashScene::update(ccTime dt)
     std::string item;
     zkutil::SoundEngine* engine = zkutil::SoundEngine::existingInstance();
     switch (getState()) {
-    case State_Start:
-        setState(State_Strings);
-        break;
+    case State_Start: setState(State_Strings); break;
     case State_Strings: {
         resetTextureLoading();
         zkutil::LanguageParserOSXStrings parser;
@@ -171,8 +171,7 @@ void SplashScene::update(ccTime dt)
             setState(State_Done);
         }
         break;
-    default:
-        break;
+    default: break;
     }
     const float n = textures.empty() ? 1.f : static_cast<float>(textures.size());
     const float m = sounds.empty() ? 1.f : static_cast<float>(sounds.size());
@@ -196,7 +195,8 @@ void SplashScene::startServices()
     ads->registerAdId(zkutil::AdSpotTabletBanner, "6d4f0a9b3e7c5821");
     CCSpriteFrame* count = CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName("onscreen_count.png");
     const float countWidth = count ? count->getRect().size.width : 0.f;
-    ads->setPosition(zkutil::AdSpotMetaBanner, 20, 0, 0, 0, 0, static_cast<float>(static_cast<int>(0.75f * countWidth)), 0);
+    ads->setPosition(zkutil::AdSpotMetaBanner, 20, 0, 0, 0, 0, static_cast<float>(static_cast<int>(0.75f * countWidth)),
+                     0);
     ads->requestAd(zkutil::AdSpotMetaBanner);
     ads->setAdVisibility(zkutil::AdSpotMetaBanner, false);
     ads->setOfflineBannerVisibility(zkutil::AdSpotMetaBanner, false);
@@ -207,7 +207,8 @@ void SplashScene::startServices()
     zkutil::Config* config = zkutil::Config::sharedInstance();
     if (game::UserProfile::getInstance()->hasAds() && !hooks().interstitialFeature.empty() &&
         config->isFeatureEnabled(hooks().interstitialFeature.c_str())) {
-        ads->registerAdId(zkutil::AdSpotInterstitial, config->getFeatureParameter(CONFIG_KEY_VIRTUAL_CURRENCY, "game.id"));
+        ads->registerAdId(zkutil::AdSpotInterstitial,
+                          config->getFeatureParameter(CONFIG_KEY_VIRTUAL_CURRENCY, "game.id"));
         ads->registerAdId(zkutil::AdSpotInterstitial2, "PauseMenu");
         ads->setPosition(zkutil::AdSpotInterstitial, 20, 0, 0, 0, 0, 0, 0);
         ads->setPosition(zkutil::AdSpotInterstitial2, 20, 0, 0, 0, 0, 0, 0);
@@ -216,7 +217,8 @@ void SplashScene::startServices()
     if (config->isFeatureEnabled(CONFIG_KEY_RATEME)) {
         zkutil::RateMe* rateMe = zkutil::RateMe::sharedInstance();
         rateMe->init(zkutil::localize("T_RATING_HEADER"), zkutil::localize("T_RATING_TEXT"),
-                     zkutil::localize("T_CROSS_PROMO_YES"), zkutil::localize("T_CROSS_PROMO_LATER"), kStoreApplicationId);
+                     zkutil::localize("T_CROSS_PROMO_YES"), zkutil::localize("T_CROSS_PROMO_LATER"),
+                     kStoreApplicationId);
         if (hooks().rateMeListener) {
             rateMe->setListener(hooks().rateMeListener());
         }

@@ -34,7 +34,10 @@ const char* const kClickSound = "sfx_playeractions_button_click";
 const ccColor3B kTitleColour = {243, 213, 52};
 const ccColor3B kTextColour = {94, 57, 16};
 
-CCSize frameSize(const char* name) { return UiHelpers::frameSprite(name)->getContentSize(); }
+CCSize frameSize(const char* name)
+{
+    return UiHelpers::frameSprite(name)->getContentSize();
+}
 
 float adBannerHeight()
 {
@@ -47,8 +50,7 @@ float adBannerHeight()
 // The title on its name scroll: left, middle and right pieces, the middle as wide as the label.
 CCNode* makeTitle(std::string const& text)
 {
-    CCLabelTTF* label = CCLabelTTF::labelWithString(text.c_str(), getFontName(1),
-                                                    static_cast<float>(getFontSize(5)));
+    CCLabelTTF* label = CCLabelTTF::labelWithString(text.c_str(), getFontName(1), static_cast<float>(getFontSize(5)));
     label->setColor(kTitleColour);
     const float width = label->getContentSize().width * 1.05f;
     CCSprite* left = UiHelpers::frameSprite("namescroll_l.png");
@@ -112,9 +114,8 @@ bool TaskList::initWithGame(GameInstance* game_, mapscene::HudLayer* hud_)
     const bool ads = UserProfile::getInstance()->hasAds();
     CCSize size(0.5f * win.width, 0.25f * win.height);
     if (n >= 1 && (ads || n <= 3)) {
-        size = CCSize(0.85f * win.width,
-                      std::min(frameSize("questslot_mid.png").height * static_cast<float>(n) * 1.15f,
-                               0.6f * win.height));
+        size = CCSize(0.85f * win.width, std::min(frameSize("questslot_mid.png").height * static_cast<float>(n) * 1.15f,
+                                                  0.6f * win.height));
     } else if (n >= 1) {
         size = CCSize(0.85f * win.width, 0.75f * win.height);
     }
@@ -160,9 +161,9 @@ bool TaskList::initWithGame(GameInstance* game_, mapscene::HudLayer* hud_)
     }
 
     if (listed.empty()) {
-        CCLabelTTF* label = CCLabelTTF::labelWithString(
-            zkutil::localize("T_GAME_QUEST_NOQUEST").c_str(), CCSize(w, 0), CCTextAlignmentCenter,
-            getFontName(1), static_cast<float>(getFontSize(5) - 2));
+        CCLabelTTF* label =
+            CCLabelTTF::labelWithString(zkutil::localize("T_GAME_QUEST_NOQUEST").c_str(), CCSize(w, 0),
+                                        CCTextAlignmentCenter, getFontName(1), static_cast<float>(getFontSize(5) - 2));
         label->setColor(kTextColour);
         label->setPosition(CCPoint(w / 2, h / 2));
         addChild(label, 10);
@@ -231,9 +232,9 @@ CCNode* TaskList::makeRow(Ticket* ticket, float rw)
     const float iconWidth = icon->getContentSize().width;
     // Without a go-to button the text takes its room too.
     const float textWidth = rw - 3 * fringe - iconWidth - (buttonIcon.empty() ? 0.0f : buttonWidth);
-    CCLabelTTF* text = CCLabelTTF::labelWithString(
-        zkutil::localize(ticket->getText()).c_str(), CCSize(std::max(1.0f, textWidth), 0), CCTextAlignmentLeft,
-        getFontName(1), static_cast<float>(getFontSize(9)));
+    CCLabelTTF* text =
+        CCLabelTTF::labelWithString(zkutil::localize(ticket->getText()).c_str(), CCSize(std::max(1.0f, textWidth), 0),
+                                    CCTextAlignmentLeft, getFontName(1), static_cast<float>(getFontSize(9)));
     text->setColor(kTextColour);
     text->setAnchorPoint(CCPoint(0, 0.5f));
     text->setPosition(CCPoint(iconWidth + 2 * fringe, m.height / 2));
@@ -284,7 +285,10 @@ void TaskList::callBack()
     }
 }
 
-void TaskList::keyBackClicked() { onOkPressed(nullptr); }
+void TaskList::keyBackClicked()
+{
+    onOkPressed(nullptr);
+}
 
 void TaskList::onOkPressed(CCObject*)
 {

@@ -51,9 +51,9 @@ void UiHelpers::slideOutRight(CCNode* node)
 
 util::MenuItemSpriteExt* UiHelpers::makeBookmark(CCObject* target, SEL_MenuHandler selector, std::string const& icon)
 {
-    util::MenuItemSpriteExt* item = util::MenuItemSpriteExt::create(
-        frameSprite("book_close_bookmark.png"), nullptr, target, selector, "sfx_playeractions_button_click", false,
-        false, false, "");
+    util::MenuItemSpriteExt* item =
+        util::MenuItemSpriteExt::create(frameSprite("book_close_bookmark.png"), nullptr, target, selector,
+                                        "sfx_playeractions_button_click", false, false, false, "");
     if (item) {
         CCSprite* iconSprite = frameSprite(icon);
         CCSize const size = item->getContentSize();

@@ -34,8 +34,7 @@ public:
     // page's right edge and "banner_mid.png" stretched between them, all 12 % of the window
     // high (a head wider than the room is squeezed instead). Head and end draw at z + 1, the
     // middle at z. Sets the banner's content size and returns its height.
-    static float layBanner(cocos2d::CCNode* banner, cocos2d::CCSprite* head, float pageWidth, float winHeight,
-                           int z);
+    static float layBanner(cocos2d::CCNode* banner, cocos2d::CCSprite* head, float pageWidth, float winHeight, int z);
     // A bookmark button of the dialogs ("book_close_bookmark.png") with the icon frame at its
     // centre and the click sound; null when it cannot be made.
     static util::MenuItemSpriteExt* makeBookmark(cocos2d::CCObject* target, cocos2d::SEL_MenuHandler selector,

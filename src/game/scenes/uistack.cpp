@@ -14,13 +14,8 @@ namespace scenes {
 // ---- UiState ----
 
 UiState::UiState()
-    : ui_stack(nullptr),
-      covered(false),
-      hidesHudButtonsFlag(true),
-      hidesHudFlag(false),
-      coversLowerStatesFlag(true),
-      dimsBackgroundFlag(false),
-      replaceableFlag(false)
+    : ui_stack(nullptr), covered(false), hidesHudButtonsFlag(true), hidesHudFlag(false), coversLowerStatesFlag(true),
+      dimsBackgroundFlag(false), replaceableFlag(false)
 {
 }
 
@@ -109,7 +104,9 @@ void UiState::assign(UiStack* uis)
     ui_stack = uis;
 }
 
-void UiState::onPushed() {}
+void UiState::onPushed()
+{
+}
 
 void UiState::onRemoved()
 {
@@ -187,7 +184,9 @@ bool UiStack::init()
     return CCLayer::init();
 }
 
-void UiStack::onUiStackChanged() {}
+void UiStack::onUiStackChanged()
+{
+}
 
 void UiStack::pushUiState(UiState* state)
 {

@@ -67,8 +67,7 @@ void satisfyOnPlacement(Building* b, TileMap* map, std::string const& wish)
 
 namespace {
 
-const int kSideDirections[] = {game::map::northwest, game::map::southwest, game::map::northeast,
-                               game::map::southeast};
+const int kSideDirections[] = {game::map::northwest, game::map::southwest, game::map::northeast, game::map::southeast};
 
 // Every decoration is placed finished, several at a time, without a finishing effect, goes
 // with the deconstruction mode and is cheap to complete for prestige.
@@ -79,7 +78,8 @@ const int kDecorationFlags = game::map::Building_NoFinishEffect | game::map::Bui
 }  // namespace
 
 AbstractBuildingClass::AbstractBuildingClass(std::string const& key, int width_, int height_, int flags_)
-    : BuildingClass(key, width_, height_, flags_ | game::map::Building_HasContextMenu | game::map::Building_Demolishable)
+    : BuildingClass(key, width_, height_,
+                    flags_ | game::map::Building_HasContextMenu | game::map::Building_Demolishable)
 {
     setAnalyticsName(key);
     setIconFrameName("res_townie.png");

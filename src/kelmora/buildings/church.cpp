@@ -62,9 +62,15 @@ Church::Church(int width_, int height_) : AbstractBuildingClass("building_church
     carpenter->addPosition(game::map::Coordinate(1, 2));
 }
 
-void Church::initializeForNewGame(Building* b) const { satisfyForNewGame(b, needs::religion); }
+void Church::initializeForNewGame(Building* b) const
+{
+    satisfyForNewGame(b, needs::religion);
+}
 
-void Church::onBuildingPlaced(Building* b, TileMap* map, int, int) const { satisfyOnPlacement(b, map, needs::religion); }
+void Church::onBuildingPlaced(Building* b, TileMap* map, int, int) const
+{
+    satisfyOnPlacement(b, map, needs::religion);
+}
 
 std::vector<BellStroke> Church::strokesFor(long long quarter, int localHour)
 {
@@ -114,8 +120,14 @@ game::drawables::IDrawable* Church::createDrawable(Building* b) const
     return ChurchBellRecorder::create(b);
 }
 
-long long Church::getLastRungQuarter() { return lastRungQuarter; }
+long long Church::getLastRungQuarter()
+{
+    return lastRungQuarter;
+}
 
-void Church::resetBellClock() { lastRungQuarter = 0; }
+void Church::resetBellClock()
+{
+    lastRungQuarter = 0;
+}
 
 }  // namespace kelmora

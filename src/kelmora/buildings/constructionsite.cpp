@@ -34,7 +34,10 @@ using game::map::Unit;
 
 namespace {
 
-bool isMaterialSlot(ResourceSlot const* slot) { return slot->getClass()->hasType(game::map::ResourceSlot_Material); }
+bool isMaterialSlot(ResourceSlot const* slot)
+{
+    return slot->getClass()->hasType(game::map::ResourceSlot_Material);
+}
 
 }  // namespace
 
@@ -67,11 +70,14 @@ Building* ConstructionSite::createInstance() const
     return nullptr;
 }
 
-Building* ConstructionSite::createInstance(std::string const&) const { return createInstance(); }
+Building* ConstructionSite::createInstance(std::string const&) const
+{
+    return createInstance();
+}
 
 std::map<game::map::Coordinate, game::map::TileLockInfo> ConstructionSite::getTileLockFor(Building const* site,
-                                                                                         TileMap const* map, int x,
-                                                                                         int y) const
+                                                                                          TileMap const* map, int x,
+                                                                                          int y) const
 {
     BuildingClass const* future = getFutureBuildingClassOf(site);
     if (!future) {
@@ -94,7 +100,10 @@ void ConstructionSite::onBuildingPlaced(Building* site, TileMap* map, int x, int
     driveOffAnimals(site, map);
 }
 
-void ConstructionSite::onBuildingRemoved(Building* site, TileMap* map, int, int) const { leaveRuin(site, map); }
+void ConstructionSite::onBuildingRemoved(Building* site, TileMap* map, int, int) const
+{
+    leaveRuin(site, map);
+}
 
 void ConstructionSite::leaveRuin(Building* site, TileMap* map) const
 {
@@ -135,7 +144,10 @@ void ConstructionSite::refundHalf(Building* site, TileMap* map)
     }
 }
 
-int ConstructionSite::getUpdateInterval(Building const*) const { return game::map::UpdateInterval_EveryFrame; }
+int ConstructionSite::getUpdateInterval(Building const*) const
+{
+    return game::map::UpdateInterval_EveryFrame;
+}
 
 void ConstructionSite::serializeBuilding(Building const* site, game::DataChunk* chunk,
                                          std::map<game::map::MapObject const*, unsigned short> const&) const
@@ -301,7 +313,10 @@ WeightedSums weigh(std::vector<ResourceAmount> const& amounts)
 }
 
 // A share of nothing is complete.
-float share(float delivered, float cost) { return cost > 0.0f ? delivered / cost : 1.0f; }
+float share(float delivered, float cost)
+{
+    return cost > 0.0f ? delivered / cost : 1.0f;
+}
 
 }  // namespace
 
@@ -323,14 +338,20 @@ std::vector<ResourceAmount> ConstructionSite::getDelivered(Building const* site)
     return delivered;
 }
 
-void ConstructionSite::onResourceAmountChanged(ResourceSlot const* slot, float, float) { checkFinished(slot); }
+void ConstructionSite::onResourceAmountChanged(ResourceSlot const* slot, float, float)
+{
+    checkFinished(slot);
+}
 
 SpecialGroundConstructionSite::SpecialGroundConstructionSite(std::string const& key, BuildingClass const* future_)
     : ConstructionSite(key, future_->getWidth(), future_->getHeight()), future(future_)
 {
 }
 
-int SpecialGroundConstructionSite::getPossibleDirections() const { return future->getPossibleDirections(); }
+int SpecialGroundConstructionSite::getPossibleDirections() const
+{
+    return future->getPossibleDirections();
+}
 
 bool SpecialGroundConstructionSite::canBePlacedAt(Building* site, TileMap const* map, int x, int y,
                                                   game::map::IPlacementFeedbackReceiver* receiver) const
@@ -338,7 +359,10 @@ bool SpecialGroundConstructionSite::canBePlacedAt(Building* site, TileMap const*
     return future->canBePlacedAt(site, map, x, y, receiver);
 }
 
-void SpecialGroundConstructionSite::leaveRuin(Building* site, TileMap* map) const { refundHalf(site, map); }
+void SpecialGroundConstructionSite::leaveRuin(Building* site, TileMap* map) const
+{
+    refundHalf(site, map);
+}
 
 ConstructionSiteFisherHut::ConstructionSiteFisherHut()
     : SpecialGroundConstructionSite("const_fishing_lodge", &buildings::fisherHut)

@@ -22,8 +22,8 @@ public:
     game::map::Building* createInstance(std::string const& objectTypeId) const override;
     // The future class's locks.
     std::map<game::map::Coordinate, game::map::TileLockInfo> getTileLockFor(game::map::Building const* site,
-                                                                             game::map::TileMap const* map, int x,
-                                                                             int y) const override;
+                                                                            game::map::TileMap const* map, int x,
+                                                                            int y) const override;
     // Assigns a free construction worker, or opens one no-worker ticket; drives animals off.
     void onBuildingPlaced(game::map::Building* site, game::map::TileMap* map, int x, int y) const override;
     void onBuildingRemoved(game::map::Building* site, game::map::TileMap* map, int x, int y) const override;

@@ -44,12 +44,9 @@ DecoContent statueContent(int width_, int height_, int look)
         return {"T_GAME_BUILDING_MONUMENT", 200.0f, 60, kMarket, true};
     }
     switch (look) {
-    case 2:
-        return {"T_GAME_BUILDING_MONUMENT", 95.0f, 30, kMarket, true};
-    case 3:
-        return {"T_GAME_BUILDING_MONUMENT", 50.0f, 40, kMarket, true};
-    default:
-        return {"T_GAME_BUILDING_MONUMENT", 150.0f, 50, kMarket, true};
+    case 2: return {"T_GAME_BUILDING_MONUMENT", 95.0f, 30, kMarket, true};
+    case 3: return {"T_GAME_BUILDING_MONUMENT", 50.0f, 40, kMarket, true};
+    default: return {"T_GAME_BUILDING_MONUMENT", 150.0f, 50, kMarket, true};
     }
 }
 
@@ -58,8 +55,7 @@ DecoContent statueContent(int width_, int height_, int look)
 DecoBench::DecoBench(int width_, int height_, int benchDirection, int shapeX, int shapeY, int shapeWidth,
                      int shapeHeight)
     : DecoBuildingClass(decoKey(width_, height_, "_bench_" + std::to_string(benchDirection)), width_, height_, 0),
-      direction(benchDirection),
-      shape{shapeX, shapeY, shapeWidth, shapeHeight}
+      direction(benchDirection), shape{shapeX, shapeY, shapeWidth, shapeHeight}
 {
     setContent(this, {"T_GAME_BUILDING_BENCH", 10.0f, 10, "", true});
 }
@@ -141,7 +137,8 @@ DecoStonewall::DecoStonewall(int width_, int height_, std::string const& look)
     setContent(this, {"T_GAME_BUILDING_STONEWALL", 25.0f, 2, "building_mine_constructed", false});
 }
 
-DecoTorch::DecoTorch(int width_, int height_) : DecoBuildingClass(decoKey(width_, height_, "_torch"), width_, height_, 0)
+DecoTorch::DecoTorch(int width_, int height_)
+    : DecoBuildingClass(decoKey(width_, height_, "_torch"), width_, height_, 0)
 {
     setContent(this, {"T_GAME_BUILDING_TORCH", 5.0f, 2, "", true});
 }

@@ -34,7 +34,10 @@ std::string keyOf(std::string const& prefix, int width, int height)
     return prefix + std::to_string(width) + "x" + std::to_string(height);
 }
 
-bool isSelfGrowing(ResourceSlot const* slot) { return slot->getClass()->hasType(game::map::ResourceSlot_SelfGrowing); }
+bool isSelfGrowing(ResourceSlot const* slot)
+{
+    return slot->getClass()->hasType(game::map::ResourceSlot_SelfGrowing);
+}
 
 game::Theme const* currentTheme(Building const* b)
 {
@@ -42,7 +45,10 @@ game::Theme const* currentTheme(Building const* b)
     return game ? game->getTheme() : nullptr;
 }
 
-bool isFieldTile(TileMap const* map, int x, int y) { return map->isWithinMap(x, y) && map->getTile(x, y)->isBuildable(); }
+bool isFieldTile(TileMap const* map, int x, int y)
+{
+    return map->isWithinMap(x, y) && map->getTile(x, y)->isBuildable();
+}
 
 int scoreOf(TileMap const* map, int x, int y, int dx, int dy)
 {
@@ -182,9 +188,9 @@ Cornfield::Cornfield(int width_, int height_)
     setPlacementHintTextKey("T_GAME_CONSTRUCT_FARMFIELD");
     addConstructionCost(&resources::coins, 5.0f);
     addRequiredKey("building_farm_constructed");
-    ResourceSlotClass corn(5.0f, 10.0f, &resources::corn,
-                           game::map::ResourceSlot_SelfGrowing | game::map::ResourceSlot_Regrows |
-                               game::map::ResourceSlot_GrowsAsGroup);
+    ResourceSlotClass corn(
+        5.0f, 10.0f, &resources::corn,
+        game::map::ResourceSlot_SelfGrowing | game::map::ResourceSlot_Regrows | game::map::ResourceSlot_GrowsAsGroup);
     corn.setGrowthRate(6.0f);
     addResourceSlot(corn);
     setPassableEdges(255, 255, 255, 255);
@@ -197,7 +203,10 @@ Building* Cornfield::createInstance() const
     return new Building(getTypeId() + "_" + std::to_string(look), this);
 }
 
-void Cornfield::initializeForNewGame(Building* b) const { fillSelfGrowingSlots(b); }
+void Cornfield::initializeForNewGame(Building* b) const
+{
+    fillSelfGrowingSlots(b);
+}
 
 game::drawables::IDrawable* Cornfield::createDrawable(Building* b) const
 {
@@ -243,7 +252,10 @@ int Forest::getLookCount() const
     return getWidth() == 2 && getHeight() == 2 ? 2 : 1;
 }
 
-game::drawables::IDrawable* Forest::createDrawable(Building* b) const { return lookOr("forest", *this, b); }
+game::drawables::IDrawable* Forest::createDrawable(Building* b) const
+{
+    return lookOr("forest", *this, b);
+}
 
 Building* Forest::createInstance() const
 {

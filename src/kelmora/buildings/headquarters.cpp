@@ -40,9 +40,9 @@ Headquarters::Headquarters(int width_, int height_) : AbstractBuildingClass("bui
     addResourceSlot(ResourceSlotClass(0.0f, &r::none, 0));
     addResourceSlot(ResourceSlotClass(0.0f, &r::coins, kGlobal));
     game::eco::Resource const* const goods[] = {
-        &r::stone, &r::coal,    &r::ore,   &r::nuggets, &r::iron,  &r::gold,  &r::wood,
-        &r::planks, &r::wool,   &r::fabric, &r::cloths, &r::jewelry, &r::flour, &r::corn,
-        &r::water, &r::bread,   &r::fish,  &r::tools,   &r::grapes, &r::juice, &r::meat,
+        &r::stone,  &r::coal,  &r::ore,    &r::nuggets, &r::iron,    &r::gold,  &r::wood,
+        &r::planks, &r::wool,  &r::fabric, &r::cloths,  &r::jewelry, &r::flour, &r::corn,
+        &r::water,  &r::bread, &r::fish,   &r::tools,   &r::grapes,  &r::juice, &r::meat,
     };
     for (game::eco::Resource const* resource : goods) {
         addResourceSlot(ResourceSlotClass(0.0f, resource, kGlobal | game::map::ResourceSlot_StockyardProvider));

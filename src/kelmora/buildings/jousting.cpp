@@ -31,7 +31,10 @@ Jousting::Jousting(int width_, int height_) : AbstractBuildingClass("building_jo
     setRepairCost(&r::coins, 425.0f);
 }
 
-void Jousting::initializeForNewGame(game::map::Building* b) const { satisfyForNewGame(b, needs::entertainment); }
+void Jousting::initializeForNewGame(game::map::Building* b) const
+{
+    satisfyForNewGame(b, needs::entertainment);
+}
 
 void Jousting::onBuildingPlaced(game::map::Building* b, game::map::TileMap* map, int, int) const
 {

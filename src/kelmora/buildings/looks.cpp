@@ -15,8 +15,11 @@ using game::map::Building;
 
 namespace kelmora {
 
-#define KELMORA_LOOK(Class, look) \
-    IDrawable* Class::createDrawable(Building* b) const { return lookOr(look, *this, b); }
+#define KELMORA_LOOK(Class, look)                       \
+    IDrawable* Class::createDrawable(Building* b) const \
+    {                                                   \
+        return lookOr(look, *this, b);                  \
+    }
 
 KELMORA_LOOK(DecoBuildingClass, "decoration")
 KELMORA_LOOK(DecoFameBuildingClass, "decoration")

@@ -65,8 +65,8 @@ void copyDeposit(ResourceSlot const* deposit, Building* b, bool atFront)
 
 bool isDepositAt(Building const* b, int x, int y, bool ruinsToo)
 {
-    const bool kind = dynamic_cast<OreVein const*>(b->getClass()) ||
-                      (ruinsToo && dynamic_cast<RuinMine const*>(b->getClass()));
+    const bool kind =
+        dynamic_cast<OreVein const*>(b->getClass()) || (ruinsToo && dynamic_cast<RuinMine const*>(b->getClass()));
     return kind && b->getTileX() == x && b->getTileY() == y;
 }
 
@@ -94,8 +94,8 @@ void takeOverDepositAt(TileMap* map, int x, int y, Building* b, bool atFront, bo
 OreVein::OreVein(game::eco::Resource const* resource, int width_, int height_, int minAmount, int maxAmount)
     : BuildingClass(resource->getName() + "_vein_00", width_, height_, 0)
 {
-    addResourceSlot(game::map::ResourceSlotClass(static_cast<float>(minAmount), static_cast<float>(maxAmount),
-                                                 resource, game::map::ResourceSlot_SelfGrowing));
+    addResourceSlot(game::map::ResourceSlotClass(static_cast<float>(minAmount), static_cast<float>(maxAmount), resource,
+                                                 game::map::ResourceSlot_SelfGrowing));
     setFlags(getFlags() | game::map::Building_Volatile | game::map::Building_SelectsConnected);
 }
 
@@ -109,7 +109,10 @@ OreVein const* OreVein::forResource(game::eco::Resource const* resource)
     return nullptr;
 }
 
-int OreVein::getPossibleDirections() const { return kCliffDirections; }
+int OreVein::getPossibleDirections() const
+{
+    return kCliffDirections;
+}
 
 game::drawables::IDrawable* OreVein::createDrawable(Building* building) const
 {
@@ -135,7 +138,10 @@ RuinMine::RuinMine(int width_, int height_) : BuildingClass("ruin_mine", width_,
     setInfoTextKey("T_GAME_BUILDING_INFO_MINE");
 }
 
-int RuinMine::getPossibleDirections() const { return kCliffDirections; }
+int RuinMine::getPossibleDirections() const
+{
+    return kCliffDirections;
+}
 
 bool RuinMine::canBePlacedAt(Building* b, TileMap const* map, int x, int y,
                              game::map::IPlacementFeedbackReceiver* receiver) const

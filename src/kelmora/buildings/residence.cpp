@@ -256,7 +256,8 @@ void ResidenceBase::spawnTowniesFor(Building* b, TileMap* map, bool silent) cons
             unit->setController(new TownieController());
         }
         if (!entrances.empty()) {
-            const size_t pick = static_cast<size_t>(zkutil::globalRand.nextInt(0, static_cast<int>(entrances.size()) - 1));
+            const size_t pick =
+                static_cast<size_t>(zkutil::globalRand.nextInt(0, static_cast<int>(entrances.size()) - 1));
             unit->setPosition(entrances[pick]);
             entrances.erase(entrances.begin() + static_cast<std::ptrdiff_t>(pick));
         }

@@ -51,16 +51,11 @@ Direction matchCoast(TileMap const* map, int x, int y)
 bool onWaterSide(Direction d, int x, int y, int tx, int ty)
 {
     switch (d) {
-        case game::map::northwest:
-            return ty <= y;
-        case game::map::southwest:
-            return tx <= x;
-        case game::map::southeast:
-            return ty > y;
-        case game::map::northeast:
-            return tx > x;
-        default:
-            return false;
+    case game::map::northwest: return ty <= y;
+    case game::map::southwest: return tx <= x;
+    case game::map::southeast: return ty > y;
+    case game::map::northeast: return tx > x;
+    default: return false;
     }
 }
 
@@ -130,17 +125,19 @@ bool turnTowards(Building* b, Direction d, int x, int y, IPlacementFeedbackRecei
     return found;
 }
 
-const int kCoastDirections = (1 << game::map::northwest) | (1 << game::map::southwest) |
-                             (1 << game::map::southeast) | (1 << game::map::northeast);
+const int kCoastDirections = (1 << game::map::northwest) | (1 << game::map::southwest) | (1 << game::map::southeast) |
+                             (1 << game::map::northeast);
 
 }  // namespace
 
 // ---- Fisher hut ----
 
-int FisherHut::getPossibleDirections() const { return kCoastDirections; }
+int FisherHut::getPossibleDirections() const
+{
+    return kCoastDirections;
+}
 
-std::map<Coordinate, TileLockInfo> FisherHut::getTileLockFor(Building const* b, TileMap const* map, int x,
-                                                             int y) const
+std::map<Coordinate, TileLockInfo> FisherHut::getTileLockFor(Building const* b, TileMap const* map, int x, int y) const
 {
     std::map<Coordinate, TileLockInfo> locks = AbstractBuildingClass::getTileLockFor(b, map, x, y);
     TileLockInfo fishing(const_cast<Building*>(b));
@@ -208,13 +205,22 @@ bool FisherHut::canBePlacedAt(Building* b, TileMap const* map, int x, int y, IPl
     return ok;
 }
 
-void FisherHut::onBuildingRemoved(Building* b, TileMap* map, int, int) const { leaveRuin(b, map); }
+void FisherHut::onBuildingRemoved(Building* b, TileMap* map, int, int) const
+{
+    leaveRuin(b, map);
+}
 
-void FisherHut::leaveRuin(Building*, TileMap* map) const { refundHalfOfCosts(this, map); }
+void FisherHut::leaveRuin(Building*, TileMap* map) const
+{
+    refundHalfOfCosts(this, map);
+}
 
 // ---- Mine ----
 
-int Mine::getPossibleDirections() const { return (1 << game::map::northwest) | (1 << game::map::northeast); }
+int Mine::getPossibleDirections() const
+{
+    return (1 << game::map::northwest) | (1 << game::map::northeast);
+}
 
 bool Mine::canBePlacedAt(Building* b, TileMap const* map, int x, int y, IPlacementFeedbackReceiver* r) const
 {
@@ -277,6 +283,9 @@ void Mine::onBuildingRemoved(Building* b, TileMap* map, int x, int y) const
     leaveRuin(b, map);
 }
 
-void Mine::leaveRuin(Building*, TileMap* map) const { refundHalfOfCosts(this, map); }
+void Mine::leaveRuin(Building*, TileMap* map) const
+{
+    refundHalfOfCosts(this, map);
+}
 
 }  // namespace kelmora

@@ -113,9 +113,9 @@ Warehouse::Warehouse(int width_, int height_) : AbstractBuildingClass("building_
     const int shared = kInput | kOutput | game::map::ResourceSlot_Global;
     addSlot(this, r::coins, 0, shared);
     for (game::eco::Resource const* good :
-         {&r::stone, &r::coal, &r::ore, &r::nuggets, &r::iron, &r::gold, &r::wood, &r::planks, &r::wool, &r::fabric,
-          &r::flour, &r::corn, &r::water, &r::bread, &r::fish, &r::tools, &r::grapes, &r::juice, &r::cloths,
-          &r::jewelry, &r::meat}) {
+         {&r::stone,  &r::coal,  &r::ore,    &r::nuggets, &r::iron,   &r::gold,    &r::wood,
+          &r::planks, &r::wool,  &r::fabric, &r::flour,   &r::corn,   &r::water,   &r::bread,
+          &r::fish,   &r::tools, &r::grapes, &r::juice,   &r::cloths, &r::jewelry, &r::meat}) {
         addSlot(this, *good, 0, shared | game::map::ResourceSlot_StockyardProvider);
     }
     setStockyardCapacity(200.0f);

@@ -28,9 +28,9 @@ const int kWindowSide = 3;
 }  // namespace
 
 Vinefield::Vinefield(int width_, int height_)
-    : BuildingClass("vinefield_" + std::to_string(width_) + "x" + std::to_string(height_), width_, height_,
-                    game::map::Building_CheapPrestige | game::map::Building_PlacedInRows |
-                        game::map::Building_PlacedFinished)
+    : BuildingClass(
+          "vinefield_" + std::to_string(width_) + "x" + std::to_string(height_), width_, height_,
+          game::map::Building_CheapPrestige | game::map::Building_PlacedInRows | game::map::Building_PlacedFinished)
 {
     setFlags(getFlags() | game::map::Building_Deconstructable | game::map::Building_SelectsConnected |
              game::map::Building_Walkable);
@@ -39,9 +39,9 @@ Vinefield::Vinefield(int width_, int height_)
     addRequiredKey("building_vineyard_constructed");
     setPlacementHintTextKey("T_GAME_CONSTRUCT_VINEFIELD");
     VisitorSlotClass* grapes = newVisitorSlot(this, "grapes", {Coordinate(0, 0)}, {});
-    ResourceSlotClass slot(5.0f, 10.0f, &r::grapes,
-                           game::map::ResourceSlot_SelfGrowing | game::map::ResourceSlot_Regrows |
-                               game::map::ResourceSlot_GrowsAsGroup);
+    ResourceSlotClass slot(
+        5.0f, 10.0f, &r::grapes,
+        game::map::ResourceSlot_SelfGrowing | game::map::ResourceSlot_Regrows | game::map::ResourceSlot_GrowsAsGroup);
     slot.setGrowthRate(6.0f);
     slot.setPickUpVisitorSlot(grapes);
     addResourceSlot(slot);

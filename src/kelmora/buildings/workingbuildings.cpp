@@ -41,13 +41,16 @@ HarvesterUnit* harvester(std::string const& skin, ResourceAmount const& harvest,
 // Leaves the border requirement on the one given side only.
 void requireBorderOnlyOn(BuildingClass* c, game::map::Direction side)
 {
-    for (game::map::Direction d : {game::map::northwest, game::map::southwest, game::map::southeast,
-                                   game::map::northeast}) {
+    for (game::map::Direction d :
+         {game::map::northwest, game::map::southwest, game::map::southeast, game::map::northeast}) {
         c->requiresBorder(d, d == side);
     }
 }
 
-VisitorSlotClass* carpenterSlot(BuildingClass* c) { return c->getVisitorSlotClass("carpenter"); }
+VisitorSlotClass* carpenterSlot(BuildingClass* c)
+{
+    return c->getVisitorSlotClass("carpenter");
+}
 
 }  // namespace
 
@@ -76,8 +79,7 @@ Blacksmith::Blacksmith(int width_, int height_) : AbstractBuildingClass("buildin
     addSlot(this, r::wood, 10, kInput);
     addSlot(this, r::iron, 10, kInput);
     addSlot(this, r::tools, 20, kOutput);
-    UnitClass* craftsman =
-        addJob(this, production("craftsman", {{&r::wood, 1}, {&r::iron, 1}}, {&r::tools, 2}, 15));
+    UnitClass* craftsman = addJob(this, production("craftsman", {{&r::wood, 1}, {&r::iron, 1}}, {&r::tools, 2}, 15));
     newVisitorSlot(this, "stove", {Coordinate(2, 2)}, {craftsman});
     newVisitorSlot(this, "stove2", {Coordinate(1, 2)}, {craftsman});
     setEdges(this, 0, 255, 255, 0);
@@ -183,8 +185,7 @@ Goldsmith::Goldsmith(int width_, int height_) : AbstractBuildingClass("building_
     setEdges(this, 0, 255, 255, 0);
 }
 
-HuntersHome::HuntersHome(int width_, int height_)
-    : AbstractBuildingClass("building_hunters_cabin", width_, height_, 0)
+HuntersHome::HuntersHome(int width_, int height_) : AbstractBuildingClass("building_hunters_cabin", width_, height_, 0)
 {
     setTexts(this, "HUNTER");
     addCosts(this, {{&r::coins, 80}, {&r::wood, 6}, {&r::planks, 4}});
@@ -229,7 +230,7 @@ Marketplace::Marketplace(int width_, int height_) : AbstractBuildingClass("build
                       game::map::ResourceSlot_Consumable | game::map::ResourceSlot_Global |
                       game::map::ResourceSlot_StockyardProvider;
     const std::pair<Resource const*, VisitorSlotClass*> stores[] = {
-        {&r::fish, market1},  {&r::juice, market2},  {&r::bread, market2},
+        {&r::fish, market1},    {&r::juice, market2},  {&r::bread, market2},
         {&r::jewelry, market2}, {&r::cloths, market2}, {&r::meat, market1},
     };
     for (auto const& s : stores) {
@@ -311,9 +312,9 @@ Mint::Mint(int width_, int height_) : AbstractBuildingClass("building_mint", wid
 
 // ---- looks: drawn by the presentation under the class key ----
 
-#define KELMORA_LOOK_BY_KEY(Name)                                                          \
+#define KELMORA_LOOK_BY_KEY(Name)                                                         \
     game::drawables::IDrawable* Name::createDrawable(game::map::Building* building) const \
-    {                                                                                      \
+    {                                                                                     \
         return game::drawables::makeDrawable(getTypeId(), building);                      \
     }
 

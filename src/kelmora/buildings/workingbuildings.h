@@ -8,10 +8,10 @@
 
 namespace kelmora {
 
-#define KELMORA_WORKING_BUILDING(Name)  \
-    class Name : public AbstractBuildingClass { \
-    public:                             \
-        Name(int width, int height);    \
+#define KELMORA_WORKING_BUILDING(Name)                                                            \
+    class Name : public AbstractBuildingClass {                                                   \
+    public:                                                                                       \
+        Name(int width, int height);                                                              \
         game::drawables::IDrawable* createDrawable(game::map::Building* building) const override; \
     }
 
@@ -48,8 +48,8 @@ public:
     // The border, plus the fishing ground: two rows or columns on the water side and two on
     // each flank, closed to buildings and streets.
     std::map<game::map::Coordinate, game::map::TileLockInfo> getTileLockFor(game::map::Building const* building,
-                                                                             game::map::TileMap const* map, int x,
-                                                                             int y) const override;
+                                                                            game::map::TileMap const* map, int x,
+                                                                            int y) const override;
     // The coast check; turns the building towards the water. Only with a receiver is the
     // fishing ground also checked for open water.
     bool canBePlacedAt(game::map::Building* building, game::map::TileMap const* map, int x, int y,

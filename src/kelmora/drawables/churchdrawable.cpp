@@ -13,7 +13,9 @@ using game::map::Building;
 
 namespace kelmora {
 
-ChurchDrawable::ChurchDrawable(Building* building) : BuildingDrawable(building), sprite(nullptr) {}
+ChurchDrawable::ChurchDrawable(Building* building) : BuildingDrawable(building), sprite(nullptr)
+{
+}
 
 ChurchDrawable* ChurchDrawable::create(Building* building)
 {

@@ -26,8 +26,8 @@
 #include "zkutil/spriteutil.h"
 
 using namespace cocos2d;
-using game::drawables::BuildingDrawable;
 using game::drawables::animatedSpriteOf;
+using game::drawables::BuildingDrawable;
 using game::drawables::spriteOfFrame;
 using game::map::Building;
 using game::map::VisitorSlot;
@@ -45,11 +45,20 @@ const float kScaffoldDelay = 0.1f;
 const float kDustScale = 1.0f;
 const char* const kWorkerSlot = "worker1";
 
-bool isWinter(game::Theme const* theme) { return theme && theme == game::Theme::find("winter"); }
+bool isWinter(game::Theme const* theme)
+{
+    return theme && theme == game::Theme::find("winter");
+}
 
 // The tile metrics of the art the drawables' sprites are drawn in.
-float tileWidth() { return static_cast<float>(tiles::TileLayerBuilder::shared().tileWidth) / tiles::kTileArtScale; }
-float tileHeight() { return static_cast<float>(tiles::TileLayerBuilder::shared().tileHeight) / tiles::kTileArtScale; }
+float tileWidth()
+{
+    return static_cast<float>(tiles::TileLayerBuilder::shared().tileWidth) / tiles::kTileArtScale;
+}
+float tileHeight()
+{
+    return static_cast<float>(tiles::TileLayerBuilder::shared().tileHeight) / tiles::kTileArtScale;
+}
 
 void runScaffold(CCSprite* scaffold, bool on)
 {
@@ -130,7 +139,10 @@ ConstructionSiteDrawable* ConstructionSiteDrawable::create(Building* site)
     return d;
 }
 
-game::drawables::SelectionShape* ConstructionSiteDrawable::getSelectionShape() const { return shape.get(); }
+game::drawables::SelectionShape* ConstructionSiteDrawable::getSelectionShape() const
+{
+    return shape.get();
+}
 
 CCPoint ConstructionSiteDrawable::getIconPosition()
 {
@@ -169,7 +181,7 @@ CCNode* ConstructionSiteDrawable::createConstructionNode()
     }
     std::vector<tiles::TileFrame const*> table(static_cast<size_t>(w * h), nullptr);
     tiles::TileLayerBuilder::shared().assignTileFrames(&ground, table.data(), true,
-                                                        static_cast<unsigned>(zkutil::globalRand.nextInt(1 << 30)));
+                                                       static_cast<unsigned>(zkutil::globalRand.nextInt(1 << 30)));
     const int tw = static_cast<int>(tileWidth());
     const int th = static_cast<int>(tileHeight());
     CCNode* node = CCNode::node();
@@ -245,8 +257,8 @@ float ConstructionSiteDrawable::computeProgress() const
         if (slot->getState() != game::map::VisitorSlot_Working || !unit || !unit->getCargo().resource) {
             continue;
         }
-        const float share = ConstructionSite::getProgress({unit->getCargo()}, future) -
-                            ConstructionSite::getProgress({}, future);
+        const float share =
+            ConstructionSite::getProgress({unit->getCargo()}, future) - ConstructionSite::getProgress({}, future);
         progress += share * (5 - unit->getTimer()) / 5;
     }
     return progress;
@@ -318,7 +330,10 @@ void ConstructionSiteDrawable::playDust(float dt)
     }
 }
 
-void ConstructionSiteDrawable::addScaffoldSprite(CCSprite* scaffold) { scaffoldSprites.push_back(scaffold); }
+void ConstructionSiteDrawable::addScaffoldSprite(CCSprite* scaffold)
+{
+    scaffoldSprites.push_back(scaffold);
+}
 
 void ConstructionSiteDrawable::onVisitorStateChanged(VisitorSlot* slot, game::map::VisitorSlotState state,
                                                      game::map::Unit* unit)
@@ -422,17 +437,10 @@ void ConstructionSiteFisherHutDrawable::refreshSiteSprites()
     }
     std::string pattern;
     switch (static_cast<int>(getBuilding()->getDirection())) {
-    case 1:
-        pattern = "wwwwwwggg";
-        break;
-    case 3:
-        pattern = "wwgwwgwwg";
-        break;
-    case 5:
-        pattern = "gggwwwwww";
-        break;
-    default:
-        pattern = "gwwgwwgww";
+    case 1: pattern = "wwwwwwggg"; break;
+    case 3: pattern = "wwgwwgwwg"; break;
+    case 5: pattern = "gggwwwwww"; break;
+    default: pattern = "gwwgwwgww";
     }
     stiltsSprite = spriteOfFrame("stilts_fishing_lodge_" + pattern + ".png");
     stiltsSprite->setAnchorPoint(CCPoint(0, 0));

@@ -2,7 +2,9 @@
 
 #include "game/theme.h"
 
-CornfieldDrawable::CornfieldDrawable(game::map::Building* building) : ResourceObjectDrawable(building) {}
+CornfieldDrawable::CornfieldDrawable(game::map::Building* building) : ResourceObjectDrawable(building)
+{
+}
 
 CornfieldDrawable* CornfieldDrawable::create(game::map::Building* building)
 {
@@ -11,9 +13,8 @@ CornfieldDrawable* CornfieldDrawable::create(game::map::Building* building)
     return d;
 }
 
-bool CornfieldDrawable::findAnimationFrames(std::string const& typeId, game::Theme const* forTheme,
-                                            std::string* stage0, std::string* stage1, std::string* stage2,
-                                            std::string* stage3)
+bool CornfieldDrawable::findAnimationFrames(std::string const& typeId, game::Theme const* forTheme, std::string* stage0,
+                                            std::string* stage1, std::string* stage2, std::string* stage3)
 {
     if (!forTheme || forTheme != game::Theme::find("winter")) {
         return ResourceObjectDrawable::findAnimationFrames(typeId, forTheme, stage0, stage1, stage2, stage3);

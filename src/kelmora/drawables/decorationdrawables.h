@@ -38,10 +38,10 @@ private:
     cocos2d::CCSprite* sprite;
 };
 
-#define KELMORA_DECORATION_DRAWABLE(Name, motion)                                                 \
-    class Name : public DecorationDrawable {                                                      \
-    public:                                                                                       \
-        explicit Name(game::map::Building* building) : DecorationDrawable(building, motion) {}    \
+#define KELMORA_DECORATION_DRAWABLE(Name, motion)                                              \
+    class Name : public DecorationDrawable {                                                   \
+    public:                                                                                    \
+        explicit Name(game::map::Building* building) : DecorationDrawable(building, motion) {} \
     };
 
 KELMORA_DECORATION_DRAWABLE(DecoBenchDrawable, Motion_Still)

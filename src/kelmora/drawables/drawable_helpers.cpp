@@ -20,7 +20,10 @@ namespace drawables {
 
 namespace {
 
-CCSpriteFrameCache* frames() { return CCSpriteFrameCache::sharedSpriteFrameCache(); }
+CCSpriteFrameCache* frames()
+{
+    return CCSpriteFrameCache::sharedSpriteFrameCache();
+}
 
 }  // namespace
 
@@ -34,8 +37,8 @@ CCSprite* frameSprite(std::string const& frameName)
 
 bool hasAnimation(std::string const& base)
 {
-    return frames()->findSpriteFrame((base + ".00.png").c_str()) || frames()->findSpriteFrame((base + ".0.png").c_str()) ||
-           frames()->findSpriteFrame((base + ".png").c_str());
+    return frames()->findSpriteFrame((base + ".00.png").c_str()) ||
+           frames()->findSpriteFrame((base + ".0.png").c_str()) || frames()->findSpriteFrame((base + ".png").c_str());
 }
 
 CCSprite* animatedSprite(std::string const& base, float frameDelay, int mode)

@@ -28,14 +28,10 @@ FisherHutDrawable* FisherHutDrawable::create(Building* building)
 std::string FisherHutDrawable::stiltsPattern(int d)
 {
     switch (d) {
-    case 1:
-        return "wwwwwwggg";
-    case 3:
-        return "wwgwwgwwg";
-    case 5:
-        return "gggwwwwww";
-    default:
-        return "gwwgwwgww";
+    case 1: return "wwwwwwggg";
+    case 3: return "wwgwwgwwg";
+    case 5: return "gggwwwwww";
+    default: return "gwwgwwgww";
     }
 }
 
@@ -44,7 +40,10 @@ std::string FisherHutDrawable::fishingAnimation(int d)
     return d == 3 || d == 5 ? "ani_fishing_lodge_l_00" : "ani_fishing_lodge_r_00";
 }
 
-int FisherHutDrawable::direction() const { return getBuilding() ? static_cast<int>(getBuilding()->getDirection()) : 7; }
+int FisherHutDrawable::direction() const
+{
+    return getBuilding() ? static_cast<int>(getBuilding()->getDirection()) : 7;
+}
 
 CCNode* FisherHutDrawable::createNode()
 {

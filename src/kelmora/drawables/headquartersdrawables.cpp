@@ -49,7 +49,10 @@ HeadquartersDrawable::HeadquartersDrawable(Building* building)
 {
 }
 
-HeadquartersDrawable::~HeadquartersDrawable() { clearSprite(sprite); }
+HeadquartersDrawable::~HeadquartersDrawable()
+{
+    clearSprite(sprite);
+}
 
 CCNode* HeadquartersDrawable::createNode()
 {
@@ -78,7 +81,8 @@ void HeadquartersDrawable::updateAnimation()
     }
     for (int i = 0; i < kAnimationCount; ++i) {
         if (!n->getChildByTag(kFirstAnimationTag + i)) {
-            CCSprite* a = drawables::animatedSprite(kHeadquartersAnimations[i].name, kHeadquartersAnimations[i].frameDelay, 1);
+            CCSprite* a =
+                drawables::animatedSprite(kHeadquartersAnimations[i].name, kHeadquartersAnimations[i].frameDelay, 1);
             a->setAnchorPoint(CCPoint(0.5f, 0));
             n->addChild(a, 200, kFirstAnimationTag + i);
         }
@@ -98,7 +102,10 @@ HeadquartersPlaceDrawable::HeadquartersPlaceDrawable(Building* building) : Build
     setGroundLevel(true);
 }
 
-HeadquartersPlaceDrawable::~HeadquartersPlaceDrawable() { clearSprite(sprite); }
+HeadquartersPlaceDrawable::~HeadquartersPlaceDrawable()
+{
+    clearSprite(sprite);
+}
 
 CCNode* HeadquartersPlaceDrawable::createNode()
 {
@@ -118,9 +125,14 @@ void HeadquartersPlaceDrawable::onEnterState(game::map::BuildingState newState, 
 
 // ---- jousting ----
 
-JoustingDrawable::JoustingDrawable(Building* building) : BuildingDrawable(building), sprite(nullptr) {}
+JoustingDrawable::JoustingDrawable(Building* building) : BuildingDrawable(building), sprite(nullptr)
+{
+}
 
-JoustingDrawable::~JoustingDrawable() { clearSprite(sprite); }
+JoustingDrawable::~JoustingDrawable()
+{
+    clearSprite(sprite);
+}
 
 CCNode* JoustingDrawable::createNode()
 {
@@ -160,7 +172,8 @@ void installHeadquartersDrawables()
     using game::drawables::IDrawable;
     using game::map::MapObject;
     game::drawables::setDrawableMaker("headquarters", [](MapObject* object) -> IDrawable* {
-        static game::drawables::CompoundShape shape(new DiamondShape(0, 20, 165, 170), new RectangleShape(0, 30, 135, 75));
+        static game::drawables::CompoundShape shape(new DiamondShape(0, 20, 165, 170),
+                                                    new RectangleShape(0, 30, 135, 75));
         Building* b = dynamic_cast<Building*>(object);
         if (!b) {
             return nullptr;

@@ -12,8 +12,8 @@
 
 using namespace cocos2d;
 using game::drawables::AbstractBuildingDrawable;
-using game::drawables::BuildingDrawable;
 using game::drawables::animatedSpriteOf;
+using game::drawables::BuildingDrawable;
 using game::drawables::spriteOfFrame;
 using game::map::Building;
 using game::map::ResourceSlot;
@@ -22,9 +22,15 @@ namespace {
 
 const float kDelay = 0.05f;
 
-bool facesLeft(Building const* b) { return b && b->getDirection() == game::map::northeast; }
+bool facesLeft(Building const* b)
+{
+    return b && b->getDirection() == game::map::northeast;
+}
 
-bool isWinter(game::Theme const* theme) { return theme && theme == game::Theme::find("winter"); }
+bool isWinter(game::Theme const* theme)
+{
+    return theme && theme == game::Theme::find("winter");
+}
 
 void dropSprite(CCNode* node)
 {
@@ -131,8 +137,7 @@ bool OreVeinDrawable::enableHighlightForPlacement(game::map::BuildingClass const
 // ---- mine ----
 
 MineDrawable::MineDrawable(Building* building)
-    : AbstractBuildingDrawable(building), sprite(nullptr), oresprite(nullptr), animation(nullptr),
-      minerSprite(nullptr)
+    : AbstractBuildingDrawable(building), sprite(nullptr), oresprite(nullptr), animation(nullptr), minerSprite(nullptr)
 {
 }
 
@@ -143,7 +148,10 @@ MineDrawable* MineDrawable::create(Building* building)
     return d;
 }
 
-std::string MineDrawable::side() const { return facesLeft(getBuilding()) ? "_l" : "_r"; }
+std::string MineDrawable::side() const
+{
+    return facesLeft(getBuilding()) ? "_l" : "_r";
+}
 
 CCNode* MineDrawable::createNode()
 {

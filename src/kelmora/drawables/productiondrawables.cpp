@@ -29,7 +29,10 @@ namespace {
 
 const float kVisitorDelay = 0.05f;
 
-bool isSlot(VisitorSlot* slot, char const* name) { return slot && slot->getClass()->getName() == name; }
+bool isSlot(VisitorSlot* slot, char const* name)
+{
+    return slot && slot->getClass()->getName() == name;
+}
 
 // A sprite of the base's first frame running its frames forever at the delay.
 CCSprite* framesSprite(std::string const& base, float delay, Drawable* drawable)
@@ -38,9 +41,9 @@ CCSprite* framesSprite(std::string const& base, float delay, Drawable* drawable)
     std::vector<CCSpriteFrame*> frames;
     zkutil::loadAnimationFrames(base, frames);
     if (!frames.empty()) {
-        Drawable::runAnimationAction(
-            CCRepeatForever::actionWithAction(CCAnimate::actionWithAnimation(zkutil::makeAnimation(frames, delay), false)),
-            s, drawable);
+        Drawable::runAnimationAction(CCRepeatForever::actionWithAction(
+                                         CCAnimate::actionWithAnimation(zkutil::makeAnimation(frames, delay), false)),
+                                     s, drawable);
     }
     return s;
 }
@@ -50,8 +53,7 @@ CCSprite* framesSprite(std::string const& base, float delay, Drawable* drawable)
 // ---- shared ----
 
 WorkingBuildingDrawable::WorkingBuildingDrawable(Building* building)
-    : WorkingBase(building), sprite(nullptr), workSprite(nullptr), visitorSprite(nullptr),
-      visitorSprite2(nullptr)
+    : WorkingBase(building), sprite(nullptr), workSprite(nullptr), visitorSprite(nullptr), visitorSprite2(nullptr)
 {
 }
 
@@ -83,7 +85,10 @@ bool WorkingBuildingDrawable::isInactive() const
     return getBuilding() && getBuilding()->getState() == game::map::BuildingState_Inactive;
 }
 
-bool WorkingBuildingDrawable::hasWorkers() const { return getBuilding() && !getBuilding()->getWorkers().empty(); }
+bool WorkingBuildingDrawable::hasWorkers() const
+{
+    return getBuilding() && !getBuilding()->getWorkers().empty();
+}
 
 void WorkingBuildingDrawable::smoke(bool on, float fx, float fy, float scale)
 {
@@ -209,7 +214,10 @@ CCNode* VineyardDrawable::createNode()
     return n;
 }
 
-void VineyardDrawable::updateAnimation() { smoke(hasWorkers(), 0.56f, 0.98f, 0.8f); }
+void VineyardDrawable::updateAnimation()
+{
+    smoke(hasWorkers(), 0.56f, 0.98f, 0.8f);
+}
 
 void VineyardDrawable::onAssignUnit()
 {
@@ -309,7 +317,9 @@ void WellDrawable::onVisitorStateChanged(VisitorSlot* slot, VisitorSlotState sta
 
 // ---- country home ----
 
-Residence01Drawable::Residence01Drawable(Building* building) : ResidenceBaseDrawable(building), sprite(nullptr) {}
+Residence01Drawable::Residence01Drawable(Building* building) : ResidenceBaseDrawable(building), sprite(nullptr)
+{
+}
 
 CCNode* Residence01Drawable::createNode()
 {
@@ -327,8 +337,7 @@ void Residence01Drawable::onEnterState(game::map::BuildingState newState, game::
     updateAnimation();
 }
 
-void Residence01Drawable::onResourceAmountChanged(game::map::ResourceSlot const* slot, float oldAmount,
-                                                  float newAmount)
+void Residence01Drawable::onResourceAmountChanged(game::map::ResourceSlot const* slot, float oldAmount, float newAmount)
 {
     ResidenceBaseDrawable::onResourceAmountChanged(slot, oldAmount, newAmount);
     updateAnimation();
@@ -453,7 +462,9 @@ void SawmillDrawable::onZOrderChanged(int z)
 
 // ---- windmill ----
 
-WindmillDrawable::WindmillDrawable(map::Building* building) : WorkingBuildingDrawable(building), sailsDelay(0) {}
+WindmillDrawable::WindmillDrawable(map::Building* building) : WorkingBuildingDrawable(building), sailsDelay(0)
+{
+}
 
 SelectionShape* WindmillDrawable::getSelectionShape() const
 {

@@ -39,7 +39,9 @@ bool isTaxSlot(ResourceSlot const* slot)
 
 }  // namespace
 
-AbstractResidenceDrawable::AbstractResidenceDrawable(Building* building) : AbstractBuildingDrawable(building) {}
+AbstractResidenceDrawable::AbstractResidenceDrawable(Building* building) : AbstractBuildingDrawable(building)
+{
+}
 
 void AbstractResidenceDrawable::onNodeCreated(CCNode* newNode)
 {
@@ -83,9 +85,9 @@ void AbstractResidenceDrawable::onResourceAmountChanged(ResourceSlot const* slot
             coin->removeFromParentAndCleanup(true);
             return;
         }
-        coin->runAction(CCSequence::actionOneTwo(
-            CCAnimate::actionWithAnimation(zkutil::makeAnimation(frames, 0.1f), false),
-            zkutil::CCActionSuicide<CCNode>::action()));
+        coin->runAction(
+            CCSequence::actionOneTwo(CCAnimate::actionWithAnimation(zkutil::makeAnimation(frames, 0.1f), false),
+                                     zkutil::CCActionSuicide<CCNode>::action()));
     }
 }
 
@@ -99,7 +101,9 @@ void AbstractResidenceDrawable::onVisitorStateChanged(game::map::VisitorSlot* sl
 
 // ---- town house ----
 
-ResidenceDrawable::ResidenceDrawable(Building* building) : AbstractResidenceDrawable(building), sprite(nullptr) {}
+ResidenceDrawable::ResidenceDrawable(Building* building) : AbstractResidenceDrawable(building), sprite(nullptr)
+{
+}
 
 ResidenceDrawable* ResidenceDrawable::create(Building* building)
 {

@@ -40,7 +40,9 @@ game::map::ResourceSlot const* lastFilledSlot(Building const* b)
 
 // ---- ruin ----
 
-RuinDrawable::RuinDrawable(Building* building) : BuildingDrawable(building), sprite(nullptr), popUp(nullptr) {}
+RuinDrawable::RuinDrawable(Building* building) : BuildingDrawable(building), sprite(nullptr), popUp(nullptr)
+{
+}
 
 game::drawables::SelectionShape* RuinDrawable::shape()
 {
@@ -68,13 +70,12 @@ CCNode* RuinDrawable::createNode()
     popUp->setScale(0);
     const float delay = 0.2f + 0.5f * zkutil::globalRand.nextFloat();
     const float height = popUp->getContentSize().height;
-    popUp->runAction(CCSequence::actions(
-        CCDelayTime::actionWithDuration(delay),
-        CCEaseElasticOut::actionWithAction(CCScaleTo::actionWithDuration(1.0f, 1.0f)),
-        CCDelayTime::actionWithDuration(0.5f),
-        CCSpawn::actionOneTwo(CCMoveBy::actionWithDuration(0.75f, CCPoint(0, height)),
-                              CCFadeOut::actionWithDuration(0.75f)),
-        nullptr));
+    popUp->runAction(CCSequence::actions(CCDelayTime::actionWithDuration(delay),
+                                         CCEaseElasticOut::actionWithAction(CCScaleTo::actionWithDuration(1.0f, 1.0f)),
+                                         CCDelayTime::actionWithDuration(0.5f),
+                                         CCSpawn::actionOneTwo(CCMoveBy::actionWithDuration(0.75f, CCPoint(0, height)),
+                                                               CCFadeOut::actionWithDuration(0.75f)),
+                                         nullptr));
     sprite->addChild(popUp);
     return n;
 }
@@ -86,7 +87,9 @@ void RuinDrawable::onEnterState(game::map::BuildingState newState, game::map::Bu
 
 // ---- ruined mine ----
 
-RuinMineDrawable::RuinMineDrawable(Building* building) : BuildingDrawable(building), sprite(nullptr) {}
+RuinMineDrawable::RuinMineDrawable(Building* building) : BuildingDrawable(building), sprite(nullptr)
+{
+}
 
 game::drawables::SelectionShape* RuinMineDrawable::shape()
 {

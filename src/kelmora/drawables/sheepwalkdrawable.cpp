@@ -39,7 +39,9 @@ const float kSnowDelay = 0.05f;
 
 }  // namespace
 
-SheepwalkDrawable::SheepwalkDrawable(Building* building) : WorkingBase(building), sprite(nullptr) {}
+SheepwalkDrawable::SheepwalkDrawable(Building* building) : WorkingBase(building), sprite(nullptr)
+{
+}
 
 SheepwalkDrawable::~SheepwalkDrawable()
 {
@@ -111,7 +113,10 @@ void SheepwalkDrawable::onEnterState(game::map::BuildingState newState, game::ma
     updateAnimation();
 }
 
-void SheepwalkDrawable::onResourceAmountChanged(game::map::ResourceSlot const*, float, float) { updateAnimation(); }
+void SheepwalkDrawable::onResourceAmountChanged(game::map::ResourceSlot const*, float, float)
+{
+    updateAnimation();
+}
 
 void SheepwalkDrawable::showVisitor(game::map::Unit* unit, bool visible)
 {

@@ -12,7 +12,9 @@ using game::map::Building;
 
 namespace kelmora {
 
-VinefieldDrawable::VinefieldDrawable(Building* building) : ResourceObjectDrawable(building), workSprite(nullptr) {}
+VinefieldDrawable::VinefieldDrawable(Building* building) : ResourceObjectDrawable(building), workSprite(nullptr)
+{
+}
 
 VinefieldDrawable::~VinefieldDrawable()
 {

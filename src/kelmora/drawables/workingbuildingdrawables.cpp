@@ -6,13 +6,13 @@
 
 using namespace cocos2d;
 using game::drawables::AbstractBuildingDrawable;
+using game::drawables::animatedSpriteOf;
 using game::drawables::BuildingDrawable;
 using game::drawables::Drawable;
-using game::drawables::RectangleShape;
-using game::drawables::SelectionShape;
-using game::drawables::animatedSpriteOf;
 using game::drawables::frameAnimationSprite;
+using game::drawables::RectangleShape;
 using game::drawables::runningSprite;
+using game::drawables::SelectionShape;
 using game::drawables::spriteOfFrame;
 using game::map::Building;
 using game::map::BuildingState;
@@ -25,7 +25,10 @@ namespace {
 const float kVisitorDelay = 0.05f;
 const float kWorkDelay = 0.13f;
 
-bool working(VisitorSlotState state) { return state == game::map::VisitorSlot_Working; }
+bool working(VisitorSlotState state)
+{
+    return state == game::map::VisitorSlot_Working;
+}
 
 template <class T>
 T* autoreleased(T* d)
@@ -164,7 +167,10 @@ namespace drawables {
 
 // ---- bakery ----
 
-BakeryDrawable* BakeryDrawable::create(Building* b) { return autoreleased(new BakeryDrawable(b)); }
+BakeryDrawable* BakeryDrawable::create(Building* b)
+{
+    return autoreleased(new BakeryDrawable(b));
+}
 
 SelectionShape* BakeryDrawable::getSelectionShape() const
 {
@@ -179,7 +185,10 @@ CCNode* BakeryDrawable::createNode()
     return n;
 }
 
-void BakeryDrawable::updateAnimation() { animateWork("ani_bakery_00", 1, 0.5f, 0.9f, 0.8f); }
+void BakeryDrawable::updateAnimation()
+{
+    animateWork("ani_bakery_00", 1, 0.5f, 0.9f, 0.8f);
+}
 
 void BakeryDrawable::onResourceAmountChanged(map::ResourceSlot const* slot, float oldAmount, float newAmount)
 {
@@ -191,15 +200,18 @@ void BakeryDrawable::onVisitorStateChanged(VisitorSlot* slot, VisitorSlotState s
 {
     AbstractBuildingDrawable::onVisitorStateChanged(slot, state, unit);
     if (slot->getClass()->getName() == "stove") {
-        toggleVisitor(visitorSprite, working(state),
-                      [] { return onSprite(animatedSpriteOf("ani_bakery_01", kVisitorDelay, 1)); }, sprite, 200,
-                      kVisitor);
+        toggleVisitor(
+            visitorSprite, working(state), [] { return onSprite(animatedSpriteOf("ani_bakery_01", kVisitorDelay, 1)); },
+            sprite, 200, kVisitor);
     }
 }
 
 // ---- farm ----
 
-FarmDrawable* FarmDrawable::create(Building* b) { return autoreleased(new FarmDrawable(b)); }
+FarmDrawable* FarmDrawable::create(Building* b)
+{
+    return autoreleased(new FarmDrawable(b));
+}
 
 SelectionShape* FarmDrawable::getSelectionShape() const
 {
@@ -207,7 +219,10 @@ SelectionShape* FarmDrawable::getSelectionShape() const
     return shape;
 }
 
-CCNode* FarmDrawable::createNode() { return makeBuildingNode("_00.0.png", 0); }
+CCNode* FarmDrawable::createNode()
+{
+    return makeBuildingNode("_00.0.png", 0);
+}
 
 void FarmDrawable::updateAnimation()
 {
@@ -238,7 +253,10 @@ void FarmDrawable::onResourceAmountChanged(map::ResourceSlot const* slot, float 
 
 // ---- lumberjack ----
 
-LumberjackDrawable* LumberjackDrawable::create(Building* b) { return autoreleased(new LumberjackDrawable(b)); }
+LumberjackDrawable* LumberjackDrawable::create(Building* b)
+{
+    return autoreleased(new LumberjackDrawable(b));
+}
 
 SelectionShape* LumberjackDrawable::getSelectionShape() const
 {
@@ -272,7 +290,10 @@ void LumberjackDrawable::onResourceAmountChanged(map::ResourceSlot const* slot, 
 
 // ---- blacksmith ----
 
-BlacksmithDrawable* BlacksmithDrawable::create(Building* b) { return autoreleased(new BlacksmithDrawable(b)); }
+BlacksmithDrawable* BlacksmithDrawable::create(Building* b)
+{
+    return autoreleased(new BlacksmithDrawable(b));
+}
 
 CCNode* BlacksmithDrawable::createNode()
 {
@@ -281,26 +302,34 @@ CCNode* BlacksmithDrawable::createNode()
     return n;
 }
 
-void BlacksmithDrawable::updateAnimation() { animateWork("ani_blacksmith_01", 200, 0.4f, 0.95f, 0.8f); }
+void BlacksmithDrawable::updateAnimation()
+{
+    animateWork("ani_blacksmith_01", 200, 0.4f, 0.95f, 0.8f);
+}
 
 void BlacksmithDrawable::onVisitorStateChanged(VisitorSlot* slot, VisitorSlotState state, game::map::Unit* unit)
 {
     AbstractBuildingDrawable::onVisitorStateChanged(slot, state, unit);
     std::string const& name = slot->getClass()->getName();
     if (name == "stove") {
-        toggleVisitor(visitorSprite, working(state),
-                      [this] { return onSprite(runningSprite("ani_blacksmith_02", kVisitorDelay, this)); }, sprite, 200,
-                      kVisitor2);
+        toggleVisitor(
+            visitorSprite, working(state),
+            [this] { return onSprite(runningSprite("ani_blacksmith_02", kVisitorDelay, this)); }, sprite, 200,
+            kVisitor2);
     } else if (name == "stove2") {
-        toggleVisitor(visitorSprite2, working(state),
-                      [this] { return onSprite(runningSprite("ani_blacksmith_03", kVisitorDelay, this)); }, sprite, 200,
-                      kVisitor2);
+        toggleVisitor(
+            visitorSprite2, working(state),
+            [this] { return onSprite(runningSprite("ani_blacksmith_03", kVisitorDelay, this)); }, sprite, 200,
+            kVisitor2);
     }
 }
 
 // ---- carpenter ----
 
-CarpenterDrawable* CarpenterDrawable::create(Building* b) { return autoreleased(new CarpenterDrawable(b)); }
+CarpenterDrawable* CarpenterDrawable::create(Building* b)
+{
+    return autoreleased(new CarpenterDrawable(b));
+}
 
 CCNode* CarpenterDrawable::createNode()
 {
@@ -319,7 +348,10 @@ void CarpenterDrawable::updateAnimation()
 
 // ---- coaler ----
 
-CoalerDrawable* CoalerDrawable::create(Building* b) { return autoreleased(new CoalerDrawable(b)); }
+CoalerDrawable* CoalerDrawable::create(Building* b)
+{
+    return autoreleased(new CoalerDrawable(b));
+}
 
 CCNode* CoalerDrawable::createNode()
 {
@@ -340,15 +372,18 @@ void CoalerDrawable::onVisitorStateChanged(VisitorSlot* slot, VisitorSlotState s
 {
     AbstractBuildingDrawable::onVisitorStateChanged(slot, state, unit);
     if (slot->getClass()->getName() == "coaler1") {
-        toggleVisitor(visitorSprite, working(state),
-                      [this] { return onSprite(runningSprite("ani_coaler_00", kVisitorDelay, this)); }, sprite, 200,
-                      kVisitor);
+        toggleVisitor(
+            visitorSprite, working(state),
+            [this] { return onSprite(runningSprite("ani_coaler_00", kVisitorDelay, this)); }, sprite, 200, kVisitor);
     }
 }
 
 // ---- goldsmith ----
 
-GoldsmithDrawable* GoldsmithDrawable::create(Building* b) { return autoreleased(new GoldsmithDrawable(b)); }
+GoldsmithDrawable* GoldsmithDrawable::create(Building* b)
+{
+    return autoreleased(new GoldsmithDrawable(b));
+}
 
 CCNode* GoldsmithDrawable::createNode()
 {
@@ -373,7 +408,10 @@ void GoldsmithDrawable::updateAnimation()
 
 // ---- mint ----
 
-MintDrawable* MintDrawable::create(Building* b) { return autoreleased(new MintDrawable(b)); }
+MintDrawable* MintDrawable::create(Building* b)
+{
+    return autoreleased(new MintDrawable(b));
+}
 
 CCNode* MintDrawable::createNode()
 {
@@ -382,28 +420,38 @@ CCNode* MintDrawable::createNode()
     return n;
 }
 
-void MintDrawable::updateAnimation() { animateWork("ani_mint_01", 200, 0.6f, 0.8f, 0.8f); }
+void MintDrawable::updateAnimation()
+{
+    animateWork("ani_mint_01", 200, 0.6f, 0.8f, 0.8f);
+}
 
 void MintDrawable::onVisitorStateChanged(VisitorSlot* slot, VisitorSlotState state, game::map::Unit* unit)
 {
     AbstractBuildingDrawable::onVisitorStateChanged(slot, state, unit);
     std::string const& name = slot->getClass()->getName();
     if (name == "gold") {
-        toggleVisitor(visitorSprite, working(state),
-                      [this] { return onNode(runningSprite("ani_mint_02", kVisitorDelay, this)); }, getExistingNode(),
-                      200, kVisitor);
+        toggleVisitor(
+            visitorSprite, working(state), [this] { return onNode(runningSprite("ani_mint_02", kVisitorDelay, this)); },
+            getExistingNode(), 200, kVisitor);
     } else if (name == "gold2") {
-        toggleVisitor(visitorSprite2, working(state),
-                      [this] { return onNode(runningSprite("ani_mint_03", kVisitorDelay, this)); }, getExistingNode(),
-                      200, kVisitor2);
+        toggleVisitor(
+            visitorSprite2, working(state),
+            [this] { return onNode(runningSprite("ani_mint_03", kVisitorDelay, this)); }, getExistingNode(), 200,
+            kVisitor2);
     }
 }
 
 // ---- marketplace ----
 
-MarketplaceDrawable* MarketplaceDrawable::create(Building* b) { return autoreleased(new MarketplaceDrawable(b)); }
+MarketplaceDrawable* MarketplaceDrawable::create(Building* b)
+{
+    return autoreleased(new MarketplaceDrawable(b));
+}
 
-CCNode* MarketplaceDrawable::createNode() { return makeBuildingNode("_00.0.png", 1); }
+CCNode* MarketplaceDrawable::createNode()
+{
+    return makeBuildingNode("_00.0.png", 1);
+}
 
 void MarketplaceDrawable::updateAnimation()
 {
@@ -425,19 +473,22 @@ void MarketplaceDrawable::onVisitorStateChanged(VisitorSlot* slot, VisitorSlotSt
     AbstractBuildingDrawable::onVisitorStateChanged(slot, state, unit);
     std::string const& name = slot->getClass()->getName();
     if (name == "market1") {
-        toggleVisitor(visitorSprite, working(state),
-                      [this] { return onNode(runningSprite("ani_market_03", kVisitorDelay, this)); }, getExistingNode(),
-                      197, -1);
+        toggleVisitor(
+            visitorSprite, working(state),
+            [this] { return onNode(runningSprite("ani_market_03", kVisitorDelay, this)); }, getExistingNode(), 197, -1);
     } else if (name == "market2") {
-        toggleVisitor(visitorSprite2, working(state),
-                      [this] { return onNode(runningSprite("ani_market_04", kVisitorDelay, this)); }, getExistingNode(),
-                      201, -1);
+        toggleVisitor(
+            visitorSprite2, working(state),
+            [this] { return onNode(runningSprite("ani_market_04", kVisitorDelay, this)); }, getExistingNode(), 201, -1);
     }
 }
 
 // ---- collector ----
 
-CollectorDrawable* CollectorDrawable::create(Building* b) { return autoreleased(new CollectorDrawable(b)); }
+CollectorDrawable* CollectorDrawable::create(Building* b)
+{
+    return autoreleased(new CollectorDrawable(b));
+}
 
 CCNode* CollectorDrawable::createNode()
 {
@@ -463,7 +514,10 @@ void CollectorDrawable::updateAnimation()
 
 // ---- hunter's home ----
 
-HuntersHomeDrawable* HuntersHomeDrawable::create(Building* b) { return autoreleased(new HuntersHomeDrawable(b)); }
+HuntersHomeDrawable* HuntersHomeDrawable::create(Building* b)
+{
+    return autoreleased(new HuntersHomeDrawable(b));
+}
 
 SelectionShape* HuntersHomeDrawable::getSelectionShape() const
 {
@@ -486,8 +540,7 @@ void HuntersHomeDrawable::updateAnimation()
     smoke(91.0f / 128.0f, 76.0f / 89.0f, 1.0f, false);
 }
 
-void HuntersHomeDrawable::onResourceAmountChanged(game::map::ResourceSlot const* slot, float oldAmount,
-                                                  float newAmount)
+void HuntersHomeDrawable::onResourceAmountChanged(game::map::ResourceSlot const* slot, float oldAmount, float newAmount)
 {
     BuildingDrawable::onResourceAmountChanged(slot, oldAmount, newAmount);
     updateAnimation();

@@ -18,7 +18,9 @@ const int kMaxIdleSeconds = 8;
 
 }  // namespace
 
-AnimalController::AnimalController(bool petAnimal) : UnitController(factoryKey), pet(petAnimal) {}
+AnimalController::AnimalController(bool petAnimal) : UnitController(factoryKey), pet(petAnimal)
+{
+}
 
 game::map::UnitTask* AnimalController::requestNewTask(game::map::Unit* unit)
 {

@@ -45,7 +45,10 @@ bool isFull(ResourceSlot const* slot)
 
 // ---- TransporterTask ----
 
-TransporterTask::TransporterTask() : PickUpTask(factoryKey) { setComplainWhenMissing(false); }
+TransporterTask::TransporterTask() : PickUpTask(factoryKey)
+{
+    setComplainWhenMissing(false);
+}
 
 TransporterTask::TransporterTask(Unit* owner)
     : PickUpTask(factoryKey, owner, ResourceAmount::empty, nullptr, game::map::ResourceSlot_Output, 0.0f)
@@ -130,8 +133,8 @@ game::Ticket* HarvesterTask::createMissingResourceTicket()
     game::map::BuildingClass const* c = workHouse->getClass();
     Resource const& wanted = *getWanted().resource;
     const bool farmCorn = c == &buildings::farm && wanted == resources::corn;
-    const bool vineyardGrapes = c == game::map::BuildingClass::findInstance("building_vineyard") &&
-                                wanted == resources::grapes;
+    const bool vineyardGrapes =
+        c == game::map::BuildingClass::findInstance("building_vineyard") && wanted == resources::grapes;
     if (farmCorn || vineyardGrapes) {
         missing->setText("T_GAME_WARNING_FIELDS_WINTER");
     }
@@ -140,7 +143,10 @@ game::Ticket* HarvesterTask::createMissingResourceTicket()
 
 // ---- Jobs ----
 
-UnitTask* TransporterUnit::requestNewTask(Unit* unit) { return new TransporterTask(unit); }
+UnitTask* TransporterUnit::requestNewTask(Unit* unit)
+{
+    return new TransporterTask(unit);
+}
 
 UnitTask* HarvesterUnit::requestNewTask(Unit* unit)
 {
@@ -183,7 +189,10 @@ bool WinemakerUnit::producesResource(Unit const*, Resource const* resource) cons
     return output.resource == resource;
 }
 
-std::string WinemakerUnit::getOutputIcon() const { return output.resource->getName(); }
+std::string WinemakerUnit::getOutputIcon() const
+{
+    return output.resource->getName();
+}
 
 UnitTask* MinerUnit::requestNewTask(Unit* unit)
 {

@@ -52,20 +52,11 @@ bool isUsable(Building const* b)
 void count(TownCensus* census, int kind)
 {
     switch (kind) {
-    case Kind_Tavern:
-        ++census->taverns;
-        break;
-    case Kind_Church:
-        ++census->churches;
-        break;
-    case Kind_Jousting:
-        ++census->joustingSites;
-        break;
-    case Kind_Market:
-        ++census->markets;
-        break;
-    default:
-        break;
+    case Kind_Tavern: ++census->taverns; break;
+    case Kind_Church: ++census->churches; break;
+    case Kind_Jousting: ++census->joustingSites; break;
+    case Kind_Market: ++census->markets; break;
+    default: break;
     }
 }
 

@@ -71,7 +71,9 @@ bool TaxCollectorFindBuilding::matchTile(game::map::Tile const* tile, Candidate*
     return true;
 }
 
-VisitCollectorTask::VisitCollectorTask() : VisitBuildingTask(factoryKey) {}
+VisitCollectorTask::VisitCollectorTask() : VisitBuildingTask(factoryKey)
+{
+}
 
 VisitCollectorTask::VisitCollectorTask(Unit* owner)
     : VisitBuildingTask(factoryKey, owner, static_cast<game::map::BuildingClass const*>(nullptr))
@@ -79,7 +81,10 @@ VisitCollectorTask::VisitCollectorTask(Unit* owner)
     setWeight(kWeight);
 }
 
-bool VisitCollectorTask::update(float dt) { return nothingFound || VisitBuildingTask::update(dt); }
+bool VisitCollectorTask::update(float dt)
+{
+    return nothingFound || VisitBuildingTask::update(dt);
+}
 
 int VisitCollectorTask::findPathToTarget(game::map::Path* path, bool forced)
 {

@@ -42,8 +42,8 @@ PickUpAndConsumeTask* errand(Unit* unit, Building* household, game::eco::Resourc
     ResourceSlot* slot = household->getResourceSlot(resource, game::map::ResourceSlot_Input);
     if (!slot) {
         // Only a damaged savegame makes a woman work where her household's goods cannot go.
-        cocos2d::CCLog("a \"%s\" has no input slot of \"%s\" for its women",
-                       household->getClass()->getTypeId().c_str(), resource->getName().c_str());
+        cocos2d::CCLog("a \"%s\" has no input slot of \"%s\" for its women", household->getClass()->getTypeId().c_str(),
+                       resource->getName().c_str());
         return nullptr;
     }
     PickUpAndConsumeTask* task =
@@ -141,9 +141,8 @@ UnitTask* FemaleController::requestNewTask(Unit* unit)
             visitDecoration(unit, census, &decorationLevel, &candidates);
             visitForNeed(unit, standing, {kChurchClass, needs::religion, 50.0f, census.churches, 10.0f}, census,
                          &religionLevel, &candidates);
-            visitForNeed(unit, standing,
-                         {kJoustingClass, needs::entertainment, 100.0f, census.joustingSites, 15.0f}, census,
-                         &entertainmentLevel, &candidates);
+            visitForNeed(unit, standing, {kJoustingClass, needs::entertainment, 100.0f, census.joustingSites, 15.0f},
+                         census, &entertainmentLevel, &candidates);
             addMarketVisit(unit, standing, census, &candidates);
         }
     }

@@ -45,7 +45,10 @@ const uint16_t kNone = 0xFFFF;
 const std::string kDeerSkin = "deer";
 const std::string kArrowKind = "hunter_arrow";
 
-int sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
+int sign(int v)
+{
+    return v < 0 ? -1 : (v > 0 ? 1 : 0);
+}
 
 // A plain object index, or kNone.
 void writeIndex(game::DataChunk* chunk, MapObject const* object,
@@ -77,7 +80,10 @@ bool readUnitIndex(game::DataChunk* chunk, std::map<unsigned short, MapObject*> 
     return true;
 }
 
-bool isUnitAt(Unit const* unit, int x, int y) { return unit->getTileX() == x && unit->getTileY() == y; }
+bool isUnitAt(Unit const* unit, int x, int y)
+{
+    return unit->getTileX() == x && unit->getTileY() == y;
+}
 
 }  // namespace
 
@@ -130,8 +136,8 @@ bool FindPrey::hasReached(Candidate const& candidate, Coordinate const& c)
 
 // ---- HunterTask ----
 
-HunterTask::HunterTask() : UnitTask(factoryKey, nullptr, 0.0f), myDeer(nullptr), timer(0.0f), failures(0),
-                           state(Hunter_Search)
+HunterTask::HunterTask()
+    : UnitTask(factoryKey, nullptr, 0.0f), myDeer(nullptr), timer(0.0f), failures(0), state(Hunter_Search)
 {
 }
 
@@ -167,8 +173,7 @@ bool HunterTask::update(float dt)
             owner->setState(game::map::Unit_Idle);
         }
         break;
-    default:
-        break;
+    default: break;
     }
     return state == Hunter_Finished;
 }
@@ -395,8 +400,7 @@ bool HunterTask::deserialize(game::DataChunk* chunk, std::map<unsigned short, Ma
     }
     timer = 0.0f;
     failures = 0;
-    if (saved < Hunter_Search || saved > Hunter_Finished || saved == Hunter_FireArrow ||
-        saved == Hunter_WaitForArrow) {
+    if (saved < Hunter_Search || saved > Hunter_Finished || saved == Hunter_FireArrow || saved == Hunter_WaitForArrow) {
         game::map::failMapLoad("a hunt was saved in state %d", saved);
         return false;
     }
@@ -410,7 +414,9 @@ bool HunterTask::deserialize(game::DataChunk* chunk, std::map<unsigned short, Ma
 
 // ---- DeerRendezvousTask ----
 
-DeerRendezvousTask::DeerRendezvousTask() : UnitTask(factoryKey, nullptr, 0.0f), rendezvousWith(nullptr) {}
+DeerRendezvousTask::DeerRendezvousTask() : UnitTask(factoryKey, nullptr, 0.0f), rendezvousWith(nullptr)
+{
+}
 
 DeerRendezvousTask::DeerRendezvousTask(Unit* deer, Unit* hunter)
     : UnitTask(factoryKey, deer, 0.0f), rendezvousWith(hunter)
@@ -441,8 +447,7 @@ bool DeerRendezvousTask::deserialize(game::DataChunk* chunk, std::map<unsigned s
 // ---- DeerCorpse ----
 
 DeerCorpse::DeerCorpse()
-    : BuildingClass("deer_corpse", 1, 1,
-                    game::map::Building_Volatile | 0x408 | game::map::Building_RemovedWhenDecayed)
+    : BuildingClass("deer_corpse", 1, 1, game::map::Building_Volatile | 0x408 | game::map::Building_RemovedWhenDecayed)
 {
     setPassableEdges(255, 255, 255, 255);
     setDecayRate(1.0f / 60.0f);
@@ -455,7 +460,6 @@ game::map::Building* DeerCorpse::createInstance() const
     corpse->setObjectTypeId(getTypeId() + "_0");
     return corpse;
 }
-
 
 game::drawables::IDrawable* DeerCorpse::createDrawable(Building* building) const
 {

@@ -67,7 +67,10 @@ bool ProductionUnit::resolvesTicket(game::Ticket const* ticket) const
     return false;
 }
 
-std::string ProductionUnit::getOutputIcon() const { return output.resource->getName(); }
+std::string ProductionUnit::getOutputIcon() const
+{
+    return output.resource->getName();
+}
 
 std::vector<std::string> ProductionUnit::getOutputIconFiles() const
 {
@@ -93,11 +96,19 @@ bool HarvesterUnit::resolvesTicket(game::Ticket const* ticket) const
     return isMissingResourceTicket(ticket, harvest.resource);
 }
 
-std::string HarvesterUnit::getOutputIcon() const { return harvest.resource->getName(); }
+std::string HarvesterUnit::getOutputIcon() const
+{
+    return harvest.resource->getName();
+}
 
-MinerUnit::MinerUnit(std::string const& skin_, Resource const* resource) : DressedUnitClass(skin_), mined(resource) {}
+MinerUnit::MinerUnit(std::string const& skin_, Resource const* resource) : DressedUnitClass(skin_), mined(resource)
+{
+}
 
-std::string MinerUnit::getOutputIcon() const { return mined->getName(); }
+std::string MinerUnit::getOutputIcon() const
+{
+    return mined->getName();
+}
 
 bool MinerUnit::producesResource(Unit const* unit, Resource const* resource) const
 {
@@ -173,8 +184,7 @@ game::map::UnitTask* ConstructionWorker::requestNewTask(Unit* unit)
     return task;
 }
 
-bool ConstructionWorker::onUnitStateWillChange(Unit* unit, game::map::UnitState oldState,
-                                               game::map::UnitState newState)
+bool ConstructionWorker::onUnitStateWillChange(Unit* unit, game::map::UnitState oldState, game::map::UnitState newState)
 {
     onLeavingWorkInside(unit, oldState, newState);
     return true;

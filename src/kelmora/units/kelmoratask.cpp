@@ -124,9 +124,13 @@ std::vector<std::string> const& chatterSoundsOf(Unit const* unit)
 
 // ---- IdleTask ----
 
-IdleTask::IdleTask() : UnitTask(factoryKey, nullptr, kWeight), duration(kDefaultIdleSeconds) {}
+IdleTask::IdleTask() : UnitTask(factoryKey, nullptr, kWeight), duration(kDefaultIdleSeconds)
+{
+}
 
-IdleTask::IdleTask(Unit* owner) : UnitTask(factoryKey, owner, kWeight), duration(kDefaultIdleSeconds) {}
+IdleTask::IdleTask(Unit* owner) : UnitTask(factoryKey, owner, kWeight), duration(kDefaultIdleSeconds)
+{
+}
 
 void IdleTask::onStarted()
 {
@@ -351,7 +355,9 @@ void VisitDecorationObjectTask::onTargetReached(Building*, game::map::VisitorSlo
     owner->wait(getVisitDuration(), getVisitInside());
 }
 
-void VisitDecorationObjectTask::onTargetUnreachable() {}
+void VisitDecorationObjectTask::onTargetUnreachable()
+{
+}
 
 // ---- PickUpAndConsumeTask ----
 

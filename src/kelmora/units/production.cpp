@@ -248,8 +248,8 @@ bool ProductionTask::deserialize(game::DataChunk* chunk, std::map<unsigned short
     Unit* owner = getUnit();
     ResourceAmount const& cargo = owner->getCargo();
     Building* workHouse = owner->getWorkHouse();
-    if (!cargo.resource || !(cargo.amount > 0.0f) || *cargo.resource != *output.resource || owner->getState() != game::map::Unit_WorkingInBuilding ||
-        !workHouse || owner->getTransaction()) {
+    if (!cargo.resource || !(cargo.amount > 0.0f) || *cargo.resource != *output.resource ||
+        owner->getState() != game::map::Unit_WorkingInBuilding || !workHouse || owner->getTransaction()) {
         game::map::failMapLoad("a worker saved at production carries nothing or is not at work in its work house");
         return false;
     }

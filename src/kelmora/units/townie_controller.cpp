@@ -183,10 +183,10 @@ void TownieController::addNeedVisits(Unit* unit, Building* standing, TaskCandida
         }
         tavernLevel = 1.0f;
     }
-    visitForNeed(unit, standing, {kChurchClass, needs::religion, 50.0f, census.churches, 10.0f}, census,
-                 &religionLevel, out);
-    visitForNeed(unit, standing, {kJoustingClass, needs::entertainment, 100.0f, census.joustingSites, 15.0f},
-                 census, &entertainmentLevel, out);
+    visitForNeed(unit, standing, {kChurchClass, needs::religion, 50.0f, census.churches, 10.0f}, census, &religionLevel,
+                 out);
+    visitForNeed(unit, standing, {kJoustingClass, needs::entertainment, 100.0f, census.joustingSites, 15.0f}, census,
+                 &entertainmentLevel, out);
 }
 
 void TownieController::serialize(game::DataChunk* chunk,

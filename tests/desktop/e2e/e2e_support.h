@@ -2,7 +2,8 @@
 // The whole game played through the kelmora binary: a new tutorial town, a lumberjack placed
 // from the build book, the first quest collected, fast forward until the new lumberjack has
 // its worker, the town renamed in the main-menu book, saved on the way back to the main menu
-// and the program quit there; a second run continues the saved town through the savegame book. The same steps drive a headless run and a window under Xvfb.
+// and the program quit there; a second run continues the saved town through the savegame book. The same steps drive a
+// headless run and a window under Xvfb.
 //
 // Steps are timed in seconds; both runs use a fixed frame clock of 0.1 s (--dt), so a window
 // meets every step in the same frame as the headless run.
@@ -42,7 +43,7 @@ constexpr const char* kTutorial = "145 242";
 constexpr const char* kPlay = "349 100";
 // The HUD
 constexpr const char* kClosePopup = "135 95";  // the naming popup of a new town
-constexpr const char* kPause = "50 30";       // the main-menu book
+constexpr const char* kPause = "50 30";        // the main-menu book
 constexpr const char* kBuild = "459 147";
 constexpr const char* kQuests = "450 67";
 constexpr const char* kFastForward = "21 106";
@@ -186,7 +187,8 @@ inline int countLines(const std::vector<std::string>& lines, const std::vector<s
 // "loaded" summary.
 inline std::string savedTown(const std::string& dataDir, const std::string& scratch)
 {
-    ProcessResult r = runShell("'" RUN_TOWN "' --slot 0 --seconds 0 --data '" + dataDir + "'", scratch + "/run-town.txt");
+    ProcessResult r =
+        runShell("'" RUN_TOWN "' --slot 0 --seconds 0 --data '" + dataDir + "'", scratch + "/run-town.txt");
     EXPECT_EQ(r.exitCode, 0) << r.output;
     const size_t end = r.output.find("== end");
     return r.output.substr(0, end);
@@ -248,14 +250,29 @@ constexpr Box kPopupParchment{125, 140, 40, 20};
 constexpr double kBookShare = 0.17;
 
 // Colour classes of the probes.
-inline bool white(int r, int g, int b) { return r > 235 && g > 235 && b > 235; }
-inline bool grass(int r, int g, int b) { return g > r + 25 && g > b + 25; }
+inline bool white(int r, int g, int b)
+{
+    return r > 235 && g > 235 && b > 235;
+}
+inline bool grass(int r, int g, int b)
+{
+    return g > r + 25 && g > b + 25;
+}
 // The wooden walls and roof of a lumberjack (darker and less red than bare ground).
-inline bool wood(int r, int g, int b) { return r >= 80 && r <= 160 && g >= 45 && g <= 115 && b <= g && r - g >= 20; }
+inline bool wood(int r, int g, int b)
+{
+    return r >= 80 && r <= 160 && g >= 45 && g <= 115 && b <= g && r - g >= 20;
+}
 // The menu banner and its buttons.
-inline bool red(int r, int g, int b) { return r > 110 && g < 80 && b < 80; }
+inline bool red(int r, int g, int b)
+{
+    return r > 110 && g < 80 && b < 80;
+}
 // The parchment of books and popups.
-inline bool parchment(int r, int g, int b) { return r > 215 && g > 200 && b > 160 && r >= b + 15; }
+inline bool parchment(int r, int g, int b)
+{
+    return r > 215 && g > 200 && b > 160 && r >= b + 15;
+}
 
 // Runs the game once with the steps; the captures go to the artefact folder.
 struct GameRun {
@@ -295,7 +312,8 @@ inline GameRun play(const Launcher& launcher, const std::vector<Step>& steps, co
 // A run ends cleanly: exit code 0 and no report of the sanitizers.
 inline void expectClean(const GameRun& run)
 {
-    EXPECT_EQ(run.result.exitCode, 0) << run.result.output.substr(run.result.output.size() > 4000 ? run.result.output.size() - 4000 : 0);
+    EXPECT_EQ(run.result.exitCode, 0) << run.result.output.substr(
+        run.result.output.size() > 4000 ? run.result.output.size() - 4000 : 0);
     EXPECT_EQ(run.result.output.find("Sanitizer"), std::string::npos) << run.result.output;
     EXPECT_EQ(run.result.output.find("runtime error"), std::string::npos) << run.result.output;
 }

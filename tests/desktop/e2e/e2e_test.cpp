@@ -4,8 +4,7 @@
 
 TEST(EndToEnd, ATutorialTownIsBuiltSavedAndContinued)
 {
-    e2e::Launcher headless{10.0, "capture", [](const std::string& args) {
-                               return "'" KELMORA_BINARY "' --headless --dt 0.1 " + args;
-                           }};
+    e2e::Launcher headless{10.0, "capture",
+                           [](const std::string& args) { return "'" KELMORA_BINARY "' --headless --dt 0.1 " + args; }};
     e2e::playTheWholeGame(headless, "e2e");
 }

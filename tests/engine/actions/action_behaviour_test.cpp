@@ -123,23 +123,22 @@ TEST_P(ColorActions, ChangeOpacityAndColourOfRgbaNodes)
 
 INSTANTIATE_TEST_SUITE_P(
     Rgba, ColorActions,
-    ::testing::Values(
-        ColorCase{"FadeIn", [] { return CCFadeIn::actionWithDuration(1.0f); }, 0, ccc3(1, 2, 3), 127, 255,
-                  ccc3(1, 2, 3)},
-        ColorCase{"FadeOut", [] { return CCFadeOut::actionWithDuration(1.0f); }, 255, ccc3(1, 2, 3), 127, 0,
-                  ccc3(1, 2, 3)},
-        ColorCase{"FadeToFromCurrent", [] { return CCFadeTo::actionWithDuration(1.0f, 200); }, 100, ccc3(1, 2, 3),
-                  150, 200, ccc3(1, 2, 3)},
-        ColorCase{"TintTo", [] { return CCTintTo::actionWithDuration(1.0f, 255, 0, 100); }, 80, ccc3(55, 200, 0),
-                  80, 80, ccc3(255, 0, 100)}),
+    ::testing::Values(ColorCase{"FadeIn", [] { return CCFadeIn::actionWithDuration(1.0f); }, 0, ccc3(1, 2, 3), 127, 255,
+                                ccc3(1, 2, 3)},
+                      ColorCase{"FadeOut", [] { return CCFadeOut::actionWithDuration(1.0f); }, 255, ccc3(1, 2, 3), 127,
+                                0, ccc3(1, 2, 3)},
+                      ColorCase{"FadeToFromCurrent", [] { return CCFadeTo::actionWithDuration(1.0f, 200); }, 100,
+                                ccc3(1, 2, 3), 150, 200, ccc3(1, 2, 3)},
+                      ColorCase{"TintTo", [] { return CCTintTo::actionWithDuration(1.0f, 255, 0, 100); }, 80,
+                                ccc3(55, 200, 0), 80, 80, ccc3(255, 0, 100)}),
     [](const ::testing::TestParamInfo<ColorCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(ActionBehaviourTest, FadesOnNodesWithoutColourDoNothing)
 {
     CCNode* n = CCNode::node();
     scene->addChild(n);
-    n->runAction(CCSequence::actions(CCFadeOut::actionWithDuration(0.2f),
-                                     CCTintTo::actionWithDuration(0.2f, 1, 2, 3), nullptr));
+    n->runAction(
+        CCSequence::actions(CCFadeOut::actionWithDuration(0.2f), CCTintTo::actionWithDuration(0.2f, 1, 2, 3), nullptr));
     advance(1.0);
     EXPECT_EQ(0u, n->numberOfRunningActions());
 }
@@ -151,11 +150,10 @@ TEST_F(ActionBehaviourTest, InstantActionsActWhenStarted)
     scene->addChild(n);
     Callbacks* cb = new Callbacks();
     int payload = 42;
-    n->runAction(CCSequence::actions(CCHide::action(), CCFlipX::actionWithFlipX(true), CCFlipY::actionWithFlipY(true),
-                                     CCCallFuncN::actionWithTarget(cb, callfuncN_selector(Callbacks::onNode)),
-                                     CCCallFuncND::actionWithTarget(cb, callfuncND_selector(Callbacks::onNodeData),
-                                                                    &payload),
-                                     nullptr));
+    n->runAction(CCSequence::actions(
+        CCHide::action(), CCFlipX::actionWithFlipX(true), CCFlipY::actionWithFlipY(true),
+        CCCallFuncN::actionWithTarget(cb, callfuncN_selector(Callbacks::onNode)),
+        CCCallFuncND::actionWithTarget(cb, callfuncND_selector(Callbacks::onNodeData), &payload), nullptr));
     // A sequence of instants lasts one tick of time: its first step (t = 0) runs the
     // first part, the next step the rest.
     frame(0.1);

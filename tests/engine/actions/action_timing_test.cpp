@@ -88,9 +88,8 @@ TEST_P(RepeatForeverTiming, CyclesWithoutDriftCarryingTheOverrun)
     const double dt = GetParam();
     CCNode* node = addNode();
     node->setPosition(ccp(0, 5));
-    node->runAction(CCRepeatForever::actionWithAction(static_cast<CCActionInterval*>(
-        CCSequence::actions(CCMoveBy::actionWithDuration(0.5f, ccp(8, 0)),
-                            CCMoveBy::actionWithDuration(0.5f, ccp(-8, 0)), nullptr))));
+    node->runAction(CCRepeatForever::actionWithAction(static_cast<CCActionInterval*>(CCSequence::actions(
+        CCMoveBy::actionWithDuration(0.5f, ccp(8, 0)), CCMoveBy::actionWithDuration(0.5f, ccp(-8, 0)), nullptr))));
     frame(dt);  // the first step counts no time
     double counted = 0;
     for (int f = 0; f < 400; ++f) {
@@ -136,9 +135,8 @@ INSTANTIATE_TEST_SUITE_P(
                  0.7071068f, 0.9238795f},
         EaseCase{"SineInOut", [](CCActionInterval* a) { return CCEaseSineInOut::actionWithAction(a); }, 0.1464466f,
                  0.5f, 0.8535534f},
-        EaseCase{"ElasticOutDefaultPeriod",
-                 [](CCActionInterval* a) { return CCEaseElasticOut::actionWithAction(a); }, 0.9116117f, 1.015625f,
-                 1.0055243f},
+        EaseCase{"ElasticOutDefaultPeriod", [](CCActionInterval* a) { return CCEaseElasticOut::actionWithAction(a); },
+                 0.9116117f, 1.015625f, 1.0055243f},
         EaseCase{"BounceOut", [](CCActionInterval* a) { return CCEaseBounceOut::actionWithAction(a); }, 0.47265625f,
                  0.765625f, 0.97265625f},
         EaseCase{"BackIn", [](CCActionInterval* a) { return CCEaseBackIn::actionWithAction(a); }, -0.0641366f,
@@ -146,12 +144,12 @@ INSTANTIATE_TEST_SUITE_P(
         EaseCase{"BackOut", [](CCActionInterval* a) { return CCEaseBackOut::actionWithAction(a); }, 0.8174097f,
                  1.0876975f, 1.0641366f},
         // Reversed curves mirror in time: 1 - f(1 - t).
-        EaseCase{"ElasticOutReversed",
-                 [](CCActionInterval* a) {
-                     return CCEaseElasticOut::actionWithAction(CCMoveBy::actionWithDuration(1.0f, ccp(-100, 0)))
-                         ->reverse();
-                 },
-                 1 - 1.0055243f, 1 - 1.015625f, 1 - 0.9116117f}),
+        EaseCase{
+            "ElasticOutReversed",
+            [](CCActionInterval* a) {
+                return CCEaseElasticOut::actionWithAction(CCMoveBy::actionWithDuration(1.0f, ccp(-100, 0)))->reverse();
+            },
+            1 - 1.0055243f, 1 - 1.015625f, 1 - 0.9116117f}),
     [](const ::testing::TestParamInfo<EaseCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(ActionTimingTest, SequenceRunsAnInstantFirstPartAtOnce)

@@ -70,8 +70,8 @@ TEST(DirectorDrawTest, FrameOrderWithARenderer)
 
     testsupport::runFrame(clock, 0.01);
     EXPECT_EQ((std::vector<std::string>{"task", "tick", "clear", "enter child", "push", "orientation", "states+",
-                                        "push", "transform", "push", "transform", "draw child", "pop", "pop",
-                                        "states-", "pop", "present"}),
+                                        "push", "transform", "push", "transform", "draw child", "pop", "pop", "states-",
+                                        "pop", "present"}),
               renderer.calls);
 
     CCScheduler::sharedScheduler()->unscheduleUpdateForTarget(ticker);

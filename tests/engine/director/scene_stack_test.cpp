@@ -123,13 +123,21 @@ TEST_P(SceneSwitch, FollowsTheEngineLifecycle)
 
 INSTANTIATE_TEST_SUITE_P(
     Stack, SceneSwitch,
-    ::testing::Values(
-        StackCase{"Replace", false, false, {"A.onExit", "A.cleanup", "B.onEnter", "B.enterDone"}, {}, {}},
-        StackCase{"Push", true, false, {"A.onExit", "B.onEnter", "B.enterDone"}, {},
-                  {"B.onExit", "B.cleanup", "A.onEnter", "A.enterDone"}},
-        StackCase{"ReplaceWithFade", false, true, {"B.onEnter"}, {"A.onExit", "B.enterDone", "A.cleanup"}, {}},
-        StackCase{"PushWithFade", true, true, {"B.onEnter"}, {"A.onExit", "B.enterDone"},
-                  {"B.onExit", "B.cleanup", "A.onEnter", "A.enterDone"}}),
+    ::testing::Values(StackCase{"Replace", false, false, {"A.onExit", "A.cleanup", "B.onEnter", "B.enterDone"}, {}, {}},
+                      StackCase{"Push",
+                                true,
+                                false,
+                                {"A.onExit", "B.onEnter", "B.enterDone"},
+                                {},
+                                {"B.onExit", "B.cleanup", "A.onEnter", "A.enterDone"}},
+                      StackCase{
+                          "ReplaceWithFade", false, true, {"B.onEnter"}, {"A.onExit", "B.enterDone", "A.cleanup"}, {}},
+                      StackCase{"PushWithFade",
+                                true,
+                                true,
+                                {"B.onEnter"},
+                                {"A.onExit", "B.enterDone"},
+                                {"B.onExit", "B.cleanup", "A.onEnter", "A.enterDone"}}),
     [](const ::testing::TestParamInfo<StackCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(SceneStackTest, FadeTimingSwapsHalfWayAndEndsAfterItsDuration)

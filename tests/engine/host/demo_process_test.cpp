@@ -118,7 +118,8 @@ TEST_F(DemoProcess, WithoutADisplayItSuggestsHeadless)
 
 TEST_F(DemoProcess, WindowUnderXvfbTakesAClickAtItsCentre)
 {
-    if (!haveProgram("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb): window test skipped";
+    if (!haveProgram("xvfb-run"))
+        GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb): window test skipped";
     if (!haveProgram("xdotool")) GTEST_SKIP() << "xdotool is not installed: window test skipped";
     // The virtual display has no session bus, and SDL asks libdbus for one: where dbus-launch
     // is missing, libdbus's failed attempt to start a bus leaks its read buffer. That one
@@ -127,21 +128,20 @@ TEST_F(DemoProcess, WindowUnderXvfbTakesAClickAtItsCentre)
     // scan in this run.)
     dir.write("lsan.supp", "leak:libdbus-1.so\n");
     dir.write("win.txt", "@200\nscreenshot shot.png\n@205\nquit\n");
-    dir.write("win.sh",
-              "LSAN_OPTIONS=suppressions=lsan.supp " + demo() +
-                  " --device tablet --script win.txt > demo.log 2>&1 &\n"
-                  "pid=$!\n"
-                  "wid=$(timeout 30 xdotool search --sync --onlyvisible --name engine-demo | head -1)\n"
-                  "[ -n \"$wid\" ] || { echo 'no window'; kill $pid; exit 3; }\n"
-                  "echo window open\n"
-                  "i=0\n"
-                  "while [ $i -lt 40 ] && ! grep -q 'touch began' demo.log; do\n"
-                  "  xdotool mousemove --window $wid 512 384 click 1\n"
-                  "  sleep 0.25\n"
-                  "  i=$((i+1))\n"
-                  "done\n"
-                  "wait $pid\n"
-                  "echo demo exit $?\n");
+    dir.write("win.sh", "LSAN_OPTIONS=suppressions=lsan.supp " + demo() +
+                            " --device tablet --script win.txt > demo.log 2>&1 &\n"
+                            "pid=$!\n"
+                            "wid=$(timeout 30 xdotool search --sync --onlyvisible --name engine-demo | head -1)\n"
+                            "[ -n \"$wid\" ] || { echo 'no window'; kill $pid; exit 3; }\n"
+                            "echo window open\n"
+                            "i=0\n"
+                            "while [ $i -lt 40 ] && ! grep -q 'touch began' demo.log; do\n"
+                            "  xdotool mousemove --window $wid 512 384 click 1\n"
+                            "  sleep 0.25\n"
+                            "  i=$((i+1))\n"
+                            "done\n"
+                            "wait $pid\n"
+                            "echo demo exit $?\n");
     std::string out;
     const int code =
         runShell("cd '" + dir.path() + "' && timeout 120 xvfb-run -a -s '-screen 0 1280x1024x24' sh win.sh", out);

@@ -46,9 +46,9 @@ TEST(DeviceProfiles, TheFourDevices)
 
 TEST(HostOptions, ParsesEveryOption)
 {
-    const char* argv[] = {"prog",    "--headless", "--device", "phone5",    "--frames", "120",   "--dt",
-                          "0.05",    "--script",   "s.txt",    "--capture", "out.png",  "--zoom", "2",
-                          "--bundle=/r", "--data",  "/w"};
+    const char* argv[] = {"prog",   "--headless", "--device",    "phone5", "--frames",  "120",
+                          "--dt",   "0.05",       "--script",    "s.txt",  "--capture", "out.png",
+                          "--zoom", "2",          "--bundle=/r", "--data", "/w"};
     CCHostOptions o;
     std::string error;
     ASSERT_TRUE(ccParseHostOptions(static_cast<int>(sizeof(argv) / sizeof(argv[0])), argv, o, &error)) << error;
@@ -68,17 +68,17 @@ TEST(HostOptions, ParsesEveryOption)
 TEST(HostOptions, RejectsBadValues)
 {
     const std::vector<std::vector<const char*>> bad = {
-        {"p", "--device", "watch"}, {"p", "--device"},          {"p", "--frames", "-1"},
-        {"p", "--frames", "ten"},   {"p", "--dt", "0"},         {"p", "--zoom", "nan"},
-        {"p", "--bogus"},           {"p", "--script"},          {"p", "--frame-time", "0.1"},
-        {"p", "--resources", "/r"}, {"p", "--headless=1"},
+        {"p", "--device", "watch"},   {"p", "--device"},          {"p", "--frames", "-1"}, {"p", "--frames", "ten"},
+        {"p", "--dt", "0"},           {"p", "--zoom", "nan"},     {"p", "--bogus"},        {"p", "--script"},
+        {"p", "--frame-time", "0.1"}, {"p", "--resources", "/r"}, {"p", "--headless=1"},
     };
     for (const auto& args : bad) {
         CCHostOptions o;
         o.frames = 9;
         std::string error;
         EXPECT_FALSE(ccParseHostOptions(static_cast<int>(args.size()), args.data(), o, &error)) << args[1];
-        EXPECT_NE(std::string::npos, error.find(std::string(args[1]).substr(0, std::string(args[1]).find('=')))) << error;
+        EXPECT_NE(std::string::npos, error.find(std::string(args[1]).substr(0, std::string(args[1]).find('='))))
+            << error;
         EXPECT_EQ(9, o.frames) << "options changed on failure";
     }
     // Unknown arguments are handed back when asked for.
@@ -145,22 +145,23 @@ TEST(InputScript, ParsesCommandsWithTheirFrames)
 {
     CCInputScript s;
     std::string error;
-    ASSERT_TRUE(s.parse("# a comment\n"
-                        "tap 10 20\n"
-                        "@5\n"
-                        "down 1 1.5 2.5   # finger 1\n"
-                        "wait 3\n"
-                        "move 1 3 4\n"
-                        "up 1 3 4\r\n"
-                        "key back\n"
-                        "key menu\n"
-                        "text \"Town # 1\\n\\\"q\\\"\"\n"
-                        "resign\nactivate\nbackground\nforeground\n"
-                        "@20\n"
-                        "capture out.png\n"
-                        "screenshot \"my shot.png\"\n"
-                        "quit\n",
-                        &error))
+    ASSERT_TRUE(
+        s.parse("# a comment\n"
+                "tap 10 20\n"
+                "@5\n"
+                "down 1 1.5 2.5   # finger 1\n"
+                "wait 3\n"
+                "move 1 3 4\n"
+                "up 1 3 4\r\n"
+                "key back\n"
+                "key menu\n"
+                "text \"Town # 1\\n\\\"q\\\"\"\n"
+                "resign\nactivate\nbackground\nforeground\n"
+                "@20\n"
+                "capture out.png\n"
+                "screenshot \"my shot.png\"\n"
+                "quit\n",
+                &error))
         << error;
     const auto& c = s.commands();
     ASSERT_EQ(14u, c.size());
@@ -218,7 +219,9 @@ TEST(InputScript, ErrorsNameTheLine)
         {"@x\n", "line 1: '@x' needs a frame number"},
         {"wait -2\n", "line 1: wait needs a number of frames"},
         {"wait 100000000\n\nwait 1\n", "line 3: wait goes past frame 100000000"},
-        {"@99999999\n" "wait 2\n", "line 2: wait goes past frame"},
+        {"@99999999\n"
+         "wait 2\n",
+         "line 2: wait goes past frame"},
         {"@100000001\n", "line 1: '@100000001' needs a frame number"},
         {"down a 1 2\n", "line 1: down needs a finger id"},
         {"key home\n", "line 1: key needs back or menu"},
@@ -363,8 +366,8 @@ class HostTouches : public HostRun, public ::testing::WithParamInterface<TouchCa
 TEST_P(HostTouches, ScriptedTouchesArriveInDesignUnits)
 {
     ProbeApp app;
-    ASSERT_EQ(kCCHostExitOk, run(app, GetParam().device,
-                                 "@2\ntap 100 50\n@4\ndown 3 10 300\nmove 3 20.5 290\nup 3 20.5 290\n", 6));
+    ASSERT_EQ(kCCHostExitOk,
+              run(app, GetParam().device, "@2\ntap 100 50\n@4\ndown 3 10 300\nmove 3 20.5 290\nup 3 20.5 290\n", 6));
     const CCSize win = CCDirector::sharedDirector()->getWinSize();
     char size[32];
     std::snprintf(size, sizeof(size), "%.0fx%.0f", win.width, win.height);
@@ -396,10 +399,10 @@ TEST_F(HostRun, KeysTextAndLifecycleFromTheScript)
     EXPECT_EQ(std::vector<std::string>({"back", "menu"}), app.log);
     EXPECT_STREQ("Hello there", app.field->getString());
     EXPECT_FALSE(CCIMEDispatcher::sharedDispatcher()->isKeyboardOpen());
-    EXPECT_EQ(std::vector<std::string>({"initInstance", "applicationDidFinishLaunching",
-                                        "applicationDidEnterBackground", "applicationWillEnterForeground",
-                                        "applicationWillTerminate"}),
-              app.calls);
+    EXPECT_EQ(
+        std::vector<std::string>({"initInstance", "applicationDidFinishLaunching", "applicationDidEnterBackground",
+                                  "applicationWillEnterForeground", "applicationWillTerminate"}),
+        app.calls);
     EXPECT_EQ(9, framesRun);  // quit at frame 8 ends after drawing it
 }
 
@@ -575,13 +578,15 @@ TEST(HostDisplay, EnvironmentNamesTheDisplay)
         bool expected;
     };
     const Case table[] = {
-        {nullptr, nullptr, nullptr, false}, {"", "", "", false},          {":0", nullptr, nullptr, true},
-        {nullptr, "wayland-0", nullptr, true}, {nullptr, nullptr, "dummy", true},
+        {nullptr, nullptr, nullptr, false}, {"", "", "", false},
+        {":0", nullptr, nullptr, true},     {nullptr, "wayland-0", nullptr, true},
+        {nullptr, nullptr, "dummy", true},
     };
     for (const Case& c : table) {
         ScopedEnv env({{"DISPLAY", c.display}, {"WAYLAND_DISPLAY", c.wayland}, {"SDL_VIDEODRIVER", c.driver}});
-        EXPECT_EQ(c.expected, ccHostHasDisplay()) << (c.display ? c.display : "-") << " " << (c.wayland ? c.wayland : "-")
-                                                  << " " << (c.driver ? c.driver : "-");
+        EXPECT_EQ(c.expected, ccHostHasDisplay())
+            << (c.display ? c.display : "-") << " " << (c.wayland ? c.wayland : "-") << " "
+            << (c.driver ? c.driver : "-");
     }
 }
 

@@ -58,7 +58,9 @@ TEST_P(KeyDelivery, EveryDelegateInRegistrationOrder)
 INSTANTIATE_TEST_SUITE_P(Keypad, KeyDelivery,
                          ::testing::Values(KeyCase{"Back", true, {"a.back", "b.back", "c.back"}},
                                            KeyCase{"Menu", false, {"a.menu", "b.menu", "c.menu"}}),
-                         [](const ::testing::TestParamInfo<KeyCase>& paramInfo) { return std::string(paramInfo.param.name); });
+                         [](const ::testing::TestParamInfo<KeyCase>& paramInfo) {
+                             return std::string(paramInfo.param.name);
+                         });
 
 TEST_F(KeypadTest, RemovingAndAddingDuringDispatchWaitsUntilItEnds)
 {

@@ -92,22 +92,18 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{"LowerNumberFirst",
                   {{"p10", true, 10, false, true}, {"m128", true, -128, false, true}, {"z", true, 0, false, true}},
                   {"m128.began", "z.began", "p10.began"}},
-        OrderCase{"EqualPriorityLaterRegistrationFirst",
-                  {{"first", true, 0, false, false}, {"second", true, 0, false, false},
-                   {"third", true, 0, false, false}},
-                  {"third.began", "second.began", "first.began"}},
+        OrderCase{
+            "EqualPriorityLaterRegistrationFirst",
+            {{"first", true, 0, false, false}, {"second", true, 0, false, false}, {"third", true, 0, false, false}},
+            {"third.began", "second.began", "first.began"}},
         OrderCase{"TargetedBeforeStandard",
                   {{"std", false, -1000, false, false}, {"tgt", true, 1000, false, true}},
                   {"tgt.began", "std.Began(1)"}},
         OrderCase{"SwallowStopsLowerTargetedAndStandard",
-                  {{"std", false, 0, false, false},
-                   {"low", true, 10, true, true},
-                   {"menu", true, -128, true, true}},
+                  {{"std", false, 0, false, false}, {"low", true, 10, true, true}, {"menu", true, -128, true, true}},
                   {"menu.began"}},
         OrderCase{"RefusedTouchIsNotSwallowed",
-                  {{"std", false, 0, false, false},
-                   {"low", true, 10, true, true},
-                   {"menu", true, -128, true, false}},
+                  {{"std", false, 0, false, false}, {"low", true, 10, true, true}, {"menu", true, -128, true, false}},
                   {"menu.began", "low.began"}},
         OrderCase{"ClaimWithoutSwallowPassesOn",
                   {{"std", false, 0, false, false}, {"butterfly", true, 10, false, true}},
@@ -125,9 +121,8 @@ TEST_F(TouchDispatcherTest, OnlyClaimedTouchesGetMovedAndEnded)
     touches.ended(1);
     touches.moved(1, 6, 6);  // a new, unclaimed touch object
     EXPECT_EQ((Log{"refuser.began", "claimer.began", "claimer.moved", "claimer.ended"}), log);
-    EXPECT_EQ(0u, static_cast<CCTargetedTouchHandler*>(dispatcher()->findHandler(claimer))
-                      ->getClaimedTouches()
-                      ->count());
+    EXPECT_EQ(0u,
+              static_cast<CCTargetedTouchHandler*>(dispatcher()->findHandler(claimer))->getClaimedTouches()->count());
 }
 
 TEST_F(TouchDispatcherTest, SwallowedTouchesLeaveTheStandardSetOnly)

@@ -133,7 +133,9 @@ INSTANTIATE_TEST_SUITE_P(Table, OutlineSize,
                          ::testing::Values(OutlineCase{"Scale1Outline1", 1.f, 1},
                                            OutlineCase{"Scale2Outline2IsFourPixels", 2.f, 4},
                                            OutlineCase{"Scale1Outline3", 1.f, 3}),
-                         [](const ::testing::TestParamInfo<OutlineCase>& paramInfo) { return std::string(paramInfo.param.name); });
+                         [](const ::testing::TestParamInfo<OutlineCase>& paramInfo) {
+                             return std::string(paramInfo.param.name);
+                         });
 
 TEST_F(TextImageTest, BundleFontAddsMarginOfFourTimesContentScale)
 {
@@ -298,8 +300,9 @@ TEST_F(TextImageTest, SameInputGivesTheSameBytes)
 
 TEST_F(TextImageTest, MalformedUtf8StillRenders)
 {
-    const char bad[] = {'a', static_cast<char>(0xC3), 'b', static_cast<char>(0xFF), static_cast<char>(0xE4),
-                        static_cast<char>(0xB8), 0};
+    const char bad[] = {
+        'a', static_cast<char>(0xC3), 'b', static_cast<char>(0xFF), static_cast<char>(0xE4), static_cast<char>(0xB8),
+        0};
     CCImage img;
     ASSERT_TRUE(img.initWithString(bad, 0, 0, CCImage::kAlignCenter, "", 18));
     EXPECT_TRUE(inkOf(img).any());

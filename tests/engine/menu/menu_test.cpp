@@ -209,15 +209,16 @@ TEST_P(MenuPriority, SwallowingLayerBeforeTheMenuBlocksIt)
 
 INSTANTIATE_TEST_SUITE_P(Table, MenuPriority,
                          ::testing::Values(BlockCase{"Minus129Blocks", -129, false},
-                                           BlockCase{"Minus127DoesNot", -127, true},
-                                           BlockCase{"ZeroDoesNot", 0, true}),
-                         [](const ::testing::TestParamInfo<BlockCase>& paramInfo) { return std::string(paramInfo.param.name); });
+                                           BlockCase{"Minus127DoesNot", -127, true}, BlockCase{"ZeroDoesNot", 0, true}),
+                         [](const ::testing::TestParamInfo<BlockCase>& paramInfo) {
+                             return std::string(paramInfo.param.name);
+                         });
 
 TEST_F(MenuTest, InvisibleMenuOrAncestorOrDisabledTouchIgnoresTouches)
 {
     CCNode* parent = CCNode::node();
-    CCMenu* inner = CCMenu::menuWithItem(CCMenuItemSprite::itemFromNormalSprite(box(480, 320), nullptr, recorder,
-                                                                                menu_selector(Recorder::onItem)));
+    CCMenu* inner = CCMenu::menuWithItem(
+        CCMenuItemSprite::itemFromNormalSprite(box(480, 320), nullptr, recorder, menu_selector(Recorder::onItem)));
     parent->addChild(inner);
     scene->addChild(parent);
     menu->setIsVisible(false);

@@ -194,9 +194,9 @@ TEST_F(NodeTest, RemoveAllChildrenWithCleanup)
     log.clear();
     parent->removeAllChildrenWithCleanup(true);
     EXPECT_EQ(0u, parent->getChildrenCount());
-    EXPECT_EQ((std::vector<std::string>{"C0.onExit", "C0.cleanup", "C1.onExit", "C1.cleanup", "C2.onExit",
-                                        "C2.cleanup"}),
-              log);
+    EXPECT_EQ(
+        (std::vector<std::string>{"C0.onExit", "C0.cleanup", "C1.onExit", "C1.cleanup", "C2.onExit", "C2.cleanup"}),
+        log);
 }
 
 struct Placement {
@@ -244,8 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Placement{"Plain", ccp(10, 10), 1, 1, 0, ccp(0, 0), CCSize(0, 0), true},
                       Placement{"ScaledRotated", ccp(100, 50), 2, 2, 90, ccp(0.5f, 0.5f), CCSize(40, 20), true},
                       Placement{"NonUniform", ccp(-5, 7), 0.5f, 3, -45, ccp(1, 0), CCSize(10, 10), true},
-                      Placement{"LayerLike", ccp(3, 4), 1.25f, 1.25f, 200, ccp(0.5f, 0.5f), CCSize(480, 320),
-                                false}),
+                      Placement{"LayerLike", ccp(3, 4), 1.25f, 1.25f, 200, ccp(0.5f, 0.5f), CCSize(480, 320), false}),
     [](const ::testing::TestParamInfo<Placement>& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(NodeTest, TransformsTurnClockwiseAndScaleAroundTheAnchor)

@@ -194,17 +194,16 @@ TEST_P(Language, TwoLettersEachOrEnglish)
 
 INSTANTIATE_TEST_SUITE_P(
     Locale, Language,
-    ::testing::Values(
-        LanguageCase{"Lang", nullptr, nullptr, nullptr, "de_DE.UTF-8", "de", "DE"},
-        LanguageCase{"PreferredLanguageFirst", "zh-Hans:en", nullptr, nullptr, "zh_TW.UTF-8", "zh", "TW"},
-        LanguageCase{"LcAllWins", nullptr, "fr_CA.UTF-8", "it_IT", "de_DE", "fr", "CA"},
-        LanguageCase{"LcMessagesBeforeLang", nullptr, nullptr, "ja_JP.eucJP", "de_DE", "ja", "JP"},
-        LanguageCase{"ModifierIgnored", nullptr, nullptr, nullptr, "sr_RS@latin", "sr", "RS"},
-        LanguageCase{"NoCountry", "pt", nullptr, nullptr, "pt", "en", "EN"},
-        LanguageCase{"NeutralLocale", nullptr, nullptr, nullptr, "C.UTF-8", "en", "EN"},
-        LanguageCase{"Posix", nullptr, "POSIX", nullptr, nullptr, "en", "EN"},
-        LanguageCase{"Nothing", nullptr, nullptr, nullptr, nullptr, "en", "EN"},
-        LanguageCase{"NonAscii", "\xc3\xa9s", nullptr, nullptr, "es_ES.UTF-8", "en", "EN"}),
+    ::testing::Values(LanguageCase{"Lang", nullptr, nullptr, nullptr, "de_DE.UTF-8", "de", "DE"},
+                      LanguageCase{"PreferredLanguageFirst", "zh-Hans:en", nullptr, nullptr, "zh_TW.UTF-8", "zh", "TW"},
+                      LanguageCase{"LcAllWins", nullptr, "fr_CA.UTF-8", "it_IT", "de_DE", "fr", "CA"},
+                      LanguageCase{"LcMessagesBeforeLang", nullptr, nullptr, "ja_JP.eucJP", "de_DE", "ja", "JP"},
+                      LanguageCase{"ModifierIgnored", nullptr, nullptr, nullptr, "sr_RS@latin", "sr", "RS"},
+                      LanguageCase{"NoCountry", "pt", nullptr, nullptr, "pt", "en", "EN"},
+                      LanguageCase{"NeutralLocale", nullptr, nullptr, nullptr, "C.UTF-8", "en", "EN"},
+                      LanguageCase{"Posix", nullptr, "POSIX", nullptr, nullptr, "en", "EN"},
+                      LanguageCase{"Nothing", nullptr, nullptr, nullptr, nullptr, "en", "EN"},
+                      LanguageCase{"NonAscii", "\xc3\xa9s", nullptr, nullptr, "es_ES.UTF-8", "en", "EN"}),
     [](const ::testing::TestParamInfo<LanguageCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 }  // namespace

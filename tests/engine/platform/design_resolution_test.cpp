@@ -100,18 +100,18 @@ TEST_P(DesignTable, SizesScalesAndTouches)
     view().setTouchDelegate(nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Devices, DesignTable,
-    ::testing::Values(
-        DeviceCase{"Phone480At1", 480, 320, false, 1, 1.0f, CCSize(480, 320), CCSize(480, 320), ccp(100, 50),
-                   ccp(100, 50)},
-        DeviceCase{"Phone480At2", 480, 320, false, 2, 2.0f, CCSize(480, 320), CCSize(960, 640), ccp(100, 50),
-                   ccp(100, 50)},
-        DeviceCase{"Phone568At2", 568, 320, false, 2, 2.0f, CCSize(568, 320), CCSize(1136, 640), ccp(568, 320),
-                   ccp(568, 320)},
-        DeviceCase{"Tablet1024", 1024, 768, true, 2, 2.4f, CCSize(427, 320), CCSize(1024, 768), ccp(512, 384),
-                   ccp(213.33f, 160)}),
-    [](const ::testing::TestParamInfo<DeviceCase>& paramInfo) { return std::string(paramInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Devices, DesignTable,
+                         ::testing::Values(DeviceCase{"Phone480At1", 480, 320, false, 1, 1.0f, CCSize(480, 320),
+                                                      CCSize(480, 320), ccp(100, 50), ccp(100, 50)},
+                                           DeviceCase{"Phone480At2", 480, 320, false, 2, 2.0f, CCSize(480, 320),
+                                                      CCSize(960, 640), ccp(100, 50), ccp(100, 50)},
+                                           DeviceCase{"Phone568At2", 568, 320, false, 2, 2.0f, CCSize(568, 320),
+                                                      CCSize(1136, 640), ccp(568, 320), ccp(568, 320)},
+                                           DeviceCase{"Tablet1024", 1024, 768, true, 2, 2.4f, CCSize(427, 320),
+                                                      CCSize(1024, 768), ccp(512, 384), ccp(213.33f, 160)}),
+                         [](const ::testing::TestParamInfo<DeviceCase>& paramInfo) {
+                             return std::string(paramInfo.param.name);
+                         });
 
 struct RectCase {
     const char* name;

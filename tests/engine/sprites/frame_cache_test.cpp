@@ -28,14 +28,16 @@ protected:
 
 TEST_F(FrameCacheTest, ReadsEverySheetFormat)
 {
-    dir.write("s0.plist", plist("<key>a</key><dict><key>x</key><real>1</real><key>y</key><real>2</real>"
-                                "<key>width</key><real>10</real><key>height</key><real>12</real>"
-                                "<key>offsetX</key><real>1.5</real><key>offsetY</key><real>-2</real>"
-                                "<key>originalWidth</key><real>-14</real><key>originalHeight</key><real>16</real></dict>",
-                                0));
-    dir.write("s1.plist", plist("<key>b</key><dict><key>frame</key><string>{{3,4},{5,6}}</string>"
-                                "<key>offset</key><string>{1,1}</string><key>sourceSize</key><string>{7,8}</string></dict>",
-                                1, "<key>textureFileName</key><string>s0.png</string>"));
+    dir.write("s0.plist",
+              plist("<key>a</key><dict><key>x</key><real>1</real><key>y</key><real>2</real>"
+                    "<key>width</key><real>10</real><key>height</key><real>12</real>"
+                    "<key>offsetX</key><real>1.5</real><key>offsetY</key><real>-2</real>"
+                    "<key>originalWidth</key><real>-14</real><key>originalHeight</key><real>16</real></dict>",
+                    0));
+    dir.write("s1.plist",
+              plist("<key>b</key><dict><key>frame</key><string>{{3,4},{5,6}}</string>"
+                    "<key>offset</key><string>{1,1}</string><key>sourceSize</key><string>{7,8}</string></dict>",
+                    1, "<key>textureFileName</key><string>s0.png</string>"));
     dir.write("s3.plist",
               plist("<key>c</key><dict><key>spriteSize</key><string>{9,10}</string>"
                     "<key>spriteOffset</key><string>{-1,2}</string><key>spriteSourceSize</key><string>{11,12}</string>"

@@ -131,6 +131,8 @@ TEST_P(SheetSceneTest, TwoRunsGiveIdenticalPngs)
 
 INSTANTIATE_TEST_SUITE_P(Screens, SheetSceneTest,
                          ::testing::Values(Screen{"phone", 480, 320, false}, Screen{"tablet", 1024, 768, true}),
-                         [](const ::testing::TestParamInfo<Screen>& paramInfo) { return std::string(paramInfo.param.name); });
+                         [](const ::testing::TestParamInfo<Screen>& paramInfo) {
+                             return std::string(paramInfo.param.name);
+                         });
 
 }  // namespace

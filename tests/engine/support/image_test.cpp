@@ -232,7 +232,8 @@ TEST_F(ImageTest, JpegClaimingMoreThanItsBytesHoldIsRefused)
         int width, height;
         bool decodes;
     };
-    for (const Case& c : {Case{16, 16, true}, Case{8192, 8192, false}, Case{2048, 2048, false}, Case{8192, 1024, false}}) {
+    for (const Case& c :
+         {Case{16, 16, true}, Case{8192, 8192, false}, Case{2048, 2048, false}, Case{8192, 1024, false}}) {
         std::vector<unsigned char> claimed = jpg;
         claimed[sof + 5] = static_cast<unsigned char>(c.height >> 8);
         claimed[sof + 6] = static_cast<unsigned char>(c.height & 0xFF);

@@ -51,10 +51,15 @@ std::string binaryTwin()
     int inner = b.dict({{b.ascii("k"), b.ascii("v")}});
     int nested = b.dict({{b.ascii("inner"), inner}, {b.ascii("empty"), b.array({})}});
     std::vector<std::pair<int, int>> entries = {
-        {b.ascii("name"), b.ascii("Kelmora")}, {b.ascii("count"), b.integer(42, 1)},
-        {b.ascii("neg"), b.integer(static_cast<uint64_t>(-7), 3)}, {b.ascii("ratio"), b.real(2.5)},
-        {b.ascii("whole"), b.real(3.0)}, {b.ascii("yes"), b.boolean(true)},
-        {b.ascii("no"), b.boolean(false)}, {b.ascii("list"), list}, {b.ascii("nested"), nested},
+        {b.ascii("name"), b.ascii("Kelmora")},
+        {b.ascii("count"), b.integer(42, 1)},
+        {b.ascii("neg"), b.integer(static_cast<uint64_t>(-7), 3)},
+        {b.ascii("ratio"), b.real(2.5)},
+        {b.ascii("whole"), b.real(3.0)},
+        {b.ascii("yes"), b.boolean(true)},
+        {b.ascii("no"), b.boolean(false)},
+        {b.ascii("list"), list},
+        {b.ascii("nested"), nested},
     };
     BinaryPlistBuilder::Bytes rootBytes = BinaryPlistBuilder::withCount(0xD, entries.size());
     for (auto& e : entries) rootBytes.push_back(static_cast<uint8_t>(e.first));
@@ -142,9 +147,10 @@ TEST_F(PlistTest, XmlLeafConversions)
                                               "<key> a b </key><string>2</string></dict></plist>")));
     // Entities are never loaded or expanded.
     std::string secret = bundle.write("secret.txt", "SECRET");
-    EXPECT_EQ("{v=\"ab\"}", dump(fromBytes("<?xml version=\"1.0\"?><!DOCTYPE plist [<!ENTITY ext SYSTEM \"file://" +
-                                           secret + "\"><!ENTITY int \"INTERNAL\">]><plist><dict><key>v</key>"
-                                                    "<string>a&ext;&int;b</string></dict></plist>")));
+    EXPECT_EQ("{v=\"ab\"}",
+              dump(fromBytes("<?xml version=\"1.0\"?><!DOCTYPE plist [<!ENTITY ext SYSTEM \"file://" + secret +
+                             "\"><!ENTITY int \"INTERNAL\">]><plist><dict><key>v</key>"
+                             "<string>a&ext;&int;b</string></dict></plist>")));
     // A bare dictionary root is accepted as well.
     EXPECT_EQ("{k=\"v\"}", dump(fromBytes("<dict><key>k</key><string>v</string></dict>")));
 }

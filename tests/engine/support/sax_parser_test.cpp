@@ -60,7 +60,8 @@ TEST_F(SAXParserTest, ReportsElementsAttributesAndTextInDocumentOrder)
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<!-- sprite sheet -->\n"
         "<questdb version=\"2\">\n"
-        "  <quest id=\"q1\" name=\"A &amp; B &#38; &lt;&amp;#38;\" empty=\"\">Fetch &lt;wood&gt; now<![CDATA[ & <more>]]></quest>\n"
+        "  <quest id=\"q1\" name=\"A &amp; B &#38; &lt;&amp;#38;\" empty=\"\">Fetch &lt;wood&gt; now<![CDATA[ & "
+        "<more>]]></quest>\n"
         "  <sprite n=\"tile_1x1\" x=\"0\" y=\"16\"/>\n"
         "  <z:item xmlns:z=\"urn:z\" z:k=\"v\">t</z:item>\n"
         "</questdb>\n";
@@ -114,8 +115,8 @@ TEST_F(SAXParserTest, MalformedXmlReturnsFalse)
 TEST_F(SAXParserTest, ExternalEntitiesAreNeverRead)
 {
     std::string secret = bundle.write("secret.txt", "SECRET");
-    const std::string xml = "<?xml version=\"1.0\"?>\n<!DOCTYPE a [<!ENTITY ext SYSTEM \"file://" + secret +
-                            "\">]>\n<a>&ext;</a>";
+    const std::string xml =
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE a [<!ENTITY ext SYSTEM \"file://" + secret + "\">]>\n<a>&ext;</a>";
     parseText(xml);
     for (const auto& e : recorder.events) EXPECT_EQ(std::string::npos, e.find("SECRET")) << e;
 }
@@ -154,12 +155,18 @@ TEST_F(SAXParserTest, ParsersNestInsideCallbacks)
     bundle.write("broken.xml", "<questdb><quest>");
     Includer includer;
     parser.setDelegator(&includer);
-    ASSERT_TRUE(parseText("<questdb><include file=\"inner.xml\"/><include file=\"broken.xml\"/>"
-                          "<quest id=\"outer\"/></questdb>"));
+    ASSERT_TRUE(
+        parseText("<questdb><include file=\"inner.xml\"/><include file=\"broken.xml\"/>"
+                  "<quest id=\"outer\"/></questdb>"));
     EXPECT_EQ((std::vector<bool>{true, false}), includer.includeResults);
     const std::vector<std::string> expected = {
-        "<questdb", "<include file=inner.xml", "<questdb", "<quest id=inner", ">quest", ">questdb", ">include",
-        "<include file=broken.xml", "<questdb", "<quest", ">include", "<quest id=outer", ">quest", ">questdb",
+        "<questdb", "<include file=inner.xml",
+        "<questdb", "<quest id=inner",
+        ">quest",   ">questdb",
+        ">include", "<include file=broken.xml",
+        "<questdb", "<quest",
+        ">include", "<quest id=outer",
+        ">quest",   ">questdb",
     };
     EXPECT_EQ(expected, includer.events);
 }

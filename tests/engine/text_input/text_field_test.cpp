@@ -37,7 +37,7 @@ protected:
 
 struct LimitCase {
     const char* name;
-    std::string typed;     // typed in one go or char by char
+    std::string typed;  // typed in one go or char by char
     bool oneByOne;
     std::string expected;  // what the field keeps with limit 19
 };
@@ -66,13 +66,13 @@ TEST_P(TextFieldLimit, KeepsAtMostTheLimitInCharacters)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, TextFieldLimit,
-    ::testing::Values(
-        LimitCase{"AsciiOneByOne", "abcdefghijklmnopqrstuvwxy", true, "abcdefghijklmnopqrs"},
-        LimitCase{"AsciiAtOnce", "abcdefghijklmnopqrstuvwxy", false, "abcdefghijklmnopqrs"},
-        LimitCase{"TwoByteAtOnce", "ééééééééééééééééééééééééé", false, "ééééééééééééééééééé"},
-        LimitCase{"ThreeByteOneByOne", "城镇城镇城镇城镇城镇城镇城镇城镇城镇城镇城镇城镇城", true, "城镇城镇城镇城镇城镇城镇城镇城镇城镇城"},
-        LimitCase{"MixedAtOnce", "Kelmora 城镇 ümlaut and more text", false, "Kelmora 城镇 ümlaut a"},
-        LimitCase{"FourByte", "🏰🏰🏰🏰🏰🏰🏰🏰🏰🏰🏰🏰🏰🏰🏰🏰🏰🏰🏰🏰🏰", false, "🏰🏰🏰🏰🏰🏰🏰🏰🏰🏰🏰🏰🏰🏰🏰🏰🏰🏰🏰"}),
+    ::testing::Values(LimitCase{"AsciiOneByOne", "abcdefghijklmnopqrstuvwxy", true, "abcdefghijklmnopqrs"},
+                      LimitCase{"AsciiAtOnce", "abcdefghijklmnopqrstuvwxy", false, "abcdefghijklmnopqrs"},
+                      LimitCase{"TwoByteAtOnce", "ééééééééééééééééééééééééé", false, "ééééééééééééééééééé"},
+                      LimitCase{"ThreeByteOneByOne", "城镇城镇城镇城镇城镇城镇城镇城镇城镇城镇城镇城镇城", true,
+                                "城镇城镇城镇城镇城镇城镇城镇城镇城镇城"},
+                      LimitCase{"MixedAtOnce", "Kelmora 城镇 ümlaut and more text", false, "Kelmora 城镇 ümlaut a"},
+                      LimitCase{"FourByte", "🏰🏰🏰🏰🏰🏰🏰🏰🏰🏰🏰🏰🏰🏰🏰🏰🏰🏰🏰🏰🏰", false, "🏰🏰🏰🏰🏰🏰🏰🏰🏰🏰🏰🏰🏰🏰🏰🏰🏰🏰🏰"}),
     [](const ::testing::TestParamInfo<LimitCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(TextFieldTest, DefaultLimitIsThirty)

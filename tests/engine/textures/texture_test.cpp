@@ -103,12 +103,13 @@ TEST_P(TextureFormatTest, DefaultAlphaFormatQuantises)
     EXPECT_TRUE(colorNear(glPixel(80, 30), {200, 100, 50, 255}, 0));
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, TextureFormatTest,
-                         ::testing::Values(FormatCase{"RGBA8888", kCCTexture2DPixelFormat_RGBA8888, {200, 100, 50, 255}},
-                                           FormatCase{"RGBA4444", kCCTexture2DPixelFormat_RGBA4444, {204, 102, 51, 255}},
-                                           FormatCase{"RGB565", kCCTexture2DPixelFormat_RGB565, {206, 101, 49, 255}},
-                                           FormatCase{"RGB5A1", kCCTexture2DPixelFormat_RGB5A1, {206, 99, 49, 255}}),
-                         [](const ::testing::TestParamInfo<FormatCase>& paramInfo) { return std::string(paramInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Formats, TextureFormatTest,
+    ::testing::Values(FormatCase{"RGBA8888", kCCTexture2DPixelFormat_RGBA8888, {200, 100, 50, 255}},
+                      FormatCase{"RGBA4444", kCCTexture2DPixelFormat_RGBA4444, {204, 102, 51, 255}},
+                      FormatCase{"RGB565", kCCTexture2DPixelFormat_RGB565, {206, 101, 49, 255}},
+                      FormatCase{"RGB5A1", kCCTexture2DPixelFormat_RGB5A1, {206, 99, 49, 255}}),
+    [](const ::testing::TestParamInfo<FormatCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(TextureTest, ImagesWithoutAlphaIgnoreTheDefaultAlphaFormat)
 {
@@ -128,8 +129,7 @@ TEST_F(TextureTest, ImagesWithoutAlphaIgnoreTheDefaultAlphaFormat)
 
 TEST_F(TextureTest, A8TextureTakesColourFromTheVertices)
 {
-    const std::string path =
-        testsupport::writeSolidPNG(dir, "mask.png", 4, 4, {255, 255, 255, 128});
+    const std::string path = testsupport::writeSolidPNG(dir, "mask.png", 4, 4, {255, 255, 255, 128});
     CCImage image;
     ASSERT_TRUE(image.initWithImageFile(path.c_str()));
     CCTexture2D t;

@@ -63,8 +63,8 @@ TEST_F(ListenerSupportTest, CalledLastToFirstWithArguments)
     source.addListener(&c);
     source.unlock("castle");
     source.allow("market", false);
-    EXPECT_EQ(log.calls, (std::vector<std::string>{"c:castle", "b:castle", "a:castle", "c:market-", "b:market-",
-                                                   "a:market-"}));
+    EXPECT_EQ(log.calls,
+              (std::vector<std::string>{"c:castle", "b:castle", "a:castle", "c:market-", "b:market-", "a:market-"}));
 }
 
 TEST_F(ListenerSupportTest, DuplicatesAndNullAreIgnored)

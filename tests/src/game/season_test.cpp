@@ -64,8 +64,8 @@ TEST_F(SeasonCycleTest, SeasonThemeIsFound)
         const char* season;
         const char* theme;
     };
-    const Case cases[] = {{"s_summer", "t_summer"}, {"s_autumn", "t_summer"}, {"s_winter", "t_winter"},
-                          {"s_spring", "t_summer"}};
+    const Case cases[] = {
+        {"s_summer", "t_summer"}, {"s_autumn", "t_summer"}, {"s_winter", "t_winter"}, {"s_spring", "t_summer"}};
     for (const Case& tc : cases) {
         const Season* s = Season::find(tc.season);
         ASSERT_NE(nullptr, s) << tc.season;

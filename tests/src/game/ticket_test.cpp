@@ -101,8 +101,8 @@ TEST_F(TicketHandlerTest, FindReturnsLatestMatchAndFallsBackAfterClose)
     TestTicket* b = make(7, &senderA, &dataX, "B");
     TestTicket* c = make(7, &senderA, &dataX, "C");
     TestTicket* other = make(8, &senderB, nullptr, "D");
-    for (Ticket* t : {static_cast<Ticket*>(a), static_cast<Ticket*>(b), static_cast<Ticket*>(c),
-                      static_cast<Ticket*>(other)}) {
+    for (Ticket* t :
+         {static_cast<Ticket*>(a), static_cast<Ticket*>(b), static_cast<Ticket*>(c), static_cast<Ticket*>(other)}) {
         handler->openTicket(t);
     }
 
@@ -133,9 +133,7 @@ TEST_F(TicketHandlerTest, FindMatchesByTypeSenderAndData)
         {7, nullptr, nullptr, b},   // any sender and data: the latest of the type
         {7, &senderA, nullptr, a},  // sender narrows
         {7, nullptr, &data1, a},    // data narrows
-        {7, &senderB, &data1, nullptr},
-        {9, nullptr, nullptr, c},
-        {5, nullptr, nullptr, nullptr},
+        {7, &senderB, &data1, nullptr}, {9, nullptr, nullptr, c}, {5, nullptr, nullptr, nullptr},
     };
     for (const Case& tc : cases) {
         EXPECT_EQ(tc.expected, handler->findTicket(tc.type, tc.sender, tc.data)) << "type " << tc.type;
@@ -165,8 +163,8 @@ TEST_F(TicketHandlerTest, CallbackOrderOnOpenAndClose)
     game::resetContentHooks();
 
     const std::vector<std::string> expected = {
-        "senderA opened T", "L2 opened T", "L1 opened T",  // sender, then listeners last to first
-        "L2 closed T", "L1 closed T", "senderA closed T",  // listeners last to first, then sender
+        "senderA opened T", "L2 opened T", "L1 opened T",       // sender, then listeners last to first
+        "L2 closed T",      "L1 closed T", "senderA closed T",  // listeners last to first, then sender
     };
     EXPECT_EQ(expected, log.events);
     ASSERT_EQ(1u, hooked.size());
@@ -188,8 +186,7 @@ TEST_F(TicketHandlerTest, CloseTicketsOfClosesOnlyThatSenderLatestFirst)
 
     handler->closeTicketsOf(&senderA);
 
-    const std::vector<std::string> expected = {"L closed A2", "senderA closed A2", "L closed A1",
-                                               "senderA closed A1"};
+    const std::vector<std::string> expected = {"L closed A2", "senderA closed A2", "L closed A1", "senderA closed A1"};
     EXPECT_EQ(expected, log.events);
     ASSERT_EQ(2u, handler->getTickets().size());
     EXPECT_EQ("B1", nameOf(handler->getTickets()[0]));
@@ -227,8 +224,8 @@ TEST_F(TicketHandlerTest, ReentrantCloseFromCloseCallbackIsIgnored)
     handler->openTicket(keep);
     handler->openTicket(t);
     closer.onClose = [&](Ticket* c) {
-        handler->closeTicket(c);               // the same ticket again
-        handler->closeTicketsOf(&senderA);     // and through its sender
+        handler->closeTicket(c);            // the same ticket again
+        handler->closeTicketsOf(&senderA);  // and through its sender
         handler->closeTicket(6, nullptr, nullptr);
         EXPECT_EQ(c, handler->findTicket(6, nullptr, nullptr));  // still listed while closing
     };
@@ -296,7 +293,6 @@ TEST_F(TicketHandlerTest, DestructionClosesOpenTicketsLastFirst)
     EXPECT_EQ((std::vector<std::string>{"L closed B", "L closed A", "senderA closed A"}), log.events);
     EXPECT_EQ(2, log.deleted);
 }
-
 
 TEST(TicketTest, BaseAnswers)
 {

@@ -142,8 +142,8 @@ TEST_F(TradeTest, EveryLimitRefusesAPressAndChangesNothing)
         PendingTrade::Answer answer;
     };
     std::vector<Case> const cases{
-        {"the coins do not cover one more",
-         [](TradeTest& t, PendingTrade&) { t.set(*t.coins, 7); }, true, PendingTrade::NoCoins},
+        {"the coins do not cover one more", [](TradeTest& t, PendingTrade&) { t.set(*t.coins, 7); }, true,
+         PendingTrade::NoCoins},
         {"the merchant sold his 99 this visit",
          [](TradeTest& t, PendingTrade& p) {
              t.set(*t.coins, 10000);
@@ -151,8 +151,8 @@ TEST_F(TradeTest, EveryLimitRefusesAPressAndChangesNothing)
              for (int i = 0; i < 99; ++i) p.plus(t.wood.get());
          },
          true, PendingTrade::MerchantOutput},
-        {"the stockyard is full",
-         [](TradeTest& t, PendingTrade&) { t.set(*t.planks, 180); }, true, PendingTrade::NoStorage},
+        {"the stockyard is full", [](TradeTest& t, PendingTrade&) { t.set(*t.planks, 180); }, true,
+         PendingTrade::NoStorage},
         {"the merchant took his 99 this visit",
          [](TradeTest& t, PendingTrade&) { t.game->getMerchant().consumeInStock(99); }, false,
          PendingTrade::MerchantStock},

@@ -127,10 +127,8 @@ TEST_F(UserProfileTest, BuyingAScenarioPaysPrestigeOnceAndSaves)
         float prestigeAfter;
     };
     const Case cases[] = {
-        {150, 200, false, game::ActionResult::CannotAfford, 150},
-        {250, 200, false, game::ActionResult::Done, 50},
-        {200, 200, false, game::ActionResult::Done, 0},
-        {250, 200, true, game::ActionResult::NotAllowed, 250},
+        {150, 200, false, game::ActionResult::CannotAfford, 150}, {250, 200, false, game::ActionResult::Done, 50},
+        {200, 200, false, game::ActionResult::Done, 0},           {250, 200, true, game::ActionResult::NotAllowed, 250},
         {250, 0, false, game::ActionResult::NotAllowed, 250},
     };
     for (const Case& c : cases) {

@@ -163,10 +163,8 @@ TEST_F(Analytics, BandsOfPopulationAndChatterVolume)
     kelmora::analytics::onChatterVolumeChanged(0.30f, 0.0f);
     kelmora::analytics::onChatterVolumeChanged(0.90f, 1.0f);
     const Events expected = {
-        {"MAP_MEADOW_POPULATION", {"RANGE", "25 - 49"}},
-        {"MAP_MEADOW_POPULATION", {"RANGE", "50 - 74"}},
-        {"CHATTER_VOLUME", {"LEVEL", "75 - 99"}},
-        {"CHATTER_VOLUME", {"LEVEL", "0 - 24"}},
+        {"MAP_MEADOW_POPULATION", {"RANGE", "25 - 49"}}, {"MAP_MEADOW_POPULATION", {"RANGE", "50 - 74"}},
+        {"CHATTER_VOLUME", {"LEVEL", "75 - 99"}},        {"CHATTER_VOLUME", {"LEVEL", "0 - 24"}},
         {"CHATTER_VOLUME", {"LEVEL", "100 - 124"}},
     };
     EXPECT_EQ(expected, events());

@@ -55,8 +55,8 @@ TEST(BuildingBasesTest, FlagsAndDefaults)
     kelmora::DecoFameBuildingClass fame("test_fame", 1, 1, 0);
     EXPECT_EQ(0x1c52, deco.getFlags());
     EXPECT_EQ(0x1c50, fame.getFlags());
-    for (game::map::BuildingClass const* c : {static_cast<game::map::BuildingClass const*>(&deco),
-                                              static_cast<game::map::BuildingClass const*>(&fame)}) {
+    for (game::map::BuildingClass const* c :
+         {static_cast<game::map::BuildingClass const*>(&deco), static_cast<game::map::BuildingClass const*>(&fame)}) {
         for (int e = 0; e < 4; ++e) {
             EXPECT_EQ(255, c->getPassableEdge(e));
         }

@@ -27,7 +27,10 @@ namespace r = kelmora::resources;
 // A building anyone may walk into.
 class OpenClass : public BuildingClass {
 public:
-    OpenClass(std::string const& key, int w, int h) : BuildingClass(key, w, h, 0) { setPassableEdges(255, 255, 255, 255); }
+    OpenClass(std::string const& key, int w, int h) : BuildingClass(key, w, h, 0)
+    {
+        setPassableEdges(255, 255, 255, 255);
+    }
 };
 
 class CarryTown : public JobTown {
@@ -175,9 +178,9 @@ TEST_F(CarryTown, AFarmerMissingCornInWinterSaysTheFieldsRest)
         game::map::UnitClass* farmer = b::farm.getWorkerUnitClasses().front();
         Unit* unit = hire(farmer, farm, 21, 18);
         ASSERT_TRUE(runUntil([&] { return openTickets(game::TicketType_BuildingRequiresResource) > 0; }, 30.0f));
-        game::map::BuildingRequiresResourceTicket* ticket = dynamic_cast<game::map::BuildingRequiresResourceTicket*>(
-            game->getTicketHandler().findTicket(game::TicketType_BuildingRequiresResource,
-                                                static_cast<game::map::MapObject*>(farm), &r::corn));
+        game::map::BuildingRequiresResourceTicket* ticket =
+            dynamic_cast<game::map::BuildingRequiresResourceTicket*>(game->getTicketHandler().findTicket(
+                game::TicketType_BuildingRequiresResource, static_cast<game::map::MapObject*>(farm), &r::corn));
         ASSERT_NE(nullptr, ticket);
         EXPECT_EQ(winter ? "T_GAME_WARNING_FIELDS_WINTER" : "T_GAME_TICKET_BUILDINGREQUIRESRESSOURCE",
                   ticket->getTextKey());
@@ -219,9 +222,9 @@ TEST_F(MineTown, IdleMinersAtAnExhaustedVeinOpenOneTicket)
     EXPECT_EQ(nullptr, miner->requestNewTask(first));
     EXPECT_EQ(nullptr, miner->requestNewTask(second));
     EXPECT_EQ(1u, openTickets(game::TicketType_BuildingRequiresResource));
-    game::map::BuildingRequiresResourceTicket* ticket = dynamic_cast<game::map::BuildingRequiresResourceTicket*>(
-        game->getTicketHandler().findTicket(game::TicketType_BuildingRequiresResource,
-                                            static_cast<game::map::MapObject*>(mine), &r::stone));
+    game::map::BuildingRequiresResourceTicket* ticket =
+        dynamic_cast<game::map::BuildingRequiresResourceTicket*>(game->getTicketHandler().findTicket(
+            game::TicketType_BuildingRequiresResource, static_cast<game::map::MapObject*>(mine), &r::stone));
     ASSERT_NE(nullptr, ticket);
     EXPECT_EQ("T_GAME_TICKET_NOORE", ticket->getTextKey());
     for (Unit* u : {first, second}) {

@@ -41,9 +41,9 @@ TEST(ResourceCatalogueTest, IdsNamesAndRegistryOrder)
         int id;
         const char* name;
     };
-    const Case cases[] = {{0, "none"},  {1, "prestige"}, {2, "coins"},   {3, "gold"},    {20, "wood"},
-                          {28, "nuggets"}, {50, "water"}, {54, "fish"},  {100, "wool"},  {101, "grapes"},
-                          {104, "jewelry"}, {150, "meat"}};
+    const Case cases[] = {{0, "none"},   {1, "prestige"}, {2, "coins"},     {3, "gold"},
+                          {20, "wood"},  {28, "nuggets"}, {50, "water"},    {54, "fish"},
+                          {100, "wool"}, {101, "grapes"}, {104, "jewelry"}, {150, "meat"}};
     for (Case const& c : cases) {
         Resource const* r = Resource::findInstance(static_cast<char>(c.id));
         ASSERT_NE(nullptr, r) << c.id;
@@ -61,10 +61,10 @@ TEST(ResourceCatalogueTest, IdsNamesAndRegistryOrder)
     for (Resource const* r : Resource::getInstances()) {
         names.push_back(r->getName());
     }
-    const std::vector<std::string> expected = {"none",   "prestige", "coins",  "gold",    "wood",  "planks",
-                                               "stone",  "iron",     "tools",  "fabric",  "ore",   "coal",
-                                               "nuggets", "water",   "corn",   "flour",   "bread", "fish",
-                                               "wool",   "grapes",   "juice",  "cloths",  "jewelry", "meat"};
+    const std::vector<std::string> expected = {"none",    "prestige", "coins", "gold",   "wood",    "planks",
+                                               "stone",   "iron",     "tools", "fabric", "ore",     "coal",
+                                               "nuggets", "water",    "corn",  "flour",  "bread",   "fish",
+                                               "wool",    "grapes",   "juice", "cloths", "jewelry", "meat"};
     EXPECT_EQ(expected, names);
     EXPECT_EQ(150, Resource::getNextId());
 }

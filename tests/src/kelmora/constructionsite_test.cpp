@@ -119,7 +119,8 @@ TEST_F(ContentTown, ASiteTakesItsFutureSizeAndMaterialSlots)
     EXPECT_EQ((std::vector<std::string>{"wood", "stone", "planks", "coins"}), materials);
     EXPECT_EQ(game::map::UpdateInterval_EveryFrame, site->getUpdateInterval());
     // The same border locks as the bakery itself.
-    EXPECT_EQ(b::bakery.getTileLockFor(site, map, 18, 18).size(), b::constructionSite.getTileLockFor(site, map, 18, 18).size());
+    EXPECT_EQ(b::bakery.getTileLockFor(site, map, 18, 18).size(),
+              b::constructionSite.getTileLockFor(site, map, 18, 18).size());
     EXPECT_FALSE(b::bakery.getTileLockFor(site, map, 18, 18).empty());
     endFrame();
 }
@@ -164,8 +165,8 @@ TEST_F(ContentTown, FullMaterialsCompleteTheBuildingOnTheSiteTile)
     EXPECT_TRUE(game->isKeyUnlocked("building_bakery_constructed"));
     // The construction worker becomes the bakery's miller.
     EXPECT_EQ((std::vector<game::map::Unit*>{townie}), bakery->getWorkers());
-    EXPECT_EQ(b::bakery.getWorkerUnitClasses()[0], townie->getFutureUnitClass() ? townie->getFutureUnitClass()
-                                                                                 : townie->getUnitClass());
+    EXPECT_EQ(b::bakery.getWorkerUnitClasses()[0],
+              townie->getFutureUnitClass() ? townie->getFutureUnitClass() : townie->getUnitClass());
     endFrame();
 }
 
@@ -257,8 +258,8 @@ TEST_F(ContentTown, SitesOnSpecialGroundRefundHalfToTheStock)
     stock.createStock(&r::wood, 1000.0f);
     stock.createStock(&r::coins, 1000.0f);
     stock.createStock(&r::planks, 1000.0f);
-    for (BuildingClass const* future : {static_cast<BuildingClass const*>(&b::fisherHut),
-                                        static_cast<BuildingClass const*>(&b::mine)}) {
+    for (BuildingClass const* future :
+         {static_cast<BuildingClass const*>(&b::fisherHut), static_cast<BuildingClass const*>(&b::mine)}) {
         SCOPED_TRACE(future->getTypeId());
         const float woodBefore = stock.getStockFor(&r::wood)->getAmount();
         const float coinsBefore = stock.getStockFor(&r::coins)->getAmount();

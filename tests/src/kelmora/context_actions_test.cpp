@@ -21,9 +21,9 @@ namespace {
 namespace b = kelmora::buildings;
 namespace r = kelmora::resources;
 using contenttest::ContentTown;
+using game::ActionResult;
 using game::map::Building;
 using game::map::BuildingClass;
-using game::ActionResult;
 using game::map::ResourceSlot;
 using game::map::ResourceSlotClass;
 

@@ -36,7 +36,8 @@ const char* const kChurch = "building_church_constructed";
 std::vector<DecoRow> const& decoTable()
 {
     static const std::vector<DecoRow> rows = {
-        {&d::fountain, "deco_1x1_fountain", 1, 1, "T_GAME_BUILDING_FOUNTAIN", 350, 70, "building_well_constructed", false},
+        {&d::fountain, "deco_1x1_fountain", 1, 1, "T_GAME_BUILDING_FOUNTAIN", 350, 70, "building_well_constructed",
+         false},
         {&d::tree01, "deco_1x1_tree_01", 1, 1, "T_GAME_BUILDING_DECOTREE", 50, 15, "", false},
         {&d::tree02, "deco_1x1_tree_02", 1, 1, "T_GAME_BUILDING_DECOTREE", 50, 15, "", false},
         {&d::tree03, "deco_1x1_tree_03", 1, 1, "T_GAME_BUILDING_DECOTREE", 50, 15, "", false},
@@ -72,7 +73,8 @@ std::vector<DecoRow> const& decoTable()
         {&d::grave01, "deco_1x1_grave_01", 1, 1, "T_GAME_BUILDING_MONUMENT", 50, 10, kChurch, false},
         {&d::grave02, "deco_1x1_grave_02", 1, 1, "T_GAME_BUILDING_MONUMENT", 50, 10, kChurch, false},
         {&d::grave03, "deco_1x1_grave_03", 1, 1, "T_GAME_BUILDING_MONUMENT", 50, 10, kChurch, false},
-        {&d::gallows, "deco_1x2_gallows", 1, 2, "T_GAME_BUILDING_GALLOWS", 120, 40, "building_sawmill_constructed", false},
+        {&d::gallows, "deco_1x2_gallows", 1, 2, "T_GAME_BUILDING_GALLOWS", 120, 40, "building_sawmill_constructed",
+         false},
         {&d::torch, "deco_1x1_torch", 1, 1, "T_GAME_BUILDING_TORCH", 5, 2, "", false},
         {&d::pillory, "deco_1x1_pillory", 1, 1, "T_GAME_BUILDING_PILLORY", 85, 20, "", false},
         {&d::birdhouse, "deco_1x1_birdhouse", 1, 1, "T_GAME_BUILDING_BIRDHOUSE", 10, 5, "", false},
@@ -80,7 +82,10 @@ std::vector<DecoRow> const& decoTable()
     return rows;
 }
 
-bool isFame(BuildingClass const* c) { return dynamic_cast<kelmora::DecoFameBuildingClass const*>(c) != nullptr; }
+bool isFame(BuildingClass const* c)
+{
+    return dynamic_cast<kelmora::DecoFameBuildingClass const*>(c) != nullptr;
+}
 
 TEST(DecorationsTest, CatalogueTable)
 {
@@ -143,12 +148,12 @@ TEST(DecorationsTest, StatuePricesByFootprintAndLook)
         float coins;
         int value;
     } cases[] = {
-        {1, 1, 1, 150, 50}, {1, 1, 2, 95, 30}, {1, 1, 3, 50, 40}, {1, 1, 4, 150, 50},
+        {1, 1, 1, 150, 50}, {1, 1, 2, 95, 30},  {1, 1, 3, 50, 40},  {1, 1, 4, 150, 50},
         {2, 2, 1, 200, 60}, {2, 2, 3, 200, 60}, {1, 2, 2, 200, 60},
     };
     for (auto const& c : cases) {
-        const std::string key = "deco_" + std::to_string(c.width) + "x" + std::to_string(c.height) + "_statue_0" +
-                                std::to_string(c.look);
+        const std::string key =
+            "deco_" + std::to_string(c.width) + "x" + std::to_string(c.height) + "_statue_0" + std::to_string(c.look);
         SCOPED_TRACE(key);
         // The catalogue's own statues are registered already; these go under another key.
         if (BuildingClass::findInstance(key)) {

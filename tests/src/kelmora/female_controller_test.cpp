@@ -145,7 +145,8 @@ TEST_F(FemaleControllerTest, JewelryBeforeClothesBeforeMarket)
         float jewelry, clothes, marketLevel;
         game::eco::Resource const* bought;  // null: a plain market visit
     };
-    const Case cases[] = {{-0.1f, -0.1f, 0.5f, &r::jewelry}, {1.0f, -0.1f, -0.1f, &r::cloths}, {1.0f, 1.0f, -0.1f, nullptr}};
+    const Case cases[] = {
+        {-0.1f, -0.1f, 0.5f, &r::jewelry}, {1.0f, -0.1f, -0.1f, &r::cloths}, {1.0f, 1.0f, -0.1f, nullptr}};
     for (Case const& k : cases) {
         c->jewelryLevel = k.jewelry;
         c->clothesLevel = k.clothes;
@@ -212,9 +213,8 @@ TEST_F(FemaleControllerTest, LevelsFallAtTheirRates)
     game->setModifier("mod_consumption_rate_water", 50);
     c->update(u, 60.0f);
     const float expected[] = {0.8f, 0.7f, 0.8f, 0.9f, 0.85f, 0.65f, 0.85f, 0.9f, 0.85f};
-    const float levels[] = {c->homeLevel,   c->foodLevel,    c->waterLevel,   c->entertainmentLevel,
-                            c->religionLevel, c->marketLevel, c->clothesLevel, c->jewelryLevel,
-                            c->decorationLevel};
+    const float levels[] = {c->homeLevel,   c->foodLevel,    c->waterLevel,   c->entertainmentLevel, c->religionLevel,
+                            c->marketLevel, c->clothesLevel, c->jewelryLevel, c->decorationLevel};
     for (size_t i = 0; i < 9; ++i) {
         EXPECT_NEAR(expected[i], levels[i], 1e-5f) << i;
     }

@@ -23,8 +23,14 @@ namespace r = kelmora::resources;
 
 typedef std::set<std::pair<int, int>> Tiles;
 
-ResourceSlot* cornOf(Building* field) { return field->getResourceSlots().front(); }
-float amountOf(Building* b) { return b->getResourceSlots().front()->getStock()->getAmount(); }
+ResourceSlot* cornOf(Building* field)
+{
+    return field->getResourceSlots().front();
+}
+float amountOf(Building* b)
+{
+    return b->getResourceSlots().front()->getStock()->getAmount();
+}
 
 TEST(FieldClassTest, Catalogue)
 {
@@ -311,9 +317,7 @@ TEST_F(FieldTown, ABestBlockOfSevenIsLaidInItsOwnOrientation)
 
 TEST_F(FieldTown, AFarmWithoutBuildableSurroundingsGetsNoFields)
 {
-    farmAt(14, 14, [this] {
-        contenttest::paintGroundArea(map, 0, 0, 41, 41, kelmora::grounds::water);
-    });
+    farmAt(14, 14, [this] { contenttest::paintGroundArea(map, 0, 0, 41, 41, kelmora::grounds::water); });
     EXPECT_TRUE(tilesOf(&b::cornfield).empty());
 }
 

@@ -60,9 +60,9 @@ TEST(HeadquartersTest, HeadquartersData)
     }
     EXPECT_EQ(std::vector<Coordinate>{Coordinate(2, 4)}, hq.getVisitorSlotClass("carpenter")->getPositions());
 
-    const std::vector<std::string> goods = {"stone", "coal",  "ore",     "nuggets", "iron",  "gold",   "wood",
-                                            "planks", "wool", "fabric", "cloths",  "jewelry", "flour", "corn",
-                                            "water", "bread", "fish",   "tools",   "grapes", "juice", "meat"};
+    const std::vector<std::string> goods = {"stone",  "coal",  "ore",    "nuggets", "iron",    "gold",  "wood",
+                                            "planks", "wool",  "fabric", "cloths",  "jewelry", "flour", "corn",
+                                            "water",  "bread", "fish",   "tools",   "grapes",  "juice", "meat"};
     std::vector<game::map::ResourceSlotClass> const& slots = hq.getResourceSlotClasses();
     ASSERT_EQ(23u, slots.size());
     EXPECT_EQ(&r::none, slots[0].resource);

@@ -66,9 +66,9 @@ TEST_F(HuntTown, WithoutDeerTheHunterGoesHomeAndOneTicketSaysSo)
     Unit* unit = hire(hunter, cabin, 16, 21);
     ASSERT_TRUE(runUntil([&] { return openTickets(game::TicketType_BuildingRequiresResource) > 0; }, 20.0f));
     EXPECT_EQ(game::map::Unit_Complaining, unit->getState());
-    game::map::BuildingRequiresResourceTicket* ticket = dynamic_cast<game::map::BuildingRequiresResourceTicket*>(
-        game->getTicketHandler().findTicket(game::TicketType_BuildingRequiresResource,
-                                            static_cast<game::map::MapObject*>(cabin), &r::meat));
+    game::map::BuildingRequiresResourceTicket* ticket =
+        dynamic_cast<game::map::BuildingRequiresResourceTicket*>(game->getTicketHandler().findTicket(
+            game::TicketType_BuildingRequiresResource, static_cast<game::map::MapObject*>(cabin), &r::meat));
     ASSERT_NE(nullptr, ticket);
     EXPECT_EQ("T_GAME_HINT_HUNTER_NODEAR", ticket->getTextKey());
     run(20.0f);

@@ -73,7 +73,8 @@ protected:
     }
     std::unique_ptr<UnitTask> roundTrip(UnitTask const& task, Unit* unit, bool* failed)
     {
-        return load(unit, [&](DataChunk* c) { task.serialize(c, writeMapping); }, failed);
+        return load(
+            unit, [&](DataChunk* c) { task.serialize(c, writeMapping); }, failed);
     }
 
     static std::function<void(DataChunk*)> hunt(int32_t state, uint16_t deerIndex)
@@ -101,9 +102,14 @@ TEST_F(RecordTown, DamagedHuntRecordsFailTheLoad)
         uint16_t deer;
         bool fails;
     } const cases[] = {
-        {"aiming", 1, 2, true},       {"arrow in flight", 2, 2, true}, {"hit without deer", 3, 0xFFFF, true},
-        {"deer is a building", 0, 0, true}, {"unknown state", 7, 2, true}, {"hit", 3, 2, false},
-        {"unknown deer index", 0, 99, false}, {"searching", 0, 0xFFFF, false},
+        {"aiming", 1, 2, true},
+        {"arrow in flight", 2, 2, true},
+        {"hit without deer", 3, 0xFFFF, true},
+        {"deer is a building", 0, 0, true},
+        {"unknown state", 7, 2, true},
+        {"hit", 3, 2, false},
+        {"unknown deer index", 0, 99, false},
+        {"searching", 0, 0xFFFF, false},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
@@ -203,14 +209,15 @@ TEST_F(RecordTown, AProductionRecordKeepsTheRecipeAndRefusesAWorkerNotAtWork)
     worker->setCargo(game::eco::ResourceAmount::empty);
 
     // An unknown resource id fails the load.
-    EXPECT_EQ(nullptr, load(worker,
-                            [](DataChunk* c) {
-                                c->writeString("production");
-                                c->write(1.0f);
-                                c->write(static_cast<uint8_t>(250));
-                                c->write(3.0f);
-                            },
-                            &failed));
+    EXPECT_EQ(nullptr, load(
+                           worker,
+                           [](DataChunk* c) {
+                               c->writeString("production");
+                               c->write(1.0f);
+                               c->write(static_cast<uint8_t>(250));
+                               c->write(3.0f);
+                           },
+                           &failed));
     EXPECT_TRUE(failed);
 }
 

@@ -17,8 +17,8 @@ TEST_F(ContentTown, OnlyTowniesTakeTownieJobs)
     contenttest::TestUnit* deer = addUnit("animal", 19, 18);
     contenttest::TestUnit bare("townie");
     bare.setController(nullptr);
-    for (game::map::UnitClass const* job : {static_cast<game::map::UnitClass const*>(&baker),
-                                           static_cast<game::map::UnitClass const*>(&worker)}) {
+    for (game::map::UnitClass const* job :
+         {static_cast<game::map::UnitClass const*>(&baker), static_cast<game::map::UnitClass const*>(&worker)}) {
         EXPECT_TRUE(job->acceptsUnit(townie));
         EXPECT_FALSE(job->acceptsUnit(deer));
         EXPECT_FALSE(job->acceptsUnit(&bare));
@@ -40,10 +40,14 @@ TEST_F(ContentTown, TakingAJobChangesIntoItsCostume)
     kelmora::HunterUnit hunter;
     kelmora::TransporterUnit transporter;
     kelmora::ConstructionWorker worker;
-    const Case cases[] = {{&baker, "miller", "bread"},       {&farmer, "farmer", "corn"},
-                          {&miner, "craftsman", "ore"},      {&carpenter, "craftsman", "repair"},
-                          {&collector, "sheriff", "coins"},  {&hunter, "hunter", "meat"},
-                          {&transporter, "townie", "transporting"}, {&worker, "townie", "constructing"}};
+    const Case cases[] = {{&baker, "miller", "bread"},
+                          {&farmer, "farmer", "corn"},
+                          {&miner, "craftsman", "ore"},
+                          {&carpenter, "craftsman", "repair"},
+                          {&collector, "sheriff", "coins"},
+                          {&hunter, "hunter", "meat"},
+                          {&transporter, "townie", "transporting"},
+                          {&worker, "townie", "constructing"}};
     for (Case const& c : cases) {
         SCOPED_TRACE(c.skin);
         contenttest::TestUnit unit("townie");

@@ -19,7 +19,10 @@ using game::map::UnitTask;
 
 const std::string kModelTaskKeys[] = {"assign_to", "pick_up", "visit_building", "visit_building_consume"};
 
-UnitTask::Factories factoriesNow() { return UnitTask::getFactories(); }
+UnitTask::Factories factoriesNow()
+{
+    return UnitTask::getFactories();
+}
 
 TEST(KelmoraTest, OneObjectOneRegistration)
 {
@@ -76,8 +79,8 @@ TEST(KelmoraTest, RegistersExactlyTheGamesControllersAndTasks)
     EXPECT_EQ((std::vector<std::string>{"animal", "female", "merchant", "townie"}), controllers);
     EXPECT_EQ((std::vector<std::string>{"assign_to", "cruise", "deer_rendezvous", "hunting", "idle", "pick_up",
                                         "pickup_consume", "production", "transport", "visit_building",
-                                        "visit_building_consume", "visit_carpenter", "visit_collector",
-                                        "visit_deco", "visit_home"}),
+                                        "visit_building_consume", "visit_carpenter", "visit_collector", "visit_deco",
+                                        "visit_home"}),
               tasks);
     for (const char* key : {"", "townie ", "Townie", "visit", "building_hq", "deer"}) {
         EXPECT_EQ(nullptr, game::map::UnitController::findFactory(key)) << key;

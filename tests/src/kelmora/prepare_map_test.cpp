@@ -200,10 +200,9 @@ TEST_F(PrepareMapTest, AnimalsStartAwayFromWorkingBuildingsAndDecorations)
             for (Unit* u : animals(skin)) {
                 EXPECT_TRUE(map->isAccessible(u->getX(), u->getY()));
                 for (Building* b : buildings) {
-                    const bool near = b->getTileX() + b->getWidth() - 1 >= u->getX() - 5 &&
-                                      b->getTileX() <= u->getX() + 4 &&
-                                      b->getTileY() + b->getHeight() - 1 >= u->getY() - 5 &&
-                                      b->getTileY() <= u->getY() + 4;
+                    const bool near =
+                        b->getTileX() + b->getWidth() - 1 >= u->getX() - 5 && b->getTileX() <= u->getX() + 4 &&
+                        b->getTileY() + b->getHeight() - 1 >= u->getY() - 5 && b->getTileY() <= u->getY() + 4;
                     EXPECT_FALSE(near) << skin << " at " << u->getX() << "," << u->getY();
                 }
             }

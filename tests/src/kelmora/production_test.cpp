@@ -10,9 +10,9 @@
 
 namespace {
 
+using game::map::Building;
 using game::map::ResourceSlot_Input;
 using game::map::ResourceSlot_Output;
-using game::map::Building;
 using game::map::Unit;
 using jobtest::JobTown;
 using kelmora::ProductionTask;
@@ -96,9 +96,8 @@ TEST(ProductionAmountTest, ConditionModifierAndRounding)
         float modifier;
         int expected;
     } const cases[] = {
-        {3, 1.0f, false, 1.0f, 3}, {3, 0.3f, false, 1.0f, 2}, {1, 0.3f, false, 1.0f, 1},
-        {3, 0.0f, false, 1.0f, 1}, {3, 0.0f, true, 1.0f, 3},  {3, 0.61f, false, 1.0f, 3},
-        {2, 1.0f, false, 1.25f, 3}, {2, 1.0f, false, 0.2f, 1},
+        {3, 1.0f, false, 1.0f, 3}, {3, 0.3f, false, 1.0f, 2},  {1, 0.3f, false, 1.0f, 1},  {3, 0.0f, false, 1.0f, 1},
+        {3, 0.0f, true, 1.0f, 3},  {3, 0.61f, false, 1.0f, 3}, {2, 1.0f, false, 1.25f, 3}, {2, 1.0f, false, 0.2f, 1},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(testing::Message() << c.amount << " at " << c.durability << " x " << c.modifier);
@@ -119,9 +118,9 @@ TEST_F(BakeryTest, InputsTakenBeforeArrivalProduceNothing)
     Unit* unit = hire(miller, bakery, 24, 19);
     ASSERT_TRUE(runUntil([&] { return unit->getState() == game::map::Unit_Walking; }, 5.0f));
     slotStock(bakery, r::flour, ResourceSlot_Input)->setAmount(1);
-    ASSERT_TRUE(runUntil([&] { return unit->getActiveTask() == nullptr ||
-                                      dynamic_cast<game::map::PickUpTask*>(unit->getActiveTask()); },
-                         30.0f));
+    ASSERT_TRUE(runUntil(
+        [&] { return unit->getActiveTask() == nullptr || dynamic_cast<game::map::PickUpTask*>(unit->getActiveTask()); },
+        30.0f));
     EXPECT_FLOAT_EQ(0.0f, bread()->getAmount() + bread()->getIncomingAmount());
     EXPECT_FLOAT_EQ(10.0f, slotStock(bakery, r::wood, ResourceSlot_Input)->getAmount());
 }

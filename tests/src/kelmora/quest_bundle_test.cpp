@@ -53,9 +53,10 @@ TEST(BundledQuests, EveryScenarioHasAValidDatabaseWithTextsInBothLanguages)
             EXPECT_TRUE(ids.insert(q->id).second) << "ids are unique";
             EXPECT_FALSE(q->objectives.empty());
             objectives += q->startConditions.size() + q->objectives.size() + q->failConditions.size();
-            rewards += q->startedActions.size() + q->successActions.size() + q->failedActions.size() + q->rewards.size();
-            for (std::string const& key : {q->title, q->description, q->startedNotification, q->successNotification,
-                                           q->failedNotification}) {
+            rewards +=
+                q->startedActions.size() + q->successActions.size() + q->failedActions.size() + q->rewards.size();
+            for (std::string const& key :
+                 {q->title, q->description, q->startedNotification, q->successNotification, q->failedNotification}) {
                 if (!key.empty()) {
                     EXPECT_NE(std::string::npos, en.find("\"" + key + "\" =")) << key;
                     EXPECT_NE(std::string::npos, de.find("\"" + key + "\" =")) << key;
@@ -68,10 +69,10 @@ TEST(BundledQuests, EveryScenarioHasAValidDatabaseWithTextsInBothLanguages)
                                       "repair", "assign", "deassign", "street", "happyness", "trade-profit",
                                       "tax-collected", "population", "season", "quest-done"}),
                   objectives);
-        EXPECT_EQ(countElements(xml, {"resource", "destruct-building", "set-durability", "set-resource",
-                                      "set-modifier", "set-merchant", "set-season", "switch-theme", "start-quest",
-                                      "unlock", "allow", "disallow", "highlight", "highlight-building", "enable-hint",
-                                      "tutorial-finished", "scenario-finished", "center-to-castle"}),
+        EXPECT_EQ(countElements(xml, {"resource", "destruct-building", "set-durability", "set-resource", "set-modifier",
+                                      "set-merchant", "set-season", "switch-theme", "start-quest", "unlock", "allow",
+                                      "disallow", "highlight", "highlight-building", "enable-hint", "tutorial-finished",
+                                      "scenario-finished", "center-to-castle"}),
                   rewards);
         // Every quest a reward starts is in the database.
         for (size_t at = xml.find("<start-quest id=\""); at != std::string::npos;

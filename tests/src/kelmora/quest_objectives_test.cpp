@@ -21,13 +21,13 @@
 
 namespace {
 
-using questtown::QuestTown;
-using questtown::WoodProbe;
 using game::QuestState_Running;
 using game::QuestState_Succeeded;
 using game::QuestTracker;
-using game::map::Building;
 using game::eco::ResourceAmount;
+using game::map::Building;
+using questtown::QuestTown;
+using questtown::WoodProbe;
 namespace b = kelmora::buildings;
 namespace r = kelmora::resources;
 

@@ -65,7 +65,9 @@ TEST_F(QuestRewards, ResourcesAreCreditedInFullAndPrestigeGoesToTheProfile)
 
     float const before = game::UserProfile::getInstance()->getStockFor(&r::prestige)->getAmount();
     std::vector<game::eco::ResourceAmount> reported;
-    game::contentHooks().onResourceRewarded = [&reported](game::eco::ResourceAmount const& a) { reported.push_back(a); };
+    game::contentHooks().onResourceRewarded = [&reported](game::eco::ResourceAmount const& a) {
+        reported.push_back(a);
+    };
     EXPECT_TRUE(apply("<resource resource='prestige' amount='50'/>"));
     game::resetContentHooks();
     EXPECT_EQ(std::vector<game::eco::ResourceAmount>{game::eco::ResourceAmount(&r::prestige, 50.0f)}, reported)
@@ -90,12 +92,13 @@ TEST_F(QuestRewards, ResourcesAreCreditedInFullAndPrestigeGoesToTheProfile)
 TEST_F(QuestRewards, InvalidElementsAreDropped)
 {
     for (const char* element :
-         {"<resource resource='wood'/>", "<resource resource='nothing' amount='5'/>", "<resource resource='wood' amount='0'/>",
-          "<destruct-building/>", "<destruct-building type='building_sawmill' count='0'/>",
-          "<set-durability type='building_sawmill'/>", "<set-resource value='5' resource='nothing'/>",
-          "<set-modifier name='mod_taxes'/>", "<set-merchant state='away'/>", "<set-season season='monsoon'/>",
-          "<switch-theme theme='spooky'/>", "<start-quest/>", "<unlock/>", "<highlight/>",
-          "<highlight-building building='building_nothing'/>", "<enable-hint/>"}) {
+         {"<resource resource='wood'/>", "<resource resource='nothing' amount='5'/>",
+          "<resource resource='wood' amount='0'/>", "<destruct-building/>",
+          "<destruct-building type='building_sawmill' count='0'/>", "<set-durability type='building_sawmill'/>",
+          "<set-resource value='5' resource='nothing'/>", "<set-modifier name='mod_taxes'/>",
+          "<set-merchant state='away'/>", "<set-season season='monsoon'/>", "<switch-theme theme='spooky'/>",
+          "<start-quest/>", "<unlock/>", "<highlight/>", "<highlight-building building='building_nothing'/>",
+          "<enable-hint/>"}) {
         std::unique_ptr<game::Reward> reward(parsed(element));
         EXPECT_EQ(nullptr, reward) << element;
     }

@@ -13,9 +13,9 @@
 namespace questtown {
 
 using contenttest::ContentTown;
-using game::QuestTracker;
 using game::QuestState_Running;
 using game::QuestState_Succeeded;
+using game::QuestTracker;
 namespace r = kelmora::resources;
 
 // Notes the wood in stock whenever it is applied.

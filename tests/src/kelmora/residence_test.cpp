@@ -114,7 +114,7 @@ TEST(ResidenceClassTest, TownHouseData)
         game::eco::Resource const* resource;
         int type;
     } slots[] = {
-        {1.0f, &r::water, 0x9}, {1.0f, &r::fish, 0x9},  {1.0f, &r::bread, 0x9}, {1.0f, &r::meat, 0x9},
+        {1.0f, &r::water, 0x9},   {1.0f, &r::fish, 0x9}, {1.0f, &r::bread, 0x9},     {1.0f, &r::meat, 0x9},
         {inf, &r::coins, 0x2000}, {inf, &r::coins, 0x1}, {25.0f, &r::coins, 0x1000},
     };
     std::vector<ResourceSlotClass> const& classes = house.getResourceSlotClasses();

@@ -58,7 +58,8 @@ protected:
     {
         size_t n = 0;
         for (game::Ticket* t : game->getTicketHandler().getTickets()) {
-            game::map::BuildingRequiresResourceTicket* missing = dynamic_cast<game::map::BuildingRequiresResourceTicket*>(t);
+            game::map::BuildingRequiresResourceTicket* missing =
+                dynamic_cast<game::map::BuildingRequiresResourceTicket*>(t);
             n += missing && missing->getResource() == &r::planks && missing->getBuilding() == workshop ? 1 : 0;
         }
         return n;

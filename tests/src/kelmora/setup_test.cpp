@@ -116,11 +116,11 @@ TEST_F(SetupTest, NewGameGetsThemeSatisfactionsStocksAndWarnings)
         size_t samples;
         float initial;
     };
-    const Satisfied table[] = {{"food", true, 10, 1.0f},          {"water", true, 10, 1.0f},
-                               {"decay", false, 10, 1.0f},        {"deco", false, 1, 0.0f},
-                               {"market", false, 10, 0.0f},       {"entertainment", false, 10, 0.0f},
-                               {"religion", false, 10, 0.0f},     {"cloths", false, 10, 0.0f},
-                               {"jewelry", false, 10, 0.0f},      {"tavern", false, 10, 0.0f}};
+    const Satisfied table[] = {{"food", true, 10, 1.0f},      {"water", true, 10, 1.0f},
+                               {"decay", false, 10, 1.0f},    {"deco", false, 1, 0.0f},
+                               {"market", false, 10, 0.0f},   {"entertainment", false, 10, 0.0f},
+                               {"religion", false, 10, 0.0f}, {"cloths", false, 10, 0.0f},
+                               {"jewelry", false, 10, 0.0f},  {"tavern", false, 10, 0.0f}};
     for (Satisfied const& s : table) {
         game::eco::Satisfaction* found = economy.getSatisfaction(s.name);
         ASSERT_NE(nullptr, found) << s.name;
@@ -239,8 +239,8 @@ TEST_F(DecoValueTest, DecorationPerFifteenInhabitants)
         int inhabitants;
         float value;
     };
-    const Case cases[] = {{30.0f, 15, 0.3f}, {30.0f, 30, 0.15f}, {0.0f, 15, 0.0f},
-                          {300.0f, 15, 1.0f}, {30.0f, 0, 1.0f},  {0.0f, 0, 1.0f}};
+    const Case cases[] = {{30.0f, 15, 0.3f},  {30.0f, 30, 0.15f}, {0.0f, 15, 0.0f},
+                          {300.0f, 15, 1.0f}, {30.0f, 0, 1.0f},   {0.0f, 0, 1.0f}};
     for (Case const& c : cases) {
         const float v = kelmora::decorationSatisfaction(c.sum, c.inhabitants);
         EXPECT_FALSE(std::isnan(v)) << c.sum << " " << c.inhabitants;
@@ -292,10 +292,19 @@ TEST(AmbientCatalogueTest, FortySixObjectsInOrderWithTheirRules)
 {
     auto const& all = AmbientObject::getInstances();
     ASSERT_EQ(46u, all.size());
-    const std::vector<std::string> someIds = {"ambient_1x1_grass_00", "flowers_1x1_00", "ambient_1x1_mushroom_00",
-                                              "ambient_1x1_stone_00", "ambient_1x1_ruins_00", "ambient_1x1_ruins_06",
-                                              "ambient_1x1_waypoint", "ambient_1x1_dixi", "ani_fish_00",
-                                              "ani_duck_00", "water_var_01", "ice_var_01", "ice_var_07"};
+    const std::vector<std::string> someIds = {"ambient_1x1_grass_00",
+                                              "flowers_1x1_00",
+                                              "ambient_1x1_mushroom_00",
+                                              "ambient_1x1_stone_00",
+                                              "ambient_1x1_ruins_00",
+                                              "ambient_1x1_ruins_06",
+                                              "ambient_1x1_waypoint",
+                                              "ambient_1x1_dixi",
+                                              "ani_fish_00",
+                                              "ani_duck_00",
+                                              "water_var_01",
+                                              "ice_var_01",
+                                              "ice_var_07"};
     const std::vector<size_t> at = {0, 5, 14, 17, 21, 27, 28, 29, 30, 33, 35, 39, 45};
     for (size_t i = 0; i < someIds.size(); ++i) {
         EXPECT_EQ(someIds[i], all[at[i]]->getId()) << at[i];
@@ -310,11 +319,16 @@ TEST(AmbientCatalogueTest, FortySixObjectsInOrderWithTheirRules)
         char const* spawns;
     };
     const Case cases[] = {
-        {"ambient_1x1_grass_04", 1, 5.0f, 'g', 0xFF, nullptr}, {"flowers_1x1_08", 1, 5.0f, 'g', 0xFF, nullptr},
-        {"ambient_1x1_stone_03", 1, 2.0f, 'g', 0xFF, nullptr}, {"ambient_1x1_ruins_03", 1, 0.1f, 'g', 0xFF, "ambient_1x1_ruins_03"},
-        {"ambient_1x1_ruins_06", 1, 0.1f, 'g', 0xFF, nullptr}, {"ambient_1x1_waypoint", 1, 0.1f, 'g', 0xFF, "ambient_1x1_waypoint"},
-        {"ambient_1x1_dixi", 1, 0.0f, 'g', 0xFF, "ambient_1x1_dixi"}, {"ani_fish_02", 4, 0.5f, 'w', 0xFF, nullptr},
-        {"ani_duck_01", 2, 0.5f, 'w', 0x02, nullptr},          {"water_var_04", 3, 1.0f, 'w', 0x02, nullptr},
+        {"ambient_1x1_grass_04", 1, 5.0f, 'g', 0xFF, nullptr},
+        {"flowers_1x1_08", 1, 5.0f, 'g', 0xFF, nullptr},
+        {"ambient_1x1_stone_03", 1, 2.0f, 'g', 0xFF, nullptr},
+        {"ambient_1x1_ruins_03", 1, 0.1f, 'g', 0xFF, "ambient_1x1_ruins_03"},
+        {"ambient_1x1_ruins_06", 1, 0.1f, 'g', 0xFF, nullptr},
+        {"ambient_1x1_waypoint", 1, 0.1f, 'g', 0xFF, "ambient_1x1_waypoint"},
+        {"ambient_1x1_dixi", 1, 0.0f, 'g', 0xFF, "ambient_1x1_dixi"},
+        {"ani_fish_02", 4, 0.5f, 'w', 0xFF, nullptr},
+        {"ani_duck_01", 2, 0.5f, 'w', 0x02, nullptr},
+        {"water_var_04", 3, 1.0f, 'w', 0x02, nullptr},
         {"ice_var_05", 3, 1.0f, 'w', 0x01, nullptr},
     };
     for (Case const& c : cases) {

@@ -129,16 +129,36 @@ Tiles shifted(Tiles const& tiles, int x, int y)
 TEST_F(GroundTown, TheFourCoastsTurnTheHutAndLockItsFishingGround)
 {
     const CoastCase cases[] = {
-        {"water towards +y", game::map::southeast, -20, 1, 41, 20,
+        {"water towards +y",
+         game::map::southeast,
+         -20,
+         1,
+         41,
+         20,
          {{0, 2}, {1, 2}, {0, 3}, {1, 3}, {-1, 0}, {-1, 1}, {-2, 0}, {-2, 1}, {2, 0}, {2, 1}, {3, 0}, {3, 1}},
          {{0, -1}, {1, -1}}},
-        {"water towards +x", game::map::northeast, 1, -20, 20, 41,
+        {"water towards +x",
+         game::map::northeast,
+         1,
+         -20,
+         20,
+         41,
          {{2, 0}, {2, 1}, {3, 0}, {3, 1}, {0, -1}, {1, -1}, {0, -2}, {1, -2}, {0, 2}, {1, 2}, {0, 3}, {1, 3}},
          {{-1, 0}, {-1, 1}}},
-        {"water towards -x", game::map::southwest, -20, -20, 22, 41,
+        {"water towards -x",
+         game::map::southwest,
+         -20,
+         -20,
+         22,
+         41,
          {{-1, 0}, {-1, 1}, {-2, 0}, {-2, 1}, {0, -1}, {1, -1}, {0, -2}, {1, -2}, {0, 2}, {1, 2}, {0, 3}, {1, 3}},
          {{2, 0}, {2, 1}}},
-        {"water towards -y", game::map::northwest, -20, -20, 41, 22,
+        {"water towards -y",
+         game::map::northwest,
+         -20,
+         -20,
+         41,
+         22,
          {{0, -1}, {1, -1}, {0, -2}, {1, -2}, {-1, 0}, {-1, 1}, {-2, 0}, {-2, 1}, {2, 0}, {2, 1}, {3, 0}, {3, 1}},
          {{0, 2}, {1, 2}}},
     };
@@ -561,9 +581,11 @@ TEST_F(SavedGroundTown, ASavedMineOverAnotherBuildingIsDroppedOnLoad)
 TEST(SpecialGroundTextsTest, EveryKeyHasATextInEachLanguage)
 {
     const std::vector<std::string> keys = {
-        "T_GAME_BUILDING_CORNFIELD", "T_GAME_BUILDING_INFO_CORNFIELD", "T_GAME_BUILDING_FOREST",
-        "T_GAME_CONSTRUCT_FARMFIELD", "T_GAME_BUILDING_INFO_DECO",     b::ruinMine.getNameTextKey(),
-        b::ruinMine.getInfoTextKey(), b::fisherHut.getPlacementHintTextKey(), b::mine.getPlacementHintTextKey(),
+        "T_GAME_BUILDING_CORNFIELD",       "T_GAME_BUILDING_INFO_CORNFIELD",
+        "T_GAME_BUILDING_FOREST",          "T_GAME_CONSTRUCT_FARMFIELD",
+        "T_GAME_BUILDING_INFO_DECO",       b::ruinMine.getNameTextKey(),
+        b::ruinMine.getInfoTextKey(),      b::fisherHut.getPlacementHintTextKey(),
+        b::mine.getPlacementHintTextKey(),
     };
     for (const char* language : {"en", "de"}) {
         std::ifstream in(std::string(KELMORA_SOURCE_DIR) + "/Resources/l10n/" + language + ".strings");

@@ -178,8 +178,8 @@ TEST(TownBuildingTableTest, TheRegistryListsTheBuildingsInCatalogueOrder)
 {
     // Every building class of the catalogue, one per variant, in the order they are built.
     const std::vector<std::string> order = {
-        "forest_1x1", "forest_2x2", "cornfield_1x1", "vinefield_1x1", "nuggets_vein_00", "ore_vein_00",
-        "build_street", "build_street_stone",
+        "forest_1x1", "forest_2x2", "cornfield_1x1", "vinefield_1x1", "nuggets_vein_00", "ore_vein_00", "build_street",
+        "build_street_stone",
         // Decorations.
         "deco_1x1_fountain", "deco_1x1_tree_01", "deco_1x1_tree_02", "deco_1x1_tree_03", "deco_1x1_flowers_bx",
         "deco_1x1_flowers_by", "deco_1x1_flowers_rx", "deco_1x1_flowers_ry", "deco_1x1_flowers_wx",

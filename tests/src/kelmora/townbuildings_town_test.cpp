@@ -79,8 +79,7 @@ TEST_F(ContentTown, OnlyTheSheepwalkStandsFinishedAtOnce)
 
     int x = 20;
     for (game::map::BuildingClass const* c : std::vector<game::map::BuildingClass const*>{
-             &b::sawmill, &b::tailor, &b::tavern, &b::vineyard, &b::warehouse, &b::weaver, &b::well,
-             &b::windmill}) {
+             &b::sawmill, &b::tailor, &b::tavern, &b::vineyard, &b::warehouse, &b::weaver, &b::well, &b::windmill}) {
         SCOPED_TRACE(c->getTypeId());
         const game::ActionResult site = game::placeBuilding(*game, *c, x, 16, game::map::northeast);
         ASSERT_TRUE(site.ok()) << site.reason;

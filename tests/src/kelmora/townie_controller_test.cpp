@@ -351,7 +351,6 @@ TEST_F(TownieControllerTest, InitialisationsDrawTheirLevels)
     EXPECT_EQ(60.0f, c->complainCountdown);
 }
 
-
 TEST_F(TownieControllerTest, TheLeastTiredTownieIsTheFreeWorker)
 {
     kelmora::TransporterUnit carrier;
@@ -364,7 +363,6 @@ TEST_F(TownieControllerTest, TheLeastTiredTownieIsTheFreeWorker)
     townieOf(rested)->fatigue = 1.75f;
     EXPECT_EQ(tired, map->findFreeWorker(&carrier));
 }
-
 
 TEST_F(TownieControllerTest, NeedsOfTheBuildingStoodInWait)
 {

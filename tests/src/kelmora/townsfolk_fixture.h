@@ -129,10 +129,9 @@ protected:
         for (std::string const* need : {&kelmora::needs::food, &kelmora::needs::water}) {
             if (!e.getSatisfaction(*need)) e.addNeed(*need, 10, level);
         }
-        for (std::string const* wish :
-             {&kelmora::needs::decay, &kelmora::needs::deco, &kelmora::needs::market, &kelmora::needs::tavern,
-              &kelmora::needs::entertainment, &kelmora::needs::religion, &kelmora::needs::cloths,
-              &kelmora::needs::jewelry}) {
+        for (std::string const* wish : {&kelmora::needs::decay, &kelmora::needs::deco, &kelmora::needs::market,
+                                        &kelmora::needs::tavern, &kelmora::needs::entertainment,
+                                        &kelmora::needs::religion, &kelmora::needs::cloths, &kelmora::needs::jewelry}) {
             if (!e.getSatisfaction(*wish)) e.addWish(*wish, 10, level);
         }
         e.recalculate();
@@ -193,7 +192,6 @@ protected:
     {
         return std::unique_ptr<UnitTask>(u->getUnitController()->requestNewTask(u));
     }
-
 };
 
 }  // namespace townsfolktest

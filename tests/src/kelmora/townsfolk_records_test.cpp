@@ -90,9 +90,7 @@ TEST(TownsfolkFactoryTest, EveryKeyMakesItsClass)
         {"visit_home", [](UnitTask* t) { return !!dynamic_cast<kelmora::VisitHomeTask*>(t); }, -3.0f},
         {"idle", [](UnitTask* t) { return !!dynamic_cast<kelmora::IdleTask*>(t); }, -3.0f},
         {"cruise",
-         [](UnitTask* t) {
-             return dynamic_cast<kelmora::CruiseTask*>(t) && !dynamic_cast<kelmora::ComplainTask*>(t);
-         },
+         [](UnitTask* t) { return dynamic_cast<kelmora::CruiseTask*>(t) && !dynamic_cast<kelmora::ComplainTask*>(t); },
          -3.0f},
     };
     for (TaskCase const& t : tasks) {
@@ -130,9 +128,9 @@ TEST(TownsfolkRecordTest, ControllerRecordsHoldTheirFieldsInOrder)
     townie.complainCountdown = -1.0f;
     kelmora::FemaleController female;
     float value = 0.0625f;
-    for (float* level : {&female.homeLevel, &female.foodLevel, &female.waterLevel, &female.entertainmentLevel,
-                         &female.religionLevel, &female.marketLevel, &female.clothesLevel, &female.jewelryLevel,
-                         &female.decorationLevel}) {
+    for (float* level :
+         {&female.homeLevel, &female.foodLevel, &female.waterLevel, &female.entertainmentLevel, &female.religionLevel,
+          &female.marketLevel, &female.clothesLevel, &female.jewelryLevel, &female.decorationLevel}) {
         *level = value;
         value *= 2.0f;
     }
@@ -164,8 +162,8 @@ TEST(TownsfolkRecordTest, ControllerRecordsHoldTheirFieldsInOrder)
         UnitController const* controller;
         std::string expected;
     };
-    const Case cases[] = {{&townie, townieRecord}, {&female, femaleRecord}, {&cat, catRecord},
-                          {&merchant, merchantRecord}};
+    const Case cases[] = {
+        {&townie, townieRecord}, {&female, femaleRecord}, {&cat, catRecord}, {&merchant, merchantRecord}};
     for (Case const& c : cases) {
         SCOPED_TRACE(c.controller->getTypeId());
         EXPECT_EQ(c.expected, payloadOf([&](DataChunk* out) { c.controller->serialize(out, kNoObjects); }));

@@ -253,8 +253,8 @@ TEST_F(TownsfolkTaskTest, ComplaintEndsAngryButLoadsAsACalmStroll)
     // Saved mid-stroll: back as a cruise that ends without anger.
     kelmora::ComplainTask* again = new kelmora::ComplainTask(u);
     u->addTask(again);
-    ASSERT_TRUE(runUntil([&] { return u->getActiveTask() == again && u->getState() == game::map::Unit_Walking; },
-                         20.0f));
+    ASSERT_TRUE(
+        runUntil([&] { return u->getActiveTask() == again && u->getState() == game::map::Unit_Walking; }, 20.0f));
     game::map::TileMap* loaded = saveAndLoad();
     ASSERT_TRUE(loaded);
     Unit* back = dynamic_cast<Unit*>(loaded->getObjects().front());

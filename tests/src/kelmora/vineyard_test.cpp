@@ -20,7 +20,10 @@ namespace r = kelmora::resources;
 
 using Tiles = std::set<std::pair<int, int>>;
 
-float grapesOf(Building const* field) { return field->getResourceSlots()[0]->getStock()->getAmount(); }
+float grapesOf(Building const* field)
+{
+    return field->getResourceSlots()[0]->getStock()->getAmount();
+}
 
 // Something solid on a tile.
 class Boulder : public game::map::BuildingClass {
@@ -95,7 +98,8 @@ TEST_F(VineyardPlanting, WithoutAFullBlockTheBestWindowIsPlantedTowardsTheNearYS
     };
     const Case cases[] = {
         // Found along the far x side: windows (22, 20) and (22, 19) score 5; the earlier wins.
-        {"far x side", {{22, 19}, {23, 19}, {24, 19}, {22, 18}, {23, 18}},
+        {"far x side",
+         {{22, 19}, {23, 19}, {24, 19}, {22, 18}, {23, 18}},
          {{22, 19}, {23, 19}, {24, 19}, {22, 18}, {23, 18}}},
         // Found along the far y side with directions (+1, +1), yet planted downwards from its
         // origin (22, 22): (23, 23) is left out.

@@ -46,8 +46,7 @@ TEST(WishBuildingsTest, ChurchAndJoustingData)
     EXPECT_EQ(std::set<std::string>{"building_sawmill_constructed"}, b::church.getRequiredKeys());
     EXPECT_FLOAT_EQ(0.00004f, b::church.getDecayRate());
     EXPECT_FLOAT_EQ(65.0f, b::church.getRepairCosts()[0].amount);
-    EXPECT_EQ(std::vector<Coordinate>{Coordinate(1, 2)},
-              b::church.getVisitorSlotClass("carpenter")->getPositions());
+    EXPECT_EQ(std::vector<Coordinate>{Coordinate(1, 2)}, b::church.getVisitorSlotClass("carpenter")->getPositions());
     EXPECT_EQ(game::map::UpdateInterval_EveryTenSeconds, b::church.getUpdateInterval(nullptr));
 
     EXPECT_EQ(&b::jousting, BuildingClass::findInstance("building_jousting"));
@@ -189,7 +188,7 @@ TEST_F(BellTown, EachQuarterRingsItsStrokesAndTheFullHourStrikesTheHour)
         int bells;
         int hours;
     } cases[] = {
-        {"2026-03-01 10:15:00", 1, 0}, {"2026-03-01 10:31:10", 2, 0}, {"2026-03-01 10:59:59", 3, 0},
+        {"2026-03-01 10:15:00", 1, 0},  {"2026-03-01 10:31:10", 2, 0},  {"2026-03-01 10:59:59", 3, 0},
         {"2026-03-01 11:00:00", 4, 11}, {"2026-03-01 12:00:30", 4, 12}, {"2026-03-02 00:00:00", 4, 12},
         {"2026-03-02 13:00:00", 4, 1},
     };

@@ -46,15 +46,15 @@ TEST(WorkingBuildingTableTest, IdentityCostsAndUpkeep)
          "building_lumberjack_constructed, building_mine_constructed, building_sawmill_constructed", 1.0f / 7000.0f,
          50},
         {&b::collector, "building_collector", 3, 3, "TAXCOLLECTOR", "coins 750, planks 10, stone 20, tools 15",
-         "building_blacksmith_constructed, building_mine_constructed, building_sawmill_constructed",
-         3.0f / 35000.0f, 350},
+         "building_blacksmith_constructed, building_mine_constructed, building_sawmill_constructed", 3.0f / 35000.0f,
+         350},
         {&b::farm, "building_farm", 5, 5, "FARM", "wood 6, planks 10, coins 100", "building_sawmill_constructed",
          0.0001764706f, 50},
         {&b::fisherHut, "building_fishing_lodge", 2, 2, "FISHERHUT", "coins 25, wood 4", "", 1.0f / 6800.0f, 13},
         {&b::goldsmith, "building_goldsmith", 3, 3, "GOLDSMITH", "coins 350, planks 10, stone 8, tools 12",
          "building_market_constructed, building_mint_constructed", 0.00015f, 175},
-        {&b::huntersHome, "building_hunters_cabin", 3, 3, "HUNTER", "coins 80, wood 6, planks 4", "",
-         1.0f / 9000.0f, 10},
+        {&b::huntersHome, "building_hunters_cabin", 3, 3, "HUNTER", "coins 80, wood 6, planks 4", "", 1.0f / 9000.0f,
+         10},
         {&b::lumberjack, "building_lumberjack", 3, 3, "LUMBERJACK", "coins 20, wood 2", "", 1.0f / 9000.0f, 10},
         {&b::marketplace, "building_market", 5, 5, "MARKETSQUARE", "wood 6, planks 8, stone 4, coins 110",
          "building_sawmill_constructed", 3.0f / 23000.0f, 60},
@@ -90,8 +90,8 @@ TEST(WorkingBuildingTableTest, SlotsEdgesIconsAndHints)
     };
     const int allSides = (1 << 1) | (1 << 3) | (1 << 5) | (1 << 7);
     const Case cases[] = {
-        {&b::bakery, "(wood, 10, 0x1), (flour, 10, 0x1), (bread, 20, 0x2)", "0, 255, 255, 0", "res_bread.png",
-         "DIRT", allSides, 1, 0},
+        {&b::bakery, "(wood, 10, 0x1), (flour, 10, 0x1), (bread, 20, 0x2)", "0, 255, 255, 0", "res_bread.png", "DIRT",
+         allSides, 1, 0},
         {&b::blacksmith, "(wood, 10, 0x1), (iron, 10, 0x1), (tools, 20, 0x2)", "0, 255, 255, 0", "res_tools.png",
          "DIRT", allSides, 2, 1},
         {&b::carpenter, "", "0, 255, 255, 0", "res_repair.png", "DIRT", allSides, 1, 0},
@@ -99,8 +99,8 @@ TEST(WorkingBuildingTableTest, SlotsEdgesIconsAndHints)
         {&b::collector, "", "0, 255, 255, 0", "res_coins.png", "DIRT", allSides, 1, 0},
         {&b::farm, "(corn, 20, 0x2), (wool, 20, 0x2)", "0, 24, 24, 0", "res_farmer.png", "DIRT", allSides, 2, 0},
         {&b::fisherHut, "(fish, 20, 0x2)", "255, 255, 255, 255", "res_fish.png", "COAST", 1 << 1, 1, 0},
-        {&b::goldsmith, "(tools, 30, 0x1), (gold, 10, 0x1), (jewelry, 10, 0x2)", "0, 255, 255, 0",
-         "res_jewelry.png", "DIRT", allSides, 1, 0},
+        {&b::goldsmith, "(tools, 30, 0x1), (gold, 10, 0x1), (jewelry, 10, 0x2)", "0, 255, 255, 0", "res_jewelry.png",
+         "DIRT", allSides, 1, 0},
         {&b::huntersHome, "(meat, 20, 0x2)", "0, 0, 2, 0", "res_meat.png", "DIRT", allSides, 1, 0},
         {&b::lumberjack, "(wood, 20, 0x2)", "0, 1, 0, 0", "res_wood.png", "DIRT", allSides, 1, 0},
         {&b::marketplace,
@@ -202,11 +202,11 @@ namespace {
 
 TEST(WorkingBuildingTextsTest, EveryKeyHasATextInEachLanguage)
 {
-    expectTextsInEachLanguage(textKeysOf(
-        {"T_GAME_CONSTRUCT_ON_DIRT", "T_GAME_CONSTRUCT_ON_COAST", "T_GAME_CONSTRUCT_ON_CLIFF",
-         b::constructionSite.getNameTextKey(), b::ruins.getNameTextKey(), b::ruins.getInfoTextKey()},
-        {&b::bakery, &b::blacksmith, &b::carpenter, &b::coaler, &b::collector, &b::farm, &b::fisherHut,
-         &b::goldsmith, &b::huntersHome, &b::lumberjack, &b::marketplace, &b::mine, &b::mint}));
+    expectTextsInEachLanguage(
+        textKeysOf({"T_GAME_CONSTRUCT_ON_DIRT", "T_GAME_CONSTRUCT_ON_COAST", "T_GAME_CONSTRUCT_ON_CLIFF",
+                    b::constructionSite.getNameTextKey(), b::ruins.getNameTextKey(), b::ruins.getInfoTextKey()},
+                   {&b::bakery, &b::blacksmith, &b::carpenter, &b::coaler, &b::collector, &b::farm, &b::fisherHut,
+                    &b::goldsmith, &b::huntersHome, &b::lumberjack, &b::marketplace, &b::mine, &b::mint}));
 }
 
 }  // namespace

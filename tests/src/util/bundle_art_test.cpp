@@ -114,7 +114,8 @@ TEST_P(BundleArtScale, EveryTextureListLoadsAndEveryScriptParses)
             } else {
                 const unsigned before = CCSpriteFrameCache::sharedSpriteFrameCache()->count();
                 EXPECT_TRUE(zkutil::loadSpriteSheet(e.first, 1)) << e.first;
-                EXPECT_GT(CCSpriteFrameCache::sharedSpriteFrameCache()->count(), before) << e.first << " adds no frames";
+                EXPECT_GT(CCSpriteFrameCache::sharedSpriteFrameCache()->count(), before)
+                    << e.first << " adds no frames";
             }
             if (scale == 2.0f) {
                 const bool image = StrUtil::endsWith(e.first, ".png");

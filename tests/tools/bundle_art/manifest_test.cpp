@@ -106,7 +106,8 @@ TEST(ParseManifest, ErrorsNameTheLine)
     const Case cases[] = {
         {head + "frames nowhere a icon\n", "line 3: unknown sheet 'nowhere'"},
         {head + "frames hud a icon\nframes hud a icon\n", "line 4: frame 'a.png' is drawn twice"},
-        {head + "frames tiles tile_1x1_g_0_0_00.png tile\n", "line 3: frame 'tile_1x1_g_0_0_00.png' of a frame list ends in .png"},
+        {head + "frames tiles tile_1x1_g_0_0_00.png tile\n",
+         "line 3: frame 'tile_1x1_g_0_0_00.png' of a frame list ends in .png"},
         {head + "frames hud a icon look=none\n", "line 3: unknown look 'none'"},
         {head + "frames hud a icon frames=x\n", "line 3: frames= needs a number"},
         {head + "frames hud a icon colour\n", "line 3: expected key=value"},
@@ -126,7 +127,8 @@ TEST(ParseManifest, OneNameMayBeDrawnOncePerTheme)
     const std::string head = "sheet a x/a\nsheet b x/b\n";
     Manifest m;
     std::string error;
-    EXPECT_TRUE(parseManifest(head + "frames a t icon theme=summer\nframes b t icon theme=winter\n", &m, &error)) << error;
+    EXPECT_TRUE(parseManifest(head + "frames a t icon theme=summer\nframes b t icon theme=winter\n", &m, &error))
+        << error;
     Manifest m2;
     EXPECT_FALSE(parseManifest(head + "frames a t icon theme=summer\nframes b t icon\n", &m2, &error));
     Manifest m3;
@@ -140,11 +142,11 @@ TEST(TileVocabulary, CountsOfEachFamily)
         size_t count;
     };
     const Case cases[] = {
-        {{{"slopes", "g"}}, 15},          // every mix of 0 and a half step but all up
+        {{{"slopes", "g"}}, 15},  // every mix of 0 and a half step but all up
         {{{"flat", "w"}}, 1},
-        {{{"pairs", "gw,ge"}}, 28},       // 14 mixed corner sets per pair
+        {{{"pairs", "gw,ge"}}, 28},  // 14 mixed corner sets per pair
         {{{"cliffs", "gc"}}, 14},
-        {{{"subtypes", "g1,w1"}}, 30},    // 15 per ground, subtype 0 is the plain tile
+        {{{"subtypes", "g1,w1"}}, 30},  // 15 per ground, subtype 0 is the plain tile
         {{{"squares", "2x2:g+w1,5x5:g"}}, 3},
         {{{"variants", "g:3"}}, 3},
         {{{"streets", "g,s"}, {"streetgrounds", "g"}, {"bridges", "w"}}, 48},
@@ -161,8 +163,9 @@ TEST(TileVocabulary, NamesDecodeAsTheTileLayerReadsThem)
 {
     std::vector<TileName> out;
     std::string error;
-    ASSERT_TRUE(tileVocabulary({{"streets", "s"}, {"streetgrounds", "g"}, {"bridges", "w"}, {"cliffs", "gc"}, {"squares", "2x2:w1"}},
-                               &out, &error));
+    ASSERT_TRUE(tileVocabulary(
+        {{"streets", "s"}, {"streetgrounds", "g"}, {"bridges", "w"}, {"cliffs", "gc"}, {"squares", "2x2:w1"}}, &out,
+        &error));
     std::set<std::string> names;
     for (const TileName& t : out) names.insert(t.name);
     EXPECT_TRUE(names.count("street_1x1_g_00000001_0_s"));

@@ -30,7 +30,8 @@ DrawnFrame square(const std::string& name, int w, int h, int x, int y, int r)
 TEST(PackSheet, TrimsAndPlacesWithoutOverlap)
 {
     std::vector<DrawnFrame> frames;
-    for (int i = 0; i < 40; ++i) frames.push_back(square("f" + std::to_string(i) + ".png", 40, 30, i % 20, i % 7, 5 + i % 9));
+    for (int i = 0; i < 40; ++i)
+        frames.push_back(square("f" + std::to_string(i) + ".png", 40, 30, i % 20, i % 7, 5 + i % 9));
     Image sheet;
     std::vector<PlacedFrame> placed;
     std::string error;
@@ -47,7 +48,8 @@ TEST(PackSheet, TrimsAndPlacesWithoutOverlap)
         EXPECT_LE(a.y + a.trim.h, sheet.height);
         for (size_t j = i + 1; j < placed.size(); ++j) {
             const PlacedFrame& b = placed[j];
-            const bool apart = a.x + a.trim.w <= b.x || b.x + b.trim.w <= a.x || a.y + a.trim.h <= b.y || b.y + b.trim.h <= a.y;
+            const bool apart =
+                a.x + a.trim.w <= b.x || b.x + b.trim.w <= a.x || a.y + a.trim.h <= b.y || b.y + b.trim.h <= a.y;
             EXPECT_TRUE(apart) << a.name << " overlaps " << b.name;
         }
         // The stored pixels are the frame's.
@@ -82,7 +84,8 @@ TEST(SheetDescriptions, OffsetsOfATrimmedFrame)
     EXPECT_NE(plist.find("<key>sourceSize</key><string>{40,30}</string>"), std::string::npos);
     EXPECT_NE(plist.find("<string>s.png</string>"), std::string::npos);
     const std::string xml = xmlFor(placed);
-    EXPECT_NE(xml.find("<sprite n=\"t\" x=\"2\" y=\"2\" w=\"10\" h=\"10\" oX=\"4\" oY=\"6\" oW=\"40\" oH=\"30\"/>"), std::string::npos)
+    EXPECT_NE(xml.find("<sprite n=\"t\" x=\"2\" y=\"2\" w=\"10\" h=\"10\" oX=\"4\" oY=\"6\" oW=\"40\" oH=\"30\"/>"),
+              std::string::npos)
         << xml;
 }
 
@@ -90,11 +93,12 @@ TEST(Drawing, SameNameSameBytes)
 {
     Manifest m;
     std::string error;
-    ASSERT_TRUE(parseManifest("sheet b images/b\n"
-                              "frames b building_bakery_00 building frames=1 style=bakery size=3x3\n"
-                              "frames b townie_walk_{dir=2} unit frames=2 skin=townie word=walk\n"
-                              "frames b tile_1x1_gcgc_0_1010_00 tile theme=summer\n",
-                              &m, &error))
+    ASSERT_TRUE(
+        parseManifest("sheet b images/b\n"
+                      "frames b building_bakery_00 building frames=1 style=bakery size=3x3\n"
+                      "frames b townie_walk_{dir=2} unit frames=2 skin=townie word=walk\n"
+                      "frames b tile_1x1_gcgc_0_1010_00 tile theme=summer\n",
+                      &m, &error))
         << error;
     for (const FrameSpec& f : m.frames) {
         for (int scale = 1; scale <= 2; ++scale) {
@@ -130,8 +134,9 @@ TEST(AnimationCheck, FormatBreaksAndMissingFrames)
 {
     const std::set<std::string> frames = {"a.0.png", "a.1.png", "b.png"};
     std::string error;
-    EXPECT_TRUE(checkAnimationScript("[go]\nframe-delay: 0.1\nframe: a.0.png\na.1.png 0.3\nnext: go 2\nnext: rest\n[rest]\ndelay: 1 2\nnext: go\n",
-                                     frames, &error))
+    EXPECT_TRUE(checkAnimationScript(
+        "[go]\nframe-delay: 0.1\nframe: a.0.png\na.1.png 0.3\nnext: go 2\nnext: rest\n[rest]\ndelay: 1 2\nnext: go\n",
+        frames, &error))
         << error;
     EXPECT_TRUE(checkAnimationScript("# only commands\nframe: b.png\nnext: _default\n", frames, &error)) << error;
     struct Case {

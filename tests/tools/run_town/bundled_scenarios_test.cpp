@@ -120,8 +120,7 @@ TEST_F(BundledMaps, TheTableListsTheTenMapsWithTheirTextsAndBanners)
         EXPECT_EQ(0u, s->getField(4).rfind("T_MAP_SIZE_", 0));
         EXPECT_EQ(0u, s->getTitleKey().rfind("T_SCENARIO_", 0));
         EXPECT_TRUE(cocos2d::CCFileUtils::fileExists(kBundle + "/images/banner/" + s->getBanner()));
-        EXPECT_TRUE(s->getQuestDB().empty() ||
-                    cocos2d::CCFileUtils::fileExists(kBundle + "/" + s->getQuestDB()) ||
+        EXPECT_TRUE(s->getQuestDB().empty() || cocos2d::CCFileUtils::fileExists(kBundle + "/" + s->getQuestDB()) ||
                     cocos2d::CCFileUtils::fileExists(kBundle + "/quests/" + s->getQuestDB()));
         char* end = nullptr;
         std::strtol(s->getPrice().c_str(), &end, 10);
@@ -181,7 +180,8 @@ TEST_F(BundledMaps, EachMapLoadsWithAHeadquartersThatReachesItsWoods)
             }
             if (!near) {
                 ++unreachable;
-                ADD_FAILURE() << b->getClass()->getTypeId() << " at (" << b->getTileX() << ", " << b->getTileY() << ") is out of reach";
+                ADD_FAILURE() << b->getClass()->getTypeId() << " at (" << b->getTileX() << ", " << b->getTileY()
+                              << ") is out of reach";
             }
         }
         EXPECT_GT(forests, 0);

@@ -31,9 +31,9 @@ protected:
         kelmora::Kelmora::instance();
         game::map::TileMap map(40, 40);
         map.setTileGrounds(0, 0, 40, 40, &kelmora::grounds::grass, 0);
-        for (auto const& [c, x, y] : {std::tuple<game::map::BuildingClass const*, int, int>{
-                                          &kelmora::buildings::farm, 14, 14},
-                                      {&kelmora::buildings::lumberjack, 22, 16}}) {
+        for (auto const& [c, x, y] :
+             {std::tuple<game::map::BuildingClass const*, int, int>{&kelmora::buildings::farm, 14, 14},
+              {&kelmora::buildings::lumberjack, 22, 16}}) {
             game::map::Building* b = c->createInstance();
             EXPECT_TRUE(map.add(x, y, b)) << c->getTypeId();
         }
@@ -92,8 +92,8 @@ TEST_F(RunTownTest, CommandsActAndASaveLoadsAsItWasSaved)
                  "2 street stone 12 22 30 22   # paid in coins, of which there are none\n"
                  "30 save 2\n"
                  "30 summary\n");
-    const runtowntest::TownRun saved = runTown("--scenario valley.tmm --seconds 40 --seed 9 --commands '" +
-                              bundle.file("commands.txt") + "'");
+    const runtowntest::TownRun saved =
+        runTown("--scenario valley.tmm --seconds 40 --seed 9 --commands '" + bundle.file("commands.txt") + "'");
     ASSERT_EQ(0, saved.status) << testsupport::readFile(data.file("err.txt"));
     EXPECT_NE(std::string::npos, saved.out.find("1.0 place building_bakery 16 24: done\n")) << saved.out;
     EXPECT_NE(std::string::npos, saved.out.find("1.0 place no_such_class: no such building class\n"));
@@ -162,16 +162,18 @@ TEST_F(RunTownTest, TheTutorialsFirstStepsFinishItsFirstQuests)
                  "4 reward TUTORIAL_02\n"
                  "5 reward TUTORIAL_03           # still building\n"
                  "6 save 1\n");
-    const runtowntest::TownRun run = runTown("--scenario valley.tmm --seconds 8 --seed 3 --commands '" + bundle.file("tutorial.txt") +
-                            "'");
+    const runtowntest::TownRun run =
+        runTown("--scenario valley.tmm --seconds 8 --seed 3 --commands '" + bundle.file("tutorial.txt") + "'");
     ASSERT_EQ(0, run.status) << testsupport::readFile(data.file("err.txt"));
-    EXPECT_NE(std::string::npos, runtowntest::section(run.out, "summary").find("quest TUTORIAL_01 state 1 0/1\n")) << run.out;
+    EXPECT_NE(std::string::npos, runtowntest::section(run.out, "summary").find("quest TUTORIAL_01 state 1 0/1\n"))
+        << run.out;
     EXPECT_NE(std::string::npos, run.out.find("2.0 reward TUTORIAL_02: refused: no quest TUTORIAL_02 runs\n"))
         << run.out;
     EXPECT_NE(std::string::npos, run.out.find("2.0 reward TUTORIAL_01: done\n")) << run.out;
     EXPECT_NE(std::string::npos, run.out.find("3.0 street dirt 12 22 16 22: done\n")) << run.out;
     EXPECT_NE(std::string::npos, run.out.find("4.0 reward TUTORIAL_02: done\n")) << run.out;
-    EXPECT_NE(std::string::npos, run.out.find("5.0 reward TUTORIAL_03: refused: the quest TUTORIAL_03 has not succeeded\n"))
+    EXPECT_NE(std::string::npos,
+              run.out.find("5.0 reward TUTORIAL_03: refused: the quest TUTORIAL_03 has not succeeded\n"))
         << run.out;
     const std::string saved = runtowntest::section(run.out, "saved");
     EXPECT_NE(std::string::npos, saved.find("finished quest TUTORIAL_01\nfinished quest TUTORIAL_02\n")) << saved;

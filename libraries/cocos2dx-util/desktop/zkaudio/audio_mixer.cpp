@@ -77,7 +77,9 @@ size_t VorbisStreamSource::read(int16_t* out, size_t frames)
     return n > 0 ? static_cast<size_t>(n) : 0;
 }
 
-AudioMixer::AudioMixer(int outputRate) : m_outputRate(outputRate > 0 ? outputRate : 44100) {}
+AudioMixer::AudioMixer(int outputRate) : m_outputRate(outputRate > 0 ? outputRate : 44100)
+{
+}
 
 void AudioMixer::gainsFor(float volume, float pan, float* left, float* right)
 {

@@ -37,7 +37,9 @@ std::shared_ptr<AudioOutput> AudioOutput::installed()
     return g_installed;
 }
 
-RecordingAudioOutput::RecordingAudioOutput(int sampleRate, bool keep) : m_rate(sampleRate), m_keep(keep) {}
+RecordingAudioOutput::RecordingAudioOutput(int sampleRate, bool keep) : m_rate(sampleRate), m_keep(keep)
+{
+}
 
 void RecordingAudioOutput::setMixer(std::shared_ptr<AudioMixer> mixer)
 {

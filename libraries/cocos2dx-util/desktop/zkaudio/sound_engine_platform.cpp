@@ -106,8 +106,7 @@ bool AudioPlayerSDL::init(const std::string& poolName, const std::string& fileNa
             m_mixer = backend->getMixer();
         }
     }
-    const std::string streamed =
-        cocos2d::CCFileUtils::getResourcePath() + "sounds/" + fileName + ".m4a";
+    const std::string streamed = cocos2d::CCFileUtils::getResourcePath() + "sounds/" + fileName + ".m4a";
     if (std::FILE* f = std::fopen(streamed.c_str(), "rb")) {
         std::fclose(f);
         // Streamed only when it holds Ogg Vorbis.

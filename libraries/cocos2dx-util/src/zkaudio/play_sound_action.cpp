@@ -33,8 +33,8 @@ void PlaySoundAction::startWithTarget(cocos2d::CCNode* target)
 
 cocos2d::CCObject* PlaySoundAction::copyWithZone(cocos2d::CCZone* zone)
 {
-    PlaySoundAction* copy = zone && zone->m_pCopyObject ? static_cast<PlaySoundAction*>(zone->m_pCopyObject)
-                                                        : new PlaySoundAction();
+    PlaySoundAction* copy =
+        zone && zone->m_pCopyObject ? static_cast<PlaySoundAction*>(zone->m_pCopyObject) : new PlaySoundAction();
     copy->initWithSound(m_poolName, m_fileName, m_volume);
     cocos2d::CCZone z(copy);
     cocos2d::CCActionInstant::copyWithZone(&z);

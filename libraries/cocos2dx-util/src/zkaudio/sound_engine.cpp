@@ -13,7 +13,7 @@ namespace zkutil {
 namespace {
 SoundEngine* g_engine = nullptr;
 std::vector<std::string> g_missingSounds;
-}
+}  // namespace
 
 SoundEngine* SoundEngine::sharedInstance()
 {

@@ -21,14 +21,10 @@ const char* getFontName(int kind)
     const bool eastAsian = isEastAsian();
     switch (kind) {
     case 0:
-    case 1:
-        return eastAsian ? "" : zkutil::kDecorativeFontFile;
-    case 2:
-        return zkutil::kSerifFontFile;
-    case 3:
-        return eastAsian ? "" : zkutil::kSerifFontFile;
-    default:
-        return "";
+    case 1: return eastAsian ? "" : zkutil::kDecorativeFontFile;
+    case 2: return zkutil::kSerifFontFile;
+    case 3: return eastAsian ? "" : zkutil::kSerifFontFile;
+    default: return "";
     }
 }
 
@@ -39,30 +35,20 @@ int getFontSize(int style)
     case 5:
     case 7:
     case 13:
-    case 17:
-        return 14;
+    case 17: return 14;
     case 2:
-    case 14:
-        return 10;
+    case 14: return 10;
     case 3:
     case 6:
-    case 22:
-        return 13;
-    case 8:
-        return 18;
-    case 10:
-        return 11;
+    case 22: return 13;
+    case 8: return 18;
+    case 10: return 11;
     case 11:
     case 12:
-    case 20:
-        return style;
-    case 16:
-        return 8;
-    case 18:
-        return 15;
-    case 21:
-        return 48;
-    default:
-        return 12;
+    case 20: return style;
+    case 16: return 8;
+    case 18: return 15;
+    case 21: return 48;
+    default: return 12;
     }
 }

@@ -112,9 +112,7 @@ std::string unescapeLanguageValue(const char* raw, size_t length)
             }
             break;
         }
-        default:
-            i += 2;
-            break;
+        default: i += 2; break;
         }
     }
     return out;

@@ -30,8 +30,8 @@ class LanguageParserOSXStrings : public LanguageParser {
 public:
     // Tries folder/lang_COUNTRY.strings (when the country is set), folder/lang.strings and
     // folder/<default language>.strings, in this order.
-    bool parseLanguageFile(const std::string& folder, const Locale& locale, const Locale& defaultLocale,
-                           void* context, LanguageEntryCallback callback) override;
+    bool parseLanguageFile(const std::string& folder, const Locale& locale, const Locale& defaultLocale, void* context,
+                           LanguageEntryCallback callback) override;
 
     // Splits bytes into statements and reports each one; returns the number reported.
     // Statements with fewer than four double quotes are skipped.

@@ -40,9 +40,7 @@ const Locale Locale::Taiwan("zh", "TW");
 const Locale Locale::UK("en", "GB");
 const Locale Locale::US("en", "US");
 
-Locale::Locale(const std::string& language, const std::string& country)
-    : m_language(language)
-    , m_country(country)
+Locale::Locale(const std::string& language, const std::string& country) : m_language(language), m_country(country)
 {
 }
 

@@ -34,8 +34,8 @@ public:
 
     cocos2d::CCObject* copyWithZone(cocos2d::CCZone* zone) override
     {
-        CCActionSuicide* copy = zone && zone->m_pCopyObject ? static_cast<CCActionSuicide*>(zone->m_pCopyObject)
-                                                            : new CCActionSuicide();
+        CCActionSuicide* copy =
+            zone && zone->m_pCopyObject ? static_cast<CCActionSuicide*>(zone->m_pCopyObject) : new CCActionSuicide();
         copy->m_pointer = m_pointer;
         copy->setTag(getTag());
         return copy;

@@ -4,8 +4,7 @@
 
 namespace zkutil {
 
-AlertWrapper::AlertWrapper(std::function<void(int)> onAnswer)
-    : m_onAnswer(std::move(onAnswer))
+AlertWrapper::AlertWrapper(std::function<void(int)> onAnswer) : m_onAnswer(std::move(onAnswer))
 {
 }
 

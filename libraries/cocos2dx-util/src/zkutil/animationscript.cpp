@@ -52,9 +52,7 @@ AnimationScriptItem* AnimationScriptItem::parse(AnimationScriptLineIterator& it,
 
 // ---- sequence
 
-AnimationScriptSequence::AnimationScriptSequence(AnimationScript* script)
-    : AnimationScriptItem(this)
-    , m_script(script)
+AnimationScriptSequence::AnimationScriptSequence(AnimationScript* script) : AnimationScriptItem(this), m_script(script)
 {
 }
 
@@ -103,7 +101,9 @@ AnimationScriptDelegateAction* AnimationScriptSequence::createDelegateAction(boo
 
 // ---- script
 
-AnimationScript::AnimationScript(const std::string& name) : m_name(name) {}
+AnimationScript::AnimationScript(const std::string& name) : m_name(name)
+{
+}
 
 AnimationScript::~AnimationScript()
 {
@@ -273,9 +273,7 @@ void AnimationScriptRegistry::removeScript(const std::string& name)
 // ---- delegate action
 
 AnimationScriptDelegateAction::AnimationScriptDelegateAction(AnimationScriptSequence* sequence, bool repeat)
-    : m_sequence(sequence)
-    , m_script(sequence->getScript())
-    , m_repeat(repeat)
+    : m_sequence(sequence), m_script(sequence->getScript()), m_repeat(repeat)
 {
     if (m_script) {
         m_script->retain();

@@ -94,8 +94,7 @@ int repeatsFor(float duration, float delay)
 // ---- frame animation
 
 AnimationScript_Animation::AnimationScript_Animation(AnimationScriptSequence const* sequence)
-    : AnimationScriptItem(sequence)
-    , m_animation(new cocos2d::CCAnimation())
+    : AnimationScriptItem(sequence), m_animation(new cocos2d::CCAnimation())
 {
     m_animation->init();
     m_animation->setDelay(kDefaultFrameDelay);

@@ -59,9 +59,7 @@ public:
 
 protected:
     AnimationScript_Flip(AnimationScriptSequence const* sequence, const char* keyword, const char* assertion)
-        : AnimationScriptItem(sequence)
-        , m_keyword(keyword)
-        , m_assertion(assertion)
+        : AnimationScriptItem(sequence), m_keyword(keyword), m_assertion(assertion)
     {
     }
     bool m_flag = true;

@@ -114,9 +114,10 @@ CCDictionary* Config::lookupFeature(const char* featureKey)
     if (it != m_mapping.end()) {
         name = it->second;
     } else {
-        CCLog("Warning feature %s has not been added to the mapping table, you should have used "
-              "addCustomFeature().\nTrying with raw key value.\n",
-              featureKey);
+        CCLog(
+            "Warning feature %s has not been added to the mapping table, you should have used "
+            "addCustomFeature().\nTrying with raw key value.\n",
+            featureKey);
         name = featureKey;
     }
     return m_root ? dynamic_cast<CCDictionary*>(m_root->objectForKey(name)) : nullptr;

@@ -45,8 +45,7 @@ CCDevice* CCDevice::sharedInstance()
     return &device;
 }
 
-CCDevice::CCDevice(std::unique_ptr<IDevicePlatform> platformObject)
-    : m_platform(std::move(platformObject))
+CCDevice::CCDevice(std::unique_ptr<IDevicePlatform> platformObject) : m_platform(std::move(platformObject))
 {
     m_vibrationSupported = m_platform->canVibrate();
     CCLog("Test Vibra\n");

@@ -44,7 +44,8 @@ void DialogManager::reset()
 void DialogManager::init(int storeApplicationId)
 {
     m_storeApplicationId = storeApplicationId;
-    m_platform = std::make_unique<AlertWrapper>([](int index) { DialogManager::sharedInstance()->onButtonClicked(index); });
+    m_platform =
+        std::make_unique<AlertWrapper>([](int index) { DialogManager::sharedInstance()->onButtonClicked(index); });
     std::memcpy(m_currentIntervals, kStartTable, sizeof m_currentIntervals);
     std::memcpy(m_intervals, kTables, sizeof m_intervals);
 }

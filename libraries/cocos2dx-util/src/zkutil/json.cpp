@@ -55,14 +55,10 @@ CCObject* jsonToObject(const char* json)
 CCObject* jsonValueToObject(const Json::Value& value)
 {
     switch (value.type()) {
-    case Json::stringValue:
-        return CCString::stringWithString(value.asString());
-    case Json::booleanValue:
-        return CCString::stringWithCString(value.asBool() ? "true" : "false");
-    case Json::intValue:
-        return CCString::stringWithString(std::to_string(value.asLargestInt()));
-    case Json::uintValue:
-        return CCString::stringWithString(std::to_string(value.asLargestUInt()));
+    case Json::stringValue: return CCString::stringWithString(value.asString());
+    case Json::booleanValue: return CCString::stringWithCString(value.asBool() ? "true" : "false");
+    case Json::intValue: return CCString::stringWithString(std::to_string(value.asLargestInt()));
+    case Json::uintValue: return CCString::stringWithString(std::to_string(value.asLargestUInt()));
     case Json::realValue: {
         char buffer[512];
         std::snprintf(buffer, sizeof buffer, "%.0f", value.asDouble());
@@ -83,8 +79,7 @@ CCObject* jsonValueToObject(const Json::Value& value)
         return autoreleased(dictionary);
     }
     case Json::nullValue:
-    default:
-        return CCArray::array();
+    default: return CCArray::array();
     }
 }
 

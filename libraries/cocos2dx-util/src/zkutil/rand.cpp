@@ -12,13 +12,11 @@ constexpr double kMaxBits = 4294967295.0;
 
 Rand globalRand;
 
-Rand::Rand()
-    : m_state(static_cast<uint32_t>(std::time(nullptr)))
+Rand::Rand() : m_state(static_cast<uint32_t>(std::time(nullptr)))
 {
 }
 
-Rand::Rand(unsigned int seed)
-    : m_state(seed)
+Rand::Rand(unsigned int seed) : m_state(seed)
 {
 }
 

@@ -28,14 +28,12 @@ bool openURL(const char* url)
 
 // ---- wrapper ----
 
-RateMeWrapper::RateMeWrapper()
-    : m_alert([this](int index) { onAnswer(index); })
+RateMeWrapper::RateMeWrapper() : m_alert([this](int index) { onAnswer(index); })
 {
 }
 
-void RateMeWrapper::showRateMeDialog(const std::string& title, const std::string& text,
-                                     const std::string& rateButton, const std::string& laterButton,
-                                     int storeApplicationId)
+void RateMeWrapper::showRateMeDialog(const std::string& title, const std::string& text, const std::string& rateButton,
+                                     const std::string& laterButton, int storeApplicationId)
 {
     m_storeApplicationId = storeApplicationId;
     if (m_isShow) {
@@ -145,8 +143,7 @@ void RateMe::onButtonClicked(int buttonIndex)
     if (buttonIndex == 1) {
         m_state.flag = 1;
     } else {
-        m_state.nextTime =
-            PromptState::later(PromptState::now(), m_intervals[std::min<uint32_t>(m_state.count, 3)]);
+        m_state.nextTime = PromptState::later(PromptState::now(), m_intervals[std::min<uint32_t>(m_state.count, 3)]);
     }
     save(kStateFileName);
     if (m_listener) {

@@ -29,7 +29,10 @@ public:
     explicit operator bool() const { return m_listener != nullptr; }
 
 private:
-    static cocos2d::CCObject* asObject(L* listener) { return listener ? dynamic_cast<cocos2d::CCObject*>(listener) : nullptr; }
+    static cocos2d::CCObject* asObject(L* listener)
+    {
+        return listener ? dynamic_cast<cocos2d::CCObject*>(listener) : nullptr;
+    }
 
     L* m_listener = nullptr;
 };

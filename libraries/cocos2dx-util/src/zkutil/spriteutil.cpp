@@ -67,8 +67,7 @@ CCSpriteFrame* firstFrame(const std::string& base)
 }  // namespace
 
 SpriteSheetParser_SimpleXml::SpriteSheetParser_SimpleXml(CCTexture2D* texture, unsigned flags)
-    : m_texture(texture)
-    , m_flags(flags)
+    : m_texture(texture), m_flags(flags)
 {
     CC_SAFE_RETAIN(m_texture);
 }
@@ -89,16 +88,26 @@ void SpriteSheetParser_SimpleXml::startElement(void* ctx, const char* name, cons
     for (const char** a = atts; a && a[0]; a += 2) {
         const char* key = a[0];
         const char* value = a[1] ? a[1] : "";
-        if (!std::strcmp(key, "n")) n = value;
-        else if (!std::strcmp(key, "x")) x = number(value);
-        else if (!std::strcmp(key, "y")) y = number(value);
-        else if (!std::strcmp(key, "w")) w = number(value);
-        else if (!std::strcmp(key, "h")) h = number(value);
-        else if (!std::strcmp(key, "oX")) oX = number(value);
-        else if (!std::strcmp(key, "oY")) oY = number(value);
-        else if (!std::strcmp(key, "oW")) oW = number(value);
-        else if (!std::strcmp(key, "oH")) oH = number(value);
-        else if (!std::strcmp(key, "r")) rotated = value[0] == 'y';
+        if (!std::strcmp(key, "n"))
+            n = value;
+        else if (!std::strcmp(key, "x"))
+            x = number(value);
+        else if (!std::strcmp(key, "y"))
+            y = number(value);
+        else if (!std::strcmp(key, "w"))
+            w = number(value);
+        else if (!std::strcmp(key, "h"))
+            h = number(value);
+        else if (!std::strcmp(key, "oX"))
+            oX = number(value);
+        else if (!std::strcmp(key, "oY"))
+            oY = number(value);
+        else if (!std::strcmp(key, "oW"))
+            oW = number(value);
+        else if (!std::strcmp(key, "oH"))
+            oH = number(value);
+        else if (!std::strcmp(key, "r"))
+            rotated = value[0] == 'y';
     }
     n = frameName(n, m_flags);
     if (n.empty() || findFrame(n) || !(w > 0 && h > 0 && x >= 0 && y >= 0)) {
@@ -115,9 +124,8 @@ void SpriteSheetParser_SimpleXml::startElement(void* ctx, const char* name, cons
     const float H = rotated ? w : h;
     if (oW == 0) oW = W;
     if (oH == 0) oH = H;
-    CCSpriteFrame* frame = CCSpriteFrame::frameWithTexture(m_texture, CCRect(x, y, W, H), rotated,
-                                                           CCPoint(oX + W / 2 - oW / 2, -(oY + H / 2 - oH / 2)),
-                                                           CCSize(oW, oH));
+    CCSpriteFrame* frame = CCSpriteFrame::frameWithTexture(
+        m_texture, CCRect(x, y, W, H), rotated, CCPoint(oX + W / 2 - oW / 2, -(oY + H / 2 - oH / 2)), CCSize(oW, oH));
     CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFrame(frame, n.c_str());
 }
 

@@ -55,8 +55,7 @@ bool StrUtil::endsWith(const std::string& text, const std::string& suffix)
     return text.rfind(suffix) == text.size() - suffix.size();
 }
 
-int StrUtil::split(const std::string& text, const std::string& separator, std::vector<std::string>& out,
-                   bool keepEmpty)
+int StrUtil::split(const std::string& text, const std::string& separator, std::vector<std::string>& out, bool keepEmpty)
 {
     if (text.empty() || separator.empty()) {
         return 0;

@@ -66,9 +66,15 @@ ContextMenuHooks& hooksStore()
     return hooks;
 }
 
-CCSize frameSize(const char* name) { return UiHelpers::frameSprite(name)->getContentSize(); }
+CCSize frameSize(const char* name)
+{
+    return UiHelpers::frameSprite(name)->getContentSize();
+}
 
-bool hasSlotType(map::ResourceSlot const* slot, int bits) { return slot->getClass() && slot->getClass()->hasType(bits); }
+bool hasSlotType(map::ResourceSlot const* slot, int bits)
+{
+    return slot->getClass() && slot->getClass()->hasType(bits);
+}
 
 template <class T>
 bool classIs(map::Building const* building)
@@ -77,7 +83,10 @@ bool classIs(map::Building const* building)
 }
 
 // The integer part of an amount as the bitmap fonts show it.
-std::string wholeText(float amount) { return std::to_string(static_cast<long long>(std::trunc(amount))); }
+std::string wholeText(float amount)
+{
+    return std::to_string(static_cast<long long>(std::trunc(amount)));
+}
 
 CCLabelAtlas* atlasLabel(std::string const& text, const char* font)
 {
@@ -105,9 +114,15 @@ const char* const ContextMenu::kCollectSound = "sfx_playeractions_collect_coin";
 const char* const ContextMenu::kSelectSound = "sfx_playeractions_select_building";
 const char* const ContextMenu::kDemolishSound = "sfx_playeractions_demolish_building";
 
-ContextMenuHooks& contextMenuHooks() { return hooksStore(); }
+ContextMenuHooks& contextMenuHooks()
+{
+    return hooksStore();
+}
 
-void resetContextMenuHooks() { hooksStore() = ContextMenuHooks(); }
+void resetContextMenuHooks()
+{
+    hooksStore() = ContextMenuHooks();
+}
 
 // ---- Taps on the map ----
 
@@ -353,8 +368,7 @@ void ContextMenu::addActionButtons(float ty, float tw, float th, float bx, float
 
     CCNode* catcherImage = CCNode::node();
     catcherImage->setContentSize(panel);
-    util::MenuItemSpriteExt* catcher =
-        makeButton(catcherImage, this, menu_selector(ContextMenu::onCatcher), "", "");
+    util::MenuItemSpriteExt* catcher = makeButton(catcherImage, this, menu_selector(ContextMenu::onCatcher), "", "");
     catcher->setAnchorPoint(CCPoint(0, 0));
     catcher->setPosition(CCPoint(0, 0));
 
@@ -575,9 +589,7 @@ void ContextMenu::rebuildRows(bool materials)
             plate->addChild(label, 1);
         }
         if (i == 0) {
-            y += materials                   ? 2.0f * size.height + g
-                 : (n == 1 && noSlots)       ? size.height + g
-                                             : 1.9f * size.height + g;
+            y += materials ? 2.0f * size.height + g : (n == 1 && noSlots) ? size.height + g : 1.9f * size.height + g;
         }
         const bool even = i % 2 == 0;
         if (even && i == n - 1) {
@@ -822,8 +834,8 @@ void ContextMenu::onDemolish(CCObject*)
             storageNeeded = building->getStockyardCapacity() > yard->getCapacity() - yard->getAvailableAmount();
         }
     }
-    Question* question = Question::createWithText(storageNeeded ? "T_GAME_QUESTION_STORAGE_FULL"
-                                                                : "T_GAME_QUESTION_DELETE_BUILDING");
+    Question* question =
+        Question::createWithText(storageNeeded ? "T_GAME_QUESTION_STORAGE_FULL" : "T_GAME_QUESTION_DELETE_BUILDING");
     if (storageNeeded) {
         question->showOkButton(false);
     } else {
@@ -874,9 +886,8 @@ void ContextMenu::onInstantBuild(CCObject*)
     const bool affordable = global && global->isAvailable(cost);
     Question* question =
         Question::createWithCost(affordable ? "T_GAME_QUESTION_PAYPRESTIGE" : "T_GAME_QUESTION_NOPRESTIGE", cost);
-    question->setOkCallback(this, affordable ? int_selector(ContextMenu::buildNow)
-                                             : int_selector(ContextMenu::closeFromQuestion),
-                            0);
+    question->setOkCallback(
+        this, affordable ? int_selector(ContextMenu::buildNow) : int_selector(ContextMenu::closeFromQuestion), 0);
     showQuestion(question);
 }
 
@@ -910,23 +921,21 @@ void ContextMenu::onWorking(CCObject*)
         const bool affordable = place.game->getGlobalStock().isAvailable(price);
         Question* question = Question::createWithCost(
             affordable ? "T_GAME_COLLECTALLTAXES_QUESTION" : "T_GAME_QUESTION_NOPRESTIGE", price);
-        question->setOkCallback(this, affordable ? int_selector(ContextMenu::collectNow)
-                                                 : int_selector(ContextMenu::closeFromQuestion),
-                                0);
+        question->setOkCallback(
+            this, affordable ? int_selector(ContextMenu::collectNow) : int_selector(ContextMenu::closeFromQuestion), 0);
         showQuestion(question);
         return;
     } else if (buildingClass == &kelmora::buildings::carpenter) {
         if (!place.game) {
             return;
         }
-        const eco::ResourceAmount price(&kelmora::resources::prestige,
-                                        static_cast<float>(repairAllCost(*place.game)));
+        const eco::ResourceAmount price(&kelmora::resources::prestige, static_cast<float>(repairAllCost(*place.game)));
         const bool affordable = place.game->getGlobalStock().isAvailable(price);
         Question* question =
             Question::createWithCost(affordable ? "T_GAME_REPAIRALL_QUESTION" : "T_GAME_QUESTION_NOPRESTIGE", price);
-        question->setOkCallback(this, affordable ? int_selector(ContextMenu::repairAllNow)
-                                                 : int_selector(ContextMenu::closeFromQuestion),
-                                0);
+        question->setOkCallback(
+            this, affordable ? int_selector(ContextMenu::repairAllNow) : int_selector(ContextMenu::closeFromQuestion),
+            0);
         showQuestion(question);
         return;
     }
@@ -965,7 +974,10 @@ void ContextMenu::repairAllNow(int)
     closeMenu();
 }
 
-void ContextMenu::closeFromQuestion(int) { closeMenu(); }
+void ContextMenu::closeFromQuestion(int)
+{
+    closeMenu();
+}
 
 void ContextMenu::onContextChanged(CCObject* sender)
 {

@@ -95,8 +95,9 @@ void dropPreview(map::Building* b, drawables::IDrawable* d)
 }  // namespace
 
 BuildingTab* BuildingTab::create(BookMenu* book, map::TileMap* map, CCSize const& pageSize,
-                                 std::vector<map::BuildingClass const*> const& classes, std::string const& iconFrameName,
-                                 std::string const& titleKey, std::string const& buttonId)
+                                 std::vector<map::BuildingClass const*> const& classes,
+                                 std::string const& iconFrameName, std::string const& titleKey,
+                                 std::string const& buttonId)
 {
     auto* tab = new BuildingTab();
     tab->setTitle(titleKey);
@@ -156,8 +157,8 @@ bool BuildingTab::setup(BookMenu*, map::TileMap* map, CCSize const& pageSize,
         } else {
             x = 0.75f * W + W / 18;
         }
-        CCLayerColor* container = CCLayerColor::layerWithColorWidthHeight(ccc4(100, 100, 100, 0), box.size.width,
-                                                                          box.size.height);
+        CCLayerColor* container =
+            CCLayerColor::layerWithColorWidthHeight(ccc4(100, 100, 100, 0), box.size.width, box.size.height);
         container->setIsRelativeAnchorPoint(true);
         container->setAnchorPoint(CCPoint(0.5f, 0));
         if (CCNode* node = rootNodeOf(d)) {
@@ -263,7 +264,10 @@ void BuildingTab::addMarkers(util::MenuItemSpriteExt* button, map::BuildingClass
     }
 }
 
-GameInstance* BuildingTab::getGame() const { return tileMap ? tileMap->getGame() : nullptr; }
+GameInstance* BuildingTab::getGame() const
+{
+    return tileMap ? tileMap->getGame() : nullptr;
+}
 
 util::MenuItemSpriteExt* BuildingTab::getButton(map::BuildingClass const* c) const
 {
@@ -346,8 +350,9 @@ std::string BuildingTab::getRequirementText(map::BuildingClass const* c) const
     for (std::string const& key : c->getRequiredKeys()) {
         for (map::BuildingClass const* other : map::BuildingClass::getInstances()) {
             if (other && other->getTypeId() + "_constructed" == key) {
-                text += zkutil::localizeWithParams(std::string("T_GAME_REQUIREMENT_BUILDING"), zkutil::LocalizeParams
-                                                   {{"BUILDINGNAME", zkutil::localize(other->getNameTextKey())}});
+                text += zkutil::localizeWithParams(
+                    std::string("T_GAME_REQUIREMENT_BUILDING"),
+                    zkutil::LocalizeParams{{"BUILDINGNAME", zkutil::localize(other->getNameTextKey())}});
                 text += "\n";
             }
         }
@@ -384,7 +389,8 @@ void BuildingTab::onExit()
     if (BookMenu* book = getBookMenu()) {
         if (mapscene::HudLayer* hud = getHud()) {
             std::vector<Tab*> const& tabs = book->getTabs();
-            int const index = static_cast<int>(std::find(tabs.begin(), tabs.end(), book->getCurrentTab()) - tabs.begin());
+            int const index =
+                static_cast<int>(std::find(tabs.begin(), tabs.end(), book->getCurrentTab()) - tabs.begin());
             if (index < static_cast<int>(tabs.size()) && book->getCurrentTab() == this) {
                 hud->setBuildMenuPosition(index, getCurrentSite());
             }
@@ -403,9 +409,15 @@ void BuildingTab::closeBook()
 
 // ---- streets ----
 
-void BuildingTab::onStreetButton(CCObject* sender) { onStreet(sender, kStreetDirt, "dirt"); }
+void BuildingTab::onStreetButton(CCObject* sender)
+{
+    onStreet(sender, kStreetDirt, "dirt");
+}
 
-void BuildingTab::onStoneStreetButton(CCObject* sender) { onStreet(sender, kStreetStone, "stone"); }
+void BuildingTab::onStoneStreetButton(CCObject* sender)
+{
+    onStreet(sender, kStreetStone, "stone");
+}
 
 void BuildingTab::onStreet(CCObject* sender, std::string const& typeId, std::string const& streetType)
 {
@@ -428,8 +440,9 @@ void BuildingTab::onStreet(CCObject* sender, std::string const& typeId, std::str
         return;
     }
     float const k = 1.0f / button->getScale();
-    banner->runAction(CCSequence::actionOneTwo(CCEaseSineOut::actionWithAction(CCScaleTo::actionWithDuration(0.2f, 0.8f * k)),
-                                               CCEaseSineOut::actionWithAction(CCScaleTo::actionWithDuration(0.2f, k))));
+    banner->runAction(
+        CCSequence::actionOneTwo(CCEaseSineOut::actionWithAction(CCScaleTo::actionWithDuration(0.2f, 0.8f * k)),
+                                 CCEaseSineOut::actionWithAction(CCScaleTo::actionWithDuration(0.2f, k))));
 }
 
 }  // namespace scenes

@@ -108,8 +108,8 @@ private:
     void closeBook();
     void buildInfoScreen(map::BuildingClass const* c);
     cocos2d::CCNode* makeCostEntry(eco::ResourceAmount const& cost, bool covered, bool integerAmount);
-    cocos2d::CCNode* makeCostContainer(std::vector<eco::ResourceAmount> const& costs, bool placedFinished,
-                                       float width, float height, float margin);
+    cocos2d::CCNode* makeCostContainer(std::vector<eco::ResourceAmount> const& costs, bool placedFinished, float width,
+                                       float height, float margin);
     cocos2d::CCNode* makeInfoRows(map::BuildingClass const* c, float width);
 
     map::TileMap* tileMap = nullptr;

@@ -168,7 +168,10 @@ void BuildingTab::disablePlacementMode(int)
     }
 }
 
-void BuildingTab::onBackButton(CCObject*) { disablePlacementMode(); }
+void BuildingTab::onBackButton(CCObject*)
+{
+    disablePlacementMode();
+}
 
 }  // namespace scenes
 }  // namespace game

@@ -41,8 +41,6 @@
 
 using namespace cocos2d;
 
-
-
 namespace game {
 namespace scenes {
 
@@ -56,15 +54,18 @@ bool hasFrame(std::string const& name)
     return CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(name.c_str()) != nullptr;
 }
 
-CCSize frameSize(std::string const& name) { return UiHelpers::frameSprite(name)->getContentSize(); }
+CCSize frameSize(std::string const& name)
+{
+    return UiHelpers::frameSprite(name)->getContentSize();
+}
 
 CCLabelTTF* textLabel(std::string const& text, int style, CCSize const& dimensions, CCTextAlignment alignment)
 {
-    CCLabelTTF* label = dimensions.width > 0
-                            ? CCLabelTTF::labelWithString(text.c_str(), dimensions, alignment, getFontName(1),
-                                                          static_cast<float>(getFontSize(style)))
-                            : CCLabelTTF::labelWithString(text.c_str(), getFontName(1),
-                                                          static_cast<float>(getFontSize(style)));
+    CCLabelTTF* label =
+        dimensions.width > 0
+            ? CCLabelTTF::labelWithString(text.c_str(), dimensions, alignment, getFontName(1),
+                                          static_cast<float>(getFontSize(style)))
+            : CCLabelTTF::labelWithString(text.c_str(), getFontName(1), static_cast<float>(getFontSize(style)));
     if (label) {
         label->setColor(kTextColour);
     }
@@ -159,8 +160,8 @@ void BuildingTab::addAlertMarker(CCNode* icon)
     alert->runAction(CCRepeatForever::actionWithAction(CCSequence::actionOneTwo(
         CCEaseSineOut::actionWithAction(
             CCSpawn::actionOneTwo(CCScaleTo::actionWithDuration(1.0f, 1.05f), CCFadeTo::actionWithDuration(1.0f, 255))),
-        CCEaseSineIn::actionWithAction(
-            CCSpawn::actionOneTwo(CCScaleTo::actionWithDuration(1.0f, 1.0f), CCFadeTo::actionWithDuration(1.0f, 192))))));
+        CCEaseSineIn::actionWithAction(CCSpawn::actionOneTwo(CCScaleTo::actionWithDuration(1.0f, 1.0f),
+                                                             CCFadeTo::actionWithDuration(1.0f, 192))))));
     icon->addChild(alert, 10);
 }
 
@@ -173,8 +174,7 @@ CCNode* BuildingTab::makeCostEntry(eco::ResourceAmount const& cost, bool covered
     icon->setAnchorPoint(CCPoint(0.75f, 0.5f));
     icon->setPosition(CCPoint(is.width / 2, es.height / 2));
     entry->addChild(icon, 1);
-    std::string const text =
-        integerAmount ? std::to_string(static_cast<int>(cost.amount)) : floatText(cost.amount);
+    std::string const text = integerAmount ? std::to_string(static_cast<int>(cost.amount)) : floatText(cost.amount);
     if (CCLabelAtlas* label = numberLabel(text, covered ? "images/font_01.png" : "images/font_03.png")) {
         label->setAnchorPoint(CCPoint(1, 0.5f));
         label->setPosition(CCPoint(0.88f * es.width, es.height / 2));
@@ -363,7 +363,8 @@ void BuildingTab::buildInfoScreen(map::BuildingClass const* c)
     screen->setCloseCallback(this, int_selector(BuildingTab::disablePlacementMode), 0);
     screen->setContentSize(CCSize(w, h));
     float const bookWidth = book ? book->getBookRect().size.width : win.width;
-    screen->setPosition(CCPoint((bookWidth / 2 - w) / 2 + lo.width / 2, 0.575f * frameSize("popup_window_ru.png").height));
+    screen->setPosition(
+        CCPoint((bookWidth / 2 - w) / 2 + lo.width / 2, 0.575f * frameSize("popup_window_ru.png").height));
     UiHelpers::makePopupWindow(screen);
     infoScreen = screen;
 
@@ -432,12 +433,13 @@ void BuildingTab::buildInfoScreen(map::BuildingClass const* c)
         menu->addChild(button);
         return button;
     };
-    util::MenuItemSpriteExt* back = makeButton("but_back.png", "", kClickSound, menu_selector(BuildingTab::onBackButton),
-                                               CCPoint(0.7f, 0.2f), CCPoint(-w, 0), 10);
+    util::MenuItemSpriteExt* back =
+        makeButton("but_back.png", "", kClickSound, menu_selector(BuildingTab::onBackButton), CCPoint(0.7f, 0.2f),
+                   CCPoint(-w, 0), 10);
     if (buildable) {
         addPanelTitle(bottom, "T_GAME_TAB_BUILDWITHRESOURCES", 4);
-        bottom->addChild(makeCostContainer(costs, c->hasFlag(map::Building_PlacedFinished), P.width, 0.75f * P.height, m),
-                         4);
+        bottom->addChild(
+            makeCostContainer(costs, c->hasFlag(map::Building_PlacedFinished), P.width, 0.75f * P.height, m), 4);
         addPanelTitle(top, "T_GAME_TAB_INSTANTBUILD", 4);
         bool const covered = game && game->getGlobalStock().isAvailable(instantCost);
         CCNode* entry = makeCostEntry(instantCost, covered, true);
@@ -446,9 +448,9 @@ void BuildingTab::buildInfoScreen(map::BuildingClass const* c)
         top->addChild(entry, 4);
         makeButton("but_build_2.png", "BTN_BOOK_TAB_NORMALBUILD", "", menu_selector(BuildingTab::placementBuild),
                    CCPoint(0.8f, 0.2f), CCPoint(P.width, 0), 10);
-        util::MenuItemSpriteExt* instant =
-            makeButton("instant_supergraphic_button.png", "BTN_BOOK_TAB_INSTANTBUILD", kClickSound,
-                       menu_selector(BuildingTab::instantBuild), CCPoint(0.8f, 0.2f), CCPoint(P.width, top->getPosition().y), 20);
+        util::MenuItemSpriteExt* instant = makeButton("instant_supergraphic_button.png", "BTN_BOOK_TAB_INSTANTBUILD",
+                                                      kClickSound, menu_selector(BuildingTab::instantBuild),
+                                                      CCPoint(0.8f, 0.2f), CCPoint(P.width, top->getPosition().y), 20);
         if (instant && instant->getIsEnabled()) {
             instant->setTwinkling(true);
         }
@@ -493,8 +495,9 @@ void BuildingTab::buildInfoScreen(map::BuildingClass const* c)
     if (!hasFrame(landscapeFrame)) {
         landscapeFrame = "tile_5x5_g_0_0_00.png";
     }
-    CCNode* landscape = hasFrame(landscapeFrame) ? static_cast<CCNode*>(CCSprite::spriteWithSpriteFrameName(landscapeFrame.c_str()))
-                                                 : CCNode::node();
+    CCNode* landscape = hasFrame(landscapeFrame)
+                            ? static_cast<CCNode*>(CCSprite::spriteWithSpriteFrameName(landscapeFrame.c_str()))
+                            : CCNode::node();
     CCSize const ls = landscape->getContentSize();
     float landscapeScale = 1.0f;
     if (ls.width > 0 && ls.height > 0) {
@@ -537,8 +540,8 @@ void BuildingTab::buildInfoScreen(map::BuildingClass const* c)
     float const backHeight = back ? back->getContentSize().height : 0;
     float const viewWidth = description ? 1.3f * description->getContentSize().width : w;
     float const viewHeight = std::max(1.0f, lowerTitleLine - 0.75f * backHeight);
-    util::CCScrollLayer* scroll = util::CCScrollLayer::create(viewWidth, viewHeight, util::CCScrollLayer::kVertical,
-                                                              true, 0, items);
+    util::CCScrollLayer* scroll =
+        util::CCScrollLayer::create(viewWidth, viewHeight, util::CCScrollLayer::kVertical, true, 0, items);
     if (scroll) {
         scroll->setIsRelativeAnchorPoint(true);
         scroll->setAnchorPoint(CCPoint(0.5f, 0));
@@ -579,7 +582,8 @@ void BuildingTab::onClickResource(CCObject* sender)
     eco::Stock const* stock = game->getGlobalStock().findStockFor(r);
     std::string const text = zkutil::localizeWithParams(
         std::string("T_GAME_TOOLTIP_STOCK_RESOURCES"),
-        zkutil::LocalizeParams{{"NAME", r->getLocalizedName()}, {"AVAILABLE", floatText(stock ? stock->getAvailableAmount() : 0.0f)}});
+        zkutil::LocalizeParams{{"NAME", r->getLocalizedName()},
+                               {"AVAILABLE", floatText(stock ? stock->getAvailableAmount() : 0.0f)}});
     CCNode* menu = node->getParent();
     CCPoint position(infoScreen->getPosition().x + infoScreen->getContentSize().width / 2,
                      menu ? menu->getPosition().y : 0);

@@ -205,7 +205,10 @@ void StockTab::checkTutorial(float)
     }
 }
 
-void StockTab::onHintClosed(int) { checkTutorial(); }
+void StockTab::onHintClosed(int)
+{
+    checkTutorial();
+}
 
 void StockTab::onTabHidden()
 {

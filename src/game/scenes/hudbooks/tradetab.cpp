@@ -65,9 +65,9 @@ std::string floatText(float value)
 
 CCLabelTTF* pageText(std::string const& key, float width)
 {
-    CCLabelTTF* label = CCLabelTTF::labelWithString(zkutil::localize(key).c_str(), CCSize(width, 0),
-                                                    CCTextAlignmentLeft, getFontName(1),
-                                                    static_cast<float>(getFontSize(2)));
+    CCLabelTTF* label =
+        CCLabelTTF::labelWithString(zkutil::localize(key).c_str(), CCSize(width, 0), CCTextAlignmentLeft,
+                                    getFontName(1), static_cast<float>(getFontSize(2)));
     if (label) {
         label->setColor(kTextColour);
     }
@@ -187,7 +187,10 @@ bool TradeTab::setup(BookMenu* book, GameInstance* g)
     return true;
 }
 
-int TradeTab::getPageCount() { return pageCount; }
+int TradeTab::getPageCount()
+{
+    return pageCount;
+}
 
 mapscene::HudLayer* TradeTab::getHud() const
 {
@@ -200,14 +203,10 @@ CCLayer* TradeTab::createSite(int siteID, CCSize const& size)
         return siteID == 1 ? createIllustrationSite(size) : nullptr;
     }
     switch (mode) {
-        case NoMarket:
-            return createNoMarketPage(size);
-        case MerchantAway:
-            return createMerchantPage(size, true);
-        case MerchantUnavailable:
-            return createMerchantPage(size, false);
-        case Trading:
-            return createTradingPage(siteID, size);
+    case NoMarket: return createNoMarketPage(size);
+    case MerchantAway: return createMerchantPage(size, true);
+    case MerchantUnavailable: return createMerchantPage(size, false);
+    case Trading: return createTradingPage(siteID, size);
     }
     return nullptr;
 }
@@ -330,8 +329,8 @@ CCLayer* TradeTab::createTradingPage(int o, CCSize const& size)
             infoButtons[r] = info;
         }
         util::MenuItemSpriteExt* minus = util::MenuItemSpriteExt::create(
-            UiHelpers::frameSprite("but_minus.png"), nullptr, this, menu_selector(TradeTab::onMinusPressed), kClickSound,
-            true, false, true, "BTN_BOOK_TAB_TRADE_MINUS");
+            UiHelpers::frameSprite("but_minus.png"), nullptr, this, menu_selector(TradeTab::onMinusPressed),
+            kClickSound, true, false, true, "BTN_BOOK_TAB_TRADE_MINUS");
         util::MenuItemSpriteExt* plus = util::MenuItemSpriteExt::create(
             UiHelpers::frameSprite("but_plus.png"), nullptr, this, menu_selector(TradeTab::onPlusPressed), kClickSound,
             true, false, true, "BTN_BOOK_TAB_TRADE_PLUS");
@@ -424,7 +423,8 @@ void TradeTab::refreshHeader()
     showTwin(storageLabel, storageWarning, static_cast<float>(stored) < yard->getCapacity());
 
     int const taken = static_cast<int>(merchant.getInStockConsumed() + static_cast<float>(sold));
-    setBoth(stockLabel, stockWarning, " " + std::to_string(taken) + ":" + std::to_string(static_cast<int>(merchant.getInStock())));
+    setBoth(stockLabel, stockWarning,
+            " " + std::to_string(taken) + ":" + std::to_string(static_cast<int>(merchant.getInStock())));
     showTwin(stockLabel, stockWarning, static_cast<float>(taken) < merchant.getInStock());
 
     float const out = merchant.getOutStockConsumed() + static_cast<float>(bought);
@@ -438,8 +438,8 @@ void TradeTab::refreshHeader()
     showTwin(coinsLabel, coinsWarning, trade->getAvailableCoins() > -f);
     if (coinsIcon && coinsLabel) {
         CCPoint const p = coinsLabel->getPosition();
-        coinsIcon->setPosition(CCPoint(p.x - coinsLabel->getContentSize().width,
-                                       p.y + coinsLabel->getContentSize().height / 2));
+        coinsIcon->setPosition(
+            CCPoint(p.x - coinsLabel->getContentSize().width, p.y + coinsLabel->getContentSize().height / 2));
     }
 }
 
@@ -487,32 +487,27 @@ void TradeTab::pulse(CCNode* icon)
         return;
     }
     icon->stopAllActions();
-    icon->runAction(CCSequence::actionOneTwo(CCEaseSineOut::actionWithAction(CCScaleTo::actionWithDuration(0.1f, 1.2f)),
-                                             CCEaseSineIn::actionWithAction(CCScaleTo::actionWithDuration(0.1f, 1.0f))));
+    icon->runAction(
+        CCSequence::actionOneTwo(CCEaseSineOut::actionWithAction(CCScaleTo::actionWithDuration(0.1f, 1.2f)),
+                                 CCEaseSineIn::actionWithAction(CCScaleTo::actionWithDuration(0.1f, 1.0f))));
 }
 
 void TradeTab::warn(PendingTrade::Answer answer)
 {
     switch (answer) {
-        case PendingTrade::NoCoins:
-            showTwin(coinsLabel, coinsWarning, false);
-            pulse(coinsIcon);
-            break;
-        case PendingTrade::MerchantOutput:
-            pulse(outputIcon);
-            break;
-        case PendingTrade::MerchantStock:
-            pulse(stockIcon);
-            break;
-        case PendingTrade::NoStorage:
-            pulse(storageIcon);
-            break;
-        default:
-            break;
+    case PendingTrade::NoCoins:
+        showTwin(coinsLabel, coinsWarning, false);
+        pulse(coinsIcon);
+        break;
+    case PendingTrade::MerchantOutput: pulse(outputIcon); break;
+    case PendingTrade::MerchantStock: pulse(stockIcon); break;
+    case PendingTrade::NoStorage: pulse(storageIcon); break;
+    default: break;
     }
 }
 
-eco::Resource const* TradeTab::resourceOf(CCObject* sender, std::map<eco::Resource const*, CCNode*> const& buttons) const
+eco::Resource const* TradeTab::resourceOf(CCObject* sender,
+                                          std::map<eco::Resource const*, CCNode*> const& buttons) const
 {
     for (auto const& entry : buttons) {
         if (entry.second == sender) {
@@ -559,11 +554,10 @@ void TradeTab::onResInfoButton(CCObject* sender)
         static_cast<int>((stock ? stock->getIncomingAmount() : 0.0f) + game->getResourceAmountInBuildings(r));
     int const outgoing = stock ? static_cast<int>(stock->getOutgoingAmount()) : 0;
     std::string const text = zkutil::localizeWithParams(
-        std::string("T_GAME_TOOLTIP_RESOURCES"),
-        zkutil::LocalizeParams{{"NAME", r->getLocalizedName()},
-                               {"WAREHOUSESTOCK", std::to_string(warehouse)},
-                               {"HOUSESTOCK", std::to_string(house)},
-                               {"OUTGOING", std::to_string(outgoing)}});
+        std::string("T_GAME_TOOLTIP_RESOURCES"), zkutil::LocalizeParams{{"NAME", r->getLocalizedName()},
+                                                                        {"WAREHOUSESTOCK", std::to_string(warehouse)},
+                                                                        {"HOUSESTOCK", std::to_string(house)},
+                                                                        {"OUTGOING", std::to_string(outgoing)}});
     CCNode* menu = button->getParent();
     CCPoint position = button->getPosition();
     CCNode* page = menu ? menu->getParent() : nullptr;

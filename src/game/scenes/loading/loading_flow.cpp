@@ -19,10 +19,9 @@ namespace scenes {
 void installLoadingScenes()
 {
     LoadingScene::setTileLayerClearer([] { mapscene::TileLayerBuilder::shared().clear(); });
-    ScenarioSelectionTab::setGameLoadingScene(
-        [](Scenario* scenario, int saveType, int slot) -> CCScene* {
-            return LoadingSceneGame::sceneFor(scenario, saveType, slot);
-        });
+    ScenarioSelectionTab::setGameLoadingScene([](Scenario* scenario, int saveType, int slot) -> CCScene* {
+        return LoadingSceneGame::sceneFor(scenario, saveType, slot);
+    });
     mapscene::mapSceneHooks().menuScene = []() -> CCScene* { return MenuScene::createTransition(); };
     mapscene::mapSceneHooks().themeSwitch = [](mapscene::MapScene* scene, Theme const* oldTheme,
                                                Theme const* newTheme) {

@@ -33,17 +33,27 @@ namespace {
 const char* const kMusic[] = {"bgm/bgm_ingame_1", "bgm/bgm_ingame_2", "bgm/bgm_ingame_3", "bgm/bgm_ingame_4",
                               "bgm/bgm_ingame_5"};
 const char* const kAmbient[] = {
-    "sfx_buildings_blacksmith",     "sfx_buildings_churchbell_fullhour",     "sfx_buildings_churchbell",
-    "sfx_buildings_farm",           "sfx_buildings_jousting_collision",      "sfx_buildings_jousting_start_fanfare",
-    "sfx_buildings_juicer",         "sfx_buildings_smelter",                 "sfx_buildings_pasture",
-    "sfx_buildings_sawmill",        "sfx_environment_forest_wind",           "sfx_environment_geese",
-    "sfx_environment_river",        "sfx_environment_seashore",              "sfx_environment_wind",
+    "sfx_buildings_blacksmith",
+    "sfx_buildings_churchbell_fullhour",
+    "sfx_buildings_churchbell",
+    "sfx_buildings_farm",
+    "sfx_buildings_jousting_collision",
+    "sfx_buildings_jousting_start_fanfare",
+    "sfx_buildings_juicer",
+    "sfx_buildings_smelter",
+    "sfx_buildings_pasture",
+    "sfx_buildings_sawmill",
+    "sfx_environment_forest_wind",
+    "sfx_environment_geese",
+    "sfx_environment_river",
+    "sfx_environment_seashore",
+    "sfx_environment_wind",
 };
 const char* const kAmbientLoop[] = {"bgm/sfx_environment_basic_birdsong_loop"};
 const char* const kUi[] = {
-    "sfx_playeractions_place_building",    "sfx_playeractions_build_road",     "sfx_playeractions_button_click",
-    "sfx_playeractions_demolish_building", "sfx_playeractions_paper_pickup",   "sfx_playeractions_paper_return",
-    "sfx_playeractions_select_building",   "sfx_playeractions_snapshot",       "sfx_playeractions_building_finished",
+    "sfx_playeractions_place_building",    "sfx_playeractions_build_road",        "sfx_playeractions_button_click",
+    "sfx_playeractions_demolish_building", "sfx_playeractions_paper_pickup",      "sfx_playeractions_paper_return",
+    "sfx_playeractions_select_building",   "sfx_playeractions_snapshot",          "sfx_playeractions_building_finished",
     "sfx_playeractions_building_repair",   "sfx_playeractions_buildings_instant", "sfx_messages_collect_reward",
     "sfx_messages_quest_failed",
 };
@@ -195,9 +205,7 @@ void LoadingSceneGame::update(ccTime)
         unloadTextures(Unload_Textures);
         setLoadingState(State_Pause);
         break;
-    case State_Pause:
-        setLoadingState(State_ThemeList);
-        break;
+    case State_Pause: setLoadingState(State_ThemeList); break;
     case State_ThemeList:
         textures = getThemeImages(game->getTheme());
         resetTextureLoading();
@@ -277,8 +285,7 @@ void LoadingSceneGame::update(ccTime)
         setLoadingState(State_Done);
         break;
     }
-    default:
-        break;
+    default: break;
     }
     const float percent = barPercent();
     if (std::lround(percent) != std::lround(lastLogged)) {

@@ -52,8 +52,8 @@ std::vector<Drawable*> drawablesOf(GameInstance* game)
 
 }  // namespace
 
-LoadingSceneThemeSwitch* LoadingSceneThemeSwitch::create(GameInstance* game, MapScene* mapScene,
-                                                         Theme const* oldTheme, Theme const* newTheme)
+LoadingSceneThemeSwitch* LoadingSceneThemeSwitch::create(GameInstance* game, MapScene* mapScene, Theme const* oldTheme,
+                                                         Theme const* newTheme)
 {
     LoadingSceneThemeSwitch* scene = new LoadingSceneThemeSwitch(game, mapScene, oldTheme, newTheme);
     if (!scene->init()) {
@@ -169,9 +169,7 @@ void LoadingSceneThemeSwitch::update(ccTime)
         unloadTextures(Unload_Textures);
         setLoadingState(State_Pause);
         break;
-    case State_Pause:
-        setLoadingState(State_Reset);
-        break;
+    case State_Pause: setLoadingState(State_Reset); break;
     case State_Reset:
         resetTextureLoading();
         setLoadingState(State_Textures);
@@ -185,9 +183,7 @@ void LoadingSceneThemeSwitch::update(ccTime)
         loadLoadingImages();
         setLoadingState(State_Pause2);
         break;
-    case State_Pause2:
-        setLoadingState(State_StartFrames);
-        break;
+    case State_Pause2: setLoadingState(State_StartFrames); break;
     case State_StartFrames:
         setLoadingState(State_WaitForFrames);
         kelmora::Kelmora::instance();
@@ -237,8 +233,7 @@ void LoadingSceneThemeSwitch::update(ccTime)
         setLoadingState(State_Done);
         break;
     }
-    default:
-        break;
+    default: break;
     }
     const float n = textures.empty() ? 1.f : static_cast<float>(textures.size());
     const float percent = 100.f * (0.7f * textureIndex / n + 0.3f * loadProgress);

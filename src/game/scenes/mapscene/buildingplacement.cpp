@@ -38,7 +38,9 @@ CCNode* lightAnimation(const char* name, float delay)
 }
 }  // namespace
 
-BuildingPlacement::BuildingPlacement(TileMapLayer* owner) : PlacementObject(owner) {}
+BuildingPlacement::BuildingPlacement(TileMapLayer* owner) : PlacementObject(owner)
+{
+}
 
 BuildingPlacement::~BuildingPlacement()
 {
@@ -93,8 +95,7 @@ void BuildingPlacement::removePreview()
     lightCone = nullptr;
 }
 
-void BuildingPlacement::setBuildingClass(map::BuildingClass const* cls, std::string const& objectTypeId,
-                                         bool instant_)
+void BuildingPlacement::setBuildingClass(map::BuildingClass const* cls, std::string const& objectTypeId, bool instant_)
 {
     if (buildingClass && buildingClass != cls) removePreview();
     if (preview) removePreview();

@@ -98,7 +98,8 @@ void DecoGoose::update(ccTime dt)
     if (soundPlayed) {
         return;
     }
-    if (CCRect::CCRectContainsPoint(audio::gameSounds.getVisibleArea(), getPosition()) && zkutil::globalRand.nextInt(0, 100) > 80) {
+    if (CCRect::CCRectContainsPoint(audio::gameSounds.getVisibleArea(), getPosition()) &&
+        zkutil::globalRand.nextInt(0, 100) > 80) {
         audio::gameSounds.playAt(rowCount == 1 ? "sfx_environment_goose_single" : "sfx_environment_geese", nullptr,
                                  1.0f);
         soundPlayed = true;

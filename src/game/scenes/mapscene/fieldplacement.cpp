@@ -230,7 +230,8 @@ bool FieldPlacement::confirm()
     if (!game || !fieldClass) return false;
     std::vector<map::Coordinate> tiles;
     for (int i = 0; i < kPieces; ++i) tiles.push_back(pieceTile(getCurrentTile(), i));
-    const FieldPiecesResult r = placeFieldPieces(*game, *fieldClass, crop, tiles, getCosts().empty() ? eco::ResourceAmount() : getCosts().front());
+    const FieldPiecesResult r = placeFieldPieces(*game, *fieldClass, crop, tiles,
+                                                 getCosts().empty() ? eco::ResourceAmount() : getCosts().front());
     if (r.placed < kPieces) updateValidity(true);
     if (r.placed > 0) audio::gameSounds.playUiSound(kPlaceSound, 1.0f);
     return r.placed > 0;

@@ -24,8 +24,7 @@ public:
     static const int kPieces = 4;
 
     // Autoreleased and validated, or null.
-    static FieldPlacement* create(TileMapLayer* owner, map::BuildingClass const* fieldClass,
-                                  eco::Resource const* crop);
+    static FieldPlacement* create(TileMapLayer* owner, map::BuildingClass const* fieldClass, eco::Resource const* crop);
     ~FieldPlacement() override;
 
     std::string getTitleKey() const override;

@@ -26,8 +26,8 @@ public:
     }
     cocos2d::CCObject* copyWithZone(cocos2d::CCZone* zone) override
     {
-        auto* copy = zone && zone->m_pCopyObject ? static_cast<RemoveNodeAction*>(zone->m_pCopyObject)
-                                                 : new RemoveNodeAction();
+        auto* copy =
+            zone && zone->m_pCopyObject ? static_cast<RemoveNodeAction*>(zone->m_pCopyObject) : new RemoveNodeAction();
         copy->setTag(getTag());
         return copy;
     }

@@ -335,7 +335,8 @@ void HudLayer::everySecond(float s)
         return;
     }
     const int firstCheck = profile->getRateMeFirstCheck();
-    if ((firstCheck == 5 && ratingPlayTime > profile->getRateMeFirst()) || ratingPlayTime > profile->getRateMeNormal()) {
+    if ((firstCheck == 5 && ratingPlayTime > profile->getRateMeFirst()) ||
+        ratingPlayTime > profile->getRateMeNormal()) {
         zkutil::RateMe::sharedInstance()->setIntervals(0, 0, 0, 0);
         zkutil::RateMe::sharedInstance()->checkAndShow(1);
         profile->setRateMeFirstCheck(0);
@@ -680,15 +681,16 @@ void HudLayer::onFastForwardPressed(CCObject*)
         speedLabel->runAction(CCSequence::actions(
             CCEaseElasticOut::actionWithAction(CCScaleTo::actionWithDuration(0.5f * t, 1.0f)),
             CCDelayTime::actionWithDuration(t),
-            CCSpawn::actionOneTwo(CCScaleTo::actionWithDuration(0.4f * t, 4.0f), CCFadeOut::actionWithDuration(0.4f * t)),
+            CCSpawn::actionOneTwo(CCScaleTo::actionWithDuration(0.4f * t, 4.0f),
+                                  CCFadeOut::actionWithDuration(0.4f * t)),
             CallFunctionAction::create([this] { speedLabel = nullptr; }), RemoveNodeAction::create(), nullptr));
         if (pSpeedItem) {
             pSpeedItem->stopAllActions();
             if (layer->getSpeed() > 1) {
                 const float d = 1.0f / t;
                 pSpeedItem->runAction(CCRepeatForever::actionWithAction(CCSequence::actionOneTwo(
-                    CCEaseSineInOut::actionWithAction(
-                        CCSpawn::actionOneTwo(CCScaleTo::actionWithDuration(d, 0.95f), CCFadeTo::actionWithDuration(d, 0))),
+                    CCEaseSineInOut::actionWithAction(CCSpawn::actionOneTwo(CCScaleTo::actionWithDuration(d, 0.95f),
+                                                                            CCFadeTo::actionWithDuration(d, 0))),
                     CCEaseSineInOut::actionWithAction(CCSpawn::actionOneTwo(CCScaleTo::actionWithDuration(d, 1.0f),
                                                                             CCFadeTo::actionWithDuration(d, 255))))));
             } else {
@@ -713,9 +715,8 @@ void HudLayer::onFastForwardPressed(CCObject*)
     }
     question->setAnchorPoint(CCPoint(0, 0));
     question->setPosition(CCPoint(-getPosition().x, -getPosition().y));
-    question->setOkCallback(this,
-                            affordable ? int_selector(HudLayer::onBuyFastForward) : int_selector(HudLayer::onQuestionClosed),
-                            0);
+    question->setOkCallback(
+        this, affordable ? int_selector(HudLayer::onBuyFastForward) : int_selector(HudLayer::onQuestionClosed), 0);
     question->setCancelCallback(this, int_selector(HudLayer::onQuestionClosed), 0);
     addChild(question, kQuestionZ);
 }
@@ -812,8 +813,7 @@ void HudLayer::expireTemporaryNodes()
     for (CCNode* node : temporaryNodes) {
         node->stopAllActions();
         node->runAction(CCSequence::actionOneTwo(
-            CCEaseElasticOut::actionWithAction(CCScaleTo::actionWithDuration(0.5f, 0)),
-            RemoveNodeAction::create()));
+            CCEaseElasticOut::actionWithAction(CCScaleTo::actionWithDuration(0.5f, 0)), RemoveNodeAction::create()));
         node->release();
     }
     temporaryNodes.clear();

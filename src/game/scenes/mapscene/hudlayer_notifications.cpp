@@ -174,8 +174,9 @@ void HudLayer::updateNotifications()
         if (!warningItem) {
             CCSprite* face = UiHelpers::frameSprite("notification_alert.png");
             face->setOpacity(0);
-            warningItem = util::MenuItemSpriteExt::create(face, nullptr, this, menu_selector(HudLayer::onWarningPressed),
-                                                          "", true, false, false, "BTN_HUD_WARNING");
+            warningItem =
+                util::MenuItemSpriteExt::create(face, nullptr, this, menu_selector(HudLayer::onWarningPressed), "",
+                                                true, false, false, "BTN_HUD_WARNING");
             warningItem->setAnchorPoint(CCPoint(0.5f, 0.5f));
             warningItem->setPosition(p);
             warningMenu = CCMenu::menuWithItems(warningItem, nullptr);

@@ -269,7 +269,8 @@ void HudLayer::updateSeasonIcon(bool animated)
             for (unsigned int i = 0; children && i < children->count(); ++i) {
                 auto* child = static_cast<CCNode*>(children->objectAtIndex(i));
                 if (child == seasonThemeIcon) continue;
-                child->runAction(CCSequence::actionOneTwo(CCFadeOut::actionWithDuration(1.0f), RemoveNodeAction::create()));
+                child->runAction(
+                    CCSequence::actionOneTwo(CCFadeOut::actionWithDuration(1.0f), RemoveNodeAction::create()));
             }
         } else {
             seasonClock->setScale(0.5f);
@@ -398,8 +399,8 @@ void HudLayer::onMerchantLeavingSoon()
     traderBadge->runAction(CCRepeatForever::actionWithAction(CCSequence::actionOneTwo(
         CCEaseSineIn::actionWithAction(
             CCSpawn::actionOneTwo(CCScaleTo::actionWithDuration(1.0f, 0.95f), CCFadeTo::actionWithDuration(1.0f, 128))),
-        CCEaseSineOut::actionWithAction(
-            CCSpawn::actionOneTwo(CCScaleTo::actionWithDuration(1.0f, 1.0f), CCFadeTo::actionWithDuration(1.0f, 255))))));
+        CCEaseSineOut::actionWithAction(CCSpawn::actionOneTwo(CCScaleTo::actionWithDuration(1.0f, 1.0f),
+                                                              CCFadeTo::actionWithDuration(1.0f, 255))))));
 }
 
 void HudLayer::onMerchantLeft()

@@ -57,9 +57,9 @@ void HudLayer::onDeconstructPressed(CCObject*)
     removeDeconstructMenu();
 
     const CCSize win = winSize();
-    util::MenuItemSpriteExt* confirm =
-        util::MenuItemSpriteExt::create(UiHelpers::frameSprite("but_ok.png"), UiHelpers::frameSprite("but_ok.png"), this,
-                                        menu_selector(HudLayer::onDeconstructConfirmed), kClick, false, false, false, "");
+    util::MenuItemSpriteExt* confirm = util::MenuItemSpriteExt::create(
+        UiHelpers::frameSprite("but_ok.png"), UiHelpers::frameSprite("but_ok.png"), this,
+        menu_selector(HudLayer::onDeconstructConfirmed), kClick, false, false, false, "");
     util::MenuItemSpriteExt* cancel = util::MenuItemSpriteExt::create(
         UiHelpers::frameSprite("but_cancel.png"), UiHelpers::frameSprite("but_cancel.png"), this,
         menu_selector(HudLayer::onDeconstructCancelled), kClick, false, false, false, "");
@@ -220,8 +220,7 @@ void HudLayer::handleScreenshot()
         } else {
             if (folder.back() != '/') folder += '/';
             const platform::LocalDateTime now = platform::wallClock().localTime();
-            const std::string file =
-                screenshotFileName(now.year, now.month, now.day, now.hour, now.minute, now.second);
+            const std::string file = screenshotFileName(now.year, now.month, now.day, now.hour, now.minute, now.second);
             if (CCFileUtils::createDirectories(folder + "screenshots")) {
                 ok = texture->saveBuffer(kCCImageFormatJPG, file.c_str());
             } else {
@@ -248,17 +247,17 @@ void HudLayer::showScreenshotMessage(bool ok)
 {
     const CCSize win = winSize();
     const std::string text = zkutil::localize(ok ? "T_GAME_SCREENSHOT_SUCCESS" : "T_GAME_SCREENSHOT_FAILED");
-    CCLabelTTF* label = CCLabelTTF::labelWithString(text.c_str(), ::getFontName(0),
-                                                    static_cast<float>(::getFontSize(20) - 4));
+    CCLabelTTF* label =
+        CCLabelTTF::labelWithString(text.c_str(), ::getFontName(0), static_cast<float>(::getFontSize(20) - 4));
     label->setColor(ok ? ccc3(255, 255, 255) : ccc3(255, 0, 0));
     label->setAnchorPoint(CCPoint(0.5f, 0));
     label->setPosition(CCPoint(win.width / 2, win.height / 8));
     addChild(label, kMessageZ);
     label->runAction(CCSequence::actions(
         CCDelayTime::actionWithDuration(2.5f),
-        CCSpawn::actionOneTwo(CCMoveTo::actionWithDuration(0.3f, CCPoint(label->getPosition().x,
-                                                                           -label->getContentSize().height)),
-                              CCFadeOut::actionWithDuration(0.3f)),
+        CCSpawn::actionOneTwo(
+            CCMoveTo::actionWithDuration(0.3f, CCPoint(label->getPosition().x, -label->getContentSize().height)),
+            CCFadeOut::actionWithDuration(0.3f)),
         RemoveNodeAction::create(), nullptr));
 }
 
@@ -276,9 +275,8 @@ void HudLayer::openTownNamePopup()
     content->setContentSize(CCSize(w, h));
 
     const std::string name = game->getTownName().empty() ? MapScene::kDefaultTownName : game->getTownName();
-    CCTextFieldTTF* field =
-        CCTextFieldTTF::textFieldWithPlaceHolder(name.c_str(), CCSize(w, h / 4), CCTextAlignmentCenter,
-                                                 ::getFontName(1), static_cast<float>(::getFontSize(17)));
+    CCTextFieldTTF* field = CCTextFieldTTF::textFieldWithPlaceHolder(
+        name.c_str(), CCSize(w, h / 4), CCTextAlignmentCenter, ::getFontName(1), static_cast<float>(::getFontSize(17)));
     field->setColor(kNameColour);
     field->setString(name.c_str());
     townNameField = field;

@@ -38,9 +38,9 @@ MapObjectWrapper* MapObjectWrapper::create(TileMapLayer* layer, map::MapObject* 
     if (drawables::Drawable* d = drawables::Drawable::of(object)) {
         box = d->getBoundingBox();
     }
-    w->cullingBox = CCRect(box.origin.x * kTileArtScale - kCullMarginX, box.origin.y * kTileArtScale - kCullMarginY,
-                           box.size.width * kTileArtScale + 2 * kCullMarginX,
-                           box.size.height * kTileArtScale + 2 * kCullMarginY);
+    w->cullingBox =
+        CCRect(box.origin.x * kTileArtScale - kCullMarginX, box.origin.y * kTileArtScale - kCullMarginY,
+               box.size.width * kTileArtScale + 2 * kCullMarginX, box.size.height * kTileArtScale + 2 * kCullMarginY);
     w->autorelease();
     return w;
 }
@@ -56,8 +56,7 @@ bool MapObjectWrapper::isInView()
     const float y0 = p.y + cullingBox.origin.y;
     const float x1 = x0 + cullingBox.size.width;
     const float y1 = y0 + cullingBox.size.height;
-    return x0 <= v.origin.x + v.size.width && x1 >= v.origin.x && y0 <= v.origin.y + v.size.height &&
-           y1 >= v.origin.y;
+    return x0 <= v.origin.x + v.size.width && x1 >= v.origin.x && y0 <= v.origin.y + v.size.height && y1 >= v.origin.y;
 }
 
 void MapObjectWrapper::visit()

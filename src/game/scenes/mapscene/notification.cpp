@@ -91,8 +91,8 @@ bool Notification::init(Ticket* ticket_, mapscene::HudLayer* hud_)
     setContentSize(CCSize(bw, height));
     background->setPosition(CCPoint(0, height / 2));
 
-    textLabel = CCLabelTTF::labelWithString(shortText(ticket->getText(), ticket->hasTimer()).c_str(),
-                                            ::getFontName(1), static_cast<float>(::getFontSize(9)));
+    textLabel = CCLabelTTF::labelWithString(shortText(ticket->getText(), ticket->hasTimer()).c_str(), ::getFontName(1),
+                                            static_cast<float>(::getFontSize(9)));
     textLabel->setColor(kTextColour);
     textLabel->setAnchorPoint(CCPoint(0, 0.5f));
     textLabel->setPosition(CCPoint(frameWidth(icon), bh / 2));
@@ -197,8 +197,8 @@ void Notification::update(ccTime dt)
         const float r = zkutil::globalRand.nextFloat();
         if (0.3f * r < dt) {
             const CCSize size = getContentSize();
-            const int x = zkutil::globalRand.nextInt(static_cast<int>(0.25f * size.width),
-                                                     static_cast<int>(0.75f * size.width));
+            const int x =
+                zkutil::globalRand.nextInt(static_cast<int>(0.25f * size.width), static_cast<int>(0.75f * size.width));
             const int y = zkutil::globalRand.nextInt(static_cast<int>(0.25f * size.height),
                                                      static_cast<int>(0.75f * size.height));
             zkutil::playEffect(this, CCPoint(static_cast<float>(x), static_cast<float>(y)), "tutorial_twinkle", 0.05f,

@@ -43,7 +43,9 @@ void removeAndRelease(CCNode*& node)
 }
 }  // namespace
 
-PlacementObject::PlacementObject(TileMapLayer* owner) : mapLayer(owner) {}
+PlacementObject::PlacementObject(TileMapLayer* owner) : mapLayer(owner)
+{
+}
 
 PlacementObject::~PlacementObject()
 {
@@ -275,10 +277,9 @@ void PlacementObject::addOkCancelNodes()
                                                menu_selector(PlacementObject::onOkPressed), "", true, false, false, "");
     okButton->setAnchorPoint(CCPoint(0.1f, 1.0f));
     okButton->setPosition(CCPoint(d, 0));
-    cancelButton = util::MenuItemSpriteExt::create(CCSprite::spriteWithSpriteFrameName("but_cancel.png"),
-                                                   CCSprite::spriteWithSpriteFrameName("but_cancel.png"), this,
-                                                   menu_selector(PlacementObject::onCancelPressed), "", true, false,
-                                                   false, "");
+    cancelButton = util::MenuItemSpriteExt::create(
+        CCSprite::spriteWithSpriteFrameName("but_cancel.png"), CCSprite::spriteWithSpriteFrameName("but_cancel.png"),
+        this, menu_selector(PlacementObject::onCancelPressed), "", true, false, false, "");
     cancelButton->setAnchorPoint(CCPoint(0.9f, 1.0f));
     cancelButton->setPosition(CCPoint(-d, 0));
     okCancelMenu = CCMenu::menuWithItems(okButton, cancelButton, nullptr);

@@ -484,8 +484,8 @@ void TileMapLayer::initTiles(TileFrame const** table)
             if (f->width == 2 && f->height == 2 && !sparkleFrames.empty() && f->getGroundShare(water) == 1.0f) {
                 // Over the middle of the square, in a phase of its own.
                 const int phase = zkutil::globalRand.nextInt(static_cast<int>(sparkleFrames.size()));
-                getSuperTileFor(x, y)->addSparkle(sparkleFrames[static_cast<size_t>(phase)],
-                                                  CCPoint(p.x, p.y + th / 2), fx + fy + 1);
+                getSuperTileFor(x, y)->addSparkle(sparkleFrames[static_cast<size_t>(phase)], CCPoint(p.x, p.y + th / 2),
+                                                  fx + fy + 1);
             }
         }
     }
@@ -876,8 +876,7 @@ void TileMapLayer::handleTap(CCSet* touches)
     HudLayer* hud = scene->getHudLayer();
     if (hud && showOutputTooltips(b, hud)) {
         playClickSound(b);
-    } else if (hud && cls->hasFlag(map::Building_HasContextMenu) && !hud->hasContextMenu() &&
-               !hud->isIngamePause()) {
+    } else if (hud && cls->hasFlag(map::Building_HasContextMenu) && !hud->hasContextMenu() && !hud->isIngamePause()) {
         // Taxes of a residence, else the building's context menu.
         ContextMenu::handleTap(b, tap, ContextMenuPlace{tileMap->getGame(), hud, hud});
     }

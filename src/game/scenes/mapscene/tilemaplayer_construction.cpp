@@ -160,8 +160,8 @@ void TileMapLayer::removeModeNodes()
 void TileMapLayer::showDimLayer()
 {
     if (dimSwitch) return;
-    dimLayer = CCLayerColor::layerWithColorWidthHeight(kDimColour, boundsRect.size.width * 2,
-                                                       boundsRect.size.height * 2);
+    dimLayer =
+        CCLayerColor::layerWithColorWidthHeight(kDimColour, boundsRect.size.width * 2, boundsRect.size.height * 2);
     dimLayer->setPosition(CCPoint(0, 0));
     dimSwitch = RenderSwitchNode::create(dimLayer, RenderSwitchNode::kBitOverlays);
     dimSwitch->retain();
@@ -363,8 +363,7 @@ bool TileMapLayer::buildStreet()
     if (!valid1 || !valid2) return false;
     map::Path path;
     if (findStreetPath(&path)) {
-        const ActionResult r =
-            kelmora::buildStreet(*game, path, streetType ? *streetType : kelmora::streets::dirt);
+        const ActionResult r = kelmora::buildStreet(*game, path, streetType ? *streetType : kelmora::streets::dirt);
         if (r.ok()) {
             if (scene) scene->setState(MapScene::State_Normal);
             audio::gameSounds.playUiSound(kRoadSound, 1.0f);

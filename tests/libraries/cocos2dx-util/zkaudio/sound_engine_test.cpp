@@ -567,8 +567,8 @@ TEST_F(AudioTest, TheEngineWalksItsPlayersInItsOrder)
     engine->setVolume(AudioType_Sfx, 0.5f);
     engine->pauseAll();
     engine->resumeAll();
-    EXPECT_EQ((std::vector<std::string>{"volume a", "volume b", "volume c", "pause a", "pause b", "pause c",
-                                        "resume a", "resume b", "resume c"}),
+    EXPECT_EQ((std::vector<std::string>{"volume a", "volume b", "volume c", "pause a", "pause b", "pause c", "resume a",
+                                        "resume b", "resume c"}),
               log);
 
     // Switching a channel off stops its players from the last listed to the first.

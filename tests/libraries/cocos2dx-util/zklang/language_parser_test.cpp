@@ -54,7 +54,9 @@ TEST(LanguageValueTest, UnescapeTable)
     };
     const Case cases[] = {
         {"plain", "plain"},
-        {"a\\u00e9b", "a\xC3\xA9" "b"},
+        {"a\\u00e9b",
+         "a\xC3\xA9"
+         "b"},
         {"\\\"hi\\\"", "hi"},  // escaped quotes disappear
         {"l1\\nl2\\tx\\\\y", "l1\nl2\tx\\y"},
         {"\\u0041\\u00C4\\u20ac", "A\xC3\x84\xE2\x82\xAC"},
@@ -130,7 +132,10 @@ protected:
         testsupport::resetEngineCore();
     }
 
-    void writeLanguage(const std::string& name) { m_dir.write("l10n/" + name + ".strings", "\"WHO\" = \"" + name + "\";"); }
+    void writeLanguage(const std::string& name)
+    {
+        m_dir.write("l10n/" + name + ".strings", "\"WHO\" = \"" + name + "\";");
+    }
 
     testsupport::TempDir m_dir;
 };
@@ -168,11 +173,12 @@ TEST_F(LanguageLoadTest, FileChoiceFallsBackByCountryThenLanguageThenEnglish)
 
 TEST_F(LanguageLoadTest, LoadUnescapesAndKeepsFirstValue)
 {
-    m_dir.write("l10n/en.strings",
-                "/* texts */\n\"A\" = \"a\\u00e9b\";\n\"B\" = \"one\\ntwo\";\n\"A\" = \"later\";\n");
+    m_dir.write("l10n/en.strings", "/* texts */\n\"A\" = \"a\\u00e9b\";\n\"B\" = \"one\\ntwo\";\n\"A\" = \"later\";\n");
     zkutil::LanguageParserOSXStrings parser;
     ASSERT_TRUE(parser.loadLanguage("l10n"));
-    EXPECT_EQ(zkutil::localize("A"), "a\xC3\xA9" "b");
+    EXPECT_EQ(zkutil::localize("A"),
+              "a\xC3\xA9"
+              "b");
     EXPECT_EQ(zkutil::localize("B"), "one\ntwo");
     EXPECT_EQ(StringTable::sharedTable().size(), 2u);
 }
@@ -210,7 +216,8 @@ TEST_F(LanguageLoadTest, BundledFilesShareTheirKeys)
         StringTable::purgeSharedTable();
         zkutil::LanguageParserOSXStrings parser;
         ASSERT_TRUE(parser.loadLanguage("l10n")) << language;
-        std::string text = testsupport::readFile(std::string(KELMORA_SOURCE_DIR) + "/Resources/l10n/" + language + ".strings");
+        std::string text =
+            testsupport::readFile(std::string(KELMORA_SOURCE_DIR) + "/Resources/l10n/" + language + ".strings");
         Statements all = statementsOf(text);
         for (const auto& s : all) {
             keys[language].insert(s.first);

@@ -42,8 +42,9 @@ TEST_F(AnalyticsTest, WithoutTheFeatureNothingReachesTheSdk)
 
 TEST_F(AnalyticsTest, EventsReachTheSdkWithTheirParameters)
 {
-    configure("<key>project.configuration</key><dict><key>config.key.analytics</key><string>analytics.x</string>"
-              "</dict><key>analytics.x</key><dict/>");
+    configure(
+        "<key>project.configuration</key><dict><key>config.key.analytics</key><string>analytics.x</string>"
+        "</dict><key>analytics.x</key><dict/>");
     AnalyticsManager* m = AnalyticsManager::sharedInstance();
     ASSERT_TRUE(m->isActive());
     useAll(m);

@@ -17,7 +17,8 @@ namespace {
 std::string plist(const std::string& body)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<plist version=\"1.0\"><dict>" + body + "</dict></plist>\n";
+           "<plist version=\"1.0\"><dict>" +
+           body + "</dict></plist>\n";
 }
 
 std::string feature(const std::string& name, const std::string& entries)
@@ -57,8 +58,8 @@ protected:
 
 TEST_F(ConfigTest, ConfiguredNameWinsOverTheDefault)
 {
-    Config* config = load("<key>project.configuration</key><dict>" + entry("config.key.ads", "ads.custom") +
-                          "</dict>" + feature("ads.custom", entry("interstitial.type", "2")) +
+    Config* config = load("<key>project.configuration</key><dict>" + entry("config.key.ads", "ads.custom") + "</dict>" +
+                          feature("ads.custom", entry("interstitial.type", "2")) +
                           feature("ads.nubo4", entry("interstitial.type", "9")));
     EXPECT_EQ("ads.custom", config->getFeatureKey(CONFIG_KEY_ADS));
     EXPECT_EQ("2", config->getFeatureParameter(CONFIG_KEY_ADS, "interstitial.type"));
@@ -74,11 +75,16 @@ TEST_F(ConfigTest, WithoutProjectConfigurationTheDefaultNamesApply)
         const char* key;
         const char* name;
     } defaults[] = {
-        {CONFIG_KEY_FACEBOOK, "facebook.button"}, {CONFIG_KEY_FORCED_ADS, "forcedAds"},
-        {CONFIG_KEY_GAMING_NETWORK, "gamingNetwork.openfeint"}, {CONFIG_KEY_MOREGAMES, "moregames.intro"},
-        {CONFIG_KEY_RATEME, "rateme"}, {CONFIG_KEY_VIRTUAL_CURRENCY, "virtualCurrency.sponsorpay"},
-        {CONFIG_KEY_TWITTER, "twitter.button"}, {CONFIG_KEY_YOUTUBE, "youtube.button"},
-        {CONFIG_KEY_OPTIONS, "options.zk"}, {CONFIG_KEY_ONLINE_PLIST, "online.plist.zk"},
+        {CONFIG_KEY_FACEBOOK, "facebook.button"},
+        {CONFIG_KEY_FORCED_ADS, "forcedAds"},
+        {CONFIG_KEY_GAMING_NETWORK, "gamingNetwork.openfeint"},
+        {CONFIG_KEY_MOREGAMES, "moregames.intro"},
+        {CONFIG_KEY_RATEME, "rateme"},
+        {CONFIG_KEY_VIRTUAL_CURRENCY, "virtualCurrency.sponsorpay"},
+        {CONFIG_KEY_TWITTER, "twitter.button"},
+        {CONFIG_KEY_YOUTUBE, "youtube.button"},
+        {CONFIG_KEY_OPTIONS, "options.zk"},
+        {CONFIG_KEY_ONLINE_PLIST, "online.plist.zk"},
         {CONFIG_KEY_PRIVACY_POLICY, "privacy.policy.zk"},
     };
     Config* config = load(feature("twitter.button", entry("url", "http://example.test/t")));
@@ -100,18 +106,22 @@ TEST_F(ConfigTest, WithoutProjectConfigurationTheDefaultNamesApply)
 TEST_F(ConfigTest, TypedParameterTable)
 {
     Config* config = load(feature("options.zk", entry("t", "true") + entry("T", "TRUE") + entry("one", "1") +
-                                                    entry("num", "42abc") + entry("neg", "-7") +
-                                                    entry("text", "abc") + entry("huge", "99999999999") +
-                                                    "<key>nested</key><dict/>"));
+                                                    entry("num", "42abc") + entry("neg", "-7") + entry("text", "abc") +
+                                                    entry("huge", "99999999999") + "<key>nested</key><dict/>"));
     const struct {
         const char* parameter;
         const char* text;
         int number;
         bool flag;
     } cases[] = {
-        {"t", "true", 0, true},     {"T", "TRUE", 0, false},   {"one", "1", 1, false},
-        {"num", "42abc", 42, false}, {"neg", "-7", -7, false},  {"text", "abc", 0, false},
-        {"huge", "99999999999", 2147483647, false},           {"nested", "", 0, false},
+        {"t", "true", 0, true},
+        {"T", "TRUE", 0, false},
+        {"one", "1", 1, false},
+        {"num", "42abc", 42, false},
+        {"neg", "-7", -7, false},
+        {"text", "abc", 0, false},
+        {"huge", "99999999999", 2147483647, false},
+        {"nested", "", 0, false},
         {"missing", "", 0, false},
     };
     for (const auto& c : cases) {

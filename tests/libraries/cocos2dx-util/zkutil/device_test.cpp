@@ -30,11 +30,11 @@ TEST_F(DeviceTest, OptionsFeatureSwitchesVibrationOff)
         bool loggedOptions;
         bool loggedDisable;
     } cases[] = {
-        {"vibra false", "<key>options.zk</key><dict><key>options.vibra</key><string>false</string></dict>", false,
-         true, true},
+        {"vibra false", "<key>options.zk</key><dict><key>options.vibra</key><string>false</string></dict>", false, true,
+         true},
         {"vibra missing", "<key>options.zk</key><dict/>", false, true, true},
-        {"vibra true", "<key>options.zk</key><dict><key>options.vibra</key><string>true</string></dict>", true,
-         true, false},
+        {"vibra true", "<key>options.zk</key><dict><key>options.vibra</key><string>true</string></dict>", true, true,
+         false},
         {"no options feature", "", true, false, false},
     };
     for (const auto& c : cases) {
@@ -62,8 +62,10 @@ TEST_F(DeviceTest, ProfileGivesModelVibrationAndDpi)
         bool vibrates;
         float dpi;
     } cases[] = {
-        {"phone", "iPhone3,1", true, 163.f},   {"phone-hd", "iPhone4,1", true, 326.f},
-        {"tablet", "iPad2,1", false, 132.f},   {"ipod", "iPod4,1", false, 326.f},
+        {"phone", "iPhone3,1", true, 163.f},
+        {"phone-hd", "iPhone4,1", true, 326.f},
+        {"tablet", "iPad2,1", false, 132.f},
+        {"ipod", "iPod4,1", false, 326.f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.profile);

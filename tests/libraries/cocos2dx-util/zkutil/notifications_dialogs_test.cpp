@@ -78,9 +78,8 @@ TEST_F(DialogTest, ButtonsRescheduleOrDisableByTypeAndTheFileAppearsOnlyAfterAnA
         bool reschedules;
         bool disables;
     } cases[] = {
-        {1, 0, true, false}, {1, 1, true, false}, {1, 2, true, false}, {1, 3, false, false},
-        {0, 0, false, true}, {0, 1, true, false}, {0, 2, true, false}, {2, 0, false, true},
-        {3, 0, false, true}, {3, 2, true, false},
+        {1, 0, true, false}, {1, 1, true, false}, {1, 2, true, false}, {1, 3, false, false}, {0, 0, false, true},
+        {0, 1, true, false}, {0, 2, true, false}, {2, 0, false, true}, {3, 0, false, true},  {3, 2, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("type " + std::to_string(c.type) + " button " + std::to_string(c.button));
@@ -94,8 +93,9 @@ TEST_F(DialogTest, ButtonsRescheduleOrDisableByTypeAndTheFileAppearsOnlyAfterAnA
         EXPECT_FALSE(cocos2d::CCFileUtils::fileExists(file));
         d->onButtonClicked(c.button);
         EXPECT_EQ(std::vector<int>{c.button}, answers);
-        EXPECT_EQ(c.reschedules ? static_cast<uint32_t>(kStart) + static_cast<uint32_t>(d->getIntervals(c.type)[0]) : 0u,
-                  d->getState().nextTime);
+        EXPECT_EQ(
+            c.reschedules ? static_cast<uint32_t>(kStart) + static_cast<uint32_t>(d->getIntervals(c.type)[0]) : 0u,
+            d->getState().nextTime);
         EXPECT_EQ(c.disables ? 0 : 1, d->getState().flag);
         EXPECT_TRUE(cocos2d::CCFileUtils::fileExists(file));
     }

@@ -38,10 +38,7 @@ struct CommaPunct : std::numpunct<char> {
 
 class GlobalLocaleGuard {
 public:
-    explicit GlobalLocaleGuard(const std::locale& loc)
-        : m_previous(std::locale::global(loc))
-    {
-    }
+    explicit GlobalLocaleGuard(const std::locale& loc) : m_previous(std::locale::global(loc)) {}
     ~GlobalLocaleGuard() { std::locale::global(m_previous); }
 
 private:

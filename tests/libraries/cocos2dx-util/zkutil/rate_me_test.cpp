@@ -63,8 +63,9 @@ TEST_F(RateMeTest, FirstInitWritesTheStateRecord)
 
 TEST_F(RateMeTest, ConfiguredTimeoutsReplaceTheGivenIntervals)
 {
-    configure("<key>rateme</key><dict><key>timeout.01</key><string>600</string>"
-              "<key>timeout.04</key><string>7200</string></dict>");
+    configure(
+        "<key>rateme</key><dict><key>timeout.01</key><string>600</string>"
+        "<key>timeout.04</key><string>7200</string></dict>");
     RateMe* r = start();
     EXPECT_EQ((std::vector<int32_t>{600, 3600, 3600, 7200}),
               std::vector<int32_t>(r->getIntervals(), r->getIntervals() + 4));
@@ -122,9 +123,9 @@ TEST_F(RateMeTest, RatingOpensTheReviewPageAndStopsTheAutomaticPrompts)
     platform::pumpCallbacks();
     platform::CallRecord opened;
     ASSERT_TRUE(recorder().last("url", "", &opened));
-    EXPECT_NE(std::string::npos, opened.arguments.toJson().find(
-                                     "itms-apps://reviews.kelmora.test/WebObjects/MZStore.woa/wa/"
-                                     "viewContentsUserReviews?type=Purple+Software&id=123456"));
+    EXPECT_NE(std::string::npos,
+              opened.arguments.toJson().find("itms-apps://reviews.kelmora.test/WebObjects/MZStore.woa/wa/"
+                                             "viewContentsUserReviews?type=Purple+Software&id=123456"));
     EXPECT_EQ((std::vector<int>{1}), listener->answers);
     EXPECT_EQ(1, r->getState().flag);
 
@@ -150,8 +151,8 @@ TEST_F(RateMeTest, DamagedStateFilesStartAfresh)
         s.flag = 1;
         return s.encode();
     }();
-    for (const std::string& bytes : {good.substr(0, 12), good + "tail", std::string("\0\0\0\0", 4) + good.substr(4),
-                                     std::string()}) {
+    for (const std::string& bytes :
+         {good.substr(0, 12), good + "tail", std::string("\0\0\0\0", 4) + good.substr(4), std::string()}) {
         RateMe::sharedInstance()->reset();
         data.write("rateme.cfg", bytes);
         RateMe* r = start();

@@ -231,7 +231,8 @@ TEST_F(AdManagerTest, AdSizeAndPositionsFollowTheScreenFactor)
         EXPECT_FLOAT_EQ(c.expected.height / f, size.height);
 
         m->setPosition(zkutil::AdSpotMetaBanner, 0x14, 10, 20, 0, 0);
-        const AdSpot concrete = c.profile == std::string("tablet") ? zkutil::AdSpotTabletBanner : zkutil::AdSpotPhoneBanner;
+        const AdSpot concrete =
+            c.profile == std::string("tablet") ? zkutil::AdSpotTabletBanner : zkutil::AdSpotPhoneBanner;
         for (AdSpot spot : {zkutil::AdSpotMetaBanner, concrete}) {
             const zkutil::AdPosition* p = m->getPlatform()->position(spot);
             ASSERT_NE(nullptr, p);

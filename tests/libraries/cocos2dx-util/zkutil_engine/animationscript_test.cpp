@@ -173,7 +173,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"a.png\nb.png 0.1\nending.0.png\nend", "*_default{anim(a,b,b,ending.0)@0.05 end}"},
         // Unknown frames add nothing; an item without frames is dropped.
         ParseCase{"frame: nothere.png\ndelay: 1\nframe: a.png\nframe: gone.png", "*_default{delay(1,1) anim(a)@0.05}"},
-        ParseCase{"[a]\nnext: a 3\nnext: b\nsound: bell\n[b]\nsound: bell ring", "*a{next(a:3,b:1) sound(bell)} b{sound(bell)}"},
+        ParseCase{"[a]\nnext: a 3\nnext: b\nsound: bell\n[b]\nsound: bell ring",
+                  "*a{next(a:3,b:1) sound(bell)} b{sound(bell)}"},
         // A comment-only file still has a default sequence.
         ParseCase{"# nothing here", "*_default{}"}));
 
@@ -317,8 +318,9 @@ TEST_F(ScriptTest, AWeightedJumpAtTheTopOfTheRangeTakesTheLastJump)
 {
     // Summed and then subtracted in float, these weights leave a share beyond the last one
     // when the draw is 1.0.
-    AnimationScript* s = parse("[start]\nnext: a 0.1\nnext: b 0.9\nnext: c 1.1\nnext: d 0.7\n[a]\necho: a\n"
-                               "[b]\necho: b\n[c]\necho: c\n[d]\necho: d");
+    AnimationScript* s = parse(
+        "[start]\nnext: a 0.1\nnext: b 0.9\nnext: c 1.1\nnext: d 0.7\n[a]\necho: a\n"
+        "[b]\necho: b\n[c]\necho: c\n[d]\necho: d");
     AnimationScriptDelegateAction* action = s->getDefaultSequence()->createDelegateAction(false);
     const unsigned int kDrawsOne = 39727766u;  // the first nextFloat() of this seed is 1.0
     ASSERT_EQ(1.0f, Rand(kDrawsOne).nextFloat());
@@ -330,7 +332,9 @@ TEST_F(ScriptTest, AWeightedJumpAtTheTopOfTheRangeTakesTheLastJump)
 
 TEST_F(ScriptTest, AJumpRestartsTheSequenceJumpedTo)
 {
-    AnimationScript* s = parse("[start]\nframe-delay: 0.0625\nframe: a.png\nnext: loop\n[loop]\nframe-delay: 0.0625\nframe: b.png\nframe: x.png");
+    AnimationScript* s = parse(
+        "[start]\nframe-delay: 0.0625\nframe: a.png\nnext: loop\n[loop]\nframe-delay: 0.0625\nframe: b.png\nframe: "
+        "x.png");
     CCSprite* sprite = addSprite();
     sprite->runAction(s->getDefaultSequence()->createDelegateAction(true));
     std::string shown;
@@ -467,8 +471,10 @@ TEST_F(ScriptTest, RegisteredCommandsAreMatchedInByteOrder)
 {
     AnimationScriptRegistry::Commands& commands = AnimationScriptRegistry::sharedRegistry().getCommands();
     AnimationScriptRegistry::registerCommand("play_x:", &AnimationScriptRegistry::genericScriptItemFactory<OtherItem>);
-    AnimationScriptRegistry::registerCommand("play_x:", &AnimationScriptRegistry::genericScriptItemFactory<CountingItem>);
-    AnimationScriptRegistry::registerCommand("play_x:long", &AnimationScriptRegistry::genericScriptItemFactory<OtherItem>);
+    AnimationScriptRegistry::registerCommand("play_x:",
+                                             &AnimationScriptRegistry::genericScriptItemFactory<CountingItem>);
+    AnimationScriptRegistry::registerCommand("play_x:long",
+                                             &AnimationScriptRegistry::genericScriptItemFactory<OtherItem>);
     AnimationScript* s = parse("play_x:long 1\nframe-delay: 0.0625\nframe: a.png\nplay_x: 2");
     commands.erase("play_x:");
     commands.erase("play_x:long");

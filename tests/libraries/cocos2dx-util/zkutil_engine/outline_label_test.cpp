@@ -59,8 +59,7 @@ protected:
 
 TEST_F(OutlineLabelTest, OutlineSurroundsTheWhiteTextOnEverySide)
 {
-    CCOutlineLabelTTF* label =
-        CCOutlineLabelTTF::labelWithString("HOI", CCSizeZero, CCTextAlignmentCenter, "", 40, 1);
+    CCOutlineLabelTTF* label = CCOutlineLabelTTF::labelWithString("HOI", CCSizeZero, CCTextAlignmentCenter, "", 40, 1);
     ASSERT_NE(nullptr, label->getOutlineSprite());
     EXPECT_EQ(1, label->getOutlineWidthInPixels());
     EXPECT_TRUE(label->getOutlineColor().r == 0 && label->getOutlineColor().g == 0 && label->getOutlineColor().b == 0);
@@ -90,8 +89,7 @@ TEST_F(OutlineLabelTest, OutlineSurroundsTheWhiteTextOnEverySide)
 
 TEST_F(OutlineLabelTest, SetStringKeepsTheOutlineColour)
 {
-    CCOutlineLabelTTF* label =
-        CCOutlineLabelTTF::labelWithString("A", CCSizeZero, CCTextAlignmentCenter, "", 40, 2);
+    CCOutlineLabelTTF* label = CCOutlineLabelTTF::labelWithString("A", CCSizeZero, CCTextAlignmentCenter, "", 40, 2);
     label->setOutlineColor(kRed);
     label->setString("WWW");
     EXPECT_STREQ("WWW", label->getString());
@@ -106,8 +104,7 @@ TEST_F(OutlineLabelTest, SetStringKeepsTheOutlineColour)
 
 TEST_F(OutlineLabelTest, OutlineZeroMakesOnlyTheTextSprite)
 {
-    CCOutlineLabelTTF* label =
-        CCOutlineLabelTTF::labelWithString("Plain", CCSizeZero, CCTextAlignmentLeft, "", 30, 0);
+    CCOutlineLabelTTF* label = CCOutlineLabelTTF::labelWithString("Plain", CCSizeZero, CCTextAlignmentLeft, "", 30, 0);
     EXPECT_EQ(nullptr, label->getOutlineSprite());
     ASSERT_NE(nullptr, label->getTextSprite());
     EXPECT_EQ(label->getTextSprite()->getContentSize().width, label->getContentSize().width);

@@ -69,8 +69,8 @@ class XmlFrames : public SheetTest, public ::testing::WithParamInterface<XmlCase
 TEST_P(XmlFrames, BecomeEngineFrames)
 {
     const XmlCase& c = GetParam();
-    dir.write("s.xml", std::string("<sheet>\n<other n='tree.png' x='0' y='0' w='4' h='4'/>text\n") + c.element +
-                           "</sheet>");
+    dir.write("s.xml",
+              std::string("<sheet>\n<other n='tree.png' x='0' y='0' w='4' h='4'/>text\n") + c.element + "</sheet>");
     EXPECT_TRUE(SpriteSheetParser_SimpleXml::parse("s.xml", sheetTexture(), c.flags));
     if (!c.name) {
         EXPECT_EQ(0u, CCSpriteFrameCache::sharedSpriteFrameCache()->count()) << c.element;

@@ -50,11 +50,9 @@ TEST_F(SoundTest, VolumeAndPanFollowTheSourceOnScreen)
         float pan;
     };
     const Case cases[] = {
-        {20, 20, 1.0f, 0.0f},
-        {25, 20, 0.5f, 0.5f},  // a quarter of the visible width to the right
-        {15, 20, 0.5f, -0.5f},
-        {20, 25, 0.5f, 0.0f},  // a quarter of the visible height up the layer
-        {30, 20, 0.0f, 1.0f},  // at the edge: silent, fully right
+        {20, 20, 1.0f, 0.0f},  {25, 20, 0.5f, 0.5f},  // a quarter of the visible width to the right
+        {15, 20, 0.5f, -0.5f}, {20, 25, 0.5f, 0.0f},  // a quarter of the visible height up the layer
+        {30, 20, 0.0f, 1.0f},                         // at the edge: silent, fully right
     };
     game::map::TileMap map(40, 40);
     for (Case const& c : cases) {
@@ -87,8 +85,8 @@ TEST_F(SoundTest, UnheardSoundsLeaveTheTimerRunning)
 {
     tones({"sfx_a"});
     game::map::TileMap map(40, 40);
-    Probe* far = probeAt(map, 31.0f, 20.0f);   // x = 1984, beyond the visible area
-    Probe* off = probeAt(map, 39.6f, 20.0f);   // rounds to 40: off the map
+    Probe* far = probeAt(map, 31.0f, 20.0f);        // x = 1984, beyond the visible area
+    Probe* off = probeAt(map, 39.6f, 20.0f);        // rounds to 40: off the map
     Probe* loose = new Probe(UpdateInterval_None);  // on no map
 
     sounds.update(nullptr, 3.0f);

@@ -10,8 +10,8 @@
 
 namespace {
 
-using game::audio::PlayAmbientCommand;
 using game::audio::gameSounds;
+using game::audio::PlayAmbientCommand;
 using soundtest::Played;
 using soundtest::SoundTest;
 
@@ -68,9 +68,9 @@ TEST_F(PlayAmbientTest, WordsInAnyOrderAndClamped)
         {"play_ambient:x play_ambient_chance:1.5 play_ambient_volume:-3", "x", 1.0f, 0.0f},
         {"play_ambient:sfx_buildings_bakery", "sfx_buildings_bakery", 1.0f, 1.0f},
         {"play_ambient_volume:0.25 play_ambient:y play_ambient_chance:0.5", "y", 0.5f, 0.25f},
-        {"play_ambient:z\nplay_ambient_chance:0.1", "z", 0.1f, 1.0f},       // continued on the next line
-        {"play_ambient:w play_ambient_volume:abc", "w", 1.0f, 1.0f},          // unreadable: left as it was
-        {"play_ambient: v play_ambient_chance: 0.75", "v", 0.75f, 1.0f},      // values after a space
+        {"play_ambient:z\nplay_ambient_chance:0.1", "z", 0.1f, 1.0f},     // continued on the next line
+        {"play_ambient:w play_ambient_volume:abc", "w", 1.0f, 1.0f},      // unreadable: left as it was
+        {"play_ambient: v play_ambient_chance: 0.75", "v", 0.75f, 1.0f},  // values after a space
     };
     for (Case const& c : cases) {
         PlayAmbientCommand* item = command(c.text);

@@ -115,7 +115,8 @@ protected:
     void SetUp() override
     {
         UiTest::SetUp();
-        loadSheets({"images/buildings/buildings", "images/buildings/buildings_decay", "images/buildings/buildings_snow"});
+        loadSheets(
+            {"images/buildings/buildings", "images/buildings/buildings_decay", "images/buildings/buildings_snow"});
         town = std::make_unique<buildingtest::Town>();
         layer = cocos2d::CCLayer::node();
         scene->addChild(layer);

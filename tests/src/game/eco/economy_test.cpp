@@ -221,9 +221,7 @@ TEST_F(EconomyTest, NeedTicketTextNamesTheNeed)
 TEST_F(EconomyTest, HappinessTicketFollowsTheHalfMark)
 {
     std::vector<int> tabs;
-    game::interfaceHooks().showEconomyMenu = [&](game::scenes::mapscene::HudLayer*, int tab) {
-        tabs.push_back(tab);
-    };
+    game::interfaceHooks().showEconomyMenu = [&](game::scenes::mapscene::HudLayer*, int tab) { tabs.push_back(tab); };
     economy->addNeed("home", 1, 1.0f);
     economy->addWish("tavern", 1, 3.0f);  // level 0.709..., happiness well above 0.5
     economy->recalculate();

@@ -87,8 +87,8 @@ TEST_F(ResourceTest, MergeAddsToSameResourceOrAppends)
     Resource b(31, "b", 2, 0, 0, 0);
     std::vector<ResourceAmount> list = {ResourceAmount(&a, 1.0f)};
     game::eco::mergeResourceAmount(list, ResourceAmount(&a, 2.5f));
-    game::eco::mergeResourceAmounts(list, {ResourceAmount(&b, 1.0f), ResourceAmount(&a, 1.0f),
-                                           ResourceAmount(&b, 0.5f)});
+    game::eco::mergeResourceAmounts(list,
+                                    {ResourceAmount(&b, 1.0f), ResourceAmount(&a, 1.0f), ResourceAmount(&b, 0.5f)});
     ASSERT_EQ(2u, list.size());
     EXPECT_EQ(ResourceAmount(&a, 4.5f), list[0]);
     EXPECT_EQ(ResourceAmount(&b, 1.5f), list[1]);

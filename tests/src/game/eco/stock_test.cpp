@@ -124,7 +124,7 @@ TEST_F(StockTest, ListenersHearOnlyWholeNumberChanges)
         bool heard;
     };
     const Case cases[] = {
-        {1.4f, 1.9f, false}, {1.9f, 2.1f, true}, {0.5f, 0.9f, false}, {3.2f, 3.9f, false},
+        {1.4f, 1.9f, false}, {1.9f, 2.1f, true},  {0.5f, 0.9f, false},  {3.2f, 3.9f, false},
         {3.9f, 4.0f, true},  {2.0f, 1.99f, true}, {0.0f, 0.99f, false}, {5.0f, 5.0f, false},
     };
     for (const Case& tc : cases) {
@@ -215,7 +215,7 @@ TEST_F(StockTest, FillRatioIsClampedAndNeverNaN)
         float expected;
     };
     const Case cases[] = {{100.0f, 25.0f, 0.25f}, {10.0f, 30.0f, 1.0f}, {0.0f, 0.0f, 0.0f},
-                          {0.0f, 3.0f, 1.0f}, {kInf, 0.0f, 0.0f}, {kInf, 1.0f, 0.5f}};
+                          {0.0f, 3.0f, 1.0f},     {kInf, 0.0f, 0.0f},   {kInf, 1.0f, 0.5f}};
     for (const Case& tc : cases) {
         Stock s(&wood, tc.capacity);
         s.addOverLimit(tc.overLimit);

@@ -332,8 +332,8 @@ std::string describe(GameInstance* g)
     };
     for (MapObject const* o : objects) {
         if (Unit const* u = dynamic_cast<Unit const*>(o)) {
-            out << "unit " << u->getX() << "," << u->getY() << " s" << u->getState() << " t" << u->getTimer()
-                << " d" << u->getDirection() << " " << u->getSkin() << " home" << indexOf(u->getHome()) << " work"
+            out << "unit " << u->getX() << "," << u->getY() << " s" << u->getState() << " t" << u->getTimer() << " d"
+                << u->getDirection() << " " << u->getSkin() << " home" << indexOf(u->getHome()) << " work"
                 << indexOf(u->getWorkHouse()) << " cargo" << u->getCargo().amount << " task"
                 << (u->getActiveTask() ? u->getActiveTask()->getTypeId() : std::string("-"));
             if (auto p = dynamic_cast<PickUpTask const*>(u->getActiveTask())) {
@@ -341,8 +341,8 @@ std::string describe(GameInstance* g)
             }
             out << " queued" << u->getTasks().size() << "\n";
         } else if (Building const* b = dynamic_cast<Building const*>(o)) {
-            out << b->getClass()->getTypeId() << " " << b->getX() << "," << b->getY() << " s" << b->getState()
-                << " " << b->getDurability();
+            out << b->getClass()->getTypeId() << " " << b->getX() << "," << b->getY() << " s" << b->getState() << " "
+                << b->getDurability();
             for (ResourceSlot const* s : b->getResourceSlots()) {
                 out << " " << s->getStock()->getAmount() << "+" << s->getStock()->getIncomingAmount() << "-"
                     << s->getStock()->getOutgoingAmount();

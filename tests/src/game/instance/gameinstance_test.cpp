@@ -245,8 +245,8 @@ class PlainClass : public game::map::BuildingClass {
 public:
     explicit PlainClass(std::string const& id) : BuildingClass(id, 1, 1, 0) {}
     std::map<game::map::Coordinate, game::map::TileLockInfo> getTileLockFor(game::map::Building const*,
-                                                                             game::map::TileMap const*, int,
-                                                                             int) const override
+                                                                            game::map::TileMap const*, int,
+                                                                            int) const override
     {
         return {};
     }

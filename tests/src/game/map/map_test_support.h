@@ -73,8 +73,7 @@ public:
     bool border;
     bool permissive;
 
-    std::map<Coordinate, TileLockInfo> getTileLockFor(Building const* b, TileMap const*, int x,
-                                                      int y) const override
+    std::map<Coordinate, TileLockInfo> getTileLockFor(Building const* b, TileMap const*, int x, int y) const override
     {
         std::map<Coordinate, TileLockInfo> locks;
         TileLockInfo lock(const_cast<Building*>(b));
@@ -105,7 +104,9 @@ public:
 
 class TestBuilding : public Building {
 public:
-    TestBuilding(BuildingClass const* c, int* destroyed_ = nullptr) : Building(c->getTypeId(), c), destroyed(destroyed_) {}
+    TestBuilding(BuildingClass const* c, int* destroyed_ = nullptr) : Building(c->getTypeId(), c), destroyed(destroyed_)
+    {
+    }
     ~TestBuilding() override
     {
         if (destroyed) {

@@ -69,11 +69,11 @@ TEST_F(StepFactorTest, FactorsPerDirectionAndStreet)
     };
     const uint8_t toNorth = 1u << north;
     const Case cases[] = {
-        {north, false, 0, true, 2.0f, 1.2f},          // grass at every corner
-        {northwest, false, 0, false, 2.0f, 1.2f},     // edge step
-        {north, true, toNorth, true, 0.85f, 0.85f},   // connected stone street
-        {north, true, toNorth, false, 2.0f, 1.2f},    // street not used
-        {north, true, 1u << south, true, 2.0f, 1.2f}, // street connects elsewhere
+        {north, false, 0, true, 2.0f, 1.2f},           // grass at every corner
+        {northwest, false, 0, false, 2.0f, 1.2f},      // edge step
+        {north, true, toNorth, true, 0.85f, 0.85f},    // connected stone street
+        {north, true, toNorth, false, 2.0f, 1.2f},     // street not used
+        {north, true, 1u << south, true, 2.0f, 1.2f},  // street connects elsewhere
     };
     for (Case const& c : cases) {
         Tile* tile = map.getMutableTile(3, 3);
@@ -204,7 +204,8 @@ TEST(TileNeighboursTest, EdgesCornersAndCopies)
         const int dy[4] = {-1, 0, 1, 0};
         int d = 0;
         for (Tile const* n : t->neighbours) {
-            EXPECT_EQ(present[d] ? map.getTile(c.x + dx[d], c.y + dy[d]) : nullptr, n) << c.x << ", " << c.y << " d " << d;
+            EXPECT_EQ(present[d] ? map.getTile(c.x + dx[d], c.y + dy[d]) : nullptr, n)
+                << c.x << ", " << c.y << " d " << d;
             EXPECT_EQ(n, t->neighbours[d]);
             ++d;
         }

@@ -52,8 +52,8 @@ TEST(TileMapPlayAreaTest, DiamondLessFourTiles)
         bool accessible;
     };
     const Case cases[] = {
-        {32, 5, true}, {32, 4, false}, {32, 59, true}, {32, 60, false}, {5, 32, true},
-        {4, 32, false}, {19, 18, true}, {18, 18, false}, {46, 46, false}, {-1, 32, false}, {64, 32, false},
+        {32, 5, true},  {32, 4, false},  {32, 59, true},  {32, 60, false}, {5, 32, true},   {4, 32, false},
+        {19, 18, true}, {18, 18, false}, {46, 46, false}, {-1, 32, false}, {64, 32, false},
     };
     for (Case const& c : cases) {
         EXPECT_EQ(c.accessible, map.isAccessible(c.x, c.y)) << c.x << "," << c.y;

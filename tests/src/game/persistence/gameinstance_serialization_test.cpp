@@ -120,8 +120,9 @@ TEST_F(DataFixture, RoundTripOfTheGameState)
 TEST_F(DataFixture, RunningQuestsComeBackAfterTheirKeys)
 {
     game::QuestDB_XmlParser::setFileReader([](std::string const& name, std::string* out) {
-        *out = "<questdb><quest id='keyed' start='instant'><requires><key key='k'/></requires>"
-               "<objectives><trade-profit amount='100'/></objectives></quest></questdb>";
+        *out =
+            "<questdb><quest id='keyed' start='instant'><requires><key key='k'/></requires>"
+            "<objectives><trade-profit amount='100'/></objectives></quest></questdb>";
         return name == "quests.xml";
     });
     {
@@ -306,7 +307,8 @@ TEST_F(DataFixture, RejectedChildFailsTheLoad)
         int id;
         std::function<DataChunk*()> make;
     } cases[] = {
-        {3, [] {
+        {3,
+         [] {
              DataChunk* c = new DataChunk(game::DataChunkType_Data, game::SaveGameData_Resources, 0);
              c->write(uint16_t(1));
              c->write(uint8_t(99));  // no stock for this resource
@@ -394,7 +396,8 @@ TEST_F(DataFixture, NewerRecordVersionsAreRefusedAndTheFilesKept)
             ASSERT_TRUE(g);
             EXPECT_EQ(version == 0, g->loadContent(s.get()));
             EXPECT_EQ(version != 0, s->isCorrupt());
-            EXPECT_EQ(version != 0, log.contains("record version " + std::to_string(version) + " is newer than this game reads"));
+            EXPECT_EQ(version != 0,
+                      log.contains("record version " + std::to_string(version) + " is newer than this game reads"));
             EXPECT_EQ(before, filesBelow(world.dir.path() + "/savegames"));
         }
     }

@@ -89,10 +89,11 @@ TEST_F(QuestHandlerTest, WithoutDatabaseNothingRuns)
 
 TEST_F(QuestHandlerTest, InstantQuestsStartAtGameStartAndWhenTheirLastKeyUnlocks)
 {
-    load("<quest id='intro' start='instant'><objectives><flag/></objectives></quest>"
-         "<quest id='keyed' start='instant'><requires><key key='k1'/><key key='k2'/></requires>"
-         "<objectives><flag/></objectives></quest>"
-         "<quest id='custom'><objectives><flag/></objectives></quest>");
+    load(
+        "<quest id='intro' start='instant'><objectives><flag/></objectives></quest>"
+        "<quest id='keyed' start='instant'><requires><key key='k1'/><key key='k2'/></requires>"
+        "<objectives><flag/></objectives></quest>"
+        "<quest id='custom'><objectives><flag/></objectives></quest>");
     game->start(false);
     EXPECT_EQ(runningIds(), std::vector<std::string>{"intro"});
     game->unlockKey("k1");
@@ -104,10 +105,11 @@ TEST_F(QuestHandlerTest, InstantQuestsStartAtGameStartAndWhenTheirLastKeyUnlocks
 
 TEST_F(QuestHandlerTest, RepeatModesAndDoubleStarts)
 {
-    load("<quest id='once' repeatable='no'><objectives><flag/></objectives></quest>"
-         "<quest id='again' repeatable='instant'><objectives><flag/></objectives></quest>"
-         "<quest id='onrequest' repeatable='custom'><objectives><flag/></objectives></quest>"
-         "<quest id='once'><objectives><flag/></objectives></quest>");
+    load(
+        "<quest id='once' repeatable='no'><objectives><flag/></objectives></quest>"
+        "<quest id='again' repeatable='instant'><objectives><flag/></objectives></quest>"
+        "<quest id='onrequest' repeatable='custom'><objectives><flag/></objectives></quest>"
+        "<quest id='once'><objectives><flag/></objectives></quest>");
     game::QuestDB const* db = handler().getQuestDB();
     game::QuestList const& quests = db->getQuests();
 
@@ -138,11 +140,12 @@ TEST_F(QuestHandlerTest, RepeatModesAndDoubleStarts)
 
 TEST_F(QuestHandlerTest, InstantFinishIsDoneBeforeTheSuccessReturns)
 {
-    load("<quest id='quick' finish='instant'><objectives><flag/></objectives>"
-         "<rewards><note text='reward'/></rewards></quest>"
-         "<quest id='hidden' visible='false'><objectives><flag/></objectives>"
-         "<rewards><note text='hidden reward'/></rewards></quest>"
-         "<quest id='waits'><objectives><flag/></objectives><rewards><note text='collected'/></rewards></quest>");
+    load(
+        "<quest id='quick' finish='instant'><objectives><flag/></objectives>"
+        "<rewards><note text='reward'/></rewards></quest>"
+        "<quest id='hidden' visible='false'><objectives><flag/></objectives>"
+        "<rewards><note text='hidden reward'/></rewards></quest>"
+        "<quest id='waits'><objectives><flag/></objectives><rewards><note text='collected'/></rewards></quest>");
     for (game::Quest* q : handler().getQuestDB()->getQuests()) {
         handler().startNewQuest(q);
     }
@@ -166,8 +169,9 @@ TEST_F(QuestHandlerTest, InstantFinishIsDoneBeforeTheSuccessReturns)
 
 TEST_F(QuestHandlerTest, QuestHeldAtItsStartFinishesInsideTheStart)
 {
-    load("<quest id='done' start='instant' finish='instant'><objectives><flag initial='held'/></objectives>"
-         "<rewards><note text='r'/></rewards></quest>");
+    load(
+        "<quest id='done' start='instant' finish='instant'><objectives><flag initial='held'/></objectives>"
+        "<rewards><note text='r'/></rewards></quest>");
     EXPECT_EQ(handler().startInstantQuests(), 1) << "it started, and is already gone";
     EXPECT_TRUE(handler().getRunningQuests().empty());
     EXPECT_TRUE(handler().isQuestFinished("done"));
@@ -176,9 +180,10 @@ TEST_F(QuestHandlerTest, QuestHeldAtItsStartFinishesInsideTheStart)
 
 TEST_F(QuestHandlerTest, FailedQuestLeavesOnlyItsFailedTicket)
 {
-    load("<quest id='lost'><onFailed><note text='failed action'/></onFailed>"
-         "<objectives timeout='60'><flag/></objectives><fail_condition timeout='30'><flag/></fail_condition>"
-         "<rewards><note text='reward'/></rewards></quest>");
+    load(
+        "<quest id='lost'><onFailed><note text='failed action'/></onFailed>"
+        "<objectives timeout='60'><flag/></objectives><fail_condition timeout='30'><flag/></fail_condition>"
+        "<rewards><note text='reward'/></rewards></quest>");
     handler().startNewQuest(handler().getQuestDB()->getQuests()[0]);
     objective("lost")->hold(true);
     flag(running("lost")->getFailConditions(), 0)->hold(true);
@@ -195,9 +200,10 @@ TEST_F(QuestHandlerTest, FailedQuestLeavesOnlyItsFailedTicket)
 
 TEST_F(QuestHandlerTest, QuestsWithoutTicketsRunSilently)
 {
-    load("<quest id='a' ticket='false' start='instant'><objectives timeout='20'><flag/></objectives></quest>"
-         "<quest id='b' ticket='false' start='instant'><objectives><flag/></objectives>"
-         "<fail_condition><flag/></fail_condition></quest>");
+    load(
+        "<quest id='a' ticket='false' start='instant'><objectives timeout='20'><flag/></objectives></quest>"
+        "<quest id='b' ticket='false' start='instant'><objectives><flag/></objectives>"
+        "<fail_condition><flag/></fail_condition></quest>");
     handler().startInstantQuests();
     objective("a")->hold(true);
     for (int i = 0; i < 20; ++i) {
@@ -215,8 +221,9 @@ TEST_F(QuestHandlerTest, ListenersHearEveryRunningQuest)
         void onQuestFinished(QuestTracker* t) override { ids.push_back(t->getQuest()->id); }
         std::vector<std::string> ids;
     } listener;
-    load("<quest id='a' start='instant'><objectives><flag/></objectives></quest>"
-         "<quest id='b'><objectives><flag/></objectives></quest>");
+    load(
+        "<quest id='a' start='instant'><objectives><flag/></objectives></quest>"
+        "<quest id='b'><objectives><flag/></objectives></quest>");
     handler().startInstantQuests();
     handler().addListener(&listener);
     EXPECT_TRUE(running("a")->hasListener(&listener));
@@ -240,8 +247,9 @@ TEST_F(QuestHandlerTest, TheContentHearsEachFinishAfterTheListeners)
     game::contentHooks().onQuestFinished = [&](QuestTracker* t) {
         heard.push_back("content " + t->getQuest()->id + (t->getQuest()->visible ? "" : " (hidden)"));
     };
-    load("<quest id='hidden' visible='false'><objectives><flag/></objectives></quest>"
-         "<quest id='shown'><objectives><flag/></objectives></quest>");
+    load(
+        "<quest id='hidden' visible='false'><objectives><flag/></objectives></quest>"
+        "<quest id='shown'><objectives><flag/></objectives></quest>");
     handler().addListener(&listener);
     for (game::Quest* q : handler().getQuestDB()->getQuests()) {
         handler().startNewQuest(q);
@@ -261,12 +269,13 @@ TEST_F(QuestHandlerTest, TheContentHearsEachFinishAfterTheListeners)
 // and restarts a repeating one; the pass goes on without touching what is gone.
 TEST_F(QuestHandlerTest, OneFinishFinishingOthersInThePerSecondPass)
 {
-    load("<quest id='b' finish='instant'><objectives><quest-done id='a'/></objectives>"
-         "<rewards><note text='b'/></rewards></quest>"
-         "<quest id='c' finish='instant' repeatable='instant'><objectives><quest-done id='a'/></objectives>"
-         "<rewards><note text='c'/></rewards></quest>"
-         "<quest id='a' finish='instant'><objectives timeout='3'><flag/></objectives>"
-         "<rewards><note text='a'/></rewards></quest>");
+    load(
+        "<quest id='b' finish='instant'><objectives><quest-done id='a'/></objectives>"
+        "<rewards><note text='b'/></rewards></quest>"
+        "<quest id='c' finish='instant' repeatable='instant'><objectives><quest-done id='a'/></objectives>"
+        "<rewards><note text='c'/></rewards></quest>"
+        "<quest id='a' finish='instant'><objectives timeout='3'><flag/></objectives>"
+        "<rewards><note text='a'/></rewards></quest>");
     for (game::Quest* q : handler().getQuestDB()->getQuests()) {
         handler().startNewQuest(q);
     }
@@ -284,9 +293,10 @@ TEST_F(QuestHandlerTest, OneFinishFinishingOthersInThePerSecondPass)
 
 TEST_F(QuestHandlerTest, SaveAndLoadKeepFinishedListAndProgress)
 {
-    std::string const quests = "<quest id='done'><objectives><flag/></objectives></quest>"
-                               "<quest id='counting'><objectives><flag count='5'/></objectives></quest>"
-                               "<quest id='timed'><objectives timeout='100'><flag/></objectives></quest>";
+    std::string const quests =
+        "<quest id='done'><objectives><flag/></objectives></quest>"
+        "<quest id='counting'><objectives><flag count='5'/></objectives></quest>"
+        "<quest id='timed'><objectives timeout='100'><flag/></objectives></quest>";
     load(quests);
     game::QuestList const& list = handler().getQuestDB()->getQuests();
     handler().startNewQuest(list[0]);
@@ -317,10 +327,11 @@ TEST_F(QuestHandlerTest, SaveAndLoadKeepFinishedListAndProgress)
 
 TEST_F(QuestHandlerTest, RenamedSandboxQuestStartsOnLoad)
 {
-    load("<quest id='SANDBOX_QUEST_BREAD_02'><objectives><flag/></objectives></quest>"
-         "<quest id='SANDBOX_QUEST_BREAD_03'><objectives><flag/></objectives></quest>"
-         "<quest id='SANDBOX_QUEST_MONEY_02'><objectives><flag/></objectives></quest>"
-         "<quest id='SANDBOX_QUEST_MONEY_03'><objectives><flag/></objectives></quest>");
+    load(
+        "<quest id='SANDBOX_QUEST_BREAD_02'><objectives><flag/></objectives></quest>"
+        "<quest id='SANDBOX_QUEST_BREAD_03'><objectives><flag/></objectives></quest>"
+        "<quest id='SANDBOX_QUEST_MONEY_02'><objectives><flag/></objectives></quest>"
+        "<quest id='SANDBOX_QUEST_MONEY_03'><objectives><flag/></objectives></quest>");
     handler().addFinishedQuestId("SANDBOX_QUEST_BREAD_02");
     std::unique_ptr<DataChunk> saved(handler().serialize());
     EXPECT_TRUE(handler().loadFrom(saved.get()));

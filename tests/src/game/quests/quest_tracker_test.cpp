@@ -32,8 +32,8 @@ protected:
     Quest* quest(std::string const& body)
     {
         QuestList list;
-        EXPECT_TRUE(QuestDB_XmlParser::parseData("test.xml", "<questdb><quest id='q'>" + body + "</quest></questdb>",
-                                                 list));
+        EXPECT_TRUE(
+            QuestDB_XmlParser::parseData("test.xml", "<questdb><quest id='q'>" + body + "</quest></questdb>", list));
         EXPECT_EQ(list.size(), 1u);
         quests.emplace_back(list.at(0));
         return list.at(0);
@@ -117,12 +117,12 @@ TEST_F(QuestTrackerTest, SameObjectiveStateTwiceSendsNothing)
 
 TEST_F(QuestTrackerTest, HeldAtActivationSucceedsBeforeStarted)
 {
-    QuestTracker* t = track(quest("<onStarted><note text='go'/></onStarted><onSuccess><note text='won'/></onSuccess>"
-                                  "<objectives><flag initial='held'/></objectives>"));
+    QuestTracker* t =
+        track(quest("<onStarted><note text='go'/></onStarted><onSuccess><note text='won'/></onSuccess>"
+                    "<objectives><flag initial='held'/></objectives>"));
     t->start(nullptr);
     EXPECT_EQ(t->getState(), QuestState_Succeeded);
-    EXPECT_EQ(recorder.events,
-              (std::vector<std::string>{"state1", "objective", "state2", "started", "+start"}));
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"state1", "objective", "state2", "started", "+start"}));
     EXPECT_EQ(questtest::appliedNotes(), (std::vector<std::string>{"go", "won"}));
 }
 
@@ -169,8 +169,9 @@ TEST_F(QuestTrackerTest, FailTimeoutWithoutConditionsIsATimeLimit)
 
 TEST_F(QuestTrackerTest, DueFailureWinsOverSuccess)
 {
-    QuestTracker* t = track(quest("<objectives timeout='5'><flag/></objectives>"
-                                  "<fail_condition timeout='5'><flag/></fail_condition>"));
+    QuestTracker* t =
+        track(quest("<objectives timeout='5'><flag/></objectives>"
+                    "<fail_condition timeout='5'><flag/></fail_condition>"));
     t->start(nullptr);
     flag(t->getObjectives(), 0)->hold(true);
     flag(t->getFailConditions(), 0)->hold(true);
@@ -186,8 +187,9 @@ TEST_F(QuestTrackerTest, DueFailureWinsOverSuccess)
 
 TEST_F(QuestTrackerTest, RevertibleSuccessReturnsToRunningAndAppliesSuccessAgain)
 {
-    QuestTracker* t = track(quest("<onSuccess><note text='won'/></onSuccess>"
-                                  "<objectives><flag revertible='true'/></objectives>"));
+    QuestTracker* t =
+        track(quest("<onSuccess><note text='won'/></onSuccess>"
+                    "<objectives><flag revertible='true'/></objectives>"));
     t->start(nullptr);
     FlagTracker* f = flag(t->getObjectives(), 0);
     f->hold(true);
@@ -208,8 +210,9 @@ TEST_F(QuestTrackerTest, RevertibleSuccessReturnsToRunningAndAppliesSuccessAgain
 
 TEST_F(QuestTrackerTest, StartConditionsAndStartTimeout)
 {
-    QuestTracker* t = track(quest("<onStarted><note text='go'/></onStarted>"
-                                  "<start_condition timeout='3'><flag/></start_condition><objectives><flag/></objectives>"));
+    QuestTracker* t =
+        track(quest("<onStarted><note text='go'/></onStarted>"
+                    "<start_condition timeout='3'><flag/></start_condition><objectives><flag/></objectives>"));
     t->start(nullptr);
     EXPECT_EQ(t->getState(), QuestState_Waiting);
     EXPECT_TRUE(recorder.events.empty());
@@ -259,8 +262,9 @@ TEST_F(QuestTrackerTest, DestroyDuringActivationWaitsForItsEnd)
 
 TEST_F(QuestTrackerTest, RecordsRoundTripInEveryState)
 {
-    Quest const* q = quest("<start_condition><flag/></start_condition><objectives timeout='20'><flag/></objectives>"
-                           "<fail_condition timeout='50'><flag/></fail_condition>");
+    Quest const* q = quest(
+        "<start_condition><flag/></start_condition><objectives timeout='20'><flag/></objectives>"
+        "<fail_condition timeout='50'><flag/></fail_condition>");
     for (int state = QuestState_Waiting; state <= QuestState_Failed; ++state) {
         SCOPED_TRACE(state);
         QuestTracker* t = track(q);

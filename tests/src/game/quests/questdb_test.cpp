@@ -79,8 +79,8 @@ TEST_F(QuestDbFiles, FixtureReadsAttributesGroupsAndIncludesInPlace)
     files["more.xml"] = kIncluded;
     auto db = load();
     ASSERT_TRUE(db);
-    EXPECT_EQ(ids(*db), (std::vector<std::string>{"first", "grouped", "inc1", "inc2", "own", "after", "first",
-                                                   "nogroup"}));
+    EXPECT_EQ(ids(*db),
+              (std::vector<std::string>{"first", "grouped", "inc1", "inc2", "own", "after", "first", "nogroup"}));
 
     Quest* first = db->findQuest("first");
     ASSERT_TRUE(first);
@@ -161,9 +161,9 @@ TEST_F(QuestDbFiles, BadIncludesAreSkippedAndReadingGoesOn)
     files["loop2.xml"] = "<questdb><quest id='l2'/><include file='loop1.xml'/></questdb>";
     files["broken.xml"] = "<questdb><quest id='b1'/><quest id='b2'></questdb>";
     for (int i = 0; i < 20; ++i) {
-        files["deep" + std::to_string(i) + ".xml"] =
-            "<questdb><quest id='d" + std::to_string(i) + "'/><include file='deep" + std::to_string(i + 1) +
-            ".xml'/></questdb>";
+        files["deep" + std::to_string(i) + ".xml"] = "<questdb><quest id='d" + std::to_string(i) +
+                                                     "'/><include file='deep" + std::to_string(i + 1) +
+                                                     ".xml'/></questdb>";
     }
     LogCapture log;
     auto db = load();
@@ -185,9 +185,13 @@ TEST(QuestDbNumbers, LeadingNumbers)
         bool ok;
         double value;
     } const cases[] = {
-        {"12", true, 12},   {"12abc", true, 12}, {"1.5", true, 1.5}, {"-3", true, -3}, {" 7", true, 7},
-        {".5", true, 0.5},  {"abc", false, 0},   {"", false, 0},     {"-", false, 0},  {"nan", false, 0},
-        {"inf", false, 0},  {"0x10", true, 0},   {"1e3", true, 1},   {"99999999999999999999", true, 1e9},
+        {"12", true, 12},   {"12abc", true, 12},
+        {"1.5", true, 1.5}, {"-3", true, -3},
+        {" 7", true, 7},    {".5", true, 0.5},
+        {"abc", false, 0},  {"", false, 0},
+        {"-", false, 0},    {"nan", false, 0},
+        {"inf", false, 0},  {"0x10", true, 0},
+        {"1e3", true, 1},   {"99999999999999999999", true, 1e9},
     };
     for (Case const& c : cases) {
         double v = -1;

@@ -178,7 +178,12 @@ TEST(DataChunkLayout, PrimitiveEncodings)
     };
     enum Sample { Sample_A = 1, Sample_B = 0x102 };
     const Case cases[] = {
-        {"bool", [](DataChunk& c) { c.write(true); c.write(false); }, bytes({1, 0})},
+        {"bool",
+         [](DataChunk& c) {
+             c.write(true);
+             c.write(false);
+         },
+         bytes({1, 0})},
         {"char", [](DataChunk& c) { c.write(static_cast<char>(-2)); }, bytes({0xFE})},
         {"unsigned char", [](DataChunk& c) { c.write(static_cast<unsigned char>(150)); }, bytes({150})},
         {"short", [](DataChunk& c) { c.write(static_cast<short>(-2)); }, bytes({0xFE, 0xFF})},

@@ -51,9 +51,8 @@ protected:
     {
         std::vector<std::string> towns;
         for (SaveGame* s : SaveGame::getAvailableSaveGames(mask, includeCorrupt)) {
-            towns.push_back(std::to_string(s->getType()) + ":" + std::to_string(s->getSlot()) + ":" +
-                            s->getTownName() + (s->isUsingBackup() ? ":bak" : "") +
-                            (s->isCorrupt() ? ":corrupt" : ""));
+            towns.push_back(std::to_string(s->getType()) + ":" + std::to_string(s->getSlot()) + ":" + s->getTownName() +
+                            (s->isUsingBackup() ? ":bak" : "") + (s->isCorrupt() ? ":corrupt" : ""));
             delete s;
         }
         return towns;
@@ -68,8 +67,10 @@ TEST_F(SaveGameTest, PlacesAndFileNames)
         int type;
         int slot;
         const char* folder;
-    } cases[] = {{SaveGameType_Slot, 0, "save00"}, {SaveGameType_Slot, 3, "save03"},
-                 {SaveGameType_Slot, 11, "save11"}, {SaveGameType_Autosave, 0, "autosave00"}};
+    } cases[] = {{SaveGameType_Slot, 0, "save00"},
+                 {SaveGameType_Slot, 3, "save03"},
+                 {SaveGameType_Slot, 11, "save11"},
+                 {SaveGameType_Autosave, 0, "autosave00"}};
     for (Case const& c : cases) {
         SaveGame s;
         s.setSlot(c.type, c.slot);

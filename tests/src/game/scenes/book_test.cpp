@@ -191,7 +191,8 @@ TEST_F(BookTest, ATabOfFiveSitesShowsTwoNumberedPagesAndTurnsTwoAtATime)
     tab->turnPageBack();
     tab->turnPageBack();
     EXPECT_EQ(0, tab->getCurrentSite()) << "back from 0 stays at 0";
-    EXPECT_EQ((std::vector<std::string>{"sfx_playeractions_paper_return"}), std::vector<std::string>{takeSounds().front()});
+    EXPECT_EQ((std::vector<std::string>{"sfx_playeractions_paper_return"}),
+              std::vector<std::string>{takeSounds().front()});
     tab->showSite(1);
     tab->turnPageBack();
     EXPECT_EQ(0, tab->getCurrentSite());
@@ -212,7 +213,8 @@ TEST_F(BookTest, PagesMadeOnDemandAreMadeOnceWithThePageSizeOfTheirSide)
     EXPECT_FLOAT_EQ(b->getRightPageRect().size.width, tab->getSite(3)->getContentSize().width);
     EXPECT_FLOAT_EQ(b->getLeftPageRect().size.width, tab->getSite(2)->getContentSize().width);
     EXPECT_EQ("4:4", pageLabel(tab->getSite(3)));
-    EXPECT_FLOAT_EQ(b->getLeftPageRect().size.width, tab->createIllustrationSite(b->getLeftPageRect().size)->getContentSize().width);
+    EXPECT_FLOAT_EQ(b->getLeftPageRect().size.width,
+                    tab->createIllustrationSite(b->getLeftPageRect().size)->getContentSize().width);
 }
 
 TEST_F(BookTest, TurnCornersShowOnlyWhereThereIsAPageToTurnTo)
@@ -406,13 +408,15 @@ TEST_P(BookScreenTest, TheBookIsCentredAtMostFivePagesWideAndItsLowerBorderPartl
     const CCRect left = b->getLeftPageRect();
     const CCRect right = b->getRightPageRect();
     EXPECT_GT(right.origin.x, left.origin.x + left.size.width) << "the spine between the pages";
-    EXPECT_NEAR(b->getBookRect().size.width - (right.origin.x + right.size.width),
-                left.origin.x, 1.0f) << "the two borders alike";
+    EXPECT_NEAR(b->getBookRect().size.width - (right.origin.x + right.size.width), left.origin.x, 1.0f)
+        << "the two borders alike";
 
     // Parchment on both pages, dark leather on the cover, nothing beside the book.
     const CCPoint o = b->getPosition();
-    const testsupport::Rgba leftPage = at(o.x + left.origin.x + left.size.width / 2, o.y + left.origin.y + left.size.height / 3);
-    const testsupport::Rgba rightPage = at(o.x + right.origin.x + right.size.width / 2, o.y + right.origin.y + right.size.height / 3);
+    const testsupport::Rgba leftPage =
+        at(o.x + left.origin.x + left.size.width / 2, o.y + left.origin.y + left.size.height / 3);
+    const testsupport::Rgba rightPage =
+        at(o.x + right.origin.x + right.size.width / 2, o.y + right.origin.y + right.size.height / 3);
     const testsupport::Rgba spine = at(o.x + b->getBookRect().size.width / 2, o.y + b->getBookRect().size.height / 2);
     for (const testsupport::Rgba& p : {leftPage, rightPage}) {
         EXPECT_GT(p.r, 200) << p;

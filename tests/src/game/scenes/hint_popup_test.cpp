@@ -62,8 +62,8 @@ protected:
     {
         CCNode* face = CCNode::node();
         face->setContentSize(winSize());
-        util::MenuItemSpriteExt* item = util::MenuItemSpriteExt::create(face, nullptr, &taps, menu_selector(Taps::onItem),
-                                                                        "", false, false, false, "");
+        util::MenuItemSpriteExt* item = util::MenuItemSpriteExt::create(
+            face, nullptr, &taps, menu_selector(Taps::onItem), "", false, false, false, "");
         CCMenu* menu = CCMenu::menuWithItem(item);
         menu->setPosition(CCPoint(winSize().width / 2, winSize().height / 2));
         scene->addChild(menu, -1);
@@ -138,8 +138,8 @@ TEST_F(HintPopupTest, AHintCallsBackThenClosesAndTheBackKeyActsAsOk)
     EXPECT_TRUE(withCancel->getCancelItem()->getIsVisible());
     // The cancel bookmark lies half under the OK bookmark: its free left part answers.
     util::MenuItemSpriteExt* cancel = withCancel->getCancelItem();
-    const CCPoint left = cancel->convertToWorldSpace(CCPoint(0.2f * cancel->getContentSize().width,
-                                                             0.5f * cancel->getContentSize().height));
+    const CCPoint left = cancel->convertToWorldSpace(
+        CCPoint(0.2f * cancel->getContentSize().width, 0.5f * cancel->getContentSize().height));
     touches.began(1, left.x, winSize().height - left.y);
     touches.ended(1);
     EXPECT_EQ("cancel:6", answers.log.back());

@@ -319,9 +319,8 @@ TEST_F(InGameTabTest, MoodRowsClampHappinessAndShowTheComplaintChance)
         float complainBar;
         const char* complainText;
     };
-    const Case cases[] = {{0.5f, 0.25f, 25, "50?", 50, "25?"},
-                          {2.5f, 0, 100, "200?", 0, "0?"},
-                          {-0.3f, 0.5f, 0, "0?", 100, "50?"}};
+    const Case cases[] = {
+        {0.5f, 0.25f, 25, "50?", 50, "25?"}, {2.5f, 0, 100, "200?", 0, "0?"}, {-0.3f, 0.5f, 0, "0?", 100, "50?"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.happiness);
         tab->showMood(c.happiness, c.complain);
@@ -338,9 +337,9 @@ TEST_F(InGameTabTest, MoodRowsClampHappinessAndShowTheComplaintChance)
         names.push_back(entry.second);
     }
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"cloths", "decay", "deco", "entertainment", "food", "happyness",
-                                               "jewelry", "market", "productivity", "religion", "tavern", "water",
-                                               "wishes"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"cloths", "decay", "deco", "entertainment", "food", "happyness", "jewelry",
+                                        "market", "productivity", "religion", "tavern", "water", "wishes"}));
     // A tap on a row explains it; hiding the tab removes the tooltip.
     CCMenuItem* food = nullptr;
     for (auto const& entry : tab->getRowNames()) {

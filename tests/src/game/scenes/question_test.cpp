@@ -88,7 +88,6 @@ protected:
     Answers answers;
 };
 
-
 TEST_F(QuestionTest, TheBoxIsCentredWithTheTextAboveTheButtonsAndNoRowsWithoutCosts)
 {
     Question* q = Question::createWithText("T_SOME_QUESTION");
@@ -137,7 +136,8 @@ TEST_F(QuestionTest, OnScreenItIsAParchmentBoxWithABorderAGreenCheckAndARedCross
     const testsupport::Rgba outside = at(o.x - 12, o.y + box.height / 2);
     EXPECT_TRUE(testsupport::colorNear(outside, {0, 0, 0, 255})) << "nothing outside the frame";
     auto centre = [&](CCNode* n) {
-        const CCPoint p = n->convertToWorldSpace(CCPoint(n->getContentSize().width / 2, n->getContentSize().height / 2));
+        const CCPoint p =
+            n->convertToWorldSpace(CCPoint(n->getContentSize().width / 2, n->getContentSize().height / 2));
         return at(p.x, p.y);
     };
     const testsupport::Rgba ok = centre(q->getOkButton());
@@ -253,9 +253,8 @@ TEST_F(QuestionTest, TouchesOutsideTheBoxAndOnAHiddenButtonReachNothing)
     Taps below;
     CCNode* face = CCNode::node();
     face->setContentSize(CCSize(40, 40));
-    util::MenuItemSpriteExt* under = util::MenuItemSpriteExt::create(face, nullptr, &below,
-                                                                     menu_selector(Taps::onItem), "", false, false,
-                                                                     false, "");
+    util::MenuItemSpriteExt* under = util::MenuItemSpriteExt::create(face, nullptr, &below, menu_selector(Taps::onItem),
+                                                                     "", false, false, false, "");
     CCMenu* menu = CCMenu::menuWithItem(under);
     menu->setPosition(CCPoint(30, 30));
     scene->addChild(menu);

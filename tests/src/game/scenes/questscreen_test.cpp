@@ -201,14 +201,16 @@ protected:
     int saves = 0;
 };
 
-const char* const kTwoDone = "<quest id='a' title='T_Q_WELL'><objectives><flag/></objectives></quest>"
-                             "<quest id='b' title='T_Q_BREAD'><objectives><flag/></objectives></quest>";
+const char* const kTwoDone =
+    "<quest id='a' title='T_Q_WELL'><objectives><flag/></objectives></quest>"
+    "<quest id='b' title='T_Q_BREAD'><objectives><flag/></objectives></quest>";
 
 TEST_F(QuestScreenTest, WithoutVisibleQuestsTheScreenIsSmallAndSaysSo)
 {
-    start("<quest id='hidden' visible='false'><objectives><flag/></objectives></quest>"
-          "<quest id='waiting'><start_condition timeout='60'><flag/></start_condition>"
-          "<objectives><flag/></objectives></quest>");
+    start(
+        "<quest id='hidden' visible='false'><objectives><flag/></objectives></quest>"
+        "<quest id='waiting'><start_condition timeout='60'><flag/></start_condition>"
+        "<objectives><flag/></objectives></quest>");
     ASSERT_NE(nullptr, running("waiting"));
     EXPECT_EQ(game::QuestState_Waiting, running("waiting")->getState());
     QuestScreen* screen = open();
@@ -228,8 +230,8 @@ TEST_F(QuestScreenTest, ScreenSizeFollowsTheQuestCountAndTheAdsFlag)
         bool ads;
         float width, height;
     };
-    const Case cases[] = {{1, true, 0.85f, 0.35f}, {2, false, 0.85f, 0.6f}, {3, true, 0.85f, 0.6f},
-                          {3, false, 0.85f, 0.75f}};
+    const Case cases[] = {
+        {1, true, 0.85f, 0.35f}, {2, false, 0.85f, 0.6f}, {3, true, 0.85f, 0.6f}, {3, false, 0.85f, 0.75f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.quests) + (c.ads ? " with ads" : " without ads"));
         newGame("meadow.tmm");
@@ -248,12 +250,13 @@ TEST_F(QuestScreenTest, ScreenSizeFollowsTheQuestCountAndTheAdsFlag)
 
 TEST_F(QuestScreenTest, QuestsReadyToCollectComeFirstThenTheOthersNewestFirst)
 {
-    start("<quest id='old'><objectives><flag/></objectives></quest>"
-          "<quest id='doneA' title='T_Q_WELL'><objectives><flag/></objectives></quest>"
-          "<quest id='lost'><objectives><flag/></objectives><fail_condition timeout='5'><flag/></fail_condition></quest>"
-          "<quest id='hidden' visible='false'><objectives><flag/><flag/></objectives></quest>"
-          "<quest id='doneB'><objectives><flag/></objectives></quest>"
-          "<quest id='new'><objectives><flag/></objectives></quest>");
+    start(
+        "<quest id='old'><objectives><flag/></objectives></quest>"
+        "<quest id='doneA' title='T_Q_WELL'><objectives><flag/></objectives></quest>"
+        "<quest id='lost'><objectives><flag/></objectives><fail_condition timeout='5'><flag/></fail_condition></quest>"
+        "<quest id='hidden' visible='false'><objectives><flag/><flag/></objectives></quest>"
+        "<quest id='doneB'><objectives><flag/></objectives></quest>"
+        "<quest id='new'><objectives><flag/></objectives></quest>");
     hold("doneB");
     hold("doneA");
     QuestScreen* screen = open();
@@ -284,10 +287,12 @@ TEST_F(QuestScreenTest, CountdownsRoundUpToWholeSeconds)
     for (const Case& c : cases) {
         EXPECT_EQ(c.text, QuestScreen::countdownText(c.seconds)) << c.seconds;
     }
-    start("<quest id='long'><objectives timeout='125'><flag/></objectives></quest>"
-          "<quest id='short'><objectives timeout='59.2'><flag/></objectives></quest>"
-          "<quest id='brief'><objectives timeout='10'><flag/></objectives></quest>"
-          "<quest id='failing'><objectives><flag/></objectives><fail_condition timeout='90'><flag/></fail_condition></quest>");
+    start(
+        "<quest id='long'><objectives timeout='125'><flag/></objectives></quest>"
+        "<quest id='short'><objectives timeout='59.2'><flag/></objectives></quest>"
+        "<quest id='brief'><objectives timeout='10'><flag/></objectives></quest>"
+        "<quest id='failing'><objectives><flag/></objectives><fail_condition "
+        "timeout='90'><flag/></fail_condition></quest>");
     QuestScreen* screen = open();
     ASSERT_EQ((std::vector<std::string>{"failing", "brief", "short", "long"}), ids(screen));
     EXPECT_EQ("2:05", text(slot(screen, 3), QuestScreen::kCountdownTag));
@@ -301,11 +306,13 @@ TEST_F(QuestScreenTest, CountdownsRoundUpToWholeSeconds)
 
 TEST_F(QuestScreenTest, ManyObjectivesWrapIntoRowsAndTheSlotGrows)
 {
-    start("<quest id='few' title='T_Q_WELL'><objectives><stock resource='fish' amount='5'/></objectives></quest>"
-          "<quest id='many' title='T_Q_WELL'><objectives>"
-          "<stock resource='fish' amount='5'/><stock resource='bread' amount='5'/><stock resource='planks' amount='5'/>"
-          "<stock resource='fish' amount='50'/><stock resource='bread' amount='50'/><stock resource='planks' amount='50'/>"
-          "</objectives></quest>");
+    start(
+        "<quest id='few' title='T_Q_WELL'><objectives><stock resource='fish' amount='5'/></objectives></quest>"
+        "<quest id='many' title='T_Q_WELL'><objectives>"
+        "<stock resource='fish' amount='5'/><stock resource='bread' amount='5'/><stock resource='planks' amount='5'/>"
+        "<stock resource='fish' amount='50'/><stock resource='bread' amount='50'/><stock resource='planks' "
+        "amount='50'/>"
+        "</objectives></quest>");
     QuestScreen* screen = open();
     ASSERT_EQ((std::vector<std::string>{"many", "few"}), ids(screen));
     CCNode* many = slot(screen, 0);
@@ -337,17 +344,18 @@ TEST_F(QuestScreenTest, ManyObjectivesWrapIntoRowsAndTheSlotGrows)
 
 TEST_F(QuestScreenTest, CollectingWithoutTributeFinishesCountsSavesAndPaysTheRewards)
 {
-    start("<quest id='a' title='T_Q_WELL'><objectives><flag/></objectives>"
-          "<rewards><give resource='fish' amount='12'/><give resource='planks' amount='2.5'/></rewards></quest>"
-          "<quest id='b' title='T_Q_BREAD'><objectives><flag/></objectives></quest>");
+    start(
+        "<quest id='a' title='T_Q_WELL'><objectives><flag/></objectives>"
+        "<rewards><give resource='fish' amount='12'/><give resource='planks' amount='2.5'/></rewards></quest>"
+        "<quest id='b' title='T_Q_BREAD'><objectives><flag/></objectives></quest>");
     hold("a");
     QuestScreen* screen = open();
     CCNode* first = slot(screen, 0);
     ASSERT_NE(nullptr, first->getChildByTag(QuestScreen::kFirstRewardPlateTag));
     ASSERT_NE(nullptr, first->getChildByTag(QuestScreen::kFirstRewardPlateTag + 1));
     EXPECT_EQ(nullptr, first->getChildByTag(QuestScreen::kFirstRewardPlateTag + 2));
-    auto* digits = dynamic_cast<CCLabelAtlas*>(
-        static_cast<CCNode*>(first->getChildByTag(QuestScreen::kFirstRewardPlateTag + 1)->getChildren()->objectAtIndex(1)));
+    auto* digits = dynamic_cast<CCLabelAtlas*>(static_cast<CCNode*>(
+        first->getChildByTag(QuestScreen::kFirstRewardPlateTag + 1)->getChildren()->objectAtIndex(1)));
     ASSERT_NE(nullptr, digits);
     EXPECT_EQ(std::string("2@5"), digits->getString()) << "the font's decimal point";
 
@@ -389,9 +397,10 @@ TEST_F(QuestScreenTest, InTheTutorialSolvedQuestsAreNotCounted)
 
 TEST_F(QuestScreenTest, ATributeIsAskedForTakenOnYesAndTheGameIsNotSaved)
 {
-    start("<quest id='tribute' title='T_Q_FISH'><objectives><tribute resource='fish' amount='30'/>"
-          "<tribute resource='fish' amount='10'/><tribute resource='bread' amount='5'/></objectives></quest>"
-          "<quest id='other'><objectives><flag/></objectives></quest>");
+    start(
+        "<quest id='tribute' title='T_Q_FISH'><objectives><tribute resource='fish' amount='30'/>"
+        "<tribute resource='fish' amount='10'/><tribute resource='bread' amount='5'/></objectives></quest>"
+        "<quest id='other'><objectives><flag/></objectives></quest>");
     stockOf(fish())->add(45);
     stockOf(bread())->add(5);
     ASSERT_EQ(game::QuestState_Succeeded, running("tribute")->getState());
@@ -514,9 +523,9 @@ TEST_F(QuestScreenTest, ClosingAfterTheFifthAndFifteenthSolvedQuestAsksForARatin
         bool prompt;
     };
     const Case cases[] = {
-        {4, 10, "meadow.tmm", true},   {5, 10, "meadow.tmm", false}, {14, 10, "meadow.tmm", true},
-        {24, 10, "meadow.tmm", true},  {8, 10, "meadow.tmm", false}, {4, 10, "Tutorial.tmm", false},
-        {9, 0, "meadow.tmm", false},   {4, 0, "meadow.tmm", true},   {4, -3, "meadow.tmm", true},
+        {4, 10, "meadow.tmm", true},  {5, 10, "meadow.tmm", false}, {14, 10, "meadow.tmm", true},
+        {24, 10, "meadow.tmm", true}, {8, 10, "meadow.tmm", false}, {4, 10, "Tutorial.tmm", false},
+        {9, 0, "meadow.tmm", false},  {4, 0, "meadow.tmm", true},   {4, -3, "meadow.tmm", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.solvedBefore) + " solved, interval " + std::to_string(c.interval) + ", " + c.map);
@@ -558,8 +567,8 @@ TEST_F(QuestScreenTest, NothingBelowTheScreenHearsATouch)
     target.count = &taps;
     CCNode* face = CCNode::node();
     face->setContentSize(winSize());
-    util::MenuItemSpriteExt* below =
-        util::MenuItemSpriteExt::create(face, nullptr, &target, menu_selector(Tapped::onTap), "", false, false, false, "");
+    util::MenuItemSpriteExt* below = util::MenuItemSpriteExt::create(
+        face, nullptr, &target, menu_selector(Tapped::onTap), "", false, false, false, "");
     CCMenu* menu = CCMenu::menuWithItem(below);
     menu->setPosition(CCPoint(winSize().width / 2, winSize().height / 2));
     scene->addChild(menu, -1);
@@ -591,11 +600,13 @@ protected:
 TEST_P(QuestScreenCaptureTest, TwoQuests)
 {
     zkutil::LanguageParserOSXStrings().loadLanguage(KELMORA_BUNDLE_DIR "/l10n");
-    start("<quest id='fish' title='T_Q_FISH'><objectives><tribute resource='fish' amount='20'/>"
-          "<stock resource='planks' amount='10'/></objectives>"
-          "<rewards><give resource='bread' amount='15'/><give resource='planks' amount='5'/></rewards></quest>"
-          "<quest id='bread' title='T_Q_BREAD'><objectives timeout='125'><stock resource='bread' amount='40'/></objectives>"
-          "<rewards><give resource='fish' amount='8'/></rewards></quest>");
+    start(
+        "<quest id='fish' title='T_Q_FISH'><objectives><tribute resource='fish' amount='20'/>"
+        "<stock resource='planks' amount='10'/></objectives>"
+        "<rewards><give resource='bread' amount='15'/><give resource='planks' amount='5'/></rewards></quest>"
+        "<quest id='bread' title='T_Q_BREAD'><objectives timeout='125'><stock resource='bread' "
+        "amount='40'/></objectives>"
+        "<rewards><give resource='fish' amount='8'/></rewards></quest>");
     stockOf(fish())->add(25);
     stockOf(planks())->add(12);
     game::UserProfile::getInstance()->setHasAds(false);

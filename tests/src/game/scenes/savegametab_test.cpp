@@ -160,13 +160,11 @@ TEST_F(SavegameTabTest, ThreeEntriesAPageNewestFirstAndAnEvenNumberOfPages)
         size_t entries;
     };
     // Mode 1 adds the empty entry while at most 11 savegames are listed.
-    const Case cases[] = {{0, game::scenes::SaveGameTabMode_Load, 2, 0},
-                          {3, game::scenes::SaveGameTabMode_Load, 2, 3},
-                          {4, game::scenes::SaveGameTabMode_Load, 2, 4},
-                          {7, game::scenes::SaveGameTabMode_Load, 4, 7},
-                          {2, game::scenes::SaveGameTabMode_Save, 2, 3},
-                          {11, game::scenes::SaveGameTabMode_Save, 4, 12},
-                          {12, game::scenes::SaveGameTabMode_Save, 4, 12}};
+    const Case cases[] = {
+        {0, game::scenes::SaveGameTabMode_Load, 2, 0},  {3, game::scenes::SaveGameTabMode_Load, 2, 3},
+        {4, game::scenes::SaveGameTabMode_Load, 2, 4},  {7, game::scenes::SaveGameTabMode_Load, 4, 7},
+        {2, game::scenes::SaveGameTabMode_Save, 2, 3},  {11, game::scenes::SaveGameTabMode_Save, 4, 12},
+        {12, game::scenes::SaveGameTabMode_Save, 4, 12}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.slots) + " in mode " + std::to_string(c.mode));
         std::filesystem::remove_all(world->dir.path() + "/savegames");
@@ -242,8 +240,8 @@ TEST_F(SavegameTabTest, ThumbnailsArriveFromLoaderThreadsOnTheirBanners)
     keepCapture("load");
     // The red thumbnail of Ashford shows on the book: a probe at its centre.
     auto* button = static_cast<util::MenuItemSpriteExt*>(tab->getButton(find(tab, "Ashford")));
-    CCNode* picture =
-        static_cast<CCNode*>(button->getNormalImage()->getChildByTag(SavegameTab::kPlaceholderTag)->getChildren()->objectAtIndex(0));
+    CCNode* picture = static_cast<CCNode*>(
+        button->getNormalImage()->getChildByTag(SavegameTab::kPlaceholderTag)->getChildren()->objectAtIndex(0));
     const CCSize size = picture->getContentSize();
     const CCPoint centre = picture->convertToWorldSpace(CCPoint(size.width / 2, size.height / 2));
     const testsupport::Rgba px = at(centre.x, centre.y);

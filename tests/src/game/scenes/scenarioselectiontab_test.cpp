@@ -83,10 +83,7 @@ protected:
         frame(0.5);
         return tab;
     }
-    void setPrestige(float amount)
-    {
-        game::UserProfile::getInstance()->getStockFor(prestige.get())->setAmount(amount);
-    }
+    void setPrestige(float amount) { game::UserProfile::getInstance()->getStockFor(prestige.get())->setAmount(amount); }
     Question* question(ScenarioSelectionTab* tab)
     {
         for (CCObject* child : tab->getChildren()->data()) {

@@ -77,8 +77,7 @@ protected:
     }
 
     // A JPEG of one colour in the screenshots folder.
-    std::string shot(const std::string& name, unsigned char r, unsigned char g, unsigned char b, int w = 96,
-                     int h = 64)
+    std::string shot(const std::string& name, unsigned char r, unsigned char g, unsigned char b, int w = 96, int h = 64)
     {
         std::filesystem::create_directories(ScreenshotTab::folder());
         std::vector<unsigned char> px(static_cast<size_t>(w) * h * 4);

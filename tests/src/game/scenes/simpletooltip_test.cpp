@@ -25,7 +25,8 @@ protected:
 
 TEST_F(SimpleTooltipTest, TheTextWrapsAtTwoSeventhsOfTheWindowInAParchmentFrame)
 {
-    SimpleTooltip* t = make("a long text of many short words that cannot fit on one line and so wraps over several lines of the bubble");
+    SimpleTooltip* t = make(
+        "a long text of many short words that cannot fit on one line and so wraps over several lines of the bubble");
     EXPECT_EQ(SimpleTooltip::kZOrder, t->getZOrder());
     EXPECT_FLOAT_EQ(winSize().width / 3.5f, t->getLabel()->getDimensions().width);
     EXPECT_LE(t->getLabel()->getContentSize().width, winSize().width / 3.5f + 4);

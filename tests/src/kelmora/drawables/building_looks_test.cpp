@@ -478,11 +478,10 @@ TEST_F(BuildingLooks, OneOfEveryLookRendersInBothThemesWithoutAMissingFrame)
         int direction;
     };
     const std::vector<Entry> entries = {
-        {&b::bakery, -1},      {&b::blacksmith, -1}, {&b::carpenter, -1},  {&b::coaler, -1},
-        {&b::goldsmith, -1},   {&b::mint, -1},       {&b::marketplace, -1}, {&b::collector, -1},
-        {&b::farm, -1},        {&b::lumberjack, -1}, {&b::huntersHome, -1}, {&b::townHouse, -1},
-        {&b::fisherHut, 1},    {&b::mine, 7},        {&b::oreVein, 1},     {&b::nuggetsVein, 7},
-        {&b::cornfield, -1},   {nullptr, -1},
+        {&b::bakery, -1},      {&b::blacksmith, -1},  {&b::carpenter, -1}, {&b::coaler, -1}, {&b::goldsmith, -1},
+        {&b::mint, -1},        {&b::marketplace, -1}, {&b::collector, -1}, {&b::farm, -1},   {&b::lumberjack, -1},
+        {&b::huntersHome, -1}, {&b::townHouse, -1},   {&b::fisherHut, 1},  {&b::mine, 7},    {&b::oreVein, 1},
+        {&b::nuggetsVein, 7},  {&b::cornfield, -1},   {nullptr, -1},
     };
     // Six to a row, 128 points apart, rows 96 points apart.
     for (size_t i = 0; i < entries.size(); ++i) {

@@ -38,9 +38,9 @@ protected:
         director->setProjection(kCCDirectorProjection2D);
         director->setDepthTest(false);
         CCFileUtils::setResourcePath(KELMORA_BUNDLE_DIR "/");
-        for (const char* sheet : {"images/buildings/buildings", "images/buildings/buildings_decay",
-                                  "images/buildings/buildings_snow", "images/chars/townies", "images/fx/fx",
-                                  "images/hud/hud", "images/objects/objects_summer"}) {
+        for (const char* sheet :
+             {"images/buildings/buildings", "images/buildings/buildings_decay", "images/buildings/buildings_snow",
+              "images/chars/townies", "images/fx/fx", "images/hud/hud", "images/objects/objects_summer"}) {
             CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile(
                 (std::string(sheet) + ".plist").c_str());
         }
@@ -97,4 +97,3 @@ protected:
     CCScene* scene = nullptr;
     CCLayer* layer = nullptr;
 };
-

@@ -84,7 +84,8 @@ TEST_F(TownLooks, TheAnimatedBellShowsUntilTheLastStrokeOfTheRinging)
     church->ringBells({{"sfx_buildings_churchbell", 1.6f}, {"sfx_buildings_churchbell", 1.6f}});
     church->startBellAnimation();  // a second start while ringing adds nothing
     int bells = 0;
-    for (CCObject* o : *image->getChildren()) bells += static_cast<CCNode*>(o)->getTag() == kelmora::ChurchDrawable::kAnimatedBellTag;
+    for (CCObject* o : *image->getChildren())
+        bells += static_cast<CCNode*>(o)->getTag() == kelmora::ChurchDrawable::kAnimatedBellTag;
     EXPECT_EQ(1, bells);
     EXPECT_FALSE(still->getIsVisible());
     EXPECT_EQ(2, image->getChildByTag(kelmora::ChurchDrawable::kAnimatedBellTag)->getZOrder());
@@ -124,7 +125,8 @@ TEST_F(TownLooks, FlagsDrawTheirSpeedOnceAndStillDecorationsNeverChange)
 {
     std::set<int> delays;
     for (int i = 0; i < 12; ++i) {
-        kelmora::DecorationDrawable* flag = placeShown<kelmora::DecorationDrawable>(deco::flag, 15 + i % 6, 17 + 2 * (i / 6));
+        kelmora::DecorationDrawable* flag =
+            placeShown<kelmora::DecorationDrawable>(deco::flag, 15 + i % 6, 17 + 2 * (i / 6));
         ASSERT_NE(nullptr, flag);
         ASSERT_NE(nullptr, dynamic_cast<kelmora::DecoFlagDrawable*>(flag));
         const int hundredths = static_cast<int>(flag->getFrameDelay() * 100 + 0.5f);
@@ -223,7 +225,8 @@ TEST_F(TownLooks, TheJoustingFieldKeepsFiveAnimations)
     EXPECT_EQ(1, field->getSprite()->getZOrder());
     field->getBuilding()->setState(game::map::BuildingState_Inactive);
     int left = 0;
-    for (CCObject* o : *field->getNode()->getChildren()) left += static_cast<CCNode*>(o)->getTag() >= 300 && static_cast<CCNode*>(o)->getTag() <= 304;
+    for (CCObject* o : *field->getNode()->getChildren())
+        left += static_cast<CCNode*>(o)->getTag() >= 300 && static_cast<CCNode*>(o)->getTag() <= 304;
     EXPECT_EQ(5, left) << "the field keeps what it shows";
 }
 
@@ -256,8 +259,8 @@ TEST_F(TownLooks, ARuinPopsUpTheIconOfItsLastFilledSlot)
     ASSERT_NE(nullptr, d);
     CCSprite* icon = d->getPopUp();
     ASSERT_NE(nullptr, icon);
-    EXPECT_TRUE(icon->isFrameDisplayed(CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(
-        r::stone.getIconFrameName().c_str())));
+    EXPECT_TRUE(icon->isFrameDisplayed(
+        CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(r::stone.getIconFrameName().c_str())));
     EXPECT_EQ(d->getSprite(), icon->getParent());
     EXPECT_FLOAT_EQ(0.0f, icon->getScale());
     frame(0.19);
@@ -291,8 +294,8 @@ TEST_F(TownLooks, ARuinedMineFacesItsCliffAndTurnsOnce)
     d->onThemeChanged(nullptr, &kelmora::themes::winter);
     ASSERT_EQ(1u, d->getThemeOverlays().size());
     EXPECT_TRUE(static_cast<CCSprite*>(d->getThemeOverlays()[0].first)
-                    ->isFrameDisplayed(CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(
-                        "ruin_mine_l_snow.0.png")));
+                    ->isFrameDisplayed(
+                        CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName("ruin_mine_l_snow.0.png")));
     d->getRootNode()->removeFromParentAndCleanup(true);
 }
 
@@ -317,9 +320,9 @@ TEST_F(TownLooks, VineFieldsStandWhateverTheirGrapesAndShowTheHarvester)
     d->onVisitorStateChanged(slot, game::map::VisitorSlot_Working, juicer);
     ASSERT_NE(nullptr, d->getWorkSprite());
     EXPECT_EQ(d->getNode(), d->getWorkSprite()->getParent());
-    EXPECT_TRUE(static_cast<CCSprite*>(d->getWorkSprite())
-                    ->isFrameDisplayed(CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(
-                        "juicer_work_1.0.png")));
+    EXPECT_TRUE(
+        static_cast<CCSprite*>(d->getWorkSprite())
+            ->isFrameDisplayed(CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName("juicer_work_1.0.png")));
     d->onVisitorStateChanged(slot, game::map::VisitorSlot_Working, juicer);
     d->onVisitorStateChanged(slot, game::map::VisitorSlot_Idle, juicer);
     EXPECT_EQ(nullptr, d->getWorkSprite());
@@ -330,7 +333,6 @@ TEST_F(TownLooks, VineFieldsStandWhateverTheirGrapesAndShowTheHarvester)
     d->findAnimationFrames("vinefield_1x1_0", &kelmora::themes::summer, &stage0, nullptr, nullptr, nullptr);
     EXPECT_EQ("vinefield_1x1_00", stage0);
 }
-
 
 // ---- sawmill to windmill, sheepwalk ----
 
@@ -547,10 +549,10 @@ TEST_F(TownLooks, TheTavernSmokesWhileOpenAndPacksItsGuestsAwayWhileInactive)
 TEST_F(TownLooks, EveryCatalogueClassDrawsInBothThemesWithoutMissingFrames)
 {
     const std::set<std::string> looksHere = {
-        "building_church", "building_hq", "building_hq_place", "building_jousting", "ruins", "ruin_mine",
-        "vinefield_1x1", "building_sawmill", "building_sheepwalk", "building_tailor", "building_tavern",
-        "building_vineyard", "building_weaver", "building_well", "building_windmill", "building_warehouse",
-        "building_residence_01"};
+        "building_church",    "building_hq",          "building_hq_place", "building_jousting",  "ruins",
+        "ruin_mine",          "vinefield_1x1",        "building_sawmill",  "building_sheepwalk", "building_tailor",
+        "building_tavern",    "building_vineyard",    "building_weaver",   "building_well",      "building_windmill",
+        "building_warehouse", "building_residence_01"};
     std::vector<Building*> buildings;
     std::vector<Drawable*> views;
     std::vector<std::string> missingHere;

@@ -41,7 +41,10 @@ protected:
         EngineTest::TearDown();
     }
 
-    float prestige() { return game::UserProfile::getInstance()->getStockFor(&kelmora::resources::prestige)->getAmount(); }
+    float prestige()
+    {
+        return game::UserProfile::getInstance()->getStockFor(&kelmora::resources::prestige)->getAmount();
+    }
 
     testsupport::TempDir data;
     platform::DesktopPublisherAds* ads = nullptr;

@@ -72,11 +72,10 @@ protected:
     {
         MenuItemSpriteExt* item =
             longPress ? MenuItemSpriteExt::createWithLongPress(box(60, 40), nullptr, &target,
-                                                               menu_selector(Target::onItem), kClick, pressImage,
-                                                               scale, repeat, id, &target,
-                                                               menu_selector(Target::onLongPress))
-                      : MenuItemSpriteExt::create(box(60, 40), nullptr, &target, menu_selector(Target::onItem),
-                                                  kClick, pressImage, scale, repeat, id);
+                                                               menu_selector(Target::onItem), kClick, pressImage, scale,
+                                                               repeat, id, &target, menu_selector(Target::onLongPress))
+                      : MenuItemSpriteExt::create(box(60, 40), nullptr, &target, menu_selector(Target::onItem), kClick,
+                                                  pressImage, scale, repeat, id);
         EXPECT_NE(nullptr, item);
         CCMenu* menu = CCMenu::menuWithItem(item);
         (parent ? parent : scene)->addChild(menu);
@@ -250,12 +249,10 @@ TEST_F(ButtonTest, TheWalkSwitchesTheLaterOfTwoSiblingsWithOneIdAndItemsUnderOth
     // Siblings in one menu.
     CCMenu* menu = CCMenu::node();
     parentB->addChild(menu);
-    MenuItemSpriteExt* early =
-        MenuItemSpriteExt::create(box(10, 10), nullptr, &target, menu_selector(Target::onItem), "", false, false,
-                                  false, "BTN_Y");
-    MenuItemSpriteExt* late =
-        MenuItemSpriteExt::create(box(10, 10), nullptr, &target, menu_selector(Target::onItem), "", false, false,
-                                  false, "BTN_Y");
+    MenuItemSpriteExt* early = MenuItemSpriteExt::create(box(10, 10), nullptr, &target, menu_selector(Target::onItem),
+                                                         "", false, false, false, "BTN_Y");
+    MenuItemSpriteExt* late = MenuItemSpriteExt::create(box(10, 10), nullptr, &target, menu_selector(Target::onItem),
+                                                        "", false, false, false, "BTN_Y");
     menu->addChild(early);
     menu->addChild(late);
 
@@ -294,10 +291,10 @@ TEST_F(ButtonTest, ARootNodeDeletedWhileSetIsForgotten)
 TEST_F(ButtonTest, AMenuExtHearsTouchesFirstAndLetsThemPass)
 {
     Target other;
-    MenuItemSpriteExt* low = MenuItemSpriteExt::create(box(60, 40), nullptr, &other, menu_selector(Target::onItem),
-                                                       "", false, false, false, "");
-    MenuItemSpriteExt* high = MenuItemSpriteExt::create(box(60, 40), nullptr, &target,
-                                                        menu_selector(Target::onItem), "", false, false, false, "");
+    MenuItemSpriteExt* low = MenuItemSpriteExt::create(box(60, 40), nullptr, &other, menu_selector(Target::onItem), "",
+                                                       false, false, false, "");
+    MenuItemSpriteExt* high = MenuItemSpriteExt::create(box(60, 40), nullptr, &target, menu_selector(Target::onItem),
+                                                        "", false, false, false, "");
     scene->addChild(CCMenu::menuWithItem(low));
     MenuExt* ext = MenuExt::create(high, nullptr);
     ASSERT_NE(nullptr, ext);

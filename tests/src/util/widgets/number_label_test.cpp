@@ -160,9 +160,8 @@ TEST_F(NumberLabelTest, ThousandsSeparatorsUseTheSeparatorGlyphsOfTheDigitFont)
         const char* text;
     };
     const Case cases[] = {
-        {",", 7, "7"},           {",", 999, "999"},         {",", 1234, "1A234"},
-        {",", 1000000, "1A000A000"}, {".", 1005, "1@005"},  {"'", 20300, "20'300"},
-        {" ,.", 4000, "4 A@000"},
+        {",", 7, "7"},        {",", 999, "999"},      {",", 1234, "1A234"},     {",", 1000000, "1A000A000"},
+        {".", 1005, "1@005"}, {"'", 20300, "20'300"}, {" ,.", 4000, "4 A@000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -291,11 +291,12 @@ TEST_P(StretchBoxCorners, ThreeTimesTheWidthKeepsTheCornerCellsPixelIdentical)
     for (const auto& cell : cells) {
         for (int y = 0; y < ch; ++y) {
             for (int x = 0; x < cw; ++x) {
-                const Rgba s = testsupport::glPixel(20 + static_cast<int>(cell.sx) + x, 20 + static_cast<int>(cell.sy) + y);
+                const Rgba s =
+                    testsupport::glPixel(20 + static_cast<int>(cell.sx) + x, 20 + static_cast<int>(cell.sy) + y);
                 const Rgba b =
                     testsupport::glPixel(120 + static_cast<int>(cell.bx) + x, 120 + static_cast<int>(cell.by) + y);
-                ASSERT_TRUE(colorNear(b, s, 0)) << c.name << " cell (" << cell.bx << "," << cell.by << ") pixel " << x
-                                                << "," << y;
+                ASSERT_TRUE(colorNear(b, s, 0))
+                    << c.name << " cell (" << cell.bx << "," << cell.by << ") pixel " << x << "," << y;
                 ++compared;
             }
         }

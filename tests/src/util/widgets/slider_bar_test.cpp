@@ -120,9 +120,9 @@ TEST_F(SliderTest, TheGrabAreaReaches18PointsAboveAndBelowTheKnobAndBeyondTheEnd
         bool grabs;
     };
     const Case cases[] = {
-        {false, 0.3f, 0, true},     {false, 0.3f, 17, true},  {false, 0.3f, -17, true},
-        {false, 0.3f, 20, false},   {false, 1.10f, 0, true},  {false, -0.10f, 0, true},
-        {false, 1.20f, 0, false},   {false, 1.10f, 5, true},  {true, 1.10f, 5, false},  {true, 0.3f, 17, true},
+        {false, 0.3f, 0, true},  {false, 0.3f, 17, true},  {false, 0.3f, -17, true}, {false, 0.3f, 20, false},
+        {false, 1.10f, 0, true}, {false, -0.10f, 0, true}, {false, 1.20f, 0, false}, {false, 1.10f, 5, true},
+        {true, 1.10f, 5, false}, {true, 0.3f, 17, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "buttons " << c.buttons << " at " << c.fraction << " above " << c.above);
@@ -146,8 +146,8 @@ TEST_F(SliderTest, PlusAndMinusStepToTheNextMultipleOf25)
         bool plus;
         float value;
     };
-    const Case cases[] = {{30, false, 25}, {30, true, 50}, {100, true, 100}, {0, false, 0},
-                          {37, true, 50},  {37, false, 25}, {50, false, 25}, {50, true, 75}, {99.99f, true, 100}};
+    const Case cases[] = {{30, false, 25}, {30, true, 50},  {100, true, 100}, {0, false, 0},      {37, true, 50},
+                          {37, false, 25}, {50, false, 25}, {50, true, 75},   {99.99f, true, 100}};
     SliderBar* s = addSlider(true);
     ASSERT_NE(nullptr, s->getPlusButton());
     ASSERT_NE(nullptr, s->getMinusButton());

@@ -146,8 +146,8 @@ public:
     void setAdVisibility(AdSpot spot, bool visible);
     void setOfflineBannerVisibility(AdSpot spot, bool visible);
     // Margins in design units (scaled to screen points by f = design scale / view scale).
-    void setPosition(AdSpot spot, int anchor, float marginLeft, float marginTop, float marginRight,
-                     float marginBottom, float extra1 = 0, float extra2 = 0);
+    void setPosition(AdSpot spot, int anchor, float marginLeft, float marginTop, float marginRight, float marginBottom,
+                     float extra1 = 0, float extra2 = 0);
     // In design units.
     cocos2d::CCSize getAdSize(AdSpot spot);
 

@@ -112,8 +112,7 @@ void runTransfer(std::shared_ptr<CCDictionaryExtensions::Transfer> transfer)
 
 }  // namespace
 
-void CCDictionaryExtensions::dictionaryWithContentsOfURLAsync(const char* url, CCObject* target,
-                                                              SEL_CallFuncO callback)
+void CCDictionaryExtensions::dictionaryWithContentsOfURLAsync(const char* url, CCObject* target, SEL_CallFuncO callback)
 {
     // The creator's reference passes to the completion.
     CCDictionaryExtensions* loader = new CCDictionaryExtensions();

@@ -28,9 +28,8 @@ public:
 
     // Sizes in points; the outline width is scaled to pixels and truncated. Outline
     // colour black.
-    virtual bool initWithString(const char* text, const cocos2d::CCSize& dimensions,
-                                cocos2d::CCTextAlignment alignment, const char* fontName, float fontSize,
-                                int outlineWidth);
+    virtual bool initWithString(const char* text, const cocos2d::CCSize& dimensions, cocos2d::CCTextAlignment alignment,
+                                const char* fontName, float fontSize, int outlineWidth);
 
     // The text sprite's colour (black without one).
     void setColor(const cocos2d::ccColor3B& color) override;

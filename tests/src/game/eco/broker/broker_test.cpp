@@ -18,8 +18,7 @@ using game::eco::Transaction;
 // Buildings with an output store, an input store and a ruin heap, off the map.
 class BrokerTest : public World, public ::testing::Test {
 protected:
-    BrokerTest()
-        : store("store", 1, 1, 0), mill("mill", 1, 1, 0), ruin("ruin", 1, 1, 0), broker(Broker::getInstance())
+    BrokerTest() : store("store", 1, 1, 0), mill("mill", 1, 1, 0), ruin("ruin", 1, 1, 0), broker(Broker::getInstance())
     {
         store.addResourceSlot(ResourceSlotClass(10, wood.get(), ResourceSlot_Output));
         mill.addResourceSlot(ResourceSlotClass(10, wood.get(), ResourceSlot_Input));

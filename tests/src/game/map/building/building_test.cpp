@@ -37,7 +37,8 @@ class BuildingTest : public Town, public ::testing::Test {
 protected:
     BuildingTest()
         : workshop("workshop", 2, 2, 0), ruinable("ruinable", 1, 1, Building_RemovedWhenDecayed),
-          field("field", 1, 1, 0), walkway("walkway", 1, 1, Building_Walkable), flowers("flowers", 1, 1, Building_Volatile)
+          field("field", 1, 1, 0), walkway("walkway", 1, 1, Building_Walkable),
+          flowers("flowers", 1, 1, Building_Volatile)
     {
         workshop.setDecayRate(0.001f);
         workshop.setDecayLevels({0.0f, 0.25f, 0.6f});
@@ -133,8 +134,8 @@ TEST_F(BuildingTest, DecayLevelsAndRepairCosts)
         int level;
         float wood;
     };
-    const Case cases[] = {{1.0f, 3, 1}, {0.98f, 3, 1}, {0.61f, 3, 7}, {0.5f, 2, 10}, {0.26f, 2, 14},
-                          {0.25f, 1, 15}, {0.01f, 1, 19}, {0.0f, 0, 20}};
+    const Case cases[] = {{1.0f, 3, 1},   {0.98f, 3, 1},  {0.61f, 3, 7},  {0.5f, 2, 10},
+                          {0.26f, 2, 14}, {0.25f, 1, 15}, {0.01f, 1, 19}, {0.0f, 0, 20}};
     for (Case const& c : cases) {
         b->setDurability(c.durability);
         EXPECT_EQ(c.level, b->getDecayLevel()) << c.durability;

@@ -31,7 +31,8 @@ public:
 
 class SiteClass : public BuildingClass {
 public:
-    SiteClass(std::string const& id, BuildingClass const& site_, int flags_) : BuildingClass(id, 2, 2, flags_), site(site_)
+    SiteClass(std::string const& id, BuildingClass const& site_, int flags_)
+        : BuildingClass(id, 2, 2, flags_), site(site_)
     {
     }
     Building* createInstanceForConstruction(std::string const&) const override { return site.createInstance(); }

@@ -54,8 +54,10 @@ protected:
         hut.addConstructionCost(wood.get(), 10.0f);
         hut.addConstructionCost(coins.get(), 5.0f);
         house.addConstructionCost(wood.get(), 50.0f);
-        residence.addResourceSlot(ResourceSlotClass(100.0f, coins.get(), ResourceSlot_Output | ResourceSlot_TaxesReady));
-        residence.addResourceSlot(ResourceSlotClass(100.0f, coins.get(), ResourceSlot_Output | ResourceSlot_TaxDeposit));
+        residence.addResourceSlot(
+            ResourceSlotClass(100.0f, coins.get(), ResourceSlot_Output | ResourceSlot_TaxesReady));
+        residence.addResourceSlot(
+            ResourceSlotClass(100.0f, coins.get(), ResourceSlot_Output | ResourceSlot_TaxDeposit));
         residence.addResourceSlot(ResourceSlotClass(100.0f, coins.get(), ResourceSlot_Output));
     }
     ~PlayerActionsTest() override

@@ -308,9 +308,13 @@ TEST_F(SlotCallbackTest, PlacedBuildingsListWhatAScanOfEveryTileFinds)
 
     // Footprints whose scan orders interleave: columns from the right, rows from the bottom.
     std::vector<TestBuilding*> all;
-    for (auto const& at : std::vector<std::pair<BuildingClass const*, Coordinate>>{
-             {&store, {20, 20}}, {&twoSlots, {21, 23}}, {&field, {21, 18}}, {&twoSlots, {17, 20}},
-             {&store, {23, 17}}, {&mill, {18, 24}}, {&field, {20, 26}}}) {
+    for (auto const& at : std::vector<std::pair<BuildingClass const*, Coordinate>>{{&store, {20, 20}},
+                                                                                   {&twoSlots, {21, 23}},
+                                                                                   {&field, {21, 18}},
+                                                                                   {&twoSlots, {17, 20}},
+                                                                                   {&store, {23, 17}},
+                                                                                   {&mill, {18, 24}},
+                                                                                   {&field, {20, 26}}}) {
         TestBuilding* b = place(at.first, at.second.x, at.second.y);
         ASSERT_NE(nullptr, b) << at.second.x << "," << at.second.y;
         for (ResourceSlot* slot : b->getResourceSlots()) {

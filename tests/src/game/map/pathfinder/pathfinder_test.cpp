@@ -123,7 +123,7 @@ TEST(PathFinderCandidates, SortingAndCuttingKeepEqualEstimatesInOrder)
         // Share of the candidates drawn from the estimates up to 25.
         double near;
     };
-    const Case cases[] = {{0, 0.5}, {1, 0.5}, {2, 0.5},  {19, 0.2}, {20, 0.2}, {21, 0.2},  {21, 1.0},
+    const Case cases[] = {{0, 0.5},  {1, 0.5},  {2, 0.5},  {19, 0.2}, {20, 0.2},   {21, 0.2},  {21, 1.0},
                           {30, 0.1}, {30, 0.9}, {45, 0.5}, {64, 0.3}, {200, 0.05}, {200, 0.5}, {200, 1.0}};
     std::mt19937 random(23);
     for (Case const& c : cases) {

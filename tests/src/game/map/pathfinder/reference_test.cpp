@@ -80,12 +80,11 @@ TEST_P(ReferenceTest, PathCostsEqualTheReferenceOrExceedItByTheTurnRuleOnly)
         EXPECT_LE(cost - expected, 0.01f * static_cast<float>(a.path.getLength() - 1)) << query;
     }
     EXPECT_GT(equal + dearer, p.queries * 3 / 4);
-    std::printf("%dx%d: %d queries, %d equal costs, %d dearer by the turn rule (up to +%.3f), %d unreachable\n",
-                p.size, p.size, p.queries, equal, dearer, worst, unreachable);
+    std::printf("%dx%d: %d queries, %d equal costs, %d dearer by the turn rule (up to +%.3f), %d unreachable\n", p.size,
+                p.size, p.queries, equal, dearer, worst, unreachable);
 }
 
-INSTANTIATE_TEST_SUITE_P(GeneratedMaps, ReferenceTest,
-                         ::testing::Values(Size{64, 400}, Size{128, 300}, Size{256, 150}),
+INSTANTIATE_TEST_SUITE_P(GeneratedMaps, ReferenceTest, ::testing::Values(Size{64, 400}, Size{128, 300}, Size{256, 150}),
                          [](::testing::TestParamInfo<Size> const& paramInfo) {
                              return std::to_string(paramInfo.param.size);
                          });

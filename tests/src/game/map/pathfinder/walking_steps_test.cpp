@@ -77,9 +77,9 @@ protected:
                         const bool codeAgrees =
                             coded == expected || (coded == TileMap::kStepNotCached && expected >= 0.0f);
                         if (steps[d] != expected || !codeAgrees || (record.codes[d] >= 3 && !(coded > 0.0f))) {
-                            ADD_FAILURE() << what << ": step " << d << " from " << x << "," << y << " flags "
-                                          << flags << " is " << steps[d] << " (coded " << coded << "), canWalk says "
-                                          << expected;
+                            ADD_FAILURE()
+                                << what << ": step " << d << " from " << x << "," << y << " flags " << flags << " is "
+                                << steps[d] << " (coded " << coded << "), canWalk says " << expected;
                             return checked;
                         }
                     }
@@ -347,8 +347,8 @@ PathFinderResult expectPlainSearch(TileMap const& map, Coordinate from, Coordina
     const PlainResult expected = plainSearch(map, {from}, cb);
     Path path;
     const PathFinderResult result = pathfinding::findPath(&map, from.x, from.y, cb, &path);
-    const std::string query = std::to_string(from.x) + "," + std::to_string(from.y) + " -> " +
-                              std::to_string(to.x) + "," + std::to_string(to.y);
+    const std::string query = std::to_string(from.x) + "," + std::to_string(from.y) + " -> " + std::to_string(to.x) +
+                              "," + std::to_string(to.y);
     EXPECT_EQ(expected.result, result) << query;
     EXPECT_EQ(expected.expanded, pathfinding::lastSearchStats().expanded) << query;
     tiles->clear();
@@ -431,8 +431,9 @@ INSTANTIATE_TEST_SUITE_P(Searches, PlainSearchTest,
                                            Plain{"manhattan_limited", false, kWalkingFlags | kPlainFlags, 150},
                                            Plain{"no_streets", false, PathFinder_Diagonal | kPlainFlags, 5000},
                                            Plain{"edges_only", true, PathFinder_UseStreets | kPlainFlags, 5000}),
-                         [](::testing::TestParamInfo<Plain> const& paramInfo) { return std::string(paramInfo.param.name); });
-
+                         [](::testing::TestParamInfo<Plain> const& paramInfo) {
+                             return std::string(paramInfo.param.name);
+                         });
 
 // Searches from several starts, one of them listed twice: the same as the plain search,
 // also on maps of another shape with the same number of tiles in between.
@@ -454,8 +455,8 @@ TEST(PlainSearchStartsTest, SeveralAndRepeatedStarts)
             starts = {q.first, q.first};
         }
         for (int maxIterations : {5000, 60}) {
-            FindPathTo cb(q.second.x, q.second.y, kWalkingFlags | PathFinder_NoCacheLookup | PathFinder_NoCacheStore |
-                                                      PathFinder_NoLimitation);
+            FindPathTo cb(q.second.x, q.second.y,
+                          kWalkingFlags | PathFinder_NoCacheLookup | PathFinder_NoCacheStore | PathFinder_NoLimitation);
             cb.maxIterations = maxIterations;
             const PlainResult expected = plainSearch(wide, starts, cb);
             Path path;
@@ -470,8 +471,8 @@ TEST(PlainSearchStartsTest, SeveralAndRepeatedStarts)
             partial += result == PathFinderResult_Partial;
         }
         // The shared search state follows a map of another shape.
-        FindPathTo across(20, 90, kWalkingFlags | PathFinder_NoCacheLookup | PathFinder_NoCacheStore |
-                                      PathFinder_NoLimitation);
+        FindPathTo across(20, 90,
+                          kWalkingFlags | PathFinder_NoCacheLookup | PathFinder_NoCacheStore | PathFinder_NoLimitation);
         const PlainResult expected = plainSearch(tall, {Coordinate(2, 3)}, across);
         Path path;
         ASSERT_EQ(expected.result, pathfinding::findPath(&tall, 2, 3, across, &path));
@@ -583,8 +584,8 @@ TEST(PlainSearchStartsTest, TargetsEnteredOnlyAsTargets)
         const Coordinate from = starts[rng() % starts.size()];
         const Coordinate to = targets[i];
         for (int maxIterations : {3000, 40}) {
-            FindPathTo cb(to.x, to.y, kWalkingFlags | PathFinder_NoCacheLookup | PathFinder_NoCacheStore |
-                                          PathFinder_NoLimitation);
+            FindPathTo cb(to.x, to.y,
+                          kWalkingFlags | PathFinder_NoCacheLookup | PathFinder_NoCacheStore | PathFinder_NoLimitation);
             cb.maxIterations = maxIterations;
             std::vector<Coordinate> tiles;
             const PathFinderResult result = expectPlainSearch(map, from, to, cb, &tiles);

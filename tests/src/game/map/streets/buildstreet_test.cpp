@@ -45,7 +45,6 @@ protected:
         UnitController::unregisterType("townie");
     }
 
-
     // A remembered path, to see whether the cache was emptied.
     void rememberPath()
     {

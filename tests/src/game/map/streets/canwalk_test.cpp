@@ -34,16 +34,16 @@ TEST_F(CanWalkTest, StepCostsOnGrassSlopesAndStreets)
         {23, 20, 22, 20, kWalkingFlags, 8.0f},           // down the far side
         {22, 20, 21, 20, kWalkingFlags, 2.0f},           // over a level edge
         {21, 21, 22, 20, kWalkingFlags, 8.0f * kDiagonal},
-        {18, 18, 19, 18, kWalkingFlags, 0.85f},          // connected stone street
-        {18, 18, 19, 18, PathFinder_Diagonal, 2.0f},     // streets not used
-        {19, 18, 19, 19, kWalkingFlags, 0.85f},          // the source tile's street counts
+        {18, 18, 19, 18, kWalkingFlags, 0.85f},       // connected stone street
+        {18, 18, 19, 18, PathFinder_Diagonal, 2.0f},  // streets not used
+        {19, 18, 19, 19, kWalkingFlags, 0.85f},       // the source tile's street counts
         {19, 19, 19, 18, kWalkingFlags, 0.95f},
         {19, 19, 18, 18, kWalkingFlags, 0.95f * kDiagonal},
-        {18, 18, 17, 18, kWalkingFlags, 2.0f},           // no connection that way
-        {20, 20, 22, 20, kWalkingFlags, -1.0f},          // too long
-        {20, 20, 20, 20, kWalkingFlags, 0.0f},           // standing still
-        {20, 5, 20, 4, kWalkingFlags, -1.0f},            // out of the play area
-        {20, 4, 20, 5, kWalkingFlags, 2.0f},             // back into it
+        {18, 18, 17, 18, kWalkingFlags, 2.0f},   // no connection that way
+        {20, 20, 22, 20, kWalkingFlags, -1.0f},  // too long
+        {20, 20, 20, 20, kWalkingFlags, 0.0f},   // standing still
+        {20, 5, 20, 4, kWalkingFlags, -1.0f},    // out of the play area
+        {20, 4, 20, 5, kWalkingFlags, 2.0f},     // back into it
         {0, 0, -1, 0, kWalkingFlags, -1.0f},
     };
     for (Case const& c : cases) {
@@ -119,11 +119,11 @@ TEST_F(CanWalkTest, StepsOverEdgesWithoutGroundNeverCostNothing)
         float expected;  // -1: refused
     };
     const Case cases[] = {
-        {20, 20, 20, 19, false, 0.85f},          // along the deck
-        {20, 20, 21, 20, false, -1.0f},          // off the deck into water
-        {20, 20, 21, 20, true, 1.0f},            // ... as the target: no ground under that edge
-        {20, 20, 21, 21, true, kDiagonal},       // and across a corner
-        {21, 21, 21, 22, true, 1.0f},            // from open water
+        {20, 20, 20, 19, false, 0.85f},     // along the deck
+        {20, 20, 21, 20, false, -1.0f},     // off the deck into water
+        {20, 20, 21, 20, true, 1.0f},       // ... as the target: no ground under that edge
+        {20, 20, 21, 21, true, kDiagonal},  // and across a corner
+        {21, 21, 21, 22, true, 1.0f},       // from open water
     };
     for (Case const& c : cases) {
         float cost = 0.0f;
@@ -153,7 +153,7 @@ TEST_F(CanWalkTest, BuildingsAreEnteredOverTheirOpenSides)
         {22, 21, 21, 21, false, kWalkingFlags, false},  // open side, but not passable
         {22, 21, 21, 21, true, kWalkingFlags, true},    // the hall is the target
         {21, 22, 21, 21, true, kWalkingFlags, true},
-        {19, 21, 20, 21, true, kWalkingFlags, false},   // closed side
+        {19, 21, 20, 21, true, kWalkingFlags, false},  // closed side
         {21, 19, 21, 20, true, kWalkingFlags, false},
         {22, 22, 21, 21, true, kWalkingFlags, false},   // corner steps never pass an edge
         {20, 20, 21, 21, false, kWalkingFlags, false},  // inside a building that is not walkable
@@ -162,8 +162,8 @@ TEST_F(CanWalkTest, BuildingsAreEnteredOverTheirOpenSides)
         {17, 21, 16, 21, false, kWalkingFlags, true},   // walkable market over its open side
         {14, 20, 15, 20, false, kWalkingFlags, false},  // but not over a closed one
         {14, 19, 15, 20, true, kWalkingFlags, false},
-        {15, 20, 16, 21, false, kWalkingFlags, true},   // corner steps inside a walkable building
-        {23, 24, 24, 24, false, kStreetBuildingFlags, true},   // volatile: street building clears it
+        {15, 20, 16, 21, false, kWalkingFlags, true},         // corner steps inside a walkable building
+        {23, 24, 24, 24, false, kStreetBuildingFlags, true},  // volatile: street building clears it
         {23, 23, 24, 24, false, kStreetBuildingFlags, true},
         {23, 24, 24, 24, false, kWalkingFlags, false},
         {22, 21, 21, 22, false, kStreetBuildingFlags, false},  // a corner step beside the hall
@@ -171,8 +171,7 @@ TEST_F(CanWalkTest, BuildingsAreEnteredOverTheirOpenSides)
     };
     for (Case const& c : cases) {
         EXPECT_EQ(c.allowed, map.canWalk(c.fx, c.fy, c.tx, c.ty, c.intoTarget, c.flags, nullptr))
-            << c.fx << "," << c.fy << " -> " << c.tx << "," << c.ty << " into " << c.intoTarget << " flags "
-            << c.flags;
+            << c.fx << "," << c.fy << " -> " << c.tx << "," << c.ty << " into " << c.intoTarget << " flags " << c.flags;
     }
 }
 
@@ -195,8 +194,7 @@ TEST_F(CanWalkTest, LineOfLevelSteps)
         EXPECT_EQ(c.walkable, map.isLineWalkable(c.from, c.to, false))
             << c.from.x << "," << c.from.y << " -> " << c.to.x << "," << c.to.y;
     }
-    EXPECT_TRUE(map.isLineWalkable(Coordinate(16, 19), Coordinate(16, 16), true))
-        << "every step may enter the target";
+    EXPECT_TRUE(map.isLineWalkable(Coordinate(16, 19), Coordinate(16, 16), true)) << "every step may enter the target";
 }
 
 }  // namespace

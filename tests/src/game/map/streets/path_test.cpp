@@ -196,8 +196,8 @@ TEST(PathRandomizeTest, OneOffsetPerStraightRun)
 {
     // Straight along +x, then a corner run, then straight along +y; the last tile twice.
     Path path;
-    const std::vector<Coordinate> tiles = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 1}, {5, 2},
-                                           {5, 3}, {5, 4}, {5, 5}, {5, 5}};
+    const std::vector<Coordinate> tiles = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 1},
+                                           {5, 2}, {5, 3}, {5, 4}, {5, 5}, {5, 5}};
     for (Coordinate const& c : tiles) {
         path.addNode(c);
     }

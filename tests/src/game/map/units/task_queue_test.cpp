@@ -12,222 +12,223 @@ namespace {
 
 class TaskQueueTest : public UnitWorld {
 protected:
-  // The tasks write to the log until the game takes them down.
-  ~TaskQueueTest() override { game.reset(); }
+    // The tasks write to the log until the game takes them down.
+    ~TaskQueueTest() override { game.reset(); }
 
-  ScriptTask *task(Unit *unit, std::string const &name, bool cancelable = true,
-                   int finishAfter = -1) {
-    return new ScriptTask(unit, name, &log, cancelable, finishAfter);
-  }
-  std::vector<std::string> names(Unit const *unit) const {
-    std::vector<std::string> out;
-    for (UnitTask *t : unit->getTasks()) {
-      out.push_back(static_cast<ScriptTask *>(t)->name);
+    ScriptTask* task(Unit* unit, std::string const& name, bool cancelable = true, int finishAfter = -1)
+    {
+        return new ScriptTask(unit, name, &log, cancelable, finishAfter);
     }
-    return out;
-  }
-  Log log;
+    std::vector<std::string> names(Unit const* unit) const
+    {
+        std::vector<std::string> out;
+        for (UnitTask* t : unit->getTasks()) {
+            out.push_back(static_cast<ScriptTask*>(t)->name);
+        }
+        return out;
+    }
+    Log log;
 };
 
-TEST_F(TaskQueueTest,
-       TaskStartedFromIdleIsUpdatedWithZeroAndThenWithTheFrameTime) {
-  Unit *unit = addUnit(20, 20);
-  UnitLog heard(&log);
-  unit->addListener(&heard);
-  settle(unit);
-  unit->addTask(task(unit, "A"));
-  frames(1, 0.25f);
-  EXPECT_EQ(
-      (Log{"A:started", "A:update(0)", "heard:started:A", "A:update(0.25)"}),
-      log);
-  unit->removeListener(&heard);
-}
-
-TEST_F(TaskQueueTest, FinishedTaskIsFollowedAtOnceByTheNext) {
-  Unit *unit = addUnit(20, 20);
-  UnitLog heard(&log);
-  unit->addListener(&heard);
-  settle(unit);
-  // Updated with 0 and 0.5 in the first frame, finished by the third update.
-  unit->addTask(task(unit, "A", true, 3));
-  unit->addTask(task(unit, "B"));
-  frames(1, 0.5f);
-  log.clear();
-  frames(1, 0.5f);
-  EXPECT_EQ((Log{"A:update(0.5)", "A:finished", "heard:finished:A", "A:deleted",
-                 "B:started", "B:update(0)", "heard:started:B"}),
-            log);
-  unit->removeListener(&heard);
-}
-
-TEST_F(TaskQueueTest, NextTaskComesFromTheQueueThenTheControllerThenTheJob) {
-  ScriptController *controller = nullptr;
-  Unit *unit = addUnit(20, 20, &controller);
-  ScriptJob job;
-  unit->setUnitClass(&job);
-  settle(unit);
-
-  // Neither offers anything: the unit stays idle and asks again on every frame.
-  frames(2, 0.1f);
-  EXPECT_EQ(2, controller->requests);
-  EXPECT_EQ(2, job.requests);
-  EXPECT_EQ(nullptr, unit->getActiveTask());
-
-  controller->next = [this](Unit *u) { return task(u, "daily", true, 1); };
-  job.next = [this](Unit *u) { return task(u, "job", true, 1); };
-  unit->addTask(task(unit, "queued", true, 1));
-  frames(1, 0.1f);
-  ASSERT_TRUE(unit->getActiveTask());
-  // The queued task finished in its first frame; the controller's followed.
-  EXPECT_EQ("daily", static_cast<ScriptTask *>(unit->getActiveTask())->name);
-  EXPECT_EQ(3, controller->requests);
-  EXPECT_EQ(2, job.requests);
-
-  controller->next = nullptr;
-  frames(1, 0.1f);
-  ASSERT_TRUE(unit->getActiveTask());
-  EXPECT_EQ("job", static_cast<ScriptTask *>(unit->getActiveTask())->name);
-  unit->setUnitClass(nullptr);
-}
-
-TEST_F(TaskQueueTest, CancelStopsAtTheFirstTaskThatMayNotBeCancelled) {
-  Unit *unit = addUnit(20, 20);
-  settle(unit);
-  unit->addTask(task(unit, "X"));
-  frames(1, 0.1f);
-  unit->addTask(task(unit, "A"));
-  unit->addTask(task(unit, "B", false));
-  unit->addTask(task(unit, "C"));
-  log.clear();
-
-  unit->cancelTasks();
-  EXPECT_EQ((Log{"C:cancelled", "C:deleted"}), log);
-  EXPECT_EQ((std::vector<std::string>{"A", "B"}), names(unit));
-  ASSERT_TRUE(unit->getActiveTask());
-  EXPECT_EQ("X", static_cast<ScriptTask *>(unit->getActiveTask())->name);
-}
-
-TEST_F(TaskQueueTest, CancelTakesTheActiveTaskOnceTheQueueIsEmpty) {
-  struct Case {
-    const char *name;
-    bool activeCancelable;
-    bool activeRemains;
-  };
-  const Case cases[] = {{"cancelable", true, false},
-                        {"not cancelable", false, true}};
-  for (Case const &c : cases) {
-    SCOPED_TRACE(c.name);
-    Unit *unit = addUnit(20, 20);
+TEST_F(TaskQueueTest, TaskStartedFromIdleIsUpdatedWithZeroAndThenWithTheFrameTime)
+{
+    Unit* unit = addUnit(20, 20);
+    UnitLog heard(&log);
+    unit->addListener(&heard);
     settle(unit);
-    unit->addTask(task(unit, "X", c.activeCancelable));
+    unit->addTask(task(unit, "A"));
+    frames(1, 0.25f);
+    EXPECT_EQ((Log{"A:started", "A:update(0)", "heard:started:A", "A:update(0.25)"}), log);
+    unit->removeListener(&heard);
+}
+
+TEST_F(TaskQueueTest, FinishedTaskIsFollowedAtOnceByTheNext)
+{
+    Unit* unit = addUnit(20, 20);
+    UnitLog heard(&log);
+    unit->addListener(&heard);
+    settle(unit);
+    // Updated with 0 and 0.5 in the first frame, finished by the third update.
+    unit->addTask(task(unit, "A", true, 3));
+    unit->addTask(task(unit, "B"));
+    frames(1, 0.5f);
+    log.clear();
+    frames(1, 0.5f);
+    EXPECT_EQ((Log{"A:update(0.5)", "A:finished", "heard:finished:A", "A:deleted", "B:started", "B:update(0)",
+                   "heard:started:B"}),
+              log);
+    unit->removeListener(&heard);
+}
+
+TEST_F(TaskQueueTest, NextTaskComesFromTheQueueThenTheControllerThenTheJob)
+{
+    ScriptController* controller = nullptr;
+    Unit* unit = addUnit(20, 20, &controller);
+    ScriptJob job;
+    unit->setUnitClass(&job);
+    settle(unit);
+
+    // Neither offers anything: the unit stays idle and asks again on every frame.
+    frames(2, 0.1f);
+    EXPECT_EQ(2, controller->requests);
+    EXPECT_EQ(2, job.requests);
+    EXPECT_EQ(nullptr, unit->getActiveTask());
+
+    controller->next = [this](Unit* u) { return task(u, "daily", true, 1); };
+    job.next = [this](Unit* u) { return task(u, "job", true, 1); };
+    unit->addTask(task(unit, "queued", true, 1));
+    frames(1, 0.1f);
+    ASSERT_TRUE(unit->getActiveTask());
+    // The queued task finished in its first frame; the controller's followed.
+    EXPECT_EQ("daily", static_cast<ScriptTask*>(unit->getActiveTask())->name);
+    EXPECT_EQ(3, controller->requests);
+    EXPECT_EQ(2, job.requests);
+
+    controller->next = nullptr;
+    frames(1, 0.1f);
+    ASSERT_TRUE(unit->getActiveTask());
+    EXPECT_EQ("job", static_cast<ScriptTask*>(unit->getActiveTask())->name);
+    unit->setUnitClass(nullptr);
+}
+
+TEST_F(TaskQueueTest, CancelStopsAtTheFirstTaskThatMayNotBeCancelled)
+{
+    Unit* unit = addUnit(20, 20);
+    settle(unit);
+    unit->addTask(task(unit, "X"));
     frames(1, 0.1f);
     unit->addTask(task(unit, "A"));
-    unit->addTask(task(unit, "B"));
+    unit->addTask(task(unit, "B", false));
+    unit->addTask(task(unit, "C"));
     log.clear();
+
     unit->cancelTasks();
-    EXPECT_TRUE(unit->getTasks().empty());
-    EXPECT_EQ(c.activeRemains, unit->getActiveTask() != nullptr);
-    Log expected{"B:cancelled", "B:deleted", "A:cancelled", "A:deleted"};
-    if (!c.activeRemains) {
-      expected.push_back("X:cancelled");
-      expected.push_back("X:deleted");
-    }
-    EXPECT_EQ(expected, log);
-    map->enqueueForDeletion(unit);
-    frames(1, 0.0f);
-  }
+    EXPECT_EQ((Log{"C:cancelled", "C:deleted"}), log);
+    EXPECT_EQ((std::vector<std::string>{"A", "B"}), names(unit));
+    ASSERT_TRUE(unit->getActiveTask());
+    EXPECT_EQ("X", static_cast<ScriptTask*>(unit->getActiveTask())->name);
 }
 
-TEST_F(TaskQueueTest,
-       DestroyedUnitCancelsQueuedTasksLastFirstThenTheActiveOne) {
-  Unit *unit = addUnit(20, 20);
-  settle(unit);
-  unit->addTask(task(unit, "X", false));
-  frames(1, 0.1f);
-  unit->addTask(task(unit, "A", false));
-  unit->addTask(task(unit, "B"));
-  log.clear();
-  map->enqueueForDeletion(unit);
-  frames(1, 0.0f);
-  EXPECT_EQ((Log{"X:update(0)", "B:cancelled", "B:deleted", "A:cancelled",
-                 "A:deleted", "X:cancelled", "X:deleted"}),
-            log);
+TEST_F(TaskQueueTest, CancelTakesTheActiveTaskOnceTheQueueIsEmpty)
+{
+    struct Case {
+        const char* name;
+        bool activeCancelable;
+        bool activeRemains;
+    };
+    const Case cases[] = {{"cancelable", true, false}, {"not cancelable", false, true}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        Unit* unit = addUnit(20, 20);
+        settle(unit);
+        unit->addTask(task(unit, "X", c.activeCancelable));
+        frames(1, 0.1f);
+        unit->addTask(task(unit, "A"));
+        unit->addTask(task(unit, "B"));
+        log.clear();
+        unit->cancelTasks();
+        EXPECT_TRUE(unit->getTasks().empty());
+        EXPECT_EQ(c.activeRemains, unit->getActiveTask() != nullptr);
+        Log expected{"B:cancelled", "B:deleted", "A:cancelled", "A:deleted"};
+        if (!c.activeRemains) {
+            expected.push_back("X:cancelled");
+            expected.push_back("X:deleted");
+        }
+        EXPECT_EQ(expected, log);
+        map->enqueueForDeletion(unit);
+        frames(1, 0.0f);
+    }
+}
+
+TEST_F(TaskQueueTest, DestroyedUnitCancelsQueuedTasksLastFirstThenTheActiveOne)
+{
+    Unit* unit = addUnit(20, 20);
+    settle(unit);
+    unit->addTask(task(unit, "X", false));
+    frames(1, 0.1f);
+    unit->addTask(task(unit, "A", false));
+    unit->addTask(task(unit, "B"));
+    log.clear();
+    map->enqueueForDeletion(unit);
+    frames(1, 0.0f);
+    EXPECT_EQ((Log{"X:update(0)", "B:cancelled", "B:deleted", "A:cancelled", "A:deleted", "X:cancelled", "X:deleted"}),
+              log);
 }
 
 class CountingJob : public ScriptJob {
 public:
-  void onUnitAssigned(Unit *unit) override {
-    ScriptJob::onUnitAssigned(unit);
-    ++assigned;
-  }
-  void onUnitDeassigned(Unit *) override { ++deassigned; }
-  int assigned = 0;
-  int deassigned = 0;
+    void onUnitAssigned(Unit* unit) override
+    {
+        ScriptJob::onUnitAssigned(unit);
+        ++assigned;
+    }
+    void onUnitDeassigned(Unit*) override { ++deassigned; }
+    int assigned = 0;
+    int deassigned = 0;
 };
 
-TEST_F(TaskQueueTest, DeletedWorkHouseTakesTheJobTransactionAndDependentTasks) {
-  game::eco::Resource wood('w', "wood", 1, 1.0f, 1.0f, 1.0f);
-  maptest::TestBuildingClass &mill =
-      makeClass("test_mill", 2, 2, 0, false, true);
-  CountingJob *job = new CountingJob();
-  mill.add(job);
-  mill.addResourceSlot(ResourceSlotClass(20.0f, &wood, ResourceSlot_Output));
-  maptest::TestBuilding *building = place(mill, 24, 20);
-  ASSERT_TRUE(building);
-  building->getResourceSlots()[0]->getStock()->setAmount(10.0f);
+TEST_F(TaskQueueTest, DeletedWorkHouseTakesTheJobTransactionAndDependentTasks)
+{
+    game::eco::Resource wood('w', "wood", 1, 1.0f, 1.0f, 1.0f);
+    maptest::TestBuildingClass& mill = makeClass("test_mill", 2, 2, 0, false, true);
+    CountingJob* job = new CountingJob();
+    mill.add(job);
+    mill.addResourceSlot(ResourceSlotClass(20.0f, &wood, ResourceSlot_Output));
+    maptest::TestBuilding* building = place(mill, 24, 20);
+    ASSERT_TRUE(building);
+    building->getResourceSlots()[0]->getStock()->setAmount(10.0f);
 
-  Unit *unit = addUnit(20, 20);
-  unit->setWorkHouse(building);
-  unit->setUnitClass(job);
-  settle(unit);
-  ASSERT_TRUE(building->getResourceSlots()[0]->bookPickUp(unit, 4.0f));
-  ScriptTask *independent = task(unit, "A");
-  ScriptTask *dependent = task(unit, "B");
-  dependent->dependency = building;
-  unit->addTask(independent);
-  unit->addTask(dependent);
-  log.clear();
+    Unit* unit = addUnit(20, 20);
+    unit->setWorkHouse(building);
+    unit->setUnitClass(job);
+    settle(unit);
+    ASSERT_TRUE(building->getResourceSlots()[0]->bookPickUp(unit, 4.0f));
+    ScriptTask* independent = task(unit, "A");
+    ScriptTask* dependent = task(unit, "B");
+    dependent->dependency = building;
+    unit->addTask(independent);
+    unit->addTask(dependent);
+    log.clear();
 
-  map->enqueueForDeletion(building);
-  EXPECT_EQ(nullptr, unit->getWorkHouse());
-  EXPECT_EQ(nullptr, unit->getUnitClass());
-  EXPECT_EQ(nullptr, unit->getTransaction());
-  // The job ends without the hand-over calls, and stops listening.
-  EXPECT_EQ(0, job->deassigned);
-  EXPECT_FALSE(unit->hasListener(job));
-  // B went with the building; the job's end cancelled what was left.
-  EXPECT_EQ((Log{"B:cancelled", "B:deleted", "A:cancelled", "A:deleted"}), log);
-  frames(1, 0.0f);
-  game::eco::Broker::getInstance().purge();
+    map->enqueueForDeletion(building);
+    EXPECT_EQ(nullptr, unit->getWorkHouse());
+    EXPECT_EQ(nullptr, unit->getUnitClass());
+    EXPECT_EQ(nullptr, unit->getTransaction());
+    // The job ends without the hand-over calls, and stops listening.
+    EXPECT_EQ(0, job->deassigned);
+    EXPECT_FALSE(unit->hasListener(job));
+    // B went with the building; the job's end cancelled what was left.
+    EXPECT_EQ((Log{"B:cancelled", "B:deleted", "A:cancelled", "A:deleted"}), log);
+    frames(1, 0.0f);
+    game::eco::Broker::getInstance().purge();
 }
 
-TEST_F(TaskQueueTest, ChangingTheJobTellsTheOldAndNewJobAndTheListeners) {
-  class ClassLog : public UnitListener {
-  public:
-    void onUnitClassChanged(Unit *, UnitClass *o, UnitClass *n) override {
-      changes.push_back({o, n});
-    }
-    std::vector<std::pair<UnitClass *, UnitClass *>> changes;
-  } classLog;
-  CountingJob first;
-  CountingJob second;
-  Unit *unit = addUnit(20, 20);
-  unit->addListener(&classLog);
-  unit->setUnitClass(&first);
-  EXPECT_EQ(Unit_Idle, unit->getState());
-  unit->setUnitClass(&first);
-  unit->setUnitClass(&second);
-  EXPECT_EQ(1, first.assigned);
-  EXPECT_EQ(1, first.deassigned);
-  EXPECT_EQ(1, second.assigned);
-  EXPECT_FALSE(unit->hasListener(&first));
-  EXPECT_TRUE(unit->hasListener(&second));
-  ASSERT_EQ(2u, classLog.changes.size());
-  EXPECT_EQ(&first, classLog.changes[1].first);
-  EXPECT_EQ(&second, classLog.changes[1].second);
-  unit->setUnitClass(nullptr);
-  unit->removeListener(&classLog);
+TEST_F(TaskQueueTest, ChangingTheJobTellsTheOldAndNewJobAndTheListeners)
+{
+    class ClassLog : public UnitListener {
+    public:
+        void onUnitClassChanged(Unit*, UnitClass* o, UnitClass* n) override { changes.push_back({o, n}); }
+        std::vector<std::pair<UnitClass*, UnitClass*>> changes;
+    } classLog;
+    CountingJob first;
+    CountingJob second;
+    Unit* unit = addUnit(20, 20);
+    unit->addListener(&classLog);
+    unit->setUnitClass(&first);
+    EXPECT_EQ(Unit_Idle, unit->getState());
+    unit->setUnitClass(&first);
+    unit->setUnitClass(&second);
+    EXPECT_EQ(1, first.assigned);
+    EXPECT_EQ(1, first.deassigned);
+    EXPECT_EQ(1, second.assigned);
+    EXPECT_FALSE(unit->hasListener(&first));
+    EXPECT_TRUE(unit->hasListener(&second));
+    ASSERT_EQ(2u, classLog.changes.size());
+    EXPECT_EQ(&first, classLog.changes[1].first);
+    EXPECT_EQ(&second, classLog.changes[1].second);
+    unit->setUnitClass(nullptr);
+    unit->removeListener(&classLog);
 }
 
-} // namespace
-} // namespace unittest
+}  // namespace
+}  // namespace unittest

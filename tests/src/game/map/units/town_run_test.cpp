@@ -55,10 +55,10 @@ std::string stateOf(game::GameInstance& g, long searches)
     for (MapObject* object : map->getObjects()) {
         out << object->getObjectTypeId() << " " << bitsOf(object->getX()) << " " << bitsOf(object->getY());
         if (Unit* unit = dynamic_cast<Unit*>(object)) {
-            out << " s" << unit->getState() << " d" << unit->getDirection() << " t" << bitsOf(unit->getTimer())
-                << " w" << bitsOf(unit->getWalkedDistance()) << " p" << bitsOf(unit->getSegmentProgress()) << " l"
-                << bitsOf(unit->getSegmentLength()) << " f" << unit->getDeferCount() << " q"
-                << unit->getTasks().size() << " path";
+            out << " s" << unit->getState() << " d" << unit->getDirection() << " t" << bitsOf(unit->getTimer()) << " w"
+                << bitsOf(unit->getWalkedDistance()) << " p" << bitsOf(unit->getSegmentProgress()) << " l"
+                << bitsOf(unit->getSegmentLength()) << " f" << unit->getDeferCount() << " q" << unit->getTasks().size()
+                << " path";
             for (PathNode const& n : unit->getPath().getNodes()) {
                 out << " " << bitsOf(n.x) << "," << bitsOf(n.y);
             }
@@ -95,8 +95,16 @@ struct RunCase {
 TEST(TownRunTest, FixedSeedRunsReachTheRecordedState)
 {
     const RunCase cases[] = {
-        {"96x96, 150 buildings, 300 townsmen", {96, 150, 300, true}, 1800, 0xbff26064640f9333ull, 0x7dd37bc5a61a5446ull},
-        {"64x64, 60 buildings, 250 townsmen (crowded)", {64, 60, 250, true}, 1500, 0x36181874217b478eull, 0xed46818b0ef64d9cull},
+        {"96x96, 150 buildings, 300 townsmen",
+         {96, 150, 300, true},
+         1800,
+         0xbff26064640f9333ull,
+         0x7dd37bc5a61a5446ull},
+        {"64x64, 60 buildings, 250 townsmen (crowded)",
+         {64, 60, 250, true},
+         1500,
+         0x36181874217b478eull,
+         0xed46818b0ef64d9cull},
     };
     for (RunCase const& c : cases) {
         SCOPED_TRACE(c.name);

@@ -28,182 +28,200 @@ using namespace game::map;
 // Writes what happens to the tasks, in order.
 typedef std::vector<std::string> Log;
 
-inline std::string num(float v) {
-  std::ostringstream out;
-  out << v;
-  return out.str();
+inline std::string num(float v)
+{
+    std::ostringstream out;
+    out << v;
+    return out.str();
 }
 
 class ScriptTask : public UnitTask {
 public:
-  ScriptTask() : UnitTask("test_script", nullptr, 0.0f) {}
-  ScriptTask(Unit *unit_, std::string const &name_, Log *log_,
-             bool cancelable_ = true, int finishAfter_ = -1)
-      : UnitTask("test_script", unit_, 0.0f), name(name_), log(log_),
-        cancelable(cancelable_), finishAfter(finishAfter_) {}
-  ~ScriptTask() override { write("deleted"); }
-
-  bool update(float dt) override {
-    write("update(" + num(dt) + ")");
-    ++updates;
-    return finishAfter >= 0 && updates >= finishAfter;
-  }
-  bool isCancelable() const override { return cancelable; }
-  void onStarted() override {
-    UnitTask::onStarted();
-    write("started");
-  }
-  void onFinished() override {
-    UnitTask::onFinished();
-    write("finished");
-  }
-  void onCancelled() override {
-    UnitTask::onCancelled();
-    write("cancelled");
-  }
-  bool dependsOn(MapObject *object) override { return object == dependency; }
-
-  void write(std::string const &what) {
-    if (log) {
-      log->push_back(name + ":" + what);
+    ScriptTask() : UnitTask("test_script", nullptr, 0.0f) {}
+    ScriptTask(Unit* unit_, std::string const& name_, Log* log_, bool cancelable_ = true, int finishAfter_ = -1)
+        : UnitTask("test_script", unit_, 0.0f), name(name_), log(log_), cancelable(cancelable_),
+          finishAfter(finishAfter_)
+    {
     }
-  }
+    ~ScriptTask() override { write("deleted"); }
 
-  std::string name;
-  Log *log = nullptr;
-  bool cancelable = true;
-  int finishAfter = -1;
-  int updates = 0;
-  MapObject *dependency = nullptr;
+    bool update(float dt) override
+    {
+        write("update(" + num(dt) + ")");
+        ++updates;
+        return finishAfter >= 0 && updates >= finishAfter;
+    }
+    bool isCancelable() const override { return cancelable; }
+    void onStarted() override
+    {
+        UnitTask::onStarted();
+        write("started");
+    }
+    void onFinished() override
+    {
+        UnitTask::onFinished();
+        write("finished");
+    }
+    void onCancelled() override
+    {
+        UnitTask::onCancelled();
+        write("cancelled");
+    }
+    bool dependsOn(MapObject* object) override { return object == dependency; }
+
+    void write(std::string const& what)
+    {
+        if (log) {
+            log->push_back(name + ":" + what);
+        }
+    }
+
+    std::string name;
+    Log* log = nullptr;
+    bool cancelable = true;
+    int finishAfter = -1;
+    int updates = 0;
+    MapObject* dependency = nullptr;
 };
 
 class ScriptController : public UnitController {
 public:
-  ScriptController() : UnitController("test_walker") {}
-  bool isInhabitant() const override { return inhabitant; }
-  bool isWorker() const override { return true; }
-  UnitTask *requestNewTask(Unit *unit) override {
-    ++requests;
-    return next ? next(unit) : nullptr;
-  }
-  bool inhabitant = true;
-  int requests = 0;
-  std::function<UnitTask *(Unit *)> next;
+    ScriptController() : UnitController("test_walker") {}
+    bool isInhabitant() const override { return inhabitant; }
+    bool isWorker() const override { return true; }
+    UnitTask* requestNewTask(Unit* unit) override
+    {
+        ++requests;
+        return next ? next(unit) : nullptr;
+    }
+    bool inhabitant = true;
+    int requests = 0;
+    std::function<UnitTask*(Unit*)> next;
 };
 
 class ScriptJob : public UnitClass {
 public:
-  explicit ScriptJob(std::string const &skin_ = "worker") : skin(skin_) {}
-  bool acceptsUnit(Unit const *) const override { return true; }
-  std::string getSkin() const override { return skin; }
-  UnitTask *requestNewTask(Unit *unit) override {
-    ++requests;
-    return next ? next(unit) : nullptr;
-  }
-  std::string skin;
-  int requests = 0;
-  std::function<UnitTask *(Unit *)> next;
+    explicit ScriptJob(std::string const& skin_ = "worker") : skin(skin_) {}
+    bool acceptsUnit(Unit const*) const override { return true; }
+    std::string getSkin() const override { return skin; }
+    UnitTask* requestNewTask(Unit* unit) override
+    {
+        ++requests;
+        return next ? next(unit) : nullptr;
+    }
+    std::string skin;
+    int requests = 0;
+    std::function<UnitTask*(Unit*)> next;
 };
 
 // Records what a unit tells its listeners.
 class UnitLog : public UnitListener {
 public:
-  explicit UnitLog(Log *log_) : log(log_) {}
-  void onUnitTaskStarted(Unit *, UnitTask *task) override {
-    log->push_back("heard:started:" + static_cast<ScriptTask *>(task)->name);
-  }
-  void onUnitTaskFinished(Unit *, UnitTask *task) override {
-    log->push_back("heard:finished:" + static_cast<ScriptTask *>(task)->name);
-  }
-  Log *log;
+    explicit UnitLog(Log* log_) : log(log_) {}
+    void onUnitTaskStarted(Unit*, UnitTask* task) override
+    {
+        log->push_back("heard:started:" + static_cast<ScriptTask*>(task)->name);
+    }
+    void onUnitTaskFinished(Unit*, UnitTask* task) override
+    {
+        log->push_back("heard:finished:" + static_cast<ScriptTask*>(task)->name);
+    }
+    Log* log;
 };
 
 class UnitWorld : public ::testing::Test {
 protected:
-  UnitWorld() {
-    pathfinding::resetBudget();
-    UnitController::registerType<ScriptController>("test_walker");
-    UnitTask::registerType<ScriptTask>("test_script");
-    game.reset(new game::GameInstance());
-    map = new TileMap(40, 40);
-    game->setTileMap(map);
-    map->setTileGrounds(0, 0, 40, 40, &meadow, 0);
-  }
-  ~UnitWorld() override {
-    game.reset();
-    classes.clear();
-    UnitController::unregisterType("test_walker");
-    UnitTask::unregisterType("test_script");
-    game::eco::Broker::getInstance().purge();
-    resetStreetHooks();
-    pathfinding::resetBudget();
-    maptest::drainAutorelease();
-  }
-
-  Unit *addUnit(int x, int y, ScriptController **controller = nullptr) {
-    Unit *unit = new Unit();
-    ScriptController *c = new ScriptController();
-    unit->setController(c);
-    unit->setPosition(x, y);
-    map->add(unit);
-    if (controller) {
-      *controller = c;
+    UnitWorld()
+    {
+        pathfinding::resetBudget();
+        UnitController::registerType<ScriptController>("test_walker");
+        UnitTask::registerType<ScriptTask>("test_script");
+        game.reset(new game::GameInstance());
+        map = new TileMap(40, 40);
+        game->setTileMap(map);
+        map->setTileGrounds(0, 0, 40, 40, &meadow, 0);
     }
-    return unit;
-  }
-
-  // Lets the unit stand its first second and become idle.
-  void settle(Unit *unit) {
-    unit->setTimer(0.0f);
-    unit->setState(Unit_Idle);
-  }
-
-  void frames(int n, float dt) {
-    for (int i = 0; i < n; ++i) {
-      map->updateFrame(dt);
+    ~UnitWorld() override
+    {
+        game.reset();
+        classes.clear();
+        UnitController::unregisterType("test_walker");
+        UnitTask::unregisterType("test_script");
+        game::eco::Broker::getInstance().purge();
+        resetStreetHooks();
+        pathfinding::resetBudget();
+        maptest::drainAutorelease();
     }
-  }
 
-  // Everything rock except the given tiles, each walkable on its own.
-  void islands(std::vector<Coordinate> const &walkable) {
-    map->setTileGrounds(0, 0, 40, 40, &rock, 0);
-    for (Coordinate const &c : walkable) {
-      map->setTileGround(c.x, c.y, &meadow, 0);
+    Unit* addUnit(int x, int y, ScriptController** controller = nullptr)
+    {
+        Unit* unit = new Unit();
+        ScriptController* c = new ScriptController();
+        unit->setController(c);
+        unit->setPosition(x, y);
+        map->add(unit);
+        if (controller) {
+            *controller = c;
+        }
+        return unit;
     }
-  }
 
-  template <class... Args>
-  maptest::TestBuildingClass &makeClass(Args &&...args) {
-    classes.emplace_back(
-        new maptest::TestBuildingClass(std::forward<Args>(args)...));
-    return *classes.back();
-  }
-
-  maptest::TestBuilding *place(BuildingClass const &c, int x, int y) {
-    maptest::TestBuilding *b = new maptest::TestBuilding(&c);
-    if (!map->add(x, y, b)) {
-      delete b;
-      return nullptr;
+    // Lets the unit stand its first second and become idle.
+    void settle(Unit* unit)
+    {
+        unit->setTimer(0.0f);
+        unit->setState(Unit_Idle);
     }
-    return b;
-  }
 
-  static Path line(int x0, int y0, int dx, int dy, int steps) {
-    Path p;
-    for (int i = 0; i <= steps; ++i) {
-      p.addNode(Coordinate(x0 + dx * i, y0 + dy * i));
+    void frames(int n, float dt)
+    {
+        for (int i = 0; i < n; ++i) {
+            map->updateFrame(dt);
+        }
     }
-    return p;
-  }
 
-  GroundType meadow{'m', "meadow", Ground_Walkable | Ground_Buildable, 1.0f,
-                    1.0f};
-  GroundType mud{'u', "mud", Ground_Walkable | Ground_Buildable, 2.0f, 2.0f};
-  GroundType rock{'r', "rock", 0, 0.0f, 0.0f};
-  // Classes outlive the game and its buildings.
-  std::vector<std::unique_ptr<maptest::TestBuildingClass>> classes;
-  std::unique_ptr<game::GameInstance> game;
-  TileMap *map = nullptr;
+    // Everything rock except the given tiles, each walkable on its own.
+    void islands(std::vector<Coordinate> const& walkable)
+    {
+        map->setTileGrounds(0, 0, 40, 40, &rock, 0);
+        for (Coordinate const& c : walkable) {
+            map->setTileGround(c.x, c.y, &meadow, 0);
+        }
+    }
+
+    template <class... Args>
+    maptest::TestBuildingClass& makeClass(Args&&... args)
+    {
+        classes.emplace_back(new maptest::TestBuildingClass(std::forward<Args>(args)...));
+        return *classes.back();
+    }
+
+    maptest::TestBuilding* place(BuildingClass const& c, int x, int y)
+    {
+        maptest::TestBuilding* b = new maptest::TestBuilding(&c);
+        if (!map->add(x, y, b)) {
+            delete b;
+            return nullptr;
+        }
+        return b;
+    }
+
+    static Path line(int x0, int y0, int dx, int dy, int steps)
+    {
+        Path p;
+        for (int i = 0; i <= steps; ++i) {
+            p.addNode(Coordinate(x0 + dx * i, y0 + dy * i));
+        }
+        return p;
+    }
+
+    GroundType meadow{'m', "meadow", Ground_Walkable | Ground_Buildable, 1.0f, 1.0f};
+    GroundType mud{'u', "mud", Ground_Walkable | Ground_Buildable, 2.0f, 2.0f};
+    GroundType rock{'r', "rock", 0, 0.0f, 0.0f};
+    // Classes outlive the game and its buildings.
+    std::vector<std::unique_ptr<maptest::TestBuildingClass>> classes;
+    std::unique_ptr<game::GameInstance> game;
+    TileMap* map = nullptr;
 };
 
-} // namespace unittest
+}  // namespace unittest

@@ -10,184 +10,190 @@ namespace {
 class WalkingTest : public UnitWorld {};
 
 struct SpeedCase {
-  const char *name;
-  bool mud;
-  int x0;
-  int y0;
-  int dx;
-  int dy;
-  // Euclidean tiles per second.
-  float expected;
+    const char* name;
+    bool mud;
+    int x0;
+    int y0;
+    int dx;
+    int dy;
+    // Euclidean tiles per second.
+    float expected;
 };
 
-TEST_F(WalkingTest, CoversOneAndAHalfTilesPerSecondTimesTheStepFactor) {
-  const SpeedCase cases[] = {
-      {"straight on meadow", false, 12, 20, 1, 0, 1.5f},
-      {"diagonal on meadow", false, 14, 14, 1, 1, 1.5f},
-      {"straight on mud", true, 20, 12, 0, 1, 0.75f},
-  };
-  for (SpeedCase const &c : cases) {
-    SCOPED_TRACE(c.name);
-    map->setTileGrounds(0, 0, 40, 40, c.mud ? &mud : &meadow, 0);
-    Unit *unit = addUnit(c.x0, c.y0);
+TEST_F(WalkingTest, CoversOneAndAHalfTilesPerSecondTimesTheStepFactor)
+{
+    const SpeedCase cases[] = {
+        {"straight on meadow", false, 12, 20, 1, 0, 1.5f},
+        {"diagonal on meadow", false, 14, 14, 1, 1, 1.5f},
+        {"straight on mud", true, 20, 12, 0, 1, 0.75f},
+    };
+    for (SpeedCase const& c : cases) {
+        SCOPED_TRACE(c.name);
+        map->setTileGrounds(0, 0, 40, 40, c.mud ? &mud : &meadow, 0);
+        Unit* unit = addUnit(c.x0, c.y0);
+        settle(unit);
+        unit->walkPath(line(c.x0, c.y0, c.dx, c.dy, 12));
+        ASSERT_EQ(Unit_Walking, unit->getState());
+        // Past the first segment, whose end node may be shifted sideways.
+        frames(30, 0.1f);
+        const float x0 = unit->getX();
+        const float y0 = unit->getY();
+        frames(10, 0.1f);
+        const float moved = std::hypot(unit->getX() - x0, unit->getY() - y0);
+        EXPECT_NEAR(c.expected, moved, 1e-3f);
+        map->enqueueForDeletion(unit);
+        frames(1, 0.0f);
+    }
+}
+
+TEST_F(WalkingTest, ArrivesAtTheLastNodeAndBecomesIdle)
+{
+    Unit* unit = addUnit(10, 20);
     settle(unit);
-    unit->walkPath(line(c.x0, c.y0, c.dx, c.dy, 12));
-    ASSERT_EQ(Unit_Walking, unit->getState());
-    // Past the first segment, whose end node may be shifted sideways.
-    frames(30, 0.1f);
-    const float x0 = unit->getX();
-    const float y0 = unit->getY();
-    frames(10, 0.1f);
-    const float moved = std::hypot(unit->getX() - x0, unit->getY() - y0);
-    EXPECT_NEAR(c.expected, moved, 1e-3f);
-    map->enqueueForDeletion(unit);
-    frames(1, 0.0f);
-  }
+    unit->walkPath(line(10, 20, 1, 0, 10));
+    // 10 tiles take 6.67 s; the shifted inner nodes add a few hundredths.
+    frames(65, 0.1f);
+    EXPECT_EQ(Unit_Walking, unit->getState());
+    frames(4, 0.1f);
+    EXPECT_EQ(Unit_Idle, unit->getState());
+    EXPECT_EQ(20.0f, unit->getX());
+    EXPECT_EQ(20.0f, unit->getY());
+    EXPECT_EQ(southeast, unit->getDirection());
 }
 
-TEST_F(WalkingTest, ArrivesAtTheLastNodeAndBecomesIdle) {
-  Unit *unit = addUnit(10, 20);
-  settle(unit);
-  unit->walkPath(line(10, 20, 1, 0, 10));
-  // 10 tiles take 6.67 s; the shifted inner nodes add a few hundredths.
-  frames(65, 0.1f);
-  EXPECT_EQ(Unit_Walking, unit->getState());
-  frames(4, 0.1f);
-  EXPECT_EQ(Unit_Idle, unit->getState());
-  EXPECT_EQ(20.0f, unit->getX());
-  EXPECT_EQ(20.0f, unit->getY());
-  EXPECT_EQ(southeast, unit->getDirection());
-}
-
-TEST_F(WalkingTest, AnEmptyPathLeavesTheUnitIdle) {
-  Unit *unit = addUnit(10, 20);
-  unit->walkPath(Path());
-  EXPECT_EQ(Unit_Idle, unit->getState());
+TEST_F(WalkingTest, AnEmptyPathLeavesTheUnitIdle)
+{
+    Unit* unit = addUnit(10, 20);
+    unit->walkPath(Path());
+    EXPECT_EQ(Unit_Idle, unit->getState());
 }
 
 struct RelocationCase {
-  const char *name;
-  std::vector<Coordinate> walkable;
-  Coordinate expected;
+    const char* name;
+    std::vector<Coordinate> walkable;
+    Coordinate expected;
 };
 
-TEST_F(WalkingTest, DisplacedUnitMovesToTheNearestWalkableTileOfThePlayArea) {
-  const RelocationCase cases[] = {
-      // (22, 22) is found first at radius 3, (20, 18) is nearer and replaces
-      // it.
-      {"nearer replaces earlier", {{22, 22}, {20, 18}}, {20, 18}},
-      // Equally near: larger dx is scanned first.
-      {"tie goes to larger dx", {{18, 21}, {21, 22}}, {21, 22}},
-      // Equally near with the same dx: larger dy first.
-      {"tie goes to larger dy", {{21, 18}, {21, 22}}, {21, 22}},
-      // An equally near tile of a smaller radius wins.
-      {"smaller radius first", {{21, 21}, {22, 20}}, {21, 21}},
-      // From (20, 6): (20, 4) is nearer but outside the play area.
-      {"play area only", {{20, 4}, {22, 7}}, {22, 7}},
-  };
-  for (RelocationCase const &c : cases) {
-    SCOPED_TRACE(c.name);
-    islands(c.walkable);
-    const Coordinate start = c.name == std::string("play area only")
-                                 ? Coordinate(20, 6)
-                                 : Coordinate(20, 20);
-    Unit *unit = addUnit(start.x, start.y);
+TEST_F(WalkingTest, DisplacedUnitMovesToTheNearestWalkableTileOfThePlayArea)
+{
+    const RelocationCase cases[] = {
+        // (22, 22) is found first at radius 3, (20, 18) is nearer and replaces
+        // it.
+        {"nearer replaces earlier", {{22, 22}, {20, 18}}, {20, 18}},
+        // Equally near: larger dx is scanned first.
+        {"tie goes to larger dx", {{18, 21}, {21, 22}}, {21, 22}},
+        // Equally near with the same dx: larger dy first.
+        {"tie goes to larger dy", {{21, 18}, {21, 22}}, {21, 22}},
+        // An equally near tile of a smaller radius wins.
+        {"smaller radius first", {{21, 21}, {22, 20}}, {21, 21}},
+        // From (20, 6): (20, 4) is nearer but outside the play area.
+        {"play area only", {{20, 4}, {22, 7}}, {22, 7}},
+    };
+    for (RelocationCase const& c : cases) {
+        SCOPED_TRACE(c.name);
+        islands(c.walkable);
+        const Coordinate start = c.name == std::string("play area only") ? Coordinate(20, 6) : Coordinate(20, 20);
+        Unit* unit = addUnit(start.x, start.y);
+        unit->setState(Unit_Displaced);
+        unit->setTimer(0.1f);
+        frames(1, 0.05f);
+        EXPECT_EQ(Unit_Displaced, unit->getState());
+        frames(1, 0.05f);
+        EXPECT_EQ(Unit_Spawned, unit->getState());
+        EXPECT_EQ(c.expected, unit->getCoordinate());
+        map->enqueueForDeletion(unit);
+        frames(1, 0.0f);
+    }
+}
+
+TEST_F(WalkingTest, FailedRelocationBacksOffInsteadOfSearchingEveryFrame)
+{
+    islands({});
+    Unit* unit = addUnit(20, 20);
     unit->setState(Unit_Displaced);
-    unit->setTimer(0.1f);
-    frames(1, 0.05f);
+    unit->setTimer(0.0f);
+    frames(1, 0.1f);
     EXPECT_EQ(Unit_Displaced, unit->getState());
-    frames(1, 0.05f);
+    EXPECT_FLOAT_EQ(1.0f, unit->getTimer());
+    frames(10, 0.1f);
+    EXPECT_EQ(Unit_Displaced, unit->getState());
+    // The pause doubles.
+    EXPECT_NEAR(2.0f, unit->getTimer(), 1e-4f);
+
+    // Ground appears: found at the next search, not before.
+    map->setTileGround(22, 20, &meadow, 0);
+    frames(19, 0.1f);
+    EXPECT_EQ(Unit_Displaced, unit->getState());
+    frames(1, 0.15f);
     EXPECT_EQ(Unit_Spawned, unit->getState());
-    EXPECT_EQ(c.expected, unit->getCoordinate());
-    map->enqueueForDeletion(unit);
-    frames(1, 0.0f);
-  }
+    EXPECT_EQ(Coordinate(22, 20), unit->getCoordinate());
 }
 
-TEST_F(WalkingTest, FailedRelocationBacksOffInsteadOfSearchingEveryFrame) {
-  islands({});
-  Unit *unit = addUnit(20, 20);
-  unit->setState(Unit_Displaced);
-  unit->setTimer(0.0f);
-  frames(1, 0.1f);
-  EXPECT_EQ(Unit_Displaced, unit->getState());
-  EXPECT_FLOAT_EQ(1.0f, unit->getTimer());
-  frames(10, 0.1f);
-  EXPECT_EQ(Unit_Displaced, unit->getState());
-  // The pause doubles.
-  EXPECT_NEAR(2.0f, unit->getTimer(), 1e-4f);
-
-  // Ground appears: found at the next search, not before.
-  map->setTileGround(22, 20, &meadow, 0);
-  frames(19, 0.1f);
-  EXPECT_EQ(Unit_Displaced, unit->getState());
-  frames(1, 0.15f);
-  EXPECT_EQ(Unit_Spawned, unit->getState());
-  EXPECT_EQ(Coordinate(22, 20), unit->getCoordinate());
-}
-
-TEST_F(WalkingTest, BlockedStepInTheMiddleSearchesANewWay) {
-  Unit *unit = addUnit(10, 20);
-  settle(unit);
-  unit->walkPath(line(10, 20, 1, 0, 8));
-  frames(3, 0.1f);
-  // A wall across the way: rock from y = 15 to 25 at x = 14 makes
-  // columns 13..14 unwalkable.
-  map->setTileGrounds(14, 15, 1, 10, &rock, 0);
-  frames(200, 0.1f);
-  EXPECT_EQ(Unit_Idle, unit->getState());
-  EXPECT_EQ(Coordinate(18, 20), unit->getCoordinate());
-}
-
-TEST_F(WalkingTest, DefersSearchesFiftyFramesThenSearchesPastTheBudget) {
-  maptest::TestBuildingClass &c = makeClass("test_hut", 2, 2, 0, false, true);
-  maptest::TestBuilding *hut = place(c, 26, 20);
-  ASSERT_TRUE(hut);
-  Unit *unit = addUnit(15, 20);
-  settle(unit);
-  // Ten searches this second: the budget stays used up.
-  for (int i = 0; i < 10; ++i) {
-    pathfinding::countSearch();
-  }
-  ASSERT_TRUE(pathfinding::hasLimitationReached());
-  int result = -1;
-  for (int frame = 1; frame <= 50; ++frame) {
-    EXPECT_FALSE(unit->walkToBuilding(hut, &result));
-    EXPECT_EQ(UnitWalk_Deferred, result) << "frame " << frame;
+TEST_F(WalkingTest, BlockedStepInTheMiddleSearchesANewWay)
+{
+    Unit* unit = addUnit(10, 20);
+    settle(unit);
+    unit->walkPath(line(10, 20, 1, 0, 8));
+    frames(3, 0.1f);
+    // A wall across the way: rock from y = 15 to 25 at x = 14 makes
+    // columns 13..14 unwalkable.
+    map->setTileGrounds(14, 15, 1, 10, &rock, 0);
+    frames(200, 0.1f);
     EXPECT_EQ(Unit_Idle, unit->getState());
-  }
-  // The 51st search bypasses the budget (a search within it would stop the
-  // program).
-  EXPECT_FALSE(unit->walkToBuilding(hut, &result));
-  EXPECT_EQ(UnitWalk_Found, result);
-  EXPECT_EQ(Unit_Walking, unit->getState());
-  EXPECT_EQ(0, unit->getDeferCount());
+    EXPECT_EQ(Coordinate(18, 20), unit->getCoordinate());
 }
 
-TEST_F(WalkingTest, DeferralCountRestartsWhenTheBudgetAllowsASearch) {
-  Unit *unit = addUnit(15, 20);
-  for (int i = 0; i < 10; ++i) {
-    pathfinding::countSearch();
-  }
-  bool forced = false;
-  for (int i = 0; i < 30; ++i) {
-    EXPECT_TRUE(unit->shouldDeferPathFinding(&forced));
-  }
-  EXPECT_EQ(30, unit->getDeferCount());
-  pathfinding::resetFrameCount();
-  pathfinding::resetSecondCount();
-  EXPECT_FALSE(unit->shouldDeferPathFinding(&forced));
-  EXPECT_FALSE(forced);
-  EXPECT_EQ(0, unit->getDeferCount());
-
-  // A search that is forced already is never deferred.
-  for (int i = 0; i < 10; ++i) {
-    pathfinding::countSearch();
-  }
-  forced = true;
-  EXPECT_FALSE(unit->shouldDeferPathFinding(&forced));
-  EXPECT_EQ(0, unit->getDeferCount());
+TEST_F(WalkingTest, DefersSearchesFiftyFramesThenSearchesPastTheBudget)
+{
+    maptest::TestBuildingClass& c = makeClass("test_hut", 2, 2, 0, false, true);
+    maptest::TestBuilding* hut = place(c, 26, 20);
+    ASSERT_TRUE(hut);
+    Unit* unit = addUnit(15, 20);
+    settle(unit);
+    // Ten searches this second: the budget stays used up.
+    for (int i = 0; i < 10; ++i) {
+        pathfinding::countSearch();
+    }
+    ASSERT_TRUE(pathfinding::hasLimitationReached());
+    int result = -1;
+    for (int frame = 1; frame <= 50; ++frame) {
+        EXPECT_FALSE(unit->walkToBuilding(hut, &result));
+        EXPECT_EQ(UnitWalk_Deferred, result) << "frame " << frame;
+        EXPECT_EQ(Unit_Idle, unit->getState());
+    }
+    // The 51st search bypasses the budget (a search within it would stop the
+    // program).
+    EXPECT_FALSE(unit->walkToBuilding(hut, &result));
+    EXPECT_EQ(UnitWalk_Found, result);
+    EXPECT_EQ(Unit_Walking, unit->getState());
+    EXPECT_EQ(0, unit->getDeferCount());
 }
 
-} // namespace
-} // namespace unittest
+TEST_F(WalkingTest, DeferralCountRestartsWhenTheBudgetAllowsASearch)
+{
+    Unit* unit = addUnit(15, 20);
+    for (int i = 0; i < 10; ++i) {
+        pathfinding::countSearch();
+    }
+    bool forced = false;
+    for (int i = 0; i < 30; ++i) {
+        EXPECT_TRUE(unit->shouldDeferPathFinding(&forced));
+    }
+    EXPECT_EQ(30, unit->getDeferCount());
+    pathfinding::resetFrameCount();
+    pathfinding::resetSecondCount();
+    EXPECT_FALSE(unit->shouldDeferPathFinding(&forced));
+    EXPECT_FALSE(forced);
+    EXPECT_EQ(0, unit->getDeferCount());
+
+    // A search that is forced already is never deferred.
+    for (int i = 0; i < 10; ++i) {
+        pathfinding::countSearch();
+    }
+    forced = true;
+    EXPECT_FALSE(unit->shouldDeferPathFinding(&forced));
+    EXPECT_EQ(0, unit->getDeferCount());
+}
+
+}  // namespace
+}  // namespace unittest

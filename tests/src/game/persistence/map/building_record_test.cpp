@@ -7,8 +7,7 @@
 namespace persisttest {
 namespace {
 
-class BuildingRecordTest : public Content, public ::testing::Test {
-};
+class BuildingRecordTest : public Content, public ::testing::Test {};
 
 TEST_F(BuildingRecordTest, RecordHoldsTheFieldsInOrder)
 {

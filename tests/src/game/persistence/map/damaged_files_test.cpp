@@ -71,12 +71,19 @@ const std::vector<DamagedCase>& damagedCases()
     static const std::vector<DamagedCase> cases = {
         {"UnknownBuildingClass", [] { return withRecord([](BuildingRecord& r) { r.classId = "palace"; }); }},
         {"EmptyClassId", [] { return withRecord([](BuildingRecord& r) { r.classId.clear(); }); }},
-        {"UnknownForeignSlotOwner",
-         [] { return withRecord([](BuildingRecord& r) { r.foreign = {{"castle", 0}}; }); }},
-        {"ForeignSlotIndexTooLarge", [] { return withRecord([](BuildingRecord& r) { r.foreign = {{"vein", 2}}; }); }},
-        {"ForeignSlotIndexNegative", [] { return withRecord([](BuildingRecord& r) { r.foreign = {{"vein", -1}}; }); }},
+        {"UnknownForeignSlotOwner", [] { return withRecord([](BuildingRecord& r) {
+                                             r.foreign = {{"castle", 0}};
+                                         }); }},
+        {"ForeignSlotIndexTooLarge", [] { return withRecord([](BuildingRecord& r) {
+                                              r.foreign = {{"vein", 2}};
+                                          }); }},
+        {"ForeignSlotIndexNegative", [] { return withRecord([](BuildingRecord& r) {
+                                              r.foreign = {{"vein", -1}};
+                                          }); }},
         {"UnknownResourceId",
-         [] { return withRecord([](BuildingRecord& r) { r.slots.push_back({99, ResourceSlot_Input, 1.0f}); }); }},
+         [] { return withRecord([](BuildingRecord& r) {
+                  r.slots.push_back({99, ResourceSlot_Input, 1.0f});
+              }); }},
         {"WorkerIndexNotInMapping", [] { return withRecord([](BuildingRecord& r) { r.workers = {7}; }); }},
         {"WorkerIndexIsABuilding", [] { return withRecord([](BuildingRecord& r) { r.workers = {0}; }); }},
         {"BuildingRecordWithoutWorkerCount", [] { return mapTree({truncated(buildingChunk(storeRecord()), 1)}); }},
@@ -92,28 +99,35 @@ const std::vector<DamagedCase>& damagedCases()
          }},
         {"UnknownObjectRecordId",
          [] { return mapTree({new DataChunk(DataChunkType_Data, game::SaveGameData_Quest, 0)}); }},
-        {"ContainerAsObjectRecord",
-         [] { return mapTree({container(game::SaveGameData_Objects_Building, {})}); }},
+        {"ContainerAsObjectRecord", [] { return mapTree({container(game::SaveGameData_Objects_Building, {})}); }},
         {"BuildingRecordOutsideTheObjects",
-         [] { return container(game::SaveGameData_Root, {grassTiles(40, 40), buildingChunk(storeRecord())}); }},
+         [] {
+             return container(game::SaveGameData_Root, {grassTiles(40, 40), buildingChunk(storeRecord())});
+         }},
         {"UnknownGroundKey", [] { return container(game::SaveGameData_Root, {grassTiles(40, 40, 'x')}); }},
         {"TileMapCutShort", [] { return container(game::SaveGameData_Root, {truncated(grassTiles(40, 40), 1)}); }},
         {"TileMapWithoutNodes", [] { return container(game::SaveGameData_Root, {tilesWithSize(40, 40)}); }},
         {"HugeTileMap", [] { return container(game::SaveGameData_Root, {tilesWithSize(1 << 20, 1 << 20)}); }},
         {"NegativeTileMapSize", [] { return container(game::SaveGameData_Root, {tilesWithSize(-3, 4)}); }},
         {"SecondTileMap",
-         [] { return container(game::SaveGameData_Root, {grassTiles(40, 40), grassTiles(40, 40)}); }},
+         [] {
+             return container(game::SaveGameData_Root, {grassTiles(40, 40), grassTiles(40, 40)});
+         }},
         {"RootOfVersion1", [] { return container(game::SaveGameData_Root, {grassTiles(40, 40)}, 1); }},
         {"ObjectsBeforeTheTileMap",
          [] {
-             return container(game::SaveGameData_Root,
-                              {container(game::SaveGameData_Objects, {buildingChunk(storeRecord())}),
-                               grassTiles(40, 40)});
+             return container(
+                 game::SaveGameData_Root,
+                 {container(game::SaveGameData_Objects, {buildingChunk(storeRecord())}), grassTiles(40, 40)});
          }},
         {"UnknownAmbientObject",
-         [] { return container(game::SaveGameData_Root, {grassTiles(40, 40), ambientList(1, {"crystal"})}); }},
+         [] {
+             return container(game::SaveGameData_Root, {grassTiles(40, 40), ambientList(1, {"crystal"})});
+         }},
         {"AmbientListCutShort",
-         [] { return container(game::SaveGameData_Root, {grassTiles(40, 40), ambientList(5, {"rock"})}); }},
+         [] {
+             return container(game::SaveGameData_Root, {grassTiles(40, 40), ambientList(5, {"rock"})});
+         }},
         {"OldObjectDataCutShort",
          [] {
              DataChunk* old = new DataChunk(DataChunkType_Data, game::SaveGameData_OldTileMapData, 0);
@@ -201,7 +215,9 @@ const std::vector<DamagedCase>& damagedCases()
              return mapTree({withVersion(buildingChunk(r), 7)});
          }},
         {"UnitRecordOfANewerVersion",
-         [] { return mapTree({buildingChunk(storeRecord()), withVersion(unitChunk(UnitRecord()), 1)}); }},
+         [] {
+             return mapTree({buildingChunk(storeRecord()), withVersion(unitChunk(UnitRecord()), 1)});
+         }},
         // Positions that are no tile of the map.
         {"UnitAtNaN", [] { return withUnit([](UnitRecord& u) { u.x = std::nanf(""); }); }},
         {"UnitAtInfinity", [] { return withUnit([](UnitRecord& u) { u.y = -INFINITY; }); }},
@@ -297,8 +313,7 @@ const std::vector<DamagedCase>& damagedCases()
     return cases;
 }
 
-class DamagedMapTest : public Content, public ::testing::TestWithParam<size_t> {
-};
+class DamagedMapTest : public Content, public ::testing::TestWithParam<size_t> {};
 
 TEST_P(DamagedMapTest, IsRefusedAndTheGameKeepsItsMap)
 {
@@ -327,8 +342,7 @@ INSTANTIATE_TEST_SUITE_P(Table, DamagedMapTest, ::testing::Range<size_t>(0, dama
                          });
 
 // The same records are readable when undamaged, so the table tests the damage only.
-class UndamagedMapTest : public Content, public ::testing::Test {
-};
+class UndamagedMapTest : public Content, public ::testing::Test {};
 
 TEST_F(UndamagedMapTest, BaseRecordsLoad)
 {
@@ -346,8 +360,8 @@ TEST_F(UndamagedMapTest, BaseRecordsLoad)
         })};
     }));
     EXPECT_TRUE(loadIntoNewGame(units.get()));
-    std::unique_ptr<DataChunk> ambient = throughBytes(
-        container(game::SaveGameData_Root, {grassTiles(40, 40), ambientList(1, {"rock"})}));
+    std::unique_ptr<DataChunk> ambient =
+        throughBytes(container(game::SaveGameData_Root, {grassTiles(40, 40), ambientList(1, {"rock"})}));
     EXPECT_TRUE(loadIntoNewGame(ambient.get()));
 }
 

@@ -396,9 +396,8 @@ inline std::string describe(TileMap const* map)
         }
         if (auto v = dynamic_cast<VisitBuildingTask const*>(t)) {
             o << " " << v->getVisitDuration() << (v->getVisitInside() ? "in" : "out") << " "
-              << (v->getBuildingClass() ? v->getBuildingClass()->getTypeId() : "-") << " b"
-              << indexOf(v->getBuilding()) << " slot"
-              << (v->getSlot() ? v->getSlot()->getClass()->getName() : "-") << " " << v->getNeed() << "="
+              << (v->getBuildingClass() ? v->getBuildingClass()->getTypeId() : "-") << " b" << indexOf(v->getBuilding())
+              << " slot" << (v->getSlot() ? v->getSlot()->getClass()->getName() : "-") << " " << v->getNeed() << "="
               << v->getValue();
         }
         if (auto v = dynamic_cast<VisitBuildingAndConsumeTask const*>(t)) {
@@ -412,13 +411,12 @@ inline std::string describe(TileMap const* map)
         if (Unit const* u = dynamic_cast<Unit const*>(o)) {
             auto const* ctl = dynamic_cast<TestController const*>(u->getUnitController());
             out << "unit " << u->getX() << "," << u->getY() << " home" << indexOf(u->getHome()) << " work"
-                << indexOf(u->getWorkHouse()) << " " << (ctl ? "townsman " + std::to_string(ctl->age) : "-")
-                << " " << classText(u->getUnitClass()) << " " << classText(u->getFutureUnitClass())
+                << indexOf(u->getWorkHouse()) << " " << (ctl ? "townsman " + std::to_string(ctl->age) : "-") << " "
+                << classText(u->getUnitClass()) << " " << classText(u->getFutureUnitClass())
                 << (u->getUnitClass() && u->hasListener(u->getUnitClass()) ? " listening" : "") << " cargo"
-                << (u->getCargo().resource ? int(u->getCargo().resource->getId()) : 0) << "="
-                << u->getCargo().amount << " " << u->getSkin() << " d" << u->getDirection() << " s"
-                << u->getState() << " " << u->getTimer() << " active"
-                << (u->getActiveTask() ? taskText(u->getActiveTask()) : "-") << " queued";
+                << (u->getCargo().resource ? int(u->getCargo().resource->getId()) : 0) << "=" << u->getCargo().amount
+                << " " << u->getSkin() << " d" << u->getDirection() << " s" << u->getState() << " " << u->getTimer()
+                << " active" << (u->getActiveTask() ? taskText(u->getActiveTask()) : "-") << " queued";
             for (UnitTask const* t : u->getTasks()) out << taskText(t);
             out << "\n";
         }
@@ -426,12 +424,12 @@ inline std::string describe(TileMap const* map)
         if (!b) {
             continue;
         }
-        out << b->getObjectTypeId() << "/" << b->getClass()->getTypeId() << " " << b->getX() << "," << b->getY()
-            << " " << b->getWidth() << "x" << b->getHeight() << " d" << b->getDirection() << " s" << b->getState()
-            << " " << b->getDurability() << " " << b->getCountdown() << " slots";
+        out << b->getObjectTypeId() << "/" << b->getClass()->getTypeId() << " " << b->getX() << "," << b->getY() << " "
+            << b->getWidth() << "x" << b->getHeight() << " d" << b->getDirection() << " s" << b->getState() << " "
+            << b->getDurability() << " " << b->getCountdown() << " slots";
         for (ResourceSlot const* s : b->getResourceSlots()) {
-            out << " " << s->getClass()->bclass->getTypeId() << "#" << int(s->getStock()->getResource()->getId())
-                << "/" << s->getClass()->type << "=" << s->getStock()->getAmount();
+            out << " " << s->getClass()->bclass->getTypeId() << "#" << int(s->getStock()->getResource()->getId()) << "/"
+                << s->getClass()->type << "=" << s->getStock()->getAmount();
         }
         out << " workers";
         for (Unit const* u : b->getWorkers()) {

@@ -114,7 +114,7 @@ protected:
             u->setFutureUnitClass(randomJob());
             u->setSkin(pick(2) ? "skin" + std::to_string(pick(5)) : "");
             u->setDirection(static_cast<Direction>(pick(9) - 1));
-            const UnitState kept[] = {Unit_Idle, Unit_WaitingOutside, Unit_WaitingInBuilding, Unit_Working,
+            const UnitState kept[] = {Unit_Idle,           Unit_WaitingOutside,    Unit_WaitingInBuilding, Unit_Working,
                                       Unit_WorkingVariant, Unit_WorkingInBuilding, Unit_HandingOver};
             u->setState(kept[pick(7)]);
             u->setTimer(quarter(30));
@@ -122,9 +122,7 @@ protected:
             for (int k = 0; k < tasks; ++k) {
                 UnitTask* t = nullptr;
                 switch (pick(4)) {
-                case 0:
-                    t = new AssignToTask(u, randomJob(), bakeries.empty() ? nullptr : bakeries.front());
-                    break;
+                case 0: t = new AssignToTask(u, randomJob(), bakeries.empty() ? nullptr : bakeries.front()); break;
                 case 1:
                     if (!taverns.empty()) {
                         Building* tb = taverns.back();
@@ -141,8 +139,7 @@ protected:
                 default:
                     if (!bakeries.empty()) {
                         t = new PickUpTask(u, game::eco::ResourceAmount(grain.get(), 1.0f + pick(9)),
-                                           bakeries.front()->getResourceSlots()[0], ResourceSlot_Output,
-                                           quarter(5));
+                                           bakeries.front()->getResourceSlots()[0], ResourceSlot_Output, quarter(5));
                     }
                 }
                 if (t) {

@@ -8,8 +8,7 @@
 namespace persisttest {
 namespace {
 
-class TileMapFileTest : public Content, public ::testing::Test {
-};
+class TileMapFileTest : public Content, public ::testing::Test {};
 
 // One stored height node: ground key, subtype, height in quarter units.
 void writeNode(DataChunk& chunk, char ground, uint8_t subtype = 0, uint8_t height = 0)
@@ -115,8 +114,8 @@ TEST_F(TileMapFileTest, HeightsOutsideTheStoredRangeAreClamped)
         float height;
         int stored;
     };
-    const Case cases[] = {{-3.0f, 0}, {-0.1f, 0}, {0.1f, 0}, {0.374f, 1}, {0.375f, 2}, {64.0f, 255}, {1e9f, 255},
-                          {std::nanf(""), 0}};
+    const Case cases[] = {{-3.0f, 0},  {-0.1f, 0},   {0.1f, 0},   {0.374f, 1},
+                          {0.375f, 2}, {64.0f, 255}, {1e9f, 255}, {std::nanf(""), 0}};
     TileGrid* grid = map->getGrid();
     for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
         grid->setHeight(static_cast<int>(i), 0, cases[i].height);

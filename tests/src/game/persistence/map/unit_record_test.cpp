@@ -319,9 +319,9 @@ TEST_F(UnitRecordTest, DerivedTaskKeepsItsOwnFieldsAfterTheCoreOnes)
         expected.writeString("mood_visit");
         DataChunk ownField(DataChunkType_Data, game::SaveGameData_Objects_Unit, 0);
         ownField.writeString(k.mood);
-        EXPECT_EQ(expected.getPayload() + plain.getPayload().substr(keyOnly.getPayload().size()) +
-                      ownField.getPayload(),
-                  record.getPayload());
+        EXPECT_EQ(
+            expected.getPayload() + plain.getPayload().substr(keyOnly.getPayload().size()) + ownField.getPayload(),
+            record.getPayload());
 
         std::unique_ptr<DataChunk> tree = throughBytes(serializeMap(map));
         TileMap* m = loadIntoNewGame(tree.get());

@@ -154,9 +154,12 @@ TEST_F(ContextMenuTest, ThePanelStretchesForWorkerSlotsMaterialsAndHarvests)
         float stretch;
     };
     const Case cases[] = {
-        {"nothing", 0, 0, 0, 1.1f},        {"one worker slot", 1, 0, 0, 1.45f},
-        {"three worker slots", 3, 0, 0, 2.3f}, {"five materials", 0, 5, 0, 3.1f},
-        {"one harvest", 0, 0, 1, 1.7f},    {"three harvests, a worker", 1, 0, 3, 2.4f},
+        {"nothing", 0, 0, 0, 1.1f},
+        {"one worker slot", 1, 0, 0, 1.45f},
+        {"three worker slots", 3, 0, 0, 2.3f},
+        {"five materials", 0, 5, 0, 3.1f},
+        {"one harvest", 0, 0, 1, 1.7f},
+        {"three harvests, a worker", 1, 0, 3, 2.4f},
     };
     int x = 6;
     for (Case const& c : cases) {
@@ -218,7 +221,8 @@ TEST_F(ContextMenuTest, ASiteShowsItsMaterialsAsStoredToCapacityAndFollowsDelive
     }
     ASSERT_NE(nullptr, first);
     first->getStock()->setAmount(12.7f);
-    const std::string expected = "12:" + std::to_string(static_cast<int>(first->getStock()->getStockyard()->getCapacity()));
+    const std::string expected =
+        "12:" + std::to_string(static_cast<int>(first->getStock()->getStockyard()->getCapacity()));
     std::vector<std::string> after = menu->getRowTexts();
     EXPECT_NE(after.end(), std::find(after.begin(), after.end(), expected)) << expected;
     EXPECT_EQ(nullptr, menu->getDecayTimer()) << "a site has no durability bar";
@@ -386,11 +390,11 @@ TEST_F(ContextMenuTest, EveryWorkerSkinAndButtonHasItsFrame)
             }
         }
     }
-    for (const char* name : {"but_demolish.png", "but_repair.png", "but_trader.png", "but_tax_mood.png",
-                             "but_collect_all.png", "but_repair_all.png", "but_storage.png", "but_nodemolish.png",
-                             "icon_merchant.png", "book_close_bookmark.png", "context_top_00.png",
-                             "context_mid_00.png", "context_mid_01.png", "context_bottom_00.png",
-                             "context_switch_lft.png", "context_switch_rt.png", "res_count_big.png"}) {
+    for (const char* name :
+         {"but_demolish.png", "but_repair.png", "but_trader.png", "but_tax_mood.png", "but_collect_all.png",
+          "but_repair_all.png", "but_storage.png", "but_nodemolish.png", "icon_merchant.png", "book_close_bookmark.png",
+          "context_top_00.png", "context_mid_00.png", "context_mid_01.png", "context_bottom_00.png",
+          "context_switch_lft.png", "context_switch_rt.png", "res_count_big.png"}) {
         if (!frames->spriteFrameByName(name)) {
             missing.push_back(name);
         }
@@ -410,7 +414,8 @@ CCRect screenRect(CCNode* node)
 TEST_F(ContextMenuTest, TheBarsAndTheOkButtonAreInSight)
 {
     // A house: the durability bar and the tax bar; a bakery: its worker slots under the picture.
-    for (BuildingClass const* c : {static_cast<BuildingClass const*>(&b::townHouse), static_cast<BuildingClass const*>(&b::bakery)}) {
+    for (BuildingClass const* c :
+         {static_cast<BuildingClass const*>(&b::townHouse), static_cast<BuildingClass const*>(&b::bakery)}) {
         SCOPED_TRACE(c->getTypeId());
         Building* building = put(*c, 18, 18);
         ASSERT_NE(nullptr, building);

@@ -37,7 +37,10 @@ namespace b = kelmora::buildings;
 namespace d = kelmora::decorations;
 namespace r = kelmora::resources;
 
-bool parchment(testsupport::Rgba const& px) { return px.r > 200 && px.g > 190 && px.b > 150; }
+bool parchment(testsupport::Rgba const& px)
+{
+    return px.r > 200 && px.g > 190 && px.b > 150;
+}
 
 struct Road {
     const char* name;
@@ -57,10 +60,7 @@ protected:
         booktest::HudBookTest::SetUp();
         game::buttonHandler.clearHighlights();
     }
-    float amount(game::eco::Resource const& res)
-    {
-        return game->getGlobalStock().getStockFor(&res)->getAmount();
-    }
+    float amount(game::eco::Resource const& res) { return game->getGlobalStock().getStockFor(&res)->getAmount(); }
     void set(game::eco::Resource const& res, float a) { game->getGlobalStock().getStockFor(&res)->setAmount(a); }
     void keep(std::string const& name)
     {
@@ -110,8 +110,8 @@ TEST_P(BuildEndToEndTest, FromTheBuildButtonToTheBuildingOnTheMap)
     ASSERT_NE(nullptr, tab->getInfoBuilding());
     EXPECT_EQ(road.picture, tab->getInfoBuilding()->getClass());
     float const price = road.charged == &r::prestige ? tab->getInstantCost().amount
-                        : road.charged                ? road.picture->getConstructionCosts().at(0).amount
-                                                      : 0.0f;
+                        : road.charged               ? road.picture->getConstructionCosts().at(0).amount
+                                                     : 0.0f;
     util::MenuItemSpriteExt* button = booktest::findButton(screen, road.button);
     ASSERT_NE(nullptr, button) << road.button;
     EXPECT_TRUE(button->getIsEnabled());
@@ -208,8 +208,8 @@ TEST_F(BuildRoadTest, TheStoneStreetPictureLaysStoneAndTheDirtPictureDirt)
         game::map::StreetType const* laid;
         int y;
     };
-    for (Case const& c : {Case{&b::streetStone, &kelmora::streets::stone, 22},
-                          Case{&b::streetDirt, &kelmora::streets::dirt, 26}}) {
+    for (Case const& c :
+         {Case{&b::streetStone, &kelmora::streets::stone, 22}, Case{&b::streetDirt, &kelmora::streets::dirt, 26}}) {
         SCOPED_TRACE(c.picture->getTypeId());
         tap(hud->getButton("BTN_HUD_BUILD"));
         settle(40);
@@ -242,7 +242,8 @@ TEST_F(BuildRoadTest, TheStoneStreetPictureLaysStoneAndTheDirtPictureDirt)
     }
     // Looked at: the stone row above the dirt row.
     CCPoint const p = layer->tileToNodePosition(23, 24);
-    layer->setPosition(CCPoint(winSize().width / 2 - p.x * layer->getScale(), winSize().height / 2 - p.y * layer->getScale()));
+    layer->setPosition(
+        CCPoint(winSize().width / 2 - p.x * layer->getScale(), winSize().height / 2 - p.y * layer->getScale()));
     frame(1.0 / 30);
     keep("e2e-streets");
 }

@@ -61,8 +61,8 @@ protected:
                              char const* icon = "book_icon_houses_01.png",
                              char const* title = "T_GAME_BUILDINGCATEGORY_1")
     {
-        BuildingTab* tab =
-            BuildingTab::create(book, game->getTileMap(), book->getLeftPageRect().size, classes, icon, title, "BTN_TEST");
+        BuildingTab* tab = BuildingTab::create(book, game->getTileMap(), book->getLeftPageRect().size, classes, icon,
+                                               title, "BTN_TEST");
         if (tab) {
             book->addTab(tab);
             book->showTab(4, 0);
@@ -162,8 +162,9 @@ TEST_F(BuildMenuTest, RequiredKeysOfConstructedBuildingsNameThoseBuildings)
     BuildingTab* tab = tabAt(book, 0);
     EXPECT_FALSE(tab->isBuildable(&needy));
     std::string const expected =
-        zkutil::localizeWithParams(std::string("T_GAME_REQUIREMENT_BUILDING"), zkutil::LocalizeParams
-                                   {{"BUILDINGNAME", zkutil::localize(kelmora::buildings::sawmill.getNameTextKey())}}) +
+        zkutil::localizeWithParams(
+            std::string("T_GAME_REQUIREMENT_BUILDING"),
+            zkutil::LocalizeParams{{"BUILDINGNAME", zkutil::localize(kelmora::buildings::sawmill.getNameTextKey())}}) +
         "\n";
     EXPECT_EQ(expected, tab->getRequirementText(&needy));
     game->unlockKey("building_sawmill_constructed");
@@ -478,7 +479,8 @@ TEST_F(BuildMenuTest, AFiveStarDecorationRowStaysInsideItsScreen)
             EXPECT_LE(sprite->convertToWorldSpace(CCPoint(size.width, 0)).x, right + 0.5f) << "star " << stars;
         }
         CCArray* children = node->getChildren();
-        for (unsigned i = 0; children && i < children->count(); ++i) walk(static_cast<CCNode*>(children->objectAtIndex(i)));
+        for (unsigned i = 0; children && i < children->count(); ++i)
+            walk(static_cast<CCNode*>(children->objectAtIndex(i)));
     };
     walk(screen);
     EXPECT_EQ(5, stars);
@@ -580,7 +582,8 @@ TEST(BuildingPlacementCost, CostPositionsFollowTheirCount)
         int n, i;
         float x, y;
     };
-    for (Case const& c : std::vector<Case>{{1, 1, 50, 100}, {3, 3, 50, 80}, {5, 5, 50, 50}, {6, 6, 75, 50}, {2, 2, 75, 100}}) {
+    for (Case const& c :
+         std::vector<Case>{{1, 1, 50, 100}, {3, 3, 50, 80}, {5, 5, 50, 50}, {6, 6, 75, 50}, {2, 2, 75, 100}}) {
         CCNode* menu = CCNode::node();
         BuildingTab::placeCostIcon(menu, container, c.n, c.i);
         EXPECT_FLOAT_EQ(c.x, menu->getPosition().x) << c.n << "/" << c.i;
@@ -628,7 +631,8 @@ TEST_P(BuildMenuScreenTest, TheBuildBookIsCentredWithItsPicturesOnThePages)
     int shown = 0;
     for (game::map::BuildingClass const* c : tab->getClasses()) {
         util::MenuItemSpriteExt* button = tab->getButton(c);
-        if (!button->getParent() || !button->getParent()->getParent() || !button->getParent()->getParent()->getParent()) {
+        if (!button->getParent() || !button->getParent()->getParent() ||
+            !button->getParent()->getParent()->getParent()) {
             continue;  // on a page not shown
         }
         ++shown;
@@ -641,8 +645,8 @@ TEST_P(BuildMenuScreenTest, TheBuildBookIsCentredWithItsPicturesOnThePages)
     // The lumberjack's product icon is drawn over the parchment.
     CCNode* badge = tab->getButton(&kelmora::buildings::lumberjack)->getChildByTag(BuildingTab::kProductTag);
     ASSERT_NE(nullptr, badge);
-    CCPoint const b = badge->convertToWorldSpace(
-        CCPoint(badge->getContentSize().width / 2, badge->getContentSize().height / 2));
+    CCPoint const b =
+        badge->convertToWorldSpace(CCPoint(badge->getContentSize().width / 2, badge->getContentSize().height / 2));
     testsupport::Rgba const px = at(b.x, b.y);
     EXPECT_FALSE(px.r > 200 && px.g > 190 && px.b > 150) << px;
     if (const char* dir = std::getenv("KELMORA_CAPTURE_DIR")) {
@@ -656,7 +660,8 @@ TEST_P(BuildMenuScreenTest, TheBuildBookIsCentredWithItsPicturesOnThePages)
     InfoScreen* screen = tab->getInfoScreen();
     ASSERT_NE(nullptr, screen);
     CCPoint const origin = screen->convertToWorldSpace(CCPoint());
-    CCPoint const top = screen->convertToWorldSpace(CCPoint(screen->getContentSize().width, screen->getContentSize().height));
+    CCPoint const top =
+        screen->convertToWorldSpace(CCPoint(screen->getContentSize().width, screen->getContentSize().height));
     EXPECT_GE(origin.x, 0);
     EXPECT_GE(origin.y, 0);
     EXPECT_LE(top.y, win.height);
@@ -700,9 +705,10 @@ protected:
 TEST_F(BuildMenuQuestTest, ARunningVisibleConstructObjectiveMarksItsPictureWithThePulsingQuestIcon)
 {
     startGame();
-    runQuests("<quest id='saw'><objectives><construct type='building_sawmill'/></objectives></quest>"
-              "<quest id='hidden' visible='false'><objectives><construct type='building_well'/></objectives></quest>"
-              "<quest id='paths'><objectives><street type='stone' count='1'/></objectives></quest>");
+    runQuests(
+        "<quest id='saw'><objectives><construct type='building_sawmill'/></objectives></quest>"
+        "<quest id='hidden' visible='false'><objectives><construct type='building_well'/></objectives></quest>"
+        "<quest id='paths'><objectives><street type='stone' count='1'/></objectives></quest>");
     BookMenu* book = openBuildMenu();
     BuildingTab* tab = tabAt(book, 0);
     struct Case {

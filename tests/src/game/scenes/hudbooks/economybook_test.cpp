@@ -251,16 +251,19 @@ TEST_F(EconomyBookTest, TheTradeAndStockPagesDrawTheirRowsOnThePages)
     CCSize const win = winSize();
     for (game::eco::Resource const* res : tab->getRows()) {
         CCNode* plus = tab->getPlusButton(res);
-        if (!plus || !plus->getParent() || !plus->getParent()->getParent() || !plus->getParent()->getParent()->getParent()) {
+        if (!plus || !plus->getParent() || !plus->getParent()->getParent() ||
+            !plus->getParent()->getParent()->getParent()) {
             continue;
         }
-        CCPoint const p = plus->convertToWorldSpace(CCPoint(plus->getContentSize().width / 2, plus->getContentSize().height / 2));
+        CCPoint const p =
+            plus->convertToWorldSpace(CCPoint(plus->getContentSize().width / 2, plus->getContentSize().height / 2));
         EXPECT_GT(p.x, 0);
         EXPECT_LT(p.x, win.width);
         EXPECT_GT(p.y, 0) << res->getName();
     }
     CCNode* plus = tab->getPlusButton(&r::wood);
-    CCPoint const p = plus->convertToWorldSpace(CCPoint(plus->getContentSize().width / 2, plus->getContentSize().height / 2));
+    CCPoint const p =
+        plus->convertToWorldSpace(CCPoint(plus->getContentSize().width / 2, plus->getContentSize().height / 2));
     testsupport::Rgba const px = at(p.x, p.y);
     EXPECT_FALSE(px.r > 200 && px.g > 190 && px.b > 150) << "the plus button, not the parchment: " << px;
     if (const char* dir = std::getenv("KELMORA_CAPTURE_DIR")) {

@@ -42,10 +42,7 @@ protected:
         settle(15);
         return topBook();
     }
-    static std::vector<game::SaveGame*> saves(int type)
-    {
-        return game::SaveGame::getAvailableSaveGames(type);
-    }
+    static std::vector<game::SaveGame*> saves(int type) { return game::SaveGame::getAvailableSaveGames(type); }
 };
 
 }  // namespace

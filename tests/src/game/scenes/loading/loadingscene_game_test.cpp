@@ -200,8 +200,7 @@ TEST_F(LoadingTest, ADamagedSaveGameLeadsBackToTheMenuWithANoticeAndKeepsItsFile
         SCOPED_TRACE(c.name);
         saveTown(2);
         if (c.brokenBackup) saveTown(2);
-        std::vector<game::SaveGame*> saves =
-            game::SaveGame::getAvailableSaveGames(game::SaveGameType_Slot, true);
+        std::vector<game::SaveGame*> saves = game::SaveGame::getAvailableSaveGames(game::SaveGameType_Slot, true);
         ASSERT_EQ(saves.size(), 1u);
         const std::string folder = saves[0]->getStoragePath();
         for (game::SaveGame* s : saves) delete s;

@@ -16,8 +16,8 @@
 #include "loading_test_support.h"
 
 using namespace cocos2d;
-using loadtest::LoadingTest;
 using game::scenes::mapscene::MapScene;
+using loadtest::LoadingTest;
 
 namespace {
 
@@ -126,7 +126,7 @@ TEST_F(LoadingTest, TheTextureListLoadsOneSheetAFrameAndSkipsCachedOnes)
     frames->removeSpriteFramesFromTexture(textureOf("images/fx/fx.png"));
     ASSERT_EQ(frames->spriteFrameByName("smoke_00.0.png"), nullptr);
     PlainLoading* sheets = PlainLoading::make(nullptr, {{"images/fx/fx", kCCTexture2DPixelFormat_RGBA4444},
-                                                       {"images/menu/menu", kCCTexture2DPixelFormat_RGBA4444}});
+                                                        {"images/menu/menu", kCCTexture2DPixelFormat_RGBA4444}});
     EXPECT_FALSE(sheets->doTextureLoading());
     EXPECT_EQ(sheets->getTextureIndex(), 1u);
     EXPECT_TRUE(sheets->doTextureLoading());
@@ -263,7 +263,8 @@ TEST_F(LoadingTest, AnOldTextureStillHeldElsewhereIsLoggedAndTheSwitchGoesOn)
 
     testsupport::LogCapture log;
     map->getGame()->setTheme(&kelmora::themes::winter);
-    ASSERT_TRUE(runUntil([&] { return dynamic_cast<LoadingSceneThemeSwitch*>(director->getRunningScene()) != nullptr; }));
+    ASSERT_TRUE(
+        runUntil([&] { return dynamic_cast<LoadingSceneThemeSwitch*>(director->getRunningScene()) != nullptr; }));
     ASSERT_TRUE(runUntil([&] { return runningMap() == map; }));
     EXPECT_TRUE(log.contains("objects_summer.png is still held elsewhere"));
     // Its holder keeps it; the rest of the switch went on.

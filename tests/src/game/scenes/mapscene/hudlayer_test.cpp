@@ -164,7 +164,7 @@ TEST_F(HudTest, TheBarHasSevenButtonsInTheCornersAndDrawsThem)
     CCMenu* menu = hud()->getButtonMenu();
     ASSERT_NE(nullptr, menu);
     ASSERT_EQ(7u, menu->getChildrenCount());
-    const char* ids[] = {"BTN_HUD_BUILD", "BTN_HUD_ERASE", "BTN_HUD_QUESTS", "BTN_HUD_TRADE",
+    const char* ids[] = {"BTN_HUD_BUILD", "BTN_HUD_ERASE",   "BTN_HUD_QUESTS", "BTN_HUD_TRADE",
                          "BTN_HUD_MENU",  "BTN_HUD_SPEEDUP", "BTN_HUD_CAMERA"};
     const CCSize win = winSize();
     for (unsigned int i = 0; i < 7; ++i) {
@@ -707,7 +707,6 @@ TEST_F(HudTest, ALoadedGameAsksForNoName)
     EXPECT_TRUE(hud()->getUiStates().empty());
     EXPECT_EQ(nullptr, hud()->getTownNameField());
 }
-
 
 // ---- status displays ----
 

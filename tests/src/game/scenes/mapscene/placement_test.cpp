@@ -289,7 +289,6 @@ TEST_F(PlacementTest, RowPlacedDecorationsPayPerPieceAndRefuseWhenShort)
     EXPECT_EQ(nullptr, map->getTile(36, 30)->building);
 }
 
-
 game::map::Path row(int x0, int x1, int y)
 {
     game::map::Path p;
