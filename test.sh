@@ -9,6 +9,9 @@ export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 
 ./scripts/deps.sh
 
+# Every C and C++ file keeps the layout of .clang-format.
+./scripts/check-format.sh
+
 JOBS=$(nproc)
 BUILD=${BUILD_DIR:-build/test}
 

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Fails when a C or C++ file of the tree differs from what clang-format makes of it.
+# With FILE arguments only those are checked.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+if ! command -v clang-format >/dev/null; then
+  echo "check-format: clang-format is not installed" >&2
+  exit 1
+fi
+if [ $# -gt 0 ]; then
+  printf '%s\0' "$@"
+else
+  git ls-files -z '*.cpp' '*.h' '*.hpp' '*.cc' '*.c'
+fi | xargs -0 -r -n 16 -P "$(nproc)" sh -c '
+  for f; do
+    [ -f "$f" ] || continue
+    clang-format --dry-run --Werror "$f" >/dev/null 2>&1 || echo "$f"
+  done' sh >"${TMPDIR:-/tmp}/check-format.$$" || true
+if [ -s "${TMPDIR:-/tmp}/check-format.$$" ]; then
+  sed 's/^/check-format: not formatted (clang-format -i): /' "${TMPDIR:-/tmp}/check-format.$$" >&2
+  rm -f "${TMPDIR:-/tmp}/check-format.$$"
+  exit 1
+fi
+rm -f "${TMPDIR:-/tmp}/check-format.$$"
