@@ -18,9 +18,9 @@
 #include "CCSpriteFrameCache.h"
 #include "CCTouch.h"
 #include "CCTouchDispatcher.h"
-#include "zkutil/actions.h"
+#include "zkutil/engine/actions.h"
 #include "zkutil/rand.h"
-#include "zkutil/spriteutil.h"
+#include "zkutil/engine/spriteutil.h"
 
 using namespace cocos2d;
 

@@ -18,7 +18,7 @@
 #include "game/theme.h"
 #include "util/texture_lists.h"
 #include "zkutil/rand.h"
-#include "zkutil/spriteutil.h"
+#include "zkutil/engine/spriteutil.h"
 
 using namespace cocos2d;
 

@@ -1,11 +1,11 @@
-#include "zkutil/animationscript.h"
+#include "zkutil/engine/animationscript.h"
 
 #include <cctype>
 
 #include "CCFileUtils.h"
 #include "CCNode.h"
 #include "CCPlatformMacros.h"
-#include "zkutil/animationscript_items.h"
+#include "zkutil/engine/animationscript_items.h"
 #include "zkutil/strutil.h"
 
 namespace zkutil {
