@@ -34,7 +34,7 @@
 #include "kelmora/buildings/workingbuildings.h"
 #include "kelmora/catalogue.h"
 #include "util/menuitemspriteext.h"
-#include "zkutil/actions.h"
+#include "zkutil/engine/actions.h"
 #include "zkutil/engine/ad_manager.h"
 
 using namespace cocos2d;
@@ -939,8 +939,8 @@ void ContextMenu::onWorking(CCObject*)
         showQuestion(question);
         return;
     }
-    if (interfaceHooks().showEconomyMenu) {
-        interfaceHooks().showEconomyMenu(place.hud, tab);
+    if (place.showEconomyBook) {
+        place.showEconomyBook(tab);
     }
     closeMenu();
 }
