@@ -32,6 +32,7 @@
 #include "game/savegames/scenario.h"
 #include "game/season.h"
 #include "game/theme.h"
+#include "game/open_game.h"
 #include "scratch_folder.h"
 
 namespace {
@@ -152,10 +153,7 @@ uint32_t readU32(const uint8_t* p)
 
 void tryLoad(game::SaveGame* save)
 {
-    std::unique_ptr<game::GameInstance> g(game::GameInstance::loadGame(save));
-    if (g) {
-        g->loadContent(save);
-    }
+    game::openGame(*save);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "game/map/unittickets.h"
 #include "game/season.h"
 #include "game/theme.h"
+#include "platform/platform.h"
 #include "zkutil/strutil.h"
 
 namespace game {
@@ -72,6 +73,11 @@ GameInstance::~GameInstance()
     tileMap = nullptr;
     CCAssert(current == this, "current == this");
     current = nullptr;
+}
+
+platform::IWallClock& GameInstance::getWallClock() const
+{
+    return wallClock ? *wallClock : platform::wallClock();
 }
 
 void GameInstance::initializeContent()

@@ -20,6 +20,7 @@
 #include "game/map/buildingclass.h"
 #include "game/map/pathfinderflags.h"
 #include "game/map/tilemap.h"
+#include "game/open_game.h"
 #include "game/savegames/scenario.h"
 #include "kelmora/kelmora.h"
 #include "kelmora/setup.h"
@@ -134,9 +135,8 @@ TEST_F(BundledMaps, EachMapLoadsWithAHeadquartersThatReachesItsWoods)
     for (game::Scenario* s : game::Scenario::getAvailableScenarios()) {
         std::unique_ptr<game::Scenario> scenario(s);
         SCOPED_TRACE(scenario->getMapFile());
-        std::unique_ptr<game::GameInstance> game(game::GameInstance::loadGame(scenario.get()));
+        std::unique_ptr<game::GameInstance> game = game::openGame(*scenario);
         ASSERT_TRUE(game);
-        ASSERT_TRUE(game->loadContent(scenario.get()));
         EXPECT_FALSE(scenario->isCorrupt());
         game::map::TileMap const& map = *game->getTileMap();
 

@@ -18,10 +18,14 @@
 #include "game/eco/stock.h"
 #include "game/map/path.h"
 #include "game/map/tile.h"
+#include "game/game_hooks.h"
+#include "game/open_game.h"
+#include "game/savegames/savegame.h"
 #include "game/scenes/mapscene/buildingplacement.h"
 #include "game/scenes/mapscene/fieldplacement.h"
 #include "game/scenes/mapscene/streetmarker.h"
 #include "kelmora/drawables/content_drawables.h"
+#include "kelmora/setup.h"
 #include "mapscene_test_support.h"
 #include "util/menuitemspriteext.h"
 
@@ -191,6 +195,49 @@ TEST_F(PlacementTest, CancelReturnsWhatWasReservedAlsoWhenTheStockHeldLess)
     EXPECT_EQ(MapScene::State_PlacementEnded, scene->getState());
     EXPECT_EQ(nullptr, layer->getConstructionMarker1());
     EXPECT_FLOAT_EQ(40.0f, amount(r::prestige));
+}
+
+// The reservation lives in the game: a save while the marker is open writes the price as
+// given back, the running placement keeps it and spends it on confirm; the file loads with
+// the price in the stock.
+TEST_F(PlacementTest, ASaveWithTheMarkerOpenGivesThePriceBackInTheFileOnly)
+{
+    start();
+    setAmount(r::prestige, 40.0f);
+    hud->beginBuildingPlacement(&b::sawmill, "", {game::eco::ResourceAmount(&r::prestige, 12.0f)}, true);
+    auto* marker = dynamic_cast<BuildingPlacement*>(layer->getConstructionMarker1());
+    ASSERT_NE(nullptr, marker);
+    ASSERT_FLOAT_EQ(28.0f, amount(r::prestige));
+    ASSERT_TRUE(scene->save(game::SaveGameType_Slot, 4));
+    EXPECT_FLOAT_EQ(28.0f, amount(r::prestige)) << "saving leaves the running game as it was";
+    EXPECT_EQ((std::vector<game::eco::ResourceAmount>{game::eco::ResourceAmount(&r::prestige, 12.0f)}),
+              scene->getGame()->getPlacementReservation());
+
+    // The placement goes on and spends what it reserved, once.
+    dropOn(marker, layer, 33, 33);
+    ASSERT_TRUE(marker->isValid());
+    marker->onOkPressed(nullptr);
+    EXPECT_EQ(&b::sawmill,
+              map->getTile(33 - b::sawmill.getWidth() + 1, 33 - b::sawmill.getHeight() + 1)->building->getClass());
+    EXPECT_FLOAT_EQ(28.0f, amount(r::prestige));
+    EXPECT_TRUE(scene->getGame()->getPlacementReservation().empty());
+
+    // The scene ends with its game; the file holds the prestige as it was before the placement.
+    director->replaceScene(CCScene::node());
+    frame(0);
+    frame(0);
+    scene->release();
+    scene = nullptr;
+    kelmora::installContentHooks();
+    std::vector<game::SaveGame*> listed = game::SaveGame::getAvailableSaveGames(game::SaveGameType_Slot);
+    ASSERT_EQ(1u, listed.size());
+    std::unique_ptr<game::SaveGame> save(listed[0]);
+    std::unique_ptr<game::GameInstance> loaded = game::openGame(*save);
+    ASSERT_TRUE(loaded);
+    EXPECT_FLOAT_EQ(40.0f, loaded->getGlobalStock().getGlobalStockFor(&r::prestige)->getAmount());
+    EXPECT_TRUE(loaded->getPlacementReservation().empty());
+    loaded.reset();
+    game::resetContentHooks();
 }
 
 TEST_F(PlacementTest, ReleasingOnARefusedTileSnapsNearbyOrStaysRed)
