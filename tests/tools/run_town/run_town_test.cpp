@@ -188,4 +188,41 @@ TEST_F(RunTownTest, TheTutorialsFirstStepsFinishItsFirstQuests)
     EXPECT_EQ(std::string::npos, atLoad.find("quest TUTORIAL_01 state")) << "not started again" << atLoad;
 }
 
+// One seed, one command file: a run that saves into the autosave place half way and goes on
+// with the game loaded back from there prints the same summaries and writes the same savegame
+// as a run that never stops.
+TEST_F(RunTownTest, ASaveAndLoadHalfWayChangesNothing)
+{
+    bundle.write("quests/tutorial.xml",
+                 testsupport::readFile(std::string(KELMORA_BUNDLE_DIR) + "/quests/tutorial.xml"));
+    bundle.write("maps/maps.csv", "valley.tmm;T_TITLE;T_SUB;banner.png;T_INFO;;;quests/tutorial.xml;0\n");
+    bundle.write("commands.txt",
+                 "1 place building_lumberjack 16 24\n"
+                 "2 reward TUTORIAL_01\n"
+                 "3 street dirt 12 22 16 22\n"
+                 "4 reward TUTORIAL_02\n"
+                 "5 tax 0.8\n"
+                 "30 summary\n"
+                 "60 place building_bakery 26 24\n"
+                 "90 collect\n"
+                 "120 save 3\n");
+    const std::string args = "--scenario valley.tmm --seconds 120 --seed 11 --save-time 1700000000 --commands '" +
+                             bundle.file("commands.txt") + "'";
+    const runtowntest::TownRun straight = runTown(args);
+    ASSERT_EQ(0, straight.status) << straight.err;
+    testsupport::TempDir otherData;
+    const runtowntest::TownRun reloaded = runtowntest::runTown(bundle.path(), otherData, args + " --reload-at 45");
+    ASSERT_EQ(0, reloaded.status) << reloaded.err;
+    ASSERT_NE(std::string::npos, straight.out.find("120.0 save 3: done\n")) << straight.out;
+    EXPECT_EQ(straight.out, reloaded.out);
+    for (char const* file : {"save", "map", "data"}) {
+        SCOPED_TRACE(file);
+        const std::string saved = testsupport::readFile(data.path() + "/savegames/save03/" + file);
+        EXPECT_FALSE(saved.empty());
+        EXPECT_TRUE(saved == testsupport::readFile(otherData.path() + "/savegames/save03/" + file));
+    }
+    EXPECT_FALSE(testsupport::readFile(otherData.path() + "/savegames/autosave00/data").empty())
+        << "the reload went through the autosave place";
+}
+
 }  // namespace
