@@ -100,7 +100,7 @@ cocos2d::CCSpriteFrame* spriteFrameFor(Image* image, bool nearest)
         if (nearest) texture->setAliasTexParameters();
         cocos2d::CCSize const px = texture->getContentSizeInPixels();
         frame = cocos2d::CCSpriteFrame::frameWithTexture(texture, cocos2d::CCRect(0, 0, px.width, px.height), false,
-                                                        cocos2d::CCPoint(0, 0), px);
+                                                         cocos2d::CCPoint(0, 0), px);
     }
     texture->release();
     if (!frame) return nullptr;

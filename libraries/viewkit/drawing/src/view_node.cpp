@@ -391,10 +391,9 @@ CCLabelTTF* ViewNode::addLabel(std::string const& text, Font const& font, float 
 {
     std::string const name = engineFontName(font);
     CCLabelTTF* label =
-        wrapWidth > 0
-            ? CCLabelTTF::labelWithString(text.c_str(), CCSize(wrapWidth, 0), static_cast<CCTextAlignment>(alignment),
-                                          name.c_str(), font.size)
-            : CCLabelTTF::labelWithString(text.c_str(), name.c_str(), font.size);
+        wrapWidth > 0 ? CCLabelTTF::labelWithString(text.c_str(), CCSize(wrapWidth, 0),
+                                                    static_cast<CCTextAlignment>(alignment), name.c_str(), font.size)
+                      : CCLabelTTF::labelWithString(text.c_str(), name.c_str(), font.size);
     if (!label) return nullptr;
     label->setAnchorPoint(CCPoint(0, 0));
     label->setColor(ccc3(byte(color.r), byte(color.g), byte(color.b)));
@@ -439,8 +438,8 @@ void ViewNode::showLabel(Label* v)
     Label::Layout const layout = v->layoutText();
     std::ostringstream key;
     Color const tc = v->textColor(), sc = v->shadowColor();
-    key << "label " << layout.text << '\x1f' << layout.font.family << layout.font.name << ' ' << layout.font.size
-        << ' ' << layout.wrapWidth << ' ' << layout.maxHeight << ' ' << m_size.width << ' ' << m_size.height << ' '
+    key << "label " << layout.text << '\x1f' << layout.font.family << layout.font.name << ' ' << layout.font.size << ' '
+        << layout.wrapWidth << ' ' << layout.maxHeight << ' ' << m_size.width << ' ' << m_size.height << ' '
         << v->textAlignment() << ' ' << tc.r << tc.g << tc.b << tc.a << ' ' << sc.r << sc.g << sc.b << sc.a << ' '
         << v->shadowOffset().width << ' ' << v->shadowOffset().height;
     if (key.str() == m_contentKey) return;
@@ -501,7 +500,8 @@ void ViewNode::showTextInput(TextInputView* v)
                 l->setPosition(CCPoint(box.minX(), std::round(m_size.height - box.minY() - cs.height)));
                 if (!v->showsPlaceholder()) {
                     // The caret after the last line's text.
-                    std::string const last = text.substr(text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1);
+                    std::string const last =
+                        text.substr(text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1);
                     float const lastWidth = measureText(last, v->font(), 0).width;
                     caretX = box.minX() + std::fmod(lastWidth, std::max(box.size.width, 1.f));
                     caretTop = box.minY() + cs.height - lineHeight;

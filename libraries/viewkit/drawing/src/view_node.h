@@ -66,7 +66,7 @@ private:
     float m_border = 0;
     bool m_clips = false;
     std::string m_contentKey;
-    cocos2d::CCNode* m_content = nullptr;  // child at z 0
+    cocos2d::CCNode* m_content = nullptr;     // child at z 0
     cocos2d::CCNode* m_borderNode = nullptr;  // child at z 2
     struct Piece {
         cocos2d::CCNode* node;

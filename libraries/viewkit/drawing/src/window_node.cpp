@@ -14,6 +14,7 @@
 #include "CCSpriteFrameCache.h"
 #include "CCTouch.h"
 #include "CCTouchDispatcher.h"
+#include "CCWeakRef.h"
 #include "engine_bridge.h"
 #include "view_node.h"
 #include "vk/animation.h"
@@ -31,13 +32,18 @@ const char* const kViewKitSheet = "images/viewkit/viewkit.plist";
 
 namespace {
 
-WindowNode* g_node = nullptr;
+// Weak: a director or dispatcher purged (tests, shutdown) takes the node with it.
+CCWeakRef<WindowNode>& installed()
+{
+    static CCWeakRef<WindowNode> node;
+    return node;
+}
 
 }  // namespace
 
 WindowNode* WindowNode::install()
 {
-    if (g_node) return g_node;
+    if (WindowNode* existing = installed().get()) return existing;
     auto* node = new WindowNode();
     node->init();
     node->setAnchorPoint(CCPoint(0, 0));
@@ -47,7 +53,7 @@ WindowNode* WindowNode::install()
     node->m_window = Window::createForDevice();
     node->m_window->retain();
     node->m_window->makeKey();
-    g_node = node;
+    installed().set(node);
     CCDirector::sharedDirector()->setNotificationNode(node);
     CCTouchDispatcher::sharedDispatcher()->addTargetedDelegate(node, kWindowTouchPriority, true);
     CCScheduler::sharedScheduler()->scheduleUpdateForTarget(node, kWindowTouchPriority, false);
@@ -57,7 +63,8 @@ WindowNode* WindowNode::install()
     center.addObserver(node, notification_selector(WindowNode::onKeyboard), kKeyboardWillHideNotification,
                        node->m_window);
     ccSetViewTreeWriter([](std::string const& path) {
-        return writeViewTree(g_node ? g_node->window() : nullptr, path);
+        WindowNode* current = installed().get();
+        return writeViewTree(current ? current->window() : nullptr, path);
     });
     node->release();  // the director holds it
     return node;
@@ -65,10 +72,10 @@ WindowNode* WindowNode::install()
 
 void WindowNode::uninstall()
 {
-    WindowNode* node = g_node;
+    WindowNode* node = installed().get();
     if (!node) return;
     node->retain();
-    g_node = nullptr;
+    installed().set(nullptr);
     ccSetViewTreeWriter(nullptr);
     NotificationCenter::shared().removeObserver(node);
     CCTouchDispatcher::sharedDispatcher()->removeDelegate(node);
@@ -85,7 +92,7 @@ void WindowNode::uninstall()
 
 WindowNode* WindowNode::current()
 {
-    return g_node;
+    return installed().get();
 }
 
 WindowNode::~WindowNode()

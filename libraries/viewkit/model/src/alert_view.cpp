@@ -112,7 +112,7 @@ std::string AlertView::buttonTitle(int index) const
 Button* AlertView::buttonAt(int index) const
 {
     return index >= 0 && static_cast<size_t>(index) < m_buttons.size() ? m_buttons[static_cast<size_t>(index)]
-                                                                         : nullptr;
+                                                                       : nullptr;
 }
 
 void AlertView::buildButtons()
@@ -234,7 +234,8 @@ void AlertView::show()
         cocos2d::CCLog("alerts: no key window to show \"%s\" in", m_titleText.c_str());
         return;
     }
-    tell(delegate(), AlertViewDelegate::Op_WillPresent, [this](AlertViewDelegate* d) { d->willPresentAlertView(this); });
+    tell(delegate(), AlertViewDelegate::Op_WillPresent,
+         [this](AlertViewDelegate* d) { d->willPresentAlertView(this); });
     Size const natural = sizeThatFits(Size());
     Size const asked = bounds().size;
     Size const size(std::max(natural.width, asked.width), std::max(natural.height, asked.height));
@@ -254,14 +255,13 @@ void AlertView::show()
     m_overlay->setAlpha(0);
     animate(0.2, [this] { m_overlay->setAlpha(1); });
     retain();
-    animateKeyframes(this, KeyframeProperty_Scale, {0.01f, 1.1f, 0.9f, 1.0f}, {0, 0.5f, 0.75f, 1}, 0.4,
-                     [this](bool) {
-                         if (m_visible && !m_answered) {
-                             tell(delegate(), AlertViewDelegate::Op_DidPresent,
-                                  [this](AlertViewDelegate* d) { d->didPresentAlertView(this); });
-                         }
-                         release();
-                     });
+    animateKeyframes(this, KeyframeProperty_Scale, {0.01f, 1.1f, 0.9f, 1.0f}, {0, 0.5f, 0.75f, 1}, 0.4, [this](bool) {
+        if (m_visible && !m_answered) {
+            tell(delegate(), AlertViewDelegate::Op_DidPresent,
+                 [this](AlertViewDelegate* d) { d->didPresentAlertView(this); });
+        }
+        release();
+    });
 }
 
 void AlertView::onButton(cocos2d::CCObject* sender)
@@ -281,9 +281,9 @@ void AlertView::onAlertViewButtonClicked(int alertId, int buttonIndex)
 void AlertView::dismiss(int buttonIndex, bool animated)
 {
     if (m_answered) return;
-    platform::recordCall(platform::IAlertViews::kServiceName, "dismiss",
-                         platform::CallArgs().set("id", m_platformId > 0 ? m_platformId : m_recordId)
-                                             .set("buttonIndex", buttonIndex));
+    platform::recordCall(
+        platform::IAlertViews::kServiceName, "dismiss",
+        platform::CallArgs().set("id", m_platformId > 0 ? m_platformId : m_recordId).set("buttonIndex", buttonIndex));
     answer(buttonIndex, false, false);
     if (!animated && m_overlay) {
         Animator::shared().removeAnimations(m_overlay);

@@ -255,8 +255,7 @@ void Animator::removeAnimations(View* view)
         if (g->done) continue;
         auto& tr = g->tracks;
         size_t const before = tr.size();
-        tr.erase(std::remove_if(tr.begin(), tr.end(), [&](Group::Track const& t) { return t.view == view; }),
-                 tr.end());
+        tr.erase(std::remove_if(tr.begin(), tr.end(), [&](Group::Track const& t) { return t.view == view; }), tr.end());
         if (before != tr.size() && tr.empty()) {
             g->done = true;
             g->finished = false;

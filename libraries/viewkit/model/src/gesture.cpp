@@ -121,8 +121,8 @@ TapGestureRecognizer* TapGestureRecognizer::create(cocos2d::CCObject* target, Ac
 void TapGestureRecognizer::began(Touch const& touch)
 {
     double const now = Animator::shared().now();
-    bool const continues = m_taps > 0 && now - m_lastTapTime <= kTapInterval &&
-                           distance(touch.location, m_lastTap) <= kTapSlop * 3;
+    bool const continues =
+        m_taps > 0 && now - m_lastTapTime <= kTapInterval && distance(touch.location, m_lastTap) <= kTapSlop * 3;
     if (!continues) m_taps = 0;
 }
 

@@ -76,8 +76,7 @@ Rect ImageView::imageRect() const
         Size const drawn(img.width * s, img.height * s);
         return Rect(b.midX() - drawn.width / 2, b.midY() - drawn.height / 2, drawn.width, drawn.height);
     }
-    case ContentMode_Center:
-        return Rect(b.midX() - img.width / 2, b.midY() - img.height / 2, img.width, img.height);
+    case ContentMode_Center: return Rect(b.midX() - img.width / 2, b.midY() - img.height / 2, img.width, img.height);
     case ContentMode_TopLeft: return Rect(0, 0, img.width, img.height);
     }
     return b;

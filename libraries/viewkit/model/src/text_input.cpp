@@ -235,9 +235,8 @@ void TextField::didResignFirstResponder()
 
 bool TextField::shouldChange(TextRange range, std::string const& replacement)
 {
-    return ask(delegate(), TextFieldDelegate::Op_ShouldChangeCharacters, true, [&](TextFieldDelegate* d) {
-        return d->textFieldShouldChangeCharacters(this, range, replacement);
-    });
+    return ask(delegate(), TextFieldDelegate::Op_ShouldChangeCharacters, true,
+               [&](TextFieldDelegate* d) { return d->textFieldShouldChangeCharacters(this, range, replacement); });
 }
 
 void TextField::didChange()
@@ -296,9 +295,8 @@ void TextView::didResignFirstResponder()
 
 bool TextView::shouldChange(TextRange range, std::string const& replacement)
 {
-    return ask(delegate(), TextViewDelegate::Op_ShouldChangeText, true, [&](TextViewDelegate* d) {
-        return d->textViewShouldChangeText(this, range, replacement);
-    });
+    return ask(delegate(), TextViewDelegate::Op_ShouldChangeText, true,
+               [&](TextViewDelegate* d) { return d->textViewShouldChangeText(this, range, replacement); });
 }
 
 void TextView::didChange()

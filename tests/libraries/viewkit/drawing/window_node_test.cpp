@@ -47,7 +47,10 @@ public:
         m_log.push_back(line);
         return true;
     }
-    void registerWithTouchDispatcher() override { CCTouchDispatcher::sharedDispatcher()->addTargetedDelegate(this, 0, true); }
+    void registerWithTouchDispatcher() override
+    {
+        CCTouchDispatcher::sharedDispatcher()->addTargetedDelegate(this, 0, true);
+    }
 
 private:
     std::vector<std::string>& m_log;

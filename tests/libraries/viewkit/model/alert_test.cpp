@@ -28,7 +28,10 @@ protected:
 class Answers : public vk::AlertViewDelegate {
 public:
     bool implements(Op op) const override { return op != Op_WillPresent; }
-    void alertViewClickedButton(vk::AlertView*, int index) override { log.push_back("clicked " + std::to_string(index)); }
+    void alertViewClickedButton(vk::AlertView*, int index) override
+    {
+        log.push_back("clicked " + std::to_string(index));
+    }
     void didPresentAlertView(vk::AlertView*) override { log.push_back("presented"); }
     void alertViewWillDismiss(vk::AlertView*, int index) override { log.push_back("will " + std::to_string(index)); }
     void alertViewDidDismiss(vk::AlertView*, int index) override { log.push_back("did " + std::to_string(index)); }

@@ -26,11 +26,12 @@ TEST_F(Animations, LinearAlphaReadsHalfwayAtHalfTimeAndCompletesOnce)
     vk::AnimationOptions o;
     o.duration = 0.3;
     o.curve = vk::Curve_Linear;
-    vk::animate(o, [v] { v->setAlpha(1); },
-                [&](bool done) {
-                    ++completions;
-                    finished = done;
-                });
+    vk::animate(
+        o, [v] { v->setAlpha(1); },
+        [&](bool done) {
+            ++completions;
+            finished = done;
+        });
     EXPECT_FLOAT_EQ(0, v->alpha()) << "the animation starts where the view was";
     Animator::shared().advance(0.15);
     EXPECT_NEAR(0.5, v->alpha(), 1e-5);
@@ -66,16 +67,19 @@ TEST_F(Animations, ANewAnimationOfAPropertyReplacesTheRunningOne)
 {
     View* v = View::create(Rect(0, 0, 10, 10));
     std::vector<bool> heard;
-    vk::animate(1, [v] { v->setAlpha(0); }, [&](bool done) { heard.push_back(done); });
+    vk::animate(
+        1, [v] { v->setAlpha(0); }, [&](bool done) { heard.push_back(done); });
     Animator::shared().advance(0.5);
-    vk::animate(1, [v] { v->setAlpha(1); }, [&](bool done) { heard.push_back(done); });
+    vk::animate(
+        1, [v] { v->setAlpha(1); }, [&](bool done) { heard.push_back(done); });
     Animator::shared().advance(0.01);
     EXPECT_EQ(std::vector<bool>{false}, heard) << "the first hears it did not finish";
     Animator::shared().advance(1);
     EXPECT_EQ((std::vector<bool>{false, true}), heard);
     EXPECT_FLOAT_EQ(1, v->alpha());
     // Set outside an animation, a value wins over the running one.
-    vk::animate(1, [v] { v->setAlpha(0); }, [&](bool done) { heard.push_back(done); });
+    vk::animate(
+        1, [v] { v->setAlpha(0); }, [&](bool done) { heard.push_back(done); });
     v->setAlpha(0.7f);
     Animator::shared().advance(0.5);
     EXPECT_FLOAT_EQ(0.7f, v->alpha());
@@ -103,8 +107,8 @@ TEST_F(Animations, KeyframeScales)
 {
     View* v = View::create(Rect(0, 0, 10, 10));
     int completions = 0;
-    ASSERT_TRUE(vk::animateKeyframes(v, vk::KeyframeProperty_Scale, {0.3f, 1.1f, 0.9f, 1.0f}, {0, 0.5f, 0.75f, 1},
-                                     0.4, [&](bool) { ++completions; }));
+    ASSERT_TRUE(vk::animateKeyframes(v, vk::KeyframeProperty_Scale, {0.3f, 1.1f, 0.9f, 1.0f}, {0, 0.5f, 0.75f, 1}, 0.4,
+                                     [&](bool) { ++completions; }));
     EXPECT_FLOAT_EQ(0.3f, v->scale());
     Animator::shared().advance(0.1);
     EXPECT_NEAR(0.7f, v->scale(), 1e-5);
@@ -127,12 +131,14 @@ TEST_F(Animations, StoppedAndInstantAnimationsCompleteOnTheNextStep)
 {
     View* v = View::create(Rect(0, 0, 10, 10));
     std::vector<bool> heard;
-    vk::animate(0, [v] { v->setAlpha(0.2f); }, [&](bool done) { heard.push_back(done); });
+    vk::animate(
+        0, [v] { v->setAlpha(0.2f); }, [&](bool done) { heard.push_back(done); });
     EXPECT_FLOAT_EQ(0.2f, v->alpha()) << "no duration: at once";
     EXPECT_TRUE(heard.empty()) << "never from inside animate";
     Animator::shared().advance(0);
     EXPECT_EQ(std::vector<bool>{true}, heard);
-    vk::animate(1, [v] { v->setCenter(Point(50, 50)); }, [&](bool done) { heard.push_back(done); });
+    vk::animate(
+        1, [v] { v->setCenter(Point(50, 50)); }, [&](bool done) { heard.push_back(done); });
     Animator::shared().advance(0.5);
     Point const mid = v->center();
     v->removeAllAnimations();
@@ -150,12 +156,13 @@ TEST_F(Animations, AViewRemovedAndReleasedInItsCompletionIsClean)
     parent->retain();
     drain();  // the parent holds the only reference to the view
     int completions = 0;
-    vk::animate(0.2, [v] { v->setAlpha(0); },
-                [&, v](bool) {
-                    ++completions;
-                    v->removeFromSuperview();
-                    EXPECT_EQ(0.f, v->alpha()) << "still alive inside the completion";
-                });
+    vk::animate(
+        0.2, [v] { v->setAlpha(0); },
+        [&, v](bool) {
+            ++completions;
+            v->removeFromSuperview();
+            EXPECT_EQ(0.f, v->alpha()) << "still alive inside the completion";
+        });
     advance(0.3);
     EXPECT_EQ(1, completions);
     EXPECT_TRUE(parent->subviews().empty());

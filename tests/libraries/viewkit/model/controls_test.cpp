@@ -132,8 +132,7 @@ TEST_F(Controls, TapAndPanRecognisers)
     w->touchMoved(0, Point(90, 60));
     EXPECT_EQ(Point(20, 10), panner->translationIn(area));
     w->touchEnded(0, Point(90, 60));
-    EXPECT_EQ((std::vector<vk::GestureState>{vk::GestureState_Began, vk::GestureState_Changed,
-                                             vk::GestureState_Ended}),
+    EXPECT_EQ((std::vector<vk::GestureState>{vk::GestureState_Began, vk::GestureState_Changed, vk::GestureState_Ended}),
               target->states)
         << "the tap failed once the finger moved";
     // A button under the recognisers keeps its touches.

@@ -27,7 +27,10 @@ TEST(Utf8, ValidTextAndUtf16Lengths)
         {"ascii", "abc", "abc", 3},
         {"two and three bytes", "\xC3\xA9\xE2\x82\xAC", "\xC3\xA9\xE2\x82\xAC", 2},
         {"four bytes count two", "a\xF0\x9F\x98\x80", "a\xF0\x9F\x98\x80", 3},
-        {"stray continuation", "a\x80" "b", "ab", 2},
+        {"stray continuation",
+         "a\x80"
+         "b",
+         "ab", 2},
         {"overlong", "\xC0\xAF\xE0\x80\xAFz", "z", 1},
         {"surrogate encoded", "\xED\xA0\x80x", "x", 1},
         {"above U+10FFFF", "\xF4\x90\x80\x80y", "y", 1},
@@ -64,8 +67,8 @@ TEST_F(TextEntry, FocusRaisesTheKeyboardAndResigningLowersIt)
         bool tablet;
         float keyboard;
     };
-    const Case cases[] = {{"phone", 480, 320, false, 162}, {"phone5", 568, 320, false, 162},
-                          {"tablet", 1024, 768, true, 352}};
+    const Case cases[] = {
+        {"phone", 480, 320, false, 162}, {"phone5", 568, 320, false, 162}, {"tablet", 1024, 768, true, 352}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.device);
         vk::Window* w = makeWindow(c.w, c.h, c.tablet);
@@ -108,7 +111,9 @@ TEST_F(TextEntry, TypingCountsUtf16UnitsAndDeletesWholeCharacters)
     w->deleteBackward();
     EXPECT_EQ(1u, field->length());
     EXPECT_EQ("a", field->text());
-    w->insertText("\xFF" "b\xC0");  // invalid bytes are dropped, the valid character stays
+    w->insertText(
+        "\xFF"
+        "b\xC0");  // invalid bytes are dropped, the valid character stays
     EXPECT_EQ("ab", field->text());
     w->deleteBackward();
     w->deleteBackward();

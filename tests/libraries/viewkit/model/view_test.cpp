@@ -70,8 +70,8 @@ TEST_F(ViewTree, HitTestingTable)
          [](Scene& s) { s.panel->setUserInteractionEnabled(false); }, Point(110, 60), 0},
         {"outside everything", [](Scene&) {}, Point(10, 290), 0},
         {"scaled panel", [](Scene& s) { s.panel->setScale(0.5f); }, Point(160, 85), 2},
-        {"bounds origin shifts the children",
-         [](Scene& s) { s.panel->setBounds(Rect(40, 20, 200, 100)); }, Point(105, 55), 3},
+        {"bounds origin shifts the children", [](Scene& s) { s.panel->setBounds(Rect(40, 20, 200, 100)); },
+         Point(105, 55), 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -77,8 +77,7 @@ struct Rect {
     }
     Rect inset(EdgeInsets const& e) const
     {
-        return Rect(origin.x + e.left, origin.y + e.top, size.width - e.left - e.right,
-                    size.height - e.top - e.bottom);
+        return Rect(origin.x + e.left, origin.y + e.top, size.width - e.left - e.right, size.height - e.top - e.bottom);
     }
     Rect insetBy(float dx, float dy) const
     {

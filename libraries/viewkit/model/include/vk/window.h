@@ -98,7 +98,7 @@ private:
     void releaseTracked(Tracked& t);
 
     bool m_tablet = false;
-    View* m_firstResponder = nullptr;  // retained
+    View* m_firstResponder = nullptr;    // retained
     KeyboardView* m_keyboard = nullptr;  // retained while shown
     bool m_keyboardHiding = false;
     unsigned m_keyboardGeneration = 0;
