@@ -5,6 +5,7 @@
 #include <json/json.h>
 
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -128,6 +129,16 @@ protected:
     testsupport::TempDir dir;
 };
 
+// KELMORA_KEEP_CAPTURES=FOLDER keeps a copy of each capture, to look at.
+void keepCapture(const std::string& file)
+{
+    if (const char* keep = std::getenv("KELMORA_KEEP_CAPTURES")) {
+        std::string const name = file.substr(file.rfind('/') + 1);
+        std::string const copy = std::string(keep) + "/" + name;
+        std::ofstream(copy, std::ios::binary) << testsupport::readFile(file);
+    }
+}
+
 struct Probe {
     std::vector<unsigned char> px;
     int w = 0, h = 0;
@@ -181,17 +192,30 @@ TEST_F(KitHost, TouchesGoToViewsOrTheGameAndTextToTheFocus)
     };
     // Design units, origin bottom left: the button's centre is at (210, 180) on a phone.
     std::string const views = dir.file("views.json");
+    std::string const typed = dir.file("phone-keyboard.png");
     ASSERT_EQ(kCCHostExitOk, run(app, "phone",
                                  "@1\ntap 170 180\ntap 30 30\nviews " + views +
                                      "\n@3\ntap 170 180\ntap 30 30\n"
                                      "@5\ntap 170 180\n"
-                                     "@7\ntap 20 295\n@8\ntext \"a\xF0\x9F\x98\x80\"\n@9\ntext \"\\b\"\n",
-                                 12, observe));
+                                     "@7\ntap 20 295\n@8\ntext \"a\xF0\x9F\x98\x80\"\n@9\ntext \"\\b\"\n"
+                                     "@40\ncapture " +
+                                     typed + "\n",
+                                 41, observe));
     EXPECT_EQ((std::vector<std::string>{"button", "game 30 30", "game 170 180"}), app.log)
         << "a tap in the panel fires its button once, one beside it reaches the game; the blocker takes "
            "everything; with the root empty every tap reaches the game";
     EXPECT_EQ((std::vector<size_t>{3, 1}), lengths);
     EXPECT_TRUE(field->isFirstResponder());
+    // The keyboard covers the bottom 162 points: bluish grey between white keys.
+    keepCapture(typed);
+    Probe shot;
+    ASSERT_TRUE(shot.load(typed));
+    const unsigned char* gap = shot.at(2, 320 - 81);
+    EXPECT_GE(gap[2] - gap[0], 6) << "the keyboard's background";
+    const unsigned char* key = shot.at(24, 320 - 162 + 25);
+    EXPECT_GT(key[0], 225) << "the first key";
+    const unsigned char* above = shot.at(2, 320 - 170);
+    EXPECT_EQ(above[0], above[2]) << "the scene above the keyboard";
     Json::Value tree;
     std::istringstream in(testsupport::readFile(views));
     ASSERT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), in, &tree, nullptr));
@@ -273,13 +297,8 @@ TEST_P(KitCaptures, ShadowsStretchedImagesLabelSizesAndAlerts)
     std::string const after = dir.file(std::string(c.device) + "-alert.png");
     ASSERT_EQ(kCCHostExitOk,
               run(app, c.device, "@2\ncapture " + before + "\n@40\ncapture " + after + "\nquit\n", 60, observe));
-    // Look at them: KELMORA_KEEP_CAPTURES=folder keeps copies.
-    if (const char* keep = std::getenv("KELMORA_KEEP_CAPTURES")) {
-        for (const std::string& f : {before, after}) {
-            std::string const name = f.substr(f.rfind('/') + 1);
-            std::system(("cp '" + f + "' '" + std::string(keep) + "/" + name + "'").c_str());
-        }
-    }
+    keepCapture(before);
+    keepCapture(after);
     Probe shot;
     ASSERT_TRUE(shot.load(before));
     float const k = static_cast<float>(shot.w) / c.width;  // screen pixels per point

@@ -90,6 +90,35 @@ TEST_F(Alerts, ADelegateDestroyedBeforeTheAnswerHearsNothing)
     EXPECT_EQ((std::vector<std::string>{"will 0", "did 0"}), later.log);
 }
 
+// An engine object as the delegate, which lets go of itself when it hears the click: it lives
+// until that call returned and hears nothing after.
+class SelfReleasing : public cocos2d::CCObject, public vk::AlertViewDelegate {
+public:
+    explicit SelfReleasing(std::vector<std::string>& log_) : log(log_) {}
+    bool implements(Op) const override { return true; }
+    void alertViewClickedButton(vk::AlertView*, int index) override
+    {
+        release();
+        log.push_back("clicked " + std::to_string(index) + " " + tag);
+    }
+    void alertViewDidDismiss(vk::AlertView*, int) override { log.push_back("did"); }
+    std::vector<std::string>& log;
+    std::string tag = "alive";
+};
+
+TEST_F(Alerts, ADelegateReleasedInsideItsAnswerHearsNothingMore)
+{
+    platform::DesktopAlertViews* alerts = installAlerts();
+    alerts->scriptAnswer(0);
+    makeWindow();
+    std::vector<std::string> log;
+    auto* delegate = new SelfReleasing(log);
+    vk::AlertView::create("Bye", "", delegate, "OK")->show();
+    platform::pumpCallbacks();
+    advance(0.5);
+    EXPECT_EQ(std::vector<std::string>{"clicked 0 alive"}, log);
+}
+
 TEST_F(Alerts, ATapAnswersWhenNothingIsScripted)
 {
     installAlerts();

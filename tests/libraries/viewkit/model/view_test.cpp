@@ -3,8 +3,10 @@
 #include <cmath>
 
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "platform/platform.h"
 #include "viewkit_test_support.h"
 #include "vk/view.h"
 
@@ -214,6 +216,27 @@ TEST_F(ViewTree, FramesCentresScalesAndConversions)
     EXPECT_EQ(1.f, panel->alpha());
     panel->setAlpha(-1);
     EXPECT_EQ(0.f, panel->alpha());
+}
+
+TEST_F(ViewTree, WindowsSpanTheDeviceScreenInPoints)
+{
+    struct Case {
+        const char* profile;
+        Size screen;
+        float keyboard;
+    };
+    const Case cases[] = {
+        {"phone-hd", Size(480, 320), 162}, {"phone5", Size(568, 320), 162}, {"tablet", Size(1024, 768), 352}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.profile);
+        platform::installService<platform::IDeviceInfo>(
+            std::make_unique<platform::DesktopDeviceInfo>(*platform::findDeviceProfile(c.profile)));
+        vk::Window* w = vk::Window::createForDevice();
+        EXPECT_EQ(Rect(Point(), c.screen), w->frame());
+        EXPECT_EQ(c.keyboard, w->keyboardHeight());
+        EXPECT_EQ(nullptr, w->hitTest(Point(10, 10))) << "the window alone takes no touch";
+        EXPECT_FALSE(w->touchBegan(0, Point(10, 10)));
+    }
 }
 
 }  // namespace
