@@ -7,6 +7,7 @@
 
 #include "CCAutoreleasePool.h"
 #include "vk/animation.h"
+#include "vk/image.h"
 #include "vk/text_input.h"
 #include "vk/utf.h"
 #include "vk/window.h"
@@ -25,6 +26,9 @@ void check(vk::TextInputView* input)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // No bundle here: the keyboard's images are not looked for.
+    static bool const quiet = (vk::Image::setFinder([](std::string const&, vk::Image::Found&) { return false; }), true);
+    (void)quiet;
     if (size > kMaxInput) size = kMaxInput;
     {
         vk::Window* window = vk::Window::create(vk::Size(480, 320), false);

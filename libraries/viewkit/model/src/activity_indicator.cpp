@@ -25,10 +25,7 @@ void ActivityIndicator::describe(ViewDescription& out) const
 
 void ActivityIndicator::setStyle(ActivityIndicatorStyle style)
 {
-    if (style != m_style) {
-        m_style = style;
-        changed();
-    }
+    assign(m_style, style);
 }
 
 void ActivityIndicator::startAnimating()

@@ -215,31 +215,31 @@ void Button::setTitleColor(Color const& color, unsigned state)
     refresh();
 }
 
+namespace {
+
+// Puts a retained image into a per-state table (null: the state has none).
+void putImage(std::map<unsigned, Image*>& table, Image* image, unsigned state)
+{
+    if (image) image->retain();
+    auto it = table.find(state);
+    if (it != table.end()) {
+        it->second->release();
+        table.erase(it);
+    }
+    if (image) table[state] = image;
+}
+
+}  // namespace
+
 void Button::setImage(Image* image, unsigned state)
 {
-    auto it = m_images.find(state);
-    if (it != m_images.end()) {
-        it->second->release();
-        m_images.erase(it);
-    }
-    if (image) {
-        image->retain();
-        m_images[state] = image;
-    }
+    putImage(m_images, image, state);
     refresh();
 }
 
 void Button::setBackgroundImage(Image* image, unsigned state)
 {
-    auto it = m_backgrounds.find(state);
-    if (it != m_backgrounds.end()) {
-        it->second->release();
-        m_backgrounds.erase(it);
-    }
-    if (image) {
-        image->retain();
-        m_backgrounds[state] = image;
-    }
+    putImage(m_backgrounds, image, state);
     refresh();
 }
 

@@ -49,10 +49,7 @@ void ImageView::setImage(Image* image)
 
 void ImageView::setContentMode(ContentMode mode)
 {
-    if (mode != m_mode) {
-        m_mode = mode;
-        changed();
-    }
+    assign(m_mode, mode);
 }
 
 bool ImageView::isNineSlice() const

@@ -37,10 +37,7 @@ void Label::describe(ViewDescription& out) const
 void Label::setText(std::string const& text)
 {
     std::string const valid = validUtf8(text);
-    if (valid != m_text) {
-        m_text = valid;
-        changed();
-    }
+    assign(m_text, valid);
 }
 
 void Label::setFont(Font const& font)
@@ -53,60 +50,39 @@ void Label::setFont(Font const& font)
 
 void Label::setTextColor(Color const& color)
 {
-    if (color != m_textColor) {
-        m_textColor = color;
-        changed();
-    }
+    assign(m_textColor, color);
 }
 
 void Label::setTextAlignment(TextAlignment alignment)
 {
-    if (alignment != m_alignment) {
-        m_alignment = alignment;
-        changed();
-    }
+    assign(m_alignment, alignment);
 }
 
 void Label::setNumberOfLines(int lines)
 {
     lines = std::max(lines, 0);
-    if (lines != m_lines) {
-        m_lines = lines;
-        changed();
-    }
+    assign(m_lines, lines);
 }
 
 void Label::setShadowColor(Color const& color)
 {
-    if (color != m_shadowColor) {
-        m_shadowColor = color;
-        changed();
-    }
+    assign(m_shadowColor, color);
 }
 
 void Label::setShadowOffset(Size offset)
 {
-    if (offset != m_shadowOffset) {
-        m_shadowOffset = offset;
-        changed();
-    }
+    assign(m_shadowOffset, offset);
 }
 
 void Label::setAdjustsFontSizeToFitWidth(bool adjusts)
 {
-    if (adjusts != m_adjusts) {
-        m_adjusts = adjusts;
-        changed();
-    }
+    assign(m_adjusts, adjusts);
 }
 
 void Label::setMinimumFontSize(float size)
 {
     size = std::isfinite(size) ? std::max(size, 0.f) : 0.f;
-    if (size != m_minimumFontSize) {
-        m_minimumFontSize = size;
-        changed();
-    }
+    assign(m_minimumFontSize, size);
 }
 
 Size Label::sizeThatFits(Size size) const

@@ -45,10 +45,7 @@ TextInputView::TextInputView()
 void TextInputView::setText(std::string const& text)
 {
     std::string const valid = validUtf8(text);
-    if (valid != m_text) {
-        m_text = valid;
-        changed();
-    }
+    assign(m_text, valid);
 }
 
 size_t TextInputView::length() const
@@ -59,10 +56,7 @@ size_t TextInputView::length() const
 void TextInputView::setPlaceholder(std::string const& placeholder)
 {
     std::string const valid = validUtf8(placeholder);
-    if (valid != m_placeholder) {
-        m_placeholder = valid;
-        changed();
-    }
+    assign(m_placeholder, valid);
 }
 
 void TextInputView::setFont(Font const& font)
@@ -75,26 +69,17 @@ void TextInputView::setFont(Font const& font)
 
 void TextInputView::setTextColor(Color const& color)
 {
-    if (color != m_textColor) {
-        m_textColor = color;
-        changed();
-    }
+    assign(m_textColor, color);
 }
 
 void TextInputView::setTextAlignment(TextAlignment alignment)
 {
-    if (alignment != m_alignment) {
-        m_alignment = alignment;
-        changed();
-    }
+    assign(m_alignment, alignment);
 }
 
 void TextInputView::setSecureTextEntry(bool secure)
 {
-    if (secure != m_secure) {
-        m_secure = secure;
-        changed();
-    }
+    assign(m_secure, secure);
 }
 
 void TextInputView::setEnabled(bool enabled)

@@ -122,10 +122,7 @@ void View::applyGeometry(Point center, Size size)
         !std::isfinite(size.height)) {
         return;
     }
-    if (center != m_center) {
-        m_center = center;
-        changed();
-    }
+    assign(m_center, center);
     if (size != m_bounds.size) {
         Size const old = m_bounds.size;
         m_bounds.size = size;
@@ -137,18 +134,12 @@ void View::applyGeometry(Point center, Size size)
 void View::applyAlpha(float alpha)
 {
     alpha = std::isfinite(alpha) ? std::clamp(alpha, 0.f, 1.f) : 1.f;
-    if (alpha != m_alpha) {
-        m_alpha = alpha;
-        changed();
-    }
+    assign(m_alpha, alpha);
 }
 
 void View::applyScale(float scale)
 {
-    if (scale != m_scale) {
-        m_scale = scale;
-        changed();
-    }
+    assign(m_scale, scale);
 }
 
 void View::boundsSizeChanged(Size oldSize)
@@ -177,10 +168,7 @@ void View::resizeWithOldSuperviewSize(Size oldSize)
 
 void View::setHidden(bool hidden)
 {
-    if (hidden != m_hidden) {
-        m_hidden = hidden;
-        changed();
-    }
+    assign(m_hidden, hidden);
 }
 
 void View::setAlpha(float alpha)
@@ -191,44 +179,29 @@ void View::setAlpha(float alpha)
 
 void View::setBackgroundColor(Color const& color)
 {
-    if (color != m_backgroundColor) {
-        m_backgroundColor = color;
-        changed();
-    }
+    assign(m_backgroundColor, color);
 }
 
 void View::setCornerRadius(float radius)
 {
     radius = std::isfinite(radius) ? std::max(radius, 0.f) : 0.f;
-    if (radius != m_cornerRadius) {
-        m_cornerRadius = radius;
-        changed();
-    }
+    assign(m_cornerRadius, radius);
 }
 
 void View::setBorderWidth(float width)
 {
     width = std::isfinite(width) ? std::max(width, 0.f) : 0.f;
-    if (width != m_borderWidth) {
-        m_borderWidth = width;
-        changed();
-    }
+    assign(m_borderWidth, width);
 }
 
 void View::setBorderColor(Color const& color)
 {
-    if (color != m_borderColor) {
-        m_borderColor = color;
-        changed();
-    }
+    assign(m_borderColor, color);
 }
 
 void View::setClipsToBounds(bool clips)
 {
-    if (clips != m_clipsToBounds) {
-        m_clipsToBounds = clips;
-        changed();
-    }
+    assign(m_clipsToBounds, clips);
 }
 
 // ---- tree

@@ -177,6 +177,15 @@ public:
 protected:
     View() = default;
     void changed() { ++m_revision; }
+    // Sets a field of what the view shows; a new value counts as a change.
+    template <class T>
+    void assign(T& field, T const& value)
+    {
+        if (field != value) {
+            field = value;
+            changed();
+        }
+    }
     // The window asks these when the view is to take or give up the focus; the text views pass
     // the questions on to their delegates.
     virtual bool shouldBecomeFirstResponder() { return true; }
