@@ -55,6 +55,28 @@ ccVertex2F arc(float cx, float cy, float radius, float angle, float s)
     return ccVertex2F{(cx + radius * std::cos(angle)) * s, (cy + radius * std::sin(angle)) * s};
 }
 
+// An axis-aligned quad from (ax, ay) to (bx, by) in points; nothing when empty.
+void box(CCRenderer* r, float ax, float ay, float bx, float by, Color const& c, float alpha)
+{
+    if (bx <= ax || by <= ay) return;
+    float const s = CC_CONTENT_SCALE_FACTOR();
+    ccVertex2F const v[4] = {{ax * s, ay * s}, {bx * s, ay * s}, {ax * s, by * s}, {bx * s, by * s}};
+    quad(r, v, c, alpha);
+}
+
+// The centres of a rounded rectangle's corner arcs and the angle each arc starts at,
+// anticlockwise from the lower left.
+struct Corner {
+    float x, y, start;
+};
+std::vector<Corner> corners(float x0, float y0, float x1, float y1, float rad)
+{
+    return {{x0 + rad, y0 + rad, kPi},
+            {x1 - rad, y0 + rad, 1.5f * kPi},
+            {x1 - rad, y1 - rad, 0},
+            {x0 + rad, y1 - rad, 0.5f * kPi}};
+}
+
 // The node draws its border above its content and subviews.
 class BorderNode : public CCNode {
 public:
@@ -97,29 +119,20 @@ void drawRoundedRect(Rect const& rc, float radius, Color const& c, float alpha)
     float const s = CC_CONTENT_SCALE_FACTOR();
     float const x0 = rc.minX(), y0 = rc.minY(), x1 = rc.maxX(), y1 = rc.maxY();
     float const rad = std::clamp(radius, 0.f, std::min(rc.size.width, rc.size.height) / 2);
-    auto box = [&](float ax, float ay, float bx, float by) {
-        if (bx <= ax || by <= ay) return;
-        ccVertex2F const v[4] = {{ax * s, ay * s}, {bx * s, ay * s}, {ax * s, by * s}, {bx * s, by * s}};
-        quad(r, v, c, alpha);
-    };
     if (rad <= 0) {
-        box(x0, y0, x1, y1);
+        box(r, x0, y0, x1, y1, c, alpha);
         return;
     }
-    box(x0 + rad, y0, x1 - rad, y1);
-    box(x0, y0 + rad, x0 + rad, y1 - rad);
-    box(x1 - rad, y0 + rad, x1, y1 - rad);
+    box(r, x0 + rad, y0, x1 - rad, y1, c, alpha);
+    box(r, x0, y0 + rad, x0 + rad, y1 - rad, c, alpha);
+    box(r, x1 - rad, y0 + rad, x1, y1 - rad, c, alpha);
     // Each corner a fan of triangles, each triangle a quad with its centre twice.
-    float const centres[4][3] = {{x0 + rad, y0 + rad, kPi},
-                                 {x1 - rad, y0 + rad, 1.5f * kPi},
-                                 {x1 - rad, y1 - rad, 0},
-                                 {x0 + rad, y1 - rad, 0.5f * kPi}};
-    for (auto const& k : centres) {
-        ccVertex2F const centre{k[0] * s, k[1] * s};
+    for (Corner const& k : corners(x0, y0, x1, y1, rad)) {
+        ccVertex2F const centre{k.x * s, k.y * s};
         for (int i = 0; i < kCornerSteps; ++i) {
-            float const a0 = k[2] + 0.5f * kPi * static_cast<float>(i) / kCornerSteps;
-            float const a1 = k[2] + 0.5f * kPi * static_cast<float>(i + 1) / kCornerSteps;
-            ccVertex2F const v[4] = {centre, arc(k[0], k[1], rad, a0, s), centre, arc(k[0], k[1], rad, a1, s)};
+            float const a0 = k.start + 0.5f * kPi * static_cast<float>(i) / kCornerSteps;
+            float const a1 = k.start + 0.5f * kPi * static_cast<float>(i + 1) / kCornerSteps;
+            ccVertex2F const v[4] = {centre, arc(k.x, k.y, rad, a0, s), centre, arc(k.x, k.y, rad, a1, s)};
             quad(r, v, c, alpha);
         }
     }
@@ -134,46 +147,37 @@ void drawBorder(Rect const& rc, float radius, float width, Color const& c, float
     float const w = std::min(width, std::min(rc.size.width, rc.size.height) / 2);
     float const rad = std::clamp(radius, 0.f, std::min(rc.size.width, rc.size.height) / 2);
     float const inner = std::max(rad - w, 0.f);
-    auto box = [&](float ax, float ay, float bx, float by) {
-        if (bx <= ax || by <= ay) return;
-        ccVertex2F const v[4] = {{ax * s, ay * s}, {bx * s, ay * s}, {ax * s, by * s}, {bx * s, by * s}};
-        quad(r, v, c, alpha);
-    };
     float const e = std::max(rad, w);  // the straight edges start past the corners
-    box(x0 + e, y0, x1 - e, y0 + w);
-    box(x0 + e, y1 - w, x1 - e, y1);
-    box(x0, y0 + e, x0 + w, y1 - e);
-    box(x1 - w, y0 + e, x1, y1 - e);
+    box(r, x0 + e, y0, x1 - e, y0 + w, c, alpha);
+    box(r, x0 + e, y1 - w, x1 - e, y1, c, alpha);
+    box(r, x0, y0 + e, x0 + w, y1 - e, c, alpha);
+    box(r, x1 - w, y0 + e, x1, y1 - e, c, alpha);
     if (rad <= 0) {
-        box(x0, y0, x0 + w, y0 + w);
-        box(x1 - w, y0, x1, y0 + w);
-        box(x0, y1 - w, x0 + w, y1);
-        box(x1 - w, y1 - w, x1, y1);
+        box(r, x0, y0, x0 + w, y0 + w, c, alpha);
+        box(r, x1 - w, y0, x1, y0 + w, c, alpha);
+        box(r, x0, y1 - w, x0 + w, y1, c, alpha);
+        box(r, x1 - w, y1 - w, x1, y1, c, alpha);
         return;
     }
-    float const centres[4][3] = {{x0 + rad, y0 + rad, kPi},
-                                 {x1 - rad, y0 + rad, 1.5f * kPi},
-                                 {x1 - rad, y1 - rad, 0},
-                                 {x0 + rad, y1 - rad, 0.5f * kPi}};
-    for (auto const& k : centres) {
+    for (Corner const& k : corners(x0, y0, x1, y1, rad)) {
         for (int i = 0; i < kCornerSteps; ++i) {
-            float const a0 = k[2] + 0.5f * kPi * static_cast<float>(i) / kCornerSteps;
-            float const a1 = k[2] + 0.5f * kPi * static_cast<float>(i + 1) / kCornerSteps;
-            ccVertex2F const v[4] = {arc(k[0], k[1], rad, a0, s), arc(k[0], k[1], rad, a1, s),
-                                     arc(k[0], k[1], inner, a0, s), arc(k[0], k[1], inner, a1, s)};
+            float const a0 = k.start + 0.5f * kPi * static_cast<float>(i) / kCornerSteps;
+            float const a1 = k.start + 0.5f * kPi * static_cast<float>(i + 1) / kCornerSteps;
+            ccVertex2F const v[4] = {arc(k.x, k.y, rad, a0, s), arc(k.x, k.y, rad, a1, s), arc(k.x, k.y, inner, a0, s),
+                                     arc(k.x, k.y, inner, a1, s)};
             quad(r, v, c, alpha);
         }
     }
     // A border wider than the radius fills the square corners past the arcs.
     if (w > rad) {
-        box(x0, y0 + rad, x0 + w, y0 + w);
-        box(x0 + rad, y0, x0 + w, y0 + rad);
-        box(x1 - w, y0 + rad, x1, y0 + w);
-        box(x1 - w, y0, x1 - rad, y0 + rad);
-        box(x0, y1 - w, x0 + w, y1 - rad);
-        box(x0 + rad, y1 - rad, x0 + w, y1);
-        box(x1 - w, y1 - w, x1, y1 - rad);
-        box(x1 - w, y1 - rad, x1 - rad, y1);
+        box(r, x0, y0 + rad, x0 + w, y0 + w, c, alpha);
+        box(r, x0 + rad, y0, x0 + w, y0 + rad, c, alpha);
+        box(r, x1 - w, y0 + rad, x1, y0 + w, c, alpha);
+        box(r, x1 - w, y0, x1 - rad, y0 + rad, c, alpha);
+        box(r, x0, y1 - w, x0 + w, y1 - rad, c, alpha);
+        box(r, x0 + rad, y1 - rad, x0 + w, y1, c, alpha);
+        box(r, x1 - w, y1 - w, x1, y1 - rad, c, alpha);
+        box(r, x1 - w, y1 - rad, x1 - rad, y1, c, alpha);
     }
 }
 

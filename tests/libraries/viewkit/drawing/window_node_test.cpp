@@ -214,6 +214,9 @@ TEST_F(KitHost, TouchesGoToViewsOrTheGameAndTextToTheFocus)
     EXPECT_GE(gap[2] - gap[0], 6) << "the keyboard's background";
     const unsigned char* key = shot.at(24, 320 - 162 + 25);
     EXPECT_GT(key[0], 225) << "the first key";
+    // The rounded field: white inside, the scene in its very corner.
+    EXPECT_EQ(255, shot.at(60, 25)[0]);
+    EXPECT_EQ(200, shot.at(10, 10)[0]) << "the corner is cut round";
     const unsigned char* above = shot.at(2, 320 - 170);
     EXPECT_EQ(above[0], above[2]) << "the scene above the keyboard";
     Json::Value tree;
