@@ -28,6 +28,8 @@
 #include "CCCommon.h"
 #include "CCFileUtils.h"
 #include "game/gameinstance.h"
+#include "game/map/building.h"
+#include "game/map/buildingclass.h"
 #include "game/map/path.h"
 #include "game/map/tilemap.h"
 #include "game/map/unit.h"
@@ -49,10 +51,20 @@ game::map::TileMap* townMap()
 {
     game::map::TileMap* map = new game::map::TileMap(24, 24);
     map->setTileGrounds(0, 0, 24, 24, &kelmora::grounds::grass, 0);
-    map->add(4, 4, kelmora::buildings::farm.createInstance());
-    map->add(14, 4, kelmora::buildings::lumberjack.createInstance());
-    map->add(4, 14, kelmora::buildings::well.createInstance());
-    map->add(14, 14, kelmora::buildings::townHouse.createInstance());
+    const struct {
+        game::map::BuildingClass const* buildingClass;
+        int x;
+        int y;
+    } buildings[] = {{&kelmora::buildings::farm, 3, 3},
+                     {&kelmora::buildings::lumberjack, 14, 4},
+                     {&kelmora::buildings::well, 4, 14},
+                     {&kelmora::buildings::townHouse, 14, 14}};
+    for (auto const& b : buildings) {
+        game::map::Building* building = b.buildingClass->createInstance();
+        if (!map->add(b.x, b.y, building)) {
+            delete building;  // the map refused it: the town has one building less
+        }
+    }
     map->buildStreet(game::map::Path(game::map::Coordinate(2, 12), game::map::Coordinate(21, 12)),
                      &kelmora::streets::dirt);
     for (int i = 0; i < 4; ++i) {

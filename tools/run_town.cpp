@@ -445,10 +445,9 @@ bool runCommand(Command const& c, double clock, game::GameInstance& game, RunCou
             std::printf("%.1f tax: \"%s\" is no rate\n", clock, w[1].c_str());
             return true;
         }
+        // As the economy book's slider: the player's action, clamped to its range.
         const game::ActionResult result = game::setTaxRate(game, static_cast<float>(rate));
-        char set[32];
-        std::snprintf(set, sizeof set, "%.2f", result.amount);
-        outcome = result.ok() ? std::string("set ") + set : "refused: " + result.reason;
+        outcome = result.ok() ? "done" : "refused: " + result.reason;
     } else if (w[0] == "collect") {
         const game::ActionResult result = game::collectAllTaxes(game);
         char amount[32];

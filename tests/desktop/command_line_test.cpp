@@ -186,7 +186,8 @@ std::vector<std::string> optionWords(const std::string& text)
             ++end;
         }
         const std::string word = text.substr(at, end - at);
-        if (word.size() > 2 && std::find(words.begin(), words.end(), word) == words.end()) {
+        // "--x" names an option; a rule of dashes ("| --- |") does not.
+        if (word.size() > 2 && word[2] != '-' && std::find(words.begin(), words.end(), word) == words.end()) {
             words.push_back(word);
         }
     }

@@ -111,14 +111,18 @@ TEST_F(RunTownFaultsTest, AProfileThatCannotBeWrittenFailsTheRun)
 
 TEST_F(RunTownFaultsTest, TaxRatesAreSetThroughThePlayersActionClampedAsTheSlider)
 {
-    const runtowntest::TownRun r =
-        runTown("--scenario valley.tmm --seconds 1 " + commands("0 tax -6\n0 summary\n0 tax 1e30\n0 tax 0.5\n"));
+    const runtowntest::TownRun r = runTown("--scenario valley.tmm --seconds 1 " +
+                                           commands("0 tax -6\n0 summary\n1 tax 1e30\n1 summary\n1 tax 0.5\n"));
     ASSERT_EQ(0, r.status) << r.err;
-    EXPECT_NE(std::string::npos, r.out.find("0.0 tax -6: set 0.00\n")) << r.out;
-    EXPECT_NE(std::string::npos, runtowntest::section(r.out, "summary").find("taxrate 0.00\n"));
-    EXPECT_NE(std::string::npos, r.out.find("0.0 tax 1e30: set 2.00\n")) << r.out;
-    EXPECT_NE(std::string::npos, r.out.find("0.0 tax 0.5: set 0.50\n")) << r.out;
-    EXPECT_NE(std::string::npos, runtowntest::section(r.out, "end").find("taxrate 0.50\n"));
+    EXPECT_NE(std::string::npos, r.out.find("0.0 tax -6: done\n")) << r.out;
+    // The summary after a header line "== HEADER".
+    auto after = [&r](std::string const& header) {
+        const size_t at = r.out.find("== " + header + "\n");
+        return at == std::string::npos ? std::string() : r.out.substr(at, r.out.find("\n==", at + 1) - at);
+    };
+    EXPECT_NE(std::string::npos, after("summary at 0.0 s").find("taxrate 0.00\n")) << r.out;
+    EXPECT_NE(std::string::npos, after("summary at 1.0 s").find("taxrate 2.00\n")) << r.out;
+    EXPECT_NE(std::string::npos, runtowntest::section(r.out, "end").find("taxrate 0.50\n")) << r.out;
 }
 
 TEST_F(RunTownFaultsTest, AStreetToFarOffTilesIsRefusedWithoutListingThem)
@@ -133,7 +137,8 @@ TEST_F(RunTownFaultsTest, AStreetToFarOffTilesIsRefusedWithoutListingThem)
               r.out.find("street dirt -1000000000 0 1000000000 0: refused: the street leaves the map"))
         << r.out;
     EXPECT_NE(std::string::npos, r.out.find("street dirt 0 0 40 0: refused: the street leaves the map")) << r.out;
-    EXPECT_NE(std::string::npos, r.out.find("street dirt 10 10 12 10: done")) << r.out;
+    // A street on the map goes on to the price (the valley has no coins).
+    EXPECT_NE(std::string::npos, r.out.find("street dirt 10 10 12 10: refused: not enough coins")) << r.out;
 }
 
 TEST_F(RunTownFaultsTest, AScenarioIsAlsoAPathToAMapFile)
