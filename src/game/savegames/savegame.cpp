@@ -281,8 +281,21 @@ bool SaveGame::parseDescriptor(bool backup, std::string* name, uint32_t* time, F
                                FileCheck* dataCheck) const
 {
     const std::string path = fileName("save", backup);
-    std::unique_ptr<DataChunk> root(DataChunk::fromFile(path));
+    std::string file;
+    if (!readWhole(path, file)) {
+        return false;
+    }
+    std::unique_ptr<DataChunk> root(DataChunk::fromFileData(file.data(), file.size()));
     if (!root) {
+        return false;
+    }
+    // The file is the magic and one record: its 9-byte header, the payload and the checksum.
+    const size_t stored = static_cast<size_t>(static_cast<unsigned char>(file[9])) |
+                          static_cast<size_t>(static_cast<unsigned char>(file[10])) << 8 |
+                          static_cast<size_t>(static_cast<unsigned char>(file[11])) << 16 |
+                          static_cast<size_t>(static_cast<unsigned char>(file[12])) << 24;
+    if (file.size() != 4 + 9 + stored + 4) {
+        cocos2d::CCLog("savegame: %s: bytes after the descriptor record", path.c_str());
         return false;
     }
     // The record as every other: its type, id, known flags and a version this game reads.

@@ -6,6 +6,7 @@
 // hang fails the shard.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -146,4 +147,35 @@ TEST(RecordSweepTown, TheSavedTaxRateIsClampedToTheSlidersRange)
         EXPECT_LT(collected.amount, 1e6f);
         towntrees::endGame(g);
     }
+}
+
+// The player's action and the scenario modifiers keep the same ranges as a loaded record.
+TEST(RecordSweepTown, ScriptedRatesAndModifiersAreKeptInTheirRange)
+{
+    Town& t = town();
+    ASSERT_TRUE(t.trees.data);
+    game::SaveGame save;
+    save.setSlot(game::SaveGameType_Slot, 0);
+    save.setTileMapData(towntrees::copyReplacing(*t.trees.map));
+    save.setContentData(towntrees::copyReplacing(*t.trees.data));
+    std::unique_ptr<game::GameInstance> g(game::GameInstance::loadGame(&save));
+    ASSERT_TRUE(g && g->loadContent(&save));
+    const struct {
+        float asked;
+        bool ok;
+        float set;
+    } rates[] = {{-6.0f, true, 0.0f}, {1e30f, true, 2.0f}, {0.3f, true, 0.3f}, {NAN, false, 0.3f}, {INFINITY, false, 0.3f}};
+    for (auto const& r : rates) {
+        SCOPED_TRACE(r.asked);
+        const game::ActionResult result = game::setTaxRate(*g, r.asked);
+        EXPECT_EQ(r.ok, result.ok()) << result.reason;
+        EXPECT_FLOAT_EQ(r.set, g->getEconomy().getTaxRate());
+    }
+    g->setModifier("mod_taxes", -600);
+    EXPECT_EQ(0, g->getProperties().get("mod_taxes", -1));
+    g->setModifier("mod_taxes", 32767);
+    EXPECT_EQ(game::GameInstance::kMaxModifierPercent, g->getProperties().get("mod_taxes", -1));
+    g->setModifier("mod_taxes", 150);
+    EXPECT_EQ(150, g->getProperties().get("mod_taxes", -1));
+    towntrees::endGame(g);
 }
