@@ -26,7 +26,7 @@ namespace {
 const char kTown[] = "sandbox_coast.tmm";
 const double kTownSeconds = 120.0;
 // Shards of the sweep, each its own ctest case.
-const int kShards = 16;
+const int kShards = 32;
 // Steps of 0.1 s a town that loaded runs.
 const int kRunSteps = 2;
 
