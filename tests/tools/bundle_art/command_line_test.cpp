@@ -30,7 +30,8 @@ TEST(MakeBundleArtCommandLine, AFolderOrAMissingFileAsManifestIsAnError)
         SCOPED_TRACE(manifest);
         std::string err;
         EXPECT_EQ(1, runTool("--manifest '" + manifest + "' --out '" + dir.file("out") + "'", dir, &err));
-        EXPECT_NE(std::string::npos, err.find("make-bundle-art: cannot read " + manifest + " (the manifest must be a file)"))
+        EXPECT_NE(std::string::npos,
+                  err.find("make-bundle-art: cannot read " + manifest + " (the manifest must be a file)"))
             << err;
     }
 }

@@ -296,7 +296,7 @@ TEST_F(SaveGameTest, TheDescriptorsHeaderAndLengthAreChecked)
         size_t at;
         unsigned char value;
     } const headers[] = {
-        {"a container", type, 1},        {"unknown flags", flags, 0x02},  {"unknown flags too", flags, 0x80},
+        {"a container", type, 1},       {"unknown flags", flags, 0x02},  {"unknown flags too", flags, 0x80},
         {"the map record's id", id, 1}, {"a newer version", version, 2},
     };
     for (Case const& c : headers) {

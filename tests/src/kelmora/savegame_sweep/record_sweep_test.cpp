@@ -164,7 +164,8 @@ TEST(RecordSweepTown, ScriptedRatesAndModifiersAreKeptInTheirRange)
         float asked;
         bool ok;
         float set;
-    } rates[] = {{-6.0f, true, 0.0f}, {1e30f, true, 2.0f}, {0.3f, true, 0.3f}, {NAN, false, 0.3f}, {INFINITY, false, 0.3f}};
+    } rates[] = {
+        {-6.0f, true, 0.0f}, {1e30f, true, 2.0f}, {0.3f, true, 0.3f}, {NAN, false, 0.3f}, {INFINITY, false, 0.3f}};
     for (auto const& r : rates) {
         SCOPED_TRACE(r.asked);
         const game::ActionResult result = game::setTaxRate(*g, r.asked);
