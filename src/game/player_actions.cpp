@@ -595,7 +595,8 @@ bool saveGameTo(GameInstance& game, int type, int slot, std::string const& thumb
     if (!thumbnail.empty()) {
         save->setThumbnail(thumbnail);
     }
-    const bool ok = save->createFolder() && save->save();
+    // save() makes the folder; one it cannot make is a failed save.
+    const bool ok = save->save();
     if (!ok) {
         cocos2d::CCLog("savegame: the game could not be saved to %s", save->getStoragePath().c_str());
     }
@@ -611,8 +612,14 @@ bool countRewardForAd(GameInstance& game)
 
 ActionResult setTaxRate(GameInstance& game, float rate)
 {
-    game.getEconomy().setTaxRate(std::max(0.0f, std::min(rate, 2.0f)));
-    return ActionResult();
+    if (!std::isfinite(rate)) {
+        return refused(ActionResult::NotAllowed, "the tax rate is no number");
+    }
+    const float clamped = eco::clampTaxRate(rate);
+    game.getEconomy().setTaxRate(clamped);
+    ActionResult r;
+    r.amount = clamped;
+    return r;
 }
 
 }  // namespace game

@@ -16,7 +16,7 @@
 #include "game/gameinstance.h"
 #include "game/scenes/uihelpers.h"
 #include "util/menuitemspriteext.h"
-#include "util/stretchbox.h"
+#include "util/stretchbox/stretchbox.h"
 #include "zklang/fonts.h"
 #include "zklang/string_table.h"
 #include "zkutil/engine/actions.h"
