@@ -25,6 +25,7 @@
 #include "game/map/pathfinderflags.h"
 #include "game/map/tilemap.h"
 #include "game/quests/objective_building.h"
+#include "game/quests/objective_economy.h"
 #include "game/quests/quest_handler.h"
 #include "game/quests/quest_tracker.h"
 #include "game/quests/questdb.h"
@@ -336,6 +337,15 @@ TEST_F(BundledMaps, EveryQuestElementIsReadAndEveryQuestCanStart)
         EXPECT_EQ(objectives, readObjectives);
         EXPECT_EQ(rewards, readRewards);
         EXPECT_GE(db->getQuests().size(), 3u);
+        if (map == "scenario_latefall.tmm") {
+            // "Fill the storehouses before the first snow": stocks to reach, failed by winter.
+            game::Quest const* first = db->getQuests().front();
+            EXPECT_TRUE(std::all_of(first->objectives.begin(), first->objectives.end(), [](game::Objective* o) {
+                return dynamic_cast<game::ObjectiveResourceStock*>(o) != nullptr;
+            }));
+            ASSERT_EQ(1u, first->failConditions.size());
+            EXPECT_TRUE(dynamic_cast<game::ObjectiveSeason*>(first->failConditions.front()));
+        }
     }
 }
 

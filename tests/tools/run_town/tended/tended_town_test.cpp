@@ -62,8 +62,9 @@ protected:
     testsupport::TempDir data;
 };
 
-// Hour by hour the town produces, its people get food, water and their homes' care, taxes
-// come in, and no building has fallen down; every command of the player is carried out.
+// Hour by hour the town produces, food among its goods, its people get food, water and their
+// homes' care, taxes come in, and no building has fallen down; every command of the player
+// is carried out.
 TEST_P(TendedTown, LivesTenHours)
 {
     const runtowntest::TownRun run = runTown("--scenario " + map() + " --seed 3 --seconds " +
@@ -84,6 +85,10 @@ TEST_P(TendedTown, LivesTenHours)
         const std::map<std::string, double> now = valuesOf(summary);
         SCOPED_TRACE("hour " + std::to_string(hour) + "\n" + summary);
         EXPECT_GT(sumOf(now, "run produced "), sumOf(before, "run produced "));
+        const auto food = [](std::map<std::string, double> const& v) {
+            return sumOf(v, "run produced fish") + sumOf(v, "run produced meat") + sumOf(v, "run produced bread");
+        };
+        EXPECT_GT(food(now), food(before)) << "food produced";
         for (const char* need : {"run satisfied food", "run satisfied water", "run satisfied decay"}) {
             EXPECT_GT(sumOf(now, need), sumOf(before, need)) << need;
         }
