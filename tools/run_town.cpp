@@ -2,7 +2,7 @@
 // simulates game seconds at a fixed step, carries out scripted player actions and prints a
 // summary of the town.
 //
-//   run-town (--scenario MAP.tmm | --slot N | --autosave) [--bundle DIR] [--data DIR]
+//   run-town (--scenario MAP.tmm|PATH | --slot N | --autosave) [--bundle DIR] [--data DIR]
 //            [--seconds N] [--dt SECONDS] [--seed N] [--commands FILE]
 //
 // --bundle is the folder holding "maps/" (default: "Resources" beside the program); --data
@@ -79,11 +79,13 @@
 #include "game/player_actions.h"
 #include "game/quests/quest_handler.h"
 #include "game/quests/quest_tracker.h"
+#include "game/savegames/datachunk.h"
 #include "game/savegames/savegame.h"
 #include "game/savegames/scenario.h"
 #include "game/ticket.h"
 #include "game/trade.h"
 #include "game/tickethandler.h"
+#include "game/userprofile.h"
 #include "kelmora/kelmora.h"
 #include "kelmora/setup.h"
 #include "kelmora/street_action.h"
@@ -102,7 +104,12 @@ struct Options {
     double dt = 0.1;
     unsigned seed = 1;
     std::string commands;
+    bool help = false;
 };
+
+// The most steps one run takes (--seconds over --dt): about three years of game time at the
+// default step.
+constexpr double kMaxSteps = 1e9;
 
 struct Command {
     double time = 0.0;
@@ -110,11 +117,14 @@ struct Command {
     std::vector<std::string> words;
 };
 
+char const kUsage[] =
+    "usage: run-town (--scenario MAP.tmm|PATH | --slot N | --autosave) [--bundle DIR] [--data DIR]\n"
+    "                [--seconds N] [--dt SECONDS] [--seed N] [--commands FILE]\n"
+    "       run-town --help\n";
+
 int usage()
 {
-    std::fprintf(stderr,
-                 "usage: run-town (--scenario MAP.tmm | --slot N | --autosave) [--bundle DIR] [--data DIR]\n"
-                 "                [--seconds N] [--dt SECONDS] [--seed N] [--commands FILE]\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -148,6 +158,9 @@ bool parseOptions(int argc, char** argv, Options* o)
         double number = 0.0;
         if (arg == "--autosave") {
             o->autosave = true;
+        } else if (arg == "--help" || arg == "-h") {
+            o->help = true;
+            return true;
         } else if (!hasValue) {
             std::fprintf(stderr, "run-town: %s needs a value\n", arg.c_str());
             return false;
@@ -190,12 +203,21 @@ bool parseOptions(int argc, char** argv, Options* o)
         std::fprintf(stderr, "run-town: --dt must lie above 0 and at most 1\n");
         return false;
     }
+    if (!(o->seconds / o->dt <= kMaxSteps)) {
+        std::fprintf(stderr, "run-town: --seconds over --dt makes more than %.0f steps\n", kMaxSteps);
+        return false;
+    }
     return true;
 }
 
 // Every command checked for its words; the list is sorted by time, file order kept.
 bool readCommands(std::string const& path, std::vector<Command>* out)
 {
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored)) {
+        std::fprintf(stderr, "run-town: %s is a folder, not a command file\n", path.c_str());
+        return false;
+    }
     std::ifstream in(path);
     if (!in) {
         std::fprintf(stderr, "run-town: cannot read %s\n", path.c_str());
@@ -253,6 +275,10 @@ bool readCommands(std::string const& path, std::vector<Command>* out)
             return false;
         }
         out->push_back(c);
+    }
+    if (in.bad()) {
+        std::fprintf(stderr, "run-town: cannot read %s\n", path.c_str());
+        return false;
     }
     std::stable_sort(out->begin(), out->end(), [](Command const& a, Command const& b) { return a.time < b.time; });
     return true;
@@ -605,8 +631,17 @@ bool runCommand(Command const& c, double clock, game::GameInstance& game, RunCou
                 std::printf("%.1f street %s: no such street type\n", clock, w[1].c_str());
                 return true;
             }
-            const game::map::Path path(game::map::Coordinate(at[0], at[1]), game::map::Coordinate(at[2], at[3]));
-            result = kelmora::buildStreet(game, path, *type);
+            // Bounded at the map: far-off tiles make no path (and no list of their tiles).
+            game::map::TileMap const* map = game.getTileMap();
+            const game::map::Path path =
+                map ? game::map::Path(game::map::Coordinate(at[0], at[1]), game::map::Coordinate(at[2], at[3]), *map)
+                    : game::map::Path();
+            if (map && path.isEmpty()) {
+                result.code = game::ActionResult::CannotPlace;
+                result.reason = "the street leaves the map";
+            } else {
+                result = kelmora::buildStreet(game, path, *type);
+            }
         }
         outcome = result.ok() ? "done" : "refused: " + result.reason;
     } else if (w[0] == "tax") {
@@ -615,8 +650,9 @@ bool runCommand(Command const& c, double clock, game::GameInstance& game, RunCou
             std::printf("%.1f tax: \"%s\" is no rate\n", clock, w[1].c_str());
             return true;
         }
-        game.getEconomy().setTaxRate(static_cast<float>(rate));
-        outcome = "done";
+        // As the economy book's slider: the player's action, clamped to its range.
+        const game::ActionResult result = game::setTaxRate(game, static_cast<float>(rate));
+        outcome = result.ok() ? "done" : "refused: " + result.reason;
     } else if (w[0] == "collect") {
         const game::ActionResult result = game::collectAllTaxes(game);
         char amount[32];
@@ -652,17 +688,53 @@ bool runCommand(Command const& c, double clock, game::GameInstance& game, RunCou
     return true;
 }
 
+// --scenario names a map file of maps.csv, or is a path to a map file (it holds a "/", or
+// names no row and a file of that name exists): that map, with the row of maps.csv of the
+// same file name when there is one (its quests), else with no quests.
+bool isScenarioPath(std::string const& scenario, bool listed)
+{
+    std::error_code ignored;
+    return scenario.find('/') != std::string::npos || (!listed && std::filesystem::is_regular_file(scenario, ignored));
+}
+
 std::unique_ptr<game::SaveGame> openSource(Options const& o)
 {
     std::unique_ptr<game::SaveGame> found;
     if (!o.scenario.empty()) {
+        const std::string name = std::filesystem::path(o.scenario).filename().string();
+        std::vector<std::string> row;
+        bool listed = false;
         for (game::Scenario* s : game::Scenario::getAvailableScenarios()) {
+            if (!listed && s->getMapFile() == o.scenario) {
+                listed = true;
+            }
+            if (row.empty() && s->getMapFile() == name) {
+                for (int i = 0; i < game::Scenario::kFieldCount; ++i) {
+                    row.push_back(s->getField(i));
+                }
+            }
             if (!found && s->getMapFile() == o.scenario) {
                 found.reset(s);
             } else {
                 delete s;
             }
         }
+        if (!isScenarioPath(o.scenario, listed)) {
+            return found;
+        }
+        found.reset();
+        std::string error;
+        game::DataChunk* map = game::DataChunk::fromFile(std::filesystem::absolute(o.scenario).string(), &error);
+        if (!map) {
+            std::fprintf(stderr, "run-town: cannot read the map file %s: %s\n", o.scenario.c_str(), error.c_str());
+            return found;
+        }
+        if (row.empty()) {
+            row.assign(game::Scenario::kFieldCount, std::string());
+            row[0] = name;
+        }
+        found.reset(new game::Scenario(row));
+        found->setTileMapData(map);
         return found;
     }
     const unsigned mask = static_cast<unsigned>(o.autosave ? game::SaveGameType_Autosave : game::SaveGameType_Slot);
@@ -729,6 +801,14 @@ int run(Options const& o)
     zkutil::globalRand.setSeed(o.seed);
     kelmora.rand.setSeed(o.seed);
 
+    // The profile (prestige, unlocks) is written as the run changes it: a folder where it
+    // cannot be written is refused before the run.
+    game::UserProfile* profile = game::UserProfile::getInstance();
+    if (!profile->save()) {
+        std::fprintf(stderr, "run-town: cannot write the profile %s\n", game::UserProfile::getProfilePath().c_str());
+        return 1;
+    }
+
     std::unique_ptr<game::SaveGame> save = openSource(o);
     if (!save) {
         std::fprintf(stderr, "run-town: no such %s\n", o.scenario.empty() ? "savegame" : "scenario");
@@ -778,6 +858,11 @@ int run(Options const& o)
     if (ok) {
         printSummary(clock, "end", summaryOf(*game, counts));
     }
+    if (ok && profile->hasFailedSave()) {
+        std::fprintf(stderr, "run-town: the profile %s could not be written during the run\n",
+                     game::UserProfile::getProfilePath().c_str());
+        ok = false;
+    }
     counts.detach(*game);
     game.reset();
     game::eco::Broker::getInstance().purge();
@@ -791,6 +876,10 @@ int main(int argc, char** argv)
     Options options;
     if (!parseOptions(argc, argv, &options)) {
         return usage();
+    }
+    if (options.help) {
+        std::fputs(kUsage, stdout);
+        return 0;
     }
     if (options.bundle.empty()) {
         options.bundle = (std::filesystem::path(argv[0]).parent_path() / "Resources").string();

@@ -966,6 +966,79 @@ void paintPopupPiece(Canvas& c, const std::string& piece, Colour col, uint32_t s
     }
 }
 
+// The view kit's pieces, drawn without the outline of the game's own interface: the spinning
+// wheel (its front spoke straight up, the others fading clockwise behind it), the alert's
+// panel and buttons, the keyboard and its keys, the search bar and its field. Returns false
+// for other shapes. Stretched pieces keep their middles even, so nine slices look right.
+bool paintViewKitPiece(Canvas& c, const std::string& shape, Colour col, float fw, float fh)
+{
+    const auto vertical = [&](Colour top, Colour bottom) {
+        return [top, bottom, fh](float, float y) { return mix(top, bottom, std::clamp(y / fh, 0.0f, 1.0f)); };
+    };
+    if (shape == "spokes") {
+        const Pt centre{fw / 2, fh / 2};
+        const float r = std::min(fw, fh) / 2;
+        for (int i = 0; i < 12; ++i) {
+            // Spoke i trails the front one by i twelfths of a turn.
+            const float a = -kPi / 2 - static_cast<float>(i) * kPi / 6;
+            Colour k = col;
+            k.a = 1.0f - 0.72f * static_cast<float>(i) / 11.0f;
+            const Pt in{centre.x + 0.45f * r * std::cos(a), centre.y + 0.45f * r * std::sin(a)};
+            const Pt out{centre.x + 0.92f * r * std::cos(a), centre.y + 0.92f * r * std::sin(a)};
+            c.line(in, out, std::max(1.5f, 0.16f * r), k);
+        }
+        return true;
+    }
+    if (shape == "alert") {
+        Colour body = col;
+        body.a = 0.88f;
+        Colour rim = rgb("#ffffff");
+        rim.a = 0.9f;
+        roundedRect(c, 0, 0, fw, fh, 10, rim);
+        roundedRect(c, 2, 2, fw - 2, fh - 2, 8, body);
+        // The gloss stays in the top band, which is not stretched upwards.
+        Colour gloss = rgb("#ffffff");
+        gloss.a = 0.18f;
+        c.fill({Pt{3, 3}, Pt{fw - 3, 3}, Pt{fw - 3, 17}, Pt{3, 17}}, gloss);
+        return true;
+    }
+    if (shape == "alertbutton") {
+        Colour rim = rgb("#0c1830");
+        rim.a = 0.8f;
+        roundedRect(c, 0, 0, fw, fh, 7, rim);
+        roundedRect(c, 1.5f, 1.5f, fw - 1.5f, fh - 1.5f, 5.5f, shade(col, 0.9f));
+        c.fill({Pt{3, 2}, Pt{fw - 3, 2}, Pt{fw - 3, fh / 2}, Pt{3, fh / 2}},
+               vertical(shade(col, 1.45f), shade(col, 1.1f)));
+        return true;
+    }
+    if (shape == "keyboard") {
+        c.fill({Pt{0, 0}, Pt{fw, 0}, Pt{fw, fh}, Pt{0, fh}}, vertical(shade(col, 1.05f), shade(col, 0.85f)));
+        c.fill({Pt{0, 0}, Pt{fw, 0}, Pt{fw, 1}, Pt{0, 1}}, shade(col, 0.5f));
+        return true;
+    }
+    if (shape == "key") {
+        roundedRect(c, 1, 1, fw - 1, fh, 5, rgb("#70747c"));
+        roundedRect(c, 1, 0, fw - 1, fh - 1.5f, 5, col);
+        return true;
+    }
+    if (shape == "searchbar") {
+        c.fill({Pt{0, 0}, Pt{fw, 0}, Pt{fw, fh}, Pt{0, fh}}, vertical(shade(col, 1.12f), shade(col, 0.88f)));
+        c.fill({Pt{0, fh - 1}, Pt{fw, fh - 1}, Pt{fw, fh}, Pt{0, fh}}, shade(col, 0.55f));
+        return true;
+    }
+    if (shape == "searchfield") {
+        const float r = fh / 2;
+        roundedRect(c, 0, 0, fw, fh, r, rgb("#7c8494"));
+        roundedRect(c, 1, 1, fw - 1, fh - 1, r - 1, col);
+        // The magnifier in the left cap.
+        const Colour ink = rgb("#8a8f99");
+        c.ring(Pt{13, fh / 2 - 1.5f}, 5, 5, 1.8f, ink);
+        c.line(Pt{16.5f, fh / 2 + 2}, Pt{20.5f, fh / 2 + 6}, 2.2f, ink);
+        return true;
+    }
+    return false;
+}
+
 // Buttons, panels, bars and other interface pieces.
 bool paintUi(const FrameSpec& f, int scale, Image* out)
 {
@@ -976,6 +1049,7 @@ bool paintUi(const FrameSpec& f, int scale, Image* out)
     const Colour col = colourParam(f.params, "colour", rgb("#c8a064"));
     const Colour ink = colourParam(f.params, "ink", rgb("#4a3018"));
     const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+    if (paintViewKitPiece(c, shape, col, fw, fh)) return finish(c, out);
     if (shape == "button" || shape == "panel" || shape == "field" || shape == "tab") {
         const float r = std::min(fw, fh) * (shape == "panel" ? 0.12f : 0.3f);
         roundedRect(c, 1, 1, fw - 1, fh - 1, r, shade(col, 0.55f));
