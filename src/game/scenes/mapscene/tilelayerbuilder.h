@@ -96,7 +96,8 @@ public:
     void clear();
 
     // Fills table[x + W * y] with a square frame for the top-left tile of each area it
-    // covers (others null), choosing at random among matching frames.
+    // covers (others null), choosing at random among matching frames; without a seed, one drawn
+    // from the map's grounds (the same town gets the same frames).
     void assignTileFrames(map::TileMap const* tileMap, TileFrame const** table, bool withSubtype);
     void assignTileFrames(map::TileMap const* tileMap, TileFrame const** table, bool withSubtype, unsigned seed);
     // Appends street frames for the tile with exactly `mask`, or with `allowSplit` for its
