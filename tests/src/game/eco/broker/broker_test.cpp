@@ -267,11 +267,12 @@ TEST_F(BrokerGameTest, EachMapOffersItsGoodsAtItsOwnBroker)
     here->getResourceSlots()[0]->getStock()->setAmount(5);
 
     game::map::TileMap other(20, 20);
+    other.setTileGrounds(0, 0, 20, 20, &grass, 0);
     std::unique_ptr<Building> away(bakery.createInstance());
     away->getResourceSlots()[0]->getStock()->setAmount(3);
     EXPECT_EQ(nullptr, away->getBroker()) << "off every map, nothing is offered";
     EXPECT_EQ(nullptr, away->getResourceSlots()[0]->bookPickUp(nullptr, 1));
-    ASSERT_TRUE(other.add(5, 5, away.get()));
+    ASSERT_TRUE(other.add(9, 9, away.get()));
     EXPECT_TRUE(other.getBroker().isRegistered(away->getResourceSlots()[0]));
     EXPECT_FALSE(map->getBroker().isRegistered(away->getResourceSlots()[0]));
     EXPECT_TRUE(map->getBroker().isRegistered(here->getResourceSlots()[0]));
