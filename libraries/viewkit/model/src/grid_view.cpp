@@ -105,15 +105,21 @@ void GridView::reloadGrid()
     m_cells = 0;
     m_columnWidth = 0;
     m_rowHeight = 0;
-    if (GridViewDataSource* ds = gridDataSource()) {
+    // The data source is asked afresh for each answer: it may go away in between.
+    auto ask = [this](auto question, auto otherwise) {
+        GridViewDataSource* ds = gridDataSource();
+        if (!ds) return otherwise;
         CallGuard keepSource(ds);
-        m_columns = std::max(ds->numberOfColumns(this), 0);
-        m_cells = std::clamp(ds->numberOfCells(this), 0, kMaxCells);
-        float const width = std::max(bounds().size.width, 0.f);
-        m_columnWidth = m_columns > 0 ? width / static_cast<float>(m_columns) : 0.f;
-        if (ds->implements(GridViewDataSource::Op_ColumnWidth)) m_columnWidth = sane(ds->columnWidth(this));
-        m_rowHeight = ds->implements(GridViewDataSource::Op_RowHeight) ? sane(ds->rowHeight(this)) : m_columnWidth;
-    }
+        return question(ds);
+    };
+    m_columns = std::max(ask([this](GridViewDataSource* d) { return d->numberOfColumns(this); }, 0), 0);
+    m_cells = std::clamp(ask([this](GridViewDataSource* d) { return d->numberOfCells(this); }, 0), 0, kMaxCells);
+    float const width = std::max(bounds().size.width, 0.f);
+    m_columnWidth = m_columns > 0 ? width / static_cast<float>(m_columns) : 0.f;
+    m_columnWidth = sane(askDelegate(gridDataSource(), GridViewDataSource::Op_ColumnWidth, m_columnWidth,
+                                     [this](GridViewDataSource* d) { return d->columnWidth(this); }));
+    m_rowHeight = sane(askDelegate(gridDataSource(), GridViewDataSource::Op_RowHeight, m_columnWidth,
+                                   [this](GridViewDataSource* d) { return d->rowHeight(this); }));
     if (m_selected >= 0) selectCell(-1);
     reloadData();
 }

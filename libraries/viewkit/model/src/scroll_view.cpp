@@ -350,6 +350,7 @@ void ScrollView::trackBegan(Touch const& touch)
                      [this](ScrollViewDelegate* d) { d->scrollViewDidEndDragging(this, false); });
     }
     m_zooming = true;
+    claimFromOthers(touch);
     m_pinchDistance = distance(m_trackPoint, m_secondPoint);
     m_pinchZoom = m_zoom;
     if (!m_claimed) touchLost();
@@ -373,11 +374,18 @@ void ScrollView::trackMoved(Touch const& touch)
     }
     Point const p = localPoint(touch.location);
     if (!m_dragging) {
+        m_lastLocal = p;
         Point const d = p - m_dragStart;
         bool const along = (canScrollHorizontally() && std::fabs(d.x) >= kDragThreshold) ||
                            (canScrollVertically() && std::fabs(d.y) >= kDragThreshold);
-        if (!along || touchDraggedElsewhere(touch)) return;
-        beginDrag(p);
+        if (touchDraggedElsewhere(touch)) {
+            // Another scroll view drags this touch: it is no tap for this one either.
+            if (!m_claimed) touchLost();
+            m_claimed = true;
+            return;
+        }
+        if (!along) return;
+        beginDrag(touch);
     }
     dragTo(p);
 }
@@ -414,13 +422,30 @@ void ScrollView::trackEnded(Touch const& touch, bool cancelled)
     settle();
 }
 
-void ScrollView::beginDrag(Point local)
+void ScrollView::claimFromOthers(Touch const& touch)
 {
+    // The other scroll views this touch went through lose it as a tap.
+    auto take = [&](View* v) {
+        auto* s = dynamic_cast<ScrollView*>(v);
+        if (!s || s == this || s->m_trackId != touch.id || s->m_claimed) return;
+        s->m_claimed = true;
+        s->touchLost();
+    };
+    for (View* v = touch.view; v && v != this; v = v->superview()) take(v);
+    for (View* v = superview(); v; v = v->superview()) take(v);
+}
+
+void ScrollView::beginDrag(Touch const& touch)
+{
+    claimFromOthers(touch);
     m_dragging = true;
     m_dragX = canScrollHorizontally();
     m_dragY = canScrollVertically();
-    // From here the content follows the finger, without a jump.
-    m_dragStart = m_lastLocal = local;
+    // The content follows the finger from where it passed the threshold.
+    Point const moved = m_lastLocal - m_dragStart;
+    if (m_dragX) m_dragStart.x += std::clamp(moved.x, -kDragThreshold, kDragThreshold);
+    if (m_dragY) m_dragStart.y += std::clamp(moved.y, -kDragThreshold, kDragThreshold);
+    m_lastLocal = m_dragStart;
     m_dragStartOffset = contentOffset();
     m_motionX.stop();
     m_motionY.stop();
@@ -449,10 +474,9 @@ void ScrollView::dragTo(Point local)
 void ScrollView::endDrag(bool cancelled)
 {
     m_dragging = false;
-    if (cancelled) {
-        m_motionX.stop();
-        m_motionY.stop();
-    }
+    // A finger that came to rest (or was cancelled) lets go without speed.
+    if (cancelled || std::fabs(m_motionX.velocity()) <= util::ScrollMotion::kStopSpeed) m_motionX.stop();
+    if (cancelled || std::fabs(m_motionY.velocity()) <= util::ScrollMotion::kStopSpeed) m_motionY.stop();
     Point const offset = contentOffset();
     Point const velocity(m_motionX.velocity(), m_motionY.velocity());
     bool const decelerate =

@@ -319,16 +319,19 @@ void TableView::reloadData()
         // The data source may be gone by now: the rest of the sections are empty.
         TableViewDataSource* ds = dataSource();
         if (!ds) break;
-        CallGuard keepSource(ds);
         Section sec;
-        int rows = std::max(ds->numberOfRows(this, s), 0);
+        int rows = 0;
+        {
+            CallGuard keepSource(ds);
+            rows = std::max(ds->numberOfRows(this, s), 0);
+        }
         if (total + static_cast<size_t>(rows) > kMaxRows) {
             cocos2d::CCLog("table: %d rows in section %d are too many, showing %zu", rows, s, kMaxRows - total);
             rows = static_cast<int>(kMaxRows - total);
         }
         sec.rows = rows;
         sec.first = total;
-        sec.title = askDelegate(ds, TableViewDataSource::Op_TitleForHeader, std::string(),
+        sec.title = askDelegate(dataSource(), TableViewDataSource::Op_TitleForHeader, std::string(),
                                 [this, s](TableViewDataSource* d) { return d->titleForHeader(this, s); });
         total += static_cast<size_t>(rows);
         m_sections.push_back(sec);
@@ -520,26 +523,34 @@ void TableView::tile()
                      [&](TableViewDelegate* d) { d->willDisplayCell(this, cell, p); });
     }
     for (auto& kv : m_visible) kv.second->setFrame(rectForRow(kv.first));
-    // Section headers in sight.
-    for (int s = 0; s < numberOfSections(); ++s) {
-        Rect const r = rectForHeader(s);
-        bool const inSight = r.size.height > 0 && r.maxY() > shown.minY() && r.minY() < shown.maxY();
-        auto it = m_headers.find(s);
-        if (!inSight) {
-            if (it != m_headers.end()) {
-                it->second->removeFromSuperview();
-                it->second->release();
-                m_headers.erase(it);
-            }
+    // Section headers in sight: from the first one reaching below the top of what shows.
+    std::vector<int> headers;
+    if (!shown.isEmpty()) {
+        auto from = std::partition_point(m_sections.begin(), m_sections.end(), [&](Section const& sec) {
+            return !(sec.top + sec.headerHeight > shown.minY());
+        });
+        for (auto it = from; it != m_sections.end() && it->top < shown.maxY(); ++it) {
+            if (it->headerHeight > 0) headers.push_back(static_cast<int>(it - m_sections.begin()));
+        }
+    }
+    for (auto it = m_headers.begin(); it != m_headers.end();) {
+        if (std::binary_search(headers.begin(), headers.end(), it->first)) {
+            ++it;
             continue;
         }
+        it->second->removeFromSuperview();
+        it->second->release();
+        it = m_headers.erase(it);
+    }
+    for (int s : headers) {
+        auto it = m_headers.find(s);
         if (it == m_headers.end()) {
             View* h = makeHeader(s);
             if (!h) continue;
             it = m_headers.emplace(s, h).first;
             added = true;
         }
-        it->second->setFrame(r);
+        it->second->setFrame(rectForHeader(s));
     }
     // The subviews in the order of the rows, headers above them.
     if (added) {

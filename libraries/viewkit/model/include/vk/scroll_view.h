@@ -146,7 +146,8 @@ private:
     bool touchDraggedElsewhere(Touch const& touch) const;
     // Window points to the view's space without its offset.
     Point localPoint(Point windowPoint) const;
-    void beginDrag(Point local);
+    void beginDrag(Touch const& touch);
+    void claimFromOthers(Touch const& touch);
     void dragTo(Point local);
     void endDrag(bool cancelled);
     void pinch();
