@@ -54,6 +54,8 @@ public:
     std::string const& labelText() const;
     void setLabelText(std::string const& text);
     Label* label() const { return m_label; }
+    // Shown and turning in mode 0.
+    ActivityIndicator* activityIndicator() const { return m_indicator; }
     // Shown in mode 3 (retained).
     View* customView() const { return m_custom; }
     void setCustomView(View* view);
