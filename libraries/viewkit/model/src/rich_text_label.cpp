@@ -474,7 +474,17 @@ std::vector<RichTextLabel::Run> RichTextLabel::layoutRuns(float width) const
         }
         bool const hasText =
             std::any_of(lines.back().begin(), lines.back().end(), [](Piece const& p) { return !p.space; });
-        if (wraps && endWith(t.span, t.text) > width && hasText) newLine(t.span);
+        if (wraps && endWith(t.span, t.text) > width) {
+            if (hasText) {
+                newLine(t.span);
+            } else if (!lines.back().empty()) {
+                // Spaces that leave no room for the word at the start of the text go.
+                lines.back().clear();
+                x = 0;
+                runSpan = none;
+                runText.clear();
+            }
+        }
         if (!wraps || endWith(t.span, t.text) <= width) {
             append(t.span, t.text, false);
             continue;

@@ -135,6 +135,7 @@ TEST_F(RichText, LinesWrapWithinTheWidth)
          40,
          {"[\xe6\xbc\xa2\xe5\xad\x97\xe6\xbc\xa2\xe5\xad\x97]", "[\xe6\xbc\xa2\xe5\xad\x97]"}},
         {"   lead", 100, {"[   lead]"}},
+        {"   lead", 40, {"[lead]"}},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.markup);
