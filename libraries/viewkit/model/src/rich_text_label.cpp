@@ -28,6 +28,21 @@ bool isSpace(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
+bool endsInSpace(std::string const& text)
+{
+    size_t const n = text.size();
+    return (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\t')) ||
+           (n > 2 && text.compare(n - 3, 3, "\xE3\x80\x80") == 0);  // U+3000
+}
+
+// How far a text advances the pen. The engine's measure leaves out a line's trailing spaces,
+// but a run's spaces part it from the next run.
+float penAdvance(std::string const& text, Font const& font)
+{
+    if (!endsInSpace(text)) return measureText(text, font, 0).width;
+    return measureText(text + "x", font, 0).width - measureText("x", font, 0).width;
+}
+
 int hexDigit(char c)
 {
     if (c >= '0' && c <= '9') return c - '0';
@@ -421,7 +436,7 @@ std::vector<RichTextLabel::Run> RichTextLabel::layoutRuns(float width) const
         auto key = std::make_pair(span, text);
         auto it = widths.find(key);
         if (it != widths.end()) return it->second;
-        float const w = measureText(text, fontOf(span), 0).width;
+        float const w = penAdvance(text, fontOf(span));
         widths.emplace(key, w);
         return w;
     };
@@ -530,7 +545,7 @@ std::vector<RichTextLabel::Run> RichTextLabel::layoutRuns(float width) const
         float left = 0;
         for (auto& pr : line) {
             Run& r = pr.second;
-            r.frame.size = measureText(r.text, r.font, 0);
+            r.frame.size = Size(penAdvance(r.text, r.font), measureText(r.text, r.font, 0).height);
             r.frame.origin.x = left;
             left += r.frame.size.width;
             height = std::max(height, std::max(r.frame.size.height, measureText("Ag", r.font, 0).height));
