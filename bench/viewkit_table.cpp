@@ -93,6 +93,19 @@ void drawFrame()
     glFinish();
 }
 
+// A new table drawn once at the top; null (the benchmark skipped) without GL.
+vk::TableView* startTable(benchmark::State& state)
+{
+    Screen& s = screen();
+    if (!s.ready) {
+        state.SkipWithError("no headless GL context");
+        return nullptr;
+    }
+    vk::TableView* t = showTable(s);
+    drawFrame();
+    return t;
+}
+
 // The table's pixels as drawn at the top.
 std::vector<unsigned char> pixelsAtTop(vk::TableView* t)
 {
@@ -112,13 +125,8 @@ bool g_tooMany = false;
 
 void BM_ScrollTable(benchmark::State& state)
 {
-    Screen& s = screen();
-    if (!s.ready) {
-        state.SkipWithError("no headless GL context");
-        return;
-    }
-    vk::TableView* t = showTable(s);
-    drawFrame();
+    vk::TableView* t = startTable(state);
+    if (!t) return;
     float offset = 0;
     float step = kStep;
     for (auto _ : state) {
@@ -142,13 +150,8 @@ void BM_ScrollTable(benchmark::State& state)
 
 void BM_VisibleCellsAlone(benchmark::State& state)
 {
-    Screen& s = screen();
-    if (!s.ready) {
-        state.SkipWithError("no headless GL context");
-        return;
-    }
-    vk::TableView* t = showTable(s);
-    drawFrame();
+    vk::TableView* t = startTable(state);
+    if (!t) return;
     for (auto _ : state) drawFrame();
     g_stillTop = pixelsAtTop(t);
     CCPoolManager::getInstance()->pop();

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "CCCommon.h"
+#include "spare_cells.h"
 
 namespace vk {
 
@@ -81,9 +82,7 @@ GridView::GridView() : TableView(TableViewStyle_Plain), m_rows(new Rows(this))
 GridView::~GridView()
 {
     for (auto& kv : m_shown) kv.second->release();
-    for (auto& kv : m_spares) {
-        for (GridViewCell* c : kv.second) c->release();
-    }
+    vk::trimSpares(m_spares, 0);
 }
 
 void GridView::setGridDelegate(GridViewDelegate* delegate)
@@ -176,32 +175,18 @@ void GridView::recycle(GridViewCell* cell)
     // The shown list's hold moves to the spares.
     cell->removeFromSuperview();
     cell->m_index = -1;
-    auto& spares = m_spares[cell->reuseIdentifier()];
-    spares.push_back(cell);
-    size_t const most = 2 * static_cast<size_t>(std::max(m_columns, 1));
-    while (spares.size() > most) {
-        GridViewCell* c = spares.front();
-        spares.erase(spares.begin());
-        c->release();
-    }
+    m_spares[cell->reuseIdentifier()].push_back(cell);
+    vk::trimSpares(m_spares, 2 * static_cast<size_t>(std::max(m_columns, 1)));
 }
 
 GridViewCell* GridView::dequeueReusableCell(std::string const& identifier)
 {
-    auto it = m_spares.find(identifier);
-    if (it == m_spares.end() || it->second.empty()) return nullptr;
-    GridViewCell* cell = it->second.back();
-    it->second.pop_back();
-    cell->prepareForReuse();
-    cell->autorelease();
-    return cell;
+    return takeSpare(m_spares, identifier);
 }
 
 size_t GridView::spareGridCellCount() const
 {
-    size_t n = 0;
-    for (auto const& kv : m_spares) n += kv.second.size();
-    return n;
+    return countSpares(m_spares);
 }
 
 GridViewCell* GridView::cellAtIndex(int index) const

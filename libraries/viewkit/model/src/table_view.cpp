@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "CCCommon.h"
+#include "spare_cells.h"
 #include "vk/image.h"
 #include "vk/image_view.h"
 #include "vk/label.h"
@@ -207,9 +208,7 @@ TableView::~TableView()
 {
     for (auto& kv : m_visible) kv.second->release();
     for (auto& kv : m_headers) kv.second->release();
-    for (auto& kv : m_spares) {
-        for (TableViewCell* c : kv.second) c->release();
-    }
+    vk::trimSpares(m_spares, 0);
     if (m_tableHeader) m_tableHeader->release();
     if (m_tableFooter) m_tableFooter->release();
 }
@@ -244,30 +243,23 @@ void TableView::setSeparatorColor(Color const& color)
 
 void TableView::setTableHeaderView(View* view)
 {
-    if (view == m_tableHeader) return;
-    CallGuard keep(this);
-    if (m_tableHeader) {
-        m_tableHeader->removeFromSuperview();
-        m_tableHeader->release();
-    }
-    m_tableHeader = view;
-    if (view) {
-        view->retain();
-        addSubview(view);
-    }
-    layoutContent();
-    tile();
+    replaceEdgeView(m_tableHeader, view);
 }
 
 void TableView::setTableFooterView(View* view)
 {
-    if (view == m_tableFooter) return;
+    replaceEdgeView(m_tableFooter, view);
+}
+
+void TableView::replaceEdgeView(View*& slot, View* view)
+{
+    if (view == slot) return;
     CallGuard keep(this);
-    if (m_tableFooter) {
-        m_tableFooter->removeFromSuperview();
-        m_tableFooter->release();
+    if (slot) {
+        slot->removeFromSuperview();
+        slot->release();
     }
-    m_tableFooter = view;
+    slot = view;
     if (view) {
         view->retain();
         addSubview(view);
@@ -376,21 +368,12 @@ void TableView::reloadRows(std::vector<IndexPath> const& paths)
 
 TableViewCell* TableView::dequeueReusableCellWithIdentifier(std::string const& identifier)
 {
-    auto it = m_spares.find(identifier);
-    if (it == m_spares.end() || it->second.empty()) return nullptr;
-    TableViewCell* cell = it->second.back();
-    it->second.pop_back();
-    cell->prepareForReuse();
-    // The spare list's hold becomes the caller's autoreleased one.
-    cell->autorelease();
-    return cell;
+    return takeSpare(m_spares, identifier);
 }
 
 size_t TableView::spareCellCount() const
 {
-    size_t n = 0;
-    for (auto const& kv : m_spares) n += kv.second.size();
-    return n;
+    return countSpares(m_spares);
 }
 
 // ---- geometry
@@ -617,13 +600,7 @@ void TableView::recycle(TableViewCell* cell)
 
 void TableView::trimSpares()
 {
-    for (auto& kv : m_spares) {
-        while (kv.second.size() > kMaxSpares) {
-            TableViewCell* c = kv.second.front();
-            kv.second.erase(kv.second.begin());
-            c->release();
-        }
-    }
+    vk::trimSpares(m_spares, kMaxSpares);
 }
 
 void TableView::clearVisible()

@@ -239,6 +239,8 @@ private:
     long flatIndex(IndexPath const& path) const;
     float rowHeightFor(IndexPath const& path);
     float headerHeightFor(int section);
+    // Puts a table header or footer view in place of the one in the slot.
+    void replaceEdgeView(View*& slot, View* view);
     // Places the sections, rows, header and footer views from the heights known.
     void layoutContent();
     // Makes the cells and headers of what is in sight, recycles the rest.
