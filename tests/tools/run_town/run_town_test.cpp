@@ -177,14 +177,14 @@ TEST_F(RunTownTest, TheTutorialsFirstStepsFinishItsFirstQuests)
         << run.out;
     const std::string saved = runtowntest::section(run.out, "saved");
     EXPECT_NE(std::string::npos, saved.find("finished quest TUTORIAL_01\nfinished quest TUTORIAL_02\n")) << saved;
-    EXPECT_NE(std::string::npos, saved.find("quest TUTORIAL_03 state 1 0/1\n")) << saved;
+    EXPECT_NE(std::string::npos, saved.find("quest TUTORIAL_03 state 1 1/2\n")) << saved;
     EXPECT_NE(std::string::npos, saved.find("stock wood 20.00\n")) << "the second quest's reward" << saved;
 
     const runtowntest::TownRun loaded = runTown("--slot 1 --seconds 1");
     ASSERT_EQ(0, loaded.status) << testsupport::readFile(data.file("err.txt"));
     const std::string atLoad = runtowntest::section(loaded.out, "loaded");
     EXPECT_NE(std::string::npos, atLoad.find("finished quest TUTORIAL_01\nfinished quest TUTORIAL_02\n")) << atLoad;
-    EXPECT_NE(std::string::npos, atLoad.find("quest TUTORIAL_03 state 1 0/1\n")) << atLoad;
+    EXPECT_NE(std::string::npos, atLoad.find("quest TUTORIAL_03 state 1 1/2\n")) << atLoad;
     EXPECT_EQ(std::string::npos, atLoad.find("quest TUTORIAL_01 state")) << "not started again" << atLoad;
 }
 
