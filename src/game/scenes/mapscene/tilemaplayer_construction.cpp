@@ -1,6 +1,7 @@
 // The map layer's side of the construction modes: the placement markers, the dim layer and
 // hint, the street preview and street building, and the deconstruction marks.
 #include <algorithm>
+#include <cstdlib>
 
 #include "CCActionInstant.h"
 #include "CCActionInterval.h"
@@ -306,7 +307,8 @@ void TileMapLayer::applyAutoScrollToMarker(CCPoint const& v)
 void TileMapLayer::suggestStreetEnds()
 {
     // Two ends a little apart near the middle of the screen, between which a street can be
-    // laid: first on the middle line, then a little above and below it.
+    // laid the short way (a detour would run behind buildings): first on the middle line,
+    // then a little above and below it.
     static const float kRows[] = {0.5f, 0.4f, 0.6f, 0.3f, 0.7f};
     static const float kColumns[][2] = {
         {1 / 3.0f, 2 / 3.0f}, {1 / 6.0f, 0.5f}, {0.5f, 5 / 6.0f}, {0.25f, 0.5f}, {0.5f, 0.75f}};
@@ -321,9 +323,11 @@ void TileMapLayer::suggestStreetEnds()
         for (auto const& columns : kColumns) {
             place(row, columns);
             map::Path path;
-            if (constructionMarker1->getCurrentTile() != constructionMarker2->getCurrentTile() &&
-                constructionMarker1->validateCurrentTile() && constructionMarker2->validateCurrentTile() &&
-                findStreetPath(&path)) {
+            map::Coordinate const a = constructionMarker1->getCurrentTile();
+            map::Coordinate const b = constructionMarker2->getCurrentTile();
+            const int straight = std::abs(a.x - b.x) + std::abs(a.y - b.y) + 1;
+            if (a != b && constructionMarker1->validateCurrentTile() && constructionMarker2->validateCurrentTile() &&
+                findStreetPath(&path) && path.getLength() <= straight) {
                 return;
             }
         }
