@@ -69,6 +69,14 @@ constexpr const char* kHintOk = "365 98";
 constexpr const char* kMenuTabResume = "155 191";
 constexpr const char* kMenuTabRename = "155 150";
 constexpr const char* kMenuTabMainMenu = "155 109";
+// A continued game: the new lumberjack, its context menu's ok, the economy book's button, its
+// stock and trade bookmarks and its ok
+constexpr const char* kNewLumberjackSpot = "325 107";
+constexpr const char* kContextMenuOk = "240 25";
+constexpr const char* kEconomy = "429 30";
+constexpr const char* kStockTab = "65 230";
+constexpr const char* kTradeTab = "65 195";
+constexpr const char* kBookOk = "432 97";
 // The tutorial's end screen
 constexpr const char* kEndMainMenu = "240 135";
 // The main menu's savegame book: the newest savegame, first on the left page
@@ -160,12 +168,20 @@ inline std::vector<Step> secondRun()
         {3.0, tap(kContinue), "41-menu-continue"},
         {4.5, tap(kFirstSavegame), "42-savegame-book"},
         {5.1, "", "43-loading"},
-        {14.0, tap(kQuests), "44-map-continued"},
-        {15.1, tap(kCloseEmptyBook), "45-quest-book"},
-        {16.0, tap(kPause), ""},
-        {17.0, tap(kMenuTabMainMenu), "46-menu-tab"},
-        {25.0, "key back", "47-main-menu"},
-        {26.0, "quit", ""},
+        // A tap on the new lumberjack opens its menu.
+        {14.0, tap(kNewLumberjackSpot), "44-map-continued"},
+        {15.0, tap(kContextMenuOk), "45-context-menu"},
+        // The economy book: happiness, stock and trade.
+        {16.0, tap(kEconomy), ""},
+        {17.5, tap(kStockTab), "46-economy-book"},
+        {18.5, tap(kTradeTab), "47-stock-tab"},
+        {19.5, tap(kBookOk), "48-trade-tab"},
+        {20.5, tap(kQuests), ""},
+        {21.6, tap(kCloseEmptyBook), "49-quest-book"},
+        {22.5, tap(kPause), ""},
+        {23.5, tap(kMenuTabMainMenu), "50-menu-tab"},
+        {31.5, "key back", "51-main-menu"},
+        {32.5, "quit", ""},
     };
 }
 
@@ -316,6 +332,11 @@ inline bool red(int r, int g, int b)
 {
     return r > 110 && g < 80 && b < 80;
 }
+// The dark wood of the name scroll behind a title.
+inline bool nameScroll(int r, int g, int b)
+{
+    return r >= 80 && r <= 150 && g >= 25 && g <= 80 && b <= 60 && r > g + 30;
+}
 // The parchment of books and popups.
 inline bool parchment(int r, int g, int b)
 {
@@ -350,14 +371,15 @@ inline GameRun play(const Launcher& launcher, const std::vector<Step>& steps, co
         std::ofstream out(script);
         out << scriptOf(steps, launcher.fps, artefacts, launcher.captureCommand);
     }
-    const std::string args = "--no-launch-delay --seed " + std::to_string(seed) + " --time '" + time + "' --data '" +
-                             dataDir + "' --script '" + script + "' --platform-log '" + log + "'";
+    const std::string args = "--no-launch-delay --strict-bundle --seed " + std::to_string(seed) + " --time '" + time +
+                             "' --data '" + dataDir + "' --script '" + script + "' --platform-log '" + log + "'";
     run.result = runShell(launcher.commandLine(args), artefacts + "/" + name + "-output.txt");
     run.log = logLines(log);
     return run;
 }
 
-// A run ends cleanly: exit code 0 and no report of the sanitizers.
+// A run ends cleanly: exit code 0 (everything it asked the bundle for was there) and no report
+// of the sanitizers.
 inline void expectClean(const GameRun& run)
 {
     EXPECT_EQ(run.result.exitCode, 0) << run.result.output.substr(
@@ -395,7 +417,7 @@ inline void playTheWholeGame(const Launcher& launcher, const std::string& artefa
     EXPECT_GT(share(first.picture("30-menu-tab"), kScreen, parchment), kBookShare);
     // The tutorial's end screen: parchment and its red main-menu button in the middle.
     EXPECT_GT(share(first.picture("33-tutorial-finished"), kHintParchment, parchment), 0.3);
-    EXPECT_GT(share(first.picture("33-tutorial-finished"), Box{200, 125, 80, 20}, red), 0.3);
+    EXPECT_GT(share(first.picture("33-tutorial-finished"), Box{186, 122, 12, 16}, red), 0.5);
     EXPECT_GT(share(first.picture("34-main-menu"), Box{300, 150, 120, 20}, red), 0.3);
     // The new lumberjack: bare ground while it is a site, wooden walls once built.
     const double site = share(first.picture("13-construction-site"), kNewLumberjack, wood);
@@ -445,7 +467,12 @@ inline void playTheWholeGame(const Launcher& launcher, const std::string& artefa
     EXPECT_GT(share(continued, kScreen, grass), 0.3);
     EXPECT_LT(share(continued, kPopupParchment, parchment), 0.1);
     EXPECT_GT(share(continued, kNewLumberjack, wood), site + 0.2);
-    EXPECT_GT(share(second.picture("47-main-menu"), Box{300, 175, 120, 20}, red), 0.3);
+    // Its context menu: the panel and the building's name on its scroll over it.
+    EXPECT_GT(share(second.picture("45-context-menu"), Box{140, 110, 200, 40}, parchment), 0.5);
+    EXPECT_GT(share(second.picture("45-context-menu"), Box{210, 200, 60, 14}, nameScroll), 0.3);
+    EXPECT_GT(share(second.picture("47-stock-tab"), kScreen, parchment), kBookShare);
+    EXPECT_GT(share(second.picture("48-trade-tab"), kScreen, parchment), kBookShare);
+    EXPECT_GT(share(second.picture("51-main-menu"), Box{300, 175, 120, 20}, red), 0.3);
     // A continued game: the tutorial's session again, no new map, no new name.
     EXPECT_EQ(countLines(second.log, {"logEvent", "MAP_TUTORIAL_SESSION"}), 1);
     EXPECT_EQ(countLines(second.log, {"endTimedEvent", "MAP_TUTORIAL_SESSION"}), 1);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "CCActionEase.h"
 #include "CCActionInterval.h"
@@ -81,12 +82,40 @@ CCLabelTTF* caption(std::string const& key)
     return label;
 }
 
-void captionUnder(CCNode* button, std::string const& key)
+CCLabelTTF* captionUnder(CCNode* button, std::string const& key)
 {
-    if (CCLabelTTF* label = caption(key)) {
+    CCLabelTTF* label = caption(key);
+    if (label) {
         label->setAnchorPoint(CCPoint(0.5f, 1.0f));
         label->setPosition(CCPoint(button->getContentSize().width / 2, 0));
         button->addChild(label, 5, ContextMenu::kCaptionTag);
+    }
+    return label;
+}
+
+// Captions of a row of buttons spaced `step` apart, shrunk alike until neighbours keep a gap
+// and the outer ones stay within `width` around the middle.
+void fitCaptionRow(std::vector<CCLabelTTF*> const& row, float step, float width)
+{
+    const float gap = 3;
+    float k = 1;
+    for (size_t i = 0; i < row.size(); ++i) {
+        const float w = row[i] ? row[i]->getContentSize().width : 0;
+        if (i + 1 < row.size() && row[i + 1]) {
+            const float pair = (w + row[i + 1]->getContentSize().width) / 2;
+            if (pair > 0) {
+                k = std::min(k, (step - gap) / pair);
+            }
+        }
+        const float reach = width / 2 - std::abs(static_cast<float>(i) - (row.size() - 1) / 2.0f) * step;
+        if (w > 0 && reach > 0) {
+            k = std::min(k, 2 * reach / w);
+        }
+    }
+    for (CCLabelTTF* label : row) {
+        if (label) {
+            label->setScale(k);
+        }
     }
 }
 
@@ -311,19 +340,6 @@ void ContextMenu::buildPanel()
             shown = preview;
         }
     }
-    // Its name on a scroll over the panel's top.
-    if (CCLabelTTF* name = CCLabelTTF::labelWithString(zkutil::localize(shown->getClass()->getNameTextKey()).c_str(),
-                                                       getFontName(1), static_cast<float>(getFontSize(5)))) {
-        name->setColor(kNameColour);
-        float const room = 0.7f * pw;
-        if (name->getContentSize().width > room) {
-            name->setScale(room / name->getContentSize().width);
-        }
-        UiHelpers::addNameScroll(name);
-        name->setAnchorPoint(CCPoint(0.5f, 0.0f));
-        name->setPosition(CCPoint(pw / 2, ty + th));
-        addChild(name, 2, kNameTag);
-    }
     CCSprite* bookmark = UiHelpers::frameSprite("book_close_bookmark.png");
     bookmark->setAnchorPoint(CCPoint(0.5f, 1.0f));
     bookmark->setPosition(CCPoint(pw / 2, 0.1f * mark.height));
@@ -335,6 +351,28 @@ void ContextMenu::buildPanel()
     addChild(buttonMenu, 1);
     addActionButtons(ty, tw, th, bx, mark.height);
     addSlotButtons(tw, mark.width, g);
+    // Its name on a scroll over the panel's top, clear of the buttons.
+    if (CCLabelTTF* name = CCLabelTTF::labelWithString(zkutil::localize(shown->getClass()->getNameTextKey()).c_str(),
+                                                       getFontName(1), static_cast<float>(getFontSize(5)))) {
+        name->setColor(kNameColour);
+        float const room = 0.7f * pw;
+        if (name->getContentSize().width > room) {
+            name->setScale(room / name->getContentSize().width);
+        }
+        UiHelpers::addNameScroll(name);
+        float const overhang =
+            std::max(0.0f, (1.1f * frameSize("namescroll_m.png").height - name->getContentSize().height) / 2 *
+                               name->getScaleY());
+        float buttonsTop = 0;
+        for (const char* id : {kDemolishId, kRepairId, kWorkingId}) {
+            if (CCNode* button = getButton(id)) {
+                buttonsTop = std::max(buttonsTop, CCRect::CCRectGetMaxY(button->boundingBox()));
+            }
+        }
+        name->setAnchorPoint(CCPoint(0.5f, 0.0f));
+        name->setPosition(CCPoint(pw / 2, std::max(ty + th, buttonsTop + overhang + 1)));
+        addChild(name, 2, kNameTag);
+    }
     if (site) {
         rebuildRows(true);
     } else if (harvests > 0) {
@@ -433,9 +471,10 @@ void ContextMenu::addActionButtons(float ty, float tw, float th, float bx, float
     } else if (buildingClass == &kelmora::buildings::carpenter) {
         workingCaption = "T_GAME_CONTEXTMENU_REPAIRALL";
     }
-    captionUnder(demolish, "T_GAME_CONTEXTMENU_DEMOLISH");
-    captionUnder(repair, site ? "T_GAME_CONTEXTMENU_FINISHNOW" : "T_GAME_CONTEXTMENU_REPAIR");
-    captionUnder(workingButton, workingCaption);
+    fitCaptionRow({captionUnder(demolish, "T_GAME_CONTEXTMENU_DEMOLISH"),
+                   captionUnder(repair, site ? "T_GAME_CONTEXTMENU_FINISHNOW" : "T_GAME_CONTEXTMENU_REPAIR"),
+                   captionUnder(workingButton, workingCaption)},
+                  0.195f * tw, tw);
 
     CCNode* catcherImage = CCNode::node();
     catcherImage->setContentSize(panel);

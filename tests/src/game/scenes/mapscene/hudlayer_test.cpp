@@ -22,6 +22,7 @@
 #include "game/buttonhandler.h"
 #include "game/map/buildingclass.h"
 #include "game/quests/quest_handler.h"
+#include "game/quests/questdb.h"
 #include "game/quests/quest_tracker.h"
 #include "game/scenes/bookmenu.h"
 #include "game/scenes/hintscreen.h"
@@ -769,6 +770,30 @@ TEST_F(HudTest, ALoadedGameAsksForNoName)
     show(newGame());
     EXPECT_TRUE(hud()->getUiStates().empty());
     EXPECT_EQ(nullptr, hud()->getTownNameField());
+}
+
+TEST_F(HudTest, TheHintOfAQuestThatStartsWithANewGameFollowsTheNamingPopup)
+{
+    // The first step of a tutorial runs from the game's start, before the HUD exists.
+    game::QuestDB_XmlParser::setFileReader([](std::string const&, std::string* out) {
+        *out = "<questdb><quest id=\"FIRST\" title=\"T_T\" start=\"instant\">"
+               "<onStarted notification=\"T_FIRST_STEP\"/>"
+               "<objectives><construction-started type=\"building_lumberjack\"/></objectives></quest></questdb>";
+        return true;
+    });
+    game::GameInstance* g = newGame();
+    ASSERT_TRUE(g->getQuestHandler().loadQuestDB("quests.xml"));
+    g->start(true);
+    game::QuestDB_XmlParser::setFileReader(nullptr);
+    ASSERT_EQ(1u, g->getQuestHandler().getRunningQuests().size());
+    show(g);
+    ASSERT_NE(nullptr, dynamic_cast<game::scenes::Popup*>(topState())) << "the name first";
+    ASSERT_EQ(1u, hud()->getPendingUiStates().size());
+    static_cast<game::scenes::Popup*>(topState())->onCancelPressed(nullptr);
+    run(1.0);
+    auto* hint = dynamic_cast<game::scenes::HintScreen*>(topState());
+    ASSERT_NE(nullptr, hint) << "then the step's hint";
+    EXPECT_EQ("T_FIRST_STEP", hint->getTextKey());
 }
 
 // ---- status displays ----
