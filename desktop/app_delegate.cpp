@@ -14,6 +14,7 @@
 #include "platform/platform.h"
 #include "reminder_notification.h"
 #include "shell_hooks.h"
+#include "vk/drawing/window_node.h"
 #include "zkaudio/sound_engine.h"
 #include "zkutil/config.h"
 #include "zkutil/device.h"
@@ -120,6 +121,9 @@ bool AppDelegate::applicationDidFinishLaunching()
     pump->release();  // the scheduler keeps it
     // Map objects get their looks from here on.
     kelmora::installDrawables();
+    // The view kit's window above every scene (empty until an overlay shows; every touch then
+    // reaches the game).
+    vk::drawing::WindowNode::install();
     director->runWithScene(SplashScene::create());
     return true;
 }

@@ -48,6 +48,7 @@ enum CCScriptOp {
     kCCScriptScreenshot,
     kCCScriptQuit,
     kCCScriptPinch,
+    kCCScriptViews,
 };
 
 struct CCScriptCommand {
@@ -60,6 +61,11 @@ struct CCScriptCommand {
     float factor = 1.f;  // pinch: the fingers' distance grows by this
     int line = 0;
 };
+
+// Writes the view tree for the script's `views FILE` (the view kit installs one; false when
+// the file could not be written). Without a writer the file holds "null".
+using CCViewTreeWriter = std::function<bool(const std::string& path)>;
+void ccSetViewTreeWriter(CCViewTreeWriter writer);
 
 class CCInputScript {
 public:

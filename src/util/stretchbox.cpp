@@ -55,6 +55,21 @@ void StretchBox::setContentSize(cocos2d::CCSize const& size)
     rebuild();
 }
 
+void StretchBox::setCapInsetsInPixels(float left, float top, float right, float bottom)
+{
+    caps[0] = left;
+    caps[1] = top;
+    caps[2] = right;
+    caps[3] = bottom;
+    rebuild();
+}
+
+void StretchBox::setOpacity(unsigned char value)
+{
+    opacity = static_cast<float>(value) / 255.0f;
+    rebuild();
+}
+
 void StretchBox::rebuild()
 {
     if (!mesh || !frame || !frame->getTexture()) {
@@ -77,17 +92,25 @@ void StretchBox::rebuild()
     float const mr = (ow - rw) / 2 - offset.x;
     float const mt = (oh - rh) / 2 - offset.y;
     float const mb = (oh - rh) / 2 + offset.y;
+    // The grid lines in the untrimmed frame, from its left and top edges.
+    auto cap = [](float v, float fallback, float limit) { return v < 0 ? fallback : std::clamp(v, 0.0f, limit); };
+    float const left = cap(caps[0], ow / 3, ow);
+    float const right = cap(caps[2], ow / 3, ow - left);
+    float const top = cap(caps[1], oh / 3, oh);
+    float const bottom = cap(caps[3], oh / 3, oh - top);
+    float const cols[4] = {0, left, ow - right, ow};
+    float const rows[4] = {0, top, oh - bottom, oh};
 
     for (auto const& cell : kStrip) {
         int const c = cell[0];
         int const row = cell[1];
-        float x = c < 2 ? c * ow / 3 : W - ow + c * ow / 3;
+        float x = c < 2 ? cols[c] : W - ow + cols[c];
         if (c == 0) {
             x += ml;
         } else if (c == 3) {
             x -= mr;
         }
-        float y = row < 2 ? H - row * oh / 3 : oh - row * oh / 3;
+        float y = row < 2 ? H - rows[row] : oh - rows[row];
         if (row == 0) {
             y -= mt;
         } else if (row == 3) {
@@ -95,14 +118,15 @@ void StretchBox::rebuild()
         }
         float u, v;
         if (!rotated) {
-            u = std::clamp(rx + c * ow / 3 - ml, rx, rx + rw) / tw;
-            v = std::clamp(ry + row * oh / 3 - mt, ry, ry + rh) / th;
+            u = std::clamp(rx + cols[c] - ml, rx, rx + rw) / tw;
+            v = std::clamp(ry + rows[row] - mt, ry, ry + rh) / th;
         } else {
-            u = std::clamp(rx + (3 - row) * oh / 3 - mb, rx, rx + rh) / tw;
-            v = std::clamp(ry + c * ow / 3 - ml, ry, ry + rw) / th;
+            u = std::clamp(rx + oh - rows[row] - mb, rx, rx + rh) / tw;
+            v = std::clamp(ry + cols[c] - ml, ry, ry + rw) / th;
         }
         mesh->setTexCoord(u, v);
-        mesh->setColor(colourFactor, colourFactor, colourFactor, 1.0f);
+        float const f = colourFactor * opacity;
+        mesh->setColor(f, f, f, opacity);
         mesh->addVertex(x, y, 0.0f);
     }
     mesh->commit();

@@ -1,7 +1,8 @@
 #pragma once
 // A sprite frame drawn as a box of any size without distorting its border: the frame is cut
-// into a 3 x 3 grid of equal thirds; the corner cells keep their size, the edge cells stretch
-// along their edge and the centre cell both ways. Trimmed and rotated frames work.
+// into a 3 x 3 grid (equal thirds, or at the cap insets given); the corner cells keep their
+// size, the edge cells stretch along their edge and the centre cell both ways. Trimmed and
+// rotated frames work.
 #include "CCNode.h"
 
 namespace cocos2d {
@@ -23,6 +24,11 @@ public:
 
     // Rebuilds the mesh for the new size.
     void setContentSize(cocos2d::CCSize const& size) override;
+    // Where the grid cuts the untrimmed frame, in its pixels from each edge (clamped to it);
+    // negative values bring the thirds back.
+    void setCapInsetsInPixels(float left, float top, float right, float bottom);
+    // Multiplies the drawn colour, premultiplied (255: as the frame is).
+    void setOpacity(unsigned char opacity);
     void draw() override;
 
     Mesh* getMesh() const { return mesh; }
@@ -34,6 +40,8 @@ private:
     cocos2d::CCSpriteFrame* frame = nullptr;
     Mesh* mesh = nullptr;
     float colourFactor = 1.0f;
+    float opacity = 1.0f;
+    float caps[4] = {-1, -1, -1, -1};  // left, top, right, bottom
 };
 
 }  // namespace util

@@ -502,7 +502,7 @@ TEST(ApplicationDeathTest, SecondInstanceStopsTheProgram)
             AppDelegate first;
             AppDelegate second;
         },
-        "! sm_pSharedApplication");
+        "!sm_pSharedApplication");
 }
 
 TEST(RootViewControllerTest, LandscapeOnly)

@@ -24,7 +24,29 @@ namespace cocos2d {
 namespace {
 CCHost* g_current = nullptr;
 const int kDefaultHeadlessFrames = 60;
+
+CCViewTreeWriter& viewTreeWriter()
+{
+    static CCViewTreeWriter writer;
+    return writer;
+}
+
+bool writeViewTree(const std::string& path)
+{
+    if (const CCViewTreeWriter& writer = viewTreeWriter()) return writer(path);
+    std::string error;
+    if (!CCFileUtils::writeFileAtomically(path, "null\n", 0644, &error)) {
+        CCLog("Host: cannot write the view tree %s: %s", path.c_str(), error.c_str());
+        return false;
+    }
+    return true;
+}
 }  // namespace
+
+void ccSetViewTreeWriter(CCViewTreeWriter writer)
+{
+    viewTreeWriter() = std::move(writer);
+}
 
 void CCHostListener::hostLaunch(CCApplication& app)
 {
@@ -70,6 +92,7 @@ struct CCHost::Impl {
     int64_t clockMicros = 1000LL * 1000000LL;
     std::vector<std::string> captures;
     std::vector<std::string> screenshots;
+    std::vector<std::string> viewDumps;
 
     CCHostListener& lifecycle() { return listener ? *listener : defaultListener; }
 
@@ -408,6 +431,7 @@ int CCHost::run(CCApplication& app)
             case kCCScriptScreenshot: (s.window ? s.screenshots : s.captures).push_back(c.text); break;
             case kCCScriptQuit: quitAfterFrame = true; break;
             case kCCScriptPinch: pinch(c.x, c.y, c.factor); break;
+            case kCCScriptViews: s.viewDumps.push_back(c.text); break;
             }
         }
 
@@ -426,6 +450,10 @@ int CCHost::run(CCApplication& app)
             if (!capture(path)) s.failed = true;
         }
         s.captures.clear();
+        for (const std::string& path : s.viewDumps) {
+            if (!writeViewTree(path)) s.failed = true;
+        }
+        s.viewDumps.clear();
 
         if (quitAfterFrame || s.quit || director->isEnded()) {
             ++s.frame;

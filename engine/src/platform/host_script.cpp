@@ -167,7 +167,7 @@ bool CCInputScript::parse(const std::string& source, std::string* error)
             std::string problem;
             if (!quoted(c, cmd.text, problem)) return fail("text " + problem);
             cmd.op = kCCScriptText;
-        } else if (name == "capture" || name == "screenshot") {
+        } else if (name == "capture" || name == "screenshot" || name == "views") {
             c.skipBlanks();
             if (c.pos < line.size() && line[c.pos] == '"') {
                 std::string problem;
@@ -176,7 +176,7 @@ bool CCInputScript::parse(const std::string& source, std::string* error)
                 cmd.text = c.word();
             }
             if (cmd.text.empty()) return fail(name + " needs a file name");
-            cmd.op = name == "capture" ? kCCScriptCapture : kCCScriptScreenshot;
+            cmd.op = name == "capture" ? kCCScriptCapture : name == "views" ? kCCScriptViews : kCCScriptScreenshot;
         } else if (name == "resign") {
             cmd.op = kCCScriptResign;
         } else if (name == "activate") {

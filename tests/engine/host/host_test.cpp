@@ -160,11 +160,12 @@ TEST(InputScript, ParsesCommandsWithTheirFrames)
                 "@20\n"
                 "capture out.png\n"
                 "screenshot \"my shot.png\"\n"
+                "views \"tree 1.json\"\n"
                 "quit\n",
                 &error))
         << error;
     const auto& c = s.commands();
-    ASSERT_EQ(14u, c.size());
+    ASSERT_EQ(15u, c.size());
     EXPECT_EQ(kCCScriptTap, c[0].op);
     EXPECT_EQ(0, c[0].frame);
     EXPECT_EQ(10.f, c[0].x);
@@ -185,10 +186,12 @@ TEST(InputScript, ParsesCommandsWithTheirFrames)
     EXPECT_EQ("out.png", c[11].text);
     EXPECT_EQ(20, c[11].frame);
     EXPECT_EQ("my shot.png", c[12].text);
-    EXPECT_EQ(kCCScriptQuit, c[13].op);
+    EXPECT_EQ(kCCScriptViews, c[13].op);
+    EXPECT_EQ("tree 1.json", c[13].text);
+    EXPECT_EQ(kCCScriptQuit, c[14].op);
     EXPECT_TRUE(s.hasQuit());
     EXPECT_EQ(20, s.lastFrame());
-    EXPECT_EQ(18, c[13].line);
+    EXPECT_EQ(19, c[14].line);
     EXPECT_EQ(4, c[1].line);
 }
 
@@ -229,6 +232,7 @@ TEST(InputScript, ErrorsNameTheLine)
         {"text \"open\n", "line 1: text text without its closing quote"},
         {"text \"a\\q\"\n", "line 1: text unknown escape"},
         {"capture\n", "line 1: capture needs a file name"},
+        {"views\n", "line 1: views needs a file name"},
         {"quit now\n", "line 1: unexpected 'now'"},
         {"tap 1 inf\n", "line 1: tap needs X and Y"},
         {"pinch 1 2\n", "line 1: pinch needs X, Y and a factor"},
@@ -442,6 +446,29 @@ TEST_F(HostRun, CapturesAreDeterministic)
     EXPECT_EQ(768, image.getHeight());
     // Captures are opaque, whatever blending left in the surface's alpha.
     for (int i = 3; i < image.getDataLen(); i += 4) ASSERT_EQ(255, image.getData()[i]);
+}
+
+// `views FILE` goes to the writer installed (the view kit's), after the frame is drawn;
+// without one the file holds null. A writer that fails fails the run, as a capture does.
+TEST_F(HostRun, ViewTreesGoToTheInstalledWriter)
+{
+    {
+        ProbeApp app;
+        ASSERT_EQ(kCCHostExitOk, run(app, "phone", "@1\nviews " + dir.file("none.json") + "\n", 3));
+        EXPECT_EQ("null\n", testsupport::readFile(dir.file("none.json")));
+    }
+    testsupport::resetEngine();
+    std::vector<std::string> written;
+    ccSetViewTreeWriter([&](const std::string& path) {
+        written.push_back(std::to_string(CCHost::current()->frame()) + " " + path);
+        return path != "bad.json";
+    });
+    {
+        ProbeApp app;
+        EXPECT_EQ(kCCHostExitFailed, run(app, "phone", "@2\nviews a.json\nviews bad.json\n", 4));
+    }
+    ccSetViewTreeWriter(nullptr);
+    EXPECT_EQ((std::vector<std::string>{"2 a.json", "2 bad.json"}), written);
 }
 
 TEST_F(HostRun, FailedCaptureOrLaunchIsReported)

@@ -26,7 +26,7 @@ TEST_F(ApplicationDeathTest, SingletonAssertions)
             TestApplication first;
             TestApplication second;
         },
-        "\\(! sm_pSharedApplication\\)");
+        "\\(!sm_pSharedApplication\\)");
 }
 
 TEST_F(ApplicationDeathTest, DestroyingAnotherInstanceFails)

@@ -186,20 +186,98 @@ TEST_F(DictionaryLoaderTest, DeliversTheParsedPropertyListOnceOnTheMainThreadInA
     EXPECT_EQ(1u, receiver->retainCount()) << "the target is released with the loader";
 }
 
-TEST_F(DictionaryLoaderTest, AnErrorPageGivesAnEmptyDictionaryAndIsLogged)
+TEST_F(DictionaryLoaderTest, OnlyA2xxReplyIsConfigurationAnyOtherIsOneLogLine)
 {
     LoopbackServer server;
+    // Each error reply carries a valid property list: it must still not be applied.
     server.server.Get("/missing.plist", [](const httplib::Request&, httplib::Response& response) {
         response.status = 404;
-        response.set_content("<html><body>Not Found</body></html>", "text/html");
+        response.set_content(kPlist, "application/xml");
+    });
+    server.server.Get("/broken.plist", [](const httplib::Request&, httplib::Response& response) {
+        response.status = 500;
+        response.set_content(kPlist, "application/xml");
+    });
+    server.server.Get("/moved.plist", [&](const httplib::Request&, httplib::Response& response) {
+        response.status = 302;
+        response.set_header("Location", server.url("/x.plist"));
+        response.set_content(kPlist, "application/xml");
+    });
+    server.server.Get("/x.plist", [&](const httplib::Request& request, httplib::Response& response) {
+        server.note(request);
+        response.set_content(kPlist, "application/xml");
+    });
+    server.server.Get("/accepted.plist", [](const httplib::Request&, httplib::Response& response) {
+        response.status = 203;
+        response.set_content(kPlist, "application/xml");
+    });
+    const struct {
+        const char* path;
+        int status;
+    } refused[] = {{"/missing.plist", 404}, {"/broken.plist", 500}, {"/moved.plist", 302}};
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.path);
+        testsupport::LogCapture log;
+        load(server.url(c.path));
+        ASSERT_TRUE(runUntilCompleted());
+        frames(3, 1.0 / 60);
+        EXPECT_EQ(0, receiver->calls) << "the defaults stay";
+        int lines = 0;
+        for (const std::string& line : log.lines()) {
+            lines += line.find("remote configuration") != std::string::npos ? 1 : 0;
+        }
+        EXPECT_EQ(1, lines);
+        EXPECT_TRUE(log.contains("HTTP status " + std::to_string(c.status)));
+        EXPECT_EQ(1u, receiver->retainCount()) << "the loader released the target";
+    }
+    EXPECT_TRUE(server.paths().empty()) << "the redirect was not followed";
+
+    load(server.url("/accepted.plist"));
+    ASSERT_TRUE(runUntilCompleted());
+    EXPECT_EQ(1, receiver->calls) << "any 2xx reply is configuration";
+    EXPECT_EQ("25", receiver->reward);
+}
+
+TEST_F(DictionaryLoaderTest, TheLogShowsSchemeHostAndPathOnly)
+{
+    LoopbackServer server;
+    server.server.Get("/cfg/online.plist", [](const httplib::Request&, httplib::Response& response) {
+        response.status = 500;
+        response.set_content("<html/>", "text/html");
     });
     testsupport::LogCapture log;
-    load(server.url("/missing.plist"));
+    const std::string secretUrl =
+        "http://user:s3cretpw@127.0.0.1:" + std::to_string(server.port) + "/cfg/online.plist?token=t0ps3cret#frag";
+    load(secretUrl);
     ASSERT_TRUE(runUntilCompleted());
-    EXPECT_EQ(1, receiver->calls);
-    EXPECT_TRUE(receiver->isDictionary);
-    EXPECT_EQ(0u, receiver->entries);
-    EXPECT_TRUE(log.contains("HTTP status 404"));
+    EXPECT_TRUE(log.contains("http://127.0.0.1:" + std::to_string(server.port) + "/cfg/online.plist"));
+    for (const std::string& line : log.lines()) {
+        EXPECT_EQ(std::string::npos, line.find("s3cretpw")) << line;
+        EXPECT_EQ(std::string::npos, line.find("user")) << line;
+        EXPECT_EQ(std::string::npos, line.find("t0ps3cret")) << line;
+        EXPECT_EQ(std::string::npos, line.find("token")) << line;
+    }
+
+    // A failed transfer logs the same way.
+    testsupport::LogCapture failed;
+    load("http://me:pw@127.0.0.1:" + std::to_string(closedPort()) + "/a/b.plist?key=k3y");
+    ASSERT_TRUE(runUntilCompleted());
+    ASSERT_FALSE(failed.lines().empty());
+    for (const std::string& line : failed.lines()) {
+        EXPECT_EQ(std::string::npos, line.find("me:pw")) << line;
+        EXPECT_EQ(std::string::npos, line.find("k3y")) << line;
+    }
+    EXPECT_TRUE(failed.contains("/a/b.plist"));
+}
+
+TEST(DictionaryLoaderUrl, LoggableUrlKeepsSchemeHostPortAndPath)
+{
+    EXPECT_EQ("https://example.org/online.plist",
+              CCDictionaryExtensions::loggableUrl("https://u:p@example.org/online.plist?token=x#y"));
+    EXPECT_EQ("http://example.org:8080", CCDictionaryExtensions::loggableUrl("http://a@example.org:8080?q=1"));
+    EXPECT_EQ("http://[::1]:81/p", CCDictionaryExtensions::loggableUrl("http://x:y@[::1]:81/p#f"));
+    EXPECT_EQ("http://h/a@b", CCDictionaryExtensions::loggableUrl("http://h/a@b?c"));
+    EXPECT_EQ("(no http URL)", CCDictionaryExtensions::loggableUrl("user:pw"));
 }
 
 TEST_F(DictionaryLoaderTest, FailedTransfersCallNothing)

@@ -68,6 +68,36 @@ size_t writeChunk(char* data, size_t size, size_t count, void* user)
     return bytes;
 }
 
+}  // namespace
+
+std::string CCDictionaryExtensions::loggableUrl(const std::string& url)
+{
+    // scheme "://" [userinfo "@"] host [":" port] [path] ["?" query] ["#" fragment]
+    const size_t schemeEnd = url.find("://");
+    if (schemeEnd == std::string::npos) {
+        // Not a URL of a server: nothing of it is shown but that.
+        return "(no http URL)";
+    }
+    const size_t authorityStart = schemeEnd + 3;
+    size_t authorityEnd = url.find_first_of("/?#", authorityStart);
+    if (authorityEnd == std::string::npos) {
+        authorityEnd = url.size();
+    }
+    std::string host = url.substr(authorityStart, authorityEnd - authorityStart);
+    const size_t at = host.rfind('@');
+    if (at != std::string::npos) {
+        host.erase(0, at + 1);
+    }
+    std::string path;
+    if (authorityEnd < url.size() && url[authorityEnd] == '/') {
+        const size_t pathEnd = url.find_first_of("?#", authorityEnd);
+        path = url.substr(authorityEnd, pathEnd == std::string::npos ? std::string::npos : pathEnd - authorityEnd);
+    }
+    return url.substr(0, authorityStart) + host + path;
+}
+
+namespace {
+
 int progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
     auto* transfer = static_cast<CCDictionaryExtensions::Transfer*>(user);
@@ -156,19 +186,21 @@ void CCDictionaryExtensions::complete()
     }
     s_pending.erase(this);
     Transfer& transfer = *m_transfer;
-    if (transfer.ok) {
-        if (transfer.status >= 400) {
-            CCLog("remote configuration: HTTP status %ld for %s", transfer.status, m_url.c_str());
-        }
+    // The log shows where the download went, never its user, password or query.
+    const std::string shown = loggableUrl(m_url);
+    if (transfer.ok && transfer.status >= 200 && transfer.status < 300) {
         CCDictionary* dictionary =
             CCFileUtils::dictionaryWithData(transfer.buffer.data(), static_cast<int>(transfer.buffer.size()));
         if (m_target && m_callback) {
             (m_target->*m_callback)(dictionary);
         }
+    } else if (transfer.ok) {
+        // An error page, a redirect (not followed) or any other status is no configuration.
+        CCLog("remote configuration: HTTP status %ld for %s; the defaults stay", transfer.status, shown.c_str());
     } else if (transfer.overflow) {
-        CCLog("remote configuration: %s is larger than %zu bytes", m_url.c_str(), transfer.limits.maxBytes);
+        CCLog("remote configuration: %s is larger than %zu bytes", shown.c_str(), transfer.limits.maxBytes);
     } else {
-        CCLog("remote configuration: %s failed: %s", m_url.c_str(), transfer.error.c_str());
+        CCLog("remote configuration: %s failed: %s", shown.c_str(), transfer.error.c_str());
     }
     m_running = false;
     release();

@@ -1,0 +1,408 @@
+#include "vk/text_input.h"
+
+#include <algorithm>
+
+#include "vk/image.h"
+#include "vk/image_view.h"
+#include "vk/utf.h"
+#include "vk/window.h"
+
+namespace vk {
+
+const char* const kTextFieldTextDidChangeNotification = "vk.textFieldTextDidChange";
+const char* const kTextViewTextDidChangeNotification = "vk.textViewTextDidChange";
+
+namespace {
+
+const char* const kBullet = "\xE2\x80\xA2";  // •
+
+// Asks a delegate that says it implements the operation; else the answer is `otherwise`.
+template <class D, class Call>
+bool ask(D* delegate, typename D::Op op, bool otherwise, Call call)
+{
+    if (!delegate || !delegate->implements(op)) return otherwise;
+    CallGuard keep(delegate);
+    return call(delegate);
+}
+
+template <class D, class Call>
+void tell(D* delegate, typename D::Op op, Call call)
+{
+    if (!delegate || !delegate->implements(op)) return;
+    CallGuard keep(delegate);
+    call(delegate);
+}
+
+}  // namespace
+
+// ---- text input
+
+TextInputView::TextInputView()
+{
+    setBackgroundColor(Color::clear());
+}
+
+void TextInputView::setText(std::string const& text)
+{
+    std::string const valid = validUtf8(text);
+    assign(m_text, valid);
+}
+
+size_t TextInputView::length() const
+{
+    return utf16Length(m_text);
+}
+
+void TextInputView::setPlaceholder(std::string const& placeholder)
+{
+    std::string const valid = validUtf8(placeholder);
+    assign(m_placeholder, valid);
+}
+
+void TextInputView::setFont(Font const& font)
+{
+    if (font != m_font && font.size > 0) {
+        m_font = font;
+        changed();
+    }
+}
+
+void TextInputView::setTextColor(Color const& color)
+{
+    assign(m_textColor, color);
+}
+
+void TextInputView::setTextAlignment(TextAlignment alignment)
+{
+    assign(m_alignment, alignment);
+}
+
+void TextInputView::setSecureTextEntry(bool secure)
+{
+    assign(m_secure, secure);
+}
+
+void TextInputView::setEnabled(bool enabled)
+{
+    if (enabled == m_enabled) return;
+    m_enabled = enabled;
+    if (!enabled) resignFirstResponder();
+    changed();
+}
+
+std::string TextInputView::displayText() const
+{
+    if (m_text.empty()) return m_placeholder;
+    if (!m_secure) return m_text;
+    std::string bullets;
+    for (size_t i = characterCount(m_text); i > 0; --i) bullets += kBullet;
+    return bullets;
+}
+
+void TextInputView::describe(ViewDescription& out) const
+{
+    View::describe(out);
+    out.hasText = true;
+    // Never the characters of a secure field.
+    out.text = m_secure && !m_text.empty() ? displayText() : m_text;
+}
+
+void TextInputView::touchesEnded(Touch const& touch)
+{
+    if (bounds().contains(touch.locationIn(this)) && !isFirstResponder()) becomeFirstResponder();
+}
+
+bool TextInputView::replace(TextRange range, std::string const& replacement)
+{
+    CallGuard keep(this);
+    if (!shouldChange(range, replacement)) return false;
+    size_t const from = utf8OffsetOfUtf16(m_text, range.location);
+    size_t const to = utf8OffsetOfUtf16(m_text, range.location + range.length);
+    m_text.replace(from, to - from, replacement);
+    changed();
+    didChange();
+    return true;
+}
+
+void TextInputView::insertText(std::string const& utf8)
+{
+    CallGuard keep(this);
+    std::string const valid = validUtf8(utf8);
+    size_t start = 0;
+    while (start < valid.size()) {
+        size_t const br = valid.find('\n', start);
+        std::string const part = valid.substr(start, br == std::string::npos ? std::string::npos : br - start);
+        if (!part.empty()) replace(TextRange{length(), 0}, part);
+        if (br == std::string::npos) break;
+        start = br + 1;
+        if (!returnPressed()) {
+            replace(TextRange{length(), 0}, "\n");
+        } else if (!isFirstResponder()) {
+            // The return key ended the editing: the rest has nowhere to go.
+            break;
+        }
+    }
+}
+
+void TextInputView::deleteBackward()
+{
+    if (m_text.empty()) return;
+    size_t const bytes = lastCharacterBytes(m_text);
+    size_t const units = bytes == 4 ? 2 : 1;
+    size_t const len = length();
+    replace(TextRange{len - units, units}, "");
+}
+
+// ---- text field
+
+TextField* TextField::create(Rect const& frame)
+{
+    auto* f = new TextField();
+    f->setFrame(frame);
+    f->autorelease();
+    return f;
+}
+
+void TextField::setBorderStyle(TextBorderStyle style)
+{
+    if (style == m_border) return;
+    m_border = style;
+    switch (style) {
+    case TextBorderStyle_None:
+        setBorderWidth(0);
+        setCornerRadius(0);
+        break;
+    case TextBorderStyle_Line:
+        setBorderWidth(1);
+        setBorderColor(Color::black());
+        setCornerRadius(0);
+        break;
+    case TextBorderStyle_RoundedRect:
+        setBackgroundColor(Color::white());
+        setBorderWidth(1);
+        setBorderColor(Color::gray(0.7f));
+        setCornerRadius(7);
+        break;
+    }
+    changed();
+}
+
+EdgeInsets TextField::textInsets() const
+{
+    return m_border == TextBorderStyle_None ? EdgeInsets() : EdgeInsets(0, 8, 0, 8);
+}
+
+bool TextField::shouldBecomeFirstResponder()
+{
+    return ask(delegate(), TextFieldDelegate::Op_ShouldBeginEditing, true,
+               [this](TextFieldDelegate* d) { return d->textFieldShouldBeginEditing(this); });
+}
+
+void TextField::didBecomeFirstResponder()
+{
+    changed();
+    tell(delegate(), TextFieldDelegate::Op_DidBeginEditing,
+         [this](TextFieldDelegate* d) { d->textFieldDidBeginEditing(this); });
+}
+
+bool TextField::shouldResignFirstResponder()
+{
+    return ask(delegate(), TextFieldDelegate::Op_ShouldEndEditing, true,
+               [this](TextFieldDelegate* d) { return d->textFieldShouldEndEditing(this); });
+}
+
+void TextField::didResignFirstResponder()
+{
+    changed();
+    tell(delegate(), TextFieldDelegate::Op_DidEndEditing,
+         [this](TextFieldDelegate* d) { d->textFieldDidEndEditing(this); });
+}
+
+bool TextField::shouldChange(TextRange range, std::string const& replacement)
+{
+    return ask(delegate(), TextFieldDelegate::Op_ShouldChangeCharacters, true,
+               [&](TextFieldDelegate* d) { return d->textFieldShouldChangeCharacters(this, range, replacement); });
+}
+
+void TextField::didChange()
+{
+    NotificationCenter::shared().post(kTextFieldTextDidChangeNotification, this);
+}
+
+bool TextField::returnPressed()
+{
+    bool const end = ask(delegate(), TextFieldDelegate::Op_ShouldReturn, true,
+                         [this](TextFieldDelegate* d) { return d->textFieldShouldReturn(this); });
+    if (end) resignFirstResponder();
+    return true;
+}
+
+// ---- text view
+
+TextView::TextView()
+{
+    setBackgroundColor(Color::white());
+}
+
+TextView* TextView::create(Rect const& frame)
+{
+    auto* v = new TextView();
+    v->setFrame(frame);
+    v->autorelease();
+    return v;
+}
+
+bool TextView::shouldBecomeFirstResponder()
+{
+    return ask(delegate(), TextViewDelegate::Op_ShouldBeginEditing, true,
+               [this](TextViewDelegate* d) { return d->textViewShouldBeginEditing(this); });
+}
+
+void TextView::didBecomeFirstResponder()
+{
+    changed();
+    tell(delegate(), TextViewDelegate::Op_DidBeginEditing,
+         [this](TextViewDelegate* d) { d->textViewDidBeginEditing(this); });
+}
+
+bool TextView::shouldResignFirstResponder()
+{
+    return ask(delegate(), TextViewDelegate::Op_ShouldEndEditing, true,
+               [this](TextViewDelegate* d) { return d->textViewShouldEndEditing(this); });
+}
+
+void TextView::didResignFirstResponder()
+{
+    changed();
+    tell(delegate(), TextViewDelegate::Op_DidEndEditing,
+         [this](TextViewDelegate* d) { d->textViewDidEndEditing(this); });
+}
+
+bool TextView::shouldChange(TextRange range, std::string const& replacement)
+{
+    return ask(delegate(), TextViewDelegate::Op_ShouldChangeText, true,
+               [&](TextViewDelegate* d) { return d->textViewShouldChangeText(this, range, replacement); });
+}
+
+void TextView::didChange()
+{
+    tell(delegate(), TextViewDelegate::Op_DidChange, [this](TextViewDelegate* d) { d->textViewDidChange(this); });
+    NotificationCenter::shared().post(kTextViewTextDidChangeNotification, this);
+}
+
+// ---- search bar
+
+SearchBar::SearchBar()
+{
+    m_background = ImageView::create(Rect(), Image::named("vk_searchbar.png"));
+    m_background->setAutoresizingMask(Autoresizing_FlexibleSize);
+    addSubview(m_background);
+    Image* field = Image::named("vk_searchfield.png");
+    m_fieldBackground = ImageView::create(Rect(), field ? field->resizable(EdgeInsets(14, 28, 14, 14)) : nullptr);
+    addSubview(m_fieldBackground);
+    m_field = TextField::create();
+    m_field->setFont(Font::system(14));
+    m_field->setPlaceholder("");
+    m_field->setDelegate(this);
+    addSubview(m_field);
+    NotificationCenter::shared().addObserver(this, notification_selector(SearchBar::onTextChanged),
+                                             kTextFieldTextDidChangeNotification, m_field);
+}
+
+SearchBar::~SearchBar()
+{
+    NotificationCenter::shared().removeObserver(this);
+}
+
+SearchBar* SearchBar::create(Rect const& frame)
+{
+    auto* b = new SearchBar();
+    b->setFrame(frame);
+    b->autorelease();
+    return b;
+}
+
+void SearchBar::describe(ViewDescription& out) const
+{
+    View::describe(out);
+    out.hasText = true;
+    out.text = m_field->text();
+}
+
+std::string const& SearchBar::text() const
+{
+    return m_field->text();
+}
+
+void SearchBar::setText(std::string const& text)
+{
+    m_field->setText(text);
+}
+
+void SearchBar::setPlaceholder(std::string const& placeholder)
+{
+    m_field->setPlaceholder(placeholder);
+}
+
+bool SearchBar::becomeFirstResponder()
+{
+    return m_field->becomeFirstResponder();
+}
+
+bool SearchBar::resignFirstResponder()
+{
+    return m_field->resignFirstResponder();
+}
+
+void SearchBar::layoutSubviews()
+{
+    Size const s = bounds().size;
+    m_background->setFrame(Rect(0, 0, s.width, s.height));
+    Rect const field(6, (s.height - 30) / 2, std::max(s.width - 12, 0.f), 30);
+    m_fieldBackground->setFrame(field);
+    m_field->setFrame(Rect(field.minX() + 28, field.minY(), std::max(field.size.width - 36, 0.f), field.size.height));
+}
+
+Size SearchBar::sizeThatFits(Size size) const
+{
+    return Size(size.width, 44);
+}
+
+bool SearchBar::implements(Op op) const
+{
+    return op == Op_ShouldBeginEditing || op == Op_DidBeginEditing || op == Op_DidEndEditing || op == Op_ShouldReturn;
+}
+
+bool SearchBar::textFieldShouldBeginEditing(TextField*)
+{
+    return ask(delegate(), SearchBarDelegate::Op_ShouldBeginEditing, true,
+               [this](SearchBarDelegate* d) { return d->searchBarShouldBeginEditing(this); });
+}
+
+void SearchBar::textFieldDidBeginEditing(TextField*)
+{
+    tell(delegate(), SearchBarDelegate::Op_TextDidBeginEditing,
+         [this](SearchBarDelegate* d) { d->searchBarTextDidBeginEditing(this); });
+}
+
+void SearchBar::textFieldDidEndEditing(TextField*)
+{
+    tell(delegate(), SearchBarDelegate::Op_TextDidEndEditing,
+         [this](SearchBarDelegate* d) { d->searchBarTextDidEndEditing(this); });
+}
+
+bool SearchBar::textFieldShouldReturn(TextField*)
+{
+    CallGuard keep(this);
+    tell(delegate(), SearchBarDelegate::Op_SearchButtonClicked,
+         [this](SearchBarDelegate* d) { d->searchBarSearchButtonClicked(this); });
+    return true;
+}
+
+void SearchBar::onTextChanged(Notification const&)
+{
+    tell(delegate(), SearchBarDelegate::Op_TextDidChange,
+         [this](SearchBarDelegate* d) { d->searchBarTextDidChange(this, m_field->text()); });
+}
+
+}  // namespace vk

@@ -1,0 +1,381 @@
+// The kit drawn and driven through the engine's headless host: scripted taps and text, the
+// script's `views FILE`, captures probed pixel by pixel (phone and tablet).
+#include <gtest/gtest.h>
+
+#include <json/json.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "CCHost.h"
+#include "CCLabelTTF.h"
+#include "cocos2d.h"
+#include "engine_test_support.h"
+#include "platform/platform.h"
+#include "test_support.h"
+#include "vk/alert_view.h"
+#include "vk/animation.h"
+#include "vk/button.h"
+#include "vk/drawing/window_node.h"
+#include "vk/image.h"
+#include "vk/image_view.h"
+#include "vk/label.h"
+#include "vk/text_input.h"
+#include "vk/window.h"
+
+using namespace cocos2d;
+using vk::Point;
+using vk::Rect;
+using vk::Size;
+
+namespace {
+
+// Taps that reach the game: a layer under every view of the kit.
+class GameLayer : public CCLayer {
+public:
+    explicit GameLayer(std::vector<std::string>& log) : m_log(log) {}
+    bool ccTouchBegan(CCTouch* touch, CCEvent*) override
+    {
+        CCPoint const p = CCDirector::sharedDirector()->convertToGL(touch->locationInView());
+        char line[48];
+        std::snprintf(line, sizeof(line), "game %.0f %.0f", p.x, p.y);
+        m_log.push_back(line);
+        return true;
+    }
+    void registerWithTouchDispatcher() override
+    {
+        CCTouchDispatcher::sharedDispatcher()->addTargetedDelegate(this, 0, true);
+    }
+
+private:
+    std::vector<std::string>& m_log;
+};
+
+// Writes "button" into a log when its action is sent.
+class Presses : public CCObject {
+public:
+    explicit Presses(std::vector<std::string>& log_) : log(log_) {}
+    void pressed(CCObject*) { log.push_back("button"); }
+    std::vector<std::string>& log;
+};
+
+// A director, a grey scene with the game layer, and the kit installed; `build` adds views.
+class KitApp : public testsupport::TestApplication {
+public:
+    std::vector<std::string> log;
+    std::function<void(vk::Window*)> build;
+
+    bool applicationDidFinishLaunching() override
+    {
+        CCDirector* d = CCDirector::sharedDirector();
+        d->setOpenGLView(&CCEGLView::sharedOpenGLView());
+        d->setProjection(kCCDirectorProjection2D);
+        d->setDepthTest(false);
+        CCScene* scene = CCScene::node();
+        scene->addChild(CCLayerColor::layerWithColor(ccc4(200, 200, 200, 255)));
+        auto* game = new GameLayer(log);
+        game->init();
+        game->setIsTouchEnabled(true);
+        scene->addChild(game);
+        game->release();
+        vk::drawing::WindowNode* node = vk::drawing::WindowNode::install();
+        if (build) build(node->window());
+        d->runWithScene(scene);
+        return true;
+    }
+};
+
+class KitHost : public ::testing::Test {
+protected:
+    void SetUp() override { clean(); }
+    void TearDown() override { clean(); }
+    static void clean()
+    {
+        vk::drawing::WindowNode::uninstall();
+        vk::Animator::shared().reset();
+        vk::NotificationCenter::shared().reset();
+        testsupport::resetEngine();
+        CCSpriteFrameCache::purgeSharedSpriteFrameCache();
+        CCTextureCache::purgeSharedTextureCache();
+        CCGLRenderer::uninstall();
+        platform::reset();
+    }
+    // Runs the app headless on a device with the script; `observe` runs after each frame.
+    int run(KitApp& app, const std::string& device, const std::string& script, int frames,
+            std::function<void(int)> observe = {})
+    {
+        platform::installService<platform::IDeviceInfo>(
+            std::make_unique<platform::DesktopDeviceInfo>(*platform::findDeviceProfile(device)));
+        CCHostOptions o;
+        o.headless = true;
+        o.device = device;
+        o.frames = frames;
+        o.resourcePath = KELMORA_BUNDLE_DIR;
+        o.writablePath = dir.file("data");
+        CCHost host(o);
+        CCInputScript s;
+        std::string error;
+        EXPECT_TRUE(s.parse(script, &error)) << error;
+        host.setScript(s);
+        if (observe) host.setFrameObserver(observe);
+        return host.run(app);
+    }
+    testsupport::TempDir dir;
+};
+
+// KELMORA_KEEP_CAPTURES=FOLDER keeps a copy of each capture, to look at.
+void keepCapture(const std::string& file)
+{
+    if (const char* keep = std::getenv("KELMORA_KEEP_CAPTURES")) {
+        std::string const name = file.substr(file.rfind('/') + 1);
+        std::string const copy = std::string(keep) + "/" + name;
+        std::ofstream(copy, std::ios::binary) << testsupport::readFile(file);
+    }
+}
+
+struct Probe {
+    std::vector<unsigned char> px;
+    int w = 0, h = 0;
+    bool load(const std::string& path)
+    {
+        CCImage image;
+        if (!image.initWithImageFile(path.c_str())) return false;
+        w = image.getWidth();
+        h = image.getHeight();
+        px.assign(image.getData(), image.getData() + image.getDataLen());
+        return image.hasAlpha();
+    }
+    // x, y: pixels from the top left.
+    const unsigned char* at(int x, int y) const { return &px[(static_cast<size_t>(y) * w + x) * 4]; }
+};
+
+TEST_F(KitHost, TouchesGoToViewsOrTheGameAndTextToTheFocus)
+{
+    KitApp app;
+    Presses presses(app.log);
+    vk::Button* button = nullptr;
+    vk::TextField* field = nullptr;
+    vk::View* panel = nullptr;
+    app.build = [&](vk::Window* w) {
+        panel = vk::View::create(Rect(140, 110, 200, 100));
+        panel->setBackgroundColor(vk::Color::white());
+        panel->setTag(420);
+        w->addSubview(panel);
+        button = vk::Button::create(Rect(20, 20, 100, 40), vk::Button::Type_RoundedRect);
+        button->setTitle("OK");
+        button->addTarget(&presses, menu_selector(Presses::pressed), vk::ControlEvent_TouchUpInside);
+        panel->addSubview(button);
+    };
+    vk::View* blocker = nullptr;
+    std::vector<size_t> lengths;
+    auto observe = [&](int frame) {
+        vk::Window* w = vk::drawing::WindowNode::current()->window();
+        if (frame == 2) {
+            blocker = vk::View::create(w->bounds());
+            w->addSubview(blocker);
+        } else if (frame == 4) {
+            blocker->removeFromSuperview();
+            panel->removeFromSuperview();
+        } else if (frame == 6) {
+            field = vk::TextField::create(Rect(10, 10, 200, 30));
+            field->setBorderStyle(vk::TextBorderStyle_RoundedRect);
+            w->addSubview(field);
+        } else if (frame == 8 || frame == 9) {
+            lengths.push_back(field->length());
+        }
+    };
+    // Design units, origin bottom left: the button's centre is at (210, 180) on a phone.
+    std::string const views = dir.file("views.json");
+    std::string const typed = dir.file("phone-keyboard.png");
+    ASSERT_EQ(kCCHostExitOk, run(app, "phone",
+                                 "@1\ntap 170 180\ntap 30 30\nviews " + views +
+                                     "\n@3\ntap 170 180\ntap 30 30\n"
+                                     "@5\ntap 170 180\n"
+                                     "@7\ntap 20 295\n@8\ntext \"a\xF0\x9F\x98\x80\"\n@9\ntext \"\\b\"\n"
+                                     "@40\ncapture " +
+                                     typed + "\n",
+                                 41, observe));
+    EXPECT_EQ((std::vector<std::string>{"button", "game 30 30", "game 170 180"}), app.log)
+        << "a tap in the panel fires its button once, one beside it reaches the game; the blocker takes "
+           "everything; with the root empty every tap reaches the game";
+    EXPECT_EQ((std::vector<size_t>{3, 1}), lengths);
+    EXPECT_TRUE(field->isFirstResponder());
+    // The keyboard covers the bottom 162 points: bluish grey between white keys.
+    keepCapture(typed);
+    Probe shot;
+    ASSERT_TRUE(shot.load(typed));
+    const unsigned char* gap = shot.at(2, 320 - 81);
+    EXPECT_GE(gap[2] - gap[0], 6) << "the keyboard's background";
+    const unsigned char* key = shot.at(24, 320 - 162 + 25);
+    EXPECT_GT(key[0], 225) << "the first key";
+    // The rounded field: white inside, the scene in its very corner.
+    EXPECT_EQ(255, shot.at(60, 25)[0]);
+    EXPECT_EQ(200, shot.at(10, 10)[0]) << "the corner is cut round";
+    const unsigned char* above = shot.at(2, 320 - 170);
+    EXPECT_EQ(above[0], above[2]) << "the scene above the keyboard";
+    Json::Value tree;
+    std::istringstream in(testsupport::readFile(views));
+    ASSERT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), in, &tree, nullptr));
+    EXPECT_EQ("Window", tree["class"].asString());
+    EXPECT_EQ(420, tree["subviews"][0]["tag"].asInt());
+    EXPECT_EQ("OK", tree["subviews"][0]["subviews"][0]["text"].asString());
+}
+
+struct DeviceCase {
+    const char* device;
+    float width, height;  // points
+};
+
+class KitCaptures : public KitHost, public ::testing::WithParamInterface<DeviceCase> {};
+
+// A 30 x 24 pattern whose every pixel differs from its neighbours; opaque.
+std::vector<unsigned char> pattern()
+{
+    std::vector<unsigned char> px(30 * 24 * 4);
+    for (int y = 0; y < 24; ++y) {
+        for (int x = 0; x < 30; ++x) {
+            unsigned char* p = &px[(y * 30 + x) * 4];
+            p[0] = static_cast<unsigned char>(x * 8);
+            p[1] = static_cast<unsigned char>(y * 10);
+            p[2] = static_cast<unsigned char>(((x + y) % 3) * 100);
+            p[3] = 255;
+        }
+    }
+    return px;
+}
+
+TEST_P(KitCaptures, ShadowsStretchedImagesLabelSizesAndAlerts)
+{
+    DeviceCase const& c = GetParam();
+    KitApp app;
+    vk::Label* shadowed = nullptr;
+    vk::ImageView* stretched = nullptr;
+    vk::Label* fitted = nullptr;
+    CCSize engineSize;
+    vk::Image* captured = nullptr;
+    struct Release {
+        vk::Image*& image;
+        ~Release()
+        {
+            if (image) image->release();
+        }
+    } releaseCaptured{captured};
+    std::vector<unsigned char> const source = pattern();
+    app.build = [&](vk::Window* w) {
+        vk::View* back = vk::View::create(Rect(0, 0, 300, 150));
+        back->setBackgroundColor(vk::Color::black());
+        w->addSubview(back);
+        shadowed = vk::Label::create(Rect(10, 10, 200, 60), "HIH");
+        shadowed->setFont(vk::Font::bold(40));
+        shadowed->setTextColor(vk::Color(1, 0, 0));
+        shadowed->setShadowColor(vk::Color(0, 1, 0));
+        shadowed->setShadowOffset(Size(6, 4));
+        back->addSubview(shadowed);
+        vk::Image* img = vk::Image::withPixels(source, 30, 24)->resizable(vk::EdgeInsets(8, 10, 8, 10));
+        stretched = vk::ImageView::create(Rect(10, 80, 150, 60), img);
+        back->addSubview(stretched);
+        fitted = vk::Label::create(Rect(320, 20, 10, 10), "Fits to size");
+        fitted->setFont(vk::Font::system(21));
+        fitted->sizeToFit();
+        w->addSubview(fitted);
+        CCLabelTTF* engine = CCLabelTTF::labelWithString("Fits to size", "", 21);
+        engineSize = engine->getContentSize();
+    };
+    auto observe = [&](int frame) {
+        if (frame == 3) {
+            captured = vk::drawing::WindowNode::current()->capture(stretched);
+            if (captured) captured->retain();
+            vk::AlertView* alert = vk::AlertView::create("Kelmora", "Welcome to the town!", nullptr, "Later", {"Play"});
+            alert->setTag(416);
+            alert->show();
+        }
+    };
+    std::string const before = dir.file(std::string(c.device) + "-views.png");
+    std::string const after = dir.file(std::string(c.device) + "-alert.png");
+    ASSERT_EQ(kCCHostExitOk,
+              run(app, c.device, "@2\ncapture " + before + "\n@40\ncapture " + after + "\nquit\n", 60, observe));
+    keepCapture(before);
+    keepCapture(after);
+    Probe shot;
+    ASSERT_TRUE(shot.load(before));
+    float const k = static_cast<float>(shot.w) / c.width;  // screen pixels per point
+    ASSERT_FLOAT_EQ(1, k) << "these devices have one pixel per point";
+
+    // The shadow: the rightmost and lowest green pixels lie at the offset from the red ones.
+    int redRight = -1, greenRight = -1, redBottom = -1, greenBottom = -1;
+    for (int y = 10; y < 70; ++y) {
+        for (int x = 10; x < 210; ++x) {
+            const unsigned char* p = shot.at(x, y);
+            if (p[0] > 200 && p[1] < 60) {
+                redRight = std::max(redRight, x);
+                redBottom = std::max(redBottom, y);
+            }
+            if (p[1] > 200 && p[0] < 60) {
+                greenRight = std::max(greenRight, x);
+                greenBottom = std::max(greenBottom, y);
+            }
+        }
+    }
+    ASSERT_GT(redRight, 0);
+    EXPECT_NEAR(redRight + 6, greenRight, 1);
+    EXPECT_NEAR(redBottom + 4, greenBottom, 1);
+
+    // The stretched image keeps its corners pixel for pixel: 10 x 8 cells.
+    auto sourceAt = [&](int x, int y) { return &source[(static_cast<size_t>(y) * 30 + x) * 4]; };
+    const struct {
+        int sx, sy, dx, dy;
+    } corners[] = {{0, 0, 10, 80}, {20, 0, 150, 80}, {0, 16, 10, 132}, {20, 16, 150, 132}};
+    for (const auto& corner : corners) {
+        for (int y = 0; y < 8; ++y) {
+            for (int x = 0; x < 10; ++x) {
+                const unsigned char* s = sourceAt(corner.sx + x, corner.sy + y);
+                const unsigned char* d = shot.at(corner.dx + x, corner.dy + y);
+                ASSERT_TRUE(s[0] == d[0] && s[1] == d[1] && s[2] == d[2])
+                    << "corner " << corner.dx << "," << corner.dy << " pixel " << x << "," << y << ": " << int(d[0])
+                    << " " << int(d[1]) << " " << int(d[2]);
+            }
+        }
+    }
+    // The render texture's capture of the same view.
+    ASSERT_NE(nullptr, captured);
+    if (const char* keep = std::getenv("KELMORA_KEEP_CAPTURES")) {
+        captured->pixels()->saveToFile((std::string(keep) + "/" + c.device + "-rt.png").c_str(), false);
+    }
+    // Drawn in design units: one pixel per point on a phone, 320 / 768 on a tablet.
+    EXPECT_NEAR(150, captured->size().width, 1.f / captured->scale());
+    EXPECT_NEAR(60, captured->size().height, 1.f / captured->scale());
+    if (c.width == 480) {
+        CCImage* cap = captured->pixels();
+        EXPECT_EQ(150, cap->getWidth());
+        const unsigned char* p = cap->getData();
+        EXPECT_EQ(sourceAt(0, 0)[1], p[1]);
+        EXPECT_EQ(sourceAt(29, 23)[0], p[(59 * 150 + 149) * 4]) << "bottom right corner";
+    }
+
+    // A label sized to fit has the engine label's size.
+    EXPECT_EQ(engineSize.width, fitted->frame().size.width);
+    EXPECT_EQ(engineSize.height, fitted->frame().size.height);
+
+    // The alert: dimmed around it, its panel bluish in the middle, its buttons lighter below.
+    Probe alert;
+    ASSERT_TRUE(alert.load(after));
+    const unsigned char* dim = alert.at(shot.w - 5, shot.h - 5);
+    const unsigned char* undimmed = shot.at(shot.w - 5, shot.h - 5);
+    EXPECT_LT(dim[0], undimmed[0] - 40) << "the window behind the alert is dimmed";
+    const unsigned char* panel = alert.at(shot.w / 2, shot.h / 2 - 30);
+    EXPECT_GT(panel[2], panel[0] + 20) << "the alert's panel is blue";
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, KitCaptures,
+                         ::testing::Values(DeviceCase{"phone", 480, 320}, DeviceCase{"tablet", 1024, 768}),
+                         [](const ::testing::TestParamInfo<DeviceCase>& paramInfo) {
+                             return std::string(paramInfo.param.device);
+                         });
+
+}  // namespace

@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "viewkit_test_support.h"
+#include "vk/text_input.h"
+#include "vk/utf.h"
+#include "vk/view_dump.h"
+
+using vk::Point;
+using vk::Rect;
+
+namespace {
+
+class TextEntry : public vktest::KitTest {};
+
+TEST(Utf8, ValidTextAndUtf16Lengths)
+{
+    struct Case {
+        const char* name;
+        std::string in;
+        std::string valid;
+        size_t units;  // of the valid text
+    };
+    const Case cases[] = {
+        {"ascii", "abc", "abc", 3},
+        {"two and three bytes", "\xC3\xA9\xE2\x82\xAC", "\xC3\xA9\xE2\x82\xAC", 2},
+        {"four bytes count two", "a\xF0\x9F\x98\x80", "a\xF0\x9F\x98\x80", 3},
+        {"stray continuation",
+         "a\x80"
+         "b",
+         "ab", 2},
+        {"overlong", "\xC0\xAF\xE0\x80\xAFz", "z", 1},
+        {"surrogate encoded", "\xED\xA0\x80x", "x", 1},
+        {"above U+10FFFF", "\xF4\x90\x80\x80y", "y", 1},
+        {"cut off at the end", "ok\xF0\x9F\x98", "ok", 2},
+        {"invalid lead bytes", "\xFF\xFE\xF5q", "q", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.valid, vk::validUtf8(c.in));
+        EXPECT_EQ(c.in == c.valid, vk::isValidUtf8(c.in));
+        EXPECT_EQ(c.units, vk::utf16Length(c.valid));
+    }
+    EXPECT_EQ(1u, vk::utf8OffsetOfUtf16("a\xF0\x9F\x98\x80", 2)) << "inside a pair: the character's start";
+    EXPECT_EQ(4u, vk::lastCharacterBytes("a\xF0\x9F\x98\x80"));
+}
+
+// Hears what the keyboard does: names with the end frame's height.
+class KeyboardWatch : public cocos2d::CCObject {
+public:
+    void heard(vk::Notification const& n)
+    {
+        events.push_back(n.name);
+        ends.push_back(n.rect(vk::kKeyboardFrameEndKey));
+    }
+    std::vector<std::string> events;
+    std::vector<Rect> ends;
+};
+
+TEST_F(TextEntry, FocusRaisesTheKeyboardAndResigningLowersIt)
+{
+    struct Case {
+        const char* device;
+        float w, h;
+        bool tablet;
+        float keyboard;
+    };
+    const Case cases[] = {
+        {"phone", 480, 320, false, 162}, {"phone5", 568, 320, false, 162}, {"tablet", 1024, 768, true, 352}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device);
+        vk::Window* w = makeWindow(c.w, c.h, c.tablet);
+        auto* field = vk::TextField::create(Rect(10, 10, 200, 30));
+        w->addSubview(field);
+        KeyboardWatch watch;
+        for (const char* name : {vk::kKeyboardWillShowNotification, vk::kKeyboardDidShowNotification,
+                                 vk::kKeyboardWillHideNotification, vk::kKeyboardDidHideNotification}) {
+            vk::NotificationCenter::shared().addObserver(&watch, notification_selector(KeyboardWatch::heard), name);
+        }
+        ASSERT_TRUE(field->becomeFirstResponder());
+        EXPECT_EQ(std::vector<std::string>{vk::kKeyboardWillShowNotification}, watch.events);
+        advance(0.3);
+        ASSERT_EQ((std::vector<std::string>{vk::kKeyboardWillShowNotification, vk::kKeyboardDidShowNotification}),
+                  watch.events);
+        Rect const end(0, c.h - c.keyboard, c.w, c.keyboard);
+        EXPECT_EQ(end, watch.ends[0]);
+        EXPECT_EQ(end, watch.ends[1]);
+        EXPECT_EQ(end, w->keyboardView()->frame());
+        EXPECT_TRUE(field->resignFirstResponder());
+        advance(0.3);
+        EXPECT_EQ((std::vector<std::string>{vk::kKeyboardWillShowNotification, vk::kKeyboardDidShowNotification,
+                                            vk::kKeyboardWillHideNotification, vk::kKeyboardDidHideNotification}),
+                  watch.events);
+        EXPECT_EQ(Rect(0, c.h, c.w, c.keyboard), watch.ends[3]);
+        EXPECT_EQ(nullptr, w->keyboardView());
+        vk::NotificationCenter::shared().removeObserver(&watch);
+        vktest::resetKit();
+    }
+}
+
+TEST_F(TextEntry, TypingCountsUtf16UnitsAndDeletesWholeCharacters)
+{
+    vk::Window* w = makeWindow();
+    auto* field = vk::TextField::create(Rect(10, 10, 200, 30));
+    w->addSubview(field);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    w->insertText("a\xF0\x9F\x98\x80");  // a😀
+    EXPECT_EQ(3u, field->length());
+    w->deleteBackward();
+    EXPECT_EQ(1u, field->length());
+    EXPECT_EQ("a", field->text());
+    w->insertText(
+        "\xFF"
+        "b\xC0");  // invalid bytes are dropped, the valid character stays
+    EXPECT_EQ("ab", field->text());
+    w->deleteBackward();
+    w->deleteBackward();
+    w->deleteBackward();
+    EXPECT_EQ("", field->text());
+    // The return key ends the editing; what follows it has nowhere to go.
+    w->insertText("x\ny");
+    EXPECT_EQ("x", field->text());
+    EXPECT_FALSE(field->isFirstResponder());
+}
+
+// A delegate that implements only what it says; it refuses digits and counts the calls.
+class FieldDelegate : public vk::TextFieldDelegate {
+public:
+    bool implements(Op op) const override { return op == Op_ShouldChangeCharacters || op == Op_DidEndEditing; }
+    bool textFieldShouldChangeCharacters(vk::TextField*, vk::TextRange range, std::string const& text) override
+    {
+        ranges.push_back(range);
+        return text.find_first_of("0123456789") == std::string::npos;
+    }
+    void textFieldDidEndEditing(vk::TextField*) override { ++ended; }
+    // Not implemented: never called.
+    bool textFieldShouldReturn(vk::TextField*) override
+    {
+        ADD_FAILURE() << "asked without implementing";
+        return false;
+    }
+    std::vector<vk::TextRange> ranges;
+    int ended = 0;
+};
+
+TEST_F(TextEntry, DelegatesAreAskedOnlyForWhatTheyImplement)
+{
+    vk::Window* w = makeWindow();
+    auto* field = vk::TextField::create(Rect(10, 10, 200, 30));
+    w->addSubview(field);
+    {
+        FieldDelegate delegate;
+        field->setDelegate(&delegate);
+        ASSERT_TRUE(field->becomeFirstResponder());
+        w->insertText("ab");
+        w->insertText("7");
+        w->deleteBackward();
+        EXPECT_EQ("a", field->text());
+        ASSERT_EQ(3u, delegate.ranges.size());
+        EXPECT_EQ(2u, delegate.ranges[1].location) << "the digit was asked for at the end";
+        EXPECT_EQ(1u, delegate.ranges[2].location) << "deleting asks for the last character";
+        EXPECT_EQ(1u, delegate.ranges[2].length);
+        w->insertText("\n");  // unimplemented shouldReturn: the field ends editing
+        EXPECT_EQ(1, delegate.ended);
+        ASSERT_TRUE(field->becomeFirstResponder());
+    }
+    // The delegate is gone: the field goes on without it.
+    w->insertText("9");
+    EXPECT_EQ("a9", field->text());
+    EXPECT_TRUE(field->resignFirstResponder());
+}
+
+TEST_F(TextEntry, SwitchingFieldsKeepsTheKeyboardAndLeavingTheWindowResigns)
+{
+    vk::Window* w = makeWindow();
+    auto* one = vk::TextField::create(Rect(10, 10, 200, 30));
+    auto* two = vk::TextView::create(Rect(10, 50, 200, 90));
+    w->addSubview(one);
+    w->addSubview(two);
+    KeyboardWatch watch;
+    vk::NotificationCenter::shared().addObserver(&watch, notification_selector(KeyboardWatch::heard), "");
+    // A tap gives the focus.
+    EXPECT_TRUE(tap(w, Point(20, 20)));
+    EXPECT_TRUE(one->isFirstResponder());
+    advance(0.3);
+    EXPECT_TRUE(tap(w, Point(20, 60)));
+    EXPECT_TRUE(two->isFirstResponder());
+    advance(0.3);
+    EXPECT_EQ((std::vector<std::string>{vk::kKeyboardWillShowNotification, vk::kKeyboardDidShowNotification}),
+              watch.events);
+    // A text view types line breaks.
+    w->insertText("x\ny");
+    EXPECT_EQ("x\ny", two->text());
+    // Removed from the window, the responder gives up the focus without being asked.
+    two->retain();
+    two->removeFromSuperview();
+    EXPECT_EQ(nullptr, w->firstResponder());
+    EXPECT_FALSE(w->isKeyboardVisible());
+    two->release();
+    advance(0.3);
+    EXPECT_EQ(vk::kKeyboardDidHideNotification, watch.events.back());
+    vk::NotificationCenter::shared().removeObserver(&watch);
+}
+
+TEST_F(TextEntry, KeysOfTheDrawnKeyboardType)
+{
+    vk::Window* w = makeWindow();
+    auto* field = vk::TextField::create(Rect(10, 10, 200, 30));
+    w->addSubview(field);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    advance(0.3);
+    vk::KeyboardView* keyboard = w->keyboardView();
+    ASSERT_NE(nullptr, keyboard);
+    w->layoutIfNeeded();
+    for (int key : {int('h'), int('i'), 8, int('i'), 10}) {
+        vk::View* v = keyboard->viewWithTag(key);
+        ASSERT_NE(nullptr, v) << key;
+        Point const centre = v->convertToWindow(Point(v->bounds().size.width / 2, v->bounds().size.height / 2));
+        EXPECT_TRUE(tap(w, centre)) << key;
+    }
+    EXPECT_EQ("hi", field->text());
+    EXPECT_FALSE(field->isFirstResponder()) << "return ended the editing";
+}
+
+class SearchWatch : public vk::SearchBarDelegate {
+public:
+    bool implements(Op op) const override { return op == Op_TextDidChange || op == Op_SearchButtonClicked; }
+    void searchBarTextDidChange(vk::SearchBar*, std::string const& text) override { texts.push_back(text); }
+    void searchBarSearchButtonClicked(vk::SearchBar*) override { ++searches; }
+    std::vector<std::string> texts;
+    int searches = 0;
+};
+
+TEST_F(TextEntry, SearchBarAndSecureFields)
+{
+    vk::Window* w = makeWindow();
+    auto* bar = vk::SearchBar::create(Rect(0, 0, 480, 44));
+    w->addSubview(bar);
+    SearchWatch watch;
+    bar->setDelegate(&watch);
+    ASSERT_TRUE(bar->becomeFirstResponder());
+    EXPECT_TRUE(bar->textField()->isFirstResponder());
+    w->insertText("ab\n");
+    EXPECT_EQ((std::vector<std::string>{"ab"}), watch.texts);
+    EXPECT_EQ(1, watch.searches);
+    EXPECT_FALSE(w->isKeyboardVisible()) << "the search key ends the editing";
+    // A secure field never shows its characters, not even in the dump.
+    auto* password = vk::TextField::create(Rect(0, 60, 200, 30));
+    password->setSecureTextEntry(true);
+    password->setText("s3cret");
+    w->addSubview(password);
+    EXPECT_EQ(6u * 3, password->displayText().size());
+    EXPECT_EQ(std::string::npos, vk::dumpViewTree(w).find("s3cret"));
+}
+
+}  // namespace
