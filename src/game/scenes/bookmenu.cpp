@@ -19,6 +19,7 @@
 #include "game/scenes/popup.h"
 #include "game/scenes/tab.h"
 #include "game/scenes/uihelpers.h"
+#include "util/touchtakeover.h"
 #include "util/ccscrolllayer.h"
 #include "util/menuitemspriteext.h"
 #include "zklang/fonts.h"
@@ -116,18 +117,7 @@ public:
         }
         // Every other handler lets go of the touch; this one keeps it for its end.
         swiping = true;
-        cancelling = true;
-        CCSet* set = new CCSet();
-        set->addObject(touch);
-        CCTouchDispatcher::sharedDispatcher()->touchesCancelled(set, event);
-        set->release();
-        cancelling = false;
-        if (auto* handler =
-                dynamic_cast<CCTargetedTouchHandler*>(CCTouchDispatcher::sharedDispatcher()->findHandler(this))) {
-            if (!handler->getClaimedTouches()->containsObject(touch)) {
-                handler->getClaimedTouches()->addObject(touch);
-            }
-        }
+        util::takeOverTouch(this, touch, event, cancelling);
     }
     void ccTouchEnded(CCTouch* touch, CCEvent*) override
     {

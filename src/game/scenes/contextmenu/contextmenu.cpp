@@ -444,33 +444,28 @@ void ContextMenu::addActionButtons(float ty, float tw, float th, float bx, float
         disableButton(repair);
     }
 
+    // The working button's picture and, in words under it, what it opens.
     const char* workingImage = "but_storage.png";
+    const char* workingCaption = "T_GAME_TAB_RESOURCES";
     if (classIs<kelmora::Marketplace>(building)) {
         workingImage = "but_trader.png";
+        workingCaption = "T_GAME_TAB_TRADING";
     } else if (classIs<kelmora::ResidenceBase>(building) || classIs<kelmora::Jousting>(building) ||
                classIs<kelmora::Church>(building)) {
         workingImage = "but_tax_mood.png";
+        workingCaption = "T_GAME_TAB_HAPPYNESS";
     } else if (buildingClass == &kelmora::buildings::collector) {
         workingImage = "but_collect_all.png";
+        workingCaption = "T_GAME_CONTEXTMENU_COLLECTALL";
     } else if (buildingClass == &kelmora::buildings::carpenter) {
         workingImage = "but_repair_all.png";
+        workingCaption = "T_GAME_CONTEXTMENU_REPAIRALL";
     }
     workingButton = makeButton(UiHelpers::frameSprite(workingImage), this, menu_selector(ContextMenu::onWorking),
                                kClickSound, kWorkingId);
     workingButton->setPosition(CCPoint(bx + 0.195f * tw, ty + kSideButtonHeight * th));
 
     // What each button does, in words under it.
-    const char* workingCaption = "T_GAME_TAB_RESOURCES";
-    if (classIs<kelmora::Marketplace>(building)) {
-        workingCaption = "T_GAME_TAB_TRADING";
-    } else if (classIs<kelmora::ResidenceBase>(building) || classIs<kelmora::Jousting>(building) ||
-               classIs<kelmora::Church>(building)) {
-        workingCaption = "T_GAME_TAB_HAPPYNESS";
-    } else if (buildingClass == &kelmora::buildings::collector) {
-        workingCaption = "T_GAME_CONTEXTMENU_COLLECTALL";
-    } else if (buildingClass == &kelmora::buildings::carpenter) {
-        workingCaption = "T_GAME_CONTEXTMENU_REPAIRALL";
-    }
     fitCaptionRow({captionUnder(demolish, "T_GAME_CONTEXTMENU_DEMOLISH"),
                    captionUnder(repair, site ? "T_GAME_CONTEXTMENU_FINISHNOW" : "T_GAME_CONTEXTMENU_REPAIR"),
                    captionUnder(workingButton, workingCaption)},

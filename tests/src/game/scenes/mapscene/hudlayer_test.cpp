@@ -776,9 +776,10 @@ TEST_F(HudTest, TheHintOfAQuestThatStartsWithANewGameFollowsTheNamingPopup)
 {
     // The first step of a tutorial runs from the game's start, before the HUD exists.
     game::QuestDB_XmlParser::setFileReader([](std::string const&, std::string* out) {
-        *out = "<questdb><quest id=\"FIRST\" title=\"T_T\" start=\"instant\">"
-               "<onStarted notification=\"T_FIRST_STEP\"/>"
-               "<objectives><construction-started type=\"building_lumberjack\"/></objectives></quest></questdb>";
+        *out =
+            "<questdb><quest id=\"FIRST\" title=\"T_T\" start=\"instant\">"
+            "<onStarted notification=\"T_FIRST_STEP\"/>"
+            "<objectives><construction-started type=\"building_lumberjack\"/></objectives></quest></questdb>";
         return true;
     });
     game::GameInstance* g = newGame();
