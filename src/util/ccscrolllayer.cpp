@@ -18,6 +18,7 @@
 #include "CCSpriteFrameCache.h"
 #include "CCTouch.h"
 #include "CCTouchDispatcher.h"
+#include "util/touchtakeover.h"
 #include "zkutil/actions.h"
 #include "zkutil/rand.h"
 #include "zkutil/spriteutil.h"
@@ -330,13 +331,7 @@ void CCScrollLayer::ccTouchMoved(CCTouch* touch, CCEvent* event)
             claimed = true;
             // Every handler, the items' buttons included, drops the touch; then only this
             // layer takes it again.
-            claiming = true;
-            CCSet* set = new CCSet();
-            set->addObject(touch);
-            CCTouchDispatcher::sharedDispatcher()->touchesCancelled(set, event);
-            set->release();
-            claiming = false;
-            claimTouch(touch);
+            takeOverTouch(this, touch, event, claiming);
         }
     }
     if (claimed) {
@@ -357,20 +352,6 @@ void CCScrollLayer::ccTouchCancelled(CCTouch*, CCEvent*)
     if (!claiming) {
         touching = false;
     }
-}
-
-void CCScrollLayer::claimTouch(CCTouch* touch)
-{
-    auto* handler = dynamic_cast<CCTargetedTouchHandler*>(CCTouchDispatcher::sharedDispatcher()->findHandler(this));
-    if (!handler) {
-        return;
-    }
-    CCSet* claimedTouches = handler->getClaimedTouches();
-    if (claimedTouches->containsObject(touch)) {
-        CCLog("CCScrollLayer#claimTouch: touch is already claimed!");
-        return;
-    }
-    claimedTouches->addObject(touch);
 }
 
 void CCScrollLayer::update(ccTime dt)

@@ -78,8 +78,6 @@ public:
     void ccTouchMoved(cocos2d::CCTouch* touch, cocos2d::CCEvent* event) override;
     void ccTouchEnded(cocos2d::CCTouch* touch, cocos2d::CCEvent* event) override;
     void ccTouchCancelled(cocos2d::CCTouch* touch, cocos2d::CCEvent* event) override;
-    // Takes the touch into the layer's own handler; logs when it already holds it.
-    void claimTouch(cocos2d::CCTouch* touch);
 
     void update(cocos2d::ccTime dt) override;
     void visit() override;

@@ -54,6 +54,9 @@ void HudLayer::onDeconstructPressed(CCObject*)
         return;
     }
     mapScene->setState(MapScene::State_Deconstruction);
+    if (mapScene->getTileMapLayer()) {
+        mapScene->getTileMapLayer()->setDeconstructConfirmed(false);
+    }
     removeDeconstructMenu();
 
     const CCSize win = winSize();
@@ -74,6 +77,10 @@ void HudLayer::onDeconstructPressed(CCObject*)
         items[i]->addChild(backs[i], -1);
     }
     const CCSize c = cancel->getContentSize();
+    // Each button stands on its own background: they meet at the screen's middle, apart.
+    const float apart = std::max(0.0f, (backs[1]->getContentSize().width - c.width) / 2) + 0.1f * c.width;
+    confirm->setPosition(CCPoint(apart, 0));
+    cancel->setPosition(CCPoint(-apart, 0));
     deconstructMenu = CCMenu::menuWithItems(confirm, cancel, nullptr);
     deconstructMenu->setPosition(CCPoint(win.width / 2, 0.75f * c.width));
     addChild(deconstructMenu, 5);
@@ -87,7 +94,7 @@ void HudLayer::onDeconstructPressed(CCObject*)
         return shovels;
     }());
     // The background's lower left corner on the screen.
-    const CCPoint origin(win.width / 2 - c.width / 2 - b.width / 2, 0.75f * c.width - b.height / 2);
+    const CCPoint origin(win.width / 2 - apart - c.width / 2 - b.width / 2, 0.75f * c.width - b.height / 2);
     for (int side = 0; side < 2; ++side) {
         CCSprite* strip = UiHelpers::frameSprite("erase_gradient.png");
         const float h = strip->getContentSize().height;
@@ -116,7 +123,7 @@ void HudLayer::onDeconstructConfirmed(CCObject*)
         return;
     }
     if (mapScene->getTileMapLayer()) {
-        mapScene->getTileMapLayer()->setDeconstructionConfirmed(true);
+        mapScene->getTileMapLayer()->setDeconstructConfirmed(true);
     }
     mapScene->setState(MapScene::State_Normal);
     removeDeconstructMenu();
@@ -128,7 +135,7 @@ void HudLayer::onDeconstructCancelled(CCObject*)
         return;
     }
     if (mapScene->getTileMapLayer()) {
-        mapScene->getTileMapLayer()->setDeconstructionConfirmed(false);
+        mapScene->getTileMapLayer()->setDeconstructConfirmed(false);
     }
     mapScene->setState(MapScene::State_Normal);
     removeDeconstructMenu();
@@ -138,23 +145,7 @@ void HudLayer::onDeconstructCancelled(CCObject*)
 
 void HudLayer::addNameScroll(CCNode* label)
 {
-    const CCSize size = label->getContentSize();
-    CCSprite* left = UiHelpers::frameSprite("namescroll_l.png");
-    CCSprite* middle = UiHelpers::frameSprite("namescroll_m.png");
-    CCSprite* right = UiHelpers::frameSprite("namescroll_r.png");
-    for (CCSprite* piece : {left, middle, right}) {
-        piece->setScaleY(1.1f);
-    }
-    left->setAnchorPoint(CCPoint(1, 0.5f));
-    left->setPosition(CCPoint(0, size.height / 2));
-    label->addChild(left, -1);
-    const float mw = middle->getContentSize().width;
-    middle->setPosition(CCPoint(size.width / 2, size.height / 2));
-    middle->setScaleX((mw > 0 ? size.width / mw : 1.0f) + 0.05f);
-    label->addChild(middle, -2);
-    right->setAnchorPoint(CCPoint(1, 0.5f));
-    right->setPosition(CCPoint(size.width + left->getContentSize().width, size.height / 2));
-    label->addChild(right, -1);
+    UiHelpers::addNameScroll(label);
 }
 
 // ---- screenshots ----
