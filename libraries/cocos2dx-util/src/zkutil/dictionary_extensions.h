@@ -3,14 +3,9 @@
 // delivered on the main thread, and JSON text as engine objects.
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "CCMutableDictionary.h"
 #include "CCObject.h"
-
-namespace cocos2d {
-class CCSelector;
-}
 
 namespace zkutil {
 
@@ -23,8 +18,8 @@ public:
         size_t maxBytes = 1024 * 1024;
     };
 
-    // Downloads the URL (http as given, https with certificate checks) on a thread of its
-    // own. When the transfer succeeds, callback(dictionary) runs once on the main thread,
+    // Downloads the URL (http as given, https with certificate checks) through the HTTP
+    // package (a worker thread). When the transfer succeeds, callback(dictionary) runs once on the main thread,
     // in a later frame, with the parsed property list (empty when the reply is not one).
     // A failed transfer, a reply above the size limit or a time-out calls nothing.
     static void dictionaryWithContentsOfURLAsync(const char* url, cocos2d::CCObject* target,
@@ -40,10 +35,10 @@ public:
     static Limits limits();
     // Downloads started whose completion has not run yet (main thread).
     static int pendingDownloads();
-    // Worker threads still running, cancelled ones included.
+    // Transfers the HTTP package's workers are performing, cancelled ones included.
     static int runningWorkers();
-    // Abandons every pending download: no callback, targets released; their threads end on
-    // their own soon after. Main thread; the shell calls it before the director goes.
+    // Abandons every pending download: no callback, targets released; their transfers end
+    // soon after. Main thread; the shell calls it before the director goes.
     static void cancelAll();
 
     ~CCDictionaryExtensions() override;
@@ -56,15 +51,10 @@ private:
     void complete();
     void cancel();
 
-    friend class DownloadCompletion;
-
-    std::thread m_worker;
-    std::shared_ptr<Transfer> m_transfer;
-    bool m_running = false;
+    std::unique_ptr<Transfer> m_transfer;
     std::string m_url;
     cocos2d::CCObject* m_target = nullptr;
     cocos2d::SEL_CallFuncO m_callback = nullptr;
-    cocos2d::CCSelector* m_completion = nullptr;
 };
 
 }  // namespace zkutil
