@@ -200,6 +200,7 @@ int kelmoraMain(int argc, char** argv, AppDelegate& application)
     // The map scene and its HUD, however a game is reached.
     installMapSceneShellHooks();
 
+    game::SaveGame::resetOutcomes();
     AppControllerOptions controllerOptions;
     controllerOptions.launchDelay = options.launchDelay;
     int result = 0;
@@ -215,6 +216,16 @@ int kelmoraMain(int argc, char** argv, AppDelegate& application)
         host.setFrameObserver(nullptr);
         if (options.strictBundle && !reportMissingBundleItems(stderr, collectMissingBundleItems()) && result == 0) {
             result = 1;
+        }
+        // The player saw a notice for each failed save; a run none of whose saves was written
+        // fails as well.
+        const game::SaveGame::Outcomes saves = game::SaveGame::getOutcomes();
+        if (saves.failed > 0 && saves.written == 0) {
+            std::fprintf(stderr, "%s: no save of this run was written; the last one, to %s, failed\n", program.c_str(),
+                         saves.lastFailed.c_str());
+            if (result == 0) {
+                result = 1;
+            }
         }
         shutdown();
     }

@@ -1,19 +1,24 @@
 // Loads savegame folders made of arbitrary descriptor, map and data files: the listing, the
-// two loading stages and the thumbnail reader must fail cleanly on anything.
+// two loading stages and the thumbnail reader must fail cleanly on anything. The game content
+// is linked, and the trees that wrap the input are those of a small fixed town of real
+// buildings and townsfolk (made once per process, no bundle read per input), so building,
+// townsfolk and economy records reach their readers.
 //
 // Input: u32 descriptor length, u32 map length, one mode byte, then the descriptor, map and
 // data file bytes (the rest). Mode bit 0 puts the files in the ".bak" twins, bit 1 also
 // starts the map file as a scenario map, bit 2 wraps the data bytes as the payload of every
-// chunk the data tree holds (valid checksums, so the chunk readers see the bytes), bit 3 does
-// the same for the map file: a small valid tile map whose building and unit records carry
-// the map bytes (bit 4: the tile map chunk carries them instead). All files of all inputs
-// live in one scratch folder, removed when the run ends.
+// record the town's data tree holds (valid checksums, so the record readers see the bytes),
+// bit 3 does the same for the map file: the town's map tree whose building and unit records
+// carry the map bytes (bit 4: the tile map record carries them instead). Bits 5 to 7 choose
+// one of the town's building and unit records (0: all of them) for bit 3. All files of all
+// inputs live in one scratch folder, removed when the run ends.
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -22,19 +27,56 @@
 
 #include "CCCommon.h"
 #include "CCFileUtils.h"
-#include "game/eco/resource.h"
-#include "game/game_hooks.h"
 #include "game/gameinstance.h"
+#include "game/map/building.h"
 #include "game/map/buildingclass.h"
-#include "game/map/groundtype.h"
+#include "game/map/path.h"
+#include "game/map/tilemap.h"
+#include "game/map/unit.h"
 #include "game/savegames/datachunk.h"
 #include "game/savegames/savegame.h"
 #include "game/savegames/scenario.h"
-#include "game/season.h"
-#include "game/theme.h"
+#include "kelmora/catalogue.h"
+#include "kelmora/units/female_controller.h"
+#include "kelmora/units/townie_controller.h"
 #include "scratch_folder.h"
+#include "town_trees.h"
+#include "zkutil/properties.h"
 
 namespace {
+
+// The fixed town: a 24 x 24 grass valley with a farm, a lumberjack, a well, a town house, a
+// street and four townsfolk, run for a game minute.
+game::map::TileMap* townMap()
+{
+    game::map::TileMap* map = new game::map::TileMap(24, 24);
+    map->setTileGrounds(0, 0, 24, 24, &kelmora::grounds::grass, 0);
+    const struct {
+        game::map::BuildingClass const* buildingClass;
+        int x;
+        int y;
+    } buildings[] = {{&kelmora::buildings::farm, 3, 3},
+                     {&kelmora::buildings::lumberjack, 14, 4},
+                     {&kelmora::buildings::well, 4, 14},
+                     {&kelmora::buildings::townHouse, 14, 14}};
+    for (auto const& b : buildings) {
+        game::map::Building* building = b.buildingClass->createInstance();
+        if (!map->add(b.x, b.y, building)) {
+            delete building;  // the map refused it: the town has one building less
+        }
+    }
+    map->buildStreet(game::map::Path(game::map::Coordinate(2, 12), game::map::Coordinate(21, 12)),
+                     &kelmora::streets::dirt);
+    for (int i = 0; i < 4; ++i) {
+        game::map::Unit* u = new game::map::Unit();
+        u->setController(i < 3 ? static_cast<game::map::UnitController*>(new kelmora::TownieController())
+                               : new kelmora::FemaleController());
+        u->setSkin(i < 3 ? "townie" : "female");
+        u->setPosition(10 + i, 11);
+        map->add(u);
+    }
+    return map;
+}
 
 struct Setup {
     Setup()
@@ -45,24 +87,30 @@ struct Setup {
         ::mkdir((root + "/bundle").c_str(), 0775);
         ::mkdir((root + "/bundle/maps").c_str(), 0775);
         cocos2d::CCLogSetSink([](std::string const&) {});
-        summer.setNext(&summer);
-        summer.setTheme(&theme);
-        summer.setDuration(100.0f);
-        game::contentHooks().initializeContent = [this](game::GameInstance* g) {
-            g->setTheme(&theme);
-            g->getGlobalStock().createStock(&coins, 1000.0f);
-            g->getEconomy().addNeed("food", 4, 0.5f);
-        };
         game::SaveGame::setClock([] { return uint32_t(1); });
+        towntrees::installContent();
+        std::unique_ptr<game::map::TileMap> map(townMap());
+        game::Properties settings;
+        settings.put("season", "summer");
+        if (!game::Scenario::writeMapFile(root + "/bundle/maps/town.tmm", *map, &settings)) {
+            std::abort();
+        }
+        game::Scenario scenario({"town.tmm", "", "", "", "", "", "", "", ""});
+        town = towntrees::makeTown(scenario, 60.0);
+        if (!town.map || !town.data) {
+            std::abort();
+        }
+        for (game::DataChunk const* c : *town.map) {
+            if (c->getId() == game::SaveGameData_Objects) {
+                towntrees::dataRecords(*c, &objects);
+            }
+        }
     }
 
     testsupport::ScratchFolder folder{"kelmora-fuzz-savegame"};
     std::string root;
-    game::eco::Resource coins{20, "coins", 0x0101, 1, 1, 0.03f};
-    game::map::GroundType grass{'g', "grass", 0, 1.0f, 1.0f};
-    game::map::BuildingClass store{"store", 2, 2, 0};
-    game::Theme theme{"summer"};
-    game::Season summer{"summer"};
+    towntrees::Trees town;
+    std::vector<game::DataChunk const*> objects;  // the building and unit records
 };
 
 void writeFile(std::string const& path, const uint8_t* data, size_t size)
@@ -72,77 +120,43 @@ void writeFile(std::string const& path, const uint8_t* data, size_t size)
 }
 
 // The tree as a chunk file, written in place (no temporary file, no sync: fast).
-bool writeTree(std::string const& path, game::DataChunk& root)
+bool writeTree(std::string const& path, game::DataChunk* tree)
 {
+    std::unique_ptr<game::DataChunk> root(tree);
     std::string bytes;
-    if (!root.toBytes(bytes)) {
+    if (!root->toBytes(bytes)) {
         return false;
     }
+    bytes.insert(0, "ZKSV", 4);
     writeFile(path, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     return true;
 }
 
-game::DataChunk* dataChunk(int id, uint8_t version, const uint8_t* data, size_t size)
+// The town's map tree whose object records (one of them: pick 1 to 7, modulo their count)
+// carry the bytes, or whose tile map record does.
+bool writeWrappedMap(Setup const& setup, std::string const& path, std::string const& bytes, bool asTiles, int pick)
 {
-    game::DataChunk* c = new game::DataChunk(game::DataChunkType_Data, static_cast<uint16_t>(id), version);
-    c->writeBytes(data, size);
-    return c;
+    game::DataChunk const* one = pick > 0 && !setup.objects.empty()
+                                     ? setup.objects[static_cast<size_t>(pick - 1) % setup.objects.size()]
+                                     : nullptr;
+    return writeTree(path, towntrees::copyReplacingWhere(
+                               *setup.town.map,
+                               [&](game::DataChunk const& record, game::DataChunk const* parent) {
+                                   if (asTiles) {
+                                       return record.getId() == game::SaveGameData_TileMap;
+                                   }
+                                   const bool object = parent && parent->getId() == game::SaveGameData_Objects;
+                                   return object && (!one || &record == one);
+                               },
+                               bytes));
 }
 
-// A map tree: an 8 x 8 grass map (or the bytes as the tile map) and two object records
-// carrying the bytes.
-bool writeWrappedMap(std::string const& path, const uint8_t* data, size_t size, bool bytesAsTiles)
+// The town's data tree whose every record carries the bytes.
+bool writeWrappedData(Setup const& setup, std::string const& path, std::string const& bytes)
 {
-    game::DataChunk root(game::DataChunkType_Container, game::SaveGameData_Root, 0);
-    root.setCompressed(true);
-    if (bytesAsTiles) {
-        root.add(dataChunk(game::SaveGameData_TileMap, 1, data, size));
-    } else {
-        const int side = 8;
-        game::DataChunk* tiles = new game::DataChunk(game::DataChunkType_Data, game::SaveGameData_TileMap, 1);
-        tiles->write(static_cast<int32_t>(side));
-        tiles->write(static_cast<int32_t>(side));
-        for (int i = 0; i < (side + 1) * (side + 1); ++i) {
-            tiles->write(static_cast<uint8_t>('g'));
-            tiles->write(static_cast<uint8_t>(0));
-            tiles->write(static_cast<uint8_t>(0));
-        }
-        for (int i = 0; i < side * side; ++i) {
-            tiles->write(static_cast<uint8_t>(0));
-        }
-        root.add(tiles);
-    }
-    game::DataChunk* objects = new game::DataChunk(game::DataChunkType_Container, game::SaveGameData_Objects, 0);
-    objects->add(dataChunk(game::SaveGameData_Objects_Building, 0, data, size));
-    objects->add(dataChunk(game::SaveGameData_Objects_Unit, 0, data, size));
-    root.add(objects);
-    return writeTree(path, root);
-}
-
-// A data tree whose chunks all carry the given payload.
-bool writeWrappedData(std::string const& path, const uint8_t* data, size_t size, int oldVersion)
-{
-    game::DataChunk root(game::DataChunkType_Container, game::SaveGameData_Root, 0);
-    root.setCompressed(true);
-    const int ids[] = {game::SaveGameData_Properties, game::SaveGameData_Economy,    game::SaveGameData_Merchant,
-                       game::SaveGameData_Resources,  game::SaveGameData_UnlockKeys, game::SaveGameData_OldModifiers};
-    for (int id : ids) {
-        game::DataChunk* c = new game::DataChunk(game::DataChunkType_Data, static_cast<uint16_t>(id), 0);
-        c->writeBytes(data, size);
-        root.add(c);
-    }
-    game::DataChunk* quests = new game::DataChunk(game::DataChunkType_Container, game::SaveGameData_QuestHandler, 1);
-    game::DataChunk* state = new game::DataChunk(game::DataChunkType_Data, game::SaveGameData_QuestHandlerState, 1);
-    state->writeBytes(data, size);
-    quests->add(state);
-    root.add(quests);
-    game::DataChunk* old =
-        new game::DataChunk(game::DataChunkType_Data, game::SaveGameData_OldGameData, static_cast<uint8_t>(oldVersion));
-    old->writeBytes(data, size);
-    game::DataChunk* oldRoot = new game::DataChunk(game::DataChunkType_Container, game::SaveGameData_OldRoot, 0);
-    oldRoot->add(old);
-    root.add(oldRoot);
-    return writeTree(path, root);
+    return writeTree(path,
+                     towntrees::copyReplacingWhere(
+                         *setup.town.data, [](game::DataChunk const&, game::DataChunk const*) { return true; }, bytes));
 }
 
 uint32_t readU32(const uint8_t* p)
@@ -150,12 +164,14 @@ uint32_t readU32(const uint8_t* p)
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
+// A game that loads also starts and runs a step, as the loading scene goes on.
 void tryLoad(game::SaveGame* save)
 {
     std::unique_ptr<game::GameInstance> g(game::GameInstance::loadGame(save));
-    if (g) {
-        g->loadContent(save);
+    if (g && g->loadContent(save)) {
+        towntrees::startLoaded(*g, save->getType() == game::SaveGameType_Scenario);
     }
+    towntrees::endGame(g);
 }
 
 }  // namespace
@@ -184,13 +200,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const char* suffix = (mode & 1) ? ".bak" : "";
     const std::string folder = place.getStoragePath();
     writeFile(folder + "save" + suffix, data, descLen);
+    const std::string mapBytes(reinterpret_cast<const char*>(data + descLen), mapLen);
+    const std::string dataBytes(reinterpret_cast<const char*>(data + descLen + mapLen), dataLen);
     if (mode & 8) {
-        writeWrappedMap(folder + "map" + suffix, data + descLen, mapLen, (mode & 16) != 0);
+        writeWrappedMap(*setup, folder + "map" + suffix, mapBytes, (mode & 16) != 0, mode >> 5);
     } else {
         writeFile(folder + "map" + suffix, data + descLen, mapLen);
     }
     if (mode & 4) {
-        writeWrappedData(folder + "data" + suffix, data + descLen + mapLen, dataLen, mode >> 5);
+        writeWrappedData(*setup, folder + "data" + suffix, dataBytes);
     } else {
         writeFile(folder + "data" + suffix, data + descLen + mapLen, dataLen);
     }

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -693,6 +694,22 @@ bool makeFolder(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// A whole number of the command line within [low, high]: all of the text, no overflow.
+bool parseWhole(const char* text, long low, long high, long* out)
+{
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text, &end, 10);
+    if (!*text || *end != '\0' || errno != 0 || value < low || value > high) {
+        return false;
+    }
+    *out = value;
+    return true;
+}
+
+// The most frames of a test tone: ten minutes at the highest rate.
+const long kMaxToneFrames = 10L * 60 * 96000;
+
 int usage()
 {
     std::fprintf(
@@ -721,10 +738,15 @@ int main(int argc, char** argv)
         if (argc != 6) {
             return usage();
         }
-        const int channels = std::atoi(argv[3]);
-        const int rate = std::atoi(argv[4]);
-        const long frames = std::atol(argv[5]);
-        if (channels < 1 || channels > 2 || rate < 8000 || rate > 96000 || frames < 1) {
+        long channels = 0;
+        long rate = 0;
+        long frames = 0;
+        if (!parseWhole(argv[3], 1, 2, &channels) || !parseWhole(argv[4], 8000, 96000, &rate)) {
+            std::fprintf(stderr, "make-bundle-sounds: --tone takes 1 or 2 channels and a rate of 8000 to 96000\n");
+            return usage();
+        }
+        if (!parseWhole(argv[5], 1, kMaxToneFrames, &frames)) {
+            std::fprintf(stderr, "make-bundle-sounds: --tone takes 1 to %ld frames\n", kMaxToneFrames);
             return usage();
         }
         std::vector<float> left(static_cast<size_t>(frames)), right(static_cast<size_t>(frames));
@@ -733,7 +755,8 @@ int main(int argc, char** argv)
             right[static_cast<size_t>(i)] = static_cast<float>(0.5 * std::sin(2 * kPi * 660.0 * i / rate));
         }
         std::string bytes;
-        if (!encodeOgg(left, right, channels, rate, argv[2], &bytes) || !writeFile(argv[2], bytes)) {
+        if (!encodeOgg(left, right, static_cast<int>(channels), static_cast<int>(rate), argv[2], &bytes) ||
+            !writeFile(argv[2], bytes)) {
             std::fprintf(stderr, "make-bundle-sounds: cannot write %s\n", argv[2]);
             return 1;
         }
@@ -746,6 +769,17 @@ int main(int argc, char** argv)
             only.insert(argv[++i]);
         } else {
             return usage();
+        }
+    }
+    // Every name given is a sound of the table (or the notification sound).
+    for (const std::string& name : only) {
+        bool known = name == "kelmora_notify.aif";
+        for (const Recipe& r : table) {
+            known = known || name == r.name;
+        }
+        if (!known) {
+            std::fprintf(stderr, "make-bundle-sounds: no sound is named %s (--list names them)\n", name.c_str());
+            return 2;
         }
     }
     if (!makeFolder(folder + "/bgm")) {

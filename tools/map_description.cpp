@@ -8,6 +8,7 @@
 #include <sstream>
 #include <vector>
 
+#include "game/eco/resource.h"
 #include "game/gameinstance.h"
 #include "game/map/building.h"
 #include "game/map/coordinate.h"
@@ -165,6 +166,45 @@ bool MapDescription::parseLine(const std::string& rawLine, std::string* error)
         const size_t valueEnd = line.find_last_not_of(" \t\r");
         m_settings.put(words[1], line.substr(valueAt, valueEnd - valueAt + 1));
         m_hasSettings = true;
+        return true;
+    }
+
+    if (statement == "town") {
+        if (words.size() < 2) {
+            fail(error, "expected \"town NAME\"");
+            return false;
+        }
+        const size_t nameAt = line.find(words[1], line.find(statement) + statement.size());
+        m_start.town = line.substr(nameAt, line.find_last_not_of(" \t\r") - nameAt + 1);
+        m_hasStart = true;
+        return true;
+    }
+    if (statement == "stock") {
+        int amount = 0;
+        if (words.size() != 3 || !toInt(words[2], &amount)) {
+            fail(error, "expected \"stock RESOURCE AMOUNT\"");
+            return false;
+        }
+        if (!game::eco::Resource::findByName(words[1])) {
+            fail(error, "no resource \"" + words[1] + "\"");
+            return false;
+        }
+        if (amount < 0 || amount > game::ScenarioStart::kMaxAmount) {
+            fail(error, "the amount must be 0 to " + std::to_string(game::ScenarioStart::kMaxAmount));
+            return false;
+        }
+        for (auto const& stock : m_start.stocks) {
+            if (stock.first == words[1]) {
+                fail(error, "the stock of " + words[1] + " is already set");
+                return false;
+            }
+        }
+        if (static_cast<int>(m_start.stocks.size()) >= game::ScenarioStart::kMaxStocks) {
+            fail(error, "more than " + std::to_string(game::ScenarioStart::kMaxStocks) + " stocks");
+            return false;
+        }
+        m_start.stocks.emplace_back(words[1], amount);
+        m_hasStart = true;
         return true;
     }
 
@@ -500,7 +540,8 @@ bool makeScenarioMap(const std::string& description, const std::string& out, std
     if (vocabulary && !vocabulary->check(*map.getMap(), error)) return false;
 
     const std::string temporary = out + ".part";
-    if (!game::Scenario::writeMapFile(temporary, *map.getMap(), map.hasSettings() ? &map.getSettings() : nullptr)) {
+    if (!game::Scenario::writeMapFile(temporary, *map.getMap(), map.hasSettings() ? &map.getSettings() : nullptr,
+                                      map.getStart())) {
         std::remove(temporary.c_str());
         fail(error, "cannot write " + temporary);
         return false;

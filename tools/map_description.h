@@ -20,11 +20,16 @@
 //   forest X Y W H [PERCENT]        forests on the free tiles of a block that take one: two
 //                                   by two where it fits, else one by one; PERCENT (default
 //                                   100) of the tiles, picked by a fixed pattern
+//   town NAME                       the town's name when the scenario starts (the rest of the
+//                                   line: a text key or a name)
+//   stock RESOURCE AMOUNT           what the town's stock of a resource holds at the start
+//                                   (0 to 32767; a resource once)
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "game/savegames/scenario.h"
 #include "zkutil/properties.h"
 
 namespace game {
@@ -47,6 +52,8 @@ public:
     game::map::TileMap* getMap() const { return m_map.get(); }
     const game::Properties& getSettings() const { return m_settings; }
     bool hasSettings() const { return m_hasSettings; }
+    // The town's name and stocks at the start; null when the text names neither.
+    const game::ScenarioStart* getStart() const { return m_hasStart ? &m_start : nullptr; }
 
 private:
     bool parseLine(const std::string& line, std::string* error);
@@ -54,6 +61,8 @@ private:
     std::unique_ptr<game::map::TileMap> m_map;
     game::Properties m_settings;
     bool m_hasSettings = false;
+    game::ScenarioStart m_start;
+    bool m_hasStart = false;
 };
 
 // The ground and street pieces the tile sets of each theme can draw, read from the art

@@ -2,7 +2,7 @@
 // simulates game seconds at a fixed step, carries out scripted player actions and prints a
 // summary of the town.
 //
-//   run-town (--scenario MAP.tmm | --slot N | --autosave) [--bundle DIR] [--data DIR]
+//   run-town (--scenario MAP.tmm|PATH | --slot N | --autosave) [--bundle DIR] [--data DIR]
 //            [--seconds N] [--dt SECONDS] [--seed N] [--commands FILE]
 //
 // --bundle is the folder holding "maps/" (default: "Resources" beside the program); --data
@@ -17,6 +17,22 @@
 //   T tax RATE               the tax rate
 //   T collect                the taxes of every building
 //   T reward QUEST           collects the reward of a succeeded quest, as on the quest screen
+//
+// and what a tap on a building offers, each at the building standing on tile (X, Y):
+//
+//   T repair X Y             repairs it for its repair costs (the context menu's repair)
+//   T repair                 the same for every building worn as far as a carpenter would
+//                            come for it, one after another
+//   T repairall              every decaying building for prestige (a carpenter's button)
+//   T demolish X Y           demolishes it
+//   T instant X Y            finishes a construction site for prestige
+//   T collect X Y            takes its taxes (a tap on a residence)
+//   T collectall             every residence's taxes for prestige (a tax office's button)
+//   T worker X Y [SLOT]      taps a worker slot (1 up, default: the first free one): a free
+//                            slot hires, a taken one moves its worker to the next job or
+//                            dismisses it after the last
+//   T trade RESOURCE N       trades with the merchant on the market's page: N units bought,
+//                            or sold when N is negative
 //   T save SLOT              saves into the slot and prints the summary saved
 //   T summary                prints the summary
 //
@@ -48,6 +64,7 @@
 #include "game/eco/economy.h"
 #include "game/eco/globalstock.h"
 #include "game/eco/stock.h"
+#include "game/eco/stockyard.h"
 #include "game/game_hooks.h"
 #include "game/game_listeners.h"
 #include "game/gameinstance.h"
@@ -58,16 +75,21 @@
 #include "game/map/pathfinder.h"
 #include "game/map/tilemap.h"
 #include "game/map/unit.h"
+#include "game/map/unitclass.h"
 #include "game/player_actions.h"
 #include "game/quests/quest_handler.h"
 #include "game/quests/quest_tracker.h"
+#include "game/savegames/datachunk.h"
 #include "game/savegames/savegame.h"
 #include "game/savegames/scenario.h"
 #include "game/ticket.h"
+#include "game/trade.h"
 #include "game/tickethandler.h"
+#include "game/userprofile.h"
 #include "kelmora/kelmora.h"
 #include "kelmora/setup.h"
 #include "kelmora/street_action.h"
+#include "kelmora/units/carpenter.h"
 #include "zkutil/rand.h"
 
 namespace {
@@ -82,7 +104,12 @@ struct Options {
     double dt = 0.1;
     unsigned seed = 1;
     std::string commands;
+    bool help = false;
 };
+
+// The most steps one run takes (--seconds over --dt): about three years of game time at the
+// default step.
+constexpr double kMaxSteps = 1e9;
 
 struct Command {
     double time = 0.0;
@@ -90,11 +117,14 @@ struct Command {
     std::vector<std::string> words;
 };
 
+char const kUsage[] =
+    "usage: run-town (--scenario MAP.tmm|PATH | --slot N | --autosave) [--bundle DIR] [--data DIR]\n"
+    "                [--seconds N] [--dt SECONDS] [--seed N] [--commands FILE]\n"
+    "       run-town --help\n";
+
 int usage()
 {
-    std::fprintf(stderr,
-                 "usage: run-town (--scenario MAP.tmm | --slot N | --autosave) [--bundle DIR] [--data DIR]\n"
-                 "                [--seconds N] [--dt SECONDS] [--seed N] [--commands FILE]\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -128,6 +158,9 @@ bool parseOptions(int argc, char** argv, Options* o)
         double number = 0.0;
         if (arg == "--autosave") {
             o->autosave = true;
+        } else if (arg == "--help" || arg == "-h") {
+            o->help = true;
+            return true;
         } else if (!hasValue) {
             std::fprintf(stderr, "run-town: %s needs a value\n", arg.c_str());
             return false;
@@ -170,12 +203,21 @@ bool parseOptions(int argc, char** argv, Options* o)
         std::fprintf(stderr, "run-town: --dt must lie above 0 and at most 1\n");
         return false;
     }
+    if (!(o->seconds / o->dt <= kMaxSteps)) {
+        std::fprintf(stderr, "run-town: --seconds over --dt makes more than %.0f steps\n", kMaxSteps);
+        return false;
+    }
     return true;
 }
 
 // Every command checked for its words; the list is sorted by time, file order kept.
 bool readCommands(std::string const& path, std::vector<Command>* out)
 {
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored)) {
+        std::fprintf(stderr, "run-town: %s is a folder, not a command file\n", path.c_str());
+        return false;
+    }
     std::ifstream in(path);
     if (!in) {
         std::fprintf(stderr, "run-town: cannot read %s\n", path.c_str());
@@ -185,8 +227,11 @@ bool readCommands(std::string const& path, std::vector<Command>* out)
         char const* name;
         size_t words;  // after the time
     };
-    const Shape shapes[] = {{"place", 4},  {"street", 6}, {"tax", 2},    {"collect", 1},
-                            {"reward", 2}, {"save", 2},   {"summary", 1}};
+    const Shape shapes[] = {
+        {"place", 4},   {"street", 6},     {"tax", 2},    {"collect", 1},   {"reward", 2},   {"save", 2},
+        {"summary", 1}, {"repair", 1},     {"repair", 3}, {"repairall", 1}, {"demolish", 3}, {"instant", 3},
+        {"collect", 3}, {"collectall", 1}, {"worker", 3}, {"worker", 4},    {"trade", 3},
+    };
     std::string line;
     int number = 0;
     while (std::getline(in, line)) {
@@ -210,13 +255,13 @@ bool readCommands(std::string const& path, std::vector<Command>* out)
             c.words.push_back(w);
         }
         bool known = false;
+        bool fits = false;
+        std::string counts;
         for (Shape const& s : shapes) {
             if (!c.words.empty() && c.words[0] == s.name) {
                 known = true;
-                if (c.words.size() != s.words) {
-                    std::fprintf(stderr, "%s:%d: \"%s\" takes %zu values\n", path.c_str(), number, s.name, s.words - 1);
-                    return false;
-                }
+                fits = fits || c.words.size() == s.words;
+                counts += (counts.empty() ? "" : " or ") + std::to_string(s.words - 1);
             }
         }
         if (!known) {
@@ -224,7 +269,16 @@ bool readCommands(std::string const& path, std::vector<Command>* out)
                          c.words.empty() ? "" : c.words[0].c_str());
             return false;
         }
+        if (!fits) {
+            std::fprintf(stderr, "%s:%d: \"%s\" takes %s values\n", path.c_str(), number, c.words[0].c_str(),
+                         counts.c_str());
+            return false;
+        }
         out->push_back(c);
+    }
+    if (in.bad()) {
+        std::fprintf(stderr, "run-town: cannot read %s\n", path.c_str());
+        return false;
     }
     std::stable_sort(out->begin(), out->end(), [](Command const& a, Command const& b) { return a.time < b.time; });
     return true;
@@ -232,11 +286,15 @@ bool readCommands(std::string const& path, std::vector<Command>* out)
 
 // What happened during the run: resources produced, and needs and wishes a resident got
 // something for (food fetched, water drawn, visits), by name. Not saved with the game.
-class RunCount : public game::ProductionListener, public game::map::TileMapListener, public game::map::UnitListener {
+class RunCount : public game::ProductionListener,
+                 public game::TradeListener,
+                 public game::map::TileMapListener,
+                 public game::map::UnitListener {
 public:
     void attach(game::GameInstance& game)
     {
         game.addListener(static_cast<game::ProductionListener*>(this));
+        game.addListener(static_cast<game::TradeListener*>(this));
         map = game.getTileMap();
         if (map) {
             map->addListener(this);
@@ -248,6 +306,7 @@ public:
     void detach(game::GameInstance& game)
     {
         game.removeListener(static_cast<game::ProductionListener*>(this));
+        game.removeListener(static_cast<game::TradeListener*>(this));
         if (map) {
             map->removeListener(this);
             for (game::map::MapObject* o : map->getObjects()) {
@@ -262,6 +321,7 @@ public:
             produced[resource->getName()] += amount;
         }
     }
+    void onTaxCollected(game::eco::ResourceAmount const& amount) override { taxes += amount.amount; }
     void onObjectAdded(game::map::MapObject const* object) override
     {
         if (game::map::Unit const* u = dynamic_cast<game::map::Unit const*>(object)) {
@@ -283,6 +343,7 @@ public:
 
     std::map<std::string, double> produced;
     std::map<std::string, int> satisfied;
+    double taxes = 0.0;
 
 private:
     game::map::TileMap* map = nullptr;
@@ -301,6 +362,7 @@ std::string summaryOf(game::GameInstance& game, RunCount const& counts)
     std::map<std::string, int> units;
     std::map<std::string, int> buildings;
     std::map<std::string, int> workers;
+    std::map<std::string, int> broken;
     if (map) {
         for (game::map::MapObject* o : map->getObjects()) {
             if (game::map::Unit const* u = dynamic_cast<game::map::Unit const*>(o)) {
@@ -309,6 +371,10 @@ std::string summaryOf(game::GameInstance& game, RunCount const& counts)
             } else if (game::map::Building const* b = dynamic_cast<game::map::Building const*>(o)) {
                 ++buildings[b->getClass()->getTypeId()];
                 workers[b->getClass()->getTypeId()] += static_cast<int>(b->getWorkers().size());
+                // Decayed to nothing: it neither works nor counts until repaired.
+                if (b->getClass()->getDecayRate() > 0.0f && b->getDurability() <= 0.0f) {
+                    ++broken[b->getClass()->getTypeId()];
+                }
             }
         }
     }
@@ -323,6 +389,11 @@ std::string summaryOf(game::GameInstance& game, RunCount const& counts)
     for (auto const& w : workers) {
         if (w.second > 0) out << "workers " << w.first << " " << w.second << "\n";
     }
+    for (auto const& b : broken) {
+        out << "broken " << b.first << " " << b.second << "\n";
+    }
+    game::eco::Stockyard* storage = game.getGlobalStock().getStockyard();
+    out << "storage " << number(storage->getTotalAmount()) << " of " << number(storage->getCapacity()) << "\n";
     for (auto const& s : game.getGlobalStock().getStocks()) {
         out << "stock " << s.first->getName() << " " << number(s.second->getAmount()) << "\n";
     }
@@ -332,6 +403,7 @@ std::string summaryOf(game::GameInstance& game, RunCount const& counts)
     for (auto const& p : counts.satisfied) {
         out << "run satisfied " << p.first << " " << p.second << "\n";
     }
+    out << "run taxes " << number(counts.taxes) << "\n";
     game::eco::Economy& economy = game.getEconomy();
     out << "happiness " << number(economy.getHappiness()) << " taxrate " << number(economy.getTaxRate()) << "\n";
     for (auto const* list : {&economy.getNeeds(), &economy.getWishes()}) {
@@ -371,12 +443,171 @@ game::map::StreetType const* findStreetType(std::string const& name)
     return game::map::StreetType::findByName(name);
 }
 
+std::string amountText(float amount)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", amount);
+    return text;
+}
+
+std::string outcomeOf(game::ActionResult const& result, std::string const& done = "done")
+{
+    return result.ok() ? done : "refused: " + result.reason;
+}
+
+game::ActionResult refusal(std::string const& reason)
+{
+    game::ActionResult r;
+    r.code = game::ActionResult::NotAllowed;
+    r.reason = reason;
+    return r;
+}
+
+// A finished building of the class stands on the game's map.
+bool standsOnMap(game::GameInstance& game, std::string const& classKey)
+{
+    game::map::BuildingClass const* buildingClass = game::map::BuildingClass::findInstance(classKey);
+    if (!buildingClass || !game.getTileMap()) {
+        return false;
+    }
+    for (game::map::TileMap::PlacedBuilding const& placed : game.getTileMap()->getPlacedBuildings()) {
+        if (placed.building->getClass() == buildingClass) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The actions a tap on a building offers: its context menu, a residence's taxes. Answers
+// false for other commands; otherwise sets the outcome.
+bool runBuildingCommand(std::vector<std::string> const& w, game::GameInstance& game, std::string* outcome)
+{
+    static const char* const kTapped[] = {"repair",  "repairall",  "demolish", "instant",
+                                          "collect", "collectall", "worker",   "trade"};
+    if (std::find_if(std::begin(kTapped), std::end(kTapped), [&](char const* n) { return w[0] == n; }) ==
+        std::end(kTapped)) {
+        return false;
+    }
+    // The two buttons of the whole town sit in the menus of a carpenter and a tax office.
+    if (w[0] == "repairall") {
+        const game::ActionResult r =
+            standsOnMap(game, "building_carpenter") ? game::repairAllBuildings(game) : refusal("no carpenter stands");
+        *outcome = outcomeOf(r, "done for " + amountText(r.amount) + " prestige");
+        return true;
+    }
+    if (w[0] == "collectall") {
+        const game::ActionResult r = standsOnMap(game, "building_collector") ? game::collectAllTaxesForPrestige(game)
+                                                                             : refusal("no tax office stands");
+        *outcome = outcomeOf(r, "collected " + amountText(r.amount));
+        return true;
+    }
+    if (w[0] == "repair" && w.size() == 1) {
+        // Every building worn as far as a carpenter would come for it, as the player repairs
+        // them one by one.
+        int repaired = 0;
+        std::map<std::string, int> refused;
+        for (game::map::Building* b : game::decayingBuildings(game)) {
+            if (b->getDurability() <= kelmora::VisitCarpenterTask::kRepairBelow) {
+                const game::ActionResult r = game::repairBuilding(game, b);
+                r.ok() ? ++repaired : ++refused[r.reason];
+            }
+        }
+        *outcome = "repaired " + std::to_string(repaired);
+        for (auto const& reason : refused) {
+            *outcome += ", refused " + std::to_string(reason.second) + ": " + reason.first;
+        }
+        return true;
+    }
+    if (w[0] == "collect" && w.size() == 1) {
+        return false;
+    }
+    if (w[0] == "trade") {
+        // The market's trade page: one press per unit, then the trade at once.
+        game::eco::Resource const* resource = game::eco::Resource::findByName(w[1]);
+        int units = 0;
+        if (!resource || !parseInt(w[2], &units) || units == 0) {
+            *outcome = "refused: no resource and number of units";
+            return true;
+        }
+        static const char* const kAnswers[] = {"accepted",
+                                               "not enough coins",
+                                               "no room in the storage",
+                                               "the merchant takes no more",
+                                               "the merchant sells no more",
+                                               "nothing to sell"};
+        game::PendingTrade trade(game);
+        for (int i = 0; i < std::abs(units); ++i) {
+            const game::PendingTrade::Answer answer = units > 0 ? trade.plus(resource) : trade.minus(resource);
+            if (answer != game::PendingTrade::Accepted) {
+                *outcome = std::string("refused: ") + kAnswers[answer];
+                return true;
+            }
+        }
+        const int coins = trade.getCoinChange();
+        *outcome =
+            outcomeOf(game::commitTrade(game, trade.getChanges()), "done for " + std::to_string(coins) + " coins");
+        return true;
+    }
+    int x = 0;
+    int y = 0;
+    game::map::TileMap* map = game.getTileMap();
+    if (!parseInt(w[1], &x) || !parseInt(w[2], &y)) {
+        *outcome = "refused: no tile coordinates";
+        return true;
+    }
+    game::map::Building* building = map && map->isWithinMap(x, y) ? map->getTile(x, y)->building : nullptr;
+    if (!building) {
+        *outcome = "refused: no building stands there";
+        return true;
+    }
+    if (w[0] == "repair") {
+        *outcome = outcomeOf(game::repairBuilding(game, building));
+    } else if (w[0] == "demolish") {
+        *outcome = outcomeOf(game::demolishBuilding(game, building));
+    } else if (w[0] == "instant") {
+        const game::ActionResult r = game::instantBuild(game, building);
+        *outcome = outcomeOf(r, "done for " + amountText(r.amount) + " prestige");
+    } else if (w[0] == "collect") {
+        const game::ActionResult r = game::collectTaxes(game, building);
+        *outcome = outcomeOf(r, "collected " + amountText(r.amount));
+    } else {
+        // A worker slot as the context menu shows it: slot i holds the building's worker i.
+        std::vector<game::map::Unit*> const& workers = building->getWorkers();
+        const int slots = building->getClass()->getMaxWorkers();
+        int slot = static_cast<int>(workers.size()) + 1;
+        if (w.size() == 4 && (!parseInt(w[3], &slot) || slot < 1)) {
+            *outcome = "refused: no slot number";
+            return true;
+        }
+        if (slot > slots) {
+            *outcome =
+                w.size() == 4 ? "refused: no worker slot " + std::to_string(slot) : "refused: no free worker slot";
+            return true;
+        }
+        game::map::Unit* worker = slot <= static_cast<int>(workers.size()) ? workers[slot - 1] : nullptr;
+        const game::WorkerSlotResult r = game::changeWorkerSlot(game, building, worker);
+        if (!r.unit) {
+            *outcome = "refused: no free worker";
+        } else if (!r.occupied) {
+            *outcome = worker ? "dismissed" : "refused: the worker cannot start";
+        } else {
+            // Jobs by their place in the class's list, from 1.
+            std::vector<game::map::UnitClass*> const& jobs = building->getClass()->getWorkerUnitClasses();
+            const auto job = std::find(jobs.begin(), jobs.end(), r.unit->getFutureUnitClass());
+            *outcome = std::string(worker ? "job " : "hired for job ") + std::to_string(job - jobs.begin() + 1);
+        }
+    }
+    return true;
+}
+
 // Carries out one command; false when a save fails.
 bool runCommand(Command const& c, double clock, game::GameInstance& game, RunCount const& counts)
 {
     std::vector<std::string> const& w = c.words;
     std::string outcome;
-    if (w[0] == "place" || w[0] == "street") {
+    if (runBuildingCommand(w, game, &outcome)) {
+        // Reported below.
+    } else if (w[0] == "place" || w[0] == "street") {
         std::vector<int> at;
         for (size_t i = 2; i < w.size(); ++i) {
             int v = 0;
@@ -400,8 +631,17 @@ bool runCommand(Command const& c, double clock, game::GameInstance& game, RunCou
                 std::printf("%.1f street %s: no such street type\n", clock, w[1].c_str());
                 return true;
             }
-            const game::map::Path path(game::map::Coordinate(at[0], at[1]), game::map::Coordinate(at[2], at[3]));
-            result = kelmora::buildStreet(game, path, *type);
+            // Bounded at the map: far-off tiles make no path (and no list of their tiles).
+            game::map::TileMap const* map = game.getTileMap();
+            const game::map::Path path =
+                map ? game::map::Path(game::map::Coordinate(at[0], at[1]), game::map::Coordinate(at[2], at[3]), *map)
+                    : game::map::Path();
+            if (map && path.isEmpty()) {
+                result.code = game::ActionResult::CannotPlace;
+                result.reason = "the street leaves the map";
+            } else {
+                result = kelmora::buildStreet(game, path, *type);
+            }
         }
         outcome = result.ok() ? "done" : "refused: " + result.reason;
     } else if (w[0] == "tax") {
@@ -410,8 +650,9 @@ bool runCommand(Command const& c, double clock, game::GameInstance& game, RunCou
             std::printf("%.1f tax: \"%s\" is no rate\n", clock, w[1].c_str());
             return true;
         }
-        game.getEconomy().setTaxRate(static_cast<float>(rate));
-        outcome = "done";
+        // As the economy book's slider: the player's action, clamped to its range.
+        const game::ActionResult result = game::setTaxRate(game, static_cast<float>(rate));
+        outcome = result.ok() ? "done" : "refused: " + result.reason;
     } else if (w[0] == "collect") {
         const game::ActionResult result = game::collectAllTaxes(game);
         char amount[32];
@@ -447,17 +688,53 @@ bool runCommand(Command const& c, double clock, game::GameInstance& game, RunCou
     return true;
 }
 
+// --scenario names a map file of maps.csv, or is a path to a map file (it holds a "/", or
+// names no row and a file of that name exists): that map, with the row of maps.csv of the
+// same file name when there is one (its quests), else with no quests.
+bool isScenarioPath(std::string const& scenario, bool listed)
+{
+    std::error_code ignored;
+    return scenario.find('/') != std::string::npos || (!listed && std::filesystem::is_regular_file(scenario, ignored));
+}
+
 std::unique_ptr<game::SaveGame> openSource(Options const& o)
 {
     std::unique_ptr<game::SaveGame> found;
     if (!o.scenario.empty()) {
+        const std::string name = std::filesystem::path(o.scenario).filename().string();
+        std::vector<std::string> row;
+        bool listed = false;
         for (game::Scenario* s : game::Scenario::getAvailableScenarios()) {
+            if (!listed && s->getMapFile() == o.scenario) {
+                listed = true;
+            }
+            if (row.empty() && s->getMapFile() == name) {
+                for (int i = 0; i < game::Scenario::kFieldCount; ++i) {
+                    row.push_back(s->getField(i));
+                }
+            }
             if (!found && s->getMapFile() == o.scenario) {
                 found.reset(s);
             } else {
                 delete s;
             }
         }
+        if (!isScenarioPath(o.scenario, listed)) {
+            return found;
+        }
+        found.reset();
+        std::string error;
+        game::DataChunk* map = game::DataChunk::fromFile(std::filesystem::absolute(o.scenario).string(), &error);
+        if (!map) {
+            std::fprintf(stderr, "run-town: cannot read the map file %s: %s\n", o.scenario.c_str(), error.c_str());
+            return found;
+        }
+        if (row.empty()) {
+            row.assign(game::Scenario::kFieldCount, std::string());
+            row[0] = name;
+        }
+        found.reset(new game::Scenario(row));
+        found->setTileMapData(map);
         return found;
     }
     const unsigned mask = static_cast<unsigned>(o.autosave ? game::SaveGameType_Autosave : game::SaveGameType_Slot);
@@ -524,6 +801,14 @@ int run(Options const& o)
     zkutil::globalRand.setSeed(o.seed);
     kelmora.rand.setSeed(o.seed);
 
+    // The profile (prestige, unlocks) is written as the run changes it: a folder where it
+    // cannot be written is refused before the run.
+    game::UserProfile* profile = game::UserProfile::getInstance();
+    if (!profile->save()) {
+        std::fprintf(stderr, "run-town: cannot write the profile %s\n", game::UserProfile::getProfilePath().c_str());
+        return 1;
+    }
+
     std::unique_ptr<game::SaveGame> save = openSource(o);
     if (!save) {
         std::fprintf(stderr, "run-town: no such %s\n", o.scenario.empty() ? "savegame" : "scenario");
@@ -573,6 +858,11 @@ int run(Options const& o)
     if (ok) {
         printSummary(clock, "end", summaryOf(*game, counts));
     }
+    if (ok && profile->hasFailedSave()) {
+        std::fprintf(stderr, "run-town: the profile %s could not be written during the run\n",
+                     game::UserProfile::getProfilePath().c_str());
+        ok = false;
+    }
     counts.detach(*game);
     game.reset();
     game::eco::Broker::getInstance().purge();
@@ -586,6 +876,10 @@ int main(int argc, char** argv)
     Options options;
     if (!parseOptions(argc, argv, &options)) {
         return usage();
+    }
+    if (options.help) {
+        std::fputs(kUsage, stdout);
+        return 0;
     }
     if (options.bundle.empty()) {
         options.bundle = (std::filesystem::path(argv[0]).parent_path() / "Resources").string();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "CCCommon.h"
 #include "CCPlatformMacros.h"
 #include "game/game_hooks.h"
 #include "game/map/building.h"
@@ -233,6 +234,12 @@ void GameInstance::setTheme(std::string const& id)
 
 void GameInstance::setModifier(std::string const& key, int percent)
 {
+    // A factor is never negative (a rate, a tax, a production); a saved or scripted one out of
+    // 0..kMaxModifierPercent is clamped.
+    if (percent < 0 || percent > kMaxModifierPercent) {
+        cocos2d::CCLog("game: modifier %s of %d %% is out of range; clamped", key.c_str(), percent);
+        percent = std::max(0, std::min(percent, kMaxModifierPercent));
+    }
     const float value = static_cast<float>(percent) / 100.0f;
     bool matched = false;
     for (ModifierKey const& m : kModifierKeys) {

@@ -157,7 +157,9 @@ public:
     Theme const* getTheme() const { return theme; }
 
     // "mod_" keys with a percent; the factor is percent / 100. Keys "mod_production_" + a
-    // building class id set that class's production modifier. Unknown keys store nothing.
+    // building class id set that class's production modifier. Unknown keys store nothing. A
+    // percent outside 0..kMaxModifierPercent is clamped into it.
+    static constexpr int kMaxModifierPercent = 10000;
     void setModifier(std::string const& key, int percent);
     // The class's modifier (1 when absent) times the current theme's factor for it.
     float getProductionModifier(map::BuildingClass const* c) const;

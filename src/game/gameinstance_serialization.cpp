@@ -134,7 +134,7 @@ struct GameInstanceSerializer {
             }
             game.setModifier(name, value);
             if (name == "taxrate") {
-                game.economy.setTaxRate(static_cast<float>(value) / 100.0f);
+                game.economy.setTaxRate(eco::clampTaxRate(static_cast<float>(value) / 100.0f));
             }
         }
         if (chunk->getVersion() >= 1 && !chunk->hasReadError()) {

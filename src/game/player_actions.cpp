@@ -554,8 +554,14 @@ ActionResult callMerchant(GameInstance& game)
 
 ActionResult setTaxRate(GameInstance& game, float rate)
 {
-    game.getEconomy().setTaxRate(std::max(0.0f, std::min(rate, 2.0f)));
-    return ActionResult();
+    if (!std::isfinite(rate)) {
+        return refused(ActionResult::NotAllowed, "the tax rate is no number");
+    }
+    const float clamped = eco::clampTaxRate(rate);
+    game.getEconomy().setTaxRate(clamped);
+    ActionResult r;
+    r.amount = clamped;
+    return r;
 }
 
 }  // namespace game

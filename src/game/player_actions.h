@@ -137,7 +137,9 @@ constexpr int kCallMerchantPrice = 10;
 // CannotAfford (nothing paid) when the prestige is not free in the global stock.
 ActionResult callMerchant(GameInstance& game);
 
-// Sets the tax rate (clamped to 0..2), which recalculates the town's happiness.
+// Sets the tax rate (clamped to eco::kMinTaxRate..kMaxTaxRate, 0 to 2), which recalculates the
+// town's happiness (its listeners hear of a change); `amount` is the rate set. Refused
+// (NotAllowed) for a rate that is not finite.
 ActionResult setTaxRate(GameInstance& game, float rate);
 
 }  // namespace game

@@ -167,7 +167,10 @@ bool UserProfile::save()
     properties.save(*chunk.getOutputStream());
     createFoldersOf(path);
     bool written = chunk.toFile(path, 0664);
-    if (!written) cocos2d::CCLog("UserProfile: could not write %s", path.c_str());
+    if (!written) {
+        cocos2d::CCLog("UserProfile: could not write %s", path.c_str());
+        failedSave = true;
+    }
     return written;
 }
 

@@ -35,6 +35,9 @@ public:
     bool load();
     // True when the file was written.
     bool save();
+    // Some save of this instance failed (it was logged then): a program that must not end
+    // silently after losing the profile asks this at its end.
+    bool hasFailedSave() const { return failedSave; }
     // Brings values of older profiles up to date; the next save stores "v" = 1.
     void migrate();
     void setDefaults();
@@ -103,6 +106,7 @@ private:
     std::string path;
     Properties properties;
     std::map<const eco::Resource*, eco::Stock*> stocks;
+    bool failedSave = false;
 };
 
 }  // namespace game

@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "command_line.h"
+#include "test_support.h"
 
 namespace {
 
@@ -177,5 +184,54 @@ TEST(CommandLine, HostOptionsMatchTheEngineDemo)
          {"--dt S ", "--bundle DIR ", "--data DIR ", "--frames N ", "--capture FILE.png ", "--zoom Z "}) {
         EXPECT_NE(gameUsage.find(line), std::string::npos) << line;
         EXPECT_NE(demoUsage.find(line), std::string::npos) << line;
+    }
+}
+
+namespace {
+
+// The "--name" words of a text, in order of first appearance.
+std::vector<std::string> optionWords(const std::string& text)
+{
+    std::vector<std::string> words;
+    for (size_t at = text.find("--"); at != std::string::npos; at = text.find("--", at + 2)) {
+        size_t end = at + 2;
+        while (end < text.size() && (std::islower(static_cast<unsigned char>(text[end])) || text[end] == '-')) {
+            ++end;
+        }
+        const std::string word = text.substr(at, end - at);
+        // "--x" names an option; a rule of dashes ("| --- |") does not.
+        if (word.size() > 2 && word[2] != '-' && std::find(words.begin(), words.end(), word) == words.end()) {
+            words.push_back(word);
+        }
+    }
+    return words;
+}
+
+}  // namespace
+
+// docs/kelmora.md and `kelmora --help` name the same options: the document's option table
+// lists exactly the usage's options, in its order, and no option the usage lacks is named
+// anywhere in the document.
+TEST(CommandLine, TheDocumentAndTheUsageNameTheSameOptions)
+{
+    const std::string doc = testsupport::readFile(KELMORA_SOURCE_DIR "/docs/kelmora.md");
+    ASSERT_FALSE(doc.empty());
+    const std::vector<std::string> usage = optionWords(kelmoraUsage("kelmora"));
+    ASSERT_FALSE(usage.empty());
+
+    // The table: rows that start with "| `--".
+    std::vector<std::string> table;
+    std::istringstream lines(doc);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("| `--", 0) == 0) {
+            const std::vector<std::string> words = optionWords(line.substr(0, line.find('|', 1)));
+            table.insert(table.end(), words.begin(), words.end());
+        }
+    }
+    EXPECT_EQ(usage, table) << "the option table of docs/kelmora.md and the usage differ";
+
+    for (const std::string& word : optionWords(doc)) {
+        EXPECT_NE(std::find(usage.begin(), usage.end(), word), usage.end())
+            << "docs/kelmora.md names " << word << ", which `kelmora --help` does not list";
     }
 }

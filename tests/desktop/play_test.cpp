@@ -108,3 +108,34 @@ TEST(PlayTest, AnUnknownGameIsLoggedAndTheMenuFollows)
 }
 
 }  // namespace
+
+// A run none of whose saves is written (here the first free slot's folder cannot be made)
+// ends with exit code 1 and one line naming the save; a run whose save was written exits 0.
+TEST(PlayTest, ARunWhoseEverySaveFailedExitsWithOneLine)
+{
+    testsupport::TempDir dir;
+    saveTown(dir);
+    // Slot 0 holds the town; slot 1, the first free one, is a file where its folder goes.
+    dir.write("data/savegames/save01", "not a folder");
+    const std::string script = dir.write("script.txt", "@300\nbackground\n@302\nforeground\n@304\nquit\n");
+    std::string output;
+    // The scenario has no place yet: its save goes to the first free slot.
+    EXPECT_EQ(
+        1, runKelmora("--headless --no-launch-delay --device phone --play sandbox_coast.tmm --script '" + script + "'",
+                      dir, &output))
+        << output;
+    size_t lines = 0;
+    for (size_t at = output.find("kelmora: no save of this run was written"); at != std::string::npos;
+         at = output.find("kelmora: no save of this run was written", at + 1)) {
+        ++lines;
+    }
+    EXPECT_EQ(1u, lines) << output;
+    EXPECT_NE(std::string::npos, output.find("failed")) << output;
+    EXPECT_NE(std::string::npos, output.find("savegames/save01")) << output;
+
+    // The town of slot 0 saves back into its folder: the run succeeds.
+    EXPECT_EQ(0, runKelmora("--headless --no-launch-delay --device phone --play slot:0 --script '" + script + "'", dir,
+                            &output))
+        << output;
+    EXPECT_EQ(std::string::npos, output.find("no save of this run")) << output;
+}

@@ -231,3 +231,47 @@ TEST(SoundSynthTest, FoldedLoopJoinsWhereACutWouldJump)
     const double cut = std::fabs(whole.left()[0] - whole.left()[22049]);
     EXPECT_GT(cut, 2 * largestStep);
 }
+
+namespace {
+
+int runSounds(std::string const& args, testsupport::TempDir const& dir, std::string* err)
+{
+    const std::string errFile = dir.file("err.txt");
+    const int status = std::system(
+        (std::string("'") + MAKE_BUNDLE_SOUNDS + "' " + args + " > /dev/null 2> '" + errFile + "'").c_str());
+    *err = testsupport::readFile(errFile);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+// Bad values are usage errors with a message, never a crash or a run that does nothing.
+TEST(BundleSoundsTest, BadCommandLinesAreUsageErrors)
+{
+    testsupport::TempDir dir;
+    const std::string tone = "--tone '" + dir.file("t.ogg") + "' ";
+    struct Case {
+        std::string args;
+        const char* message;
+    } const cases[] = {
+        {tone + "2 44100 99999999999", "--tone takes 1 to"},
+        {tone + "2 44100 99999999999999999999999", "--tone takes 1 to"},
+        {tone + "2 44100 0", "--tone takes 1 to"},
+        {tone + "2 44100 12x", "--tone takes 1 to"},
+        {tone + "3 44100 10", "--tone takes 1 or 2 channels"},
+        {tone + "2 4294967296 10", "--tone takes 1 or 2 channels"},
+        {"'" + dir.file("sounds") + "' --only nosuch", "no sound is named nosuch"},
+        {"'" + dir.file("sounds") + "' --only kelmora_notify.aif --only nosuch.ogg", "no sound is named nosuch.ogg"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.args);
+        std::string err;
+        EXPECT_EQ(2, runSounds(c.args, dir, &err));
+        EXPECT_NE(std::string::npos, err.find(c.message)) << err;
+        EXPECT_EQ(0u, err.find("make-bundle-sounds: ")) << err;
+    }
+    // A tone of a sensible length is written.
+    std::string err;
+    EXPECT_EQ(0, runSounds(tone + "1 22050 100", dir, &err)) << err;
+    EXPECT_FALSE(testsupport::readFile(dir.file("t.ogg")).empty());
+}

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "CCFileUtils.h"
+#include "game/eco/resource.h"
 #include "game/gameinstance.h"
 #include "game/map/building.h"
 #include "game/map/buildingclass.h"
@@ -52,6 +53,8 @@ protected:
     GroundType water{'w', "water", 4, 0.0f, 0.0f};
     StreetType stone{'s', "stone", 0, 0.85f, 0.85f, 5.0f, 10.0f};
     BuildingClass hall{"test_hall", 3, 2, 0};
+    game::eco::Resource silver{"test_silver", 1, 1.0f, 1.0f, 0.03f};
+    game::eco::Resource salt{"test_salt", 2, 1.0f, 1.0f, 0.03f};
 };
 
 // Buildings stand in the play area, a diamond around the centre (20, 20).
@@ -122,6 +125,40 @@ TEST_F(MapDescriptionTest, WritesTheDescribedMap)
     EXPECT_NE(text.find("Old Mill"), std::string::npos);
 }
 
+// The town's name and stocks travel in the game data chunk that both loading stages read.
+TEST_F(MapDescriptionTest, TownNameAndStocksAtTheStart)
+{
+    const std::string out = dir.file("harbour.tmm");
+    std::string error;
+    ASSERT_TRUE(
+        tools::makeScenarioMap("size 8 8\ntown  T_TOWN_HARBOUR of old  # a key or a name\n"
+                               "stock test_silver 300\nstock test_salt 0\n",
+                               out, &error))
+        << error;
+    std::unique_ptr<game::DataChunk> tree(game::DataChunk::fromFile(out));
+    ASSERT_TRUE(tree);
+    game::DataChunk* data = tree->findChild(game::SaveGameData_OldGameData);
+    ASSERT_TRUE(data);
+    EXPECT_EQ("T_TOWN_HARBOUR of old", data->readString());
+    int8_t count = 0;
+    ASSERT_TRUE(data->read(&count));
+    ASSERT_EQ(2, count);
+    int16_t amount = -1;
+    EXPECT_EQ("test_silver", data->readString());
+    EXPECT_TRUE(data->read(&amount));
+    EXPECT_EQ(300, amount);
+    EXPECT_EQ("test_salt", data->readString());
+    EXPECT_TRUE(data->read(&amount));
+    EXPECT_EQ(0, amount);
+    EXPECT_FALSE(data->hasReadError());
+
+    // Without either statement the map carries no such chunk.
+    ASSERT_TRUE(tools::makeScenarioMap("size 8 8\n", out, &error)) << error;
+    tree.reset(game::DataChunk::fromFile(out));
+    ASSERT_TRUE(tree);
+    EXPECT_EQ(nullptr, tree->findChild(game::SaveGameData_OldGameData));
+}
+
 namespace {
 struct Case {
     std::string text;
@@ -160,6 +197,12 @@ TEST_F(MapDescriptionTest, ErrorsNameTheLineAndLeaveNoFile)
         {"size 40 40\nbuilding test_hall 20 20\n", "line 2: the map refuses the building"},  // no ground
         {"size 40 40\nground g 0\nbuilding test_hall 0 0\n", "line 3: the map refuses"},     // outside the play area
         {"size 4 four\n", "line 1: expected \"size W H\""},
+        {"size 4 4\ntown\n", "line 2: expected \"town NAME\""},
+        {"size 4 4\nstock test_silver\n", "line 2: expected \"stock RESOURCE AMOUNT\""},
+        {"size 4 4\nstock gold 10\n", "line 2: no resource \"gold\""},
+        {"size 4 4\nstock test_silver 32768\n", "line 2: the amount must be 0 to 32767"},
+        {"size 4 4\nstock test_silver -1\n", "line 2: the amount must be 0 to 32767"},
+        {"size 4 4\nstock test_silver 5\nstock test_silver 6\n", "line 3: the stock of test_silver is already set"},
         {"# nothing\n", "no \"size\" statement"},
     };
     const std::string out = dir.file("broken.tmm");

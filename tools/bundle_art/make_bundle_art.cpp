@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
+#include <sys/stat.h>
 #include <fstream>
 #include <map>
 #include <set>
@@ -53,12 +54,17 @@ struct Options {
     int jobs = 4;
 };
 
+// A regular file's bytes: a folder (which opens as a stream on Linux) or a read error is
+// refused.
 bool readFile(const std::string& path, std::string* text)
 {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     std::ostringstream s;
-    s << in.rdbuf();
+    if (st.st_size > 0 && !(s << in.rdbuf())) return false;
+    if (in.bad()) return false;
     *text = s.str();
     return true;
 }
@@ -283,7 +289,7 @@ int main(int argc, char** argv)
     }
     std::string text, error;
     if (!readFile(o.manifest, &text)) {
-        std::fprintf(stderr, "make-bundle-art: cannot read %s\n", o.manifest.c_str());
+        std::fprintf(stderr, "make-bundle-art: cannot read %s (the manifest must be a file)\n", o.manifest.c_str());
         return 1;
     }
     Manifest m;

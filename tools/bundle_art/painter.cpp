@@ -1361,6 +1361,33 @@ bool paintFx(const FrameSpec& f, int scale, Image* out)
         paintTownAnimation(c, shape, std::atoi(param(f.params, "spot", "0").c_str()),
                            f.count > 1 ? static_cast<float>(f.index) / f.count : 0.f, col);
         return finish(c, out);
+    } else if (shape == "shadow") {
+        // A cloud's shadow on the ground: a few lobes merged into one light patch that fades
+        // out towards its rim; where lobes overlap it grows no darker.
+        struct Lobe {
+            Pt c;
+            float rx, ry;
+        };
+        std::vector<Lobe> lobes;
+        for (int k = 0; k < 6; ++k) {
+            const float rx = fw * (0.16f + 0.1f * hashNoise(seed, k, 2));
+            const float ry = fh * (0.22f + 0.12f * hashNoise(seed, k, 3));
+            const float x = fw * (0.28f + 0.44f * hashNoise(seed, k, 1));
+            const float y = fh * (0.4f + 0.2f * hashNoise(seed, k, 4));
+            lobes.push_back(Lobe{Pt{std::clamp(x, rx + 1, fw - rx - 1), std::clamp(y, ry + 1, fh - ry - 1)}, rx, ry});
+        }
+        c.fill({Pt{0, 0}, Pt{fw, 0}, Pt{fw, fh}, Pt{0, fh}}, [&](float x, float y) {
+            float inside = 0;
+            for (const Lobe& l : lobes) {
+                const float dx = (x - l.c.x) / l.rx, dy = (y - l.c.y) / l.ry;
+                inside = std::max(inside, 1 - (dx * dx + dy * dy));
+            }
+            const float m = std::clamp(inside / 0.7f, 0.f, 1.f);
+            Colour k = col;
+            k.a = col.a * m * m * (3 - 2 * m);
+            return k;
+        });
+        return finish(c, out);
     } else if (shape == "puff" || shape == "cloud" || shape == "smoke") {
         const int n = shape == "smoke" ? 4 : 7;
         for (int k = 0; k < n; ++k) {
@@ -1468,6 +1495,31 @@ bool loadFont(std::vector<unsigned char>* data, stbtt_fontinfo* info, const std:
     return !data->empty() && stbtt_InitFont(info, data->data(), stbtt_GetFontOffsetForIndex(data->data(), 0));
 }
 
+// What a cell of the number fonts stands for. The labels write a few characters of the
+// atlas for signs: ':' the slash, '<' plus, '=' minus, '>' the arrow between inputs and
+// product, '@' and 'A' the decimal and thousands separators, 'B' the times sign of the
+// merchant's goods; ';' is infinity, drawn a quarter turn round since its label is turned.
+struct CellGlyph {
+    int code;
+    bool quarterTurn;
+};
+
+CellGlyph cellGlyph(char cell, const std::string& percent)
+{
+    if (!percent.empty() && cell == percent[0]) return {'%', false};
+    switch (cell) {
+    case ':': return {'/', false};
+    case ';': return {0x221E, true};
+    case '<': return {'+', false};
+    case '=': return {0x2212, false};
+    case '>': return {0x2192, false};
+    case '@': return {'.', false};
+    case 'A': return {',', false};
+    case 'B': return {0x00D7, false};
+    default: return {cell, false};
+    }
+}
+
 // A glyph strip for the engine's atlas labels: one cell per character from `first` to `last`.
 bool paintFontStrip(const FileSpec& f, int scale, Image* out, std::string* error)
 {
@@ -1485,21 +1537,44 @@ bool paintFontStrip(const FileSpec& f, int scale, Image* out, std::string* error
         *error = f.path + ": cannot load the font";
         return false;
     }
-    const float fs = stbtt_ScaleForPixelHeight(&info, ch * scale * 1.05f);
+    const float fullSize = stbtt_ScaleForPixelHeight(&info, ch * scale * 1.05f);
     int ascent, descent, gap;
     stbtt_GetFontVMetrics(&info, &ascent, &descent, &gap);
     // "percent=C": the cell of character C carries the percent sign.
     const std::string percent = param(f.params, "percent", "");
+    const int cellW = cw * scale, cellH = ch * scale;
     for (int i = 0; i < n; ++i) {
-        const int code = !percent.empty() && first + i == percent[0] ? '%' : first + i;
+        const CellGlyph glyph = cellGlyph(static_cast<char>(first + i), percent);
+        if (!stbtt_FindGlyphIndex(&info, glyph.code)) {
+            *error = f.path + ": the font has no glyph for cell " + std::string(1, static_cast<char>(first + i));
+            return false;
+        }
+        // Wide signs shrink to leave a pixel of edge inside the cell.
+        float fs = fullSize;
         int x0, y0, x1, y1;
-        stbtt_GetCodepointBitmapBox(&info, code, fs, fs, &x0, &y0, &x1, &y1);
-        const int gw = x1 - x0, gh = y1 - y0;
+        stbtt_GetCodepointBitmapBox(&info, glyph.code, fs, fs, &x0, &y0, &x1, &y1);
+        const int room = (glyph.quarterTurn ? cellH : cellW) - 2 * scale;
+        if (x1 - x0 > room) {
+            fs *= static_cast<float>(room) / static_cast<float>(x1 - x0);
+            stbtt_GetCodepointBitmapBox(&info, glyph.code, fs, fs, &x0, &y0, &x1, &y1);
+        }
+        int gw = x1 - x0, gh = y1 - y0;
         if (gw <= 0 || gh <= 0) continue;
         std::vector<unsigned char> bm(static_cast<size_t>(gw) * gh);
-        stbtt_MakeCodepointBitmap(&info, bm.data(), gw, gh, gw, fs, fs, code);
-        const int ox = i * cw * scale + (cw * scale - gw) / 2;
-        const int oy = static_cast<int>(std::lround(ascent * fs * 0.92f)) + y0;
+        stbtt_MakeCodepointBitmap(&info, bm.data(), gw, gh, gw, fs, fs, glyph.code);
+        int ox = i * cellW + (cellW - gw) / 2;
+        int oy = static_cast<int>(std::lround(ascent * fullSize * 0.92f)) + y0;
+        if (glyph.quarterTurn) {
+            std::vector<unsigned char> turned(bm.size());
+            for (int y = 0; y < gh; ++y) {
+                for (int x = 0; x < gw; ++x)
+                    turned[static_cast<size_t>(x) * gh + (gh - 1 - y)] = bm[static_cast<size_t>(y) * gw + x];
+            }
+            bm.swap(turned);
+            std::swap(gw, gh);
+            ox = i * cellW + (cellW - gw) / 2;
+            oy = (cellH - gh) / 2;
+        }
         // Edge first (one pixel around), then the glyph.
         for (int pass = 0; pass < 2; ++pass) {
             for (int y = 0; y < gh; ++y) {
@@ -1510,8 +1585,7 @@ bool paintFontStrip(const FileSpec& f, int scale, Image* out, std::string* error
                     for (int dy = -r; dy <= r; ++dy) {
                         for (int dx = -r; dx <= r; ++dx) {
                             const int px = ox + x + dx, py = oy + y + dy;
-                            if (px < i * cw * scale || px >= (i + 1) * cw * scale || py < 0 || py >= img.height)
-                                continue;
+                            if (px < i * cellW || px >= (i + 1) * cellW || py < 0 || py >= img.height) continue;
                             uint8_t* d = img.at(px, py);
                             const Colour k = pass == 0 ? edge : col;
                             const float aa = a / 255.f;

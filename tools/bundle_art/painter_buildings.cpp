@@ -132,33 +132,54 @@ void stall(Draw& d, float u, float v, Colour awning, const std::string& good)
     (void)good;
 }
 
+// A field at a growth stage as the field drawables name them: 0 full and ripe, 1 half
+// harvested, 2 harvested down to the soil, 3 growing again. Rotten crops are the winter's,
+// on snowy soil.
 void field(Draw& d, float u0, float v0, float u1, float v1, int stage, bool rotten, const std::string& crop,
            float sway = 0)
 {
-    const bool winter = d.theme == "winter";
+    const bool winter = d.theme == "winter" || rotten;
     const Colour soil = winter ? rgb("#cfc8c0") : rgb("#8a6a42");
     d.flatPatch(u0, v0, u1, v1, soil);
     if (d.mode == Mode::Snow) return;
     // Furrows.
     for (float u = u0 + 0.1f; u < u1; u += 0.2f)
         d.c.line(d.iso.p(u, v0 + 0.05f), d.iso.p(u, v1 - 0.05f), 0.8f, shade(soil, 0.75f));
-    if (stage <= 0) return;
-    const Colour plant = rotten           ? rgb("#6a5a3a")
-                         : crop == "vine" ? rgb("#3a7a2a")
-                         : stage >= 3     ? rgb("#e0c040")
-                                          : rgb("#7ab040");
+    if (stage == 2) {
+        // Stubble left by the harvest.
+        for (float u = u0 + 0.1f; u < u1; u += 0.4f) {
+            for (float v = v0 + 0.2f; v < v1; v += 0.36f) {
+                const Pt p = d.iso.p(u, v, 0);
+                d.c.line(p, Pt{p.x, p.y - 1.5f}, 0.6f, rotten ? rgb("#6a5a3a") : rgb("#b09050"));
+            }
+        }
+        return;
+    }
+    const bool ripe = stage != 3;
+    const bool vine = crop == "vine";
+    const Colour plant = rotten ? rgb("#6a5a3a") : vine ? rgb("#3a7a2a") : ripe ? rgb("#e0c040") : rgb("#7ab040");
+    const Colour fruit = rotten ? rgb("#4a3a2a") : vine ? rgb("#6a2a8a") : rgb("#f0d860");
+    const float h = ripe ? 10.f : 5.f;
+    const float bush = ripe ? 3.6f : 2.2f;
+    int k = 0;
     for (float u = u0 + 0.1f; u < u1; u += 0.2f) {
-        for (float v = v0 + 0.12f; v < v1; v += 0.18f) {
+        for (float v = v0 + 0.1f; v < v1; v += 0.16f, ++k) {
+            // Half harvested: every other plant is gone.
+            if (stage == 1 && k % 2) continue;
             const Pt p = d.iso.p(u, v, 0);
-            const float h = 2.f + stage * 2.5f;
-            if (crop == "vine") {
+            if (vine) {
                 d.c.line(p, Pt{p.x, p.y - h - 2}, 0.8f, kDarkTimber);
-                d.c.ellipse(Pt{p.x + sway * 0.5f, p.y - h}, 2.5f, 2, plant);
-                if (stage >= 2 && !rotten) d.c.ellipse(Pt{p.x + 1 + sway * 0.5f, p.y - h + 2}, 1, 1.2f, rgb("#6a2a8a"));
+                d.c.ellipse(Pt{p.x + sway * 0.5f, p.y - h * 0.6f}, bush + 0.6f, h * 0.55f, shade(plant, 0.85f));
+                d.c.ellipse(Pt{p.x + sway * 0.5f, p.y - h * 0.8f}, bush, h * 0.4f, plant);
+                if (ripe) {
+                    d.c.ellipse(Pt{p.x - 1.2f + sway * 0.5f, p.y - h * 0.45f}, 1.2f, 1.6f, fruit);
+                    d.c.ellipse(Pt{p.x + 1.3f + sway * 0.5f, p.y - h * 0.6f}, 1.2f, 1.6f, fruit);
+                }
             } else {
-                d.c.line(p, Pt{p.x - 0.8f + sway, p.y - h}, 0.8f, plant);
-                d.c.line(p, Pt{p.x + 0.8f + sway, p.y - h}, 0.8f, shade(plant, 0.85f));
-                if (stage >= 3 && !rotten) d.c.ellipse(Pt{p.x + sway, p.y - h}, 1.1f, 1.8f, rgb("#f0d050"));
+                d.c.ellipse(Pt{p.x + sway * 0.5f, p.y - h * 0.5f}, bush, h * 0.55f, shade(plant, 0.85f));
+                d.c.line(p, Pt{p.x - 1.2f + sway, p.y - h}, 1.0f, plant);
+                d.c.line(p, Pt{p.x + 1.2f + sway, p.y - h}, 1.0f, shade(plant, 0.9f));
+                if (ripe) d.c.ellipse(Pt{p.x + sway, p.y - h}, 1.3f, 2.2f, fruit);
             }
         }
     }
@@ -263,7 +284,7 @@ void drawStyle(Draw& d, const std::string& style, const Params& p, int W, int H,
         d.hip(1.75f, 1.75f, 2.75f, 2.75f, 44, 18, kSlate);
         sign(d, 1.0f, 2.4f, 18, rgb("#f4e8c8"), kGold);
     } else if (style == "farm") {
-        field(d, 2.6f, 0.3f, 4.7f, 2.4f, 3, false, "corn");
+        field(d, 2.6f, 0.3f, 4.7f, 2.4f, 0, false, "corn");
         house(d, 0.3f, 0.5f, 2.3f, 2.6f, 30, rgb("#a83a2a"), kBrownRoof, 24, false, 1);  // the barn
         house(d, 2.8f, 2.9f, 4.5f, 4.4f, 26, kPlaster, kThatch, 18, true, 3);
         d.chimney(3.4f, 3.3f, 34, 44, kBrick);
@@ -306,7 +327,7 @@ void drawStyle(Draw& d, const std::string& style, const Params& p, int W, int H,
         }
         d.box(1.8f, 2.5f, 2.6f, 2.7f, 0, 5, kTimber, shade(kTimber, 1.2f), 1);  // bench
     } else if (style == "vineyard") {
-        field(d, 0.3f, 2.3f, 3.7f, 3.7f, 2, false, "vine");
+        field(d, 0.3f, 2.3f, 3.7f, 3.7f, 0, false, "vine");
         house(d, 0.3f, 0.3f, 2.4f, 2.0f, 30, kStone, kRedRoof, 18, true, 2);
         d.cylinder(3.0f, 1.2f, 0.22f, 0, 9, rgb("#8a5a2a"));
         d.cylinder(3.4f, 1.0f, 0.22f, 0, 9, rgb("#8a5a2a"));

@@ -309,9 +309,11 @@ bool readSatisfactions(DataChunk* data, Economy::Satisfactions const& list, Samp
             return false;
         }
         std::vector<float> samples(static_cast<size_t>(count));
+        // A sample is what a resident got for the need or wish: never negative.
         for (float& v : samples) {
             data->read(&v);
-            if (!std::isfinite(v)) {
+            if (!std::isfinite(v) || v < 0.0f) {
+                cocos2d::CCLog("economy: satisfaction \"%s\" holds a sample out of range", name.c_str());
                 return false;
             }
         }
@@ -354,6 +356,11 @@ bool Economy::deserialize(DataChunk* data)
     if (!data->read(&rate) || !std::isfinite(rate)) {
         cocos2d::CCLog("economy: economy chunk is truncated");
         return false;
+    }
+    if (rate < kMinTaxRate || rate > kMaxTaxRate) {
+        // The slider's range, as setTaxRate of the player actions keeps it.
+        cocos2d::CCLog("economy: the saved tax rate %g is out of range; clamped", static_cast<double>(rate));
+        rate = clampTaxRate(rate);
     }
     for (auto& update : updates) {
         update.first->values = std::move(update.second);

@@ -22,6 +22,15 @@ namespace eco {
 
 class Economy;
 
+// The tax rates a town can have (the economy book's slider): 0 to 2. A rate from elsewhere (a
+// savegame, a scenario's modifier, a script) is clamped into it; NaN becomes 0.
+constexpr float kMinTaxRate = 0.0f;
+constexpr float kMaxTaxRate = 2.0f;
+inline float clampTaxRate(float rate)
+{
+    return rate > kMinTaxRate ? (rate < kMaxTaxRate ? rate : kMaxTaxRate) : kMinTaxRate;
+}
+
 // A ring buffer of recent samples; the level is their average.
 class Satisfaction {
 public:
@@ -82,6 +91,8 @@ public:
     float getSatisfactionValue(std::string const& name) const;
 
     float getTaxRate() const { return taxRate; }
+    // Sets the rate as given (callers keep it within kMinTaxRate..kMaxTaxRate: see
+    // game::setTaxRate of the player actions); recalculates the happiness.
     void setTaxRate(float rate);
     // The tax rate residences pay: the player's rate times the game's tax modifier.
     float getEffectiveTaxRate() const { return effectiveTaxRate; }

@@ -68,6 +68,13 @@ SideUnit const& sideUnitOf(int d, double side)
 
 }  // namespace
 
+Path::Path(Coordinate const& from, Coordinate const& to, TileMap const& map)
+{
+    if (map.isWithinMap(from.x, from.y) && map.isWithinMap(to.x, to.y)) {
+        *this = Path(from, to);
+    }
+}
+
 Path::Path(Coordinate const& from, Coordinate const& to)
 {
     Coordinate c = from;

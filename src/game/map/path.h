@@ -39,8 +39,13 @@ public:
     typedef std::vector<PathNode> Nodes;
 
     Path() {}
-    // The straight preview line: diagonal while both coordinates differ, then straight.
+    // The straight preview line: diagonal while both coordinates differ, then straight. It
+    // lists every tile between the two: for tiles that may lie anywhere (a script, a drag off
+    // the map) use the form with the map.
     Path(Coordinate const& from, Coordinate const& to);
+    // The same line bounded at the map: empty when either end lies outside it (the map is a
+    // rectangle, so a line between two of its tiles stays on it).
+    Path(Coordinate const& from, Coordinate const& to, TileMap const& map);
 
     void addNode(Coordinate const& c) { nodes.push_back(PathNode(c)); }
     void addNode(PathNode const& node) { nodes.push_back(node); }

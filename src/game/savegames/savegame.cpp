@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <mutex>
 
 #include "CCCommon.h"
 #include "CCFileUtils.h"
@@ -29,6 +30,8 @@ const int kFileMode = 0664;
 const int kFolderMode = 0775;
 // Marks the file checks that follow the name and time in the descriptor.
 const uint8_t kDescriptorChecks = 1;
+// The descriptor record's version: 1 (with or without the file checks).
+const uint8_t kDescriptorVersion = 1;
 
 uint32_t systemClock()
 {
@@ -256,7 +259,7 @@ std::string SaveGame::buildDescriptor(FileCheck const& mapCheck, FileCheck const
         cocos2d::CCLog("savegame: the town name is too long to be saved");
         return std::string();
     }
-    DataChunk descriptor(DataChunkType_Data, SaveGameData_Descriptor, 1);
+    DataChunk descriptor(DataChunkType_Data, SaveGameData_Descriptor, kDescriptorVersion);
     descriptor.writeString(town_name);
     descriptor.write(save_time, 4);
     if (mapCheck.present && dataCheck.present) {
@@ -277,8 +280,35 @@ std::string SaveGame::buildDescriptor(FileCheck const& mapCheck, FileCheck const
 bool SaveGame::parseDescriptor(bool backup, std::string* name, uint32_t* time, FileCheck* mapCheck,
                                FileCheck* dataCheck) const
 {
-    std::unique_ptr<DataChunk> root(DataChunk::fromFile(fileName("save", backup)));
-    if (!root || root->getType() != DataChunkType_Data) {
+    const std::string path = fileName("save", backup);
+    std::string file;
+    if (!readWhole(path, file)) {
+        return false;
+    }
+    std::unique_ptr<DataChunk> root(DataChunk::fromFileData(file.data(), file.size()));
+    if (!root) {
+        return false;
+    }
+    // The file is the magic and one record: its 9-byte header, the payload and the checksum.
+    const size_t stored = static_cast<size_t>(static_cast<unsigned char>(file[9])) |
+                          static_cast<size_t>(static_cast<unsigned char>(file[10])) << 8 |
+                          static_cast<size_t>(static_cast<unsigned char>(file[11])) << 16 |
+                          static_cast<size_t>(static_cast<unsigned char>(file[12])) << 24;
+    if (file.size() != 4 + 9 + stored + 4) {
+        cocos2d::CCLog("savegame: %s: bytes after the descriptor record", path.c_str());
+        return false;
+    }
+    // The record as every other: its type, id, known flags and a version this game reads.
+    std::string reason;
+    if (root->getType() != DataChunkType_Data || root->getId() != SaveGameData_Descriptor) {
+        reason = "it is no descriptor record";
+    } else if ((root->getFlags() & ~DataChunk::kFlagCompressed) != 0) {
+        reason = "unknown record flags";
+    } else {
+        root->hasReadableVersion(kDescriptorVersion, "the descriptor", &reason);
+    }
+    if (!reason.empty()) {
+        cocos2d::CCLog("savegame: %s: %s", path.c_str(), reason.c_str());
         return false;
     }
     std::string townName = root->readString();
@@ -287,14 +317,22 @@ bool SaveGame::parseDescriptor(bool backup, std::string* name, uint32_t* time, F
     if (root->hasReadError()) {
         return false;
     }
+    // Then nothing (older saves), or the marker and the checks of both files: nothing after.
     FileCheck m, d;
-    uint8_t marker = 0;
-    if (root->getReadRemaining() >= 25 && root->read(&marker) && marker == kDescriptorChecks) {
+    if (root->getReadRemaining() > 0) {
+        uint8_t marker = 0;
+        if (root->getReadRemaining() != 25 || !root->read(&marker) || marker != kDescriptorChecks) {
+            cocos2d::CCLog("savegame: %s: unknown bytes after the save time", path.c_str());
+            return false;
+        }
         for (FileCheck* check : {&m, &d}) {
             check->present = true;
             root->read(&check->size, 4);
             root->read(&check->crc, 4);
             root->read(&check->tail, 4);
+        }
+        if (root->hasReadError()) {
+            return false;
         }
     }
     *name = townName;
@@ -504,7 +542,49 @@ bool SaveGame::createBackup()
     return true;
 }
 
+namespace {
+
+SaveGame::Outcomes& outcomes()
+{
+    static SaveGame::Outcomes tally;
+    return tally;
+}
+
+std::mutex& outcomesMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+}  // namespace
+
+SaveGame::Outcomes SaveGame::getOutcomes()
+{
+    std::lock_guard<std::mutex> lock(outcomesMutex());
+    return outcomes();
+}
+
+void SaveGame::resetOutcomes()
+{
+    std::lock_guard<std::mutex> lock(outcomesMutex());
+    outcomes() = Outcomes();
+}
+
 bool SaveGame::save()
+{
+    const bool ok = writeFiles();
+    std::lock_guard<std::mutex> lock(outcomesMutex());
+    Outcomes& tally = outcomes();
+    if (ok) {
+        ++tally.written;
+    } else {
+        ++tally.failed;
+        tally.lastFailed = storage_path;
+    }
+    return ok;
+}
+
+bool SaveGame::writeFiles()
 {
     CCAssert(storage_path.empty() == false, "storage_path.empty() == false");
     if (!map_data || !content_data) {

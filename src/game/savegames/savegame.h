@@ -94,6 +94,15 @@ public:
     // the previous save in that place is then still loadable (its files or their
     // backups), the trees are kept and the corrupt flag is left as it was.
     bool save();
+    // What the saves of this process did (each call of save() counts once): a program can tell
+    // at its end that every save failed.
+    struct Outcomes {
+        int written = 0;
+        int failed = 0;
+        std::string lastFailed;  // the storage folder of the last save that failed
+    };
+    static Outcomes getOutcomes();
+    static void resetOutcomes();
     // Writes the descriptor alone (time = now, the town name held), in place through a
     // temporary file. Only when the map and data files match the present descriptor; false
     // (and nothing written) otherwise.
@@ -126,6 +135,8 @@ protected:
     // Descriptor, map and data of the twin are present, well-formed and belong together.
     bool filesIntact(bool backup) const;
     DataChunk* loadTree(DataChunk** slot, std::string const& path);
+    // save() without the count.
+    bool writeFiles();
 
     std::string storage_path;
     int type;

@@ -79,11 +79,33 @@ std::vector<Scenario*> Scenario::getAvailableScenarios()
     return result;
 }
 
-bool Scenario::writeMapFile(std::string const& path, map::TileMap const& map, Properties const* settings)
+bool Scenario::writeMapFile(std::string const& path, map::TileMap const& map, Properties const* settings,
+                            ScenarioStart const* start)
 {
+    if (start && static_cast<int>(start->stocks.size()) > ScenarioStart::kMaxStocks) {
+        return false;
+    }
+    for (size_t i = 0; start && i < start->stocks.size(); ++i) {
+        if (start->stocks[i].second < 0 || start->stocks[i].second > ScenarioStart::kMaxAmount) {
+            return false;
+        }
+    }
     std::unique_ptr<DataChunk> root(mapSerializer().write(map));
     if (!root) {
         return false;
+    }
+    if (start) {
+        std::unique_ptr<DataChunk> data(new DataChunk(DataChunkType_Data, SaveGameData_OldGameData, 0));
+        bool written = data->writeString(start->town);
+        data->write(static_cast<int8_t>(start->stocks.size()));
+        for (auto const& stock : start->stocks) {
+            written = written && data->writeString(stock.first);
+            data->write(static_cast<int16_t>(stock.second));
+        }
+        if (!written) {
+            return false;
+        }
+        root->add(data.release());
     }
     if (settings) {
         DataChunk* properties = new DataChunk(DataChunkType_Data, SaveGameData_Properties, 0);

@@ -14,6 +14,16 @@ namespace map {
 class TileMap;
 }
 
+// What a scenario's town starts with: its name (a text key or a name) and the amounts of its
+// global stocks, by resource name.
+struct ScenarioStart {
+    static const int kMaxStocks = 127;
+    static const int kMaxAmount = 32767;
+
+    std::string town;
+    std::vector<std::pair<std::string, int>> stocks;
+};
+
 class Scenario : public SaveGame {
 public:
     static const int kFieldCount = 9;
@@ -33,8 +43,11 @@ public:
     static std::vector<std::vector<std::string>> parseScenarioTable(std::string const& text);
 
     // Writes a scenario map file: the map tree of the installed map serializer, with the
-    // settings (if any) as a properties chunk the game reads when a scenario starts.
-    static bool writeMapFile(std::string const& path, map::TileMap const& map, Properties const* settings);
+    // settings (if any) as a properties chunk the game reads when a scenario starts, and the
+    // town's start (if any) as a game data chunk (town name and stocks, read by both loading
+    // stages). False when the start holds more stocks or larger amounts than the chunk keeps.
+    static bool writeMapFile(std::string const& path, map::TileMap const& map, Properties const* settings,
+                             ScenarioStart const* start = nullptr);
 
     // Loaded once from "maps/" + the map file; null (and corrupt) when it cannot be read.
     DataChunk* getTileMapData() override;

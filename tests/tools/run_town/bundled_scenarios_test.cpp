@@ -1,6 +1,6 @@
 // The scenarios of the bundle: each map loads as a scenario with its headquarters, woods the
-// town can reach and ore veins on its cliffs, and each town lives through two hours of game
-// time under run-town, repeatably, across a save and a load.
+// town can reach and ore veins on its cliffs, a town of its own with its own quests, and
+// starts with what those quests need. (Each town tended for ten game hours: tended/.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -15,11 +16,19 @@
 
 #include "CCAutoreleasePool.h"
 #include "CCFileUtils.h"
+#include "game/game_hooks.h"
 #include "game/gameinstance.h"
+#include "game/eco/globalstock.h"
+#include "game/eco/resource.h"
 #include "game/map/building.h"
 #include "game/map/buildingclass.h"
 #include "game/map/pathfinderflags.h"
 #include "game/map/tilemap.h"
+#include "game/quests/objective_building.h"
+#include "game/quests/objective_economy.h"
+#include "game/quests/quest_handler.h"
+#include "game/quests/quest_tracker.h"
+#include "game/quests/questdb.h"
 #include "game/savegames/scenario.h"
 #include "kelmora/kelmora.h"
 #include "kelmora/setup.h"
@@ -190,60 +199,202 @@ TEST_F(BundledMaps, EachMapLoadsWithAHeadquartersThatReachesItsWoods)
     }
 }
 
-// ---- Two hours of each town under run-town ----
+// ---- Each scenario's own town and quests ----
 
-class BundledTown : public ::testing::TestWithParam<const char*> {
-protected:
-    runtowntest::TownRun runTown(std::string const& args) { return runtowntest::runTown(kBundle, data, args); }
-
-    static int number(std::string const& summary, std::string const& key)
-    {
-        const std::string::size_type at = summary.find("\n" + key + " ");
-        return at == std::string::npos ? -1 : std::atoi(summary.c_str() + at + key.size() + 2);
-    }
-
-    testsupport::TempDir data;
+// A scenario started as the game loading scene starts it, a few game seconds on.
+struct Started {
+    std::unique_ptr<game::Scenario> scenario;
+    std::unique_ptr<game::GameInstance> game;
 };
 
-TEST_P(BundledTown, LivesTwoHoursRepeatablyAcrossASave)
+Started start(game::Scenario* s)
 {
-    const std::string map = GetParam();
-    const int seconds = 7200;
-    const int half = seconds / 2;
-    const int quarter = seconds / 4;
-    data.write("commands.txt", std::to_string(quarter) + " summary\n" + std::to_string(half) + " save 1\n");
-    const std::string args = "--scenario " + map + " --seed 3 --commands '" + data.file("commands.txt") + "'";
-
-    const runtowntest::TownRun full = runTown(args + " --seconds " + std::to_string(seconds));
-    ASSERT_EQ(0, full.status) << full.err;
-    const std::string end = "\n" + runtowntest::section(full.out, "end");
-    EXPECT_NE(std::string::npos, full.out.find("\n== end at " + std::to_string(seconds) + ".0 s\n")) << full.out;
-    EXPECT_GT(number(end, "inhabitants"), 0) << end;
-    EXPECT_GT(number(end, "run satisfied food"), 0) << end;
-    const std::string saved = runtowntest::section(full.out, "saved");
-    ASSERT_FALSE(saved.empty()) << full.out;
-
-    // One seed, one game: a second run prints the same, here up to the summary at a quarter.
-    const runtowntest::TownRun again = runTown(args + " --seconds " + std::to_string(quarter));
-    ASSERT_EQ(0, again.status) << again.err;
-    const std::string::size_type againEnd = again.out.find("\n== end at ");
-    ASSERT_NE(std::string::npos, again.out.find("\n== summary at "));
-    ASSERT_NE(std::string::npos, againEnd);
-    EXPECT_EQ(again.out.substr(0, againEnd), full.out.substr(0, againEnd));
-
-    // The save loads with the summary it was saved with and runs on to the end.
-    const runtowntest::TownRun loaded = runTown("--slot 1 --seconds " + std::to_string(seconds - half));
-    ASSERT_EQ(0, loaded.status) << loaded.err;
-    EXPECT_EQ(runtowntest::savedPart(saved), runtowntest::savedPart(runtowntest::section(loaded.out, "loaded")));
-    const std::string loadedEnd = "\n" + runtowntest::section(loaded.out, "end");
-    EXPECT_NE(std::string::npos, loaded.out.find("\n== end at " + std::to_string(seconds - half) + ".0 s\n"));
-    EXPECT_GT(number(loadedEnd, "inhabitants"), 0) << loadedEnd;
+    Started r;
+    r.scenario.reset(s);
+    r.game.reset(game::GameInstance::loadGame(s));
+    if (r.game && r.game->loadContent(s)) {
+        game::contentHooks().prepareMap(r.game.get());
+        r.game->start(true);
+        for (int i = 0; i < 30; ++i) {
+            r.game->update(0.1f);
+        }
+    } else {
+        r.game.reset();
+    }
+    return r;
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenarios, BundledTown, ::testing::ValuesIn(kMaps),
-                         [](::testing::TestParamInfo<const char*> const& param) {
-                             const std::string name = param.param;
-                             return name.substr(0, name.find('.'));
-                         });
+// The quest databases of the table, by map file.
+std::map<std::string, std::string> questFiles()
+{
+    std::map<std::string, std::string> files;
+    for (std::vector<std::string> const& row :
+         game::Scenario::parseScenarioTable(testsupport::readFile(kBundle + "/maps/maps.csv"))) {
+        files[row[0]] = row[7];
+    }
+    return files;
+}
+
+// Each scenario names its town, lays it out its own way and has quests of its own.
+TEST_F(BundledMaps, EachScenarioHasItsOwnTownNameLayoutAndQuests)
+{
+    std::set<std::string> names;
+    std::set<std::string> databases;
+    std::set<std::set<std::pair<int, int>>> layouts;
+    for (auto const& [map, questdb] : questFiles()) {
+        SCOPED_TRACE(map);
+        EXPECT_TRUE(databases.insert(questdb).second) << questdb << " is another scenario's";
+        std::unique_ptr<game::Scenario> scenario;
+        for (game::Scenario* s : game::Scenario::getAvailableScenarios()) {
+            (s->getMapFile() == map && !scenario ? scenario.reset(s) : delete s);
+        }
+        ASSERT_TRUE(scenario);
+        std::unique_ptr<game::GameInstance> game(game::GameInstance::loadGame(scenario.get()));
+        ASSERT_TRUE(game);
+        ASSERT_TRUE(game->loadContent(scenario.get()));
+        const std::string town = game->getTownName();
+        EXPECT_FALSE(town.empty());
+        EXPECT_TRUE(names.insert(town).second) << town << " names another town";
+        // Where the houses stand around the headquarters.
+        game::map::Building const* hq = nullptr;
+        for (game::map::TileMap::PlacedBuilding const& placed : game->getTileMap()->getPlacedBuildings()) {
+            hq = hq ? hq : (placed.building->getClass()->getTypeId() == "building_hq" ? placed.building : nullptr);
+        }
+        ASSERT_TRUE(hq);
+        std::set<std::pair<int, int>> houses;
+        for (game::map::TileMap::PlacedBuilding const& placed : game->getTileMap()->getPlacedBuildings()) {
+            if (placed.building->getClass()->getTypeId().rfind("building_residence", 0) == 0) {
+                houses.emplace(placed.building->getTileX() - hq->getTileX(),
+                               placed.building->getTileY() - hq->getTileY());
+            }
+        }
+        EXPECT_TRUE(layouts.insert(houses).second) << "the houses stand as in another town";
+    }
+    EXPECT_EQ(10u, names.size());
+}
+
+// Every objective and reward element of every bundled database is read: one the parser
+// drops (a misspelt name or attribute) would leave a quest that cannot be done. Every quest
+// starts at the start of a game or by another's reward.
+TEST_F(BundledMaps, EveryQuestElementIsReadAndEveryQuestCanStart)
+{
+    static const char* const kObjectives[] = {
+        "stock",         "tribute",    "produce",  "building",  "construct", "construction-started",
+        "repair",        "assign",     "deassign", "street",    "happyness", "trade-profit",
+        "tax-collected", "population", "season",   "quest-done"};
+    static const char* const kRewards[] = {"resource",
+                                           "destruct-building",
+                                           "set-durability",
+                                           "set-resource",
+                                           "set-modifier",
+                                           "set-merchant",
+                                           "set-season",
+                                           "switch-theme",
+                                           "start-quest",
+                                           "unlock",
+                                           "allow",
+                                           "disallow",
+                                           "highlight",
+                                           "highlight-building",
+                                           "enable-hint",
+                                           "tutorial-finished",
+                                           "scenario-finished",
+                                           "center-to-castle"};
+    for (auto const& [map, questdb] : questFiles()) {
+        SCOPED_TRACE(questdb);
+        std::string text = testsupport::readFile(kBundle + "/" + questdb);
+        ASSERT_FALSE(text.empty());
+        text = std::regex_replace(text, std::regex("<!--[^]*?-->"), "");
+        auto count = [&text](const char* name) {
+            const std::regex element(std::string("<") + name + "[ />]");
+            return static_cast<size_t>(
+                std::distance(std::sregex_iterator(text.begin(), text.end(), element), std::sregex_iterator()));
+        };
+        size_t objectives = 0;
+        size_t rewards = 0;
+        for (const char* name : kObjectives) objectives += count(name);
+        for (const char* name : kRewards) rewards += count(name);
+
+        std::unique_ptr<game::QuestDB> db(game::QuestDB::load(questdb));
+        ASSERT_TRUE(db);
+        size_t readObjectives = 0;
+        size_t readRewards = 0;
+        std::set<std::string> started;
+        const std::regex startQuest("<start-quest id=\"([^\"]+)\"");
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), startQuest); it != std::sregex_iterator(); ++it) {
+            started.insert((*it)[1]);
+        }
+        for (game::Quest const* q : db->getQuests()) {
+            readObjectives += q->startConditions.size() + q->objectives.size() + q->failConditions.size();
+            readRewards +=
+                q->startedActions.size() + q->successActions.size() + q->failedActions.size() + q->rewards.size();
+            EXPECT_TRUE(q->startMode == game::Quest::Start_Instant || started.count(q->id)) << q->id;
+            EXPECT_FALSE(q->objectives.empty()) << q->id;
+        }
+        for (std::string const& id : started) {
+            EXPECT_TRUE(db->findQuest(id)) << id;
+        }
+        EXPECT_EQ(objectives, readObjectives);
+        EXPECT_EQ(rewards, readRewards);
+        EXPECT_GE(db->getQuests().size(), 3u);
+        if (map == "scenario_latefall.tmm") {
+            // "Fill the storehouses before the first snow": stocks to reach, failed by winter.
+            game::Quest const* first = db->getQuests().front();
+            EXPECT_TRUE(std::all_of(first->objectives.begin(), first->objectives.end(), [](game::Objective* o) {
+                return dynamic_cast<game::ObjectiveResourceStock*>(o) != nullptr;
+            }));
+            ASSERT_EQ(1u, first->failConditions.size());
+            EXPECT_TRUE(dynamic_cast<game::ObjectiveSeason*>(first->failConditions.front()));
+        }
+    }
+}
+
+// A new game has no quest done for nothing, and its first quests' buildings are affordable
+// from what the town starts with.
+TEST_F(BundledMaps, EachScenarioStartsWithWhatItsFirstQuestsNeed)
+{
+    for (game::Scenario* s : game::Scenario::getAvailableScenarios()) {
+        Started started = start(s);
+        SCOPED_TRACE(started.scenario->getMapFile());
+        ASSERT_TRUE(started.game);
+        game::GameInstance& game = *started.game;
+        EXPECT_TRUE(game.getQuestHandler().getFinishedQuestIds().empty());
+        ASSERT_FALSE(game.getQuestHandler().getRunningQuests().empty());
+        EXPECT_TRUE(game.getGlobalStock().isAvailable(game::eco::Resource::findByName("coins"), 100.0f));
+        for (game::QuestTracker const* q : game.getQuestHandler().getRunningQuests()) {
+            EXPECT_NE(game::QuestState_Succeeded, q->getState()) << q->getQuest()->id << " is done at the start";
+            for (game::ObjectiveTracker const* o : q->getObjectives()) {
+                auto const* building = dynamic_cast<game::ObjectiveBuildingBase const*>(o->getObjective());
+                game::map::BuildingClass const* c = building ? building->getBuildingClass() : nullptr;
+                if (!c || !game.areKeysUnlocked(c->getRequiredKeys().begin(), c->getRequiredKeys().end())) {
+                    continue;
+                }
+                EXPECT_TRUE(game.getGlobalStock().isAvailable(c->getConstructionCosts()))
+                    << q->getQuest()->id << " asks for " << c->getTypeId();
+            }
+        }
+    }
+}
+
+// The tutorial's first steps played from the start: a lumberjack placed, a street laid,
+// the lumberjack finished by its builders, each step's reward collected.
+TEST_F(BundledMaps, TheTutorialsFirstStepsAreAffordableFromTheStart)
+{
+    data.write("steps.txt",
+               "10 place building_lumberjack 38 27\n"
+               "20 reward TUTORIAL_01\n"
+               "30 street dirt 32 30 37 30\n"
+               "40 reward TUTORIAL_02\n"
+               "600 reward TUTORIAL_03\n");
+    const runtowntest::TownRun run = runtowntest::runTown(
+        kBundle, data, "--scenario Tutorial.tmm --seed 3 --seconds 600 --commands '" + data.file("steps.txt") + "'");
+    ASSERT_EQ(0, run.status) << run.err;
+    for (const char* step : {"10.0 place building_lumberjack 38 27: done\n", "20.0 reward TUTORIAL_01: done\n",
+                             "30.0 street dirt 32 30 37 30: done\n", "40.0 reward TUTORIAL_02: done\n",
+                             "600.0 reward TUTORIAL_03: done\n"}) {
+        EXPECT_NE(std::string::npos, run.out.find(step)) << step << run.out;
+    }
+    EXPECT_NE(std::string::npos, runtowntest::section(run.out, "end").find("quest TUTORIAL_04 state 1"));
+}
 
 }  // namespace

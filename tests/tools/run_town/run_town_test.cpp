@@ -12,6 +12,7 @@
 #include "game/map/building.h"
 #include "game/map/tilemap.h"
 #include "game/map/unit.h"
+#include "game/map/buildingclass.h"
 #include "game/savegames/scenario.h"
 #include "kelmora/catalogue.h"
 #include "kelmora/kelmora.h"
@@ -27,8 +28,17 @@ class RunTownTest : public ::testing::Test {
 protected:
     RunTownTest()
     {
-        // A grass valley with a farm, a lumberjack, three townies and a woman.
         kelmora::Kelmora::instance();
+        bundle.write("maps/maps.csv",
+                     "valley.tmm;T_TITLE;T_SUB;banner.png;T_INFO;;;;0\n"
+                     "town.tmm;T_TITLE;T_SUB;banner.png;T_INFO;;;;0\n");
+        writeValley("valley.tmm", nullptr, nullptr);
+    }
+
+    // A grass valley with a farm, a lumberjack, three townies and a woman; optionally one more
+    // building and what the town starts with.
+    void writeValley(std::string const& file, game::map::BuildingClass const* extra, game::ScenarioStart const* start)
+    {
         game::map::TileMap map(40, 40);
         map.setTileGrounds(0, 0, 40, 40, &kelmora::grounds::grass, 0);
         for (auto const& [c, x, y] :
@@ -36,6 +46,9 @@ protected:
               {&kelmora::buildings::lumberjack, 22, 16}}) {
             game::map::Building* b = c->createInstance();
             EXPECT_TRUE(map.add(x, y, b)) << c->getTypeId();
+        }
+        if (extra) {
+            EXPECT_TRUE(map.add(16, 24, extra->createInstance())) << extra->getTypeId();
         }
         for (int i = 0; i < 4; ++i) {
             game::map::Unit* u = new game::map::Unit();
@@ -47,8 +60,7 @@ protected:
         }
         game::Properties settings;
         settings.put("season", "summer");
-        bundle.write("maps/maps.csv", "valley.tmm;T_TITLE;T_SUB;banner.png;T_INFO;;;;0\n");
-        EXPECT_TRUE(game::Scenario::writeMapFile(bundle.file("maps/valley.tmm"), map, &settings));
+        EXPECT_TRUE(game::Scenario::writeMapFile(bundle.file("maps/" + file), map, &settings, start));
     }
     ~RunTownTest() override
     {
@@ -112,15 +124,82 @@ TEST_F(RunTownTest, CommandsActAndASaveLoadsAsItWasSaved)
     EXPECT_NE(std::string::npos, loaded.out.find("\n== end at 10.0 s\n"));
 }
 
+// What a tap on a building offers, carried out through the model's player actions: repairs
+// for coins, one building or every worn one, finishing a site for prestige, taxes, worker
+// slots, demolishing and trading; each line reports its outcome, a refusal its reason.
+TEST_F(RunTownTest, TheBuildingsActionsActThroughThePlayerActions)
+{
+    game::ScenarioStart start;
+    start.town = "T_TOWN_VALLEY";
+    start.stocks = {{"coins", 500}, {"wood", 40}};
+    writeValley("town.tmm", &kelmora::buildings::townHouse, &start);
+    bundle.write("menu.txt",
+                 "1 place building_sawmill 24 21\n"
+                 "2 instant 24 21               # the site's materials for prestige\n"
+                 "2 instant 24 21               # finished now: nothing to finish\n"
+                 "3 worker 22 16                # the lumberjack's only slot is taken\n"
+                 "3 worker 22 16 1              # its one job: the worker goes\n"
+                 "4 worker 22 16 1              # and comes back\n"
+                 "4 worker 22 16 2\n"
+                 "5 repair 5 5\n"
+                 "5 repairall                   # a carpenter's button: none stands\n"
+                 "5 collectall                  # a tax office's button: none stands\n"
+                 "5 trade wood -5               # no market, no merchant\n"
+                 "1200 repair                   # house, farm and sawmill worn by now, the lumberjack not\n"
+                 "1201 repair 22 16             # the lumberjack, for its few coins\n"
+                 "1202 repair 22 16             # whole again: still a coin\n"
+                 "1210 collect 16 24\n"
+                 "1211 collect 16 24            # nothing left\n"
+                 "1212 demolish 16 24\n"
+                 "1213 demolish 16 24           # its ruins stay\n"
+                 "1214 summary\n");
+    const runtowntest::TownRun run =
+        runTown("--scenario town.tmm --seconds 1214 --seed 4 --commands '" + bundle.file("menu.txt") + "'");
+    ASSERT_EQ(0, run.status) << testsupport::readFile(data.file("err.txt"));
+    const char* const lines[] = {
+        "1.0 place building_sawmill 24 21: done\n",
+        "2.0 instant 24 21: done for ",
+        "2.0 instant 24 21: refused: the building is no construction site\n",
+        "3.0 worker 22 16: refused: no free worker slot\n",
+        "3.0 worker 22 16 1: dismissed\n",
+        "4.0 worker 22 16 1: hired for job 1\n",
+        "4.0 worker 22 16 2: refused: no worker slot 2\n",
+        "5.0 repair 5 5: refused: no building stands there\n",
+        "5.0 repairall: refused: no carpenter stands\n",
+        "5.0 collectall: refused: no tax office stands\n",
+        "5.0 trade wood -5: refused: the merchant takes no more\n",
+        "1200.0 repair: repaired 3\n",
+        "1201.0 repair 22 16: done\n",
+        "1202.0 repair 22 16: done\n",
+        "1210.0 collect 16 24: collected ",
+        "1211.0 collect 16 24: collected 0.00\n",
+        "1212.0 demolish 16 24: done\n",
+        "1213.0 demolish 16 24: refused: the building may not be demolished\n",
+    };
+    for (const char* line : lines) {
+        EXPECT_NE(std::string::npos, run.out.find(line)) << line << run.out;
+    }
+    const std::string end = runtowntest::section(run.out, "summary");
+    EXPECT_NE(std::string::npos, end.find("town T_TOWN_VALLEY\n")) << end;
+    EXPECT_NE(std::string::npos, end.find("building building_sawmill 1\n")) << end;
+    EXPECT_EQ(std::string::npos, end.find("building building_residence_00")) << end;
+    EXPECT_NE(std::string::npos, end.find("building ruins 2\n")) << end;
+    EXPECT_EQ(std::string::npos, end.find("broken ")) << end;
+}
+
 TEST_F(RunTownTest, BadInputIsRefusedWithAReason)
 {
     bundle.write("bad.txt", "5 place building_farm 1\n");
+    bundle.write("worker.txt", "5 worker 1 2 3 4\n");
+    bundle.write("repair.txt", "5 repair 1\n");
     struct Case {
         std::string args;
         int status;
     };
     const Case cases[] = {
         {"--scenario valley.tmm --commands '" + bundle.file("bad.txt") + "'", 2},
+        {"--scenario valley.tmm --commands '" + bundle.file("worker.txt") + "'", 2},
+        {"--scenario valley.tmm --commands '" + bundle.file("repair.txt") + "'", 2},
         {"--scenario missing.tmm", 1},
         {"--slot 7", 1},
         {"--scenario valley.tmm --dt 0", 2},

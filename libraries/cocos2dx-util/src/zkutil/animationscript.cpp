@@ -1,7 +1,9 @@
 #include "zkutil/animationscript.h"
 
 #include <cctype>
+#include <cmath>
 
+#include "CCCommon.h"
 #include "CCFileUtils.h"
 #include "CCNode.h"
 #include "CCPlatformMacros.h"
@@ -64,13 +66,20 @@ AnimationScriptItem* AnimationScriptSequence::parse(AnimationScriptLineIterator&
     while (it != end) {
         const std::string& line = *it;
         if (isHeaderLike(line)) {
-            CCAssert(*(it->begin()) == '[' && *(it->rbegin()) == ']',
-                     "*(it->begin()) == '[' && *(it->rbegin()) == ']'");
+            if (line.size() < 2 || line.front() != '[' || line.back() != ']') {
+                m_script->fail("the header line \"" + line + "\" is not [NAME]");
+                it = end;
+                break;
+            }
             if (!m_name.empty()) {
                 break;
             }
             std::string seqName = StrUtil::trim(line.substr(1, line.size() - 2));
-            CCAssert(seqName.size() > 0, "seqName.size() > 0");
+            if (seqName.empty()) {
+                m_script->fail("the header line \"" + line + "\" names no sequence");
+                it = end;
+                break;
+            }
             m_name = seqName;
             ++it;
             continue;
@@ -117,7 +126,14 @@ AnimationScript* AnimationScript::get(const std::string& name)
     return AnimationScriptRegistry::sharedRegistry().getScript(name);
 }
 
-AnimationScript* AnimationScript::createFromText(const std::string& name, const std::string& text)
+void AnimationScript::fail(const std::string& reason)
+{
+    if (m_error.empty()) {
+        m_error = reason;
+    }
+}
+
+AnimationScript* AnimationScript::createFromText(const std::string& name, const std::string& text, std::string* error)
 {
     AnimationScriptLines lines = splitLines(text);
     auto* script = new AnimationScript(name);
@@ -138,6 +154,35 @@ AnimationScript* AnimationScript::createFromText(const std::string& name, const 
             script->m_sequences[sequence->getName()] = sequence;
         }
     } while (it != lines.end());
+    // Every jump leads to a sequence of the script, with a chance to be taken.
+    for (const auto& kv : script->m_sequences) {
+        for (const auto& item : kv.second->getItems()) {
+            const auto* next = dynamic_cast<const AnimationScript_Next*>(item.get());
+            if (!next) {
+                continue;
+            }
+            float total = 0;
+            for (const AnimationScript_Next::NextItem& n : next->getNextItems()) {
+                if (!script->m_sequences.count(n.name)) {
+                    script->fail("sequence [" + kv.first + "] jumps to \"" + n.name + "\", which the script lacks");
+                }
+                if (!(n.weight >= 0) || !std::isfinite(n.weight)) {
+                    script->fail("sequence [" + kv.first + "] has a jump weight that is no number of at least 0");
+                }
+                total += n.weight;
+            }
+            if (!(total > 0) || !std::isfinite(total)) {
+                script->fail("the jumps of sequence [" + kv.first + "] add up to no chance");
+            }
+        }
+    }
+    if (!script->m_error.empty()) {
+        if (error) {
+            *error = script->m_error;
+        }
+        script->release();
+        return nullptr;
+    }
     return script;
 }
 
@@ -229,7 +274,12 @@ AnimationScript* AnimationScriptRegistry::getScript(const std::string& name)
     unsigned char* data = cocos2d::CCFileUtils::getFileDataQuietly(path.c_str(), "rt", &size);
     AnimationScript* script = nullptr;
     if (data && size > 0) {
-        script = AnimationScript::createFromText(name, std::string(reinterpret_cast<const char*>(data), size));
+        std::string error;
+        script = AnimationScript::createFromText(name, std::string(reinterpret_cast<const char*>(data), size), &error);
+        if (!script) {
+            // The sprites of this script stay still; the game goes on.
+            cocos2d::CCLog("animation script %s: %s", path.c_str(), error.c_str());
+        }
     }
     delete[] data;
     m_scripts[name] = script;

@@ -74,10 +74,17 @@ public:
     ~AnimationScript() override;
 
     // The cached script, else the file loaded and cached; null (also cached) when the file is
-    // missing or empty.
+    // missing or empty, or malformed (then logged once: "animation script NAME: REASON").
     static AnimationScript* get(const std::string& name);
-    // Parses a script from text; the result carries one reference for the caller.
-    static AnimationScript* createFromText(const std::string& name, const std::string& text);
+    // Parses a script from text; the result carries one reference for the caller. A malformed
+    // script gives null and the first fault in *error: a header that is not "[NAME]", an empty
+    // name, "frame-delay:" after frames, "sound:" without a sound, a "next:" to a sequence the
+    // script lacks or with weights that are negative or add up to nothing.
+    static AnimationScript* createFromText(const std::string& name, const std::string& text,
+                                           std::string* error = nullptr);
+    // Items record a fault of the text being parsed (the first one is kept).
+    void fail(const std::string& reason);
+    const std::string& getError() const { return m_error; }
 
     const std::string& getName() const { return m_name; }
     AnimationScriptSequence* getDefaultSequence() const { return m_defaultSequence; }
@@ -91,6 +98,7 @@ private:
     std::string m_name;
     std::map<std::string, AnimationScriptSequence*> m_sequences;
     AnimationScriptSequence* m_defaultSequence = nullptr;
+    std::string m_error;
 };
 
 // Commands by keyword and the script cache.

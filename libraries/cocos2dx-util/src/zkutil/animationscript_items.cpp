@@ -119,7 +119,10 @@ AnimationScriptItem* AnimationScript_Animation::parse(AnimationScriptLineIterato
     for (; it != end && isFrameLine(*it); ++it) {
         const std::string& line = *it;
         if (StrUtil::startsWith(line, CMD_FRAME_DELAY)) {
-            CCAssert(m_animation->getFrames()->count() == 0, "animation->getFrames()->count() == 0");
+            if (m_animation->getFrames()->count() != 0) {
+                m_sequence->getScript()->fail("\"" + line + "\" follows frames (it must come before them)");
+                continue;
+            }
             float delay = m_animation->getDelay();
             Args(afterKeyword(line, CMD_FRAME_DELAY)).number(delay);
             m_animation->setDelay(delay);
@@ -244,8 +247,9 @@ AnimationScriptItem* AnimationScript_Sound::parse(AnimationScriptLineIterator& i
 {
     CCAssert(StrUtil::startsWith(*it, CMD_PLAY), "StrUtil::startsWith(*it, CMD_PLAY)");
     Args(afterKeyword(*it, CMD_PLAY)).word(m_sound);
-    const std::string& sound = m_sound;
-    CCAssert(sound.size() > 0, "sound.size() > 0");
+    if (m_sound.empty()) {
+        m_sequence->getScript()->fail("\"" + *it + "\" names no sound");
+    }
     ++it;
     return this;
 }

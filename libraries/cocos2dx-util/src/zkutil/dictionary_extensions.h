@@ -18,12 +18,17 @@ public:
         size_t maxBytes = 1024 * 1024;
     };
 
-    // Downloads the URL (http as given, https with certificate checks) through the HTTP
-    // package (a worker thread). When the transfer succeeds, callback(dictionary) runs once on the main thread,
-    // in a later frame, with the parsed property list (empty when the reply is not one).
-    // A failed transfer, a reply above the size limit or a time-out calls nothing.
+    // Downloads the URL (http as given, https with certificate checks, redirects not
+    // followed) through the HTTP package (a worker thread). When the reply has a 2xx status,
+    // callback(dictionary) runs once on the main thread, in a later frame, with the parsed
+    // property list (empty when the body is not one). Any other status, a failed transfer, a
+    // reply above the size limit or a time-out calls nothing and logs one line (the URL as
+    // loggableUrl shows it).
     static void dictionaryWithContentsOfURLAsync(const char* url, cocos2d::CCObject* target,
                                                  cocos2d::SEL_CallFuncO callback);
+    // The URL as logs show it: scheme, host (with its port) and path; no user, password,
+    // query or fragment.
+    static std::string loggableUrl(const std::string& url);
 
     // An autoreleased dictionary whose one entry "root" is jsonToObject(json).
     static cocos2d::CCDictionary* dictionaryWithJSON(const char* json);

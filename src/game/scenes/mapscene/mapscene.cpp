@@ -329,7 +329,8 @@ bool MapScene::save(int saveGameType, int slot)
             image->release();
         }
     }
-    const bool ok = saveGame->createFolder() && saveGame->save();
+    // save() makes the folder itself; a folder it cannot make is a failed save (counted).
+    const bool ok = saveGame->save();
     if (!ok) {
         CCLog("map scene: the game could not be saved to %s", saveGame->getStoragePath().c_str());
     }

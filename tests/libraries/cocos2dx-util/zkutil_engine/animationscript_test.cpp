@@ -186,35 +186,56 @@ TEST_F(ScriptTest, ALongTimedFrameIsCapped)
     EXPECT_EQ(10000u, a->getAnimation()->getFrames()->count());
 }
 
-using ScriptDeathTest = ScriptTest;
-
-TEST_F(ScriptDeathTest, FormatViolationsStopWithTheirAssertion)
+TEST_F(ScriptTest, MalformedScriptsAreRefusedWithTheirFault)
 {
     struct Case {
         const char* text;
-        const char* assertion;
+        const char* fault;
     };
     const Case cases[] = {
-        {"[idle\nframe: a.png", "\\*\\(it->begin\\(\\)\\) == '\\[' && \\*\\(it->rbegin\\(\\)\\) == '\\]'"},
-        {"idle]\nframe: a.png", "\\*\\(it->begin\\(\\)\\) == '\\[' && \\*\\(it->rbegin\\(\\)\\) == '\\]'"},
-        {"[a]\ndelay: 1\n[  ]\ndelay: 1", "seqName.size\\(\\) > 0"},
-        {"frame: a.png\nframe-delay: 0.1", "animation->getFrames\\(\\)->count\\(\\) == 0"},
-        {"sound:", "sound.size\\(\\) > 0"},
+        {"[idle\nframe: a.png", "the header line \"[idle\" is not [NAME]"},
+        {"idle]\nframe: a.png", "the header line \"idle]\" is not [NAME]"},
+        {"[a]\ndelay: 1\n[b\ndelay: 1", "the header line \"[b\" is not [NAME]"},
+        {"]", "the header line \"]\" is not [NAME]"},
+        {"[a]\ndelay: 1\n[  ]\ndelay: 1", "the header line \"[  ]\" names no sequence"},
+        {"frame: a.png\nframe-delay: 0.1", "\"frame-delay: 0.1\" follows frames (it must come before them)"},
+        {"sound:", "\"sound:\" names no sound"},
+        {"[a]\nnext: nowhere", "sequence [a] jumps to \"nowhere\", which the script lacks"},
+        {"[a]\ndelay: 1\n[b]\nnext: a 0\nnext: a -1", "sequence [b] has a jump weight that is no number of at least 0"},
+        {"[a]\nnext: a 0", "the jumps of sequence [a] add up to no chance"},
     };
     for (const Case& c : cases) {
-        EXPECT_DEATH(AnimationScript::createFromText("bad", c.text)->release(), c.assertion) << c.text;
+        std::string error;
+        EXPECT_EQ(nullptr, AnimationScript::createFromText("bad", c.text, &error)) << c.text;
+        EXPECT_EQ(c.fault, error) << c.text;
     }
+    // A jump of weight 0 beside one that can be taken is fine.
+    std::string error;
+    AnimationScript* fine = AnimationScript::createFromText("fine", "[a]\nnext: a 0\nnext: a 2", &error);
+    ASSERT_NE(nullptr, fine) << error;
+    fine->release();
 }
 
-TEST_F(ScriptDeathTest, JumpsToMissingSequencesOrWithoutWeightStop)
+TEST_F(ScriptTest, AMalformedScriptOfTheBundleIsLoggedAndMissingTheGameGoesOn)
 {
-    AnimationScript* s = parse("[a]\nnext: nowhere\n[b]\nnext: a 0\nnext: a -1");
-    CCSprite* sprite = addSprite();
-    AnimationScriptDelegateAction* action = s->getDefaultSequence()->createDelegateAction(false);
-    sprite->runAction(action);
-    EXPECT_DEATH(frame(0.0625), "sequences.find\\(name\\) != sequences.end\\(\\)");
-    action->setSequence(s->getSequence("b"));
-    EXPECT_DEATH(frame(0.0625), "total > 0");
+    testsupport::LogCapture log;
+    dir.write("animations/broken.animation", "idle]\nframe: a.png\n");
+    EXPECT_EQ(nullptr, AnimationScript::get("broken"));
+    EXPECT_TRUE(log.contains("animation script animations/broken.animation: the header line \"idle]\" is not [NAME]"));
+    // Cached as missing: asked again, nothing more is logged.
+    const size_t lines = log.lines().size();
+    EXPECT_EQ(nullptr, AnimationScript::get("broken"));
+    EXPECT_EQ(lines, log.lines().size());
+    // Others still load.
+    dir.write("animations/walk.animation", "frame: a.png\n");
+    EXPECT_NE(nullptr, AnimationScript::get("walk"));
+}
+
+using ScriptDeathTest = ScriptTest;
+
+TEST_F(ScriptDeathTest, AskingForASequenceTheScriptLacksIsABrokenInvariant)
+{
+    AnimationScript* s = parse("[a]\ndelay: 1");
     EXPECT_DEATH(s->getSequence("zzz"), "sequences.find\\(name\\) != sequences.end\\(\\)");
 }
 

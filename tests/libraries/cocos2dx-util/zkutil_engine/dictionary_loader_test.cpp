@@ -117,17 +117,82 @@ TEST_F(DictionaryLoaderTest, DeliversTheParsedPropertyListOnceOnTheMainThreadInA
     EXPECT_EQ(1u, receiver->retainCount()) << "the target is released with the loader";
 }
 
-TEST_F(DictionaryLoaderTest, AnErrorPageGivesAnEmptyDictionaryAndIsLogged)
+TEST_F(DictionaryLoaderTest, OnlyA2xxReplyIsConfigurationAnyOtherIsOneLogLine)
 {
     LoopbackServer server;
-    server.reply("/missing.plist", ScriptedReply::text(404, "<html><body>Not Found</body></html>", "text/html"));
-    testsupport::LogCapture log;
-    load(server.url("/missing.plist"));
+    // Each error reply carries a valid property list: it must still not be applied.
+    server.reply("/missing.plist", ScriptedReply::text(404, kPlist, "application/xml"));
+    server.reply("/broken.plist", ScriptedReply::text(500, kPlist, "application/xml"));
+    ScriptedReply moved = ScriptedReply::redirect(302, server.url("/x.plist"));
+    moved.body = kPlist;
+    moved.contentType = "application/xml";
+    server.reply("/moved.plist", moved);
+    server.reply("/x.plist", ScriptedReply::text(200, kPlist, "application/xml"));
+    server.reply("/accepted.plist", ScriptedReply::text(203, kPlist, "application/xml"));
+    const struct {
+        const char* path;
+        int status;
+    } refused[] = {{"/missing.plist", 404}, {"/broken.plist", 500}, {"/moved.plist", 302}};
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.path);
+        testsupport::LogCapture log;
+        load(server.url(c.path));
+        ASSERT_TRUE(runUntilCompleted());
+        frames(3, 1.0 / 60);
+        EXPECT_EQ(0, receiver->calls) << "the defaults stay";
+        int lines = 0;
+        for (const std::string& line : log.lines()) {
+            lines += line.find("remote configuration") != std::string::npos ? 1 : 0;
+        }
+        EXPECT_EQ(1, lines);
+        EXPECT_TRUE(log.contains("HTTP status " + std::to_string(c.status)));
+        EXPECT_EQ(1u, receiver->retainCount()) << "the loader released the target";
+    }
+    EXPECT_TRUE(server.requests("/x.plist").empty()) << "the redirect was not followed";
+
+    load(server.url("/accepted.plist"));
     ASSERT_TRUE(runUntilCompleted());
-    EXPECT_EQ(1, receiver->calls);
-    EXPECT_TRUE(receiver->isDictionary);
-    EXPECT_EQ(0u, receiver->entries);
-    EXPECT_TRUE(log.contains("HTTP status 404"));
+    EXPECT_EQ(1, receiver->calls) << "any 2xx reply is configuration";
+    EXPECT_EQ("25", receiver->reward);
+}
+
+TEST_F(DictionaryLoaderTest, TheLogShowsSchemeHostAndPathOnly)
+{
+    LoopbackServer server;
+    server.reply("/cfg/online.plist", ScriptedReply::text(500, "<html/>", "text/html"));
+    testsupport::LogCapture log;
+    const std::string secretUrl =
+        "http://user:s3cretpw@127.0.0.1:" + std::to_string(server.port()) + "/cfg/online.plist?token=t0ps3cret#frag";
+    load(secretUrl);
+    ASSERT_TRUE(runUntilCompleted());
+    EXPECT_TRUE(log.contains("http://127.0.0.1:" + std::to_string(server.port()) + "/cfg/online.plist"));
+    for (const std::string& line : log.lines()) {
+        EXPECT_EQ(std::string::npos, line.find("s3cretpw")) << line;
+        EXPECT_EQ(std::string::npos, line.find("user")) << line;
+        EXPECT_EQ(std::string::npos, line.find("t0ps3cret")) << line;
+        EXPECT_EQ(std::string::npos, line.find("token")) << line;
+    }
+
+    // A failed transfer logs the same way.
+    testsupport::LogCapture failed;
+    load("http://me:pw@127.0.0.1:" + std::to_string(testsupport::closedLoopbackPort()) + "/a/b.plist?key=k3y");
+    ASSERT_TRUE(runUntilCompleted());
+    ASSERT_FALSE(failed.lines().empty());
+    for (const std::string& line : failed.lines()) {
+        EXPECT_EQ(std::string::npos, line.find("me:pw")) << line;
+        EXPECT_EQ(std::string::npos, line.find("k3y")) << line;
+    }
+    EXPECT_TRUE(failed.contains("/a/b.plist"));
+}
+
+TEST(DictionaryLoaderUrl, LoggableUrlKeepsSchemeHostPortAndPath)
+{
+    EXPECT_EQ("https://example.org/online.plist",
+              CCDictionaryExtensions::loggableUrl("https://u:p@example.org/online.plist?token=x#y"));
+    EXPECT_EQ("http://example.org:8080", CCDictionaryExtensions::loggableUrl("http://a@example.org:8080?q=1"));
+    EXPECT_EQ("http://[::1]:81/p", CCDictionaryExtensions::loggableUrl("http://x:y@[::1]:81/p#f"));
+    EXPECT_EQ("http://h/a@b", CCDictionaryExtensions::loggableUrl("http://h/a@b?c"));
+    EXPECT_EQ("(no http URL)", CCDictionaryExtensions::loggableUrl("user:pw"));
 }
 
 TEST_F(DictionaryLoaderTest, FailedTransfersCallNothing)

@@ -279,6 +279,63 @@ TEST_F(SaveGameTest, DescriptorWithoutFileChecksIsStillRead)
     EXPECT_TRUE(savetest::loadBoth(s.get()));
 }
 
+// The descriptor is checked like every other record: its type, id, flags and version, and no
+// bytes after what it holds. A descriptor that fails any check makes the place unlisted (its
+// backup, when intact, stands in).
+TEST_F(SaveGameTest, TheDescriptorsHeaderAndLengthAreChecked)
+{
+    save("Checked", SaveGameType_Slot, 5);
+    const std::string path = world.savePath("save05", "save");
+    const std::string good = testsupport::readFile(path);
+    ASSERT_GT(good.size(), 13u);
+    ASSERT_TRUE(savetest::listed(SaveGameType_Slot, 5));
+    // The record header after the magic: type, flags, id (2 bytes), version, payload size (4).
+    const size_t type = 4, flags = 5, id = 6, version = 8;
+    struct Case {
+        const char* name;
+        size_t at;
+        unsigned char value;
+    } const headers[] = {
+        {"a container", type, 1},       {"unknown flags", flags, 0x02},  {"unknown flags too", flags, 0x80},
+        {"the map record's id", id, 1}, {"a newer version", version, 2},
+    };
+    for (Case const& c : headers) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = good;
+        bytes[c.at] = static_cast<char>(c.value);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+        EXPECT_FALSE(savetest::listed(SaveGameType_Slot, 5));
+    }
+
+    // Bytes after the file checks, or after the time in place of them.
+    for (int extra : {1, 24, 26}) {
+        SCOPED_TRACE(extra);
+        game::DataChunk descriptor(game::DataChunkType_Data, game::SaveGameData_Descriptor, 1);
+        descriptor.writeString("Checked");
+        descriptor.write(uint32_t(7), 4);
+        for (int i = 0; i < extra; ++i) {
+            descriptor.write(uint8_t(1));
+        }
+        ASSERT_TRUE(descriptor.toFile(path));
+        EXPECT_FALSE(savetest::listed(SaveGameType_Slot, 5));
+    }
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << good + std::string("\0", 1);
+    EXPECT_FALSE(savetest::listed(SaveGameType_Slot, 5)) << "a byte after the record";
+
+    // The good descriptor, compressed, is still read.
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << good;
+    std::unique_ptr<game::DataChunk> kept(game::DataChunk::fromFile(path));
+    ASSERT_TRUE(kept);
+    game::DataChunk compressed(game::DataChunkType_Data, game::SaveGameData_Descriptor, 1);
+    const std::string payload = kept->getPayload();
+    compressed.writeBytes(payload.data(), payload.size());
+    compressed.setCompressed(true);
+    ASSERT_TRUE(compressed.toFile(path));
+    std::unique_ptr<SaveGame> s = savetest::listed(SaveGameType_Slot, 5);
+    ASSERT_TRUE(s);
+    EXPECT_EQ("Checked", s->getTownName());
+}
+
 TEST_F(SaveGameTest, ThumbnailAndDelete)
 {
     save("Pic", SaveGameType_Slot, 4, 8, std::string("\xFF\xD8jpeg\0bytes", 12));

@@ -2,6 +2,7 @@
 // completion comes back to the main thread through the director's task queue.
 #include <mutex>
 #include <set>
+#include <string>
 
 #include "CCCommon.h"
 #include "CCDirector.h"
@@ -29,6 +30,32 @@ CCDictionaryExtensions::Limits s_limits;
 std::set<CCDictionaryExtensions*> s_pending;  // main thread only
 
 }  // namespace
+
+std::string CCDictionaryExtensions::loggableUrl(const std::string& url)
+{
+    // scheme "://" [userinfo "@"] host [":" port] [path] ["?" query] ["#" fragment]
+    const size_t schemeEnd = url.find("://");
+    if (schemeEnd == std::string::npos) {
+        // Not a URL of a server: nothing of it is shown but that.
+        return "(no http URL)";
+    }
+    const size_t authorityStart = schemeEnd + 3;
+    size_t authorityEnd = url.find_first_of("/?#", authorityStart);
+    if (authorityEnd == std::string::npos) {
+        authorityEnd = url.size();
+    }
+    std::string host = url.substr(authorityStart, authorityEnd - authorityStart);
+    const size_t at = host.rfind('@');
+    if (at != std::string::npos) {
+        host.erase(0, at + 1);
+    }
+    std::string path;
+    if (authorityEnd < url.size() && url[authorityEnd] == '/') {
+        const size_t pathEnd = url.find_first_of("?#", authorityEnd);
+        path = url.substr(authorityEnd, pathEnd == std::string::npos ? std::string::npos : pathEnd - authorityEnd);
+    }
+    return url.substr(0, authorityStart) + host + path;
+}
 
 void CCDictionaryExtensions::dictionaryWithContentsOfURLAsync(const char* url, CCObject* target, SEL_CallFuncO callback)
 {
@@ -71,19 +98,21 @@ void CCDictionaryExtensions::complete()
 {
     s_pending.erase(this);
     const http::Response& response = m_transfer->result;
-    if (response.transferred()) {
-        if (response.status >= 400) {
-            CCLog("remote configuration: HTTP status %ld for %s", response.status, m_url.c_str());
-        }
+    // The log shows where the download went, never its user, password or query.
+    const std::string shown = loggableUrl(m_url);
+    if (response.succeeded()) {
         CCDictionary* dictionary =
             CCFileUtils::dictionaryWithData(response.body.data(), static_cast<int>(response.body.size()));
         if (m_target && m_callback) {
             (m_target->*m_callback)(dictionary);
         }
+    } else if (response.transferred()) {
+        // An error page, a redirect (not followed) or any other status is no configuration.
+        CCLog("remote configuration: HTTP status %ld for %s; the defaults stay", response.status, shown.c_str());
     } else if (response.failure == http::Failure::TooLarge) {
-        CCLog("remote configuration: %s is larger than %zu bytes", m_url.c_str(), m_transfer->maxBytes);
+        CCLog("remote configuration: %s is larger than %zu bytes", shown.c_str(), m_transfer->maxBytes);
     } else {
-        CCLog("remote configuration: %s failed: %s", m_url.c_str(), response.error.c_str());
+        CCLog("remote configuration: %s failed: %s", shown.c_str(), response.error.c_str());
     }
     release();
 }

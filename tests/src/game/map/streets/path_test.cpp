@@ -57,6 +57,21 @@ TEST(PathTest, NodesEditingAndReversal)
 
 class PathOnMapTest : public StreetMapTest {};
 
+// The line bounded at the map lists no tile when an end lies off it, however far.
+TEST_F(PathOnMapTest, TheLineBoundedAtTheMapIsEmptyWhenAnEndLiesOffIt)
+{
+    const int w = map.getWidth();
+    const int h = map.getHeight();
+    EXPECT_EQ(Path(Coordinate(2, 3), Coordinate(6, 3)), Path(Coordinate(2, 3), Coordinate(6, 3), map));
+    EXPECT_EQ(Path(Coordinate(0, 0), Coordinate(w - 1, h - 1)), Path(Coordinate(0, 0), Coordinate(w - 1, h - 1), map));
+    for (auto const& ends :
+         {std::make_pair(Coordinate(-1000000000, 0), Coordinate(1000000000, 0)),
+          std::make_pair(Coordinate(0, 0), Coordinate(w, 0)), std::make_pair(Coordinate(-1, 5), Coordinate(5, 5)),
+          std::make_pair(Coordinate(5, 5), Coordinate(5, h))}) {
+        EXPECT_TRUE(Path(ends.first, ends.second, map).isEmpty()) << ends.first.x << " " << ends.second.x;
+    }
+}
+
 TEST_F(PathOnMapTest, WalkabilityChecksEveryStepAndEntersTheTarget)
 {
     EXPECT_FALSE(Path().isWalkable(&map, kWalkingFlags));

@@ -1,0 +1,76 @@
+// A running town's heap stays bounded: after a first game hour in which the town settles, the
+// bytes the heap holds no longer grow with the hours. (A long run once measured about 11 KB
+// more per game hour; this would catch such growth without any timing.) Needs the address
+// sanitizer's count of allocated bytes: skipped in other builds.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "CCFileUtils.h"
+#include "game/savegames/scenario.h"
+#include "test_support.h"
+#include "town_trees.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KELMORA_HEAP_COUNT 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KELMORA_HEAP_COUNT 1
+#endif
+#endif
+
+#ifdef KELMORA_HEAP_COUNT
+// The sanitizer runtime's count (its header is not installed with every compiler).
+extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
+#endif
+
+namespace {
+
+#ifdef KELMORA_HEAP_COUNT
+size_t heapBytes()
+{
+    return __sanitizer_get_current_allocated_bytes();
+}
+#endif
+
+}  // namespace
+
+TEST(TownMemory, AnUntendedTownsHeapDoesNotGrowWithTheHours)
+{
+#ifndef KELMORA_HEAP_COUNT
+    GTEST_SKIP() << "the heap is counted only in the address sanitizer build";
+#else
+    testsupport::TempDir data;
+    cocos2d::CCFileUtils::setResourcePath(std::string(KELMORA_BUNDLE_DIR) + "/");
+    cocos2d::CCFileUtils::setWriteablePath(data.path() + "/");
+    towntrees::installContent();
+    std::unique_ptr<game::GameInstance> game;
+    for (game::Scenario* s : game::Scenario::getAvailableScenarios()) {
+        if (!game && s->getMapFile() == "sandbox_coast.tmm") {
+            game.reset(game::GameInstance::loadGame(s));
+            ASSERT_TRUE(game && game->loadContent(s));
+            towntrees::startLoaded(*game, true);
+        }
+        delete s;
+    }
+    ASSERT_TRUE(game);
+    // Steps of a second: the rules' rates are per second, and the run is ten times as fast.
+    auto runHours = [&](int hours) {
+        for (int i = 0; i < hours * 3600; ++i) {
+            game->update(1.0f);
+        }
+    };
+    runHours(1);
+    const size_t settled = heapBytes();
+    const int hours = 8;
+    runHours(hours);
+    const size_t later = heapBytes();
+    const double perHour = (static_cast<double>(later) - static_cast<double>(settled)) / hours;
+    RecordProperty("bytes_per_hour", static_cast<int>(perHour));
+    EXPECT_LT(perHour, 2048.0) << "the heap held " << settled << " bytes after the first hour and " << later
+                               << " after " << hours << " more";
+    towntrees::endGame(game);
+#endif
+}

@@ -1,0 +1,162 @@
+// run-town's answers to bad input: the usage on --help, numbers that would overflow, a folder
+// given as a command file, a profile that cannot be written, a tax rate out of range, a street
+// to far-off tiles, and a map file given by its path.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+#include <tuple>
+
+#include "CCAutoreleasePool.h"
+#include "game/map/building.h"
+#include "game/map/tilemap.h"
+#include "game/map/unit.h"
+#include "game/savegames/scenario.h"
+#include "kelmora/catalogue.h"
+#include "kelmora/kelmora.h"
+#include "kelmora/units/townie_controller.h"
+#include "run_town_support.h"
+#include "test_support.h"
+#include "zkutil/properties.h"
+
+namespace {
+
+class RunTownFaultsTest : public ::testing::Test {
+protected:
+    RunTownFaultsTest()
+    {
+        // A grass valley with a farm and three townies.
+        kelmora::Kelmora::instance();
+        game::map::TileMap map(40, 40);
+        map.setTileGrounds(0, 0, 40, 40, &kelmora::grounds::grass, 0);
+        EXPECT_TRUE(map.add(14, 14, kelmora::buildings::farm.createInstance()));
+        for (int i = 0; i < 3; ++i) {
+            game::map::Unit* u = new game::map::Unit();
+            u->setController(new kelmora::TownieController());
+            u->setSkin("townie");
+            u->setPosition(18 + i, 22);
+            map.add(u);
+        }
+        game::Properties settings;
+        settings.put("season", "summer");
+        bundle.write("maps/maps.csv", "valley.tmm;T_TITLE;T_SUB;banner.png;T_INFO;;;;0\n");
+        EXPECT_TRUE(game::Scenario::writeMapFile(bundle.file("maps/valley.tmm"), map, &settings));
+        EXPECT_TRUE(game::Scenario::writeMapFile(elsewhere.file("my town.tmm"), map, &settings));
+    }
+    ~RunTownFaultsTest() override
+    {
+        cocos2d::CCPoolManager::getInstance()->pop();
+        testsupport::resetEngineCore();
+    }
+
+    runtowntest::TownRun runTown(std::string const& args) { return runtowntest::runTown(bundle.path(), data, args); }
+    std::string commands(std::string const& text) { return "--commands '" + bundle.write("c.txt", text) + "'"; }
+
+    testsupport::TempDir bundle;
+    testsupport::TempDir data;
+    testsupport::TempDir elsewhere;
+};
+
+int runPlain(std::string const& args, std::string const& out, std::string const& err)
+{
+    const std::string command = std::string("'") + RUN_TOWN + "' " + args + " > '" + out + "' 2> '" + err + "'";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+TEST_F(RunTownFaultsTest, HelpPrintsTheUsageAndSucceeds)
+{
+    for (char const* help : {"--help", "-h", "--scenario valley.tmm --help"}) {
+        SCOPED_TRACE(help);
+        EXPECT_EQ(0, runPlain(help, data.file("out.txt"), data.file("err.txt")));
+        const std::string out = testsupport::readFile(data.file("out.txt"));
+        EXPECT_EQ(0u, out.find("usage: run-town")) << out;
+        EXPECT_NE(std::string::npos, out.find("--commands FILE"));
+        EXPECT_EQ("", testsupport::readFile(data.file("err.txt")));
+    }
+}
+
+TEST_F(RunTownFaultsTest, RunsTooLongForItsStepsAreRefused)
+{
+    for (char const* args : {"--seconds 1e18", "--seconds 1e300", "--dt 1e-300", "--seconds 1e9 --dt 0.01"}) {
+        SCOPED_TRACE(args);
+        const runtowntest::TownRun r = runTown(std::string("--scenario valley.tmm ") + args);
+        EXPECT_EQ(2, r.status);
+        EXPECT_NE(std::string::npos, r.err.find("--seconds over --dt makes more than")) << r.err;
+        EXPECT_EQ("", r.out);
+    }
+}
+
+TEST_F(RunTownFaultsTest, AFolderIsNoCommandFile)
+{
+    const runtowntest::TownRun r = runTown("--scenario valley.tmm --commands '" + elsewhere.path() + "'");
+    EXPECT_EQ(2, r.status);
+    EXPECT_NE(std::string::npos, r.err.find("is a folder, not a command file")) << r.err;
+}
+
+TEST_F(RunTownFaultsTest, AProfileThatCannotBeWrittenFailsTheRun)
+{
+    // Root writes into read-only folders: a folder where the profile file goes stops it.
+    ASSERT_EQ(0, ::mkdir(data.file("savegames").c_str(), 0775));
+    ASSERT_EQ(0, ::mkdir(data.file("savegames/profile").c_str(), 0775));
+    const runtowntest::TownRun r = runTown("--scenario valley.tmm --seconds 1");
+    EXPECT_EQ(1, r.status);
+    EXPECT_NE(std::string::npos, r.err.find("run-town: cannot write the profile")) << r.err;
+}
+
+TEST_F(RunTownFaultsTest, TaxRatesAreSetThroughThePlayersActionClampedAsTheSlider)
+{
+    const runtowntest::TownRun r = runTown("--scenario valley.tmm --seconds 1 " +
+                                           commands("0 tax -6\n0 summary\n1 tax 1e30\n1 summary\n1 tax 0.5\n"));
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_NE(std::string::npos, r.out.find("0.0 tax -6: done\n")) << r.out;
+    // The summary after a header line "== HEADER".
+    auto after = [&r](std::string const& header) {
+        const size_t at = r.out.find("== " + header + "\n");
+        return at == std::string::npos ? std::string() : r.out.substr(at, r.out.find("\n==", at + 1) - at);
+    };
+    EXPECT_NE(std::string::npos, after("summary at 0.0 s").find("taxrate 0.00\n")) << r.out;
+    EXPECT_NE(std::string::npos, after("summary at 1.0 s").find("taxrate 2.00\n")) << r.out;
+    EXPECT_NE(std::string::npos, runtowntest::section(r.out, "end").find("taxrate 0.50\n")) << r.out;
+}
+
+TEST_F(RunTownFaultsTest, AStreetToFarOffTilesIsRefusedWithoutListingThem)
+{
+    // Before the bound this listed two billion tiles (past 7 GB) before any check.
+    const runtowntest::TownRun r =
+        runTown("--scenario valley.tmm --seconds 1 " +
+                commands("0 street dirt -1000000000 0 1000000000 0\n0 street dirt 0 0 40 0\n0 street dirt 10 10 12 "
+                         "10\n"));
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_NE(std::string::npos,
+              r.out.find("street dirt -1000000000 0 1000000000 0: refused: the street leaves the map"))
+        << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("street dirt 0 0 40 0: refused: the street leaves the map")) << r.out;
+    // A street on the map goes on to the price (the valley has no coins).
+    EXPECT_NE(std::string::npos, r.out.find("street dirt 10 10 12 10: refused: not enough coins")) << r.out;
+}
+
+TEST_F(RunTownFaultsTest, AScenarioIsAlsoAPathToAMapFile)
+{
+    // A map file beside the bundle, not listed in maps.csv: it runs, without quests.
+    const runtowntest::TownRun r = runTown("--scenario '" + elsewhere.file("my town.tmm") + "' --seconds 1");
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_NE(std::string::npos, r.out.find("== started at 0.0 s")) << r.out;
+    EXPECT_NE(std::string::npos, runtowntest::section(r.out, "end").find("building building_farm 1\n"));
+
+    // The bundle's own map by its path runs as its name does.
+    const runtowntest::TownRun byPath = runTown("--scenario '" + bundle.file("maps/valley.tmm") + "' --seconds 1");
+    const runtowntest::TownRun byName = runTown("--scenario valley.tmm --seconds 1");
+    ASSERT_EQ(0, byPath.status) << byPath.err;
+    EXPECT_EQ(byName.out, byPath.out);
+
+    // A path that holds no map is a scenario that cannot be read.
+    const runtowntest::TownRun missing = runTown("--scenario '" + elsewhere.file("none.tmm") + "'");
+    EXPECT_EQ(1, missing.status);
+    EXPECT_NE(std::string::npos, missing.err.find("cannot read the map file")) << missing.err;
+}
