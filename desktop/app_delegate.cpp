@@ -14,7 +14,9 @@
 #include "platform/platform.h"
 #include "reminder_notification.h"
 #include "shell_hooks.h"
+#include "vk/application.h"
 #include "vk/drawing/window_node.h"
+#include "vk/notification_center.h"
 #include "zkaudio/sound_engine.h"
 #include "zkutil/config.h"
 #include "zkutil/device.h"
@@ -142,6 +144,7 @@ void AppDelegate::applicationDidEnterBackground()
     call(hooks.pauseAudio);
     game::UserProfile::getInstance()->save();
     scheduleReminderNotification();
+    vk::NotificationCenter::shared().post(vk::kApplicationDidEnterBackgroundNotification);
 }
 
 void AppDelegate::applicationWillEnterForeground()
@@ -185,6 +188,7 @@ void AppDelegate::applicationWillTerminate()
     call(hooks.destroyAudio);
     call(hooks.destroyFeatureConfiguration);
     game::UserProfile::getInstance()->save();
+    vk::NotificationCenter::shared().post(vk::kApplicationWillTerminateNotification);
 }
 
 bool AppDelegate::shouldUseHDAssets()

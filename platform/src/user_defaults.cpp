@@ -176,7 +176,8 @@ bool DesktopUserDefaults::writeLocked()
         root[entry.first] = toJson(entry.second);
     }
     std::string error;
-    if (!detail::writeFileAtomically(m_path, detail::writeStyledJson(root) + "\n", &error)) {
+    // Tokens live here: the file is the user's alone.
+    if (!detail::writeFileAtomically(m_path, detail::writeStyledJson(root) + "\n", &error, 0600)) {
         fail("cannot store user defaults: " + error);
         return false;
     }
@@ -296,6 +297,50 @@ void DesktopUserDefaults::removeKey(const std::string& key)
         }
     }
     recordCall(kServiceName, "removeKey", CallArgs().set("key", key));
+}
+
+void DesktopUserDefaults::removeAllKeys()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_values.empty()) {
+            m_values.clear();
+            m_dirty = true;
+            writeLocked();
+        }
+    }
+    recordCall(kServiceName, "removeAllKeys");
+}
+
+bool DesktopUserDefaults::jsonForKey(const std::string& key, std::string* json)
+{
+    bool found = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto it = m_values.find(key);
+        if (it != m_values.end()) {
+            found = true;
+            if (json) *json = detail::writeCompactJson(toJson(it->second));
+        }
+    }
+    recordCall(kServiceName, "jsonForKey", CallArgs().set("key", key).set("result", found));
+    return found;
+}
+
+bool DesktopUserDefaults::setJson(const std::string& key, const std::string& json)
+{
+    Json::Value parsed;
+    std::string error;
+    const bool ok = detail::parseJson(json, &parsed, &error);
+    if (ok) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_values[key] = fromJson(parsed);
+        m_dirty = true;
+        writeLocked();
+    }
+    // Dictionaries may carry tokens: the value stays out of the record.
+    recordCall(kServiceName, "setJson", CallArgs().set("key", key).set("result", ok));
+    return ok;
 }
 
 bool DesktopUserDefaults::synchronize()

@@ -11,6 +11,7 @@
 #include "platform/photo_album.h"
 #include "platform/publisher_ads.h"
 #include "platform/publisher_sdk.h"
+#include "platform/reachability.h"
 #include "platform/services.h"
 #include "platform/url_opener.h"
 #include "platform/user_defaults.h"
@@ -69,6 +70,10 @@ inline IOnlineParameters& onlineParameters()
 inline IPublisherAds& publisherAds()
 {
     return service<IPublisherAds>();
+}
+inline IReachability& reachability()
+{
+    return service<IReachability>();
 }
 
 }  // namespace platform

@@ -1,0 +1,39 @@
+#pragma once
+// Reachability of the internet: not reachable, over Wi-Fi or over a mobile network.
+#include <memory>
+#include <string>
+
+namespace platform {
+
+enum NetworkStatus {
+    NetworkStatus_NotReachable,
+    NetworkStatus_WiFi,
+    NetworkStatus_Mobile,
+};
+
+// "none", "wifi", "mobile".
+const char* networkStatusName(NetworkStatus status);
+// The names above; false with a reason on anything else.
+bool parseNetworkStatus(const std::string& text, NetworkStatus* status, std::string* error = nullptr);
+
+class IReachability {
+public:
+    static constexpr const char* kServiceName = "reachability";
+
+    virtual ~IReachability() = default;
+    virtual NetworkStatus status() = 0;
+
+    static std::unique_ptr<IReachability> createDefault();
+};
+
+// Reports the status it was given (the command line's --network); Wi-Fi by default.
+class DesktopReachability : public IReachability {
+public:
+    NetworkStatus status() override;
+    void setStatus(NetworkStatus status) { m_status = status; }
+
+private:
+    NetworkStatus m_status = NetworkStatus_WiFi;
+};
+
+}  // namespace platform
