@@ -65,6 +65,7 @@ protected:
         platform::installService<platform::ISecondAnalyticsSdk>(std::move(analytics));
         useServer(server.url());
         cocos2d::CCLogSetSink([this](const std::string& line) { console += line; });
+        nubo4::Nubo4SDK::setLogEnabled(true);  // release lines on the console
         ASSERT_TRUE(nubo4::Nubo4SDK::setAppKey("key-7", kSecret));
     }
 
@@ -111,6 +112,7 @@ protected:
         nubo4::Nubo4SDK::purge();
         http::mainQueue().clear();
         installDefaults();
+        nubo4::Nubo4SDK::setLogEnabled(true);
         ASSERT_TRUE(nubo4::Nubo4SDK::setAppKey("key-7", kSecret));
     }
 
