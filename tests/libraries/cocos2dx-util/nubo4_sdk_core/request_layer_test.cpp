@@ -15,7 +15,8 @@ namespace {
 TEST(ConnInfoTest, QueryKeepsTheOrderEscapesStringsAndWritesNumbersAsTheyAre)
 {
     Nubo4HttpConnInfo get = Nubo4HttpConnInfo::initWithGetRequest(
-        "https://api.nubo4.invalid/2/x.json", {{"z", std::string("a&b/c d")}, {"count", 42LL}, {"a", std::string("é=?")}});
+        "https://api.nubo4.invalid/2/x.json",
+        {{"z", std::string("a&b/c d")}, {"count", 42LL}, {"a", std::string("é=?")}});
     EXPECT_EQ(get.params(), "z=a%26b%2Fc%20d&count=42&a=%C3%A9%3D%3F");
     EXPECT_EQ(get.url(), "https://api.nubo4.invalid/2/x.json?" + get.params());
     get.addParam("count", 7LL);  // keeps its place
@@ -25,8 +26,8 @@ TEST(ConnInfoTest, QueryKeepsTheOrderEscapesStringsAndWritesNumbersAsTheyAre)
               "-._~AZaz09%3D%2C%21%24%26%27%28%29%2A%2B%3B%40%3F%0A%22%3C%3E%23%09%20%3A%2F");
 
     Nubo4HttpConnInfo::FilePart file{"log", "bytes", ""};
-    Nubo4HttpConnInfo post =
-        Nubo4HttpConnInfo::initWithPostRequest("https://h.invalid/p", {{"a", std::string("1")}, {"b", 2LL}}, true, &file);
+    Nubo4HttpConnInfo post = Nubo4HttpConnInfo::initWithPostRequest("https://h.invalid/p",
+                                                                    {{"a", std::string("1")}, {"b", 2LL}}, true, &file);
     EXPECT_EQ(post.url(), "https://h.invalid/p");
     const http::Request request = post.toRequest();
     ASSERT_EQ(request.fields.size(), 2u);

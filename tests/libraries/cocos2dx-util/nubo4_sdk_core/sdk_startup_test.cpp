@@ -1,7 +1,10 @@
 // Start-up and service keys: registration, the key refresh from server, cache and bundle, the
 // status delegates, the second analytics SDK and what follows its online configuration.
 #include "nubo4_requests_support.h"
+#include "publisher_routes.h"
 #include "vk/application.h"
+
+#include <mutex>
 
 using nubo4::Nubo4SDK;
 using nubo4test::RequestTest;
@@ -237,6 +240,44 @@ TEST_F(StartupTest, NoSecretOrTokenReachesALog)
         EXPECT_EQ(platformLog.find(secret), std::string::npos) << secret;
         EXPECT_EQ(uploads.find(secret), std::string::npos) << secret;
     }
+}
+
+}  // namespace
+}  // namespace nubo4test
+
+namespace nubo4test {
+namespace {
+
+// The publisher server's routes (tools/publisher_server) with its seed files: the SDK settles
+// its keys from them, and a token it did not issue is renewed once.
+TEST_F(RequestTest, ThePublisherServerToolServesTheSdk)
+{
+    publisherserver::Seed seed;
+    std::string error;
+    ASSERT_TRUE(publisherserver::loadSeed(KELMORA_PUBLISHER_SEED_DIR, &seed, &error)) << error;
+    seed.apps["key-7"] = kSecret;
+    publisherserver::Routes routes(server, seed);
+    std::vector<std::string> lines;
+    std::mutex linesMutex;
+    routes.setLog([&](const std::string& line) {
+        std::lock_guard<std::mutex> lock(linesMutex);
+        lines.push_back(line);
+    });
+    // A stored token the server never issued: refused once, then renewed.
+    Json::Value stale;
+    stale["access_token"] = "forgotten";
+    nubo4::Nubo4SDKUtils::saveDataToPersistence("key-7", &stale);
+    restart();
+    vk::NotificationCenter::shared().post(vk::kApplicationDidBecomeActiveNotification);
+    ASSERT_TRUE(drainUntil([] { return nubo4::Nubo4SDK::defaultInstance()->update3rdAppKeysCompleted(); }));
+    EXPECT_EQ(nubo4::Nubo4SDK::adAppKey(), "local-ad-1");
+    EXPECT_EQ(nubo4::Nubo4SDK::analyticAppKey(), "local-da-1");
+    EXPECT_EQ(routes.tokensIssued(), 1);
+    EXPECT_NE(console.find("(From Server)"), std::string::npos);
+    std::lock_guard<std::mutex> lock(linesMutex);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "GET /2/app/thirdparty_appkeys.json -> 200");
+    EXPECT_EQ(lines[1], "POST /2/oauth2/authorize.json -> 200");
 }
 
 }  // namespace

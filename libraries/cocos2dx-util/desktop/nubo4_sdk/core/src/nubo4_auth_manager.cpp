@@ -149,7 +149,8 @@ Nubo4AuthManager::TokenReply Nubo4AuthManager::parseTokenReply(const std::string
         result.token = token.asString();
     } else if (reply.isMember("error_code")) {
         const long long code = integerValue(reply["error_code"]);
-        result.errorCode = code >= INT32_MIN && code <= INT32_MAX && code != 0 ? static_cast<int>(code) : kErrorTokenReply;
+        result.errorCode =
+            code >= INT32_MIN && code <= INT32_MAX && code != 0 ? static_cast<int>(code) : kErrorTokenReply;
     } else {
         result.errorCode = kErrorTokenReply;
     }

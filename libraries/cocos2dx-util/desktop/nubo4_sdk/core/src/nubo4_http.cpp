@@ -162,9 +162,7 @@ Nubo4SDKResponse Nubo4SDKResponse::initWithErrorCode(int errorCode)
 }
 
 Nubo4SDKResponse::Nubo4SDKResponse(const Nubo4SDKResponse& other)
-    : m_requestId(other.m_requestId),
-      m_success(other.m_success),
-      m_errorCode(other.m_errorCode),
+    : m_requestId(other.m_requestId), m_success(other.m_success), m_errorCode(other.m_errorCode),
       m_response(other.m_response)
 {
     setParsedObj(other.m_parsedObj);
@@ -252,12 +250,19 @@ int Nubo4HttpLoader::inFlightCount()
 void Nubo4HttpLoader::cancelAll()
 {
     while (!s_inFlight.empty()) {
-        Nubo4HttpLoader* loader = *s_inFlight.begin();
-        loader->retain();
-        loader->cancelConnection();
-        loader->release();  // the layer's own
-        loader->release();
+        (*s_inFlight.begin())->abandon();
     }
+}
+
+void Nubo4HttpLoader::abandon()
+{
+    if (!m_inFlight) {
+        return;
+    }
+    retain();
+    cancelConnection();
+    release();  // the layer's own
+    release();
 }
 
 void Nubo4HttpLoader::setTag(cocos2d::CCObject* tag)

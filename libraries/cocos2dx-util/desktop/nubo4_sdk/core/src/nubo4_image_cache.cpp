@@ -58,8 +58,9 @@ std::string Nubo4ImageCacheHelper::fileNameOfUrl(const std::string& url)
         return "";  // its Base64 would be longer still
     }
     std::string name(4 * ((url.size() + 2) / 3) + 1, '\0');
-    const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(&name[0]),
-                                       reinterpret_cast<const unsigned char*>(url.data()), static_cast<int>(url.size()));
+    const int length =
+        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(&name[0]), reinterpret_cast<const unsigned char*>(url.data()),
+                        static_cast<int>(url.size()));
     name.resize(static_cast<size_t>(std::max(length, 0)));
     if (name.size() > kMaxFileName) {
         return "";
@@ -83,8 +84,9 @@ bool Nubo4ImageCacheHelper::urlOfFileName(const std::string& name, std::string* 
         text += '=';
     }
     std::string bytes(text.size() / 4 * 3, '\0');
-    const int length = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(&bytes[0]),
-                                       reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+    const int length =
+        EVP_DecodeBlock(reinterpret_cast<unsigned char*>(&bytes[0]),
+                        reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
     if (length < 0) {
         return false;
     }
@@ -251,9 +253,8 @@ void Nubo4ImageDownloader::startNext()
         request.followRedirects = true;
         const unsigned id = m_nextId++;
         m_running.push_back({id, url, http::Handle()});
-        http::Handle handle = http::send(std::move(request), [this, id, url](const http::Response& response) {
-            finished(id, url, response);
-        });
+        http::Handle handle = http::send(
+            std::move(request), [this, id, url](const http::Response& response) { finished(id, url, response); });
         for (Running& download : m_running) {
             if (download.id == id) {
                 download.handle = handle;
@@ -265,9 +266,9 @@ void Nubo4ImageDownloader::startNext()
 
 void Nubo4ImageDownloader::finished(unsigned id, const std::string& url, const http::Response& response)
 {
-    m_running.erase(std::remove_if(m_running.begin(), m_running.end(),
-                                   [id](const Running& download) { return download.id == id; }),
-                    m_running.end());
+    m_running.erase(
+        std::remove_if(m_running.begin(), m_running.end(), [id](const Running& download) { return download.id == id; }),
+        m_running.end());
     retain();  // a delegate may let the downloader go
     vk::Image* image = nullptr;
     if (response.succeeded() && !response.body.empty()) {

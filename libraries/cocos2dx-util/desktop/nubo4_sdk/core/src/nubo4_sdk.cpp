@@ -239,8 +239,7 @@ void Nubo4SDK::onNubo4RequestComplete(const Nubo4SDKResponse& response)
     }
     if (response.success() && isKeyDocument(response.response())) {
         Json::Value copy = response.response();
-        copy["expiration"] =
-            static_cast<Json::Int64>(platform::wallClock().now() + static_cast<double>(kCacheSeconds));
+        copy["expiration"] = static_cast<Json::Int64>(platform::wallClock().now() + static_cast<double>(kCacheSeconds));
         Nubo4SDKUtils::saveDataToPersistence(kCacheKey, &copy);
         settle(response.response(), true, kFromServer);
     } else {

@@ -19,10 +19,10 @@ namespace nubo4 {
 
 // Error codes of the layer.
 enum {
-    kErrorNoValidReply = 10002,    // no body, not a JSON object, a status other than 200, a transport failure
+    kErrorNoValidReply = 10002,      // no body, not a JSON object, a status other than 200, a transport failure
     kErrorSnsAuthorization = 10004,  // the social-network authorisation is missing, failed or was cancelled
-    kErrorTokenReply = 100103,     // the token reply was not JSON, or the refused token came again
-    kErrorTokenRefused = 100104,   // the server refused the access token
+    kErrorTokenReply = 100103,       // the token reply was not JSON, or the refused token came again
+    kErrorTokenRefused = 100104,     // the server refused the access token
 };
 
 // Replies of the API are capped at 1 MiB.
@@ -198,6 +198,8 @@ public:
     void connect();
     // Stops the exchange: no event follows; the result receiver is dropped.
     void cancelConnection();
+    // A loader in flight belongs to the layer: cancels it and disposes of it.
+    void abandon();
 
     // The reply: body, transport failure, HTTP status (0 without one).
     const std::string& responseData() const { return m_responseData; }

@@ -51,8 +51,7 @@ class Nubo4ImageDownloader;
 class Nubo4ImageDownloadDelegate {
 public:
     virtual ~Nubo4ImageDownloadDelegate() = default;
-    virtual void nubo4ImageDownloaderWillDownloadImageFromUrl(Nubo4ImageDownloader* downloader,
-                                                              const std::string& url)
+    virtual void nubo4ImageDownloaderWillDownloadImageFromUrl(Nubo4ImageDownloader* downloader, const std::string& url)
     {
         (void)downloader;
         (void)url;
@@ -126,7 +125,6 @@ public:
 
 // The cached image at once; otherwise, with a downloader, the auto-saver and the delegate join
 // its delegates and the download is queued: null, and the image comes to the delegate.
-vk::Image* loadImage(const std::string& url, Nubo4ImageDownloader* downloader,
-                     Nubo4ImageDownloadDelegate* delegate);
+vk::Image* loadImage(const std::string& url, Nubo4ImageDownloader* downloader, Nubo4ImageDownloadDelegate* delegate);
 
 }  // namespace nubo4
