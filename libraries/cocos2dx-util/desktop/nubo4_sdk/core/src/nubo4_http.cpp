@@ -318,11 +318,28 @@ void Nubo4HttpLoader::connect()
     m_inFlight = true;
     s_inFlight.insert(this);
     retain();  // released when the exchange ends or is cancelled
-    m_request = http::send(std::move(request), [this](const http::Response& response) {
+    auto done = [this](const http::Response& response) {
         record(response);
         m_request = http::Handle();
         finish();
-    });
+    };
+    const std::string host = http::hostOf(request.url);
+    if (host.size() > 8 && host.compare(host.size() - 8, 8, ".invalid") == 0) {
+        // Such a host never resolves: the failure comes with the next completions, no lookup.
+        http::Response failure;
+        failure.failure = http::Failure::Connect;
+        failure.error = "no such host";
+        auto pending = std::make_shared<bool>(true);
+        m_cancelPending = pending;
+        http::defaultQueue()->post([pending, failure, done] {
+            if (*pending) {
+                *pending = false;
+                done(failure);
+            }
+        });
+    } else {
+        m_request = http::send(std::move(request), done);
+    }
     if (auto* delegate = dynamic_cast<HttpConnDelegate*>(m_delegate)) {
         delegate->onPreConnect(this);
     }
@@ -337,6 +354,7 @@ void Nubo4HttpLoader::record(const http::Response& response)
 
 void Nubo4HttpLoader::finish()
 {
+    m_cancelPending.reset();
     m_inFlight = false;
     s_inFlight.erase(this);
     if (auto* delegate = dynamic_cast<HttpConnDelegate*>(m_delegate)) {
@@ -360,6 +378,10 @@ void Nubo4HttpLoader::cancelConnection()
     }
     m_request.cancel();
     m_request = http::Handle();
+    if (m_cancelPending) {
+        *m_cancelPending = false;
+        m_cancelPending.reset();
+    }
     m_inFlight = false;
     s_inFlight.erase(this);
     release();

@@ -5,6 +5,7 @@
 // the parties. Loaders are engine objects: the client creates one (reference count 1) and hands
 // it to the layer, which disposes of it once the reply is processed. Main thread only, except
 // synchronous loaders.
+#include <memory>
 #include <string>
 #include <utility>
 #include <variant>
@@ -193,7 +194,8 @@ public:
     bool isLogOn() const { return m_isLogOn; }
 
     // Performs the exchange of the description (its own with connect()). Asynchronous loaders
-    // report on the HTTP package's default queue, never inside this call.
+    // report on the HTTP package's default queue, never inside this call; a host under
+    // ".invalid" fails there without a lookup.
     void connect(const Nubo4HttpConnInfo& info);
     void connect();
     // Stops the exchange: no event follows; the result receiver is dropped.
@@ -239,6 +241,7 @@ private:
     cocos2d::CCObject* m_appDelegate = nullptr;
     Nubo4HttpConnInfo m_connectionInfo;
     http::Handle m_request;
+    std::shared_ptr<bool> m_cancelPending;  // a failure posted without an exchange
     bool m_inFlight = false;  // holds a reference of its own while the exchange runs
     long m_timeoutMs = 0;
     size_t m_maxReplyBytes = kMaxApiReplyBytes;
