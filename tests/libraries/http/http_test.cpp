@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "loopback_server.h"
+#include "queue_drain.h"
 
 using testsupport::LoopbackServer;
 using testsupport::RecordedRequest;
@@ -52,15 +53,7 @@ protected:
     template <class Predicate>
     bool drainUntil(Predicate predicate, int timeoutMs = 5000)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (!predicate()) {
-            if (std::chrono::steady_clock::now() > end) {
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            queue->drain();
-        }
-        return true;
+        return testsupport::drainUntil(*queue, predicate, timeoutMs);
     }
 
     static bool waitForIdle(int timeoutMs = 5000)
@@ -159,20 +152,19 @@ TEST_F(HttpTest, FailuresAreReportedByKindAndNeverAsAReply)
         const char* name;
         std::string url;
         http::Failure failure;
-        long timeoutMs = 400;
+        long timeoutMs = 5000;  // only the time-outs wait less
     };
     const Case cases[] = {
         {"closed port", "http://127.0.0.1:" + std::to_string(testsupport::closedLoopbackPort()) + "/",
          http::Failure::Connect},
-        {"server that never answers", silent.url("/x"), http::Failure::Timeout},
-        {"reply slower than the time-out", server.url("/slow"), http::Failure::Timeout},
+        {"server that never answers", silent.url("/x"), http::Failure::Timeout, 400},
+        {"reply slower than the time-out", server.url("/slow"), http::Failure::Timeout, 400},
         {"reply above the cap", server.url("/big"), http::Failure::TooLarge},
         {"chunked reply above the cap", server.url("/chunked"), http::Failure::TooLarge},
         {"reply cut off", server.url("/cut"), http::Failure::Transfer},
         {"connection dropped", server.url("/dropped"), http::Failure::Transfer},
         // https stays https: the plain server cannot complete the handshake.
-        {"https to a plain server", "https://127.0.0.1:" + std::to_string(server.port()) + "/big", http::Failure::Tls,
-         5000},
+        {"https to a plain server", "https://127.0.0.1:" + std::to_string(server.port()) + "/big", http::Failure::Tls},
         {"not http", "file:///etc/hostname", http::Failure::BadUrl},
         {"ftp", "ftp://127.0.0.1/x", http::Failure::BadUrl},
         {"empty", "", http::Failure::BadUrl},

@@ -19,6 +19,7 @@
 #include "nubo4/nubo4_sdk_features.h"
 #include "nubo4/nubo4_sdk_utils.h"
 #include "platform/platform.h"
+#include "queue_drain.h"
 #include "test_support.h"
 #include "vk/notification_center.h"
 #include "vk/window.h"
@@ -96,15 +97,7 @@ protected:
     template <class Predicate>
     bool drainUntil(Predicate predicate, int timeoutMs = 5000)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (!predicate()) {
-            if (std::chrono::steady_clock::now() > end) {
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            http::mainQueue().drain();
-        }
-        return true;
+        return testsupport::drainUntil(http::mainQueue(), predicate, timeoutMs);
     }
 
     static Json::Value parse(const std::string& text)

@@ -33,28 +33,7 @@ std::set<CCDictionaryExtensions*> s_pending;  // main thread only
 
 std::string CCDictionaryExtensions::loggableUrl(const std::string& url)
 {
-    // scheme "://" [userinfo "@"] host [":" port] [path] ["?" query] ["#" fragment]
-    const size_t schemeEnd = url.find("://");
-    if (schemeEnd == std::string::npos) {
-        // Not a URL of a server: nothing of it is shown but that.
-        return "(no http URL)";
-    }
-    const size_t authorityStart = schemeEnd + 3;
-    size_t authorityEnd = url.find_first_of("/?#", authorityStart);
-    if (authorityEnd == std::string::npos) {
-        authorityEnd = url.size();
-    }
-    std::string host = url.substr(authorityStart, authorityEnd - authorityStart);
-    const size_t at = host.rfind('@');
-    if (at != std::string::npos) {
-        host.erase(0, at + 1);
-    }
-    std::string path;
-    if (authorityEnd < url.size() && url[authorityEnd] == '/') {
-        const size_t pathEnd = url.find_first_of("?#", authorityEnd);
-        path = url.substr(authorityEnd, pathEnd == std::string::npos ? std::string::npos : pathEnd - authorityEnd);
-    }
-    return url.substr(0, authorityStart) + host + path;
+    return http::loggableUrl(url);
 }
 
 void CCDictionaryExtensions::dictionaryWithContentsOfURLAsync(const char* url, CCObject* target, SEL_CallFuncO callback)

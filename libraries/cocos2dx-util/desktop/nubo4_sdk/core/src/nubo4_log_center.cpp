@@ -43,6 +43,22 @@ struct PendingUploads {
     unsigned long nextId = 1;
 };
 
+// Cancels the exchanges of the uploads not finished; their texts stay. Outside the lock: a
+// completion running meanwhile takes it.
+void cancelPending(PendingUploads& pending)
+{
+    std::vector<http::Handle> handles;
+    {
+        std::lock_guard<std::mutex> lock(pending.mutex);
+        for (const PendingUploads::Upload& upload : pending.uploads) {
+            handles.push_back(upload.handle);
+        }
+    }
+    for (http::Handle& handle : handles) {
+        handle.cancel();
+    }
+}
+
 std::mutex s_fileMutex;  // the console file and the redirection
 std::unique_ptr<OutputRedirect> s_redirect;
 std::mutex s_switchMutex;
@@ -283,16 +299,7 @@ void Nubo4LogCenter::purge()
     if (s_center) {
         vk::NotificationCenter::shared().removeObserver(s_center);
         std::shared_ptr<PendingUploads> pending = s_center->m->pending;
-        std::vector<http::Handle> handles;
-        {
-            std::lock_guard<std::mutex> lock(pending->mutex);
-            for (const PendingUploads::Upload& upload : pending->uploads) {
-                handles.push_back(upload.handle);
-            }
-        }
-        for (http::Handle& handle : handles) {
-            handle.cancel();
-        }
+        cancelPending(*pending);
         s_center->release();
         s_center = nullptr;
     }
@@ -620,16 +627,7 @@ namespace {
 // The texts of background uploads not finished: cancelled, they travel with the next record.
 std::string takePendingTexts(const std::shared_ptr<PendingUploads>& pending)
 {
-    std::vector<http::Handle> handles;
-    {
-        std::lock_guard<std::mutex> lock(pending->mutex);
-        for (const PendingUploads::Upload& upload : pending->uploads) {
-            handles.push_back(upload.handle);
-        }
-    }
-    for (http::Handle& handle : handles) {
-        handle.cancel();
-    }
+    cancelPending(*pending);
     std::string text;
     std::lock_guard<std::mutex> lock(pending->mutex);
     for (const PendingUploads::Upload& upload : pending->uploads) {
