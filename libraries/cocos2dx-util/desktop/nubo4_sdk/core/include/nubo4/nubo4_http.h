@@ -242,7 +242,7 @@ private:
     Nubo4HttpConnInfo m_connectionInfo;
     http::Handle m_request;
     std::shared_ptr<bool> m_cancelPending;  // a failure posted without an exchange
-    bool m_inFlight = false;  // holds a reference of its own while the exchange runs
+    bool m_inFlight = false;                // holds a reference of its own while the exchange runs
     long m_timeoutMs = 0;
     size_t m_maxReplyBytes = kMaxApiReplyBytes;
     std::string m_responseData;
