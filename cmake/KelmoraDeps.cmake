@@ -7,6 +7,8 @@ find_package(JPEG REQUIRED)
 find_package(LibXml2 REQUIRED)
 find_package(Freetype REQUIRED)
 find_package(CURL REQUIRED)
+# Base64 of the SDK's image cache; the tests' https server.
+find_package(OpenSSL REQUIRED)
 pkg_check_modules(JSONCPP REQUIRED IMPORTED_TARGET jsoncpp)
 pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 # Device ids of the publisher SDK.

@@ -105,9 +105,7 @@ bool AppController::applicationDidFinishLaunching()
 
     CCApplication::sharedApplication().run();
 
-    if (platform::publisherSdk().setAppKey(kPublisherAppKey, kPublisherAppSecret)) {
-        startPublisherSdk();
-    }
+    startPublisherSdk(kPublisherAppKey, kPublisherAppSecret);
     m_launched = true;
     // The platform makes a launched application active.
     vk::NotificationCenter::shared().post(vk::kApplicationDidBecomeActiveNotification);

@@ -3,9 +3,12 @@
 #include <cstdio>
 #include <random>
 
+#include "http/http.h"
 #include "nubo4/nubo4_log_center.h"
+#include "nubo4/nubo4_sdk.h"
 #include "nubo4/nubo4_sdk_features.h"
 #include "nubo4/nubo4_sdk_utils.h"
+#include "platform/platform.h"
 #include "zkutil/device.h"
 
 const char* const kApplicationBundleId = "com.zk.kelmora7";
@@ -36,13 +39,19 @@ void configurePublisherSdk(const std::string& publisherServer, bool hasSeed, uns
     }
 }
 
-void startPublisherSdk()
+bool startPublisherSdk(const std::string& appKey, const std::string& appSecret)
 {
-    nubo4::Nubo4LogCenter::init();
+    // The second analytics SDK's configuration arrives in a later frame.
+    if (auto* analytics = dynamic_cast<platform::DesktopSecondAnalyticsSdk*>(&platform::secondAnalyticsSdk())) {
+        analytics->setPoster([](std::function<void()> task) { http::defaultQueue()->post(std::move(task)); });
+    }
+    // Registration starts the diagnostic log; the keys follow when the application becomes active.
+    return nubo4::Nubo4SDK::setAppKey(appKey, appSecret);
 }
 
 void stopPublisherSdk()
 {
+    nubo4::Nubo4SDK::purge();
     nubo4::Nubo4SDKFeatureNotifier::purge();
     nubo4::Nubo4LogCenter::purge();
     nubo4::Nubo4SDKDynamicConfig::purge();

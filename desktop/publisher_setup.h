@@ -9,7 +9,8 @@ extern const char* const kApplicationBundleId;
 // Before launch: the application's facts and, when given, the publisher server
 // (environment 1); with a seed, device ids follow it.
 void configurePublisherSdk(const std::string& publisherServer, bool hasSeed, unsigned int seed);
-// After the first registration with the publisher: the diagnostic log starts.
-void startPublisherSdk();
+// Registers the application with the publisher's SDK (the first call only: true), which
+// starts the diagnostic log and, once the application is active, the service keys.
+bool startPublisherSdk(const std::string& appKey, const std::string& appSecret);
 // Cancels the SDK's exchanges and forgets its state (shutdown, tests).
 void stopPublisherSdk();

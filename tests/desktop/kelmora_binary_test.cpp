@@ -235,13 +235,18 @@ TEST(KelmoraBinary, ScriptedBackgroundAndReturnInThePlatformLog)
     std::vector<std::string> launch;
     for (const auto& l : lines) {
         if (l.find("\"frame\":0,") == std::string::npos || l.find("\"service\":\"device\"") != std::string::npos ||
-            l.find("\"service\":\"locale\"") != std::string::npos) {
+            l.find("\"service\":\"locale\"") != std::string::npos ||
+            l.find("\"service\":\"defaults\"") != std::string::npos) {
             continue;
         }
         launch.push_back(callOf(l));
     }
+    // Registration is last; becoming active then settles the service keys (the built-in server
+    // does not resolve: the bundle's keys) and starts the second analytics SDK.
     const std::vector<std::string> launchOrder = {"application.didFinishLaunching", "badge.setNumber",
-                                                  "notifications.cancelAll", "publisher.setAppKey"};
+                                                  "notifications.cancelAll",        "publisher.setAppKey",
+                                                  "analytics2.setLogEnabled",       "analytics2.startWithAppKey",
+                                                  "analytics2.startSession",        "analytics2.updateOnlineConfig"};
     EXPECT_EQ(launch, launchOrder);
 
     // What happened after launch, in order (the ads the start-up requests left out).
@@ -250,32 +255,24 @@ TEST(KelmoraBinary, ScriptedBackgroundAndReturnInThePlatformLog)
         if (l.find("\"frame\":0,") != std::string::npos || l.find("\"service\":\"device\"") != std::string::npos ||
             l.find("\"service\":\"locale\"") != std::string::npos ||
             l.find("\"service\":\"ads\"") != std::string::npos ||
-            l.find("\"service\":\"online\"") != std::string::npos) {
+            l.find("\"service\":\"online\"") != std::string::npos ||
+            l.find("\"service\":\"defaults\"") != std::string::npos) {
             continue;
         }
         seq.push_back(callOf(l));
     }
     // The splash starts the analytics; the daily reward's notification goes before the
     // reminder and is scheduled again at termination; the return cancels both.
-    const std::vector<std::string> expected = {"analytics.setSessionReportsOnPause",
-                                               "analytics.startSession",
-                                               "application.willResignActive",
-                                               "application.didBecomeActive",
-                                               "badge.setNumber",
-                                               "notifications.cancelAll",
-                                               "application.willResignActive",
-                                               "application.didEnterBackground",
-                                               "notifications.cancelAll",
-                                               "notifications.schedule",
-                                               "notifications.schedule",
-                                               "application.willEnterForeground",
-                                               "notifications.cancelAll",
-                                               "application.didBecomeActive",
-                                               "badge.setNumber",
-                                               "notifications.cancelAll",
-                                               "application.willTerminate",
-                                               "notifications.cancelAll",
-                                               "notifications.schedule"};
+    const std::vector<std::string> expected = {"analytics2.onlineConfigFinished", "analytics.setSessionReportsOnPause",
+                                               "analytics.startSession",          "application.willResignActive",
+                                               "application.didBecomeActive",     "badge.setNumber",
+                                               "notifications.cancelAll",         "application.willResignActive",
+                                               "application.didEnterBackground",  "notifications.cancelAll",
+                                               "notifications.schedule",          "notifications.schedule",
+                                               "application.willEnterForeground", "notifications.cancelAll",
+                                               "application.didBecomeActive",     "badge.setNumber",
+                                               "notifications.cancelAll",         "application.willTerminate",
+                                               "notifications.cancelAll",         "notifications.schedule"};
     EXPECT_EQ(seq, expected);
 
     std::vector<std::string> dailyFrames;

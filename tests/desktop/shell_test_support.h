@@ -117,7 +117,7 @@ protected:
     {
         std::vector<std::string> out;
         for (const auto& r : platform::CallRecorder::shared().records()) {
-            if (r.service != "device" && r.service != "locale") {
+            if (r.service != "device" && r.service != "locale" && r.service != "defaults") {
                 out.push_back(r.service + "." + r.call);
             }
         }

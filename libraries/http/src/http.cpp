@@ -552,6 +552,9 @@ bool Handle::isDone() const
 
 Handle send(Request request, Completion completion, std::shared_ptr<CompletionQueue> queue)
 {
+    // On the sending thread: the TLS library's per-thread state of its start-up then lives
+    // with that thread, not with a worker that ends.
+    initCurl();
     if (!queue) {
         queue = defaultQueue();
     }

@@ -63,6 +63,10 @@ inline IAnalyticsSdk& analyticsSdk()
 {
     return service<IAnalyticsSdk>();
 }
+inline ISecondAnalyticsSdk& secondAnalyticsSdk()
+{
+    return service<ISecondAnalyticsSdk>();
+}
 inline IOnlineParameters& onlineParameters()
 {
     return service<IOnlineParameters>();

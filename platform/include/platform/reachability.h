@@ -1,5 +1,7 @@
 #pragma once
 // Reachability of the internet: not reachable, over Wi-Fi or over a mobile network.
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -23,14 +25,27 @@ public:
     virtual ~IReachability() = default;
     virtual NetworkStatus status() = 0;
 
+    // Observers of status changes, called with the new status on the thread that changed it.
+    using Observer = std::function<void(NetworkStatus status)>;
+    int addObserver(Observer observer);
+    void removeObserver(int id);
+
     static std::unique_ptr<IReachability> createDefault();
+
+protected:
+    void notifyChanged(NetworkStatus status);
+
+private:
+    std::map<int, Observer> m_observers;
+    int m_nextObserver = 1;
 };
 
 // Reports the status it was given (the command line's --network); Wi-Fi by default.
 class DesktopReachability : public IReachability {
 public:
     NetworkStatus status() override;
-    void setStatus(NetworkStatus status) { m_status = status; }
+    // A new status notifies the observers.
+    void setStatus(NetworkStatus status);
 
 private:
     NetworkStatus m_status = NetworkStatus_WiFi;

@@ -10,6 +10,7 @@
 #include <json/json.h>
 
 #include "http/http.h"
+#include "nubo4/nubo4_http.h"
 #include "nubo4/nubo4_log_center.h"
 #include "nubo4/nubo4_sdk_utils.h"
 #include "platform/platform.h"
@@ -44,11 +45,25 @@ std::string Nubo4SDKFeatures::featureNameById(int featureId)
 
 namespace {
 
+// One report in flight: its loader's events and its result.
+class FeatureReport : public cocos2d::CCObject, public HttpConnDelegate, public Nubo4RequestDelegate {
+public:
+    Nubo4HttpLoader* loader = nullptr;  // the layer's while in flight
+
+    void onPostConnect(Nubo4HttpLoader* from) override { processSDKResponse(from, nullptr); }
+    void onFailed(Nubo4HttpLoader* from) override
+    {
+        NUBO4_LOG_DEBUG(std::string("SDK Feature Notify failed: ") + http::failureName(from->responseError()));
+        processSDKResponseError(from);
+    }
+    void onNubo4RequestComplete(const Nubo4SDKResponse& response) override;
+};
+
 // Main thread only: the notifier's state.
 struct NotifierState {
     bool loaded = false;
     std::vector<int> notified;
-    std::list<http::Handle> inFlight;
+    std::list<FeatureReport*> inFlight;  // retained
 };
 
 NotifierState& notifier()
@@ -122,32 +137,44 @@ void Nubo4SDKFeatureNotifier::notifyFeatureImplemented(int featureId)
     if (!sdk.isRegistered() || !Nubo4SDKUtils::isOnlineSwitcherOn(kSwitch) || isFeatureNotified(featureId)) {
         return;
     }
-    http::Request request = http::Request::post(Nubo4SDKDynamicConfig::defaultInstance().portalServer() + kPath,
-                                                {
-                                                    {"app_key", sdk.appKey()},
-                                                    {"package_name", Nubo4SDKUtils::appBundleId()},
-                                                    {"os", "ios"},
-                                                    {"feature_id", std::to_string(featureId)},
-                                                    {"feature_name", Nubo4SDKFeatures::featureNameById(featureId)},
-                                                });
-    request.timeoutMs = Nubo4SDKUtils::requestTimeoutMs();
-    request.connectTimeoutMs = std::min(request.connectTimeoutMs, request.timeoutMs);
     // One exchange per report: each reply is its own.
-    std::list<http::Handle>& inFlight = notifier().inFlight;
-    auto slot = inFlight.insert(inFlight.end(), http::Handle());
-    *slot = http::send(std::move(request), [slot](const http::Response& response) {
-        notifier().inFlight.erase(slot);
-        if (!response.transferred()) {
-            NUBO4_LOG_DEBUG(std::string("SDK Feature Notify failed: ") + http::failureName(response.failure));
-            return;  // unreported; the next call tries again
-        }
-        if (!response.succeeded()) {
-            NUBO4_LOG_DEBUG("SDK Feature Notify: HTTP status " + std::to_string(response.status));
-            return;
-        }
-        handleReply(response.body);
-    });
+    auto* report = new FeatureReport();
+    notifier().inFlight.push_back(report);
+    Nubo4HttpLoader* loader = Nubo4HttpLoader::initWithId(featureId);
+    loader->setDelegate(report);
+    loader->setAppDelegate(report);
+    report->loader = loader;
+    loader->connect(
+        Nubo4HttpConnInfo::initWithPostRequest(Nubo4SDKDynamicConfig::defaultInstance().portalServer() + kPath,
+                                               {
+                                                   {"app_key", sdk.appKey()},
+                                                   {"package_name", Nubo4SDKUtils::appBundleId()},
+                                                   {"os", std::string("ios")},
+                                                   {"feature_id", static_cast<long long>(featureId)},
+                                                   {"feature_name", Nubo4SDKFeatures::featureNameById(featureId)},
+                                               }));
 }
+
+namespace {
+
+void FeatureReport::onNubo4RequestComplete(const Nubo4SDKResponse& response)
+{
+    loader = nullptr;
+    if (response.success()) {
+        Nubo4SDKFeatureNotifier::handleReply(writeJson(response.response()));
+    } else {
+        NUBO4_LOG_DEBUG("SDK Feature Notify: error " + std::to_string(response.errorCode()));
+    }
+    // Unreported ids are tried again at the next call.
+    std::list<FeatureReport*>& inFlight = notifier().inFlight;
+    auto it = std::find(inFlight.begin(), inFlight.end(), this);
+    if (it != inFlight.end()) {
+        inFlight.erase(it);
+        release();  // the processor holds the receiver through this call
+    }
+}
+
+}  // namespace
 
 bool Nubo4SDKFeatureNotifier::handleReply(const std::string& body)
 {
@@ -186,10 +213,13 @@ int Nubo4SDKFeatureNotifier::reportsInFlight()
 void Nubo4SDKFeatureNotifier::purge()
 {
     NotifierState& state = notifier();
-    std::list<http::Handle> inFlight;
+    std::list<FeatureReport*> inFlight;
     inFlight.swap(state.inFlight);
-    for (http::Handle& handle : inFlight) {
-        handle.cancel();
+    for (FeatureReport* report : inFlight) {
+        if (report->loader) {
+            report->loader->abandon();
+        }
+        report->release();
     }
     state.loaded = false;
     state.notified.clear();
