@@ -101,8 +101,9 @@ struct World {
                              .errorCode());
         }
         const Json::Value replies = c.get("/2/comment/reply/list", {{"qna_id", ids["{qna}"]}})["replies"];
-        ids["{reply}"] = std::to_string(replies[0]["id"].asInt64());
-        ids["{reply_delete}"] = std::to_string(replies[1]["id"].asInt64());
+        // Newest first: bob's reply, then ann's.
+        ids["{reply}"] = std::to_string(replies[1]["id"].asInt64());
+        ids["{reply_delete}"] = std::to_string(replies[0]["id"].asInt64());
         EXPECT_EQ(0, c.post("/2/game/image/create", {{"token", ids["{token}"]}, {"game_id", "1"}, {"description", "x"}},
                             {{"images0", pictureBytes("a")}})
                          .errorCode());
