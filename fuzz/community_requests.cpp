@@ -107,21 +107,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     std::string request;
     switch (data[1] % 4) {
-    case 0:
-        request = "GET " + path + "?" + rest + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
-        break;
+    case 0: request = "GET " + path + "?" + rest + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n"; break;
     case 1:
-        request = "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+        request = "POST " + path +
+                  " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
                   "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
                   std::to_string(rest.size()) + "\r\n\r\n" + rest;
         break;
     case 2:
-        request = "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+        request = "POST " + path +
+                  " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
                   "Content-Type: multipart/form-data; boundary=B\r\nContent-Length: " +
                   std::to_string(rest.size()) + "\r\n\r\n" + rest;
         break;
     default:
-        request = "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+        request = "POST " + path +
+                  " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
                   "Content-Type: application/json\r\nContent-Length: " +
                   std::to_string(rest.size()) + "\r\n\r\n" + rest;
         break;

@@ -232,7 +232,9 @@ struct LoopbackServer::Impl {
     }
 };
 
-LoopbackServer::LoopbackServer() : LoopbackServer(Options()) {}
+LoopbackServer::LoopbackServer() : LoopbackServer(Options())
+{
+}
 
 LoopbackServer::LoopbackServer(const Options& options)
 {

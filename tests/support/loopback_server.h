@@ -63,7 +63,7 @@ public:
     using Script = std::function<ScriptedReply(const RecordedRequest& request)>;
 
     struct Options {
-        int port = 0;         // 0: a free port
+        int port = 0;          // 0: a free port
         std::string certFile;  // both files set: https with that certificate and key
         std::string keyFile;
         size_t maxBodyBytes = 0;  // a larger request body gets 413; 0: the library's limit

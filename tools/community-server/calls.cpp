@@ -236,9 +236,9 @@ Answer login(Context& c)
     }
     const auto credentials = c.store.credentials(email);
     // An unknown address costs the same hashing as a wrong password.
-    const std::string stored = credentials ? credentials->second
-                                           : "pbkdf2-sha256$" + std::to_string(c.service.config().passwordIterations) +
-                                                 "$00$00";
+    const std::string stored =
+        credentials ? credentials->second
+                    : "pbkdf2-sha256$" + std::to_string(c.service.config().passwordIterations) + "$00$00";
     if (!checkPassword(password, stored) || !credentials) {
         return Answer::refused(kWrongPassword, "wrong e-mail address or password");
     }

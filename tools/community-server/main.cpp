@@ -197,8 +197,8 @@ int main(int argc, char** argv)
         }
         if (summary.loaded) {
             std::cout << "seed: " << summary.games << " games, " << summary.members << " members, "
-                      << summary.discussions << " discussions, " << summary.replies << " replies, "
-                      << summary.pictures << " pictures\n";
+                      << summary.discussions << " discussions, " << summary.replies << " replies, " << summary.pictures
+                      << " pictures\n";
         } else {
             std::cout << "seed: the database is not empty; nothing added\n";
         }

@@ -33,11 +33,15 @@ void house(Canvas& c, float x, float ground, float w, float h, Colour wall, Colo
     c.fill({{x, ground}, {x + w, ground}, {x + w, ground - h}, {x, ground - h}}, wall);
     c.fill({{x - 3, ground - h}, {x + w + 3, ground - h}, {x + w / 2, ground - h - w * 0.6f}}, roof);
     if (snow) {
-        c.fill({{x - 3, ground - h}, {x + w / 2, ground - h - w * 0.6f}, {x + w / 2, ground - h - w * 0.45f},
+        c.fill({{x - 3, ground - h},
+                {x + w / 2, ground - h - w * 0.6f},
+                {x + w / 2, ground - h - w * 0.45f},
                 {x + 2, ground - h - 2}},
                rgb("#f4f7fb"));
     }
-    c.fill({{x + w * 0.4f, ground}, {x + w * 0.6f, ground}, {x + w * 0.6f, ground - h * 0.45f},
+    c.fill({{x + w * 0.4f, ground},
+            {x + w * 0.6f, ground},
+            {x + w * 0.6f, ground - h * 0.45f},
             {x + w * 0.4f, ground - h * 0.45f}},
            shade(wall, 0.45f));
 }
@@ -111,8 +115,8 @@ bundleart::Image drawScene(const std::string& scene)
         const float w = 24 + noise(i + 200) * 12;
         const float x = 14 + i * (300.f / houses) + noise(i + 210) * 6;
         const float h = 18 + noise(i + 220) * 12;
-        house(c, x, ground - (water ? 8 : 0), w, h, night ? shade(walls[i % 4], 0.5f) : walls[i % 4], roofs[(i + seed) % 4],
-              winter);
+        house(c, x, ground - (water ? 8 : 0), w, h, night ? shade(walls[i % 4], 0.5f) : walls[i % 4],
+              roofs[(i + seed) % 4], winter);
         if (night) {
             c.fill({{x + 4, ground - h + 2}, {x + 9, ground - h + 2}, {x + 9, ground - h + 7}, {x + 4, ground - h + 7}},
                    rgb("#ffd36b"));
@@ -169,8 +173,8 @@ bundleart::Image drawAvatar(const std::string& name)
 {
     const uint32_t seed = bundleart::seedOf(name);
     auto noise = [seed](int i) { return bundleart::hashNoise(seed, i, 3); };
-    const Colour fields[] = {rgb("#2f5d9e"), rgb("#9e2f3a"), rgb("#2f8a4e"), rgb("#7a3f9e"), rgb("#c98a1c"),
-                             rgb("#3f7f8a")};
+    const Colour fields[] = {rgb("#2f5d9e"), rgb("#9e2f3a"), rgb("#2f8a4e"),
+                             rgb("#7a3f9e"), rgb("#c98a1c"), rgb("#3f7f8a")};
     const Colour skins[] = {rgb("#f1c9a5"), rgb("#d9a27a"), rgb("#a86f48"), rgb("#f6dcc3")};
     const Colour hairs[] = {rgb("#3b2416"), rgb("#c9a24a"), rgb("#7a3b1c"), rgb("#222222"), rgb("#b9b4ae")};
     Canvas c(64, 64, 1);

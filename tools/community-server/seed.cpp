@@ -125,8 +125,8 @@ bool loadSeed(const std::string& text, CommunityService& service, Store& store, 
         } else if (f[0] == "discussion") {
             if (known(discussionLines, f[1]) || !numberAt(2, 1, 1000000000) ||
                 !known(gameLines, *integerIn(f[2], 1, 1000000000)) || !known(memberLines, f[3]) ||
-                !numberAt(4, 0, 100000) || !numberAt(5, 0, 100000) || f[6].empty() ||
-                f[6].size() > kMaxContentBytes || scenes(f[7]).size() > kMaxFileParts) {
+                !numberAt(4, 0, 100000) || !numberAt(5, 0, 100000) || f[6].empty() || f[6].size() > kMaxContentBytes ||
+                scenes(f[7]).size() > kMaxFileParts) {
                 return fail("a discussion needs a new key, a known game and author, two counts and a text");
             }
             discussionLines[f[1]] = number;
@@ -156,7 +156,8 @@ bool loadSeed(const std::string& text, CommunityService& service, Store& store, 
             const std::vector<std::string>& f = records[i].fields;
             const int64_t when = start + static_cast<int64_t>(i) * kSpacingMs;
             if (f[0] == "game") {
-                store.addGame({*integerIn(f[1], 1, 1000000000), f[2], drawn(service, drawIcon(f[3]), f[2]), f[4], f[5]});
+                store.addGame(
+                    {*integerIn(f[1], 1, 1000000000), f[2], drawn(service, drawIcon(f[3]), f[2]), f[4], f[5]});
                 ++summary->games;
             } else if (f[0] == "member") {
                 NewMember m;

@@ -105,7 +105,8 @@ bool isPictureField(const std::string& name)
     if (name.size() < 7 || name.compare(0, 6, "images") != 0) {
         return false;
     }
-    return std::all_of(name.begin() + 6, name.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+    return std::all_of(name.begin() + 6, name.end(),
+                       [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
 }
 
 // "jpg" or "png" when the bytes decode as such a picture of a sane size, else "".
@@ -312,7 +313,7 @@ std::string CommunityService::storePicture(const std::string& bytes)
 
 ScriptedReply CommunityService::errorReply(int status)
 {
-    Answer answer = status == 413 ? Answer::error(413, kTooLarge, "the request is too large")
+    Answer answer = status == 413   ? Answer::error(413, kTooLarge, "the request is too large")
                     : status == 404 ? Answer::error(404, kNoSuchCall, "no such call")
                                     : Answer::error(status, kBadRequest, "the request could not be read");
     return ScriptedReply::text(status, jsonText(answer.body), kJsonType);

@@ -24,11 +24,11 @@ enum ErrorCode {
     kWrongPassword = 150101,  // unknown e-mail or wrong password
     kTokenRefused = 150102,   // missing or unknown sign-in token
     kEmailTaken = 150103,
-    kProofRefused = 150104,   // the social-network sign-in proof does not match
-    kNetworkIdTaken = 150105, // the network account is bound to another member
-    kNotFound = 150106,       // no such game, discussion, reply or picture
-    kNotAuthor = 150107,      // only the author deletes
-    kBadPicture = 150109,     // a file part that is not a JPEG or PNG picture
+    kProofRefused = 150104,    // the social-network sign-in proof does not match
+    kNetworkIdTaken = 150105,  // the network account is bound to another member
+    kNotFound = 150106,        // no such game, discussion, reply or picture
+    kNotAuthor = 150107,       // only the author deletes
+    kBadPicture = 150109,      // a file part that is not a JPEG or PNG picture
 };
 
 constexpr size_t kMaxRequestBytes = 8 * 1024 * 1024;
@@ -38,8 +38,8 @@ constexpr size_t kMaxContentBytes = 4000;
 constexpr const char* kSnsProofSalt = "vurude.kq";
 
 struct ServiceConfig {
-    std::string baseUrl;     // where "/static/" is served, "http://127.0.0.1:PORT"
-    std::string uploadsDir;  // the uploaded pictures, one file each
+    std::string baseUrl;             // where "/static/" is served, "http://127.0.0.1:PORT"
+    std::string uploadsDir;          // the uploaded pictures, one file each
     std::function<int64_t()> clock;  // milliseconds since 1970; the wall clock when unset
     RandomSource random;             // the system's generator when unset
     int passwordIterations = 100000;

@@ -37,8 +37,8 @@ struct CommunityService::Answer {
 };
 
 struct CommunityService::Input {
-    std::map<std::string, std::string> values;  // the first value of each name
-    std::vector<testsupport::RecordedPart> pictures;         // file parts named "images%i" or "head"
+    std::map<std::string, std::string> values;        // the first value of each name
+    std::vector<testsupport::RecordedPart> pictures;  // file parts named "images%i" or "head"
     std::string gameHeader;
 
     bool has(const std::string& name) const { return values.count(name) > 0; }

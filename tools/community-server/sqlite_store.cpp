@@ -93,10 +93,10 @@ INSERT INTO clock VALUES (1, 0);
 )sql";
 
 // The member's columns, as member rows are read (readMember).
-#define MEMBER_COLUMNS                                                                         \
+#define MEMBER_COLUMNS                                                                          \
     "m.id, coalesce(m.email, ''), m.nickname, m.sex, m.city, m.head, coalesce(m.sina_id, ''), " \
-    "coalesce(m.tencent_id, ''), coalesce(m.qq_id, ''), "                                     \
-    "(SELECT count(*) FROM discussions d WHERE d.member = m.id), "                            \
+    "coalesce(m.tencent_id, ''), coalesce(m.qq_id, ''), "                                       \
+    "(SELECT count(*) FROM discussions d WHERE d.member = m.id), "                              \
     "(SELECT count(*) FROM pictures p WHERE p.member = m.id), m.created"
 
 }  // namespace
@@ -228,12 +228,9 @@ Member readMember(const SqliteStore::Statement& row, int first)
 const char* networkName(Network network)
 {
     switch (network) {
-    case Network::Sina:
-        return "sina";
-    case Network::Tencent:
-        return "tencent";
-    case Network::Qq:
-        return "qq";
+    case Network::Sina: return "sina";
+    case Network::Tencent: return "tencent";
+    case Network::Qq: return "qq";
     }
     return "";
 }
@@ -283,7 +280,9 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path, std::str
     return store;
 }
 
-SqliteStore::SqliteStore(sqlite3* db) : m_db(db) {}
+SqliteStore::SqliteStore(sqlite3* db) : m_db(db)
+{
+}
 
 SqliteStore::~SqliteStore()
 {
@@ -457,7 +456,11 @@ void SqliteStore::addToken(const std::string& tokenHash, int64_t member, int64_t
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     Transaction transaction(m_db);
-    prepare("INSERT INTO tokens(hash, member, created) VALUES (?, ?, ?)").bind(tokenHash).bind(member).bind(created).run();
+    prepare("INSERT INTO tokens(hash, member, created) VALUES (?, ?, ?)")
+        .bind(tokenHash)
+        .bind(member)
+        .bind(created)
+        .run();
     transaction.commit();
 }
 
@@ -511,13 +514,14 @@ Page<Member> SqliteStore::players(int64_t game, const ListQuery& query)
     Statement& count = prepare("SELECT count(*) FROM joined WHERE game = ? AND created <= ?");
     count.bind(game).bind(query.snapshot).step();
     page.total = count.integer(0);
-    Statement& s = query.byActivity
-                       ? prepare("SELECT " MEMBER_COLUMNS " FROM joined j JOIN members m ON m.id = j.member "
-                                 "WHERE j.game = ? AND j.created <= ? "
-                                 "ORDER BY 10 DESC, j.created DESC, m.id DESC LIMIT ? OFFSET ?")
-                       : prepare("SELECT " MEMBER_COLUMNS " FROM joined j JOIN members m ON m.id = j.member "
-                                 "WHERE j.game = ? AND j.created <= ? "
-                                 "ORDER BY j.created DESC, m.id DESC LIMIT ? OFFSET ?");
+    Statement& s = query.byActivity ? prepare("SELECT " MEMBER_COLUMNS
+                                              " FROM joined j JOIN members m ON m.id = j.member "
+                                              "WHERE j.game = ? AND j.created <= ? "
+                                              "ORDER BY 10 DESC, j.created DESC, m.id DESC LIMIT ? OFFSET ?")
+                                    : prepare("SELECT " MEMBER_COLUMNS
+                                              " FROM joined j JOIN members m ON m.id = j.member "
+                                              "WHERE j.game = ? AND j.created <= ? "
+                                              "ORDER BY j.created DESC, m.id DESC LIMIT ? OFFSET ?");
     s.bind(game).bind(query.snapshot).bind(query.limit).bind(query.offset);
     while (s.step()) {
         page.items.push_back(readMember(s, 0));
@@ -592,16 +596,17 @@ Page<Post> SqliteStore::discussions(int64_t game, const std::string& keyword, co
         "SELECT count(*) FROM discussions WHERE game = ? AND created <= ? AND instr(lower(content), lower(?)) > 0");
     count.bind(game).bind(query.snapshot).bind(keyword).step();
     page.total = count.integer(0);
-    Statement& s =
-        query.byActivity
-            ? prepare("SELECT d.id, d.game, d.member, d.content, d.up, d.down, d.created, "
-                      "(SELECT count(*) FROM replies r WHERE r.discussion = d.id) AS n FROM discussions d "
-                      "WHERE d.game = ? AND d.created <= ? AND instr(lower(d.content), lower(?)) > 0 "
-                      "ORDER BY n DESC, d.created DESC, d.id DESC LIMIT ? OFFSET ?")
-            : prepare("SELECT d.id, d.game, d.member, d.content, d.up, d.down, d.created, "
-                      "(SELECT count(*) FROM replies r WHERE r.discussion = d.id) FROM discussions d "
-                      "WHERE d.game = ? AND d.created <= ? AND instr(lower(d.content), lower(?)) > 0 "
-                      "ORDER BY d.created DESC, d.id DESC LIMIT ? OFFSET ?");
+    Statement& s = query.byActivity
+                       ? prepare(
+                             "SELECT d.id, d.game, d.member, d.content, d.up, d.down, d.created, "
+                             "(SELECT count(*) FROM replies r WHERE r.discussion = d.id) AS n FROM discussions d "
+                             "WHERE d.game = ? AND d.created <= ? AND instr(lower(d.content), lower(?)) > 0 "
+                             "ORDER BY n DESC, d.created DESC, d.id DESC LIMIT ? OFFSET ?")
+                       : prepare(
+                             "SELECT d.id, d.game, d.member, d.content, d.up, d.down, d.created, "
+                             "(SELECT count(*) FROM replies r WHERE r.discussion = d.id) FROM discussions d "
+                             "WHERE d.game = ? AND d.created <= ? AND instr(lower(d.content), lower(?)) > 0 "
+                             "ORDER BY d.created DESC, d.id DESC LIMIT ? OFFSET ?");
     s.bind(game).bind(query.snapshot).bind(keyword).bind(query.limit).bind(query.offset);
     while (s.step()) {
         Post post;
@@ -649,14 +654,12 @@ Outcome SqliteStore::like(const char* table, int64_t id, bool up)
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     Transaction transaction(m_db);
     const std::string which = table;
-    Statement& s =
-        which == "discussions"
-            ? (up ? prepare("UPDATE discussions SET up = up + 1 WHERE id = ?")
-                  : prepare("UPDATE discussions SET down = down + 1 WHERE id = ?"))
-        : which == "replies" ? (up ? prepare("UPDATE replies SET up = up + 1 WHERE id = ?")
-                                   : prepare("UPDATE replies SET down = down + 1 WHERE id = ?"))
-                             : (up ? prepare("UPDATE pictures SET up = up + 1 WHERE id = ?")
-                                   : prepare("UPDATE pictures SET down = down + 1 WHERE id = ?"));
+    Statement& s = which == "discussions" ? (up ? prepare("UPDATE discussions SET up = up + 1 WHERE id = ?")
+                                                : prepare("UPDATE discussions SET down = down + 1 WHERE id = ?"))
+                   : which == "replies"   ? (up ? prepare("UPDATE replies SET up = up + 1 WHERE id = ?")
+                                                : prepare("UPDATE replies SET down = down + 1 WHERE id = ?"))
+                                          : (up ? prepare("UPDATE pictures SET up = up + 1 WHERE id = ?")
+                                                : prepare("UPDATE pictures SET down = down + 1 WHERE id = ?"));
     s.bind(id).run();
     if (sqlite3_changes(m_db) == 0) {
         return Outcome::NotFound;
@@ -698,12 +701,14 @@ Page<Post> SqliteStore::replies(int64_t discussion, const ListQuery& query)
     Statement& count = prepare("SELECT count(*) FROM replies WHERE discussion = ? AND created <= ?");
     count.bind(discussion).bind(query.snapshot).step();
     page.total = count.integer(0);
-    Statement& s = query.byActivity ? prepare("SELECT id, discussion, member, content, up, down, created FROM replies "
-                                              "WHERE discussion = ? AND created <= ? "
-                                              "ORDER BY up DESC, created DESC, id DESC LIMIT ? OFFSET ?")
-                                    : prepare("SELECT id, discussion, member, content, up, down, created FROM replies "
-                                              "WHERE discussion = ? AND created <= ? "
-                                              "ORDER BY created DESC, id DESC LIMIT ? OFFSET ?");
+    Statement& s = query.byActivity ? prepare(
+                                          "SELECT id, discussion, member, content, up, down, created FROM replies "
+                                          "WHERE discussion = ? AND created <= ? "
+                                          "ORDER BY up DESC, created DESC, id DESC LIMIT ? OFFSET ?")
+                                    : prepare(
+                                          "SELECT id, discussion, member, content, up, down, created FROM replies "
+                                          "WHERE discussion = ? AND created <= ? "
+                                          "ORDER BY created DESC, id DESC LIMIT ? OFFSET ?");
     s.bind(discussion).bind(query.snapshot).bind(query.limit).bind(query.offset);
     while (s.step()) {
         Post post;
@@ -748,8 +753,9 @@ int64_t SqliteStore::addPicture(const Post& post, const std::string& platform)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     Transaction transaction(m_db);
-    prepare("INSERT INTO pictures(game, member, description, platform, upload, up, down, created) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
+    prepare(
+        "INSERT INTO pictures(game, member, description, platform, upload, up, down, created) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
         .bind(post.owner)
         .bind(post.author)
         .bind(post.content)
@@ -771,12 +777,14 @@ Page<Post> SqliteStore::pictures(int64_t game, const ListQuery& query)
     Statement& count = prepare("SELECT count(*) FROM pictures WHERE game = ? AND created <= ?");
     count.bind(game).bind(query.snapshot).step();
     page.total = count.integer(0);
-    Statement& s = query.byActivity ? prepare("SELECT id, game, member, description, upload, up, down, created "
-                                              "FROM pictures WHERE game = ? AND created <= ? "
-                                              "ORDER BY up DESC, created DESC, id DESC LIMIT ? OFFSET ?")
-                                    : prepare("SELECT id, game, member, description, upload, up, down, created "
-                                              "FROM pictures WHERE game = ? AND created <= ? "
-                                              "ORDER BY created DESC, id DESC LIMIT ? OFFSET ?");
+    Statement& s = query.byActivity ? prepare(
+                                          "SELECT id, game, member, description, upload, up, down, created "
+                                          "FROM pictures WHERE game = ? AND created <= ? "
+                                          "ORDER BY up DESC, created DESC, id DESC LIMIT ? OFFSET ?")
+                                    : prepare(
+                                          "SELECT id, game, member, description, upload, up, down, created "
+                                          "FROM pictures WHERE game = ? AND created <= ? "
+                                          "ORDER BY created DESC, id DESC LIMIT ? OFFSET ?");
     s.bind(game).bind(query.snapshot).bind(query.limit).bind(query.offset);
     while (s.step()) {
         Post post;
@@ -802,8 +810,8 @@ Outcome SqliteStore::addReport(int64_t member, int type, int64_t typeId, const s
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     Transaction transaction(m_db);
-    Statement& exists = type == 5 ? prepare("SELECT 1 FROM discussions WHERE id = ?")
-                                  : prepare("SELECT 1 FROM pictures WHERE id = ?");
+    Statement& exists =
+        type == 5 ? prepare("SELECT 1 FROM discussions WHERE id = ?") : prepare("SELECT 1 FROM pictures WHERE id = ?");
     if (!exists.bind(typeId).step()) {
         return Outcome::NotFound;
     }

@@ -20,7 +20,7 @@ struct Member {
     std::string nickname;
     int sex = 0;
     std::string city;
-    std::string head;  // upload name of the avatar, or empty
+    std::string head;                     // upload name of the avatar, or empty
     std::string sinaId, tencentId, qqId;  // empty: not bound
     int discussionCount = 0;
     int pictureCount = 0;
@@ -61,7 +61,7 @@ struct Post {
     int64_t id = 0;
     int64_t owner = 0;  // the game of a discussion or picture, the discussion of a reply
     int64_t author = 0;
-    std::string content;  // the description of a picture
+    std::string content;               // the description of a picture
     std::vector<std::string> uploads;  // attached pictures; the picture itself for a picture
     int up = 0, down = 0;
     int replyCount = 0;  // discussions

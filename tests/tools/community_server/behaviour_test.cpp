@@ -33,8 +33,10 @@ TEST(CommunityTokens, AMissingOrUnknownTokenIsRefusedWithTheSignInCode)
     Community c;
     c.mount();
     const std::string token = tokenOf(c.join("ann"));
-    ASSERT_EQ(0, c.post("/2/comment/game/create", {{"token", token}, {"game_id", "1"}, {"content", "hello"}}).errorCode());
-    const std::string qna = std::to_string(c.get("/2/comment/game/list", {{"game_id", "1"}})["qnas"][0]["qna_id"].asInt64());
+    ASSERT_EQ(0,
+              c.post("/2/comment/game/create", {{"token", token}, {"game_id", "1"}, {"content", "hello"}}).errorCode());
+    const std::string qna =
+        std::to_string(c.get("/2/comment/game/list", {{"game_id", "1"}})["qnas"][0]["qna_id"].asInt64());
     const std::pair<const char*, Pairs> calls[] = {
         {"/2/user/account/update", {{"nickname", "x"}}},
         {"/2/comment/game/create", {{"game_id", "1"}, {"content", "x"}}},
@@ -75,13 +77,16 @@ TEST(CommunityAccounts, ATakenAddressOrAWrongPasswordFailsWithoutAToken)
         Pairs params;
     };
     const Case cases[] = {
-        {"taken e-mail", "/2/user/account/register",
+        {"taken e-mail",
+         "/2/user/account/register",
          {{"email", "ann@example.invalid"}, {"password", "other"}, {"nickname", "Ann 2"}}},
-        {"taken e-mail in capitals", "/2/user/account/register",
+        {"taken e-mail in capitals",
+         "/2/user/account/register",
          {{"email", "ANN@Example.invalid"}, {"password", "other"}, {"nickname", "Ann 3"}}},
         {"wrong password", "/2/user/account/login", {{"email", "ann@example.invalid"}, {"password", "pw-bob"}}},
         {"unknown address", "/2/user/account/login", {{"email", "zed@example.invalid"}, {"password", "pw-ann"}}},
-        {"wrong network proof", "/2/user/sns/login",
+        {"wrong network proof",
+         "/2/user/sns/login",
          {{"sns_user_id", "42"}, {"snstype", "qq"}, {"auth_code", community::md5Hex("vurude.kq43")}}},
     };
     for (const Case& test : cases) {
@@ -91,7 +96,8 @@ TEST(CommunityAccounts, ATakenAddressOrAWrongPasswordFailsWithoutAToken)
         EXPECT_FALSE(reply["error_msg"].asString().empty());
         EXPECT_FALSE(reply.json.isMember("token"));
     }
-    EXPECT_EQ(0, c.post("/2/user/account/login", {{"email", "Ann@example.invalid"}, {"password", "pw-ann"}}).errorCode());
+    EXPECT_EQ(0,
+              c.post("/2/user/account/login", {{"email", "Ann@example.invalid"}, {"password", "pw-ann"}}).errorCode());
     // Password recovery tells nobody which addresses have accounts.
     EXPECT_EQ(c.post("/2/user/account/Retrievepass", {{"email", "ann@example.invalid"}}).body,
               c.post("/2/user/account/Retrievepass", {{"email", "zed@example.invalid"}}).body);
@@ -111,7 +117,8 @@ TEST(CommunityPaging, LaterPagesKeepTheFirstPagesSnapshot)
         post.created = c.store->stamp(c.service->now());
         c.store->addPicture(post, "iphone");
     }
-    const Reply first = c.get("/2/game/image/list", {{"pageindex", "1"}, {"pagesize", "5"}, {"game_id", "1"}, {"time", "0"}});
+    const Reply first =
+        c.get("/2/game/image/list", {{"pageindex", "1"}, {"pagesize", "5"}, {"game_id", "1"}, {"time", "0"}});
     const std::string time = std::to_string(first["time"].asInt64());
     ASSERT_EQ(0, c.post("/2/game/image/create", {{"token", tokenOf(ann)}, {"game_id", "1"}, {"description", "late"}},
                         {{"images0", pictureBytes("late")}})
@@ -119,11 +126,11 @@ TEST(CommunityPaging, LaterPagesKeepTheFirstPagesSnapshot)
     std::set<int64_t> seen;
     for (int page = 1; page <= 5; ++page) {
         SCOPED_TRACE("page " + std::to_string(page));
-        const Reply reply = page == 1 ? first
-                                      : c.get("/2/game/image/list", {{"pageindex", std::to_string(page)},
-                                                                     {"pagesize", "5"},
-                                                                     {"game_id", "1"},
-                                                                     {"time", time}});
+        const Reply reply =
+            page == 1
+                ? first
+                : c.get("/2/game/image/list",
+                        {{"pageindex", std::to_string(page)}, {"pagesize", "5"}, {"game_id", "1"}, {"time", time}});
         EXPECT_EQ(25, reply["total"].asInt());
         EXPECT_EQ(time, std::to_string(reply["time"].asInt64()));
         for (int64_t id : pictureIds(reply)) {
@@ -134,7 +141,8 @@ TEST(CommunityPaging, LaterPagesKeepTheFirstPagesSnapshot)
         }
     }
     EXPECT_EQ(25u, seen.size());
-    const Reply renewed = c.get("/2/game/image/list", {{"pageindex", "1"}, {"pagesize", "5"}, {"game_id", "1"}, {"time", "0"}});
+    const Reply renewed =
+        c.get("/2/game/image/list", {{"pageindex", "1"}, {"pagesize", "5"}, {"game_id", "1"}, {"time", "0"}});
     EXPECT_EQ(26, renewed["total"].asInt());
     EXPECT_EQ("late", renewed["images"][0]["description"].asString());
     EXPECT_GT(renewed["time"].asInt64(), first["time"].asInt64());
@@ -175,8 +183,8 @@ TEST(CommunityUploads, PicturesAreServedAsUploadedAndOtherFilesAreRefused)
     };
     for (const Case& test : refused) {
         SCOPED_TRACE(test.what);
-        const Reply reply = c.post("/2/comment/game/create", {{"token", token}, {"game_id", "1"}, {"content", "x"}},
-                                   test.parts);
+        const Reply reply =
+            c.post("/2/comment/game/create", {{"token", token}, {"game_id", "1"}, {"content", "x"}}, test.parts);
         EXPECT_GT(reply.errorCode(), 0) << reply.body;
         EXPECT_EQ(stored, c.uploadFiles().size());
         EXPECT_EQ(1, c.get("/2/comment/game/list", {{"game_id", "1"}})["total"].asInt());
@@ -189,23 +197,25 @@ TEST(CommunityNetworks, ASignInByNetworkMakesAnAccountThatTakesItsProfile)
 {
     Community c;
     c.mount();
-    const Reply first = c.post("/2/user/sns/login",
-                               {{"sns_user_id", "2100000001"}, {"snstype", "sina"}, {"auth_code", community::md5Hex("vurude.kq2100000001")}});
+    const Reply first = c.post(
+        "/2/user/sns/login",
+        {{"sns_user_id", "2100000001"}, {"snstype", "sina"}, {"auth_code", community::md5Hex("vurude.kq2100000001")}});
     ASSERT_EQ(0, first.errorCode()) << first.body;
     EXPECT_EQ("", first["nickname"].asString());
     EXPECT_EQ("2100000001", first["sina_id"].asString());
     EXPECT_EQ(32u, tokenOf(first).size());
     const std::string head = pictureBytes("head");
-    const Reply profile = c.post("/2/user/account/update", {{"token", tokenOf(first)}, {"nickname", "Weibo Wu"}, {"sex", "m"}},
-                                 {{"head", head}});
+    const Reply profile = c.post("/2/user/account/update",
+                                 {{"token", tokenOf(first)}, {"nickname", "Weibo Wu"}, {"sex", "m"}}, {{"head", head}});
     ASSERT_EQ(0, profile.errorCode()) << profile.body;
     EXPECT_EQ("Weibo Wu", profile["nickname"].asString());
     EXPECT_EQ(1, profile["sex"].asInt());
     EXPECT_EQ(first["user_id"].asInt64(), profile["user_id"].asInt64());
     EXPECT_EQ(head, exchange("GET", profile["head_url"].asString()).body);
     // The same network user signs in to the same account, now with its nickname.
-    const Reply again = c.post("/2/user/sns/login",
-                               {{"sns_user_id", "2100000001"}, {"snstype", "sina"}, {"auth_code", community::md5Hex("vurude.kq2100000001")}});
+    const Reply again = c.post(
+        "/2/user/sns/login",
+        {{"sns_user_id", "2100000001"}, {"snstype", "sina"}, {"auth_code", community::md5Hex("vurude.kq2100000001")}});
     EXPECT_EQ(first["user_id"].asInt64(), again["user_id"].asInt64());
     EXPECT_EQ("Weibo Wu", again["nickname"].asString());
     // Binding that network id to another account is refused; a free one binds.
@@ -216,7 +226,8 @@ TEST(CommunityNetworks, ASignInByNetworkMakesAnAccountThatTakesItsProfile)
     ASSERT_EQ(0, bound.errorCode());
     EXPECT_EQ("ANN-QQ", bound["qq_id"].asString());
     EXPECT_FALSE(bound.json.isMember("sina_id"));
-    const Reply wrongHead = c.post("/2/user/account/update", {{"token", ann}}, {{"head", "<svg/>", "x.svg", "image/svg+xml"}});
+    const Reply wrongHead =
+        c.post("/2/user/account/update", {{"token", ann}}, {{"head", "<svg/>", "x.svg", "image/svg+xml"}});
     EXPECT_EQ(community::kBadPicture, wrongHead.errorCode());
 }
 
@@ -226,7 +237,8 @@ TEST(CommunitySearch, AKeywordMatchesLiterallyAndWithoutRegardToCase)
     c.mount();
     const std::string token = tokenOf(c.join("ann"));
     for (const char* text : {"100%'_ sure", "100% sure", "it's_x", "Mill and WELL", "plain"}) {
-        ASSERT_EQ(0, c.post("/2/comment/game/create", {{"token", token}, {"game_id", "1"}, {"content", text}}).errorCode());
+        ASSERT_EQ(
+            0, c.post("/2/comment/game/create", {{"token", token}, {"game_id", "1"}, {"content", text}}).errorCode());
     }
     struct Case {
         const char* keyword;
@@ -298,8 +310,8 @@ TEST(CommunityRequests, MalformedRequestsGetTheEnvelopeWithAClientError)
          "application/x-www-form-urlencoded", 400},
         {"broken JSON", "POST", "/2/user/account/login", "{\"email\": ", "application/json", 400},
         {"JSON that is no object", "POST", "/2/user/account/login", "[1, 2]", "application/json", 400},
-        {"a multipart body without boundary", "POST", "/2/comment/game/create", "--x\r\n\r\n",
-         "multipart/form-data", 400},
+        {"a multipart body without boundary", "POST", "/2/comment/game/create", "--x\r\n\r\n", "multipart/form-data",
+         400},
         {"a multipart body cut off", "POST", "/2/comment/game/create",
          "--b\r\nContent-Disposition: form-data; name=\"token\"\r\n\r\n" + token, "multipart/form-data; boundary=b",
          400},
@@ -319,7 +331,8 @@ TEST(CommunityRequests, MalformedRequestsGetTheEnvelopeWithAClientError)
         EXPECT_TRUE(reply["error_msg"].isString());
     }
     // The server still answers.
-    EXPECT_EQ(0, c.post("/2/user/account/login", {{"email", "ann@example.invalid"}, {"password", "pw-ann"}}).errorCode());
+    EXPECT_EQ(0,
+              c.post("/2/user/account/login", {{"email", "ann@example.invalid"}, {"password", "pw-ann"}}).errorCode());
 }
 
 TEST(CommunityFaults, EachFaultShowsOnTheWireAndIsRecorded)
@@ -348,7 +361,8 @@ TEST(CommunityFaults, EachFaultShowsOnTheWireAndIsRecorded)
     // Paths without a fault answer as always.
     EXPECT_EQ(0, c.get("/2/comment/game/search", {{"game_id", "1"}}).errorCode());
 
-    for (const char* path : {"/2/comment/game/list", "/2/game/image/list", "/2/user/account/list", "/2/user/game/list"}) {
+    for (const char* path :
+         {"/2/comment/game/list", "/2/game/image/list", "/2/user/account/list", "/2/user/game/list"}) {
         EXPECT_EQ(1u, c.server->requests(path).size()) << path;
     }
     const std::string log = c.logText();
@@ -376,8 +390,9 @@ TEST(CommunityLoad, ThirtyTwoClientsPostAndListAtOnce)
     for (int i = 0; i < kClients; ++i) {
         clients.emplace_back([&, i] {
             for (int k = 0; k < kPosts; ++k) {
-                const Reply posted = c.post("/2/comment/game/create",
-                                            {{"token", tokens[i]}, {"game_id", "1"}, {"content", "post " + std::to_string(k)}});
+                const Reply posted =
+                    c.post("/2/comment/game/create",
+                           {{"token", tokens[i]}, {"game_id", "1"}, {"content", "post " + std::to_string(k)}});
                 const Reply listed = c.get("/2/comment/game/list", {{"game_id", "1"}, {"pagesize", "5"}});
                 if (posted.errorCode() != 0 || listed.errorCode() != 0 || listed["qnas"].empty()) {
                     failures[i] = posted.body + " / " + listed.body;

@@ -17,9 +17,9 @@ namespace {
 // Key -> JSON type: 'i' integer, 's' string, 'a' array, 'o' object.
 using Shape = std::vector<std::pair<std::string, char>>;
 
-const Shape kMember = {{"user_id", 'i'},     {"email", 's'},           {"nickname", 's'},  {"sex", 'i'},
-                       {"city", 's'},        {"head_url", 's'},        {"achievement_url", 's'},
-                       {"qna_count", 'i'},   {"image_conut", 'i'}};
+const Shape kMember = {{"user_id", 'i'},    {"email", 's'},    {"nickname", 's'},        {"sex", 'i'},
+                       {"city", 's'},       {"head_url", 's'}, {"achievement_url", 's'}, {"qna_count", 'i'},
+                       {"image_conut", 'i'}};
 const Shape kDiscussion = {{"qna_id", 'i'},  {"up", 'i'},      {"down", 'i'},        {"images", 'a'},
                            {"creator", 'o'}, {"content", 's'}, {"reply_total", 'i'}, {"create_time", 'i'}};
 const Shape kReply = {{"id", 'i'},   {"content", 's'}, {"create_time", 'i'}, {"up", 'i'},
@@ -31,14 +31,10 @@ const Shape kGame = {{"icon_url", 's'}, {"download_url", 'o'}};
 bool hasType(const Json::Value& value, char type)
 {
     switch (type) {
-    case 'i':
-        return value.isInt64() && !value.isBool();
-    case 's':
-        return value.isString();
-    case 'a':
-        return value.isArray();
-    case 'o':
-        return value.isObject();
+    case 'i': return value.isInt64() && !value.isBool();
+    case 's': return value.isString();
+    case 'a': return value.isArray();
+    case 'o': return value.isObject();
     }
     return false;
 }
@@ -90,15 +86,17 @@ struct World {
         ids["{user_id}"] = std::to_string(ann.json["user_id"].asInt64());
         ids["{bob}"] = bob.json["token"].asString();
         for (const char* text : {"the well runs dry", "delete me"}) {
-            EXPECT_EQ(0, c.post("/2/comment/game/create", {{"token", ids["{token}"]}, {"game_id", "1"}, {"content", text}})
-                             .errorCode());
+            EXPECT_EQ(0,
+                      c.post("/2/comment/game/create", {{"token", ids["{token}"]}, {"game_id", "1"}, {"content", text}})
+                          .errorCode());
         }
         const Json::Value qnas = c.get("/2/comment/game/list", {{"game_id", "1"}, {"pageindex", "1"}})["qnas"];
         ids["{qna}"] = std::to_string(qnas[1]["qna_id"].asInt64());
         ids["{qna_delete}"] = std::to_string(qnas[0]["qna_id"].asInt64());
         for (const auto& who : {ids["{token}"], ids["{bob}"]}) {
-            EXPECT_EQ(0, c.post("/2/comment/reply/create", {{"token", who}, {"qna_id", ids["{qna}"]}, {"content", "yes"}})
-                             .errorCode());
+            EXPECT_EQ(0,
+                      c.post("/2/comment/reply/create", {{"token", who}, {"qna_id", ids["{qna}"]}, {"content", "yes"}})
+                          .errorCode());
         }
         const Json::Value replies = c.get("/2/comment/reply/list", {{"qna_id", ids["{qna}"]}})["replies"];
         // Newest first: bob's reply, then ann's.
@@ -107,8 +105,7 @@ struct World {
         EXPECT_EQ(0, c.post("/2/game/image/create", {{"token", ids["{token}"]}, {"game_id", "1"}, {"description", "x"}},
                             {{"images0", pictureBytes("a")}})
                          .errorCode());
-        ids["{album}"] = std::to_string(
-            c.get("/2/game/image/list", {{"game_id", "1"}})["images"][0]["id"].asInt64());
+        ids["{album}"] = std::to_string(c.get("/2/game/image/list", {{"game_id", "1"}})["images"][0]["id"].asInt64());
     }
 
     Pairs fill(Pairs pairs)
@@ -133,71 +130,207 @@ TEST(CommunityCalls, EveryCallAnswersTheKeysAndTypesTheClientReads)
         const char* path;
         Pairs params;
         std::vector<Part> parts;
-        Shape top;          // besides the envelope
-        const char* list;   // the list key, if any
+        Shape top;         // besides the envelope
+        const char* list;  // the list key, if any
         Shape item;
     };
     const std::string picture = pictureBytes("b");
     const Case cases[] = {
-        {"register", "POST", "/2/user/account/register",
-         {{"email", "cy@example.invalid"}, {"password", "secret"}, {"nickname", "Cy"}}, {},
-         plus(kMember, {{"token", 's'}}), nullptr, {}},
-        {"login", "POST", "/2/user/account/login", {{"email", "ann@example.invalid"}, {"password", "pw-ann"}}, {},
-         plus(kMember, {{"token", 's'}}), nullptr, {}},
-        {"sns login", "POST", "/2/user/sns/login",
-         {{"sns_user_id", "77"}, {"snstype", "sina"}, {"auth_code", proof("77")}}, {}, plus(kMember, {{"token", 's'}}),
-         nullptr, {}},
-        {"password recovery", "POST", "/2/user/account/Retrievepass", {{"email", "nobody@example.invalid"}}, {}, {},
-         nullptr, {}},
-        {"profile update", "POST", "/2/user/account/update", {{"token", "{token}"}, {"nickname", "Ann"}, {"sex", "2"}},
-         {}, kMember, nullptr, {}},
-        {"discussion list", "GET", "/2/comment/game/list",
-         {{"pageindex", "1"}, {"pagesize", "12"}, {"game_id", "1"}, {"sizetype", "480,320"}, {"displayRelyCount", "0"},
+        {"register",
+         "POST",
+         "/2/user/account/register",
+         {{"email", "cy@example.invalid"}, {"password", "secret"}, {"nickname", "Cy"}},
+         {},
+         plus(kMember, {{"token", 's'}}),
+         nullptr,
+         {}},
+        {"login",
+         "POST",
+         "/2/user/account/login",
+         {{"email", "ann@example.invalid"}, {"password", "pw-ann"}},
+         {},
+         plus(kMember, {{"token", 's'}}),
+         nullptr,
+         {}},
+        {"sns login",
+         "POST",
+         "/2/user/sns/login",
+         {{"sns_user_id", "77"}, {"snstype", "sina"}, {"auth_code", proof("77")}},
+         {},
+         plus(kMember, {{"token", 's'}}),
+         nullptr,
+         {}},
+        {"password recovery",
+         "POST",
+         "/2/user/account/Retrievepass",
+         {{"email", "nobody@example.invalid"}},
+         {},
+         {},
+         nullptr,
+         {}},
+        {"profile update",
+         "POST",
+         "/2/user/account/update",
+         {{"token", "{token}"}, {"nickname", "Ann"}, {"sex", "2"}},
+         {},
+         kMember,
+         nullptr,
+         {}},
+        {"discussion list",
+         "GET",
+         "/2/comment/game/list",
+         {{"pageindex", "1"},
+          {"pagesize", "12"},
+          {"game_id", "1"},
+          {"sizetype", "480,320"},
+          {"displayRelyCount", "0"},
           {"time", "0"}},
-         {}, {{"total", 'i'}, {"time", 'i'}, {"qnas", 'a'}}, "qnas", kDiscussion},
-        {"lively discussions", "GET", "/2/comment/game/list",
+         {},
+         {{"total", 'i'}, {"time", 'i'}, {"qnas", 'a'}},
+         "qnas",
+         kDiscussion},
+        {"lively discussions",
+         "GET",
+         "/2/comment/game/list",
          {{"pageindex", "1"}, {"pagesize", "5"}, {"game_id", "1"}, {"sortby", "0"}, {"sorttype", "1"}, {"time", "0"}},
-         {}, {{"total", 'i'}, {"time", 'i'}, {"qnas", 'a'}}, "qnas", kDiscussion},
-        {"search", "GET", "/2/comment/game/search",
-         {{"pageindex", "1"}, {"pagesize", "12"}, {"game_id", "1"}, {"keyword", "WELL"}, {"time", "0"}}, {},
-         {{"total", 'i'}, {"time", 'i'}, {"qnas", 'a'}}, "qnas", kDiscussion},
-        {"create discussion", "POST", "/2/comment/game/create",
-         {{"token", "{token}"}, {"game_id", "1"}, {"content", "a new one"}}, {{"images0", picture}}, {}, nullptr, {}},
-        {"delete discussion", "POST", "/2/comment/game/delete", {{"qna_id", "{qna_delete}"}, {"token", "{token}"}}, {},
-         {}, nullptr, {}},
-        {"like discussion", "POST", "/2/comment/game/like",
-         {{"qna_id", "{qna}"}, {"token", "{token}"}, {"action", "1"}}, {}, {{"action", 'i'}}, nullptr, {}},
-        {"reply list", "GET", "/2/comment/reply/list",
-         {{"pageindex", "1"}, {"pagesize", "5"}, {"qna_id", "{qna}"}, {"time", "0"}}, {},
-         {{"time", 'i'}, {"replies", 'a'}}, "replies", kReply},
-        {"create reply", "POST", "/2/comment/reply/create", {{"token", "{token}"}, {"qna_id", "{qna}"}, {"content", "ok"}},
-         {{"images0", picture}}, {}, nullptr, {}},
-        {"like reply", "POST", "/2/comment/reply/like", {{"reply_id", "{reply}"}, {"token", "{token}"}, {"action", "2"}},
-         {}, {{"action", 'i'}, {"reply_id", 'i'}}, nullptr, {}},
-        {"delete reply", "POST", "/2/comment/reply/delete", {{"reply_id", "{reply_delete}"}, {"token", "{bob}"}}, {},
-         {{"reply_id", 'i'}}, nullptr, {}},
-        {"picture list", "GET", "/2/game/image/list", {{"pageindex", "1"}, {"pagesize", "5"}, {"game_id", "1"}}, {},
-         {{"total", 'i'}, {"time", 'i'}, {"images", 'a'}}, "images", kPicture},
-        {"liked pictures", "GET", "/2/game/image/list",
+         {},
+         {{"total", 'i'}, {"time", 'i'}, {"qnas", 'a'}},
+         "qnas",
+         kDiscussion},
+        {"search",
+         "GET",
+         "/2/comment/game/search",
+         {{"pageindex", "1"}, {"pagesize", "12"}, {"game_id", "1"}, {"keyword", "WELL"}, {"time", "0"}},
+         {},
+         {{"total", 'i'}, {"time", 'i'}, {"qnas", 'a'}},
+         "qnas",
+         kDiscussion},
+        {"create discussion",
+         "POST",
+         "/2/comment/game/create",
+         {{"token", "{token}"}, {"game_id", "1"}, {"content", "a new one"}},
+         {{"images0", picture}},
+         {},
+         nullptr,
+         {}},
+        {"delete discussion",
+         "POST",
+         "/2/comment/game/delete",
+         {{"qna_id", "{qna_delete}"}, {"token", "{token}"}},
+         {},
+         {},
+         nullptr,
+         {}},
+        {"like discussion",
+         "POST",
+         "/2/comment/game/like",
+         {{"qna_id", "{qna}"}, {"token", "{token}"}, {"action", "1"}},
+         {},
+         {{"action", 'i'}},
+         nullptr,
+         {}},
+        {"reply list",
+         "GET",
+         "/2/comment/reply/list",
+         {{"pageindex", "1"}, {"pagesize", "5"}, {"qna_id", "{qna}"}, {"time", "0"}},
+         {},
+         {{"time", 'i'}, {"replies", 'a'}},
+         "replies",
+         kReply},
+        {"create reply",
+         "POST",
+         "/2/comment/reply/create",
+         {{"token", "{token}"}, {"qna_id", "{qna}"}, {"content", "ok"}},
+         {{"images0", picture}},
+         {},
+         nullptr,
+         {}},
+        {"like reply",
+         "POST",
+         "/2/comment/reply/like",
+         {{"reply_id", "{reply}"}, {"token", "{token}"}, {"action", "2"}},
+         {},
+         {{"action", 'i'}, {"reply_id", 'i'}},
+         nullptr,
+         {}},
+        {"delete reply",
+         "POST",
+         "/2/comment/reply/delete",
+         {{"reply_id", "{reply_delete}"}, {"token", "{bob}"}},
+         {},
+         {{"reply_id", 'i'}},
+         nullptr,
+         {}},
+        {"picture list",
+         "GET",
+         "/2/game/image/list",
+         {{"pageindex", "1"}, {"pagesize", "5"}, {"game_id", "1"}},
+         {},
+         {{"total", 'i'}, {"time", 'i'}, {"images", 'a'}},
+         "images",
+         kPicture},
+        {"liked pictures",
+         "GET",
+         "/2/game/image/list",
          {{"pageindex", "1"}, {"pagesize", "12"}, {"game_id", "1"}, {"sortby", "0"}, {"sorttype", "1"}, {"time", "0"}},
-         {}, {{"total", 'i'}, {"time", 'i'}, {"images", 'a'}}, "images", kPicture},
-        {"create picture", "POST", "/2/game/image/create",
+         {},
+         {{"total", 'i'}, {"time", 'i'}, {"images", 'a'}},
+         "images",
+         kPicture},
+        {"create picture",
+         "POST",
+         "/2/game/image/create",
          {{"token", "{token}"}, {"game_id", "1"}, {"platform", "iphone"}, {"description", "dusk"}},
-         {{"images0", picture}}, {}, nullptr, {}},
-        {"like picture", "POST", "/2/game/image/like", {{"token", "{token}"}, {"album_id", "{album}"}, {"action", "1"}},
-         {}, {{"action", 'i'}}, nullptr, {}},
-        {"player list", "GET", "/2/user/account/list",
+         {{"images0", picture}},
+         {},
+         nullptr,
+         {}},
+        {"like picture",
+         "POST",
+         "/2/game/image/like",
+         {{"token", "{token}"}, {"album_id", "{album}"}, {"action", "1"}},
+         {},
+         {{"action", 'i'}},
+         nullptr,
+         {}},
+        {"player list",
+         "GET",
+         "/2/user/account/list",
          {{"pageindex", "1"}, {"pagesize", "12"}, {"game_id", "1"}, {"sortby", "0"}, {"sorttype", "0"}, {"time", "0"}},
-         {}, {{"total", 'i'}, {"time", 'i'}, {"users", 'a'}}, "users", kMember},
-        {"active players", "GET", "/2/user/account/list",
+         {},
+         {{"total", 'i'}, {"time", 'i'}, {"users", 'a'}},
+         "users",
+         kMember},
+        {"active players",
+         "GET",
+         "/2/user/account/list",
          {{"pageindex", "1"}, {"pagesize", "12"}, {"game_id", "1"}, {"sortby", "0"}, {"sorttype", "1"}, {"time", "0"}},
-         {}, {{"total", 'i'}, {"time", 'i'}, {"users", 'a'}}, "users", kMember},
-        {"joined games", "GET", "/2/user/game/list",
-         {{"pageindex", "1"}, {"pagesize", "5"}, {"user_id", "{user_id}"}, {"sortby", "2"}, {"sorttype", "0"},
-          {"paytype", "0"}, {"disply_follower_count", "0"}},
-         {}, {{"game", 'a'}}, "game", kGame},
-        {"report", "POST", "/2/message/report/create",
-         {{"token", "{token}"}, {"type", "5"}, {"type_id", "{qna}"}, {"content", "默认举报理由"}}, {}, {}, nullptr, {}},
+         {},
+         {{"total", 'i'}, {"time", 'i'}, {"users", 'a'}},
+         "users",
+         kMember},
+        {"joined games",
+         "GET",
+         "/2/user/game/list",
+         {{"pageindex", "1"},
+          {"pagesize", "5"},
+          {"user_id", "{user_id}"},
+          {"sortby", "2"},
+          {"sorttype", "0"},
+          {"paytype", "0"},
+          {"disply_follower_count", "0"}},
+         {},
+         {{"game", 'a'}},
+         "game",
+         kGame},
+        {"report",
+         "POST",
+         "/2/message/report/create",
+         {{"token", "{token}"}, {"type", "5"}, {"type_id", "{qna}"}, {"content", "默认举报理由"}},
+         {},
+         {},
+         nullptr,
+         {}},
     };
     ASSERT_EQ(23u, sizeof cases / sizeof cases[0]);
     World world;

@@ -151,7 +151,8 @@ public:
         };
         service = std::make_unique<community::CommunityService>(*store, config);
         if (withGame) {
-            store->addGame({1, "Kelmora", "", "https://apps.kelmora.invalid/iphone", "https://apps.kelmora.invalid/ipad"});
+            store->addGame(
+                {1, "Kelmora", "", "https://apps.kelmora.invalid/iphone", "https://apps.kelmora.invalid/ipad"});
         }
         server = std::make_unique<testsupport::LoopbackServer>(options);
     }

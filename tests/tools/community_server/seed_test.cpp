@@ -67,15 +67,18 @@ TEST(CommunitySeed, TheDemoSeedFillsAnEmptyCommunityOnce)
         const char* uid;
         const char* nickname;
     };
-    for (const Network& network : {Network{"sina", "1900000001", "Alda"}, Network{"tencent", "tc_bertram_77", "Bertram"},
-                                   Network{"qq", "5F3A9C01D2", "Cecily"}}) {
+    for (const Network& network :
+         {Network{"sina", "1900000001", "Alda"}, Network{"tencent", "tc_bertram_77", "Bertram"},
+          Network{"qq", "5F3A9C01D2", "Cecily"}}) {
         SCOPED_TRACE(network.type);
-        const Reply reply = c.post("/2/user/sns/login", {{"sns_user_id", network.uid},
-                                                         {"snstype", network.type},
-                                                         {"auth_code", community::md5Hex(std::string("vurude.kq") + network.uid)}});
+        const Reply reply =
+            c.post("/2/user/sns/login", {{"sns_user_id", network.uid},
+                                         {"snstype", network.type},
+                                         {"auth_code", community::md5Hex(std::string("vurude.kq") + network.uid)}});
         EXPECT_EQ(network.nickname, reply["nickname"].asString());
     }
-    const Reply games = c.get("/2/user/game/list", {{"user_id", std::to_string(players["users"][29]["user_id"].asInt64())}});
+    const Reply games =
+        c.get("/2/user/game/list", {{"user_id", std::to_string(players["users"][29]["user_id"].asInt64())}});
     ASSERT_GE(games["game"].size(), 1u);
     for (const Json::Value& game : games["game"]) {
         EXPECT_NE(std::string::npos, game["download_url"]["iphone"].asString().find(".invalid/"));

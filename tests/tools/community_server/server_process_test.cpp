@@ -110,7 +110,8 @@ void writeCertificate(const std::string& certFile, const std::string& keyFile)
     X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
     X509_set_pubkey(cert, key);
     X509_NAME* name = X509_get_subject_name(cert);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1,
+                               0);
     X509_set_issuer_name(cert, name);
     X509V3_CTX context;
     X509V3_set_ctx_nodb(&context);
@@ -147,13 +148,15 @@ TEST(CommunityServerProgram, TheDatabaseKeepsTheCommunityAcrossRestartsAndTheLog
         const std::string url = server.waitForUrl();
         ASSERT_EQ(0u, url.find("http://127.0.0.1:")) << server.err();
         EXPECT_NE(std::string::npos, server.out().find("seed: 3 games, 30 members, 40 discussions"));
-        const Reply joined = exchange("POST", url + "/2/user/account/register",
-                                      {{"email", "dora@example.invalid"}, {"password", password}, {"nickname", "Dora"}});
+        const Reply joined =
+            exchange("POST", url + "/2/user/account/register",
+                     {{"email", "dora@example.invalid"}, {"password", password}, {"nickname", "Dora"}});
         token = joined["token"].asString();
         ASSERT_EQ(0, joined.errorCode()) << joined.body;
-        ASSERT_EQ(0, exchange("POST", url + "/2/game/image/create",
-                              {{"token", token}, {"game_id", "1"}, {"description", "kept"}}, {{"images0", pictureBytes("k")}})
-                         .errorCode());
+        ASSERT_EQ(
+            0, exchange("POST", url + "/2/game/image/create",
+                        {{"token", token}, {"game_id", "1"}, {"description", "kept"}}, {{"images0", pictureBytes("k")}})
+                   .errorCode());
         EXPECT_EQ(0, server.stop());
         EXPECT_NE(std::string::npos, server.out().find("stopped"));
     }
@@ -172,8 +175,9 @@ TEST(CommunityServerProgram, TheDatabaseKeepsTheCommunityAcrossRestartsAndTheLog
         EXPECT_EQ(pictureBytes("k"), exchange("GET", pictures["images"][0]["url"].asString()).body);
         EXPECT_EQ(40, exchange("GET", url + "/2/comment/game/list", {{"game_id", "1"}})["total"].asInt());
         // The first run's token still signs in.
-        EXPECT_EQ(0, exchange("POST", url + "/2/game/image/like", {{"token", token}, {"album_id", "1"}, {"action", "1"}})
-                         .errorCode());
+        EXPECT_EQ(0,
+                  exchange("POST", url + "/2/game/image/like", {{"token", token}, {"album_id", "1"}, {"action", "1"}})
+                      .errorCode());
         EXPECT_EQ(0, server.stop());
         const std::string text = testsupport::readFile(log);
         EXPECT_NE(std::string::npos, text.find("\"password\":\"***\""));
@@ -202,7 +206,8 @@ TEST(CommunityServerProgram, ServesHttpsWithItsCertificate)
 TEST(CommunityServerProgram, BadOptionsAndFilesEndWithAMessage)
 {
     testsupport::TempDir dir;
-    const std::string badSeed = dir.write("bad.seed", "game | 1 | G | i | https://a.invalid/i | https://a.invalid/p\nhouse\n");
+    const std::string badSeed =
+        dir.write("bad.seed", "game | 1 | G | i | https://a.invalid/i | https://a.invalid/p\nhouse\n");
     struct Case {
         std::vector<std::string> args;
         int status;
