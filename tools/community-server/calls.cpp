@@ -100,6 +100,31 @@ std::optional<Answer> existingGame(Context& c, int64_t* game)
     return std::nullopt;
 }
 
+// The owner id (a game, a discussion, a member) and the page of a list call.
+std::optional<Answer> listed(Context& c, const char* ownerKey, int64_t* owner, ListQuery* query)
+{
+    if (auto bad = id(c.in, ownerKey, owner)) {
+        return bad;
+    }
+    return paging(c, query);
+}
+
+// A list reply: "total" (unless left out), "time" and the items under `key`.
+template <typename T, typename ToJson>
+Answer listAnswer(const Page<T>& page, const ListQuery& query, const char* key, bool withTotal, ToJson toJson)
+{
+    Answer answer = Answer::ok();
+    if (withTotal) {
+        answer.body["total"] = Json::Int64(page.total);
+    }
+    answer.body["time"] = Json::Int64(query.snapshot);
+    answer.body[key] = Json::Value(Json::arrayValue);
+    for (const T& item : page.items) {
+        answer.body[key].append(toJson(item));
+    }
+    return answer;
+}
+
 Json::Value memberJson(Context& c, const Member& m, bool own)
 {
     Json::Value json;
@@ -381,21 +406,11 @@ Answer listDiscussions(Context& c, const std::string& keyword)
 {
     int64_t game = 0;
     ListQuery query;
-    if (auto bad = id(c.in, "game_id", &game)) {
+    if (auto bad = listed(c, "game_id", &game, &query)) {
         return *bad;
     }
-    if (auto bad = paging(c, &query)) {
-        return *bad;
-    }
-    const Page<Post> page = c.store.discussions(game, keyword, query);
-    Answer answer = Answer::ok();
-    answer.body["total"] = Json::Int64(page.total);
-    answer.body["time"] = Json::Int64(query.snapshot);
-    answer.body["qnas"] = Json::Value(Json::arrayValue);
-    for (const Post& post : page.items) {
-        answer.body["qnas"].append(discussionJson(c, post));
-    }
-    return answer;
+    return listAnswer(c.store.discussions(game, keyword, query), query, "qnas", true,
+                      [&c](const Post& post) { return discussionJson(c, post); });
 }
 
 Answer discussionList(Context& c)
@@ -505,20 +520,11 @@ Answer replyList(Context& c)
 {
     int64_t discussion = 0;
     ListQuery query;
-    if (auto bad = id(c.in, "qna_id", &discussion)) {
+    if (auto bad = listed(c, "qna_id", &discussion, &query)) {
         return *bad;
     }
-    if (auto bad = paging(c, &query)) {
-        return *bad;
-    }
-    const Page<Post> page = c.store.replies(discussion, query);
-    Answer answer = Answer::ok();
-    answer.body["time"] = Json::Int64(query.snapshot);
-    answer.body["replies"] = Json::Value(Json::arrayValue);
-    for (const Post& post : page.items) {
-        answer.body["replies"].append(replyJson(c, post));
-    }
-    return answer;
+    return listAnswer(c.store.replies(discussion, query), query, "replies", false,
+                      [&c](const Post& post) { return replyJson(c, post); });
 }
 
 Answer createReply(Context& c)
@@ -588,18 +594,10 @@ Answer pictureList(Context& c)
 {
     int64_t game = 0;
     ListQuery query;
-    if (auto bad = id(c.in, "game_id", &game)) {
+    if (auto bad = listed(c, "game_id", &game, &query)) {
         return *bad;
     }
-    if (auto bad = paging(c, &query)) {
-        return *bad;
-    }
-    const Page<Post> page = c.store.pictures(game, query);
-    Answer answer = Answer::ok();
-    answer.body["total"] = Json::Int64(page.total);
-    answer.body["time"] = Json::Int64(query.snapshot);
-    answer.body["images"] = Json::Value(Json::arrayValue);
-    for (const Post& post : page.items) {
+    return listAnswer(c.store.pictures(game, query), query, "images", true, [&c](const Post& post) {
         Json::Value json;
         json["up"] = post.up;
         json["down"] = post.down;
@@ -608,9 +606,8 @@ Answer pictureList(Context& c)
         json["creator"] = creatorJson(c, post.author);
         json["ctime"] = Json::Int64(post.created / 1000);
         json["id"] = Json::Int64(post.id);
-        answer.body["images"].append(json);
-    }
-    return answer;
+        return json;
+    });
 }
 
 Answer createPicture(Context& c)
@@ -663,31 +660,18 @@ Answer playerList(Context& c)
 {
     int64_t game = 0;
     ListQuery query;
-    if (auto bad = id(c.in, "game_id", &game)) {
+    if (auto bad = listed(c, "game_id", &game, &query)) {
         return *bad;
     }
-    if (auto bad = paging(c, &query)) {
-        return *bad;
-    }
-    const Page<Member> page = c.store.players(game, query);
-    Answer answer = Answer::ok();
-    answer.body["total"] = Json::Int64(page.total);
-    answer.body["time"] = Json::Int64(query.snapshot);
-    answer.body["users"] = Json::Value(Json::arrayValue);
-    for (const Member& m : page.items) {
-        answer.body["users"].append(memberJson(c, m, false));
-    }
-    return answer;
+    return listAnswer(c.store.players(game, query), query, "users", true,
+                      [&c](const Member& m) { return memberJson(c, m, false); });
 }
 
 Answer gameList(Context& c)
 {
     int64_t member = 0;
     ListQuery query;
-    if (auto bad = id(c.in, "user_id", &member)) {
-        return *bad;
-    }
-    if (auto bad = paging(c, &query)) {
+    if (auto bad = listed(c, "user_id", &member, &query)) {
         return *bad;
     }
     const Page<Game> page = c.store.joinedGames(member, query.offset, query.limit);

@@ -148,6 +148,22 @@ bool validUploadName(const std::string& name)
 
 namespace {
 
+// A value as the log shows it: at most 200 bytes, whole characters, UTF-8 only.
+std::string loggable(const std::string& value)
+{
+    if (!validUtf8(value)) {
+        return "(not UTF-8)";
+    }
+    if (value.size() <= 200) {
+        return value;
+    }
+    size_t end = 200;
+    while (end > 0 && (static_cast<unsigned char>(value[end]) & 0xc0) == 0x80) {
+        --end;
+    }
+    return value.substr(0, end) + "...";
+}
+
 // The mask of logged values.
 bool isSecret(const std::string& name)
 {
@@ -338,7 +354,7 @@ ScriptedReply CommunityService::respond(const RecordedRequest& request, const st
     if (request.path.rfind("/static/", 0) == 0) {
         const std::string name = request.path.substr(8);
         std::ifstream in;
-        if (validUploadName(name) && request.method == "GET") {
+        if (validUploadName(name) && (request.method == "GET" || request.method == "HEAD")) {
             in.open(m_config.uploadsDir + "/" + name, std::ios::binary);
         }
         if (in) {
@@ -377,8 +393,7 @@ void CommunityService::log(const RecordedRequest& request, int status, int code,
     Json::Value params(Json::objectValue);
     auto add = [&params](const std::vector<std::pair<std::string, std::string>>& pairs) {
         for (const auto& pair : pairs) {
-            const std::string name = validUtf8(pair.first) ? pair.first : "(not UTF-8)";
-            params[name] = isSecret(pair.first) ? kMasked : validUtf8(pair.second) ? pair.second : "(not UTF-8)";
+            params[loggable(pair.first)] = isSecret(pair.first) ? kMasked : loggable(pair.second);
         }
     };
     add(request.params);
@@ -387,7 +402,7 @@ void CommunityService::log(const RecordedRequest& request, int status, int code,
     Json::Value files(Json::arrayValue);
     for (const RecordedPart& part : request.files) {
         Json::Value file;
-        file["field"] = validUtf8(part.field) ? part.field : "(not UTF-8)";
+        file["field"] = loggable(part.field);
         file["bytes"] = Json::UInt64(part.content.size());
         files.append(file);
     }

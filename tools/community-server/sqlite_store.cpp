@@ -1,6 +1,7 @@
 #include "sqlite_store.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <stdexcept>
 
@@ -205,6 +206,27 @@ private:
     bool m_done = false;
 };
 
+// One call's use of the connection: holds the lock, and resets every statement left
+// mid-way at the end so that no read stays open between calls.
+class Use {
+public:
+    Use(sqlite3* db, std::recursive_mutex& mutex) : m_db(db), m_lock(mutex) {}
+    ~Use()
+    {
+        for (sqlite3_stmt* s = sqlite3_next_stmt(m_db, nullptr); s != nullptr; s = sqlite3_next_stmt(m_db, s)) {
+            if (sqlite3_stmt_busy(s)) {
+                sqlite3_reset(s);
+            }
+        }
+    }
+    Use(const Use&) = delete;
+    Use& operator=(const Use&) = delete;
+
+private:
+    sqlite3* m_db;
+    std::lock_guard<std::recursive_mutex> m_lock;
+};
+
 Member readMember(const SqliteStore::Statement& row, int first)
 {
     Member m;
@@ -221,6 +243,20 @@ Member readMember(const SqliteStore::Statement& row, int first)
     m.pictureCount = static_cast<int>(row.integer(first + 10));
     m.created = row.integer(first + 11);
     return m;
+}
+
+// A post row: id, owner, member, content, up, down, created (then what the query adds).
+Post readPost(const SqliteStore::Statement& row)
+{
+    Post post;
+    post.id = row.integer(0);
+    post.owner = row.integer(1);
+    post.author = row.integer(2);
+    post.content = row.text(3);
+    post.up = static_cast<int>(row.integer(4));
+    post.down = static_cast<int>(row.integer(5));
+    post.created = row.integer(6);
+    return post;
 }
 
 }  // namespace
@@ -265,6 +301,11 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path, std::str
         }
         sqlite3_close(db);
         return nullptr;
+    }
+    // Password and token digests live here: only the owner reads the file (the log and shared
+    // memory files take its mode).
+    if (path != ":memory:" && !path.empty() && path.rfind("file:", 0) != 0) {
+        ::chmod(path.c_str(), 0600);
     }
     std::unique_ptr<SqliteStore> store(new SqliteStore(db));
     try {
@@ -336,7 +377,7 @@ SqliteStore::Statement& SqliteStore::prepare(const char* sql)
 
 bool SqliteStore::isEmpty()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    Use use(m_db, m_mutex);
     Statement& s = prepare("SELECT (SELECT count(*) FROM members) + (SELECT count(*) FROM games)");
     s.step();
     return s.integer(0) == 0;
@@ -344,7 +385,7 @@ bool SqliteStore::isEmpty()
 
 int64_t SqliteStore::stamp(int64_t now)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    Use use(m_db, m_mutex);
     Transaction transaction(m_db);
     Statement& read = prepare("SELECT last FROM clock WHERE id = 1");
     const int64_t last = read.step() ? read.integer(0) : 0;
@@ -356,7 +397,7 @@ int64_t SqliteStore::stamp(int64_t now)
 
 Outcome SqliteStore::addMember(const NewMember& member, int64_t* id)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    Use use(m_db, m_mutex);
     Transaction transaction(m_db);
     Statement& s = prepare(
         "INSERT INTO members(email, password, nickname, sex, city, head, sina_id, tencent_id, qq_id, created) "
@@ -389,13 +430,13 @@ std::optional<Member> SqliteStore::memberLocked(int64_t id)
 
 std::optional<Member> SqliteStore::member(int64_t id)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    Use use(m_db, m_mutex);
     return memberLocked(id);
 }
 
 std::optional<std::pair<int64_t, std::string>> SqliteStore::credentials(const std::string& email)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    Use use(m_db, m_mutex);
     Statement& s = prepare("SELECT id, password FROM members WHERE email = ?");
     s.bind(email);
     if (!s.step()) {
@@ -406,7 +447,7 @@ std::optional<std::pair<int64_t, std::string>> SqliteStore::credentials(const st
 
 std::optional<int64_t> SqliteStore::memberOnNetwork(Network network, const std::string& networkId)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    Use use(m_db, m_mutex);
     static const char* const queries[] = {"SELECT id FROM members WHERE sina_id = ?",
                                           "SELECT id FROM members WHERE tencent_id = ?",
                                           "SELECT id FROM members WHERE qq_id = ?"};
@@ -420,7 +461,7 @@ std::optional<int64_t> SqliteStore::memberOnNetwork(Network network, const std::
 
 Outcome SqliteStore::updateMember(int64_t id, const ProfileChange& change)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    Use use(m_db, m_mutex);
     Transaction transaction(m_db);
     std::optional<Member> current = memberLocked(id);
     if (!current) {
@@ -454,7 +495,7 @@ Outcome SqliteStore::updateMember(int64_t id, const ProfileChange& change)
 
 void SqliteStore::addToken(const std::string& tokenHash, int64_t member, int64_t created)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    Use use(m_db, m_mutex);
     Transaction transaction(m_db);
     prepare("INSERT INTO tokens(hash, member, created) VALUES (?, ?, ?)")
         .bind(tokenHash)
@@ -466,7 +507,7 @@ void SqliteStore::addToken(const std::string& tokenHash, int64_t member, int64_t
 
 std::optional<int64_t> SqliteStore::tokenMember(const std::string& tokenHash)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    Use use(m_db, m_mutex);
     Statement& s = prepare("SELECT member FROM tokens WHERE hash = ?");
     s.bind(tokenHash);
     if (!s.step()) {
@@ -477,7 +518,7 @@ std::optional<int64_t> SqliteStore::tokenMember(const std::string& tokenHash)
 
 void SqliteStore::addGame(const Game& game)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    Use use(m_db, m_mutex);
     Transaction transaction(m_db);
     prepare("INSERT OR REPLACE INTO games(id, name, icon, iphone, ipad) VALUES (?, ?, ?, ?, ?)")
         .bind(game.id)
@@ -491,13 +532,13 @@ void SqliteStore::addGame(const Game& game)
 
 bool SqliteStore::hasGame(int64_t id)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    Use use(m_db, m_mutex);
     return prepare("SELECT 1 FROM games WHERE id = ?").bind(id).step();
 }
 
 void SqliteStore::join(int64_t member, int64_t game, int64_t when)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    Use use(m_db, m_mutex);
     Transaction transaction(m_db);
     prepare("INSERT OR IGNORE INTO joined(member, game, created) SELECT ?, id, ? FROM games WHERE id = ?")
         .bind(member)
@@ -509,7 +550,7 @@ void SqliteStore::join(int64_t member, int64_t game, int64_t when)
 
 Page<Member> SqliteStore::players(int64_t game, const ListQuery& query)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    Use use(m_db, m_mutex);
     Page<Member> page;
     Statement& count = prepare("SELECT count(*) FROM joined WHERE game = ? AND created <= ?");
     count.bind(game).bind(query.snapshot).step();
@@ -531,7 +572,7 @@ Page<Member> SqliteStore::players(int64_t game, const ListQuery& query)
 
 Page<Game> SqliteStore::joinedGames(int64_t member, int offset, int limit)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    Use use(m_db, m_mutex);
     Page<Game> page;
     Statement& count = prepare("SELECT count(*) FROM joined WHERE member = ?");
     count.bind(member).step();
@@ -571,7 +612,7 @@ void SqliteStore::attach(const char* column, int64_t id, const std::vector<std::
 
 int64_t SqliteStore::addDiscussion(const Post& post)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    Use use(m_db, m_mutex);
     Transaction transaction(m_db);
     prepare("INSERT INTO discussions(game, member, content, up, down, created) VALUES (?, ?, ?, ?, ?, ?)")
         .bind(post.owner)
@@ -589,37 +630,20 @@ int64_t SqliteStore::addDiscussion(const Post& post)
 
 Page<Post> SqliteStore::discussions(int64_t game, const std::string& keyword, const ListQuery& query)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    Page<Post> page;
+    Use use(m_db, m_mutex);
     // instr() takes the keyword literally (no LIKE wildcards); lower() folds ASCII letters.
-    Statement& count = prepare(
-        "SELECT count(*) FROM discussions WHERE game = ? AND created <= ? AND instr(lower(content), lower(?)) > 0");
-    count.bind(game).bind(query.snapshot).bind(keyword).step();
-    page.total = count.integer(0);
-    Statement& s = query.byActivity
-                       ? prepare(
-                             "SELECT d.id, d.game, d.member, d.content, d.up, d.down, d.created, "
-                             "(SELECT count(*) FROM replies r WHERE r.discussion = d.id) AS n FROM discussions d "
-                             "WHERE d.game = ? AND d.created <= ? AND instr(lower(d.content), lower(?)) > 0 "
-                             "ORDER BY n DESC, d.created DESC, d.id DESC LIMIT ? OFFSET ?")
-                       : prepare(
-                             "SELECT d.id, d.game, d.member, d.content, d.up, d.down, d.created, "
-                             "(SELECT count(*) FROM replies r WHERE r.discussion = d.id) FROM discussions d "
-                             "WHERE d.game = ? AND d.created <= ? AND instr(lower(d.content), lower(?)) > 0 "
-                             "ORDER BY d.created DESC, d.id DESC LIMIT ? OFFSET ?");
-    s.bind(game).bind(query.snapshot).bind(keyword).bind(query.limit).bind(query.offset);
-    while (s.step()) {
-        Post post;
-        post.id = s.integer(0);
-        post.owner = s.integer(1);
-        post.author = s.integer(2);
-        post.content = s.text(3);
-        post.up = static_cast<int>(s.integer(4));
-        post.down = static_cast<int>(s.integer(5));
-        post.created = s.integer(6);
-        post.replyCount = static_cast<int>(s.integer(7));
-        page.items.push_back(std::move(post));
-    }
+    Page<Post> page = listPosts(
+        "SELECT count(*) FROM discussions WHERE game = ? AND created <= ? AND instr(lower(content), lower(?)) > 0",
+        query.byActivity ? "SELECT d.id, d.game, d.member, d.content, d.up, d.down, d.created, "
+                           "(SELECT count(*) FROM replies r WHERE r.discussion = d.id) AS n FROM discussions d "
+                           "WHERE d.game = ? AND d.created <= ? AND instr(lower(d.content), lower(?)) > 0 "
+                           "ORDER BY n DESC, d.created DESC, d.id DESC LIMIT ? OFFSET ?"
+                         : "SELECT d.id, d.game, d.member, d.content, d.up, d.down, d.created, "
+                           "(SELECT count(*) FROM replies r WHERE r.discussion = d.id) FROM discussions d "
+                           "WHERE d.game = ? AND d.created <= ? AND instr(lower(d.content), lower(?)) > 0 "
+                           "ORDER BY d.created DESC, d.id DESC LIMIT ? OFFSET ?",
+        game, &keyword, query,
+        [](Post& post, const Statement& row) { post.replyCount = static_cast<int>(row.integer(7)); });
     for (Post& post : page.items) {
         post.uploads = attachments("discussion", post.id);
     }
@@ -628,7 +652,7 @@ Page<Post> SqliteStore::discussions(int64_t game, const std::string& keyword, co
 
 Outcome SqliteStore::deleteDiscussion(int64_t id, int64_t member, std::vector<std::string>* uploads)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    Use use(m_db, m_mutex);
     Transaction transaction(m_db);
     Statement& author = prepare("SELECT member FROM discussions WHERE id = ?");
     if (!author.bind(id).step()) {
@@ -651,7 +675,7 @@ Outcome SqliteStore::deleteDiscussion(int64_t id, int64_t member, std::vector<st
 
 Outcome SqliteStore::like(const char* table, int64_t id, bool up)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    Use use(m_db, m_mutex);
     Transaction transaction(m_db);
     const std::string which = table;
     Statement& s = which == "discussions" ? (up ? prepare("UPDATE discussions SET up = up + 1 WHERE id = ?")
@@ -675,7 +699,7 @@ Outcome SqliteStore::likeDiscussion(int64_t id, bool up)
 
 Outcome SqliteStore::addReply(const Post& post, int64_t* id)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    Use use(m_db, m_mutex);
     Transaction transaction(m_db);
     if (!prepare("SELECT 1 FROM discussions WHERE id = ?").bind(post.owner).step()) {
         return Outcome::NotFound;
@@ -696,31 +720,16 @@ Outcome SqliteStore::addReply(const Post& post, int64_t* id)
 
 Page<Post> SqliteStore::replies(int64_t discussion, const ListQuery& query)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    Page<Post> page;
-    Statement& count = prepare("SELECT count(*) FROM replies WHERE discussion = ? AND created <= ?");
-    count.bind(discussion).bind(query.snapshot).step();
-    page.total = count.integer(0);
-    Statement& s = query.byActivity ? prepare(
-                                          "SELECT id, discussion, member, content, up, down, created FROM replies "
-                                          "WHERE discussion = ? AND created <= ? "
-                                          "ORDER BY up DESC, created DESC, id DESC LIMIT ? OFFSET ?")
-                                    : prepare(
-                                          "SELECT id, discussion, member, content, up, down, created FROM replies "
-                                          "WHERE discussion = ? AND created <= ? "
-                                          "ORDER BY created DESC, id DESC LIMIT ? OFFSET ?");
-    s.bind(discussion).bind(query.snapshot).bind(query.limit).bind(query.offset);
-    while (s.step()) {
-        Post post;
-        post.id = s.integer(0);
-        post.owner = s.integer(1);
-        post.author = s.integer(2);
-        post.content = s.text(3);
-        post.up = static_cast<int>(s.integer(4));
-        post.down = static_cast<int>(s.integer(5));
-        post.created = s.integer(6);
-        page.items.push_back(std::move(post));
-    }
+    Use use(m_db, m_mutex);
+    Page<Post> page =
+        listPosts("SELECT count(*) FROM replies WHERE discussion = ? AND created <= ?",
+                  query.byActivity ? "SELECT id, discussion, member, content, up, down, created FROM replies "
+                                     "WHERE discussion = ? AND created <= ? "
+                                     "ORDER BY up DESC, created DESC, id DESC LIMIT ? OFFSET ?"
+                                   : "SELECT id, discussion, member, content, up, down, created FROM replies "
+                                     "WHERE discussion = ? AND created <= ? "
+                                     "ORDER BY created DESC, id DESC LIMIT ? OFFSET ?",
+                  discussion, nullptr, query, nullptr);
     for (Post& post : page.items) {
         post.uploads = attachments("reply", post.id);
     }
@@ -729,7 +738,7 @@ Page<Post> SqliteStore::replies(int64_t discussion, const ListQuery& query)
 
 Outcome SqliteStore::deleteReply(int64_t id, int64_t member, std::vector<std::string>* uploads)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    Use use(m_db, m_mutex);
     Transaction transaction(m_db);
     Statement& author = prepare("SELECT member FROM replies WHERE id = ?");
     if (!author.bind(id).step()) {
@@ -751,7 +760,7 @@ Outcome SqliteStore::likeReply(int64_t id, bool up)
 
 int64_t SqliteStore::addPicture(const Post& post, const std::string& platform)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    Use use(m_db, m_mutex);
     Transaction transaction(m_db);
     prepare(
         "INSERT INTO pictures(game, member, description, platform, upload, up, down, created) "
@@ -772,30 +781,40 @@ int64_t SqliteStore::addPicture(const Post& post, const std::string& platform)
 
 Page<Post> SqliteStore::pictures(int64_t game, const ListQuery& query)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    Use use(m_db, m_mutex);
+    return listPosts("SELECT count(*) FROM pictures WHERE game = ? AND created <= ?",
+                     query.byActivity ? "SELECT id, game, member, description, up, down, created, upload "
+                                        "FROM pictures WHERE game = ? AND created <= ? "
+                                        "ORDER BY up DESC, created DESC, id DESC LIMIT ? OFFSET ?"
+                                      : "SELECT id, game, member, description, up, down, created, upload "
+                                        "FROM pictures WHERE game = ? AND created <= ? "
+                                        "ORDER BY created DESC, id DESC LIMIT ? OFFSET ?",
+                     game, nullptr, query,
+                     [](Post& post, const Statement& row) { post.uploads.push_back(row.text(7)); });
+}
+
+Page<Post> SqliteStore::listPosts(const char* countSql, const char* listSql, int64_t owner, const std::string* keyword,
+                                  const ListQuery& query, void (*extra)(Post& post, const Statement& row))
+{
     Page<Post> page;
-    Statement& count = prepare("SELECT count(*) FROM pictures WHERE game = ? AND created <= ?");
-    count.bind(game).bind(query.snapshot).step();
+    Statement& count = prepare(countSql);
+    count.bind(owner).bind(query.snapshot);
+    if (keyword != nullptr) {
+        count.bind(*keyword);
+    }
+    count.step();
     page.total = count.integer(0);
-    Statement& s = query.byActivity ? prepare(
-                                          "SELECT id, game, member, description, upload, up, down, created "
-                                          "FROM pictures WHERE game = ? AND created <= ? "
-                                          "ORDER BY up DESC, created DESC, id DESC LIMIT ? OFFSET ?")
-                                    : prepare(
-                                          "SELECT id, game, member, description, upload, up, down, created "
-                                          "FROM pictures WHERE game = ? AND created <= ? "
-                                          "ORDER BY created DESC, id DESC LIMIT ? OFFSET ?");
-    s.bind(game).bind(query.snapshot).bind(query.limit).bind(query.offset);
+    Statement& s = prepare(listSql);
+    s.bind(owner).bind(query.snapshot);
+    if (keyword != nullptr) {
+        s.bind(*keyword);
+    }
+    s.bind(query.limit).bind(query.offset);
     while (s.step()) {
-        Post post;
-        post.id = s.integer(0);
-        post.owner = s.integer(1);
-        post.author = s.integer(2);
-        post.content = s.text(3);
-        post.uploads.push_back(s.text(4));
-        post.up = static_cast<int>(s.integer(5));
-        post.down = static_cast<int>(s.integer(6));
-        post.created = s.integer(7);
+        Post post = readPost(s);
+        if (extra != nullptr) {
+            extra(post, s);
+        }
         page.items.push_back(std::move(post));
     }
     return page;
@@ -808,7 +827,7 @@ Outcome SqliteStore::likePicture(int64_t id, bool up)
 
 Outcome SqliteStore::addReport(int64_t member, int type, int64_t typeId, const std::string& content, int64_t when)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    Use use(m_db, m_mutex);
     Transaction transaction(m_db);
     Statement& exists =
         type == 5 ? prepare("SELECT 1 FROM discussions WHERE id = ?") : prepare("SELECT 1 FROM pictures WHERE id = ?");

@@ -62,6 +62,9 @@ private:
     std::vector<std::string> attachments(const char* column, int64_t id);
     void attach(const char* column, int64_t id, const std::vector<std::string>& uploads);
     Outcome like(const char* table, int64_t id, bool up);
+    // The count and one page of posts of an owner (and keyword); `extra` reads column 7 on.
+    Page<Post> listPosts(const char* countSql, const char* listSql, int64_t owner, const std::string* keyword,
+                         const ListQuery& query, void (*extra)(Post& post, const Statement& row));
 
     sqlite3* m_db;
     std::recursive_mutex m_mutex;

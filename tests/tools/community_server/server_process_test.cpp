@@ -159,6 +159,9 @@ TEST(CommunityServerProgram, TheDatabaseKeepsTheCommunityAcrossRestartsAndTheLog
                    .errorCode());
         EXPECT_EQ(0, server.stop());
         EXPECT_NE(std::string::npos, server.out().find("stopped"));
+        struct stat status {};
+        ASSERT_EQ(0, ::stat(db.c_str(), &status));
+        EXPECT_EQ(0600u, status.st_mode & 0777u);
     }
     {
         ServerProcess server(dir, args, "second");
