@@ -53,7 +53,8 @@ TEST(DiagnosticLog, TheGameUploadsThePreviousRunBackgroundAndTermination)
                   server.url("/log") + "\"}}");
     dir.write("data/Library/Caches/console.log", "the previous run's output\n");
     // Background, back to the foreground without becoming active, background again, quit.
-    const std::string script = dir.write("script.txt", "@30\nbackground\n@40\nforeground\n@50\nbackground\n@60\nquit\n");
+    const std::string script =
+        dir.write("script.txt", "@30\nbackground\n@40\nforeground\n@50\nbackground\n@60\nquit\n");
     const std::string command = "'" KELMORA_BINARY "' --headless --no-launch-delay --data '" + dir.file("data") +
                                 "' --script '" + script + "' > '" + dir.file("out.txt") + "' 2>&1";
     const int status = std::system(command.c_str());
