@@ -105,27 +105,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (size_t at = rest.find("TOKEN"); at != std::string::npos; at = rest.find("TOKEN", at + 1)) {
         rest.replace(at, 5, w.token);
     }
+    static const char* const kBodyTypes[] = {"application/x-www-form-urlencoded", "multipart/form-data; boundary=B",
+                                             "application/json"};
+    const int kind = data[1] % 4;
     std::string request;
-    switch (data[1] % 4) {
-    case 0: request = "GET " + path + "?" + rest + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n"; break;
-    case 1:
+    if (kind == 0) {
+        request = "GET " + path + "?" + rest + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+    } else {
         request = "POST " + path +
-                  " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
-                  "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
-                  std::to_string(rest.size()) + "\r\n\r\n" + rest;
-        break;
-    case 2:
-        request = "POST " + path +
-                  " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
-                  "Content-Type: multipart/form-data; boundary=B\r\nContent-Length: " +
-                  std::to_string(rest.size()) + "\r\n\r\n" + rest;
-        break;
-    default:
-        request = "POST " + path +
-                  " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
-                  "Content-Type: application/json\r\nContent-Length: " +
-                  std::to_string(rest.size()) + "\r\n\r\n" + rest;
-        break;
+                  " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Type: " + kBodyTypes[kind - 1] +
+                  "\r\nContent-Length: " + std::to_string(rest.size()) + "\r\n\r\n" + rest;
     }
     exchange(w.server->port(), request);
     return 0;

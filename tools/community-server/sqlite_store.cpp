@@ -245,6 +245,15 @@ Member readMember(const SqliteStore::Statement& row, int first)
     return m;
 }
 
+// NotFound, NotAuthor or Ok for the author query of an item.
+Outcome authorship(SqliteStore::Statement& author, int64_t id, int64_t member)
+{
+    if (!author.bind(id).step()) {
+        return Outcome::NotFound;
+    }
+    return author.integer(0) == member ? Outcome::Ok : Outcome::NotAuthor;
+}
+
 // A post row: id, owner, member, content, up, down, created (then what the query adds).
 Post readPost(const SqliteStore::Statement& row)
 {
@@ -654,12 +663,9 @@ Outcome SqliteStore::deleteDiscussion(int64_t id, int64_t member, std::vector<st
 {
     Use use(m_db, m_mutex);
     Transaction transaction(m_db);
-    Statement& author = prepare("SELECT member FROM discussions WHERE id = ?");
-    if (!author.bind(id).step()) {
-        return Outcome::NotFound;
-    }
-    if (author.integer(0) != member) {
-        return Outcome::NotAuthor;
+    const Outcome owned = authorship(prepare("SELECT member FROM discussions WHERE id = ?"), id, member);
+    if (owned != Outcome::Ok) {
+        return owned;
     }
     Statement& files = prepare(
         "SELECT upload FROM attachments WHERE discussion = ?1 "
@@ -740,12 +746,9 @@ Outcome SqliteStore::deleteReply(int64_t id, int64_t member, std::vector<std::st
 {
     Use use(m_db, m_mutex);
     Transaction transaction(m_db);
-    Statement& author = prepare("SELECT member FROM replies WHERE id = ?");
-    if (!author.bind(id).step()) {
-        return Outcome::NotFound;
-    }
-    if (author.integer(0) != member) {
-        return Outcome::NotAuthor;
+    const Outcome owned = authorship(prepare("SELECT member FROM replies WHERE id = ?"), id, member);
+    if (owned != Outcome::Ok) {
+        return owned;
     }
     *uploads = attachments("reply", id);
     prepare("DELETE FROM replies WHERE id = ?").bind(id).run();

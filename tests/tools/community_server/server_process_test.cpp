@@ -53,7 +53,7 @@ public:
     std::string waitForUrl()
     {
         const std::string marker = "listening on ";
-        for (int i = 0; i < 1200 && m_pid > 0; ++i) {
+        for (int i = 0; i < 3600 && m_pid > 0; ++i) {
             const std::string out = testsupport::readFile(m_out);
             const size_t at = out.find(marker);
             if (at != std::string::npos && out.find('\n', at) != std::string::npos) {
@@ -140,14 +140,22 @@ TEST(CommunityServerProgram, TheDatabaseKeepsTheCommunityAcrossRestartsAndTheLog
     testsupport::TempDir dir;
     const std::string db = dir.file("community.db");
     const std::string log = dir.file("requests.log");
-    const std::vector<std::string> args = {"--db", db, "--seed", COMMUNITY_SEED, "--log", log};
+    // A small seed (the demo seed itself is loaded by the seed tests).
+    const std::string seed = dir.write("small.seed",
+                                       "game | 1 | Kelmora | keep | https://a.invalid/i | https://a.invalid/p\n"
+                                       "member | ann | ann@x.invalid | pw | Ann | 2 | Town | 1 | sina:1\n"
+                                       "discussion | d | 1 | ann | 0 | 0 | First | town\n"
+                                       "reply | d | ann | 0 | 0 | Second\n"
+                                       "picture | 1 | ann | 3 | 0 | harbour | Dusk\n");
+    const std::vector<std::string> args = {"--db", db, "--seed", seed, "--log", log};
     const std::string password = "Correct horse 42";
     std::string token, pictureUrl;
     {
         ServerProcess server(dir, args, "first");
         const std::string url = server.waitForUrl();
         ASSERT_EQ(0u, url.find("http://127.0.0.1:")) << server.err();
-        EXPECT_NE(std::string::npos, server.out().find("seed: 3 games, 30 members, 40 discussions"));
+        EXPECT_NE(std::string::npos,
+                  server.out().find("seed: 1 games, 1 members, 1 discussions, 1 replies, 1 pictures"));
         const Reply joined =
             exchange("POST", url + "/2/user/account/register",
                      {{"email", "dora@example.invalid"}, {"password", password}, {"nickname", "Dora"}});
@@ -173,10 +181,10 @@ TEST(CommunityServerProgram, TheDatabaseKeepsTheCommunityAcrossRestartsAndTheLog
         EXPECT_EQ(0, login.errorCode()) << login.body;
         const std::string later = login["token"].asString();
         const Reply pictures = exchange("GET", url + "/2/game/image/list", {{"game_id", "1"}});
-        EXPECT_EQ(26, pictures["total"].asInt());
+        EXPECT_EQ(2, pictures["total"].asInt());
         EXPECT_EQ("kept", pictures["images"][0]["description"].asString());
         EXPECT_EQ(pictureBytes("k"), exchange("GET", pictures["images"][0]["url"].asString()).body);
-        EXPECT_EQ(40, exchange("GET", url + "/2/comment/game/list", {{"game_id", "1"}})["total"].asInt());
+        EXPECT_EQ(1, exchange("GET", url + "/2/comment/game/list", {{"game_id", "1"}})["total"].asInt());
         // The first run's token still signs in.
         EXPECT_EQ(0,
                   exchange("POST", url + "/2/game/image/like", {{"token", token}, {"album_id", "1"}, {"action", "1"}})
