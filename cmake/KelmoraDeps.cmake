@@ -25,3 +25,6 @@ find_package(GTest)
 find_package(benchmark)
 # The tests' loopback HTTP servers.
 pkg_check_modules(HTTPLIB IMPORTED_TARGET cpp-httplib)
+# The community server's storage and its digests, password hashes and random tokens.
+pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
+find_package(OpenSSL REQUIRED)

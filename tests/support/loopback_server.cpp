@@ -152,13 +152,19 @@ ScriptedReply ScriptedReply::dropped()
 }
 
 struct LoopbackServer::Impl {
-    httplib::Server server;
+    std::unique_ptr<httplib::Server> owned;
+    httplib::Server& server;
+    bool tls = false;
+    size_t recordLimit = 0;
     int port = 0;
     std::thread thread;
     mutable std::mutex mutex;
     mutable std::condition_variable arrived;
     std::vector<RecordedRequest> requests;
     std::map<std::string, Script> scripts;
+    std::map<std::string, Script> prefixScripts;
+
+    explicit Impl(std::unique_ptr<httplib::Server> server_) : owned(std::move(server_)), server(*owned) {}
 
     void handle(const httplib::Request& request, httplib::Response& response)
     {
@@ -167,9 +173,21 @@ struct LoopbackServer::Impl {
         {
             std::lock_guard<std::mutex> lock(mutex);
             requests.push_back(recorded);
+            if (recordLimit > 0 && requests.size() > recordLimit) {
+                requests.erase(requests.begin());
+            }
             auto it = scripts.find(request.path);
             if (it != scripts.end()) {
                 script = it->second;
+            } else {
+                size_t longest = 0;
+                for (const auto& prefix : prefixScripts) {
+                    if (request.path.compare(0, prefix.first.size(), prefix.first) == 0 &&
+                        prefix.first.size() >= longest) {
+                        longest = prefix.first.size();
+                        script = prefix.second;
+                    }
+                }
             }
         }
         arrived.notify_all();
@@ -214,8 +232,41 @@ struct LoopbackServer::Impl {
     }
 };
 
-LoopbackServer::LoopbackServer() : m(new Impl())
+LoopbackServer::LoopbackServer() : LoopbackServer(Options())
 {
+}
+
+LoopbackServer::LoopbackServer(const Options& options)
+{
+    std::unique_ptr<httplib::Server> server;
+    const bool tls = !options.certFile.empty() && !options.keyFile.empty();
+    if (tls) {
+        server.reset(new httplib::SSLServer(options.certFile.c_str(), options.keyFile.c_str()));
+    } else {
+        server.reset(new httplib::Server());
+    }
+    m.reset(new Impl(std::move(server)));
+    m->tls = tls;
+    m->recordLimit = options.recordLimit;
+    if (options.maxBodyBytes > 0) {
+        m->server.set_payload_max_length(options.maxBodyBytes);
+    }
+    if (options.errorReply) {
+        auto errorReply = options.errorReply;
+        httplib::Server::HandlerWithResponse handler = [errorReply](const httplib::Request&,
+                                                                    httplib::Response& response) {
+            if (!response.body.empty() || response.content_length_ > 0) {
+                return httplib::Server::HandlerResponse::Unhandled;
+            }
+            const ScriptedReply reply = errorReply(response.status);
+            response.set_content(reply.body, reply.contentType);
+            return httplib::Server::HandlerResponse::Handled;
+        };
+        m->server.set_error_handler(handler);
+    }
+    if (!m->server.is_valid()) {
+        return;
+    }
     auto handler = [this](const httplib::Request& request, httplib::Response& response) {
         m->handle(request, response);
     };
@@ -224,7 +275,15 @@ LoopbackServer::LoopbackServer() : m(new Impl())
     m->server.Put(".*", handler);
     m->server.Delete(".*", handler);
     m->server.Patch(".*", handler);
-    m->port = m->server.bind_to_any_port("127.0.0.1");
+    if (options.port > 0) {
+        m->port = m->server.bind_to_port("127.0.0.1", options.port) ? options.port : -1;
+    } else {
+        m->port = m->server.bind_to_any_port("127.0.0.1");
+    }
+    if (m->port <= 0) {
+        m->port = 0;
+        return;
+    }
     m->thread = std::thread([this] { m->server.listen_after_bind(); });
     for (int i = 0; i < 1000 && !m->server.is_running(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -249,9 +308,14 @@ int LoopbackServer::port() const
     return m->port;
 }
 
+bool LoopbackServer::listening() const
+{
+    return m->thread.joinable();
+}
+
 std::string LoopbackServer::url(const std::string& path) const
 {
-    return "http://127.0.0.1:" + std::to_string(m->port) + path;
+    return std::string(m->tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(m->port) + path;
 }
 
 void LoopbackServer::reply(const std::string& path, ScriptedReply reply)
@@ -263,6 +327,12 @@ void LoopbackServer::reply(const std::string& path, Script script)
 {
     std::lock_guard<std::mutex> lock(m->mutex);
     m->scripts[path] = std::move(script);
+}
+
+void LoopbackServer::replyUnder(const std::string& prefix, Script script)
+{
+    std::lock_guard<std::mutex> lock(m->mutex);
+    m->prefixScripts[prefix] = std::move(script);
 }
 
 std::vector<RecordedRequest> LoopbackServer::requests() const

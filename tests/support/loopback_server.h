@@ -62,18 +62,34 @@ class LoopbackServer {
 public:
     using Script = std::function<ScriptedReply(const RecordedRequest& request)>;
 
+    struct Options {
+        int port = 0;          // 0: a free port
+        std::string certFile;  // both files set: https with that certificate and key
+        std::string keyFile;
+        size_t maxBodyBytes = 0;  // a larger request body gets 413; 0: the library's limit
+        size_t recordLimit = 0;   // only the latest requests are kept; 0: all
+        // The reply to an error status that came without a body: a request refused before any
+        // script saw it (a body too large, a form that could not be read).
+        std::function<ScriptedReply(int status)> errorReply;
+    };
+
     LoopbackServer();
+    explicit LoopbackServer(const Options& options);
     ~LoopbackServer();
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;
 
     int port() const;
-    // "http://127.0.0.1:PORT" + path.
+    // False when the port could not be bound or the certificate not loaded.
+    bool listening() const;
+    // "http://127.0.0.1:PORT" (or "https://...") + path.
     std::string url(const std::string& path = "") const;
 
     // Every method on the path gets this reply (or what the script makes of the request).
     void reply(const std::string& path, ScriptedReply reply);
     void reply(const std::string& path, Script script);
+    // Every path that starts with the prefix and has no script of its own; the longest prefix wins.
+    void replyUnder(const std::string& prefix, Script script);
 
     // Requests in the order they arrived (recorded before any delay).
     std::vector<RecordedRequest> requests() const;
