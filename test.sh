@@ -36,12 +36,13 @@ cmake --build "$TSAN_BUILD" -j "$JOBS" --target test_engine_director test_librar
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir "$TSAN_BUILD" --output-on-failure \
   -R "test_engine_director:TaskQueue|test_libraries_cocos2dx_util_zkutil_engine:DictionaryLoader|test_libraries_cocos2dx_util_zkaudio:.*(AudioThreads|AudioMixer|SdlOutput)|test_src_game_scenes_loading_worker:LoadingWorker\\."
 
-# Every bundled scenario, tended as a player would, lives ten game hours: run-town and the
-# check built for Release (no sanitizers), the scenarios side by side.
+# Every bundled scenario, tended as a player would, lives ten game hours; and the whole
+# savegame record sweep (the sanitizer build runs a sample of it): built for Release (no
+# sanitizers), side by side.
 TENDED_BUILD=build/tended
 cmake -S . -B "$TENDED_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELMORA_TESTS=ON -DKELMORA_BENCH=OFF >/dev/null
-cmake --build "$TENDED_BUILD" -j "$JOBS" --target test_tools_run_town_tended
-ctest --test-dir "$TENDED_BUILD" --output-on-failure -j "$JOBS" -L tended
+cmake --build "$TENDED_BUILD" -j "$JOBS" --target test_tools_run_town_tended test_src_kelmora_savegame_sweep
+ctest --test-dir "$TENDED_BUILD" --output-on-failure -j "$JOBS" -L "tended|sweep"
 
 export ASAN_OPTIONS=detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -175,6 +175,10 @@ std::map<Coordinate, TileLockInfo> BuildingClass::getTileLockFor(Building const*
                                                                  int y) const
 {
     std::map<Coordinate, TileLockInfo> locks;
+    if (requiredBorderMask == 0) {
+        // No border to keep: a class that turns every way (a deer corpse) locks nothing either.
+        return locks;
+    }
     TileLockInfo lock(const_cast<Building*>(b));
     lock.allow_buildings = false;
     lock.allow_streets = true;

@@ -61,6 +61,20 @@ TEST_F(HuntTown, ACorpseLeftAloneDecaysWithinAMinute)
     EXPECT_TRUE(corpses().empty());
 }
 
+// A saved corpse may face any of the eight ways (a damaged file turns it north): it is
+// placed, as a load places it, without a border to check.
+TEST_F(HuntTown, ACorpseFacingAnyWayIsPlaced)
+{
+    for (int d = 0; d < 8; ++d) {
+        SCOPED_TRACE(d);
+        Building* corpse = b::deerCorpse.createInstance();
+        corpse->setDirection(static_cast<game::map::Direction>(d));
+        ASSERT_TRUE(map->add(20 + d, 24, corpse));
+        EXPECT_EQ(d, corpse->getDirection());
+    }
+    EXPECT_EQ(8u, corpses().size());
+}
+
 TEST_F(HuntTown, WithoutDeerTheHunterGoesHomeAndOneTicketSaysSo)
 {
     Unit* unit = hire(hunter, cabin, 16, 21);

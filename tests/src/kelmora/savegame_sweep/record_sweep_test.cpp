@@ -27,6 +27,18 @@ const char kTown[] = "sandbox_coast.tmm";
 const double kTownSeconds = 120.0;
 // Shards of the sweep, each its own ctest case.
 const int kShards = 32;
+// The shards a build runs: all of them, or (with the sanitizers) a few whose positions fall on
+// every byte alignment.
+#ifndef KELMORA_SWEEP_SHARDS_RUN
+#define KELMORA_SWEEP_SHARDS_RUN 32
+#endif
+const int kShardsRun = KELMORA_SWEEP_SHARDS_RUN;
+static_assert(kShardsRun > 0 && kShardsRun <= kShards, "a share of the shards");
+
+int shardOf(int run)
+{
+    return kShardsRun == kShards ? run : run * (kShards / kShardsRun + 1) % kShards;
+}
 // Steps of 0.1 s a town that loaded runs.
 const int kRunSteps = 2;
 
@@ -91,7 +103,7 @@ TEST_P(RecordSweep, EveryNumberOverwrittenLoadsOrIsRefusedCleanly)
     for (game::DataChunk const* record : t.records) {
         const std::string original = record->getPayload();
         for (size_t offset = 0; offset < original.size(); ++offset, ++position) {
-            if (static_cast<int>(position % kShards) != GetParam()) {
+            if (static_cast<int>(position % kShards) != shardOf(GetParam())) {
                 continue;
             }
             for (auto const& value : values) {
@@ -113,7 +125,7 @@ TEST_P(RecordSweep, EveryNumberOverwrittenLoadsOrIsRefusedCleanly)
     RecordProperty("loaded", static_cast<int>(loaded));
 }
 
-INSTANTIATE_TEST_SUITE_P(Shards, RecordSweep, ::testing::Range(0, kShards));
+INSTANTIATE_TEST_SUITE_P(Shards, RecordSweep, ::testing::Range(0, kShardsRun));
 
 // The fault the sweep found, directly: the economy record's tax rate is clamped as the
 // player's slider keeps it, so a negative rate no longer aborts the load and a huge one no
