@@ -91,16 +91,21 @@ bool SocialSdk::handleOpenURL(const std::string& url)
     return m_initialised;
 }
 
-void SocialSdk::requestWithGraphPath(const std::string& path, const SocialParams& params, const std::string& httpMethod,
-                                     std::shared_ptr<SocialRequestDelegate> delegate)
+void SocialSdk::answerRequest(std::shared_ptr<SocialRequestDelegate> delegate)
 {
-    record("graph", path, httpMethod, params);
     if (m_requestScript.empty()) return;
     Due due;
     due.reply = m_requestScript.front();
     due.request = std::move(delegate);
     m_requestScript.pop_front();
     m_due.push_back(std::move(due));
+}
+
+void SocialSdk::requestWithGraphPath(const std::string& path, const SocialParams& params, const std::string& httpMethod,
+                                     std::shared_ptr<SocialRequestDelegate> delegate)
+{
+    record("graph", path, httpMethod, params);
+    answerRequest(std::move(delegate));
 }
 
 void SocialSdk::requestWithMethodName(const std::string& method, const SocialParams& params,
@@ -111,12 +116,7 @@ void SocialSdk::requestWithMethodName(const std::string& method, const SocialPar
     SocialParams shown = params;
     if (!attachment.empty()) shown["attachmentBytes"] = std::to_string(attachment.size());
     record("rest", method, httpMethod, shown);
-    if (m_requestScript.empty()) return;
-    Due due;
-    due.reply = m_requestScript.front();
-    due.request = std::move(delegate);
-    m_requestScript.pop_front();
-    m_due.push_back(std::move(due));
+    answerRequest(std::move(delegate));
 }
 
 void SocialSdk::dialog(const std::string& action, const SocialParams& params,

@@ -96,6 +96,8 @@ private:
         std::shared_ptr<SocialSessionDelegate> logout;
         bool login = false;
     };
+    // Queues the next scripted request reply, if any, for the delegate.
+    void answerRequest(std::shared_ptr<SocialRequestDelegate> delegate);
     void record(const char* call, const std::string& what, const std::string& httpMethod, const SocialParams& params);
 
     bool m_initialised = false;

@@ -63,21 +63,6 @@ protected:
     }
 };
 
-// Light pixels (all channels above 200) in a rectangle of an image, top-left origin.
-int lightPixels(CCImage* image, int x0, int y0, int x1, int y1)
-{
-    const int w = image->getWidth();
-    const int bytes = image->getDataLen() / (w * image->getHeight());
-    int n = 0;
-    for (int y = y0; y < y1; ++y) {
-        for (int x = x0; x < x1; ++x) {
-            const unsigned char* p = image->getData() + (y * w + x) * bytes;
-            n += p[0] > 200 && p[1] > 200 && p[2] > 200 ? 1 : 0;
-        }
-    }
-    return n;
-}
-
 // Pixels of a rectangle that pass a test of (r, g, b).
 template <class Test>
 int pixelsWhere(CCImage* image, int x0, int y0, int x1, int y1, Test test)
@@ -102,6 +87,11 @@ bool scrollBrown(int r, int g, int b)
 bool gold(int r, int g, int b)
 {
     return r > 170 && g > 140 && b < 110;
+}
+// The watermark's letters: all channels above 200.
+bool light(int r, int g, int b)
+{
+    return r > 200 && g > 200 && b > 200;
 }
 
 }  // namespace
@@ -164,8 +154,8 @@ TEST_F(CommunityTest, TheScreenshotIsTheMapWithTheWatermarkAndTheTownsName)
         ASSERT_EQ(480, w);
         ASSERT_EQ(320, h);
         // The watermark's light letters in the lower right corner, none beside it.
-        EXPECT_GT(lightPixels(px, w - 120, h - 30, w, h), 150) << c.town;
-        EXPECT_EQ(0, lightPixels(px, w - 360, h - 30, w - 240, h)) << c.town;
+        EXPECT_GT(pixelsWhere(px, w - 120, h - 30, w, h, light), 150) << c.town;
+        EXPECT_EQ(0, pixelsWhere(px, w - 360, h - 30, w - 240, h, light)) << c.town;
         // The name in gold on its scroll at the top centre, nothing of it elsewhere at the top.
         const int wood = pixelsWhere(px, w / 2 - 50, 0, w / 2 + 50, 40, scrollBrown);
         const int letters = pixelsWhere(px, w / 2 - 50, 0, w / 2 + 50, 40, gold);
