@@ -372,14 +372,14 @@ TEST(HttpUrl, WhatLogsShowAndWhereRequestsMayGo)
         bool secureOrLoopback;
     };
     const Case cases[] = {
-        {"https://u:p@example.org/online.plist?token=x#y", "https://example.org/online.plist", false, true},
-        {"http://a@example.org:8080?q=1", "http://example.org:8080", false, false},
+        {"https://u:p@example.invalid/online.plist?token=x#y", "https://example.invalid/online.plist", false, true},
+        {"http://a@example.invalid:8080?q=1", "http://example.invalid:8080", false, false},
         {"http://x:y@[::1]:81/p#f", "http://[::1]:81/p", true, true},
         {"http://127.0.0.1:5000/log?k=1", "http://127.0.0.1:5000/log", true, true},
         {"HTTP://127.0.0.1/", "HTTP://127.0.0.1/", true, true},
         {"http://127.0.0.2/", "http://127.0.0.2/", false, false},
         {"http://localhost/", "http://localhost/", false, false},
-        {"http://h/a@b?c", "http://h/a@b", false, false},
+        {"http://h.invalid/a@b?c", "http://h.invalid/a@b", false, false},
         {"ftp://127.0.0.1/x", "ftp://127.0.0.1/x", false, false},
         {"https:///nohost", "https:///nohost", false, false},
         {"user:pw", "(no http URL)", false, false},

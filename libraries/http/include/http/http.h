@@ -151,7 +151,7 @@ void setWorkerLimit(int workers);
 std::string loggableUrl(const std::string& url);
 // The scheme, lower-cased ("http", "https"), else "".
 std::string schemeOf(const std::string& url);
-// The host without brackets or port ("127.0.0.1", "::1", "example.org"), lower-cased.
+// The host without brackets or port ("127.0.0.1", "::1", "example.invalid"), lower-cased.
 std::string hostOf(const std::string& url);
 // An http or https URL whose host is 127.0.0.1 or ::1.
 bool isLoopbackUrl(const std::string& url);

@@ -291,8 +291,8 @@ TEST_F(SdkTest, PercentEscapesAndStoreLinks)
         const char* id;
     };
     const Case cases[] = {
-        {"https://itunes.apple.com/app/kelmora/id12345?mt=8", "12345"},
-        {"https://itunes.apple.com/app/id120", "120"},
+        {"https://apps.kelmora.invalid/app/kelmora/id12345?mt=8", "12345"},
+        {"https://apps.kelmora.invalid/app/id120", "120"},
         {"http://x.invalid/id7/more", "7"},
         {"https://x.invalid/app/kelmora", ""},
         {"https://x.invalid/idea", ""},
@@ -303,10 +303,10 @@ TEST_F(SdkTest, PercentEscapesAndStoreLinks)
         EXPECT_FALSE(Nubo4SDKUtils::isUrlCanOpenByEmbedAppStore(c.url));
     }
     // Without a store sheet the system opens the link.
-    Nubo4SDKUtils::openUrlWithAppStore("https://itunes.apple.com/app/id120");
+    Nubo4SDKUtils::openUrlWithAppStore("https://apps.kelmora.invalid/app/id120");
     platform::CallRecord opened;
     ASSERT_TRUE(platform::CallRecorder::shared().last("url", "openUrl", &opened));
-    EXPECT_EQ("https://itunes.apple.com/app/id120", opened.arguments.getString("url"));
+    EXPECT_EQ("https://apps.kelmora.invalid/app/id120", opened.arguments.getString("url"));
 }
 
 TEST_F(SdkTest, PasteboardSlotsArePrivateJsonFilesAndAnythingElseReadsAsEmpty)

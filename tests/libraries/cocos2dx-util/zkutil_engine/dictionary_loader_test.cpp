@@ -187,11 +187,11 @@ TEST_F(DictionaryLoaderTest, TheLogShowsSchemeHostAndPathOnly)
 
 TEST(DictionaryLoaderUrl, LoggableUrlKeepsSchemeHostPortAndPath)
 {
-    EXPECT_EQ("https://example.org/online.plist",
-              CCDictionaryExtensions::loggableUrl("https://u:p@example.org/online.plist?token=x#y"));
-    EXPECT_EQ("http://example.org:8080", CCDictionaryExtensions::loggableUrl("http://a@example.org:8080?q=1"));
+    EXPECT_EQ("https://example.invalid/online.plist",
+              CCDictionaryExtensions::loggableUrl("https://u:p@example.invalid/online.plist?token=x#y"));
+    EXPECT_EQ("http://example.invalid:8080", CCDictionaryExtensions::loggableUrl("http://a@example.invalid:8080?q=1"));
     EXPECT_EQ("http://[::1]:81/p", CCDictionaryExtensions::loggableUrl("http://x:y@[::1]:81/p#f"));
-    EXPECT_EQ("http://h/a@b", CCDictionaryExtensions::loggableUrl("http://h/a@b?c"));
+    EXPECT_EQ("http://h.invalid/a@b", CCDictionaryExtensions::loggableUrl("http://h.invalid/a@b?c"));
     EXPECT_EQ("(no http URL)", CCDictionaryExtensions::loggableUrl("user:pw"));
 }
 
