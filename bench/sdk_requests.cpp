@@ -113,11 +113,12 @@ int main(int argc, char** argv)
     if (!benchtimes::requireSame(g_layerKey == "ad-key" && g_curlKey == g_layerKey, "the key read back")) {
         return 1;
     }
-    const double layer = benchtimes::timeOf(times, "BM_RequestLayer");
-    const double bare = benchtimes::timeOf(times, "BM_BareCurl");
+    const double layer = benchtimes::timeOf(times, "BM_RequestLayer/real_time");
+    const double bare = benchtimes::timeOf(times, "BM_BareCurl/real_time");
     if (layer > 0 && bare > 0) {
-        std::printf("request layer: %.0f round trips/s, bare libcurl: %.0f round trips/s, ratio %.2f\n", 1.0 / layer,
-                    1.0 / bare, bare / layer);
+        std::printf(
+            "request layer: %.0f round trips/s, bare libcurl: %.0f round trips/s, layer time / bare time %.2f\n",
+            1.0 / layer, 1.0 / bare, layer / bare);
     }
     curl_global_cleanup();
     return 0;

@@ -6,6 +6,8 @@
 #include "CCEGLView.h"
 #include "CCScheduler.h"
 #include "game/game_hooks.h"
+#include "game/scenes/mapscene/hudlayer.h"
+#include "game/scenes/mapscene/parlo_view_delegate.h"
 #include "game/scenes/splashscene.h"
 #include "game/userprofile.h"
 #include "kelmora/analytics.h"
@@ -21,6 +23,7 @@
 #include "zkutil/config.h"
 #include "zkutil/device.h"
 #include "zkutil/engine/ad_manager.h"
+#include "zkutil/offer_wall.h"
 
 using namespace cocos2d;
 
@@ -102,6 +105,15 @@ bool AppDelegate::initInstance()
     // The options of the main menu report chatter volume changes before any game runs.
     if (!game::contentHooks().onChatterVolumeChanged) {
         game::contentHooks().onChatterVolumeChanged = &kelmora::analytics::onChatterVolumeChanged;
+    }
+    // The offer wall's points become the profile's prestige when the application becomes active;
+    // the HUD adds the community panel while its online switch is on.
+    if (!hooks.collectOfferWallPoints) {
+        hooks.collectOfferWallPoints = [] { zkutil::AdOfferWallManager::sharedInstance()->checkPoints(); };
+    }
+    zkutil::AdOfferWallWrapper::setPointsSink(&kelmora::creditOfferWallPoints);
+    if (!game::scenes::mapscene::hudHooks().attachCommunity) {
+        game::scenes::mapscene::installCommunityHooks();
     }
     game::UserProfile::getInstance();
     zkutil::AdManager::setHasAdsQuery([] { return game::UserProfile::getInstance()->hasAds(); });

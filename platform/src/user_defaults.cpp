@@ -1,5 +1,6 @@
 #include "platform/user_defaults.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -210,7 +211,8 @@ std::string DesktopUserDefaults::stringForKey(const std::string& key)
         auto it = m_values.find(key);
         if (it != m_values.end()) result = stringOf(it->second);
     }
-    recordCall(kServiceName, "stringForKey", CallArgs().set("key", key).set("result", result));
+    recordCall(kServiceName, "stringForKey",
+               CallArgs().set("key", key).set("result", isSecretKey(key) && !result.empty() ? "***" : result));
     return result;
 }
 
@@ -250,11 +252,21 @@ double DesktopUserDefaults::doubleForKey(const std::string& key)
     return result;
 }
 
+bool IUserDefaults::isSecretKey(const std::string& key)
+{
+    std::string lower(key);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    for (const char* word : {"token", "secret", "password"}) {
+        if (lower.find(word) != std::string::npos) return true;
+    }
+    return false;
+}
+
 void DesktopUserDefaults::store(const std::string& key, Value value, const char* call)
 {
     CallArgs args;
     args.set("key", key);
-    if (const std::string* s = std::get_if<std::string>(&value)) args.set("value", *s);
+    if (const std::string* s = std::get_if<std::string>(&value)) args.set("value", isSecretKey(key) ? "***" : *s);
     if (const long long* i = std::get_if<long long>(&value)) args.set("value", *i);
     if (const bool* b = std::get_if<bool>(&value)) args.set("value", *b);
     if (const double* d = std::get_if<double>(&value)) args.set("value", *d);

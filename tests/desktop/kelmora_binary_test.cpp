@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "CCImage.h"
+#include "app_controller.h"
 #include "platform/call_recorder.h"
 #include "test_support.h"
 
@@ -263,16 +264,29 @@ TEST(KelmoraBinary, ScriptedBackgroundAndReturnInThePlatformLog)
     }
     // The splash starts the analytics; the daily reward's notification goes before the
     // reminder and is scheduled again at termination; the return cancels both.
-    const std::vector<std::string> expected = {"analytics2.onlineConfigFinished", "analytics.setSessionReportsOnPause",
-                                               "analytics.startSession",          "application.willResignActive",
-                                               "application.didBecomeActive",     "badge.setNumber",
-                                               "notifications.cancelAll",         "application.willResignActive",
-                                               "application.didEnterBackground",  "notifications.cancelAll",
-                                               "notifications.schedule",          "notifications.schedule",
-                                               "application.willEnterForeground", "notifications.cancelAll",
-                                               "application.didBecomeActive",     "badge.setNumber",
-                                               "notifications.cancelAll",         "application.willTerminate",
-                                               "notifications.cancelAll",         "notifications.schedule"};
+    const std::vector<std::string> expected = {"analytics2.onlineConfigFinished",
+                                               "analytics.setSessionReportsOnPause",
+                                               "analytics.startSession",
+                                               "application.willResignActive",
+                                               "application.didBecomeActive",
+                                               "offerwall.start",
+                                               "offerwall.queryPoints",
+                                               "badge.setNumber",
+                                               "notifications.cancelAll",
+                                               "application.willResignActive",
+                                               "application.didEnterBackground",
+                                               "notifications.cancelAll",
+                                               "notifications.schedule",
+                                               "notifications.schedule",
+                                               "application.willEnterForeground",
+                                               "notifications.cancelAll",
+                                               "application.didBecomeActive",
+                                               "offerwall.queryPoints",
+                                               "badge.setNumber",
+                                               "notifications.cancelAll",
+                                               "application.willTerminate",
+                                               "notifications.cancelAll",
+                                               "notifications.schedule"};
     EXPECT_EQ(seq, expected);
 
     std::vector<std::string> dailyFrames;
@@ -443,4 +457,26 @@ TEST(KelmoraBinary, StrictBundleNamesTheTextKeysTheLanguageLacks)
     EXPECT_EQ(lacking.exitCode, 1) << lacking.output;
     EXPECT_NE(lacking.output.find("missing keys: T_MENU_OPTIONS\n"), std::string::npos) << lacking.output;
     EXPECT_EQ(lacking.output.find("missing keys: PUSH_TEXT"), std::string::npos) << lacking.output;
+}
+
+// A return to the foreground collects the offer wall's points; the publisher secret reaches
+// neither the platform log nor the output.
+TEST(KelmoraBinary, OfferWallOnActivationAndNoSecretInThePlatformLog)
+{
+    testsupport::TempDir dir;
+    const std::string log = dir.file("platform.jsonl");
+    const std::string script = dir.write("script.txt", "@240\nbackground\n@250\nforeground\nactivate\n");
+    ProcessResult r = runKelmora(
+        "--headless --no-launch-delay --frames 270 --script '" + script + "' --platform-log '" + log + "'", dir);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    int queries = 0;
+    int registrations = 0;
+    for (const auto& l : logLines(log)) {
+        queries += has(l, "offerwall", "queryPoints") ? 1 : 0;
+        registrations += has(l, "publisher", "setAppKey") && l.find("\"secretGiven\":true") != std::string::npos;
+        EXPECT_EQ(l.find(kPublisherAppSecret), std::string::npos) << l;
+    }
+    EXPECT_GE(queries, 1);
+    EXPECT_EQ(1, registrations);
+    EXPECT_EQ(r.output.find(kPublisherAppSecret), std::string::npos);
 }

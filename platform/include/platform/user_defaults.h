@@ -13,6 +13,8 @@ public:
     static constexpr const char* kServiceName = "defaults";
 
     virtual ~IUserDefaults() = default;
+    // Keys whose values never reach a record: names with "token", "secret" or "password".
+    static bool isSecretKey(const std::string& key);
 
     virtual bool hasKey(const std::string& key) = 0;
     // Missing keys read as "", 0, false and 0.0. Numbers, flags and numeric

@@ -153,6 +153,9 @@ TEST_F(HttpTest, FailuresAreReportedByKindAndNeverAsAReply)
         std::string url;
         http::Failure failure;
         long timeoutMs = 5000;  // only the time-outs wait less
+        // The failed handshake takes the plain server's answer, which comes late under
+        // ThreadSanitizer on a busy machine: that case waits longer to connect.
+        long connectTimeoutMs = 1000;
     };
     const Case cases[] = {
         {"closed port", "http://127.0.0.1:" + std::to_string(testsupport::closedLoopbackPort()) + "/",
@@ -164,7 +167,8 @@ TEST_F(HttpTest, FailuresAreReportedByKindAndNeverAsAReply)
         {"reply cut off", server.url("/cut"), http::Failure::Transfer},
         {"connection dropped", server.url("/dropped"), http::Failure::Transfer},
         // https stays https: the plain server cannot complete the handshake.
-        {"https to a plain server", "https://127.0.0.1:" + std::to_string(server.port()) + "/big", http::Failure::Tls},
+        {"https to a plain server", "https://127.0.0.1:" + std::to_string(server.port()) + "/big", http::Failure::Tls,
+         5000, 10000},
         {"not http", "file:///etc/hostname", http::Failure::BadUrl},
         {"ftp", "ftp://127.0.0.1/x", http::Failure::BadUrl},
         {"empty", "", http::Failure::BadUrl},
@@ -172,7 +176,7 @@ TEST_F(HttpTest, FailuresAreReportedByKindAndNeverAsAReply)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         http::Request request = http::Request::get(c.url);
-        request.connectTimeoutMs = 1000;
+        request.connectTimeoutMs = c.connectTimeoutMs;
         request.timeoutMs = c.timeoutMs;
         request.maxReplyBytes = 1000;
         const http::Response response = exchange(request);

@@ -177,50 +177,56 @@ void HudLayer::onScreenshotPressed(CCObject*)
     hideButtons(0.5f);
 }
 
-void HudLayer::handleScreenshot()
+bool HudLayer::saveMapScreenshot(MapScene* scene, std::string const& file)
 {
+    if (!scene) {
+        return false;
+    }
+    CCRenderTexture* texture =
+        hudHooks().renderMap ? hudHooks().renderMap(scene, 1.0f) : scene->renderMapToTexture(1.0f);
+    if (!texture) {
+        CCLog("HudLayer: the map could not be rendered for a screenshot");
+        return false;
+    }
     const CCSize win = winSize();
-    CCSprite* watermark = CCSprite::spriteWithFile("nubo4/nubo4_watermark.png");
-    if (watermark) {
+    if (CCSprite* watermark = CCSprite::spriteWithFile("nubo4/nubo4_watermark.png")) {
         watermark->setAnchorPoint(CCPoint(1, 0));
         watermark->setPosition(CCPoint(win.width, 0));
+        watermark->visit();
     }
-    CCLabelTTF* name = nullptr;
+    GameInstance* game = scene->getGame();
     if (game && !game->getTownName().empty()) {
-        name = CCLabelTTF::labelWithString(game->getTownName().c_str(), ::getFontName(1),
-                                           static_cast<float>(::getFontSize(17)));
+        CCLabelTTF* name = CCLabelTTF::labelWithString(game->getTownName().c_str(), ::getFontName(1),
+                                                       static_cast<float>(::getFontSize(17)));
         name->setColor(kNameColour);
         addNameScroll(name);
         const float mh = UiHelpers::frameSprite("namescroll_m.png")->getContentSize().height;
         name->setAnchorPoint(CCPoint(0.5f, 1));
         name->setPosition(CCPoint(win.width / 2, win.height - mh / 3));
+        name->visit();
     }
+    texture->end();
 
-    bool ok = false;
-    CCRenderTexture* texture = nullptr;
-    if (mapScene) {
-        texture = hudHooks().renderMap ? hudHooks().renderMap(mapScene, 1.0f) : mapScene->renderMapToTexture(1.0f);
+    std::string folder = CCFileUtils::getWriteablePath();
+    if (folder.empty()) {
+        CCLog("HudLayer: no writable folder for screenshots");
+        return false;
     }
-    if (texture) {
-        if (watermark) watermark->visit();
-        if (name) name->visit();
-        texture->end();
-        std::string folder = CCFileUtils::getWriteablePath();
-        if (folder.empty()) {
-            CCLog("HudLayer: no writable folder for screenshots");
-        } else {
-            if (folder.back() != '/') folder += '/';
-            const platform::LocalDateTime now = platform::wallClock().localTime();
-            const std::string file = screenshotFileName(now.year, now.month, now.day, now.hour, now.minute, now.second);
-            if (CCFileUtils::createDirectories(folder + "screenshots")) {
-                ok = texture->saveBuffer(kCCImageFormatJPG, file.c_str());
-            } else {
-                CCLog("HudLayer: cannot create the folder %sscreenshots", folder.c_str());
-            }
-        }
-    } else {
-        CCLog("HudLayer: the map could not be rendered for a screenshot");
+    if (folder.back() != '/') folder += '/';
+    const size_t slash = file.rfind('/');
+    const std::string subfolder = folder + (slash == std::string::npos ? std::string() : file.substr(0, slash));
+    if (!CCFileUtils::createDirectories(subfolder)) {
+        CCLog("HudLayer: cannot create the folder %s", subfolder.c_str());
+        return false;
     }
+    return texture->saveBuffer(kCCImageFormatJPG, file.c_str());
+}
+
+void HudLayer::handleScreenshot()
+{
+    const platform::LocalDateTime now = platform::wallClock().localTime();
+    const bool ok =
+        saveMapScreenshot(mapScene, screenshotFileName(now.year, now.month, now.day, now.hour, now.minute, now.second));
     runAction(CCSequence::actionOneTwo(CCDelayTime::actionWithDuration(0.2f),
                                        CallFunctionAction::create([this] { endScreenshot(); })));
     showScreenshotMessage(ok);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <exception>
 #include <set>
 
@@ -296,12 +297,19 @@ void Nubo4HttpLoader::connect()
     m_responseCode = 0;
     const Nubo4HttpConnInfo& info = m_connectionInfo;
     if (m_isLogOn) {
-        NUBO4_LOG_DEBUG("connect to: " + info.url());
-        if (!info.isPost()) {
-            NUBO4_LOG_DEBUG("params:" + info.params());
-        } else {
-            NUBO4_LOG_DEBUG("params:" + Nubo4HttpConnInfo::stringFromDictionary(info.paramValues()));
+        // Secrets and tokens are left out of the lines, names and all.
+        Nubo4HttpConnInfo::Params shown;
+        for (const auto& pair : info.paramValues()) {
+            std::string name = pair.first;
+            std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+            if (name.find("secret") == std::string::npos && name.find("token") == std::string::npos &&
+                name.find("passw") == std::string::npos) {
+                shown.push_back(pair);
+            }
         }
+        const std::string params = Nubo4HttpConnInfo::stringFromDictionary(shown);
+        NUBO4_LOG_DEBUG("connect to: " + (info.isPost() ? info.url() : info.originalUrl() + "?" + params));
+        NUBO4_LOG_DEBUG("params:" + params);
     }
     http::Request request = info.toRequest();
     request.timeoutMs = m_timeoutMs > 0 ? m_timeoutMs : Nubo4SDKUtils::requestTimeoutMs();
