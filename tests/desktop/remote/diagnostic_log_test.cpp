@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app_controller.h"
 #include "loopback_server.h"
 #include "test_support.h"
 
@@ -71,7 +72,10 @@ TEST(DiagnosticLog, TheGameUploadsThePreviousRunBackgroundAndTermination)
         ASSERT_TRUE(reader->parse(json.data(), json.data() + json.size(), &record, &errors)) << errors;
         EXPECT_EQ("ios", record["header"]["os"].asString());
         EXPECT_EQ("com.zk.kelmora7", record["header"]["package_name"].asString());
-        EXPECT_EQ(std::string::npos, json.find("secret"));
+        // The secret is neither in the record nor in the console lines it carries.
+        EXPECT_EQ(std::string::npos, json.find(kPublisherAppSecret));
+        EXPECT_FALSE(record["header"].isMember("nubo4_app_secret"));
+        EXPECT_FALSE(record["content"]["sdk_info"].isMember("nubo4_app_secret"));
         logs.push_back(record["content"]["log"].asString());
     }
     // The start-up's record of the previous run, one for the first background (none for the
