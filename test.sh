@@ -28,16 +28,19 @@ if [ -f fuzz/CMakeLists.txt ] && command -v clang++ >/dev/null; then
   ./scripts/run-fuzz.sh "$FUZZ_BUILD/bin" "${FUZZ_RUNS:-2000}"
 fi
 
-# The director's cross-thread task queue, the remote configuration download, the audio
-# mixer's thread and the loading scenes' worker, once more under ThreadSanitizer.
+# The director's cross-thread task queue, the HTTP package's workers, the remote configuration
+# download, the audio mixer's thread and the loading scenes' worker, once more under
+# ThreadSanitizer.
 TSAN_BUILD=build/tsan
 cmake -S . -B "$TSAN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELMORA_TSAN=ON -DKELMORA_BENCH=OFF >/dev/null
-cmake --build "$TSAN_BUILD" -j "$JOBS" --target test_engine_director test_libraries_cocos2dx_util_zkutil_engine \
+cmake --build "$TSAN_BUILD" -j "$JOBS" --target test_engine_director test_libraries_http test_libraries_cocos2dx_util_zkutil_engine \
   test_libraries_cocos2dx_util_zkaudio test_src_game_scenes_loading_worker
 tsan_run() {
-  TSAN_OPTIONS=halt_on_error=1 "$TSAN_BUILD/bin/$1" --gtest_brief=1 --gtest_filter="$2"
+  TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/scripts/tsan.supp" "$TSAN_BUILD/bin/$1" --gtest_brief=1 \
+    --gtest_filter="$2"
 }
 tsan_run test_engine_director 'TaskQueue*'
+tsan_run test_libraries_http '*'
 tsan_run test_libraries_cocos2dx_util_zkutil_engine 'DictionaryLoader*'
 tsan_run test_libraries_cocos2dx_util_zkaudio '*AudioThreads*:*AudioMixer*:*SdlOutput*'
 tsan_run test_src_game_scenes_loading_worker 'LoadingWorker.*'

@@ -8,7 +8,10 @@
 #include "CCDirector.h"
 #include "CCEGLView.h"
 #include "platform/platform.h"
+#include "publisher_setup.h"
 #include "shell_hooks.h"
+#include "vk/application.h"
+#include "vk/notification_center.h"
 #include "zklang/locale.h"
 
 using namespace cocos2d;
@@ -102,8 +105,10 @@ bool AppController::applicationDidFinishLaunching()
 
     CCApplication::sharedApplication().run();
 
-    platform::publisherSdk().setAppKey(kPublisherAppKey, kPublisherAppSecret);
+    startPublisherSdk(kPublisherAppKey, kPublisherAppSecret);
     m_launched = true;
+    // The platform makes a launched application active.
+    vk::NotificationCenter::shared().post(vk::kApplicationDidBecomeActiveNotification);
     return true;
 }
 
@@ -122,6 +127,7 @@ void AppController::applicationDidBecomeActive()
     }
     platform::badge().setNumber(0);
     platform::notifications().cancelAll();
+    vk::NotificationCenter::shared().post(vk::kApplicationDidBecomeActiveNotification);
 }
 
 void AppController::applicationDidEnterBackground()

@@ -49,13 +49,15 @@ public:
 
     // The launch, in this order: sleep, badge and notifications cleared, window, GL view and
     // root view controller, status bar hidden, engine application run, publisher
-    // registration. A host calls it through AppHostBridge in place of running the
-    // application itself.
+    // registration (the first starts the SDK's diagnostic log), then the view kit's
+    // became-active notification. A host calls it through AppHostBridge in place of running
+    // the application itself.
     bool applicationDidFinishLaunching();
     // Pauses the director.
     void applicationWillResignActive();
-    // Resumes the director, collects offer-wall points, clears the badge and cancels the
-    // pending local notifications, in that order.
+    // Resumes the director, collects offer-wall points, clears the badge, cancels the
+    // pending local notifications and posts the view kit's became-active notification, in
+    // that order.
     void applicationDidBecomeActive();
     void applicationDidEnterBackground();
     void applicationWillEnterForeground();

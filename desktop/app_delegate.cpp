@@ -6,6 +6,8 @@
 #include "CCEGLView.h"
 #include "CCScheduler.h"
 #include "game/game_hooks.h"
+#include "game/scenes/mapscene/hudlayer.h"
+#include "game/scenes/mapscene/parlo_view_delegate.h"
 #include "game/scenes/splashscene.h"
 #include "game/userprofile.h"
 #include "kelmora/analytics.h"
@@ -14,11 +16,14 @@
 #include "platform/platform.h"
 #include "reminder_notification.h"
 #include "shell_hooks.h"
+#include "vk/application.h"
 #include "vk/drawing/window_node.h"
+#include "vk/notification_center.h"
 #include "zkaudio/sound_engine.h"
 #include "zkutil/config.h"
 #include "zkutil/device.h"
 #include "zkutil/engine/ad_manager.h"
+#include "zkutil/offer_wall.h"
 
 using namespace cocos2d;
 
@@ -101,6 +106,15 @@ bool AppDelegate::initInstance()
     if (!game::contentHooks().onChatterVolumeChanged) {
         game::contentHooks().onChatterVolumeChanged = &kelmora::analytics::onChatterVolumeChanged;
     }
+    // The offer wall's points become the profile's prestige when the application becomes active;
+    // the HUD adds the community panel while its online switch is on.
+    if (!hooks.collectOfferWallPoints) {
+        hooks.collectOfferWallPoints = [] { zkutil::AdOfferWallManager::sharedInstance()->checkPoints(); };
+    }
+    zkutil::AdOfferWallWrapper::setPointsSink(&kelmora::creditOfferWallPoints);
+    if (!game::scenes::mapscene::hudHooks().attachCommunity) {
+        game::scenes::mapscene::installCommunityHooks();
+    }
     game::UserProfile::getInstance();
     zkutil::AdManager::setHasAdsQuery([] { return game::UserProfile::getInstance()->hasAds(); });
     return true;
@@ -142,6 +156,7 @@ void AppDelegate::applicationDidEnterBackground()
     call(hooks.pauseAudio);
     game::UserProfile::getInstance()->save();
     scheduleReminderNotification();
+    vk::NotificationCenter::shared().post(vk::kApplicationDidEnterBackgroundNotification);
 }
 
 void AppDelegate::applicationWillEnterForeground()
@@ -185,6 +200,7 @@ void AppDelegate::applicationWillTerminate()
     call(hooks.destroyAudio);
     call(hooks.destroyFeatureConfiguration);
     game::UserProfile::getInstance()->save();
+    vk::NotificationCenter::shared().post(vk::kApplicationWillTerminateNotification);
 }
 
 bool AppDelegate::shouldUseHDAssets()

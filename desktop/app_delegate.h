@@ -4,7 +4,8 @@
 #include "CCApplication.h"
 
 // The game's application: loads the user profile, sets up the director and runs the first
-// scene, and handles going to the background, returning and terminating.
+// scene, and handles going to the background, returning and terminating (the last steps of
+// going to the background and of terminating post the view kit's notifications of them).
 // One instance per process (a second one stops the program).
 class AppDelegate : private cocos2d::CCApplication {
 public:

@@ -1,6 +1,7 @@
 #include "bundle_check.h"
 
 #include "CCSpriteFrameCache.h"
+#include "nubo4/nubo4_sdk_utils.h"
 #include "zkaudio/sound_engine.h"
 #include "zklang/string_table.h"
 
@@ -13,6 +14,7 @@ std::vector<MissingBundleItems> collectMissingBundleItems()
     add("frames", cocos2d::CCSpriteFrameCache::missingFrameNames());
     add("keys", zkutil::StringTable::sharedTable().getMissingKeys());
     add("sounds", zkutil::SoundEngine::getMissingSounds());
+    add("publisher SDK texts", nubo4::Nubo4SDKUtils::missingStringKeys());
     return all;
 }
 
@@ -21,6 +23,7 @@ void clearMissingBundleItems()
     cocos2d::CCSpriteFrameCache::clearMissingFrameNames();
     zkutil::StringTable::sharedTable().clearMissingKeys();
     zkutil::SoundEngine::clearMissingSounds();
+    nubo4::Nubo4SDKUtils::clearMissingStringKeys();
 }
 
 bool reportMissingBundleItems(std::FILE* out, const std::vector<MissingBundleItems>& missing)

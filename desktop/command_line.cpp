@@ -4,9 +4,10 @@
 #include <cstdlib>
 
 #include "game_launcher.h"
-
+#include "http/http.h"
 #include "platform/device_info.h"
 #include "platform/locale_info.h"
+#include "platform/reachability.h"
 #include "platform/wall_clock.h"
 
 namespace {
@@ -93,6 +94,29 @@ void addOptions(cocos2d::CCCommandLine& line, KelmoraOptions& o)
                 return false;
             }
             o.configUrl = v;
+            return true;
+        });
+    line.value("--network", "wifi|mobile|none", "the internet connection the platform reports (default: wifi)",
+               [&o](const std::string& v, std::string* why) {
+                   platform::NetworkStatus status;
+                   if (!platform::parseNetworkStatus(v, &status, why)) {
+                       return false;
+                   }
+                   o.network = v;
+                   return true;
+               });
+    line.value(
+        "--publisher-server", "URL",
+        "the publisher's API and portal server (the SDK's environment 1):\nhttps, or http to 127.0.0.1 or "
+        "[::1]",
+        [&o](const std::string& v, std::string* why) {
+            if (!http::isSecureOrLoopbackUrl(v) || v.find_first_of("?#") != std::string::npos || v.back() == '/') {
+                *why =
+                    "expected an https:// URL, or http:// to 127.0.0.1 or [::1], without a path ending "
+                    "in /, a query or a fragment";
+                return false;
+            }
+            o.publisherServer = v;
             return true;
         });
     line.value("--online-param", "K=V",

@@ -18,17 +18,20 @@
 #include "command_line.h"
 #include "game/savegames/savegame.h"
 #include "game/scenes/splashscene.h"
-#include "game_launcher.h"
 #include "game/userprofile.h"
+#include "game_launcher.h"
+#include "http/http.h"
 #include "kelmora/dailyrewards.h"
 #include "kelmora/kelmora.h"
 #include "platform/platform.h"
+#include "publisher_setup.h"
 #include "shell_hooks.h"
 #include "zkaudio/audio_output.h"
 #include "zkaudio/sound_engine.h"
 #include "zklang/zklang.h"
 #include "zkutil/config.h"
 #include "zkutil/dictionary_extensions.h"
+#include "zkutil/engine/director_queue.h"
 #include "zkutil/rand.h"
 
 using namespace cocos2d;
@@ -62,6 +65,10 @@ std::string programName(int argc, char** argv)
 void shutdown()
 {
     zkutil::CCDictionaryExtensions::cancelAll();
+    stopPublisherSdk();
+    // Every exchange still running ends; completions go back to the package's own queue.
+    http::shutdown();
+    zkutil::uninstallDirectorQueueAsDefault();
     // The sound before the director: its output thread posts to the director until it is closed.
     zkutil::SoundEngine::destroy();
     zkutil::AudioOutput::install(nullptr);
@@ -159,6 +166,16 @@ int kelmoraMain(int argc, char** argv, AppDelegate& application)
     // A fixed frame clock loads in the same frames every run.
     LoadingScene::setWaitForWorker(fixedClock);
     setPlayRequest(options.play);
+    if (!options.network.empty()) {
+        auto reachability = std::make_unique<platform::DesktopReachability>();
+        platform::NetworkStatus status = platform::NetworkStatus_WiFi;
+        platform::parseNetworkStatus(options.network, &status);
+        reachability->setStatus(status);
+        platform::installService<platform::IReachability>(std::move(reachability));
+    }
+    configurePublisherSdk(options.publisherServer, options.hasSeed, options.seed);
+    // Replies of the HTTP package come back through the director's task queue.
+    zkutil::installDirectorQueueAsDefault();
     auto online = std::make_unique<platform::DesktopOnlineParameters>();
     for (const auto& param : options.onlineParams) {
         online->set(param.first, param.second);

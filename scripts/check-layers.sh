@@ -15,7 +15,7 @@ while IFS=: read -r file line text; do
     status=1
   fi
 done < <(git ls-files -z 'src/*.cpp' 'src/*.h' 'libraries/*.cpp' 'libraries/*.h' 'platform/*.cpp' 'platform/*.h' \
-           'desktop/*.cpp' 'desktop/*.h' | xargs -0 -r grep -Hn '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]*/')
+           'desktop/*.cpp' 'desktop/*.h' 'tools/*.cpp' 'tools/*.h' | xargs -0 -r grep -Hn '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]*/')
 
 model_and_content=(src/game/*.h src/game/*.cpp src/game/eco src/game/map src/game/quests src/game/savegames
                    src/kelmora/*.h src/kelmora/*.cpp src/kelmora/buildings src/kelmora/units)

@@ -53,4 +53,60 @@ void DesktopAnalyticsSdk::endTimedEvent(const std::string& name, const std::map<
     recordCall(kServiceName, "endTimedEvent", CallArgs().set("name", name).set("parameters", flatten(parameters)));
 }
 
+std::unique_ptr<ISecondAnalyticsSdk> ISecondAnalyticsSdk::createDefault()
+{
+    return std::make_unique<DesktopSecondAnalyticsSdk>();
+}
+
+void DesktopSecondAnalyticsSdk::setLogEnabled(bool enabled)
+{
+    recordCall(kServiceName, "setLogEnabled", CallArgs().set("enabled", enabled));
+}
+
+void DesktopSecondAnalyticsSdk::startWithAppKey(const std::string& appKey, int reportPolicy,
+                                                const std::string& channelId)
+{
+    m_appKey = appKey;
+    recordCall(kServiceName, "startWithAppKey",
+               CallArgs().set("key", appKey).set("policy", reportPolicy).set("channel", channelId));
+}
+
+void DesktopSecondAnalyticsSdk::startSession()
+{
+    m_sessionStarted = true;
+    recordCall(kServiceName, "startSession", CallArgs());
+}
+
+void DesktopSecondAnalyticsSdk::setCrashReportEnabled(bool enabled)
+{
+    m_crashReports = enabled;
+    recordCall(kServiceName, "setCrashReportEnabled", CallArgs().set("enabled", enabled));
+}
+
+void DesktopSecondAnalyticsSdk::updateOnlineConfig(std::function<void()> finished)
+{
+    recordCall(kServiceName, "updateOnlineConfig", CallArgs());
+    auto task = [finished = std::move(finished)] {
+        recordCall(kServiceName, "onlineConfigFinished", CallArgs());
+        if (finished) {
+            finished();
+        }
+    };
+    if (m_poster) {
+        m_poster(std::move(task));
+    } else {
+        m_pending.push_back(std::move(task));
+    }
+}
+
+size_t DesktopSecondAnalyticsSdk::runPending()
+{
+    std::vector<std::function<void()>> tasks;
+    tasks.swap(m_pending);
+    for (auto& task : tasks) {
+        task();
+    }
+    return tasks.size();
+}
+
 }  // namespace platform

@@ -22,14 +22,14 @@ std::string reason(const std::string& what, const std::string& path)
 
 }  // namespace
 
-bool writeFileAtomically(const std::string& path, const std::string& data, std::string* error)
+bool writeFileAtomically(const std::string& path, const std::string& data, std::string* error, int mode)
 {
     std::filesystem::path target(path);
     if (target.has_parent_path() && !cocos2d::CCFileUtils::createDirectories(target.parent_path().string())) {
         if (error) *error = "cannot create folder " + target.parent_path().string();
         return false;
     }
-    return cocos2d::CCFileUtils::writeFileAtomically(path, data, 0644, error);
+    return cocos2d::CCFileUtils::writeFileAtomically(path, data, mode, error);
 }
 
 bool readWholeFile(const std::string& path, std::string* out, std::string* error)

@@ -37,6 +37,7 @@ bool parseJson(const std::string& text, Json::Value* out, std::string* error)
 {
     Json::CharReaderBuilder builder;
     Json::CharReaderBuilder::strictMode(&builder.settings_);
+    builder.settings_["strictRoot"] = false;  // a text or a number alone is JSON too
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     std::string message;
     Json::Value parsed;

@@ -4,6 +4,8 @@
 
 #include "platform/alert_views.h"
 #include "platform/call_recorder.h"
+#include "platform/nubo4_share.h"
+#include "platform/social_sdk.h"
 #include "platform/publisher_ads.h"
 #include "platform/services.h"
 
@@ -50,6 +52,8 @@ void pumpCallbacks()
 {
     if (hasService<IAlertViews>()) service<IAlertViews>().dispatchAnswers();
     if (hasService<IPublisherAds>()) service<IPublisherAds>().dispatchAnswers();
+    if (hasService<Nubo4SnsUI>()) service<Nubo4SnsUI>().dispatchAnswers();
+    if (hasService<SocialSdk>()) service<SocialSdk>().dispatchReplies();
 }
 
 }  // namespace platform

@@ -31,19 +31,4 @@ bool DesktopPublisherSdk::setAppKey(const std::string& key, const std::string& s
     return true;
 }
 
-void DesktopPublisherSdk::showMoreGames()
-{
-    recordCall(kServiceName, "showMoreGames");
-}
-
-void DesktopPublisherSdk::share(const std::string& snsType)
-{
-    recordCall(kServiceName, "share", std::move(CallArgs().set("sns", snsType)));
-}
-
-void DesktopPublisherSdk::showPromotionPage()
-{
-    recordCall(kServiceName, "showPromotionPage");
-}
-
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/user_defaults.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -176,7 +177,8 @@ bool DesktopUserDefaults::writeLocked()
         root[entry.first] = toJson(entry.second);
     }
     std::string error;
-    if (!detail::writeFileAtomically(m_path, detail::writeStyledJson(root) + "\n", &error)) {
+    // Tokens live here: the file is the user's alone.
+    if (!detail::writeFileAtomically(m_path, detail::writeStyledJson(root) + "\n", &error, 0600)) {
         fail("cannot store user defaults: " + error);
         return false;
     }
@@ -209,7 +211,8 @@ std::string DesktopUserDefaults::stringForKey(const std::string& key)
         auto it = m_values.find(key);
         if (it != m_values.end()) result = stringOf(it->second);
     }
-    recordCall(kServiceName, "stringForKey", CallArgs().set("key", key).set("result", result));
+    recordCall(kServiceName, "stringForKey",
+               CallArgs().set("key", key).set("result", isSecretKey(key) && !result.empty() ? "***" : result));
     return result;
 }
 
@@ -249,11 +252,21 @@ double DesktopUserDefaults::doubleForKey(const std::string& key)
     return result;
 }
 
+bool IUserDefaults::isSecretKey(const std::string& key)
+{
+    std::string lower(key);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    for (const char* word : {"token", "secret", "password"}) {
+        if (lower.find(word) != std::string::npos) return true;
+    }
+    return false;
+}
+
 void DesktopUserDefaults::store(const std::string& key, Value value, const char* call)
 {
     CallArgs args;
     args.set("key", key);
-    if (const std::string* s = std::get_if<std::string>(&value)) args.set("value", *s);
+    if (const std::string* s = std::get_if<std::string>(&value)) args.set("value", isSecretKey(key) ? "***" : *s);
     if (const long long* i = std::get_if<long long>(&value)) args.set("value", *i);
     if (const bool* b = std::get_if<bool>(&value)) args.set("value", *b);
     if (const double* d = std::get_if<double>(&value)) args.set("value", *d);
@@ -296,6 +309,50 @@ void DesktopUserDefaults::removeKey(const std::string& key)
         }
     }
     recordCall(kServiceName, "removeKey", CallArgs().set("key", key));
+}
+
+void DesktopUserDefaults::removeAllKeys()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_values.empty()) {
+            m_values.clear();
+            m_dirty = true;
+            writeLocked();
+        }
+    }
+    recordCall(kServiceName, "removeAllKeys");
+}
+
+bool DesktopUserDefaults::jsonForKey(const std::string& key, std::string* json)
+{
+    bool found = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto it = m_values.find(key);
+        if (it != m_values.end()) {
+            found = true;
+            if (json) *json = detail::writeCompactJson(toJson(it->second));
+        }
+    }
+    recordCall(kServiceName, "jsonForKey", CallArgs().set("key", key).set("result", found));
+    return found;
+}
+
+bool DesktopUserDefaults::setJson(const std::string& key, const std::string& json)
+{
+    Json::Value parsed;
+    std::string error;
+    const bool ok = detail::parseJson(json, &parsed, &error);
+    if (ok) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_values[key] = fromJson(parsed);
+        m_dirty = true;
+        writeLocked();
+    }
+    // Dictionaries may carry tokens: the value stays out of the record.
+    recordCall(kServiceName, "setJson", CallArgs().set("key", key).set("result", ok));
+    return ok;
 }
 
 bool DesktopUserDefaults::synchronize()

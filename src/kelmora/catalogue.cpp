@@ -121,8 +121,8 @@ Cornfield const cornfield(1, 1);
 Vinefield const vinefield(1, 1);
 OreVein const nuggetsVein(&resources::nuggets, 2, 2, 500, 1000);
 OreVein const oreVein(&resources::ore, 2, 2, 500, 1000);
-Street const streetDirt(1, 1, "build_street");
-Street const streetStone(1, 1, "build_street_stone");
+Street const streetDirt(1, 1, "build_street", "T_GAME_BUILDING_WAY");
+Street const streetStone(1, 1, "build_street_stone", "T_GAME_BUILDING_WAY_STONE");
 }  // namespace buildings
 
 namespace decorations {

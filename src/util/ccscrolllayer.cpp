@@ -18,6 +18,7 @@
 #include "CCSpriteFrameCache.h"
 #include "CCTouch.h"
 #include "CCTouchDispatcher.h"
+#include "util/touchtakeover.h"
 #include "zkutil/engine/actions.h"
 #include "zkutil/rand.h"
 #include "zkutil/engine/spriteutil.h"
@@ -330,18 +331,12 @@ void CCScrollLayer::ccTouchMoved(CCTouch* touch, CCEvent* event)
             claimed = true;
             // Every handler, the items' buttons included, drops the touch; then only this
             // layer takes it again.
-            claiming = true;
-            CCSet* set = new CCSet();
-            set->addObject(touch);
-            CCTouchDispatcher::sharedDispatcher()->touchesCancelled(set, event);
-            set->release();
-            claiming = false;
-            claimTouch(touch);
+            takeOverTouch(this, touch, event, claiming);
         }
     }
     if (claimed) {
-        velocity.x += p.x - lastTouch.x;
-        velocity.y += p.y - lastTouch.y;
+        motionX.drag(p.x - lastTouch.x);
+        motionY.drag(p.y - lastTouch.y);
     }
     lastTouch = p;
 }
@@ -359,28 +354,13 @@ void CCScrollLayer::ccTouchCancelled(CCTouch*, CCEvent*)
     }
 }
 
-void CCScrollLayer::claimTouch(CCTouch* touch)
-{
-    auto* handler = dynamic_cast<CCTargetedTouchHandler*>(CCTouchDispatcher::sharedDispatcher()->findHandler(this));
-    if (!handler) {
-        return;
-    }
-    CCSet* claimedTouches = handler->getClaimedTouches();
-    if (claimedTouches->containsObject(touch)) {
-        CCLog("CCScrollLayer#claimTouch: touch is already claimed!");
-        return;
-    }
-    claimedTouches->addObject(touch);
-}
-
 void CCScrollLayer::update(ccTime dt)
 {
     CCSize const size = getContentSize();
-    if (velocity.x != 0 || velocity.y != 0) {
+    if (motionX.isMoving() || motionY.isMoving()) {
         CCPoint pos = container->getPosition();
         if (orientation == kVertical) {
-            float const lowest = std::min(0.0f, size.height - contentHeight);
-            pos.y = std::min(0.0f, std::max(lowest, pos.y + 0.5f * velocity.y));
+            pos.y = motionY.coast(pos.y, std::min(0.0f, size.height - contentHeight), 0.0f);
             if (thumb && size.height < contentHeight) {
                 float const th = thumb->getContentSize().height;
                 float const range = (size.height - contentHeight) / 100;
@@ -388,25 +368,12 @@ void CCScrollLayer::update(ccTime dt)
                     CCPoint(thumb->getPosition().x, (pos.y / range) * (size.height - th) / 100 + th / 2));
             }
         } else {
-            float const lowest = std::min(0.0f, size.width - contentWidth);
-            pos.x = std::min(0.0f, std::max(lowest, pos.x + 0.5f * velocity.x));
+            pos.x = motionX.coast(pos.x, std::min(0.0f, size.width - contentWidth), 0.0f);
         }
         container->setPosition(pos);
     }
-    if (touching) {
-        velocity.x *= 0.5f;
-        velocity.y *= 0.5f;
-    } else {
-        float const damping = 1000.0f / (1000.0f + 3000.0f * dt);
-        velocity.x *= damping;
-        velocity.y *= damping;
-        if (std::fabs(velocity.x) <= 2) {
-            velocity.x = 0;
-        }
-        if (std::fabs(velocity.y) <= 2) {
-            velocity.y = 0;
-        }
-    }
+    motionX.decay(touching, dt);
+    motionY.decay(touching, dt);
     if (orientation != kVertical) {
         return;
     }

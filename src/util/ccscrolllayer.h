@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "CCLayer.h"
+#include "util/scrollmotion/scroll_motion.h"
 
 namespace cocos2d {
 class CCArray;
@@ -56,7 +57,7 @@ public:
     cocos2d::CCNode* getContainer() const { return container; }
     cocos2d::CCSize getContentExtent() const { return cocos2d::CCSize(contentWidth, contentHeight); }
     cocos2d::CCSprite* getThumb() const { return thumb; }
-    cocos2d::CCPoint getVelocity() const { return velocity; }
+    cocos2d::CCPoint getVelocity() const { return cocos2d::CCPoint(motionX.velocity(), motionY.velocity()); }
     bool isTouching() const { return touching; }
     bool isClaimed() const { return claimed; }
 
@@ -77,8 +78,6 @@ public:
     void ccTouchMoved(cocos2d::CCTouch* touch, cocos2d::CCEvent* event) override;
     void ccTouchEnded(cocos2d::CCTouch* touch, cocos2d::CCEvent* event) override;
     void ccTouchCancelled(cocos2d::CCTouch* touch, cocos2d::CCEvent* event) override;
-    // Takes the touch into the layer's own handler; logs when it already holds it.
-    void claimTouch(cocos2d::CCTouch* touch);
 
     void update(cocos2d::ccTime dt) override;
     void visit() override;
@@ -107,7 +106,9 @@ private:
     float contentHeight = 0;
     int touchPriority = kDefaultTouchPriority;
     cocos2d::CCPoint lastTouch;
-    cocos2d::CCPoint velocity;
+    // The coasting of each axis (util/scrollmotion/scroll_motion.h).
+    ScrollMotion motionX;
+    ScrollMotion motionY;
     bool touching = false;
     bool claimed = false;
     bool claiming = false;

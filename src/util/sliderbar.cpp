@@ -86,9 +86,10 @@ bool SliderBar::initWithTarget(CCObject* target_, SEL_SliderHandler selector_, i
     innerBar->setPosition(CCPoint(0, barSize.height / 2));
     bar->addChild(innerBar);
 
+    // The fill lies on the track, centred on its middle line.
     valueHolder->setType(kCCProgressTimerTypeHorizontalBarLR);
     valueHolder->setAnchorPoint(CCPoint(0, 0.5f));
-    valueHolder->setPosition(CCPoint(0, 0));
+    valueHolder->setPosition(CCPoint(0, innerSize.height / 2));
     valueHolder->setPercentage(0);
     innerBar->addChild(valueHolder);
 

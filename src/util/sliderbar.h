@@ -61,6 +61,8 @@ public:
     cocos2d::CCSprite* getBar() const { return bar; }
     cocos2d::CCSprite* getInnerBar() const { return innerBar; }
     cocos2d::CCSprite* getKnob() const { return knob; }
+    // The fill that shows the value on the track.
+    cocos2d::CCProgressTimer* getFill() const { return valueHolder; }
     MenuItemSpriteExt* getPlusButton() const { return plusButton; }
     MenuItemSpriteExt* getMinusButton() const { return minusButton; }
     bool isDragging() const { return dragging; }

@@ -133,11 +133,19 @@ TEST_F(ShellTest, LaunchThroughTheHostIsOneCallBeforeTheFirstFrame)
     EXPECT_EQ(watching->framesDrawnAtRegistration, 0);
     EXPECT_TRUE(watching->loopStartedAtRegistration);
     // The launch, then the host's lifecycle steps through the controller.
-    const std::vector<std::string> expected = {
-        "application.didFinishLaunching", "test.sleep",          "badge.setNumber",
-        "notifications.cancelAll",        "publisher.setAppKey", "application.willResignActive",
-        "application.didBecomeActive",    "badge.setNumber",     "notifications.cancelAll",
-        "application.willTerminate"};
+    // Becoming active collects the offer wall's points (the service starts on first use).
+    const std::vector<std::string> expected = {"application.didFinishLaunching",
+                                               "test.sleep",
+                                               "badge.setNumber",
+                                               "notifications.cancelAll",
+                                               "publisher.setAppKey",
+                                               "application.willResignActive",
+                                               "application.didBecomeActive",
+                                               "offerwall.start",
+                                               "offerwall.queryPoints",
+                                               "badge.setNumber",
+                                               "notifications.cancelAll",
+                                               "application.willTerminate"};
     EXPECT_EQ(calls(), expected);
     EXPECT_NE(dynamic_cast<SplashScene*>(CCDirector::sharedDirector()->getRunningScene()), nullptr);
     CCIMEDispatcher::purgeSharedDispatcher();
@@ -196,8 +204,12 @@ TEST_F(ShellTest, ResignPausesTheDirectorAndActivateResumesThenClearsBadgeAndNot
     EXPECT_FALSE(director->isPaused());
     EXPECT_DOUBLE_EQ(director->getAnimationInterval(), 1.0 / 60);
     ASSERT_EQ(watching->pausedAtSet, std::vector<bool>{false});  // resumed before the badge
-    const std::vector<std::string> expected = {"application.willResignActive", "application.didBecomeActive",
-                                               "badge.setNumber", "notifications.cancelAll"};
+    const std::vector<std::string> expected = {"application.willResignActive",
+                                               "application.didBecomeActive",
+                                               "offerwall.start",
+                                               "offerwall.queryPoints",
+                                               "badge.setNumber",
+                                               "notifications.cancelAll"};
     EXPECT_EQ(calls(), expected);
     EXPECT_EQ(watching->number(), 0);
     platform::CallRecord cancel;

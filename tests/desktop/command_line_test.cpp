@@ -68,6 +68,13 @@ TEST(CommandLine, EveryOptionInBothForms)
               "http://127.0.0.1:8080/online.plist");
     EXPECT_EQ(parseOk({"--config-url=https://config.example/o.plist"}).configUrl, "https://config.example/o.plist");
     EXPECT_TRUE(parseOk({}).configUrl.empty());
+    EXPECT_EQ("mobile", parseOk({"--network", "mobile"}).network);
+    EXPECT_EQ("none", parseOk({"--network=none"}).network);
+    EXPECT_TRUE(parseOk({}).network.empty());
+    EXPECT_EQ("http://127.0.0.1:8080", parseOk({"--publisher-server", "http://127.0.0.1:8080"}).publisherServer);
+    EXPECT_EQ("http://[::1]:9", parseOk({"--publisher-server", "http://[::1]:9"}).publisherServer);
+    EXPECT_EQ("https://api.example.invalid/base",
+              parseOk({"--publisher-server=https://api.example.invalid/base"}).publisherServer);
     const KelmoraOptions online =
         parseOk({"--online-param", "BannerAd=off", "--online-param=FullScreenAd=", "--online-param", "k=a=b"});
     EXPECT_EQ(
@@ -107,6 +114,12 @@ TEST(CommandLine, BadArgumentsAreRefusedWithTheirName)
         {{"--seed", "-3"}, "--seed"},
         {{"--config-url", "ftp://host/o.plist"}, "--config-url"},
         {{"--config-url", "/local/file.plist"}, "--config-url"},
+        {{"--network", "wlan"}, "--network"},
+        {{"--publisher-server", "http://api.example.invalid"}, "--publisher-server"},
+        {{"--publisher-server", "http://localhost:80"}, "--publisher-server"},
+        {{"--publisher-server", "https://api.example.invalid/"}, "--publisher-server"},
+        {{"--publisher-server", "https://api.example.invalid?k=v"}, "--publisher-server"},
+        {{"--publisher-server", "ftp://127.0.0.1"}, "--publisher-server"},
         {{"--online-param", "BannerAd"}, "--online-param"},
         {{"--online-param", "=off"}, "--online-param"},
         {{"--time", "2023-02-29 10:00"}, "--time"},

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "CCImage.h"
+#include "app_controller.h"
 #include "platform/call_recorder.h"
 #include "test_support.h"
 
@@ -235,13 +236,18 @@ TEST(KelmoraBinary, ScriptedBackgroundAndReturnInThePlatformLog)
     std::vector<std::string> launch;
     for (const auto& l : lines) {
         if (l.find("\"frame\":0,") == std::string::npos || l.find("\"service\":\"device\"") != std::string::npos ||
-            l.find("\"service\":\"locale\"") != std::string::npos) {
+            l.find("\"service\":\"locale\"") != std::string::npos ||
+            l.find("\"service\":\"defaults\"") != std::string::npos) {
             continue;
         }
         launch.push_back(callOf(l));
     }
+    // Registration is last; becoming active then settles the service keys (the built-in server
+    // does not resolve: the bundle's keys) and starts the second analytics SDK.
     const std::vector<std::string> launchOrder = {"application.didFinishLaunching", "badge.setNumber",
-                                                  "notifications.cancelAll", "publisher.setAppKey"};
+                                                  "notifications.cancelAll",        "publisher.setAppKey",
+                                                  "analytics2.setLogEnabled",       "analytics2.startWithAppKey",
+                                                  "analytics2.startSession",        "analytics2.updateOnlineConfig"};
     EXPECT_EQ(launch, launchOrder);
 
     // What happened after launch, in order (the ads the start-up requests left out).
@@ -250,17 +256,21 @@ TEST(KelmoraBinary, ScriptedBackgroundAndReturnInThePlatformLog)
         if (l.find("\"frame\":0,") != std::string::npos || l.find("\"service\":\"device\"") != std::string::npos ||
             l.find("\"service\":\"locale\"") != std::string::npos ||
             l.find("\"service\":\"ads\"") != std::string::npos ||
-            l.find("\"service\":\"online\"") != std::string::npos) {
+            l.find("\"service\":\"online\"") != std::string::npos ||
+            l.find("\"service\":\"defaults\"") != std::string::npos) {
             continue;
         }
         seq.push_back(callOf(l));
     }
     // The splash starts the analytics; the daily reward's notification goes before the
     // reminder and is scheduled again at termination; the return cancels both.
-    const std::vector<std::string> expected = {"analytics.setSessionReportsOnPause",
+    const std::vector<std::string> expected = {"analytics2.onlineConfigFinished",
+                                               "analytics.setSessionReportsOnPause",
                                                "analytics.startSession",
                                                "application.willResignActive",
                                                "application.didBecomeActive",
+                                               "offerwall.start",
+                                               "offerwall.queryPoints",
                                                "badge.setNumber",
                                                "notifications.cancelAll",
                                                "application.willResignActive",
@@ -271,6 +281,7 @@ TEST(KelmoraBinary, ScriptedBackgroundAndReturnInThePlatformLog)
                                                "application.willEnterForeground",
                                                "notifications.cancelAll",
                                                "application.didBecomeActive",
+                                               "offerwall.queryPoints",
                                                "badge.setNumber",
                                                "notifications.cancelAll",
                                                "application.willTerminate",
@@ -446,4 +457,26 @@ TEST(KelmoraBinary, StrictBundleNamesTheTextKeysTheLanguageLacks)
     EXPECT_EQ(lacking.exitCode, 1) << lacking.output;
     EXPECT_NE(lacking.output.find("missing keys: T_MENU_OPTIONS\n"), std::string::npos) << lacking.output;
     EXPECT_EQ(lacking.output.find("missing keys: PUSH_TEXT"), std::string::npos) << lacking.output;
+}
+
+// A return to the foreground collects the offer wall's points; the publisher secret reaches
+// neither the platform log nor the output.
+TEST(KelmoraBinary, OfferWallOnActivationAndNoSecretInThePlatformLog)
+{
+    testsupport::TempDir dir;
+    const std::string log = dir.file("platform.jsonl");
+    const std::string script = dir.write("script.txt", "@240\nbackground\n@250\nforeground\nactivate\n");
+    ProcessResult r = runKelmora(
+        "--headless --no-launch-delay --frames 270 --script '" + script + "' --platform-log '" + log + "'", dir);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    int queries = 0;
+    int registrations = 0;
+    for (const auto& l : logLines(log)) {
+        queries += has(l, "offerwall", "queryPoints") ? 1 : 0;
+        registrations += has(l, "publisher", "setAppKey") && l.find("\"secretGiven\":true") != std::string::npos;
+        EXPECT_EQ(l.find(kPublisherAppSecret), std::string::npos) << l;
+    }
+    EXPECT_GE(queries, 1);
+    EXPECT_EQ(1, registrations);
+    EXPECT_EQ(r.output.find(kPublisherAppSecret), std::string::npos);
 }

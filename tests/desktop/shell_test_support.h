@@ -15,6 +15,7 @@
 #include "game/scenes/splashscene.h"
 #include "game/userprofile.h"
 #include "platform/platform.h"
+#include "publisher_setup.h"
 #include "shell_hooks.h"
 #include "test_support.h"
 #include "zkaudio/audio_output.h"
@@ -29,6 +30,7 @@ namespace shelltest {
 inline void resetAll()
 {
     zkutil::CCDictionaryExtensions::cancelAll();
+    stopPublisherSdk();
     SplashScene::setRemoteConfigurationUrl("");
     zkutil::SoundEngine::destroy();
     zkutil::AudioOutput::install(nullptr);
@@ -115,7 +117,7 @@ protected:
     {
         std::vector<std::string> out;
         for (const auto& r : platform::CallRecorder::shared().records()) {
-            if (r.service != "device" && r.service != "locale") {
+            if (r.service != "device" && r.service != "locale" && r.service != "defaults") {
                 out.push_back(r.service + "." + r.call);
             }
         }

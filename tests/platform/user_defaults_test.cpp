@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "platform_fixture.h"
@@ -36,6 +38,26 @@ TEST_F(UserDefaultsTest, ValuesSurviveAReloadWithTheirKinds)
     // A real stays a real: it reads back as text "2", not as an integer record.
     EXPECT_EQ("2", again.stringForKey("whole"));
     EXPECT_EQ("20010", again.stringForKey("nubo4_sdk_versioncode"));
+}
+
+// Tokens are kept in a file only the user reads and never reach a record.
+TEST_F(UserDefaultsTest, TokensStayOutOfTheRecordsAndTheFileIsPrivate)
+{
+    DesktopUserDefaults defaults(path());
+    defaults.setString("FBAccessTokenKey", "SECRET-TOKEN");
+    defaults.setString("client_secret", "SECRET-TWO");
+    defaults.setString("townName", "Eastbrook");
+    EXPECT_EQ("SECRET-TOKEN", defaults.stringForKey("FBAccessTokenKey"));
+    std::string all;
+    for (const auto& r : platform::CallRecorder::shared().records("defaults")) all += r.toJson() + "\n";
+    EXPECT_EQ(std::string::npos, all.find("SECRET")) << all;
+    EXPECT_NE(std::string::npos, all.find("Eastbrook"));
+    struct stat st;
+    ASSERT_EQ(0, ::stat(path().c_str(), &st));
+    EXPECT_EQ(0600u, st.st_mode & 0777u);
+    for (const char* key : {"FBAccessTokenKey", "appSecret", "PASSWORD"})
+        EXPECT_TRUE(platform::IUserDefaults::isSecretKey(key));
+    EXPECT_FALSE(platform::IUserDefaults::isSecretKey("FBExpirationDateKey"));
 }
 
 TEST_F(UserDefaultsTest, MissingKeysAndConversions)

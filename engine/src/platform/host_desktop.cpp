@@ -66,8 +66,10 @@ public:
             return false;
         }
         SDL_StopTextInput();
-        CCLog("Host: window %dx%d (device %dx%d pixels)", static_cast<int>(std::lround(pxWidth * zoom)),
-              static_cast<int>(std::lround(pxHeight * zoom)), pxWidth, pxHeight);
+        // A zoom larger than the display opens as large as fits.
+        zoomBy(1.0f);
+        CCLog("Host: window %dx%d (device %dx%d pixels)", static_cast<int>(std::lround(pxWidth * m_zoom)),
+              static_cast<int>(std::lround(pxHeight * m_zoom)), pxWidth, pxHeight);
         return true;
     }
 
@@ -237,11 +239,38 @@ private:
         }
     }
 
+    // The window grows or shrinks about its centre and stays whole on its display: it grows
+    // no larger than the display's usable area and moves back onto it.
     void zoomBy(float factor)
     {
-        m_zoom = std::min(8.f, std::max(0.25f, m_zoom * factor));
-        SDL_SetWindowSize(m_window, std::max(1, static_cast<int>(std::lround(m_pxWidth * m_zoom))),
-                          std::max(1, static_cast<int>(std::lround(m_pxHeight * m_zoom))));
+        int x = 0, y = 0, w = 0, h = 0;
+        SDL_GetWindowPosition(m_window, &x, &y);
+        SDL_GetWindowSize(m_window, &w, &h);
+        int top = 0, left = 0, bottom = 0, right = 0;
+        if (SDL_GetWindowBordersSize(m_window, &top, &left, &bottom, &right) != 0) {
+            top = left = bottom = right = 0;
+        }
+        float zoom = std::min(8.f, std::max(0.25f, m_zoom * factor));
+        SDL_Rect usable{0, 0, 0, 0};
+        const int display = SDL_GetWindowDisplayIndex(m_window);
+        const bool bounded =
+            display >= 0 && SDL_GetDisplayUsableBounds(display, &usable) == 0 && usable.w > 0 && usable.h > 0;
+        if (bounded) {
+            const float fits = std::min(static_cast<float>(usable.w - left - right) / m_pxWidth,
+                                        static_cast<float>(usable.h - top - bottom) / m_pxHeight);
+            zoom = std::max(0.25f, std::min(zoom, fits));
+        }
+        m_zoom = zoom;
+        const int nw = std::max(1, static_cast<int>(std::lround(m_pxWidth * m_zoom)));
+        const int nh = std::max(1, static_cast<int>(std::lround(m_pxHeight * m_zoom)));
+        int nx = x + (w - nw) / 2;
+        int ny = y + (h - nh) / 2;
+        if (bounded) {
+            nx = std::max(usable.x + left, std::min(nx, usable.x + usable.w - right - nw));
+            ny = std::max(usable.y + top, std::min(ny, usable.y + usable.h - bottom - nh));
+        }
+        SDL_SetWindowSize(m_window, nw, nh);
+        SDL_SetWindowPosition(m_window, nx, ny);
     }
 
     void windowEvent(CCHost& host, const SDL_WindowEvent& e)

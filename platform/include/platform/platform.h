@@ -7,11 +7,16 @@
 #include "platform/device_info.h"
 #include "platform/local_notifications.h"
 #include "platform/locale_info.h"
+#include "platform/nubo4_community.h"
+#include "platform/nubo4_share.h"
+#include "platform/offer_wall.h"
 #include "platform/online_parameters.h"
 #include "platform/photo_album.h"
 #include "platform/publisher_ads.h"
 #include "platform/publisher_sdk.h"
+#include "platform/reachability.h"
 #include "platform/services.h"
+#include "platform/social_sdk.h"
 #include "platform/url_opener.h"
 #include "platform/user_defaults.h"
 #include "platform/wall_clock.h"
@@ -62,6 +67,10 @@ inline IAnalyticsSdk& analyticsSdk()
 {
     return service<IAnalyticsSdk>();
 }
+inline ISecondAnalyticsSdk& secondAnalyticsSdk()
+{
+    return service<ISecondAnalyticsSdk>();
+}
 inline IOnlineParameters& onlineParameters()
 {
     return service<IOnlineParameters>();
@@ -69,6 +78,10 @@ inline IOnlineParameters& onlineParameters()
 inline IPublisherAds& publisherAds()
 {
     return service<IPublisherAds>();
+}
+inline IReachability& reachability()
+{
+    return service<IReachability>();
 }
 
 }  // namespace platform

@@ -15,11 +15,6 @@ public:
     virtual bool setAppKey(const std::string& key, const std::string& secret) = 0;
     virtual bool isRegistered() const = 0;
     virtual std::string appKey() const = 0;
-    // The publisher's views: its more-games list, a social share ("tencent_weibo", ...)
-    // and its promotion web page.
-    virtual void showMoreGames() = 0;
-    virtual void share(const std::string& snsType) = 0;
-    virtual void showPromotionPage() = 0;
 
     static std::unique_ptr<IPublisherSdk> createDefault();
 };
@@ -29,10 +24,6 @@ public:
     bool setAppKey(const std::string& key, const std::string& secret) override;
     bool isRegistered() const override { return m_registered; }
     std::string appKey() const override { return m_key; }
-    // Each shows nothing and records the call.
-    void showMoreGames() override;
-    void share(const std::string& snsType) override;
-    void showPromotionPage() override;
     std::string appSecret() const { return m_secret; }
 
 private:

@@ -13,6 +13,8 @@ public:
     static constexpr const char* kServiceName = "defaults";
 
     virtual ~IUserDefaults() = default;
+    // Keys whose values never reach a record: names with "token", "secret" or "password".
+    static bool isSecretKey(const std::string& key);
 
     virtual bool hasKey(const std::string& key) = 0;
     // Missing keys read as "", 0, false and 0.0. Numbers, flags and numeric
@@ -27,6 +29,14 @@ public:
     virtual void setBool(const std::string& key, bool value) = 0;
     virtual void setDouble(const std::string& key, double value) = 0;
     virtual void removeKey(const std::string& key) = 0;
+    // Removes every key (the application's whole domain).
+    virtual void removeAllKeys() = 0;
+
+    // Any value as JSON text (a text quoted, a dictionary as an object); false when missing.
+    virtual bool jsonForKey(const std::string& key, std::string* json) = 0;
+    // Stores a value given as JSON text (dictionaries and lists included); false, storing
+    // nothing, when the text is not JSON. The call recorder sees the key, never the value.
+    virtual bool setJson(const std::string& key, const std::string& json) = 0;
 
     // Writes what is not stored yet; false when that failed (nothing is lost in memory).
     virtual bool synchronize() = 0;
@@ -35,8 +45,8 @@ public:
 };
 
 // Kept in memory and, when given a file, stored there as one JSON object after
-// every change (written whole through a temporary file, so a failed write
-// leaves the previous file). A file that cannot be read or parsed is moved
+// every change (written whole through a temporary file of mode 0600, readable by the
+// user alone, so a failed write leaves the previous file). A file that cannot be read or parsed is moved
 // aside to "<file>.corrupt" (or ".corrupt-2", ...) and the store starts empty;
 // the reason is logged and kept in lastError().
 class DesktopUserDefaults : public IUserDefaults {
@@ -59,6 +69,9 @@ public:
     void setBool(const std::string& key, bool value) override;
     void setDouble(const std::string& key, double value) override;
     void removeKey(const std::string& key) override;
+    void removeAllKeys() override;
+    bool jsonForKey(const std::string& key, std::string* json) override;
+    bool setJson(const std::string& key, const std::string& json) override;
     bool synchronize() override;
 
     const std::string& filePath() const { return m_path; }

@@ -6,11 +6,13 @@
 #include "CCActionInterval.h"
 #include "CCScheduler.h"
 #include "CCSprite.h"
+#include "game/drawables/buildingdrawable.h"
 #include "game/drawables/isometry.h"
 #include "game/drawables/selectionshape.h"
 #include "game/map/mapobject.h"
 #include "game/map/tile.h"
 #include "game/map/tilemap.h"
+#include "util/rect_union.h"
 #include "util/renderswitchnode.h"
 #include "zkutil/engine/animationscript.h"
 #include "zkutil/engine/spriteutil.h"
@@ -53,6 +55,32 @@ void addNodeBox(CCNode* n, CCRect& rect, CCPoint const& offset)
             CCNode* child = static_cast<CCNode*>(children->objectAtIndex(i));
             const CCPoint p = child->getPosition();
             addNodeBox(child, rect, CCPoint(offset.x + p.x, offset.y + p.y));
+        }
+    }
+}
+
+// The trimmed frames of the visible sprites under n, in the coordinates toNode leads to;
+// overlays (icons) and smoke are no part of the picture.
+void addPictures(CCNode* n, CCAffineTransform const& toNode, CCRect& box, bool& any)
+{
+    if (!n->getIsVisible() || dynamic_cast<RenderSwitchNode*>(n) || n->getTag() == BuildingDrawable::kSmokeTag) {
+        return;
+    }
+    if (auto* sprite = dynamic_cast<CCSprite*>(n)) {
+        const CCRect frame = sprite->getTextureRect();
+        if (frame.size.width > 0 && frame.size.height > 0 && sprite->getOpacity() > 0) {
+            const CCPoint offset = sprite->getOffsetPositionInPixels();
+            const float k = CC_CONTENT_SCALE_FACTOR();
+            const CCRect local(offset.x / k, offset.y / k, frame.size.width, frame.size.height);
+            const CCRect placed = CCRectApplyAffineTransform(local, toNode);
+            box = any ? util::rectUnion(box, placed) : placed;
+            any = true;
+        }
+    }
+    if (CCArray* children = n->getChildren()) {
+        for (unsigned i = 0; i < children->count(); ++i) {
+            CCNode* child = static_cast<CCNode*>(children->objectAtIndex(i));
+            addPictures(child, CCAffineTransformConcat(child->nodeToParentTransform(), toNode), box, any);
         }
     }
 }
@@ -243,6 +271,27 @@ CCRect Drawable::getBoundingBox()
     CCRect rect(0, 0, 0, 0);
     addNodeBox(getRootNode(), rect, CCPoint(0, 0));
     return rect;
+}
+
+CCRect Drawable::getPictureBox()
+{
+    CCRect box(0, 0, 0, 0);
+    bool any = false;
+    addPictures(getNode(), CCAffineTransformIdentity, box, any);
+    return box;
+}
+
+CCRect Drawable::getPreviewBox()
+{
+    auto empty = [](CCRect const& r) { return r.size.width <= 0 || r.size.height <= 0; };
+    CCRect box = getPictureBox();
+    if (empty(box) && selectionShape) {
+        box = selectionShape->getBoundingBox();
+    }
+    if (empty(box)) {
+        box = getBoundingBox();
+    }
+    return empty(box) ? CCRect(0, 0, 64, 64) : box;
 }
 
 void Drawable::setColor(unsigned char r, unsigned char g, unsigned char b, float duration)

@@ -76,6 +76,12 @@ public:
     void updateZOrder();
     // The union of the root node's and its descendants' content boxes (scale and rotation ignored).
     cocos2d::CCRect getBoundingBox();
+    // What the node's visible sprites show (their trimmed frames, placed, scaled and rotated),
+    // icons left out, in the node's coordinates; (0, 0, 0, 0) when nothing shows.
+    cocos2d::CCRect getPictureBox();
+    // The box a picture of the drawable is laid out by (menus, books): what it shows, else
+    // its selection shape's box, else its node's; never empty.
+    cocos2d::CCRect getPreviewBox();
     map::MapObject* getMapObject() const { return mapObject; }
 
     // ---- icons ----

@@ -1,6 +1,7 @@
 #include "game/scenes/bookmenu.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "CCActionEase.h"
@@ -12,11 +13,13 @@
 #include "CCSpriteBatchNode.h"
 #include "CCSpriteFrame.h"
 #include "CCSpriteFrameCache.h"
+#include "CCTouchHandler.h"
 #include "CCTouchDispatcher.h"
 #include "game/audio/gamesounds.h"
 #include "game/scenes/popup.h"
 #include "game/scenes/tab.h"
 #include "game/scenes/uihelpers.h"
+#include "util/touchtakeover.h"
 #include "util/ccscrolllayer.h"
 #include "util/menuitemspriteext.h"
 #include "zklang/fonts.h"
@@ -74,6 +77,75 @@ float stretch(float length, CCSprite* sprite, bool horizontal)
 
 }  // namespace
 
+// Watches the touches over the book before its buttons do, without taking them: a stroke
+// sideways takes the touch from the buttons under the finger and turns the page when it ends.
+class BookMenu::SwipeTracker : public CCObject, public CCTargetedTouchDelegate {
+public:
+    explicit SwipeTracker(BookMenu* owner) : book(owner) {}
+
+    void start()
+    {
+        if (!registered) {
+            registered = true;
+            CCTouchDispatcher::sharedDispatcher()->addTargetedDelegate(this, ModalUiState::kTouchPriority - 1, false);
+        }
+    }
+    void stop()
+    {
+        if (registered) {
+            registered = false;
+            CCTouchDispatcher::sharedDispatcher()->removeDelegate(this);
+        }
+    }
+
+    bool ccTouchBegan(CCTouch* touch, CCEvent*) override
+    {
+        if (!book->isTopUiState()) {
+            return false;
+        }
+        from = glPoint(touch);
+        swiping = false;
+        return true;
+    }
+    void ccTouchMoved(CCTouch* touch, CCEvent* event) override
+    {
+        CCPoint const to = glPoint(touch);
+        float const dx = to.x - from.x;
+        float const dy = to.y - from.y;
+        if (swiping || std::fabs(dx) < kSwipeDistance || std::fabs(dx) < 2 * std::fabs(dy)) {
+            return;
+        }
+        // Every other handler lets go of the touch; this one keeps it for its end.
+        swiping = true;
+        util::takeOverTouch(this, touch, event, cancelling);
+    }
+    void ccTouchEnded(CCTouch* touch, CCEvent*) override
+    {
+        if (swiping) {
+            swiping = false;
+            book->onSwipe(from, glPoint(touch));
+        }
+    }
+    void ccTouchCancelled(CCTouch*, CCEvent*) override
+    {
+        if (!cancelling) {
+            swiping = false;
+        }
+    }
+
+private:
+    static CCPoint glPoint(CCTouch* touch)
+    {
+        return CCDirector::sharedDirector()->convertToGL(touch->locationInView());
+    }
+
+    BookMenu* book;
+    CCPoint from;
+    bool swiping = false;
+    bool cancelling = false;
+    bool registered = false;
+};
+
 BookMenu::BookMenu()
 {
     setHidesHud(true);
@@ -87,6 +159,10 @@ BookMenu::~BookMenu()
     CC_SAFE_RELEASE(previousButton);
     CC_SAFE_RELEASE(nextButton);
     CC_SAFE_RELEASE(turnMenu);
+    if (swipeTracker) {
+        swipeTracker->stop();
+        swipeTracker->release();
+    }
 }
 
 BookMenu* BookMenu::node()
@@ -335,12 +411,14 @@ void BookMenu::createTurnButtons()
     };
     previousButton = corner("BTN_BOOK_TURN_LEFT", menu_selector(BookMenu::onPreviousPage));
     nextButton = corner("BTN_BOOK_TURN_RIGHT", menu_selector(BookMenu::onNextPage));
+    // The book rests with part of its lower border below the screen: the corners stand on
+    // the screen's edge, whole.
+    float const bottom = bookRect.origin.y + std::max(0.0f, -getRestingPosition().y);
     previousButton->setAnchorPoint(CCPoint(0.5f, 0));
-    previousButton->setPosition(
-        CCPoint(bookRect.origin.x + previousButton->getContentSize().width / 2, bookRect.origin.y));
+    previousButton->setPosition(CCPoint(bookRect.origin.x + previousButton->getContentSize().width / 2, bottom));
     previousButton->setScaleX(-previousButton->getScaleX());
     nextButton->setAnchorPoint(CCPoint(1, 0));
-    nextButton->setPosition(CCPoint(bookRect.origin.x + bookRect.size.width, bookRect.origin.y));
+    nextButton->setPosition(CCPoint(bookRect.origin.x + bookRect.size.width, bottom));
     turnMenu = CCMenu::menuWithItems(previousButton, nextButton, nullptr);
     turnMenu->retain();
     turnMenu->setPosition(CCPoint(0, 0));
@@ -410,6 +488,24 @@ void BookMenu::onNextPage(CCObject*)
 {
     if (Tab* tab = getCurrentTab()) {
         tab->turnPageForward();
+    }
+}
+
+void BookMenu::onSwipe(CCPoint const& from, CCPoint const& to)
+{
+    if (!isTopUiState() || std::fabs(to.x - from.x) < kSwipeDistance) {
+        return;
+    }
+    // The corners show where the tab can turn to.
+    bool const forward = to.x < from.x;
+    util::MenuItemSpriteExt* corner = forward ? nextButton : previousButton;
+    if (!corner || !corner->getIsVisible()) {
+        return;
+    }
+    if (forward) {
+        onNextPage(nullptr);
+    } else {
+        onPreviousPage(nullptr);
     }
 }
 
@@ -490,6 +586,14 @@ void BookMenu::onAchievements(CCObject*)
 void BookMenu::setMenusTouchEnabled(bool on)
 {
     setIsTouchEnabled(on);
+    if (on) {
+        if (!swipeTracker) {
+            swipeTracker = new SwipeTracker(this);
+        }
+        swipeTracker->start();
+    } else if (swipeTracker) {
+        swipeTracker->stop();
+    }
     if (tabMenu) {
         tabMenu->setIsTouchEnabled(on && tabs.size() >= 2);
     }
@@ -544,6 +648,9 @@ void BookMenu::onExit()
 {
     if (turnMenu && turnMenu->getParent() == this) {
         removeChild(turnMenu, true);
+    }
+    if (swipeTracker) {
+        swipeTracker->stop();
     }
     setIsTouchEnabled(false);
     ModalUiState::onExit();

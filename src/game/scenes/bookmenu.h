@@ -80,6 +80,11 @@ public:
     void onTabButton(cocos2d::CCObject* sender);
     void onPreviousPage(cocos2d::CCObject* sender);
     void onNextPage(cocos2d::CCObject* sender);
+    // A finger stroke sideways over the book this far (points) turns the page.
+    static constexpr float kSwipeDistance = 40.0f;
+    // The stroke of a finger that moved from `from` to `to` (screen points): the page turns
+    // forward for a stroke to the left and back for one to the right, when the tab has one.
+    void onSwipe(cocos2d::CCPoint const& from, cocos2d::CCPoint const& to);
 
     void onExit() override;
     void onPushed() override;
@@ -90,6 +95,8 @@ public:
     void keyMenuClicked() override {}
 
 private:
+    class SwipeTracker;
+
     void buildBook();
     void buildBookmarks();
     void rebuildTabButtons();
@@ -116,6 +123,7 @@ private:
     cocos2d::CCSprite* infoBookmark = nullptr;
     cocos2d::CCSprite* achievementsBookmark = nullptr;
     UiStack* opener = nullptr;
+    SwipeTracker* swipeTracker = nullptr;
 };
 
 }  // namespace scenes

@@ -59,11 +59,14 @@ bool HintScreen::init()
     }
     label->setColor(kTextColour);
     CCSize const labelSize = label->getContentSize();
-    CCSize const size(std::min(1.1f * labelSize.width, win.width), std::min(labelSize.height, win.height));
+    // The text keeps a margin inside the frame's border on every side.
+    float const margin = 0.6f * static_cast<float>(getFontSize(6));
+    CCSize const size(std::min(1.1f * labelSize.width + margin, win.width),
+                      std::min(labelSize.height + 2 * margin, win.height));
     frame = CCLayer::node();
     frame->setContentSize(size);
     UiHelpers::makePopupWindow(frame);
-    label->setAnchorPoint(CCPoint(0.45f, 0.5f));
+    label->setAnchorPoint(CCPoint(0.5f, 0.5f));
     label->setPosition(CCPoint(size.width / 2, size.height / 2));
     frame->addChild(label, 4);
 

@@ -43,6 +43,7 @@ std::function<void()>& tileLayerClearer()
 
 const ccColor4B LoadingScene::kBackgroundColour = {168, 148, 113, 255};
 const ccColor3B LoadingScene::kTextColour = {82, 42, 0};
+const ccColor3B LoadingScene::kTitleColour = {243, 213, 52};
 const char* const LoadingScene::kTipPattern = "T_GAME_LOADINGTIP_%03d";
 
 LoadingScene::LoadingScene()
@@ -139,6 +140,19 @@ void LoadingScene::initLoadingUi()
             butterfly->setPosition(CCPoint(0, 0));
             panel->addChild(butterfly, 1, kButterflyTag);
         }
+    }
+
+    // The game's name on the picture's ribbon.
+    const CCSize picture = panel->getContentSize();
+    if (CCLabelTTF* title = CCLabelTTF::labelWithString(zkutil::localize("T_GAMENAME").c_str(), getFontName(0),
+                                                        static_cast<float>(getFontSize(8)))) {
+        title->setColor(kTitleColour);
+        const CCSize size = title->getContentSize();
+        if (size.width > 0 && size.height > 0) {
+            title->setScale(std::min({1.0f, 0.6f * picture.width / size.width, 0.22f * picture.height / size.height}));
+        }
+        title->setPosition(CCPoint(0.5f * picture.width, 0.8f * picture.height));
+        panel->addChild(title, 1, kTitleTag);
     }
 
     CCLabelTTF* caption = CCLabelTTF::labelWithString(zkutil::localize("T_MENU_LOADING").c_str(), getFontName(1),

@@ -51,11 +51,14 @@ public:
     // The panel's background colour and the caption and tip colour.
     static const cocos2d::ccColor4B kBackgroundColour;
     static const cocos2d::ccColor3B kTextColour;
+    static const cocos2d::ccColor3B kTitleColour;
     static const char* const kTipPattern;
     // Tags: the caption and butterflies on the panel, the tip on the scene.
     static const int kCaptionTag = 2;
     static const int kButterflyTag = 3;
     static const int kTipTag = 4;
+    // The game's name on the picture's ribbon.
+    static const int kTitleTag = 5;
 
     LoadingScene();
     ~LoadingScene() override;

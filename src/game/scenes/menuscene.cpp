@@ -23,8 +23,7 @@
 #include "game/scenes/scenarioselectiontab.h"
 #include "game/scenes/uihelpers.h"
 #include "game/userprofile.h"
-#include "platform/publisher_sdk.h"
-#include "platform/services.h"
+#include "glue/nubo4.h"
 #include "util/menuitemspriteext.h"
 #include "zkaudio/audio_player.h"
 #include "zkaudio/sound_engine.h"
@@ -32,6 +31,7 @@
 #include "zklang/zklang.h"
 #include "zkutil/engine/actions.h"
 #include "zkutil/config.h"
+#include "zkutil/offer_wall.h"
 #include "zkutil/rand.h"
 #include "zkutil/rate_me.h"
 #include "zkutil/social_gaming.h"
@@ -66,6 +66,10 @@ namespace {
 MenuScene::Hooks defaultHooks()
 {
     MenuScene::Hooks h;
+    h.promotionOn = [] {
+        return zkutil::AdOfferWallManager::sharedInstance()->isSwitchOn(
+            zkutil::AdOfferWallManager::Switch_PromotionSpread);
+    };
     h.addButterflies = [](MenuScene* menu, CCRect const& area) { game::Butterfly::addFlock(menu, area, 4); };
     return h;
 }
@@ -432,7 +436,7 @@ void MenuScene::onOptionsButton(CCObject*)
 
 void MenuScene::onPromotionButton(CCObject*)
 {
-    platform::service<platform::IPublisherSdk>().showPromotionPage();
+    Nubo4Bridge::openPromotionPage();
 }
 
 void MenuScene::openFacebookPage()
@@ -479,12 +483,12 @@ void MenuScene::showAchievements()
 
 void MenuScene::showMoreGames(CCObject*)
 {
-    platform::service<platform::IPublisherSdk>().showMoreGames();
+    Nubo4Bridge::showPromotion();
 }
 
 void MenuScene::share(CCObject*)
 {
-    platform::service<platform::IPublisherSdk>().share("tencent_weibo");
+    Nubo4Bridge::share("tencent_weibo");
 }
 
 void MenuScene::keyBackClicked()

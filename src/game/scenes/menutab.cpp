@@ -94,15 +94,15 @@ bool MenuTab::setup(BookMenu* book, MapSceneLink const& link)
     const CCSize rightSize = rightPageRect().size;
     CCLayer* right = createIllustrationSite(rightSize);
     const std::string town = map.game ? map.game->getTownName() : std::string();
-    nameField = CCTextFieldTTF::textFieldWithPlaceHolder(town.c_str(), CCSize(1.25f * rightSize.width, 0),
+    nameField = CCTextFieldTTF::textFieldWithPlaceHolder(town.c_str(), CCSize(0.95f * rightSize.width, 0),
                                                          CCTextAlignmentCenter, getFontName(0),
                                                          static_cast<float>(getFontSize(22)));
     if (nameField) {
         nameField->setColor(kPageText);
         nameField->setString(town.c_str());
-        nameField->setAnchorPoint(CCPoint(0.5f, 0.5f));
-        const float frameHeight = UiHelpers::frameSprite("book_1_ro.png")->getContentSize().height;
-        nameField->setPosition(CCPoint(0.5f * rightSize.width, 0.25f * frameHeight));
+        // On the page, under its upper border: the whole name shows.
+        nameField->setAnchorPoint(CCPoint(0.5f, 1.0f));
+        nameField->setPosition(CCPoint(0.5f * rightSize.width, -0.04f * rightSize.height));
         right->addChild(nameField, 2);
     }
     addPage(right);

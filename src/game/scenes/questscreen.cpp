@@ -201,26 +201,9 @@ void QuestScreen::addTitle()
 {
     CCLabelTTF* label = makeLabel(zkutil::localize("T_GAME_TAB_QUEST"), CCSize(0, 0), CCTextAlignmentCenter, 1,
                                   static_cast<float>(getFontSize(5)), kTitleColour);
-    CCSize const size = label->getContentSize();
-    CCSprite* left = UiHelpers::frameSprite("namescroll_l.png");
-    CCSprite* middle = UiHelpers::frameSprite("namescroll_m.png");
-    CCSprite* right = UiHelpers::frameSprite("namescroll_r.png");
-    for (CCSprite* piece : {left, middle, right}) {
-        piece->setScaleY(1.1f);
-    }
-    left->setAnchorPoint(CCPoint(1, 0.5f));
-    left->setPosition(CCPoint(0, size.height / 2));
-    label->addChild(left, -1);
-    middle->setPosition(CCPoint(size.width / 2, size.height / 2));
-    if (middle->getContentSize().width > 0) {
-        middle->setScaleX(size.width / middle->getContentSize().width + 0.05f);
-    }
-    label->addChild(middle, -2);
-    right->setAnchorPoint(CCPoint(1, 0.5f));
-    right->setPosition(CCPoint(size.width + left->getContentSize().width, size.height / 2));
-    label->addChild(right, -1);
+    UiHelpers::addNameScroll(label);
     label->setAnchorPoint(CCPoint(0.5f, 1));
-    label->setPosition(CCPoint(screenSize.width / 2, screenSize.height + 0.6f * middle->getContentSize().height));
+    label->setPosition(CCPoint(screenSize.width / 2, screenSize.height + 0.6f * frameSize("namescroll_m.png").height));
     addChild(label, 15);
     title = label;
 }
@@ -361,9 +344,18 @@ CCNode* QuestScreen::createQuestSlot(QuestTracker* tracker, float slotWidth)
     titleLabel->setAnchorPoint(CCPoint(0, 0.5f));
     titleLabel->setPosition(CCPoint(e, 0.75f * sh));
     slot->addChild(titleLabel, 1, kTitleTag);
+    // What the quest asks for, in words, under its title.
+    CCLabelTTF* description = nullptr;
+    if (!quest->description.empty()) {
+        description = makeLabel(zkutil::localize(quest->description), CCSize(titleWidth, 0), CCTextAlignmentLeft, 1,
+                                0.85f * textSize, kDarkColour);
+        description->setAnchorPoint(CCPoint(0, 1));
+        slot->addChild(description, 1, kDescriptionTag);
+    }
+    float const titleBlock =
+        titleLabel->getContentSize().height + (description ? description->getContentSize().height : 0.0f);
 
-    float const hs =
-        0.75f * sh + caption->getContentSize().height + std::max(rowsHeight, titleLabel->getContentSize().height);
+    float const hs = 0.75f * sh + caption->getContentSize().height + std::max(rowsHeight, titleBlock);
 
     if (objectivesTimeout > kQuestVisibleTimerMin || failTimeout > kQuestVisibleTimerMin) {
         bool const failing = failTimeout > kQuestVisibleTimerMin;
@@ -403,11 +395,21 @@ CCNode* QuestScreen::createQuestSlot(QuestTracker* tracker, float slotWidth)
 
     addResourceRewards(slot, tracker, ws, caption->getPosition().x + caption->getContentSize().width, buttonWidth);
 
-    float const g = std::max(1.0f, hs / (1.33f * sh));
+    float g = std::max(1.0f, hs / (1.33f * sh));
+    if (description) {
+        // The title and the description stand together above the separator.
+        g = std::max(g, (0.65f * sh + titleBlock) / sh);
+    }
     for (CCSprite* piece : {left, right, middle}) {
         piece->setScaleY(g);
     }
-    titleLabel->setPosition(CCPoint(titleLabel->getPosition().x, g * 0.7f * sh));
+    if (description) {
+        float const top = (0.5f * sh + g * sh) / 2 + titleBlock / 2;
+        titleLabel->setPosition(CCPoint(e, top - titleLabel->getContentSize().height / 2));
+        description->setPosition(CCPoint(e, top - titleLabel->getContentSize().height));
+    } else {
+        titleLabel->setPosition(CCPoint(titleLabel->getPosition().x, g * 0.7f * sh));
+    }
     slot->setContentSize(CCSize(ws, hs));
     return slot;
 }

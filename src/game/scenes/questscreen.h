@@ -49,6 +49,8 @@ public:
         kFirstEntryTag = 120,
         kFirstIconFrameTag = 123,
         kFirstIconTag = 130,
+        // The quest's description under its title.
+        kDescriptionTag = 140,
     };
     // The game's collected-reward counter requests an advertisement when it would reach this.
     static constexpr int kRewardsPerAd = game::kRewardsPerAd;

@@ -107,7 +107,9 @@ bool ScenarioFinishedHintScreen::init()
     bool const tutorial = link.game && link.game->isTutorial();
 
     float const lineWidth = UiHelpers::frameSprite("book_line.png")->getContentSize().width;
-    message = CCLabelTTF::labelWithString(zkutil::localize("T_GAME_SCENARIO_NEXT").c_str(), CCSize(2 * lineWidth, 0),
+    // The tutorial offers no playing on: its text points to the main menu alone.
+    char const* messageKey = tutorial ? "T_GAME_TUTORIAL_FINISHED" : "T_GAME_SCENARIO_NEXT";
+    message = CCLabelTTF::labelWithString(zkutil::localize(messageKey).c_str(), CCSize(2 * lineWidth, 0),
                                           CCTextAlignmentLeft, getFontName(1), static_cast<float>(getFontSize(6)));
     if (!message) {
         return false;
@@ -144,13 +146,15 @@ bool ScenarioFinishedHintScreen::init()
     float const buttonHeight = mainMenuButton->getContentSize().height;
     float const f = n * buttonHeight + (n - 1) * 0.25f * buttonHeight;
     CCSize const text = message->getContentSize();
-    CCSize const size(std::min(1.1f * text.width, win.width), std::min(f + text.height, win.height));
+    // The text keeps a margin under the frame's upper border.
+    float const margin = 0.6f * static_cast<float>(getFontSize(6));
+    CCSize const size(std::min(1.1f * text.width, win.width), std::min(f + text.height + margin, win.height));
     window = CCLayer::node();
     window->setContentSize(size);
     window->setPosition(CCPoint((win.width - size.width) / 2, (win.height - size.height) / 2));
     UiHelpers::makePopupWindow(window);
     message->setAnchorPoint(CCPoint(0.5f, 1));
-    message->setPosition(CCPoint(size.width / 2, size.height));
+    message->setPosition(CCPoint(size.width / 2, size.height - margin));
     window->addChild(message, 4);
     menu->setPosition(CCPoint(size.width / 2, f / 2));
     window->addChild(menu, 5);

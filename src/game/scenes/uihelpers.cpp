@@ -71,6 +71,27 @@ float stretch(float length, float size)
 }
 }  // namespace
 
+void UiHelpers::addNameScroll(CCNode* label)
+{
+    const CCSize size = label->getContentSize();
+    CCSprite* left = frameSprite("namescroll_l.png");
+    CCSprite* middle = frameSprite("namescroll_m.png");
+    CCSprite* right = frameSprite("namescroll_r.png");
+    for (CCSprite* piece : {left, middle, right}) {
+        piece->setScaleY(1.1f);
+    }
+    left->setAnchorPoint(CCPoint(1, 0.5f));
+    left->setPosition(CCPoint(0, size.height / 2));
+    label->addChild(left, -1);
+    const float mw = middle->getContentSize().width;
+    middle->setPosition(CCPoint(size.width / 2, size.height / 2));
+    middle->setScaleX((mw > 0 ? size.width / mw : 1.0f) + 0.05f);
+    label->addChild(middle, -2);
+    right->setAnchorPoint(CCPoint(1, 0.5f));
+    right->setPosition(CCPoint(size.width + left->getContentSize().width, size.height / 2));
+    label->addChild(right, -1);
+}
+
 void UiHelpers::makePopupWindow(CCNode* node)
 {
     CCSize const size = node->getContentSize();

@@ -35,6 +35,9 @@ public:
     // high (a head wider than the room is squeezed instead). Head and end draw at z + 1, the
     // middle at z. Sets the banner's content size and returns its height.
     static float layBanner(cocos2d::CCNode* banner, cocos2d::CCSprite* head, float pageWidth, float winHeight, int z);
+    // Dresses a label as a title on a name scroll: the left, middle and right scroll pieces as
+    // its children behind it, the middle stretched a little wider than the label.
+    static void addNameScroll(cocos2d::CCNode* label);
     // A bookmark button of the dialogs ("book_close_bookmark.png") with the icon frame at its
     // centre and the click sound; null when it cannot be made.
     static util::MenuItemSpriteExt* makeBookmark(cocos2d::CCObject* target, cocos2d::SEL_MenuHandler selector,

@@ -5,9 +5,10 @@
 
 namespace kelmora {
 
-Street::Street(int width_, int height_, std::string const& key) : BuildingClass(key, width_, height_, 0)
+Street::Street(int width_, int height_, std::string const& key, std::string const& nameKey)
+    : BuildingClass(key, width_, height_, 0)
 {
-    setNameTextKey("T_GAME_BUILDING_WAY");
+    setNameTextKey(nameKey);
     setInfoTextKey("T_GAME_BUILDING_INFO_DECO");
     setIconFrameName("");
 }

@@ -9,7 +9,8 @@ namespace kelmora {
 
 class Street : public game::map::BuildingClass {
 public:
-    Street(int width, int height, std::string const& key);
+    // The name text key tells the two types apart in the building menu.
+    Street(int width, int height, std::string const& key, std::string const& nameKey);
 
     using BuildingClass::createInstance;
     // A sample building for the menu's picture: object type id key + "_0".

@@ -42,4 +42,13 @@ void GlobalRateMeListener::onRateMeButtonClicked(int buttonIndex)
     prestige->setAmount(prestige->getAmount() + kRatingReward);
 }
 
+void creditOfferWallPoints(int points)
+{
+    if (points <= 0) {
+        return;
+    }
+    game::eco::Stock* prestige = game::UserProfile::getInstance()->getStockFor(&resources::prestige);
+    prestige->setAmount(prestige->getAmount() + static_cast<float>(points));
+}
+
 }  // namespace kelmora

@@ -37,4 +37,8 @@ private:
     GlobalRateMeListener() = default;
 };
 
+// Offer-wall points redeemed: added to the profile's prestige (its capacity applies); 0 or
+// less changes nothing.
+void creditOfferWallPoints(int points);
+
 }  // namespace kelmora

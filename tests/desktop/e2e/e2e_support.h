@@ -1,9 +1,12 @@
 #pragma once
-// The whole game played through the kelmora binary: a new tutorial town, a lumberjack placed
-// from the build book, the first quest collected, fast forward until the new lumberjack has
-// its worker, the town renamed in the main-menu book, saved on the way back to the main menu
-// and the program quit there; a second run continues the saved town through the savegame book. The same steps drive a
-// headless run and a window under Xvfb.
+// The whole game played through the kelmora binary: a new tutorial town played to its end. The
+// first quest's hint, a lumberjack placed from the build book, the street laid where the street
+// tool suggests it, fast forward (and 60 s more bought with prestige) until the lumberjack
+// stands and the houses' taxes are due, the taxes collected by tapping the houses, the town
+// renamed in the main-menu book, every step's reward collected in the quest book, and the
+// tutorial's end screen leading to the main menu, where the program quits; a second run
+// continues the saved town through the savegame book. The same steps drive a headless run and
+// a window under Xvfb.
 //
 // Steps are timed in seconds; both runs use a fixed frame clock of 0.1 s (--dt), so a window
 // meets every step in the same frame as the headless run.
@@ -47,18 +50,35 @@ constexpr const char* kPause = "50 30";        // the main-menu book
 constexpr const char* kBuild = "459 147";
 constexpr const char* kQuests = "450 67";
 constexpr const char* kFastForward = "21 106";
-// The build book's lumberjack, its info screen and the placement
+constexpr const char* kBuyTick = "343 150";  // the tick of the question that sells fast forward
+// The build book's lumberjack and dirt street, the lumberjack's info screen and the placement
 constexpr const char* kLumberjack = "145 122";
+constexpr const char* kStreet = "287 235";
 constexpr const char* kHintAway = "365 106";
 constexpr const char* kBuildWithResources = "411 30";
 constexpr const char* kPlacementOk = "387 87";
-// The quest book and the quest hints
-constexpr const char* kCollect = "378 139";
+constexpr const char* kStreetOk = "452 100";  // the tick beside the suggested street's price
+// Three houses of the starting town (the taxes of each are tapped)
+constexpr const char* kHouses[] = {"95 165", "140 195", "45 180"};
+// The quest book (one quest) and the quest hints
+constexpr const char* kCollect = "371 121";
 constexpr const char* kCloseBook = "433 67";
+constexpr const char* kCloseEmptyBook = "349 90";  // the small book without quests
 constexpr const char* kHintOk = "365 98";
 // The main-menu book's menu tab
+constexpr const char* kMenuTabResume = "155 191";
 constexpr const char* kMenuTabRename = "155 150";
 constexpr const char* kMenuTabMainMenu = "155 109";
+// A continued game: the new lumberjack, its context menu's ok, the economy book's button, its
+// stock and trade bookmarks and its ok
+constexpr const char* kNewLumberjackSpot = "325 107";
+constexpr const char* kContextMenuOk = "240 25";
+constexpr const char* kEconomy = "429 30";
+constexpr const char* kStockTab = "65 230";
+constexpr const char* kTradeTab = "65 195";
+constexpr const char* kBookOk = "432 97";
+// The tutorial's end screen
+constexpr const char* kEndMainMenu = "240 135";
 // The main menu's savegame book: the newest savegame, first on the left page
 constexpr const char* kFirstSavegame = "145 242";
 
@@ -69,57 +89,99 @@ struct Box {
 };
 constexpr Box kNewLumberjack{300, 90, 50, 35};
 
+inline std::string tap(const char* spot)
+{
+    return std::string("tap ") + spot;
+}
+
 inline std::vector<Step> firstRun()
 {
     return {
         {0.3, "", "01-splash"},
-        {3.0, std::string("tap ") + kStart, "02-menu"},
-        {4.3, std::string("tap ") + kTutorial, "03-scenario-book"},
-        {5.0, std::string("tap ") + kPlay, "04-tutorial-info"},
+        {3.0, tap(kStart), "02-menu"},
+        {4.3, tap(kTutorial), "03-scenario-book"},
+        {5.0, tap(kPlay), "04-tutorial-info"},
         {5.6, "", "05-loading"},
-        // The naming popup of a new town: closed, the town keeps its given name for now.
-        {12.6, std::string("tap ") + kClosePopup, "06-map-naming-popup"},
-        {14.3, std::string("tap ") + kBuild, "07-map"},
-        {15.3, std::string("tap ") + kLumberjack, "08-build-book"},
-        {16.3, std::string("tap ") + kHintAway, "09-building-info-hint"},
-        {17.0, std::string("tap ") + kBuildWithResources, "10-building-info"},
+        // The naming popup of a new town: closed, the town keeps its given name for now. The
+        // first step's hint follows it.
+        {12.6, tap(kClosePopup), "06-map-naming-popup"},
+        {13.6, tap(kHintOk), "06-first-step-hint"},
+        // Step 1: a lumberjack from the build book.
+        {14.3, tap(kBuild), "07-map"},
+        {15.3, tap(kLumberjack), "08-build-book"},
+        {16.3, tap(kHintAway), "09-building-info-hint"},
+        {17.0, tap(kBuildWithResources), "10-building-info"},
         {18.0, "down 1 240 148", "11-placing"},
         {18.1, "move 1 260 135", ""},
         {18.2, "move 1 300 110", ""},
         {18.3, "move 1 325 98", ""},
         {18.4, "up 1 325 98", ""},
-        {18.8, std::string("tap ") + kPlacementOk, "12-placed"},
-        {20.3, std::string("tap ") + kQuests, "13-construction-site"},
-        {21.6, std::string("tap ") + kCollect, "14-quest-book"},
-        {22.6, std::string("tap ") + kCloseBook, "15-collected"},
-        {23.8, std::string("tap ") + kHintOk, "16-next-quest-hint"},
-        {24.5, std::string("tap ") + kFastForward, ""},
+        {18.8, tap(kPlacementOk), "12-placed"},
+        {20.3, tap(kQuests), "13-construction-site"},
+        {21.6, tap(kCollect), "14-quest-book"},
+        {22.6, tap(kCloseBook), "15-collected"},
+        {23.8, tap(kHintOk), "16-next-quest-hint"},
+        {24.5, tap(kFastForward), ""},
         {25.0, "", "17-fast-forward"},
-        {55.0, "", "18-built"},
+        // Step 2: the street the tool suggests, from the build book.
+        {26.0, tap(kBuild), ""},
+        {27.0, tap(kStreet), "18-build-book-streets"},
+        {28.5, tap(kStreetOk), "19-street"},
+        {30.5, tap(kQuests), "20-street-built"},
+        {31.8, tap(kCollect), "21-quest-book-street"},
+        {32.8, tap(kCloseBook), ""},
+        {34.0, tap(kHintOk), "22-third-step-hint"},
+        // Step 3: fast forward until the new lumberjack stands, then 60 s more for prestige.
+        {34.7, tap(kFastForward), ""},
+        {70.0, "", "23-built"},
+        {94.0, tap(kFastForward), ""},
+        {95.0, tap(kBuyTick), "24-buy-fast-forward"},
+        {156.0, tap(kQuests), "25-worker"},
+        {157.3, tap(kCollect), "26-quest-book-built"},
+        {158.3, tap(kCloseBook), ""},
+        {159.5, tap(kHintOk), "27-fourth-step-hint"},
+        // Step 4: the houses' taxes, due after five minutes of the game.
+        {193.0, tap(kHouses[0]), "28-taxes-due"},
+        {193.5, tap(kHouses[1]), ""},
+        {194.0, tap(kHouses[2]), ""},
         // The main-menu book: the town renamed in its menu tab (the old name deleted with
-        // backspaces, as on a keyboard), then saved on the way back to the main menu.
-        {85.5, std::string("tap ") + kPause, "19-worker"},
-        {87.0, std::string("tap ") + kMenuTabRename, "20-menu-tab"},
-        {87.3, "text \"\\b\\b\\b\\b\\b\\b\\b\\bOakford\\n\"", ""},
-        {88.0, std::string("tap ") + kMenuTabMainMenu, "21-renamed"},
+        // backspaces, as on a keyboard), then back to the map.
+        {195.0, tap(kPause), "29-taxes-collected"},
+        {196.5, tap(kMenuTabRename), "30-menu-tab"},
+        {196.8, "text \"\\b\\b\\b\\b\\b\\b\\b\\bOakford\\n\"", ""},
+        {197.5, tap(kMenuTabResume), "31-renamed"},
+        // Step 5 starts with step 4's reward and ends the tutorial: its end screen leads to the
+        // main menu, saving the town.
+        {199.0, tap(kQuests), ""},
+        {200.3, tap(kCollect), "32-quest-book-taxes"},
+        {201.3, tap(kCloseBook), ""},
+        {206.5, tap(kEndMainMenu), "33-tutorial-finished"},
         // Back in the main menu, the back key quits.
-        {97.0, "key back", "22-main-menu"},
-        {98.0, "quit", ""},
+        {214.0, "key back", "34-main-menu"},
+        {215.0, "quit", ""},
     };
 }
 
 inline std::vector<Step> secondRun()
 {
     return {
-        {3.0, std::string("tap ") + kContinue, "31-menu-continue"},
-        {4.5, std::string("tap ") + kFirstSavegame, "32-savegame-book"},
-        {5.1, "", "33-loading"},
-        {14.0, std::string("tap ") + kQuests, "34-map-continued"},
-        {15.1, std::string("tap ") + kCloseBook, "35-quest-book"},
-        {16.0, std::string("tap ") + kPause, ""},
-        {17.0, std::string("tap ") + kMenuTabMainMenu, "36-menu-tab"},
-        {25.0, "key back", "37-main-menu"},
-        {26.0, "quit", ""},
+        {3.0, tap(kContinue), "41-menu-continue"},
+        {4.5, tap(kFirstSavegame), "42-savegame-book"},
+        {5.1, "", "43-loading"},
+        // A tap on the new lumberjack opens its menu.
+        {14.0, tap(kNewLumberjackSpot), "44-map-continued"},
+        {15.0, tap(kContextMenuOk), "45-context-menu"},
+        // The economy book: happiness, stock and trade.
+        {16.0, tap(kEconomy), ""},
+        {17.5, tap(kStockTab), "46-economy-book"},
+        {18.5, tap(kTradeTab), "47-stock-tab"},
+        {19.5, tap(kBookOk), "48-trade-tab"},
+        {20.5, tap(kQuests), ""},
+        {21.6, tap(kCloseEmptyBook), "49-quest-book"},
+        {22.5, tap(kPause), ""},
+        {23.5, tap(kMenuTabMainMenu), "50-menu-tab"},
+        {31.5, "key back", "51-main-menu"},
+        {32.5, "quit", ""},
     };
 }
 
@@ -245,6 +307,8 @@ inline double share(const std::string& png, Box box, const PixelTest& test)
 constexpr Box kScreen{0, 0, 480, 320};
 // The naming popup's parchment, left of its button.
 constexpr Box kPopupParchment{125, 140, 40, 20};
+// The middle of the screen, where hints and the end screen stand.
+constexpr Box kHintParchment{120, 150, 240, 40};
 // An open book covers the screen with parchment: over a fifth of it (the map with the HUD's
 // counters shows about a tenth).
 constexpr double kBookShare = 0.17;
@@ -267,6 +331,11 @@ inline bool wood(int r, int g, int b)
 inline bool red(int r, int g, int b)
 {
     return r > 110 && g < 80 && b < 80;
+}
+// The dark wood of the name scroll behind a title.
+inline bool nameScroll(int r, int g, int b)
+{
+    return r >= 80 && r <= 150 && g >= 25 && g <= 80 && b <= 60 && r > g + 30;
 }
 // The parchment of books and popups.
 inline bool parchment(int r, int g, int b)
@@ -302,14 +371,15 @@ inline GameRun play(const Launcher& launcher, const std::vector<Step>& steps, co
         std::ofstream out(script);
         out << scriptOf(steps, launcher.fps, artefacts, launcher.captureCommand);
     }
-    const std::string args = "--no-launch-delay --seed " + std::to_string(seed) + " --time '" + time + "' --data '" +
-                             dataDir + "' --script '" + script + "' --platform-log '" + log + "'";
+    const std::string args = "--no-launch-delay --strict-bundle --seed " + std::to_string(seed) + " --time '" + time +
+                             "' --data '" + dataDir + "' --script '" + script + "' --platform-log '" + log + "'";
     run.result = runShell(launcher.commandLine(args), artefacts + "/" + name + "-output.txt");
     run.log = logLines(log);
     return run;
 }
 
-// A run ends cleanly: exit code 0 and no report of the sanitizers.
+// A run ends cleanly: exit code 0 (everything it asked the bundle for was there) and no report
+// of the sanitizers.
 inline void expectClean(const GameRun& run)
 {
     EXPECT_EQ(run.result.exitCode, 0) << run.result.output.substr(
@@ -338,38 +408,49 @@ inline void playTheWholeGame(const Launcher& launcher, const std::string& artefa
     EXPECT_GT(share(first.picture("02-menu"), Box{300, 150, 120, 20}, red), 0.3);
     EXPECT_GT(share(first.picture("03-scenario-book"), Box{90, 30, 140, 80}, parchment), 0.5);
     EXPECT_GT(share(first.picture("06-map-naming-popup"), kPopupParchment, parchment), 0.5);
+    // The first step's hint follows the popup: its text on parchment across the screen.
+    EXPECT_GT(share(first.picture("06-first-step-hint"), kHintParchment, parchment), 0.5);
     EXPECT_GT(share(first.picture("07-map"), kScreen, grass), 0.3);
     EXPECT_LT(share(first.picture("07-map"), kScreen, parchment), kBookShare - 0.05);
     EXPECT_GT(share(first.picture("08-build-book"), kScreen, parchment), kBookShare);
     EXPECT_GT(share(first.picture("14-quest-book"), kScreen, parchment), kBookShare);
-    EXPECT_GT(share(first.picture("20-menu-tab"), kScreen, parchment), kBookShare);
-    EXPECT_GT(share(first.picture("22-main-menu"), Box{300, 150, 120, 20}, red), 0.3);
+    EXPECT_GT(share(first.picture("30-menu-tab"), kScreen, parchment), kBookShare);
+    // The tutorial's end screen: parchment and its red main-menu button in the middle.
+    EXPECT_GT(share(first.picture("33-tutorial-finished"), kHintParchment, parchment), 0.3);
+    EXPECT_GT(share(first.picture("33-tutorial-finished"), Box{186, 122, 12, 16}, red), 0.5);
+    EXPECT_GT(share(first.picture("34-main-menu"), Box{300, 150, 120, 20}, red), 0.3);
     // The new lumberjack: bare ground while it is a site, wooden walls once built.
     const double site = share(first.picture("13-construction-site"), kNewLumberjack, wood);
-    const double built = share(first.picture("19-worker"), kNewLumberjack, wood);
+    const double built = share(first.picture("23-built"), kNewLumberjack, wood);
     EXPECT_LT(site, 0.15);
     EXPECT_GT(built, site + 0.2);
 
     // The platform log: the tutorial map started, the lumberjack finished under fast forward,
-    // the town was renamed once, and the run ended from the main menu.
+    // the town was renamed once, the tutorial finished, and the run ended from the main menu.
     EXPECT_EQ(countLines(first.log, {"MAP_STARTED", "Tutorial.tmm"}), 1);
     // The map session ends when the map is left for the main menu.
     EXPECT_EQ(countLines(first.log, {"endTimedEvent", "MAP_TUTORIAL_SESSION"}), 1);
     EXPECT_EQ(countLines(first.log, {"BUILDING_CONSTRUCTED", "\"building_lumberjack\""}), 1);
     EXPECT_EQ(countLines(first.log, {"TOWN_RENAME", "\"Oakford\""}), 1);
+    EXPECT_EQ(countLines(first.log, {"SCENARIO_FINISHED", "Tutorial.tmm"}), 1);
     EXPECT_EQ(countLines(first.log, {"\"willTerminate\""}), 1);
     EXPECT_EQ(countLines(first.log, {"\"didEnterBackground\""}), 0);
 
-    // The savegame: the town's name, the second lumberjack with its worker, the first quest
-    // finished and collected (the second runs).
+    // The savegame: the town's name, the second lumberjack with its worker, every step of the
+    // tutorial finished and collected in order.
     const std::string saved = savedTown(data, scratch.path());
     EXPECT_TRUE(hasLine(saved, "town Oakford")) << saved;
     EXPECT_TRUE(hasLine(saved, "building building_lumberjack 2")) << saved;
     EXPECT_TRUE(hasLine(saved, "workers building_lumberjack 2")) << saved;
-    EXPECT_TRUE(hasLine(saved, "finished quest TUTORIAL_01")) << saved;
-    EXPECT_NE(saved.find("quest TUTORIAL_02 state"), std::string::npos) << saved;
-    // Dated by the run's clock: 09:30 local time and the 88 s of the run.
-    EXPECT_EQ(savedAt(data), "2024-03-05 09:31");
+    EXPECT_NE(saved.find("finished quest TUTORIAL_01\nfinished quest TUTORIAL_02\nfinished quest TUTORIAL_03\n"),
+              std::string::npos)
+        << saved;
+    for (const char* last : {"finished quest TUTORIAL_04", "finished quest TUTORIAL_05"}) {
+        EXPECT_TRUE(hasLine(saved, last)) << last << "\n" << saved;
+    }
+    EXPECT_EQ(saved.find("\nquest TUTORIAL_"), std::string::npos) << "no step left running\n" << saved;
+    // Dated by the run's clock: 09:30 local time and the 207 s of the run.
+    EXPECT_EQ(savedAt(data), "2024-03-05 09:33");
 
     // ---- Second run: Continue, the savegame book, the saved town.
     GameRun second = play(launcher, secondRun(), artefacts, data, scratch.path(), "run2", "2024-03-05 10:30", 8);
@@ -379,15 +460,19 @@ inline void playTheWholeGame(const Launcher& launcher, const std::string& artefa
             EXPECT_TRUE(std::filesystem::exists(second.picture(s.capture))) << s.capture;
         }
     }
-    EXPECT_GT(share(second.picture("31-menu-continue"), Box{300, 175, 120, 20}, red), 0.3);
-    EXPECT_GT(share(second.picture("32-savegame-book"), kScreen, parchment), kBookShare);
+    EXPECT_GT(share(second.picture("41-menu-continue"), Box{300, 175, 120, 20}, red), 0.3);
+    EXPECT_GT(share(second.picture("42-savegame-book"), kScreen, parchment), kBookShare);
     // The map is the saved town: no naming popup, the new lumberjack stands where it was built.
-    const std::string continued = second.picture("34-map-continued");
+    const std::string continued = second.picture("44-map-continued");
     EXPECT_GT(share(continued, kScreen, grass), 0.3);
     EXPECT_LT(share(continued, kPopupParchment, parchment), 0.1);
     EXPECT_GT(share(continued, kNewLumberjack, wood), site + 0.2);
-    EXPECT_GT(share(second.picture("35-quest-book"), kScreen, parchment), kBookShare);
-    EXPECT_GT(share(second.picture("37-main-menu"), Box{300, 175, 120, 20}, red), 0.3);
+    // Its context menu: the panel and the building's name on its scroll over it.
+    EXPECT_GT(share(second.picture("45-context-menu"), Box{140, 110, 200, 40}, parchment), 0.5);
+    EXPECT_GT(share(second.picture("45-context-menu"), Box{210, 200, 60, 14}, nameScroll), 0.3);
+    EXPECT_GT(share(second.picture("47-stock-tab"), kScreen, parchment), kBookShare);
+    EXPECT_GT(share(second.picture("48-trade-tab"), kScreen, parchment), kBookShare);
+    EXPECT_GT(share(second.picture("51-main-menu"), Box{300, 175, 120, 20}, red), 0.3);
     // A continued game: the tutorial's session again, no new map, no new name.
     EXPECT_EQ(countLines(second.log, {"logEvent", "MAP_TUTORIAL_SESSION"}), 1);
     EXPECT_EQ(countLines(second.log, {"endTimedEvent", "MAP_TUTORIAL_SESSION"}), 1);
@@ -397,7 +482,7 @@ inline void playTheWholeGame(const Launcher& launcher, const std::string& artefa
     const std::string again = savedTown(data, scratch.path());
     EXPECT_TRUE(hasLine(again, "town Oakford")) << again;
     EXPECT_TRUE(hasLine(again, "building building_lumberjack 2")) << again;
-    EXPECT_TRUE(hasLine(again, "finished quest TUTORIAL_01")) << again;
+    EXPECT_TRUE(hasLine(again, "finished quest TUTORIAL_05")) << again;
 }
 
 }  // namespace e2e

@@ -1,8 +1,6 @@
 // The remote configuration of the start-up from a loopback server: only the keys it holds
-// change, and a server that is down changes nothing. (A binary of its own: the HTTP server
-// library stays out of the shell's other tests.)
-#include <httplib.h>
-
+// change, and a server that is down changes nothing. (A binary of its own: the loopback
+// server stays out of the shell's other tests.)
 #include <chrono>
 #include <map>
 #include <string>
@@ -10,41 +8,15 @@
 
 #include "../shell_test_support.h"
 #include "game/scenes/splashscene.h"
+#include "loopback_server.h"
 #include "zkutil/dictionary_extensions.h"
 
 using namespace cocos2d;
 using shelltest::ShellTest;
+using testsupport::LoopbackServer;
+using testsupport::ScriptedReply;
 
 namespace {
-
-// An HTTP server on 127.0.0.1 at a free port, serving one property list.
-class ConfigServer {
-public:
-    explicit ConfigServer(std::string body)
-    {
-        server.Get("/online.plist", [body](const httplib::Request&, httplib::Response& response) {
-            response.set_content(body, "application/xml");
-        });
-        port = server.bind_to_any_port("127.0.0.1");
-        thread = std::thread([this] { server.listen_after_bind(); });
-        for (int i = 0; i < 1000 && !server.is_running(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    }
-    ~ConfigServer() { stop(); }
-    void stop()
-    {
-        if (thread.joinable()) {
-            server.stop();
-            thread.join();
-        }
-    }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port) + "/online.plist"; }
-
-    httplib::Server server;
-    int port = 0;
-    std::thread thread;
-};
 
 const char* const kRewardsOnlyDisabled =
     "<plist version=\"1.0\"><dict><key>dailyrewards</key><dict><key>enabled</key><string>false</string>"
@@ -79,8 +51,9 @@ protected:
 
 TEST_F(RemoteConfigTest, RemoteConfigurationWithOnlyRewardsDisabledChangesOnlyThatKey)
 {
-    ConfigServer server(kRewardsOnlyDisabled);
-    SplashScene::setRemoteConfigurationUrl(server.url());
+    LoopbackServer server;
+    server.reply("/online.plist", ScriptedReply::text(200, kRewardsOnlyDisabled, "application/xml"));
+    SplashScene::setRemoteConfigurationUrl(server.url("/online.plist"));
     launch();
     const auto before = prepareRewards();
     runStartUpSteps();
@@ -92,8 +65,9 @@ TEST_F(RemoteConfigTest, RemoteConfigurationWithOnlyRewardsDisabledChangesOnlyTh
 
 TEST_F(RemoteConfigTest, RemoteConfigurationServerDownChangesNothing)
 {
-    ConfigServer server(kRewardsOnlyDisabled);
-    const std::string url = server.url();
+    LoopbackServer server;
+    server.reply("/online.plist", ScriptedReply::text(200, kRewardsOnlyDisabled, "application/xml"));
+    const std::string url = server.url("/online.plist");
     server.stop();
     SplashScene::setRemoteConfigurationUrl(url);
     launch();

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 
@@ -169,6 +170,76 @@ TEST_F(DemoProcess, WindowUnderXvfbTakesAClickAtItsCentre)
     const unsigned char* marker = pixel(512, 384);
     EXPECT_GT(marker[0], 200);
     EXPECT_LT(marker[1], 120);
+}
+
+// The value of one "KEY=VALUE" line of xdotool's --shell geometry; -1 when missing.
+int geometryValue(const std::string& geometry, const std::string& key)
+{
+    const size_t at = geometry.find(key + "=");
+    return at == std::string::npos ? -1 : std::atoi(geometry.c_str() + at + key.size() + 1);
+}
+
+TEST_F(DemoProcess, ZoomKeysKeepTheWindowOnTheScreenAndAResizedWindowLetterboxes)
+{
+    if (!haveProgram("xvfb-run"))
+        GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb): window test skipped";
+    if (!haveProgram("xdotool")) GTEST_SKIP() << "xdotool is not installed: window test skipped";
+    dir.write("lsan.supp", "leak:libdbus-1.so\n");
+    // A picture of the window every 60 frames; the run ends when the window is closed.
+    std::string script;
+    for (int frame = 60; frame <= 6000; frame += 60) {
+        script += "@" + std::to_string(frame) + "\nscreenshot shot" + std::to_string(frame / 60) + ".png\n";
+    }
+    dir.write("win.txt", script);
+    // A 960 x 640 window moved towards the lower right of a 1280 x 800 screen, then the + key
+    // three times (its own size would reach 1875 x 1250), then a wide, low window.
+    dir.write("win.sh", "LSAN_OPTIONS=suppressions=lsan.supp " + demo() +
+                            " --device phone-hd --script win.txt > demo.log 2>&1 &\n"
+                            "pid=$!\n"
+                            "wid=$(timeout 30 xdotool search --sync --onlyvisible --name engine-demo | head -1)\n"
+                            "[ -n \"$wid\" ] || { echo 'no window'; kill $pid; exit 3; }\n"
+                            "xdotool windowmove $wid 300 150\n"
+                            "sleep 0.5\n"
+                            "xdotool windowfocus --sync $wid\n"
+                            "for i in 1 2 3; do xdotool key equal; sleep 0.5; done\n"
+                            "xdotool getwindowgeometry --shell $wid > grown.txt\n"
+                            "xdotool windowsize $wid 1200 400\n"
+                            "sleep 4\n"
+                            "xdotool windowclose $wid\n"
+                            "wait $pid\n"
+                            "echo demo exit $?\n");
+    std::string out;
+    const int code =
+        runShell("cd '" + dir.path() + "' && timeout 120 xvfb-run -a -s '-screen 0 1280x800x24' sh win.sh", out);
+    ASSERT_EQ(0, code) << out << testsupport::readFile(dir.file("demo.log"));
+    EXPECT_NE(std::string::npos, out.find("demo exit 0")) << out;
+
+    // Grown as far as the screen allows, and whole on it.
+    const std::string grown = testsupport::readFile(dir.file("grown.txt"));
+    const int x = geometryValue(grown, "X"), y = geometryValue(grown, "Y");
+    const int w = geometryValue(grown, "WIDTH"), h = geometryValue(grown, "HEIGHT");
+    EXPECT_GT(w, 960) << grown;
+    EXPECT_GE(x, 0) << grown;
+    EXPECT_GE(y, 0) << grown;
+    EXPECT_LE(x + w, 1280) << grown;
+    EXPECT_LE(y + h, 800) << grown;
+    EXPECT_EQ(w * 640, h * 960) << "the device's proportions" << grown;
+
+    // The last picture, taken after the resize: the 1200 x 400 window shows the screen at
+    // 600 x 400 in its middle, black beside it.
+    int last = 0;
+    while (access(dir.file("shot" + std::to_string(last + 1) + ".png").c_str(), R_OK) == 0) ++last;
+    ASSERT_GT(last, 0) << testsupport::readFile(dir.file("demo.log"));
+    cocos2d::CCImage shot;
+    ASSERT_TRUE(shot.initWithImageFile(dir.file("shot" + std::to_string(last) + ".png").c_str()));
+    ASSERT_EQ(1200, shot.getWidth());
+    ASSERT_EQ(400, shot.getHeight());
+    auto dark = [&shot](int px, int py) {
+        const unsigned char* p = shot.getData() + (static_cast<size_t>(py) * 1200 + px) * 4;
+        return p[0] + p[1] + p[2] < 10;
+    };
+    for (int px : {20, 280, 920, 1180}) EXPECT_TRUE(dark(px, 200)) << px;
+    for (int px : {320, 600, 880}) EXPECT_FALSE(dark(px, 390)) << px;
 }
 
 }  // namespace

@@ -271,18 +271,25 @@ TEST_F(DecoValueTest, DecorationPerFifteenInhabitants)
 
 TEST(StreetEntryTest, EntriesNameTheStreetTypesAndMakeSampleBuildings)
 {
-    for (char const* key : {"build_street", "build_street_stone"}) {
+    struct Entry {
+        char const* key;
+        char const* name;
+    };
+    // Each type has its own name, so that the building menu tells them apart.
+    for (Entry const& e :
+         {Entry{"build_street", "T_GAME_BUILDING_WAY"}, Entry{"build_street_stone", "T_GAME_BUILDING_WAY_STONE"}}) {
+        std::string const key = e.key;
         BuildingClass const* c = BuildingClass::findInstance(key);
         ASSERT_NE(nullptr, dynamic_cast<kelmora::Street const*>(c)) << key;
         EXPECT_EQ(0, c->getFlags());
         EXPECT_EQ(1, c->getWidth());
         EXPECT_EQ(1, c->getHeight());
-        EXPECT_EQ("T_GAME_BUILDING_WAY", c->getNameTextKey());
+        EXPECT_EQ(e.name, c->getNameTextKey());
         EXPECT_EQ("T_GAME_BUILDING_INFO_DECO", c->getInfoTextKey());
         EXPECT_EQ("", c->getIconFrameName());
         EXPECT_TRUE(c->getConstructionCosts().empty());
         std::unique_ptr<Building> sample(c->createInstance());
-        EXPECT_EQ(std::string(key) + "_0", sample->getObjectTypeId());
+        EXPECT_EQ(key + "_0", sample->getObjectTypeId());
         EXPECT_EQ(c, sample->getClass());
     }
 }

@@ -263,14 +263,14 @@ TEST_F(RunTownTest, TheTutorialsFirstStepsFinishItsFirstQuests)
         << run.out;
     const std::string saved = runtowntest::section(run.out, "saved");
     EXPECT_NE(std::string::npos, saved.find("finished quest TUTORIAL_01\nfinished quest TUTORIAL_02\n")) << saved;
-    EXPECT_NE(std::string::npos, saved.find("quest TUTORIAL_03 state 1 0/1\n")) << saved;
+    EXPECT_NE(std::string::npos, saved.find("quest TUTORIAL_03 state 1 1/2\n")) << saved;
     EXPECT_NE(std::string::npos, saved.find("stock wood 20.00\n")) << "the second quest's reward" << saved;
 
     const runtowntest::TownRun loaded = runTown("--slot 1 --seconds 1");
     ASSERT_EQ(0, loaded.status) << testsupport::readFile(data.file("err.txt"));
     const std::string atLoad = runtowntest::section(loaded.out, "loaded");
     EXPECT_NE(std::string::npos, atLoad.find("finished quest TUTORIAL_01\nfinished quest TUTORIAL_02\n")) << atLoad;
-    EXPECT_NE(std::string::npos, atLoad.find("quest TUTORIAL_03 state 1 0/1\n")) << atLoad;
+    EXPECT_NE(std::string::npos, atLoad.find("quest TUTORIAL_03 state 1 1/2\n")) << atLoad;
     EXPECT_EQ(std::string::npos, atLoad.find("quest TUTORIAL_01 state")) << "not started again" << atLoad;
 }
 
@@ -314,6 +314,29 @@ TEST_F(RunTownTest, DISABLED_ASaveAndLoadHalfWayChangesNothing)
     }
     EXPECT_FALSE(testsupport::readFile(otherData.path() + "/savegames/autosave00/data").empty())
         << "the reload went through the autosave place";
+}
+
+// The tutorial's third step waits for the lumberjack begun in the first: a player who takes
+// long over the street finds it standing already, and the step is done as soon as it starts.
+TEST_F(RunTownTest, TheTutorialsThirdStepCountsALumberjackFinishedBeforeItStarts)
+{
+    bundle.write("tutorial.txt",
+                 "1 place building_lumberjack 33 27\n"
+                 "5 reward TUTORIAL_01\n"
+                 "200 summary                     # the new lumberjack stands, the street is not laid\n"
+                 "201 street dirt 34 36 34 40\n"
+                 "206 reward TUTORIAL_02\n"
+                 "207 summary\n"
+                 "208 reward TUTORIAL_03\n");
+    const runtowntest::TownRun run = runTown(
+        "--scenario Tutorial.tmm --seconds 210 --commands '" + bundle.file("tutorial.txt") + "'", KELMORA_BUNDLE_DIR);
+    ASSERT_EQ(0, run.status) << testsupport::readFile(data.file("err.txt"));
+    const std::string before = runtowntest::section(run.out, "summary");
+    EXPECT_NE(std::string::npos, before.find("building building_lumberjack 2\n")) << before;
+    EXPECT_NE(std::string::npos, before.find("quest TUTORIAL_02 state 1 0/1\n")) << before;
+    EXPECT_NE(std::string::npos, run.out.find("206.0 reward TUTORIAL_02: done\n")) << run.out;
+    EXPECT_NE(std::string::npos, run.out.find("\nquest TUTORIAL_03 state 2 2/2\n")) << run.out;
+    EXPECT_NE(std::string::npos, run.out.find("208.0 reward TUTORIAL_03: done\n")) << run.out;
 }
 
 }  // namespace

@@ -3,14 +3,9 @@
 // delivered on the main thread, and JSON text as engine objects.
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "CCMutableDictionary.h"
 #include "CCObject.h"
-
-namespace cocos2d {
-class CCSelector;
-}
 
 namespace zkutil {
 
@@ -24,10 +19,11 @@ public:
     };
 
     // Downloads the URL (http as given, https with certificate checks, redirects not
-    // followed) on a thread of its own. When the reply has a 2xx status, callback(dictionary)
-    // runs once on the main thread, in a later frame, with the parsed property list (empty
-    // when the body is not one). Any other status, a failed transfer, a reply above the size
-    // limit or a time-out calls nothing and logs one line (the URL as loggableUrl shows it).
+    // followed) through the HTTP package (a worker thread). When the reply has a 2xx status,
+    // callback(dictionary) runs once on the main thread, in a later frame, with the parsed
+    // property list (empty when the body is not one). Any other status, a failed transfer, a
+    // reply above the size limit or a time-out calls nothing and logs one line (the URL as
+    // loggableUrl shows it).
     static void dictionaryWithContentsOfURLAsync(const char* url, cocos2d::CCObject* target,
                                                  cocos2d::SEL_CallFuncO callback);
     // The URL as logs show it: scheme, host (with its port) and path; no user, password,
@@ -44,10 +40,10 @@ public:
     static Limits limits();
     // Downloads started whose completion has not run yet (main thread).
     static int pendingDownloads();
-    // Worker threads still running, cancelled ones included.
+    // Transfers the HTTP package's workers are performing, cancelled ones included.
     static int runningWorkers();
-    // Abandons every pending download: no callback, targets released; their threads end on
-    // their own soon after. Main thread; the shell calls it before the director goes.
+    // Abandons every pending download: no callback, targets released; their transfers end
+    // soon after. Main thread; the shell calls it before the director goes.
     static void cancelAll();
 
     ~CCDictionaryExtensions() override;
@@ -60,15 +56,10 @@ private:
     void complete();
     void cancel();
 
-    friend class DownloadCompletion;
-
-    std::thread m_worker;
-    std::shared_ptr<Transfer> m_transfer;
-    bool m_running = false;
+    std::unique_ptr<Transfer> m_transfer;
     std::string m_url;
     cocos2d::CCObject* m_target = nullptr;
     cocos2d::SEL_CallFuncO m_callback = nullptr;
-    cocos2d::CCSelector* m_completion = nullptr;
 };
 
 }  // namespace zkutil

@@ -19,6 +19,7 @@
 #include "vk/image.h"
 #include "vk/image_view.h"
 #include "vk/label.h"
+#include "vk/scroll_view.h"
 #include "vk/text_input.h"
 #include "vk/view.h"
 
@@ -32,6 +33,8 @@ namespace {
 const int kContentZ = 0;
 const int kSubviewZ = 1;
 const int kBorderZ = 2;
+const int kIndicatorZ = 3;
+const Color kIndicatorColor = Color::black(0.4f);
 const int kCornerSteps = 8;
 const float kPi = 3.14159265f;
 const Color kPlaceholder = Color::gray(0.7f);
@@ -86,6 +89,22 @@ public:
     Color color;
     float alpha = 1;
     void draw() override { drawBorder(rect, radius, width, color, alpha); }
+};
+
+// A scroll view's indicators, above its content, in the node's space (y up).
+class IndicatorNode : public CCNode {
+public:
+    ScrollView::Indicators bars;
+    float alpha = 1;
+    void draw() override
+    {
+        float const h = getContentSize().height;
+        for (Rect const& r : {bars.horizontal, bars.vertical}) {
+            if (r.isEmpty()) continue;
+            Rect const up(r.origin.x, h - r.maxY(), r.size.width, r.size.height);
+            drawRoundedRect(up, std::min(r.size.width, r.size.height) / 2, kIndicatorColor, alpha * bars.alpha);
+        }
+    }
 };
 
 std::vector<Rect>& clipStack()
@@ -238,6 +257,8 @@ void ViewNode::sync(View* v, Rect const& parentBounds, float alpha)
     Point const c = v->center();
     setPosition(CCPoint(c.x - parentBounds.origin.x, parentBounds.size.height - (c.y - parentBounds.origin.y)));
     setScale(v->scale());
+    // Clockwise on the screen in both spaces.
+    setRotation(v->rotation() * 180.f / kPi);
     setIsVisible(!v->isHidden());
     float const own = alpha * v->alpha();
     if (v->revision() != m_revision || own != m_alpha) {
@@ -270,6 +291,7 @@ void ViewNode::sync(View* v, Rect const& parentBounds, float alpha)
         }
     }
     // What moves with the clock alone.
+    if (auto* scroll = dynamic_cast<ScrollView*>(v)) showIndicators(scroll);
     if (auto* ind = dynamic_cast<ActivityIndicator*>(v)) {
         if (m_indicator) m_indicator->setRotation(30.f * static_cast<float>(ind->step()));
     }
@@ -277,6 +299,25 @@ void ViewNode::sync(View* v, Rect const& parentBounds, float alpha)
         m_caretOn = input->isFirstResponder() && static_cast<long>(std::floor(Animator::shared().now() * 2)) % 2 == 0;
     }
     if (!v->isHidden()) syncSubviews(v);
+}
+
+void ViewNode::showIndicators(ScrollView* v)
+{
+    ScrollView::Indicators const bars = v->indicators();
+    if (bars.alpha <= 0 || (bars.horizontal.isEmpty() && bars.vertical.isEmpty())) {
+        if (m_indicatorNode) m_indicatorNode->setIsVisible(false);
+        return;
+    }
+    if (!m_indicatorNode) {
+        m_indicatorNode = new IndicatorNode();
+        addChild(m_indicatorNode, kIndicatorZ);
+        m_indicatorNode->release();
+    }
+    auto* node = static_cast<IndicatorNode*>(m_indicatorNode);
+    node->setIsVisible(true);
+    node->setContentSize(getContentSize());
+    node->bars = bars;
+    node->alpha = m_alpha;
 }
 
 void ViewNode::syncSubviews(View* v)

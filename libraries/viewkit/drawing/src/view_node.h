@@ -23,6 +23,7 @@ class ImageView;
 class Label;
 class TextInputView;
 class ActivityIndicator;
+class ScrollView;
 class View;
 
 namespace drawing {
@@ -52,6 +53,8 @@ private:
     void showLabel(Label* v);
     void showTextInput(TextInputView* v);
     void showIndicator(ActivityIndicator* v);
+    // A scroll view's indicators, every frame (they fade with the clock).
+    void showIndicators(ScrollView* v);
     cocos2d::CCLabelTTF* addLabel(std::string const& text, Font const& font, float wrapWidth, Color const& color,
                                   int alignment, float alphaFactor);
     void addPiece(cocos2d::CCNode* piece, float alphaFactor);
@@ -66,8 +69,9 @@ private:
     float m_border = 0;
     bool m_clips = false;
     std::string m_contentKey;
-    cocos2d::CCNode* m_content = nullptr;     // child at z 0
-    cocos2d::CCNode* m_borderNode = nullptr;  // child at z 2
+    cocos2d::CCNode* m_content = nullptr;        // child at z 0
+    cocos2d::CCNode* m_borderNode = nullptr;     // child at z 2
+    cocos2d::CCNode* m_indicatorNode = nullptr;  // child at z 3
     struct Piece {
         cocos2d::CCNode* node;
         float alpha;

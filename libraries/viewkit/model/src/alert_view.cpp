@@ -23,14 +23,6 @@ const double kFadeOut = 0.2;
 // Ids of alerts the kit records itself, apart from the stand-in's.
 int g_nextRecordId = 1;
 
-template <class Call>
-void tell(AlertViewDelegate* delegate, AlertViewDelegate::Op op, Call call)
-{
-    if (!delegate || !delegate->implements(op)) return;
-    CallGuard keep(delegate);
-    call(delegate);
-}
-
 }  // namespace
 
 AlertView::AlertView()
@@ -234,8 +226,8 @@ void AlertView::show()
         cocos2d::CCLog("alerts: no key window to show \"%s\" in", m_titleText.c_str());
         return;
     }
-    tell(delegate(), AlertViewDelegate::Op_WillPresent,
-         [this](AlertViewDelegate* d) { d->willPresentAlertView(this); });
+    tellDelegate(delegate(), AlertViewDelegate::Op_WillPresent,
+                 [this](AlertViewDelegate* d) { d->willPresentAlertView(this); });
     Size const natural = sizeThatFits(Size());
     Size const asked = bounds().size;
     Size const size(std::max(natural.width, asked.width), std::max(natural.height, asked.height));
@@ -257,8 +249,8 @@ void AlertView::show()
     retain();
     animateKeyframes(this, KeyframeProperty_Scale, {0.01f, 1.1f, 0.9f, 1.0f}, {0, 0.5f, 0.75f, 1}, 0.4, [this](bool) {
         if (m_visible && !m_answered) {
-            tell(delegate(), AlertViewDelegate::Op_DidPresent,
-                 [this](AlertViewDelegate* d) { d->didPresentAlertView(this); });
+            tellDelegate(delegate(), AlertViewDelegate::Op_DidPresent,
+                         [this](AlertViewDelegate* d) { d->didPresentAlertView(this); });
         }
         release();
     });
@@ -303,14 +295,14 @@ void AlertView::answer(int buttonIndex, bool clicked, bool record)
                                  .set("buttonIndex", buttonIndex));
     }
     if (clicked) {
-        tell(delegate(), AlertViewDelegate::Op_ClickedButton,
-             [this, buttonIndex](AlertViewDelegate* d) { d->alertViewClickedButton(this, buttonIndex); });
+        tellDelegate(delegate(), AlertViewDelegate::Op_ClickedButton,
+                     [this, buttonIndex](AlertViewDelegate* d) { d->alertViewClickedButton(this, buttonIndex); });
     }
-    tell(delegate(), AlertViewDelegate::Op_WillDismiss,
-         [this, buttonIndex](AlertViewDelegate* d) { d->alertViewWillDismiss(this, buttonIndex); });
+    tellDelegate(delegate(), AlertViewDelegate::Op_WillDismiss,
+                 [this, buttonIndex](AlertViewDelegate* d) { d->alertViewWillDismiss(this, buttonIndex); });
     if (!m_visible) {
-        tell(delegate(), AlertViewDelegate::Op_DidDismiss,
-             [this, buttonIndex](AlertViewDelegate* d) { d->alertViewDidDismiss(this, buttonIndex); });
+        tellDelegate(delegate(), AlertViewDelegate::Op_DidDismiss,
+                     [this, buttonIndex](AlertViewDelegate* d) { d->alertViewDidDismiss(this, buttonIndex); });
         return;
     }
     // Fades out, then leaves the window.
@@ -330,8 +322,8 @@ void AlertView::answer(int buttonIndex, bool clicked, bool record)
                 ov->removeFromSuperview();
                 ov->release();
             }
-            tell(delegate(), AlertViewDelegate::Op_DidDismiss,
-                 [this, buttonIndex](AlertViewDelegate* d) { d->alertViewDidDismiss(this, buttonIndex); });
+            tellDelegate(delegate(), AlertViewDelegate::Op_DidDismiss,
+                         [this, buttonIndex](AlertViewDelegate* d) { d->alertViewDidDismiss(this, buttonIndex); });
             release();
         });
 }

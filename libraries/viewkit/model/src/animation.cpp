@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "CCWeakRef.h"
 #include "vk/view.h"
 #include "vk/weak.h"
 
@@ -76,6 +77,12 @@ struct Animator::Group {
         for (View* v : views) v->release();
         views.clear();
     }
+};
+
+struct Animator::Ticker {
+    cocos2d::CCWeakRef<cocos2d::CCObject> owner;
+    Tick tick;
+    bool removed = false;
 };
 
 struct Animator::Capture {
@@ -297,6 +304,23 @@ void Animator::advance(double seconds)
     }
     m_applying = false;
 
+    // Tickers, in the order they came; a snapshot, as a tick may add or remove tickers.
+    std::vector<std::shared_ptr<Ticker>> const tickers = m_tickers;
+    for (auto const& t : tickers) {
+        if (t->removed) continue;
+        cocos2d::CCObject* owner = t->owner.get();
+        bool again = false;
+        if (owner) {
+            CallGuard keep(owner);
+            Tick const tick = t->tick;
+            again = tick(seconds > 0 && std::isfinite(seconds) ? seconds : 0);
+        }
+        if (!again) t->removed = true;
+    }
+    m_tickers.erase(
+        std::remove_if(m_tickers.begin(), m_tickers.end(), [](std::shared_ptr<Ticker> const& t) { return t->removed; }),
+        m_tickers.end());
+
     // Completions last, oldest first; they may start or stop animations.
     std::vector<std::unique_ptr<Group>> ended;
     for (auto it = m_groups.begin(); it != m_groups.end();) {
@@ -334,8 +358,34 @@ size_t Animator::runningCount() const
     return n;
 }
 
+void Animator::addTicker(cocos2d::CCObject* owner, Tick tick)
+{
+    if (!owner || !tick) return;
+    auto t = std::make_shared<Ticker>();
+    t->owner.set(owner);
+    t->tick = std::move(tick);
+    m_tickers.push_back(std::move(t));
+}
+
+void Animator::removeTickers(cocos2d::CCObject* owner)
+{
+    for (auto& t : m_tickers) {
+        if (t->owner.get() == owner) t->removed = true;
+    }
+}
+
+bool Animator::hasTicker(cocos2d::CCObject const* owner) const
+{
+    for (auto const& t : m_tickers) {
+        if (!t->removed && t->owner.get() == owner && owner) return true;
+    }
+    return false;
+}
+
 void Animator::reset()
 {
+    for (auto& t : m_tickers) t->removed = true;
+    m_tickers.clear();
     std::vector<std::unique_ptr<Group>> groups;
     groups.swap(m_groups);
     for (auto& g : groups) g->releaseViews();

@@ -22,6 +22,14 @@ const Color kRoundedHighlight = Color::rgb(0x1a6cf0);
 void Control::addTarget(cocos2d::CCObject* target, cocos2d::SEL_MenuHandler action, unsigned events)
 {
     if (!target || !action || events == 0) return;
+    // The same target and action again only adds events: a reused cell that sets up its button
+    // for every row sends one action per tap.
+    for (Target& t : m_targets) {
+        if (t.object.get() == target && t.action == action) {
+            t.events |= events;
+            return;
+        }
+    }
     m_targets.push_back(Target{cocos2d::CCWeakRef<cocos2d::CCObject>(target), action, events});
 }
 

@@ -16,23 +16,6 @@ namespace {
 
 const char* const kBullet = "\xE2\x80\xA2";  // •
 
-// Asks a delegate that says it implements the operation; else the answer is `otherwise`.
-template <class D, class Call>
-bool ask(D* delegate, typename D::Op op, bool otherwise, Call call)
-{
-    if (!delegate || !delegate->implements(op)) return otherwise;
-    CallGuard keep(delegate);
-    return call(delegate);
-}
-
-template <class D, class Call>
-void tell(D* delegate, typename D::Op op, Call call)
-{
-    if (!delegate || !delegate->implements(op)) return;
-    CallGuard keep(delegate);
-    call(delegate);
-}
-
 }  // namespace
 
 // ---- text input
@@ -194,34 +177,35 @@ EdgeInsets TextField::textInsets() const
 
 bool TextField::shouldBecomeFirstResponder()
 {
-    return ask(delegate(), TextFieldDelegate::Op_ShouldBeginEditing, true,
-               [this](TextFieldDelegate* d) { return d->textFieldShouldBeginEditing(this); });
+    return askDelegate(delegate(), TextFieldDelegate::Op_ShouldBeginEditing, true,
+                       [this](TextFieldDelegate* d) { return d->textFieldShouldBeginEditing(this); });
 }
 
 void TextField::didBecomeFirstResponder()
 {
     changed();
-    tell(delegate(), TextFieldDelegate::Op_DidBeginEditing,
-         [this](TextFieldDelegate* d) { d->textFieldDidBeginEditing(this); });
+    tellDelegate(delegate(), TextFieldDelegate::Op_DidBeginEditing,
+                 [this](TextFieldDelegate* d) { d->textFieldDidBeginEditing(this); });
 }
 
 bool TextField::shouldResignFirstResponder()
 {
-    return ask(delegate(), TextFieldDelegate::Op_ShouldEndEditing, true,
-               [this](TextFieldDelegate* d) { return d->textFieldShouldEndEditing(this); });
+    return askDelegate(delegate(), TextFieldDelegate::Op_ShouldEndEditing, true,
+                       [this](TextFieldDelegate* d) { return d->textFieldShouldEndEditing(this); });
 }
 
 void TextField::didResignFirstResponder()
 {
     changed();
-    tell(delegate(), TextFieldDelegate::Op_DidEndEditing,
-         [this](TextFieldDelegate* d) { d->textFieldDidEndEditing(this); });
+    tellDelegate(delegate(), TextFieldDelegate::Op_DidEndEditing,
+                 [this](TextFieldDelegate* d) { d->textFieldDidEndEditing(this); });
 }
 
 bool TextField::shouldChange(TextRange range, std::string const& replacement)
 {
-    return ask(delegate(), TextFieldDelegate::Op_ShouldChangeCharacters, true,
-               [&](TextFieldDelegate* d) { return d->textFieldShouldChangeCharacters(this, range, replacement); });
+    return askDelegate(delegate(), TextFieldDelegate::Op_ShouldChangeCharacters, true, [&](TextFieldDelegate* d) {
+        return d->textFieldShouldChangeCharacters(this, range, replacement);
+    });
 }
 
 void TextField::didChange()
@@ -231,8 +215,8 @@ void TextField::didChange()
 
 bool TextField::returnPressed()
 {
-    bool const end = ask(delegate(), TextFieldDelegate::Op_ShouldReturn, true,
-                         [this](TextFieldDelegate* d) { return d->textFieldShouldReturn(this); });
+    bool const end = askDelegate(delegate(), TextFieldDelegate::Op_ShouldReturn, true,
+                                 [this](TextFieldDelegate* d) { return d->textFieldShouldReturn(this); });
     if (end) resignFirstResponder();
     return true;
 }
@@ -254,39 +238,40 @@ TextView* TextView::create(Rect const& frame)
 
 bool TextView::shouldBecomeFirstResponder()
 {
-    return ask(delegate(), TextViewDelegate::Op_ShouldBeginEditing, true,
-               [this](TextViewDelegate* d) { return d->textViewShouldBeginEditing(this); });
+    return askDelegate(delegate(), TextViewDelegate::Op_ShouldBeginEditing, true,
+                       [this](TextViewDelegate* d) { return d->textViewShouldBeginEditing(this); });
 }
 
 void TextView::didBecomeFirstResponder()
 {
     changed();
-    tell(delegate(), TextViewDelegate::Op_DidBeginEditing,
-         [this](TextViewDelegate* d) { d->textViewDidBeginEditing(this); });
+    tellDelegate(delegate(), TextViewDelegate::Op_DidBeginEditing,
+                 [this](TextViewDelegate* d) { d->textViewDidBeginEditing(this); });
 }
 
 bool TextView::shouldResignFirstResponder()
 {
-    return ask(delegate(), TextViewDelegate::Op_ShouldEndEditing, true,
-               [this](TextViewDelegate* d) { return d->textViewShouldEndEditing(this); });
+    return askDelegate(delegate(), TextViewDelegate::Op_ShouldEndEditing, true,
+                       [this](TextViewDelegate* d) { return d->textViewShouldEndEditing(this); });
 }
 
 void TextView::didResignFirstResponder()
 {
     changed();
-    tell(delegate(), TextViewDelegate::Op_DidEndEditing,
-         [this](TextViewDelegate* d) { d->textViewDidEndEditing(this); });
+    tellDelegate(delegate(), TextViewDelegate::Op_DidEndEditing,
+                 [this](TextViewDelegate* d) { d->textViewDidEndEditing(this); });
 }
 
 bool TextView::shouldChange(TextRange range, std::string const& replacement)
 {
-    return ask(delegate(), TextViewDelegate::Op_ShouldChangeText, true,
-               [&](TextViewDelegate* d) { return d->textViewShouldChangeText(this, range, replacement); });
+    return askDelegate(delegate(), TextViewDelegate::Op_ShouldChangeText, true,
+                       [&](TextViewDelegate* d) { return d->textViewShouldChangeText(this, range, replacement); });
 }
 
 void TextView::didChange()
 {
-    tell(delegate(), TextViewDelegate::Op_DidChange, [this](TextViewDelegate* d) { d->textViewDidChange(this); });
+    tellDelegate(delegate(), TextViewDelegate::Op_DidChange,
+                 [this](TextViewDelegate* d) { d->textViewDidChange(this); });
     NotificationCenter::shared().post(kTextViewTextDidChangeNotification, this);
 }
 
@@ -375,34 +360,34 @@ bool SearchBar::implements(Op op) const
 
 bool SearchBar::textFieldShouldBeginEditing(TextField*)
 {
-    return ask(delegate(), SearchBarDelegate::Op_ShouldBeginEditing, true,
-               [this](SearchBarDelegate* d) { return d->searchBarShouldBeginEditing(this); });
+    return askDelegate(delegate(), SearchBarDelegate::Op_ShouldBeginEditing, true,
+                       [this](SearchBarDelegate* d) { return d->searchBarShouldBeginEditing(this); });
 }
 
 void SearchBar::textFieldDidBeginEditing(TextField*)
 {
-    tell(delegate(), SearchBarDelegate::Op_TextDidBeginEditing,
-         [this](SearchBarDelegate* d) { d->searchBarTextDidBeginEditing(this); });
+    tellDelegate(delegate(), SearchBarDelegate::Op_TextDidBeginEditing,
+                 [this](SearchBarDelegate* d) { d->searchBarTextDidBeginEditing(this); });
 }
 
 void SearchBar::textFieldDidEndEditing(TextField*)
 {
-    tell(delegate(), SearchBarDelegate::Op_TextDidEndEditing,
-         [this](SearchBarDelegate* d) { d->searchBarTextDidEndEditing(this); });
+    tellDelegate(delegate(), SearchBarDelegate::Op_TextDidEndEditing,
+                 [this](SearchBarDelegate* d) { d->searchBarTextDidEndEditing(this); });
 }
 
 bool SearchBar::textFieldShouldReturn(TextField*)
 {
     CallGuard keep(this);
-    tell(delegate(), SearchBarDelegate::Op_SearchButtonClicked,
-         [this](SearchBarDelegate* d) { d->searchBarSearchButtonClicked(this); });
+    tellDelegate(delegate(), SearchBarDelegate::Op_SearchButtonClicked,
+                 [this](SearchBarDelegate* d) { d->searchBarSearchButtonClicked(this); });
     return true;
 }
 
 void SearchBar::onTextChanged(Notification const&)
 {
-    tell(delegate(), SearchBarDelegate::Op_TextDidChange,
-         [this](SearchBarDelegate* d) { d->searchBarTextDidChange(this, m_field->text()); });
+    tellDelegate(delegate(), SearchBarDelegate::Op_TextDidChange,
+                 [this](SearchBarDelegate* d) { d->searchBarTextDidChange(this, m_field->text()); });
 }
 
 }  // namespace vk

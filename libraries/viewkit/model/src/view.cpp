@@ -82,15 +82,54 @@ Rect View::frame() const
 {
     float const w = m_bounds.size.width * m_scale;
     float const h = m_bounds.size.height * m_scale;
-    return Rect(m_center.x - w / 2, m_center.y - h / 2, w, h);
+    if (m_rotation == 0) return Rect(m_center.x - w / 2, m_center.y - h / 2, w, h);
+    // The box around the turned rectangle.
+    float const c = std::fabs(std::cos(m_rotation)), s = std::fabs(std::sin(m_rotation));
+    float const bw = w * c + h * s, bh = w * s + h * c;
+    return Rect(m_center.x - bw / 2, m_center.y - bh / 2, bw, bh);
 }
 
 void View::setFrame(Rect const& frame)
 {
     float const s = validScale(m_scale) ? m_scale : 1.f;
-    Size const size(frame.size.width / s, frame.size.height / s);
+    Size size(frame.size.width / s, frame.size.height / s);
+    if (isAcross()) std::swap(size.width, size.height);
     Animator::shared().willChange(this, Animator::Property_Geometry);
     applyGeometry(frame.center(), size);
+}
+
+bool View::isAcross() const
+{
+    return std::fabs(std::sin(m_rotation)) > std::fabs(std::cos(m_rotation));
+}
+
+void View::setRotation(float radians)
+{
+    if (!std::isfinite(radians)) return;
+    assign(m_rotation, radians);
+}
+
+Point View::toSuperview(Point p) const
+{
+    float const x = (p.x - m_bounds.origin.x - m_bounds.size.width / 2) * m_scale;
+    float const y = (p.y - m_bounds.origin.y - m_bounds.size.height / 2) * m_scale;
+    if (m_rotation == 0) return Point(m_center.x + x, m_center.y + y);
+    float const c = std::cos(m_rotation), s = std::sin(m_rotation);
+    return Point(m_center.x + x * c - y * s, m_center.y + x * s + y * c);
+}
+
+Point View::fromSuperview(Point p) const
+{
+    float const k = validScale(m_scale) ? m_scale : 1.f;
+    float x = (p.x - m_center.x) / k;
+    float y = (p.y - m_center.y) / k;
+    if (m_rotation != 0) {
+        float const c = std::cos(m_rotation), s = std::sin(m_rotation);
+        float const rx = x * c + y * s;
+        y = -x * s + y * c;
+        x = rx;
+    }
+    return Point(x + m_bounds.origin.x + m_bounds.size.width / 2, y + m_bounds.origin.y + m_bounds.size.height / 2);
 }
 
 void View::setBounds(Rect const& bounds)
@@ -101,6 +140,12 @@ void View::setBounds(Rect const& bounds)
         changed();
     }
     applyGeometry(m_center, bounds.size);
+}
+
+void View::setBoundsOrigin(Point origin)
+{
+    if (!std::isfinite(origin.x) || !std::isfinite(origin.y)) return;
+    assign(m_bounds.origin, origin);
 }
 
 void View::setCenter(Point center)
@@ -350,8 +395,10 @@ Size View::sizeThatFits(Size) const
 void View::sizeToFit()
 {
     Rect f = frame();
-    Size const s = sizeThatFits(f.size);
+    Size const s = sizeThatFits(Size(m_bounds.size.width * m_scale, m_bounds.size.height * m_scale));
     f.size = Size(s.width * m_scale, s.height * m_scale);
+    // The frame of a view lying across holds the size turned.
+    if (isAcross()) std::swap(f.size.width, f.size.height);
     setFrame(f);
 }
 
@@ -359,11 +406,7 @@ void View::sizeToFit()
 
 Point View::convertToWindow(Point p) const
 {
-    for (View const* v = this; v->m_superview; v = v->m_superview) {
-        Rect const& b = v->m_bounds;
-        p = Point(v->m_center.x + (p.x - b.origin.x - b.size.width / 2) * v->m_scale,
-                  v->m_center.y + (p.y - b.origin.y - b.size.height / 2) * v->m_scale);
-    }
+    for (View const* v = this; v->m_superview; v = v->m_superview) p = v->toSuperview(p);
     return p;
 }
 
@@ -372,13 +415,7 @@ Point View::convertFromWindow(Point p) const
     // Root first, down to this view.
     std::vector<View const*> chain;
     for (View const* v = this; v->m_superview; v = v->m_superview) chain.push_back(v);
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        View const* v = *it;
-        float const s = validScale(v->m_scale) ? v->m_scale : 1.f;
-        Rect const& b = v->m_bounds;
-        p = Point((p.x - v->m_center.x) / s + b.origin.x + b.size.width / 2,
-                  (p.y - v->m_center.y) / s + b.origin.y + b.size.height / 2);
-    }
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) p = (*it)->fromSuperview(p);
     return p;
 }
 
@@ -390,9 +427,17 @@ Point View::convertPoint(Point p, View const* to) const
 
 Rect View::convertRect(Rect const& r, View const* to) const
 {
-    Point const a = convertPoint(r.origin, to);
-    Point const b = convertPoint(Point(r.maxX(), r.maxY()), to);
-    return Rect(std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y));
+    // The box around the four corners, which a turn moves apart.
+    Point const corners[4] = {convertPoint(r.origin, to), convertPoint(Point(r.maxX(), r.minY()), to),
+                              convertPoint(Point(r.minX(), r.maxY()), to), convertPoint(Point(r.maxX(), r.maxY()), to)};
+    float x0 = corners[0].x, y0 = corners[0].y, x1 = x0, y1 = y0;
+    for (Point const& c : corners) {
+        x0 = std::min(x0, c.x);
+        y0 = std::min(y0, c.y);
+        x1 = std::max(x1, c.x);
+        y1 = std::max(y1, c.y);
+    }
+    return Rect(x0, y0, x1 - x0, y1 - y0);
 }
 
 // ---- hit testing
@@ -409,11 +454,7 @@ View* View::hitTest(Point p)
     if (m_clipsToBounds && !inside) return nullptr;
     for (auto it = m_subviews.rbegin(); it != m_subviews.rend(); ++it) {
         View* v = *it;
-        float const s = validScale(v->m_scale) ? v->m_scale : 1.f;
-        Rect const& b = v->m_bounds;
-        Point const local((p.x - v->m_center.x) / s + b.origin.x + b.size.width / 2,
-                          (p.y - v->m_center.y) / s + b.origin.y + b.size.height / 2);
-        if (View* hit = v->hitTest(local)) return hit;
+        if (View* hit = v->hitTest(v->fromSuperview(p))) return hit;
     }
     return inside ? this : nullptr;
 }

@@ -209,14 +209,16 @@ bool Window::touchBegan(int id, Point p)
     t.touch.view = hit;
     t.view = hit;
     hit->retain();
-    // The recognisers of the hit view and its superviews, up to a view that keeps its touches.
+    // The recognisers of the hit view and its superviews; above a view that keeps its touches
+    // only those that see the touches of controls.
+    bool kept = false;
     for (View* v = hit; v; v = v->superview()) {
         for (GestureRecognizer* r : v->gestureRecognizers()) {
-            if (!r->isEnabled()) continue;
+            if (!r->isEnabled() || (kept && !r->seesTouchesOfControls())) continue;
             r->retain();
             t.recognizers.push_back(r);
         }
-        if (v->keepsTouchesFromAncestors()) break;
+        if (v->keepsTouchesFromAncestors()) kept = true;
     }
     Tracked& tracked = m_touches.emplace(id, t).first->second;
     std::vector<GestureRecognizer*> const rs = tracked.recognizers;

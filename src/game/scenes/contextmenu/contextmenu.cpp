@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "CCActionEase.h"
 #include "CCActionInterval.h"
 #include "CCDirector.h"
 #include "CCLabelAtlas.h"
+#include "CCLabelTTF.h"
 #include "CCLayer.h"
 #include "CCMenu.h"
 #include "CCProgressTimer.h"
@@ -34,6 +36,8 @@
 #include "kelmora/buildings/workingbuildings.h"
 #include "kelmora/catalogue.h"
 #include "util/menuitemspriteext.h"
+#include "zklang/fonts.h"
+#include "zklang/string_table.h"
 #include "zkutil/engine/actions.h"
 #include "zkutil/engine/ad_manager.h"
 
@@ -54,11 +58,66 @@ const ccColor3B kFloatingColour = {230, 169, 8};
 const unsigned char kDimmedOpacity = 140;
 // The durability bar's bottom below the picture, in bar heights.
 const float kDecayBarDrop = 1.5f;
+// The side buttons stand this high in the top piece (in its heights), so that their captions
+// stay on it.
+const float kSideButtonHeight = 0.62f;
 
 // Economy book tabs the working button opens.
 const int kHappinessTab = 0;
 const int kStockTab = 1;
 const int kTradeTab = 2;
+
+const ccColor3B kNameColour = {243, 213, 52};
+const ccColor3B kCaptionColour = {82, 42, 0};
+
+// A short text under a button (or beside a bar), at its natural size whatever the parent's
+// scale.
+CCLabelTTF* caption(std::string const& key)
+{
+    CCLabelTTF* label =
+        CCLabelTTF::labelWithString(zkutil::localize(key).c_str(), getFontName(1), static_cast<float>(getFontSize(2)));
+    if (label) {
+        label->setColor(kCaptionColour);
+    }
+    return label;
+}
+
+CCLabelTTF* captionUnder(CCNode* button, std::string const& key)
+{
+    CCLabelTTF* label = caption(key);
+    if (label) {
+        label->setAnchorPoint(CCPoint(0.5f, 1.0f));
+        label->setPosition(CCPoint(button->getContentSize().width / 2, 0));
+        button->addChild(label, 5, ContextMenu::kCaptionTag);
+    }
+    return label;
+}
+
+// Captions of a row of buttons spaced `step` apart, shrunk alike until neighbours keep a gap
+// and the outer ones stay within `width` around the middle.
+void fitCaptionRow(std::vector<CCLabelTTF*> const& row, float step, float width)
+{
+    const float gap = 3;
+    float k = 1;
+    for (size_t i = 0; i < row.size(); ++i) {
+        const float w = row[i] ? row[i]->getContentSize().width : 0;
+        if (i + 1 < row.size() && row[i + 1]) {
+            const float pair = (w + row[i + 1]->getContentSize().width) / 2;
+            if (pair > 0) {
+                k = std::min(k, (step - gap) / pair);
+            }
+        }
+        const float reach = width / 2 - std::abs(static_cast<float>(i) - (row.size() - 1) / 2.0f) * step;
+        if (w > 0 && reach > 0) {
+            k = std::min(k, 2 * reach / w);
+        }
+    }
+    for (CCLabelTTF* label : row) {
+        if (label) {
+            label->setScale(k);
+        }
+    }
+}
 
 ContextMenuHooks& hooksStore()
 {
@@ -281,25 +340,6 @@ void ContextMenu::buildPanel()
             shown = preview;
         }
     }
-    CCNode* drawn = hooksStore().makePicture && shown ? hooksStore().makePicture(shown) : nullptr;
-    const CCSize pictureSize = drawn ? drawn->getContentSize() : CCSize(0.6f * tw, 0.5f * th);
-    const float w = std::max(1.0f, pictureSize.width);
-    const float h = std::max(1.0f, pictureSize.height);
-    const float k = std::min(1.0f, std::min(0.65f * pw / w, 0.6f * th / h));
-    holder = CCLayerColor::layerWithColorWidthHeight(ccc4(100, 100, 100, 0), w, h);
-    holder->retain();
-    holder->setIsRelativeAnchorPoint(true);
-    holder->setAnchorPoint(CCPoint(0.5f, 0.5f));
-    holder->setScale(k);
-    holder->setPosition(CCPoint(pw / 2, ty - 0.05f * th));
-    if (drawn) {
-        picture = drawn;
-        picture->retain();
-        picture->setAnchorPoint(CCPoint(0, 0));
-        holder->addChild(picture, 1);
-    }
-    addChild(holder);
-
     CCSprite* bookmark = UiHelpers::frameSprite("book_close_bookmark.png");
     bookmark->setAnchorPoint(CCPoint(0.5f, 1.0f));
     bookmark->setPosition(CCPoint(pw / 2, 0.1f * mark.height));
@@ -310,13 +350,66 @@ void ContextMenu::buildPanel()
     buttonMenu->setPosition(CCPoint(0, 0));
     addChild(buttonMenu, 1);
     addActionButtons(ty, tw, th, bx, mark.height);
-    addBars(k);
     addSlotButtons(tw, mark.width, g);
+    // Its name on a scroll over the panel's top, clear of the buttons.
+    if (CCLabelTTF* name = CCLabelTTF::labelWithString(zkutil::localize(shown->getClass()->getNameTextKey()).c_str(),
+                                                       getFontName(1), static_cast<float>(getFontSize(5)))) {
+        name->setColor(kNameColour);
+        float const room = 0.7f * pw;
+        if (name->getContentSize().width > room) {
+            name->setScale(room / name->getContentSize().width);
+        }
+        UiHelpers::addNameScroll(name);
+        float const overhang =
+            std::max(0.0f, (1.1f * frameSize("namescroll_m.png").height - name->getContentSize().height) / 2 *
+                               name->getScaleY());
+        float buttonsTop = 0;
+        for (const char* id : {kDemolishId, kRepairId, kWorkingId}) {
+            if (CCNode* button = getButton(id)) {
+                buttonsTop = std::max(buttonsTop, CCRect::CCRectGetMaxY(button->boundingBox()));
+            }
+        }
+        name->setAnchorPoint(CCPoint(0.5f, 0.0f));
+        name->setPosition(CCPoint(pw / 2, std::max(ty + th, buttonsTop + overhang + 1)));
+        addChild(name, 2, kNameTag);
+    }
     if (site) {
         rebuildRows(true);
     } else if (harvests > 0) {
         rebuildRows(false);
     }
+
+    // The picture fills the room between the top piece (with the captions under its buttons)
+    // and what stands below: the worker slots, the rows and the bars under the picture.
+    float floor = rowsBase;
+    CCArray* plates = rowsLayer ? rowsLayer->getChildren() : nullptr;
+    for (unsigned int i = 0; plates && i < plates->count(); ++i) {
+        floor = std::max(floor, CCRect::CCRectGetMaxY(static_cast<CCNode*>(plates->objectAtIndex(i))->boundingBox()));
+    }
+    const float bar = frameSize("context_decay_00.png").height;
+    const bool decays = !site && buildingClass->getDecayRate() > 0.0f;
+    const bool earns = classIs<kelmora::ResidenceBase>(building) || classIs<kelmora::Marketplace>(building);
+    floor += ((decays ? 1 : 0) + (earns ? 1 : 0)) * kDecayBarDrop * bar + 2;
+    CCNode* drawn = hooksStore().makePicture && shown ? hooksStore().makePicture(shown) : nullptr;
+    const CCSize pictureSize = drawn ? drawn->getContentSize() : CCSize(0.6f * tw, 0.5f * th);
+    const float w = std::max(1.0f, pictureSize.width);
+    const float h = std::max(1.0f, pictureSize.height);
+    const float room = std::max(0.3f * th, ty - 4 - floor);
+    const float k = std::min(1.0f, std::min(0.65f * pw / w, room / h));
+    holder = CCLayerColor::layerWithColorWidthHeight(ccc4(100, 100, 100, 0), w, h);
+    holder->retain();
+    holder->setIsRelativeAnchorPoint(true);
+    holder->setAnchorPoint(CCPoint(0.5f, 0.0f));
+    holder->setScale(k);
+    holder->setPosition(CCPoint(pw / 2, std::max(floor, ty - 4 - h * k)));
+    if (drawn) {
+        picture = drawn;
+        picture->retain();
+        picture->setAnchorPoint(CCPoint(0, 0));
+        holder->addChild(picture, 1);
+    }
+    addChild(holder);
+    addBars(k);
     if (!listeningToBuilding) {
         building->addListener(this);
         listeningToBuilding = true;
@@ -337,7 +430,7 @@ void ContextMenu::addActionButtons(float ty, float tw, float th, float bx, float
 
     util::MenuItemSpriteExt* demolish = makeButton(UiHelpers::frameSprite("but_demolish.png"), this,
                                                    menu_selector(ContextMenu::onDemolish), kClickSound, kDemolishId);
-    demolish->setPosition(CCPoint(bx - 0.195f * tw, ty + 0.54f * th));
+    demolish->setPosition(CCPoint(bx - 0.195f * tw, ty + kSideButtonHeight * th));
     if (!buildingClass->hasFlag(map::Building_Demolishable) || (game && game->isKeyDisallowed(kDemolishId))) {
         disableButton(demolish);
     }
@@ -351,20 +444,32 @@ void ContextMenu::addActionButtons(float ty, float tw, float th, float bx, float
         disableButton(repair);
     }
 
+    // The working button's picture and, in words under it, what it opens.
     const char* workingImage = "but_storage.png";
+    const char* workingCaption = "T_GAME_TAB_RESOURCES";
     if (classIs<kelmora::Marketplace>(building)) {
         workingImage = "but_trader.png";
+        workingCaption = "T_GAME_TAB_TRADING";
     } else if (classIs<kelmora::ResidenceBase>(building) || classIs<kelmora::Jousting>(building) ||
                classIs<kelmora::Church>(building)) {
         workingImage = "but_tax_mood.png";
+        workingCaption = "T_GAME_TAB_HAPPYNESS";
     } else if (buildingClass == &kelmora::buildings::collector) {
         workingImage = "but_collect_all.png";
+        workingCaption = "T_GAME_CONTEXTMENU_COLLECTALL";
     } else if (buildingClass == &kelmora::buildings::carpenter) {
         workingImage = "but_repair_all.png";
+        workingCaption = "T_GAME_CONTEXTMENU_REPAIRALL";
     }
     workingButton = makeButton(UiHelpers::frameSprite(workingImage), this, menu_selector(ContextMenu::onWorking),
                                kClickSound, kWorkingId);
-    workingButton->setPosition(CCPoint(bx + 0.195f * tw, ty + 0.54f * th));
+    workingButton->setPosition(CCPoint(bx + 0.195f * tw, ty + kSideButtonHeight * th));
+
+    // What each button does, in words under it.
+    fitCaptionRow({captionUnder(demolish, "T_GAME_CONTEXTMENU_DEMOLISH"),
+                   captionUnder(repair, site ? "T_GAME_CONTEXTMENU_FINISHNOW" : "T_GAME_CONTEXTMENU_REPAIR"),
+                   captionUnder(workingButton, workingCaption)},
+                  0.195f * tw, tw);
 
     CCNode* catcherImage = CCNode::node();
     catcherImage->setContentSize(panel);
@@ -397,23 +502,30 @@ void ContextMenu::addBars(float k)
             decayTimer->setPercentage(building->getDurability() * 100.0f);
             background->addChild(decayTimer, 1);
         }
+        if (CCLabelTTF* label = caption("T_GAME_CONTEXTMENU_CONDITION")) {
+            label->setAnchorPoint(CCPoint(1.0f, 0.5f));
+            label->setPosition(CCPoint(-4, background->getContentSize().height / 2));
+            background->addChild(label, 2, kCaptionTag);
+        }
     }
     const bool residence = classIs<kelmora::ResidenceBase>(building);
     if (residence || classIs<kelmora::Marketplace>(building)) {
         CCSprite* background = UiHelpers::frameSprite("context_decay_00.png");
         const CCSize size = background->getContentSize();
         background->setAnchorPoint(CCPoint(0.5f, 0.0f));
-        // Below the durability bar when there is one.
-        float y = -5.0f * size.height;
-        if (decayTimer) {
-            y = std::min(y, -2.0f * kDecayBarDrop * size.height / k);
-        }
+        // Under the picture, below the durability bar when there is one.
+        const float y = -(decayTimer ? 2.0f : 1.0f) * kDecayBarDrop * size.height / k;
         background->setPosition(CCPoint(box.width / 2, y));
         background->setScale(1.0f / k);
         holder->addChild(background);
         CCSprite* icon = UiHelpers::frameSprite(residence ? "res_coins.png" : "icon_merchant.png");
         icon->setPosition(CCPoint(-0.33f * size.width, size.height / 2));
         background->addChild(icon, 2);
+        if (CCLabelTTF* label = caption(residence ? "T_GAME_CONTEXTMENU_TAXES" : "T_GAME_CONTEXTMENU_MERCHANT")) {
+            label->setAnchorPoint(CCPoint(1.0f, 0.5f));
+            label->setPosition(CCPoint(-0.33f * size.width - icon->getContentSize().width / 2 - 2, size.height / 2));
+            background->addChild(label, 2, kCaptionTag);
+        }
         goldTimer = CCProgressTimer::progressWithFile("images/hud/context_gold_01.png");
         if (goldTimer) {
             goldTimer->retain();

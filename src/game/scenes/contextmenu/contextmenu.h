@@ -61,6 +61,9 @@ public:
     // Selectors of the action buttons' questions.
     static constexpr int kQuestionZOrder = 999;
     static constexpr int kNoActionTag = 0x5a;
+    // The building's name over the panel, and the captions of buttons and bars.
+    static constexpr int kNameTag = 0x6e;
+    static constexpr int kCaptionTag = 0x63;
 
     // A tap of the map on a building in the normal mode (the map checks that no screen holds
     // the map). A residence with at least one whole coin of taxes pays them (floating amount,

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <sstream>
 
 #include "CCActionEase.h"
 #include "CCActionInterval.h"
 #include "CCDirector.h"
+#include "CCLabelTTF.h"
 #include "CCLayer.h"
 #include "CCMenu.h"
 #include "CCSprite.h"
@@ -15,7 +17,9 @@
 #include "game/drawables/selectionshape.h"
 #include "game/gameinstance.h"
 #include "game/map/building.h"
+#include "game/eco/globalstock.h"
 #include "game/map/buildingclass.h"
+#include "game/map/groundtype.h"
 #include "game/map/tilemap.h"
 #include "game/quests/objective_building.h"
 #include "game/quests/quest_handler.h"
@@ -24,7 +28,9 @@
 #include "game/scenes/hintscreen.h"
 #include "game/scenes/mapscene/hudlayer.h"
 #include "game/userprofile.h"
+#include "kelmora/catalogue.h"
 #include "util/menuitemspriteext.h"
+#include "zklang/fonts.h"
 #include "zklang/string_table.h"
 
 using namespace cocos2d;
@@ -35,25 +41,17 @@ namespace scenes {
 namespace {
 
 const char* const kClickSound = "sfx_playeractions_button_click";
+const ccColor3B kTextColour = {82, 42, 0};
+// Amounts the town cannot cover yet.
+const ccColor3B kShortColour = {176, 36, 24};
 const char* const kStreetDirt = "build_street";
 const char* const kStreetStone = "build_street_stone";
 
-// The box a preview is laid out by: the selection shape's, else the node's own.
-CCRect previewBox(drawables::IDrawable* d)
+// Scales a node down (never up) to the width.
+void fitWidth(CCNode* node, float width)
 {
-    CCRect box(0, 0, 0, 0);
-    if (auto* drawable = dynamic_cast<drawables::Drawable*>(d)) {
-        if (drawables::SelectionShape* shape = drawable->getSelectionShape()) {
-            box = shape->getBoundingBox();
-        }
-        if (box.size.width <= 0 || box.size.height <= 0) {
-            box = drawable->getBoundingBox();
-        }
-    }
-    if (box.size.width <= 0 || box.size.height <= 0) {
-        box = CCRect(0, 0, 64, 64);
-    }
-    return box;
+    float const w = node->getContentSize().width;
+    node->setScale(w > width && w > 0 ? width / w : 1.0f);
 }
 
 CCNode* rootNodeOf(drawables::IDrawable* d)
@@ -127,9 +125,8 @@ bool BuildingTab::setup(BookMenu*, map::TileMap* map, CCSize const& pageSize,
     classes = list;
     float const W = pageSize.width;
     float const H = pageSize.height;
-    float const u = H / 3.5f;
-    float const s = u / 2 + u / 10;
-    float y = -s;
+    // Two columns and three rows of cells a page; y runs down from the page's top edge at 0.
+    CCSize const cell(W / 2, H / kRowsPerPage);
     CCMenu* menu = nullptr;
     auto finishPage = [&]() {
         if (!menu) {
@@ -143,44 +140,22 @@ bool BuildingTab::setup(BookMenu*, map::TileMap* map, CCSize const& pageSize,
     };
     int k = 0;
     for (map::BuildingClass const* c : classes) {
-        ++k;
         drawables::IDrawable* d = nullptr;
         map::Building* b = makePreview(c, tileMap, &d);
         previewBuildings.push_back(b);
         previewDrawables.push_back(d);
-        CCRect const box = previewBox(d);
-        float const f = std::min({kMaxPreviewScale, (W / 2) / box.size.width, u / box.size.height});
-        float x;
-        if (k % 2 == 1) {
-            y -= s;
-            x = 0.25f * W;
-        } else {
-            x = 0.75f * W + W / 18;
-        }
-        CCLayerColor* container =
-            CCLayerColor::layerWithColorWidthHeight(ccc4(100, 100, 100, 0), box.size.width, box.size.height);
-        container->setIsRelativeAnchorPoint(true);
-        container->setAnchorPoint(CCPoint(0.5f, 0));
-        if (CCNode* node = rootNodeOf(d)) {
-            node->setPosition(CCPoint(-box.origin.x, -box.origin.y));
-            container->addChild(node);
-        }
         SEL_MenuHandler action = menu_selector(BuildingTab::showBuildingInfo);
         if (c->getTypeId() == kStreetDirt) {
             action = menu_selector(BuildingTab::onStreetButton);
         } else if (c->getTypeId() == kStreetStone) {
             action = menu_selector(BuildingTab::onStoneStreetButton);
         }
-        util::MenuItemSpriteExt* button = util::MenuItemSpriteExt::create(container, nullptr, this, action, kClickSound,
-                                                                          false, false, false, c->getTypeId());
+        util::MenuItemSpriteExt* button = makeCell(c, d, cell, action);
         if (!button) {
             return false;
         }
-        button->setAnchorPoint(CCPoint(0.5f, 0));
-        button->setPosition(CCPoint(x, y));
-        button->setScale(f);
-        button->setTwinkleOpacity(255);
-        addMarkers(button, c, box, f, W);
+        int const onPage = k % (2 * kRowsPerPage);
+        button->setPosition(CCPoint((onPage % 2 + 0.5f) * cell.width, -(onPage / 2 + 0.5f) * cell.height));
         buttons[c] = button;
         if (!menu) {
             menu = CCMenu::node();
@@ -188,12 +163,9 @@ bool BuildingTab::setup(BookMenu*, map::TileMap* map, CCSize const& pageSize,
             menu->setPosition(CCPoint(0, 0));
         }
         menu->addChild(button);
-        if (k % 2 == 0) {
-            y -= s;
-            if (std::abs(static_cast<int>(y)) >= static_cast<int>(H)) {
-                finishPage();
-                y = -s;
-            }
+        ++k;
+        if (k % (2 * kRowsPerPage) == 0) {
+            finishPage();
         }
     }
     finishPage();
@@ -204,20 +176,170 @@ bool BuildingTab::setup(BookMenu*, map::TileMap* map, CCSize const& pageSize,
     return true;
 }
 
-void BuildingTab::addMarkers(util::MenuItemSpriteExt* button, map::BuildingClass const* c, CCRect const& box, float f,
-                             float W)
+util::MenuItemSpriteExt* BuildingTab::makeCell(map::BuildingClass const* c, drawables::IDrawable* d, CCSize const& cell,
+                                               SEL_MenuHandler action)
+{
+    // The cell: the picture on top, the name and the price under it.
+    CCLayerColor* face = CCLayerColor::layerWithColorWidthHeight(ccc4(100, 100, 100, 0), cell.width, cell.height);
+    float const pad = 0.05f * cell.width;
+    float priceHeight = 0;
+    if (CCNode* price = makePriceRow(c, cell.width - 2 * pad)) {
+        fitWidth(price, cell.width - 2 * pad);
+        price->setAnchorPoint(CCPoint(0.5f, 0));
+        price->setPosition(CCPoint(cell.width / 2, pad / 2));
+        face->addChild(price, 2, kPriceTag);
+        priceHeight = price->getContentSize().height * price->getScale();
+    }
+    float nameHeight = 0;
+    if (CCLabelTTF* name = CCLabelTTF::labelWithString(zkutil::localize(c->getNameTextKey()).c_str(), getFontName(1),
+                                                       static_cast<float>(getFontSize(2)))) {
+        name->setColor(kTextColour);
+        fitWidth(name, cell.width - 2 * pad);
+        name->setAnchorPoint(CCPoint(0.5f, 0));
+        name->setPosition(CCPoint(cell.width / 2, pad / 2 + priceHeight));
+        face->addChild(name, 2, kNameTag);
+        nameHeight = name->getContentSize().height * name->getScale();
+    }
+    // The picture fills the room above, at most twice its size.
+    CCRect const area(pad, pad / 2 + priceHeight + nameHeight, cell.width - 2 * pad,
+                      cell.height - 1.5f * pad - priceHeight - nameHeight);
+    auto* drawable = dynamic_cast<drawables::Drawable*>(d);
+    CCRect const box = drawable ? drawable->getPreviewBox() : CCRect(0, 0, 64, 64);
+    float const f = std::min({kMaxPreviewScale, area.size.width / box.size.width, area.size.height / box.size.height});
+    CCNode* picture = CCNode::node();
+    picture->setContentSize(box.size);
+    picture->setAnchorPoint(CCPoint(0.5f, 0));
+    picture->setScale(f);
+    picture->setPosition(CCPoint(cell.width / 2, area.origin.y));
+    if (CCNode* node = rootNodeOf(d)) {
+        node->setPosition(CCPoint(-box.origin.x, -box.origin.y));
+        picture->addChild(node);
+    }
+    face->addChild(picture, 1, kPictureTag);
+
+    util::MenuItemSpriteExt* button =
+        util::MenuItemSpriteExt::create(face, nullptr, this, action, kClickSound, false, false, false, c->getTypeId());
+    if (!button) {
+        return nullptr;
+    }
+    button->setAnchorPoint(CCPoint(0.5f, 0.5f));
+    button->setTwinkleOpacity(255);
+    CCRect const shown(cell.width / 2 - box.size.width * f / 2, area.origin.y, box.size.width * f, box.size.height * f);
+    addMarkers(button, c, shown, cell);
+    return button;
+}
+
+CCNode* BuildingTab::makePriceRow(map::BuildingClass const* c, float width)
+{
+    // Streets cost coins by the tile; everything else what it takes to build.
+    std::vector<eco::ResourceAmount> costs;
+    bool perTile = false;
+    if (c->getTypeId() == kStreetDirt || c->getTypeId() == kStreetStone) {
+        map::StreetType const& type = kelmora::streets::byName(c->getTypeId() == kStreetDirt ? "dirt" : "stone");
+        costs.emplace_back(&kelmora::resources::coins, type.getExtra1());
+        perTile = true;
+    } else {
+        costs = c->getConstructionCosts();
+    }
+    GameInstance* game = getGame();
+    float const textSize = static_cast<float>(getFontSize(2));
+    // One entry per cost: the amount, then the good's icon.
+    std::vector<CCNode*> entries;
+    for (eco::ResourceAmount const& cost : costs) {
+        CCLabelTTF* amount = nullptr;
+        if (cost.resource) {
+            std::ostringstream text;
+            text << cost.amount;
+            amount = CCLabelTTF::labelWithString(text.str().c_str(), getFontName(1), textSize);
+        }
+        if (!amount) {
+            continue;
+        }
+        bool covered = false;
+        if (game) {
+            covered = c->hasFlag(map::Building_PlacedFinished) || perTile
+                          ? game->getGlobalStock().isAvailable(cost)
+                          : cost.amount <= game->getTotalResourceAmount(cost.resource);
+        }
+        amount->setColor(covered ? kTextColour : kShortColour);
+        CCNode* entry = CCNode::node();
+        float const h = amount->getContentSize().height;
+        amount->setAnchorPoint(CCPoint(0, 0));
+        entry->addChild(amount);
+        float x = amount->getContentSize().width + 0.1f * h;
+        if (CCSprite* icon = CCSprite::spriteWithSpriteFrameName(cost.resource->getIconFrameName().c_str())) {
+            float const ih = icon->getContentSize().height;
+            icon->setScale(ih > 0 ? 1.1f * h / ih : 1.0f);
+            icon->setAnchorPoint(CCPoint(0, 0));
+            icon->setPosition(CCPoint(x, -0.05f * h));
+            entry->addChild(icon);
+            x += icon->getContentSize().width * icon->getScale();
+        }
+        entry->setContentSize(CCSize(x, h));
+        entries.push_back(entry);
+    }
+    if (entries.empty()) {
+        return nullptr;
+    }
+    if (perTile) {
+        if (CCLabelTTF* each = CCLabelTTF::labelWithString(zkutil::localize("T_GAME_BUILDMENU_PERTILE").c_str(),
+                                                           getFontName(1), textSize)) {
+            each->setColor(kTextColour);
+            entries.push_back(each);
+        }
+    }
+    // On one line when it fits, else on two (the first holding the larger half).
+    float const gap = 0.3f * entries.front()->getContentSize().height;
+    auto lineWidth = [&](size_t from, size_t to) {
+        float total = 0;
+        for (size_t i = from; i < to; ++i) {
+            total += entries[i]->getContentSize().width + (i > from ? gap : 0.0f);
+        }
+        return total;
+    };
+    size_t const split =
+        lineWidth(0, entries.size()) > width && entries.size() > 1 ? (entries.size() + 1) / 2 : entries.size();
+    CCNode* row = CCNode::node();
+    float rowWidth = 0;
+    float rowHeight = 0;
+    std::vector<std::pair<size_t, size_t>> const lines =
+        split < entries.size() ? std::vector<std::pair<size_t, size_t>>{{0, split}, {split, entries.size()}}
+                               : std::vector<std::pair<size_t, size_t>>{{0, entries.size()}};
+    for (auto const& line : lines) {
+        rowWidth = std::max(rowWidth, lineWidth(line.first, line.second));
+    }
+    for (size_t l = lines.size(); l-- > 0;) {
+        float x = (rowWidth - lineWidth(lines[l].first, lines[l].second)) / 2;
+        float h = 0;
+        for (size_t i = lines[l].first; i < lines[l].second; ++i) {
+            CCNode* entry = entries[i];
+            entry->setAnchorPoint(CCPoint(0, 0));
+            entry->setPosition(CCPoint(x, rowHeight));
+            row->addChild(entry);
+            x += entry->getContentSize().width + gap;
+            h = std::max(h, entry->getContentSize().height);
+        }
+        rowHeight += h;
+    }
+    row->setContentSize(CCSize(rowWidth, rowHeight));
+    return row;
+}
+
+void BuildingTab::addMarkers(util::MenuItemSpriteExt* button, map::BuildingClass const* c, CCRect const& picture,
+                             CCSize const& cell)
 {
     if (isQuestTarget(c)) {
         CCSprite* quest = CCSprite::spriteWithSpriteFrameName("quest_icon.png");
         if (quest) {
             quest->setAnchorPoint(CCPoint(0.5f, 0.5f));
-            quest->setPosition(CCPoint(0.1f * box.size.width, 0.8f * box.size.height));
+            quest->setPosition(
+                CCPoint(picture.origin.x + 0.1f * picture.size.width, picture.origin.y + 0.8f * picture.size.height));
             quest->setRotation(-15);
-            quest->setScale(0.5f / f);
+            quest->setScale(0.5f);
             quest->runAction(CCRepeatForever::actionWithAction(CCSequence::actionOneTwo(
-                CCEaseSineInOut::actionWithAction(CCScaleTo::actionWithDuration(0.5f, 1.0f / f)),
-                CCEaseSineInOut::actionWithAction(CCScaleTo::actionWithDuration(0.5f, 0.5f / f)))));
-            button->addChild(quest, 1);
+                CCEaseSineInOut::actionWithAction(CCScaleTo::actionWithDuration(0.5f, 1.0f)),
+                CCEaseSineInOut::actionWithAction(CCScaleTo::actionWithDuration(0.5f, 0.5f)))));
+            button->addChild(quest, 3);
         }
         button->setTwinkling(true);
     }
@@ -229,10 +351,11 @@ void BuildingTab::addMarkers(util::MenuItemSpriteExt* button, map::BuildingClass
             }
         }
         if (CCSprite* banner = CCSprite::spriteWithSpriteFrameName("banner_locked.png")) {
+            // Across the picture's lower part, no wider than the picture: the building shows.
             banner->setAnchorPoint(CCPoint(0.5f, 0.5f));
-            banner->setPosition(CCPoint(box.size.width / 2, box.size.height / 2));
-            banner->setScale(1.0f / f);
-            button->addChild(banner, 1, kLockTag);
+            banner->setPosition(CCPoint(CCRect::CCRectGetMidX(picture), picture.origin.y + 0.3f * picture.size.height));
+            fitWidth(banner, std::max(0.6f * cell.width, std::min(0.9f * cell.width, picture.size.width)));
+            button->addChild(banner, 3, kLockTag);
             if (needsPrestigeUnlock(c)) {
                 if (CCSprite* badge = CCSprite::spriteWithSpriteFrameName("context_switch_1.png")) {
                     CCSize const bs = banner->getContentSize();
@@ -250,11 +373,12 @@ void BuildingTab::addMarkers(util::MenuItemSpriteExt* button, map::BuildingClass
         button->setHighlighted(false);
     }
     if (!c->getIconFrameName().empty()) {
+        // What the building makes, on a badge in the picture's lower right corner.
         if (CCSprite* badge = CCSprite::spriteWithSpriteFrameName("book_build_res.png")) {
-            badge->setAnchorPoint(CCPoint(0.5f, 0.5f));
-            badge->setScale(1.0f / f);
             CCSize const bs = badge->getContentSize();
-            badge->setPosition(CCPoint(box.size.width / 2 + (W / 6) / f, (bs.height / 2) / f));
+            badge->setScale(bs.height > 0 ? std::min(1.0f, 0.25f * cell.height / bs.height) : 1.0f);
+            badge->setAnchorPoint(CCPoint(1, 0));
+            badge->setPosition(CCPoint(0.98f * cell.width, picture.origin.y));
             if (CCSprite* icon = CCSprite::spriteWithSpriteFrameName(c->getIconFrameName().c_str())) {
                 icon->setPosition(CCPoint(bs.width / 2, bs.height / 2));
                 badge->addChild(icon);

@@ -45,10 +45,15 @@ class HudLayer;
 
 class BuildingTab : public LegacyTab {
 public:
-    // Tags of the lock banner and the product badge on a picture button.
+    // Tags of the lock banner and the product badge on a picture button, and of the picture,
+    // the name and the price on the button's face.
     static constexpr int kLockTag = 1280;
     static constexpr int kProductTag = 1281;
+    static constexpr int kPictureTag = 1282;
+    static constexpr int kNameTag = 1283;
+    static constexpr int kPriceTag = 1284;
     static constexpr float kMaxPreviewScale = 2.0f;
+    static constexpr int kRowsPerPage = 3;
 
     // The tab, autoreleased; the class list must not be empty. pageSize is the book's left page.
     static BuildingTab* create(BookMenu* book, map::TileMap* map, cocos2d::CCSize const& pageSize,
@@ -100,8 +105,15 @@ private:
     BuildingTab() = default;
     bool setup(BookMenu* book, map::TileMap* map, cocos2d::CCSize const& pageSize,
                std::vector<map::BuildingClass const*> const& classes);
-    void addMarkers(util::MenuItemSpriteExt* button, map::BuildingClass const* c, cocos2d::CCRect const& box,
-                    float scale, float pageWidth);
+    // The picture button of a cell: the picture fitted above the name and the price.
+    util::MenuItemSpriteExt* makeCell(map::BuildingClass const* c, drawables::IDrawable* d, cocos2d::CCSize const& cell,
+                                      cocos2d::SEL_MenuHandler action);
+    // The price under a picture (what a street costs a tile), on one line or two to fit the
+    // width; null without one.
+    cocos2d::CCNode* makePriceRow(map::BuildingClass const* c, float width);
+    // The markers on a cell, around the picture's box (cell coordinates).
+    void addMarkers(util::MenuItemSpriteExt* button, map::BuildingClass const* c, cocos2d::CCRect const& picture,
+                    cocos2d::CCSize const& cell);
     void onStreet(cocos2d::CCObject* sender, std::string const& typeId, std::string const& streetType);
     void handOnPlacement(std::vector<eco::ResourceAmount> const& costs, bool instant);
     void askQuestion(std::string const& textKey, std::vector<eco::ResourceAmount> const& costs, bool okShown);

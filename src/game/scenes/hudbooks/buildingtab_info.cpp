@@ -361,6 +361,8 @@ void BuildingTab::buildInfoScreen(map::BuildingClass const* c)
         return;
     }
     screen->setCloseCallback(this, int_selector(BuildingTab::disablePlacementMode), 0);
+    // The book under it darkens: the screen and its panels stand out.
+    screen->setDimsBackground(true);
     screen->setContentSize(CCSize(w, h));
     float const bookWidth = book ? book->getBookRect().size.width : win.width;
     screen->setPosition(
@@ -371,16 +373,17 @@ void BuildingTab::buildInfoScreen(map::BuildingClass const* c)
     // State panels beside the screen.
     bool const buildable = isBuildable(c);
     bool const prestige = needsPrestigeUnlock(c);
+    // The panels stand close beside the screen, their frames meeting its frame.
     auto makePanel = [&](CCSize const& size, float y, int z) {
         CCLayer* panel = CCLayer::node();
         panel->setContentSize(size);
         UiHelpers::makePopupWindow(panel);
-        panel->setPosition(CCPoint(w + 1.08f * lo.width, y));
+        panel->setPosition(CCPoint(w + 0.35f * lo.width, y));
         screen->addChild(panel, z);
         return panel;
     };
     CCLayer* bottom = makePanel(P, 0, 30);
-    CCLayer* top = makePanel(Q, P.height + 1.25f * lo.height, buildable ? 20 : 30);
+    CCLayer* top = makePanel(Q, P.height + 0.35f * lo.height, buildable ? 20 : 30);
 
     // Title.
     CCSprite* upperLine = UiHelpers::frameSprite("book_line.png");
@@ -434,7 +437,7 @@ void BuildingTab::buildInfoScreen(map::BuildingClass const* c)
         return button;
     };
     util::MenuItemSpriteExt* back =
-        makeButton("but_back.png", "", kClickSound, menu_selector(BuildingTab::onBackButton), CCPoint(0.7f, 0.2f),
+        makeButton("but_back.png", "", kClickSound, menu_selector(BuildingTab::onBackButton), CCPoint(0.3f, 0.2f),
                    CCPoint(-w, 0), 10);
     if (buildable) {
         addPanelTitle(bottom, "T_GAME_TAB_BUILDWITHRESOURCES", 4);
@@ -508,10 +511,8 @@ void BuildingTab::buildInfoScreen(map::BuildingClass const* c)
     landscape->setPosition(CCPoint(w / 2, 0.55f * h));
     setBuilding(c);
     if (auto* drawable = dynamic_cast<drawables::Drawable*>(infoDrawable)) {
-        CCRect box(0, 0, 64, 64);
-        if (drawable->getSelectionShape() && drawable->getSelectionShape()->getBoundingBox().size.width > 0) {
-            box = drawable->getSelectionShape()->getBoundingBox();
-        }
+        // What the picture shows, so that the whole building stands on the landscape.
+        CCRect const box = drawable->getPreviewBox();
         CCNode* root = drawable->getRootNode();
         root->setContentSize(box.size);
         root->setAnchorPoint(CCPoint(0, 0));
@@ -533,12 +534,22 @@ void BuildingTab::buildInfoScreen(map::BuildingClass const* c)
     CCNode* rows = makeInfoRows(c, w);
     CCLabelTTF* description =
         textLabel(zkutil::localize(c->getInfoTextKey()), 4, CCSize(0.8f * w, 0), CCTextAlignmentCenter);
-    std::vector<CCNode*> items{landscape, rows};
-    if (description) {
-        items.push_back(description);
-    }
     float const backHeight = back ? back->getContentSize().height : 0;
     float const viewWidth = description ? 1.3f * description->getContentSize().width : w;
+    // The list stacks its items by their unscaled heights and takes their x as an offset:
+    // the scaled landscape stands in a holder of its shown height, and every item is centred
+    // in the view.
+    CCNode* picture = CCNode::node();
+    picture->setContentSize(CCSize(viewWidth, ls.height * landscapeScale));
+    landscape->setPosition(CCPoint(viewWidth / 2, 0));
+    picture->addChild(landscape);
+    rows->setPosition(CCPoint((viewWidth - rows->getContentSize().width) / 2, 0));
+    std::vector<CCNode*> items{picture, rows};
+    if (description) {
+        description->setAnchorPoint(CCPoint(0.5f, 1));
+        description->setPosition(CCPoint(viewWidth / 2, 0));
+        items.push_back(description);
+    }
     float const viewHeight = std::max(1.0f, lowerTitleLine - 0.75f * backHeight);
     util::CCScrollLayer* scroll =
         util::CCScrollLayer::create(viewWidth, viewHeight, util::CCScrollLayer::kVertical, true, 0, items);

@@ -223,13 +223,21 @@ CCLayer* TradeTab::createNoMarketPage(CCSize const& size)
         page->addChild(text);
         y = -text->getContentSize().height;
     }
+    util::MenuItemSpriteExt* build =
+        captionButton(this, menu_selector(TradeTab::onBuildMarketPressed), "T_GAME_TAB_BUILD");
+    // The market square fits the page between the text and the button.
     CCSprite* picture = UiHelpers::frameSprite("building_market_00.0.png");
+    CCSize const art = picture->getContentSize();
+    float const room = size.height + y - (build ? build->getContentSize().height : 0.0f);
+    if (art.width > 0 && art.height > 0) {
+        picture->setScale(std::max(0.0f, std::min({1.0f, 0.95f * size.width / art.width, room / art.height})));
+    }
     picture->setAnchorPoint(CCPoint(0.5f, 1));
     picture->setPosition(CCPoint(size.width / 2, y));
     page->addChild(picture);
-    y -= picture->getContentSize().height;
-    if (util::MenuItemSpriteExt* build =
-            captionButton(this, menu_selector(TradeTab::onBuildMarketPressed), "T_GAME_TAB_BUILD")) {
+    y -= art.height * picture->getScale();
+    if (build) {
+        build->setAnchorPoint(CCPoint(0.5f, 1));
         build->setPosition(CCPoint(size.width / 2, y));
         CCMenu* menu = CCMenu::menuWithItems(build, nullptr);
         menu->setPosition(CCPoint(0, 0));

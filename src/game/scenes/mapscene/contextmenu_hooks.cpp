@@ -53,10 +53,7 @@ CCNode* makePicture(map::Building* building)
     if (!root) {
         return nullptr;
     }
-    CCRect box = drawable->getSelectionShape() ? drawable->getSelectionShape()->getBoundingBox() : CCRect();
-    if (box.size.width <= 0 || box.size.height <= 0) {
-        box = drawable->getBoundingBox();
-    }
+    const CCRect box = drawable->getPreviewBox();
     PictureNode* picture = PictureNode::create(drawable);
     picture->setContentSize(box.size);
     root->setContentSize(box.size);

@@ -19,6 +19,7 @@
 #include "game/game_hooks.h"
 #include "game/gameinstance.h"
 #include "game/player_actions.h"
+#include "game/quests/quest_handler.h"
 #include "game/quests/quest_tracker.h"
 #include "game/scenes/bookmenu.h"
 #include "game/scenes/contextmenu/contextmenu.h"
@@ -152,6 +153,12 @@ bool HudLayer::init()
     installContextMenuHooks();
     if (game && game->getIsNewGame()) {
         openTownNamePopup();
+        // The quests of the start began before the HUD listened: their hints follow the popup.
+        for (QuestTracker* tracker : game->getQuestHandler().getRunningQuests()) {
+            if (tracker && tracker->getState() == QuestState_Running) {
+                onQuestStarted(tracker);
+            }
+        }
     }
     if (game) {
         const std::vector<Ticket*> open = game->getTicketHandler().getTickets();

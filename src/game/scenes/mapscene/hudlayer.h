@@ -217,6 +217,10 @@ public:
     void openTownNamePopup();
     // "screenshots/kelmoraYYYYMMDD_HHMMSS.jpg" of the local time.
     static std::string screenshotFileName(int year, int month, int day, int hour, int minute, int second);
+    // The map alone at scale 1 with the watermark in the lower right and, in a named town, the
+    // name on its scroll at the top, saved as a JPEG at `file` under the writable folder.
+    // False, and no file, without a scene, a render texture or a writable folder.
+    static bool saveMapScreenshot(MapScene* scene, std::string const& file);
     // Dresses a label with the three pieces of the name scroll.
     static void addNameScroll(cocos2d::CCNode* label);
     bool isScreenshotRunning() const { return screenshotRunning; }

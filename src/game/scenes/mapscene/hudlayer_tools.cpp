@@ -54,6 +54,9 @@ void HudLayer::onDeconstructPressed(CCObject*)
         return;
     }
     mapScene->setState(MapScene::State_Deconstruction);
+    if (mapScene->getTileMapLayer()) {
+        mapScene->getTileMapLayer()->setDeconstructConfirmed(false);
+    }
     removeDeconstructMenu();
 
     const CCSize win = winSize();
@@ -74,6 +77,10 @@ void HudLayer::onDeconstructPressed(CCObject*)
         items[i]->addChild(backs[i], -1);
     }
     const CCSize c = cancel->getContentSize();
+    // Each button stands on its own background: they meet at the screen's middle, apart.
+    const float apart = std::max(0.0f, (backs[1]->getContentSize().width - c.width) / 2) + 0.1f * c.width;
+    confirm->setPosition(CCPoint(apart, 0));
+    cancel->setPosition(CCPoint(-apart, 0));
     deconstructMenu = CCMenu::menuWithItems(confirm, cancel, nullptr);
     deconstructMenu->setPosition(CCPoint(win.width / 2, 0.75f * c.width));
     addChild(deconstructMenu, 5);
@@ -87,7 +94,7 @@ void HudLayer::onDeconstructPressed(CCObject*)
         return shovels;
     }());
     // The background's lower left corner on the screen.
-    const CCPoint origin(win.width / 2 - c.width / 2 - b.width / 2, 0.75f * c.width - b.height / 2);
+    const CCPoint origin(win.width / 2 - apart - c.width / 2 - b.width / 2, 0.75f * c.width - b.height / 2);
     for (int side = 0; side < 2; ++side) {
         CCSprite* strip = UiHelpers::frameSprite("erase_gradient.png");
         const float h = strip->getContentSize().height;
@@ -116,7 +123,7 @@ void HudLayer::onDeconstructConfirmed(CCObject*)
         return;
     }
     if (mapScene->getTileMapLayer()) {
-        mapScene->getTileMapLayer()->setDeconstructionConfirmed(true);
+        mapScene->getTileMapLayer()->setDeconstructConfirmed(true);
     }
     mapScene->setState(MapScene::State_Normal);
     removeDeconstructMenu();
@@ -128,7 +135,7 @@ void HudLayer::onDeconstructCancelled(CCObject*)
         return;
     }
     if (mapScene->getTileMapLayer()) {
-        mapScene->getTileMapLayer()->setDeconstructionConfirmed(false);
+        mapScene->getTileMapLayer()->setDeconstructConfirmed(false);
     }
     mapScene->setState(MapScene::State_Normal);
     removeDeconstructMenu();
@@ -138,23 +145,7 @@ void HudLayer::onDeconstructCancelled(CCObject*)
 
 void HudLayer::addNameScroll(CCNode* label)
 {
-    const CCSize size = label->getContentSize();
-    CCSprite* left = UiHelpers::frameSprite("namescroll_l.png");
-    CCSprite* middle = UiHelpers::frameSprite("namescroll_m.png");
-    CCSprite* right = UiHelpers::frameSprite("namescroll_r.png");
-    for (CCSprite* piece : {left, middle, right}) {
-        piece->setScaleY(1.1f);
-    }
-    left->setAnchorPoint(CCPoint(1, 0.5f));
-    left->setPosition(CCPoint(0, size.height / 2));
-    label->addChild(left, -1);
-    const float mw = middle->getContentSize().width;
-    middle->setPosition(CCPoint(size.width / 2, size.height / 2));
-    middle->setScaleX((mw > 0 ? size.width / mw : 1.0f) + 0.05f);
-    label->addChild(middle, -2);
-    right->setAnchorPoint(CCPoint(1, 0.5f));
-    right->setPosition(CCPoint(size.width + left->getContentSize().width, size.height / 2));
-    label->addChild(right, -1);
+    UiHelpers::addNameScroll(label);
 }
 
 // ---- screenshots ----
@@ -186,50 +177,56 @@ void HudLayer::onScreenshotPressed(CCObject*)
     hideButtons(0.5f);
 }
 
-void HudLayer::handleScreenshot()
+bool HudLayer::saveMapScreenshot(MapScene* scene, std::string const& file)
 {
+    if (!scene) {
+        return false;
+    }
+    CCRenderTexture* texture =
+        hudHooks().renderMap ? hudHooks().renderMap(scene, 1.0f) : scene->renderMapToTexture(1.0f);
+    if (!texture) {
+        CCLog("HudLayer: the map could not be rendered for a screenshot");
+        return false;
+    }
     const CCSize win = winSize();
-    CCSprite* watermark = CCSprite::spriteWithFile("nubo4/nubo4_watermark.png");
-    if (watermark) {
+    if (CCSprite* watermark = CCSprite::spriteWithFile("nubo4/nubo4_watermark.png")) {
         watermark->setAnchorPoint(CCPoint(1, 0));
         watermark->setPosition(CCPoint(win.width, 0));
+        watermark->visit();
     }
-    CCLabelTTF* name = nullptr;
+    GameInstance* game = scene->getGame();
     if (game && !game->getTownName().empty()) {
-        name = CCLabelTTF::labelWithString(game->getTownName().c_str(), ::getFontName(1),
-                                           static_cast<float>(::getFontSize(17)));
+        CCLabelTTF* name = CCLabelTTF::labelWithString(game->getTownName().c_str(), ::getFontName(1),
+                                                       static_cast<float>(::getFontSize(17)));
         name->setColor(kNameColour);
         addNameScroll(name);
         const float mh = UiHelpers::frameSprite("namescroll_m.png")->getContentSize().height;
         name->setAnchorPoint(CCPoint(0.5f, 1));
         name->setPosition(CCPoint(win.width / 2, win.height - mh / 3));
+        name->visit();
     }
+    texture->end();
 
-    bool ok = false;
-    CCRenderTexture* texture = nullptr;
-    if (mapScene) {
-        texture = hudHooks().renderMap ? hudHooks().renderMap(mapScene, 1.0f) : mapScene->renderMapToTexture(1.0f);
+    std::string folder = CCFileUtils::getWriteablePath();
+    if (folder.empty()) {
+        CCLog("HudLayer: no writable folder for screenshots");
+        return false;
     }
-    if (texture) {
-        if (watermark) watermark->visit();
-        if (name) name->visit();
-        texture->end();
-        std::string folder = CCFileUtils::getWriteablePath();
-        if (folder.empty()) {
-            CCLog("HudLayer: no writable folder for screenshots");
-        } else {
-            if (folder.back() != '/') folder += '/';
-            const platform::LocalDateTime now = platform::wallClock().localTime();
-            const std::string file = screenshotFileName(now.year, now.month, now.day, now.hour, now.minute, now.second);
-            if (CCFileUtils::createDirectories(folder + "screenshots")) {
-                ok = texture->saveBuffer(kCCImageFormatJPG, file.c_str());
-            } else {
-                CCLog("HudLayer: cannot create the folder %sscreenshots", folder.c_str());
-            }
-        }
-    } else {
-        CCLog("HudLayer: the map could not be rendered for a screenshot");
+    if (folder.back() != '/') folder += '/';
+    const size_t slash = file.rfind('/');
+    const std::string subfolder = folder + (slash == std::string::npos ? std::string() : file.substr(0, slash));
+    if (!CCFileUtils::createDirectories(subfolder)) {
+        CCLog("HudLayer: cannot create the folder %s", subfolder.c_str());
+        return false;
     }
+    return texture->saveBuffer(kCCImageFormatJPG, file.c_str());
+}
+
+void HudLayer::handleScreenshot()
+{
+    const platform::LocalDateTime now = platform::wallClock().localTime();
+    const bool ok =
+        saveMapScreenshot(mapScene, screenshotFileName(now.year, now.month, now.day, now.hour, now.minute, now.second));
     runAction(CCSequence::actionOneTwo(CCDelayTime::actionWithDuration(0.2f),
                                        CallFunctionAction::create([this] { endScreenshot(); })));
     showScreenshotMessage(ok);

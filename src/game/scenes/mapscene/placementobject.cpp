@@ -20,6 +20,7 @@
 #include "game/map/tilemap.h"
 #include "game/scenes/mapscene/tilemaplayer.h"
 #include "util/menuitemspriteext.h"
+#include "util/rect_union.h"
 #include "zkutil/engine/action_flicker.h"
 
 using namespace cocos2d;
@@ -50,6 +51,71 @@ PlacementObject::PlacementObject(TileMapLayer* owner) : mapLayer(owner)
 PlacementObject::~PlacementObject()
 {
     removeCosts();
+    removeAndRelease(controlsNode);
+}
+
+CCNode* PlacementObject::controls()
+{
+    if (!controlsNode) {
+        controlsNode = CCNode::node();
+        controlsNode->retain();
+        controlsNode->setPosition(controlsOffset());
+        addChild(controlsNode, 1);
+    }
+    return controlsNode;
+}
+
+void PlacementObject::keepControlsOnScreen()
+{
+    if (!controlsNode || !controlsNode->getParent()) return;
+    controlsNode->setPosition(controlsOffset());
+    // The visible controls' box on the screen.
+    bool any = false;
+    CCRect box;
+    CCArray* children = controlsNode->getChildren();
+    for (unsigned int i = 0; children && i < children->count(); ++i) {
+        auto* child = static_cast<CCNode*>(children->objectAtIndex(i));
+        if (!child->getIsVisible()) continue;
+        CCRect r = child->boundingBox();
+        if (auto* menu = dynamic_cast<CCMenu*>(child)) {
+            // A menu is as large as the screen: its items count.
+            CCArray* items = menu->getChildren();
+            bool found = false;
+            for (unsigned int k = 0; items && k < items->count(); ++k) {
+                auto* item = static_cast<CCNode*>(items->objectAtIndex(k));
+                if (!item->getIsVisible()) continue;
+                CCRect ir = item->boundingBox();
+                ir.origin = CCPoint(ir.origin.x + menu->getPosition().x, ir.origin.y + menu->getPosition().y);
+                r = found ? util::rectUnion(r, ir) : ir;
+                found = true;
+            }
+            if (!found) continue;
+        }
+        const CCPoint a = controlsNode->convertToWorldSpace(r.origin);
+        const CCPoint b =
+            controlsNode->convertToWorldSpace(CCPoint(r.origin.x + r.size.width, r.origin.y + r.size.height));
+        const CCRect world(std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y));
+        box = any ? util::rectUnion(box, world) : world;
+        any = true;
+    }
+    if (!any) return;
+    const CCSize win = CCDirector::sharedDirector()->getWinSize();
+    const float margin = 4.0f;
+    auto shift = [margin](float low, float high, float limit) {
+        if (low < margin) return margin - low;
+        if (high > limit - margin) return std::max(margin - low, limit - margin - high);
+        return 0.0f;
+    };
+    const float dx = shift(box.origin.x, box.origin.x + box.size.width, win.width);
+    const float dy = shift(box.origin.y, box.origin.y + box.size.height, win.height);
+    if (dx == 0 && dy == 0) return;
+    // From screen points to the marker's own units.
+    const CCPoint o = convertToWorldSpace(CCPoint(0, 0));
+    const CCPoint u = convertToWorldSpace(CCPoint(1, 1));
+    const float sx = u.x - o.x != 0 ? u.x - o.x : 1.0f;
+    const float sy = u.y - o.y != 0 ? u.y - o.y : 1.0f;
+    const CCPoint home = controlsOffset();
+    controlsNode->setPosition(CCPoint(home.x + dx / sx, home.y + dy / sy));
 }
 
 GameInstance* PlacementObject::getGame() const
@@ -264,11 +330,11 @@ void PlacementObject::addOkCancelNodes()
     okBackground = CCSprite::spriteWithSpriteFrame(bgFrame);
     okBackground->setAnchorPoint(CCPoint(0.1f, 1.0f));
     okBackground->setPosition(CCPoint(d, 0));
-    addChild(okBackground, 1);
+    controls()->addChild(okBackground, 1);
     cancelBackground = CCSprite::spriteWithSpriteFrame(bgFrame);
     cancelBackground->setAnchorPoint(CCPoint(0.9f, 1.0f));
     cancelBackground->setPosition(CCPoint(-d, 0));
-    addChild(cancelBackground, 1);
+    controls()->addChild(cancelBackground, 1);
 
     okButton = util::MenuItemSpriteExt::create(CCSprite::spriteWithSpriteFrameName("but_ok.png"),
                                                CCSprite::spriteWithSpriteFrameName("but_ok.png"), this,
@@ -282,8 +348,9 @@ void PlacementObject::addOkCancelNodes()
     cancelButton->setPosition(CCPoint(-d, 0));
     okCancelMenu = CCMenu::menuWithItems(okButton, cancelButton, nullptr);
     okCancelMenu->setPosition(CCPoint(0, 0));
-    addChild(okCancelMenu, 1);
+    controls()->addChild(okCancelMenu, 1);
     onValidated(valid);
+    keepControlsOnScreen();
 }
 
 void PlacementObject::removeOkCancelNodes()
@@ -328,7 +395,7 @@ void PlacementObject::showCosts(eco::ResourceAmount const& amount, bool affordab
         }
         costPlate->setAnchorPoint(CCPoint(0.425f, 0.5f));
         costPlate->setPosition(CCPoint(0, -1.05f * plate.height));
-        addChild(costPlate, 5);
+        controls()->addChild(costPlate, 5);
     }
     costPlate->setIsVisible(true);
     const std::string text = std::to_string(static_cast<long>(amount.amount));

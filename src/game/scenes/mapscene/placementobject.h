@@ -64,6 +64,11 @@ public:
     virtual void showCosts(eco::ResourceAmount const& amount, bool affordable);
     virtual void hideCosts();
     virtual void removeCosts();
+    // Where the buttons and the cost plate stand, from the marker's position.
+    virtual cocos2d::CCPoint controlsOffset() const { return cocos2d::CCPoint(0, 0); }
+    // Moves the buttons and the cost plate as little as needed to show them whole on the
+    // screen (the map scrolls under a dragged marker).
+    void keepControlsOnScreen();
 
     // ---- used by the map layer ----
     void moveTo(float x, float y, bool snap);
@@ -118,6 +123,10 @@ protected:
     TileMapLayer* mapLayer;
 
 private:
+    // The node holding the buttons and the cost plate, made on first use.
+    cocos2d::CCNode* controls();
+
+    cocos2d::CCNode* controlsNode = nullptr;
     cocos2d::CCSprite* costPlate = nullptr;
     cocos2d::CCLabelAtlas* costLabel = nullptr;
     cocos2d::CCLabelAtlas* costLabelShort = nullptr;

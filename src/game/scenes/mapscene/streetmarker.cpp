@@ -24,6 +24,11 @@ namespace game {
 namespace scenes {
 namespace mapscene {
 
+namespace {
+// The light pool lies this far below the marker's position; the handle reaches down to it.
+const float kPoolDepth = 32.0f;
+}  // namespace
+
 StreetMarker* StreetMarker::create(TileMapLayer* owner)
 {
     StreetMarker* marker = new StreetMarker(owner);
@@ -42,7 +47,7 @@ bool StreetMarker::init()
     CCSprite* pool = zkutil::loadAnimatedSprite("built_lightpool", 0.05f, 1);
     base = pool ? static_cast<CCNode*>(pool) : CCNode::node();
     base->setAnchorPoint(CCPoint(0.5f, 0));
-    base->setPosition(CCPoint(0, -32));
+    base->setPosition(CCPoint(0, -kPoolDepth));
     arrow = CCSprite::spriteWithSpriteFrameName("streets_waypoint_00.0.png");
     if (!arrow) return false;
     arrow->setAnchorPoint(CCPoint(0.5f, 0));
@@ -77,7 +82,7 @@ bool StreetMarker::hitTest(float dx, float dy)
     const CCSize size = arrow->getContentSize();
     const float ay = arrow->getAnchorPoint().y;
     if (std::abs(std::trunc(dx)) > size.width) return false;
-    if (dy < -std::max(32.0f, ay * size.height)) return false;
+    if (dy < -std::max(kPoolDepth, ay * size.height)) return false;
     return dy <= size.height * (1 - ay);
 }
 
@@ -95,6 +100,11 @@ void StreetMarker::addOkCancelNodes()
 {
     PlacementObject::addOkCancelNodes();
     if (partner) partner->removeOkCancelNodes();
+}
+
+CCPoint StreetMarker::controlsOffset() const
+{
+    return CCPoint(0, -kPoolDepth - 4);
 }
 
 void StreetMarker::updateCosts()

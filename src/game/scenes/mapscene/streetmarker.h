@@ -27,6 +27,8 @@ public:
     bool hitTest(float dx, float dy) override;
     void onValidated(bool ok) override;
     void addOkCancelNodes() override;
+    // The buttons and the price hang below the light pool, clear of the handle.
+    cocos2d::CCPoint controlsOffset() const override;
     // The price of the previewed street in coins; unaffordable vetoes the marker.
     void updateCosts() override;
 

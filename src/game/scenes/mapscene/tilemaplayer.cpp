@@ -31,6 +31,7 @@
 #include "game/scenes/mapscene/decogoose.h"
 #include "game/scenes/mapscene/hudlayer.h"
 #include "game/scenes/mapscene/mapscene.h"
+#include "game/scenes/mapscene/placementobject.h"
 #include "game/scenes/mapscene/supertile.h"
 #include "game/scenes/mapscene/tilelayerbuilder.h"
 #include "game/scenes/mapscene/weatherlayer.h"
@@ -689,6 +690,10 @@ void TileMapLayer::update(ccTime dt)
         panning = true;
         applyPanDelta(autoScroll.x, autoScroll.y);
     }
+    // The markers' buttons and prices stay on the screen while the map moves under them.
+    for (PlacementObject* marker : {constructionMarker1, constructionMarker2}) {
+        if (marker) marker->keepControlsOnScreen();
+    }
     lastFrameTime = t;
 
     geeseTimer -= t;
@@ -857,7 +862,12 @@ bool TileMapLayer::buildingContains(map::Building* b, CCPoint const& mapPoint, T
             }
         }
     }
-    return shape->containsPoint(q.x, q.y);
+    if (shape->containsPoint(q.x, q.y)) {
+        return true;
+    }
+    // What the building's picture shows answers too: its shape may cover less than the art.
+    return dynamic_cast<drawables::BuildingDrawable*>(drawable) &&
+           CCRect::CCRectContainsPoint(drawable->getPictureBox(), q);
 }
 
 void TileMapLayer::handleTap(CCSet* touches)

@@ -129,9 +129,6 @@ public:
     map::Building* findBuildingAt(cocos2d::CCPoint const& screenPoint);
     void onEnterState(int state);
     void leaveState(int state);
-    // Set by the HUD's deconstruction confirm (true) or cancel (false) before it leaves state 7.
-    void setDeconstructionConfirmed(bool on) { deconstructionConfirmed = on; }
-    bool isDeconstructionConfirmed() const { return deconstructionConfirmed; }
 
     // ---- construction modes (tilemaplayer_construction.cpp) ----
     static constexpr int kDimZ = 2147483646;
@@ -150,7 +147,10 @@ public:
     // Marks the touched tile (state 7): its removable building, its street, a whole bridge.
     void markDeconstruction(cocos2d::CCSet* touches);
     void markDeconstructionAt(cocos2d::CCPoint const& glPoint);
+    // Set by the HUD's deconstruction confirm (true) or cancel (false) before it leaves state 7,
+    // which tears the marked tiles down only when it is set.
     void setDeconstructConfirmed(bool on) { deconstructConfirmed = on; }
+    bool isDeconstructConfirmed() const { return deconstructConfirmed; }
     bool isMarkedForDeconstruction(int x, int y) const;
     // A dragged marker near the window edge scrolls the map by the vector each frame.
     void setAutoScroll(PlacementObject* marker, float vx, float vy);
@@ -231,6 +231,10 @@ private:
     void addDeconstructionMark(int x, int y);
     // The street path between the markers; true when the search found it whole.
     bool findStreetPath(map::Path* path) const;
+    // Puts the two street markers near the screen's middle where a street fits between them.
+    void suggestStreetEnds();
+    // Shows another text in the mode's hint label.
+    void setHintKey(std::string const& key);
     void leaveDeconstruction();
     void applyAutoScrollToMarker(cocos2d::CCPoint const& velocity);
     void releaseConstructionNodes();
@@ -256,7 +260,6 @@ private:
     bool zoomInGesture = false;
     bool tilesDirty = true;
     bool pauseRequested = false;
-    bool deconstructionConfirmed = false;
     int zoomDirection = 0;
 
     int speed = 1;

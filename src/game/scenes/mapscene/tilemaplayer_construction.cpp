@@ -1,6 +1,7 @@
 // The map layer's side of the construction modes: the placement markers, the dim layer and
 // hint, the street preview and street building, and the deconstruction marks.
 #include <algorithm>
+#include <cstdlib>
 
 #include "CCActionInstant.h"
 #include "CCActionInterval.h"
@@ -43,9 +44,12 @@ namespace mapscene {
 namespace {
 const char* const kStreetPoint = "built_street_point.png";
 const char* const kStreetHint = "T_GAME_CONSTRUCT_STREET";
+const char* const kStreetBlockedHint = "T_GAME_CONSTRUCT_STREET_BLOCKED";
+const char* const kStreetNoCoinsHint = "T_GAME_CONSTRUCT_STREET_NOCOINS";
 const char* const kDeconstructHint = "T_GAME_CONSTRUCT_DECONSTRUCT";
 const char* const kRoadSound = "sfx_playeractions_build_road";
 const ccColor4B kDimColour = {56, 34, 19, 102};
+const ccColor3B kHintColour = {255, 246, 224};
 
 CCSize winSize()
 {
@@ -177,7 +181,8 @@ void TileMapLayer::showHint(std::string const& key, bool high)
         zkutil::localize(key).c_str(), CCSize(win.width * 0.8f, 0), CCTextAlignmentCenter, ::getFontName(1),
         static_cast<float>(::getFontSize(9)), 1);
     if (!label) return;
-    label->setColor(ccc3(0, 0, 0));
+    // Light letters in their dark outline read over grass, water and roofs alike.
+    label->setColor(kHintColour);
     label->setAnchorPoint(CCPoint(0.5f, 0));
     label->setPosition(CCPoint(win.width * 0.5f, win.height * (high ? 0.2f : 0.1f)));
     label->retain();
@@ -215,14 +220,15 @@ void TileMapLayer::onEnterState(int s)
             m->confirmHandler = [this](PlacementObject*) { return buildStreet(); };
             m->confirmedHandler = [this](PlacementObject* p) { onMarkerConfirmed(p); };
             m->cancelledHandler = [this](PlacementObject* p) { onMarkerCancelled(p); };
-            const CCPoint c = convertToMapSpace(CCPoint(win.width * (i + 1) / 3, win.height / 2));
-            m->moveTo(c.x, c.y, true);
-            m->updateValidity(true);
-            overlayNode->addChild(m);
             m->retain();
         }
         constructionMarker1 = markers[0];
         constructionMarker2 = markers[1];
+        suggestStreetEnds();
+        for (StreetMarker* m : markers) {
+            m->updateValidity(true);
+            overlayNode->addChild(m);
+        }
         markers[0]->setPartner(markers[1]);
         markers[1]->setPartner(markers[0]);
         markers[1]->addOkCancelNodes();
@@ -298,6 +304,45 @@ void TileMapLayer::applyAutoScrollToMarker(CCPoint const& v)
 
 // ---- streets ----
 
+void TileMapLayer::suggestStreetEnds()
+{
+    // Two ends a little apart near the middle of the screen, between which a street can be
+    // laid the short way (a detour would run behind buildings): first on the middle line,
+    // then a little above and below it.
+    static const float kRows[] = {0.5f, 0.4f, 0.6f, 0.3f, 0.7f};
+    static const float kColumns[][2] = {
+        {1 / 3.0f, 2 / 3.0f}, {1 / 6.0f, 0.5f}, {0.5f, 5 / 6.0f}, {0.25f, 0.5f}, {0.5f, 0.75f}};
+    const CCSize win = winSize();
+    auto place = [&](float row, float const* columns) {
+        for (int i = 0; i < 2; ++i) {
+            const CCPoint c = convertToMapSpace(CCPoint(win.width * columns[i], win.height * row));
+            (i == 0 ? constructionMarker1 : constructionMarker2)->moveTo(c.x, c.y, true);
+        }
+    };
+    for (float row : kRows) {
+        for (auto const& columns : kColumns) {
+            place(row, columns);
+            map::Path path;
+            map::Coordinate const a = constructionMarker1->getCurrentTile();
+            map::Coordinate const b = constructionMarker2->getCurrentTile();
+            const int straight = std::abs(a.x - b.x) + std::abs(a.y - b.y) + 1;
+            if (a != b && constructionMarker1->validateCurrentTile() && constructionMarker2->validateCurrentTile() &&
+                findStreetPath(&path) && path.getLength() <= straight) {
+                return;
+            }
+        }
+    }
+    place(kRows[0], kColumns[0]);
+}
+
+void TileMapLayer::setHintKey(std::string const& key)
+{
+    auto* label = dynamic_cast<zkutil::CCOutlineLabelTTF*>(hintLabel);
+    if (!label) return;
+    const std::string text = zkutil::localize(key);
+    if (text != label->getString()) label->setString(text.c_str());
+}
+
 bool TileMapLayer::findStreetPath(map::Path* path) const
 {
     map::Coordinate const& from = constructionMarker1->getCurrentTile();
@@ -322,9 +367,12 @@ void TileMapLayer::updateStreetPreview()
     PlacementObject* last = lastUpdatedPlacement ? lastUpdatedPlacement : m2;
     last->updateCosts();
     GameInstance* game = tileMap->getGame();
-    const bool allowed = ok && game && game->getGlobalStock().isAvailable(last->getSingleCost());
+    const bool affordable = game && game->getGlobalStock().isAvailable(last->getSingleCost());
+    const bool allowed = ok && affordable;
     m1->setAllowed(allowed);
     m2->setAllowed(allowed);
+    // A refused street says why.
+    setHintKey(!ok ? kStreetBlockedHint : (!affordable ? kStreetNoCoinsHint : kStreetHint));
 
     if (streetPreviewBatch) streetPreviewBatch->removeAllChildrenWithCleanup(true);
     CCSpriteFrame* frame = CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(kStreetPoint);

@@ -1,20 +1,13 @@
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <chrono>
-#include <functional>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "CCString.h"
 #include "engine_test_support.h"
+#include "loopback_server.h"
 #include "zkutil/dictionary_extensions.h"
 
 using namespace cocos2d;
@@ -49,68 +42,9 @@ public:
     std::thread::id mainThread = std::this_thread::get_id();
 };
 
-// An HTTP server on 127.0.0.1 at a free port, serving on its own thread.
-class LoopbackServer {
-public:
-    LoopbackServer()
-    {
-        port = server.bind_to_any_port("127.0.0.1");
-        thread = std::thread([this] { server.listen_after_bind(); });
-        for (int i = 0; i < 1000 && !server.is_running(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    }
-    ~LoopbackServer()
-    {
-        server.stop();
-        thread.join();
-    }
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
-    std::vector<std::string> paths()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        return seen;
-    }
-    void note(const httplib::Request& request)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        seen.push_back(request.path);
-    }
-
-    httplib::Server server;
-    int port = 0;
-    std::thread thread;
-    std::mutex mutex;
-    std::vector<std::string> seen;
-};
-
-// A socket that listens but never accepts: connections complete and then hear nothing.
-class SilentServer {
-public:
-    SilentServer()
-    {
-        fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        addr.sin_port = 0;
-        ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        ::listen(fd, 4);
-        socklen_t len = sizeof addr;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-        port = ntohs(addr.sin_port);
-    }
-    ~SilentServer() { ::close(fd); }
-    int fd = -1;
-    int port = 0;
-};
-
-// A port on 127.0.0.1 where nothing listens.
-int closedPort()
-{
-    SilentServer probe;
-    return probe.port;  // closed again when probe goes
-}
+using testsupport::LoopbackServer;
+using testsupport::ScriptedReply;
+using testsupport::SilentServer;
 
 class DictionaryLoaderTest : public testsupport::EngineTest {
 protected:
@@ -163,10 +97,7 @@ protected:
 TEST_F(DictionaryLoaderTest, DeliversTheParsedPropertyListOnceOnTheMainThreadInALaterFrame)
 {
     LoopbackServer server;
-    server.server.Get("/x.plist", [&](const httplib::Request& request, httplib::Response& response) {
-        server.note(request);
-        response.set_content(kPlist, "application/xml");
-    });
+    server.reply("/x.plist", ScriptedReply::text(200, kPlist, "application/xml"));
     load(server.url("/x.plist"));
     EXPECT_EQ(0, receiver->calls) << "never from inside the call";
     EXPECT_EQ(2u, receiver->retainCount()) << "the loader holds the target";
@@ -190,27 +121,14 @@ TEST_F(DictionaryLoaderTest, OnlyA2xxReplyIsConfigurationAnyOtherIsOneLogLine)
 {
     LoopbackServer server;
     // Each error reply carries a valid property list: it must still not be applied.
-    server.server.Get("/missing.plist", [](const httplib::Request&, httplib::Response& response) {
-        response.status = 404;
-        response.set_content(kPlist, "application/xml");
-    });
-    server.server.Get("/broken.plist", [](const httplib::Request&, httplib::Response& response) {
-        response.status = 500;
-        response.set_content(kPlist, "application/xml");
-    });
-    server.server.Get("/moved.plist", [&](const httplib::Request&, httplib::Response& response) {
-        response.status = 302;
-        response.set_header("Location", server.url("/x.plist"));
-        response.set_content(kPlist, "application/xml");
-    });
-    server.server.Get("/x.plist", [&](const httplib::Request& request, httplib::Response& response) {
-        server.note(request);
-        response.set_content(kPlist, "application/xml");
-    });
-    server.server.Get("/accepted.plist", [](const httplib::Request&, httplib::Response& response) {
-        response.status = 203;
-        response.set_content(kPlist, "application/xml");
-    });
+    server.reply("/missing.plist", ScriptedReply::text(404, kPlist, "application/xml"));
+    server.reply("/broken.plist", ScriptedReply::text(500, kPlist, "application/xml"));
+    ScriptedReply moved = ScriptedReply::redirect(302, server.url("/x.plist"));
+    moved.body = kPlist;
+    moved.contentType = "application/xml";
+    server.reply("/moved.plist", moved);
+    server.reply("/x.plist", ScriptedReply::text(200, kPlist, "application/xml"));
+    server.reply("/accepted.plist", ScriptedReply::text(203, kPlist, "application/xml"));
     const struct {
         const char* path;
         int status;
@@ -230,7 +148,7 @@ TEST_F(DictionaryLoaderTest, OnlyA2xxReplyIsConfigurationAnyOtherIsOneLogLine)
         EXPECT_TRUE(log.contains("HTTP status " + std::to_string(c.status)));
         EXPECT_EQ(1u, receiver->retainCount()) << "the loader released the target";
     }
-    EXPECT_TRUE(server.paths().empty()) << "the redirect was not followed";
+    EXPECT_TRUE(server.requests("/x.plist").empty()) << "the redirect was not followed";
 
     load(server.url("/accepted.plist"));
     ASSERT_TRUE(runUntilCompleted());
@@ -241,16 +159,13 @@ TEST_F(DictionaryLoaderTest, OnlyA2xxReplyIsConfigurationAnyOtherIsOneLogLine)
 TEST_F(DictionaryLoaderTest, TheLogShowsSchemeHostAndPathOnly)
 {
     LoopbackServer server;
-    server.server.Get("/cfg/online.plist", [](const httplib::Request&, httplib::Response& response) {
-        response.status = 500;
-        response.set_content("<html/>", "text/html");
-    });
+    server.reply("/cfg/online.plist", ScriptedReply::text(500, "<html/>", "text/html"));
     testsupport::LogCapture log;
     const std::string secretUrl =
-        "http://user:s3cretpw@127.0.0.1:" + std::to_string(server.port) + "/cfg/online.plist?token=t0ps3cret#frag";
+        "http://user:s3cretpw@127.0.0.1:" + std::to_string(server.port()) + "/cfg/online.plist?token=t0ps3cret#frag";
     load(secretUrl);
     ASSERT_TRUE(runUntilCompleted());
-    EXPECT_TRUE(log.contains("http://127.0.0.1:" + std::to_string(server.port) + "/cfg/online.plist"));
+    EXPECT_TRUE(log.contains("http://127.0.0.1:" + std::to_string(server.port()) + "/cfg/online.plist"));
     for (const std::string& line : log.lines()) {
         EXPECT_EQ(std::string::npos, line.find("s3cretpw")) << line;
         EXPECT_EQ(std::string::npos, line.find("user")) << line;
@@ -260,7 +175,7 @@ TEST_F(DictionaryLoaderTest, TheLogShowsSchemeHostAndPathOnly)
 
     // A failed transfer logs the same way.
     testsupport::LogCapture failed;
-    load("http://me:pw@127.0.0.1:" + std::to_string(closedPort()) + "/a/b.plist?key=k3y");
+    load("http://me:pw@127.0.0.1:" + std::to_string(testsupport::closedLoopbackPort()) + "/a/b.plist?key=k3y");
     ASSERT_TRUE(runUntilCompleted());
     ASSERT_FALSE(failed.lines().empty());
     for (const std::string& line : failed.lines()) {
@@ -272,35 +187,23 @@ TEST_F(DictionaryLoaderTest, TheLogShowsSchemeHostAndPathOnly)
 
 TEST(DictionaryLoaderUrl, LoggableUrlKeepsSchemeHostPortAndPath)
 {
-    EXPECT_EQ("https://example.org/online.plist",
-              CCDictionaryExtensions::loggableUrl("https://u:p@example.org/online.plist?token=x#y"));
-    EXPECT_EQ("http://example.org:8080", CCDictionaryExtensions::loggableUrl("http://a@example.org:8080?q=1"));
+    EXPECT_EQ("https://example.invalid/online.plist",
+              CCDictionaryExtensions::loggableUrl("https://u:p@example.invalid/online.plist?token=x#y"));
+    EXPECT_EQ("http://example.invalid:8080", CCDictionaryExtensions::loggableUrl("http://a@example.invalid:8080?q=1"));
     EXPECT_EQ("http://[::1]:81/p", CCDictionaryExtensions::loggableUrl("http://x:y@[::1]:81/p#f"));
-    EXPECT_EQ("http://h/a@b", CCDictionaryExtensions::loggableUrl("http://h/a@b?c"));
+    EXPECT_EQ("http://h.invalid/a@b", CCDictionaryExtensions::loggableUrl("http://h.invalid/a@b?c"));
     EXPECT_EQ("(no http URL)", CCDictionaryExtensions::loggableUrl("user:pw"));
 }
 
 TEST_F(DictionaryLoaderTest, FailedTransfersCallNothing)
 {
     LoopbackServer server;
-    server.server.Get("/big.plist", [](const httplib::Request&, httplib::Response& response) {
-        response.set_content(std::string(5000, 'x'), "application/xml");
-    });
-    server.server.Get("/x.plist", [&](const httplib::Request& request, httplib::Response& response) {
-        server.note(request);
-        response.set_content(kPlist, "application/xml");
-    });
+    server.reply("/big.plist", ScriptedReply::text(200, std::string(5000, 'x'), "application/xml"));
+    server.reply("/x.plist", ScriptedReply::text(200, kPlist, "application/xml"));
     // Without a length in advance: the receive buffer's limit stops it.
-    server.server.Get("/chunked.plist", [](const httplib::Request&, httplib::Response& response) {
-        response.set_chunked_content_provider("application/xml", [](size_t offset, httplib::DataSink& sink) {
-            if (offset >= 5000) {
-                sink.done();
-                return true;
-            }
-            const std::string chunk(500, 'y');
-            return sink.write(chunk.data(), chunk.size());
-        });
-    });
+    ScriptedReply chunked = ScriptedReply::text(200, std::string(5000, 'y'), "application/xml");
+    chunked.chunked = true;
+    server.reply("/chunked.plist", chunked);
     SilentServer silent;
     CCDictionaryExtensions::Limits limits;
     limits.connectTimeoutMs = 1000;
@@ -312,12 +215,12 @@ TEST_F(DictionaryLoaderTest, FailedTransfersCallNothing)
         const char* name;
         std::string url;
     } cases[] = {
-        {"closed port", "http://127.0.0.1:" + std::to_string(closedPort()) + "/x.plist"},
-        {"server that never answers", "http://127.0.0.1:" + std::to_string(silent.port) + "/x.plist"},
+        {"closed port", "http://127.0.0.1:" + std::to_string(testsupport::closedLoopbackPort()) + "/x.plist"},
+        {"server that never answers", silent.url("/x.plist")},
         {"reply above the size limit", server.url("/big.plist")},
         {"chunked reply above the size limit", server.url("/chunked.plist")},
         // https stays https: the plain server cannot complete the handshake.
-        {"https to a plain server", "https://127.0.0.1:" + std::to_string(server.port) + "/x.plist"},
+        {"https to a plain server", "https://127.0.0.1:" + std::to_string(server.port()) + "/x.plist"},
         {"not http", "file:///etc/hostname"},
         {"empty", ""},
     };
@@ -329,7 +232,7 @@ TEST_F(DictionaryLoaderTest, FailedTransfersCallNothing)
         EXPECT_EQ(0, receiver->calls);
         EXPECT_EQ(1u, receiver->retainCount()) << "the failed loader released the target";
     }
-    EXPECT_TRUE(server.paths().empty()) << "no request reached the path over plain http";
+    EXPECT_TRUE(server.requests("/x.plist").empty()) << "no request reached the path over plain http";
 }
 
 TEST_F(DictionaryLoaderTest, CancelAllAbandonsARunningDownloadPromptly)
@@ -338,7 +241,7 @@ TEST_F(DictionaryLoaderTest, CancelAllAbandonsARunningDownloadPromptly)
     CCDictionaryExtensions::Limits limits;
     limits.transferTimeoutMs = 60000;
     CCDictionaryExtensions::setLimits(limits);
-    load("http://127.0.0.1:" + std::to_string(silent.port) + "/x.plist");
+    load(silent.url("/x.plist"));
     EXPECT_EQ(1, CCDictionaryExtensions::pendingDownloads());
     const auto started = std::chrono::steady_clock::now();
     CCDictionaryExtensions::cancelAll();
@@ -354,9 +257,7 @@ TEST_F(DictionaryLoaderTest, CancelAllAbandonsARunningDownloadPromptly)
 TEST_F(DictionaryLoaderTest, ACompletionQueuedBeforeCancellationDoesNothing)
 {
     LoopbackServer server;
-    server.server.Get("/x.plist", [](const httplib::Request&, httplib::Response& response) {
-        response.set_content(kPlist, "application/xml");
-    });
+    server.reply("/x.plist", ScriptedReply::text(200, kPlist, "application/xml"));
     load(server.url("/x.plist"));
     for (int i = 0; i < 1000 && director->pendingTaskCount() == 0; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -371,9 +272,7 @@ TEST_F(DictionaryLoaderTest, ACompletionQueuedBeforeCancellationDoesNothing)
 TEST_F(DictionaryLoaderTest, PurgingTheDirectorDuringADownloadIsSafe)
 {
     LoopbackServer server;
-    server.server.Get("/x.plist", [](const httplib::Request&, httplib::Response& response) {
-        response.set_content(kPlist, "application/xml");
-    });
+    server.reply("/x.plist", ScriptedReply::text(200, kPlist, "application/xml"));
     load(server.url("/x.plist"));
     CCDirector::purgeSharedDirector();
     waitForWorkers();

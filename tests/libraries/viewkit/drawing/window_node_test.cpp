@@ -28,6 +28,7 @@
 #include "vk/label.h"
 #include "vk/text_input.h"
 #include "vk/window.h"
+#include "kit_host.h"
 
 using namespace cocos2d;
 using vk::Point;
@@ -36,26 +37,10 @@ using vk::Size;
 
 namespace {
 
-// Taps that reach the game: a layer under every view of the kit.
-class GameLayer : public CCLayer {
-public:
-    explicit GameLayer(std::vector<std::string>& log) : m_log(log) {}
-    bool ccTouchBegan(CCTouch* touch, CCEvent*) override
-    {
-        CCPoint const p = CCDirector::sharedDirector()->convertToGL(touch->locationInView());
-        char line[48];
-        std::snprintf(line, sizeof(line), "game %.0f %.0f", p.x, p.y);
-        m_log.push_back(line);
-        return true;
-    }
-    void registerWithTouchDispatcher() override
-    {
-        CCTouchDispatcher::sharedDispatcher()->addTargetedDelegate(this, 0, true);
-    }
-
-private:
-    std::vector<std::string>& m_log;
-};
+using vkdraw::keepCapture;
+using vkdraw::KitApp;
+using vkdraw::KitHost;
+using vkdraw::Probe;
 
 // Writes "button" into a log when its action is sent.
 class Presses : public CCObject {
@@ -63,96 +48,6 @@ public:
     explicit Presses(std::vector<std::string>& log_) : log(log_) {}
     void pressed(CCObject*) { log.push_back("button"); }
     std::vector<std::string>& log;
-};
-
-// A director, a grey scene with the game layer, and the kit installed; `build` adds views.
-class KitApp : public testsupport::TestApplication {
-public:
-    std::vector<std::string> log;
-    std::function<void(vk::Window*)> build;
-
-    bool applicationDidFinishLaunching() override
-    {
-        CCDirector* d = CCDirector::sharedDirector();
-        d->setOpenGLView(&CCEGLView::sharedOpenGLView());
-        d->setProjection(kCCDirectorProjection2D);
-        d->setDepthTest(false);
-        CCScene* scene = CCScene::node();
-        scene->addChild(CCLayerColor::layerWithColor(ccc4(200, 200, 200, 255)));
-        auto* game = new GameLayer(log);
-        game->init();
-        game->setIsTouchEnabled(true);
-        scene->addChild(game);
-        game->release();
-        vk::drawing::WindowNode* node = vk::drawing::WindowNode::install();
-        if (build) build(node->window());
-        d->runWithScene(scene);
-        return true;
-    }
-};
-
-class KitHost : public ::testing::Test {
-protected:
-    void SetUp() override { clean(); }
-    void TearDown() override { clean(); }
-    static void clean()
-    {
-        vk::drawing::WindowNode::uninstall();
-        vk::Animator::shared().reset();
-        vk::NotificationCenter::shared().reset();
-        testsupport::resetEngine();
-        CCSpriteFrameCache::purgeSharedSpriteFrameCache();
-        CCTextureCache::purgeSharedTextureCache();
-        CCGLRenderer::uninstall();
-        platform::reset();
-    }
-    // Runs the app headless on a device with the script; `observe` runs after each frame.
-    int run(KitApp& app, const std::string& device, const std::string& script, int frames,
-            std::function<void(int)> observe = {})
-    {
-        platform::installService<platform::IDeviceInfo>(
-            std::make_unique<platform::DesktopDeviceInfo>(*platform::findDeviceProfile(device)));
-        CCHostOptions o;
-        o.headless = true;
-        o.device = device;
-        o.frames = frames;
-        o.resourcePath = KELMORA_BUNDLE_DIR;
-        o.writablePath = dir.file("data");
-        CCHost host(o);
-        CCInputScript s;
-        std::string error;
-        EXPECT_TRUE(s.parse(script, &error)) << error;
-        host.setScript(s);
-        if (observe) host.setFrameObserver(observe);
-        return host.run(app);
-    }
-    testsupport::TempDir dir;
-};
-
-// KELMORA_KEEP_CAPTURES=FOLDER keeps a copy of each capture, to look at.
-void keepCapture(const std::string& file)
-{
-    if (const char* keep = std::getenv("KELMORA_KEEP_CAPTURES")) {
-        std::string const name = file.substr(file.rfind('/') + 1);
-        std::string const copy = std::string(keep) + "/" + name;
-        std::ofstream(copy, std::ios::binary) << testsupport::readFile(file);
-    }
-}
-
-struct Probe {
-    std::vector<unsigned char> px;
-    int w = 0, h = 0;
-    bool load(const std::string& path)
-    {
-        CCImage image;
-        if (!image.initWithImageFile(path.c_str())) return false;
-        w = image.getWidth();
-        h = image.getHeight();
-        px.assign(image.getData(), image.getData() + image.getDataLen());
-        return image.hasAlpha();
-    }
-    // x, y: pixels from the top left.
-    const unsigned char* at(int x, int y) const { return &px[(static_cast<size_t>(y) * w + x) * 4]; }
 };
 
 TEST_F(KitHost, TouchesGoToViewsOrTheGameAndTextToTheFocus)

@@ -51,6 +51,20 @@ protected:
         w->touchEnded(id, p);
         return taken;
     }
+    // Finger 0 goes down at `from`, moves to `to` in `steps` even moves with a frame of the
+    // clock (1/60 s) after each, rests there for `hold` frames (a slow drag lets its speed
+    // die away) and lifts.
+    static void drag(vk::Window* w, vk::Point from, vk::Point to, int steps = 6, int hold = 0)
+    {
+        w->touchBegan(0, from);
+        for (int i = 1; i <= steps; ++i) {
+            float const f = static_cast<float>(i) / static_cast<float>(steps);
+            w->touchMoved(0, vk::Point(from.x + (to.x - from.x) * f, from.y + (to.y - from.y) * f));
+            vk::Animator::shared().advance(1.0 / 60);
+        }
+        for (int i = 0; i < hold; ++i) vk::Animator::shared().advance(1.0 / 60);
+        w->touchEnded(0, to);
+    }
 };
 
 // Records the notifications it hears, by name.

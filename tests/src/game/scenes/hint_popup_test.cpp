@@ -106,6 +106,15 @@ TEST_F(HintPopupTest, AHintSlidesInFramedWithOkOnlyAndNeverOutgrowsTheWindow)
         }
     }
     EXPECT_GT(parchment, samples / 2) << "mostly parchment inside the frame";
+    // The text stands inside the frame with room to its border on every side.
+    const CCSize text = hint->getLabel()->getContentSize();
+    const CCPoint low = hint->getLabel()->convertToWorldSpace(CCPoint(0, 0));
+    const CCPoint high = hint->getLabel()->convertToWorldSpace(CCPoint(text.width, text.height));
+    const CCPoint frameLow = hint->getFrame()->convertToWorldSpace(CCPoint(0, 0));
+    EXPECT_GE(low.x - frameLow.x, 4.0f);
+    EXPECT_GE(low.y - frameLow.y, 4.0f);
+    EXPECT_GE(frameLow.x + frame.width - high.x, 4.0f);
+    EXPECT_GE(frameLow.y + frame.height - high.y, 4.0f);
 
     HintScreen* huge = HintScreen::create("T_LONG_HINT");
     EXPECT_LE(huge->getFrame()->getContentSize().width, winSize().width);

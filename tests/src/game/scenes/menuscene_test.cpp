@@ -1,6 +1,6 @@
 // The main menu: its buttons with and without savegames, books opened in the next update as
-// the only modal state, the back key, birds, the music, the publisher's share and more-games
-// views, and the way back from a game through the menu loading scene.
+// the only modal state, the back key, birds, the music, the publisher's share, more-games
+// and promotion views, and the way back from a game through the menu loading scene.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,14 +15,19 @@
 #include "game/scenes/loadingscene.h"
 #include "game/scenes/scenarioselectiontab.h"
 #include "game/scenes/menuscene.h"
+#include "glue/nubo4.h"
 #include "platform/call_recorder.h"
+#include "platform/platform.h"
 #include "platform/services.h"
 #include "menu_test_support.h"
 #include "savegame_test_support.h"
 #include "ui_test_support.h"
 #include "util/menuitemspriteext.h"
+#include "vk/window.h"
 #include "game/savegames/scenario.h"
 #include "zklang/zklang.h"
+#include "zkutil/analytics_manager.h"
+#include "zkutil/offer_wall.h"
 
 using namespace cocos2d;
 using game::scenes::UiState;
@@ -81,16 +86,6 @@ protected:
             }
         }
         return nullptr;
-    }
-    static std::vector<std::string> publisherCalls()
-    {
-        std::vector<std::string> out;
-        for (const auto& r : platform::CallRecorder::shared().records()) {
-            if (r.service == "publisher") {
-                out.push_back(r.call + (r.arguments.has("sns") ? ":" + r.arguments.getString("sns") : ""));
-            }
-        }
-        return out;
     }
 };
 
@@ -252,16 +247,63 @@ TEST_F(MenuTest, MusicBelowATenthIsCreatedButSilent)
     game::UserProfile::purgeInstance();
 }
 
-TEST_F(MenuTest, ShareAndMoreGamesGoToThePublisher)
+TEST_F(MenuTest, ShareMoreGamesAndPromotionReachThePublisherGlue)
 {
+    zkutil::AnalyticsManager::purgeSharedInstance();
+    platform::Nubo4SnsUI& sns = platform::Nubo4SnsUI::defaultInstance();
+    sns.scriptResult(0);
+    sns.scriptResult(1);
+    // The page opens on the key window.
+    vk::Window::create(vk::Size(480, 320), false)->makeKey();
     CountingMenu* menu = addMenu();
     CCNode* share = menu->getChildByTag(MenuScene::Tag_ShareMenu);
     CCNode* more = menu->getChildByTag(MenuScene::Tag_MoreGamesMenu);
+    CCNode* promotion = menu->getChildByTag(MenuScene::Tag_PromotionMenu);
     ASSERT_NE(share, nullptr);
     ASSERT_NE(more, nullptr);
-    tap(static_cast<CCNode*>(share->getChildren()->objectAtIndex(0)));
+    // No online value for the promotion switch: its button shows.
+    ASSERT_NE(promotion, nullptr);
+
+    auto& recorder = platform::CallRecorder::shared();
+    auto events = [&] {
+        std::vector<std::string> names;
+        for (const auto& r : recorder.records("analytics", "logEvent")) names.push_back(r.arguments.getString("name"));
+        return names;
+    };
+    const std::vector<std::string> texts(Nubo4SDKWrapper::kShareTexts,
+                                         Nubo4SDKWrapper::kShareTexts + Nubo4SDKWrapper::kShareTextCount);
+    // Shared (0), then not shared (1): the success is reported once.
+    for (int round = 0; round < 2; ++round) {
+        tap(static_cast<CCNode*>(share->getChildren()->objectAtIndex(0)));
+        platform::CallRecord shared;
+        ASSERT_TRUE(recorder.last("sns", "shareImage", &shared));
+        EXPECT_NE(std::find(texts.begin(), texts.end(), shared.arguments.getString("text")), texts.end());
+        EXPECT_EQ("nubo4/share1.jpg", shared.arguments.getString("image"));
+        EXPECT_EQ(0.0, shared.arguments.getDouble("latitude", -1));
+        EXPECT_EQ(0.0, shared.arguments.getDouble("longitude", -1));
+        platform::pumpCallbacks();
+    }
+    EXPECT_EQ(events(), (std::vector<std::string>{"SNS_CLICKED", "SNS_SUCCESSED", "SNS_CLICKED"}));
+    EXPECT_EQ(2u, recorder.count("sns", "shareResult"));
+    EXPECT_TRUE(sns.hasParentView());
+
     tap(static_cast<CCNode*>(more->getChildren()->objectAtIndex(0)));
-    EXPECT_EQ(publisherCalls(), (std::vector<std::string>{"share:tencent_weibo", "showMoreGames"}));
+    EXPECT_EQ(1, platform::Nubo4BasicPromotion::defaultPromotion().presentCount());
+    tap(static_cast<CCNode*>(promotion->getChildren()->objectAtIndex(0)));
+    platform::CallRecord opened;
+    ASSERT_TRUE(recorder.last("url", "openUrl", &opened));
+    EXPECT_EQ(Nubo4Bridge::kPromotionPage, opened.arguments.getString("url"));
+    EXPECT_EQ(0u, recorder.count("publisher"));
+    zkutil::AnalyticsManager::purgeSharedInstance();
+    vk::Window::clearKey();
+}
+
+TEST_F(MenuTest, ThePromotionButtonFollowsItsOnlineSwitch)
+{
+    auto online = std::make_unique<platform::DesktopOnlineParameters>();
+    online->set(zkutil::AdOfferWallManager::switchKey(0), "off");
+    platform::installService<platform::IOnlineParameters>(std::move(online));
+    EXPECT_EQ(addMenu()->getChildByTag(MenuScene::Tag_PromotionMenu), nullptr);
 }
 
 TEST_F(MenuTest, LeavingAGameGoesThroughTheMenuLoadingScene)

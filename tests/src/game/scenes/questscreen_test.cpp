@@ -342,6 +342,38 @@ TEST_F(QuestScreenTest, ManyObjectivesWrapIntoRowsAndTheSlotGrows)
     EXPECT_GE(rows, 2) << "the entries wrap";
 }
 
+TEST_F(QuestScreenTest, AQuestsDescriptionStandsUnderItsTitleInsideItsSlot)
+{
+    zkutil::StringTable::sharedTable().insert(
+        "T_Q_FISH_DESC", "The market needs fish. Build a fisher hut on the shore and bring five fish to the market.");
+    start(
+        "<quest id='plain' title='T_Q_WELL'><objectives><stock resource='fish' amount='5'/></objectives></quest>"
+        "<quest id='told' title='T_Q_FISH' description='T_Q_FISH_DESC'><objectives>"
+        "<stock resource='fish' amount='5'/></objectives></quest>");
+    QuestScreen* screen = open();
+    ASSERT_EQ((std::vector<std::string>{"told", "plain"}), ids(screen));
+    CCNode* told = slot(screen, 0);
+    CCNode* plain = slot(screen, 1);
+    EXPECT_EQ(nullptr, plain->getChildByTag(QuestScreen::kDescriptionTag)) << "none without a description";
+    auto* description = dynamic_cast<CCLabelTTF*>(told->getChildByTag(QuestScreen::kDescriptionTag));
+    ASSERT_NE(nullptr, description);
+    EXPECT_EQ(zkutil::localize("T_Q_FISH_DESC"), description->getString());
+    auto* title = dynamic_cast<CCLabelTTF*>(told->getChildByTag(QuestScreen::kTitleTag));
+    ASSERT_NE(nullptr, title);
+    // Under the title, above the reward row, inside the slot's picture.
+    CCRect const d = description->boundingBox();
+    CCRect const t = title->boundingBox();
+    EXPECT_LE(CCRect::CCRectGetMaxY(d), CCRect::CCRectGetMinY(t) + 0.5f);
+    auto* caption = dynamic_cast<CCLabelTTF*>(told->getChildByTag(QuestScreen::kRewardCaptionTag));
+    ASSERT_NE(nullptr, caption);
+    EXPECT_GE(CCRect::CCRectGetMinY(d), CCRect::CCRectGetMaxY(caption->boundingBox()));
+    CCNode* piece = told->getChildByTag(QuestScreen::kLeftPieceTag);
+    EXPECT_LE(CCRect::CCRectGetMaxY(t), piece->getContentSize().height * piece->getScaleY() + 0.5f);
+    EXPECT_GE(told->getContentSize().height, piece->getContentSize().height * piece->getScaleY())
+        << "the slots do not overlap in the list";
+    EXPECT_GT(told->getContentSize().height, plain->getContentSize().height);
+}
+
 TEST_F(QuestScreenTest, CollectingWithoutTributeFinishesCountsSavesAndPaysTheRewards)
 {
     start(

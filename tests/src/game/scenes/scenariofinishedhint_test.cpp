@@ -117,10 +117,15 @@ TEST_F(ScenarioHintTest, InTheTutorialOnlyTheMainMenuButtonShowsInALowerWindow)
     ScenarioFinishedHintScreen* tutorial = ScenarioFinishedHintScreen::create(link);
     ASSERT_NE(nullptr, tutorial);
     EXPECT_EQ(nullptr, tutorial->getPlayOnButton());
+    // Its text speaks of the main menu only, not of playing on.
+    EXPECT_EQ(zkutil::localize("T_GAME_SCENARIO_NEXT"), full->getMessage()->getString());
+    EXPECT_EQ(zkutil::localize("T_GAME_TUTORIAL_FINISHED"), tutorial->getMessage()->getString());
     ASSERT_NE(nullptr, tutorial->getMainMenuButton());
     const float buttonHeight = tutorial->getMainMenuButton()->getContentSize().height;
-    EXPECT_NEAR(full->getWindow()->getContentSize().height - 1.25f * buttonHeight,
-                tutorial->getWindow()->getContentSize().height, 0.5f);
+    EXPECT_NEAR(
+        full->getWindow()->getContentSize().height - full->getMessage()->getContentSize().height - 1.25f * buttonHeight,
+        tutorial->getWindow()->getContentSize().height - tutorial->getMessage()->getContentSize().height, 0.5f)
+        << "one button less";
     stack->pushUiState(tutorial);
     advance(2.0);
     tap(tutorial->getMainMenuButton());

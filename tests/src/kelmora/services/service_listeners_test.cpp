@@ -8,10 +8,12 @@
 #include "CCEGLView.h"
 #include "CCFileUtils.h"
 #include "engine_test_support.h"
+#include "game/eco/stockyard.h"
 #include "game/userprofile.h"
 #include "kelmora/catalogue.h"
 #include "platform/platform.h"
 #include "test_support.h"
+#include "zkutil/offer_wall.h"
 
 using zkutil::AdManager;
 
@@ -36,6 +38,7 @@ protected:
     {
         AdManager::sharedInstance()->reset();
         zkutil::RateMe::sharedInstance()->reset();
+        zkutil::AdOfferWallWrapper::setPointsSink(nullptr);
         game::UserProfile::purgeInstance();
         platform::reset();
         EngineTest::TearDown();
@@ -94,6 +97,54 @@ TEST_F(ServiceListeners, ChoosingToRateIsRewardedWithPrestigeLaterIsNot)
 
     game::UserProfile::purgeInstance();  // what the profile saved
     EXPECT_FLOAT_EQ(575.0f, prestige());
+}
+
+// The wall's points become prestige once and only once; the profile's stock keeps its cap.
+TEST_F(ServiceListeners, OfferWallPointsBecomePrestigeAndAreConsumed)
+{
+    platform::OfferWall& wall = platform::OfferWall::shared();
+    zkutil::AdOfferWallManager* manager = zkutil::AdOfferWallManager::sharedInstance();
+    game::eco::Stock* stock = game::UserProfile::getInstance()->getStockFor(&kelmora::resources::prestige);
+    stock->setAmount(40);
+
+    // Nothing redeems them yet: the points wait at the service.
+    wall.earn(150);
+    manager->checkPoints();
+    EXPECT_EQ(150, wall.points());
+    EXPECT_FLOAT_EQ(40.0f, prestige());
+
+    zkutil::AdOfferWallWrapper::setPointsSink(&kelmora::creditOfferWallPoints);
+    manager->checkPoints();
+    EXPECT_EQ(0, wall.points());
+    EXPECT_FLOAT_EQ(190.0f, prestige());
+    manager->checkPoints();
+    EXPECT_FLOAT_EQ(190.0f, prestige());
+    EXPECT_EQ(1u, platform::CallRecorder::shared().count("offerwall", "consumePoints"));
+    platform::CallRecord start;
+    ASSERT_TRUE(platform::CallRecorder::shared().last("offerwall", "start", &start));
+    EXPECT_EQ("QRT29384756102938475vk7m2xq9pd4s", start.arguments.getString("key"));
+    EXPECT_FALSE(start.arguments.getBool("testMode"));
+    EXPECT_TRUE(start.arguments.getBool("logMode"));
+
+    // Closing the wall redeems too; the stock's capacity caps what arrives.
+    const float capacity = stock->getStockyard()->getCapacity();
+    stock->setAmount(capacity - 10);
+    wall.earn(25);
+    wall.closeWall();
+    EXPECT_EQ(0, wall.points());
+    EXPECT_FLOAT_EQ(capacity, prestige());
+
+    // Nothing earned, or a service that reports less than nothing: no change, nothing consumed.
+    stock->setAmount(40);
+    for (int points : {0, -5}) {
+        wall.earn(points - wall.points());
+        manager->checkPoints();
+        EXPECT_EQ(points, wall.points());
+        EXPECT_FLOAT_EQ(40.0f, prestige());
+    }
+    kelmora::creditOfferWallPoints(-7);
+    EXPECT_FLOAT_EQ(40.0f, prestige());
+    EXPECT_EQ(2u, platform::CallRecorder::shared().count("offerwall", "consumePoints"));
 }
 
 }  // namespace

@@ -86,6 +86,13 @@ TEST_F(SliderTest, ValuesSnapInTheMiddleAreClampedAndPlaceTheKnobOnTheTrack)
         EXPECT_FLOAT_EQ(0.05f * w + c.value / 100 * 0.9f * w, s->getKnob()->getPosition().x);
     }
     EXPECT_TRUE(owner.tags.empty()) << "setValue is no player change";
+    // The fill lies on the track: both share their middle line.
+    CCNode* fill = s->getFill();
+    ASSERT_NE(nullptr, fill);
+    const float fillMiddle = fill->convertToWorldSpace(CCPoint(0, fill->getContentSize().height / 2)).y;
+    CCSprite* inner = s->getInnerBar();
+    const float trackMiddle = inner->convertToWorldSpace(CCPoint(0, inner->getContentSize().height / 2)).y;
+    EXPECT_NEAR(trackMiddle, fillMiddle, 0.01f);
     EXPECT_FLOAT_EQ(s->getBar()->getContentSize().width, s->getContentSize().width);
     EXPECT_FLOAT_EQ(s->getKnob()->getContentSize().height, s->getContentSize().height);
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "CCObject.h"
 #include "vk/geometry.h"
 
 namespace vk {
@@ -61,8 +62,18 @@ public:
     size_t runningCount() const;
     // Stops a view's animations where they are; their completions hear false at the next advance.
     void removeAnimations(View* view);
-    // Forgets every animation without calling completions and sets the clock to 0.
+    // Forgets every animation and ticker without calling completions and sets the clock to 0.
     void reset();
+
+    // ---- per-frame work of views that move by themselves (scroll views coasting)
+    // Returns false when it wants no more calls.
+    using Tick = std::function<bool(double seconds)>;
+    // Calls `tick` on every advance from the next one on, after the animations took their
+    // values and before their completions; the owner is held weakly (a ticker whose owner is
+    // gone is dropped) and kept alive for the call.
+    void addTicker(cocos2d::CCObject* owner, Tick tick);
+    void removeTickers(cocos2d::CCObject* owner);
+    bool hasTicker(cocos2d::CCObject const* owner) const;
 
     // ---- used by the views' setters
     enum Property {
@@ -90,6 +101,8 @@ private:
     bool m_applying = false;  // the animator itself sets values: nothing is recorded
     std::vector<std::unique_ptr<Group>> m_groups;
     std::vector<Capture*> m_captures;
+    struct Ticker;
+    std::vector<std::shared_ptr<Ticker>> m_tickers;
 };
 
 }  // namespace vk

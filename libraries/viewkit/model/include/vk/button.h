@@ -39,6 +39,7 @@ class Control : public View {
 public:
     const char* className() const override { return "Control"; }
 
+    // A target and action added before gain the events (the action is sent once per event).
     void addTarget(cocos2d::CCObject* target, cocos2d::SEL_MenuHandler action, unsigned events);
     // Null removes every target of those events.
     void removeTarget(cocos2d::CCObject* target, unsigned events);

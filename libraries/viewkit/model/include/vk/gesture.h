@@ -43,10 +43,13 @@ public:
     bool hasRecognized() const;
 
     // ---- from the window: the first touch on the view is followed, others are ignored
-    void touchBegan(Touch const& touch);
-    void touchMoved(Touch const& touch);
-    void touchEnded(Touch const& touch);
-    void touchCancelled(Touch const& touch);
+    virtual void touchBegan(Touch const& touch);
+    virtual void touchMoved(Touch const& touch);
+    virtual void touchEnded(Touch const& touch);
+    virtual void touchCancelled(Touch const& touch);
+    // Whether it also sees the touches that begin on an enabled control or a text view among
+    // its view's descendants (a scroll view's drag does).
+    virtual bool seesTouchesOfControls() const { return false; }
 
 protected:
     GestureRecognizer() = default;

@@ -76,6 +76,11 @@ public:
     void setCenter(Point center);
     float scale() const { return m_scale; }
     void setScale(float scale);
+    // A turn about the centre in radians, clockwise on the screen (a horizontal table is a
+    // table turned by -pi/2). The frame is then the box around the turned bounds; setting the
+    // frame of a view turned by a quarter (or three quarters) swaps its width and height.
+    float rotation() const { return m_rotation; }
+    void setRotation(float radians);
 
     // ---- appearance
     int tag() const { return m_tag; }
@@ -152,6 +157,10 @@ public:
     virtual void touchesEnded(Touch const& touch) {}
     virtual void touchesCancelled(Touch const& touch) {}
 
+    // Controls and text views keep their touches from the recognisers of their superviews
+    // (all but a scroll view's drag).
+    virtual bool keepsTouchesFromAncestors() const { return false; }
+
     // ---- gesture recognisers, retained while attached
     void addGestureRecognizer(GestureRecognizer* recognizer);
     void removeGestureRecognizer(GestureRecognizer* recognizer);
@@ -177,6 +186,8 @@ public:
 protected:
     View() = default;
     void changed() { ++m_revision; }
+    // Moves the bounds' origin alone: what the subviews show shifts, animations go on.
+    void setBoundsOrigin(Point origin);
     // Sets a field of what the view shows; a new value counts as a change.
     template <class T>
     void assign(T& field, T const& value)
@@ -194,8 +205,6 @@ protected:
     virtual void didResignFirstResponder() {}
     // The first responder shows the keyboard.
     virtual bool wantsKeyboard() const { return false; }
-    // Controls and text views keep their touches from the recognisers of their superviews.
-    virtual bool keepsTouchesFromAncestors() const { return false; }
     // The view joined or left a window.
     virtual void didMoveToWindow() {}
     virtual void didAddSubview(View* subview) {}
@@ -213,10 +222,16 @@ private:
     void applyGeometry(Point center, Size size);
     void applyAlpha(float alpha);
     void applyScale(float scale);
+    // A point of the superview's bounds space in this view's, and back.
+    Point fromSuperview(Point p) const;
+    Point toSuperview(Point p) const;
+    // Whether the view lies across: turned by about a quarter or three quarters.
+    bool isAcross() const;
 
     Point m_center;
     Rect m_bounds;
     float m_scale = 1;
+    float m_rotation = 0;
     int m_tag = 0;
     bool m_hidden = false;
     float m_alpha = 1;

@@ -4,6 +4,7 @@
 // Engine objects (targets of actions, observers) use cocos2d::CCWeakRef instead.
 #include <memory>
 #include <type_traits>
+#include <utility>
 
 #include "CCObject.h"
 
@@ -71,5 +72,24 @@ private:
 
     cocos2d::CCObject* m_object;
 };
+
+// Calls a delegate that says it implements the operation (`implements(op)`), keeping it alive
+// for the call; without one `ask` answers `otherwise` and `tell` does nothing.
+template <class D, class Call>
+auto askDelegate(D* delegate, typename D::Op op, decltype(std::declval<Call>()(std::declval<D*>())) otherwise,
+                 Call call)
+{
+    if (!delegate || !delegate->implements(op)) return otherwise;
+    CallGuard keep(delegate);
+    return call(delegate);
+}
+
+template <class D, class Call>
+void tellDelegate(D* delegate, typename D::Op op, Call call)
+{
+    if (!delegate || !delegate->implements(op)) return;
+    CallGuard keep(delegate);
+    call(delegate);
+}
 
 }  // namespace vk

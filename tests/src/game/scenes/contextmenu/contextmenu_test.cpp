@@ -11,6 +11,7 @@
 
 #include "CCFileUtils.h"
 #include "CCKeypadDispatcher.h"
+#include "CCLabelTTF.h"
 #include "CCProgressTimer.h"
 #include "CCSpriteFrameCache.h"
 #include "game/eco/broker.h"
@@ -28,7 +29,10 @@
 #include "kelmora/buildings/constructionsite.h"
 #include "kelmora/catalogue.h"
 #include "content_ui_fixture.h"
+#include "test_support.h"
 #include "util/menuitemspriteext.h"
+#include "zklang/language_parser.h"
+#include "zklang/string_table.h"
 
 using namespace cocos2d;
 using game::map::Building;
@@ -447,6 +451,87 @@ TEST_F(ContextMenuTest, TheBarsAndTheOkButtonAreInSight)
         map->remove(building);
         delete building;
     }
+}
+
+// The screen box of a node and its children (a name with its scroll).
+CCRect treeRect(CCNode* node)
+{
+    CCRect box = screenRect(node);
+    CCArray* children = node->getChildren();
+    for (unsigned int i = 0; children && i < children->count(); ++i) {
+        const CCRect r = screenRect(static_cast<CCNode*>(children->objectAtIndex(i)));
+        const float x0 = std::min(box.origin.x, r.origin.x);
+        const float y0 = std::min(box.origin.y, r.origin.y);
+        const float x1 = std::max(CCRect::CCRectGetMaxX(box), CCRect::CCRectGetMaxX(r));
+        const float y1 = std::max(CCRect::CCRectGetMaxY(box), CCRect::CCRectGetMaxY(r));
+        box = CCRect(x0, y0, x1 - x0, y1 - y0);
+    }
+    return box;
+}
+
+TEST_F(ContextMenuTest, TheMenuNamesItsBuildingAndSaysWhatEachButtonDoesInEachLanguage)
+{
+    struct Case {
+        BuildingClass const* building;
+        const char* working;  // the working button's caption
+    };
+    const Case cases[] = {
+        {&b::townHouse, "T_GAME_TAB_HAPPYNESS"},
+        {&b::bakery, "T_GAME_TAB_RESOURCES"},
+        {&b::collector, "T_GAME_CONTEXTMENU_COLLECTALL"},
+        {&b::carpenter, "T_GAME_CONTEXTMENU_REPAIRALL"},
+    };
+    for (const char* language : {"en", "de"}) {
+        SCOPED_TRACE(language);
+        zkutil::StringTable::purgeSharedTable();
+        const std::string strings =
+            testsupport::readFile(std::string(KELMORA_BUNDLE_DIR) + "/l10n/" + language + ".strings");
+        ASSERT_FALSE(strings.empty());
+        zkutil::LanguageParserOSXStrings::parseStrings(
+            strings.data(), strings.size(), nullptr, [](void*, const std::string& key, const std::string& value) {
+                zkutil::StringTable::sharedTable().insert(key, zkutil::unescapeLanguageValue(value));
+            });
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.building->getTypeId());
+            Building* building = put(*c.building, 18, 18);
+            ASSERT_NE(nullptr, building);
+            ContextMenu* menu = open(building);
+            ASSERT_NE(nullptr, menu);
+            advance(0.5);
+            auto* name = dynamic_cast<CCLabelTTF*>(menu->getChildByTag(ContextMenu::kNameTag));
+            ASSERT_NE(nullptr, name);
+            EXPECT_EQ(zkutil::localize(c.building->getNameTextKey()), name->getString());
+            const CCRect title = treeRect(name);
+            const char* ids[] = {"BTN_CONTEXTMENU_ERASE", "BTN_CONTEXTMENU_REPAIR", "BTN_CONTEXTMENU_WORKING"};
+            const char* keys[] = {"T_GAME_CONTEXTMENU_DEMOLISH", "T_GAME_CONTEXTMENU_REPAIR", c.working};
+            std::vector<CCRect> captions;
+            for (int i = 0; i < 3; ++i) {
+                util::MenuItemSpriteExt* button = menu->getButton(ids[i]);
+                ASSERT_NE(nullptr, button) << ids[i];
+                auto* caption = dynamic_cast<CCLabelTTF*>(button->getChildByTag(ContextMenu::kCaptionTag));
+                ASSERT_NE(nullptr, caption) << ids[i];
+                EXPECT_EQ(zkutil::localize(keys[i]), caption->getString()) << ids[i];
+                EXPECT_GT(caption->getScale(), 0.6f) << "still readable";
+                captions.push_back(screenRect(caption));
+                EXPECT_FALSE(CCRect::CCRectIntersectsRect(title, screenRect(button)))
+                    << "the name's scroll leaves " << ids[i];
+            }
+            // Side by side, each under its own button, none on another.
+            EXPECT_LT(CCRect::CCRectGetMaxX(captions[0]), CCRect::CCRectGetMinX(captions[1]));
+            EXPECT_LT(CCRect::CCRectGetMaxX(captions[1]), CCRect::CCRectGetMinX(captions[2]));
+            // The durability bar says what it shows.
+            ASSERT_NE(nullptr, menu->getDecayTimer());
+            auto* condition =
+                dynamic_cast<CCLabelTTF*>(menu->getDecayTimer()->getParent()->getChildByTag(ContextMenu::kCaptionTag));
+            ASSERT_NE(nullptr, condition);
+            EXPECT_EQ(zkutil::localize("T_GAME_CONTEXTMENU_CONDITION"), condition->getString());
+            menu->keyBackClicked();
+            advance(0.6);
+            map->remove(building);
+            delete building;
+        }
+    }
+    zkutil::StringTable::purgeSharedTable();
 }
 
 }  // namespace

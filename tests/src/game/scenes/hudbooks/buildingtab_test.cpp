@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "CCLabelTTF.h"
 #include "CCMenu.h"
 #include "CCSprite.h"
 #include "CCSpriteFrameCache.h"
@@ -17,6 +19,7 @@
 #include "game/eco/globalstock.h"
 #include "game/eco/stock.h"
 #include "game/map/buildingclass.h"
+#include "kelmora/catalogue.h"
 #include "game/scenes/hintscreen.h"
 #include "game/scenes/mapscene/buildingplacement.h"
 #include "game/scenes/hudbooks/buildingtab.h"
@@ -341,6 +344,44 @@ TEST_F(BuildMenuTest, APaidClassShortOfOneCostListsAllItsCostsAndStartsNothing)
     EXPECT_EQ(paid.getConstructionCosts(), game->getPlacementReservation());
     scene->setState(game::scenes::mapscene::MapScene::State_Normal);
     EXPECT_EQ(50.0f, amountOf("coins")) << "leaving the placement gives the reservation back";
+}
+
+TEST_F(BuildMenuTest, ASwipeTurnsThePagesAndOpensNothing)
+{
+    startGame();
+    BookMenu* book = openBuildMenu(3, 0);
+    settle(30);
+    BuildingTab* tab = tabAt(book, 3);
+    ASSERT_EQ(0, tab->getCurrentSite());
+    // A stroke to the left that starts on a picture: the next pair of pages, no info screen.
+    CCPoint const start = viewPointOf(tab->getButton(tab->getClasses()[0]));
+    auto stroke = [&](float dx) {
+        touches.began(1, start.x, start.y);
+        for (int i = 1; i <= 4; ++i) {
+            touches.moved(1, start.x + dx * i / 4, start.y + 2);
+            frame(1.0 / 30);
+        }
+        touches.ended(1);
+        settle(5);
+    };
+    stroke(-80);
+    EXPECT_EQ(2, tab->getCurrentSite());
+    EXPECT_EQ(nullptr, tab->getInfoScreen());
+    stroke(-80);
+    EXPECT_EQ(4, tab->getCurrentSite());
+    stroke(80);
+    EXPECT_EQ(2, tab->getCurrentSite()) << "to the right: back";
+    // A short move is still a tap on the picture.
+    CCPoint const picture = viewPointOf(tab->getButton(tab->getClasses()[12]));
+    touches.began(1, picture.x, picture.y);
+    touches.moved(1, picture.x - 5, picture.y);
+    touches.ended(1);
+    settle(5);
+    EXPECT_EQ(2, tab->getCurrentSite());
+    EXPECT_NE(nullptr, tab->getInfoScreen());
+    // While the info screen covers the book, strokes turn nothing.
+    stroke(-80);
+    EXPECT_EQ(2, tab->getCurrentSite());
 }
 
 TEST_F(BuildMenuTest, TheBackKeyClosesTheInfoScreenFirstAndAFreshOneOpensAfter)
@@ -673,6 +714,116 @@ TEST_P(BuildMenuScreenTest, TheBuildBookIsCentredWithItsPicturesOnThePages)
         cocos2d::ccWritePNG(std::string(dir) + "/build-info-" + GetParam().name + ".png", CCHeadlessGL::width(),
                             CCHeadlessGL::height(), capture.data());
     }
+}
+
+// The screen box of every visible sprite below a node.
+CCRect spritesBox(CCNode* node)
+{
+    CCRect box(0, 0, 0, 0);
+    bool any = false;
+    std::function<void(CCNode*)> walk = [&](CCNode* n) {
+        if (!n->getIsVisible()) return;
+        if (auto* sprite = dynamic_cast<CCSprite*>(n)) {
+            CCRect const r = sprite->getTextureRect();
+            CCPoint const o = sprite->getOffsetPositionInPixels();
+            float const k = CC_CONTENT_SCALE_FACTOR();
+            if (r.size.width > 0 && r.size.height > 0) {
+                CCPoint const a = sprite->convertToWorldSpace(CCPoint(o.x / k, o.y / k));
+                CCPoint const b = sprite->convertToWorldSpace(CCPoint(o.x / k + r.size.width, o.y / k + r.size.height));
+                CCRect const world(std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y));
+                if (!any) {
+                    box = world;
+                } else {
+                    float const x0 = std::min(box.origin.x, world.origin.x);
+                    float const y0 = std::min(box.origin.y, world.origin.y);
+                    float const x1 = std::max(CCRect::CCRectGetMaxX(box), CCRect::CCRectGetMaxX(world));
+                    float const y1 = std::max(CCRect::CCRectGetMaxY(box), CCRect::CCRectGetMaxY(world));
+                    box = CCRect(x0, y0, x1 - x0, y1 - y0);
+                }
+                any = true;
+            }
+        }
+        CCArray* children = n->getChildren();
+        for (unsigned i = 0; children && i < children->count(); ++i)
+            walk(static_cast<CCNode*>(children->objectAtIndex(i)));
+    };
+    walk(node);
+    return box;
+}
+
+CCRect worldBox(CCNode* node)
+{
+    CCSize const size = node->getContentSize();
+    CCPoint const a = node->convertToWorldSpace(CCPoint(0, 0));
+    CCPoint const b = node->convertToWorldSpace(CCPoint(size.width, size.height));
+    return CCRect(std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y));
+}
+
+bool inside(CCRect const& inner, CCRect const& outer)
+{
+    float const slack = 0.5f;
+    return inner.origin.x >= outer.origin.x - slack && inner.origin.y >= outer.origin.y - slack &&
+           CCRect::CCRectGetMaxX(inner) <= CCRect::CCRectGetMaxX(outer) + slack &&
+           CCRect::CCRectGetMaxY(inner) <= CCRect::CCRectGetMaxY(outer) + slack;
+}
+
+TEST_P(BuildMenuScreenTest, EveryCellHoldsItsWholePictureItsNameAndItsPrice)
+{
+    startGame();
+    BookMenu* book = openBuildMenu(0, 0);
+    ASSERT_NE(nullptr, book);
+    settle(40);
+    for (int t = 0; t < 4; ++t) {
+        BuildingTab* tab = tabAt(book, t);
+        for (game::map::BuildingClass const* c : tab->getClasses()) {
+            SCOPED_TRACE(c->getTypeId());
+            util::MenuItemSpriteExt* button = tab->getButton(c);
+            CCNode* face = button->getNormalImage();
+            ASSERT_NE(nullptr, face);
+            CCRect const cell = worldBox(face);
+            // The cells of a page share it: two columns of three, each a sixth of the page.
+            EXPECT_NEAR(book->getLeftPageRect().size.width / 2, cell.size.width, 0.5f);
+            CCNode* picture = face->getChildByTag(BuildingTab::kPictureTag);
+            ASSERT_NE(nullptr, picture);
+            CCRect const drawn = spritesBox(picture);
+            // Wide or tall, a picture one can see.
+            EXPECT_TRUE(drawn.size.width > 0.4f * cell.size.width || drawn.size.height > 0.4f * cell.size.height)
+                << drawn.size.width << "x" << drawn.size.height << " in " << cell.size.width << "x" << cell.size.height;
+            EXPECT_TRUE(inside(drawn, cell)) << "the picture stays in its cell";
+            auto* name = dynamic_cast<CCLabelTTF*>(face->getChildByTag(BuildingTab::kNameTag));
+            ASSERT_NE(nullptr, name);
+            EXPECT_EQ(zkutil::localize(c->getNameTextKey()), name->getString());
+            EXPECT_TRUE(inside(worldBox(name), cell));
+            CCNode* price = face->getChildByTag(BuildingTab::kPriceTag);
+            ASSERT_NE(nullptr, price) << "every building of the book has a price";
+            EXPECT_TRUE(inside(worldBox(price), cell));
+            EXPECT_LE(CCRect::CCRectGetMaxY(worldBox(price)), worldBox(name).origin.y + 0.5f) << "under the name";
+            EXPECT_LE(CCRect::CCRectGetMaxY(worldBox(name)), drawn.origin.y + 0.5f) << "under the picture";
+        }
+    }
+    // The info screen's description reads whole inside the screen.
+    BuildingTab* tab = tabAt(book, 0);
+    tab->showBuildingInfo(tab->getButton(&kelmora::buildings::lumberjack));
+    settle(40);
+    InfoScreen* screen = tab->getInfoScreen();
+    ASSERT_NE(nullptr, screen);
+    CCLabelTTF* description = nullptr;
+    std::function<void(CCNode*)> find = [&](CCNode* n) {
+        if (auto* label = dynamic_cast<CCLabelTTF*>(n)) {
+            if (label->getString() == zkutil::localize(kelmora::buildings::lumberjack.getInfoTextKey())) {
+                description = label;
+            }
+        }
+        CCArray* children = n->getChildren();
+        for (unsigned i = 0; children && i < children->count(); ++i)
+            find(static_cast<CCNode*>(children->objectAtIndex(i)));
+    };
+    find(screen);
+    ASSERT_NE(nullptr, description);
+    CCRect const text = worldBox(description);
+    CCRect const frame = worldBox(screen);
+    EXPECT_GE(text.origin.x, frame.origin.x);
+    EXPECT_LE(CCRect::CCRectGetMaxX(text), CCRect::CCRectGetMaxX(frame));
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, BuildMenuScreenTest,

@@ -57,6 +57,22 @@ TEST_F(MainMenuBookTest, ThePauseButtonOpensThePauseTabThenTheOptionsTab)
     EXPECT_NE(dynamic_cast<OptionsTab*>(book->getTabs()[1]), nullptr);
     EXPECT_EQ(book->getCurrentTab(), book->getTabs()[0]);
     EXPECT_TRUE(scene->getHudLayer()->isIngamePause());
+    // The town's name stands whole on the right page, under its upper border.
+    auto* tab = dynamic_cast<MenuTab*>(book->getCurrentTab());
+    ASSERT_NE(tab, nullptr);
+    CCTextFieldTTF* name = tab->getNameField();
+    ASSERT_NE(name, nullptr);
+    const CCSize size = name->getContentSize();
+    const CCPoint low = name->convertToWorldSpace(CCPoint(0, 0));
+    const CCPoint high = name->convertToWorldSpace(CCPoint(size.width, size.height));
+    const CCRect page = book->getRightPageRect();
+    const CCPoint pageLow = book->convertToWorldSpace(page.origin);
+    const CCPoint pageHigh =
+        book->convertToWorldSpace(CCPoint(page.origin.x + page.size.width, page.origin.y + page.size.height));
+    EXPECT_GE(low.x, pageLow.x - 0.5f);
+    EXPECT_LE(high.x, pageHigh.x + 0.5f);
+    EXPECT_LE(high.y, pageHigh.y + 0.5f) << "not over the page's upper border";
+    EXPECT_GE(low.y, pageLow.y);
 }
 
 TEST_F(MainMenuBookTest, MainMenuSavesTheRenamedTownIntoItsSlotAndLeavesTheMap)

@@ -83,6 +83,16 @@ TEST_F(LoadingTest, TheScreenTakesTheLookOfItsTheme)
         auto* caption = dynamic_cast<CCLabelTTF*>(loading->getPanel()->getChildByTag(LoadingScene::kCaptionTag));
         ASSERT_NE(caption, nullptr);
         EXPECT_EQ(std::string(caption->getString()), zkutil::localize("T_MENU_LOADING"));
+        // The picture's ribbon carries the game's name, inside the picture.
+        auto* title = dynamic_cast<CCLabelTTF*>(loading->getPanel()->getChildByTag(LoadingScene::kTitleTag));
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(std::string(title->getString()), zkutil::localize("T_GAMENAME"));
+        const CCRect box = title->boundingBox();
+        const CCSize panel = loading->getPanel()->getContentSize();
+        EXPECT_GE(box.origin.x, 0.0f);
+        EXPECT_LE(box.origin.x + box.size.width, panel.width);
+        EXPECT_GE(box.origin.y, panel.height / 2) << "on the ribbon in the picture's upper part";
+        EXPECT_LE(box.origin.y + box.size.height, panel.height);
     }
 }
 

@@ -22,6 +22,7 @@
 #include "game/buttonhandler.h"
 #include "game/map/buildingclass.h"
 #include "game/quests/quest_handler.h"
+#include "game/quests/questdb.h"
 #include "game/quests/quest_tracker.h"
 #include "game/scenes/bookmenu.h"
 #include "game/scenes/hintscreen.h"
@@ -40,6 +41,7 @@
 #include "util/menuitemspriteext.h"
 #include "util/numberlabel.h"
 #include "zklang/string_table.h"
+#include "zkutil/engine/outline_label.h"
 
 using namespace cocos2d;
 using game::scenes::Notification;
@@ -229,8 +231,8 @@ TEST_F(HudTest, PlacementAndDeconstructionHideTheBarAndNormalModeBringsItBack)
     frames(40, 1.0 / 30);
     EXPECT_EQ(255, hud()->getButton("BTN_HUD_BUILD")->getOpacity());
 
-    // The erase button: mode 7 with its own confirm and cancel; pressing it again builds nothing twice.
-    hud()->onDeconstructPressed(nullptr);
+    // The erase button: mode 7; pressing it again builds its controls only once.
+    press(hud()->getButton("BTN_HUD_ERASE"));
     CCMenu* controls = hud()->getDeconstructMenu();
     ASSERT_NE(nullptr, controls);
     EXPECT_EQ(MapScene::State_Deconstruction, scene->getState());
@@ -238,17 +240,79 @@ TEST_F(HudTest, PlacementAndDeconstructionHideTheBarAndNormalModeBringsItBack)
     EXPECT_EQ(controls, hud()->getDeconstructMenu());
     frames(40, 1.0 / 30);
     EXPECT_EQ(0, hud()->getButton("BTN_HUD_ERASE")->getOpacity());
-    keepCapture("hud_deconstruction");
-    // The back key cancels: the map layer hears that nothing is confirmed.
-    layer->setDeconstructionConfirmed(true);
     hud()->keyBackClicked();
     EXPECT_EQ(MapScene::State_Normal, scene->getState());
-    EXPECT_FALSE(layer->isDeconstructionConfirmed());
     EXPECT_EQ(nullptr, hud()->getDeconstructMenu());
-    hud()->onDeconstructPressed(nullptr);
-    hud()->onDeconstructConfirmed(nullptr);
-    EXPECT_TRUE(layer->isDeconstructionConfirmed());
-    EXPECT_EQ(MapScene::State_Normal, scene->getState());
+}
+
+TEST_F(HudTest, TheEraseToolTearsDownTheMarkedStreetOnlyWhenItsTickIsTapped)
+{
+    game::GameInstance* g = newGame();
+    game::map::Path street;
+    for (int y = 30; y <= 34; ++y) street.addNode(game::map::Coordinate(32, y));
+    g->getTileMap()->buildStreet(street, &kelmora::streets::dirt);
+    show(g);
+    frames(10, 1.0 / 30);
+    game::map::TileMap* tiles = g->getTileMap();
+    // A finger on the middle of the street, then one of the HUD's own two buttons.
+    auto eraseWith = [&](int button) {
+        press(hud()->getButton("BTN_HUD_ERASE"));
+        const CCPoint p = layer->convertToWorldSpace(layer->tileToNodePosition(32, 32));
+        touches.began(1, p.x, winSize().height - p.y - 6);
+        touches.ended(1);
+        EXPECT_TRUE(layer->isMarkedForDeconstruction(32, 32));
+        CCMenu* controls = hud()->getDeconstructMenu();
+        ASSERT_NE(nullptr, controls);
+        ASSERT_EQ(2u, controls->getChildrenCount());
+        press(static_cast<util::MenuItemSpriteExt*>(controls->getChildren()->objectAtIndex(button)));
+        EXPECT_EQ(MapScene::State_Normal, scene->getState());
+        EXPECT_EQ(nullptr, hud()->getDeconstructMenu());
+    };
+    const unsigned kConfirm = 0, kCancel = 1;
+    eraseWith(kCancel);
+    EXPECT_NE(nullptr, tiles->getTile(32, 32)->street) << "cancelled: the street stays";
+    eraseWith(kConfirm);
+    EXPECT_EQ(nullptr, tiles->getTile(32, 32)->street) << "confirmed: the marked tile goes";
+    EXPECT_NE(nullptr, tiles->getTile(32, 30)->street) << "unmarked tiles stay";
+    EXPECT_FALSE(layer->isDeconstructConfirmed()) << "the next time starts unconfirmed";
+}
+
+TEST_F(HudTest, TheEraseControlsStandApartAndTheHintSaysWhatGoes)
+{
+    show(newGame());
+    frames(10, 1.0 / 30);
+    press(hud()->getButton("BTN_HUD_ERASE"));
+    frames(20, 1.0 / 30);
+    CCMenu* controls = hud()->getDeconstructMenu();
+    ASSERT_NE(nullptr, controls);
+    // Each button with its background: the two boxes do not overlap.
+    std::vector<CCRect> boxes;
+    for (unsigned int i = 0; i < 2; ++i) {
+        auto* item = static_cast<CCNode*>(controls->getChildren()->objectAtIndex(i));
+        CCNode* back = childOf<CCSprite>(item);
+        ASSERT_NE(nullptr, back);
+        const CCSize size = back->getContentSize();
+        const CCPoint a = back->convertToWorldSpace(CCPoint(0, 0));
+        const CCPoint b = back->convertToWorldSpace(CCPoint(size.width, size.height));
+        boxes.emplace_back(a.x, a.y, b.x - a.x, b.y - a.y);
+    }
+    EXPECT_LE(CCRect::CCRectGetMaxX(boxes[1]), CCRect::CCRectGetMinX(boxes[0])) << "cancel left of the tick";
+    // The hint names what the tool removes (in the bundle's English), not every building.
+    auto* hint = dynamic_cast<zkutil::CCOutlineLabelTTF*>(layer->getHintLabel());
+    ASSERT_NE(nullptr, hint);
+    EXPECT_EQ(std::string("T_GAME_CONSTRUCT_DECONSTRUCT"), hint->getString());
+    const std::string english = readFile(std::string(KELMORA_BUNDLE_DIR) + "/l10n/en.strings");
+    const size_t at = english.find("\"T_GAME_CONSTRUCT_DECONSTRUCT\" = ");
+    ASSERT_NE(std::string::npos, at);
+    const std::string text = english.substr(at, english.find('\n', at) - at);
+    for (const char* word : {"streets", "fields", "ruins"}) EXPECT_NE(std::string::npos, text.find(word)) << text;
+    EXPECT_EQ(std::string::npos, text.find("building")) << text;
+    // Light letters in a dark outline.
+    const ccColor3B fill = hint->getColor();
+    EXPECT_GT(fill.r + fill.g + fill.b, 600);
+    const ccColor3B edge = hint->getOutlineColor();
+    EXPECT_LT(edge.r + edge.g + edge.b, 150);
+    keepCapture("hud_deconstruction");
 }
 
 TEST_F(HudTest, ADisallowedButtonShowsLockedAndIgnoresTaps)
@@ -706,6 +770,31 @@ TEST_F(HudTest, ALoadedGameAsksForNoName)
     show(newGame());
     EXPECT_TRUE(hud()->getUiStates().empty());
     EXPECT_EQ(nullptr, hud()->getTownNameField());
+}
+
+TEST_F(HudTest, TheHintOfAQuestThatStartsWithANewGameFollowsTheNamingPopup)
+{
+    // The first step of a tutorial runs from the game's start, before the HUD exists.
+    game::QuestDB_XmlParser::setFileReader([](std::string const&, std::string* out) {
+        *out =
+            "<questdb><quest id=\"FIRST\" title=\"T_T\" start=\"instant\">"
+            "<onStarted notification=\"T_FIRST_STEP\"/>"
+            "<objectives><construction-started type=\"building_lumberjack\"/></objectives></quest></questdb>";
+        return true;
+    });
+    game::GameInstance* g = newGame();
+    ASSERT_TRUE(g->getQuestHandler().loadQuestDB("quests.xml"));
+    g->start(true);
+    game::QuestDB_XmlParser::setFileReader(nullptr);
+    ASSERT_EQ(1u, g->getQuestHandler().getRunningQuests().size());
+    show(g);
+    ASSERT_NE(nullptr, dynamic_cast<game::scenes::Popup*>(topState())) << "the name first";
+    ASSERT_EQ(1u, hud()->getPendingUiStates().size());
+    static_cast<game::scenes::Popup*>(topState())->onCancelPressed(nullptr);
+    run(1.0);
+    auto* hint = dynamic_cast<game::scenes::HintScreen*>(topState());
+    ASSERT_NE(nullptr, hint) << "then the step's hint";
+    EXPECT_EQ("T_FIRST_STEP", hint->getTextKey());
 }
 
 // ---- status displays ----

@@ -1,0 +1,60 @@
+#include "zkutil/engine/director_queue.h"
+
+#include "CCDirector.h"
+#include "CCSelector.h"
+
+using namespace cocos2d;
+
+namespace zkutil {
+
+namespace {
+
+class FunctionTask : public CCSelector {
+public:
+    explicit FunctionTask(std::function<void()> task) : m_task(std::move(task)) {}
+    void run() override
+    {
+        std::function<void()> task = std::move(m_task);
+        if (task) {
+            task();
+        }
+    }
+
+private:
+    std::function<void()> m_task;
+};
+
+}  // namespace
+
+DirectorQueue::DirectorQueue(CCDirector* director) : m_director(director)
+{
+    m_director->retain();
+}
+
+DirectorQueue::~DirectorQueue()
+{
+    m_director->release();
+}
+
+void DirectorQueue::post(std::function<void()> task)
+{
+    // Made on the posting thread and handed over: its reference count is not touched here again.
+    m_director->queueSelectorAdopting(new FunctionTask(std::move(task)));
+}
+
+std::shared_ptr<DirectorQueue> DirectorQueue::forSharedDirector()
+{
+    return std::make_shared<DirectorQueue>(CCDirector::sharedDirector());
+}
+
+void installDirectorQueueAsDefault()
+{
+    http::setDefaultQueue(DirectorQueue::forSharedDirector());
+}
+
+void uninstallDirectorQueueAsDefault()
+{
+    http::setDefaultQueue(nullptr);
+}
+
+}  // namespace zkutil

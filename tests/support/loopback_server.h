@@ -1,0 +1,128 @@
+#pragma once
+// An HTTP server for tests on 127.0.0.1 at a free port, serving on threads of its own. It
+// records every request (method, path, query, headers, form fields and file parts) and
+// answers each path as scripted: a status and body, a delay, a redirect, a reply cut off or a
+// connection dropped. Paths without a script answer 404. Link kelmora_loopback_server.
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace testsupport {
+
+struct RecordedPart {
+    std::string field;
+    std::string fileName;
+    std::string contentType;
+    std::string content;
+};
+
+struct RecordedRequest {
+    using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+    std::string method;
+    std::string path;
+    std::string query;                // as sent, without "?"
+    Pairs params;                     // the query, decoded
+    Pairs headers;                    // names lower-cased
+    Pairs fields;                     // url-encoded fields in order, or the parts of a multipart form without a file
+                                      // name (ordered by name)
+    std::vector<RecordedPart> files;  // the parts with a file name
+    std::string body;                 // the raw body (empty for a multipart form)
+
+    // The first value of that name, else "".
+    std::string header(const std::string& name) const;
+    std::string param(const std::string& name) const;
+    std::string field(const std::string& name) const;
+    bool hasField(const std::string& name) const;
+    // The first file part of that field, else null.
+    const RecordedPart* file(const std::string& field) const;
+};
+
+struct ScriptedReply {
+    int status = 200;
+    std::string body;
+    std::string contentType = "text/plain";
+    std::vector<std::pair<std::string, std::string>> headers;
+    int delayMs = 0;       // waited before answering
+    std::string location;  // sent as "Location" (a redirect, with a 3xx status)
+    bool chunked = false;  // the body in chunks, without a length
+    // The status line and headers (with the full length) go out, then only this many bytes
+    // of the body before the connection closes; 0 drops the connection before the body.
+    long cutAfter = -1;
+
+    static ScriptedReply text(int status, std::string body, std::string contentType = "text/plain");
+    static ScriptedReply redirect(int status, std::string location);
+    static ScriptedReply dropped();
+};
+
+class LoopbackServer {
+public:
+    using Script = std::function<ScriptedReply(const RecordedRequest& request)>;
+
+    struct Options {
+        int port = 0;          // 0: a free port
+        std::string certFile;  // both files set: https with that certificate and key
+        std::string keyFile;
+        size_t maxBodyBytes = 0;  // a larger request body gets 413; 0: the library's limit
+        size_t recordLimit = 0;   // only the latest requests are kept; 0: all
+        // The reply to an error status that came without a body: a request refused before any
+        // script saw it (a body too large, a form that could not be read).
+        std::function<ScriptedReply(int status)> errorReply;
+    };
+
+    LoopbackServer();
+    explicit LoopbackServer(const Options& options);
+    ~LoopbackServer();
+    LoopbackServer(const LoopbackServer&) = delete;
+    LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+    int port() const;
+    // False when the port could not be bound or the certificate not loaded.
+    bool listening() const;
+    // "http://127.0.0.1:PORT" (or "https://...") + path.
+    std::string url(const std::string& path = "") const;
+
+    // Every method on the path gets this reply (or what the script makes of the request).
+    void reply(const std::string& path, ScriptedReply reply);
+    void reply(const std::string& path, Script script);
+    // Every path that starts with the prefix and has no script of its own; the longest prefix wins.
+    void replyUnder(const std::string& prefix, Script script);
+
+    // Requests in the order they arrived (recorded before any delay).
+    std::vector<RecordedRequest> requests() const;
+    std::vector<RecordedRequest> requests(const std::string& path) const;
+    std::vector<std::string> paths() const;
+    // Waits until at least `count` requests arrived; false when the time ran out.
+    bool waitForRequests(size_t count, int timeoutMs = 5000) const;
+    void clearRequests();
+
+    // Stops answering and closes the port (the destructor does it too).
+    void stop();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m;
+};
+
+// A port on 127.0.0.1 where nothing listens.
+int closedLoopbackPort();
+
+// A socket on 127.0.0.1 that accepts connections (the kernel's backlog) and never answers.
+class SilentServer {
+public:
+    SilentServer();
+    ~SilentServer();
+    SilentServer(const SilentServer&) = delete;
+    SilentServer& operator=(const SilentServer&) = delete;
+    int port() const { return m_port; }
+    std::string url(const std::string& path = "") const;
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
+
+}  // namespace testsupport

@@ -1,0 +1,851 @@
+#include "community-server/sqlite_store.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <stdexcept>
+
+namespace community {
+
+namespace {
+
+// Raised on a database failure; the service answers it with a server error.
+class StoreError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+const char* kSchema = R"sql(
+CREATE TABLE members(
+  id INTEGER PRIMARY KEY,
+  email TEXT UNIQUE COLLATE NOCASE,
+  password TEXT NOT NULL DEFAULT '',
+  nickname TEXT NOT NULL DEFAULT '',
+  sex INTEGER NOT NULL DEFAULT 0,
+  city TEXT NOT NULL DEFAULT '',
+  head TEXT NOT NULL DEFAULT '',
+  sina_id TEXT UNIQUE,
+  tencent_id TEXT UNIQUE,
+  qq_id TEXT UNIQUE,
+  created INTEGER NOT NULL);
+CREATE TABLE tokens(
+  hash TEXT PRIMARY KEY,
+  member INTEGER NOT NULL REFERENCES members(id) ON DELETE CASCADE,
+  created INTEGER NOT NULL);
+CREATE TABLE games(
+  id INTEGER PRIMARY KEY,
+  name TEXT NOT NULL,
+  icon TEXT NOT NULL,
+  iphone TEXT NOT NULL,
+  ipad TEXT NOT NULL);
+CREATE TABLE joined(
+  member INTEGER NOT NULL REFERENCES members(id) ON DELETE CASCADE,
+  game INTEGER NOT NULL REFERENCES games(id) ON DELETE CASCADE,
+  created INTEGER NOT NULL,
+  PRIMARY KEY(member, game));
+CREATE INDEX joined_game ON joined(game, created);
+CREATE TABLE discussions(
+  id INTEGER PRIMARY KEY,
+  game INTEGER NOT NULL,
+  member INTEGER NOT NULL REFERENCES members(id) ON DELETE CASCADE,
+  content TEXT NOT NULL,
+  up INTEGER NOT NULL DEFAULT 0,
+  down INTEGER NOT NULL DEFAULT 0,
+  created INTEGER NOT NULL);
+CREATE INDEX discussions_game ON discussions(game, created);
+CREATE INDEX discussions_member ON discussions(member);
+CREATE TABLE replies(
+  id INTEGER PRIMARY KEY,
+  discussion INTEGER NOT NULL REFERENCES discussions(id) ON DELETE CASCADE,
+  member INTEGER NOT NULL REFERENCES members(id) ON DELETE CASCADE,
+  content TEXT NOT NULL,
+  up INTEGER NOT NULL DEFAULT 0,
+  down INTEGER NOT NULL DEFAULT 0,
+  created INTEGER NOT NULL);
+CREATE INDEX replies_discussion ON replies(discussion, created);
+CREATE TABLE pictures(
+  id INTEGER PRIMARY KEY,
+  game INTEGER NOT NULL,
+  member INTEGER NOT NULL REFERENCES members(id) ON DELETE CASCADE,
+  description TEXT NOT NULL,
+  platform TEXT NOT NULL,
+  upload TEXT NOT NULL,
+  up INTEGER NOT NULL DEFAULT 0,
+  down INTEGER NOT NULL DEFAULT 0,
+  created INTEGER NOT NULL);
+CREATE INDEX pictures_game ON pictures(game, created);
+CREATE INDEX pictures_member ON pictures(member);
+CREATE TABLE attachments(
+  discussion INTEGER REFERENCES discussions(id) ON DELETE CASCADE,
+  reply INTEGER REFERENCES replies(id) ON DELETE CASCADE,
+  position INTEGER NOT NULL,
+  upload TEXT NOT NULL);
+CREATE INDEX attachments_discussion ON attachments(discussion);
+CREATE INDEX attachments_reply ON attachments(reply);
+CREATE TABLE reports(
+  id INTEGER PRIMARY KEY,
+  member INTEGER NOT NULL,
+  type INTEGER NOT NULL,
+  type_id INTEGER NOT NULL,
+  content TEXT NOT NULL,
+  created INTEGER NOT NULL);
+CREATE TABLE clock(id INTEGER PRIMARY KEY CHECK (id = 1), last INTEGER NOT NULL);
+INSERT INTO clock VALUES (1, 0);
+)sql";
+
+// The member's columns, as member rows are read (readMember).
+#define MEMBER_COLUMNS                                                                          \
+    "m.id, coalesce(m.email, ''), m.nickname, m.sex, m.city, m.head, coalesce(m.sina_id, ''), " \
+    "coalesce(m.tencent_id, ''), coalesce(m.qq_id, ''), "                                       \
+    "(SELECT count(*) FROM discussions d WHERE d.member = m.id), "                              \
+    "(SELECT count(*) FROM pictures p WHERE p.member = m.id), m.created"
+
+}  // namespace
+
+class SqliteStore::Statement {
+public:
+    Statement(sqlite3* db, const char* sql) : m_db(db)
+    {
+        if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &m_stmt, nullptr) != SQLITE_OK) {
+            throw StoreError(std::string("prepare: ") + sqlite3_errmsg(db));
+        }
+    }
+    ~Statement() { sqlite3_finalize(m_stmt); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    Statement& reset()
+    {
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+        m_index = 0;
+        return *this;
+    }
+    Statement& bind(int64_t value)
+    {
+        sqlite3_bind_int64(m_stmt, ++m_index, value);
+        return *this;
+    }
+    Statement& bind(const std::string& value)
+    {
+        sqlite3_bind_text(m_stmt, ++m_index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    // Text, or NULL when empty.
+    Statement& bindOrNull(const std::string& value)
+    {
+        if (value.empty()) {
+            sqlite3_bind_null(m_stmt, ++m_index);
+            return *this;
+        }
+        return bind(value);
+    }
+    // True with a row, false when done; a constraint violation sets `constraint` when asked.
+    bool step(bool* constraint = nullptr)
+    {
+        const int rc = sqlite3_step(m_stmt);
+        if (rc == SQLITE_ROW) {
+            return true;
+        }
+        if (rc == SQLITE_DONE) {
+            return false;
+        }
+        if (constraint != nullptr && (rc & 0xff) == SQLITE_CONSTRAINT) {
+            *constraint = true;
+            sqlite3_reset(m_stmt);
+            return false;
+        }
+        const std::string message = sqlite3_errmsg(m_db);
+        sqlite3_reset(m_stmt);
+        throw StoreError("step: " + message);
+    }
+    void run() { step(); }
+    int64_t integer(int column) const { return sqlite3_column_int64(m_stmt, column); }
+    std::string text(int column) const
+    {
+        const unsigned char* value = sqlite3_column_text(m_stmt, column);
+        return value == nullptr ? std::string()
+                                : std::string(reinterpret_cast<const char*>(value),
+                                              static_cast<size_t>(sqlite3_column_bytes(m_stmt, column)));
+    }
+
+private:
+    sqlite3* m_db;
+    sqlite3_stmt* m_stmt = nullptr;
+    int m_index = 0;
+};
+
+namespace {
+
+// BEGIN IMMEDIATE ... COMMIT; rolled back when left without commit().
+class Transaction {
+public:
+    explicit Transaction(sqlite3* db) : m_db(db) { exec("BEGIN IMMEDIATE"); }
+    ~Transaction()
+    {
+        if (!m_done) {
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+    }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit()
+    {
+        exec("COMMIT");
+        m_done = true;
+    }
+
+private:
+    void exec(const char* sql)
+    {
+        if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
+            throw StoreError(std::string(sql) + ": " + sqlite3_errmsg(m_db));
+        }
+    }
+    sqlite3* m_db;
+    bool m_done = false;
+};
+
+// One call's use of the connection: holds the lock, and resets every statement left
+// mid-way at the end so that no read stays open between calls.
+class Use {
+public:
+    Use(sqlite3* db, std::recursive_mutex& mutex) : m_db(db), m_lock(mutex) {}
+    ~Use()
+    {
+        for (sqlite3_stmt* s = sqlite3_next_stmt(m_db, nullptr); s != nullptr; s = sqlite3_next_stmt(m_db, s)) {
+            if (sqlite3_stmt_busy(s)) {
+                sqlite3_reset(s);
+            }
+        }
+    }
+    Use(const Use&) = delete;
+    Use& operator=(const Use&) = delete;
+
+private:
+    sqlite3* m_db;
+    std::lock_guard<std::recursive_mutex> m_lock;
+};
+
+Member readMember(const SqliteStore::Statement& row, int first)
+{
+    Member m;
+    m.id = row.integer(first);
+    m.email = row.text(first + 1);
+    m.nickname = row.text(first + 2);
+    m.sex = static_cast<int>(row.integer(first + 3));
+    m.city = row.text(first + 4);
+    m.head = row.text(first + 5);
+    m.sinaId = row.text(first + 6);
+    m.tencentId = row.text(first + 7);
+    m.qqId = row.text(first + 8);
+    m.discussionCount = static_cast<int>(row.integer(first + 9));
+    m.pictureCount = static_cast<int>(row.integer(first + 10));
+    m.created = row.integer(first + 11);
+    return m;
+}
+
+// NotFound, NotAuthor or Ok for the author query of an item.
+Outcome authorship(SqliteStore::Statement& author, int64_t id, int64_t member)
+{
+    if (!author.bind(id).step()) {
+        return Outcome::NotFound;
+    }
+    return author.integer(0) == member ? Outcome::Ok : Outcome::NotAuthor;
+}
+
+// A post row: id, owner, member, content, up, down, created (then what the query adds).
+Post readPost(const SqliteStore::Statement& row)
+{
+    Post post;
+    post.id = row.integer(0);
+    post.owner = row.integer(1);
+    post.author = row.integer(2);
+    post.content = row.text(3);
+    post.up = static_cast<int>(row.integer(4));
+    post.down = static_cast<int>(row.integer(5));
+    post.created = row.integer(6);
+    return post;
+}
+
+}  // namespace
+
+const char* networkName(Network network)
+{
+    switch (network) {
+    case Network::Sina: return "sina";
+    case Network::Tencent: return "tencent";
+    case Network::Qq: return "qq";
+    }
+    return "";
+}
+
+std::optional<Network> networkNamed(const std::string& name)
+{
+    for (Network network : {Network::Sina, Network::Tencent, Network::Qq}) {
+        if (name == networkName(network)) {
+            return network;
+        }
+    }
+    return std::nullopt;
+}
+
+const std::string& Member::networkId(Network network) const
+{
+    return network == Network::Sina ? sinaId : network == Network::Tencent ? tencentId : qqId;
+}
+
+std::string& Member::networkId(Network network)
+{
+    return network == Network::Sina ? sinaId : network == Network::Tencent ? tencentId : qqId;
+}
+
+std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path, std::string* error)
+{
+    sqlite3* db = nullptr;
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+        if (error != nullptr) {
+            *error = "cannot open " + path + ": " + (db != nullptr ? sqlite3_errmsg(db) : "out of memory");
+        }
+        sqlite3_close(db);
+        return nullptr;
+    }
+    // Password and token digests live here: only the owner reads the file (the log and shared
+    // memory files take its mode).
+    if (path != ":memory:" && !path.empty() && path.rfind("file:", 0) != 0) {
+        ::chmod(path.c_str(), 0600);
+    }
+    std::unique_ptr<SqliteStore> store(new SqliteStore(db));
+    try {
+        if (!store->migrate(error)) {
+            return nullptr;
+        }
+    } catch (const std::exception& e) {
+        if (error != nullptr) {
+            *error = path + ": " + e.what();
+        }
+        return nullptr;
+    }
+    return store;
+}
+
+SqliteStore::SqliteStore(sqlite3* db) : m_db(db)
+{
+}
+
+SqliteStore::~SqliteStore()
+{
+    m_statements.clear();
+    sqlite3_close(m_db);
+}
+
+void SqliteStore::exec(const char* sql)
+{
+    char* message = nullptr;
+    if (sqlite3_exec(m_db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+        const std::string text = message != nullptr ? message : "failed";
+        sqlite3_free(message);
+        throw StoreError(text);
+    }
+}
+
+bool SqliteStore::migrate(std::string* error)
+{
+    sqlite3_busy_timeout(m_db, 5000);
+    exec("PRAGMA foreign_keys = ON");
+    exec("PRAGMA journal_mode = WAL");
+    exec("PRAGMA synchronous = NORMAL");
+    Statement version(m_db, "PRAGMA user_version");
+    version.step();
+    const int64_t current = version.integer(0);
+    if (current > kSchemaVersion) {
+        if (error != nullptr) {
+            *error = "the database has schema version " + std::to_string(current) + ", newer than " +
+                     std::to_string(kSchemaVersion);
+        }
+        return false;
+    }
+    if (current == 0) {
+        Transaction transaction(m_db);
+        exec(kSchema);
+        exec("PRAGMA user_version = 1");
+        transaction.commit();
+    }
+    return true;
+}
+
+SqliteStore::Statement& SqliteStore::prepare(const char* sql)
+{
+    std::unique_ptr<Statement>& statement = m_statements[sql];
+    if (!statement) {
+        statement.reset(new Statement(m_db, sql));
+    }
+    return statement->reset();
+}
+
+bool SqliteStore::isEmpty()
+{
+    Use use(m_db, m_mutex);
+    Statement& s = prepare("SELECT (SELECT count(*) FROM members) + (SELECT count(*) FROM games)");
+    s.step();
+    return s.integer(0) == 0;
+}
+
+int64_t SqliteStore::stamp(int64_t now)
+{
+    Use use(m_db, m_mutex);
+    Transaction transaction(m_db);
+    Statement& read = prepare("SELECT last FROM clock WHERE id = 1");
+    const int64_t last = read.step() ? read.integer(0) : 0;
+    const int64_t next = now > last ? now : last + 1;
+    prepare("UPDATE clock SET last = ? WHERE id = 1").bind(next).run();
+    transaction.commit();
+    return next;
+}
+
+Outcome SqliteStore::addMember(const NewMember& member, int64_t* id)
+{
+    Use use(m_db, m_mutex);
+    Transaction transaction(m_db);
+    Statement& s = prepare(
+        "INSERT INTO members(email, password, nickname, sex, city, head, sina_id, tencent_id, qq_id, created) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    s.bindOrNull(member.email).bind(member.password).bind(member.nickname).bind(member.sex).bind(member.city);
+    s.bind(member.head);
+    for (Network network : {Network::Sina, Network::Tencent, Network::Qq}) {
+        s.bindOrNull(member.network == network ? member.networkId : std::string());
+    }
+    s.bind(member.created);
+    bool taken = false;
+    s.step(&taken);
+    if (taken) {
+        return Outcome::Taken;
+    }
+    *id = sqlite3_last_insert_rowid(m_db);
+    transaction.commit();
+    return Outcome::Ok;
+}
+
+std::optional<Member> SqliteStore::memberLocked(int64_t id)
+{
+    Statement& s = prepare("SELECT " MEMBER_COLUMNS " FROM members m WHERE m.id = ?");
+    s.bind(id);
+    if (!s.step()) {
+        return std::nullopt;
+    }
+    return readMember(s, 0);
+}
+
+std::optional<Member> SqliteStore::member(int64_t id)
+{
+    Use use(m_db, m_mutex);
+    return memberLocked(id);
+}
+
+std::optional<std::pair<int64_t, std::string>> SqliteStore::credentials(const std::string& email)
+{
+    Use use(m_db, m_mutex);
+    Statement& s = prepare("SELECT id, password FROM members WHERE email = ?");
+    s.bind(email);
+    if (!s.step()) {
+        return std::nullopt;
+    }
+    return std::make_pair(s.integer(0), s.text(1));
+}
+
+std::optional<int64_t> SqliteStore::memberOnNetwork(Network network, const std::string& networkId)
+{
+    Use use(m_db, m_mutex);
+    static const char* const queries[] = {"SELECT id FROM members WHERE sina_id = ?",
+                                          "SELECT id FROM members WHERE tencent_id = ?",
+                                          "SELECT id FROM members WHERE qq_id = ?"};
+    Statement& s = prepare(queries[static_cast<int>(network)]);
+    s.bind(networkId);
+    if (!s.step()) {
+        return std::nullopt;
+    }
+    return s.integer(0);
+}
+
+Outcome SqliteStore::updateMember(int64_t id, const ProfileChange& change)
+{
+    Use use(m_db, m_mutex);
+    Transaction transaction(m_db);
+    std::optional<Member> current = memberLocked(id);
+    if (!current) {
+        return Outcome::NotFound;
+    }
+    Member m = *current;
+    if (change.nickname) {
+        m.nickname = *change.nickname;
+    }
+    if (change.sex) {
+        m.sex = *change.sex;
+    }
+    if (change.head) {
+        m.head = *change.head;
+    }
+    for (const auto& binding : change.bindings) {
+        m.networkId(binding.first) = binding.second;
+    }
+    Statement& s = prepare(
+        "UPDATE members SET nickname = ?, sex = ?, head = ?, sina_id = ?, tencent_id = ?, qq_id = ? WHERE id = ?");
+    s.bind(m.nickname).bind(m.sex).bind(m.head).bindOrNull(m.sinaId).bindOrNull(m.tencentId).bindOrNull(m.qqId);
+    s.bind(id);
+    bool taken = false;
+    s.step(&taken);
+    if (taken) {
+        return Outcome::Taken;
+    }
+    transaction.commit();
+    return Outcome::Ok;
+}
+
+void SqliteStore::addToken(const std::string& tokenHash, int64_t member, int64_t created)
+{
+    Use use(m_db, m_mutex);
+    Transaction transaction(m_db);
+    prepare("INSERT INTO tokens(hash, member, created) VALUES (?, ?, ?)")
+        .bind(tokenHash)
+        .bind(member)
+        .bind(created)
+        .run();
+    transaction.commit();
+}
+
+std::optional<int64_t> SqliteStore::tokenMember(const std::string& tokenHash)
+{
+    Use use(m_db, m_mutex);
+    Statement& s = prepare("SELECT member FROM tokens WHERE hash = ?");
+    s.bind(tokenHash);
+    if (!s.step()) {
+        return std::nullopt;
+    }
+    return s.integer(0);
+}
+
+void SqliteStore::addGame(const Game& game)
+{
+    Use use(m_db, m_mutex);
+    Transaction transaction(m_db);
+    prepare("INSERT OR REPLACE INTO games(id, name, icon, iphone, ipad) VALUES (?, ?, ?, ?, ?)")
+        .bind(game.id)
+        .bind(game.name)
+        .bind(game.icon)
+        .bind(game.iphoneLink)
+        .bind(game.ipadLink)
+        .run();
+    transaction.commit();
+}
+
+bool SqliteStore::hasGame(int64_t id)
+{
+    Use use(m_db, m_mutex);
+    return prepare("SELECT 1 FROM games WHERE id = ?").bind(id).step();
+}
+
+void SqliteStore::join(int64_t member, int64_t game, int64_t when)
+{
+    Use use(m_db, m_mutex);
+    Transaction transaction(m_db);
+    prepare("INSERT OR IGNORE INTO joined(member, game, created) SELECT ?, id, ? FROM games WHERE id = ?")
+        .bind(member)
+        .bind(when)
+        .bind(game)
+        .run();
+    transaction.commit();
+}
+
+Page<Member> SqliteStore::players(int64_t game, const ListQuery& query)
+{
+    Use use(m_db, m_mutex);
+    Page<Member> page;
+    Statement& count = prepare("SELECT count(*) FROM joined WHERE game = ? AND created <= ?");
+    count.bind(game).bind(query.snapshot).step();
+    page.total = count.integer(0);
+    Statement& s = query.byActivity ? prepare("SELECT " MEMBER_COLUMNS
+                                              " FROM joined j JOIN members m ON m.id = j.member "
+                                              "WHERE j.game = ? AND j.created <= ? "
+                                              "ORDER BY 10 DESC, j.created DESC, m.id DESC LIMIT ? OFFSET ?")
+                                    : prepare("SELECT " MEMBER_COLUMNS
+                                              " FROM joined j JOIN members m ON m.id = j.member "
+                                              "WHERE j.game = ? AND j.created <= ? "
+                                              "ORDER BY j.created DESC, m.id DESC LIMIT ? OFFSET ?");
+    s.bind(game).bind(query.snapshot).bind(query.limit).bind(query.offset);
+    while (s.step()) {
+        page.items.push_back(readMember(s, 0));
+    }
+    return page;
+}
+
+Page<Game> SqliteStore::joinedGames(int64_t member, int offset, int limit)
+{
+    Use use(m_db, m_mutex);
+    Page<Game> page;
+    Statement& count = prepare("SELECT count(*) FROM joined WHERE member = ?");
+    count.bind(member).step();
+    page.total = count.integer(0);
+    Statement& s = prepare(
+        "SELECT g.id, g.name, g.icon, g.iphone, g.ipad FROM joined j JOIN games g ON g.id = j.game "
+        "WHERE j.member = ? ORDER BY j.created DESC, g.id DESC LIMIT ? OFFSET ?");
+    s.bind(member).bind(limit).bind(offset);
+    while (s.step()) {
+        page.items.push_back({s.integer(0), s.text(1), s.text(2), s.text(3), s.text(4)});
+    }
+    return page;
+}
+
+std::vector<std::string> SqliteStore::attachments(const char* column, int64_t id)
+{
+    Statement& s = std::string(column) == "discussion"
+                       ? prepare("SELECT upload FROM attachments WHERE discussion = ? ORDER BY position")
+                       : prepare("SELECT upload FROM attachments WHERE reply = ? ORDER BY position");
+    s.bind(id);
+    std::vector<std::string> uploads;
+    while (s.step()) {
+        uploads.push_back(s.text(0));
+    }
+    return uploads;
+}
+
+void SqliteStore::attach(const char* column, int64_t id, const std::vector<std::string>& uploads)
+{
+    Statement& s = std::string(column) == "discussion"
+                       ? prepare("INSERT INTO attachments(discussion, position, upload) VALUES (?, ?, ?)")
+                       : prepare("INSERT INTO attachments(reply, position, upload) VALUES (?, ?, ?)");
+    for (size_t i = 0; i < uploads.size(); ++i) {
+        s.reset().bind(id).bind(static_cast<int64_t>(i)).bind(uploads[i]).run();
+    }
+}
+
+int64_t SqliteStore::addDiscussion(const Post& post)
+{
+    Use use(m_db, m_mutex);
+    Transaction transaction(m_db);
+    prepare("INSERT INTO discussions(game, member, content, up, down, created) VALUES (?, ?, ?, ?, ?, ?)")
+        .bind(post.owner)
+        .bind(post.author)
+        .bind(post.content)
+        .bind(post.up)
+        .bind(post.down)
+        .bind(post.created)
+        .run();
+    const int64_t id = sqlite3_last_insert_rowid(m_db);
+    attach("discussion", id, post.uploads);
+    transaction.commit();
+    return id;
+}
+
+Page<Post> SqliteStore::discussions(int64_t game, const std::string& keyword, const ListQuery& query)
+{
+    Use use(m_db, m_mutex);
+    // instr() takes the keyword literally (no LIKE wildcards); lower() folds ASCII letters.
+    Page<Post> page = listPosts(
+        "SELECT count(*) FROM discussions WHERE game = ? AND created <= ? AND instr(lower(content), lower(?)) > 0",
+        query.byActivity ? "SELECT d.id, d.game, d.member, d.content, d.up, d.down, d.created, "
+                           "(SELECT count(*) FROM replies r WHERE r.discussion = d.id) AS n FROM discussions d "
+                           "WHERE d.game = ? AND d.created <= ? AND instr(lower(d.content), lower(?)) > 0 "
+                           "ORDER BY n DESC, d.created DESC, d.id DESC LIMIT ? OFFSET ?"
+                         : "SELECT d.id, d.game, d.member, d.content, d.up, d.down, d.created, "
+                           "(SELECT count(*) FROM replies r WHERE r.discussion = d.id) FROM discussions d "
+                           "WHERE d.game = ? AND d.created <= ? AND instr(lower(d.content), lower(?)) > 0 "
+                           "ORDER BY d.created DESC, d.id DESC LIMIT ? OFFSET ?",
+        game, &keyword, query,
+        [](Post& post, const Statement& row) { post.replyCount = static_cast<int>(row.integer(7)); });
+    for (Post& post : page.items) {
+        post.uploads = attachments("discussion", post.id);
+    }
+    return page;
+}
+
+Outcome SqliteStore::deleteDiscussion(int64_t id, int64_t member, std::vector<std::string>* uploads)
+{
+    Use use(m_db, m_mutex);
+    Transaction transaction(m_db);
+    const Outcome owned = authorship(prepare("SELECT member FROM discussions WHERE id = ?"), id, member);
+    if (owned != Outcome::Ok) {
+        return owned;
+    }
+    Statement& files = prepare(
+        "SELECT upload FROM attachments WHERE discussion = ?1 "
+        "OR reply IN (SELECT id FROM replies WHERE discussion = ?1)");
+    files.bind(id);
+    while (files.step()) {
+        uploads->push_back(files.text(0));
+    }
+    prepare("DELETE FROM discussions WHERE id = ?").bind(id).run();
+    transaction.commit();
+    return Outcome::Ok;
+}
+
+Outcome SqliteStore::like(const char* table, int64_t id, bool up)
+{
+    Use use(m_db, m_mutex);
+    Transaction transaction(m_db);
+    const std::string which = table;
+    Statement& s = which == "discussions" ? (up ? prepare("UPDATE discussions SET up = up + 1 WHERE id = ?")
+                                                : prepare("UPDATE discussions SET down = down + 1 WHERE id = ?"))
+                   : which == "replies"   ? (up ? prepare("UPDATE replies SET up = up + 1 WHERE id = ?")
+                                                : prepare("UPDATE replies SET down = down + 1 WHERE id = ?"))
+                                          : (up ? prepare("UPDATE pictures SET up = up + 1 WHERE id = ?")
+                                                : prepare("UPDATE pictures SET down = down + 1 WHERE id = ?"));
+    s.bind(id).run();
+    if (sqlite3_changes(m_db) == 0) {
+        return Outcome::NotFound;
+    }
+    transaction.commit();
+    return Outcome::Ok;
+}
+
+Outcome SqliteStore::likeDiscussion(int64_t id, bool up)
+{
+    return like("discussions", id, up);
+}
+
+Outcome SqliteStore::addReply(const Post& post, int64_t* id)
+{
+    Use use(m_db, m_mutex);
+    Transaction transaction(m_db);
+    if (!prepare("SELECT 1 FROM discussions WHERE id = ?").bind(post.owner).step()) {
+        return Outcome::NotFound;
+    }
+    prepare("INSERT INTO replies(discussion, member, content, up, down, created) VALUES (?, ?, ?, ?, ?, ?)")
+        .bind(post.owner)
+        .bind(post.author)
+        .bind(post.content)
+        .bind(post.up)
+        .bind(post.down)
+        .bind(post.created)
+        .run();
+    *id = sqlite3_last_insert_rowid(m_db);
+    attach("reply", *id, post.uploads);
+    transaction.commit();
+    return Outcome::Ok;
+}
+
+Page<Post> SqliteStore::replies(int64_t discussion, const ListQuery& query)
+{
+    Use use(m_db, m_mutex);
+    Page<Post> page =
+        listPosts("SELECT count(*) FROM replies WHERE discussion = ? AND created <= ?",
+                  query.byActivity ? "SELECT id, discussion, member, content, up, down, created FROM replies "
+                                     "WHERE discussion = ? AND created <= ? "
+                                     "ORDER BY up DESC, created DESC, id DESC LIMIT ? OFFSET ?"
+                                   : "SELECT id, discussion, member, content, up, down, created FROM replies "
+                                     "WHERE discussion = ? AND created <= ? "
+                                     "ORDER BY created DESC, id DESC LIMIT ? OFFSET ?",
+                  discussion, nullptr, query, nullptr);
+    for (Post& post : page.items) {
+        post.uploads = attachments("reply", post.id);
+    }
+    return page;
+}
+
+Outcome SqliteStore::deleteReply(int64_t id, int64_t member, std::vector<std::string>* uploads)
+{
+    Use use(m_db, m_mutex);
+    Transaction transaction(m_db);
+    const Outcome owned = authorship(prepare("SELECT member FROM replies WHERE id = ?"), id, member);
+    if (owned != Outcome::Ok) {
+        return owned;
+    }
+    *uploads = attachments("reply", id);
+    prepare("DELETE FROM replies WHERE id = ?").bind(id).run();
+    transaction.commit();
+    return Outcome::Ok;
+}
+
+Outcome SqliteStore::likeReply(int64_t id, bool up)
+{
+    return like("replies", id, up);
+}
+
+int64_t SqliteStore::addPicture(const Post& post, const std::string& platform)
+{
+    Use use(m_db, m_mutex);
+    Transaction transaction(m_db);
+    prepare(
+        "INSERT INTO pictures(game, member, description, platform, upload, up, down, created) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
+        .bind(post.owner)
+        .bind(post.author)
+        .bind(post.content)
+        .bind(platform)
+        .bind(post.uploads.empty() ? std::string() : post.uploads.front())
+        .bind(post.up)
+        .bind(post.down)
+        .bind(post.created)
+        .run();
+    const int64_t id = sqlite3_last_insert_rowid(m_db);
+    transaction.commit();
+    return id;
+}
+
+Page<Post> SqliteStore::pictures(int64_t game, const ListQuery& query)
+{
+    Use use(m_db, m_mutex);
+    return listPosts("SELECT count(*) FROM pictures WHERE game = ? AND created <= ?",
+                     query.byActivity ? "SELECT id, game, member, description, up, down, created, upload "
+                                        "FROM pictures WHERE game = ? AND created <= ? "
+                                        "ORDER BY up DESC, created DESC, id DESC LIMIT ? OFFSET ?"
+                                      : "SELECT id, game, member, description, up, down, created, upload "
+                                        "FROM pictures WHERE game = ? AND created <= ? "
+                                        "ORDER BY created DESC, id DESC LIMIT ? OFFSET ?",
+                     game, nullptr, query,
+                     [](Post& post, const Statement& row) { post.uploads.push_back(row.text(7)); });
+}
+
+Page<Post> SqliteStore::listPosts(const char* countSql, const char* listSql, int64_t owner, const std::string* keyword,
+                                  const ListQuery& query, void (*extra)(Post& post, const Statement& row))
+{
+    Page<Post> page;
+    Statement& count = prepare(countSql);
+    count.bind(owner).bind(query.snapshot);
+    if (keyword != nullptr) {
+        count.bind(*keyword);
+    }
+    count.step();
+    page.total = count.integer(0);
+    Statement& s = prepare(listSql);
+    s.bind(owner).bind(query.snapshot);
+    if (keyword != nullptr) {
+        s.bind(*keyword);
+    }
+    s.bind(query.limit).bind(query.offset);
+    while (s.step()) {
+        Post post = readPost(s);
+        if (extra != nullptr) {
+            extra(post, s);
+        }
+        page.items.push_back(std::move(post));
+    }
+    return page;
+}
+
+Outcome SqliteStore::likePicture(int64_t id, bool up)
+{
+    return like("pictures", id, up);
+}
+
+Outcome SqliteStore::addReport(int64_t member, int type, int64_t typeId, const std::string& content, int64_t when)
+{
+    Use use(m_db, m_mutex);
+    Transaction transaction(m_db);
+    Statement& exists =
+        type == 5 ? prepare("SELECT 1 FROM discussions WHERE id = ?") : prepare("SELECT 1 FROM pictures WHERE id = ?");
+    if (!exists.bind(typeId).step()) {
+        return Outcome::NotFound;
+    }
+    prepare("INSERT INTO reports(member, type, type_id, content, created) VALUES (?, ?, ?, ?, ?)")
+        .bind(member)
+        .bind(type)
+        .bind(typeId)
+        .bind(content)
+        .bind(when)
+        .run();
+    transaction.commit();
+    return Outcome::Ok;
+}
+
+}  // namespace community

@@ -1,0 +1,42 @@
+#pragma once
+// The publisher's server for tests and local runs, on the loopback test server: tokens for
+// registered applications, the service keys, feature reports and diagnostic log uploads, from
+// seed files.
+#include <map>
+#include <memory>
+#include <string>
+
+#include "loopback_server.h"
+
+namespace publisherserver {
+
+struct Seed {
+    std::map<std::string, std::string> apps;  // application key -> secret
+    std::string appKeys;                      // the service key document (JSON text)
+};
+
+// Reads "apps.json" ({"key": "secret", ...}) and "thirdparty_appkeys.json" of the folder;
+// false with a reason.
+bool loadSeed(const std::string& folder, Seed* seed, std::string* error);
+
+// Answers on the server (API version "2"):
+//  POST /2/oauth2/authorize.json      app_key, app_secret -> {"access_token", "expires_in"}
+//                                     (400 {"error_code":21323} for an unknown pair)
+//  GET  /2/app/thirdparty_appkeys.json access_token -> the key document
+//                                     ({"error_code":100104} for a token it did not issue)
+//  POST /portalapi/2/sdk/notify_feature_implemented.json -> {"success":true,"feature_id":N}
+//  POST /log                          a diagnostic log upload -> {}
+// Each request is told to `log` (one line, secrets masked) when it is set.
+class Routes {
+public:
+    Routes(testsupport::LoopbackServer& server, Seed seed);
+    void setLog(std::function<void(const std::string& line)> log);
+    // The tokens issued so far.
+    int tokensIssued() const;
+
+private:
+    struct State;
+    std::shared_ptr<State> m;
+};
+
+}  // namespace publisherserver
