@@ -278,7 +278,7 @@ bool GlobalStock::deserialize(DataChunk* data)
         return false;
     }
     for (auto const& entry : amounts) {
-        entry.first->setAmount(entry.second);
+        entry.first->restoreAmount(entry.second);
     }
     return true;
 }

@@ -61,11 +61,21 @@ void Stock::addOverLimit(float amount)
     changeAmount(m_amount + amount);
 }
 
+void Stock::restoreAmount(float amount)
+{
+    if (std::isfinite(amount) && amount >= 0.0f) {
+        changeAmount(amount);
+    } else {
+        setAmount(amount);
+    }
+}
+
 ResourceAmount Stock::remove(float amount)
 {
     float taken = std::min(amount, m_amount);
     if (!(taken > 0.0f)) taken = 0.0f;
-    setAmount(m_amount - taken);
+    // Less than before: within the room, or still above it by what rewards added.
+    changeAmount(std::max(0.0f, m_amount - taken));
     return ResourceAmount(m_resource, taken);
 }
 

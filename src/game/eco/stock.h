@@ -43,7 +43,11 @@ public:
     void add(const ResourceAmount& amount);
     // Adds without looking at the capacity.
     void addOverLimit(float amount);
-    // Takes at most what is stored; answers what was taken.
+    // The amount a savegame recorded, kept even above the room (rewards and trades add over
+    // the limit): a reload changes nothing. Negative or not finite: as setAmount.
+    void restoreAmount(float amount);
+    // Takes at most what is stored, and nothing more even from a stock above its room;
+    // answers what was taken.
     ResourceAmount remove(float amount);
 
     float getIncomingAmount() const;

@@ -228,7 +228,7 @@ TEST_F(GlobalStockTest, CreatingTwiceKeepsTheFirstStock)
     EXPECT_EQ((std::vector<Resource const*>{coins.get(), wood.get(), stone.get()}), stock->getResources());
 }
 
-TEST_F(GlobalStockTest, ChunkRoundTripClampsToTheCapacityAtLoadTime)
+TEST_F(GlobalStockTest, ChunkRoundTripKeepsWhatWasSavedWhateverTheRoomAtLoadTime)
 {
     stock->getStockFor(coins.get())->setAmount(1234.5f);
     stock->getStockFor(wood.get())->setAmount(80.0f);
@@ -244,15 +244,16 @@ TEST_F(GlobalStockTest, ChunkRoundTripClampsToTheCapacityAtLoadTime)
     std::unique_ptr<game::DataChunk> copy(game::DataChunk::fromBytes(bytes.data(), bytes.size()));
     ASSERT_TRUE(copy);
 
-    // The game that loads has less room.
+    // The game that loads has less room (its stores not counted yet, or a reward put the
+    // goods above it): a reload loses nothing.
     for (Resource const* r : stock->getResources()) stock->getStockFor(r)->setAmount(0.0f);
     room.capacity = 90.0f;
     stock->getStockyard()->updateCapacity();
     EXPECT_TRUE(stock->deserialize(copy.get()));
     EXPECT_FLOAT_EQ(1234.5f, stock->getStockFor(coins.get())->getAmount());
     EXPECT_FLOAT_EQ(80.0f, stock->getStockFor(wood.get())->getAmount());
-    // Stone comes after wood: only 10 units of room were left.
-    EXPECT_FLOAT_EQ(10.0f, stock->getStockFor(stone.get())->getAmount());
+    EXPECT_FLOAT_EQ(15.0f, stock->getStockFor(stone.get())->getAmount());
+    EXPECT_FLOAT_EQ(0.0f, stock->getStockyard()->getFreeSpace());
 }
 
 // An open placement's reservation is written as given back, as Stock::add would give it: in

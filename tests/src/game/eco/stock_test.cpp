@@ -114,6 +114,32 @@ TEST_F(StockTest, RemoveTakesAtMostWhatIsStored)
     s.setAmount(4.0f);
     EXPECT_FLOAT_EQ(1.5f, s.remove(1.5f).amount);
     EXPECT_FLOAT_EQ(2.5f, s.getAmount());
+    // Goods a reward put above the room: taking one leaves the rest.
+    s.addOverLimit(17.5f);
+    EXPECT_FLOAT_EQ(1.0f, s.remove(1.0f).amount);
+    EXPECT_FLOAT_EQ(19.0f, s.getAmount());
+    s.add(5.0f);
+    EXPECT_FLOAT_EQ(19.0f, s.getAmount()) << "no room, nothing comes in";
+}
+
+// What a savegame recorded comes back as it was, above the room too; what no game writes
+// reads as setAmount reads it.
+TEST_F(StockTest, RestoredAmountsIgnoreTheRoom)
+{
+    const struct {
+        float saved;
+        float expected;
+    } cases[] = {
+        {4.0f, 4.0f},  {25.5f, 25.5f},        {0.0f, 0.0f},
+        {-3.0f, 0.0f}, {std::nanf(""), 0.0f}, {std::numeric_limits<float>::infinity(), 10.0f},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.saved);
+        Stock s(&wood, 10.0f);
+        s.setAmount(7.0f);
+        s.restoreAmount(c.saved);
+        EXPECT_FLOAT_EQ(c.expected, s.getAmount());
+    }
 }
 
 TEST_F(StockTest, ListenersHearOnlyWholeNumberChanges)
