@@ -184,6 +184,9 @@ TEST_F(DemoProcess, ZoomKeysKeepTheWindowOnTheScreenAndAResizedWindowLetterboxes
     if (!haveProgram("xvfb-run"))
         GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb): window test skipped";
     if (!haveProgram("xdotool")) GTEST_SKIP() << "xdotool is not installed: window test skipped";
+    const std::string closer = binDir() + "/close-window";
+    if (access(closer.c_str(), X_OK) != 0)
+        GTEST_SKIP() << closer << " is missing (no X11 library): window test skipped";
     dir.write("lsan.supp", "leak:libdbus-1.so\n");
     // A picture of the window every 60 frames; the run ends when the window is closed.
     std::string script;
@@ -192,7 +195,8 @@ TEST_F(DemoProcess, ZoomKeysKeepTheWindowOnTheScreenAndAResizedWindowLetterboxes
     }
     dir.write("win.txt", script);
     // A 960 x 640 window moved towards the lower right of a 1280 x 800 screen, then the + key
-    // three times (its own size would reach 1875 x 1250), then a wide, low window.
+    // three times (its own size would reach 1875 x 1250), then a wide, low window, closed as
+    // by a window manager's close button.
     dir.write("win.sh", "LSAN_OPTIONS=suppressions=lsan.supp " + demo() +
                             " --device phone-hd --script win.txt > demo.log 2>&1 &\n"
                             "pid=$!\n"
@@ -205,7 +209,9 @@ TEST_F(DemoProcess, ZoomKeysKeepTheWindowOnTheScreenAndAResizedWindowLetterboxes
                             "xdotool getwindowgeometry --shell $wid > grown.txt\n"
                             "xdotool windowsize $wid 1200 400\n"
                             "sleep 4\n"
-                            "xdotool windowclose $wid\n"
+                            "'" +
+                            closer +
+                            "' $wid\n"
                             "wait $pid\n"
                             "echo demo exit $?\n");
     std::string out;
