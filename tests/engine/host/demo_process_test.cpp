@@ -197,26 +197,31 @@ TEST_F(DemoProcess, ZoomKeysKeepTheWindowOnTheScreenAndAResizedWindowLetterboxes
     // A 960 x 640 window moved towards the lower right of a 1280 x 800 screen, then the + key
     // three times (its own size would reach 1875 x 1250), then a wide, low window, closed as
     // by a window manager's close button.
-    dir.write("win.sh", "LSAN_OPTIONS=suppressions=lsan.supp " + demo() +
-                            " --device phone-hd --script win.txt > demo.log 2>&1 &\n"
-                            "pid=$!\n"
-                            "wid=$(timeout 30 xdotool search --sync --onlyvisible --name engine-demo | head -1)\n"
-                            "[ -n \"$wid\" ] || { echo 'no window'; kill $pid; exit 3; }\n"
-                            "xdotool windowmove $wid 300 150\n"
-                            "sleep 0.5\n"
-                            "xdotool windowfocus --sync $wid\n"
-                            "for i in 1 2 3; do xdotool key equal; sleep 0.5; done\n"
-                            "xdotool getwindowgeometry --shell $wid > grown.txt\n"
-                            "xdotool windowsize $wid 1200 400\n"
-                            "sleep 4\n"
-                            "'" +
-                            closer +
-                            "' $wid\n"
-                            "wait $pid\n"
-                            "echo demo exit $?\n");
+    // Each step waits for two more pictures, so the program has drawn at least 60 frames since,
+    // however slowly it runs.
+    dir.write("win.sh",
+              "LSAN_OPTIONS=suppressions=lsan.supp " + demo() +
+                  " --device phone-hd --script win.txt > demo.log 2>&1 &\n"
+                  "pid=$!\n"
+                  "drawn() { n=$(ls shot*.png 2>/dev/null | wc -l); i=0;\n"
+                  "  while [ ! -e shot$((n + 2)).png ] && [ $i -lt 900 ]; do sleep 0.1; i=$((i + 1)); done; }\n"
+                  "wid=$(timeout 30 xdotool search --sync --onlyvisible --name engine-demo | head -1)\n"
+                  "[ -n \"$wid\" ] || { echo 'no window'; kill $pid; exit 3; }\n"
+                  "xdotool windowmove $wid 300 150\n"
+                  "drawn\n"
+                  "xdotool windowfocus --sync $wid\n"
+                  "for i in 1 2 3; do xdotool key equal; drawn; done\n"
+                  "xdotool getwindowgeometry --shell $wid > grown.txt\n"
+                  "xdotool windowsize $wid 1200 400\n"
+                  "drawn\n"
+                  "'" +
+                  closer +
+                  "' $wid\n"
+                  "wait $pid\n"
+                  "echo demo exit $?\n");
     std::string out;
     const int code =
-        runShell("cd '" + dir.path() + "' && timeout 120 xvfb-run -a -s '-screen 0 1280x800x24' sh win.sh", out);
+        runShell("cd '" + dir.path() + "' && timeout 400 xvfb-run -a -s '-screen 0 1280x800x24' sh win.sh", out);
     ASSERT_EQ(0, code) << out << testsupport::readFile(dir.file("demo.log"));
     EXPECT_NE(std::string::npos, out.find("demo exit 0")) << out;
 
