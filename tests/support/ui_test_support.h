@@ -1,7 +1,7 @@
 #pragma once
 // Interface tests on a headless screen with the generated bundle: the director under a fake
 // clock, the sprite sheets of the dialogs loaded, and the audio engine on a recording output
-// so that the interface sounds a test causes can be counted. Link util_widgets.
+// so that the interface sounds a test causes can be counted. Link util.
 #include <gtest/gtest.h>
 
 #include <initializer_list>
