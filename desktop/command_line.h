@@ -25,6 +25,9 @@ struct KelmoraOptions {
     std::string configUrl;        // remote configuration URL; empty: the one in config.plist
     std::string network;          // "wifi", "mobile" or "none"; empty: wifi
     std::string publisherServer;  // the publisher SDK's server (environment 1); empty: production
+    std::string communityHost;      // the community's API server; empty: the built-in one
+    std::string communityTestHost;  // the community's test server; empty: the built-in one
+    std::string carrier;            // the cellular provider's codes the platform reports; empty: none
     // Online parameters of the analytics service ("BannerAd", "FullScreenAd", ...), in order given.
     std::vector<std::pair<std::string, std::string>> onlineParams;
 };
