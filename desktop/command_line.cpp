@@ -120,8 +120,7 @@ void addOptions(cocos2d::CCCommandLine& line, KelmoraOptions& o)
             o.publisherServer = v;
             return true;
         });
-    line.value("--community-host", "URL",
-               "the player community's server: https, or http to 127.0.0.1 or [::1]",
+    line.value("--community-host", "URL", "the player community's server: https, or http to 127.0.0.1 or [::1]",
                [&o](const std::string& v, std::string* why) {
                    if (!qp::QPHttpHelper::isAcceptableHost(v, why)) {
                        return false;
