@@ -23,8 +23,8 @@
 #include "qp/qp_http_helper.h"
 #include "qp/qp_utils.h"
 #include "queue_drain.h"
-#include "service.h"
-#include "sqlite_store.h"
+#include "community-server/service.h"
+#include "community-server/sqlite_store.h"
 #include "test_support.h"
 
 namespace qptest {
