@@ -9,6 +9,7 @@
 #include "platform/locale_info.h"
 #include "platform/reachability.h"
 #include "platform/wall_clock.h"
+#include "qp/qp_http_helper.h"
 
 namespace {
 
@@ -119,6 +120,33 @@ void addOptions(cocos2d::CCCommandLine& line, KelmoraOptions& o)
             o.publisherServer = v;
             return true;
         });
+    line.value("--community-host", "URL", "the player community's server: https, or http to 127.0.0.1 or [::1]",
+               [&o](const std::string& v, std::string* why) {
+                   if (!qp::QPHttpHelper::isAcceptableHost(v, why)) {
+                       return false;
+                   }
+                   o.communityHost = v;
+                   return true;
+               });
+    line.value("--community-test-host", "URL",
+               "the player community's test server (used in its test mode):\nhttps, or http to 127.0.0.1 or [::1]",
+               [&o](const std::string& v, std::string* why) {
+                   if (!qp::QPHttpHelper::isAcceptableHost(v, why)) {
+                       return false;
+                   }
+                   o.communityTestHost = v;
+                   return true;
+               });
+    line.value("--carrier", "CODE",
+               "the cellular provider's country and network codes the platform reports\n(5 or 6 digits; default: none)",
+               [&o](const std::string& v, std::string* why) {
+                   if ((v.size() != 5 && v.size() != 6) || v.find_first_not_of("0123456789") != std::string::npos) {
+                       *why = "expected 5 or 6 digits";
+                       return false;
+                   }
+                   o.carrier = v;
+                   return true;
+               });
     line.value("--online-param", "K=V",
                "an online parameter K of the analytics service with the value V, e.g.\nBannerAd=off (repeatable; "
                "absent parameters count as on)",

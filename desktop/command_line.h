@@ -20,11 +20,14 @@ struct KelmoraOptions {
     std::string platformLog;  // JSON lines of the platform calls
     std::string audioOut;     // WAV file of the mixed sound (recorded instead of played)
     bool launchDelay = true;
-    bool strictBundle = false;    // exit 1 listing what the bundle lacked
-    std::string play;             // a game to open after the splash screen
-    std::string configUrl;        // remote configuration URL; empty: the one in config.plist
-    std::string network;          // "wifi", "mobile" or "none"; empty: wifi
-    std::string publisherServer;  // the publisher SDK's server (environment 1); empty: production
+    bool strictBundle = false;      // exit 1 listing what the bundle lacked
+    std::string play;               // a game to open after the splash screen
+    std::string configUrl;          // remote configuration URL; empty: the one in config.plist
+    std::string network;            // "wifi", "mobile" or "none"; empty: wifi
+    std::string publisherServer;    // the publisher SDK's server (environment 1); empty: production
+    std::string communityHost;      // the community's API server; empty: the built-in one
+    std::string communityTestHost;  // the community's test server; empty: the built-in one
+    std::string carrier;            // the cellular provider's codes the platform reports; empty: none
     // Online parameters of the analytics service ("BannerAd", "FullScreenAd", ...), in order given.
     std::vector<std::pair<std::string, std::string>> onlineParams;
 };

@@ -166,14 +166,18 @@ int kelmoraMain(int argc, char** argv, AppDelegate& application)
     // A fixed frame clock loads in the same frames every run.
     LoadingScene::setWaitForWorker(fixedClock);
     setPlayRequest(options.play);
-    if (!options.network.empty()) {
+    if (!options.network.empty() || !options.carrier.empty()) {
         auto reachability = std::make_unique<platform::DesktopReachability>();
         platform::NetworkStatus status = platform::NetworkStatus_WiFi;
-        platform::parseNetworkStatus(options.network, &status);
+        if (!options.network.empty()) {
+            platform::parseNetworkStatus(options.network, &status);
+        }
         reachability->setStatus(status);
+        reachability->setCarrierCode(options.carrier);
         platform::installService<platform::IReachability>(std::move(reachability));
     }
     configurePublisherSdk(options.publisherServer, options.hasSeed, options.seed);
+    configureCommunity(options.communityHost, options.communityTestHost);
     // Replies of the HTTP package come back through the director's task queue.
     zkutil::installDirectorQueueAsDefault();
     auto online = std::make_unique<platform::DesktopOnlineParameters>();

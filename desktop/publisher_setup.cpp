@@ -9,6 +9,9 @@
 #include "nubo4/nubo4_sdk_features.h"
 #include "nubo4/nubo4_sdk_utils.h"
 #include "platform/platform.h"
+#include "qp/qp_engine.h"
+#include "qp/qp_http_helper.h"
+#include "qp/qp_utils.h"
 #include "zkutil/device.h"
 
 const char* const kApplicationBundleId = "com.zk.kelmora7";
@@ -39,6 +42,16 @@ void configurePublisherSdk(const std::string& publisherServer, bool hasSeed, uns
     }
 }
 
+void configureCommunity(const std::string& host, const std::string& testHost)
+{
+    if (!host.empty()) {
+        qp::QPHttpHelper::setCommunityHost(host);
+    }
+    if (!testHost.empty()) {
+        qp::QPHttpHelper::setCommunityTestHost(testHost);
+    }
+}
+
 bool startPublisherSdk(const std::string& appKey, const std::string& appSecret)
 {
     // The second analytics SDK's configuration arrives in a later frame.
@@ -51,6 +64,9 @@ bool startPublisherSdk(const std::string& appKey, const std::string& appSecret)
 
 void stopPublisherSdk()
 {
+    qp::QPEngine::destoryQPEngine();
+    qp::QPUtils::purge();
+    qp::QPHttpHelper::purge();
     nubo4::Nubo4SDK::purge();
     nubo4::Nubo4SDKFeatureNotifier::purge();
     nubo4::Nubo4LogCenter::purge();

@@ -9,6 +9,8 @@ extern const char* const kApplicationBundleId;
 // Before launch: the application's facts and, when given, the publisher server
 // (environment 1); with a seed, device ids follow it.
 void configurePublisherSdk(const std::string& publisherServer, bool hasSeed, unsigned int seed);
+// The community's servers from the command line (empty: the built-in ones).
+void configureCommunity(const std::string& host, const std::string& testHost);
 // Registers the application with the publisher's SDK (the first call only: true), which
 // starts the diagnostic log and, once the application is active, the service keys.
 bool startPublisherSdk(const std::string& appKey, const std::string& appSecret);

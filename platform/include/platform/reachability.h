@@ -24,6 +24,8 @@ public:
 
     virtual ~IReachability() = default;
     virtual NetworkStatus status() = 0;
+    // The cellular provider's country and network codes ("26201"); "" without a provider.
+    virtual std::string carrierCode() { return ""; }
 
     // Observers of status changes, called with the new status on the thread that changed it.
     using Observer = std::function<void(NetworkStatus status)>;
@@ -46,9 +48,13 @@ public:
     NetworkStatus status() override;
     // A new status notifies the observers.
     void setStatus(NetworkStatus status);
+    std::string carrierCode() override { return m_carrier; }
+    // The command line's --carrier; none by default.
+    void setCarrierCode(std::string code) { m_carrier = std::move(code); }
 
 private:
     NetworkStatus m_status = NetworkStatus_WiFi;
+    std::string m_carrier;
 };
 
 }  // namespace platform

@@ -1,0 +1,150 @@
+#pragma once
+// The community client's small world without GL: a writable folder, the bundle's resources, a
+// pinned wall clock and locale, reachability, the HTTP package's completions on a queue the
+// test drains, and a community server (the library over an in-memory database) on a loopback
+// port. A page is a reference-counted object whose callbacks record what they got.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <json/json.h>
+
+#include "CCFileUtils.h"
+#include "http/http.h"
+#include "loopback_server.h"
+#include "nubo4/nubo4_sdk.h"
+#include "nubo4/nubo4_sdk_utils.h"
+#include "platform/platform.h"
+#include "qp/qp_engine.h"
+#include "qp/qp_http_helper.h"
+#include "qp/qp_utils.h"
+#include "queue_drain.h"
+#include "community-server/service.h"
+#include "community-server/sqlite_store.h"
+#include "test_support.h"
+
+namespace qptest {
+
+// 2024-03-05 09:30:00 UTC.
+constexpr double kNow = 1709631000.0;
+
+struct Call {
+    int code = 0;
+    std::string message;
+    std::thread::id thread;
+};
+
+class Page : public cocos2d::CCObject, public qp::QPRequestObserver {
+public:
+    void done(int code, const std::string& message) { calls.push_back({code, message, std::this_thread::get_id()}); }
+    void other(int code, const std::string& message)
+    {
+        otherCalls.push_back({code, message, std::this_thread::get_id()});
+    }
+    void preRequest(const std::string& key) override { preRequests.push_back(key); }
+
+    std::vector<Call> calls;
+    std::vector<Call> otherCalls;
+    std::vector<std::string> preRequests;
+};
+
+// The community server's calls over an in-memory database with game 1.
+class CommunityServer {
+public:
+    explicit CommunityServer(const std::vector<community::Fault>& faults = {})
+    {
+        std::string error;
+        store = community::SqliteStore::open(":memory:", &error);
+        config.uploadsDir = uploads.path();
+        config.passwordIterations = 1000;
+        service = std::make_unique<community::CommunityService>(*store, config);
+        store->addGame({1, "Kelmora", "", "https://apps.kelmora.invalid/iphone", "https://apps.kelmora.invalid/ipad"});
+        server = std::make_unique<testsupport::LoopbackServer>(community::CommunityService::serverOptions());
+        service->mount(*server, faults);
+    }
+    ~CommunityServer() { server->stop(); }
+    std::string url() const { return server->url(); }
+
+    testsupport::TempDir uploads;
+    community::ServiceConfig config;
+    std::unique_ptr<community::SqliteStore> store;
+    std::unique_ptr<community::CommunityService> service;
+    std::unique_ptr<testsupport::LoopbackServer> server;
+};
+
+class CommunityTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        cocos2d::CCFileUtils::setWriteablePath(data.path() + "/");
+        cocos2d::CCFileUtils::setResourcePath(std::string(KELMORA_SOURCE_DIR) + "/Resources/");
+        auto wall = std::make_unique<platform::DesktopWallClock>();
+        wall->setUtcOffsetSeconds(0);
+        wall->setTimeSource([this] { return seconds; });
+        wall->setNow(kNow);
+        wallClock = wall.get();
+        platform::installService<platform::IWallClock>(std::move(wall));
+        auto locale = std::make_unique<platform::DesktopLocaleInfo>();
+        locale->setPreferredLanguages({"en"});
+        localeInfo = locale.get();
+        platform::installService<platform::ILocaleInfo>(std::move(locale));
+        auto reach = std::make_unique<platform::DesktopReachability>();
+        reachability = reach.get();
+        platform::installService<platform::IReachability>(std::move(reach));
+        platform::installService<platform::IUserDefaults>(
+            std::make_unique<platform::DesktopUserDefaults>(data.file("user_defaults.json")));
+        nubo4::Nubo4SDKUtils::setApplicationInfo({"Kelmora", "1.2.3", "com.zk.kelmora7"});
+        http::setDefaultQueue(nullptr);
+        http::mainQueue().clear();
+        qp::QPHttpHelper::setTimeouts(3000, 2000);
+    }
+
+    void TearDown() override
+    {
+        qp::QPEngine::destoryQPEngine();
+        qp::QPUtils::purge();
+        qp::QPHttpHelper::purge();
+        nubo4::Nubo4SDK::purge();
+        nubo4::Nubo4SDKUtils::purge();
+        http::shutdown();
+        http::mainQueue().clear();
+        platform::reset();
+        testsupport::resetEngineCore();
+    }
+
+    template <class Predicate>
+    bool drainUntil(Predicate predicate, int timeoutMs = 8000)
+    {
+        return testsupport::drainUntil(http::mainQueue(), predicate, timeoutMs);
+    }
+
+    // Drains until the engine has no request left.
+    bool settle(int timeoutMs = 8000)
+    {
+        return drainUntil([] { return qp::QPEngine::shareQPEngine()->pendingRequests() == 0; }, timeoutMs);
+    }
+
+    // Points the engine at a server.
+    static void useHost(const std::string& url) { ASSERT_TRUE(qp::QPHttpHelper::setCommunityHost(url)) << url; }
+
+    testsupport::TempDir data;
+    double seconds = 0;
+    platform::DesktopWallClock* wallClock = nullptr;
+    platform::DesktopLocaleInfo* localeInfo = nullptr;
+    platform::DesktopReachability* reachability = nullptr;
+};
+
+inline Json::Value object(std::initializer_list<std::pair<const char*, Json::Value>> members)
+{
+    Json::Value value(Json::objectValue);
+    for (const auto& member : members) {
+        value[member.first] = member.second;
+    }
+    return value;
+}
+
+}  // namespace qptest
