@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -27,9 +28,13 @@ enum class MediationEvent {
 const char* mediationEventName(MediationEvent event);
 
 struct MediationEventItem {
-    MediationEvent event = MediationEvent::Received;
-    bool usingBackup = false;  // FailedToReceive
-    std::string error;         // RequestFailed
+    MediationEventItem(MediationEvent e = MediationEvent::Received, bool backup = false, std::string message = "")
+        : event(e), usingBackup(backup), error(std::move(message))
+    {
+    }
+    MediationEvent event;
+    bool usingBackup;   // FailedToReceive
+    std::string error;  // RequestFailed
 };
 
 struct MediationSize {
