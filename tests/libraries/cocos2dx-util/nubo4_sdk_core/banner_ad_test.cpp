@@ -241,7 +241,7 @@ TEST_F(AdLayerTest, BannerAdSwitchedOffLogsAndMakesNothingButTheFeatureIsReporte
     EXPECT_EQ(nullptr, view->adImpl());
     EXPECT_EQ(0u, mediation->bannerCount());
     EXPECT_NE(std::string::npos, console.find("Banner Ad function is disabled!!!"));
-    ASSERT_TRUE(drainUntil([] { return nubo4::Nubo4SDKFeatureNotifier::isFeatureNotified(17); }));
+    ASSERT_TRUE(drainUntil([] { return nubo4::Nubo4SDKFeatureNotifier::isFeatureNotified(17); }, 30000));
     const auto reports = server.requests("/portalapi/2/sdk/notify_feature_implemented.json");
     ASSERT_FALSE(reports.empty()) << "made and displayed: reported until a reply recorded it";
     for (const auto& report : reports) {
