@@ -9,8 +9,9 @@ export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 
 ./scripts/deps.sh
 
-# Every C and C++ file keeps the layout of .clang-format.
+# Every C and C++ file keeps the layout of .clang-format; includes keep the layers.
 ./scripts/check-format.sh
+./scripts/check-layers.sh
 
 JOBS=$(nproc)
 BUILD=${BUILD_DIR:-build/test}
@@ -34,8 +35,15 @@ TSAN_BUILD=build/tsan
 cmake -S . -B "$TSAN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELMORA_TSAN=ON -DKELMORA_BENCH=OFF >/dev/null
 cmake --build "$TSAN_BUILD" -j "$JOBS" --target test_engine_director test_libraries_http test_libraries_cocos2dx_util_zkutil_engine \
   test_libraries_cocos2dx_util_zkaudio test_src_game_scenes_loading_worker
-TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/scripts/tsan.supp" ctest --test-dir "$TSAN_BUILD" --output-on-failure \
-  -R "test_engine_director:TaskQueue|test_libraries_http:|test_libraries_cocos2dx_util_zkutil_engine:DictionaryLoader|test_libraries_cocos2dx_util_zkaudio:.*(AudioThreads|AudioMixer|SdlOutput)|test_src_game_scenes_loading_worker:LoadingWorker\\."
+tsan_run() {
+  TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/scripts/tsan.supp" "$TSAN_BUILD/bin/$1" --gtest_brief=1 \
+    --gtest_filter="$2"
+}
+tsan_run test_engine_director 'TaskQueue*'
+tsan_run test_libraries_http '*'
+tsan_run test_libraries_cocos2dx_util_zkutil_engine 'DictionaryLoader*'
+tsan_run test_libraries_cocos2dx_util_zkaudio '*AudioThreads*:*AudioMixer*:*SdlOutput*'
+tsan_run test_src_game_scenes_loading_worker 'LoadingWorker.*'
 
 # Every bundled scenario, tended as a player would, lives ten game hours; and the whole
 # savegame record sweep (the sanitizer build runs a sample of it): built for Release (no

@@ -10,7 +10,7 @@
 
 #include "bench_times.h"
 #include "cocos2d.h"
-#include "zkutil/animationscript.h"
+#include "zkutil/engine/animationscript.h"
 
 using namespace cocos2d;
 

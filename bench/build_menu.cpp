@@ -64,8 +64,7 @@ void openTab(benchmark::State& state)
         return;
     }
     size_t const index = static_cast<size_t>(state.range(0));
-    std::vector<game::map::BuildingClass const*> const classes =
-        game::scenes::mapscene::HudLayer::buildMenuClasses().at(index);
+    std::vector<game::map::BuildingClass const*> const classes = kelmora::buildCategories().at(index).classes;
     for (auto _ : state) {
         CCPoolManager::getInstance()->push();
         game::scenes::BookMenu* book = game::scenes::BookMenu::node();

@@ -68,7 +68,7 @@ bool checkCosts(int size)
 {
     bool ok = true;
     Scenario& s = scenario(size);
-    pathfinding::setLimitationEnabled(false);
+    s.map.getSearchBudget().setLimited(false);
     int equal = 0;
     int above = 0;
     int unreachable = 0;
@@ -103,7 +103,7 @@ bool checkCosts(int size)
         ++above;
         worst = std::max(worst, ours - bgl);
     }
-    pathfinding::resetBudget();
+    s.map.getSearchBudget().reset();
     std::printf("%dx%d: %d queries, %d equal costs, %d unreachable, %d dearer by the turn rule (up to +%.3f)\n", size,
                 size, kQueries, equal, unreachable, above, worst);
     return ok;
@@ -112,7 +112,7 @@ bool checkCosts(int size)
 void BM_Ours(benchmark::State& state)
 {
     Scenario& s = scenario(static_cast<int>(state.range(0)));
-    pathfinding::setLimitationEnabled(false);
+    s.map.getSearchBudget().setLimited(false);
     size_t i = 0;
     long expanded = 0;
     long created = 0;
@@ -126,7 +126,7 @@ void BM_Ours(benchmark::State& state)
         created += pathfinding::lastSearchStats().created;
         superseded += pathfinding::lastSearchStats().superseded;
     }
-    pathfinding::resetBudget();
+    s.map.getSearchBudget().reset();
     state.counters["created/search"] =
         benchmark::Counter(static_cast<double>(created), benchmark::Counter::kAvgIterations);
     state.counters["nodes/search"] =

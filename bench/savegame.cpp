@@ -24,6 +24,7 @@
 #include "game/savegames/datachunk.h"
 #include "game/savegames/map_serializer.h"
 #include "game/savegames/savegame.h"
+#include "game/open_game.h"
 
 namespace {
 
@@ -75,8 +76,8 @@ std::unique_ptr<game::GameInstance> loadInMemory(Saved const& saved, std::unique
     game::SaveGame& save = *slot;
     save.setTileMapData(game::DataChunk::fromBytes(saved.map.data(), saved.map.size()));
     save.setContentData(game::DataChunk::fromBytes(saved.data.data(), saved.data.size()));
-    std::unique_ptr<game::GameInstance> g(game::GameInstance::loadGame(&save));
-    if (!g || !g->loadContent(&save)) {
+    std::unique_ptr<game::GameInstance> g = game::openGame(save);
+    if (!g) {
         std::fprintf(stderr, "the town does not load\n");
         std::abort();
     }
@@ -216,8 +217,8 @@ void BM_LoadFiles(benchmark::State& state)
             state.SkipWithError("nothing listed");
             break;
         }
-        std::unique_ptr<game::GameInstance> g(game::GameInstance::loadGame(all[0]));
-        const bool loaded = g && g->loadContent(all[0]);
+        std::unique_ptr<game::GameInstance> g = game::openGame(*all[0]);
+        const bool loaded = g != nullptr;
         const auto end = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
         if (!loaded) {

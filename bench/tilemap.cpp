@@ -5,7 +5,7 @@
 
 #include "CCAutoreleasePool.h"
 #include "bench_times.h"
-#include "game/drawables/idrawable.h"
+#include "game/map/idrawable.h"
 #include "game/map/mapobject.h"
 #include "game/map/tilemap.h"
 

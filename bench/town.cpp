@@ -36,22 +36,22 @@ void BM_Town(benchmark::State& state)
                         static_cast<int>(state.range(2)), true};
     benchtown::Town town;
     std::unique_ptr<game::GameInstance> g = town.build(layout);
-    game::map::pathfinding::resetBudget();
+    game::map::SearchBudget const& budget = g->getTileMap()->getSearchBudget();
     for (int i = 0; i < kWarmUpFrames; ++i) {
         g->update(1.0f / 60.0f);
     }
-    const long searchesBefore = game::map::pathfinding::searchesSinceStart();
+    const long searchesBefore = budget.totalSearches();
     int walking = 0;
     double wall = 0.0;
     double searching = 0.0;
     for (auto _ : state) {
-        const double searchBefore = game::map::pathfinding::searchSecondsSinceStart();
+        const double searchBefore = budget.searchSeconds();
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < kFramesPerIteration; ++i) {
             g->update(1.0f / 60.0f);
         }
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        searching += game::map::pathfinding::searchSecondsSinceStart() - searchBefore;
+        searching += budget.searchSeconds() - searchBefore;
         state.PauseTiming();
         for (game::map::MapObject* object : g->getTileMap()->getObjects()) {
             game::map::Unit* unit = dynamic_cast<game::map::Unit*>(object);
@@ -61,8 +61,7 @@ void BM_Town(benchmark::State& state)
     }
     // Not timed: the loop is over.
     const double seconds = static_cast<double>(state.iterations()) * kFramesPerIteration / 60.0;
-    state.counters["searches/game s"] =
-        static_cast<double>(game::map::pathfinding::searchesSinceStart() - searchesBefore) / seconds;
+    state.counters["searches/game s"] = static_cast<double>(budget.totalSearches() - searchesBefore) / seconds;
     state.counters["walking"] = benchmark::Counter(static_cast<double>(walking), benchmark::Counter::kAvgIterations);
     const double share = wall > 0.0 ? searching / wall : 0.0;
     state.counters["path share"] = share;
@@ -79,11 +78,10 @@ void BM_Teardown(benchmark::State& state)
     benchtown::Town town;
     for (auto _ : state) {
         std::unique_ptr<game::GameInstance> g = town.build(layout);
-        game::map::pathfinding::setLimitationEnabled(false);
+        g->getTileMap()->getSearchBudget().setLimited(false);
         for (int i = 0; i < 120; ++i) {
             g->update(1.0f / 60.0f);
         }
-        game::map::pathfinding::resetBudget();
         const auto start = std::chrono::steady_clock::now();
         g.reset();
         const auto end = std::chrono::steady_clock::now();

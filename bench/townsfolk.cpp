@@ -91,6 +91,8 @@ public:
         return fingerprint;
     }
 
+    game::GameInstance& getGame() { return *game; }
+
 private:
     void place(game::map::BuildingClass const& c, int x, int y)
     {
@@ -111,14 +113,14 @@ void BM_Requests(benchmark::State& state)
 {
     const bool cached = state.range(0) != 0;
     Town town;
-    kelmora::TownCensus::setCacheEnabled(cached);
+    kelmora::TownCensus::setCacheEnabled(town.getGame(), cached);
     unsigned int seed = 1;
     unsigned long fingerprint = 0;
     for (auto _ : state) {
         fingerprint = town.requests(kRequestsPerIteration, seed++, fingerprint);
     }
     benchmark::DoNotOptimize(fingerprint);
-    kelmora::TownCensus::setCacheEnabled(true);
+    kelmora::TownCensus::setCacheEnabled(town.getGame(), true);
     state.counters["requests/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * kRequestsPerIteration,
                                                       benchmark::Counter::kIsRate);
 }
@@ -138,9 +140,9 @@ int main(int argc, char** argv)
     unsigned long kept = 0;
     {
         Town town;
-        kelmora::TownCensus::setCacheEnabled(false);
+        kelmora::TownCensus::setCacheEnabled(town.getGame(), false);
         walked = town.requests(3000, 7, 0);
-        kelmora::TownCensus::setCacheEnabled(true);
+        kelmora::TownCensus::setCacheEnabled(town.getGame(), true);
         kept = town.requests(3000, 7, 0);
     }
     if (!benchtimes::requireSame(walked == kept, "tasks chosen with the kept census and with a full walk")) {

@@ -22,6 +22,7 @@
 #include "game_launcher.h"
 #include "http/http.h"
 #include "kelmora/dailyrewards.h"
+#include "kelmora/kelmora.h"
 #include "platform/platform.h"
 #include "publisher_setup.h"
 #include "shell_hooks.h"
@@ -156,7 +157,9 @@ int kelmoraMain(int argc, char** argv, AppDelegate& application)
         return kExitUsage;
     }
     if (options.hasSeed) {
+        // Both streams: the game's and the map preparation's of a new scenario.
         zkutil::globalRand.setSeed(options.seed);
+        kelmora::Kelmora::instance().rand.setSeed(options.seed);
     }
     SplashScene::setRemoteConfigurationUrl(options.configUrl);
     installSceneFlow();

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "zkutil/animationscript.h"
-#include "zkutil/animationscript_items.h"
+#include "zkutil/engine/animationscript.h"
+#include "zkutil/engine/animationscript_items.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

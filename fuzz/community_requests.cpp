@@ -16,8 +16,8 @@
 
 #include "loopback_server.h"
 #include "scratch_folder.h"
-#include "service.h"
-#include "sqlite_store.h"
+#include "community-server/service.h"
+#include "community-server/sqlite_store.h"
 
 namespace {
 

@@ -36,6 +36,7 @@
 #include "game/savegames/datachunk.h"
 #include "game/savegames/savegame.h"
 #include "game/savegames/scenario.h"
+#include "game/open_game.h"
 #include "kelmora/catalogue.h"
 #include "kelmora/units/female_controller.h"
 #include "kelmora/units/townie_controller.h"
@@ -167,11 +168,10 @@ uint32_t readU32(const uint8_t* p)
 // A game that loads also starts and runs a step, as the loading scene goes on.
 void tryLoad(game::SaveGame* save)
 {
-    std::unique_ptr<game::GameInstance> g(game::GameInstance::loadGame(save));
-    if (g && g->loadContent(save)) {
-        towntrees::startLoaded(*g, save->getType() == game::SaveGameType_Scenario);
+    std::unique_ptr<game::GameInstance> g = game::openGame(*save);
+    if (g) {
+        game::runOpeningSteps(*g);
     }
-    towntrees::endGame(g);
 }
 
 }  // namespace

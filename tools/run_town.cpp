@@ -3,11 +3,14 @@
 // summary of the town.
 //
 //   run-town (--scenario MAP.tmm|PATH | --slot N | --autosave) [--bundle DIR] [--data DIR]
-//            [--seconds N] [--dt SECONDS] [--seed N] [--commands FILE]
+//            [--seconds N] [--dt SECONDS] [--seed N] [--commands FILE] [--reload-at T]
+//            [--save-time SECONDS]
 //
 // --bundle is the folder holding "maps/" (default: "Resources" beside the program); --data
 // the writable folder for the profile and savegames (default: a fresh folder removed at
-// exit). One seed sets both random generators (default 1).
+// exit). One seed sets both random generators (default 1). --reload-at saves the town into the
+// autosave place at game time T and goes on with the game loaded back from there;
+// --save-time stamps the savegames with a fixed time instead of the wall clock's.
 //
 // A command file holds one command per line, "#" starts a comment; each runs once the game
 // clock (seconds since the run began) reaches its time T:
@@ -49,6 +52,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -76,6 +80,7 @@
 #include "game/map/tilemap.h"
 #include "game/map/unit.h"
 #include "game/map/unitclass.h"
+#include "game/open_game.h"
 #include "game/player_actions.h"
 #include "game/quests/quest_handler.h"
 #include "game/quests/quest_tracker.h"
@@ -104,6 +109,10 @@ struct Options {
     double dt = 0.1;
     unsigned seed = 1;
     std::string commands;
+    // Game time of the save and load; below 0 for none.
+    double reloadAt = -1.0;
+    // The time savegames are stamped with (seconds since 1970); below 0 for the wall clock.
+    double saveTime = -1.0;
     bool help = false;
 };
 
@@ -119,7 +128,8 @@ struct Command {
 
 char const kUsage[] =
     "usage: run-town (--scenario MAP.tmm|PATH | --slot N | --autosave) [--bundle DIR] [--data DIR]\n"
-    "                [--seconds N] [--dt SECONDS] [--seed N] [--commands FILE]\n"
+    "                [--seconds N] [--dt SECONDS] [--seed N] [--commands FILE] [--reload-at T]\n"
+    "                [--save-time SECONDS]\n"
     "       run-town --help\n";
 
 int usage()
@@ -177,6 +187,16 @@ bool parseOptions(int argc, char** argv, Options* o)
             o->data = argv[++i];
         } else if (arg == "--commands") {
             o->commands = argv[++i];
+        } else if (arg == "--save-time") {
+            if (!parseNumber(argv[++i], &o->saveTime) || o->saveTime < 0.0 || o->saveTime > 4294967295.0) {
+                std::fprintf(stderr, "run-town: --save-time needs seconds since 1970\n");
+                return false;
+            }
+        } else if (arg == "--reload-at") {
+            if (!parseNumber(argv[++i], &o->reloadAt) || o->reloadAt < 0.0) {
+                std::fprintf(stderr, "run-town: --reload-at needs a game time of at least 0\n");
+                return false;
+            }
         } else if (arg == "--seconds" || arg == "--dt" || arg == "--seed") {
             if (!parseNumber(argv[++i], &number) || number < 0.0) {
                 std::fprintf(stderr, "run-town: %s needs a number of at least 0\n", arg.c_str());
@@ -624,7 +644,8 @@ bool runCommand(Command const& c, double clock, game::GameInstance& game, RunCou
                 std::printf("%.1f place %s: no such building class\n", clock, w[1].c_str());
                 return true;
             }
-            result = game::placeBuilding(game, *buildingClass, at[0], at[1], game::map::northeast);
+            result = game::placeBuilding(
+                game, game::PlacementOrder::forClass(*buildingClass, at[0], at[1], game::map::northeast));
         } else {
             game::map::StreetType const* type = findStreetType(w[1]);
             if (!type) {
@@ -667,9 +688,7 @@ bool runCommand(Command const& c, double clock, game::GameInstance& game, RunCou
             std::printf("%.1f save: \"%s\" is no slot\n", clock, w[1].c_str());
             return false;
         }
-        std::unique_ptr<game::SaveGame> save(game::SaveGame::create(&game));
-        save->setSlot(game::SaveGameType_Slot, slot);
-        if (!save->save()) {
+        if (!game::saveGameTo(game, game::SaveGameType_Slot, slot, std::string())) {
             std::printf("%.1f save %d: failed\n", clock, slot);
             return false;
         }
@@ -748,6 +767,21 @@ std::unique_ptr<game::SaveGame> openSource(Options const& o)
     return found;
 }
 
+// Saves the town into the autosave place and opens it again from there, as a player who saves,
+// leaves and loads; no steps run in between, so that the run's clock goes on unchanged. Null
+// when either fails.
+std::unique_ptr<game::GameInstance> reload(std::unique_ptr<game::GameInstance> game)
+{
+    if (!game::saveGameTo(*game, game::SaveGameType_Autosave, 0, std::string())) {
+        return nullptr;
+    }
+    game.reset();
+    Options autosave;
+    autosave.autosave = true;
+    std::unique_ptr<game::SaveGame> save = openSource(autosave);
+    return save ? game::openGame(*save) : nullptr;
+}
+
 // The folder, made when none was given and removed at exit.
 class DataFolder {
 public:
@@ -794,12 +828,15 @@ int run(Options const& o)
         return 2;
     }
 
-    // The loading scene's steps: the singleton before the game, the game from the save,
-    // its content, map preparation for a scenario, the start, two short steps.
-    kelmora::Kelmora& kelmora = kelmora::Kelmora::instance();
+    // The game opens as in the loading scene: the content's hooks, the game from the save,
+    // the start, two short steps.
     kelmora::installContentHooks();
+    if (o.saveTime >= 0.0) {
+        const uint32_t stamp = static_cast<uint32_t>(o.saveTime);
+        game::SaveGame::setClock([stamp] { return stamp; });
+    }
     zkutil::globalRand.setSeed(o.seed);
-    kelmora.rand.setSeed(o.seed);
+    kelmora::Kelmora::instance().rand.setSeed(o.seed);
 
     // The profile (prestige, unlocks) is written as the run changes it: a folder where it
     // cannot be written is refused before the run.
@@ -815,27 +852,18 @@ int run(Options const& o)
         return 1;
     }
     const bool scenario = save->getType() == game::SaveGameType_Scenario;
-    std::unique_ptr<game::GameInstance> game(game::GameInstance::loadGame(save.get()));
-    if (!game || !game->loadContent(save.get())) {
+    std::unique_ptr<game::GameInstance> game = game::openGame(*save);
+    if (!game) {
         std::fprintf(stderr, "run-town: the game cannot be loaded\n");
-        game.reset();
-        game::eco::Broker::getInstance().purge();
         return 1;
     }
-    if (scenario && game::contentHooks().prepareMap) {
-        game::contentHooks().prepareMap(game.get());
-    }
-    game->start(scenario);
     save.reset();
     RunCount counts;
     // A savegame's summary shows what it holds: before the first steps move the town on.
     if (!scenario) {
         printSummary(0.0, "loaded", summaryOf(*game, counts));
     }
-    game::map::pathfinding::setLimitationEnabled(false);
-    game->update(0.1f);
-    game->update(0.1f);
-    game::map::pathfinding::setLimitationEnabled(true);
+    game::runOpeningSteps(*game);
 
     counts.attach(*game);
     if (scenario) {
@@ -846,8 +874,19 @@ int run(Options const& o)
     size_t next = 0;
     bool ok = true;
     double clock = 0.0;
+    bool reloadDue = o.reloadAt >= 0.0;
     for (long step = 0; step <= steps && ok; ++step) {
         clock = static_cast<double>(step) * o.dt;
+        if (reloadDue && clock >= o.reloadAt - 1e-9) {
+            reloadDue = false;
+            counts.detach(*game);
+            game = reload(std::move(game));
+            if (!game) {
+                std::fprintf(stderr, "run-town: the town cannot be saved and loaded again\n");
+                return 1;
+            }
+            counts.attach(*game);
+        }
         while (next < commands.size() && commands[next].time <= clock + 1e-9 && ok) {
             ok = runCommand(commands[next++], clock, *game, counts);
         }
@@ -864,8 +903,6 @@ int run(Options const& o)
         ok = false;
     }
     counts.detach(*game);
-    game.reset();
-    game::eco::Broker::getInstance().purge();
     return ok ? 0 : 1;
 }
 

@@ -24,19 +24,6 @@ ActionResult refused(ActionResult::Code code, std::string reason)
     return r;
 }
 
-// Entries of the same resource summed: the stock must hold the sum.
-bool holdsAll(eco::GlobalStock const& stock, std::vector<eco::ResourceAmount> const& costs)
-{
-    std::map<eco::Resource const*, float> sums;
-    for (eco::ResourceAmount const& c : costs) {
-        if (c.resource && c.amount > 0.0f) sums[c.resource] += c.amount;
-    }
-    for (auto const& s : sums) {
-        if (!stock.isAvailable(s.first, s.second)) return false;
-    }
-    return true;
-}
-
 void pay(eco::GlobalStock& stock, std::vector<eco::ResourceAmount> const& costs)
 {
     for (eco::ResourceAmount const& c : costs) {
@@ -45,6 +32,20 @@ void pay(eco::GlobalStock& stock, std::vector<eco::ResourceAmount> const& costs)
 }
 
 }  // namespace
+
+ActionResult checkCosts(GameInstance const& game, std::vector<eco::ResourceAmount> const& costs)
+{
+    std::map<eco::Resource const*, float> sums;
+    for (eco::ResourceAmount const& c : costs) {
+        if (c.resource && c.amount > 0.0f) sums[c.resource] += c.amount;
+    }
+    for (auto const& s : sums) {
+        if (!game.getGlobalStock().isAvailable(s.first, s.second)) {
+            return refused(ActionResult::CannotAfford, "not enough " + s.first->getName());
+        }
+    }
+    return ActionResult();
+}
 
 std::vector<eco::ResourceAmount> reservePlacementCosts(GameInstance& game,
                                                        std::vector<eco::ResourceAmount> const& costs)
@@ -56,11 +57,16 @@ std::vector<eco::ResourceAmount> reservePlacementCosts(GameInstance& game,
         const eco::ResourceAmount got = stock->remove(c.amount);
         if (got.amount > 0.0f) taken.push_back(eco::ResourceAmount(c.resource, got.amount));
     }
+    std::vector<eco::ResourceAmount> reservation = game.getPlacementReservation();
+    reservation.insert(reservation.end(), taken.begin(), taken.end());
+    game.setPlacementReservation(reservation);
     return taken;
 }
 
-void refundPlacementCosts(GameInstance& game, std::vector<eco::ResourceAmount> const& taken)
+void refundPlacementCosts(GameInstance& game)
 {
+    const std::vector<eco::ResourceAmount> taken = game.getPlacementReservation();
+    game.setPlacementReservation(std::vector<eco::ResourceAmount>());
     for (eco::ResourceAmount const& t : taken) {
         eco::Stock* stock = t.resource ? game.getGlobalStock().findStockFor(t.resource) : nullptr;
         if (stock && t.amount > 0.0f) stock->add(t.amount);
@@ -69,44 +75,11 @@ void refundPlacementCosts(GameInstance& game, std::vector<eco::ResourceAmount> c
 
 ActionResult payCosts(GameInstance& game, std::vector<eco::ResourceAmount> const& costs)
 {
-    if (!holdsAll(game.getGlobalStock(), costs)) return refused(ActionResult::CannotAfford, "the stock lacks a cost");
+    const ActionResult check = checkCosts(game, costs);
+    if (!check.ok()) return check;
     pay(game.getGlobalStock(), costs);
     ActionResult r;
     for (eco::ResourceAmount const& c : costs) r.amount += c.amount > 0.0f ? c.amount : 0.0f;
-    return r;
-}
-
-ActionResult confirmPlacement(GameInstance& game, PlacementOrder const& order)
-{
-    map::TileMap* tileMap = game.getTileMap();
-    if (!tileMap) return refused(ActionResult::NoMap, "the game has no map");
-    if (!order.buildingClass) return refused(ActionResult::NotAllowed, "no building class");
-    eco::GlobalStock& stock = game.getGlobalStock();
-    if (!holdsAll(stock, order.costs)) return refused(ActionResult::CannotAfford, "the stock lacks a cost");
-
-    map::BuildingClass const& cls = *order.buildingClass;
-    map::Building* building =
-        order.instant ? cls.createInstance(order.objectTypeId) : cls.createInstanceForConstruction(order.objectTypeId);
-    if (!building) return refused(ActionResult::NotAllowed, "the class makes no building");
-    building->setDirection(order.direction);
-    if (!tileMap->add(order.x, order.y, building)) {
-        delete building;
-        return refused(ActionResult::CannotPlace, "the building cannot stand there");
-    }
-    pay(stock, order.costs);
-    building->getClass()->onBuildingPlaced(building, tileMap, order.x, order.y);
-
-    ActionResult r;
-    r.building = building;
-    if (!order.instant) {
-        game.notifyBuildingConstructionStarted(building, &cls);
-        return r;
-    }
-    game.notifyBuildingConstructed(building);
-    std::vector<map::UnitClass*> const& jobs = building->getClass()->getWorkerUnitClasses();
-    if (!jobs.empty()) {
-        if (map::Unit* worker = tileMap->findFreeWorker(jobs.front())) building->tryAssignWorker(worker);
-    }
     return r;
 }
 
@@ -123,7 +96,7 @@ FieldPiecesResult placeFieldPieces(GameInstance& game, map::BuildingClass const&
                                                       : std::vector<eco::ResourceAmount>();
     for (size_t i = 0; i < tiles.size(); ++i) {
         // Checked before the map sees the piece, so no piece stands unpaid.
-        if (!holdsAll(stock, cost)) continue;
+        if (!checkCosts(game, cost).ok()) continue;
         map::Building* piece = fieldClass.createInstance("");
         if (!piece) continue;
         if (!tileMap->add(tiles[i].x, tiles[i].y, piece)) {

@@ -1,8 +1,8 @@
 #pragma once
 // The player's construction actions behind the placement markers of the map: reserving and
-// refunding the price of a placement, putting the chosen building on the map, planting a
-// block of field pieces and tearing down what the deconstruction mode marked. Like every
-// player action each checks, pays, applies and notifies; a refused one changes nothing.
+// refunding the price of a placement (the building itself goes down through placeBuilding),
+// planting a block of field pieces and tearing down what the deconstruction mode marked. Like
+// every player action each checks, pays, applies and notifies; a refused one changes nothing.
 #include <string>
 #include <vector>
 
@@ -18,36 +18,23 @@ class Building;
 class BuildingClass;
 }  // namespace map
 
-// Takes each cost out of the global stock at once, at most what the stock holds of it.
-// Answers what was really taken (entries of resources without a stock take nothing).
+// Done when the global stock holds every cost (entries of one resource summed), else
+// CannotAfford naming the first resource short.
+ActionResult checkCosts(GameInstance const& game, std::vector<eco::ResourceAmount> const& costs);
+
+// The price of a placement marker, taken when the placement begins. The game keeps it
+// (GameInstance::getPlacementReservation) until placeBuilding spends it or a cancel gives it
+// back; a game saved meanwhile is written as if it had been given back.
+// Takes each cost out of the global stock at once, at most what the stock holds of it, into
+// the game's reservation. Answers what was really taken (entries of resources without a stock
+// take nothing).
 std::vector<eco::ResourceAmount> reservePlacementCosts(GameInstance& game,
                                                        std::vector<eco::ResourceAmount> const& costs);
-// Gives back what reservePlacementCosts took (a full stockyard keeps only what fits).
-void refundPlacementCosts(GameInstance& game, std::vector<eco::ResourceAmount> const& taken);
+// Gives the reservation back (a full stockyard keeps only what fits) and ends it.
+void refundPlacementCosts(GameInstance& game);
 
 // Takes every cost out of the global stock, all of them or none (CannotAfford).
 ActionResult payCosts(GameInstance& game, std::vector<eco::ResourceAmount> const& costs);
-
-// What a placement marker confirms.
-struct PlacementOrder {
-    map::BuildingClass const* buildingClass = nullptr;
-    std::string objectTypeId;
-    // The building's origin tile and facing.
-    int x = 0;
-    int y = 0;
-    map::Direction direction = map::northeast;
-    // The finished building instead of its construction site.
-    bool instant = false;
-    // Paid at this confirm, only once the map has taken the building (all or nothing).
-    // Empty when the price was reserved when the placement began.
-    std::vector<eco::ResourceAmount> costs;
-};
-
-// Checks the costs, makes the building (finished or its site), offers it to the tile map and
-// only then pays; runs the placed hook of the new building's class; tells the construction
-// listeners that construction started, or for an instant build that the building is finished
-// and hires a free worker of the class's first job. CannotAfford or CannotPlace change nothing.
-ActionResult confirmPlacement(GameInstance& game, PlacementOrder const& order);
 
 // The result of planting field pieces.
 struct FieldPiecesResult {

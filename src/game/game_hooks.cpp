@@ -13,15 +13,4 @@ void resetContentHooks()
     contentHooks() = ContentHooks();
 }
 
-InterfaceHooks& interfaceHooks()
-{
-    static InterfaceHooks hooks;
-    return hooks;
-}
-
-void resetInterfaceHooks()
-{
-    interfaceHooks() = InterfaceHooks();
-}
-
 }  // namespace game

@@ -21,12 +21,6 @@ class Resource;
 struct ResourceAmount;
 }  // namespace eco
 
-namespace scenes {
-namespace mapscene {
-class HudLayer;
-}
-}  // namespace scenes
-
 // Operations of the content layer.
 struct ContentHooks {
     // Last step of the game's constructor: theme, needs and wishes, global stocks, low-stock
@@ -64,14 +58,5 @@ struct ContentHooks {
 
 ContentHooks& contentHooks();
 void resetContentHooks();
-
-// Screens the buttons of tickets open.
-struct InterfaceHooks {
-    std::function<void(scenes::mapscene::HudLayer* hud)> showBuildMenu;
-    std::function<void(scenes::mapscene::HudLayer* hud, int tab)> showEconomyMenu;
-};
-
-InterfaceHooks& interfaceHooks();
-void resetInterfaceHooks();
 
 }  // namespace game

@@ -15,6 +15,7 @@
 #include "game/map/unittickets.h"
 #include "game/season.h"
 #include "game/theme.h"
+#include "platform/platform.h"
 #include "zkutil/strutil.h"
 
 namespace game {
@@ -73,6 +74,11 @@ GameInstance::~GameInstance()
     tileMap = nullptr;
     CCAssert(current == this, "current == this");
     current = nullptr;
+}
+
+platform::IWallClock& GameInstance::getWallClock() const
+{
+    return wallClock ? *wallClock : platform::wallClock();
 }
 
 void GameInstance::initializeContent()

@@ -4,8 +4,11 @@
 // listeners what happens in the game. One instance lives at a time.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
+#include <typeindex>
+#include <vector>
 
 #include "game/eco/economy.h"
 #include "game/eco/globalstock.h"
@@ -18,6 +21,10 @@
 #include "game/tickethandler.h"
 #include "zkutil/listener_support.h"
 #include "zkutil/properties.h"
+
+namespace platform {
+class IWallClock;
+}
 
 namespace game {
 
@@ -35,6 +42,13 @@ class TileMap;
 class Unit;
 class UnitClass;
 }  // namespace map
+
+// State a layer above the model keeps for one game and not in its savegame (the church's bell
+// clock, the census cache): made on first use (GameInstance::extension), deleted with the game.
+class GameExtension {
+public:
+    virtual ~GameExtension() = default;
+};
 
 class GameInstance : public ITicketSender,
                      public zkutil::ListenerSupport<ConstructionListener>,
@@ -109,10 +123,33 @@ public:
     eco::Merchant& getMerchant() { return merchant; }
     eco::Merchant const& getMerchant() const { return merchant; }
     eco::GlobalStock& getGlobalStock() { return globalStock; }
+    eco::GlobalStock const& getGlobalStock() const { return globalStock; }
     QuestHandler& getQuestHandler() { return questHandler; }
     TicketHandler& getTicketHandler() { return ticketHandler; }
     Properties& getProperties() { return properties; }
     Properties const& getProperties() const { return properties; }
+
+    // The price an open placement took from the global stock when it began
+    // (reservePlacementCosts); empty while none is open. Not saved: a save writes the stock
+    // as if it had been given back.
+    std::vector<eco::ResourceAmount> const& getPlacementReservation() const { return placementReservation; }
+    void setPlacementReservation(std::vector<eco::ResourceAmount> const& taken) { placementReservation = taken; }
+
+    // The wall clock the game reads (the church's bells); unset, the platform's.
+    platform::IWallClock& getWallClock() const;
+    // Not owned; null goes back to the platform's.
+    void setWallClock(platform::IWallClock* clock) { wallClock = clock; }
+
+    // The game's extension of type T (a GameExtension with a default constructor).
+    template <class T>
+    T& extension()
+    {
+        std::unique_ptr<GameExtension>& slot = extensions[std::type_index(typeid(T))];
+        if (!slot) {
+            slot.reset(new T());
+        }
+        return static_cast<T&>(*slot);
+    }
 
     std::string const& getTownName() const { return townName; }
     void setTownName(std::string const& name) { townName = name; }
@@ -273,6 +310,9 @@ private:
     std::map<map::BuildingClass const*, float> productionModifiers;
     bool isNewGame;
     int rewardCounter;
+    platform::IWallClock* wallClock = nullptr;
+    std::vector<eco::ResourceAmount> placementReservation;
+    std::map<std::type_index, std::unique_ptr<GameExtension>> extensions;
 };
 
 }  // namespace game

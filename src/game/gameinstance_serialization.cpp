@@ -435,7 +435,7 @@ DataChunk* GameInstance::serializeContent()
     root->add(questHandler.serialize());
     root->add(economy.serialize());
     root->add(merchant.serialize());
-    root->add(globalStock.serialize());
+    root->add(globalStock.serialize(placementReservation));
     root->add(GameInstanceSerializer::writeUnlockKeys(*this));
     return root;
 }

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <vector>
 
+#include "CCCommon.h"
 #include "CCPlatformMacros.h"
+#include "game/construction_actions.h"
 #include "game/eco/globalstock.h"
 #include "game/eco/resource.h"
 #include "game/eco/stock.h"
@@ -18,6 +21,7 @@
 #include "game/map/unit.h"
 #include "game/map/unitclass.h"
 #include "game/quests/quest_tracker.h"
+#include "game/savegames/savegame.h"
 #include "game/userprofile.h"
 #include "zkutil/strutil.h"
 
@@ -147,45 +151,70 @@ void repairPaid(GameInstance& game, map::Building* building)
 
 }  // namespace
 
-ActionResult placeBuilding(GameInstance& game, map::BuildingClass const& buildingClass, int x, int y,
-                           map::Direction direction)
+PlacementOrder PlacementOrder::forClass(map::BuildingClass const& buildingClass, int x, int y, map::Direction direction)
+{
+    PlacementOrder order;
+    order.buildingClass = &buildingClass;
+    order.x = x;
+    order.y = y;
+    order.direction = direction;
+    order.instant = buildingClass.hasFlag(map::Building_PlacedFinished);
+    if (order.instant) {
+        order.costs = buildingClass.getConstructionCosts();
+    }
+    return order;
+}
+
+ActionResult placeBuilding(GameInstance& game, PlacementOrder const& order)
 {
     map::TileMap* tileMap = game.getTileMap();
     if (!tileMap) {
         return refused(ActionResult::NoMap, "the game has no map");
     }
-    const bool finished = buildingClass.hasFlag(map::Building_PlacedFinished);
+    if (!order.buildingClass) {
+        return refused(ActionResult::NotAllowed, "no building class");
+    }
     // Check.
-    const std::map<eco::Resource const*, float> costs = summedCosts(buildingClass.getConstructionCosts());
-    if (finished) {
-        for (auto const& cost : costs) {
-            if (!game.getGlobalStock().isAvailable(cost.first, cost.second)) {
-                return refused(ActionResult::CannotAfford, "not enough " + cost.first->getName());
-            }
-        }
+    const std::vector<eco::ResourceAmount> none;
+    std::vector<eco::ResourceAmount> const& price = order.reserved ? none : order.costs;
+    const ActionResult affordable = checkCosts(game, price);
+    if (!affordable.ok()) {
+        return affordable;
     }
     // Apply: the tile map decides whether it stands there.
-    map::Building* building = finished ? buildingClass.createInstance()
-                                       : buildingClass.createInstanceForConstruction(buildingClass.getTypeId());
+    map::BuildingClass const& cls = *order.buildingClass;
+    // A site is told what it becomes; a finished building without a look of its own takes the class's.
+    map::Building* building =
+        order.instant
+            ? cls.createInstance(order.objectTypeId)
+            : cls.createInstanceForConstruction(order.objectTypeId.empty() ? cls.getTypeId() : order.objectTypeId);
     if (!building) {
         return refused(ActionResult::NotAllowed, "the class makes no building");
     }
-    building->setDirection(direction);
-    if (!tileMap->add(x, y, building)) {
+    building->setDirection(order.direction);
+    if (!tileMap->add(order.x, order.y, building)) {
         delete building;
         return refused(ActionResult::CannotPlace, "the building cannot stand there");
     }
-    building->getClass()->onBuildingPlaced(building, tileMap, x, y);
-    // Pay (checked above) and notify.
+    // Pay (checked above), then the class and the listeners hear of it.
+    if (order.reserved) {
+        game.setPlacementReservation(std::vector<eco::ResourceAmount>());
+    } else {
+        payCosts(game, price);
+    }
+    building->getClass()->onBuildingPlaced(building, tileMap, order.x, order.y);
     ActionResult r;
     r.building = building;
-    if (finished) {
-        for (auto const& cost : costs) {
-            game.getGlobalStock().remove(eco::ResourceAmount(cost.first, cost.second));
+    if (!order.instant) {
+        game.notifyBuildingConstructionStarted(building, &cls);
+        return r;
+    }
+    game.notifyBuildingConstructed(building);
+    std::vector<map::UnitClass*> const& jobs = building->getClass()->getWorkerUnitClasses();
+    if (!jobs.empty()) {
+        if (map::Unit* worker = tileMap->findFreeWorker(jobs.front())) {
+            building->tryAssignWorker(worker);
         }
-        game.notifyBuildingConstructed(building);
-    } else {
-        game.notifyBuildingConstructionStarted(building, &buildingClass);
     }
     return r;
 }
@@ -550,6 +579,35 @@ ActionResult callMerchant(GameInstance& game)
     r.amount = static_cast<float>(kCallMerchantPrice);
     game.getMerchant().setState(eco::MerchantState_Available);
     return r;
+}
+
+bool saveGameTo(GameInstance& game, int type, int slot, std::string const& thumbnail)
+{
+    if (game.getTownName().empty()) {
+        game.setTownName(kDefaultTownName);
+    }
+    game.setSaveGameLocation(type, slot);
+    std::unique_ptr<SaveGame> save(SaveGame::create(&game));
+    if (!save) {
+        return false;
+    }
+    save->setSlot(type, slot);
+    if (!thumbnail.empty()) {
+        save->setThumbnail(thumbnail);
+    }
+    // save() makes the folder; one it cannot make is a failed save.
+    const bool ok = save->save();
+    if (!ok) {
+        cocos2d::CCLog("savegame: the game could not be saved to %s", save->getStoragePath().c_str());
+    }
+    return ok;
+}
+
+bool countRewardForAd(GameInstance& game)
+{
+    const int next = game.getRewardCounter() + 1;
+    game.setRewardCounter(next >= kRewardsPerAd ? 0 : next);
+    return next >= kRewardsPerAd;
 }
 
 ActionResult setTaxRate(GameInstance& game, float rate)

@@ -37,13 +37,37 @@ struct ActionResult {
     bool ok() const { return code == Done; }
 };
 
-// Puts a building of the class at (x, y), facing `direction`. A class with
-// Building_PlacedFinished is placed finished after its construction costs are taken from the
-// global stock (all of them or none); any other class is placed as its construction site,
-// which gathers the materials itself. Construction listeners hear that the building is
-// finished or that its construction started.
-ActionResult placeBuilding(GameInstance& game, map::BuildingClass const& buildingClass, int x, int y,
-                           map::Direction direction);
+// What a placement puts down.
+struct PlacementOrder {
+    map::BuildingClass const* buildingClass = nullptr;
+    // The look of the building; empty for the class's type id.
+    std::string objectTypeId;
+    // The building's origin tile and facing.
+    int x = 0;
+    int y = 0;
+    map::Direction direction = map::northeast;
+    // The finished building instead of its construction site.
+    bool instant = false;
+    // Paid when the map has taken the building (all of them or none).
+    std::vector<eco::ResourceAmount> costs;
+    // The price was taken when the placement began (reservePlacementCosts): the game's
+    // reservation is spent instead of `costs`.
+    bool reserved = false;
+
+    // The build menu's order for the class: with Building_PlacedFinished the finished
+    // building for its construction costs, else its construction site for nothing (the site
+    // gathers the materials itself).
+    static PlacementOrder forClass(map::BuildingClass const& buildingClass, int x, int y,
+                                   map::Direction direction = map::northeast);
+};
+
+// The one way a building is placed (the map's markers, run-town, quests and tests): checks
+// the price, makes the building (finished or its site), offers it to the tile map and only
+// then pays (or spends the reservation); runs the placed hook of the new building's class;
+// tells the construction listeners that construction started, or for a finished building
+// that it is finished, and hires a free worker of the class's first job. NoMap, NotAllowed,
+// CannotAfford and CannotPlace change nothing (a reservation stays open).
+ActionResult placeBuilding(GameInstance& game, PlacementOrder const& order);
 
 // Demolishes a building of the game's map whose class has Building_Demolishable, unless the
 // game disallows the key "BTN_CONTEXTMENU_ERASE". The building leaves the map (deleted
@@ -124,6 +148,21 @@ ActionResult renameTown(GameInstance& game, std::string const& typed);
 // The same checks, but the game keeps the name as typed (the menu tab's text field, which
 // limits its length itself); the content hears the trimmed name.
 ActionResult renameTownAsTyped(GameInstance& game, std::string const& typed);
+
+// ---- saving and the quest screen's interstitials ----
+
+// The name a town without one gets when it is saved.
+constexpr char const* kDefaultTownName = "Velmarsk";
+// Saves the game into the place (type SaveGameType_Slot or _Autosave, and slot) with the
+// thumbnail (JPEG bytes; empty for none): a town without a name is named kDefaultTownName
+// first, and the game keeps the place as its own. False with a log line when the files cannot
+// be written; the place's previous savegame then stays.
+bool saveGameTo(GameInstance& game, int type, int slot, std::string const& thumbnail);
+
+// An interstitial is requested after every kRewardsPerAd-th collected quest reward.
+constexpr int kRewardsPerAd = 5;
+// Counts one collected reward: true when an interstitial is due now (the count starts over).
+bool countRewardForAd(GameInstance& game);
 
 // ---- The build menu and the merchant ----
 

@@ -1,16 +1,6 @@
 #include "game/ticket.h"
 
-#include <utility>
-
 namespace game {
-
-namespace {
-Ticket::GotoHandler& gotoHandler()
-{
-    static Ticket::GotoHandler handler;
-    return handler;
-}
-}  // namespace
 
 Ticket::Ticket(int type) : m_type(type)
 {
@@ -100,17 +90,14 @@ std::string Ticket::getButtonImage() const
     return getGotoTarget() ? "but_goto.png" : "";
 }
 
-void Ticket::onButtonPressed(scenes::mapscene::HudLayer* hud)
+TicketAction Ticket::getButtonAction() const
 {
-    map::MapObject* target = getGotoTarget();
-    if (target && gotoHandler()) {
-        gotoHandler()(hud, target);
+    TicketAction action;
+    if (map::MapObject* target = getGotoTarget()) {
+        action.kind = TicketAction::GoTo;
+        action.target = target;
     }
-}
-
-void Ticket::setGotoHandler(GotoHandler handler)
-{
-    gotoHandler() = std::move(handler);
+    return action;
 }
 
 }  // namespace game

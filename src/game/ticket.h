@@ -1,6 +1,5 @@
 #pragma once
 // Notification tickets: open conditions the model reports to the in-game interface.
-#include <functional>
 #include <string>
 
 namespace game {
@@ -8,11 +7,6 @@ namespace game {
 namespace map {
 class MapObject;
 }
-namespace scenes {
-namespace mapscene {
-class HudLayer;
-}
-}  // namespace scenes
 
 class Ticket;
 
@@ -53,11 +47,23 @@ public:
     virtual void onTicketClosed(Ticket* /*ticket*/) {}
 };
 
+// What a ticket's button asks of the interface, which carries it out.
+struct TicketAction {
+    enum Kind {
+        None,
+        GoTo,             // show `target` on the map
+        OpenBuildMenu,    // the build menu where the player left it
+        OpenEconomyBook,  // the economy book at `tab`
+    };
+    Kind kind = None;
+    map::MapObject* target = nullptr;
+    int tab = 0;
+
+    bool operator==(TicketAction const& o) const { return kind == o.kind && target == o.target && tab == o.tab; }
+};
+
 class Ticket {
 public:
-    // Scrolls the map view to an object; installed by the map scene.
-    using GotoHandler = std::function<void(scenes::mapscene::HudLayer* hud, map::MapObject* target)>;
-
     explicit Ticket(int type);
     virtual ~Ticket();
 
@@ -87,9 +93,8 @@ public:
     virtual std::string getText() const;
     virtual std::string getTitle() const;
     virtual std::string getButtonImage() const;
-    virtual void onButtonPressed(scenes::mapscene::HudLayer* hud);
-
-    static void setGotoHandler(GotoHandler handler);
+    // What the button does: by default going to the goto target, when there is one.
+    virtual TicketAction getButtonAction() const;
 
 private:
     int m_type;

@@ -333,4 +333,37 @@ AmbientObject const objects[kObjectCount] = {
 };
 }  // namespace ambient
 
+std::vector<BuildCategory> const& buildCategories()
+{
+    namespace b = buildings;
+    namespace d = decorations;
+    static std::vector<BuildCategory> const categories{
+        {"T_GAME_BUILDINGCATEGORY_1",
+         "book_icon_houses_01.png",
+         "BTN_BOOK_TAB_BUILDINGS_1",
+         {&b::townHouse, &b::countryHome, &b::lumberjack, &b::sawmill, &b::huntersHome, &b::fisherHut, &b::streetDirt,
+          &b::streetStone, &b::well, &b::warehouse, &b::collector, &b::carpenter}},
+        {"T_GAME_BUILDINGCATEGORY_2",
+         "book_icon_houses_02.png",
+         "BTN_BOOK_TAB_BUILDINGS_2",
+         {&b::farm, &b::cornfield, &b::windmill, &b::bakery, &b::sheepwalk, &b::weaver, &b::tailor, &b::mine,
+          &b::coaler, &b::mint, &b::blacksmith, &b::goldsmith}},
+        {"T_GAME_BUILDINGCATEGORY_3",
+         "book_icon_houses_03.png",
+         "BTN_BOOK_TAB_BUILDINGS_3",
+         {&b::church, &b::marketplace, &b::tavern, &b::jousting, &b::vineyard, &b::vinefield}},
+        {"T_GAME_BUILDINGCATEGORY_4",
+         "book_icon_decor.png",
+         "BTN_BOOK_TAB_DECORATION",
+         {&b::forest1x1,   &b::forest2x2, &d::rosegardenX, &d::rosegardenY, &d::flowerbed01, &d::flowerbed02,
+          &d::statueLarge, &d::statue01,  &d::statue02,    &d::statue03,    &d::torch,       &d::fountain,
+          &d::hedgeX,      &d::hedgeY,    &d::tree01,      &d::tree02,      &d::tree03,      &d::birdhouse,
+          &d::wallX,       &d::wallXy01,  &d::wallXy02,    &d::wallXy03,    &d::wallXy04,    &d::wallY,
+          &d::grave01,     &d::grave02,   &d::grave03,     &d::gallows,     &d::pillory,     &d::flag,
+          &d::bench1,      &d::bench5,    &d::bench3,      &d::bench7,      &d::fenceX,      &d::fenceY,
+          &d::flowersBx,   &d::flowersBy, &d::flowersRx,   &d::flowersRy,   &d::flowersWx,   &d::flowersWy}},
+    };
+    return categories;
+}
+
 }  // namespace kelmora

@@ -238,6 +238,19 @@ extern VolatileDecoration const ambientWaypoint;
 extern VolatileDecoration const ambientDixi;
 }  // namespace buildings
 
+// ---- The build menu ----
+
+// A tab of the build menu: its title text key, icon frame and button id, and the classes of
+// its pages in order.
+struct BuildCategory {
+    std::string title;
+    std::string icon;
+    std::string id;
+    std::vector<game::map::BuildingClass const*> classes;
+};
+// The build menu's tabs in order: three of buildings, then the decorations.
+std::vector<BuildCategory> const& buildCategories();
+
 namespace ambient {
 const int kObjectCount = 46;
 // Every ambient object in registry order; map preparation draws from them.

@@ -130,6 +130,7 @@ void updateDecoSatisfaction(game::GameInstance* game, std::vector<game::map::Map
 
 void installContentHooks()
 {
+    Kelmora::instance();
     game::contentHooks().initializeContent = &initializeContent;
     game::contentHooks().prepareMap = &prepareGameMap;
     game::contentHooks().onGameStarted = &analytics::onGameStarted;

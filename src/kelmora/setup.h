@@ -35,8 +35,9 @@ float decorationSatisfaction(float decorationSum, int inhabitants);
 // Sets the wish "deco" from the map's objects.
 void updateDecoSatisfaction(game::GameInstance* game, std::vector<game::map::MapObject*> const& objects);
 
-// Installs the game set-up, map preparation, the decoration update and the analytics and
-// achievement notices as the model's hooks.
+// Registers the content's unit factories (Kelmora::instance) and installs the game set-up,
+// map preparation, the decoration update and the analytics and achievement notices as the
+// model's hooks: what a game needs before it is opened (game::openGame).
 void installContentHooks();
 
 }  // namespace kelmora

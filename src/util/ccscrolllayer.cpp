@@ -19,9 +19,9 @@
 #include "CCTouch.h"
 #include "CCTouchDispatcher.h"
 #include "util/touchtakeover.h"
-#include "zkutil/actions.h"
+#include "zkutil/engine/actions.h"
 #include "zkutil/rand.h"
-#include "zkutil/spriteutil.h"
+#include "zkutil/engine/spriteutil.h"
 
 using namespace cocos2d;
 

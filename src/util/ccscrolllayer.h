@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "CCLayer.h"
-#include "util/scroll_motion.h"
+#include "util/scrollmotion/scroll_motion.h"
 
 namespace cocos2d {
 class CCArray;
@@ -106,7 +106,7 @@ private:
     float contentHeight = 0;
     int touchPriority = kDefaultTouchPriority;
     cocos2d::CCPoint lastTouch;
-    // The coasting of each axis (util/scroll_motion.h).
+    // The coasting of each axis (util/scrollmotion/scroll_motion.h).
     ScrollMotion motionX;
     ScrollMotion motionY;
     bool touching = false;

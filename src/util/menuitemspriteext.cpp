@@ -10,7 +10,7 @@
 #include "game/audio/gamesounds.h"
 #include "game/buttonhandler.h"
 #include "zkutil/rand.h"
-#include "zkutil/spriteutil.h"
+#include "zkutil/engine/spriteutil.h"
 
 using namespace cocos2d;
 

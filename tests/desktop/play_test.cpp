@@ -49,7 +49,6 @@ void saveTown(const testsupport::TempDir& dir)
         ASSERT_TRUE(save->createFolder());
         ASSERT_TRUE(save->save());
     }
-    game::eco::Broker::getInstance().purge();
     game::UserProfile::purgeInstance();
     testsupport::resetEngineCore();
 }

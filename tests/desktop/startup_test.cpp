@@ -11,7 +11,7 @@
 #include "gl_test_support.h"
 #include "menu_test_support.h"
 #include "shell_test_support.h"
-#include "zkutil/animationscript.h"
+#include "zkutil/engine/animationscript.h"
 #include "zkutil/dictionary_extensions.h"
 
 using namespace cocos2d;

@@ -53,7 +53,6 @@ public:
         game::resetMapSerializer();
         game::SaveGame::resetClock();
         game::resetContentHooks();
-        game::resetInterfaceHooks();
         game::map::resetTileMapHooks();
         game::UserProfile::purgeInstance();
         wood.reset();
@@ -108,16 +107,6 @@ inline bool saveTo(game::GameInstance& g, int type, int slot, std::string const&
         save->setThumbnail(thumbnail);
     }
     return save->save();
-}
-
-// Both loading stages; null when either fails.
-inline std::unique_ptr<game::GameInstance> loadBoth(game::SaveGame* save)
-{
-    std::unique_ptr<game::GameInstance> g(game::GameInstance::loadGame(save));
-    if (!g || !g->loadContent(save)) {
-        return nullptr;
-    }
-    return g;
 }
 
 // The listed savegame of a place, or null.

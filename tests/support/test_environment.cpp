@@ -2,6 +2,8 @@
 // Linked into each test executable directly, so that it is never dropped from the archive.
 #include <cstdlib>
 
+#include "scratch_folder.h"
+
 extern "C" const char* __asan_default_options()
 {
     return "detect_leaks=1:abort_on_error=0";
@@ -21,4 +23,14 @@ namespace {
 [[maybe_unused]] const bool testEnvironment = ::setenv("SDL_AUDIODRIVER", "dummy", 0) == 0 &&
                                               ::setenv("MESA_SHADER_CACHE_DISABLE", "true", 0) == 0 &&
                                               ::setenv("LP_NUM_THREADS", "0", 0) == 0;
+
+// The default writable folder (savegames, profile) lies below XDG_DATA_HOME: each test process,
+// and the programs it starts, gets its own, removed at exit, never the player's.
+testsupport::ScratchFolder& dataHome()
+{
+    static testsupport::ScratchFolder folder("kelmora-data");
+    return folder;
+}
+[[maybe_unused]] const bool privateDataHome =
+    !dataHome().path().empty() && ::setenv("XDG_DATA_HOME", dataHome().path().c_str(), 1) == 0;
 }  // namespace

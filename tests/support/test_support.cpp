@@ -8,7 +8,9 @@
 #include <mutex>
 #include <sstream>
 
-#include "cocos2d.h"
+#include "CCAutoreleasePool.h"
+#include "CCCommon.h"
+#include "CCFileUtils.h"
 
 namespace fs = std::filesystem;
 

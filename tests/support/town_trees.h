@@ -9,10 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "game/eco/broker.h"
 #include "game/game_hooks.h"
 #include "game/gameinstance.h"
-#include "game/map/pathfinder.h"
+#include "game/open_game.h"
 #include "game/savegames/datachunk.h"
 #include "game/savegames/savegame.h"
 #include "game/savegames/scenario.h"
@@ -87,27 +86,6 @@ inline void dataRecords(game::DataChunk const& node, std::vector<game::DataChunk
     }
 }
 
-// Starts the loaded game as the loading scene does: map preparation for a scenario, the
-// start, two steps of 0.1 s with the path finder's search budget off.
-inline void startLoaded(game::GameInstance& game, bool scenario)
-{
-    if (scenario && game::contentHooks().prepareMap) {
-        game::contentHooks().prepareMap(&game);
-    }
-    game.start(scenario);
-    game::map::pathfinding::setLimitationEnabled(false);
-    game.update(0.1f);
-    game.update(0.1f);
-    game::map::pathfinding::setLimitationEnabled(true);
-}
-
-// The game is gone: the broker's requests of its objects go with it.
-inline void endGame(std::unique_ptr<game::GameInstance>& game)
-{
-    game.reset();
-    game::eco::Broker::getInstance().purge();
-}
-
 // Loads the scenario (owned by the caller), runs it `seconds` of game time in steps of 0.1 s
 // and takes its trees as a save would. Empty trees when it does not load.
 inline Trees makeTown(game::SaveGame& scenario, double seconds, unsigned seed = 1)
@@ -116,19 +94,17 @@ inline Trees makeTown(game::SaveGame& scenario, double seconds, unsigned seed = 
     zkutil::globalRand.setSeed(seed);
     kelmora::Kelmora::instance().rand.setSeed(seed);
     Trees trees;
-    std::unique_ptr<game::GameInstance> game(game::GameInstance::loadGame(&scenario));
-    if (!game || !game->loadContent(&scenario)) {
-        endGame(game);
+    std::unique_ptr<game::GameInstance> game = game::openGame(scenario);
+    if (!game) {
         return trees;
     }
-    startLoaded(*game, scenario.getType() == game::SaveGameType_Scenario);
+    game::runOpeningSteps(*game);
     for (double t = 0.0; t < seconds; t += 0.1) {
         game->update(0.1f);
     }
     std::unique_ptr<game::SaveGame> save(game::SaveGame::create(game.get()));
     trees.map.reset(copyReplacing(*save->getTileMapData()));
     trees.data.reset(copyReplacing(*save->getContentData()));
-    endGame(game);
     return trees;
 }
 
@@ -146,8 +122,8 @@ inline Trees makeBundledTown(std::string const& mapFile, double seconds)
     return trees;
 }
 
-// Loads the trees (taking them) as a savegame in slot 0 and, when `run` is set, starts the
-// game and runs `run` steps of 0.1 s. True when the game loaded; false when it was refused.
+// Opens the trees (taking them) as a savegame in slot 0 and, when `run` is set, runs the
+// opening steps and `run` steps of 0.1 s. True when the game loaded; false when it was refused.
 // Anything else (an abort, a sanitizer report, a hang) is the fault looked for.
 inline bool loadTrees(game::DataChunk* map, game::DataChunk* data, int run = 0)
 {
@@ -155,16 +131,14 @@ inline bool loadTrees(game::DataChunk* map, game::DataChunk* data, int run = 0)
     save.setSlot(game::SaveGameType_Slot, 0);
     save.setTileMapData(map);
     save.setContentData(data);
-    std::unique_ptr<game::GameInstance> game(game::GameInstance::loadGame(&save));
-    const bool loaded = game && game->loadContent(&save);
-    if (loaded && run > 0) {
-        startLoaded(*game, false);
+    std::unique_ptr<game::GameInstance> game = game::openGame(save);
+    if (game && run > 0) {
+        game::runOpeningSteps(*game);
         for (int i = 0; i < run; ++i) {
             game->update(0.1f);
         }
     }
-    endGame(game);
-    return loaded;
+    return game != nullptr;
 }
 
 }  // namespace towntrees

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "service.h"
-#include "service_internal.h"
+#include "community-server/service.h"
+#include "community-server/service_internal.h"
 
 namespace community {
 

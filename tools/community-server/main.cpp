@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "seed.h"
-#include "service.h"
-#include "sqlite_store.h"
+#include "community-server/seed.h"
+#include "community-server/service.h"
+#include "community-server/sqlite_store.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "pictures.h"
+#include "community-server/pictures.h"
 
 #include <algorithm>
 #include <cmath>

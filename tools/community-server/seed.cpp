@@ -1,11 +1,11 @@
-#include "seed.h"
+#include "community-server/seed.h"
 
 #include <map>
 #include <sstream>
 #include <vector>
 
-#include "pictures.h"
-#include "service_internal.h"
+#include "community-server/pictures.h"
+#include "community-server/service_internal.h"
 
 namespace community {
 

@@ -11,7 +11,7 @@
 // Records are dated in file order, a few minutes apart, the last one shortly before loading.
 #include <string>
 
-#include "service.h"
+#include "community-server/service.h"
 
 namespace community {
 

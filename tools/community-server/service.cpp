@@ -1,4 +1,4 @@
-#include "service.h"
+#include "community-server/service.h"
 
 #include <fcntl.h>
 #include <stb/stb_image.h>
@@ -17,7 +17,7 @@
 #include <optional>
 #include <sstream>
 
-#include "service_internal.h"
+#include "community-server/service_internal.h"
 
 namespace community {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "crypto.h"
+#include "community-server/crypto.h"
 #include "loopback_server.h"
-#include "store.h"
+#include "community-server/store.h"
 
 namespace community {
 

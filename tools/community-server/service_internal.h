@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "service.h"
+#include "community-server/service.h"
 
 namespace community {
 

@@ -1,4 +1,4 @@
-#include "sqlite_store.h"
+#include "community-server/sqlite_store.h"
 
 #include <sqlite3.h>
 #include <sys/stat.h>

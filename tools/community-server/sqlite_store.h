@@ -7,7 +7,7 @@
 #include <mutex>
 #include <string>
 
-#include "store.h"
+#include "community-server/store.h"
 
 struct sqlite3;
 struct sqlite3_stmt;

@@ -1,4 +1,4 @@
-#include "publisher_routes.h"
+#include "publisher_server/publisher_routes.h"
 
 #include <json/json.h>
 

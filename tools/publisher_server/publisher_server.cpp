@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "publisher_routes.h"
+#include "publisher_server/publisher_routes.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // in any order, on one line or on consecutive lines.
 #include <string>
 
-#include "zkutil/animationscript.h"
+#include "zkutil/engine/animationscript.h"
 
 namespace game {
 namespace audio {

@@ -10,7 +10,7 @@
 #include "game/audio/gamesounds.h"
 #include "game/drawables/buildingeffects.h"
 #include "game/map/visitorslot.h"
-#include "zkutil/spriteutil.h"
+#include "zkutil/engine/spriteutil.h"
 
 using namespace cocos2d;
 

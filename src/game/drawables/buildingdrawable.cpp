@@ -21,9 +21,9 @@
 #include "game/theme.h"
 #include "game/ticket.h"
 #include "game/tickethandler.h"
-#include "zkutil/actions.h"
+#include "zkutil/engine/actions.h"
 #include "zkutil/rand.h"
-#include "zkutil/spriteutil.h"
+#include "zkutil/engine/spriteutil.h"
 
 using namespace cocos2d;
 

@@ -15,8 +15,8 @@
 #include "game/eco/resource.h"
 #include "game/map/building.h"
 #include "util/renderswitchnode.h"
-#include "zkutil/actions.h"
-#include "zkutil/spriteutil.h"
+#include "zkutil/engine/actions.h"
+#include "zkutil/engine/spriteutil.h"
 
 using namespace cocos2d;
 

@@ -7,18 +7,17 @@
 #include "CCScheduler.h"
 #include "CCSprite.h"
 #include "game/drawables/buildingdrawable.h"
+#include "game/drawables/isometry.h"
 #include "game/drawables/selectionshape.h"
 #include "game/map/mapobject.h"
 #include "game/map/tile.h"
 #include "game/map/tilemap.h"
-#include "game/scenes/mapscene/tilelayerbuilder.h"
 #include "util/rect_union.h"
 #include "util/renderswitchnode.h"
-#include "zkutil/animationscript.h"
-#include "zkutil/spriteutil.h"
+#include "zkutil/engine/animationscript.h"
+#include "zkutil/engine/spriteutil.h"
 
 using namespace cocos2d;
-namespace tiles = game::scenes::mapscene;
 
 namespace game {
 namespace drawables {
@@ -198,13 +197,12 @@ void Drawable::setPosition(float x, float y)
     }
     const float farX = x + static_cast<float>(w - 1);
     const float farY = y + static_cast<float>(h - 1);
-    const float tw = static_cast<float>(tiles::kTileWidth);
-    const float th = static_cast<float>(tiles::kTileHeight);
-    const float step = static_cast<float>(tiles::kHeightStep);
-    const float screenX = static_cast<float>(tiles::kTileWidth * s) / 8 + tw * (farX - farY) / 4;
-    const float screenY = static_cast<float>(tiles::kTileHeight * s) / 8 +
-                          th * (static_cast<float>(s / 2) - farX - farY) / 4 - step * (1 - g) / 2 +
-                          static_cast<float>(tiles::kTileHeight / 2);
+    const float tw = static_cast<float>(kTileWidth);
+    const float th = static_cast<float>(kTileHeight);
+    const float step = static_cast<float>(kHeightStep);
+    const float screenX = static_cast<float>(kTileWidth * s) / 8 + tw * (farX - farY) / 4;
+    const float screenY = static_cast<float>(kTileHeight * s) / 8 + th * (static_cast<float>(s / 2) - farX - farY) / 4 -
+                          step * (1 - g) / 2 + static_cast<float>(kTileHeight / 2);
     getRootNode()->setPosition(CCPoint(screenX, screenY));
     updateZOrder();
 }

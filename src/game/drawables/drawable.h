@@ -9,7 +9,7 @@
 
 #include "CCGeometry.h"
 #include "CCNode.h"
-#include "game/drawables/idrawable.h"
+#include "game/map/idrawable.h"
 
 namespace cocos2d {
 class CCAction;

@@ -12,7 +12,7 @@
 #include "game/map/resourceslot.h"
 #include "game/map/tilemap.h"
 #include "game/theme.h"
-#include "zkutil/spriteutil.h"
+#include "zkutil/engine/spriteutil.h"
 
 using namespace cocos2d;
 

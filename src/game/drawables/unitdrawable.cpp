@@ -12,8 +12,8 @@
 #include "game/drawables/buildingeffects.h"
 #include "game/eco/economy.h"
 #include "game/eco/resource.h"
-#include "zkutil/actions.h"
-#include "zkutil/spriteutil.h"
+#include "zkutil/engine/actions.h"
+#include "zkutil/engine/spriteutil.h"
 
 using namespace cocos2d;
 

@@ -13,12 +13,6 @@
 namespace game {
 namespace eco {
 
-Broker& Broker::getInstance()
-{
-    static Broker broker;
-    return broker;
-}
-
 Broker::Broker()
 {
 }
@@ -136,16 +130,6 @@ void Broker::cancelTransaction(Transaction* t)
         return;
     }
     delete t;
-}
-
-void Broker::commit(Transaction* t)
-{
-    getInstance().commitTransaction(t);
-}
-
-void Broker::cancel(Transaction* t)
-{
-    getInstance().cancelTransaction(t);
 }
 
 bool Broker::registerResourceSlot(map::ResourceSlot* slot)

@@ -1,6 +1,6 @@
 #pragma once
-// The one broker: books the movements of goods between resource slots and units, and keeps
-// the output slots that have goods to collect.
+// The broker of a tile map: books the movements of goods between the resource slots and units
+// of the map, and keeps the output slots that have goods to collect.
 #include <vector>
 
 #include "game/eco/transaction.h"
@@ -16,9 +16,6 @@ namespace eco {
 
 class Broker {
 public:
-    // The process-wide broker.
-    static Broker& getInstance();
-
     Broker();
     // Deletes what is still booked, without touching slots, stocks or units.
     ~Broker();
@@ -36,10 +33,6 @@ public:
     bool hasTransaction(Transaction const* t) const;
     std::vector<Transaction*> const& getTransactions() const { return transactions; }
 
-    // The same on the process-wide broker.
-    static void commit(Transaction* t);
-    static void cancel(Transaction* t);
-
     // True when appended (no duplicates).
     bool registerResourceSlot(map::ResourceSlot* slot);
     // True when it was there.
@@ -52,7 +45,7 @@ public:
     // The level the sort uses: 0.9 for ruin material, else the stockyard's fill ratio.
     static float getFillLevel(map::ResourceSlot const* slot);
 
-    // Tests: cancels every transaction and forgets every slot.
+    // Cancels every transaction and forgets every slot.
     void purge();
 
 private:

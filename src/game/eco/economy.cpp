@@ -7,7 +7,6 @@
 
 #include "CCCommon.h"
 #include "CCPlatformMacros.h"
-#include "game/game_hooks.h"
 #include "game/gameinstance.h"
 #include "game/map/building.h"
 #include "game/map/unit.h"
@@ -390,11 +389,11 @@ std::string HappynessDownTicket::getButtonImage() const
     return "but_statistics.png";
 }
 
-void HappynessDownTicket::onButtonPressed(scenes::mapscene::HudLayer* hud)
+TicketAction HappynessDownTicket::getButtonAction() const
 {
-    if (interfaceHooks().showEconomyMenu) {
-        interfaceHooks().showEconomyMenu(hud, 0);
-    }
+    TicketAction action;
+    action.kind = TicketAction::OpenEconomyBook;
+    return action;
 }
 
 NeedUnsatisfiedTicket::NeedUnsatisfiedTicket(Economy* economy_, Satisfaction const* satisfaction_)
@@ -413,11 +412,11 @@ std::string NeedUnsatisfiedTicket::getButtonImage() const
     return "but_statistics.png";
 }
 
-void NeedUnsatisfiedTicket::onButtonPressed(scenes::mapscene::HudLayer* hud)
+TicketAction NeedUnsatisfiedTicket::getButtonAction() const
 {
-    if (interfaceHooks().showEconomyMenu) {
-        interfaceHooks().showEconomyMenu(hud, 0);
-    }
+    TicketAction action;
+    action.kind = TicketAction::OpenEconomyBook;
+    return action;
 }
 
 }  // namespace eco

@@ -144,7 +144,7 @@ public:
     void const* getData() const override { return nullptr; }
     std::string getText() const override;
     std::string getButtonImage() const override;
-    void onButtonPressed(scenes::mapscene::HudLayer* hud) override;
+    TicketAction getButtonAction() const override;
 };
 
 // Opened while a need is at 0.5 or less.
@@ -155,7 +155,7 @@ public:
     void const* getData() const override { return satisfaction; }
     std::string getText() const override;
     std::string getButtonImage() const override;
-    void onButtonPressed(scenes::mapscene::HudLayer* hud) override;
+    TicketAction getButtonAction() const override;
 
 private:
     Economy* economy;

@@ -1,10 +1,11 @@
 #include "game/eco/globalstock.h"
 
+#include <algorithm>
+#include <map>
 #include <utility>
 
 #include "CCCommon.h"
 #include "CCPlatformMacros.h"
-#include "game/game_hooks.h"
 #include "game/gameinstance.h"
 #include "game/map/mapobject.h"
 #include "game/map/tilemap.h"
@@ -206,13 +207,37 @@ void GlobalStock::update(float dt)
     }
 }
 
-DataChunk* GlobalStock::serialize() const
+DataChunk* GlobalStock::serialize(std::vector<ResourceAmount> const& givenBack) const
 {
+    // Stock::add on copies of the amounts: a stockyard without room takes nothing, else the
+    // stock grows up to the room the others leave.
+    std::map<Stock const*, float> amounts;
+    for (auto const& entry : global_stocks) {
+        amounts[entry.second] = entry.second->getAmount();
+    }
+    for (ResourceAmount const& back : givenBack) {
+        Stock const* stock = back.resource ? findStockFor(back.resource) : nullptr;
+        if (!stock || !(back.amount > 0.0f) || amounts.find(stock) == amounts.end()) {
+            continue;
+        }
+        Stockyard const* yard = stock->getStockyard();
+        float others = 0.0f;
+        for (Stock const* s : yard->getConsumers()) {
+            if (s != stock) {
+                auto it = amounts.find(s);
+                others += it != amounts.end() ? it->second : s->getAmount();
+            }
+        }
+        if (!(yard->getCapacity() - others - amounts[stock] > 0.0f)) {
+            continue;
+        }
+        amounts[stock] = std::min(std::max(yard->getCapacity() - others, 0.0f), amounts[stock] + back.amount);
+    }
     DataChunk* data = new DataChunk(DataChunkType_Data, SaveGameData_Resources, kGlobalStockRecordVersion);
     data->write(static_cast<uint16_t>(global_stocks.size()));
     for (auto const& entry : global_stocks) {
         data->write(static_cast<uint8_t>(entry.first->getId()));
-        data->write(entry.second->getAmount());
+        data->write(amounts[entry.second]);
     }
     return data;
 }
@@ -275,16 +300,11 @@ std::string ResourcesLowTicket::getButtonImage() const
     return getType() == kEconomyTicketType ? "but_statistics.png" : "but_build_2.png";
 }
 
-void ResourcesLowTicket::onButtonPressed(scenes::mapscene::HudLayer* hud)
+TicketAction ResourcesLowTicket::getButtonAction() const
 {
-    InterfaceHooks& hooks = interfaceHooks();
-    if (getType() == kEconomyTicketType) {
-        if (hooks.showEconomyMenu) {
-            hooks.showEconomyMenu(hud, 0);
-        }
-    } else if (hooks.showBuildMenu) {
-        hooks.showBuildMenu(hud);
-    }
+    TicketAction action;
+    action.kind = getType() == kEconomyTicketType ? TicketAction::OpenEconomyBook : TicketAction::OpenBuildMenu;
+    return action;
 }
 
 bool ResourcesLowTicket::showsNotification() const

@@ -98,7 +98,9 @@ public:
     void update(float dt);
 
     // Chunk 3: the amounts of the global stocks.
-    DataChunk* serialize() const;
+    // The amounts as they would be with `givenBack` added in order (an open placement's
+    // reservation: a full stockyard keeps only what fits).
+    DataChunk* serialize(std::vector<ResourceAmount> const& givenBack = std::vector<ResourceAmount>()) const;
     // False, and nothing changed, for another chunk, a short chunk or a resource id without
     // a stock. Amounts are clamped to the capacities present now.
     bool deserialize(DataChunk* data);
@@ -119,7 +121,7 @@ public:
     void const* getData() const override { return config; }
     std::string getText() const override;
     std::string getButtonImage() const override;
-    void onButtonPressed(scenes::mapscene::HudLayer* hud) override;
+    TicketAction getButtonAction() const override;
     bool showsNotification() const override;
     bool isListed() const override;
 

@@ -18,7 +18,7 @@
 #include "game/map/visitorslot.h"
 #include "game/tickethandler.h"
 #include "zkutil/rand.h"
-#include "game/drawables/idrawable.h"
+#include "game/map/idrawable.h"
 
 namespace game {
 namespace map {
@@ -695,7 +695,20 @@ void Building::onRemovedFromMap()
     for (Unit* unit : staff) {
         unit->assignTo(nullptr, nullptr);
     }
-    eco::Broker::getInstance().unregisterResourceSlots(this);
+    if (getBroker()) {
+        getBroker()->unregisterResourceSlots(this);
+    }
+}
+
+void Building::setBroker(eco::Broker* broker_)
+{
+    const bool first = !getBroker() && broker_;
+    MapObject::setBroker(broker_);
+    if (first) {
+        for (ResourceSlot* slot : resourceSlots) {
+            slot->updateBrokerOffer();
+        }
+    }
 }
 
 void Building::demolish()

@@ -149,6 +149,8 @@ public:
     // ---- Lifecycle ----
     // Called by the tile map when it took the building off its tiles.
     virtual void onRemovedFromMap();
+    // A first broker hears of the goods the output slots hold already.
+    void setBroker(eco::Broker* broker_) override;
     // Taken off a map and not on one now: its goods are no longer offered.
     bool hasLeftMap() const { return leftMap && !getMap(); }
     void demolish();

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "game/drawables/idrawable.h"
+#include "game/map/idrawable.h"
 #include "game/map/building.h"
 #include "game/map/pathfinderflags.h"
 #include "game/map/tilemap.h"

@@ -2,7 +2,6 @@
 
 #include "game/eco/globalstock.h"
 #include "game/eco/resource.h"
-#include "game/game_hooks.h"
 #include "game/map/building.h"
 #include "game/map/buildingclass.h"
 #include "game/map/unitclass.h"
@@ -31,11 +30,11 @@ std::string GlobalStockFullTicket::getButtonImage() const
     return "but_build_2.png";
 }
 
-void GlobalStockFullTicket::onButtonPressed(scenes::mapscene::HudLayer* hud)
+TicketAction GlobalStockFullTicket::getButtonAction() const
 {
-    if (interfaceHooks().showBuildMenu) {
-        interfaceHooks().showBuildMenu(hud);
-    }
+    TicketAction action;
+    action.kind = TicketAction::OpenBuildMenu;
+    return action;
 }
 
 BuildingTicket::BuildingTicket(int type, Building* building_) : Ticket(type), building(building_)

@@ -23,7 +23,7 @@ public:
     void const* getData() const override { return nullptr; }
     std::string getText() const override;
     std::string getButtonImage() const override;
-    void onButtonPressed(scenes::mapscene::HudLayer* hud) override;
+    TicketAction getButtonAction() const override;
 
 private:
     eco::GlobalStock* stock;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/drawables/idrawable.h"
+#include "game/map/idrawable.h"
 #include "game/map/tilemap.h"
 
 namespace game {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "game/drawables/idrawable.h"
+#include "game/map/idrawable.h"
 #include "game/map/tilemap.h"
 
 namespace game {

@@ -17,6 +17,9 @@ class AudioBundle;
 namespace drawables {
 class IDrawable;
 }
+namespace eco {
+class Broker;
+}
 
 namespace map {
 
@@ -103,6 +106,12 @@ public:
     void setMap(TileMap* map);
     // Positions the object and points it at a map without adding it (previews).
     void placeOnMap(TileMap* map, float x, float y);
+    // The broker of the map the object is on, was on last or is being loaded into; null before
+    // a map took it (previews never get one).
+    eco::Broker* getBroker() const { return broker; }
+    // The tile map sets it when it takes the object, the map loader before the object reads
+    // its record.
+    virtual void setBroker(eco::Broker* broker_) { broker = broker_; }
 
     float getX() const { return x; }
     float getY() const { return y; }
@@ -149,6 +158,7 @@ private:
     std::string objectTypeId;
     drawables::IDrawable* drawable;
     TileMap* map;
+    eco::Broker* broker = nullptr;
     float x;
     float y;
     int width;

@@ -4,19 +4,10 @@
 #include <chrono>
 #include <cstring>
 
-#include "game/map/tilemap_hooks.h"
-
 namespace game {
 namespace map {
-namespace pathfinding {
 
 namespace {
-
-bool limitationEnabled = true;
-uint16_t frameSearches = 0;
-uint16_t secondSearches = 0;
-long totalSearches = 0;
-long long totalSearchNanos = 0;
 
 long long nanosNow()
 {
@@ -24,92 +15,36 @@ long long nanosNow()
         .count();
 }
 
-void countUp(uint16_t& counter)
-{
-    if (counter < UINT16_MAX) {
-        ++counter;
-    }
-}
-
-// The counters follow the tile map's updates from the start.
-const bool budgetHooksInstalled = (installBudgetHooks(), true);
-
 }  // namespace
 
-bool hasLimitationReached()
+void SearchBudget::countSearch()
 {
-    return limitationEnabled && (frameSearches > 0 || secondSearches > 9);
+    if (frameSearches < UINT16_MAX) {
+        ++frameSearches;
+    }
+    if (secondSearches < UINT16_MAX) {
+        ++secondSearches;
+    }
+    ++total;
 }
 
-void setLimitationEnabled(bool enabled)
+void SearchBudget::reset()
 {
-    limitationEnabled = enabled;
+    limited = true;
+    frameSearches = 0;
+    secondSearches = 0;
 }
 
-bool isLimitationEnabled()
-{
-    return limitationEnabled;
-}
-
-void countSearch()
-{
-    countUp(frameSearches);
-    countUp(secondSearches);
-    ++totalSearches;
-}
-
-long searchesSinceStart()
-{
-    return totalSearches;
-}
-
-double searchSecondsSinceStart()
-{
-    return static_cast<double>(totalSearchNanos) * 1e-9;
-}
-
-SearchClock::SearchClock() : startNanos(nanosNow())
+SearchClock::SearchClock(SearchBudget& budget_) : budget(budget_), startNanos(nanosNow())
 {
 }
 
 SearchClock::~SearchClock()
 {
-    totalSearchNanos += nanosNow() - startNanos;
+    budget.addSearchNanos(nanosNow() - startNanos);
 }
 
-void resetFrameCount()
-{
-    frameSearches = 0;
-}
-
-void resetSecondCount()
-{
-    secondSearches = 0;
-}
-
-int searchesThisFrame()
-{
-    return frameSearches;
-}
-
-int searchesThisSecond()
-{
-    return secondSearches;
-}
-
-void resetBudget()
-{
-    limitationEnabled = true;
-    frameSearches = 0;
-    secondSearches = 0;
-}
-
-void installBudgetHooks()
-{
-    (void)budgetHooksInstalled;
-    tileMapHooks().resetFrameSearchBudget = &resetFrameCount;
-    tileMapHooks().resetSecondSearchBudget = &resetSecondCount;
-}
+namespace pathfinding {
 
 void SearchSpace::begin(int width, int height)
 {

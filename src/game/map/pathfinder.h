@@ -119,37 +119,6 @@ public:
 
 namespace pathfinding {
 
-// ---- Search budget ----
-
-// The limitation is on and a search ran this frame, or ten ran this game second.
-bool hasLimitationReached();
-void setLimitationEnabled(bool enabled);
-bool isLimitationEnabled();
-void countSearch();
-void resetFrameCount();
-void resetSecondCount();
-int searchesThisFrame();
-int searchesThisSecond();
-// Every A* search since the program started (benchmarks).
-long searchesSinceStart();
-// Wall-clock seconds spent in A* searches since the program started (benchmarks).
-double searchSecondsSinceStart();
-// Adds the time from its construction to its end to the searches' seconds.
-class SearchClock {
-public:
-    SearchClock();
-    ~SearchClock();
-    SearchClock(SearchClock const&) = delete;
-    SearchClock& operator=(SearchClock const&) = delete;
-
-private:
-    long long startNanos;
-};
-// Limitation on, both counters 0 (tests).
-void resetBudget();
-// Lets the tile map's frame and second updates reset the counters.
-void installBudgetHooks();
-
 // ---- Search state shared by every search; kept between searches ----
 
 // One node of the list. Its f is g plus the estimate of its tile; its best candidate is

@@ -248,11 +248,12 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
                                    std::vector<typename IPathFinderCallback<T>::Candidate> const& candidates,
                                    IPathFinderCallback<T>& cb, Path* path)
 {
+    SearchBudget& budget = map->getSearchBudget();
     if (!(cb.flags & PathFinder_NoLimitation)) {
-        CCAssert(!hasLimitationReached(), "!hasLimitationReached()");
+        CCAssert(!budget.isSpent(), "the search budget is spent");
     }
-    countSearch();
-    const SearchClock searchClock;
+    budget.countSearch();
+    const SearchClock searchClock(budget);
     typedef SearchSpace::TileState TileState;
     const PathFinderFlags flags = cb.flags;
     const int width = map->getWidth();

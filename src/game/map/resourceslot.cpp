@@ -73,20 +73,26 @@ void ResourceSlot::init()
     stock->addListener(this);
 }
 
+eco::Broker* ResourceSlot::getBroker() const
+{
+    return building ? building->getBroker() : nullptr;
+}
+
 ResourceSlot::~ResourceSlot()
 {
-    eco::Broker& broker = eco::Broker::getInstance();
-    broker.unregisterResourceSlot(this);
     stock->removeListener(this);
-    // Bookings on this slot cannot be carried out any more.
-    std::vector<eco::Transaction*> pending;
-    for (eco::Transaction* t : broker.getTransactions()) {
-        if (t->from == this || t->to == this) {
-            pending.push_back(t);
+    if (eco::Broker* broker = getBroker()) {
+        broker->unregisterResourceSlot(this);
+        // Bookings on this slot cannot be carried out any more.
+        std::vector<eco::Transaction*> pending;
+        for (eco::Transaction* t : broker->getTransactions()) {
+            if (t->from == this || t->to == this) {
+                pending.push_back(t);
+            }
         }
-    }
-    for (eco::Transaction* t : pending) {
-        broker.cancelTransaction(t);
+        for (eco::Transaction* t : pending) {
+            broker->cancelTransaction(t);
+        }
     }
     stock->getStockyard()->removeProvider(this);
     if (ownStock) {
@@ -110,12 +116,14 @@ bool ResourceSlot::grow(float step)
 
 eco::Transaction* ResourceSlot::bookPickUp(Unit* unit, float amount)
 {
-    return eco::Broker::getInstance().bookPickUp(this, unit, amount);
+    eco::Broker* broker = getBroker();
+    return broker ? broker->bookPickUp(this, unit, amount) : nullptr;
 }
 
 eco::Transaction* ResourceSlot::bookDelivery(Unit* unit, float amount)
 {
-    return eco::Broker::getInstance().bookDelivery(this, unit, amount);
+    eco::Broker* broker = getBroker();
+    return broker ? broker->bookDelivery(this, unit, amount) : nullptr;
 }
 
 bool ResourceSlot::operator<(ResourceSlot const& other) const
@@ -140,12 +148,15 @@ void ResourceSlot::updateBrokerOffer()
     if ((slotClass->type & (ResourceSlot_Input | ResourceSlot_Output)) != ResourceSlot_Output) {
         return;
     }
-    eco::Broker& broker = eco::Broker::getInstance();
+    eco::Broker* broker = getBroker();
+    if (!broker) {
+        return;
+    }
     // A building that left the map waits for deletion; its goods are gone for good.
-    if (stock->getAvailableAmount() > 0.0f && !(building && building->hasLeftMap())) {
-        broker.registerResourceSlot(this);
+    if (stock->getAvailableAmount() > 0.0f && !building->hasLeftMap()) {
+        broker->registerResourceSlot(this);
     } else {
-        broker.unregisterResourceSlot(this);
+        broker->unregisterResourceSlot(this);
     }
 }
 

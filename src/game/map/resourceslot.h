@@ -6,8 +6,9 @@
 
 namespace game {
 namespace eco {
+class Broker;
 struct Transaction;
-}
+}  // namespace eco
 
 namespace map {
 
@@ -102,15 +103,19 @@ public:
     // Adds step times the growth rate; answers whether the stockyard is full.
     bool grow(float step);
 
+    // Booked at the building's broker; null while the building has none.
     eco::Transaction* bookPickUp(Unit* unit, float amount);
     eco::Transaction* bookDelivery(Unit* unit, float amount);
+    // The broker of the building's map; null without a building or before a map took it.
+    eco::Broker* getBroker() const;
+    // An output slot with goods is offered at the broker, an empty one withdrawn.
+    void updateBrokerOffer();
 
     // By the resource order of the stocks.
     bool operator<(ResourceSlot const& other) const;
 
 private:
     void init();
-    void updateBrokerOffer();
     void updateStockFullTicket();
     void checkRegrowth();
     void checkExhaustion();

@@ -390,6 +390,7 @@ void TileMap::add(MapObject* object)
 {
     objects.push_back(object);
     object->setMap(this);
+    object->setBroker(&broker);
     switch (object->getUpdateInterval()) {
     case UpdateInterval_None: break;
     case UpdateInterval_EveryFrame: frameObjects.push_back(object); break;
@@ -657,26 +658,20 @@ void TileMap::eraseFromList(std::vector<MapObject*>& list, MapObject* object)
 
 void TileMap::updateFrame(float dt)
 {
-    if (tileMapHooks().resetFrameSearchBudget) {
-        tileMapHooks().resetFrameSearchBudget();
-    }
+    searchBudget.startFrame();
     updateList(frameObjects, dt);
     flushDeletionQueue();
 }
 
 void TileMap::updateSecond(float dt)
 {
-    if (tileMapHooks().resetSecondSearchBudget) {
-        tileMapHooks().resetSecondSearchBudget();
-    }
+    searchBudget.startSecond();
     updateList(secondObjects, dt);
 }
 
 void TileMap::updateTenSeconds(float dt)
 {
-    if (tileMapHooks().resetSecondSearchBudget) {
-        tileMapHooks().resetSecondSearchBudget();
-    }
+    searchBudget.startSecond();
     updateList(tenSecondObjects, dt);
 }
 

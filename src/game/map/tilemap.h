@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "game/map/path.h"
+#include "game/eco/broker.h"
 #include "game/map/pathfinderflags.h"
+#include "game/map/search_budget.h"
 #include "game/map/tile.h"
 #include "zkutil/listener_support.h"
 
@@ -116,6 +118,10 @@ public:
 
     GameInstance* getGame() const { return game; }
     void setGame(GameInstance* g) { game = g; }
+    // The broker of the goods moved between the map's slots and units.
+    eco::Broker& getBroker() { return broker; }
+    // The A* searches the map's objects may still start (the path finder counts them).
+    SearchBudget& getSearchBudget() const { return searchBudget; }
 
     // Takes ownership and files the object into the update list of its interval.
     void add(MapObject* object);
@@ -289,6 +295,9 @@ private:
     std::vector<Tile> tiles;
     std::vector<GridNode> nodes;
     GameInstance* game;
+    // Outlives the objects, which cancel their bookings while the destructor deletes them.
+    eco::Broker broker;
+    mutable SearchBudget searchBudget;
     mutable PathCache pathCache;
     std::vector<MapObject*> objects;
     std::vector<MapObject*> deletionQueue;

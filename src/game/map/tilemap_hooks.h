@@ -1,8 +1,7 @@
 #pragma once
-// Services of the running game, the path finder and the content layer that the tile map
-// calls. The game and path finder hooks start out (and are reset) pointing at their
-// services; the content layer installs its own. A hook that is not set is skipped. Private
-// maps (no game) never call the game hooks.
+// Services of the running game and the content layer that the tile map calls. The game hooks
+// start out (and are reset) pointing at their services; the content layer installs its own. A hook that is not set is
+// skipped. Private maps (no game) never call the game hooks.
 #include <string>
 #include <vector>
 
@@ -12,11 +11,6 @@ class TicketHandler;
 
 namespace map {
 class MapObject;
-
-namespace pathfinding {
-void resetFrameCount();
-void resetSecondCount();
-}  // namespace pathfinding
 
 // The game's ticket handler; null for a null game.
 TicketHandler* gameTicketHandler(GameInstance* game);
@@ -29,9 +23,6 @@ struct TileMapHooks {
     void (*unlockKey)(GameInstance* game, std::string const& key) = &unlockGameKey;
     // Recomputes the decoration satisfaction after an object was added or removed (content).
     void (*updateDecoSatisfaction)(GameInstance* game, std::vector<MapObject*> const& objects) = nullptr;
-    // Start of a frame and of a game second for the path finder's search budget.
-    void (*resetFrameSearchBudget)() = &pathfinding::resetFrameCount;
-    void (*resetSecondSearchBudget)() = &pathfinding::resetSecondCount;
 };
 
 // The process-wide hooks.

@@ -541,6 +541,8 @@ bool loadObjects_01(TileMap* map, DataChunk* chunk)
             if (isBuilding != (pass == 0)) {
                 continue;
             }
+            // The records book goods at the broker of the map they join.
+            r.object->setBroker(&map->getBroker());
             r.object->deserialize(r.chunk, mapping);
             if (!isBuilding && !hasMapLoadFailed() && !map->isWithinMap(r.object->getTileX(), r.object->getTileY())) {
                 failMapLoad("a unit stands off the map at %d, %d", r.object->getTileX(), r.object->getTileY());

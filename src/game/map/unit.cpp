@@ -4,7 +4,7 @@
 #include <cmath>
 #include <typeinfo>
 
-#include "game/drawables/idrawable.h"
+#include "game/map/idrawable.h"
 #include "game/eco/broker.h"
 #include "game/eco/transaction.h"
 #include "game/gameinstance.h"
@@ -105,7 +105,7 @@ Unit::~Unit()
     }
     setCargo(eco::ResourceAmount::empty);
     if (transaction) {
-        eco::Broker::cancel(transaction);
+        cancelTransaction(transaction);
         transaction = nullptr;
     }
     setVisitorSlot(nullptr);
@@ -209,7 +209,7 @@ void Unit::onObjectDeleted(MapObject* object)
         ResourceSlot* to = transaction->to;
         if ((from && static_cast<MapObject*>(from->getBuilding()) == object) ||
             (to && static_cast<MapObject*>(to->getBuilding()) == object)) {
-            eco::Broker::cancel(transaction);
+            cancelTransaction(transaction);
         }
     }
     if (visitorSlot && static_cast<MapObject*>(visitorSlot->getBuilding()) == object) {
@@ -392,7 +392,7 @@ void Unit::setTransaction(eco::Transaction* t)
     eco::Transaction* old = transaction;
     transaction = t;
     if (old && !t) {
-        eco::Broker::cancel(old);
+        cancelTransaction(old);
     }
 }
 
@@ -403,6 +403,20 @@ void Unit::dropTransaction(eco::Transaction* t)
     }
     CCAssert(transaction == t, "this->transaction == transaction");
     transaction = nullptr;
+}
+
+void Unit::commitTransaction(eco::Transaction* t)
+{
+    if (getBroker()) {
+        getBroker()->commitTransaction(t);
+    }
+}
+
+void Unit::cancelTransaction(eco::Transaction* t)
+{
+    if (getBroker()) {
+        getBroker()->cancelTransaction(t);
+    }
 }
 
 void Unit::setVisitorSlot(VisitorSlot* slot)
@@ -461,7 +475,7 @@ void Unit::setUnitClass(UnitClass* c)
     }
     setCargo(eco::ResourceAmount::empty);
     if (transaction) {
-        eco::Broker::cancel(transaction);
+        cancelTransaction(transaction);
     }
     unitclass = c;
     if (c) {
@@ -607,7 +621,7 @@ void Unit::endTimedState()
 {
     const UnitState s = state;
     if (isWorkingState(s) && transaction) {
-        eco::Broker::commit(transaction);
+        commitTransaction(transaction);
     }
     setState(Unit_Idle);
     if (s == Unit_Spawned || s == Unit_Resting || s == Unit_NoPath || s == Unit_Complaining || s == Unit_Angry) {
@@ -859,7 +873,7 @@ bool Unit::shouldDeferPathFinding(bool* forced)
     if (forced && *forced) {
         return false;
     }
-    if (pathfinding::hasLimitationReached()) {
+    if (getMap() && getMap()->getSearchBudget().isSpent()) {
         ++deferCount;
         if (deferCount <= kMaxDeferredFrames) {
             return true;

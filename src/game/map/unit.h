@@ -151,6 +151,10 @@ public:
     void setTransaction(eco::Transaction* t);
     // The broker ended the transaction.
     void dropTransaction(eco::Transaction* t);
+    // Carries out or cancels a transaction at the unit's broker; one that ended already (or
+    // was never booked there) is ignored.
+    void commitTransaction(eco::Transaction* t);
+    void cancelTransaction(eco::Transaction* t);
 
     // The visitor slot reserved or occupied.
     VisitorSlot* getVisitorSlot() const { return visitorSlot; }

@@ -289,7 +289,7 @@ bool PickUpTask::update(float dt)
             return false;
         }
         state = PickupTaskState_Failed;
-        eco::Broker::cancel(transaction);
+        owner->cancelTransaction(transaction);
         return true;
     }
     case PickupTaskState_NothingFound: {
@@ -334,7 +334,7 @@ bool PickUpTask::update(float dt)
                                                      : owner->walkToBuilding(slotTo->getBuilding(), &result);
         if (arrived) {
             if (deliverySeconds == 0.0f) {
-                eco::Broker::commit(transaction);
+                owner->commitTransaction(transaction);
                 owner->handOver(kHandOverSeconds);
                 state = PickupTaskState_Delivered;
             } else {
@@ -520,7 +520,7 @@ bool PickUpTask::startDelivery()
     }
     owner->setCargo(eco::ResourceAmount::empty);
     if (owner->getTransaction()) {
-        eco::Broker::cancel(owner->getTransaction());
+        owner->cancelTransaction(owner->getTransaction());
     }
     state = PickupTaskState_Failed;
     return false;
@@ -540,7 +540,7 @@ bool PickUpTask::dependsOn(MapObject* object)
     const bool takesFromObject = transaction && belongsTo(transaction->from, object);
     if (hit || takesFromObject) {
         if (transaction) {
-            eco::Broker::cancel(transaction);
+            owner->cancelTransaction(transaction);
         }
         owner->setCargo(eco::ResourceAmount::empty);
         const UnitState s = owner->getState();

@@ -44,7 +44,7 @@ void UnitTask::onCancelled()
 {
     Unit* u = getUnit();
     if (u->getTransaction()) {
-        eco::Broker::cancel(u->getTransaction());
+        u->cancelTransaction(u->getTransaction());
     }
     u->setState(Unit_Idle);
     CCAssert(u->getTransaction() == nullptr, "getUnit()->getTransaction() == 0");

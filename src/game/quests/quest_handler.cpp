@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "cocos2d.h"
+#include "CCCommon.h"
 #include "game/game_hooks.h"
 #include "game/gameinstance.h"
 #include "game/quests/quest_tickets.h"

@@ -1,6 +1,6 @@
 #include "game/quests/quest_tracker.h"
 
-#include "cocos2d.h"
+#include "CCCommon.h"
 #include "game/savegames/datachunk.h"
 
 namespace game {

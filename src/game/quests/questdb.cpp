@@ -6,7 +6,8 @@
 #include <map>
 
 #include "CCFileUtils.h"
-#include "cocos2d.h"
+#include "CCCommon.h"
+#include "CCSAXParser.h"
 #include "game/quests/quest_elements.h"
 
 namespace game {

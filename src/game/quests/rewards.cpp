@@ -4,9 +4,9 @@
 #include <sstream>
 #include <vector>
 
-#include "cocos2d.h"
+#include "CCCommon.h"
 #include "game/buttonhandler.h"
-#include "game/drawables/idrawable.h"
+#include "game/map/idrawable.h"
 #include "game/eco/globalstock.h"
 #include "game/eco/resource.h"
 #include "game/eco/stock.h"

@@ -24,9 +24,9 @@
 #include "util/menuitemspriteext.h"
 #include "zklang/fonts.h"
 #include "zklang/string_table.h"
-#include "zkutil/actions.h"
+#include "zkutil/engine/actions.h"
 #include "zkutil/social_gaming.h"
-#include "zkutil/spriteutil.h"
+#include "zkutil/engine/spriteutil.h"
 
 using namespace cocos2d;
 

@@ -8,7 +8,7 @@
 #include "CCTouch.h"
 #include "CCTouchDispatcher.h"
 #include "zkutil/rand.h"
-#include "zkutil/spriteutil.h"
+#include "zkutil/engine/spriteutil.h"
 
 using namespace cocos2d;
 

@@ -21,7 +21,7 @@
 #include "game/scenes/uihelpers.h"
 #include "util/menuitemspriteext.h"
 #include "util/sliderbar.h"
-#include "zkutil/spriteutil.h"
+#include "zkutil/engine/spriteutil.h"
 #include "zkutil/strutil.h"
 #include "zklang/fonts.h"
 #include "zklang/zklang.h"

@@ -13,7 +13,7 @@
 #include "util/menuitemspriteext.h"
 #include "zklang/fonts.h"
 #include "zklang/string_table.h"
-#include "zkutil/actions.h"
+#include "zkutil/engine/actions.h"
 
 using namespace cocos2d;
 

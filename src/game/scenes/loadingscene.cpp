@@ -18,10 +18,10 @@
 #include "zkaudio/sound_engine.h"
 #include "zklang/fonts.h"
 #include "zklang/zklang.h"
-#include "zkutil/animationscript.h"
+#include "zkutil/engine/animationscript.h"
 #include "zkutil/engine/ad_manager.h"
 #include "zkutil/rand.h"
-#include "zkutil/spriteutil.h"
+#include "zkutil/engine/spriteutil.h"
 
 using namespace cocos2d;
 

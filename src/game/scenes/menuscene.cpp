@@ -29,13 +29,13 @@
 #include "zkaudio/sound_engine.h"
 #include "zklang/fonts.h"
 #include "zklang/zklang.h"
-#include "zkutil/actions.h"
+#include "zkutil/engine/actions.h"
 #include "zkutil/config.h"
 #include "zkutil/offer_wall.h"
 #include "zkutil/rand.h"
 #include "zkutil/rate_me.h"
 #include "zkutil/social_gaming.h"
-#include "zkutil/spriteutil.h"
+#include "zkutil/engine/spriteutil.h"
 
 using namespace cocos2d;
 using game::scenes::UiHelpers;

@@ -24,7 +24,7 @@
 #include "util/menuitemspriteext.h"
 #include "zklang/fonts.h"
 #include "zklang/string_table.h"
-#include "zkutil/actions.h"
+#include "zkutil/engine/actions.h"
 #include "zkutil/config.h"
 #include "zkutil/engine/ad_manager.h"
 #include "zkutil/rate_me.h"
@@ -674,12 +674,8 @@ void QuestScreen::collectReward(QuestTracker* tracker)
 
 void QuestScreen::countRewardForAds()
 {
-    int const next = link.game->getRewardCounter() + 1;
-    if (next >= kRewardsPerAd) {
-        link.game->setRewardCounter(0);
+    if (countRewardForAd(*link.game)) {
         zkutil::AdManager::sharedInstance()->requestAd(zkutil::AdSpotInterstitial);
-    } else {
-        link.game->setRewardCounter(next);
     }
 }
 

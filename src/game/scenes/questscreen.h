@@ -12,6 +12,7 @@
 
 #include "CCActionInstant.h"
 #include "game/eco/resource.h"
+#include "game/player_actions.h"
 #include "game/scenes/mapscene_link.h"
 #include "game/scenes/uistack.h"
 
@@ -52,7 +53,7 @@ public:
         kDescriptionTag = 140,
     };
     // The game's collected-reward counter requests an advertisement when it would reach this.
-    static constexpr int kRewardsPerAd = 5;
+    static constexpr int kRewardsPerAd = game::kRewardsPerAd;
 
     // Autoreleased screen for the running game; null when it cannot be built.
     static QuestScreen* create(MapSceneLink const& link);

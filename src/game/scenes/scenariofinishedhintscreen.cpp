@@ -16,12 +16,12 @@
 #include "game/gameinstance.h"
 #include "game/scenes/uihelpers.h"
 #include "util/menuitemspriteext.h"
-#include "util/stretchbox.h"
+#include "util/stretchbox/stretchbox.h"
 #include "zklang/fonts.h"
 #include "zklang/string_table.h"
-#include "zkutil/actions.h"
+#include "zkutil/engine/actions.h"
 #include "zkutil/rand.h"
-#include "zkutil/spriteutil.h"
+#include "zkutil/engine/spriteutil.h"
 
 using namespace cocos2d;
 

@@ -8,7 +8,7 @@
 #include "game/scenes/uihelpers.h"
 #include "zklang/fonts.h"
 #include "zklang/string_table.h"
-#include "zkutil/actions.h"
+#include "zkutil/engine/actions.h"
 
 using namespace cocos2d;
 

@@ -20,7 +20,7 @@
 #include "util/menuitemspriteext.h"
 #include "zklang/fonts.h"
 #include "zklang/string_table.h"
-#include "zkutil/actions.h"
+#include "zkutil/engine/actions.h"
 #include "zkutil/engine/ad_manager.h"
 
 using namespace cocos2d;
@@ -80,11 +80,11 @@ CCNode* makeTitle(std::string const& text)
 
 }  // namespace
 
-TaskList* TaskList::create(GameInstance* game, mapscene::HudLayer* hud)
+TaskList* TaskList::create(GameInstance* game, ActionHandler onAction)
 {
     TaskList* list = new TaskList();
     list->autorelease();
-    return list->initWithGame(game, hud) ? list : nullptr;
+    return list->initWithGame(game, std::move(onAction)) ? list : nullptr;
 }
 
 void TaskList::setCallback(CCObject* target, SEL_CallFunc selector)
@@ -93,10 +93,10 @@ void TaskList::setCallback(CCObject* target, SEL_CallFunc selector)
     callbackSelector = selector;
 }
 
-bool TaskList::initWithGame(GameInstance* game_, mapscene::HudLayer* hud_)
+bool TaskList::initWithGame(GameInstance* game_, ActionHandler onAction_)
 {
     game = game_;
-    hud = hud_;
+    onAction = std::move(onAction_);
     setHidesHud(true);
     if (!ModalUiState::init()) {
         return false;
@@ -307,8 +307,11 @@ void TaskList::onGotoPressed(CCObject* sender)
     }
     callBack();
     if (ticket) {
+        const TicketAction action = ticket->getButtonAction();
+        // Closing may release the list: the handler is kept apart.
+        const ActionHandler handler = onAction;
         close();
-        ticket->onButtonPressed(hud);
+        if (handler) handler(action);
     }
 }
 

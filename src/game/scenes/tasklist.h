@@ -4,10 +4,12 @@
 // newest first. It hides the HUD while open, slides in from below and out again; a go-to
 // button closes the list and then moves the camera to the ticket's target. The rows are built
 // once. Main thread only.
+#include <functional>
 #include <map>
 
 #include "CCMenuItem.h"
 #include "game/scenes/uistack.h"
+#include "game/ticket.h"
 
 namespace util {
 class CCScrollLayer;
@@ -19,14 +21,15 @@ class GameInstance;
 class Ticket;
 
 namespace scenes {
-namespace mapscene {
-class HudLayer;
-}
 
 class TaskList : public ModalUiState {
 public:
-    // Autoreleased, or null. The HUD is handed to the tickets' go-to handler (may be null).
-    static TaskList* create(GameInstance* game, mapscene::HudLayer* hud);
+    // Carries out what a ticket's button asks (the HUD's).
+    using ActionHandler = std::function<void(TicketAction const& action)>;
+
+    // Autoreleased, or null. A ticket's button closes the list and hands its action to
+    // `onAction` (may be unset).
+    static TaskList* create(GameInstance* game, ActionHandler onAction);
 
     // Called when the list is left through a button (ok, back key, go-to).
     void setCallback(cocos2d::CCObject* target, cocos2d::SEL_CallFunc selector);
@@ -48,7 +51,7 @@ public:
 
 private:
     TaskList() = default;
-    bool initWithGame(GameInstance* game, mapscene::HudLayer* hud);
+    bool initWithGame(GameInstance* game, ActionHandler onAction);
     cocos2d::CCNode* makeRow(Ticket* ticket, float rowWidth);
     cocos2d::CCPoint target(bool withAds);
     void callBack();
@@ -56,7 +59,7 @@ private:
     std::map<Ticket*, util::MenuItemSpriteExt*> gotoButtons;
     std::vector<Ticket*> listed;
     GameInstance* game = nullptr;
-    mapscene::HudLayer* hud = nullptr;
+    ActionHandler onAction;
     util::CCScrollLayer* scrollLayer = nullptr;
     util::MenuItemSpriteExt* okButton = nullptr;
     cocos2d::CCNode* emptyLabel = nullptr;

@@ -10,7 +10,7 @@
 #include "CCSprite.h"
 #include "CCSpriteFrameCache.h"
 #include "util/menuitemspriteext.h"
-#include "zkutil/actions.h"
+#include "zkutil/engine/actions.h"
 
 using namespace cocos2d;
 

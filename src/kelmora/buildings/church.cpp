@@ -20,7 +20,10 @@ namespace {
 
 namespace r = resources;
 
-long long lastRungQuarter = 0;
+// The quarter last rung by any church of the game; 0 before the first.
+struct BellClock : game::GameExtension {
+    long long lastRungQuarter = 0;
+};
 
 }  // namespace
 
@@ -97,9 +100,14 @@ std::vector<BellStroke> Church::strokesFor(long long quarter, int localHour)
 void Church::update(Building* b, float dt) const
 {
     AbstractBuildingClass::update(b, dt);
-    platform::IWallClock& clock = platform::wallClock();
+    game::GameInstance* game = b->getMap() ? b->getMap()->getGame() : nullptr;
+    if (!game) {
+        return;
+    }
+    platform::IWallClock& clock = game->getWallClock();
     const double now = clock.now();
     const long long quarter = static_cast<long long>(std::floor(now)) / 900;
+    long long& lastRungQuarter = game->extension<BellClock>().lastRungQuarter;
     if (quarter <= lastRungQuarter) {
         return;
     }
@@ -120,14 +128,14 @@ game::drawables::IDrawable* Church::createDrawable(Building* b) const
     return ChurchBellRecorder::create(b);
 }
 
-long long Church::getLastRungQuarter()
+long long Church::getLastRungQuarter(game::GameInstance& game)
 {
-    return lastRungQuarter;
+    return game.extension<BellClock>().lastRungQuarter;
 }
 
-void Church::resetBellClock()
+void Church::resetBellClock(game::GameInstance& game)
 {
-    lastRungQuarter = 0;
+    game.extension<BellClock>().lastRungQuarter = 0;
 }
 
 }  // namespace kelmora

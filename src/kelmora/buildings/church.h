@@ -1,12 +1,16 @@
 #pragma once
-// The church serves the wish "religion" and rings its bells by the wall clock: every quarter
-// hour one church on the map plays one to four strokes, on the full hour four strokes and
-// then the hour.
+// The church serves the wish "religion" and rings its bells by the game's wall clock: every
+// quarter hour one church on the map plays one to four strokes, on the full hour four strokes
+// and then the hour.
 #include <string>
 #include <vector>
 
-#include "game/drawables/idrawable.h"
+#include "game/map/idrawable.h"
 #include "kelmora/buildings/abstractbuildingclass.h"
+
+namespace game {
+class GameInstance;
+}
 
 namespace kelmora {
 
@@ -74,7 +78,8 @@ public:
     void initializeForNewGame(game::map::Building* building) const override;
     // One "religion" sample scaled by the building's condition; nothing else.
     void onBuildingPlaced(game::map::Building* building, game::map::TileMap* map, int x, int y) const override;
-    // Rings when a new quarter hour began since the last ringing of any church.
+    // Rings when a new quarter hour began since the last ringing of any church of the game; a
+    // church outside a game never rings.
     void update(game::map::Building* building, float dt) const override;
     // The look "church" when the presentation made one, else a recorder of the ringings.
     game::drawables::IDrawable* createDrawable(game::map::Building* building) const override;
@@ -83,9 +88,9 @@ public:
     // strokes, or on the full hour four strokes and then the hour of the 12-hour dial.
     static std::vector<BellStroke> strokesFor(long long quarter, int localHour);
 
-    // The quarter last rung, shared by every church of the process; 0 before the first.
-    static long long getLastRungQuarter();
-    static void resetBellClock();
+    // The quarter last rung, shared by every church of the game; 0 before the first.
+    static long long getLastRungQuarter(game::GameInstance& game);
+    static void resetBellClock(game::GameInstance& game);
 };
 
 }  // namespace kelmora

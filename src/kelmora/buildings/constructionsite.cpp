@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "CCCommon.h"
-#include "game/drawables/idrawable.h"
+#include "game/map/idrawable.h"
 #include "game/eco/globalstock.h"
 #include "game/gameinstance.h"
 #include "game/map/buildingtickets.h"

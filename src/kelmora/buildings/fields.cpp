@@ -1,6 +1,6 @@
 #include "kelmora/buildings/fields.h"
 
-#include "game/drawables/idrawable.h"
+#include "game/map/idrawable.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 #include "kelmora/buildings/orevein.h"
 
 #include "CCPlatformMacros.h"
-#include "game/drawables/idrawable.h"
+#include "game/map/idrawable.h"
 #include "game/map/building.h"
 #include "game/map/resourceslot.h"
 #include "game/map/tilemap.h"

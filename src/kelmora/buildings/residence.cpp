@@ -1,6 +1,6 @@
 #include "kelmora/buildings/residence.h"
 
-#include "game/drawables/idrawable.h"
+#include "game/map/idrawable.h"
 
 #include <algorithm>
 #include <cmath>

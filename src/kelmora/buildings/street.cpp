@@ -1,6 +1,6 @@
 #include "kelmora/buildings/street.h"
 
-#include "game/drawables/idrawable.h"
+#include "game/map/idrawable.h"
 #include "game/map/building.h"
 
 namespace kelmora {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "game/eco/economy.h"
-#include "game/drawables/idrawable.h"
+#include "game/map/idrawable.h"
 #include "game/eco/merchant.h"
 #include "game/gameinstance.h"
 #include "game/map/building.h"

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "game/drawables/idrawable.h"
+#include "game/map/idrawable.h"
 #include "game/drawables/selectionshape.h"
 #include "game/drawables/spritedrawable.h"
 #include "game/map/building.h"

@@ -5,8 +5,8 @@
 #include "game/drawables/selectionshape.h"
 #include "kelmora/drawables/drawable_helpers.h"
 #include "zkaudio/play_sound_action.h"
-#include "zkutil/actions.h"
-#include "zkutil/spriteutil.h"
+#include "zkutil/engine/actions.h"
+#include "zkutil/engine/spriteutil.h"
 
 using namespace cocos2d;
 using game::map::Building;

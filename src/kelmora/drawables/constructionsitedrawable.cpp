@@ -23,7 +23,7 @@
 #include "kelmora/buildings/constructionsite.h"
 #include "kelmora/catalogue.h"
 #include "zkutil/rand.h"
-#include "zkutil/spriteutil.h"
+#include "zkutil/engine/spriteutil.h"
 
 using namespace cocos2d;
 using game::drawables::animatedSpriteOf;

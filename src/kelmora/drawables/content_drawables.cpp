@@ -18,7 +18,7 @@
 #include "game/map/buildingclass.h"
 #include "game/map/tilemap.h"
 #include "kelmora/drawables/building_looks.h"
-#include "zkutil/spriteutil.h"
+#include "zkutil/engine/spriteutil.h"
 
 using namespace cocos2d;
 using game::drawables::Drawable;

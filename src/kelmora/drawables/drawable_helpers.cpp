@@ -4,7 +4,7 @@
 #include "CCSpriteFrameCache.h"
 #include "game/drawables/drawable.h"
 #include "game/map/mapobject.h"
-#include "zkutil/spriteutil.h"
+#include "zkutil/engine/spriteutil.h"
 
 using namespace cocos2d;
 

@@ -8,7 +8,7 @@
 #include "game/map/visitorslot.h"
 #include "game/theme.h"
 #include "kelmora/catalogue.h"
-#include "zkutil/spriteutil.h"
+#include "zkutil/engine/spriteutil.h"
 
 using namespace cocos2d;
 using game::drawables::AbstractBuildingDrawable;

@@ -10,9 +10,9 @@
 #include "game/map/unit.h"
 #include "game/map/visitorslot.h"
 #include "kelmora/drawables/drawable_helpers.h"
-#include "zkutil/animationscript.h"
+#include "zkutil/engine/animationscript.h"
 #include "zkutil/rand.h"
-#include "zkutil/spriteutil.h"
+#include "zkutil/engine/spriteutil.h"
 
 using namespace cocos2d;
 using game::drawables::DiamondShape;

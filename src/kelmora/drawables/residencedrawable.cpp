@@ -11,8 +11,8 @@
 #include "game/map/resourceslot.h"
 #include "game/theme.h"
 #include "kelmora/catalogue.h"
-#include "zkutil/actions.h"
-#include "zkutil/spriteutil.h"
+#include "zkutil/engine/actions.h"
+#include "zkutil/engine/spriteutil.h"
 
 using namespace cocos2d;
 using game::drawables::AbstractBuildingDrawable;

@@ -12,7 +12,7 @@
 #include "game/theme.h"
 #include "kelmora/drawables/drawable_helpers.h"
 #include "zkutil/rand.h"
-#include "zkutil/spriteutil.h"
+#include "zkutil/engine/spriteutil.h"
 
 using namespace cocos2d;
 using game::map::Building;

@@ -70,7 +70,7 @@ bool TransporterTask::startPickUp()
     ResourceSlot* source = nullptr;
     game::map::Path path;
     if (workHouse && game && map) {
-        game::eco::Broker& broker = game::eco::Broker::getInstance();
+        game::eco::Broker& broker = map->getBroker();
         broker.sortResourceSlots();
         // The search below must not see the list change under it.
         const std::vector<ResourceSlot*> offered = broker.getResourceSlots();

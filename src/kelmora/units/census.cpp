@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "game/gameinstance.h"
 #include "game/map/building.h"
 #include "game/map/buildingclass.h"
 #include "game/map/pathfinder_callbacks.h"
@@ -66,10 +67,12 @@ bool isFameDecoration(Building const* b)
     return c->hasFlag(kFameFlag) && dynamic_cast<DecoFameBuildingClass const*>(c) != nullptr;
 }
 
-// The buildings of the census classes and the rest of a walk, kept for one map until an
-// object joins or leaves it.
-class CensusCache : public game::map::TileMapListener {
+// The buildings of the census classes and the rest of a walk, kept for the game's map until
+// an object joins or leaves it.
+class CensusCache : public game::GameExtension, public game::map::TileMapListener {
 public:
+    bool enabled = true;
+
     void onObjectAdded(MapObject const*) override { stale = true; }
     void onObjectRemoved(MapObject const*) override { stale = true; }
 
@@ -148,29 +151,24 @@ TownCensus TownCensus::walk(TileMap const* map)
     return census;
 }
 
-TownCensus const& TownCensus::cached(TileMap* map)
+TownCensus TownCensus::cached(TileMap* map)
 {
-    static CensusCache cache;
-    return cache.get(map);
+    game::GameInstance* game = map->getGame();
+    return game ? game->extension<CensusCache>().get(map) : walk(map);
 }
 
-namespace {
-bool cacheEnabled = true;
-}  // namespace
-
-TownCensus const& TownCensus::forControllers(TileMap* map)
+TownCensus TownCensus::forControllers(TileMap* map)
 {
-    if (cacheEnabled) {
-        return cached(map);
+    game::GameInstance* game = map->getGame();
+    if (game && game->extension<CensusCache>().enabled) {
+        return game->extension<CensusCache>().get(map);
     }
-    static TownCensus walked;
-    walked = walk(map);
-    return walked;
+    return walk(map);
 }
 
-void TownCensus::setCacheEnabled(bool enabled)
+void TownCensus::setCacheEnabled(game::GameInstance& game, bool enabled)
 {
-    cacheEnabled = enabled;
+    game.extension<CensusCache>().enabled = enabled;
 }
 
 }  // namespace kelmora

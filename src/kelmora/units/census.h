@@ -5,6 +5,7 @@
 #include <vector>
 
 namespace game {
+class GameInstance;
 namespace map {
 class Building;
 class TileMap;
@@ -35,14 +36,15 @@ struct TownCensus {
     // "building_tavern", "building_church", "building_jousting" and "building_market";
     // buildings whose class decays and whose durability is used up do not count.
     static TownCensus walk(game::map::TileMap const* map);
-    // The same answer from what an earlier call found, kept while no object joins or leaves
-    // the map; only the counted buildings' durability is read again. A unit's controller
-    // must not change while the unit is on the map.
-    static TownCensus const& cached(game::map::TileMap* map);
-    // What the controllers ask: cached (the default) or, switched off, a fresh walk per call
-    // (benchmarks compare both).
-    static TownCensus const& forControllers(game::map::TileMap* map);
-    static void setCacheEnabled(bool enabled);
+    // The same answer from what an earlier call found for the map's game, kept while no
+    // object joins or leaves the map; only the counted buildings' durability is read again. A
+    // unit's controller must not change while the unit is on the map. A map without a game is
+    // walked.
+    static TownCensus cached(game::map::TileMap* map);
+    // What the controllers ask: cached (the default) or, switched off for the game, a fresh
+    // walk per call (benchmarks compare both).
+    static TownCensus forControllers(game::map::TileMap* map);
+    static void setCacheEnabled(game::GameInstance& game, bool enabled);
 };
 
 }  // namespace kelmora

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "game/drawables/idrawable.h"
+#include "game/map/idrawable.h"
 #include "game/eco/stock.h"
 #include "game/eco/stockyard.h"
 #include "game/map/building.h"

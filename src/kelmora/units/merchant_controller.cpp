@@ -1,7 +1,7 @@
 #include "kelmora/units/merchant_controller.h"
 
 #include "CCPlatformMacros.h"
-#include "game/drawables/idrawable.h"
+#include "game/map/idrawable.h"
 #include "game/map/unit.h"
 
 namespace kelmora {

@@ -185,7 +185,7 @@ bool ProductionTask::dependsOn(MapObject* object)
         return false;
     }
     if (transaction) {
-        game::eco::Broker::cancel(transaction);
+        owner->cancelTransaction(transaction);
     }
     if (owner->getCargo().resource) {
         owner->setCargo(ResourceAmount::empty);

@@ -18,7 +18,7 @@
 #include "kelmora/units/census.h"
 #include "kelmora/units/kelmoratask.h"
 #include "kelmora/units/residents.h"
-#include "util/random.h"
+#include "zkutil/weighted_choice.h"
 #include "zkutil/rand.h"
 
 namespace kelmora {
@@ -48,7 +48,7 @@ UnitTask* TaskCandidates::take()
     if (tasks.empty()) {
         return nullptr;
     }
-    UnitTask* chosen = game::oneOf(tasks);
+    UnitTask* chosen = zkutil::oneOf(tasks);
     for (std::pair<float, UnitTask*>& c : tasks) {
         if (c.second == chosen) {
             c.second = nullptr;

@@ -30,7 +30,7 @@ public:
     bool empty() const { return tasks.empty(); }
     size_t size() const { return tasks.size(); }
     std::vector<std::pair<float, game::map::UnitTask*>> const& list() const { return tasks; }
-    // One by weight (game::oneOf), handed to the caller; the others are destroyed.
+    // One by weight (zkutil::oneOf), handed to the caller; the others are destroyed.
     game::map::UnitTask* take();
 
 private:

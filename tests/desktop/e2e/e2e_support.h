@@ -1,15 +1,16 @@
 #pragma once
-// The whole game played through the kelmora binary: a new tutorial town played to its end. The
-// first quest's hint, a lumberjack placed from the build book, the street laid where the street
-// tool suggests it, fast forward (and 60 s more bought with prestige) until the lumberjack
-// stands and the houses' taxes are due, the taxes collected by tapping the houses, the town
-// renamed in the main-menu book, every step's reward collected in the quest book, and the
-// tutorial's end screen leading to the main menu, where the program quits; a second run
-// continues the saved town through the savegame book. The same steps drive a headless run and
-// a window under Xvfb.
+// The whole game played through the kelmora binary. The headless test plays a new tutorial town
+// to its end: the first quest's hint, a lumberjack placed from the build book, the street laid
+// where the street tool suggests it, fast forward (and 60 s more bought with prestige) until the
+// lumberjack stands and the houses' taxes are due, the taxes collected by tapping the houses,
+// the town renamed in the main-menu book, every step's reward collected in the quest book, and
+// the tutorial's end screen leading to the main menu, where the program quits; a second run
+// continues the saved town through the savegame book. The window test plays the same opening
+// in a window under Xvfb and leaves through the main-menu book, saving the town; the tutorial's
+// long stretches and the continued game are played once, headless.
 //
-// Steps are timed in seconds; both runs use a fixed frame clock of 0.1 s (--dt), so a window
-// meets every step in the same frame as the headless run.
+// Steps are timed in seconds; every run uses a fixed frame clock of 0.1 s (--dt), so a window
+// meets every step in the same frame as a headless run.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -94,7 +95,8 @@ inline std::string tap(const char* spot)
     return std::string("tap ") + spot;
 }
 
-inline std::vector<Step> firstRun()
+// A new tutorial town up to the third step's hint: the opening both tests play.
+inline std::vector<Step> opening()
 {
     return {
         {0.3, "", "01-splash"},
@@ -131,37 +133,62 @@ inline std::vector<Step> firstRun()
         {31.8, tap(kCollect), "21-quest-book-street"},
         {32.8, tap(kCloseBook), ""},
         {34.0, tap(kHintOk), "22-third-step-hint"},
-        // Step 3: fast forward until the new lumberjack stands, then 60 s more for prestige.
-        {34.7, tap(kFastForward), ""},
-        {70.0, "", "23-built"},
-        {94.0, tap(kFastForward), ""},
-        {95.0, tap(kBuyTick), "24-buy-fast-forward"},
-        {156.0, tap(kQuests), "25-worker"},
-        {157.3, tap(kCollect), "26-quest-book-built"},
-        {158.3, tap(kCloseBook), ""},
-        {159.5, tap(kHintOk), "27-fourth-step-hint"},
-        // Step 4: the houses' taxes, due after five minutes of the game.
-        {193.0, tap(kHouses[0]), "28-taxes-due"},
-        {193.5, tap(kHouses[1]), ""},
-        {194.0, tap(kHouses[2]), ""},
-        // The main-menu book: the town renamed in its menu tab (the old name deleted with
-        // backspaces, as on a keyboard), then back to the map.
-        {195.0, tap(kPause), "29-taxes-collected"},
-        {196.5, tap(kMenuTabRename), "30-menu-tab"},
-        {196.8, "text \"\\b\\b\\b\\b\\b\\b\\b\\bOakford\\n\"", ""},
-        {197.5, tap(kMenuTabResume), "31-renamed"},
-        // Step 5 starts with step 4's reward and ends the tutorial: its end screen leads to the
-        // main menu, saving the town.
-        {199.0, tap(kQuests), ""},
-        {200.3, tap(kCollect), "32-quest-book-taxes"},
-        {201.3, tap(kCloseBook), ""},
-        {206.5, tap(kEndMainMenu), "33-tutorial-finished"},
-        // Back in the main menu, the back key quits.
-        {214.0, "key back", "34-main-menu"},
-        {215.0, "quit", ""},
     };
 }
 
+inline std::vector<Step> joined(std::vector<Step> first, const std::vector<Step>& then)
+{
+    first.insert(first.end(), then.begin(), then.end());
+    return first;
+}
+
+// The opening, then the tutorial to its end.
+inline std::vector<Step> firstRun()
+{
+    return joined(opening(), {
+                                 // Step 3: fast forward until the new lumberjack stands, then 60 s more for prestige.
+                                 {34.7, tap(kFastForward), ""},
+                                 {70.0, "", "23-built"},
+                                 {94.0, tap(kFastForward), ""},
+                                 {95.0, tap(kBuyTick), "24-buy-fast-forward"},
+                                 {156.0, tap(kQuests), "25-worker"},
+                                 {157.3, tap(kCollect), "26-quest-book-built"},
+                                 {158.3, tap(kCloseBook), ""},
+                                 {159.5, tap(kHintOk), "27-fourth-step-hint"},
+                                 // Step 4: the houses' taxes, due after five minutes of the game.
+                                 {193.0, tap(kHouses[0]), "28-taxes-due"},
+                                 {193.5, tap(kHouses[1]), ""},
+                                 {194.0, tap(kHouses[2]), ""},
+                                 // The main-menu book: the town renamed in its menu tab (the old name deleted with
+                                 // backspaces, as on a keyboard), then back to the map.
+                                 {195.0, tap(kPause), "29-taxes-collected"},
+                                 {196.5, tap(kMenuTabRename), "30-menu-tab"},
+                                 {196.8, "text \"\\b\\b\\b\\b\\b\\b\\b\\bOakford\\n\"", ""},
+                                 {197.5, tap(kMenuTabResume), "31-renamed"},
+                                 // Step 5 starts with step 4's reward and ends the tutorial: its end screen leads to
+                                 // the main menu, saving the town.
+                                 {199.0, tap(kQuests), ""},
+                                 {200.3, tap(kCollect), "32-quest-book-taxes"},
+                                 {201.3, tap(kCloseBook), ""},
+                                 {206.5, tap(kEndMainMenu), "33-tutorial-finished"},
+                                 // Back in the main menu, the back key quits.
+                                 {214.0, "key back", "34-main-menu"},
+                                 {215.0, "quit", ""},
+                             });
+}
+
+// The opening, then through the main-menu book's menu tab to the main menu (saving the town).
+inline std::vector<Step> openingRun()
+{
+    return joined(opening(), {
+                                 {35.0, tap(kPause), ""},
+                                 {36.5, tap(kMenuTabMainMenu), "35-menu-tab"},
+                                 {44.5, "key back", "36-main-menu"},
+                                 {45.5, "quit", ""},
+                             });
+}
+
+// Continue, the saved town's new lumberjack, the economy and quest books, back to the main menu.
 inline std::vector<Step> secondRun()
 {
     return {
@@ -309,6 +336,10 @@ constexpr Box kScreen{0, 0, 480, 320};
 constexpr Box kPopupParchment{125, 140, 40, 20};
 // The middle of the screen, where hints and the end screen stand.
 constexpr Box kHintParchment{120, 150, 240, 40};
+// A building's context menu: the name scroll's body over the panel, above the middle button,
+// and the middle of the name on it.
+constexpr Box kNameScroll{185, 214, 110, 28};
+constexpr Box kNameLetters{205, 220, 70, 16};
 // An open book covers the screen with parchment: over a fifth of it (the map with the HUD's
 // counters shows about a tenth).
 constexpr double kBookShare = 0.17;
@@ -336,6 +367,11 @@ inline bool red(int r, int g, int b)
 inline bool nameScroll(int r, int g, int b)
 {
     return r >= 80 && r <= 150 && g >= 25 && g <= 80 && b <= 60 && r > g + 30;
+}
+// The yellow letters of a building's name.
+inline bool nameLetter(int r, int g, int b)
+{
+    return r > 200 && g > 160 && b < 120;
 }
 // The parchment of books and popups.
 inline bool parchment(int r, int g, int b)
@@ -388,22 +424,19 @@ inline void expectClean(const GameRun& run)
     EXPECT_EQ(run.result.output.find("runtime error"), std::string::npos) << run.result.output;
 }
 
-// Both runs and every check; the launcher decides how the game is shown.
-inline void playTheWholeGame(const Launcher& launcher, const std::string& artefactName)
+// Every step's picture was taken.
+inline void expectPictures(const GameRun& run, const std::vector<Step>& steps)
 {
-    testsupport::TempDir scratch;
-    const std::string artefacts = artefactFolder(artefactName);
-    const std::string data = scratch.file("data");
-
-    // ---- First run: a new tutorial town.
-    GameRun first = play(launcher, firstRun(), artefacts, data, scratch.path(), "run1", "2024-03-05 09:30", 7);
-    expectClean(first);
-    for (const Step& s : firstRun()) {
+    for (const Step& s : steps) {
         if (!s.capture.empty()) {
-            EXPECT_TRUE(std::filesystem::exists(first.picture(s.capture))) << s.capture;
+            EXPECT_TRUE(std::filesystem::exists(run.picture(s.capture))) << s.capture;
         }
     }
-    // The screens, probed.
+}
+
+// The opening's screens, probed; returns the share of wood where the new lumberjack's site is.
+inline double expectOpening(const GameRun& first)
+{
     EXPECT_GT(share(first.picture("01-splash"), kScreen, white), 0.5);
     EXPECT_GT(share(first.picture("02-menu"), Box{300, 150, 120, 20}, red), 0.3);
     EXPECT_GT(share(first.picture("03-scenario-book"), Box{90, 30, 140, 80}, parchment), 0.5);
@@ -414,27 +447,61 @@ inline void playTheWholeGame(const Launcher& launcher, const std::string& artefa
     EXPECT_LT(share(first.picture("07-map"), kScreen, parchment), kBookShare - 0.05);
     EXPECT_GT(share(first.picture("08-build-book"), kScreen, parchment), kBookShare);
     EXPECT_GT(share(first.picture("14-quest-book"), kScreen, parchment), kBookShare);
+    // The new lumberjack: bare ground while it is a site.
+    const double site = share(first.picture("13-construction-site"), kNewLumberjack, wood);
+    EXPECT_LT(site, 0.15);
+    // The first run started the tutorial's map once and left it once for the main menu, where
+    // it ended.
+    EXPECT_EQ(countLines(first.log, {"MAP_STARTED", "Tutorial.tmm"}), 1);
+    EXPECT_EQ(countLines(first.log, {"endTimedEvent", "MAP_TUTORIAL_SESSION"}), 1);
+    EXPECT_EQ(countLines(first.log, {"\"willTerminate\""}), 1);
+    EXPECT_EQ(countLines(first.log, {"\"didEnterBackground\""}), 0);
+    return site;
+}
+
+// A continued game: the menu with Continue, the savegame book, the saved town without a naming
+// popup, the tutorial's session again with no new map and no new name, back in the main menu.
+inline void expectContinued(const GameRun& second)
+{
+    EXPECT_GT(share(second.picture("41-menu-continue"), Box{300, 175, 120, 20}, red), 0.3);
+    EXPECT_GT(share(second.picture("42-savegame-book"), kScreen, parchment), kBookShare);
+    const std::string continued = second.picture("44-map-continued");
+    EXPECT_GT(share(continued, kScreen, grass), 0.3);
+    EXPECT_LT(share(continued, kPopupParchment, parchment), 0.1);
+    EXPECT_GT(share(second.picture("50-menu-tab"), kScreen, parchment), kBookShare);
+    EXPECT_GT(share(second.picture("51-main-menu"), Box{300, 175, 120, 20}, red), 0.3);
+    EXPECT_EQ(countLines(second.log, {"logEvent", "MAP_TUTORIAL_SESSION"}), 1);
+    EXPECT_EQ(countLines(second.log, {"endTimedEvent", "MAP_TUTORIAL_SESSION"}), 1);
+    EXPECT_EQ(countLines(second.log, {"MAP_STARTED"}), 0);
+    EXPECT_EQ(countLines(second.log, {"TOWN_RENAME"}), 0);
+}
+
+// The tutorial to its end and its town continued, every check; the launcher decides how the
+// game is shown.
+inline void playTheWholeGame(const Launcher& launcher, const std::string& artefactName)
+{
+    testsupport::TempDir scratch;
+    const std::string artefacts = artefactFolder(artefactName);
+    const std::string data = scratch.file("data");
+
+    // ---- First run: a new tutorial town.
+    GameRun first = play(launcher, firstRun(), artefacts, data, scratch.path(), "run1", "2024-03-05 09:30", 7);
+    expectClean(first);
+    expectPictures(first, firstRun());
+    const double site = expectOpening(first);
     EXPECT_GT(share(first.picture("30-menu-tab"), kScreen, parchment), kBookShare);
     // The tutorial's end screen: parchment and its red main-menu button in the middle.
     EXPECT_GT(share(first.picture("33-tutorial-finished"), kHintParchment, parchment), 0.3);
     EXPECT_GT(share(first.picture("33-tutorial-finished"), Box{186, 122, 12, 16}, red), 0.5);
     EXPECT_GT(share(first.picture("34-main-menu"), Box{300, 150, 120, 20}, red), 0.3);
-    // The new lumberjack: bare ground while it is a site, wooden walls once built.
-    const double site = share(first.picture("13-construction-site"), kNewLumberjack, wood);
-    const double built = share(first.picture("23-built"), kNewLumberjack, wood);
-    EXPECT_LT(site, 0.15);
-    EXPECT_GT(built, site + 0.2);
+    // The new lumberjack: wooden walls once built.
+    EXPECT_GT(share(first.picture("23-built"), kNewLumberjack, wood), site + 0.2);
 
-    // The platform log: the tutorial map started, the lumberjack finished under fast forward,
-    // the town was renamed once, the tutorial finished, and the run ended from the main menu.
-    EXPECT_EQ(countLines(first.log, {"MAP_STARTED", "Tutorial.tmm"}), 1);
-    // The map session ends when the map is left for the main menu.
-    EXPECT_EQ(countLines(first.log, {"endTimedEvent", "MAP_TUTORIAL_SESSION"}), 1);
+    // The platform log: the lumberjack finished under fast forward, the town was renamed once
+    // and the tutorial finished.
     EXPECT_EQ(countLines(first.log, {"BUILDING_CONSTRUCTED", "\"building_lumberjack\""}), 1);
     EXPECT_EQ(countLines(first.log, {"TOWN_RENAME", "\"Oakford\""}), 1);
     EXPECT_EQ(countLines(first.log, {"SCENARIO_FINISHED", "Tutorial.tmm"}), 1);
-    EXPECT_EQ(countLines(first.log, {"\"willTerminate\""}), 1);
-    EXPECT_EQ(countLines(first.log, {"\"didEnterBackground\""}), 0);
 
     // The savegame: the town's name, the second lumberjack with its worker, every step of the
     // tutorial finished and collected in order.
@@ -455,34 +522,44 @@ inline void playTheWholeGame(const Launcher& launcher, const std::string& artefa
     // ---- Second run: Continue, the savegame book, the saved town.
     GameRun second = play(launcher, secondRun(), artefacts, data, scratch.path(), "run2", "2024-03-05 10:30", 8);
     expectClean(second);
-    for (const Step& s : secondRun()) {
-        if (!s.capture.empty()) {
-            EXPECT_TRUE(std::filesystem::exists(second.picture(s.capture))) << s.capture;
-        }
-    }
-    EXPECT_GT(share(second.picture("41-menu-continue"), Box{300, 175, 120, 20}, red), 0.3);
-    EXPECT_GT(share(second.picture("42-savegame-book"), kScreen, parchment), kBookShare);
-    // The map is the saved town: no naming popup, the new lumberjack stands where it was built.
-    const std::string continued = second.picture("44-map-continued");
-    EXPECT_GT(share(continued, kScreen, grass), 0.3);
-    EXPECT_LT(share(continued, kPopupParchment, parchment), 0.1);
-    EXPECT_GT(share(continued, kNewLumberjack, wood), site + 0.2);
-    // Its context menu: the panel and the building's name on its scroll over it.
+    expectPictures(second, secondRun());
+    expectContinued(second);
+    // The new lumberjack stands where it was built.
+    EXPECT_GT(share(second.picture("44-map-continued"), kNewLumberjack, wood), site + 0.2);
+    // Its context menu: the panel, and over it the name scroll's dark wood with the building's
+    // name in yellow letters.
     EXPECT_GT(share(second.picture("45-context-menu"), Box{140, 110, 200, 40}, parchment), 0.5);
-    EXPECT_GT(share(second.picture("45-context-menu"), Box{210, 200, 60, 14}, nameScroll), 0.3);
+    EXPECT_GT(share(second.picture("45-context-menu"), kNameScroll, nameScroll), 0.3);
+    EXPECT_GT(share(second.picture("45-context-menu"), kNameLetters, nameLetter), 0.03);
     EXPECT_GT(share(second.picture("47-stock-tab"), kScreen, parchment), kBookShare);
     EXPECT_GT(share(second.picture("48-trade-tab"), kScreen, parchment), kBookShare);
-    EXPECT_GT(share(second.picture("51-main-menu"), Box{300, 175, 120, 20}, red), 0.3);
-    // A continued game: the tutorial's session again, no new map, no new name.
-    EXPECT_EQ(countLines(second.log, {"logEvent", "MAP_TUTORIAL_SESSION"}), 1);
-    EXPECT_EQ(countLines(second.log, {"endTimedEvent", "MAP_TUTORIAL_SESSION"}), 1);
-    EXPECT_EQ(countLines(second.log, {"MAP_STARTED"}), 0);
-    EXPECT_EQ(countLines(second.log, {"TOWN_RENAME"}), 0);
     // Saved again on the way back to the main menu, nothing lost.
     const std::string again = savedTown(data, scratch.path());
     EXPECT_TRUE(hasLine(again, "town Oakford")) << again;
     EXPECT_TRUE(hasLine(again, "building building_lumberjack 2")) << again;
     EXPECT_TRUE(hasLine(again, "finished quest TUTORIAL_05")) << again;
+}
+
+// The opening, left through the main-menu book: what the game shows and saves is the same
+// whatever shows it.
+inline void playTheOpening(const Launcher& launcher, const std::string& artefactName)
+{
+    testsupport::TempDir scratch;
+    const std::string artefacts = artefactFolder(artefactName);
+    const std::string data = scratch.file("data");
+
+    GameRun first = play(launcher, openingRun(), artefacts, data, scratch.path(), "run1", "2024-03-05 09:30", 7);
+    expectClean(first);
+    expectPictures(first, openingRun());
+    expectOpening(first);
+    EXPECT_GT(share(first.picture("35-menu-tab"), kScreen, parchment), kBookShare);
+    EXPECT_GT(share(first.picture("36-main-menu"), Box{300, 175, 120, 20}, red), 0.3);
+    // Saved on the way to the main menu: the lumberjack's site, the first two steps collected,
+    // the third running.
+    const std::string saved = savedTown(data, scratch.path());
+    EXPECT_TRUE(hasLine(saved, "building construction_site 1")) << saved;
+    EXPECT_NE(saved.find("finished quest TUTORIAL_01\nfinished quest TUTORIAL_02\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\nquest TUTORIAL_03"), std::string::npos) << saved;
 }
 
 }  // namespace e2e

@@ -1,7 +1,8 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-#include "cocos2d.h"
+#include "CCCommon.h"
+#include "CCFileUtils.h"
 #include "test_support.h"
 
 using namespace cocos2d;

@@ -2,7 +2,15 @@
 
 #include <thread>
 
-#include "cocos2d.h"
+#include "CCArray.h"
+#include "CCAutoreleasePool.h"
+#include "CCCommon.h"
+#include "CCMutableArray.h"
+#include "CCMutableDictionary.h"
+#include "CCObject.h"
+#include "CCSet.h"
+#include "CCString.h"
+#include "CCWeakRef.h"
 #include "test_support.h"
 
 using namespace cocos2d;

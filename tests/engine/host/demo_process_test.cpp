@@ -184,6 +184,9 @@ TEST_F(DemoProcess, ZoomKeysKeepTheWindowOnTheScreenAndAResizedWindowLetterboxes
     if (!haveProgram("xvfb-run"))
         GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb): window test skipped";
     if (!haveProgram("xdotool")) GTEST_SKIP() << "xdotool is not installed: window test skipped";
+    const std::string closer = binDir() + "/close-window";
+    if (access(closer.c_str(), X_OK) != 0)
+        GTEST_SKIP() << closer << " is missing (no X11 library): window test skipped";
     dir.write("lsan.supp", "leak:libdbus-1.so\n");
     // A picture of the window every 60 frames; the run ends when the window is closed.
     std::string script;
@@ -192,25 +195,33 @@ TEST_F(DemoProcess, ZoomKeysKeepTheWindowOnTheScreenAndAResizedWindowLetterboxes
     }
     dir.write("win.txt", script);
     // A 960 x 640 window moved towards the lower right of a 1280 x 800 screen, then the + key
-    // three times (its own size would reach 1875 x 1250), then a wide, low window.
-    dir.write("win.sh", "LSAN_OPTIONS=suppressions=lsan.supp " + demo() +
-                            " --device phone-hd --script win.txt > demo.log 2>&1 &\n"
-                            "pid=$!\n"
-                            "wid=$(timeout 30 xdotool search --sync --onlyvisible --name engine-demo | head -1)\n"
-                            "[ -n \"$wid\" ] || { echo 'no window'; kill $pid; exit 3; }\n"
-                            "xdotool windowmove $wid 300 150\n"
-                            "sleep 0.5\n"
-                            "xdotool windowfocus --sync $wid\n"
-                            "for i in 1 2 3; do xdotool key equal; sleep 0.5; done\n"
-                            "xdotool getwindowgeometry --shell $wid > grown.txt\n"
-                            "xdotool windowsize $wid 1200 400\n"
-                            "sleep 4\n"
-                            "xdotool windowclose $wid\n"
-                            "wait $pid\n"
-                            "echo demo exit $?\n");
+    // three times (its own size would reach 1875 x 1250), then a wide, low window, closed as
+    // by a window manager's close button.
+    // Each step waits for two more pictures, so the program has drawn at least 60 frames since,
+    // however slowly it runs.
+    dir.write("win.sh",
+              "LSAN_OPTIONS=suppressions=lsan.supp " + demo() +
+                  " --device phone-hd --script win.txt > demo.log 2>&1 &\n"
+                  "pid=$!\n"
+                  "drawn() { n=$(ls shot*.png 2>/dev/null | wc -l); i=0;\n"
+                  "  while [ ! -e shot$((n + 2)).png ] && [ $i -lt 900 ]; do sleep 0.1; i=$((i + 1)); done; }\n"
+                  "wid=$(timeout 30 xdotool search --sync --onlyvisible --name engine-demo | head -1)\n"
+                  "[ -n \"$wid\" ] || { echo 'no window'; kill $pid; exit 3; }\n"
+                  "xdotool windowmove $wid 300 150\n"
+                  "drawn\n"
+                  "xdotool windowfocus --sync $wid\n"
+                  "for i in 1 2 3; do xdotool key equal; drawn; done\n"
+                  "xdotool getwindowgeometry --shell $wid > grown.txt\n"
+                  "xdotool windowsize $wid 1200 400\n"
+                  "drawn\n"
+                  "'" +
+                  closer +
+                  "' $wid\n"
+                  "wait $pid\n"
+                  "echo demo exit $?\n");
     std::string out;
     const int code =
-        runShell("cd '" + dir.path() + "' && timeout 120 xvfb-run -a -s '-screen 0 1280x800x24' sh win.sh", out);
+        runShell("cd '" + dir.path() + "' && timeout 400 xvfb-run -a -s '-screen 0 1280x800x24' sh win.sh", out);
     ASSERT_EQ(0, code) << out << testsupport::readFile(dir.file("demo.log"));
     EXPECT_NE(std::string::npos, out.find("demo exit 0")) << out;
 

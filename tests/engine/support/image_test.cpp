@@ -4,7 +4,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "cocos2d.h"
+#include "CCFileUtils.h"
+#include "CCImage.h"
 #include "image_fixtures.h"
 #include "test_support.h"
 

@@ -2,7 +2,10 @@
 #include <thread>
 #include <gtest/gtest.h>
 
-#include "cocos2d.h"
+#include "CCAutoreleasePool.h"
+#include "CCFileUtils.h"
+#include "CCMutableDictionary.h"
+#include "CCObject.h"
 #include "plist_test_util.h"
 #include "test_support.h"
 

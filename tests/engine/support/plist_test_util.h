@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "cocos2d.h"
+#include "CCArray.h"
+#include "CCMutableDictionary.h"
+#include "CCObject.h"
+#include "CCString.h"
 #include "object_dump.h"
 
 namespace plisttest {

@@ -3,7 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "cocos2d.h"
+#include "CCFileUtils.h"
+#include "CCSAXParser.h"
 #include "test_support.h"
 
 using namespace cocos2d;

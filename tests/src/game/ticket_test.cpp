@@ -316,24 +316,20 @@ TEST(TicketTest, BaseAnswers)
     EXPECT_EQ("", warning.getTitle());
 }
 
-TEST(TicketTest, GotoButtonScrollsOnlyWithTarget)
+TEST(TicketTest, GotoButtonGoesOnlyWithTarget)
 {
     EventLog log;
-    std::vector<game::map::MapObject*> scrolled;
-    Ticket::setGotoHandler([&](game::scenes::mapscene::HudLayer*, game::map::MapObject* o) { scrolled.push_back(o); });
-
     TestTicket noTarget(6, nullptr, nullptr, &log, "n");
-    noTarget.onButtonPressed(nullptr);
-    EXPECT_TRUE(scrolled.empty());
+    EXPECT_EQ(game::TicketAction(), noTarget.getButtonAction());
+    EXPECT_EQ("", noTarget.getButtonImage());
 
     TestTicket withTarget(6, nullptr, nullptr, &log, "t");
     int marker = 0;
     withTarget.m_target = reinterpret_cast<game::map::MapObject*>(&marker);
     EXPECT_EQ("but_goto.png", withTarget.getButtonImage());
-    withTarget.onButtonPressed(nullptr);
-    ASSERT_EQ(1u, scrolled.size());
-    EXPECT_EQ(withTarget.m_target, scrolled[0]);
-    Ticket::setGotoHandler(nullptr);
+    const game::TicketAction action = withTarget.getButtonAction();
+    EXPECT_EQ(game::TicketAction::GoTo, action.kind);
+    EXPECT_EQ(withTarget.m_target, action.target);
 }
 
 }  // namespace

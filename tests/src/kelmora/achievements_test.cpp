@@ -37,7 +37,6 @@ protected:
     ~Achievements() override
     {
         game.reset();
-        game::eco::Broker::getInstance().purge();
         game::map::resetTileMapHooks();
     }
 

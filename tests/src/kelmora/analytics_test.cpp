@@ -45,7 +45,6 @@ protected:
     ~Analytics() override
     {
         game.reset();
-        game::eco::Broker::getInstance().purge();
         game::map::resetTileMapHooks();
     }
 
@@ -172,7 +171,8 @@ TEST_F(Analytics, BandsOfPopulationAndChatterVolume)
 
 TEST_F(Analytics, AFinishedConstructionSiteReportsItsBuilding)
 {
-    game::ActionResult placed = game::placeBuilding(*game, b::bakery, 18, 18, game::map::northeast);
+    game::ActionResult placed =
+        game::placeBuilding(*game, game::PlacementOrder::forClass(b::bakery, 18, 18, game::map::northeast));
     ASSERT_NE(nullptr, placed.building);
     for (game::map::ResourceSlot* slot : placed.building->getResourceSlots()) {
         slot->getStock()->add(slot->getClass()->capacity);

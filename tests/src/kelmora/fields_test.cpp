@@ -130,7 +130,8 @@ protected:
     // A field bought in play.
     Building* buy(BuildingClass const& c, int x, int y)
     {
-        game::ActionResult result = game::placeBuilding(*game, c, x, y, game::map::northeast);
+        game::ActionResult result =
+            game::placeBuilding(*game, game::PlacementOrder::forClass(c, x, y, game::map::northeast));
         EXPECT_TRUE(result.ok()) << result.reason;
         return result.building;
     }

@@ -205,7 +205,7 @@ TEST_F(RecordTown, AProductionRecordKeepsTheRecipeAndRefusesAWorkerNotAtWork)
     ASSERT_NE(nullptr, worker->getTransaction());
     EXPECT_TRUE(worker->getTransaction()->production);
     EXPECT_FLOAT_EQ(2.0f, slotStock(bakery, r::bread, game::map::ResourceSlot_Output)->getIncomingAmount());
-    game::eco::Broker::cancel(worker->getTransaction());
+    worker->cancelTransaction(worker->getTransaction());
     worker->setCargo(game::eco::ResourceAmount::empty);
 
     // An unknown resource id fails the load.

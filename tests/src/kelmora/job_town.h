@@ -36,16 +36,19 @@ protected:
         kelmora::Kelmora::instance();
         game::map::UnitController::registerTypeOnce<WorkerController>(kWorkerKey);
         game::map::UnitController::registerTypeOnce<DeerController>(kDeerKey);
-        game::map::pathfinding::resetBudget();
     }
-    ~JobTown() override { game::map::pathfinding::resetBudget(); }
+    // The next test of the process finds the content's factories alone.
+    ~JobTown() override
+    {
+        game::map::UnitController::unregisterType(kWorkerKey);
+        game::map::UnitController::unregisterType(kDeerKey);
+    }
 
     // Replaces the game by an empty one, so that building classes of the test can go.
     void endGame()
     {
         game->removeListener(&log);
         game.reset();
-        game::eco::Broker::getInstance().purge();
         game.reset(new game::GameInstance());
         map = nullptr;
         log.map = nullptr;

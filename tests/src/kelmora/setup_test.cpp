@@ -56,7 +56,6 @@ protected:
     ~SetupTest() override
     {
         game.reset();
-        game::eco::Broker::getInstance().purge();
         game::resetContentHooks();
         game::map::resetTileMapHooks();
         game::UserProfile::purgeInstance();

@@ -195,7 +195,8 @@ TEST_F(GroundTown, TheFourCoastsTurnTheHutAndLockItsFishingGround)
 TEST_F(GroundTown, AStraightCoastTakesAHutThroughItsSiteAndOneGrassNodeRefusesIt)
 {
     coastBelow(19);
-    game::ActionResult placed = game::placeBuilding(*game, b::fisherHut, 20, 18, game::map::northeast);
+    game::ActionResult placed =
+        game::placeBuilding(*game, game::PlacementOrder::forClass(b::fisherHut, 20, 18, game::map::northeast));
     ASSERT_TRUE(placed.ok()) << placed.reason;
     Building* site = placed.building;
     EXPECT_EQ(&b::constructionSiteFisherHut, site->getClass());
@@ -316,7 +317,8 @@ TEST_F(GroundTown, MinesVeinsAndRuinedMinesShareTheTwoCliffs)
 TEST_F(GroundTown, AFinishedMineFacesTheWayItsSiteWasTurned)
 {
     cliffAlongColumn(20);
-    game::ActionResult placed = game::placeBuilding(*game, b::mine, 20, 18, game::map::northeast);
+    game::ActionResult placed =
+        game::placeBuilding(*game, game::PlacementOrder::forClass(b::mine, 20, 18, game::map::northeast));
     ASSERT_TRUE(placed.ok()) << placed.reason;
     EXPECT_EQ(game::map::northwest, placed.building->getDirection());
     Building* mine = complete(placed.building);
@@ -366,7 +368,8 @@ TEST_F(GroundTown, TheDepositGoesFromVeinThroughSiteAndMineToARuinAndBack)
     cliffAlongRow(18);
     Building* nuggets = vein(b::nuggetsVein, 20, 18, 640.0f);
 
-    game::ActionResult placed = game::placeBuilding(*game, b::mine, 20, 18, game::map::northeast);
+    game::ActionResult placed =
+        game::placeBuilding(*game, game::PlacementOrder::forClass(b::mine, 20, 18, game::map::northeast));
     ASSERT_TRUE(placed.ok()) << placed.reason;
     Building* site = placed.building;
     EXPECT_EQ(&b::constructionSiteMine, site->getClass());
@@ -392,7 +395,7 @@ TEST_F(GroundTown, TheDepositGoesFromVeinThroughSiteAndMineToARuinAndBack)
     EXPECT_EQ(std::vector<std::string>{deposit(r::nuggets, 600)}, depositsOf(ruin));
     endFrame();
 
-    placed = game::placeBuilding(*game, b::mine, 20, 18, game::map::northeast);
+    placed = game::placeBuilding(*game, game::PlacementOrder::forClass(b::mine, 20, 18, game::map::northeast));
     ASSERT_TRUE(placed.ok()) << placed.reason;
     EXPECT_EQ(std::vector<std::string>{deposit(r::nuggets, 600)}, depositsOf(placed.building));
     EXPECT_FALSE(isOnMap(ruin));
@@ -403,7 +406,8 @@ TEST_F(GroundTown, ADemolishedMineSiteGivesTheVeinBackAsItWas)
 {
     cliffAlongRow(18);
     vein(b::oreVein, 20, 18, 515.0f);
-    game::ActionResult placed = game::placeBuilding(*game, b::mine, 20, 18, game::map::northeast);
+    game::ActionResult placed =
+        game::placeBuilding(*game, game::PlacementOrder::forClass(b::mine, 20, 18, game::map::northeast));
     ASSERT_TRUE(placed.ok()) << placed.reason;
     Building* site = placed.building;
     site->getResourceSlots().back()->getStock()->add(5.0f);  // coins delivered
@@ -418,7 +422,7 @@ TEST_F(GroundTown, ADemolishedMineSiteGivesTheVeinBackAsItWas)
     endFrame();
 
     // A site on bare rock leaves no vein.
-    placed = game::placeBuilding(*game, b::mine, 26, 18, game::map::northeast);
+    placed = game::placeBuilding(*game, game::PlacementOrder::forClass(b::mine, 26, 18, game::map::northeast));
     ASSERT_TRUE(placed.ok()) << placed.reason;
     ASSERT_TRUE(game::demolishBuilding(*game, placed.building).ok());
     EXPECT_EQ(nullptr, buildingAt(26, 18));
@@ -514,11 +518,13 @@ TEST_F(SavedGroundTown, AMineKeepsItsInheritedDepositThroughASaveAndLoad)
 {
     cliffAlongRow(18);
     vein(b::oreVein, 20, 18, 777.0f);
-    game::ActionResult placed = game::placeBuilding(*game, b::mine, 20, 18, game::map::northeast);
+    game::ActionResult placed =
+        game::placeBuilding(*game, game::PlacementOrder::forClass(b::mine, 20, 18, game::map::northeast));
     ASSERT_TRUE(placed.ok()) << placed.reason;
     ASSERT_NE(nullptr, complete(placed.building));
     vein(b::nuggetsVein, 26, 18, 600.0f);
-    game::ActionResult site = game::placeBuilding(*game, b::mine, 26, 18, game::map::northeast);
+    game::ActionResult site =
+        game::placeBuilding(*game, game::PlacementOrder::forClass(b::mine, 26, 18, game::map::northeast));
     ASSERT_TRUE(site.ok()) << site.reason;
     endFrame();
 

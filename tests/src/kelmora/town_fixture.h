@@ -11,7 +11,7 @@
 
 #include "CCAutoreleasePool.h"
 #include "CCFileUtils.h"
-#include "game/drawables/idrawable.h"
+#include "game/map/idrawable.h"
 #include "game/eco/broker.h"
 #include "game/game_listeners.h"
 #include "game/gameinstance.h"
@@ -110,7 +110,6 @@ protected:
     {
         game->removeListener(&log);
         game.reset();
-        game::eco::Broker::getInstance().purge();
         game::UserProfile::purgeInstance();
         cocos2d::CCPoolManager::getInstance()->pop();
         testsupport::resetEngineCore();

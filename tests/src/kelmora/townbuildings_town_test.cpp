@@ -71,7 +71,8 @@ TEST_F(ContentTown, OnlyTheSheepwalkStandsFinishedAtOnce)
         stock.createStock(res, 10000.0f);
         stock.add(game::eco::ResourceAmount(res, 1000.0f));
     }
-    const game::ActionResult sheepwalk = game::placeBuilding(*game, b::sheepwalk, 14, 14, game::map::northeast);
+    const game::ActionResult sheepwalk =
+        game::placeBuilding(*game, game::PlacementOrder::forClass(b::sheepwalk, 14, 14, game::map::northeast));
     ASSERT_TRUE(sheepwalk.ok()) << sheepwalk.reason;
     EXPECT_EQ(&b::sheepwalk, sheepwalk.building->getClass());
     EXPECT_EQ(900.0f, stock.getStockFor(&r::coins)->getAmount());
@@ -81,7 +82,8 @@ TEST_F(ContentTown, OnlyTheSheepwalkStandsFinishedAtOnce)
     for (game::map::BuildingClass const* c : std::vector<game::map::BuildingClass const*>{
              &b::sawmill, &b::tailor, &b::tavern, &b::vineyard, &b::warehouse, &b::weaver, &b::well, &b::windmill}) {
         SCOPED_TRACE(c->getTypeId());
-        const game::ActionResult site = game::placeBuilding(*game, *c, x, 16, game::map::northeast);
+        const game::ActionResult site =
+            game::placeBuilding(*game, game::PlacementOrder::forClass(*c, x, 16, game::map::northeast));
         ASSERT_TRUE(site.ok()) << site.reason;
         EXPECT_EQ(c, kelmora::ConstructionSite::getFutureBuildingClassOf(site.building));
         site.building->demolish();

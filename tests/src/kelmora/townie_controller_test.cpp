@@ -9,7 +9,7 @@
 
 #include "kelmora/units/jobs.h"
 #include "townsfolk_fixture.h"
-#include "util/random.h"
+#include "zkutil/weighted_choice.h"
 
 namespace townsfolktest {
 namespace {

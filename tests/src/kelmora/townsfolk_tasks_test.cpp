@@ -16,8 +16,6 @@ namespace {
 
 class TownsfolkTaskTest : public TownsfolkTown {
 protected:
-    TownsfolkTaskTest() { game::map::pathfinding::resetBudget(); }
-
     // Runs the map's frames until the condition holds; false after the time is up.
     template <class Condition>
     bool runUntil(Condition done, float seconds)

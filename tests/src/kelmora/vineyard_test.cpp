@@ -197,7 +197,7 @@ TEST_F(VinefieldSeasons, WinterWithersIdleFieldsAndSummerRegrowsThem)
     booked->update(10.0f);
     EXPECT_EQ(game::map::BuildingState_Active, booked->getState());
     EXPECT_EQ(10.0f, grapesOf(booked));
-    game::eco::Broker::cancel(pickUp);
+    map->getBroker().cancelTransaction(pickUp);
     booked->update(10.0f);
     EXPECT_EQ(game::map::BuildingState_Harvested, booked->getState());
     // Withered fields do not grow in winter.

@@ -146,13 +146,8 @@ protected:
         wall->setUtcOffsetSeconds(0);
         clock = wall.get();
         platform::installService<platform::IWallClock>(std::move(wall));
-        Church::resetBellClock();
     }
-    ~BellTown() override
-    {
-        Church::resetBellClock();
-        platform::reset();
-    }
+    ~BellTown() override { platform::reset(); }
 
     void setLocalTime(std::string const& text)
     {
@@ -194,7 +189,7 @@ TEST_F(BellTown, EachQuarterRingsItsStrokesAndTheFullHourStrikesTheHour)
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.time);
-        Church::resetBellClock();
+        Church::resetBellClock(*game);
         setLocalTime(c.time);
         Building* church = addChurch(12, 14);
         church->update(10.0f);
@@ -224,7 +219,7 @@ TEST_F(BellTown, QuartersFollowTheEpochAndHoursTheLocalClock)
     EXPECT_EQ(2u, bellsOf(church)->getLastRinging().size());
 
     // Local 12:30 is 11:00 UTC: the full hour strikes the local twelve.
-    Church::resetBellClock();
+    Church::resetBellClock(*game);
     setLocalTime("2026-03-01 12:30:00");
     church->update(10.0f);
     EXPECT_EQ(16u, bellsOf(church)->getLastRinging().size());
@@ -261,6 +256,41 @@ TEST_F(BellTown, TwoChurchesRingOncePerQuarterTogether)
     EXPECT_EQ(1, bellsOf(first)->getRingingCount());
     ASSERT_EQ(1, bellsOf(second)->getRingingCount());
     EXPECT_EQ(3u, bellsOf(second)->getLastRinging().size());
+}
+
+// The bell clock belongs to the game and reads the game's wall clock: another clock given to
+// the game rings its quarter, and a new game rings the quarter the old one rang already.
+TEST_F(BellTown, EachGameRingsByItsOwnClockAndRemembersItsOwnQuarter)
+{
+    setLocalTime("2026-03-01 10:15:00");
+    Building* church = addChurch(12, 14);
+    church->update(10.0f);
+    church->update(10.0f);
+    ASSERT_EQ(1, bellsOf(church)->getRingingCount());
+    EXPECT_EQ(1u, bellsOf(church)->getLastRinging().size());
+
+    platform::DesktopWallClock later;
+    later.setUtcOffsetSeconds(0);
+    std::string error;
+    ASSERT_TRUE(later.setStartTime("2026-03-01 10:30:00", &error)) << error;
+    game->setWallClock(&later);
+    church->update(10.0f);
+    ASSERT_EQ(2, bellsOf(church)->getRingingCount());
+    EXPECT_EQ(2u, bellsOf(church)->getLastRinging().size());
+    game->setWallClock(nullptr);
+
+    game->removeListener(&log);
+    game.reset();
+    game.reset(new game::GameInstance());
+    map = new game::map::TileMap(40, 40);
+    map->setTileGrounds(0, 0, 40, 40, &kelmora::grounds::grass, 0);
+    game->setTileMap(map);
+    log.map = map;
+    game->addListener(&log);
+    EXPECT_EQ(0, Church::getLastRungQuarter(*game));
+    Building* next = addChurch(12, 14);
+    next->update(10.0f);
+    EXPECT_EQ(1, bellsOf(next)->getRingingCount()) << "10:15 again, in a game of its own";
 }
 
 }  // namespace

@@ -15,8 +15,8 @@
 #include "game/theme.h"
 #include "test_support.h"
 #include "util/texture_lists.h"
-#include "zkutil/animationscript.h"
-#include "zkutil/spriteutil.h"
+#include "zkutil/engine/animationscript.h"
+#include "zkutil/engine/spriteutil.h"
 #include "zkutil/strutil.h"
 
 using namespace cocos2d;

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "community_test_support.h"
-#include "crypto.h"
+#include "community-server/crypto.h"
 
 using namespace communitytest;
 

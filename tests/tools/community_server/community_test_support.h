@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "image_io.h"
-#include "pictures.h"
-#include "service.h"
-#include "sqlite_store.h"
+#include "community-server/pictures.h"
+#include "community-server/service.h"
+#include "community-server/sqlite_store.h"
 #include "test_support.h"
 
 namespace communitytest {

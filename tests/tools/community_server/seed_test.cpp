@@ -5,8 +5,8 @@
 #include <stb/stb_image.h>
 
 #include "community_test_support.h"
-#include "crypto.h"
-#include "seed.h"
+#include "community-server/crypto.h"
+#include "community-server/seed.h"
 
 using namespace communitytest;
 

@@ -16,7 +16,6 @@
 
 #include "CCAutoreleasePool.h"
 #include "CCFileUtils.h"
-#include "game/game_hooks.h"
 #include "game/gameinstance.h"
 #include "game/eco/globalstock.h"
 #include "game/eco/resource.h"
@@ -24,6 +23,7 @@
 #include "game/map/buildingclass.h"
 #include "game/map/pathfinderflags.h"
 #include "game/map/tilemap.h"
+#include "game/open_game.h"
 #include "game/quests/objective_building.h"
 #include "game/quests/objective_economy.h"
 #include "game/quests/quest_handler.h"
@@ -143,9 +143,8 @@ TEST_F(BundledMaps, EachMapLoadsWithAHeadquartersThatReachesItsWoods)
     for (game::Scenario* s : game::Scenario::getAvailableScenarios()) {
         std::unique_ptr<game::Scenario> scenario(s);
         SCOPED_TRACE(scenario->getMapFile());
-        std::unique_ptr<game::GameInstance> game(game::GameInstance::loadGame(scenario.get()));
+        std::unique_ptr<game::GameInstance> game = game::openGame(*scenario);
         ASSERT_TRUE(game);
-        ASSERT_TRUE(game->loadContent(scenario.get()));
         EXPECT_FALSE(scenario->isCorrupt());
         game::map::TileMap const& map = *game->getTileMap();
 
@@ -211,15 +210,9 @@ Started start(game::Scenario* s)
 {
     Started r;
     r.scenario.reset(s);
-    r.game.reset(game::GameInstance::loadGame(s));
-    if (r.game && r.game->loadContent(s)) {
-        game::contentHooks().prepareMap(r.game.get());
-        r.game->start(true);
-        for (int i = 0; i < 30; ++i) {
-            r.game->update(0.1f);
-        }
-    } else {
-        r.game.reset();
+    r.game = game::openGame(*s);
+    for (int i = 0; r.game && i < 30; ++i) {
+        r.game->update(0.1f);
     }
     return r;
 }
@@ -249,9 +242,8 @@ TEST_F(BundledMaps, EachScenarioHasItsOwnTownNameLayoutAndQuests)
             (s->getMapFile() == map && !scenario ? scenario.reset(s) : delete s);
         }
         ASSERT_TRUE(scenario);
-        std::unique_ptr<game::GameInstance> game(game::GameInstance::loadGame(scenario.get()));
+        std::unique_ptr<game::GameInstance> game = game::openGame(*scenario);
         ASSERT_TRUE(game);
-        ASSERT_TRUE(game->loadContent(scenario.get()));
         const std::string town = game->getTownName();
         EXPECT_FALSE(town.empty());
         EXPECT_TRUE(names.insert(town).second) << town << " names another town";

@@ -6,6 +6,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CCAutoreleasePool.h"
@@ -36,8 +37,9 @@ protected:
     }
 
     // A grass valley with a farm, a lumberjack, three townies and a woman; optionally one more
-    // building and what the town starts with.
-    void writeValley(std::string const& file, game::map::BuildingClass const* extra, game::ScenarioStart const* start)
+    // building (at `extraAt`) and what the town starts with.
+    void writeValley(std::string const& file, game::map::BuildingClass const* extra, game::ScenarioStart const* start,
+                     std::pair<int, int> extraAt = {16, 24})
     {
         game::map::TileMap map(40, 40);
         map.setTileGrounds(0, 0, 40, 40, &kelmora::grounds::grass, 0);
@@ -48,7 +50,12 @@ protected:
             EXPECT_TRUE(map.add(x, y, b)) << c->getTypeId();
         }
         if (extra) {
-            EXPECT_TRUE(map.add(16, 24, extra->createInstance())) << extra->getTypeId();
+            std::unique_ptr<game::map::Building> b(extra->createInstance());
+            if (map.add(extraAt.first, extraAt.second, b.get())) {
+                b.release();
+            } else {
+                ADD_FAILURE() << extra->getTypeId() << " does not stand there";
+            }
         }
         for (int i = 0; i < 4; ++i) {
             game::map::Unit* u = new game::map::Unit();
@@ -265,6 +272,48 @@ TEST_F(RunTownTest, TheTutorialsFirstStepsFinishItsFirstQuests)
     EXPECT_NE(std::string::npos, atLoad.find("finished quest TUTORIAL_01\nfinished quest TUTORIAL_02\n")) << atLoad;
     EXPECT_NE(std::string::npos, atLoad.find("quest TUTORIAL_03 state 1 1/2\n")) << atLoad;
     EXPECT_EQ(std::string::npos, atLoad.find("quest TUTORIAL_01 state")) << "not started again" << atLoad;
+}
+
+// One seed, one command file: a run that saves into the autosave place half way and goes on
+// with the game loaded back from there prints the same summaries and writes the same savegame
+// as a run that never stops.
+// Off until a reload keeps everything: the open tickets come back in another order and a
+// building's no-worker ticket later, and the savegame written after the reload differs.
+TEST_F(RunTownTest, DISABLED_ASaveAndLoadHalfWayChangesNothing)
+{
+    bundle.write("quests/tutorial.xml",
+                 testsupport::readFile(std::string(KELMORA_BUNDLE_DIR) + "/quests/tutorial.xml"));
+    bundle.write("maps/maps.csv", "valley.tmm;T_TITLE;T_SUB;banner.png;T_INFO;;;quests/tutorial.xml;0\n");
+    // A warehouse holds the rewarded goods: a stock above the storage's room is cut to it at
+    // load time.
+    writeValley("valley.tmm", &kelmora::buildings::warehouse, nullptr, {26, 19});
+    bundle.write("commands.txt",
+                 "1 place building_lumberjack 16 24\n"
+                 "2 reward TUTORIAL_01\n"
+                 "3 street dirt 12 22 16 22\n"
+                 "4 reward TUTORIAL_02\n"
+                 "5 tax 0.8\n"
+                 "30 summary\n"
+                 "60 place building_bakery 26 24\n"
+                 "90 collect\n"
+                 "120 save 3\n");
+    const std::string args = "--scenario valley.tmm --seconds 120 --seed 11 --save-time 1700000000 --commands '" +
+                             bundle.file("commands.txt") + "'";
+    const runtowntest::TownRun straight = runTown(args);
+    ASSERT_EQ(0, straight.status) << straight.err;
+    testsupport::TempDir otherData;
+    const runtowntest::TownRun reloaded = runtowntest::runTown(bundle.path(), otherData, args + " --reload-at 45");
+    ASSERT_EQ(0, reloaded.status) << reloaded.err;
+    ASSERT_NE(std::string::npos, straight.out.find("120.0 save 3: done\n")) << straight.out;
+    EXPECT_EQ(straight.out, reloaded.out);
+    for (char const* file : {"save", "map", "data"}) {
+        SCOPED_TRACE(file);
+        const std::string saved = testsupport::readFile(data.path() + "/savegames/save03/" + file);
+        EXPECT_FALSE(saved.empty());
+        EXPECT_TRUE(saved == testsupport::readFile(otherData.path() + "/savegames/save03/" + file));
+    }
+    EXPECT_FALSE(testsupport::readFile(otherData.path() + "/savegames/autosave00/data").empty())
+        << "the reload went through the autosave place";
 }
 
 // The tutorial's third step waits for the lumberjack begun in the first: a player who takes

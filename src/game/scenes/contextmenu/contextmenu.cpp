@@ -38,7 +38,7 @@
 #include "util/menuitemspriteext.h"
 #include "zklang/fonts.h"
 #include "zklang/string_table.h"
-#include "zkutil/actions.h"
+#include "zkutil/engine/actions.h"
 #include "zkutil/engine/ad_manager.h"
 
 using namespace cocos2d;
@@ -1051,8 +1051,8 @@ void ContextMenu::onWorking(CCObject*)
         showQuestion(question);
         return;
     }
-    if (interfaceHooks().showEconomyMenu) {
-        interfaceHooks().showEconomyMenu(place.hud, tab);
+    if (place.showEconomyBook) {
+        place.showEconomyBook(tab);
     }
     closeMenu();
 }

@@ -30,9 +30,6 @@ namespace game {
 class GameInstance;
 
 namespace scenes {
-namespace mapscene {
-class HudLayer;
-}
 
 // What the menu asks of the map scene; an unset entry does nothing.
 struct ContextMenuHooks {
@@ -47,12 +44,12 @@ struct ContextMenuHooks {
 ContextMenuHooks& contextMenuHooks();
 void resetContextMenuHooks();
 
-// Where a menu is shown: the running game, the HUD's stack, and the HUD itself for the
-// economy book (handed to game::interfaceHooks().showEconomyMenu; may be null).
+// Where a menu is shown: the running game, the HUD's stack, and how the HUD opens its
+// economy book at a tab (unset: the economy buttons only close the menu).
 struct ContextMenuPlace {
     GameInstance* game = nullptr;
     UiStack* stack = nullptr;
-    mapscene::HudLayer* hud = nullptr;
+    std::function<void(int tab)> showEconomyBook;
 };
 
 class ContextMenu : public UiState, public eco::StockListener, public map::BuildingListener {

@@ -2,6 +2,7 @@
 // build for prestige, and unlocking a class with prestige for every game.
 #include <algorithm>
 
+#include "game/construction_actions.h"
 #include "game/eco/globalstock.h"
 #include "game/gameinstance.h"
 #include "game/map/building.h"
@@ -75,22 +76,16 @@ void BuildingTab::placementBuild(CCObject*)
     if (!infoBuilding || !game) {
         return;
     }
-    map::BuildingClass const* c = infoBuilding->getClass();
-    bool const paid = c->hasFlag(map::Building_PlacedFinished);
-    std::vector<eco::ResourceAmount> costs;
-    if (paid) {
-        costs = c->getConstructionCosts();
-    }
-    for (eco::ResourceAmount const& cost : costs) {
-        if (!game->getGlobalStock().isAvailable(cost)) {
-            askQuestion("T_GAME_QUESTION_NOGOLD", costs, false);
-            return;
-        }
+    // The model's order for the class says what the placement costs.
+    PlacementOrder const order = PlacementOrder::forClass(*infoBuilding->getClass(), 0, 0);
+    if (!checkCosts(*game, order.costs).ok()) {
+        askQuestion("T_GAME_QUESTION_NOGOLD", order.costs, false);
+        return;
     }
     if (placementStarted) {
         return;
     }
-    handOnPlacement(costs, paid);
+    handOnPlacement(order.costs, order.instant);
 }
 
 void BuildingTab::instantBuild(CCObject*)
@@ -99,7 +94,7 @@ void BuildingTab::instantBuild(CCObject*)
     if (!infoBuilding || !game) {
         return;
     }
-    if (!game->getGlobalStock().isAvailable(instantCost)) {
+    if (!checkCosts(*game, {instantCost}).ok()) {
         askQuestion("T_GAME_QUESTION_NOPRESTIGE", {instantCost}, false);
         return;
     }
@@ -116,13 +111,8 @@ void BuildingTab::onUnlockButton(CCObject*)
         return;
     }
     std::vector<eco::ResourceAmount> const& costs = infoBuilding->getClass()->getUnlockCosts();
-    for (eco::ResourceAmount const& cost : costs) {
-        if (!game->getGlobalStock().isAvailable(cost)) {
-            askQuestion("T_GAME_QUESTION_NOPRESTIGE", costs, false);
-            return;
-        }
-    }
-    askQuestion("T_GAME_QUESTION_PAYPRESTIGE", costs, true);
+    bool const affordable = checkCosts(*game, costs).ok();
+    askQuestion(affordable ? "T_GAME_QUESTION_PAYPRESTIGE" : "T_GAME_QUESTION_NOPRESTIGE", costs, affordable);
 }
 
 void BuildingTab::doUnlockBuilding(int)

@@ -6,15 +6,12 @@
 #include "CCDirector.h"
 #include "CCTransition.h"
 #include "game/buttonhandler.h"
-#include "game/eco/broker.h"
 #include "game/gameinstance.h"
-#include "game/map/pathfinder.h"
 #include "game/map/tilemap.h"
+#include "game/open_game.h"
 #include "game/savegames/savegame.h"
-#include "game/savegames/scenario.h"
 #include "game/scenes/mapscene/mapscene.h"
 #include "game/scenes/mapscene/tilelayerbuilder.h"
-#include "kelmora/kelmora.h"
 #include "kelmora/setup.h"
 #include "zkutil/engine/ad_manager.h"
 
@@ -97,10 +94,7 @@ LoadingSceneGame::~LoadingSceneGame()
     // The worker reads the game's map: it ends first.
     stopThread();
     delete[] tileFrames;
-    if (game) {
-        delete game;
-        game::eco::Broker::getInstance().purge();
-    }
+    delete game;
     delete saveGame;
 }
 
@@ -108,9 +102,8 @@ bool LoadingSceneGame::initWith(SaveGame* saveGame_)
 {
     CCAssert(saveGame_, "savegame");
     saveGame = saveGame_;
-    kelmora::Kelmora::instance();
     kelmora::installContentHooks();
-    game = GameInstance::loadGame(saveGame);
+    game = game::beginOpeningGame(*saveGame).release();
     if (!game) {
         CCLog("loading: the game cannot be built from the savegame");
         return false;
@@ -136,14 +129,7 @@ void LoadingSceneGame::initLoadingLists()
 
 bool LoadingSceneGame::readSaveGame(SaveGame* saveGame, GameInstance* game)
 {
-    const bool scenario = dynamic_cast<game::Scenario*>(saveGame) != nullptr;
-    bool ok = saveGame->load() && game->loadContent(saveGame);
-    if (ok) {
-        if (scenario) {
-            kelmora::Kelmora::instance().prepareMap(game->getTileMap());
-        }
-        game->start(scenario);
-    }
+    const bool ok = game::finishOpeningGame(*game, *saveGame);
     delete saveGame;
     return ok;
 }
@@ -179,7 +165,6 @@ void LoadingSceneGame::fail()
     stopThread();
     delete game;
     game = nullptr;
-    game::eco::Broker::getInstance().purge();
     CCDirector::sharedDirector()->replaceScene(
         CCTransitionFade::transitionWithDuration(1.0f, LoadingSceneMenu::createWithNotice(kLoadFailedNotice)));
     setLoadingState(State_Done);
@@ -230,7 +215,6 @@ void LoadingSceneGame::update(ccTime)
         game::buttonHandler.clearHighlights();
         game::buttonHandler.clearPersistentHighlights();
         CCAssert(saveGame, "savegame");
-        kelmora::Kelmora::instance();
         SaveGame* save = saveGame;
         saveGame = nullptr;
         if (!readSaveGame(save, game)) {
@@ -264,10 +248,7 @@ void LoadingSceneGame::update(ccTime)
     }
     case State_Steps:
         setLoadProgress(1.0f);
-        game::map::pathfinding::setLimitationEnabled(false);
-        stepGame(0.1f);
-        stepGame(0.1f);
-        game::map::pathfinding::setLimitationEnabled(true);
+        game::runOpeningSteps(*game, [this](float dt) { stepGame(dt); });
         setLoadingState(State_Fade);
         break;
     case State_Fade: {

@@ -19,7 +19,7 @@
 #include "game/theme.h"
 #include "game/userprofile.h"
 #include "kelmora/kelmora.h"
-#include "zkutil/animationscript.h"
+#include "zkutil/engine/animationscript.h"
 #include "zkutil/engine/ad_manager.h"
 
 using namespace cocos2d;

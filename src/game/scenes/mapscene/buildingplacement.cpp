@@ -16,7 +16,7 @@
 #include "game/map/buildingclass.h"
 #include "game/scenes/mapscene/tilelayerbuilder.h"
 #include "game/scenes/mapscene/tilemaplayer.h"
-#include "zkutil/spriteutil.h"
+#include "zkutil/engine/spriteutil.h"
 
 using namespace cocos2d;
 
@@ -218,7 +218,7 @@ void BuildingPlacement::onValidated(bool ok)
     }
 }
 
-bool BuildingPlacement::place(std::vector<eco::ResourceAmount> const& toPay)
+bool BuildingPlacement::place(std::vector<eco::ResourceAmount> const& toPay, bool reserved)
 {
     GameInstance* game = getGame();
     if (!game || !buildingClass || !preview) return false;
@@ -231,7 +231,8 @@ bool BuildingPlacement::place(std::vector<eco::ResourceAmount> const& toPay)
     order.direction = preview->getDirection();
     order.instant = instant;
     order.costs = toPay;
-    const ActionResult r = confirmPlacement(*game, order);
+    order.reserved = reserved;
+    const ActionResult r = placeBuilding(*game, order);
     if (!r.ok()) {
         // The OK handler flickers the marker; a second flicker here would cancel it out.
         if (r.code == ActionResult::CannotPlace) updateValidity(false);
@@ -247,9 +248,7 @@ bool BuildingPlacement::place(std::vector<eco::ResourceAmount> const& toPay)
 bool BuildingPlacement::confirm()
 {
     // The price was reserved when the placement began.
-    if (!place(std::vector<eco::ResourceAmount>())) return false;
-    spendReservedCosts();
-    return true;
+    return place(std::vector<eco::ResourceAmount>(), true);
 }
 
 // ---- several at a time ----

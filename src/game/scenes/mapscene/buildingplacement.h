@@ -56,8 +56,9 @@ public:
 
 protected:
     explicit BuildingPlacement(TileMapLayer* owner);
-    // Puts the building on the map; `costs` are paid there once the map took it.
-    bool place(std::vector<eco::ResourceAmount> const& toPay);
+    // Puts the building on the map through placeBuilding: `toPay` is paid once the map took
+    // it, or with `reserved` the game's placement reservation is spent.
+    bool place(std::vector<eco::ResourceAmount> const& toPay, bool reserved = false);
 
 private:
     void removePreview();

@@ -11,7 +11,7 @@
 #include "game/scenes/mapscene/mapscene.h"
 #include "game/scenes/mapscene/tilemaplayer.h"
 #include "zkutil/rand.h"
-#include "zkutil/spriteutil.h"
+#include "zkutil/engine/spriteutil.h"
 
 using namespace cocos2d;
 

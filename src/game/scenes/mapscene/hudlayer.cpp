@@ -37,7 +37,7 @@
 #include "util/menuitemspriteext.h"
 #include "util/numberlabel.h"
 #include "zklang/fonts.h"
-#include "zkutil/actions.h"
+#include "zkutil/engine/actions.h"
 #include "zkutil/engine/ad_manager.h"
 #include "zkutil/rate_me.h"
 
@@ -150,14 +150,6 @@ bool HudLayer::init()
     if (!prestigeCounter) {
         buildCounters();
     }
-    // The tickets' buttons reach the books through the HUD.
-    InterfaceHooks& hooks = interfaceHooks();
-    hooks.showBuildMenu = [](HudLayer* hud) {
-        if (hud) hud->showBuildMenu(hud->buildMenuTab, hud->buildMenuSite);
-    };
-    hooks.showEconomyMenu = [](HudLayer* hud, int tab) {
-        if (hud) hud->showEconomyMenu(tab);
-    };
     installContextMenuHooks();
     if (game && game->getIsNewGame()) {
         openTownNamePopup();

@@ -46,6 +46,7 @@ struct MapSceneLink;
 
 namespace mapscene {
 
+class HudLayer;
 class MapScene;
 
 // Seams of the HUD that tests and the shell replace; unset entries take the default.
@@ -134,8 +135,9 @@ public:
     virtual void showBuildMenu(int tab, int page);
     virtual void showEconomyMenu(int tab);
     virtual void showMainMenu();
-    // The build menu's four class lists, in tab order.
-    static std::vector<std::vector<map::BuildingClass const*>> buildMenuClasses();
+    // What a ticket's button asks: the map scrolls to its target, or the build menu opens
+    // where the player left it, or the economy book at its tab.
+    void carryOut(TicketAction const& action);
     // Where the build menu reopens: the building tab that closes records its tab and site.
     void setBuildMenuPosition(int tab, int site)
     {

@@ -13,6 +13,7 @@
 #include "game/scenes/hudbooks/tradetab.h"
 #include "game/scenes/mapscene/hudlayer.h"
 #include "game/scenes/mapscene/mapscene.h"
+#include "game/scenes/mapscene/tilemaplayer.h"
 #include "game/scenes/mapscene_link.h"
 #include "game/scenes/menutab.h"
 #include "kelmora/catalogue.h"
@@ -21,61 +22,6 @@
 namespace game {
 namespace scenes {
 namespace mapscene {
-
-namespace {
-
-using Classes = std::vector<map::BuildingClass const*>;
-
-struct BuildCategory {
-    char const* title;
-    char const* icon;
-    char const* id;
-    Classes classes;
-};
-
-std::vector<BuildCategory> const& buildCategories()
-{
-    namespace b = kelmora::buildings;
-    namespace d = kelmora::decorations;
-    static std::vector<BuildCategory> const categories{
-        {"T_GAME_BUILDINGCATEGORY_1",
-         "book_icon_houses_01.png",
-         "BTN_BOOK_TAB_BUILDINGS_1",
-         {&b::townHouse, &b::countryHome, &b::lumberjack, &b::sawmill, &b::huntersHome, &b::fisherHut, &b::streetDirt,
-          &b::streetStone, &b::well, &b::warehouse, &b::collector, &b::carpenter}},
-        {"T_GAME_BUILDINGCATEGORY_2",
-         "book_icon_houses_02.png",
-         "BTN_BOOK_TAB_BUILDINGS_2",
-         {&b::farm, &b::cornfield, &b::windmill, &b::bakery, &b::sheepwalk, &b::weaver, &b::tailor, &b::mine,
-          &b::coaler, &b::mint, &b::blacksmith, &b::goldsmith}},
-        {"T_GAME_BUILDINGCATEGORY_3",
-         "book_icon_houses_03.png",
-         "BTN_BOOK_TAB_BUILDINGS_3",
-         {&b::church, &b::marketplace, &b::tavern, &b::jousting, &b::vineyard, &b::vinefield}},
-        {"T_GAME_BUILDINGCATEGORY_4",
-         "book_icon_decor.png",
-         "BTN_BOOK_TAB_DECORATION",
-         {&b::forest1x1,   &b::forest2x2, &d::rosegardenX, &d::rosegardenY, &d::flowerbed01, &d::flowerbed02,
-          &d::statueLarge, &d::statue01,  &d::statue02,    &d::statue03,    &d::torch,       &d::fountain,
-          &d::hedgeX,      &d::hedgeY,    &d::tree01,      &d::tree02,      &d::tree03,      &d::birdhouse,
-          &d::wallX,       &d::wallXy01,  &d::wallXy02,    &d::wallXy03,    &d::wallXy04,    &d::wallY,
-          &d::grave01,     &d::grave02,   &d::grave03,     &d::gallows,     &d::pillory,     &d::flag,
-          &d::bench1,      &d::bench5,    &d::bench3,      &d::bench7,      &d::fenceX,      &d::fenceY,
-          &d::flowersBx,   &d::flowersBy, &d::flowersRx,   &d::flowersRy,   &d::flowersWx,   &d::flowersWy}},
-    };
-    return categories;
-}
-
-}  // namespace
-
-std::vector<std::vector<map::BuildingClass const*>> HudLayer::buildMenuClasses()
-{
-    std::vector<std::vector<map::BuildingClass const*>> lists;
-    for (BuildCategory const& category : buildCategories()) {
-        lists.push_back(category.classes);
-    }
-    return lists;
-}
 
 void HudLayer::showBuildMenu(int tab, int page)
 {
@@ -89,7 +35,7 @@ void HudLayer::showBuildMenu(int tab, int page)
         return;
     }
     book->setOpener(this);
-    for (BuildCategory const& category : buildCategories()) {
+    for (kelmora::BuildCategory const& category : kelmora::buildCategories()) {
         BuildingTab* t = BuildingTab::create(book, running->getTileMap(), book->getLeftPageRect().size,
                                              category.classes, category.icon, category.title, category.id);
         if (t) {
@@ -132,6 +78,20 @@ void HudLayer::showEconomyMenu(int tab)
     }
     book->showTab(tab < 0 || tab >= count ? 0 : tab, 0);
     pushUiStateExclusive(book);
+}
+
+void HudLayer::carryOut(TicketAction const& action)
+{
+    switch (action.kind) {
+    case TicketAction::GoTo:
+        if (action.target && mapScene && mapScene->getTileMapLayer()) {
+            mapScene->getTileMapLayer()->scrollTo(action.target);
+        }
+        break;
+    case TicketAction::OpenBuildMenu: showBuildMenu(buildMenuTab, buildMenuSite); break;
+    case TicketAction::OpenEconomyBook: showEconomyMenu(action.tab); break;
+    case TicketAction::None: break;
+    }
 }
 
 void HudLayer::showMainMenu()

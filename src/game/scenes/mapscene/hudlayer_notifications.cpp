@@ -232,7 +232,7 @@ void HudLayer::onWarningPressed(CCObject*)
     }
     openScreen([this] {
         if (!canPushUiStateExclusive()) return;
-        if (TaskList* list = TaskList::create(game, this)) {
+        if (TaskList* list = TaskList::create(game, [this](TicketAction const& action) { carryOut(action); })) {
             list->setCallback(this, callfunc_selector(HudLayer::onTaskListClosed));
             pushUiStateExclusive(list);
         }

@@ -14,7 +14,7 @@
 #include "game/audio/gamesounds.h"
 #include "game/gameinstance.h"
 #include "game/savegames/savegame.h"
-#include "game/ticket.h"
+#include "game/player_actions.h"
 #include "game/scenes/mapscene/hudlayer.h"
 #include "game/scenes/mapscene/tilemaplayer.h"
 #include "game/scenes/question.h"
@@ -42,7 +42,7 @@ const char* const kSlowDown = "bgm/sfx_playeractions_ffw_slowdown";
 const char* const kBirdsong = "bgm/sfx_environment_basic_birdsong_loop";
 }  // namespace
 
-const char* const MapScene::kDefaultTownName = "Velmarsk";
+const char* const MapScene::kDefaultTownName = game::kDefaultTownName;
 
 MapSceneHooks& mapSceneHooks()
 {
@@ -113,11 +113,6 @@ bool MapScene::init(GameInstance* game_, TileFrame const** tileFrames)
     hud->retain();
     addChild(hud, 100);
     RenderSwitchNode::setRenderMask(0);
-    Ticket::setGotoHandler([](HudLayer* hudLayer, map::MapObject* target) {
-        if (hudLayer && hudLayer->getMapScene() && hudLayer->getMapScene()->getTileMapLayer()) {
-            hudLayer->getMapScene()->getTileMapLayer()->scrollTo(target);
-        }
-    });
     kelmora::dailyrewards::setRewardOffer([this] { showDailyRewardQuestion(); });
     showDailyRewardQuestion();
     return true;
@@ -304,37 +299,24 @@ bool MapScene::saveCurrentGame()
 
 bool MapScene::save(int saveGameType, int slot)
 {
-    if (game->getTownName().empty()) {
-        game->setTownName(kDefaultTownName);
-    }
-    game->setSaveGameLocation(saveGameType, slot);
     if (mapLayer) {
         const TilePosition centre = mapLayer->getCameraCentreTile();
         game->getProperties().put("camera.center.x", centre.x);
         game->getProperties().put("camera.center.y", centre.y);
         game->getProperties().put("camera.zoom", mapLayer->getScale());
     }
-    std::unique_ptr<SaveGame> saveGame(SaveGame::create(game));
-    if (!saveGame) {
-        return false;
-    }
-    saveGame->setSlot(saveGameType, slot);
+    std::string thumbnail;
     if (CCRenderTexture* texture = renderMapToTexture(kThumbnailScale)) {
         texture->end();
         if (CCImage* image = texture->newCCImage()) {
             std::vector<unsigned char> jpeg;
             if (image->saveToMemory(jpeg, CCImage::kFmtJpg)) {
-                saveGame->setThumbnail(std::string(jpeg.begin(), jpeg.end()));
+                thumbnail.assign(jpeg.begin(), jpeg.end());
             }
             image->release();
         }
     }
-    // save() makes the folder itself; a folder it cannot make is a failed save (counted).
-    const bool ok = saveGame->save();
-    if (!ok) {
-        CCLog("map scene: the game could not be saved to %s", saveGame->getStoragePath().c_str());
-    }
-    return ok;
+    return saveGameTo(*game, saveGameType, slot, thumbnail);
 }
 
 CCRenderTexture* MapScene::renderMapToTexture(float scale)

@@ -25,7 +25,7 @@
 #include "zklang/fonts.h"
 #include "zkutil/engine/ad_manager.h"
 #include "zkutil/rand.h"
-#include "zkutil/spriteutil.h"
+#include "zkutil/engine/spriteutil.h"
 
 using namespace cocos2d;
 
@@ -304,7 +304,8 @@ bool Notification::ccTouchBegan(CCTouch* touch, CCEvent*)
     }
     UiState* screen = nullptr;
     if (ticket->isWarning()) {
-        if (TaskList* list = TaskList::create(hud->getGame(), hud)) {
+        if (TaskList* list = TaskList::create(hud->getGame(),
+                                              [owner = hud](TicketAction const& action) { owner->carryOut(action); })) {
             list->setCallback(hud, callfunc_selector(mapscene::HudLayer::onTaskListClosed));
             screen = list;
         }

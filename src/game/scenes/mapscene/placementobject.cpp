@@ -307,16 +307,14 @@ void PlacementObject::reserveCosts(std::vector<eco::ResourceAmount> const& list)
 {
     GameInstance* game = getGame();
     if (!game) return;
-    std::vector<eco::ResourceAmount> taken = reservePlacementCosts(*game, list);
-    reservedCosts.insert(reservedCosts.end(), taken.begin(), taken.end());
+    reservePlacementCosts(*game, list);
 }
 
 void PlacementObject::refundReservedCosts()
 {
     GameInstance* game = getGame();
     if (!game) return;
-    refundPlacementCosts(*game, reservedCosts);
-    reservedCosts.clear();
+    refundPlacementCosts(*game);
 }
 
 // ---- buttons ----

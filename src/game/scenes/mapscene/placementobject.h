@@ -2,7 +2,8 @@
 // The common base of the markers the player drags over the map in the construction modes:
 // tile snapping inside the play area, validity with an outside veto, the cost plate, the OK
 // and cancel buttons under the marker, the confirm and cancel protocol with the map layer's
-// callbacks, the price reserved when a placement begins, and edge scrolling while dragging.
+// callbacks, the price reserved in the game when a placement begins, and edge scrolling while
+// dragging.
 #include <functional>
 #include <string>
 #include <vector>
@@ -80,13 +81,11 @@ public:
     bool validateCurrentTile() { return validate(currentTile); }
     void setCosts(std::vector<eco::ResourceAmount> const& list) { costs = list; }
     std::vector<eco::ResourceAmount> const& getCosts() const { return costs; }
-    // Takes the list out of the global stock at once (at most what it holds of each).
+    // Takes the list out of the global stock at once (at most what it holds of each) into the
+    // game's placement reservation (reservePlacementCosts).
     void reserveCosts(std::vector<eco::ResourceAmount> const& list);
-    // Gives back exactly what reserveCosts took.
+    // Gives the game's reservation back (refundPlacementCosts).
     void refundReservedCosts();
-    std::vector<eco::ResourceAmount> const& getReservedCosts() const { return reservedCosts; }
-    // The placement happened: what was reserved is spent.
-    void spendReservedCosts() { reservedCosts.clear(); }
     eco::ResourceAmount const& getSingleCost() const { return singleCost; }
     map::Coordinate const& getCurrentTile() const { return currentTile; }
     TileMapLayer* getMapLayer() const { return mapLayer; }
@@ -133,7 +132,6 @@ private:
     cocos2d::CCLabelAtlas* costLabelShort = nullptr;
     eco::ResourceAmount singleCost;
     std::vector<eco::ResourceAmount> costs;
-    std::vector<eco::ResourceAmount> reservedCosts;
     cocos2d::CCMenu* okCancelMenu = nullptr;
     cocos2d::CCSprite* okBackground = nullptr;
     cocos2d::CCSprite* cancelBackground = nullptr;

@@ -16,7 +16,7 @@
 #include "game/scenes/mapscene/tilemaplayer.h"
 #include "kelmora/catalogue.h"
 #include "kelmora/street_action.h"
-#include "zkutil/spriteutil.h"
+#include "zkutil/engine/spriteutil.h"
 
 using namespace cocos2d;
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 #include "CCAnimation.h"
 #include "CCCommon.h"
@@ -18,7 +18,7 @@
 #include "game/theme.h"
 #include "util/texture_lists.h"
 #include "zkutil/rand.h"
-#include "zkutil/spriteutil.h"
+#include "zkutil/engine/spriteutil.h"
 
 using namespace cocos2d;
 
@@ -240,7 +240,23 @@ void TileLayerBuilder::parseTile(std::string const& name, CCSpriteFrame* spriteF
 
 void TileLayerBuilder::assignTileFrames(map::TileMap const* tileMap, TileFrame const** table, bool withSubtype)
 {
-    assignTileFrames(tileMap, table, withSubtype, static_cast<unsigned>(std::time(nullptr)));
+    // The seed comes from the map's grounds: a town looks the same at every load and every run
+    // of a script repeats (no clock, no shared generator: this runs on the loading worker too).
+    uint32_t seed = 2166136261u;
+    auto mix = [&seed](uint32_t v) { seed = (seed ^ v) * 16777619u; };
+    mix(static_cast<uint32_t>(tileMap->getWidth()));
+    mix(static_cast<uint32_t>(tileMap->getHeight()));
+    map::TileGrid const* grid = tileMap->getConstGrid();
+    for (int y = 0; y <= tileMap->getHeight(); ++y) {
+        for (int x = 0; x <= tileMap->getWidth(); ++x) {
+            map::GridNode const* node = grid->isWithinGrid(x, y) ? grid->getNode(x, y) : nullptr;
+            if (node) {
+                mix(node->ground ? static_cast<unsigned char>(node->ground->getKey()) : 0u);
+                mix(static_cast<uint32_t>(node->subtype));
+            }
+        }
+    }
+    assignTileFrames(tileMap, table, withSubtype, seed);
 }
 
 void TileLayerBuilder::assignTileFrames(map::TileMap const* tileMap, TileFrame const** table, bool withSubtype,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CCSAXParser.h"
+#include "game/drawables/isometry.h"
 
 namespace cocos2d {
 class CCAnimation;
@@ -26,14 +27,11 @@ class TileMap;
 namespace scenes {
 namespace mapscene {
 
-// Tile metrics of the map projection, in points: a tile's width and height and the rise of
-// one unit of ground height.
-constexpr int kTileWidth = 64;
-constexpr int kTileHeight = 32;
-constexpr int kHeightStep = 32;
-// The art draws a tile 64 x 32 points; the projection spaces tiles half that, so the map's
-// sprites are drawn at this scale.
-constexpr float kTileArtScale = 0.5f;
+// Tile metrics of the map projection (game/drawables/isometry.h).
+using drawables::kHeightStep;
+using drawables::kTileArtScale;
+using drawables::kTileHeight;
+using drawables::kTileWidth;
 
 class TileFrame {
 public:
@@ -98,7 +96,8 @@ public:
     void clear();
 
     // Fills table[x + W * y] with a square frame for the top-left tile of each area it
-    // covers (others null), choosing at random among matching frames.
+    // covers (others null), choosing at random among matching frames; without a seed, one drawn
+    // from the map's grounds (the same town gets the same frames).
     void assignTileFrames(map::TileMap const* tileMap, TileFrame const** table, bool withSubtype);
     void assignTileFrames(map::TileMap const* tileMap, TileFrame const** table, bool withSubtype, unsigned seed);
     // Appends street frames for the tile with exactly `mask`, or with `allowSplit` for its

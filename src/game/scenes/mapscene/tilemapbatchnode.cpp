@@ -11,7 +11,7 @@
 #include "CCSpriteFrame.h"
 #include "CCTexture2D.h"
 #include "game/scenes/mapscene/tilelayerbuilder.h"
-#include "zkutil/spriteutil.h"
+#include "zkutil/engine/spriteutil.h"
 
 using namespace cocos2d;
 

@@ -40,7 +40,7 @@
 #include "util/renderswitchnode.h"
 #include "util/texture_lists.h"
 #include "zkutil/rand.h"
-#include "zkutil/spriteutil.h"
+#include "zkutil/engine/spriteutil.h"
 
 using namespace cocos2d;
 
@@ -888,7 +888,8 @@ void TileMapLayer::handleTap(CCSet* touches)
         playClickSound(b);
     } else if (hud && cls->hasFlag(map::Building_HasContextMenu) && !hud->hasContextMenu() && !hud->isIngamePause()) {
         // Taxes of a residence, else the building's context menu.
-        ContextMenu::handleTap(b, tap, ContextMenuPlace{tileMap->getGame(), hud, hud});
+        ContextMenu::handleTap(
+            b, tap, ContextMenuPlace{tileMap->getGame(), hud, [hud](int tab) { hud->showEconomyMenu(tab); }});
     }
     audio::gameSounds.setListenerPosition(static_cast<int>(b->getX() + 0.5f) + b->getWidth() / 2,
                                           static_cast<int>(b->getY() + 0.5f) + b->getHeight() / 2);

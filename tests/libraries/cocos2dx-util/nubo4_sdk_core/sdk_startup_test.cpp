@@ -1,7 +1,7 @@
 // Start-up and service keys: registration, the key refresh from server, cache and bundle, the
 // status delegates, the second analytics SDK and what follows its online configuration.
 #include "nubo4_requests_support.h"
-#include "publisher_routes.h"
+#include "publisher_server/publisher_routes.h"
 #include "vk/application.h"
 
 #include <mutex>

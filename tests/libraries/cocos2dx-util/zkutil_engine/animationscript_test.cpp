@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "engine_test_support.h"
-#include "zkutil/animationscript.h"
-#include "zkutil/animationscript_items.h"
+#include "zkutil/engine/animationscript.h"
+#include "zkutil/engine/animationscript_items.h"
 #include "zkutil/rand.h"
 
 using namespace cocos2d;

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "gl_test_support.h"
-#include "zkutil/actions.h"
-#include "zkutil/animationscript.h"
-#include "zkutil/spriteutil.h"
+#include "zkutil/engine/actions.h"
+#include "zkutil/engine/animationscript.h"
+#include "zkutil/engine/spriteutil.h"
 
 using namespace cocos2d;
 using namespace zkutil;

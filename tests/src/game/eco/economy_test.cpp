@@ -9,7 +9,7 @@
 #include "CCFileUtils.h"
 #include "game/eco/economy.h"
 #include "game/game_hooks.h"
-#include "game/drawables/idrawable.h"
+#include "game/map/idrawable.h"
 #include "game/gameinstance.h"
 #include "game/map/building.h"
 #include "game/map/buildingclass.h"
@@ -86,7 +86,6 @@ protected:
     ~EconomyTest() override
     {
         game.reset();
-        game::resetInterfaceHooks();
         game::map::resetTileMapHooks();
         game::UserProfile::purgeInstance();
         zkutil::StringTable::purgeSharedTable();
@@ -220,8 +219,6 @@ TEST_F(EconomyTest, NeedTicketTextNamesTheNeed)
 
 TEST_F(EconomyTest, HappinessTicketFollowsTheHalfMark)
 {
-    std::vector<int> tabs;
-    game::interfaceHooks().showEconomyMenu = [&](game::scenes::mapscene::HudLayer*, int tab) { tabs.push_back(tab); };
     economy->addNeed("home", 1, 1.0f);
     economy->addWish("tavern", 1, 3.0f);  // level 0.709..., happiness well above 0.5
     economy->recalculate();
@@ -237,8 +234,8 @@ TEST_F(EconomyTest, HappinessTicketFollowsTheHalfMark)
     ASSERT_NE(nullptr, t);
     EXPECT_EQ(nullptr, t->getSender());
     EXPECT_EQ(nullptr, t->getData());
-    t->onButtonPressed(nullptr);
-    EXPECT_EQ(std::vector<int>{0}, tabs);
+    EXPECT_EQ(game::TicketAction::OpenEconomyBook, t->getButtonAction().kind);
+    EXPECT_EQ(0, t->getButtonAction().tab);
 
     economy->satisfy(nullptr, "home", 1.0f);
     EXPECT_EQ(nullptr, ticket(game::TicketType_HappynessDown));

@@ -53,7 +53,6 @@ protected:
     {
         stock->getStockyard()->removeProvider(&room);
         game.reset();
-        game::resetInterfaceHooks();
         game::map::resetTileMapHooks();
         game::UserProfile::purgeInstance();
         fish.reset();
@@ -142,11 +141,6 @@ TEST_F(GlobalStockTest, WarningsKeepTheirAddressWhenMoreAreAdded)
 
 TEST_F(GlobalStockTest, TicketButtonsDependOnTheType)
 {
-    std::vector<std::string> calls;
-    game::interfaceHooks().showBuildMenu = [&](game::scenes::mapscene::HudLayer*) { calls.push_back("build"); };
-    game::interfaceHooks().showEconomyMenu = [&](game::scenes::mapscene::HudLayer*, int tab) {
-        calls.push_back("economy" + std::to_string(tab));
-    };
     for (int type = 15; type <= 18; ++type) stock->addLowStockWarning(type, "T_LOW", wood.get(), 10.0f, 1.0f);
     stock->update(1.0f);
 
@@ -154,13 +148,13 @@ TEST_F(GlobalStockTest, TicketButtonsDependOnTheType)
         int type;
         const char* image;
         bool shown;
-        const char* call;
+        game::TicketAction::Kind action;
     };
     const Case cases[] = {
-        {15, "but_build_2.png", true, "build"},
-        {16, "but_build_2.png", true, "build"},
-        {17, "but_statistics.png", true, "economy0"},
-        {18, "but_build_2.png", false, "build"},
+        {15, "but_build_2.png", true, game::TicketAction::OpenBuildMenu},
+        {16, "but_build_2.png", true, game::TicketAction::OpenBuildMenu},
+        {17, "but_statistics.png", true, game::TicketAction::OpenEconomyBook},
+        {18, "but_build_2.png", false, game::TicketAction::OpenBuildMenu},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.type);
@@ -169,9 +163,9 @@ TEST_F(GlobalStockTest, TicketButtonsDependOnTheType)
         EXPECT_EQ(c.image, t->getButtonImage());
         EXPECT_EQ(c.shown, t->showsNotification());
         EXPECT_EQ(c.shown, t->isListed());
-        calls.clear();
-        t->onButtonPressed(nullptr);
-        EXPECT_EQ(std::vector<std::string>{c.call}, calls);
+        EXPECT_EQ(c.action, t->getButtonAction().kind);
+        EXPECT_EQ(0, t->getButtonAction().tab);
+        EXPECT_EQ(nullptr, t->getButtonAction().target);
     }
 }
 
@@ -259,6 +253,50 @@ TEST_F(GlobalStockTest, ChunkRoundTripClampsToTheCapacityAtLoadTime)
     EXPECT_FLOAT_EQ(80.0f, stock->getStockFor(wood.get())->getAmount());
     // Stone comes after wood: only 10 units of room were left.
     EXPECT_FLOAT_EQ(10.0f, stock->getStockFor(stone.get())->getAmount());
+}
+
+// An open placement's reservation is written as given back, as Stock::add would give it: in
+// order, up to the room the shared stockyard has left; the stocks themselves stay as they are.
+TEST_F(GlobalStockTest, AReservationIsSavedAsGivenBackUpToTheRoomLeft)
+{
+    struct Case {
+        const char* name;
+        float wood, stone;
+        std::vector<ResourceAmount> back;
+        float savedWood, savedStone, savedCoins;
+    };
+    const Case cases[] = {
+        {"room for all",
+         30.0f,
+         20.0f,
+         {ResourceAmount(wood.get(), 10.0f), ResourceAmount(coins.get(), 5.0f)},
+         40.0f,
+         20.0f,
+         105.0f},
+        {"wood fills the room, stone finds none",
+         60.0f,
+         30.0f,
+         {ResourceAmount(wood.get(), 15.0f), ResourceAmount(stone.get(), 4.0f)},
+         70.0f,
+         30.0f,
+         100.0f},
+        {"a full yard takes nothing", 50.0f, 50.0f, {ResourceAmount(wood.get(), 3.0f)}, 50.0f, 50.0f, 100.0f},
+        {"nothing reserved", 12.0f, 0.0f, {}, 12.0f, 0.0f, 100.0f},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        stock->getStockFor(coins.get())->setAmount(100.0f);
+        stock->getStockFor(wood.get())->setAmount(c.wood);
+        stock->getStockFor(stone.get())->setAmount(c.stone);
+        std::unique_ptr<game::DataChunk> chunk(stock->serialize(c.back));
+        EXPECT_FLOAT_EQ(c.wood, stock->getStockFor(wood.get())->getAmount());
+        EXPECT_FLOAT_EQ(c.stone, stock->getStockFor(stone.get())->getAmount());
+        for (Resource const* r : stock->getResources()) stock->getStockFor(r)->setAmount(0.0f);
+        ASSERT_TRUE(stock->deserialize(chunk.get()));
+        EXPECT_FLOAT_EQ(c.savedWood, stock->getStockFor(wood.get())->getAmount());
+        EXPECT_FLOAT_EQ(c.savedStone, stock->getStockFor(stone.get())->getAmount());
+        EXPECT_FLOAT_EQ(c.savedCoins, stock->getStockFor(coins.get())->getAmount());
+    }
 }
 
 TEST_F(GlobalStockTest, BrokenChunksChangeNothing)

@@ -39,6 +39,7 @@
 #include "game/season.h"
 #include "game/theme.h"
 #include "game/userprofile.h"
+#include "game/open_game.h"
 #include "test_support.h"
 #include "zkutil/properties.h"
 #include "zkutil/rand.h"
@@ -198,7 +199,6 @@ public:
 
     ~Content()
     {
-        game::eco::Broker::getInstance().purge();
         game::SaveGame::resetClock();
         game::resetContentHooks();
         resetTileMapHooks();
@@ -354,7 +354,7 @@ std::string describe(GameInstance* g)
         << g->getEconomy().getHappiness() << " merchant " << g->getMerchant().getState() << " "
         << g->getMerchant().getRemaining() << " season " << (g->getSeason() ? g->getSeason()->getId() : "-") << " "
         << g->getSeasonCountdown() << " theme " << g->getTheme()->getId() << " transactions "
-        << game::eco::Broker::getInstance().getTransactions().size() << "\n";
+        << g->getTileMap()->getBroker().getTransactions().size() << "\n";
     return out.str();
 }
 
@@ -375,15 +375,6 @@ State stateOf(GameInstance* g)
     return s;
 }
 
-std::unique_ptr<GameInstance> loadBoth(game::SaveGame* save)
-{
-    std::unique_ptr<GameInstance> g(GameInstance::loadGame(save));
-    if (!g || !g->loadContent(save)) {
-        return nullptr;
-    }
-    return g;
-}
-
 class EndToEndTest : public ::testing::Test {
 protected:
     Content content;
@@ -397,7 +388,7 @@ TEST_F(EndToEndTest, ScenarioRunsSavesLoadsAndGoesOnTheSameWay)
     std::unique_ptr<game::Scenario> scenario(scenarios[0]);
 
     zkutil::globalRand.setSeed(2024);
-    std::unique_ptr<GameInstance> g = loadBoth(scenario.get());
+    std::unique_ptr<GameInstance> g = game::openGame(*scenario);
     ASSERT_TRUE(g);
     EXPECT_EQ(&content.spring, g->getSeason());
     EXPECT_EQ("e2e_valley.tmm", g->getMapName());
@@ -405,7 +396,6 @@ TEST_F(EndToEndTest, ScenarioRunsSavesLoadsAndGoesOnTheSameWay)
     EXPECT_EQ(&content.road, g->getTileMap()->getTile(20, 22)->street);
     EXPECT_FLOAT_EQ(0.5f, g->getTileMap()->getConstGrid()->getNode(25, 13)->height);
     ASSERT_EQ(8u, g->getTileMap()->getObjects().size());
-    g->start(true);
     // The store brings the merchant; the farm and the store got a worker each.
     EXPECT_EQ(game::eco::MerchantState_Available, g->getMerchant().getState());
     Building* farm = g->getTileMap()->getTile(22, 18)->building;
@@ -464,7 +454,7 @@ TEST_F(EndToEndTest, ScenarioRunsSavesLoadsAndGoesOnTheSameWay)
     // neither is part of a savegame.
     const int kMoreSeconds = 200;
     g->getTileMap()->invalidatePaths();
-    pathfinding::resetBudget();
+    g->getTileMap()->getSearchBudget().reset();
     zkutil::globalRand.setSeed(77);
     std::vector<std::string> trace;
     for (int i = 0; i < kMoreSeconds; ++i) {
@@ -474,7 +464,6 @@ TEST_F(EndToEndTest, ScenarioRunsSavesLoadsAndGoesOnTheSameWay)
     const State later = stateOf(g.get());
     EXPECT_NE(saved.text, later.text);
     g.reset();
-    game::eco::Broker::getInstance().purge();
 
     // Load the slot as the loading scene does and compare every saved field.
     std::vector<game::SaveGame*> listed =
@@ -482,9 +471,8 @@ TEST_F(EndToEndTest, ScenarioRunsSavesLoadsAndGoesOnTheSameWay)
     ASSERT_EQ(1u, listed.size());
     std::unique_ptr<game::SaveGame> slot(listed[0]);
     EXPECT_FALSE(slot->isCorrupt());
-    std::unique_ptr<GameInstance> loaded = loadBoth(slot.get());
+    std::unique_ptr<GameInstance> loaded = game::openGame(*slot);
     ASSERT_TRUE(loaded);
-    loaded->start(false);
     EXPECT_FALSE(loaded->getIsNewGame());
     EXPECT_EQ(1, loaded->getSaveGameSlot());
     const State back = stateOf(loaded.get());
@@ -493,7 +481,6 @@ TEST_F(EndToEndTest, ScenarioRunsSavesLoadsAndGoesOnTheSameWay)
     EXPECT_EQ(saved.text, back.text);
 
     // The loaded game goes the same way, second by second.
-    pathfinding::resetBudget();
     zkutil::globalRand.setSeed(77);
     for (int i = 0; i < kMoreSeconds; ++i) {
         run(loaded.get(), 1);
@@ -528,9 +515,8 @@ TEST_F(EndToEndTest, DamagedMapFileFailsCleanlyAndIsListedCorrupt)
             std::vector<game::Scenario*> scenarios = game::Scenario::getAvailableScenarios();
             ASSERT_EQ(1u, scenarios.size());
             std::unique_ptr<game::Scenario> scenario(scenarios[0]);
-            std::unique_ptr<GameInstance> g = loadBoth(scenario.get());
+            std::unique_ptr<GameInstance> g = game::openGame(*scenario);
             ASSERT_TRUE(g);
-            g->start(true);
             run(g.get(), 20);
             std::unique_ptr<game::SaveGame> save(game::SaveGame::create(g.get()));
             save->setSlot(game::SaveGameType_Slot, slotNumber);
@@ -545,7 +531,6 @@ TEST_F(EndToEndTest, DamagedMapFileFailsCleanlyAndIsListedCorrupt)
             d.apply(bytes);
             std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
         }
-        game::eco::Broker::getInstance().purge();
 
         const unsigned mask = static_cast<unsigned>(game::SaveGameType_Slot);
         bool listedAsLoadable = false;
@@ -565,7 +550,7 @@ TEST_F(EndToEndTest, DamagedMapFileFailsCleanlyAndIsListedCorrupt)
         ASSERT_TRUE(damaged);
         EXPECT_TRUE(damaged->isCorrupt());
         testsupport::LogCapture log;
-        EXPECT_FALSE(loadBoth(damaged.get()));
+        EXPECT_FALSE(game::openGame(*damaged));
         EXPECT_EQ(nullptr, GameInstance::getCurrent());
         ++slotNumber;
     }

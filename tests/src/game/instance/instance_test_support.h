@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "CCFileUtils.h"
-#include "game/drawables/idrawable.h"
+#include "game/map/idrawable.h"
 #include "game/eco/resource.h"
 #include "game/game_hooks.h"
 #include "game/gameinstance.h"
@@ -89,7 +89,6 @@ public:
     ~World()
     {
         game::resetContentHooks();
-        game::resetInterfaceHooks();
         game::map::resetTileMapHooks();
         game::UserProfile::purgeInstance();
         stone.reset();

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "CCAutoreleasePool.h"
-#include "game/drawables/idrawable.h"
+#include "game/map/idrawable.h"
 #include "game/map/building.h"
 #include "game/map/buildingclass.h"
 #include "game/map/mapobject.h"

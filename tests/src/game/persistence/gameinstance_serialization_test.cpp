@@ -15,6 +15,7 @@
 #include "game/quests/questdb.h"
 #include "game/savegames/datachunk.h"
 #include "game/savegames/savegame.h"
+#include "game/open_game.h"
 #include "savegame_test_support.h"
 
 namespace {
@@ -247,7 +248,7 @@ TEST_F(DataFixture, OldModifiersChunk)
     DataChunk* data = root();
     data->add(mods);
     std::unique_ptr<SaveGame> s = place(data);
-    std::unique_ptr<GameInstance> g = savetest::loadBoth(s.get());
+    std::unique_ptr<GameInstance> g = game::openGame(*s);
     ASSERT_TRUE(g);
     EXPECT_FLOAT_EQ(0.5f, g->modEffort);
     EXPECT_FLOAT_EQ(0.25f, g->modRest);
@@ -271,7 +272,7 @@ TEST_F(DataFixture, EmptyUnlockKeysAndUnknownChunks)
     nested->add(new DataChunk(game::DataChunkType_Container, 9999, 3));
     data->add(nested);
     std::unique_ptr<SaveGame> s = place(data);
-    std::unique_ptr<GameInstance> g = savetest::loadBoth(s.get());
+    std::unique_ptr<GameInstance> g = game::openGame(*s);
     ASSERT_TRUE(g);
     EXPECT_TRUE(g->getUnlockedKeys().empty());
     EXPECT_TRUE(g->getAllowedKeys().empty());
@@ -294,7 +295,7 @@ TEST_F(DataFixture, UnlockKeysInAnyOrderOrRepeated)
     DataChunk* data = root();
     data->add(keys);
     std::unique_ptr<SaveGame> s = place(data);
-    std::unique_ptr<GameInstance> g = savetest::loadBoth(s.get());
+    std::unique_ptr<GameInstance> g = game::openGame(*s);
     ASSERT_TRUE(g);
     EXPECT_EQ((std::set<std::string>{"a", "b", "m", "z"}), g->getUnlockedKeys());
     EXPECT_EQ((std::map<std::string, bool>{{"c", false}, {"d", true}, {"y", false}}), g->getAllowedKeys());

@@ -14,6 +14,7 @@
 #include "game/gameinstance.h"
 #include "game/savegames/savegame.h"
 #include "game/savegames/savegame_files.h"
+#include "game/open_game.h"
 #include "savegame_test_support.h"
 
 namespace {
@@ -47,7 +48,7 @@ public:
 
 std::string checkedTag(game::SaveGame* s)
 {
-    std::unique_ptr<game::GameInstance> g = savetest::loadBoth(s);
+    std::unique_ptr<game::GameInstance> g = game::openGame(*s);
     if (!g) {
         return "unloadable";
     }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/savegames/datachunk.h"
+#include "game/open_game.h"
 #include "savegame_test_support.h"
 
 namespace {
@@ -123,7 +124,7 @@ TEST_F(SaveGameTest, SecondSaveKeepsFirstInBackup)
     backup.readDescription();
     backup.checkFiles();
     ASSERT_FALSE(backup.isCorrupt());
-    std::unique_ptr<game::GameInstance> g = savetest::loadBoth(&backup);
+    std::unique_ptr<game::GameInstance> g = game::openGame(backup);
     ASSERT_TRUE(g);
     EXPECT_EQ("First", g->getProperties().get("tag", std::string()));
 }
@@ -196,7 +197,7 @@ TEST_F(SaveGameTest, DamagedSaveFallsBackOrIsListedCorrupt)
         // Loading the damaged files fails cleanly and marks the savegame.
         SaveGame s;
         s.setSlot(SaveGameType_Slot, 0);
-        std::unique_ptr<game::GameInstance> g = savetest::loadBoth(&s);
+        std::unique_ptr<game::GameInstance> g = game::openGame(s);
         if (std::string(file) != "save") {
             EXPECT_FALSE(g);
             EXPECT_TRUE(s.isCorrupt());
@@ -225,7 +226,7 @@ TEST_F(SaveGameTest, DescriptionIsWrittenOnlyForFilesThatBelongTogether)
     ASSERT_TRUE(renamed);
     EXPECT_EQ(1700000500u, renamed->getTime());
     EXPECT_EQ("Ashford", renamed->getTownName());
-    EXPECT_TRUE(savetest::loadBoth(renamed.get()));
+    EXPECT_TRUE(game::openGame(*renamed));
 
     const std::string descriptor = testsupport::readFile(world.savePath("save04", "save"));
     std::ofstream(world.savePath("save04", "map"), std::ios::binary | std::ios::trunc)
@@ -257,7 +258,7 @@ TEST_F(SaveGameTest, RelativeWritableFolderListsItsSaves)
     save("Second", SaveGameType_Slot, 1);
     const std::vector<std::string> towns = listedTowns(2);
     std::unique_ptr<SaveGame> s = savetest::listed(SaveGameType_Slot, 1);
-    const bool loads = s && savetest::loadBoth(s.get()) != nullptr;
+    const bool loads = s && game::openGame(*s) != nullptr;
     ASSERT_EQ(0, ::chdir(cwd));
     EXPECT_EQ(world.dir.path() + "/rel/", writable);
     EXPECT_EQ(std::vector<std::string>{"2:1:Second"}, towns);
@@ -276,7 +277,7 @@ TEST_F(SaveGameTest, DescriptorWithoutFileChecksIsStillRead)
     std::unique_ptr<SaveGame> s = savetest::listed(SaveGameType_Slot, 3);
     ASSERT_TRUE(s);
     EXPECT_EQ(12345u, s->getTime());
-    EXPECT_TRUE(savetest::loadBoth(s.get()));
+    EXPECT_TRUE(game::openGame(*s));
 }
 
 // The descriptor is checked like every other record: its type, id, flags and version, and no

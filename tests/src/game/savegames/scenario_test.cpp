@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/savegames/datachunk.h"
+#include "game/open_game.h"
 #include "savegame_test_support.h"
 #include "zkutil/properties.h"
 
@@ -104,24 +105,23 @@ TEST_F(ScenarioTest, NewGameFromAMapFile)
     std::unique_ptr<Scenario> meadow(all[0]);
     std::unique_ptr<Scenario> missing(all[1]);
 
-    std::unique_ptr<game::GameInstance> g(game::GameInstance::loadGame(meadow.get()));
+    std::unique_ptr<game::GameInstance> g = game::beginOpeningGame(*meadow);
     ASSERT_TRUE(g);
     EXPECT_EQ("meadow.qdb", g->getProperties().get("questdb", std::string()));
     EXPECT_EQ("meadow.tmm", g->getMapName());
     EXPECT_EQ(&world.winter, g->getSeason());
     EXPECT_FLOAT_EQ(600.0f, g->getSeasonCountdown());
     EXPECT_FLOAT_EQ(1.5f, g->modTaxes);
-    ASSERT_TRUE(g->loadContent(meadow.get()));
+    ASSERT_TRUE(game::finishOpeningGame(*g, *meadow));
     ASSERT_NE(nullptr, g->getTileMap());
     EXPECT_EQ(24, g->getTileMap()->getWidth());
     EXPECT_EQ(20, g->getTileMap()->getHeight());
     EXPECT_EQ(-1, g->getSaveGameSlot());
-    g->start(true);
     EXPECT_TRUE(g->getIsNewGame());
     g.reset();
 
     // A missing map file: the scenario is corrupt and the game does not start.
-    EXPECT_EQ(nullptr, game::GameInstance::loadGame(missing.get()));
+    EXPECT_EQ(nullptr, game::openGame(*missing));
     EXPECT_TRUE(missing->isCorrupt());
 }
 
@@ -129,14 +129,14 @@ TEST_F(ScenarioTest, SavingAScenarioGameKeepsItsNames)
 {
     writeMap("Tutorial.tmm", 12, 12, nullptr);
     Scenario tutorial({"Tutorial.tmm", "", "", "", "", "", "", "", ""});
-    std::unique_ptr<game::GameInstance> g = savetest::loadBoth(&tutorial);
+    std::unique_ptr<game::GameInstance> g = game::openGame(tutorial);
     ASSERT_TRUE(g);
     EXPECT_TRUE(g->isTutorial());
     ASSERT_TRUE(savetest::saveTo(*g, game::SaveGameType_Slot, 0));
     g.reset();
     std::unique_ptr<game::SaveGame> s = savetest::listed(game::SaveGameType_Slot, 0);
     ASSERT_TRUE(s);
-    g = savetest::loadBoth(s.get());
+    g = game::openGame(*s);
     ASSERT_TRUE(g);
     EXPECT_EQ("Tutorial.tmm", g->getMapName());
     EXPECT_EQ(12, g->getTileMap()->getWidth());

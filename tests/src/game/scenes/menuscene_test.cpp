@@ -28,6 +28,7 @@
 #include "zklang/zklang.h"
 #include "zkutil/analytics_manager.h"
 #include "zkutil/offer_wall.h"
+#include "zkutil/rand.h"
 
 using namespace cocos2d;
 using game::scenes::UiState;
@@ -56,6 +57,9 @@ protected:
     void SetUp() override
     {
         UiTest::SetUp();
+        // A folder of its own: no savegame or profile of another run shows up.
+        CCFileUtils::setWriteablePath(data.path() + "/");
+        game::UserProfile::purgeInstance();
         CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile("images/menu/menu.plist");
         zkutil::LanguageParserOSXStrings parser;
         ASSERT_TRUE(parser.loadLanguage("l10n"));
@@ -68,7 +72,11 @@ protected:
         zkutil::StringTable::purgeSharedTable();
         UiTest::TearDown();
         platform::reset();
+        game::UserProfile::purgeInstance();
+        CCFileUtils::setWriteablePath("");
     }
+
+    testsupport::TempDir data;
 
     CountingMenu* addMenu()
     {
@@ -212,6 +220,8 @@ TEST_F(MenuTest, ContinueGalleryAndOptionsOpenTheirTabs)
 
 TEST_F(MenuTest, ABirdFliesOnTheFirstFrameThenEvery15To25Seconds)
 {
+    // The wait is drawn from the global generator, otherwise seeded by the clock.
+    zkutil::globalRand.setSeed(5);
     CountingMenu* menu = addMenu();
     takeSounds();
     frame(1.0 / 60);

@@ -65,7 +65,6 @@ protected:
     }
     void TearDown() override
     {
-        Ticket::setGotoHandler(nullptr);
         UiTest::TearDown();
         game.reset();
         game::UserProfile::purgeInstance();
@@ -76,9 +75,9 @@ protected:
         game->getTicketHandler().openTicket(ticket);
         return ticket;
     }
-    TaskList* show()
+    TaskList* show(TaskList::ActionHandler onAction = nullptr)
     {
-        TaskList* list = TaskList::create(game.get(), nullptr);
+        TaskList* list = TaskList::create(game.get(), std::move(onAction));
         EXPECT_NE(nullptr, list);
         if (list) {
             stack->pushUiStateExclusive(list);
@@ -143,11 +142,11 @@ TEST_F(TaskListTest, AGotoButtonClosesTheListBeforeTheCameraMoves)
     std::vector<bool> listOpenWhenMoved;
     std::vector<game::map::MapObject*> targets;
     TaskList* list = nullptr;
-    Ticket::setGotoHandler([&](game::scenes::mapscene::HudLayer*, game::map::MapObject* target) {
-        targets.push_back(target);
+    list = show([&](game::TicketAction const& action) {
+        EXPECT_EQ(game::TicketAction::GoTo, action.kind);
+        targets.push_back(action.target);
         listOpenWhenMoved.push_back(!stack->getUiStates().empty() && stack->getUiStates().back() == list);
     });
-    list = show();
     ASSERT_NE(nullptr, list);
     Callback callback;
     list->setCallback(&callback, callfunc_selector(Callback::onClosed));

@@ -150,14 +150,13 @@ TEST(RecordSweepTown, TheSavedTaxRateIsClampedToTheSlidersRange)
         save.setSlot(game::SaveGameType_Slot, 0);
         save.setTileMapData(towntrees::copyReplacing(*t.trees.map));
         save.setContentData(towntrees::copyReplacing(*t.trees.data, economy, &payload));
-        std::unique_ptr<game::GameInstance> g(game::GameInstance::loadGame(&save));
-        ASSERT_TRUE(g && g->loadContent(&save));
+        std::unique_ptr<game::GameInstance> g = game::openGame(save);
+        ASSERT_TRUE(g);
         EXPECT_FLOAT_EQ(c.loaded, g->getEconomy().getTaxRate());
-        towntrees::startLoaded(*g, false);
+        game::runOpeningSteps(*g);
         const game::ActionResult collected = game::collectAllTaxes(*g);
         EXPECT_GE(collected.amount, 0.0f);
         EXPECT_LT(collected.amount, 1e6f);
-        towntrees::endGame(g);
     }
 }
 
@@ -170,8 +169,8 @@ TEST(RecordSweepTown, ScriptedRatesAndModifiersAreKeptInTheirRange)
     save.setSlot(game::SaveGameType_Slot, 0);
     save.setTileMapData(towntrees::copyReplacing(*t.trees.map));
     save.setContentData(towntrees::copyReplacing(*t.trees.data));
-    std::unique_ptr<game::GameInstance> g(game::GameInstance::loadGame(&save));
-    ASSERT_TRUE(g && g->loadContent(&save));
+    std::unique_ptr<game::GameInstance> g = game::openGame(save);
+    ASSERT_TRUE(g);
     const struct {
         float asked;
         bool ok;
@@ -190,5 +189,4 @@ TEST(RecordSweepTown, ScriptedRatesAndModifiersAreKeptInTheirRange)
     EXPECT_EQ(game::GameInstance::kMaxModifierPercent, g->getProperties().get("mod_taxes", -1));
     g->setModifier("mod_taxes", 150);
     EXPECT_EQ(150, g->getProperties().get("mod_taxes", -1));
-    towntrees::endGame(g);
 }

@@ -49,9 +49,9 @@ TEST(TownMemory, AnUntendedTownsHeapDoesNotGrowWithTheHours)
     std::unique_ptr<game::GameInstance> game;
     for (game::Scenario* s : game::Scenario::getAvailableScenarios()) {
         if (!game && s->getMapFile() == "sandbox_coast.tmm") {
-            game.reset(game::GameInstance::loadGame(s));
-            ASSERT_TRUE(game && game->loadContent(s));
-            towntrees::startLoaded(*game, true);
+            game = game::openGame(*s);
+            ASSERT_TRUE(game);
+            game::runOpeningSteps(*game);
         }
         delete s;
     }
@@ -71,6 +71,5 @@ TEST(TownMemory, AnUntendedTownsHeapDoesNotGrowWithTheHours)
     RecordProperty("bytes_per_hour", static_cast<int>(perHour));
     EXPECT_LT(perHour, 2048.0) << "the heap held " << settled << " bytes after the first hour and " << later
                                << " after " << hours << " more";
-    towntrees::endGame(game);
 #endif
 }

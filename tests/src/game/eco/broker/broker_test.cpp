@@ -15,11 +15,13 @@ using namespace buildingtest;
 using game::eco::Broker;
 using game::eco::Transaction;
 
-// Buildings with an output store, an input store and a ruin heap, off the map.
+// Buildings with an output store, an input store and a ruin heap, off the map, bound to a
+// broker of their own like the objects a map loads.
 class BrokerTest : public World, public ::testing::Test {
 protected:
-    BrokerTest() : store("store", 1, 1, 0), mill("mill", 1, 1, 0), ruin("ruin", 1, 1, 0), broker(Broker::getInstance())
+    BrokerTest() : store("store", 1, 1, 0), mill("mill", 1, 1, 0), ruin("ruin", 1, 1, 0)
     {
+        unit.setBroker(&broker);
         store.addResourceSlot(ResourceSlotClass(10, wood.get(), ResourceSlot_Output));
         mill.addResourceSlot(ResourceSlotClass(10, wood.get(), ResourceSlot_Input));
         mill.addResourceSlot(ResourceSlotClass(10, wood.get(), ResourceSlot_Input | ResourceSlot_Output));
@@ -30,6 +32,7 @@ protected:
     {
         buildings.emplace_back(c.createInstance());
         Building* b = buildings.back().get();
+        b->setBroker(&broker);
         b->getResourceSlots()[0]->getStock()->setAmount(amount);
         return b;
     }
@@ -39,7 +42,7 @@ protected:
     BuildingClass store;
     BuildingClass mill;
     BuildingClass ruin;
-    Broker& broker;
+    Broker broker;
     std::vector<std::unique_ptr<Building>> buildings;
     TestUnit unit;
 };
@@ -76,11 +79,11 @@ TEST_F(BrokerTest, PartialBookingKeepsTheSlotOffered)
     EXPECT_TRUE(listed(slot));
     Transaction* c = broker.bookPickUp(slot, nullptr, 1);
     EXPECT_FALSE(listed(slot));
-    Broker::cancel(b);
+    broker.cancelTransaction(b);
     EXPECT_TRUE(listed(slot));
     EXPECT_EQ((std::vector<Transaction*>{a, c}), broker.getTransactions());
-    Broker::cancel(a);
-    Broker::cancel(c);
+    broker.cancelTransaction(a);
+    broker.cancelTransaction(c);
 }
 
 TEST_F(BrokerTest, PickUpOfMoreThanStoredCarriesWhatIsThere)
@@ -88,7 +91,7 @@ TEST_F(BrokerTest, PickUpOfMoreThanStoredCarriesWhatIsThere)
     ResourceSlot* slot = slotOf(make(store, 5));
     Transaction* t = slot->bookPickUp(&unit, 5);
     slot->getStock()->setAmount(3);
-    Broker::commit(t);
+    broker.commitTransaction(t);
     EXPECT_EQ(ResourceAmount(wood.get(), 3), unit.getCargo());
     EXPECT_EQ(0.0f, slot->getStock()->getAmount());
     EXPECT_EQ(nullptr, unit.getTransaction());
@@ -104,7 +107,7 @@ TEST_F(BrokerTest, DeliveryBeyondTheRoomStoresWhatFitsAndEmptiesTheCargo)
     Transaction* t = slot->bookDelivery(&unit, 4);
     EXPECT_EQ(slot, t->to);
     EXPECT_EQ(4.0f, slot->getStock()->getIncomingAmount());
-    Broker::commit(t);
+    broker.commitTransaction(t);
     EXPECT_EQ(10.0f, slot->getStock()->getAmount());
     EXPECT_EQ(ResourceAmount::empty, unit.getCargo());
     EXPECT_EQ(0.0f, slot->getStock()->getIncomingAmount());
@@ -132,7 +135,7 @@ TEST_F(BrokerTest, TransactionsTheBrokerDoesNotHoldAreIgnored)
     EXPECT_EQ(booked, unit.getTransaction());
     EXPECT_EQ(std::vector<Transaction*>{booked}, broker.getTransactions());
 
-    Broker::commit(booked);
+    broker.commitTransaction(booked);
     EXPECT_EQ(4.0f, slot->getStock()->getAmount());
     EXPECT_EQ(ResourceAmount(wood.get(), 2), unit.getCargo());
 }
@@ -224,7 +227,7 @@ TEST_F(BrokerGameTest, CommittedProductionIsAnnouncedWithTheBookedAmount)
     baker->setCargo(ResourceAmount(grain.get(), 3));
     Transaction* t = slot->bookDelivery(baker, 3);
     t->production = true;
-    Broker::commit(t);
+    map->getBroker().commitTransaction(t);
 
     EXPECT_EQ(10.0f, slot->getStock()->getAmount());
     ASSERT_EQ(1u, log.amounts.size());
@@ -235,7 +238,7 @@ TEST_F(BrokerGameTest, CommittedProductionIsAnnouncedWithTheBookedAmount)
     // Plain deliveries announce nothing.
     slot->getStock()->setAmount(0);
     baker->setCargo(ResourceAmount(grain.get(), 1));
-    Broker::commit(slot->bookDelivery(baker, 1));
+    map->getBroker().commitTransaction(slot->bookDelivery(baker, 1));
     EXPECT_EQ(1u, log.amounts.size());
     game->removeListener(static_cast<game::ProductionListener*>(&log));
 }
@@ -250,9 +253,32 @@ TEST_F(BrokerGameTest, DeletingTheBuildingCancelsTheUnitsBooking)
     slot->bookPickUp(baker, 2);
     b->demolish();
     EXPECT_EQ(nullptr, baker->getTransaction());
-    EXPECT_TRUE(Broker::getInstance().getTransactions().empty());
-    EXPECT_FALSE(Broker::getInstance().isRegistered(slot));
+    EXPECT_TRUE(map->getBroker().getTransactions().empty());
+    EXPECT_FALSE(map->getBroker().isRegistered(slot));
     game->update(0.0f);
+}
+
+// Every map books at a broker of its own: goods offered on one are unknown to another, and a
+// building takes its goods to the broker of the map that takes it.
+TEST_F(BrokerGameTest, EachMapOffersItsGoodsAtItsOwnBroker)
+{
+    Building* here = place(bakery, 10, 10);
+    ASSERT_NE(nullptr, here);
+    here->getResourceSlots()[0]->getStock()->setAmount(5);
+
+    game::map::TileMap other(20, 20);
+    other.setTileGrounds(0, 0, 20, 20, &grass, 0);
+    std::unique_ptr<Building> away(bakery.createInstance());
+    away->getResourceSlots()[0]->getStock()->setAmount(3);
+    EXPECT_EQ(nullptr, away->getBroker()) << "off every map, nothing is offered";
+    EXPECT_EQ(nullptr, away->getResourceSlots()[0]->bookPickUp(nullptr, 1));
+    ASSERT_TRUE(other.add(9, 9, away.get()));
+    EXPECT_TRUE(other.getBroker().isRegistered(away->getResourceSlots()[0]));
+    EXPECT_FALSE(map->getBroker().isRegistered(away->getResourceSlots()[0]));
+    EXPECT_TRUE(map->getBroker().isRegistered(here->getResourceSlots()[0]));
+    EXPECT_FALSE(other.getBroker().isRegistered(here->getResourceSlots()[0]));
+    other.remove(away.get());
+    EXPECT_FALSE(other.getBroker().isRegistered(away->getResourceSlots()[0]));
 }
 
 }  // namespace

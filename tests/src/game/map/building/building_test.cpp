@@ -355,17 +355,17 @@ TEST_F(BuildingTest, LeavingTheMapSendsWorkersOffAndWithdrawsTheGoods)
     depot.addResourceSlot(ResourceSlotClass(10, wood.get(), ResourceSlot_Output));
     Building* d = place(depot, 10, 10);
     d->getResourceSlots()[0]->getStock()->setAmount(5);
-    EXPECT_TRUE(game::eco::Broker::getInstance().isRegistered(d->getResourceSlots()[0]));
+    EXPECT_TRUE(map->getBroker().isRegistered(d->getResourceSlots()[0]));
     TestUnit* worker = addUnit(13, 13);
     worker->setFutureUnitClass(job);
     d->assignUnit(worker);
 
     map->remove(d);
-    EXPECT_FALSE(game::eco::Broker::getInstance().isRegistered(d->getResourceSlots()[0]));
+    EXPECT_FALSE(map->getBroker().isRegistered(d->getResourceSlots()[0]));
     EXPECT_EQ(nullptr, worker->getFutureUnitClass());
     // Still nobody offers the goods of a building that left the map.
     d->getResourceSlots()[0]->getStock()->setAmount(7);
-    EXPECT_FALSE(game::eco::Broker::getInstance().isRegistered(d->getResourceSlots()[0]));
+    EXPECT_FALSE(map->getBroker().isRegistered(d->getResourceSlots()[0]));
     worker->setWorkHouse(nullptr);
     d->removeUnit(worker);
     delete d;

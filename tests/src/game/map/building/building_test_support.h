@@ -9,7 +9,7 @@
 
 #include "CCAutoreleasePool.h"
 #include "CCFileUtils.h"
-#include "game/drawables/idrawable.h"
+#include "game/map/idrawable.h"
 #include "game/eco/broker.h"
 #include "game/eco/resource.h"
 #include "game/game_hooks.h"
@@ -112,9 +112,7 @@ public:
     }
     virtual ~World()
     {
-        game::eco::Broker::getInstance().purge();
         game::resetContentHooks();
-        game::resetInterfaceHooks();
         resetTileMapHooks();
         game::UserProfile::purgeInstance();
         stone.reset();

@@ -1,5 +1,5 @@
 // The construction actions behind the map's placement markers: reserving and refunding a
-// placement's price, confirming a building, planting field pieces and deconstruction.
+// placement's price in the game, placing a building, planting field pieces and deconstruction.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -91,21 +91,22 @@ TEST_F(ConstructionActionsTest, ACancelGivesBackWhatTheReservationTookNotTheList
         }
         EXPECT_FLOAT_EQ(c.coinsTaken, coinsListed);
         EXPECT_FLOAT_EQ(c.woodTaken, woodListed);
-        // Another source adds to the stock meanwhile: the refund must not top it up past it.
-        game::refundPlacementCosts(*game, taken);
+        EXPECT_EQ(taken, game->getPlacementReservation()) << "the game keeps what was taken";
+        game::refundPlacementCosts(*game);
         EXPECT_FLOAT_EQ(c.coinsBefore, stock(coins.get()));
         EXPECT_FLOAT_EQ(c.woodBefore, stock(wood.get()));
+        EXPECT_TRUE(game->getPlacementReservation().empty());
     }
 }
 
-TEST_F(ConstructionActionsTest, ConfirmMakesASiteOrTheFinishedBuildingAndChargesNothingReserved)
+TEST_F(ConstructionActionsTest, PlacingMakesASiteOrTheFinishedBuildingAndChargesNothingReserved)
 {
     setStock(coins.get(), 50.0f);
     PlacementOrder order;
     order.buildingClass = &sawmill;
     order.x = 10;
     order.y = 11;
-    ActionResult r = game::confirmPlacement(*game, order);
+    ActionResult r = game::placeBuilding(*game, order);
     ASSERT_TRUE(r.ok()) << r.reason;
     EXPECT_EQ(&site, r.building->getClass());
     EXPECT_EQ(r.building, map->getTile(11, 12)->building);
@@ -116,7 +117,7 @@ TEST_F(ConstructionActionsTest, ConfirmMakesASiteOrTheFinishedBuildingAndCharges
     order.instant = true;
     order.x = 12;
     order.y = 11;
-    r = game::confirmPlacement(*game, order);
+    r = game::placeBuilding(*game, order);
     ASSERT_TRUE(r.ok()) << r.reason;
     EXPECT_EQ(&sawmill, r.building->getClass());
     EXPECT_EQ(std::vector<std::string>{"finished sawmill"}, events.words);
@@ -124,7 +125,7 @@ TEST_F(ConstructionActionsTest, ConfirmMakesASiteOrTheFinishedBuildingAndCharges
     // Refused on a taken spot: nothing placed, nothing heard.
     events.words.clear();
     const size_t objects = map->getObjects().size();
-    r = game::confirmPlacement(*game, order);
+    r = game::placeBuilding(*game, order);
     EXPECT_EQ(ActionResult::CannotPlace, r.code);
     EXPECT_EQ(objects, map->getObjects().size());
     EXPECT_TRUE(events.words.empty());
@@ -154,11 +155,60 @@ TEST_F(ConstructionActionsTest, APiecePaidAtConfirmIsPaidOnlyWhenTheMapTookIt)
         setStock(wood.get(), c.woodBefore);
         order.x = c.x;
         order.y = c.y;
-        const ActionResult r = game::confirmPlacement(*game, order);
+        const ActionResult r = game::placeBuilding(*game, order);
         EXPECT_EQ(c.code, r.code) << r.reason;
         EXPECT_FLOAT_EQ(c.woodAfter, stock(wood.get()));
     }
     EXPECT_EQ(nullptr, map->getTile(0, 0)->building);
+}
+
+TEST_F(ConstructionActionsTest, APlacementSpendsTheReservationOnceAndARefusalKeepsItOpen)
+{
+    setStock(wood.get(), 20.0f);
+    game::reservePlacementCosts(*game, {ResourceAmount(wood.get(), 8.0f)});
+    ASSERT_FLOAT_EQ(12.0f, stock(wood.get()));
+    PlacementOrder order;
+    order.buildingClass = &fence;
+    order.instant = true;
+    order.costs = {ResourceAmount(wood.get(), 8.0f)};
+    order.reserved = true;
+    order.x = 0;
+    order.y = 0;
+    // Refused outside the play area: nothing paid, the reservation stays for the next try.
+    EXPECT_EQ(ActionResult::CannotPlace, game::placeBuilding(*game, order).code);
+    EXPECT_FLOAT_EQ(12.0f, stock(wood.get()));
+    EXPECT_EQ((std::vector<ResourceAmount>{ResourceAmount(wood.get(), 8.0f)}), game->getPlacementReservation());
+    // Placed: the reservation is spent, the listed costs are not charged again.
+    order.x = 10;
+    order.y = 10;
+    ASSERT_TRUE(game::placeBuilding(*game, order).ok());
+    EXPECT_FLOAT_EQ(12.0f, stock(wood.get()));
+    EXPECT_TRUE(game->getPlacementReservation().empty());
+    // A cancel afterwards has nothing to give back.
+    game::refundPlacementCosts(*game);
+    EXPECT_FLOAT_EQ(12.0f, stock(wood.get()));
+}
+
+TEST_F(ConstructionActionsTest, TheBuildMenusOrderPaysAFinishedClassAndGivesASiteForFree)
+{
+    BuildingClass finished{"finished_fence", 1, 1, Building_PlacedFinished};
+    finished.addConstructionCost(wood.get(), 6.0f);
+    sawmill.addConstructionCost(wood.get(), 50.0f);
+    setStock(wood.get(), 10.0f);
+    const PlacementOrder paid = PlacementOrder::forClass(finished, 10, 10);
+    EXPECT_TRUE(paid.instant);
+    EXPECT_EQ(finished.getConstructionCosts(), paid.costs);
+    ASSERT_TRUE(game::placeBuilding(*game, paid).ok());
+    EXPECT_FLOAT_EQ(4.0f, stock(wood.get()));
+    EXPECT_EQ(ActionResult::CannotAfford, game::placeBuilding(*game, PlacementOrder::forClass(finished, 12, 10)).code);
+
+    const PlacementOrder free = PlacementOrder::forClass(sawmill, 14, 10);
+    EXPECT_FALSE(free.instant);
+    EXPECT_TRUE(free.costs.empty());
+    const ActionResult r = game::placeBuilding(*game, free);
+    ASSERT_TRUE(r.ok()) << r.reason;
+    EXPECT_EQ(&site, r.building->getClass());
+    EXPECT_FLOAT_EQ(4.0f, stock(wood.get()));
 }
 
 TEST_F(ConstructionActionsTest, FieldPiecesAreCheckedBeforeTheMapAndEachPlacedOnePays)

@@ -95,7 +95,7 @@ TEST_F(PlayerActionsTest, FinishedBuildingIsPaidInFullOrNotPlaced)
         setStock(coins.get(), c.coins);
         setStock(wood.get(), c.wood);
         events.words.clear();
-        ActionResult r = game::placeBuilding(*game, hut, 10, 10, southeast);
+        ActionResult r = game::placeBuilding(*game, game::PlacementOrder::forClass(hut, 10, 10, southeast));
         EXPECT_EQ(c.code, r.code) << r.reason;
         EXPECT_FLOAT_EQ(c.coinsAfter, stock(coins.get()));
         EXPECT_FLOAT_EQ(c.woodAfter, stock(wood.get()));
@@ -114,7 +114,7 @@ TEST_F(PlayerActionsTest, FinishedBuildingIsPaidInFullOrNotPlaced)
     setStock(coins.get(), 100.0f);
     setStock(wood.get(), 100.0f);
     events.words.clear();
-    ActionResult again = game::placeBuilding(*game, hut, 10, 10, southeast);
+    ActionResult again = game::placeBuilding(*game, game::PlacementOrder::forClass(hut, 10, 10, southeast));
     EXPECT_EQ(ActionResult::CannotPlace, again.code);
     EXPECT_FLOAT_EQ(100.0f, stock(coins.get()));
     EXPECT_TRUE(events.words.empty());
@@ -123,7 +123,7 @@ TEST_F(PlayerActionsTest, FinishedBuildingIsPaidInFullOrNotPlaced)
 TEST_F(PlayerActionsTest, OtherClassesArePlacedAsTheirSiteWithoutPaying)
 {
     setStock(wood.get(), 0.0f);
-    ActionResult r = game::placeBuilding(*game, house, 10, 10, northeast);
+    ActionResult r = game::placeBuilding(*game, game::PlacementOrder::forClass(house, 10, 10, northeast));
     ASSERT_TRUE(r.ok()) << r.reason;
     EXPECT_EQ(&site, r.building->getClass());
     EXPECT_EQ(r.building, map->getTile(11, 11)->building);
@@ -131,7 +131,8 @@ TEST_F(PlayerActionsTest, OtherClassesArePlacedAsTheirSiteWithoutPaying)
 
     game->setTileMap(nullptr);
     map = nullptr;
-    EXPECT_EQ(ActionResult::NoMap, game::placeBuilding(*game, house, 8, 8, northeast).code);
+    EXPECT_EQ(ActionResult::NoMap,
+              game::placeBuilding(*game, game::PlacementOrder::forClass(house, 8, 8, northeast)).code);
 }
 
 TEST_F(PlayerActionsTest, DemolishOnlyWhatTheClassAndTheGameAllow)

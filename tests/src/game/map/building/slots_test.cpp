@@ -147,7 +147,7 @@ TEST_F(GrowthTest, PendingPickUpDelaysRegrowthUntilItEnds)
     // Emptied while the pick-up is still pending: not yet.
     slot->getStock()->setAmount(0.5f);
     EXPECT_EQ(BuildingState_Active, m->getState());
-    game::eco::Broker::cancel(t);
+    farmer->cancelTransaction(t);
     EXPECT_EQ(BuildingState_Growing, m->getState());
 }
 

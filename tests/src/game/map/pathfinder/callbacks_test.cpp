@@ -22,12 +22,6 @@ namespace {
 
 class CallbackTest : public StreetMapTest {
 protected:
-    CallbackTest() { pathfinding::resetBudget(); }
-    ~CallbackTest() override
-    {
-        pathfinding::resetBudget();
-        game::eco::Broker::getInstance().purge();
-    }
     std::vector<Coordinate> tilesOf(Path const& path) const
     {
         std::vector<Coordinate> out;
@@ -123,11 +117,7 @@ protected:
         c.addResourceSlot(flour);
         return slot;
     }
-    ~SlotCallbackTest() override
-    {
-        game::eco::Broker::getInstance().purge();
-        clearObjects();
-    }
+    ~SlotCallbackTest() override { clearObjects(); }
     ResourceSlot* slotOf(Building* b, size_t i) { return b->getResourceSlots().at(i); }
     bool matches(IPathFinderCallback<ResourceSlot*>& cb, int x, int y, ResourceSlot** slot = nullptr)
     {
@@ -152,7 +142,7 @@ TEST_F(SlotCallbackTest, FindResourceSlotRules)
     TestBuilding* depot = place(&store, 20, 20);
     TestBuilding* crop = place(&field, 24, 20);
     ASSERT_TRUE(depot && crop);
-    game::eco::Broker& broker = game::eco::Broker::getInstance();
+    game::eco::Broker& broker = map.getBroker();
 
     // An input slot with capacity 10, amount 6 and 4 incoming is full.
     FindResourceSlot input(&wood, ResourceSlot_Input, kWalkingFlags);
@@ -225,7 +215,7 @@ TEST_F(CallbackTest, FindBuildingAndTypeIds)
     EXPECT_EQ(PathFinderResult_Found, pathfinding::findPath(&map, 23, 21, inside, &path));
     EXPECT_EQ(0, path.getLength());
     EXPECT_EQ(near, inside.result);
-    EXPECT_EQ(0, pathfinding::searchesThisSecond());
+    EXPECT_EQ(0, map.getSearchBudget().searchesThisSecond());
     EXPECT_EQ("FindBuilding forest_2x2[22:20]", inside.description());
 
     FindBuildingByTypeId any("forest_2x2", 0x50);

@@ -18,9 +18,6 @@ namespace {
 
 class PathFinderTest : public StreetMapTest {
 protected:
-    PathFinderTest() { pathfinding::resetBudget(); }
-    ~PathFinderTest() override { pathfinding::resetBudget(); }
-
     std::vector<Coordinate> tilesOf(Path const& path) const
     {
         std::vector<Coordinate> out;
@@ -68,8 +65,8 @@ TEST_F(PathFinderTest, StartThatIsATargetCostsNothing)
     EXPECT_EQ(PathFinderResult_Found, pathfinding::findPath(&map, 20, 20, cb, &path));
     EXPECT_EQ(0, path.getLength());
     EXPECT_EQ(map.getTile(20, 20), cb.result);
-    EXPECT_EQ(0, pathfinding::searchesThisSecond());
-    EXPECT_FALSE(pathfinding::hasLimitationReached());
+    EXPECT_EQ(0, map.getSearchBudget().searchesThisSecond());
+    EXPECT_FALSE(map.getSearchBudget().isSpent());
 }
 
 TEST_F(PathFinderTest, FindsAStraightPathAndRemembersIt)
@@ -79,8 +76,8 @@ TEST_F(PathFinderTest, FindsAStraightPathAndRemembersIt)
     ASSERT_EQ(PathFinderResult_Found, pathfinding::findPath(&map, 20, 20, cb, &path));
     EXPECT_EQ((std::vector<Coordinate>{{20, 20}, {21, 20}, {22, 20}, {23, 20}, {24, 20}}), tilesOf(path));
     EXPECT_EQ(map.getTile(24, 20), cb.result);
-    EXPECT_EQ(1, pathfinding::searchesThisFrame());
-    EXPECT_TRUE(pathfinding::hasLimitationReached());
+    EXPECT_EQ(1, map.getSearchBudget().searchesThisFrame());
+    EXPECT_TRUE(map.getSearchBudget().isSpent());
     ASSERT_EQ(1u, map.getPathCache().size());
     EXPECT_EQ(Coordinate(20, 20), map.getPathCache().front().start);
     EXPECT_EQ(Coordinate(24, 20), map.getPathCache().front().end);
@@ -202,10 +199,10 @@ TEST_F(PathFinderTest, MinimumDistanceDropsNearTargets)
 
     cb.targets = {{17, 20}};
     cb.result = nullptr;
-    const int before = pathfinding::searchesThisSecond();
+    const int before = map.getSearchBudget().searchesThisSecond();
     EXPECT_EQ(PathFinderResult_NotFound, pathfinding::findPath(&map, 10, 20, cb, &path));
     EXPECT_EQ(nullptr, cb.result);
-    EXPECT_EQ(before, pathfinding::searchesThisSecond()) << "no candidate, no search";
+    EXPECT_EQ(before, map.getSearchBudget().searchesThisSecond()) << "no candidate, no search";
 }
 
 TEST_F(PathFinderTest, PartialPathsLoseTheirLastQuarter)
@@ -249,7 +246,7 @@ TEST_F(PathFinderTest, SearchAroundAnObstacle)
     }
     EXPECT_TRUE(path.isWalkable(&map, kWalkingFlags));
     // Several starts: the nearer one wins.
-    pathfinding::resetBudget();
+    map.getSearchBudget().reset();
     std::vector<Coordinate> starts = {{20, 10}, {26, 20}};
     FindPathTo cb2(24, 20, kWalkingFlags | PathFinder_NoCacheLookup);
     ASSERT_EQ(PathFinderResult_Found, pathfinding::findPath(&map, starts, cb2, &path));
@@ -262,28 +259,26 @@ TEST_F(PathFinderTest, CacheAnswersBothWaysAndDropsBlockedPaths)
     Path first;
     FindPathTo there(25, 22, kWalkingFlags);
     ASSERT_EQ(PathFinderResult_Found, pathfinding::findPath(&map, 20, 20, there, &first));
-    map.updateFrame(0.0f);  // resets the frame budget through the hook
-    pathfinding::installBudgetHooks();
-    map.updateFrame(0.0f);
-    EXPECT_FALSE(pathfinding::hasLimitationReached());
+    map.updateFrame(0.0f);  // a new frame: the budget has room again
+    EXPECT_FALSE(map.getSearchBudget().isSpent());
 
     Path again;
     FindPathTo there2(25, 22, kWalkingFlags);
     ASSERT_EQ(PathFinderResult_Found, pathfinding::findPath(&map, 20, 20, there2, &again));
     EXPECT_EQ(first, again);
     EXPECT_EQ(map.getTile(25, 22), there2.result);
-    EXPECT_EQ(1, pathfinding::searchesThisSecond()) << "answered from the cache";
+    EXPECT_EQ(1, map.getSearchBudget().searchesThisSecond()) << "answered from the cache";
 
     Path back;
     FindPathTo home(20, 20, kWalkingFlags);
     ASSERT_EQ(PathFinderResult_Found, pathfinding::findPath(&map, 25, 22, home, &back));
     EXPECT_EQ(Path::copyReversed(first), back);
-    EXPECT_EQ(1, pathfinding::searchesThisSecond()) << "the reversed path answers too";
+    EXPECT_EQ(1, map.getSearchBudget().searchesThisSecond()) << "the reversed path answers too";
 
     // Without the lookup the finder searches.
     FindPathTo fresh(25, 22, kWalkingFlags | PathFinder_NoCacheLookup | PathFinder_NoCacheStore);
     ASSERT_EQ(PathFinderResult_Found, pathfinding::findPath(&map, 20, 20, fresh, &again));
-    EXPECT_EQ(2, pathfinding::searchesThisSecond());
+    EXPECT_EQ(2, map.getSearchBudget().searchesThisSecond());
     map.updateFrame(0.0f);
 
     // A building on the remembered path: the entry goes and a new path is searched.
@@ -293,7 +288,7 @@ TEST_F(PathFinderTest, CacheAnswersBothWaysAndDropsBlockedPaths)
     ASSERT_EQ(1u, map.getPathCache().size());
     FindPathTo blocked(25, 22, kWalkingFlags);
     ASSERT_EQ(PathFinderResult_Found, pathfinding::findPath(&map, 20, 20, blocked, &again));
-    EXPECT_EQ(3, pathfinding::searchesThisSecond());
+    EXPECT_EQ(3, map.getSearchBudget().searchesThisSecond());
     EXPECT_NE(first, again);
     for (Coordinate const& c : tilesOf(again)) {
         EXPECT_NE(middle, c);
@@ -304,7 +299,7 @@ TEST_F(PathFinderTest, CacheAnswersBothWaysAndDropsBlockedPaths)
 
 TEST_F(PathFinderTest, CacheKeepsTheHundredNewest)
 {
-    pathfinding::setLimitationEnabled(false);
+    map.getSearchBudget().setLimited(false);
     for (int i = 0; i < 105; ++i) {
         FindPathTo cb(14 + i % 10, 14 + i / 10, kWalkingFlags | PathFinder_NoCacheLookup);
         Path path;
@@ -317,39 +312,44 @@ TEST_F(PathFinderTest, CacheKeepsTheHundredNewest)
     FindPathTo hit(19, 14, kWalkingFlags);
     ASSERT_EQ(PathFinderResult_Found, pathfinding::findPath(&map, 12, 20, hit, nullptr));
     EXPECT_EQ(Coordinate(19, 14), map.getPathCache().back().end);
-    EXPECT_EQ(105, pathfinding::searchesThisSecond());
+    EXPECT_EQ(105, map.getSearchBudget().searchesThisSecond());
 }
 
 TEST_F(PathFinderTest, BudgetOnePerFrameTenPerSecond)
 {
-    pathfinding::installBudgetHooks();
+    SearchBudget& budget = map.getSearchBudget();
     int searches = 0;
     for (int frame = 0; frame < 12; ++frame) {
-        if (!pathfinding::hasLimitationReached()) {
+        if (!budget.isSpent()) {
             FindPathTo cb(22, 22, kWalkingFlags | PathFinder_NoCacheLookup | PathFinder_NoCacheStore);
             pathfinding::findPath(&map, 20, 20, cb, nullptr);
             ++searches;
-            EXPECT_TRUE(pathfinding::hasLimitationReached()) << "one per frame";
+            EXPECT_TRUE(budget.isSpent()) << "one per frame";
         }
         map.updateFrame(0.016f);
     }
     EXPECT_EQ(10, searches) << "ten per second";
-    EXPECT_TRUE(pathfinding::hasLimitationReached());
+    EXPECT_TRUE(budget.isSpent());
     // Forced searches ignore the budget.
     FindPathTo forced(22, 22, kForcedWalkingFlags | PathFinder_NoCacheLookup);
     EXPECT_EQ(PathFinderResult_Found, pathfinding::findPath(&map, 20, 20, forced, nullptr));
     map.updateSecond(1.0f);
-    EXPECT_TRUE(pathfinding::hasLimitationReached()) << "the forced search counts for this frame";
+    EXPECT_TRUE(budget.isSpent()) << "the forced search counts for this frame";
     map.updateFrame(0.016f);
-    EXPECT_FALSE(pathfinding::hasLimitationReached());
+    EXPECT_FALSE(budget.isSpent());
 
-    pathfinding::countSearch();
-    pathfinding::setLimitationEnabled(false);
-    EXPECT_FALSE(pathfinding::hasLimitationReached());
-    pathfinding::setLimitationEnabled(true);
-    EXPECT_TRUE(pathfinding::hasLimitationReached());
-    pathfinding::resetFrameCount();
-    EXPECT_FALSE(pathfinding::hasLimitationReached());
+    budget.countSearch();
+    budget.setLimited(false);
+    EXPECT_FALSE(budget.isSpent());
+    budget.setLimited(true);
+    EXPECT_TRUE(budget.isSpent());
+    budget.startFrame();
+    EXPECT_FALSE(budget.isSpent());
+
+    // Each map keeps its own budget.
+    TileMap other(8, 8);
+    EXPECT_FALSE(other.getSearchBudget().isSpent());
+    EXPECT_EQ(0, other.getSearchBudget().searchesThisSecond());
 }
 
 TEST_F(PathFinderTest, PenaltiesSteerTheSearch)

@@ -48,7 +48,6 @@ TEST_P(ReferenceTest, PathCostsEqualTheReferenceOrExceedItByTheTurnRuleOnly)
     TileMap map;
     pathref::generateMap(map, types, p.size, 7u + static_cast<unsigned>(p.size));
     pathref::ReferenceGraph reference(map, false);
-    pathfinding::resetBudget();
 
     int equal = 0;
     int dearer = 0;
@@ -98,7 +97,6 @@ TEST(ReferenceCase, OneBestNodePerTileCanMissTheCheapestPath)
     maptest::TestTypes types;
     TileMap map;
     pathref::generateMap(map, types, 128, 7u + 128u);
-    pathfinding::resetBudget();
     const Coordinate from(68, 12);
     const Coordinate to(40, 53);
     const Answer a = search(map, from, to);

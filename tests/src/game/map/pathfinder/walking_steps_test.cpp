@@ -41,9 +41,6 @@ float ruleStep(TileMap const& map, int x, int y, int d, PathFinderFlags flags)
 
 class WalkingStepsTest : public StreetMapTest {
 protected:
-    WalkingStepsTest() { pathfinding::resetBudget(); }
-    ~WalkingStepsTest() override { pathfinding::resetBudget(); }
-
     std::vector<float> snapshot()
     {
         std::vector<float> out;
@@ -376,7 +373,6 @@ void PrintTo(Plain const& p, std::ostream* out)
 
 class PlainSearchTest : public ::testing::TestWithParam<Plain> {
 protected:
-    PlainSearchTest() { pathfinding::resetBudget(); }
     ~PlainSearchTest() override
     {
         const std::vector<MapObject*> objects = map.getObjects();
@@ -384,7 +380,6 @@ protected:
             map.enqueueForDeletion(object);
         }
         map.updateFrame(0.0f);
-        pathfinding::resetBudget();
     }
 
     maptest::TestTypes types;
@@ -439,7 +434,6 @@ INSTANTIATE_TEST_SUITE_P(Searches, PlainSearchTest,
 // also on maps of another shape with the same number of tiles in between.
 TEST(PlainSearchStartsTest, SeveralAndRepeatedStarts)
 {
-    pathfinding::resetBudget();
     maptest::TestTypes types;
     TileMap wide;
     TileMap tall;
@@ -480,7 +474,6 @@ TEST(PlainSearchStartsTest, SeveralAndRepeatedStarts)
         EXPECT_EQ(expected.path.size(), static_cast<size_t>(path.getLength()));
     }
     EXPECT_GT(partial, 0) << "no search ran out of iterations";
-    pathfinding::resetBudget();
 }
 
 // A start listed twice with another start of the same estimate between them: the first
@@ -488,7 +481,6 @@ TEST(PlainSearchStartsTest, SeveralAndRepeatedStarts)
 // path leaves from it.
 TEST(PlainSearchStartsTest, RepeatedStartExpandsFirst)
 {
-    pathfinding::resetBudget();
     maptest::TestTypes types;
     TileMap map(40, 40);
     map.setTileGrounds(0, 0, 40, 40, &types.grass, 0);
@@ -506,14 +498,12 @@ TEST(PlainSearchStartsTest, RepeatedStartExpandsFirst)
         tiles.push_back(n.getCoordinate());
     }
     EXPECT_EQ(expected.path, tiles);
-    pathfinding::resetBudget();
 }
 
 // More different step costs than the step records can name: the rest are asked from
 // canWalk, with the same results.
 TEST(PlainSearchStartsTest, MoreStepCostsThanTheRecordsName)
 {
-    pathfinding::resetBudget();
     maptest::TestTypes types;
     std::vector<std::unique_ptr<GroundType>> grounds;
     for (int i = 0; i < 24; ++i) {
@@ -554,7 +544,6 @@ TEST(PlainSearchStartsTest, MoreStepCostsThanTheRecordsName)
         }
         EXPECT_EQ(expected.path, tiles);
     }
-    pathfinding::resetBudget();
 }
 
 // Targets on water and bare earth, which a step may enter only as the target: the finder
@@ -562,7 +551,6 @@ TEST(PlainSearchStartsTest, MoreStepCostsThanTheRecordsName)
 // inside larger patches and cannot be reached; a few searches run out of iterations.
 TEST(PlainSearchStartsTest, TargetsEnteredOnlyAsTargets)
 {
-    pathfinding::resetBudget();
     maptest::TestTypes types;
     TileMap map;
     pathref::generateMap(map, types, 48, 13u);
@@ -600,7 +588,6 @@ TEST(PlainSearchStartsTest, TargetsEnteredOnlyAsTargets)
     EXPECT_GT(found, 0);
     EXPECT_GT(notFound + partial, 0) << "every target was reached";
     EXPECT_GT(partial, 0) << "no search ran out of iterations";
-    pathfinding::resetBudget();
 }
 
 // The walking callbacks tell from the coordinate alone what matchTile answers, on every tile.

@@ -199,7 +199,6 @@ TEST_F(PickUpTest, SelfGrowingPickUpScalesWithTheWorkHousesDurabilityAndTheModif
             map->enqueueForDeletion(o);
         }
         frames(1, 0.0f);
-        game::eco::Broker::getInstance().purge();
     }
 }
 
@@ -262,7 +261,6 @@ TEST_F(PickUpTest, TheSourcesPickUpSlotMayFixHowLongPickingUpTakes)
             map->enqueueForDeletion(o);
         }
         frames(1, 0.0f);
-        game::eco::Broker::getInstance().purge();
     }
 }
 

@@ -200,7 +200,6 @@ TEST_F(TaskQueueTest, DeletedWorkHouseTakesTheJobTransactionAndDependentTasks)
     // B went with the building; the job's end cancelled what was left.
     EXPECT_EQ((Log{"B:cancelled", "B:deleted", "A:cancelled", "A:deleted"}), log);
     frames(1, 0.0f);
-    game::eco::Broker::getInstance().purge();
 }
 
 TEST_F(TaskQueueTest, ChangingTheJobTellsTheOldAndNewJobAndTheListeners)

@@ -111,16 +111,16 @@ TEST(TownRunTest, FixedSeedRunsReachTheRecordedState)
         zkutil::globalRand.setSeed(20240611u);
         benchtown::Town town;
         std::unique_ptr<game::GameInstance> g = town.build(c.layout);
-        game::map::pathfinding::resetBudget();
-        const long searchesBefore = game::map::pathfinding::searchesSinceStart();
+        game::map::SearchBudget const& budget = g->getTileMap()->getSearchBudget();
+        const long searchesBefore = budget.totalSearches();
         uint64_t middle = 0;
         for (int i = 1; i <= c.frames; ++i) {
             g->update(1.0f / 60.0f);
             if (i == c.frames / 3) {
-                middle = digestOf(stateOf(*g, game::map::pathfinding::searchesSinceStart() - searchesBefore));
+                middle = digestOf(stateOf(*g, budget.totalSearches() - searchesBefore));
             }
         }
-        const std::string end = stateOf(*g, game::map::pathfinding::searchesSinceStart() - searchesBefore);
+        const std::string end = stateOf(*g, budget.totalSearches() - searchesBefore);
         EXPECT_EQ(c.middle, middle);
         EXPECT_EQ(c.end, digestOf(end)) << end.substr(0, 2000);
         g.reset();

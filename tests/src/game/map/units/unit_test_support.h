@@ -133,7 +133,6 @@ class UnitWorld : public ::testing::Test {
 protected:
     UnitWorld()
     {
-        pathfinding::resetBudget();
         UnitController::registerType<ScriptController>("test_walker");
         UnitTask::registerType<ScriptTask>("test_script");
         game.reset(new game::GameInstance());
@@ -147,9 +146,7 @@ protected:
         classes.clear();
         UnitController::unregisterType("test_walker");
         UnitTask::unregisterType("test_script");
-        game::eco::Broker::getInstance().purge();
         resetStreetHooks();
-        pathfinding::resetBudget();
         maptest::drainAutorelease();
     }
 

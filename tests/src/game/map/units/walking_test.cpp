@@ -152,9 +152,9 @@ TEST_F(WalkingTest, DefersSearchesFiftyFramesThenSearchesPastTheBudget)
     settle(unit);
     // Ten searches this second: the budget stays used up.
     for (int i = 0; i < 10; ++i) {
-        pathfinding::countSearch();
+        map->getSearchBudget().countSearch();
     }
-    ASSERT_TRUE(pathfinding::hasLimitationReached());
+    ASSERT_TRUE(map->getSearchBudget().isSpent());
     int result = -1;
     for (int frame = 1; frame <= 50; ++frame) {
         EXPECT_FALSE(unit->walkToBuilding(hut, &result));
@@ -173,22 +173,22 @@ TEST_F(WalkingTest, DeferralCountRestartsWhenTheBudgetAllowsASearch)
 {
     Unit* unit = addUnit(15, 20);
     for (int i = 0; i < 10; ++i) {
-        pathfinding::countSearch();
+        map->getSearchBudget().countSearch();
     }
     bool forced = false;
     for (int i = 0; i < 30; ++i) {
         EXPECT_TRUE(unit->shouldDeferPathFinding(&forced));
     }
     EXPECT_EQ(30, unit->getDeferCount());
-    pathfinding::resetFrameCount();
-    pathfinding::resetSecondCount();
+    map->getSearchBudget().startFrame();
+    map->getSearchBudget().startSecond();
     EXPECT_FALSE(unit->shouldDeferPathFinding(&forced));
     EXPECT_FALSE(forced);
     EXPECT_EQ(0, unit->getDeferCount());
 
     // A search that is forced already is never deferred.
     for (int i = 0; i < 10; ++i) {
-        pathfinding::countSearch();
+        map->getSearchBudget().countSearch();
     }
     forced = true;
     EXPECT_FALSE(unit->shouldDeferPathFinding(&forced));

@@ -328,7 +328,7 @@ TEST_P(DamagedMapTest, IsRefusedAndTheGameKeepsItsMap)
     EXPECT_EQ(before, game->getTileMap());
     EXPECT_EQ(1u, before->getObjects().size());
     // Whatever the refused file had booked again is given up.
-    EXPECT_TRUE(game::eco::Broker::getInstance().getTransactions().empty()) << c.name;
+    EXPECT_TRUE(before->getBroker().getTransactions().empty()) << c.name;
     bool logged = false;
     for (std::string const& line : log.lines()) {
         logged = logged || line.find("map: ") != std::string::npos;

@@ -44,10 +44,8 @@ protected:
 
     Unit* unitAt(TileMap* m, size_t index) { return dynamic_cast<Unit*>(m->getObjects().at(index)); }
 
-    std::vector<game::eco::Transaction*> const& transactions()
-    {
-        return game::eco::Broker::getInstance().getTransactions();
-    }
+    // Booked at the broker of the map loaded last.
+    std::vector<game::eco::Transaction*> const& transactions() { return map->getBroker().getTransactions(); }
 };
 
 TEST_F(UnitRecordTest, BareUnitRecordLayout)

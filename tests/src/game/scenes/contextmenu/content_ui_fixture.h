@@ -32,7 +32,6 @@ protected:
     {
         UiTest::TearDown();
         game.reset();
-        game::eco::Broker::getInstance().purge();
         game::UserProfile::purgeInstance();
     }
 

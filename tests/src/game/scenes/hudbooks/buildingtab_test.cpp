@@ -28,6 +28,7 @@
 #include "game/scenes/question.h"
 #include "game/player_actions.h"
 #include "game/userprofile.h"
+#include "kelmora/catalogue.h"
 #include "hudbooks_test_support.h"
 #include "test_support.h"
 #include "util/menuitemspriteext.h"
@@ -93,7 +94,8 @@ TEST_F(BuildMenuTest, TheFourTabsMakePagesOfSixPicturesNeverScaledAboveTwo)
     std::vector<size_t> const classes{12, 12, 6, 42};
     std::vector<std::string> const ids{"BTN_BOOK_TAB_BUILDINGS_1", "BTN_BOOK_TAB_BUILDINGS_2",
                                        "BTN_BOOK_TAB_BUILDINGS_3", "BTN_BOOK_TAB_DECORATION"};
-    auto const lists = game::scenes::mapscene::HudLayer::buildMenuClasses();
+    auto const& categories = kelmora::buildCategories();
+    ASSERT_EQ(4u, categories.size());
     for (int t = 0; t < 4; ++t) {
         BuildingTab* tab = tabAt(book, t);
         ASSERT_NE(nullptr, tab);
@@ -101,7 +103,7 @@ TEST_F(BuildMenuTest, TheFourTabsMakePagesOfSixPicturesNeverScaledAboveTwo)
         EXPECT_EQ(classes[t], tab->getClasses().size()) << t;
         EXPECT_EQ(ids[t], tab->getButtonId());
         EXPECT_EQ("T_GAME_BUILDINGCATEGORY_" + std::to_string(t + 1), tab->getTitle());
-        EXPECT_EQ(lists[t], tab->getClasses());
+        EXPECT_EQ(categories[static_cast<size_t>(t)].classes, tab->getClasses());
         for (game::map::BuildingClass const* c : tab->getClasses()) {
             util::MenuItemSpriteExt* button = tab->getButton(c);
             ASSERT_NE(nullptr, button) << c->getTypeId();
@@ -293,7 +295,7 @@ TEST_F(BuildMenuTest, BuildingWithoutPaidPlacementNeverAsksEvenWithAnEmptyStock)
     ASSERT_NE(nullptr, marker);
     EXPECT_EQ(&kelmora::buildings::sawmill, marker->getBuildingClass());
     EXPECT_FALSE(marker->isInstant());
-    EXPECT_TRUE(marker->getReservedCosts().empty());
+    EXPECT_TRUE(game->getPlacementReservation().empty());
     EXPECT_TRUE(marker->getCosts().empty());
 }
 
@@ -339,7 +341,7 @@ TEST_F(BuildMenuTest, APaidClassShortOfOneCostListsAllItsCostsAndStartsNothing)
     auto* marker = dynamic_cast<game::scenes::mapscene::BuildingPlacement*>(layer->getConstructionMarker1());
     ASSERT_NE(nullptr, marker);
     EXPECT_TRUE(marker->isInstant());
-    EXPECT_EQ(paid.getConstructionCosts(), marker->getReservedCosts());
+    EXPECT_EQ(paid.getConstructionCosts(), game->getPlacementReservation());
     scene->setState(game::scenes::mapscene::MapScene::State_Normal);
     EXPECT_EQ(50.0f, amountOf("coins")) << "leaving the placement gives the reservation back";
 }
@@ -445,7 +447,8 @@ TEST_F(BuildMenuTest, AnUnlockReopensTheMenuOnTheTabAndPageItWasOn)
     ASSERT_TRUE(hud->startIngamePause(0.5f));
     BookMenu* book = BookMenu::node();
     book->setOpener(hud);
-    auto lists = game::scenes::mapscene::HudLayer::buildMenuClasses();
+    std::vector<std::vector<game::map::BuildingClass const*>> lists;
+    for (kelmora::BuildCategory const& category : kelmora::buildCategories()) lists.push_back(category.classes);
     lists[3].insert(lists[3].begin() + 24, &unlockable);
     for (auto const& classes : lists) {
         book->addTab(BuildingTab::create(book, game->getTileMap(), book->getLeftPageRect().size, classes,

@@ -76,7 +76,6 @@ protected:
         MenuScene::resetHooks();
         LoadingScene::setTileLayerClearer(nullptr);
         LoadingScene::setWaitForWorker(false);
-        game::eco::Broker::getInstance().purge();
         game::UserProfile::purgeInstance();
         zkutil::StringTable::purgeSharedTable();
         UiTest::TearDown();
@@ -138,7 +137,6 @@ protected:
         ASSERT_TRUE(save->createFolder());
         ASSERT_TRUE(save->save());
         g.reset();
-        game::eco::Broker::getInstance().purge();
     }
 
     // The numbers of the log lines "loading: <kind> N %", in order.

@@ -40,7 +40,7 @@ public:
     void stepGame(float dt) override
     {
         steps.push_back(dt);
-        budgetOnDuringStep.push_back(game::map::pathfinding::isLimitationEnabled());
+        budgetOnDuringStep.push_back(getGame()->getTileMap()->getSearchBudget().isLimited());
         LoadingSceneGame::stepGame(dt);
     }
     std::vector<float> steps;
@@ -105,10 +105,10 @@ TEST_F(LoadingTest, AScenarioLoadsAsANewGameWithAnimalsThroughTheBarStagesIntoTh
     // Two steps of 0.1 s with the path budget off, switched on again afterwards.
     EXPECT_EQ(loading->steps, (std::vector<float>{0.1f, 0.1f}));
     EXPECT_EQ(loading->budgetOnDuringStep, (std::vector<bool>{false, false}));
-    EXPECT_TRUE(game::map::pathfinding::isLimitationEnabled());
 
     game::GameInstance* g = runningMap()->getGame();
     ASSERT_NE(g, nullptr);
+    EXPECT_TRUE(g->getTileMap()->getSearchBudget().isLimited());
     EXPECT_TRUE(g->getIsNewGame());
     EXPECT_GT(animalsOn(g), 0);
     EXPECT_EQ(g->getSaveGameType(), game::SaveGameType_Slot);

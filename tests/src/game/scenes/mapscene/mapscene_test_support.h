@@ -24,7 +24,7 @@
 #include "kelmora/setup.h"
 #include "ui_test_support.h"
 #include "zkutil/rand.h"
-#include "zkutil/spriteutil.h"
+#include "zkutil/engine/spriteutil.h"
 
 namespace maptest {
 
@@ -57,7 +57,6 @@ protected:
         kelmora::uninstallDrawables();
         game::scenes::mapscene::TileLayerBuilder::shared().clear();
         game::scenes::mapscene::resetMapSceneHooks();
-        game::eco::Broker::getInstance().purge();
         game::UserProfile::purgeInstance();
         cocos2d::CCScheduler::sharedScheduler()->setTimeScale(1.0f);
         UiTest::TearDown();

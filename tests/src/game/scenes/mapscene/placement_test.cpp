@@ -18,10 +18,15 @@
 #include "game/eco/stock.h"
 #include "game/map/path.h"
 #include "game/map/tile.h"
+#include "game/game_hooks.h"
+#include "game/open_game.h"
+#include "game/player_actions.h"
+#include "game/savegames/savegame.h"
 #include "game/scenes/mapscene/buildingplacement.h"
 #include "game/scenes/mapscene/fieldplacement.h"
 #include "game/scenes/mapscene/streetmarker.h"
 #include "kelmora/drawables/content_drawables.h"
+#include "kelmora/setup.h"
 #include "mapscene_test_support.h"
 #include "util/menuitemspriteext.h"
 
@@ -52,18 +57,27 @@ protected:
         kelmora::uninstallDrawables();
     }
 
-    // A 64 x 64 grass game with every stock at 500 (prestige too), shown.
+    static std::vector<game::eco::Resource const*> stocked()
+    {
+        return {&r::coins, &r::prestige, &r::wood, &r::planks, &r::stone, &r::corn};
+    }
+    // Every stock of the game at 500 (prestige too).
+    static game::GameInstance* stock(game::GameInstance* g)
+    {
+        for (game::eco::Resource const* res : stocked()) {
+            g->getGlobalStock().createStock(res, 100000.0f);
+            g->getGlobalStock().getGlobalStockFor(res)->setAmount(500.0f);
+        }
+        return g;
+    }
+    // A 64 x 64 grass game, stocked.
+    game::GameInstance* stockedGame() { return stock(newGame()); }
+    // The stocked game (or `g`, stocked), shown.
     void start(game::GameInstance* g = nullptr)
     {
-        if (!g) g = newGame();
-        game::eco::GlobalStock& stock = g->getGlobalStock();
-        for (game::eco::Resource const* res : {&r::coins, &r::prestige, &r::wood, &r::planks, &r::stone, &r::corn}) {
-            stock.createStock(res, 100000.0f);
-            stock.getGlobalStockFor(res)->setAmount(500.0f);
-        }
-        show(g);
+        show(g ? stock(g) : stockedGame());
         hud = scene->getHudLayer();
-        map = g->getTileMap();
+        map = scene->getGame()->getTileMap();
     }
     float amount(game::eco::Resource const& res)
     {
@@ -191,6 +205,103 @@ TEST_F(PlacementTest, CancelReturnsWhatWasReservedAlsoWhenTheStockHeldLess)
     EXPECT_EQ(MapScene::State_PlacementEnded, scene->getState());
     EXPECT_EQ(nullptr, layer->getConstructionMarker1());
     EXPECT_FLOAT_EQ(40.0f, amount(r::prestige));
+}
+
+// The reservation lives in the game: a save while the marker is open writes the price (coins,
+// which the game saves and any storage holds) as given back, the running placement keeps it
+// and spends it on confirm; the file loads with the price in the stock.
+TEST_F(PlacementTest, ASaveWithTheMarkerOpenGivesThePriceBackInTheFileOnly)
+{
+    start();
+    setAmount(r::coins, 40.0f);
+    hud->beginBuildingPlacement(&b::sawmill, "", {game::eco::ResourceAmount(&r::coins, 12.0f)}, true);
+    auto* marker = dynamic_cast<BuildingPlacement*>(layer->getConstructionMarker1());
+    ASSERT_NE(nullptr, marker);
+    ASSERT_FLOAT_EQ(28.0f, amount(r::coins));
+    ASSERT_TRUE(scene->save(game::SaveGameType_Slot, 4));
+    EXPECT_FLOAT_EQ(28.0f, amount(r::coins)) << "saving leaves the running game as it was";
+    EXPECT_EQ((std::vector<game::eco::ResourceAmount>{game::eco::ResourceAmount(&r::coins, 12.0f)}),
+              scene->getGame()->getPlacementReservation());
+
+    // The placement goes on and spends what it reserved, once.
+    dropOn(marker, layer, 33, 33);
+    ASSERT_TRUE(marker->isValid());
+    marker->onOkPressed(nullptr);
+    EXPECT_EQ(&b::sawmill,
+              map->getTile(33 - b::sawmill.getWidth() + 1, 33 - b::sawmill.getHeight() + 1)->building->getClass());
+    EXPECT_FLOAT_EQ(28.0f, amount(r::coins));
+    EXPECT_TRUE(scene->getGame()->getPlacementReservation().empty());
+
+    // The scene ends with its game; the file holds the prestige as it was before the placement.
+    director->replaceScene(CCScene::node());
+    frame(0);
+    frame(0);
+    scene->release();
+    scene = nullptr;
+    kelmora::installContentHooks();
+    std::vector<game::SaveGame*> listed = game::SaveGame::getAvailableSaveGames(game::SaveGameType_Slot);
+    ASSERT_EQ(1u, listed.size());
+    std::unique_ptr<game::SaveGame> save(listed[0]);
+    std::unique_ptr<game::GameInstance> loaded = game::openGame(*save);
+    ASSERT_TRUE(loaded);
+    EXPECT_FLOAT_EQ(40.0f, loaded->getGlobalStock().getGlobalStockFor(&r::coins)->getAmount());
+    EXPECT_TRUE(loaded->getPlacementReservation().empty());
+    loaded.reset();
+    game::resetContentHooks();
+}
+
+// The build menu's marker and run-town's "place" command put a building down through the same
+// model function with the class's order: both towns end alike (one game lives at a time).
+TEST_F(PlacementTest, TheMarkerPlacesAsRunTownsOrderDoes)
+{
+    struct Placed {
+        game::map::BuildingClass const* buildingClass;
+        int x;
+        int y;
+    };
+    game::map::BuildingClass const* classes[] = {&b::sawmill, &b::sheepwalk};
+    const int y = 30;
+    std::vector<Placed> scripted;
+    std::vector<float> scriptedStock;
+    {
+        std::unique_ptr<game::GameInstance> g(stockedGame());
+        int x = 20;
+        for (game::map::BuildingClass const* c : classes) {
+            const game::ActionResult r = game::placeBuilding(*g, game::PlacementOrder::forClass(*c, x, y));
+            ASSERT_TRUE(r.ok()) << c->getTypeId() << ": " << r.reason;
+            scripted.push_back({r.building->getClass(), r.building->getTileX(), r.building->getTileY()});
+            x += 10;
+        }
+        for (game::eco::Resource const* res : stocked()) {
+            scriptedStock.push_back(g->getGlobalStock().getGlobalStockFor(res)->getAmount());
+        }
+    }
+
+    start();
+    int x = 20;
+    for (size_t i = 0; i < scripted.size(); ++i) {
+        game::map::BuildingClass const* c = classes[i];
+        SCOPED_TRACE(c->getTypeId());
+        const game::PlacementOrder order = game::PlacementOrder::forClass(*c, x, y);
+        hud->beginBuildingPlacement(c, "", order.costs, order.instant);
+        auto* marker = dynamic_cast<BuildingPlacement*>(layer->getConstructionMarker1());
+        ASSERT_NE(nullptr, marker);
+        // The marker stands on the building's lower corner tile.
+        dropOn(marker, layer, x + c->getWidth() - 1, y + c->getHeight() - 1);
+        ASSERT_TRUE(marker->isValid());
+        marker->onOkPressed(nullptr);
+        game::map::Building const* shown = map->getTile(x, y)->building;
+        ASSERT_NE(nullptr, shown);
+        EXPECT_EQ(scripted[i].buildingClass, shown->getClass());
+        EXPECT_EQ(order.instant, shown->getClass() == c) << "finished, or its site";
+        EXPECT_EQ(scripted[i].x, shown->getTileX());
+        EXPECT_EQ(scripted[i].y, shown->getTileY());
+        x += 10;
+    }
+    for (size_t i = 0; i < stocked().size(); ++i) {
+        EXPECT_FLOAT_EQ(scriptedStock[i], amount(*stocked()[i])) << stocked()[i]->getName();
+    }
+    EXPECT_EQ(scripted.size(), map->getPlacedBuildings().size());
 }
 
 TEST_F(PlacementTest, ReleasingOnARefusedTileSnapsNearbyOrStaysRed)

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "util/random.h"
+#include "zkutil/weighted_choice.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ TEST(WeightedChoiceTest, SharesPickInListOrder)
     };
     const Case cases[] = {{0.0f, "a"}, {0.25f, "a"}, {0.26f, "b"}, {0.75f, "b"}, {0.76f, "c"}, {1.0f, "c"}};
     for (Case const& c : cases) {
-        EXPECT_EQ(c.expected, game::chooseWeighted(choices, c.u)) << c.u;
+        EXPECT_EQ(c.expected, zkutil::chooseWeighted(choices, c.u)) << c.u;
     }
 }
 
@@ -33,20 +33,20 @@ TEST(WeightedChoiceTest, RoundingNeverRunsOffTheList)
     for (auto const& c : choices) share += c.first;
     for (auto const& c : choices) share -= c.first;
     ASSERT_GT(share, 0.0f);
-    EXPECT_EQ("d", game::chooseWeighted(choices, 1.0f));
+    EXPECT_EQ("d", zkutil::chooseWeighted(choices, 1.0f));
 }
 
 TEST(WeightedChoiceTest, SingleChoiceDrawsNothingAndWeightsHold)
 {
     zkutil::Rand rand(12345u);
     const Choices one = {{0.0f, "only"}};
-    EXPECT_EQ("only", game::oneOf(one, rand));
+    EXPECT_EQ("only", zkutil::oneOf(one, rand));
     EXPECT_EQ(12345u, rand.getState());
 
     const Choices choices = {{1.0f, "rare"}, {3.0f, "common"}, {0.0f, "never"}};
     std::map<std::string, int> counts;
     for (int i = 0; i < 4000; ++i) {
-        ++counts[game::oneOf(choices, rand)];
+        ++counts[zkutil::oneOf(choices, rand)];
     }
     EXPECT_EQ(0, counts["never"]);
     EXPECT_NEAR(1000, counts["rare"], 150);

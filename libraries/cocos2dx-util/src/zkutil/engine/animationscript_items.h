@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "zkutil/animationscript.h"
+#include "zkutil/engine/animationscript.h"
 
 namespace cocos2d {
 class CCAnimation;

@@ -1,4 +1,4 @@
-#include "zkutil/spriteutil.h"
+#include "zkutil/engine/spriteutil.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -16,8 +16,8 @@
 #include "CCSpriteFrameCache.h"
 #include "CCTexture2D.h"
 #include "CCTextureCache.h"
-#include "zkutil/actions.h"
-#include "zkutil/animationscript.h"
+#include "zkutil/engine/actions.h"
+#include "zkutil/engine/animationscript.h"
 #include "zkutil/strutil.h"
 
 using namespace cocos2d;

@@ -1,4 +1,4 @@
-#include "util/scroll_motion.h"
+#include "util/scrollmotion/scroll_motion.h"
 
 #include <algorithm>
 #include <cmath>

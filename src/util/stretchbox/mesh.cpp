@@ -1,4 +1,4 @@
-#include "util/mesh.h"
+#include "util/stretchbox/mesh.h"
 
 #include "CCGL.h"
 

@@ -1,4 +1,4 @@
-#include "game/drawables/idrawable.h"
+#include "game/map/idrawable.h"
 
 #include <map>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "zkutil/animationscript_items.h"
+#include "zkutil/engine/animationscript_items.h"
 
 #include <cmath>
 #include <locale>

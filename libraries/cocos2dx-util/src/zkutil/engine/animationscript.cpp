@@ -1,4 +1,4 @@
-#include "zkutil/animationscript.h"
+#include "zkutil/engine/animationscript.h"
 
 #include <cctype>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include "CCFileUtils.h"
 #include "CCNode.h"
 #include "CCPlatformMacros.h"
-#include "zkutil/animationscript_items.h"
+#include "zkutil/engine/animationscript_items.h"
 #include "zkutil/strutil.h"
 
 namespace zkutil {

@@ -6,7 +6,7 @@
 #include "CCPlatformMacros.h"
 #include "zkutil/rand.h"
 
-namespace game {
+namespace zkutil {
 
 // The item of (weight, item) pairs that covers the fraction u (0..1) of the summed weights:
 // walking the pairs in order, the first at which the remaining share reaches 0. When
@@ -32,7 +32,7 @@ T const& chooseWeighted(std::vector<std::pair<float, T>> const& choices, float u
 // One item, each as likely as its share of the summed weights. A single pair is returned
 // without drawing a number.
 template <class T>
-T const& oneOf(std::vector<std::pair<float, T>> const& choices, zkutil::Rand& rand = zkutil::globalRand)
+T const& oneOf(std::vector<std::pair<float, T>> const& choices, Rand& rand = globalRand)
 {
     CCAssert(!choices.empty(), "choices.size() > 0");
     if (choices.size() == 1) {
@@ -41,4 +41,4 @@ T const& oneOf(std::vector<std::pair<float, T>> const& choices, zkutil::Rand& ra
     return chooseWeighted(choices, rand.nextFloat());
 }
 
-}  // namespace game
+}  // namespace zkutil

@@ -1,0 +1,56 @@
+// A headless run of the game repeats exactly: one seed, one start time and one input script
+// give the same pictures and the same savegame, byte for byte. The script starts a new
+// tutorial town, drags a lumberjack's marker from the build book and sends the game to the
+// background while the marker is open; the savegame is written then.
+#include <vector>
+
+#include "e2e_support.h"
+
+namespace {
+
+std::vector<e2e::Step> placingAndBackground()
+{
+    using namespace e2e;
+    std::vector<Step> steps;
+    for (Step const& s : firstRun()) {
+        if (s.at > 18.4) break;
+        steps.push_back(s);
+    }
+    steps.push_back({19.0, "", "r1-marker"});
+    steps.push_back({19.5, "background", ""});
+    steps.push_back({20.0, "foreground", "r2-background"});
+    steps.push_back({21.0, "quit", "r3-back"});
+    return steps;
+}
+
+}  // namespace
+
+TEST(Replay, OneScriptGivesTheSamePicturesAndSavegameTwice)
+{
+    const e2e::Launcher headless{
+        10.0, "capture", [](const std::string& args) { return "'" KELMORA_BINARY "' --headless --dt 0.1 " + args; }};
+    testsupport::TempDir scratch;
+    std::vector<e2e::GameRun> runs;
+    for (const char* name : {"replay-a", "replay-b"}) {
+        const std::string artefacts = e2e::artefactFolder(name);
+        runs.push_back(e2e::play(headless, placingAndBackground(), artefacts, scratch.file(name), scratch.path(), name,
+                                 "2024-03-05 09:30", 13));
+        e2e::expectClean(runs.back());
+    }
+    std::vector<std::string> pictures;
+    for (e2e::Step const& s : placingAndBackground()) {
+        if (!s.capture.empty()) pictures.push_back(s.capture);
+    }
+    for (std::string const& picture : pictures) {
+        SCOPED_TRACE(picture);
+        const std::string a = testsupport::readFile(runs[0].picture(picture));
+        EXPECT_FALSE(a.empty());
+        EXPECT_TRUE(a == testsupport::readFile(runs[1].picture(picture)));
+    }
+    for (const char* file : {"save", "map", "data", "thumbnail.jpg"}) {
+        SCOPED_TRACE(file);
+        const std::string a = testsupport::readFile(scratch.file("replay-a") + "/savegames/save00/" + file);
+        EXPECT_FALSE(a.empty());
+        EXPECT_TRUE(a == testsupport::readFile(scratch.file("replay-b") + "/savegames/save00/" + file));
+    }
+}

@@ -1,0 +1,2 @@
+// A model file that includes GL itself.
+#include <GLES/gl.h>
