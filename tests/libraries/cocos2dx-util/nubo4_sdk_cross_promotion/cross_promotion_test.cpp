@@ -12,7 +12,7 @@
 #include "nubo4/nubo4_basic_promotion.h"
 #include "nubo4/nubo4_unity.h"
 #include "nubo4_requests_support.h"
-#include "publisher_routes.h"
+#include "publisher_server/publisher_routes.h"
 #include "vk/image.h"
 
 using nubo4::Nubo4ExchangeManager;
