@@ -159,6 +159,12 @@ void addOptions(cocos2d::CCCommandLine& line, KelmoraOptions& o)
                    o.onlineParams.emplace_back(v.substr(0, eq), v.substr(eq + 1));
                    return true;
                });
+    line.value("--exchange-promoters", "FILE",
+               "the promoter pages the cross-promotion exchange serves:\n{\"pages\": [[record, ...], ...]}",
+               [&o](const std::string& v, std::string*) {
+                   o.exchangePromoters = v;
+                   return true;
+               });
     line.value(
         "--audio-out", "FILE.wav",
         "record the sound (16-bit stereo WAV) instead of playing it;\nit moves on by the frame time of every frame",

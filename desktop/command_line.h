@@ -30,6 +30,7 @@ struct KelmoraOptions {
     std::string carrier;            // the cellular provider's codes the platform reports; empty: none
     // Online parameters of the analytics service ("BannerAd", "FullScreenAd", ...), in order given.
     std::vector<std::pair<std::string, std::string>> onlineParams;
+    std::string exchangePromoters;  // the exchange stand-in's promoter pages (JSON file); empty: none
 };
 
 // Parses the arguments after the program name. "--name value" and "--name=value" both work.

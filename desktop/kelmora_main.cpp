@@ -185,6 +185,15 @@ int kelmoraMain(int argc, char** argv, AppDelegate& application)
         online->set(param.first, param.second);
     }
     platform::installService<platform::IOnlineParameters>(std::move(online));
+    if (!options.exchangePromoters.empty()) {
+        auto exchange = std::make_unique<platform::DesktopExchangeSdk>();
+        if (!exchange->loadPages(options.exchangePromoters, &error)) {
+            std::fprintf(stderr, "%s: --exchange-promoters: %s\n", program.c_str(), error.c_str());
+            platform::reset();
+            return kExitUsage;
+        }
+        platform::installService<platform::IExchangeSdk>(std::move(exchange));
+    }
 
     // Sound: the device in a window; headless, or with --audio-out, a recording that moves on by
     // the frame time of every frame (the WAV is kept only with --audio-out).

@@ -4,6 +4,7 @@
 #include <random>
 
 #include "http/http.h"
+#include "nubo4/nubo4_basic_promotion.h"
 #include "nubo4/nubo4_log_center.h"
 #include "nubo4/nubo4_sdk.h"
 #include "nubo4/nubo4_sdk_features.h"
@@ -28,6 +29,7 @@ void configurePublisherSdk(const std::string& publisherServer, bool hasSeed, uns
         config.setApiServer(publisherServer, 1);
         config.setApiEnv(1);
     }
+    nubo4::Nubo4SDK::setCrossPromotionPreload(nubo4::Nubo4BasicPromotionPreload);
     if (hasSeed) {
         // Its own stream: the game's random numbers stay as they are.
         auto generator = std::make_shared<std::mt19937_64>(seed);
@@ -67,6 +69,10 @@ void stopPublisherSdk()
     qp::QPEngine::destoryQPEngine();
     qp::QPUtils::purge();
     qp::QPHttpHelper::purge();
+    nubo4::Nubo4BasicPromotion::destroyInstance();
+    nubo4::Nubo4MoreGames::destroyInstance();
+    nubo4::Nubo4GameHelper::purge();
+    nubo4::Nubo4ExchangeManager::defaultManager().resetAll();
     nubo4::Nubo4SDK::purge();
     nubo4::Nubo4SDKFeatureNotifier::purge();
     nubo4::Nubo4LogCenter::purge();

@@ -3,6 +3,9 @@
 #include <vector>
 
 #include "platform/alert_views.h"
+#include "platform/banner_mediation.h"
+#include "platform/exchange_sdk.h"
+#include "platform/interstitial_ad_sdk.h"
 #include "platform/call_recorder.h"
 #include "platform/nubo4_share.h"
 #include "platform/social_sdk.h"
@@ -54,6 +57,9 @@ void pumpCallbacks()
     if (hasService<IPublisherAds>()) service<IPublisherAds>().dispatchAnswers();
     if (hasService<Nubo4SnsUI>()) service<Nubo4SnsUI>().dispatchAnswers();
     if (hasService<SocialSdk>()) service<SocialSdk>().dispatchReplies();
+    if (hasService<IBannerMediation>()) service<IBannerMediation>().dispatchEvents();
+    if (hasService<IInterstitialAdSdk>()) service<IInterstitialAdSdk>().dispatchEvents();
+    if (hasService<IExchangeSdk>()) service<IExchangeSdk>().dispatchEvents();
 }
 
 }  // namespace platform

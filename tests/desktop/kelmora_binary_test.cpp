@@ -256,6 +256,8 @@ TEST(KelmoraBinary, ScriptedBackgroundAndReturnInThePlatformLog)
         if (l.find("\"frame\":0,") != std::string::npos || l.find("\"service\":\"device\"") != std::string::npos ||
             l.find("\"service\":\"locale\"") != std::string::npos ||
             l.find("\"service\":\"ads\"") != std::string::npos ||
+            l.find("\"service\":\"mediation\"") != std::string::npos ||
+            l.find("\"service\":\"reachability\"") != std::string::npos ||
             l.find("\"service\":\"online\"") != std::string::npos ||
             l.find("\"service\":\"defaults\"") != std::string::npos) {
             continue;

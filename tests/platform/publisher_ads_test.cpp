@@ -9,8 +9,6 @@ namespace {
 
 class Recorder : public platform::PublisherAdsListener {
 public:
-    void onBannerDidLoad(int id) override { log.push_back("banner loaded " + std::to_string(id)); }
-    void onBannerDidFail(int id) override { log.push_back("banner failed " + std::to_string(id)); }
     void onInterstitialDidLoad(int id) override { log.push_back("interstitial loaded " + std::to_string(id)); }
     void onInterstitialDidFail(int id) override { log.push_back("interstitial failed " + std::to_string(id)); }
     void onInterstitialDidDismiss(int id) override { log.push_back("dismissed " + std::to_string(id)); }
@@ -20,31 +18,6 @@ public:
 class PublisherAdsTest : public PlatformTest {};
 
 }  // namespace
-
-TEST_F(PublisherAdsTest, LoadsAnswerByScriptOnlyWhenPumped)
-{
-    platform::DesktopPublisherAds ads;
-    Recorder r;
-    ads.scriptBannerAnswer(platform::AdLoadLoaded);
-    ads.scriptBannerAnswer(platform::AdLoadFailed);
-    const int phone = ads.createBanner(1, false, &r);
-    const int tablet = ads.createBanner(4, true, &r);
-    const int silent = ads.createBanner(1, false, &r);
-    ads.addBannerToRootView(phone);
-    ads.addBannerToRootView(tablet);
-    ads.addBannerToRootView(silent);  // script empty: never answers
-    EXPECT_TRUE(r.log.empty());
-    EXPECT_EQ(0, ads.actualAdSize(phone).width);
-    ads.dispatchAnswers();
-    EXPECT_EQ(
-        (std::vector<std::string>{"banner loaded " + std::to_string(phone), "banner failed " + std::to_string(tablet)}),
-        r.log);
-    EXPECT_EQ(320, ads.actualAdSize(phone).width);
-    EXPECT_EQ(50, ads.actualAdSize(phone).height);
-    ads.dispatchAnswers();
-    EXPECT_EQ(2u, r.log.size());
-    EXPECT_EQ(3u, recorder().count("ads", "createBanner"));
-}
 
 TEST_F(PublisherAdsTest, InterstitialLoadPresentDismissAndReload)
 {

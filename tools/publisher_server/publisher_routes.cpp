@@ -46,10 +46,17 @@ bool loadSeed(const std::string& folder, Seed* seed, std::string* error)
 {
     Json::Value apps;
     Json::Value keys;
+    Json::Value games;
     if (!readJson(folder + "/apps.json", &apps, error) ||
-        !readJson(folder + "/thirdparty_appkeys.json", &keys, error)) {
+        !readJson(folder + "/thirdparty_appkeys.json", &keys, error) ||
+        !readJson(folder + "/moregames.json", &games, error)) {
         return false;
     }
+    if (!games.isObject() || !games["games"].isArray()) {
+        *error = folder + ": moregames.json must be an object with \"games\"";
+        return false;
+    }
+    seed->moreGames = json(games);
     if (!apps.isObject() || !keys.isObject() || !keys["keys"].isArray()) {
         *error = folder + ": apps.json must be an object, thirdparty_appkeys.json an object with \"keys\"";
         return false;
@@ -124,6 +131,22 @@ Routes::Routes(testsupport::LoopbackServer& server, Seed seed) : m(std::make_sha
             return reply(200, error);
         }
         return testsupport::ScriptedReply::text(200, state->seed.appKeys, "application/json");
+    });
+    server.reply("/2/games/moregames.json", [state](const testsupport::RecordedRequest& request) {
+        bool known = false;
+        {
+            std::lock_guard<std::mutex> lock(state->mutex);
+            known = state->tokens.count(request.param("access_token")) > 0;
+        }
+        state->tell(request, 200);
+        if (!known) {
+            Json::Value error;
+            error["error_code"] = 100104;
+            error["error"] = "invalid access token";
+            return reply(200, error);
+        }
+        const std::string& games = state->seed.moreGames;
+        return testsupport::ScriptedReply::text(200, games.empty() ? "{\"games\":[]}" : games, "application/json");
     });
     server.reply("/portalapi/2/sdk/notify_feature_implemented.json",
                  [state](const testsupport::RecordedRequest& request) {

@@ -13,16 +13,19 @@ namespace publisherserver {
 struct Seed {
     std::map<std::string, std::string> apps;  // application key -> secret
     std::string appKeys;                      // the service key document (JSON text)
+    std::string moreGames;                    // the more-games document (JSON text); empty: no games
 };
 
-// Reads "apps.json" ({"key": "secret", ...}) and "thirdparty_appkeys.json" of the folder;
-// false with a reason.
+// Reads "apps.json" ({"key": "secret", ...}), "thirdparty_appkeys.json" and "moregames.json"
+// ({"games": [...]}) of the folder; false with a reason.
 bool loadSeed(const std::string& folder, Seed* seed, std::string* error);
 
 // Answers on the server (API version "2"):
 //  POST /2/oauth2/authorize.json      app_key, app_secret -> {"access_token", "expires_in"}
 //                                     (400 {"error_code":21323} for an unknown pair)
 //  GET  /2/app/thirdparty_appkeys.json access_token -> the key document
+//                                     ({"error_code":100104} for a token it did not issue)
+//  GET  /2/games/moregames.json       access_token, platform -> the more-games document
 //                                     ({"error_code":100104} for a token it did not issue)
 //  POST /portalapi/2/sdk/notify_feature_implemented.json -> {"success":true,"feature_id":N}
 //  POST /log                          a diagnostic log upload -> {}

@@ -3,8 +3,11 @@
 #include "platform/alert_views.h"
 #include "platform/analytics_sdk.h"
 #include "platform/application_badge.h"
+#include "platform/banner_mediation.h"
 #include "platform/call_recorder.h"
 #include "platform/device_info.h"
+#include "platform/exchange_sdk.h"
+#include "platform/interstitial_ad_sdk.h"
 #include "platform/local_notifications.h"
 #include "platform/locale_info.h"
 #include "platform/nubo4_community.h"
@@ -82,6 +85,18 @@ inline IPublisherAds& publisherAds()
 inline IReachability& reachability()
 {
     return service<IReachability>();
+}
+inline IBannerMediation& bannerMediation()
+{
+    return service<IBannerMediation>();
+}
+inline IInterstitialAdSdk& interstitialAdSdk()
+{
+    return service<IInterstitialAdSdk>();
+}
+inline IExchangeSdk& exchangeSdk()
+{
+    return service<IExchangeSdk>();
 }
 
 }  // namespace platform

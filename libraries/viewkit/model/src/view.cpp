@@ -294,6 +294,8 @@ void View::insertAt(View* view, size_t index)
     // A view cannot become a subview of its own descendant, and a window is always a root.
     if (isDescendantOf(view) || dynamic_cast<Window*>(view)) return;
     CallGuard keep(view);
+    view->willMoveToSuperview(this);
+    if (isDescendantOf(view)) return;  // the hook rearranged the tree
     if (view->m_superview) view->detachFromSuperview();
     view->retain();
     index = std::min(index, m_subviews.size());
@@ -319,6 +321,9 @@ void View::detachFromSuperview()
 
 void View::removeFromSuperview()
 {
+    if (!m_superview) return;
+    CallGuard keep(this);
+    willMoveToSuperview(nullptr);
     detachFromSuperview();
 }
 

@@ -5,8 +5,17 @@
 #include <vector>
 
 #include "CCEGLView.h"
+#include "CCFileUtils.h"
 #include "engine_test_support.h"
+#include "nubo4/nubo4_log_center.h"
+#include "nubo4/nubo4_sdk.h"
+#include "nubo4/nubo4_sdk_features.h"
+#include "nubo4/nubo4_sdk_utils.h"
 #include "platform/platform.h"
+#include "test_support.h"
+#include "vk/animation.h"
+#include "vk/image_view.h"
+#include "vk/window.h"
 
 using namespace cocos2d;
 using zkutil::AdManager;
@@ -42,14 +51,46 @@ protected:
         online = new platform::DesktopOnlineParameters();
         platform::installService<platform::IOnlineParameters>(std::unique_ptr<platform::IOnlineParameters>(online));
         listener = new Listener();
+        mediation = new platform::DesktopBannerMediation();
+        platform::installService<platform::IBannerMediation>(std::unique_ptr<platform::IBannerMediation>(mediation));
+        cocos2d::CCFileUtils::setWriteablePath(data.path() + "/");
+        platform::installService<platform::IUserDefaults>(
+            std::make_unique<platform::DesktopUserDefaults>(data.file("user_defaults.json")));
+        window = vk::Window::create(vk::Size(480, 320), false);
+        window->retain();
+        window->makeKey();
     }
     void TearDown() override
     {
         AdManager::sharedInstance()->reset();
         AdManager::setHasAdsQuery(nullptr);
         listener->release();
+        vk::Window::clearKey();
+        window->release();
+        nubo4::Nubo4SDK::purge();
+        nubo4::Nubo4SDKFeatureNotifier::purge();
+        nubo4::Nubo4LogCenter::purge();
+        nubo4::Nubo4SDKUtils::purge();
         platform::reset();
         EngineTest::TearDown();
+    }
+    // The publisher SDK registered, with its service keys from a fresh cache.
+    void adKeysKnown()
+    {
+        nubo4::Nubo4SDK::setAppKey("key-7", "secret-7");
+        Json::Value keys;
+        keys["keys"][0]["type"] = "AD";
+        keys["keys"][0]["app_key"] = "ad-key-1";
+        keys["keys"][1]["type"] = "data_analytic";
+        keys["keys"][1]["app_key"] = "da-key-1";
+        keys["expiration"] = static_cast<Json::Int64>(platform::wallClock().now()) + 1800;
+        nubo4::Nubo4SDKUtils::saveDataToPersistence(nubo4::Nubo4SDK::kCacheKey, &keys);
+        nubo4::Nubo4SDK::defaultInstance()->refreshConfig();
+        ASSERT_EQ("ad-key-1", nubo4::Nubo4SDK::adAppKey());
+    }
+    nubo4::Nubo4BannerAdView* banner(AdSpot spot)
+    {
+        return AdManager::sharedInstance()->getPlatform()->bannerView(spot);
     }
     void onDevice(const char* profile)
     {
@@ -72,7 +113,10 @@ protected:
     size_t calls(const char* call) { return platform::CallRecorder::shared().count("ads", call); }
 
     platform::DesktopPublisherAds* ads = nullptr;
+    platform::DesktopBannerMediation* mediation = nullptr;
     platform::DesktopOnlineParameters* online = nullptr;
+    testsupport::TempDir data;
+    vk::Window* window = nullptr;
     Listener* listener = nullptr;
     bool hasAds = true;
 };
@@ -82,28 +126,59 @@ protected:
 TEST_F(AdManagerTest, MetaBannerOnAPhoneMakesOneBannerForSpotZero)
 {
     onDevice("phone");
+    adKeysKnown();
     AdManager* m = start();
     EXPECT_EQ(2u, calls("loadInterstitial")) << "both promotions load at init";
     m->registerAdId(zkutil::AdSpotPhoneBanner, "banner-id");
-    ads->scriptBannerAnswer(platform::AdLoadLoaded);
+    mediation->scriptLoad({{platform::MediationEvent::WillLoad}, {platform::MediationEvent::Received}});
     m->setAdVisibility(zkutil::AdSpotMetaBanner, false);
     m->requestAd(zkutil::AdSpotMetaBanner);
     m->requestAd(zkutil::AdSpotMetaBanner);
-    EXPECT_EQ(1u, ads->bannerCount());
-    EXPECT_TRUE(m->getPlatform()->hasBanner(zkutil::AdSpotPhoneBanner));
-    platform::CallRecord created;
-    ASSERT_TRUE(platform::CallRecorder::shared().last("ads", "createBanner", &created));
-    EXPECT_EQ(1, created.arguments.getInt("preferSize"));
+    EXPECT_EQ(1u, mediation->bannerCount());
+    nubo4::Nubo4BannerAdView* view = banner(zkutil::AdSpotPhoneBanner);
+    ASSERT_NE(nullptr, view);
+    EXPECT_EQ(window, view->superview()) << "the container is a view of the key window";
+    EXPECT_EQ(1, view->preferSize());
+    EXPECT_TRUE(view->logEnable());
+    EXPECT_NE(nullptr, view->adImpl());
     EXPECT_TRUE(listener->log.empty()) << "the load answers later";
     platform::pumpCallbacks();
     EXPECT_EQ((std::vector<std::string>{"received 6"}), listener->log);
-    EXPECT_TRUE(ads->isBannerHidden(m->getPlatform()->bannerId(zkutil::AdSpotPhoneBanner)))
-        << "hidden before it loaded, so it comes up hidden";
+    EXPECT_TRUE(view->isHidden()) << "hidden before it loaded, so it comes up hidden";
     EXPECT_TRUE(m->wasAdReceived());
+    // The container has the ad's size at its origin (the listener's resize animates to it).
+    vk::Animator::shared().advance(0.75);
+    const vk::Rect frame = view->frame();
+    EXPECT_FLOAT_EQ(0, frame.origin.x);
+    EXPECT_FLOAT_EQ(0, frame.origin.y);
+    EXPECT_FLOAT_EQ(320, frame.size.width);
+    EXPECT_FLOAT_EQ(50, frame.size.height);
 
     m->setAdVisibility(zkutil::AdSpotMetaBanner, true);
-    EXPECT_FALSE(ads->isBannerHidden(m->getPlatform()->bannerId(zkutil::AdSpotPhoneBanner)));
+    EXPECT_FALSE(view->isHidden());
     EXPECT_EQ("visible 6 1", listener->log.back());
+
+    // A failure with a backup hides the banner; the manager is not told.
+    listener->log.clear();
+    mediation->post(dynamic_cast<nubo4::Nubo4BannerAd4Mediation*>(view->adImpl())->bannerId(),
+                    {platform::MediationEvent::FailedToReceive, true});
+    platform::pumpCallbacks();
+    EXPECT_TRUE(view->isHidden());
+    EXPECT_TRUE(listener->log.empty());
+}
+
+TEST_F(AdManagerTest, ABannerRequestedBeforeTheKeysStaysEmpty)
+{
+    onDevice("phone");
+    AdManager* m = start();
+    m->registerAdId(zkutil::AdSpotPhoneBanner, "banner-id");
+    m->requestAd(zkutil::AdSpotMetaBanner);
+    nubo4::Nubo4BannerAdView* view = banner(zkutil::AdSpotPhoneBanner);
+    ASSERT_NE(nullptr, view);
+    EXPECT_EQ(nullptr, view->adImpl());
+    EXPECT_EQ(0u, mediation->bannerCount());
+    platform::pumpCallbacks();
+    EXPECT_TRUE(listener->log.empty());
 }
 
 TEST_F(AdManagerTest, MissingIdsMetaRegistrationAndUnknownSpotsFailWithCodeOne)
@@ -119,7 +194,7 @@ TEST_F(AdManagerTest, MissingIdsMetaRegistrationAndUnknownSpotsFailWithCodeOne)
     m->requestAd(static_cast<AdSpot>(-1));
     EXPECT_EQ((std::vector<std::string>{"failed 3 1", "failed 9 1", "failed -1 1"}), listener->log);
     EXPECT_FALSE(m->isRetryPending()) << "no retry on this path";
-    EXPECT_EQ(0u, ads->bannerCount());
+    EXPECT_EQ(nullptr, banner(zkutil::AdSpotTabletBanner2));
 }
 
 TEST_F(AdManagerTest, InterstitialFailureRetriesOnceAfterFortySecondsUntilAnAdWasReceived)
@@ -171,7 +246,7 @@ TEST_F(AdManagerTest, OnlineSwitchesAndTheProfileTurnAdsOff)
     m->registerAdId(zkutil::AdSpotInterstitial, "i");
     online->set("BannerAd", "off");
     m->requestAd(zkutil::AdSpotMetaBanner);
-    EXPECT_EQ(0u, ads->bannerCount());
+    EXPECT_EQ(nullptr, banner(zkutil::AdSpotPhoneBanner));
     EXPECT_TRUE(listener->log.empty()) << "nothing is reported";
 
     const size_t loads = calls("loadInterstitial");
@@ -187,7 +262,7 @@ TEST_F(AdManagerTest, OnlineSwitchesAndTheProfileTurnAdsOff)
 
     online->set("BannerAd", "on");
     m->requestAd(zkutil::AdSpotMetaBanner);
-    EXPECT_EQ(1u, ads->bannerCount());
+    EXPECT_NE(nullptr, banner(zkutil::AdSpotPhoneBanner));
 }
 
 TEST_F(AdManagerTest, LoadedInterstitialIsPresentedAndItsDismissalReported)
@@ -278,41 +353,44 @@ TEST_F(AdManagerTest, OfflineBannersAreMadeOnceAndFollowTheFlag)
 {
     onDevice("phone");
     AdManager* m = start();
+    m->setPosition(zkutil::AdSpotMetaBanner, zkutil::kAdAnchorBottom, 10, 0, 0, 0);
     m->getPlatform()->requestOfflineBanner(zkutil::AdSpotMetaBanner);
     m->getPlatform()->requestOfflineBanner(zkutil::AdSpotMetaBanner);
-    EXPECT_EQ(1u, ads->imageViewCount());
-    platform::CallRecord view;
-    ASSERT_TRUE(platform::CallRecorder::shared().last("ads", "addImageView", &view));
-    EXPECT_EQ("offline_banner_phone.jpg", view.arguments.getString("image"));
-    EXPECT_TRUE(view.arguments.getBool("hidden"));
+    vk::ImageView* view = m->getPlatform()->offlineBanner(zkutil::AdSpotPhoneBanner);
+    ASSERT_NE(nullptr, view);
+    EXPECT_EQ(1u, window->subviews().size());
+    EXPECT_EQ(window, view->superview());
+    EXPECT_TRUE(view->isHidden());
+    EXPECT_TRUE(view->isUserInteractionEnabled()) << "it swallows touches";
+    EXPECT_FLOAT_EQ(320, view->frame().size.width);
+    EXPECT_FLOAT_EQ(50, view->frame().size.height);
     for (bool visible : {true, false}) {
         m->setOfflineBannerVisibility(zkutil::AdSpotMetaBanner, visible);
-        platform::CallRecord hidden;
-        ASSERT_TRUE(platform::CallRecorder::shared().last("ads", "setImageViewHidden", &hidden));
-        EXPECT_EQ(!visible, hidden.arguments.getBool("hidden"));
+        EXPECT_EQ(!visible, view->isHidden());
     }
-    EXPECT_EQ(1u, ads->imageViewCount());
 
     // A spot without a banner gets one when it is first shown, and none when hidden.
     m->setOfflineBannerVisibility(zkutil::AdSpotPhoneBanner2, false);
-    EXPECT_EQ(1u, ads->imageViewCount());
+    EXPECT_EQ(nullptr, m->getPlatform()->offlineBanner(zkutil::AdSpotPhoneBanner2));
     m->setOfflineBannerVisibility(zkutil::AdSpotPhoneBanner2, true);
-    EXPECT_EQ(2u, ads->imageViewCount());
-    ASSERT_TRUE(platform::CallRecorder::shared().last("ads", "addImageView", &view));
-    EXPECT_FALSE(view.arguments.getBool("hidden"));
+    ASSERT_NE(nullptr, m->getPlatform()->offlineBanner(zkutil::AdSpotPhoneBanner2));
+    EXPECT_FALSE(m->getPlatform()->offlineBanner(zkutil::AdSpotPhoneBanner2)->isHidden());
+    EXPECT_EQ(2u, window->subviews().size());
 }
 
 TEST_F(AdManagerTest, TabletBannerAndTheForcedAdsDialog)
 {
     onDevice("tablet");
     AdManager* m = start();
+    adKeysKnown();
     m->registerAdId(zkutil::AdSpotTabletBanner, "t");
     m->requestAd(zkutil::AdSpotMetaBanner);
-    platform::CallRecord created;
-    ASSERT_TRUE(platform::CallRecorder::shared().last("ads", "createBanner", &created));
-    EXPECT_EQ(4, created.arguments.getInt("preferSize"));
-    EXPECT_TRUE(created.arguments.getBool("transparent"));
-    EXPECT_TRUE(m->getPlatform()->hasBanner(zkutil::AdSpotTabletBanner));
+    ASSERT_NE(nullptr, banner(zkutil::AdSpotTabletBanner));
+    EXPECT_EQ(4, banner(zkutil::AdSpotTabletBanner)->preferSize());
+    EXPECT_EQ(0.f, banner(zkutil::AdSpotTabletBanner)->backgroundColor().a);
+    platform::CallRecord asked;
+    ASSERT_TRUE(platform::CallRecorder::shared().last("mediation", "refreshConfig", &asked));
+    EXPECT_EQ(5, asked.arguments.getInt("sizeCode"));
 
     struct Forced : Listener {
         void onForcedAdsConfirmed(bool forced) override { log.push_back(forced ? "confirmed 1" : "confirmed 0"); }

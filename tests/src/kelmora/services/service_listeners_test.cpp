@@ -12,6 +12,7 @@
 #include "game/userprofile.h"
 #include "kelmora/catalogue.h"
 #include "platform/platform.h"
+#include "vk/image_view.h"
 #include "test_support.h"
 #include "zkutil/offer_wall.h"
 
@@ -63,24 +64,20 @@ TEST_F(ServiceListeners, AFailedAdShowsTheHouseBannerUntilAnAdArrives)
     testsupport::LogCapture log;
     manager->requestAd(zkutil::AdSpotPhoneBanner);
     EXPECT_TRUE(log.contains("Ad Failed: 1"));
-    platform::CallRecord banner;
-    ASSERT_TRUE(platform::CallRecorder::shared().last("ads", "addImageView", &banner));
-    EXPECT_EQ("offline_banner_phone.jpg", banner.arguments.getString("image"));
-    EXPECT_FALSE(banner.arguments.getBool("hidden"));
+    vk::ImageView* banner = manager->getPlatform()->offlineBanner(zkutil::AdSpotPhoneBanner);
+    ASSERT_NE(nullptr, banner);
+    EXPECT_FALSE(banner->isHidden());
+    EXPECT_FLOAT_EQ(320, banner->frame().size.width);
 
     manager->onAdReceived(zkutil::AdSpotPhoneBanner);
-    platform::CallRecord hidden;
-    ASSERT_TRUE(platform::CallRecorder::shared().last("ads", "setImageViewHidden", &hidden));
-    EXPECT_TRUE(hidden.arguments.getBool("hidden"));
-    EXPECT_EQ(1u, ads->imageViewCount());
+    EXPECT_TRUE(banner->isHidden());
 
     // A later failure of the meta spot (the phone's spot 0 here) shows the same banner again.
     testsupport::LogCapture second;
     manager->onAdFailed(zkutil::AdSpotMetaBanner, 6);
     EXPECT_TRUE(second.contains("Ad Failed: 6"));
-    EXPECT_EQ(1u, ads->imageViewCount());
-    ASSERT_TRUE(platform::CallRecorder::shared().last("ads", "setImageViewHidden", &hidden));
-    EXPECT_FALSE(hidden.arguments.getBool("hidden"));
+    EXPECT_EQ(banner, manager->getPlatform()->offlineBanner(zkutil::AdSpotPhoneBanner));
+    EXPECT_FALSE(banner->isHidden());
 }
 
 TEST_F(ServiceListeners, ChoosingToRateIsRewardedWithPrestigeLaterIsNot)

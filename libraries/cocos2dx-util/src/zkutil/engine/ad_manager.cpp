@@ -5,6 +5,10 @@
 #include "CCEGLView.h"
 #include "CCScheduler.h"
 #include "platform/platform.h"
+#include "vk/animation.h"
+#include "vk/image.h"
+#include "vk/image_view.h"
+#include "vk/window.h"
 
 using namespace cocos2d;
 
@@ -41,14 +45,41 @@ ZKAdListener::~ZKAdListener()
     }
 }
 
-void ZKAdListener::onBannerDidLoad(int bannerId)
+void ZKAdListener::adjustAdSize(nubo4::Nubo4BannerAdView* view)
 {
-    m_wrapper->bannerDidLoad(this, bannerId);
+    const vk::Size size = view->actualAdSize();
+    vk::animate(kResizeSeconds, [view, size] {
+        const vk::Rect frame = view->frame();
+        view->setFrame(vk::Rect(frame.origin.x, frame.origin.y, size.width, size.height));
+    });
 }
 
-void ZKAdListener::onBannerDidFail(int bannerId)
+bool ZKAdListener::implements(Op op) const
 {
-    m_wrapper->bannerDidFail(bannerId);
+    return op == Op_WillLoad || op == Op_DidLoad || op == Op_DidFailToLoadUsingBackup || op == Op_DidDisableAllAds;
+}
+
+void ZKAdListener::nubo4BannerAdWillLoad(nubo4::Nubo4BannerAdView* view)
+{
+    adjustAdSize(view);
+}
+
+void ZKAdListener::nubo4BannerAdDidLoad(nubo4::Nubo4BannerAdView* view)
+{
+    adjustAdSize(view);
+    view->setHidden(!m_wrapper->adVisible());
+    view->setUserInteractionEnabled(true);
+    AdManager::sharedInstance()->onAdReceived(m_metaSpot);
+}
+
+void ZKAdListener::nubo4BannerAdDidFailToLoadUsingBackup(nubo4::Nubo4BannerAdView* view, bool)
+{
+    view->setHidden(true);
+}
+
+void ZKAdListener::nubo4BannerAdDidDisableAllAds(nubo4::Nubo4BannerAdView* view)
+{
+    view->setHidden(true);
 }
 
 void ZKAdListener::onInterstitialDidFail(int)
@@ -81,7 +112,19 @@ AdManagerWrapper::AdManagerWrapper()
     ads.loadInterstitial(m_secondInterstitial);
 }
 
-AdManagerWrapper::~AdManagerWrapper() = default;
+AdManagerWrapper::~AdManagerWrapper()
+{
+    // The views stay in the window for the process; a new wrapper (tests) takes them out.
+    for (auto& entry : m_adViews) {
+        entry.second->setDelegate(nullptr);
+        entry.second->removeFromSuperview();
+        entry.second->release();
+    }
+    for (auto& entry : m_offlineBanners) {
+        entry.second->removeFromSuperview();
+        entry.second->release();
+    }
+}
 
 AdSpot AdManagerWrapper::mapMetaSpot(AdSpot spot)
 {
@@ -92,11 +135,11 @@ AdSpot AdManagerWrapper::mapMetaSpot(AdSpot spot)
 
 void AdManagerWrapper::requestAd(AdSpot concreteSpot, AdSpot metaSpot, const std::string&)
 {
-    platform::IPublisherAds& ads = platform::publisherAds();
     if (concreteSpot == AdSpotInterstitial || concreteSpot == AdSpotInterstitial2) {
         if (!AdManager::hasAds() || !onlineSwitchOn("FullScreenAd")) {
             return;
         }
+        platform::IPublisherAds& ads = platform::publisherAds();
         const int promotion = concreteSpot == AdSpotInterstitial ? m_firstInterstitial : m_secondInterstitial;
         if (ads.isInterstitialLoaded(promotion)) {
             ads.presentInterstitial(promotion);
@@ -112,11 +155,15 @@ void AdManagerWrapper::requestAd(AdSpot concreteSpot, AdSpot metaSpot, const std
         return;
     }
     m_listeners.push_back(std::make_unique<ZKAdListener>(this, metaSpot));
-    const bool tablet = isTablet();
-    const bool transparent = concreteSpot == AdSpotTabletBanner || concreteSpot == AdSpotTabletBanner2;
-    const int id = ads.createBanner(tablet ? 4 : 1, transparent, m_listeners.back().get());
-    m_adViews[concreteSpot] = id;
-    ads.addBannerToRootView(id);
+    nubo4::Nubo4BannerAdView* view = nubo4::Nubo4BannerAdView::create(m_listeners.back().get());
+    view->setLogEnable(true);
+    view->setPreferSize(isTablet() ? 4 : 1);
+    if (concreteSpot == AdSpotTabletBanner || concreteSpot == AdSpotTabletBanner2) {
+        view->setBackgroundColor(vk::Color::clear());
+    }
+    view->retain();
+    m_adViews[concreteSpot] = view;
+    if (vk::Window* window = vk::Window::key()) window->addSubview(view);
 }
 
 void AdManagerWrapper::setAdVisibility(AdSpot spot, bool visible)
@@ -125,7 +172,7 @@ void AdManagerWrapper::setAdVisibility(AdSpot spot, bool visible)
     m_adVisible = visible;
     auto it = m_adViews.find(concrete);
     if (it != m_adViews.end()) {
-        platform::publisherAds().setBannerHidden(it->second, !visible);
+        it->second->setHidden(!visible);
         AdManager::sharedInstance()->onAdVisibilityChanged(spot, visible);
     }
 }
@@ -195,8 +242,14 @@ void AdManagerWrapper::generateOfflineBanner(AdSpot spot, bool visible)
     const float height = phone ? 50.f : 90.f;
     auto it = m_positions.find(spot);
     const CCRect frame = getScreenPosition(it != m_positions.end() ? it->second : AdPosition(), width, height);
-    m_offlineBanners[spot] = platform::publisherAds().addImageView(image, frame.origin.x, frame.origin.y,
-                                                                   frame.size.width, frame.size.height, !visible);
+    // Its touches go nowhere: the banner swallows them.
+    vk::ImageView* view = vk::ImageView::create(
+        vk::Rect(frame.origin.x, frame.origin.y, frame.size.width, frame.size.height), vk::Image::named(image));
+    view->setHidden(!visible);
+    view->setUserInteractionEnabled(true);
+    view->retain();
+    m_offlineBanners[spot] = view;
+    if (vk::Window* window = vk::Window::key()) window->addSubview(view);
 }
 
 void AdManagerWrapper::setOfflineBannerVisibility(AdSpot spot, bool visible)
@@ -204,7 +257,7 @@ void AdManagerWrapper::setOfflineBannerVisibility(AdSpot spot, bool visible)
     const AdSpot concrete = mapMetaSpot(spot);
     auto it = m_offlineBanners.find(concrete);
     if (it != m_offlineBanners.end()) {
-        platform::publisherAds().setImageViewHidden(it->second, !visible);
+        it->second->setHidden(!visible);
     } else if (visible) {
         // The first showing makes the banner, at the spot's position.
         generateOfflineBanner(concrete, true);
@@ -219,10 +272,16 @@ void AdManagerWrapper::showForceAdsDialog(const std::string& title, const std::s
     m_forcedAdsAlert.show(title, message, cancelButton, {otherButton});
 }
 
-int AdManagerWrapper::bannerId(AdSpot spot) const
+nubo4::Nubo4BannerAdView* AdManagerWrapper::bannerView(AdSpot spot) const
 {
     auto it = m_adViews.find(spot);
-    return it == m_adViews.end() ? 0 : it->second;
+    return it == m_adViews.end() ? nullptr : it->second;
+}
+
+vk::ImageView* AdManagerWrapper::offlineBanner(AdSpot spot) const
+{
+    auto it = m_offlineBanners.find(spot);
+    return it == m_offlineBanners.end() ? nullptr : it->second;
 }
 
 const AdPosition* AdManagerWrapper::position(AdSpot spot) const
@@ -234,17 +293,6 @@ const AdPosition* AdManagerWrapper::position(AdSpot spot) const
 int AdManagerWrapper::interstitialId(AdSpot spot) const
 {
     return spot == AdSpotInterstitial ? m_firstInterstitial : spot == AdSpotInterstitial2 ? m_secondInterstitial : 0;
-}
-
-void AdManagerWrapper::bannerDidLoad(ZKAdListener* listener, int bannerId)
-{
-    platform::publisherAds().setBannerHidden(bannerId, !m_adVisible);
-    AdManager::sharedInstance()->onAdReceived(listener->metaSpot());
-}
-
-void AdManagerWrapper::bannerDidFail(int bannerId)
-{
-    platform::publisherAds().setBannerHidden(bannerId, true);
 }
 
 // ---- AdManager ----

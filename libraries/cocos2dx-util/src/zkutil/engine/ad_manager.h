@@ -1,6 +1,6 @@
 #pragma once
-// Ads: banners at named spots and two interstitials, over the publisher SDK's banner view
-// and interstitial promotions. One listener hears when an ad arrived, failed, was
+// Ads: banners at named spots and two interstitials, over the publisher SDK's banner container
+// (a view of the kit's key window) and interstitial promotions. One listener hears when an ad arrived, failed, was
 // dismissed or changed visibility; a failed request is retried once after 40 s while no
 // ad has been received yet.
 #include <functional>
@@ -11,9 +11,14 @@
 
 #include "CCGeometry.h"
 #include "CCObject.h"
+#include "nubo4/nubo4_banner_ad.h"
 #include "platform/publisher_ads.h"
 #include "zkutil/alert_wrapper.h"
 #include "zkutil/retained_listener.h"
+
+namespace vk {
+class ImageView;
+}
 
 namespace zkutil {
 
@@ -61,15 +66,26 @@ struct AdPosition {
 
 class AdManagerWrapper;
 
-// Receives the SDK's notices for one view or promotion and reports them for its meta spot.
-class ZKAdListener : public platform::PublisherAdsListener {
+// Receives the SDK's notices for one banner container or promotion and reports them for its
+// meta spot.
+class ZKAdListener : public platform::PublisherAdsListener, public nubo4::Nubo4BannerAdDelegate {
 public:
+    // The name and length of the banner's resize animation.
+    static constexpr const char* kResizeAnimation = "AdResize";
+    static constexpr double kResizeSeconds = 0.7;
+
     ZKAdListener(AdManagerWrapper* wrapper, AdSpot metaSpot) : m_wrapper(wrapper), m_metaSpot(metaSpot) {}
     ~ZKAdListener() override;
     AdSpot metaSpot() const { return m_metaSpot; }
 
-    void onBannerDidLoad(int bannerId) override;
-    void onBannerDidFail(int bannerId) override;
+    // Animates the container to its origin with the ad's size.
+    static void adjustAdSize(nubo4::Nubo4BannerAdView* view);
+    bool implements(Op op) const override;
+    void nubo4BannerAdWillLoad(nubo4::Nubo4BannerAdView* view) override;
+    void nubo4BannerAdDidLoad(nubo4::Nubo4BannerAdView* view) override;
+    void nubo4BannerAdDidFailToLoadUsingBackup(nubo4::Nubo4BannerAdView* view, bool usingBackup) override;
+    void nubo4BannerAdDidDisableAllAds(nubo4::Nubo4BannerAdView* view) override;
+
     void onInterstitialDidFail(int interstitialId) override;
     void onInterstitialDidDismiss(int interstitialId) override;
 
@@ -109,18 +125,17 @@ public:
     void setAdVisible(bool visible) { m_adVisible = visible; }
 
     bool hasBanner(AdSpot spot) const { return m_adViews.count(spot) != 0; }
-    int bannerId(AdSpot spot) const;
+    // The spot's banner container, or null.
+    nubo4::Nubo4BannerAdView* bannerView(AdSpot spot) const;
+    // The spot's offline banner, or null.
+    vk::ImageView* offlineBanner(AdSpot spot) const;
     const AdPosition* position(AdSpot spot) const;
     int interstitialId(AdSpot spot) const;
 
-    // From the listeners.
-    void bannerDidLoad(ZKAdListener* listener, int bannerId);
-    void bannerDidFail(int bannerId);
-
 private:
-    std::map<int, int> m_adViews;  // spot -> banner id
+    std::map<int, nubo4::Nubo4BannerAdView*> m_adViews;  // retained
     std::map<int, AdPosition> m_positions;
-    std::map<int, int> m_offlineBanners;  // spot -> view id
+    std::map<int, vk::ImageView*> m_offlineBanners;  // retained
     std::vector<std::unique_ptr<ZKAdListener>> m_listeners;
     std::unique_ptr<ZKAdListener> m_firstListener, m_secondListener;
     int m_firstInterstitial = 0, m_secondInterstitial = 0;

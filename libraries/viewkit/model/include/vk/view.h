@@ -207,6 +207,9 @@ protected:
     virtual bool wantsKeyboard() const { return false; }
     // The view joined or left a window.
     virtual void didMoveToWindow() {}
+    // The view is about to be added to a superview (or moved to another one), or removed
+    // from its superview (null).
+    virtual void willMoveToSuperview(View* newSuperview) {}
     virtual void didAddSubview(View* subview) {}
     virtual void willRemoveSubview(View* subview) {}
 

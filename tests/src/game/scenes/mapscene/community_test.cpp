@@ -14,6 +14,7 @@
 #include "mapscene_test_support.h"
 #include "platform/platform.h"
 #include "test_support.h"
+#include "vk/image_view.h"
 #include "vk/image.h"
 #include "zkutil/engine/ad_manager.h"
 
@@ -101,12 +102,12 @@ TEST_F(CommunityTest, OnAPhoneTheOpenPanelHidesTheBannerWhichReturnsOnlyWithAds)
     struct Case {
         const char* device;
         bool hasAds;
-        std::vector<std::string> calls;  // ads calls: expand's, then collapse's
+        std::vector<std::string> states;  // banner and offline banner hidden: before, expanded, collapsed
     };
     const Case cases[] = {
-        {"phone", true, {"setBannerHidden:1", "setImageViewHidden:1", "setBannerHidden:0", "setImageViewHidden:0"}},
-        {"phone", false, {"setBannerHidden:1", "setImageViewHidden:1", "setBannerHidden:1", "setImageViewHidden:1"}},
-        {"tablet", true, {}},
+        {"phone", true, {"b0 o0", "b1 o1", "b0 o0"}},
+        {"phone", false, {"b0 o0", "b1 o1", "b1 o1"}},
+        {"tablet", true, {"b0 o0", "b0 o0", "b0 o0"}},
     };
     for (const Case& c : cases) {
         useDevice(c.device);
@@ -118,15 +119,17 @@ TEST_F(CommunityTest, OnAPhoneTheOpenPanelHidesTheBannerWhichReturnsOnlyWithAds)
         ads->requestAd(zkutil::AdSpotMetaBanner);
         ads->setOfflineBannerVisibility(zkutil::AdSpotMetaBanner, true);
         game::UserProfile::getInstance()->setHasAds(c.hasAds);
-        platform::CallRecorder::shared().clear();
-
+        const zkutil::AdSpot spot = zkutil::AdManagerWrapper::mapMetaSpot(zkutil::AdSpotMetaBanner);
+        auto state = [&] {
+            return std::string("b") + (ads->getPlatform()->bannerView(spot)->isHidden() ? "1" : "0") + " o" +
+                   (ads->getPlatform()->offlineBanner(spot)->isHidden() ? "1" : "0");
+        };
+        std::vector<std::string> states{state()};
         ParloViewDelegate::sharedInstance()->nubo4CommunityViewExpanded();
+        states.push_back(state());
         ParloViewDelegate::sharedInstance()->nubo4CommunityViewCollapsed();
-        std::vector<std::string> calls;
-        for (const auto& r : platform::CallRecorder::shared().records("ads")) {
-            calls.push_back(r.call + ":" + (r.arguments.getBool("hidden") ? "1" : "0"));
-        }
-        EXPECT_EQ(c.calls, calls) << c.device << " hasAds " << c.hasAds;
+        states.push_back(state());
+        EXPECT_EQ(c.states, states) << c.device << " hasAds " << c.hasAds;
     }
 }
 

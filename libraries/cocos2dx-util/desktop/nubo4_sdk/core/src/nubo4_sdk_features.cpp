@@ -9,6 +9,7 @@
 
 #include <json/json.h>
 
+#include "CCWeakRef.h"
 #include "http/http.h"
 #include "nubo4/nubo4_http.h"
 #include "nubo4/nubo4_log_center.h"
@@ -48,7 +49,9 @@ namespace {
 // One report in flight: its loader's events and its result.
 class FeatureReport : public cocos2d::CCObject, public HttpConnDelegate, public Nubo4RequestDelegate {
 public:
-    Nubo4HttpLoader* loader = nullptr;  // the layer's while in flight
+    // The layer's while in flight; null once it is gone (also when the layer cancelled every
+    // loader at shutdown first).
+    cocos2d::CCWeakRef<Nubo4HttpLoader> loader;
 
     void onPostConnect(Nubo4HttpLoader* from) override { processSDKResponse(from, nullptr); }
     void onFailed(Nubo4HttpLoader* from) override
@@ -143,7 +146,7 @@ void Nubo4SDKFeatureNotifier::notifyFeatureImplemented(int featureId)
     Nubo4HttpLoader* loader = Nubo4HttpLoader::initWithId(featureId);
     loader->setDelegate(report);
     loader->setAppDelegate(report);
-    report->loader = loader;
+    report->loader.set(loader);
     loader->connect(
         Nubo4HttpConnInfo::initWithPostRequest(Nubo4SDKDynamicConfig::defaultInstance().portalServer() + kPath,
                                                {
@@ -159,7 +162,7 @@ namespace {
 
 void FeatureReport::onNubo4RequestComplete(const Nubo4SDKResponse& response)
 {
-    loader = nullptr;
+    loader.set(nullptr);
     if (response.success()) {
         Nubo4SDKFeatureNotifier::handleReply(writeJson(response.response()));
     } else {
@@ -216,8 +219,8 @@ void Nubo4SDKFeatureNotifier::purge()
     std::list<FeatureReport*> inFlight;
     inFlight.swap(state.inFlight);
     for (FeatureReport* report : inFlight) {
-        if (report->loader) {
-            report->loader->abandon();
+        if (Nubo4HttpLoader* loader = report->loader.get()) {
+            loader->abandon();
         }
         report->release();
     }
