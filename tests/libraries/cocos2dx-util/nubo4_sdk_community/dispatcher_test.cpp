@@ -318,7 +318,7 @@ TEST_F(DispatcherTest, TestModeSwapsTheBaseUrlAndKeepsPathAndQuery)
 TEST_F(DispatcherTest, HostsAreHttpsOrLoopbackAndASelfSignedServerIsRefused)
 {
     for (const char* bad : {"http://community.example.invalid", "ftp://127.0.0.1", "https://h.invalid/",
-                            "https://h.invalid?x=1", "http://10.0.0.1:80", ""}) {
+                            "https://h.invalid?x=1", "http://127.0.0.1.invalid:80", ""}) {
         EXPECT_FALSE(QPHttpHelper::setCommunityHost(bad)) << bad;
     }
     EXPECT_EQ(QPHttpHelper::communityHost(), QPHttpHelper::kDefaultHost);
