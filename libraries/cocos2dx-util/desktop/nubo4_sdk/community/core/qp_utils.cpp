@@ -48,21 +48,6 @@ double steadySeconds()
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-bool readFile(const std::string& path, std::string* out)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) {
-        return false;
-    }
-    *out = buffer.str();
-    return true;
-}
-
 // Writes beside the file and renames, so a failed write leaves the old file as it was.
 bool writeFileAtomically(const std::string& path, const std::string& bytes)
 {
@@ -173,6 +158,21 @@ vk::Image* cut(const std::vector<unsigned char>& rgba, int width, int x, int y, 
 }
 
 }  // namespace
+
+bool readFile(const std::string& path, std::string* out)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    if (in.bad()) {
+        return false;
+    }
+    *out = buffer.str();
+    return true;
+}
 
 // ---- Settings ----
 

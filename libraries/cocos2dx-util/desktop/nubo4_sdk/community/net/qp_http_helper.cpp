@@ -34,21 +34,6 @@ std::string headerSafe(const std::string& text)
     return out;
 }
 
-bool readWholeFile(const std::string& path, size_t limit, std::string* out)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) {
-        return false;
-    }
-    *out = buffer.str();
-    return out->size() <= limit;
-}
-
 const char* methodName(http::Method method)
 {
     return method == http::Method::Get ? "GET" : "POST";
@@ -276,7 +261,7 @@ void QPHttpHelper::requestWithPost(const std::string& url, const Json::Value& pa
         if (paths.isArray()) {
             for (Json::ArrayIndex i = 0; i < paths.size(); ++i) {
                 std::string bytes;
-                if (!paths[i].isString() || !readWholeFile(paths[i].asString(), kMaxUploadBytes, &bytes)) {
+                if (!paths[i].isString() || !readFile(paths[i].asString(), &bytes) || bytes.size() > kMaxUploadBytes) {
                     unreadable = true;
                     break;
                 }

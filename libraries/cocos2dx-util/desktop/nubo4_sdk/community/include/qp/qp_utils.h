@@ -37,6 +37,9 @@ enum QPObjectType {
     QPObjectType_String,      // UTF-8 text
 };
 
+// The whole file into `out`; false when it is missing or unreadable.
+bool readFile(const std::string& path, std::string* out);
+
 class QPUtils {
 public:
     static constexpr const char* kCacheJsonFolder = "cache_json";
