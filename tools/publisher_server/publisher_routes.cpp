@@ -40,6 +40,14 @@ testsupport::ScriptedReply reply(int status, const Json::Value& value)
     return testsupport::ScriptedReply::text(status, json(value), "application/json");
 }
 
+testsupport::ScriptedReply invalidToken()
+{
+    Json::Value error;
+    error["error_code"] = 100104;
+    error["error"] = "invalid access token";
+    return reply(200, error);
+}
+
 }  // namespace
 
 bool loadSeed(const std::string& folder, Seed* seed, std::string* error)
@@ -90,6 +98,18 @@ struct Routes::State {
             sink(request.method + " " + request.path + " -> " + std::to_string(status));
         }
     }
+
+    // Logs the call, answered with 200 either way; true when it carries a token this server gave.
+    bool knowsToken(const testsupport::RecordedRequest& request)
+    {
+        bool known = false;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            known = tokens.count(request.param("access_token")) > 0;
+        }
+        tell(request, 200);
+        return known;
+    }
 };
 
 Routes::Routes(testsupport::LoopbackServer& server, Seed seed) : m(std::make_shared<State>())
@@ -118,32 +138,14 @@ Routes::Routes(testsupport::LoopbackServer& server, Seed seed) : m(std::make_sha
         return reply(200, token);
     });
     server.reply("/2/app/thirdparty_appkeys.json", [state](const testsupport::RecordedRequest& request) {
-        bool known = false;
-        {
-            std::lock_guard<std::mutex> lock(state->mutex);
-            known = state->tokens.count(request.param("access_token")) > 0;
-        }
-        state->tell(request, 200);
-        if (!known) {
-            Json::Value error;
-            error["error_code"] = 100104;
-            error["error"] = "invalid access token";
-            return reply(200, error);
+        if (!state->knowsToken(request)) {
+            return invalidToken();
         }
         return testsupport::ScriptedReply::text(200, state->seed.appKeys, "application/json");
     });
     server.reply("/2/games/moregames.json", [state](const testsupport::RecordedRequest& request) {
-        bool known = false;
-        {
-            std::lock_guard<std::mutex> lock(state->mutex);
-            known = state->tokens.count(request.param("access_token")) > 0;
-        }
-        state->tell(request, 200);
-        if (!known) {
-            Json::Value error;
-            error["error_code"] = 100104;
-            error["error"] = "invalid access token";
-            return reply(200, error);
+        if (!state->knowsToken(request)) {
+            return invalidToken();
         }
         const std::string& games = state->seed.moreGames;
         return testsupport::ScriptedReply::text(200, games.empty() ? "{\"games\":[]}" : games, "application/json");
