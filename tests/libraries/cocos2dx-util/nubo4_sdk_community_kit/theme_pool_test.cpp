@@ -82,13 +82,12 @@ TEST_F(ThemeTest, FontEntriesGiveSizeAndBoldOnlyForFlagOne)
                  {"account_tip_font", "<integer>12</integer>"}});
     const QPUIProperty* theme = QPUIProperty::shareUIProperty();
     const std::string family = QPUIProperty::kSystemFontName;
-    const std::string bold = family + vk::Font::kEmboldenSuffix;
     struct Case {
         std::optional<vk::Font> font;
         const char* name;
         std::optional<vk::Font> expected;
     } cases[] = {
-        {theme->nav_btn_font(), "14,1", vk::Font::named(bold, 14)},
+        {theme->nav_btn_font(), "14,1", vk::Font::bold(14)},
         {theme->setting_font(), "14,2", vk::Font::named(family, 14)},
         {theme->post_text_font(), "14", vk::Font::named(family, 14)},
         {theme->textfield_font(), "14,b", vk::Font::named(family, 14)},
@@ -100,7 +99,7 @@ TEST_F(ThemeTest, FontEntriesGiveSizeAndBoldOnlyForFlagOne)
     for (const Case& c : cases) EXPECT_EQ(c.font, c.expected) << c.name;
     // A family of the theme's own replaces the system font.
     QPUIProperty::shareUIProperty()->setFontName("DejaVu Serif");
-    EXPECT_EQ(theme->nav_btn_font(), vk::Font::named(std::string("DejaVu Serif") + vk::Font::kEmboldenSuffix, 14));
+    EXPECT_EQ(theme->nav_btn_font(), vk::Font::named("DejaVu Serif", 14));
 }
 
 TEST_F(ThemeTest, ColoursAndLayoutReadNumbersAndTreatTheRestAsMissing)

@@ -22,8 +22,6 @@ struct Font {
     static Font system(float size);
     static Font bold(float size);
     static Font named(std::string const& name, float size);
-    // A named family with this suffix is drawn emboldened (for families without a bold face).
-    static constexpr const char* kEmboldenSuffix = ":embolden";
     Font withSize(float newSize) const;
     bool operator==(Font const& o) const { return family == o.family && name == o.name && size == o.size; }
     bool operator!=(Font const& o) const { return !(*this == o); }

@@ -158,8 +158,11 @@ vk::Color QPUIProperty::getColorWithConfig(const std::string& key) const
 
 vk::Font QPUIProperty::genQPFontWithSize(int size, bool isBold) const
 {
-    const std::string family = m_fontName.empty() ? kSystemFontName : m_fontName;
-    return vk::Font::named(isBold ? family + vk::Font::kEmboldenSuffix : family, static_cast<float>(size));
+    const float points = static_cast<float>(size);
+    if (!m_fontName.empty()) return vk::Font::named(m_fontName, points);
+    // The system family has no bold face: bold texts take the kit's bold font, whose missing
+    // characters (Chinese) the engine fills from the system family.
+    return isBold ? vk::Font::bold(points) : vk::Font::named(kSystemFontName, points);
 }
 
 vk::Color QPUIProperty::sheet_cancel_btn_fontcolor() const

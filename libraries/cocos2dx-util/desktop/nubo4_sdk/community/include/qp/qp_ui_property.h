@@ -66,7 +66,7 @@ public:
     std::optional<vk::Font> getFontWithConfig(const std::string& key) const;
     // The entry of a colour key; black when missing or not a number.
     vk::Color getColorWithConfig(const std::string& key) const;
-    // The family (fontName, else the system font) at the size; bold is emboldened.
+    // fontName at the size when set; else the system family, or the kit's bold font when bold.
     vk::Font genQPFontWithSize(int size, bool isBold) const;
 
     static const std::vector<std::string>& layoutKeys();
