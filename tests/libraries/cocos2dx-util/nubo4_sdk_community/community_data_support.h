@@ -45,6 +45,13 @@ public:
     std::vector<DataCall> calls;
 };
 
+inline Json::Value parse(const std::string& text)
+{
+    Json::Value value;
+    EXPECT_TRUE(Json::Reader().parse(text, value)) << text;
+    return value;
+}
+
 class CommunityDataTest : public CommunityTest {
 protected:
     void TearDown() override

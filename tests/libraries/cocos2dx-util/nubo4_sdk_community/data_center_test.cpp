@@ -9,13 +9,6 @@ using qp::QPDataCenter;
 namespace qptest {
 namespace {
 
-Json::Value parse(const std::string& text)
-{
-    Json::Value value;
-    EXPECT_TRUE(Json::Reader().parse(text, value)) << text;
-    return value;
-}
-
 // A list reply with `count` items of ids from `first`, under the list key.
 Json::Value listReply(const char* listKey, int total, long long time, int first, int count)
 {

@@ -14,13 +14,6 @@ using qp::QPUser;
 namespace qptest {
 namespace {
 
-Json::Value parse(const std::string& text)
-{
-    Json::Value value;
-    EXPECT_TRUE(Json::Reader().parse(text, value)) << text;
-    return value;
-}
-
 using ModelTest = CommunityDataTest;
 
 TEST_F(ModelTest, TextsNumbersAndIdsFollowTheConversionTable)

@@ -21,22 +21,14 @@ namespace {
 std::mutex s_storeMutex;
 QPDataCenter* s_store = nullptr;
 
-const Json::Value& field(const Json::Value& reply, const char* key)
-{
-    static const Json::Value null;
-    if (!reply.isObject()) {
-        return null;
-    }
-    const Json::Value* value = reply.find(key, key + std::char_traits<char>::length(key));
-    return value ? *value : null;
-}
+using convert::valueOf;
 
 // A model per object of the reply's list; a list key that holds no list gives none.
 template <class Model>
 QPList<Model> modelsOf(const Json::Value& reply, const char* listKey)
 {
     QPList<Model> models;
-    const Json::Value& list = field(reply, listKey);
+    const Json::Value& list = valueOf(reply, listKey);
     if (!list.isArray()) {
         return models;
     }
@@ -175,7 +167,7 @@ bool QPDataCenter::loadIsDownload()
 
 bool QPDataCenter::parseSignIn(const Json::Value& reply)
 {
-    const Json::Value& token = field(reply, "token");
+    const Json::Value& token = valueOf(reply, "token");
     if (!token.isString() || token.asString().empty()) {
         return false;
     }
@@ -217,8 +209,8 @@ void QPDataCenter::parseDisscussionList(const Json::Value& reply)
 
 void QPDataCenter::parseDiscussions(const Json::Value& reply, bool fresh)
 {
-    m_discussionTotal = convert::int32Value(field(reply, "total"));
-    m_discussionLastTime = convert::int64Value(field(reply, "time"));
+    m_discussionTotal = convert::int32Value(valueOf(reply, "total"));
+    m_discussionLastTime = convert::int64Value(valueOf(reply, "time"));
     if (m_discussionTotal == 0) {
         return;
     }
@@ -235,8 +227,8 @@ void QPDataCenter::parsePicList(const Json::Value& reply)
 
 void QPDataCenter::parsePics(const Json::Value& reply, bool fresh)
 {
-    m_imageTotal = convert::int32Value(field(reply, "total"));
-    m_imageLastTime = convert::int64Value(field(reply, "time"));
+    m_imageTotal = convert::int32Value(valueOf(reply, "total"));
+    m_imageLastTime = convert::int64Value(valueOf(reply, "time"));
     if (fresh && m_imageIndexPage == 1) {
         saveDictObj(kPicListCacheKey, reply);
     }
@@ -250,8 +242,8 @@ void QPDataCenter::parsePlayerList(const Json::Value& reply)
 
 void QPDataCenter::parsePlayers(const Json::Value& reply, bool fresh)
 {
-    m_playerTotal = convert::int32Value(field(reply, "total"));
-    m_playerLastTime = convert::int64Value(field(reply, "time"));
+    m_playerTotal = convert::int32Value(valueOf(reply, "total"));
+    m_playerLastTime = convert::int64Value(valueOf(reply, "time"));
     if (fresh && m_playerIndexPage == 1) {
         saveDictObj(kPlayerListCacheKey, reply);
     }
@@ -343,7 +335,7 @@ void QPDataCenter::rectLivenessPlayerData(const QPList<QPUser>& models)
 
 void QPDataCenter::parseReplyList(const Json::Value& reply, QPList<QPReply>* replies)
 {
-    m_replyLastTime = convert::int64Value(field(reply, "time"));
+    m_replyLastTime = convert::int64Value(valueOf(reply, "time"));
     if (replies) {
         const QPList<QPReply> models = modelsOf<QPReply>(reply, "replies");
         replies->insert(replies->end(), models.begin(), models.end());

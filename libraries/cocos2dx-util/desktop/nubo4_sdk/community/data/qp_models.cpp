@@ -1,6 +1,5 @@
 #include "qp/qp_models.h"
 
-#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -22,13 +21,6 @@ const Json::Value* member(const Json::Value& object, const char* key)
     return object.find(key, key + std::char_traits<char>::length(key));
 }
 
-const Json::Value& valueOf(const Json::Value& object, const char* key)
-{
-    static const Json::Value null;
-    const Json::Value* value = member(object, key);
-    return value ? *value : null;
-}
-
 // Years 1 to 9999.
 constexpr double kEarliestSeconds = -62135596800.0;
 constexpr double kLatestSeconds = 253402300799.0;
@@ -42,6 +34,13 @@ QPRef<T> create()
 }  // namespace
 
 namespace convert {
+
+const Json::Value& valueOf(const Json::Value& object, const char* key)
+{
+    static const Json::Value null;
+    const Json::Value* value = member(object, key);
+    return value ? *value : null;
+}
 
 std::string textForm(const Json::Value& object, const char* key)
 {
@@ -78,34 +77,12 @@ std::string textForm(const Json::Value& object, const char* key)
 
 long long int64Value(const Json::Value& value)
 {
-    if (value.isBool()) {
-        return value.asBool() ? 1 : 0;
-    }
-    if (value.isInt64()) {
-        return value.asInt64();
-    }
-    if (value.isUInt64()) {
-        return LLONG_MAX;
-    }
-    if (value.isDouble()) {
-        const double number = value.asDouble();
-        if (!(number == number)) {
-            return 0;
-        }
-        if (number >= 9.2e18) {
-            return LLONG_MAX;
-        }
-        if (number <= -9.2e18) {
-            return LLONG_MIN;
-        }
-        return static_cast<long long>(number);
-    }
     if (value.isString()) {
         // strtoll clamps an overflow to the nearest end.
         const std::string text = value.asString();
         return std::strtoll(text.c_str(), nullptr, 10);
     }
-    return 0;
+    return nubo4::integerValue(value);
 }
 
 int int32Value(const Json::Value& value)
@@ -170,18 +147,18 @@ void QPUser::readUserFields(const Json::Value& object)
     if (!object.isObject()) {
         return;
     }
-    userId = convert::int64Value(valueOf(object, "user_id"));
-    sinaId = convert::snsId(valueOf(object, "sina_id"));
-    tencentId = convert::snsId(valueOf(object, "tencent_id"));
-    qqId = convert::snsId(valueOf(object, "qq_id"));
-    sex = convert::int32Value(valueOf(object, "sex"));
+    userId = convert::int64Value(convert::valueOf(object, "user_id"));
+    sinaId = convert::snsId(convert::valueOf(object, "sina_id"));
+    tencentId = convert::snsId(convert::valueOf(object, "tencent_id"));
+    qqId = convert::snsId(convert::valueOf(object, "qq_id"));
+    sex = convert::int32Value(convert::valueOf(object, "sex"));
     achievement_url = convert::textForm(object, "achievement_url");
     headurl = convert::textForm(object, "head_url");
     email = convert::textForm(object, "email");
     nickname = convert::textForm(object, "nickname");
     address = convert::textForm(object, "city");
-    postDiscussionCount = convert::int32Value(valueOf(object, "qna_count"));
-    postImageCount = convert::int32Value(valueOf(object, "image_conut"));
+    postDiscussionCount = convert::int32Value(convert::valueOf(object, "qna_count"));
+    postImageCount = convert::int32Value(convert::valueOf(object, "image_conut"));
 }
 
 // ---- QPCurrentUser ----
@@ -245,21 +222,21 @@ QPRef<QPCurrentUser> QPCurrentUser::initWithCoder(const Json::Value& archive)
         return {};
     }
     auto text = [&archive](const char* key) {
-        const Json::Value& value = valueOf(archive, key);
+        const Json::Value& value = convert::valueOf(archive, key);
         return value.isString() ? value.asString() : std::string();
     };
     QPRef<QPCurrentUser> user = create<QPCurrentUser>();
     user->nickname = text("nickname");
     user->token = text("token");
     user->email = text("email");
-    user->userId = convert::int64Value(valueOf(archive, "userId"));
-    user->sinaId = convert::snsId(valueOf(archive, "sina_id"));
-    user->tencentId = convert::snsId(valueOf(archive, "tencent_id"));
-    user->qqId = convert::snsId(valueOf(archive, "qq_id"));
-    user->sex = convert::int32Value(valueOf(archive, "sex"));
+    user->userId = convert::int64Value(convert::valueOf(archive, "userId"));
+    user->sinaId = convert::snsId(convert::valueOf(archive, "sina_id"));
+    user->tencentId = convert::snsId(convert::valueOf(archive, "tencent_id"));
+    user->qqId = convert::snsId(convert::valueOf(archive, "qq_id"));
+    user->sex = convert::int32Value(convert::valueOf(archive, "sex"));
     user->headurl = text("headurl");
-    user->postImageCount = convert::int32Value(valueOf(archive, "postImageCount"));
-    user->postDiscussionCount = convert::int32Value(valueOf(archive, "postDiscussionCount"));
+    user->postImageCount = convert::int32Value(convert::valueOf(archive, "postImageCount"));
+    user->postDiscussionCount = convert::int32Value(convert::valueOf(archive, "postDiscussionCount"));
     user->address = text("address");
     return user;
 }
@@ -269,27 +246,27 @@ QPRef<QPCurrentUser> QPCurrentUser::initWithCoder(const Json::Value& archive)
 QPRef<QPDiscussion> QPDiscussion::parseDict(const Json::Value& object)
 {
     QPRef<QPDiscussion> discussion = create<QPDiscussion>();
-    discussion->questionId = convert::int64Value(valueOf(object, "qna_id"));
-    discussion->user = QPUser::parseDict(valueOf(object, "creator"));
+    discussion->questionId = convert::int64Value(convert::valueOf(object, "qna_id"));
+    discussion->user = QPUser::parseDict(convert::valueOf(object, "creator"));
     discussion->content = convert::textForm(object, "content");
-    discussion->likeCount = convert::int32Value(valueOf(object, "up"));
-    discussion->dislikeCount = convert::int32Value(valueOf(object, "down"));
-    discussion->createTime = QPUtils::getFriendlyTime(convert::secondsValue(valueOf(object, "create_time")));
-    discussion->replyTotalCount = convert::int32Value(valueOf(object, "reply_total"));
-    discussion->imageUrls = convert::imageList(valueOf(object, "images"));
+    discussion->likeCount = convert::int32Value(convert::valueOf(object, "up"));
+    discussion->dislikeCount = convert::int32Value(convert::valueOf(object, "down"));
+    discussion->createTime = QPUtils::getFriendlyTime(convert::secondsValue(convert::valueOf(object, "create_time")));
+    discussion->replyTotalCount = convert::int32Value(convert::valueOf(object, "reply_total"));
+    discussion->imageUrls = convert::imageList(convert::valueOf(object, "images"));
     return discussion;
 }
 
 QPRef<QPReply> QPReply::parseDict(const Json::Value& object)
 {
     QPRef<QPReply> reply = create<QPReply>();
-    reply->replyId = convert::int64Value(valueOf(object, "id"));
+    reply->replyId = convert::int64Value(convert::valueOf(object, "id"));
     reply->content = convert::textForm(object, "content");
-    reply->replyTime = QPUtils::getFriendlyTime(convert::secondsValue(valueOf(object, "create_time")));
-    reply->likeCount = convert::int32Value(valueOf(object, "up"));
-    reply->dislikeCount = convert::int32Value(valueOf(object, "down"));
-    reply->user = QPUser::parseDict(valueOf(object, "creator"));
-    reply->imageUrls = convert::imageList(valueOf(object, "images"));
+    reply->replyTime = QPUtils::getFriendlyTime(convert::secondsValue(convert::valueOf(object, "create_time")));
+    reply->likeCount = convert::int32Value(convert::valueOf(object, "up"));
+    reply->dislikeCount = convert::int32Value(convert::valueOf(object, "down"));
+    reply->user = QPUser::parseDict(convert::valueOf(object, "creator"));
+    reply->imageUrls = convert::imageList(convert::valueOf(object, "images"));
     return reply;
 }
 
@@ -300,21 +277,21 @@ QPRef<QPGame> QPGame::parseDict(const Json::Value& object)
     QPRef<QPGame> game = create<QPGame>();
     game->iconurl = convert::textForm(object, "icon_url");
     const char* family = platform::device().idiom() == platform::DeviceIdiomTablet ? "ipad" : "iphone";
-    game->downloadurl = convert::textForm(valueOf(object, "download_url"), family);
+    game->downloadurl = convert::textForm(convert::valueOf(object, "download_url"), family);
     return game;
 }
 
 QPRef<QPGameImage> QPGameImage::parseDict(const Json::Value& object)
 {
     QPRef<QPGameImage> image = create<QPGameImage>();
-    image->likeCount = convert::int32Value(valueOf(object, "up"));
-    image->dislikeCount = convert::int32Value(valueOf(object, "down"));
+    image->likeCount = convert::int32Value(convert::valueOf(object, "up"));
+    image->dislikeCount = convert::int32Value(convert::valueOf(object, "down"));
     image->urlString = convert::textForm(object, "url");
     const Json::Value* description = member(object, "description");
     image->description = description && description->isNull() ? "" : convert::textForm(object, "description");
-    image->creator = QPUser::parseDict(valueOf(object, "creator"));
-    image->ctime = convert::int64Value(valueOf(object, "ctime"));
-    image->album_id = convert::int64Value(valueOf(object, "id"));
+    image->creator = QPUser::parseDict(convert::valueOf(object, "creator"));
+    image->ctime = convert::int64Value(convert::valueOf(object, "ctime"));
+    image->album_id = convert::int64Value(convert::valueOf(object, "id"));
     return image;
 }
 

@@ -60,6 +60,8 @@ private:
 
 // The conversions of reply values. Missing keys and nulls read as the platform prints them.
 namespace convert {
+// The value of the key; null when it is missing or the object is no object.
+const Json::Value& valueOf(const Json::Value& object, const char* key);
 // A text unchanged, a number in decimal, true "1"; a missing key "(null)", null "<null>";
 // a list or object as compact JSON.
 std::string textForm(const Json::Value& object, const char* key);
