@@ -174,13 +174,15 @@ bool buildFiles(const Manifest& m, const Options& o, std::multimap<std::string, 
     std::string error;
     for (const FileSpec& f : m.files) {
         index->emplace(f.path, f.path);
-        for (int scale = 1; scale <= 2; ++scale) {
+        // "scale=2": one file drawn at scale 2 under its own name (the SDK's "_hd" folders).
+        const bool onlyHd = param(f.params, "scale") == "2";
+        for (int scale = onlyHd ? 2 : 1; scale <= 2; ++scale) {
             Image img;
             if (!paintFile(f, scale, &img, &error)) {
                 std::fprintf(stderr, "make-bundle-art: line %d: %s\n", f.line, error.c_str());
                 return false;
             }
-            const std::string path = o.out + "/" + withScale(f.path, scale);
+            const std::string path = o.out + "/" + (onlyHd ? f.path : withScale(f.path, scale));
             const bool jpeg = path.size() > 4 && path.compare(path.size() - 4, 4, ".jpg") == 0;
             if (!makeDirectories(dirOf(path), &error) ||
                 !(jpeg ? writeJpeg(path, img, 88, &error) : writePng(path, img, &error))) {
