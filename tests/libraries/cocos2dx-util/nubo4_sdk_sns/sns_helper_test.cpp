@@ -16,6 +16,7 @@
 #include "vk/text_input.h"
 
 using nubo4::Nubo4SnsHelper;
+using nubo4::snsString;
 using testsupport::ScriptedReply;
 
 namespace {
@@ -141,6 +142,7 @@ TEST_F(SnsHelperTest, AHeldRequestGoesOutOnceAfterTheUserAuthorisedAndThePageClo
     EXPECT_EQ(opener->calls[0].tag, nubo4::kSnsRequestFriends);
     EXPECT_EQ(opener->calls[0].url, server.url("/sns/page?sns_id=sina_weibo"));
     EXPECT_EQ(opener->page->superview(), root);
+    EXPECT_EQ(opener->page->viewWithTag(416), nullptr) << "the loading box went once the page was in";
 
     signIn();
     const auto sent = calls("friendships/friends.json");
@@ -209,13 +211,18 @@ TEST_F(SnsHelperTest, WithoutAWayToAuthoriseARequestFailsAtOnceAndTheListAndAddr
     helper->netGetSNSInfos(receiver);
     helper->netGetSNSAuthorizeUrl("sina_weibo", receiver);
     ASSERT_TRUE(drainUntil([&] { return receiver->results.size() == 3; }));
-    const auto* list = nubo4::snsParsedRecord<std::vector<nubo4::Nubo4SNSInfo>>(receiver->results[1]);
+    // The two replies come in either order.
+    const bool listFirst = receiver->results[1].requestId() == nubo4::kSnsRequestList;
+    const auto& listReply = receiver->results[listFirst ? 1 : 2];
+    const auto& addressReply = receiver->results[listFirst ? 2 : 1];
+    const auto* list = nubo4::snsParsedRecord<std::vector<nubo4::Nubo4SNSInfo>>(listReply);
     ASSERT_TRUE(list);
     EXPECT_EQ(list->size(), 3u);
     EXPECT_EQ(Nubo4SnsHelper::getSNSInfos()->size(), 3u) << "the reply becomes the list";
     EXPECT_FALSE(calls("sns/list.json")[0].hasField("sns_id"));
     EXPECT_EQ(calls("sns/list.json")[0].param("sns_id"), "");
-    EXPECT_TRUE(receiver->results[2].success());
+    EXPECT_TRUE(addressReply.success());
+    EXPECT_EQ(snsString(addressReply.response(), "url"), server.url("/sns/page?sns_id=sina_weibo"));
     EXPECT_EQ(calls("sns/authorize.json")[0].field("sns_id"), "sina_weibo");
 
     // Declined by the receiver: nothing goes out, nothing comes back.

@@ -11,7 +11,6 @@
 #include "vk/button.h"
 #include "vk/image.h"
 #include "vk/image_view.h"
-#include "vk/progress_overlay.h"
 #include "vk/window.h"
 
 namespace nubo4 {
@@ -55,19 +54,9 @@ void Nubo4SnsAuthView::setDelegate(Nubo4SnsAuthDelegate* delegate)
     m_delegate = delegate;
 }
 
-void Nubo4SnsAuthView::showLoadingOverlay(vk::View* view)
-{
-    if (view && !vk::ProgressOverlay::find(view)) vk::ProgressOverlay::showOn(view, true);
-}
-
-void Nubo4SnsAuthView::hideLoadingOverlay(vk::View* view)
-{
-    if (view) vk::ProgressOverlay::hideOn(view, true);
-}
-
 void Nubo4SnsAuthView::hideLoadingOnContainer()
 {
-    hideLoadingOverlay(Nubo4SNSUtils::snsContainerView());
+    if (vk::View* container = Nubo4SNSUtils::snsContainerView()) Nubo4SDKUtils::hideLoading(container);
 }
 
 bool Nubo4SnsAuthView::show()
@@ -150,7 +139,7 @@ void Nubo4SnsAuthView::clear()
         m_webView->stopLoading();
     }
     setDelegate(nullptr);
-    hideLoadingOverlay(this);
+    Nubo4SDKUtils::hideLoading(this);
     removeFromSuperview();
 }
 
@@ -173,7 +162,7 @@ bool Nubo4SnsAuthView::webViewShouldStartLoad(vk::WebView* webView, const std::s
     m_closing = true;
     if (webView) webView->setDelegate(nullptr);
     stopObservingKeyboard();
-    hideLoadingOverlay(this);
+    Nubo4SDKUtils::hideLoading(this);
     auto elapsed = std::make_shared<double>(0);
     vk::Animator::shared().addTicker(this, [this, elapsed](double seconds) {
         *elapsed += seconds;
@@ -186,18 +175,18 @@ bool Nubo4SnsAuthView::webViewShouldStartLoad(vk::WebView* webView, const std::s
 
 void Nubo4SnsAuthView::webViewDidStartLoad(vk::WebView*)
 {
-    showLoadingOverlay(this);
+    Nubo4SDKUtils::showLoading(this);
 }
 
 void Nubo4SnsAuthView::webViewDidFinishLoad(vk::WebView*)
 {
-    hideLoadingOverlay(this);
+    Nubo4SDKUtils::hideLoading(this);
 }
 
 void Nubo4SnsAuthView::webViewDidFailLoad(vk::WebView*, const vk::WebError& error)
 {
     NUBO4_LOG_DEBUG("the authorisation page failed to load (" + std::to_string(error.code) + ")");
-    hideLoadingOverlay(this);
+    Nubo4SDKUtils::hideLoading(this);
 }
 
 void Nubo4SnsAuthView::keyboardWillShow(const vk::Notification&)

@@ -49,10 +49,7 @@ public:
     vk::Button* backButton() const { return m_back; }
     vk::ImageView* backgroundView() const { return m_background; }
 
-    // The loading overlay on a view (the SDK's common overlay stands in through these two).
-    static void showLoadingOverlay(vk::View* view);
-    static void hideLoadingOverlay(vk::View* view);
-    // Hides it on the SNS container view.
+    // Hides the SDK's loading box on the SNS container view.
     static void hideLoadingOnContainer();
 
     bool webViewShouldStartLoad(vk::WebView* webView, const std::string& url, vk::WebNavigationType type) override;
