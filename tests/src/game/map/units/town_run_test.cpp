@@ -72,8 +72,7 @@ std::string stateOf(game::GameInstance& g, long searches)
     }
     PathCache& cache = map->getPathCache();
     out << "cache " << cache.size() << "\n";
-    for (size_t i = 0; i < cache.size(); ++i) {
-        PathCacheEntry& entry = cache.at(i);
+    for (PathCacheEntry const& entry : cache) {
         out << entry.start.x << "," << entry.start.y << ">" << entry.end.x << "," << entry.end.y << ":";
         for (PathNode const& n : entry.path.getNodes()) {
             out << " " << bitsOf(n.x) << "," << bitsOf(n.y);
