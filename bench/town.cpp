@@ -21,6 +21,7 @@ using benchtown::Layout;
 
 const int kWarmUpFrames = 600;
 const int kFramesPerIteration = 600;
+const int kIterations = 3;
 
 // The path finder's share of the timed frames, by benchmark arguments.
 std::map<std::string, double>& pathShares()
@@ -104,14 +105,14 @@ const bool registered = [] {
     for (Size const& s : kByUnits) {
         benchmark::RegisterBenchmark("BM_Town", BM_Town)
             ->Args({s.side, s.buildings, s.units})
-            ->Iterations(3)
+            ->Iterations(kIterations)
             ->Unit(benchmark::kMillisecond);
     }
     for (Size const& s : kByArea) {
         if (s.side != 256) {
             benchmark::RegisterBenchmark("BM_Town", BM_Town)
                 ->Args({s.side, s.buildings, s.units})
-                ->Iterations(3)
+                ->Iterations(kIterations)
                 ->Unit(benchmark::kMillisecond);
         }
     }

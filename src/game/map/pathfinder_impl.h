@@ -570,7 +570,7 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
                 entry.end = target->last().getCoordinate();
                 entry.path = *target;
                 cache.push_back(std::move(entry));
-                cache.keepNewest(100);
+                cache.keepNewest(map->getPathCacheCapacity());
             }
         }
         cb.result = candidates[static_cast<size_t>(foundCandidate)].target;

@@ -332,6 +332,19 @@ TEST_F(PathFinderTest, CacheKeepsTheHundredNewest)
     ASSERT_EQ(PathFinderResult_Found, pathfinding::findPath(&map, 12, 20, hit, nullptr));
     EXPECT_EQ(Coordinate(19, 14), map.getPathCache().back().end);
     EXPECT_EQ(105, map.getSearchBudget().searchesThisSecond());
+
+    // A town of 150 objects keeps a path for each.
+    for (int i = 0; i < 150; ++i) {
+        maptest::Probe* probe = new maptest::Probe(UpdateInterval_None);
+        probe->setPosition(Coordinate(1, 1));
+        map.add(probe);
+    }
+    for (int i = 0; i < 60; ++i) {
+        FindPathTo cb(14 + i % 10, 14 + i / 10, kWalkingFlags | PathFinder_NoCacheLookup);
+        ASSERT_EQ(PathFinderResult_Found, pathfinding::findPath(&map, 13, 20, cb, nullptr)) << i;
+    }
+    EXPECT_EQ(150u, map.getPathCache().size());
+    EXPECT_EQ(Coordinate(20, 15), map.getPathCache().front().end) << "only the ten oldest went";
 }
 
 TEST_F(PathFinderTest, BudgetOnePerFrameTenPerSecond)
