@@ -146,6 +146,7 @@ void scanCandidates(TileMap const* map, IPathFinderCallback<T>& cb,
 template <class T>
 PathFinderResult findPath(TileMap const* map, int x, int y, IPathFinderCallback<T>& cb, Path* path)
 {
+    const LookupClock lookupClock(map->getSearchBudget());
     if (path) {
         path->clear();
     }
@@ -163,6 +164,7 @@ template <class T>
 PathFinderResult findPath(TileMap const* map, std::vector<Coordinate> const& starts, IPathFinderCallback<T>& cb,
                           Path* path)
 {
+    const LookupClock lookupClock(map->getSearchBudget());
     typedef typename IPathFinderCallback<T>::Candidate Candidate;
     if (path) {
         path->clear();
@@ -195,6 +197,7 @@ PathFinderResult findPath(TileMap const* map, std::vector<Coordinate> const& sta
                           std::vector<typename IPathFinderCallback<T>::Candidate>* candidates,
                           IPathFinderCallback<T>& cb, Path* path)
 {
+    const LookupClock lookupClock(map->getSearchBudget());
     if (path) {
         path->clear();
     }
