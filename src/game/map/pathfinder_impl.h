@@ -52,6 +52,22 @@ float estimate(std::vector<typename IPathFinderCallback<T>::Candidate> const& ca
     return h;
 }
 
+// The same with the candidates' own estimates (no callback overrides them).
+template <class Candidate>
+float plainEstimate(std::vector<Candidate> const& candidates, int x, int y, int* best)
+{
+    float h = FLT_MAX;
+    *best = -1;
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        const float e = candidates[i].estimateCostsFrom(x, y);
+        if (e < h) {
+            h = e;
+            *best = static_cast<int>(i);
+        }
+    }
+    return h;
+}
+
 // A sort key: the estimate, then the position. Keys compare as the estimates do (no NaN),
 // and equal estimates keep their order: sorting keys is a stable sort by estimate.
 inline uint64_t sortKey(float estimate, size_t position)
@@ -324,6 +340,8 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
         defaultSteps ? map->getWalkingStepTable(flags) : TileMap::WalkingStepTable{nullptr, nullptr, 0u};
     // With one candidate the best one follows from the estimate.
     const size_t candidateCount = candidates.size();
+    // Estimates and arrivals read straight from the candidates' rectangles.
+    const bool plainTargets = !cb.hasCustomTargets();
     const bool keepCandidates = candidateCount != 1;
     bool positiveEstimates = true;
     // The estimate of a tile is asked once per search.
@@ -335,12 +353,21 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
         float h;
         if (candidateCount == 1) {
             // As the loop over the candidates does it.
-            const float e = cb.estimateCostsTo(candidates[0], Coordinate(nx, ny));
+            const float e = plainTargets ? candidates[0].estimateCostsFrom(nx, ny)
+                                         : cb.estimateCostsTo(candidates[0], Coordinate(nx, ny));
             h = e < FLT_MAX ? e : FLT_MAX;
             candidate = e < FLT_MAX ? 0 : -1;
+        } else if (plainTargets) {
+            h = detail::plainEstimate(candidates, nx, ny, &candidate);
         } else {
             h = detail::estimate(candidates, cb, Coordinate(nx, ny), &candidate);
         }
+#ifndef NDEBUG
+        if (plainTargets && candidate >= 0) {
+            CCAssert(h == cb.estimateCostsTo(candidates[static_cast<size_t>(candidate)], Coordinate(nx, ny)),
+                     "estimateCostsTo overridden without hasCustomTargets()");
+        }
+#endif
         // With g > 0 and h >= 0 no f is 0, the mark of an unreached tile.
         positiveEstimates = positiveEstimates && h >= 0.0f;
         return space.touch(tileIndex, h, candidate, keepCandidates);
@@ -374,7 +401,13 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
         }
         const Coordinate coordinate(node.x, node.y);
         for (size_t i = 0; i < candidateCount; ++i) {
-            if (cb.hasReached(candidates[i], coordinate)) {
+#ifndef NDEBUG
+            if (plainTargets) {
+                CCAssert(candidates[i].contains(node.x, node.y) == cb.hasReached(candidates[i], coordinate),
+                         "hasReached overridden without hasCustomTargets()");
+            }
+#endif
+            if (plainTargets ? candidates[i].contains(node.x, node.y) : cb.hasReached(candidates[i], coordinate)) {
                 found = index;
                 foundCandidate = static_cast<int>(i);
                 break;
