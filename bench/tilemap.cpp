@@ -1,7 +1,13 @@
-// Frame cost of the tile map: a 256 x 256 map with 2,000 objects updated every frame.
+// Frame cost of the tile map: a 256 x 256 map with 2,000 objects updated every frame,
+// against the same objects updated by a plain loop without a map (the map's own share: its
+// update lists, move notifications and deletion queue). Before timing, both sides run the
+// same frames and must leave every object at the same place.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <map>
+#include <memory>
+#include <vector>
 
 #include "CCAutoreleasePool.h"
 #include "bench_times.h"
@@ -46,14 +52,55 @@ const int kMapSize = 256;
 const int kObjects = 2000;
 const int kFrames = 1000;
 
+Walker* makeWalker(int i)
+{
+    Walker* w = new Walker(1.0f + static_cast<float>(i % 7));
+    w->setPosition(static_cast<float>(5 + (i * 37) % 240), static_cast<float>(5 + (i * 11) % 240));
+    return w;
+}
+
 void fillMap(TileMap& map)
 {
     for (int i = 0; i < kObjects; ++i) {
-        Walker* w = new Walker(1.0f + static_cast<float>(i % 7));
-        w->setPosition(static_cast<float>(5 + (i * 37) % 240), static_cast<float>(5 + (i * 11) % 240));
+        Walker* w = makeWalker(i);
         map.add(w);
         w->getDrawable();
     }
+}
+
+// The same objects off any map, updated from the last to the first as the map does.
+struct PlainWalkers {
+    std::vector<std::unique_ptr<Walker>> walkers;
+    PlainWalkers()
+    {
+        for (int i = 0; i < kObjects; ++i) {
+            walkers.emplace_back(makeWalker(i));
+            walkers.back()->getDrawable();
+        }
+    }
+    void frame(float dt)
+    {
+        for (size_t i = walkers.size(); i > 0; --i) {
+            walkers[i - 1]->update(dt);
+        }
+    }
+};
+
+bool checkSamePlaces()
+{
+    TileMap map(kMapSize, kMapSize);
+    fillMap(map);
+    PlainWalkers plain;
+    for (int f = 0; f < 300; ++f) {
+        map.updateFrame(1.0f / 60.0f);
+        plain.frame(1.0f / 60.0f);
+    }
+    bool same = map.getObjects().size() == plain.walkers.size();
+    for (size_t i = 0; same && i < plain.walkers.size(); ++i) {
+        same = map.getObjects()[i]->getX() == plain.walkers[i]->getX() &&
+               map.getObjects()[i]->getY() == plain.walkers[i]->getY();
+    }
+    return benchtimes::requireSame(same, "places after 300 frames on the map and off it");
 }
 
 // One iteration is one frame.
@@ -71,6 +118,17 @@ void BM_TileMapFrame(benchmark::State& state)
     state.counters["moves/frame"] = static_cast<double>(listener.moves) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_TileMapFrame)->Iterations(kFrames)->Unit(benchmark::kMicrosecond);
+
+// The yardstick: the same frames without a map.
+void BM_PlainFrame(benchmark::State& state)
+{
+    PlainWalkers plain;
+    for (auto _ : state) {
+        plain.frame(1.0f / 60.0f);
+    }
+    state.counters["objects"] = static_cast<double>(plain.walkers.size());
+}
+BENCHMARK(BM_PlainFrame)->Iterations(kFrames)->Unit(benchmark::kMicrosecond);
 
 // The same, with one object deleted and one added every frame.
 void BM_TileMapFrameWithChurn(benchmark::State& state)
@@ -95,9 +153,22 @@ BENCHMARK(BM_TileMapFrameWithChurn)->Iterations(kFrames)->Unit(benchmark::kMicro
 
 int main(int argc, char** argv)
 {
+    if (!checkSamePlaces()) {
+        return 2;
+    }
     std::map<std::string, double> times;
     if (!benchtimes::runBenchmarks(&argc, argv, times)) {
         return 1;
+    }
+    const std::string iterations = "/iterations:" + std::to_string(kFrames);
+    const double plain = benchtimes::timeOf(times, "BM_PlainFrame" + iterations);
+    const double onMap = benchtimes::timeOf(times, "BM_TileMapFrame" + iterations);
+    const double churn = benchtimes::timeOf(times, "BM_TileMapFrameWithChurn" + iterations);
+    if (plain > 0.0 && onMap > 0.0 && churn > 0.0) {
+        std::printf(
+            "\nmedian frame of %d objects: plain loop %.1f us, on the map %.1f us (%.2f x), with one "
+            "deleted and one added a frame %.1f us (%.2f x)\n",
+            kObjects, plain * 1e6, onMap * 1e6, onMap / plain, churn * 1e6, churn / plain);
     }
     benchmark::Shutdown();
     cocos2d::CCPoolManager::getInstance()->pop();

@@ -1,6 +1,8 @@
 // Model speed of a working town (dt 1/60, the search budget on): game seconds per wall
-// second (goal: 1,000 for 500 buildings and 1,000 townsmen on 256 x 256) with the share of
-// the time spent in the path finder, by the number of townsmen on one map and by the map
+// second against the goal of 2,000 for 500 buildings and 1,000 townsmen on 256 x 256, with
+// the shares of the time spent in building searches (whole look-ups: candidates, the path
+// cache and A*) and in A* alone; by the size of the town (cost per building should stay
+// flat from 100 to 1,000 buildings), by the number of townsmen on one map and by the map
 // size for one town, and the teardown of a whole game alone.
 #include <benchmark/benchmark.h>
 
@@ -21,11 +23,18 @@ using benchtown::Layout;
 
 const int kWarmUpFrames = 600;
 const int kFramesPerIteration = 600;
+const int kIterations = 3;
 
-// The path finder's share of the timed frames, by benchmark arguments.
-std::map<std::string, double>& pathShares()
+const double kGoal = 2000.0;
+
+// The shares of the timed frames spent in look-ups and in A*, by benchmark arguments.
+struct Shares {
+    double lookups = 0.0;
+    double aStar = 0.0;
+};
+std::map<std::string, Shares>& pathShares()
 {
-    static std::map<std::string, double> shares;
+    static std::map<std::string, Shares> shares;
     return shares;
 }
 
@@ -44,14 +53,17 @@ void BM_Town(benchmark::State& state)
     int walking = 0;
     double wall = 0.0;
     double searching = 0.0;
+    double lookingUp = 0.0;
     for (auto _ : state) {
         const double searchBefore = budget.searchSeconds();
+        const double lookupBefore = budget.lookupSeconds();
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < kFramesPerIteration; ++i) {
             g->update(1.0f / 60.0f);
         }
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         searching += budget.searchSeconds() - searchBefore;
+        lookingUp += budget.lookupSeconds() - lookupBefore;
         state.PauseTiming();
         for (game::map::MapObject* object : g->getTileMap()->getObjects()) {
             game::map::Unit* unit = dynamic_cast<game::map::Unit*>(object);
@@ -63,10 +75,13 @@ void BM_Town(benchmark::State& state)
     const double seconds = static_cast<double>(state.iterations()) * kFramesPerIteration / 60.0;
     state.counters["searches/game s"] = static_cast<double>(budget.totalSearches() - searchesBefore) / seconds;
     state.counters["walking"] = benchmark::Counter(static_cast<double>(walking), benchmark::Counter::kAvgIterations);
-    const double share = wall > 0.0 ? searching / wall : 0.0;
-    state.counters["path share"] = share;
+    Shares shares;
+    shares.aStar = wall > 0.0 ? searching / wall : 0.0;
+    shares.lookups = wall > 0.0 ? lookingUp / wall : 0.0;
+    state.counters["A* share"] = shares.aStar;
+    state.counters["look-up share"] = shares.lookups;
     pathShares()[std::to_string(layout.side) + "/" + std::to_string(layout.buildings) + "/" +
-                 std::to_string(layout.units)] = share;
+                 std::to_string(layout.units)] = shares;
     g.reset();
     cocos2d::CCPoolManager::getInstance()->pop();
 }
@@ -96,22 +111,33 @@ struct Size {
     int buildings;
     int units;
 };
-// By townsmen on 256 x 256, then one town on every map size.
-const Size kByUnits[] = {{256, 500, 250}, {256, 500, 500}, {256, 500, 1000}, {256, 1000, 2000}};
+// By town size (two townsmen a building), by townsmen on 256 x 256, then one town on every
+// map size.
+const Size kByTown[] = {{256, 100, 200}, {256, 250, 500}, {256, 500, 1000}, {256, 1000, 2000}};
+const Size kByUnits[] = {{256, 500, 250}, {256, 500, 500}, {256, 500, 1000}};
 const Size kByArea[] = {{128, 500, 1000}, {256, 500, 1000}, {384, 500, 1000}, {512, 500, 1000}};
 
 const bool registered = [] {
-    for (Size const& s : kByUnits) {
+    for (Size const& s : kByTown) {
         benchmark::RegisterBenchmark("BM_Town", BM_Town)
             ->Args({s.side, s.buildings, s.units})
-            ->Iterations(3)
+            ->Iterations(kIterations)
+            ->Unit(benchmark::kMillisecond);
+    }
+    for (Size const& s : kByUnits) {
+        if (s.units == 1000) {
+            continue;
+        }
+        benchmark::RegisterBenchmark("BM_Town", BM_Town)
+            ->Args({s.side, s.buildings, s.units})
+            ->Iterations(kIterations)
             ->Unit(benchmark::kMillisecond);
     }
     for (Size const& s : kByArea) {
         if (s.side != 256) {
             benchmark::RegisterBenchmark("BM_Town", BM_Town)
                 ->Args({s.side, s.buildings, s.units})
-                ->Iterations(3)
+                ->Iterations(kIterations)
                 ->Unit(benchmark::kMillisecond);
         }
     }
@@ -126,24 +152,30 @@ const bool registered = [] {
 std::string townName(Size const& s)
 {
     return "BM_Town/" + std::to_string(s.side) + "/" + std::to_string(s.buildings) + "/" + std::to_string(s.units) +
-           "/iterations:3";
+           "/iterations:" + std::to_string(kIterations);
+}
+
+// Wall seconds per game second, 0 when the town did not run.
+double secondsPerGameSecond(std::map<std::string, double> const& times, Size const& s)
+{
+    return benchtimes::timeOf(times, townName(s)) / (kFramesPerIteration / 60.0);
 }
 
 void printSeries(char const* title, Size const* begin, Size const* end, std::map<std::string, double> const& times,
                  std::map<std::string, double> const& cpuTimes)
 {
-    std::printf("\n%s\n%-10s %10s %8s %14s %14s %14s %12s\n", title, "map", "buildings", "units", "ms/game s",
-                "x real time", "x (CPU time)", "path finder");
+    std::printf("\n%s\n%-10s %10s %8s %11s %12s %12s %9s %9s %12s\n", title, "map", "buildings", "units", "ms/game s",
+                "x real time", "x (CPU time)", "look-ups", "A*", "ms/100 bldg");
     for (Size const* s = begin; s != end; ++s) {
-        // Wall and CPU seconds per game second.
-        const double seconds = benchtimes::timeOf(times, townName(*s)) / (kFramesPerIteration / 60.0);
-        const double cpu = benchtimes::timeOf(cpuTimes, townName(*s)) / (kFramesPerIteration / 60.0);
+        const double seconds = secondsPerGameSecond(times, *s);
+        const double cpu = secondsPerGameSecond(cpuTimes, *s);
         if (seconds > 0.0 && cpu > 0.0) {
             const auto share = pathShares().find(std::to_string(s->side) + "/" + std::to_string(s->buildings) + "/" +
                                                  std::to_string(s->units));
-            std::printf("%4dx%-5d %10d %8d %14.2f %14.0f %14.0f %11.0f%%\n", s->side, s->side, s->buildings, s->units,
-                        seconds * 1e3, 1.0 / seconds, 1.0 / cpu,
-                        share == pathShares().end() ? 0.0 : share->second * 100.0);
+            const Shares shares = share == pathShares().end() ? Shares() : share->second;
+            std::printf("%4dx%-5d %10d %8d %11.3f %12.0f %12.0f %8.1f%% %8.1f%% %12.3f\n", s->side, s->side,
+                        s->buildings, s->units, seconds * 1e3, 1.0 / seconds, 1.0 / cpu, shares.lookups * 100.0,
+                        shares.aStar * 100.0, seconds * 1e3 * 100.0 / s->buildings);
         }
     }
 }
@@ -156,6 +188,22 @@ int main(int argc, char** argv)
     std::map<std::string, double> cpuTimes;
     if (!benchtimes::runBenchmarks(&argc, argv, times, &cpuTimes)) {
         return 1;
+    }
+    printSeries("By town size (ms per 100 buildings should stay flat):", std::begin(kByTown), std::end(kByTown), times,
+                cpuTimes);
+    const double small = secondsPerGameSecond(times, kByTown[0]) / kByTown[0].buildings;
+    const double large = secondsPerGameSecond(times, kByTown[3]) / kByTown[3].buildings;
+    const double smallCpu = secondsPerGameSecond(cpuTimes, kByTown[0]) / kByTown[0].buildings;
+    const double largeCpu = secondsPerGameSecond(cpuTimes, kByTown[3]) / kByTown[3].buildings;
+    if (small > 0.0 && large > 0.0 && smallCpu > 0.0 && largeCpu > 0.0) {
+        std::printf("cost per building, 1,000 against 100 buildings: %.2f x, in CPU time %.2f x (linear: 1.00)\n",
+                    large / small, largeCpu / smallCpu);
+    }
+    const double town = secondsPerGameSecond(times, kByTown[2]);
+    const double townCpu = secondsPerGameSecond(cpuTimes, kByTown[2]);
+    if (town > 0.0 && townCpu > 0.0) {
+        std::printf("500 buildings, 1,000 townsmen: %.0f x real time, %.2f of the goal of %.0f x (CPU time: %.2f)\n",
+                    1.0 / town, 1.0 / town / kGoal, kGoal, 1.0 / townCpu / kGoal);
     }
     printSeries("By townsmen (cost should follow the units):", std::begin(kByUnits), std::end(kByUnits), times,
                 cpuTimes);

@@ -46,6 +46,7 @@ public:
     {
         return octile(c.x, c.y, candidate.x, candidate.y);
     }
+    bool hasCustomTargets() const override { return true; }
 };
 
 // Grass with raised nodes (slopes), patches of bare earth and water (obstacles) and streets.

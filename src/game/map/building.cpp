@@ -646,6 +646,19 @@ bool Building::isPassable(int pathFinderFlags) const
     return getFillRatio() <= 0.0f;
 }
 
+bool Building::isPassageByStock() const
+{
+    if (buildingClass->hasFlag(Building_Walkable) || resourceSlots.empty()) {
+        return false;
+    }
+    for (ResourceSlot const* slot : resourceSlots) {
+        if (!(slot->getClass()->type & ResourceSlot_SelfGrowing)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool Building::isWithin(int tx, int ty) const
 {
     const int tileX = getTileX();

@@ -142,6 +142,9 @@ public:
     // This building, then every building of its class reached through shared sides.
     std::vector<Building*> getConnectedBuildings();
     bool isPassable(int pathFinderFlags) const;
+    // Whether isPassable for walking may change while the building stands: it follows the
+    // stock of its self-growing slots.
+    bool isPassageByStock() const;
     // A straight step from a tile of the building to the tile outside.
     bool canPass(int inX, int inY, int outX, int outY) const;
     bool isWithin(int x, int y) const;

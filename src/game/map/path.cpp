@@ -182,3 +182,82 @@ void Path::randomize(zkutil::Rand& rand)
 
 }  // namespace map
 }  // namespace game
+
+namespace game {
+namespace map {
+
+void PathCache::push_back(PathCacheEntry entry)
+{
+    entry.age = nextAge++;
+    entries.push_back(std::move(entry));
+    const Handle added = std::prev(entries.end());
+    const uint32_t startKey = keyOf(added->start);
+    const uint32_t endKey = keyOf(added->end);
+    byTile.emplace(startKey, added);
+    if (endKey != startKey) {
+        byTile.emplace(endKey, added);
+    }
+}
+
+void PathCache::clear()
+{
+    entries.clear();
+    byTile.clear();
+}
+
+void PathCache::findByEnds(Coordinate const* tiles, size_t count, std::vector<Handle>* out)
+{
+    out->clear();
+    for (size_t i = 0; i < count; ++i) {
+        const auto range = byTile.equal_range(keyOf(tiles[i]));
+        for (auto it = range.first; it != range.second; ++it) {
+            out->push_back(it->second);
+        }
+    }
+    if (out->size() < 2) {
+        return;
+    }
+    std::sort(out->begin(), out->end(), [](Handle a, Handle b) { return a->age < b->age; });
+    if (count > 1) {
+        // An entry may end on two of the tiles.
+        out->erase(std::unique(out->begin(), out->end()), out->end());
+    }
+}
+
+void PathCache::unindex(uint32_t key, Handle entry)
+{
+    const auto range = byTile.equal_range(key);
+    for (auto it = range.first; it != range.second; ++it) {
+        if (it->second == entry) {
+            byTile.erase(it);
+            return;
+        }
+    }
+}
+
+void PathCache::erase(Handle entry)
+{
+    const uint32_t startKey = keyOf(entry->start);
+    const uint32_t endKey = keyOf(entry->end);
+    unindex(startKey, entry);
+    if (endKey != startKey) {
+        unindex(endKey, entry);
+    }
+    entries.erase(entry);
+}
+
+void PathCache::touch(Handle entry)
+{
+    entry->age = nextAge++;
+    entries.splice(entries.end(), entries, entry);
+}
+
+void PathCache::keepNewest(size_t count)
+{
+    while (entries.size() > count) {
+        erase(entries.begin());
+    }
+}
+
+}  // namespace map
+}  // namespace game

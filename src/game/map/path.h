@@ -2,8 +2,10 @@
 // The tile positions a unit walks, first node first.
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <list>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -86,16 +88,19 @@ struct PathCacheEntry {
     Coordinate start;
     Coordinate end;
     Path path;
+    // Set by the cache: the entry's place in the order of use.
+    uint64_t age = 0;
+    // The map's walkability generation at which the path was last found walkable forwards
+    // [0] and backwards [1], with the step flags of that check; 0 when never.
+    uint64_t checkedGeneration[2] = {0, 0};
+    PathFinderFlags checkedFlags[2] = {0, 0};
 };
 
-// Remembered routes, oldest first. Their ends sit in one flat list beside them, so that a
-// look-up reads no path until an end fits.
+// Remembered routes, oldest first, found by the tiles of their ends.
 class PathCache {
 public:
-    struct Ends {
-        Coordinate start;
-        Coordinate end;
-    };
+    typedef std::list<PathCacheEntry> Entries;
+    typedef Entries::iterator Handle;
 
     bool empty() const { return entries.empty(); }
     size_t size() const { return entries.size(); }
@@ -103,49 +108,32 @@ public:
     PathCacheEntry const& front() const { return entries.front(); }
     PathCacheEntry& back() { return entries.back(); }
     PathCacheEntry const& back() const { return entries.back(); }
-    void push_back(PathCacheEntry entry)
-    {
-        ends.push_back(Ends{entry.start, entry.end});
-        entries.push_back(std::move(entry));
-        order.push_back(std::prev(entries.end()));
-    }
-    void clear()
-    {
-        entries.clear();
-        ends.clear();
-        order.clear();
-    }
+    Entries::const_iterator begin() const { return entries.begin(); }
+    Entries::const_iterator end() const { return entries.end(); }
+    // The entry becomes the newest.
+    void push_back(PathCacheEntry entry);
+    void clear();
 
-    // The ends of the i-th oldest entry, and the entry.
-    std::vector<Ends> const& getEnds() const { return ends; }
-    PathCacheEntry& at(size_t i) { return *order[i]; }
-    void erase(size_t i)
-    {
-        entries.erase(order[i]);
-        ends.erase(ends.begin() + static_cast<std::ptrdiff_t>(i));
-        order.erase(order.begin() + static_cast<std::ptrdiff_t>(i));
-    }
-    // The i-th oldest entry becomes the newest.
-    void touch(size_t i)
-    {
-        entries.splice(entries.end(), entries, order[i]);
-        std::rotate(ends.begin() + static_cast<std::ptrdiff_t>(i), ends.begin() + static_cast<std::ptrdiff_t>(i) + 1,
-                    ends.end());
-        std::rotate(order.begin() + static_cast<std::ptrdiff_t>(i), order.begin() + static_cast<std::ptrdiff_t>(i) + 1,
-                    order.end());
-    }
+    // The entries that start or end on one of the tiles, oldest first, each once (out is
+    // cleared first).
+    void findByEnds(Coordinate const* tiles, size_t count, std::vector<Handle>* out);
+    void erase(Handle entry);
+    // The entry becomes the newest.
+    void touch(Handle entry);
     // Drops the oldest entries while more than count remain.
-    void keepNewest(size_t count)
-    {
-        while (entries.size() > count) {
-            erase(0);
-        }
-    }
+    void keepNewest(size_t count);
 
 private:
-    std::list<PathCacheEntry> entries;
-    std::vector<Ends> ends;
-    std::vector<std::list<PathCacheEntry>::iterator> order;
+    static uint32_t keyOf(Coordinate const& c)
+    {
+        return static_cast<uint32_t>(static_cast<uint16_t>(c.x)) | (static_cast<uint32_t>(c.y) << 16);
+    }
+    void unindex(uint32_t key, Handle entry);
+
+    Entries entries;
+    // Each entry under the key of its start and, when that differs, of its end.
+    std::unordered_multimap<uint32_t, Handle> byTile;
+    uint64_t nextAge = 1;
 };
 
 }  // namespace map

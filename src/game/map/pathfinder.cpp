@@ -44,6 +44,18 @@ SearchClock::~SearchClock()
     budget.addSearchNanos(nanosNow() - startNanos);
 }
 
+LookupClock::LookupClock(SearchBudget& budget_)
+    : budget(budget_), startNanos(budget_.lookupDepth++ == 0 ? nanosNow() : 0)
+{
+}
+
+LookupClock::~LookupClock()
+{
+    if (--budget.lookupDepth == 0) {
+        budget.lookupNanos += nanosNow() - startNanos;
+    }
+}
+
 namespace pathfinding {
 
 void SearchSpace::begin(int width, int height)

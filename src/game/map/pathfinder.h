@@ -101,6 +101,9 @@ public:
         return candidate.estimateCostsFrom(c.x, c.y);
     }
     virtual bool hasReached(Candidate const& candidate, Coordinate const& c) { return candidate.contains(c.x, c.y); }
+    // True when estimateCostsTo or hasReached is overridden. Otherwise A* reads the
+    // candidates' rectangles without calling them (debug builds check that they agree).
+    virtual bool hasCustomTargets() const { return false; }
     // Names the search for the debug log.
     virtual std::string description() const = 0;
     // Appends every candidate that asking matchTile of each tile would yield, in the same

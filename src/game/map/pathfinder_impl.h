@@ -52,6 +52,22 @@ float estimate(std::vector<typename IPathFinderCallback<T>::Candidate> const& ca
     return h;
 }
 
+// The same with the candidates' own estimates (no callback overrides them).
+template <class Candidate>
+float plainEstimate(std::vector<Candidate> const& candidates, int x, int y, int* best)
+{
+    float h = FLT_MAX;
+    *best = -1;
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        const float e = candidates[i].estimateCostsFrom(x, y);
+        if (e < h) {
+            h = e;
+            *best = static_cast<int>(i);
+        }
+    }
+    return h;
+}
+
 // A sort key: the estimate, then the position. Keys compare as the estimates do (no NaN),
 // and equal estimates keep their order: sorting keys is a stable sort by estimate.
 inline uint64_t sortKey(float estimate, size_t position)
@@ -64,7 +80,9 @@ inline uint64_t sortKey(float estimate, size_t position)
 }
 
 // Sorts the candidates by estimate, equal ones in their given order, and cuts far ones
-// down to 20: every candidate within 25 stays. Only the candidates that stay are sorted.
+// down to 20: every candidate within 25 stays. Only the candidates that stay are sorted;
+// the 20 nearest of many are picked by a fixed-size selection. No allocation once the
+// reused buffers have grown (main thread only).
 template <class Candidate>
 void sortAndTrim(std::vector<Candidate>* candidates)
 {
@@ -72,39 +90,46 @@ void sortAndTrim(std::vector<Candidate>* candidates)
     if (count < 2) {
         return;
     }
+    const size_t kKept = 20;
     size_t near = 0;
     for (Candidate const& c : *candidates) {
         near += c.estimate > 25.0f ? 0 : 1;
     }
-    // Reused between searches (main thread only): no allocation once it has grown.
     static std::vector<uint64_t> keys;
     keys.clear();
-    size_t kept = count;
-    if (count <= 20 || near >= 20) {
+    if (count <= kKept || near >= kKept) {
         // All of them, or every one within 25.
-        kept = count <= 20 ? count : near;
+        const bool all = count <= kKept;
         for (size_t i = 0; i < count; ++i) {
-            if (kept == count || !((*candidates)[i].estimate > 25.0f)) {
+            if (all || !((*candidates)[i].estimate > 25.0f)) {
                 keys.push_back(sortKey((*candidates)[i].estimate, i));
             }
         }
         std::sort(keys.begin(), keys.end());
     } else {
-        // The 20 least keys (all keys differ), then those in order.
-        kept = 20;
+        // The 20 least keys (all keys differ), kept in order while the rest pass by.
+        uint64_t least[kKept];
+        size_t held = 0;
         for (size_t i = 0; i < count; ++i) {
-            keys.push_back(sortKey((*candidates)[i].estimate, i));
+            const uint64_t key = sortKey((*candidates)[i].estimate, i);
+            if (held == kKept && key >= least[kKept - 1]) {
+                continue;
+            }
+            size_t at = held < kKept ? held++ : kKept - 1;
+            while (at > 0 && least[at - 1] > key) {
+                least[at] = least[at - 1];
+                --at;
+            }
+            least[at] = key;
         }
-        std::nth_element(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(kept), keys.end());
-        keys.resize(kept);
-        std::sort(keys.begin(), keys.end());
+        keys.assign(least, least + held);
     }
-    std::vector<Candidate> sorted;
-    sorted.reserve(kept);
-    for (size_t i = 0; i < kept; ++i) {
-        sorted.push_back((*candidates)[static_cast<size_t>(keys[i] & 0xffffffffu)]);
+    static std::vector<Candidate> sorted;
+    sorted.clear();
+    for (uint64_t key : keys) {
+        sorted.push_back((*candidates)[static_cast<size_t>(key & 0xffffffffu)]);
     }
-    candidates->swap(sorted);
+    candidates->assign(sorted.begin(), sorted.end());
 }
 
 }  // namespace detail
@@ -137,6 +162,7 @@ void scanCandidates(TileMap const* map, IPathFinderCallback<T>& cb,
 template <class T>
 PathFinderResult findPath(TileMap const* map, int x, int y, IPathFinderCallback<T>& cb, Path* path)
 {
+    const LookupClock lookupClock(map->getSearchBudget());
     if (path) {
         path->clear();
     }
@@ -154,6 +180,7 @@ template <class T>
 PathFinderResult findPath(TileMap const* map, std::vector<Coordinate> const& starts, IPathFinderCallback<T>& cb,
                           Path* path)
 {
+    const LookupClock lookupClock(map->getSearchBudget());
     typedef typename IPathFinderCallback<T>::Candidate Candidate;
     if (path) {
         path->clear();
@@ -186,6 +213,7 @@ PathFinderResult findPath(TileMap const* map, std::vector<Coordinate> const& sta
                           std::vector<typename IPathFinderCallback<T>::Candidate>* candidates,
                           IPathFinderCallback<T>& cb, Path* path)
 {
+    const LookupClock lookupClock(map->getSearchBudget());
     if (path) {
         path->clear();
     }
@@ -200,33 +228,72 @@ PathFinderResult findPath(TileMap const* map, std::vector<Coordinate> const& sta
     return findPathWithAStar(map, starts, *candidates, cb, path);
 }
 
+namespace detail {
+
+// Whether a cached path may still be walked in the given direction. A check that found it
+// walkable is remembered with the map's walkability generation and the step flags, unless a
+// building on the path lets walkers through by its stock; while neither changed, the
+// answer stands without walking the path again.
+inline bool isStillWalkable(PathCacheEntry& entry, bool forward, TileMap const* map, PathFinderFlags flags)
+{
+    const PathFinderFlags stepFlags = flags & (PathFinder_Diagonal | PathFinder_UseStreets | PathFinder_BuildStreet);
+    const uint64_t generation = map->getWalkabilityGeneration();
+    const int side = forward ? 0 : 1;
+    Path const& path = entry.path;
+    if (entry.checkedGeneration[side] == generation && entry.checkedFlags[side] == stepFlags) {
+#ifndef NDEBUG
+        CCAssert(forward ? path.isWalkable(map, flags) : path.isWalkableReversed(map, flags),
+                 "a cached path changed walkability without a new generation");
+#endif
+        return true;
+    }
+    if (!(forward ? path.isWalkable(map, flags) : path.isWalkableReversed(map, flags))) {
+        return false;
+    }
+    bool byStock = (stepFlags & PathFinder_BuildStreet) != 0;
+    for (PathNode const& node : path.getNodes()) {
+        const Coordinate c = node.getCoordinate();
+        Building const* building = map->getTile(c.x, c.y)->building;
+        if (building && building->isPassageByStock()) {
+            byStock = true;
+            break;
+        }
+    }
+    entry.checkedGeneration[side] = byStock ? 0 : generation;
+    entry.checkedFlags[side] = stepFlags;
+    return true;
+}
+
+}  // namespace detail
+
 template <class T>
 bool findPathInCache(TileMap const* map, std::vector<Coordinate> const& starts,
                      std::vector<typename IPathFinderCallback<T>::Candidate> const& candidates,
                      IPathFinderCallback<T>& cb, Path* path)
 {
     PathCache& cache = map->getPathCache();
-    std::vector<PathCache::Ends> const& ends = cache.getEnds();
-    for (size_t entry = 0; entry < ends.size();) {
+    if (cache.empty()) {
+        return false;
+    }
+    // Reused between look-ups (main thread only).
+    static std::vector<PathCache::Handle> hits;
+    cache.findByEnds(starts.data(), starts.size(), &hits);
+    for (PathCache::Handle entry : hits) {
         bool forward = false;
         bool backward = false;
         for (Coordinate const& s : starts) {
-            forward = s == ends[entry].start;
-            backward = !forward && s == ends[entry].end;
+            forward = s == entry->start;
+            backward = !forward && s == entry->end;
             if (forward || backward) {
                 break;
             }
         }
-        if (!forward && !backward) {
-            ++entry;
-            continue;
-        }
         // A stored path is walked backwards without a reversed copy until it is chosen.
-        Path const& stored = cache.at(entry).path;
-        if (!(forward ? stored.isWalkable(map, cb.flags) : stored.isWalkableReversed(map, cb.flags))) {
+        if (!detail::isStillWalkable(*entry, forward, map, cb.flags)) {
             cache.erase(entry);
             continue;
         }
+        Path const& stored = entry->path;
         const Coordinate end = (forward ? stored.last() : stored.first()).getCoordinate();
         for (size_t i = 0; i < candidates.size(); ++i) {
             if (cb.estimateCostsTo(candidates[i], end) == 0.0f) {
@@ -238,7 +305,6 @@ bool findPathInCache(TileMap const* map, std::vector<Coordinate> const& starts,
                 return true;
             }
         }
-        ++entry;
     }
     return false;
 }
@@ -274,6 +340,8 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
         defaultSteps ? map->getWalkingStepTable(flags) : TileMap::WalkingStepTable{nullptr, nullptr, 0u};
     // With one candidate the best one follows from the estimate.
     const size_t candidateCount = candidates.size();
+    // Estimates and arrivals read straight from the candidates' rectangles.
+    const bool plainTargets = !cb.hasCustomTargets();
     const bool keepCandidates = candidateCount != 1;
     bool positiveEstimates = true;
     // The estimate of a tile is asked once per search.
@@ -285,12 +353,21 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
         float h;
         if (candidateCount == 1) {
             // As the loop over the candidates does it.
-            const float e = cb.estimateCostsTo(candidates[0], Coordinate(nx, ny));
+            const float e = plainTargets ? candidates[0].estimateCostsFrom(nx, ny)
+                                         : cb.estimateCostsTo(candidates[0], Coordinate(nx, ny));
             h = e < FLT_MAX ? e : FLT_MAX;
             candidate = e < FLT_MAX ? 0 : -1;
+        } else if (plainTargets) {
+            h = detail::plainEstimate(candidates, nx, ny, &candidate);
         } else {
             h = detail::estimate(candidates, cb, Coordinate(nx, ny), &candidate);
         }
+#ifndef NDEBUG
+        if (plainTargets && candidate >= 0) {
+            CCAssert(h == cb.estimateCostsTo(candidates[static_cast<size_t>(candidate)], Coordinate(nx, ny)),
+                     "estimateCostsTo overridden without hasCustomTargets()");
+        }
+#endif
         // With g > 0 and h >= 0 no f is 0, the mark of an unreached tile.
         positiveEstimates = positiveEstimates && h >= 0.0f;
         return space.touch(tileIndex, h, candidate, keepCandidates);
@@ -324,7 +401,13 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
         }
         const Coordinate coordinate(node.x, node.y);
         for (size_t i = 0; i < candidateCount; ++i) {
-            if (cb.hasReached(candidates[i], coordinate)) {
+#ifndef NDEBUG
+            if (plainTargets) {
+                CCAssert(candidates[i].contains(node.x, node.y) == cb.hasReached(candidates[i], coordinate),
+                         "hasReached overridden without hasCustomTargets()");
+            }
+#endif
+            if (plainTargets ? candidates[i].contains(node.x, node.y) : cb.hasReached(candidates[i], coordinate)) {
                 found = index;
                 foundCandidate = static_cast<int>(i);
                 break;
@@ -523,7 +606,7 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
                 entry.end = target->last().getCoordinate();
                 entry.path = *target;
                 cache.push_back(std::move(entry));
-                cache.keepNewest(100);
+                cache.keepNewest(map->getPathCacheCapacity());
             }
         }
         cb.result = candidates[static_cast<size_t>(foundCandidate)].target;

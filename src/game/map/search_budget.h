@@ -26,6 +26,9 @@ public:
     // Every search on the map and their wall-clock seconds.
     long totalSearches() const { return total; }
     double searchSeconds() const { return static_cast<double>(totalNanos) * 1e-9; }
+    // Wall-clock seconds of whole look-ups (candidates, the path cache and A*), nested ones
+    // counted once.
+    double lookupSeconds() const { return static_cast<double>(lookupNanos) * 1e-9; }
 
 private:
     bool limited = true;
@@ -33,6 +36,9 @@ private:
     uint16_t secondSearches = 0;
     long total = 0;
     long long totalNanos = 0;
+    long long lookupNanos = 0;
+    int lookupDepth = 0;
+    friend class LookupClock;
 };
 
 // Adds the wall-clock time from its construction to its end to the budget's seconds.
@@ -42,6 +48,19 @@ public:
     ~SearchClock();
     SearchClock(SearchClock const&) = delete;
     SearchClock& operator=(SearchClock const&) = delete;
+
+private:
+    SearchBudget& budget;
+    long long startNanos;
+};
+
+// Adds the wall-clock time of the outermost look-up running to the budget's look-up seconds.
+class LookupClock {
+public:
+    explicit LookupClock(SearchBudget& budget);
+    ~LookupClock();
+    LookupClock(LookupClock const&) = delete;
+    LookupClock& operator=(LookupClock const&) = delete;
 
 private:
     SearchBudget& budget;

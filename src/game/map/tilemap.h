@@ -260,6 +260,17 @@ public:
     // Drops every cached step. Changing the map through getMutableTile, the grid or the
     // map's own operations does this already.
     void invalidateSteps() { stepsStale = true; }
+    // Changes whenever a step between tiles may have changed, except where a building's
+    // passage follows its stock (Building::isPassageByStock).
+    uint64_t getWalkabilityGeneration() const
+    {
+        if (stepsStale) {
+            refreshStepCaches();
+        }
+        return walkabilityGeneration;
+    }
+    // The most paths the path cache keeps: at least 100, more for a bigger town.
+    size_t getPathCacheCapacity() const { return objects.size() > 100 ? objects.size() : 100; }
     size_t indexOf(Tile const* tile) const { return static_cast<size_t>(tile - tiles.data()); }
 
     // The best free unit for a job, or null.
@@ -347,6 +358,7 @@ private:
     void fillWalkingSteps(StepCache& cache, size_t tile, PathFinderFlags flags) const;
     mutable StepCache stepCaches[4];
     mutable uint32_t stepGeneration = 1;
+    mutable uint64_t walkabilityGeneration = 1;
     mutable bool stepsStale = true;
 };
 

@@ -251,6 +251,7 @@ bool TileMap::canWalk(int fromX, int fromY, int toX, int toY, bool intoTarget, P
 void TileMap::refreshStepCaches() const
 {
     stepsStale = false;
+    ++walkabilityGeneration;
     // Every tile is filled again before it is read: the costs met so far may go.
     for (StepCache& cache : stepCaches) {
         if (cache.costOfCode.size() > 3) {

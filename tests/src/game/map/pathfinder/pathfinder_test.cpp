@@ -152,39 +152,58 @@ TEST(PathFinderCandidates, SortingAndCuttingKeepEqualEstimatesInOrder)
     }
 }
 
-TEST(PathFinderCache, EndsFollowTheEntries)
+TEST(PathFinderCache, EntriesAreFoundByTheirEndsOldestFirst)
 {
     PathCache cache;
-    for (int i = 0; i < 5; ++i) {
+    std::vector<PathCache::Handle> handles;
+    // Entry i runs from (i, 0) to (i, 9); entry 5 starts and ends on (2, 0).
+    for (int i = 0; i < 6; ++i) {
         PathCacheEntry entry;
-        entry.start = Coordinate(i, 0);
-        entry.end = Coordinate(i, 9);
+        entry.start = Coordinate(i < 5 ? i : 2, 0);
+        entry.end = Coordinate(i < 5 ? i : 2, i < 5 ? 9 : 0);
         entry.path = Path(entry.start, entry.end);
         cache.push_back(entry);
     }
     auto starts = [&cache]() {
         std::vector<int> out;
-        for (size_t i = 0; i < cache.size(); ++i) {
-            EXPECT_EQ(cache.at(i).start, cache.getEnds()[i].start);
-            EXPECT_EQ(cache.at(i).end, cache.getEnds()[i].end);
-            EXPECT_EQ(cache.at(i).start, cache.at(i).path.first().getCoordinate());
-            out.push_back(cache.at(i).start.x);
+        for (PathCacheEntry const& e : cache) {
+            out.push_back(e.start.x * 10 + e.end.y);
         }
         return out;
     };
-    cache.touch(1);
-    EXPECT_EQ((std::vector<int>{0, 2, 3, 4, 1}), starts());
-    EXPECT_EQ(Coordinate(1, 9), cache.back().end);
-    cache.erase(2);
-    EXPECT_EQ((std::vector<int>{0, 2, 4, 1}), starts());
-    cache.touch(3);
-    EXPECT_EQ((std::vector<int>{0, 2, 4, 1}), starts()) << "the newest stays the newest";
+    auto found = [&cache](std::vector<Coordinate> const& tiles) {
+        std::vector<PathCache::Handle> hits;
+        cache.findByEnds(tiles.data(), tiles.size(), &hits);
+        std::vector<int> out;
+        for (PathCache::Handle h : hits) {
+            out.push_back(h->start.x * 10 + h->end.y);
+        }
+        return out;
+    };
+    EXPECT_EQ((std::vector<int>{9, 19, 29, 39, 49, 20}), starts());
+    EXPECT_EQ((std::vector<int>{29, 20}), found({Coordinate(2, 0)})) << "an entry on both ends is listed once";
+    EXPECT_EQ((std::vector<int>{19, 29, 20}), found({Coordinate(2, 9), Coordinate(1, 0), Coordinate(2, 0)}));
+    EXPECT_TRUE(found({Coordinate(7, 7)}).empty());
+
+    std::vector<PathCache::Handle> hits;
+    const Coordinate one(1, 0);
+    cache.findByEnds(&one, 1, &hits);
+    ASSERT_EQ(1u, hits.size());
+    cache.touch(hits[0]);
+    EXPECT_EQ((std::vector<int>{9, 29, 39, 49, 20, 19}), starts());
+    EXPECT_EQ((std::vector<int>{29, 20, 19}), found({Coordinate(1, 9), Coordinate(2, 0)})) << "touched is newest";
+    const Coordinate two(2, 0);
+    cache.findByEnds(&two, 1, &hits);
+    ASSERT_EQ(2u, hits.size());
+    cache.erase(hits[1]);
+    EXPECT_EQ((std::vector<int>{29}), found({Coordinate(2, 0)}));
     cache.keepNewest(2);
-    EXPECT_EQ((std::vector<int>{4, 1}), starts());
+    EXPECT_EQ((std::vector<int>{49, 19}), starts());
+    EXPECT_TRUE(found({Coordinate(2, 0)}).empty()) << "dropped entries leave the index";
     EXPECT_EQ(Coordinate(4, 0), cache.front().start);
     cache.clear();
     EXPECT_TRUE(cache.empty());
-    EXPECT_TRUE(cache.getEnds().empty());
+    EXPECT_TRUE(found({Coordinate(1, 0)}).empty());
 }
 
 TEST_F(PathFinderTest, MinimumDistanceDropsNearTargets)
@@ -313,6 +332,19 @@ TEST_F(PathFinderTest, CacheKeepsTheHundredNewest)
     ASSERT_EQ(PathFinderResult_Found, pathfinding::findPath(&map, 12, 20, hit, nullptr));
     EXPECT_EQ(Coordinate(19, 14), map.getPathCache().back().end);
     EXPECT_EQ(105, map.getSearchBudget().searchesThisSecond());
+
+    // A town of 150 objects keeps a path for each.
+    for (int i = 0; i < 150; ++i) {
+        maptest::Probe* probe = new maptest::Probe(UpdateInterval_None);
+        probe->setPosition(Coordinate(1, 1));
+        map.add(probe);
+    }
+    for (int i = 0; i < 60; ++i) {
+        FindPathTo cb(14 + i % 10, 14 + i / 10, kWalkingFlags | PathFinder_NoCacheLookup);
+        ASSERT_EQ(PathFinderResult_Found, pathfinding::findPath(&map, 13, 20, cb, nullptr)) << i;
+    }
+    EXPECT_EQ(150u, map.getPathCache().size());
+    EXPECT_EQ(Coordinate(20, 15), map.getPathCache().front().end) << "only the ten oldest went";
 }
 
 TEST_F(PathFinderTest, BudgetOnePerFrameTenPerSecond)

@@ -1,7 +1,8 @@
 // A working town (the model benchmark's) run for a fixed seed must reach exactly the
 // recorded state: every unit's position, state, timers, path and task, the path cache and
 // the number of searches. Guards the speed work on units, paths and the update lists
-// against any change of results.
+// against any change of results. The path cache keeps a path per map object (at least 100):
+// these towns of 310 and 450 objects keep more paths than 100 and search less.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -72,8 +73,7 @@ std::string stateOf(game::GameInstance& g, long searches)
     }
     PathCache& cache = map->getPathCache();
     out << "cache " << cache.size() << "\n";
-    for (size_t i = 0; i < cache.size(); ++i) {
-        PathCacheEntry& entry = cache.at(i);
+    for (PathCacheEntry const& entry : cache) {
         out << entry.start.x << "," << entry.start.y << ">" << entry.end.x << "," << entry.end.y << ":";
         for (PathNode const& n : entry.path.getNodes()) {
             out << " " << bitsOf(n.x) << "," << bitsOf(n.y);
@@ -98,13 +98,13 @@ TEST(TownRunTest, FixedSeedRunsReachTheRecordedState)
         {"96x96, 150 buildings, 300 townsmen",
          {96, 150, 300, true},
          1800,
-         0xbff26064640f9333ull,
-         0x7dd37bc5a61a5446ull},
+         0x3ae4df7a0683c1d5ull,
+         0x4c519402018b577cull},
         {"64x64, 60 buildings, 250 townsmen (crowded)",
          {64, 60, 250, true},
          1500,
-         0x36181874217b478eull,
-         0xed46818b0ef64d9cull},
+         0x93e7b8e81d751e41ull,
+         0xe406bf722eff46d3ull},
     };
     for (RunCase const& c : cases) {
         SCOPED_TRACE(c.name);
