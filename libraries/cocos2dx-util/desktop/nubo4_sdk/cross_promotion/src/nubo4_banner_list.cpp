@@ -60,14 +60,13 @@ bool isHttpUrl(const std::string& url)
     return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
 }
 
-// Promoter records fit to show: objects whose "img" and "url" are http(s) texts.
+}  // namespace
+
 bool isShowablePromoter(const Json::Value& record)
 {
     return record.isObject() && record["img"].isString() && isHttpUrl(record["img"].asString()) &&
            record["url"].isString() && isHttpUrl(record["url"].asString());
 }
-
-}  // namespace
 
 const Json::Value& Nubo4GameTheme::values()
 {

@@ -50,6 +50,9 @@ public:
     static void purge();
 };
 
+// Promoter records fit to show: objects whose "img" and "url" are http(s) texts.
+bool isShowablePromoter(const Json::Value& record);
+
 // View tags of the list.
 enum {
     kBannerListBackgroundTag = 738,
