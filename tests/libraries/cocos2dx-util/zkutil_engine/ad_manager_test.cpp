@@ -7,6 +7,7 @@
 #include "CCEGLView.h"
 #include "CCFileUtils.h"
 #include "engine_test_support.h"
+#include "nubo4/nubo4_image_cache.h"
 #include "nubo4/nubo4_log_center.h"
 #include "nubo4/nubo4_sdk.h"
 #include "nubo4/nubo4_sdk_features.h"
@@ -14,6 +15,7 @@
 #include "platform/platform.h"
 #include "test_support.h"
 #include "vk/animation.h"
+#include "vk/image.h"
 #include "vk/image_view.h"
 #include "vk/window.h"
 
@@ -418,4 +420,42 @@ TEST_F(AdManagerTest, TabletBannerAndTheForcedAdsDialog)
     EXPECT_EQ((std::vector<std::string>{"confirmed 1", "cancelled 0"}), forced->log);
     m->setAdListener(nullptr);
     forced->release();
+}
+
+TEST_F(AdManagerTest, SpotFivePresentsTheExchangesPromotionOnceLoaded)
+{
+    onDevice("phone");
+    online->set("nubo4_interstitalad_switcher_adhub", "off");
+    online->set("nubo4_gmg_interstitial_slotid", "slot-15");
+    auto* exchange = new platform::DesktopExchangeSdk();
+    platform::installService<platform::IExchangeSdk>(std::unique_ptr<platform::IExchangeSdk>(exchange));
+    Json::Value record;
+    record["promoter"] = 11;
+    record["img"] = "https://img.nubo4.invalid/11.png";
+    record["url"] = "https://store.nubo4.invalid/app/id311";
+    Json::Value page(Json::arrayValue);
+    page.append(record);
+    exchange->setPages({page});
+    vk::Image* image = vk::Image::withPixels(std::vector<unsigned char>(8 * 4 * 4, 220), 8, 4);
+    nubo4::Nubo4ImageCacheHelper::cacheImage(record["img"].asString(), image, false);
+
+    AdManager* m = start();
+    m->registerAdId(zkutil::AdSpotInterstitial, "i");
+    nubo4::Nubo4InterstitialPromotion* first = m->getPlatform()->interstitial(zkutil::AdSpotInterstitial);
+    EXPECT_FALSE(first->isLoaded()) << "the load answers later";
+    platform::pumpCallbacks();
+    ASSERT_TRUE(first->isLoaded());
+    m->requestAd(zkutil::AdSpotInterstitial);
+    nubo4::Nubo4InterstitialPromotion4Exchange* view = first->promotionImpl()->exchange();
+    ASSERT_NE(nullptr, view);
+    EXPECT_EQ(window, view->superview());
+    EXPECT_EQ(1u, platform::CallRecorder::shared().count("exchange", "impression"));
+    view->didClickCloseButton(nullptr);
+    EXPECT_EQ((std::vector<std::string>{"dismissed 5"}), listener->log);
+
+    // The exchange without data and nothing kept: the spot fails with code 6.
+    nubo4::Nubo4SDKUtils::clearDataInPersistence(nubo4::Nubo4InterstitialPromotion4Exchange::kPersistenceKey);
+    exchange->setFailure("down");
+    platform::pumpCallbacks();
+    EXPECT_EQ((std::vector<std::string>{"dismissed 5", "failed 5 6"}), listener->log);
 }

@@ -1,8 +1,8 @@
 #pragma once
 // Ads: banners at named spots and two interstitials, over the publisher SDK's banner container
 // (a view of the kit's key window) and interstitial promotions (nubo4::Nubo4InterstitialPromotion).
-// One listener hears when an ad arrived, failed, was dismissed or changed visibility; a failed request is retried once after 40 s while no
-// ad has been received yet.
+// One listener hears when an ad arrived, failed, was dismissed or changed visibility; a failed request is retried once
+// after 40 s while no ad has been received yet.
 #include <functional>
 #include <map>
 #include <memory>

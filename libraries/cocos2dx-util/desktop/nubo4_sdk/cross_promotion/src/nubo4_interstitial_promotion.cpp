@@ -107,6 +107,7 @@ void Nubo4InterstitialPromotion4Exchange::checkInterstitialStatus()
     }
     m_slotId.clear();
     dropLoader();
+    takePromoters(Json::Value());
     m_promoters = Json::Value();
 }
 
@@ -129,8 +130,12 @@ bool Nubo4InterstitialPromotion4Exchange::load()
 
 void Nubo4InterstitialPromotion4Exchange::takePromoters(const Json::Value& promoters)
 {
-    // Records unfit to show never become the promoter list.
+    // A new list forgets the promoter chosen from the old one; records unfit to show never
+    // become part of it.
     m_promoters = Json::Value(Json::arrayValue);
+    m_selectedAd = 0;
+    m_selectedUrl.clear();
+    setSelectedImage(nullptr);
     if (!promoters.isArray()) return;
     for (const Json::Value& record : promoters) {
         if (isShowablePromoter(record)) m_promoters.append(record);
@@ -148,7 +153,7 @@ void Nubo4InterstitialPromotion4Exchange::exchangeLoaderFinished(int)
     if (!m_promoters.empty()) {
         savePromotersToPersistence(m_promoters);
     } else {
-        m_promoters = loadPromotersFromPersistence(false);
+        takePromoters(loadPromotersFromPersistence(false));
         if (m_promoters.empty()) {
             hideLoading();
             showInfo(Nubo4SDKUtils::loadString("nubo4_string_no_data"));
@@ -170,7 +175,7 @@ void Nubo4InterstitialPromotion4Exchange::exchangeLoaderFailed(int, const std::s
     hideLoading();
     const Json::Value stored = loadPromotersFromPersistence(false);
     if (!stored.empty()) {
-        m_promoters = stored;
+        takePromoters(stored);
         didLoadPromoters();
         return;
     }
@@ -215,9 +220,8 @@ void Nubo4InterstitialPromotion4Exchange::prepareNextAd()
     updateImage(nullptr);
 }
 
-void Nubo4InterstitialPromotion4Exchange::nubo4ImageDownloaderDidDownloadImage(Nubo4ImageDownloader*,
-                                                                              vk::Image* image,
-                                                                              const std::string& url)
+void Nubo4InterstitialPromotion4Exchange::nubo4ImageDownloaderDidDownloadImage(Nubo4ImageDownloader*, vk::Image* image,
+                                                                               const std::string& url)
 {
     if (m_detached) return;
     vk::CallGuard keep(this);
@@ -232,7 +236,7 @@ void Nubo4InterstitialPromotion4Exchange::nubo4ImageDownloaderDidDownloadImage(N
 }
 
 void Nubo4InterstitialPromotion4Exchange::nubo4ImageDownloaderFailedToDownloadImageFromUrl(Nubo4ImageDownloader*,
-                                                                                          const std::string& url)
+                                                                                           const std::string& url)
 {
     if (m_detached) return;
     m_isLoading = false;
@@ -242,7 +246,8 @@ void Nubo4InterstitialPromotion4Exchange::nubo4ImageDownloaderFailedToDownloadIm
 
 bool Nubo4InterstitialPromotion4Exchange::isLoaded()
 {
-    if (!isInterstitialAvailabe() || !m_promoters.isArray() || m_selectedUrl.empty()) return false;
+    if (!isInterstitialAvailabe() || !m_promoters.isArray() || m_promoters.empty() || m_selectedUrl.empty())
+        return false;
     return m_selectedImage != nullptr || Nubo4ImageCacheHelper::isImageCached(m_selectedUrl);
 }
 
@@ -277,15 +282,17 @@ void Nubo4InterstitialPromotion4Exchange::initUI()
     const float ph = static_cast<float>(
         Nubo4GameTheme::intValue(landscape ? "nubo4_interstitial_pannel_h_landscape" : "nubo4_interstitial_pannel_h"));
 
-    m_container = vk::View::create(vk::Rect(std::trunc((screen.width - pw) / 2), std::trunc((screen.height - ph) / 2), pw, ph));
+    m_container =
+        vk::View::create(vk::Rect(std::trunc((screen.width - pw) / 2), std::trunc((screen.height - ph) / 2), pw, ph));
     m_container->setTag(kInterstitialContainerTag);
     m_container->setBackgroundColor(vk::Color::clear());
     addSubview(m_container);
 
     const int feature = Nubo4SDKFeatures::kCrossPromotion;
     vk::ImageView* background = vk::ImageView::create(
-        vk::Rect(0, 0, pw, ph), Nubo4SDKUtils::createResizeableImageFromSourceImage(
-                                    Nubo4SDKUtils::loadImageAsQualityAutoFitForFeature("nubo4_interstitial_bg", feature)));
+        vk::Rect(0, 0, pw, ph),
+        Nubo4SDKUtils::createResizeableImageFromSourceImage(
+            Nubo4SDKUtils::loadImageAsQualityAutoFitForFeature("nubo4_interstitial_bg", feature)));
     background->setUserInteractionEnabled(true);
     m_container->addSubview(background);
 
@@ -500,8 +507,9 @@ Nubo4InterstitialPromotion4AdSDK::~Nubo4InterstitialPromotion4AdSDK()
 
 bool Nubo4InterstitialPromotion4AdSDK::load()
 {
-    vk::tellDelegate(m_delegate.get(), Nubo4InterstitialPromotionDelegate::Op_WillLoad,
-                     [this](Nubo4InterstitialPromotionDelegate* d) { d->nubo4InterstitialPromotionWillLoad(m_promotion); });
+    vk::tellDelegate(
+        m_delegate.get(), Nubo4InterstitialPromotionDelegate::Op_WillLoad,
+        [this](Nubo4InterstitialPromotionDelegate* d) { d->nubo4InterstitialPromotionWillLoad(m_promotion); });
     platform::interstitialAdSdk().load(m_controllerId);
     return true;
 }
@@ -603,7 +611,8 @@ void Nubo4InterstitialPromotion4Agg::prepareImpl()
         m_impl = adapter;
         m_implObject = adapter;
     } else {
-        Nubo4InterstitialPromotion4Exchange* view = Nubo4InterstitialPromotion4Exchange::create(m_promotion, delegate, this);
+        Nubo4InterstitialPromotion4Exchange* view =
+            Nubo4InterstitialPromotion4Exchange::create(m_promotion, delegate, this);
         m_impl = view;
         m_implObject = view;
     }

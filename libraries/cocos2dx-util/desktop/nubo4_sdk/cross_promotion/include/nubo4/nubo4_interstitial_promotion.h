@@ -244,7 +244,7 @@ public:
 
 private:
     void dropImpl();
-    Nubo4InterstitialPromotion* m_promotion;    // not retained: it owns this object
+    Nubo4InterstitialPromotion* m_promotion;  // not retained: it owns this object
     Nubo4InterstitialPromotionImplDelegate* m_impl = nullptr;
     cocos2d::CCObject* m_implObject = nullptr;  // retained, the same object
     int m_curImplType = 0;
