@@ -8,6 +8,7 @@
 
 #include "nubo4/nubo4_banner_list.h"
 #include "nubo4/nubo4_interstitial_promotion.h"
+#include "nubo4/nubo4_unity.h"
 #include "nubo4_requests_support.h"
 #include "vk/animation.h"
 #include "vk/button.h"
@@ -398,6 +399,44 @@ TEST_F(InterstitialTest, APromotionGoingWhileItsImageDownloadsIsNeverTouchedAgai
     http::mainQueue().drain();
     drainUntil([] { return false; }, 300);
     platform::pumpCallbacks();
+}
+
+TEST_F(InterstitialTest, TheHostEngineBridgeSendsEachEventsCode)
+{
+    auto codes = [] {
+        std::vector<std::string> result;
+        for (const auto& r : platform::CallRecorder::shared().records("hostengine", "UnitySendMessage")) {
+            result.push_back(r.arguments.getString("object") + "." + r.arguments.getString("method") + " " +
+                             r.arguments.getString("message"));
+        }
+        platform::CallRecorder::shared().clear();
+        return result;
+    };
+    Json::Value records(Json::arrayValue);
+    records.append(promoter(9, imageUrl("nine")));
+    cacheImage(imageUrl("nine"));
+    serve(records);
+    nubo4::Nubo4UnityInterstitialPromotion bridge;
+    bridge.setPromotion(promotion);
+    EXPECT_EQ(&bridge, promotion->delegate());
+    bridge.setCallBack("Ads", "OnInterstitial");
+    platform::CallRecorder::shared().clear();
+    promotion->load();
+    ASSERT_TRUE(pumpUntil([this] { return promotion->isLoaded(); }));
+    promotion->present();
+    view()->didClickInterstitialView(nullptr);
+    view()->didClickCloseButton(nullptr);
+    exchangeSdk->setFailure("down");
+    nubo4::Nubo4SDKUtils::clearDataInPersistence(Nubo4InterstitialPromotion4Exchange::kPersistenceKey);
+    platform::pumpCallbacks();
+    const std::string p = "Ads.OnInterstitial {\"what\":";
+    EXPECT_EQ((std::vector<std::string>{p + "0}", p + "1}", p + "3}", p + "5}", p + "4}", p + "0}", p + "2}"}),
+              codes());
+    bridge.removeCallBack();
+    promotion->load();
+    EXPECT_TRUE(codes().empty()) << "no names, no message";
+    bridge.setPromotion(nullptr);
+    EXPECT_EQ(nullptr, promotion->delegate());
 }
 
 }  // namespace

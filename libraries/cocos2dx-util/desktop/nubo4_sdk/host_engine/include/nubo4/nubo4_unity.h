@@ -7,6 +7,7 @@
 
 #include "nubo4/nubo4_banner_ad.h"
 #include "nubo4/nubo4_basic_promotion.h"
+#include "nubo4/nubo4_interstitial_promotion.h"
 
 // The host engine's message entry.
 void UnitySendMessage(const char* gameObjectName, const char* methodName, const char* message);
@@ -92,6 +93,30 @@ class Nubo4UnityMoreGames : public Nubo4UnityObj, public Nubo4BasicPromotionDele
 public:
     bool implements(Op op) const override { return op == Op_DidDismiss; }
     void nubo4BasicPromotionDidDismiss(Nubo4BasicPromotion*) override { sendUnityMessage(0); }
+};
+
+// An interstitial promotion's events. Codes: will load 0, did load 1, failed 2, will present 3,
+// did dismiss 4, action 5.
+class Nubo4UnityInterstitialPromotion : public Nubo4UnityObj, public Nubo4InterstitialPromotionDelegate {
+public:
+    ~Nubo4UnityInterstitialPromotion() override;
+    Nubo4InterstitialPromotion* promotion() const { return m_promotion; }
+    // Retained; the bridge becomes its delegate.
+    void setPromotion(Nubo4InterstitialPromotion* promotion);
+
+    bool implements(Op) const override { return true; }
+    void nubo4InterstitialPromotionWillLoad(Nubo4InterstitialPromotion*) override { sendUnityMessage(0); }
+    void nubo4InterstitialPromotionDidLoad(Nubo4InterstitialPromotion*) override { sendUnityMessage(1); }
+    void nubo4InterstitialPromotionDidFailWithError(Nubo4InterstitialPromotion*, const std::string&) override
+    {
+        sendUnityMessage(2);
+    }
+    void nubo4InterstitialPromotionWillPresent(Nubo4InterstitialPromotion*) override { sendUnityMessage(3); }
+    void nubo4InterstitialPromotionDidDismiss(Nubo4InterstitialPromotion*) override { sendUnityMessage(4); }
+    void nubo4InterstitialPromotionWillBeginAction(Nubo4InterstitialPromotion*, bool) override { sendUnityMessage(5); }
+
+private:
+    Nubo4InterstitialPromotion* m_promotion = nullptr;  // retained
 };
 
 }  // namespace nubo4
