@@ -254,6 +254,23 @@ TEST_F(GridTest, FailedAndEmptyRequestsEndAsTheirCodesSay)
     EXPECT_EQ(std::vector<int>{nubo4::kMoreGamesNoData}, exits.results);
     EXPECT_TRUE(alerts().empty());
 
+    // A grid forgotten while its request runs: the late answer reaches nothing.
+    nubo4::Nubo4SDKUtils::clearDataInPersistence(Nubo4GameUtils::kMoreGamesKey);
+    exits.results.clear();
+    platform::CallRecorder::shared().clear();
+    status = 500;
+    present();
+    Grid::destroyInstance();
+    ASSERT_TRUE(drainUntil([&] { return server.requests("/2/games/moregames.json").size() == 5; }));
+    drainUntil([] { return false; }, 200);
+    platform::pumpCallbacks();
+    EXPECT_TRUE(alerts().empty());
+    EXPECT_TRUE(exits.results.empty());
+    status = 200;
+    body = "{\"games\": []}";
+    present(true);
+    ASSERT_TRUE(pumpUntil([&] { return !exits.results.empty(); }));
+
     // Not quiet, an empty cached list: the no-data alert, then result 1.
     exits.results.clear();
     answerNextAlert();

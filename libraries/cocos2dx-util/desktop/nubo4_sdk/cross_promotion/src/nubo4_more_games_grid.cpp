@@ -137,7 +137,11 @@ void Nubo4MoreGamesViewController::destroyInstance()
 {
     Nubo4MoreGamesViewController* instance = gridInstance();
     gridInstance() = nullptr;
-    if (instance) instance->release();
+    if (!instance) return;
+    // A request still running keeps the object: its answer reaches nothing.
+    instance->m_finished = true;
+    instance->m_downloader->cancelAll();
+    instance->release();
 }
 
 Nubo4MoreGamesViewController::Nubo4MoreGamesViewController()
