@@ -155,6 +155,7 @@ TEST_F(GridTest, TenCachedItemsInLandscapePageWithTheArrows)
 
     EXPECT_EQ(0, grid->currentPage());
     EXPECT_FALSE(grid->prevPageButton()->isEnabled()) << "no page before the first";
+    EXPECT_GT(grid->nextPageButton()->alpha(), grid->prevPageButton()->alpha()) << "drawn faint";
     EXPECT_TRUE(grid->nextPageButton()->isEnabled());
     grid->nextPageButton()->sendActions(vk::ControlEvent_TouchUpInside);
     EXPECT_EQ(1, grid->currentPage());

@@ -383,8 +383,13 @@ void Nubo4MoreGamesViewController::setCurrentPage(int page)
 {
     if (m_pages <= 0) return;
     m_currentPage = std::max(0, std::min(page, m_pages - 1));
-    if (m_prevButton) m_prevButton->setEnabled(m_currentPage > 0);
-    if (m_nextButton) m_nextButton->setEnabled(m_currentPage < m_pages - 1);
+    // An arrow that leads nowhere is off and drawn faint.
+    for (vk::Button* arrow : {m_prevButton, m_nextButton}) {
+        if (!arrow) continue;
+        const bool on = arrow == m_prevButton ? m_currentPage > 0 : m_currentPage < m_pages - 1;
+        arrow->setEnabled(on);
+        arrow->setAlpha(on ? 1.f : 0.4f);
+    }
     if (m_pageControl) m_pageControl->setCurrentPage(m_currentPage);
     if (m_scrollView) {
         const float x = static_cast<float>(m_currentPage) * m_scrollView->bounds().size.width;
