@@ -4,6 +4,7 @@
 #include <random>
 
 #include "http/http.h"
+#include "nubo4/nubo4_banner_list.h"
 #include "nubo4/nubo4_basic_promotion.h"
 #include "nubo4/nubo4_log_center.h"
 #include "nubo4/nubo4_sdk.h"
@@ -30,6 +31,8 @@ void configurePublisherSdk(const std::string& publisherServer, bool hasSeed, uns
         config.setApiEnv(1);
     }
     nubo4::Nubo4SDK::setCrossPromotionPreload(nubo4::Nubo4BasicPromotionPreload);
+    // More games shows the banner list of the promoted games.
+    nubo4::installBannerList();
     if (hasSeed) {
         // Its own stream: the game's random numbers stay as they are.
         auto generator = std::make_shared<std::mt19937_64>(seed);

@@ -10,7 +10,6 @@
 #include "platform/nubo4_share.h"
 #include "platform/social_sdk.h"
 #include "platform/store_sheet.h"
-#include "platform/publisher_ads.h"
 #include "platform/services.h"
 
 namespace platform {
@@ -55,7 +54,6 @@ void reset()
 void pumpCallbacks()
 {
     if (hasService<IAlertViews>()) service<IAlertViews>().dispatchAnswers();
-    if (hasService<IPublisherAds>()) service<IPublisherAds>().dispatchAnswers();
     if (hasService<Nubo4SnsUI>()) service<Nubo4SnsUI>().dispatchAnswers();
     if (hasService<SocialSdk>()) service<SocialSdk>().dispatchReplies();
     if (hasService<IBannerMediation>()) service<IBannerMediation>().dispatchEvents();

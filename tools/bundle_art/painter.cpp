@@ -1199,6 +1199,20 @@ bool paintUi(const FrameSpec& f, int scale, Image* out)
     } else if (shape == "frame") {
         c.fill({Pt{0, 0}, Pt{fw, 0}, Pt{fw, fh}, Pt{0, fh}}, shade(col, 0.6f));
         c.fill({Pt{2, 2}, Pt{fw - 2, 2}, Pt{fw - 2, fh - 2}, Pt{2, fh - 2}}, col);
+    } else if (shape == "border") {
+        // A rim of rim=N points around a clear middle (laid over a picture); tint=A fills the
+        // middle with the colour at alpha A.
+        const float rim = std::max(1.f, std::stof(param(f.params, "rim", "3")));
+        const float tint = std::stof(param(f.params, "tint", "0"));
+        if (tint > 0) {
+            Colour k = col;
+            k.a = col.a * tint;
+            c.fill({Pt{rim, rim}, Pt{fw - rim, rim}, Pt{fw - rim, fh - rim}, Pt{rim, fh - rim}}, k);
+        }
+        c.fill({Pt{0, 0}, Pt{fw, 0}, Pt{fw, rim}, Pt{0, rim}}, col);
+        c.fill({Pt{0, fh - rim}, Pt{fw, fh - rim}, Pt{fw, fh}, Pt{0, fh}}, col);
+        c.fill({Pt{0, rim}, Pt{rim, rim}, Pt{rim, fh - rim}, Pt{0, fh - rim}}, col);
+        c.fill({Pt{fw - rim, rim}, Pt{fw, rim}, Pt{fw, fh - rim}, Pt{fw - rim, fh - rim}}, col);
     } else {
         glyph(c, shape, Pt{fw / 2, fh / 2}, std::min(fw, fh) * 0.9f, col, seedOf(f.name));
     }

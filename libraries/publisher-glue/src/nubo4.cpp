@@ -1,5 +1,7 @@
 #include "glue/nubo4.h"
 
+#include "nubo4/nubo4_basic_promotion.h"
+
 #include "platform/url_opener.h"
 #include "platform/services.h"
 #include "vk/window.h"
@@ -55,7 +57,7 @@ void share(const std::string& text)
 
 void showPromotion()
 {
-    platform::Nubo4BasicPromotion::defaultPromotion().present();
+    nubo4::Nubo4BasicPromotion::defaultPromotion()->present();
 }
 
 void openPromotionPage()

@@ -15,7 +15,6 @@
 #include "platform/offer_wall.h"
 #include "platform/online_parameters.h"
 #include "platform/photo_album.h"
-#include "platform/publisher_ads.h"
 #include "platform/publisher_sdk.h"
 #include "platform/reachability.h"
 #include "platform/services.h"
@@ -78,10 +77,6 @@ inline ISecondAnalyticsSdk& secondAnalyticsSdk()
 inline IOnlineParameters& onlineParameters()
 {
     return service<IOnlineParameters>();
-}
-inline IPublisherAds& publisherAds()
-{
-    return service<IPublisherAds>();
 }
 inline IReachability& reachability()
 {

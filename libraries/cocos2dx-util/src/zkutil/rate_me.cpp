@@ -163,10 +163,13 @@ bool RateMe::save(const std::string& fileName)
 
 std::string RateMe::reviewUrl(int storeApplicationId)
 {
-    std::string url = "itms-apps://" + reviewHost() +
-                      "/WebObjects/MZStore.woa/wa/viewContentsUserReviews?type=Purple+Software&id=APP_ID";
-    const size_t at = url.find("APP_ID");
-    return url.replace(at, 6, std::to_string(storeApplicationId));
+    return reviewUrl(std::to_string(storeApplicationId));
+}
+
+std::string RateMe::reviewUrl(const std::string& productId)
+{
+    return "itms-apps://" + reviewHost() +
+           "/WebObjects/MZStore.woa/wa/viewContentsUserReviews?type=Purple+Software&id=" + productId;
 }
 
 void RateMe::setReviewHost(const std::string& host)

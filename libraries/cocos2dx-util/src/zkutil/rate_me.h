@@ -63,6 +63,8 @@ public:
 
     // The store's review page of an application; the host is configurable.
     static std::string reviewUrl(int storeApplicationId);
+    // The same for a product id given as text.
+    static std::string reviewUrl(const std::string& productId);
     static void setReviewHost(const std::string& host);
 
     const PromptState& getState() const { return m_state; }

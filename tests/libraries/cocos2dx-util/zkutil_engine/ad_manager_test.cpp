@@ -7,6 +7,7 @@
 #include "CCEGLView.h"
 #include "CCFileUtils.h"
 #include "engine_test_support.h"
+#include "nubo4/nubo4_image_cache.h"
 #include "nubo4/nubo4_log_center.h"
 #include "nubo4/nubo4_sdk.h"
 #include "nubo4/nubo4_sdk_features.h"
@@ -14,6 +15,7 @@
 #include "platform/platform.h"
 #include "test_support.h"
 #include "vk/animation.h"
+#include "vk/image.h"
 #include "vk/image_view.h"
 #include "vk/window.h"
 
@@ -46,9 +48,11 @@ protected:
         platform::reset();
         AdManager::sharedInstance()->reset();
         AdManager::setHasAdsQuery([this] { return hasAds; });
-        ads = new platform::DesktopPublisherAds();
-        platform::installService<platform::IPublisherAds>(std::unique_ptr<platform::IPublisherAds>(ads));
+        // The promotions go through the interstitial-ad SDK, whose loads answer from a script.
+        ads = new platform::DesktopInterstitialAdSdk();
+        platform::installService<platform::IInterstitialAdSdk>(std::unique_ptr<platform::IInterstitialAdSdk>(ads));
         online = new platform::DesktopOnlineParameters();
+        online->set("nubo4_interstitalad_switcher_adhub", "on");
         platform::installService<platform::IOnlineParameters>(std::unique_ptr<platform::IOnlineParameters>(online));
         listener = new Listener();
         mediation = new platform::DesktopBannerMediation();
@@ -110,9 +114,13 @@ protected:
         m->setAdListener(listener);
         return m;
     }
-    size_t calls(const char* call) { return platform::CallRecorder::shared().count("ads", call); }
+    size_t calls(const char* call) { return platform::CallRecorder::shared().count("interstitial", call); }
+    int controllerOf(AdSpot spot)
+    {
+        return AdManager::sharedInstance()->getPlatform()->interstitial(spot)->promotionImpl()->adSDK()->controllerId();
+    }
 
-    platform::DesktopPublisherAds* ads = nullptr;
+    platform::DesktopInterstitialAdSdk* ads = nullptr;
     platform::DesktopBannerMediation* mediation = nullptr;
     platform::DesktopOnlineParameters* online = nullptr;
     testsupport::TempDir data;
@@ -128,7 +136,9 @@ TEST_F(AdManagerTest, MetaBannerOnAPhoneMakesOneBannerForSpotZero)
     onDevice("phone");
     adKeysKnown();
     AdManager* m = start();
-    EXPECT_EQ(2u, calls("loadInterstitial")) << "both promotions load at init";
+    // Both promotions load at init: each controller loads when it is made, then the load itself.
+    EXPECT_EQ(2u, calls("createController"));
+    EXPECT_EQ(4u, calls("load"));
     m->registerAdId(zkutil::AdSpotPhoneBanner, "banner-id");
     mediation->scriptLoad({{platform::MediationEvent::WillLoad}, {platform::MediationEvent::Received}});
     m->setAdVisibility(zkutil::AdSpotMetaBanner, false);
@@ -200,24 +210,23 @@ TEST_F(AdManagerTest, MissingIdsMetaRegistrationAndUnknownSpotsFailWithCodeOne)
 TEST_F(AdManagerTest, InterstitialFailureRetriesOnceAfterFortySecondsUntilAnAdWasReceived)
 {
     onDevice("phone");
-    ads->scriptInterstitialAnswer(platform::AdLoadFailed);  // the first promotion's load at init
-    ads->scriptInterstitialAnswer(platform::AdLoadNothing);
+    ads->scriptLoad(platform::InterstitialEvent::Failed);  // the first promotion's load at init
     AdManager* m = start();
     m->registerAdId(zkutil::AdSpotInterstitial, "int-id");
     platform::pumpCallbacks();
     EXPECT_EQ((std::vector<std::string>{"failed 5 6"}), listener->log);
     EXPECT_TRUE(m->isRetryPending());
-    const size_t loads = calls("loadInterstitial");
+    const size_t loads = calls("load");
 
     advance(39.5);
-    EXPECT_EQ(loads, calls("loadInterstitial"));
+    EXPECT_EQ(loads, calls("load"));
     // A second failure while the retry waits schedules no other.
     m->onAdFailed(zkutil::AdSpotInterstitial, 6);
     advance(1.0);
-    EXPECT_EQ(loads + 1, calls("loadInterstitial")) << "one retry, 40 s later";
+    EXPECT_EQ(loads + 1, calls("load")) << "one retry, 40 s later";
     EXPECT_FALSE(m->isRetryPending());
     advance(45.0);
-    EXPECT_EQ(loads + 1, calls("loadInterstitial"));
+    EXPECT_EQ(loads + 1, calls("load"));
 
     // Once any ad arrived, failures schedule nothing.
     m->onAdReceived(zkutil::AdSpotMetaBanner);
@@ -233,9 +242,9 @@ TEST_F(AdManagerTest, HidingTheBannerCancelsAPendingRetry)
     ASSERT_TRUE(m->isRetryPending());
     m->onAdVisibilityChanged(zkutil::AdSpotMetaBanner, false);
     EXPECT_FALSE(m->isRetryPending());
-    const size_t loads = calls("loadInterstitial");
+    const size_t loads = calls("load");
     advance(41.0);
-    EXPECT_EQ(loads, calls("loadInterstitial"));
+    EXPECT_EQ(loads, calls("load"));
 }
 
 TEST_F(AdManagerTest, OnlineSwitchesAndTheProfileTurnAdsOff)
@@ -249,16 +258,16 @@ TEST_F(AdManagerTest, OnlineSwitchesAndTheProfileTurnAdsOff)
     EXPECT_EQ(nullptr, banner(zkutil::AdSpotPhoneBanner));
     EXPECT_TRUE(listener->log.empty()) << "nothing is reported";
 
-    const size_t loads = calls("loadInterstitial");
+    const size_t loads = calls("load");
     online->set("FullScreenAd", "yes");
     m->requestAd(zkutil::AdSpotInterstitial);
     online->set("FullScreenAd", "on");
     hasAds = false;
     m->requestAd(zkutil::AdSpotInterstitial);
-    EXPECT_EQ(loads, calls("loadInterstitial"));
+    EXPECT_EQ(loads, calls("load"));
     hasAds = true;
     m->requestAd(zkutil::AdSpotInterstitial);
-    EXPECT_EQ(loads + 1, calls("loadInterstitial")) << "not loaded yet: load";
+    EXPECT_EQ(loads + 1, calls("load")) << "not loaded yet: load";
 
     online->set("BannerAd", "on");
     m->requestAd(zkutil::AdSpotMetaBanner);
@@ -268,14 +277,14 @@ TEST_F(AdManagerTest, OnlineSwitchesAndTheProfileTurnAdsOff)
 TEST_F(AdManagerTest, LoadedInterstitialIsPresentedAndItsDismissalReported)
 {
     onDevice("phone");
-    ads->scriptInterstitialAnswer(platform::AdLoadNothing);
-    ads->scriptInterstitialAnswer(platform::AdLoadLoaded);  // the second promotion (spot 4)
     AdManager* m = start();
+    // The second promotion (spot 4) gets an ad.
+    ads->post(controllerOf(zkutil::AdSpotInterstitial2), platform::InterstitialEvent::Loaded);
     m->registerAdId(zkutil::AdSpotInterstitial2, "i2");
     platform::pumpCallbacks();
     m->requestAd(zkutil::AdSpotInterstitial2);
-    EXPECT_EQ(1u, calls("presentInterstitial"));
-    ads->dismissInterstitial(m->getPlatform()->interstitialId(zkutil::AdSpotInterstitial2));
+    EXPECT_EQ(1u, calls("present"));
+    ads->dismiss(controllerOf(zkutil::AdSpotInterstitial2));
     platform::pumpCallbacks();
     EXPECT_EQ((std::vector<std::string>{"dismissed 4"}), listener->log);
 }
@@ -411,4 +420,42 @@ TEST_F(AdManagerTest, TabletBannerAndTheForcedAdsDialog)
     EXPECT_EQ((std::vector<std::string>{"confirmed 1", "cancelled 0"}), forced->log);
     m->setAdListener(nullptr);
     forced->release();
+}
+
+TEST_F(AdManagerTest, SpotFivePresentsTheExchangesPromotionOnceLoaded)
+{
+    onDevice("phone");
+    online->set("nubo4_interstitalad_switcher_adhub", "off");
+    online->set("nubo4_gmg_interstitial_slotid", "slot-15");
+    auto* exchange = new platform::DesktopExchangeSdk();
+    platform::installService<platform::IExchangeSdk>(std::unique_ptr<platform::IExchangeSdk>(exchange));
+    Json::Value record;
+    record["promoter"] = 11;
+    record["img"] = "https://img.nubo4.invalid/11.png";
+    record["url"] = "https://store.nubo4.invalid/app/id311";
+    Json::Value page(Json::arrayValue);
+    page.append(record);
+    exchange->setPages({page});
+    vk::Image* image = vk::Image::withPixels(std::vector<unsigned char>(8 * 4 * 4, 220), 8, 4);
+    nubo4::Nubo4ImageCacheHelper::cacheImage(record["img"].asString(), image, false);
+
+    AdManager* m = start();
+    m->registerAdId(zkutil::AdSpotInterstitial, "i");
+    nubo4::Nubo4InterstitialPromotion* first = m->getPlatform()->interstitial(zkutil::AdSpotInterstitial);
+    EXPECT_FALSE(first->isLoaded()) << "the load answers later";
+    platform::pumpCallbacks();
+    ASSERT_TRUE(first->isLoaded());
+    m->requestAd(zkutil::AdSpotInterstitial);
+    nubo4::Nubo4InterstitialPromotion4Exchange* view = first->promotionImpl()->exchange();
+    ASSERT_NE(nullptr, view);
+    EXPECT_EQ(window, view->superview());
+    EXPECT_EQ(1u, platform::CallRecorder::shared().count("exchange", "impression"));
+    view->didClickCloseButton(nullptr);
+    EXPECT_EQ((std::vector<std::string>{"dismissed 5"}), listener->log);
+
+    // The exchange without data and nothing kept: the spot fails with code 6.
+    nubo4::Nubo4SDKUtils::clearDataInPersistence(nubo4::Nubo4InterstitialPromotion4Exchange::kPersistenceKey);
+    exchange->setFailure("down");
+    platform::pumpCallbacks();
+    EXPECT_EQ((std::vector<std::string>{"dismissed 5", "failed 5 6"}), listener->log);
 }

@@ -16,6 +16,7 @@
 #include "game/scenes/scenarioselectiontab.h"
 #include "game/scenes/menuscene.h"
 #include "glue/nubo4.h"
+#include "nubo4/nubo4_basic_promotion.h"
 #include "platform/call_recorder.h"
 #include "platform/platform.h"
 #include "platform/services.h"
@@ -297,8 +298,16 @@ TEST_F(MenuTest, ShareMoreGamesAndPromotionReachThePublisherGlue)
     EXPECT_EQ(2u, recorder.count("sns", "shareResult"));
     EXPECT_TRUE(sns.hasParentView());
 
+    // More games presents the publisher SDK's promotion: its banner list on the key window.
+    std::vector<vk::View*> listsShown;
+    nubo4::bannerListHooks().show = [&](vk::View* parent, nubo4::Nubo4BasicPromotion* shownFor) {
+        EXPECT_EQ(nubo4::Nubo4BasicPromotion::defaultPromotion(), shownFor);
+        listsShown.push_back(parent);
+    };
     tap(static_cast<CCNode*>(more->getChildren()->objectAtIndex(0)));
-    EXPECT_EQ(1, platform::Nubo4BasicPromotion::defaultPromotion().presentCount());
+    EXPECT_EQ(1u, listsShown.size());
+    nubo4::bannerListHooks() = nubo4::BannerListHooks();
+    nubo4::Nubo4BasicPromotion::destroyInstance();
     tap(static_cast<CCNode*>(promotion->getChildren()->objectAtIndex(0)));
     platform::CallRecord opened;
     ASSERT_TRUE(recorder.last("url", "openUrl", &opened));

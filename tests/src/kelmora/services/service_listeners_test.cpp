@@ -31,8 +31,6 @@ protected:
         cocos2d::CCFileUtils::setWriteablePath(data.path() + "/");
         const platform::DeviceProfile* phone = platform::findDeviceProfile("phone");
         platform::installService<platform::IDeviceInfo>(std::make_unique<platform::DesktopDeviceInfo>(*phone));
-        ads = new platform::DesktopPublisherAds();
-        platform::installService<platform::IPublisherAds>(std::unique_ptr<platform::IPublisherAds>(ads));
         AdManager::sharedInstance()->reset();
     }
     void TearDown() override
@@ -51,7 +49,6 @@ protected:
     }
 
     testsupport::TempDir data;
-    platform::DesktopPublisherAds* ads = nullptr;
 };
 
 TEST_F(ServiceListeners, AFailedAdShowsTheHouseBannerUntilAnAdArrives)

@@ -38,13 +38,6 @@ bool onlineSwitchOn(const char* key)
 
 // ---- ZKAdListener ----
 
-ZKAdListener::~ZKAdListener()
-{
-    if (platform::hasService<platform::IPublisherAds>()) {
-        platform::publisherAds().forgetListener(this);
-    }
-}
-
 void ZKAdListener::adjustAdSize(nubo4::Nubo4BannerAdView* view)
 {
     const vk::Size size = view->actualAdSize();
@@ -54,9 +47,17 @@ void ZKAdListener::adjustAdSize(nubo4::Nubo4BannerAdView* view)
     });
 }
 
-bool ZKAdListener::implements(Op op) const
+bool ZKAdListener::implements(nubo4::Nubo4BannerAdDelegate::Op op) const
 {
-    return op == Op_WillLoad || op == Op_DidLoad || op == Op_DidFailToLoadUsingBackup || op == Op_DidDisableAllAds;
+    using D = nubo4::Nubo4BannerAdDelegate;
+    return op == D::Op_WillLoad || op == D::Op_DidLoad || op == D::Op_DidFailToLoadUsingBackup ||
+           op == D::Op_DidDisableAllAds;
+}
+
+bool ZKAdListener::implements(nubo4::Nubo4InterstitialPromotionDelegate::Op op) const
+{
+    using D = nubo4::Nubo4InterstitialPromotionDelegate;
+    return op == D::Op_DidDismiss || op == D::Op_DidFail;
 }
 
 void ZKAdListener::nubo4BannerAdWillLoad(nubo4::Nubo4BannerAdView* view)
@@ -82,12 +83,12 @@ void ZKAdListener::nubo4BannerAdDidDisableAllAds(nubo4::Nubo4BannerAdView* view)
     view->setHidden(true);
 }
 
-void ZKAdListener::onInterstitialDidFail(int)
+void ZKAdListener::nubo4InterstitialPromotionDidFailWithError(nubo4::Nubo4InterstitialPromotion*, const std::string&)
 {
     AdManager::sharedInstance()->onAdFailed(m_metaSpot, kAdErrorInterstitialFailed);
 }
 
-void ZKAdListener::onInterstitialDidDismiss(int)
+void ZKAdListener::nubo4InterstitialPromotionDidDismiss(nubo4::Nubo4InterstitialPromotion*)
 {
     AdManager::sharedInstance()->onAdDismissed(m_metaSpot);
 }
@@ -103,17 +104,22 @@ AdManagerWrapper::AdManagerWrapper()
           }
       })
 {
-    platform::IPublisherAds& ads = platform::publisherAds();
     m_firstListener = std::make_unique<ZKAdListener>(this, AdSpotInterstitial);
     m_secondListener = std::make_unique<ZKAdListener>(this, AdSpotInterstitial2);
-    m_firstInterstitial = ads.createInterstitial(m_firstListener.get());
-    m_secondInterstitial = ads.createInterstitial(m_secondListener.get());
-    ads.loadInterstitial(m_firstInterstitial);
-    ads.loadInterstitial(m_secondInterstitial);
+    m_firstInterstitial = nubo4::Nubo4InterstitialPromotion::create();
+    m_firstInterstitial->retain();
+    m_firstInterstitial->setDelegate(m_firstListener.get());
+    m_secondInterstitial = nubo4::Nubo4InterstitialPromotion::create();
+    m_secondInterstitial->retain();
+    m_secondInterstitial->setDelegate(m_secondListener.get());
+    m_firstInterstitial->load();
+    m_secondInterstitial->load();
 }
 
 AdManagerWrapper::~AdManagerWrapper()
 {
+    m_firstInterstitial->release();
+    m_secondInterstitial->release();
     // The views stay in the window for the process; a new wrapper (tests) takes them out.
     for (auto& entry : m_adViews) {
         entry.second->setDelegate(nullptr);
@@ -139,12 +145,11 @@ void AdManagerWrapper::requestAd(AdSpot concreteSpot, AdSpot metaSpot, const std
         if (!AdManager::hasAds() || !onlineSwitchOn("FullScreenAd")) {
             return;
         }
-        platform::IPublisherAds& ads = platform::publisherAds();
-        const int promotion = concreteSpot == AdSpotInterstitial ? m_firstInterstitial : m_secondInterstitial;
-        if (ads.isInterstitialLoaded(promotion)) {
-            ads.presentInterstitial(promotion);
+        nubo4::Nubo4InterstitialPromotion* promotion = interstitial(concreteSpot);
+        if (promotion->isLoaded()) {
+            promotion->present();
         } else {
-            ads.loadInterstitial(promotion);
+            promotion->load();
         }
         return;
     }
@@ -290,9 +295,11 @@ const AdPosition* AdManagerWrapper::position(AdSpot spot) const
     return it == m_positions.end() ? nullptr : &it->second;
 }
 
-int AdManagerWrapper::interstitialId(AdSpot spot) const
+nubo4::Nubo4InterstitialPromotion* AdManagerWrapper::interstitial(AdSpot spot) const
 {
-    return spot == AdSpotInterstitial ? m_firstInterstitial : spot == AdSpotInterstitial2 ? m_secondInterstitial : 0;
+    return spot == AdSpotInterstitial    ? m_firstInterstitial
+           : spot == AdSpotInterstitial2 ? m_secondInterstitial
+                                         : nullptr;
 }
 
 // ---- AdManager ----

@@ -1,8 +1,8 @@
 #pragma once
 // Ads: banners at named spots and two interstitials, over the publisher SDK's banner container
-// (a view of the kit's key window) and interstitial promotions. One listener hears when an ad arrived, failed, was
-// dismissed or changed visibility; a failed request is retried once after 40 s while no
-// ad has been received yet.
+// (a view of the kit's key window) and interstitial promotions (nubo4::Nubo4InterstitialPromotion).
+// One listener hears when an ad arrived, failed, was dismissed or changed visibility; a failed request is retried once
+// after 40 s while no ad has been received yet.
 #include <functional>
 #include <map>
 #include <memory>
@@ -12,7 +12,7 @@
 #include "CCGeometry.h"
 #include "CCObject.h"
 #include "nubo4/nubo4_banner_ad.h"
-#include "platform/publisher_ads.h"
+#include "nubo4/nubo4_interstitial_promotion.h"
 #include "zkutil/alert_wrapper.h"
 #include "zkutil/retained_listener.h"
 
@@ -68,26 +68,27 @@ class AdManagerWrapper;
 
 // Receives the SDK's notices for one banner container or promotion and reports them for its
 // meta spot.
-class ZKAdListener : public platform::PublisherAdsListener, public nubo4::Nubo4BannerAdDelegate {
+class ZKAdListener : public nubo4::Nubo4BannerAdDelegate, public nubo4::Nubo4InterstitialPromotionDelegate {
 public:
     // The name and length of the banner's resize animation.
     static constexpr const char* kResizeAnimation = "AdResize";
     static constexpr double kResizeSeconds = 0.7;
 
     ZKAdListener(AdManagerWrapper* wrapper, AdSpot metaSpot) : m_wrapper(wrapper), m_metaSpot(metaSpot) {}
-    ~ZKAdListener() override;
     AdSpot metaSpot() const { return m_metaSpot; }
 
     // Animates the container to its origin with the ad's size.
     static void adjustAdSize(nubo4::Nubo4BannerAdView* view);
-    bool implements(Op op) const override;
+    bool implements(nubo4::Nubo4BannerAdDelegate::Op op) const override;
+    bool implements(nubo4::Nubo4InterstitialPromotionDelegate::Op op) const override;
     void nubo4BannerAdWillLoad(nubo4::Nubo4BannerAdView* view) override;
     void nubo4BannerAdDidLoad(nubo4::Nubo4BannerAdView* view) override;
     void nubo4BannerAdDidFailToLoadUsingBackup(nubo4::Nubo4BannerAdView* view, bool usingBackup) override;
     void nubo4BannerAdDidDisableAllAds(nubo4::Nubo4BannerAdView* view) override;
 
-    void onInterstitialDidFail(int interstitialId) override;
-    void onInterstitialDidDismiss(int interstitialId) override;
+    void nubo4InterstitialPromotionDidDismiss(nubo4::Nubo4InterstitialPromotion* promotion) override;
+    void nubo4InterstitialPromotionDidFailWithError(nubo4::Nubo4InterstitialPromotion* promotion,
+                                                    const std::string& error) override;
 
 private:
     AdManagerWrapper* m_wrapper;
@@ -130,7 +131,8 @@ public:
     // The spot's offline banner, or null.
     vk::ImageView* offlineBanner(AdSpot spot) const;
     const AdPosition* position(AdSpot spot) const;
-    int interstitialId(AdSpot spot) const;
+    // The promotion of an interstitial spot (5 the first, 4 the second), else null.
+    nubo4::Nubo4InterstitialPromotion* interstitial(AdSpot spot) const;
 
 private:
     std::map<int, nubo4::Nubo4BannerAdView*> m_adViews;  // retained
@@ -138,7 +140,8 @@ private:
     std::map<int, vk::ImageView*> m_offlineBanners;  // retained
     std::vector<std::unique_ptr<ZKAdListener>> m_listeners;
     std::unique_ptr<ZKAdListener> m_firstListener, m_secondListener;
-    int m_firstInterstitial = 0, m_secondInterstitial = 0;
+    nubo4::Nubo4InterstitialPromotion* m_firstInterstitial = nullptr;  // retained
+    nubo4::Nubo4InterstitialPromotion* m_secondInterstitial = nullptr;
     bool m_adVisible = false;
     bool m_forcedAds = false;
     AlertWrapper m_forcedAdsAlert;

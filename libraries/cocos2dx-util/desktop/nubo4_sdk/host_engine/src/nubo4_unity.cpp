@@ -155,6 +155,26 @@ bool Nubo4UnityBasicPromotion::implements(Op) const
     return true;
 }
 
+// ---- Nubo4UnityInterstitialPromotion ----
+
+Nubo4UnityInterstitialPromotion::~Nubo4UnityInterstitialPromotion()
+{
+    setPromotion(nullptr);
+}
+
+void Nubo4UnityInterstitialPromotion::setPromotion(Nubo4InterstitialPromotion* promotion)
+{
+    if (promotion) {
+        promotion->retain();
+        promotion->setDelegate(this);
+    }
+    if (m_promotion) {
+        if (m_promotion->delegate() == this) m_promotion->setDelegate(nullptr);
+        m_promotion->release();
+    }
+    m_promotion = promotion;
+}
+
 }  // namespace nubo4
 
 namespace nubo4 {

@@ -9,6 +9,7 @@
 #include "nubo4/nubo4_basic_promotion.h"
 #include "nubo4/nubo4_sns_helper.h"
 #include "platform/nubo4_share.h"
+#include "nubo4/nubo4_interstitial_promotion.h"
 
 // The host engine's message entry.
 void UnitySendMessage(const char* gameObjectName, const char* methodName, const char* message);
@@ -108,6 +109,30 @@ public:
 class Nubo4UnitySnsUI : public Nubo4UnityObj, public platform::Nubo4ShareDelegate {
 public:
     void onNubo4ShareResult(int result) override;
+};
+
+// An interstitial promotion's events. Codes: will load 0, did load 1, failed 2, will present 3,
+// did dismiss 4, action 5.
+class Nubo4UnityInterstitialPromotion : public Nubo4UnityObj, public Nubo4InterstitialPromotionDelegate {
+public:
+    ~Nubo4UnityInterstitialPromotion() override;
+    Nubo4InterstitialPromotion* promotion() const { return m_promotion; }
+    // Retained; the bridge becomes its delegate.
+    void setPromotion(Nubo4InterstitialPromotion* promotion);
+
+    bool implements(Op) const override { return true; }
+    void nubo4InterstitialPromotionWillLoad(Nubo4InterstitialPromotion*) override { sendUnityMessage(0); }
+    void nubo4InterstitialPromotionDidLoad(Nubo4InterstitialPromotion*) override { sendUnityMessage(1); }
+    void nubo4InterstitialPromotionDidFailWithError(Nubo4InterstitialPromotion*, const std::string&) override
+    {
+        sendUnityMessage(2);
+    }
+    void nubo4InterstitialPromotionWillPresent(Nubo4InterstitialPromotion*) override { sendUnityMessage(3); }
+    void nubo4InterstitialPromotionDidDismiss(Nubo4InterstitialPromotion*) override { sendUnityMessage(4); }
+    void nubo4InterstitialPromotionWillBeginAction(Nubo4InterstitialPromotion*, bool) override { sendUnityMessage(5); }
+
+private:
+    Nubo4InterstitialPromotion* m_promotion = nullptr;  // retained
 };
 
 }  // namespace nubo4
