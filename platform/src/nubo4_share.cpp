@@ -49,20 +49,4 @@ void Nubo4SnsUI::dispatchAnswers()
     }
 }
 
-Nubo4BasicPromotion& Nubo4BasicPromotion::defaultPromotion()
-{
-    return service<Nubo4BasicPromotion>();
-}
-
-std::unique_ptr<Nubo4BasicPromotion> Nubo4BasicPromotion::createDefault()
-{
-    return std::make_unique<Nubo4BasicPromotion>();
-}
-
-void Nubo4BasicPromotion::present()
-{
-    ++m_presented;
-    recordCall(kServiceName, "present");
-}
-
 }  // namespace platform

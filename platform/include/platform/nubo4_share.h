@@ -42,20 +42,4 @@ private:
     std::deque<int> m_due;
 };
 
-class Nubo4BasicPromotion {
-public:
-    static constexpr const char* kServiceName = "promotion";
-
-    static Nubo4BasicPromotion& defaultPromotion();
-    static std::unique_ptr<Nubo4BasicPromotion> createDefault();
-    virtual ~Nubo4BasicPromotion() = default;
-
-    // Shows the publisher's cross-promotion (recorded).
-    void present();
-    int presentCount() const { return m_presented; }
-
-private:
-    int m_presented = 0;
-};
-
 }  // namespace platform

@@ -175,7 +175,9 @@ TEST_P(BuildEndToEndTest, FromTheBuildButtonToTheBuildingOnTheMap)
         float const expected = before[i++] - (res == road.charged ? price : 0.0f);
         EXPECT_FLOAT_EQ(expected, amount(*res)) << res->getName();
     }
-    if (road.charged) EXPECT_GT(price, 0.0f);
+    if (road.charged) {
+        EXPECT_GT(price, 0.0f);
+    }
 
     // The new building is drawn where it stands, in full colour over the grass.
     CCPoint const p = layer->convertToWorldSpace(layer->tileToNodePosition(origin.x, origin.y));

@@ -211,7 +211,9 @@ TEST_F(TileFramesTest, OnlySquareFramesAreAssignedAndTwoByTwoOnEvenTiles)
     for (int y = 0; y < H; ++y) {
         for (int x = 0; x < W; ++x) {
             EXPECT_LE(cover[static_cast<size_t>(x + W * y)], 1);
-            if (m.map.intersectsPlayArea(x, y, 1, 1, 10)) EXPECT_EQ(1, cover[static_cast<size_t>(x + W * y)]);
+            if (m.map.intersectsPlayArea(x, y, 1, 1, 10)) {
+                EXPECT_EQ(1, cover[static_cast<size_t>(x + W * y)]);
+            }
         }
     }
     (void)ones;
