@@ -127,7 +127,9 @@ TEST_F(PromotionCapture, TheInterstitialShowsItsPromotersImageInThePanel)
         const unsigned char* p = capture.at(xs[i], y);
         const int d = dominant[i];
         for (int c = 0; c < 3; ++c) {
-            if (c != d && !(i == 3 && c == 1)) EXPECT_GT(p[d], p[c] + 60) << "band " << i << " channel " << c;
+            if (c != d && !(i == 3 && c == 1)) {
+                EXPECT_GT(p[d], p[c] + 60) << "band " << i << " channel " << c;
+            }
         }
     }
     // Around the panel the scene shows, dimmed to 60 %.
