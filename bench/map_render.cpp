@@ -1,9 +1,11 @@
-// A 128 x 128 summer map (grass and a lake) with a town of 500 buildings and 1,000 townsfolk
+// A 256 x 256 summer map (grass and a lake) with a town of 500 buildings and 1,000 townsfolk
 // laid out like the model benchmarks' town, drawn headlessly at 1136 x 640. Its ground
 // through the map layer's super tiles (one batch of one draw call each, culled to the
 // window), against the same tiles drawn as one sprite each in one sprite batch per tile
 // sheet; then the whole map with the town through the map objects layer, against the bare
-// map: frames per second, draw calls per frame and the ratios. And the time to rebuild the
+// map, and the same town with every sprite drawn by its own call (the objects' batching off):
+// frames per second, draw calls per frame and the ratios. Every repetition checks that the
+// town is in view and drawn (each builds its map layer after the last one is gone). And the time to rebuild the
 // streets of the map with a grid of dirt and stone streets between the buildings. Both
 // ground sides draw the same tiles (checked by their count).
 #include <benchmark/benchmark.h>
@@ -37,7 +39,7 @@ using game::scenes::mapscene::TileMapLayer;
 
 namespace {
 
-const int kSide = 128;
+const int kSide = 256;
 const int kBuildings = 500;
 const int kUnits = 1000;
 
@@ -180,8 +182,16 @@ int groundPieces(TileMapLayer* layer)
 int g_tilesBatched = -1;
 int g_tilesSprites = -2;
 
-// What a frame shows: the ground as sprites, the ground through super tiles, or the whole map.
-enum class Shown { Sprites, SuperTiles, Town };
+// What a frame shows: the ground as sprites, the ground through super tiles, or the whole map
+// with its objects batched or one call a sprite.
+enum class Shown { Sprites, SuperTiles, Town, TownUnbatched };
+
+struct TownDrawn {
+    int inView = -1;
+    int sprites = -1;
+    unsigned calls = 0;
+};
+TownDrawn g_town[2];
 
 void draw(benchmark::State& state, Shown shown)
 {
@@ -191,7 +201,9 @@ void draw(benchmark::State& state, Shown shown)
         return;
     }
     CCScene* scene = CCScene::node();
-    TileMapLayer* layer = mapLayer(w, w.game.get(), shown == Shown::Town);
+    const bool town = shown == Shown::Town || shown == Shown::TownUnbatched;
+    TileMapLayer* layer = mapLayer(w, w.game.get(), town);
+    layer->getObjectsLayer()->setBatched(shown != Shown::TownUnbatched);
     int sprites = 0;
     if (shown != Shown::Sprites) {
         scene->addChild(layer);
@@ -217,7 +229,7 @@ void draw(benchmark::State& state, Shown shown)
     }
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["draw_calls_per_frame"] = calls;
-    if (shown == Shown::Town) {
+    if (town) {
         int inView = 0;
         CCArray* children = layer->getObjectsLayer()->getChildren();
         for (unsigned i = 0; children && i < children->count(); ++i) {
@@ -225,7 +237,17 @@ void draw(benchmark::State& state, Shown shown)
             inView += wrapper && wrapper->isInView() ? 1 : 0;
         }
         state.counters["objects_in_view"] = inView;
+        TownDrawn& d = g_town[shown == Shown::Town ? 0 : 1];
+        d.inView = inView;
+        d.calls = calls;
+        if (shown == Shown::Town) d.sprites = static_cast<int>(layer->getObjectsLayer()->lastQuads());
+        if (inView == 0) state.SkipWithError("no object of the town in view");
     }
+    // The next repetition's layer comes after this one is gone: two views of one game at once
+    // would share its drawables.
+    layer->detachFromGame();
+    director->replaceScene(CCScene::node());
+    director->drawScene();
     CCPoolManager::getInstance()->pop();
 }
 
@@ -240,6 +262,11 @@ void BM_SpritePerTile(benchmark::State& state)
 void BM_WithTown(benchmark::State& state)
 {
     draw(state, Shown::Town);
+}
+
+void BM_WithTownUnbatched(benchmark::State& state)
+{
+    draw(state, Shown::TownUnbatched);
 }
 
 void BM_RebuildStreets(benchmark::State& state)
@@ -274,6 +301,7 @@ void BM_RebuildStreets(benchmark::State& state)
 BENCHMARK(BM_SuperTiles)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SpritePerTile)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WithTown)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WithTownUnbatched)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RebuildStreets)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
@@ -298,6 +326,16 @@ int main(int argc, char** argv)
     if (batched > 0 && town > 0) {
         std::printf("with %d buildings and %d townsfolk: %.2f ms a frame (%.0f fps), %.2fx the bare map\n",
                     world().buildings, world().units, town * 1000, 1.0 / town, town / batched);
+    }
+    const double unbatched = benchtimes::timeOf(times, "BM_WithTownUnbatched/real_time");
+    if (town > 0 && unbatched > 0) {
+        if (!benchtimes::requireSame(g_town[0].inView == g_town[1].inView && g_town[0].inView > 0, "objects in view"))
+            return 1;
+        std::printf(
+            "town of %d objects in view (%d sprites): batched %.2f ms a frame (%.0f fps, %u draw calls), "
+            "one call a sprite %.2f ms (%.0f fps, %u draw calls): %.2fx\n",
+            g_town[0].inView, g_town[0].sprites, town * 1000, 1.0 / town, g_town[0].calls, unbatched * 1000,
+            1.0 / unbatched, g_town[1].calls, unbatched / town);
     }
     return 0;
 }

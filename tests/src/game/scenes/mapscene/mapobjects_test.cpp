@@ -220,6 +220,27 @@ TEST_F(MapObjectsTest, TownsfolkWalkOnTheStreets)
     keepCapture("mapobjects_townsfolk");
 }
 
+TEST_F(MapObjectsTest, ASecondViewOfTheGameKeepsEveryObjectWhenTheFirstGoes)
+{
+    game::GameInstance* g = newGame(40, 40);
+    std::vector<game::map::Building*> buildings;
+    for (int i = 0; i < 6; ++i) buildings.push_back(place(g, kelmora::buildings::well, 12 + 3 * i, 18));
+    show(g);
+    // A second view of the same game made while the first still stands, then the first goes.
+    TileMapLayer* second = TileMapLayer::create(nullptr, g->getTileMap(), nullptr);
+    second->retain();
+    layer->detachFromGame();
+    for (game::map::Building* b : buildings) {
+        ASSERT_NE(nullptr, b);
+        MapObjectWrapper* w = wrapperOf(b);
+        ASSERT_NE(nullptr, w);
+        EXPECT_EQ(second->getObjectsLayer(), w->getParent());
+    }
+    EXPECT_EQ(buildings.size(), second->getObjectsLayer()->getChildrenCount());
+    second->detachFromGame();
+    second->release();
+}
+
 // The surface as drawn by the running scene now, without advancing anything; the objects
 // batched or one call a sprite.
 std::vector<unsigned char> drawnNow(game::scenes::mapscene::MapObjectsLayer* objects, bool batched)
