@@ -9,6 +9,7 @@
 #include "platform/call_recorder.h"
 #include "platform/nubo4_share.h"
 #include "platform/social_sdk.h"
+#include "platform/store_sheet.h"
 #include "platform/publisher_ads.h"
 #include "platform/services.h"
 
@@ -60,6 +61,7 @@ void pumpCallbacks()
     if (hasService<IBannerMediation>()) service<IBannerMediation>().dispatchEvents();
     if (hasService<IInterstitialAdSdk>()) service<IInterstitialAdSdk>().dispatchEvents();
     if (hasService<IExchangeSdk>()) service<IExchangeSdk>().dispatchEvents();
+    if (hasService<IStoreSheet>()) service<IStoreSheet>().dispatchEvents();
 }
 
 }  // namespace platform

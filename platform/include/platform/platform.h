@@ -20,6 +20,7 @@
 #include "platform/reachability.h"
 #include "platform/services.h"
 #include "platform/social_sdk.h"
+#include "platform/store_sheet.h"
 #include "platform/url_opener.h"
 #include "platform/user_defaults.h"
 #include "platform/wall_clock.h"
@@ -97,6 +98,10 @@ inline IInterstitialAdSdk& interstitialAdSdk()
 inline IExchangeSdk& exchangeSdk()
 {
     return service<IExchangeSdk>();
+}
+inline IStoreSheet& storeSheet()
+{
+    return service<IStoreSheet>();
 }
 
 }  // namespace platform

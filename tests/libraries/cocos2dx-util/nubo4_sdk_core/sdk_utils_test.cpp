@@ -297,12 +297,17 @@ TEST_F(SdkTest, PercentEscapesAndStoreLinks)
         {"https://x.invalid/app/kelmora", ""},
         {"https://x.invalid/idea", ""},
     };
+    auto sheet = std::make_unique<platform::DesktopStoreSheet>();
+    platform::DesktopStoreSheet* sheets = sheet.get();
+    platform::installService<platform::IStoreSheet>(std::move(sheet));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
         EXPECT_EQ(c.id, Nubo4SDKUtils::storeItemIdOfUrl(c.url));
-        EXPECT_FALSE(Nubo4SDKUtils::isUrlCanOpenByEmbedAppStore(c.url));
+        EXPECT_EQ(*c.id != 0, Nubo4SDKUtils::isUrlCanOpenByEmbedAppStore(c.url));
     }
     // Without a store sheet the system opens the link.
+    sheets->setAvailable(false);
+    EXPECT_FALSE(Nubo4SDKUtils::isUrlCanOpenByEmbedAppStore("https://apps.kelmora.invalid/app/id120"));
     Nubo4SDKUtils::openUrlWithAppStore("https://apps.kelmora.invalid/app/id120");
     platform::CallRecord opened;
     ASSERT_TRUE(platform::CallRecorder::shared().last("url", "openUrl", &opened));

@@ -296,10 +296,7 @@ void Nubo4HttpLoader::connect()
         NUBO4_LOG_DEBUG("connect to: " + (info.isPost() ? info.url() : info.originalUrl() + "?" + params));
         NUBO4_LOG_DEBUG("params:" + params);
     }
-    http::Request request = info.toRequest();
-    request.timeoutMs = m_timeoutMs > 0 ? m_timeoutMs : Nubo4SDKUtils::requestTimeoutMs();
-    request.connectTimeoutMs = std::min(request.connectTimeoutMs, request.timeoutMs);
-    request.maxReplyBytes = m_maxReplyBytes;
+    http::Request request = prepareRequest();
 
     if (m_synchronize) {
         record(http::perform(request));
@@ -336,6 +333,15 @@ void Nubo4HttpLoader::connect()
     if (auto* delegate = dynamic_cast<HttpConnDelegate*>(m_delegate)) {
         delegate->onPreConnect(this);
     }
+}
+
+http::Request Nubo4HttpLoader::prepareRequest() const
+{
+    http::Request request = m_connectionInfo.toRequest();
+    request.timeoutMs = m_timeoutMs > 0 ? m_timeoutMs : Nubo4SDKUtils::requestTimeoutMs();
+    request.connectTimeoutMs = std::min(request.connectTimeoutMs, request.timeoutMs);
+    request.maxReplyBytes = m_maxReplyBytes;
+    return request;
 }
 
 void Nubo4HttpLoader::record(const http::Response& response)

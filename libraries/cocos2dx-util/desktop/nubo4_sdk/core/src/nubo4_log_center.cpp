@@ -20,6 +20,7 @@
 #include "CCCommon.h"
 #include "CCFileUtils.h"
 #include "http/http.h"
+#include "nubo4/nubo4_http.h"
 #include "nubo4/nubo4_log_item.h"
 #include "nubo4/nubo4_sdk_utils.h"
 #include "vk/application.h"
@@ -564,19 +565,26 @@ void Nubo4LogCenter::uploadLog(const std::string& json, const std::string& text,
         }
         return;
     }
-    http::Request request = http::Request::post(url);
-    request.files.push_back({"log", "f", "application/octet-stream", compressed});
-    request.timeoutMs = Nubo4SDKUtils::requestTimeoutMs();
-    request.connectTimeoutMs = std::min(request.connectTimeoutMs, request.timeoutMs);
+    // A form POST with one file part and no token, through the request layer's loader.
+    const Nubo4HttpConnInfo::FilePart part{"log", compressed, "application/octet-stream"};
+    Nubo4HttpLoader* loader = new Nubo4HttpLoader();
+    loader->setConnectionInfo(Nubo4HttpConnInfo::initWithPostRequest(url, {}, true, &part));
     if (sync) {
-        const http::Response response = http::perform(request);
-        if (!response.succeeded() && saveIfFailed) {
+        loader->setSynchronize(true);
+        loader->connect();
+        const long status = loader->responseCode();
+        const bool sent = loader->responseError() == http::Failure::None && status >= 200 && status < 300;
+        loader->release();
+        if (!sent && saveIfFailed) {
             putBack(text);
         }
         return;
     }
-    // The text waits with the exchange; its completion runs on the worker, so a failure is
-    // put back even while the main thread sleeps in the background.
+    // Loaders report on the main thread, so the background upload sends the loader's exchange
+    // itself: its completion runs on the worker, a failure is put back even while the main
+    // thread sleeps in the background, and the exchange can be cancelled at the end.
+    http::Request request = loader->prepareRequest();
+    loader->release();
     std::shared_ptr<PendingUploads> pending = m->pending;
     unsigned long id = 0;
     {

@@ -702,21 +702,6 @@ std::string Nubo4SDKUtils::storeItemIdOfUrl(const std::string& url)
     return id;
 }
 
-bool Nubo4SDKUtils::isUrlCanOpenByEmbedAppStore(const std::string& url)
-{
-    return false;  // no store sheet here
-}
-
-void Nubo4SDKUtils::openUrlWithAppStore(const std::string& url)
-{
-    NUBO4_LOG_DEBUG("openUrlWithItunes: " + url);
-    const std::string id = storeItemIdOfUrl(url);
-    if (!id.empty()) {
-        NUBO4_LOG_DEBUG("itunesId=" + id);
-    }
-    platform::urlOpener().openUrl(url);
-}
-
 // ---- Pasteboard slots ----
 
 std::string Nubo4SDKUtils::libraryPath(const std::string& relative)
@@ -863,8 +848,11 @@ void Nubo4SDKUtils::setRequestTimeoutMs(long milliseconds)
     s_requestTimeoutMs = milliseconds;
 }
 
+void purgeOverlayState();  // nubo4_overlays.cpp
+
 void Nubo4SDKUtils::purge()
 {
+    purgeOverlayState();
     std::lock_guard<std::mutex> lock(s_mutex);
     s_tables.clear();
     s_missingKeys.clear();

@@ -198,6 +198,8 @@ public:
     // ".invalid" fails there without a lookup.
     void connect(const Nubo4HttpConnInfo& info);
     void connect();
+    // The exchange connect() performs for the description: time-out and reply cap applied.
+    http::Request prepareRequest() const;
     // Stops the exchange: no event follows; the result receiver is dropped.
     void cancelConnection();
     // A loader in flight belongs to the layer: cancels it and disposes of it.

@@ -12,8 +12,10 @@
 #include <json/value.h>
 
 #include "vk/geometry.h"
+#include "vk/weak.h"
 
 namespace vk {
+class AlertView;
 class AlertViewDelegate;
 class Image;
 class View;
@@ -26,6 +28,16 @@ constexpr int kSdkVersionCode = 20010;
 extern const char* const kSdkVersionCodeKey;  // "nubo4_sdk_versioncode"
 // The tag of the no-network alert.
 constexpr int kNoNetworkAlertTag = 65536;
+// The loading overlay's touch blocker and box, and the info toast.
+constexpr int kLoadingBlockerTag = 416;
+constexpr int kLoadingBoxTag = 420;
+constexpr int kInfoToastTag = 365;
+
+// The delegate of a store sheet the SDK opened: told when the player closed the sheet.
+class Nubo4StoreSheetDelegate : public vk::WeakTarget {
+public:
+    virtual void productViewControllerDidFinish(int sheetId) { (void)sheetId; }
+};
 
 // The application's own facts, which the shell gives at launch.
 struct ApplicationInfo {
@@ -132,10 +144,33 @@ public:
     static std::string encodeToPercentEscapeString(const std::string& text);
     // The store item id of a link ("id" and digits), else "".
     static std::string storeItemIdOfUrl(const std::string& url);
-    // Whether the embedded store sheet can show the link: never on this platform.
+    // Whether the store sheet can show the link: it exists, is available and the link
+    // carries a store id.
     static bool isUrlCanOpenByEmbedAppStore(const std::string& url);
-    // Without a store sheet the link opens with the system (platform::urlOpener).
-    static void openUrlWithAppStore(const std::string& url);
+    // A link with a store id loads that product in the store sheet behind the loading alert
+    // "nubo4_string_accessing_appstore" and presents it once loaded (cancelling the alert
+    // drops it); any other link, or no sheet, opens with the system (platform::urlOpener).
+    static void openUrlWithAppStore(const std::string& url, Nubo4StoreSheetDelegate* delegate = nullptr);
+
+    // ---- Overlays and animation ----
+
+    // A touch blocker over the container (tag 416) holding a 180 x 72 box (tag 420) with a
+    // spinning wheel and "nubo4_string_waiting" in one centred row; a previous one goes first.
+    static void showLoading(vk::View* container);
+    static void hideLoading(vk::View* container);
+    // The blocker takes the key window's bounds and the box is centred again.
+    static void resizeLoading(vk::View* container);
+    // A 180 x 72 toast (tag 365) with the text, centred; a previous one goes first.
+    static void showInfo(vk::View* container, const std::string& info);
+    static void hideInfo(vk::View* container);
+    // The toast, removed after the delay in seconds of the kit's clock.
+    static void showInfo(vk::View* container, const std::string& info, double dismissAfterDelay);
+    // An alert with the message, a spinning wheel and one cancel button
+    // "nubo4_string_cancel", shown; the delegate hears the cancel.
+    static vk::AlertView* showLoadingWithMessage(const std::string& message, vk::AlertViewDelegate* cancelDelegate);
+    // The view's scale through 0.3, 1.2, 0.9 and 1 over 0.5 s.
+    static void showBounceAnim(vk::View* view, std::function<void(bool finished)> completion = {});
+    static constexpr double kBounceSeconds = 0.5;
 
     // ---- Pasteboard slots ----
 
