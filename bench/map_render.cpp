@@ -1,21 +1,23 @@
 // A 256 x 256 summer map (grass and a lake) with a town of 500 buildings and 1,000 townsfolk
-// laid out like the model benchmarks' town, drawn headlessly at 1136 x 640. Its ground
-// through the map layer's super tiles (one batch of one draw call each, culled to the
-// window), against the same tiles drawn as one sprite each in one sprite batch per tile
-// sheet; then the whole map with the town through the map objects layer, against the bare
-// map, and the same town with every sprite drawn by its own call (the objects' batching off):
-// frames per second, draw calls per frame and the ratios. Every repetition checks that the
-// town is in view and drawn (each builds its map layer after the last one is gone). And the time to rebuild the
-// streets of the map with a grid of dirt and stone streets between the buildings. Both
-// ground sides draw the same tiles (checked by their count).
+// laid out like the model benchmarks' town, drawn headlessly at 1136 x 640. Its bare ground
+// through the map layer's super tiles against the same tiles as one sprite each in one sprite
+// batch per sheet (drawn in the super tiles' order and sampled alike, so that both give the
+// same pixels, which is checked); then the whole map with the town through the map objects
+// layer, batched and one call a sprite (same pixels checked, the town in view in every
+// repetition; each repetition builds its map layer after the last one is gone). Times are CPU
+// of the whole process, rasteriser threads included, with wall time and the drawing thread's
+// CPU beside; draw calls per frame and the ratios. And the time to rebuild the streets of the
+// map with a grid of dirt and stone streets between the buildings.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
+#include <ctime>
 #include <vector>
 
 #include "bench_times.h"
@@ -150,26 +152,84 @@ CCNode* spriteLayer(World& w, TileMapLayer* like, int* count)
     std::map<CCTexture2D*, CCSpriteBatchNode*> batches;
     game::map::TileMap* map = w.game->getTileMap();
     *count = 0;
-    for (int y = 0; y < kSide; ++y) {
-        for (int x = 0; x < kSide; ++x) {
-            TileFrame const* f = w.table[static_cast<size_t>(x + kSide * y)];
-            if (!f || f->spriteFrames.empty() || !map->intersectsPlayArea(x, y, f->width, f->height, 10)) continue;
-            CCSpriteFrame* picture = f->spriteFrames[0];
-            CCSpriteBatchNode*& batch = batches[picture->getTexture()];
-            if (!batch) {
-                batch = CCSpriteBatchNode::batchNodeWithTexture(picture->getTexture(), 4096);
-                root->addChild(batch);
+    // In the super tiles' order: super tile after super tile as the layer draws them, each
+    // one's tiles row by row, so that overlapping edges blend alike.
+    // Made column by column and row by row from the last, drawn by the sum of their last tile's
+    // coordinates.
+    std::vector<game::scenes::mapscene::SuperTile*> order(like->getSuperTiles().begin(), like->getSuperTiles().end());
+    std::sort(order.begin(), order.end(),
+              [](game::scenes::mapscene::SuperTile* a, game::scenes::mapscene::SuperTile* b) {
+                  if (a->getX1() + a->getY1() != b->getX1() + b->getY1())
+                      return a->getX1() + a->getY1() < b->getX1() + b->getY1();
+                  if (a->getColumn() != b->getColumn()) return a->getColumn() > b->getColumn();
+                  return a->getRow() > b->getRow();
+              });
+    for (game::scenes::mapscene::SuperTile* t : order) {
+        for (int y = t->getY0(); y <= t->getY1(); ++y) {
+            for (int x = t->getX0(); x <= t->getX1(); ++x) {
+                TileFrame const* f = w.table[static_cast<size_t>(x + kSide * y)];
+                if (!f || f->spriteFrames.empty() || !map->intersectsPlayArea(x, y, f->width, f->height, 10)) continue;
+                CCSpriteFrame* picture = f->spriteFrames[0];
+                CCSpriteBatchNode*& batch = batches[picture->getTexture()];
+                if (!batch) {
+                    // The super tiles' filtering: their half-size art is sampled linearly.
+                    picture->getTexture()->setAntiAliasTexParameters();
+                    batch = CCSpriteBatchNode::batchNodeWithTexture(picture->getTexture(), 4096);
+                    root->addChild(batch);
+                }
+                CCSprite* s = CCSprite::spriteWithSpriteFrame(picture);
+                s->setAnchorPoint(CCPoint(0.5f, 0));
+                s->setScale(game::scenes::mapscene::kTileArtScale);
+                const float z = map->getBaseZ(x, y, f->width, f->height);
+                s->setPosition(like->tileToNodePosition(x + f->width - 1, y + f->height - 1, z));
+                batch->addChild(s);
+                ++*count;
             }
-            CCSprite* s = CCSprite::spriteWithSpriteFrame(picture);
-            s->setAnchorPoint(CCPoint(0.5f, 0));
-            s->setScale(game::scenes::mapscene::kTileArtScale);
-            const float z = map->getBaseZ(x, y, f->width, f->height);
-            s->setPosition(like->tileToNodePosition(x + f->width - 1, y + f->height - 1, z));
-            batch->addChild(s);
-            ++*count;
         }
     }
     return root;
+}
+
+double threadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// CPU milliseconds a frame of the drawing thread alone (the rasteriser's threads left out),
+// per repetition, by what was shown.
+std::vector<double> g_threadMs[4];
+
+double median(std::vector<double> v)
+{
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// A hash of the window's pixels as drawn last.
+uint64_t framePixels()
+{
+    std::vector<unsigned char> rgba(1136 * 640 * 4);
+    glReadPixels(0, 0, 1136, 640, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : rgba) h = (h ^ c) * 1099511628211ull;
+    return h;
+}
+
+// The last frame's pixels of both sides of each comparison.
+uint64_t g_groundPixels[2] = {1, 2};
+uint64_t g_townPixels[2] = {1, 2};
+
+void hideAmbientSprites(TileMapLayer* layer)
+{
+    for (game::scenes::mapscene::SuperTile* t : layer->getSuperTiles()) {
+        CCArray* children = t->getChildren();
+        for (unsigned i = 0; children && i < children->count(); ++i) {
+            if (auto* batch = dynamic_cast<CCSpriteBatchNode*>(children->objectAtIndex(i))) batch->setIsVisible(false);
+        }
+    }
 }
 
 int groundPieces(TileMapLayer* layer)
@@ -208,6 +268,8 @@ void draw(benchmark::State& state, Shown shown)
     if (shown != Shown::Sprites) {
         scene->addChild(layer);
         g_tilesBatched = groundPieces(layer);
+        // The bare ground: the same tiles as the other side, without the ambient sprites.
+        if (shown == Shown::SuperTiles) hideAmbientSprites(layer);
     } else {
         scene->addChild(spriteLayer(w, layer, &sprites));
         g_tilesSprites = sprites;
@@ -222,12 +284,22 @@ void draw(benchmark::State& state, Shown shown)
     // Drawing only: the game does not advance.
     layer->unscheduleUpdate();
     unsigned calls = 0;
+    const double threadStart = threadCpuSeconds();
     for (auto _ : state) {
         director->drawScene();
         glFinish();
         calls = CCGLRenderer::sharedRenderer()->drawCallsLastFrame();
     }
+    const uint64_t pixels = framePixels();
+    if (shown == Shown::Sprites || shown == Shown::SuperTiles) {
+        g_groundPixels[shown == Shown::Sprites ? 1 : 0] = pixels;
+    } else {
+        g_townPixels[shown == Shown::Town ? 0 : 1] = pixels;
+    }
+    const double threadMs = (threadCpuSeconds() - threadStart) * 1000 / std::max<double>(1, state.iterations());
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["draw_thread_ms"] = threadMs;
+    g_threadMs[static_cast<int>(shown)].push_back(threadMs);
     state.counters["draw_calls_per_frame"] = calls;
     if (town) {
         int inView = 0;
@@ -298,44 +370,59 @@ void BM_RebuildStreets(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_SuperTiles)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SpritePerTile)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_WithTown)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_WithTownUnbatched)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RebuildStreets)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SuperTiles)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_SpritePerTile)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_WithTown)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_WithTownUnbatched)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_RebuildStreets)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    std::map<std::string, double> times;
-    const bool ran = benchtimes::runBenchmarks(&argc, argv, times);
+    std::map<std::string, double> times, cpu;
+    const bool ran = benchtimes::runBenchmarks(&argc, argv, times, &cpu);
     benchmark::Shutdown();
     world().game.reset();
     if (!ran) return 1;
-    const double batched = benchtimes::timeOf(times, "BM_SuperTiles/real_time");
-    const double sprites = benchtimes::timeOf(times, "BM_SpritePerTile/real_time");
+    // CPU of the whole process (the drawing thread and the rasteriser's threads): the load of
+    // other programs disturbs it less than wall time.
+    auto cpuOf = [&cpu](const char* name) {
+        return benchtimes::timeOf(cpu, std::string(name) + "/process_time/real_time");
+    };
+    auto wallOf = [&times](const char* name) {
+        return benchtimes::timeOf(times, std::string(name) + "/process_time/real_time");
+    };
+    auto threadOf = [](Shown s) { return median(g_threadMs[static_cast<int>(s)]); };
+    const double batched = cpuOf("BM_SuperTiles");
+    const double sprites = cpuOf("BM_SpritePerTile");
     if (batched > 0 && sprites > 0) {
         if (!benchtimes::requireSame(g_tilesBatched == g_tilesSprites, "ground tiles drawn")) return 1;
+        if (!benchtimes::requireSame(g_groundPixels[0] == g_groundPixels[1], "ground pixels")) return 1;
         std::printf(
-            "map of %d ground tiles: super tiles %.2f ms a frame (%.0f fps), a sprite per tile %.2f ms "
-            "(%.0f fps): %.2fx\n",
-            g_tilesBatched, batched * 1000, 1.0 / batched, sprites * 1000, 1.0 / sprites, sprites / batched);
+            "map of %d ground tiles, CPU ms a frame: super tiles %.2f (wall %.2f, drawing thread %.2f), a sprite per "
+            "tile in one batch a sheet %.2f (wall %.2f, drawing thread %.2f): %.2fx\n",
+            g_tilesBatched, batched * 1000, wallOf("BM_SuperTiles") * 1000, threadOf(Shown::SuperTiles), sprites * 1000,
+            wallOf("BM_SpritePerTile") * 1000, threadOf(Shown::Sprites), sprites / batched);
     }
-    const double town = benchtimes::timeOf(times, "BM_WithTown/real_time");
+    const double town = cpuOf("BM_WithTown");
     if (batched > 0 && town > 0) {
-        std::printf("with %d buildings and %d townsfolk: %.2f ms a frame (%.0f fps), %.2fx the bare map\n",
-                    world().buildings, world().units, town * 1000, 1.0 / town, town / batched);
+        std::printf(
+            "with %d buildings and %d townsfolk: %.2f CPU ms a frame (wall %.2f ms, %.0f fps), %.2fx the bare map\n",
+            world().buildings, world().units, town * 1000, wallOf("BM_WithTown") * 1000, 1.0 / wallOf("BM_WithTown"),
+            town / batched);
     }
-    const double unbatched = benchtimes::timeOf(times, "BM_WithTownUnbatched/real_time");
+    const double unbatched = cpuOf("BM_WithTownUnbatched");
     if (town > 0 && unbatched > 0) {
         if (!benchtimes::requireSame(g_town[0].inView == g_town[1].inView && g_town[0].inView > 0, "objects in view"))
             return 1;
+        if (!benchtimes::requireSame(g_townPixels[0] == g_townPixels[1], "town pixels")) return 1;
         std::printf(
-            "town of %d objects in view (%d sprites): batched %.2f ms a frame (%.0f fps, %u draw calls), "
-            "one call a sprite %.2f ms (%.0f fps, %u draw calls): %.2fx\n",
-            g_town[0].inView, g_town[0].sprites, town * 1000, 1.0 / town, g_town[0].calls, unbatched * 1000,
-            1.0 / unbatched, g_town[1].calls, unbatched / town);
+            "town of %d objects in view (%d sprites), CPU ms a frame: batched %.2f (drawing thread %.2f, %u draw "
+            "calls), one call a sprite %.2f (drawing thread %.2f, %u draw calls): %.2fx, drawing thread %.2fx\n",
+            g_town[0].inView, g_town[0].sprites, town * 1000, threadOf(Shown::Town), g_town[0].calls, unbatched * 1000,
+            threadOf(Shown::TownUnbatched), g_town[1].calls, unbatched / town,
+            threadOf(Shown::TownUnbatched) / std::max(1e-9, threadOf(Shown::Town)));
     }
     return 0;
 }

@@ -7,6 +7,7 @@
 // earlier only when their boxes do not meet, so whatever overlaps keeps its order and every
 // pixel blends as before. A node that draws itself in another way ends the run: what was
 // collected is drawn first, then the node through its own visit().
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -47,6 +48,11 @@ private:
     std::vector<std::vector<int>> m_cells;
     std::vector<ccV3F_C4B_T2F> m_vertices;
     std::vector<uint16_t> m_indices;
+    // Scratch of flush(), kept to spare allocations every frame.
+    std::vector<int> m_keyOf;
+    std::vector<size_t> m_firsts;
+    std::vector<int> m_order;
+    std::vector<int> m_run;
     unsigned int m_quadCount = 0;
     unsigned int m_drawCalls = 0;
 };

@@ -152,8 +152,10 @@ void CCOrderedQuadBatch::flush()
     assignLevels();
     // Keys numbered by first appearance; runs sorted by level, then key, keeping collection
     // order inside a run.
-    std::vector<int> keyOf(m_items.size());
-    std::vector<size_t> firsts;
+    std::vector<int>& keyOf = m_keyOf;
+    std::vector<size_t>& firsts = m_firsts;
+    keyOf.assign(m_items.size(), 0);
+    firsts.clear();
     for (size_t k = 0; k < m_items.size(); ++k) {
         int key = -1;
         for (size_t f = 0; f < firsts.size(); ++f) {
@@ -169,15 +171,19 @@ void CCOrderedQuadBatch::flush()
         }
         keyOf[k] = key;
     }
-    std::vector<int> order(m_items.size());
+    std::vector<int>& order = m_order;
+    order.resize(m_items.size());
     for (size_t k = 0; k < order.size(); ++k) order[k] = static_cast<int>(k);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
         Item const& ia = m_items[static_cast<size_t>(a)];
         Item const& ib = m_items[static_cast<size_t>(b)];
         if (ia.level != ib.level) return ia.level < ib.level;
-        return keyOf[static_cast<size_t>(a)] < keyOf[static_cast<size_t>(b)];
+        if (keyOf[static_cast<size_t>(a)] != keyOf[static_cast<size_t>(b)])
+            return keyOf[static_cast<size_t>(a)] < keyOf[static_cast<size_t>(b)];
+        return a < b;
     });
-    std::vector<int> run;
+    std::vector<int>& run = m_run;
+    run.clear();
     for (size_t k = 0; k < order.size(); ++k) {
         const size_t idx = static_cast<size_t>(order[k]);
         if (!run.empty()) {
