@@ -260,7 +260,9 @@ std::vector<unsigned char> drawnNow(game::scenes::mapscene::MapObjectsLayer* obj
 
 TEST_F(MapObjectsTest, BatchedObjectsDrawTheSamePixelsAsOneCallASprite)
 {
-    loadSheets({"images/objects/objects_summer", "images/objects/objects_winter"});
+    // The winter art the game loads with the theme: snow on the roofs comes from its own sheet.
+    loadSheets({"images/objects/objects_summer", "images/objects/objects_winter", "images/buildings/buildings_snow"});
+    CCSpriteFrameCache::clearMissingFrameNames();
     game::map::BuildingClass const* kinds[] = {
         &kelmora::buildings::bakery,     &kelmora::buildings::townHouse,   &kelmora::buildings::well,
         &kelmora::buildings::tailor,     &kelmora::buildings::blacksmith,  &kelmora::buildings::tavern,
@@ -315,6 +317,7 @@ TEST_F(MapObjectsTest, BatchedObjectsDrawTheSamePixelsAsOneCallASprite)
         EXPECT_GE(oneEach, 60);
         EXPECT_EQ(static_cast<unsigned>(merged), objects->lastDrawCalls());
         EXPECT_LE(merged * 4, oneEach) << merged << " calls batched, " << oneEach << " one a sprite";
+        EXPECT_EQ(std::vector<std::string>(), CCSpriteFrameCache::missingFrameNames());
 
         director->replaceScene(CCScene::node());
         frame(0);
