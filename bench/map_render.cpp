@@ -27,12 +27,15 @@
 #include "game/map/tilemap.h"
 #include "game/map/unit.h"
 #include "game/scenes/mapscene/mapobjectslayer.h"
+#include "game/scenes/mapscene/mapscene.h"
 #include "game/scenes/mapscene/supertile.h"
 #include "game/scenes/mapscene/tilelayerbuilder.h"
 #include "game/scenes/mapscene/tilemaplayer.h"
 #include "kelmora/catalogue.h"
 #include "kelmora/drawables/content_drawables.h"
 #include "kelmora/kelmora.h"
+#include "zkaudio/audio_output.h"
+#include "zkaudio/sound_engine.h"
 
 using namespace cocos2d;
 using game::scenes::mapscene::TileFrame;
@@ -71,28 +74,40 @@ std::vector<game::map::Coordinate> aroundCentre(bool (*keep)(int, int))
 }
 
 // Buildings of 2 x 2 on every third tile, townsfolk on the free tiles between them.
-void buildTown(World& w)
+void buildTownIn(game::GameInstance* g, int* buildings, int* units)
 {
-    game::map::TileMap* map = w.game->getTileMap();
+    game::map::TileMap* map = g->getTileMap();
     game::map::BuildingClass const* kinds[] = {&kelmora::buildings::well, &kelmora::buildings::tailor};
     for (game::map::Coordinate const &c : aroundCentre([](int x, int y) { return x % 3 == 0 && y % 3 == 0; })) {
-        if (w.buildings == kBuildings) break;
-        game::map::Building* b = kinds[w.buildings % 2]->createInstance();
+        if (*buildings == kBuildings) break;
+        game::map::Building* b = kinds[*buildings % 2]->createInstance();
         if (map->add(c.x, c.y, b)) {
-            ++w.buildings;
+            ++*buildings;
         } else {
             delete b;
         }
     }
     for (game::map::Coordinate const &c : aroundCentre([](int x, int y) { return x % 3 == 2 || y % 3 == 2; })) {
-        if (w.units == kUnits) break;
+        if (*units == kUnits) break;
         if (!map->isAccessible(c.x, c.y) || map->getTile(c.x, c.y)->building) continue;
         game::map::Unit* u = new game::map::Unit();
-        u->setSkin(w.units % 2 ? "townie" : "female");
+        u->setSkin(*units % 2 ? "townie" : "female");
         u->setPosition(c);
         map->add(u);
-        ++w.units;
+        ++*units;
     }
+}
+
+// A new summer game on the benchmark's map.
+game::GameInstance* newGame()
+{
+    auto* g = new game::GameInstance();
+    game::map::TileMap* map = new game::map::TileMap(kSide, kSide);
+    map->setTileGrounds(0, 0, kSide, kSide, &kelmora::grounds::grass, 0);
+    map->setTileGrounds(40, 76, 8, 6, &kelmora::grounds::water, 0);
+    g->setTileMap(map);
+    g->setTheme(&kelmora::themes::summer);
+    return g;
 }
 
 World& world()
@@ -110,12 +125,8 @@ World& world()
     director->setOpenGLView(&CCEGLView::sharedOpenGLView());
     director->setProjection(kCCDirectorProjection2D);
     CCFileUtils::setResourcePath(KELMORA_BUNDLE_DIR "/");
-    w.game.reset(new game::GameInstance());
-    game::map::TileMap* map = new game::map::TileMap(kSide, kSide);
-    map->setTileGrounds(0, 0, kSide, kSide, &kelmora::grounds::grass, 0);
-    map->setTileGrounds(40, 76, 8, 6, &kelmora::grounds::water, 0);
-    w.game->setTileMap(map);
-    w.game->setTheme(&kelmora::themes::summer);
+    w.game.reset(newGame());
+    game::map::TileMap* map = w.game->getTileMap();
     game::scenes::mapscene::loadTileSheets(w.game->getTheme());
     game::scenes::mapscene::loadTileSets(w.game.get());
     w.table.assign(static_cast<size_t>(kSide * kSide), nullptr);
@@ -126,7 +137,18 @@ World& world()
         CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile((std::string(sheet) + ".plist").c_str());
     }
     kelmora::installDrawables();
-    buildTown(w);
+    buildTownIn(w.game.get(), &w.buildings, &w.units);
+    for (const char* sheet : {"images/hud/hud", "images/hud/hud-2"}) {
+        CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile((std::string(sheet) + ".plist").c_str());
+    }
+    // Sound goes to memory: no device, and the scene's music and ambience still play.
+    zkutil::AudioOutput::install(std::make_shared<zkutil::RecordingAudioOutput>(22050));
+    zkutil::SoundEngine* sounds = zkutil::SoundEngine::sharedInstance();
+    sounds->init();
+    for (const char* pool : {"music", "ambientloop"})
+        sounds->createSoundPool(pool, 1, zkutil::AudioType_Music, 22050, 2);
+    sounds->createSoundPool("ambient", 5, zkutil::AudioType_Sfx, 22050, 1);
+    sounds->createSoundPool("ui", 2, zkutil::AudioType_Sfx, 22050, 1);
     w.ready = true;
     return w;
 }
@@ -218,9 +240,24 @@ uint64_t framePixels()
     return h;
 }
 
-// The last frame's pixels of both sides of each comparison.
+// The last frame's pixels of both sides of the ground comparison.
 uint64_t g_groundPixels[2] = {1, 2};
-uint64_t g_townPixels[2] = {1, 2};
+// Every repetition's town drew the same pixels batched and one call a sprite.
+bool g_townSame = true;
+
+// The pixels of the scene drawn once more as it stands, nothing advanced.
+uint64_t visitedPixels(CCScene* scene)
+{
+    CCRenderer* r = CCRenderer::current();
+    r->clear();
+    r->pushMatrix();
+    r->enableDefaultStates();
+    scene->visit();
+    r->disableDefaultStates();
+    r->popMatrix();
+    glFinish();
+    return framePixels();
+}
 
 void hideAmbientSprites(TileMapLayer* layer)
 {
@@ -290,13 +327,20 @@ void draw(benchmark::State& state, Shown shown)
         glFinish();
         calls = CCGLRenderer::sharedRenderer()->drawCallsLastFrame();
     }
-    const uint64_t pixels = framePixels();
-    if (shown == Shown::Sprites || shown == Shown::SuperTiles) {
-        g_groundPixels[shown == Shown::Sprites ? 1 : 0] = pixels;
-    } else {
-        g_townPixels[shown == Shown::Town ? 0 : 1] = pixels;
-    }
     const double threadMs = (threadCpuSeconds() - threadStart) * 1000 / std::max<double>(1, state.iterations());
+    if (shown == Shown::Sprites || shown == Shown::SuperTiles) {
+        g_groundPixels[shown == Shown::Sprites ? 1 : 0] = framePixels();
+    } else {
+        // The town as it stands now, batched and one call a sprite, drawn without advancing.
+        game::scenes::mapscene::MapObjectsLayer* objects = layer->getObjectsLayer();
+        const bool batched = objects->isBatched();
+        objects->setBatched(true);
+        const uint64_t merged = visitedPixels(scene);
+        objects->setBatched(false);
+        const uint64_t single = visitedPixels(scene);
+        objects->setBatched(batched);
+        g_townSame = g_townSame && merged == single;
+    }
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["draw_thread_ms"] = threadMs;
     g_threadMs[static_cast<int>(shown)].push_back(threadMs);
@@ -341,6 +385,77 @@ void BM_WithTownUnbatched(benchmark::State& state)
     draw(state, Shown::TownUnbatched);
 }
 
+// The map scene itself (map layer, objects, weather, the HUD) with the same town in a game of
+// its own, centred on the town, the game running: frames of update and draw.
+struct SceneFrames {
+    int inView = -1;
+    unsigned calls = 0;
+    unsigned sprites = 0;
+};
+SceneFrames g_scene;
+std::vector<double> g_sceneThreadMs;
+
+void BM_MapScene(benchmark::State& state)
+{
+    World& w = world();
+    if (!w.ready) {
+        state.SkipWithError("no headless GL context or bundle");
+        return;
+    }
+    // One game at a time: the shared game makes way and comes back afterwards.
+    w.game.reset();
+    game::GameInstance* g = newGame();
+    int buildings = 0, units = 0;
+    buildTownIn(g, &buildings, &units);
+    game::scenes::mapscene::loadTileSets(g);
+    // The scene owns the game from here on.
+    game::scenes::mapscene::MapScene* scene = game::scenes::mapscene::MapScene::create(g, nullptr);
+    if (!scene) {
+        state.SkipWithError("no map scene");
+        return;
+    }
+    TileMapLayer* layer = scene->getTileMapLayer();
+    CCDirector* director = CCDirector::sharedDirector();
+    director->replaceScene(scene);
+    director->drawScene();
+    const CCPoint c = layer->tileToNodePosition(kSide / 2, kSide / 2);
+    layer->setPosition(CCPoint(568 - c.x, 320 - c.y));
+    for (int i = 0; i < 10; ++i) director->drawScene();
+    unsigned calls = 0;
+    const double threadStart = threadCpuSeconds();
+    for (auto _ : state) {
+        director->drawScene();
+        glFinish();
+        calls = CCGLRenderer::sharedRenderer()->drawCallsLastFrame();
+    }
+    const double threadMs = (threadCpuSeconds() - threadStart) * 1000 / std::max<double>(1, state.iterations());
+    g_sceneThreadMs.push_back(threadMs);
+    int inView = 0;
+    CCArray* children = layer->getObjectsLayer()->getChildren();
+    for (unsigned i = 0; children && i < children->count(); ++i) {
+        auto* wrapper = dynamic_cast<game::scenes::mapscene::MapObjectWrapper*>(children->objectAtIndex(i));
+        inView += wrapper && wrapper->isInView() ? 1 : 0;
+    }
+    g_scene.inView = inView;
+    g_scene.calls = calls;
+    g_scene.sprites = layer->getObjectsLayer()->lastQuads();
+    state.counters["draw_calls_per_frame"] = calls;
+    state.counters["objects_in_view"] = inView;
+    state.counters["draw_thread_ms"] = threadMs;
+    if (inView == 0 || buildings != kBuildings || units != kUnits) state.SkipWithError("the town is not in view");
+    director->replaceScene(CCScene::node());
+    director->drawScene();
+    director->drawScene();
+    CCPoolManager::getInstance()->pop();
+    w.game.reset(newGame());
+    w.buildings = w.units = 0;
+    buildTownIn(w.game.get(), &w.buildings, &w.units);
+    // The scene's end may have cleared the shared tile frames: the table is made again.
+    game::scenes::mapscene::loadTileSheets(w.game->getTheme());
+    game::scenes::mapscene::loadTileSets(w.game.get());
+    TileLayerBuilder::shared().assignTileFrames(w.game->getTileMap(), w.table.data(), true, 1u);
+}
+
 void BM_RebuildStreets(benchmark::State& state)
 {
     World& w = world();
@@ -363,6 +478,8 @@ void BM_RebuildStreets(benchmark::State& state)
     for (auto _ : state) {
         layer->rebuildStreetMap();
     }
+    // Gives the game's drawables back before the next view of the game is made.
+    layer->detachFromGame();
     layer->release();
     CCPoolManager::getInstance()->pop();
     for (int y = 0; y < kSide; ++y) {
@@ -374,6 +491,7 @@ BENCHMARK(BM_SuperTiles)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()
 BENCHMARK(BM_SpritePerTile)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_WithTown)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_WithTownUnbatched)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_MapScene)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_RebuildStreets)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace
@@ -384,6 +502,8 @@ int main(int argc, char** argv)
     const bool ran = benchtimes::runBenchmarks(&argc, argv, times, &cpu);
     benchmark::Shutdown();
     world().game.reset();
+    zkutil::SoundEngine::destroy();
+    zkutil::AudioOutput::install(nullptr);
     if (!ran) return 1;
     // CPU of the whole process (the drawing thread and the rasteriser's threads): the load of
     // other programs disturbs it less than wall time.
@@ -416,13 +536,23 @@ int main(int argc, char** argv)
     if (town > 0 && unbatched > 0) {
         if (!benchtimes::requireSame(g_town[0].inView == g_town[1].inView && g_town[0].inView > 0, "objects in view"))
             return 1;
-        if (!benchtimes::requireSame(g_townPixels[0] == g_townPixels[1], "town pixels")) return 1;
+        if (!benchtimes::requireSame(g_townSame, "town pixels batched and one call a sprite")) return 1;
         std::printf(
             "town of %d objects in view (%d sprites), CPU ms a frame: batched %.2f (drawing thread %.2f, %u draw "
             "calls), one call a sprite %.2f (drawing thread %.2f, %u draw calls): %.2fx, drawing thread %.2fx\n",
             g_town[0].inView, g_town[0].sprites, town * 1000, threadOf(Shown::Town), g_town[0].calls, unbatched * 1000,
             threadOf(Shown::TownUnbatched), g_town[1].calls, unbatched / town,
             threadOf(Shown::TownUnbatched) / std::max(1e-9, threadOf(Shown::Town)));
+    }
+    const double sceneCpu = cpuOf("BM_MapScene");
+    if (sceneCpu > 0) {
+        const char* threads = std::getenv("LP_NUM_THREADS");
+        std::printf(
+            "map scene with the town (%d objects in view, %u sprites), rasteriser threads %s: %.2f CPU ms a frame "
+            "(wall %.2f ms, %.0f fps; drawing thread %.2f), %u draw calls; %.2fx the 16.6 ms of 60 fps (wall)\n",
+            g_scene.inView, g_scene.sprites, threads ? threads : "default", sceneCpu * 1000,
+            wallOf("BM_MapScene") * 1000, 1.0 / wallOf("BM_MapScene"), median(g_sceneThreadMs), g_scene.calls,
+            wallOf("BM_MapScene") / (1.0 / 60));
     }
     return 0;
 }
