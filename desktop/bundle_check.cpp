@@ -2,6 +2,7 @@
 
 #include "CCSpriteFrameCache.h"
 #include "nubo4/nubo4_sdk_utils.h"
+#include "qp/qp_utils.h"
 #include "zkaudio/sound_engine.h"
 #include "zklang/string_table.h"
 
@@ -15,6 +16,8 @@ std::vector<MissingBundleItems> collectMissingBundleItems()
     add("keys", zkutil::StringTable::sharedTable().getMissingKeys());
     add("sounds", zkutil::SoundEngine::getMissingSounds());
     add("publisher SDK texts", nubo4::Nubo4SDKUtils::missingStringKeys());
+    add("community texts", qp::QPUtils::missingStringKeys());
+    add("community images", qp::QPUtils::missingImages());
     return all;
 }
 
@@ -24,6 +27,7 @@ void clearMissingBundleItems()
     zkutil::StringTable::sharedTable().clearMissingKeys();
     zkutil::SoundEngine::clearMissingSounds();
     nubo4::Nubo4SDKUtils::clearMissingStringKeys();
+    qp::QPUtils::clearMissingBundleItems();
 }
 
 bool reportMissingBundleItems(std::FILE* out, const std::vector<MissingBundleItems>& missing)

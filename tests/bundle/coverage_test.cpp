@@ -376,7 +376,10 @@ TEST(Coverage, EveryPngLiteralOfTheCodeIsInTheBundle)
         scan(std::string(KELMORA_SOURCE_DIR) + "/" + dir, &literals);
     for (const auto& [file, name] : literals) {
         if (name == "FILE.png") continue;  // usage texts
-        EXPECT_TRUE(hasFrame(name) || bundletest::hasFile(name)) << name << " in " << file;
+        // The community's images are files of its own bundle, by screen quality.
+        const bool community = file.find("/nubo4_sdk/community/") != std::string::npos &&
+                               bundletest::hasFile("nubo4_community.bundle/QPTheme/image/phone/" + name);
+        EXPECT_TRUE(hasFrame(name) || bundletest::hasFile(name) || community) << name << " in " << file;
     }
 }
 

@@ -12,6 +12,7 @@
 #include "CCTextureCache.h"
 #include "bundle_check.h"
 #include "gl_test_support.h"
+#include "qp/qp_utils.h"
 #include "test_support.h"
 
 using namespace cocos2d;
@@ -68,6 +69,20 @@ TEST_F(BundleCheckTest, FramesAskedForAndLackedAreListedOnceInOrder)
     EXPECT_TRUE(collectMissingBundleItems().empty());
     EXPECT_EQ(report(collectMissingBundleItems(), &clean), "");
     EXPECT_TRUE(clean);
+}
+
+TEST_F(BundleCheckTest, CommunityTextsAndImagesTheBundleLacksAreListed)
+{
+    CCFileUtils::setResourcePath(std::string(KELMORA_BINARY).substr(0, std::string(KELMORA_BINARY).rfind('/')) +
+                                 "/Resources/");
+    EXPECT_EQ(qp::QPUtils::loadString("s_no_such_text"), "s_no_such_text");
+    EXPECT_EQ(qp::QPUtils::loadImageAsQualityAutoFit("no_such_btn.png"), nullptr);
+    EXPECT_NE(qp::QPUtils::loadImageAsQualityAutoFit("nav_bg.png"), nullptr);
+    bool clean = true;
+    EXPECT_EQ(report(collectMissingBundleItems(), &clean),
+              "missing community texts: s_no_such_text\nmissing community images: no_such_btn.png\n");
+    EXPECT_FALSE(clean);
+    qp::QPUtils::purge();
 }
 
 TEST(KelmoraStrictBundle, AHeadlessRunFindsEverythingItAsksFor)

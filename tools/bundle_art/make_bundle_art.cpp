@@ -169,6 +169,19 @@ bool buildSheets(const Manifest& m, const Options& o, std::multimap<std::string,
     return true;
 }
 
+// Where a file goes at a scale: "-hd" before the extension at scale 2, or with hd=DIR the same
+// name in the sibling folder DIR ("image/phone/x.png" and "image/phonehd/x.png").
+std::string filePath(const FileSpec& f, int scale)
+{
+    const std::string hd = param(f.params, "hd");
+    if (scale == 1 || hd.empty()) return withScale(f.path, scale);
+    const size_t slash = f.path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : f.path.substr(0, slash);
+    const size_t parent = folder.rfind('/');
+    const std::string base = parent == std::string::npos ? "" : folder.substr(0, parent + 1);
+    return base + hd + "/" + f.path.substr(slash == std::string::npos ? 0 : slash + 1);
+}
+
 bool buildFiles(const Manifest& m, const Options& o, std::multimap<std::string, std::string>* index)
 {
     std::string error;
@@ -180,7 +193,7 @@ bool buildFiles(const Manifest& m, const Options& o, std::multimap<std::string, 
                 std::fprintf(stderr, "make-bundle-art: line %d: %s\n", f.line, error.c_str());
                 return false;
             }
-            const std::string path = o.out + "/" + withScale(f.path, scale);
+            const std::string path = o.out + "/" + filePath(f, scale);
             const bool jpeg = path.size() > 4 && path.compare(path.size() - 4, 4, ".jpg") == 0;
             if (!makeDirectories(dirOf(path), &error) ||
                 !(jpeg ? writeJpeg(path, img, 88, &error) : writePng(path, img, &error))) {

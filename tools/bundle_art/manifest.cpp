@@ -224,13 +224,24 @@ struct Parser {
                 if (!tilesetLine(words)) return false;
             } else if (cmd == "file") {
                 if (words.size() < 3) return fail("file needs: path kind [key=value ...]");
-                FileSpec f;
-                f.path = words[1];
-                f.kind = words[2];
-                f.line = line;
-                if (!readParams(words, 3, &f.params)) return false;
-                if (!names[f.path].insert("").second) return fail("file '" + f.path + "' is drawn twice");
-                out->files.push_back(std::move(f));
+                Params params;
+                if (!readParams(words, 3, &params)) return false;
+                std::vector<Expansion> expansions;
+                std::string err;
+                if (!expandRule(words[1], &expansions, &err)) return fail(err);
+                for (const Expansion& e : expansions) {
+                    FileSpec f;
+                    f.path = e.text;
+                    f.kind = words[2];
+                    f.line = line;
+                    f.params = params;
+                    for (const auto& kv : e.groups) f.params[kv.first] = kv.second;
+                    for (auto& kv : f.params) {
+                        for (const auto& g : e.groups) replaceAll(kv.second, "{" + g.first + "}", g.second);
+                    }
+                    if (!names[f.path].insert("").second) return fail("file '" + f.path + "' is drawn twice");
+                    out->files.push_back(std::move(f));
+                }
             } else {
                 return fail("unknown directive '" + cmd + "'");
             }

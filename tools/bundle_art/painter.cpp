@@ -639,7 +639,9 @@ bool paintCarried(const FrameSpec& f, int scale, Image* out)
 
 // ---- icons, interface and effects ----
 
-void roundedRect(Canvas& c, float x0, float y0, float x1, float y1, float r, Colour col)
+// `fill` is a colour or a shader of (x, y).
+template <class Fill>
+void roundedRect(Canvas& c, float x0, float y0, float x1, float y1, float r, Fill fill)
 {
     std::vector<Pt> pts;
     const float cx[4] = {x1 - r, x1 - r, x0 + r, x0 + r};
@@ -650,7 +652,7 @@ void roundedRect(Canvas& c, float x0, float y0, float x1, float y1, float r, Col
             pts.push_back(Pt{cx[k] + r * std::cos(a), cy[k] + r * std::sin(a)});
         }
     }
-    c.fill(pts, col);
+    c.fill(pts, fill);
 }
 
 void glyph(Canvas& c, const std::string& shape, Pt centre, float size, Colour col, uint32_t seed)
@@ -790,6 +792,42 @@ void glyph(Canvas& c, const std::string& shape, Pt centre, float size, Colour co
             c.line(P(1 + o, -3 - o), P(-4 + o, 2 - o), 1.3f * s, col);
             c.line(P(-4 + o, 2 - o), P(1 + o, 2 - o), 1.3f * s, col);
         }
+    } else if (shape == "keyboard") {
+        c.fill({P(-8, -5), P(8, -5), P(8, 6), P(-8, 6)}, col);
+        const Colour key = rgb("#f8f4e8");
+        for (int row = 0; row < 2; ++row) {
+            for (int k = 0; k < 4; ++k) {
+                const float x = -6.5f + k * 3.5f, y = -3.5f + row * 3.5f;
+                c.fill({P(x, y), P(x + 2.5f, y), P(x + 2.5f, y + 2.5f), P(x, y + 2.5f)}, key);
+            }
+        }
+        c.fill({P(-4, 3.5f), P(4, 3.5f), P(4, 5), P(-4, 5)}, key);
+    } else if (shape == "send") {  // a paper plane
+        c.fill({P(-8, -1), P(8, -7), P(1, 7)}, col);
+        c.fill({P(-2, 1), P(8, -7), P(0, 3)}, shade(col, 0.7f));
+    } else if (shape == "refresh") {
+        c.ring(P(0, 0), 6 * s, 6 * s, 2 * s, col);
+        c.fill({P(2, -9), P(8, -5), P(2, -2)}, col);
+    } else if (shape == "info") {
+        c.ellipse(P(0, -5), 1.6f * s, 1.6f * s, col);
+        c.fill({P(-1.5f, -2), P(1.5f, -2), P(1.5f, 7), P(-1.5f, 7)}, col);
+    } else if (shape == "share") {
+        c.fill({P(-7, -1), P(-4, -1), P(-4, 5), P(4, 5), P(4, -1), P(7, -1), P(7, 8), P(-7, 8)}, col);
+        c.line(P(0, 3), P(0, -6), 2 * s, col);
+        c.fill({P(-4, -4), P(0, -9), P(4, -4)}, col);
+    } else if (shape == "brokenheart") {
+        c.ellipse(P(-3, -2), 4 * s, 4 * s, col);
+        c.ellipse(P(3, -2), 4 * s, 4 * s, col);
+        c.fill({P(-7, 0), P(7, 0), P(0, 8)}, col);
+        c.line(P(0, -5), P(-2, 0), 1.2f * s, rgb("#f8f4e8"));
+        c.line(P(-2, 0), P(1, 3), 1.2f * s, rgb("#f8f4e8"));
+        c.line(P(1, 3), P(0, 8), 1.2f * s, rgb("#f8f4e8"));
+    } else if (shape == "login" || shape == "logout") {  // a door with an arrow going in or out
+        c.fill({P(1, -8), P(8, -8), P(8, 8), P(1, 8)}, shade(col, 0.75f));
+        const float from = shape == "login" ? -8.f : 5.f, to = shape == "login" ? 5.f : -8.f;
+        c.line(P(from, 0), P(to, 0), 2 * s, col);
+        const float head = shape == "login" ? 1.f : -1.f;
+        c.fill({P(to, -4), P(to + head * 4, 0), P(to, 4)}, col);
     } else if (shape.rfind("res:", 0) == 0) {
         drawGood(c, shape.substr(4), centre, size, seed);
     } else {
@@ -1039,6 +1077,58 @@ bool paintViewKitPiece(Canvas& c, const std::string& shape, Colour col, float fw
     return false;
 }
 
+// The community panel's pieces: the header bar ("navbar"), rounded buttons with an optional
+// symbol ("pill"), the side tab that opens the panel ("tab", arrow=left/right/up/down),
+// a shadow fading sideways ("shade", side=left/right) and a one-point rule ("rule"). Returns
+// false for other shapes.
+bool paintCommunityPiece(Canvas& c, const FrameSpec& f, Colour col, float fw, float fh)
+{
+    const std::string shape = param(f.params, "shape");
+    const auto vertical = [&](Colour top, Colour bottom) {
+        return [top, bottom, fh](float, float y) { return mix(top, bottom, std::clamp(y / fh, 0.0f, 1.0f)); };
+    };
+    if (shape == "navbar") {
+        c.fill({Pt{0, 0}, Pt{fw, 0}, Pt{fw, fh}, Pt{0, fh}}, vertical(shade(col, 1.25f), shade(col, 0.85f)));
+        c.fill({Pt{0, fh - 2}, Pt{fw, fh - 2}, Pt{fw, fh}, Pt{0, fh}}, shade(col, 0.5f));
+        c.fill({Pt{0, 0}, Pt{fw, 0}, Pt{fw, 1}, Pt{0, 1}}, shade(col, 1.5f));
+        return true;
+    }
+    if (shape == "pill") {
+        const float r = std::min(fh / 2 - 1, 8.f);
+        roundedRect(c, 0.5f, 0.5f, fw - 0.5f, fh - 0.5f, r, shade(col, 0.5f));
+        roundedRect(c, 1.5f, 1.5f, fw - 1.5f, fh - 1.5f, r - 1, vertical(shade(col, 1.3f), shade(col, 0.9f)));
+        const std::string g = param(f.params, "glyph");
+        if (!g.empty()) {
+            const Colour ink = colourParam(f.params, "ink", rgb("#ffffff"));
+            const float size = std::min(fw, fh) * 0.6f;
+            const float x = param(f.params, "align") == "left" ? fh / 2 + 2 : fw / 2;
+            glyph(c, g, Pt{x, fh / 2}, size, ink, seedOf(f.name));
+        }
+        return true;
+    }
+    if (shape == "tab") {
+        const std::string arrow = param(f.params, "arrow", "right");
+        roundedRect(c, 0, 0, fw, fh, std::min(fw, fh) / 3, shade(col, 0.55f));
+        roundedRect(c, 1.5f, 1.5f, fw - 1.5f, fh - 1.5f, std::min(fw, fh) / 3 - 1, col);
+        glyph(c, "arrow_" + arrow, Pt{fw / 2, fh / 2}, std::min(fw, fh) * 0.7f, rgb("#f8f0d8"), seedOf(f.name));
+        return true;
+    }
+    if (shape == "shade") {
+        const bool left = param(f.params, "side", "left") == "left";
+        c.fill({Pt{0, 0}, Pt{fw, 0}, Pt{fw, fh}, Pt{0, fh}}, [&](float x, float) {
+            Colour k = col;
+            k.a = col.a * (left ? 1 - x / fw : x / fw);
+            return k;
+        });
+        return true;
+    }
+    if (shape == "rule") {
+        c.fill({Pt{0, 0}, Pt{fw, 0}, Pt{fw, fh}, Pt{0, fh}}, col);
+        return true;
+    }
+    return false;
+}
+
 // Buttons, panels, bars and other interface pieces.
 bool paintUi(const FrameSpec& f, int scale, Image* out)
 {
@@ -1050,6 +1140,7 @@ bool paintUi(const FrameSpec& f, int scale, Image* out)
     const Colour ink = colourParam(f.params, "ink", rgb("#4a3018"));
     const float fw = static_cast<float>(w), fh = static_cast<float>(h);
     if (paintViewKitPiece(c, shape, col, fw, fh)) return finish(c, out);
+    if (paintCommunityPiece(c, f, col, fw, fh)) return finish(c, out);
     if (shape == "button" || shape == "panel" || shape == "field" || shape == "tab") {
         const float r = std::min(fw, fh) * (shape == "panel" ? 0.12f : 0.3f);
         roundedRect(c, 1, 1, fw - 1, fh - 1, r, shade(col, 0.55f));

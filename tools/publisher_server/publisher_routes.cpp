@@ -105,7 +105,9 @@ struct Routes::State {
         bool known = false;
         {
             std::lock_guard<std::mutex> lock(mutex);
-            known = tokens.count(request.param("access_token")) > 0;
+            const std::string token =
+                request.method == "POST" ? request.field("access_token") : request.param("access_token");
+            known = tokens.count(token) > 0;
         }
         tell(request, 200);
         return known;
@@ -162,6 +164,179 @@ Routes::Routes(testsupport::LoopbackServer& server, Seed seed) : m(std::make_sha
         state->tell(request, 200);
         return reply(200, Json::Value(Json::objectValue));
     });
+    addSnsRoutes(server);
+}
+
+namespace {
+
+bool plainSnsType(const std::string& type)
+{
+    if (type.empty() || type.size() > 40) {
+        return false;
+    }
+    for (char c : type) {
+        if (!(c >= 'a' && c <= 'z') && c != '_') {
+            return false;
+        }
+    }
+    return true;
+}
+
+Json::Value snsUser(const std::string& sns, int n)
+{
+    Json::Value user;
+    user["sns_id"] = sns;
+    user["uid"] = std::to_string(n);
+    user["name"] = "Townsfolk " + std::to_string(n);
+    user["screen_name"] = "townsfolk" + std::to_string(n);
+    user["screen_name_spell"] = "townsfolk" + std::to_string(n);
+    user["gender"] = n % 2;
+    user["profile_image_url"] = "https://img.nubo4.invalid/u/" + std::to_string(n) + ".png";
+    user["friends_count"] = 3;
+    user["followers_count"] = 2;
+    return user;
+}
+
+const char* const kSignInPage = R"(<html><head><title>Sign in</title></head><body>
+<h2>Kelmora asks to use your %NAME% account</h2>
+<p>Sign in to let Kelmora post your town's news and find your friends.</p>
+<form method="post" action="/sns/page/approve">
+<input type="hidden" name="sns_id" value="%SNS%">
+<input type="text" name="account" placeholder="Account">
+<input type="submit" value="Allow">
+</form>
+<p><a href="/sns/page/help">What is shared?</a></p>
+</body></html>)";
+
+std::string replaced(std::string text, const std::string& what, const std::string& with)
+{
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size())) {
+        text.replace(at, what.size(), with);
+    }
+    return text;
+}
+
+}  // namespace
+
+void Routes::addSnsRoutes(testsupport::LoopbackServer& server)
+{
+    std::shared_ptr<State> state = m;
+    const std::string base = server.url();
+    server.reply("/2/sns/list.json", [state](const testsupport::RecordedRequest& request) {
+        if (!state->knowsToken(request)) {
+            return invalidToken();
+        }
+        Json::Value list;
+        const char* const types[][2] = {
+            {"sina_weibo", "Sina Weibo"}, {"tencent_weibo", "Tencent Weibo"}, {"tencent_qzone", "Qzone"}};
+        for (const auto& type : types) {
+            Json::Value sns;
+            sns["id"] = type[0];
+            sns["name"] = type[1];
+            sns["icon_url"] = std::string("https://img.nubo4.invalid/sns/") + type[0] + ".png";
+            sns["chars_limit"] = 140;
+            list["sns"].append(sns);
+        }
+        return reply(200, list);
+    });
+    server.reply("/2/sns/authorize.json", [state, base](const testsupport::RecordedRequest& request) {
+        if (!state->knowsToken(request)) {
+            return invalidToken();
+        }
+        const std::string sns = request.field("sns_id");
+        if (!plainSnsType(sns)) {
+            Json::Value error;
+            error["error_code"] = 110302;
+            error["error"] = "unknown sns";
+            return reply(200, error);
+        }
+        Json::Value answer;
+        answer["url"] = base + "/sns/page?sns_id=" + sns;
+        return reply(200, answer);
+    });
+    server.reply("/sns/page", [state](const testsupport::RecordedRequest& request) {
+        const std::string sns = request.param("sns_id");
+        state->tell(request, 200);
+        if (!plainSnsType(sns)) {
+            return testsupport::ScriptedReply::text(400, "unknown sns");
+        }
+        if (request.header("cookie").find("nubo4_sns_session=") != std::string::npos) {
+            return testsupport::ScriptedReply::redirect(
+                302, "nubo4://cb?sns_id=" + sns + "&uid=" + kSnsUid + "&access_token=" + kSnsToken);
+        }
+        const std::string name = sns == "sina_weibo" ? "Sina Weibo" : sns == "tencent_weibo" ? "Tencent Weibo" : sns;
+        return testsupport::ScriptedReply::text(200, replaced(replaced(kSignInPage, "%NAME%", name), "%SNS%", sns),
+                                                "text/html; charset=utf-8");
+    });
+    server.reply("/sns/page/approve", [state](const testsupport::RecordedRequest& request) {
+        const std::string sns = request.field("sns_id");
+        state->tell(request, 302);
+        if (request.method != "POST" || !plainSnsType(sns)) {
+            return testsupport::ScriptedReply::text(400, "unknown sns");
+        }
+        testsupport::ScriptedReply answer = testsupport::ScriptedReply::redirect(
+            302, "nubo4://cb?sns_id=" + sns + "&uid=" + kSnsUid + "&access_token=" + kSnsToken);
+        answer.headers.emplace_back("Set-Cookie", "nubo4_sns_session=1; Path=/; HttpOnly");
+        return answer;
+    });
+    // The SNS calls: the application token, then the SNS token.
+    const testsupport::LoopbackServer::Script calls = [state](const testsupport::RecordedRequest& request) {
+        if (!state->knowsToken(request)) {
+            return invalidToken();
+        }
+        const std::string sns = request.method == "POST" ? request.field("sns_id") : request.param("sns_id");
+        const std::string token =
+            request.method == "POST" ? request.field("sns_access_token") : request.param("sns_access_token");
+        if (token != kSnsToken) {
+            Json::Value error;
+            error["error_code"] = 110301;
+            error["error"] = "sns token expired";
+            return reply(200, error);
+        }
+        const std::string& path = request.path;
+        Json::Value answer(Json::objectValue);
+        answer["sns_id"] = sns;
+        if (path == "/2/users/show.json") {
+            answer = snsUser(sns, 1);
+        } else if (path == "/2/friendships/show.json") {
+            answer["target"]["id"] = request.param("target_id");
+            answer["target"]["screen_name"] = request.param("target_screen_name");
+            answer["target"]["followed_by"] = true;
+            answer["target"]["following"] = false;
+        } else if (path == "/2/statuses/user_timeline.json") {
+            answer["total_number"] = 1;
+            Json::Value status;
+            status["id"] = "s1";
+            status["text"] = "The mill turns.";
+            status["reposts_count"] = 2;
+            status["comments_count"] = 3;
+            status["user"] = snsUser(sns, 1);
+            answer["statuses"].append(status);
+        } else if (path.compare(0, 15, "/2/friendships/") == 0 && request.method == "GET") {
+            answer["total_number"] = 3;
+            answer["next_cursor"] = 0;
+            const bool ids = path.find("/ids.json") != std::string::npos;
+            for (int n = 2; n <= 4; ++n) {
+                if (ids) {
+                    answer["ids"].append(std::to_string(n));
+                } else {
+                    answer["users"].append(snsUser(sns, n));
+                }
+            }
+        } else if (request.method == "POST" &&
+                   (path == "/2/statuses/update.json" || path == "/2/statuses/pic_update.json" ||
+                    path == "/2/statuses/video_upload.json" || path == "/2/friendships/create.json" ||
+                    path == "/2/friendships/nubo4/create.json")) {
+            answer["id"] = "s2";
+            answer["text"] = request.field("status");
+        } else {
+            return testsupport::ScriptedReply::text(404, "{\"error_code\":404}", "application/json");
+        }
+        return reply(200, answer);
+    };
+    for (const char* prefix : {"/2/statuses/", "/2/users/", "/2/friendships/"}) {
+        server.replyUnder(prefix, calls);
+    }
 }
 
 void Routes::setLog(std::function<void(const std::string& line)> log)

@@ -29,6 +29,15 @@ bool loadSeed(const std::string& folder, Seed* seed, std::string* error);
 //                                     ({"error_code":100104} for a token it did not issue)
 //  POST /portalapi/2/sdk/notify_feature_implemented.json -> {"success":true,"feature_id":N}
 //  POST /log                          a diagnostic log upload -> {}
+//  GET  /2/sns/list.json              the offered SNS ({"sns": [...]})
+//  POST /2/sns/authorize.json         sns_id -> {"url": the sign-in page below}
+//  GET  /sns/page?sns_id=X            a sign-in form; with the session cookie straight to the
+//                                     callback
+//  POST /sns/page/approve             sets the session cookie and redirects to
+//                                     "nubo4://cb?sns_id=X&uid=1&access_token=abc"
+//  /2/statuses/..., /2/users/show.json, /2/friendships/...: the SNS calls; an SNS token it
+//                                     did not issue gets {"error_code":110301}
+// The SNS calls need the application token as the others do.
 // Each request is told to `log` (one line, secrets masked) when it is set.
 class Routes {
 public:
@@ -36,8 +45,12 @@ public:
     void setLog(std::function<void(const std::string& line)> log);
     // The tokens issued so far.
     int tokensIssued() const;
+    // The SNS token and user id the sign-in page hands out.
+    static constexpr const char* kSnsToken = "abc";
+    static constexpr const char* kSnsUid = "1";
 
 private:
+    void addSnsRoutes(testsupport::LoopbackServer& server);
     struct State;
     std::shared_ptr<State> m;
 };

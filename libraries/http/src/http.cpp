@@ -677,4 +677,32 @@ std::string loggableUrl(const std::string& url)
     return url.substr(0, authorityStart) + authorityOf(url) + path;
 }
 
+std::string resolveUrl(const std::string& base, const std::string& reference)
+{
+    // An absolute reference stands as written (libcurl would add a path to "nubo4://cb?x").
+    const size_t colon = reference.find(':');
+    if (colon != std::string::npos && colon > 0 && std::isalpha(static_cast<unsigned char>(reference[0])) &&
+        reference.find_first_of("/?#") > colon &&
+        std::all_of(reference.begin(), reference.begin() + static_cast<long>(colon),
+                    [](unsigned char c) { return std::isalnum(c) || c == '+' || c == '-' || c == '.'; })) {
+        return reference;
+    }
+    CURLU* url = curl_url();
+    if (!url) {
+        return "";
+    }
+    std::string out;
+    constexpr unsigned kFlags = CURLU_NON_SUPPORT_SCHEME;
+    if (curl_url_set(url, CURLUPART_URL, base.c_str(), kFlags) == CURLUE_OK &&
+        curl_url_set(url, CURLUPART_URL, reference.c_str(), kFlags) == CURLUE_OK) {
+        char* text = nullptr;
+        if (curl_url_get(url, CURLUPART_URL, &text, kFlags) == CURLUE_OK && text) {
+            out = text;
+        }
+        curl_free(text);
+    }
+    curl_url_cleanup(url);
+    return out;
+}
+
 }  // namespace http

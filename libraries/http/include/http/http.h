@@ -153,6 +153,9 @@ std::string loggableUrl(const std::string& url);
 std::string schemeOf(const std::string& url);
 // The host without brackets or port ("127.0.0.1", "::1", "example.invalid"), lower-cased.
 std::string hostOf(const std::string& url);
+// `reference` resolved against the absolute URL `base` (any scheme, "nubo4:" too); "" when
+// either cannot be read.
+std::string resolveUrl(const std::string& base, const std::string& reference);
 // An http or https URL whose host is 127.0.0.1 or ::1.
 bool isLoopbackUrl(const std::string& url);
 // https to any host, or http to the loopback address.

@@ -235,7 +235,7 @@ TEST_F(StartupTest, NoSecretOrTokenReachesALog)
     for (const auto& record : platform::CallRecorder::shared().records()) {
         platformLog += record.toJson() + "\n";
     }
-    for (const std::string secret : {std::string(kSecret), std::string("tok-1"), std::string("tok-2")}) {
+    for (const std::string& secret : {std::string(kSecret), std::string("tok-1"), std::string("tok-2")}) {
         EXPECT_EQ(console.find(secret), std::string::npos) << secret;
         EXPECT_EQ(platformLog.find(secret), std::string::npos) << secret;
         EXPECT_EQ(uploads.find(secret), std::string::npos) << secret;

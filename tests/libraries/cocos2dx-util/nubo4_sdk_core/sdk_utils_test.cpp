@@ -185,7 +185,9 @@ TEST_F(SdkTest, TextsByLanguageWithEnglishForLanguagesWithoutATable)
 
     EXPECT_NE("", Nubo4SDKUtils::defaultBundle());
     EXPECT_EQ(Nubo4SDKUtils::defaultBundle(), Nubo4SDKUtils::bundleBySDKFeature(99)) << "core for unknown ids";
-    EXPECT_EQ("", Nubo4SDKUtils::bundleBySDKFeature(11)) << "no social-network bundle yet";
+    EXPECT_EQ(Nubo4SDKUtils::bundleNamed("nubo4_sns"), Nubo4SDKUtils::bundleBySDKFeature(11));
+    EXPECT_NE("", Nubo4SDKUtils::bundleBySDKFeature(11)) << "the social-network bundle";
+    EXPECT_EQ("", Nubo4SDKUtils::bundleNamed("nubo4_no_such_feature"));
 }
 
 TEST_F(SdkTest, ImageQualityFolderByDeviceScaleAndFoldersPresent)

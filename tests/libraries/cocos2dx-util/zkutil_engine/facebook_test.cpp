@@ -252,7 +252,9 @@ TEST_F(FacebookTest, RequestsReachTheSdkAsPathsMethodsAndDialogs)
         platform::CallRecord r = lastRequest(c.kind);
         EXPECT_EQ(c.target, r.arguments.getString("target"));
         EXPECT_EQ(c.httpMethod, r.arguments.getString("httpMethod")) << c.target;
-        if (*c.key) EXPECT_EQ(c.value, param(r, c.key)) << c.target;
+        if (*c.key) {
+            EXPECT_EQ(c.value, param(r, c.key)) << c.target;
+        }
     }
 
     // The photo's bytes are the facade's own copy.

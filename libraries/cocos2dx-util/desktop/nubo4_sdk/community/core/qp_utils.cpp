@@ -12,6 +12,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -36,6 +37,8 @@ int s_gameId = 0;
 platform::Nubo4CommunityScreenshotDelegate* s_screenshotDelegate = nullptr;
 vk::View* s_parentView = nullptr;
 std::map<std::string, std::map<std::string, std::string>> s_tables;
+std::set<std::string> s_missingKeys;
+std::set<std::string> s_missingImages;
 
 std::mutex s_screenshotMutex;
 cocos2d::CCObject* s_lastScreenshot = nullptr;
@@ -227,13 +230,18 @@ std::string QPUtils::loadString(const std::string& key)
     const std::vector<std::string> languages = platform::localeInfo().preferredLanguages();
     const std::string language = !languages.empty() && languages.front() == "en" ? "en" : "zh-Hans";
     const std::string bundle = getBundle();
+    std::lock_guard<std::mutex> lock(s_mutex);
     if (bundle.empty()) {
+        s_missingKeys.insert(key);
         return key;
     }
-    std::lock_guard<std::mutex> lock(s_mutex);
     const std::map<std::string, std::string>& table = tableAt(bundle + "/QPTheme/string/" + language + ".strings");
     auto it = table.find(key);
-    return it != table.end() ? it->second : key;
+    if (it == table.end()) {
+        s_missingKeys.insert(key);
+        return key;
+    }
+    return it->second;
 }
 
 std::string QPUtils::getFriendlyTime(double secondsSince1970)
@@ -599,6 +607,8 @@ vk::Image* QPUtils::loadImageAsQualityAutoFit(const std::string& file)
             return vk::Image::withData(bytes.data(), bytes.size(), order[i].scale);
         }
     }
+    std::lock_guard<std::mutex> lock(s_mutex);
+    s_missingImages.insert(file);
     return nullptr;
 }
 
@@ -729,6 +739,25 @@ void QPUtils::setLastScreenshot(cocos2d::CCObject* image)
     s_lastScreenshot = image;
 }
 
+std::vector<std::string> QPUtils::missingStringKeys()
+{
+    std::lock_guard<std::mutex> lock(s_mutex);
+    return std::vector<std::string>(s_missingKeys.begin(), s_missingKeys.end());
+}
+
+std::vector<std::string> QPUtils::missingImages()
+{
+    std::lock_guard<std::mutex> lock(s_mutex);
+    return std::vector<std::string>(s_missingImages.begin(), s_missingImages.end());
+}
+
+void QPUtils::clearMissingBundleItems()
+{
+    std::lock_guard<std::mutex> lock(s_mutex);
+    s_missingKeys.clear();
+    s_missingImages.clear();
+}
+
 void QPUtils::purge()
 {
     setLastScreenshot(nullptr);
@@ -739,6 +768,8 @@ void QPUtils::purge()
     s_screenshotDelegate = nullptr;
     s_parentView = nullptr;
     s_tables.clear();
+    s_missingKeys.clear();
+    s_missingImages.clear();
 }
 
 // ---- Operations ----

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "CCCommon.h"
 #include "nubo4/nubo4_sdk_utils.h"
 #include "platform/call_recorder.h"
 
@@ -152,6 +153,34 @@ void Nubo4UnityBannerAd::nubo4BannerAdDidClickAd(Nubo4BannerAdView*)
 bool Nubo4UnityBasicPromotion::implements(Op) const
 {
     return true;
+}
+
+}  // namespace nubo4
+
+namespace nubo4 {
+
+void Nubo4UnityAuth::onNubo4SnsAuthSuccess(int tag)
+{
+    cocos2d::CCLog("Nubo4UnityAuth: authorisation %d succeeded", tag);
+    sendUnityMessage(0);
+}
+
+void Nubo4UnityAuth::onNubo4SnsAuthFailed(int tag)
+{
+    cocos2d::CCLog("Nubo4UnityAuth: authorisation %d failed", tag);
+    sendUnityMessage(1);
+}
+
+void Nubo4UnityAuth::onNubo4SnsAuthCancelled(int tag)
+{
+    cocos2d::CCLog("Nubo4UnityAuth: authorisation %d cancelled", tag);
+    sendUnityMessage(2);
+}
+
+void Nubo4UnitySnsUI::onNubo4ShareResult(int result)
+{
+    cocos2d::CCLog("Nubo4UnitySnsUI: share result %d", result);
+    sendUnityMessage(result);
 }
 
 }  // namespace nubo4

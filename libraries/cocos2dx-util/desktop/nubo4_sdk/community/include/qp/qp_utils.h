@@ -147,6 +147,13 @@ public:
     // Hands a screenshot to a wait in progress (the last screenshot); retained.
     static void setLastScreenshot(cocos2d::CCObject* image);
 
+    // ---- What the pages asked for and the bundle lacks (the strict bundle check) ----
+    // Keys missing from the table that was read, sorted.
+    static std::vector<std::string> missingStringKeys();
+    // Image names no folder of the bundle holds, sorted.
+    static std::vector<std::string> missingImages();
+    static void clearMissingBundleItems();
+
     // Settings and cached tables back to their start (tests).
     static void purge();
 };

@@ -7,6 +7,8 @@
 
 #include "nubo4/nubo4_banner_ad.h"
 #include "nubo4/nubo4_basic_promotion.h"
+#include "nubo4/nubo4_sns_helper.h"
+#include "platform/nubo4_share.h"
 
 // The host engine's message entry.
 void UnitySendMessage(const char* gameObjectName, const char* methodName, const char* message);
@@ -92,6 +94,20 @@ class Nubo4UnityMoreGames : public Nubo4UnityObj, public Nubo4BasicPromotionDele
 public:
     bool implements(Op op) const override { return op == Op_DidDismiss; }
     void nubo4BasicPromotionDidDismiss(Nubo4BasicPromotion*) override { sendUnityMessage(0); }
+};
+
+// An SNS authorisation's end: success 0, failure 1, cancelled 2 (with a console line).
+class Nubo4UnityAuth : public Nubo4UnityObj, public Nubo4SnsAuthDelegate {
+public:
+    void onNubo4SnsAuthSuccess(int tag) override;
+    void onNubo4SnsAuthFailed(int tag) override;
+    void onNubo4SnsAuthCancelled(int tag) override;
+};
+
+// A share's result code as it came (with a console line).
+class Nubo4UnitySnsUI : public Nubo4UnityObj, public platform::Nubo4ShareDelegate {
+public:
+    void onNubo4ShareResult(int result) override;
 };
 
 }  // namespace nubo4
