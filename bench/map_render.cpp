@@ -244,6 +244,8 @@ uint64_t framePixels()
 uint64_t g_groundPixels[2] = {1, 2};
 // Every repetition's town drew the same pixels batched and one call a sprite.
 bool g_townSame = true;
+int g_townCompared = 0;
+int g_townUnsteady = 0;
 
 // The pixels of the scene drawn once more as it stands, nothing advanced.
 uint64_t visitedPixels(CCScene* scene)
@@ -334,12 +336,21 @@ void draw(benchmark::State& state, Shown shown)
         // The town as it stands now, batched and one call a sprite, drawn without advancing.
         game::scenes::mapscene::MapObjectsLayer* objects = layer->getObjectsLayer();
         const bool batched = objects->isBatched();
+        // Some marks on the map move by the clock even when nothing advances: a comparison
+        // counts only when the batched frame is the same before and after.
         objects->setBatched(true);
         const uint64_t merged = visitedPixels(scene);
         objects->setBatched(false);
         const uint64_t single = visitedPixels(scene);
+        objects->setBatched(true);
+        const uint64_t mergedAgain = visitedPixels(scene);
         objects->setBatched(batched);
-        g_townSame = g_townSame && merged == single;
+        if (merged == mergedAgain) {
+            g_townSame = g_townSame && merged == single;
+            ++g_townCompared;
+        } else {
+            ++g_townUnsteady;
+        }
     }
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["draw_thread_ms"] = threadMs;
@@ -536,7 +547,12 @@ int main(int argc, char** argv)
     if (town > 0 && unbatched > 0) {
         if (!benchtimes::requireSame(g_town[0].inView == g_town[1].inView && g_town[0].inView > 0, "objects in view"))
             return 1;
-        if (!benchtimes::requireSame(g_townSame, "town pixels batched and one call a sprite")) return 1;
+        if (!benchtimes::requireSame(g_townSame && g_townCompared > 0, "town pixels batched and one call a sprite"))
+            return 1;
+        std::printf(
+            "town pixels alike batched and one call a sprite in %d repetitions (%d left out: the frame "
+            "moved between two draws)\n",
+            g_townCompared, g_townUnsteady);
         std::printf(
             "town of %d objects in view (%d sprites), CPU ms a frame: batched %.2f (drawing thread %.2f, %u draw "
             "calls), one call a sprite %.2f (drawing thread %.2f, %u draw calls): %.2fx, drawing thread %.2fx\n",
