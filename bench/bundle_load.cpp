@@ -1,7 +1,7 @@
-// Loading the summer texture list of the generated bundle into the engine's caches
-// (texture upload plus the sheet's frames: the property list, or the simple XML of a
-// tile set), against plain libpng decoding of the same PNG files. Runs as interleaved
-// repetitions and prints the median milliseconds per sheet and the ratio.
+// Loading the summer texture list of the generated bundle into the engine's caches in the
+// pixel formats the game's texture lists give (RGBA4444 but for the HUD's first sheet; texture upload plus the sheet's
+// frames: the property list, or the simple XML of a tile set), against plain libpng decoding of the same PNG files.
+// Runs as interleaved repetitions and prints the median milliseconds per sheet and the ratio.
 #include <benchmark/benchmark.h>
 
 #include <png.h>
@@ -19,18 +19,30 @@ using namespace cocos2d;
 
 namespace {
 
-// The summer theme's texture list, in loading order.
-const char* const kSummerSheets[] = {
-    "images/tilesets/tiles_summer_1",
-    "images/tilesets/tiles_summer_2",
-    "images/objects/objects_summer",
-    "images/buildings/buildings",
-    "images/buildings/buildings_decay",
-    "images/chars/townies",
-    "images/hud/hud",
-    "images/hud/hud-2",
-    "images/fx/fx",
+// The summer theme's texture list, in loading order, with the game's pixel formats.
+struct Sheet {
+    const char* name;
+    CCTexture2DPixelFormat format;
 };
+const Sheet kSummerSheets[] = {
+    {"images/tilesets/tiles_summer_1", kCCTexture2DPixelFormat_RGBA4444},
+    {"images/tilesets/tiles_summer_2", kCCTexture2DPixelFormat_RGBA4444},
+    {"images/objects/objects_summer", kCCTexture2DPixelFormat_RGBA4444},
+    {"images/buildings/buildings", kCCTexture2DPixelFormat_RGBA4444},
+    {"images/buildings/buildings_decay", kCCTexture2DPixelFormat_RGBA4444},
+    {"images/chars/townies", kCCTexture2DPixelFormat_RGBA4444},
+    {"images/hud/hud", kCCTexture2DPixelFormat_RGBA8888},
+    {"images/hud/hud-2", kCCTexture2DPixelFormat_RGBA4444},
+    {"images/fx/fx", kCCTexture2DPixelFormat_RGBA4444},
+};
+
+CCTexture2DPixelFormat formatOf(const std::string& sheet)
+{
+    for (Sheet const& s : kSummerSheets) {
+        if (sheet == s.name) return s.format;
+    }
+    return kCCTexture2DPixelFormat_RGBA8888;
+}
 
 std::string bundlePath(const std::string& rel)
 {
@@ -82,7 +94,9 @@ struct Loaded {
 Loaded engineLoad(const std::string& sheet)
 {
     Loaded r;
+    CCTexture2D::setDefaultAlphaPixelFormat(formatOf(sheet));
     CCTexture2D* texture = CCTextureCache::sharedTextureCache()->addImage(bundlePath(sheet + ".png").c_str());
+    CCTexture2D::setDefaultAlphaPixelFormat(kCCTexture2DPixelFormat_RGBA8888);
     if (!texture) return r;
     r.width = static_cast<int>(texture->getPixelsWide());
     r.height = static_cast<int>(texture->getPixelsHigh());
@@ -162,7 +176,8 @@ bool check()
 {
     if (!setUp()) return true;  // the benchmarks report the missing context
     bool ok = true;
-    for (const char* sheet : kSummerSheets) {
+    for (Sheet const& entry : kSummerSheets) {
+        const char* sheet = entry.name;
         std::vector<unsigned char> pixels;
         const Loaded a = engineLoad(sheet);
         const Loaded b = libpngDecode(sheet, pixels);
@@ -185,7 +200,8 @@ std::string shortName(const std::string& sheet)
 
 int main(int argc, char** argv)
 {
-    for (const char* sheet : kSummerSheets) {
+    for (Sheet const& entry : kSummerSheets) {
+        const char* sheet = entry.name;
         benchmark::RegisterBenchmark(("BM_EngineLoad/" + shortName(sheet)).c_str(), BM_EngineLoad, std::string(sheet))
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
@@ -202,7 +218,8 @@ int main(int argc, char** argv)
     if (!benchtimes::runBenchmarks(&argc, argv, times)) return 1;
     double engineTotal = 0, pngTotal = 0;
     std::printf("\nsheet                  engine ms   libpng ms   ratio\n");
-    for (const char* sheet : kSummerSheets) {
+    for (Sheet const& entry : kSummerSheets) {
+        const char* sheet = entry.name;
         const std::string s = shortName(sheet);
         auto pick = [&](const std::string& name) {
             auto it = times.find(name + "/real_time");

@@ -1,19 +1,23 @@
-// A 128 x 128 summer map (grass and a lake) with a town of 500 buildings and 1,000 townsfolk
-// laid out like the model benchmarks' town, drawn headlessly at 1136 x 640. Its ground
-// through the map layer's super tiles (one batch of one draw call each, culled to the
-// window), against the same tiles drawn as one sprite each in one sprite batch per tile
-// sheet; then the whole map with the town through the map objects layer, against the bare
-// map: frames per second, draw calls per frame and the ratios. And the time to rebuild the
-// streets of the map with a grid of dirt and stone streets between the buildings. Both
-// ground sides draw the same tiles (checked by their count).
+// A 256 x 256 summer map (grass and a lake) with a town of 500 buildings and 1,000 townsfolk
+// laid out like the model benchmarks' town, drawn headlessly at 1136 x 640. Its bare ground
+// through the map layer's super tiles against the same tiles as one sprite each in one sprite
+// batch per sheet (drawn in the super tiles' order and sampled alike, so that both give the
+// same pixels, which is checked); then the whole map with the town through the map objects
+// layer, batched and one call a sprite (same pixels checked, the town in view in every
+// repetition; each repetition builds its map layer after the last one is gone). Times are CPU
+// of the whole process, rasteriser threads included, with wall time and the drawing thread's
+// CPU beside; draw calls per frame and the ratios. And the time to rebuild the streets of the
+// map with a grid of dirt and stone streets between the buildings.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
+#include <ctime>
 #include <vector>
 
 #include "bench_times.h"
@@ -23,12 +27,15 @@
 #include "game/map/tilemap.h"
 #include "game/map/unit.h"
 #include "game/scenes/mapscene/mapobjectslayer.h"
+#include "game/scenes/mapscene/mapscene.h"
 #include "game/scenes/mapscene/supertile.h"
 #include "game/scenes/mapscene/tilelayerbuilder.h"
 #include "game/scenes/mapscene/tilemaplayer.h"
 #include "kelmora/catalogue.h"
 #include "kelmora/drawables/content_drawables.h"
 #include "kelmora/kelmora.h"
+#include "zkaudio/audio_output.h"
+#include "zkaudio/sound_engine.h"
 
 using namespace cocos2d;
 using game::scenes::mapscene::TileFrame;
@@ -37,7 +44,7 @@ using game::scenes::mapscene::TileMapLayer;
 
 namespace {
 
-const int kSide = 128;
+const int kSide = 256;
 const int kBuildings = 500;
 const int kUnits = 1000;
 
@@ -67,28 +74,40 @@ std::vector<game::map::Coordinate> aroundCentre(bool (*keep)(int, int))
 }
 
 // Buildings of 2 x 2 on every third tile, townsfolk on the free tiles between them.
-void buildTown(World& w)
+void buildTownIn(game::GameInstance* g, int* buildings, int* units)
 {
-    game::map::TileMap* map = w.game->getTileMap();
+    game::map::TileMap* map = g->getTileMap();
     game::map::BuildingClass const* kinds[] = {&kelmora::buildings::well, &kelmora::buildings::tailor};
     for (game::map::Coordinate const &c : aroundCentre([](int x, int y) { return x % 3 == 0 && y % 3 == 0; })) {
-        if (w.buildings == kBuildings) break;
-        game::map::Building* b = kinds[w.buildings % 2]->createInstance();
+        if (*buildings == kBuildings) break;
+        game::map::Building* b = kinds[*buildings % 2]->createInstance();
         if (map->add(c.x, c.y, b)) {
-            ++w.buildings;
+            ++*buildings;
         } else {
             delete b;
         }
     }
     for (game::map::Coordinate const &c : aroundCentre([](int x, int y) { return x % 3 == 2 || y % 3 == 2; })) {
-        if (w.units == kUnits) break;
+        if (*units == kUnits) break;
         if (!map->isAccessible(c.x, c.y) || map->getTile(c.x, c.y)->building) continue;
         game::map::Unit* u = new game::map::Unit();
-        u->setSkin(w.units % 2 ? "townie" : "female");
+        u->setSkin(*units % 2 ? "townie" : "female");
         u->setPosition(c);
         map->add(u);
-        ++w.units;
+        ++*units;
     }
+}
+
+// A new summer game on the benchmark's map.
+game::GameInstance* newGame()
+{
+    auto* g = new game::GameInstance();
+    game::map::TileMap* map = new game::map::TileMap(kSide, kSide);
+    map->setTileGrounds(0, 0, kSide, kSide, &kelmora::grounds::grass, 0);
+    map->setTileGrounds(40, 76, 8, 6, &kelmora::grounds::water, 0);
+    g->setTileMap(map);
+    g->setTheme(&kelmora::themes::summer);
+    return g;
 }
 
 World& world()
@@ -106,12 +125,8 @@ World& world()
     director->setOpenGLView(&CCEGLView::sharedOpenGLView());
     director->setProjection(kCCDirectorProjection2D);
     CCFileUtils::setResourcePath(KELMORA_BUNDLE_DIR "/");
-    w.game.reset(new game::GameInstance());
-    game::map::TileMap* map = new game::map::TileMap(kSide, kSide);
-    map->setTileGrounds(0, 0, kSide, kSide, &kelmora::grounds::grass, 0);
-    map->setTileGrounds(40, 76, 8, 6, &kelmora::grounds::water, 0);
-    w.game->setTileMap(map);
-    w.game->setTheme(&kelmora::themes::summer);
+    w.game.reset(newGame());
+    game::map::TileMap* map = w.game->getTileMap();
     game::scenes::mapscene::loadTileSheets(w.game->getTheme());
     game::scenes::mapscene::loadTileSets(w.game.get());
     w.table.assign(static_cast<size_t>(kSide * kSide), nullptr);
@@ -122,7 +137,18 @@ World& world()
         CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile((std::string(sheet) + ".plist").c_str());
     }
     kelmora::installDrawables();
-    buildTown(w);
+    buildTownIn(w.game.get(), &w.buildings, &w.units);
+    for (const char* sheet : {"images/hud/hud", "images/hud/hud-2"}) {
+        CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile((std::string(sheet) + ".plist").c_str());
+    }
+    // Sound goes to memory: no device, and the scene's music and ambience still play.
+    zkutil::AudioOutput::install(std::make_shared<zkutil::RecordingAudioOutput>(22050));
+    zkutil::SoundEngine* sounds = zkutil::SoundEngine::sharedInstance();
+    sounds->init();
+    for (const char* pool : {"music", "ambientloop"})
+        sounds->createSoundPool(pool, 1, zkutil::AudioType_Music, 22050, 2);
+    sounds->createSoundPool("ambient", 5, zkutil::AudioType_Sfx, 22050, 1);
+    sounds->createSoundPool("ui", 2, zkutil::AudioType_Sfx, 22050, 1);
     w.ready = true;
     return w;
 }
@@ -148,26 +174,101 @@ CCNode* spriteLayer(World& w, TileMapLayer* like, int* count)
     std::map<CCTexture2D*, CCSpriteBatchNode*> batches;
     game::map::TileMap* map = w.game->getTileMap();
     *count = 0;
-    for (int y = 0; y < kSide; ++y) {
-        for (int x = 0; x < kSide; ++x) {
-            TileFrame const* f = w.table[static_cast<size_t>(x + kSide * y)];
-            if (!f || f->spriteFrames.empty() || !map->intersectsPlayArea(x, y, f->width, f->height, 10)) continue;
-            CCSpriteFrame* picture = f->spriteFrames[0];
-            CCSpriteBatchNode*& batch = batches[picture->getTexture()];
-            if (!batch) {
-                batch = CCSpriteBatchNode::batchNodeWithTexture(picture->getTexture(), 4096);
-                root->addChild(batch);
+    // In the super tiles' order: super tile after super tile as the layer draws them, each
+    // one's tiles row by row, so that overlapping edges blend alike.
+    // Made column by column and row by row from the last, drawn by the sum of their last tile's
+    // coordinates.
+    std::vector<game::scenes::mapscene::SuperTile*> order(like->getSuperTiles().begin(), like->getSuperTiles().end());
+    std::sort(order.begin(), order.end(),
+              [](game::scenes::mapscene::SuperTile* a, game::scenes::mapscene::SuperTile* b) {
+                  if (a->getX1() + a->getY1() != b->getX1() + b->getY1())
+                      return a->getX1() + a->getY1() < b->getX1() + b->getY1();
+                  if (a->getColumn() != b->getColumn()) return a->getColumn() > b->getColumn();
+                  return a->getRow() > b->getRow();
+              });
+    for (game::scenes::mapscene::SuperTile* t : order) {
+        for (int y = t->getY0(); y <= t->getY1(); ++y) {
+            for (int x = t->getX0(); x <= t->getX1(); ++x) {
+                TileFrame const* f = w.table[static_cast<size_t>(x + kSide * y)];
+                if (!f || f->spriteFrames.empty() || !map->intersectsPlayArea(x, y, f->width, f->height, 10)) continue;
+                CCSpriteFrame* picture = f->spriteFrames[0];
+                CCSpriteBatchNode*& batch = batches[picture->getTexture()];
+                if (!batch) {
+                    // The super tiles' filtering: their half-size art is sampled linearly.
+                    picture->getTexture()->setAntiAliasTexParameters();
+                    batch = CCSpriteBatchNode::batchNodeWithTexture(picture->getTexture(), 4096);
+                    root->addChild(batch);
+                }
+                CCSprite* s = CCSprite::spriteWithSpriteFrame(picture);
+                s->setAnchorPoint(CCPoint(0.5f, 0));
+                s->setScale(game::scenes::mapscene::kTileArtScale);
+                const float z = map->getBaseZ(x, y, f->width, f->height);
+                s->setPosition(like->tileToNodePosition(x + f->width - 1, y + f->height - 1, z));
+                batch->addChild(s);
+                ++*count;
             }
-            CCSprite* s = CCSprite::spriteWithSpriteFrame(picture);
-            s->setAnchorPoint(CCPoint(0.5f, 0));
-            s->setScale(game::scenes::mapscene::kTileArtScale);
-            const float z = map->getBaseZ(x, y, f->width, f->height);
-            s->setPosition(like->tileToNodePosition(x + f->width - 1, y + f->height - 1, z));
-            batch->addChild(s);
-            ++*count;
         }
     }
     return root;
+}
+
+double threadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// CPU milliseconds a frame of the drawing thread alone (the rasteriser's threads left out),
+// per repetition, by what was shown.
+std::vector<double> g_threadMs[4];
+
+double median(std::vector<double> v)
+{
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// A hash of the window's pixels as drawn last.
+uint64_t framePixels()
+{
+    std::vector<unsigned char> rgba(1136 * 640 * 4);
+    glReadPixels(0, 0, 1136, 640, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : rgba) h = (h ^ c) * 1099511628211ull;
+    return h;
+}
+
+// The last frame's pixels of both sides of the ground comparison.
+uint64_t g_groundPixels[2] = {1, 2};
+// Every repetition's town drew the same pixels batched and one call a sprite.
+bool g_townSame = true;
+int g_townCompared = 0;
+int g_townUnsteady = 0;
+
+// The pixels of the scene drawn once more as it stands, nothing advanced.
+uint64_t visitedPixels(CCScene* scene)
+{
+    CCRenderer* r = CCRenderer::current();
+    r->clear();
+    r->pushMatrix();
+    r->enableDefaultStates();
+    scene->visit();
+    r->disableDefaultStates();
+    r->popMatrix();
+    glFinish();
+    return framePixels();
+}
+
+void hideAmbientSprites(TileMapLayer* layer)
+{
+    for (game::scenes::mapscene::SuperTile* t : layer->getSuperTiles()) {
+        CCArray* children = t->getChildren();
+        for (unsigned i = 0; children && i < children->count(); ++i) {
+            if (auto* batch = dynamic_cast<CCSpriteBatchNode*>(children->objectAtIndex(i))) batch->setIsVisible(false);
+        }
+    }
 }
 
 int groundPieces(TileMapLayer* layer)
@@ -180,8 +281,16 @@ int groundPieces(TileMapLayer* layer)
 int g_tilesBatched = -1;
 int g_tilesSprites = -2;
 
-// What a frame shows: the ground as sprites, the ground through super tiles, or the whole map.
-enum class Shown { Sprites, SuperTiles, Town };
+// What a frame shows: the ground as sprites, the ground through super tiles, or the whole map
+// with its objects batched or one call a sprite.
+enum class Shown { Sprites, SuperTiles, Town, TownUnbatched };
+
+struct TownDrawn {
+    int inView = -1;
+    int sprites = -1;
+    unsigned calls = 0;
+};
+TownDrawn g_town[2];
 
 void draw(benchmark::State& state, Shown shown)
 {
@@ -191,11 +300,15 @@ void draw(benchmark::State& state, Shown shown)
         return;
     }
     CCScene* scene = CCScene::node();
-    TileMapLayer* layer = mapLayer(w, w.game.get(), shown == Shown::Town);
+    const bool town = shown == Shown::Town || shown == Shown::TownUnbatched;
+    TileMapLayer* layer = mapLayer(w, w.game.get(), town);
+    layer->getObjectsLayer()->setBatched(shown != Shown::TownUnbatched);
     int sprites = 0;
     if (shown != Shown::Sprites) {
         scene->addChild(layer);
         g_tilesBatched = groundPieces(layer);
+        // The bare ground: the same tiles as the other side, without the ambient sprites.
+        if (shown == Shown::SuperTiles) hideAmbientSprites(layer);
     } else {
         scene->addChild(spriteLayer(w, layer, &sprites));
         g_tilesSprites = sprites;
@@ -210,14 +323,40 @@ void draw(benchmark::State& state, Shown shown)
     // Drawing only: the game does not advance.
     layer->unscheduleUpdate();
     unsigned calls = 0;
+    const double threadStart = threadCpuSeconds();
     for (auto _ : state) {
         director->drawScene();
         glFinish();
         calls = CCGLRenderer::sharedRenderer()->drawCallsLastFrame();
     }
+    const double threadMs = (threadCpuSeconds() - threadStart) * 1000 / std::max<double>(1, state.iterations());
+    if (shown == Shown::Sprites || shown == Shown::SuperTiles) {
+        g_groundPixels[shown == Shown::Sprites ? 1 : 0] = framePixels();
+    } else {
+        // The town as it stands now, batched and one call a sprite, drawn without advancing.
+        game::scenes::mapscene::MapObjectsLayer* objects = layer->getObjectsLayer();
+        const bool batched = objects->isBatched();
+        // Some marks on the map move by the clock even when nothing advances: a comparison
+        // counts only when the batched frame is the same before and after.
+        objects->setBatched(true);
+        const uint64_t merged = visitedPixels(scene);
+        objects->setBatched(false);
+        const uint64_t single = visitedPixels(scene);
+        objects->setBatched(true);
+        const uint64_t mergedAgain = visitedPixels(scene);
+        objects->setBatched(batched);
+        if (merged == mergedAgain) {
+            g_townSame = g_townSame && merged == single;
+            ++g_townCompared;
+        } else {
+            ++g_townUnsteady;
+        }
+    }
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["draw_thread_ms"] = threadMs;
+    g_threadMs[static_cast<int>(shown)].push_back(threadMs);
     state.counters["draw_calls_per_frame"] = calls;
-    if (shown == Shown::Town) {
+    if (town) {
         int inView = 0;
         CCArray* children = layer->getObjectsLayer()->getChildren();
         for (unsigned i = 0; children && i < children->count(); ++i) {
@@ -225,7 +364,17 @@ void draw(benchmark::State& state, Shown shown)
             inView += wrapper && wrapper->isInView() ? 1 : 0;
         }
         state.counters["objects_in_view"] = inView;
+        TownDrawn& d = g_town[shown == Shown::Town ? 0 : 1];
+        d.inView = inView;
+        d.calls = calls;
+        if (shown == Shown::Town) d.sprites = static_cast<int>(layer->getObjectsLayer()->lastQuads());
+        if (inView == 0) state.SkipWithError("no object of the town in view");
     }
+    // The next repetition's layer comes after this one is gone: two views of one game at once
+    // would share its drawables.
+    layer->detachFromGame();
+    director->replaceScene(CCScene::node());
+    director->drawScene();
     CCPoolManager::getInstance()->pop();
 }
 
@@ -240,6 +389,82 @@ void BM_SpritePerTile(benchmark::State& state)
 void BM_WithTown(benchmark::State& state)
 {
     draw(state, Shown::Town);
+}
+
+void BM_WithTownUnbatched(benchmark::State& state)
+{
+    draw(state, Shown::TownUnbatched);
+}
+
+// The map scene itself (map layer, objects, weather, the HUD) with the same town in a game of
+// its own, centred on the town, the game running: frames of update and draw.
+struct SceneFrames {
+    int inView = -1;
+    unsigned calls = 0;
+    unsigned sprites = 0;
+};
+SceneFrames g_scene;
+std::vector<double> g_sceneThreadMs;
+
+void BM_MapScene(benchmark::State& state)
+{
+    World& w = world();
+    if (!w.ready) {
+        state.SkipWithError("no headless GL context or bundle");
+        return;
+    }
+    // One game at a time: the shared game makes way and comes back afterwards.
+    w.game.reset();
+    game::GameInstance* g = newGame();
+    int buildings = 0, units = 0;
+    buildTownIn(g, &buildings, &units);
+    game::scenes::mapscene::loadTileSets(g);
+    // The scene owns the game from here on.
+    game::scenes::mapscene::MapScene* scene = game::scenes::mapscene::MapScene::create(g, nullptr);
+    if (!scene) {
+        state.SkipWithError("no map scene");
+        return;
+    }
+    TileMapLayer* layer = scene->getTileMapLayer();
+    CCDirector* director = CCDirector::sharedDirector();
+    director->replaceScene(scene);
+    director->drawScene();
+    const CCPoint c = layer->tileToNodePosition(kSide / 2, kSide / 2);
+    layer->setPosition(CCPoint(568 - c.x, 320 - c.y));
+    for (int i = 0; i < 10; ++i) director->drawScene();
+    unsigned calls = 0;
+    const double threadStart = threadCpuSeconds();
+    for (auto _ : state) {
+        director->drawScene();
+        glFinish();
+        calls = CCGLRenderer::sharedRenderer()->drawCallsLastFrame();
+    }
+    const double threadMs = (threadCpuSeconds() - threadStart) * 1000 / std::max<double>(1, state.iterations());
+    g_sceneThreadMs.push_back(threadMs);
+    int inView = 0;
+    CCArray* children = layer->getObjectsLayer()->getChildren();
+    for (unsigned i = 0; children && i < children->count(); ++i) {
+        auto* wrapper = dynamic_cast<game::scenes::mapscene::MapObjectWrapper*>(children->objectAtIndex(i));
+        inView += wrapper && wrapper->isInView() ? 1 : 0;
+    }
+    g_scene.inView = inView;
+    g_scene.calls = calls;
+    g_scene.sprites = layer->getObjectsLayer()->lastQuads();
+    state.counters["draw_calls_per_frame"] = calls;
+    state.counters["objects_in_view"] = inView;
+    state.counters["draw_thread_ms"] = threadMs;
+    if (inView == 0 || buildings != kBuildings || units != kUnits) state.SkipWithError("the town is not in view");
+    director->replaceScene(CCScene::node());
+    director->drawScene();
+    director->drawScene();
+    CCPoolManager::getInstance()->pop();
+    w.game.reset(newGame());
+    w.buildings = w.units = 0;
+    buildTownIn(w.game.get(), &w.buildings, &w.units);
+    // The scene's end may have cleared the shared tile frames: the table is made again.
+    game::scenes::mapscene::loadTileSheets(w.game->getTheme());
+    game::scenes::mapscene::loadTileSets(w.game.get());
+    TileLayerBuilder::shared().assignTileFrames(w.game->getTileMap(), w.table.data(), true, 1u);
 }
 
 void BM_RebuildStreets(benchmark::State& state)
@@ -264,6 +489,8 @@ void BM_RebuildStreets(benchmark::State& state)
     for (auto _ : state) {
         layer->rebuildStreetMap();
     }
+    // Gives the game's drawables back before the next view of the game is made.
+    layer->detachFromGame();
     layer->release();
     CCPoolManager::getInstance()->pop();
     for (int y = 0; y < kSide; ++y) {
@@ -271,33 +498,77 @@ void BM_RebuildStreets(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_SuperTiles)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SpritePerTile)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_WithTown)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RebuildStreets)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SuperTiles)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_SpritePerTile)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_WithTown)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_WithTownUnbatched)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_MapScene)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_RebuildStreets)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    std::map<std::string, double> times;
-    const bool ran = benchtimes::runBenchmarks(&argc, argv, times);
+    std::map<std::string, double> times, cpu;
+    const bool ran = benchtimes::runBenchmarks(&argc, argv, times, &cpu);
     benchmark::Shutdown();
     world().game.reset();
+    zkutil::SoundEngine::destroy();
+    zkutil::AudioOutput::install(nullptr);
     if (!ran) return 1;
-    const double batched = benchtimes::timeOf(times, "BM_SuperTiles/real_time");
-    const double sprites = benchtimes::timeOf(times, "BM_SpritePerTile/real_time");
+    // CPU of the whole process (the drawing thread and the rasteriser's threads): the load of
+    // other programs disturbs it less than wall time.
+    auto cpuOf = [&cpu](const char* name) {
+        return benchtimes::timeOf(cpu, std::string(name) + "/process_time/real_time");
+    };
+    auto wallOf = [&times](const char* name) {
+        return benchtimes::timeOf(times, std::string(name) + "/process_time/real_time");
+    };
+    auto threadOf = [](Shown s) { return median(g_threadMs[static_cast<int>(s)]); };
+    const double batched = cpuOf("BM_SuperTiles");
+    const double sprites = cpuOf("BM_SpritePerTile");
     if (batched > 0 && sprites > 0) {
         if (!benchtimes::requireSame(g_tilesBatched == g_tilesSprites, "ground tiles drawn")) return 1;
+        if (!benchtimes::requireSame(g_groundPixels[0] == g_groundPixels[1], "ground pixels")) return 1;
         std::printf(
-            "map of %d ground tiles: super tiles %.2f ms a frame (%.0f fps), a sprite per tile %.2f ms "
-            "(%.0f fps): %.2fx\n",
-            g_tilesBatched, batched * 1000, 1.0 / batched, sprites * 1000, 1.0 / sprites, sprites / batched);
+            "map of %d ground tiles, CPU ms a frame: super tiles %.2f (wall %.2f, drawing thread %.2f), a sprite per "
+            "tile in one batch a sheet %.2f (wall %.2f, drawing thread %.2f): %.2fx\n",
+            g_tilesBatched, batched * 1000, wallOf("BM_SuperTiles") * 1000, threadOf(Shown::SuperTiles), sprites * 1000,
+            wallOf("BM_SpritePerTile") * 1000, threadOf(Shown::Sprites), sprites / batched);
     }
-    const double town = benchtimes::timeOf(times, "BM_WithTown/real_time");
+    const double town = cpuOf("BM_WithTown");
     if (batched > 0 && town > 0) {
-        std::printf("with %d buildings and %d townsfolk: %.2f ms a frame (%.0f fps), %.2fx the bare map\n",
-                    world().buildings, world().units, town * 1000, 1.0 / town, town / batched);
+        std::printf(
+            "with %d buildings and %d townsfolk: %.2f CPU ms a frame (wall %.2f ms, %.0f fps), %.2fx the bare map\n",
+            world().buildings, world().units, town * 1000, wallOf("BM_WithTown") * 1000, 1.0 / wallOf("BM_WithTown"),
+            town / batched);
+    }
+    const double unbatched = cpuOf("BM_WithTownUnbatched");
+    if (town > 0 && unbatched > 0) {
+        if (!benchtimes::requireSame(g_town[0].inView == g_town[1].inView && g_town[0].inView > 0, "objects in view"))
+            return 1;
+        if (!benchtimes::requireSame(g_townSame && g_townCompared > 0, "town pixels batched and one call a sprite"))
+            return 1;
+        std::printf(
+            "town pixels alike batched and one call a sprite in %d repetitions (%d left out: the frame "
+            "moved between two draws)\n",
+            g_townCompared, g_townUnsteady);
+        std::printf(
+            "town of %d objects in view (%d sprites), CPU ms a frame: batched %.2f (drawing thread %.2f, %u draw "
+            "calls), one call a sprite %.2f (drawing thread %.2f, %u draw calls): %.2fx, drawing thread %.2fx\n",
+            g_town[0].inView, g_town[0].sprites, town * 1000, threadOf(Shown::Town), g_town[0].calls, unbatched * 1000,
+            threadOf(Shown::TownUnbatched), g_town[1].calls, unbatched / town,
+            threadOf(Shown::TownUnbatched) / std::max(1e-9, threadOf(Shown::Town)));
+    }
+    const double sceneCpu = cpuOf("BM_MapScene");
+    if (sceneCpu > 0) {
+        const char* threads = std::getenv("LP_NUM_THREADS");
+        std::printf(
+            "map scene with the town (%d objects in view, %u sprites), rasteriser threads %s: %.2f CPU ms a frame "
+            "(wall %.2f ms, %.0f fps; drawing thread %.2f), %u draw calls; %.2fx the 16.6 ms of 60 fps (wall)\n",
+            g_scene.inView, g_scene.sprites, threads ? threads : "default", sceneCpu * 1000,
+            wallOf("BM_MapScene") * 1000, 1.0 / wallOf("BM_MapScene"), median(g_sceneThreadMs), g_scene.calls,
+            wallOf("BM_MapScene") / (1.0 / 60));
     }
     return 0;
 }

@@ -60,6 +60,12 @@ public:
     virtual void transform();
     // Applies the transforms of the ancestors and this node (for drawing outside visit).
     void transformAncestors();
+    // How an ordered quad batch (CCOrderedQuadBatch) takes the node in its draw pass: not at
+    // all (visit() would draw nothing), its children in its place (it draws nothing itself and
+    // visit() is the plain one), its sprite quad and children, or by its own visit().
+    // Only an exact CCNode takes the children's role by default.
+    enum BatchRole { kBatchSkip, kBatchChildren, kBatchQuad, kBatchOwn };
+    virtual BatchRole batchRole();
 
     // Properties
     virtual int getZOrder() { return m_nZOrder; }

@@ -46,6 +46,8 @@ public:
 
     // Drawing
     void draw() override;
+    // A quad for ordered batches only for exact CCSprites that draw by themselves.
+    BatchRole batchRole() override;
     // Recomputes the quad in the batch's space and writes it to the atlas (batch use).
     virtual void updateTransform();
     // Draws by itself again.

@@ -1,4 +1,7 @@
 #pragma once
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "CCGeometry.h"
@@ -16,6 +19,31 @@ struct ccTexParams {
     unsigned int wrapS;
     unsigned int wrapT;
 };
+
+// An allocator that leaves new elements uninitialised: pixel buffers that are written in full.
+template <class T>
+struct CCNoInitAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = CCNoInitAllocator<U>;
+    };
+    CCNoInitAllocator() = default;
+    template <class U>
+    CCNoInitAllocator(const CCNoInitAllocator<U>&)
+    {
+    }
+    template <class U>
+    void construct(U* p)
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using CCPixelBuffer = std::vector<unsigned char, CCNoInitAllocator<unsigned char>>;
 
 // A GL texture. Images are padded to power-of-two sizes; the content size is the
 // image's own size. A texture made on a thread without the GL context keeps its
@@ -82,6 +110,12 @@ public:
     static long liveTextureCount();
 
 private:
+    // Checks the format and size and sets the texture's geometry; no pixels yet.
+    bool prepare(CCTexture2DPixelFormat pixelFormat, unsigned int pixelsWide, unsigned int pixelsHigh,
+                 const CCSize& contentSizeInPixels);
+    // Takes the pixels: uploads them now on the GL thread, else keeps them for the upload.
+    bool initWithPixels(CCPixelBuffer&& pixels, CCTexture2DPixelFormat pixelFormat, unsigned int pixelsWide,
+                        unsigned int pixelsHigh, const CCSize& contentSizeInPixels);
     bool upload(const void* data);
     void applyParams();
 
@@ -95,7 +129,7 @@ private:
     bool m_bHasPremultipliedAlpha;
     bool m_bMipmaps;
     ccTexParams m_params;
-    std::vector<unsigned char> m_pending;
+    CCPixelBuffer m_pending;
 };
 
 }  // namespace cocos2d

@@ -43,6 +43,12 @@ uint32_t RenderSwitchNode::getRenderMask()
     return g_renderMask;
 }
 
+cocos2d::CCNode::BatchRole RenderSwitchNode::batchRole()
+{
+    if (!(bits & g_renderMask) || !getIsVisible()) return kBatchSkip;
+    return getVertexZ() == 0.f ? kBatchChildren : kBatchOwn;
+}
+
 void RenderSwitchNode::visit()
 {
     if (bits & g_renderMask) {

@@ -27,6 +27,8 @@ public:
     uint32_t getBits() const { return bits; }
     // Draws the node and its children only while its bits meet the mask.
     void visit() override;
+    // Its children in its place while drawn.
+    BatchRole batchRole() override;
 
 private:
     uint32_t bits = 0;

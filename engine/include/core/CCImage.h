@@ -1,5 +1,8 @@
 #pragma once
+#include <memory>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CCObject.h"
@@ -8,6 +11,32 @@ namespace cocos2d {
 
 // A decoded bitmap: 8 bits per component, rows top to bottom, RGBA (premultiplied
 // alpha) when hasAlpha(), else RGB. Decoding is thread-safe (worker threads load images).
+// An allocator that leaves new elements of a resize uninitialised: decoders write every byte
+// of their pixels, and zero-filling megabytes first costs start-up time.
+template <class T>
+struct UninitialisedAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        typedef UninitialisedAllocator<U> other;
+    };
+    UninitialisedAllocator() = default;
+    template <class U>
+    UninitialisedAllocator(UninitialisedAllocator<U> const&) noexcept
+    {
+    }
+    template <class U>
+    void construct(U* p)
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+typedef std::vector<unsigned char, UninitialisedAllocator<unsigned char>> PixelBuffer;
+
 class CCImage : public CCObject {
 public:
     enum EImageFormat {
@@ -91,13 +120,14 @@ public:
 
 protected:
     // Takes decoded pixels (RGBA8 when hasAlpha, else RGB8).
-    void setPixels(std::vector<unsigned char>&& pixels, int width, int height, bool hasAlpha, bool premultiplied);
+    void setPixels(PixelBuffer&& pixels, int width, int height, bool hasAlpha, bool premultiplied);
+    void setPixels(std::vector<unsigned char> const& pixels, int width, int height, bool hasAlpha, bool premultiplied);
     void clear();
 
     bool initWithPngData(const unsigned char* data, size_t len);
     bool initWithJpgData(const unsigned char* data, size_t len);
 
-    std::vector<unsigned char> m_data;
+    PixelBuffer m_data;
     int m_nWidth = 0;
     int m_nHeight = 0;
     int m_nBitsPerComponent = 0;

@@ -1,6 +1,7 @@
 #include "CCNode.h"
 
 #include <cmath>
+#include <typeinfo>
 
 #include "CCAction.h"
 #include "CCActionManager.h"
@@ -277,6 +278,12 @@ void CCNode::visit()
     if (renderer) {
         renderer->popMatrix();
     }
+}
+
+CCNode::BatchRole CCNode::batchRole()
+{
+    if (!m_bIsVisible) return kBatchSkip;
+    return typeid(*this) == typeid(CCNode) && m_fVertexZ == 0.f ? kBatchChildren : kBatchOwn;
 }
 
 void CCNode::transform()

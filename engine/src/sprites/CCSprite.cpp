@@ -2,6 +2,7 @@
 
 #include "base/object_util.h"
 #include <cstring>
+#include <typeinfo>
 
 #include "CCAnimation.h"
 #include "CCCommon.h"
@@ -300,6 +301,13 @@ void CCSprite::draw()
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     ccCountDrawCall();
     if (newBlend) glBlendFunc(kBlendPremultiplied.src, kBlendPremultiplied.dst);
+}
+
+CCNode::BatchRole CCSprite::batchRole()
+{
+    if (!m_bIsVisible) return kBatchSkip;
+    const bool plain = typeid(*this) == typeid(CCSprite) && !m_bUsesBatchNode && m_fVertexZ == 0.f;
+    return plain ? kBatchQuad : kBatchOwn;
 }
 
 // ---- tree ----

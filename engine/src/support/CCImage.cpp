@@ -23,7 +23,7 @@ namespace {
 
 // Pixels produced by a decoder.
 struct Decoded {
-    std::vector<unsigned char> pixels;
+    PixelBuffer pixels;
     std::vector<unsigned char*> rows;
     std::vector<unsigned char> scratch;
     int width = 0;
@@ -350,7 +350,7 @@ bool encodeJpeg(const Decoded& in, int quality, std::vector<unsigned char>& out)
     return ok && !out.empty();
 }
 
-void premultiply(std::vector<unsigned char>& rgba)
+void premultiply(PixelBuffer& rgba)
 {
     for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
         const unsigned a = rgba[i + 3];
@@ -391,7 +391,13 @@ CCImage::EImageFormat CCImage::detectFormat(const void* data, int dataLen)
     return kFmtUnKnown;
 }
 
-void CCImage::setPixels(std::vector<unsigned char>&& pixels, int width, int height, bool hasAlpha, bool premultiplied)
+void CCImage::setPixels(std::vector<unsigned char> const& pixels, int width, int height, bool hasAlpha,
+                        bool premultiplied)
+{
+    setPixels(PixelBuffer(pixels.begin(), pixels.end()), width, height, hasAlpha, premultiplied);
+}
+
+void CCImage::setPixels(PixelBuffer&& pixels, int width, int height, bool hasAlpha, bool premultiplied)
 {
     m_data = std::move(pixels);
     m_nWidth = width;

@@ -96,8 +96,8 @@ CCTexture2DPixelFormat CCTexture2D::defaultAlphaPixelFormat()
     return g_defaultAlphaPixelFormat.load();
 }
 
-bool CCTexture2D::initWithData(const void* data, CCTexture2DPixelFormat pixelFormat, unsigned int pixelsWide,
-                               unsigned int pixelsHigh, const CCSize& contentSizeInPixels)
+bool CCTexture2D::prepare(CCTexture2DPixelFormat pixelFormat, unsigned int pixelsWide, unsigned int pixelsHigh,
+                          const CCSize& contentSizeInPixels)
 {
     FormatInfo info;
     if (!glFormatFor(pixelFormat, info)) {
@@ -115,15 +115,32 @@ bool CCTexture2D::initWithData(const void* data, CCTexture2DPixelFormat pixelFor
     m_fMaxS = contentSizeInPixels.width / static_cast<float>(pixelsWide);
     m_fMaxT = contentSizeInPixels.height / static_cast<float>(pixelsHigh);
     m_bHasPremultipliedAlpha = false;
+    m_pending.clear();
+    return true;
+}
 
-    const size_t bytes = static_cast<size_t>(pixelsWide) * pixelsHigh * bitsPerPixelForFormat(pixelFormat) / 8;
-    if (ccGLHasCurrentContext()) {
-        m_pending.clear();
-        return upload(data);
-    }
+bool CCTexture2D::initWithData(const void* data, CCTexture2DPixelFormat pixelFormat, unsigned int pixelsWide,
+                               unsigned int pixelsHigh, const CCSize& contentSizeInPixels)
+{
+    if (!prepare(pixelFormat, pixelsWide, pixelsHigh, contentSizeInPixels)) return false;
+    if (ccGLHasCurrentContext()) return upload(data);
     // No context on this thread: keep the pixels for the GL thread.
-    m_pending.assign(bytes, 0);
-    if (data) std::memcpy(m_pending.data(), data, bytes);
+    const size_t bytes = static_cast<size_t>(pixelsWide) * pixelsHigh * bitsPerPixelForFormat(pixelFormat) / 8;
+    m_pending.resize(bytes);
+    if (data) {
+        std::memcpy(m_pending.data(), data, bytes);
+    } else {
+        std::memset(m_pending.data(), 0, bytes);
+    }
+    return true;
+}
+
+bool CCTexture2D::initWithPixels(CCPixelBuffer&& pixels, CCTexture2DPixelFormat pixelFormat, unsigned int pixelsWide,
+                                 unsigned int pixelsHigh, const CCSize& contentSizeInPixels)
+{
+    if (!prepare(pixelFormat, pixelsWide, pixelsHigh, contentSizeInPixels)) return false;
+    if (ccGLHasCurrentContext()) return upload(pixels.data());
+    m_pending = std::move(pixels);
     return true;
 }
 
@@ -149,7 +166,7 @@ bool CCTexture2D::upload(const void* data)
 unsigned int CCTexture2D::getName()
 {
     if (!m_pending.empty() && ccGLHasCurrentContext()) {
-        std::vector<unsigned char> pixels;
+        CCPixelBuffer pixels;
         pixels.swap(m_pending);
         upload(pixels.data());
     }

@@ -14,60 +14,93 @@ namespace cocos2d {
 
 namespace {
 
-// Converts RGBA8 pixels to the texture format; false for formats without a conversion.
-bool convertPixels(const std::vector<unsigned char>& rgba, CCTexture2DPixelFormat format,
-                   std::vector<unsigned char>& out)
+// Writes the image's pixels (RGB or RGBA, 8 bits each) straight into a padded buffer of
+// potW x potH pixels of Bytes each; pack(dst, r, g, b, a) writes one pixel. The padding is
+// transparent black.
+template <size_t Bytes, bool Alpha, class Pack>
+void convertImage(const unsigned char* src, unsigned int w, unsigned int h, unsigned int potW, unsigned int potH,
+                  unsigned char* out, Pack pack)
 {
-    const size_t count = rgba.size() / 4;
-    auto put16 = [&out](size_t i, uint16_t v) {
-        // GL reads 16-bit packed pixels in host byte order.
-        std::memcpy(out.data() + i * 2, &v, 2);
-    };
-    switch (format) {
-    case kCCTexture2DPixelFormat_RGBA8888: out = rgba; return true;
-    case kCCTexture2DPixelFormat_RGB888:
-        out.resize(count * 3);
-        for (size_t i = 0; i < count; ++i) {
-            out[i * 3] = rgba[i * 4];
-            out[i * 3 + 1] = rgba[i * 4 + 1];
-            out[i * 3 + 2] = rgba[i * 4 + 2];
+    const size_t srcBpp = Alpha ? 4 : 3;
+    const size_t rowBytes = static_cast<size_t>(potW) * Bytes;
+    for (unsigned int y = 0; y < h; ++y) {
+        unsigned char* dst = out + y * rowBytes;
+        const unsigned char* p = src + static_cast<size_t>(y) * w * srcBpp;
+        for (unsigned int x = 0; x < w; ++x, p += srcBpp, dst += Bytes) {
+            pack(dst, p[0], p[1], p[2], Alpha ? p[3] : 255u);
         }
+        std::memset(dst, 0, (potW - w) * Bytes);
+    }
+    std::memset(out + h * rowBytes, 0, (potH - h) * rowBytes);
+}
+
+template <size_t Bytes, class Pack>
+void convertImage(bool alpha, const unsigned char* src, unsigned int w, unsigned int h, unsigned int potW,
+                  unsigned int potH, unsigned char* out, Pack pack)
+{
+    if (alpha) {
+        convertImage<Bytes, true>(src, w, h, potW, potH, out, pack);
+    } else {
+        convertImage<Bytes, false>(src, w, h, potW, potH, out, pack);
+    }
+}
+
+// GL reads 16-bit packed pixels in host byte order.
+inline void put16(unsigned char* dst, unsigned int v)
+{
+    const uint16_t x = static_cast<uint16_t>(v);
+    std::memcpy(dst, &x, 2);
+}
+
+// Converts into the texture format; false for formats without a conversion.
+bool convertImage(bool alpha, const unsigned char* src, unsigned int w, unsigned int h, unsigned int potW,
+                  unsigned int potH, CCTexture2DPixelFormat format, unsigned char* out)
+{
+    using U = unsigned int;
+    switch (format) {
+    case kCCTexture2DPixelFormat_RGBA8888:
+        convertImage<4>(alpha, src, w, h, potW, potH, out, [](unsigned char* d, U r, U g, U b, U a) {
+            d[0] = static_cast<unsigned char>(r);
+            d[1] = static_cast<unsigned char>(g);
+            d[2] = static_cast<unsigned char>(b);
+            d[3] = static_cast<unsigned char>(a);
+        });
+        return true;
+    case kCCTexture2DPixelFormat_RGB888:
+        convertImage<3>(alpha, src, w, h, potW, potH, out, [](unsigned char* d, U r, U g, U b, U) {
+            d[0] = static_cast<unsigned char>(r);
+            d[1] = static_cast<unsigned char>(g);
+            d[2] = static_cast<unsigned char>(b);
+        });
         return true;
     case kCCTexture2DPixelFormat_RGB565:
-        out.resize(count * 2);
-        for (size_t i = 0; i < count; ++i) {
-            const unsigned r = rgba[i * 4], g = rgba[i * 4 + 1], b = rgba[i * 4 + 2];
-            put16(i, static_cast<uint16_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3)));
-        }
+        convertImage<2>(alpha, src, w, h, potW, potH, out, [](unsigned char* d, U r, U g, U b, U) {
+            put16(d, ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+        });
         return true;
     case kCCTexture2DPixelFormat_RGBA4444:
-        out.resize(count * 2);
-        for (size_t i = 0; i < count; ++i) {
-            const unsigned r = rgba[i * 4], g = rgba[i * 4 + 1], b = rgba[i * 4 + 2], a = rgba[i * 4 + 3];
-            put16(i, static_cast<uint16_t>(((r >> 4) << 12) | ((g >> 4) << 8) | ((b >> 4) << 4) | (a >> 4)));
-        }
+        convertImage<2>(alpha, src, w, h, potW, potH, out, [](unsigned char* d, U r, U g, U b, U a) {
+            put16(d, ((r >> 4) << 12) | ((g >> 4) << 8) | ((b >> 4) << 4) | (a >> 4));
+        });
         return true;
     case kCCTexture2DPixelFormat_RGB5A1:
-        out.resize(count * 2);
-        for (size_t i = 0; i < count; ++i) {
-            const unsigned r = rgba[i * 4], g = rgba[i * 4 + 1], b = rgba[i * 4 + 2], a = rgba[i * 4 + 3];
-            put16(i, static_cast<uint16_t>(((r >> 3) << 11) | ((g >> 3) << 6) | ((b >> 3) << 1) | (a >> 7)));
-        }
+        convertImage<2>(alpha, src, w, h, potW, potH, out, [](unsigned char* d, U r, U g, U b, U a) {
+            put16(d, ((r >> 3) << 11) | ((g >> 3) << 6) | ((b >> 3) << 1) | (a >> 7));
+        });
         return true;
     case kCCTexture2DPixelFormat_A8:
-        out.resize(count);
-        for (size_t i = 0; i < count; ++i) out[i] = rgba[i * 4 + 3];
+        convertImage<1>(alpha, src, w, h, potW, potH, out,
+                        [](unsigned char* d, U, U, U, U a) { d[0] = static_cast<unsigned char>(a); });
         return true;
     case kCCTexture2DPixelFormat_I8:
-        out.resize(count);
-        for (size_t i = 0; i < count; ++i) out[i] = rgba[i * 4];
+        convertImage<1>(alpha, src, w, h, potW, potH, out,
+                        [](unsigned char* d, U r, U, U, U) { d[0] = static_cast<unsigned char>(r); });
         return true;
     case kCCTexture2DPixelFormat_AI88:
-        out.resize(count * 2);
-        for (size_t i = 0; i < count; ++i) {
-            out[i * 2] = rgba[i * 4];
-            out[i * 2 + 1] = rgba[i * 4 + 3];
-        }
+        convertImage<2>(alpha, src, w, h, potW, potH, out, [](unsigned char* d, U r, U, U, U a) {
+            d[0] = static_cast<unsigned char>(r);
+            d[1] = static_cast<unsigned char>(a);
+        });
         return true;
     default: return false;
     }
@@ -107,25 +140,13 @@ bool CCTexture2D::initWithImage(CCImage* image, CCTexture2DPixelFormat format)
         CCLog("CCTexture2D: image data too short");
         return false;
     }
-    // Padded RGBA8 copy; the padding is transparent black.
-    std::vector<unsigned char> rgba(static_cast<size_t>(potW) * potH * 4, 0);
-    const unsigned char* src = image->getData();
-    for (unsigned int y = 0; y < h; ++y) {
-        unsigned char* dst = rgba.data() + static_cast<size_t>(y) * potW * 4;
-        const unsigned char* row = src + static_cast<size_t>(y) * w * srcBpp;
-        for (unsigned int x = 0; x < w; ++x) {
-            dst[x * 4] = row[x * srcBpp];
-            dst[x * 4 + 1] = row[x * srcBpp + 1];
-            dst[x * 4 + 2] = row[x * srcBpp + 2];
-            dst[x * 4 + 3] = alpha ? row[x * srcBpp + 3] : 255;
-        }
-    }
-    std::vector<unsigned char> pixels;
-    if (!convertPixels(rgba, format, pixels)) {
+    const unsigned int bits = bitsPerPixelForFormat(format);
+    CCPixelBuffer pixels(static_cast<size_t>(potW) * potH * bits / 8);
+    if (bits == 0 || !convertImage(alpha, image->getData(), w, h, potW, potH, format, pixels.data())) {
         CCLog("CCTexture2D: cannot convert to pixel format %d", static_cast<int>(format));
         return false;
     }
-    if (!initWithData(pixels.data(), format, potW, potH, CCSize(static_cast<float>(w), static_cast<float>(h)))) {
+    if (!initWithPixels(std::move(pixels), format, potW, potH, CCSize(static_cast<float>(w), static_cast<float>(h)))) {
         return false;
     }
     m_bHasPremultipliedAlpha = alpha ? image->isPremultipliedAlpha() : true;

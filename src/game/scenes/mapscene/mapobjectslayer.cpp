@@ -1,5 +1,6 @@
 #include "game/scenes/mapscene/mapobjectslayer.h"
 
+#include "CCRenderer.h"
 #include "game/drawables/drawable.h"
 #include "game/map/mapobject.h"
 #include "game/scenes/mapscene/tilelayerbuilder.h"
@@ -19,6 +20,26 @@ MapObjectsLayer* MapObjectsLayer::create(map::TileMap* tileMap)
     l->setPosition(CCPoint(0, 0));
     l->autorelease();
     return l;
+}
+
+void MapObjectsLayer::visit()
+{
+    if (!batched || !getIsVisible()) {
+        CCNode::visit();
+        return;
+    }
+    CCRenderer* renderer = CCRenderer::current();
+    if (renderer) renderer->pushMatrix();
+    transform();
+    batch.resetCounts();
+    CCArray* children = getChildren();
+    for (unsigned i = 0; children && i < children->count(); ++i) {
+        batch.collect(static_cast<CCNode*>(children->objectAtIndex(i)));
+    }
+    batch.flush();
+    drawCalls = batch.drawCalls();
+    quads = batch.quadsCollected();
+    if (renderer) renderer->popMatrix();
 }
 
 MapObjectWrapper::~MapObjectWrapper()
@@ -57,6 +78,11 @@ bool MapObjectWrapper::isInView()
     const float x1 = x0 + cullingBox.size.width;
     const float y1 = y0 + cullingBox.size.height;
     return x0 <= v.origin.x + v.size.width && x1 >= v.origin.x && y0 <= v.origin.y + v.size.height && y1 >= v.origin.y;
+}
+
+CCNode::BatchRole MapObjectWrapper::batchRole()
+{
+    return getIsVisible() && getVertexZ() == 0.f && isInView() ? kBatchChildren : kBatchSkip;
 }
 
 void MapObjectWrapper::visit()

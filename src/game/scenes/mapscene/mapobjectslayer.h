@@ -4,6 +4,7 @@
 // map's art and skips it while its box lies outside the visible part of the map.
 #include "CCGeometry.h"
 #include "CCNode.h"
+#include "CCOrderedQuadBatch.h"
 
 namespace game {
 namespace map {
@@ -22,8 +23,21 @@ public:
     static MapObjectsLayer* create(map::TileMap* tileMap);
     map::TileMap* getTileMap() const { return tileMap; }
 
+    // Draws the objects in depth order with their sprites merged into few draw calls per
+    // texture sheet (the same pixels as one call a sprite); unbatched, each sprite draws alone.
+    void visit() override;
+    void setBatched(bool on) { batched = on; }
+    bool isBatched() const { return batched; }
+    // Draw calls and sprites of the last batched draw.
+    unsigned int lastDrawCalls() const { return drawCalls; }
+    unsigned int lastQuads() const { return quads; }
+
 private:
     map::TileMap* tileMap = nullptr;
+    bool batched = true;
+    cocos2d::CCOrderedQuadBatch batch;
+    unsigned int drawCalls = 0;
+    unsigned int quads = 0;
 };
 
 class MapObjectWrapper : public cocos2d::CCNode {
@@ -39,6 +53,8 @@ public:
 
     // Draws itself and its children only while the culling box meets the visible rectangle.
     void visit() override;
+    // Its children in its place while in view, else nothing.
+    BatchRole batchRole() override;
     // The culling box in layer points, relative to the wrapper's position.
     cocos2d::CCRect const& getCullingBox() const { return cullingBox; }
     // The culling box moved to where the wrapper stands meets the map layer's visible

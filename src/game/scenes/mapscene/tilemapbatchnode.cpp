@@ -261,7 +261,9 @@ void TileMapBatchNode::draw()
     ccGLBindTexture2D(textures[0]->getName());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+    // The texture as it is: the same as modulating it by the white colour set above, and the
+    // rasteriser's cheaper path.
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     glTexCoordPointer(2, GL_FLOAT, kStride, reinterpret_cast<void*>(8));
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     // The second unit only when some quad shows the second sheet.

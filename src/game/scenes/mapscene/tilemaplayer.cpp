@@ -592,7 +592,10 @@ void TileMapLayer::addMapObjectNode(map::MapObject* object)
     }
     drawable->setWrapperNode(MapObjectWrapper::create(this, object));
     CCNode* root = drawable->getRootNode();
-    if (!root->getParent()) {
+    // A new wrapper takes the old one's place; one left in another view of the same game (an
+    // older layer not yet gone) comes over here, or that view's teardown would take it away.
+    if (root->getParent() != objectsLayer) {
+        if (root->getParent()) root->removeFromParentAndCleanup(false);
         objectsLayer->addChild(root, drawable->getZOrder());
     }
     drawable->onZOrderChanged(drawable->getZOrder());

@@ -2,16 +2,24 @@
 // bar's stages, the animals of a new game, the two game steps with the path budget off), the
 // sounds no list preloads, the last game's button highlights, the way back to the menu from a
 // damaged savegame with its files untouched, a scene left while its worker runs, a scenario
-// chosen in the menu and a savegame continued from the menu's book.
+// chosen in the menu and a savegame continued from the menu's book; a town left for the menu
+// and opened again, switched to winter and opened again, with every building drawn each time.
 #include <dirent.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <map>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "CCTransition.h"
 #include "game/buttonhandler.h"
 #include "game/map/pathfinder.h"
 #include "game/map/unit.h"
 #include "game/scenes/bookmenu.h"
+#include "game/scenes/loading/loadingscene_themeswitch.h"
+#include "game/scenes/mapscene/mapobjectslayer.h"
 #include "game/scenes/mapscene/tilemaplayer.h"
 #include "game/scenes/question.h"
 #include "game/scenes/savegametab.h"
@@ -314,3 +322,142 @@ TEST_F(LoadingTest, ContinueOpensTheSavegameBookWhoseFirstBannerLoadsTheNewestSa
     EXPECT_EQ(runningMap()->getGame()->getTownName(), "Newer");
     EXPECT_EQ(runningMap()->getGame()->getSaveGameSlot(), 5);
 }
+
+namespace loadtest {
+namespace {
+
+using game::scenes::mapscene::TileMapLayer;
+
+// A town of buildings of several sheets and kinds (some with snow in winter) saved in slot 7.
+void saveBuiltTown()
+{
+    std::unique_ptr<game::GameInstance> g(new game::GameInstance());
+    game::map::TileMap* map = new game::map::TileMap(48, 48);
+    map->setTileGrounds(0, 0, 48, 48, &kelmora::grounds::grass, 0);
+    g->setTileMap(map);
+    g->setTheme(&kelmora::themes::summer);
+    g->setTownName("Roundtrip");
+    game::map::BuildingClass const* kinds[] = {&kelmora::buildings::bakery, &kelmora::buildings::townHouse,
+                                               &kelmora::buildings::well,   &kelmora::buildings::tailor,
+                                               &kelmora::buildings::tavern, &kelmora::buildings::church};
+    int placed = 0;
+    for (size_t i = 0; i < sizeof(kinds) / sizeof(kinds[0]); ++i) {
+        game::map::Building* b = kinds[i]->createInstance();
+        if (map->add(16 + 5 * static_cast<int>(i % 3), 18 + 5 * static_cast<int>(i / 3), b)) {
+            ++placed;
+        } else {
+            delete b;
+        }
+    }
+    ASSERT_EQ(placed, 6);
+    std::unique_ptr<game::SaveGame> save(game::SaveGame::create(g.get()));
+    save->setSlot(game::SaveGameType_Slot, 7);
+    ASSERT_TRUE(save->createFolder());
+    ASSERT_TRUE(save->save());
+}
+
+class ReentryTest : public LoadingTest {
+protected:
+    MapScene* openTown()
+    {
+        std::vector<game::SaveGame*> saves = game::SaveGame::getAvailableSaveGames(game::SaveGameType_Slot);
+        EXPECT_EQ(saves.size(), 1u);
+        if (saves.empty()) return nullptr;
+        director->replaceScene(LoadingSceneGame::sceneFor(saves[0], game::SaveGameType_Slot, 7));
+        for (size_t i = 1; i < saves.size(); ++i) delete saves[i];
+        if (!runUntil([&] { return runningMap() != nullptr; })) return nullptr;
+        frames(90, 1.0 / 60);
+        return runningMap();
+    }
+    // Every building of the running map's game stands in that map's objects layer, in view
+    // once the town is centred, and the layer's last draw took a sprite for each at least.
+    void expectEveryBuildingDrawn(std::string const& when)
+    {
+        SCOPED_TRACE(when);
+        MapScene* map = runningMap();
+        ASSERT_NE(map, nullptr);
+        TileMapLayer* layer = map->getTileMapLayer();
+        const cocos2d::CCPoint c = layer->tileToNodePosition(22, 22);
+        layer->setPosition(cocos2d::CCPoint(winSize().width / 2 - c.x, winSize().height / 2 - c.y));
+        frame(1.0 / 60);
+        frame(1.0 / 60);
+        int buildings = 0;
+        for (game::map::MapObject* o : map->getGame()->getTileMap()->getObjects()) {
+            auto* b = dynamic_cast<game::map::Building*>(o);
+            if (!b) continue;
+            ++buildings;
+            game::drawables::Drawable* look = game::drawables::Drawable::of(b);
+            ASSERT_NE(look, nullptr) << b->getObjectTypeId();
+            game::scenes::mapscene::MapObjectWrapper* wrapper = nullptr;
+            for (cocos2d::CCNode* n = look->getNode(); n && !wrapper; n = n->getParent()) {
+                wrapper = dynamic_cast<game::scenes::mapscene::MapObjectWrapper*>(n);
+            }
+            ASSERT_NE(wrapper, nullptr) << b->getObjectTypeId() << " is in no map";
+            EXPECT_EQ(wrapper->getParent(), layer->getObjectsLayer()) << b->getObjectTypeId();
+            EXPECT_TRUE(wrapper->isInView()) << b->getObjectTypeId();
+        }
+        EXPECT_EQ(buildings, 6);
+        EXPECT_GE(layer->getObjectsLayer()->lastQuads(), 6u);
+        // Each building changes the pixels just above its foot against the same frame without
+        // the objects.
+        const std::vector<unsigned char> with = testsupport::captureFrame();
+        layer->getObjectsLayer()->setIsVisible(false);
+        frame(0);
+        const std::vector<unsigned char> without = testsupport::captureFrame();
+        layer->getObjectsLayer()->setIsVisible(true);
+        frame(0);
+        const int w = cocos2d::CCHeadlessGL::width(), h = cocos2d::CCHeadlessGL::height();
+        const float scale = static_cast<float>(w) / winSize().width;
+        for (game::map::MapObject* o : map->getGame()->getTileMap()->getObjects()) {
+            auto* b = dynamic_cast<game::map::Building*>(o);
+            if (!b) continue;
+            const cocos2d::CCPoint foot =
+                game::drawables::Drawable::of(b)->getNode()->convertToWorldSpace(cocos2d::CCPoint(0, 0));
+            int changed = 0;
+            for (int dy = 4; dy < 24; ++dy) {
+                for (int dx = -10; dx < 10; ++dx) {
+                    const int x = static_cast<int>(foot.x * scale) + dx;
+                    const int y = h - 1 - static_cast<int>((foot.y + dy) * scale);
+                    if (x < 0 || y < 0 || x >= w || y >= h) continue;
+                    const size_t i = (static_cast<size_t>(y) * w + x) * 4;
+                    changed += std::memcmp(&with[i], &without[i], 3) != 0 ? 1 : 0;
+                }
+            }
+            EXPECT_GT(changed, 100) << b->getObjectTypeId() << " not drawn";
+        }
+        if (const char* keep = std::getenv("KELMORA_KEEP_CAPTURES")) {
+            std::vector<unsigned char> px = testsupport::captureFrame();
+            cocos2d::ccWritePNG(std::string(keep) + "/reentry_" + when + ".png", cocos2d::CCHeadlessGL::width(),
+                                cocos2d::CCHeadlessGL::height(), px.data());
+        }
+    }
+};
+
+TEST_F(ReentryTest, EveryBuildingIsDrawnAfterMapMenuMapAndAThemeSwitch)
+{
+    game::UserProfile::getInstance()->setFinishedTutorial(true);
+    saveBuiltTown();
+    ASSERT_NE(openTown(), nullptr);
+    expectEveryBuildingDrawn("first");
+
+    runningMap()->returnToMenu();
+    ASSERT_TRUE(runUntil([&] { return runningMenu() != nullptr; }));
+    ASSERT_NE(openTown(), nullptr);
+    expectEveryBuildingDrawn("again");
+
+    MapScene* map = runningMap();
+    map->getGame()->setTheme(&kelmora::themes::winter);
+    ASSERT_TRUE(runUntil([&] { return dynamic_cast<LoadingSceneThemeSwitch*>(director->getRunningScene()); }));
+    ASSERT_TRUE(runUntil([&] { return runningMap() == map; }));
+    frames(30, 1.0 / 60);
+    expectEveryBuildingDrawn("winter");
+
+    runningMap()->returnToMenu();
+    ASSERT_TRUE(runUntil([&] { return runningMenu() != nullptr; }));
+    ASSERT_NE(openTown(), nullptr);
+    EXPECT_EQ(runningMap()->getGame()->getTheme(), &kelmora::themes::winter);
+    expectEveryBuildingDrawn("winter_again");
+}
+
+}  // namespace
+}  // namespace loadtest

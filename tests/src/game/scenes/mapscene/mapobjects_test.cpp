@@ -3,8 +3,14 @@
 // lies outside the view (touching counts); removal takes the node out without cleaning it up.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "CCActionInterval.h"
+#include "CCDirector.h"
 #include "CCGL.h"
+#include "CCRenderer.h"
 #include "CCSprite.h"
 #include "CCSpriteFrameCache.h"
 #include "game/drawables/drawable.h"
@@ -212,6 +218,113 @@ TEST_F(MapObjectsTest, TownsfolkWalkOnTheStreets)
     layer->scrollTo(walker);
     advance(2.0);
     keepCapture("mapobjects_townsfolk");
+}
+
+TEST_F(MapObjectsTest, ASecondViewOfTheGameKeepsEveryObjectWhenTheFirstGoes)
+{
+    game::GameInstance* g = newGame(40, 40);
+    std::vector<game::map::Building*> buildings;
+    for (int i = 0; i < 6; ++i) buildings.push_back(place(g, kelmora::buildings::well, 12 + 3 * i, 18));
+    show(g);
+    // A second view of the same game made while the first still stands, then the first goes.
+    TileMapLayer* second = TileMapLayer::create(nullptr, g->getTileMap(), nullptr);
+    second->retain();
+    layer->detachFromGame();
+    for (game::map::Building* b : buildings) {
+        ASSERT_NE(nullptr, b);
+        MapObjectWrapper* w = wrapperOf(b);
+        ASSERT_NE(nullptr, w);
+        EXPECT_EQ(second->getObjectsLayer(), w->getParent());
+    }
+    EXPECT_EQ(buildings.size(), second->getObjectsLayer()->getChildrenCount());
+    second->detachFromGame();
+    second->release();
+}
+
+// The surface as drawn by the running scene now, without advancing anything; the objects
+// batched or one call a sprite.
+std::vector<unsigned char> drawnNow(game::scenes::mapscene::MapObjectsLayer* objects, bool batched)
+{
+    objects->setBatched(batched);
+    CCRenderer* r = CCRenderer::current();
+    r->clear();
+    r->pushMatrix();
+    r->enableDefaultStates();
+    CCDirector::sharedDirector()->getRunningScene()->visit();
+    r->disableDefaultStates();
+    r->popMatrix();
+    glFinish();
+    objects->setBatched(true);
+    return testsupport::captureFrame();
+}
+
+TEST_F(MapObjectsTest, BatchedObjectsDrawTheSamePixelsAsOneCallASprite)
+{
+    // The winter art the game loads with the theme: snow on the roofs comes from its own sheet.
+    loadSheets({"images/objects/objects_summer", "images/objects/objects_winter", "images/buildings/buildings_snow"});
+    CCSpriteFrameCache::clearMissingFrameNames();
+    game::map::BuildingClass const* kinds[] = {
+        &kelmora::buildings::bakery,     &kelmora::buildings::townHouse,   &kelmora::buildings::well,
+        &kelmora::buildings::tailor,     &kelmora::buildings::blacksmith,  &kelmora::buildings::tavern,
+        &kelmora::buildings::carpenter,  &kelmora::buildings::countryHome, &kelmora::buildings::weaver,
+        &kelmora::buildings::goldsmith,  &kelmora::buildings::church,      &kelmora::buildings::marketplace,
+        &kelmora::buildings::lumberjack, &kelmora::buildings::mint,        &kelmora::buildings::sawmill,
+        &kelmora::buildings::well};
+    for (game::Theme const* theme : {static_cast<game::Theme const*>(&kelmora::themes::summer),
+                                     static_cast<game::Theme const*>(&kelmora::themes::winter)}) {
+        SCOPED_TRACE(theme->getId());
+        game::GameInstance* g = newGame(48, 48);
+        g->setTheme(theme);
+        // Four rows of buildings four tiles apart, townsfolk in the lanes and right in front
+        // of them, so that sprites of both sheets overlap.
+        int buildings = 0, townsfolk = 0;
+        for (size_t i = 0; i < sizeof(kinds) / sizeof(kinds[0]); ++i) {
+            const int x = 14 + static_cast<int>(i % 4) * 5, y = 14 + static_cast<int>(i / 4) * 5;
+            buildings += place(g, *kinds[i], x, y) ? 1 : 0;
+        }
+        game::map::TileMap* map = g->getTileMap();
+        for (int y = 12; y < 36; y += 2) {
+            for (int x = 12 + (y / 2) % 2; x < 36; x += 3) {
+                if (map->isAccessible(x, y) && !map->getTile(x, y)->building) {
+                    addTownsman(g, x, y)->setSkin(townsfolk % 2 ? "townie" : "female");
+                    ++townsfolk;
+                }
+            }
+        }
+        ASSERT_GE(buildings, 12);
+        ASSERT_GE(townsfolk, 40);
+        show(g);
+        const CCPoint c = layer->tileToNodePosition(24, 24);
+        layer->setPosition(CCPoint(winSize().width / 2 - c.x, winSize().height / 2 - c.y));
+        advance(2.0);
+        frame(1.0 / 60);
+        keepCapture(std::string("mapobjects_town_") + theme->getId());
+
+        game::scenes::mapscene::MapObjectsLayer* objects = layer->getObjectsLayer();
+        const std::vector<unsigned char> single = drawnNow(objects, false);
+        const std::vector<unsigned char> batched = drawnNow(objects, true);
+        ASSERT_EQ(single.size(), batched.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < single.size(); i += 4) {
+            differing += std::memcmp(&single[i], &batched[i], 4) != 0 ? 1 : 0;
+        }
+        EXPECT_EQ(0u, differing) << "pixels differ";
+
+        objects->setBatched(false);
+        const int oneEach = drawCallsOf(objects);
+        objects->setBatched(true);
+        const int merged = drawCallsOf(objects);
+        EXPECT_GE(oneEach, 60);
+        EXPECT_EQ(static_cast<unsigned>(merged), objects->lastDrawCalls());
+        EXPECT_LE(merged * 4, oneEach) << merged << " calls batched, " << oneEach << " one a sprite";
+        EXPECT_EQ(std::vector<std::string>(), CCSpriteFrameCache::missingFrameNames());
+
+        director->replaceScene(CCScene::node());
+        frame(0);
+        frame(0);
+        scene->release();
+        scene = nullptr;
+    }
 }
 
 }  // namespace

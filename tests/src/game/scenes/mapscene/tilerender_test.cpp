@@ -3,14 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 #include "CCGL.h"
+#include "CCRenderer.h"
+#include "CCSpriteBatchNode.h"
+#include "CCTextureCache.h"
 #include "CCSprite.h"
 #include "CCSpriteFrameCache.h"
 #include "game/map/path.h"
 #include "game/scenes/mapscene/supertile.h"
 #include "game/scenes/mapscene/tilemapbatchnode.h"
 #include "mapscene_test_support.h"
+#include "util/texture_lists.h"
 
 using namespace cocos2d;
 using game::scenes::mapscene::SuperTile;
@@ -84,6 +90,93 @@ TEST_F(MapSceneTest, BothTileSheetsDrawInOnePassWithoutATraceOfTheOther)
     EXPECT_GT(s.r, s.g) << s;
     EXPECT_GT(s.r, s.b + 30) << s;
     EXPECT_LT(k.r + k.g + k.b, 3 * 200) << k;
+}
+
+// The layer's super tiles as they draw themselves, or every piece alone with its own sheet
+// (modulated by white), in the same order; their ambient sprites hidden.
+std::vector<unsigned char> drawnTiles(TileMapLayer* layer, bool pieceByPiece)
+{
+    std::vector<CCTexture2D*> sheets;
+    for (TextureListEntry const& image : getTilesetImages(layer->getTileMap()->getGame()->getTheme())) {
+        sheets.push_back(CCTextureCache::sharedTextureCache()->addImage((image.first + ".png").c_str()));
+    }
+    CCRenderer* r = CCRenderer::current();
+    r->clear();
+    r->pushMatrix();
+    r->enableDefaultStates();
+    layer->transform();
+    CCArray* children = layer->getChildren();
+    for (unsigned i = 0; i < children->count(); ++i) {
+        auto* t = dynamic_cast<SuperTile*>(children->objectAtIndex(i));
+        if (!t) continue;
+        CCArray* parts = t->getChildren();
+        for (unsigned j = 0; parts && j < parts->count(); ++j) {
+            if (auto* ambient = dynamic_cast<CCSpriteBatchNode*>(parts->objectAtIndex(j))) ambient->setIsVisible(false);
+        }
+        if (!pieceByPiece) {
+            t->visit();
+            continue;
+        }
+        for (TileMapBatchNode* batch : {t->countGroundPieces() ? t->getGroundBatch() : nullptr,
+                                        t->countStreetPieces() ? t->getStreetBatch() : nullptr}) {
+            if (!batch) continue;
+            glDisableClientState(GL_COLOR_ARRAY);
+            glColor4f(1, 1, 1, 1);
+            for (game::scenes::mapscene::TileQuad const& q : batch->getQuads()) {
+                bool second = false;
+                for (auto const& v : q.v) second = second || v.u1 != 0 || v.v1 != 0;
+                ccGLBindTexture2D(sheets.at(second ? 1 : 0)->getName());
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+                glVertexPointer(2, GL_FLOAT, sizeof(q.v[0]), &q.v[0].x);
+                glTexCoordPointer(2, GL_FLOAT, sizeof(q.v[0]), second ? &q.v[0].u1 : &q.v[0].u0);
+                const GLushort indices[] = {0, 1, 2, 3, 2, 1};
+                glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, indices);
+            }
+            glEnableClientState(GL_COLOR_ARRAY);
+        }
+    }
+    r->disableDefaultStates();
+    r->popMatrix();
+    glFinish();
+    return testsupport::captureFrame();
+}
+
+TEST_F(MapSceneTest, SuperTilesDrawTheSamePixelsAsEveryPieceAlone)
+{
+    for (game::Theme const* theme : {static_cast<game::Theme const*>(&kelmora::themes::summer),
+                                     static_cast<game::Theme const*>(&kelmora::themes::winter)}) {
+        SCOPED_TRACE(theme->getId());
+        game::GameInstance* g = newGame(40, 40);
+        g->setTheme(theme);
+        // A lake with its shores, and streets of both kinds crossing the grass.
+        g->getTileMap()->setTileGrounds(22, 14, 6, 5, &kelmora::grounds::water, 0);
+        g->getTileMap()->buildStreet(row(10, 30, 20), &kelmora::streets::dirt);
+        g->getTileMap()->buildStreet(row(10, 30, 23), &kelmora::streets::stone);
+        show(g);
+        frame(1.0 / 60);
+        int streets = 0;
+        for (SuperTile* t : layer->getSuperTiles()) streets += t->getParent() ? t->countStreetPieces() : 0;
+        EXPECT_GT(streets, 20);
+
+        const std::vector<unsigned char> batched = drawnTiles(layer, false);
+        keepCapture(std::string("mapscene_super_tiles_") + theme->getId());
+        const std::vector<unsigned char> alone = drawnTiles(layer, true);
+        ASSERT_EQ(alone.size(), batched.size());
+        size_t differing = 0, ground = 0;
+        for (size_t i = 0; i < alone.size(); i += 4) {
+            differing += std::memcmp(&alone[i], &batched[i], 4) != 0 ? 1 : 0;
+            ground += batched[i] + batched[i + 1] + batched[i + 2] != 0 ? 1 : 0;
+        }
+        EXPECT_EQ(0u, differing) << "pixels differ";
+        EXPECT_GT(ground, alone.size() / 8) << "the tiles cover the window";
+
+        director->replaceScene(CCScene::node());
+        frame(0);
+        frame(0);
+        scene->release();
+        scene = nullptr;
+    }
 }
 
 TEST_F(MapSceneTest, AnAnimationStepUploadsOnlyItsQuad)
