@@ -61,7 +61,7 @@ TEST_F(DataCenterTest, TheMemberSurvivesARestartAndSigningOutForgetsIt)
     QPDataCenter* store = QPDataCenter::shareDataCenter();
     EXPECT_FALSE(store->currentUser());
     ASSERT_TRUE(store->parseLogin(parse(R"({"user_id": 3, "nickname": "Alda", "token": "abc", "qq_id": "q",
-        "city": "Velmarsk", "qna_count": 2, "image_conut": 5, "achievement_url": "http://x/a"})")));
+        "city": "Velmarsk", "qna_count": 2, "image_conut": 5, "achievement_url": "http://x.invalid/a"})")));
     EXPECT_EQ(defaultsMode(), 0600);
     EXPECT_TRUE(defaultsOnDisk()["qpcurrentuser"].isObject());
     EXPECT_EQ(defaultsOnDisk()["qpcurrentuser"]["token"], "abc");

@@ -61,12 +61,12 @@ TEST_F(ModelTest, ImageListsAreUnsetWhenMissingEmptyOrNoList)
 
 TEST_F(ModelTest, ScreenshotDescriptionAndCreator)
 {
-    const auto withNull = QPGameImage::parseDict(
-        parse(R"({"id": "77", "url": "http://x/p.jpg", "description": null, "ctime": 1709631000, "creator": null})"));
+    const auto withNull = QPGameImage::parseDict(parse(
+        R"({"id": "77", "url": "http://x.invalid/p.jpg", "description": null, "ctime": 1709631000, "creator": null})"));
     EXPECT_EQ(withNull->description, "");
     EXPECT_EQ(withNull->album_id, 77);
     EXPECT_EQ(withNull->ctime, 1709631000);
-    EXPECT_EQ(withNull->urlString, "http://x/p.jpg");
+    EXPECT_EQ(withNull->urlString, "http://x.invalid/p.jpg");
     ASSERT_TRUE(withNull->creator);
     EXPECT_EQ(withNull->creator->userId, 0);
     EXPECT_FALSE(withNull->creator->sinaId);
@@ -106,13 +106,13 @@ TEST_F(ModelTest, NetworkIdsCountOnlyAsTexts)
 TEST_F(ModelTest, AGameKeepsTheLinkOfTheDevicesFamily)
 {
     const Json::Value game = parse(
-        R"({"icon_url": "http://x/i.png", "download_url": {"iphone": "https://a/phone", "ipad": "https://a/pad"}})");
-    EXPECT_EQ(QPGame::parseDict(game)->downloadurl, "https://a/phone");
-    EXPECT_EQ(QPGame::parseDict(game)->iconurl, "http://x/i.png");
-    EXPECT_EQ(QPGame::parseDict(parse(R"({"download_url": "https://a"})"))->downloadurl, "(null)");
+        R"({"icon_url": "http://x.invalid/i.png", "download_url": {"iphone": "https://a.invalid/phone", "ipad": "https://a.invalid/pad"}})");
+    EXPECT_EQ(QPGame::parseDict(game)->downloadurl, "https://a.invalid/phone");
+    EXPECT_EQ(QPGame::parseDict(game)->iconurl, "http://x.invalid/i.png");
+    EXPECT_EQ(QPGame::parseDict(parse(R"({"download_url": "https://a.invalid"})"))->downloadurl, "(null)");
     platform::installService<platform::IDeviceInfo>(
         std::make_unique<platform::DesktopDeviceInfo>(*platform::findDeviceProfile("tablet")));
-    EXPECT_EQ(QPGame::parseDict(game)->downloadurl, "https://a/pad");
+    EXPECT_EQ(QPGame::parseDict(game)->downloadurl, "https://a.invalid/pad");
     EXPECT_EQ(qp::QPProtocolEngine::sizeType(), "1024,768");
 }
 
@@ -134,8 +134,8 @@ TEST_F(ModelTest, TheArchiveKeepsTheMemberButNotTheAchievementUrl)
 {
     const auto user = QPCurrentUser::parseDict(parse(R"({
         "user_id": 8589934592, "nickname": "Alda", "email": "alda@x.invalid", "token": "t0k",
-        "sina_id": "1900", "tencent_id": "tc", "sex": 2, "head_url": "http://x/h.png",
-        "qna_count": 4, "image_conut": 7, "city": "Velmarsk", "achievement_url": "http://x/a"})"));
+        "sina_id": "1900", "tencent_id": "tc", "sex": 2, "head_url": "http://x.invalid/h.png",
+        "qna_count": 4, "image_conut": 7, "city": "Velmarsk", "achievement_url": "http://x.invalid/a"})"));
     EXPECT_TRUE(user->isLogined());
     EXPECT_TRUE(user->isVaildNickname());
     const auto back = QPCurrentUser::initWithCoder(user->encodeWithCoder());
@@ -148,7 +148,7 @@ TEST_F(ModelTest, TheArchiveKeepsTheMemberButNotTheAchievementUrl)
     EXPECT_EQ(back->tencentId, std::optional<std::string>("tc"));
     EXPECT_FALSE(back->qqId);
     EXPECT_EQ(back->sex, 2);
-    EXPECT_EQ(back->headurl, "http://x/h.png");
+    EXPECT_EQ(back->headurl, "http://x.invalid/h.png");
     EXPECT_EQ(back->postDiscussionCount, 4);
     EXPECT_EQ(back->postImageCount, 7);
     EXPECT_EQ(back->address, "Velmarsk");

@@ -169,7 +169,7 @@ TEST_F(WebViewTest, HttpsNeverLeadsToPlainHttpExceptOnTheLoopbackAddress)
         {"https://a.invalid/x", "http://b.invalid/y", 1, vk::kWebErrorInsecureRedirect},
         {"https://a.invalid/x", "http://127.0.0.1:8/y", 1, 0},
         {"https://a.invalid/x", "http://[::1]:8/y", 1, 0},
-        {"https://a.invalid/x", "http://10.0.0.1/y", 1, vk::kWebErrorInsecureRedirect},
+        {"https://a.invalid/x", "http://127.0.0.1.invalid/y", 1, vk::kWebErrorInsecureRedirect},
         {"http://a.invalid/x", "https://b.invalid/y", 1, 0},
         {"https://a.invalid/x", "https://b.invalid/y", 10, 0},
         {"https://a.invalid/x", "https://b.invalid/y", 11, vk::kWebErrorTooManyRedirects},
