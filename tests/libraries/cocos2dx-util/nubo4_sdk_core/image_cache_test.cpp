@@ -13,14 +13,6 @@ using testsupport::ScriptedReply;
 namespace nubo4test {
 namespace {
 
-std::string pngBytes(int width, int height)
-{
-    vk::Image* image = vk::Image::withPixels(std::vector<unsigned char>(width * height * 4, 180), width, height);
-    std::vector<unsigned char> png;
-    EXPECT_TRUE(image && image->encodePNG(png));
-    return std::string(png.begin(), png.end());
-}
-
 class Events : public nubo4::Nubo4ImageDownloadDelegate {
 public:
     void nubo4ImageDownloaderWillDownloadImageFromUrl(Nubo4ImageDownloader*, const std::string& url) override
@@ -50,7 +42,7 @@ using ImageCacheTest = RequestTest;
 
 TEST_F(ImageCacheTest, ADownloadIsCachedAndThenAnsweredWithoutARequest)
 {
-    server.reply("/icon.png", ScriptedReply::text(200, pngBytes(6, 4), "image/png"));
+    server.reply("/icon.png", ScriptedReply::text(200, pngBytes(6, 4, 180), "image/png"));
     const std::string url = server.url("/icon.png");
     auto* downloader = new Nubo4ImageDownloader();
     Events events;
@@ -85,7 +77,7 @@ TEST_F(ImageCacheTest, TenTasksNeverPutMoreThanThreeInFlight)
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(40));
         --inFlight;
-        return ScriptedReply::text(200, pngBytes(2, 2), "image/png");
+        return ScriptedReply::text(200, pngBytes(2, 2, 180), "image/png");
     });
     auto* downloader = new Nubo4ImageDownloader();
     Events events;
@@ -105,8 +97,8 @@ TEST_F(ImageCacheTest, TenTasksNeverPutMoreThanThreeInFlight)
 TEST_F(ImageCacheTest, RepliesThatAreNoImageFailAndNothingFollowsACancel)
 {
     server.reply("/page.png", ScriptedReply::text(200, "<html><body>not found</body></html>", "text/html"));
-    server.reply("/missing.png", ScriptedReply::text(404, pngBytes(2, 2), "image/png"));
-    ScriptedReply slow = ScriptedReply::text(200, pngBytes(2, 2), "image/png");
+    server.reply("/missing.png", ScriptedReply::text(404, pngBytes(2, 2, 180), "image/png"));
+    ScriptedReply slow = ScriptedReply::text(200, pngBytes(2, 2, 180), "image/png");
     slow.delayMs = 300;
     server.reply("/slow.png", slow);
     auto* downloader = new Nubo4ImageDownloader();

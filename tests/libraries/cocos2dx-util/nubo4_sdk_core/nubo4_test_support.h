@@ -21,6 +21,7 @@
 #include "platform/platform.h"
 #include "queue_drain.h"
 #include "test_support.h"
+#include "vk/image.h"
 #include "vk/notification_center.h"
 #include "vk/window.h"
 
@@ -28,6 +29,15 @@ namespace nubo4test {
 
 // 2024-03-05 09:30:00 UTC.
 constexpr double kNow = 1709631000.0;
+
+// The PNG file of a picture of one grey level.
+inline std::string pngBytes(int width, int height, unsigned char level)
+{
+    vk::Image* image = vk::Image::withPixels(std::vector<unsigned char>(width * height * 4, level), width, height);
+    std::vector<unsigned char> png;
+    EXPECT_TRUE(image && image->encodePNG(png));
+    return std::string(png.begin(), png.end());
+}
 
 class RecordingRedirect : public nubo4::OutputRedirect {
 public:

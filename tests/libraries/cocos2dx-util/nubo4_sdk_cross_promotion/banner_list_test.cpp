@@ -23,14 +23,6 @@ using testsupport::ScriptedReply;
 
 namespace {
 
-std::string pngBytes()
-{
-    vk::Image* image = vk::Image::withPixels(std::vector<unsigned char>(8 * 4 * 4, 120), 8, 4);
-    std::vector<unsigned char> png;
-    EXPECT_TRUE(image && image->encodePNG(png));
-    return std::string(png.begin(), png.end());
-}
-
 class Events : public nubo4::Nubo4BasicPromotionDelegate {
 public:
     bool implements(Op) const override { return true; }
@@ -65,7 +57,7 @@ protected:
             for (const std::string& bad : failing) {
                 if (request.path == "/banners/" + bad + ".png") return ScriptedReply::text(404, "gone");
             }
-            return ScriptedReply::text(200, pngBytes(), "image/png");
+            return ScriptedReply::text(200, nubo4test::pngBytes(8, 4, 120), "image/png");
         });
         window = vk::Window::create(vk::Size(480, 320), false);
         window->retain();

@@ -22,14 +22,6 @@ using testsupport::ScriptedReply;
 
 namespace {
 
-std::string pngBytes()
-{
-    vk::Image* image = vk::Image::withPixels(std::vector<unsigned char>(4 * 4 * 4, 90), 4, 4);
-    std::vector<unsigned char> png;
-    EXPECT_TRUE(image && image->encodePNG(png));
-    return std::string(png.begin(), png.end());
-}
-
 class PromotionLog : public nubo4::Nubo4BasicPromotionDelegate {
 public:
     bool implements(Op op) const override { return op == Op_WillLoad || op == Op_DidLoad; }
@@ -61,7 +53,7 @@ protected:
         exchangeSdk = exchange.get();
         platform::installService<platform::IExchangeSdk>(std::move(exchange));
         server.replyUnder("/banners/", [](const testsupport::RecordedRequest&) {
-            return ScriptedReply::text(200, pngBytes(), "image/png");
+            return ScriptedReply::text(200, nubo4test::pngBytes(4, 4, 90), "image/png");
         });
     }
 

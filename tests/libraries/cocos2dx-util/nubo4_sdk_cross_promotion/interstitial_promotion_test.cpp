@@ -23,14 +23,6 @@ using testsupport::ScriptedReply;
 
 namespace {
 
-std::string pngBytes()
-{
-    vk::Image* image = vk::Image::withPixels(std::vector<unsigned char>(8 * 4 * 4, 90), 8, 4);
-    std::vector<unsigned char> png;
-    EXPECT_TRUE(image && image->encodePNG(png));
-    return std::string(png.begin(), png.end());
-}
-
 class Events : public nubo4::Nubo4InterstitialPromotionDelegate {
 public:
     bool implements(Op) const override { return true; }
@@ -66,7 +58,7 @@ protected:
         server.replyUnder("/img/", [this](const testsupport::RecordedRequest& request) {
             if (request.path == "/img/broken.png") return ScriptedReply::text(404, "gone");
             ++downloads;
-            return ScriptedReply::text(200, pngBytes(), "image/png");
+            return ScriptedReply::text(200, nubo4test::pngBytes(8, 4, 90), "image/png");
         });
         window = vk::Window::create(vk::Size(480, 320), false);
         window->retain();

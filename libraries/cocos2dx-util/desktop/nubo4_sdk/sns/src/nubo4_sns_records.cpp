@@ -135,21 +135,30 @@ void readPageHead(const Json::Value& dictionary, Page* page)
     page->nextCursor = snsInt(dictionary, "next_cursor");
 }
 
+// The records of the array under `key`, each of the page's network; false when no array.
+template <typename Record>
+bool readRecords(const Json::Value& dictionary, const char* key, const std::string& snsType,
+                 std::vector<Record>* records)
+{
+    const Json::Value& list = snsMember(dictionary, key);
+    if (!list.isArray()) {
+        return false;
+    }
+    for (const Json::Value& entry : list) {
+        Record record = Record::initWithDictionary(entry);
+        record.snsType = snsType;
+        records->push_back(std::move(record));
+    }
+    return true;
+}
+
 }  // namespace
 
 Nubo4SnsUsersPagination Nubo4SnsUsersPagination::initWithDictionary(const Json::Value& dictionary)
 {
     Nubo4SnsUsersPagination page;
     readPageHead(dictionary, &page);
-    const Json::Value& users = snsMember(dictionary, "users");
-    if (users.isArray()) {
-        page.hasUsers = true;
-        for (const Json::Value& record : users) {
-            Nubo4SnsUser user = Nubo4SnsUser::initWithDictionary(record);
-            user.snsType = page.snsType;
-            page.users.push_back(std::move(user));
-        }
-    }
+    page.hasUsers = readRecords(dictionary, "users", page.snsType, &page.users);
     const Json::Value& ids = snsMember(dictionary, "ids");
     if (ids.isArray()) {
         page.hasIds = true;
@@ -162,15 +171,7 @@ Nubo4SnsStatusesPagination Nubo4SnsStatusesPagination::initWithDictionary(const 
 {
     Nubo4SnsStatusesPagination page;
     readPageHead(dictionary, &page);
-    const Json::Value& statuses = snsMember(dictionary, "statuses");
-    if (statuses.isArray()) {
-        page.hasStatuses = true;
-        for (const Json::Value& record : statuses) {
-            Nubo4SnsStatus status = Nubo4SnsStatus::initWithDictionary(record);
-            status.snsType = page.snsType;
-            page.statuses.push_back(std::move(status));
-        }
-    }
+    page.hasStatuses = readRecords(dictionary, "statuses", page.snsType, &page.statuses);
     return page;
 }
 
