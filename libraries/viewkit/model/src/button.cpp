@@ -294,6 +294,18 @@ void Button::refresh()
     setNeedsLayout();
 }
 
+void Button::setTitleEdgeInsets(EdgeInsets const& insets)
+{
+    m_titleInsets = insets;
+    setNeedsLayout();
+}
+
+void Button::setContentHorizontalAlignment(ContentAlignment alignment)
+{
+    m_alignment = alignment;
+    setNeedsLayout();
+}
+
 void Button::layoutSubviews()
 {
     Size const size = bounds().size;
@@ -302,7 +314,9 @@ void Button::layoutSubviews()
     Size titleSize = m_title->text().empty() ? Size() : m_title->sizeThatFits(size);
     float const total = std::min(imageSize.width + titleSize.width, std::max(size.width, 0.f));
     titleSize.width = std::max(0.f, std::min(titleSize.width, total - imageSize.width));
-    float x = (size.width - total) / 2;
+    float x = m_alignment == ContentAlignment_Left
+                  ? m_titleInsets.left
+                  : (size.width - total) / 2 + (m_titleInsets.left - m_titleInsets.right) / 2;
     m_image->setFrame(Rect(x, (size.height - imageSize.height) / 2, imageSize.width, imageSize.height));
     x += imageSize.width;
     m_title->setFrame(Rect(x, (size.height - titleSize.height) / 2, titleSize.width, titleSize.height));

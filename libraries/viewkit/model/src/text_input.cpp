@@ -172,7 +172,9 @@ void TextField::setBorderStyle(TextBorderStyle style)
 
 EdgeInsets TextField::textInsets() const
 {
-    return m_border == TextBorderStyle_None ? EdgeInsets() : EdgeInsets(0, 8, 0, 8);
+    EdgeInsets insets = m_border == TextBorderStyle_None ? EdgeInsets() : EdgeInsets(0, 8, 0, 8);
+    insets.left += m_leftPadding;
+    return insets;
 }
 
 bool TextField::shouldBecomeFirstResponder()

@@ -111,6 +111,12 @@ public:
     ImageView* imageView() const { return m_image; }
     ImageView* backgroundView() const { return m_background; }
     void setTitleFont(Font const& font);
+    // Room taken from the title's side of the content: centred content moves by half of left
+    // minus right, left-aligned content starts at left.
+    EdgeInsets const& titleEdgeInsets() const { return m_titleInsets; }
+    void setTitleEdgeInsets(EdgeInsets const& insets);
+    enum ContentAlignment { ContentAlignment_Center, ContentAlignment_Left };
+    void setContentHorizontalAlignment(ContentAlignment alignment);
 
     void layoutSubviews() override;
     Size sizeThatFits(Size size) const override;
@@ -133,6 +139,8 @@ private:
     Label* m_title = nullptr;  // subviews
     ImageView* m_image = nullptr;
     ImageView* m_background = nullptr;
+    EdgeInsets m_titleInsets;
+    ContentAlignment m_alignment = ContentAlignment_Center;
 };
 
 }  // namespace vk

@@ -122,8 +122,11 @@ public:
     void setDelegate(TextFieldDelegate* delegate) { m_delegate.set(delegate); }
     TextBorderStyle borderStyle() const { return m_border; }
     void setBorderStyle(TextBorderStyle style);
-    // Room between the border and the text.
+    // Room between the border and the text, with the left padding.
     EdgeInsets textInsets() const;
+    // Blank room left of the text (a padding view of that width), whatever the border.
+    float leftPadding() const { return m_leftPadding; }
+    void setLeftPadding(float points) { m_leftPadding = points >= 0 ? points : 0; }
 
 protected:
     TextField() = default;
@@ -138,6 +141,7 @@ protected:
 private:
     Weak<TextFieldDelegate> m_delegate;
     TextBorderStyle m_border = TextBorderStyle_None;
+    float m_leftPadding = 0;
 };
 
 class TextView;

@@ -23,6 +23,8 @@
 #include "platform/nubo4_community.h"
 #include "platform/platform.h"
 #include "vk/image.h"
+#include "vk/notification_center.h"
+#include "vk/window.h"
 #include "zklang/language_parser.h"
 
 namespace fs = std::filesystem;
@@ -279,6 +281,11 @@ vk::Size QPUtils::getScreenSize()
 {
     platform::IDeviceInfo& device = platform::device();
     return vk::Size(static_cast<float>(device.screenWidth()), static_cast<float>(device.screenHeight()));
+}
+
+vk::Size QPUtils::getKeyBoardSize(const vk::Notification& notification)
+{
+    return notification.rect(vk::kKeyboardFrameEndKey).size;
 }
 
 std::string QPUtils::md5(const std::string& text)

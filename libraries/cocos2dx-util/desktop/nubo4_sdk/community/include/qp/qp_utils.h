@@ -23,6 +23,7 @@ class Nubo4CommunityScreenshotDelegate;
 namespace vk {
 class Image;
 class View;
+struct Notification;
 }  // namespace vk
 
 namespace qp {
@@ -75,6 +76,9 @@ public:
     // ---- Screen ----
     // The screen in points, landscape.
     static vk::Size getScreenSize();
+    // The keyboard's size from a keyboard notification's end frame, in the window's points (the
+    // window is landscape, as the screen size above); zero without one.
+    static vk::Size getKeyBoardSize(const vk::Notification& notification);
 
     // ---- Names ----
     // 32 lowercase hexadecimal digits of the MD5 of the UTF-8 bytes.
