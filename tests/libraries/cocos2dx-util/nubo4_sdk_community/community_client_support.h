@@ -22,15 +22,14 @@
 #include "qp/qp_engine.h"
 #include "qp/qp_http_helper.h"
 #include "qp/qp_utils.h"
-#include "queue_drain.h"
 #include "community-server/service.h"
 #include "community-server/sqlite_store.h"
+#include "sdk_test_world.h"
 #include "test_support.h"
 
 namespace qptest {
 
-// 2024-03-05 09:30:00 UTC.
-constexpr double kNow = 1709631000.0;
+constexpr double kNow = testsupport::SdkWorldTest::kNow;
 
 struct Call {
     int code = 0;
@@ -76,30 +75,11 @@ public:
     std::unique_ptr<testsupport::LoopbackServer> server;
 };
 
-class CommunityTest : public ::testing::Test {
+class CommunityTest : public testsupport::SdkWorldTest {
 protected:
     void SetUp() override
     {
-        cocos2d::CCFileUtils::setWriteablePath(data.path() + "/");
-        cocos2d::CCFileUtils::setResourcePath(std::string(KELMORA_SOURCE_DIR) + "/Resources/");
-        auto wall = std::make_unique<platform::DesktopWallClock>();
-        wall->setUtcOffsetSeconds(0);
-        wall->setTimeSource([this] { return seconds; });
-        wall->setNow(kNow);
-        wallClock = wall.get();
-        platform::installService<platform::IWallClock>(std::move(wall));
-        auto locale = std::make_unique<platform::DesktopLocaleInfo>();
-        locale->setPreferredLanguages({"en"});
-        localeInfo = locale.get();
-        platform::installService<platform::ILocaleInfo>(std::move(locale));
-        auto reach = std::make_unique<platform::DesktopReachability>();
-        reachability = reach.get();
-        platform::installService<platform::IReachability>(std::move(reach));
-        platform::installService<platform::IUserDefaults>(
-            std::make_unique<platform::DesktopUserDefaults>(data.file("user_defaults.json")));
-        nubo4::Nubo4SDKUtils::setApplicationInfo({"Kelmora", "1.2.3", "com.zk.kelmora7"});
-        http::setDefaultQueue(nullptr);
-        http::mainQueue().clear();
+        SdkWorldTest::SetUp();
         qp::QPHttpHelper::setTimeouts(3000, 2000);
     }
 
@@ -109,17 +89,7 @@ protected:
         qp::QPUtils::purge();
         qp::QPHttpHelper::purge();
         nubo4::Nubo4SDK::purge();
-        nubo4::Nubo4SDKUtils::purge();
-        http::shutdown();
-        http::mainQueue().clear();
-        platform::reset();
-        testsupport::resetEngineCore();
-    }
-
-    template <class Predicate>
-    bool drainUntil(Predicate predicate, int timeoutMs = 8000)
-    {
-        return testsupport::drainUntil(http::mainQueue(), predicate, timeoutMs);
+        SdkWorldTest::TearDown();
     }
 
     // Drains until the engine has no request left.
@@ -130,12 +100,6 @@ protected:
 
     // Points the engine at a server.
     static void useHost(const std::string& url) { ASSERT_TRUE(qp::QPHttpHelper::setCommunityHost(url)) << url; }
-
-    testsupport::TempDir data;
-    double seconds = 0;
-    platform::DesktopWallClock* wallClock = nullptr;
-    platform::DesktopLocaleInfo* localeInfo = nullptr;
-    platform::DesktopReachability* reachability = nullptr;
 };
 
 inline Json::Value object(std::initializer_list<std::pair<const char*, Json::Value>> members)

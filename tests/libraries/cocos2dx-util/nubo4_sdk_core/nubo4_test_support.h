@@ -1,8 +1,6 @@
 #pragma once
-// The small world the SDK's tests need, without GL: a writable folder, the SDK's bundle, a
-// wall clock at a fixed second, user defaults in a file, a registered application, online
-// parameters, the HTTP package's completions on a queue the test drains, and a console
-// redirection that only records where it would go.
+// The SDK's tests: the shared small world (sdk_test_world.h) with a registered application key,
+// online parameters and a console redirection that only records where it would go.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -19,16 +17,14 @@
 #include "nubo4/nubo4_sdk_features.h"
 #include "nubo4/nubo4_sdk_utils.h"
 #include "platform/platform.h"
-#include "queue_drain.h"
-#include "test_support.h"
+#include "sdk_test_world.h"
 #include "vk/image.h"
 #include "vk/notification_center.h"
 #include "vk/window.h"
 
 namespace nubo4test {
 
-// 2024-03-05 09:30:00 UTC.
-constexpr double kNow = 1709631000.0;
+constexpr double kNow = testsupport::SdkWorldTest::kNow;
 
 // The PNG file of a picture of one grey level.
 inline std::string pngBytes(int width, int height, unsigned char level)
@@ -52,34 +48,17 @@ private:
     std::shared_ptr<std::vector<std::string>> m_paths;
 };
 
-class SdkTest : public ::testing::Test {
+class SdkTest : public testsupport::SdkWorldTest {
 protected:
     void SetUp() override
     {
-        cocos2d::CCFileUtils::setWriteablePath(data.path() + "/");
-        cocos2d::CCFileUtils::setResourcePath(std::string(KELMORA_SOURCE_DIR) + "/Resources/");
-        auto wall = std::make_unique<platform::DesktopWallClock>();
-        wall->setUtcOffsetSeconds(0);
-        wall->setTimeSource([this] { return seconds; });
-        wall->setNow(kNow);
-        wallClock = wall.get();
-        platform::installService<platform::IWallClock>(std::move(wall));
-        installDefaults();
-        auto locale = std::make_unique<platform::DesktopLocaleInfo>();
-        locale->setPreferredLanguages({"en"});
-        platform::installService<platform::ILocaleInfo>(std::move(locale));
+        SdkWorldTest::SetUp();
         auto online = std::make_unique<platform::DesktopOnlineParameters>();
         onlineParameters = online.get();
         platform::installService<platform::IOnlineParameters>(std::move(online));
-        auto reach = std::make_unique<platform::DesktopReachability>();
-        reachability = reach.get();
-        platform::installService<platform::IReachability>(std::move(reach));
         platform::publisherSdk().setAppKey("key-7", "s3cr3t-of-the-app");
-        nubo4::Nubo4SDKUtils::setApplicationInfo({"Kelmora", "1.2.3", "com.zk.kelmora7"});
         nubo4::Nubo4LogCenter::setOutputRedirect(std::make_unique<RecordingRedirect>(redirects));
         nubo4::Nubo4SDKUtils::setRequestTimeoutMs(3000);
-        http::setDefaultQueue(nullptr);
-        http::mainQueue().clear();
     }
 
     void TearDown() override
@@ -87,27 +66,16 @@ protected:
         nubo4::Nubo4SDKFeatureNotifier::purge();
         nubo4::Nubo4LogCenter::purge();
         nubo4::Nubo4SDKDynamicConfig::purge();
-        nubo4::Nubo4SDKUtils::purge();
-        http::shutdown();
-        http::mainQueue().clear();
         vk::Window::clearKey();
         vk::NotificationCenter::shared().reset();
-        platform::reset();
-        testsupport::resetEngineCore();
-    }
-
-    // User defaults stored in the writable folder (again: as a new process reads them).
-    void installDefaults()
-    {
-        platform::installService<platform::IUserDefaults>(
-            std::make_unique<platform::DesktopUserDefaults>(data.file("user_defaults.json")));
+        SdkWorldTest::TearDown();
     }
 
     // Drains the completion queue until the predicate holds (at most about 5 s).
     template <class Predicate>
     bool drainUntil(Predicate predicate, int timeoutMs = 5000)
     {
-        return testsupport::drainUntil(http::mainQueue(), predicate, timeoutMs);
+        return SdkWorldTest::drainUntil(predicate, timeoutMs);
     }
 
     static Json::Value parse(const std::string& text)
@@ -126,11 +94,7 @@ protected:
         ASSERT_TRUE(nubo4::Nubo4SDKUtils::saveDictToPasteBoard(slot, 0));
     }
 
-    testsupport::TempDir data;
-    double seconds = 0;  // the wall clock's source: moves the clock on from kNow
-    platform::DesktopWallClock* wallClock = nullptr;
     platform::DesktopOnlineParameters* onlineParameters = nullptr;
-    platform::DesktopReachability* reachability = nullptr;
     std::shared_ptr<std::vector<std::string>> redirects = std::make_shared<std::vector<std::string>>();
 };
 

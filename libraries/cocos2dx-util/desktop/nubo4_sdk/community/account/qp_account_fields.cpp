@@ -4,10 +4,14 @@
 #include <memory>
 
 #include "qp/qp_image_pool.h"
+#include "qp/qp_utils.h"
+#include "qp/qp_verfy_container_view.h"
+#include "qp/qp_view_category.h"
 #include "qp/qp_ui_property.h"
 #include "vk/animation.h"
 #include "vk/image.h"
 #include "vk/image_view.h"
+#include "vk/notification_center.h"
 #include "vk/scroll_view.h"
 #include "vk/utf.h"
 
@@ -55,6 +59,35 @@ bool accountFieldAllows(const vk::TextField* field, const std::string& replaceme
 {
     if (replacement.empty() || replacement == "\n") return true;
     return field->length() + vk::utf16Length(replacement) <= limit;
+}
+
+void finishSignIn(vk::View* page, int code, const std::string& message)
+{
+    vk::CallGuard keep(page);
+    hideLoading(page);
+    if (code != 0) {
+        showDelayTip(page, message);
+        return;
+    }
+    if (QPVerfyContainerView* container = QPVerfyContainerView::of(page)) {
+        container->showDelayTip(QPUtils::loadString("s_login_success"));
+        container->remove(false);
+    }
+    vk::NotificationCenter::shared().post(kLoginSuccessNotification);
+}
+
+void liftAboveKeyboard(vk::ScrollView* scroll, std::initializer_list<const vk::TextField*> fields,
+                       const vk::Notification& notification)
+{
+    const QPUIProperty* theme = QPUIProperty::shareUIProperty();
+    const float visible = static_cast<float>(theme->container_height() - theme->right_container_nav_hegiht());
+    const vk::Point offset = keyboardOffset(scroll, fields, visible, QPUtils::getKeyBoardSize(notification).height);
+    animateContentOffset(scroll, offset, 0.2);
+}
+
+void lowerAfterKeyboard(vk::ScrollView* scroll)
+{
+    animateContentOffset(scroll, vk::Point(scroll->contentOffset().x, 0), 0.3);
 }
 
 vk::Point keyboardOffset(const vk::ScrollView* scroll, std::initializer_list<const vk::TextField*> fields,

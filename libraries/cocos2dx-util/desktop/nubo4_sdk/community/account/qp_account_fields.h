@@ -28,6 +28,17 @@ vk::TextField* addAccountField(vk::View* parent, float width, float y, int tag, 
 // refused change inserts nothing, so no half of a surrogate pair is ever left in the field.
 bool accountFieldAllows(const vk::TextField* field, const std::string& replacement, size_t limit);
 
+// The reply of a sign-in or a registration: the loading overlay goes; a failure shows its
+// message (nothing when empty); success shows the container's tip "s_login_success", removes
+// the container at once and posts the login notification.
+void finishSignIn(vk::View* page, int code, const std::string& message);
+
+// The keyboard notices of the sign-in and registration pages: the edited one of `fields` rises
+// above the keyboard (0.2 s), and the content comes back down (0.3 s).
+void liftAboveKeyboard(vk::ScrollView* scroll, std::initializer_list<const vk::TextField*> fields,
+                       const vk::Notification& notification);
+void lowerAfterKeyboard(vk::ScrollView* scroll);
+
 // The content offset that lifts the edited one of `fields` above a keyboard of height
 // `keyboardHeight`: starting from the scroll view's offset, y becomes -c for the first... last
 // edited field whose c = visibleHeight - field bottom - keyboardHeight is negative.

@@ -303,17 +303,7 @@ void QPLoginView::preRequest(const std::string&)
 
 void QPLoginView::loginComplete(int code, const std::string& message)
 {
-    vk::CallGuard keep(this);
-    hideLoading(this);
-    if (code != 0) {
-        qp::showDelayTip(this, message);
-        return;
-    }
-    if (QPVerfyContainerView* container = QPVerfyContainerView::of(this)) {
-        container->showDelayTip(QPUtils::loadString("s_login_success"));
-        container->remove(false);
-    }
-    vk::NotificationCenter::shared().post(kLoginSuccessNotification);
+    finishSignIn(this, code, message);
 }
 
 void QPLoginView::hideKeyBoard()
@@ -341,17 +331,12 @@ bool QPLoginView::textFieldShouldReturn(vk::TextField* field)
 
 void QPLoginView::keyboardWillShow(const vk::Notification& notification)
 {
-    const QPUIProperty* theme = QPUIProperty::shareUIProperty();
-    const float visible = static_cast<float>(theme->container_height() - theme->right_container_nav_hegiht());
-    const vk::Point offset = keyboardOffset(m_contentScrollView, {emailField(), passwordField()}, visible,
-                                            QPUtils::getKeyBoardSize(notification).height);
-    animateContentOffset(m_contentScrollView, offset, 0.2);
+    liftAboveKeyboard(m_contentScrollView, {emailField(), passwordField()}, notification);
 }
 
 void QPLoginView::keyboardWillHide(const vk::Notification&)
 {
-    const float x = m_contentScrollView->contentOffset().x;
-    animateContentOffset(m_contentScrollView, vk::Point(x, 0), 0.3);
+    lowerAfterKeyboard(m_contentScrollView);
 }
 
 }  // namespace qp

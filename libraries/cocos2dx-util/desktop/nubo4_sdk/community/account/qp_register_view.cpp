@@ -118,17 +118,7 @@ void QPRegisterView::preRequest(const std::string&)
 
 void QPRegisterView::registerComplete(int code, const std::string& message)
 {
-    vk::CallGuard keep(this);
-    hideLoading(this);
-    if (code != 0) {
-        qp::showDelayTip(this, message);
-        return;
-    }
-    if (QPVerfyContainerView* container = QPVerfyContainerView::of(this)) {
-        container->showDelayTip(QPUtils::loadString("s_login_success"));
-        container->remove(false);
-    }
-    vk::NotificationCenter::shared().post(kLoginSuccessNotification);
+    finishSignIn(this, code, message);
 }
 
 void QPRegisterView::hideKeyBoard()
@@ -159,18 +149,14 @@ bool QPRegisterView::textFieldShouldReturn(vk::TextField* f)
 
 void QPRegisterView::keyboardWillShow(const vk::Notification& notification)
 {
-    const QPUIProperty* theme = QPUIProperty::shareUIProperty();
-    const float visible = static_cast<float>(theme->container_height() - theme->right_container_nav_hegiht());
-    const vk::Point offset = keyboardOffset(
-        m_contentScrollView, {field(kRegisterEmailTag), field(kRegisterPasswordTag), field(kRegisterNicknameTag)},
-        visible, QPUtils::getKeyBoardSize(notification).height);
-    animateContentOffset(m_contentScrollView, offset, 0.2);
+    liftAboveKeyboard(m_contentScrollView,
+                      {field(kRegisterEmailTag), field(kRegisterPasswordTag), field(kRegisterNicknameTag)},
+                      notification);
 }
 
 void QPRegisterView::keyboardWillHide(const vk::Notification&)
 {
-    const float x = m_contentScrollView->contentOffset().x;
-    animateContentOffset(m_contentScrollView, vk::Point(x, 0), 0.3);
+    lowerAfterKeyboard(m_contentScrollView);
 }
 
 }  // namespace qp
