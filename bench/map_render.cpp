@@ -3,8 +3,10 @@
 // through the map layer's super tiles against the same tiles as one sprite each in one sprite
 // batch per sheet (drawn in the super tiles' order and sampled alike, so that both give the
 // same pixels, which is checked); then the whole map with the town through the map objects
-// layer, batched and one call a sprite (same pixels checked, the town in view in every
-// repetition; each repetition builds its map layer after the last one is gone). Times are CPU
+// layer, batched and one call a sprite (same pixels checked in every repetition with the
+// status icons shown and the clock stopped, the town in view in every repetition; each
+// repetition builds its map layer after the last one is gone). The sheets come in the pixel
+// formats the game loads them in. Times are CPU
 // of the whole process, rasteriser threads included, with wall time and the drawing thread's
 // CPU beside; draw calls per frame and the ratios. And the time to rebuild the streets of the
 // map with a grid of dirt and stone streets between the buildings.
@@ -34,6 +36,9 @@
 #include "kelmora/catalogue.h"
 #include "kelmora/drawables/content_drawables.h"
 #include "kelmora/kelmora.h"
+#include "util/renderswitchnode.h"
+#include "util/texture_lists.h"
+#include "zkutil/engine/spriteutil.h"
 #include "zkaudio/audio_output.h"
 #include "zkaudio/sound_engine.h"
 
@@ -127,6 +132,13 @@ World& world()
     CCFileUtils::setResourcePath(KELMORA_BUNDLE_DIR "/");
     w.game.reset(newGame());
     game::map::TileMap* map = w.game->getTileMap();
+    // The theme's sheets in the pixel formats the game loads them in.
+    for (TextureListEntry const& sheet : getThemeImages(w.game->getTheme())) {
+        CCTexture2D::setDefaultAlphaPixelFormat(sheet.second);
+        CCTexture2D* texture = CCTextureCache::sharedTextureCache()->addImage((sheet.first + ".png").c_str());
+        CCTexture2D::setDefaultAlphaPixelFormat(kCCTexture2DPixelFormat_RGBA8888);
+        if (texture) zkutil::loadSpriteSheetWithTexture(sheet.first, texture, zkutil::SpriteSheetFlag_PngNames);
+    }
     game::scenes::mapscene::loadTileSheets(w.game->getTheme());
     game::scenes::mapscene::loadTileSets(w.game.get());
     w.table.assign(static_cast<size_t>(kSide * kSide), nullptr);
@@ -245,7 +257,6 @@ uint64_t g_groundPixels[2] = {1, 2};
 // Every repetition's town drew the same pixels batched and one call a sprite.
 bool g_townSame = true;
 int g_townCompared = 0;
-int g_townUnsteady = 0;
 
 // The pixels of the scene drawn once more as it stands, nothing advanced.
 uint64_t visitedPixels(CCScene* scene)
@@ -313,6 +324,12 @@ void draw(benchmark::State& state, Shown shown)
         scene->addChild(spriteLayer(w, layer, &sprites));
         g_tilesSprites = sprites;
     }
+    // The status icons show as in the game, whichever benchmark ran before: the map scene
+    // switches them on for the whole process.
+    game::RenderSwitchNode::setRenderMask(0);
+    // Drawing only: the game does not advance, and no clock moves the actions of the map
+    // (bouncing icons, animations), so that every draw of a repetition shows the same frame.
+    CCScheduler::sharedScheduler()->setTimeScale(0);
     CCDirector* director = CCDirector::sharedDirector();
     if (director->getRunningScene()) {
         director->replaceScene(scene);
@@ -320,7 +337,6 @@ void draw(benchmark::State& state, Shown shown)
         director->runWithScene(scene);
     }
     director->drawScene();
-    // Drawing only: the game does not advance.
     layer->unscheduleUpdate();
     unsigned calls = 0;
     const double threadStart = threadCpuSeconds();
@@ -333,25 +349,20 @@ void draw(benchmark::State& state, Shown shown)
     if (shown == Shown::Sprites || shown == Shown::SuperTiles) {
         g_groundPixels[shown == Shown::Sprites ? 1 : 0] = framePixels();
     } else {
-        // The town as it stands now, batched and one call a sprite, drawn without advancing.
+        // The town as it stands now, batched and one call a sprite, drawn without advancing;
+        // the last frame drawn is the same again.
         game::scenes::mapscene::MapObjectsLayer* objects = layer->getObjectsLayer();
         const bool batched = objects->isBatched();
-        // Some marks on the map move by the clock even when nothing advances: a comparison
-        // counts only when the batched frame is the same before and after.
+        const uint64_t last = framePixels();
         objects->setBatched(true);
         const uint64_t merged = visitedPixels(scene);
         objects->setBatched(false);
         const uint64_t single = visitedPixels(scene);
-        objects->setBatched(true);
-        const uint64_t mergedAgain = visitedPixels(scene);
         objects->setBatched(batched);
-        if (merged == mergedAgain) {
-            g_townSame = g_townSame && merged == single;
-            ++g_townCompared;
-        } else {
-            ++g_townUnsteady;
-        }
+        g_townSame = g_townSame && merged == single && last == (batched ? merged : single);
+        ++g_townCompared;
     }
+    CCScheduler::sharedScheduler()->setTimeScale(1);
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["draw_thread_ms"] = threadMs;
     g_threadMs[static_cast<int>(shown)].push_back(threadMs);
@@ -549,10 +560,7 @@ int main(int argc, char** argv)
             return 1;
         if (!benchtimes::requireSame(g_townSame && g_townCompared > 0, "town pixels batched and one call a sprite"))
             return 1;
-        std::printf(
-            "town pixels alike batched and one call a sprite in %d repetitions (%d left out: the frame "
-            "moved between two draws)\n",
-            g_townCompared, g_townUnsteady);
+        std::printf("town pixels alike batched and one call a sprite in all %d repetitions\n", g_townCompared);
         std::printf(
             "town of %d objects in view (%d sprites), CPU ms a frame: batched %.2f (drawing thread %.2f, %u draw "
             "calls), one call a sprite %.2f (drawing thread %.2f, %u draw calls): %.2fx, drawing thread %.2fx\n",

@@ -1,6 +1,7 @@
 #include "kelmora_main.h"
 
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -163,8 +164,10 @@ int kelmoraMain(int argc, char** argv, AppDelegate& application)
     }
     SplashScene::setRemoteConfigurationUrl(options.configUrl);
     installSceneFlow();
-    // A fixed frame clock loads in the same frames every run.
+    // A fixed frame clock loads in the same frames every run: every step that need not wait
+    // runs in its frame.
     LoadingScene::setWaitForWorker(fixedClock);
+    LoadingScene::setFrameBudget(fixedClock ? std::numeric_limits<double>::infinity() : LoadingScene::kFrameBudget);
     setPlayRequest(options.play);
     if (!options.network.empty() || !options.carrier.empty()) {
         auto reachability = std::make_unique<platform::DesktopReachability>();

@@ -16,6 +16,7 @@
 #include <jerror.h>
 
 #include "CCFileUtils.h"
+#include "png_rows.h"
 
 namespace cocos2d {
 
@@ -58,8 +59,28 @@ void pngWarning(png_structp, png_const_charp)
 {
 }
 
-// Runs the libpng reader; no C++ objects live in this frame, so longjmp is safe.
-bool readPng(png_structp png, png_infop info, PngSource* src, Decoded* out)
+void premultiplyRow(unsigned char* rgba, size_t bytes)
+{
+    for (size_t i = 0; i + 3 < bytes; i += 4) {
+        const unsigned a = rgba[i + 3];
+        for (int c = 0; c < 3; ++c) {
+            rgba[i + c] = static_cast<unsigned char>((rgba[i + c] * a + 127) / 255);
+        }
+    }
+}
+
+// The decoded rows' layout after the reader's transforms.
+struct PngLayout {
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+    int channels = 0;
+    size_t rowBytes = 0;
+    int passes = 1;
+};
+
+// Reads the header and sets the transforms to 8-bit RGB or RGBA; no C++ objects live in this
+// frame, so longjmp is safe.
+bool readPngLayout(png_structp png, png_infop info, PngSource* src, PngLayout* out)
 {
     if (setjmp(png_jmpbuf(png))) {
         return false;
@@ -82,7 +103,7 @@ bool readPng(png_structp png, png_infop info, PngSource* src, Decoded* out)
     if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
     if (bitDepth == 16) png_set_scale_16(png);
     if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
-    png_set_interlace_handling(png);
+    out->passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
 
     const int channels = png_get_channels(png, info);
@@ -91,17 +112,55 @@ bool readPng(png_structp png, png_infop info, PngSource* src, Decoded* out)
         rowBytes != static_cast<size_t>(width) * static_cast<size_t>(channels)) {
         return false;
     }
-    out->width = static_cast<int>(width);
-    out->height = static_cast<int>(height);
+    out->width = width;
+    out->height = height;
     out->channels = channels;
-    out->pixels.resize(rowBytes * height);
-    out->rows.resize(height);
-    for (png_uint_32 y = 0; y < height; ++y) {
-        out->rows[y] = out->pixels.data() + rowBytes * y;
+    out->rowBytes = rowBytes;
+    return true;
+}
+
+// Reads every row into its place; no C++ objects live in this frame.
+bool readPngImage(png_structp png, png_bytepp rows)
+{
+    if (setjmp(png_jmpbuf(png))) {
+        return false;
     }
-    png_read_image(png, out->rows.data());
+    png_read_image(png, rows);
     png_read_end(png, nullptr);
     return true;
+}
+
+// Reads the rows of a non-interlaced image one by one into `row`, handing each to the sink
+// premultiplied; no C++ objects live in this frame.
+bool readPngRows(png_structp png, PngLayout const* layout, png_bytep row, PngRowSink* sink)
+{
+    if (setjmp(png_jmpbuf(png))) {
+        return false;
+    }
+    for (png_uint_32 y = 0; y < layout->height; ++y) {
+        png_read_row(png, row, nullptr);
+        if (layout->channels == 4) premultiplyRow(row, layout->rowBytes);
+        sink->row(static_cast<int>(y), row);
+    }
+    png_read_end(png, nullptr);
+    return true;
+}
+
+bool readPng(png_structp png, png_infop info, PngSource* src, Decoded* out)
+{
+    PngLayout layout;
+    if (!readPngLayout(png, info, src, &layout)) {
+        return false;
+    }
+    out->width = static_cast<int>(layout.width);
+    out->height = static_cast<int>(layout.height);
+    out->channels = layout.channels;
+    out->pixels.resize(layout.rowBytes * layout.height);
+    out->rows.resize(layout.height);
+    for (png_uint_32 y = 0; y < layout.height; ++y) {
+        out->rows[y] = out->pixels.data() + layout.rowBytes * y;
+    }
+    return readPngImage(png, out->rows.data());
 }
 
 bool decodePng(const unsigned char* data, size_t length, Decoded& out)
@@ -352,12 +411,7 @@ bool encodeJpeg(const Decoded& in, int quality, std::vector<unsigned char>& out)
 
 void premultiply(PixelBuffer& rgba)
 {
-    for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
-        const unsigned a = rgba[i + 3];
-        for (int c = 0; c < 3; ++c) {
-            rgba[i + c] = static_cast<unsigned char>((rgba[i + c] * a + 127) / 255);
-        }
-    }
+    premultiplyRow(rgba.data(), rgba.size());
 }
 
 std::string lowerExtension(const char* path)
@@ -477,6 +531,36 @@ bool CCImage::initWithPngData(const unsigned char* data, size_t len)
     }
     setPixels(std::move(d.pixels), d.width, d.height, alpha, alpha);
     return true;
+}
+
+bool ccDecodePngRows(const unsigned char* data, size_t length, PngRowSink& sink)
+{
+    if (!data || length < 8 || png_sig_cmp(data, 0, 8) != 0) {
+        return false;
+    }
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning);
+    if (!png) {
+        return false;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return false;
+    }
+    PngSource src{data, length, 0};
+    PngLayout layout;
+    bool ok = false;
+    try {
+        if (readPngLayout(png, info, &src, &layout) && layout.passes == 1 &&
+            sink.begin(static_cast<int>(layout.width), static_cast<int>(layout.height), layout.channels == 4)) {
+            std::vector<unsigned char> row(layout.rowBytes);
+            ok = readPngRows(png, &layout, row.data(), &sink);
+        }
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    return ok;
 }
 
 bool CCImage::initWithJpgData(const unsigned char* data, size_t len)

@@ -4,10 +4,12 @@
 #include <vector>
 
 #include "CCCommon.h"
+#include "CCFileUtils.h"
 #include "CCGL.h"
 #include "CCImage.h"
 #include "CCTexture2D.h"
 #include "CCTextureCache.h"
+#include "../support/png_rows.h"
 #include "texture_loading.h"
 
 namespace cocos2d {
@@ -153,8 +155,88 @@ bool CCTexture2D::initWithImage(CCImage* image, CCTexture2DPixelFormat format)
     return true;
 }
 
+namespace {
+
+// Converts each decoded row into the padded pixel buffer of the texture's format.
+class TextureRows : public PngRowSink {
+public:
+    explicit TextureRows(GLint maxSize) : m_maxSize(maxSize) {}
+    bool begin(int width, int height, bool hasAlpha) override
+    {
+        m_w = static_cast<unsigned int>(width);
+        m_h = static_cast<unsigned int>(height);
+        m_alpha = hasAlpha;
+        // As initWithImage chooses for 8 bits a component.
+        m_format = hasAlpha ? CCTexture2D::defaultAlphaPixelFormat() : kCCTexture2DPixelFormat_RGB888;
+        m_potW = CCTexture2D::ccNextPOT(m_w);
+        m_potH = CCTexture2D::ccNextPOT(m_h);
+        m_bits = CCTexture2D::bitsPerPixelForFormat(m_format);
+        if (m_bits == 0 || (m_maxSize > 0 &&
+                            (m_potW > static_cast<unsigned>(m_maxSize) || m_potH > static_cast<unsigned>(m_maxSize)))) {
+            return false;
+        }
+        m_rowBytes = static_cast<size_t>(m_potW) * m_bits / 8;
+        m_pixels = CCPixelBuffer(m_rowBytes * m_potH);
+        return true;
+    }
+    void row(int y, const unsigned char* pixels) override
+    {
+        if (!convertImage(m_alpha, pixels, m_w, 1, m_potW, 1, m_format,
+                          m_pixels.data() + static_cast<size_t>(y) * m_rowBytes)) {
+            m_failed = true;
+        }
+    }
+    // The buffer with the rows below the image cleared; false when a row could not be
+    // converted.
+    bool finish()
+    {
+        if (m_failed) return false;
+        std::memset(m_pixels.data() + static_cast<size_t>(m_h) * m_rowBytes, 0, (m_potH - m_h) * m_rowBytes);
+        return true;
+    }
+
+    GLint m_maxSize;
+    unsigned int m_w = 0, m_h = 0, m_potW = 0, m_potH = 0, m_bits = 0;
+    size_t m_rowBytes = 0;
+    bool m_alpha = false;
+    bool m_failed = false;
+    CCTexture2DPixelFormat m_format = kCCTexture2DPixelFormat_RGBA8888;
+    CCPixelBuffer m_pixels;
+};
+
+}  // namespace
+
+// A texture of PNG bytes decoded a row at a time straight into the format initWithImage
+// would choose, with the same pixels; null for bytes it cannot stream (no PNG, damaged,
+// interlaced).
+CCTexture2D* newTextureFromPng(const unsigned char* data, size_t length)
+{
+    GLint maxSize = 0;
+    if (ccGLHasCurrentContext()) glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    TextureRows rows(maxSize);
+    if (!ccDecodePngRows(data, length, rows) || !rows.finish()) {
+        return nullptr;
+    }
+    CCTexture2D* texture = new CCTexture2D();
+    if (!texture->initWithData(rows.m_pixels.data(), rows.m_format, rows.m_potW, rows.m_potH,
+                               CCSize(static_cast<float>(rows.m_w), static_cast<float>(rows.m_h)))) {
+        texture->release();
+        return nullptr;
+    }
+    texture->setHasPremultipliedAlpha(true);
+    return texture;
+}
+
 CCTexture2D* ccNewTextureFromFile(const std::string& fullPath)
 {
+    unsigned long size = 0;
+    unsigned char* bytes = CCFileUtils::getFileData(fullPath.c_str(), "rb", &size);
+    if (bytes) {
+        // PNGs go straight into the texture's format; anything else through a decoded image.
+        CCTexture2D* texture = newTextureFromPng(bytes, size);
+        delete[] bytes;
+        if (texture) return texture;
+    }
     CCImage image;
     if (!image.initWithImageFileThreadSafe(fullPath.c_str(), CCImage::kFmtUnKnown)) {
         CCLog("CCTextureCache: cannot load image %s", fullPath.c_str());

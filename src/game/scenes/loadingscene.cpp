@@ -32,6 +32,7 @@ const char* const kSummer = "summer";
 const char* const kBarImage = "images/menu/loading_bar.png";
 
 bool waitForWorker = false;
+double frameBudget = LoadingScene::kFrameBudget;
 
 std::function<void()>& tileLayerClearer()
 {
@@ -306,6 +307,25 @@ bool LoadingScene::joinThreadIfFinished(void*& result)
     return true;
 }
 
+void LoadingScene::setFrameBudget(double seconds)
+{
+    frameBudget = std::max(0.0, seconds);
+}
+
+double LoadingScene::getFrameBudget()
+{
+    return frameBudget;
+}
+
+void LoadingScene::runSteps(std::function<bool()> const& step)
+{
+    const auto start = std::chrono::steady_clock::now();
+    while (step()) {
+        const std::chrono::duration<double> used = std::chrono::steady_clock::now() - start;
+        if (used.count() >= frameBudget) break;
+    }
+}
+
 void LoadingScene::setWaitForWorker(bool wait)
 {
     waitForWorker = wait;
@@ -450,6 +470,11 @@ void LoadingSceneMenu::initLoadingLists()
 
 void LoadingSceneMenu::update(ccTime)
 {
+    runSteps([this] { return step(); });
+}
+
+bool LoadingSceneMenu::step()
+{
     std::lock_guard<LoadingScene> guard(*this);
     float x = getLoadingState() < 3 ? 0.f : 1.f;
     switch (getLoadingState()) {
@@ -502,4 +527,5 @@ void LoadingSceneMenu::update(ccTime)
         CCLog("loading: menu %.0f %%", percent);
     }
     setProgress(percent);
+    return getLoadingState() < 7;
 }

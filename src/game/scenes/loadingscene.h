@@ -1,10 +1,10 @@
 #pragma once
-// The loading scenes: a scene that does its work one step per frame after its entry
-// transition. The base shows the loading screen (background, panel with bar and caption, a
-// random tip, butterflies in summer), loads the sprite sheets of a texture list one per frame,
-// keeps a sound list for its subclasses, unloads cached art the next scene does not need and
-// runs at most one worker thread, whose progress and end it guards with one mutex.
-// LoadingSceneMenu preloads the menu's art and music and fades into the main menu.
+// The loading scenes: a scene that does its work in steps after its entry transition, as
+// many a frame as the frame's budget allows (the bar is drawn between frames). The base shows the loading screen
+// (background, panel with bar and caption, a random tip, butterflies in summer), loads the sprite sheets of a texture
+// list one per frame, keeps a sound list for its subclasses, unloads cached art the next scene does not need and runs
+// at most one worker thread, whose progress and end it guards with one mutex. LoadingSceneMenu preloads the menu's art
+// and music and fades into the main menu.
 #include <functional>
 #include <mutex>
 #include <string>
@@ -106,6 +106,13 @@ public:
     // end waits for it, so the same script loads in the same frames; off by default.
     static void setWaitForWorker(bool wait);
     static bool isWaitingForWorker();
+    // The seconds of a frame the steps may use (kFrameBudget by default): steps follow each
+    // other in one frame until a step has to wait or the budget is used, at least one a frame.
+    // 0 paces one step a frame; infinity runs every step that does not wait (a fixed frame
+    // clock, where the same script must load in the same frames).
+    static constexpr double kFrameBudget = 0.012;
+    static void setFrameBudget(double seconds);
+    static double getFrameBudget();
     // For the worker: each takes the mutex for its one write.
     void setLoadProgress(float progress);
     void setThreadFinished();
@@ -149,6 +156,9 @@ protected:
     // With setWaitForWorker: blocks until a running worker has set its finished flag. Called
     // before the per-frame step takes the mutex.
     void waitForThreadIfAsked();
+    // Runs `step` until it answers false (the rest waits for a later frame) or the frame's
+    // budget is used; at least once.
+    void runSteps(std::function<bool()> const& step);
     // Waits for a running worker and frees a result nobody took. Subclasses that hand the
     // worker data they own call it before freeing that data.
     void stopThread();
@@ -174,8 +184,8 @@ private:
     std::string tip;
 };
 
-// Preloads the menu music and the menu's sprite sheets, one per frame, then replaces itself
-// with the main menu through a 1.0 s fade.
+// Preloads the menu music and the menu's sprite sheets, then replaces itself with the main
+// menu through a 1.0 s fade.
 class LoadingSceneMenu : public LoadingScene {
 public:
     // Autoreleased; null when init fails. With a notice (a text key), the menu opens with it
@@ -190,5 +200,8 @@ public:
     std::string const& getNotice() const { return notice; }
 
 private:
+    // One step; false when the next must wait for a later frame.
+    bool step();
+
     std::string notice;
 };

@@ -111,6 +111,48 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{"RGB5A1", kCCTexture2DPixelFormat_RGB5A1, {206, 99, 49, 255}}),
     [](const ::testing::TestParamInfo<FormatCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
+TEST_F(TextureTest, TexturesStreamedFromPngFilesEqualTexturesOfTheirDecodedImages)
+{
+    // An odd-sized picture with every kind of alpha, and the same without alpha.
+    const std::string rgba = testsupport::writeTestPNG(dir, "grad.png", 37, 19, [](int x, int y) {
+        return Rgba{(x * 7) % 256, (y * 13) % 256, (x * y) % 256, x < 5 ? 0 : (x * 9 + y * 3) % 256};
+    });
+    CCImage decoded;
+    ASSERT_TRUE(decoded.initWithImageFile(rgba.c_str(), CCImage::kFmtPng));
+    const std::string rgb = dir.file("grad_rgb.png");
+    ASSERT_TRUE(decoded.saveToFile(rgb.c_str(), true));
+    for (CCTexture2DPixelFormat format : {kCCTexture2DPixelFormat_RGBA8888, kCCTexture2DPixelFormat_RGBA4444,
+                                          kCCTexture2DPixelFormat_RGB5A1, kCCTexture2DPixelFormat_RGB565}) {
+        for (const std::string& path : {rgba, rgb}) {
+            SCOPED_TRACE(path + " in format " + std::to_string(static_cast<int>(format)));
+            CCTexture2D::setDefaultAlphaPixelFormat(format);
+            CCTexture2D* streamed = CCTextureCache::sharedTextureCache()->addImage(path.c_str());
+            CCTexture2D* viaImage = load(path);
+            CCTexture2D::setDefaultAlphaPixelFormat(kCCTexture2DPixelFormat_RGBA8888);
+            ASSERT_NE(nullptr, streamed);
+            EXPECT_EQ(viaImage->getPixelFormat(), streamed->getPixelFormat());
+            EXPECT_EQ(viaImage->getPixelsWide(), streamed->getPixelsWide());
+            EXPECT_EQ(viaImage->getPixelsHigh(), streamed->getPixelsHigh());
+            EXPECT_EQ(viaImage->getContentSizeInPixels(), streamed->getContentSizeInPixels());
+            EXPECT_EQ(viaImage->getHasPremultipliedAlpha(), streamed->getHasPremultipliedAlpha());
+            // Drawn one texel a pixel, padding included, over the same background.
+            std::vector<unsigned char> drawn[2];
+            for (int i = 0; i < 2; ++i) {
+                CCTexture2D* t = i == 0 ? streamed : viaImage;
+                t->setAliasTexParameters();
+                glClearColor(0.2f, 0.4f, 0.6f, 1.f);
+                glClear(GL_COLOR_BUFFER_BIT);
+                t->drawInRect(
+                    CCRect(10, 10, static_cast<float>(t->getPixelsWide()), static_cast<float>(t->getPixelsHigh())));
+                drawn[i] = testsupport::captureFrame();
+            }
+            EXPECT_TRUE(drawn[0] == drawn[1]) << "pixels differ";
+            CCTextureCache::sharedTextureCache()->removeTextureForKey(path.c_str());
+        }
+    }
+    glClearColor(0.f, 0.f, 0.f, 1.f);
+}
+
 TEST_F(TextureTest, ImagesWithoutAlphaIgnoreTheDefaultAlphaFormat)
 {
     CCImage png;

@@ -179,8 +179,15 @@ float LoadingSceneGame::barPercent() const
 
 void LoadingSceneGame::update(ccTime)
 {
+    runSteps([this] { return step(); });
+}
+
+bool LoadingSceneGame::step()
+{
     waitForThreadIfAsked();
     std::lock_guard<LoadingScene> guard(*this);
+    // A pause, a worker still running and the fade end the frame.
+    bool more = true;
     switch (getLoadingState()) {
     case State_UnloadFrames:
         unloadTextures(0xF7);
@@ -190,7 +197,10 @@ void LoadingSceneGame::update(ccTime)
         unloadTextures(Unload_Textures);
         setLoadingState(State_Pause);
         break;
-    case State_Pause: setLoadingState(State_ThemeList); break;
+    case State_Pause:
+        setLoadingState(State_ThemeList);
+        more = false;
+        break;
     case State_ThemeList:
         textures = getThemeImages(game->getTheme());
         resetTextureLoading();
@@ -243,6 +253,8 @@ void LoadingSceneGame::update(ccTime)
             CCAssert(tileFrames != nullptr, "frames != NULL");
             setLoadProgress(0.8f);
             setLoadingState(State_Steps);
+        } else {
+            more = false;
         }
         break;
     }
@@ -274,4 +286,5 @@ void LoadingSceneGame::update(ccTime)
         lastLogged = percent;
     }
     setProgress(percent);
+    return more && getLoadingState() != State_Done;
 }

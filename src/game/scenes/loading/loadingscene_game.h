@@ -71,6 +71,8 @@ protected:
     virtual void stepGame(float dt);
 
 private:
+    // One step; false when the next must wait for a later frame.
+    bool step();
     void fail();
     float barPercent() const;
 

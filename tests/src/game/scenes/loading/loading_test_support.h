@@ -60,8 +60,10 @@ protected:
         kelmora::installContentHooks();
         kelmora::installDrawables();
         game::scenes::installLoadingScenes();
-        // The frames wait for the worker: a test's frame counts hold under any load.
+        // The frames wait for the worker and take one step each: a test's frame counts hold
+        // under any load.
         LoadingScene::setWaitForWorker(true);
+        LoadingScene::setFrameBudget(0);
     }
     void TearDown() override
     {
@@ -76,6 +78,7 @@ protected:
         MenuScene::resetHooks();
         LoadingScene::setTileLayerClearer(nullptr);
         LoadingScene::setWaitForWorker(false);
+        LoadingScene::setFrameBudget(LoadingScene::kFrameBudget);
         game::UserProfile::purgeInstance();
         zkutil::StringTable::purgeSharedTable();
         UiTest::TearDown();

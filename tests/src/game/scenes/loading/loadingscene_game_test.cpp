@@ -6,8 +6,10 @@
 // and opened again, switched to winter and opened again, with every building drawn each time.
 #include <dirent.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -123,6 +125,63 @@ TEST_F(LoadingTest, AScenarioLoadsAsANewGameWithAnimalsThroughTheBarStagesIntoTh
     EXPECT_EQ(g->getSaveGameSlot(), 3);
     EXPECT_EQ(loading->getGame(), nullptr);  // the map scene owns it
     loading->release();
+}
+
+// The scenario loaded with a frame budget: the frames it took, the bar's stages and the game
+// steps.
+struct BudgetRun {
+    int frames = 0;
+    std::vector<int> bar;
+    std::vector<float> steps;
+};
+
+class BudgetTest : public LoadingTest {
+protected:
+    BudgetRun load(double budget)
+    {
+        BudgetRun run;
+        testsupport::LogCapture log;
+        LoadingScene::setFrameBudget(budget);
+        RecordingLoadingScene* loading = RecordingLoadingScene::make(scenario("sandbox_coast.tmm"), 0, 0);
+        EXPECT_NE(loading, nullptr);
+        if (!loading) return run;
+        loading->retain();
+        director->replaceScene(loading);
+        frame(0);
+        while (run.frames < 500 && loading->getLoadingState() != LoadingSceneGame::State_Done) {
+            frame(1.0 / 60);
+            ++run.frames;
+        }
+        run.bar = percents(log, "game");
+        run.steps = loading->steps;
+        loading->release();
+        EXPECT_TRUE(runUntil([&] { return runningMap() != nullptr; }));
+        EXPECT_TRUE(cached("images/tilesets/tiles_summer_1.png"));
+        EXPECT_NE(zkutil::SoundEngine::sharedInstance()->getSoundResource("ui", "sfx_messages_quest_failed"), nullptr);
+        return run;
+    }
+    // Every stage of the bar once, in order, and the two game steps.
+    static void expectWholeLoad(BudgetRun const& run)
+    {
+        EXPECT_TRUE(inOrder(run.bar, {0, 60, 84, 92, 100})) << ::testing::PrintToString(run.bar);
+        EXPECT_TRUE(std::is_sorted(run.bar.begin(), run.bar.end())) << ::testing::PrintToString(run.bar);
+        EXPECT_EQ(run.steps, (std::vector<float>{0.1f, 0.1f}));
+    }
+};
+
+TEST_F(BudgetTest, WithoutABudgetEveryStepTakesAFrame)
+{
+    const BudgetRun run = load(0);
+    expectWholeLoad(run);
+    EXPECT_GT(run.frames, 40);
+}
+
+TEST_F(BudgetTest, AFixedFrameClockRunsEveryStepThatNeedNotWaitInItsFrame)
+{
+    const BudgetRun run = load(std::numeric_limits<double>::infinity());
+    expectWholeLoad(run);
+    // It stops only for its pause and for its fade.
+    EXPECT_LE(run.frames, 3);
 }
 
 TEST_F(LoadingTest, ASlotSaveLoadsAsAContinuedGameWithoutNewAnimals)
