@@ -43,6 +43,7 @@ public:
     Townsman() : UnitController("bench_townsman") {}
     bool isInhabitant() const override { return true; }
     bool isWorker() const override { return true; }
+    bool actsEveryFrame() const override { return false; }
     game::map::UnitTask* requestNewTask(game::map::Unit* unit) override
     {
         if (!working || !market || !tavern) {

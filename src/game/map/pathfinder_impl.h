@@ -278,6 +278,7 @@ bool findPathInCache(TileMap const* map, std::vector<Coordinate> const& starts,
     // Reused between look-ups (main thread only).
     static std::vector<PathCache::Handle> hits;
     cache.findByEnds(starts.data(), starts.size(), &hits);
+    const bool plainTargets = !cb.hasCustomTargets();
     for (PathCache::Handle entry : hits) {
         bool forward = false;
         bool backward = false;
@@ -294,9 +295,16 @@ bool findPathInCache(TileMap const* map, std::vector<Coordinate> const& starts,
             continue;
         }
         Path const& stored = entry->path;
-        const Coordinate end = (forward ? stored.last() : stored.first()).getCoordinate();
+        const Coordinate end = forward ? entry->end : entry->start;
         for (size_t i = 0; i < candidates.size(); ++i) {
-            if (cb.estimateCostsTo(candidates[i], end) == 0.0f) {
+#ifndef NDEBUG
+            if (plainTargets) {
+                CCAssert(candidates[i].contains(end.x, end.y) == (cb.estimateCostsTo(candidates[i], end) == 0.0f),
+                         "estimateCostsTo overridden without hasCustomTargets()");
+            }
+#endif
+            // A rectangle's own estimate is 0 on its tiles only.
+            if (plainTargets ? candidates[i].contains(end.x, end.y) : cb.estimateCostsTo(candidates[i], end) == 0.0f) {
                 if (path) {
                     *path = forward ? stored : Path::copyReversed(stored);
                 }
@@ -515,8 +523,13 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
                 }
             };
             if (superseded) {
-                // Only going on straight: the node's own direction, when that step is tried.
-                if (nodeDirection >= 0 && (diagonal || isEdgeDirection(nodeDirection))) {
+                // Only going on straight: the node's own direction, when that step is tried,
+                // and only while this node is less than a turn dearer than the tile's best
+                // node, which offered the same step for at most the turn surcharge more (the
+                // margin covers the rounding of g).
+                const float bestG = here.bestF - nodeH;
+                if (nodeDirection >= 0 && (diagonal || isEdgeDirection(nodeDirection)) &&
+                    nodeG - bestG <= 0.02f + 1e-5f * nodeG) {
                     relax(nodeDirection, kDirectionDx[nodeDirection], kDirectionDy[nodeDirection]);
                 }
             } else if (diagonal) {

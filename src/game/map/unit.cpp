@@ -87,10 +87,10 @@ bool isWorkingState(UnitState s)
 
 Unit::Unit()
     : MapObject("unit", 1, 1), controller(nullptr), activeTask(nullptr), state(Unit_Spawned), direction(south),
-      timer(kInitialTimer), deferCount(0), currentNode(path.getNodes().end()), fromX(0.0f), fromY(0.0f), toX(0.0f),
-      toY(0.0f), speed(kInitialSpeed), segmentProgress(0.0f), segmentLength(0.0f), walkedDistance(0.0f),
-      unitclass(nullptr), futureUnitclass(nullptr), home(nullptr), workHouse(nullptr), visitorSlot(nullptr),
-      transaction(nullptr), relocationBackoff(kRelocationRetry)
+      timer(kInitialTimer), deferCount(0), quietWhileTimed(false), currentNode(path.getNodes().end()), fromX(0.0f),
+      fromY(0.0f), toX(0.0f), toY(0.0f), speed(kInitialSpeed), segmentProgress(0.0f), segmentLength(0.0f),
+      walkedDistance(0.0f), unitclass(nullptr), futureUnitclass(nullptr), home(nullptr), workHouse(nullptr),
+      visitorSlot(nullptr), transaction(nullptr), relocationBackoff(kRelocationRetry)
 {
 }
 
@@ -121,7 +121,7 @@ Unit::~Unit()
     }
     if (UnitTask* task = activeTask) {
         task->onCancelled();
-        activeTask = nullptr;
+        setActiveTask(nullptr);
         delete task;
     }
     delete controller;
@@ -279,6 +279,7 @@ void Unit::setController(UnitController* c)
     if (c != controller) {
         delete controller;
         controller = c;
+        quietWhileTimed = false;
     }
 }
 
@@ -532,7 +533,7 @@ bool Unit::startNextTask()
     if (!task) {
         return false;
     }
-    activeTask = task;
+    setActiveTask(task);
     task->onStarted();
     task->update(0.0f);
     if (activeTask == task) {
@@ -565,7 +566,7 @@ void Unit::cancelActiveTask()
     UnitTask* task = activeTask;
     task->onCancelled();
     if (activeTask == task) {
-        activeTask = nullptr;
+        setActiveTask(nullptr);
     }
     delete task;
 }
@@ -576,7 +577,7 @@ void Unit::finishActiveTask()
     task->onFinished();
     forEachForward(this, [&](UnitListener* l) { l->onUnitTaskFinished(this, task); });
     if (activeTask == task) {
-        activeTask = nullptr;
+        setActiveTask(nullptr);
     }
     delete task;
     if (!activeTask) {
@@ -588,6 +589,14 @@ void Unit::finishActiveTask()
 
 void Unit::update(float dt)
 {
+    if (quietWhileTimed && isTimedState(state) && !peekDrawable()) {
+        // Nothing but the timer moves until it runs out.
+        const float left = timer - dt;
+        if (left > 0.0f) {
+            timer = left;
+            return;
+        }
+    }
     MapObject::update(dt);
     // Walking and the timed states first: most units are in one of them.
     if (state == Unit_Walking) {
@@ -615,6 +624,8 @@ void Unit::update(float dt)
             finishActiveTask();
         }
     }
+    quietWhileTimed = isTimedState(state) && (!controller || !controller->actsEveryFrame()) &&
+                      (!activeTask || activeTask->isIdleWhileUnitBusy());
 }
 
 void Unit::endTimedState()

@@ -236,6 +236,11 @@ private:
     // A new path from the unit's tile to the path's last tile.
     int searchPathToDest(bool forced, Path* out);
     void finishActiveTask();
+    void setActiveTask(UnitTask* task)
+    {
+        activeTask = task;
+        quietWhileTimed = false;
+    }
     void cancelActiveTask();
     void closeNoPathTicket();
     void checkHomeless();
@@ -249,6 +254,10 @@ private:
     Direction direction;
     float timer;
     int16_t deferCount;
+    // Set by a frame's update that left the unit in a timed state with a controller and a
+    // task that do nothing meanwhile: the next frames only count the timer down until it
+    // runs out. Cleared when the controller or the task changes.
+    bool quietWhileTimed;
     Path path;
     Path::Nodes::iterator currentNode;
     float fromX;

@@ -554,6 +554,7 @@ void UnitSerializer::read(Unit* u, DataChunk* c, ObjectReadMapping const& mappin
     }
     delete u->controller;
     u->controller = controller;
+    u->quietWhileTimed = false;
 
     UnitClass* current = nullptr;
     UnitClass* future = nullptr;
@@ -609,7 +610,7 @@ void UnitSerializer::read(Unit* u, DataChunk* c, ObjectReadMapping const& mappin
             }
             return;
         }
-        u->activeTask = task;
+        u->setActiveTask(task);
     } else if (!isEmptyAmount(u->cargo)) {
         failMapLoad("a unit without task carries goods");
         return;

@@ -36,6 +36,7 @@ public:
     AssignToTask(Unit* unit, UnitClass* newClass, Building* building);
 
     bool update(float dt) override;
+    bool isIdleWhileUnitBusy() const override { return true; }
     bool isCancelable() const override { return false; }
     // Takes the unit off the building's worker list.
     void onCancelled() override;
@@ -87,6 +88,7 @@ public:
                float pickUpSeconds);
 
     bool update(float dt) override;
+    bool isIdleWhileUnitBusy() const override { return true; }
     // Only before anything was booked or loaded.
     bool isCancelable() const override;
     bool dependsOn(MapObject* object) override;
@@ -156,6 +158,8 @@ public:
     VisitBuildingTask(Unit* unit, Building* building, VisitorSlot* slot);
 
     bool update(float dt) override;
+    // Finished once it reached its target, whatever the unit does.
+    bool isIdleWhileUnitBusy() const override { return !(searched && reached); }
     bool dependsOn(MapObject* object) override;
     bool listReferences(std::vector<MapObject const*>* out) const override;
 

@@ -48,6 +48,10 @@ public:
     virtual UnitTask* requestNewTask(Unit* unit) { return nullptr; }
     // Every unit update, after the state handler.
     virtual void update(Unit* unit, float dt) {}
+    // Whether update() may do anything; false (for a controller whose update does nothing)
+    // lets the frames of a unit in a timed state only count its timer down. Asked once per
+    // controller.
+    virtual bool actsEveryFrame() const { return true; }
     // Writes the key, then the controller's data.
     virtual void serialize(DataChunk* chunk, std::map<MapObject const*, unsigned short> const& mapping) const;
     // Reads the data after the key; false when it is unreadable.

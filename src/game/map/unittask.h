@@ -35,6 +35,9 @@ public:
 
     // One step; true when finished.
     virtual bool update(float dt) = 0;
+    // True when update() answers false and changes nothing while the unit is not idle, as
+    // things stand: the frames of a unit in a timed state then skip the task.
+    virtual bool isIdleWhileUnitBusy() const { return false; }
     // Unit::cancelTasks stops at the first task that answers false.
     virtual bool isCancelable() const { return true; }
     // The unit carries nothing and holds no transaction.

@@ -18,6 +18,7 @@ public:
 
     bool isInhabitant() const override { return false; }
     bool isWorker() const override { return false; }
+    bool actsEveryFrame() const override { return false; }
     // A 5-node stroll along rows and columns or a 4 to 8 s idle spell, about half and half.
     game::map::UnitTask* requestNewTask(game::map::Unit* unit) override;
     // Key, then the pet flag.

@@ -45,6 +45,7 @@ public:
     float getDuration() const { return duration; }
 
     bool update(float dt) override;
+    bool isIdleWhileUnitBusy() const override { return true; }
     // Chatters when a decoration stands on one of the 3 x 3 tiles around the unit.
     void onStarted() override;
     // The weight only.
@@ -69,6 +70,7 @@ public:
     CruiseTask(game::map::Unit* unit, int maxNodes, int directions);
 
     bool update(float dt) override;
+    bool isIdleWhileUnitBusy() const override { return true; }
     // Plans the walk (or the forest retreat).
     void onStarted() override;
     // The weight only.

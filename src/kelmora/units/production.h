@@ -27,6 +27,7 @@ public:
                    game::eco::ResourceAmount const& output);
 
     bool update(float dt) override;
+    bool isIdleWhileUnitBusy() const override { return true; }
     bool isCancelable() const override { return !produced; }
     // The work house or the source of the unit's transaction: the transaction is cancelled,
     // the cargo dropped and a working unit made idle.

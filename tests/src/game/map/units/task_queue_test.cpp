@@ -1,5 +1,7 @@
 // Where a unit's tasks come from, how they start, finish and are cancelled, and
 // what a unit drops when another object is deleted.
+#include <cstring>
+
 #include "game/eco/broker.h"
 #include "game/eco/resource.h"
 #include "game/eco/transaction.h"
@@ -40,6 +42,70 @@ TEST_F(TaskQueueTest, TaskStartedFromIdleIsUpdatedWithZeroAndThenWithTheFrameTim
     frames(1, 0.25f);
     EXPECT_EQ((Log{"A:started", "A:update(0)", "heard:started:A", "A:update(0.25)"}), log);
     unit->removeListener(&heard);
+}
+
+// A waiting unit whose controller and task do nothing meanwhile only counts its timer down:
+// its timer and the frame its wait ends stay those of a unit updated in full; a task that
+// acts while the unit is busy, or a new task, is updated again from the next frame on.
+TEST_F(TaskQueueTest, WaitingUnitsSkipOnlyWhatDoesNothingAndEndOnTheSameFrame)
+{
+    struct Case {
+        bool controllerActs;
+        bool taskIdleWhileBusy;
+        bool skipped;
+    };
+    const Case cases[] = {{false, true, true}, {true, true, false}, {false, false, false}};
+    const float dts[] = {0.1f, 0.0333f, 0.25f, 0.07f, 0.5f, 0.016f, 0.3f};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(testing::Message() << "controller acts " << c.controllerActs << ", task idle while busy "
+                                        << c.taskIdleWhileBusy);
+        ScriptController* controller = nullptr;
+        ScriptController* fullController = nullptr;
+        Unit* unit = addUnit(20, 20, &controller);
+        Unit* full = addUnit(21, 20, &fullController);
+        controller->acts = c.controllerActs;
+        settle(unit);
+        settle(full);
+        ScriptTask* waiting = task(unit, "A");
+        waiting->idleWhileBusy = c.taskIdleWhileBusy;
+        unit->addTask(waiting);
+        full->addTask(task(full, "B"));
+        frames(1, 0.1f);
+        unit->wait(1.2f, false);
+        full->wait(1.2f, false);
+        const int updatesBefore = waiting->updates;
+        const int controllerBefore = controller->frameUpdates;
+        const int fullBefore = fullController->frameUpdates;
+        int frame = 0;
+        while (full->getState() == Unit_WaitingOutside && frame < 100) {
+            map->updateFrame(dts[frame % 7]);
+            ++frame;
+            ASSERT_EQ(full->getState(), unit->getState()) << "frame " << frame;
+            const float timers[2] = {full->getTimer(), unit->getTimer()};
+            ASSERT_EQ(0, std::memcmp(&timers[0], &timers[1], sizeof(float))) << "frame " << frame;
+        }
+        EXPECT_EQ(7, frame);
+        // The frame that ended the wait updates in full.
+        EXPECT_EQ(c.skipped ? 2 : frame, waiting->updates - updatesBefore);
+        EXPECT_EQ(c.skipped ? 2 : frame, controller->frameUpdates - controllerBefore);
+        EXPECT_EQ(frame, fullController->frameUpdates - fullBefore);
+        if (c.skipped) {
+            // Another task makes the next frame a full one.
+            const int quietUpdates = waiting->updates;
+            unit->wait(1.0f, false);
+            frames(3, 0.1f);
+            EXPECT_EQ(quietUpdates + 1, waiting->updates);
+            unit->cancelTasks();
+            ScriptTask* acting = task(unit, "C");
+            unit->addTask(acting);
+            unit->setState(Unit_Idle);
+            frames(1, 0.1f);
+            unit->wait(1.0f, false);
+            frames(3, 0.1f);
+            EXPECT_EQ(5, acting->updates);
+        }
+        log.clear();
+    }
 }
 
 TEST_F(TaskQueueTest, FinishedTaskIsFollowedAtOnceByTheNext)

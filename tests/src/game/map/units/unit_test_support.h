@@ -52,6 +52,7 @@ public:
         return finishAfter >= 0 && updates >= finishAfter;
     }
     bool isCancelable() const override { return cancelable; }
+    bool isIdleWhileUnitBusy() const override { return idleWhileBusy; }
     void onStarted() override
     {
         UnitTask::onStarted();
@@ -81,6 +82,8 @@ public:
     bool cancelable = true;
     int finishAfter = -1;
     int updates = 0;
+    // Claimed, not checked: the unit trusts it.
+    bool idleWhileBusy = false;
     MapObject* dependency = nullptr;
 };
 
@@ -94,7 +97,11 @@ public:
         ++requests;
         return next ? next(unit) : nullptr;
     }
+    void update(Unit*, float) override { ++frameUpdates; }
+    bool actsEveryFrame() const override { return acts; }
     bool inhabitant = true;
+    bool acts = true;
+    int frameUpdates = 0;
     int requests = 0;
     std::function<UnitTask*(Unit*)> next;
 };
