@@ -100,7 +100,7 @@ void Nubo4SnsUI::hideLoading()
 
 void Nubo4SnsUI::recordEvent(const std::string& name, const std::map<std::string, std::string>& attributes)
 {
-    if (platform::hasService<platform::ISecondAnalyticsSdk>()) platform::secondAnalyticsSdk().event(name, attributes);
+    platform::secondAnalyticsSdk().event(name, attributes);
 }
 
 void Nubo4SnsUI::runAfter(cocos2d::CCObject* owner, double seconds, std::function<void()> call)
