@@ -11,6 +11,7 @@
 #include "nubo4/nubo4_sdk_features.h"
 #include "nubo4/nubo4_sdk_utils.h"
 #include "nubo4/nubo4_sns_helper.h"
+#include "nubo4/nubo4_sns_theme.h"
 #include "nubo4/nubo4_sns_ui.h"
 #include "platform/platform.h"
 #include "qp/qp_engine.h"
@@ -79,6 +80,7 @@ void stopPublisherSdk()
     nubo4::Nubo4BasicPromotion::destroyInstance();
     nubo4::Nubo4MoreGames::destroyInstance();
     nubo4::Nubo4SnsUI::purge();
+    nubo4::Nubo4SNSUtils::removeMadeContainerView();
     nubo4::Nubo4SnsHelper::purge();
     nubo4::Nubo4GameHelper::purge();
     nubo4::Nubo4ExchangeManager::defaultManager().resetAll();

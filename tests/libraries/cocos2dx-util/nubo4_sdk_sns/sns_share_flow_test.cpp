@@ -542,3 +542,39 @@ TEST_F(ShareFlowTest, OnlyTheChangeAccountQuestionStartsAnAuthorisation)
 }
 
 }  // namespace
+
+namespace {
+
+class AuthOutcome : public nubo4::Nubo4SnsAuthDelegate {
+public:
+    void onNubo4SnsAuthSuccess(int tag) override { heard.push_back("success " + std::to_string(tag)); }
+    void onNubo4SnsAuthFailed(int tag) override { heard.push_back("failed " + std::to_string(tag)); }
+    void onNubo4SnsAuthCancelled(int tag) override { heard.push_back("cancelled " + std::to_string(tag)); }
+    std::vector<std::string> heard;
+};
+
+TEST_F(ShareFlowTest, AStandaloneAuthorisationReportsToItsRequesterAndDispatchesNoResult)
+{
+    Nubo4SnsUI* ui = Nubo4SnsUI::defaultInstance();
+    ui->setShareDelegate(&recorder);
+    AuthOutcome outcome;
+    ui->authorize("tencent_weibo", &outcome, 42);
+    EXPECT_EQ(ui->task(), Nubo4SnsUI::kTaskStandaloneAuth);
+    ASSERT_TRUE(drainUntil([&] { return authPage() != nullptr; }));
+    EXPECT_EQ(authPage()->authTag(), 42);
+    authPage()->backButton()->sendActions(vk::ControlEvent_TouchUpInside);
+    EXPECT_EQ(outcome.heard, (std::vector<std::string>{"cancelled 42"}));
+    EXPECT_TRUE(recorder.results.empty());
+    EXPECT_EQ(Nubo4SnsUI::existingInstance(), ui) << "a stand-alone authorisation keeps the instance";
+
+    // A failed address request: the network error alert, and failure to the requester once dismissed.
+    server.reply("/2/sns/authorize.json", ScriptedReply::text(500, "", "text/plain"));
+    ui->authorize("tencent_weibo", &outcome, 43);
+    ASSERT_TRUE(drainUntil([&] { return openAlert() != nullptr; }));
+    EXPECT_EQ(openAlert()->tag(), Nubo4SnsUI::kNetworkErrorAlertTag);
+    answerAlert(0);
+    EXPECT_EQ(outcome.heard.back(), "failed 43");
+    EXPECT_TRUE(recorder.results.empty());
+}
+
+}  // namespace
