@@ -31,6 +31,7 @@
 #include "zkaudio/sound_engine.h"
 #include "zklang/zklang.h"
 #include "zkutil/config.h"
+#include "vk/drawing/window_node.h"
 #include "zkutil/dictionary_extensions.h"
 #include "zkutil/engine/director_queue.h"
 #include "zkutil/rand.h"
@@ -67,6 +68,8 @@ void shutdown()
 {
     zkutil::CCDictionaryExtensions::cancelAll();
     stopPublisherSdk();
+    // The view kit's window and the textures it made for images go before the director.
+    vk::drawing::WindowNode::uninstall();
     // Every exchange still running ends; completions go back to the package's own queue.
     http::shutdown();
     zkutil::uninstallDirectorQueueAsDefault();

@@ -10,6 +10,9 @@
 #include "nubo4/nubo4_sdk.h"
 #include "nubo4/nubo4_sdk_features.h"
 #include "nubo4/nubo4_sdk_utils.h"
+#include "nubo4/nubo4_sns_helper.h"
+#include "nubo4/nubo4_sns_theme.h"
+#include "nubo4/nubo4_sns_ui.h"
 #include "platform/platform.h"
 #include "qp/qp_engine.h"
 #include "qp/qp_http_helper.h"
@@ -33,6 +36,8 @@ void configurePublisherSdk(const std::string& publisherServer, bool hasSeed, uns
     nubo4::Nubo4SDK::setCrossPromotionPreload(nubo4::Nubo4BasicPromotionPreload);
     // More games shows the banner list of the promoted games.
     nubo4::installBannerList();
+    // SNS requests without a token open the share interface's authorisation page.
+    nubo4::Nubo4SnsUI::installStandaloneAuthorizer();
     if (hasSeed) {
         // Its own stream: the game's random numbers stay as they are.
         auto generator = std::make_shared<std::mt19937_64>(seed);
@@ -74,6 +79,9 @@ void stopPublisherSdk()
     qp::QPHttpHelper::purge();
     nubo4::Nubo4BasicPromotion::destroyInstance();
     nubo4::Nubo4MoreGames::destroyInstance();
+    nubo4::Nubo4SnsUI::purge();
+    nubo4::Nubo4SNSUtils::removeMadeContainerView();
+    nubo4::Nubo4SnsHelper::purge();
     nubo4::Nubo4GameHelper::purge();
     nubo4::Nubo4ExchangeManager::defaultManager().resetAll();
     nubo4::Nubo4SDK::purge();

@@ -99,6 +99,11 @@ void DesktopSecondAnalyticsSdk::updateOnlineConfig(std::function<void()> finishe
     }
 }
 
+void DesktopSecondAnalyticsSdk::event(const std::string& eventId, const std::map<std::string, std::string>& attributes)
+{
+    recordCall(kServiceName, "event", CallArgs().set("name", eventId).set("parameters", flatten(attributes)));
+}
+
 size_t DesktopSecondAnalyticsSdk::runPending()
 {
     std::vector<std::function<void()>> tasks;

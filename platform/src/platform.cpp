@@ -7,7 +7,6 @@
 #include "platform/exchange_sdk.h"
 #include "platform/interstitial_ad_sdk.h"
 #include "platform/call_recorder.h"
-#include "platform/nubo4_share.h"
 #include "platform/social_sdk.h"
 #include "platform/store_sheet.h"
 #include "platform/services.h"
@@ -54,7 +53,6 @@ void reset()
 void pumpCallbacks()
 {
     if (hasService<IAlertViews>()) service<IAlertViews>().dispatchAnswers();
-    if (hasService<Nubo4SnsUI>()) service<Nubo4SnsUI>().dispatchAnswers();
     if (hasService<SocialSdk>()) service<SocialSdk>().dispatchReplies();
     if (hasService<IBannerMediation>()) service<IBannerMediation>().dispatchEvents();
     if (hasService<IInterstitialAdSdk>()) service<IInterstitialAdSdk>().dispatchEvents();

@@ -13,7 +13,12 @@
 
 #include "CCImage.h"
 #include "app_controller.h"
+#include "loopback_server.h"
+#include "nubo4/nubo4_sns_helper.h"
 #include "platform/call_recorder.h"
+#include "platform/platform.h"
+#include "platform/user_defaults.h"
+#include "publisher_server/publisher_routes.h"
 #include "test_support.h"
 
 namespace {
@@ -481,4 +486,62 @@ TEST(KelmoraBinary, OfferWallOnActivationAndNoSecretInThePlatformLog)
     EXPECT_GE(queries, 1);
     EXPECT_EQ(1, registrations);
     EXPECT_EQ(r.output.find(kPublisherAppSecret), std::string::npos);
+}
+
+// The main menu's share against the publisher server: the SNS choice, the authorised
+// "sina_weibo" picked by a tap, the compose view with the promotional text and the picture,
+// a tap on send posts the picture, and the glue hears success.
+TEST(KelmoraBinary, TheMenuShareOfAnAuthorisedSnsPostsTheTextAndPicture)
+{
+    testsupport::TempDir dir;
+    testsupport::LoopbackServer server;
+    publisherserver::Seed seed;
+    std::string error;
+    ASSERT_TRUE(publisherserver::loadSeed(KELMORA_PUBLISHER_SEED_DIR, &seed, &error)) << error;
+    publisherserver::Routes routes(server, seed);
+    {
+        // The player signed in to Sina Weibo in an earlier run.
+        std::filesystem::create_directories(dir.file("data"));
+        platform::installService<platform::IUserDefaults>(
+            std::make_unique<platform::DesktopUserDefaults>(dir.file("data/user_defaults.json")));
+        nubo4::Nubo4SnsHelper::saveSNSAccessTokenToUserDefault(
+            "sina_weibo", nubo4::Nubo4SNSAccessToken{"sina_weibo", publisherserver::Routes::kSnsUid,
+                                                     publisherserver::Routes::kSnsToken});
+        platform::reset();
+    }
+    const std::string log = dir.file("platform.jsonl");
+    const std::string sheet = dir.file("sheet.png"), compose = dir.file("compose.png");
+    // Share at the top left of the menu; the first SNS of the sheet; send at the panel's top right.
+    const std::string script =
+        dir.write("script.txt", "@150\ntap 50 290\n@200\ncapture " + sheet + "\ntap 162 158\n@260\ncapture " + compose +
+                                    "\ntap 428 269\n@270\nwait 10\n");
+    ProcessResult r = runKelmora("--headless --no-launch-delay --strict-bundle --frames 560 --publisher-server " +
+                                     server.url() + " --script '" + script + "' --platform-log '" + log + "'",
+                                 dir);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const auto posts = routes.posts();
+    ASSERT_EQ(posts.size(), 1u) << r.output;
+    EXPECT_EQ(posts[0].path, "/2/statuses/pic_update.json");
+    EXPECT_EQ(posts[0].sns, "sina_weibo");
+    EXPECT_EQ(posts[0].picType, "image/jpg");
+    EXPECT_NE(posts[0].status.find("kelmora.invalid"), std::string::npos) << posts[0].status;
+    std::vector<std::string> events;
+    bool imageShared = false;
+    for (const auto& line : logLines(log)) {
+        if (has(line, "analytics", "logEvent")) {
+            for (const char* name : {"SNS_CLICKED", "SNS_SUCCESSED"}) {
+                if (line.find(std::string("\"") + name + "\"") != std::string::npos) events.push_back(name);
+            }
+        }
+        if (has(line, "analytics2", "event") && line.find("sdk_sns_sharing_success") != std::string::npos) {
+            imageShared = line.find("\"image\"") != std::string::npos;
+        }
+    }
+    EXPECT_EQ(events, (std::vector<std::string>{"SNS_CLICKED", "SNS_SUCCESSED"}));
+    EXPECT_TRUE(imageShared);
+    for (const std::string& path : {sheet, compose}) {
+        cocos2d::CCImage* image = new cocos2d::CCImage();
+        EXPECT_TRUE(image->initWithImageFile(path.c_str())) << path;
+        image->release();
+    }
 }

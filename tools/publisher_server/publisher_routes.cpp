@@ -2,6 +2,8 @@
 
 #include <json/json.h>
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <mutex>
 #include <random>
@@ -39,6 +41,8 @@ testsupport::ScriptedReply reply(int status, const Json::Value& value)
 {
     return testsupport::ScriptedReply::text(status, json(value), "application/json");
 }
+
+Json::Value townsfolkFriends(int count);
 
 testsupport::ScriptedReply invalidToken()
 {
@@ -85,6 +89,8 @@ struct Routes::State {
     std::set<std::string> tokens;
     std::mt19937_64 random{std::random_device{}()};
     std::function<void(const std::string&)> log;
+    std::vector<Routes::Post> posts;
+    Json::Value friends{Json::arrayValue};
 
     void tell(const testsupport::RecordedRequest& request, int status)
     {
@@ -117,6 +123,7 @@ struct Routes::State {
 Routes::Routes(testsupport::LoopbackServer& server, Seed seed) : m(std::make_shared<State>())
 {
     m->seed = std::move(seed);
+    m->friends = townsfolkFriends(kDefaultFriends);
     std::shared_ptr<State> state = m;
     server.reply("/2/oauth2/authorize.json", [state](const testsupport::RecordedRequest& request) {
         const auto app = state->seed.apps.find(request.field("app_key"));
@@ -195,6 +202,38 @@ Json::Value snsUser(const std::string& sns, int n)
     user["friends_count"] = 3;
     user["followers_count"] = 2;
     return user;
+}
+
+// The default friend list: townsfolk whose spellings start with several letters.
+Json::Value townsfolkFriends(int count)
+{
+    static const char* const names[] = {"Ada",    "Bertram", "Cecily", "Dunstan", "Edith",  "Felix", "Gwen",  "Hugh",
+                                        "Isolde", "Jocelyn", "Kenric", "Lettice", "Mabel",  "Nigel", "Osric", "Piers",
+                                        "Rowena", "Simon",   "Tobias", "Ursula",  "Walter", "Yvain", "Zelda"};
+    Json::Value users(Json::arrayValue);
+    for (int n = 0; n < count; ++n) {
+        const std::string name = std::string(names[n % 23]) + " " + std::to_string(n + 1);
+        Json::Value user;
+        user["uid"] = std::to_string(100 + n);
+        user["name"] = "folk" + std::to_string(n + 1);
+        user["screen_name"] = name;
+        std::string spell;
+        for (char c : name) {
+            if (c != ' ') spell += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        user["screen_name_spell"] = spell;
+        users.append(user);
+    }
+    return users;
+}
+
+int clampedParam(const std::string& text, int low, int high, int fallback)
+{
+    if (text.empty() || text.size() > 9) return fallback;
+    for (char c : text) {
+        if (c < '0' || c > '9') return fallback;
+    }
+    return std::max(low, std::min(high, std::atoi(text.c_str())));
 }
 
 const char* const kSignInPage = R"(<html><head><title>Sign in</title></head><body>
@@ -312,6 +351,18 @@ void Routes::addSnsRoutes(testsupport::LoopbackServer& server)
             status["comments_count"] = 3;
             status["user"] = snsUser(sns, 1);
             answer["statuses"].append(status);
+        } else if (path == "/2/friendships/mutual_friends.json" && request.method == "GET") {
+            std::lock_guard<std::mutex> lock(state->mutex);
+            const int total = static_cast<int>(state->friends.size());
+            const int count = clampedParam(request.param("count"), 1, 200, 20);
+            const int cursor = clampedParam(request.param("cursor"), 0, total, 0);
+            answer["total_number"] = total;
+            answer["previous_cursor"] = cursor;
+            answer["next_cursor"] = cursor + count < total ? cursor + count : 0;
+            answer["users"] = Json::Value(Json::arrayValue);
+            for (int n = cursor; n < std::min(total, cursor + count); ++n) {
+                answer["users"].append(state->friends[n]);
+            }
         } else if (path.compare(0, 15, "/2/friendships/") == 0 && request.method == "GET") {
             answer["total_number"] = 3;
             answer["next_cursor"] = 0;
@@ -329,6 +380,15 @@ void Routes::addSnsRoutes(testsupport::LoopbackServer& server)
                     path == "/2/friendships/nubo4/create.json")) {
             answer["id"] = "s2";
             answer["text"] = request.field("status");
+            if (path == "/2/statuses/update.json" || path == "/2/statuses/pic_update.json") {
+                Routes::Post post{path, sns, request.field("status"), "", ""};
+                if (const testsupport::RecordedPart* pic = request.file("pic")) {
+                    post.picType = pic->contentType;
+                    post.picContent = pic->content;
+                }
+                std::lock_guard<std::mutex> lock(state->mutex);
+                state->posts.push_back(std::move(post));
+            }
         } else {
             return testsupport::ScriptedReply::text(404, "{\"error_code\":404}", "application/json");
         }
@@ -343,6 +403,18 @@ void Routes::setLog(std::function<void(const std::string& line)> log)
 {
     std::lock_guard<std::mutex> lock(m->mutex);
     m->log = std::move(log);
+}
+
+std::vector<Routes::Post> Routes::posts() const
+{
+    std::lock_guard<std::mutex> lock(m->mutex);
+    return m->posts;
+}
+
+void Routes::setFriends(const Json::Value& users)
+{
+    std::lock_guard<std::mutex> lock(m->mutex);
+    m->friends = users.isArray() ? users : Json::Value(Json::arrayValue);
 }
 
 int Routes::tokensIssued() const

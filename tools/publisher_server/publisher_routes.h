@@ -5,6 +5,9 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include <json/value.h>
 
 #include "loopback_server.h"
 
@@ -37,6 +40,9 @@ bool loadSeed(const std::string& folder, Seed* seed, std::string* error);
 //                                     "nubo4://cb?sns_id=X&uid=1&access_token=abc"
 //  /2/statuses/..., /2/users/show.json, /2/friendships/...: the SNS calls; an SNS token it
 //                                     did not issue gets {"error_code":110301}
+//  GET  /2/friendships/mutual_friends.json count, cursor -> a page of the friend list:
+//                                     {"users", "total_number", "next_cursor"} (0 on the last)
+//  POST /2/statuses/update.json, pic_update.json: recorded as posts (with the "pic" part)
 // The SNS calls need the application token as the others do.
 // Each request is told to `log` (one line, secrets masked) when it is set.
 class Routes {
@@ -45,6 +51,18 @@ public:
     void setLog(std::function<void(const std::string& line)> log);
     // The tokens issued so far.
     int tokensIssued() const;
+    // A status posted through the SNS calls.
+    struct Post {
+        std::string path;
+        std::string sns;
+        std::string status;
+        std::string picType;     // the "pic" part's content type, "" without one
+        std::string picContent;  // its bytes
+    };
+    std::vector<Post> posts() const;
+    // The mutual friends served in pages (by default kDefaultFriends townsfolk).
+    void setFriends(const Json::Value& users);
+    static constexpr int kDefaultFriends = 450;
     // The SNS token and user id the sign-in page hands out.
     static constexpr const char* kSnsToken = "abc";
     static constexpr const char* kSnsUid = "1";

@@ -4,6 +4,7 @@
 
 #include "platform/url_opener.h"
 #include "platform/services.h"
+#include "vk/image.h"
 #include "vk/window.h"
 #include "zkutil/analytics_manager.h"
 #include "zkutil/rand.h"
@@ -35,11 +36,11 @@ vk::View* Nubo4SDKWrapper::view() const
 void Nubo4SDKWrapper::authorize(const std::string&)
 {
     if (!m_view.get()) m_view.set(vk::Window::key());
-    platform::Nubo4SnsUI& sns = platform::Nubo4SnsUI::defaultInstance();
-    sns.setParentView(m_view.get());
-    sns.setShareDelegate(this);
+    nubo4::Nubo4SnsUI* sns = nubo4::Nubo4SnsUI::defaultInstance();
+    sns->setParentView(m_view.get());
+    sns->setShareDelegate(this);
     const char* text = kShareTexts[zkutil::globalRand.nextBits(2)];
-    sns.shareImage(text, kShareImage, 0, 0);
+    sns->shareImage(text, vk::Image::named(kShareImage), 0, 0);
     zkutil::AnalyticsManager::sharedInstance()->logEvent("SNS_CLICKED");
 }
 

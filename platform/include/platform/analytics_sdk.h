@@ -54,6 +54,8 @@ public:
     // Asks for the online configuration; `finished` runs once it arrived, in a later frame,
     // never inside this call.
     virtual void updateOnlineConfig(std::function<void()> finished) = 0;
+    // A named event with string attributes.
+    virtual void event(const std::string& eventId, const std::map<std::string, std::string>& attributes) = 0;
 
     static std::unique_ptr<ISecondAnalyticsSdk> createDefault();
 };
@@ -70,6 +72,8 @@ public:
     void startSession() override;
     void setCrashReportEnabled(bool enabled) override;
     void updateOnlineConfig(std::function<void()> finished) override;
+    // Recorded as "event" with "name" and "parameters" (key, value, ... in key order).
+    void event(const std::string& eventId, const std::map<std::string, std::string>& attributes) override;
 
     void setPoster(Poster poster) { m_poster = std::move(poster); }
     // Runs the "finished" tasks waiting; their number.

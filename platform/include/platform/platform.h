@@ -11,7 +11,6 @@
 #include "platform/local_notifications.h"
 #include "platform/locale_info.h"
 #include "platform/nubo4_community.h"
-#include "platform/nubo4_share.h"
 #include "platform/offer_wall.h"
 #include "platform/online_parameters.h"
 #include "platform/photo_album.h"

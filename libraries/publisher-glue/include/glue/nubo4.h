@@ -3,15 +3,15 @@
 #include <string>
 
 #include "CCWeakRef.h"
-#include "platform/nubo4_share.h"
+#include "nubo4/nubo4_sns_ui.h"
 
 namespace vk {
 class View;
 }
 
-// Opens the publisher's share page with one of our promotional texts and the share picture,
-// and reports the click and a successful share to the analytics.
-class Nubo4SDKWrapper : public platform::Nubo4ShareDelegate {
+// Opens the publisher's share interface (nubo4::Nubo4SnsUI) with one of our promotional texts
+// and the share picture, and reports the click and a successful share to the analytics.
+class Nubo4SDKWrapper : public nubo4::Nubo4ShareDelegate {
 public:
     static constexpr const char* kShareImage = "nubo4/share1.jpg";
     static constexpr int kShareTextCount = 4;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "game/scenes/menuscene.h"
 #include "glue/nubo4.h"
 #include "nubo4/nubo4_basic_promotion.h"
+#include "nubo4/nubo4_sns_ui.h"
 #include "platform/call_recorder.h"
 #include "platform/platform.h"
 #include "platform/services.h"
@@ -24,6 +26,7 @@
 #include "savegame_test_support.h"
 #include "ui_test_support.h"
 #include "util/menuitemspriteext.h"
+#include "vk/button.h"
 #include "vk/window.h"
 #include "game/savegames/scenario.h"
 #include "zklang/zklang.h"
@@ -261,11 +264,11 @@ TEST_F(MenuTest, MusicBelowATenthIsCreatedButSilent)
 TEST_F(MenuTest, ShareMoreGamesAndPromotionReachThePublisherGlue)
 {
     zkutil::AnalyticsManager::purgeSharedInstance();
-    platform::Nubo4SnsUI& sns = platform::Nubo4SnsUI::defaultInstance();
-    sns.scriptResult(0);
-    sns.scriptResult(1);
-    // The page opens on the key window.
-    vk::Window::create(vk::Size(480, 320), false)->makeKey();
+    // The share interface opens on the key window's first subview.
+    vk::Window* window = vk::Window::create(vk::Size(480, 320), false);
+    window->makeKey();
+    vk::View* container = vk::View::create(window->bounds());
+    window->addSubview(container);
     CountingMenu* menu = addMenu();
     CCNode* share = menu->getChildByTag(MenuScene::Tag_ShareMenu);
     CCNode* more = menu->getChildByTag(MenuScene::Tag_MoreGamesMenu);
@@ -281,22 +284,37 @@ TEST_F(MenuTest, ShareMoreGamesAndPromotionReachThePublisherGlue)
         for (const auto& r : recorder.records("analytics", "logEvent")) names.push_back(r.arguments.getString("name"));
         return names;
     };
+    // Closing the SNS choice (not shared), then a share that reports success.
+    tap(static_cast<CCNode*>(share->getChildren()->objectAtIndex(0)));
+    nubo4::Nubo4SnsUI* sns = nubo4::Nubo4SnsUI::existingInstance();
+    ASSERT_NE(sns, nullptr);
+    EXPECT_EQ(sns->parentView(), window);
+    EXPECT_EQ(sns->shareDelegate(), Nubo4SDKWrapper::sharedInstance());
     const std::vector<std::string> texts(Nubo4SDKWrapper::kShareTexts,
                                          Nubo4SDKWrapper::kShareTexts + Nubo4SDKWrapper::kShareTextCount);
-    // Shared (0), then not shared (1): the success is reported once.
-    for (int round = 0; round < 2; ++round) {
-        tap(static_cast<CCNode*>(share->getChildren()->objectAtIndex(0)));
-        platform::CallRecord shared;
-        ASSERT_TRUE(recorder.last("sns", "shareImage", &shared));
-        EXPECT_NE(std::find(texts.begin(), texts.end(), shared.arguments.getString("text")), texts.end());
-        EXPECT_EQ("nubo4/share1.jpg", shared.arguments.getString("image"));
-        EXPECT_EQ(0.0, shared.arguments.getDouble("latitude", -1));
-        EXPECT_EQ(0.0, shared.arguments.getDouble("longitude", -1));
-        platform::pumpCallbacks();
+    ASSERT_TRUE(sns->valuesToShare().status);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), *sns->valuesToShare().status), texts.end());
+    EXPECT_NE(sns->valuesToShare().pic, nullptr) << Nubo4SDKWrapper::kShareImage;
+    EXPECT_FALSE(sns->valuesToShare().latitude);
+    vk::View* sheet = container->viewWithTag(nubo4::Nubo4SnsUI::kSheetTag);
+    ASSERT_NE(sheet, nullptr) << "the SNS choice";
+    std::vector<vk::Button*> buttons;
+    std::function<void(vk::View*)> collect = [&](vk::View* view) {
+        if (auto* button = dynamic_cast<vk::Button*>(view)) buttons.push_back(button);
+        for (vk::View* sub : view->subviews()) collect(sub);
+    };
+    collect(sheet);
+    ASSERT_EQ(buttons.size(), 4u) << "three SNS and the close button";
+    buttons.back()->sendActions(vk::ControlEvent_TouchUpInside);
+    EXPECT_EQ(container->viewWithTag(nubo4::Nubo4SnsUI::kSheetTag), nullptr);
+    tap(static_cast<CCNode*>(share->getChildren()->objectAtIndex(0)));
+    ASSERT_NE(nubo4::Nubo4SnsUI::existingInstance(), nullptr);
+    nubo4::Nubo4SnsUI::existingInstance()->dispatchShareEvent(nubo4::Nubo4SnsUI::kResultPosted);
+    EXPECT_EQ(events(), (std::vector<std::string>{"SNS_CLICKED", "SNS_CLICKED", "SNS_SUCCESSED"}));
+    EXPECT_EQ(nubo4::Nubo4SnsUI::existingInstance(), nullptr);
+    for (vk::View* view : std::vector<vk::View*>(container->subviews().begin(), container->subviews().end())) {
+        view->removeFromSuperview();
     }
-    EXPECT_EQ(events(), (std::vector<std::string>{"SNS_CLICKED", "SNS_SUCCESSED", "SNS_CLICKED"}));
-    EXPECT_EQ(2u, recorder.count("sns", "shareResult"));
-    EXPECT_TRUE(sns.hasParentView());
 
     // More games presents the publisher SDK's promotion: its banner list on the key window.
     std::vector<vk::View*> listsShown;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "CCWeakRef.h"
 #include "nubo4/nubo4_sdk_features.h"
 #include "nubo4/nubo4_sdk_utils.h"
 #include "nubo4/nubo4_sns_records.h"
@@ -13,6 +14,7 @@
 #include "vk/image_view.h"
 #include "vk/label.h"
 #include "vk/view.h"
+#include "vk/window.h"
 
 namespace nubo4 {
 
@@ -143,9 +145,57 @@ void Nubo4SNSTheme::purge()
 
 // ---- Nubo4SNSUtils ----
 
+namespace {
+
+// The container made for a key window without subviews: it spans the window and lets every
+// touch that meets none of its subviews through to the game.
+class SnsRootView : public vk::View {
+public:
+    static SnsRootView* create(const vk::Rect& frame)
+    {
+        auto* view = new SnsRootView();
+        view->setFrame(frame);
+        view->setAutoresizingMask(vk::Autoresizing_FlexibleSize);
+        view->autorelease();
+        return view;
+    }
+    const char* className() const override { return "SnsRootView"; }
+    vk::View* hitTest(vk::Point p) override
+    {
+        vk::View* hit = vk::View::hitTest(p);
+        return hit == this ? nullptr : hit;
+    }
+};
+
+cocos2d::CCWeakRef<vk::View>& madeContainer()
+{
+    static cocos2d::CCWeakRef<vk::View> container;
+    return container;
+}
+
+}  // namespace
+
+void Nubo4SNSUtils::removeMadeContainerView()
+{
+    if (vk::View* container = madeContainer().get()) container->removeFromSuperview();
+    madeContainer().set(nullptr);
+}
+
 vk::View* Nubo4SNSUtils::snsContainerView()
 {
-    return Nubo4SDKUtils::rootView();
+    vk::View* root = Nubo4SDKUtils::rootView();
+    vk::Window* window = vk::Window::key();
+    if (!window) return root;
+    // A first subview that is hidden or smaller than the window (a banner) holds no screens.
+    const vk::Size screen = window->bounds().size;
+    if (root && !root->isHidden() && root->frame().size.width >= screen.width &&
+        root->frame().size.height >= screen.height) {
+        return root;
+    }
+    vk::View* container = SnsRootView::create(window->bounds());
+    window->insertSubview(container, 0);
+    madeContainer().set(container);
+    return container;
 }
 
 std::string Nubo4SNSUtils::getSnsName(const std::string& snsType)

@@ -8,7 +8,7 @@
 #include "nubo4/nubo4_banner_ad.h"
 #include "nubo4/nubo4_basic_promotion.h"
 #include "nubo4/nubo4_sns_helper.h"
-#include "platform/nubo4_share.h"
+#include "nubo4/nubo4_sns_ui.h"
 #include "nubo4/nubo4_interstitial_promotion.h"
 
 // The host engine's message entry.
@@ -106,7 +106,7 @@ public:
 };
 
 // A share's result code as it came (with a console line).
-class Nubo4UnitySnsUI : public Nubo4UnityObj, public platform::Nubo4ShareDelegate {
+class Nubo4UnitySnsUI : public Nubo4UnityObj, public Nubo4ShareDelegate {
 public:
     void onNubo4ShareResult(int result) override;
 };

@@ -45,8 +45,11 @@ public:
 
 class Nubo4SNSUtils {
 public:
-    // The view the SNS screens are shown on: the key window's first subview.
+    // The view the SNS screens are shown on: the key window's first subview; a key window
+    // without one gets a full-size container that passes touches outside its subviews on.
     static vk::View* snsContainerView();
+    // Takes the container made above (and the screens on it) out of the window (shutdown).
+    static void removeMadeContainerView();
     // The text of "nubo4_string_" + the SNS type.
     static std::string getSnsName(const std::string& snsType);
     // False for "tencent_qzone", true for every other SNS.
