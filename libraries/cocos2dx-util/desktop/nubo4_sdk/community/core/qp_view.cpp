@@ -254,7 +254,10 @@ void QPView::initUI()
         stack->setHidden(true);
         stack->setTag(kQPStackTagBase + i);
         QPBaseView* root = tabRootFactory() ? tabRootFactory()(i, vk::Rect(0, 0, C, CH)) : nullptr;
-        if (!root) root = QPBaseView::create(vk::Rect(0, 0, C, CH));
+        if (!root) {
+            root = QPBaseView::create(vk::Rect(0, 0, C, CH));
+            root->setBackgroundColor(theme->right_container_bgcolor());
+        }
         stack->initView(root);
         m_containerView->addSubview(stack);
     }
