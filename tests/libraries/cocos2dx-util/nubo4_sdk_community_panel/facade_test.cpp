@@ -365,7 +365,6 @@ TEST_F(FacadeTest, TheMenuSelectsTabsAndFollowsSignInAndSignOut)
     ASSERT_NE(nullptr, panel);
     vk::TableView* menu = panel->tableView();
     ASSERT_NE(nullptr, menu);
-    menu->reloadData();
     menu->layoutIfNeeded();
     EXPECT_EQ(5, panel->numberOfRows(menu, 0));
     EXPECT_EQ(static_cast<int>(menu->bounds().size.height) / 5, panel->cellheight());
@@ -377,6 +376,14 @@ TEST_F(FacadeTest, TheMenuSelectsTabsAndFollowsSignInAndSignOut)
     };
     EXPECT_TRUE(marker(0));
     EXPECT_FALSE(marker(2));
+    // Each row shows its own icon.
+    vk::TableViewCell* row4 = menu->cellForRow(vk::IndexPath(0, 4));
+    ASSERT_NE(nullptr, row4);
+    auto* icon = dynamic_cast<vk::ImageView*>(row4->viewWithTag(qp::kQPMenuIconTag));
+    ASSERT_NE(nullptr, icon);
+    ASSERT_NE(nullptr, icon->image());
+    EXPECT_GT(icon->frame().size.width, 0);
+    EXPECT_TRUE(icon->convertToWindow(vk::Point()).y >= panel->convertToWindow(vk::Point()).y);
     panel->didSelectRow(menu, vk::IndexPath(0, 2));
     EXPECT_EQ(2, panel->currentIndex());
     EXPECT_TRUE(marker(2));

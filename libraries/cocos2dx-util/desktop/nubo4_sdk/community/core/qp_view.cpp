@@ -246,6 +246,7 @@ void QPView::initUI()
     m_tableView->setDataSource(this);
     m_tableView->setDelegate(this);
     menu->addSubview(m_tableView);
+    m_tableView->reloadData();
 
     m_containerView = vk::View::create(vk::Rect(containerX, 0, C, CH));
     m_contentView->addSubview(m_containerView);
