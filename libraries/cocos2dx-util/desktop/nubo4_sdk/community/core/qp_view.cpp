@@ -41,6 +41,13 @@ QPView::TabRootFactory& tabRootFactory()
     return factory;
 }
 
+// The two images of a menu icon.
+vk::Image* iconImage(const std::string& icon, bool selected)
+{
+    return QPImagePool::shareImagePool()->DOVAVImageForName(
+        formatText(selected ? "%@_selected.png" : "%@_normal.png", {icon}));
+}
+
 bool acrossX(int orientation)
 {
     return orientation == 10 || orientation == 11;
@@ -364,8 +371,8 @@ vk::TableViewCell* QPView::cellForRow(vk::TableView* table, const vk::IndexPath&
         cell = vk::TableViewCell::create(vk::TableViewCellStyle_Default, "cell");
         cell->setSelectionStyle(vk::TableViewCellSelectionStyle_None);
         cell->setBackgroundColor(vk::Color(0, 0, 0, 0));
-        vk::Image* normal = bundleImage(m_iconNames[0] + "_normal.png");
-        vk::Image* selected = bundleImage(m_iconNames[0] + "_selected.png");
+        vk::Image* normal = iconImage(m_iconNames[0], false);
+        vk::Image* selected = iconImage(m_iconNames[0], true);
         const vk::Size n = normal ? normal->size() : vk::Size();
         const vk::Size s = selected ? selected->size() : vk::Size();
         vk::ImageView* icon = vk::ImageView::create(
@@ -382,10 +389,10 @@ vk::TableViewCell* QPView::cellForRow(vk::TableView* table, const vk::IndexPath&
     }
     const std::string& name = m_iconNames[static_cast<size_t>(path.row)];
     if (auto* icon = dynamic_cast<vk::ImageView*>(cell->viewWithTag(kQPMenuIconTag))) {
-        icon->setImage(bundleImage(name + "_normal.png"));
+        icon->setImage(iconImage(name, false));
     }
     if (auto* marker = dynamic_cast<vk::ImageView*>(cell->viewWithTag(kQPMenuMarkerTag))) {
-        marker->setImage(bundleImage(name + "_selected.png"));
+        marker->setImage(iconImage(name, true));
         marker->setHidden(path.row != m_currentIndex);
     }
     return cell;
