@@ -99,9 +99,19 @@ void DesktopSecondAnalyticsSdk::updateOnlineConfig(std::function<void()> finishe
     }
 }
 
-void DesktopSecondAnalyticsSdk::event(const std::string& eventId, const std::map<std::string, std::string>& attributes)
+void DesktopSecondAnalyticsSdk::event(const std::string& name)
 {
-    recordCall(kServiceName, "event", CallArgs().set("name", eventId).set("parameters", flatten(attributes)));
+    recordCall(kServiceName, "event", CallArgs().set("name", name));
+}
+
+void DesktopSecondAnalyticsSdk::event(const std::string& name, const std::string& label)
+{
+    recordCall(kServiceName, "event", CallArgs().set("name", name).set("label", label));
+}
+
+void DesktopSecondAnalyticsSdk::event(const std::string& name, const std::map<std::string, std::string>& attributes)
+{
+    recordCall(kServiceName, "event", CallArgs().set("name", name).set("parameters", flatten(attributes)));
 }
 
 size_t DesktopSecondAnalyticsSdk::runPending()

@@ -54,8 +54,10 @@ public:
     // Asks for the online configuration; `finished` runs once it arrived, in a later frame,
     // never inside this call.
     virtual void updateOnlineConfig(std::function<void()> finished) = 0;
-    // A named event with string attributes.
-    virtual void event(const std::string& eventId, const std::map<std::string, std::string>& attributes) = 0;
+    // Events: plain, with a label, with attributes.
+    virtual void event(const std::string& name) = 0;
+    virtual void event(const std::string& name, const std::string& label) = 0;
+    virtual void event(const std::string& name, const std::map<std::string, std::string>& attributes) = 0;
 
     static std::unique_ptr<ISecondAnalyticsSdk> createDefault();
 };
@@ -72,8 +74,10 @@ public:
     void startSession() override;
     void setCrashReportEnabled(bool enabled) override;
     void updateOnlineConfig(std::function<void()> finished) override;
-    // Recorded as "event" with "name" and "parameters" (key, value, ... in key order).
-    void event(const std::string& eventId, const std::map<std::string, std::string>& attributes) override;
+    // Recorded as "event" with "name" and "label" or "parameters" (key, value, ... in key order).
+    void event(const std::string& name) override;
+    void event(const std::string& name, const std::string& label) override;
+    void event(const std::string& name, const std::map<std::string, std::string>& attributes) override;
 
     void setPoster(Poster poster) { m_poster = std::move(poster); }
     // Runs the "finished" tasks waiting; their number.

@@ -53,7 +53,7 @@ class MapScene;
 struct HudHooks {
     // The map rendered for a screenshot (default: MapScene::renderMapToTexture).
     std::function<cocos2d::CCRenderTexture*(MapScene* scene, float scale)> renderMap;
-    // The community panel when its online switch is on (a stand-in: nothing is attached).
+    // The community panel (qp::Nubo4Community) when its online switch is on.
     std::function<void(HudLayer* hud)> attachCommunity;
     std::function<void(HudLayer* hud)> detachCommunity;
 };

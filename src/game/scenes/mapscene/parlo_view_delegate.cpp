@@ -6,6 +6,7 @@
 #include "game/userprofile.h"
 #include "platform/device_info.h"
 #include "platform/services.h"
+#include "qp/nubo4_community.h"
 #include "vk/image.h"
 #include "vk/window.h"
 #include "zkutil/engine/ad_manager.h"
@@ -90,10 +91,10 @@ void installCommunityHooks()
         if (!zkutil::AdOfferWallManager::sharedInstance()->isSwitchOn(zkutil::AdOfferWallManager::Switch_Community)) {
             return;
         }
-        platform::Nubo4Community::addToParentView(vk::Window::key(), delegate);
-        platform::Nubo4Community::registerScreenshotDelegate(delegate);
+        qp::Nubo4Community::addToParentView(vk::Window::key(), delegate);
+        qp::Nubo4Community::registerScreenshotDelegate(delegate);
     };
-    hooks.detachCommunity = [](HudLayer*) { platform::Nubo4Community::removeFromParentView(); };
+    hooks.detachCommunity = [](HudLayer*) { qp::Nubo4Community::removeFromParentView(); };
 }
 
 }  // namespace mapscene

@@ -261,4 +261,24 @@ TEST_F(SnsRecordsTest, TheBridgesSendTheOutcomeCodesToTheHostEngine)
                                               "OnShare {\"what\":0}", "OnShare {\"what\":7}"}));
 }
 
+TEST_F(SnsRecordsTest, TheCommunityBridgeSendsExpandedCollapsedAndScreenshotWithoutAnImage)
+{
+    nubo4::Nubo4UnityCommunityDelegate bridge;
+    bridge.nubo4CommunityViewExpanded();  // no callback yet: nothing sent
+    EXPECT_EQ(0u, platform::CallRecorder::shared().count("hostengine", "UnitySendMessage"));
+    bridge.setCallBack("Town", "OnCommunity");
+    platform::Nubo4CommunityViewDelegate& view = bridge;
+    platform::Nubo4CommunityScreenshotDelegate& shots = bridge;
+    view.nubo4CommunityViewExpanded();
+    view.nubo4CommunityViewCollapsed();
+    EXPECT_EQ(nullptr, shots.nubo4CommuntiyScreenshot());
+    std::vector<std::string> sent;
+    for (const auto& r : platform::CallRecorder::shared().records("hostengine", "UnitySendMessage")) {
+        sent.push_back(r.arguments.getString("object") + " " + r.arguments.getString("method") + " " +
+                       r.arguments.getString("message"));
+    }
+    EXPECT_EQ(sent, (std::vector<std::string>{"Town OnCommunity {\"what\":0}", "Town OnCommunity {\"what\":1}",
+                                              "Town OnCommunity {\"what\":2}"}));
+}
+
 }  // namespace

@@ -16,6 +16,15 @@
 #include "test_support.h"
 #include "vk/image_view.h"
 #include "vk/image.h"
+#include "qp/nubo4_community.h"
+#include "qp/qp_image_pool.h"
+#include "qp/qp_ui_property.h"
+#include "qp/qp_utils.h"
+#include "qp/qp_view.h"
+#include "vk/animation.h"
+#include "vk/drawing/window_node.h"
+#include "vk/notification_center.h"
+#include "vk/window.h"
 #include "zkutil/engine/ad_manager.h"
 
 using namespace cocos2d;
@@ -31,7 +40,14 @@ protected:
         zkutil::AdManager::sharedInstance()->reset();
         game::scenes::mapscene::resetHudHooks();
         ParloViewDelegate::sharedInstance()->setMapScene(nullptr);
+        qp::Nubo4Community::removeFromParentView();
+        vk::drawing::WindowNode::uninstall();
         MapSceneTest::TearDown();
+        qp::QPImagePool::purge();
+        qp::QPUIProperty::destoryShareUIProperty();
+        qp::QPUtils::purge();
+        vk::Animator::shared().reset();
+        vk::NotificationCenter::shared().reset();
     }
     void useDevice(const char* name)
     {
@@ -201,32 +217,27 @@ TEST_F(CommunityTest, WithoutAMapSceneOrARenderThereIsNoScreenshot)
 TEST_F(CommunityTest, TheHudAddsThePanelOnlyWhileItsSwitchIsOn)
 {
     game::scenes::mapscene::installCommunityHooks();
+    vk::Window* window = vk::drawing::WindowNode::install()->window();
     struct Case {
         const char* value;  // null: absent
         bool attached;
     };
     for (const Case& c : {Case{nullptr, true}, Case{"on", true}, Case{"off", false}}) {
-        if (c.value) {
-            setOnline("Nubo4Community", c.value);
-        } else {
-            platform::installService<platform::IOnlineParameters>(nullptr);
-        }
+        SCOPED_TRACE(c.value ? c.value : "absent");
+        auto online = std::make_unique<platform::DesktopOnlineParameters>();
+        if (c.value) online->set("Nubo4Community", c.value);
+        online->set("nubo4_community_gameid", "1");
+        platform::installService<platform::IOnlineParameters>(std::move(online));
         platform::CallRecorder::shared().clear();
         show(newGame());
         frames(5, 1.0 / 30);
-        EXPECT_EQ(c.attached, platform::Nubo4Community::isAttached()) << (c.value ? c.value : "absent");
-        EXPECT_EQ(c.attached ? 1u : 0u,
-                  platform::CallRecorder::shared().count("community", "registerScreenshotDelegate"));
+        qp::QPView* panel = qp::QPView::currentShareQPView();
+        EXPECT_EQ(c.attached, panel != nullptr);
         EXPECT_EQ(scene, ParloViewDelegate::sharedInstance()->getMapScene());
-        if (c.attached) {
-            // The panel reaches the delegate: a screenshot of the running map.
-            CCObject* image = platform::Nubo4Community::requestScreenshot();
-            ASSERT_NE(nullptr, image);
-            image->release();
-            EXPECT_TRUE(platform::Nubo4Community::expand());
-        } else {
-            EXPECT_FALSE(platform::Nubo4Community::expand());
-            EXPECT_EQ(nullptr, platform::Nubo4Community::requestScreenshot());
+        if (panel) {
+            EXPECT_EQ(window, panel->superview());
+            EXPECT_EQ(ParloViewDelegate::sharedInstance(), panel->delegate());
+            EXPECT_EQ(ParloViewDelegate::sharedInstance(), qp::QPUtils::screenshotDelegate());
         }
         // Leaving the map removes the panel.
         director->replaceScene(CCScene::node());
@@ -234,7 +245,75 @@ TEST_F(CommunityTest, TheHudAddsThePanelOnlyWhileItsSwitchIsOn)
         frame(0);
         scene->release();
         scene = nullptr;
-        EXPECT_FALSE(platform::Nubo4Community::isAttached());
-        EXPECT_EQ(1u, platform::CallRecorder::shared().count("community", "removeFromParentView"));
+        EXPECT_EQ(nullptr, qp::QPView::currentShareQPView());
+        EXPECT_EQ(nullptr, window->viewWithTag(qp::kQPViewTag));
     }
+}
+
+TEST_F(CommunityTest, OverARunningMapATapOpensThePanelAndTheMapBesideItStillPans)
+{
+    game::scenes::mapscene::installCommunityHooks();
+    useDevice("phone");
+    vk::drawing::WindowNode::install();
+    setOnline("nubo4_community_gameid", "1");
+    game::GameInstance* g = newGame();
+    ASSERT_NE(nullptr, place(g, kelmora::buildings::headquarters, 30, 30));
+    show(g);
+    frames(5, 1.0 / 30);
+    qp::QPView* panel = qp::QPView::currentShareQPView();
+    ASSERT_NE(nullptr, panel);
+    ASSERT_NE(nullptr, panel->tagView());
+    keepCapture("community_panel_closed");
+    const std::vector<unsigned char> closed = testsupport::captureFrame();
+
+    // A drag on the map beside the panel pans the map.
+    const CCPoint start = layer->getPosition();
+    touches.began(1, 200, 160);
+    for (int i = 1; i <= 20; ++i) {
+        touches.moved(1, 200 + 2.0f * i, 160);
+        frame(1.0 / 60);
+    }
+    touches.ended(1);
+    frames(30, 1.0 / 60);
+    EXPECT_NEAR(start.x + 40, layer->getPosition().x, 0.5);
+    EXPECT_TRUE(panel->checklimit());
+
+    // A tap on the tag opens the panel without moving the map; a tap on the open tag closes it.
+    const vk::Rect tag = panel->tagView()->frame();
+    const vk::Point at = panel->convertToWindow(vk::Point(tag.midX(), tag.midY()));
+    const CCPoint before = layer->getPosition();
+    touches.began(2, at.x, at.y);
+    frame(1.0 / 60);
+    touches.ended(2);
+    frames(30, 1.0 / 60);
+    EXPECT_EQ(panel->maxY(), panel->travel());
+    EXPECT_EQ(before.x, layer->getPosition().x);
+    EXPECT_EQ(before.y, layer->getPosition().y);
+    keepCapture("community_panel_open");
+    // Most pixels of the open body (the tag strip left out) changed from the map it covers.
+    const std::vector<unsigned char> open = testsupport::captureFrame();
+    const int w = CCHeadlessGL::width();
+    const int h = CCHeadlessGL::height();
+    const float scale = w / winSize().width;
+    const vk::Rect body = panel->contentView()->frame();
+    const vk::Point origin = panel->convertToWindow(body.origin);
+    int changed = 0;
+    int total = 0;
+    for (int y = std::max(0, static_cast<int>((origin.y + 4) * scale));
+         y < std::min(h, static_cast<int>((origin.y + body.size.height - 4) * scale)); ++y) {
+        for (int x = std::max(0, static_cast<int>((origin.x + 4) * scale));
+             x < std::min(w, static_cast<int>((origin.x + body.size.width - 4) * scale)); ++x) {
+            const size_t i = (static_cast<size_t>(y) * w + x) * 4;
+            ++total;
+            changed += (closed[i] != open[i] || closed[i + 1] != open[i + 1] || closed[i + 2] != open[i + 2]) ? 1 : 0;
+        }
+    }
+    ASSERT_GT(total, 0);
+    EXPECT_GT(changed, total * 3 / 4) << changed << " of " << total;
+
+    touches.began(3, at.x, at.y - panel->minY() + panel->maxY());
+    frame(1.0 / 60);
+    touches.ended(3);
+    frames(30, 1.0 / 60);
+    EXPECT_TRUE(panel->checklimit());
 }

@@ -9,6 +9,7 @@
 #include "nubo4/nubo4_basic_promotion.h"
 #include "nubo4/nubo4_sns_helper.h"
 #include "nubo4/nubo4_sns_ui.h"
+#include "platform/nubo4_community.h"
 #include "nubo4/nubo4_interstitial_promotion.h"
 
 // The host engine's message entry.
@@ -133,6 +134,20 @@ public:
 
 private:
     Nubo4InterstitialPromotion* m_promotion = nullptr;  // retained
+};
+
+// The community panel's host delegate: expanded 0, collapsed 1, screenshot 2 (no image).
+class Nubo4UnityCommunityDelegate : public Nubo4UnityObj,
+                                    public platform::Nubo4CommunityViewDelegate,
+                                    public platform::Nubo4CommunityScreenshotDelegate {
+public:
+    void nubo4CommunityViewExpanded() override { sendUnityMessage(0); }
+    void nubo4CommunityViewCollapsed() override { sendUnityMessage(1); }
+    cocos2d::CCObject* nubo4CommuntiyScreenshot() override
+    {
+        sendUnityMessage(2);
+        return nullptr;
+    }
 };
 
 }  // namespace nubo4
