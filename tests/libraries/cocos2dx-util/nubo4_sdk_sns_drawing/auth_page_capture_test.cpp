@@ -4,7 +4,6 @@
 #include <thread>
 
 #include "http/http.h"
-#include "kit_host.h"
 #include "loopback_server.h"
 #include "nubo4/nubo4_auth_manager.h"
 #include "nubo4/nubo4_log_center.h"
@@ -16,6 +15,7 @@
 #include "nubo4/nubo4_sns_theme.h"
 #include "publisher_server/publisher_routes.h"
 #include "queue_drain.h"
+#include "sns_capture_host.h"
 #include "vk/text_input.h"
 
 using vkdraw::keepCapture;
@@ -47,24 +47,7 @@ public:
     nubo4::Nubo4SnsAuthView* page = nullptr;
 };
 
-class AuthPageCapture : public KitHost {
-protected:
-    void TearDown() override
-    {
-        nubo4::Nubo4SnsHelper::purge();
-        nubo4::Nubo4SNSTheme::purge();
-        nubo4::Nubo4AuthManager::purge();
-        nubo4::Nubo4SDK::purge();
-        nubo4::Nubo4SDKFeatureNotifier::purge();
-        nubo4::Nubo4LogCenter::purge();
-        nubo4::Nubo4SDKDynamicConfig::purge();
-        nubo4::Nubo4SDKUtils::purge();
-        vk::CookieStore::shared().deleteAll();
-        http::shutdown();
-        http::mainQueue().clear();
-        KitHost::TearDown();
-    }
-};
+using AuthPageCapture = SnsCaptureHost;
 
 TEST_F(AuthPageCapture, TheSignInPageShowsInThePanelAndAllowingItSendsTheHeldRequest)
 {

@@ -5,7 +5,6 @@
 // picture and the glue hears success.
 #include "glue/nubo4.h"
 #include "http/http.h"
-#include "kit_host.h"
 #include "loopback_server.h"
 #include "nubo4/nubo4_auth_manager.h"
 #include "nubo4/nubo4_log_center.h"
@@ -20,6 +19,7 @@
 #include "platform/call_recorder.h"
 #include "publisher_server/publisher_routes.h"
 #include "queue_drain.h"
+#include "sns_capture_host.h"
 #include "vk/button.h"
 #include "zkutil/analytics_manager.h"
 
@@ -41,25 +41,7 @@ T* findView(vk::View* view)
     return nullptr;
 }
 
-class ShareCapture : public KitHost {
-protected:
-    void TearDown() override
-    {
-        nubo4::Nubo4SnsUI::purge();
-        nubo4::Nubo4SnsHelper::purge();
-        nubo4::Nubo4SNSTheme::purge();
-        nubo4::Nubo4AuthManager::purge();
-        nubo4::Nubo4SDK::purge();
-        nubo4::Nubo4SDKFeatureNotifier::purge();
-        nubo4::Nubo4LogCenter::purge();
-        nubo4::Nubo4SDKDynamicConfig::purge();
-        nubo4::Nubo4SDKUtils::purge();
-        zkutil::AnalyticsManager::purgeSharedInstance();
-        http::shutdown();
-        http::mainQueue().clear();
-        KitHost::TearDown();
-    }
-};
+using ShareCapture = SnsCaptureHost;
 
 // Counts pixels of a capture's rectangle that pass a test.
 template <class Test>

@@ -17,11 +17,6 @@ namespace nubo4 {
 
 namespace {
 
-vk::Image* snsImage(const std::string& name)
-{
-    return Nubo4SDKUtils::loadImageAsQualityAutoFitForFeature(name, Nubo4SDKFeatures::kSns);
-}
-
 float theme(const char* key)
 {
     return static_cast<float>(Nubo4SNSTheme::intValue(key));
@@ -84,7 +79,7 @@ bool Nubo4SnsAuthView::show()
     m_panel = vk::View::create(vk::Rect(0, 0, panelW, panelH));
     m_panel->setBackgroundColor(vk::Color::clear());
     centrePanel(vk::Rect(0, 0, bounds.size.width, bounds.size.height));
-    if (vk::Image* image = snsImage("nubo4_background_commons")) {
+    if (vk::Image* image = Nubo4SNSUtils::image("nubo4_background_commons")) {
         m_background =
             vk::ImageView::create(m_panel->frame(), Nubo4SDKUtils::createResizeableImageFromSourceImage(image));
         addSubview(m_background);
@@ -95,9 +90,10 @@ bool Nubo4SnsAuthView::show()
     m_panel->addSubview(m_container);
 
     m_back = vk::Button::create();
-    vk::Image* back = snsImage("nubo4_back_normal");
+    vk::Image* back = Nubo4SNSUtils::image("nubo4_back_normal");
     m_back->setImage(back);
-    if (vk::Image* pressed = snsImage("nubo4_back_pressed")) m_back->setImage(pressed, vk::ControlState_Highlighted);
+    if (vk::Image* pressed = Nubo4SNSUtils::image("nubo4_back_pressed"))
+        m_back->setImage(pressed, vk::ControlState_Highlighted);
     const vk::Size backSize = back ? Nubo4SDKUtils::imageSizeByScreenScale(back->size()) : vk::Size(30, 30);
     m_back->setFrame(vk::Rect(theme("nubo4_sns_auth_standlone_back_x"), theme("nubo4_sns_auth_standlone_back_y"),
                               backSize.width, backSize.height));

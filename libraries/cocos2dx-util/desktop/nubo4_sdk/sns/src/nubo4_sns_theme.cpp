@@ -294,4 +294,26 @@ vk::ImageView* Nubo4SNSUtils::setTitleView(vk::Label* label, const std::string& 
     return logoView;
 }
 
+vk::Image* Nubo4SNSUtils::image(const std::string& name)
+{
+    return snsImage(name);
+}
+
+vk::View* Nubo4SNSUtils::createPanel(const vk::Size& size)
+{
+    vk::View* panel = vk::View::create(vk::Rect(vk::Point(0, 0), size));
+    vk::ImageView* background = vk::ImageView::create(
+        panel->bounds(), Nubo4SDKUtils::createResizeableImageFromSourceImage(snsImage("nubo4_background_commons")));
+    background->setAutoresizingMask(vk::Autoresizing_FlexibleSize);
+    panel->addSubview(background);
+    return panel;
+}
+
+vk::View* Nubo4SNSUtils::createSharePanel(bool landscape)
+{
+    return createPanel(
+        vk::Size(Nubo4SNSTheme::intValue(landscape ? "nubo4_sns_share_panel_w_landscape" : "nubo4_sns_share_panel_w"),
+                 Nubo4SNSTheme::intValue(landscape ? "nubo4_sns_share_panel_h_landscape" : "nubo4_sns_share_panel_h")));
+}
+
 }  // namespace nubo4

@@ -23,11 +23,6 @@ namespace {
 
 Nubo4SnsUI* s_instance = nullptr;  // retained
 
-vk::Image* snsImage(const std::string& name)
-{
-    return Nubo4SDKUtils::loadImageAsQualityAutoFitForFeature(name, Nubo4SDKFeatures::kSns);
-}
-
 void showAlert(const std::string& key, vk::AlertViewDelegate* delegate, int tag)
 {
     vk::AlertView* alert = vk::AlertView::create("", Nubo4SDKUtils::loadString(key), delegate,
@@ -241,15 +236,11 @@ void Nubo4SnsUI::showSnsChoice()
     overlay->addSubview(plain);
 
     const size_t n = infos->size();
-    vk::Image* first = snsImage("nubo4_sns_btn_" + (*infos)[0].snsType);
+    vk::Image* first = Nubo4SNSUtils::image("nubo4_sns_btn_" + (*infos)[0].snsType);
     const vk::Size button = first ? Nubo4SDKUtils::imageSizeByScreenScale(first->size()) : vk::Size(57, 57);
     const float panelW = margin + static_cast<float>(n) * (button.width + spacing);
 
-    vk::View* panel = vk::View::create(vk::Rect(0, 0, panelW, 100));
-    vk::ImageView* background = vk::ImageView::create(
-        panel->bounds(), Nubo4SDKUtils::createResizeableImageFromSourceImage(snsImage("nubo4_background_commons")));
-    background->setAutoresizingMask(vk::Autoresizing_FlexibleWidth | vk::Autoresizing_FlexibleHeight);
-    panel->addSubview(background);
+    vk::View* panel = Nubo4SNSUtils::createPanel(vk::Size(panelW, 100));
 
     vk::Label* title =
         vk::Label::create(vk::Rect(5, 5, panelW, tablet ? 40 : 20), Nubo4SDKUtils::loadString("nubo4_string_shareto"));
@@ -269,7 +260,7 @@ void Nubo4SnsUI::showSnsChoice()
     for (size_t i = 0; i < n; ++i) {
         const std::string& type = (*infos)[i].snsType;
         vk::Button* sns = vk::Button::create(vk::Rect(x, rowY, button.width, button.height));
-        sns->setImage(snsImage("nubo4_sns_btn_" + type));
+        sns->setImage(Nubo4SNSUtils::image("nubo4_sns_btn_" + type));
         sns->setTag(static_cast<int>(i));
         sns->addTarget(this, menu_selector(Nubo4SnsUI::onSnsButton), vk::ControlEvent_TouchUpInside);
         panel->addSubview(sns);

@@ -22,11 +22,6 @@ namespace nubo4 {
 
 namespace {
 
-vk::Image* snsImage(const std::string& name)
-{
-    return Nubo4SDKUtils::loadImageAsQualityAutoFitForFeature(name, Nubo4SDKFeatures::kSns);
-}
-
 float theme(const std::string& key)
 {
     return static_cast<float>(Nubo4SNSTheme::intValue(key));
@@ -78,20 +73,15 @@ void Nubo4WBFriendsView::build()
     m_overlay->setDelegate(this);
     addSubview(m_overlay);
 
-    if (vk::Image* header = snsImage("nubo4_sns_lettersbar")) {
+    if (vk::Image* header = Nubo4SNSUtils::image("nubo4_sns_lettersbar")) {
         m_headerImage = Nubo4SDKUtils::createResizeableImageFromSourceImage(header);
         m_headerImage->retain();
         m_headerHeight = Nubo4SDKUtils::imageSizeByScreenScale(header->size()).height;
     }
 
-    const float panelW = theme(landscape ? "nubo4_sns_share_panel_w_landscape" : "nubo4_sns_share_panel_w");
-    const float panelH = theme(landscape ? "nubo4_sns_share_panel_h_landscape" : "nubo4_sns_share_panel_h");
-    m_container = vk::View::create(vk::Rect(0, 0, panelW, panelH));
-    vk::ImageView* background = vk::ImageView::create(
-        m_container->bounds(),
-        Nubo4SDKUtils::createResizeableImageFromSourceImage(snsImage("nubo4_background_commons")));
-    background->setAutoresizingMask(vk::Autoresizing_FlexibleSize);
-    m_container->addSubview(background);
+    m_container = Nubo4SNSUtils::createSharePanel(landscape);
+    const float panelW = m_container->bounds().size.width;
+    const float panelH = m_container->bounds().size.height;
     addSubview(m_container);
     const Json::Value& values = Nubo4SNSTheme::values();
 
@@ -119,8 +109,8 @@ void Nubo4WBFriendsView::build()
     const float below = tablet ? 54 : 49;
     const vk::Rect listFrame(marginW, contentY + below, panelW - 2 * marginW,
                              std::max(0.f, panelH - below - contentY - marginH));
-    vk::Image* listImage = snsImage("nubo4_friendlist_bg");
-    if (!listImage) listImage = snsImage("nubo4_content_bg_" + m_snsId);
+    vk::Image* listImage = Nubo4SNSUtils::image("nubo4_friendlist_bg");
+    if (!listImage) listImage = Nubo4SNSUtils::image("nubo4_content_bg_" + m_snsId);
     vk::View* list = listImage ? static_cast<vk::View*>(vk::ImageView::create(
                                      listFrame, Nubo4SDKUtils::createResizeableImageFromSourceImage(listImage)))
                                : vk::View::create(listFrame);

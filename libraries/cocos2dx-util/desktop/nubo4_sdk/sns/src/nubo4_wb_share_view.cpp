@@ -23,11 +23,6 @@ namespace nubo4 {
 
 namespace {
 
-vk::Image* snsImage(const std::string& name)
-{
-    return Nubo4SDKUtils::loadImageAsQualityAutoFitForFeature(name, Nubo4SDKFeatures::kSns);
-}
-
 float theme(const std::string& key)
 {
     return static_cast<float>(Nubo4SNSTheme::intValue(key));
@@ -226,14 +221,9 @@ void Nubo4WBShareView::buildPanel()
     m_overlay->setDelegate(this);
     addSubview(m_overlay);
 
-    const float panelW = theme(m_landscape ? "nubo4_sns_share_panel_w_landscape" : "nubo4_sns_share_panel_w");
-    const float panelH = theme(m_landscape ? "nubo4_sns_share_panel_h_landscape" : "nubo4_sns_share_panel_h");
-    m_container = vk::View::create(vk::Rect(0, 0, panelW, panelH));
-    vk::ImageView* background = vk::ImageView::create(
-        m_container->bounds(),
-        Nubo4SDKUtils::createResizeableImageFromSourceImage(snsImage("nubo4_background_commons")));
-    background->setAutoresizingMask(vk::Autoresizing_FlexibleSize);
-    m_container->addSubview(background);
+    m_container = Nubo4SNSUtils::createSharePanel(m_landscape);
+    const float panelW = m_container->bounds().size.width;
+    const float panelH = m_container->bounds().size.height;
     addSubview(m_container);
     const Json::Value& values = Nubo4SNSTheme::values();
 
@@ -255,8 +245,8 @@ void Nubo4WBShareView::buildPanel()
 
     const float contentY = theme("nubo4_sns_content_y");
     const float contentH = theme("nubo4_sns_content_height");
-    vk::Image* contentBg = snsImage("nubo4_content_bg_" + m_snsId);
-    if (!contentBg) contentBg = snsImage("nubo4_content_bg");
+    vk::Image* contentBg = Nubo4SNSUtils::image("nubo4_content_bg_" + m_snsId);
+    if (!contentBg) contentBg = Nubo4SNSUtils::image("nubo4_content_bg");
     m_container->addSubview(vk::ImageView::create(vk::Rect(margin, contentY, panelW - 2 * margin, contentH),
                                                   Nubo4SDKUtils::createResizeableImageFromSourceImage(contentBg)));
 
@@ -276,7 +266,7 @@ void Nubo4WBShareView::buildPanel()
     m_wordCount->setFont(Nubo4SNSTheme::font("nubo4_sns_wordscount_fontsize"));
     m_container->addSubview(m_wordCount);
 
-    vk::Image* setting = snsImage("nubo4_setting_normal");
+    vk::Image* setting = Nubo4SNSUtils::image("nubo4_setting_normal");
     const vk::Size size = setting ? Nubo4SDKUtils::imageSizeByScreenScale(setting->size()) : vk::Size(30, 30);
     m_hasPic = m_image != nullptr;
     if (m_hasPic) {
@@ -293,8 +283,8 @@ void Nubo4WBShareView::buildPanel()
     if (mentions) {
         vk::Button* at = vk::Button::create(vk::Rect(counterX - (size.width + 15), row, size.width, size.height));
         at->setTag(kTagMention);
-        at->setImage(snsImage("nubo4_at_normal"));
-        at->setBackgroundImage(snsImage("nubo4_at_pressed"), vk::ControlState_Highlighted);
+        at->setImage(Nubo4SNSUtils::image("nubo4_at_normal"));
+        at->setBackgroundImage(Nubo4SNSUtils::image("nubo4_at_pressed"), vk::ControlState_Highlighted);
         at->addTarget(this, menu_selector(Nubo4WBShareView::onMention), vk::ControlEvent_TouchUpInside);
         m_container->addSubview(at);
     }
@@ -302,7 +292,7 @@ void Nubo4WBShareView::buildPanel()
         vk::Button::create(vk::Rect(counterX - (mentions ? 2 : 1) * (size.width + 15), row, size.width, size.height));
     account->setTag(kTagChangeAccount);
     account->setImage(setting);
-    account->setBackgroundImage(snsImage("nubo4_setting_pressed"), vk::ControlState_Highlighted);
+    account->setBackgroundImage(Nubo4SNSUtils::image("nubo4_setting_pressed"), vk::ControlState_Highlighted);
     account->addTarget(this, menu_selector(Nubo4WBShareView::onChangeAccount), vk::ControlEvent_TouchUpInside);
     m_container->addSubview(account);
 
@@ -327,7 +317,7 @@ void Nubo4WBShareView::buildFollowRow(float y, float panelW)
         m_container->addSubview(line);
     }
     y += tablet ? 6 : 4;
-    vk::Image* normal = snsImage("nubo4_checkbox_normal");
+    vk::Image* normal = Nubo4SNSUtils::image("nubo4_checkbox_normal");
     const vk::Size box = normal ? Nubo4SDKUtils::imageSizeByScreenScale(normal->size()) : vk::Size(20, 20);
     m_followBox = vk::Button::create(vk::Rect(0, y, box.width, box.height));
     m_followBox->setImage(normal);
@@ -458,7 +448,8 @@ void Nubo4WBShareView::onFollow(cocos2d::CCObject*)
 {
     m_followChecked = !m_followChecked;
     if (m_followBox)
-        m_followBox->setImage(snsImage(m_followChecked ? "nubo4_checkbox_checked" : "nubo4_checkbox_normal"));
+        m_followBox->setImage(
+            Nubo4SNSUtils::image(m_followChecked ? "nubo4_checkbox_checked" : "nubo4_checkbox_normal"));
 }
 
 void Nubo4WBShareView::onThumbnail(cocos2d::CCObject* sender)

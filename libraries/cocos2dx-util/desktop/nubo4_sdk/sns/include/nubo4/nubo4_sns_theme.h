@@ -14,6 +14,7 @@
 
 namespace vk {
 class Button;
+class Image;
 class ImageView;
 class Label;
 class View;
@@ -66,6 +67,13 @@ public:
     // centred as one. Returns the logo's view (added to the label's superview), or null.
     static vk::ImageView* setTitleView(vk::Label* label, const std::string& snsType, const std::string& text,
                                        const Json::Value& themeValues);
+    // An image of the SNS bundle at the screen's quality, or null.
+    static vk::Image* image(const std::string& name);
+    // A panel of the size filled by the stretched "nubo4_background_commons".
+    static vk::View* createPanel(const vk::Size& size);
+    // The share panel of the compose view and the friend picker: "nubo4_sns_share_panel_w/h"
+    // ("_landscape" when so) with the stretched "nubo4_background_commons" filling it.
+    static vk::View* createSharePanel(bool landscape);
 };
 
 }  // namespace nubo4
