@@ -154,9 +154,9 @@ UnitTask* HarvesterUnit::requestNewTask(Unit* unit)
     if (!workHouse) {
         return nullptr;
     }
+    // A loaded town may put the unit in a building without this job's store: no work then.
     ResourceSlot* slot = workHouse->getResourceSlot(harvest.resource, game::map::ResourceSlot_Output);
-    CCAssert(slot, "slot");
-    if (isFull(slot)) {
+    if (!slot || isFull(slot)) {
         return nullptr;
     }
     HarvesterTask* task = new HarvesterTask(unit, harvest, slot);
@@ -172,9 +172,11 @@ WinemakerUnit::WinemakerUnit(std::string const& costume, ResourceAmount const& i
 UnitTask* WinemakerUnit::requestNewTask(Unit* unit)
 {
     Building* workHouse = unit->getWorkHouse();
-    CCAssert(workHouse, "working_house");
-    ResourceSlot* stored = workHouse->getResourceSlot(input.resource, game::map::ResourceSlot_Input);
-    CCAssert(stored, "slot");
+    ResourceSlot* stored =
+        workHouse ? workHouse->getResourceSlot(input.resource, game::map::ResourceSlot_Input) : nullptr;
+    if (!stored) {
+        return nullptr;
+    }
     if (input.amount > stored->getStock()->getAmount()) {
         ResourceSlot* target = workHouse->getResourceSlot(input.resource, game::map::ResourceSlot_Output);
         HarvesterTask* task = new HarvesterTask(unit, input, target ? target : stored);

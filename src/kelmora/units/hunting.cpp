@@ -96,8 +96,7 @@ game::map::UnitTask* HunterUnit::requestNewTask(Unit* unit)
         return nullptr;
     }
     ResourceSlot* slot = cabin->getResourceSlot(&resources::meat, game::map::ResourceSlot_Output);
-    CCAssert(slot, "slot");
-    if (slot->getStock()->getStockyard()->getFillRatio() >= 1.0f || tasks::isWorking(unit)) {
+    if (!slot || slot->getStock()->getStockyard()->getFillRatio() >= 1.0f || tasks::isWorking(unit)) {
         return nullptr;
     }
     return new HunterTask(unit);
