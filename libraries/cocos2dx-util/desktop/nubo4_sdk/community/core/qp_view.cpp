@@ -686,7 +686,7 @@ void QPView::snsAuthorizationSuccess(int tag)
     const std::string uid = snsUserId(tag);
     const std::string bound = boundId(actionTag(tag));
     if (inFamily(tag, kRenewalBase)) {
-        if (vk::View* overlay = accountOverlay()) static_cast<QPVerfyContainerView*>(overlay)->remove(false);
+        if (auto* overlay = dynamic_cast<QPVerfyContainerView*>(accountOverlay())) overlay->remove(false);
         if (!uid.empty() && uid == bound) {
             tip("s_reoperate");
         } else {
