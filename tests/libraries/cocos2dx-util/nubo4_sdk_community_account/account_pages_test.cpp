@@ -306,7 +306,7 @@ TEST_F(AccountPagesTest, NetworkButtonsTheSwitchAndBack)
 TEST_F(AccountPagesTest, TheKeyboardLiftsTheEditedFieldAndLetsItDown)
 {
     QPLoginView* page = signIn();
-    const float visible = 300 - 40;
+    const float visible = static_cast<float>(qp::QPUIProperty::shareUIProperty()->container_height() - 40);
     vk::TextField* password = page->passwordField();
     const float bottom = password->frame().origin.y + password->frame().size.height;
     const float lift = bottom + window->keyboardHeight() - visible;

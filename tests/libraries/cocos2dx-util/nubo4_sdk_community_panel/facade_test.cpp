@@ -237,6 +237,7 @@ TEST_F(FacadeTest, BottomPanelOpensByTapAndDragAndTellsItsHost)
     EXPECT_EQ(vk::Rect((W - PW) / 2, H - th, PW, th + CH), panel->frame());
     EXPECT_EQ(H - th, panel->minY());
     EXPECT_EQ(H - th - CH, panel->maxY());
+    EXPECT_GE(panel->maxY(), 0) << "the open panel fits the phone's height";
     // The tag in the middle of the top edge; the first tab shows.
     EXPECT_FLOAT_EQ(PW / 2, panel->tagView()->center().x);
     EXPECT_EQ(qp::kQPTagImageTag, panel->tagView()->tag());

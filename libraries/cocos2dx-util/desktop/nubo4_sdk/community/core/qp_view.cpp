@@ -16,6 +16,7 @@
 #include "qp/qp_ui_property.h"
 #include "qp/qp_utils.h"
 #include "qp/qp_verfy_container_view.h"
+#include "qp/qp_view_category.h"
 #include "vk/animation.h"
 #include "vk/gesture.h"
 #include "vk/image.h"
@@ -33,6 +34,7 @@ QPView* g_shared = nullptr;  // retained
 std::mutex g_sharedLock;
 bool g_disableDrag = false;
 int g_defaultOrientation = -1;
+long g_pictureTimeoutMs = QPView::kProfilePictureTimeoutMs;
 float g_defaultPosition = -1.0f;
 
 QPView::TabRootFactory& tabRootFactory()
@@ -108,6 +110,11 @@ bool QPView::disableDrag()
     return g_disableDrag;
 }
 
+void QPView::setProfilePictureTimeoutMs(long milliseconds)
+{
+    g_pictureTimeoutMs = milliseconds > 0 ? milliseconds : kProfilePictureTimeoutMs;
+}
+
 void QPView::setTabRootFactory(TabRootFactory factory)
 {
     tabRootFactory() = std::move(factory);
@@ -116,6 +123,11 @@ void QPView::setTabRootFactory(TabRootFactory factory)
 QPView::~QPView()
 {
     cocos2d::CCLog("dealloc qpview");
+    m_pictureFetch.cancel();
+    for (nubo4::Nubo4SnsHelper* helper : m_snsHelpers) {
+        helper->cancelAllConnections();
+        helper->release();
+    }
     vk::NotificationCenter::shared().removeObserver(this);
     QPProtocolEngine::shareQPProtocolEngine()->cancelAllReq(this);
     QPImagePool::shareImagePool()->cancelQueue();
@@ -329,6 +341,7 @@ void QPView::layAccountOverlay(bool hasBack, bool animated)
     overlay->setTag(kQPAccountOverlayTag);
     overlay->setHidden(false);
     QPLoginView* login = hasBack ? QPLoginView::init() : QPLoginView::initHasBack();
+    login->setDelegate(this);
     overlay->pushView(login, animated);
     m_contentView->addSubview(overlay);
 }
@@ -493,6 +506,359 @@ void QPView::dismissKeyboard()
     vk::Window* window = this->window();
     if (window && window->firstResponder() && window->firstResponder()->isDescendantOf(this)) {
         window->firstResponder()->resignFirstResponder();
+    }
+}
+
+// ---- the social-network actions ----
+
+namespace {
+
+bool inFamily(int tag, int base)
+{
+    return tag >= base + 1 && tag <= base + 3;
+}
+
+constexpr int kActionBase = 0xff20000;
+constexpr int kBindingBase = 0xff30000;
+constexpr int kRenewalBase = 0xff40000;
+
+QPProtocolEngine* protocol()
+{
+    return QPProtocolEngine::shareQPProtocolEngine();
+}
+
+// The text of a reply value: strings as they are, numbers and booleans written out.
+std::string textOf(const Json::Value& value)
+{
+    if (value.isString()) return value.asString();
+    if (value.isBool()) return value.asBool() ? "true" : "false";
+    if (value.isIntegral())
+        return value.isUInt64() ? std::to_string(value.asUInt64()) : std::to_string(value.asInt64());
+    if (value.isNumeric()) return value.asString();
+    return "";
+}
+
+const QPRef<QPCurrentUser>& currentUser()
+{
+    return QPDataCenter::shareDataCenter()->currentUser();
+}
+
+std::string boundId(int tag)
+{
+    const auto& user = currentUser();
+    if (!user) return "";
+    return user->getSNSId(tag).value_or("");
+}
+
+}  // namespace
+
+int QPView::actionTag(int tag)
+{
+    return kActionBase + tag % 16;
+}
+
+nubo4::Nubo4SnsHelper* QPView::sns()
+{
+    // A client per action: one that never authorised leaves expired tokens to the panel.
+    nubo4::Nubo4SnsHelper* helper = nubo4::Nubo4SnsHelper::helper();
+    helper->retain();
+    m_snsHelpers.push_back(helper);
+    return helper;
+}
+
+std::string QPView::snsUserId(int tag)
+{
+    const auto token = nubo4::Nubo4SnsHelper::getAccessToken(protocol()->getNubo4SNSType(actionTag(tag)));
+    return token ? token->uid : std::string();
+}
+
+vk::View* QPView::accountOverlay() const
+{
+    return m_contentView ? m_contentView->viewWithTag(kQPAccountOverlayTag) : nullptr;
+}
+
+QPVerfyContainerView* QPView::newAccountOverlay()
+{
+    QPUIProperty* theme = QPUIProperty::shareUIProperty();
+    QPVerfyContainerView* overlay =
+        QPVerfyContainerView::create(vk::Rect(m_tagOrientation == 10 ? 0 : theme->left_menu_width(), 0,
+                                              theme->right_container_width(), theme->container_height()));
+    overlay->setTag(kQPAccountOverlayTag);
+    overlay->setHidden(false);
+    m_contentView->addSubview(overlay);
+    return overlay;
+}
+
+void QPView::tip(const std::string& key)
+{
+    showDelayTip(this, QPUtils::loadString(key));
+}
+
+void QPView::sendSnsLogin()
+{
+    Json::Value parameters(Json::objectValue);
+    const std::string uid = snsUserId(m_snstag);
+    if (!uid.empty()) parameters["sns_user_id"] = uid;
+    parameters["snstype"] = protocol()->getCommunitySNSType(actionTag(m_snstag));
+    protocol()->reqSnsLogin(parameters, this, &QPView::snsloginComplete);
+}
+
+void QPView::sendBinding()
+{
+    Json::Value parameters(Json::objectValue);
+    const auto& user = currentUser();
+    parameters["token"] = user ? user->token : std::string();
+    const std::string uid = snsUserId(m_snstag);
+    if (!uid.empty()) {
+        parameters[formatText("%@_id", {protocol()->getCommunitySNSType(actionTag(m_snstag))})] = uid;
+    }
+    protocol()->reqPostProfile(parameters, this, &QPView::bindSnsComplete);
+}
+
+void QPView::renewAuthorization()
+{
+    const int action = actionTag(m_snstag);
+    sns()->authorize(protocol()->getNubo4SNSType(action), this, protocol()->getNubo4SNSTypeExpired(action));
+}
+
+void QPView::didSnsLogin(int snsType)
+{
+    m_snstag = snsType;
+    if (!snsUserId(snsType).empty()) {
+        sendSnsLogin();
+        return;
+    }
+    sns()->authorize(protocol()->getNubo4SNSType(actionTag(snsType)), this, snsType);
+}
+
+void QPView::snsloginComplete(int code, const std::string& message)
+{
+    auto* overlay = dynamic_cast<QPVerfyContainerView*>(accountOverlay());
+    if (code != 0) {
+        // The reason shows on the overlay's own tip, which outlives it.
+        if (overlay) {
+            overlay->showDelayTip(message);
+            overlay->popView();
+            overlay->remove(true);
+        }
+        return;
+    }
+    const auto& user = currentUser();
+    if (user && user->isVaildNickname()) {
+        if (overlay) {
+            overlay->showDelayTip(QPUtils::loadString("s_login_success"));
+            overlay->remove(false);
+        }
+        vk::NotificationCenter::shared().post(kLoginSuccessNotification);
+        return;
+    }
+    sns()->netGetUserInfo(protocol()->getNubo4SNSType(actionTag(m_snstag)), this);
+}
+
+void QPView::willBindSns(int tag)
+{
+    m_snstag = tag;
+    const std::string name = protocol()->getNubo4SNSType(actionTag(tag));
+    if (nubo4::Nubo4SnsHelper::isAuthorized(name)) {
+        sendBinding();
+        return;
+    }
+    sns()->authorize(name, this, tag);
+}
+
+void QPView::bindSnsComplete(int code, const std::string& message)
+{
+    if (auto* overlay = dynamic_cast<QPVerfyContainerView*>(accountOverlay())) overlay->remove(false);
+    if (code > 0) {
+        // The server refused: the network account belongs to another community account.
+        tip("s_snsexisted");
+        nubo4::Nubo4SnsHelper::clearAuthorization(protocol()->getNubo4SNSType(actionTag(m_snstag)));
+    } else if (code < 0) {
+        // No answer: the authorisation stays for another try.
+        showDelayTip(this, message);
+    } else {
+        tip("s_bindsuccess");
+    }
+}
+
+void QPView::snsAuthorizationSuccess(int tag)
+{
+    const std::string uid = snsUserId(tag);
+    const std::string bound = boundId(actionTag(tag));
+    if (inFamily(tag, kRenewalBase)) {
+        if (auto* overlay = dynamic_cast<QPVerfyContainerView*>(accountOverlay())) overlay->remove(false);
+        if (!uid.empty() && uid == bound) {
+            tip("s_reoperate");
+        } else {
+            tip("s_snsexisted");
+            nubo4::Nubo4SnsHelper::clearAuthorization(protocol()->getNubo4SNSType(actionTag(tag)));
+        }
+    } else if (inFamily(tag, kBindingBase)) {
+        if (!uid.empty() && uid == bound) {
+            if (auto* overlay = dynamic_cast<QPVerfyContainerView*>(accountOverlay())) {
+                overlay->popView();
+                overlay->remove(true);
+            }
+        } else {
+            sendBinding();
+        }
+    } else if (inFamily(tag, kActionBase)) {
+        if (!signedIn()) {
+            sendSnsLogin();
+        } else if (!uid.empty() && uid == bound) {
+            sns()->netGetUserInfo(protocol()->getNubo4SNSType(tag), this);
+        } else {
+            sendBinding();
+        }
+    }
+}
+
+void QPView::snsAuthorizationFail(int)
+{
+    for (const char* name : {"tencent_qzone", "sina_weibo", "tencent_weibo"}) {
+        nubo4::Nubo4SnsHelper::clearAuthorization(name);
+    }
+    tip("s_auth_fail");
+}
+
+void QPView::shareImgWithType(int index, int snsType, int sorttype)
+{
+    m_snstag = snsType;
+    if (!inFamily(snsType, kActionBase)) return;
+    const std::string name = protocol()->getNubo4SNSType(snsType);
+    const auto& user = currentUser();
+    if (!(user && user->isVaildSNSId(snsType) && nubo4::Nubo4SnsHelper::isAuthorized(name))) {
+        sns()->authorize(name, this, protocol()->getNubo4SNSTypeExpired(snsType));
+        return;
+    }
+    QPDataCenter* store = QPDataCenter::shareDataCenter();
+    const auto& list = sorttype == kShareAllImages ? store->gameImages() : store->gameLivenessImages();
+    if (index < 0 || static_cast<size_t>(index) >= list.size()) return;
+    const auto& item = list[static_cast<size_t>(index)];
+    const std::string text = item ? item->description : std::string();
+    vk::Image* image = item && !item->urlString.empty() ? QPUtils::loadImageFileFromLocal(item->urlString) : nullptr;
+    showLoading(this);
+    if (image) {
+        sns()->netUpdateStatusWithPic(name, text, 0.0, 0.0, image, this);
+    } else {
+        sns()->netUpdateStatus(name, text, 0.0, 0.0, this);
+    }
+}
+
+void QPView::followeUserWithType(const std::string& userId, int snsType)
+{
+    m_followingSNS = true;
+    m_snstag = snsType;
+    if (snsType != kSnsSinaWeibo && snsType != kSnsTencentWeibo) return;
+    const std::string name = protocol()->getNubo4SNSType(snsType);
+    const auto& user = currentUser();
+    if (user && user->isVaildSNSId(snsType) && nubo4::Nubo4SnsHelper::isAuthorized(name)) {
+        sns()->netCreateFriendShips(name, userId, "", this);
+        return;
+    }
+    sns()->authorize(name, this, protocol()->getNubo4SNSTypeExpired(snsType));
+}
+
+void QPView::processNubo4SnsAuth(const std::string&, const std::optional<std::string>& authUrl,
+                                 nubo4::Nubo4SnsAuthDelegate*, int tag)
+{
+    m_snstag = tag;
+    m_followingSNS = false;
+    const std::string scheme = authUrl ? http::schemeOf(*authUrl) : std::string();
+    if (scheme != "http" && scheme != "https") {
+        tip("s_auth_fail");
+        return;
+    }
+    QPSNSAuthorizationView* page = QPSNSAuthorizationView::initWitUrlString(*authUrl, tag);
+    page->setSnsDelegate(this);
+    auto* overlay = dynamic_cast<QPVerfyContainerView*>(accountOverlay());
+    if (isOwnContainerSnsTag(tag) || !overlay) {
+        if (overlay) overlay->removeFromSuperview();
+        overlay = newAccountOverlay();
+    }
+    overlay->pushView(page);
+}
+
+void QPView::onNubo4RequestComplete(const nubo4::Nubo4SDKResponse& response)
+{
+    const int id = response.requestId();
+    const bool follow = id == nubo4::kSnsRequestCreateFriendship || id == nubo4::kSnsRequestUserInfo;
+    const bool share = id == nubo4::kSnsRequestUpdateStatus || id == nubo4::kSnsRequestUpdateStatusWithPic;
+    if (!response.success()) {
+        const int c = response.errorCode();
+        if (follow || share) {
+            if (c == nubo4::kErrorSnsTokenExpired || c == nubo4::kErrorSnsTokenRevoked) {
+                hideLoading(this);
+                renewAuthorization();
+            } else if (follow) {
+                tip(c == 110601 ? "s_follow_error1" : "s_follow_error2");
+            } else {
+                tip(c == 110502 ? "s_share_content_repeat" : "s_share_error1");
+            }
+        }
+    } else if (id == nubo4::kSnsRequestCreateFriendship) {
+        tip("s_follow_success");
+    } else if (id == nubo4::kSnsRequestUserInfo) {
+        const Json::Value& reply = response.response();
+        Json::Value profile(Json::objectValue);
+        const auto& user = currentUser();
+        profile["token"] = user ? user->token : std::string();
+        profile["nickname"] = textOf(reply["screen_name"]);
+        profile["sex"] = textOf(reply["gender"]);
+        const std::string url = textOf(reply["profile_image_url"]);
+        const std::string scheme = http::schemeOf(url);
+        if (scheme == "http" || scheme == "https") {
+            // Fetched off the frame loop; the update goes when it ends, with or without it.
+            http::Request request = http::Request::get(url);
+            request.connectTimeoutMs = g_pictureTimeoutMs;
+            request.timeoutMs = g_pictureTimeoutMs;
+            request.maxReplyBytes = kProfilePictureMaxBytes;
+            request.followRedirects = true;
+            m_pictureFetch.cancel();
+            m_pictureFetch = http::send(request, [this, profile](const http::Response& picture) {
+                sendProfileUpdate(profile, picture.succeeded() && !picture.body.empty() ? picture.body : std::string());
+            });
+        } else {
+            sendProfileUpdate(profile, "");
+        }
+    } else if (share) {
+        const std::string snsId = textOf(response.response()["sns_id"]);
+        if (snsId == "tencent_weibo") {
+            tip("s_share_tencent_success");
+        } else if (snsId == "sina_weibo") {
+            tip("s_share_sina_success");
+        } else if (snsId == "tencent_qzone") {
+            tip("s_share_qzone_success");
+        } else {
+            hideLoading(this);
+        }
+        QPAnalysis::event(kShareEvent, std::map<std::string, std::string>{{"sns", snsId}});
+    }
+    m_followingSNS = false;
+}
+
+void QPView::sendProfileUpdate(const Json::Value& profile, const std::string& picture)
+{
+    Json::Value parameters = profile;
+    if (!picture.empty()) parameters["headData"] = picture;
+    protocol()->reqPostProfile(parameters, this, &QPView::updateProfileComplete);
+}
+
+void QPView::updateProfileComplete(int code, const std::string& message)
+{
+    // The network sign-in stands whatever became of the profile.
+    if (auto* overlay = dynamic_cast<QPVerfyContainerView*>(accountOverlay())) {
+        overlay->showDelayTip(code == 0 || message.empty() ? QPUtils::loadString("s_login_success") : message);
+        overlay->remove(false);
+    }
+    vk::NotificationCenter::shared().post(kLoginSuccessNotification);
+}
+
+void QPView::preRequest(const std::string& key)
+{
+    if (key != "/user/sns/login" && key != "/user/account/update") return;
+    if (auto* overlay = dynamic_cast<QPStackView*>(accountOverlay()); overlay && overlay->topView()) {
+        showLoading(overlay->topView());
     }
 }
 

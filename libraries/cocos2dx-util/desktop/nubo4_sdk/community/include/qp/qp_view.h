@@ -5,9 +5,18 @@
 // Tells its delegate when an opening or closing has settled. Main thread only (its creation
 // takes a lock).
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include <json/value.h>
+
+#include "http/http.h"
+#include "nubo4/nubo4_http.h"
+#include "nubo4/nubo4_sns_helper.h"
+#include "qp/qp_engine.h"
+#include "qp/qp_login_view.h"
+#include "qp/qp_verfy_container_view.h"
 #include "vk/table_view.h"
 #include "vk/view.h"
 
@@ -25,6 +34,26 @@ namespace qp {
 class QPBaseView;
 class QPStackView;
 
+// Pages ask the panel to sign in or to bind a network to the signed-in account.
+class LoginDelegate {
+public:
+    virtual ~LoginDelegate() = default;
+    virtual void willLogin(cocos2d::CCObject* sender) = 0;
+    virtual void willBindSns(int tag) = 0;
+};
+// Pages ask the panel to share a screenshot of a list (300: all screenshots, else the liveness list).
+class ShareDelegate {
+public:
+    virtual ~ShareDelegate() = default;
+    virtual void shareImgWithType(int index, int snsType, int sorttype) = 0;
+};
+// Pages ask the panel to follow a player on a network.
+class FollowDelegate {
+public:
+    virtual ~FollowDelegate() = default;
+    virtual void followeUserWithType(const std::string& userId, int snsType) = 0;
+};
+
 constexpr int kQPViewTag = 0x2010001;
 constexpr int kQPTagImageTag = 0x2020001;
 constexpr int kQPContentViewTag = 0x2030001;
@@ -35,10 +64,28 @@ constexpr int kQPMenuMarkerTag = 102;
 constexpr int kQPTabCount = 5;
 constexpr const char* kLogoutSuccessNotification = "parlosdk_logoutsuccess";
 
-class QPView : public vk::View, public vk::TableViewDataSource, public vk::TableViewDelegate {
+class QPView : public vk::View,
+               public vk::TableViewDataSource,
+               public vk::TableViewDelegate,
+               public LoginDelegate,
+               public ShareDelegate,
+               public FollowDelegate,
+               public LoginViewDelegate,
+               public SNSDelegate,
+               public QPRequestObserver,
+               public nubo4::Nubo4SnsAuthProcessDelegate,
+               public nubo4::Nubo4RequestDelegate {
 public:
     static constexpr double kSnapDuration = 0.2;
     static constexpr const char* kOpenEvent = "sdk_comminity_open";
+    static constexpr const char* kShareEvent = "sdk_community_sharingphoto_success";
+    // The profile picture fetched after a first network sign-in: its time-out and size cap.
+    static constexpr long kProfilePictureTimeoutMs = 8000;
+    static constexpr size_t kProfilePictureMaxBytes = 2 * 1024 * 1024;
+    // 0 or less: the default.
+    static void setProfilePictureTimeoutMs(long milliseconds);
+    // The list kind of all screenshots (any other: the liveness list).
+    static constexpr int kShareAllImages = 300;
 
     // The shared panel, made on first use (orientation 12, position 0.5, feature 31).
     static QPView* shareQPView();
@@ -85,7 +132,26 @@ public:
 
     void setCurrentIndex(int index, bool callBack);
     // Lays the account overlay with a sign-in page (with its back button) over the container.
-    void willLogin(cocos2d::CCObject* sender);
+    void willLogin(cocos2d::CCObject* sender) override;
+
+    // The social-network actions. Tags: 0xff2000n act (sign-in, share, follow), 0xff3000n bind
+    // to the signed-in account, 0xff4000n authorise again; n is the network.
+    void didSnsLogin(int snsType) override;
+    void willBindSns(int tag) override;
+    void shareImgWithType(int index, int snsType, int sorttype) override;
+    void followeUserWithType(const std::string& userId, int snsType) override;
+    // An address that is no http(s) one shows "s_auth_fail" and opens no page.
+    void processNubo4SnsAuth(const std::string& snsType, const std::optional<std::string>& authUrl,
+                             nubo4::Nubo4SnsAuthDelegate* authDelegate, int tag) override;
+    void snsAuthorizationSuccess(int tag) override;
+    void snsAuthorizationFail(int tag) override;
+    void onNubo4RequestComplete(const nubo4::Nubo4SDKResponse& response) override;
+    void preRequest(const std::string& key) override;
+    void snsloginComplete(int code, const std::string& message);
+    void bindSnsComplete(int code, const std::string& message);
+    void updateProfileComplete(int code, const std::string& message);
+    // The network's profile picture is being fetched before the profile update goes.
+    bool fetchingProfilePicture() const { return static_cast<bool>(m_pictureFetch) && !m_pictureFetch.isDone(); }
     void tapQPTag(vk::GestureRecognizer* recognizer);
     void dragQPTag(vk::GestureRecognizer* recognizer);
     // Moves the travel by the translation beyond what was applied, within minY..maxY.
@@ -105,6 +171,7 @@ public:
     {
         return op == Op_HeightForRow || op == Op_DidSelectRow;
     }
+    bool implements(SNSDelegate::Op) const override { return true; }
     int numberOfRows(vk::TableView* table, int section) override;
     vk::TableViewCell* cellForRow(vk::TableView* table, const vk::IndexPath& path) override;
     float heightForRow(vk::TableView* table, const vk::IndexPath& path) override;
@@ -128,6 +195,17 @@ private:
     void showMarker(int row, bool shown);
     static bool signedIn();
     void dismissKeyboard();
+    vk::View* accountOverlay() const;
+    QPVerfyContainerView* newAccountOverlay();
+    nubo4::Nubo4SnsHelper* sns();
+    // The network's publisher name, community name and renewal tag for a tag of any family.
+    static int actionTag(int tag);
+    std::string snsUserId(int tag);
+    void sendSnsLogin();
+    void sendBinding();
+    void renewAuthorization();
+    void sendProfileUpdate(const Json::Value& profile, const std::string& picture);
+    void tip(const std::string& key);
 
     int m_tagOrientation = 12;
     float m_tagPosition = 0.5f;
@@ -149,6 +227,8 @@ private:
     vk::TableView* m_tableView = nullptr;  // in the menu view
     vk::ImageView* m_tagView = nullptr;
     platform::Nubo4CommunityViewDelegate* m_delegate = nullptr;  // not owned
+    std::vector<nubo4::Nubo4SnsHelper*> m_snsHelpers;            // retained
+    http::Handle m_pictureFetch;
 };
 
 }  // namespace qp

@@ -1,0 +1,79 @@
+#!/bin/sh
+# Tries the player community locally: starts the community server (its database and uploads in
+# a folder of the user's data, seeded with the demo community on the first start) and the
+# publisher's server on 127.0.0.1, then kelmora pointed at both with the community switched on
+# for game 1. Both servers stop when kelmora ends. Arguments go to kelmora.
+#
+#   scripts/community-demo.sh                      # a window
+#   scripts/community-demo.sh --headless --frames 600 --script s.txt
+#
+# KELMORA_BIN: the folder of kelmora, community-server and publisher-server (default: the first
+# of build/release/bin and build/test/bin that holds all three).
+# KELMORA_COMMUNITY_DEMO: the folder of the demo's database, uploads and server output (default:
+# $XDG_DATA_HOME/kelmora/community-demo, else ~/.local/share/kelmora/community-demo).
+set -eu
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+bin=${KELMORA_BIN:-}
+if [ -z "$bin" ]; then
+    for candidate in "$root/build/release/bin" "$root/build/test/bin"; do
+        if [ -x "$candidate/kelmora" ] && [ -x "$candidate/community-server" ] && [ -x "$candidate/publisher-server" ]; then
+            bin=$candidate
+            break
+        fi
+    done
+fi
+if [ -z "$bin" ] || [ ! -x "$bin/kelmora" ] || [ ! -x "$bin/community-server" ] || [ ! -x "$bin/publisher-server" ]; then
+    echo "community-demo: kelmora, community-server and publisher-server not found; build them or set KELMORA_BIN" >&2
+    exit 2
+fi
+
+data=${KELMORA_COMMUNITY_DEMO:-${XDG_DATA_HOME:-$HOME/.local/share}/kelmora/community-demo}
+mkdir -p "$data"
+chmod 700 "$data"
+
+community_pid=
+publisher_pid=
+stop_servers() {
+    for pid in $community_pid $publisher_pid; do
+        kill "$pid" 2>/dev/null || true
+    done
+    for pid in $community_pid $publisher_pid; do
+        wait "$pid" 2>/dev/null || true
+    done
+}
+trap stop_servers EXIT
+trap 'exit 130' INT TERM
+
+# The URL a server prints on its first line (at most 10 s).
+url_of() {
+    n=0
+    while [ $n -lt 100 ]; do
+        url=$(grep -o 'http://127\.0\.0\.1:[0-9]*' "$1" 2>/dev/null | head -n 1 || true)
+        if [ -n "$url" ]; then
+            echo "$url"
+            return 0
+        fi
+        sleep 0.1
+        n=$((n + 1))
+    done
+    echo "community-demo: no URL from $2 (see $1)" >&2
+    return 1
+}
+
+# The seed is loaded only into an empty database: later starts keep what was added.
+"$bin/community-server" --db "$data/community.db" --seed "$root/tools/community-server/seed/demo.seed" \
+    --log "$data/requests.log" > "$data/community-server.out" 2>&1 &
+community_pid=$!
+"$bin/publisher-server" > "$data/publisher-server.out" 2>&1 &
+publisher_pid=$!
+
+community_url=$(url_of "$data/community-server.out" community-server)
+publisher_url=$(url_of "$data/publisher-server.out" publisher-server)
+echo "community-demo: community $community_url, publisher $publisher_url, data in $data"
+
+status=0
+"$bin/kelmora" --community-host "$community_url" --publisher-server "$publisher_url" \
+    --online-param nubo4_community_gameid=1 "$@" || status=$?
+exit $status
