@@ -14,6 +14,7 @@
 #include "qp/nubo4_community.h"
 #include "qp/qp_image_pool.h"
 #include "qp/qp_login_view.h"
+#include "qp/qp_pages.h"
 #include "qp/qp_stack_view.h"
 #include "qp/qp_ui_property.h"
 #include "qp/qp_utils.h"
@@ -421,6 +422,28 @@ TEST_F(FacadeTest, EveryAddAfterARemoveMakesPanelStoreProtocolAndThemeAnew)
     EXPECT_EQ(10u, consoleCount("dealloc qpview"));
     EXPECT_EQ(10u, consoleCount("destoryShareQPView  "));
     EXPECT_EQ(10u, consoleCount("dealloc DataCenter"));
+}
+
+TEST_F(FacadeTest, TabRootsArePagesByNameAndUnknownNamesMakeNothing)
+{
+    EXPECT_EQ(nullptr, qp::makePage("no such page", vk::Rect(0, 0, 10, 10)));
+    vk::Rect madeWith;
+    qp::registerPage("tab2", [&madeWith](vk::Rect frame, const qp::QPPageArgs& args) {
+        madeWith = frame;
+        EXPECT_EQ(-1, args.index);
+        qp::QPBaseView* page = qp::QPBaseView::create(frame);
+        page->setTag(4242);
+        return page;
+    });
+    online({{"nubo4_community_gameid", "1"}});
+    Nubo4Community::addToParentView(window, &host);
+    QPView* panel = QPView::currentShareQPView();
+    ASSERT_NE(nullptr, panel);
+    EXPECT_EQ(4242, panel->stackAt(2)->topView()->tag());
+    EXPECT_EQ(panel->stackAt(2)->frame().size.width, madeWith.size.width);
+    EXPECT_NE(4242, panel->stackAt(1)->topView()->tag());
+    qp::registerPage("tab2", nullptr);
+    EXPECT_EQ(nullptr, qp::makePage("tab2", vk::Rect(0, 0, 10, 10)));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <string>
 
 #include "CCCommon.h"
 #include "platform/nubo4_community.h"
@@ -11,6 +12,7 @@
 #include "qp/qp_engine.h"
 #include "qp/qp_image_pool.h"
 #include "qp/qp_login_view.h"
+#include "qp/qp_pages.h"
 #include "qp/qp_protocol_engine.h"
 #include "qp/qp_stack_view.h"
 #include "qp/qp_ui_property.h"
@@ -135,6 +137,7 @@ QPView::~QPView()
 
 QPView* QPView::initWithOrientation(int orientation, float position, int feature)
 {
+    registerCommunityPages();
     auto* panel = new QPView();
     panel->m_tagOrientation = g_defaultOrientation != -1 ? g_defaultOrientation : orientation;
     panel->m_tagPosition = g_defaultPosition != -1.0f ? g_defaultPosition : position;
@@ -273,7 +276,8 @@ void QPView::initUI()
         QPStackView* stack = QPStackView::create(vk::Rect(0, 0, C, CH));
         stack->setHidden(true);
         stack->setTag(kQPStackTagBase + i);
-        QPBaseView* root = tabRootFactory() ? tabRootFactory()(i, vk::Rect(0, 0, C, CH)) : nullptr;
+        const vk::Rect frame(0, 0, C, CH);
+        QPBaseView* root = tabRootFactory() ? tabRootFactory()(i, frame) : makePage("tab" + std::to_string(i), frame);
         if (!root) {
             root = QPBaseView::create(vk::Rect(0, 0, C, CH));
             root->setBackgroundColor(theme->right_container_bgcolor());

@@ -95,8 +95,8 @@ public:
     static void setDisableDrag(bool disable);
     static bool disableDrag();
 
-    // The root page of tab i (0..4) in a panel of that container size; unset or null: a blank
-    // QPBaseView. The screens fill it.
+    // The root page of tab i (0..4) in a panel of that container size; unset: the page "tab<i>"
+    // (qp/qp_pages.h); null: a blank QPBaseView. Tests set it.
     using TabRootFactory = std::function<QPBaseView*(int tab, vk::Rect frame)>;
     static void setTabRootFactory(TabRootFactory factory);
 

@@ -1,0 +1,50 @@
+#include "qp/qp_pages.h"
+
+#include <map>
+#include <mutex>
+
+#include "qp/qp_stack_view.h"
+
+namespace qp {
+namespace {
+
+std::mutex g_pagesLock;
+
+std::map<std::string, QPPageMaker>& pages()
+{
+    static std::map<std::string, QPPageMaker> makers;
+    return makers;
+}
+
+}  // namespace
+
+void registerPage(const std::string& name, QPPageMaker maker)
+{
+    std::lock_guard<std::mutex> lock(g_pagesLock);
+    if (maker)
+        pages()[name] = std::move(maker);
+    else
+        pages().erase(name);
+}
+
+QPBaseView* makePage(const std::string& name, vk::Rect frame, const QPPageArgs& args)
+{
+    QPPageMaker maker;
+    {
+        std::lock_guard<std::mutex> lock(g_pagesLock);
+        auto it = pages().find(name);
+        if (it == pages().end()) return nullptr;
+        maker = it->second;
+    }
+    return maker(frame, args);
+}
+
+void registerCommunityPages()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // Each screen adds its pages here.
+    });
+}
+
+}  // namespace qp
