@@ -12,6 +12,8 @@
 #include "CCFileUtils.h"
 #include "community_data_support.h"
 #include "platform/call_recorder.h"
+#include "platform/nubo4_community.h"
+#include "qp/nubo4_community.h"
 #include "qp/qp_image_pool.h"
 #include "qp/qp_photo_view.h"
 #include "qp/qp_ui_property.h"
@@ -473,6 +475,41 @@ TEST_F(PhotoViewTest, PagesFromThePoolHoldNothingOfTheirFormerPictureAndNeighbou
     viewer->show(0);
     viewer->didScrollToPage(0, pages);
     EXPECT_EQ(0, viewer->currIndex());
+}
+
+}  // namespace
+
+namespace {
+
+class Host : public platform::Nubo4CommunityViewDelegate {
+public:
+    void nubo4CommunityViewExpanded() override {}
+    void nubo4CommunityViewCollapsed() override {}
+};
+
+// The panel itself as the viewer's login and share delegate.
+TEST_F(PhotoViewTest, ThePanelTakesOverWhenTheViewerNeedsASignIn)
+{
+    auto parameters = std::make_unique<platform::DesktopOnlineParameters>();
+    parameters->set("nubo4_community_gameid", "1");
+    platform::installService<platform::IOnlineParameters>(std::move(parameters));
+    Host host;
+    qp::Nubo4Community::addToParentView(window, &host);
+    qp::QPView* panelView = qp::QPView::currentShareQPView();
+    ASSERT_NE(nullptr, panelView);
+    viewer->setLoginDelegate(panelView);
+    viewer->setShareDelegate(panelView);
+    user()->token = "not-a-token";
+    viewer->show(1);
+    ASSERT_TRUE(shown());
+    tap(viewer->upButton());
+    ASSERT_TRUE(settle());
+    run(0.6);
+    EXPECT_FALSE(shown());
+    EXPECT_FALSE(qp::QPDataCenter::shareDataCenter()->currentUser());
+    EXPECT_NE(nullptr, panelView->contentView()->viewWithTag(qp::kQPAccountOverlayTag)) << "the sign-in page";
+    EXPECT_EQ(window, panelView->superview());
+    qp::Nubo4Community::removeFromParentView();
 }
 
 }  // namespace
