@@ -12,6 +12,7 @@
 #include "CCFileUtils.h"
 #include "community_data_support.h"
 #include "platform/call_recorder.h"
+#include "http/http.h"
 #include "platform/nubo4_community.h"
 #include "qp/nubo4_community.h"
 #include "qp/qp_image_pool.h"
@@ -461,9 +462,30 @@ TEST_F(PhotoViewTest, PagesFromThePoolHoldNothingOfTheirFormerPictureAndNeighbou
         ASSERT_NE(nullptr, cell);
         EXPECT_NE(std::find(early.begin(), early.end(), cell), early.end()) << "a page back from the pool";
         EXPECT_EQ(nullptr, cell->imageView()->image());
+        EXPECT_EQ(cell->scrollView(), cell->imageView()->superview());
+        EXPECT_EQ(cell->imageView(), viewer->viewForZooming(cell->scrollView()));
         EXPECT_EQ(1.0f, cell->scrollView()->zoomScale());
         EXPECT_EQ(qp::kPhotoZoomTagBase + i, cell->scrollView()->tag());
     }
+
+    // Loads still under way when their pages go back to the pool fill nothing shown.
+    std::vector<unsigned char> png;
+    ASSERT_TRUE(picture->encodePNG(png));
+    const std::string url = "http://127.0.0.1:9/keep.png";
+    qp::QPUtils::saveImageFileToLocal(std::string(png.begin(), png.end()), url);
+    for (int i = 0; i <= 2; ++i) gallery.list[static_cast<size_t>(i)]->urlString = url;
+    auto deliveries = std::make_shared<http::ManualQueue>();
+    qp::QPImagePool::setMainQueue(deliveries);
+    viewer->show(0);
+    qp::QPImagePool::shareImagePool()->waitUntilIdle();
+    ASSERT_EQ(3u, deliveries->pending()) << "pictures for pages 0 to 2 wait for the main thread";
+    pages->scrollView()->setContentOffset(vk::Point(5 * width, 0));
+    pages->scrollView()->setContentOffset(vk::Point(8 * width, 0));
+    deliveries->drain();
+    for (int i = 7; i <= 9; ++i) {
+        EXPECT_EQ(nullptr, dynamic_cast<qp::QPPhotoViewCell*>(pages->cellAt(i))->imageView()->image()) << i;
+    }
+    qp::QPImagePool::setMainQueue(nullptr);
 
     // Arriving on page 8 unzooms pages 7 and 9; on page 0 there is no left neighbour.
     for (int i = 7; i <= 9; ++i) dynamic_cast<qp::QPPhotoViewCell*>(pages->cellAt(i))->scrollView()->setZoomScale(2);

@@ -491,11 +491,19 @@ vk::Size QPPhotoView::sizeForPageInQPScollView(QPScollView*)
 vk::View* QPPhotoView::cellForPageAtIndex(QPScollView* view, int index)
 {
     auto* cell = dynamic_cast<QPPhotoViewCell*>(view->dequeueReusableCell());
+    const auto newPicture = [this](vk::ScrollView* zoom) {
+        vk::ImageView* picture = vk::ImageView::create(vk::Rect(0, 0, m_screenWidth, m_screenHeight));
+        picture->setContentMode(vk::ContentMode_Center);
+        zoom->insertSubview(picture, 0);  // the view that zooms is the first subview
+        return picture;
+    };
     if (cell) {
-        // A page from the pool shows nothing of its former picture.
-        cell->imageView()->setImage(nullptr);
+        // A page from the pool gets a picture view of its own: nothing of its former picture
+        // shows, and a load still under way for the old one fills a view nobody shows.
         cell->scrollView()->setZoomScale(1.0f);
         cell->scrollView()->setContentOffset(vk::Point(0, 0));
+        cell->imageView()->removeFromSuperview();
+        cell->setImageView(newPicture(cell->scrollView()));
     } else {
         cell = QPPhotoViewCell::create(vk::Rect(0, 0, m_screenWidth + static_cast<float>(m_pageSpace), m_screenHeight));
         vk::ScrollView* zoom =
@@ -503,12 +511,9 @@ vk::View* QPPhotoView::cellForPageAtIndex(QPScollView* view, int index)
         zoom->setMinimumZoomScale(1.0f);
         zoom->setMaximumZoomScale(2.0f);
         zoom->setDelegate(this);
-        vk::ImageView* picture = vk::ImageView::create(vk::Rect(0, 0, m_screenWidth, m_screenHeight));
-        picture->setContentMode(vk::ContentMode_Center);
-        zoom->addSubview(picture);
         cell->addSubview(zoom);
         cell->setScrollView(zoom);
-        cell->setImageView(picture);
+        cell->setImageView(newPicture(zoom));
         cell->addGestureRecognizer(vk::TapGestureRecognizer::create(
             this, static_cast<vk::GestureRecognizer::Action>(&QPPhotoView::clickPhotoView)));
     }
