@@ -162,7 +162,7 @@ private:
     void fillBar(int index);
     // A signed-in member, or null.
     static QPCurrentUser* signedInUser();
-    // Closes the viewer and asks the login delegate to sign in.
+    // Asks the login delegate to sign in and closes the viewer (closeFirst: closes, then asks).
     void askSignIn(bool closeFirst);
     void sendLike(int action);
     void likeDone(int code, const std::string& message, bool like);
