@@ -3,6 +3,11 @@
 // never overlapping, failures, unknown towns and a head opening its player's profile.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
 #include "profile_support.h"
 #include "qp/qp_pages.h"
 #include "qp/qp_profile_view.h"
@@ -220,6 +225,36 @@ TEST_F(UserGridTest, AnEmptyTownReadsUnknownAndAHeadOpensItsProfile)
     EXPECT_EQ(name, profile->selectedUser()->nickname);
     EXPECT_EQ(name, labelText(profile, qp::kProfileNicknameTag));
     run(1);
+}
+
+TEST_F(UserGridTest, ATableOfNoColumnsDividesNothing)
+{
+    // The community bundle with a theme of no player columns.
+    namespace fs = std::filesystem;
+    const fs::path root = fs::path(data.path()) / "resources";
+    fs::create_directories(root);
+    fs::copy(fs::path(KELMORA_BUNDLE_DIR) / "nubo4_community.bundle", root / "nubo4_community.bundle",
+             fs::copy_options::recursive);
+    const fs::path layout = root / "nubo4_community.bundle/QPTheme/config/phone/layout_property.plist";
+    std::stringstream text;
+    text << std::ifstream(layout).rdbuf();
+    const std::string zero =
+        std::regex_replace(text.str(), std::regex("(<key>player_cols</key>\\s*<integer>)[0-9]+"), "$010");
+    ASSERT_NE(text.str(), zero);
+    std::ofstream(layout) << zero;
+    cocos2d::CCFileUtils::setResourcePath(root.string() + "/");
+    qp::QPUIProperty::destoryShareUIProperty();
+    ASSERT_EQ(0, qp::QPUIProperty::shareUIProperty()->player_cols());
+
+    addPlayers(5);
+    QPUserView* page = grid();
+    EXPECT_EQ(0, page->maxCols());
+    EXPECT_EQ(0.f, page->cellsize().width);
+    EXPECT_EQ(5, cells(page));
+    EXPECT_TRUE(page->gridView()->visibleGridCells().empty());
+    page->clickCellHead(0, 0);
+    EXPECT_EQ(1u, stack->viewStack()->count());
+    EXPECT_NE(nullptr, qp::QPHeadCell::init());
 }
 
 }  // namespace
