@@ -69,11 +69,14 @@ TEST_F(ProfileTest, CheckIdTakesTheDigitsAfterTheFirstIdOfALink)
         {"https://apps.kelmora.invalid/app/kelmora/id77/more", "77"},
         {"https://apps.kelmora.invalid/app/kelmora", std::nullopt},
         {"https://apps.kelmora.invalid/idea/id", std::nullopt},
+        {"https://apps.kelmora.invalid/android/id5", "5"},
         {"", std::nullopt},
         {std::nullopt, std::nullopt},
+        // A long link reads in one pass.
+        {"https://apps.kelmora.invalid/id" + std::string(200000, '7') + "?x", std::string(200000, '7')},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(c.id, QPProfileView::checkId(c.link)) << c.link.value_or("<nil>");
+        EXPECT_EQ(c.id, QPProfileView::checkId(c.link)) << c.link.value_or("<nil>").substr(0, 60);
     }
 }
 

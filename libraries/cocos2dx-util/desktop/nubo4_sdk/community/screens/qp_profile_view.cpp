@@ -1,7 +1,5 @@
 #include "qp/qp_profile_view.h"
 
-#include <regex>
-
 #include <json/value.h>
 
 #include "http/http.h"
@@ -426,15 +424,17 @@ void QPProfileView::getPlayerJoinGame(int errorCode, const std::string& errorMsg
 
 std::optional<std::string> QPProfileView::checkId(const std::optional<std::string>& link)
 {
+    // The first "id" followed by a digit; the id is the run of digits after it.
     if (!link) return std::nullopt;
-    static const std::regex pattern("id[0-9]+([^0-9]|$)?");
-    std::smatch match;
-    if (!std::regex_search(*link, match, pattern)) return std::nullopt;
-    std::string id = match.str(0).substr(2);
-    if (id.empty()) return std::nullopt;
-    if (id.back() >= '0' && id.back() <= '9') return id;
-    id.pop_back();
-    return id;
+    const std::string& text = *link;
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    for (size_t i = 0; i + 2 < text.size(); ++i) {
+        if (text[i] != 'i' || text[i + 1] != 'd' || !digit(text[i + 2])) continue;
+        size_t end = i + 2;
+        while (end < text.size() && digit(text[end])) ++end;
+        return text.substr(i + 2, end - i - 2);
+    }
+    return std::nullopt;
 }
 
 void QPProfileView::clickDownload(cocos2d::CCObject* button)
