@@ -91,36 +91,38 @@ void sortAndTrim(std::vector<Candidate>* candidates)
         return;
     }
     const size_t kKept = 20;
-    size_t near = 0;
-    for (Candidate const& c : *candidates) {
-        near += c.estimate > 25.0f ? 0 : 1;
-    }
+    // One pass: every key, and how many lie within 25.
     static std::vector<uint64_t> keys;
-    keys.clear();
-    if (count <= kKept || near >= kKept) {
-        // All of them, or every one within 25.
-        const bool all = count <= kKept;
-        for (size_t i = 0; i < count; ++i) {
-            if (all || !((*candidates)[i].estimate > 25.0f)) {
-                keys.push_back(sortKey((*candidates)[i].estimate, i));
-            }
-        }
+    keys.resize(count);
+    size_t near = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const float estimate = (*candidates)[i].estimate;
+        near += estimate > 25.0f ? 0 : 1;
+        keys[i] = sortKey(estimate, i);
+    }
+    if (count <= kKept) {
+        std::sort(keys.begin(), keys.end());
+    } else if (near >= kKept) {
+        // Every one within 25.
+        keys.erase(std::remove_if(keys.begin(), keys.end(),
+                                  [candidates](uint64_t key) {
+                                      return (*candidates)[static_cast<size_t>(key & 0xffffffffu)].estimate > 25.0f;
+                                  }),
+                   keys.end());
         std::sort(keys.begin(), keys.end());
     } else {
         // The 20 least keys (all keys differ): selected, then only they are sorted.
-        for (size_t i = 0; i < count; ++i) {
-            keys.push_back(sortKey((*candidates)[i].estimate, i));
-        }
         std::nth_element(keys.begin(), keys.begin() + kKept - 1, keys.end());
         keys.resize(kKept);
         std::sort(keys.begin(), keys.end());
     }
+    // The kept ones in order; the buffers change places instead of copying back.
     static std::vector<Candidate> sorted;
     sorted.clear();
     for (uint64_t key : keys) {
         sorted.push_back((*candidates)[static_cast<size_t>(key & 0xffffffffu)]);
     }
-    candidates->assign(sorted.begin(), sorted.end());
+    candidates->swap(sorted);
 }
 
 }  // namespace detail
