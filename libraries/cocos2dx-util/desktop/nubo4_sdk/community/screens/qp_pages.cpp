@@ -3,6 +3,7 @@
 #include <map>
 #include <mutex>
 
+#include "qp/qp_discussion_view.h"
 #include "qp/qp_stack_view.h"
 
 namespace qp {
@@ -39,11 +40,22 @@ QPBaseView* makePage(const std::string& name, vk::Rect frame, const QPPageArgs& 
     return maker(frame, args);
 }
 
+QPPageMaker pageMaker(const std::string& name)
+{
+    std::lock_guard<std::mutex> lock(g_pagesLock);
+    auto it = pages().find(name);
+    return it == pages().end() ? QPPageMaker() : it->second;
+}
+
 void registerCommunityPages()
 {
     static std::once_flag once;
     std::call_once(once, [] {
         // Each screen adds its pages here.
+        // The discussion list: the root page of tab 1.
+        registerPage("tab1", [](vk::Rect frame, const QPPageArgs&) -> QPBaseView* {
+            return QPDiscussionView::initWithFrame(frame);
+        });
     });
 }
 
