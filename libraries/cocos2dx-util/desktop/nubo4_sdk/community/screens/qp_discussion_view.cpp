@@ -1,6 +1,8 @@
 #include "qp/qp_discussion_view.h"
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <ctime>
 
 #include "../account/qp_account_fields.h"
@@ -124,9 +126,18 @@ void QPDiscussionView::initUI()
                                                  static_cast<float>((static_cast<int>(Hf) - h) / 2),
                                                  static_cast<float>(w), static_cast<float>(h)));
     m_bottomButton->setBackgroundImage(image);
-    m_bottomButton->setTitle(QPUtils::loadString("s_create_discussion"));
+    // The button's art carries a glyph at its left end: the title takes the rest, in a smaller
+    // size when a language's text is too long for it.
+    const std::string title = QPUtils::loadString("s_create_discussion");
+    const float glyph = static_cast<float>(h * 3 / 4);
+    const float room = static_cast<float>(w) - glyph - 6;
+    vk::Font font = theme->discussion_footerbtn_font().value_or(vk::Font::system(13));
+    const float need = vk::measureText(title, font).width;
+    if (need > room && room > 0) font.size = std::max(8.0f, std::floor(font.size * room / need * 2) / 2);
+    m_bottomButton->setTitle(title);
     m_bottomButton->setTitleColor(theme->discussion_footerbtn_fontcolor());
-    if (auto font = theme->discussion_footerbtn_font()) m_bottomButton->setTitleFont(*font);
+    m_bottomButton->setTitleFont(font);
+    m_bottomButton->setTitleEdgeInsets(vk::EdgeInsets(0, glyph, 0, 0));
     m_bottomButton->addTarget(this, menu_selector(QPDiscussionView::clickBottomBtn), vk::ControlEvent_TouchUpInside);
     footer->addSubview(m_bottomButton);
     addSubview(footer);
