@@ -160,7 +160,12 @@ TEST_F(DiscussionTest, SearchSendsOneKeywordAndCancelBringsTheListBack)
     EXPECT_EQ(rows(), 0);
     EXPECT_EQ(page->topLabel()->text(), countText(0));
 
-    page->searchBarCancelButtonClicked(bar);
+    // Once the keyboard has gone the bar's buttons work again.
+    bar->cancelButton()->setEnabled(false);
+    vk::NotificationCenter::shared().post(vk::kKeyboardDidHideNotification);
+    EXPECT_TRUE(bar->cancelButton()->isEnabled());
+
+    bar->cancelButton()->sendActions(vk::ControlEvent_TouchUpInside);
     EXPECT_FALSE(qp::QPDiscussionView::isSearchDiscussion());
     EXPECT_EQ(bar->text(), "");
     EXPECT_FALSE(bar->showsCancelButton());
@@ -168,6 +173,12 @@ TEST_F(DiscussionTest, SearchSendsOneKeywordAndCancelBringsTheListBack)
     EXPECT_EQ(page->refreshHeaderView()->superview(), page->tableView());
     EXPECT_EQ(rows(), 12);
     EXPECT_EQ(page->topLabel()->text(), countText(15));
+
+    // A list made later (the next map's panel) starts on the game list again.
+    bar->textField()->insertText("x");
+    EXPECT_TRUE(qp::QPDiscussionView::isSearchDiscussion());
+    qp::QPDiscussionView::initWithFrame(vk::Rect(0, 0, 400, 280));
+    EXPECT_FALSE(qp::QPDiscussionView::isSearchDiscussion());
 }
 
 TEST_F(DiscussionTest, SearchHitsAreTheRowsAndEveryLookupFollowsTheListInUse)

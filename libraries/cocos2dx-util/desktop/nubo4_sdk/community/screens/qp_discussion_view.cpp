@@ -67,6 +67,8 @@ QPDiscussionView* QPDiscussionView::initWithFrame(const vk::Rect& frame)
 {
     auto* page = new QPDiscussionView();
     page->setFrame(frame);
+    // A new list starts with an empty search bar: the game list is the list in use.
+    g_isSearchDiscussion = false;
     auto& centre = vk::NotificationCenter::shared();
     centre.addObserver(page, notification_selector(QPDiscussionView::keyboardWillHide),
                        vk::kKeyboardDidHideNotification);
