@@ -46,17 +46,17 @@ stop_servers() {
 trap stop_servers EXIT
 trap 'exit 130' INT TERM
 
-# The URL a server prints on its first line (at most 10 s).
+# The URL a server prints on its first line (at most KELMORA_DEMO_WAIT seconds, 60 by default:
+# sanitizer builds on a busy machine start slowly).
 url_of() {
-    n=0
-    while [ $n -lt 100 ]; do
+    deadline=$(($(date +%s) + ${KELMORA_DEMO_WAIT:-60}))
+    while [ "$(date +%s)" -lt $deadline ]; do
         url=$(grep -o 'http://127\.0\.0\.1:[0-9]*' "$1" 2>/dev/null | head -n 1 || true)
         if [ -n "$url" ]; then
             echo "$url"
             return 0
         fi
         sleep 0.1
-        n=$((n + 1))
     done
     echo "community-demo: no URL from $2 (see $1)" >&2
     return 1

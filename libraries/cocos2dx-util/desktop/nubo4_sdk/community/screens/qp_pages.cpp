@@ -3,7 +3,10 @@
 #include <map>
 #include <mutex>
 
+#include "qp/qp_models.h"
+#include "qp/qp_profile_view.h"
 #include "qp/qp_stack_view.h"
+#include "qp/qp_user_view.h"
 
 namespace qp {
 namespace {
@@ -44,6 +47,17 @@ void registerCommunityPages()
     static std::once_flag once;
     std::call_once(once, [] {
         // Each screen adds its pages here.
+
+        // Player pages: the own profile, the player grid, another member's profile.
+        registerPage("tab4", [](vk::Rect frame, const QPPageArgs&) -> QPBaseView* {
+            return QPProfileView::initWithFrame(frame);
+        });
+        registerPage("tab3",
+                     [](vk::Rect frame, const QPPageArgs&) -> QPBaseView* { return QPUserView::initWithFrame(frame); });
+        registerPage("profile", [](vk::Rect frame, const QPPageArgs& args) -> QPBaseView* {
+            auto* user = dynamic_cast<QPUser*>(args.model);
+            return user ? QPProfileView::initWithFrame(frame, user) : nullptr;
+        });
     });
 }
 

@@ -114,6 +114,7 @@ public:
     bool isFirstShow() const { return m_isFirstShow; }
     int snstag() const { return m_snstag; }
     bool followingSNS() const { return m_followingSNS; }
+    void setFollowingSNS(bool following) { m_followingSNS = following; }
 
     platform::Nubo4CommunityViewDelegate* delegate() const { return m_delegate; }
     void setDelegate(platform::Nubo4CommunityViewDelegate* delegate) { m_delegate = delegate; }
