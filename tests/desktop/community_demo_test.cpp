@@ -27,12 +27,13 @@ const char* const kOpenAccount = "@400\ntap 240 12\n@460\ntap 40 27\n@520\n" SCR
 const char* const kRegister =
     "@640\ntap 203 135\n@700\ntap 268 214\nwait 20\ntext \"player@demo.kelmora.invalid\\n\"\nwait 30\n"
     "tap 268 169\nwait 20\ntext \"kelmora-demo\\n\"\nwait 30\ntap 268 125\nwait 20\ntext \"Demo\\n\"\nwait 30\n"
-    "tap 268 68\nwait 90\n";
+    "tap 268 68\nwait 400\n";
 
-// E-mail, scroll back up, password, scroll back up, "Sign in".
+// E-mail, scroll back up, password, scroll back up, "Sign in". Frames do not wait for the server: the
+// long wait leaves its reply time under load.
 const char* const kSignIn =
     "@700\ntap 268 214\nwait 20\ntext \"player@demo.kelmora.invalid\\n\"\nwait 30\n" SCROLL_UP
-    "tap 268 169\nwait 20\ntext \"kelmora-demo\\n\"\nwait 30\n" SCROLL_UP "tap 331 135\nwait 90\n";
+    "tap 268 169\nwait 20\ntext \"kelmora-demo\\n\"\nwait 30\n" SCROLL_UP "tap 331 135\nwait 400\n";
 
 struct DemoRun {
     int exitCode = -1;
@@ -40,11 +41,9 @@ struct DemoRun {
     std::string views;  // the view tree at the end
 };
 
-// Leak checks stay on in the three processes, without thread-local roots: started from this test,
-// kelmora's main thread shows the leak checker a bogus dynamic-TLS entry at exit (the runtime
-// logs "DTLS 18 at 0x156d-0x180000266f") and its tracer dies on it (gcc 12's runtime on glibc
-// 2.36); the same run from a shell is clean. Without those roots the loader's scope list reads as
-// unreferenced, so that one allocation is suppressed.
+// Leak checks stay on without thread-local roots: started from this test, kelmora's main thread
+// hands the checker a bogus dynamic-TLS entry at exit and its tracer dies on it (gcc 12's runtime,
+// glibc 2.36; clean from a shell); the loader's scope list then reads as unreferenced.
 DemoRun demo(const testsupport::TempDir& dir, const std::string& profile, const std::string& script)
 {
     const std::string suppressions = dir.file("lsan.supp");
@@ -56,7 +55,7 @@ DemoRun demo(const testsupport::TempDir& dir, const std::string& profile, const 
     const std::string command = "cd '" + dir.path() + "' && LSAN_OPTIONS=use_tls=0:suppressions='" + suppressions +
                                 "' KELMORA_BIN='" + bin + "' KELMORA_COMMUNITY_DEMO='" + dir.file("demo") +
                                 "' '" COMMUNITY_DEMO_SCRIPT "' --headless --no-launch-delay " +
-                                "--device phone --play sandbox_coast.tmm --frames 1400 --data '" + dir.file(profile) +
+                                "--device phone --play sandbox_coast.tmm --frames 2000 --data '" + dir.file(profile) +
                                 "' --script '" + scriptFile + "' > '" + out + "' 2>&1";
     const int status = std::system(command.c_str());
     DemoRun r;
