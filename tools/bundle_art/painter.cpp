@@ -1126,7 +1126,8 @@ bool paintCommunityPiece(Canvas& c, const FrameSpec& f, Colour col, float fw, fl
         if (!g.empty()) {
             const Colour ink = colourParam(f.params, "ink", rgb("#ffffff"));
             const float size = std::min(fw, fh) * 0.6f;
-            const float x = param(f.params, "align") == "left" ? fh / 2 + 2 : fw / 2;
+            const std::string align = param(f.params, "align");
+            const float x = align == "left" ? fh / 2 + 2 : align == "right" ? fw - fh / 2 - 2 : fw / 2;
             glyph(c, g, Pt{x, fh / 2}, size, ink, seedOf(f.name));
         }
         return true;

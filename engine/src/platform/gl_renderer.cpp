@@ -1,4 +1,5 @@
 // The GL ES 1.1 side of the director's drawing.
+#include <algorithm>
 #include <cmath>
 
 #include "CCCommon.h"
@@ -117,17 +118,79 @@ void CCGLRenderer::setScissor(int x, int y, int width, int height)
     glScissor(x, y, width, height);
 }
 
+namespace {
+
+// The quad (bottom left, bottom right, top left, top right) covers the whole viewport.
+bool coversViewport(const ccVertex2F vertices[4])
+{
+    GLfloat mv[16], pr[16];
+    GLint view[4];
+    glGetFloatv(GL_MODELVIEW_MATRIX, mv);
+    glGetFloatv(GL_PROJECTION_MATRIX, pr);
+    glGetIntegerv(GL_VIEWPORT, view);
+    float x0 = INFINITY, x1 = -INFINITY, y0 = INFINITY, y1 = -INFINITY;
+    float xs[4], ys[4];
+    for (int i = 0; i < 4; ++i) {
+        const float v[4] = {vertices[i].x, vertices[i].y, 0, 1};
+        float e[4], c[4];
+        for (int r = 0; r < 4; ++r) e[r] = mv[r] * v[0] + mv[4 + r] * v[1] + mv[8 + r] * v[2] + mv[12 + r] * v[3];
+        for (int r = 0; r < 4; ++r) c[r] = pr[r] * e[0] + pr[4 + r] * e[1] + pr[8 + r] * e[2] + pr[12 + r] * e[3];
+        if (!(c[3] > 0)) return false;
+        xs[i] = view[0] + (c[0] / c[3] + 1) * 0.5f * static_cast<float>(view[2]);
+        ys[i] = view[1] + (c[1] / c[3] + 1) * 0.5f * static_cast<float>(view[3]);
+        x0 = std::min(x0, xs[i]);
+        x1 = std::max(x1, xs[i]);
+        y0 = std::min(y0, ys[i]);
+        y1 = std::max(y1, ys[i]);
+    }
+    // An upright rectangle: left and right sides share their x, bottom and top their y.
+    const float eps = 1e-3f;
+    const bool upright = std::fabs(xs[0] - xs[2]) < eps && std::fabs(xs[1] - xs[3]) < eps &&
+                         std::fabs(ys[0] - ys[1]) < eps && std::fabs(ys[2] - ys[3]) < eps;
+    return upright && x0 <= static_cast<float>(view[0]) && y0 <= static_cast<float>(view[1]) &&
+           x1 >= static_cast<float>(view[0] + view[2]) && y1 >= static_cast<float>(view[1] + view[3]);
+}
+
+}  // namespace
+
 void CCGLRenderer::drawColorQuad(const ccVertex2F vertices[4], const ccColor4B colors[4], const ccBlendFunc& blend)
 {
+    // Over what is drawn, a source of alpha 0 leaves it as it is and one of alpha 1 replaces
+    // it (with either alpha blend): such quads are skipped or drawn without blending, the same
+    // pixels for less work.
+    const bool overDrawn = blend.dst == GL_ONE_MINUS_SRC_ALPHA && (blend.src == GL_SRC_ALPHA || blend.src == GL_ONE);
+    bool clear = overDrawn, opaque = overDrawn;
+    for (int i = 0; i < 4; ++i) {
+        const bool black = colors[i].r == 0 && colors[i].g == 0 && colors[i].b == 0;
+        clear = clear && colors[i].a == 0 && (blend.src == GL_SRC_ALPHA || black);
+        opaque = opaque && colors[i].a == 255;
+    }
+    if (clear) return;
+    // One opaque colour over the whole window: a clear to it.
+    const bool uniform =
+        opaque && std::equal(colors + 1, colors + 4, colors, [](ccColor4B const& a, ccColor4B const& b) {
+            return a.r == b.r && a.g == b.g && a.b == b.b;
+        });
+    if (uniform && !glIsEnabled(GL_DEPTH_TEST) && coversViewport(vertices)) {
+        GLfloat old[4];
+        glGetFloatv(GL_COLOR_CLEAR_VALUE, old);
+        glClearColor(colors[0].r / 255.f, colors[0].g / 255.f, colors[0].b / 255.f, 1.f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glClearColor(old[0], old[1], old[2], old[3]);
+        return;
+    }
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glDisable(GL_TEXTURE_2D);
     glVertexPointer(2, GL_FLOAT, 0, vertices);
     glColorPointer(4, GL_UNSIGNED_BYTE, 0, colors);
-    const bool newBlend = blend.src != GL_ONE || blend.dst != GL_ONE_MINUS_SRC_ALPHA;
+    const bool newBlend = !opaque && (blend.src != GL_ONE || blend.dst != GL_ONE_MINUS_SRC_ALPHA);
     if (newBlend) glBlendFunc(blend.src, blend.dst);
+    const bool unblend = opaque && glIsEnabled(GL_BLEND);
+    if (unblend) glDisable(GL_BLEND);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     ccCountDrawCall();
     if (newBlend) glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    if (unblend) glEnable(GL_BLEND);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     glEnable(GL_TEXTURE_2D);
 }

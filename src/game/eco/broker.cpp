@@ -134,7 +134,7 @@ void Broker::cancelTransaction(Transaction* t)
 
 bool Broker::registerResourceSlot(map::ResourceSlot* slot)
 {
-    if (isRegistered(slot)) {
+    if (!listed.insert(slot).second) {
         return false;
     }
     resourceSlots.push_back(slot);
@@ -143,11 +143,10 @@ bool Broker::registerResourceSlot(map::ResourceSlot* slot)
 
 bool Broker::unregisterResourceSlot(map::ResourceSlot* slot)
 {
-    std::vector<map::ResourceSlot*>::iterator it = std::find(resourceSlots.begin(), resourceSlots.end(), slot);
-    if (it == resourceSlots.end()) {
+    if (listed.erase(slot) == 0) {
         return false;
     }
-    resourceSlots.erase(it);
+    resourceSlots.erase(std::find(resourceSlots.begin(), resourceSlots.end(), slot));
     return true;
 }
 
@@ -160,7 +159,7 @@ void Broker::unregisterResourceSlots(map::Building* building)
 
 bool Broker::isRegistered(map::ResourceSlot const* slot) const
 {
-    return std::find(resourceSlots.begin(), resourceSlots.end(), slot) != resourceSlots.end();
+    return listed.count(slot) != 0;
 }
 
 float Broker::getFillLevel(map::ResourceSlot const* slot)
@@ -193,6 +192,7 @@ void Broker::purge()
         cancelTransaction(transactions.back());
     }
     resourceSlots.clear();
+    listed.clear();
 }
 
 }  // namespace eco

@@ -1,6 +1,7 @@
 #pragma once
 // The broker of a tile map: books the movements of goods between the resource slots and units
 // of the map, and keeps the output slots that have goods to collect.
+#include <unordered_set>
 #include <vector>
 
 #include "game/eco/transaction.h"
@@ -39,7 +40,7 @@ public:
     bool unregisterResourceSlot(map::ResourceSlot* slot);
     void unregisterResourceSlots(map::Building* building);
     bool isRegistered(map::ResourceSlot const* slot) const;
-    std::vector<map::ResourceSlot*>& getResourceSlots() { return resourceSlots; }
+    std::vector<map::ResourceSlot*> const& getResourceSlots() const { return resourceSlots; }
     // By decreasing fill level; equal levels in no defined order.
     void sortResourceSlots();
     // The level the sort uses: 0.9 for ruin material, else the stockyard's fill ratio.
@@ -55,6 +56,8 @@ private:
 
     std::vector<Transaction*> transactions;
     std::vector<map::ResourceSlot*> resourceSlots;
+    // The same slots, to answer whether one is listed without a scan.
+    std::unordered_set<map::ResourceSlot const*> listed;
 };
 
 }  // namespace eco

@@ -81,7 +81,7 @@ inline uint64_t sortKey(float estimate, size_t position)
 
 // Sorts the candidates by estimate, equal ones in their given order, and cuts far ones
 // down to 20: every candidate within 25 stays. Only the candidates that stay are sorted;
-// the 20 nearest of many are picked by a fixed-size selection. No allocation once the
+// the 20 nearest of many are selected before they are sorted. No allocation once the
 // reused buffers have grown (main thread only).
 template <class Candidate>
 void sortAndTrim(std::vector<Candidate>* candidates)
@@ -91,45 +91,38 @@ void sortAndTrim(std::vector<Candidate>* candidates)
         return;
     }
     const size_t kKept = 20;
-    size_t near = 0;
-    for (Candidate const& c : *candidates) {
-        near += c.estimate > 25.0f ? 0 : 1;
-    }
+    // One pass: every key, and how many lie within 25.
     static std::vector<uint64_t> keys;
-    keys.clear();
-    if (count <= kKept || near >= kKept) {
-        // All of them, or every one within 25.
-        const bool all = count <= kKept;
-        for (size_t i = 0; i < count; ++i) {
-            if (all || !((*candidates)[i].estimate > 25.0f)) {
-                keys.push_back(sortKey((*candidates)[i].estimate, i));
-            }
-        }
+    keys.resize(count);
+    size_t near = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const float estimate = (*candidates)[i].estimate;
+        near += estimate > 25.0f ? 0 : 1;
+        keys[i] = sortKey(estimate, i);
+    }
+    if (count <= kKept) {
+        std::sort(keys.begin(), keys.end());
+    } else if (near >= kKept) {
+        // Every one within 25.
+        keys.erase(std::remove_if(keys.begin(), keys.end(),
+                                  [candidates](uint64_t key) {
+                                      return (*candidates)[static_cast<size_t>(key & 0xffffffffu)].estimate > 25.0f;
+                                  }),
+                   keys.end());
         std::sort(keys.begin(), keys.end());
     } else {
-        // The 20 least keys (all keys differ), kept in order while the rest pass by.
-        uint64_t least[kKept];
-        size_t held = 0;
-        for (size_t i = 0; i < count; ++i) {
-            const uint64_t key = sortKey((*candidates)[i].estimate, i);
-            if (held == kKept && key >= least[kKept - 1]) {
-                continue;
-            }
-            size_t at = held < kKept ? held++ : kKept - 1;
-            while (at > 0 && least[at - 1] > key) {
-                least[at] = least[at - 1];
-                --at;
-            }
-            least[at] = key;
-        }
-        keys.assign(least, least + held);
+        // The 20 least keys (all keys differ): selected, then only they are sorted.
+        std::nth_element(keys.begin(), keys.begin() + kKept - 1, keys.end());
+        keys.resize(kKept);
+        std::sort(keys.begin(), keys.end());
     }
+    // The kept ones in order; the buffers change places instead of copying back.
     static std::vector<Candidate> sorted;
     sorted.clear();
     for (uint64_t key : keys) {
         sorted.push_back((*candidates)[static_cast<size_t>(key & 0xffffffffu)]);
     }
-    candidates->assign(sorted.begin(), sorted.end());
+    candidates->swap(sorted);
 }
 
 }  // namespace detail
@@ -264,6 +257,33 @@ inline bool isStillWalkable(PathCacheEntry& entry, bool forward, TileMap const* 
     return true;
 }
 
+// The index of the first candidate whose rectangle holds the tile, or the count.
+template <class Candidate>
+size_t firstContaining(std::vector<Candidate> const& candidates, int x, int y)
+{
+    Candidate const* const first = candidates.data();
+    Candidate const* const last = first + candidates.size();
+    for (Candidate const* c = first; c != last; ++c) {
+        if (c->contains(x, y)) {
+            return static_cast<size_t>(c - first);
+        }
+    }
+    return candidates.size();
+}
+
+// The same through the callback's estimate: the first candidate estimated 0 from the tile.
+template <class T>
+size_t firstReached(std::vector<typename IPathFinderCallback<T>::Candidate> const& candidates,
+                    IPathFinderCallback<T>& cb, Coordinate const& tile)
+{
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        if (cb.estimateCostsTo(candidates[i], tile) == 0.0f) {
+            return i;
+        }
+    }
+    return candidates.size();
+}
+
 }  // namespace detail
 
 template <class T>
@@ -296,22 +316,25 @@ bool findPathInCache(TileMap const* map, std::vector<Coordinate> const& starts,
         }
         Path const& stored = entry->path;
         const Coordinate end = forward ? entry->end : entry->start;
-        for (size_t i = 0; i < candidates.size(); ++i) {
+        // The first candidate the stored path ends in; a rectangle's own estimate is 0 on its
+        // tiles only.
+        const size_t match = plainTargets ? detail::firstContaining(candidates, end.x, end.y)
+                                          : detail::firstReached(candidates, cb, end);
 #ifndef NDEBUG
-            if (plainTargets) {
+        if (plainTargets) {
+            for (size_t i = 0; i < candidates.size() && i <= match; ++i) {
                 CCAssert(candidates[i].contains(end.x, end.y) == (cb.estimateCostsTo(candidates[i], end) == 0.0f),
                          "estimateCostsTo overridden without hasCustomTargets()");
             }
+        }
 #endif
-            // A rectangle's own estimate is 0 on its tiles only.
-            if (plainTargets ? candidates[i].contains(end.x, end.y) : cb.estimateCostsTo(candidates[i], end) == 0.0f) {
-                if (path) {
-                    *path = forward ? stored : Path::copyReversed(stored);
-                }
-                cb.result = candidates[i].target;
-                cache.touch(entry);
-                return true;
+        if (match < candidates.size()) {
+            if (path) {
+                *path = forward ? stored : Path::copyReversed(stored);
             }
+            cb.result = candidates[match].target;
+            cache.touch(entry);
+            return true;
         }
     }
     return false;

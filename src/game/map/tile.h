@@ -134,6 +134,8 @@ public:
 
 private:
     friend class TileMap;
+    friend struct Tile;
+    explicit TileNeighbours(uint8_t present_) : present(present_) {}
     // Bit d: neighbour d lies on the map.
     uint8_t present = 0;
 };
@@ -160,6 +162,12 @@ struct Tile {
 
     // Provided, so that making a tile sets its members once instead of clearing it first.
     Tile() {}
+    // A tile of a map: north is its (x, y) node in a grid of `columns` nodes a row; bit d of
+    // `present` says that neighbour d lies on the map. Every member is written once.
+    Tile(int x_, int y_, GridNode* north, std::ptrdiff_t columns, uint8_t present)
+        : neighbours(present), x(x_), y(y_), nodes{north, north + 1, north + columns + 1, north + columns}
+    {
+    }
     ~Tile();
 
     bool isFlat() const;

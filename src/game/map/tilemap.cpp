@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <new>
 
 #include "game/map/building.h"
 #include "game/map/buildingclass.h"
@@ -275,6 +276,39 @@ std::vector<TileMap::ScannedBuilding> const& TileMap::getPlacedInScanOrder(Build
     return scan.buildings;
 }
 
+void TileArray::clear()
+{
+    for (size_t i = count; i > 0; --i) {
+        items[i - 1].~Tile();
+    }
+    ::operator delete(items);
+    items = nullptr;
+    count = 0;
+}
+
+void TileArray::make(int width, int height, GridNode* nodes)
+{
+    clear();
+    const size_t total = static_cast<size_t>(width) * static_cast<size_t>(height);
+    if (total == 0) {
+        return;
+    }
+    // One pass over the tiles: each is made and linked while its memory is at hand, every
+    // member written once.
+    items = static_cast<Tile*>(::operator new(total * sizeof(Tile)));
+    Tile* out = items;
+    const std::ptrdiff_t columns = static_cast<std::ptrdiff_t>(width) + 1;
+    for (int y = 0; y < height; ++y) {
+        GridNode* row = nodes + static_cast<std::ptrdiff_t>(y) * columns;
+        const unsigned rowPresent = (y > 0 ? 1u : 0u) | (y + 1 < height ? 4u : 0u);
+        for (int x = 0; x < width; ++x, ++out) {
+            new (out) Tile(x, y, row + x, columns,
+                           static_cast<uint8_t>(rowPresent | (x + 1 < width ? 2u : 0u) | (x > 0 ? 8u : 0u)));
+        }
+    }
+    count = total;
+}
+
 void TileMap::init(int width_, int height_)
 {
     const int w = std::max(0, width_);
@@ -293,25 +327,7 @@ void TileMap::init(int width_, int height_, std::vector<GridNode>&& gridNodes)
     CCAssert(gridNodes.size() == static_cast<size_t>(width + 1) * static_cast<size_t>(height + 1),
              "one node per corner");
     nodes.swap(gridNodes);
-    // One pass over the tiles: each is made and linked while its memory is at hand.
-    std::vector<Tile>().swap(tiles);
-    tiles.reserve(static_cast<size_t>(width) * static_cast<size_t>(height));
-    const size_t columns = static_cast<size_t>(width) + 1;
-    for (int y = 0; y < height; ++y) {
-        GridNode* row = &nodes[static_cast<size_t>(y) * columns];
-        for (int x = 0; x < width; ++x) {
-            tiles.emplace_back();
-            Tile& tile = tiles.back();
-            tile.x = x;
-            tile.y = y;
-            tile.nodes.north = row + x;
-            tile.nodes.east = row + x + 1;
-            tile.nodes.south = row + columns + x + 1;
-            tile.nodes.west = row + columns + x;
-            tile.neighbours.present = static_cast<uint8_t>((y > 0 ? 1 : 0) | (x + 1 < width ? 2 : 0) |
-                                                           (y + 1 < height ? 4 : 0) | (x > 0 ? 8 : 0));
-        }
-    }
+    tiles.make(width, height, nodes.data());
     lockListed.assign(tiles.size(), 0);
 }
 

@@ -73,6 +73,33 @@ private:
     TileMap* map;
 };
 
+// The tiles of a map, row by row: each made in place by one constructor call.
+class TileArray {
+public:
+    TileArray() {}
+    ~TileArray() { clear(); }
+    TileArray(TileArray const&) = delete;
+    TileArray& operator=(TileArray const&) = delete;
+
+    size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+    Tile& operator[](size_t i) { return items[i]; }
+    Tile const& operator[](size_t i) const { return items[i]; }
+    Tile* begin() { return items; }
+    Tile* end() { return items + count; }
+    Tile const* begin() const { return items; }
+    Tile const* end() const { return items + count; }
+    Tile const* data() const { return items; }
+    void clear();
+    // Clears the array and makes width x height tiles over the grid of nodes, (width + 1)
+    // a row.
+    void make(int width, int height, GridNode* nodes);
+
+private:
+    Tile* items = nullptr;
+    size_t count = 0;
+};
+
 class TileMap : public zkutil::ListenerSupport<TileMapListener> {
 public:
     TileMap();
@@ -303,7 +330,7 @@ private:
 
     int width;
     int height;
-    std::vector<Tile> tiles;
+    TileArray tiles;
     std::vector<GridNode> nodes;
     GameInstance* game;
     // Outlives the objects, which cancel their bookings while the destructor deletes them.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "gl_test_support.h"
 
@@ -245,6 +246,82 @@ TEST_F(RenderTest, ColorQuadsBlendPerVertexColours)
     glGetIntegerv(GL_BLEND_SRC, &src);
     EXPECT_EQ(GL_ONE, src);
     EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+}
+
+// A colour quad the old way: always blended.
+void blendedQuad(const ccVertex2F v[4], const ccColor4B c[4], ccBlendFunc blend)
+{
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisable(GL_TEXTURE_2D);
+    glVertexPointer(2, GL_FLOAT, 0, v);
+    glColorPointer(4, GL_UNSIGNED_BYTE, 0, c);
+    glBlendFunc(blend.src, blend.dst);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glEnable(GL_TEXTURE_2D);
+}
+
+TEST_F(RenderTest, ColourQuadsThatLeaveOrReplaceWhatIsDrawnGiveTheSamePixelsAsBlendedOnes)
+{
+    runScene(CCScene::node());
+    const float w = winSize().width, h = winSize().height;
+    const ccBlendFunc alpha{GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA}, premultiplied{GL_ONE, GL_ONE_MINUS_SRC_ALPHA};
+    auto same = [](ccColor4B c) { return std::vector<ccColor4B>(4, c); };
+    struct Case {
+        const char* name;
+        float x0, y0, x1, y1;
+        std::vector<ccColor4B> colours;
+        ccBlendFunc blend;
+    };
+    const Case cases[] = {
+        {"opaque over the window", 0, 0, w, h, same({123, 135, 5, 255}), alpha},
+        {"opaque beyond the window", -40, -30, w + 50, h + 20, same({10, 200, 90, 255}), premultiplied},
+        {"opaque in part", 30, 20, 200, 150, same({200, 10, 60, 255}), alpha},
+        {"opaque, colours apart",
+         0,
+         0,
+         w,
+         h,
+         {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {9, 9, 9, 255}},
+         alpha},
+        {"clear", 0, 0, w, h, same({255, 255, 255, 0}), alpha},
+        {"clear black", 0, 0, w, h, same({0, 0, 0, 0}), premultiplied},
+        {"clear but coloured, added", 0, 0, w, h, same({40, 0, 0, 0}), premultiplied},
+        {"half", 0, 0, w, h, same({0, 0, 255, 128}), alpha},
+        {"opaque, added", 0, 0, w, h, same({20, 30, 40, 255}), ccBlendFunc{GL_ONE, GL_ONE}},
+    };
+    // A background of every colour, so that what a quad leaves or replaces shows.
+    const ccVertex2F all[4] = {{0, 0}, {w, 0}, {0, h}, {w, h}};
+    const ccColor4B ramp[4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 128}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ccVertex2F v[4] = {{c.x0, c.y0}, {c.x1, c.y0}, {c.x0, c.y1}, {c.x1, c.y1}};
+        std::vector<unsigned char> drawn[2];
+        for (int old = 0; old < 2; ++old) {
+            glClearColor(0.2f, 0.f, 0.4f, 1.f);
+            glClear(GL_COLOR_BUFFER_BIT);
+            CCGLRenderer::sharedRenderer()->enableDefaultStates();
+            blendedQuad(all, ramp, alpha);
+            if (old) {
+                blendedQuad(v, c.colours.data(), c.blend);
+            } else {
+                CCGLRenderer::sharedRenderer()->drawColorQuad(v, c.colours.data(), c.blend);
+            }
+            glFinish();
+            drawn[old] = testsupport::captureFrame();
+            GLint src = 0;
+            glGetIntegerv(GL_BLEND_SRC, &src);
+            EXPECT_EQ(GL_ONE, src);
+            EXPECT_TRUE(glIsEnabled(GL_BLEND));
+            EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+            GLfloat clearColour[4];
+            glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
+            EXPECT_FLOAT_EQ(0.4f, clearColour[2]);
+        }
+        EXPECT_TRUE(drawn[0] == drawn[1]) << "pixels differ";
+    }
+    glClearColor(0.f, 0.f, 0.f, 1.f);
 }
 
 class TabletRenderTest : public testsupport::SceneGLTest {

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
+#include "CCAffineTransform.h"
 #include "CCAnimation.h"
 #include "CCCommon.h"
 #include "CCGL.h"
@@ -23,7 +25,97 @@ namespace {
 constexpr GLsizei kStride = sizeof(TileVertex);
 static_assert(sizeof(TileVertex) == 24, "24-byte vertices");
 static_assert(sizeof(TileQuad) == 96, "96-byte quads");
+
+// How far a ground tile's texels reach beyond the edges of its corners' diamond, in texels:
+// the art's seams bleed a little outwards and are smoothed, and linear sampling reads a texel
+// on either side.
+constexpr float kOutlineMargin = 4.f;
+
+float cross(CCPoint const& o, CCPoint const& a, CCPoint const& b)
+{
+    return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+}
+
+// Andrew's monotone chain; collinear points dropped.
+std::vector<CCPoint> convexHull(std::vector<CCPoint> points)
+{
+    std::sort(points.begin(), points.end(),
+              [](CCPoint const& a, CCPoint const& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    std::vector<CCPoint> hull(2 * points.size());
+    size_t k = 0;
+    for (size_t i = 0; i < points.size(); ++i) {
+        while (k >= 2 && cross(hull[k - 2], hull[k - 1], points[i]) <= 0) --k;
+        hull[k++] = points[i];
+    }
+    for (size_t i = points.size() - 1, t = k + 1; i > 0; --i) {
+        while (k >= t && cross(hull[k - 2], hull[k - 1], points[i - 1]) <= 0) --k;
+        hull[k++] = points[i - 1];
+    }
+    hull.resize(k > 0 ? k - 1 : 0);
+    return hull;
+}
+
+// The part of a convex polygon where inside(p) >= 0, for a linear inside().
+template <class F>
+std::vector<CCPoint> clip(std::vector<CCPoint> const& polygon, F inside)
+{
+    std::vector<CCPoint> out;
+    for (size_t i = 0; i < polygon.size(); ++i) {
+        CCPoint const& a = polygon[i];
+        CCPoint const& b = polygon[(i + 1) % polygon.size()];
+        const float da = inside(a), db = inside(b);
+        if (da >= 0) out.push_back(a);
+        if ((da >= 0) != (db >= 0)) {
+            const float t = da / (da - db);
+            out.push_back(CCPoint(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t));
+        }
+    }
+    return out;
+}
 }  // namespace
+
+std::vector<CCPoint> tileOutline(TileFrame const* frame, CCSpriteFrame const* picture)
+{
+    const std::vector<CCPoint> whole = {CCPoint(0, 0), CCPoint(1, 0), CCPoint(1, 1), CCPoint(0, 1)};
+    if (!frame || !picture || frame->streetType || frame->corners.empty() || frame->name.compare(0, 5, "tile_") != 0) {
+        return whole;
+    }
+    // In texels of the untrimmed picture, y down. A w x h frame's art is (w + h) * 32 units
+    // wide, its corners' diamond at height 0 sits at the bottom, and everything above it is
+    // the rise of its highest corner.
+    const CCSize full = picture->getOriginalSizeInPixels();
+    const CCSize size = picture->getRectInPixels().size;
+    const CCPoint offset = picture->getOffsetInPixels();
+    const int w = frame->width, h = frame->height;
+    const float unit = full.width / static_cast<float>((w + h) * 32);
+    const float rise = full.height - static_cast<float>((w + h) * 16) * unit;
+    if (unit <= 0 || rise < 0 || size.width <= 0 || size.height <= 0) return whole;
+    std::vector<CCPoint> points;
+    for (int i : {0, w}) {
+        for (int j : {0, h}) {
+            const float x = static_cast<float>(32 * (i - j + h)) * unit;
+            const float y = full.height - static_cast<float>(16 * ((w - i) + (h - j))) * unit;
+            for (float lift : {0.f, rise}) {
+                for (float dx : {-kOutlineMargin, kOutlineMargin}) {
+                    for (float dy : {-kOutlineMargin, kOutlineMargin}) points.push_back(CCPoint(x + dx, y - lift + dy));
+                }
+            }
+        }
+    }
+    std::vector<CCPoint> shape = convexHull(points);
+    const float left = (full.width - size.width) / 2 + offset.x;
+    const float top = (full.height - size.height) / 2 - offset.y;
+    shape = clip(shape, [left](CCPoint const& p) { return p.x - left; });
+    shape = clip(shape, [left, size](CCPoint const& p) { return left + size.width - p.x; });
+    shape = clip(shape, [top](CCPoint const& p) { return p.y - top; });
+    shape = clip(shape, [top, size](CCPoint const& p) { return top + size.height - p.y; });
+    if (shape.size() < 3) return whole;
+    for (CCPoint& p : shape) {
+        p = CCPoint(std::min(1.f, std::max(0.f, (p.x - left) / size.width)),
+                    std::min(1.f, std::max(0.f, 1 - (p.y - top) / size.height)));
+    }
+    return shape;
+}
 
 // ---- buffers ----
 
@@ -117,6 +209,34 @@ TileQuad TileMapBatchNode::quadFor(CCSpriteFrame* picture, CCPoint const& p)
     return out;
 }
 
+void TileMapBatchNode::appendPiece(TileQuad const& quad, std::vector<CCPoint> const* outline)
+{
+    Span span;
+    span.first = static_cast<int>(vertices.size());
+    const bool rectangle = !outline || outline->size() < 3 || vertices.size() + outline->size() > 0xffff;
+    span.count = rectangle ? 4 : static_cast<int>(outline->size());
+    CCAssert(vertices.size() + static_cast<size_t>(span.count) <= 0x10000, "vertices fit 16-bit indices");
+    const unsigned short b = static_cast<unsigned short>(span.first);
+    if (rectangle) {
+        vertices.insert(vertices.end(), quad.v, quad.v + 4);
+        for (int i : {0, 1, 2, 3, 2, 1}) indices.push_back(static_cast<unsigned short>(b + i));
+    } else {
+        // bl + s (br - bl) + t (tl - bl): positions and both units' coordinates alike.
+        TileVertex const &bl = quad.v[0], &br = quad.v[1], &tl = quad.v[2];
+        for (CCPoint const& f : *outline) {
+            auto at = [&f](float o, float right, float up) { return o + f.x * (right - o) + f.y * (up - o); };
+            vertices.push_back(TileVertex{at(bl.x, br.x, tl.x), at(bl.y, br.y, tl.y), at(bl.u0, br.u0, tl.u0),
+                                          at(bl.v0, br.v0, tl.v0), at(bl.u1, br.u1, tl.u1), at(bl.v1, br.v1, tl.v1)});
+        }
+        for (int i = 1; i + 1 < span.count; ++i) {
+            indices.push_back(b);
+            indices.push_back(static_cast<unsigned short>(b + i));
+            indices.push_back(static_cast<unsigned short>(b + i + 1));
+        }
+    }
+    spans.push_back(span);
+}
+
 void TileMapBatchNode::markChanged(int quad)
 {
     if (clean) {
@@ -141,10 +261,13 @@ void TileMapBatchNode::addTileFrame(TileFrame* frame, CCPoint const& p, int)
     info.firstQuad = std::min(info.firstQuad, q);
     info.lastQuad = std::max(info.lastQuad, q);
     const unsigned short b = static_cast<unsigned short>(4 * q);
-    for (unsigned short i :
-         {b, static_cast<unsigned short>(b + 1), static_cast<unsigned short>(b + 2), static_cast<unsigned short>(b + 3),
-          static_cast<unsigned short>(b + 2), static_cast<unsigned short>(b + 1)}) {
-        indices.push_back(i);
+    for (int i : {0, 1, 2, 3, 2, 1}) quadIndices.push_back(static_cast<unsigned short>(b + i));
+    // Animated pieces keep their rectangles: their pictures differ in size.
+    if (frame->getFrameCount() >= 2) {
+        appendPiece(quads.back(), nullptr);
+    } else {
+        const std::vector<CCPoint> outline = tileOutline(frame, picture);
+        appendPiece(quads.back(), &outline);
     }
     if (frame->getFrameCount() >= 2) {
         if (!frame->animation) {
@@ -191,6 +314,7 @@ void TileMapBatchNode::animate(float dt)
             v.y += a.offset.y * scale;
         }
         quads[static_cast<size_t>(a.quad)] = q;
+        std::copy(q.v, q.v + 4, vertices.begin() + spans[static_cast<size_t>(a.quad)].first);
         markChanged(a.quad);
     }
 }
@@ -199,7 +323,10 @@ void TileMapBatchNode::clear()
 {
     removeAllChildrenWithCleanup(true);
     quads.clear();
+    spans.clear();
+    vertices.clear();
     indices.clear();
+    quadIndices.clear();
     animations.clear();
     for (auto& kv : textureInfo) {
         kv.second.firstQuad = INT_MAX;
@@ -236,25 +363,47 @@ void TileMapBatchNode::draw()
     }
     glBindBuffer(GL_ARRAY_BUFFER, buffers->vertexBuffer);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers->indexBuffer);
+    // The outlines' vertices, then the quads'; the outlines' triangles, then the quads'.
+    const size_t outlineBytes = vertices.size() * sizeof(TileVertex);
+    const size_t outlineIndexBytes = indices.size() * sizeof(unsigned short);
     if (dirty) {
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quads.size() * sizeof(TileQuad)), quads.data(),
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(outlineBytes + quads.size() * sizeof(TileQuad)), nullptr,
                      GL_DYNAMIC_DRAW);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(unsigned short)),
-                     indices.data(), GL_STATIC_DRAW);
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(outlineBytes), vertices.data());
+        glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(outlineBytes),
+                        static_cast<GLsizeiptr>(quads.size() * sizeof(TileQuad)), quads.data());
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(outlineIndexBytes + quadIndices.size() * sizeof(unsigned short)), nullptr,
+                     GL_STATIC_DRAW);
+        glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(outlineIndexBytes), indices.data());
+        glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLintptr>(outlineIndexBytes),
+                        static_cast<GLsizeiptr>(quadIndices.size() * sizeof(unsigned short)), quadIndices.data());
         ++uploadCounts().fullUploads;
         dirty = false;
         clean = true;
     } else if (!clean) {
-        const GLsizeiptr bytes = static_cast<GLsizeiptr>((changedLast - changedFirst + 1) * sizeof(TileQuad));
-        glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(changedFirst * sizeof(TileQuad)), bytes,
-                        &quads[static_cast<size_t>(changedFirst)]);
+        // Changed pieces are rectangles in both parts.
+        Span const& first = spans[static_cast<size_t>(changedFirst)];
+        Span const& last = spans[static_cast<size_t>(changedLast)];
+        const GLsizeiptr bytes = static_cast<GLsizeiptr>((last.first + last.count - first.first) * sizeof(TileVertex));
+        glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(first.first * sizeof(TileVertex)), bytes,
+                        &vertices[static_cast<size_t>(first.first)]);
+        const GLsizeiptr quadBytes = static_cast<GLsizeiptr>((changedLast - changedFirst + 1) * sizeof(TileQuad));
+        glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(outlineBytes + changedFirst * sizeof(TileQuad)),
+                        quadBytes, &quads[static_cast<size_t>(changedFirst)]);
         ++uploadCounts().partialUploads;
-        uploadCounts().partialBytes += static_cast<unsigned long>(bytes);
+        uploadCounts().partialBytes += static_cast<unsigned long>(bytes + quadBytes);
         clean = true;
     }
+    // Outlines only where their vertices land on the window as exactly as the quads' corners.
+    const CCAffineTransform t = nodeToWorldTransform();
+    const float pixels = CC_CONTENT_SCALE_FACTOR();
+    outlinesDrawn = t.a == 1 && t.d == 1 && t.b == 0 && t.c == 0 && std::floor(t.tx * pixels) == t.tx * pixels &&
+                    std::floor(t.ty * pixels) == t.ty * pixels;
+    const size_t base = outlinesDrawn ? 0 : outlineBytes;
     glDisableClientState(GL_COLOR_ARRAY);
     glColor4f(1, 1, 1, 1);
-    glVertexPointer(2, GL_FLOAT, kStride, reinterpret_cast<void*>(0));
+    glVertexPointer(2, GL_FLOAT, kStride, reinterpret_cast<void*>(base));
 
     glActiveTexture(GL_TEXTURE0);
     glClientActiveTexture(GL_TEXTURE0);
@@ -264,7 +413,7 @@ void TileMapBatchNode::draw()
     // The texture as it is: the same as modulating it by the white colour set above, and the
     // rasteriser's cheaper path.
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-    glTexCoordPointer(2, GL_FLOAT, kStride, reinterpret_cast<void*>(8));
+    glTexCoordPointer(2, GL_FLOAT, kStride, reinterpret_cast<void*>(base + 8));
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     // The second unit only when some quad shows the second sheet.
     const bool two = textures.size() > 1 && textureInfo[textures[1]].lastQuad >= 0;
@@ -286,10 +435,15 @@ void TileMapBatchNode::draw()
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glClientActiveTexture(GL_TEXTURE1);
-        glTexCoordPointer(2, GL_FLOAT, kStride, reinterpret_cast<void*>(16));
+        glTexCoordPointer(2, GL_FLOAT, kStride, reinterpret_cast<void*>(base + 16));
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     }
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_SHORT, reinterpret_cast<void*>(0));
+    if (outlinesDrawn) {
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_SHORT, nullptr);
+    } else {
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(quadIndices.size()), GL_UNSIGNED_SHORT,
+                       reinterpret_cast<void*>(outlineIndexBytes));
+    }
     ccCountDrawCall();
     if (two) {
         glDisableClientState(GL_TEXTURE_COORD_ARRAY);

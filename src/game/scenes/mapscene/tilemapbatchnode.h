@@ -2,7 +2,12 @@
 // The ground and street pieces of one super tile drawn in one call: every quad in one vertex
 // buffer, up to two tile-set textures combined by multitexturing (the pictures of one sheet
 // add nothing from the other, whose first texel is transparent black), animated pieces
-// rewritten in place and uploaded alone.
+// rewritten in place and uploaded alone. While the batch lands on the window unscaled and on
+// whole pixels, a still ground tile draws only the part of its rectangle its art can reach
+// (the diamond of its corners swept up by its height, widened by a few texels), not the
+// transparent corners around it: the same pixels, half the fill. Scaled or between pixels,
+// other triangles would round the texture coordinates differently, and whole rectangles
+// draw.
 #include <map>
 #include <vector>
 
@@ -35,6 +40,11 @@ struct TileQuad {
 
 // One quad per animation frame of a tile frame, placed at (0, 0); shared by the batches of a map.
 typedef std::map<TileFrame const*, std::vector<TileQuad>> TileQuadCache;
+
+// The convex part of a ground tile's picture that can show, as fractions of its trimmed
+// rectangle (x from the left, y from the bottom), in order around it; the whole rectangle
+// for pictures of other kinds or sizes it cannot place.
+std::vector<cocos2d::CCPoint> tileOutline(TileFrame const* frame, cocos2d::CCSpriteFrame const* picture);
 
 // The GL buffers of a batch; deleted with it or when the batch goes out of view.
 class SharedTileMapVertexBuffer {
@@ -72,7 +82,13 @@ public:
     void draw() override;
 
     int getQuadCount() const { return static_cast<int>(quads.size()); }
+    // Every piece's whole rectangle.
     std::vector<TileQuad> const& getQuads() const { return quads; }
+    // The vertices of every piece's outline, and their triangles.
+    std::vector<TileVertex> const& getVertices() const { return vertices; }
+    std::vector<unsigned short> const& getIndices() const { return indices; }
+    // The last draw drew the outlines.
+    bool drewOutlines() const { return outlinesDrawn; }
     bool hasBuffers() const { return buffers && buffers->vertexBuffer != 0; }
 
     // Uploads made by all batches (tests and benchmarks): whole buffers, and partial quad
@@ -99,8 +115,15 @@ private:
         int quad = 0;
         cocos2d::CCPoint offset;
     };
+    // Vertices of a piece in the vertex buffer.
+    struct Span {
+        int first = 0;
+        int count = 4;
+    };
     TileQuad quadFor(cocos2d::CCSpriteFrame* picture, cocos2d::CCPoint const& p);
     void markChanged(int quad);
+    // The piece's outline (or its rectangle) and its triangles.
+    void appendPiece(TileQuad const& quad, std::vector<cocos2d::CCPoint> const* outline);
 
     std::vector<Animation> animations;
     std::vector<cocos2d::CCTexture2D*> textures;
@@ -114,7 +137,12 @@ private:
     int changedFirst = 0;
     int changedLast = -1;
     std::vector<TileQuad> quads;
+    std::vector<Span> spans;
+    std::vector<TileVertex> vertices;
     std::vector<unsigned short> indices;
+    // Two triangles a quad, for the quads after the outlines in the vertex buffer.
+    std::vector<unsigned short> quadIndices;
+    bool outlinesDrawn = false;
 };
 
 }  // namespace mapscene

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -149,27 +150,61 @@ TEST_F(MapSceneTest, SuperTilesDrawTheSamePixelsAsEveryPieceAlone)
         SCOPED_TRACE(theme->getId());
         game::GameInstance* g = newGame(40, 40);
         g->setTheme(theme);
-        // A lake with its shores, and streets of both kinds crossing the grass.
-        g->getTileMap()->setTileGrounds(22, 14, 6, 5, &kelmora::grounds::water, 0);
-        g->getTileMap()->buildStreet(row(10, 30, 20), &kelmora::streets::dirt);
-        g->getTileMap()->buildStreet(row(10, 30, 23), &kelmora::streets::stone);
+        // A lake with its shores, streets of both kinds crossing the grass, a hill with its
+        // slopes, earth and a canyon: still ground tiles draw only their outlines, and
+        // their art must show whole all the same.
+        game::map::TileMap* map = g->getTileMap();
+        map->setTileGrounds(22, 14, 6, 5, &kelmora::grounds::water, 0);
+        map->buildStreet(row(10, 30, 20), &kelmora::streets::dirt);
+        map->buildStreet(row(10, 30, 23), &kelmora::streets::stone);
+        map->setTileHeights(12, 10, 5, 4, 0.5f);
+        map->setTileGrounds(14, 26, 4, 3, &kelmora::grounds::earth, 0);
+        map->setTileGrounds(20, 26, 3, 3, &kelmora::grounds::canyon, 0);
+        map->setTileGrounds(24, 27, 2, 2, &kelmora::grounds::rock, 0);
         show(g);
         frame(1.0 / 60);
-        int streets = 0;
-        for (SuperTile* t : layer->getSuperTiles()) streets += t->getParent() ? t->countStreetPieces() : 0;
-        EXPECT_GT(streets, 20);
-
-        const std::vector<unsigned char> batched = drawnTiles(layer, false);
-        keepCapture(std::string("mapscene_super_tiles_") + theme->getId());
-        const std::vector<unsigned char> alone = drawnTiles(layer, true);
-        ASSERT_EQ(alone.size(), batched.size());
-        size_t differing = 0, ground = 0;
-        for (size_t i = 0; i < alone.size(); i += 4) {
-            differing += std::memcmp(&alone[i], &batched[i], 4) != 0 ? 1 : 0;
-            ground += batched[i] + batched[i + 1] + batched[i + 2] != 0 ? 1 : 0;
+        int streets = 0, pieces = 0, outlined = 0;
+        for (SuperTile* t : layer->getSuperTiles()) {
+            if (!t->getParent()) continue;
+            streets += t->countStreetPieces();
+            if (!t->countGroundPieces()) continue;
+            TileMapBatchNode* ground = t->getGroundBatch();
+            pieces += ground->getQuadCount();
+            // Rectangles are two triangles, outlines more.
+            outlined += static_cast<int>(ground->getIndices().size() / 3) - 2 * ground->getQuadCount();
         }
-        EXPECT_EQ(0u, differing) << "pixels differ";
-        EXPECT_GT(ground, alone.size() / 8) << "the tiles cover the window";
+        EXPECT_GT(streets, 20);
+        EXPECT_GT(outlined, 2 * pieces) << "ground tiles draw their outlines";
+
+        // Unscaled on whole pixels (outlines), then between pixels and at the zoom limits
+        // and between them (rectangles).
+        const CCPoint whole = layer->getPosition();
+        int step = 0;
+        for (float zoom : {1.f, 1.f, TileMapLayer::kMinZoom, 0.8f, TileMapLayer::kMaxZoom}) {
+            SCOPED_TRACE(testing::Message() << "zoom " << zoom << ", step " << step);
+            layer->setScale(zoom);
+            layer->setPosition(step == 0 ? CCPoint(std::floor(whole.x), std::floor(whole.y))
+                                         : CCPoint(whole.x + 0.37f, whole.y - 0.61f));
+            const std::vector<unsigned char> batched = drawnTiles(layer, false);
+            int outlines = 0, batches = 0;
+            for (SuperTile* t : layer->getSuperTiles()) {
+                if (!t->getParent() || !t->countGroundPieces()) continue;
+                ++batches;
+                outlines += t->getGroundBatch()->drewOutlines() ? 1 : 0;
+            }
+            EXPECT_EQ(step == 0 ? batches : 0, outlines);
+            if (step == 0) keepCapture(std::string("mapscene_super_tiles_") + theme->getId());
+            const std::vector<unsigned char> alone = drawnTiles(layer, true);
+            ASSERT_EQ(alone.size(), batched.size());
+            size_t differing = 0, ground = 0;
+            for (size_t i = 0; i < alone.size(); i += 4) {
+                differing += std::memcmp(&alone[i], &batched[i], 4) != 0 ? 1 : 0;
+                ground += batched[i] + batched[i + 1] + batched[i + 2] != 0 ? 1 : 0;
+            }
+            EXPECT_EQ(0u, differing) << "pixels differ";
+            EXPECT_GT(ground, alone.size() / 16) << "the tiles cover the window";
+            ++step;
+        }
 
         director->replaceScene(CCScene::node());
         frame(0);
@@ -207,7 +242,8 @@ TEST_F(MapSceneTest, AnAnimationStepUploadsOnlyItsQuad)
     batch->visit();
     EXPECT_EQ(1u, counts.fullUploads);
     EXPECT_EQ(1u, counts.partialUploads);
-    EXPECT_EQ(96u, counts.partialBytes);
+    // Its rectangle among the outlines and among the quads.
+    EXPECT_EQ(2u * 96u, counts.partialBytes);
     EXPECT_NE(before.v[0].u0, batch->getQuads()[8].v[0].u0);
     EXPECT_EQ(before.v[0].x, batch->getQuads()[8].v[0].x);  // in place
     batch->visit();                                         // nothing changed: nothing uploaded
