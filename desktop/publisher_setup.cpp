@@ -16,6 +16,7 @@
 #include "platform/platform.h"
 #include "qp/qp_engine.h"
 #include "qp/qp_http_helper.h"
+#include "qp/qp_image_pool.h"
 #include "qp/qp_utils.h"
 #include "zkutil/device.h"
 
@@ -75,6 +76,8 @@ bool startPublisherSdk(const std::string& appKey, const std::string& appSecret)
 void stopPublisherSdk()
 {
     qp::QPEngine::destoryQPEngine();
+    // The image pool's loading thread ends here: no thread of ours runs when the process exits.
+    qp::QPImagePool::purge();
     qp::QPUtils::purge();
     qp::QPHttpHelper::purge();
     nubo4::Nubo4BasicPromotion::destroyInstance();

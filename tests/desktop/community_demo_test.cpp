@@ -1,6 +1,7 @@
 // scripts/community-demo.sh with a headless kelmora: the panel opens over the map, a new member
-// registers on the community server; a second run with a fresh profile finds the address taken
-// (the database survived); both servers stop with kelmora.
+// registers on the community server; a second run with a fresh profile signs the member in
+// through the sign-in page (the database survived) and the menu offers to sign out; both
+// servers stop with kelmora.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -9,16 +10,16 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <vector>
 
 #include "test_support.h"
 
 namespace {
 
-// Drags the sign-in page up to its end (the keyboard's return puts it back).
+// Drags the sign-in page up to its end and lets the content come to rest (the keyboard's return
+// puts it back).
 #define SCROLL_UP                                                                                     \
     "down 1 268 60\nwait 2\nmove 1 268 100\nwait 2\nmove 1 268 140\nwait 2\nmove 1 268 180\nwait 2\n" \
-    "move 1 268 220\nwait 2\nup 1 268 220\n"
+    "move 1 268 220\nwait 2\nup 1 268 220\nwait 90\n"
 
 // Opens the panel by its tab, picks the account tab and scrolls the sign-in page up.
 const char* const kOpenAccount = "@400\ntap 240 12\n@460\ntap 40 27\n@520\n" SCROLL_UP;
@@ -26,30 +27,41 @@ const char* const kOpenAccount = "@400\ntap 240 12\n@460\ntap 40 27\n@520\n" SCR
 const char* const kRegister =
     "@640\ntap 203 135\n@700\ntap 268 214\nwait 20\ntext \"player@demo.kelmora.invalid\\n\"\nwait 30\n"
     "tap 268 169\nwait 20\ntext \"kelmora-demo\\n\"\nwait 30\ntap 268 125\nwait 20\ntext \"Demo\\n\"\nwait 30\n"
-    "tap 268 68\nwait 90\nquit\n";
+    "tap 268 68\nwait 400\n";
+
+// E-mail, scroll back up, password, scroll back up, "Sign in". Frames do not wait for the server: the
+// long wait leaves its reply time under load.
+const char* const kSignIn =
+    "@700\ntap 268 214\nwait 20\ntext \"player@demo.kelmora.invalid\\n\"\nwait 30\n" SCROLL_UP
+    "tap 268 169\nwait 20\ntext \"kelmora-demo\\n\"\nwait 30\n" SCROLL_UP "tap 331 135\nwait 400\n";
 
 struct DemoRun {
     int exitCode = -1;
     std::string output;
+    std::string views;  // the view tree at the end
 };
 
-// Leak checks are off in the three processes: started from this test, the leak checker's tracer
-// fails in kelmora at exit; the same run from a shell is clean.
+// Leak checks stay on without thread-local roots: started from this test, kelmora's main thread
+// hands the checker a bogus dynamic-TLS entry at exit and its tracer dies on it (gcc 12's runtime,
+// glibc 2.36; clean from a shell); the loader's scope list then reads as unreferenced.
 DemoRun demo(const testsupport::TempDir& dir, const std::string& profile, const std::string& script)
 {
+    const std::string suppressions = dir.file("lsan.supp");
+    std::ofstream(suppressions) << "leak:add_to_global_resize\n";
     const std::string scriptFile = dir.file(profile + ".txt");
-    std::ofstream(scriptFile) << script;
+    std::ofstream(scriptFile) << script << "views \"" << dir.file(profile + "-views.json") << "\"\nquit\n";
     const std::string bin = std::filesystem::path(KELMORA_BINARY).parent_path().string();
     const std::string out = dir.file(profile + "-output.txt");
-    const std::string command = "cd '" + dir.path() + "' && ASAN_OPTIONS=detect_leaks=0 KELMORA_BIN='" + bin +
-                                "' KELMORA_COMMUNITY_DEMO='" + dir.file("demo") +
+    const std::string command = "cd '" + dir.path() + "' && LSAN_OPTIONS=use_tls=0:suppressions='" + suppressions +
+                                "' KELMORA_BIN='" + bin + "' KELMORA_COMMUNITY_DEMO='" + dir.file("demo") +
                                 "' '" COMMUNITY_DEMO_SCRIPT "' --headless --no-launch-delay " +
-                                "--device phone --play sandbox_coast.tmm --frames 1400 --data '" + dir.file(profile) +
+                                "--device phone --play sandbox_coast.tmm --frames 2000 --data '" + dir.file(profile) +
                                 "' --script '" + scriptFile + "' > '" + out + "' 2>&1";
     const int status = std::system(command.c_str());
     DemoRun r;
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     r.output = testsupport::readFile(out);
+    r.views = testsupport::readFile(dir.file(profile + "-views.json"));
     return r;
 }
 
@@ -63,7 +75,16 @@ std::string logged(const testsupport::TempDir& dir, const std::string& path)
     return "";
 }
 
-TEST(CommunityDemo, RegistersAndASecondRunFindsTheMemberInTheDatabaseItKept)
+// The sign-in icon of the panel's menu the view tree shows: "login", "logout" or "".
+std::string menuIcon(const std::string& views)
+{
+    for (const char* icon : {"logout", "login"}) {
+        if (views.find(std::string("\"menu_") + icon + "_normal.png\"") != std::string::npos) return icon;
+    }
+    return "";
+}
+
+TEST(CommunityDemo, RegistersAndASecondRunSignsTheMemberInFromTheDatabaseItKept)
 {
     testsupport::TempDir dir;
     const DemoRun first = demo(dir, "first", std::string(kOpenAccount) + kRegister);
@@ -73,20 +94,22 @@ TEST(CommunityDemo, RegistersAndASecondRunFindsTheMemberInTheDatabaseItKept)
     EXPECT_NE(std::string::npos, reg.find("\"status\":200")) << reg;
     EXPECT_NE(std::string::npos, reg.find("\"error_code\":0")) << reg;
     EXPECT_EQ(std::string::npos, reg.find("kelmora-demo")) << "the password is masked";
+    EXPECT_EQ("logout", menuIcon(first.views)) << "registered is signed in";
     EXPECT_NE(std::string::npos, testsupport::readFile(dir.file("demo/community-server.out")).find("stopped"));
 
-    const DemoRun second = demo(dir, "second", std::string(kOpenAccount) + kRegister);
+    // A fresh profile knows no member: the sign-in page, against the same server data.
+    const DemoRun second = demo(dir, "second", std::string(kOpenAccount) + kSignIn);
     ASSERT_EQ(0, second.exitCode) << second.output;
     const std::string out = testsupport::readFile(dir.file("demo/community-server.out"));
     EXPECT_NE(std::string::npos, out.find("nothing added")) << out;
     EXPECT_NE(std::string::npos, out.find("stopped")) << out;
-    std::vector<std::string> registrations;
-    std::ifstream in(dir.file("demo/requests.log"));
-    for (std::string line; std::getline(in, line);) {
-        if (line.find("\"path\":\"/2/user/account/register\"") != std::string::npos) registrations.push_back(line);
-    }
-    ASSERT_EQ(2u, registrations.size());
-    EXPECT_EQ(std::string::npos, registrations[1].find("\"error_code\":0,")) << "the address is taken";
+    const std::string login = logged(dir, "/2/user/account/login");
+    ASSERT_FALSE(login.empty()) << second.output;
+    EXPECT_NE(std::string::npos, login.find("\"status\":200")) << login;
+    EXPECT_NE(std::string::npos, login.find("\"error_code\":0,")) << login;
+    EXPECT_NE(std::string::npos, login.find("player@demo.kelmora.invalid")) << login;
+    EXPECT_EQ(std::string::npos, login.find("kelmora-demo")) << "the password is masked";
+    EXPECT_EQ("logout", menuIcon(second.views)) << "the menu offers to sign out";
 }
 
 }  // namespace

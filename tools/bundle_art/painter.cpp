@@ -822,12 +822,37 @@ void glyph(Canvas& c, const std::string& shape, Pt centre, float size, Colour co
         c.line(P(0, -5), P(-2, 0), 1.2f * s, rgb("#f8f4e8"));
         c.line(P(-2, 0), P(1, 3), 1.2f * s, rgb("#f8f4e8"));
         c.line(P(1, 3), P(0, 8), 1.2f * s, rgb("#f8f4e8"));
-    } else if (shape == "login" || shape == "logout") {  // a door with an arrow going in or out
-        c.fill({P(1, -8), P(8, -8), P(8, 8), P(1, 8)}, shade(col, 0.75f));
-        const float from = shape == "login" ? -8.f : 5.f, to = shape == "login" ? 5.f : -8.f;
-        c.line(P(from, 0), P(to, 0), 2 * s, col);
-        const float head = shape == "login" ? 1.f : -1.f;
-        c.fill({P(to, -4), P(to + head * 4, 0), P(to, 4)}, col);
+    } else if (shape == "active") {  // the community's home page: a house with a door
+        c.fill({P(-8, 0), P(0, -8), P(8, 0)}, shade(col, 0.75f));
+        c.fill({P(4, -6), P(6, -6), P(6, -2), P(4, -4)}, shade(col, 0.75f));
+        c.fill({P(-6, 0), P(6, 0), P(6, 8), P(-6, 8)}, col);
+        c.fill({P(-2, 2.5f), P(2, 2.5f), P(2, 8), P(-2, 8)}, rgb("#f4e8c8"));
+    } else if (shape == "discussion") {  // two speech bubbles, the front one with dots
+        c.ellipse(P(3, -2), 5.5f * s, 4.5f * s, shade(col, 0.7f));
+        c.fill({P(5, 1), P(8, 6), P(1, 2)}, shade(col, 0.7f));
+        c.ellipse(P(-2, 2), 6 * s, 4.5f * s, col);
+        c.fill({P(-5, 5), P(-8, 9), P(-1, 6)}, col);
+        for (int k = -1; k <= 1; ++k) c.ellipse(P(-2 + k * 3.f, 2), 1 * s, 1 * s, rgb("#f4e8c8"));
+    } else if (shape == "screenshot") {  // a framed landscape picture
+        c.fill({P(-8, -7), P(8, -7), P(8, 7), P(-8, 7)}, col);
+        c.fill({P(-6, -5), P(6, -5), P(6, 5), P(-6, 5)}, rgb("#cfe4f4"));
+        c.fill({P(-6, 5), P(-2, -1), P(1, 2), P(3, 0), P(6, 5)}, rgb("#5a8a3a"));
+        c.ellipse(P(3, -2.5f), 1.5f * s, 1.5f * s, rgb("#f0c040"));
+    } else if (shape == "player") {  // two heads and shoulders
+        c.ellipse(P(3.5f, -3.5f), 3 * s, 3 * s, shade(col, 0.7f));
+        c.fill({P(-1, 6), P(8, 6), P(7, 0), P(0, 0)}, shade(col, 0.7f));
+        c.ellipse(P(-2.5f, -2), 3.5f * s, 3.5f * s, col);
+        c.fill({P(-8, 8), P(3, 8), P(2, 2), P(-7, 2)}, col);
+    } else if (shape == "login" || shape == "logout") {  // an open door, an arrow going in or out
+        c.fill({P(0, -8), P(8, -8), P(8, 8), P(0, 8)}, shade(col, 0.6f));
+        c.fill({P(2, -6), P(6, -6), P(6, 8), P(2, 8)}, rgb("#f4e8c8"));
+        if (shape == "login") {
+            c.line(P(-8, 1), P(1, 1), 2.5f * s, col);
+            c.fill({P(1, -3.5f), P(5.5f, 1), P(1, 5.5f)}, col);
+        } else {
+            c.line(P(4, 1), P(-4, 1), 2.5f * s, col);
+            c.fill({P(-4, -3.5f), P(-8.5f, 1), P(-4, 5.5f)}, col);
+        }
     } else if (shape.rfind("res:", 0) == 0) {
         drawGood(c, shape.substr(4), centre, size, seed);
     } else {

@@ -2,6 +2,8 @@
 // loopback servers: what is sent and when, the tips, the container's end, the store, the
 // length limits in UTF-16 units, the keyboard offsets, back while a request runs, and no
 // password or token in any log.
+#include <algorithm>
+
 #include "account_support.h"
 #include "qp/qp_get_password_view.h"
 #include "qp/qp_login_view.h"
@@ -331,6 +333,47 @@ TEST_F(AccountPagesTest, TheKeyboardLiftsTheEditedFieldAndLetsItDown)
     reg->field(qp::kRegisterNicknameTag)->becomeFirstResponder();
     run(0.3);
     EXPECT_FLOAT_EQ(reg->contentScrollView()->contentOffset().y, 0) << "the keyboard stays up: no new notice";
+}
+
+TEST_F(AccountPagesTest, AfterTheKeyboardMovedThePageAFlickStillComesToRestAndTapsReachTheButtons)
+{
+    QPLoginView* page = signIn();
+    vk::ScrollView* scroll = page->contentScrollView();
+    // A quick flick up, the content still coasting.
+    auto flick = [&] {
+        const vk::Point at = scroll->convertToWindow(vk::Point(150, scroll->contentOffset().y + 200));
+        ASSERT_TRUE(window->touchBegan(0, at));
+        for (int i = 1; i <= 4; ++i) {
+            run(1.0 / 60);
+            window->touchMoved(0, vk::Point(at.x, at.y - 25.f * i));
+        }
+        window->touchEnded(0, vk::Point(at.x, at.y - 100));
+    };
+    flick();
+    // The keyboard lifts the page and lets it down while the content coasts.
+    page->passwordField()->becomeFirstResponder();
+    run(0.5);
+    page->passwordField()->resignFirstResponder();
+    run(2);
+    EXPECT_FALSE(scroll->isDecelerating());
+    flick();
+    run(2);
+    EXPECT_FALSE(scroll->isDecelerating()) << "the coast ends";
+    // So the next tap reaches the page's buttons: "Sign in" with empty fields shows its tip.
+    vk::Button* signInButton = nullptr;
+    for (vk::View* v : scroll->subviews()) {
+        for (vk::View* w : v->subviews()) {
+            auto* b = dynamic_cast<vk::Button*>(w);
+            if (b && b->currentTitle() == qp::QPUtils::loadString("s_login")) signInButton = b;
+        }
+    }
+    ASSERT_NE(nullptr, signInButton);
+    scroll->setContentOffset(vk::Point(0, std::max(0.f, signInButton->frame().origin.y - 20)));
+    const vk::Point centre = signInButton->convertToWindow(
+        vk::Point(signInButton->bounds().size.width / 2, signInButton->bounds().size.height / 2));
+    EXPECT_TRUE(window->touchBegan(0, centre));
+    window->touchEnded(0, centre);
+    EXPECT_EQ(pageTip(), qp::QPUtils::loadString("s_login_text_error"));
 }
 
 TEST_F(AccountPagesTest, NoPasswordOrTokenReachesALogOrTheConsole)

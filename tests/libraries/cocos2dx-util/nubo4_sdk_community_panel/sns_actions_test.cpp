@@ -21,14 +21,17 @@
 #include "qp/nubo4_community.h"
 #include "qp/qp_image_pool.h"
 #include "qp/qp_login_view.h"
+#include "qp/qp_protocol_engine.h"
 #include "qp/qp_ui_property.h"
 #include "qp/qp_utils.h"
 #include "qp/qp_verfy_container_view.h"
 #include "qp/qp_view.h"
 #include "qp/qp_view_category.h"
 #include "vk/animation.h"
+#include "vk/image_view.h"
 #include "vk/notification_center.h"
 #include "vk/progress_overlay.h"
+#include "vk/table_view.h"
 #include "vk/web_view.h"
 #include "vk/window.h"
 
@@ -210,6 +213,55 @@ TEST_F(SnsActionsTest, FirstSignInSavesTheNetworkProfileThenSignsInWithTheStored
     EXPECT_EQ(1u, countPath("/user/account/update"));
     EXPECT_EQ(nullptr, overlay());
     EXPECT_EQ("menu_logout", panel->iconNames()[4]);
+}
+
+TEST_F(SnsActionsTest, AnAccountSignInOnTheServerTurnsTheFifthIconToSignOutAndASignOutTurnsItBack)
+{
+    // A member the server knows, signed out here.
+    Json::Value member;
+    member["email"] = "ann@kelmora.invalid";
+    member["password"] = "s3cret-pass";
+    member["nickname"] = "Ann";
+    auto* page = new qptest::DataPage();
+    qp::QPProtocolEngine::shareQPProtocolEngine()->reqRegister(member, page, &qptest::DataPage::complete);
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(1u, page->calls.size());
+    ASSERT_EQ(0, page->calls[0].code) << page->calls[0].message;
+    page->release();
+    qp::QPDataCenter::shareDataCenter()->clearCurrentUser();
+
+    vk::TableView* menu = panel->tableView();
+    menu->layoutIfNeeded();
+    auto fifthIcon = [&] {
+        vk::TableViewCell* cell = menu->cellForRow(vk::IndexPath(0, 4));
+        auto* icon = cell ? dynamic_cast<vk::ImageView*>(cell->viewWithTag(qp::kQPMenuIconTag)) : nullptr;
+        return icon && icon->image() ? icon->image()->name() : std::string();
+    };
+    EXPECT_EQ("menu_login", panel->iconNames()[4]);
+    EXPECT_EQ("menu_login_normal.png", fifthIcon());
+
+    // The sign-in page over tab 4, filled in as a player would.
+    panel->setCurrentIndex(4, true);
+    ASSERT_NE(nullptr, overlay());
+    auto* login = dynamic_cast<qp::QPLoginView*>(overlay()->topView());
+    ASSERT_NE(nullptr, login);
+    login->emailField()->setText("ann@kelmora.invalid");
+    login->passwordField()->setText("s3cret-pass");
+    login->clickLogin(nullptr);
+    ASSERT_TRUE(waitFor([&] { return listener->count == 1; }));
+    EXPECT_EQ(1u, countPath("/user/account/login"));
+    EXPECT_EQ("menu_logout", panel->iconNames()[4]);
+    EXPECT_EQ("menu_logout_normal.png", fifthIcon());
+    EXPECT_EQ(nullptr, overlay());
+    EXPECT_EQ(4, panel->currentIndex());
+
+    // Signed out: the sign-in page covers tab 4 again and the icon turns back.
+    qp::QPDataCenter::shareDataCenter()->clearCurrentUser();
+    vk::NotificationCenter::shared().post(qp::kLogoutSuccessNotification);
+    EXPECT_EQ("menu_login", panel->iconNames()[4]);
+    EXPECT_EQ("menu_login_normal.png", fifthIcon());
+    ASSERT_NE(nullptr, overlay());
+    EXPECT_NE(nullptr, dynamic_cast<qp::QPLoginView*>(overlay()->topView()));
 }
 
 TEST_F(SnsActionsTest, AProfilePictureThatNeverAnswersDelaysTheUpdateOnlyUntilItsTimeOut)

@@ -41,6 +41,11 @@ public:
     Image* resizable(EdgeInsets const& insets) const;
     // The bundle name; empty for pixels made in code.
     std::string const& name() const { return m_name; }
+    // Names decoded pixels after the bundle file they came from (the dump shows it).
+    void setName(std::string const& name)
+    {
+        if (!m_frame) m_name = name;
+    }
     // A sprite-sheet frame (no pixels in memory).
     bool isFrame() const { return m_frame; }
     // The decoded pixels; null for a frame.

@@ -1,6 +1,7 @@
 #include "qp_account_fields.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 
 #include "qp/qp_image_pool.h"
@@ -104,21 +105,32 @@ vk::Point keyboardOffset(const vk::ScrollView* scroll, std::initializer_list<con
 
 void animateContentOffset(vk::ScrollView* scroll, vk::Point offset, double seconds)
 {
-    // Eased in and out on the kit's clock; a newer move replaces the one under way.
-    vk::Animator& animator = vk::Animator::shared();
-    animator.removeTickers(scroll);
+    // Eased in and out on the kit's clock; a newer move replaces the one under way. Only this
+    // move's ticker stops: the scroll view's own (coasting after a drag) stays.
+    static std::map<const vk::ScrollView*, std::weak_ptr<bool>> moves;
+    auto under = moves.find(scroll);
+    if (under != moves.end()) {
+        if (std::shared_ptr<bool> live = under->second.lock()) *live = false;
+        moves.erase(under);
+    }
     const vk::Point from = scroll->contentOffset();
     if (seconds <= 0) {
         scroll->setContentOffset(offset);
         return;
     }
+    auto running = std::make_shared<bool>(true);
+    moves[scroll] = running;
     auto elapsed = std::make_shared<double>(0);
-    animator.addTicker(scroll, [scroll, from, offset, seconds, elapsed](double step) {
+    vk::Animator::shared().addTicker(scroll, [scroll, from, offset, seconds, elapsed, running](double step) {
+        if (!*running) return false;
         *elapsed += step;
         const double t = std::min(1.0, *elapsed / seconds);
         const float k = static_cast<float>(t < 0.5 ? 2 * t * t : 1 - 2 * (1 - t) * (1 - t));
         scroll->setContentOffset(vk::Point(from.x + (offset.x - from.x) * k, from.y + (offset.y - from.y) * k));
-        return t < 1.0;
+        if (t < 1.0) return true;
+        auto done = moves.find(scroll);
+        if (done != moves.end() && done->second.lock() == running) moves.erase(done);
+        return false;
     });
 }
 

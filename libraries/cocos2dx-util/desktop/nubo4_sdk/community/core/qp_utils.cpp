@@ -611,7 +611,9 @@ vk::Image* QPUtils::loadImageAsQualityAutoFit(const std::string& file)
         const std::string path = getImagePathByQuality(order[i].quality, file, bundle);
         std::string bytes;
         if (!path.empty() && readFile(path, &bytes)) {
-            return vk::Image::withData(bytes.data(), bytes.size(), order[i].scale);
+            vk::Image* image = vk::Image::withData(bytes.data(), bytes.size(), order[i].scale);
+            if (image) image->setName(file);
+            return image;
         }
     }
     std::lock_guard<std::mutex> lock(s_mutex);

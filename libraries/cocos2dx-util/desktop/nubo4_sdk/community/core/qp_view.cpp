@@ -132,7 +132,8 @@ QPView::~QPView()
     }
     vk::NotificationCenter::shared().removeObserver(this);
     QPProtocolEngine::shareQPProtocolEngine()->cancelAllReq(this);
-    QPImagePool::shareImagePool()->cancelQueue();
+    // A pool already gone (at shutdown) is not made again for this.
+    if (QPImagePool* pool = QPImagePool::currentImagePool()) pool->cancelQueue();
 }
 
 QPView* QPView::initWithOrientation(int orientation, float position, int feature)

@@ -5,6 +5,7 @@
 #include "CCCommon.h"
 #include "nubo4/nubo4_sdk_utils.h"
 #include "platform/platform.h"
+#include "qp/qp_shared_instance.h"
 #include "qp/qp_utils.h"
 
 namespace qp {
@@ -18,8 +19,7 @@ const char* const kLivenessPlayerListCacheKey = "/user/account/list|postcount";
 
 namespace {
 
-std::mutex s_storeMutex;
-QPDataCenter* s_store = nullptr;
+SharedInstance<QPDataCenter> s_store;
 
 using convert::valueOf;
 
@@ -74,22 +74,12 @@ void replaceList(std::mutex& lock, QPList<Model>& list, const QPList<Model>& mod
 
 QPDataCenter* QPDataCenter::shareDataCenter()
 {
-    std::lock_guard<std::mutex> lock(s_storeMutex);
-    if (!s_store) {
-        s_store = new QPDataCenter();
-    }
-    return s_store;
+    return s_store.get([] { return new QPDataCenter(); });
 }
 
 void QPDataCenter::destoryDataCenter()
 {
-    QPDataCenter* store = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(s_storeMutex);
-        store = s_store;
-        s_store = nullptr;
-    }
-    delete store;
+    delete s_store.take();
 }
 
 QPDataCenter::QPDataCenter()

@@ -1,18 +1,17 @@
 #include "qp/qp_protocol_engine.h"
 
 #include <climits>
-#include <mutex>
 
 #include "platform/platform.h"
 #include "qp/qp_http_helper.h"
+#include "qp/qp_shared_instance.h"
 #include "qp/qp_utils.h"
 
 namespace qp {
 
 namespace {
 
-std::mutex s_protocolMutex;
-QPProtocolEngine* s_protocol = nullptr;
+SharedInstance<QPProtocolEngine> s_protocol;
 
 using Handler = void (QPProtocolEngine::*)(const Json::Value&);
 
@@ -87,22 +86,12 @@ void addSizeType(Json::Value& parameters)
 
 QPProtocolEngine* QPProtocolEngine::shareQPProtocolEngine()
 {
-    std::lock_guard<std::mutex> lock(s_protocolMutex);
-    if (!s_protocol) {
-        s_protocol = new QPProtocolEngine();
-    }
-    return s_protocol;
+    return s_protocol.get([] { return new QPProtocolEngine(); });
 }
 
 void QPProtocolEngine::destoryQPProtocolEngine()
 {
-    QPProtocolEngine* protocol = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(s_protocolMutex);
-        protocol = s_protocol;
-        s_protocol = nullptr;
-    }
-    delete protocol;
+    delete s_protocol.take();
 }
 
 QPProtocolEngine::QPProtocolEngine()

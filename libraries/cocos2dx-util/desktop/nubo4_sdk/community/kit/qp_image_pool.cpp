@@ -97,6 +97,11 @@ QPImagePool* QPImagePool::shareImagePool()
     return s_shared;
 }
 
+QPImagePool* QPImagePool::currentImagePool()
+{
+    return s_shared;
+}
+
 void QPImagePool::purge()
 {
     delete s_shared;

@@ -4,19 +4,18 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
-#include <mutex>
 
 #include "CCFileUtils.h"
 #include "CCString.h"
 #include "platform/platform.h"
+#include "qp/qp_shared_instance.h"
 #include "qp/qp_utils.h"
 
 namespace qp {
 
 namespace {
 
-std::mutex s_shareMutex;
-QPUIProperty* s_shared = nullptr;
+SharedInstance<QPUIProperty> s_shared;
 
 constexpr int kMinFontSize = 1;
 constexpr int kMaxFontSize = 200;
@@ -77,19 +76,16 @@ std::vector<std::string> namesOf(std::initializer_list<const char*> names)
 
 QPUIProperty* QPUIProperty::shareUIProperty()
 {
-    std::lock_guard<std::mutex> lock(s_shareMutex);
-    if (!s_shared) {
-        s_shared = new QPUIProperty();
-        s_shared->parseLayout();
-    }
-    return s_shared;
+    return s_shared.get([] {
+        auto* theme = new QPUIProperty();
+        theme->parseLayout();
+        return theme;
+    });
 }
 
 void QPUIProperty::destoryShareUIProperty()
 {
-    std::lock_guard<std::mutex> lock(s_shareMutex);
-    delete s_shared;
-    s_shared = nullptr;
+    delete s_shared.take();
 }
 
 QPUIProperty::QPUIProperty() = default;

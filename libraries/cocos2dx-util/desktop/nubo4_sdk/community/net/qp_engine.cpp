@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
-#include <mutex>
 
 #include "nubo4/nubo4_sdk.h"
 #include "nubo4/nubo4_sdk_utils.h"
 #include "platform/platform.h"
+#include "qp/qp_shared_instance.h"
 #include "qp/qp_utils.h"
 
 namespace qp {
@@ -19,8 +19,7 @@ const char* const kConnectErrorText = "连接失败";
 
 namespace {
 
-std::mutex s_engineMutex;
-QPEngine* s_engine = nullptr;
+SharedInstance<QPEngine> s_engine;
 
 using http::Method;
 
@@ -95,22 +94,12 @@ const QPRoute* findReplyRoute(const std::string& replyPath, const std::string& f
 
 QPEngine* QPEngine::shareQPEngine()
 {
-    std::lock_guard<std::mutex> lock(s_engineMutex);
-    if (!s_engine) {
-        s_engine = new QPEngine();
-    }
-    return s_engine;
+    return s_engine.get([] { return new QPEngine(); });
 }
 
 void QPEngine::destoryQPEngine()
 {
-    QPEngine* engine = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(s_engineMutex);
-        engine = s_engine;
-        s_engine = nullptr;
-    }
-    delete engine;
+    delete s_engine.take();
 }
 
 QPEngine::QPEngine() : m_httpHeader(buildHeader())

@@ -34,6 +34,8 @@ public:
 
     // Made on first use (which trims "picData") and kept until purge().
     static QPImagePool* shareImagePool();
+    // The pool if one was made, else null (nothing is made).
+    static QPImagePool* currentImagePool();
     // Cancels what waits, waits for the running load and forgets the pool (tests, shutdown).
     static void purge();
 
