@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "vk/animation.h"
+#include "vk/button.h"
 #include "vk/image.h"
 #include "vk/image_view.h"
 #include "vk/utf.h"
@@ -292,6 +294,13 @@ SearchBar::SearchBar()
     m_field->setPlaceholder("");
     m_field->setDelegate(this);
     addSubview(m_field);
+    m_cancel = Button::create();
+    m_cancel->setTitle("Cancel");
+    m_cancel->setTitleColor(Color::white());
+    m_cancel->setTitleFont(Font::bold(13));
+    m_cancel->setHidden(true);
+    m_cancel->addTarget(this, menu_selector(SearchBar::onCancel), ControlEvent_TouchUpInside);
+    addSubview(m_cancel);
     NotificationCenter::shared().addObserver(this, notification_selector(SearchBar::onTextChanged),
                                              kTextFieldTextDidChangeNotification, m_field);
 }
@@ -341,11 +350,32 @@ bool SearchBar::resignFirstResponder()
     return m_field->resignFirstResponder();
 }
 
+void SearchBar::setShowsCancelButton(bool shows, bool animated)
+{
+    if (shows == m_showsCancel) return;
+    m_showsCancel = shows;
+    m_cancel->setHidden(!shows);
+    if (animated) {
+        animate(0.2, [this] { layoutSubviews(); });
+    } else {
+        layoutSubviews();
+    }
+}
+
+void SearchBar::onCancel(cocos2d::CCObject*)
+{
+    CallGuard keep(this);
+    tellDelegate(delegate(), SearchBarDelegate::Op_CancelButtonClicked,
+                 [this](SearchBarDelegate* d) { d->searchBarCancelButtonClicked(this); });
+}
+
 void SearchBar::layoutSubviews()
 {
     Size const s = bounds().size;
     m_background->setFrame(Rect(0, 0, s.width, s.height));
-    Rect const field(6, (s.height - 30) / 2, std::max(s.width - 12, 0.f), 30);
+    float const cancelWidth = m_showsCancel ? 60 : 0;
+    m_cancel->setFrame(Rect(std::max(s.width - cancelWidth, 0.f), (s.height - 30) / 2, cancelWidth, 30));
+    Rect const field(6, (s.height - 30) / 2, std::max(s.width - 12 - cancelWidth, 0.f), 30);
     m_fieldBackground->setFrame(field);
     m_field->setFrame(Rect(field.minX() + 28, field.minY(), std::max(field.size.width - 36, 0.f), field.size.height));
 }
@@ -357,7 +387,14 @@ Size SearchBar::sizeThatFits(Size size) const
 
 bool SearchBar::implements(Op op) const
 {
-    return op == Op_ShouldBeginEditing || op == Op_DidBeginEditing || op == Op_DidEndEditing || op == Op_ShouldReturn;
+    return op == Op_ShouldBeginEditing || op == Op_DidBeginEditing || op == Op_DidEndEditing || op == Op_ShouldReturn ||
+           op == Op_ShouldChangeCharacters;
+}
+
+bool SearchBar::textFieldShouldChangeCharacters(TextField*, TextRange range, std::string const& replacement)
+{
+    return askDelegate(delegate(), SearchBarDelegate::Op_ShouldChangeText, true,
+                       [&](SearchBarDelegate* d) { return d->searchBarShouldChangeText(this, range, replacement); });
 }
 
 bool SearchBar::textFieldShouldBeginEditing(TextField*)

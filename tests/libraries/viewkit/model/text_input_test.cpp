@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "viewkit_test_support.h"
+#include "vk/button.h"
 #include "vk/text_input.h"
 #include "vk/utf.h"
 #include "vk/view_dump.h"
@@ -226,11 +227,24 @@ TEST_F(TextEntry, KeysOfTheDrawnKeyboardType)
 
 class SearchWatch : public vk::SearchBarDelegate {
 public:
-    bool implements(Op op) const override { return op == Op_TextDidChange || op == Op_SearchButtonClicked; }
+    bool implements(Op op) const override
+    {
+        return op == Op_TextDidChange || op == Op_SearchButtonClicked || (filter && op == Op_ShouldChangeText) ||
+               op == Op_CancelButtonClicked;
+    }
     void searchBarTextDidChange(vk::SearchBar*, std::string const& text) override { texts.push_back(text); }
     void searchBarSearchButtonClicked(vk::SearchBar*) override { ++searches; }
+    bool searchBarShouldChangeText(vk::SearchBar*, vk::TextRange, std::string const& replacement) override
+    {
+        asked.push_back(replacement);
+        return replacement != "x";
+    }
+    void searchBarCancelButtonClicked(vk::SearchBar*) override { ++cancels; }
     std::vector<std::string> texts;
+    std::vector<std::string> asked;
     int searches = 0;
+    int cancels = 0;
+    bool filter = false;
 };
 
 TEST_F(TextEntry, SearchBarAndSecureFields)
@@ -253,6 +267,36 @@ TEST_F(TextEntry, SearchBarAndSecureFields)
     w->addSubview(password);
     EXPECT_EQ(6u * 3, password->displayText().size());
     EXPECT_EQ(std::string::npos, vk::dumpViewTree(w).find("s3cret"));
+}
+
+TEST_F(TextEntry, SearchBarFilterAndCancelButton)
+{
+    vk::Window* w = makeWindow();
+    auto* bar = vk::SearchBar::create(Rect(0, 0, 480, 44));
+    w->addSubview(bar);
+    SearchWatch watch;
+    watch.filter = true;
+    bar->setDelegate(&watch);
+    ASSERT_TRUE(bar->becomeFirstResponder());
+    for (const char* key : {"a", "x", "b"}) w->insertText(key);
+    EXPECT_EQ("ab", bar->text()) << "the delegate refused the x";
+    bar->textField()->deleteBackward();
+    EXPECT_EQ((std::vector<std::string>{"a", "x", "b", ""}), watch.asked) << "deletions are asked too";
+    EXPECT_EQ("a", bar->text());
+
+    EXPECT_TRUE(bar->cancelButton()->isHidden());
+    bar->layoutIfNeeded();
+    const float wide = bar->textField()->frame().size.width;
+    bar->setShowsCancelButton(true);
+    bar->layoutIfNeeded();
+    EXPECT_FALSE(bar->cancelButton()->isHidden());
+    EXPECT_EQ(bar->cancelButton()->superview(), bar);
+    EXPECT_LT(bar->textField()->frame().size.width, wide) << "the field makes room";
+    EXPECT_LE(bar->cancelButton()->frame().maxX(), 480);
+    bar->cancelButton()->sendActions(vk::ControlEvent_TouchUpInside);
+    EXPECT_EQ(1, watch.cancels);
+    bar->setShowsCancelButton(false);
+    EXPECT_TRUE(bar->cancelButton()->isHidden());
 }
 
 }  // namespace

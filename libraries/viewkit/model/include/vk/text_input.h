@@ -14,6 +14,7 @@
 
 namespace vk {
 
+class Button;
 class ImageView;
 
 // A range of the text in UTF-16 units.
@@ -203,9 +204,18 @@ public:
         Op_TextDidEndEditing,
         Op_TextDidChange,
         Op_SearchButtonClicked,
+        Op_ShouldChangeText,
+        Op_CancelButtonClicked,
     };
     virtual bool implements(Op op) const { return false; }
     virtual bool searchBarShouldBeginEditing(SearchBar* bar) { return true; }
+    // Asked before typed text, a deletion (empty replacement) or the return key ("\n") changes
+    // the field; false refuses the change.
+    virtual bool searchBarShouldChangeText(SearchBar* bar, TextRange range, std::string const& replacement)
+    {
+        return true;
+    }
+    virtual void searchBarCancelButtonClicked(SearchBar* bar) {}
     virtual void searchBarTextDidBeginEditing(SearchBar* bar) {}
     virtual void searchBarTextDidEndEditing(SearchBar* bar) {}
     virtual void searchBarTextDidChange(SearchBar* bar, std::string const& text) {}
@@ -213,7 +223,8 @@ public:
 };
 
 // A bar 44 points high holding a rounded search field; the return key is the search key,
-// which ends the editing after telling the delegate.
+// which ends the editing after telling the delegate. A cancel button (a direct subview) shows
+// at the right end on request; the field gives it room.
 class SearchBar : public View, private TextFieldDelegate {
 public:
     static SearchBar* create(Rect const& frame = Rect());
@@ -227,6 +238,11 @@ public:
     void setPlaceholder(std::string const& placeholder);
     TextField* textField() const { return m_field; }
     ImageView* backgroundView() const { return m_background; }
+    // "Cancel"; hidden until shown.
+    Button* cancelButton() const { return m_cancel; }
+    bool showsCancelButton() const { return m_showsCancel; }
+    // Animated: the field narrows or widens over 0.2 s.
+    void setShowsCancelButton(bool shows, bool animated = false);
 
     bool canBecomeFirstResponder() const override { return true; }
     // The field takes the focus.
@@ -245,12 +261,16 @@ private:
     void textFieldDidBeginEditing(TextField* field) override;
     void textFieldDidEndEditing(TextField* field) override;
     bool textFieldShouldReturn(TextField* field) override;
+    bool textFieldShouldChangeCharacters(TextField* field, TextRange range, std::string const& replacement) override;
     void onTextChanged(Notification const& notification);
+    void onCancel(cocos2d::CCObject* sender);
 
     Weak<SearchBarDelegate> m_delegate;
     ImageView* m_background = nullptr;  // subviews
     ImageView* m_fieldBackground = nullptr;
     TextField* m_field = nullptr;
+    Button* m_cancel = nullptr;
+    bool m_showsCancel = false;
 };
 
 }  // namespace vk

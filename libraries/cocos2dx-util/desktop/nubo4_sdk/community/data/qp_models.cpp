@@ -7,6 +7,7 @@
 #include "nubo4/nubo4_sdk_utils.h"
 #include "platform/platform.h"
 #include "qp/qp_utils.h"
+#include "vk/notification_center.h"
 
 namespace qp {
 
@@ -255,6 +256,16 @@ QPRef<QPDiscussion> QPDiscussion::parseDict(const Json::Value& object)
     discussion->replyTotalCount = convert::int32Value(convert::valueOf(object, "reply_total"));
     discussion->imageUrls = convert::imageList(convert::valueOf(object, "images"));
     return discussion;
+}
+
+const char* const kReplyTotalCountChangedNotification = "qp.replyTotalCountChanged";
+
+void QPDiscussion::setReplyTotalCount(int count)
+{
+    if (count == replyTotalCount) return;
+    replyTotalCount = count;
+    vk::NotificationCenter::shared().post(kReplyTotalCountChangedNotification, this,
+                                          {{"new", static_cast<long long>(count)}});
 }
 
 QPRef<QPReply> QPReply::parseDict(const Json::Value& object)

@@ -3,6 +3,7 @@
 #include <map>
 #include <mutex>
 
+#include "qp/qp_discussion_view.h"
 #include "qp/qp_models.h"
 #include "qp/qp_profile_view.h"
 #include "qp/qp_stack_view.h"
@@ -42,6 +43,13 @@ QPBaseView* makePage(const std::string& name, vk::Rect frame, const QPPageArgs& 
     return maker(frame, args);
 }
 
+QPPageMaker pageMaker(const std::string& name)
+{
+    std::lock_guard<std::mutex> lock(g_pagesLock);
+    auto it = pages().find(name);
+    return it == pages().end() ? QPPageMaker() : it->second;
+}
+
 void registerCommunityPages()
 {
     static std::once_flag once;
@@ -57,6 +65,11 @@ void registerCommunityPages()
         registerPage("profile", [](vk::Rect frame, const QPPageArgs& args) -> QPBaseView* {
             auto* user = dynamic_cast<QPUser*>(args.model);
             return user ? QPProfileView::initWithFrame(frame, user) : nullptr;
+        });
+
+        // The discussion list: the root page of tab 1.
+        registerPage("tab1", [](vk::Rect frame, const QPPageArgs&) -> QPBaseView* {
+            return QPDiscussionView::initWithFrame(frame);
         });
     });
 }

@@ -132,9 +132,16 @@ public:
     std::string token;
 };
 
+// Posted on the view kit's default centre when setReplyTotalCount changes a discussion's reply
+// count: sender the discussion, user info "new" (the count).
+extern const char* const kReplyTotalCountChangedNotification;  // "qp.replyTotalCountChanged"
+
 class QPDiscussion : public cocos2d::CCObject {
 public:
     static QPRef<QPDiscussion> parseDict(const Json::Value& object);
+
+    // Sets replyTotalCount and tells the observers of the count when it changed.
+    void setReplyTotalCount(int count);
 
     long long questionId = 0;
     int likeCount = 0;

@@ -28,6 +28,8 @@ using QPPageMaker = std::function<QPBaseView*(vk::Rect frame, const QPPageArgs& 
 void registerPage(const std::string& name, QPPageMaker maker);
 // The page made by the name's maker (autoreleased, like create()), or null for an unknown name.
 QPBaseView* makePage(const std::string& name, vk::Rect frame, const QPPageArgs& args = {});
+// The name's maker, empty when none (tests put it back after replacing it).
+QPPageMaker pageMaker(const std::string& name);
 // Registers every screen's pages; the first call does the work, later calls nothing.
 void registerCommunityPages();
 
