@@ -366,4 +366,31 @@ TEST_F(WriteDiscussionTest, ARefusedTokenATimeOutAndADroppedConnectionKeepPageTe
     }
 }
 
+TEST_F(WriteDiscussionTest, TheKeyboardShrinksTheTextAndBringsTheKeyboardButtonAndHidingUndoesBoth)
+{
+    qp::QPWriteDiscussionView* page = open();
+    run(0.5);
+    ASSERT_TRUE(window->isKeyboardVisible());
+    EXPECT_EQ(page->minHeight2(), static_cast<int>(page->textView()->frame().size.height)) << "the standard keyboard";
+    EXPECT_LT(page->minHeight2(), page->maxHeight());
+    EXPECT_NE(nullptr, page->viewWithTag(3)) << "the keyboard button beside send";
+    page->clickKeyBoard();
+    run(0.5);
+    EXPECT_FALSE(window->isKeyboardVisible());
+    EXPECT_EQ(page->maxHeight(), static_cast<int>(page->textView()->frame().size.height));
+    EXPECT_EQ(nullptr, page->viewWithTag(3)) << "send alone";
+}
+
+TEST_F(WriteDiscussionTest, ADraftThatDoesNotParseCountsAsNone)
+{
+    for (const char* bytes : {"{\"content\": \"half", "[1, 2]", "{\"content\": 7, \"filepaths\": \"x.jpg\"}"}) {
+        SCOPED_TRACE(bytes);
+        qptest::writeBytes(draftFolder() + "/disscussion", bytes);
+        qp::QPWriteDiscussionView* page = open();
+        EXPECT_EQ("", page->textView()->text());
+        EXPECT_TRUE(page->datasource().empty());
+        leave(page);
+    }
+}
+
 }  // namespace
