@@ -3,12 +3,15 @@
 // outcomes, and the page's registration.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "CCAutoreleasePool.h"
 
 #include "community-server/crypto.h"
 #include "qp/qp_data_center.h"
+#include "qp/qp_pic_view.h"
 #include "qp/qp_post_discussion_delegate.h"
 #include "qp/qp_sheet_view.h"
 #include "qp/qp_utils.h"
@@ -391,6 +394,45 @@ TEST_F(WriteDiscussionTest, ADraftThatDoesNotParseCountsAsNone)
         EXPECT_TRUE(page->datasource().empty());
         leave(page);
     }
+}
+
+TEST_F(WriteDiscussionTest, AScreenshotWaitThatOutlivesThePageTouchesNothing)
+{
+    Supplier supplier;
+    supplier.give = false;
+    qp::QPUtils::setNubo4CommunityScreenshotDelegate(&supplier);
+    // A clock that never moves: the wait lasts until it is cancelled.
+    qp::QPUtils::setScreenshotWaitClock([] { return 0.0; },
+                                        [](double) { std::this_thread::sleep_for(std::chrono::milliseconds(5)); });
+    qp::QPWriteDiscussionView* page = open();
+    page->clickSheetScreenshot(nullptr);
+    cocos2d::CCWeakRef<qp::QPWriteDiscussionView> weak(page);
+    leave(page);  // the page goes while the wait runs
+    EXPECT_EQ(nullptr, weak.get()) << "the wait keeps nothing alive";
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    http::mainQueue().drain();
+    EXPECT_EQ(root, stack->topView());
+    EXPECT_EQ(0u, qp::QPUtils::loadDraftWithType(0)["filepaths"].size());
+}
+
+TEST_F(WriteDiscussionTest, TappingAThumbnailOpensThePhotoZoomOverTheGame)
+{
+    qp::QPWriteDiscussionView* page = open();
+    addPicture(page, 44);
+    auto* cell = dynamic_cast<qp::QPSelectedPhotoCell*>(page->tableView()->cellForRow(vk::IndexPath(0, 0)));
+    ASSERT_NE(nullptr, cell);
+    const size_t before = parent->subviews().size();
+    ASSERT_FALSE(cell->imgView()->subviews().empty());
+    auto* touch = dynamic_cast<vk::Control*>(cell->imgView()->subviews()[0]);
+    ASSERT_NE(nullptr, touch);
+    touch->sendActions(vk::ControlEvent_TouchDown);
+    ASSERT_EQ(before + 1, parent->subviews().size());
+    auto* zoom = dynamic_cast<qp::PicView*>(parent->subviews().back());
+    ASSERT_NE(nullptr, zoom);
+    run(0.4);
+    EXPECT_EQ(parent->bounds(), zoom->frame());
+    ASSERT_NE(nullptr, zoom->imgView()->image());
+    EXPECT_EQ(44, zoom->imgView()->image()->pixelsWide());
 }
 
 }  // namespace
