@@ -238,8 +238,14 @@ void QPWriteDiscussionView::initUI()
                                               static_cast<float>((static_cast<int>(L) - h) / 2), static_cast<float>(w),
                                               static_cast<float>(h)));
     m_addButton->setBackgroundImage(add);
-    m_addButton->setTitle(QPUtils::loadString("s_addpic"));
-    if (auto font = theme->add_screenshot_btn_font()) m_addButton->setTitleFont(*font);
+    // The title takes a smaller size when a language's text is wider than the button.
+    const std::string title = QPUtils::loadString("s_addpic");
+    vk::Font font = theme->add_screenshot_btn_font().value_or(vk::Font::system(13));
+    const float room = static_cast<float>(w) - 4;
+    const float need = vk::measureText(title, font).width;
+    if (need > room && room > 0) font.size = std::max(7.0f, std::floor(font.size * room / need * 2) / 2);
+    m_addButton->setTitle(title);
+    m_addButton->setTitleFont(font);
     m_addButton->setTitleColor(theme->add_screenshot_btn_fontcolor());
     m_addButton->addTarget(this, menu_selector(QPWriteDiscussionView::clickAddImgBtn), vk::ControlEvent_TouchUpInside);
     header->addSubview(m_addButton);
