@@ -137,6 +137,17 @@ void addOptions(cocos2d::CCCommandLine& line, KelmoraOptions& o)
                    o.communityTestHost = v;
                    return true;
                });
+    line.value("--album", "DIR",
+               "the photo album's folder: its photos, and one album group per subfolder\n(default: album/ in the "
+               "writable folder)",
+               [&o](const std::string& v, std::string* why) {
+                   if (v.empty()) {
+                       *why = "expected a folder";
+                       return false;
+                   }
+                   o.album = v;
+                   return true;
+               });
     line.value("--carrier", "CODE",
                "the cellular provider's country and network codes the platform reports\n(5 or 6 digits; default: none)",
                [&o](const std::string& v, std::string* why) {

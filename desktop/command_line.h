@@ -27,6 +27,7 @@ struct KelmoraOptions {
     std::string publisherServer;    // the publisher SDK's server (environment 1); empty: production
     std::string communityHost;      // the community's API server; empty: the built-in one
     std::string communityTestHost;  // the community's test server; empty: the built-in one
+    std::string album;              // the photo album's folder (groups are its subfolders); empty: default
     std::string carrier;            // the cellular provider's codes the platform reports; empty: none
     // Online parameters of the analytics service ("BannerAd", "FullScreenAd", ...), in order given.
     std::vector<std::pair<std::string, std::string>> onlineParams;

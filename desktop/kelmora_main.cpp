@@ -182,6 +182,11 @@ int kelmoraMain(int argc, char** argv, AppDelegate& application)
         reachability->setCarrierCode(options.carrier);
         platform::installService<platform::IReachability>(std::move(reachability));
     }
+    if (!options.album.empty()) {
+        auto album = std::make_unique<platform::DesktopPhotoAlbum>();
+        album->setAlbumFolder(options.album);
+        platform::installService<platform::IPhotoAlbum>(std::move(album));
+    }
     configurePublisherSdk(options.publisherServer, options.hasSeed, options.seed);
     configureCommunity(options.communityHost, options.communityTestHost);
     // Replies of the HTTP package come back through the director's task queue.

@@ -1,8 +1,14 @@
 #include "platform/photo_album.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
 
 #include "CCFileUtils.h"
+#include "CCImage.h"
 #include "file_io.h"
 #include "platform/call_recorder.h"
 
@@ -29,6 +35,42 @@ std::string withSlash(std::string path)
     return path;
 }
 
+bool readWholeFile(const std::filesystem::path& path, std::vector<unsigned char>& bytes)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+// A JPEG or PNG file whose pixels decode.
+bool isPhotoFile(const std::filesystem::path& path)
+{
+    std::vector<unsigned char> bytes;
+    if (!readWholeFile(path, bytes) || !imageExtension(bytes)) return false;
+    auto* image = new cocos2d::CCImage();
+    const bool ok = image->initWithImageData(bytes.data(), static_cast<int>(bytes.size()));
+    image->release();
+    return ok;
+}
+
+// The photos of one folder, by file name; subfolders are not entered.
+std::vector<std::string> photosIn(const std::filesystem::path& folder, const std::string& relative)
+{
+    namespace fs = std::filesystem;
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->is_regular_file(ec)) names.push_back(it->path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> urls;
+    for (const std::string& name : names) {
+        if (isPhotoFile(folder / name)) urls.push_back(DesktopPhotoAlbum::kListedUrlPrefix + relative + name);
+    }
+    return urls;
+}
+
 }  // namespace
 
 std::unique_ptr<IPhotoAlbum> IPhotoAlbum::createDefault()
@@ -49,8 +91,7 @@ PhotoSaveResult DesktopPhotoAlbum::saveImage(const std::vector<unsigned char>& b
     } else if (!ext) {
         result.error = "not a JPEG or PNG image";
     } else {
-        std::string album =
-            withSlash(m_folder.empty() ? cocos2d::CCFileUtils::getWriteablePath() : m_folder) + "album/";
+        const std::string album = albumFolder();
         // The next free number; files of earlier runs stay.
         std::string path;
         int number = m_saved;
@@ -79,6 +120,79 @@ PhotoSaveResult DesktopPhotoAlbum::saveImage(const std::vector<unsigned char>& b
     }
     recordCall(kServiceName, "saveImage", std::move(args));
     return result;
+}
+
+}  // namespace platform
+
+namespace platform {
+
+std::string DesktopPhotoAlbum::albumFolder() const
+{
+    if (!m_albumFolder.empty()) return withSlash(m_albumFolder);
+    return withSlash(m_folder.empty() ? cocos2d::CCFileUtils::getWriteablePath() : m_folder) + "album/";
+}
+
+PhotoListing DesktopPhotoAlbum::listPhotos()
+{
+    namespace fs = std::filesystem;
+    PhotoListing listing;
+    if (m_denied) {
+        listing.denied = true;
+        recordCall(kServiceName, "listPhotos", CallArgs().set("denied", true));
+        return listing;
+    }
+    const fs::path root(albumFolder());
+    PhotoGroup saved{kSavedGroup, photosIn(root, "")};
+    if (!saved.photos.empty()) listing.groups.push_back(std::move(saved));
+    std::vector<std::string> folders;
+    std::error_code ec;
+    for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->is_directory(ec)) folders.push_back(it->path().filename().string());
+    }
+    std::sort(folders.begin(), folders.end());
+    size_t photos = listing.groups.empty() ? 0 : listing.groups[0].photos.size();
+    for (const std::string& folder : folders) {
+        listing.groups.push_back({folder, photosIn(root / folder, folder + "/")});
+        photos += listing.groups.back().photos.size();
+    }
+    recordCall(kServiceName, "listPhotos",
+               CallArgs().set("denied", false).set("groups", listing.groups.size()).set("photos", photos));
+    return listing;
+}
+
+bool DesktopPhotoAlbum::readPhoto(const std::string& assetUrl, std::vector<unsigned char>& bytes)
+{
+    namespace fs = std::filesystem;
+    const std::string prefix = kListedUrlPrefix;
+    std::string relative;
+    if (assetUrl.compare(0, prefix.size(), prefix) == 0) {
+        relative = assetUrl.substr(prefix.size());
+    } else {
+        // A saved photo: "assets-library://asset/asset.EXT?id=N&ext=EXT".
+        const size_t id = assetUrl.find("?id=");
+        const size_t ext = assetUrl.find("&ext=");
+        if (assetUrl.rfind("assets-library://asset/", 0) != 0 || id == std::string::npos || ext == std::string::npos ||
+            ext < id) {
+            return false;
+        }
+        const std::string number = assetUrl.substr(id + 4, ext - id - 4);
+        if (number.empty() || number.size() > 9 || number.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        char name[64];
+        std::snprintf(name, sizeof(name), "IMG_%04d.%s", std::stoi(number), assetUrl.substr(ext + 5).c_str());
+        relative = name;
+    }
+    // Only paths inside the album folder, one folder deep at most.
+    const fs::path path(relative);
+    if (relative.empty() || path.is_absolute()) return false;
+    int parts = 0;
+    for (const auto& part : path) {
+        const std::string p = part.string();
+        if (p.empty() || p == "." || p == "..") return false;
+        ++parts;
+    }
+    if (parts > 2) return false;
+    return readWholeFile(fs::path(albumFolder()) / path, bytes) && !bytes.empty();
 }
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include "qp/qp_profile_view.h"
 #include "qp/qp_stack_view.h"
 #include "qp/qp_user_view.h"
+#include "qp/qp_write_discussion_view.h"
 
 namespace qp {
 namespace {
@@ -65,6 +66,11 @@ void registerCommunityPages()
         registerPage("profile", [](vk::Rect frame, const QPPageArgs& args) -> QPBaseView* {
             auto* user = dynamic_cast<QPUser*>(args.model);
             return user ? QPProfileView::initWithFrame(frame, user) : nullptr;
+        });
+
+        // Writing a discussion; the model is the list that opened it.
+        registerPage("write_discussion", [](vk::Rect frame, const QPPageArgs& args) -> QPBaseView* {
+            return QPWriteDiscussionView::initWithFrame(frame, args.model);
         });
 
         // The discussion list: the root page of tab 1.
