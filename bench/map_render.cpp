@@ -139,6 +139,9 @@ World& world()
         CCTexture2D::setDefaultAlphaPixelFormat(kCCTexture2DPixelFormat_RGBA8888);
         if (texture) zkutil::loadSpriteSheetWithTexture(sheet.first, texture, zkutil::SpriteSheetFlag_PngNames);
     }
+    for (TextureListEntry const& sheet : getOnDemandImages(w.game->getTheme())) {
+        zkutil::loadSpriteSheetOnDemand(sheet.first, sheet.second, zkutil::SpriteSheetFlag_PngNames);
+    }
     game::scenes::mapscene::loadTileSheets(w.game->getTheme());
     game::scenes::mapscene::loadTileSets(w.game.get());
     w.table.assign(static_cast<size_t>(kSide * kSide), nullptr);

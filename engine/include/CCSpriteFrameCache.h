@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -35,6 +36,12 @@ public:
     // (numbered animation frames, optional overlays).
     CCSpriteFrame* findSpriteFrame(const char* name);
 
+    // Asked, outside the cache's lock and from any thread, for a name the cache does not hold;
+    // true when it added frames, and the name is then looked up again. Must be quick for names
+    // it does not know (animations probe numbered names until one is missing). Null: none.
+    typedef std::function<bool(const std::string& name)> MissingFrameLoader;
+    static void setMissingFrameLoader(MissingFrameLoader loader);
+
     // Names that spriteFrameByName was asked for and did not find, each once, in the order
     // first asked; kept across purges of the cache until cleared.
     static std::vector<std::string> missingFrameNames();
@@ -49,6 +56,7 @@ public:
 
 private:
     CCSpriteFrameCache() = default;
+    CCSpriteFrame* cachedSpriteFrame(const char* name);
     ~CCSpriteFrameCache() override;
 
     std::recursive_mutex m_mutex;

@@ -43,11 +43,16 @@ TextureList getThemeImages(const game::Theme* theme)
         list.emplace_back("images/buildings/buildings_snow", kCCTexture2DPixelFormat_RGBA4444);
     }
     list.emplace_back("images/buildings/buildings", kCCTexture2DPixelFormat_RGBA4444);
-    list.emplace_back("images/buildings/buildings_decay", kCCTexture2DPixelFormat_RGBA4444);
     list.emplace_back("images/chars/townies", kCCTexture2DPixelFormat_RGBA4444);
     addHudImages(list);
     list.emplace_back("images/fx/fx", kCCTexture2DPixelFormat_RGBA4444);
     return list;
+}
+
+TextureList getOnDemandImages(const game::Theme* theme)
+{
+    CCAssert(theme, "theme");
+    return TextureList{{"images/buildings/buildings_decay", kCCTexture2DPixelFormat_RGBA4444}};
 }
 
 TextureList getLoadingImages()
@@ -62,12 +67,21 @@ TextureList getMenuImages()
     return list;
 }
 
+TextureList getHudImages()
+{
+    TextureList list;
+    addHudImages(list);
+    return list;
+}
+
 TextureList getAllImages()
 {
     TextureList list = getMenuImages();
     for (const auto& kv : game::Theme::getRegistry()) {
         TextureList theme = getThemeImages(kv.second);
         list.insert(list.end(), theme.begin(), theme.end());
+        TextureList onDemand = getOnDemandImages(kv.second);
+        list.insert(list.end(), onDemand.begin(), onDemand.end());
     }
     return list;
 }

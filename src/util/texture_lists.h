@@ -18,8 +18,13 @@ typedef std::vector<TextureListEntry> TextureList;
 TextureList getTilesetImages(const game::Theme* theme);
 // The tile sets, the theme's objects and the shared building, character, HUD and effect sheets.
 TextureList getThemeImages(const game::Theme* theme);
+// The sheets of a theme's map that load when first drawn (the decay overlays).
+TextureList getOnDemandImages(const game::Theme* theme);
 // The single image of the loading screens, with its extension.
 TextureList getLoadingImages();
+// The menu's sheet, then the HUD's.
 TextureList getMenuImages();
-// The menu list, then the list of every registered theme in registry order.
+// The HUD's sheets (in the menu's and every theme's list).
+TextureList getHudImages();
+// The menu list, then each registered theme's list and on-demand list, in registry order.
 TextureList getAllImages();

@@ -87,6 +87,12 @@ TEST(PlayTest, ASavedGameIsDrawnZoomedByAScriptedPinchAndSavedBack)
     EXPECT_GE(before, 0.0) << output;
     EXPECT_LT(before, 0.05);
     EXPECT_GT(after, before + 0.1);
+    // Straight to the map: neither the menu's sheet and music nor the decay overlays of a
+    // town without decay were loaded.
+    for (const char* unused : {"images/menu/menu.png", "bgm/bgm_menu", "buildings_decay"}) {
+        EXPECT_EQ(std::string::npos, output.find(unused)) << unused;
+    }
+    EXPECT_NE(std::string::npos, output.find("loading: texture images/hud/hud.png"));
 
     // Going to the background saved the game back into its slot with the new zoom.
     cocos2d::CCFileUtils::setWriteablePath(dir.file("data") + "/");
@@ -97,12 +103,17 @@ TEST(PlayTest, ASavedGameIsDrawnZoomedByAScriptedPinchAndSavedBack)
     for (game::SaveGame* s : saves) delete s;
 }
 
-TEST(PlayTest, AnUnknownGameIsLoggedAndTheMenuFollows)
+TEST(PlayTest, AnUnknownGameIsLoggedAndTheMenuFollowsWithItsArt)
 {
     testsupport::TempDir dir;
     std::string output;
-    EXPECT_EQ(0, runKelmora("--headless --no-launch-delay --frames 200 --play nowhere.tmm", dir, &output)) << output;
-    EXPECT_NE(std::string::npos, output.find("no game \"nowhere.tmm\""));
+    EXPECT_EQ(0,
+              runKelmora("--headless --no-launch-delay --frames 200 --strict-bundle --play nowhere.tmm", dir, &output))
+        << output;
+    const size_t noGame = output.find("no game \"nowhere.tmm\"");
+    ASSERT_NE(std::string::npos, noGame);
+    // The menu, whose art the splash left out, loads it after all.
+    EXPECT_NE(std::string::npos, output.find("loading: texture images/menu/menu.png", noGame)) << output;
     EXPECT_EQ(64, runKelmora("--headless --play slot:12", dir, &output));
 }
 

@@ -72,6 +72,9 @@ std::mutex g_missingMutex;
 std::vector<std::string> g_missing;
 std::set<std::string> g_missingSet;
 
+std::mutex g_loaderMutex;
+CCSpriteFrameCache::MissingFrameLoader g_loader;
+
 CCString* stringFor(CCDictionary* dict, const char* key)
 {
     return dict ? dynamic_cast<CCString*>(dict->objectForKey(key)) : nullptr;
@@ -257,9 +260,8 @@ void CCSpriteFrameCache::addSpriteFrame(CCSpriteFrame* frame, const char* frameN
     m_frames.setObject(frame, frameName);
 }
 
-CCSpriteFrame* CCSpriteFrameCache::findSpriteFrame(const char* name)
+CCSpriteFrame* CCSpriteFrameCache::cachedSpriteFrame(const char* name)
 {
-    if (!name) return nullptr;
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     CCSpriteFrame* frame = m_frames.objectForKey(name);
     if (!frame) {
@@ -267,6 +269,27 @@ CCSpriteFrame* CCSpriteFrameCache::findSpriteFrame(const char* name)
         if (alias != m_aliases.end()) frame = m_frames.objectForKey(alias->second);
     }
     return frame;
+}
+
+CCSpriteFrame* CCSpriteFrameCache::findSpriteFrame(const char* name)
+{
+    if (!name) return nullptr;
+    CCSpriteFrame* frame = cachedSpriteFrame(name);
+    if (!frame) {
+        MissingFrameLoader loader;
+        {
+            std::lock_guard<std::mutex> lock(g_loaderMutex);
+            loader = g_loader;
+        }
+        if (loader && loader(name)) frame = cachedSpriteFrame(name);
+    }
+    return frame;
+}
+
+void CCSpriteFrameCache::setMissingFrameLoader(MissingFrameLoader loader)
+{
+    std::lock_guard<std::mutex> lock(g_loaderMutex);
+    g_loader = std::move(loader);
 }
 
 CCSpriteFrame* CCSpriteFrameCache::spriteFrameByName(const char* name)

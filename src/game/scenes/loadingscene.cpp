@@ -195,6 +195,13 @@ bool LoadingScene::doTextureLoading()
     return textureIndex >= textures.size();
 }
 
+void LoadingScene::registerOnDemandImages(const game::Theme* theme)
+{
+    for (TextureListEntry const& entry : getOnDemandImages(theme)) {
+        zkutil::loadSpriteSheetOnDemand(entry.first, entry.second, zkutil::SpriteSheetFlag_PngNames);
+    }
+}
+
 void LoadingScene::loadLoadingImages()
 {
     CCTextureCache* cache = CCTextureCache::sharedTextureCache();

@@ -79,6 +79,9 @@ public:
     // unless it is cached, and advances; true when the list is done. A texture that cannot be
     // loaded is a broken invariant.
     virtual bool doTextureLoading();
+    // Registers the theme's on-demand sheets (getOnDemandImages): each loads when one of its
+    // frames is first asked for.
+    static void registerOnDemandImages(const game::Theme* theme);
     // Releases cached art by the Unload_ bits; the shared sheets of the map and the sheets of
     // this scene's texture list are kept.
     virtual void unloadTextures(int flags);

@@ -100,6 +100,16 @@ void SplashScene::initLoadingUi()
     }
 }
 
+void SplashScene::initLoadingLists()
+{
+    if (!hooks().nextScene) {
+        LoadingSceneMenu::initLoadingLists();
+        return;
+    }
+    textures = getHudImages();
+    sounds.clear();
+}
+
 void SplashScene::update(ccTime dt)
 {
     std::lock_guard<LoadingScene> guard(*this);
@@ -165,9 +175,13 @@ void SplashScene::update(ccTime dt)
         break;
     case State_Wait:
         if (waitTime <= 0) {
+            const bool menuLoaded = !hooks().nextScene;
             CCScene* next = hooks().nextScene ? hooks().nextScene() : nullptr;
-            CCDirector::sharedDirector()->replaceScene(
-                CCTransitionFade::transitionWithDuration(1.0f, next ? next : MenuScene::scene()));
+            if (!next) {
+                // Without its art preloaded the menu comes through its loading scene.
+                next = menuLoaded ? MenuScene::scene() : LoadingSceneMenu::create();
+            }
+            CCDirector::sharedDirector()->replaceScene(CCTransitionFade::transitionWithDuration(1.0f, next));
             setState(State_Done);
         }
         break;

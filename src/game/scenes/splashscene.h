@@ -2,7 +2,9 @@
 // The first scene: the logo on white while the application starts, one step per frame
 // (string table, analytics, audio engine and its pools, the menu music and textures, the
 // ambient-sound commands of animation scripts, remote configuration, ads, rate-me); when the
-// steps are done and at least 1.0 s has passed, it fades into the main menu.
+// steps are done and at least 1.0 s has passed, it fades into the main menu (or the next scene
+// of its hooks, without the menu's sheet and music; should that give none, the menu's loading
+// scene).
 #include <functional>
 #include <string>
 
@@ -57,6 +59,9 @@ public:
     SplashScene();
 
     void initLoadingUi() override;
+    // The menu's lists; with a next scene other than the menu only the HUD's sheets (the ad
+    // banner's place is taken from one of their frames).
+    void initLoadingLists() override;
     void update(cocos2d::ccTime dt) override;
 
     // Copies the download's keys into the user profile (ads, rate-me and daily rewards);

@@ -104,6 +104,7 @@ TEST_P(BundleArtScale, EveryTextureListLoadsAndEveryScriptParses)
                                                               {"loading", getLoadingImages()}};
     for (const auto& kv : game::Theme::getRegistry()) {
         lists.emplace_back(kv.first, getThemeImages(kv.second));
+        lists.emplace_back(kv.first + " on demand", getOnDemandImages(kv.second));
     }
     for (const auto& [listName, list] : lists) {
         SCOPED_TRACE(listName + " list at scale " + std::to_string(scale));

@@ -30,9 +30,13 @@ protected:
     const game::Theme* winter = nullptr;
 };
 
-const TextureList kShared = {{"images/buildings/buildings", k4444}, {"images/buildings/buildings_decay", k4444},
-                             {"images/chars/townies", k4444},       {"images/hud/hud", k8888},
-                             {"images/hud/hud-2", k4444},           {"images/fx/fx", k4444}};
+const TextureList kShared = {{"images/buildings/buildings", k4444},
+                             {"images/chars/townies", k4444},
+                             {"images/hud/hud", k8888},
+                             {"images/hud/hud-2", k4444},
+                             {"images/fx/fx", k4444}};
+// Loaded when a building first shows decay, in every theme.
+const TextureList kOnDemand = {{"images/buildings/buildings_decay", k4444}};
 
 TextureList concat(TextureList a, const TextureList& b)
 {
@@ -48,8 +52,8 @@ TEST_F(TextureListsTest, ThemeListsHoldTheirTileSetsObjectsAndTheSharedSheets)
 
     const TextureList summerList = getThemeImages(summer);
     const TextureList winterList = getThemeImages(winter);
-    EXPECT_EQ(9u, summerList.size());
-    EXPECT_EQ(9u, winterList.size());
+    EXPECT_EQ(8u, summerList.size());
+    EXPECT_EQ(8u, winterList.size());
     EXPECT_EQ(concat(concat(getTilesetImages(summer), {{"images/objects/objects_summer", k4444}}), kShared),
               summerList);
     EXPECT_EQ(concat(concat(getTilesetImages(winter),
@@ -60,6 +64,9 @@ TEST_F(TextureListsTest, ThemeListsHoldTheirTileSetsObjectsAndTheSharedSheets)
     game::Theme other("autumn_test");
     EXPECT_TRUE(getTilesetImages(&other).empty());
     EXPECT_EQ(kShared, getThemeImages(&other));
+    for (const game::Theme* theme : {summer, winter, static_cast<const game::Theme*>(&other)}) {
+        EXPECT_EQ(kOnDemand, getOnDemandImages(theme)) << theme->getId();
+    }
 }
 
 TEST_F(TextureListsTest, MenuLoadingAndAllLists)
@@ -67,9 +74,10 @@ TEST_F(TextureListsTest, MenuLoadingAndAllLists)
     EXPECT_EQ((TextureList{{"images/hud/happy_bar.png", k8888}}), getLoadingImages());
     const TextureList menu = {{"images/menu/menu", k4444}, {"images/hud/hud", k8888}, {"images/hud/hud-2", k4444}};
     EXPECT_EQ(menu, getMenuImages());
+    EXPECT_EQ(TextureList(menu.begin() + 1, menu.end()), getHudImages());
     TextureList all = menu;
     for (const auto& kv : game::Theme::getRegistry()) {
-        all = concat(all, getThemeImages(kv.second));
+        all = concat(concat(all, getThemeImages(kv.second)), getOnDemandImages(kv.second));
     }
     EXPECT_EQ(all, getAllImages());
     // summer before winter
@@ -82,6 +90,7 @@ TEST_F(TextureListsDeathTest, ANullThemeStops)
 {
     EXPECT_DEATH(getTilesetImages(nullptr), "theme");
     EXPECT_DEATH(getThemeImages(nullptr), "theme");
+    EXPECT_DEATH(getOnDemandImages(nullptr), "theme");
 }
 
 }  // namespace

@@ -203,6 +203,7 @@ bool LoadingSceneGame::step()
         break;
     case State_ThemeList:
         textures = getThemeImages(game->getTheme());
+        registerOnDemandImages(game->getTheme());
         resetTextureLoading();
         setLoadingState(State_Textures);
         break;

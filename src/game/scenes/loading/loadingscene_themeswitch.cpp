@@ -101,6 +101,7 @@ bool LoadingSceneThemeSwitch::start(MapScene* mapScene, Theme const* oldTheme, T
 void LoadingSceneThemeSwitch::initLoadingLists()
 {
     textures = getThemeImages(game->getTheme());
+    registerOnDemandImages(game->getTheme());
     sounds.clear();
 }
 

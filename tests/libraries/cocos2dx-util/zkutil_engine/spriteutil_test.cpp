@@ -143,6 +143,59 @@ TEST_F(SheetTest, XmlIsReadBeforeThePropertyList)
     EXPECT_FALSE(loadSpriteSheet("absent", 1));
 }
 
+TEST_F(SheetTest, AnOnDemandSheetLoadsWithItsFirstFrameAskedForAndAgainAfterItWasUnloaded)
+{
+    struct Forget {
+        ~Forget() { forgetSpriteSheetsOnDemand(); }
+    } forget;
+    dir.write("late.plist", plist(plistFrame("late_a.png", "{{0,0},{4,4}}", false, "{0,0}", "{4,4}") +
+                                  plistFrame("late_b.png", "{{4,0},{4,4}}", false, "{0,0}", "{4,4}")));
+    testsupport::writeSolidPNG(dir, "late.png", 8, 8, {255, 0, 0, 255});
+    dir.write("now.xml", "<s><sprite n='now_a' x='0' y='0' w='4' h='4'/></s>");
+    testsupport::writeSolidPNG(dir, "now.png", 8, 8, {255, 0, 0, 255});
+    CCSpriteFrameCache* frames = CCSpriteFrameCache::sharedSpriteFrameCache();
+    CCTextureCache* textures = CCTextureCache::sharedTextureCache();
+    CCSpriteFrameCache::clearMissingFrameNames();
+
+    loadSpriteSheetOnDemand("late", kCCTexture2DPixelFormat_RGBA4444, SpriteSheetFlag_PngNames);
+    loadSpriteSheetOnDemand("late", kCCTexture2DPixelFormat_RGBA8888, SpriteSheetFlag_PngNames);
+    EXPECT_TRUE(isSpriteSheetWaiting("late"));
+    EXPECT_EQ(nullptr, textures->textureForKey("late.png"));
+    EXPECT_EQ(0u, frames->count());
+    // A name of no registered sheet stays missing and loads nothing.
+    EXPECT_EQ(nullptr, frames->spriteFrameByName("other.png"));
+    EXPECT_TRUE(isSpriteSheetWaiting("late"));
+
+    CCSpriteFrame* b = frames->spriteFrameByName("late_b.png");
+    ASSERT_NE(nullptr, b);
+    EXPECT_FALSE(isSpriteSheetWaiting("late"));
+    CCTexture2D* texture = textures->textureForKey("late.png");
+    ASSERT_NE(nullptr, texture);
+    EXPECT_EQ(b->getTexture(), texture);
+    // The first registration's format.
+    EXPECT_EQ(kCCTexture2DPixelFormat_RGBA4444, texture->getPixelFormat());
+    EXPECT_EQ(kCCTexture2DPixelFormat_RGBA8888, CCTexture2D::defaultAlphaPixelFormat());
+    EXPECT_NE(nullptr, cached("late_a.png"));
+    EXPECT_EQ(std::vector<std::string>{"other.png"}, CCSpriteFrameCache::missingFrameNames());
+
+    frames->removeSpriteFramesFromTexture(texture);
+    textures->removeTexture(texture);
+    EXPECT_TRUE(isSpriteSheetWaiting("late"));
+    EXPECT_NE(nullptr, cached("late_a.png"));
+    EXPECT_FALSE(isSpriteSheetWaiting("late"));
+
+    // An XML sheet loads at once.
+    loadSpriteSheetOnDemand("now", kCCTexture2DPixelFormat_RGBA4444, SpriteSheetFlag_PngNames);
+    EXPECT_FALSE(isSpriteSheetWaiting("now"));
+    EXPECT_NE(nullptr, textures->textureForKey("now.png"));
+    EXPECT_NE(nullptr, cached("now_a.png"));
+
+    forgetSpriteSheetsOnDemand();
+    frames->removeSpriteFrames();
+    EXPECT_EQ(nullptr, cached("late_a.png"));
+    CCSpriteFrameCache::clearMissingFrameNames();
+}
+
 // The same 10x8 image, once whole in a property-list sheet and once trimmed to its 6x5
 // content and stored turned a quarter clockwise in an XML sheet, draws the same pixels.
 TEST_F(SheetTest, RotatedTrimmedXmlFrameDrawsLikeThePlainFrame)

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 #include "CCActionInterval.h"
 #include "CCAnimate.h"
@@ -157,6 +159,97 @@ bool loadSpriteSheet(const std::string& base, unsigned flags)
         return false;
     }
     return loadSpriteSheetWithTexture(base, texture, flags);
+}
+
+namespace {
+
+struct OnDemandSheet {
+    std::string base;
+    CCTexture2DPixelFormat format;
+    unsigned flags;
+};
+
+// The sheets by the names of their frames; set up once, then read under the mutex.
+struct OnDemandSheets {
+    std::recursive_mutex mutex;
+    std::vector<OnDemandSheet> sheets;
+    std::map<std::string, size_t> byFrame;
+};
+
+OnDemandSheets& onDemandSheets()
+{
+    static OnDemandSheets sheets;
+    return sheets;
+}
+
+bool loadSheetNow(OnDemandSheet const& sheet)
+{
+    const std::string png = sheet.base + kPng;
+    CCTextureCache* cache = CCTextureCache::sharedTextureCache();
+    CCTexture2D* texture = cache->textureForKey(png.c_str());
+    if (!texture) {
+        const CCTexture2DPixelFormat before = CCTexture2D::defaultAlphaPixelFormat();
+        CCTexture2D::setDefaultAlphaPixelFormat(sheet.format);
+        texture = cache->addImage(png.c_str());
+        CCTexture2D::setDefaultAlphaPixelFormat(before);
+        if (!texture) return false;
+        CCLog("loading: texture %s on demand", png.c_str());
+    }
+    return loadSpriteSheetWithTexture(sheet.base, texture, sheet.flags);
+}
+
+bool loadMissingFrame(const std::string& name)
+{
+    OnDemandSheets& all = onDemandSheets();
+    std::lock_guard<std::recursive_mutex> lock(all.mutex);
+    auto it = all.byFrame.find(name);
+    return it != all.byFrame.end() && loadSheetNow(all.sheets[it->second]);
+}
+
+}  // namespace
+
+void loadSpriteSheetOnDemand(const std::string& base, CCTexture2DPixelFormat format, unsigned flags)
+{
+    OnDemandSheets& all = onDemandSheets();
+    std::lock_guard<std::recursive_mutex> lock(all.mutex);
+    for (OnDemandSheet const& sheet : all.sheets) {
+        if (sheet.base == base) return;
+    }
+    const OnDemandSheet sheet{base, format, flags};
+    const std::string plist = CCFileUtils::fullPathFromRelativePath((base + ".plist").c_str());
+    // An XML sheet, read before the property list, names its frames only when parsed.
+    const bool xml = CCFileUtils::fileExists(CCFileUtils::fullPathFromRelativePath((base + ".xml").c_str()));
+    CCDictionary* dict =
+        !xml && CCFileUtils::fileExists(plist) ? CCFileUtils::dictionaryWithContentsOfFile(plist.c_str()) : nullptr;
+    CCDictionary* frames = dict ? dynamic_cast<CCDictionary*>(dict->objectForKey("frames")) : nullptr;
+    if (!frames) {
+        loadSheetNow(sheet);
+        return;
+    }
+    all.sheets.push_back(sheet);
+    for (const auto& kv : frames->map()) {
+        all.byFrame.emplace(kv.first, all.sheets.size() - 1);
+    }
+    CCSpriteFrameCache::setMissingFrameLoader(&loadMissingFrame);
+}
+
+bool isSpriteSheetWaiting(const std::string& base)
+{
+    OnDemandSheets& all = onDemandSheets();
+    std::lock_guard<std::recursive_mutex> lock(all.mutex);
+    for (OnDemandSheet const& sheet : all.sheets) {
+        if (sheet.base == base) return !CCTextureCache::sharedTextureCache()->textureForKey((base + kPng).c_str());
+    }
+    return false;
+}
+
+void forgetSpriteSheetsOnDemand()
+{
+    OnDemandSheets& all = onDemandSheets();
+    std::lock_guard<std::recursive_mutex> lock(all.mutex);
+    all.sheets.clear();
+    all.byFrame.clear();
+    CCSpriteFrameCache::setMissingFrameLoader(nullptr);
 }
 
 bool loadSpriteSheetWithTexture(const std::string& base, CCTexture2D* texture, unsigned flags)

@@ -6,6 +6,7 @@
 
 #include "CCGeometry.h"
 #include "CCSAXParser.h"
+#include "CCTexture2D.h"
 
 namespace cocos2d {
 class CCAction;
@@ -45,6 +46,16 @@ private:
 bool loadSpriteSheet(const std::string& base, unsigned flags);
 // "<base>.xml" when it parses, else "<base>.plist"; false when neither exists.
 bool loadSpriteSheetWithTexture(const std::string& base, cocos2d::CCTexture2D* texture, unsigned flags);
+
+// A sheet loaded when one of its frames is first asked for (from any thread): its frame names
+// are read from "<base>.plist" now, and "<base>.png" in `format` with its frames at the first
+// ask; a sheet in XML or without a property list loads now. Again after the sheet's frames were removed it
+// loads again. A sheet registered twice keeps its first format.
+void loadSpriteSheetOnDemand(const std::string& base, cocos2d::CCTexture2DPixelFormat format, unsigned flags);
+// True when such a sheet was registered and its texture is not cached (it waits for a frame).
+bool isSpriteSheetWaiting(const std::string& base);
+// Forgets the registered sheets (their loaded frames stay).
+void forgetSpriteSheetsOnDemand();
 
 // Appends the cached frames "<base>.<n>.png" (or "<base>.0<n>.png") for n = 0, 1, ... up to the
 // first missing one.

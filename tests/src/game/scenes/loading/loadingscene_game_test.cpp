@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "CCTransition.h"
+#include "CCSpriteFrameCache.h"
 #include "game/buttonhandler.h"
+#include "game/drawables/buildingdrawable.h"
 #include "game/map/pathfinder.h"
 #include "game/map/unit.h"
 #include "game/scenes/bookmenu.h"
@@ -516,6 +518,36 @@ TEST_F(ReentryTest, EveryBuildingIsDrawnAfterMapMenuMapAndAThemeSwitch)
     ASSERT_NE(openTown(), nullptr);
     EXPECT_EQ(runningMap()->getGame()->getTheme(), &kelmora::themes::winter);
     expectEveryBuildingDrawn("winter_again");
+}
+
+// The decay overlays' sheet waits until a building shows decay: the map of a town without
+// decay opens without it, and the first decaying building brings it in the frame it needs it.
+TEST_F(ReentryTest, TheDecaySheetLoadsWithTheFirstDecayingBuilding)
+{
+    game::UserProfile::getInstance()->setFinishedTutorial(true);
+    saveBuiltTown();
+    cocos2d::CCSpriteFrameCache::clearMissingFrameNames();
+    MapScene* map = openTown();
+    ASSERT_NE(map, nullptr);
+    EXPECT_TRUE(cached("images/buildings/buildings.png"));
+    EXPECT_FALSE(cached("images/buildings/buildings_decay.png"));
+
+    game::map::Building* bakery = nullptr;
+    for (game::map::MapObject* o : map->getGame()->getTileMap()->getObjects()) {
+        auto* b = dynamic_cast<game::map::Building*>(o);
+        if (b && b->getClass() == &kelmora::buildings::bakery) bakery = b;
+    }
+    ASSERT_NE(bakery, nullptr);
+    bakery->decay(std::numeric_limits<float>::max());
+    ASSERT_EQ(bakery->getDecayLevel(), 0);
+    frames(2, 1.0 / 60);
+    EXPECT_TRUE(cached("images/buildings/buildings_decay.png"));
+    auto* look = dynamic_cast<game::drawables::BuildingDrawable*>(game::drawables::Drawable::of(bakery));
+    ASSERT_NE(look, nullptr);
+    std::vector<cocos2d::CCNode*> overlays = look->getDecayNodes();
+    overlays.erase(std::remove(overlays.begin(), overlays.end(), nullptr), overlays.end());
+    EXPECT_FALSE(overlays.empty());
+    EXPECT_EQ(cocos2d::CCSpriteFrameCache::missingFrameNames(), std::vector<std::string>{});
 }
 
 }  // namespace
