@@ -5,6 +5,7 @@
 
 #include "qp/qp_models.h"
 #include "qp/qp_profile_view.h"
+#include "qp/qp_screenshot_view.h"
 #include "qp/qp_stack_view.h"
 #include "qp/qp_user_view.h"
 
@@ -57,6 +58,11 @@ void registerCommunityPages()
         registerPage("profile", [](vk::Rect frame, const QPPageArgs& args) -> QPBaseView* {
             auto* user = dynamic_cast<QPUser*>(args.model);
             return user ? QPProfileView::initWithFrame(frame, user) : nullptr;
+        });
+
+        // Screenshot gallery: the photo tab.
+        registerPage("tab2", [](vk::Rect frame, const QPPageArgs&) -> QPBaseView* {
+            return QPScreenshotView::initWithFrame(frame);
         });
     });
 }
