@@ -13,6 +13,7 @@
 #include "http/http.h"
 #include "platform/nubo4_community.h"
 #include "profile_support.h"
+#include "qp/qp_image_add_view.h"
 #include "qp/qp_pages.h"
 #include "qp/qp_photo_view.h"
 #include "qp/qp_profile_view.h"
@@ -73,7 +74,6 @@ protected:
     }
     void TearDown() override
     {
-        qp::registerPage("screenshot_post", nullptr);
         qp::QPUtils::setNubo4CommunityScreenshotDelegate(nullptr);
         PlayerPagesTest::TearDown();
         qp::QPImagePool::setMainQueue(nullptr);
@@ -324,17 +324,11 @@ TEST_F(ScreenshotGalleryTest, ThePostButtonAsksToSignInOrOpensThePostPageWithThe
 {
     addPictures(1);
     QPScreenshotView* page = gallery();
-    std::vector<int> opened;  // the widths of the pictures the post page got
-    qp::registerPage("screenshot_post", [&](vk::Rect frame, const qp::QPPageArgs& args) -> qp::QPBaseView* {
-        auto* image = dynamic_cast<vk::Image*>(args.model);
-        opened.push_back(image ? image->pixelsWide() : -1);
-        return qp::QPBaseView::create(frame);
-    });
     Supplier supplier;
     qp::QPUtils::setNubo4CommunityScreenshotDelegate(&supplier);
     tap(page->bottomButton());
     EXPECT_EQ(1, panel.logins) << "signed out: sign in";
-    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(page, stack->topView());
 
     signIn(author);
     qp::QPUtils::setNubo4CommunityScreenshotDelegate(nullptr);
@@ -346,11 +340,12 @@ TEST_F(ScreenshotGalleryTest, ThePostButtonAsksToSignInOrOpensThePostPageWithThe
     tap(page->bottomButton());
     EXPECT_EQ("*", tip());
     page->waitForWorkers();
-    ASSERT_TRUE(drainUntil([&] { return !opened.empty(); }));
+    ASSERT_TRUE(drainUntil([&] { return stack->topView() != page; }));
     run(1);
-    EXPECT_EQ(std::vector<int>{16}, opened);
-    EXPECT_NE(page, stack->topView());
-    EXPECT_EQ("", tip());
+    auto* post = dynamic_cast<qp::QPImageAddView*>(stack->topView());
+    ASSERT_NE(nullptr, post);
+    ASSERT_NE(nullptr, post->image());
+    EXPECT_EQ(16, post->image()->pixelsWide()) << "the game's screenshot";
 }
 
 }  // namespace

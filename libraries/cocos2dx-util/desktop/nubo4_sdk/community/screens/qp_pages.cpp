@@ -3,6 +3,9 @@
 #include <map>
 #include <mutex>
 
+#include "vk/image.h"
+
+#include "qp/qp_image_add_view.h"
 #include "qp/qp_models.h"
 #include "qp/qp_profile_view.h"
 #include "qp/qp_screenshot_view.h"
@@ -63,6 +66,11 @@ void registerCommunityPages()
         // Screenshot gallery: the photo tab.
         registerPage("tab2", [](vk::Rect frame, const QPPageArgs&) -> QPBaseView* {
             return QPScreenshotView::initWithFrame(frame);
+        });
+        // The screenshot post: the picture is the model (a vk::Image).
+        registerPage("screenshot_post", [](vk::Rect, const QPPageArgs& args) -> QPBaseView* {
+            auto* image = dynamic_cast<vk::Image*>(args.model);
+            return image ? QPImageAddView::initWithImage(image) : nullptr;
         });
     });
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <thread>
 
 #include <json/value.h>
 
@@ -571,7 +572,11 @@ void QPScreenshotView::clickSheetScreenshot(cocos2d::CCObject*)
     showLoading(this);
     std::weak_ptr<std::atomic<bool>> alive = m_alive;
     QPScreenshotView* page = this;
-    QPUtils::getScreenShotImgAys(supplier, *m_localQueue, [alive, page](cocos2d::CCObject* image) {
+    // A supplier's image comes at once on this thread and stays the utilities' last screenshot,
+    // so it is retained here; one from the wait comes on the queue's thread as a reference of ours.
+    const std::thread::id caller = std::this_thread::get_id();
+    QPUtils::getScreenShotImgAys(supplier, *m_localQueue, [alive, page, caller](cocos2d::CCObject* image) {
+        if (image && std::this_thread::get_id() == caller) image->retain();
         http::defaultQueue()->post([alive, page, image] {
             std::shared_ptr<std::atomic<bool>> token = alive.lock();
             if (token && token->load()) {
