@@ -27,6 +27,15 @@ public:
 
 class ImageAddTest : public qptest::PlayerPagesTest {
 protected:
+    void SetUp() override
+    {
+        // Nothing of an earlier test's store or protocol stays behind.
+        qp::QPProtocolEngine::destoryQPProtocolEngine();
+        qp::QPDataCenter::destoryDataCenter();
+        PlayerPagesTest::SetUp();
+        // A loaded machine answers late; the page is under test, not the time-outs.
+        qp::QPHttpHelper::setTimeouts(15000, 10000);
+    }
     QPImageAddView* postPage()
     {
         std::vector<unsigned char> rgba;

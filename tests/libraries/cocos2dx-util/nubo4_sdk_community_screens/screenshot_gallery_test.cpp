@@ -67,7 +67,12 @@ class ScreenshotGalleryTest : public qptest::PlayerPagesTest {
 protected:
     void SetUp() override
     {
+        // Nothing of an earlier test's store or protocol stays behind.
+        qp::QPProtocolEngine::destoryQPProtocolEngine();
+        qp::QPDataCenter::destoryDataCenter();
         PlayerPagesTest::SetUp();
+        // A loaded machine answers late; the pages are under test, not the time-outs.
+        qp::QPHttpHelper::setTimeouts(15000, 10000);
         qp::QPUtils::setParentView(window);
         qp::QPImagePool::setMainQueue(deliveries);
         author = addPlayer("Alda");
@@ -170,6 +175,7 @@ TEST_F(ScreenshotGalleryTest, PullsNeverOverlapAndOneWaitsForTheOther)
 {
     addPictures(12);
     QPScreenshotView* page = gallery();
+    ASSERT_EQ(5, count());
     server.server->clearRequests();
     // A refresh, a second pull before the head, and a pull past the end meanwhile.
     page->isScrollBeforeHead(page->imageScrollView());
