@@ -138,6 +138,11 @@ void QPImagePool::setDownloadLimits(long timeoutMs, size_t maxBodyBytes)
     s_maxBodyBytes = maxBodyBytes > 0 ? maxBodyBytes : kMaxBodyBytes;
 }
 
+std::shared_ptr<http::CompletionQueue> QPImagePool::mainQueue()
+{
+    return qp::mainQueue();
+}
+
 void QPImagePool::setMainQueue(std::shared_ptr<http::CompletionQueue> queue)
 {
     std::lock_guard<std::mutex> lock(s_settingsMutex);

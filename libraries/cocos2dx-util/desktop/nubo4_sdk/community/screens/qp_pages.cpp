@@ -3,9 +3,13 @@
 #include <map>
 #include <mutex>
 
+#include "vk/image.h"
+
 #include "qp/qp_discussion_view.h"
+#include "qp/qp_image_add_view.h"
 #include "qp/qp_models.h"
 #include "qp/qp_profile_view.h"
+#include "qp/qp_screenshot_view.h"
 #include "qp/qp_stack_view.h"
 #include "qp/qp_user_view.h"
 #include "qp/qp_write_discussion_view.h"
@@ -76,6 +80,16 @@ void registerCommunityPages()
         // The discussion list: the root page of tab 1.
         registerPage("tab1", [](vk::Rect frame, const QPPageArgs&) -> QPBaseView* {
             return QPDiscussionView::initWithFrame(frame);
+        });
+
+        // Screenshot gallery: the photo tab.
+        registerPage("tab2", [](vk::Rect frame, const QPPageArgs&) -> QPBaseView* {
+            return QPScreenshotView::initWithFrame(frame);
+        });
+        // The screenshot post: the picture is the model (a vk::Image).
+        registerPage("screenshot_post", [](vk::Rect, const QPPageArgs& args) -> QPBaseView* {
+            auto* image = dynamic_cast<vk::Image*>(args.model);
+            return image ? QPImageAddView::initWithImage(image) : nullptr;
         });
     });
 }

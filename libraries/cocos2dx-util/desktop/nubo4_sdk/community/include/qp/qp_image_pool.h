@@ -66,6 +66,8 @@ public:
     static void setDownloadLimits(long timeoutMs, size_t maxBodyBytes);
     // Where deliveries run; null: the HTTP package's default queue (the director's).
     static void setMainQueue(std::shared_ptr<http::CompletionQueue> queue);
+    // The queue deliveries run on (for work that follows a pure load to the main thread).
+    static std::shared_ptr<http::CompletionQueue> mainQueue();
 
 private:
     QPImagePool();

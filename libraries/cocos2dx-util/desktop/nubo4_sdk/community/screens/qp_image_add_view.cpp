@@ -1,0 +1,186 @@
+#include "qp/qp_image_add_view.h"
+
+#include <vector>
+
+#include <json/value.h>
+
+#include "CCImage.h"
+#include "qp/qp_data_center.h"
+#include "qp/qp_protocol_engine.h"
+#include "qp/qp_ui_property.h"
+#include "qp/qp_utils.h"
+#include "qp/qp_view.h"
+#include "qp/qp_view_category.h"
+#include "qp_player_parts.h"
+#include "vk/image.h"
+#include "vk/image_view.h"
+#include "vk/label.h"
+#include "vk/utf.h"
+
+namespace qp {
+
+namespace {
+
+constexpr int kSignInAgainCode = 150102;
+constexpr int kJpegQuality = 60;
+
+std::string counterText(int left)
+{
+    return formatText(QPUtils::loadString("s_wordcount_tip"), {left});
+}
+
+}  // namespace
+
+std::string cutToUtf16Units(const std::string& text, size_t limit)
+{
+    if (vk::utf16Length(text) <= limit) return text;
+    return text.substr(0, vk::utf8OffsetOfUtf16(text, limit));
+}
+
+QPImageAddView* QPImageAddView::initWithImage(vk::Image* image)
+{
+    auto* page = new QPImageAddView();
+    const QPUIProperty* theme = QPUIProperty::shareUIProperty();
+    page->setFrame(vk::Rect(0, 0, static_cast<float>(theme->right_container_width()),
+                            static_cast<float>(theme->container_height())));
+    page->m_image = image;
+    if (image) image->retain();
+    page->initUI();
+    page->autorelease();
+    return page;
+}
+
+QPImageAddView::~QPImageAddView()
+{
+    QPProtocolEngine::shareQPProtocolEngine()->cancelAllReq(this);
+    if (m_image) m_image->release();
+}
+
+LoginDelegate* QPImageAddView::loginDelegate() const
+{
+    if (m_loginDelegate) return m_loginDelegate;
+    return QPView::currentShareQPView();
+}
+
+void QPImageAddView::initUI()
+{
+    const QPUIProperty* theme = QPUIProperty::shareUIProperty();
+    addPageBackground(this);
+    setHeaderView(this);
+    setHeaderButton(this, QPHeaderButton_Back, "", this, menu_selector(QPImageAddView::clickBack),
+                    QPHeaderPosition_Left);
+    setHeaderButton(this, QPHeaderButton_Send, QPUtils::loadString("s_post"), this,
+                    menu_selector(QPImageAddView::clickSend), QPHeaderPosition_Right);
+
+    const float W = frame().size.width;
+    const float H = frame().size.height;
+    const float N = static_cast<float>(theme->right_container_header_hegiht());
+    const float hs = static_cast<float>(theme->imageadd_horizontal_spacing());
+    const float vs = static_cast<float>(theme->imageadd_vertical_spacing());
+    const float th = static_cast<float>(theme->imageadd_textview_height());
+    const std::optional<vk::Font> limitFont = theme->imageadd_limitlabel_font();
+
+    const float lh = lineHeightOf(limitFont);
+    m_labelTextLimit = vk::Label::create(vk::Rect(W - hs - 50, N, 50, lh), counterText(kImageAddTextLimit));
+    if (limitFont) m_labelTextLimit->setFont(*limitFont);
+    m_labelTextLimit->setBackgroundColor(vk::Color::clear());
+    m_labelTextLimit->setTextAlignment(vk::TextAlignment_Right);
+    m_labelTextLimit->setTextColor(vk::Color::black());
+    addSubview(m_labelTextLimit);
+    const float c = m_labelTextLimit->frame().size.height;
+
+    m_textView = vk::TextView::create(vk::Rect(hs, N + c, W - 2 * hs, th - c));
+    if (std::optional<vk::Font> font = theme->imageadd_description_font()) m_textView->setFont(*font);
+    m_textView->setTextColor(theme->imageadd_description_fontcolor());
+    m_textView->setPlaceholder(QPUtils::loadString("s_input_pic_description_tip"));
+    m_textView->setBackgroundColor(vk::Color::clear());
+    m_textView->setDelegate(this);
+    addSubview(m_textView);
+    m_textView->becomeFirstResponder();
+
+    const int quarter = static_cast<int>(W) / 4;
+    const int half = static_cast<int>(W) / 2;
+    m_preview = vk::ImageView::create(
+        vk::Rect(hs + static_cast<float>(quarter), N + th + vs, static_cast<float>(half) - 2 * hs, H - N - th - 2 * vs),
+        m_image);
+    m_preview->setContentMode(vk::ContentMode_ScaleAspectFit);
+    addSubview(m_preview);
+}
+
+void QPImageAddView::textChanged()
+{
+    const std::string cut = cutToUtf16Units(m_textView->text(), kImageAddTextLimit);
+    if (cut.size() != m_textView->text().size()) m_textView->setText(cut);
+    m_labelTextLimit->setText(counterText(kImageAddTextLimit - static_cast<int>(vk::utf16Length(cut))));
+}
+
+void QPImageAddView::hideKeyboard()
+{
+    if (m_textView && m_textView->isFirstResponder()) m_textView->resignFirstResponder();
+}
+
+void QPImageAddView::askSignIn()
+{
+    if (LoginDelegate* login = loginDelegate()) login->willLogin(this);
+}
+
+void QPImageAddView::clickSend(cocos2d::CCObject*)
+{
+    if (!m_textView || m_textView->text().empty()) {
+        showDelayTip(this, QPUtils::loadString("s_pic_description_empty_limit"));
+        return;
+    }
+    hideKeyboard();
+    QPCurrentUser* user = QPDataCenter::shareDataCenter()->currentUser().get();
+    if (!user || user->token.empty()) {
+        askSignIn();
+        return;
+    }
+    std::vector<unsigned char> jpeg;
+    if (!m_image || !m_image->pixels() ||
+        !m_image->pixels()->saveToMemory(jpeg, cocos2d::CCImage::kFmtJpg, true, kJpegQuality)) {
+        return;
+    }
+    showLoading(this);
+    Json::Value parameters(Json::objectValue);
+    parameters["token"] = user->token;
+    parameters["game_id"] = QPUtils::getCommunity_Gameid();
+    parameters["platform"] = "iphone";
+    parameters["fileData"] = std::string(jpeg.begin(), jpeg.end());
+    parameters["description"] = m_textView->text();
+    QPProtocolEngine::shareQPProtocolEngine()->reqGamePicCreate(parameters, this, &QPImageAddView::sendPicComplete);
+}
+
+void QPImageAddView::sendPicComplete(int code, const std::string& message)
+{
+    vk::CallGuard keep(this);
+    hideLoading(this);
+    QPDataCenter* store = QPDataCenter::shareDataCenter();
+    if (code == 0) {
+        QPProtocolEngine::shareQPProtocolEngine()->cancelAllReq(this);
+        // The tip goes on the stack, so it stays when the page has gone.
+        showDelayTip(this, QPUtils::loadString("s_pic_success"));
+        if (auto* stack = dynamic_cast<QPStackView*>(superview())) stack->popView();
+        if (QPCurrentUser* user = store->currentUser().get()) {
+            ++user->postImageCount;
+            store->saveCurrentUser(user);
+        }
+        return;
+    }
+    if (code == kSignInAgainCode) {
+        store->clearCurrentUser();
+        hideKeyboard();
+        askSignIn();
+        return;
+    }
+    showDelayTip(this, message);
+}
+
+void QPImageAddView::clickBack(cocos2d::CCObject*)
+{
+    hideKeyboard();
+    QPProtocolEngine::shareQPProtocolEngine()->cancelAllReq(this);
+    if (auto* stack = dynamic_cast<QPStackView*>(superview())) stack->popView();
+}
+
+}  // namespace qp

@@ -1,0 +1,357 @@
+// The screenshot gallery (tab 2) in the kit's window against the community server: the first
+// appearance, paging five at a time while there are more, pulls that never overlap, a failed
+// page 1 tried again, the creator row, the viewer and profile doors, thumbnails that come after
+// their item moved on or went, and the post button.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CCAutoreleasePool.h"
+#include "CCImage.h"
+#include "http/http.h"
+#include "platform/nubo4_community.h"
+#include "profile_support.h"
+#include "qp/qp_image_add_view.h"
+#include "qp/qp_pages.h"
+#include "qp/qp_photo_view.h"
+#include "qp/qp_profile_view.h"
+#include "qp/qp_screenshot_view.h"
+#include "qp/qp_view.h"
+#include "vk/activity_indicator.h"
+#include "vk/image.h"
+#include "vk/image_view.h"
+
+using qp::QPScreenshotView;
+
+namespace {
+
+// A square picture of one colour.
+std::string picture(unsigned char r, unsigned char g, unsigned char b)
+{
+    std::vector<unsigned char> rgba;
+    for (int i = 0; i < 40 * 40; ++i) rgba.insert(rgba.end(), {r, g, b, 255});
+    std::vector<unsigned char> png;
+    EXPECT_TRUE(vk::Image::withPixels(rgba, 40, 40)->encodePNG(png));
+    return std::string(png.begin(), png.end());
+}
+
+// The red channel of an image's first pixel, -1 without pixels.
+int redOf(const vk::Image* image)
+{
+    if (!image || !image->pixels()) return -1;
+    return image->pixels()->getData()[0];
+}
+
+class Panel : public qp::LoginDelegate {
+public:
+    void willLogin(cocos2d::CCObject*) override { ++logins; }
+    void willBindSns(int) override {}
+    int logins = 0;
+};
+
+// The game's screenshot supplier.
+class Supplier : public platform::Nubo4CommunityScreenshotDelegate {
+public:
+    cocos2d::CCObject* nubo4CommuntiyScreenshot() override
+    {
+        std::vector<unsigned char> rgba(16 * 16 * 4, 200);
+        vk::Image* image = vk::Image::withPixels(rgba, 16, 16);
+        image->retain();
+        return image;
+    }
+};
+
+class ScreenshotGalleryTest : public qptest::PlayerPagesTest {
+protected:
+    void SetUp() override
+    {
+        // Nothing of an earlier test's store or protocol stays behind.
+        qp::QPProtocolEngine::destoryQPProtocolEngine();
+        qp::QPDataCenter::destoryDataCenter();
+        PlayerPagesTest::SetUp();
+        // A loaded machine answers late; the pages are under test, not the time-outs.
+        qp::QPHttpHelper::setTimeouts(15000, 10000);
+        qp::QPUtils::setParentView(window);
+        qp::QPImagePool::setMainQueue(deliveries);
+        author = addPlayer("Alda");
+    }
+    void TearDown() override
+    {
+        qp::QPUtils::setNubo4CommunityScreenshotDelegate(nullptr);
+        PlayerPagesTest::TearDown();
+        qp::QPImagePool::setMainQueue(nullptr);
+    }
+    // n pictures of game 1 by Alda, "picture 0" the oldest.
+    void addPictures(int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            community::Post post;
+            post.owner = 1;
+            post.author = author;
+            post.content = "picture " + std::to_string(pictures++);
+            post.created = server.store->stamp(0);
+            server.store->addPicture(post, "iphone");
+        }
+    }
+    QPScreenshotView* gallery(bool answered = true)
+    {
+        auto* page = dynamic_cast<QPScreenshotView*>(qp::makePage("tab2", vk::Rect(0, 0, 400, 280)));
+        EXPECT_NE(nullptr, page);
+        stack->initView(page);
+        run(1);
+        page->setLoginDelegate(&panel);
+        page->viewWillAppear();
+        if (answered) EXPECT_TRUE(settle());
+        return page;
+    }
+    static int count() { return static_cast<int>(qp::QPDataCenter::shareDataCenter()->gameImages().size()); }
+    std::vector<std::string> pageIndices() const
+    {
+        std::vector<std::string> out;
+        for (const auto& r : requests("/2/game/image/list")) out.push_back(r.param("pageindex"));
+        return out;
+    }
+    static std::string text(const char* key) { return qp::QPUtils::loadString(key); }
+    size_t analyticsEvents(const std::string& name) const
+    {
+        size_t n = 0;
+        for (const auto& r : platform::CallRecorder::shared().records("analytics2", "event")) {
+            n += r.arguments.getString("name") == name ? 1 : 0;
+        }
+        return n;
+    }
+
+    std::shared_ptr<http::ManualQueue> deliveries = std::make_shared<http::ManualQueue>();
+    Panel panel;
+    long long author = 0;
+    int pictures = 0;
+};
+
+TEST_F(ScreenshotGalleryTest, FirstAppearanceLoadsPageOneThenPagesOnWhileThereAreMore)
+{
+    addPictures(12);
+    QPScreenshotView* page = gallery(false);
+    EXPECT_TRUE(page->isRun());
+    EXPECT_EQ("*", tip()) << "the first load shows the wheel";
+    EXPECT_EQ(1u, analyticsEvents(qp::kPhotoTabEvent));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ("", tip());
+    EXPECT_EQ(5, page->imageScrollView()->pageCount());
+    EXPECT_EQ(0, page->currIndex());
+    EXPECT_EQ("Alda", page->nicknameLabel()->text());
+    EXPECT_EQ("picture 11", page->commnetLabel()->text()) << "the newest first";
+    auto asked = requests("/2/game/image/list");
+    ASSERT_EQ(1u, asked.size());
+    EXPECT_EQ("5", asked[0].param("pagesize"));
+    EXPECT_EQ("1", asked[0].param("game_id"));
+    EXPECT_EQ("480,320", asked[0].param("sizetype"));
+
+    // A second appearance records the event and loads nothing.
+    page->viewWillAppear();
+    EXPECT_EQ(2u, analyticsEvents(qp::kPhotoTabEvent));
+    EXPECT_EQ(1u, requests("/2/game/image/list").size());
+
+    // Pulls past the end: pages 2 and 3, then nothing once all 12 are there.
+    for (int expected : {10, 12}) {
+        page->isScrollAfterEnd(page->imageScrollView());
+        EXPECT_FALSE(page->endView()->isHidden());
+        EXPECT_TRUE(page->endView()->indicator()->isAnimating());
+        EXPECT_EQ(text("s_getmore"), page->endView()->label()->text());
+        page->isScrollAfterEnd(page->imageScrollView());  // still under way: nothing more
+        ASSERT_TRUE(settle());
+        EXPECT_TRUE(page->endView()->isHidden());
+        EXPECT_FALSE(page->endView()->indicator()->isAnimating());
+        EXPECT_EQ(text("s_getmoreed"), page->endView()->label()->text());
+        EXPECT_EQ(expected, page->imageScrollView()->pageCount());
+    }
+    page->isScrollAfterEnd(page->imageScrollView());
+    EXPECT_TRUE(page->endView()->isHidden());
+    EXPECT_EQ((std::vector<std::string>{"1", "2", "3"}), pageIndices());
+}
+
+TEST_F(ScreenshotGalleryTest, PullsNeverOverlapAndOneWaitsForTheOther)
+{
+    addPictures(12);
+    QPScreenshotView* page = gallery();
+    ASSERT_EQ(5, count());
+    server.server->clearRequests();
+    // A refresh, a second pull before the head, and a pull past the end meanwhile.
+    page->isScrollBeforeHead(page->imageScrollView());
+    EXPECT_FALSE(page->headView()->isHidden());
+    EXPECT_EQ(text("s_refresh"), page->headView()->label()->text());
+    page->isScrollBeforeHead(page->imageScrollView());
+    page->isScrollAfterEnd(page->imageScrollView());
+    ASSERT_TRUE(server.server->waitForRequests(1));
+    EXPECT_EQ(1u, requests("/2/game/image/list").size()) << "one request at a time";
+    ASSERT_TRUE(drainUntil(
+        [&] { return page->endView()->isHidden() && qp::QPEngine::shareQPEngine()->pendingRequests() == 0; }));
+    EXPECT_TRUE(page->headView()->isHidden());
+    EXPECT_EQ(text("s_refreshed"), page->headView()->label()->text());
+    EXPECT_EQ((std::vector<std::string>{"1", "2"}), pageIndices());
+    EXPECT_EQ(10, count());
+
+    // The other way round: the refresh waits for the next page and then starts the list anew.
+    server.server->clearRequests();
+    page->didScrollToPage(7, page->imageScrollView());
+    EXPECT_EQ(7, page->currIndex());
+    page->isScrollAfterEnd(page->imageScrollView());
+    page->isScrollBeforeHead(page->imageScrollView());
+    ASSERT_TRUE(drainUntil([&] {
+        return page->headView()->isHidden() && page->endView()->isHidden() &&
+               qp::QPEngine::shareQPEngine()->pendingRequests() == 0;
+    }));
+    EXPECT_EQ((std::vector<std::string>{"3", "1"}), pageIndices());
+    EXPECT_EQ(5, count());
+    EXPECT_EQ(0, page->currIndex()) << "a refresh shows image 0's creator";
+    EXPECT_EQ("picture 11", page->commnetLabel()->text());
+}
+
+TEST_F(ScreenshotGalleryTest, AFailedPageOneIsTriedAgainAtTheNextAppearance)
+{
+    addPictures(3);
+    qptest::CommunityServer faulty({{"/2/game/image/list", "html", 0}});
+    useHost(faulty.url());
+    QPScreenshotView* page = gallery();
+    EXPECT_FALSE(page->isRun());
+    EXPECT_EQ("返回格式错误", tip());
+    EXPECT_EQ("loading...", page->nicknameLabel()->text()) << "the row keeps what it showed";
+    EXPECT_EQ(0, page->imageScrollView()->pageCount());
+    // A pull past the end of an empty list sends nothing.
+    page->isScrollAfterEnd(page->imageScrollView());
+    EXPECT_TRUE(page->endView()->isHidden());
+
+    useHost(server.url());
+    run(2);
+    page->viewWillAppear();
+    EXPECT_TRUE(page->isRun());
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(3, page->imageScrollView()->pageCount());
+    EXPECT_EQ("picture 2", page->commnetLabel()->text());
+}
+
+TEST_F(ScreenshotGalleryTest, AThumbnailForAnItemThatMovedOnOrWentIsDropped)
+{
+    addPictures(4);
+    QPScreenshotView* page = gallery();
+    // Every picture gets a cached file of its own colour.
+    const auto& images = qp::QPDataCenter::shareDataCenter()->gameImages();
+    const unsigned char reds[] = {10, 20, 30, 40};
+    for (size_t i = 0; i < images.size(); ++i) {
+        images[i]->urlString = "http://127.0.0.1:9/p" + std::to_string(i) + ".png";
+        qp::QPUtils::saveImageFileToLocal(picture(reds[i], 0, 0), images[i]->urlString);
+    }
+    qp::QPScollView* strip = page->imageScrollView();
+    page->reloadData();
+    page->waitForWorkers();
+    deliveries->drain();
+    auto* item = dynamic_cast<qp::QPImageItemView*>(strip->cellAt(0));
+    ASSERT_NE(nullptr, item);
+    EXPECT_EQ(qp::kScreenshotItemTagBase, item->tag());
+    EXPECT_EQ(10, redOf(item->imageView()->image()));
+    EXPECT_FALSE(item->activityIndicatorView()->isAnimating());
+    const vk::Size thumb = item->imageView()->frame().size;
+    const vk::Size cut = item->imageView()->image()->size();
+    EXPECT_NEAR(thumb.width, cut.width, 2.0f) << "cut to the thumbnail's size";
+    EXPECT_NEAR(thumb.height, cut.height, 2.0f);
+
+    // Item 0 asks again, then goes to the pool and comes back for index 3 before its first
+    // answer is handed over: that answer is dropped, the item keeps spinning until its own.
+    page->reloadData();
+    page->waitForWorkers();
+    strip->queueReusableCell(item);
+    auto* reused = dynamic_cast<qp::QPImageItemView*>(page->cellForPageAtIndex(strip, 3));
+    ASSERT_EQ(item, reused);
+    EXPECT_TRUE(item->activityIndicatorView()->isAnimating());
+    page->waitForWorkers();
+    deliveries->drain();
+    EXPECT_EQ(qp::kScreenshotItemTagBase + 3, item->tag());
+    EXPECT_EQ(40, redOf(item->imageView()->image())) << "the newer picture";
+    EXPECT_FALSE(item->activityIndicatorView()->isAnimating());
+
+    // Thumbnails that arrive after their page went touch nothing.
+    cocos2d::CCPoolManager::getInstance()->push();
+    QPScreenshotView* gone = QPScreenshotView::initWithFrame(vk::Rect(0, 0, 400, 280));
+    gone->retain();
+    cocos2d::CCPoolManager::getInstance()->pop();
+    gone->waitForWorkers();
+    EXPECT_GT(deliveries->pending(), 0u);
+    gone->release();
+    deliveries->drain();
+}
+
+TEST_F(ScreenshotGalleryTest, TheStripOpensTheViewerAndTheHeadTheCreatorsProfile)
+{
+    addPictures(3);
+    QPScreenshotView* page = gallery();
+    page->openViewer(1);
+    EXPECT_EQ(window, page->photoView()->superview());
+    EXPECT_EQ(qp::kPhotoSortAll, page->photoView()->sorttype());
+    EXPECT_EQ(1, page->photoView()->currIndex());
+    page->photoView()->remove();
+
+    page->didScrollToPage(2, page->imageScrollView());
+    EXPECT_EQ(qp::kScreenshotHeadTagBase + 2, page->headImageView()->tag());
+    EXPECT_EQ("picture 0", page->commnetLabel()->text());
+    page->didScrollToPage(9, page->imageScrollView());  // past the list: ignored
+    EXPECT_EQ(2, page->currIndex());
+    page->clickUserHead();
+    run(1);
+    auto* profile = dynamic_cast<qp::QPProfileView*>(stack->topView());
+    ASSERT_NE(nullptr, profile);
+    EXPECT_EQ("Alda", profile->selectedUser()->nickname);
+
+    // After a refresh to fewer images than the head's index, the head opens nothing.
+    stack->popView();
+    run(1);
+    qptest::CommunityServer fewer;
+    community::NewMember m;
+    m.email = "b@test.invalid";
+    m.nickname = "Bertram";
+    int64_t id = 0;
+    ASSERT_EQ(community::Outcome::Ok, fewer.store->addMember(m, &id));
+    community::Post post;
+    post.owner = 1;
+    post.author = id;
+    post.created = fewer.store->stamp(0);
+    fewer.store->addPicture(post, "iphone");
+    useHost(fewer.url());
+    page->isScrollBeforeHead(page->imageScrollView());
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(1, count());
+    EXPECT_EQ(qp::kScreenshotHeadTagBase + 2, page->headImageView()->tag()) << "the head keeps its tag";
+    page->clickUserHead();
+    run(1);
+    EXPECT_EQ(page, stack->topView());
+}
+
+TEST_F(ScreenshotGalleryTest, ThePostButtonAsksToSignInOrOpensThePostPageWithTheScreenshot)
+{
+    addPictures(1);
+    QPScreenshotView* page = gallery();
+    Supplier supplier;
+    qp::QPUtils::setNubo4CommunityScreenshotDelegate(&supplier);
+    tap(page->bottomButton());
+    EXPECT_EQ(1, panel.logins) << "signed out: sign in";
+    EXPECT_EQ(page, stack->topView());
+
+    signIn(author);
+    qp::QPUtils::setNubo4CommunityScreenshotDelegate(nullptr);
+    tap(page->bottomButton());
+    EXPECT_EQ(1, panel.logins);
+    EXPECT_EQ("", tip()) << "no supplier: no screenshot";
+
+    qp::QPUtils::setNubo4CommunityScreenshotDelegate(&supplier);
+    tap(page->bottomButton());
+    EXPECT_EQ("*", tip());
+    page->waitForWorkers();
+    ASSERT_TRUE(drainUntil([&] { return stack->topView() != page; }));
+    run(1);
+    auto* post = dynamic_cast<qp::QPImageAddView*>(stack->topView());
+    ASSERT_NE(nullptr, post);
+    ASSERT_NE(nullptr, post->image());
+    EXPECT_EQ(16, post->image()->pixelsWide()) << "the game's screenshot";
+}
+
+}  // namespace
