@@ -10,6 +10,7 @@
 #include "profile_support.h"
 #include "qp/qp_image_add_view.h"
 #include "qp/qp_screenshot_view.h"
+#include "qp/qp_utils.h"
 #include "qp/qp_view.h"
 #include "vk/image.h"
 #include "vk/utf.h"

@@ -24,6 +24,7 @@
 #include "platform/platform.h"
 #include "vk/image.h"
 #include "vk/notification_center.h"
+#include "vk/utf.h"
 #include "vk/window.h"
 #include "zklang/language_parser.h"
 
@@ -871,6 +872,12 @@ void QPOperationQueue::waitUntilAllOperationsAreFinished()
 }
 
 // ---- Formatting ----
+
+std::string cutToUtf16Units(const std::string& text, size_t limit)
+{
+    if (vk::utf16Length(text) <= limit) return text;
+    return text.substr(0, vk::utf8OffsetOfUtf16(text, limit));
+}
 
 std::string formatText(const std::string& format, const std::vector<QPFormatArg>& args)
 {

@@ -31,12 +31,6 @@ std::string counterText(int left)
 
 }  // namespace
 
-std::string cutToUtf16Units(const std::string& text, size_t limit)
-{
-    if (vk::utf16Length(text) <= limit) return text;
-    return text.substr(0, vk::utf8OffsetOfUtf16(text, limit));
-}
-
 QPImageAddView* QPImageAddView::initWithImage(vk::Image* image)
 {
     auto* page = new QPImageAddView();

@@ -76,12 +76,6 @@ DiscussionDraft readDiscussionDraft(const Json::Value& draft)
     return out;
 }
 
-std::string cutToUtf16Units(const std::string& text, size_t limit)
-{
-    if (vk::utf16Length(text) <= limit) return text;
-    return text.substr(0, vk::utf8OffsetOfUtf16(text, limit));
-}
-
 // ---- thumbnail cell
 
 QPSelectedPhotoCell::QPSelectedPhotoCell(vk::TableViewCellStyle style, const std::string& reuseIdentifier)

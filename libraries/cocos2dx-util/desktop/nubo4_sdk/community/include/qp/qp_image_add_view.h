@@ -20,9 +20,6 @@ class LoginDelegate;
 
 constexpr int kImageAddTextLimit = 200;
 
-// The first `limit` UTF-16 units of a text, never half of a surrogate pair.
-std::string cutToUtf16Units(const std::string& text, size_t limit);
-
 class QPImageAddView : public QPBaseView, public vk::TextViewDelegate {
 public:
     // Autoreleased; the container's frame; retains the image (null posts nothing).

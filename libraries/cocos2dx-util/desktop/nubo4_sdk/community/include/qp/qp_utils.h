@@ -207,6 +207,9 @@ struct QPFormatArg {
 };
 std::string formatText(const std::string& format, const std::vector<QPFormatArg>& args);
 
+// The first `limit` UTF-16 units of a text, never half of a surrogate pair.
+std::string cutToUtf16Units(const std::string& text, size_t limit);
+
 // Formats a local date with a pattern of "yyyy", "yy", "MM", "M", "dd", "d", "HH", "mm", "ss";
 // other characters are copied.
 std::string formatDatePattern(const std::string& pattern, int year, int month, int day, int hour = 0, int minute = 0,

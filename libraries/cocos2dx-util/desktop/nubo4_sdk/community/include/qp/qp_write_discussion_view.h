@@ -44,8 +44,6 @@ struct DiscussionDraft {
     std::vector<std::string> filepaths;
 };
 DiscussionDraft readDiscussionDraft(const Json::Value& draft);
-// The text cut to `limit` UTF-16 units, never inside a character.
-std::string cutToUtf16Units(const std::string& text, size_t limit);
 
 class QPSelectedPhotoCellDelegate : public vk::WeakTarget {
 public:
