@@ -10,7 +10,8 @@ namespace game {
 namespace eco {
 
 Stock::Stock(const Resource* resource, float capacity)
-    : m_resource(resource), m_amount(0.0f), m_stockyard(new Stockyard(capacity)), m_shared(false)
+    : m_resource(resource), m_amount(0.0f), m_ownStockyard(std::in_place, capacity), m_stockyard(&*m_ownStockyard),
+      m_shared(false)
 {
     m_stockyard->addConsumer(this);
 }
@@ -26,7 +27,6 @@ Stock::~Stock()
 {
     CCAssert(transactions.empty(), "transactions.empty()");
     m_stockyard->removeConsumer(this);
-    if (!m_shared) delete m_stockyard;
 }
 
 void Stock::setAmount(float v)

@@ -1,5 +1,6 @@
 #pragma once
 // The stored amount of one resource.
+#include <optional>
 #include <vector>
 
 #include "game/eco/resource.h"
@@ -67,6 +68,8 @@ private:
 
     const Resource* m_resource;
     float m_amount;
+    // An unshared stock's own yard lives inside it.
+    std::optional<Stockyard> m_ownStockyard;
     Stockyard* m_stockyard;
     bool m_shared;
     std::vector<Transaction*> transactions;

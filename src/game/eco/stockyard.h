@@ -1,6 +1,6 @@
 #pragma once
 // Storage room shared by stocks.
-#include <vector>
+#include <boost/container/small_vector.hpp>
 
 namespace game {
 namespace eco {
@@ -16,6 +16,10 @@ public:
 
 class Stockyard {
 public:
+    // Most yards belong to one stock with at most one provider: those need no allocation.
+    typedef boost::container::small_vector<Stock*, 1> Consumers;
+    typedef boost::container::small_vector<const IStockyardProvider*, 1> Providers;
+
     explicit Stockyard(float baseCapacity);
     // Must have no consumers left.
     virtual ~Stockyard();
@@ -30,8 +34,8 @@ public:
 
     void addConsumer(Stock* stock);
     void removeConsumer(Stock* stock);
-    const std::vector<Stock*>& getConsumers() const { return consumers; }
-    const std::vector<const IStockyardProvider*>& getProviders() const { return m_providers; }
+    const Consumers& getConsumers() const { return consumers; }
+    const Providers& getProviders() const { return m_providers; }
 
     float getBaseCapacity() const { return m_baseCapacity; }
     // Base capacity plus the providers' share; may be infinite.
@@ -43,8 +47,8 @@ public:
     float getFillRatio() const;
 
 private:
-    std::vector<Stock*> consumers;
-    std::vector<const IStockyardProvider*> m_providers;
+    Consumers consumers;
+    Providers m_providers;
     float m_baseCapacity;
     float m_capacity;
 };

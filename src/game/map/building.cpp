@@ -100,7 +100,7 @@ Building::~Building()
     }
     if (GameInstance* game = GameInstance::getCurrent()) {
         eco::Stockyard* yard = game->getGlobalStock().getStockyard();
-        std::vector<eco::IStockyardProvider const*> const& providers = yard->getProviders();
+        eco::Stockyard::Providers const& providers = yard->getProviders();
         if (std::find(providers.begin(), providers.end(), this) != providers.end()) {
             yard->removeProvider(this);
         }

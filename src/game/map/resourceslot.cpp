@@ -55,7 +55,8 @@ float ResourceSlotClass::drawInitialAmount() const
 // ---- ResourceSlot ----
 
 ResourceSlot::ResourceSlot(Building* building_, ResourceSlotClass const* slotClass_)
-    : slotClass(slotClass_), building(building_), stock(new eco::Stock(slotClass_->resource, 0.0f)), ownStock(true)
+    : slotClass(slotClass_), building(building_), ownedStock(std::in_place, slotClass_->resource, 0.0f),
+      stock(&*ownedStock), ownStock(true)
 {
     init();
 }
@@ -95,9 +96,6 @@ ResourceSlot::~ResourceSlot()
         }
     }
     stock->getStockyard()->removeProvider(this);
-    if (ownStock) {
-        delete stock;
-    }
 }
 
 float ResourceSlot::getStockyardCapacity() const

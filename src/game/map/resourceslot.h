@@ -1,5 +1,7 @@
 #pragma once
 // Resource slots: the goods a building holds, each slot wrapping one stock.
+#include <optional>
+
 #include "game/eco/resource.h"
 #include "game/eco/stock.h"
 #include "game/eco/stockyard.h"
@@ -122,6 +124,8 @@ private:
 
     ResourceSlotClass const* slotClass;
     Building* building;
+    // A stock of its own lives inside the slot.
+    std::optional<eco::Stock> ownedStock;
     eco::Stock* stock;
     bool ownStock;
 };

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <typeinfo>
 
 #include "game/map/idrawable.h"
@@ -84,6 +86,26 @@ bool isWorkingState(UnitState s)
 }
 
 }  // namespace
+
+// A plain block a line longer than the unit; the block's start sits in the word before the unit.
+void* Unit::operator new(std::size_t size, std::align_val_t alignment)
+{
+    const std::size_t align = static_cast<std::size_t>(alignment);
+    void* block = std::malloc(size + align);
+    if (!block) {
+        throw std::bad_alloc();
+    }
+    const std::uintptr_t start = (reinterpret_cast<std::uintptr_t>(block) + align) & ~(std::uintptr_t{align} - 1);
+    reinterpret_cast<void**>(start)[-1] = block;
+    return reinterpret_cast<void*>(start);
+}
+
+void Unit::operator delete(void* p, std::align_val_t) noexcept
+{
+    if (p) {
+        std::free(static_cast<void**>(p)[-1]);
+    }
+}
 
 Unit::Unit()
     : MapObject("unit", 1, 1), controller(nullptr), activeTask(nullptr), state(Unit_Spawned), direction(south),

@@ -3,9 +3,11 @@
 // runs one task at a time, taking new ones from its own queue, then from its controller,
 // then from its job, and carries out what they ask: timed states, walking along paths,
 // entering buildings and carrying one cargo bound to one broker transaction.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -95,6 +97,10 @@ public:
     // Gives up its job, cargo, transaction, visitor slot and work place; cancels and
     // deletes its tasks; deletes its controller.
     ~Unit() override;
+
+    // Cache-line aligned without the allocator's slow aligned path.
+    static void* operator new(std::size_t size, std::align_val_t alignment);
+    static void operator delete(void* p, std::align_val_t alignment) noexcept;
 
     static void setDrawableFactory(DrawableFactory factory);
 
