@@ -1,4 +1,4 @@
-#include "qp_account_fields.h"
+#include "qp/qp_account_fields.h"
 
 #include <algorithm>
 #include <map>

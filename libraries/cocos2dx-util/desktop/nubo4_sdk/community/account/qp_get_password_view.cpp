@@ -11,7 +11,7 @@
 #include "qp/qp_utils.h"
 #include "qp/qp_verfy_container_view.h"
 #include "qp/qp_view_category.h"
-#include "qp_account_fields.h"
+#include "qp/qp_account_fields.h"
 #include "vk/button.h"
 #include "vk/image.h"
 #include "vk/image_view.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <ctime>
 
-#include "../account/qp_account_fields.h"
+#include "qp/qp_account_fields.h"
 #include "qp/nubo4_community.h"
 #include "qp/qp_data_center.h"
 #include "qp/qp_image_pool.h"

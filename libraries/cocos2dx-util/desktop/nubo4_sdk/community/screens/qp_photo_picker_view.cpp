@@ -3,7 +3,7 @@
 #include <functional>
 #include <utility>
 
-#include "../account/qp_account_fields.h"
+#include "qp/qp_account_fields.h"
 #include "CCImage.h"
 #include "http/http.h"
 #include "platform/platform.h"

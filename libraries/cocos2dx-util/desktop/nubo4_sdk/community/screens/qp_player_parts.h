@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "../account/qp_account_fields.h"
+#include "qp/qp_account_fields.h"
 #include "qp/qp_image_pool.h"
 #include "qp/qp_models.h"
 #include "vk/font.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "../account/qp_account_fields.h"
+#include "qp/qp_account_fields.h"
 #include "CCImage.h"
 #include "http/http.h"
 #include "platform/platform.h"
