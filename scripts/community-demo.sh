@@ -51,7 +51,7 @@ trap 'exit 130' INT TERM
 url_of() {
     deadline=$(($(date +%s) + ${KELMORA_DEMO_WAIT:-60}))
     while [ "$(date +%s)" -lt $deadline ]; do
-        url=$(grep -o 'http://127\.0\.0\.1:[0-9]*' "$1" 2>/dev/null | head -n 1 || true)
+        url=$(grep -o 'http://127.0.0.1:[0-9]*' "$1" 2>/dev/null | head -n 1 || true)
         if [ -n "$url" ]; then
             echo "$url"
             return 0

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "community-server/seed.h"
-#include "community_data_support.h"
+#include "page_stack_support.h"
 #include "platform/call_recorder.h"
 #include "qp/qp_discussion_view.h"
 #include "qp/qp_image_pool.h"
@@ -97,24 +97,11 @@ public:
     std::vector<cocos2d::CCObject*> loginSenders;
 };
 
-class DiscussionTest : public CommunityDataTest {
+class DiscussionTest : public PageStackTest {
 protected:
     void SetUp() override
     {
-        CommunityDataTest::SetUp();
-        cocos2d::CCFileUtils::setResourcePath(std::string(KELMORA_BUNDLE_DIR) + "/");
-        platform::installService<platform::IDeviceInfo>(
-            std::make_unique<platform::DesktopDeviceInfo>(*platform::findDeviceProfile("phone")));
-        platform::CallRecorder::shared().clear();
-        qp::QPUtils::setCommunity_Gameid(1);
-        window = vk::Window::createForDevice();
-        window->retain();
-        window->makeKey();
-        parent = vk::View::create(window->bounds());
-        window->addSubview(parent);
-        qp::QPUtils::setParentView(parent);
-        stack = qp::QPStackView::create(vk::Rect(56, 20, 400, 280));
-        parent->addSubview(stack);
+        PageStackTest::SetUp();
         useHost(server.server->url());
         qp::QPProtocolEngine::shareQPProtocolEngine();
         qp::QPDiscussionView::resetSearchMode();
@@ -129,20 +116,8 @@ protected:
     {
         for (auto& saved : savedMakers) qp::registerPage(saved.first, saved.second);
         qp::QPDiscussionView::resetSearchMode();
-        window->release();
         panel->release();
-        qp::QPUtils::setParentView(nullptr);
-        vk::Animator::shared().reset();
-        vk::NotificationCenter::shared().reset();
-        qp::QPImagePool::purge();
-        qp::QPUIProperty::destoryShareUIProperty();
-        CommunityDataTest::TearDown();
-    }
-
-    // Moves the kit's clock in steps of 1/60 s.
-    static void run(double seconds)
-    {
-        for (int i = 0; i < static_cast<int>(seconds * 60 + 0.5); ++i) vk::Animator::shared().advance(1.0 / 60);
+        PageStackTest::TearDown();
     }
 
     // The first appearance and its reply.
@@ -186,9 +161,6 @@ protected:
     qp::QPDataCenter* store() const { return qp::QPDataCenter::shareDataCenter(); }
 
     SeededCommunity server;
-    vk::Window* window = nullptr;
-    vk::View* parent = nullptr;
-    qp::QPStackView* stack = nullptr;
     qp::QPDiscussionView* page = nullptr;
     PanelStandIn* panel = nullptr;
     std::vector<Opened> opened;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "CCFileUtils.h"
-#include "community_data_support.h"
+#include "page_stack_support.h"
 #include "platform/call_recorder.h"
 #include "qp/qp_image_pool.h"
 #include "qp/qp_pages.h"
@@ -24,48 +24,19 @@
 
 namespace qptest {
 
-class WriterTest : public CommunityDataTest {
+class WriterTest : public PageStackTest {
 protected:
     void SetUp() override
     {
-        CommunityDataTest::SetUp();
-        cocos2d::CCFileUtils::setResourcePath(std::string(KELMORA_BUNDLE_DIR) + "/");
-        platform::installService<platform::IDeviceInfo>(
-            std::make_unique<platform::DesktopDeviceInfo>(*platform::findDeviceProfile("phone")));
-        platform::CallRecorder::shared().clear();
-        qp::QPUtils::setCommunity_Gameid(1);
-        window = vk::Window::createForDevice();
-        window->retain();
-        window->makeKey();
-        parent = vk::View::create(window->bounds());
-        window->addSubview(parent);
-        qp::QPUtils::setParentView(parent);
-        stack = qp::QPStackView::create(vk::Rect(56, 20, 400, 280));
-        parent->addSubview(stack);
+        PageStackTest::SetUp();
         root = qp::QPBaseView::create(vk::Rect(0, 0, 400, 280));
         stack->initView(root);
         useHost(server.url());
         qp::QPProtocolEngine::shareQPProtocolEngine();
         run(0.6);
     }
-    void TearDown() override
-    {
-        parent->removeFromSuperview();
-        vk::Window::clearKey();
-        window->release();
-        qp::QPUtils::setParentView(nullptr);
-        vk::Animator::shared().reset();
-        vk::NotificationCenter::shared().reset();
-        qp::QPImagePool::purge();
-        qp::QPUIProperty::destoryShareUIProperty();
-        CommunityDataTest::TearDown();
-    }
+    void TearDown() override { PageStackTest::TearDown(); }
 
-    // Moves the kit's clock in steps of 1/60 s.
-    static void run(double seconds)
-    {
-        for (int i = 0; i < static_cast<int>(seconds * 60 + 0.5); ++i) vk::Animator::shared().advance(1.0 / 60);
-    }
     static void tap(vk::View* view)
     {
         auto* control = dynamic_cast<vk::Control*>(view);
@@ -88,9 +59,6 @@ protected:
     }
 
     CommunityServer server;
-    vk::Window* window = nullptr;
-    vk::View* parent = nullptr;
-    qp::QPStackView* stack = nullptr;
     qp::QPBaseView* root = nullptr;
 };
 
