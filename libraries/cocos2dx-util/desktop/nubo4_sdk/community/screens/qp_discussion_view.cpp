@@ -307,14 +307,14 @@ void QPDiscussionView::getSearchDiscussionComplete(int code, const std::string& 
 
 // ---- footer and writing
 
-void QPDiscussionView::openPage(const std::string& name, cocos2d::CCObject* model, int index)
+void QPDiscussionView::openPage(const std::string& name, cocos2d::CCObject* model, int index, int type)
 {
     auto* stack = dynamic_cast<QPStackView*>(superview());
     if (!stack) return;
     const QPUIProperty* theme = QPUIProperty::shareUIProperty();
     const vk::Rect frame(0, 0, static_cast<float>(theme->right_container_width()),
                          static_cast<float>(theme->container_height()));
-    QPBaseView* page = makePage(name, frame, QPPageArgs{model, index});
+    QPBaseView* page = makePage(name, frame, QPPageArgs{model, index, type});
     if (!page) {
         page = QPBaseView::create(frame);
         page->setBackgroundColor(theme->right_container_bgcolor());
@@ -514,7 +514,7 @@ void QPDiscussionView::didSelectRow(vk::TableView* table, const vk::IndexPath& p
     if (vk::View* header = table->tableHeaderView()) header->resignFirstResponder();
     QPDiscussion* discussion = discussionAt(path.row);
     if (!discussion) return;
-    openPage("reply", discussion, path.row);
+    openPage("reply", discussion, path.row, 1);
 }
 
 // ---- cells

@@ -215,7 +215,7 @@ private:
     void setSearchMode(bool on);
     void showCount(int count);
     // The page made by the registry's maker for the name, or a blank page; pushed on the stack.
-    void openPage(const std::string& name, cocos2d::CCObject* model, int index);
+    void openPage(const std::string& name, cocos2d::CCObject* model, int index, int type = 0);
     const QPList<QPDiscussion>& listInUse() const;
     Json::Value listParameters(int pageIndex) const;
 

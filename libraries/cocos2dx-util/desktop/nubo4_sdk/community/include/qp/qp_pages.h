@@ -16,10 +16,12 @@ namespace qp {
 class QPBaseView;
 
 // What a page is opened with: a model (a user, a discussion, ...; the page retains what it
-// keeps) and an index in the opener's list, -1 when none.
+// keeps), an index in the opener's list (-1 when none) and where it was opened from (a
+// thread: 1 the discussion list, 0 the main page).
 struct QPPageArgs {
     cocos2d::CCObject* model = nullptr;
     int index = -1;
+    int type = 0;
 };
 
 using QPPageMaker = std::function<QPBaseView*(vk::Rect frame, const QPPageArgs& args)>;
