@@ -254,14 +254,16 @@ TEST_F(ProfileTest, FollowButtonsOnlyForNetworksBothMembersBound)
         EXPECT_EQ(c.tags, tags);
         if (tags.size() == 1) {
             EXPECT_FLOAT_EQ(200.f, centres[0]) << "one button centred";
-            EXPECT_NE(
-                nullptr,
-                dynamic_cast<vk::Button*>(page->viewWithTag(tags[0]))->backgroundImageFor(vk::ControlState_Normal));
         } else if (tags.size() == 2) {
             EXPECT_FLOAT_EQ(100.f, centres[0]);
             EXPECT_FLOAT_EQ(300.f, centres[1]);
-            auto* tencent = dynamic_cast<vk::Button*>(page->viewWithTag(qp::kProfileFollowTencentTag));
-            EXPECT_NE(nullptr, tencent->imageFor(vk::ControlState_Normal)) << "beside Sina: its picture as image";
+        }
+        // Every follow button shows its picture behind a readable title.
+        for (int tag : tags) {
+            auto* button = dynamic_cast<vk::Button*>(page->viewWithTag(tag));
+            EXPECT_NE(nullptr, button->backgroundImageFor(vk::ControlState_Normal)) << c.name;
+            button->layoutIfNeeded();
+            EXPECT_GT(button->titleLabel()->frame().size.width, 10.f) << c.name << " tag " << tag;
         }
         stack->popView(false);
         run(1);

@@ -313,16 +313,13 @@ void QPProfileView::initUI(bool own)
             sina = (viewer->snsFeatures() & 1) && QPUser::isVaildString(user->sinaId);
             tencent = (viewer->snsFeatures() & 2) && QPUser::isVaildString(user->tencentId);
         }
-        auto followButton = [&](const char* imageName, int tag, const std::optional<vk::Font>& font, int space,
-                                bool asImage) {
+        // Both buttons carry their picture as background: as the button's image it would take the
+        // whole width and leave the title no room.
+        auto followButton = [&](const char* imageName, int tag, const std::optional<vk::Font>& font, int space) {
             vk::Image* image = bundleImage(imageName);
             const vk::Size size = sizeOf(image);
             vk::Button* button = vk::Button::create(vk::Rect(0, 0, size.width, size.height));
-            if (asImage) {
-                button->setImage(image);
-            } else {
-                button->setBackgroundImage(image);
-            }
+            button->setBackgroundImage(image);
             button->setTag(tag);
             button->setTitle(QPUtils::loadString("s_follow"));
             button->setTitleColor(vk::Color::white());
@@ -339,15 +336,14 @@ void QPProfileView::initUI(bool own)
             button->setFrame(vk::Rect(cx - size.width * 0.5f, (footH - size.height) * 0.5f, size.width, size.height));
         };
         if (sina) {
-            vk::Button* button =
-                followButton("follow_sina_btn.png", kProfileFollowSinaTag, theme->profile_sina_follow_font(),
-                             theme->profile_sina_follow_space(), false);
+            vk::Button* button = followButton("follow_sina_btn.png", kProfileFollowSinaTag,
+                                              theme->profile_sina_follow_font(), theme->profile_sina_follow_space());
             centreAt(button, tencent ? W * 0.25f : W * 0.5f);
         }
         if (tencent) {
             vk::Button* button =
                 followButton("follow_tencent_btn.png", kProfileFollowTencentTag, theme->profile_tencent_follow_font(),
-                             theme->profile_tencent_follow_space(), sina);
+                             theme->profile_tencent_follow_space());
             centreAt(button, sina ? W * 0.75f : W * 0.5f);
         }
     }
