@@ -2,6 +2,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_SYNTHESIS_H
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
@@ -443,6 +444,7 @@ struct Glyph {
     FT_UInt index;
     int advance;
     char32_t cp;
+    bool embolden;  // a regular fallback face standing in for a bold font
 };
 
 struct Line {
@@ -451,6 +453,19 @@ struct Line {
 };
 
 const FT_Int32 kLoadFlags = FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_NORMAL;
+
+bool isBold(FT_Face face)
+{
+    return (face->style_flags & FT_STYLE_FLAG_BOLD) != 0;
+}
+
+// Loads the glyph's outline, thickened when it stands in for a bold face.
+bool loadGlyph(FT_Face face, FT_UInt index, bool embolden)
+{
+    if (FT_Load_Glyph(face, index, kLoadFlags) != 0) return false;
+    if (embolden && face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) FT_GlyphSlot_Embolden(face->glyph);
+    return true;
+}
 
 class Layouter {
 public:
@@ -493,18 +508,18 @@ public:
             face = m_primary;
             index = FT_Get_Char_Index(m_primary, shown);
         }
+        // A bold text keeps its weight in characters only a regular fallback face has.
+        const bool embolden = face != m_primary && isBold(m_primary) && !isBold(face);
         const auto key = std::make_pair(face, index);
         auto it = m_advances.find(key);
         int advance = 0;
         if (it != m_advances.end()) {
             advance = it->second;
         } else {
-            if (FT_Load_Glyph(face, index, kLoadFlags) == 0) {
-                advance = static_cast<int>((face->glyph->advance.x + 32) >> 6);
-            }
+            if (loadGlyph(face, index, embolden)) advance = static_cast<int>((face->glyph->advance.x + 32) >> 6);
             m_advances[key] = advance;
         }
-        return Glyph{face, index, advance, cp};
+        return Glyph{face, index, advance, cp, embolden};
     }
 
     std::vector<Line> layout(const std::vector<char32_t>& text, int wrapWidth)
@@ -694,7 +709,8 @@ bool renderText(const TextRequest& request, TextBitmap& out)
         int penX = half + x + B;
         const int baseline = half + v + static_cast<int>(li) * layouter->lineHeight() + layouter->ascender() + B;
         for (const Glyph& g : line.glyphs) {
-            if (!isSpace(g.cp) && FT_Load_Glyph(g.face, g.index, kLoadFlags | FT_LOAD_RENDER) == 0) {
+            if (!isSpace(g.cp) && loadGlyph(g.face, g.index, g.embolden) &&
+                FT_Render_Glyph(g.face->glyph, FT_RENDER_MODE_NORMAL) == 0) {
                 const FT_GlyphSlot slot = g.face->glyph;
                 const FT_Bitmap& bm = slot->bitmap;
                 if (bm.pixel_mode == FT_PIXEL_MODE_GRAY) {

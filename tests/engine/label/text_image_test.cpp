@@ -287,6 +287,27 @@ TEST_F(TextImageTest, ChineseJapaneseKoreanRenderWithInk)
     EXPECT_EQ(2 * line.getHeight(), wrapped.getHeight());
 }
 
+TEST_F(TextImageTest, BoldTextThickensCharactersOfARegularFallbackFace)
+{
+    if (!CCFileUtils::fileExists("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf")) {
+        GTEST_SKIP() << "DejaVu Sans Bold is not installed";
+    }
+    // DejaVu has no Chinese: those characters come from a regular fallback face.
+    CCImage regular;
+    CCImage bold;
+    ASSERT_TRUE(regular.initWithString("城镇", 0, 0, CCImage::kAlignLeft, "DejaVu Sans", 24));
+    ASSERT_TRUE(bold.initWithString("城镇", 0, 0, CCImage::kAlignLeft, "DejaVu Sans Bold", 24));
+    const Ink thin = inkOf(regular);
+    const Ink thick = inkOf(bold);
+    ASSERT_TRUE(thin.any());
+    EXPECT_GT(thick.pixels, thin.pixels * 11 / 10);
+    EXPECT_GE(bold.getWidth(), regular.getWidth());
+    // A regular text is drawn as before: its Chinese is not thickened.
+    CCImage again;
+    ASSERT_TRUE(again.initWithString("城镇", 0, 0, CCImage::kAlignLeft, "DejaVu Sans", 24));
+    EXPECT_EQ(bytesOf(regular), bytesOf(again));
+}
+
 TEST_F(TextImageTest, SameInputGivesTheSameBytes)
 {
     CCImage a;
