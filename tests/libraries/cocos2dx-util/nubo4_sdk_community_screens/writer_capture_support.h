@@ -41,6 +41,8 @@ protected:
                        const std::function<void(int)>& observe = {})
     {
         vk::Rect thumbs[2];
+        vk::Rect send;   // the header's send button in the window
+        vk::Rect title;  // its title in the button
         bool keyboardUp = false;
         bool keyboardGone = false;
         up = dir.file(name + "_keyboard.png");
@@ -72,6 +74,11 @@ protected:
                               page->tableView()->cellForRow(vk::IndexPath(0, row)));
                           if (cell) thumbs[row] = cell->imgView()->convertRect(cell->imgView()->bounds(), nullptr);
                       }
+                      if (auto* button = dynamic_cast<vk::Button*>(page->viewWithTag(qp::kHeaderTag)->viewWithTag(2))) {
+                          button->layoutIfNeeded();
+                          send = button->convertRect(button->bounds(), nullptr);
+                          title = button->titleLabel()->frame();
+                      }
                       if (observe) observe(frame);
                   }));
         EXPECT_TRUE(keyboardUp);
@@ -79,6 +86,10 @@ protected:
         EXPECT_TRUE(qp::QPUtils::missingImages().empty());
         EXPECT_TRUE(qp::QPUtils::missingStringKeys().empty());
         for (int row = 0; row < 2; ++row) ASSERT_GT(thumbs[row].size.width, 10) << row;
+        // The send title stands right of the glyph at the art's left end (0.8 of its height).
+        ASSERT_GT(send.size.width, 0);
+        EXPECT_GE(title.minX(), send.size.height * 0.8f + 2);
+        EXPECT_LE(title.maxX(), send.size.width);
         const auto isRed = [](const unsigned char* p) { return p[0] > 180 && p[2] < 100; };
         const auto isBlue = [](const unsigned char* p) { return p[2] > 180 && p[0] < 100; };
         vkdraw::keepCapture(up);
