@@ -1,8 +1,8 @@
 // The reply writer against the seeded community server, opened through the registry by a small
 // thread stand-in pushed over the discussion list: what it sends, the order of a success (the
 // count raised in the list in use, the notification, the pop, the tip, the folder, the thread),
-// search mode, a page that always starts empty and takes its images with it, signed out, a
-// refused token and a refusal.
+// search mode, an id listed twice, a page that always starts empty and takes its images with it,
+// signed out, a refused token and a refusal.
 #include <filesystem>
 
 #include "CCAutoreleasePool.h"
@@ -244,6 +244,35 @@ TEST_F(WriteReplyTest, FromSearchModeTheCountRisesInTheSearchListOnly)
     EXPECT_EQ("3 replies", replyCountShown(0));
     ASSERT_EQ(1u, listener->infos.size());
     EXPECT_EQ(hit->questionId, listener->number(0, "qid"));
+}
+
+TEST_F(WriteReplyTest, OfTwoDiscussionsWithTheSameIdOnlyTheFirstIsRaised)
+{
+    // Search mode with a result list that holds one id twice.
+    const long long id = store()->gameDiscussions()[1]->questionId;
+    page->searchBarView()->textField()->becomeFirstResponder();
+    page->searchBarView()->textField()->insertText("x");
+    ASSERT_TRUE(qp::QPDiscussionView::isSearchDiscussion());
+    Json::Value reply(Json::objectValue);
+    reply["total"] = 2;
+    for (const char* text : {"first", "second"}) {
+        Json::Value qna(Json::objectValue);
+        qna["qna_id"] = Json::Int64(id);
+        qna["content"] = text;
+        qna["reply_total"] = 4;
+        reply["qnas"].append(qna);
+    }
+    store()->parseSearchDisscussionList(reply);
+    ASSERT_EQ(2u, store()->gameSearchDiscussions().size());
+
+    qp::QPWriteReplyView* writer = open(1);
+    ASSERT_NE(nullptr, writer);
+    type(writer, "Twice?");
+    writer->postReply();
+    ASSERT_TRUE(settleCreate(writer));
+    EXPECT_EQ(5, store()->gameSearchDiscussions()[0]->replyTotalCount);
+    EXPECT_EQ(4, store()->gameSearchDiscussions()[1]->replyTotalCount);
+    EXPECT_EQ(0, store()->gameDiscussions()[1]->replyTotalCount);
 }
 
 TEST_F(WriteReplyTest, AReplyToADiscussionOutsideTheListInUseRaisesNothingButStillTellsEveryone)
