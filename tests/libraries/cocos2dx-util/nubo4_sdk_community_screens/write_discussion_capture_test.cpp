@@ -1,111 +1,18 @@
 // The discussion writer on the screen through the headless host: the page with the keyboard up
 // (the panel raised to the top), its text and the first thumbnail above the keyboard; then, the
 // keyboard gone, both thumbnails. KELMORA_KEEP_CAPTURES=FOLDER keeps the captures.
-#include "http/http.h"
-#include "kit_host.h"
-#include "qp/qp_data_center.h"
-#include "qp/qp_image_pool.h"
-#include "qp/qp_stack_view.h"
-#include "qp/qp_ui_property.h"
-#include "qp/qp_utils.h"
 #include "qp/qp_write_discussion_view.h"
-#include "vk/image.h"
-#include "vk/image_view.h"
-#include "vk/text_input.h"
-#include "vk/window.h"
-#include "writer_support.h"
+#include "writer_capture_support.h"
 
 namespace {
 
-using vkdraw::KitApp;
-using vkdraw::Probe;
-
-class WriteDiscussionCapture : public vkdraw::KitHost {
-protected:
-    void TearDown() override
-    {
-        qp::QPDataCenter::destoryDataCenter();
-        qp::QPImagePool::purge();
-        qp::QPUIProperty::destoryShareUIProperty();
-        qp::QPUtils::purge();
-        http::mainQueue().clear();
-        KitHost::TearDown();
-    }
-
-    void build(vk::Window* window)
-    {
-        vk::View* parent = vk::View::create(window->bounds());
-        window->addSubview(parent);
-        qp::QPUtils::setParentView(parent);
-        qp::QPStackView* stack = qp::QPStackView::create(vk::Rect(56, 0, 400, 280));
-        parent->addSubview(stack);
-        stack->initView(qp::QPBaseView::create(vk::Rect(0, 0, 400, 280)));
-        page = qp::QPWriteDiscussionView::initWithFrame(vk::Rect(0, 0, 400, 280));
-        page->textView()->setText("Mill or bakery first? The harbour needs flour before winter.");
-        // Two pictures: red and blue.
-        page->storeImage(vk::Image::withData(red.data(), red.size()));
-        page->storeImage(vk::Image::withData(blue.data(), blue.size()));
-        stack->pushView(page, false);
-    }
-
-    qp::QPWriteDiscussionView* page = nullptr;
-    std::string red = qptest::pictureBytes(80, 80, 230);
-    std::string blue;
-};
+using WriteDiscussionCapture = qptest::WriterCapture;
 
 TEST_F(WriteDiscussionCapture, ThePageWithTheKeyboardUpAndTwoThumbnails)
 {
-    std::vector<unsigned char> rgba(60 * 60 * 4);
-    for (size_t i = 0; i < rgba.size(); i += 4) {
-        rgba[i] = 20;
-        rgba[i + 1] = 40;
-        rgba[i + 2] = 220;
-        rgba[i + 3] = 255;
-    }
-    std::vector<unsigned char> png;
-    ASSERT_TRUE(vk::Image::withPixels(rgba, 60, 60)->encodePNG(png));
-    blue.assign(png.begin(), png.end());
-
-    vk::Rect thumbs[2];
-    bool keyboardUp = false;
-    bool keyboardGone = false;
-    const std::string up = dir.file("writer_keyboard.png");
-    const std::string down = dir.file("writer.png");
-    KitApp app;
-    app.build = [&](vk::Window* window) { build(window); };
-    EXPECT_EQ(cocos2d::kCCHostExitOk,
-              run(app, "phone", "@40\ncapture " + up + "\n@80\ncapture " + down + "\nquit\n", 85, [&](int frame) {
-                  vk::Window* key = vk::Window::key();
-                  if (frame == 39) keyboardUp = key && key->isKeyboardVisible();
-                  if (frame == 45) page->clickKeyBoard();
-                  if (frame == 79) keyboardGone = key && !key->isKeyboardVisible();
-                  for (int row = 0; row < 2; ++row) {
-                      auto* cell =
-                          dynamic_cast<qp::QPSelectedPhotoCell*>(page->tableView()->cellForRow(vk::IndexPath(0, row)));
-                      if (cell) thumbs[row] = cell->imgView()->convertRect(cell->imgView()->bounds(), nullptr);
-                  }
-              }));
-    EXPECT_TRUE(keyboardUp);
-    EXPECT_TRUE(keyboardGone);
-    EXPECT_TRUE(qp::QPUtils::missingImages().empty());
-    EXPECT_TRUE(qp::QPUtils::missingStringKeys().empty());
-    for (int row = 0; row < 2; ++row) ASSERT_GT(thumbs[row].size.width, 10) << row;
-    const auto isRed = [](const unsigned char* p) { return p[0] > 180 && p[2] < 100; };
-    const auto isBlue = [](const unsigned char* p) { return p[2] > 180 && p[0] < 100; };
-    const auto at = [](const Probe& probe, const vk::Rect& r) {
-        return probe.at(static_cast<int>(r.midX()), static_cast<int>(r.midY()));
-    };
-    vkdraw::keepCapture(up);
-    vkdraw::keepCapture(down);
-    Probe withKeyboard;
-    withKeyboard.load(up);
-    ASSERT_EQ(480, withKeyboard.w);
-    EXPECT_TRUE(isRed(at(withKeyboard, thumbs[0]))) << "the first thumbnail above the keyboard";
-    EXPECT_FALSE(isBlue(at(withKeyboard, thumbs[1]))) << "the second under it";
-    Probe without;
-    without.load(down);
-    EXPECT_TRUE(isRed(at(without, thumbs[0])));
-    EXPECT_TRUE(isBlue(at(without, thumbs[1])));
+    captureWriter(
+        "writer", [] { return qp::QPWriteDiscussionView::initWithFrame(vk::Rect(0, 0, 400, 280)); },
+        "Mill or bakery first? The harbour needs flour before winter.");
 }
 
 }  // namespace

@@ -99,14 +99,9 @@ protected:
     // The registry's page, pushed over the root as the list does.
     qp::QPWriteDiscussionView* open()
     {
-        qp::registerCommunityPages();
-        auto* page = dynamic_cast<qp::QPWriteDiscussionView*>(
-            qp::makePage("write_discussion", vk::Rect(0, 0, 400, 280), qp::QPPageArgs{opener, -1}));
+        auto* page = qptest::pushWriter<qp::QPWriteDiscussionView>(stack, "write_discussion",
+                                                                   qp::QPPageArgs{opener, -1}, opener);
         EXPECT_NE(nullptr, page);
-        if (!page) return nullptr;
-        page->setLoginDelegate(opener);
-        stack->pushView(page);
-        run(0.6);
         return page;
     }
     void leave(qp::QPWriteDiscussionView* page)

@@ -22,6 +22,10 @@
 #include "vk/progress_overlay.h"
 #include "vk/window.h"
 
+namespace qp {
+class LoginDelegate;
+}
+
 namespace qptest {
 
 class WriterTest : public PageStackTest {
@@ -61,6 +65,20 @@ protected:
     CommunityServer server;
     qp::QPBaseView* root = nullptr;
 };
+
+// The writing page the registry makes under `name`, pushed as its opener pushes it (the push
+// over by the kit's clock); null when the name makes no such page.
+template <class Page>
+Page* pushWriter(qp::QPStackView* stack, const std::string& name, const qp::QPPageArgs& args, qp::LoginDelegate* login)
+{
+    qp::registerCommunityPages();
+    auto* page = dynamic_cast<Page*>(qp::makePage(name, vk::Rect(0, 0, 400, 280), args));
+    if (!page) return nullptr;
+    page->setLoginDelegate(login);
+    stack->pushView(page);
+    for (int i = 0; i < 36; ++i) vk::Animator::shared().advance(1.0 / 60);
+    return page;
+}
 
 }  // namespace qptest
 

@@ -1,11 +1,15 @@
 #include "qp/qp_view_category.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "qp/qp_image_pool.h"
 #include "qp/qp_stack_view.h"
 #include "qp/qp_ui_property.h"
 #include "vk/button.h"
 #include "vk/image.h"
 #include "vk/image_view.h"
+#include "vk/label.h"
 #include "vk/progress_overlay.h"
 
 namespace qp {
@@ -74,6 +78,22 @@ vk::ProgressOverlay* newOverlay(vk::View* container)
     container->addSubview(overlay);
     overlay->setTag(kOverlayTag);
     return overlay;
+}
+
+// The send art carries its glyph at its left end (centred at h/2 + 2, 0.6 h wide): the title
+// takes the rest, in a smaller size when a language's text is too long for it.
+void keepTitleRightOfGlyph(vk::Button* button, vk::Size size)
+{
+    const float glyph = std::ceil(size.height * 0.8f) + 2;
+    const float room = size.width - glyph - 3;
+    if (room <= 0) return;
+    vk::Font font = button->titleLabel()->font();
+    const float need = vk::measureText(button->titleFor(vk::ControlState_Normal), font).width;
+    if (need > room) {
+        font.size = std::max(7.0f, std::floor(font.size * room / need * 2) / 2);
+        button->setTitleFont(font);
+    }
+    button->setTitleEdgeInsets(vk::EdgeInsets(0, glyph, 0, 3));
 }
 
 }  // namespace
@@ -169,6 +189,7 @@ vk::Button* setHeaderButton(vk::View* view, int kind, const std::string& text, c
     }
     if (!text.empty()) {
         button->setBackgroundImage(image);
+        if (kind == QPHeaderButton_Send || kind == QPHeaderButton_SendWithKeyboard) keepTitleRightOfGlyph(button, size);
     } else {
         button->setImage(image);
     }

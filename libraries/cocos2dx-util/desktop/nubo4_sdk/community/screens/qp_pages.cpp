@@ -13,6 +13,8 @@
 #include "qp/qp_stack_view.h"
 #include "qp/qp_user_view.h"
 #include "qp/qp_write_discussion_view.h"
+#include "qp/qp_post_reply_delegate.h"
+#include "qp/qp_write_reply_view.h"
 
 namespace qp {
 namespace {
@@ -75,6 +77,16 @@ void registerCommunityPages()
         // Writing a discussion; the model is the list that opened it.
         registerPage("write_discussion", [](vk::Rect frame, const QPPageArgs& args) -> QPBaseView* {
             return QPWriteDiscussionView::initWithFrame(frame, args.model);
+        });
+
+        // Writing a reply; the model is the thread (a PostReplyDelegate), index and type its own.
+        registerPage("write_reply", [](vk::Rect frame, const QPPageArgs& args) -> QPBaseView* {
+            auto* thread = dynamic_cast<PostReplyDelegate*>(args.model);
+            if (!thread) return nullptr;
+            QPWriteReplyView* page = QPWriteReplyView::initWithFrame(frame, thread->replyDiscussionId(), args.model);
+            page->setQType(args.type);
+            page->setQIndex(args.index);
+            return page;
         });
 
         // The discussion list: the root page of tab 1.

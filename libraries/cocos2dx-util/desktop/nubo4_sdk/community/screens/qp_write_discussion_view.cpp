@@ -1,63 +1,19 @@
 #include "qp/qp_write_discussion_view.h"
 
-#include <algorithm>
-#include <cmath>
-#include <cstdio>
-
-#include "qp/qp_account_fields.h"
-#include "CCImage.h"
-#include "http/http.h"
-#include "platform/platform.h"
 #include "qp/qp_data_center.h"
-#include "qp/qp_image_pool.h"
-#include "qp/qp_pic_view.h"
 #include "qp/qp_post_discussion_delegate.h"
 #include "qp/qp_protocol_engine.h"
-#include "qp/qp_sheet_view.h"
 #include "qp/qp_ui_property.h"
 #include "qp/qp_utils.h"
-#include "qp/qp_view.h"
 #include "qp/qp_view_category.h"
-#include "vk/animation.h"
-#include "vk/button.h"
-#include "vk/image.h"
-#include "vk/image_view.h"
 #include "vk/label.h"
-#include "vk/notification_center.h"
-#include "vk/text_input.h"
 #include "vk/utf.h"
-#include "vk/window.h"
 
 namespace qp {
 
 namespace {
 
-constexpr const char* kCellIdentifier = "cell";
 constexpr const char* kCreateKey = "/comment/game/create";
-constexpr int kJpegQuality = 60;
-constexpr double kPanelSeconds = 0.3;
-
-int lineHeight(const vk::Font& font)
-{
-    return static_cast<int>(vk::measureText("Ag", font).height);
-}
-
-std::string counterText(size_t length)
-{
-    const long long left = static_cast<long long>(kDiscussionTextLimit) - static_cast<long long>(length);
-    return formatText(QPUtils::loadString("s_wordcount_tip"), {left});
-}
-
-bool padDevice()
-{
-    return QPUIProperty::deviceKind() == "pad";
-}
-
-bool isPad(const vk::View* view)
-{
-    if (view->window()) return view->window()->isTablet();
-    return padDevice();
-}
 
 }  // namespace
 
@@ -76,187 +32,30 @@ DiscussionDraft readDiscussionDraft(const Json::Value& draft)
     return out;
 }
 
-// ---- thumbnail cell
-
-QPSelectedPhotoCell::QPSelectedPhotoCell(vk::TableViewCellStyle style, const std::string& reuseIdentifier)
-    : vk::TableViewCell(style, reuseIdentifier)
-{
-}
-
-QPSelectedPhotoCell* QPSelectedPhotoCell::initWithStyle(vk::TableViewCellStyle style,
-                                                        const std::string& reuseIdentifier)
-{
-    auto* cell = new QPSelectedPhotoCell(style, reuseIdentifier);
-    cell->initUI();
-    cell->autorelease();
-    return cell;
-}
-
-void QPSelectedPhotoCell::initUI()
-{
-    const float L = static_cast<float>(QPUIProperty::shareUIProperty()->left_menu_width());
-    vk::Image* del = QPImagePool::shareImagePool()->DOVAVImageForName("del_img_btn.png");
-    const int dw = del ? static_cast<int>(del->size().width) : 0;
-    const int dh = del ? static_cast<int>(del->size().height) : 0;
-    setFrame(vk::Rect(0, 0, L, L));
-    setBackgroundColor(vk::Color::clear());
-    contentView()->setBackgroundColor(vk::Color::clear());
-
-    m_imgView = vk::ImageView::create(vk::Rect(static_cast<float>(dw / 2), 10, L - 20, L - 20));
-    m_imgView->setUserInteractionEnabled(true);
-    m_imgView->setBorderColor(vk::Color::black());
-    m_imgView->setBorderWidth(1);
-    contentView()->addSubview(m_imgView);
-
-    vk::Button* touch = vk::Button::create(m_imgView->bounds());
-    touch->addTarget(this, menu_selector(QPSelectedPhotoCell::clickPhoto), vk::ControlEvent_TouchDown);
-    m_imgView->addSubview(touch);
-
-    const vk::Rect img = m_imgView->frame();
-    m_deleteButton =
-        vk::Button::create(vk::Rect(img.minX() - static_cast<float>(dw) / 2, img.minY() - static_cast<float>(dh) / 2,
-                                    static_cast<float>(dw), static_cast<float>(dh)));
-    m_deleteButton->setBackgroundImage(del);
-    m_deleteButton->addTarget(this, menu_selector(QPSelectedPhotoCell::deletePhoto), vk::ControlEvent_TouchUpInside);
-    contentView()->addSubview(m_deleteButton);
-}
-
-void QPSelectedPhotoCell::clickPhoto(cocos2d::CCObject*)
-{
-    if (QPSelectedPhotoCellDelegate* delegate = m_delegate.get()) delegate->clickPhoto(m_row, m_imgView);
-}
-
-void QPSelectedPhotoCell::deletePhoto(cocos2d::CCObject*)
-{
-    if (QPSelectedPhotoCellDelegate* delegate = m_delegate.get()) delegate->deletePhoto(m_row);
-}
-
-// ---- page
-
 QPWriteDiscussionView* QPWriteDiscussionView::initWithFrame(const vk::Rect& frame, cocos2d::CCObject* opener)
 {
     auto* page = new QPWriteDiscussionView();
-    page->setFrame(frame);
-    page->m_opener.set(opener);
-    page->m_alive = std::make_shared<QPWriteDiscussionView*>(page);
-    page->m_localQueue = std::make_unique<QPOperationQueue>();
-    auto& centre = vk::NotificationCenter::shared();
-    centre.addObserver(page, notification_selector(QPWriteDiscussionView::keyboardWillShow),
-                       vk::kKeyboardWillShowNotification);
-    centre.addObserver(page, notification_selector(QPWriteDiscussionView::keyboardWillHide),
-                       vk::kKeyboardWillHideNotification);
-    centre.addObserver(page, notification_selector(QPWriteDiscussionView::keyboardDidShow),
-                       vk::kKeyboardDidShowNotification);
-    centre.addObserver(page, notification_selector(QPWriteDiscussionView::textChanged),
-                       vk::kTextViewTextDidChangeNotification);
+    page->setUp(frame, opener);
     const Json::Value draft = QPUtils::loadDraftWithType(kDraftTypeDiscussion);
     if (draft.isObject()) page->m_draftDict = draft;
-    addPageBackground(page);
-    page->initUI();
+
+    const QPUIProperty* theme = QPUIProperty::shareUIProperty();
+    Kind kind;
+    kind.draftType = kDraftTypeDiscussion;
+    kind.hs = static_cast<float>(theme->discussion_horizontal_spacing());
+    kind.vs = static_cast<float>(theme->discussion_vertical_spacing());
+    kind.limitFont = theme->discussion_limitlabel_font().value_or(vk::Font::system(12));
+    kind.placeholder = QPUtils::loadString("s_input_discussion_tip");
+    kind.firstCounter =
+        formatText(QPUtils::loadString("s_wordcount_tip"), {static_cast<long long>(kDiscussionTextLimit)});
+    kind.sheetCancelKey = "s_sheet_cancel";
+    kind.send = menu_selector(QPWriteDiscussionView::postDiscussion);
+    DiscussionDraft restored = readDiscussionDraft(page->m_draftDict);
+    kind.text = restored.content;
+    kind.images = std::move(restored.filepaths);
+    page->initUI(kind);
     page->autorelease();
     return page;
-}
-
-QPWriteDiscussionView::~QPWriteDiscussionView()
-{
-    *m_alive = nullptr;
-    vk::NotificationCenter::shared().removeObserver(this);
-    // Cancels the screenshot wait; it calls nothing once cancelled.
-    m_localQueue.reset();
-}
-
-LoginDelegate* QPWriteDiscussionView::loginDelegate() const
-{
-    return m_loginDelegate ? m_loginDelegate : QPView::currentShareQPView();
-}
-
-void QPWriteDiscussionView::initUI()
-{
-    const QPUIProperty* theme = QPUIProperty::shareUIProperty();
-    const float W = static_cast<float>(theme->right_container_width());
-    const float H = static_cast<float>(theme->container_height());
-    const float N = static_cast<float>(theme->right_container_nav_hegiht());
-    const float L = static_cast<float>(theme->left_menu_width());
-    const float hs = static_cast<float>(theme->discussion_horizontal_spacing());
-    const float vs = static_cast<float>(theme->discussion_vertical_spacing());
-    const vk::Font limitFont = theme->discussion_limitlabel_font().value_or(vk::Font::system(12));
-    const float lh = static_cast<float>(lineHeight(limitFont));
-
-    setHeaderView(this);
-    setHeaderButton(this, QPHeaderButton_Back, "", this, menu_selector(QPWriteDiscussionView::clickBack),
-                    QPHeaderPosition_Left);
-
-    m_labelLimit = vk::Label::create(vk::Rect(W - hs - L - 50, N, 50, lh));
-    m_labelLimit->setText(counterText(0));
-    m_labelLimit->setBackgroundColor(vk::Color::clear());
-    m_labelLimit->setTextAlignment(vk::TextAlignment_Right);
-    m_labelLimit->setFont(limitFont);
-    // Sized to its text, keeping its right edge.
-    const float right = m_labelLimit->frame().maxX();
-    const vk::Size fit = m_labelLimit->sizeThatFits(vk::Size(W, lh));
-    m_labelLimit->setFrame(vk::Rect(right - fit.width, N, fit.width, lh));
-    addSubview(m_labelLimit);
-
-    m_textView = vk::TextView::create(vk::Rect(hs, N + lh, W - 2 * hs - L, H - 2 * vs - N - lh));
-    m_textView->setBackgroundColor(vk::Color::clear());
-    if (auto font = theme->post_text_font()) m_textView->setFont(*font);
-    m_textView->setTextColor(theme->post_text_fontcolor());
-    m_textView->setPlaceholder(QPUtils::loadString("s_input_discussion_tip"));
-    addSubview(m_textView);
-
-    m_maxHeight = static_cast<int>(m_textView->frame().size.height);
-    const float f = static_cast<float>(lineHeight(m_textView->font()));
-    const bool pad = padDevice();
-    m_minHeight1 = static_cast<int>(f * (pad ? 5 : 2));
-    m_minHeight2 = static_cast<int>(f * (pad ? 6 : 3));
-
-    const DiscussionDraft draft = readDiscussionDraft(m_draftDict);
-    m_textView->setText(cutToUtf16Units(draft.content, kDiscussionTextLimit));
-    m_datasource = draft.filepaths;
-
-    const vk::Rect text = m_textView->frame();
-    m_tableView = vk::TableView::create(vk::Rect(text.maxX() + static_cast<float>(static_cast<int>(hs) / 2),
-                                                 text.minY(), L, static_cast<float>(m_maxHeight)));
-    m_tableView->setBackgroundColor(vk::Color::clear());
-    m_tableView->setSeparatorStyle(vk::TableViewCellSeparatorStyle_None);
-    m_tableView->setRowHeight(L);
-    m_tableView->setDataSource(this);
-    m_tableView->setDelegate(this);
-
-    vk::Image* add = QPImagePool::shareImagePool()->DOVAVImageForName("add_screenshot_btn.png");
-    const int w = add ? static_cast<int>(add->size().width) : 0;
-    const int h = add ? static_cast<int>(add->size().height) : 0;
-    vk::View* header = vk::View::create(vk::Rect(0, 0, L, L));
-    header->setBackgroundColor(vk::Color::clear());
-    m_addButton = vk::Button::create(vk::Rect(static_cast<float>((static_cast<int>(L) - w) / 2),
-                                              static_cast<float>((static_cast<int>(L) - h) / 2), static_cast<float>(w),
-                                              static_cast<float>(h)));
-    m_addButton->setBackgroundImage(add);
-    // The title takes a smaller size when a language's text is wider than the button.
-    const std::string title = QPUtils::loadString("s_addpic");
-    vk::Font font = theme->add_screenshot_btn_font().value_or(vk::Font::system(13));
-    const float room = static_cast<float>(w) - 4;
-    const float need = vk::measureText(title, font).width;
-    if (need > room && room > 0) font.size = std::max(7.0f, std::floor(font.size * room / need * 2) / 2);
-    m_addButton->setTitle(title);
-    m_addButton->setTitleFont(font);
-    m_addButton->setTitleColor(theme->add_screenshot_btn_fontcolor());
-    m_addButton->addTarget(this, menu_selector(QPWriteDiscussionView::clickAddImgBtn), vk::ControlEvent_TouchUpInside);
-    header->addSubview(m_addButton);
-    m_tableView->setTableHeaderView(header);
-    addSubview(m_tableView);
-    m_tableView->reloadData();
-
-    m_keyboardAsked = !m_textView->becomeFirstResponder();
-}
-
-void QPWriteDiscussionView::didMoveToWindow()
-{
-    QPBaseView::didMoveToWindow();
-    if (m_keyboardAsked && window()) {
-        m_keyboardAsked = false;
-        m_textView->becomeFirstResponder();
-    }
 }
 
 void QPWriteDiscussionView::saveDraft()
@@ -264,249 +63,27 @@ void QPWriteDiscussionView::saveDraft()
     QPUtils::saveDraftWithType(kDraftTypeDiscussion, m_draftDict);
 }
 
-void QPWriteDiscussionView::hideKeyboard()
+void QPWriteDiscussionView::textDidChange(const std::string& text)
 {
-    if (m_textView && m_textView->isFirstResponder()) m_textView->resignFirstResponder();
+    if (text.empty()) return;
+    m_draftDict["content"] = text;
+    saveDraft();
 }
 
-// ---- keyboard
-
-void QPWriteDiscussionView::keyboardWillShow(const vk::Notification& notification)
-{
-    setHeaderButton(this, QPHeaderButton_SendWithKeyboard, QPUtils::loadString("s_post"), this,
-                    menu_selector(QPWriteDiscussionView::postDiscussion), QPHeaderPosition_Right);
-    const vk::Size keyboard = QPUtils::getKeyBoardSize(notification);
-    const float standard = isPad(this) ? 352.f : 162.f;
-    vk::Rect frame = m_textView->frame();
-    frame.size.height = static_cast<float>(keyboard.height == standard ? m_minHeight2 : m_minHeight1);
-    m_textView->setFrame(frame);
-}
-
-void QPWriteDiscussionView::keyboardDidShow(const vk::Notification&)
-{
-    QPView* panel = QPView::currentShareQPView();
-    if (!panel) return;
-    vk::animate(
-        kPanelSeconds,
-        [panel] {
-            vk::Rect frame = panel->frame();
-            if (static_cast<int>(frame.origin.y) == panel->maxY()) {
-                frame.origin.y = 0;
-                panel->setFrame(frame);
-            }
-        },
-        [](bool) { QPView::setDisableDrag(true); });
-}
-
-void QPWriteDiscussionView::keyboardWillHide(const vk::Notification&)
-{
-    vk::Rect frame = m_textView->frame();
-    frame.size.height = static_cast<float>(m_maxHeight);
-    m_textView->setFrame(frame);
-    if (QPView* panel = QPView::currentShareQPView()) {
-        vk::animate(
-            kPanelSeconds,
-            [panel] {
-                vk::Rect f = panel->frame();
-                if (f.origin.y == 0) {
-                    f.origin.y = static_cast<float>(panel->maxY());
-                    panel->setFrame(f);
-                }
-            },
-            [](bool) { QPView::setDisableDrag(false); });
-    }
-    setHeaderButton(this, QPHeaderButton_Send, QPUtils::loadString("s_post"), this,
-                    menu_selector(QPWriteDiscussionView::postDiscussion), QPHeaderPosition_Right);
-}
-
-void QPWriteDiscussionView::clickKeyBoard(cocos2d::CCObject*)
-{
-    hideKeyboard();
-}
-
-// ---- text
-
-void QPWriteDiscussionView::textChanged(const vk::Notification&)
-{
-    std::string text = m_textView->text();
-    if (vk::utf16Length(text) > kDiscussionTextLimit) {
-        text = cutToUtf16Units(text, kDiscussionTextLimit);
-        m_textView->setText(text);
-    }
-    if (!text.empty()) {
-        m_draftDict["content"] = text;
-        saveDraft();
-    }
-    m_labelLimit->setText(counterText(vk::utf16Length(text)));
-}
-
-// ---- images
-
-void QPWriteDiscussionView::clickAddImgBtn(cocos2d::CCObject*)
-{
-    if (m_datasource.size() >= kDiscussionImageLimit) {
-        showDelayTip(this, QPUtils::loadString("s_uppic_limit"));
-        return;
-    }
-    hideKeyboard();
-    auto* stack = dynamic_cast<QPStackView*>(superview());
-    if (!stack) return;
-    const QPUIProperty* theme = QPUIProperty::shareUIProperty();
-    const float W = static_cast<float>(theme->right_container_width());
-    const float H = static_cast<float>(theme->container_height());
-    QPSheetView* sheet = QPSheetView::initWithFrame(vk::Rect(0, -H, W, 2 * H));
-    if (QPUtils::screenshotDelegate()) {
-        sheet->addButton(QPUtils::loadString("s_sheet_screenshot"), "screetshot_btn_bg.png", this,
-                         menu_selector(QPWriteDiscussionView::clickSheetScreenshot));
-    }
-    sheet->addButton(QPUtils::loadString("s_sheet_photo"), "photo_btn_bg.png", this,
-                     menu_selector(QPWriteDiscussionView::clickSheetPhotoPicker));
-    sheet->addButton(QPUtils::loadString("s_sheet_cancel"), "cancel_btn_bg.png", this,
-                     menu_selector(QPWriteDiscussionView::clickSheetCancel));
-    sheet->show(stack);
-}
-
-void QPWriteDiscussionView::clickSheetScreenshot(cocos2d::CCObject*)
-{
-    platform::Nubo4CommunityScreenshotDelegate* supplier = QPUtils::screenshotDelegate();
-    if (!supplier) return;
-    showLoading(this);
-    std::shared_ptr<QPWriteDiscussionView*> alive = m_alive;
-    // The completion may run on the wait's thread: it only encodes the picture there and hands
-    // hiding the overlay and storing the picture to the main thread, in that order.
-    QPUtils::getScreenShotImgAys(supplier, *m_localQueue, [alive](cocos2d::CCObject* object) {
-        auto* image = dynamic_cast<vk::Image*>(object);
-        std::vector<unsigned char> jpeg;
-        if (image && image->pixels())
-            image->pixels()->saveToMemory(jpeg, cocos2d::CCImage::kFmtJpg, true, kJpegQuality);
-        http::defaultQueue()->post([alive, jpeg = std::move(jpeg)] {
-            QPWriteDiscussionView* page = *alive;
-            if (!page) return;
-            hideLoading(page);
-            if (!jpeg.empty()) page->storeImageBytes(std::string(jpeg.begin(), jpeg.end()));
-        });
-    });
-}
-
-void QPWriteDiscussionView::clickSheetPhotoPicker(cocos2d::CCObject*)
-{
-    auto* stack = dynamic_cast<QPStackView*>(superview());
-    if (!stack) return;
-    const QPUIProperty* theme = QPUIProperty::shareUIProperty();
-    QPPhotoPickerView* picker = QPPhotoPickerView::initWithFrame(vk::Rect(
-        0, 0, static_cast<float>(theme->right_container_width()), static_cast<float>(theme->container_height())));
-    picker->setDelegate(this);
-    stack->presentView(picker);
-}
-
-void QPWriteDiscussionView::clickSheetCancel(cocos2d::CCObject*)
-{
-}
-
-void QPWriteDiscussionView::photoPicked(QPPhotoPickerView*, vk::Image* image)
-{
-    if (image) storeImage(image);
-}
-
-bool QPWriteDiscussionView::storeImage(vk::Image* image)
-{
-    std::vector<unsigned char> jpeg;
-    if (!image || !image->pixels() ||
-        !image->pixels()->saveToMemory(jpeg, cocos2d::CCImage::kFmtJpg, true, kJpegQuality)) {
-        return false;
-    }
-    storeImageBytes(std::string(jpeg.begin(), jpeg.end()));
-    return true;
-}
-
-std::string QPWriteDiscussionView::newImageKey() const
-{
-    char base[64];
-    std::snprintf(base, sizeof(base), "%.f", std::round(platform::wallClock().now()));
-    std::string key = std::string(base) + ".jpg";
-    // Two pictures of one second keep their own files.
-    for (int n = 1; std::find(m_datasource.begin(), m_datasource.end(), key) != m_datasource.end() ||
-                    !QPUtils::imageDraftPath(key, kDraftTypeDiscussion).empty();
-         ++n) {
-        key = std::string(base) + "-" + std::to_string(n) + ".jpg";
-    }
-    return key;
-}
-
-void QPWriteDiscussionView::storeImageBytes(const std::string& jpeg)
-{
-    const std::string key = newImageKey();
-    QPUtils::saveImageToDraft(jpeg, key, kDraftTypeDiscussion);
-    m_datasource.push_back(key);
-    m_tableView->reloadData();
-}
-
-void QPWriteDiscussionView::deletePhoto(int row)
-{
-    if (row < 0 || row >= static_cast<int>(m_datasource.size())) return;
-    QPUtils::deleImageFromDraft(m_datasource[static_cast<size_t>(row)], kDraftTypeDiscussion);
-    m_datasource.erase(m_datasource.begin() + row);
-    m_tableView->reloadData();
-}
-
-void QPWriteDiscussionView::clickPhoto(int row, vk::ImageView* view)
-{
-    if (row < 0 || row >= static_cast<int>(m_datasource.size())) return;
-    vk::Image* image = QPUtils::loadImageFromDraft(m_datasource[static_cast<size_t>(row)], kDraftTypeDiscussion);
-    if (image) showPhotoZoom(image, view);
-}
-
-int QPWriteDiscussionView::numberOfRows(vk::TableView*, int)
+void QPWriteDiscussionView::imagesListed()
 {
     Json::Value keys(Json::arrayValue);
-    for (const std::string& key : m_datasource) keys.append(key);
+    for (const std::string& key : datasource()) keys.append(key);
     m_draftDict["filepaths"] = keys;
     saveDraft();
-    return static_cast<int>(m_datasource.size());
 }
-
-float QPWriteDiscussionView::heightForRow(vk::TableView*, const vk::IndexPath&)
-{
-    return static_cast<float>(QPUIProperty::shareUIProperty()->left_menu_width());
-}
-
-vk::TableViewCell* QPWriteDiscussionView::cellForRow(vk::TableView* table, const vk::IndexPath& path)
-{
-    auto* cell = dynamic_cast<QPSelectedPhotoCell*>(table->dequeueReusableCellWithIdentifier(kCellIdentifier));
-    if (!cell) {
-        cell = QPSelectedPhotoCell::initWithStyle(vk::TableViewCellStyle_Default, kCellIdentifier);
-        cell->setSelectionStyle(vk::TableViewCellSelectionStyle_None);
-        cell->setDelegate(this);
-    }
-    cell->setRow(path.row);
-    vk::Image* image = nullptr;
-    if (path.row >= 0 && path.row < static_cast<int>(m_datasource.size()))
-        image = QPUtils::loadImageFromDraft(m_datasource[static_cast<size_t>(path.row)], kDraftTypeDiscussion);
-    cell->imgView()->setImage(image);
-    return cell;
-}
-
-// ---- sending
 
 void QPWriteDiscussionView::postDiscussion(cocos2d::CCObject*)
 {
     if (m_sending) return;
-    if (!m_textView || m_textView->text().empty()) {
-        showDelayTip(this, QPUtils::loadString("s_content_empty_limit"));
-        return;
-    }
-    const QPRef<QPCurrentUser>& user = QPDataCenter::shareDataCenter()->currentUser();
-    Json::Value parameters(Json::objectValue);
-    parameters["token"] = user ? user->token : std::string();
+    Json::Value parameters;
+    if (!sendParameters(&parameters)) return;
     parameters["game_id"] = QPUtils::getCommunity_Gameid();
-    parameters["content"] = m_textView->text();
-    Json::Value paths(Json::arrayValue);
-    for (const std::string& key : m_datasource) {
-        // A listed image whose file is gone is left out.
-        const std::string path = QPUtils::imageDraftPath(key, kDraftTypeDiscussion);
-        if (!path.empty()) paths.append(path);
-    }
-    if (!paths.empty()) parameters["filePath"] = paths;
     m_sending = true;
     QPProtocolEngine::shareQPProtocolEngine()->reqCreateDiscussion(parameters, this,
                                                                    &QPWriteDiscussionView::postDiscussionComplete);
@@ -520,12 +97,8 @@ void QPWriteDiscussionView::preRequest(const std::string& key)
 
 void QPWriteDiscussionView::postDiscussionComplete(int code, const std::string& errorMsg)
 {
-    vk::CallGuard guard(this);
-    m_sending = false;
-    hideLoading(this);
-    if (code == 0) {
-        QPProtocolEngine::shareQPProtocolEngine()->cancelAllReq(this);
-        if (auto* stack = dynamic_cast<QPStackView*>(superview())) stack->popView();
+    sendFinished(code, errorMsg, false, [this] {
+        clickBack();  // forgets the page's callbacks and pops it
         QPDataCenter* store = QPDataCenter::shareDataCenter();
         if (const QPRef<QPCurrentUser>& user = store->currentUser()) {
             user->postDiscussionCount += 1;
@@ -533,22 +106,8 @@ void QPWriteDiscussionView::postDiscussionComplete(int code, const std::string& 
         }
         showDelayTip(this, QPUtils::loadString("s_create_discussion_success"));
         QPUtils::delDraft(kDraftTypeDiscussion);
-        if (auto* delegate = dynamic_cast<PostDiscussionDelegate*>(m_opener.get())) delegate->postDiscussionSuccess();
-        return;
-    }
-    if (code == kTokenRefusedCode) {
-        QPDataCenter::shareDataCenter()->clearCurrentUser();
-        hideKeyboard();
-        if (LoginDelegate* login = loginDelegate()) login->willLogin(this);
-        return;
-    }
-    showDelayTip(this, errorMsg);
-}
-
-void QPWriteDiscussionView::clickBack(cocos2d::CCObject*)
-{
-    QPProtocolEngine::shareQPProtocolEngine()->cancelAllReq(this);
-    if (auto* stack = dynamic_cast<QPStackView*>(superview())) stack->popView();
+        if (auto* delegate = dynamic_cast<PostDiscussionDelegate*>(opener())) delegate->postDiscussionSuccess();
+    });
 }
 
 }  // namespace qp
