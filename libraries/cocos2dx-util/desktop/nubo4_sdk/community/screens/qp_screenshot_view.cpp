@@ -1,8 +1,9 @@
 #include "qp/qp_screenshot_view.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
-#include <thread>
+#include <vector>
 
 #include <json/value.h>
 
@@ -10,9 +11,11 @@
 #include "platform/nubo4_community.h"
 #include "qp/nubo4_community.h"
 #include "qp/qp_data_center.h"
+#include "qp/qp_image_add_view.h"
 #include "qp/qp_pages.h"
 #include "qp/qp_profile_view.h"
 #include "qp/qp_protocol_engine.h"
+#include "qp/qp_sheet_view.h"
 #include "qp/qp_ui_property.h"
 #include "qp/qp_utils.h"
 #include "qp/qp_view.h"
@@ -21,6 +24,7 @@
 #include "vk/activity_indicator.h"
 #include "vk/button.h"
 #include "vk/gesture.h"
+#include "vk/image.h"
 #include "vk/label.h"
 
 namespace qp {
@@ -561,8 +565,21 @@ void QPScreenshotView::clickBottomBtn(cocos2d::CCObject*)
         if (LoginDelegate* login = loginDelegate()) login->willLogin(this);
         return;
     }
-    // The choice with the album joins when the sheet comes; the game's screenshot goes at once.
-    if (QPUtils::screenshotDelegate()) clickSheetScreenshot();
+    auto* stack = dynamic_cast<QPStackView*>(superview());
+    if (!stack) return;
+    const QPUIProperty* theme = QPUIProperty::shareUIProperty();
+    const float W = themeValue(theme->right_container_width());
+    const float H = themeValue(theme->container_height());
+    QPSheetView* sheet = QPSheetView::initWithFrame(vk::Rect(0, -H, W, 2 * H));
+    if (QPUtils::screenshotDelegate()) {
+        sheet->addButton(QPUtils::loadString("s_sheet_screenshot"), "screetshot_btn_bg.png", this,
+                         menu_selector(QPScreenshotView::clickSheetScreenshot));
+    }
+    sheet->addButton(QPUtils::loadString("s_sheet_photo"), "photo_btn_bg.png", this,
+                     menu_selector(QPScreenshotView::clickSheetPhotoPicker));
+    sheet->addButton(QPUtils::loadString("s_sheet_cancel"), "cancel_btn_bg.png", this,
+                     menu_selector(QPScreenshotView::clickSheetCancel));
+    sheet->show(stack);
 }
 
 void QPScreenshotView::clickSheetScreenshot(cocos2d::CCObject*)
@@ -572,24 +589,51 @@ void QPScreenshotView::clickSheetScreenshot(cocos2d::CCObject*)
     showLoading(this);
     std::weak_ptr<std::atomic<bool>> alive = m_alive;
     QPScreenshotView* page = this;
-    // A supplier's image comes at once on this thread and stays the utilities' last screenshot,
-    // so it is retained here; one from the wait comes on the queue's thread as a reference of ours.
-    const std::thread::id caller = std::this_thread::get_id();
-    QPUtils::getScreenShotImgAys(supplier, *m_localQueue, [alive, page, caller](cocos2d::CCObject* image) {
-        if (image && std::this_thread::get_id() == caller) image->retain();
-        http::defaultQueue()->post([alive, page, image] {
+    // The image is borrowed for the completion's call, which may run on the wait's thread: its
+    // pixels go to the main thread, where the picture is made again.
+    QPUtils::getScreenShotImgAys(supplier, *m_localQueue, [alive, page](cocos2d::CCObject* object) {
+        auto* image = dynamic_cast<vk::Image*>(object);
+        std::vector<unsigned char> rgba;
+        int width = 0, height = 0;
+        const bool copied = image && QPUtils::copyPixels(image, &rgba, &width, &height);
+        const float scale = image ? image->scale() : 1.0f;
+        http::defaultQueue()->post([alive, page, copied, rgba = std::move(rgba), width, height, scale] {
             std::shared_ptr<std::atomic<bool>> token = alive.lock();
-            if (token && token->load()) {
-                page->screenshotArrived(image);
-            }
-            if (image) image->release();
+            if (!token || !token->load()) return;
+            page->screenshotArrived(copied ? vk::Image::withPixels(rgba, width, height, scale) : nullptr);
         });
     });
 }
 
-void QPScreenshotView::screenshotArrived(cocos2d::CCObject* image)
+void QPScreenshotView::screenshotArrived(vk::Image* image)
 {
     hideLoading(this);
+    openPostPage(image);
+}
+
+void QPScreenshotView::clickSheetPhotoPicker(cocos2d::CCObject*)
+{
+    auto* stack = dynamic_cast<QPStackView*>(superview());
+    if (!stack) return;
+    const QPUIProperty* theme = QPUIProperty::shareUIProperty();
+    QPPhotoPickerView* picker = QPPhotoPickerView::initWithFrame(
+        vk::Rect(0, 0, themeValue(theme->right_container_width()), themeValue(theme->container_height())));
+    // Held weakly: a pick after the gallery went reaches nobody.
+    picker->setDelegate(this);
+    stack->presentView(picker);
+}
+
+void QPScreenshotView::clickSheetCancel(cocos2d::CCObject*)
+{
+}
+
+void QPScreenshotView::photoPicked(QPPhotoPickerView*, vk::Image* image)
+{
+    openPostPage(image);
+}
+
+void QPScreenshotView::openPostPage(vk::Image* image)
+{
     if (!image) return;
     auto* stack = dynamic_cast<QPStackView*>(superview());
     if (!stack) return;
@@ -600,6 +644,7 @@ void QPScreenshotView::screenshotArrived(cocos2d::CCObject* image)
         "screenshot_post",
         vk::Rect(0, 0, themeValue(theme->right_container_width()), themeValue(theme->container_height())), args);
     if (!post) return;
+    if (auto* page = dynamic_cast<QPImageAddView*>(post)) page->setLoginDelegate(m_loginDelegate);
     stack->pushView(post);
 }
 
