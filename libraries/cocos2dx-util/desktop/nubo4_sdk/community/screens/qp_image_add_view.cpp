@@ -14,8 +14,11 @@
 #include "qp_player_parts.h"
 #include "vk/image.h"
 #include "vk/image_view.h"
+#include "vk/animation.h"
 #include "vk/label.h"
+#include "vk/notification_center.h"
 #include "vk/utf.h"
+#include "vk/window.h"
 
 namespace qp {
 
@@ -23,10 +26,17 @@ namespace {
 
 constexpr int kSignInAgainCode = 150102;
 constexpr int kJpegQuality = 60;
+constexpr double kPanelSeconds = 0.3;
 
 std::string counterText(int left)
 {
     return formatText(QPUtils::loadString("s_wordcount_tip"), {left});
+}
+
+bool isPad(const vk::View* view)
+{
+    if (view->window()) return view->window()->isTablet();
+    return QPUIProperty::deviceKind() == "pad";
 }
 
 }  // namespace
@@ -39,6 +49,12 @@ QPImageAddView* QPImageAddView::initWithImage(vk::Image* image)
                             static_cast<float>(theme->container_height())));
     page->m_image = image;
     if (image) image->retain();
+    auto& centre = vk::NotificationCenter::shared();
+    centre.addObserver(page, notification_selector(QPImageAddView::keyboardWillShow),
+                       vk::kKeyboardWillShowNotification);
+    centre.addObserver(page, notification_selector(QPImageAddView::keyboardDidShow), vk::kKeyboardDidShowNotification);
+    centre.addObserver(page, notification_selector(QPImageAddView::keyboardWillHide),
+                       vk::kKeyboardWillHideNotification);
     page->initUI();
     page->autorelease();
     return page;
@@ -46,6 +62,7 @@ QPImageAddView* QPImageAddView::initWithImage(vk::Image* image)
 
 QPImageAddView::~QPImageAddView()
 {
+    vk::NotificationCenter::shared().removeObserver(this);
     QPProtocolEngine::shareQPProtocolEngine()->cancelAllReq(this);
     if (m_image) m_image->release();
 }
@@ -68,7 +85,7 @@ void QPImageAddView::initUI()
 
     const float W = frame().size.width;
     const float H = frame().size.height;
-    const float N = static_cast<float>(theme->right_container_header_hegiht());
+    const float N = static_cast<float>(theme->right_container_nav_hegiht());  // under the header bar
     const float hs = static_cast<float>(theme->imageadd_horizontal_spacing());
     const float vs = static_cast<float>(theme->imageadd_vertical_spacing());
     const float th = static_cast<float>(theme->imageadd_textview_height());
@@ -80,6 +97,10 @@ void QPImageAddView::initUI()
     m_labelTextLimit->setBackgroundColor(vk::Color::clear());
     m_labelTextLimit->setTextAlignment(vk::TextAlignment_Right);
     m_labelTextLimit->setTextColor(vk::Color::black());
+    // Sized to its text, keeping its right edge.
+    const float right = m_labelTextLimit->frame().maxX();
+    const vk::Size fit = m_labelTextLimit->sizeThatFits(vk::Size(W, lh));
+    m_labelTextLimit->setFrame(vk::Rect(right - fit.width, N, fit.width, fit.height > 0 ? fit.height : lh));
     addSubview(m_labelTextLimit);
     const float c = m_labelTextLimit->frame().size.height;
 
@@ -90,7 +111,15 @@ void QPImageAddView::initUI()
     m_textView->setBackgroundColor(vk::Color::clear());
     m_textView->setDelegate(this);
     addSubview(m_textView);
-    m_textView->becomeFirstResponder();
+
+    // Under a keyboard of the standard height three lines, under another two (a tablet: five);
+    // without one the description keeps three lines once the keyboard has been up.
+    const float f = lineHeightOf(m_textView->font());
+    const int lines1 = QPUIProperty::deviceKind() == "pad" ? 5 : 2;
+    const int lines2 = QPUIProperty::deviceKind() == "pad" ? 5 : 3;
+    m_minHeight1 = static_cast<int>(f * static_cast<float>(lines1));
+    m_minHeight2 = static_cast<int>(f * static_cast<float>(lines2));
+    m_maxHeight = m_minHeight2;
 
     const int quarter = static_cast<int>(W) / 4;
     const int half = static_cast<int>(W) / 2;
@@ -99,6 +128,76 @@ void QPImageAddView::initUI()
         m_image);
     m_preview->setContentMode(vk::ContentMode_ScaleAspectFit);
     addSubview(m_preview);
+    m_keyboardAsked = !m_textView->becomeFirstResponder();
+}
+
+void QPImageAddView::didMoveToWindow()
+{
+    QPBaseView::didMoveToWindow();
+    if (m_keyboardAsked && window()) {
+        m_keyboardAsked = false;
+        m_textView->becomeFirstResponder();
+    }
+}
+
+// ---- keyboard
+
+void QPImageAddView::keyboardWillShow(const vk::Notification& notification)
+{
+    setHeaderButton(this, QPHeaderButton_SendWithKeyboard, QPUtils::loadString("s_post"), this,
+                    menu_selector(QPImageAddView::clickSend), QPHeaderPosition_Right);
+    const vk::Size keyboard = QPUtils::getKeyBoardSize(notification);
+    const float standard = isPad(this) ? 352.f : 162.f;
+    vk::Rect frame = m_textView->frame();
+    frame.size.height = static_cast<float>(keyboard.height == standard ? m_minHeight2 : m_minHeight1);
+    m_textView->setFrame(frame);
+}
+
+void QPImageAddView::keyboardDidShow(const vk::Notification&)
+{
+    QPView* panel = QPView::currentShareQPView();
+    if (!panel) return;
+    vk::animate(
+        kPanelSeconds,
+        [panel] {
+            vk::Rect frame = panel->frame();
+            if (static_cast<int>(frame.origin.y) == panel->maxY()) {
+                frame.origin.y = 0;
+                panel->setFrame(frame);
+            }
+        },
+        [](bool) { QPView::setDisableDrag(true); });
+}
+
+void QPImageAddView::keyboardWillHide(const vk::Notification&)
+{
+    vk::Rect frame = m_textView->frame();
+    frame.size.height = static_cast<float>(m_maxHeight);
+    m_textView->setFrame(frame);
+    if (QPView* panel = QPView::currentShareQPView()) {
+        vk::animate(
+            kPanelSeconds,
+            [panel] {
+                vk::Rect f = panel->frame();
+                if (f.origin.y == 0) {
+                    f.origin.y = static_cast<float>(panel->maxY());
+                    panel->setFrame(f);
+                }
+            },
+            [](bool) { QPView::setDisableDrag(false); });
+    }
+    setHeaderButton(this, QPHeaderButton_Send, QPUtils::loadString("s_post"), this,
+                    menu_selector(QPImageAddView::clickSend), QPHeaderPosition_Right);
+}
+
+void QPImageAddView::clickKeyBoard(cocos2d::CCObject*)
+{
+    hideKeyboard();
+}
+
+void QPImageAddView::touchesEnded(const vk::Touch&)
+{
+    hideKeyboard();
 }
 
 void QPImageAddView::textChanged()

@@ -309,13 +309,26 @@ void QPScreenshotView::initBottomBar()
     bar->setBackgroundColor(vk::Color::clear());
     addSubview(bar);
     vk::Image* image = bundleImage("bottom_btn.png");
-    const vk::Size size = sizeOf(image);
-    m_bottomButton = vk::Button::create(vk::Rect((bar->frame().size.width - size.width) * 0.5f,
+    vk::Size size = sizeOf(image);
+    // A title wider than the picture widens the button (its ends stay as drawn) up to the bar;
+    // what is still too wide takes a smaller font.
+    const std::string title = QPUtils::loadString("s_add_screenshot");
+    vk::Font font = theme->screenshot_bottombtn_font().value_or(vk::Font::system(13));
+    const float barW = bar->frame().size.width;
+    const float textW = vk::measureText(title, font).width;
+    constexpr float kTitlePadding = 24;
+    if (image && textW + kTitlePadding > size.width && size.width > 20) {
+        size.width = std::min(barW, std::ceil(textW + kTitlePadding));
+        image = image->resizable(vk::EdgeInsets(0, 10, 0, 10));
+    }
+    const float room = size.width - kTitlePadding;
+    if (textW > room && room > 0) font.size = std::max(7.0f, std::floor(font.size * room / textW * 2) / 2);
+    m_bottomButton = vk::Button::create(vk::Rect(std::floor((barW - size.width) * 0.5f),
                                                  static_cast<float>(static_cast<int>(footerH - size.height) / 2),
                                                  size.width, size.height));
     m_bottomButton->setBackgroundImage(image);
-    m_bottomButton->setTitle(QPUtils::loadString("s_add_screenshot"));
-    if (std::optional<vk::Font> font = theme->screenshot_bottombtn_font()) m_bottomButton->setTitleFont(*font);
+    m_bottomButton->setTitle(title);
+    m_bottomButton->setTitleFont(font);
     m_bottomButton->addTarget(this, menu_selector(QPScreenshotView::clickBottomBtn), vk::ControlEvent_TouchUpInside);
     bar->addSubview(m_bottomButton);
 }
