@@ -338,7 +338,7 @@ void QPScreenshotView::viewWillAppear()
     QPAnalysis::event(kPhotoTabEvent);
     if (!m_isRun) {
         showLoading(this);
-        request(FirstPage);
+        m_requests.request(QPListRequests::FirstPage);
         m_isRun = true;
     }
 }
@@ -361,31 +361,13 @@ void QPScreenshotView::getMorePic()
     QPProtocolEngine::shareQPProtocolEngine()->reqGamePicList(parameters, this, &QPScreenshotView::getMorePicComplete);
 }
 
-void QPScreenshotView::request(Request which)
-{
-    if (m_running == which) return;
-    if (m_running != None) {
-        m_waiting = which;
-        return;
-    }
-    m_running = which;
-    if (which == FirstPage) {
-        updatePicList();
-    } else {
-        getMorePic();
-    }
-}
-
 void QPScreenshotView::answered()
 {
-    m_running = None;
-    const Request next = m_waiting;
-    m_waiting = None;
-    if (next == NextPage && static_cast<int>(store()->gameImages().size()) >= store()->imageTotal()) {
-        endMarker(m_endView, "s_getmoreed");
-        return;
-    }
-    if (next != None) request(next);
+    const QPListRequests::Kind dropped = m_requests.answered([](QPListRequests::Kind kind) {
+        return kind != QPListRequests::NextPage ||
+               static_cast<int>(store()->gameImages().size()) < store()->imageTotal();
+    });
+    if (dropped == QPListRequests::NextPage) endMarker(m_endView, "s_getmoreed");
 }
 
 void QPScreenshotView::endMarker(RefreshMarkerView* marker, const char* key)
@@ -428,7 +410,7 @@ void QPScreenshotView::isScrollBeforeHead(QPScollView*)
     m_headView->indicator()->startAnimating();
     m_headView->label()->setText(QPUtils::loadString("s_refresh"));
     m_headView->setHidden(false);
-    request(FirstPage);
+    m_requests.request(QPListRequests::FirstPage);
 }
 
 void QPScreenshotView::isScrollAfterEnd(QPScollView*)
@@ -437,7 +419,7 @@ void QPScreenshotView::isScrollAfterEnd(QPScollView*)
     m_endView->indicator()->startAnimating();
     m_endView->label()->setText(QPUtils::loadString("s_getmore"));
     m_endView->setHidden(false);
-    request(NextPage);
+    m_requests.request(QPListRequests::NextPage);
 }
 
 void QPScreenshotView::reloadData()

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "qp/qp_list_requests.h"
 #include "qp/qp_photo_picker_view.h"
 #include "qp/qp_photo_view.h"
 #include "qp/qp_scoll_view.h"
@@ -149,14 +150,13 @@ public:
     void waitForWorkers();
 
 private:
-    enum Request { None, FirstPage, NextPage };
     QPScreenshotView();
     void initUI();
     void initImageList();
     void initCreatorView();
     void initBottomBar();
-    // Sends the request, or keeps it for when the running one has answered.
-    void request(Request which);
+    // The answer of a list request: the waiting one goes out, or a next page no longer needed
+    // is dropped with its marker.
     void answered();
     void fillCreator(const QPGameImage& image);
     void screenshotArrived(vk::Image* image);
@@ -181,8 +181,14 @@ private:
     std::unique_ptr<QPOperationQueue> m_localQueue;
     vk::ActivityIndicator* m_activityIndicatorViewHeadImage = nullptr;  // subview, never started
     vk::Button* m_bottomButton = nullptr;                               // subview
-    Request m_running = None;
-    Request m_waiting = None;
+    // Page 1 and the next page, one at a time.
+    QPListRequests m_requests{[this](QPListRequests::Kind kind) {
+        if (kind == QPListRequests::FirstPage) {
+            updatePicList();
+        } else {
+            getMorePic();
+        }
+    }};
     // Cleared when the page goes, so a screenshot handed over later finds nobody.
     std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
 };
