@@ -6,6 +6,7 @@
 
 #include "CCImage.h"
 #include "qp/qp_data_center.h"
+#include "qp/qp_keyboard_panel.h"
 #include "qp/qp_protocol_engine.h"
 #include "qp/qp_ui_property.h"
 #include "qp/qp_utils.h"
@@ -14,7 +15,6 @@
 #include "qp_player_parts.h"
 #include "vk/image.h"
 #include "vk/image_view.h"
-#include "vk/animation.h"
 #include "vk/label.h"
 #include "vk/notification_center.h"
 #include "vk/utf.h"
@@ -26,17 +26,10 @@ namespace {
 
 constexpr int kSignInAgainCode = 150102;
 constexpr int kJpegQuality = 60;
-constexpr double kPanelSeconds = 0.3;
 
 std::string counterText(int left)
 {
     return formatText(QPUtils::loadString("s_wordcount_tip"), {left});
-}
-
-bool isPad(const vk::View* view)
-{
-    if (view->window()) return view->window()->isTablet();
-    return QPUIProperty::deviceKind() == "pad";
 }
 
 }  // namespace
@@ -146,27 +139,14 @@ void QPImageAddView::keyboardWillShow(const vk::Notification& notification)
 {
     setHeaderButton(this, QPHeaderButton_SendWithKeyboard, QPUtils::loadString("s_post"), this,
                     menu_selector(QPImageAddView::clickSend), QPHeaderPosition_Right);
-    const vk::Size keyboard = QPUtils::getKeyBoardSize(notification);
-    const float standard = isPad(this) ? 352.f : 162.f;
     vk::Rect frame = m_textView->frame();
-    frame.size.height = static_cast<float>(keyboard.height == standard ? m_minHeight2 : m_minHeight1);
+    frame.size.height = static_cast<float>(textHeightUnderKeyboard(notification, this, m_minHeight1, m_minHeight2));
     m_textView->setFrame(frame);
 }
 
 void QPImageAddView::keyboardDidShow(const vk::Notification&)
 {
-    QPView* panel = QPView::currentShareQPView();
-    if (!panel) return;
-    vk::animate(
-        kPanelSeconds,
-        [panel] {
-            vk::Rect frame = panel->frame();
-            if (static_cast<int>(frame.origin.y) == panel->maxY()) {
-                frame.origin.y = 0;
-                panel->setFrame(frame);
-            }
-        },
-        [](bool) { QPView::setDisableDrag(true); });
+    raisePanelOverKeyboard();
 }
 
 void QPImageAddView::keyboardWillHide(const vk::Notification&)
@@ -174,18 +154,7 @@ void QPImageAddView::keyboardWillHide(const vk::Notification&)
     vk::Rect frame = m_textView->frame();
     frame.size.height = static_cast<float>(m_maxHeight);
     m_textView->setFrame(frame);
-    if (QPView* panel = QPView::currentShareQPView()) {
-        vk::animate(
-            kPanelSeconds,
-            [panel] {
-                vk::Rect f = panel->frame();
-                if (f.origin.y == 0) {
-                    f.origin.y = static_cast<float>(panel->maxY());
-                    panel->setFrame(f);
-                }
-            },
-            [](bool) { QPView::setDisableDrag(false); });
-    }
+    lowerPanelAfterKeyboard();
     setHeaderButton(this, QPHeaderButton_Send, QPUtils::loadString("s_post"), this,
                     menu_selector(QPImageAddView::clickSend), QPHeaderPosition_Right);
 }
