@@ -211,8 +211,11 @@ TEST_F(ScreenshotCapture, ThePostPageWithTheKeyboardUp)
     bool dragLocked = false;
     bool keyboardUp = false;
     float textHeight = 0;
+    int panelYAfter = -1;
+    int panelLowest = -1;
+    bool dragLockedAfter = true;
     const std::string shot = dir.file("screenshot_post_keyboard.png");
-    EXPECT_EQ(cocos2d::kCCHostExitOk, run(app, "phone", "@60\ncapture " + shot + "\n", 62, [&](int frame) {
+    EXPECT_EQ(cocos2d::kCCHostExitOk, run(app, "phone", "@60\ncapture " + shot + "\n", 95, [&](int frame) {
                   qp::QPView* panel = qp::QPView::currentShareQPView();
                   if (frame == 10) {
                       gallery = dynamic_cast<qp::QPScreenshotView*>(panel->stackAt(2)->topView());
@@ -230,6 +233,13 @@ TEST_F(ScreenshotCapture, ThePostPageWithTheKeyboardUp)
                       keyboardUp = key && key->isKeyboardVisible();
                       textHeight = post ? post->textView()->frame().size.height : 0;
                   }
+                  // The keyboard goes: the panel back down and draggable.
+                  if (frame == 62 && post) post->clickKeyBoard();
+                  if (frame == 94) {
+                      panelYAfter = static_cast<int>(panel->frame().origin.y);
+                      panelLowest = panel->maxY();
+                      dragLockedAfter = qp::QPView::disableDrag();
+                  }
               }));
     vkdraw::keepCapture(shot);
     ASSERT_NE(nullptr, post);
@@ -238,6 +248,9 @@ TEST_F(ScreenshotCapture, ThePostPageWithTheKeyboardUp)
     EXPECT_EQ(0, panelY) << "the panel up at the top";
     EXPECT_TRUE(dragLocked);
     EXPECT_EQ(static_cast<float>(post->minHeight2()), textHeight) << "three lines over the keyboard";
+    EXPECT_NE(0, panelLowest);
+    EXPECT_EQ(panelLowest, panelYAfter) << "back when the keyboard went";
+    EXPECT_FALSE(dragLockedAfter);
     EXPECT_TRUE(qp::QPUtils::missingImages().empty());
     EXPECT_TRUE(qp::QPUtils::missingStringKeys().empty());
     Probe probe;
