@@ -288,5 +288,58 @@ TEST_F(UtilsTest, ACancelledScreenshotWaitCallsNothing)
     EXPECT_EQ(images.load(), 1);
 }
 
+// An object that counts the live ones.
+class Shot : public cocos2d::CCObject {
+public:
+    Shot() { ++live; }
+    ~Shot() override { --live; }
+    static std::atomic<int> live;
+};
+std::atomic<int> Shot::live{0};
+
+class ShotSupplier : public platform::Nubo4CommunityScreenshotDelegate {
+public:
+    cocos2d::CCObject* nubo4CommuntiyScreenshot() override { return give ? new Shot() : nullptr; }
+    bool give = true;
+};
+
+TEST_F(UtilsTest, TheCompletionBorrowsTheScreenshotOnBothPaths)
+{
+    QPUtils::setScreenshotWaitClock([] { return 0.0; }, [](double) {});
+    ShotSupplier supplier;
+    qp::QPOperationQueue queue;
+    struct Path {
+        const char* name;
+        bool atOnce;
+    };
+    for (const Path& path : {Path{"at once", true}, Path{"after the wait", false}}) {
+        SCOPED_TRACE(path.name);
+        supplier.give = path.atOnce;
+        // Left alone, the picture goes when the completion returns.
+        for (const bool keep : {false, true}) {
+            std::atomic<unsigned> countSeen{0};
+            cocos2d::CCObject* kept = nullptr;
+            QPUtils::getScreenShotImgAys(&supplier, queue, [&](cocos2d::CCObject* image) {
+                ASSERT_NE(nullptr, image);
+                countSeen = image->retainCount();
+                if (keep) {
+                    image->retain();
+                    kept = image;
+                }
+            });
+            if (!path.atOnce) {
+                Shot* late = new Shot();
+                QPUtils::setLastScreenshot(late);
+                late->release();
+            }
+            queue.waitUntilAllOperationsAreFinished();
+            EXPECT_EQ(1u, countSeen.load()) << "the utilities' one reference, lent";
+            EXPECT_EQ(keep ? 1 : 0, Shot::live.load());
+            if (kept) kept->release();
+            EXPECT_EQ(0, Shot::live.load());
+        }
+    }
+}
+
 }  // namespace
 }  // namespace qptest

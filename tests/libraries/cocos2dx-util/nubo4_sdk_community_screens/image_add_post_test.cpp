@@ -1,6 +1,7 @@
 // The screenshot post page in the kit's window against the community server: the 200-unit
 // description that never splits a character, the send checks in their order, the JPEG upload
-// and its result paths (success, a refused token, a failure that keeps the page).
+// and its result paths (success, a refused token, a time-out and a dropped connection that keep
+// the page), the keyboard's heights and buttons, and the post heading the gallery.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,12 +9,15 @@
 
 #include "CCImage.h"
 #include "profile_support.h"
+#include "qp/qp_engine.h"
 #include "qp/qp_image_add_view.h"
+#include "qp/qp_pages.h"
 #include "qp/qp_screenshot_view.h"
 #include "qp/qp_utils.h"
 #include "qp/qp_view.h"
 #include "vk/image.h"
 #include "vk/utf.h"
+#include "vk/window.h"
 
 using qp::QPImageAddView;
 
@@ -145,7 +149,59 @@ TEST_F(ImageAddTest, APostUploadsTheJpegAndCountsIt)
     EXPECT_EQ("harbour at dusk", gallery->commnetLabel()->text());
 }
 
-TEST_F(ImageAddTest, ARefusedTokenSignsOutAndAFailureKeepsThePage)
+TEST_F(ImageAddTest, AfterSuccessARefreshListsThePostFirstWithTheUploadedPicture)
+{
+    // The gallery shows an older picture of another member.
+    const long long other = addPlayer("Alda");
+    community::Post older;
+    older.owner = 1;
+    older.author = other;
+    older.content = "older";
+    older.created = server.store->stamp(0);
+    server.store->addPicture(older, "iphone");
+    registerMember();
+    auto* gallery = dynamic_cast<qp::QPScreenshotView*>(qp::makePage("tab2", vk::Rect(0, 0, 400, 280)));
+    ASSERT_NE(nullptr, gallery);
+    stack->initView(gallery);
+    run(1);
+    gallery->viewWillAppear();
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(1, gallery->imageScrollView()->pageCount());
+    EXPECT_EQ("older", gallery->commnetLabel()->text());
+
+    std::vector<unsigned char> rgba;
+    for (int i = 0; i < 64 * 48; ++i) rgba.insert(rgba.end(), {200, 60, 40, 255});
+    QPImageAddView* page = QPImageAddView::initWithImage(vk::Image::withPixels(rgba, 64, 48));
+    stack->pushView(page, false);
+    run(1);
+    page->textView()->insertText("harbour at dusk");
+    page->clickSend();
+    ASSERT_TRUE(settle());
+    run(1);
+    EXPECT_EQ(gallery, stack->topView());
+
+    gallery->isScrollBeforeHead(gallery->imageScrollView());
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(2, gallery->imageScrollView()->pageCount());
+    EXPECT_EQ("harbour at dusk", gallery->commnetLabel()->text()) << "the post first";
+    EXPECT_EQ("Me", gallery->nicknameLabel()->text());
+    auto* item = dynamic_cast<qp::QPImageItemView*>(gallery->imageScrollView()->cellAt(0));
+    ASSERT_NE(nullptr, item);
+    ASSERT_TRUE(drainUntil(
+        [&] {
+            gallery->waitForWorkers();
+            return item->imageView()->image() != nullptr;
+        },
+        8000));
+    const cocos2d::CCImage* thumb = item->imageView()->image()->pixels();
+    ASSERT_NE(nullptr, thumb);
+    const unsigned char* p = thumb->getData();
+    EXPECT_NEAR(200, p[0], 12) << "the uploaded picture";
+    EXPECT_NEAR(60, p[1], 12);
+    EXPECT_NEAR(40, p[2], 12);
+}
+
+TEST_F(ImageAddTest, ARefusedTokenSignsOutAndATimeOutOrADroppedConnectionKeepsThePage)
 {
     signIn(addPlayer("stale"));  // a token the server does not know
     QPImageAddView* page = postPage();
@@ -158,14 +214,66 @@ TEST_F(ImageAddTest, ARefusedTokenSignsOutAndAFailureKeepsThePage)
     EXPECT_EQ("harbour", page->textView()->text());
 
     registerMember();
-    qptest::CommunityServer faulty({{"/2/game/image/create", "drop", 0}});
-    useHost(faulty.url());
-    page->clickSend();
-    ASSERT_TRUE(settle());
-    EXPECT_EQ("连接失败", tip());
-    EXPECT_EQ(page, stack->topView());
-    EXPECT_EQ("harbour", page->textView()->text());
-    ASSERT_NE(nullptr, page->image());
+    vk::Image* picture = page->image();
+    const struct {
+        const char* name;
+        community::Fault fault;
+        long timeoutMs;
+        const char* message;
+    } cases[] = {
+        {"time-out", {"/2/game/image/create", "delay", 1500}, 700, qp::kTimeoutErrorText},
+        {"dropped", {"/2/game/image/create", "drop", 0}, 15000, "连接失败"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qptest::CommunityServer faulty({c.fault});
+        useHost(faulty.url());
+        qp::QPHttpHelper::setTimeouts(c.timeoutMs, c.timeoutMs);
+        page->clickSend();
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(c.message, tip());
+        EXPECT_EQ(page, stack->topView());
+        EXPECT_EQ("harbour", page->textView()->text());
+        EXPECT_EQ(picture, page->image());
+        EXPECT_EQ(0, user()->postImageCount);
+        run(2);
+    }
+}
+
+TEST_F(ImageAddTest, TheKeyboardBringsItsButtonAndThreeLinesWhichStayAfterItWent)
+{
+    // Off screen the description has its first height, th - c.
+    QPImageAddView* fresh = QPImageAddView::initWithImage(nullptr);
+    const qp::QPUIProperty* theme = qp::QPUIProperty::shareUIProperty();
+    EXPECT_EQ(static_cast<float>(theme->imageadd_textview_height()) - fresh->labelTextLimit()->frame().size.height,
+              fresh->textView()->frame().size.height);
+    QPImageAddView* page = postPage();
+    EXPECT_EQ(page->minHeight2(), page->maxHeight());
+    EXPECT_LT(page->minHeight1(), page->minHeight2());
+    run(0.5);
+    ASSERT_TRUE(window->isKeyboardVisible()) << "the description takes the keyboard";
+    EXPECT_EQ(page->minHeight2(), static_cast<int>(page->textView()->frame().size.height)) << "standard keyboard";
+    EXPECT_NE(nullptr, page->viewWithTag(3)) << "the keyboard button beside send";
+
+    // A keyboard of another height leaves two lines.
+    vk::Notification taller{vk::kKeyboardWillShowNotification, nullptr};
+    taller.userInfo[vk::kKeyboardFrameEndKey] = vk::Rect(0, 120, 480, 200);
+    page->keyboardWillShow(taller);
+    EXPECT_EQ(page->minHeight1(), static_cast<int>(page->textView()->frame().size.height));
+
+    page->clickKeyBoard();
+    run(0.5);
+    EXPECT_FALSE(window->isKeyboardVisible());
+    EXPECT_EQ(page->minHeight2(), static_cast<int>(page->textView()->frame().size.height)) << "three lines stay";
+    EXPECT_EQ(nullptr, page->viewWithTag(3)) << "send alone";
+
+    // A touch on the page outside its controls hides the keyboard too.
+    page->textView()->becomeFirstResponder();
+    run(0.5);
+    ASSERT_TRUE(window->isKeyboardVisible());
+    page->touchesEnded(vk::Touch());
+    run(0.5);
+    EXPECT_FALSE(window->isKeyboardVisible());
 }
 
 }  // namespace

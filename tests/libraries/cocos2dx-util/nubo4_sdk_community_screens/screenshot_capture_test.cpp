@@ -1,6 +1,7 @@
 // The screenshot gallery on the screen through the headless host, in the side panel opened over
 // the game against the community server: the strip of thumbnails with their counts, the creator
-// row and the post button. KELMORA_KEEP_CAPTURES=FOLDER keeps the capture.
+// row and the post button; the post page opened from it with the keyboard up (the panel raised
+// to the top). KELMORA_KEEP_CAPTURES=FOLDER keeps the captures.
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "qp/nubo4_community.h"
 #include "qp/qp_data_center.h"
 #include "qp/qp_engine.h"
+#include "qp/qp_image_add_view.h"
 #include "qp/qp_image_pool.h"
 #include "qp/qp_protocol_engine.h"
 #include "qp/qp_screenshot_view.h"
@@ -21,6 +23,8 @@
 #include "vk/button.h"
 #include "vk/image.h"
 #include "vk/label.h"
+#include "vk/text_input.h"
+#include "vk/window.h"
 
 namespace {
 
@@ -73,6 +77,20 @@ protected:
         http::mainQueue().clear();
         KitHost::TearDown();
     }
+    // English texts, the community game 1 on the test server.
+    void installWorld()
+    {
+        auto locale = std::make_unique<platform::DesktopLocaleInfo>();
+        locale->setPreferredLanguages({"en"});
+        platform::installService<platform::ILocaleInfo>(std::move(locale));
+        platform::installService<platform::IUserDefaults>(
+            std::make_unique<platform::DesktopUserDefaults>(dir.file("user_defaults.json")));
+        platform::installService<platform::IReachability>(std::make_unique<platform::DesktopReachability>());
+        auto parameters = std::make_unique<platform::DesktopOnlineParameters>();
+        parameters->set("nubo4_community_gameid", "1");
+        platform::installService<platform::IOnlineParameters>(std::move(parameters));
+        ASSERT_TRUE(qp::QPHttpHelper::setCommunityHost(server.url()));
+    }
 
     qptest::CommunityServer server;
 };
@@ -95,16 +113,7 @@ TEST_F(ScreenshotCapture, GalleryWithTheCreatorRow)
         post.down = i;
         server.store->addPicture(post, "iphone");
     }
-    auto locale = std::make_unique<platform::DesktopLocaleInfo>();
-    locale->setPreferredLanguages({"en"});
-    platform::installService<platform::ILocaleInfo>(std::move(locale));
-    platform::installService<platform::IUserDefaults>(
-        std::make_unique<platform::DesktopUserDefaults>(dir.file("user_defaults.json")));
-    platform::installService<platform::IReachability>(std::make_unique<platform::DesktopReachability>());
-    auto parameters = std::make_unique<platform::DesktopOnlineParameters>();
-    parameters->set("nubo4_community_gameid", "1");
-    platform::installService<platform::IOnlineParameters>(std::move(parameters));
-    ASSERT_TRUE(qp::QPHttpHelper::setCommunityHost(server.url()));
+    installWorld();
 
     const std::string pictureUrl = "http://127.0.0.1:9/town.png";
     const std::string headUrl = "http://127.0.0.1:9/alda.png";
@@ -173,6 +182,94 @@ TEST_F(ScreenshotCapture, GalleryWithTheCreatorRow)
     // Both counts of the first item read in full.
     EXPECT_EQ("15", item->labelUp()->text());
     EXPECT_GE(item->labelUp()->frame().size.width, vk::measureText("15", item->labelUp()->font()).width);
+    // The post button's title reads in full on the button.
+    vk::Button* post = page->bottomButton();
+    EXPECT_EQ("Add screenshot", post->currentTitle());
+    EXPECT_LE(vk::measureText(post->currentTitle(), post->titleLabel()->font()).width,
+              post->titleLabel()->frame().size.width);
+    EXPECT_LE(post->titleLabel()->frame().maxX(), post->bounds().maxX());
+}
+
+TEST_F(ScreenshotCapture, ThePostPageWithTheKeyboardUp)
+{
+    installWorld();
+    qp::QPScreenshotView* gallery = nullptr;
+    qp::QPImageAddView* post = nullptr;
+    vk::Image* picture = nullptr;
+    KitApp app;
+    app.build = [&](vk::Window* window) {
+        const std::string town = townPicture();
+        picture = vk::Image::withData(town.data(), town.size());
+        picture->retain();
+        qp::Nubo4Community::addToParentView(window, nullptr);
+        qp::QPView* panel = qp::QPView::currentShareQPView();
+        ASSERT_NE(nullptr, panel);
+        panel->tapQPTag(nullptr);
+        panel->setCurrentIndex(2, true);
+    };
+    int panelY = -1;
+    bool dragLocked = false;
+    bool keyboardUp = false;
+    float textHeight = 0;
+    int panelYAfter = -1;
+    int panelLowest = -1;
+    bool dragLockedAfter = true;
+    const std::string shot = dir.file("screenshot_post_keyboard.png");
+    EXPECT_EQ(cocos2d::kCCHostExitOk, run(app, "phone", "@60\ncapture " + shot + "\n", 95, [&](int frame) {
+                  qp::QPView* panel = qp::QPView::currentShareQPView();
+                  if (frame == 10) {
+                      gallery = dynamic_cast<qp::QPScreenshotView*>(panel->stackAt(2)->topView());
+                      ASSERT_NE(nullptr, gallery);
+                      // An album photo picked: the gallery opens the post page with it.
+                      gallery->photoPicked(nullptr, picture);
+                      post = dynamic_cast<qp::QPImageAddView*>(panel->stackAt(2)->topView());
+                      ASSERT_NE(nullptr, post);
+                      post->textView()->insertText("The keep at noon, from the east gate");
+                  }
+                  if (frame == 59) {
+                      panelY = static_cast<int>(panel->frame().origin.y);
+                      dragLocked = qp::QPView::disableDrag();
+                      vk::Window* key = vk::Window::key();
+                      keyboardUp = key && key->isKeyboardVisible();
+                      textHeight = post ? post->textView()->frame().size.height : 0;
+                  }
+                  // The keyboard goes: the panel back down and draggable.
+                  if (frame == 62 && post) post->clickKeyBoard();
+                  if (frame == 94) {
+                      panelYAfter = static_cast<int>(panel->frame().origin.y);
+                      panelLowest = panel->maxY();
+                      dragLockedAfter = qp::QPView::disableDrag();
+                  }
+              }));
+    vkdraw::keepCapture(shot);
+    ASSERT_NE(nullptr, post);
+    picture->release();
+    EXPECT_TRUE(keyboardUp);
+    EXPECT_EQ(0, panelY) << "the panel up at the top";
+    EXPECT_TRUE(dragLocked);
+    EXPECT_EQ(static_cast<float>(post->minHeight2()), textHeight) << "three lines over the keyboard";
+    EXPECT_NE(0, panelLowest);
+    EXPECT_EQ(panelLowest, panelYAfter) << "back when the keyboard went";
+    EXPECT_FALSE(dragLockedAfter);
+    EXPECT_TRUE(qp::QPUtils::missingImages().empty());
+    EXPECT_TRUE(qp::QPUtils::missingStringKeys().empty());
+    Probe probe;
+    probe.load(shot);
+    ASSERT_EQ(480, probe.w);
+    // The description's dark letters on the page above the keyboard, the keyboard below.
+    const vk::Rect text = post->textView()->convertRect(post->textView()->bounds(), nullptr);
+    int dark = 0;
+    for (int y = static_cast<int>(text.minY()); y < static_cast<int>(text.maxY()); ++y) {
+        for (int x = static_cast<int>(text.minX()); x < static_cast<int>(text.maxX()); ++x) {
+            const unsigned char* p = probe.at(x, y);
+            dark += p[0] + p[1] + p[2] < 300 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(dark, 60) << "the typed description shows";
+    // The counter stands under the header bar, clear of its buttons.
+    EXPECT_GE(post->labelTextLimit()->frame().minY(),
+              static_cast<float>(qp::QPUIProperty::shareUIProperty()->right_container_nav_hegiht()));
+    EXPECT_EQ("164 left", post->labelTextLimit()->text());
 }
 
 }  // namespace

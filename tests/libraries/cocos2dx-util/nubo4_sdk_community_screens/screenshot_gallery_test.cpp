@@ -4,24 +4,30 @@
 // their item moved on or went, and the post button.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CCAutoreleasePool.h"
+#include "CCWeakRef.h"
 #include "CCImage.h"
 #include "http/http.h"
 #include "platform/nubo4_community.h"
 #include "profile_support.h"
 #include "qp/qp_image_add_view.h"
 #include "qp/qp_pages.h"
+#include "qp/qp_photo_picker_view.h"
 #include "qp/qp_photo_view.h"
 #include "qp/qp_profile_view.h"
 #include "qp/qp_screenshot_view.h"
+#include "qp/qp_sheet_view.h"
 #include "qp/qp_view.h"
 #include "vk/activity_indicator.h"
 #include "vk/image.h"
 #include "vk/image_view.h"
+#include "writer_support.h"
 
 using qp::QPScreenshotView;
 
@@ -326,7 +332,7 @@ TEST_F(ScreenshotGalleryTest, TheStripOpensTheViewerAndTheHeadTheCreatorsProfile
     EXPECT_EQ(page, stack->topView());
 }
 
-TEST_F(ScreenshotGalleryTest, ThePostButtonAsksToSignInOrOpensThePostPageWithTheScreenshot)
+TEST_F(ScreenshotGalleryTest, ThePostButtonAsksToSignInOrOffersTheSheetWithTheScreenshotOnlyWithASupplier)
 {
     addPictures(1);
     QPScreenshotView* page = gallery();
@@ -334,24 +340,167 @@ TEST_F(ScreenshotGalleryTest, ThePostButtonAsksToSignInOrOpensThePostPageWithThe
     qp::QPUtils::setNubo4CommunityScreenshotDelegate(&supplier);
     tap(page->bottomButton());
     EXPECT_EQ(1, panel.logins) << "signed out: sign in";
-    EXPECT_EQ(page, stack->topView());
+    EXPECT_EQ(page, stack->topView()) << "and no sheet";
 
     signIn(author);
-    qp::QPUtils::setNubo4CommunityScreenshotDelegate(nullptr);
-    tap(page->bottomButton());
+    struct Case {
+        bool supplier;
+        std::vector<std::string> titles;
+    };
+    const Case cases[] = {
+        {false, {text("s_sheet_photo"), text("s_sheet_cancel")}},
+        {true, {text("s_sheet_screenshot"), text("s_sheet_photo"), text("s_sheet_cancel")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.supplier ? "with a supplier" : "without");
+        qp::QPUtils::setNubo4CommunityScreenshotDelegate(c.supplier ? &supplier : nullptr);
+        tap(page->bottomButton());
+        auto* shown = dynamic_cast<qp::QPSheetView*>(stack->topView());
+        ASSERT_NE(nullptr, shown);
+        std::vector<std::string> titles;
+        for (int i = 0; i < shown->buttonCount(); ++i) titles.push_back(shown->buttonAt(i)->currentTitle());
+        EXPECT_EQ(c.titles, titles);
+        tap(shown->buttonAt(shown->buttonCount() - 1));  // cancel
+        run(0.4);
+        EXPECT_EQ(page, stack->topView());
+        EXPECT_EQ("", tip());
+    }
     EXPECT_EQ(1, panel.logins);
-    EXPECT_EQ("", tip()) << "no supplier: no screenshot";
 
-    qp::QPUtils::setNubo4CommunityScreenshotDelegate(&supplier);
+    // The game's screenshot: the wheel, then the post page with that picture.
     tap(page->bottomButton());
+    tap(dynamic_cast<qp::QPSheetView*>(stack->topView())->buttonAt(0));
+    run(0.4);
     EXPECT_EQ("*", tip());
     page->waitForWorkers();
     ASSERT_TRUE(drainUntil([&] { return stack->topView() != page; }));
     run(1);
+    EXPECT_EQ("", tip()) << "the wheel went";
     auto* post = dynamic_cast<qp::QPImageAddView*>(stack->topView());
     ASSERT_NE(nullptr, post);
     ASSERT_NE(nullptr, post->image());
     EXPECT_EQ(16, post->image()->pixelsWide()) << "the game's screenshot";
+    cocos2d::CCObject* original = supplier.nubo4CommuntiyScreenshot();
+    EXPECT_EQ(redOf(dynamic_cast<vk::Image*>(original)), redOf(post->image())) << "its pixels";
+    original->release();
+    EXPECT_EQ(&panel, post->loginDelegate()) << "the gallery's login delegate";
+}
+
+TEST_F(ScreenshotGalleryTest, AnAlbumPhotoOpensThePostPageAndNoPictureNothing)
+{
+    testsupport::TempDir album;
+    qptest::installAlbum(album.path(), 3);
+    addPictures(1);
+    QPScreenshotView* page = gallery();
+    signIn(author);
+    tap(page->bottomButton());
+    auto* shown = dynamic_cast<qp::QPSheetView*>(stack->topView());
+    ASSERT_NE(nullptr, shown);
+    ASSERT_EQ(2, shown->buttonCount());
+    tap(shown->buttonAt(0));
+    run(0.6);
+    auto* picker = dynamic_cast<qp::QPPhotoPickerView*>(stack->topView());
+    ASSERT_NE(nullptr, picker);
+    auto settlePicker = [&] {
+        for (int i = 0; i < 3; ++i) {
+            picker->waitForWorker();
+            http::mainQueue().drain();
+        }
+    };
+    settlePicker();
+    picker->selectPhoto(2);
+    picker->clickSelected();
+    settlePicker();
+    run(1);
+    auto* post = dynamic_cast<qp::QPImageAddView*>(stack->topView());
+    ASSERT_NE(nullptr, post);
+    ASSERT_NE(nullptr, post->image());
+    EXPECT_EQ(22, post->image()->pixelsWide()) << "the third photo, one picture";
+    stack->popView();
+    run(1);
+    ASSERT_EQ(page, stack->topView());
+
+    page->photoPicked(nullptr, nullptr);
+    run(1);
+    EXPECT_EQ(page, stack->topView()) << "no picture: nothing pushed";
+}
+
+TEST_F(ScreenshotGalleryTest, APictureThatComesAfterTheGalleryWentIsDropped)
+{
+    testsupport::TempDir album;
+    qptest::installAlbum(album.path(), 2);
+    signIn(author);
+    Supplier supplier;
+    qp::QPUtils::setNubo4CommunityScreenshotDelegate(&supplier);
+    // A gallery on a stack of its own, gone while a picture is on its way.
+    auto galleryOnItsOwnStack = [&](qp::QPStackView** own) {
+        cocos2d::CCPoolManager::getInstance()->push();
+        *own = qp::QPStackView::create(vk::Rect(56, 0, 400, 280));
+        (*own)->retain();
+        window->addSubview(*own);
+        QPScreenshotView* page = QPScreenshotView::initWithFrame(vk::Rect(0, 0, 400, 280));
+        (*own)->initView(page);
+        cocos2d::CCPoolManager::getInstance()->pop();
+        run(1);
+        return page;
+    };
+    auto dropStack = [&](qp::QPStackView* own) {
+        own->removeFromSuperview();
+        own->release();
+        cocos2d::CCPoolManager::getInstance()->finalize();
+    };
+
+    // The game's screenshot at once: its hand-over waits for the main thread.
+    qp::QPStackView* own = nullptr;
+    QPScreenshotView* page = galleryOnItsOwnStack(&own);
+    cocos2d::CCWeakRef<QPScreenshotView> weak(page);
+    page->clickSheetScreenshot();
+    EXPECT_GT(http::mainQueue().pending(), 0u);
+    dropStack(own);
+    EXPECT_EQ(nullptr, weak.get());
+    http::mainQueue().drain();
+
+    // After the wait: a screenshot handed in late.
+    qp::QPUtils::setNubo4CommunityScreenshotDelegate(nullptr);
+    struct NoShot : platform::Nubo4CommunityScreenshotDelegate {
+        cocos2d::CCObject* nubo4CommuntiyScreenshot() override { return nullptr; }
+    } none;
+    qp::QPUtils::setNubo4CommunityScreenshotDelegate(&none);
+    qp::QPUtils::setScreenshotWaitClock([] { return 0.0; },
+                                        [](double) { std::this_thread::sleep_for(std::chrono::milliseconds(2)); });
+    page = galleryOnItsOwnStack(&own);
+    weak.set(page);
+    page->clickSheetScreenshot();
+    std::vector<unsigned char> rgba(8 * 8 * 4, 90);
+    qp::QPUtils::setLastScreenshot(vk::Image::withPixels(rgba, 8, 8));
+    page->waitForWorkers();
+    EXPECT_GT(http::mainQueue().pending(), 0u);
+    dropStack(own);
+    EXPECT_EQ(nullptr, weak.get());
+    http::mainQueue().drain();
+    qp::QPUtils::setScreenshotWaitClock({}, {});
+
+    // An album photo read after the gallery went.
+    page = galleryOnItsOwnStack(&own);
+    weak.set(page);
+    page->clickSheetPhotoPicker();
+    run(0.6);
+    auto* picker = dynamic_cast<qp::QPPhotoPickerView*>(own->topView());
+    ASSERT_NE(nullptr, picker);
+    picker->retain();
+    for (int i = 0; i < 3; ++i) {
+        picker->waitForWorker();
+        http::mainQueue().drain();
+    }
+    picker->selectPhoto(0);
+    picker->clickSelected();
+    picker->waitForWorker();
+    dropStack(own);
+    EXPECT_EQ(nullptr, weak.get());
+    http::mainQueue().drain();
+    picker->release();
+    cocos2d::CCPoolManager::getInstance()->finalize();
+    EXPECT_EQ(nullptr, dynamic_cast<qp::QPImageAddView*>(stack->topView()));
 }
 
 }  // namespace

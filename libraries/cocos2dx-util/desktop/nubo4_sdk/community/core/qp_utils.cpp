@@ -650,6 +650,11 @@ vk::Image* QPUtils::getImageThumb(const vk::Image* image, vk::Size size)
     return cut(rgba, width, cutX, cutY, cutW, cutH, static_cast<float>(scale));
 }
 
+bool QPUtils::copyPixels(const vk::Image* image, std::vector<unsigned char>* rgba, int* width, int* height)
+{
+    return rgba && width && height && rgbaOf(image, rgba, width, height);
+}
+
 vk::Image* QPUtils::getImageScale(const vk::Image* image, vk::Size size)
 {
     std::vector<unsigned char> rgba;
@@ -686,16 +691,17 @@ public:
         while (!isCancelled()) {
             sleep(1.0);
             {
+                // Taken, so that no other thread touches its count while the wait has it.
                 std::lock_guard<std::mutex> lock(s_screenshotMutex);
                 image = s_lastScreenshot;
-                s_lastScreenshot = nullptr;  // the completion takes it
+                s_lastScreenshot = nullptr;
             }
             if (image || static_cast<long long>(now()) - start >= QPUtils::kScreenshotWaitSeconds) {
                 break;
             }
         }
         if (!isCancelled()) {
-            m_completion(image);
+            m_completion(image);  // borrowed, as on the immediate path
         }
         if (image) {
             image->release();
@@ -717,14 +723,8 @@ void QPUtils::getScreenShotImgAys(platform::Nubo4CommunityScreenshotDelegate* su
     setLastScreenshot(nullptr);
     cocos2d::CCObject* image = supplier->nubo4CommuntiyScreenshot();  // one reference, ours
     if (image) {
-        {
-            std::lock_guard<std::mutex> lock(s_screenshotMutex);
-            if (s_lastScreenshot) {
-                s_lastScreenshot->release();
-            }
-            s_lastScreenshot = image;
-        }
-        completion(image);
+        completion(image);  // borrowed, as from the wait
+        image->release();
         return;
     }
     queue.addOperation(std::make_shared<ScreenshotWait>(std::move(completion)));

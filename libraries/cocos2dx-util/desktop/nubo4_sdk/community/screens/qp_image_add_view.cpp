@@ -6,6 +6,7 @@
 
 #include "CCImage.h"
 #include "qp/qp_data_center.h"
+#include "qp/qp_keyboard_panel.h"
 #include "qp/qp_protocol_engine.h"
 #include "qp/qp_ui_property.h"
 #include "qp/qp_utils.h"
@@ -15,7 +16,9 @@
 #include "vk/image.h"
 #include "vk/image_view.h"
 #include "vk/label.h"
+#include "vk/notification_center.h"
 #include "vk/utf.h"
+#include "vk/window.h"
 
 namespace qp {
 
@@ -39,6 +42,12 @@ QPImageAddView* QPImageAddView::initWithImage(vk::Image* image)
                             static_cast<float>(theme->container_height())));
     page->m_image = image;
     if (image) image->retain();
+    auto& centre = vk::NotificationCenter::shared();
+    centre.addObserver(page, notification_selector(QPImageAddView::keyboardWillShow),
+                       vk::kKeyboardWillShowNotification);
+    centre.addObserver(page, notification_selector(QPImageAddView::keyboardDidShow), vk::kKeyboardDidShowNotification);
+    centre.addObserver(page, notification_selector(QPImageAddView::keyboardWillHide),
+                       vk::kKeyboardWillHideNotification);
     page->initUI();
     page->autorelease();
     return page;
@@ -46,6 +55,7 @@ QPImageAddView* QPImageAddView::initWithImage(vk::Image* image)
 
 QPImageAddView::~QPImageAddView()
 {
+    vk::NotificationCenter::shared().removeObserver(this);
     QPProtocolEngine::shareQPProtocolEngine()->cancelAllReq(this);
     if (m_image) m_image->release();
 }
@@ -68,7 +78,7 @@ void QPImageAddView::initUI()
 
     const float W = frame().size.width;
     const float H = frame().size.height;
-    const float N = static_cast<float>(theme->right_container_header_hegiht());
+    const float N = static_cast<float>(theme->right_container_nav_hegiht());  // under the header bar
     const float hs = static_cast<float>(theme->imageadd_horizontal_spacing());
     const float vs = static_cast<float>(theme->imageadd_vertical_spacing());
     const float th = static_cast<float>(theme->imageadd_textview_height());
@@ -80,6 +90,10 @@ void QPImageAddView::initUI()
     m_labelTextLimit->setBackgroundColor(vk::Color::clear());
     m_labelTextLimit->setTextAlignment(vk::TextAlignment_Right);
     m_labelTextLimit->setTextColor(vk::Color::black());
+    // Sized to its text, keeping its right edge.
+    const float right = m_labelTextLimit->frame().maxX();
+    const vk::Size fit = m_labelTextLimit->sizeThatFits(vk::Size(W, lh));
+    m_labelTextLimit->setFrame(vk::Rect(right - fit.width, N, fit.width, fit.height > 0 ? fit.height : lh));
     addSubview(m_labelTextLimit);
     const float c = m_labelTextLimit->frame().size.height;
 
@@ -90,7 +104,15 @@ void QPImageAddView::initUI()
     m_textView->setBackgroundColor(vk::Color::clear());
     m_textView->setDelegate(this);
     addSubview(m_textView);
-    m_textView->becomeFirstResponder();
+
+    // Under a keyboard of the standard height three lines, under another two (a tablet: five);
+    // without one the description keeps three lines once the keyboard has been up.
+    const float f = lineHeightOf(m_textView->font());
+    const int lines1 = QPUIProperty::deviceKind() == "pad" ? 5 : 2;
+    const int lines2 = QPUIProperty::deviceKind() == "pad" ? 5 : 3;
+    m_minHeight1 = static_cast<int>(f * static_cast<float>(lines1));
+    m_minHeight2 = static_cast<int>(f * static_cast<float>(lines2));
+    m_maxHeight = m_minHeight2;
 
     const int quarter = static_cast<int>(W) / 4;
     const int half = static_cast<int>(W) / 2;
@@ -99,6 +121,52 @@ void QPImageAddView::initUI()
         m_image);
     m_preview->setContentMode(vk::ContentMode_ScaleAspectFit);
     addSubview(m_preview);
+    m_keyboardAsked = !m_textView->becomeFirstResponder();
+}
+
+void QPImageAddView::didMoveToWindow()
+{
+    QPBaseView::didMoveToWindow();
+    if (m_keyboardAsked && window()) {
+        m_keyboardAsked = false;
+        m_textView->becomeFirstResponder();
+    }
+}
+
+// ---- keyboard
+
+void QPImageAddView::keyboardWillShow(const vk::Notification& notification)
+{
+    setHeaderButton(this, QPHeaderButton_SendWithKeyboard, QPUtils::loadString("s_post"), this,
+                    menu_selector(QPImageAddView::clickSend), QPHeaderPosition_Right);
+    vk::Rect frame = m_textView->frame();
+    frame.size.height = static_cast<float>(textHeightUnderKeyboard(notification, this, m_minHeight1, m_minHeight2));
+    m_textView->setFrame(frame);
+}
+
+void QPImageAddView::keyboardDidShow(const vk::Notification&)
+{
+    raisePanelOverKeyboard();
+}
+
+void QPImageAddView::keyboardWillHide(const vk::Notification&)
+{
+    vk::Rect frame = m_textView->frame();
+    frame.size.height = static_cast<float>(m_maxHeight);
+    m_textView->setFrame(frame);
+    lowerPanelAfterKeyboard();
+    setHeaderButton(this, QPHeaderButton_Send, QPUtils::loadString("s_post"), this,
+                    menu_selector(QPImageAddView::clickSend), QPHeaderPosition_Right);
+}
+
+void QPImageAddView::clickKeyBoard(cocos2d::CCObject*)
+{
+    hideKeyboard();
+}
+
+void QPImageAddView::touchesEnded(const vk::Touch&)
+{
+    hideKeyboard();
 }
 
 void QPImageAddView::textChanged()

@@ -1,8 +1,9 @@
 #include "qp/qp_screenshot_view.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
-#include <thread>
+#include <vector>
 
 #include <json/value.h>
 
@@ -10,9 +11,11 @@
 #include "platform/nubo4_community.h"
 #include "qp/nubo4_community.h"
 #include "qp/qp_data_center.h"
+#include "qp/qp_image_add_view.h"
 #include "qp/qp_pages.h"
 #include "qp/qp_profile_view.h"
 #include "qp/qp_protocol_engine.h"
+#include "qp/qp_sheet_view.h"
 #include "qp/qp_ui_property.h"
 #include "qp/qp_utils.h"
 #include "qp/qp_view.h"
@@ -21,6 +24,7 @@
 #include "vk/activity_indicator.h"
 #include "vk/button.h"
 #include "vk/gesture.h"
+#include "vk/image.h"
 #include "vk/label.h"
 
 namespace qp {
@@ -305,13 +309,26 @@ void QPScreenshotView::initBottomBar()
     bar->setBackgroundColor(vk::Color::clear());
     addSubview(bar);
     vk::Image* image = bundleImage("bottom_btn.png");
-    const vk::Size size = sizeOf(image);
-    m_bottomButton = vk::Button::create(vk::Rect((bar->frame().size.width - size.width) * 0.5f,
+    vk::Size size = sizeOf(image);
+    // A title wider than the picture widens the button (its ends stay as drawn) up to the bar;
+    // what is still too wide takes a smaller font.
+    const std::string title = QPUtils::loadString("s_add_screenshot");
+    vk::Font font = theme->screenshot_bottombtn_font().value_or(vk::Font::system(13));
+    const float barW = bar->frame().size.width;
+    const float textW = vk::measureText(title, font).width;
+    constexpr float kTitlePadding = 24;
+    if (image && textW + kTitlePadding > size.width && size.width > 20) {
+        size.width = std::min(barW, std::ceil(textW + kTitlePadding));
+        image = image->resizable(vk::EdgeInsets(0, 10, 0, 10));
+    }
+    const float room = size.width - kTitlePadding;
+    if (textW > room && room > 0) font.size = std::max(7.0f, std::floor(font.size * room / textW * 2) / 2);
+    m_bottomButton = vk::Button::create(vk::Rect(std::floor((barW - size.width) * 0.5f),
                                                  static_cast<float>(static_cast<int>(footerH - size.height) / 2),
                                                  size.width, size.height));
     m_bottomButton->setBackgroundImage(image);
-    m_bottomButton->setTitle(QPUtils::loadString("s_add_screenshot"));
-    if (std::optional<vk::Font> font = theme->screenshot_bottombtn_font()) m_bottomButton->setTitleFont(*font);
+    m_bottomButton->setTitle(title);
+    m_bottomButton->setTitleFont(font);
     m_bottomButton->addTarget(this, menu_selector(QPScreenshotView::clickBottomBtn), vk::ControlEvent_TouchUpInside);
     bar->addSubview(m_bottomButton);
 }
@@ -321,7 +338,7 @@ void QPScreenshotView::viewWillAppear()
     QPAnalysis::event(kPhotoTabEvent);
     if (!m_isRun) {
         showLoading(this);
-        request(FirstPage);
+        m_requests.request(QPListRequests::FirstPage);
         m_isRun = true;
     }
 }
@@ -344,31 +361,13 @@ void QPScreenshotView::getMorePic()
     QPProtocolEngine::shareQPProtocolEngine()->reqGamePicList(parameters, this, &QPScreenshotView::getMorePicComplete);
 }
 
-void QPScreenshotView::request(Request which)
-{
-    if (m_running == which) return;
-    if (m_running != None) {
-        m_waiting = which;
-        return;
-    }
-    m_running = which;
-    if (which == FirstPage) {
-        updatePicList();
-    } else {
-        getMorePic();
-    }
-}
-
 void QPScreenshotView::answered()
 {
-    m_running = None;
-    const Request next = m_waiting;
-    m_waiting = None;
-    if (next == NextPage && static_cast<int>(store()->gameImages().size()) >= store()->imageTotal()) {
-        endMarker(m_endView, "s_getmoreed");
-        return;
-    }
-    if (next != None) request(next);
+    const QPListRequests::Kind dropped = m_requests.answered([](QPListRequests::Kind kind) {
+        return kind != QPListRequests::NextPage ||
+               static_cast<int>(store()->gameImages().size()) < store()->imageTotal();
+    });
+    if (dropped == QPListRequests::NextPage) endMarker(m_endView, "s_getmoreed");
 }
 
 void QPScreenshotView::endMarker(RefreshMarkerView* marker, const char* key)
@@ -411,7 +410,7 @@ void QPScreenshotView::isScrollBeforeHead(QPScollView*)
     m_headView->indicator()->startAnimating();
     m_headView->label()->setText(QPUtils::loadString("s_refresh"));
     m_headView->setHidden(false);
-    request(FirstPage);
+    m_requests.request(QPListRequests::FirstPage);
 }
 
 void QPScreenshotView::isScrollAfterEnd(QPScollView*)
@@ -420,7 +419,7 @@ void QPScreenshotView::isScrollAfterEnd(QPScollView*)
     m_endView->indicator()->startAnimating();
     m_endView->label()->setText(QPUtils::loadString("s_getmore"));
     m_endView->setHidden(false);
-    request(NextPage);
+    m_requests.request(QPListRequests::NextPage);
 }
 
 void QPScreenshotView::reloadData()
@@ -561,8 +560,21 @@ void QPScreenshotView::clickBottomBtn(cocos2d::CCObject*)
         if (LoginDelegate* login = loginDelegate()) login->willLogin(this);
         return;
     }
-    // The choice with the album joins when the sheet comes; the game's screenshot goes at once.
-    if (QPUtils::screenshotDelegate()) clickSheetScreenshot();
+    auto* stack = dynamic_cast<QPStackView*>(superview());
+    if (!stack) return;
+    const QPUIProperty* theme = QPUIProperty::shareUIProperty();
+    const float W = themeValue(theme->right_container_width());
+    const float H = themeValue(theme->container_height());
+    QPSheetView* sheet = QPSheetView::initWithFrame(vk::Rect(0, -H, W, 2 * H));
+    if (QPUtils::screenshotDelegate()) {
+        sheet->addButton(QPUtils::loadString("s_sheet_screenshot"), "screetshot_btn_bg.png", this,
+                         menu_selector(QPScreenshotView::clickSheetScreenshot));
+    }
+    sheet->addButton(QPUtils::loadString("s_sheet_photo"), "photo_btn_bg.png", this,
+                     menu_selector(QPScreenshotView::clickSheetPhotoPicker));
+    sheet->addButton(QPUtils::loadString("s_sheet_cancel"), "cancel_btn_bg.png", this,
+                     menu_selector(QPScreenshotView::clickSheetCancel));
+    sheet->show(stack);
 }
 
 void QPScreenshotView::clickSheetScreenshot(cocos2d::CCObject*)
@@ -572,24 +584,51 @@ void QPScreenshotView::clickSheetScreenshot(cocos2d::CCObject*)
     showLoading(this);
     std::weak_ptr<std::atomic<bool>> alive = m_alive;
     QPScreenshotView* page = this;
-    // A supplier's image comes at once on this thread and stays the utilities' last screenshot,
-    // so it is retained here; one from the wait comes on the queue's thread as a reference of ours.
-    const std::thread::id caller = std::this_thread::get_id();
-    QPUtils::getScreenShotImgAys(supplier, *m_localQueue, [alive, page, caller](cocos2d::CCObject* image) {
-        if (image && std::this_thread::get_id() == caller) image->retain();
-        http::defaultQueue()->post([alive, page, image] {
+    // The image is borrowed for the completion's call, which may run on the wait's thread: its
+    // pixels go to the main thread, where the picture is made again.
+    QPUtils::getScreenShotImgAys(supplier, *m_localQueue, [alive, page](cocos2d::CCObject* object) {
+        auto* image = dynamic_cast<vk::Image*>(object);
+        std::vector<unsigned char> rgba;
+        int width = 0, height = 0;
+        const bool copied = image && QPUtils::copyPixels(image, &rgba, &width, &height);
+        const float scale = image ? image->scale() : 1.0f;
+        http::defaultQueue()->post([alive, page, copied, rgba = std::move(rgba), width, height, scale] {
             std::shared_ptr<std::atomic<bool>> token = alive.lock();
-            if (token && token->load()) {
-                page->screenshotArrived(image);
-            }
-            if (image) image->release();
+            if (!token || !token->load()) return;
+            page->screenshotArrived(copied ? vk::Image::withPixels(rgba, width, height, scale) : nullptr);
         });
     });
 }
 
-void QPScreenshotView::screenshotArrived(cocos2d::CCObject* image)
+void QPScreenshotView::screenshotArrived(vk::Image* image)
 {
     hideLoading(this);
+    openPostPage(image);
+}
+
+void QPScreenshotView::clickSheetPhotoPicker(cocos2d::CCObject*)
+{
+    auto* stack = dynamic_cast<QPStackView*>(superview());
+    if (!stack) return;
+    const QPUIProperty* theme = QPUIProperty::shareUIProperty();
+    QPPhotoPickerView* picker = QPPhotoPickerView::initWithFrame(
+        vk::Rect(0, 0, themeValue(theme->right_container_width()), themeValue(theme->container_height())));
+    // Held weakly: a pick after the gallery went reaches nobody.
+    picker->setDelegate(this);
+    stack->presentView(picker);
+}
+
+void QPScreenshotView::clickSheetCancel(cocos2d::CCObject*)
+{
+}
+
+void QPScreenshotView::photoPicked(QPPhotoPickerView*, vk::Image* image)
+{
+    openPostPage(image);
+}
+
+void QPScreenshotView::openPostPage(vk::Image* image)
+{
     if (!image) return;
     auto* stack = dynamic_cast<QPStackView*>(superview());
     if (!stack) return;
@@ -600,6 +639,7 @@ void QPScreenshotView::screenshotArrived(cocos2d::CCObject* image)
         "screenshot_post",
         vk::Rect(0, 0, themeValue(theme->right_container_width()), themeValue(theme->container_height())), args);
     if (!post) return;
+    if (auto* page = dynamic_cast<QPImageAddView*>(post)) page->setLoginDelegate(m_loginDelegate);
     stack->pushView(post);
 }
 

@@ -180,7 +180,7 @@ void QPUserView::calcCellSize(int gridWidth)
 void QPUserView::viewWillAppear()
 {
     if (m_isFirstShow) {
-        request(FirstPage);
+        m_requests.request(QPListRequests::FirstPage);
         m_isFirstShow = false;
     }
     QPAnalysis::event(kUserTabEvent);
@@ -214,29 +214,6 @@ void QPUserView::morePlayer()
     QPProtocolEngine::shareQPProtocolEngine()->reqGamePlayerList(parameters, this, &QPUserView::getMorePlayerComplete);
 }
 
-void QPUserView::request(Request which)
-{
-    if (m_running == which) return;
-    if (m_running != None) {
-        m_waiting = which;
-        return;
-    }
-    m_running = which;
-    if (which == FirstPage) {
-        updatePlayer();
-    } else {
-        morePlayer();
-    }
-}
-
-void QPUserView::answered()
-{
-    m_running = None;
-    const Request next = m_waiting;
-    m_waiting = None;
-    if (next != None) request(next);
-}
-
 void QPUserView::fitColumns(int n)
 {
     const int cols = QPUIProperty::shareUIProperty()->player_cols();
@@ -258,7 +235,7 @@ void QPUserView::getPlayerComplete(int errorCode, const std::string& errorMsg)
         m_gridView->reloadGrid();
         doneLoadingTableViewData();
     }
-    answered();
+    m_requests.answered();
 }
 
 void QPUserView::getMorePlayerComplete(int errorCode, const std::string& errorMsg)
@@ -274,13 +251,13 @@ void QPUserView::getMorePlayerComplete(int errorCode, const std::string& errorMs
         m_gridView->reloadGrid();
         doneLoadMoreTableViewData();
     }
-    answered();
+    m_requests.answered();
 }
 
 void QPUserView::reloadTableViewDataSource()
 {
     m_reloading = true;
-    request(FirstPage);
+    m_requests.request(QPListRequests::FirstPage);
 }
 
 void QPUserView::doneLoadingTableViewData()
@@ -293,7 +270,7 @@ void QPUserView::doneLoadingTableViewData()
 void QPUserView::loadMoreTableViewDataSource()
 {
     m_loadingMore = true;
-    request(NextPage);
+    m_requests.request(QPListRequests::NextPage);
 }
 
 void QPUserView::doneLoadMoreTableViewData()

@@ -2,7 +2,10 @@
 // The screenshot post page: one picture (a game screenshot or an album photo) with a
 // description of at most 200 UTF-16 units, previewed at its aspect and uploaded as JPEG at
 // quality 0.6 at its own size. An empty description tips and sends nothing; signed out it asks
-// to sign in. The page keeps no draft. Main thread only. GL-free.
+// to sign in. The page keeps no draft. The keyboard brings the header's send-and-keyboard pair
+// and shrinks the description to three lines under the standard keyboard (two under another
+// height; five on a tablet), raising the panel to y 0 while it is up; when it goes the
+// description keeps three lines. Main thread only. GL-free.
 #include <string>
 
 #include "qp/qp_stack_view.h"
@@ -12,6 +15,7 @@ namespace vk {
 class Image;
 class ImageView;
 class Label;
+struct Notification;
 }  // namespace vk
 
 namespace qp {
@@ -29,6 +33,12 @@ public:
 
     void clickBack(cocos2d::CCObject* sender = nullptr);
     void clickSend(cocos2d::CCObject* sender = nullptr);
+    void clickKeyBoard(cocos2d::CCObject* sender = nullptr) override;
+    // A touch on the page outside its controls hides the keyboard.
+    void touchesEnded(const vk::Touch& touch) override;
+    void keyboardWillShow(const vk::Notification& notification);
+    void keyboardDidShow(const vk::Notification& notification);
+    void keyboardWillHide(const vk::Notification& notification);
     void textChanged();
     void sendPicComplete(int code, const std::string& message);
 
@@ -43,10 +53,14 @@ public:
     vk::Label* labelTextLimit() const { return m_labelTextLimit; }
     vk::Image* image() const { return m_image; }
     vk::ImageView* preview() const { return m_preview; }
+    int maxHeight() const { return m_maxHeight; }
+    int minHeight1() const { return m_minHeight1; }
+    int minHeight2() const { return m_minHeight2; }
 
 private:
     QPImageAddView() = default;
     void initUI();
+    void didMoveToWindow() override;
     void hideKeyboard();
     void askSignIn();
 
@@ -55,6 +69,10 @@ private:
     vk::Label* m_labelTextLimit = nullptr;
     vk::Image* m_image = nullptr;  // retained
     vk::ImageView* m_preview = nullptr;
+    int m_maxHeight = 0;  // the description's height without a keyboard (minHeight2)
+    int m_minHeight1 = 0;
+    int m_minHeight2 = 0;
+    bool m_keyboardAsked = false;  // the description takes the keyboard once the page is on screen
 };
 
 }  // namespace qp

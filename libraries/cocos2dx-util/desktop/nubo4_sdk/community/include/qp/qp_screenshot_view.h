@@ -4,12 +4,16 @@
 // the item the strip rests on. Pulling before the first item reloads page 1, pulling past the
 // last loads the next page while there are more; the two never run together (the one asked
 // second waits). An item opens the photo viewer, the creator's head their profile, the footer
-// button the post page with the game's screenshot. Thumbnails are cut on the image pool's
-// worker; one that comes after its item moved on is dropped. Main thread only. GL-free.
+// button (signed in) an action sheet: the game's screenshot (only with a supplier), an album
+// photo (the picker) or cancel, and then the post page with that picture. Thumbnails are cut on
+// the image pool's worker; one that comes after its item moved on is dropped, as is a picture
+// that comes after the page went. Main thread only. GL-free.
 #include <atomic>
 #include <memory>
 #include <string>
 
+#include "qp/qp_list_requests.h"
+#include "qp/qp_photo_picker_view.h"
 #include "qp/qp_photo_view.h"
 #include "qp/qp_scoll_view.h"
 #include "qp/qp_stack_view.h"
@@ -79,7 +83,8 @@ class QPScreenshotView : public QPBaseView,
                          public QPScollViewDataSource,
                          public QPScollViewDelegate,
                          public QPPhotoDataSource,
-                         public QPPhotoViewDelegate {
+                         public QPPhotoViewDelegate,
+                         public QPPhotoPickerViewDelegate {
 public:
     // Autoreleased; shows at once what the store holds, page 1 asked for on the first appearance.
     static QPScreenshotView* initWithFrame(vk::Rect const& frame);
@@ -101,6 +106,10 @@ public:
     void clickUserHead(vk::GestureRecognizer* recognizer = nullptr);
     void clickBottomBtn(cocos2d::CCObject* sender = nullptr);
     void clickSheetScreenshot(cocos2d::CCObject* sender = nullptr);
+    void clickSheetPhotoPicker(cocos2d::CCObject* sender = nullptr);
+    void clickSheetCancel(cocos2d::CCObject* sender = nullptr);
+    // ---- the album picker: a picture opens the post page, null nothing
+    void photoPicked(QPPhotoPickerView* picker, vk::Image* image) override;
     // Opens the viewer on the item of the index.
     void openViewer(int index);
 
@@ -141,17 +150,18 @@ public:
     void waitForWorkers();
 
 private:
-    enum Request { None, FirstPage, NextPage };
     QPScreenshotView();
     void initUI();
     void initImageList();
     void initCreatorView();
     void initBottomBar();
-    // Sends the request, or keeps it for when the running one has answered.
-    void request(Request which);
+    // The answer of a list request: the waiting one goes out, or a next page no longer needed
+    // is dropped with its marker.
     void answered();
     void fillCreator(const QPGameImage& image);
-    void screenshotArrived(cocos2d::CCObject* image);
+    void screenshotArrived(vk::Image* image);
+    // Pushes the post page with the picture over the gallery.
+    void openPostPage(vk::Image* image);
     static void endMarker(RefreshMarkerView* marker, const char* key);
 
     FollowDelegate* m_followDelegate = nullptr;  // not owned
@@ -171,8 +181,14 @@ private:
     std::unique_ptr<QPOperationQueue> m_localQueue;
     vk::ActivityIndicator* m_activityIndicatorViewHeadImage = nullptr;  // subview, never started
     vk::Button* m_bottomButton = nullptr;                               // subview
-    Request m_running = None;
-    Request m_waiting = None;
+    // Page 1 and the next page, one at a time.
+    QPListRequests m_requests{[this](QPListRequests::Kind kind) {
+        if (kind == QPListRequests::FirstPage) {
+            updatePicList();
+        } else {
+            getMorePic();
+        }
+    }};
     // Cleared when the page goes, so a screenshot handed over later finds nobody.
     std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
 };

@@ -6,6 +6,7 @@
 // only. GL-free.
 #include <string>
 
+#include "qp/qp_list_requests.h"
 #include "qp/qp_stack_view.h"
 #include "vk/geometry.h"
 #include "vk/grid_view.h"
@@ -118,15 +119,11 @@ public:
     void setFollowDelegate(FollowDelegate* delegate) { m_followDelegate = delegate; }
 
 private:
-    enum Request { None, FirstPage, NextPage };
     QPUserView() = default;
     void initUI();
     // The columns after a reply of n players: fewer players lower them; the first players
     // after an empty start raise them from 0.
     void fitColumns(int n);
-    // Sends the request, or keeps it for when the running one has answered.
-    void request(Request which);
-    void answered();
 
     FollowDelegate* m_followDelegate = nullptr;  // not owned
     vk::GridView* m_gridView = nullptr;          // subview of the grid box
@@ -139,8 +136,14 @@ private:
     bool m_reloading = false;
     bool m_loadingMore = false;
     bool m_hasMore = false;
-    Request m_running = None;
-    Request m_waiting = None;
+    // Page 1 and the next page, one at a time.
+    QPListRequests m_requests{[this](QPListRequests::Kind kind) {
+        if (kind == QPListRequests::FirstPage) {
+            updatePlayer();
+        } else {
+            morePlayer();
+        }
+    }};
 };
 
 }  // namespace qp

@@ -138,11 +138,19 @@ public:
     // The whole picture scaled to fit within the size.
     static vk::Image* getImageScale(const vk::Image* image, vk::Size size);
 
+    // The picture's pixels as straight RGBA rows, 4 bytes a pixel: what a completion hands to
+    // another thread in place of the borrowed image. False without pixels.
+    static bool copyPixels(const vk::Image* image, std::vector<unsigned char>* rgba, int* width, int* height);
+
     // ---- Screenshot ----
     // Asks the supplier for a screenshot. With one the completion runs at once; without, an
     // operation on the queue polls once a second for up to kScreenshotWaitSeconds and then
     // completes with what came (null), on the queue's thread. A supplier that is missing calls
-    // nothing; a cancelled operation calls nothing. The image is one reference for the completion.
+    // nothing; a cancelled operation calls nothing.
+    // Ownership, one rule for both paths: the completion borrows the image for its call only;
+    // the utilities release their reference when it returns, on the thread that ran it. A
+    // completion that needs the picture later takes a copy during the call (copyPixels, or its
+    // encoded bytes) and hands that on; reference counts are not shared across threads.
     using ScreenshotCompletion = std::function<void(cocos2d::CCObject* image)>;
     static void getScreenShotImgAys(platform::Nubo4CommunityScreenshotDelegate* supplier, QPOperationQueue& queue,
                                     ScreenshotCompletion completion);

@@ -1,0 +1,20 @@
+#pragma once
+// What a writing page does with the keyboard besides its own heights: the text height under a
+// keyboard (the standard one, 162 points high, 352 on a tablet, or another), and the shared
+// panel raised to y 0 from its lowest point, not draggable, while the keyboard is up, and back
+// when it goes. Main thread only. GL-free.
+namespace vk {
+class View;
+struct Notification;
+}  // namespace vk
+
+namespace qp {
+
+// `standard` under the standard keyboard of the page's device, `other` under any other.
+int textHeightUnderKeyboard(const vk::Notification& keyboardWillShow, const vk::View* page, int other, int standard);
+// After the keyboard showed: 0.3 s up to y 0 when the panel is at its lowest point, then locked.
+void raisePanelOverKeyboard();
+// When the keyboard goes: 0.3 s back down when the panel is at y 0, then draggable again.
+void lowerPanelAfterKeyboard();
+
+}  // namespace qp
