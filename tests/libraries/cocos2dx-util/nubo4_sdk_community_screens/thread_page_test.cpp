@@ -471,11 +471,12 @@ TEST_F(ThreadTest, ALongReplyIsMeasuredForAllItsLinesAndDrawsFifty)
     qp::QPReplyCell* c = cell(0);
     c->setContentText(sixty);
     c->setImage(std::nullopt);
-    EXPECT_NEAR(60 * line, c->contentLabel()->frame().size.height, 1);
     const vk::Label::Layout drawn = c->contentLabel()->layoutText();
     EXPECT_NEAR(50 * line, drawn.maxHeight, 0.01);
     EXPECT_NEAR(50 * line, drawn.size.height, 1);
-    EXPECT_GE(c->bottomView()->frame().minY(), c->contentLabel()->frame().maxY());
+    EXPECT_NEAR(50 * line, c->contentLabel()->frame().size.height, 1) << "the text starts under the nickname";
+    EXPECT_GE(c->bottomView()->frame().minY(), c->contentLabel()->frame().minY() + 60 * line)
+        << "the button row keeps room for all 60 lines";
     EXPECT_LE(c->frame().size.height, tall);
     // A strip moves the button row below it.
     c->setImage(std::vector<std::string>{"http://127.0.0.1:9/a.png", "http://127.0.0.1:9/b.png"});

@@ -1,6 +1,7 @@
 #include "qp/qp_reply_cell.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "qp/qp_image_pool.h"
 #include "qp/qp_ui_property.h"
@@ -66,7 +67,8 @@ float replyRowHeight(const QPReply* reply)
     const int ls = theme->reply_vertical_label_spacing();
     const int a =
         static_cast<int>(static_cast<float>(vs) + replyTextHeight("匿名", theme->reply_nickName_font(), W, 500)) + ls;
-    const float width = W - static_cast<float>(2 * theme->reply_padding() + 2 * hs + theme->reply_cell_head_width());
+    // The cell's text width: the card less the avatar column and a spacing on the right.
+    const float width = W - static_cast<float>(2 * theme->reply_padding() + 3 * hs + theme->reply_cell_head_width());
     const float b =
         reply ? replyTextHeight(reply->content, theme->reply_content_font(), width, kReplyMeasuredLines) : 0;
     int h = static_cast<int>(static_cast<float>(a) + b) + ls;
@@ -119,11 +121,14 @@ vk::Button* makeReplyVoteButton(const char* image, int tag)
     const QPUIProperty* theme = QPUIProperty::shareUIProperty();
     vk::Image* art = QPImagePool::shareImagePool()->DOVAVImageForName(image);
     const vk::Size size = art ? art->size() : vk::Size();
-    vk::Button* button = vk::Button::create(vk::Rect(0, 0, size.width, size.height));
-    button->setBackgroundImage(art);
+    // The art is an icon: the count stands beside it, with room for four digits.
+    const vk::Font font = fontOr(theme->reply_likecount_font());
+    const float room = std::ceil(vk::measureText("0000", font).width) + 2;
+    vk::Button* button = vk::Button::create(vk::Rect(0, 0, size.width + room, size.height));
+    button->setImage(art);
+    button->setContentHorizontalAlignment(vk::Button::ContentAlignment_Left);
     button->setTitleColor(theme->reply_likecount_fontcolor());
-    button->setTitleFont(fontOr(theme->reply_likecount_font()));
-    button->setTitleEdgeInsets(vk::EdgeInsets(0, 15, 0, 0));
+    button->setTitleFont(font);
     button->setTag(tag);
     return button;
 }
@@ -183,7 +188,7 @@ void QPReplyCell::initUI()
 
     m_contentLabel = cellLabel(theme->reply_content_font(), theme->reply_content_fontcolor(), vk::TextAlignment_Left);
     m_contentLabel->setNumberOfLines(kReplyDrawnLines);
-    m_contentLabel->setFrame(vk::Rect(nickX, m_nicknameLabel->frame().maxY(), Wb - hs - A - hs, 0));
+    m_contentLabel->setFrame(vk::Rect(nickX, m_nicknameLabel->frame().maxY(), Wb - nickX - hs, 0));
     m_blockView->addSubview(m_contentLabel);
 
     const vk::Size del = imageSize(kDeleteImage);
@@ -227,11 +232,15 @@ void QPReplyCell::setContentText(const std::string& text)
     m_contentLabel->setText(text);
     vk::Rect frame = m_contentLabel->frame();
     frame.origin.y = m_nicknameLabel->frame().maxY();
-    frame.size.height = replyTextHeight(text, theme->reply_content_font(), frame.size.width, kReplyMeasuredLines);
+    // The row keeps room for 500 lines; the label is as tall as the 50 it draws, so the text
+    // starts under the nickname and the rest of the room stays empty.
+    const float measured = replyTextHeight(text, theme->reply_content_font(), frame.size.width, kReplyMeasuredLines);
+    frame.size.height = replyTextHeight(text, theme->reply_content_font(), frame.size.width, kReplyDrawnLines);
     m_contentLabel->setFrame(frame);
-    m_yoffset = static_cast<int>(frame.maxY() + ls);
+    const float bottom = frame.minY() + measured;
+    m_yoffset = static_cast<int>(bottom + ls);
     vk::Rect row = m_bottomView->frame();
-    row.origin.y = frame.maxY() + ls;
+    row.origin.y = bottom + ls;
     m_bottomView->setFrame(row);
     setBlockHeight(row.maxY());
 }

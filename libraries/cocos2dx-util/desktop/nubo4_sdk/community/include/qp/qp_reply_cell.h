@@ -115,7 +115,7 @@ ReplyStripLayout replyStripLayout(int count, int thumbnailY);
 // clickScreenshot: to the target.
 vk::View* makeReplyStrip(const std::vector<std::string>& urls, int thumbnailY, cocos2d::CCObject* target,
                          cocos2d::SEL_MenuHandler action);
-// A like or dislike button: its art at its size, the count as title 15 points in.
+// A like or dislike button: its icon, then the count.
 vk::Button* makeReplyVoteButton(const char* image, int tag);
 
 }  // namespace qp
