@@ -498,3 +498,37 @@ TEST_F(ThreadTest, ALongReplyIsMeasuredForAllItsLinesAndDrawsFifty)
 
 }  // namespace
 }  // namespace qptest
+
+namespace qptest {
+namespace {
+
+TEST_F(ThreadTest, AvatarsOpenProfilesAndTheHeadsPictureOpensTheViewer)
+{
+    recordPage("profile");
+    open(tolls.get());
+    page->clickHead();
+    page->didHead(2);
+    page->didHead(rows());
+    page->didHead(-1);
+    ASSERT_EQ(2u, opened.size());
+    EXPECT_EQ(tolls->user.get(), opened[0].model);
+    EXPECT_EQ(page->replies()[2]->user.get(), opened[1].model);
+
+    vk::View* strip = page->tableView()->tableHeaderView()->viewWithTag(qp::kReplyImageStripTag);
+    ASSERT_NE(nullptr, strip);
+    ASSERT_EQ(1u, strip->subviews().size());
+    const auto viewers = [this] {
+        int n = 0;
+        for (vk::View* view : parent->subviews()) n += std::string(view->className()) == "PicView";
+        return n;
+    };
+    auto* outside = vk::Button::create();
+    outside->setTag(1);
+    page->clickScreenshot(outside);
+    EXPECT_EQ(0, viewers()) << "no second picture";
+    page->clickScreenshot(strip->subviews()[0]);
+    EXPECT_EQ(1, viewers());
+}
+
+}  // namespace
+}  // namespace qptest
