@@ -129,7 +129,7 @@ protected:
         login->release();
     }
 
-    // The thread of a discussion opened from the list's row, pushed, appeared; without `settle`
+    // The thread of a discussion opened from the list's row and pushed; without `answered`
     // its first page is still on the way.
     void open(qp::QPDiscussion* discussion, int row = 1, bool answered = true)
     {
@@ -139,8 +139,7 @@ protected:
         page->retain();
         page->setLoginDelegate(panel);
         page->setFollowDelegate(panel);
-        stack->pushView(page);
-        if (page->firstShow()) page->viewWillAppear();
+        stack->pushView(page);  // its first appearance asks for page 1
         if (answered) {
             ASSERT_TRUE(settle());
             run(0.6);
