@@ -532,3 +532,41 @@ TEST_F(ThreadTest, AvatarsOpenProfilesAndTheHeadsPictureOpensTheViewer)
 
 }  // namespace
 }  // namespace qptest
+
+namespace qptest {
+namespace {
+
+// The discussion list's row opens the thread through the registry; the counts the thread
+// raises are those of the list's own discussion.
+TEST_F(ThreadTest, AListRowOpensItsThreadWhichRaisesTheListsCounts)
+{
+    signIn("bertram");
+    qp::QPDiscussionView::resetSearchMode();
+    qp::QPDiscussionView* list = qp::QPDiscussionView::initWithFrame(vk::Rect(0, 0, 400, 280));
+    list->setLoginDelegate(panel);
+    stack->pushView(list, false);
+    list->viewWillAppear();
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(2, list->tableView()->numberOfRows(0));
+    list->didSelectRow(list->tableView(), vk::IndexPath(0, 1));
+    run(0.6);
+    auto* thread = dynamic_cast<qp::QPReplyView*>(stack->topView());
+    ASSERT_NE(nullptr, thread);
+    EXPECT_EQ(1, thread->qIndex());
+    EXPECT_EQ(1, thread->qType());
+    qp::QPDiscussion* row = list->discussionAt(1);
+    EXPECT_EQ(row, thread->currentDiscussion());
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(5, thread->tableView()->numberOfRows(0));
+    const int likes = row->likeCount;
+    thread->clickFunction(thread->likeBtn());
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(likes + 1, list->discussionAt(1)->likeCount);
+    thread->clickBack();
+    run(0.6);
+    EXPECT_EQ(list, stack->topView());
+    qp::QPDiscussionView::resetSearchMode();
+}
+
+}  // namespace
+}  // namespace qptest
