@@ -19,8 +19,10 @@
 #include "nubo4/nubo4_sdk.h"
 #include "nubo4/nubo4_sdk_utils.h"
 #include "platform/platform.h"
+#include "qp/qp_data_center.h"
 #include "qp/qp_engine.h"
 #include "qp/qp_http_helper.h"
+#include "qp/qp_protocol_engine.h"
 #include "qp/qp_utils.h"
 #include "community-server/service.h"
 #include "community-server/sqlite_store.h"
@@ -80,11 +82,14 @@ protected:
     void SetUp() override
     {
         SdkWorldTest::SetUp();
+        // A store made before reads another writable folder: every test starts with a new one.
+        dropStore();
         qp::QPHttpHelper::setTimeouts(3000, 2000);
     }
 
     void TearDown() override
     {
+        dropStore();
         qp::QPEngine::destoryQPEngine();
         qp::QPUtils::purge();
         qp::QPHttpHelper::purge();
@@ -96,6 +101,13 @@ protected:
     bool settle(int timeoutMs = 8000)
     {
         return drainUntil([] { return qp::QPEngine::shareQPEngine()->pendingRequests() == 0; }, timeoutMs);
+    }
+
+    // The protocol facade and the store, which its handlers fill, go before the dispatcher.
+    static void dropStore()
+    {
+        qp::QPProtocolEngine::destoryQPProtocolEngine();
+        qp::QPDataCenter::destoryDataCenter();
     }
 
     // Points the engine at a server.

@@ -1,6 +1,6 @@
 #pragma once
-// The community's store and protocol facade on top of the client's small world: both are
-// dropped before the dispatcher, and a page records what each kind of callback got.
+// The community's store and protocol facade on top of the client's small world (the base drops
+// both before the dispatcher), and a page records what each kind of callback got.
 #include <sys/stat.h>
 
 #include "community_client_support.h"
@@ -54,13 +54,6 @@ inline Json::Value parse(const std::string& text)
 
 class CommunityDataTest : public CommunityTest {
 protected:
-    void TearDown() override
-    {
-        qp::QPProtocolEngine::destoryQPProtocolEngine();
-        qp::QPDataCenter::destoryDataCenter();
-        CommunityTest::TearDown();
-    }
-
     // A new store, as at the next start.
     static qp::QPDataCenter* restartStore()
     {

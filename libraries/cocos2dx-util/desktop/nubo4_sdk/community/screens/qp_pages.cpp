@@ -9,6 +9,7 @@
 #include "qp/qp_image_add_view.h"
 #include "qp/qp_models.h"
 #include "qp/qp_profile_view.h"
+#include "qp/qp_reply_view.h"
 #include "qp/qp_screenshot_view.h"
 #include "qp/qp_stack_view.h"
 #include "qp/qp_user_view.h"
@@ -92,6 +93,17 @@ void registerCommunityPages()
         // The discussion list: the root page of tab 1.
         registerPage("tab1", [](vk::Rect frame, const QPPageArgs&) -> QPBaseView* {
             return QPDiscussionView::initWithFrame(frame);
+        });
+
+        // The discussion thread: the model is the discussion, the index its row in the opener's
+        // list, the type where it was opened from (1 the discussion list, 0 the main page).
+        registerPage("reply", [](vk::Rect frame, const QPPageArgs& args) -> QPBaseView* {
+            auto* discussion = dynamic_cast<QPDiscussion*>(args.model);
+            if (!discussion) return nullptr;
+            QPReplyView* page = QPReplyView::initWithFrame(frame, discussion);
+            page->setQIndex(args.index);
+            page->setQType(args.type);
+            return page;
         });
 
         // Screenshot gallery: the photo tab.
