@@ -7,16 +7,6 @@
 namespace {
 
 using namespace community;
-using e2e::Box;
-
-size_t indexOf(const std::vector<Step>& steps, const std::string& name)
-{
-    for (size_t i = 0; i < steps.size(); ++i) {
-        if (steps[i].name == name) return i;
-    }
-    ADD_FAILURE() << "no step " << name;
-    return 0;
-}
 
 TEST(CommunityEndToEnd, SignedInTourThenCachedPagesWithTheServerStopped)
 {
@@ -25,91 +15,7 @@ TEST(CommunityEndToEnd, SignedInTourThenCachedPagesWithTheServerStopped)
     const std::string data = scratch.file("data");
     Server server(artefacts + "/server");
     ASSERT_FALSE(server.url.empty()) << server.output();
-
-    // The member's token while it is stored, and the defaults file's mode then.
-    std::string token;
-    mode_t mode = 0;
-    const std::vector<Step> tour = signedInTour();
-    const TourRun first =
-        play(headless(), tour, server.url, data, artefacts, "run1", {"--play", "sandbox_coast.tmm"}, [&] {
-            const std::string t = storedToken(data);
-            struct stat st {};
-            if (!t.empty() && stat((data + "/user_defaults.json").c_str(), &st) == 0) {
-                token = t;
-                mode = st.st_mode & 0777;
-            }
-        });
-    expectClean(first);
-    const auto at = [&](const std::string& name) { return indexOf(tour, name); };
-    const auto picture = [&](const std::string& name) { return first.picture(at(name), tour[at(name)]); };
-    const auto views = [&](const std::string& name) { return first.views(at(name), tour[at(name)]); };
-    for (size_t i = 0; i < tour.size(); ++i) {
-        EXPECT_TRUE(std::filesystem::exists(first.picture(i, tour[i]))) << tour[i].name;
-    }
-
-    // Tab 4 asked to sign in; the member signed in with the seeded account.
-    EXPECT_TRUE(shows(views("account-asks-sign-in"), "class QPLoginView")) << "the sign-in page covers tab 4";
-    const std::vector<std::string> logins = calls(server, "/2/user/account/login");
-    ASSERT_EQ(logins.size(), 1u);
-    EXPECT_TRUE(has(logins[0], "\"status\":200") && has(logins[0], "\"error_code\":0,")) << logins[0];
-    EXPECT_TRUE(shows(views("signed-in"), "text Alda")) << "the own profile shows the member";
-    EXPECT_FALSE(shows(views("signed-in"), "class QPLoginView"));
-    EXPECT_GE(e2e::countLines(first.log, {"setJson", "qpcurrentuser"}), 1);
-    EXPECT_FALSE(token.empty()) << "the member was stored while signed in";
-    EXPECT_EQ(mode, 0600u);
-
-    // The map under the panel; the panel open over it.
-    EXPECT_GT(e2e::share(picture("map"), e2e::kScreen, e2e::grass), 0.3);
-    EXPECT_GT(e2e::share(picture("panel"), Box{80, 40, 370, 200}, paper), 0.8);
-
-    // The discussion with the game's screenshot: its thumbnail beside the text, in the request
-    // as a picture part, and first in the list reloaded after the post.
-    EXPECT_GT(e2e::share(picture("screenshot-added"), Box{420, 126, 32, 32}, e2e::grass), 0.3);
-    EXPECT_GT(e2e::share(picture("discussion-posted"), Box{125, 145, 55, 55}, e2e::grass), 0.3);
-    const std::vector<std::string> created = calls(server, "/2/comment/game/create");
-    ASSERT_EQ(created.size(), 1u);
-    EXPECT_TRUE(has(created[0], "\"error_code\":0,")) << created[0];
-    EXPECT_TRUE(has(created[0], kDiscussionText)) << created[0];
-    EXPECT_TRUE(has(created[0], "images0")) << created[0];
-    EXPECT_TRUE(shows(views("discussion-posted"), std::string("text ") + kDiscussionText)) << "the list shows it";
-
-    // A like in the viewer: black over the screen, the count one up.
-    EXPECT_GT(e2e::share(picture("viewer"), Box{5, 80, 60, 180}, dark), 0.9);
-    EXPECT_TRUE(shows(views("viewer"), "text 15"));
-    EXPECT_TRUE(shows(views("liked"), "text 16"));
-    const std::vector<std::string> likes = calls(server, "/2/game/image/like");
-    ASSERT_EQ(likes.size(), 1u);
-    EXPECT_TRUE(has(likes[0], "\"error_code\":0,") && has(likes[0], "\"action\":\"1\"")) << likes[0];
-
-    // A player's profile: the joined games of another member.
-    bool otherGames = false;
-    for (const std::string& line : calls(server, "/2/user/game/list")) {
-        otherGames = otherGames || (has(line, "\"error_code\":0,") && !has(line, "\"user_id\":\"1\"") &&
-                                    !has(line, "\"user_id\":\"0\""));
-    }
-    EXPECT_TRUE(otherGames);
-
-    EXPECT_TRUE(shows(views("player-profile"), "text Dagny"));
-    EXPECT_TRUE(shows(views("player-profile"), "class QPProfileView"));
-
-    // Signed out: the sign-in page again, the member gone from the defaults, which stay 0600.
-    EXPECT_TRUE(shows(views("signed-out"), "class QPLoginView"));
-    EXPECT_EQ(e2e::countLines(first.log, {"removeKey", "qpcurrentuser"}), 1);
-    EXPECT_TRUE(storedToken(data).empty());
-    EXPECT_FALSE(has(testsupport::readFile(data + "/user_defaults.json"), "qpcurrentuser"));
-    struct stat st {};
-    ASSERT_EQ(stat((data + "/user_defaults.json").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
-
-    // No secret in the platform log, the console or the server's log.
-    const std::string platformLog = testsupport::readFile(artefacts + "/run1-platform.jsonl");
-    const std::string serverLog = testsupport::readFile(server.dir + "/requests.log");
-    for (const std::string& secret : {std::string(kPassword), token}) {
-        if (secret.empty()) continue;
-        EXPECT_FALSE(has(platformLog, secret));
-        EXPECT_FALSE(has(first.output, secret));
-        EXPECT_FALSE(has(serverLog, secret));
-    }
+    playSignedInTour(headless(), server, data, artefacts);
     EXPECT_EQ(server.stop(), 0);
 
     // ---- The saved town again, with the server stopped.
@@ -120,15 +26,111 @@ TEST(CommunityEndToEnd, SignedInTourThenCachedPagesWithTheServerStopped)
         const size_t i = indexOf(offline, name);
         return second.views(i, offline[i]);
     };
-    // The main menu was reached, the town saved and entered again; the three lists asked the
+    // The town saved on the way to the main menu and entered again; the three lists asked the
     // server that is gone; the gallery and the player grid show their cached first pages.
-    EXPECT_GT(e2e::share(picture("main-menu"), Box{300, 150, 120, 20}, e2e::red), 0.3);
     EXPECT_EQ(e2e::countLines(second.log, {"MAP_STARTED"}), 0);
     for (const char* path : {"/2/comment/game/list", "/2/game/image/list", "/2/user/account/list"}) {
         EXPECT_TRUE(has(second.output, server.url + path)) << path;
     }
     EXPECT_TRUE(shows(offlineViews("gallery-cached"), "text Summer crossing"));
     EXPECT_TRUE(shows(offlineViews("players-cached"), "text Dagny"));
+}
+
+}  // namespace
+
+namespace {
+
+// The wall times of a frame log's frames in [from, to), in milliseconds.
+std::vector<double> frameTimes(const std::string& file, int from, int to)
+{
+    std::vector<double> times;
+    std::ifstream in(file);
+    int frame = 0;
+    double ms = 0;
+    while (in >> frame >> ms) {
+        if (frame >= from && frame < to) times.push_back(ms);
+    }
+    return times;
+}
+
+// The frame of the step's first input, counted as the script does.
+int firstFrameOf(const std::vector<Step>& steps, size_t index)
+{
+    int frame = 1;
+    for (size_t i = 0; i < index; ++i) {
+        std::istringstream input(steps[i].input);
+        for (std::string word; input >> word;) {
+            if (word == "wait") {
+                int n = 0;
+                input >> n;
+                frame += n;
+            }
+        }
+        frame += steps[i].burst / 2 * 2 + steps[i].wait + 1;
+    }
+    return frame;
+}
+
+TEST(CommunityEndToEnd, ASlowAndABrokenServerLeaveTheMapDrawingAndTheCachedStrips)
+{
+    testsupport::TempDir scratch;
+    const std::string artefacts = e2e::artefactFolder("community-faults");
+    const std::string data = scratch.file("data");
+    {
+        Server server(artefacts + "/server");
+        ASSERT_FALSE(server.url.empty()) << server.output();
+        expectClean(play(headless(), warmTour(), server.url, data, artefacts, "warm", {"--play", "sandbox_coast.tmm"}));
+    }
+    const size_t gallery = indexOf(faultTour(0), "gallery");
+    const std::vector<std::string> lists = {"/comment/game/list", "/game/image/list", "/user/account/list",
+                                            "/user/game/list"};
+
+    // Every call answered after 20 s; the client gives up after 3 s.
+    {
+        std::vector<std::string> faults;
+        for (const std::string& path : lists) faults.push_back(path + "=delay:20000");
+        Server slow(artefacts + "/slow", faults);
+        ASSERT_FALSE(slow.url.empty()) << slow.output();
+        const std::string frames = artefacts + "/slow-frames.txt";
+        const std::vector<Step> tour = faultTour(240);
+        const TourRun run = play(headless(), tour, slow.url, data, artefacts, "slow",
+                                 {"--play", "sandbox_coast.tmm", "--community-timeout", "3000", "--frame-log", frames});
+        expectClean(run);
+        // Frames went on while the gallery's call waited and timed out: none took as long as
+        // the time-out, as one waiting for the reply would (the frames that build the page after
+        // the tap left out; on a busy machine a frame under the sanitizers takes up to about 1.5 s,
+        // and the frame budget of 50 ms is the benchmarks' matter).
+        const int tapped = firstFrameOf(tour, gallery);
+        const std::vector<double> times = frameTimes(frames, tapped + 10, tapped + tour[gallery].burst);
+        ASSERT_GT(times.size(), 150u);
+        std::vector<double> sorted = times;
+        std::sort(sorted.begin(), sorted.end());
+        const double median = sorted[sorted.size() / 2], longest = sorted.back();
+        std::printf("frames while the gallery's call waited: median %.1f ms, longest %.1f ms\n", median, longest);
+        EXPECT_LT(longest, 2500.0);
+        EXPECT_TRUE(run.burstShows(gallery, tour[gallery], "text 连接超时")) << "the gallery's time-out tip";
+        // The cached strip stays, and the panel still changes tabs.
+        EXPECT_TRUE(shows(run.views(gallery, tour[gallery]), "text Summer crossing"));
+        const size_t players = indexOf(tour, "players");
+        EXPECT_TRUE(shows(run.views(players, tour[players]), "text Dagny"));
+        EXPECT_TRUE(shows(run.views(players, tour[players]), "class QPUserView"));
+    }
+
+    // Every call answered with an HTML page.
+    {
+        std::vector<std::string> faults;
+        for (const std::string& path : lists) faults.push_back(path + "=html");
+        Server broken(artefacts + "/broken", faults);
+        ASSERT_FALSE(broken.url.empty()) << broken.output();
+        const std::vector<Step> tour = faultTour(60);
+        const TourRun run =
+            play(headless(), tour, broken.url, data, artefacts, "broken", {"--play", "sandbox_coast.tmm"});
+        expectClean(run);
+        EXPECT_TRUE(run.burstShows(gallery, tour[gallery], "text 返回格式错误"));
+        EXPECT_TRUE(shows(run.views(gallery, tour[gallery]), "text Summer crossing"));
+        const size_t players = indexOf(tour, "players");
+        EXPECT_TRUE(shows(run.views(players, tour[players]), "text Dagny"));
+    }
 }
 
 }  // namespace

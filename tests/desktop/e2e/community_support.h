@@ -39,7 +39,7 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) m_pid = -1;
+        if (posix_spawnp(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) m_pid = -1;
         posix_spawn_file_actions_destroy(&actions);
     }
     ~Process() { stop(); }
@@ -77,8 +77,8 @@ private:
     int m_status = -1;
 };
 
-// community-server with the demo seed, its database and request log in a folder; `faults`
-// are --fault values.
+// community-server with its database and request log in a folder, seeded with the demo
+// community unless it only answers faults; `faults` are --fault values.
 struct Server {
     std::string dir, url;
     std::unique_ptr<Process> process;
@@ -86,13 +86,11 @@ struct Server {
     Server(const std::string& folder, const std::vector<std::string>& faults = {}) : dir(folder)
     {
         std::filesystem::create_directories(dir);
-        std::vector<std::string> args{COMMUNITY_SERVER,
-                                      "--db",
-                                      dir + "/community.db",
-                                      "--seed",
-                                      KELMORA_SOURCE_DIR "/tools/community-server/seed/demo.seed",
-                                      "--log",
-                                      dir + "/requests.log"};
+        std::vector<std::string> args{COMMUNITY_SERVER, "--db", dir + "/community.db", "--log", dir + "/requests.log"};
+        if (faults.empty()) {
+            args.push_back("--seed");
+            args.push_back(KELMORA_SOURCE_DIR "/tools/community-server/seed/demo.seed");
+        }
         for (const std::string& f : faults) {
             args.push_back("--fault");
             args.push_back(f);
@@ -135,6 +133,9 @@ struct Step {
     std::string name;
     std::string input;
     int wait;
+    // Frames after the input with a view tree every second frame (NN-name-K.json), for what
+    // shows only a while: tips that follow a reply.
+    int burst = 0;
 };
 
 // Design-unit spots of the panel on the 480 x 320 phone screen (origin bottom left).
@@ -189,7 +190,7 @@ inline std::string type(const char* spot, const std::string& text)
 // The map of the coast sandbox, loaded.
 inline Step enterMap()
 {
-    return {"map", "", 250};
+    return {"map", "", 100};
 }
 
 // Enters the map, opens the panel, signs in on tab 4, writes a discussion with a screenshot
@@ -225,6 +226,33 @@ inline std::vector<Step> signedInTour()
 }
 
 // The saved town entered again with the server gone: the first pages of the lists as cached.
+// Over a server that fails every call: the panel's lists cached by an earlier run, each asked
+// again (the gallery first, its strip cached), with view trees for `galleryFrames` frames while
+// the gallery's reply comes (a time-out of 3 s: under the sanitizers a frame takes 30 ms or more).
+inline std::vector<Step> faultTour(int galleryFrames)
+{
+    return {
+        enterMap(),
+        {"panel", tap(kClosePopup) + "wait 10\n" + tap(kPanelTag), 30},
+        {"gallery", tap(kTabGallery), 20, galleryFrames},
+        {"players", tap(kTabPlayers), 40},
+        {"discussions", tap(kTabDiscussions), 40},
+        {"closed", tap(kPanelTagOpen), 30},
+    };
+}
+
+// The same lists from a working server, cached for the fault tours.
+inline std::vector<Step> warmTour()
+{
+    return {
+        enterMap(),
+        {"panel", tap(kClosePopup) + "wait 10\n" + tap(kPanelTag), 30},
+        {"gallery", tap(kTabGallery), 80},
+        {"players", tap(kTabPlayers), 80},
+        {"discussions", tap(kTabDiscussions), 80},
+    };
+}
+
 inline std::vector<Step> offlineTour()
 {
     return {
@@ -250,11 +278,17 @@ inline std::string scriptOf(const std::vector<Step>& steps, const std::string& p
     std::string script = "@1\n";
     for (size_t i = 0; i < steps.size(); ++i) {
         const std::string name = prefix + pictureName(i, steps[i]);
-        script += steps[i].input + "wait " + std::to_string(steps[i].wait) + "\n" + capture + " \"" + name +
-                  ".png\"\nviews \"" + name + ".json\"\nwait 1\n";
+        script += steps[i].input;
+        for (int k = 0; k < steps[i].burst / 2; ++k) {
+            script += "wait 2\nviews \"" + name + "-" + std::to_string(k) + ".json\"\n";
+        }
+        script += "wait " + std::to_string(steps[i].wait) + "\n" + capture + " \"" + name + ".png\"\nviews \"" + name +
+                  ".json\"\nwait 1\n";
     }
     return script + "quit\n";
 }
+
+inline bool shows(const std::string& viewTree, const std::string& line);
 
 // How kelmora is started: headless or in a window.
 struct Launcher {
@@ -280,6 +314,15 @@ struct TourRun {
     std::string views(size_t index, const Step& step) const
     {
         return testsupport::readFile(artefacts + "/" + prefix + pictureName(index, step) + ".json");
+    }
+    // Whether a view tree of the step's burst shows the line.
+    bool burstShows(size_t index, const Step& step, const std::string& line) const
+    {
+        for (int k = 0; k < step.burst / 2; ++k) {
+            const std::string file = artefacts + "/" + prefix + pictureName(index, step) + "-" + std::to_string(k);
+            if (shows(testsupport::readFile(file + ".json"), line)) return true;
+        }
+        return false;
     }
 };
 
@@ -377,6 +420,110 @@ inline bool paper(int r, int g, int b)
 inline bool dark(int r, int g, int b)
 {
     return r < 30 && g < 30 && b < 30;
+}
+
+// The one line of a list, "" (and a failure) when there is not exactly one.
+inline std::string only(const std::vector<std::string>& lines)
+{
+    EXPECT_EQ(lines.size(), 1u);
+    return lines.size() == 1 ? lines[0] : "";
+}
+
+inline size_t indexOf(const std::vector<Step>& steps, const std::string& name)
+{
+    for (size_t i = 0; i < steps.size(); ++i) {
+        if (steps[i].name == name) return i;
+    }
+    ADD_FAILURE() << "no step " << name;
+    return 0;
+}
+
+// Plays the signed-in tour on the launcher against the server, with every check of its steps.
+inline void playSignedInTour(const Launcher& launcher, const Server& server, const std::string& data,
+                             const std::string& artefacts)
+{
+    // The member's token while it is stored, and the defaults file's mode then.
+    std::string token;
+    mode_t mode = 0;
+    const std::vector<Step> tour = signedInTour();
+    const TourRun first =
+        play(launcher, tour, server.url, data, artefacts, "run1", {"--play", "sandbox_coast.tmm"}, [&] {
+            const std::string t = storedToken(data);
+            struct stat st {};
+            if (!t.empty() && stat((data + "/user_defaults.json").c_str(), &st) == 0) {
+                token = t;
+                mode = st.st_mode & 0777;
+            }
+        });
+    expectClean(first);
+    const auto at = [&](const std::string& name) { return indexOf(tour, name); };
+    const auto picture = [&](const std::string& name) { return first.picture(at(name), tour[at(name)]); };
+    const auto views = [&](const std::string& name) { return first.views(at(name), tour[at(name)]); };
+    for (size_t i = 0; i < tour.size(); ++i) {
+        EXPECT_TRUE(std::filesystem::exists(first.picture(i, tour[i]))) << tour[i].name;
+    }
+
+    // Tab 4 asked to sign in; the member signed in with the seeded account.
+    EXPECT_TRUE(shows(views("account-asks-sign-in"), "class QPLoginView")) << "the sign-in page covers tab 4";
+    const std::string login = only(calls(server, "/2/user/account/login"));
+    EXPECT_TRUE(has(login, "\"status\":200") && has(login, "\"error_code\":0,")) << login;
+    EXPECT_TRUE(shows(views("signed-in"), "text Alda")) << "the own profile shows the member";
+    EXPECT_FALSE(shows(views("signed-in"), "class QPLoginView"));
+    EXPECT_GE(e2e::countLines(first.log, {"setJson", "qpcurrentuser"}), 1);
+    EXPECT_FALSE(token.empty()) << "the member was stored while signed in";
+    EXPECT_EQ(mode, 0600u);
+
+    // The map under the panel; the panel open over it.
+    EXPECT_GT(e2e::share(picture("map"), e2e::kScreen, e2e::grass), 0.3);
+    EXPECT_GT(e2e::share(picture("panel"), e2e::Box{80, 40, 370, 200}, paper), 0.8);
+
+    // The discussion with the game's screenshot: its thumbnail beside the text, in the request
+    // as a picture part, and first in the list reloaded after the post.
+    EXPECT_GT(e2e::share(picture("screenshot-added"), e2e::Box{420, 126, 32, 32}, e2e::grass), 0.3);
+    EXPECT_GT(e2e::share(picture("discussion-posted"), e2e::Box{125, 145, 55, 55}, e2e::grass), 0.3);
+    const std::string create = only(calls(server, "/2/comment/game/create"));
+    EXPECT_TRUE(has(create, "\"error_code\":0,")) << create;
+    EXPECT_TRUE(has(create, kDiscussionText)) << create;
+    EXPECT_TRUE(has(create, "images0")) << create;
+    EXPECT_TRUE(shows(views("discussion-posted"), std::string("text ") + kDiscussionText)) << "the list shows it";
+
+    // A like in the viewer: black over the screen, the count one up.
+    EXPECT_GT(e2e::share(picture("viewer"), e2e::Box{5, 80, 60, 180}, dark), 0.9);
+    EXPECT_TRUE(shows(views("viewer"), "text 15"));
+    EXPECT_TRUE(shows(views("liked"), "text 16"));
+    const std::string like = only(calls(server, "/2/game/image/like"));
+    EXPECT_TRUE(has(like, "\"error_code\":0,") && has(like, "\"action\":\"1\"")) << like;
+
+    // A player's profile: the joined games of another member.
+    bool otherGames = false;
+    for (const std::string& line : calls(server, "/2/user/game/list")) {
+        otherGames = otherGames || (has(line, "\"error_code\":0,") && !has(line, "\"user_id\":\"1\"") &&
+                                    !has(line, "\"user_id\":\"0\""));
+    }
+    EXPECT_TRUE(otherGames);
+    EXPECT_TRUE(shows(views("player-profile"), "text Dagny"));
+    EXPECT_TRUE(shows(views("player-profile"), "class QPProfileView"));
+
+    // Signed out: the sign-in page again, the member gone from the defaults, which stay 0600.
+    EXPECT_TRUE(shows(views("signed-out"), "class QPLoginView"));
+    EXPECT_EQ(e2e::countLines(first.log, {"removeKey", "qpcurrentuser"}), 1);
+    EXPECT_TRUE(storedToken(data).empty());
+    EXPECT_FALSE(has(testsupport::readFile(data + "/user_defaults.json"), "qpcurrentuser"));
+    struct stat st {};
+    EXPECT_EQ(stat((data + "/user_defaults.json").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // The map left for the main menu, which saved the town.
+    EXPECT_GT(e2e::share(picture("main-menu"), e2e::Box{300, 150, 120, 20}, e2e::red), 0.3);
+
+    // No secret in the platform log, the console or the server's log.
+    const std::string platformLog = testsupport::readFile(artefacts + "/run1-platform.jsonl");
+    const std::string serverLog = testsupport::readFile(server.dir + "/requests.log");
+    for (const std::string& secret : {std::string(kPassword), token}) {
+        if (secret.empty()) continue;
+        EXPECT_FALSE(has(platformLog, secret));
+        EXPECT_FALSE(has(first.output, secret));
+        EXPECT_FALSE(has(serverLog, secret));
+    }
 }
 
 }  // namespace community
