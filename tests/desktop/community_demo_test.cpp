@@ -53,9 +53,12 @@ DemoRun demo(const testsupport::TempDir& dir, const std::string& profile, const 
     std::ofstream(scriptFile) << script << "views \"" << dir.file(profile + "-views.json") << "\"\nquit\n";
     const std::string bin = std::filesystem::path(KELMORA_BINARY).parent_path().string();
     const std::string out = dir.file(profile + "-output.txt");
+    // The servers draw the seed's pictures before they listen: slow under the sanitizers on a
+    // busy machine, so the script waits up to 180 s for them.
     const std::string command = "cd '" + dir.path() + "' && LSAN_OPTIONS=use_tls=0:suppressions='" + suppressions +
-                                "' KELMORA_BIN='" + bin + "' KELMORA_COMMUNITY_DEMO='" + dir.file("demo") +
-                                "' '" COMMUNITY_DEMO_SCRIPT "' " + demoOptions + " --headless --no-launch-delay " +
+                                "' KELMORA_BIN='" + bin + "' KELMORA_DEMO_WAIT=180 KELMORA_COMMUNITY_DEMO='" +
+                                dir.file("demo") + "' '" COMMUNITY_DEMO_SCRIPT "' " + demoOptions +
+                                " --headless --no-launch-delay " +
                                 "--device phone --play sandbox_coast.tmm --frames 2000 --data '" + dir.file(profile) +
                                 "' --script '" + scriptFile + "' > '" + out + "' 2>&1";
     const int status = std::system(command.c_str());

@@ -338,7 +338,10 @@ inline TourRun play(const Launcher& launcher, const std::vector<Step>& steps, co
     run.prefix = name + "-";
     const std::string script = artefacts + "/" + name + "-script.txt";
     std::ofstream(script) << scriptOf(steps, artefacts + "/" + run.prefix, launcher.capture);
-    std::ofstream(artefacts + "/lsan.supp") << "leak:add_to_global_resize\nleak:libdbus-1.so\n";
+    // The loader's scope lists then read as unreferenced (the window's libraries load more);
+    // SDL asks libdbus for a session bus the virtual display lacks, and that library leaks.
+    std::ofstream(artefacts + "/lsan.supp")
+        << "leak:add_to_global_resize\nleak:_dl_map_object_deps\nleak:libdbus-1.so\n";
     setenv("LSAN_OPTIONS", ("use_tls=0:suppressions=" + artefacts + "/lsan.supp").c_str(), 1);
     std::vector<std::string> args = launcher.prefix;
     args.push_back(KELMORA_BINARY);
