@@ -86,6 +86,11 @@ void addOptions(cocos2d::CCCommandLine& line, KelmoraOptions& o)
                    o.platformLog = v;
                    return true;
                });
+    line.value("--frame-log", "FILE", "write each frame's number and wall time in milliseconds, one frame a line",
+               [&o](const std::string& v, std::string*) {
+                   o.frameLog = v;
+                   return true;
+               });
     line.value(
         "--config-url", "URL",
         "remote configuration to download at start-up (default: the url of the\nonline.plist feature in config.plist)",
@@ -135,6 +140,17 @@ void addOptions(cocos2d::CCCommandLine& line, KelmoraOptions& o)
                        return false;
                    }
                    o.communityTestHost = v;
+                   return true;
+               });
+    line.value("--community-timeout", "MS", "the community's request time-out in milliseconds (default: 15000)",
+               [&o](const std::string& v, std::string* why) {
+                   char* end = nullptr;
+                   const long ms = v.empty() ? 0 : std::strtol(v.c_str(), &end, 10);
+                   if (v.empty() || *end != '\0' || ms < 1 || ms > 600000) {
+                       *why = "expected milliseconds from 1 to 600000";
+                       return false;
+                   }
+                   o.communityTimeoutMs = ms;
                    return true;
                });
     line.value("--album", "DIR",

@@ -18,6 +18,7 @@ struct KelmoraOptions {
     unsigned int seed = 0;
     std::string time;         // "YYYY-MM-DD HH:MM"
     std::string platformLog;  // JSON lines of the platform calls
+    std::string frameLog;     // one line per frame: its number and its wall time in milliseconds
     std::string audioOut;     // WAV file of the mixed sound (recorded instead of played)
     bool launchDelay = true;
     bool strictBundle = false;      // exit 1 listing what the bundle lacked
@@ -27,6 +28,7 @@ struct KelmoraOptions {
     std::string publisherServer;    // the publisher SDK's server (environment 1); empty: production
     std::string communityHost;      // the community's API server; empty: the built-in one
     std::string communityTestHost;  // the community's test server; empty: the built-in one
+    long communityTimeoutMs = 0;    // the community's request time-out; 0: the built-in 15 s
     std::string album;              // the photo album's folder (groups are its subfolders); empty: default
     std::string carrier;            // the cellular provider's codes the platform reports; empty: none
     // Online parameters of the analytics service ("BannerAd", "FullScreenAd", ...), in order given.

@@ -1,6 +1,8 @@
 #include "kelmora_main.h"
 
+#include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <limits>
 #include <memory>
 #include <string>
@@ -26,6 +28,7 @@
 #include "kelmora/kelmora.h"
 #include "platform/platform.h"
 #include "publisher_setup.h"
+#include "qp/qp_http_helper.h"
 #include "shell_hooks.h"
 #include "zkaudio/audio_output.h"
 #include "zkaudio/sound_engine.h"
@@ -189,6 +192,9 @@ int kelmoraMain(int argc, char** argv, AppDelegate& application)
     }
     configurePublisherSdk(options.publisherServer, options.hasSeed, options.seed);
     configureCommunity(options.communityHost, options.communityTestHost);
+    if (options.communityTimeoutMs > 0) {
+        qp::QPHttpHelper::setTimeouts(options.communityTimeoutMs);
+    }
     // Replies of the HTTP package come back through the director's task queue.
     zkutil::installDirectorQueueAsDefault();
     auto online = std::make_unique<platform::DesktopOnlineParameters>();
@@ -212,8 +218,29 @@ int kelmoraMain(int argc, char** argv, AppDelegate& application)
     if (hostOptions.headless || !options.audioOut.empty()) {
         recording = std::make_shared<zkutil::RecordingAudioOutput>(44100, !options.audioOut.empty());
         zkutil::AudioOutput::install(recording);
+    }
+    // --frame-log: every frame's wall time, from the end of the one before (the first frame's
+    // from the start of the run).
+    std::shared_ptr<std::ofstream> frameLog;
+    if (!options.frameLog.empty()) {
+        frameLog = std::make_shared<std::ofstream>(options.frameLog, std::ios::trunc);
+        if (!*frameLog) {
+            std::fprintf(stderr, "%s: cannot write the frame log %s\n", program.c_str(), options.frameLog.c_str());
+            platform::reset();
+            return kExitUsage;
+        }
+    }
+    if (recording || frameLog) {
         const double frameTime = hostOptions.frameTime;
-        host.setFrameObserver([recording, frameTime](int frame) { recording->advanceTo((frame + 1) * frameTime); });
+        auto last = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
+        host.setFrameObserver([recording, frameLog, frameTime, last](int frame) {
+            if (recording) recording->advanceTo((frame + 1) * frameTime);
+            if (frameLog) {
+                const auto now = std::chrono::steady_clock::now();
+                *frameLog << frame << ' ' << std::chrono::duration<double, std::milli>(now - *last).count() << '\n';
+                *last = now;
+            }
+        });
     }
 
     // The daily reward follows the application to the background and back.

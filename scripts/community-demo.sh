@@ -2,9 +2,12 @@
 # Tries the player community locally: starts the community server (its database and uploads in
 # a folder of the user's data, seeded with the demo community on the first start) and the
 # publisher's server on 127.0.0.1, then kelmora pointed at both with the community switched on
-# for game 1. Both servers stop when kelmora ends. Arguments go to kelmora.
+# for game 1. Both servers stop when kelmora ends. Arguments go to kelmora, but for --sandbox:
+# the community's test mode, with a second community server (database sandbox.db, request log
+# sandbox-requests.log, seeded alike) as its test server.
 #
 #   scripts/community-demo.sh                      # a window
+#   scripts/community-demo.sh --sandbox --play sandbox_coast.tmm
 #   scripts/community-demo.sh --headless --frames 600 --script s.txt
 #
 # KELMORA_BIN: the folder of kelmora, community-server and publisher-server (default: the first
@@ -14,6 +17,16 @@
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+
+sandbox=
+for arg; do
+    shift
+    if [ "$arg" = --sandbox ]; then
+        sandbox=1
+        continue
+    fi
+    set -- "$@" "$arg"
+done
 
 bin=${KELMORA_BIN:-}
 if [ -z "$bin" ]; then
@@ -35,11 +48,12 @@ chmod 700 "$data"
 
 community_pid=
 publisher_pid=
+sandbox_pid=
 stop_servers() {
-    for pid in $community_pid $publisher_pid; do
+    for pid in $community_pid $publisher_pid $sandbox_pid; do
         kill "$pid" 2>/dev/null || true
     done
-    for pid in $community_pid $publisher_pid; do
+    for pid in $community_pid $publisher_pid $sandbox_pid; do
         wait "$pid" 2>/dev/null || true
     done
 }
@@ -68,10 +82,21 @@ url_of() {
 community_pid=$!
 "$bin/publisher-server" > "$data/publisher-server.out" 2>&1 &
 publisher_pid=$!
+if [ -n "$sandbox" ]; then
+    "$bin/community-server" --db "$data/sandbox.db" --seed "$root/tools/community-server/seed/demo.seed" \
+        --log "$data/sandbox-requests.log" > "$data/sandbox-server.out" 2>&1 &
+    sandbox_pid=$!
+fi
 
 community_url=$(url_of "$data/community-server.out" community-server)
 publisher_url=$(url_of "$data/publisher-server.out" publisher-server)
-echo "community-demo: community $community_url, publisher $publisher_url, data in $data"
+if [ -n "$sandbox" ]; then
+    sandbox_url=$(url_of "$data/sandbox-server.out" "community-server (sandbox)")
+    echo "community-demo: community $community_url, test server $sandbox_url (test mode), publisher $publisher_url, data in $data"
+    set -- --community-test-host "$sandbox_url" --online-param nubo4_community_always_use_sandbox=on "$@"
+else
+    echo "community-demo: community $community_url, publisher $publisher_url, data in $data"
+fi
 
 status=0
 "$bin/kelmora" --community-host "$community_url" --publisher-server "$publisher_url" \

@@ -68,6 +68,9 @@ TEST(CommandLine, EveryOptionInBothForms)
               "http://127.0.0.1:8080/online.plist");
     EXPECT_EQ(parseOk({"--config-url=https://config.example/o.plist"}).configUrl, "https://config.example/o.plist");
     EXPECT_TRUE(parseOk({}).configUrl.empty());
+    EXPECT_EQ("frames.txt", parseOk({"--frame-log", "frames.txt"}).frameLog);
+    EXPECT_EQ(1500, parseOk({"--community-timeout=1500"}).communityTimeoutMs);
+    EXPECT_EQ(0, parseOk({}).communityTimeoutMs);
     EXPECT_EQ("mobile", parseOk({"--network", "mobile"}).network);
     EXPECT_EQ("none", parseOk({"--network=none"}).network);
     EXPECT_TRUE(parseOk({}).network.empty());
@@ -115,6 +118,9 @@ TEST(CommandLine, BadArgumentsAreRefusedWithTheirName)
         {{"--config-url", "ftp://host/o.plist"}, "--config-url"},
         {{"--config-url", "/local/file.plist"}, "--config-url"},
         {{"--network", "wlan"}, "--network"},
+        {{"--community-timeout", "0"}, "--community-timeout"},
+        {{"--community-timeout", "15s"}, "--community-timeout"},
+        {{"--community-timeout", "600001"}, "--community-timeout"},
         {{"--publisher-server", "http://api.example.invalid"}, "--publisher-server"},
         {{"--publisher-server", "http://localhost:80"}, "--publisher-server"},
         {{"--publisher-server", "https://api.example.invalid/"}, "--publisher-server"},

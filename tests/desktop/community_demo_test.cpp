@@ -1,7 +1,7 @@
 // scripts/community-demo.sh with a headless kelmora: the panel opens over the map, a new member
 // registers on the community server; a second run with a fresh profile signs the member in
 // through the sign-in page (the database survived) and the menu offers to sign out; both
-// servers stop with kelmora.
+// servers stop with kelmora. With --sandbox the community's test mode talks to a second server.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -44,7 +44,8 @@ struct DemoRun {
 // Leak checks stay on without thread-local roots: started from this test, kelmora's main thread
 // hands the checker a bogus dynamic-TLS entry at exit and its tracer dies on it (gcc 12's runtime,
 // glibc 2.36; clean from a shell); the loader's scope list then reads as unreferenced.
-DemoRun demo(const testsupport::TempDir& dir, const std::string& profile, const std::string& script)
+DemoRun demo(const testsupport::TempDir& dir, const std::string& profile, const std::string& script,
+             const std::string& demoOptions = "")
 {
     const std::string suppressions = dir.file("lsan.supp");
     std::ofstream(suppressions) << "leak:add_to_global_resize\n";
@@ -52,9 +53,12 @@ DemoRun demo(const testsupport::TempDir& dir, const std::string& profile, const 
     std::ofstream(scriptFile) << script << "views \"" << dir.file(profile + "-views.json") << "\"\nquit\n";
     const std::string bin = std::filesystem::path(KELMORA_BINARY).parent_path().string();
     const std::string out = dir.file(profile + "-output.txt");
+    // The servers draw the seed's pictures before they listen: slow under the sanitizers on a
+    // busy machine, so the script waits up to 180 s for them.
     const std::string command = "cd '" + dir.path() + "' && LSAN_OPTIONS=use_tls=0:suppressions='" + suppressions +
-                                "' KELMORA_BIN='" + bin + "' KELMORA_COMMUNITY_DEMO='" + dir.file("demo") +
-                                "' '" COMMUNITY_DEMO_SCRIPT "' --headless --no-launch-delay " +
+                                "' KELMORA_BIN='" + bin + "' KELMORA_DEMO_WAIT=180 KELMORA_COMMUNITY_DEMO='" +
+                                dir.file("demo") + "' '" COMMUNITY_DEMO_SCRIPT "' " + demoOptions +
+                                " --headless --no-launch-delay " +
                                 "--device phone --play sandbox_coast.tmm --frames 2000 --data '" + dir.file(profile) +
                                 "' --script '" + scriptFile + "' > '" + out + "' 2>&1";
     const int status = std::system(command.c_str());
@@ -66,9 +70,9 @@ DemoRun demo(const testsupport::TempDir& dir, const std::string& profile, const 
 }
 
 // The request log's line of a call path, "" when none.
-std::string logged(const testsupport::TempDir& dir, const std::string& path)
+std::string logged(const testsupport::TempDir& dir, const std::string& path, const std::string& log = "requests.log")
 {
-    std::ifstream in(dir.file("demo/requests.log"));
+    std::ifstream in(dir.file("demo/" + log));
     for (std::string line; std::getline(in, line);) {
         if (line.find("\"path\":\"" + path + "\"") != std::string::npos) return line;
     }
@@ -110,6 +114,23 @@ TEST(CommunityDemo, RegistersAndASecondRunSignsTheMemberInFromTheDatabaseItKept)
     EXPECT_NE(std::string::npos, login.find("player@demo.kelmora.invalid")) << login;
     EXPECT_EQ(std::string::npos, login.find("kelmora-demo")) << "the password is masked";
     EXPECT_EQ("logout", menuIcon(second.views)) << "the menu offers to sign out";
+}
+
+// --sandbox: the test mode's calls go to the second server, none to the first; all three
+// servers stop with kelmora.
+TEST(CommunityDemo, SandboxSendsTheTestModesCallsToTheSecondServer)
+{
+    testsupport::TempDir dir;
+    const DemoRun run = demo(dir, "sandbox", "@400\ntap 240 12\n@460\ntap 40 182\nwait 200\n", "--sandbox");
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("(test mode)")) << run.output;
+    const std::string list = logged(dir, "/2/comment/game/list", "sandbox-requests.log");
+    ASSERT_FALSE(list.empty()) << run.output;
+    EXPECT_NE(std::string::npos, list.find("\"status\":200")) << list;
+    EXPECT_TRUE(logged(dir, "/2/comment/game/list").empty()) << "nothing for the test mode on the first server";
+    for (const char* out : {"demo/community-server.out", "demo/sandbox-server.out"}) {
+        EXPECT_NE(std::string::npos, testsupport::readFile(dir.file(out)).find("stopped")) << out;
+    }
 }
 
 }  // namespace

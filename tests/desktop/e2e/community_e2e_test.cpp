@@ -1,0 +1,136 @@
+// The player community over a running town, headless: signed in on tab 4, a discussion written
+// with a screenshot of the game, a picture liked in the viewer, a player's profile, signed out,
+// the map left; then the saved town entered again with the server stopped, where the cached
+// first pages show. Captures, view trees and logs stay in artefacts/community/ of the build.
+#include "community_support.h"
+
+namespace {
+
+using namespace community;
+
+TEST(CommunityEndToEnd, SignedInTourThenCachedPagesWithTheServerStopped)
+{
+    testsupport::TempDir scratch;
+    const std::string artefacts = e2e::artefactFolder("community");
+    const std::string data = scratch.file("data");
+    Server server(artefacts + "/server");
+    ASSERT_FALSE(server.url.empty()) << server.output();
+    playSignedInTour(headless(), server, data, artefacts);
+    EXPECT_EQ(server.stop(), 0);
+
+    // ---- The saved town again, with the server stopped.
+    const std::vector<Step> offline = offlineTour();
+    const TourRun second = play(headless(), offline, server.url, data, artefacts, "run2", {"--play", "slot:0"});
+    expectClean(second);
+    const auto offlineViews = [&](const std::string& name) {
+        const size_t i = indexOf(offline, name);
+        return second.views(i, offline[i]);
+    };
+    // The town saved on the way to the main menu and entered again; the three lists asked the
+    // server that is gone; the gallery and the player grid show their cached first pages.
+    EXPECT_EQ(e2e::countLines(second.log, {"MAP_STARTED"}), 0);
+    for (const char* path : {"/2/comment/game/list", "/2/game/image/list", "/2/user/account/list"}) {
+        EXPECT_TRUE(has(second.output, server.url + path)) << path;
+    }
+    EXPECT_TRUE(shows(offlineViews("gallery-cached"), "text Summer crossing"));
+    EXPECT_TRUE(shows(offlineViews("players-cached"), "text Dagny"));
+}
+
+}  // namespace
+
+namespace {
+
+// The wall times of a frame log's frames in [from, to), in milliseconds.
+std::vector<double> frameTimes(const std::string& file, int from, int to)
+{
+    std::vector<double> times;
+    std::ifstream in(file);
+    int frame = 0;
+    double ms = 0;
+    while (in >> frame >> ms) {
+        if (frame >= from && frame < to) times.push_back(ms);
+    }
+    return times;
+}
+
+// The frame of the step's first input, counted as the script does.
+int firstFrameOf(const std::vector<Step>& steps, size_t index)
+{
+    int frame = 1;
+    for (size_t i = 0; i < index; ++i) {
+        std::istringstream input(steps[i].input);
+        for (std::string word; input >> word;) {
+            if (word == "wait") {
+                int n = 0;
+                input >> n;
+                frame += n;
+            }
+        }
+        frame += steps[i].burst / 2 * 2 + steps[i].wait + 1;
+    }
+    return frame;
+}
+
+TEST(CommunityEndToEnd, ASlowAndABrokenServerLeaveTheMapDrawingAndTheCachedStrips)
+{
+    testsupport::TempDir scratch;
+    const std::string artefacts = e2e::artefactFolder("community-faults");
+    const std::string data = scratch.file("data");
+    {
+        Server server(artefacts + "/server");
+        ASSERT_FALSE(server.url.empty()) << server.output();
+        expectClean(play(headless(), warmTour(), server.url, data, artefacts, "warm", {"--play", "sandbox_coast.tmm"}));
+    }
+    const size_t gallery = indexOf(faultTour(0), "gallery");
+    const std::vector<std::string> lists = {"/comment/game/list", "/game/image/list", "/user/account/list",
+                                            "/user/game/list"};
+
+    // Every call answered after 20 s; the client gives up after 3 s.
+    {
+        std::vector<std::string> faults;
+        for (const std::string& path : lists) faults.push_back(path + "=delay:20000");
+        Server slow(artefacts + "/slow", faults);
+        ASSERT_FALSE(slow.url.empty()) << slow.output();
+        const std::string frames = artefacts + "/slow-frames.txt";
+        const std::vector<Step> tour = faultTour(240);
+        const TourRun run = play(headless(), tour, slow.url, data, artefacts, "slow",
+                                 {"--play", "sandbox_coast.tmm", "--community-timeout", "3000", "--frame-log", frames});
+        expectClean(run);
+        // Frames went on while the gallery's call waited and timed out: none took as long as
+        // the time-out, as one waiting for the reply would (the frames that build the page after
+        // the tap left out; on a busy machine a frame under the sanitizers takes up to about 1.5 s,
+        // and the frame budget of 50 ms is the benchmarks' matter).
+        const int tapped = firstFrameOf(tour, gallery);
+        const std::vector<double> times = frameTimes(frames, tapped + 10, tapped + tour[gallery].burst);
+        ASSERT_GT(times.size(), 150u);
+        std::vector<double> sorted = times;
+        std::sort(sorted.begin(), sorted.end());
+        const double median = sorted[sorted.size() / 2], longest = sorted.back();
+        std::printf("frames while the gallery's call waited: median %.1f ms, longest %.1f ms\n", median, longest);
+        EXPECT_LT(longest, 2500.0);
+        EXPECT_TRUE(run.burstShows(gallery, tour[gallery], "text 连接超时")) << "the gallery's time-out tip";
+        // The cached strip stays, and the panel still changes tabs.
+        EXPECT_TRUE(shows(run.views(gallery, tour[gallery]), "text Summer crossing"));
+        const size_t players = indexOf(tour, "players");
+        EXPECT_TRUE(shows(run.views(players, tour[players]), "text Dagny"));
+        EXPECT_TRUE(shows(run.views(players, tour[players]), "class QPUserView"));
+    }
+
+    // Every call answered with an HTML page.
+    {
+        std::vector<std::string> faults;
+        for (const std::string& path : lists) faults.push_back(path + "=html");
+        Server broken(artefacts + "/broken", faults);
+        ASSERT_FALSE(broken.url.empty()) << broken.output();
+        const std::vector<Step> tour = faultTour(60);
+        const TourRun run =
+            play(headless(), tour, broken.url, data, artefacts, "broken", {"--play", "sandbox_coast.tmm"});
+        expectClean(run);
+        EXPECT_TRUE(run.burstShows(gallery, tour[gallery], "text 返回格式错误"));
+        EXPECT_TRUE(shows(run.views(gallery, tour[gallery]), "text Summer crossing"));
+        const size_t players = indexOf(tour, "players");
+        EXPECT_TRUE(shows(run.views(players, tour[players]), "text Dagny"));
+    }
+}
+
+}  // namespace

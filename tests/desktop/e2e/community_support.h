@@ -1,0 +1,532 @@
+#pragma once
+// The player community used through the kelmora binary over a running town, against a seeded
+// community-server started by the test on 127.0.0.1. A tour is a list of named steps: each
+// step's input, a wait in frames, then a capture and the view tree as NN-name.png and
+// NN-name.json in the artefact folder. Later steps are appended to the lists below.
+//
+// Still to add once their pages are there: the main page (tab 0) loading its three strips; a
+// thread opened from the list; a reply written to it; a photo posted from an album folder; the
+// discussion list's cached first page with the server stopped (the list shows no rows before
+// its first reply yet, while the gallery and the player grid show theirs).
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <regex>
+#include <thread>
+
+#include <json/json.h>
+
+#include "e2e_support.h"
+
+extern char** environ;
+
+namespace community {
+
+// A program started in the background with its output in a file; SIGTERM and a wait when
+// the object goes.
+class Process {
+public:
+    Process(std::vector<std::string> args, const std::string& output)
+    {
+        std::vector<char*> argv;
+        for (std::string& arg : args) argv.push_back(&arg[0]);
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        if (posix_spawnp(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~Process() { stop(); }
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    bool running()
+    {
+        if (m_pid <= 0) return false;
+        int status = 0;
+        if (waitpid(m_pid, &status, WNOHANG) != m_pid) return true;
+        m_pid = -1;
+        m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return false;
+    }
+    // SIGTERM, then the exit status (-1 when a signal ended it).
+    int stop()
+    {
+        if (running()) kill(m_pid, SIGTERM);
+        return wait();
+    }
+    int wait()
+    {
+        if (m_pid > 0) {
+            int status = 0;
+            waitpid(m_pid, &status, 0);
+            m_pid = -1;
+            m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        return m_status;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_status = -1;
+};
+
+// community-server with its database and request log in a folder, seeded with the demo
+// community unless it only answers faults; `faults` are --fault values.
+struct Server {
+    std::string dir, url;
+    std::unique_ptr<Process> process;
+
+    Server(const std::string& folder, const std::vector<std::string>& faults = {}) : dir(folder)
+    {
+        std::filesystem::create_directories(dir);
+        std::vector<std::string> args{COMMUNITY_SERVER, "--db", dir + "/community.db", "--log", dir + "/requests.log"};
+        if (faults.empty()) {
+            args.push_back("--seed");
+            args.push_back(KELMORA_SOURCE_DIR "/tools/community-server/seed/demo.seed");
+        }
+        for (const std::string& f : faults) {
+            args.push_back("--fault");
+            args.push_back(f);
+        }
+        process = std::make_unique<Process>(args, dir + "/server.out");
+        // The seed's pictures are drawn at the start: slow under the sanitizers.
+        const std::string marker = "listening on ";
+        for (int i = 0; i < 1800 && process->running(); ++i) {
+            const std::string out = testsupport::readFile(dir + "/server.out");
+            const size_t at = out.find(marker);
+            if (at != std::string::npos && out.find('\n', at) != std::string::npos) {
+                url = out.substr(at + marker.size(), out.find('\n', at) - at - marker.size());
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    int stop() { return process->stop(); }
+    std::vector<std::string> requests() const { return e2e::logLines(dir + "/requests.log"); }
+    std::string output() const { return testsupport::readFile(dir + "/server.out"); }
+};
+
+// The request log's lines of a call path ("/2/user/account/login").
+inline std::vector<std::string> calls(const Server& server, const std::string& path)
+{
+    std::vector<std::string> found;
+    for (const std::string& line : server.requests()) {
+        if (line.find("\"path\":\"" + path + "\"") != std::string::npos) found.push_back(line);
+    }
+    return found;
+}
+
+inline bool has(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+// One step of a tour: its input (script lines), the frames it waits, its name (the capture's).
+struct Step {
+    std::string name;
+    std::string input;
+    int wait;
+    // Frames after the input with a view tree every second frame (NN-name-K.json), for what
+    // shows only a while: tips that follow a reply.
+    int burst = 0;
+};
+
+// Design-unit spots of the panel on the 480 x 320 phone screen (origin bottom left).
+constexpr const char* kClosePopup = "135 95";     // the naming popup of a new town
+constexpr const char* kPanelTag = "240 12";       // the collapsed panel's tag at the bottom edge
+constexpr const char* kPanelTagOpen = "240 290";  // the open panel's tag at its top
+constexpr const char* kTabDiscussions = "40 182";
+constexpr const char* kTabGallery = "40 130";
+constexpr const char* kTabPlayers = "40 78";
+constexpr const char* kTabAccount = "40 26";
+// The sign-in page, scrolled up: e-mail, password, "Sign in".
+constexpr const char* kEmailField = "268 214";
+constexpr const char* kPasswordField = "268 169";
+constexpr const char* kSignIn = "331 135";
+// The discussion list's footer, the writer's picture button, the sheet's screenshot, send.
+constexpr const char* kNewDiscussion = "268 18";
+constexpr const char* kAddPicture = "436 215";
+constexpr const char* kTakeScreenshot = "268 154";
+constexpr const char* kPost = "439 260";
+// The gallery's first thumbnail, the viewer's like button and its picture.
+constexpr const char* kFirstThumbnail = "258 215";
+constexpr const char* kLike = "367 28";
+constexpr const char* kViewerPicture = "240 200";
+// The player grid's first head; the own profile's sign-out.
+constexpr const char* kFirstPlayer = "137 200";
+constexpr const char* kSignOut = "268 50";
+// The HUD's main-menu book and its menu tab's main-menu entry.
+constexpr const char* kPause = "50 30";
+constexpr const char* kMainMenu = "155 109";
+
+constexpr const char* kEmail = "alda@demo.kelmora.invalid";
+constexpr const char* kPassword = "alda-demo";
+constexpr const char* kDiscussionText = "The harbour stands at last";
+
+inline std::string tap(const char* spot)
+{
+    return std::string("tap ") + spot + "\n";
+}
+
+// Drags the sign-in page up to its end and lets it rest (the keyboard's return puts it back).
+inline std::string scrollUp()
+{
+    return "down 1 268 60\nwait 2\nmove 1 268 100\nwait 2\nmove 1 268 140\nwait 2\nmove 1 268 180\nwait 2\n"
+           "move 1 268 220\nwait 2\nup 1 268 220\nwait 40\n";
+}
+
+inline std::string type(const char* spot, const std::string& text)
+{
+    return tap(spot) + "wait 20\ntext \"" + text + "\\n\"\nwait 30\n";
+}
+
+// The map of the coast sandbox, loaded.
+inline Step enterMap()
+{
+    return {"map", "", 100};
+}
+
+// Enters the map, opens the panel, signs in on tab 4, writes a discussion with a screenshot
+// of the game, likes a picture in the viewer, opens a player's profile, signs out and leaves
+// the map for the main menu.
+inline std::vector<Step> signedInTour()
+{
+    return {
+        enterMap(),
+        {"panel", tap(kClosePopup) + "wait 10\n" + tap(kPanelTag), 30},
+        {"account-asks-sign-in", tap(kTabAccount), 40},
+        {"signed-in",
+         scrollUp() + type(kEmailField, kEmail) + scrollUp() + type(kPasswordField, kPassword) + scrollUp() +
+             tap(kSignIn),
+         80},
+        {"writer",
+         tap(kTabDiscussions) + "wait 40\n" + tap(kNewDiscussion) + "wait 40\ntext \"" + kDiscussionText + "\"\n", 20},
+        {"sheet", tap(kAddPicture), 30},
+        {"screenshot-added", tap(kTakeScreenshot), 80},
+        {"discussion-posted", tap(kPost), 100},
+        {"gallery", tap(kTabGallery), 80},
+        {"viewer", tap(kFirstThumbnail), 50},
+        {"liked", tap(kLike), 50},
+        {"viewer-closed", tap(kViewerPicture), 30},
+        {"players", tap(kTabPlayers), 80},
+        {"player-profile", tap(kFirstPlayer), 80},
+        {"own-profile", tap(kTabAccount), 30},
+        {"signed-out", tap(kSignOut), 30},
+        {"panel-closed", tap(kPanelTagOpen), 20},
+        {"main-menu-book", tap(kPause), 20},
+        {"main-menu", tap(kMainMenu), 80},
+    };
+}
+
+// The saved town entered again with the server gone: the first pages of the lists as cached.
+// Over a server that fails every call: the panel's lists cached by an earlier run, each asked
+// again (the gallery first, its strip cached), with view trees for `galleryFrames` frames while
+// the gallery's reply comes (a time-out of 3 s: under the sanitizers a frame takes 30 ms or more).
+inline std::vector<Step> faultTour(int galleryFrames)
+{
+    return {
+        enterMap(),
+        {"panel", tap(kClosePopup) + "wait 10\n" + tap(kPanelTag), 30},
+        {"gallery", tap(kTabGallery), 20, galleryFrames},
+        {"players", tap(kTabPlayers), 40},
+        {"discussions", tap(kTabDiscussions), 40},
+        {"closed", tap(kPanelTagOpen), 30},
+    };
+}
+
+// The same lists from a working server, cached for the fault tours.
+inline std::vector<Step> warmTour()
+{
+    return {
+        enterMap(),
+        {"panel", tap(kClosePopup) + "wait 10\n" + tap(kPanelTag), 30},
+        {"gallery", tap(kTabGallery), 80},
+        {"players", tap(kTabPlayers), 80},
+        {"discussions", tap(kTabDiscussions), 80},
+    };
+}
+
+inline std::vector<Step> offlineTour()
+{
+    return {
+        enterMap(),
+        {"panel", tap(kPanelTag), 30},
+        {"discussions-cached", tap(kTabDiscussions), 60},
+        {"gallery-cached", tap(kTabGallery), 60},
+        {"players-cached", tap(kTabPlayers), 60},
+    };
+}
+
+inline std::string pictureName(size_t index, const Step& step)
+{
+    char number[8];
+    std::snprintf(number, sizeof number, "%02zu-", index + 1);
+    return number + step.name;
+}
+
+// The script of a tour; `capture` is "capture" headless, "screenshot" in a window.
+// `prefix` begins every picture's path.
+inline std::string scriptOf(const std::vector<Step>& steps, const std::string& prefix, const std::string& capture)
+{
+    std::string script = "@1\n";
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const std::string name = prefix + pictureName(i, steps[i]);
+        script += steps[i].input;
+        for (int k = 0; k < steps[i].burst / 2; ++k) {
+            script += "wait 2\nviews \"" + name + "-" + std::to_string(k) + ".json\"\n";
+        }
+        script += "wait " + std::to_string(steps[i].wait) + "\n" + capture + " \"" + name + ".png\"\nviews \"" + name +
+                  ".json\"\nwait 1\n";
+    }
+    return script + "quit\n";
+}
+
+inline bool shows(const std::string& viewTree, const std::string& line);
+
+// How kelmora is started: headless or in a window.
+struct Launcher {
+    std::string capture;
+    std::vector<std::string> prefix;  // the programs before kelmora (xvfb-run ...)
+    std::vector<std::string> host;    // the host's options
+};
+
+inline Launcher headless()
+{
+    return {"capture", {}, {"--headless", "--device", "phone"}};
+}
+
+struct TourRun {
+    int exitCode = -1;
+    std::string output;
+    std::vector<std::string> log;  // the platform log
+    std::string artefacts, prefix;
+    std::string picture(size_t index, const Step& step) const
+    {
+        return artefacts + "/" + prefix + pictureName(index, step) + ".png";
+    }
+    std::string views(size_t index, const Step& step) const
+    {
+        return testsupport::readFile(artefacts + "/" + prefix + pictureName(index, step) + ".json");
+    }
+    // Whether a view tree of the step's burst shows the line.
+    bool burstShows(size_t index, const Step& step, const std::string& line) const
+    {
+        for (int k = 0; k < step.burst / 2; ++k) {
+            const std::string file = artefacts + "/" + prefix + pictureName(index, step) + "-" + std::to_string(k);
+            if (shows(testsupport::readFile(file + ".json"), line)) return true;
+        }
+        return false;
+    }
+};
+
+// Runs a tour against the server at `url` ("" for none); `watch` is called every 100 ms while
+// kelmora runs. The leak checker runs without thread-local roots: started from a test, kelmora's
+// main thread hands it a bogus dynamic-TLS entry at exit (as in the demo script's test).
+inline TourRun play(const Launcher& launcher, const std::vector<Step>& steps, const std::string& url,
+                    const std::string& data, const std::string& artefacts, const std::string& name,
+                    const std::vector<std::string>& extra, const std::function<void()>& watch = {})
+{
+    TourRun run;
+    run.artefacts = artefacts;
+    run.prefix = name + "-";
+    const std::string script = artefacts + "/" + name + "-script.txt";
+    std::ofstream(script) << scriptOf(steps, artefacts + "/" + run.prefix, launcher.capture);
+    // The loader's scope lists then read as unreferenced (the window's libraries load more);
+    // SDL asks libdbus for a session bus the virtual display lacks, and that library leaks.
+    std::ofstream(artefacts + "/lsan.supp")
+        << "leak:add_to_global_resize\nleak:_dl_map_object_deps\nleak:libdbus-1.so\n";
+    setenv("LSAN_OPTIONS", ("use_tls=0:suppressions=" + artefacts + "/lsan.supp").c_str(), 1);
+    std::vector<std::string> args = launcher.prefix;
+    args.push_back(KELMORA_BINARY);
+    args.insert(args.end(), launcher.host.begin(), launcher.host.end());
+    const std::string log = artefacts + "/" + name + "-platform.jsonl";
+    for (const std::string& a :
+         {std::string("--no-launch-delay"), std::string("--strict-bundle"), std::string("--dt"), std::string("0.1"),
+          std::string("--seed"), std::string("5"), std::string("--time"), std::string("2026-03-05 09:30"),
+          std::string("--data"), data, std::string("--script"), script, std::string("--platform-log"), log,
+          std::string("--online-param"), std::string("nubo4_community_gameid=1")}) {
+        args.push_back(a);
+    }
+    if (!url.empty()) {
+        args.push_back("--community-host");
+        args.push_back(url);
+    }
+    args.insert(args.end(), extra.begin(), extra.end());
+    const std::string output = artefacts + "/" + name + "-output.txt";
+    {
+        Process kelmora(args, output);
+        while (kelmora.running()) {
+            if (watch) watch();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        run.exitCode = kelmora.wait();
+    }
+    unsetenv("LSAN_OPTIONS");
+    run.output = testsupport::readFile(output);
+    run.log = e2e::logLines(log);
+    std::printf("community tour %s: captures and logs in %s\n", name.c_str(), artefacts.c_str());
+    return run;
+}
+
+inline void expectClean(const TourRun& run)
+{
+    EXPECT_EQ(run.exitCode, 0) << run.output.substr(run.output.size() > 4000 ? run.output.size() - 4000 : 0);
+    EXPECT_FALSE(has(run.output, "Sanitizer")) << run.output;
+    EXPECT_FALSE(has(run.output, "runtime error")) << run.output;
+}
+
+// The token of the stored member in the user defaults, "" when none.
+inline std::string storedToken(const std::string& data)
+{
+    static const std::regex token("\"token\"\\s*:\\s*\"([^\"]+)\"");
+    const std::string defaults = testsupport::readFile(data + "/user_defaults.json");
+    std::smatch m;
+    return std::regex_search(defaults, m, token) ? m[1].str() : "";
+}
+
+// The classes, texts and images of the views a view tree shows (hidden ones and their subviews
+// left out), one a line: "class QPLoginView", "text Alda", "image send_btn.png".
+inline std::string shown(const std::string& viewTree)
+{
+    Json::Value root;
+    Json::Reader reader;
+    if (!reader.parse(viewTree, root)) return "";
+    std::string out;
+    std::function<void(const Json::Value&)> walk = [&](const Json::Value& v) {
+        if (!v.isObject() || v.get("hidden", false).asBool()) return;
+        out += "class " + v.get("class", "").asString() + "\n";
+        if (v.isMember("text")) out += "text " + v["text"].asString() + "\n";
+        if (v.isMember("image")) out += "image " + v["image"].asString() + "\n";
+        for (const Json::Value& c : v["subviews"]) walk(c);
+    };
+    walk(root);
+    return out;
+}
+
+inline bool shows(const std::string& viewTree, const std::string& line)
+{
+    return e2e::hasLine(shown(viewTree), line);
+}
+
+// Colour classes of the panel's probes.
+inline bool paper(int r, int g, int b)
+{
+    return r > 220 && g > 205 && b > 170 && r >= b + 10;
+}
+inline bool dark(int r, int g, int b)
+{
+    return r < 30 && g < 30 && b < 30;
+}
+
+// The one line of a list, "" (and a failure) when there is not exactly one.
+inline std::string only(const std::vector<std::string>& lines)
+{
+    EXPECT_EQ(lines.size(), 1u);
+    return lines.size() == 1 ? lines[0] : "";
+}
+
+inline size_t indexOf(const std::vector<Step>& steps, const std::string& name)
+{
+    for (size_t i = 0; i < steps.size(); ++i) {
+        if (steps[i].name == name) return i;
+    }
+    ADD_FAILURE() << "no step " << name;
+    return 0;
+}
+
+// Plays the signed-in tour on the launcher against the server, with every check of its steps.
+inline void playSignedInTour(const Launcher& launcher, const Server& server, const std::string& data,
+                             const std::string& artefacts)
+{
+    // The member's token while it is stored, and the defaults file's mode then.
+    std::string token;
+    mode_t mode = 0;
+    const std::vector<Step> tour = signedInTour();
+    const TourRun first =
+        play(launcher, tour, server.url, data, artefacts, "run1", {"--play", "sandbox_coast.tmm"}, [&] {
+            const std::string t = storedToken(data);
+            struct stat st {};
+            if (!t.empty() && stat((data + "/user_defaults.json").c_str(), &st) == 0) {
+                token = t;
+                mode = st.st_mode & 0777;
+            }
+        });
+    expectClean(first);
+    const auto at = [&](const std::string& name) { return indexOf(tour, name); };
+    const auto picture = [&](const std::string& name) { return first.picture(at(name), tour[at(name)]); };
+    const auto views = [&](const std::string& name) { return first.views(at(name), tour[at(name)]); };
+    for (size_t i = 0; i < tour.size(); ++i) {
+        EXPECT_TRUE(std::filesystem::exists(first.picture(i, tour[i]))) << tour[i].name;
+    }
+
+    // Tab 4 asked to sign in; the member signed in with the seeded account.
+    EXPECT_TRUE(shows(views("account-asks-sign-in"), "class QPLoginView")) << "the sign-in page covers tab 4";
+    const std::string login = only(calls(server, "/2/user/account/login"));
+    EXPECT_TRUE(has(login, "\"status\":200") && has(login, "\"error_code\":0,")) << login;
+    EXPECT_TRUE(shows(views("signed-in"), "text Alda")) << "the own profile shows the member";
+    EXPECT_FALSE(shows(views("signed-in"), "class QPLoginView"));
+    EXPECT_GE(e2e::countLines(first.log, {"setJson", "qpcurrentuser"}), 1);
+    EXPECT_FALSE(token.empty()) << "the member was stored while signed in";
+    EXPECT_EQ(mode, 0600u);
+
+    // The map under the panel; the panel open over it.
+    EXPECT_GT(e2e::share(picture("map"), e2e::kScreen, e2e::grass), 0.3);
+    EXPECT_GT(e2e::share(picture("panel"), e2e::Box{80, 40, 370, 200}, paper), 0.8);
+
+    // The discussion with the game's screenshot: its thumbnail beside the text, in the request
+    // as a picture part, and first in the list reloaded after the post.
+    EXPECT_GT(e2e::share(picture("screenshot-added"), e2e::Box{420, 126, 32, 32}, e2e::grass), 0.3);
+    EXPECT_GT(e2e::share(picture("discussion-posted"), e2e::Box{125, 145, 55, 55}, e2e::grass), 0.3);
+    const std::string create = only(calls(server, "/2/comment/game/create"));
+    EXPECT_TRUE(has(create, "\"error_code\":0,")) << create;
+    EXPECT_TRUE(has(create, kDiscussionText)) << create;
+    EXPECT_TRUE(has(create, "images0")) << create;
+    EXPECT_TRUE(shows(views("discussion-posted"), std::string("text ") + kDiscussionText)) << "the list shows it";
+
+    // A like in the viewer: black over the screen, the count one up.
+    EXPECT_GT(e2e::share(picture("viewer"), e2e::Box{5, 80, 60, 180}, dark), 0.9);
+    EXPECT_TRUE(shows(views("viewer"), "text 15"));
+    EXPECT_TRUE(shows(views("liked"), "text 16"));
+    const std::string like = only(calls(server, "/2/game/image/like"));
+    EXPECT_TRUE(has(like, "\"error_code\":0,") && has(like, "\"action\":\"1\"")) << like;
+
+    // A player's profile: the joined games of another member.
+    bool otherGames = false;
+    for (const std::string& line : calls(server, "/2/user/game/list")) {
+        otherGames = otherGames || (has(line, "\"error_code\":0,") && !has(line, "\"user_id\":\"1\"") &&
+                                    !has(line, "\"user_id\":\"0\""));
+    }
+    EXPECT_TRUE(otherGames);
+    EXPECT_TRUE(shows(views("player-profile"), "text Dagny"));
+    EXPECT_TRUE(shows(views("player-profile"), "class QPProfileView"));
+
+    // Signed out: the sign-in page again, the member gone from the defaults, which stay 0600.
+    EXPECT_TRUE(shows(views("signed-out"), "class QPLoginView"));
+    EXPECT_EQ(e2e::countLines(first.log, {"removeKey", "qpcurrentuser"}), 1);
+    EXPECT_TRUE(storedToken(data).empty());
+    EXPECT_FALSE(has(testsupport::readFile(data + "/user_defaults.json"), "qpcurrentuser"));
+    struct stat st {};
+    EXPECT_EQ(stat((data + "/user_defaults.json").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // The map left for the main menu, which saved the town.
+    EXPECT_GT(e2e::share(picture("main-menu"), e2e::Box{300, 150, 120, 20}, e2e::red), 0.3);
+
+    // No secret in the platform log, the console or the server's log.
+    const std::string platformLog = testsupport::readFile(artefacts + "/run1-platform.jsonl");
+    const std::string serverLog = testsupport::readFile(server.dir + "/requests.log");
+    for (const std::string& secret : {std::string(kPassword), token}) {
+        if (secret.empty()) continue;
+        EXPECT_FALSE(has(platformLog, secret));
+        EXPECT_FALSE(has(first.output, secret));
+        EXPECT_FALSE(has(serverLog, secret));
+    }
+}
+
+}  // namespace community
