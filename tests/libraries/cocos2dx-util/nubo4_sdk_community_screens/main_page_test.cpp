@@ -335,7 +335,11 @@ TEST_F(MainPageTest, TheTestLabelShowsInTestModeOnly)
         EXPECT_EQ("Community Test Server", page->testLabel()->text());
         EXPECT_FLOAT_EQ(1, page->testLabel()->textColor().r);
         EXPECT_FLOAT_EQ(0, page->testLabel()->textColor().g);
-        EXPECT_NEAR(200, page->testLabel()->frame().center().x, 1);
+        // Centred on the page unless the title reaches further.
+        const float titleEnd = page->titleLabel()->frame().minX() +
+                               vk::measureText(page->titleLabel()->text(), page->titleLabel()->font()).width;
+        EXPECT_GE(page->testLabel()->frame().center().x, 199);
+        EXPECT_GE(page->testLabel()->frame().minX(), titleEnd);
         EXPECT_FLOAT_EQ(page->titleLabel()->frame().origin.y, page->testLabel()->frame().origin.y);
     }
 }

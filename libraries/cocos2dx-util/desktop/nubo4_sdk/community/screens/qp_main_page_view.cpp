@@ -239,8 +239,11 @@ void QPMainPageScreenshotCell::layoutSubviews()
     m_mask->setFrame(vk::Rect(1, b.size.height - mh, std::max(0.f, w - 2), mh - 1));
     m_headBtn->setFrame(vk::Rect(hs2, static_cast<float>(static_cast<int>(mh - head) / 2), head, head));
     const float x = m_headBtn->frame().maxX() + hs2;
-    m_label->setFrame(vk::Rect(x, vs2, std::max(0.f, m_mask->frame().size.width - x - hs2),
-                               std::max(0.f, mh - value(t->mainpage_vertical_spacing()))));
+    const float labelH = std::max(0.f, mh - value(t->mainpage_vertical_spacing()));
+    m_label->setFrame(vk::Rect(x, vs2, std::max(0.f, m_mask->frame().size.width - x - hs2), labelH));
+    // Two lines where the mask holds them, else one ending in an ellipsis.
+    const float line = vk::measureText("Ag", m_label->font(), 0).height;
+    m_label->setNumberOfLines(labelH >= 2 * line ? 2 : 1);
 }
 
 void QPMainPageScreenshotCell::clickScreenshot(cocos2d::CCObject*)
@@ -341,7 +344,10 @@ void QPMainPageView::initUI()
         styleLabel(m_testLabel, t->mainpage_discussion_title_font(), vk::Color(1, 0, 0, 1));
         m_testLabel->sizeToFit();
         const vk::Size size = m_testLabel->frame().size;
-        m_testLabel->setFrame(vk::Rect(static_cast<float>(W / 2) - size.width / 2, vs, size.width, size.height));
+        // Centred on the page, or just after a title too long for that.
+        const float titleEnd = hs + vk::measureText(m_titleLabel->text(), m_titleLabel->font()).width;
+        const float x = std::max(static_cast<float>(W / 2) - size.width / 2, titleEnd + hs);
+        m_testLabel->setFrame(vk::Rect(x, vs, size.width, size.height));
         addSubview(m_testLabel);
     }
 
