@@ -16,6 +16,7 @@
 #include "qp/qp_profile_view.h"
 #include "qp/qp_view.h"
 #include "test_support.h"
+#include "vk/animation.h"
 #include "vk/image_view.h"
 #include "vk/page_control.h"
 
@@ -259,6 +260,7 @@ TEST_F(MainPageTest, ArrowsFollowThePageTheCarouselRestsOn)
     QPMainPageView* page = dynamic_cast<QPMainPageView*>(qp::makePage("tab0", vk::Rect(0, 0, 400, 280)));
     ASSERT_NE(nullptr, page);
     stack->initView(page);
+    run(1);
     EXPECT_TRUE(page->leftArrowView()->isHidden());
     EXPECT_TRUE(page->rightArrowView()->isHidden()) << "both hidden before anything came";
     page->viewWillAppear();
@@ -267,8 +269,15 @@ TEST_F(MainPageTest, ArrowsFollowThePageTheCarouselRestsOn)
     ASSERT_EQ(3, carousel->numberOfPages());
     EXPECT_TRUE(page->leftArrowView()->isHidden());
     EXPECT_FALSE(page->rightArrowView()->isHidden());
-    // An animated move reports its rest when it arrives.
-    carousel->scrollToPage(1, true);
+    // A swipe to the left: the carousel comes to rest on page 1 and reports it.
+    const vk::Rect area = carousel->convertRect(carousel->bounds(), nullptr);
+    const float y = area.midY();
+    window->touchBegan(0, vk::Point(area.maxX() - 10, y));
+    for (int i = 1; i <= 5; ++i) {
+        window->touchMoved(0, vk::Point(area.maxX() - 10 - 30.0f * static_cast<float>(i), y));
+        vk::Animator::shared().advance(1.0 / 60);
+    }
+    window->touchEnded(0, vk::Point(area.maxX() - 160, y));
     run(1);
     EXPECT_EQ(1, carousel->currentPage());
     EXPECT_EQ(1, carousel->pageControl()->currentPage());
@@ -381,12 +390,20 @@ TEST_F(MainPageTest, TapsOpenTheThreadProfilesAndTheViewerButNothingBeyondAShrun
     ASSERT_EQ(1u, pages());
     qp::QPMainPageCarousel* carousel = page->livenessQPDiscussionScrollView();
 
-    // A tap on the carousel page opens the thread of the main page's list (type 0).
-    carousel->tappedAt(vk::Point(carousel->bounds().size.width * 1.5f, 10));
+    // A tap on the carousel's page (beside the head) opens the thread of the main page's list
+    // (type 0); so does one on a later page.
+    const vk::Rect area = carousel->convertRect(carousel->bounds(), nullptr);
+    window->touchBegan(0, vk::Point(area.maxX() - 30, area.maxY() - 25));
+    window->touchEnded(0, vk::Point(area.maxX() - 30, area.maxY() - 25));
     EXPECT_EQ(1, thread.count);
+    EXPECT_EQ(store()->livenessDiscussions()[0].get(), thread.model);
+    EXPECT_EQ(0, thread.index);
+    EXPECT_EQ(0, thread.type);
+    stack->popView(false);
+    carousel->tappedAt(vk::Point(carousel->bounds().size.width * 1.5f, 10));
+    EXPECT_EQ(2, thread.count);
     EXPECT_EQ(store()->livenessDiscussions()[1].get(), thread.model);
     EXPECT_EQ(1, thread.index);
-    EXPECT_EQ(0, thread.type);
     stack->popView(false);
 
     // The discussion's head opens its author's profile.
@@ -432,7 +449,7 @@ TEST_F(MainPageTest, TapsOpenTheThreadProfilesAndTheViewerButNothingBeyondAShrun
     tap(shot->headBtn());
     EXPECT_EQ(1u, pages());
     tap(head->headBtn());
-    EXPECT_EQ(1, thread.count);
+    EXPECT_EQ(2, thread.count);
     EXPECT_EQ(1u, pages());
     EXPECT_EQ(nullptr, page->photoView()->superview());
 }
