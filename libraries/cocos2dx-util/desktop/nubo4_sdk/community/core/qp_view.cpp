@@ -399,8 +399,10 @@ vk::TableViewCell* QPView::cellForRow(vk::TableView* table, const vk::IndexPath&
         icon->setTag(kQPMenuIconTag);
         cell->contentView()->addSubview(icon);
         vk::View* row = vk::View::create(vk::Rect(0, 0, width, static_cast<float>(m_cellheight)));
-        vk::ImageView* marker = vk::ImageView::create(vk::Rect(m_tagOrientation == 10 ? 0 : width - s.width + 2,
-                                                               (m_cellheight - s.height) * 0.5f, s.width, s.height));
+        // The selected icon lies centred over the normal one, so the row shows one icon either way.
+        vk::ImageView* marker = vk::ImageView::create(
+            vk::Rect((width - s.width) * 0.5f, static_cast<float>((m_cellheight - static_cast<int>(s.height)) / 2),
+                     s.width, s.height));
         marker->setTag(kQPMenuMarkerTag);
         row->addSubview(marker);
         cell->contentView()->addSubview(row);

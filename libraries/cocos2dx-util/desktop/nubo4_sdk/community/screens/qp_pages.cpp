@@ -7,6 +7,7 @@
 
 #include "qp/qp_discussion_view.h"
 #include "qp/qp_image_add_view.h"
+#include "qp/qp_main_page_view.h"
 #include "qp/qp_models.h"
 #include "qp/qp_profile_view.h"
 #include "qp/qp_reply_view.h"
@@ -63,6 +64,11 @@ void registerCommunityPages()
     static std::once_flag once;
     std::call_once(once, [] {
         // Each screen adds its pages here.
+
+        // The main page: the root page of tab 0.
+        registerPage("tab0", [](vk::Rect frame, const QPPageArgs&) -> QPBaseView* {
+            return QPMainPageView::initWithFrame(frame);
+        });
 
         // Player pages: the own profile, the player grid, another member's profile.
         registerPage("tab4", [](vk::Rect frame, const QPPageArgs&) -> QPBaseView* {
