@@ -88,6 +88,10 @@ public:
     // The format images with alpha are converted to; RGBA8888 by default.
     static void setDefaultAlphaPixelFormat(CCTexture2DPixelFormat format);
     static CCTexture2DPixelFormat defaultAlphaPixelFormat();
+    // The calling thread's own default, in place of the process-wide one until cleared (a
+    // loader thread's format leaves the main thread's alone).
+    static void setThreadAlphaPixelFormat(CCTexture2DPixelFormat format);
+    static void clearThreadAlphaPixelFormat();
 
     CCTexture2DPixelFormat getPixelFormat() const { return m_ePixelFormat; }
     unsigned int getPixelsWide() const { return m_uPixelsWide; }

@@ -91,9 +91,25 @@ void CCTexture2D::setDefaultAlphaPixelFormat(CCTexture2DPixelFormat format)
     g_defaultAlphaPixelFormat = format;
 }
 
+namespace {
+thread_local bool t_threadFormatSet = false;
+thread_local CCTexture2DPixelFormat t_threadFormat = kCCTexture2DPixelFormat_RGBA8888;
+}  // namespace
+
 CCTexture2DPixelFormat CCTexture2D::defaultAlphaPixelFormat()
 {
-    return g_defaultAlphaPixelFormat.load();
+    return t_threadFormatSet ? t_threadFormat : g_defaultAlphaPixelFormat.load();
+}
+
+void CCTexture2D::setThreadAlphaPixelFormat(CCTexture2DPixelFormat format)
+{
+    t_threadFormat = format;
+    t_threadFormatSet = true;
+}
+
+void CCTexture2D::clearThreadAlphaPixelFormat()
+{
+    t_threadFormatSet = false;
 }
 
 bool CCTexture2D::prepare(CCTexture2DPixelFormat pixelFormat, unsigned int pixelsWide, unsigned int pixelsHigh,

@@ -159,6 +159,8 @@ void BuildingDrawable::onDecayLevelChanged(int oldLevel, int newLevel)
         return;
     }
     setColor(255, 244, 233, kFadeTime);
+    // The overlays' sheet decodes meanwhile, off the frame, before a further step shows one.
+    zkutil::prefetchSpriteSheetsOnDemand();
     size_t i = 0;
     for (int l = d - 1; l >= newLevel; --l, ++i) {
         if (i < decayNodes.size() && decayNodes[i]) {

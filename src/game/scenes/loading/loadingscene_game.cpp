@@ -26,34 +26,11 @@ const char* const LoadingSceneGame::kLoadFailedNotice = "T_GAME_LOADING_FAILED";
 
 namespace {
 
-// The game's sounds, preloaded one per frame.
+// The game's music and ambient loop, preloaded one per frame; short sounds load when the game
+// first plays them.
 const char* const kMusic[] = {"bgm/bgm_ingame_1", "bgm/bgm_ingame_2", "bgm/bgm_ingame_3", "bgm/bgm_ingame_4",
                               "bgm/bgm_ingame_5"};
-const char* const kAmbient[] = {
-    "sfx_buildings_blacksmith",
-    "sfx_buildings_churchbell_fullhour",
-    "sfx_buildings_churchbell",
-    "sfx_buildings_farm",
-    "sfx_buildings_jousting_collision",
-    "sfx_buildings_jousting_start_fanfare",
-    "sfx_buildings_juicer",
-    "sfx_buildings_smelter",
-    "sfx_buildings_pasture",
-    "sfx_buildings_sawmill",
-    "sfx_environment_forest_wind",
-    "sfx_environment_geese",
-    "sfx_environment_river",
-    "sfx_environment_seashore",
-    "sfx_environment_wind",
-};
 const char* const kAmbientLoop[] = {"bgm/sfx_environment_basic_birdsong_loop"};
-const char* const kUi[] = {
-    "sfx_playeractions_place_building",    "sfx_playeractions_build_road",        "sfx_playeractions_button_click",
-    "sfx_playeractions_demolish_building", "sfx_playeractions_paper_pickup",      "sfx_playeractions_paper_return",
-    "sfx_playeractions_select_building",   "sfx_playeractions_snapshot",          "sfx_playeractions_building_finished",
-    "sfx_playeractions_building_repair",   "sfx_playeractions_buildings_instant", "sfx_messages_collect_reward",
-    "sfx_messages_quest_failed",
-};
 
 void hideBanner()
 {
@@ -122,9 +99,7 @@ void LoadingSceneGame::initLoadingLists()
     textures.clear();
     sounds.clear();
     for (const char* f : kMusic) sounds.emplace_back("music", f);
-    for (const char* f : kAmbient) sounds.emplace_back("ambient", f);
     for (const char* f : kAmbientLoop) sounds.emplace_back("ambientloop", f);
-    for (const char* f : kUi) sounds.emplace_back("ui", f);
 }
 
 bool LoadingSceneGame::readSaveGame(SaveGame* saveGame, GameInstance* game)

@@ -196,6 +196,45 @@ TEST_F(SheetTest, AnOnDemandSheetLoadsWithItsFirstFrameAskedForAndAgainAfterItWa
     CCSpriteFrameCache::clearMissingFrameNames();
 }
 
+TEST_F(SheetTest, APrefetchedSheetDecodesOffTheCallingThreadInItsFormat)
+{
+    struct Forget {
+        ~Forget() { forgetSpriteSheetsOnDemand(); }
+    } forget;
+    dir.write("ahead.plist", plist(plistFrame("ahead_a.png", "{{0,0},{4,4}}", false, "{0,0}", "{4,4}")));
+    testsupport::writeSolidPNG(dir, "ahead.png", 256, 256, {0, 255, 0, 255});
+    CCSpriteFrameCache* frames = CCSpriteFrameCache::sharedSpriteFrameCache();
+    CCTextureCache* textures = CCTextureCache::sharedTextureCache();
+    // Nothing registered: nothing to do.
+    prefetchSpriteSheetsOnDemand();
+
+    loadSpriteSheetOnDemand("ahead", kCCTexture2DPixelFormat_RGBA4444, SpriteSheetFlag_PngNames);
+    EXPECT_EQ(nullptr, textures->textureForKey("ahead.png"));
+    prefetchSpriteSheetsOnDemand();
+    prefetchSpriteSheetsOnDemand();
+    // The first frame asked for waits for the decoding, then the frames are read.
+    CCSpriteFrame* a = frames->spriteFrameByName("ahead_a.png");
+    ASSERT_NE(nullptr, a);
+    CCTexture2D* texture = textures->textureForKey("ahead.png");
+    ASSERT_NE(nullptr, texture);
+    EXPECT_EQ(texture, a->getTexture());
+    EXPECT_EQ(kCCTexture2DPixelFormat_RGBA4444, texture->getPixelFormat());
+    EXPECT_EQ(kCCTexture2DPixelFormat_RGBA8888, CCTexture2D::defaultAlphaPixelFormat());
+    // Loaded sheets are not decoded again.
+    prefetchSpriteSheetsOnDemand();
+    EXPECT_EQ(texture, textures->textureForKey("ahead.png"));
+
+    // A prefetch still running when the cache goes fills the old cache; the frame then loads
+    // into the new one.
+    frames->removeSpriteFramesFromTexture(texture);
+    textures->removeTexture(texture);
+    prefetchSpriteSheetsOnDemand();
+    CCTextureCache::purgeSharedTextureCache();
+    ASSERT_NE(nullptr, frames->spriteFrameByName("ahead_a.png"));
+    EXPECT_NE(nullptr, CCTextureCache::sharedTextureCache()->textureForKey("ahead.png"));
+    frames->removeSpriteFrames();
+}
+
 // The same 10x8 image, once whole in a property-list sheet and once trimmed to its 6x5
 // content and stored turned a quarter clockwise in an XML sheet, draws the same pixels.
 TEST_F(SheetTest, RotatedTrimmedXmlFrameDrawsLikeThePlainFrame)

@@ -4,10 +4,12 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include "CCActionInterval.h"
 #include "CCAnimate.h"
 #include "CCAnimation.h"
+#include "CCAutoreleasePool.h"
 #include "CCCommon.h"
 #include "CCFileUtils.h"
 #include "CCMutableArray.h"
@@ -174,6 +176,19 @@ struct OnDemandSheets {
     std::recursive_mutex mutex;
     std::vector<OnDemandSheet> sheets;
     std::map<std::string, size_t> byFrame;
+    // Decodes waiting sheets' textures ahead of their first frame; it holds the texture cache
+    // it fills until joined.
+    std::thread prefetch;
+    CCTextureCache* prefetchCache = nullptr;
+    ~OnDemandSheets() { finishPrefetch(); }
+    // Waits for the prefetch, if any; under the mutex.
+    void finishPrefetch()
+    {
+        if (!prefetch.joinable()) return;
+        prefetch.join();
+        prefetchCache->release();
+        prefetchCache = nullptr;
+    }
 };
 
 OnDemandSheets& onDemandSheets()
@@ -203,7 +218,9 @@ bool loadMissingFrame(const std::string& name)
     OnDemandSheets& all = onDemandSheets();
     std::lock_guard<std::recursive_mutex> lock(all.mutex);
     auto it = all.byFrame.find(name);
-    return it != all.byFrame.end() && loadSheetNow(all.sheets[it->second]);
+    if (it == all.byFrame.end()) return false;
+    all.finishPrefetch();
+    return loadSheetNow(all.sheets[it->second]);
 }
 
 }  // namespace
@@ -243,10 +260,35 @@ bool isSpriteSheetWaiting(const std::string& base)
     return false;
 }
 
+void prefetchSpriteSheetsOnDemand()
+{
+    OnDemandSheets& all = onDemandSheets();
+    std::lock_guard<std::recursive_mutex> lock(all.mutex);
+    if (all.prefetch.joinable()) return;
+    CCTextureCache* cache = CCTextureCache::sharedTextureCache();
+    std::vector<OnDemandSheet> waiting;
+    for (OnDemandSheet const& sheet : all.sheets) {
+        if (!cache->textureForKey((sheet.base + kPng).c_str())) waiting.push_back(sheet);
+    }
+    if (waiting.empty()) return;
+    cache->retain();
+    all.prefetchCache = cache;
+    all.prefetch = std::thread([cache, waiting] {
+        CCAutoreleaseScope pool;
+        for (OnDemandSheet const& sheet : waiting) {
+            CCTexture2D::setThreadAlphaPixelFormat(sheet.format);
+            if (cache->addImage((sheet.base + kPng).c_str()))
+                CCLog("loading: texture %s%s ahead", sheet.base.c_str(), kPng);
+            CCTexture2D::clearThreadAlphaPixelFormat();
+        }
+    });
+}
+
 void forgetSpriteSheetsOnDemand()
 {
     OnDemandSheets& all = onDemandSheets();
     std::lock_guard<std::recursive_mutex> lock(all.mutex);
+    all.finishPrefetch();
     all.sheets.clear();
     all.byFrame.clear();
     CCSpriteFrameCache::setMissingFrameLoader(nullptr);

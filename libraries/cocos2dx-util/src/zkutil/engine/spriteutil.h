@@ -52,6 +52,10 @@ bool loadSpriteSheetWithTexture(const std::string& base, cocos2d::CCTexture2D* t
 // ask; a sheet in XML or without a property list loads now. Again after the sheet's frames were removed it
 // loads again. A sheet registered twice keeps its first format.
 void loadSpriteSheetOnDemand(const std::string& base, cocos2d::CCTexture2DPixelFormat format, unsigned flags);
+// Starts decoding the textures of the registered sheets still waiting, each in its format, on
+// a thread of its own; a frame asked for meanwhile waits for that thread, then its sheet's
+// frames are read. Once per process until the sheets are forgotten.
+void prefetchSpriteSheetsOnDemand();
 // True when such a sheet was registered and its texture is not cached (it waits for a frame).
 bool isSpriteSheetWaiting(const std::string& base);
 // Forgets the registered sheets (their loaded frames stay).

@@ -111,8 +111,13 @@ TEST_F(LoadingTest, AScenarioLoadsAsANewGameWithAnimalsThroughTheBarStagesIntoTh
     EXPECT_TRUE(cached("images/objects/objects_summer.png"));
     EXPECT_TRUE(cached("images/hud/happy_bar.png"));
     EXPECT_FALSE(cached("images/menu/menu.png"));
-    EXPECT_NE(zkutil::SoundEngine::sharedInstance()->getSoundResource("ambient", "sfx_environment_geese"), nullptr);
-    EXPECT_NE(zkutil::SoundEngine::sharedInstance()->getSoundResource("ui", "sfx_messages_quest_failed"), nullptr);
+    // The music and the ambient loop came in; short sounds wait for their first play.
+    EXPECT_NE(zkutil::SoundEngine::sharedInstance()->getSoundResource("music", "bgm/bgm_ingame_3"), nullptr);
+    EXPECT_NE(zkutil::SoundEngine::sharedInstance()->getSoundResource("ambientloop",
+                                                                      "bgm/sfx_environment_basic_birdsong_loop"),
+              nullptr);
+    EXPECT_EQ(zkutil::SoundEngine::sharedInstance()->getSoundResource("ambient", "sfx_environment_geese"), nullptr);
+    EXPECT_EQ(zkutil::SoundEngine::sharedInstance()->getSoundResource("ui", "sfx_messages_quest_failed"), nullptr);
 
     // Two steps of 0.1 s with the path budget off, switched on again afterwards.
     EXPECT_EQ(loading->steps, (std::vector<float>{0.1f, 0.1f}));
@@ -159,7 +164,7 @@ protected:
         loading->release();
         EXPECT_TRUE(runUntil([&] { return runningMap() != nullptr; }));
         EXPECT_TRUE(cached("images/tilesets/tiles_summer_1.png"));
-        EXPECT_NE(zkutil::SoundEngine::sharedInstance()->getSoundResource("ui", "sfx_messages_quest_failed"), nullptr);
+        EXPECT_NE(zkutil::SoundEngine::sharedInstance()->getSoundResource("music", "bgm/bgm_ingame_5"), nullptr);
         return run;
     }
     // Every stage of the bar once, in order, and the two game steps.
@@ -175,7 +180,7 @@ TEST_F(BudgetTest, WithoutABudgetEveryStepTakesAFrame)
 {
     const BudgetRun run = load(0);
     expectWholeLoad(run);
-    EXPECT_GT(run.frames, 40);
+    EXPECT_GT(run.frames, 20);
 }
 
 TEST_F(BudgetTest, AFixedFrameClockRunsEveryStepThatNeedNotWaitInItsFrame)
@@ -212,8 +217,13 @@ TEST_F(LoadingTest, SoundsNoListPreloadsLoadWhenTheGameFirstPlaysThem)
     director->replaceScene(LoadingSceneGame::sceneFor(saves[0], game::SaveGameType_Slot, 1));
     ASSERT_TRUE(runUntil([&] { return runningMap() != nullptr; }));
     zkutil::SoundEngine* engine = zkutil::SoundEngine::sharedInstance();
-    // Townsfolk chatter, changing clothes, the carpenter, a single goose and a message.
+    // Townsfolk chatter, changing clothes, the carpenter, a single goose, a message, the
+    // buildings' and surroundings' sounds, the player's actions.
     const std::pair<const char*, const char*> sounds[] = {
+        {"ambient", "sfx_buildings_blacksmith"},
+        {"ambient", "sfx_environment_seashore"},
+        {"ui", "sfx_playeractions_place_building"},
+        {"ui", "sfx_playeractions_button_click"},
         {"ambient", "sfx_townies_chatter_male_deco_object_1"},
         {"ambient", "sfx_townies_changing_clothes"},
         {"ambient", "sfx_buildings_carpenter"},
