@@ -121,16 +121,13 @@ void QPImageAddView::initUI()
         m_image);
     m_preview->setContentMode(vk::ContentMode_ScaleAspectFit);
     addSubview(m_preview);
-    m_keyboardAsked = !m_textView->becomeFirstResponder();
+    m_keyboard.ask(m_textView);
 }
 
 void QPImageAddView::didMoveToWindow()
 {
     QPBaseView::didMoveToWindow();
-    if (m_keyboardAsked && window()) {
-        m_keyboardAsked = false;
-        m_textView->becomeFirstResponder();
-    }
+    m_keyboard.pageMoved(m_textView, window() != nullptr);
 }
 
 // ---- keyboard
