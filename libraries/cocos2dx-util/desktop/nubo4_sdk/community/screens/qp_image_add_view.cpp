@@ -134,11 +134,8 @@ void QPImageAddView::didMoveToWindow()
 
 void QPImageAddView::keyboardWillShow(const vk::Notification& notification)
 {
-    setHeaderButton(this, QPHeaderButton_SendWithKeyboard, QPUtils::loadString("s_post"), this,
-                    menu_selector(QPImageAddView::clickSend), QPHeaderPosition_Right);
-    vk::Rect frame = m_textView->frame();
-    frame.size.height = static_cast<float>(textHeightUnderKeyboard(notification, this, m_minHeight1, m_minHeight2));
-    m_textView->setFrame(frame);
+    keyboardWillShowOnPage(notification, this, m_textView, m_minHeight1, m_minHeight2,
+                           menu_selector(QPImageAddView::clickSend));
 }
 
 void QPImageAddView::keyboardDidShow(const vk::Notification&)
@@ -148,12 +145,7 @@ void QPImageAddView::keyboardDidShow(const vk::Notification&)
 
 void QPImageAddView::keyboardWillHide(const vk::Notification&)
 {
-    vk::Rect frame = m_textView->frame();
-    frame.size.height = static_cast<float>(m_maxHeight);
-    m_textView->setFrame(frame);
-    lowerPanelAfterKeyboard();
-    setHeaderButton(this, QPHeaderButton_Send, QPUtils::loadString("s_post"), this,
-                    menu_selector(QPImageAddView::clickSend), QPHeaderPosition_Right);
+    keyboardWillHideOnPage(this, m_textView, m_maxHeight, menu_selector(QPImageAddView::clickSend));
 }
 
 void QPImageAddView::clickKeyBoard(cocos2d::CCObject*)

@@ -3,6 +3,7 @@
 #include "qp/qp_ui_property.h"
 #include "qp/qp_utils.h"
 #include "qp/qp_view.h"
+#include "qp/qp_view_category.h"
 #include "vk/animation.h"
 #include "vk/text_input.h"
 #include "vk/window.h"
@@ -53,6 +54,25 @@ void raisePanelOverKeyboard()
 void lowerPanelAfterKeyboard()
 {
     movePanel(false);
+}
+
+void keyboardWillShowOnPage(const vk::Notification& keyboardWillShow, vk::View* page, vk::TextView* text, int other,
+                            int standard, cocos2d::SEL_MenuHandler send)
+{
+    setHeaderButton(page, QPHeaderButton_SendWithKeyboard, QPUtils::loadString("s_post"), page, send,
+                    QPHeaderPosition_Right);
+    vk::Rect frame = text->frame();
+    frame.size.height = static_cast<float>(textHeightUnderKeyboard(keyboardWillShow, page, other, standard));
+    text->setFrame(frame);
+}
+
+void keyboardWillHideOnPage(vk::View* page, vk::TextView* text, int height, cocos2d::SEL_MenuHandler send)
+{
+    vk::Rect frame = text->frame();
+    frame.size.height = static_cast<float>(height);
+    text->setFrame(frame);
+    lowerPanelAfterKeyboard();
+    setHeaderButton(page, QPHeaderButton_Send, QPUtils::loadString("s_post"), page, send, QPHeaderPosition_Right);
 }
 
 void KeyboardRequest::ask(vk::TextView* text)

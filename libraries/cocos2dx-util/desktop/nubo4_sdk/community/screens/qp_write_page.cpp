@@ -227,11 +227,7 @@ void QPWritePage::hideKeyboard()
 
 void QPWritePage::keyboardWillShow(const vk::Notification& notification)
 {
-    setHeaderButton(this, QPHeaderButton_SendWithKeyboard, QPUtils::loadString("s_post"), this, m_send,
-                    QPHeaderPosition_Right);
-    vk::Rect frame = m_textView->frame();
-    frame.size.height = static_cast<float>(textHeightUnderKeyboard(notification, this, m_minHeight1, m_minHeight2));
-    m_textView->setFrame(frame);
+    keyboardWillShowOnPage(notification, this, m_textView, m_minHeight1, m_minHeight2, m_send);
 }
 
 void QPWritePage::keyboardDidShow(const vk::Notification&)
@@ -241,11 +237,7 @@ void QPWritePage::keyboardDidShow(const vk::Notification&)
 
 void QPWritePage::keyboardWillHide(const vk::Notification&)
 {
-    vk::Rect frame = m_textView->frame();
-    frame.size.height = static_cast<float>(m_maxHeight);
-    m_textView->setFrame(frame);
-    lowerPanelAfterKeyboard();
-    setHeaderButton(this, QPHeaderButton_Send, QPUtils::loadString("s_post"), this, m_send, QPHeaderPosition_Right);
+    keyboardWillHideOnPage(this, m_textView, m_maxHeight, m_send);
 }
 
 void QPWritePage::clickKeyBoard(cocos2d::CCObject*)
