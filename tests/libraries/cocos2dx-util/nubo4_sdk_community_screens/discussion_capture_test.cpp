@@ -7,6 +7,7 @@
 
 #include <json/json.h>
 
+#include "community_capture.h"
 #include "community-server/pictures.h"
 #include "http/http.h"
 #include "kit_host.h"
@@ -26,17 +27,12 @@ using vkdraw::Probe;
 
 constexpr const char* kPictureUrl = "http://127.0.0.1:9/static/harbour.png";
 
-class DiscussionCapture : public vkdraw::KitHost {
+class DiscussionCapture : public qptest::CommunityCapture {
 protected:
     void TearDown() override
     {
         qp::QPDiscussionView::resetSearchMode();
-        qp::QPDataCenter::destoryDataCenter();
-        qp::QPImagePool::purge();
-        qp::QPUIProperty::destoryShareUIProperty();
-        qp::QPUtils::purge();
-        http::mainQueue().clear();
-        KitHost::TearDown();
+        CommunityCapture::TearDown();
     }
 
     // The list with three discussions, the first one pictured, on a stack where the panel's

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "community_capture.h"
 #include "http/http.h"
 #include "mapscene_test_support.h"
 #include "platform/platform.h"
@@ -53,16 +54,11 @@ std::vector<unsigned char> pictureBytes()
     return png;
 }
 
-class PhotoCapture : public maptest::MapSceneTest {
+class PhotoCapture : public qptest::MapCapture {
 protected:
     void SetUp() override
     {
-        MapSceneTest::SetUp();
-        platform::installService<platform::IUserDefaults>(
-            std::make_unique<platform::DesktopUserDefaults>(data.file("user_defaults.json")));
-        show(newGame(40, 40));
-        window = vk::drawing::WindowNode::install()->window();
-        qp::QPUtils::setParentView(window);
+        MapCapture::SetUp();
         qp::QPImagePool::setMainQueue(deliveries);
         const std::vector<unsigned char> png = pictureBytes();
         qp::QPUtils::saveImageFileToLocal(std::string(png.begin(), png.end()), kPictureUrl);
@@ -93,17 +89,8 @@ protected:
     void TearDown() override
     {
         viewer->release();
-        qp::QPImagePool::purge();
-        qp::QPImagePool::setMainQueue(nullptr);
-        qp::QPDataCenter::destoryDataCenter();
-        qp::QPUIProperty::destoryShareUIProperty();
-        qp::QPUtils::purge();
-        vk::drawing::WindowNode::uninstall();
-        vk::Animator::shared().reset();
-        vk::NotificationCenter::shared().reset();
-        MapSceneTest::TearDown();
+        MapCapture::TearDown();
     }
-    void run(double seconds) { frames(static_cast<int>(seconds * 60 + 0.5), 1.0 / 60); }
     // Frames until the page shown and the head hold their pictures.
     bool waitForPictures(qp::QPPhotoViewCell* cell)
     {
@@ -132,7 +119,6 @@ protected:
     static bool black(const unsigned char* p) { return p[0] + p[1] + p[2] < 40; }
 
     std::shared_ptr<http::ManualQueue> deliveries = std::make_shared<http::ManualQueue>();
-    vk::Window* window = nullptr;
     qp::QPPhotoView* viewer = nullptr;
     Gallery gallery;
 };

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "community_capture.h"
 #include "community_client_support.h"
 #include "kit_host.h"
 #include "nubo4/nubo4_sns_helper.h"
@@ -27,24 +28,8 @@ namespace {
 using vkdraw::KitApp;
 using vkdraw::Probe;
 
-class PlayerCapture : public vkdraw::KitHost {
+class PlayerCapture : public qptest::ServerCapture {
 protected:
-    void TearDown() override
-    {
-        qp::Nubo4Community::removeFromParentView();
-        qp::QPProtocolEngine::destoryQPProtocolEngine();
-        qp::QPDataCenter::destoryDataCenter();
-        qp::QPEngine::destoryQPEngine();
-        qp::QPImagePool::purge();
-        qp::QPUIProperty::destoryShareUIProperty();
-        qp::QPUtils::purge();
-        qp::QPHttpHelper::purge();
-        nubo4::Nubo4SnsHelper::purge();
-        http::shutdown();
-        http::mainQueue().clear();
-        KitHost::TearDown();
-    }
-
     long long addPlayer(const std::string& nickname, const std::string& city, int sex, bool join = true)
     {
         community::NewMember m;
@@ -78,16 +63,7 @@ protected:
     Probe capture(const std::string& name, int tab, const std::function<void()>& before,
                   const std::function<void(qp::QPView*)>& then)
     {
-        auto locale = std::make_unique<platform::DesktopLocaleInfo>();
-        locale->setPreferredLanguages({"en"});
-        platform::installService<platform::ILocaleInfo>(std::move(locale));
-        platform::installService<platform::IUserDefaults>(
-            std::make_unique<platform::DesktopUserDefaults>(dir.file("user_defaults.json")));
-        platform::installService<platform::IReachability>(std::make_unique<platform::DesktopReachability>());
-        auto parameters = std::make_unique<platform::DesktopOnlineParameters>();
-        parameters->set("nubo4_community_gameid", "1");
-        platform::installService<platform::IOnlineParameters>(std::move(parameters));
-        EXPECT_TRUE(qp::QPHttpHelper::setCommunityHost(server.url()));
+        installWorld();
         KitApp app;
         app.build = [&](vk::Window* window) {
             if (before) before();
@@ -137,7 +113,6 @@ protected:
         return n;
     }
 
-    qptest::CommunityServer server;
     long long clock = 1000;
 };
 

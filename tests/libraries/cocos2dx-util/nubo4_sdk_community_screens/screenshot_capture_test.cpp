@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "community_capture.h"
 #include "community_client_support.h"
 #include "kit_host.h"
 #include "nubo4/nubo4_sns_helper.h"
@@ -60,40 +61,7 @@ std::string headPicture()
     return std::string(png.begin(), png.end());
 }
 
-class ScreenshotCapture : public vkdraw::KitHost {
-protected:
-    void TearDown() override
-    {
-        qp::Nubo4Community::removeFromParentView();
-        qp::QPProtocolEngine::destoryQPProtocolEngine();
-        qp::QPDataCenter::destoryDataCenter();
-        qp::QPEngine::destoryQPEngine();
-        qp::QPImagePool::purge();
-        qp::QPUIProperty::destoryShareUIProperty();
-        qp::QPUtils::purge();
-        qp::QPHttpHelper::purge();
-        nubo4::Nubo4SnsHelper::purge();
-        http::shutdown();
-        http::mainQueue().clear();
-        KitHost::TearDown();
-    }
-    // English texts, the community game 1 on the test server.
-    void installWorld()
-    {
-        auto locale = std::make_unique<platform::DesktopLocaleInfo>();
-        locale->setPreferredLanguages({"en"});
-        platform::installService<platform::ILocaleInfo>(std::move(locale));
-        platform::installService<platform::IUserDefaults>(
-            std::make_unique<platform::DesktopUserDefaults>(dir.file("user_defaults.json")));
-        platform::installService<platform::IReachability>(std::make_unique<platform::DesktopReachability>());
-        auto parameters = std::make_unique<platform::DesktopOnlineParameters>();
-        parameters->set("nubo4_community_gameid", "1");
-        platform::installService<platform::IOnlineParameters>(std::move(parameters));
-        ASSERT_TRUE(qp::QPHttpHelper::setCommunityHost(server.url()));
-    }
-
-    qptest::CommunityServer server;
-};
+using ScreenshotCapture = qptest::ServerCapture;
 
 TEST_F(ScreenshotCapture, GalleryWithTheCreatorRow)
 {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "community_capture.h"
 #include "CCImage.h"
 #include "game/scenes/mapscene/parlo_view_delegate.h"
 #include "http/http.h"
@@ -57,18 +58,13 @@ int pixelsWhere(const unsigned char* px, int width, int bytes, int x0, int y0, i
     return n;
 }
 
-class ScreenshotMapCapture : public maptest::MapSceneTest {
+class ScreenshotMapCapture : public qptest::MapCapture {
 protected:
     void SetUp() override
     {
-        MapSceneTest::SetUp();
-        platform::installService<platform::IUserDefaults>(
-            std::make_unique<platform::DesktopUserDefaults>(data.file("user_defaults.json")));
+        MapCapture::SetUp();
         qp::registerCommunityPages();
-        show(newGame(40, 40));
         scene->getGame()->setTownName("Eastbrook");
-        window = vk::drawing::WindowNode::install()->window();
-        qp::QPUtils::setParentView(window);
         ParloViewDelegate::sharedInstance()->setMapScene(scene);
         qp::QPUtils::setNubo4CommunityScreenshotDelegate(ParloViewDelegate::sharedInstance());
         // A signed-in member.
@@ -83,17 +79,8 @@ protected:
         ParloViewDelegate::sharedInstance()->setMapScene(nullptr);
         qp::QPUtils::setNubo4CommunityScreenshotDelegate(nullptr);
         if (stack) stack->removeFromSuperview();
-        http::mainQueue().clear();
-        qp::QPImagePool::purge();
-        qp::QPDataCenter::destoryDataCenter();
-        qp::QPUIProperty::destoryShareUIProperty();
-        qp::QPUtils::purge();
-        vk::drawing::WindowNode::uninstall();
-        vk::Animator::shared().reset();
-        vk::NotificationCenter::shared().reset();
-        MapSceneTest::TearDown();
+        MapCapture::TearDown();
     }
-    void run(double seconds) { frames(static_cast<int>(seconds * 60 + 0.5), 1.0 / 60); }
     static void tap(vk::View* view)
     {
         auto* control = dynamic_cast<vk::Control*>(view);
@@ -101,7 +88,6 @@ protected:
         control->sendActions(vk::ControlEvent_TouchUpInside);
     }
 
-    vk::Window* window = nullptr;
     qp::QPStackView* stack = nullptr;
 };
 

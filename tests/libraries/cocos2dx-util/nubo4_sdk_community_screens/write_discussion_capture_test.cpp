@@ -2,7 +2,7 @@
 // (the panel raised to the top), its text and the first thumbnail above the keyboard; then, the
 // keyboard gone, both thumbnails. KELMORA_KEEP_CAPTURES=FOLDER keeps the captures.
 #include "qp/qp_write_discussion_view.h"
-#include "writer_capture_support.h"
+#include "community_capture.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "qp/qp_write_reply_view.h"
 #include "vk/label.h"
-#include "writer_capture_support.h"
+#include "community_capture.h"
 
 namespace {
 

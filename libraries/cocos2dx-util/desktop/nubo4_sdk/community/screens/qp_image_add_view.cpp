@@ -121,27 +121,21 @@ void QPImageAddView::initUI()
         m_image);
     m_preview->setContentMode(vk::ContentMode_ScaleAspectFit);
     addSubview(m_preview);
-    m_keyboardAsked = !m_textView->becomeFirstResponder();
+    m_keyboard.ask(m_textView);
 }
 
 void QPImageAddView::didMoveToWindow()
 {
     QPBaseView::didMoveToWindow();
-    if (m_keyboardAsked && window()) {
-        m_keyboardAsked = false;
-        m_textView->becomeFirstResponder();
-    }
+    m_keyboard.pageMoved(m_textView, window() != nullptr);
 }
 
 // ---- keyboard
 
 void QPImageAddView::keyboardWillShow(const vk::Notification& notification)
 {
-    setHeaderButton(this, QPHeaderButton_SendWithKeyboard, QPUtils::loadString("s_post"), this,
-                    menu_selector(QPImageAddView::clickSend), QPHeaderPosition_Right);
-    vk::Rect frame = m_textView->frame();
-    frame.size.height = static_cast<float>(textHeightUnderKeyboard(notification, this, m_minHeight1, m_minHeight2));
-    m_textView->setFrame(frame);
+    keyboardWillShowOnPage(notification, this, m_textView, m_minHeight1, m_minHeight2,
+                           menu_selector(QPImageAddView::clickSend));
 }
 
 void QPImageAddView::keyboardDidShow(const vk::Notification&)
@@ -151,12 +145,7 @@ void QPImageAddView::keyboardDidShow(const vk::Notification&)
 
 void QPImageAddView::keyboardWillHide(const vk::Notification&)
 {
-    vk::Rect frame = m_textView->frame();
-    frame.size.height = static_cast<float>(m_maxHeight);
-    m_textView->setFrame(frame);
-    lowerPanelAfterKeyboard();
-    setHeaderButton(this, QPHeaderButton_Send, QPUtils::loadString("s_post"), this,
-                    menu_selector(QPImageAddView::clickSend), QPHeaderPosition_Right);
+    keyboardWillHideOnPage(this, m_textView, m_maxHeight, menu_selector(QPImageAddView::clickSend));
 }
 
 void QPImageAddView::clickKeyBoard(cocos2d::CCObject*)

@@ -3,7 +3,9 @@
 #include "qp/qp_ui_property.h"
 #include "qp/qp_utils.h"
 #include "qp/qp_view.h"
+#include "qp/qp_view_category.h"
 #include "vk/animation.h"
+#include "vk/text_input.h"
 #include "vk/window.h"
 
 namespace qp {
@@ -18,6 +20,24 @@ bool isPad(const vk::View* view)
     return QPUIProperty::deviceKind() == "pad";
 }
 
+// Up: from the lowest point to y 0, then locked; down: from y 0 to the lowest point, then
+// draggable. A panel standing elsewhere stays.
+void movePanel(bool up)
+{
+    QPView* panel = QPView::currentShareQPView();
+    if (!panel) return;
+    vk::animate(
+        kPanelSeconds,
+        [panel, up] {
+            vk::Rect frame = panel->frame();
+            const bool from = up ? static_cast<int>(frame.origin.y) == panel->maxY() : frame.origin.y == 0;
+            if (!from) return;
+            frame.origin.y = up ? 0.f : static_cast<float>(panel->maxY());
+            panel->setFrame(frame);
+        },
+        [up](bool) { QPView::setDisableDrag(up); });
+}
+
 }  // namespace
 
 int textHeightUnderKeyboard(const vk::Notification& keyboardWillShow, const vk::View* page, int other, int standard)
@@ -28,34 +48,43 @@ int textHeightUnderKeyboard(const vk::Notification& keyboardWillShow, const vk::
 
 void raisePanelOverKeyboard()
 {
-    QPView* panel = QPView::currentShareQPView();
-    if (!panel) return;
-    vk::animate(
-        kPanelSeconds,
-        [panel] {
-            vk::Rect frame = panel->frame();
-            if (static_cast<int>(frame.origin.y) == panel->maxY()) {
-                frame.origin.y = 0;
-                panel->setFrame(frame);
-            }
-        },
-        [](bool) { QPView::setDisableDrag(true); });
+    movePanel(true);
 }
 
 void lowerPanelAfterKeyboard()
 {
-    QPView* panel = QPView::currentShareQPView();
-    if (!panel) return;
-    vk::animate(
-        kPanelSeconds,
-        [panel] {
-            vk::Rect frame = panel->frame();
-            if (frame.origin.y == 0) {
-                frame.origin.y = static_cast<float>(panel->maxY());
-                panel->setFrame(frame);
-            }
-        },
-        [](bool) { QPView::setDisableDrag(false); });
+    movePanel(false);
+}
+
+void keyboardWillShowOnPage(const vk::Notification& keyboardWillShow, vk::View* page, vk::TextView* text, int other,
+                            int standard, cocos2d::SEL_MenuHandler send)
+{
+    setHeaderButton(page, QPHeaderButton_SendWithKeyboard, QPUtils::loadString("s_post"), page, send,
+                    QPHeaderPosition_Right);
+    vk::Rect frame = text->frame();
+    frame.size.height = static_cast<float>(textHeightUnderKeyboard(keyboardWillShow, page, other, standard));
+    text->setFrame(frame);
+}
+
+void keyboardWillHideOnPage(vk::View* page, vk::TextView* text, int height, cocos2d::SEL_MenuHandler send)
+{
+    vk::Rect frame = text->frame();
+    frame.size.height = static_cast<float>(height);
+    text->setFrame(frame);
+    lowerPanelAfterKeyboard();
+    setHeaderButton(page, QPHeaderButton_Send, QPUtils::loadString("s_post"), page, send, QPHeaderPosition_Right);
+}
+
+void KeyboardRequest::ask(vk::TextView* text)
+{
+    m_pending = !text->becomeFirstResponder();
+}
+
+void KeyboardRequest::pageMoved(vk::TextView* text, bool inWindow)
+{
+    if (!m_pending || !inWindow) return;
+    m_pending = false;
+    text->becomeFirstResponder();
 }
 
 }  // namespace qp

@@ -86,6 +86,15 @@ QPPhotoPickerView* QPPhotoPickerView::initWithFrame(const vk::Rect& frame)
     return picker;
 }
 
+void QPPhotoPickerView::presentOn(QPStackView* stack, QPPhotoPickerViewDelegate* delegate)
+{
+    const QPUIProperty* theme = QPUIProperty::shareUIProperty();
+    QPPhotoPickerView* picker = initWithFrame(vk::Rect(0, 0, static_cast<float>(theme->right_container_width()),
+                                                       static_cast<float>(theme->container_height())));
+    picker->setDelegate(delegate);
+    stack->presentView(picker);
+}
+
 QPPhotoPickerView::~QPPhotoPickerView()
 {
     *m_alive = nullptr;

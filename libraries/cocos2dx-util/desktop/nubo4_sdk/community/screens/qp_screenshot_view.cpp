@@ -562,19 +562,9 @@ void QPScreenshotView::clickBottomBtn(cocos2d::CCObject*)
     }
     auto* stack = dynamic_cast<QPStackView*>(superview());
     if (!stack) return;
-    const QPUIProperty* theme = QPUIProperty::shareUIProperty();
-    const float W = themeValue(theme->right_container_width());
-    const float H = themeValue(theme->container_height());
-    QPSheetView* sheet = QPSheetView::initWithFrame(vk::Rect(0, -H, W, 2 * H));
-    if (QPUtils::screenshotDelegate()) {
-        sheet->addButton(QPUtils::loadString("s_sheet_screenshot"), "screetshot_btn_bg.png", this,
-                         menu_selector(QPScreenshotView::clickSheetScreenshot));
-    }
-    sheet->addButton(QPUtils::loadString("s_sheet_photo"), "photo_btn_bg.png", this,
-                     menu_selector(QPScreenshotView::clickSheetPhotoPicker));
-    sheet->addButton(QPUtils::loadString("s_sheet_cancel"), "cancel_btn_bg.png", this,
-                     menu_selector(QPScreenshotView::clickSheetCancel));
-    sheet->show(stack);
+    showImageSourceSheet(stack, this, menu_selector(QPScreenshotView::clickSheetScreenshot),
+                         menu_selector(QPScreenshotView::clickSheetPhotoPicker),
+                         menu_selector(QPScreenshotView::clickSheetCancel), "s_sheet_cancel");
 }
 
 void QPScreenshotView::clickSheetScreenshot(cocos2d::CCObject*)
@@ -610,12 +600,7 @@ void QPScreenshotView::clickSheetPhotoPicker(cocos2d::CCObject*)
 {
     auto* stack = dynamic_cast<QPStackView*>(superview());
     if (!stack) return;
-    const QPUIProperty* theme = QPUIProperty::shareUIProperty();
-    QPPhotoPickerView* picker = QPPhotoPickerView::initWithFrame(
-        vk::Rect(0, 0, themeValue(theme->right_container_width()), themeValue(theme->container_height())));
-    // Held weakly: a pick after the gallery went reaches nobody.
-    picker->setDelegate(this);
-    stack->presentView(picker);
+    QPPhotoPickerView::presentOn(stack, this);
 }
 
 void QPScreenshotView::clickSheetCancel(cocos2d::CCObject*)

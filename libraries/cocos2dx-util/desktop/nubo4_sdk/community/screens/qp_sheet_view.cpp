@@ -2,6 +2,7 @@
 
 #include "qp/qp_image_pool.h"
 #include "qp/qp_ui_property.h"
+#include "qp/qp_utils.h"
 #include "vk/button.h"
 #include "vk/image.h"
 #include "vk/image_view.h"
@@ -110,6 +111,20 @@ void QPSheetView::clickSheet(cocos2d::CCObject* button)
     dismiss();
     m_invocation.invokeFunctionForKey(tapped->titleFor(vk::ControlState_Normal), button);
     release();
+}
+
+void showImageSourceSheet(QPStackView* stack, cocos2d::CCObject* target, cocos2d::SEL_MenuHandler screenshot,
+                          cocos2d::SEL_MenuHandler photo, cocos2d::SEL_MenuHandler cancel, const std::string& cancelKey)
+{
+    const QPUIProperty* theme = QPUIProperty::shareUIProperty();
+    const float W = static_cast<float>(theme->right_container_width());
+    const float H = static_cast<float>(theme->container_height());
+    QPSheetView* sheet = QPSheetView::initWithFrame(vk::Rect(0, -H, W, 2 * H));
+    if (QPUtils::screenshotDelegate())
+        sheet->addButton(QPUtils::loadString("s_sheet_screenshot"), "screetshot_btn_bg.png", target, screenshot);
+    sheet->addButton(QPUtils::loadString("s_sheet_photo"), "photo_btn_bg.png", target, photo);
+    sheet->addButton(QPUtils::loadString(cancelKey), "cancel_btn_bg.png", target, cancel);
+    sheet->show(stack);
 }
 
 }  // namespace qp

@@ -10,6 +10,7 @@
 #include "qp/qp_account_fields.h"
 #include "qp/qp_data_center.h"
 #include "qp/qp_image_pool.h"
+#include "qp/qp_keyboard_panel.h"
 #include "qp/qp_pic_view.h"
 #include "qp/qp_protocol_engine.h"
 #include "qp/qp_sheet_view.h"
@@ -17,7 +18,6 @@
 #include "qp/qp_utils.h"
 #include "qp/qp_view.h"
 #include "qp/qp_view_category.h"
-#include "vk/animation.h"
 #include "vk/button.h"
 #include "vk/image.h"
 #include "vk/image_view.h"
@@ -33,7 +33,6 @@ namespace {
 
 constexpr const char* kCellIdentifier = "cell";
 constexpr int kJpegQuality = 60;
-constexpr double kPanelSeconds = 0.3;
 
 int lineHeight(const vk::Font& font)
 {
@@ -43,12 +42,6 @@ int lineHeight(const vk::Font& font)
 bool padDevice()
 {
     return QPUIProperty::deviceKind() == "pad";
-}
-
-bool isPad(const vk::View* view)
-{
-    if (view->window()) return view->window()->isTablet();
-    return padDevice();
 }
 
 }  // namespace
@@ -216,16 +209,13 @@ void QPWritePage::initUI(const Kind& kind)
     addSubview(m_tableView);
     m_tableView->reloadData();
 
-    m_keyboardAsked = !m_textView->becomeFirstResponder();
+    m_keyboard.ask(m_textView);
 }
 
 void QPWritePage::didMoveToWindow()
 {
     QPBaseView::didMoveToWindow();
-    if (m_keyboardAsked && window()) {
-        m_keyboardAsked = false;
-        m_textView->becomeFirstResponder();
-    }
+    m_keyboard.pageMoved(m_textView, window() != nullptr);
 }
 
 void QPWritePage::hideKeyboard()
@@ -237,49 +227,17 @@ void QPWritePage::hideKeyboard()
 
 void QPWritePage::keyboardWillShow(const vk::Notification& notification)
 {
-    setHeaderButton(this, QPHeaderButton_SendWithKeyboard, QPUtils::loadString("s_post"), this, m_send,
-                    QPHeaderPosition_Right);
-    const vk::Size keyboard = QPUtils::getKeyBoardSize(notification);
-    const float standard = isPad(this) ? 352.f : 162.f;
-    vk::Rect frame = m_textView->frame();
-    frame.size.height = static_cast<float>(keyboard.height == standard ? m_minHeight2 : m_minHeight1);
-    m_textView->setFrame(frame);
+    keyboardWillShowOnPage(notification, this, m_textView, m_minHeight1, m_minHeight2, m_send);
 }
 
 void QPWritePage::keyboardDidShow(const vk::Notification&)
 {
-    QPView* panel = QPView::currentShareQPView();
-    if (!panel) return;
-    vk::animate(
-        kPanelSeconds,
-        [panel] {
-            vk::Rect frame = panel->frame();
-            if (static_cast<int>(frame.origin.y) == panel->maxY()) {
-                frame.origin.y = 0;
-                panel->setFrame(frame);
-            }
-        },
-        [](bool) { QPView::setDisableDrag(true); });
+    raisePanelOverKeyboard();
 }
 
 void QPWritePage::keyboardWillHide(const vk::Notification&)
 {
-    vk::Rect frame = m_textView->frame();
-    frame.size.height = static_cast<float>(m_maxHeight);
-    m_textView->setFrame(frame);
-    if (QPView* panel = QPView::currentShareQPView()) {
-        vk::animate(
-            kPanelSeconds,
-            [panel] {
-                vk::Rect f = panel->frame();
-                if (f.origin.y == 0) {
-                    f.origin.y = static_cast<float>(panel->maxY());
-                    panel->setFrame(f);
-                }
-            },
-            [](bool) { QPView::setDisableDrag(false); });
-    }
-    setHeaderButton(this, QPHeaderButton_Send, QPUtils::loadString("s_post"), this, m_send, QPHeaderPosition_Right);
+    keyboardWillHideOnPage(this, m_textView, m_maxHeight, m_send);
 }
 
 void QPWritePage::clickKeyBoard(cocos2d::CCObject*)
@@ -312,19 +270,9 @@ void QPWritePage::clickAddImgBtn(cocos2d::CCObject*)
     hideKeyboard();
     auto* stack = dynamic_cast<QPStackView*>(superview());
     if (!stack) return;
-    const QPUIProperty* theme = QPUIProperty::shareUIProperty();
-    const float W = static_cast<float>(theme->right_container_width());
-    const float H = static_cast<float>(theme->container_height());
-    QPSheetView* sheet = QPSheetView::initWithFrame(vk::Rect(0, -H, W, 2 * H));
-    if (QPUtils::screenshotDelegate()) {
-        sheet->addButton(QPUtils::loadString("s_sheet_screenshot"), "screetshot_btn_bg.png", this,
-                         menu_selector(QPWritePage::clickSheetScreenshot));
-    }
-    sheet->addButton(QPUtils::loadString("s_sheet_photo"), "photo_btn_bg.png", this,
-                     menu_selector(QPWritePage::clickSheetPhotoPicker));
-    sheet->addButton(QPUtils::loadString(m_sheetCancelKey), "cancel_btn_bg.png", this,
-                     menu_selector(QPWritePage::clickSheetCancel));
-    sheet->show(stack);
+    showImageSourceSheet(stack, this, menu_selector(QPWritePage::clickSheetScreenshot),
+                         menu_selector(QPWritePage::clickSheetPhotoPicker),
+                         menu_selector(QPWritePage::clickSheetCancel), m_sheetCancelKey);
 }
 
 void QPWritePage::clickSheetScreenshot(cocos2d::CCObject*)
@@ -353,11 +301,7 @@ void QPWritePage::clickSheetPhotoPicker(cocos2d::CCObject*)
 {
     auto* stack = dynamic_cast<QPStackView*>(superview());
     if (!stack) return;
-    const QPUIProperty* theme = QPUIProperty::shareUIProperty();
-    QPPhotoPickerView* picker = QPPhotoPickerView::initWithFrame(vk::Rect(
-        0, 0, static_cast<float>(theme->right_container_width()), static_cast<float>(theme->container_height())));
-    picker->setDelegate(this);
-    stack->presentView(picker);
+    QPPhotoPickerView::presentOn(stack, this);
 }
 
 void QPWritePage::clickSheetCancel(cocos2d::CCObject*)

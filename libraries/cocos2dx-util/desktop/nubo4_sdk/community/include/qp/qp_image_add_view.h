@@ -8,6 +8,7 @@
 // description keeps three lines. Main thread only. GL-free.
 #include <string>
 
+#include "qp/qp_keyboard_panel.h"
 #include "qp/qp_stack_view.h"
 #include "vk/text_input.h"
 
@@ -72,7 +73,7 @@ private:
     int m_maxHeight = 0;  // the description's height without a keyboard (minHeight2)
     int m_minHeight1 = 0;
     int m_minHeight2 = 0;
-    bool m_keyboardAsked = false;  // the description takes the keyboard once the page is on screen
+    KeyboardRequest m_keyboard;  // the description takes the keyboard once the page is on screen
 };
 
 }  // namespace qp

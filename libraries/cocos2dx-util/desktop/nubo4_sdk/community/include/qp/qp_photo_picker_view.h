@@ -54,6 +54,9 @@ public:
 
     // Autoreleased; starts reading the album at once.
     static QPPhotoPickerView* initWithFrame(const vk::Rect& frame);
+    // A picker of the container's size presented on `stack`, its picks going to `delegate`
+    // (held weakly: a pick after the delegate went reaches nobody).
+    static void presentOn(QPStackView* stack, QPPhotoPickerViewDelegate* delegate);
     ~QPPhotoPickerView() override;
     const char* className() const override { return "QPPhotoPickerView"; }
 

@@ -51,4 +51,11 @@ private:
     QPInvocation m_invocation;
 };
 
+// The image-source sheet over a stack view: "s_sheet_screenshot" only with a screenshot supplier,
+// "s_sheet_photo" and a cancel button titled by the text of `cancelKey`, each calling its action
+// on `target`.
+void showImageSourceSheet(QPStackView* stack, cocos2d::CCObject* target, cocos2d::SEL_MenuHandler screenshot,
+                          cocos2d::SEL_MenuHandler photo, cocos2d::SEL_MenuHandler cancel,
+                          const std::string& cancelKey);
+
 }  // namespace qp

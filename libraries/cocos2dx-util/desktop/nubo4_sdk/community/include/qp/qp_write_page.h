@@ -11,6 +11,7 @@
 #include <json/json.h>
 
 #include "CCWeakRef.h"
+#include "qp/qp_keyboard_panel.h"
 #include "qp/qp_photo_picker_view.h"
 #include "qp/qp_stack_view.h"
 #include "vk/font.h"
@@ -183,7 +184,7 @@ private:
     std::unique_ptr<QPOperationQueue> m_localQueue;
     // Read on the main thread by the screenshot wait's hand-over; null once the page is gone.
     std::shared_ptr<QPWritePage*> m_alive;
-    bool m_keyboardAsked = false;  // the text view takes the keyboard once the page is on screen
+    KeyboardRequest m_keyboard;  // the text view takes the keyboard once the page is on screen
 };
 
 }  // namespace qp

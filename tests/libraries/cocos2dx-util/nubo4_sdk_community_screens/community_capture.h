@@ -1,40 +1,121 @@
 #pragma once
-// A writing page on the screen through the headless host: over a blank root of one page stack,
-// with a text and two pictures (red, then blue), captured with the keyboard up and, once the
-// keyboard went, without it. The probes find the first thumbnail above the keyboard and the
-// second under it, then both. KELMORA_KEEP_CAPTURES=FOLDER keeps the captures.
+// The community pages' capture fixtures. `CommunityCapture`: a page through the headless host;
+// `ServerCapture`: the side panel against the community server; `MapCapture`: a page over a
+// running map scene. Each drops the community's shared state after the test.
+// `WriterCapture`: a writing page over a blank root of one page stack, with a text and two
+// pictures (red, then blue), captured with the keyboard up and, once the keyboard went, without
+// it. The probes find the first thumbnail above the keyboard and the second under it, then both.
+// KELMORA_KEEP_CAPTURES=FOLDER keeps the captures.
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "community_client_support.h"
 #include "http/http.h"
 #include "kit_host.h"
+#include "mapscene_test_support.h"
+#include "nubo4/nubo4_sns_helper.h"
+#include "platform/platform.h"
+#include "qp/nubo4_community.h"
 #include "qp/qp_data_center.h"
+#include "qp/qp_engine.h"
+#include "qp/qp_http_helper.h"
 #include "qp/qp_image_pool.h"
+#include "qp/qp_protocol_engine.h"
 #include "qp/qp_stack_view.h"
 #include "qp/qp_ui_property.h"
 #include "qp/qp_utils.h"
+#include "qp/qp_view.h"
 #include "qp/qp_write_page.h"
+#include "vk/animation.h"
+#include "vk/drawing/window_node.h"
 #include "vk/image.h"
 #include "vk/image_view.h"
+#include "vk/notification_center.h"
 #include "vk/text_input.h"
 #include "vk/window.h"
 #include "writer_support.h"
 
 namespace qptest {
 
-class WriterCapture : public vkdraw::KitHost {
+// The member, picture cache, theme and texts the pages share.
+inline void dropCommunityState()
+{
+    qp::QPDataCenter::destoryDataCenter();
+    qp::QPImagePool::purge();
+    qp::QPUIProperty::destoryShareUIProperty();
+    qp::QPUtils::purge();
+}
+
+class CommunityCapture : public vkdraw::KitHost {
 protected:
     void TearDown() override
     {
-        qp::QPDataCenter::destoryDataCenter();
-        qp::QPImagePool::purge();
-        qp::QPUIProperty::destoryShareUIProperty();
-        qp::QPUtils::purge();
+        dropCommunityState();
         http::mainQueue().clear();
         KitHost::TearDown();
     }
+};
 
+class ServerCapture : public CommunityCapture {
+protected:
+    void TearDown() override
+    {
+        qp::Nubo4Community::removeFromParentView();
+        qp::QPProtocolEngine::destoryQPProtocolEngine();
+        qp::QPEngine::destoryQPEngine();
+        qp::QPHttpHelper::purge();
+        nubo4::Nubo4SnsHelper::purge();
+        http::shutdown();
+        CommunityCapture::TearDown();
+    }
+    // English texts, the community game 1 on the test server.
+    void installWorld()
+    {
+        auto locale = std::make_unique<platform::DesktopLocaleInfo>();
+        locale->setPreferredLanguages({"en"});
+        platform::installService<platform::ILocaleInfo>(std::move(locale));
+        platform::installService<platform::IUserDefaults>(
+            std::make_unique<platform::DesktopUserDefaults>(dir.file("user_defaults.json")));
+        platform::installService<platform::IReachability>(std::make_unique<platform::DesktopReachability>());
+        auto parameters = std::make_unique<platform::DesktopOnlineParameters>();
+        parameters->set("nubo4_community_gameid", "1");
+        platform::installService<platform::IOnlineParameters>(std::move(parameters));
+        ASSERT_TRUE(qp::QPHttpHelper::setCommunityHost(server.url()));
+    }
+
+    qptest::CommunityServer server;
+};
+
+// A 40 by 40 town on the screen with the kit's window node over it as the pages' parent.
+class MapCapture : public maptest::MapSceneTest {
+protected:
+    void SetUp() override
+    {
+        MapSceneTest::SetUp();
+        platform::installService<platform::IUserDefaults>(
+            std::make_unique<platform::DesktopUserDefaults>(data.file("user_defaults.json")));
+        show(newGame(40, 40));
+        window = vk::drawing::WindowNode::install()->window();
+        qp::QPUtils::setParentView(window);
+    }
+    void TearDown() override
+    {
+        http::mainQueue().clear();
+        dropCommunityState();
+        vk::drawing::WindowNode::uninstall();
+        vk::Animator::shared().reset();
+        vk::NotificationCenter::shared().reset();
+        MapSceneTest::TearDown();
+    }
+    void run(double seconds) { frames(static_cast<int>(seconds * 60 + 0.5), 1.0 / 60); }
+
+    vk::Window* window = nullptr;
+};
+
+class WriterCapture : public CommunityCapture {
+protected:
     // Captures `make`'s page as "<name>_keyboard.png" and "<name>.png" and probes the thumbnails;
     // `observe` runs after every frame.
     void captureWriter(const std::string& name, const std::function<qp::QPWritePage*()>& make, const std::string& text,
