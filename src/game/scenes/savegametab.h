@@ -14,7 +14,7 @@
 #include "game/scenes/imageloader.h"
 #include "game/scenes/mapscene_link.h"
 #include "game/scenes/question.h"
-#include "game/scenes/tab.h"
+#include "game/scenes/listtab.h"
 
 namespace cocos2d {
 class CCMenuItem;
@@ -35,7 +35,7 @@ enum SaveGameTabMode {
     SaveGameTabMode_Delete = 4,
 };
 
-class SavegameTab : public LegacyTab {
+class SavegameTab : public ListTab {
 public:
     // Tag of a banner's thumbnail placeholder.
     static constexpr int kPlaceholderTag = 111;

@@ -125,64 +125,28 @@ std::vector<std::string> ScreenshotTab::listScreenshots()
     return paths;
 }
 
-void ScreenshotTab::addIllustration(CCLayer* page, int z)
-{
-    const CCSize size = page->getContentSize();
-    CCSprite* picture = UiHelpers::frameSprite("book_illustration.png");
-    picture->setAnchorPoint(CCPoint(0.5f, 0.5f));
-    picture->setPosition(CCPoint(size.width / 2, -size.height / 2));
-    const float w = picture->getContentSize().width;
-    picture->setScale(w > 0 ? std::min(size.width / w, 1.0f) : 1.0f);
-    page->addChild(picture, z);
-}
-
 void ScreenshotTab::rebuildPages()
 {
     for (auto const& entry : pageOfScreenshot) {
         entry.second->removeAllChildrenWithCleanup(true);
     }
     pageOfScreenshot.clear();
-    for (CCLayer* page : pages) {
-        page->removeAllChildrenWithCleanup(true);
-        page->removeFromParentAndCleanup(true);
-        page->release();
-    }
-    pages.clear();
     screenshotFiles.clear();
     itemScreenshots.clear();
-    // The site cache holds the pages shown before: it follows the rebuilt list.
-    for (auto& entry : siteCache) {
-        entry.second->removeFromParentAndCleanup(true);
-        entry.second->release();
-    }
-    siteCache.clear();
+    dropPages();
 
     std::vector<std::string> paths = listScreenshots();
     std::sort(paths.begin(), paths.end());
     std::reverse(paths.begin(), paths.end());
 
-    const CCSize size = leftPageRect().size;
-    auto newPage = [&size] {
-        CCLayer* page = CCLayer::node();
-        page->setContentSize(size);
-        return page;
-    };
-    CCLayer* page = newPage();
-    int onPage = 0;
-    for (std::string const& path : paths) {
-        screenshotFiles.push_back(path);
-        pageOfScreenshot[path] = page;
-        if (++onPage == kPicturesPerPage) {
-            addPage(page);
-            page = newPage();
-            onPage = 0;
-        }
-    }
-    if (onPage > 0) {
-        addPage(page);
-    }
+    layOutPages(paths.size(), kPicturesPerPage, [this, &paths](size_t i, CCLayer* page) {
+        screenshotFiles.push_back(paths[i]);
+        pageOfScreenshot[paths[i]] = page;
+    });
     if (paths.empty()) {
-        CCLayer* empty = newPage();
+        // The one empty page says so; the right page shows the illustration.
+        const CCSize size = leftPageRect().size;
+        CCLayer* empty = pages.front();
         CCLabelTTF* label =
             CCLabelTTF::labelWithString(zkutil::localize("T_MENU_GALLERY_NOPICS").c_str(), CCSize(size.width, 0),
                                         CCTextAlignmentCenter, getFontName(1), static_cast<float>(getFontSize(2)));
@@ -190,14 +154,12 @@ void ScreenshotTab::rebuildPages()
         label->setAnchorPoint(CCPoint(0.5f, 0.5f));
         label->setPosition(CCPoint(size.width / 2, -size.height / 2));
         empty->addChild(label, 100);
-        addPage(empty);
-        CCLayer* illustration = newPage();
+        CCLayer* illustration = CCLayer::node();
+        illustration->setContentSize(size);
         addIllustration(illustration, 100);
         addPage(illustration);
-    } else if (pages.size() % 2 == 1) {
-        CCLayer* illustration = newPage();
-        addIllustration(illustration, 1);
-        addPage(illustration);
+    } else {
+        padToSpread();
     }
 }
 
@@ -211,19 +173,17 @@ void ScreenshotTab::showSite(int siteID)
 {
     pendingImages.clear();
     itemScreenshots.clear();
-    // After a deletion the shown site may lie past the rebuilt pages: the last spread then.
-    const int last = std::max(0, getPageCount() - 1) / 2 * 2;
-    Tab::showSite(std::max(0, std::min(siteID, last)));
+    showSiteWithin(siteID);
     loadNextImage();
 }
 
 void ScreenshotTab::onSiteShown(int siteID)
 {
-    if (pages.empty() || siteID < 0 || siteID >= static_cast<int>(pages.size())) {
+    CCLayer* page = pageOfSite(siteID);
+    if (!page) {
         return;
     }
     CCTextureCache::sharedTextureCache()->removeUnusedTextures();
-    CCLayer* page = pages[static_cast<size_t>(siteID)];
     // The page's items are made afresh: an earlier menu of the page goes.
     for (int guard = 0; guard < 8; ++guard) {
         CCNode* old = page->getChildByTag(kItemMenuTag);

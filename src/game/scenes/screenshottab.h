@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "game/scenes/imageloader.h"
-#include "game/scenes/tab.h"
+#include "game/scenes/listtab.h"
 
 namespace cocos2d {
 class CCMenu;
@@ -19,7 +19,7 @@ class CCMenuItem;
 namespace game {
 namespace scenes {
 
-class ScreenshotTab : public LegacyTab {
+class ScreenshotTab : public ListTab {
 public:
     static constexpr int kPicturesPerPage = 2;
     static constexpr int kPictureZOrder = 1000;
@@ -71,7 +71,6 @@ private:
     void placeScreenshot(std::string const& path, cocos2d::CCNode* sprite);
     void closePicture();
     cocos2d::CCNode* pictureParent();
-    void addIllustration(cocos2d::CCLayer* page, int z);
 
     std::vector<std::string> screenshotFiles;
     std::map<std::string, cocos2d::CCLayer*> pageOfScreenshot;
