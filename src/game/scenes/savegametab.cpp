@@ -57,16 +57,13 @@ void SavegameTab::setGameLoadingScene(GameLoadingSceneFactory factory)
     gameLoadingScene() = std::move(factory);
 }
 
-SavegameTab::SavegameTab()
-    : mode(SaveGameTabMode_Load), scenarioTab(nullptr), inbox(std::make_shared<ImageInbox>()), questionSender(nullptr),
-      updating(false)
+SavegameTab::SavegameTab() : mode(SaveGameTabMode_Load), scenarioTab(nullptr), questionSender(nullptr), updating(false)
 {
 }
 
 SavegameTab::~SavegameTab()
 {
-    // Loader threads may still run: they find the inbox closed and drop their pictures.
-    inbox->close();
+    thumbnails.close();
     CC_SAFE_RELEASE(questionSender);
     clearSaveGames();
     CCTextureCache::sharedTextureCache()->removeUnusedTextures();
@@ -157,7 +154,7 @@ void SavegameTab::clearSaveGames()
     pageOfEntry.clear();
     buttonOf.clear();
     pathOf.clear();
-    thumbnailQueue.clear();
+    thumbnails.clear();
 }
 
 void SavegameTab::buildPages()
@@ -190,11 +187,11 @@ void SavegameTab::refresh()
 
 void SavegameTab::showSite(int siteID)
 {
-    thumbnailQueue.clear();
+    thumbnails.clear();
     pathOf.clear();
     buttonOf.clear();
     showSiteWithin(siteID);
-    startNextThumbnailLoad();
+    thumbnails.loadNext();
 }
 
 bool SavegameTab::entryOn(size_t index, CCLayer* page) const
@@ -328,7 +325,7 @@ void SavegameTab::onSiteShown(int siteID)
 
         if (save) {
             const std::string thumbnail = save->getFilenameOfThumbnail();
-            thumbnailQueue.push_back(thumbnail);
+            thumbnails.push(thumbnail);
             pathOf[button] = thumbnail;
             buttonOf[save] = button;
         }
@@ -383,23 +380,7 @@ void SavegameTab::onExit()
 
 void SavegameTab::update(ccTime)
 {
-    deliverThumbnails();
-}
-
-void SavegameTab::startNextThumbnailLoad()
-{
-    if (thumbnailQueue.empty()) {
-        return;
-    }
-    const std::string name = thumbnailQueue.front();
-    thumbnailQueue.erase(thumbnailQueue.begin());
-    ImageInbox::load(inbox, name);
-}
-
-void SavegameTab::deliverThumbnails()
-{
-    inbox->takeSprites([this](std::string const& name, CCSprite* sprite) { attachThumbnail(name, sprite); });
-    startNextThumbnailLoad();
+    thumbnails.deliver([this](std::string const& name, CCSprite* sprite) { attachThumbnail(name, sprite); });
 }
 
 void SavegameTab::attachThumbnail(std::string const& name, CCNode* sprite)

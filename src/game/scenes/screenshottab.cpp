@@ -66,14 +66,13 @@ float pictureScale(CCSize const& picture, CCSize const& page)
 
 }  // namespace
 
-ScreenshotTab::ScreenshotTab() : pictureMenu(nullptr), pictureButtons(nullptr), inbox(std::make_shared<ImageInbox>())
+ScreenshotTab::ScreenshotTab() : pictureMenu(nullptr), pictureButtons(nullptr)
 {
 }
 
 ScreenshotTab::~ScreenshotTab()
 {
-    // Loader threads still running find the inbox closed and drop their pictures.
-    inbox->close();
+    pictures.close();
     closePicture();
 }
 
@@ -171,10 +170,10 @@ CCLayer* ScreenshotTab::getPageOf(std::string const& path) const
 
 void ScreenshotTab::showSite(int siteID)
 {
-    pendingImages.clear();
+    pictures.clear();
     itemScreenshots.clear();
     showSiteWithin(siteID);
-    loadNextImage();
+    pictures.loadNext();
 }
 
 void ScreenshotTab::onSiteShown(int siteID)
@@ -199,7 +198,7 @@ void ScreenshotTab::onSiteShown(int siteID)
         if (getPageOf(path) != page) {
             continue;
         }
-        pendingImages.push_back(path);
+        pictures.push(path);
         CCSprite* hourglass = UiHelpers::frameSprite("hourglass.png");
         CCMenuItemSprite* item = CCMenuItemSprite::itemFromNormalSprite(hourglass, nullptr, this,
                                                                         menu_selector(ScreenshotTab::onPictureTouched));
@@ -246,23 +245,7 @@ void ScreenshotTab::onExit()
 
 void ScreenshotTab::update(ccTime)
 {
-    processLoadedImages();
-}
-
-void ScreenshotTab::loadNextImage()
-{
-    if (pendingImages.empty()) {
-        return;
-    }
-    const std::string path = pendingImages.front();
-    pendingImages.erase(pendingImages.begin());
-    ImageInbox::load(inbox, path);
-}
-
-void ScreenshotTab::processLoadedImages()
-{
-    inbox->takeSprites([this](std::string const& name, CCSprite* sprite) { placeScreenshot(name, sprite); });
-    loadNextImage();
+    pictures.deliver([this](std::string const& name, CCSprite* sprite) { placeScreenshot(name, sprite); });
 }
 
 void ScreenshotTab::placeScreenshot(std::string const& path, CCNode* sprite)

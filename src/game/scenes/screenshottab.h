@@ -66,8 +66,6 @@ public:
 private:
     ScreenshotTab();
     bool setup(BookMenu* book);
-    void loadNextImage();
-    void processLoadedImages();
     void placeScreenshot(std::string const& path, cocos2d::CCNode* sprite);
     void closePicture();
     cocos2d::CCNode* pictureParent();
@@ -78,8 +76,7 @@ private:
     std::string currentScreenshot;
     cocos2d::CCMenu* pictureMenu;
     cocos2d::CCMenu* pictureButtons;
-    std::vector<std::string> pendingImages;
-    std::shared_ptr<ImageInbox> inbox;
+    ImageQueue pictures;
 };
 
 }  // namespace scenes
