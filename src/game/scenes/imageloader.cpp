@@ -159,5 +159,21 @@ void ImageInbox::setBeforeDelivery(std::function<void(std::string const& path)> 
     loaders().beforeDelivery = std::move(hook);
 }
 
+void ImageQueue::loadNext()
+{
+    if (waiting.empty()) {
+        return;
+    }
+    const std::string path = waiting.front();
+    waiting.erase(waiting.begin());
+    ImageInbox::load(inbox, path);
+}
+
+void ImageQueue::deliver(std::function<void(std::string const& path, cocos2d::CCSprite* sprite)> const& place)
+{
+    inbox->takeSprites(place);
+    loadNext();
+}
+
 }  // namespace scenes
 }  // namespace game

@@ -3,6 +3,7 @@
 // reads a file, decodes it and hands the image to an inbox under one process-wide mutex; the
 // main thread takes the images out. The threads share the inbox with its owner, so a result
 // that arrives after the owner closed its inbox is dropped, never delivered to a gone screen.
+// An ImageQueue loads a list of pictures one at a time into an inbox of its own.
 #include <functional>
 #include <memory>
 #include <string>
@@ -51,6 +52,28 @@ private:
 
     Images delivered;
     bool closed = false;
+};
+
+// Pictures loaded one after another into an inbox of their own: the next load starts when the
+// pictures that came in are handed out.
+class ImageQueue {
+public:
+    ImageQueue() : inbox(std::make_shared<ImageInbox>()) {}
+
+    void push(std::string const& path) { waiting.push_back(path); }
+    void clear() { waiting.clear(); }
+    size_t size() const { return waiting.size(); }
+    // Starts the load of the first waiting picture, if any.
+    void loadNext();
+    // Hands the pictures that came in to `place` (ImageInbox::takeSprites), then starts the
+    // next load.
+    void deliver(std::function<void(std::string const& path, cocos2d::CCSprite* sprite)> const& place);
+    // Loader threads still running find the inbox closed and drop their pictures.
+    void close() { inbox->close(); }
+
+private:
+    std::vector<std::string> waiting;
+    std::shared_ptr<ImageInbox> inbox;
 };
 
 }  // namespace scenes

@@ -80,12 +80,12 @@ void Popup::showCancelButton(bool show)
 
 void Popup::onOkPressed(CCObject*)
 {
-    answer(okCallback);
+    closeThenCall(this, okCallback);
 }
 
 void Popup::onCancelPressed(CCObject*)
 {
-    answer(cancelCallback);
+    closeThenCall(this, cancelCallback);
 }
 
 void Popup::keyBackClicked()
@@ -94,19 +94,7 @@ void Popup::keyBackClicked()
     if (!isTopUiState()) {
         return;
     }
-    answer(cancelCallback);
-}
-
-void Popup::answer(IntCallback callback)
-{
-    if (!takeAnswer()) {
-        return;
-    }
-    // Closing removes the popup at once: it lives on until the frame ends.
-    retain();
-    autorelease();
-    close();
-    callback();
+    closeThenCall(this, cancelCallback);
 }
 
 }  // namespace scenes

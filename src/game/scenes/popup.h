@@ -46,7 +46,6 @@ public:
 
 private:
     explicit Popup(cocos2d::CCNode* content);
-    void answer(IntCallback callback);
 
     util::MenuItemSpriteExt* okItem = nullptr;
     util::MenuItemSpriteExt* cancelItem = nullptr;

@@ -184,31 +184,17 @@ void Question::showCancelButton(bool show)
 
 void Question::onOkPressed(CCObject*)
 {
-    answer(okCallback);
+    closeThenCall(this, okCallback);
 }
 
 void Question::onCancelPressed(CCObject*)
 {
-    answer(cancelCallback);
+    closeThenCall(this, cancelCallback);
 }
 
 void Question::keyBackClicked()
 {
     onCancelPressed(nullptr);
-}
-
-void Question::answer(IntCallback callback)
-{
-    if (!takeAnswer()) {
-        return;
-    }
-    // Closing may drop the last reference to this prompt, and the callback may close, replace
-    // or open screens: the prompt, with the menu whose touch is being handled, lives on until
-    // the frame's autorelease pool drains.
-    retain();
-    autorelease();
-    close();
-    callback();
 }
 
 void Question::close()

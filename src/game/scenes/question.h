@@ -66,6 +66,21 @@ protected:
         answered = true;
         return true;
     }
+    // The first answer only: closes the dialog, then calls the callback. Closing may drop the
+    // last reference to the dialog, and the callback may close, replace or open screens: the
+    // dialog, with the menu whose touch is being handled, lives on until the frame's
+    // autorelease pool drains.
+    template <class Dialog>
+    void closeThenCall(Dialog* dialog, IntCallback callback)
+    {
+        if (!takeAnswer()) {
+            return;
+        }
+        dialog->retain();
+        dialog->autorelease();
+        dialog->close();
+        callback();
+    }
 
     IntCallback okCallback;
     IntCallback cancelCallback;
@@ -118,7 +133,6 @@ public:
 
 private:
     Question(std::string const& text, std::vector<eco::ResourceAmount> const& costs);
-    void answer(IntCallback callback);
     void addCostRows();
     util::MenuItemSpriteExt* makeButton(cocos2d::CCNode* sprite, cocos2d::SEL_MenuHandler selector, char const* icon);
 

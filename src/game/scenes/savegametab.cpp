@@ -57,16 +57,13 @@ void SavegameTab::setGameLoadingScene(GameLoadingSceneFactory factory)
     gameLoadingScene() = std::move(factory);
 }
 
-SavegameTab::SavegameTab()
-    : mode(SaveGameTabMode_Load), scenarioTab(nullptr), inbox(std::make_shared<ImageInbox>()), questionSender(nullptr),
-      updating(false)
+SavegameTab::SavegameTab() : mode(SaveGameTabMode_Load), scenarioTab(nullptr), questionSender(nullptr), updating(false)
 {
 }
 
 SavegameTab::~SavegameTab()
 {
-    // Loader threads may still run: they find the inbox closed and drop their pictures.
-    inbox->close();
+    thumbnails.close();
     CC_SAFE_RELEASE(questionSender);
     clearSaveGames();
     CCTextureCache::sharedTextureCache()->removeUnusedTextures();
@@ -157,7 +154,7 @@ void SavegameTab::clearSaveGames()
     pageOfEntry.clear();
     buttonOf.clear();
     pathOf.clear();
-    thumbnailQueue.clear();
+    thumbnails.clear();
 }
 
 void SavegameTab::buildPages()
@@ -166,18 +163,7 @@ void SavegameTab::buildPages()
         page->removeAllChildrenWithCleanup(true);
     }
     clearSaveGames();
-    for (CCLayer* page : pages) {
-        page->removeAllChildrenWithCleanup(true);
-        page->removeFromParentAndCleanup(true);
-        page->release();
-    }
-    pages.clear();
-    // The shown pages are cached by site: the cache follows the rebuilt list.
-    for (auto& entry : siteCache) {
-        entry.second->removeFromParentAndCleanup(true);
-        entry.second->release();
-    }
-    siteCache.clear();
+    dropPages();
 
     // A damaged savegame is listed too (it keeps its slot until the player frees it).
     std::vector<SaveGame*> found = SaveGame::getAvailableSaveGames(SaveGameType_Autosave | SaveGameType_Slot, true);
@@ -187,26 +173,11 @@ void SavegameTab::buildPages()
         found.push_back(nullptr);
     }
 
-    const CCSize size = leftPageRect().size;
-    CCLayer* page = CCLayer::node();
-    page->setContentSize(size);
-    int onPage = 0;
-    for (SaveGame* save : found) {
-        saveGames.push_back(save);
+    layOutPages(found.size(), kEntriesPerPage, [this, &found](size_t i, CCLayer* page) {
+        saveGames.push_back(found[i]);
         pageOfEntry.push_back(page);
-        if (++onPage == kEntriesPerPage) {
-            addPage(page);
-            page = CCLayer::node();
-            page->setContentSize(size);
-            onPage = 0;
-        }
-    }
-    if (onPage > 0 || saveGames.empty()) {
-        addPage(page);
-    }
-    if (pages.size() % 2 == 1) {
-        addPage(createIllustrationSite(size));
-    }
+    });
+    padToSpread();
 }
 
 void SavegameTab::refresh()
@@ -216,13 +187,11 @@ void SavegameTab::refresh()
 
 void SavegameTab::showSite(int siteID)
 {
-    thumbnailQueue.clear();
+    thumbnails.clear();
     pathOf.clear();
     buttonOf.clear();
-    // After a deletion the shown site may lie past the rebuilt pages: the last spread then.
-    const int last = std::max(0, getPageCount() - 1) / 2 * 2;
-    Tab::showSite(std::max(0, std::min(siteID, last)));
-    startNextThumbnailLoad();
+    showSiteWithin(siteID);
+    thumbnails.loadNext();
 }
 
 bool SavegameTab::entryOn(size_t index, CCLayer* page) const
@@ -243,11 +212,11 @@ std::string SavegameTab::formatSaveTime(uint32_t time)
 
 void SavegameTab::onSiteShown(int siteID)
 {
-    if (pages.empty() || siteID < 0 || siteID >= static_cast<int>(pages.size())) {
+    CCLayer* page = pageOfSite(siteID);
+    if (!page) {
         return;
     }
     CCTextureCache::sharedTextureCache()->removeUnusedTextures();
-    CCLayer* page = pages[static_cast<size_t>(siteID)];
     page->removeAllChildrenWithCleanup(true);
     const CCSize pageSize = page->getContentSize();
     const CCSize win = CCDirector::sharedDirector()->getWinSize();
@@ -356,7 +325,7 @@ void SavegameTab::onSiteShown(int siteID)
 
         if (save) {
             const std::string thumbnail = save->getFilenameOfThumbnail();
-            thumbnailQueue.push_back(thumbnail);
+            thumbnails.push(thumbnail);
             pathOf[button] = thumbnail;
             buttonOf[save] = button;
         }
@@ -371,12 +340,7 @@ void SavegameTab::onSiteShown(int siteID)
         page->addChild(menu, 1);
     }
     if (page->getChildrenCount() == 0) {
-        CCSprite* picture = UiHelpers::frameSprite("book_illustration.png");
-        picture->setAnchorPoint(CCPoint(0.5f, 0.5f));
-        picture->setPosition(CCPoint(pageSize.width / 2, -pageSize.height / 2));
-        const float w = picture->getContentSize().width;
-        picture->setScale(w > 0 ? std::min(pageSize.width / w, 1.0f) : 1.0f);
-        page->addChild(picture, 1);
+        addIllustration(page, 1);
     }
 }
 
@@ -416,23 +380,7 @@ void SavegameTab::onExit()
 
 void SavegameTab::update(ccTime)
 {
-    deliverThumbnails();
-}
-
-void SavegameTab::startNextThumbnailLoad()
-{
-    if (thumbnailQueue.empty()) {
-        return;
-    }
-    const std::string name = thumbnailQueue.front();
-    thumbnailQueue.erase(thumbnailQueue.begin());
-    ImageInbox::load(inbox, name);
-}
-
-void SavegameTab::deliverThumbnails()
-{
-    inbox->takeSprites([this](std::string const& name, CCSprite* sprite) { attachThumbnail(name, sprite); });
-    startNextThumbnailLoad();
+    thumbnails.deliver([this](std::string const& name, CCSprite* sprite) { attachThumbnail(name, sprite); });
 }
 
 void SavegameTab::attachThumbnail(std::string const& name, CCNode* sprite)
@@ -463,18 +411,12 @@ void SavegameTab::attachThumbnail(std::string const& name, CCNode* sprite)
 
 CCMenuItem* SavegameTab::getButton(SaveGame* save) const
 {
-    auto it = buttonOf.find(save);
-    return it == buttonOf.end() ? nullptr : it->second;
+    return buttonFor(buttonOf, save);
 }
 
 SaveGame* SavegameTab::saveGameOf(CCObject* sender) const
 {
-    for (auto const& entry : buttonOf) {
-        if (entry.second == sender) {
-            return entry.first;
-        }
-    }
-    return nullptr;
+    return entryFor(buttonOf, sender);
 }
 
 void SavegameTab::addQuestion(CCNode* question)

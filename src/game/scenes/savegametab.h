@@ -14,7 +14,7 @@
 #include "game/scenes/imageloader.h"
 #include "game/scenes/mapscene_link.h"
 #include "game/scenes/question.h"
-#include "game/scenes/tab.h"
+#include "game/scenes/listtab.h"
 
 namespace cocos2d {
 class CCMenuItem;
@@ -35,7 +35,7 @@ enum SaveGameTabMode {
     SaveGameTabMode_Delete = 4,
 };
 
-class SavegameTab : public LegacyTab {
+class SavegameTab : public ListTab {
 public:
     // Tag of a banner's thumbnail placeholder.
     static constexpr int kPlaceholderTag = 111;
@@ -91,7 +91,7 @@ public:
     cocos2d::CCMenuItem* getButton(SaveGame* save) const;
     // The savegame a banner stands for (null for the empty entry or an unknown sender).
     SaveGame* saveGameOf(cocos2d::CCObject* sender) const;
-    size_t getQueuedThumbnailCount() const { return thumbnailQueue.size(); }
+    size_t getQueuedThumbnailCount() const { return thumbnails.size(); }
     // The text of a save time on the tab: "YYYY-MM-DD\nhh:mm" in local time.
     static std::string formatSaveTime(uint32_t time);
 
@@ -99,8 +99,6 @@ private:
     SavegameTab();
     bool setup(int mode, BookMenu* book);
     void clearSaveGames();
-    void startNextThumbnailLoad();
-    void deliverThumbnails();
     void attachThumbnail(std::string const& name, cocos2d::CCNode* sprite);
     void addQuestion(cocos2d::CCNode* question);
     bool entryOn(size_t index, cocos2d::CCLayer* page) const;
@@ -113,8 +111,7 @@ private:
     std::vector<cocos2d::CCLayer*> pageOfEntry;
     std::map<SaveGame*, cocos2d::CCMenuItem*> buttonOf;
     std::map<cocos2d::CCMenuItem*, std::string> pathOf;
-    std::vector<std::string> thumbnailQueue;
-    std::shared_ptr<ImageInbox> inbox;
+    ImageQueue thumbnails;
     cocos2d::CCObject* questionSender;
     bool updating;
 };

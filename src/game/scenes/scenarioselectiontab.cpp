@@ -158,16 +158,7 @@ void ScenarioSelectionTab::updatePrestigeDisplay()
 
 void ScenarioSelectionTab::buildPages()
 {
-    for (CCLayer* page : pages) {
-        page->removeAllChildrenWithCleanup(true);
-        page->removeFromParentAndCleanup(true);
-        page->release();
-    }
-    pages.clear();
-    for (auto& entry : siteCache) {
-        entry.second->release();
-    }
-    siteCache.clear();
+    dropPages();
     pageOf.clear();
     buttonOf.clear();
     for (Scenario* s : scenarios) {
@@ -175,39 +166,24 @@ void ScenarioSelectionTab::buildPages()
     }
     scenarios.clear();
 
-    const CCSize size = leftPageRect().size;
-    CCLayer* page = CCLayer::node();
-    page->setContentSize(size);
-    int onPage = 0;
     for (Scenario* s : Scenario::getAvailableScenarios()) {
-        if (!isListedIn(s, scenarioTab)) {
+        if (isListedIn(s, scenarioTab)) {
+            scenarios.push_back(s);
+        } else {
             delete s;
-            continue;
-        }
-        pageOf[s] = page;
-        scenarios.push_back(s);
-        if (++onPage == kScenariosPerPage) {
-            addPage(page);
-            page = CCLayer::node();
-            page->setContentSize(size);
-            onPage = 0;
         }
     }
-    if (onPage > 0 || scenarios.empty()) {
-        addPage(page);
-    }
-    if (pages.size() % 2 == 1) {
-        addPage(createIllustrationSite(size));
-    }
+    layOutPages(scenarios.size(), kScenariosPerPage, [this](size_t i, CCLayer* page) { pageOf[scenarios[i]] = page; });
+    padToSpread();
 }
 
 void ScenarioSelectionTab::onSiteShown(int siteID)
 {
-    if (pages.empty() || siteID < 0 || siteID >= static_cast<int>(pages.size())) {
+    CCLayer* page = pageOfSite(siteID);
+    if (!page) {
         return;
     }
     CCTextureCache::sharedTextureCache()->removeUnusedTextures();
-    CCLayer* page = pages[static_cast<size_t>(siteID)];
     // Only this tab's pages hold banners; the illustration page keeps its picture.
     bool holdsScenarios = false;
     for (auto const& entry : pageOf) {
@@ -310,18 +286,12 @@ void ScenarioSelectionTab::onTabShown()
 
 CCMenuItem* ScenarioSelectionTab::getButton(Scenario* scenario) const
 {
-    auto it = buttonOf.find(scenario);
-    return it == buttonOf.end() ? nullptr : it->second;
+    return buttonFor(buttonOf, scenario);
 }
 
 Scenario* ScenarioSelectionTab::scenarioOf(CCObject* sender) const
 {
-    for (auto const& entry : buttonOf) {
-        if (entry.second == sender) {
-            return entry.first;
-        }
-    }
-    return nullptr;
+    return entryFor(buttonOf, sender);
 }
 
 void ScenarioSelectionTab::addQuestion(CCNode* question)

@@ -7,7 +7,7 @@
 #include <map>
 #include <vector>
 
-#include "game/scenes/tab.h"
+#include "game/scenes/listtab.h"
 
 namespace cocos2d {
 class CCLabelAtlas;
@@ -23,7 +23,7 @@ namespace scenes {
 
 class InfoScreen;
 
-class ScenarioSelectionTab : public LegacyTab {
+class ScenarioSelectionTab : public ListTab {
 public:
     // Tag of a banner's lock.
     static const int kLockTag = 120;

@@ -66,14 +66,13 @@ float pictureScale(CCSize const& picture, CCSize const& page)
 
 }  // namespace
 
-ScreenshotTab::ScreenshotTab() : pictureMenu(nullptr), pictureButtons(nullptr), inbox(std::make_shared<ImageInbox>())
+ScreenshotTab::ScreenshotTab() : pictureMenu(nullptr), pictureButtons(nullptr)
 {
 }
 
 ScreenshotTab::~ScreenshotTab()
 {
-    // Loader threads still running find the inbox closed and drop their pictures.
-    inbox->close();
+    pictures.close();
     closePicture();
 }
 
@@ -125,64 +124,28 @@ std::vector<std::string> ScreenshotTab::listScreenshots()
     return paths;
 }
 
-void ScreenshotTab::addIllustration(CCLayer* page, int z)
-{
-    const CCSize size = page->getContentSize();
-    CCSprite* picture = UiHelpers::frameSprite("book_illustration.png");
-    picture->setAnchorPoint(CCPoint(0.5f, 0.5f));
-    picture->setPosition(CCPoint(size.width / 2, -size.height / 2));
-    const float w = picture->getContentSize().width;
-    picture->setScale(w > 0 ? std::min(size.width / w, 1.0f) : 1.0f);
-    page->addChild(picture, z);
-}
-
 void ScreenshotTab::rebuildPages()
 {
     for (auto const& entry : pageOfScreenshot) {
         entry.second->removeAllChildrenWithCleanup(true);
     }
     pageOfScreenshot.clear();
-    for (CCLayer* page : pages) {
-        page->removeAllChildrenWithCleanup(true);
-        page->removeFromParentAndCleanup(true);
-        page->release();
-    }
-    pages.clear();
     screenshotFiles.clear();
     itemScreenshots.clear();
-    // The site cache holds the pages shown before: it follows the rebuilt list.
-    for (auto& entry : siteCache) {
-        entry.second->removeFromParentAndCleanup(true);
-        entry.second->release();
-    }
-    siteCache.clear();
+    dropPages();
 
     std::vector<std::string> paths = listScreenshots();
     std::sort(paths.begin(), paths.end());
     std::reverse(paths.begin(), paths.end());
 
-    const CCSize size = leftPageRect().size;
-    auto newPage = [&size] {
-        CCLayer* page = CCLayer::node();
-        page->setContentSize(size);
-        return page;
-    };
-    CCLayer* page = newPage();
-    int onPage = 0;
-    for (std::string const& path : paths) {
-        screenshotFiles.push_back(path);
-        pageOfScreenshot[path] = page;
-        if (++onPage == kPicturesPerPage) {
-            addPage(page);
-            page = newPage();
-            onPage = 0;
-        }
-    }
-    if (onPage > 0) {
-        addPage(page);
-    }
+    layOutPages(paths.size(), kPicturesPerPage, [this, &paths](size_t i, CCLayer* page) {
+        screenshotFiles.push_back(paths[i]);
+        pageOfScreenshot[paths[i]] = page;
+    });
     if (paths.empty()) {
-        CCLayer* empty = newPage();
+        // The one empty page says so; the right page shows the illustration.
+        const CCSize size = leftPageRect().size;
+        CCLayer* empty = pages.front();
         CCLabelTTF* label =
             CCLabelTTF::labelWithString(zkutil::localize("T_MENU_GALLERY_NOPICS").c_str(), CCSize(size.width, 0),
                                         CCTextAlignmentCenter, getFontName(1), static_cast<float>(getFontSize(2)));
@@ -190,14 +153,12 @@ void ScreenshotTab::rebuildPages()
         label->setAnchorPoint(CCPoint(0.5f, 0.5f));
         label->setPosition(CCPoint(size.width / 2, -size.height / 2));
         empty->addChild(label, 100);
-        addPage(empty);
-        CCLayer* illustration = newPage();
+        CCLayer* illustration = CCLayer::node();
+        illustration->setContentSize(size);
         addIllustration(illustration, 100);
         addPage(illustration);
-    } else if (pages.size() % 2 == 1) {
-        CCLayer* illustration = newPage();
-        addIllustration(illustration, 1);
-        addPage(illustration);
+    } else {
+        padToSpread();
     }
 }
 
@@ -209,21 +170,19 @@ CCLayer* ScreenshotTab::getPageOf(std::string const& path) const
 
 void ScreenshotTab::showSite(int siteID)
 {
-    pendingImages.clear();
+    pictures.clear();
     itemScreenshots.clear();
-    // After a deletion the shown site may lie past the rebuilt pages: the last spread then.
-    const int last = std::max(0, getPageCount() - 1) / 2 * 2;
-    Tab::showSite(std::max(0, std::min(siteID, last)));
-    loadNextImage();
+    showSiteWithin(siteID);
+    pictures.loadNext();
 }
 
 void ScreenshotTab::onSiteShown(int siteID)
 {
-    if (pages.empty() || siteID < 0 || siteID >= static_cast<int>(pages.size())) {
+    CCLayer* page = pageOfSite(siteID);
+    if (!page) {
         return;
     }
     CCTextureCache::sharedTextureCache()->removeUnusedTextures();
-    CCLayer* page = pages[static_cast<size_t>(siteID)];
     // The page's items are made afresh: an earlier menu of the page goes.
     for (int guard = 0; guard < 8; ++guard) {
         CCNode* old = page->getChildByTag(kItemMenuTag);
@@ -239,7 +198,7 @@ void ScreenshotTab::onSiteShown(int siteID)
         if (getPageOf(path) != page) {
             continue;
         }
-        pendingImages.push_back(path);
+        pictures.push(path);
         CCSprite* hourglass = UiHelpers::frameSprite("hourglass.png");
         CCMenuItemSprite* item = CCMenuItemSprite::itemFromNormalSprite(hourglass, nullptr, this,
                                                                         menu_selector(ScreenshotTab::onPictureTouched));
@@ -286,23 +245,7 @@ void ScreenshotTab::onExit()
 
 void ScreenshotTab::update(ccTime)
 {
-    processLoadedImages();
-}
-
-void ScreenshotTab::loadNextImage()
-{
-    if (pendingImages.empty()) {
-        return;
-    }
-    const std::string path = pendingImages.front();
-    pendingImages.erase(pendingImages.begin());
-    ImageInbox::load(inbox, path);
-}
-
-void ScreenshotTab::processLoadedImages()
-{
-    inbox->takeSprites([this](std::string const& name, CCSprite* sprite) { placeScreenshot(name, sprite); });
-    loadNextImage();
+    pictures.deliver([this](std::string const& name, CCSprite* sprite) { placeScreenshot(name, sprite); });
 }
 
 void ScreenshotTab::placeScreenshot(std::string const& path, CCNode* sprite)

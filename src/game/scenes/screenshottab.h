@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "game/scenes/imageloader.h"
-#include "game/scenes/tab.h"
+#include "game/scenes/listtab.h"
 
 namespace cocos2d {
 class CCMenu;
@@ -19,7 +19,7 @@ class CCMenuItem;
 namespace game {
 namespace scenes {
 
-class ScreenshotTab : public LegacyTab {
+class ScreenshotTab : public ListTab {
 public:
     static constexpr int kPicturesPerPage = 2;
     static constexpr int kPictureZOrder = 1000;
@@ -66,12 +66,9 @@ public:
 private:
     ScreenshotTab();
     bool setup(BookMenu* book);
-    void loadNextImage();
-    void processLoadedImages();
     void placeScreenshot(std::string const& path, cocos2d::CCNode* sprite);
     void closePicture();
     cocos2d::CCNode* pictureParent();
-    void addIllustration(cocos2d::CCLayer* page, int z);
 
     std::vector<std::string> screenshotFiles;
     std::map<std::string, cocos2d::CCLayer*> pageOfScreenshot;
@@ -79,8 +76,7 @@ private:
     std::string currentScreenshot;
     cocos2d::CCMenu* pictureMenu;
     cocos2d::CCMenu* pictureButtons;
-    std::vector<std::string> pendingImages;
-    std::shared_ptr<ImageInbox> inbox;
+    ImageQueue pictures;
 };
 
 }  // namespace scenes

@@ -3,29 +3,23 @@
 // slot choice of a new scenario that offers damaged savegames, and saving into a slot.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <condition_variable>
 #include <ctime>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
-#include "CCHeadlessGL.h"
 #include "CCImage.h"
 #include "CCLabelTTF.h"
 #include "CCMenu.h"
+#include "book_tab_test_support.h"
 #include "game/savegames/scenario.h"
 #include "game/scenes/bookmenu.h"
 #include "game/scenes/imageloader.h"
 #include "game/scenes/question.h"
 #include "game/scenes/savegametab.h"
 #include "game/scenes/scenarioselectiontab.h"
-#include "savegame_test_support.h"
-#include "ui_test_support.h"
 #include "util/menuitemspriteext.h"
-#include "zklang/zklang.h"
 
 using namespace cocos2d;
 using game::SaveGame;
@@ -34,53 +28,28 @@ using game::scenes::ImageInbox;
 using game::scenes::Question;
 using game::scenes::SavegameTab;
 using game::scenes::ScenarioSelectionTab;
-using game::scenes::UiStack;
 
 namespace {
 
 // JPEG bytes of a w x h picture of one colour.
 std::string jpeg(int w, int h, unsigned char r, unsigned char g, unsigned char b)
 {
-    std::vector<unsigned char> px(static_cast<size_t>(w) * h * 4);
-    for (size_t i = 0; i < px.size(); i += 4) {
-        px[i] = r;
-        px[i + 1] = g;
-        px[i + 2] = b;
-        px[i + 3] = 255;
-    }
     CCImage image;
-    EXPECT_TRUE(image.initWithRawData(px.data(), static_cast<int>(px.size()), w, h, 8, true));
+    booktabtest::fillImage(image, w, h, r, g, b);
     std::vector<unsigned char> out;
     EXPECT_TRUE(image.saveToMemory(out, CCImage::kFmtJpg));
     return std::string(out.begin(), out.end());
 }
 
-class SavegameTabTest : public testsupport::UiTest {
+class SavegameTabTest : public booktabtest::BookTabTest {
 protected:
-    void SetUp() override
-    {
-        UiTest::SetUp();
-        zkutil::LanguageParserOSXStrings parser;
-        ASSERT_TRUE(parser.loadLanguage("l10n"));
-        world = std::make_unique<savetest::World>();
-        stack = UiStack::node();
-        stack->retain();
-        scene->addChild(stack);
-    }
+    SavegameTabTest() : BookTabTest("savegametab") {}
+
     void TearDown() override
     {
-        ImageInbox::setBeforeDelivery(nullptr);
         SavegameTab::setGameLoadingScene(nullptr);
         ScenarioSelectionTab::setGameLoadingScene(nullptr);
-        stack->popAllUiStates();
-        scene->removeAllChildrenWithCleanup(true);
-        stack->release();
-        frame(0);
-        ImageInbox::waitForLoaders();
-        game::UserProfile::purgeInstance();
-        world.reset();
-        zkutil::StringTable::purgeSharedTable();
-        UiTest::TearDown();
+        BookTabTest::TearDown();
     }
 
     // Saves a town into the place at the given save time.
@@ -92,13 +61,7 @@ protected:
     }
     SavegameTab* openTab(int mode, game::scenes::MapSceneLink const* link = nullptr)
     {
-        book = BookMenu::node();
-        SavegameTab* tab = SavegameTab::create(mode, book, link);
-        book->addTab(tab);
-        book->showTab(0, 0);
-        stack->pushUiState(book);
-        advance(1.0);
-        return tab;
+        return openInBook([&](BookMenu* b) { return SavegameTab::create(mode, b, link); });
     }
     std::vector<std::string> towns(SavegameTab* tab)
     {
@@ -108,15 +71,7 @@ protected:
         }
         return names;
     }
-    Question* question()
-    {
-        for (CCObject* child : book->getChildren()->data()) {
-            if (auto* q = dynamic_cast<Question*>(child)) {
-                return q;
-            }
-        }
-        return nullptr;
-    }
+    Question* question() { return questionOn(book); }
     SaveGame* find(SavegameTab* tab, const std::string& town)
     {
         for (SaveGame* s : tab->getSaveGames()) {
@@ -126,27 +81,6 @@ protected:
         }
         return nullptr;
     }
-    // Runs frames until no loader runs and their pictures are delivered.
-    void settleThumbnails()
-    {
-        for (int i = 0; i < 20; ++i) {
-            ImageInbox::waitForLoaders();
-            frame(1.0 / 60);
-        }
-    }
-    void keepCapture(const std::string& name)
-    {
-        if (const char* dir = std::getenv("KELMORA_CAPTURE_DIR")) {
-            frame(0);
-            std::vector<unsigned char> px = testsupport::captureFrame();
-            cocos2d::ccWritePNG(std::string(dir) + "/savegametab-" + name + ".png", CCHeadlessGL::width(),
-                                CCHeadlessGL::height(), px.data());
-        }
-    }
-
-    std::unique_ptr<savetest::World> world;
-    UiStack* stack = nullptr;
-    BookMenu* book = nullptr;
 };
 
 }  // namespace
@@ -227,7 +161,7 @@ TEST_F(SavegameTabTest, ThumbnailsArriveFromLoaderThreadsOnTheirBanners)
     save("Brimley", game::SaveGameType_Slot, 1, 1600000100u, jpeg(64, 48, 40, 40, 200));
     save("Corwen", game::SaveGameType_Slot, 2, 1600000200u);  // no thumbnail: the placeholder stays
     SavegameTab* tab = openTab(game::scenes::SaveGameTabMode_Load);
-    settleThumbnails();
+    settleLoaders(20);
     auto thumbnails = [&](const std::string& town) {
         auto* button = static_cast<util::MenuItemSpriteExt*>(tab->getButton(find(tab, town)));
         CCNode* placeholder = button->getNormalImage()->getChildByTag(SavegameTab::kPlaceholderTag);
@@ -253,30 +187,14 @@ TEST_F(SavegameTabTest, ClosingTheBookWhileThumbnailsLoadDropsTheLateResults)
 {
     save("Ashford", game::SaveGameType_Slot, 0, 1600000000u, jpeg(32, 24, 10, 200, 10));
     // Hold the loader thread until the tab is gone.
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool release = false;
-    std::atomic<int> held{0};
-    ImageInbox::setBeforeDelivery([&](const std::string&) {
-        std::unique_lock<std::mutex> lock(mutex);
-        ++held;
-        cv.notify_all();
-        cv.wait(lock, [&] { return release; });
-    });
+    booktabtest::LoaderGate gate;
     openTab(game::scenes::SaveGameTabMode_Load);
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        cv.wait(lock, [&] { return held.load() >= 1; });
-    }
+    gate.waitForALoader();
     book->onCancel(nullptr);
     advance(1.0);
     scene->removeAllChildrenWithCleanup(true);
     frame(0);
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        release = true;
-    }
-    cv.notify_all();
+    gate.open();
     ImageInbox::waitForLoaders();
     EXPECT_EQ(ImageInbox::runningLoaders(), 0);
     frame(1.0 / 60);

@@ -5,25 +5,20 @@
 
 #include <filesystem>
 #include <fstream>
-#include <condition_variable>
-#include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
-#include "CCHeadlessGL.h"
 #include "CCImage.h"
 #include "CCLabelTTF.h"
 #include "CCMenu.h"
 #include "CCSprite.h"
+#include "book_tab_test_support.h"
 #include "game/scenes/bookmenu.h"
 #include "game/scenes/imageloader.h"
 #include "game/scenes/question.h"
 #include "game/scenes/screenshottab.h"
 #include "platform/photo_album.h"
 #include "platform/services.h"
-#include "savegame_test_support.h"
-#include "ui_test_support.h"
 #include "util/menuitemspriteext.h"
 #include "zklang/zklang.h"
 
@@ -32,7 +27,6 @@ using game::scenes::BookMenu;
 using game::scenes::ImageInbox;
 using game::scenes::Question;
 using game::scenes::ScreenshotTab;
-using game::scenes::UiStack;
 
 namespace {
 
@@ -50,29 +44,13 @@ public:
     std::vector<size_t> saved;
 };
 
-class ScreenshotTabTest : public testsupport::UiTest {
+class ScreenshotTabTest : public booktabtest::BookTabTest {
 protected:
-    void SetUp() override
-    {
-        UiTest::SetUp();
-        zkutil::LanguageParserOSXStrings parser;
-        ASSERT_TRUE(parser.loadLanguage("l10n"));
-        world = std::make_unique<savetest::World>();
-        stack = UiStack::node();
-        stack->retain();
-        scene->addChild(stack);
-    }
+    ScreenshotTabTest() : BookTabTest("gallery") {}
+
     void TearDown() override
     {
-        ImageInbox::setBeforeDelivery(nullptr);
-        stack->popAllUiStates();
-        scene->removeAllChildrenWithCleanup(true);
-        stack->release();
-        frame(0);
-        ImageInbox::waitForLoaders();
-        world.reset();
-        zkutil::StringTable::purgeSharedTable();
-        UiTest::TearDown();
+        BookTabTest::TearDown();
         platform::reset();
     }
 
@@ -80,45 +58,17 @@ protected:
     std::string shot(const std::string& name, unsigned char r, unsigned char g, unsigned char b, int w = 96, int h = 64)
     {
         std::filesystem::create_directories(ScreenshotTab::folder());
-        std::vector<unsigned char> px(static_cast<size_t>(w) * h * 4);
-        for (size_t i = 0; i < px.size(); i += 4) {
-            px[i] = r;
-            px[i + 1] = g;
-            px[i + 2] = b;
-            px[i + 3] = 255;
-        }
         CCImage image;
-        EXPECT_TRUE(image.initWithRawData(px.data(), static_cast<int>(px.size()), w, h, 8, true));
+        booktabtest::fillImage(image, w, h, r, g, b);
         const std::string path = ScreenshotTab::folder() + name;
         EXPECT_TRUE(image.saveToFile(path.c_str()));
         return path;
     }
     ScreenshotTab* openTab()
     {
-        book = BookMenu::node();
-        ScreenshotTab* tab = ScreenshotTab::create(book);
-        book->addTab(tab);
-        book->showTab(0, 0);
-        stack->pushUiState(book);
-        advance(1.0);
-        return tab;
+        return openInBook([](BookMenu* b) { return ScreenshotTab::create(b); });
     }
-    void settle()
-    {
-        for (int i = 0; i < 10; ++i) {
-            ImageInbox::waitForLoaders();
-            frame(1.0 / 60);
-        }
-    }
-    Question* question()
-    {
-        for (CCObject* child : stack->getChildren()->data()) {
-            if (auto* q = dynamic_cast<Question*>(child)) {
-                return q;
-            }
-        }
-        return nullptr;
-    }
+    Question* question() { return questionOn(stack); }
     CCMenuItem* itemOf(ScreenshotTab* tab, const std::string& path)
     {
         for (auto const& entry : tab->getItems()) {
@@ -126,19 +76,6 @@ protected:
         }
         return nullptr;
     }
-    void keepCapture(const std::string& name)
-    {
-        if (const char* dir = std::getenv("KELMORA_CAPTURE_DIR")) {
-            frame(0);
-            std::vector<unsigned char> px = testsupport::captureFrame();
-            cocos2d::ccWritePNG(std::string(dir) + "/gallery-" + name + ".png", CCHeadlessGL::width(),
-                                CCHeadlessGL::height(), px.data());
-        }
-    }
-
-    std::unique_ptr<savetest::World> world;
-    UiStack* stack = nullptr;
-    BookMenu* book = nullptr;
 };
 
 }  // namespace
@@ -197,7 +134,7 @@ TEST_F(ScreenshotTabTest, PicturesReplaceTheHourglassesAndOpenInThreeSteps)
     shot("20240101.jpg", 30, 30, 220);
     ScreenshotTab* tab = openTab();
     ASSERT_EQ(tab->getItems().size(), 2u);
-    settle();
+    settleLoaders(10);
     CCMenuItem* item = itemOf(tab, red);
     ASSERT_NE(item, nullptr);
     EXPECT_TRUE(item->getIsEnabled());
@@ -244,7 +181,7 @@ TEST_F(ScreenshotTabTest, TheAlbumGetsThePictureAndAQuestionSaysSo)
     platform::installService<platform::IPhotoAlbum>(std::move(owned));
     const std::string path = shot("20240102.jpg", 220, 30, 30);
     ScreenshotTab* tab = openTab();
-    settle();
+    settleLoaders(10);
     tab->onPictureTouched(itemOf(tab, path));
     tab->onPictureTouched(nullptr);
     tab->onSaveToAlbum(nullptr);
@@ -264,7 +201,7 @@ TEST_F(ScreenshotTabTest, DeletingTheOnlyPictureOfTheLastSpreadShowsThePreviousS
     ASSERT_EQ(tab->getPageCount(), 4);
     tab->turnPageForward();
     EXPECT_EQ(tab->getCurrentSite(), 2);
-    settle();
+    settleLoaders(10);
     const std::string last = ScreenshotTab::folder() + "a.jpg";
     ASSERT_NE(itemOf(tab, last), nullptr);
     tab->onPictureTouched(itemOf(tab, last));
@@ -286,7 +223,7 @@ TEST_F(ScreenshotTabTest, DeletingTheOnlyPictureOfTheLastSpreadShowsThePreviousS
         }
     }
     EXPECT_EQ(shown, 2u);
-    settle();
+    settleLoaders(10);
     EXPECT_TRUE(itemOf(tab, ScreenshotTab::folder() + "e.jpg")->getIsEnabled());
 }
 
@@ -298,7 +235,7 @@ TEST_F(ScreenshotTabTest, TurningThePageOrClosingTheBookDropsLatePictures)
     ScreenshotTab* tab = openTab();
     // Pages 0 and 1 start loading; turning on before they arrive leaves the new pages alone.
     tab->turnPageForward();
-    settle();
+    settleLoaders(10);
     for (auto const& entry : tab->getItems()) {
         const std::string name = entry.second.substr(entry.second.find_last_of('/') + 1);
         EXPECT_TRUE(name == "b.jpg" || name == "a.jpg") << name;
@@ -306,28 +243,13 @@ TEST_F(ScreenshotTabTest, TurningThePageOrClosingTheBookDropsLatePictures)
     stack->popAllUiStates();
     frame(0);
     // A loader held until the tab is gone finds its inbox closed.
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool release = false, held = false;
-    ImageInbox::setBeforeDelivery([&](const std::string&) {
-        std::unique_lock<std::mutex> lock(mutex);
-        held = true;
-        cv.notify_all();
-        cv.wait(lock, [&] { return release; });
-    });
+    booktabtest::LoaderGate gate;
     openTab();
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        cv.wait(lock, [&] { return held; });
-    }
+    gate.waitForALoader();
     stack->popAllUiStates();
     scene->removeAllChildrenWithCleanup(true);
     advance(1.0);
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        release = true;
-    }
-    cv.notify_all();
+    gate.open();
     ImageInbox::waitForLoaders();
     frame(1.0 / 60);
 }
