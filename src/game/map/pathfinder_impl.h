@@ -431,7 +431,15 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
         TileState const& here = space.state(tileIndex);
         const float nodeH = here.h;
         const Coordinate coordinate(node.x, node.y);
-        for (size_t i = 0; i < candidateCount; ++i) {
+        // A rectangle's own estimate is 0 on its tiles only: with plain targets a tile estimated
+        // above 0 lies in none.
+        const size_t targetsToCheck = plainTargets && nodeH != 0.0f ? 0 : candidateCount;
+#ifndef NDEBUG
+        for (size_t i = targetsToCheck; i < candidateCount; ++i) {
+            CCAssert(!candidates[i].contains(node.x, node.y), "a tile estimated above 0 lies in a target");
+        }
+#endif
+        for (size_t i = 0; i < targetsToCheck; ++i) {
 #ifndef NDEBUG
             if (plainTargets) {
                 CCAssert(candidates[i].contains(node.x, node.y) == cb.hasReached(candidates[i], coordinate),
