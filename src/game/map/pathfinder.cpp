@@ -66,12 +66,12 @@ void SearchSpace::begin(int width, int height)
     float untouched;
     std::memcpy(&untouched, &kUntouched, sizeof untouched);
     if (tiles.size() != count) {
-        tiles.assign(count, TileState{0.0f, untouched});
+        tiles.assign(count, TileState{kUnreached, untouched});
         candidates.assign(count, -1);
         matched.assign(count, 0);
     } else {
         for (size_t i = 0; i < touched.size(); ++i) {
-            tiles[static_cast<size_t>(touched[i])] = TileState{0.0f, untouched};
+            tiles[static_cast<size_t>(touched[i])] = TileState{kUnreached, untouched};
         }
         for (size_t i = 0; i < matchedTiles.size(); ++i) {
             matched[static_cast<size_t>(matchedTiles[i])] = 0;
@@ -82,6 +82,27 @@ void SearchSpace::begin(int width, int height)
     nodes.clear();
     heap.clear();
     stats = SearchStats();
+}
+
+int SearchSpace::nearestClosed(int width)
+{
+    stillOpen.assign(nodes.size(), 0);
+    for (size_t i = 0; i < heap.size(); ++i) {
+        stillOpen[static_cast<uint32_t>(heap[i])] = 1;
+    }
+    int nearest = -1;
+    float nearestH = 0.0f;
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        if (stillOpen[i]) {
+            continue;
+        }
+        const float h = tiles[static_cast<size_t>(nodes[i].x + nodes[i].y * width)].h;
+        if (nearest < 0 || h < nearestH) {
+            nearest = static_cast<int>(i);
+            nearestH = h;
+        }
+    }
+    return nearest;
 }
 
 SearchSpace& searchSpace()

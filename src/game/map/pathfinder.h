@@ -159,7 +159,7 @@ public:
     void pop_back() { --count; }
     Item& append()
     {
-        if (count == storage.size()) {
+        if (count == capacity) {
             grow();
         }
         return items[count++];
@@ -171,20 +171,27 @@ private:
     {
         storage.resize(storage.empty() ? 256 : storage.size() * 2);
         items = storage.data();
+        capacity = storage.size();
     }
     std::vector<Item> storage;
     Item* items = nullptr;
     size_t count = 0;
+    size_t capacity = 0;
 };
 
 class SearchSpace {
 public:
-    // What one search knows of a tile: the best f a node of it was appended with (0 when
-    // none reached it) and its estimate, kUntouched until the tile is first touched.
+    // What one search knows of a tile: the best f a node of it was appended with (kUnreached
+    // when none reached it, or the node's f was 0) and its estimate, kUntouched until the
+    // tile is first touched.
     struct TileState {
         float bestF;
         float h;
     };
+    static constexpr float kUnreached = __builtin_inff();
+    // The best f to note for a node appended with f: an f of 0 leaves the tile open to every
+    // later node, as an unreached tile is.
+    static float reachedMark(float f) { return f == 0.0f ? kUnreached : f; }
     // A NaN no estimate is stored as.
     static constexpr uint32_t kUntouched = 0x7fc00001u;
 
@@ -193,15 +200,18 @@ public:
 
     float bestF(int tile) const { return tiles[static_cast<size_t>(tile)].bestF; }
     // Whether the tile was touched in this search.
-    bool isTouched(int tile) const
+    bool isTouched(int tile) const { return isTouched(tiles[static_cast<size_t>(tile)]); }
+    static bool isTouched(TileState const& state)
     {
         uint32_t bits;
-        std::memcpy(&bits, &tiles[static_cast<size_t>(tile)].h, sizeof bits);
+        std::memcpy(&bits, &state.h, sizeof bits);
         return bits != kUntouched;
     }
+    // Every tile's state, by index; it stays in place until the next begin.
+    TileState* tileStates() { return tiles.data(); }
     // Marks the tile touched with its estimate and best candidate (remembered only when
     // there are several candidates; see candidate).
-    TileState& touch(int tile, float h, int candidate, bool keepCandidate)
+    __attribute__((always_inline)) TileState& touch(int tile, float h, int candidate, bool keepCandidate)
     {
         uint32_t bits;
         std::memcpy(&bits, &h, sizeof bits);
@@ -231,7 +241,7 @@ public:
     // The callback's matchTile(tile, null), asked once per tile and search (it is pure),
     // unless the callback tells it from the tile's coordinate (x, y).
     template <class Callback>
-    bool matches(int tileIndex, Callback& cb, Tile const* tile, int x, int y)
+    __attribute__((always_inline)) bool matches(int tileIndex, Callback& cb, Tile const* tile, int x, int y)
     {
         bool byCoordinate = false;
         if (cb.matchesCoordinate(x, y, &byCoordinate)) {
@@ -249,7 +259,7 @@ public:
     }
 
     // Appends an open node with its f; answers its index.
-    int open(int x, int y, int direction, int parent, float g, float f)
+    __attribute__((always_inline)) int open(int x, int y, int direction, int parent, float g, float f)
     {
         const int index = static_cast<int>(nodes.size());
         SearchNode& node = nodes.append();
@@ -263,6 +273,9 @@ public:
     }
     // Closes and answers the open node with the least f (the earliest on ties); -1 when none.
     int closeBest();
+    // The closed node (one closeBest answered) whose tile has the least estimate, the
+    // earliest on ties; -1 when none. For a map width tiles wide.
+    int nearestClosed(int width);
 
     SearchList<SearchNode> nodes;
     SearchStats stats;
@@ -303,6 +316,8 @@ private:
     // Per tile: 0 not asked yet, 1 no target, 2 a target; and the tiles asked.
     std::vector<uint8_t> matched;
     SearchList<int32_t> matchedTiles;
+    // Per node: still open (nearestClosed only).
+    std::vector<uint8_t> stillOpen;
 };
 
 inline int SearchSpace::closeBest()

@@ -34,6 +34,9 @@ constexpr Step kAllSteps[8] = {
     {0, 1, southwest}, {1, -1, east},      {1, 0, southeast}, {1, 1, south},
 };
 constexpr Step kEdgeSteps[4] = {{-1, 0, northwest}, {0, -1, northeast}, {0, 1, southwest}, {1, 0, southeast}};
+// Surcharges by (street does not connect that way) and by (the step goes on straight).
+constexpr float kOffStreetCost[2] = {0.0f, 5.0f};
+constexpr float kTurnCost[2] = {0.01f, 0.0f};
 
 // The least estimate over the candidates and the first candidate that has it.
 template <class T>
@@ -357,6 +360,8 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
     const int height = map->getHeight();
     SearchSpace& space = searchSpace();
     space.begin(width, height);
+    // The tiles' states stay where they are during the search.
+    TileState* const tileStates = space.tileStates();
 
     const bool diagonal = (flags & PathFinder_Diagonal) != 0;
     detail::Step const* const stepsBegin = diagonal ? detail::kAllSteps : detail::kEdgeSteps;
@@ -376,7 +381,8 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
     const bool keepCandidates = candidateCount != 1;
     bool positiveEstimates = true;
     // The estimate of a tile is asked once per search.
-    auto touch = [&](int tileIndex, int nx, int ny) -> TileState& {
+    auto touch = [&](int tileIndex, int nx, int ny) __attribute__((always_inline))->TileState&
+    {
         if (space.isTouched(tileIndex)) {
             return space.state(tileIndex);
         }
@@ -408,14 +414,12 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
         CCAssert(map->isWithinMap(s.x, s.y), "isWithinMap(x, y)");
         TileState& state = touch(s.x + s.y * width, s.x, s.y);
         space.open(s.x, s.y, Direction_None, -1, 0.0f, state.h);
-        state.bestF = state.h;
+        state.bestF = SearchSpace::reachedMark(state.h);
     }
 
     int iterations = 0;
     int found = -1;
     int foundCandidate = -1;
-    int nearest = -1;
-    float nearestH = 0.0f;
     while (++iterations <= cb.maxIterations) {
         const int index = space.closeBest();
         if (index < 0) {
@@ -426,12 +430,16 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
         const int tileIndex = node.x + node.y * width;
         TileState const& here = space.state(tileIndex);
         const float nodeH = here.h;
-        if (nearest < 0 || nodeH < nearestH || (nodeH == nearestH && index < nearest)) {
-            nearest = index;
-            nearestH = nodeH;
-        }
         const Coordinate coordinate(node.x, node.y);
-        for (size_t i = 0; i < candidateCount; ++i) {
+        // A rectangle's own estimate is 0 on its tiles only: with plain targets a tile estimated
+        // above 0 lies in none.
+        const size_t targetsToCheck = plainTargets && nodeH != 0.0f ? 0 : candidateCount;
+#ifndef NDEBUG
+        for (size_t i = targetsToCheck; i < candidateCount; ++i) {
+            CCAssert(!candidates[i].contains(node.x, node.y), "a tile estimated above 0 lies in a target");
+        }
+#endif
+        for (size_t i = 0; i < targetsToCheck; ++i) {
 #ifndef NDEBUG
             if (plainTargets) {
                 CCAssert(candidates[i].contains(node.x, node.y) == cb.hasReached(candidates[i], coordinate),
@@ -452,7 +460,9 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
         // f (so a smaller g) and, taken first, was expanded in full already. With steps that
         // ignore the previous tile, this node's children only differ from that one's by the
         // turn surcharge: only going on straight can still improve a tile.
-        const bool superseded = defaultSteps && positiveEstimates && node.g + nodeH != here.bestF;
+        // (An f of 0 is a start's, appended before any other node.)
+        const bool superseded =
+            defaultSteps && positiveEstimates && here.bestF != SearchSpace::kUnreached && node.g + nodeH != here.bestF;
         if (superseded) {
             ++space.stats.superseded;
         }
@@ -471,6 +481,46 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
             const int nodeDirection = node.direction;
             const float nodeG = node.g;
             const unsigned offStreet = known->offStreet;
+            // A step the cache leaves to the callback or to the buildings on either tile: its
+            // cost, false when refused.
+            auto unusualStep = [&](float knownCost, int nextIndex, int dx, int dy, float* costOut)
+                                   __attribute__((always_inline))
+                                       ->bool
+            {
+                float cost;
+                const int nx = nodeX + dx;
+                const int ny = nodeY + dy;
+                Tile const* next = tiles + nextIndex;
+                if (knownCost == TileMap::kStepOnlyIntoTarget && !space.matches(nextIndex, cb, next, nx, ny)) {
+                    return false;
+                }
+                Tile const* previous = nullptr;
+                if (node.parent >= 0) {
+                    SearchNode const& p = space.nodes[static_cast<size_t>(node.parent)];
+                    previous = tiles + (p.x + p.y * width);
+                }
+                cost = 0.0f;
+                if (!cb.acceptStep(map, tile, next, previous, &cost)) {
+                    return false;
+                }
+                if (knownCost == TileMap::kStepNotCached) {
+                    Building const* building = tile->building;
+                    Building const* other = next->building;
+                    if (building && !building->isPassable(flags)) {
+                        if (!other && !building->canPass(nodeX, nodeY, nx, ny)) {
+                            cost += 20.0f;
+                        }
+                        if (other && !other->isPassable(flags)) {
+                            cost += 50.0f;
+                        }
+                    } else if (other && !other->isPassable(flags) && !other->canPass(nx, ny, nodeX, nodeY)) {
+                        cost += 20.0f;
+                    }
+                }
+                CCAssert(cost > 0.0f, "costs > 0");
+                *costOut = cost;
+                return true;
+            };
             // One step; inlined with constant arguments for each direction.
             auto relax = [&](int direction, int dx, int dy) __attribute__((always_inline))
             {
@@ -492,11 +542,9 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
 #endif
                 } else {
                     const float knownCost = costOfCode[code];
-                    const int nx = nodeX + dx;
-                    const int ny = nodeY + dy;
                     if (knownCost == TileMap::kStepRefused) {
 #ifndef NDEBUG
-                        if (map->isWithinMap(nx, ny)) {
+                        if (map->isWithinMap(nodeX + dx, nodeY + dy)) {
                             float asked = 0.0f;
                             CCAssert(!cb.acceptStep(map, tile, tiles + nextIndex, nullptr, &asked),
                                      "acceptStep overridden without hasCustomSteps(), or a stale walking step");
@@ -504,44 +552,20 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
 #endif
                         return;
                     }
-                    Tile const* next = tiles + nextIndex;
-                    if (knownCost == TileMap::kStepOnlyIntoTarget && !space.matches(nextIndex, cb, next, nx, ny)) {
+                    if (!unusualStep(knownCost, nextIndex, dx, dy, &cost)) {
                         return;
                     }
-                    Tile const* previous = nullptr;
-                    if (node.parent >= 0) {
-                        SearchNode const& p = space.nodes[static_cast<size_t>(node.parent)];
-                        previous = tiles + (p.x + p.y * width);
-                    }
-                    cost = 0.0f;
-                    if (!cb.acceptStep(map, tile, next, previous, &cost)) {
-                        return;
-                    }
-                    if (knownCost == TileMap::kStepNotCached) {
-                        Building const* building = tile->building;
-                        Building const* other = next->building;
-                        if (building && !building->isPassable(flags)) {
-                            if (!other && !building->canPass(nodeX, nodeY, nx, ny)) {
-                                cost += 20.0f;
-                            }
-                            if (other && !other->isPassable(flags)) {
-                                cost += 50.0f;
-                            }
-                        } else if (other && !other->isPassable(flags) && !other->canPass(nx, ny, nodeX, nodeY)) {
-                            cost += 20.0f;
-                        }
-                    }
-                    CCAssert(cost > 0.0f, "costs > 0");
                 }
-                // Adding 0 to a positive cost changes nothing: no branches needed.
-                cost += (offStreet & (1u << direction)) ? 5.0f : 0.0f;
-                cost += direction != nodeDirection ? 0.01f : 0.0f;
+                // Adding 0 to a positive cost changes nothing: read from tables, not branched.
+                cost += detail::kOffStreetCost[(offStreet >> direction) & 1u];
+                cost += detail::kTurnCost[direction == nodeDirection];
                 const float g = nodeG + cost;
-                TileState& state =
-                    space.isTouched(nextIndex) ? space.state(nextIndex) : touch(nextIndex, nodeX + dx, nodeY + dy);
+                TileState& state = SearchSpace::isTouched(tileStates[nextIndex])
+                                       ? tileStates[nextIndex]
+                                       : touch(nextIndex, nodeX + dx, nodeY + dy);
                 const float f = g + state.h;
-                if (state.bestF == 0.0f || f < state.bestF) {
-                    state.bestF = f;
+                if (f < state.bestF) {
+                    state.bestF = SearchSpace::reachedMark(f);
                     space.open(nodeX + dx, nodeY + dy, direction, index, g, f);
                 }
             };
@@ -620,8 +644,8 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
             const float g = node.g + cost;
             TileState& state = touch(nextIndex, nx, ny);
             const float f = g + state.h;
-            if (state.bestF == 0.0f || f < state.bestF) {
-                state.bestF = f;
+            if (f < state.bestF) {
+                state.bestF = SearchSpace::reachedMark(f);
                 space.open(nx, ny, direction, index, g, f);
             }
         }
@@ -648,6 +672,8 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
         cb.result = candidates[static_cast<size_t>(foundCandidate)].target;
         return PathFinderResult_Found;
     }
+    // The closed node nearest to a target by its estimate, the earliest on ties.
+    const int nearest = space.nearestClosed(width);
     if (nearest < 0) {
         return PathFinderResult_NotFound;
     }
