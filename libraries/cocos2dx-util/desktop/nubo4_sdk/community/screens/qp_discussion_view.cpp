@@ -12,6 +12,7 @@
 #include "qp/qp_pages.h"
 #include "qp/qp_pic_view.h"
 #include "qp/qp_protocol_engine.h"
+#include "qp/qp_reply_view.h"
 #include "qp/qp_ui_property.h"
 #include "qp/qp_utils.h"
 #include "qp/qp_view.h"
@@ -318,6 +319,11 @@ void QPDiscussionView::openPage(const std::string& name, cocos2d::CCObject* mode
     if (!page) {
         page = QPBaseView::create(frame);
         page->setBackgroundColor(theme->right_container_bgcolor());
+    }
+    // The thread asks the list's delegates, and hands the login delegate on to its writer.
+    if (auto* thread = dynamic_cast<QPReplyView*>(page)) {
+        thread->setLoginDelegate(m_loginDelegate);
+        thread->setFollowDelegate(m_followDelegate);
     }
     stack->pushView(page);
 }

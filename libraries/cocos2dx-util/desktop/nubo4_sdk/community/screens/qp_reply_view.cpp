@@ -12,6 +12,7 @@
 #include "qp/qp_utils.h"
 #include "qp/qp_view.h"
 #include "qp/qp_view_category.h"
+#include "qp/qp_write_reply_view.h"
 #include "vk/button.h"
 #include "vk/image.h"
 #include "vk/label.h"
@@ -264,6 +265,7 @@ void QPReplyView::viewWillAppear()
 {
     if (!m_firstShow) return;
     showLoading(this);
+    m_loadingShown = true;
     updateReply();
     m_firstShow = false;
 }
@@ -350,7 +352,9 @@ void QPReplyView::getReplyComplete(int code, const std::string& errorMsg, const 
 {
     vk::CallGuard keep(this);
     m_inFlight = InFlight::None;
-    hideLoading(this);
+    // Only the wheel this page put up: a reload after a reply keeps the writer's tip.
+    if (m_loadingShown) hideLoading(this);
+    m_loadingShown = false;
     if (code != 0) {
         if (!m_refreshWaiting) doneLoadingTableViewData();
         showDelayTip(this, errorMsg);
@@ -508,6 +512,8 @@ bool QPReplyView::openPage(const std::string& name, cocos2d::CCObject* model, in
                          static_cast<float>(theme->container_height()));
     QPBaseView* page = makePage(name, frame, QPPageArgs{model, index, type});
     if (!page) return false;
+    // The writer asks this page's login delegate, not the shared panel's.
+    if (auto* writer = dynamic_cast<QPWriteReplyView*>(page)) writer->setLoginDelegate(m_loginDelegate);
     stack->pushView(page);
     return true;
 }

@@ -189,6 +189,7 @@ private:
     vk::TableView* m_tableView = nullptr;        // retained
     QPRef<QPDiscussion> m_currentDiscussion;
     bool m_reloading = false;
+    bool m_loadingShown = false;         // the first page's wheel is up
     vk::Button* m_likeBtn = nullptr;     // retained
     vk::Button* m_disLikeBtn = nullptr;  // retained
     int m_currentRow = -1;
