@@ -502,6 +502,10 @@ inline void playSignedInTour(const Launcher& launcher, const Server& server, con
                                     !has(line, "\"user_id\":\"0\""));
     }
     EXPECT_TRUE(otherGames);
+    // Signed out, tab 4 asked for nobody's games (user id 0, which the server refuses).
+    for (const std::string& line : calls(server, "/2/user/game/list")) {
+        EXPECT_FALSE(has(line, "\"user_id\":\"0\"")) << line;
+    }
     EXPECT_TRUE(shows(views("player-profile"), "text Dagny"));
     EXPECT_TRUE(shows(views("player-profile"), "class QPProfileView"));
 
