@@ -27,11 +27,13 @@ TEST(CommunityEndToEnd, SignedInTourThenCachedPagesWithTheServerStopped)
         return second.views(i, offline[i]);
     };
     // The town saved on the way to the main menu and entered again; the three lists asked the
-    // server that is gone; the gallery and the player grid show their cached first pages.
+    // server that is gone; the discussion list, the gallery and the player grid show their
+    // cached first pages.
     EXPECT_EQ(e2e::countLines(second.log, {"MAP_STARTED"}), 0);
     for (const char* path : {"/2/comment/game/list", "/2/game/image/list", "/2/user/account/list"}) {
         EXPECT_TRUE(has(second.output, server.url + path)) << path;
     }
+    EXPECT_TRUE(shows(offlineViews("discussions-cached"), std::string("text ") + kDiscussionText));
     EXPECT_TRUE(shows(offlineViews("gallery-cached"), "text Summer crossing"));
     EXPECT_TRUE(shows(offlineViews("players-cached"), "text Dagny"));
 }

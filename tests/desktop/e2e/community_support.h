@@ -5,9 +5,7 @@
 // NN-name.json in the artefact folder. Later steps are appended to the lists below.
 //
 // Still to add once their pages are there: the main page (tab 0) loading its three strips; a
-// thread opened from the list; a reply written to it; a photo posted from an album folder; the
-// discussion list's cached first page with the server stopped (the list shows no rows before
-// its first reply yet, while the gallery and the player grid show theirs).
+// thread opened from the list; a reply written to it; a photo posted from an album folder.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -504,6 +502,10 @@ inline void playSignedInTour(const Launcher& launcher, const Server& server, con
                                     !has(line, "\"user_id\":\"0\""));
     }
     EXPECT_TRUE(otherGames);
+    // Signed out, tab 4 asked for nobody's games (user id 0, which the server refuses).
+    for (const std::string& line : calls(server, "/2/user/game/list")) {
+        EXPECT_FALSE(has(line, "\"user_id\":\"0\"")) << line;
+    }
     EXPECT_TRUE(shows(views("player-profile"), "text Dagny"));
     EXPECT_TRUE(shows(views("player-profile"), "class QPProfileView"));
 

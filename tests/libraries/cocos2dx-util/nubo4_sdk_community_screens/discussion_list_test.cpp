@@ -93,6 +93,31 @@ TEST_F(DiscussionTest, ALoadMoreThatTimesOutKeepsTheRowsAndTheNextPullAsksForThe
 
 // Refresh and load-more wait for each other in either order: one request at a time, page 1
 // never appended and no page skipped.
+TEST_F(DiscussionTest, WithTheServerGoneANewListShowsTheFirstPageCachedByTheLastRun)
+{
+    appear();
+    ASSERT_EQ(rows(), 12);
+
+    // The next start: a new store reads the cached page; the server is gone.
+    restartStore();
+    useHost("http://127.0.0.1:" + std::to_string(testsupport::closedLoopbackPort()));
+    auto* again = qp::QPDiscussionView::initWithFrame(vk::Rect(0, 0, 400, 280));
+    stack->pushView(again);
+    run(0.6);
+    again->viewWillAppear();
+    ASSERT_TRUE(settle());
+    EXPECT_NE(tip(), "") << "the failed request's tip";
+    ASSERT_EQ(again->tableView()->numberOfRows(0), 12);
+    auto* first = dynamic_cast<qp::QPDiscussionCell*>(again->tableView()->cellForRow(vk::IndexPath(0, 0)));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->contentLabel()->text(), "Harbour tolls, post d15");
+    EXPECT_EQ(again->topLabel()->text(), countText(15));
+    // Three more on the server: the load-more marker waits below the last row.
+    EXPECT_TRUE(again->hasMore());
+    EXPECT_FALSE(again->loadMoreTableFooter()->isEnded());
+    EXPECT_GE(again->loadMoreTableFooter()->frame().origin.y, again->tableView()->contentSize().height);
+}
+
 TEST_F(DiscussionTest, RefreshAndLoadMoreNeverOverlap)
 {
     appear();

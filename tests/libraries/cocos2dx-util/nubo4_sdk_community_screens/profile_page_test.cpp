@@ -148,8 +148,7 @@ TEST_F(ProfileTest, SignedOutTheTabBuildsAnEmptyPageAndTheSignInFillsIt)
     EXPECT_EQ("0", labelText(page, qp::kProfileDiscussionCountTag));
     EXPECT_EQ("0", labelText(page, qp::kProfileImageCountTag));
     ASSERT_TRUE(settle());
-    ASSERT_EQ(1u, requests("/2/user/game/list").size());
-    EXPECT_EQ("0", requests("/2/user/game/list")[0].param("user_id"));
+    EXPECT_EQ(0u, requests("/2/user/game/list").size()) << "no games asked for nobody";
 
     const long long me = addPlayer("viewer", "", 0, false);
     addGame(me, 10, "https://apps.kelmora.invalid/app/id500");
@@ -159,6 +158,7 @@ TEST_F(ProfileTest, SignedOutTheTabBuildsAnEmptyPageAndTheSignInFillsIt)
     EXPECT_EQ("Male ", labelText(page, qp::kProfileGenderPlaceTag)) << "no city: the gender and one blank";
     EXPECT_EQ("7", labelText(page, qp::kProfileDiscussionCountTag));
     ASSERT_TRUE(settle());
+    ASSERT_EQ(1u, requests("/2/user/game/list").size());
     EXPECT_EQ(std::to_string(me), requests("/2/user/game/list").back().param("user_id"));
     EXPECT_EQ(1u, page->scrollView()->subviews().size());
 }

@@ -70,6 +70,9 @@ TEST_F(UserGridTest, PagesOfTwelveUntilEveryPlayerIsShown)
     EXPECT_EQ(4, rows(page));
     EXPECT_TRUE(page->hasMore());
     EXPECT_FALSE(page->loadMoreTableFooter()->isEnded());
+    // The load-more marker sits below the last row, not behind the first.
+    EXPECT_GT(page->gridView()->contentSize().height, 0);
+    EXPECT_GE(page->loadMoreTableFooter()->frame().origin.y, page->gridView()->contentSize().height);
 
     page->loadMoreTableViewDataSource();
     EXPECT_TRUE(page->loadingMore());

@@ -77,6 +77,11 @@ QPDiscussionView* QPDiscussionView::initWithFrame(const vk::Rect& frame)
                        kCreatReplySuccessNotification);
     page->initUI();
     page->searchBar();
+    // The store's cached first page shows until the server answers (or when it cannot).
+    if (!QPDataCenter::shareDataCenter()->gameDiscussions().empty()) {
+        page->showCount(QPDataCenter::shareDataCenter()->discussionTotal());
+        page->reloadRows();
+    }
     page->autorelease();
     return page;
 }
@@ -214,6 +219,13 @@ void QPDiscussionView::showCount(int count)
     m_topLabel->setText(formatText(QPUtils::loadString("s_discussion_count"), {count}));
 }
 
+void QPDiscussionView::reloadRows()
+{
+    m_tableView->reloadData();
+    // Placed at the content's end (or below the rows in sight), not where the first layout left it.
+    if (m_loadMoreTableFooter) m_loadMoreTableFooter->scrollViewDidScroll(m_tableView);
+}
+
 void QPDiscussionView::viewWillAppear()
 {
     if (!m_isRun) {
@@ -271,7 +283,7 @@ void QPDiscussionView::getDiscussionComplete(int code, const std::string& errorM
         return;
     }
     showCount(QPDataCenter::shareDataCenter()->discussionTotal());
-    m_tableView->reloadData();
+    reloadRows();
     if (!listInUse().empty()) m_tableView->scrollToRow(vk::IndexPath(0, 0), vk::TableViewScrollPosition_Top, true);
     doneLoadingTableViewData();
 }
@@ -283,7 +295,7 @@ void QPDiscussionView::getMoreDiscussionComplete(int code, const std::string& er
         showDelayTip(this, errorMsg);
         return;
     }
-    m_tableView->reloadData();
+    reloadRows();
     doneLoadMoreTableViewData();
 }
 

@@ -382,6 +382,8 @@ void QPProfileView::loginSucceeded(const vk::Notification&)
 
 void QPProfileView::updatePlayerJoinGame()
 {
+    // Nobody signed in: no member to ask for (the sign-in asks).
+    if (!m_selectedUser || m_selectedUser->userId <= 0) return;
     Json::Value parameters(Json::objectValue);
     parameters["pageindex"] = "1";
     parameters["pagesize"] = "5";

@@ -265,6 +265,8 @@ void QPUserView::doneLoadingTableViewData()
     m_reloading = false;
     m_refreshHeaderView->dataSourceDidFinishLoading(m_gridView);
     m_loadMoreTableFooter->setEnded(!m_hasMore);
+    // New rows: the footer goes below the last one (it was placed over an empty grid).
+    m_loadMoreTableFooter->scrollViewDidScroll(m_gridView);
 }
 
 void QPUserView::loadMoreTableViewDataSource()

@@ -214,6 +214,8 @@ private:
     void addRefreshHeader();
     void setSearchMode(bool on);
     void showCount(int count);
+    // The table shows the list in use again; the load-more footer keeps to its end.
+    void reloadRows();
     // The page made by the registry's maker for the name, or a blank page; pushed on the stack.
     void openPage(const std::string& name, cocos2d::CCObject* model, int index, int type = 0);
     const QPList<QPDiscussion>& listInUse() const;
