@@ -436,6 +436,28 @@ inline bool shows(const std::string& viewTree, const std::string& line)
     return e2e::hasLine(shown(viewTree), line);
 }
 
+// The texts of the first view of a class in a view tree, one a line.
+inline std::string textsOfFirst(const std::string& viewTree, const std::string& cls)
+{
+    Json::Value root;
+    Json::Reader reader;
+    if (!reader.parse(viewTree, root)) return "";
+    std::function<const Json::Value*(const Json::Value&)> find = [&](const Json::Value& v) -> const Json::Value* {
+        if (v.get("class", "").asString() == cls) return &v;
+        for (const Json::Value& c : v["subviews"]) {
+            if (const Json::Value* found = find(c)) return found;
+        }
+        return nullptr;
+    };
+    std::string out;
+    std::function<void(const Json::Value&)> texts = [&](const Json::Value& v) {
+        if (v.isMember("text")) out += v["text"].asString() + "\n";
+        for (const Json::Value& c : v["subviews"]) texts(c);
+    };
+    if (const Json::Value* first = find(root)) texts(*first);
+    return out;
+}
+
 // Colour classes of the panel's probes.
 inline bool paper(int r, int g, int b)
 {
@@ -576,9 +598,11 @@ inline void playSignedInTour(const Launcher& launcher, const Server& server, con
     EXPECT_TRUE(id.size() > 1 && has(replyPage, "\"qna_id\":\"" + id[1].str() + "\"")) << "the thread's discussion";
     EXPECT_TRUE(shows(views("reply-posted"), std::string("text ") + kReplyText)) << "the thread shows the reply";
     EXPECT_GT(e2e::share(picture("reply-posted"), e2e::Box{80, 40, 370, 40}, paper), 0.8) << "the reply's card";
-    EXPECT_TRUE(shows(views("discussion-posted"), "text 0 replies"));
+    const std::string rowBefore = textsOfFirst(views("discussion-posted"), "QPDiscussionCell");
+    const std::string rowAfter = textsOfFirst(views("thread-closed"), "QPDiscussionCell");
+    EXPECT_TRUE(e2e::hasLine(rowBefore, kDiscussionText) && e2e::hasLine(rowBefore, "0 replies")) << rowBefore;
     EXPECT_FALSE(shows(views("thread-closed"), "class QPReplyView"));
-    EXPECT_TRUE(shows(views("thread-closed"), "text 1 replies")) << "the row's count went up";
+    EXPECT_TRUE(e2e::hasLine(rowAfter, kDiscussionText) && e2e::hasLine(rowAfter, "1 replies")) << rowAfter;
 
     // A like in the viewer: black over the screen, the count one up.
     EXPECT_GT(e2e::share(picture("viewer"), e2e::Box{5, 80, 60, 180}, dark), 0.9);
