@@ -3,15 +3,13 @@
 // community-server started by the test on 127.0.0.1. A tour is a list of named steps: each
 // step's input, a wait in frames, then a capture and the view tree as NN-name.png and
 // NN-name.json in the artefact folder. Later steps are appended to the lists below.
-//
-// Still to add once their pages are there: the main page (tab 0) loading its three strips; a
-// thread opened from the list; a reply written to it; a photo posted from an album folder.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <regex>
 #include <thread>
@@ -153,6 +151,17 @@ constexpr const char* kNewDiscussion = "268 18";
 constexpr const char* kAddPicture = "436 215";
 constexpr const char* kTakeScreenshot = "268 154";
 constexpr const char* kPost = "439 260";
+// A writer's send while the keyboard is up (the panel risen to the top), a thread's back.
+constexpr const char* kPostOverKeyboard = "432 276";
+constexpr const char* kBack = "101 260";
+// The list's first row (its text, clear of head and pictures), the thread's reply footer.
+constexpr const char* kFirstRow = "300 160";
+constexpr const char* kReply = "268 18";
+// The gallery's add button, the sheet's album entry, the picker's first photo and its confirm.
+constexpr const char* kAddScreenshot = "268 18";
+constexpr const char* kChoosePhoto = "268 84";
+constexpr const char* kFirstPhoto = "122 190";
+constexpr const char* kConfirmPhoto = "439 260";
 // The gallery's first thumbnail, the viewer's like button and its picture.
 constexpr const char* kFirstThumbnail = "258 215";
 constexpr const char* kLike = "367 28";
@@ -167,6 +176,8 @@ constexpr const char* kMainMenu = "155 109";
 constexpr const char* kEmail = "alda@demo.kelmora.invalid";
 constexpr const char* kPassword = "alda-demo";
 constexpr const char* kDiscussionText = "The harbour stands at last";
+constexpr const char* kReplyText = "Well done, the quay looks fine";
+constexpr const char* kPhotoText = "Harbour from the album";
 
 inline std::string tap(const char* spot)
 {
@@ -191,14 +202,14 @@ inline Step enterMap()
     return {"map", "", 100};
 }
 
-// Enters the map, opens the panel, signs in on tab 4, writes a discussion with a screenshot
-// of the game, likes a picture in the viewer, opens a player's profile, signs out and leaves
-// the map for the main menu.
+// Enters the map, opens the panel on the main page, signs in on tab 4, writes a discussion with
+// a screenshot of the game, opens its thread and replies, likes a picture in the viewer, posts
+// the album's photo, opens a player's profile, signs out and leaves the map for the main menu.
 inline std::vector<Step> signedInTour()
 {
     return {
         enterMap(),
-        {"panel", tap(kClosePopup) + "wait 10\n" + tap(kPanelTag), 30},
+        {"panel", tap(kClosePopup) + "wait 10\n" + tap(kPanelTag), 60},
         {"account-asks-sign-in", tap(kTabAccount), 40},
         {"signed-in",
          scrollUp() + type(kEmailField, kEmail) + scrollUp() + type(kPasswordField, kPassword) + scrollUp() +
@@ -209,10 +220,18 @@ inline std::vector<Step> signedInTour()
         {"sheet", tap(kAddPicture), 30},
         {"screenshot-added", tap(kTakeScreenshot), 80},
         {"discussion-posted", tap(kPost), 100},
+        {"thread", tap(kFirstRow), 80},
+        {"reply-writer", tap(kReply) + "wait 40\ntext \"" + kReplyText + "\"\n", 20},
+        {"reply-posted", tap(kPostOverKeyboard), 100},
+        {"thread-closed", tap(kBack), 40},
         {"gallery", tap(kTabGallery), 80},
         {"viewer", tap(kFirstThumbnail), 50},
         {"liked", tap(kLike), 50},
         {"viewer-closed", tap(kViewerPicture), 30},
+        {"album-sheet", tap(kAddScreenshot), 30},
+        {"album-picker", tap(kChoosePhoto), 60},
+        {"photo-post", tap(kFirstPhoto) + "wait 20\n" + tap(kConfirmPhoto), 60},
+        {"photo-posted", std::string("text \"") + kPhotoText + "\"\nwait 20\n" + tap(kPostOverKeyboard), 100},
         {"players", tap(kTabPlayers), 80},
         {"player-profile", tap(kFirstPlayer), 80},
         {"own-profile", tap(kTabAccount), 30},
@@ -413,6 +432,28 @@ inline bool shows(const std::string& viewTree, const std::string& line)
     return e2e::hasLine(shown(viewTree), line);
 }
 
+// The texts of the first view of a class in a view tree, one a line.
+inline std::string textsOfFirst(const std::string& viewTree, const std::string& cls)
+{
+    Json::Value root;
+    Json::Reader reader;
+    if (!reader.parse(viewTree, root)) return "";
+    std::function<const Json::Value*(const Json::Value&)> find = [&](const Json::Value& v) -> const Json::Value* {
+        if (v.get("class", "").asString() == cls) return &v;
+        for (const Json::Value& c : v["subviews"]) {
+            if (const Json::Value* found = find(c)) return found;
+        }
+        return nullptr;
+    };
+    std::string out;
+    std::function<void(const Json::Value&)> texts = [&](const Json::Value& v) {
+        if (v.isMember("text")) out += v["text"].asString() + "\n";
+        for (const Json::Value& c : v["subviews"]) texts(c);
+    };
+    if (const Json::Value* first = find(root)) texts(*first);
+    return out;
+}
+
 // Colour classes of the panel's probes.
 inline bool paper(int r, int g, int b)
 {
@@ -447,15 +488,28 @@ inline void playSignedInTour(const Launcher& launcher, const Server& server, con
     std::string token;
     mode_t mode = 0;
     const std::vector<Step> tour = signedInTour();
-    const TourRun first =
-        play(launcher, tour, server.url, data, artefacts, "run1", {"--play", "sandbox_coast.tmm"}, [&] {
-            const std::string t = storedToken(data);
-            struct stat st {};
-            if (!t.empty() && stat((data + "/user_defaults.json").c_str(), &st) == 0) {
-                token = t;
-                mode = st.st_mode & 0777;
-            }
-        });
+    // The album folder: one small blue photo.
+    const std::string album = artefacts + "/album";
+    std::filesystem::create_directories(album);
+    {
+        std::vector<unsigned char> rgba;
+        for (int i = 0; i < 64 * 48; ++i) rgba.insert(rgba.end(), {40, 90, 200, 255});
+        cocos2d::CCImage image;
+        std::vector<unsigned char> jpeg;
+        ASSERT_TRUE(image.initWithRawData(rgba.data(), static_cast<int>(rgba.size()), 64, 48, 8, false));
+        ASSERT_TRUE(image.saveToMemory(jpeg, cocos2d::CCImage::kFmtJpg));
+        std::ofstream(album + "/harbour.jpg", std::ios::binary)
+            .write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
+    }
+    const TourRun first = play(launcher, tour, server.url, data, artefacts, "run1",
+                               {"--play", "sandbox_coast.tmm", "--album", album}, [&] {
+                                   const std::string t = storedToken(data);
+                                   struct stat st {};
+                                   if (!t.empty() && stat((data + "/user_defaults.json").c_str(), &st) == 0) {
+                                       token = t;
+                                       mode = st.st_mode & 0777;
+                                   }
+                               });
     expectClean(first);
     const auto at = [&](const std::string& name) { return indexOf(tour, name); };
     const auto picture = [&](const std::string& name) { return first.picture(at(name), tour[at(name)]); };
@@ -474,9 +528,45 @@ inline void playSignedInTour(const Launcher& launcher, const Server& server, con
     EXPECT_FALSE(token.empty()) << "the member was stored while signed in";
     EXPECT_EQ(mode, 0600u);
 
-    // The map under the panel; the panel open over it.
+    // The map under the panel; the panel open over it on the main page.
     EXPECT_GT(e2e::share(picture("map"), e2e::kScreen, e2e::grass), 0.3);
-    EXPECT_GT(e2e::share(picture("panel"), e2e::Box{80, 40, 370, 200}, paper), 0.8);
+
+    // The main page asked for its three lists on opening, page 1 each, in the order discussions,
+    // screenshots, players: the order sent is the console's (the server logs arrivals over
+    // parallel connections); they are the server's first three requests.
+    std::vector<std::string> sent;
+    const std::string getLine = "requestWithGet urlstring = " + server.url;
+    for (size_t pos = first.output.find(getLine); pos != std::string::npos && sent.size() < 3;
+         pos = first.output.find(getLine, pos + 1)) {
+        sent.push_back(first.output.substr(pos + getLine.size(), first.output.find('\n', pos) - pos - getLine.size()));
+    }
+    EXPECT_EQ(sent, (std::vector<std::string>{"/2/comment/game/list", "/2/game/image/list", "/2/user/account/list"}));
+    const std::vector<std::string> requests = server.requests();
+    ASSERT_GE(requests.size(), 3u);
+    std::vector<std::string> arrived;
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_TRUE(has(requests[i], "\"method\":\"GET\"") && has(requests[i], "\"pageindex\":\"1\"") &&
+                    has(requests[i], "\"error_code\":0,"))
+            << requests[i];
+        for (const char* path : {"/2/comment/game/list", "/2/game/image/list", "/2/user/account/list"}) {
+            if (has(requests[i], std::string("\"path\":\"") + path + "\"")) arrived.push_back(path);
+        }
+    }
+    std::sort(arrived.begin(), arrived.end());
+    EXPECT_EQ(arrived,
+              (std::vector<std::string>{"/2/comment/game/list", "/2/game/image/list", "/2/user/account/list"}));
+    EXPECT_GE(e2e::countLines(first.log, {"sdk_community_switchingtab_home"}), 1);
+    // The carousel's head discussion on its card, the screenshot strip's pictures, the player
+    // strip's heads.
+    const std::string home = views("panel");
+    EXPECT_TRUE(shows(home, "class QPMainPageView"));
+    EXPECT_TRUE(shows(home, "text Tilda")) << "the carousel's first discussion";
+    EXPECT_TRUE(shows(home, "text Busy stalls")) << "a screenshot's description";
+    EXPECT_TRUE(shows(home, "class QPMainPageUserHeadCell"));
+    const auto notPaper = [](int r, int g, int b) { return !paper(r, g, b); };
+    EXPECT_GT(e2e::share(picture("panel"), e2e::Box{80, 170, 370, 60}, paper), 0.8) << "the carousel's card";
+    EXPECT_GT(e2e::share(picture("panel"), e2e::Box{80, 85, 370, 50}, notPaper), 0.8) << "the screenshot strip";
+    EXPECT_GT(e2e::share(picture("panel"), e2e::Box{165, 18, 290, 30}, notPaper), 0.5) << "the player strip";
 
     // The discussion with the game's screenshot: its thumbnail beside the text, in the request
     // as a picture part, and first in the list reloaded after the post.
@@ -488,12 +578,46 @@ inline void playSignedInTour(const Launcher& launcher, const Server& server, con
     EXPECT_TRUE(has(create, "images0")) << create;
     EXPECT_TRUE(shows(views("discussion-posted"), std::string("text ") + kDiscussionText)) << "the list shows it";
 
+    // The new discussion's thread: its first page of replies asked; the reply sent with the
+    // discussion's id shows in the thread, and the list's row counts it.
+    const std::vector<std::string> replyPages = calls(server, "/2/comment/reply/list");
+    EXPECT_EQ(replyPages.size(), 2u) << "page 1 on opening and again after the reply";
+    const std::string replyPage = replyPages.empty() ? "" : replyPages[0];
+    EXPECT_TRUE(has(replyPage, "\"pageindex\":\"1\"") && has(replyPage, "\"error_code\":0,")) << replyPage;
+    EXPECT_TRUE(shows(views("thread"), "class QPReplyView"));
+    EXPECT_TRUE(shows(views("thread"), "image create_reply_btn.png"));
+    const std::string reply = only(calls(server, "/2/comment/reply/create"));
+    EXPECT_TRUE(has(reply, "\"error_code\":0,") && has(reply, kReplyText)) << reply;
+    static const std::regex qnaId("\"qna_id\":\"([0-9]+)\"");
+    std::smatch id;
+    EXPECT_TRUE(std::regex_search(reply, id, qnaId)) << reply;
+    EXPECT_TRUE(id.size() > 1 && has(replyPage, "\"qna_id\":\"" + id[1].str() + "\"")) << "the thread's discussion";
+    EXPECT_TRUE(shows(views("reply-posted"), std::string("text ") + kReplyText)) << "the thread shows the reply";
+    EXPECT_GT(e2e::share(picture("reply-posted"), e2e::Box{80, 40, 370, 40}, paper), 0.8) << "the reply's card";
+    const std::string rowBefore = textsOfFirst(views("discussion-posted"), "QPDiscussionCell");
+    const std::string rowAfter = textsOfFirst(views("thread-closed"), "QPDiscussionCell");
+    EXPECT_TRUE(e2e::hasLine(rowBefore, kDiscussionText) && e2e::hasLine(rowBefore, "0 replies")) << rowBefore;
+    EXPECT_FALSE(shows(views("thread-closed"), "class QPReplyView"));
+    EXPECT_TRUE(e2e::hasLine(rowAfter, kDiscussionText) && e2e::hasLine(rowAfter, "1 replies")) << rowAfter;
+
     // A like in the viewer: black over the screen, the count one up.
     EXPECT_GT(e2e::share(picture("viewer"), e2e::Box{5, 80, 60, 180}, dark), 0.9);
     EXPECT_TRUE(shows(views("viewer"), "text 15"));
     EXPECT_TRUE(shows(views("liked"), "text 16"));
     const std::string like = only(calls(server, "/2/game/image/like"));
     EXPECT_TRUE(has(like, "\"error_code\":0,") && has(like, "\"action\":\"1\"")) << like;
+
+    // The album's photo: the sheet's album entry, the picker's grid with the blue photo, the
+    // post page; the picture sent as part images0 with the description.
+    EXPECT_TRUE(shows(views("album-sheet"), "class QPSheetView"));
+    EXPECT_TRUE(shows(views("album-picker"), "class QPPhotoPickerView"));
+    const auto blue = [](int r, int g, int b) { return b > 170 && r < 80 && g < 130; };
+    EXPECT_GT(e2e::share(picture("album-picker"), e2e::Box{85, 155, 70, 70}, blue), 0.9);
+    EXPECT_TRUE(shows(views("photo-post"), "class QPImageAddView"));
+    const std::string photo = only(calls(server, "/2/game/image/create"));
+    EXPECT_TRUE(has(photo, "\"error_code\":0,") && has(photo, "\"field\":\"images0\"")) << photo;
+    EXPECT_TRUE(has(photo, kPhotoText)) << photo;
+    EXPECT_FALSE(shows(views("photo-posted"), "class QPImageAddView"));
 
     // A player's profile: the joined games of another member.
     bool otherGames = false;
