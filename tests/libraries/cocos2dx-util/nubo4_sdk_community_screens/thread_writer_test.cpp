@@ -250,6 +250,36 @@ TEST_F(ThreadWriterTest, TheWriterAsksTheThreadsLoginDelegate)
     own->release();
 }
 
+// A thread that holds its own object for the discussion (as the main page's carousel hands it)
+// raises that object's count too, so load-more still reaches the new reply; the list's own
+// object is raised once by the writer.
+TEST_F(ThreadWriterTest, AThreadWithItsOwnCopyOfTheDiscussionCountsTheNewReply)
+{
+    qp::QPDiscussion* listed = page->discussionAt(0);
+    Json::Value object(Json::objectValue);
+    object["qna_id"] = static_cast<Json::Int64>(listed->questionId);
+    object["content"] = listed->content;
+    object["reply_total"] = listed->replyTotalCount;
+    qp::QPRef<qp::QPDiscussion> copy = qp::QPDiscussion::parseDict(object);
+    ASSERT_NE(listed, copy.get());
+    auto* thread = dynamic_cast<qp::QPReplyView*>(
+        qp::makePage("reply", vk::Rect(0, 0, 400, 280), qp::QPPageArgs{copy.get(), 0, 0}));
+    ASSERT_NE(nullptr, thread);
+    stack->pushView(thread);
+    ASSERT_TRUE(settle());
+    run(0.6);
+    qp::QPWriteReplyView* writer = footer(thread);
+    ASSERT_NE(nullptr, writer);
+    type(writer, "From the carousel");
+    send(writer);
+    EXPECT_EQ(3, copy->replyTotalCount) << "the thread's own object";
+    EXPECT_EQ(3, listed->replyTotalCount) << "the list's object, raised once";
+    ASSERT_EQ(3, thread->tableView()->numberOfRows(0));
+    EXPECT_FALSE(thread->hasMore());
+    thread->clickBack();
+    run(0.6);
+}
+
 // Index and type go from the thread to the writer and back in the notification: type 1 from the
 // discussion list, 0 from the main page (which opens the thread through the registry too).
 TEST_F(ThreadWriterTest, IndexAndTypeTravelFromTheThreadToTheNotification)

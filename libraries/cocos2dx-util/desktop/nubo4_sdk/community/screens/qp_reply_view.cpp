@@ -5,6 +5,7 @@
 #include "CCCommon.h"
 #include "qp/qp_account_fields.h"
 #include "qp/qp_data_center.h"
+#include "qp/qp_discussion_view.h"
 #include "qp/qp_image_pool.h"
 #include "qp/qp_pages.h"
 #include "qp/qp_pic_view.h"
@@ -755,6 +756,24 @@ long long QPReplyView::replyDiscussionId() const
 
 void QPReplyView::postReplySuccess()
 {
+    // The writer raised the count of the list's discussion with this id; a thread that holds
+    // another object for it (opened from the main page) raises its own, so load-more still
+    // reaches the last reply.
+    if (m_currentDiscussion) {
+        QPDataCenter* store = QPDataCenter::shareDataCenter();
+        const QPList<QPDiscussion>& list =
+            QPDiscussionView::isSearchDiscussion() ? store->gameSearchDiscussions() : store->gameDiscussions();
+        const QPDiscussion* raised = nullptr;
+        for (const QPRef<QPDiscussion>& discussion : list) {
+            if (discussion && discussion->questionId == m_currentDiscussion->questionId) {
+                raised = discussion.get();
+                break;
+            }
+        }
+        if (raised != m_currentDiscussion.get()) {
+            m_currentDiscussion->setReplyTotalCount(m_currentDiscussion->replyTotalCount + 1);
+        }
+    }
     updateReply();
 }
 
