@@ -45,10 +45,12 @@ inline std::string discussionSeed()
     return seed;
 }
 
-// The community server over one in-memory database, seeded; `slow` answers the lists late.
+// The community server over one in-memory database, seeded; `slow`, a second front on the same
+// database, answers the given call paths late (by default the discussion list).
 class SeededCommunity {
 public:
-    SeededCommunity()
+    explicit SeededCommunity(const std::string& seed = discussionSeed(),
+                             const std::vector<std::string>& latePaths = {"/comment/game/list"})
     {
         std::string error;
         store = community::SqliteStore::open(":memory:", &error);
@@ -56,14 +58,18 @@ public:
         config.passwordIterations = 1000;
         service = std::make_unique<community::CommunityService>(*store, config);
         community::SeedSummary summary;
-        EXPECT_TRUE(community::loadSeed(discussionSeed(), *service, *store, &summary, &error)) << error;
+        EXPECT_TRUE(community::loadSeed(seed, *service, *store, &summary, &error)) << error;
         server = std::make_unique<testsupport::LoopbackServer>(community::CommunityService::serverOptions());
         service->mount(*server);
         slowService = std::make_unique<community::CommunityService>(*store, config);
         slow = std::make_unique<testsupport::LoopbackServer>(community::CommunityService::serverOptions());
-        community::Fault late;
-        EXPECT_TRUE(community::parseFault("/comment/game/list=delay:1500", &late, &error)) << error;
-        slowService->mount(*slow, {late});
+        std::vector<community::Fault> faults;
+        for (const std::string& path : latePaths) {
+            community::Fault late;
+            EXPECT_TRUE(community::parseFault(path + "=delay:1500", &late, &error)) << error;
+            faults.push_back(late);
+        }
+        slowService->mount(*slow, faults);
     }
     ~SeededCommunity()
     {
@@ -78,6 +84,8 @@ public:
         for (const auto& r : slow->requests(path)) out.push_back(r);
         return out;
     }
+    // The requests of a call path ("/comment/reply/list") both fronts got, oldest first.
+    std::vector<testsupport::RecordedRequest> requests(const std::string& path) const { return lists("/2" + path); }
 
     testsupport::TempDir uploads;
     community::ServiceConfig config;

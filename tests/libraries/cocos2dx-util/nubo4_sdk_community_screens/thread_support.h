@@ -34,50 +34,10 @@ inline std::string threadSeed()
     return seed;
 }
 
-class ThreadCommunity {
+// The thread's server: likes answered late by the second front.
+class ThreadCommunity : public SeededCommunity {
 public:
-    ThreadCommunity()
-    {
-        std::string error;
-        store = community::SqliteStore::open(":memory:", &error);
-        config.uploadsDir = uploads.path();
-        config.passwordIterations = 1000;
-        service = std::make_unique<community::CommunityService>(*store, config);
-        community::SeedSummary summary;
-        EXPECT_TRUE(community::loadSeed(threadSeed(), *service, *store, &summary, &error)) << error;
-        server = std::make_unique<testsupport::LoopbackServer>(community::CommunityService::serverOptions());
-        service->mount(*server);
-        slowService = std::make_unique<community::CommunityService>(*store, config);
-        slow = std::make_unique<testsupport::LoopbackServer>(community::CommunityService::serverOptions());
-        std::vector<community::Fault> faults;
-        for (const char* path : {"/comment/game/like", "/comment/reply/like"}) {
-            community::Fault late;
-            EXPECT_TRUE(community::parseFault(std::string(path) + "=delay:1500", &late, &error)) << error;
-            faults.push_back(late);
-        }
-        slowService->mount(*slow, faults);
-    }
-    ~ThreadCommunity()
-    {
-        slow->stop();
-        server->stop();
-    }
-
-    // The requests of a call path ("/comment/reply/list") both fronts got, oldest first.
-    std::vector<testsupport::RecordedRequest> requests(const std::string& path) const
-    {
-        std::vector<testsupport::RecordedRequest> out = server->requests("/2" + path);
-        for (const auto& r : slow->requests("/2" + path)) out.push_back(r);
-        return out;
-    }
-
-    testsupport::TempDir uploads;
-    community::ServiceConfig config;
-    std::unique_ptr<community::SqliteStore> store;
-    std::unique_ptr<community::CommunityService> service;
-    std::unique_ptr<testsupport::LoopbackServer> server;
-    std::unique_ptr<community::CommunityService> slowService;
-    std::unique_ptr<testsupport::LoopbackServer> slow;
+    ThreadCommunity() : SeededCommunity(threadSeed(), {"/comment/game/like", "/comment/reply/like"}) {}
 };
 
 class ThreadTest : public PageStackTest {

@@ -9,7 +9,6 @@
 
 #include "community-server/crypto.h"
 #include "community-server/pictures.h"
-#include "discussion_support.h"
 #include "http/http.h"
 #include "kit_host.h"
 #include "qp/qp_engine.h"
@@ -17,6 +16,7 @@
 #include "qp/qp_photo_picker_view.h"
 #include "qp/qp_reply_view.h"
 #include "qp/qp_write_reply_view.h"
+#include "reply_support.h"
 #include "queue_drain.h"
 #include "vk/button.h"
 #include "vk/image.h"
@@ -26,46 +26,8 @@
 namespace qptest {
 namespace {
 
-// Hears "parlosdk_creatreplysuccess".
-class ReplyHeard : public cocos2d::CCObject {
-public:
-    ReplyHeard()
-    {
-        vk::NotificationCenter::shared().addObserver(this, notification_selector(ReplyHeard::heard),
-                                                     qp::kCreatReplySuccessNotification);
-    }
-    void heard(const vk::Notification& notification) { infos.push_back(notification.userInfo); }
-    long long number(size_t i, const char* key) const { return std::get<long long>(infos.at(i).at(key)); }
-    std::vector<vk::UserInfo> infos;
-};
-
-class ThreadWriterTest : public DiscussionTest {
+class ThreadWriterTest : public SignedInReplyTest {
 protected:
-    void SetUp() override
-    {
-        DiscussionTest::SetUp();
-        qp::registerCommunityPages();
-        member = server.store->credentials("alda@demo.kelmora.invalid")->first;
-        server.store->addToken(community::sha256Hex("tok-alda"), member, 1);
-        signIn("tok-alda");
-        heard = new ReplyHeard();
-        appear();
-    }
-    void TearDown() override
-    {
-        heard->release();
-        DiscussionTest::TearDown();
-    }
-
-    void signIn(const std::string& token)
-    {
-        Json::Value reply(Json::objectValue);
-        reply["user_id"] = Json::Int64(member);
-        reply["nickname"] = "Alda";
-        reply["token"] = token;
-        ASSERT_TRUE(store()->parseLogin(reply));
-    }
-
     // The list's row tapped: the thread pushed and its first page in.
     qp::QPReplyView* openRow(int row)
     {
@@ -153,8 +115,6 @@ protected:
 
     testsupport::TempDir album;
     std::string tipAtEnd, tipAfterReload;
-    long long member = 0;
-    ReplyHeard* heard = nullptr;
 };
 
 TEST_F(ThreadWriterTest, AReplyWithAnAlbumPictureHeadsTheReloadedThreadAndRaisesTheCounts)
@@ -182,10 +142,10 @@ TEST_F(ThreadWriterTest, AReplyWithAnAlbumPictureHeadsTheReloadedThreadAndRaises
     EXPECT_EQ(d15, thread->currentDiscussion());
     EXPECT_EQ(3, thread->currentDiscussion()->replyTotalCount) << "the head's count";
     EXPECT_FALSE(thread->hasMore());
-    ASSERT_EQ(1u, heard->infos.size());
-    EXPECT_EQ(1, heard->number(0, "qType"));
-    EXPECT_EQ(0, heard->number(0, "qIndex"));
-    EXPECT_EQ(d15->questionId, heard->number(0, "qid"));
+    ASSERT_EQ(1u, listener->infos.size());
+    EXPECT_EQ(1, listener->number(0, "qType"));
+    EXPECT_EQ(0, listener->number(0, "qIndex"));
+    EXPECT_EQ(d15->questionId, listener->number(0, "qid"));
 
     thread->clickBack();
     run(0.6);
@@ -292,7 +252,7 @@ TEST_F(ThreadWriterTest, IndexAndTypeTravelFromTheThreadToTheNotification)
     const Case cases[] = {{"discussion list", 2, 1}, {"main page", 4, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        heard->infos.clear();
+        listener->infos.clear();
         qp::QPDiscussion* discussion = page->discussionAt(c.index);
         qp::QPReplyView* thread = nullptr;
         if (c.type == 1) {
@@ -312,10 +272,10 @@ TEST_F(ThreadWriterTest, IndexAndTypeTravelFromTheThreadToTheNotification)
         EXPECT_EQ(c.type, writer->qType());
         type(writer, std::string("From the ") + c.name);
         send(writer);
-        ASSERT_EQ(1u, heard->infos.size());
-        EXPECT_EQ(c.type, heard->number(0, "qType"));
-        EXPECT_EQ(c.index, heard->number(0, "qIndex"));
-        EXPECT_EQ(discussion->questionId, heard->number(0, "qid"));
+        ASSERT_EQ(1u, listener->infos.size());
+        EXPECT_EQ(c.type, listener->number(0, "qType"));
+        EXPECT_EQ(c.index, listener->number(0, "qIndex"));
+        EXPECT_EQ(discussion->questionId, listener->number(0, "qid"));
         EXPECT_EQ(thread, stack->topView());
         EXPECT_EQ(std::string("From the ") + c.name, thread->replies()[0]->content);
         thread->clickBack();

@@ -8,10 +8,10 @@
 #include "CCAutoreleasePool.h"
 
 #include "community-server/crypto.h"
-#include "discussion_support.h"
 #include "qp/qp_post_reply_delegate.h"
 #include "qp/qp_sheet_view.h"
 #include "qp/qp_write_reply_view.h"
+#include "reply_support.h"
 #include "vk/button.h"
 #include "vk/label.h"
 #include "vk/text_input.h"
@@ -47,24 +47,6 @@ public:
     std::vector<cocos2d::CCObject*> loginSenders;
 };
 
-// Hears "parlosdk_creatreplysuccess".
-class ReplyListener : public cocos2d::CCObject {
-public:
-    ReplyListener()
-    {
-        vk::NotificationCenter::shared().addObserver(this, notification_selector(ReplyListener::heard),
-                                                     qp::kCreatReplySuccessNotification);
-    }
-    void heard(const vk::Notification& notification)
-    {
-        infos.push_back(notification.userInfo);
-        if (onHeard) onHeard();
-    }
-    long long number(size_t i, const char* key) const { return std::get<long long>(infos.at(i).at(key)); }
-    std::vector<vk::UserInfo> infos;
-    std::function<void()> onHeard;
-};
-
 const char* const kCreate = "/2/comment/reply/create";
 
 std::string field(const testsupport::RecordedRequest& request, const std::string& name)
@@ -75,32 +57,8 @@ std::string field(const testsupport::RecordedRequest& request, const std::string
     return "<none>";
 }
 
-class WriteReplyTest : public DiscussionTest {
+class WriteReplyTest : public SignedInReplyTest {
 protected:
-    void SetUp() override
-    {
-        DiscussionTest::SetUp();
-        member = server.store->credentials("alda@demo.kelmora.invalid")->first;
-        server.store->addToken(community::sha256Hex("tok-alda"), member, 1);
-        signIn("tok-alda");
-        listener = new ReplyListener();
-        appear();
-    }
-    void TearDown() override
-    {
-        listener->release();
-        DiscussionTest::TearDown();
-    }
-
-    void signIn(const std::string& token)
-    {
-        Json::Value reply(Json::objectValue);
-        reply["user_id"] = Json::Int64(member);
-        reply["nickname"] = "Alda";
-        reply["token"] = token;
-        ASSERT_TRUE(store()->parseLogin(reply));
-    }
-
     // The thread of a row of the list in use pushed over the list, and its writer over it.
     qp::QPWriteReplyView* open(int row, int type = 1, long long idOffset = 0)
     {
@@ -149,9 +107,7 @@ protected:
     }
     static std::string counter(int left) { return qp::formatText(qp::QPUtils::loadString("s_wordcount_tip"), {left}); }
 
-    long long member = 0;
     ThreadStandIn* thread = nullptr;
-    ReplyListener* listener = nullptr;
 };
 
 TEST_F(WriteReplyTest, ASuccessRaisesTheListsCountPostsTheNotificationPopsTipsClearsTheFolderAndTellsTheThread)
