@@ -116,14 +116,14 @@ void QPReplyView::initUI()
     addSubview(footer);
 
     const float B = m_tableView->bounds().size.height;
-    m_refreshHeaderView = vk::RefreshHeaderView::create(vk::Rect(0, -B, frame().size.width, B));
-    m_refreshHeaderView->setDelegate(this);
-    m_tableView->addSubview(m_refreshHeaderView);
-    m_loadMoreTableFooter = vk::LoadMoreFooterView::create(
+    m_pull.header = vk::RefreshHeaderView::create(vk::Rect(0, -B, frame().size.width, B));
+    m_pull.header->setDelegate(this);
+    m_tableView->addSubview(m_pull.header);
+    m_pull.footer = vk::LoadMoreFooterView::create(
         vk::Rect(0, m_tableView->contentSize().height, m_tableView->bounds().size.width, B));
-    m_loadMoreTableFooter->setBackgroundColor(vk::Color::clear());
-    m_loadMoreTableFooter->setDelegate(this);
-    m_tableView->addSubview(m_loadMoreTableFooter);
+    m_pull.footer->setBackgroundColor(vk::Color::clear());
+    m_pull.footer->setDelegate(this);
+    m_tableView->addSubview(m_pull.footer);
 
     initHeadUI();
 }
@@ -292,7 +292,7 @@ Json::Value QPReplyView::listParameters(int pageIndex) const
 
 void QPReplyView::updateReply()
 {
-    m_reloading = true;
+    m_pull.reloading = true;
     // Whatever is on the wire answers first; this page 1 follows it.
     if (m_inFlight != InFlight::None) {
         m_refreshWaiting = true;
@@ -308,7 +308,7 @@ void QPReplyView::moreReply()
         doneLoadMoreTableViewData();
         return;
     }
-    m_loadingMore = true;
+    m_pull.loadingMore = true;
     if (m_inFlight == InFlight::Refresh || m_refreshWaiting) {
         m_moreWaiting = true;
         return;
@@ -398,46 +398,36 @@ void QPReplyView::loadMoreTableViewDataSource()
 
 void QPReplyView::doneLoadingTableViewData()
 {
-    m_reloading = false;
-    if (m_refreshHeaderView) m_refreshHeaderView->dataSourceDidFinishLoading(m_tableView);
+    m_pull.doneRefresh(m_tableView);
 }
 
 void QPReplyView::doneLoadMoreTableViewData()
 {
-    m_loadingMore = false;
-    if (m_loadMoreTableFooter) m_loadMoreTableFooter->dataSourceDidFinishLoading(m_tableView);
+    m_pull.doneMore(m_tableView);
 }
 
 void QPReplyView::pullViewDidTrigger(vk::PullView* view)
 {
-    if (view == m_refreshHeaderView) {
-        reloadTableViewDataSource();
-    } else if (view == m_loadMoreTableFooter) {
-        loadMoreTableViewDataSource();
+    switch (m_pull.pullOf(view)) {
+    case QPPullPaging::Refresh: reloadTableViewDataSource(); break;
+    case QPPullPaging::More: loadMoreTableViewDataSource(); break;
+    case QPPullPaging::None: break;
     }
 }
 
 bool QPReplyView::pullViewIsLoading(vk::PullView* view)
 {
-    return view == m_refreshHeaderView ? m_reloading : m_loadingMore;
+    return m_pull.isLoading(view);
 }
 
 void QPReplyView::scrollViewDidScroll(vk::ScrollView* scrollView)
 {
-    if (scrollView->contentOffset().y < 0) {
-        if (m_refreshHeaderView) m_refreshHeaderView->scrollViewDidScroll(scrollView);
-    } else if (m_hasMore && m_loadMoreTableFooter) {
-        m_loadMoreTableFooter->scrollViewDidScroll(scrollView);
-    }
+    m_pull.didScroll(scrollView);
 }
 
 void QPReplyView::scrollViewDidEndDragging(vk::ScrollView* scrollView, bool)
 {
-    if (scrollView->contentOffset().y < 0) {
-        if (m_refreshHeaderView) m_refreshHeaderView->scrollViewDidEndDragging(scrollView);
-    } else if (m_hasMore && m_loadMoreTableFooter) {
-        m_loadMoreTableFooter->scrollViewDidEndDragging(scrollView);
-    }
+    m_pull.didEndDragging(scrollView);
 }
 
 // ---- table
@@ -445,8 +435,7 @@ void QPReplyView::scrollViewDidEndDragging(vk::ScrollView* scrollView, bool)
 int QPReplyView::numberOfRows(vk::TableView*, int)
 {
     const int held = static_cast<int>(m_replies.size());
-    m_hasMore = held < m_currentDiscussion->replyTotalCount;
-    if (m_loadMoreTableFooter) m_loadMoreTableFooter->setEnded(!m_hasMore);
+    m_pull.setHasMore(held < m_currentDiscussion->replyTotalCount);
     return held;
 }
 
