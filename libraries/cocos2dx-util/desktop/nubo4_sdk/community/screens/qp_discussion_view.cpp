@@ -117,13 +117,7 @@ void QPDiscussionView::initUI()
     m_topLabel->setTextColor(theme->discussion_toplabel_fontcolor());
     header->addSubview(m_topLabel);
 
-    m_tableView = vk::TableView::create(vk::Rect(p, Hh, W - 2 * p, H - Hh - Hf));
-    m_tableView->retain();
-    m_tableView->setBackgroundColor(vk::Color::clear());
-    m_tableView->setSeparatorStyle(vk::TableViewCellSeparatorStyle_None);
-    m_tableView->setDataSource(this);
-    m_tableView->setDelegate(this);
-    addSubview(m_tableView);
+    m_tableView = QPPullPaging::createTable(this, vk::Rect(p, Hh, W - 2 * p, H - Hh - Hf), this, this);
 
     vk::View* footer = vk::View::create(vk::Rect(0, m_tableView->frame().maxY(), W, Hf));
     footer->setBackgroundColor(vk::Color::clear());
@@ -163,19 +157,12 @@ void QPDiscussionView::searchBar()
     m_tableView->setTableHeaderView(bar);
     if (!m_pull.header) addRefreshHeader();
 
-    const vk::Rect table = m_tableView->bounds();
-    m_pull.footer = vk::LoadMoreFooterView::create(
-        vk::Rect(0, m_tableView->contentSize().height, table.size.width, table.size.height));
-    m_pull.footer->setDelegate(this);
-    m_tableView->addSubview(m_pull.footer);
+    m_pull.addFooter(m_tableView, this);
 }
 
 void QPDiscussionView::addRefreshHeader()
 {
-    const float B = m_tableView->bounds().size.height;
-    m_pull.header = vk::RefreshHeaderView::create(vk::Rect(0, -B, frame().size.width, B));
-    m_pull.header->setDelegate(this);
-    m_tableView->addSubview(m_pull.header);
+    m_pull.addHeader(m_tableView, frame().size.width, this);
     m_pull.header->refreshLastUpdated();
 }
 

@@ -4,6 +4,36 @@
 
 namespace qp {
 
+vk::TableView* QPPullPaging::createTable(vk::View* page, const vk::Rect& frame, vk::TableViewDataSource* dataSource,
+                                         vk::TableViewDelegate* delegate)
+{
+    vk::TableView* table = vk::TableView::create(frame);
+    table->retain();
+    table->setBackgroundColor(vk::Color::clear());
+    table->setSeparatorStyle(vk::TableViewCellSeparatorStyle_None);
+    table->setDataSource(dataSource);
+    table->setDelegate(delegate);
+    page->addSubview(table);
+    return table;
+}
+
+void QPPullPaging::addHeader(vk::TableView* table, float width, vk::PullViewDelegate* delegate)
+{
+    const float B = table->bounds().size.height;
+    header = vk::RefreshHeaderView::create(vk::Rect(0, -B, width, B));
+    header->setDelegate(delegate);
+    table->addSubview(header);
+}
+
+void QPPullPaging::addFooter(vk::TableView* table, vk::PullViewDelegate* delegate)
+{
+    const vk::Rect bounds = table->bounds();
+    footer =
+        vk::LoadMoreFooterView::create(vk::Rect(0, table->contentSize().height, bounds.size.width, bounds.size.height));
+    footer->setDelegate(delegate);
+    table->addSubview(footer);
+}
+
 QPPullPaging::Pull QPPullPaging::pullOf(vk::PullView* view) const
 {
     if (view == header) return Refresh;

@@ -89,13 +89,7 @@ void QPReplyView::initUI()
     setHeaderView(this);
     setHeaderButton(this, QPHeaderButton_Back, "", this, menu_selector(QPReplyView::clickBack), QPHeaderPosition_Left);
 
-    m_tableView = vk::TableView::create(vk::Rect(0, Hn, W, H - Hf - Hn));
-    m_tableView->retain();
-    m_tableView->setBackgroundColor(vk::Color::clear());
-    m_tableView->setSeparatorStyle(vk::TableViewCellSeparatorStyle_None);
-    m_tableView->setDataSource(this);
-    m_tableView->setDelegate(this);
-    addSubview(m_tableView);
+    m_tableView = QPPullPaging::createTable(this, vk::Rect(0, Hn, W, H - Hf - Hn), this, this);
 
     vk::View* footer = vk::View::create(vk::Rect(0, m_tableView->frame().maxY(), W, Hf));
     footer->setBackgroundColor(vk::Color::clear());
@@ -115,15 +109,9 @@ void QPReplyView::initUI()
     footer->addSubview(m_bottomButton);
     addSubview(footer);
 
-    const float B = m_tableView->bounds().size.height;
-    m_pull.header = vk::RefreshHeaderView::create(vk::Rect(0, -B, frame().size.width, B));
-    m_pull.header->setDelegate(this);
-    m_tableView->addSubview(m_pull.header);
-    m_pull.footer = vk::LoadMoreFooterView::create(
-        vk::Rect(0, m_tableView->contentSize().height, m_tableView->bounds().size.width, B));
+    m_pull.addHeader(m_tableView, frame().size.width, this);
+    m_pull.addFooter(m_tableView, this);
     m_pull.footer->setBackgroundColor(vk::Color::clear());
-    m_pull.footer->setDelegate(this);
-    m_tableView->addSubview(m_pull.footer);
 
     initHeadUI();
 }

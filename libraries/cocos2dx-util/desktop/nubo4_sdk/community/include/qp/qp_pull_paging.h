@@ -4,6 +4,7 @@
 // exist), answers whether each is loading and brings each back to idle. The page makes the
 // requests itself. Main thread only. GL-free.
 #include "vk/pull_view.h"
+#include "vk/table_view.h"
 
 namespace qp {
 
@@ -15,6 +16,13 @@ struct QPPullPaging {
     bool reloading = false;
     bool loadingMore = false;
     bool hasMore = false;
+
+    // A list page's table: retained, clear, without separators, added to `page`.
+    static vk::TableView* createTable(vk::View* page, const vk::Rect& frame, vk::TableViewDataSource* dataSource,
+                                      vk::TableViewDelegate* delegate);
+    // The header above the table's top, as wide as `width`; the footer at the content's end.
+    void addHeader(vk::TableView* table, float width, vk::PullViewDelegate* delegate);
+    void addFooter(vk::TableView* table, vk::PullViewDelegate* delegate);
 
     // Which of the two the view is.
     Pull pullOf(vk::PullView* view) const;
