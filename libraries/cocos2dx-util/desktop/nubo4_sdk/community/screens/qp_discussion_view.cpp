@@ -491,15 +491,7 @@ vk::TableViewCell* QPDiscussionView::cellForRow(vk::TableView* table, const vk::
     cell->timeLabel()->setText(discussion->createTime);
     cell->replycountLabel()->setText(replyCountText(discussion->replyTotalCount));
     cell->contentLabel()->setText(discussion->content);
-    QPImagePool* pool = QPImagePool::shareImagePool();
-    vk::Image* head = pool->DOVAVImageForName(QPImagePool::kDefaultHead);
-    if (headurl.empty()) {
-        cell->headBtn()->setImage(head);
-    } else {
-        cell->headBtn()->setBackgroundImage(head);
-        cell->headBtn()->setImage(nullptr);
-        pool->loadImage(headurl, cell->headBtn());
-    }
+    QPImagePool::shareImagePool()->loadHead(headurl, cell->headBtn());
     cell->setImageWithUrls(discussion->imageUrls);
     return cell;
 }

@@ -133,16 +133,11 @@ void QPReplyView::initHeadUI()
     head->setBackgroundColor(vk::Color::clear());
 
     vk::Button* avatar = vk::Button::create(vk::Rect(hs, vs, T, T));
-    avatar->setImage(pool->DOVAVImageForName(QPImagePool::kDefaultHead));
     avatar->setBorderColor(vk::Color::white());
     avatar->setBorderWidth(1.0f);
     avatar->addTarget(this, menu_selector(QPReplyView::clickHead), vk::ControlEvent_TouchUpInside);
     head->addSubview(avatar);
-    if (!headurl.empty()) {
-        avatar->setBackgroundImage(pool->DOVAVImageForName(QPImagePool::kDefaultHead));
-        avatar->setImage(nullptr);
-        pool->loadImage(headurl, avatar);
-    }
+    pool->loadHead(headurl, avatar);
 
     vk::Label* time = headLabel(theme->reply_time_font(), theme->reply_time_fontcolor(), vk::TextAlignment_Right);
     time->setText(discussion->createTime);
@@ -455,15 +450,7 @@ vk::TableViewCell* QPReplyView::cellForRow(vk::TableView* table, const vk::Index
     cell->dislikebtn()->setTitle(count(reply->dislikeCount));
     cell->likebtn()->setTitle(count(reply->likeCount));
     cell->setContentText(reply->content);
-    QPImagePool* pool = QPImagePool::shareImagePool();
-    vk::Image* placeholder = pool->DOVAVImageForName(QPImagePool::kDefaultHead);
-    if (headurl.empty()) {
-        cell->headBtn()->setImage(placeholder);
-    } else {
-        cell->headBtn()->setBackgroundImage(placeholder);
-        cell->headBtn()->setImage(nullptr);
-        pool->loadImage(headurl, cell->headBtn());
-    }
+    QPImagePool::shareImagePool()->loadHead(headurl, cell->headBtn());
     cell->setImage(reply->imageUrls);
     QPCurrentUser* me = QPDataCenter::shareDataCenter()->currentUser().get();
     const long long myId = me ? me->userId : 0;
