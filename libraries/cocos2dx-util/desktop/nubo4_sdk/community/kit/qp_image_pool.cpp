@@ -282,4 +282,16 @@ void QPImagePool::deliver(unsigned id, cocos2d::CCObject* pixels, bool fromCache
     if (delivery->completion) delivery->completion();
 }
 
+void QPImagePool::loadHead(const std::string& url, vk::Button* button)
+{
+    vk::Image* placeholder = DOVAVImageForName(kDefaultHead);
+    if (url.empty()) {
+        button->setImage(placeholder);
+        return;
+    }
+    button->setBackgroundImage(placeholder);
+    button->setImage(nullptr);
+    loadImage(url, button);
+}
+
 }  // namespace qp

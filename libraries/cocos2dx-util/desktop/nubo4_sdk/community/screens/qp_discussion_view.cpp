@@ -117,13 +117,7 @@ void QPDiscussionView::initUI()
     m_topLabel->setTextColor(theme->discussion_toplabel_fontcolor());
     header->addSubview(m_topLabel);
 
-    m_tableView = vk::TableView::create(vk::Rect(p, Hh, W - 2 * p, H - Hh - Hf));
-    m_tableView->retain();
-    m_tableView->setBackgroundColor(vk::Color::clear());
-    m_tableView->setSeparatorStyle(vk::TableViewCellSeparatorStyle_None);
-    m_tableView->setDataSource(this);
-    m_tableView->setDelegate(this);
-    addSubview(m_tableView);
+    m_tableView = QPPullPaging::createTable(this, vk::Rect(p, Hh, W - 2 * p, H - Hh - Hf), this, this);
 
     vk::View* footer = vk::View::create(vk::Rect(0, m_tableView->frame().maxY(), W, Hf));
     footer->setBackgroundColor(vk::Color::clear());
@@ -161,22 +155,15 @@ void QPDiscussionView::searchBar()
     bar->backgroundView()->setImage(QPImagePool::shareImagePool()->DOVAVImageForName("right_container_bg.png"));
     bar->setDelegate(this);
     m_tableView->setTableHeaderView(bar);
-    if (!m_refreshHeaderView) addRefreshHeader();
+    if (!m_pull.header) addRefreshHeader();
 
-    const vk::Rect table = m_tableView->bounds();
-    m_loadMoreTableFooter = vk::LoadMoreFooterView::create(
-        vk::Rect(0, m_tableView->contentSize().height, table.size.width, table.size.height));
-    m_loadMoreTableFooter->setDelegate(this);
-    m_tableView->addSubview(m_loadMoreTableFooter);
+    m_pull.addFooter(m_tableView, this);
 }
 
 void QPDiscussionView::addRefreshHeader()
 {
-    const float B = m_tableView->bounds().size.height;
-    m_refreshHeaderView = vk::RefreshHeaderView::create(vk::Rect(0, -B, frame().size.width, B));
-    m_refreshHeaderView->setDelegate(this);
-    m_tableView->addSubview(m_refreshHeaderView);
-    m_refreshHeaderView->refreshLastUpdated();
+    m_pull.addHeader(m_tableView, frame().size.width, this);
+    m_pull.header->refreshLastUpdated();
 }
 
 vk::SearchBar* QPDiscussionView::searchBarView() const
@@ -223,7 +210,7 @@ void QPDiscussionView::reloadRows()
 {
     m_tableView->reloadData();
     // Placed at the content's end (or below the rows in sight), not where the first layout left it.
-    if (m_loadMoreTableFooter) m_loadMoreTableFooter->scrollViewDidScroll(m_tableView);
+    if (m_pull.footer) m_pull.footer->scrollViewDidScroll(m_tableView);
 }
 
 void QPDiscussionView::viewWillAppear()
@@ -250,7 +237,7 @@ Json::Value QPDiscussionView::listParameters(int pageIndex) const
 
 void QPDiscussionView::updateDiscussion()
 {
-    if (m_loadingMore && m_reloading) return;
+    if (m_pull.loadingMore && m_pull.reloading) return;
     Json::Value parameters = listParameters(1);
     QPProtocolEngine::shareQPProtocolEngine()->reqDiscussionList(parameters, this,
                                                                  &QPDiscussionView::getDiscussionComplete);
@@ -258,7 +245,7 @@ void QPDiscussionView::updateDiscussion()
 
 void QPDiscussionView::moreDiscussion()
 {
-    if (m_loadingMore && m_reloading) return;
+    if (m_pull.loadingMore && m_pull.reloading) return;
     Json::Value parameters = listParameters(QPDataCenter::shareDataCenter()->discussionCurrentIndexPage());
     QPProtocolEngine::shareQPProtocolEngine()->reqDiscussionList(parameters, this,
                                                                  &QPDiscussionView::getMoreDiscussionComplete);
@@ -266,7 +253,7 @@ void QPDiscussionView::moreDiscussion()
 
 void QPDiscussionView::searchDiscussion(const std::string& keyword)
 {
-    if (m_loadingMore && m_reloading) return;
+    if (m_pull.loadingMore && m_pull.reloading) return;
     showLoading(this);
     Json::Value parameters = listParameters(1);
     parameters["keyword"] = keyword;
@@ -307,9 +294,9 @@ void QPDiscussionView::getSearchDiscussionComplete(int code, const std::string& 
         return;
     }
     g_isSearchDiscussion = true;
-    if (m_refreshHeaderView) {
-        m_refreshHeaderView->removeFromSuperview();
-        m_refreshHeaderView = nullptr;
+    if (m_pull.header) {
+        m_pull.header->removeFromSuperview();
+        m_pull.header = nullptr;
     }
     const size_t results = QPDataCenter::shareDataCenter()->gameSearchDiscussions().size();
     showCount(static_cast<int>(results));
@@ -392,9 +379,9 @@ void QPDiscussionView::touchesEnded(const vk::Touch& touch)
 
 void QPDiscussionView::reloadTableViewDataSource()
 {
-    m_reloading = true;
+    m_pull.reloading = true;
     // A load-more in flight first appends its page; the refresh follows it.
-    if (m_loadingMore) {
+    if (m_pull.loadingMore) {
         m_refreshWaiting = true;
         return;
     }
@@ -403,8 +390,8 @@ void QPDiscussionView::reloadTableViewDataSource()
 
 void QPDiscussionView::loadMoreTableViewDataSource()
 {
-    m_loadingMore = true;
-    if (m_reloading) {
+    m_pull.loadingMore = true;
+    if (m_pull.reloading) {
         m_moreWaiting = true;
         return;
     }
@@ -413,8 +400,7 @@ void QPDiscussionView::loadMoreTableViewDataSource()
 
 void QPDiscussionView::doneLoadingTableViewData()
 {
-    m_reloading = false;
-    if (m_refreshHeaderView) m_refreshHeaderView->dataSourceDidFinishLoading(m_tableView);
+    m_pull.doneRefresh(m_tableView);
     if (m_moreWaiting) {
         m_moreWaiting = false;
         moreDiscussion();
@@ -423,8 +409,7 @@ void QPDiscussionView::doneLoadingTableViewData()
 
 void QPDiscussionView::doneLoadMoreTableViewData()
 {
-    m_loadingMore = false;
-    if (m_loadMoreTableFooter) m_loadMoreTableFooter->dataSourceDidFinishLoading(m_tableView);
+    m_pull.doneMore(m_tableView);
     if (m_refreshWaiting) {
         m_refreshWaiting = false;
         updateDiscussion();
@@ -433,16 +418,16 @@ void QPDiscussionView::doneLoadMoreTableViewData()
 
 void QPDiscussionView::pullViewDidTrigger(vk::PullView* view)
 {
-    if (view == m_refreshHeaderView) {
-        reloadTableViewDataSource();
-    } else if (view == m_loadMoreTableFooter) {
-        loadMoreTableViewDataSource();
+    switch (m_pull.pullOf(view)) {
+    case QPPullPaging::Refresh: reloadTableViewDataSource(); break;
+    case QPPullPaging::More: loadMoreTableViewDataSource(); break;
+    case QPPullPaging::None: break;
     }
 }
 
 bool QPDiscussionView::pullViewIsLoading(vk::PullView* view)
 {
-    return view == m_refreshHeaderView ? m_reloading : m_loadingMore;
+    return m_pull.isLoading(view);
 }
 
 std::string QPDiscussionView::pullViewLastUpdated(vk::PullView*)
@@ -456,20 +441,12 @@ std::string QPDiscussionView::pullViewLastUpdated(vk::PullView*)
 
 void QPDiscussionView::scrollViewDidScroll(vk::ScrollView* scrollView)
 {
-    if (scrollView->contentOffset().y < 0) {
-        if (m_refreshHeaderView) m_refreshHeaderView->scrollViewDidScroll(scrollView);
-    } else if (m_hasMore && m_loadMoreTableFooter) {
-        m_loadMoreTableFooter->scrollViewDidScroll(scrollView);
-    }
+    m_pull.didScroll(scrollView);
 }
 
 void QPDiscussionView::scrollViewDidEndDragging(vk::ScrollView* scrollView, bool)
 {
-    if (scrollView->contentOffset().y < 0) {
-        if (m_refreshHeaderView) m_refreshHeaderView->scrollViewDidEndDragging(scrollView);
-    } else if (m_hasMore && m_loadMoreTableFooter) {
-        m_loadMoreTableFooter->scrollViewDidEndDragging(scrollView);
-    }
+    m_pull.didEndDragging(scrollView);
 }
 
 // ---- table
@@ -478,14 +455,14 @@ int QPDiscussionView::numberOfRows(vk::TableView*, int)
 {
     QPDataCenter* store = QPDataCenter::shareDataCenter();
     int count = 0;
+    bool more = false;
     if (g_isSearchDiscussion) {
-        m_hasMore = false;
         count = static_cast<int>(store->gameSearchDiscussions().size());
     } else {
         count = static_cast<int>(store->gameDiscussions().size());
-        m_hasMore = count < store->discussionTotal();
+        more = count < store->discussionTotal();
     }
-    if (m_loadMoreTableFooter) m_loadMoreTableFooter->setEnded(!m_hasMore);
+    m_pull.setHasMore(more);
     return count;
 }
 
@@ -514,15 +491,7 @@ vk::TableViewCell* QPDiscussionView::cellForRow(vk::TableView* table, const vk::
     cell->timeLabel()->setText(discussion->createTime);
     cell->replycountLabel()->setText(replyCountText(discussion->replyTotalCount));
     cell->contentLabel()->setText(discussion->content);
-    QPImagePool* pool = QPImagePool::shareImagePool();
-    vk::Image* head = pool->DOVAVImageForName(QPImagePool::kDefaultHead);
-    if (headurl.empty()) {
-        cell->headBtn()->setImage(head);
-    } else {
-        cell->headBtn()->setBackgroundImage(head);
-        cell->headBtn()->setImage(nullptr);
-        pool->loadImage(headurl, cell->headBtn());
-    }
+    QPImagePool::shareImagePool()->loadHead(headurl, cell->headBtn());
     cell->setImageWithUrls(discussion->imageUrls);
     return cell;
 }
@@ -597,7 +566,7 @@ void QPDiscussionView::searchBarCancelButtonClicked(vk::SearchBar* bar)
 {
     g_isSearchDiscussion = false;
     bar->setText("");
-    if (!m_refreshHeaderView) addRefreshHeader();
+    if (!m_pull.header) addRefreshHeader();
     QPDataCenter* store = QPDataCenter::shareDataCenter();
     if (!store->gameDiscussions().empty()) {
         showCount(store->discussionTotal());

@@ -89,13 +89,7 @@ void QPReplyView::initUI()
     setHeaderView(this);
     setHeaderButton(this, QPHeaderButton_Back, "", this, menu_selector(QPReplyView::clickBack), QPHeaderPosition_Left);
 
-    m_tableView = vk::TableView::create(vk::Rect(0, Hn, W, H - Hf - Hn));
-    m_tableView->retain();
-    m_tableView->setBackgroundColor(vk::Color::clear());
-    m_tableView->setSeparatorStyle(vk::TableViewCellSeparatorStyle_None);
-    m_tableView->setDataSource(this);
-    m_tableView->setDelegate(this);
-    addSubview(m_tableView);
+    m_tableView = QPPullPaging::createTable(this, vk::Rect(0, Hn, W, H - Hf - Hn), this, this);
 
     vk::View* footer = vk::View::create(vk::Rect(0, m_tableView->frame().maxY(), W, Hf));
     footer->setBackgroundColor(vk::Color::clear());
@@ -115,15 +109,9 @@ void QPReplyView::initUI()
     footer->addSubview(m_bottomButton);
     addSubview(footer);
 
-    const float B = m_tableView->bounds().size.height;
-    m_refreshHeaderView = vk::RefreshHeaderView::create(vk::Rect(0, -B, frame().size.width, B));
-    m_refreshHeaderView->setDelegate(this);
-    m_tableView->addSubview(m_refreshHeaderView);
-    m_loadMoreTableFooter = vk::LoadMoreFooterView::create(
-        vk::Rect(0, m_tableView->contentSize().height, m_tableView->bounds().size.width, B));
-    m_loadMoreTableFooter->setBackgroundColor(vk::Color::clear());
-    m_loadMoreTableFooter->setDelegate(this);
-    m_tableView->addSubview(m_loadMoreTableFooter);
+    m_pull.addHeader(m_tableView, frame().size.width, this);
+    m_pull.addFooter(m_tableView, this);
+    m_pull.footer->setBackgroundColor(vk::Color::clear());
 
     initHeadUI();
 }
@@ -145,16 +133,11 @@ void QPReplyView::initHeadUI()
     head->setBackgroundColor(vk::Color::clear());
 
     vk::Button* avatar = vk::Button::create(vk::Rect(hs, vs, T, T));
-    avatar->setImage(pool->DOVAVImageForName(QPImagePool::kDefaultHead));
     avatar->setBorderColor(vk::Color::white());
     avatar->setBorderWidth(1.0f);
     avatar->addTarget(this, menu_selector(QPReplyView::clickHead), vk::ControlEvent_TouchUpInside);
     head->addSubview(avatar);
-    if (!headurl.empty()) {
-        avatar->setBackgroundImage(pool->DOVAVImageForName(QPImagePool::kDefaultHead));
-        avatar->setImage(nullptr);
-        pool->loadImage(headurl, avatar);
-    }
+    pool->loadHead(headurl, avatar);
 
     vk::Label* time = headLabel(theme->reply_time_font(), theme->reply_time_fontcolor(), vk::TextAlignment_Right);
     time->setText(discussion->createTime);
@@ -292,7 +275,7 @@ Json::Value QPReplyView::listParameters(int pageIndex) const
 
 void QPReplyView::updateReply()
 {
-    m_reloading = true;
+    m_pull.reloading = true;
     // Whatever is on the wire answers first; this page 1 follows it.
     if (m_inFlight != InFlight::None) {
         m_refreshWaiting = true;
@@ -308,7 +291,7 @@ void QPReplyView::moreReply()
         doneLoadMoreTableViewData();
         return;
     }
-    m_loadingMore = true;
+    m_pull.loadingMore = true;
     if (m_inFlight == InFlight::Refresh || m_refreshWaiting) {
         m_moreWaiting = true;
         return;
@@ -398,46 +381,36 @@ void QPReplyView::loadMoreTableViewDataSource()
 
 void QPReplyView::doneLoadingTableViewData()
 {
-    m_reloading = false;
-    if (m_refreshHeaderView) m_refreshHeaderView->dataSourceDidFinishLoading(m_tableView);
+    m_pull.doneRefresh(m_tableView);
 }
 
 void QPReplyView::doneLoadMoreTableViewData()
 {
-    m_loadingMore = false;
-    if (m_loadMoreTableFooter) m_loadMoreTableFooter->dataSourceDidFinishLoading(m_tableView);
+    m_pull.doneMore(m_tableView);
 }
 
 void QPReplyView::pullViewDidTrigger(vk::PullView* view)
 {
-    if (view == m_refreshHeaderView) {
-        reloadTableViewDataSource();
-    } else if (view == m_loadMoreTableFooter) {
-        loadMoreTableViewDataSource();
+    switch (m_pull.pullOf(view)) {
+    case QPPullPaging::Refresh: reloadTableViewDataSource(); break;
+    case QPPullPaging::More: loadMoreTableViewDataSource(); break;
+    case QPPullPaging::None: break;
     }
 }
 
 bool QPReplyView::pullViewIsLoading(vk::PullView* view)
 {
-    return view == m_refreshHeaderView ? m_reloading : m_loadingMore;
+    return m_pull.isLoading(view);
 }
 
 void QPReplyView::scrollViewDidScroll(vk::ScrollView* scrollView)
 {
-    if (scrollView->contentOffset().y < 0) {
-        if (m_refreshHeaderView) m_refreshHeaderView->scrollViewDidScroll(scrollView);
-    } else if (m_hasMore && m_loadMoreTableFooter) {
-        m_loadMoreTableFooter->scrollViewDidScroll(scrollView);
-    }
+    m_pull.didScroll(scrollView);
 }
 
 void QPReplyView::scrollViewDidEndDragging(vk::ScrollView* scrollView, bool)
 {
-    if (scrollView->contentOffset().y < 0) {
-        if (m_refreshHeaderView) m_refreshHeaderView->scrollViewDidEndDragging(scrollView);
-    } else if (m_hasMore && m_loadMoreTableFooter) {
-        m_loadMoreTableFooter->scrollViewDidEndDragging(scrollView);
-    }
+    m_pull.didEndDragging(scrollView);
 }
 
 // ---- table
@@ -445,8 +418,7 @@ void QPReplyView::scrollViewDidEndDragging(vk::ScrollView* scrollView, bool)
 int QPReplyView::numberOfRows(vk::TableView*, int)
 {
     const int held = static_cast<int>(m_replies.size());
-    m_hasMore = held < m_currentDiscussion->replyTotalCount;
-    if (m_loadMoreTableFooter) m_loadMoreTableFooter->setEnded(!m_hasMore);
+    m_pull.setHasMore(held < m_currentDiscussion->replyTotalCount);
     return held;
 }
 
@@ -478,15 +450,7 @@ vk::TableViewCell* QPReplyView::cellForRow(vk::TableView* table, const vk::Index
     cell->dislikebtn()->setTitle(count(reply->dislikeCount));
     cell->likebtn()->setTitle(count(reply->likeCount));
     cell->setContentText(reply->content);
-    QPImagePool* pool = QPImagePool::shareImagePool();
-    vk::Image* placeholder = pool->DOVAVImageForName(QPImagePool::kDefaultHead);
-    if (headurl.empty()) {
-        cell->headBtn()->setImage(placeholder);
-    } else {
-        cell->headBtn()->setBackgroundImage(placeholder);
-        cell->headBtn()->setImage(nullptr);
-        pool->loadImage(headurl, cell->headBtn());
-    }
+    QPImagePool::shareImagePool()->loadHead(headurl, cell->headBtn());
     cell->setImage(reply->imageUrls);
     QPCurrentUser* me = QPDataCenter::shareDataCenter()->currentUser().get();
     const long long myId = me ? me->userId : 0;

@@ -11,6 +11,7 @@
 #include "qp/qp_data_center.h"
 #include "qp/qp_models.h"
 #include "qp/qp_post_discussion_delegate.h"
+#include "qp/qp_pull_paging.h"
 #include "qp/qp_stack_view.h"
 #include "vk/pull_view.h"
 #include "vk/table_view.h"
@@ -194,14 +195,14 @@ public:
     void setFollowDelegate(FollowDelegate* delegate) { m_followDelegate = delegate; }
 
     // ---- state
-    bool hasMore() const { return m_hasMore; }
-    bool reloading() const { return m_reloading; }
-    bool loadingMore() const { return m_loadingMore; }
+    bool hasMore() const { return m_pull.hasMore; }
+    bool reloading() const { return m_pull.reloading; }
+    bool loadingMore() const { return m_pull.loadingMore; }
     bool isRun() const { return m_isRun; }
     vk::TableView* tableView() const { return m_tableView; }
     vk::Label* topLabel() const { return m_topLabel; }
-    vk::RefreshHeaderView* refreshHeaderView() const { return m_refreshHeaderView; }
-    vk::LoadMoreFooterView* loadMoreTableFooter() const { return m_loadMoreTableFooter; }
+    vk::RefreshHeaderView* refreshHeaderView() const { return m_pull.header; }
+    vk::LoadMoreFooterView* loadMoreTableFooter() const { return m_pull.footer; }
     vk::SearchBar* searchBarView() const;
     vk::Button* bottomButton() const { return m_bottomButton; }
     // The discussion of a row of the list in use; null outside it.
@@ -221,15 +222,11 @@ private:
     const QPList<QPDiscussion>& listInUse() const;
     Json::Value listParameters(int pageIndex) const;
 
-    bool m_hasMore = false;
-    bool m_reloading = false;
-    bool m_loadingMore = false;
-    FollowDelegate* m_followDelegate = nullptr;               // not retained
-    vk::RefreshHeaderView* m_refreshHeaderView = nullptr;     // held by the table
-    vk::TableView* m_tableView = nullptr;                     // retained
-    vk::LoadMoreFooterView* m_loadMoreTableFooter = nullptr;  // held by the table
-    LoginDelegate* m_loginDelegate = nullptr;                 // not retained
-    vk::Label* m_topLabel = nullptr;                          // retained
+    FollowDelegate* m_followDelegate = nullptr;  // not retained
+    QPPullPaging m_pull;                         // header, footer and their flags
+    vk::TableView* m_tableView = nullptr;        // retained
+    LoginDelegate* m_loginDelegate = nullptr;    // not retained
+    vk::Label* m_topLabel = nullptr;             // retained
     bool m_isRun = false;
     vk::Button* m_bottomButton = nullptr;
     // A trigger that came while the other kind of request ran starts when it ends.

@@ -16,6 +16,7 @@ namespace http {
 class CompletionQueue;
 }
 namespace vk {
+class Button;
 class Image;
 class View;
 }  // namespace vk
@@ -46,6 +47,8 @@ public:
     // Queues a load for an image view or a button; the completion runs on the main thread
     // after the picture was set. An empty URL queues nothing.
     void loadImage(const std::string& url, vk::View* target, std::function<void()> completion = {});
+    // A user's head on a button: the default head, under the picture at `url` once it loads.
+    void loadHead(const std::string& url, vk::Button* button);
     // Queues a load that hands the picture (autoreleased, or retain it) and the tag to the
     // completion on the worker thread; cancelQueue drops it unless it has begun.
     using PureCompletion = std::function<void(int tag, vk::Image* image)>;

@@ -11,6 +11,7 @@
 #include "qp/qp_models.h"
 #include "qp/qp_post_reply_delegate.h"
 #include "qp/qp_protocol_engine.h"
+#include "qp/qp_pull_paging.h"
 #include "qp/qp_reply_cell.h"
 #include "qp/qp_stack_view.h"
 #include "vk/alert_view.h"
@@ -137,14 +138,14 @@ public:
     QPDiscussion* currentDiscussion() const { return m_currentDiscussion.get(); }
     const QPList<QPReply>& replies() const { return m_replies; }
     int pageIndex() const { return m_pageIndex; }
-    bool hasMore() const { return m_hasMore; }
-    bool reloading() const { return m_reloading; }
-    bool loadingMore() const { return m_loadingMore; }
+    bool hasMore() const { return m_pull.hasMore; }
+    bool reloading() const { return m_pull.reloading; }
+    bool loadingMore() const { return m_pull.loadingMore; }
     bool firstShow() const { return m_firstShow; }
     int currentRow() const { return m_currentRow; }
     vk::TableView* tableView() const { return m_tableView; }
-    vk::RefreshHeaderView* refreshHeaderView() const { return m_refreshHeaderView; }
-    vk::LoadMoreFooterView* loadMoreTableFooter() const { return m_loadMoreTableFooter; }
+    vk::RefreshHeaderView* refreshHeaderView() const { return m_pull.header; }
+    vk::LoadMoreFooterView* loadMoreTableFooter() const { return m_pull.footer; }
     vk::Button* likeBtn() const { return m_likeBtn; }
     vk::Button* disLikeBtn() const { return m_disLikeBtn; }
     // Delete (600) for the discussion's author, else report (603).
@@ -175,20 +176,16 @@ private:
     QPReply* replyAt(int row) const;
     bool holdsFewerThanTotal() const;
 
-    bool m_loadingMore = false;
-    bool m_hasMore = false;
     int m_qType = 0;
     QPList<QPReply> m_replies;
-    vk::LoadMoreFooterView* m_loadMoreTableFooter = nullptr;  // held by the table
     int m_qIndex = -1;
-    vk::RefreshHeaderView* m_refreshHeaderView = nullptr;  // held by the table
+    QPPullPaging m_pull;  // header, footer and their flags
     bool m_firstShow = true;
     int m_pageIndex = 1;
     FollowDelegate* m_followDelegate = nullptr;  // not retained
     LoginDelegate* m_loginDelegate = nullptr;    // not retained
     vk::TableView* m_tableView = nullptr;        // retained
     QPRef<QPDiscussion> m_currentDiscussion;
-    bool m_reloading = false;
     bool m_loadingShown = false;         // the first page's wheel is up
     vk::Button* m_likeBtn = nullptr;     // retained
     vk::Button* m_disLikeBtn = nullptr;  // retained
