@@ -533,7 +533,8 @@ inline void playSignedInTour(const Launcher& launcher, const Server& server, con
 
     // The main page asked for its three lists on opening, page 1 each, in the order discussions,
     // screenshots, players: the order sent is the console's (the server logs arrivals over
-    // parallel connections); they are the server's first three requests.
+    // parallel connections); they are the server's first three calls (a picture of an early
+    // answer may arrive before the last of them).
     std::vector<std::string> sent;
     const std::string getLine = "requestWithGet urlstring = " + server.url;
     for (size_t pos = first.output.find(getLine); pos != std::string::npos && sent.size() < 3;
@@ -541,7 +542,10 @@ inline void playSignedInTour(const Launcher& launcher, const Server& server, con
         sent.push_back(first.output.substr(pos + getLine.size(), first.output.find('\n', pos) - pos - getLine.size()));
     }
     EXPECT_EQ(sent, (std::vector<std::string>{"/2/comment/game/list", "/2/game/image/list", "/2/user/account/list"}));
-    const std::vector<std::string> requests = server.requests();
+    std::vector<std::string> requests;
+    for (const std::string& request : server.requests()) {
+        if (has(request, "\"path\":\"/2/")) requests.push_back(request);
+    }
     ASSERT_GE(requests.size(), 3u);
     std::vector<std::string> arrived;
     for (size_t i = 0; i < 3; ++i) {
