@@ -2,6 +2,7 @@
 
 #include "qp/qp_discussion_view.h"
 #include "qp/qp_image_pool.h"
+#include "qp_cell_text.h"
 #include "qp/qp_ui_property.h"
 #include "qp/qp_utils.h"
 #include "vk/button.h"
@@ -15,27 +16,6 @@ namespace qp {
 namespace {
 
 constexpr const char* kSplitLine = "split_line.png";
-
-vk::Font fontOr(const std::optional<vk::Font>& font)
-{
-    return font.value_or(vk::Font::system(12));
-}
-
-vk::Size textSize(const std::string& text, const std::optional<vk::Font>& font)
-{
-    return vk::measureText(text, fontOr(font));
-}
-
-vk::Label* cellLabel(const std::optional<vk::Font>& font, const vk::Color& colour, vk::TextAlignment alignment)
-{
-    vk::Label* label = vk::Label::create();
-    label->setBackgroundColor(vk::Color::clear());
-    label->setFont(fontOr(font));
-    label->setTextColor(colour);
-    label->setTextAlignment(alignment);
-    label->setNumberOfLines(1);
-    return label;
-}
 
 int splitLineHeight()
 {

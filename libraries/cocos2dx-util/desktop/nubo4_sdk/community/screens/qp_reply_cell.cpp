@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "qp/qp_image_pool.h"
+#include "qp_cell_text.h"
 #include "qp/qp_ui_property.h"
 #include "vk/button.h"
 #include "vk/image.h"
@@ -18,27 +19,6 @@ constexpr const char* kCardImage = "reply_cell_bg.png";
 constexpr const char* kDeleteImage = "cell_del_btn.png";
 constexpr float kCardCap = 16;
 constexpr float kMeasureBound = 100000;
-
-vk::Font fontOr(const std::optional<vk::Font>& font)
-{
-    return font.value_or(vk::Font::system(12));
-}
-
-vk::Size textSize(const std::string& text, const std::optional<vk::Font>& font)
-{
-    return vk::measureText(text, fontOr(font));
-}
-
-vk::Label* cellLabel(const std::optional<vk::Font>& font, const vk::Color& colour, vk::TextAlignment alignment)
-{
-    vk::Label* label = vk::Label::create();
-    label->setBackgroundColor(vk::Color::clear());
-    label->setFont(fontOr(font));
-    label->setTextColor(colour);
-    label->setTextAlignment(alignment);
-    label->setNumberOfLines(1);
-    return label;
-}
 
 vk::Size imageSize(const char* name)
 {

@@ -7,6 +7,7 @@
 #include "qp/qp_data_center.h"
 #include "qp/qp_discussion_view.h"
 #include "qp/qp_image_pool.h"
+#include "qp_cell_text.h"
 #include "qp/qp_pages.h"
 #include "qp/qp_pic_view.h"
 #include "qp/qp_ui_property.h"
@@ -26,21 +27,6 @@ constexpr const char* kCellIdentifier = "cell";
 constexpr const char* kReportContent = "默认举报理由";
 constexpr int kReportTypeDiscussion = 5;
 constexpr int kTokenRefused = 150102;
-
-vk::Font fontOr(const std::optional<vk::Font>& font)
-{
-    return font.value_or(vk::Font::system(12));
-}
-
-vk::Label* headLabel(const std::optional<vk::Font>& font, const vk::Color& colour, vk::TextAlignment alignment)
-{
-    vk::Label* label = vk::Label::create();
-    label->setBackgroundColor(vk::Color::clear());
-    label->setFont(fontOr(font));
-    label->setTextColor(colour);
-    label->setTextAlignment(alignment);
-    return label;
-}
 
 std::string count(int value)
 {
@@ -139,14 +125,14 @@ void QPReplyView::initHeadUI()
     head->addSubview(avatar);
     pool->loadHead(headurl, avatar);
 
-    vk::Label* time = headLabel(theme->reply_time_font(), theme->reply_time_fontcolor(), vk::TextAlignment_Right);
+    vk::Label* time = cellLabel(theme->reply_time_font(), theme->reply_time_fontcolor(), vk::TextAlignment_Right);
     time->setText(discussion->createTime);
     const vk::Size ts = vk::measureText(discussion->createTime, fontOr(theme->reply_time_font()));
     time->setFrame(vk::Rect(W - hs - ts.width, vs, ts.width, ts.height));
     head->addSubview(time);
 
     vk::Label* nick =
-        headLabel(theme->reply_nickName_font(), theme->reply_nickName_fontcolor(), vk::TextAlignment_Left);
+        cellLabel(theme->reply_nickName_font(), theme->reply_nickName_fontcolor(), vk::TextAlignment_Left);
     nick->setText(nickname);
     const float nickX = hs + T + hs;
     nick->setFrame(vk::Rect(nickX, vs, std::max(0.0f, time->frame().minX() - hs - T - 2 * hs),
@@ -155,7 +141,7 @@ void QPReplyView::initHeadUI()
 
     // The text keeps to the time's right edge, at most 50 lines.
     vk::Label* content =
-        headLabel(theme->reply_title_content_font(), theme->reply_title_content_fontcolor(), vk::TextAlignment_Left);
+        cellLabel(theme->reply_title_content_font(), theme->reply_title_content_fontcolor(), vk::TextAlignment_Left);
     content->setNumberOfLines(kReplyDrawnLines);
     content->setText(discussion->content);
     const float contentWidth = time->frame().maxX() - nickX;

@@ -1,0 +1,33 @@
+#pragma once
+// Text helpers of the discussion and reply rows: the theme's font or the 12-point system font,
+// a text's size in it, and a clear one-line label.
+#include <optional>
+#include <string>
+
+#include "vk/font.h"
+#include "vk/label.h"
+
+namespace qp {
+
+inline vk::Font fontOr(const std::optional<vk::Font>& font)
+{
+    return font.value_or(vk::Font::system(12));
+}
+
+inline vk::Size textSize(const std::string& text, const std::optional<vk::Font>& font)
+{
+    return vk::measureText(text, fontOr(font));
+}
+
+inline vk::Label* cellLabel(const std::optional<vk::Font>& font, const vk::Color& colour, vk::TextAlignment alignment)
+{
+    vk::Label* label = vk::Label::create();
+    label->setBackgroundColor(vk::Color::clear());
+    label->setFont(fontOr(font));
+    label->setTextColor(colour);
+    label->setTextAlignment(alignment);
+    label->setNumberOfLines(1);
+    return label;
+}
+
+}  // namespace qp
