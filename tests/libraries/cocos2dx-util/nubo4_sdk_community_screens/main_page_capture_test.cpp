@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "capture_pictures.h"
 #include "community_client_support.h"
 #include "http/http.h"
 #include "mapscene_test_support.h"
@@ -36,35 +37,6 @@ namespace {
 
 constexpr const char* kPictureUrl = "http://127.0.0.1:9/town.png";
 constexpr const char* kHeadUrl = "http://127.0.0.1:9/head.png";
-
-// A 180 x 120 town view: sky over grass with a red keep in the middle (60 x 60).
-std::string townPicture()
-{
-    const int w = 180, h = 120;
-    std::vector<unsigned char> rgba(static_cast<size_t>(w) * h * 4);
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            unsigned char* p = &rgba[(static_cast<size_t>(y) * w + x) * 4];
-            const bool keep = x >= 60 && x < 120 && y >= 20 && y < 80;
-            p[0] = keep ? 200 : y < 60 ? 90 : 60;
-            p[1] = keep ? 40 : y < 60 ? 150 : 140;
-            p[2] = keep ? 40 : y < 60 ? 220 : 60;
-            p[3] = 255;
-        }
-    }
-    std::vector<unsigned char> png;
-    EXPECT_TRUE(vk::Image::withPixels(rgba, w, h)->encodePNG(png));
-    return std::string(png.begin(), png.end());
-}
-
-std::string headPicture()
-{
-    std::vector<unsigned char> rgba;
-    for (int i = 0; i < 28 * 28; ++i) rgba.insert(rgba.end(), {230, 170, 40, 255});
-    std::vector<unsigned char> png;
-    EXPECT_TRUE(vk::Image::withPixels(rgba, 28, 28)->encodePNG(png));
-    return std::string(png.begin(), png.end());
-}
 
 class MainPageCapture : public maptest::MapSceneTest {
 protected:
@@ -170,8 +142,8 @@ TEST_F(MainPageCapture, TheMainPageInTheOpenedPanelOverTheMap)
         server.store->addPicture(post, "iphone");
     }
     for (const char* name : {"Bram", "Cira", "Dane"}) member(name);
-    qp::QPUtils::saveImageFileToLocal(townPicture(), kPictureUrl);
-    qp::QPUtils::saveImageFileToLocal(headPicture(), kHeadUrl);
+    qp::QPUtils::saveImageFileToLocal(qptest::townPicture(180, 120, 60, 20, 60, 60), kPictureUrl);
+    qp::QPUtils::saveImageFileToLocal(qptest::headPicture(), kHeadUrl);
 
     qp::Nubo4Community::addToParentView(window, nullptr);
     qp::QPView* panel = qp::QPView::currentShareQPView();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "capture_pictures.h"
 #include "community_capture.h"
 #include "community_client_support.h"
 #include "kit_host.h"
@@ -31,35 +32,6 @@ namespace {
 
 using vkdraw::KitApp;
 using vkdraw::Probe;
-
-// A town view: blue sky over green grass with a red keep in the middle.
-std::string townPicture()
-{
-    const int w = 240, h = 160;
-    std::vector<unsigned char> rgba(static_cast<size_t>(w) * h * 4);
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            unsigned char* p = &rgba[(static_cast<size_t>(y) * w + x) * 4];
-            const bool keep = x >= 100 && x < 140 && y >= 50 && y < 100;
-            p[0] = keep ? 200 : y < 80 ? 90 : 60;
-            p[1] = keep ? 40 : y < 80 ? 150 : 140;
-            p[2] = keep ? 40 : y < 80 ? 220 : 60;
-            p[3] = 255;
-        }
-    }
-    std::vector<unsigned char> png;
-    EXPECT_TRUE(vk::Image::withPixels(rgba, w, h)->encodePNG(png));
-    return std::string(png.begin(), png.end());
-}
-
-std::string headPicture()
-{
-    std::vector<unsigned char> rgba;
-    for (int i = 0; i < 28 * 28; ++i) rgba.insert(rgba.end(), {230, 170, 40, 255});
-    std::vector<unsigned char> png;
-    EXPECT_TRUE(vk::Image::withPixels(rgba, 28, 28)->encodePNG(png));
-    return std::string(png.begin(), png.end());
-}
 
 using ScreenshotCapture = qptest::ServerCapture;
 
@@ -88,8 +60,8 @@ TEST_F(ScreenshotCapture, GalleryWithTheCreatorRow)
     qp::QPScreenshotView* page = nullptr;
     KitApp app;
     app.build = [&](vk::Window* window) {
-        qp::QPUtils::saveImageFileToLocal(townPicture(), pictureUrl);
-        qp::QPUtils::saveImageFileToLocal(headPicture(), headUrl);
+        qp::QPUtils::saveImageFileToLocal(qptest::townPicture(240, 160, 100, 50, 40, 50), pictureUrl);
+        qp::QPUtils::saveImageFileToLocal(qptest::headPicture(), headUrl);
         qp::Nubo4Community::addToParentView(window, nullptr);
         qp::QPView* panel = qp::QPView::currentShareQPView();
         ASSERT_NE(nullptr, panel);
@@ -166,7 +138,7 @@ TEST_F(ScreenshotCapture, ThePostPageWithTheKeyboardUp)
     vk::Image* picture = nullptr;
     KitApp app;
     app.build = [&](vk::Window* window) {
-        const std::string town = townPicture();
+        const std::string town = qptest::townPicture(240, 160, 100, 50, 40, 50);
         picture = vk::Image::withData(town.data(), town.size());
         picture->retain();
         qp::Nubo4Community::addToParentView(window, nullptr);
