@@ -79,6 +79,11 @@ void setError(std::string* error, std::string const& message)
 
 void DataChunkPayload::assign(const char* data, size_t size)
 {
+    if (m_viewed) {
+        m_data = m_inline;
+        m_capacity = kInlineSize;
+        m_viewed = false;
+    }
     if (size > m_capacity) {
         char* bigger = static_cast<char*>(std::malloc(size));
         if (!bigger) {
@@ -98,6 +103,7 @@ void DataChunkPayload::assign(const char* data, size_t size)
 void DataChunkPayload::adopt(char* data, size_t size, size_t capacity)
 {
     freeHeld();
+    m_viewed = false;
     if (data) {
         m_data = data;
         m_size = size;
@@ -110,19 +116,32 @@ void DataChunkPayload::adopt(char* data, size_t size, size_t capacity)
     resetGet(0);
 }
 
+void DataChunkPayload::view(const char* data, size_t size)
+{
+    freeHeld();
+    // Never written through: any write first copies the bytes (grow).
+    m_data = const_cast<char*>(data);
+    m_size = size;
+    m_capacity = size;
+    m_viewed = true;
+    resetGet(0);
+}
+
 void DataChunkPayload::grow(size_t size)
 {
     const size_t pos = readPos();
     const size_t capacity = std::max<size_t>({m_size + size, 2 * m_capacity, 64});
-    char* bigger = static_cast<char*>(m_data == m_inline ? std::malloc(capacity) : std::realloc(m_data, capacity));
+    const bool copy = m_data == m_inline || m_viewed;
+    char* bigger = static_cast<char*>(copy ? std::malloc(capacity) : std::realloc(m_data, capacity));
     if (!bigger) {
         throw std::bad_alloc();
     }
-    if (m_data == m_inline && m_size > 0) {
-        std::memcpy(bigger, m_inline, m_size);
+    if (copy && m_size > 0) {
+        std::memcpy(bigger, m_data, m_size);
     }
     m_data = bigger;
     m_capacity = capacity;
+    m_viewed = false;
     resetGet(pos);
 }
 
@@ -276,7 +295,10 @@ public:
     DataChunkReader(const DataChunkReader&) = delete;
     DataChunkReader& operator=(const DataChunkReader&) = delete;
 
-    DataChunk* parse(const unsigned char* data, size_t size, size_t* pos, int depth)
+    // Reads the record at *pos. At depth 0 `data` is the caller's; deeper it lies in a
+    // container's payload, which outlives the records in it, and uncompressed payloads are
+    // read in place. A child is made in `slot` (its container's block) when given.
+    DataChunk* parse(const unsigned char* data, size_t size, size_t* pos, int depth, void* slot = nullptr)
     {
         if (depth > kMaxDepth) {
             return fail("containers nested too deeply");
@@ -317,30 +339,45 @@ public:
             payloadSize = inflated.size;
         }
 
-        DataChunk* chunk = new DataChunk(static_cast<DataChunkType>(type), id, version);
+        if (type == DataChunkType_Container && payloadSize < 2) {
+            return fail("container " + std::to_string(id) + " without child count");
+        }
+        DataChunk* chunk = slot ? new (slot) DataChunk(static_cast<DataChunkType>(type), id, version)
+                                : new DataChunk(static_cast<DataChunkType>(type), id, version);
+        chunk->m_inBlock = slot != nullptr;
         chunk->m_flags = flags;
+        // Where the payload's bytes stay: a data chunk's own payload, or for a container
+        // the buffer its children are read from.
+        DataChunkPayload& held = chunk->m_payload;
+        if (flags & DataChunk::kFlagCompressed) {
+            const size_t inflatedSize = inflated.size;
+            const size_t capacity = inflated.capacity;
+            held.adopt(inflated.release(), inflatedSize, capacity);
+        } else if (depth == 0) {
+            held.assign(reinterpret_cast<const char*>(payload), payloadSize);
+        } else if (type == DataChunkType_Data) {
+            held.view(reinterpret_cast<const char*>(payload), payloadSize);
+        }
         if (type == DataChunkType_Data) {
-            if (flags & DataChunk::kFlagCompressed) {
-                const size_t inflatedSize = inflated.size;
-                const size_t capacity = inflated.capacity;
-                chunk->m_buffer->adopt(inflated.release(), inflatedSize, capacity);
-            } else {
-                chunk->m_buffer->assign(reinterpret_cast<const char*>(payload), payloadSize);
-            }
             return chunk;
         }
-        if (payloadSize < 2) {
-            delete chunk;
-            return fail("container " + std::to_string(id) + " without child count");
+        if ((flags & DataChunk::kFlagCompressed) || depth == 0) {
+            payload = reinterpret_cast<const unsigned char*>(held.bytes());
         }
         unsigned count = readU16(payload);
         size_t childPos = 2;
-        // Each child takes at least a header and a checksum: a count beyond that is refused below.
-        chunk->m_children.reserve(std::min<size_t>(count, (payloadSize - childPos) / (kHeaderSize + kChecksumSize)));
+        // Each child takes at least a header and a checksum: a count beyond that is refused
+        // below. The children are made side by side in one block.
+        const size_t room = std::min<size_t>(count, (payloadSize - childPos) / (kHeaderSize + kChecksumSize));
+        chunk->m_children.reserve(room);
+        if (room > 0) {
+            chunk->m_block = ::operator new(room * sizeof(DataChunk));
+        }
+        DataChunk* block = static_cast<DataChunk*>(chunk->m_block);
         for (unsigned i = 0; i < count; ++i) {
-            DataChunk* child = parse(payload, payloadSize, &childPos, depth + 1);
+            DataChunk* child = parse(payload, payloadSize, &childPos, depth + 1, i < room ? block + i : nullptr);
             if (!child) {
-                delete chunk;
+                DataChunk::destroy(chunk);
                 return nullptr;
             }
             chunk->m_children.push_back(child);
@@ -407,8 +444,8 @@ bool DataChunk::hasReadableVersion(uint8_t newest, const char* what, std::string
 }
 
 DataChunk::DataChunk(DataChunkType type, uint16_t id, uint8_t version)
-    : m_type(type), m_flags(0), m_id(id), m_version(version), m_readError(false), m_writeError(false),
-      m_buffer(nullptr), m_in(nullptr), m_out(nullptr)
+    : m_type(type), m_flags(0), m_id(id), m_version(version), m_readError(false), m_writeError(false), m_inBlock(false),
+      m_buffer(nullptr), m_in(nullptr), m_out(nullptr), m_block(nullptr)
 {
     if (m_type == DataChunkType_Data) {
         // The streams are made on first use: most records never ask for them.
@@ -419,10 +456,20 @@ DataChunk::DataChunk(DataChunkType type, uint16_t id, uint8_t version)
 DataChunk::~DataChunk()
 {
     for (DataChunk* child : m_children) {
-        delete child;
+        destroy(child);
     }
+    ::operator delete(m_block);
     delete m_in;
     delete m_out;
+}
+
+void DataChunk::destroy(DataChunk* chunk)
+{
+    if (chunk->m_inBlock) {
+        chunk->~DataChunk();
+    } else {
+        delete chunk;
+    }
 }
 
 void DataChunk::setCompressed(bool compressed)

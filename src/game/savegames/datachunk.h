@@ -73,7 +73,8 @@ struct ChunkIntegerOf<T, true> {
 // The payload of a data chunk: bytes with an append-only put side and a get side with its
 // own position. Direct reads and the istream share the get position. The buffer grows ahead
 // of the bytes written, so that small appends are a copy. Short payloads (most object
-// records) stay in the payload itself.
+// records) stay in the payload itself. A payload may also read bytes it does not own (a
+// record inside its container's buffer); the first write copies them.
 class DataChunkPayload : public std::streambuf {
 public:
     static constexpr size_t kInlineSize = 64;
@@ -87,6 +88,9 @@ public:
     void assign(const char* data, size_t size);
     // Takes over `size` bytes in a buffer of `capacity` bytes from std::malloc.
     void adopt(char* data, size_t size, size_t capacity);
+    // Reads these bytes in place; they must stay until the payload is written to, replaced
+    // or destroyed.
+    void view(const char* data, size_t size);
 
     const char* bytes() const { return m_data; }
     size_t size() const { return m_size; }
@@ -153,18 +157,20 @@ private:
     void resetGet(size_t pos) { setg(m_data, m_data + pos, m_data + m_size); }
     // Room for `size` more bytes, at least doubling.
     void grow(size_t size);
-    // Gives back a buffer from std::malloc; the inline one stays.
+    // Gives back a buffer from std::malloc; the inline one and viewed bytes stay.
     void freeHeld()
     {
-        if (m_data != m_inline) {
+        if (m_data != m_inline && !m_viewed) {
             std::free(m_data);
         }
     }
 
-    // m_inline or a buffer from std::malloc.
+    // m_inline, a buffer from std::malloc or, when m_viewed, bytes owned elsewhere (never
+    // written through).
     char* m_data = m_inline;
     size_t m_size = 0;
     size_t m_capacity = kInlineSize;
+    bool m_viewed = false;
     char m_inline[kInlineSize];
 };
 
@@ -294,6 +300,8 @@ private:
     template <int Width>
     bool readFixed(uint64_t* value);
     bool buildRecord(std::string& out);
+    // Deletes a chunk, which may live in its parent's block of children.
+    static void destroy(DataChunk* chunk);
 
     DataChunkType m_type;
     uint8_t m_flags;
@@ -301,12 +309,17 @@ private:
     uint8_t m_version;
     bool m_readError;
     bool m_writeError;
+    // Made in its parent's block of children (m_block) rather than on its own.
+    bool m_inBlock;
     // Points to m_payload in a data chunk, null in a container.
     DataChunkPayload* m_buffer;
     DataChunkPayload m_payload;
     std::istream* m_in;
     std::ostream* m_out;
     Children m_children;
+    // Read containers: the memory their children were made in, from ::operator new. A read
+    // container's m_payload holds the bytes its children's payloads are read from.
+    void* m_block;
 
     friend class DataChunkReader;
 };

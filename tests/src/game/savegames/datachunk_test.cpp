@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -387,6 +388,77 @@ TEST(DataChunkLayout, PayloadsAroundTheInlineSizeKeepBytesAndReadPosition)
             std::string all(size + more.size(), '\0');
             ASSERT_TRUE(back->readBytes(&all[0], all.size()));
             EXPECT_EQ(all, body + more);
+        }
+    }
+}
+
+// Records inside a container read their bytes where the container holds them: writing to one
+// record (a text stream too) changes neither its siblings nor the bytes the tree was read
+// from, and a loaded record outlives nothing it reads.
+TEST(DataChunkLayout, RecordsInsideContainersKeepTheirOwnBytes)
+{
+    const size_t sizes[] = {0, 1, 64, 65, 300};
+    for (bool rootCompressed : {false, true}) {
+        for (bool innerCompressed : {false, true}) {
+            SCOPED_TRACE(std::string(rootCompressed ? "compressed" : "plain") + " root, " +
+                         (innerCompressed ? "compressed" : "plain") + " inner container");
+            DataChunk root(DataChunkType_Container, 2, 0);
+            root.setCompressed(rootCompressed);
+            DataChunk* inner = new DataChunk(DataChunkType_Container, 4, 0);
+            inner->setCompressed(innerCompressed);
+            std::vector<std::string> bodies;
+            for (size_t size : sizes) {
+                bodies.push_back(mixedBytes(size + bodies.size()));
+                DataChunk* leaf = new DataChunk(DataChunkType_Data, 5, 0);
+                leaf->writeBytes(bodies.back().data(), bodies.back().size());
+                (bodies.size() % 2 ? inner : &root)->add(leaf);
+            }
+            root.add(inner);
+            std::string stored = toBytes(root);
+            const std::string original = stored;
+
+            std::string error;
+            ChunkPtr back(DataChunk::fromBytes(stored.data(), stored.size(), &error));
+            ASSERT_TRUE(back) << error;
+            // The caller's bytes may go at once.
+            std::fill(stored.begin(), stored.end(), '\0');
+            expectSameTree(root, *back);
+            EXPECT_EQ(toBytes(*back), original);
+
+            std::vector<DataChunk*> leaves;
+            for (DataChunk* child : *back) {
+                if (child->getType() == DataChunkType_Data) {
+                    leaves.push_back(child);
+                } else {
+                    leaves.insert(leaves.end(), child->begin(), child->end());
+                }
+            }
+            ASSERT_EQ(leaves.size(), bodies.size());
+            std::vector<std::string> expected;
+            for (DataChunk* leaf : leaves) {
+                expected.push_back(leaf->getPayload());
+            }
+            for (size_t i = 0; i < leaves.size(); ++i) {
+                SCOPED_TRACE("record " + std::to_string(i));
+                DataChunk* leaf = leaves[i];
+                char first = 0;
+                const bool readFirst = !expected[i].empty();
+                if (readFirst) {
+                    ASSERT_TRUE(leaf->read(&first));
+                    EXPECT_EQ(first, expected[i][0]);
+                }
+                if (i % 2) {
+                    leaf->writeString("more");
+                    expected[i] += bytes({4, 0}) + "more";
+                } else {
+                    *leaf->getOutputStream() << "text " << i;
+                    expected[i] += "text " + std::to_string(i);
+                }
+                EXPECT_EQ(leaf->getReadRemaining(), expected[i].size() - (readFirst ? 1 : 0));
+                for (size_t j = 0; j < leaves.size(); ++j) {
+                    EXPECT_EQ(leaves[j]->getPayload(), expected[j]) << "record " << j;
+                }
+            }
         }
     }
 }
