@@ -228,6 +228,8 @@ private:
     void endTimedState();
     void updateDisplaced(float dt);
     void updateWalking(float dt);
+    // The controller's and the task's part of a frame, after the state's.
+    void updateControllerAndTask(float dt);
     bool reachNode(TileMap* tileMap);
     void updateWaitingToStep();
     // Searches the nearest walkable tile of the play area; false when there is none.
@@ -245,7 +247,7 @@ private:
     void setActiveTask(UnitTask* task)
     {
         activeTask = task;
-        quietWhileTimed = false;
+        quietWhileBusy = false;
     }
     void cancelActiveTask();
     void closeNoPathTicket();
@@ -260,10 +262,11 @@ private:
     Direction direction;
     float timer;
     int16_t deferCount;
-    // Set by a frame's update that left the unit in a timed state with a controller and a
-    // task that do nothing meanwhile: the next frames only count the timer down until it
-    // runs out. Cleared when the controller or the task changes.
-    bool quietWhileTimed;
+    // Set by a frame's update that left the unit walking or in a timed state with a
+    // controller and a task that do nothing meanwhile: the next frames only move the unit
+    // along its segment or count the timer down until it runs out. Cleared when the
+    // controller or the task changes.
+    bool quietWhileBusy;
     Path path;
     Path::Nodes::iterator currentNode;
     float fromX;
