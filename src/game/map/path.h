@@ -129,10 +129,13 @@ private:
         return static_cast<uint32_t>(static_cast<uint16_t>(c.x)) | (static_cast<uint32_t>(c.y) << 16);
     }
     void unindex(uint32_t key, Handle entry);
+    // Moves the entry to the end of the list under the key.
+    void reindexNewest(uint32_t key, Handle entry);
 
     Entries entries;
-    // Each entry under the key of its start and, when that differs, of its end.
-    std::unordered_multimap<uint32_t, Handle> byTile;
+    // Each entry under the key of its start and, when that differs, of its end; each list
+    // oldest first.
+    std::unordered_map<uint32_t, std::vector<Handle>> byTile;
     uint64_t nextAge = 1;
 };
 

@@ -644,12 +644,13 @@ void TileMap::updateList(std::vector<MapObject*>& list, float dt)
         --walkIndex;
         if (walkIndex < list.size()) {
             // The objects lie apart in memory: the ones updated next are fetched while
-            // this one updates (the first three lines: all that a unit's frame reads).
+            // this one updates (the first four lines: all that a unit's frame reads).
             if (walkIndex >= kPrefetchAhead) {
                 char const* ahead = reinterpret_cast<char const*>(list[walkIndex - kPrefetchAhead]);
                 __builtin_prefetch(ahead);
                 __builtin_prefetch(ahead + 64);
                 __builtin_prefetch(ahead + 128);
+                __builtin_prefetch(ahead + 192);
             }
             list[walkIndex]->update(dt);
         }
