@@ -8,6 +8,7 @@
 
 #include "game/map/building.h"
 #include "game/map/buildingclass.h"
+#include "game/map/class_lookups.h"
 #include "game/map/mapobject.h"
 #include "game/map/tilemap_hooks.h"
 #include "game/map/unit.h"
@@ -172,6 +173,14 @@ TileMap::TileMap() : width(0), height(0), game(nullptr), grid(this), walkList(nu
 TileMap::TileMap(int width_, int height_) : TileMap()
 {
     init(width_, height_);
+}
+
+ClassLookups& TileMap::getClassLookups() const
+{
+    if (!classLookups) {
+        classLookups.reset(new ClassLookups());
+    }
+    return *classLookups;
 }
 
 TileMap::~TileMap()
