@@ -632,7 +632,9 @@ bool VisitBuildingTask::update(float dt)
 bool VisitBuildingTask::updateIdle()
 {
     Unit* owner = getUnit();
-    Path path;
+    // The unit walks a copy: the buffer is reused by every search (main thread only).
+    static Path path;
+    path.clear();
     bool walking = false;
     if (!searched) {
         bool forced = false;
