@@ -229,7 +229,7 @@ void PathCache::unindex(uint32_t key, Handle entry)
     if (listed == byTile.end()) {
         return;
     }
-    std::vector<Handle>& handles = listed->second;
+    TileEntries& handles = listed->second;
     const auto it = std::find(handles.begin(), handles.end(), entry);
     if (it != handles.end()) {
         handles.erase(it);
@@ -241,7 +241,7 @@ void PathCache::unindex(uint32_t key, Handle entry)
 
 void PathCache::reindexNewest(uint32_t key, Handle entry)
 {
-    std::vector<Handle>& handles = byTile[key];
+    TileEntries& handles = byTile[key];
     const auto it = std::find(handles.begin(), handles.end(), entry);
     if (it != handles.end()) {
         std::rotate(it, it + 1, handles.end());

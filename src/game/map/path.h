@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include <boost/container/small_vector.hpp>
+
 #include "game/map/coordinate.h"
 #include "game/map/pathfinderflags.h"
 
@@ -135,7 +137,9 @@ private:
     Entries entries;
     // Each entry under the key of its start and, when that differs, of its end; each list
     // oldest first.
-    std::unordered_map<uint32_t, std::vector<Handle>> byTile;
+    // Most tiles hold few entries: those lists need no allocation of their own.
+    typedef boost::container::small_vector<Handle, 3> TileEntries;
+    std::unordered_map<uint32_t, TileEntries> byTile;
     uint64_t nextAge = 1;
 };
 
