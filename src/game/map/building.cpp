@@ -235,7 +235,19 @@ void Building::setDirection(Direction d)
 
 void Building::setDurability(float d)
 {
-    durability = std::isnan(d) ? 1.0f : std::min(1.0f, std::max(0.0f, d));
+    changeDurability(std::isnan(d) ? 1.0f : std::min(1.0f, std::max(0.0f, d)));
+}
+
+void Building::changeDurability(float d)
+{
+    const bool wasWorn = durability <= 0.0f;
+    durability = d;
+    if (wasWorn != (durability <= 0.0f)) {
+        if (TileMap* tileMap = getMap()) {
+            // Searches that skip worn buildings list others now.
+            tileMap->noteUsabilityChanged();
+        }
+    }
 }
 
 // ---- Slots ----
@@ -316,7 +328,7 @@ void Building::decay(float amount)
         return;
     }
     const int oldLevel = getDecayLevel();
-    durability = std::max(0.0f, durability - amount);
+    changeDurability(std::max(0.0f, durability - amount));
     const int newLevel = getDecayLevel();
     if (newLevel == oldLevel) {
         return;
@@ -340,7 +352,7 @@ void Building::decay(float amount)
 void Building::repair(float amount)
 {
     const int oldLevel = getDecayLevel();
-    durability = std::min(1.0f, durability + amount);
+    changeDurability(std::min(1.0f, durability + amount));
     const int newLevel = getDecayLevel();
     if (newLevel != oldLevel) {
         notifyBackward([&](BuildingListener* l) { l->onDecayLevelChanged(oldLevel, newLevel); });

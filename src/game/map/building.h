@@ -165,6 +165,8 @@ public:
     void notifyBackward(Fn&& fn);
 
 private:
+    // Sets the durability; tells the map when the building becomes worn (0) or stops being so.
+    void changeDurability(float d);
     template <class Match>
     VisitorSlot* findVisitorSlotWhere(Match&& match) const;
     void collectConnected(std::vector<Building*>& out);

@@ -9,8 +9,8 @@ namespace game {
 namespace map {
 
 MapObject::MapObject(std::string const& objectTypeId_, int width_, int height_)
-    : objectTypeId(objectTypeId_), drawable(nullptr), map(nullptr), x(-1000.0f), y(-1000.0f), width(width_),
-      height(height_)
+    : drawable(nullptr), map(nullptr), x(-1000.0f), y(-1000.0f), width(width_), height(height_),
+      objectTypeId(objectTypeId_)
 {
 }
 

@@ -155,7 +155,7 @@ private:
     void updateDrawable(float dt);
     void placeDrawable();
 
-    std::string objectTypeId;
+    // What every frame reads first, in the object's first cache line; the type id last.
     drawables::IDrawable* drawable;
     TileMap* map;
     eco::Broker* broker = nullptr;
@@ -163,6 +163,7 @@ private:
     float y;
     int width;
     int height;
+    std::string objectTypeId;
 };
 
 }  // namespace map

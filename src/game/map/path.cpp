@@ -193,9 +193,9 @@ void PathCache::push_back(PathCacheEntry entry)
     const Handle added = std::prev(entries.end());
     const uint32_t startKey = keyOf(added->start);
     const uint32_t endKey = keyOf(added->end);
-    byTile.emplace(startKey, added);
+    byTile[startKey].push_back(added);
     if (endKey != startKey) {
-        byTile.emplace(endKey, added);
+        byTile[endKey].push_back(added);
     }
 }
 
@@ -209,29 +209,42 @@ void PathCache::findByEnds(Coordinate const* tiles, size_t count, std::vector<Ha
 {
     out->clear();
     for (size_t i = 0; i < count; ++i) {
-        const auto range = byTile.equal_range(keyOf(tiles[i]));
-        for (auto it = range.first; it != range.second; ++it) {
-            out->push_back(it->second);
+        const auto listed = byTile.find(keyOf(tiles[i]));
+        if (listed != byTile.end()) {
+            out->insert(out->end(), listed->second.begin(), listed->second.end());
         }
     }
-    if (out->size() < 2) {
+    if (count < 2 || out->size() < 2) {
+        // One tile's list is in age order already.
         return;
     }
     std::sort(out->begin(), out->end(), [](Handle a, Handle b) { return a->age < b->age; });
-    if (count > 1) {
-        // An entry may end on two of the tiles.
-        out->erase(std::unique(out->begin(), out->end()), out->end());
-    }
+    // An entry may end on two of the tiles.
+    out->erase(std::unique(out->begin(), out->end()), out->end());
 }
 
 void PathCache::unindex(uint32_t key, Handle entry)
 {
-    const auto range = byTile.equal_range(key);
-    for (auto it = range.first; it != range.second; ++it) {
-        if (it->second == entry) {
-            byTile.erase(it);
-            return;
-        }
+    const auto listed = byTile.find(key);
+    if (listed == byTile.end()) {
+        return;
+    }
+    TileEntries& handles = listed->second;
+    const auto it = std::find(handles.begin(), handles.end(), entry);
+    if (it != handles.end()) {
+        handles.erase(it);
+    }
+    if (handles.empty()) {
+        byTile.erase(listed);
+    }
+}
+
+void PathCache::reindexNewest(uint32_t key, Handle entry)
+{
+    TileEntries& handles = byTile[key];
+    const auto it = std::find(handles.begin(), handles.end(), entry);
+    if (it != handles.end()) {
+        std::rotate(it, it + 1, handles.end());
     }
 }
 
@@ -250,6 +263,12 @@ void PathCache::touch(Handle entry)
 {
     entry->age = nextAge++;
     entries.splice(entries.end(), entries, entry);
+    const uint32_t startKey = keyOf(entry->start);
+    const uint32_t endKey = keyOf(entry->end);
+    reindexNewest(startKey, entry);
+    if (endKey != startKey) {
+        reindexNewest(endKey, entry);
+    }
 }
 
 void PathCache::keepNewest(size_t count)

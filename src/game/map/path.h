@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include <boost/container/small_vector.hpp>
+
 #include "game/map/coordinate.h"
 #include "game/map/pathfinderflags.h"
 
@@ -129,10 +131,15 @@ private:
         return static_cast<uint32_t>(static_cast<uint16_t>(c.x)) | (static_cast<uint32_t>(c.y) << 16);
     }
     void unindex(uint32_t key, Handle entry);
+    // Moves the entry to the end of the list under the key.
+    void reindexNewest(uint32_t key, Handle entry);
 
     Entries entries;
-    // Each entry under the key of its start and, when that differs, of its end.
-    std::unordered_multimap<uint32_t, Handle> byTile;
+    // Each entry under the key of its start and, when that differs, of its end; each list
+    // oldest first.
+    // Most tiles hold few entries: those lists need no allocation of their own.
+    typedef boost::container::small_vector<Handle, 3> TileEntries;
+    std::unordered_map<uint32_t, TileEntries> byTile;
     uint64_t nextAge = 1;
 };
 

@@ -8,6 +8,7 @@
 
 #include "game/map/building.h"
 #include "game/map/buildingclass.h"
+#include "game/map/class_lookups.h"
 #include "game/map/mapobject.h"
 #include "game/map/tilemap_hooks.h"
 #include "game/map/unit.h"
@@ -172,6 +173,14 @@ TileMap::TileMap() : width(0), height(0), game(nullptr), grid(this), walkList(nu
 TileMap::TileMap(int width_, int height_) : TileMap()
 {
     init(width_, height_);
+}
+
+ClassLookups& TileMap::getClassLookups() const
+{
+    if (!classLookups) {
+        classLookups.reset(new ClassLookups());
+    }
+    return *classLookups;
 }
 
 TileMap::~TileMap()
@@ -644,12 +653,13 @@ void TileMap::updateList(std::vector<MapObject*>& list, float dt)
         --walkIndex;
         if (walkIndex < list.size()) {
             // The objects lie apart in memory: the ones updated next are fetched while
-            // this one updates (the first three lines: all that a unit's frame reads).
+            // this one updates (the first four lines: all that a unit's frame reads).
             if (walkIndex >= kPrefetchAhead) {
                 char const* ahead = reinterpret_cast<char const*>(list[walkIndex - kPrefetchAhead]);
                 __builtin_prefetch(ahead);
                 __builtin_prefetch(ahead + 64);
                 __builtin_prefetch(ahead + 128);
+                __builtin_prefetch(ahead + 192);
             }
             list[walkIndex]->update(dt);
         }

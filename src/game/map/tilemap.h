@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -23,6 +24,7 @@ namespace map {
 class AmbientObject;
 class Building;
 class BuildingClass;
+class ClassLookups;
 class MapObject;
 class TileMap;
 class Unit;
@@ -149,6 +151,12 @@ public:
     eco::Broker& getBroker() { return broker; }
     // The A* searches the map's objects may still start (the path finder counts them).
     SearchBudget& getSearchBudget() const { return searchBudget; }
+    // The candidate lists of class searches remembered by start tile.
+    ClassLookups& getClassLookups() const;
+    // Changes whenever a building is placed or removed, or a decaying building's durability
+    // reaches or leaves 0 (noteUsabilityChanged).
+    uint64_t getPlacedGeneration() const { return placedGeneration; }
+    void noteUsabilityChanged() { ++placedGeneration; }
 
     // Takes ownership and files the object into the update list of its interval.
     void add(MapObject* object);
@@ -356,6 +364,7 @@ private:
         std::vector<ScannedBuilding> buildings;
     };
     mutable std::unordered_map<BuildingClass const*, ClassScan> classScans;
+    mutable std::unique_ptr<ClassLookups> classLookups;
     void unlistPlaced(Building const* building);
     // The list being updated and the index of the object being updated in it.
     std::vector<MapObject*>* walkList;

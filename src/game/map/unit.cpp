@@ -108,10 +108,10 @@ void Unit::operator delete(void* p, std::align_val_t) noexcept
 }
 
 Unit::Unit()
-    : MapObject("unit", 1, 1), controller(nullptr), activeTask(nullptr), state(Unit_Spawned), direction(south),
-      timer(kInitialTimer), deferCount(0), quietWhileTimed(false), currentNode(path.getNodes().end()), fromX(0.0f),
-      fromY(0.0f), toX(0.0f), toY(0.0f), speed(kInitialSpeed), segmentProgress(0.0f), segmentLength(0.0f),
-      walkedDistance(0.0f), unitclass(nullptr), futureUnitclass(nullptr), home(nullptr), workHouse(nullptr),
+    : MapObject("unit", 1, 1), quietWhileBusy(false), deferCount(0), state(Unit_Spawned), timer(kInitialTimer),
+      speed(kInitialSpeed), segmentProgress(0.0f), segmentLength(0.0f), walkedDistance(0.0f), fromX(0.0f), fromY(0.0f),
+      toX(0.0f), toY(0.0f), currentNode(path.getNodes().end()), controller(nullptr), activeTask(nullptr),
+      direction(south), unitclass(nullptr), futureUnitclass(nullptr), home(nullptr), workHouse(nullptr),
       visitorSlot(nullptr), transaction(nullptr), relocationBackoff(kRelocationRetry)
 {
 }
@@ -301,7 +301,7 @@ void Unit::setController(UnitController* c)
     if (c != controller) {
         delete controller;
         controller = c;
-        quietWhileTimed = false;
+        quietWhileBusy = false;
     }
 }
 
@@ -611,12 +611,31 @@ void Unit::finishActiveTask()
 
 void Unit::update(float dt)
 {
-    if (quietWhileTimed && isTimedState(state) && !peekDrawable()) {
-        // Nothing but the timer moves until it runs out.
-        const float left = timer - dt;
-        if (left > 0.0f) {
-            timer = left;
-            return;
+    if (quietWhileBusy && !peekDrawable()) {
+        if (state == Unit_Walking) {
+            // Within a segment nothing but the position moves; the controller and the task
+            // would do nothing while the unit walks on.
+            TileMap* tileMap = getMap();
+            const float step = speed * dt;
+            const float progress = segmentProgress + step;
+            if (tileMap && currentNode != path.getNodes().end() && progress < segmentLength) {
+                walkedDistance += step;
+                segmentProgress = progress;
+                interpolatePosition();
+                if (quietWhileBusy && state == Unit_Walking) {
+                    return;
+                }
+                // A listener of the move changed the unit: the rest of the frame as usual.
+                updateControllerAndTask(dt);
+                return;
+            }
+        } else if (isTimedState(state)) {
+            // Nothing but the timer moves until it runs out.
+            const float left = timer - dt;
+            if (left > 0.0f) {
+                timer = left;
+                return;
+            }
         }
     }
     MapObject::update(dt);
@@ -638,6 +657,11 @@ void Unit::update(float dt)
     } else if (state == Unit_WaitingToStep) {
         updateWaitingToStep();
     }
+    updateControllerAndTask(dt);
+}
+
+void Unit::updateControllerAndTask(float dt)
+{
     if (controller) {
         controller->update(this, dt);
     }
@@ -646,8 +670,8 @@ void Unit::update(float dt)
             finishActiveTask();
         }
     }
-    quietWhileTimed = isTimedState(state) && (!controller || !controller->actsEveryFrame()) &&
-                      (!activeTask || activeTask->isIdleWhileUnitBusy());
+    quietWhileBusy = (state == Unit_Walking || isTimedState(state)) && (!controller || !controller->actsEveryFrame()) &&
+                     (!activeTask || activeTask->isIdleWhileUnitBusy());
 }
 
 void Unit::endTimedState()

@@ -228,6 +228,8 @@ private:
     void endTimedState();
     void updateDisplaced(float dt);
     void updateWalking(float dt);
+    // The controller's and the task's part of a frame, after the state's.
+    void updateControllerAndTask(float dt);
     bool reachNode(TileMap* tileMap);
     void updateWaitingToStep();
     // Searches the nearest walkable tile of the play area; false when there is none.
@@ -245,37 +247,39 @@ private:
     void setActiveTask(UnitTask* task)
     {
         activeTask = task;
-        quietWhileTimed = false;
+        quietWhileBusy = false;
     }
     void cancelActiveTask();
     void closeNoPathTicket();
     void checkHomeless();
 
-    // What a frame's update reads comes first, close together: the controller, the task,
-    // the state and, while walking, the path and the running segment. With the unit on a
-    // cache line boundary they take the two lines after the map object's first one.
-    UnitController* controller;
-    UnitTask* activeTask;
-    UnitState state;
-    Direction direction;
-    float timer;
+    // What a frame's update reads comes first, close together: the state and, while
+    // walking, the path and the running segment (a quiet frame reads nothing else), then
+    // the controller and the task. With the unit on a cache line boundary the quiet part
+    // ends within the second line, the rest within the third.
+    // Set by a frame's update that left the unit walking or in a timed state with a
+    // controller and a task that do nothing meanwhile: the next frames only move the unit
+    // along its segment or count the timer down until it runs out. Cleared when the
+    // controller or the task changes.
+    bool quietWhileBusy;
     int16_t deferCount;
-    // Set by a frame's update that left the unit in a timed state with a controller and a
-    // task that do nothing meanwhile: the next frames only count the timer down until it
-    // runs out. Cleared when the controller or the task changes.
-    bool quietWhileTimed;
-    Path path;
-    Path::Nodes::iterator currentNode;
+    UnitState state;
+    float timer;
+    float speed;
+    float segmentProgress;
+    float segmentLength;
+    float walkedDistance;
     float fromX;
     float fromY;
     // The node the running segment leads to, as beginSegment read it: a frame's step
     // needs no visit to the path's list.
     float toX;
     float toY;
-    float speed;
-    float segmentProgress;
-    float segmentLength;
-    float walkedDistance;
+    Path path;
+    Path::Nodes::iterator currentNode;
+    UnitController* controller;
+    UnitTask* activeTask;
+    Direction direction;
     std::string skin;
     UnitClass* unitclass;
     UnitClass* futureUnitclass;

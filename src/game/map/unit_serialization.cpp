@@ -554,7 +554,7 @@ void UnitSerializer::read(Unit* u, DataChunk* c, ObjectReadMapping const& mappin
     }
     delete u->controller;
     u->controller = controller;
-    u->quietWhileTimed = false;
+    u->quietWhileBusy = false;
 
     UnitClass* current = nullptr;
     UnitClass* future = nullptr;

@@ -12,6 +12,7 @@
 #include "game/map/building.h"
 #include "game/map/buildingclass.h"
 #include "game/map/buildingtickets.h"
+#include "game/map/class_lookups.h"
 #include "game/map/pathfinder.h"
 #include "game/map/pathfinder_callbacks.h"
 #include "game/map/resourceslot.h"
@@ -631,7 +632,9 @@ bool VisitBuildingTask::update(float dt)
 bool VisitBuildingTask::updateIdle()
 {
     Unit* owner = getUnit();
-    Path path;
+    // The unit walks a copy: the buffer is reused by every search (main thread only).
+    static Path path;
+    path.clear();
     bool walking = false;
     if (!searched) {
         bool forced = false;
@@ -679,7 +682,7 @@ int VisitBuildingTask::findPathToTarget(Path* path, bool forced)
     if (buildingClass) {
         FindBuildingByClass cb(buildingClass, walkingFlags(forced));
         cb.maxIterations = kSearchLimit;
-        const PathFinderResult r = pathfinding::findPath(map, x, y, cb, path);
+        const PathFinderResult r = findBuildingOfClass(map, x, y, cb, path);
         if (r != PathFinderResult_NotFound) {
             building = cb.result;
         }

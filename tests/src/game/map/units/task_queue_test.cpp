@@ -8,6 +8,7 @@
 #include "game/map/building.h"
 #include "game/map/resourceslot.h"
 #include "unit_test_support.h"
+#include "zkutil/rand.h"
 
 namespace unittest {
 namespace {
@@ -104,6 +105,87 @@ TEST_F(TaskQueueTest, WaitingUnitsSkipOnlyWhatDoesNothingAndEndOnTheSameFrame)
             frames(3, 0.1f);
             EXPECT_EQ(5, acting->updates);
         }
+        log.clear();
+    }
+}
+
+// The same for a walking unit: it moves exactly as a unit updated in full (position, tile and
+// progress bit for bit, each frame) and arrives on the same frame; the controller and the
+// task are updated only on the frames that reach a node, and a task change makes every
+// frame a full one again.
+TEST_F(TaskQueueTest, WalkingUnitsSkipOnlyWhatDoesNothingAndArriveOnTheSameFrame)
+{
+    struct Case {
+        bool controllerActs;
+        bool taskIdleWhileBusy;
+        bool skipped;
+    };
+    const Case cases[] = {{false, true, true}, {true, true, false}, {false, false, false}};
+    const float dts[] = {0.1f, 0.0333f, 0.25f, 0.07f, 0.5f, 0.016f, 0.3f};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(testing::Message() << "controller acts " << c.controllerActs << ", task idle while busy "
+                                        << c.taskIdleWhileBusy);
+        ScriptController* controller = nullptr;
+        ScriptController* fullController = nullptr;
+        Unit* unit = addUnit(12, 18, &controller);
+        Unit* full = addUnit(12, 20, &fullController);
+        controller->acts = c.controllerActs;
+        settle(unit);
+        settle(full);
+        ScriptTask* walking = task(unit, "A");
+        walking->idleWhileBusy = c.taskIdleWhileBusy;
+        unit->addTask(walking);
+        full->addTask(task(full, "B"));
+        frames(1, 0.1f);
+        // Two parallel walks with a turn.
+        Path a = line(12, 18, 1, 0, 6);
+        Path b = line(12, 20, 1, 0, 6);
+        for (int i = 1; i <= 4; ++i) {
+            a.addNode(Coordinate(18, 18 + i));
+            b.addNode(Coordinate(18, 20 + i));
+        }
+        // The same sideways shift for both.
+        zkutil::globalRand.setSeed(7u);
+        unit->walkPath(a);
+        zkutil::globalRand.setSeed(7u);
+        full->walkPath(b);
+        const int updatesBefore = walking->updates;
+        const int controllerBefore = controller->frameUpdates;
+        int frame = 0;
+        int nodesReached = 0;
+        while (full->getState() == Unit_Walking && frame < 1000) {
+            const float progressBefore = full->getSegmentProgress();
+            map->updateFrame(dts[frame % 7]);
+            ++frame;
+            nodesReached += full->getSegmentProgress() < progressBefore || full->getState() != Unit_Walking ? 1 : 0;
+            ASSERT_EQ(full->getState(), unit->getState()) << "frame " << frame;
+            const float fullValues[4] = {full->getX(), full->getY() - 2.0f, full->getSegmentProgress(),
+                                         full->getWalkedDistance()};
+            const float values[4] = {unit->getX(), unit->getY(), unit->getSegmentProgress(), unit->getWalkedDistance()};
+            ASSERT_EQ(0, std::memcmp(fullValues, values, sizeof values)) << "frame " << frame;
+            ASSERT_EQ(full->getTileX(), unit->getTileX()) << "frame " << frame;
+        }
+        EXPECT_EQ(Unit_Idle, unit->getState());
+        EXPECT_GT(frame, 20);
+        EXPECT_GT(nodesReached, 5);
+        // Skipping starts with the frame after the first one of the walk.
+        EXPECT_EQ(c.skipped ? nodesReached + 1 : frame, walking->updates - updatesBefore);
+        EXPECT_EQ(c.skipped ? nodesReached + 1 : frame, controller->frameUpdates - controllerBefore);
+        if (c.skipped) {
+            // Another task makes the next frame a full one.
+            unit->cancelTasks();
+            ScriptTask* acting = task(unit, "C");
+            unit->addTask(acting);
+            frames(1, 0.1f);
+            unit->walkPath(line(18, 22, -1, 0, 8));
+            const int actingBefore = acting->updates;
+            frames(3, 0.1f);
+            EXPECT_EQ(Unit_Walking, unit->getState());
+            EXPECT_EQ(actingBefore + 3, acting->updates);
+        }
+        unit->enqueueForDeletion();
+        full->enqueueForDeletion();
+        frames(1, 0.1f);
         log.clear();
     }
 }

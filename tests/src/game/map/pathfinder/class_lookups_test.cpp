@@ -1,0 +1,126 @@
+// Searches for the nearest building of a class with the candidate lists the map remembers
+// by start tile: each answers as the path finder's own search does, also right after a
+// building of the class is placed, removed, worn down or repaired.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../streets/street_test_support.h"
+#include "game/map/class_lookups.h"
+#include "game/map/pathfinder_callbacks.h"
+
+using namespace game::map;
+using namespace streettest;
+using maptest::TestBuilding;
+
+namespace {
+
+class ClassLookupTest : public StreetMapTest {
+protected:
+    // Without the path cache and the budget: both sides search every time.
+    static constexpr PathFinderFlags kPlainFlags =
+        kWalkingFlags | PathFinder_NoCacheLookup | PathFinder_NoCacheStore | PathFinder_NoLimitation;
+
+    // The target both sides find from (x, y); fails when their answers differ.
+    Building* nearest(BuildingClass const& c, int x, int y, PathFinderFlags flags = kPlainFlags)
+    {
+        FindBuildingByClass remembered(&c, flags);
+        FindBuildingByClass plain(&c, flags);
+        Path rememberedPath;
+        Path plainPath;
+        const PathFinderResult r = findBuildingOfClass(&map, x, y, remembered, &rememberedPath);
+        EXPECT_EQ(pathfinding::findPath(&map, x, y, plain, &plainPath), r) << "from " << x << "," << y;
+        EXPECT_EQ(plain.result, remembered.result) << "from " << x << "," << y;
+        EXPECT_EQ(plainPath, rememberedPath) << "from " << x << "," << y;
+        return r == PathFinderResult_NotFound ? nullptr : remembered.result;
+    }
+};
+
+TEST_F(ClassLookupTest, RememberedCandidatesFollowTheBuildingsOfTheClass)
+{
+    maptest::TestBuildingClass& tavern = makeClass("lookup_tavern", 1, 1, Building_Walkable, false, true);
+    tavern.setDecayRate(0.01f);
+    maptest::TestBuildingClass& other = makeClass("lookup_other", 1, 1, 0, false, true);
+    TestBuilding* far = place(&tavern, 30, 20);
+    ASSERT_NE(nullptr, far);
+    ASSERT_NE(nullptr, place(&other, 17, 20));
+    EXPECT_EQ(far, nearest(tavern, 12, 20));
+    EXPECT_EQ(1u, map.getClassLookups().size());
+    EXPECT_EQ(far, nearest(tavern, 12, 20)) << "remembered";
+    EXPECT_EQ(far, nearest(tavern, 12, 21));
+    EXPECT_EQ(2u, map.getClassLookups().size());
+
+    TestBuilding* near = place(&tavern, 15, 20);
+    ASSERT_NE(nullptr, near);
+    EXPECT_EQ(near, nearest(tavern, 12, 20)) << "a new building of the class";
+    EXPECT_EQ(near, nearest(tavern, 15, 20)) << "from inside it";
+
+    near->decay(1.0f);
+    ASSERT_EQ(0.0f, near->getDurability());
+    EXPECT_EQ(far, nearest(tavern, 12, 20)) << "worn down";
+    EXPECT_EQ(near, nearest(tavern, 12, 20, kPlainFlags | PathFinder_IgnoreDurability));
+    near->repair(0.5f);
+    EXPECT_EQ(near, nearest(tavern, 12, 20)) << "repaired";
+    near->setDurability(0.0f);
+    EXPECT_EQ(far, nearest(tavern, 12, 20)) << "set worn";
+    near->setDurability(1.0f);
+    EXPECT_EQ(near, nearest(tavern, 12, 20));
+
+    map.remove(near);
+    map.enqueueForDeletion(near);
+    map.updateFrame(0.0f);
+    EXPECT_EQ(far, nearest(tavern, 12, 20)) << "removed";
+    map.remove(far);
+    map.enqueueForDeletion(far);
+    map.updateFrame(0.0f);
+    EXPECT_EQ(nullptr, nearest(tavern, 12, 20)) << "none left";
+}
+
+TEST_F(ClassLookupTest, RememberedListsAreTrimmedAsTheSearchTrimsThem)
+{
+    // 30 buildings in a row: far ones are cut down to the nearest 20, every one within 25
+    // stays; ties (same estimate on both sides of the start) keep the scan's order.
+    maptest::TestBuildingClass& house = makeClass("lookup_house", 1, 1, 0, false, true);
+    for (int i = 0; i < 15; ++i) {
+        ASSERT_NE(nullptr, place(&house, 4 + 2 * i, 12));
+        ASSERT_NE(nullptr, place(&house, 4 + 2 * i, 28));
+    }
+    for (int round = 0; round < 2; ++round) {
+        for (Coordinate const& from : {Coordinate(5, 20), Coordinate(19, 20), Coordinate(33, 20), Coordinate(19, 14)}) {
+            SCOPED_TRACE(testing::Message() << "round " << round << " from " << from.x << "," << from.y);
+            EXPECT_NE(nullptr, nearest(house, from.x, from.y));
+        }
+    }
+    EXPECT_EQ(4u, map.getClassLookups().size());
+}
+
+TEST_F(ClassLookupTest, TheGameSearchesTheSameWithThePathCache)
+{
+    // Walking flags: both sides store their paths and answer from the cache the second time.
+    maptest::TestBuildingClass& market = makeClass("lookup_market", 1, 1, 0, false, true);
+    for (int i = 0; i < 6; ++i) {
+        ASSERT_NE(nullptr, place(&market, 12 + 3 * i, 14 + 2 * i));
+    }
+    TileMap twin(40, 40);
+    twin.setTileGrounds(0, 0, 40, 40, &types.grass, 0);
+    for (int i = 0; i < 6; ++i) {
+        TestBuilding* b = new TestBuilding(&market);
+        ASSERT_TRUE(twin.add(12 + 3 * i, 14 + 2 * i, b));
+    }
+    const Coordinate starts[] = {{20, 28}, {13, 16}, {20, 28}, {26, 17}, {13, 16}, {20, 28}, {26, 17}};
+    for (Coordinate const& s : starts) {
+        FindBuildingByClass remembered(&market, kWalkingFlags | PathFinder_NoLimitation);
+        FindBuildingByClass plain(&market, kWalkingFlags | PathFinder_NoLimitation);
+        Path rememberedPath;
+        Path plainPath;
+        EXPECT_EQ(pathfinding::findPath(&twin, s.x, s.y, plain, &plainPath),
+                  findBuildingOfClass(&map, s.x, s.y, remembered, &rememberedPath));
+        ASSERT_TRUE(plain.result && remembered.result);
+        EXPECT_EQ(plain.result->getTileX(), remembered.result->getTileX());
+        EXPECT_EQ(plainPath, rememberedPath);
+    }
+    EXPECT_EQ(twin.getPathCache().size(), map.getPathCache().size());
+}
+
+}  // namespace
