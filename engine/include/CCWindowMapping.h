@@ -1,0 +1,31 @@
+#pragma once
+// Where the GL matrices and viewport in force put the points of the node being drawn, in
+// window pixels, and whether a textured quad puts one texel on one pixel, centre on centre:
+// there nearest sampling reads exactly what linear sampling reads, for less work.
+#include "CCGeometry.h"
+
+namespace cocos2d {
+
+class CCWindowMapping {
+public:
+    // Reads the current modelview and projection matrices and the viewport.
+    CCWindowMapping();
+    // False behind the eye; affine (when given) tells whether the point's w is 1.
+    bool toWindow(float x, float y, float z, CCPoint* out, bool* affine = nullptr) const;
+    // The viewport's rectangle in window pixels.
+    int viewX() const { return m_view[0]; }
+    int viewY() const { return m_view[1]; }
+    int viewWidth() const { return m_view[2]; }
+    int viewHeight() const { return m_view[3]; }
+    // corners: bottom left, bottom right, top left (node space, at height z); texels: the
+    // texture positions of those corners in texels. One texel a pixel along the window's
+    // axes (turned by quarter turns or mirrored at most), a texel's corner on a pixel's corner.
+    bool texelsOnPixelCentres(const CCPoint corners[3], float z, const CCPoint texels[3]) const;
+
+private:
+    float m_mv[16];
+    float m_pr[16];
+    int m_view[4];
+};
+
+}  // namespace cocos2d
