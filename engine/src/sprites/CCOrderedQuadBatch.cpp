@@ -9,6 +9,7 @@
 #include "CCRenderer.h"
 #include "CCSprite.h"
 #include "CCTexture2D.h"
+#include "CCWindowMapping.h"
 
 namespace cocos2d {
 
@@ -69,17 +70,19 @@ void CCOrderedQuadBatch::collectUnder(CCNode* node, const CCAffineTransform& par
     if (role == CCNode::kBatchQuad) {
         auto* sprite = static_cast<CCSprite*>(node);
         CCTexture2D* texture = sprite->getTexture();
-        addQuad(sprite->getQuad(), texture ? texture->getName() : 0, sprite->getBlendFunc(), t);
+        addQuad(sprite->getQuad(), texture, sprite->getBlendFunc(), t);
     }
     for (; i < n; ++i) collectUnder(static_cast<CCNode*>(children->objectAtIndex(i)), t);
 }
 
-void CCOrderedQuadBatch::addQuad(const ccV3F_C4B_T2F_Quad& quad, unsigned int texture, const ccBlendFunc& blend,
+void CCOrderedQuadBatch::addQuad(const ccV3F_C4B_T2F_Quad& quad, CCTexture2D* texture, const ccBlendFunc& blend,
                                  const CCAffineTransform& t)
 {
     Item item;
     item.quad = quad;
-    item.texture = texture;
+    item.texture = texture ? texture->getName() : 0;
+    item.texWidth = texture ? static_cast<float>(texture->getPixelsWide()) : 0.f;
+    item.texHeight = texture ? static_cast<float>(texture->getPixelsHigh()) : 0.f;
     item.blend = blend;
     item.level = 0;
     item.x0 = item.y0 = INFINITY;
@@ -219,6 +222,34 @@ void CCOrderedQuadBatch::drawRun(const std::vector<int>& items)
     const bool newBlend = first.blend.src != GL_ONE || first.blend.dst != GL_ONE_MINUS_SRC_ALPHA;
     if (newBlend) glBlendFunc(first.blend.src, first.blend.dst);
     ccGLBindTexture2D(first.texture);
+    // Nearest sampling where it reads what the texture's own filter reads.
+    GLint minFilter = GL_NEAREST, magFilter = GL_NEAREST;
+    bool nearest = first.texture != 0;
+    if (nearest) {
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &magFilter);
+        nearest = minFilter != GL_NEAREST || magFilter != GL_NEAREST;
+    }
+    if (nearest) {
+        const CCWindowMapping mapping;
+        for (size_t k = 0; nearest && k < items.size(); ++k) {
+            Item const& it = m_items[static_cast<size_t>(items[k])];
+            const ccV3F_C4B_T2F* corners[3] = {&it.quad.bl, &it.quad.br, &it.quad.tl};
+            CCPoint at[3], texels[3];
+            for (int i = 0; i < 3; ++i) {
+                at[i] = CCPoint(corners[i]->vertices.x, corners[i]->vertices.y);
+                texels[i] = CCPoint(corners[i]->texCoords.u * it.texWidth, corners[i]->texCoords.v * it.texHeight);
+            }
+            nearest = it.quad.bl.vertices.z == it.quad.br.vertices.z &&
+                      it.quad.bl.vertices.z == it.quad.tl.vertices.z &&
+                      mapping.texelsOnPixelCentres(at, it.quad.bl.vertices.z, texels);
+        }
+    }
+    if (nearest) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        ++m_nearestCalls;
+    }
     const GLsizei stride = sizeof(ccV3F_C4B_T2F);
     const char* base = reinterpret_cast<const char*>(m_vertices.data());
     glVertexPointer(3, GL_FLOAT, stride, base + offsetof(ccV3F_C4B_T2F, vertices));
@@ -227,6 +258,10 @@ void CCOrderedQuadBatch::drawRun(const std::vector<int>& items)
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(m_indices.size()), GL_UNSIGNED_SHORT, m_indices.data());
     ccCountDrawCall();
     ++m_drawCalls;
+    if (nearest) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magFilter);
+    }
     if (newBlend) glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 }
 
