@@ -3,6 +3,7 @@
 // window pixels, and whether a textured quad puts one texel on one pixel, centre on centre:
 // there nearest sampling reads exactly what linear sampling reads, for less work.
 #include "CCGeometry.h"
+#include "ccTypes.h"
 
 namespace cocos2d {
 
@@ -22,10 +23,41 @@ public:
     // axes (turned by quarter turns or mirrored at most), a texel's corner on a pixel's corner.
     bool texelsOnPixelCentres(const CCPoint corners[3], float z, const CCPoint texels[3]) const;
 
+    // The same for a quad (its bottom left, bottom right and top left corners) of a texture
+    // of the given size in texels.
+    bool texelsOnPixelCentres(const ccV3F_C4B_T2F_Quad& quad, float textureWidth, float textureHeight) const;
+
 private:
     float m_mv[16];
     float m_pr[16];
     int m_view[4];
+};
+
+// Nearest sampling of the bound 2-D texture for the draws made while it is on: begin()
+// switches a texture that filters otherwise to nearest (when allowed), the destructor gives its
+// filters back. Switching has its price in the rasteriser: worth it for a batch of many quads,
+// not for a single sprite.
+class CCNearestSampling {
+public:
+    // Reads the bound texture's filters.
+    CCNearestSampling();
+    ~CCNearestSampling();
+    CCNearestSampling(const CCNearestSampling&) = delete;
+    CCNearestSampling& operator=(const CCNearestSampling&) = delete;
+    // Nearest sampling is allowed and would change the texture's filters.
+    bool worthIt() const { return m_worthIt; }
+    void begin();
+    bool isOn() const { return m_on; }
+
+    // Allowed by default; off, every texture samples with its own filters (comparisons).
+    static void setAllowed(bool on);
+    static bool isAllowed();
+
+private:
+    int m_min = 0;
+    int m_mag = 0;
+    bool m_worthIt = false;
+    bool m_on = false;
 };
 
 }  // namespace cocos2d

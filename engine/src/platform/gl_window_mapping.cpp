@@ -58,4 +58,61 @@ bool CCWindowMapping::texelsOnPixelCentres(const CCPoint corners[3], float z, co
     return straight || turned;
 }
 
+bool CCWindowMapping::texelsOnPixelCentres(const ccV3F_C4B_T2F_Quad& quad, float textureWidth,
+                                           float textureHeight) const
+{
+    const ccV3F_C4B_T2F* corners[3] = {&quad.bl, &quad.br, &quad.tl};
+    const float z = quad.bl.vertices.z;
+    CCPoint at[3], texels[3];
+    for (int i = 0; i < 3; ++i) {
+        if (corners[i]->vertices.z != z) return false;
+        at[i] = CCPoint(corners[i]->vertices.x, corners[i]->vertices.y);
+        texels[i] = CCPoint(corners[i]->texCoords.u * textureWidth, corners[i]->texCoords.v * textureHeight);
+    }
+    return texelsOnPixelCentres(at, z, texels);
+}
+
+namespace {
+bool nearestAllowed = true;
+}  // namespace
+
+void CCNearestSampling::setAllowed(bool on)
+{
+    nearestAllowed = on;
+}
+
+bool CCNearestSampling::isAllowed()
+{
+    return nearestAllowed;
+}
+
+CCNearestSampling::CCNearestSampling()
+{
+    if (!nearestAllowed) return;
+    GLint texture = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
+    if (texture == 0) return;
+    GLint minFilter = GL_NEAREST, magFilter = GL_NEAREST;
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &magFilter);
+    m_min = minFilter;
+    m_mag = magFilter;
+    m_worthIt = minFilter != GL_NEAREST || magFilter != GL_NEAREST;
+}
+
+void CCNearestSampling::begin()
+{
+    if (!m_worthIt || m_on) return;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    m_on = true;
+}
+
+CCNearestSampling::~CCNearestSampling()
+{
+    if (!m_on) return;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, m_min);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, m_mag);
+}
+
 }  // namespace cocos2d

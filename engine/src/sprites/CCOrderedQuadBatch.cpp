@@ -223,32 +223,18 @@ void CCOrderedQuadBatch::drawRun(const std::vector<int>& items)
     if (newBlend) glBlendFunc(first.blend.src, first.blend.dst);
     ccGLBindTexture2D(first.texture);
     // Nearest sampling where it reads what the texture's own filter reads.
-    GLint minFilter = GL_NEAREST, magFilter = GL_NEAREST;
-    bool nearest = first.texture != 0;
-    if (nearest) {
-        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
-        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &magFilter);
-        nearest = minFilter != GL_NEAREST || magFilter != GL_NEAREST;
-    }
-    if (nearest) {
+    CCNearestSampling sampling;
+    if (sampling.worthIt()) {
         const CCWindowMapping mapping;
-        for (size_t k = 0; nearest && k < items.size(); ++k) {
+        bool exact = true;
+        for (size_t k = 0; exact && k < items.size(); ++k) {
             Item const& it = m_items[static_cast<size_t>(items[k])];
-            const ccV3F_C4B_T2F* corners[3] = {&it.quad.bl, &it.quad.br, &it.quad.tl};
-            CCPoint at[3], texels[3];
-            for (int i = 0; i < 3; ++i) {
-                at[i] = CCPoint(corners[i]->vertices.x, corners[i]->vertices.y);
-                texels[i] = CCPoint(corners[i]->texCoords.u * it.texWidth, corners[i]->texCoords.v * it.texHeight);
-            }
-            nearest = it.quad.bl.vertices.z == it.quad.br.vertices.z &&
-                      it.quad.bl.vertices.z == it.quad.tl.vertices.z &&
-                      mapping.texelsOnPixelCentres(at, it.quad.bl.vertices.z, texels);
+            exact = mapping.texelsOnPixelCentres(it.quad, it.texWidth, it.texHeight);
         }
-    }
-    if (nearest) {
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        ++m_nearestCalls;
+        if (exact) {
+            sampling.begin();
+            ++m_nearestCalls;
+        }
     }
     const GLsizei stride = sizeof(ccV3F_C4B_T2F);
     const char* base = reinterpret_cast<const char*>(m_vertices.data());
@@ -258,10 +244,6 @@ void CCOrderedQuadBatch::drawRun(const std::vector<int>& items)
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(m_indices.size()), GL_UNSIGNED_SHORT, m_indices.data());
     ccCountDrawCall();
     ++m_drawCalls;
-    if (nearest) {
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magFilter);
-    }
     if (newBlend) glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 }
 

@@ -428,7 +428,7 @@ void TileMapBatchNode::draw()
 
     // The art is sampled linearly; where every pixel samples a texel's centre, nearest
     // sampling reads the same colours for half the rasteriser's work.
-    nearestDrawn = texelsLandOnPixels();
+    nearestDrawn = CCNearestSampling::isAllowed() && texelsLandOnPixels();
     const GLint filter = nearestDrawn ? GL_NEAREST : GL_LINEAR;
 
     glActiveTexture(GL_TEXTURE0);

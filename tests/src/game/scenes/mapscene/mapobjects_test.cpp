@@ -13,6 +13,7 @@
 #include "CCRenderer.h"
 #include "CCSprite.h"
 #include "CCSpriteFrameCache.h"
+#include "CCWindowMapping.h"
 #include "game/drawables/drawable.h"
 #include "game/map/path.h"
 #include "game/map/unit.h"
@@ -324,6 +325,17 @@ TEST_P(BatchedObjectsTest, BatchedObjectsDrawTheSamePixelsAsOneCallASprite)
             differing += std::memcmp(&single[i], &batched[i], 4) != 0 ? 1 : 0;
         }
         EXPECT_EQ(0u, differing) << "pixels differ";
+        // Nearest sampling where every pixel's centre falls on a texel's centre draws the
+        // same scene as the textures' own filters everywhere.
+        CCNearestSampling::setAllowed(false);
+        const std::vector<unsigned char> linear = drawnNow(objects, true);
+        CCNearestSampling::setAllowed(true);
+        ASSERT_EQ(linear.size(), batched.size());
+        differing = 0;
+        for (size_t i = 0; i < linear.size(); i += 4) {
+            differing += std::memcmp(&linear[i], &batched[i], 4) != 0 ? 1 : 0;
+        }
+        EXPECT_EQ(0u, differing) << "pixels differ with nearest sampling where exact";
 
         objects->setBatched(false);
         const int oneEach = drawCallsOf(objects);
