@@ -419,6 +419,8 @@ struct SceneFrames {
     int inView = -1;
     unsigned calls = 0;
     unsigned sprites = 0;
+    unsigned nearest = 0;
+    unsigned objectCalls = 0;
 };
 SceneFrames g_scene;
 std::vector<double> g_sceneThreadMs[2];
@@ -467,6 +469,8 @@ void mapScene(benchmark::State& state, bool linear)
     // The scene as it stands, drawn again both ways without advancing.
     CCNearestSampling::setAllowed(true);
     const uint64_t nearest = visitedPixels(scene);
+    const unsigned objectCalls = layer->getObjectsLayer()->lastDrawCalls();
+    const unsigned nearestCalls = layer->getObjectsLayer()->lastNearestCalls();
     CCNearestSampling::setAllowed(false);
     const uint64_t own = visitedPixels(scene);
     CCNearestSampling::setAllowed(true);
@@ -482,6 +486,8 @@ void mapScene(benchmark::State& state, bool linear)
         g_scene.inView = inView;
         g_scene.calls = calls;
         g_scene.sprites = layer->getObjectsLayer()->lastQuads();
+        g_scene.nearest = nearestCalls;
+        g_scene.objectCalls = objectCalls;
     }
     state.counters["draw_calls_per_frame"] = calls;
     state.counters["objects_in_view"] = inView;
@@ -606,10 +612,11 @@ int main(int argc, char** argv)
         const char* threads = std::getenv("LP_NUM_THREADS");
         std::printf(
             "map scene with the town (%d objects in view, %u sprites), rasteriser threads %s: %.2f CPU ms a frame "
-            "(wall %.2f ms, %.0f fps; drawing thread %.2f), %u draw calls; %.2fx the 16.6 ms of 60 fps (wall)\n",
+            "(wall %.2f ms, %.0f fps; drawing thread %.2f), %u draw calls (of the objects' %u, %u sampled "
+            "nearest); %.2fx the 16.6 ms of 60 fps (wall)\n",
             g_scene.inView, g_scene.sprites, threads ? threads : "default", sceneCpu * 1000,
             wallOf("BM_MapScene") * 1000, 1.0 / wallOf("BM_MapScene"), median(g_sceneThreadMs[0]), g_scene.calls,
-            wallOf("BM_MapScene") / (1.0 / 60));
+            g_scene.objectCalls, g_scene.nearest, wallOf("BM_MapScene") / (1.0 / 60));
     }
     const double sceneLinear = cpuOf("BM_MapSceneLinear");
     if (sceneCpu > 0 && sceneLinear > 0) {

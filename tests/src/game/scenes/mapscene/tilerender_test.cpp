@@ -220,6 +220,17 @@ TEST_P(SuperTilePixelsTest, SuperTilesDrawTheSamePixelsAsEveryPieceAlone)
             for (SuperTile* t : layer->getSuperTiles()) grounds += t->getParent() && t->countGroundPieces() ? 1 : 0;
             EXPECT_EQ(step == 0 ? grounds : 0, outlines);
             EXPECT_EQ(texelPerPixel && step <= 1 ? batches : 0, nearest);
+            // Whatever the batches sampled, the sheets are left filtering linearly for the
+            // sprites that show them elsewhere (construction sites).
+            for (TextureListEntry const& image : getTilesetImages(theme)) {
+                ccGLBindTexture2D(
+                    CCTextureCache::sharedTextureCache()->addImage((image.first + ".png").c_str())->getName());
+                GLint minFilter = 0, magFilter = 0;
+                glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
+                glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &magFilter);
+                EXPECT_EQ(GL_LINEAR, minFilter) << image.first;
+                EXPECT_EQ(GL_LINEAR, magFilter) << image.first;
+            }
             if (step == 0) {
                 keepCapture(std::string(texelPerPixel ? "mapscene_super_tiles_2x_" : "mapscene_super_tiles_") +
                             theme->getId());
