@@ -9,7 +9,9 @@
 // formats the game loads them in. Times are CPU
 // of the whole process, rasteriser threads included, with wall time and the drawing thread's
 // CPU beside; draw calls per frame and the ratios. And the time to rebuild the streets of the
-// map with a grid of dirt and stone streets between the buildings.
+// map with a grid of dirt and stone streets between the buildings. The map scene also with
+// every texture sampled by its own filters, against nearest sampling where every pixel falls
+// on a texel's centre (the same pixels, checked in every repetition).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "bench_times.h"
+#include "CCWindowMapping.h"
 #include "cocos2d.h"
 #include "game/gameinstance.h"
 #include "game/map/path.h"
@@ -416,11 +419,18 @@ struct SceneFrames {
     int inView = -1;
     unsigned calls = 0;
     unsigned sprites = 0;
+    unsigned nearest = 0;
+    unsigned objectCalls = 0;
 };
 SceneFrames g_scene;
-std::vector<double> g_sceneThreadMs;
+std::vector<double> g_sceneThreadMs[2];
+// Every repetition's scene drew the same pixels with nearest sampling where exact and with
+// the textures' own filters everywhere.
+bool g_sceneSame = true;
+int g_sceneCompared = 0;
 
-void BM_MapScene(benchmark::State& state)
+// linear: every texture sampled with its own filters, never switched to nearest.
+void mapScene(benchmark::State& state, bool linear)
 {
     World& w = world();
     if (!w.ready) {
@@ -446,6 +456,7 @@ void BM_MapScene(benchmark::State& state)
     const CCPoint c = layer->tileToNodePosition(kSide / 2, kSide / 2);
     layer->setPosition(CCPoint(568 - c.x, 320 - c.y));
     for (int i = 0; i < 10; ++i) director->drawScene();
+    CCNearestSampling::setAllowed(!linear);
     unsigned calls = 0;
     const double threadStart = threadCpuSeconds();
     for (auto _ : state) {
@@ -454,16 +465,30 @@ void BM_MapScene(benchmark::State& state)
         calls = CCGLRenderer::sharedRenderer()->drawCallsLastFrame();
     }
     const double threadMs = (threadCpuSeconds() - threadStart) * 1000 / std::max<double>(1, state.iterations());
-    g_sceneThreadMs.push_back(threadMs);
+    g_sceneThreadMs[linear ? 1 : 0].push_back(threadMs);
+    // The scene as it stands, drawn again both ways without advancing.
+    CCNearestSampling::setAllowed(true);
+    const uint64_t nearest = visitedPixels(scene);
+    const unsigned objectCalls = layer->getObjectsLayer()->lastDrawCalls();
+    const unsigned nearestCalls = layer->getObjectsLayer()->lastNearestCalls();
+    CCNearestSampling::setAllowed(false);
+    const uint64_t own = visitedPixels(scene);
+    CCNearestSampling::setAllowed(true);
+    g_sceneSame = g_sceneSame && nearest == own;
+    ++g_sceneCompared;
     int inView = 0;
     CCArray* children = layer->getObjectsLayer()->getChildren();
     for (unsigned i = 0; children && i < children->count(); ++i) {
         auto* wrapper = dynamic_cast<game::scenes::mapscene::MapObjectWrapper*>(children->objectAtIndex(i));
         inView += wrapper && wrapper->isInView() ? 1 : 0;
     }
-    g_scene.inView = inView;
-    g_scene.calls = calls;
-    g_scene.sprites = layer->getObjectsLayer()->lastQuads();
+    if (!linear) {
+        g_scene.inView = inView;
+        g_scene.calls = calls;
+        g_scene.sprites = layer->getObjectsLayer()->lastQuads();
+        g_scene.nearest = nearestCalls;
+        g_scene.objectCalls = objectCalls;
+    }
     state.counters["draw_calls_per_frame"] = calls;
     state.counters["objects_in_view"] = inView;
     state.counters["draw_thread_ms"] = threadMs;
@@ -479,6 +504,16 @@ void BM_MapScene(benchmark::State& state)
     game::scenes::mapscene::loadTileSheets(w.game->getTheme());
     game::scenes::mapscene::loadTileSets(w.game.get());
     TileLayerBuilder::shared().assignTileFrames(w.game->getTileMap(), w.table.data(), true, 1u);
+}
+
+void BM_MapScene(benchmark::State& state)
+{
+    mapScene(state, false);
+}
+
+void BM_MapSceneLinear(benchmark::State& state)
+{
+    mapScene(state, true);
 }
 
 void BM_RebuildStreets(benchmark::State& state)
@@ -517,6 +552,7 @@ BENCHMARK(BM_SpritePerTile)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTim
 BENCHMARK(BM_WithTown)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_WithTownUnbatched)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_MapScene)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_MapSceneLinear)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_RebuildStreets)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace
@@ -576,10 +612,23 @@ int main(int argc, char** argv)
         const char* threads = std::getenv("LP_NUM_THREADS");
         std::printf(
             "map scene with the town (%d objects in view, %u sprites), rasteriser threads %s: %.2f CPU ms a frame "
-            "(wall %.2f ms, %.0f fps; drawing thread %.2f), %u draw calls; %.2fx the 16.6 ms of 60 fps (wall)\n",
+            "(wall %.2f ms, %.0f fps; drawing thread %.2f), %u draw calls (of the objects' %u, %u sampled "
+            "nearest); %.2fx the 16.6 ms of 60 fps (wall)\n",
             g_scene.inView, g_scene.sprites, threads ? threads : "default", sceneCpu * 1000,
-            wallOf("BM_MapScene") * 1000, 1.0 / wallOf("BM_MapScene"), median(g_sceneThreadMs), g_scene.calls,
-            wallOf("BM_MapScene") / (1.0 / 60));
+            wallOf("BM_MapScene") * 1000, 1.0 / wallOf("BM_MapScene"), median(g_sceneThreadMs[0]), g_scene.calls,
+            g_scene.objectCalls, g_scene.nearest, wallOf("BM_MapScene") / (1.0 / 60));
+    }
+    const double sceneLinear = cpuOf("BM_MapSceneLinear");
+    if (sceneCpu > 0 && sceneLinear > 0) {
+        if (!benchtimes::requireSame(g_sceneSame && g_sceneCompared > 0,
+                                     "scene pixels with nearest sampling where exact and with linear"))
+            return 1;
+        std::printf(
+            "map scene pixels alike in all %d repetitions; CPU ms a frame, nearest sampling where every pixel "
+            "falls on a texel's centre %.2f (drawing thread %.2f), the textures' own filters everywhere %.2f "
+            "(drawing thread %.2f): %.2fx\n",
+            g_sceneCompared, sceneCpu * 1000, median(g_sceneThreadMs[0]), sceneLinear * 1000,
+            median(g_sceneThreadMs[1]), sceneLinear / sceneCpu);
     }
     return 0;
 }

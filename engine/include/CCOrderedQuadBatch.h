@@ -6,7 +6,8 @@
 // texture and blend function. A quad may move before quads of other textures that come
 // earlier only when their boxes do not meet, so whatever overlaps keeps its order and every
 // pixel blends as before. A node that draws itself in another way ends the run: what was
-// collected is drawn first, then the node through its own visit().
+// collected is drawn first, then the node through its own visit(). A run whose every quad puts
+// one texel on one pixel, centre on centre, samples nearest: the same pixels for less work.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -17,6 +18,7 @@
 namespace cocos2d {
 
 class CCNode;
+class CCTexture2D;
 
 class CCOrderedQuadBatch {
 public:
@@ -28,18 +30,22 @@ public:
     // Quads collected so far and the draw calls flushes made, since the last resetCounts().
     unsigned int quadsCollected() const { return m_quadCount; }
     unsigned int drawCalls() const { return m_drawCalls; }
-    void resetCounts() { m_quadCount = m_drawCalls = 0; }
+    // Of those, the calls that sampled nearest.
+    unsigned int nearestCalls() const { return m_nearestCalls; }
+    void resetCounts() { m_quadCount = m_drawCalls = m_nearestCalls = 0; }
 
 private:
     struct Item {
         ccV3F_C4B_T2F_Quad quad;
         unsigned int texture;
+        // The texture's size in texels.
+        float texWidth, texHeight;
         ccBlendFunc blend;
         float x0, y0, x1, y1;
         int level;
     };
     void collectUnder(CCNode* node, const CCAffineTransform& parent);
-    void addQuad(const ccV3F_C4B_T2F_Quad& quad, unsigned int texture, const ccBlendFunc& blend,
+    void addQuad(const ccV3F_C4B_T2F_Quad& quad, CCTexture2D* texture, const ccBlendFunc& blend,
                  const CCAffineTransform& t);
     void assignLevels();
     void drawRun(const std::vector<int>& items);
@@ -55,6 +61,7 @@ private:
     std::vector<int> m_run;
     unsigned int m_quadCount = 0;
     unsigned int m_drawCalls = 0;
+    unsigned int m_nearestCalls = 0;
 };
 
 }  // namespace cocos2d

@@ -7,6 +7,7 @@
 #include "CCGLRenderer.h"
 #include "CCHeadlessGL.h"
 #include "CCTextureCache.h"
+#include "CCWindowMapping.h"
 
 namespace cocos2d {
 
@@ -123,21 +124,17 @@ namespace {
 // The quad (bottom left, bottom right, top left, top right) covers the whole viewport.
 bool coversViewport(const ccVertex2F vertices[4])
 {
-    GLfloat mv[16], pr[16];
-    GLint view[4];
-    glGetFloatv(GL_MODELVIEW_MATRIX, mv);
-    glGetFloatv(GL_PROJECTION_MATRIX, pr);
-    glGetIntegerv(GL_VIEWPORT, view);
+    const CCWindowMapping mapping;
+    const float left = static_cast<float>(mapping.viewX()), bottom = static_cast<float>(mapping.viewY());
+    const float right = left + static_cast<float>(mapping.viewWidth());
+    const float top = bottom + static_cast<float>(mapping.viewHeight());
     float x0 = INFINITY, x1 = -INFINITY, y0 = INFINITY, y1 = -INFINITY;
     float xs[4], ys[4];
     for (int i = 0; i < 4; ++i) {
-        const float v[4] = {vertices[i].x, vertices[i].y, 0, 1};
-        float e[4], c[4];
-        for (int r = 0; r < 4; ++r) e[r] = mv[r] * v[0] + mv[4 + r] * v[1] + mv[8 + r] * v[2] + mv[12 + r] * v[3];
-        for (int r = 0; r < 4; ++r) c[r] = pr[r] * e[0] + pr[4 + r] * e[1] + pr[8 + r] * e[2] + pr[12 + r] * e[3];
-        if (!(c[3] > 0)) return false;
-        xs[i] = view[0] + (c[0] / c[3] + 1) * 0.5f * static_cast<float>(view[2]);
-        ys[i] = view[1] + (c[1] / c[3] + 1) * 0.5f * static_cast<float>(view[3]);
+        CCPoint p;
+        if (!mapping.toWindow(vertices[i].x, vertices[i].y, 0, &p)) return false;
+        xs[i] = p.x;
+        ys[i] = p.y;
         x0 = std::min(x0, xs[i]);
         x1 = std::max(x1, xs[i]);
         y0 = std::min(y0, ys[i]);
@@ -147,8 +144,7 @@ bool coversViewport(const ccVertex2F vertices[4])
     const float eps = 1e-3f;
     const bool upright = std::fabs(xs[0] - xs[2]) < eps && std::fabs(xs[1] - xs[3]) < eps &&
                          std::fabs(ys[0] - ys[1]) < eps && std::fabs(ys[2] - ys[3]) < eps;
-    return upright && x0 <= static_cast<float>(view[0]) && y0 <= static_cast<float>(view[1]) &&
-           x1 >= static_cast<float>(view[0] + view[2]) && y1 >= static_cast<float>(view[1] + view[3]);
+    return upright && x0 <= left && y0 <= bottom && x1 >= right && y1 >= top;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "CCRenderer.h"
 #include "CCSprite.h"
 #include "CCTexture2D.h"
+#include "CCWindowMapping.h"
 
 namespace cocos2d {
 
@@ -69,17 +70,19 @@ void CCOrderedQuadBatch::collectUnder(CCNode* node, const CCAffineTransform& par
     if (role == CCNode::kBatchQuad) {
         auto* sprite = static_cast<CCSprite*>(node);
         CCTexture2D* texture = sprite->getTexture();
-        addQuad(sprite->getQuad(), texture ? texture->getName() : 0, sprite->getBlendFunc(), t);
+        addQuad(sprite->getQuad(), texture, sprite->getBlendFunc(), t);
     }
     for (; i < n; ++i) collectUnder(static_cast<CCNode*>(children->objectAtIndex(i)), t);
 }
 
-void CCOrderedQuadBatch::addQuad(const ccV3F_C4B_T2F_Quad& quad, unsigned int texture, const ccBlendFunc& blend,
+void CCOrderedQuadBatch::addQuad(const ccV3F_C4B_T2F_Quad& quad, CCTexture2D* texture, const ccBlendFunc& blend,
                                  const CCAffineTransform& t)
 {
     Item item;
     item.quad = quad;
-    item.texture = texture;
+    item.texture = texture ? texture->getName() : 0;
+    item.texWidth = texture ? static_cast<float>(texture->getPixelsWide()) : 0.f;
+    item.texHeight = texture ? static_cast<float>(texture->getPixelsHigh()) : 0.f;
     item.blend = blend;
     item.level = 0;
     item.x0 = item.y0 = INFINITY;
@@ -219,6 +222,20 @@ void CCOrderedQuadBatch::drawRun(const std::vector<int>& items)
     const bool newBlend = first.blend.src != GL_ONE || first.blend.dst != GL_ONE_MINUS_SRC_ALPHA;
     if (newBlend) glBlendFunc(first.blend.src, first.blend.dst);
     ccGLBindTexture2D(first.texture);
+    // Nearest sampling where it reads what the texture's own filter reads.
+    CCNearestSampling sampling;
+    if (sampling.worthIt()) {
+        const CCWindowMapping mapping;
+        bool exact = true;
+        for (size_t k = 0; exact && k < items.size(); ++k) {
+            Item const& it = m_items[static_cast<size_t>(items[k])];
+            exact = mapping.texelsOnPixelCentres(it.quad, it.texWidth, it.texHeight);
+        }
+        if (exact) {
+            sampling.begin();
+            ++m_nearestCalls;
+        }
+    }
     const GLsizei stride = sizeof(ccV3F_C4B_T2F);
     const char* base = reinterpret_cast<const char*>(m_vertices.data());
     glVertexPointer(3, GL_FLOAT, stride, base + offsetof(ccV3F_C4B_T2F, vertices));

@@ -38,6 +38,7 @@ void MapObjectsLayer::visit()
     }
     batch.flush();
     drawCalls = batch.drawCalls();
+    nearestCalls = batch.nearestCalls();
     quads = batch.quadsCollected();
     if (renderer) renderer->popMatrix();
 }

@@ -28,8 +28,9 @@ public:
     void visit() override;
     void setBatched(bool on) { batched = on; }
     bool isBatched() const { return batched; }
-    // Draw calls and sprites of the last batched draw.
+    // Draw calls (those sampling nearest among them) and sprites of the last batched draw.
     unsigned int lastDrawCalls() const { return drawCalls; }
+    unsigned int lastNearestCalls() const { return nearestCalls; }
     unsigned int lastQuads() const { return quads; }
 
 private:
@@ -37,6 +38,7 @@ private:
     bool batched = true;
     cocos2d::CCOrderedQuadBatch batch;
     unsigned int drawCalls = 0;
+    unsigned int nearestCalls = 0;
     unsigned int quads = 0;
 };
 

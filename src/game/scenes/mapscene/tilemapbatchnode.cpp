@@ -12,6 +12,7 @@
 #include "CCSpriteBatchNode.h"
 #include "CCSpriteFrame.h"
 #include "CCTexture2D.h"
+#include "CCWindowMapping.h"
 #include "game/scenes/mapscene/tilelayerbuilder.h"
 #include "zkutil/engine/spriteutil.h"
 
@@ -350,6 +351,26 @@ void TileMapBatchNode::invalidate()
     clean = false;
 }
 
+bool TileMapBatchNode::texelsLandOnPixels() const
+{
+    const CCWindowMapping mapping;
+    for (TileQuad const& q : quads) {
+        bool second = false;
+        for (TileVertex const& v : q.v) second = second || v.u1 != 0 || v.v1 != 0;
+        if (second && textures.size() < 2) return false;
+        CCTexture2D* texture = textures[second ? 1 : 0];
+        const float w = static_cast<float>(texture->getPixelsWide()), h = static_cast<float>(texture->getPixelsHigh());
+        CCPoint corners[3], texels[3];
+        for (int i = 0; i < 3; ++i) {
+            TileVertex const& v = q.v[i];
+            corners[i] = CCPoint(v.x, v.y);
+            texels[i] = CCPoint((second ? v.u1 : v.u0) * w, (second ? v.v1 : v.v0) * h);
+        }
+        if (!mapping.texelsOnPixelCentres(corners, 0, texels)) return false;
+    }
+    return true;
+}
+
 void TileMapBatchNode::draw()
 {
     if (quads.empty() || textures.empty()) {
@@ -405,11 +426,16 @@ void TileMapBatchNode::draw()
     glColor4f(1, 1, 1, 1);
     glVertexPointer(2, GL_FLOAT, kStride, reinterpret_cast<void*>(base));
 
+    // The art is sampled linearly; where every pixel samples a texel's centre, nearest
+    // sampling reads the same colours for half the rasteriser's work.
+    nearestDrawn = CCNearestSampling::isAllowed() && texelsLandOnPixels();
+    const GLint filter = nearestDrawn ? GL_NEAREST : GL_LINEAR;
+
     glActiveTexture(GL_TEXTURE0);
     glClientActiveTexture(GL_TEXTURE0);
     ccGLBindTexture2D(textures[0]->getName());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     // The texture as it is: the same as modulating it by the white colour set above, and the
     // rasteriser's cheaper path.
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
@@ -432,8 +458,8 @@ void TileMapBatchNode::draw()
         glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB, GL_SRC_COLOR);
         glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA, GL_SRC_ALPHA);
         glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_ALPHA, GL_SRC_ALPHA);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
         glClientActiveTexture(GL_TEXTURE1);
         glTexCoordPointer(2, GL_FLOAT, kStride, reinterpret_cast<void*>(base + 16));
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -445,12 +471,21 @@ void TileMapBatchNode::draw()
                        reinterpret_cast<void*>(outlineIndexBytes));
     }
     ccCountDrawCall();
+    // The sheets are left filtering linearly, as other users of them find them.
     if (two) {
         glDisableClientState(GL_TEXTURE_COORD_ARRAY);
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        if (nearestDrawn) {
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        }
         glDisable(GL_TEXTURE_2D);
         glActiveTexture(GL_TEXTURE0);
         glClientActiveTexture(GL_TEXTURE0);
+    }
+    if (nearestDrawn) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     }
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glEnableClientState(GL_COLOR_ARRAY);

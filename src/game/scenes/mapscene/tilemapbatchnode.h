@@ -7,7 +7,8 @@
 // (the diamond of its corners swept up by its height, widened by a few texels), not the
 // transparent corners around it: the same pixels, half the fill. Scaled or between pixels,
 // other triangles would round the texture coordinates differently, and whole rectangles
-// draw.
+// draw. The sheets are sampled linearly, or nearest where every piece puts one texel on one
+// pixel, centre on centre (the same colours for half the rasteriser's work).
 #include <map>
 #include <vector>
 
@@ -89,6 +90,8 @@ public:
     std::vector<unsigned short> const& getIndices() const { return indices; }
     // The last draw drew the outlines.
     bool drewOutlines() const { return outlinesDrawn; }
+    // The last draw sampled its sheets nearest: every pixel's centre fell on a texel's centre.
+    bool drewNearest() const { return nearestDrawn; }
     bool hasBuffers() const { return buffers && buffers->vertexBuffer != 0; }
 
     // Uploads made by all batches (tests and benchmarks): whole buffers, and partial quad
@@ -124,6 +127,8 @@ private:
     void markChanged(int quad);
     // The piece's outline (or its rectangle) and its triangles.
     void appendPiece(TileQuad const& quad, std::vector<cocos2d::CCPoint> const* outline);
+    // Under the current matrices every piece puts one texel on one pixel, centre on centre.
+    bool texelsLandOnPixels() const;
 
     std::vector<Animation> animations;
     std::vector<cocos2d::CCTexture2D*> textures;
@@ -143,6 +148,7 @@ private:
     // Two triangles a quad, for the quads after the outlines in the vertex buffer.
     std::vector<unsigned short> quadIndices;
     bool outlinesDrawn = false;
+    bool nearestDrawn = false;
 };
 
 }  // namespace mapscene

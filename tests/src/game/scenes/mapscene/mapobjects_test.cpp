@@ -13,6 +13,7 @@
 #include "CCRenderer.h"
 #include "CCSprite.h"
 #include "CCSpriteFrameCache.h"
+#include "CCWindowMapping.h"
 #include "game/drawables/drawable.h"
 #include "game/map/path.h"
 #include "game/map/unit.h"
@@ -258,8 +259,23 @@ std::vector<unsigned char> drawnNow(game::scenes::mapscene::MapObjectsLayer* obj
     return testsupport::captureFrame();
 }
 
-TEST_F(MapObjectsTest, BatchedObjectsDrawTheSamePixelsAsOneCallASprite)
+// On a window of one pixel a point, and of two, where the art's texels land one a pixel and
+// the batch samples nearest the runs whose every sprite stands on whole pixels.
+class BatchedObjectsTest : public MapObjectsTest, public testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam()) {
+            screenWidth = 1136;
+            screenHeight = 640;
+        }
+        MapObjectsTest::SetUp();
+    }
+};
+
+TEST_P(BatchedObjectsTest, BatchedObjectsDrawTheSamePixelsAsOneCallASprite)
 {
+    const bool texelPerPixel = GetParam();
     // The winter art the game loads with the theme: snow on the roofs comes from its own sheet.
     loadSheets({"images/objects/objects_summer", "images/objects/objects_winter", "images/buildings/buildings_snow"});
     CCSpriteFrameCache::clearMissingFrameNames();
@@ -298,7 +314,7 @@ TEST_F(MapObjectsTest, BatchedObjectsDrawTheSamePixelsAsOneCallASprite)
         layer->setPosition(CCPoint(winSize().width / 2 - c.x, winSize().height / 2 - c.y));
         advance(2.0);
         frame(1.0 / 60);
-        keepCapture(std::string("mapobjects_town_") + theme->getId());
+        keepCapture(std::string(texelPerPixel ? "mapobjects_town_2x_" : "mapobjects_town_") + theme->getId());
 
         game::scenes::mapscene::MapObjectsLayer* objects = layer->getObjectsLayer();
         const std::vector<unsigned char> single = drawnNow(objects, false);
@@ -309,6 +325,17 @@ TEST_F(MapObjectsTest, BatchedObjectsDrawTheSamePixelsAsOneCallASprite)
             differing += std::memcmp(&single[i], &batched[i], 4) != 0 ? 1 : 0;
         }
         EXPECT_EQ(0u, differing) << "pixels differ";
+        // Nearest sampling where every pixel's centre falls on a texel's centre draws the
+        // same scene as the textures' own filters everywhere.
+        CCNearestSampling::setAllowed(false);
+        const std::vector<unsigned char> linear = drawnNow(objects, true);
+        CCNearestSampling::setAllowed(true);
+        ASSERT_EQ(linear.size(), batched.size());
+        differing = 0;
+        for (size_t i = 0; i < linear.size(); i += 4) {
+            differing += std::memcmp(&linear[i], &batched[i], 4) != 0 ? 1 : 0;
+        }
+        EXPECT_EQ(0u, differing) << "pixels differ with nearest sampling where exact";
 
         objects->setBatched(false);
         const int oneEach = drawCallsOf(objects);
@@ -317,6 +344,11 @@ TEST_F(MapObjectsTest, BatchedObjectsDrawTheSamePixelsAsOneCallASprite)
         EXPECT_GE(oneEach, 60);
         EXPECT_EQ(static_cast<unsigned>(merged), objects->lastDrawCalls());
         EXPECT_LE(merged * 4, oneEach) << merged << " calls batched, " << oneEach << " one a sprite";
+        if (texelPerPixel) {
+            EXPECT_GT(objects->lastNearestCalls(), 0u);
+        } else {
+            EXPECT_EQ(0u, objects->lastNearestCalls());
+        }
         EXPECT_EQ(std::vector<std::string>(), CCSpriteFrameCache::missingFrameNames());
 
         director->replaceScene(CCScene::node());
@@ -326,6 +358,10 @@ TEST_F(MapObjectsTest, BatchedObjectsDrawTheSamePixelsAsOneCallASprite)
         scene = nullptr;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Windows, BatchedObjectsTest, testing::Bool(), [](testing::TestParamInfo<bool> const& param) {
+    return std::string(param.param ? "TwoPixelsAPoint" : "OnePixelAPoint");
+});
 
 }  // namespace
 }  // namespace maptest

@@ -143,8 +143,25 @@ std::vector<unsigned char> drawnTiles(TileMapLayer* layer, bool pieceByPiece)
     return testsupport::captureFrame();
 }
 
-TEST_F(MapSceneTest, SuperTilesDrawTheSamePixelsAsEveryPieceAlone)
+// Every piece alone, linearly sampled, draws what the batches draw: both themes, unscaled on
+// whole points and on half points, between pixels and zoomed; on a window of one pixel a point,
+// and of two, where the tile art's texels land one a pixel and the batches unscaled on whole
+// pixels sample nearest.
+class SuperTilePixelsTest : public MapSceneTest, public testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam()) {
+            screenWidth = 1136;
+            screenHeight = 640;
+        }
+        MapSceneTest::SetUp();
+    }
+};
+
+TEST_P(SuperTilePixelsTest, SuperTilesDrawTheSamePixelsAsEveryPieceAlone)
 {
+    const bool texelPerPixel = GetParam();
     for (game::Theme const* theme : {static_cast<game::Theme const*>(&kelmora::themes::summer),
                                      static_cast<game::Theme const*>(&kelmora::themes::winter)}) {
         SCOPED_TRACE(theme->getId());
@@ -176,24 +193,48 @@ TEST_F(MapSceneTest, SuperTilesDrawTheSamePixelsAsEveryPieceAlone)
         EXPECT_GT(streets, 20);
         EXPECT_GT(outlined, 2 * pieces) << "ground tiles draw their outlines";
 
-        // Unscaled on whole pixels (outlines), then between pixels and at the zoom limits
-        // and between them (rectangles).
-        const CCPoint whole = layer->getPosition();
+        // Unscaled on whole points (outlines), on half points (whole pixels of a window of
+        // two pixels a point), then between pixels and at the zoom limits and between them
+        // (rectangles).
+        const CCPoint whole(std::floor(layer->getPosition().x), std::floor(layer->getPosition().y));
         int step = 0;
-        for (float zoom : {1.f, 1.f, TileMapLayer::kMinZoom, 0.8f, TileMapLayer::kMaxZoom}) {
+        for (float zoom : {1.f, 1.f, 1.f, TileMapLayer::kMinZoom, 0.8f, TileMapLayer::kMaxZoom}) {
             SCOPED_TRACE(testing::Message() << "zoom " << zoom << ", step " << step);
             layer->setScale(zoom);
-            layer->setPosition(step == 0 ? CCPoint(std::floor(whole.x), std::floor(whole.y))
-                                         : CCPoint(whole.x + 0.37f, whole.y - 0.61f));
+            layer->setPosition(step == 0   ? whole
+                               : step == 1 ? CCPoint(whole.x + 0.5f, whole.y - 0.5f)
+                                           : CCPoint(whole.x + 0.37f, whole.y - 0.61f));
             const std::vector<unsigned char> batched = drawnTiles(layer, false);
-            int outlines = 0, batches = 0;
+            int outlines = 0, nearest = 0, batches = 0;
             for (SuperTile* t : layer->getSuperTiles()) {
-                if (!t->getParent() || !t->countGroundPieces()) continue;
-                ++batches;
-                outlines += t->getGroundBatch()->drewOutlines() ? 1 : 0;
+                if (!t->getParent()) continue;
+                for (TileMapBatchNode* batch : {t->countGroundPieces() ? t->getGroundBatch() : nullptr,
+                                                t->countStreetPieces() ? t->getStreetBatch() : nullptr}) {
+                    if (!batch) continue;
+                    ++batches;
+                    outlines += batch == t->getGroundBatch() && batch->drewOutlines() ? 1 : 0;
+                    nearest += batch->drewNearest() ? 1 : 0;
+                }
             }
-            EXPECT_EQ(step == 0 ? batches : 0, outlines);
-            if (step == 0) keepCapture(std::string("mapscene_super_tiles_") + theme->getId());
+            int grounds = 0;
+            for (SuperTile* t : layer->getSuperTiles()) grounds += t->getParent() && t->countGroundPieces() ? 1 : 0;
+            EXPECT_EQ(step == 0 ? grounds : 0, outlines);
+            EXPECT_EQ(texelPerPixel && step <= 1 ? batches : 0, nearest);
+            // Whatever the batches sampled, the sheets are left filtering linearly for the
+            // sprites that show them elsewhere (construction sites).
+            for (TextureListEntry const& image : getTilesetImages(theme)) {
+                ccGLBindTexture2D(
+                    CCTextureCache::sharedTextureCache()->addImage((image.first + ".png").c_str())->getName());
+                GLint minFilter = 0, magFilter = 0;
+                glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
+                glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &magFilter);
+                EXPECT_EQ(GL_LINEAR, minFilter) << image.first;
+                EXPECT_EQ(GL_LINEAR, magFilter) << image.first;
+            }
+            if (step == 0) {
+                keepCapture(std::string(texelPerPixel ? "mapscene_super_tiles_2x_" : "mapscene_super_tiles_") +
+                            theme->getId());
+            }
             const std::vector<unsigned char> alone = drawnTiles(layer, true);
             ASSERT_EQ(alone.size(), batched.size());
             size_t differing = 0, ground = 0;
@@ -213,6 +254,10 @@ TEST_F(MapSceneTest, SuperTilesDrawTheSamePixelsAsEveryPieceAlone)
         scene = nullptr;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Windows, SuperTilePixelsTest, testing::Bool(), [](testing::TestParamInfo<bool> const& param) {
+    return std::string(param.param ? "TwoPixelsAPoint" : "OnePixelAPoint");
+});
 
 TEST_F(MapSceneTest, AnAnimationStepUploadsOnlyItsQuad)
 {
