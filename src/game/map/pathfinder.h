@@ -273,6 +273,11 @@ public:
     }
     // Closes and answers the open node with the least f (the earliest on ties); -1 when none.
     int closeBest();
+    // The open node closeBest would answer now; -1 when none.
+    int peekBest() const
+    {
+        return heap.empty() ? -1 : static_cast<int>(static_cast<uint32_t>(heap.front()));
+    }
     // The closed node (one closeBest answered) whose tile has the least estimate, the
     // earliest on ties; -1 when none. For a map width tiles wide.
     int nearestClosed(int width);

@@ -381,11 +381,9 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
     const bool keepCandidates = candidateCount != 1;
     bool positiveEstimates = true;
     // The estimate of a tile is asked once per search.
-    auto touch = [&](int tileIndex, int nx, int ny) __attribute__((always_inline))->TileState&
+    // Out of line: most steps lead to a tile touched already.
+    auto firstTouch = [&](int tileIndex, int nx, int ny) __attribute__((noinline))->TileState&
     {
-        if (space.isTouched(tileIndex)) {
-            return space.state(tileIndex);
-        }
         int candidate = -1;
         float h;
         if (candidateCount == 1) {
@@ -408,6 +406,10 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
         // With g > 0 and h >= 0 no f is 0, the mark of an unreached tile.
         positiveEstimates = positiveEstimates && h >= 0.0f;
         return space.touch(tileIndex, h, candidate, keepCandidates);
+    };
+    auto touch = [&](int tileIndex, int nx, int ny) __attribute__((always_inline))->TileState&
+    {
+        return space.isTouched(tileIndex) ? space.state(tileIndex) : firstTouch(tileIndex, nx, ny);
     };
 
     for (Coordinate const& s : starts) {
@@ -469,6 +471,14 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
         Tile const* const tile = tiles + tileIndex;
 
         if (defaultSteps) {
+            // The node likely expanded next: its step record and its tile's state are read then.
+            const int following = space.peekBest();
+            if (following >= 0) {
+                SearchNode const& ahead = space.nodes[static_cast<size_t>(following)];
+                const int followingTile = ahead.x + ahead.y * width;
+                __builtin_prefetch(&stepTable.steps[followingTile]);
+                __builtin_prefetch(&tileStates[followingTile]);
+            }
             // Every answer but a building's comes from the step cache, without reading a tile.
             TileMap::WalkingSteps const* known = &stepTable.steps[tileIndex];
             if (known->stamp != stepTable.generation) {
@@ -482,9 +492,9 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
             const float nodeG = node.g;
             const unsigned offStreet = known->offStreet;
             // A step the cache leaves to the callback or to the buildings on either tile: its
-            // cost, false when refused.
+            // cost, false when refused. Out of line, as it is rare.
             auto unusualStep = [&](float knownCost, int nextIndex, int dx, int dy, float* costOut)
-                                   __attribute__((always_inline))
+                                   __attribute__((noinline))
                                        ->bool
             {
                 float cost;
@@ -562,7 +572,7 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
                 const float g = nodeG + cost;
                 TileState& state = SearchSpace::isTouched(tileStates[nextIndex])
                                        ? tileStates[nextIndex]
-                                       : touch(nextIndex, nodeX + dx, nodeY + dy);
+                                       : firstTouch(nextIndex, nodeX + dx, nodeY + dy);
                 const float f = g + state.h;
                 if (f < state.bestF) {
                     state.bestF = SearchSpace::reachedMark(f);
