@@ -157,7 +157,7 @@ public:
     Item const& front() const { return items[0]; }
     Item& back() { return items[count - 1]; }
     void pop_back() { --count; }
-    Item& append()
+    __attribute__((always_inline)) Item& append()
     {
         if (count == capacity) {
             grow();
@@ -299,7 +299,7 @@ private:
     // A 4-ary min-heap: shallower than a binary one, and four children share a cache line.
     // Measured slower: 2- and 8-ary heaps, sentinel-padded children, a sift to the bottom
     // then up, and sinking the next pushed key from the root left empty by closeBest.
-    void pushHeap(uint64_t key)
+    __attribute__((always_inline)) void pushHeap(uint64_t key)
     {
         size_t hole = heap.size();
         heap.push_back(key);
