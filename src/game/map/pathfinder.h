@@ -104,6 +104,9 @@ public:
     // True when estimateCostsTo or hasReached is overridden. Otherwise A* reads the
     // candidates' rectangles without calling them (debug builds check that they agree).
     virtual bool hasCustomTargets() const { return false; }
+    // The same told apart: estimateCostsTo overridden, hasReached overridden.
+    virtual bool hasCustomEstimates() const { return hasCustomTargets(); }
+    virtual bool hasCustomArrivals() const { return hasCustomTargets(); }
     // Names the search for the debug log.
     virtual std::string description() const = 0;
     // Appends every candidate that asking matchTile of each tile would yield, in the same
