@@ -479,6 +479,10 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
                 const int followingTile = ahead.x + ahead.y * width;
                 __builtin_prefetch(&stepTable.steps[followingTile]);
                 __builtin_prefetch(&tileStates[followingTile]);
+                if (ahead.y > 0 && ahead.y < height - 1) {
+                    __builtin_prefetch(&tileStates[followingTile - width]);
+                    __builtin_prefetch(&tileStates[followingTile + width]);
+                }
             }
             // Every answer but a building's comes from the step cache, without reading a tile.
             TileMap::WalkingSteps const* known = &stepTable.steps[tileIndex];
