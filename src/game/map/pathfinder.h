@@ -301,7 +301,9 @@ private:
     }
     // A 4-ary min-heap: shallower than a binary one, and four children share a cache line.
     // Measured slower: 2- and 8-ary heaps, sentinel-padded children, a sift to the bottom
-    // then up, and sinking the next pushed key from the root left empty by closeBest.
+    // then up, sinking the next pushed key from the root left empty by closeBest, and
+    // buckets by f (1/32 to 1/128 of a unit wide) holding lists of nodes: a fifth fewer
+    // instructions, but walking the lists waits on memory.
     __attribute__((always_inline)) void pushHeap(uint64_t key)
     {
         size_t hole = heap.size();
