@@ -46,7 +46,7 @@ public:
     {
         return octile(c.x, c.y, candidate.x, candidate.y);
     }
-    bool hasCustomTargets() const override { return true; }
+    bool hasCustomEstimates() const override { return true; }
 };
 
 // Grass with raised nodes (slopes), patches of bare earth and water (obstacles) and streets.

@@ -104,6 +104,9 @@ public:
     // True when estimateCostsTo or hasReached is overridden. Otherwise A* reads the
     // candidates' rectangles without calling them (debug builds check that they agree).
     virtual bool hasCustomTargets() const { return false; }
+    // The same told apart: estimateCostsTo overridden, hasReached overridden.
+    virtual bool hasCustomEstimates() const { return hasCustomTargets(); }
+    virtual bool hasCustomArrivals() const { return hasCustomTargets(); }
     // Names the search for the debug log.
     virtual std::string description() const = 0;
     // Appends every candidate that asking matchTile of each tile would yield, in the same
@@ -157,7 +160,7 @@ public:
     Item const& front() const { return items[0]; }
     Item& back() { return items[count - 1]; }
     void pop_back() { --count; }
-    Item& append()
+    __attribute__((always_inline)) Item& append()
     {
         if (count == capacity) {
             grow();
@@ -273,6 +276,11 @@ public:
     }
     // Closes and answers the open node with the least f (the earliest on ties); -1 when none.
     int closeBest();
+    // The open node closeBest would answer now; -1 when none.
+    int peekBest() const
+    {
+        return heap.empty() ? -1 : static_cast<int>(static_cast<uint32_t>(heap.front()));
+    }
     // The closed node (one closeBest answered) whose tile has the least estimate, the
     // earliest on ties; -1 when none. For a map width tiles wide.
     int nearestClosed(int width);
@@ -293,8 +301,10 @@ private:
     }
     // A 4-ary min-heap: shallower than a binary one, and four children share a cache line.
     // Measured slower: 2- and 8-ary heaps, sentinel-padded children, a sift to the bottom
-    // then up, and sinking the next pushed key from the root left empty by closeBest.
-    void pushHeap(uint64_t key)
+    // then up, sinking the next pushed key from the root left empty by closeBest, and
+    // buckets by f (1/32 to 1/128 of a unit wide) holding lists of nodes: a fifth fewer
+    // instructions, but walking the lists waits on memory.
+    __attribute__((always_inline)) void pushHeap(uint64_t key)
     {
         size_t hole = heap.size();
         heap.push_back(key);

@@ -301,7 +301,7 @@ bool findPathInCache(TileMap const* map, std::vector<Coordinate> const& starts,
     // Reused between look-ups (main thread only).
     static std::vector<PathCache::Handle> hits;
     cache.findByEnds(starts.data(), starts.size(), &hits);
-    const bool plainTargets = !cb.hasCustomTargets();
+    const bool plainEstimates = !cb.hasCustomEstimates();
     for (PathCache::Handle entry : hits) {
         bool forward = false;
         bool backward = false;
@@ -321,13 +321,13 @@ bool findPathInCache(TileMap const* map, std::vector<Coordinate> const& starts,
         const Coordinate end = forward ? entry->end : entry->start;
         // The first candidate the stored path ends in; a rectangle's own estimate is 0 on its
         // tiles only.
-        const size_t match = plainTargets ? detail::firstContaining(candidates, end.x, end.y)
-                                          : detail::firstReached(candidates, cb, end);
+        const size_t match = plainEstimates ? detail::firstContaining(candidates, end.x, end.y)
+                                            : detail::firstReached(candidates, cb, end);
 #ifndef NDEBUG
-        if (plainTargets) {
+        if (plainEstimates) {
             for (size_t i = 0; i < candidates.size() && i <= match; ++i) {
                 CCAssert(candidates[i].contains(end.x, end.y) == (cb.estimateCostsTo(candidates[i], end) == 0.0f),
-                         "estimateCostsTo overridden without hasCustomTargets()");
+                         "estimateCostsTo overridden without hasCustomEstimates()");
             }
         }
 #endif
@@ -377,37 +377,40 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
     // With one candidate the best one follows from the estimate.
     const size_t candidateCount = candidates.size();
     // Estimates and arrivals read straight from the candidates' rectangles.
-    const bool plainTargets = !cb.hasCustomTargets();
+    const bool plainEstimates = !cb.hasCustomEstimates();
+    const bool plainArrivals = !cb.hasCustomArrivals();
     const bool keepCandidates = candidateCount != 1;
     bool positiveEstimates = true;
     // The estimate of a tile is asked once per search.
-    auto touch = [&](int tileIndex, int nx, int ny) __attribute__((always_inline))->TileState&
+    // Out of line: most steps lead to a tile touched already.
+    auto firstTouch = [&](int tileIndex, int nx, int ny) __attribute__((noinline))->TileState&
     {
-        if (space.isTouched(tileIndex)) {
-            return space.state(tileIndex);
-        }
         int candidate = -1;
         float h;
         if (candidateCount == 1) {
             // As the loop over the candidates does it.
-            const float e = plainTargets ? candidates[0].estimateCostsFrom(nx, ny)
-                                         : cb.estimateCostsTo(candidates[0], Coordinate(nx, ny));
+            const float e = plainEstimates ? candidates[0].estimateCostsFrom(nx, ny)
+                                           : cb.estimateCostsTo(candidates[0], Coordinate(nx, ny));
             h = e < FLT_MAX ? e : FLT_MAX;
             candidate = e < FLT_MAX ? 0 : -1;
-        } else if (plainTargets) {
+        } else if (plainEstimates) {
             h = detail::plainEstimate(candidates, nx, ny, &candidate);
         } else {
             h = detail::estimate(candidates, cb, Coordinate(nx, ny), &candidate);
         }
 #ifndef NDEBUG
-        if (plainTargets && candidate >= 0) {
+        if (plainEstimates && candidate >= 0) {
             CCAssert(h == cb.estimateCostsTo(candidates[static_cast<size_t>(candidate)], Coordinate(nx, ny)),
-                     "estimateCostsTo overridden without hasCustomTargets()");
+                     "estimateCostsTo overridden without hasCustomEstimates()");
         }
 #endif
         // With g > 0 and h >= 0 no f is 0, the mark of an unreached tile.
         positiveEstimates = positiveEstimates && h >= 0.0f;
         return space.touch(tileIndex, h, candidate, keepCandidates);
+    };
+    auto touch = [&](int tileIndex, int nx, int ny) __attribute__((always_inline))->TileState&
+    {
+        return space.isTouched(tileIndex) ? space.state(tileIndex) : firstTouch(tileIndex, nx, ny);
     };
 
     for (Coordinate const& s : starts) {
@@ -431,9 +434,9 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
         TileState const& here = space.state(tileIndex);
         const float nodeH = here.h;
         const Coordinate coordinate(node.x, node.y);
-        // A rectangle's own estimate is 0 on its tiles only: with plain targets a tile estimated
-        // above 0 lies in none.
-        const size_t targetsToCheck = plainTargets && nodeH != 0.0f ? 0 : candidateCount;
+        // A rectangle's own estimate is 0 on its tiles only: with plain estimates and arrivals a
+        // tile estimated above 0 lies in none.
+        const size_t targetsToCheck = plainEstimates && plainArrivals && nodeH != 0.0f ? 0 : candidateCount;
 #ifndef NDEBUG
         for (size_t i = targetsToCheck; i < candidateCount; ++i) {
             CCAssert(!candidates[i].contains(node.x, node.y), "a tile estimated above 0 lies in a target");
@@ -441,12 +444,12 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
 #endif
         for (size_t i = 0; i < targetsToCheck; ++i) {
 #ifndef NDEBUG
-            if (plainTargets) {
+            if (plainArrivals) {
                 CCAssert(candidates[i].contains(node.x, node.y) == cb.hasReached(candidates[i], coordinate),
-                         "hasReached overridden without hasCustomTargets()");
+                         "hasReached overridden without hasCustomArrivals()");
             }
 #endif
-            if (plainTargets ? candidates[i].contains(node.x, node.y) : cb.hasReached(candidates[i], coordinate)) {
+            if (plainArrivals ? candidates[i].contains(node.x, node.y) : cb.hasReached(candidates[i], coordinate)) {
                 found = index;
                 foundCandidate = static_cast<int>(i);
                 break;
@@ -469,6 +472,18 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
         Tile const* const tile = tiles + tileIndex;
 
         if (defaultSteps) {
+            // The node likely expanded next: its step record and its tile's state are read then.
+            const int following = space.peekBest();
+            if (following >= 0) {
+                SearchNode const& ahead = space.nodes[static_cast<size_t>(following)];
+                const int followingTile = ahead.x + ahead.y * width;
+                __builtin_prefetch(&stepTable.steps[followingTile]);
+                __builtin_prefetch(&tileStates[followingTile]);
+                if (ahead.y > 0 && ahead.y < height - 1) {
+                    __builtin_prefetch(&tileStates[followingTile - width]);
+                    __builtin_prefetch(&tileStates[followingTile + width]);
+                }
+            }
             // Every answer but a building's comes from the step cache, without reading a tile.
             TileMap::WalkingSteps const* known = &stepTable.steps[tileIndex];
             if (known->stamp != stepTable.generation) {
@@ -482,9 +497,9 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
             const float nodeG = node.g;
             const unsigned offStreet = known->offStreet;
             // A step the cache leaves to the callback or to the buildings on either tile: its
-            // cost, false when refused.
+            // cost, false when refused. Out of line, as it is rare.
             auto unusualStep = [&](float knownCost, int nextIndex, int dx, int dy, float* costOut)
-                                   __attribute__((always_inline))
+                                   __attribute__((noinline))
                                        ->bool
             {
                 float cost;
@@ -562,7 +577,7 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
                 const float g = nodeG + cost;
                 TileState& state = SearchSpace::isTouched(tileStates[nextIndex])
                                        ? tileStates[nextIndex]
-                                       : touch(nextIndex, nodeX + dx, nodeY + dy);
+                                       : firstTouch(nextIndex, nodeX + dx, nodeY + dy);
                 const float f = g + state.h;
                 if (f < state.bestF) {
                     state.bestF = SearchSpace::reachedMark(f);

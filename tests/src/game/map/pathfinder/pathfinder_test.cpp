@@ -282,6 +282,43 @@ TEST_F(PathFinderTest, SearchAroundAnObstacle)
     EXPECT_EQ(3, path.getLength());
 }
 
+// Arrives next to the target; the estimates stay the rectangle's own.
+class NextToTarget : public FindPathTo {
+public:
+    NextToTarget(int x_, int y_) : FindPathTo(x_, y_, kWalkingFlags | PathFinder_NoCacheLookup) {}
+    bool hasReached(Candidate const& candidate, Coordinate const& c) override
+    {
+        return candidate.estimateCostsFrom(c.x, c.y) <= 1.0f;
+    }
+    bool hasCustomArrivals() const override { return true; }
+};
+
+// Guided by a doubled estimate; arrivals stay the rectangle's own.
+class DoubledEstimate : public FindPathTo {
+public:
+    DoubledEstimate(int x_, int y_) : FindPathTo(x_, y_, kWalkingFlags | PathFinder_NoCacheLookup) {}
+    float estimateCostsTo(Candidate const& candidate, Coordinate const& c) override
+    {
+        return 2.0f * candidate.estimateCostsFrom(c.x, c.y);
+    }
+    bool hasCustomEstimates() const override { return true; }
+};
+
+TEST_F(PathFinderTest, EstimatesAndArrivalsAreOverriddenApart)
+{
+    Path path;
+    NextToTarget next(24, 20);
+    ASSERT_EQ(PathFinderResult_Found, pathfinding::findPath(&map, 20, 20, next, &path));
+    EXPECT_EQ(Coordinate(20, 20), path.first().getCoordinate());
+    EXPECT_EQ(Coordinate(23, 20), path.last().getCoordinate()) << "stops on the first tile next to the target";
+
+    map.getSearchBudget().reset();
+    DoubledEstimate doubled(24, 20);
+    ASSERT_EQ(PathFinderResult_Found, pathfinding::findPath(&map, 20, 20, doubled, &path));
+    EXPECT_EQ(Coordinate(24, 20), path.last().getCoordinate()) << "only the target's own tile is reached";
+    EXPECT_EQ(5, path.getLength());
+}
+
 TEST_F(PathFinderTest, CacheAnswersBothWaysAndDropsBlockedPaths)
 {
     Path first;
