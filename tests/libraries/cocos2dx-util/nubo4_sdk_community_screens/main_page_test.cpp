@@ -308,6 +308,23 @@ TEST_F(MainPageTest, ArrowsFollowThePageTheCarouselRestsOn)
     EXPECT_TRUE(page->rightArrowView()->isHidden());
 }
 
+TEST_F(MainPageTest, OneReplyReadsInTheSingularOnTheCarousel)
+{
+    addDiscussions(2);
+    QPMainPageView* page = home();
+    qp::QPMainPageCarousel* carousel = page->livenessQPDiscussionScrollView();
+    ASSERT_EQ(2u, store()->livenessDiscussions().size());
+    const qp::QPDiscussion& d = *store()->livenessDiscussions()[0];
+    for (const auto& c : {std::make_pair(1, " 1 reply"), std::make_pair(2, " 2 replies")}) {
+        store()->livenessDiscussions()[0]->replyTotalCount = c.first;
+        carousel->reloadData();
+        auto* shown = dynamic_cast<qp::QPMainPageDiscussionView*>(carousel->pageAt(0));
+        ASSERT_NE(nullptr, shown);
+        EXPECT_EQ(d.createTime + " " + c.second, shown->tipLabel()->text());
+    }
+    EXPECT_TRUE(qp::QPUtils::missingStringKeys().empty());
+}
+
 TEST_F(MainPageTest, LongContentShowsTwoLinesEndingInAnEllipsisAndShortContentOne)
 {
     addDiscussions(1);
