@@ -1,7 +1,8 @@
 // The screenshot post page in the kit's window against the community server: the 200-unit
 // description that never splits a character, the send checks in their order, the JPEG upload
 // and its result paths (success, a refused token, a time-out and a dropped connection that keep
-// the page), the keyboard's heights and buttons, and the post heading the gallery.
+// the page), the keyboard's heights and buttons, and the post heading the gallery that opened
+// the page without a pull.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -149,7 +150,7 @@ TEST_F(ImageAddTest, APostUploadsTheJpegAndCountsIt)
     EXPECT_EQ("harbour at dusk", gallery->commnetLabel()->text());
 }
 
-TEST_F(ImageAddTest, AfterSuccessARefreshListsThePostFirstWithTheUploadedPicture)
+TEST_F(ImageAddTest, AfterSuccessTheGalleryReloadsWithThePostFirstAndTheUploadedPicture)
 {
     // The gallery shows an older picture of another member.
     const long long other = addPlayer("Alda");
@@ -168,20 +169,25 @@ TEST_F(ImageAddTest, AfterSuccessARefreshListsThePostFirstWithTheUploadedPicture
     ASSERT_TRUE(settle());
     ASSERT_EQ(1, gallery->imageScrollView()->pageCount());
     EXPECT_EQ("older", gallery->commnetLabel()->text());
+    const size_t lists = requests("/2/game/image/list").size();
 
+    // The gallery's own door to the post page (an album photo).
     std::vector<unsigned char> rgba;
     for (int i = 0; i < 64 * 48; ++i) rgba.insert(rgba.end(), {200, 60, 40, 255});
-    QPImageAddView* page = QPImageAddView::initWithImage(vk::Image::withPixels(rgba, 64, 48));
-    stack->pushView(page, false);
+    gallery->photoPicked(nullptr, vk::Image::withPixels(rgba, 64, 48));
     run(1);
+    auto* page = dynamic_cast<QPImageAddView*>(stack->topView());
+    ASSERT_NE(nullptr, page);
     page->textView()->insertText("harbour at dusk");
     page->clickSend();
     ASSERT_TRUE(settle());
     run(1);
     EXPECT_EQ(gallery, stack->topView());
 
-    gallery->isScrollBeforeHead(gallery->imageScrollView());
-    ASSERT_TRUE(settle());
+    // Page 1 again, once, with no pull.
+    const auto listed = requests("/2/game/image/list");
+    ASSERT_EQ(lists + 1, listed.size());
+    EXPECT_EQ("1", listed.back().param("pageindex"));
     ASSERT_EQ(2, gallery->imageScrollView()->pageCount());
     EXPECT_EQ("harbour at dusk", gallery->commnetLabel()->text()) << "the post first";
     EXPECT_EQ("Me", gallery->nicknameLabel()->text());
