@@ -53,16 +53,6 @@ protected:
         run(1);
         return page;
     }
-    // A member the server knows, signed in.
-    void registerMember()
-    {
-        Json::Value parameters = qptest::object({{"email", "me@x.invalid"}, {"password", "pw-me"}, {"nickname", "Me"}});
-        auto* caller = new qptest::DataPage();
-        qp::QPProtocolEngine::shareQPProtocolEngine()->reqRegister(parameters, caller, &qptest::DataPage::complete);
-        ASSERT_TRUE(settle());
-        caller->release();
-        ASSERT_NE(nullptr, user());
-    }
     static qp::QPCurrentUser* user() { return qp::QPDataCenter::shareDataCenter()->currentUser().get(); }
     static std::string text(const char* key) { return qp::QPUtils::loadString(key); }
     Panel panel;

@@ -78,10 +78,7 @@ protected:
         qp::QPUtils::setParentView(window);
 
         // Me, signed in, and another member with five pictures; the third is mine.
-        Json::Value parameters = qptest::object({{"email", "me@x.invalid"}, {"password", "pw-me"}, {"nickname", "Me"}});
-        page = new qptest::DataPage();
-        qp::QPProtocolEngine::shareQPProtocolEngine()->reqRegister(parameters, page, &qptest::DataPage::complete);
-        ASSERT_TRUE(settle());
+        registerMember();
         ASSERT_TRUE(user());
         community::NewMember other;
         other.email = "other@x.invalid";
@@ -107,7 +104,6 @@ protected:
     void TearDown() override
     {
         viewer->release();
-        page->release();
         window->release();
         vk::Animator::shared().reset();
         qp::QPImagePool::purge();
@@ -163,7 +159,6 @@ protected:
 
     qptest::CommunityServer server;
     vk::Window* window = nullptr;
-    qptest::DataPage* page = nullptr;
     QPPhotoView* viewer = nullptr;
     Gallery gallery;
     Panel panel;

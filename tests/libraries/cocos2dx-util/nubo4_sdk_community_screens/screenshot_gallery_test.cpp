@@ -1,7 +1,7 @@
 // The screenshot gallery (tab 2) in the kit's window against the community server: the first
 // appearance, paging five at a time while there are more, pulls that never overlap, a failed
-// page 1 tried again, the creator row, the viewer and profile doors, thumbnails that come after
-// their item moved on or went, and the post button.
+// page 1 tried again, the creator row, the viewer and profile doors, a like in the viewer kept in
+// the cached page 1, thumbnails that come after their item moved on or went, and the post button.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -330,6 +330,33 @@ TEST_F(ScreenshotGalleryTest, TheStripOpensTheViewerAndTheHeadTheCreatorsProfile
     page->clickUserHead();
     run(1);
     EXPECT_EQ(page, stack->topView());
+}
+
+TEST_F(ScreenshotGalleryTest, ALikeInTheViewerShowsInTheOfflineGalleryOfTheNextStart)
+{
+    addPictures(3);
+    registerMember();
+    QPScreenshotView* page = gallery();
+    const auto likes = [](QPScreenshotView* shown, int index) {
+        auto* item = dynamic_cast<qp::QPImageItemView*>(shown->imageScrollView()->cellAt(index));
+        return item ? item->labelUp()->text() : std::string("-");
+    };
+    ASSERT_EQ("0", likes(page, 1));
+    page->openViewer(1);
+    page->photoView()->clickUpBtn();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ("1", page->photoView()->upLabel()->text());
+    page->photoView()->remove();
+    run(1);
+    EXPECT_EQ("1", likes(page, 1)) << "the strip behind the viewer";
+
+    // The next start, offline: the cached page 1 holds the like.
+    useHost("http://127.0.0.1:" + std::to_string(testsupport::closedLoopbackPort()));
+    restartStore();
+    QPScreenshotView* offline = gallery();
+    ASSERT_EQ(3, offline->imageScrollView()->pageCount());
+    EXPECT_EQ("1", likes(offline, 1));
+    EXPECT_EQ("0", likes(offline, 0));
 }
 
 TEST_F(ScreenshotGalleryTest, ThePostButtonAsksToSignInOrOffersTheSheetWithTheScreenshotOnlyWithASupplier)
