@@ -276,7 +276,7 @@ TEST_F(DiscussionTest, TheReplyNotificationRefreshesOnlyItsOwnRow)
         {"a row outside the list", {{"qType", 1LL}, {"qIndex", 12LL}, {"qid", id}}, "0 replies"},
         {"a negative row", {{"qType", 1LL}, {"qIndex", -1LL}, {"qid", id}}, "0 replies"},
         {"no id", {{"qType", 1LL}, {"qIndex", 1LL}}, "0 replies"},
-        {"the row's own", {{"qType", 1LL}, {"qIndex", 1LL}, {"qid", id}}, "1 replies"},
+        {"the row's own", {{"qType", 1LL}, {"qIndex", 1LL}, {"qid", id}}, "1 reply"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -172,7 +172,7 @@ TEST_F(WriteReplyTest, ASuccessRaisesTheListsCountPostsTheNotificationPopsTipsCl
 
     EXPECT_EQ(1, d14->replyTotalCount);
     EXPECT_EQ(2, store()->gameDiscussions()[0]->replyTotalCount) << "no other discussion";
-    EXPECT_EQ("1 replies", replyCountShown(1)) << "the list shows it";
+    EXPECT_EQ("1 reply", replyCountShown(1)) << "the list shows it";
     run(0.6);
     EXPECT_EQ(thread, stack->topView());
 }
