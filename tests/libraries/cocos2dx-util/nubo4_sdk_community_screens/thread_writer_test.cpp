@@ -4,11 +4,9 @@
 // thread, the list and the search list rise. Signed out the footer asks to sign in; the writer
 // asks the thread's login delegate; index and type travel from the opener to the notification;
 // and the thread on the screen after the reply came back. KELMORA_KEEP_CAPTURES=FOLDER keeps it.
-#include <fstream>
-#include <sstream>
 
 #include "community-server/crypto.h"
-#include "community-server/pictures.h"
+#include "community_capture.h"
 #include "http/http.h"
 #include "kit_host.h"
 #include "qp/qp_engine.h"
@@ -330,11 +328,7 @@ protected:
         login["token"] = "tok-alda";
         ASSERT_TRUE(qp::QPDataCenter::shareDataCenter()->parseLogin(login));
 
-        vk::View* parent = vk::View::create(window->bounds());
-        window->addSubview(parent);
-        qp::QPUtils::setParentView(parent);
-        stack = qp::QPStackView::create(vk::Rect(56, 20, 400, 280));
-        parent->addSubview(stack);
+        stack = qptest::panelStack(window);
         list = qp::QPDiscussionView::initWithFrame(vk::Rect(0, 0, 400, 280));
         stack->initView(list);
         list->viewWillAppear();
@@ -349,14 +343,7 @@ protected:
         ASSERT_NE(nullptr, writer);
         writer->textView()->setText("Half tolls for grain barges in winter");
         vk::NotificationCenter::shared().post(vk::kTextViewTextDidChangeNotification, writer->textView());
-        bundleart::Image scene = community::drawScene("winter castle");
-        const std::string file = dir.file("castle.png");
-        std::string error;
-        ASSERT_TRUE(bundleart::writePng(file, scene, &error)) << error;
-        std::ifstream in(file, std::ios::binary);
-        std::stringstream bytes;
-        bytes << in.rdbuf();
-        const std::string png = bytes.str();
+        const std::string png = qptest::scenePng("winter castle", dir.file("castle.png"));
         ASSERT_TRUE(writer->storeImage(vk::Image::withData(png.data(), png.size())));
         writer->postReply();
         EXPECT_TRUE(testsupport::drainUntil(
