@@ -144,12 +144,7 @@ TEST_F(ImageAddTest, AfterSuccessTheGalleryReloadsWithThePostFirstAndTheUploaded
 {
     // The gallery shows an older picture of another member.
     const long long other = addPlayer("Alda");
-    community::Post older;
-    older.owner = 1;
-    older.author = other;
-    older.content = "older";
-    older.created = server.store->stamp(0);
-    server.store->addPicture(older, "iphone");
+    server.addPicture(other, "older");
     registerMember();
     auto* gallery = dynamic_cast<qp::QPScreenshotView*>(qp::makePage("tab2", vk::Rect(0, 0, 400, 280)));
     ASSERT_NE(nullptr, gallery);

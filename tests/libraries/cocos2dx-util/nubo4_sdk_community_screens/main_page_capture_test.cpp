@@ -128,14 +128,13 @@ TEST_F(MainPageCapture, TheMainPageInTheOpenedPanelOverTheMap)
 {
     const long long alda = member("Alda");
     for (int i = 0; i < 3; ++i) {
-        community::Post post;
-        post.owner = 1;
-        post.author = alda;
-        post.content = i == 0 ? "Who trades stone for wool near the river? We need a lot of it for the new walls "
-                                "and the keep, and the quarry is far."
-                              : "The harvest came in early";
+        community::Post post =
+            server.post(alda,
+                        i == 0 ? "Who trades stone for wool near the river? We need a lot of it for the new walls "
+                                 "and the keep, and the quarry is far."
+                               : "The harvest came in early",
+                        1709631000000LL + i * 60000);
         post.replyCount = 7 - i;
-        post.created = server.store->stamp(1709631000000LL + i * 60000);
         server.store->addDiscussion(post);
         post.content = "The keep at noon";
         post.up = 9 - i;

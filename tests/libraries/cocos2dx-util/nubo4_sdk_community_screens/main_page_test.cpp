@@ -74,26 +74,14 @@ protected:
     void addDiscussions(int n)
     {
         for (int i = 0; i < n; ++i) {
-            community::Post post;
-            post.owner = 1;
-            post.author = author;
-            post.content = "discussion " + std::to_string(i);
+            community::Post post = server.post(author, "discussion " + std::to_string(i));
             post.replyCount = 10 - i;
-            post.created = server.store->stamp(0);
             server.store->addDiscussion(post);
         }
     }
     void addPictures(int n)
     {
-        for (int i = 0; i < n; ++i) {
-            community::Post post;
-            post.owner = 1;
-            post.author = author;
-            post.content = "picture " + std::to_string(i);
-            post.up = 20 - i;
-            post.created = server.store->stamp(0);
-            server.store->addPicture(post, "iphone");
-        }
+        for (int i = 0; i < n; ++i) server.addPicture(author, "picture " + std::to_string(i), 20 - i);
     }
     // Players besides Alda.
     void addPlayers(int n)

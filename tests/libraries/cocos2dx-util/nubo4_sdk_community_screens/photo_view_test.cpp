@@ -85,12 +85,8 @@ protected:
         other.nickname = "Other";
         server.store->addMember(other, &otherId);
         for (int i = 0; i < 5; ++i) {
-            community::Post picture;
-            picture.owner = 1;
-            picture.author = i == 2 ? user()->userId : otherId;
-            picture.content = "picture " + std::to_string(i);
-            picture.created = server.store->stamp(0);
-            const long long album = server.store->addPicture(picture, "iphone");
+            const long long album =
+                server.addPicture(i == 2 ? user()->userId : otherId, "picture " + std::to_string(i));
             gallery.list.push_back(image(album, i == 2 ? user()->userId : otherId, i == 2 ? "Me" : "Other"));
         }
         viewer = QPPhotoView::initWithFrame();

@@ -92,14 +92,7 @@ protected:
     // n pictures of game 1 by Alda, "picture 0" the oldest.
     void addPictures(int n)
     {
-        for (int i = 0; i < n; ++i) {
-            community::Post post;
-            post.owner = 1;
-            post.author = author;
-            post.content = "picture " + std::to_string(pictures++);
-            post.created = server.store->stamp(0);
-            server.store->addPicture(post, "iphone");
-        }
+        for (int i = 0; i < n; ++i) server.addPicture(author, "picture " + std::to_string(pictures++));
     }
     QPScreenshotView* gallery(bool answered = true)
     {
@@ -317,11 +310,7 @@ TEST_F(ScreenshotGalleryTest, TheStripOpensTheViewerAndTheHeadTheCreatorsProfile
     m.nickname = "Bertram";
     int64_t id = 0;
     ASSERT_EQ(community::Outcome::Ok, fewer.store->addMember(m, &id));
-    community::Post post;
-    post.owner = 1;
-    post.author = id;
-    post.created = fewer.store->stamp(0);
-    fewer.store->addPicture(post, "iphone");
+    fewer.addPicture(id, "");
     useHost(fewer.url());
     page->isScrollBeforeHead(page->imageScrollView());
     ASSERT_TRUE(settle());
