@@ -417,16 +417,7 @@ TEST_F(ScreenshotGalleryTest, AnAlbumPhotoOpensThePostPageAndNoPictureNothing)
     run(0.6);
     auto* picker = dynamic_cast<qp::QPPhotoPickerView*>(stack->topView());
     ASSERT_NE(nullptr, picker);
-    auto settlePicker = [&] {
-        for (int i = 0; i < 3; ++i) {
-            picker->waitForWorker();
-            http::mainQueue().drain();
-        }
-    };
-    settlePicker();
-    picker->selectPhoto(2);
-    picker->clickSelected();
-    settlePicker();
+    qptest::pickAlbumPhoto(picker, 2);
     run(1);
     auto* post = dynamic_cast<qp::QPImageAddView*>(stack->topView());
     ASSERT_NE(nullptr, post);

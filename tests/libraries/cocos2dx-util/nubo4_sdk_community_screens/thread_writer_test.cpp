@@ -58,16 +58,7 @@ protected:
         run(0.6);
         auto* picker = dynamic_cast<qp::QPPhotoPickerView*>(stack->topView());
         ASSERT_NE(nullptr, picker);
-        for (int i = 0; i < 3; ++i) {
-            picker->waitForWorker();
-            http::mainQueue().drain();
-        }
-        picker->selectPhoto(1);
-        picker->clickSelected();
-        for (int i = 0; i < 3; ++i) {
-            picker->waitForWorker();
-            http::mainQueue().drain();
-        }
+        qptest::pickAlbumPhoto(picker, 1);
         run(0.6);
         ASSERT_EQ(writer, stack->topView());
         ASSERT_EQ(1u, writer->datasource().size());
