@@ -229,6 +229,11 @@ TEST_F(MainPageCapture, TheMainPageInTheOpenedPanelOverTheMap)
                     [](const unsigned char* p) { return p[0] > 150 && p[1] < 90; }),
               0.9)
         << "the keep in the middle";
+    // The uploader's head at the foot of the picture, whole, with the description beside it.
+    const vk::Rect up = onScreen(shot->headBtn());
+    EXPECT_GT(share(px, vk::Rect(up.minX() + 2, up.minY() + 2, up.size.width - 4, up.size.height - 4), amber), 0.9);
+    EXPECT_GE(onScreen(shot->label()).minX(), up.maxX()) << "the description starts right of the head";
+    EXPECT_EQ("The keep at noon", shot->label()->text());
     // A player's head in the strip below.
     h = onScreen(head->headBtn());
     EXPECT_GT(share(px, vk::Rect(h.minX() + 4, h.minY() + 4, h.size.width - 8, h.size.height - 8), amber), 0.9);
