@@ -41,17 +41,11 @@ struct OpenedThread {
     int type = -1;
 };
 
-class MainPageTest : public qptest::PlayerPagesTest {
+class MainPageTest : public qptest::ServedPagesTest {
 protected:
     void SetUp() override
     {
-        qp::QPProtocolEngine::destoryQPProtocolEngine();
-        qp::QPDataCenter::destoryDataCenter();
-        PlayerPagesTest::SetUp();
-        // A loaded machine answers late; the page is under test, not the time-outs.
-        qp::QPHttpHelper::setTimeouts(15000, 10000);
-        qp::QPUtils::setParentView(window);
-        qp::QPImagePool::setMainQueue(deliveries);
+        ServedPagesTest::SetUp();
         savedReply = qp::pageMaker("reply");
         qp::registerPage("reply", [this](vk::Rect frame, const qp::QPPageArgs& args) -> qp::QPBaseView* {
             ++thread.count;
@@ -66,8 +60,7 @@ protected:
     {
         qp::registerPage("reply", savedReply);
         qp::QPUtils::setTestMode(false);
-        PlayerPagesTest::TearDown();
-        qp::QPImagePool::setMainQueue(nullptr);
+        ServedPagesTest::TearDown();
     }
 
     // n discussions of game 1 by Alda; "discussion 0" has the most replies.
@@ -123,7 +116,6 @@ protected:
     size_t pages() const { return stack->viewStack()->count(); }
     static int rows(vk::TableView* table) { return table->numberOfRows(0); }
 
-    std::shared_ptr<http::ManualQueue> deliveries = std::make_shared<http::ManualQueue>();
     qp::QPPageMaker savedReply;
     OpenedThread thread;
     long long author = 0;

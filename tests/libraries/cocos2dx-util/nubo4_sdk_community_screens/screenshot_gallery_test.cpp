@@ -69,25 +69,17 @@ public:
     }
 };
 
-class ScreenshotGalleryTest : public qptest::PlayerPagesTest {
+class ScreenshotGalleryTest : public qptest::ServedPagesTest {
 protected:
     void SetUp() override
     {
-        // Nothing of an earlier test's store or protocol stays behind.
-        qp::QPProtocolEngine::destoryQPProtocolEngine();
-        qp::QPDataCenter::destoryDataCenter();
-        PlayerPagesTest::SetUp();
-        // A loaded machine answers late; the pages are under test, not the time-outs.
-        qp::QPHttpHelper::setTimeouts(15000, 10000);
-        qp::QPUtils::setParentView(window);
-        qp::QPImagePool::setMainQueue(deliveries);
+        ServedPagesTest::SetUp();
         author = addPlayer("Alda");
     }
     void TearDown() override
     {
         qp::QPUtils::setNubo4CommunityScreenshotDelegate(nullptr);
-        PlayerPagesTest::TearDown();
-        qp::QPImagePool::setMainQueue(nullptr);
+        ServedPagesTest::TearDown();
     }
     // n pictures of game 1 by Alda, "picture 0" the oldest.
     void addPictures(int n)
@@ -122,7 +114,6 @@ protected:
         return n;
     }
 
-    std::shared_ptr<http::ManualQueue> deliveries = std::make_shared<http::ManualQueue>();
     Panel panel;
     long long author = 0;
     int pictures = 0;
