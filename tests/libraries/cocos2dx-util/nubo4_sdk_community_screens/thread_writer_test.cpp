@@ -144,10 +144,7 @@ TEST_F(ThreadWriterTest, AReplyWithAnAlbumPictureHeadsTheReloadedThreadAndRaises
 
 TEST_F(ThreadWriterTest, FromSearchModeTheSearchListsCountRises)
 {
-    vk::SearchBar* bar = page->searchBarView();
-    bar->textField()->becomeFirstResponder();
-    bar->textField()->insertText("harbour\n");
-    ASSERT_TRUE(settle());
+    search("harbour");
     ASSERT_EQ(3u, store()->gameSearchDiscussions().size());
     qp::QPDiscussion* hit = store()->gameSearchDiscussions()[0].get();
     qp::QPDiscussion* listed = store()->gameDiscussions()[0].get();

@@ -179,10 +179,7 @@ TEST_F(WriteReplyTest, ASuccessRaisesTheListsCountPostsTheNotificationPopsTipsCl
 
 TEST_F(WriteReplyTest, FromSearchModeTheCountRisesInTheSearchListOnly)
 {
-    vk::SearchBar* bar = page->searchBarView();
-    bar->textField()->becomeFirstResponder();
-    bar->textField()->insertText("harbour\n");
-    ASSERT_TRUE(settle());
+    search("harbour");
     ASSERT_EQ(3u, store()->gameSearchDiscussions().size());
     qp::QPDiscussion* hit = store()->gameSearchDiscussions()[0].get();
     qp::QPDiscussion* inGameList = store()->gameDiscussions()[0].get();
