@@ -31,17 +31,8 @@ public:
     int logins = 0;
 };
 
-class ImageAddTest : public qptest::PlayerPagesTest {
+class ImageAddTest : public qptest::ServedPagesTest {
 protected:
-    void SetUp() override
-    {
-        // Nothing of an earlier test's store or protocol stays behind.
-        qp::QPProtocolEngine::destoryQPProtocolEngine();
-        qp::QPDataCenter::destoryDataCenter();
-        PlayerPagesTest::SetUp();
-        // A loaded machine answers late; the page is under test, not the time-outs.
-        qp::QPHttpHelper::setTimeouts(15000, 10000);
-    }
     QPImageAddView* postPage()
     {
         std::vector<unsigned char> rgba;
@@ -181,6 +172,7 @@ TEST_F(ImageAddTest, AfterSuccessTheGalleryReloadsWithThePostFirstAndTheUploaded
     ASSERT_TRUE(drainUntil(
         [&] {
             gallery->waitForWorkers();
+            deliveries->drain();
             return item->imageView()->image() != nullptr;
         },
         8000));

@@ -2,7 +2,7 @@
 // The player pages in the kit's window without GL: the community client's world with the
 // generated bundle, a phone window holding one tab's page stack, the community server on
 // loopback with game 1 (members, joined games), a store sheet and a URL opener that record;
-// `ServedPagesTest` readies the pages of tabs 0 and 2 on top.
+// `ServedPagesTest` readies the main page, the gallery and its post page on top.
 #include <memory>
 #include <string>
 #include <vector>
@@ -156,9 +156,10 @@ protected:
     long long clock = 1000;
 };
 
-// Tabs 0 and 2 against the server: nothing of an earlier test's store or protocol stays behind,
-// answers may come late on a loaded machine, the window is the panel's parent, and pictures
-// reach the main thread through `deliveries`, drained by hand.
+// The main page, the gallery and its post page against the server: nothing of an earlier
+// test's store or protocol stays behind, answers may come late on a loaded machine, the window
+// is the panel's parent, and pictures reach the main thread through `deliveries`, drained by
+// hand.
 class ServedPagesTest : public PlayerPagesTest {
 protected:
     void SetUp() override
