@@ -1,7 +1,8 @@
 // The player community over a running town, headless: signed in on tab 4, a discussion written
 // with a screenshot of the game, a picture liked in the viewer, a player's profile, signed out,
 // the map left; then the saved town entered again with the server stopped, where the cached
-// first pages show. Captures, view trees and logs stay in artefacts/community/ of the build.
+// first pages show (the gallery's with the photo posted from it first). Captures, view trees and logs stay in
+// artefacts/community/ of the build.
 #include "community_support.h"
 
 namespace {
@@ -34,7 +35,8 @@ TEST(CommunityEndToEnd, SignedInTourThenCachedPagesWithTheServerStopped)
         EXPECT_TRUE(has(second.output, server.url + path)) << path;
     }
     EXPECT_TRUE(shows(offlineViews("discussions-cached"), std::string("text ") + kDiscussionText));
-    EXPECT_TRUE(shows(offlineViews("gallery-cached"), "text Summer crossing"));
+    EXPECT_TRUE(shows(offlineViews("gallery-cached"), std::string("text ") + kPhotoText)) << "the posted photo first";
+    EXPECT_TRUE(shows(offlineViews("gallery-cached"), "text 16")) << "the liked picture's count";
     EXPECT_TRUE(shows(offlineViews("players-cached"), "text Dagny"));
 }
 

@@ -602,7 +602,7 @@ inline void playSignedInTour(const Launcher& launcher, const Server& server, con
     const std::string rowAfter = textsOfFirst(views("thread-closed"), "QPDiscussionCell");
     EXPECT_TRUE(e2e::hasLine(rowBefore, kDiscussionText) && e2e::hasLine(rowBefore, "0 replies")) << rowBefore;
     EXPECT_FALSE(shows(views("thread-closed"), "class QPReplyView"));
-    EXPECT_TRUE(e2e::hasLine(rowAfter, kDiscussionText) && e2e::hasLine(rowAfter, "1 replies")) << rowAfter;
+    EXPECT_TRUE(e2e::hasLine(rowAfter, kDiscussionText) && e2e::hasLine(rowAfter, "1 reply")) << rowAfter;
 
     // A like in the viewer: black over the screen, the count one up.
     EXPECT_GT(e2e::share(picture("viewer"), e2e::Box{5, 80, 60, 180}, dark), 0.9);
@@ -622,6 +622,9 @@ inline void playSignedInTour(const Launcher& launcher, const Server& server, con
     EXPECT_TRUE(has(photo, "\"error_code\":0,") && has(photo, "\"field\":\"images0\"")) << photo;
     EXPECT_TRUE(has(photo, kPhotoText)) << photo;
     EXPECT_FALSE(shows(views("photo-posted"), "class QPImageAddView"));
+    // The gallery reloaded page 1 on its own: the new photo first, blue, with its description.
+    EXPECT_TRUE(shows(views("photo-posted"), std::string("text ") + kPhotoText));
+    EXPECT_GT(e2e::share(picture("photo-posted"), e2e::Box{170, 190, 180, 70}, blue), 0.9);
 
     // A player's profile: the joined games of another member.
     bool otherGames = false;

@@ -70,6 +70,25 @@ public:
     ~CommunityServer() { server->stop(); }
     std::string url() const { return server->url(); }
 
+    // A post of game 1 by the member at `now` (milliseconds; 0: just after the last stamp);
+    // its counts are set before it is added.
+    community::Post post(long long author, const std::string& content, int64_t now = 0)
+    {
+        community::Post post;
+        post.owner = 1;
+        post.author = author;
+        post.content = content;
+        post.created = store->stamp(now);
+        return post;
+    }
+    // A picture of game 1 by the member with its likes; its album id.
+    int64_t addPicture(long long author, const std::string& description, int likes = 0)
+    {
+        community::Post picture = post(author, description);
+        picture.up = likes;
+        return store->addPicture(picture, "iphone");
+    }
+
     testsupport::TempDir uploads;
     community::ServiceConfig config;
     std::unique_ptr<community::SqliteStore> store;

@@ -61,6 +61,17 @@ protected:
         return qp::QPDataCenter::shareDataCenter();
     }
 
+    // "Me" (me@x.invalid) registered on the server the engine talks to, and signed in.
+    void registerMember()
+    {
+        Json::Value parameters = object({{"email", "me@x.invalid"}, {"password", "pw-me"}, {"nickname", "Me"}});
+        auto* caller = new DataPage();
+        qp::QPProtocolEngine::shareQPProtocolEngine()->reqRegister(parameters, caller, &DataPage::complete);
+        ASSERT_TRUE(settle());
+        caller->release();
+        ASSERT_NE(nullptr, qp::QPDataCenter::shareDataCenter()->currentUser().get());
+    }
+
     std::string defaultsFile() const { return data.file("user_defaults.json"); }
 
     // The JSON object of the user-defaults file.

@@ -1,5 +1,6 @@
 // The community's store without the network: the signed-in member in the user defaults, the
-// paged and main-page lists, and the first-page caches read at the next start.
+// paged and main-page lists, the first-page caches read at the next start, and a picture's
+// counts after a like reaching both picture lists and their caches.
 #include <fstream>
 
 #include "community_data_support.h"
@@ -207,6 +208,56 @@ TEST_F(DataCenterTest, ARestartShowsTheCachedFirstPagesAndSkipsBrokenCaches)
     EXPECT_EQ(store->livenessDiscussions().size(), 5u);
     EXPECT_EQ(store->gameLivenessPlayer().size(), 3u);
     EXPECT_EQ(store->discussionCurrentIndexPage(), 1);
+}
+
+TEST_F(DataCenterTest, APicturesNewCountsReachBothListsAndTheirCachedFirstPages)
+{
+    QPDataCenter* store = QPDataCenter::shareDataCenter();
+    store->setImageIndexPage(1);
+    store->parsePicList(listReply("images", 5, 201, 1, 5));        // ids 1 to 5
+    store->parseLivenessPicList(listReply("images", 3, 0, 4, 3));  // ids 4 to 6
+    const auto counts = [](const qp::QPList<qp::QPGameImage>& list, long long id) {
+        for (const auto& image : list) {
+            if (image->album_id == id) return std::make_pair(image->likeCount, image->dislikeCount);
+        }
+        return std::make_pair(-1, -1);
+    };
+    struct Case {
+        long long id;
+        std::pair<int, int> set;
+        bool inGallery, inMainPage;
+    };
+    const Case cases[] = {
+        {2, {16, 3}, true, false},
+        {5, {9, 1}, true, true},
+        {6, {4, 0}, false, true},
+    };
+    for (const Case& c : cases) store->updateImageCounts(c.id, c.set.first, c.set.second);
+    store->updateImageCounts(99, 50, 50);  // no such picture: nothing changes
+    const std::pair<int, int> none(-1, -1);
+    for (int restarted = 0; restarted < 2; ++restarted) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "picture " << c.id << (restarted ? ", after a restart" : ""));
+            EXPECT_EQ(counts(store->gameImages(), c.id), c.inGallery ? c.set : none);
+            EXPECT_EQ(counts(store->gameLivenessImages(), c.id), c.inMainPage ? c.set : none);
+        }
+        EXPECT_EQ(counts(store->gameImages(), 1), std::make_pair(0, 0)) << "the others keep theirs";
+        EXPECT_EQ(store->gameImages().size(), 5u);
+        EXPECT_EQ(store->gameLivenessImages().size(), 3u);
+        EXPECT_EQ(store->imageLastTime(), 201);
+        store = restartStore();
+    }
+
+    // A cache that does not read stays as it is, and the other one still takes the counts.
+    const std::string broken = qp::QPUtils::cacheFolderPath(qp::QPUtils::kCacheJsonFolder) + "/" +
+                               qp::QPUtils::md5(qp::kLivenessPicListCacheKey);
+    std::ofstream(broken, std::ios::binary | std::ios::trunc) << "not a reply";
+    store->updateImageCounts(5, 10, 2);
+    std::string text;
+    ASSERT_TRUE(qp::readFile(broken, &text));
+    EXPECT_EQ(text, "not a reply");
+    store = restartStore();
+    EXPECT_EQ(counts(store->gameImages(), 5), std::make_pair(10, 2));
 }
 
 }  // namespace

@@ -451,10 +451,12 @@ TEST_F(CommunityTest, TheBundleHoldsEveryTextThemeKeyAndImageTheCommunityAsksFor
         QPUtils::purge();
         for (const std::string& k : keys) EXPECT_NE(QPUtils::loadString(k), k) << language << " " << k;
         // The formats take what their callers give.
-        EXPECT_EQ(qp::formatText(QPUtils::loadString("s_main_reply_count"), {std::string("@"), 7}).find('%'),
-                  std::string::npos)
-            << language;
-        for (const char* format : {"s_discussion_count", "s_reply_count", "s_wordcount_tip", "s_play_count"}) {
+        for (const char* format : {"s_main_reply_count", "s_main_reply_count_one"}) {
+            EXPECT_EQ(qp::formatText(QPUtils::loadString(format), {std::string("@"), 7}).find('%'), std::string::npos)
+                << language << " " << format;
+        }
+        for (const char* format :
+             {"s_discussion_count", "s_reply_count", "s_reply_count_one", "s_wordcount_tip", "s_play_count"}) {
             EXPECT_EQ(qp::formatText(QPUtils::loadString(format), {7}).find('%'), std::string::npos) << format;
         }
     }

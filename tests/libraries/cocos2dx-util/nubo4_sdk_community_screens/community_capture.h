@@ -5,12 +5,16 @@
 // `WriterCapture`: a writing page over a blank root of one page stack, with a text and two
 // pictures (red, then blue), captured with the keyboard up and, once the keyboard went, without
 // it. The probes find the first thumbnail above the keyboard and the second under it, then both.
+// `scenePng` and `panelStack` give a drawn demo picture and the panel's place to the page tests.
 // KELMORA_KEEP_CAPTURES=FOLDER keeps the captures.
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "community-server/pictures.h"
 #include "community_client_support.h"
 #include "http/http.h"
 #include "kit_host.h"
@@ -46,6 +50,29 @@ inline void dropCommunityState()
     qp::QPImagePool::purge();
     qp::QPUIProperty::destoryShareUIProperty();
     qp::QPUtils::purge();
+}
+
+// The PNG bytes of a drawn demo scene ("harbour dusk", "winter castle"), by way of the file.
+inline std::string scenePng(const std::string& scene, const std::string& file)
+{
+    std::string error;
+    EXPECT_TRUE(bundleart::writePng(file, community::drawScene(scene), &error)) << error;
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// The panel's parent view over the window (the photo zoom's stage), holding a page stack where
+// the panel's stands.
+inline qp::QPStackView* panelStack(vk::Window* window)
+{
+    vk::View* parent = vk::View::create(window->bounds());
+    window->addSubview(parent);
+    qp::QPUtils::setParentView(parent);
+    qp::QPStackView* stack = qp::QPStackView::create(vk::Rect(56, 20, 400, 280));
+    parent->addSubview(stack);
+    return stack;
 }
 
 class CommunityCapture : public vkdraw::KitHost {

@@ -2,13 +2,11 @@
 // on a row's thumbnail grows the picture viewer from it over the whole screen, and a tap closes
 // it. The picture waits in the picture cache, so no server is needed.
 // KELMORA_KEEP_CAPTURES=FOLDER keeps the captures.
-#include <fstream>
 #include <sstream>
 
 #include <json/json.h>
 
 #include "community_capture.h"
-#include "community-server/pictures.h"
 #include "http/http.h"
 #include "kit_host.h"
 #include "qp/qp_data_center.h"
@@ -39,20 +37,9 @@ protected:
     // page stack stands; the picture in the cache.
     void build(vk::Window* window)
     {
-        bundleart::Image scene = community::drawScene("harbour dusk");
-        const std::string file = dir.file("harbour.png");
-        std::string error;
-        ASSERT_TRUE(bundleart::writePng(file, scene, &error)) << error;
-        std::ifstream in(file, std::ios::binary);
-        std::stringstream bytes;
-        bytes << in.rdbuf();
-        qp::QPUtils::saveImageFileToLocal(bytes.str(), kPictureUrl);
+        qp::QPUtils::saveImageFileToLocal(qptest::scenePng("harbour dusk", dir.file("harbour.png")), kPictureUrl);
 
-        vk::View* parent = vk::View::create(window->bounds());
-        window->addSubview(parent);
-        qp::QPUtils::setParentView(parent);
-        qp::QPStackView* stack = qp::QPStackView::create(vk::Rect(56, 20, 400, 280));
-        parent->addSubview(stack);
+        qp::QPStackView* stack = qptest::panelStack(window);
         page = qp::QPDiscussionView::initWithFrame(vk::Rect(0, 0, 400, 280));
         stack->initView(page);
         Json::Value reply;

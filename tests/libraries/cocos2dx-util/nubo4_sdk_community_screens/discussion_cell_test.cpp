@@ -1,6 +1,6 @@
 // The discussion cell without the network: row heights with and without pictures, the image
-// strip's integer rule for even and odd spacings, the bound reply count, and the picture viewer
-// closing at the first touch.
+// strip's integer rule for even and odd spacings, the bound reply count (one reply in the
+// singular), and the picture viewer closing at the first touch.
 #include <cmath>
 
 #include "discussion_support.h"
@@ -84,6 +84,39 @@ TEST_F(DiscussionTest, ABoundCellFollowsItsDiscussionsReplyCount)
     EXPECT_EQ(cell->discussion(), nullptr);
     d->setReplyTotalCount(6);
     EXPECT_NE(cell->replycountLabel()->text(), "6 replies") << "a reused cell forgets the binding";
+}
+
+TEST_F(DiscussionTest, OneReplyIsCountedInTheSingular)
+{
+    struct Case {
+        const char* language;
+        int count;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"en", 0, "0 replies"},    {"en", 1, "1 reply"},      {"en", 2, "2 replies"},
+        {"zh-Hans", 1, "1条回复"}, {"zh-Hans", 2, "2条回复"},
+    };
+    qp::QPRef<qp::QPDiscussion> d = discussion(std::nullopt);
+    qp::QPDiscussionCell* cell = qp::QPDiscussionCell::initWithStyle(vk::TableViewCellStyle_Default, "cell");
+    cell->setReplycountLabelKVO(d.get());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.language << ", " << c.count);
+        localeInfo->setPreferredLanguages({c.language});
+        EXPECT_EQ(qp::replyCountText(c.count), c.shown);
+        d->setReplyTotalCount(c.count);
+        EXPECT_EQ(cell->replycountLabel()->text(), c.shown) << "the bound cell";
+    }
+    // A list row of a discussion with one reply.
+    localeInfo->setPreferredLanguages({"en"});
+    appear();
+    qp::QPDiscussion* first = qp::QPDataCenter::shareDataCenter()->gameDiscussions().front().get();
+    first->replyTotalCount = 1;
+    page->tableView()->reloadData();
+    auto* row = dynamic_cast<qp::QPDiscussionCell*>(page->tableView()->cellForRow(vk::IndexPath(0, 0)));
+    ASSERT_NE(nullptr, row);
+    EXPECT_EQ(row->replycountLabel()->text(), "1 reply");
+    EXPECT_TRUE(qp::QPUtils::missingStringKeys().empty());
 }
 
 TEST_F(DiscussionTest, ThePictureViewerLeavesAtTheFirstTouch)

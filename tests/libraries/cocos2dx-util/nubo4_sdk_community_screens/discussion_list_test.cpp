@@ -210,10 +210,7 @@ TEST_F(DiscussionTest, SearchHitsAreTheRowsAndEveryLookupFollowsTheListInUse)
 {
     appear();
     noPage("reply");
-    vk::SearchBar* bar = page->searchBarView();
-    bar->textField()->becomeFirstResponder();
-    bar->textField()->insertText("harbour\n");
-    ASSERT_TRUE(settle());
+    search("harbour");
     ASSERT_EQ(rows(), 3);
     EXPECT_EQ(page->topLabel()->text(), countText(3));
     EXPECT_FALSE(page->hasMore()) << "no load-more in search mode";
@@ -228,6 +225,7 @@ TEST_F(DiscussionTest, SearchHitsAreTheRowsAndEveryLookupFollowsTheListInUse)
     EXPECT_EQ(stack->viewStack()->count(), 1u);
 
     // Clearing the text by hand shows the game list at once, still without pull-to-refresh.
+    vk::SearchBar* bar = page->searchBarView();
     while (!bar->text().empty()) bar->textField()->deleteBackward();
     EXPECT_FALSE(qp::QPDiscussionView::isSearchDiscussion());
     EXPECT_EQ(rows(), 12);
@@ -276,7 +274,7 @@ TEST_F(DiscussionTest, TheReplyNotificationRefreshesOnlyItsOwnRow)
         {"a row outside the list", {{"qType", 1LL}, {"qIndex", 12LL}, {"qid", id}}, "0 replies"},
         {"a negative row", {{"qType", 1LL}, {"qIndex", -1LL}, {"qid", id}}, "0 replies"},
         {"no id", {{"qType", 1LL}, {"qIndex", 1LL}}, "0 replies"},
-        {"the row's own", {{"qType", 1LL}, {"qIndex", 1LL}, {"qid", id}}, "1 replies"},
+        {"the row's own", {{"qType", 1LL}, {"qIndex", 1LL}, {"qid", id}}, "1 reply"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -23,6 +23,7 @@
 #include "vk/label.h"
 #include "vk/notification_center.h"
 #include "vk/progress_overlay.h"
+#include "vk/text_input.h"
 #include "vk/window.h"
 
 namespace qptest {
@@ -162,6 +163,15 @@ protected:
         vk::ProgressOverlay* overlay = vk::ProgressOverlay::find(stack, qp::kOverlayTag);
         if (!overlay) return "";
         return overlay->mode() == vk::ProgressOverlayMode_Text ? overlay->labelText() : "*";
+    }
+
+    // A search typed in the list's bar and sent with the return key; its answer in.
+    void search(const std::string& text)
+    {
+        vk::SearchBar* bar = page->searchBarView();
+        bar->textField()->becomeFirstResponder();
+        bar->textField()->insertText(text + "\n");
+        ASSERT_TRUE(settle());
     }
 
     int rows() const { return page->tableView()->numberOfRows(0); }

@@ -1,7 +1,8 @@
 // The screenshot post page in the kit's window against the community server: the 200-unit
 // description that never splits a character, the send checks in their order, the JPEG upload
 // and its result paths (success, a refused token, a time-out and a dropped connection that keep
-// the page), the keyboard's heights and buttons, and the post heading the gallery.
+// the page), the keyboard's heights and buttons, and the post heading the gallery that opened
+// the page without a pull.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -30,17 +31,8 @@ public:
     int logins = 0;
 };
 
-class ImageAddTest : public qptest::PlayerPagesTest {
+class ImageAddTest : public qptest::ServedPagesTest {
 protected:
-    void SetUp() override
-    {
-        // Nothing of an earlier test's store or protocol stays behind.
-        qp::QPProtocolEngine::destoryQPProtocolEngine();
-        qp::QPDataCenter::destoryDataCenter();
-        PlayerPagesTest::SetUp();
-        // A loaded machine answers late; the page is under test, not the time-outs.
-        qp::QPHttpHelper::setTimeouts(15000, 10000);
-    }
     QPImageAddView* postPage()
     {
         std::vector<unsigned char> rgba;
@@ -51,16 +43,6 @@ protected:
         stack->pushView(page, false);
         run(1);
         return page;
-    }
-    // A member the server knows, signed in.
-    void registerMember()
-    {
-        Json::Value parameters = qptest::object({{"email", "me@x.invalid"}, {"password", "pw-me"}, {"nickname", "Me"}});
-        auto* caller = new qptest::DataPage();
-        qp::QPProtocolEngine::shareQPProtocolEngine()->reqRegister(parameters, caller, &qptest::DataPage::complete);
-        ASSERT_TRUE(settle());
-        caller->release();
-        ASSERT_NE(nullptr, user());
     }
     static qp::QPCurrentUser* user() { return qp::QPDataCenter::shareDataCenter()->currentUser().get(); }
     static std::string text(const char* key) { return qp::QPUtils::loadString(key); }
@@ -149,16 +131,11 @@ TEST_F(ImageAddTest, APostUploadsTheJpegAndCountsIt)
     EXPECT_EQ("harbour at dusk", gallery->commnetLabel()->text());
 }
 
-TEST_F(ImageAddTest, AfterSuccessARefreshListsThePostFirstWithTheUploadedPicture)
+TEST_F(ImageAddTest, AfterSuccessTheGalleryReloadsWithThePostFirstAndTheUploadedPicture)
 {
     // The gallery shows an older picture of another member.
     const long long other = addPlayer("Alda");
-    community::Post older;
-    older.owner = 1;
-    older.author = other;
-    older.content = "older";
-    older.created = server.store->stamp(0);
-    server.store->addPicture(older, "iphone");
+    server.addPicture(other, "older");
     registerMember();
     auto* gallery = dynamic_cast<qp::QPScreenshotView*>(qp::makePage("tab2", vk::Rect(0, 0, 400, 280)));
     ASSERT_NE(nullptr, gallery);
@@ -168,20 +145,25 @@ TEST_F(ImageAddTest, AfterSuccessARefreshListsThePostFirstWithTheUploadedPicture
     ASSERT_TRUE(settle());
     ASSERT_EQ(1, gallery->imageScrollView()->pageCount());
     EXPECT_EQ("older", gallery->commnetLabel()->text());
+    const size_t lists = requests("/2/game/image/list").size();
 
+    // The gallery's own door to the post page (an album photo).
     std::vector<unsigned char> rgba;
     for (int i = 0; i < 64 * 48; ++i) rgba.insert(rgba.end(), {200, 60, 40, 255});
-    QPImageAddView* page = QPImageAddView::initWithImage(vk::Image::withPixels(rgba, 64, 48));
-    stack->pushView(page, false);
+    gallery->photoPicked(nullptr, vk::Image::withPixels(rgba, 64, 48));
     run(1);
+    auto* page = dynamic_cast<QPImageAddView*>(stack->topView());
+    ASSERT_NE(nullptr, page);
     page->textView()->insertText("harbour at dusk");
     page->clickSend();
     ASSERT_TRUE(settle());
     run(1);
     EXPECT_EQ(gallery, stack->topView());
 
-    gallery->isScrollBeforeHead(gallery->imageScrollView());
-    ASSERT_TRUE(settle());
+    // Page 1 again, once, with no pull.
+    const auto listed = requests("/2/game/image/list");
+    ASSERT_EQ(lists + 1, listed.size());
+    EXPECT_EQ("1", listed.back().param("pageindex"));
     ASSERT_EQ(2, gallery->imageScrollView()->pageCount());
     EXPECT_EQ("harbour at dusk", gallery->commnetLabel()->text()) << "the post first";
     EXPECT_EQ("Me", gallery->nicknameLabel()->text());
@@ -190,6 +172,7 @@ TEST_F(ImageAddTest, AfterSuccessARefreshListsThePostFirstWithTheUploadedPicture
     ASSERT_TRUE(drainUntil(
         [&] {
             gallery->waitForWorkers();
+            deliveries->drain();
             return item->imageView()->image() != nullptr;
         },
         8000));

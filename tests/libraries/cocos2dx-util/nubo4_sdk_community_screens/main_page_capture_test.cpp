@@ -128,14 +128,13 @@ TEST_F(MainPageCapture, TheMainPageInTheOpenedPanelOverTheMap)
 {
     const long long alda = member("Alda");
     for (int i = 0; i < 3; ++i) {
-        community::Post post;
-        post.owner = 1;
-        post.author = alda;
-        post.content = i == 0 ? "Who trades stone for wool near the river? We need a lot of it for the new walls "
-                                "and the keep, and the quarry is far."
-                              : "The harvest came in early";
+        community::Post post =
+            server.post(alda,
+                        i == 0 ? "Who trades stone for wool near the river? We need a lot of it for the new walls "
+                                 "and the keep, and the quarry is far."
+                               : "The harvest came in early",
+                        1709631000000LL + i * 60000);
         post.replyCount = 7 - i;
-        post.created = server.store->stamp(1709631000000LL + i * 60000);
         server.store->addDiscussion(post);
         post.content = "The keep at noon";
         post.up = 9 - i;
@@ -230,6 +229,11 @@ TEST_F(MainPageCapture, TheMainPageInTheOpenedPanelOverTheMap)
                     [](const unsigned char* p) { return p[0] > 150 && p[1] < 90; }),
               0.9)
         << "the keep in the middle";
+    // The uploader's head at the foot of the picture, whole, with the description beside it.
+    const vk::Rect up = onScreen(shot->headBtn());
+    EXPECT_GT(share(px, vk::Rect(up.minX() + 2, up.minY() + 2, up.size.width - 4, up.size.height - 4), amber), 0.9);
+    EXPECT_GE(onScreen(shot->label()).minX(), up.maxX()) << "the description starts right of the head";
+    EXPECT_EQ("The keep at noon", shot->label()->text());
     // A player's head in the strip below.
     h = onScreen(head->headBtn());
     EXPECT_GT(share(px, vk::Rect(h.minX() + 4, h.minY() + 4, h.size.width - 8, h.size.height - 8), amber), 0.9);

@@ -41,17 +41,11 @@ struct OpenedThread {
     int type = -1;
 };
 
-class MainPageTest : public qptest::PlayerPagesTest {
+class MainPageTest : public qptest::ServedPagesTest {
 protected:
     void SetUp() override
     {
-        qp::QPProtocolEngine::destoryQPProtocolEngine();
-        qp::QPDataCenter::destoryDataCenter();
-        PlayerPagesTest::SetUp();
-        // A loaded machine answers late; the page is under test, not the time-outs.
-        qp::QPHttpHelper::setTimeouts(15000, 10000);
-        qp::QPUtils::setParentView(window);
-        qp::QPImagePool::setMainQueue(deliveries);
+        ServedPagesTest::SetUp();
         savedReply = qp::pageMaker("reply");
         qp::registerPage("reply", [this](vk::Rect frame, const qp::QPPageArgs& args) -> qp::QPBaseView* {
             ++thread.count;
@@ -66,34 +60,21 @@ protected:
     {
         qp::registerPage("reply", savedReply);
         qp::QPUtils::setTestMode(false);
-        PlayerPagesTest::TearDown();
-        qp::QPImagePool::setMainQueue(nullptr);
+        ServedPagesTest::TearDown();
     }
 
     // n discussions of game 1 by Alda; "discussion 0" has the most replies.
     void addDiscussions(int n)
     {
         for (int i = 0; i < n; ++i) {
-            community::Post post;
-            post.owner = 1;
-            post.author = author;
-            post.content = "discussion " + std::to_string(i);
+            community::Post post = server.post(author, "discussion " + std::to_string(i));
             post.replyCount = 10 - i;
-            post.created = server.store->stamp(0);
             server.store->addDiscussion(post);
         }
     }
     void addPictures(int n)
     {
-        for (int i = 0; i < n; ++i) {
-            community::Post post;
-            post.owner = 1;
-            post.author = author;
-            post.content = "picture " + std::to_string(i);
-            post.up = 20 - i;
-            post.created = server.store->stamp(0);
-            server.store->addPicture(post, "iphone");
-        }
+        for (int i = 0; i < n; ++i) server.addPicture(author, "picture " + std::to_string(i), 20 - i);
     }
     // Players besides Alda.
     void addPlayers(int n)
@@ -135,7 +116,6 @@ protected:
     size_t pages() const { return stack->viewStack()->count(); }
     static int rows(vk::TableView* table) { return table->numberOfRows(0); }
 
-    std::shared_ptr<http::ManualQueue> deliveries = std::make_shared<http::ManualQueue>();
     qp::QPPageMaker savedReply;
     OpenedThread thread;
     long long author = 0;
@@ -306,6 +286,23 @@ TEST_F(MainPageTest, ArrowsFollowThePageTheCarouselRestsOn)
     EXPECT_EQ(0, carousel->currentPage());
     EXPECT_TRUE(page->leftArrowView()->isHidden());
     EXPECT_TRUE(page->rightArrowView()->isHidden());
+}
+
+TEST_F(MainPageTest, OneReplyReadsInTheSingularOnTheCarousel)
+{
+    addDiscussions(2);
+    QPMainPageView* page = home();
+    qp::QPMainPageCarousel* carousel = page->livenessQPDiscussionScrollView();
+    ASSERT_EQ(2u, store()->livenessDiscussions().size());
+    const qp::QPDiscussion& d = *store()->livenessDiscussions()[0];
+    for (const auto& c : {std::make_pair(1, " 1 reply"), std::make_pair(2, " 2 replies")}) {
+        store()->livenessDiscussions()[0]->replyTotalCount = c.first;
+        carousel->reloadData();
+        auto* shown = dynamic_cast<qp::QPMainPageDiscussionView*>(carousel->pageAt(0));
+        ASSERT_NE(nullptr, shown);
+        EXPECT_EQ(d.createTime + " " + c.second, shown->tipLabel()->text());
+    }
+    EXPECT_TRUE(qp::QPUtils::missingStringKeys().empty());
 }
 
 TEST_F(MainPageTest, LongContentShowsTwoLinesEndingInAnEllipsisAndShortContentOne)

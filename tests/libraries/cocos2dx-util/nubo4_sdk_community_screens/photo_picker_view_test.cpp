@@ -40,14 +40,6 @@ protected:
         run(0.6);
         return picker;
     }
-    // The worker's work and its hand-overs.
-    void settlePicker(qp::QPPhotoPickerView* picker)
-    {
-        for (int i = 0; i < 3; ++i) {
-            picker->waitForWorker();
-            http::mainQueue().drain();
-        }
-    }
 
     testsupport::TempDir albumDir;
     PickRecorder recorder;
@@ -58,7 +50,7 @@ TEST_F(PhotoPickerTest, NinePhotosFillThreeRowsAndTheCellAtRowTwoColumnZeroMarks
     qptest::installAlbum(albumDir.path(), 9);
     qp::QPPhotoPickerView* picker = present();
     EXPECT_TRUE(picker->assets().empty()) << "nothing before the main thread takes the list";
-    settlePicker(picker);
+    qptest::settlePicker(picker);
     ASSERT_EQ(9u, picker->assets().size()) << "the video and the truncated JPEG are left out";
     vk::GridView* grid = picker->gridView();
     EXPECT_EQ(3, grid->numberOfRows(0));
@@ -76,7 +68,7 @@ TEST_F(PhotoPickerTest, NinePhotosFillThreeRowsAndTheCellAtRowTwoColumnZeroMarks
     touchAt(vk::Point(r.midX(), r.midY()));
     EXPECT_EQ(8, picker->currSelected());
     EXPECT_EQ(vk::Color::gray(0.5f), cell->backgroundColor());
-    settlePicker(picker);
+    qptest::settlePicker(picker);
     auto* photo = dynamic_cast<qp::QPPhotoCell*>(cell);
     ASSERT_NE(nullptr, photo);
     ASSERT_NE(nullptr, photo->imgView()->image()) << "its thumbnail arrived";
@@ -92,18 +84,18 @@ TEST_F(PhotoPickerTest, ConfirmDismissesFirstThenHandsOverTheFullImageOnce)
 {
     qptest::installAlbum(albumDir.path(), 9);
     qp::QPPhotoPickerView* picker = present();
-    settlePicker(picker);
+    qptest::settlePicker(picker);
     picker->retain();
     // Without a mark nothing happens.
     picker->clickSelected();
-    settlePicker(picker);
+    qptest::settlePicker(picker);
     EXPECT_EQ(picker, stack->topView());
     EXPECT_TRUE(recorder.widths.empty());
 
     picker->selectPhoto(8);
     picker->clickSelected();
     picker->clickSelected();
-    settlePicker(picker);
+    qptest::settlePicker(picker);
     ASSERT_EQ(std::vector<int>{28}, recorder.widths) << "one image, the ninth photo at full size";
     EXPECT_FALSE(recorder.pickerWasShown[0]) << "after the dismissal";
     EXPECT_EQ(root, stack->topView());
@@ -116,18 +108,18 @@ TEST_F(PhotoPickerTest, BackAndAPhotoGoneFromTheAlbumNeverCallTheDelegate)
 {
     qptest::installAlbum(albumDir.path(), 2);
     qp::QPPhotoPickerView* back = present();
-    settlePicker(back);
+    qptest::settlePicker(back);
     back->selectPhoto(0);
     back->clickBack();
     EXPECT_EQ(root, stack->topView());
     run(0.6);
 
     qp::QPPhotoPickerView* picker = present();
-    settlePicker(picker);
+    qptest::settlePicker(picker);
     picker->selectPhoto(1);
     std::filesystem::remove(albumDir.file("Camera/p1.png"));
     picker->clickSelected();
-    settlePicker(picker);
+    qptest::settlePicker(picker);
     EXPECT_EQ(root, stack->topView()) << "a failed read dismisses";
     EXPECT_TRUE(recorder.widths.empty());
 }
@@ -136,13 +128,13 @@ TEST_F(PhotoPickerTest, RefusedAccessShowsTheTipOnceAndAnEmptyGrid)
 {
     qptest::installAlbum(albumDir.path(), 3)->setAccessDenied(true);
     qp::QPPhotoPickerView* picker = present();
-    settlePicker(picker);
+    qptest::settlePicker(picker);
     EXPECT_EQ(qp::QPUtils::loadString("s_album_acccss_authorty"), tip());
     EXPECT_TRUE(picker->assets().empty());
     EXPECT_EQ(0, picker->gridView()->numberOfRows(0));
     EXPECT_EQ(1u, platform::CallRecorder::shared().records("photos", "listPhotos").size());
     run(1.5);
-    settlePicker(picker);
+    qptest::settlePicker(picker);
     EXPECT_EQ("", tip()) << "shown once, then gone";
 }
 

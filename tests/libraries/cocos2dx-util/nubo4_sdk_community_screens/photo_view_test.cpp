@@ -78,22 +78,15 @@ protected:
         qp::QPUtils::setParentView(window);
 
         // Me, signed in, and another member with five pictures; the third is mine.
-        Json::Value parameters = qptest::object({{"email", "me@x.invalid"}, {"password", "pw-me"}, {"nickname", "Me"}});
-        page = new qptest::DataPage();
-        qp::QPProtocolEngine::shareQPProtocolEngine()->reqRegister(parameters, page, &qptest::DataPage::complete);
-        ASSERT_TRUE(settle());
+        registerMember();
         ASSERT_TRUE(user());
         community::NewMember other;
         other.email = "other@x.invalid";
         other.nickname = "Other";
         server.store->addMember(other, &otherId);
         for (int i = 0; i < 5; ++i) {
-            community::Post picture;
-            picture.owner = 1;
-            picture.author = i == 2 ? user()->userId : otherId;
-            picture.content = "picture " + std::to_string(i);
-            picture.created = server.store->stamp(0);
-            const long long album = server.store->addPicture(picture, "iphone");
+            const long long album =
+                server.addPicture(i == 2 ? user()->userId : otherId, "picture " + std::to_string(i));
             gallery.list.push_back(image(album, i == 2 ? user()->userId : otherId, i == 2 ? "Me" : "Other"));
         }
         viewer = QPPhotoView::initWithFrame();
@@ -107,7 +100,6 @@ protected:
     void TearDown() override
     {
         viewer->release();
-        page->release();
         window->release();
         vk::Animator::shared().reset();
         qp::QPImagePool::purge();
@@ -163,7 +155,6 @@ protected:
 
     qptest::CommunityServer server;
     vk::Window* window = nullptr;
-    qptest::DataPage* page = nullptr;
     QPPhotoView* viewer = nullptr;
     Gallery gallery;
     Panel panel;

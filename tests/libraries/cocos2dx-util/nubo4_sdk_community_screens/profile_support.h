@@ -1,21 +1,25 @@
 #pragma once
 // The player pages in the kit's window without GL: the community client's world with the
 // generated bundle, a phone window holding one tab's page stack, the community server on
-// loopback with game 1 (members, joined games), a store sheet and a URL opener that record.
+// loopback with game 1 (members, joined games), a store sheet and a URL opener that record;
+// `ServedPagesTest` readies the main page, the gallery and its post page on top.
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "CCFileUtils.h"
 #include "community_data_support.h"
+#include "http/http.h"
 #include "nubo4/nubo4_sns_helper.h"
 #include "platform/call_recorder.h"
 #include "platform/store_sheet.h"
 #include "platform/url_opener.h"
+#include "qp/qp_http_helper.h"
 #include "qp/qp_image_pool.h"
 #include "qp/qp_pages.h"
 #include "qp/qp_stack_view.h"
 #include "qp/qp_ui_property.h"
+#include "qp/qp_utils.h"
 #include "qp/qp_view_category.h"
 #include "vk/animation.h"
 #include "vk/button.h"
@@ -150,6 +154,30 @@ protected:
     vk::Window* window = nullptr;
     qp::QPStackView* stack = nullptr;
     long long clock = 1000;
+};
+
+// The main page, the gallery and its post page against the server: nothing of an earlier
+// test's store or protocol stays behind, answers may come late on a loaded machine, the window
+// is the panel's parent, and pictures reach the main thread through `deliveries`, drained by
+// hand.
+class ServedPagesTest : public PlayerPagesTest {
+protected:
+    void SetUp() override
+    {
+        qp::QPProtocolEngine::destoryQPProtocolEngine();
+        qp::QPDataCenter::destoryDataCenter();
+        PlayerPagesTest::SetUp();
+        qp::QPHttpHelper::setTimeouts(15000, 10000);
+        qp::QPUtils::setParentView(window);
+        qp::QPImagePool::setMainQueue(deliveries);
+    }
+    void TearDown() override
+    {
+        PlayerPagesTest::TearDown();
+        qp::QPImagePool::setMainQueue(nullptr);
+    }
+
+    std::shared_ptr<http::ManualQueue> deliveries = std::make_shared<http::ManualQueue>();
 };
 
 }  // namespace qptest

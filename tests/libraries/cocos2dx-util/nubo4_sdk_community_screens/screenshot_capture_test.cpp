@@ -44,11 +44,7 @@ TEST_F(ScreenshotCapture, GalleryWithTheCreatorRow)
     int64_t author = 0;
     ASSERT_EQ(community::Outcome::Ok, server.store->addMember(m, &author));
     for (int i = 0; i < 4; ++i) {
-        community::Post post;
-        post.owner = 1;
-        post.author = author;
-        post.content = i == 3 ? "The keep at noon" : "A view";
-        post.created = server.store->stamp(1709631000000LL + i * 60000);
+        community::Post post = server.post(author, i == 3 ? "The keep at noon" : "A view", 1709631000000LL + i * 60000);
         post.up = 12 + i;
         post.down = i;
         server.store->addPicture(post, "iphone");

@@ -1,7 +1,7 @@
 // The screenshot gallery (tab 2) in the kit's window against the community server: the first
 // appearance, paging five at a time while there are more, pulls that never overlap, a failed
-// page 1 tried again, the creator row, the viewer and profile doors, thumbnails that come after
-// their item moved on or went, and the post button.
+// page 1 tried again, the creator row, the viewer and profile doors, a like in the viewer kept in
+// the cached page 1, thumbnails that come after their item moved on or went, and the post button.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -69,37 +69,22 @@ public:
     }
 };
 
-class ScreenshotGalleryTest : public qptest::PlayerPagesTest {
+class ScreenshotGalleryTest : public qptest::ServedPagesTest {
 protected:
     void SetUp() override
     {
-        // Nothing of an earlier test's store or protocol stays behind.
-        qp::QPProtocolEngine::destoryQPProtocolEngine();
-        qp::QPDataCenter::destoryDataCenter();
-        PlayerPagesTest::SetUp();
-        // A loaded machine answers late; the pages are under test, not the time-outs.
-        qp::QPHttpHelper::setTimeouts(15000, 10000);
-        qp::QPUtils::setParentView(window);
-        qp::QPImagePool::setMainQueue(deliveries);
+        ServedPagesTest::SetUp();
         author = addPlayer("Alda");
     }
     void TearDown() override
     {
         qp::QPUtils::setNubo4CommunityScreenshotDelegate(nullptr);
-        PlayerPagesTest::TearDown();
-        qp::QPImagePool::setMainQueue(nullptr);
+        ServedPagesTest::TearDown();
     }
     // n pictures of game 1 by Alda, "picture 0" the oldest.
     void addPictures(int n)
     {
-        for (int i = 0; i < n; ++i) {
-            community::Post post;
-            post.owner = 1;
-            post.author = author;
-            post.content = "picture " + std::to_string(pictures++);
-            post.created = server.store->stamp(0);
-            server.store->addPicture(post, "iphone");
-        }
+        for (int i = 0; i < n; ++i) server.addPicture(author, "picture " + std::to_string(pictures++));
     }
     QPScreenshotView* gallery(bool answered = true)
     {
@@ -129,7 +114,6 @@ protected:
         return n;
     }
 
-    std::shared_ptr<http::ManualQueue> deliveries = std::make_shared<http::ManualQueue>();
     Panel panel;
     long long author = 0;
     int pictures = 0;
@@ -317,11 +301,7 @@ TEST_F(ScreenshotGalleryTest, TheStripOpensTheViewerAndTheHeadTheCreatorsProfile
     m.nickname = "Bertram";
     int64_t id = 0;
     ASSERT_EQ(community::Outcome::Ok, fewer.store->addMember(m, &id));
-    community::Post post;
-    post.owner = 1;
-    post.author = id;
-    post.created = fewer.store->stamp(0);
-    fewer.store->addPicture(post, "iphone");
+    fewer.addPicture(id, "");
     useHost(fewer.url());
     page->isScrollBeforeHead(page->imageScrollView());
     ASSERT_TRUE(settle());
@@ -330,6 +310,33 @@ TEST_F(ScreenshotGalleryTest, TheStripOpensTheViewerAndTheHeadTheCreatorsProfile
     page->clickUserHead();
     run(1);
     EXPECT_EQ(page, stack->topView());
+}
+
+TEST_F(ScreenshotGalleryTest, ALikeInTheViewerShowsInTheOfflineGalleryOfTheNextStart)
+{
+    addPictures(3);
+    registerMember();
+    QPScreenshotView* page = gallery();
+    const auto likes = [](QPScreenshotView* shown, int index) {
+        auto* item = dynamic_cast<qp::QPImageItemView*>(shown->imageScrollView()->cellAt(index));
+        return item ? item->labelUp()->text() : std::string("-");
+    };
+    ASSERT_EQ("0", likes(page, 1));
+    page->openViewer(1);
+    page->photoView()->clickUpBtn();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ("1", page->photoView()->upLabel()->text());
+    page->photoView()->remove();
+    run(1);
+    EXPECT_EQ("1", likes(page, 1)) << "the strip behind the viewer";
+
+    // The next start, offline: the cached page 1 holds the like.
+    useHost("http://127.0.0.1:" + std::to_string(testsupport::closedLoopbackPort()));
+    restartStore();
+    QPScreenshotView* offline = gallery();
+    ASSERT_EQ(3, offline->imageScrollView()->pageCount());
+    EXPECT_EQ("1", likes(offline, 1));
+    EXPECT_EQ("0", likes(offline, 0));
 }
 
 TEST_F(ScreenshotGalleryTest, ThePostButtonAsksToSignInOrOffersTheSheetWithTheScreenshotOnlyWithASupplier)
@@ -401,16 +408,7 @@ TEST_F(ScreenshotGalleryTest, AnAlbumPhotoOpensThePostPageAndNoPictureNothing)
     run(0.6);
     auto* picker = dynamic_cast<qp::QPPhotoPickerView*>(stack->topView());
     ASSERT_NE(nullptr, picker);
-    auto settlePicker = [&] {
-        for (int i = 0; i < 3; ++i) {
-            picker->waitForWorker();
-            http::mainQueue().drain();
-        }
-    };
-    settlePicker();
-    picker->selectPhoto(2);
-    picker->clickSelected();
-    settlePicker();
+    qptest::pickAlbumPhoto(picker, 2);
     run(1);
     auto* post = dynamic_cast<qp::QPImageAddView*>(stack->topView());
     ASSERT_NE(nullptr, post);

@@ -4,12 +4,11 @@
 // which stands where the row measured for all 60 lines puts it. No server: the replies are
 // handed to the page as an answer, the picture waits in the picture cache.
 // KELMORA_KEEP_CAPTURES=FOLDER keeps the captures.
-#include <fstream>
 #include <sstream>
 
 #include <json/json.h>
 
-#include "community-server/pictures.h"
+#include "community_capture.h"
 #include "http/http.h"
 #include "kit_host.h"
 #include "qp/qp_data_center.h"
@@ -62,14 +61,7 @@ protected:
     // the panel's page stack stands; a short reply by Bertram and Alda's reply of 60 lines.
     void build(vk::Window* window)
     {
-        bundleart::Image scene = community::drawScene("harbour dusk");
-        const std::string file = dir.file("harbour.png");
-        std::string error;
-        ASSERT_TRUE(bundleart::writePng(file, scene, &error)) << error;
-        std::ifstream in(file, std::ios::binary);
-        std::stringstream bytes;
-        bytes << in.rdbuf();
-        qp::QPUtils::saveImageFileToLocal(bytes.str(), kPictureUrl);
+        qp::QPUtils::saveImageFileToLocal(qptest::scenePng("harbour dusk", dir.file("harbour.png")), kPictureUrl);
 
         auto me = qp::QPRef<qp::QPCurrentUser>::adopt(new qp::QPCurrentUser());
         me->userId = 7;
@@ -87,11 +79,7 @@ protected:
         discussion->imageUrls = std::vector<std::string>{kPictureUrl};
         discussion->user = member(8, "Bertram");
 
-        vk::View* parent = vk::View::create(window->bounds());
-        window->addSubview(parent);
-        qp::QPUtils::setParentView(parent);
-        qp::QPStackView* stack = qp::QPStackView::create(vk::Rect(56, 20, 400, 280));
-        parent->addSubview(stack);
+        qp::QPStackView* stack = qptest::panelStack(window);
         page = qp::QPReplyView::initWithFrame(vk::Rect(0, 0, 400, 280), discussion.get());
         page->retain();
         stack->initView(page);

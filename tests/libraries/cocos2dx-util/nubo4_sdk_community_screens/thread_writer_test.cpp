@@ -4,11 +4,9 @@
 // thread, the list and the search list rise. Signed out the footer asks to sign in; the writer
 // asks the thread's login delegate; index and type travel from the opener to the notification;
 // and the thread on the screen after the reply came back. KELMORA_KEEP_CAPTURES=FOLDER keeps it.
-#include <fstream>
-#include <sstream>
 
 #include "community-server/crypto.h"
-#include "community-server/pictures.h"
+#include "community_capture.h"
 #include "http/http.h"
 #include "kit_host.h"
 #include "qp/qp_engine.h"
@@ -60,16 +58,7 @@ protected:
         run(0.6);
         auto* picker = dynamic_cast<qp::QPPhotoPickerView*>(stack->topView());
         ASSERT_NE(nullptr, picker);
-        for (int i = 0; i < 3; ++i) {
-            picker->waitForWorker();
-            http::mainQueue().drain();
-        }
-        picker->selectPhoto(1);
-        picker->clickSelected();
-        for (int i = 0; i < 3; ++i) {
-            picker->waitForWorker();
-            http::mainQueue().drain();
-        }
+        qptest::pickAlbumPhoto(picker, 1);
         run(0.6);
         ASSERT_EQ(writer, stack->topView());
         ASSERT_EQ(1u, writer->datasource().size());
@@ -155,10 +144,7 @@ TEST_F(ThreadWriterTest, AReplyWithAnAlbumPictureHeadsTheReloadedThreadAndRaises
 
 TEST_F(ThreadWriterTest, FromSearchModeTheSearchListsCountRises)
 {
-    vk::SearchBar* bar = page->searchBarView();
-    bar->textField()->becomeFirstResponder();
-    bar->textField()->insertText("harbour\n");
-    ASSERT_TRUE(settle());
+    search("harbour");
     ASSERT_EQ(3u, store()->gameSearchDiscussions().size());
     qp::QPDiscussion* hit = store()->gameSearchDiscussions()[0].get();
     qp::QPDiscussion* listed = store()->gameDiscussions()[0].get();
@@ -330,11 +316,7 @@ protected:
         login["token"] = "tok-alda";
         ASSERT_TRUE(qp::QPDataCenter::shareDataCenter()->parseLogin(login));
 
-        vk::View* parent = vk::View::create(window->bounds());
-        window->addSubview(parent);
-        qp::QPUtils::setParentView(parent);
-        stack = qp::QPStackView::create(vk::Rect(56, 20, 400, 280));
-        parent->addSubview(stack);
+        stack = qptest::panelStack(window);
         list = qp::QPDiscussionView::initWithFrame(vk::Rect(0, 0, 400, 280));
         stack->initView(list);
         list->viewWillAppear();
@@ -349,14 +331,7 @@ protected:
         ASSERT_NE(nullptr, writer);
         writer->textView()->setText("Half tolls for grain barges in winter");
         vk::NotificationCenter::shared().post(vk::kTextViewTextDidChangeNotification, writer->textView());
-        bundleart::Image scene = community::drawScene("winter castle");
-        const std::string file = dir.file("castle.png");
-        std::string error;
-        ASSERT_TRUE(bundleart::writePng(file, scene, &error)) << error;
-        std::ifstream in(file, std::ios::binary);
-        std::stringstream bytes;
-        bytes << in.rdbuf();
-        const std::string png = bytes.str();
+        const std::string png = qptest::scenePng("winter castle", dir.file("castle.png"));
         ASSERT_TRUE(writer->storeImage(vk::Image::withData(png.data(), png.size())));
         writer->postReply();
         EXPECT_TRUE(testsupport::drainUntil(

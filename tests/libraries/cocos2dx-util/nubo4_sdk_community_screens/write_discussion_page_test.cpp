@@ -249,16 +249,7 @@ TEST_F(WriteDiscussionTest, APickedAlbumPhotoBecomesAnImage)
     run(0.6);
     auto* picker = dynamic_cast<qp::QPPhotoPickerView*>(stack->topView());
     ASSERT_NE(nullptr, picker);
-    for (int i = 0; i < 3; ++i) {
-        picker->waitForWorker();
-        http::mainQueue().drain();
-    }
-    picker->selectPhoto(1);
-    picker->clickSelected();
-    for (int i = 0; i < 3; ++i) {
-        picker->waitForWorker();
-        http::mainQueue().drain();
-    }
+    qptest::pickAlbumPhoto(picker, 1);
     ASSERT_EQ(1u, page->datasource().size());
     EXPECT_EQ(21, qp::QPUtils::loadImageFromDraft(page->datasource()[0], 0)->pixelsWide());
 }

@@ -172,17 +172,14 @@ TEST_F(WriteReplyTest, ASuccessRaisesTheListsCountPostsTheNotificationPopsTipsCl
 
     EXPECT_EQ(1, d14->replyTotalCount);
     EXPECT_EQ(2, store()->gameDiscussions()[0]->replyTotalCount) << "no other discussion";
-    EXPECT_EQ("1 replies", replyCountShown(1)) << "the list shows it";
+    EXPECT_EQ("1 reply", replyCountShown(1)) << "the list shows it";
     run(0.6);
     EXPECT_EQ(thread, stack->topView());
 }
 
 TEST_F(WriteReplyTest, FromSearchModeTheCountRisesInTheSearchListOnly)
 {
-    vk::SearchBar* bar = page->searchBarView();
-    bar->textField()->becomeFirstResponder();
-    bar->textField()->insertText("harbour\n");
-    ASSERT_TRUE(settle());
+    search("harbour");
     ASSERT_EQ(3u, store()->gameSearchDiscussions().size());
     qp::QPDiscussion* hit = store()->gameSearchDiscussions()[0].get();
     qp::QPDiscussion* inGameList = store()->gameDiscussions()[0].get();

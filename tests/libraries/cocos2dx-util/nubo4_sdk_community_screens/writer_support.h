@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "CCFileUtils.h"
+#include "http/http.h"
 #include "page_stack_support.h"
 #include "platform/call_recorder.h"
 #include "qp/qp_image_pool.h"
 #include "qp/qp_pages.h"
+#include "qp/qp_photo_picker_view.h"
 #include "qp/qp_stack_view.h"
 #include "qp/qp_ui_property.h"
 #include "qp/qp_view_category.h"
@@ -136,6 +138,24 @@ inline platform::DesktopPhotoAlbum* installAlbum(const std::string& folder, int 
     platform::DesktopPhotoAlbum* raw = album.get();
     platform::installService<platform::IPhotoAlbum>(std::move(album));
     return raw;
+}
+
+// The picker's worker and its hand-overs to the main thread, done.
+inline void settlePicker(qp::QPPhotoPickerView* picker)
+{
+    for (int i = 0; i < 3; ++i) {
+        picker->waitForWorker();
+        http::mainQueue().drain();
+    }
+}
+
+// The album photo of the index picked on an open picker and handed to its page.
+inline void pickAlbumPhoto(qp::QPPhotoPickerView* picker, int index)
+{
+    settlePicker(picker);
+    picker->selectPhoto(index);
+    picker->clickSelected();
+    settlePicker(picker);
 }
 
 }  // namespace qptest

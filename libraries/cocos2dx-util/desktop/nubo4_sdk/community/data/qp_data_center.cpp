@@ -359,6 +359,33 @@ Json::Value QPDataCenter::loadDictObj(const std::string& key)
     return reply;
 }
 
+void QPDataCenter::updateImageCounts(long long albumId, int likeCount, int dislikeCount)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_dataLock);
+        for (QPList<QPGameImage>* list : {&m_gameImages, &m_gameLivenessImages}) {
+            for (const QPRef<QPGameImage>& image : *list) {
+                if (image && image->album_id == albumId) {
+                    image->likeCount = likeCount;
+                    image->dislikeCount = dislikeCount;
+                }
+            }
+        }
+    }
+    for (const char* key : {kPicListCacheKey, kLivenessPicListCacheKey}) {
+        Json::Value reply = loadDictObj(key);
+        if (!reply.isObject() || !reply.isMember("images") || !reply["images"].isArray()) continue;
+        bool found = false;
+        for (Json::Value& entry : reply["images"]) {
+            if (!entry.isObject() || convert::int64Value(valueOf(entry, "id")) != albumId) continue;
+            entry["up"] = likeCount;
+            entry["down"] = dislikeCount;
+            found = true;
+        }
+        if (found) saveDictObj(key, reply);
+    }
+}
+
 void QPDataCenter::loadDiscussionListData()
 {
     const Json::Value reply = loadDictObj(kDiscussionListCacheKey);

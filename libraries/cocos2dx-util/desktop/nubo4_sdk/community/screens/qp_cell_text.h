@@ -1,6 +1,6 @@
 #pragma once
 // Text helpers of the discussion and reply rows: the theme's font or the 12-point system font,
-// a text's size in it, and a clear one-line label.
+// a text's size in it, a clear one-line label, and the key of a counted text.
 #include <optional>
 #include <string>
 
@@ -28,6 +28,12 @@ inline vk::Label* cellLabel(const std::optional<vk::Font>& font, const vk::Color
     label->setTextAlignment(alignment);
     label->setNumberOfLines(1);
     return label;
+}
+
+// A counted text's key: "<key>_one" for exactly one, else the key.
+inline std::string countKey(const std::string& key, long long count)
+{
+    return count == 1 ? key + "_one" : key;
 }
 
 }  // namespace qp

@@ -27,7 +27,7 @@ int splitLineHeight()
 
 std::string replyCountText(int count)
 {
-    return formatText(QPUtils::loadString("s_reply_count"), {count});
+    return formatText(QPUtils::loadString(countKey("s_reply_count", count)), {count});
 }
 
 DiscussionStripLayout discussionStripLayout(int count, int spacing, int imageWidth)

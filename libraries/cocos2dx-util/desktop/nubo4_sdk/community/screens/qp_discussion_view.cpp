@@ -24,6 +24,7 @@
 #include "vk/label.h"
 #include "vk/notification_center.h"
 #include "vk/window.h"
+#include "qp_footer_button.h"
 
 namespace qp {
 
@@ -119,30 +120,9 @@ void QPDiscussionView::initUI()
 
     m_tableView = QPPullPaging::createTable(this, vk::Rect(p, Hh, W - 2 * p, H - Hh - Hf), this, this);
 
-    vk::View* footer = vk::View::create(vk::Rect(0, m_tableView->frame().maxY(), W, Hf));
-    footer->setBackgroundColor(vk::Color::clear());
-    vk::Image* image = pool->DOVAVImageForName("create_discussion_btn.png");
-    const int w = image ? static_cast<int>(image->size().width) : 0;
-    const int h = image ? static_cast<int>(image->size().height) : 0;
-    m_bottomButton = vk::Button::create(vk::Rect(static_cast<float>((static_cast<int>(W) - w) / 2),
-                                                 static_cast<float>((static_cast<int>(Hf) - h) / 2),
-                                                 static_cast<float>(w), static_cast<float>(h)));
-    m_bottomButton->setBackgroundImage(image);
-    // The button's art carries a glyph at its left end: the title takes the rest, in a smaller
-    // size when a language's text is too long for it.
-    const std::string title = QPUtils::loadString("s_create_discussion");
-    const float glyph = static_cast<float>(h * 3 / 4);
-    const float room = static_cast<float>(w) - glyph - 6;
-    vk::Font font = theme->discussion_footerbtn_font().value_or(vk::Font::system(13));
-    const float need = vk::measureText(title, font).width;
-    if (need > room && room > 0) font.size = std::max(8.0f, std::floor(font.size * room / need * 2) / 2);
-    m_bottomButton->setTitle(title);
-    m_bottomButton->setTitleColor(theme->discussion_footerbtn_fontcolor());
-    m_bottomButton->setTitleFont(font);
-    m_bottomButton->setTitleEdgeInsets(vk::EdgeInsets(0, glyph, 0, 0));
-    m_bottomButton->addTarget(this, menu_selector(QPDiscussionView::clickBottomBtn), vk::ControlEvent_TouchUpInside);
-    footer->addSubview(m_bottomButton);
-    addSubview(footer);
+    m_bottomButton = addFooterButton(this, m_tableView->frame().maxY(), "create_discussion_btn.png",
+                                     QPUtils::loadString("s_create_discussion"), FooterTitle::ShrinkToFit, this,
+                                     menu_selector(QPDiscussionView::clickBottomBtn));
 }
 
 void QPDiscussionView::searchBar()

@@ -216,6 +216,7 @@ void QPImageAddView::sendPicComplete(int code, const std::string& message)
             ++user->postImageCount;
             store->saveCurrentUser(user);
         }
+        if (auto* opener = dynamic_cast<PostImageDelegate*>(m_opener.get())) opener->postImageSuccess();
         return;
     }
     if (code == kSignInAgainCode) {

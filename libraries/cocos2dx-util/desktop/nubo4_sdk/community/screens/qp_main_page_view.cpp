@@ -13,6 +13,7 @@
 #include "qp/qp_utils.h"
 #include "qp/qp_view.h"
 #include "qp/qp_view_category.h"
+#include "qp_cell_text.h"
 #include "qp_player_parts.h"
 #include "vk/button.h"
 #include "vk/image_view.h"
@@ -552,7 +553,8 @@ vk::View* QPMainPageView::carouselPageAtIndex(QPMainPageCarousel* carousel, int 
     QPUser* user = discussion->user.get();
     page->nicknameLabel()->setText(user ? user->nickname : "");
     page->tipLabel()->setText(
-        formatText(QPUtils::loadString("s_main_reply_count"), {discussion->createTime, discussion->replyTotalCount}));
+        formatText(QPUtils::loadString(countKey("s_main_reply_count", discussion->replyTotalCount)),
+                   {discussion->createTime, discussion->replyTotalCount}));
     page->contentText(discussion->content);
     resetHead(page->headBtn());
     if (user) QPImagePool::shareImagePool()->loadImage(user->headurl, page->headBtn());

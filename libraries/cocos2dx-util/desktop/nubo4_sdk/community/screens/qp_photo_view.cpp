@@ -1,5 +1,6 @@
 #include "qp/qp_photo_view.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <vector>
@@ -343,14 +344,20 @@ void QPPhotoView::likeDone(int code, const std::string& message, bool like)
         tip(message);
         return;
     }
-    // The count of the picture liked, shown when it is still the one on screen.
-    const QPRef<QPGameImage> image = currentImage();
-    if (!image || image->album_id != m_likeAlbum) return;
-    if (like) {
-        m_upLabel->setText(number(++image->likeCount));
-    } else {
-        m_downLabel->setText(number(++image->dislikeCount));
+    // The liked picture counts one more, on screen while it is the one shown; the store gives
+    // the counts to its other list and to the cached first pages.
+    const QPList<QPGameImage> list = images();
+    auto liked = std::find_if(list.begin(), list.end(), [this](const QPRef<QPGameImage>& image) {
+        return image && image->album_id == m_likeAlbum;
+    });
+    if (liked == list.end()) return;
+    QPGameImage* image = liked->get();
+    ++(like ? image->likeCount : image->dislikeCount);
+    if (currentImage().get() == image) {
+        m_upLabel->setText(number(image->likeCount));
+        m_downLabel->setText(number(image->dislikeCount));
     }
+    QPDataCenter::shareDataCenter()->updateImageCounts(image->album_id, image->likeCount, image->dislikeCount);
 }
 
 void QPPhotoView::signInAgain()

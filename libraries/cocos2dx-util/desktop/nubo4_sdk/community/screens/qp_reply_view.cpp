@@ -8,6 +8,7 @@
 #include "qp/qp_discussion_view.h"
 #include "qp/qp_image_pool.h"
 #include "qp_cell_text.h"
+#include "qp_footer_button.h"
 #include "qp/qp_pages.h"
 #include "qp/qp_pic_view.h"
 #include "qp/qp_ui_property.h"
@@ -65,7 +66,6 @@ QPReplyView::~QPReplyView()
 void QPReplyView::initUI()
 {
     const QPUIProperty* theme = QPUIProperty::shareUIProperty();
-    QPImagePool* pool = QPImagePool::shareImagePool();
     const float W = static_cast<float>(theme->right_container_width());
     const float H = static_cast<float>(theme->container_height());
     const float Hn = static_cast<float>(theme->right_container_nav_hegiht());
@@ -77,23 +77,9 @@ void QPReplyView::initUI()
 
     m_tableView = QPPullPaging::createTable(this, vk::Rect(0, Hn, W, H - Hf - Hn), this, this);
 
-    vk::View* footer = vk::View::create(vk::Rect(0, m_tableView->frame().maxY(), W, Hf));
-    footer->setBackgroundColor(vk::Color::clear());
-    vk::Image* image = pool->DOVAVImageForName("create_reply_btn.png");
-    const int w = image ? static_cast<int>(image->size().width) : 0;
-    const int h = image ? static_cast<int>(image->size().height) : 0;
-    m_bottomButton = vk::Button::create(vk::Rect(static_cast<float>((static_cast<int>(W) - w) / 2),
-                                                 static_cast<float>((static_cast<int>(Hf) - h) / 2),
-                                                 static_cast<float>(w), static_cast<float>(h)));
-    m_bottomButton->setBackgroundImage(image);
-    m_bottomButton->setTitle(QPUtils::loadString("s_create_reply"));
-    m_bottomButton->setTitleColor(theme->discussion_footerbtn_fontcolor());
-    m_bottomButton->setTitleFont(fontOr(theme->discussion_footerbtn_font()));
-    // The art carries its glyph at the left end: the title keeps clear of it.
-    m_bottomButton->setTitleEdgeInsets(vk::EdgeInsets(0, static_cast<float>(h * 3 / 4), 0, 0));
-    m_bottomButton->addTarget(this, menu_selector(QPReplyView::clickBottomBtn), vk::ControlEvent_TouchUpInside);
-    footer->addSubview(m_bottomButton);
-    addSubview(footer);
+    m_bottomButton = addFooterButton(this, m_tableView->frame().maxY(), "create_reply_btn.png",
+                                     QPUtils::loadString("s_create_reply"), FooterTitle::Fixed, this,
+                                     menu_selector(QPReplyView::clickBottomBtn));
 
     m_pull.addHeader(m_tableView, frame().size.width, this);
     m_pull.addFooter(m_tableView, this);

@@ -624,8 +624,16 @@ void QPScreenshotView::openPostPage(vk::Image* image)
         "screenshot_post",
         vk::Rect(0, 0, themeValue(theme->right_container_width()), themeValue(theme->container_height())), args);
     if (!post) return;
-    if (auto* page = dynamic_cast<QPImageAddView*>(post)) page->setLoginDelegate(m_loginDelegate);
+    if (auto* page = dynamic_cast<QPImageAddView*>(post)) {
+        page->setLoginDelegate(m_loginDelegate);
+        page->setOpener(this);
+    }
     stack->pushView(post);
+}
+
+void QPScreenshotView::postImageSuccess()
+{
+    m_requests.request(QPListRequests::FirstPage);
 }
 
 QPList<QPGameImage> QPScreenshotView::gameImageListForPhotoView(QPPhotoView*)

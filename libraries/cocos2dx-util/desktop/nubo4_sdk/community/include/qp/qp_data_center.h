@@ -76,6 +76,11 @@ public:
     void recvLivenessImageData(const QPList<QPGameImage>& models);
     void rectLivenessPlayerData(const QPList<QPUser>& models);
 
+    // A picture's like and dislike counts after a like: every picture of that id in the gallery's
+    // and the main page's lists and in their cached first pages takes them; a cache without it
+    // stays as it is.
+    void updateImageCounts(long long albumId, int likeCount, int dislikeCount);
+
     // The cached first pages, parsed as fresh replies; the paged ones then set their index to 1.
     void loadDiscussionListData();
     void loadPicListData();

@@ -103,7 +103,7 @@ struct DiscussionStripLayout {
 };
 DiscussionStripLayout discussionStripLayout(int count, int spacing, int imageWidth);
 
-// "s_reply_count" with a count, through the safe formatter.
+// "s_reply_count" with a count ("s_reply_count_one" for one), through the safe formatter.
 std::string replyCountText(int count);
 // The row height for a discussion (none: as one without images).
 float discussionRowHeight(const QPDiscussion* discussion);

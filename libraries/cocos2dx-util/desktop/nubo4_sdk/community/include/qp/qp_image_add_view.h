@@ -5,8 +5,11 @@
 // to sign in. The page keeps no draft. The keyboard brings the header's send-and-keyboard pair
 // and shrinks the description to three lines under the standard keyboard (two under another
 // height; five on a tablet), raising the panel to y 0 while it is up; when it goes the
-// description keeps three lines. Main thread only. GL-free.
+// description keeps three lines. A successful post tells the opener (a PostImageDelegate, held
+// weakly). Main thread only. GL-free.
 #include <string>
+
+#include "CCWeakRef.h"
 
 #include "qp/qp_keyboard_panel.h"
 #include "qp/qp_stack_view.h"
@@ -24,6 +27,14 @@ namespace qp {
 class LoginDelegate;
 
 constexpr int kImageAddTextLimit = 200;
+
+// What the post page tells the page that opened it.
+class PostImageDelegate {
+public:
+    virtual ~PostImageDelegate() = default;
+    // The picture was posted.
+    virtual void postImageSuccess() = 0;
+};
 
 class QPImageAddView : public QPBaseView, public vk::TextViewDelegate {
 public:
@@ -50,6 +61,8 @@ public:
     // Unset: the shared panel while there is one.
     LoginDelegate* loginDelegate() const;
     void setLoginDelegate(LoginDelegate* delegate) { m_loginDelegate = delegate; }
+    // Told postImageSuccess when it is a PostImageDelegate; held weakly.
+    void setOpener(cocos2d::CCObject* opener) { m_opener.set(opener); }
     vk::TextView* textView() const { return m_textView; }
     vk::Label* labelTextLimit() const { return m_labelTextLimit; }
     vk::Image* image() const { return m_image; }
@@ -66,7 +79,8 @@ private:
     void askSignIn();
 
     LoginDelegate* m_loginDelegate = nullptr;  // not owned
-    vk::TextView* m_textView = nullptr;        // subviews
+    cocos2d::CCWeakRef<cocos2d::CCObject> m_opener;
+    vk::TextView* m_textView = nullptr;  // subviews
     vk::Label* m_labelTextLimit = nullptr;
     vk::Image* m_image = nullptr;  // retained
     vk::ImageView* m_preview = nullptr;

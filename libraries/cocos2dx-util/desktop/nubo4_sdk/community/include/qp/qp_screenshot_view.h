@@ -5,13 +5,14 @@
 // last loads the next page while there are more; the two never run together (the one asked
 // second waits). An item opens the photo viewer, the creator's head their profile, the footer
 // button (signed in) an action sheet: the game's screenshot (only with a supplier), an album
-// photo (the picker) or cancel, and then the post page with that picture. Thumbnails are cut on
-// the image pool's worker; one that comes after its item moved on is dropped, as is a picture
-// that comes after the page went. Main thread only. GL-free.
+// photo (the picker) or cancel, and then the post page with that picture, whose success reloads
+// page 1. Thumbnails are cut on the image pool's worker; one that comes after its item moved on
+// is dropped, as is a picture that comes after the page went. Main thread only. GL-free.
 #include <atomic>
 #include <memory>
 #include <string>
 
+#include "qp/qp_image_add_view.h"
 #include "qp/qp_list_requests.h"
 #include "qp/qp_photo_picker_view.h"
 #include "qp/qp_photo_view.h"
@@ -84,7 +85,8 @@ class QPScreenshotView : public QPBaseView,
                          public QPScollViewDelegate,
                          public QPPhotoDataSource,
                          public QPPhotoViewDelegate,
-                         public QPPhotoPickerViewDelegate {
+                         public QPPhotoPickerViewDelegate,
+                         public PostImageDelegate {
 public:
     // Autoreleased; shows at once what the store holds, page 1 asked for on the first appearance.
     static QPScreenshotView* initWithFrame(vk::Rect const& frame);
@@ -110,6 +112,8 @@ public:
     void clickSheetCancel(cocos2d::CCObject* sender = nullptr);
     // ---- the album picker: a picture opens the post page, null nothing
     void photoPicked(QPPhotoPickerView* picker, vk::Image* image) override;
+    // ---- the post page: a posted picture reloads page 1
+    void postImageSuccess() override;
     // Opens the viewer on the item of the index.
     void openViewer(int index);
 
