@@ -1,0 +1,105 @@
+#include "util/texture_prefetch.h"
+
+#include <algorithm>
+
+#include "CCAutoreleasePool.h"
+#include "CCTexture2D.h"
+#include "CCTextureCache.h"
+
+using namespace cocos2d;
+
+TexturePrefetch::~TexturePrefetch()
+{
+    stop();
+}
+
+void TexturePrefetch::start(TextureList const& list)
+{
+    stop();
+    CCTextureCache* cache = CCTextureCache::sharedTextureCache();
+    size_t queued = 0;
+    for (TextureListEntry const& e : list) {
+        std::string png = e.first + ".png";
+        const bool cached = cache->textureForKey(png.c_str()) != nullptr;
+        queued += cached ? 0 : 1;
+        entries.push_back({std::move(png), e.second, cached ? State_Skip : State_Queued, nullptr});
+    }
+    const unsigned threads = static_cast<unsigned>(std::min<size_t>(kThreads, queued));
+    for (unsigned i = 0; i < threads; ++i) {
+        workers.emplace_back([this] { run(); });
+    }
+}
+
+void TexturePrefetch::run()
+{
+    CCAutoreleaseScope pool;
+    CCTextureCache* cache = CCTextureCache::sharedTextureCache();
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+        while (next < entries.size() && entries[next].state != State_Queued) ++next;
+        // At most kInFlight pixel buffers decoding or decoded and not yet taken.
+        changed.wait(lock, [this] { return stopping || next >= entries.size() || inFlight() < kInFlight; });
+        if (stopping || next >= entries.size()) return;
+        Entry& e = entries[next++];
+        e.state = State_Decoding;
+        const std::string png = e.png;
+        const CCTexture2DPixelFormat format = e.format;
+        lock.unlock();
+        CCTexture2D::setThreadAlphaPixelFormat(format);
+        CCTexture2D* texture = cache->newTextureFromFile(png.c_str());
+        CCTexture2D::clearThreadAlphaPixelFormat();
+        lock.lock();
+        for (Entry& f : entries) {
+            if (f.png == png && f.state == State_Decoding) {
+                f.texture = texture;
+                f.state = State_Done;
+                break;
+            }
+        }
+        changed.notify_all();
+    }
+}
+
+size_t TexturePrefetch::inFlight() const
+{
+    return static_cast<size_t>(std::count_if(entries.begin(), entries.end(), [](Entry const& e) {
+        return e.state == State_Decoding || e.state == State_Done;
+    }));
+}
+
+TexturePrefetch::Result TexturePrefetch::take(std::string const& path, bool wait, CCTexture2D** texture)
+{
+    *texture = nullptr;
+    const std::string png = path + ".png";
+    std::unique_lock<std::mutex> lock(mutex);
+    auto it = std::find_if(entries.begin(), entries.end(), [&png](Entry const& e) {
+        return e.png == png && (e.state == State_Queued || e.state == State_Decoding || e.state == State_Done);
+    });
+    if (it == entries.end()) return Result_NotAhead;
+    if (it->state != State_Done) {
+        if (!wait) return Result_Waiting;
+        changed.wait(lock, [&it] { return it->state == State_Done; });
+    }
+    it->state = State_Taken;
+    *texture = it->texture;
+    it->texture = nullptr;
+    changed.notify_all();
+    return *texture ? Result_Ready : Result_NotAhead;
+}
+
+void TexturePrefetch::stop()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stopping = true;
+    }
+    changed.notify_all();
+    for (std::thread& t : workers) t.join();
+    workers.clear();
+    for (Entry& e : entries) {
+        if (e.texture) e.texture->release();
+    }
+    entries.clear();
+    next = 0;
+    stopping = false;
+}
