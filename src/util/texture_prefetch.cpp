@@ -1,5 +1,9 @@
 #include "util/texture_prefetch.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 
 #include "CCAutoreleasePool.h"
@@ -16,7 +20,9 @@ TexturePrefetch::~TexturePrefetch()
 void TexturePrefetch::start(TextureList const& list)
 {
     stop();
-    CCTextureCache* cache = CCTextureCache::sharedTextureCache();
+    // Held until the workers are joined: the cache may be purged meanwhile.
+    cache = CCTextureCache::sharedTextureCache();
+    cache->retain();
     size_t queued = 0;
     for (TextureListEntry const& e : list) {
         std::string png = e.first + ".png";
@@ -33,13 +39,12 @@ void TexturePrefetch::start(TextureList const& list)
 void TexturePrefetch::run()
 {
     CCAutoreleaseScope pool;
-    CCTextureCache* cache = CCTextureCache::sharedTextureCache();
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
         while (next < entries.size() && entries[next].state != State_Queued) ++next;
         // At most kInFlight pixel buffers decoding or decoded and not yet taken.
         changed.wait(lock, [this] { return stopping || next >= entries.size() || inFlight() < kInFlight; });
-        if (stopping || next >= entries.size()) return;
+        if (stopping || next >= entries.size()) break;
         Entry& e = entries[next++];
         e.state = State_Decoding;
         const std::string png = e.png;
@@ -58,6 +63,11 @@ void TexturePrefetch::run()
         }
         changed.notify_all();
     }
+    lock.unlock();
+#ifdef __GLIBC__
+    // The decoder's scratch was freed into this thread's heap, which would keep it.
+    malloc_trim(0);
+#endif
 }
 
 size_t TexturePrefetch::inFlight() const
@@ -101,5 +111,9 @@ void TexturePrefetch::stop()
     }
     entries.clear();
     next = 0;
+    if (cache) {
+        cache->release();
+        cache = nullptr;
+    }
     stopping = false;
 }

@@ -12,7 +12,8 @@
 
 namespace cocos2d {
 class CCTexture2D;
-}
+class CCTextureCache;
+}  // namespace cocos2d
 
 class TexturePrefetch {
 public:
@@ -58,6 +59,7 @@ private:
     std::condition_variable changed;
     std::vector<Entry> entries;
     size_t next = 0;
+    cocos2d::CCTextureCache* cache = nullptr;
     bool stopping = false;
     std::vector<std::thread> workers;
 };

@@ -48,9 +48,9 @@ const ccColor3B LoadingScene::kTitleColour = {243, 213, 52};
 const char* const LoadingScene::kTipPattern = "T_GAME_LOADINGTIP_%03d";
 
 LoadingScene::LoadingScene()
-    : textureIndex(0), soundIndex(0), loadProgress(0), state(0), textureWaiting(false), threadFinished(false),
-      threadResult(nullptr), threadDiscard(nullptr), backgroundNode(nullptr), panel(nullptr), progressBar(nullptr),
-      progress(0)
+    : textureIndex(0), soundIndex(0), loadProgress(0), state(0), prefetchWait(false), textureWaiting(false),
+      threadFinished(false), threadResult(nullptr), threadDiscard(nullptr), backgroundNode(nullptr), panel(nullptr),
+      progressBar(nullptr), progress(0)
 {
 }
 
@@ -176,12 +176,13 @@ void LoadingScene::initLoadingUi()
     }
 }
 
-void LoadingScene::prefetchTextures(TextureList const& list)
+void LoadingScene::prefetchTextures(TextureList const& list, bool wait)
 {
+    prefetchWait = wait;
     prefetch.start(list);
 }
 
-bool LoadingScene::loadTextureEntry(TextureListEntry const& entry)
+bool LoadingScene::loadTextureEntry(TextureListEntry const& entry, bool wait)
 {
     textureWaiting = false;
     std::string const png = entry.first + ".png";
@@ -190,7 +191,7 @@ bool LoadingScene::loadTextureEntry(TextureListEntry const& entry)
         return true;
     }
     CCTexture2D* texture = nullptr;
-    switch (prefetch.take(entry.first, waitForWorker, &texture)) {
+    switch (prefetch.take(entry.first, wait || prefetchWait || waitForWorker, &texture)) {
     case TexturePrefetch::Result_Waiting: textureWaiting = true; return false;
     case TexturePrefetch::Result_Ready:
         // Uploaded now, on the GL thread, rather than in the next scene's first frame.

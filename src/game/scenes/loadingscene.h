@@ -78,7 +78,9 @@ public:
     virtual void resetTextureLoading() { textureIndex = 0; }
     // Decodes the sheets of `list` that are not cached ahead on worker threads
     // (TexturePrefetch); doTextureLoading takes them. The list is the one the scene loads next.
-    void prefetchTextures(TextureList const& list);
+    // With `wait` the texture steps wait for a sheet still decoding (no longer than decoding it
+    // there) instead of ending the frame.
+    void prefetchTextures(TextureList const& list, bool wait = false);
     // Loads the texture list's next entry ("<name>.png" with its pixel format, and its frames)
     // unless it is cached, and advances; true when the list is done. A sheet decoded ahead is
     // uploaded here; one still decoding is waited for with setWaitForWorker, else this answers
@@ -86,8 +88,8 @@ public:
     // cannot be loaded is a broken invariant.
     virtual bool doTextureLoading();
     // Loads one entry like doTextureLoading (decoded ahead or now, unless cached); false while
-    // its sheet is still decoding ahead (isTextureWaiting()).
-    bool loadTextureEntry(TextureListEntry const& entry);
+    // its sheet is still decoding ahead (isTextureWaiting()), unless told to wait for it.
+    bool loadTextureEntry(TextureListEntry const& entry, bool wait = false);
     bool isTextureWaiting() const { return textureWaiting; }
     // Registers the theme's on-demand sheets (getOnDemandImages): each loads when one of its
     // frames is first asked for.
@@ -188,6 +190,7 @@ private:
     std::recursive_mutex mutex;
     std::thread worker;
     TexturePrefetch prefetch;
+    bool prefetchWait;
     bool textureWaiting;
     bool threadFinished;
     void* threadResult;

@@ -80,7 +80,8 @@ SplashScene* SplashScene::create()
     }
     TextureList ahead = scene->getTextureList();
     ahead.insert(ahead.end(), scene->mapSheets.begin(), scene->mapSheets.end());
-    scene->prefetchTextures(ahead);
+    // One step a frame: a step waits for its sheet.
+    scene->prefetchTextures(ahead, true);
     scene->autorelease();
     return scene;
 }
