@@ -41,11 +41,13 @@ void TexturePrefetch::run()
     CCAutoreleaseScope pool;
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
-        while (next < entries.size() && entries[next].state != State_Queued) ++next;
-        // At most kInFlight pixel buffers decoding or decoded and not yet taken.
-        changed.wait(lock, [this] { return stopping || next >= entries.size() || inFlight() < kInFlight; });
-        if (stopping || next >= entries.size()) break;
-        Entry& e = entries[next++];
+        Entry* picked = nullptr;
+        changed.wait(lock, [this, &picked] {
+            picked = pick();
+            return stopping || picked || !anyQueued();
+        });
+        if (stopping || !picked) break;
+        Entry& e = *picked;
         e.state = State_Decoding;
         const std::string png = e.png;
         const CCTexture2DPixelFormat format = e.format;
@@ -70,6 +72,23 @@ void TexturePrefetch::run()
 #endif
 }
 
+TexturePrefetch::Entry* TexturePrefetch::pick()
+{
+    // The sheet the scene waits for goes first, whatever else is decoded.
+    if (wanted && wanted->state == State_Queued) return wanted;
+    // Else at most kInFlight pixel buffers decoding or decoded and not yet taken.
+    if (inFlight() >= kInFlight) return nullptr;
+    for (Entry& e : entries) {
+        if (e.state == State_Queued) return &e;
+    }
+    return nullptr;
+}
+
+bool TexturePrefetch::anyQueued() const
+{
+    return std::any_of(entries.begin(), entries.end(), [](Entry const& e) { return e.state == State_Queued; });
+}
+
 size_t TexturePrefetch::inFlight() const
 {
     return static_cast<size_t>(std::count_if(entries.begin(), entries.end(), [](Entry const& e) {
@@ -88,7 +107,10 @@ TexturePrefetch::Result TexturePrefetch::take(std::string const& path, bool wait
     if (it == entries.end()) return Result_NotAhead;
     if (it->state != State_Done) {
         if (!wait) return Result_Waiting;
+        wanted = &*it;
+        changed.notify_all();
         changed.wait(lock, [&it] { return it->state == State_Done; });
+        wanted = nullptr;
     }
     it->state = State_Taken;
     *texture = it->texture;
@@ -110,7 +132,7 @@ void TexturePrefetch::stop()
         if (e.texture) e.texture->release();
     }
     entries.clear();
-    next = 0;
+    wanted = nullptr;
     if (cache) {
         cache->release();
         cache = nullptr;

@@ -53,12 +53,16 @@ private:
         cocos2d::CCTexture2D* texture;
     };
     void run();
+    // The next entry to decode, or null; under the mutex.
+    Entry* pick();
+    bool anyQueued() const;
     size_t inFlight() const;
 
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<Entry> entries;
-    size_t next = 0;
+    // The entry take() waits for, if any.
+    Entry* wanted = nullptr;
     cocos2d::CCTextureCache* cache = nullptr;
     bool stopping = false;
     std::vector<std::thread> workers;

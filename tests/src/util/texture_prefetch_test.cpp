@@ -98,4 +98,19 @@ TEST_F(TexturePrefetchTest, OnlyAFewDecodedSheetsWaitToBeTaken)
     EXPECT_EQ(before, CCTexture2D::liveTextureCount());
 }
 
+TEST_F(TexturePrefetchTest, ASheetWaitedForDecodesEvenWhenTheOnesBeforeItAreNeverTaken)
+{
+    const long before = CCTexture2D::liveTextureCount();
+    TexturePrefetch prefetch;
+    prefetch.start({{"a", k4444}, {"b", k4444}, {"c", k4444}, {"d", k4444}, {"e", k4444}, {"f", k4444}});
+    // The last sheet first, while "a" to "c" fill the decoded ones nobody takes.
+    CCTexture2D* t = nullptr;
+    ASSERT_EQ(TexturePrefetch::Result_Ready, prefetch.take("f", true, &t));
+    t->release();
+    ASSERT_EQ(TexturePrefetch::Result_Ready, prefetch.take("e", true, &t));
+    t->release();
+    prefetch.stop();
+    EXPECT_EQ(before, CCTexture2D::liveTextureCount());
+}
+
 }  // namespace
