@@ -20,6 +20,12 @@ struct ccTexParams {
     unsigned int wrapT;
 };
 
+// Memory of pixel buffers: big ones are mapped on their own, so that freeing one gives its
+// pages back at once (the heap would keep them for later allocations), with their pages made
+// in one go rather than a fault each.
+void* ccAllocatePixels(size_t bytes);
+void ccFreePixels(void* p, size_t bytes);
+
 // An allocator that leaves new elements uninitialised: pixel buffers that are written in full.
 template <class T>
 struct CCNoInitAllocator : std::allocator<T> {
@@ -32,6 +38,8 @@ struct CCNoInitAllocator : std::allocator<T> {
     CCNoInitAllocator(const CCNoInitAllocator<U>&)
     {
     }
+    T* allocate(size_t n) { return static_cast<T*>(ccAllocatePixels(n * sizeof(T))); }
+    void deallocate(T* p, size_t n) { ccFreePixels(p, n * sizeof(T)); }
     template <class U>
     void construct(U* p)
     {
@@ -108,6 +116,9 @@ public:
     bool getHasPremultipliedAlpha() const { return m_bHasPremultipliedAlpha; }
     void setHasPremultipliedAlpha(bool premultiplied) { m_bHasPremultipliedAlpha = premultiplied; }
     bool hasPendingUpload() const { return !m_pending.empty(); }
+    // Like initWithData, but takes the pixels instead of copying them off the GL thread.
+    bool initWithPixels(CCPixelBuffer&& pixels, CCTexture2DPixelFormat pixelFormat, unsigned int pixelsWide,
+                        unsigned int pixelsHigh, const CCSize& contentSizeInPixels);
 
     static unsigned int ccNextPOT(unsigned int x);
     // Live textures that hold a GL name (for leak checks).
@@ -117,9 +128,6 @@ private:
     // Checks the format and size and sets the texture's geometry; no pixels yet.
     bool prepare(CCTexture2DPixelFormat pixelFormat, unsigned int pixelsWide, unsigned int pixelsHigh,
                  const CCSize& contentSizeInPixels);
-    // Takes the pixels: uploads them now on the GL thread, else keeps them for the upload.
-    bool initWithPixels(CCPixelBuffer&& pixels, CCTexture2DPixelFormat pixelFormat, unsigned int pixelsWide,
-                        unsigned int pixelsHigh, const CCSize& contentSizeInPixels);
     bool upload(const void* data);
     void applyParams();
 

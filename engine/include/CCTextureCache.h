@@ -21,6 +21,10 @@ public:
     // content scale 2). Cached under the full path. Null (and a log line) when the file is
     // missing or cannot be decoded. The cache keeps the texture; callers retain to keep it.
     CCTexture2D* addImage(const char* path);
+    // A new texture (retain count 1) of an image file resolved like addImage, not cached:
+    // loader threads decode with it and hand the texture to the GL thread (addTexture).
+    // Null (and a log line) like addImage.
+    CCTexture2D* newTextureFromFile(const char* path);
     // A texture of a decoded image under a key; an existing texture for the key is returned.
     CCTexture2D* addUIImage(CCImage* image, const char* key);
     // A texture made elsewhere under a key (replaces an older one).

@@ -42,11 +42,18 @@ TextureList getThemeImages(const game::Theme* theme)
         list.emplace_back("images/objects/objects_winter", kCCTexture2DPixelFormat_RGBA4444);
         list.emplace_back("images/buildings/buildings_snow", kCCTexture2DPixelFormat_RGBA4444);
     }
-    list.emplace_back("images/buildings/buildings", kCCTexture2DPixelFormat_RGBA4444);
-    list.emplace_back("images/chars/townies", kCCTexture2DPixelFormat_RGBA4444);
+    const TextureList shared = getSharedMapImages();
+    list.insert(list.end(), shared.begin(), shared.end() - 1);
     addHudImages(list);
-    list.emplace_back("images/fx/fx", kCCTexture2DPixelFormat_RGBA4444);
+    list.push_back(shared.back());
     return list;
+}
+
+TextureList getSharedMapImages()
+{
+    return TextureList{{"images/buildings/buildings", kCCTexture2DPixelFormat_RGBA4444},
+                       {"images/chars/townies", kCCTexture2DPixelFormat_RGBA4444},
+                       {"images/fx/fx", kCCTexture2DPixelFormat_RGBA4444}};
 }
 
 TextureList getOnDemandImages(const game::Theme* theme)

@@ -18,6 +18,8 @@ typedef std::vector<TextureListEntry> TextureList;
 TextureList getTilesetImages(const game::Theme* theme);
 // The tile sets, the theme's objects and the shared building, character, HUD and effect sheets.
 TextureList getThemeImages(const game::Theme* theme);
+// The sheets of every theme's map besides the HUD's: buildings, characters, effects.
+TextureList getSharedMapImages();
 // The sheets of a theme's map that load when first drawn (the decay overlays).
 TextureList getOnDemandImages(const game::Theme* theme);
 // The single image of the loading screens, with its extension.

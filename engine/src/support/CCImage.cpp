@@ -63,6 +63,12 @@ void premultiplyRow(unsigned char* rgba, size_t bytes)
 {
     for (size_t i = 0; i + 3 < bytes; i += 4) {
         const unsigned a = rgba[i + 3];
+        // Opaque pixels stay as they are; clear ones become black (most pixels of a sheet).
+        if (a == 255) continue;
+        if (a == 0) {
+            rgba[i] = rgba[i + 1] = rgba[i + 2] = 0;
+            continue;
+        }
         for (int c = 0; c < 3; ++c) {
             rgba[i + c] = static_cast<unsigned char>((rgba[i + c] * a + 127) / 255);
         }

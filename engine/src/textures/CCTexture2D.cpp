@@ -1,12 +1,40 @@
 #include "CCTexture2D.h"
 
+#include <sys/mman.h>
+
 #include <atomic>
 #include <cstring>
+#include <new>
 
 #include "CCCommon.h"
 #include "CCGL.h"
 
 namespace cocos2d {
+
+namespace {
+
+// From this size on a pixel buffer is a mapping of its own.
+const size_t kMappedPixels = size_t(1) << 20;
+
+}  // namespace
+
+void* ccAllocatePixels(size_t bytes)
+{
+    if (bytes < kMappedPixels) return ::operator new(bytes);
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    return p;
+}
+
+void ccFreePixels(void* p, size_t bytes)
+{
+    if (!p) return;
+    if (bytes < kMappedPixels) {
+        ::operator delete(p);
+    } else {
+        munmap(p, bytes);
+    }
+}
 
 namespace {
 

@@ -64,6 +64,12 @@ CCTexture2D* CCTextureCache::addImage(const char* path)
     return texture;
 }
 
+CCTexture2D* CCTextureCache::newTextureFromFile(const char* path)
+{
+    const std::string key = keyFor(path);
+    return key.empty() ? nullptr : ccNewTextureFromFile(key);
+}
+
 void CCTextureCache::addTexture(CCTexture2D* texture, const char* key)
 {
     if (!texture || !key) return;

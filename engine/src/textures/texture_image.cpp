@@ -1,6 +1,7 @@
 // Textures from decoded images: padding to powers of two and pixel-format conversion.
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "CCCommon.h"
@@ -54,6 +55,8 @@ inline void put16(unsigned char* dst, unsigned int v)
     std::memcpy(dst, &x, 2);
 }
 
+constexpr bool kLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+
 // Converts into the texture format; false for formats without a conversion.
 bool convertImage(bool alpha, const unsigned char* src, unsigned int w, unsigned int h, unsigned int potW,
                   unsigned int potH, CCTexture2DPixelFormat format, unsigned char* out)
@@ -61,6 +64,16 @@ bool convertImage(bool alpha, const unsigned char* src, unsigned int w, unsigned
     using U = unsigned int;
     switch (format) {
     case kCCTexture2DPixelFormat_RGBA8888:
+        if (alpha) {
+            // The same bytes: rows copied, padding cleared.
+            const size_t rowBytes = static_cast<size_t>(potW) * 4;
+            for (unsigned int y = 0; y < h; ++y) {
+                std::memcpy(out + y * rowBytes, src + static_cast<size_t>(y) * w * 4, static_cast<size_t>(w) * 4);
+                std::memset(out + y * rowBytes + static_cast<size_t>(w) * 4, 0, (potW - w) * 4);
+            }
+            std::memset(out + h * rowBytes, 0, (potH - h) * rowBytes);
+            return true;
+        }
         convertImage<4>(alpha, src, w, h, potW, potH, out, [](unsigned char* d, U r, U g, U b, U a) {
             d[0] = static_cast<unsigned char>(r);
             d[1] = static_cast<unsigned char>(g);
@@ -81,6 +94,22 @@ bool convertImage(bool alpha, const unsigned char* src, unsigned int w, unsigned
         });
         return true;
     case kCCTexture2DPixelFormat_RGBA4444:
+        if (alpha && kLittleEndian) {
+            // A pixel's four bytes read as one word (r lowest): their high nibbles into 16 bits.
+            const size_t rowBytes = static_cast<size_t>(potW) * 2;
+            for (unsigned int y = 0; y < h; ++y) {
+                const unsigned char* p = src + static_cast<size_t>(y) * w * 4;
+                unsigned char* d = out + y * rowBytes;
+                for (unsigned int x = 0; x < w; ++x) {
+                    uint32_t v;
+                    std::memcpy(&v, p + 4 * x, 4);
+                    put16(d + 2 * x, ((v & 0xF0u) << 8) | ((v >> 4) & 0xF00u) | ((v >> 16) & 0xF0u) | (v >> 28));
+                }
+                std::memset(out + y * rowBytes + static_cast<size_t>(w) * 2, 0, (potW - w) * 2);
+            }
+            std::memset(out + h * rowBytes, 0, (potH - h) * rowBytes);
+            return true;
+        }
         convertImage<2>(alpha, src, w, h, potW, potH, out, [](unsigned char* d, U r, U g, U b, U a) {
             put16(d, ((r >> 4) << 12) | ((g >> 4) << 8) | ((b >> 4) << 4) | (a >> 4));
         });
@@ -218,8 +247,8 @@ CCTexture2D* newTextureFromPng(const unsigned char* data, size_t length)
         return nullptr;
     }
     CCTexture2D* texture = new CCTexture2D();
-    if (!texture->initWithData(rows.m_pixels.data(), rows.m_format, rows.m_potW, rows.m_potH,
-                               CCSize(static_cast<float>(rows.m_w), static_cast<float>(rows.m_h)))) {
+    if (!texture->initWithPixels(std::move(rows.m_pixels), rows.m_format, rows.m_potW, rows.m_potH,
+                                 CCSize(static_cast<float>(rows.m_w), static_cast<float>(rows.m_h)))) {
         texture->release();
         return nullptr;
     }

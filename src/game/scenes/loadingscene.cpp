@@ -48,8 +48,9 @@ const ccColor3B LoadingScene::kTitleColour = {243, 213, 52};
 const char* const LoadingScene::kTipPattern = "T_GAME_LOADINGTIP_%03d";
 
 LoadingScene::LoadingScene()
-    : textureIndex(0), soundIndex(0), loadProgress(0), state(0), threadFinished(false), threadResult(nullptr),
-      threadDiscard(nullptr), backgroundNode(nullptr), panel(nullptr), progressBar(nullptr), progress(0)
+    : textureIndex(0), soundIndex(0), loadProgress(0), state(0), prefetchWait(false), textureWaiting(false),
+      threadFinished(false), threadResult(nullptr), threadDiscard(nullptr), backgroundNode(nullptr), panel(nullptr),
+      progressBar(nullptr), progress(0)
 {
 }
 
@@ -175,21 +176,49 @@ void LoadingScene::initLoadingUi()
     }
 }
 
+void LoadingScene::prefetchTextures(TextureList const& list, bool wait)
+{
+    prefetchWait = wait;
+    prefetch.start(list);
+}
+
+bool LoadingScene::loadTextureEntry(TextureListEntry const& entry, bool wait)
+{
+    textureWaiting = false;
+    std::string const png = entry.first + ".png";
+    CCTextureCache* cache = CCTextureCache::sharedTextureCache();
+    if (cache->textureForKey(png.c_str())) {
+        return true;
+    }
+    CCTexture2D* texture = nullptr;
+    switch (prefetch.take(entry.first, wait || prefetchWait || waitForWorker, &texture)) {
+    case TexturePrefetch::Result_Waiting: textureWaiting = true; return false;
+    case TexturePrefetch::Result_Ready:
+        // Uploaded now, on the GL thread, rather than in the next scene's first frame.
+        texture->getName();
+        cache->addTexture(texture, png.c_str());
+        texture->release();
+        break;
+    case TexturePrefetch::Result_NotAhead:
+        CCTexture2D::setDefaultAlphaPixelFormat(entry.second);
+        texture = cache->addImage(png.c_str());
+        CCTexture2D::setDefaultAlphaPixelFormat(kCCTexture2DPixelFormat_RGBA8888);
+        break;
+    }
+    CCAssert(texture, "texture");
+    CCLog("loading: texture %s", png.c_str());
+    zkutil::loadSpriteSheetWithTexture(entry.first, texture, zkutil::SpriteSheetFlag_PngNames);
+    return true;
+}
+
 bool LoadingScene::doTextureLoading()
 {
+    textureWaiting = false;
     if (textureIndex >= textures.size()) {
         return true;
     }
-    TextureListEntry const& entry = textures[textureIndex];
-    std::string const png = entry.first + ".png";
-    CCTextureCache* cache = CCTextureCache::sharedTextureCache();
-    if (!cache->textureForKey(png.c_str())) {
-        CCTexture2D::setDefaultAlphaPixelFormat(entry.second);
-        CCTexture2D* texture = cache->addImage(png.c_str());
-        CCTexture2D::setDefaultAlphaPixelFormat(kCCTexture2DPixelFormat_RGBA8888);
-        CCAssert(texture, "texture");
-        CCLog("loading: texture %s", png.c_str());
-        zkutil::loadSpriteSheetWithTexture(entry.first, texture, zkutil::SpriteSheetFlag_PngNames);
+    if (!loadTextureEntry(textures[textureIndex])) {
+        return false;
     }
     ++textureIndex;
     return textureIndex >= textures.size();
@@ -415,6 +444,7 @@ void LoadingScene::onExit()
 {
     // A worker may still run: it finishes before anything it could touch goes.
     stopThread();
+    prefetch.stop();
     removeAllChildrenWithCleanup(true);
     CCScene::onExit();
     unscheduleUpdate();
@@ -501,6 +531,7 @@ bool LoadingSceneMenu::step()
         break;
     case 3:
         resetTextureLoading();
+        prefetchTextures(textures);
         setLoadingState(4);
         break;
     case 4:
@@ -534,5 +565,5 @@ bool LoadingSceneMenu::step()
         CCLog("loading: menu %.0f %%", percent);
     }
     setProgress(percent);
-    return getLoadingState() < 7;
+    return getLoadingState() < 7 && !isTextureWaiting();
 }

@@ -14,6 +14,7 @@
 
 #include "CCScene.h"
 #include "util/texture_lists.h"
+#include "util/texture_prefetch.h"
 
 namespace cocos2d {
 class CCProgressTimer;
@@ -75,10 +76,21 @@ public:
     virtual void onLoadingStarted() {}
 
     virtual void resetTextureLoading() { textureIndex = 0; }
+    // Decodes the sheets of `list` that are not cached ahead on worker threads
+    // (TexturePrefetch); doTextureLoading takes them. The list is the one the scene loads next.
+    // With `wait` the texture steps wait for a sheet still decoding (no longer than decoding it
+    // there) instead of ending the frame.
+    void prefetchTextures(TextureList const& list, bool wait = false);
     // Loads the texture list's next entry ("<name>.png" with its pixel format, and its frames)
-    // unless it is cached, and advances; true when the list is done. A texture that cannot be
-    // loaded is a broken invariant.
+    // unless it is cached, and advances; true when the list is done. A sheet decoded ahead is
+    // uploaded here; one still decoding is waited for with setWaitForWorker, else this answers
+    // false without advancing and isTextureWaiting() is true until a later call. A texture that
+    // cannot be loaded is a broken invariant.
     virtual bool doTextureLoading();
+    // Loads one entry like doTextureLoading (decoded ahead or now, unless cached); false while
+    // its sheet is still decoding ahead (isTextureWaiting()), unless told to wait for it.
+    bool loadTextureEntry(TextureListEntry const& entry, bool wait = false);
+    bool isTextureWaiting() const { return textureWaiting; }
     // Registers the theme's on-demand sheets (getOnDemandImages): each loads when one of its
     // frames is first asked for.
     static void registerOnDemandImages(const game::Theme* theme);
@@ -177,6 +189,9 @@ private:
     int state;
     std::recursive_mutex mutex;
     std::thread worker;
+    TexturePrefetch prefetch;
+    bool prefetchWait;
+    bool textureWaiting;
     bool threadFinished;
     void* threadResult;
     LoadingThreadResultDiscard threadDiscard;

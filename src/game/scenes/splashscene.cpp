@@ -78,11 +78,15 @@ SplashScene* SplashScene::create()
         delete scene;
         return nullptr;
     }
+    TextureList ahead = scene->getTextureList();
+    ahead.insert(ahead.end(), scene->mapSheets.begin(), scene->mapSheets.end());
+    // One step a frame: a step waits for its sheet.
+    scene->prefetchTextures(ahead, true);
     scene->autorelease();
     return scene;
 }
 
-SplashScene::SplashScene() : waitTime(kMinimumTime)
+SplashScene::SplashScene() : waitTime(kMinimumTime), mapSheetIndex(0)
 {
 }
 
@@ -107,6 +111,7 @@ void SplashScene::initLoadingLists()
         return;
     }
     textures = getHudImages();
+    mapSheets = getSharedMapImages();
     sounds.clear();
 }
 
@@ -174,7 +179,11 @@ void SplashScene::update(ccTime dt)
         setState(State_Wait);
         break;
     case State_Wait:
-        if (waitTime <= 0) {
+        // The map's sheets, decoded meanwhile, before the game's scene is made.
+        while (waitTime <= 0 && mapSheetIndex < mapSheets.size() && loadTextureEntry(mapSheets[mapSheetIndex])) {
+            ++mapSheetIndex;
+        }
+        if (waitTime <= 0 && mapSheetIndex >= mapSheets.size()) {
             const bool menuLoaded = !hooks().nextScene;
             CCScene* next = hooks().nextScene ? hooks().nextScene() : nullptr;
             if (!next) {

@@ -3,8 +3,8 @@
 // (string table, analytics, audio engine and its pools, the menu music and textures, the
 // ambient-sound commands of animation scripts, remote configuration, ads, rate-me); when the
 // steps are done and at least 1.0 s has passed, it fades into the main menu (or the next scene
-// of its hooks, without the menu's sheet and music; should that give none, the menu's loading
-// scene).
+// of its hooks, without the menu's sheet and music but with the map's shared sheets; should that
+// give none, the menu's loading scene).
 #include <functional>
 #include <string>
 
@@ -60,7 +60,9 @@ public:
 
     void initLoadingUi() override;
     // The menu's lists; with a next scene other than the menu only the HUD's sheets (the ad
-    // banner's place is taken from one of their frames).
+    // banner's place is taken from one of their frames), and the map's shared sheets
+    // (getSharedMapImages), decoded ahead while the logo shows and loaded before the next scene
+    // is made.
     void initLoadingLists() override;
     void update(cocos2d::ccTime dt) override;
 
@@ -82,4 +84,6 @@ private:
     void startServices();
 
     float waitTime;
+    TextureList mapSheets;
+    size_t mapSheetIndex;
 };

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <thread>
+#include <vector>
 
 #include "gl_test_support.h"
 
@@ -153,6 +157,76 @@ TEST_F(TextureTest, TexturesStreamedFromPngFilesEqualTexturesOfTheirDecodedImage
     glClearColor(0.f, 0.f, 0.f, 1.f);
 }
 
+// Alpha 0, 255 and in between, with colours that are not multiples of 17.
+Rgba sheetPixel(int x, int y)
+{
+    static const int kAlpha[] = {0, 255, 1, 128, 254, 77};
+    return Rgba{(x * 37 + 11) % 256, (y * 53 + 7) % 256, (x * y * 5 + 3) % 256, kAlpha[(x + 2 * y) % 6]};
+}
+
+unsigned char premultiplied(int c, int a)
+{
+    return static_cast<unsigned char>((c * a + 127) / 255);
+}
+
+TEST_F(TextureTest, DecodedPixelsArePremultipliedAndPackedIntoTheirFormat)
+{
+    const int w = 23, h = 9;
+    const std::string path = testsupport::writeTestPNG(dir, "sheet.png", w, h, sheetPixel);
+    CCImage image;
+    ASSERT_TRUE(image.initWithImageFile(path.c_str(), CCImage::kFmtPng));
+    ASSERT_TRUE(image.isPremultipliedAlpha());
+    const unsigned char* data = image.getData();
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const Rgba p = sheetPixel(x, y);
+            const unsigned char* d = data + 4 * (y * w + x);
+            ASSERT_EQ(premultiplied(p.r, p.a), d[0]) << x << "," << y;
+            ASSERT_EQ(premultiplied(p.g, p.a), d[1]) << x << "," << y;
+            ASSERT_EQ(premultiplied(p.b, p.a), d[2]) << x << "," << y;
+            ASSERT_EQ(p.a, d[3]) << x << "," << y;
+        }
+    }
+    // The texture streamed from the file against one of pixels packed here, both drawn a texel
+    // a pixel over the same background.
+    const unsigned potW = 32, potH = 16;
+    for (CCTexture2DPixelFormat format : {kCCTexture2DPixelFormat_RGBA8888, kCCTexture2DPixelFormat_RGBA4444}) {
+        SCOPED_TRACE(static_cast<int>(format));
+        const bool wide = format == kCCTexture2DPixelFormat_RGBA8888;
+        std::vector<unsigned char> packed(potW * potH * (wide ? 4 : 2), 0);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const unsigned char* d = data + 4 * (y * w + x);
+                if (wide) {
+                    std::copy(d, d + 4, &packed[4 * (y * potW + x)]);
+                } else {
+                    const uint16_t v =
+                        static_cast<uint16_t>((d[0] >> 4) << 12 | (d[1] >> 4) << 8 | (d[2] >> 4) << 4 | d[3] >> 4);
+                    std::memcpy(&packed[2 * (y * potW + x)], &v, 2);
+                }
+            }
+        }
+        CCTexture2D expected;
+        ASSERT_TRUE(expected.initWithData(packed.data(), format, potW, potH, CCSize(w, h)));
+        CCTexture2D::setDefaultAlphaPixelFormat(format);
+        CCTexture2D* streamed = CCTextureCache::sharedTextureCache()->addImage(path.c_str());
+        CCTexture2D::setDefaultAlphaPixelFormat(kCCTexture2DPixelFormat_RGBA8888);
+        ASSERT_NE(nullptr, streamed);
+        std::vector<unsigned char> drawn[2];
+        for (int i = 0; i < 2; ++i) {
+            CCTexture2D* t = i == 0 ? streamed : &expected;
+            t->setAliasTexParameters();
+            glClearColor(0.2f, 0.4f, 0.6f, 1.f);
+            glClear(GL_COLOR_BUFFER_BIT);
+            t->drawInRect(CCRect(10, 10, potW, potH));
+            drawn[i] = testsupport::captureFrame();
+        }
+        EXPECT_TRUE(drawn[0] == drawn[1]) << "pixels differ";
+        CCTextureCache::sharedTextureCache()->removeTextureForKey(path.c_str());
+    }
+    glClearColor(0.f, 0.f, 0.f, 1.f);
+}
+
 TEST_F(TextureTest, ImagesWithoutAlphaIgnoreTheDefaultAlphaFormat)
 {
     CCImage png;
@@ -217,6 +291,32 @@ TEST_F(TextureTest, TextureMadeOffTheGLThreadUploadsOnFirstUse)
     made->drawInRect(CCRect(0, 0, 16, 16));
     EXPECT_FALSE(made->hasPendingUpload());
     EXPECT_TRUE(colorNear(glPixel(8, 8), {0, 255, 0, 255}, 0));
+}
+
+TEST_F(TextureTest, TexturesDecodedOffTheGLThreadStayOutOfTheCacheUntilAdded)
+{
+    const std::string path = testsupport::writeSolidPNG(dir, "n.png", 16, 8, {0, 0, 255, 255});
+    CCTexture2D* made = nullptr;
+    CCTexture2D* missing = reinterpret_cast<CCTexture2D*>(1);
+    std::thread worker([&] {
+        CCTexture2D::setThreadAlphaPixelFormat(kCCTexture2DPixelFormat_RGBA4444);
+        made = CCTextureCache::sharedTextureCache()->newTextureFromFile(path.c_str());
+        missing = CCTextureCache::sharedTextureCache()->newTextureFromFile("nothere.png");
+        CCTexture2D::clearThreadAlphaPixelFormat();
+    });
+    worker.join();
+    EXPECT_EQ(nullptr, missing);
+    ASSERT_NE(nullptr, made);
+    EXPECT_EQ(1u, made->retainCount());
+    EXPECT_EQ(kCCTexture2DPixelFormat_RGBA4444, made->getPixelFormat());
+    EXPECT_TRUE(made->hasPendingUpload());
+    EXPECT_EQ(nullptr, CCTextureCache::sharedTextureCache()->textureForKey(path.c_str()));
+    CCTextureCache::sharedTextureCache()->addTexture(made, path.c_str());
+    EXPECT_EQ(made, CCTextureCache::sharedTextureCache()->addImage(path.c_str()));
+    made->release();
+    made->drawInRect(CCRect(0, 0, 16, 8));
+    EXPECT_FALSE(made->hasPendingUpload());
+    EXPECT_TRUE(colorNear(glPixel(8, 4), {0, 0, 255, 255}, 0));
 }
 
 TEST_F(TextureTest, RawDataUploadAndBadInput)

@@ -85,7 +85,12 @@ bool LoadingSceneGame::initWith(SaveGame* saveGame_)
         CCLog("loading: the game cannot be built from the savegame");
         return false;
     }
-    return LoadingScene::init();
+    if (!LoadingScene::init()) {
+        return false;
+    }
+    // The sheets decode while the scene fades in and unloads the last one's art.
+    prefetchTextures(getThemeImages(game->getTheme()));
+    return true;
 }
 
 const game::Theme* LoadingSceneGame::getLoadingTheme()
@@ -185,6 +190,8 @@ bool LoadingSceneGame::step()
     case State_Textures:
         if (doTextureLoading()) {
             setLoadingState(State_LoadingImages);
+        } else if (isTextureWaiting()) {
+            more = false;
         }
         break;
     case State_LoadingImages:

@@ -173,6 +173,7 @@ void LoadingSceneThemeSwitch::update(ccTime)
     case State_Pause: setLoadingState(State_Reset); break;
     case State_Reset:
         resetTextureLoading();
+        prefetchTextures(textures);
         setLoadingState(State_Textures);
         break;
     case State_Textures:
