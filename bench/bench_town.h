@@ -50,6 +50,7 @@ public:
             return nullptr;
         }
         toMarket = !toMarket;
+        ++visits;
         game::map::VisitBuildingTask* task = new game::map::VisitBuildingTask(unit, toMarket ? market : tavern);
         task->setVisitDuration(2.0f);
         return task;
@@ -57,6 +58,8 @@ public:
     static bool working;
     static game::map::BuildingClass const* market;
     static game::map::BuildingClass const* tavern;
+    // Visits handed out by every townsman.
+    static long visits;
 
 private:
     bool toMarket = false;
@@ -64,6 +67,7 @@ private:
 inline bool Townsman::working = false;
 inline game::map::BuildingClass const* Townsman::market = nullptr;
 inline game::map::BuildingClass const* Townsman::tavern = nullptr;
+inline long Townsman::visits = 0;
 
 // Resources, a theme and the content set-up the town needs; a fresh writable folder that
 // goes with the object.

@@ -27,10 +27,13 @@ const int kIterations = 3;
 
 const double kGoal = 2000.0;
 
-// The shares of the timed frames spent in look-ups and in A*, by benchmark arguments.
+// The shares of the timed frames spent in look-ups and in A*, and the class look-ups and
+// visits per game second, by benchmark arguments.
 struct Shares {
     double lookups = 0.0;
     double aStar = 0.0;
+    double classLookups = 0.0;
+    double visits = 0.0;
 };
 std::map<std::string, Shares>& pathShares()
 {
@@ -50,6 +53,8 @@ void BM_Town(benchmark::State& state)
         g->update(1.0f / 60.0f);
     }
     const long searchesBefore = budget.totalSearches();
+    const long classLookupsBefore = budget.totalClassLookups();
+    const long visitsBefore = benchtown::Townsman::visits;
     int walking = 0;
     double wall = 0.0;
     double searching = 0.0;
@@ -74,10 +79,16 @@ void BM_Town(benchmark::State& state)
     // Not timed: the loop is over.
     const double seconds = static_cast<double>(state.iterations()) * kFramesPerIteration / 60.0;
     state.counters["searches/game s"] = static_cast<double>(budget.totalSearches() - searchesBefore) / seconds;
+    const double classLookups = static_cast<double>(budget.totalClassLookups() - classLookupsBefore) / seconds;
+    const double visits = static_cast<double>(benchtown::Townsman::visits - visitsBefore) / seconds;
+    state.counters["class look-ups/game s"] = classLookups;
+    state.counters["visits/game s"] = visits;
     state.counters["walking"] = benchmark::Counter(static_cast<double>(walking), benchmark::Counter::kAvgIterations);
     Shares shares;
     shares.aStar = wall > 0.0 ? searching / wall : 0.0;
     shares.lookups = wall > 0.0 ? lookingUp / wall : 0.0;
+    shares.classLookups = classLookups;
+    shares.visits = visits;
     state.counters["A* share"] = shares.aStar;
     state.counters["look-up share"] = shares.lookups;
     pathShares()[std::to_string(layout.side) + "/" + std::to_string(layout.buildings) + "/" +
@@ -204,6 +215,13 @@ int main(int argc, char** argv)
     if (town > 0.0 && townCpu > 0.0) {
         std::printf("500 buildings, 1,000 townsmen: %.0f x real time, %.2f of the goal of %.0f x (CPU time: %.2f)\n",
                     1.0 / town, 1.0 / town / kGoal, kGoal, 1.0 / townCpu / kGoal);
+        const auto share = pathShares().find("256/500/1000");
+        if (share != pathShares().end() && share->second.visits > 0.0) {
+            // Each visit searches once: more look-ups than visits are searches repeated.
+            std::printf("class look-ups %.0f a game second for %.0f visits (%.2f a visit)\n",
+                        share->second.classLookups, share->second.visits,
+                        share->second.classLookups / share->second.visits);
+        }
     }
     printSeries("By townsmen (cost should follow the units):", std::begin(kByUnits), std::end(kByUnits), times,
                 cpuTimes);

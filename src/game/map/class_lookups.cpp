@@ -36,6 +36,7 @@ void ClassLookups::remember(BuildingClass const* buildingClass, PathFinderFlags 
 
 PathFinderResult findBuildingOfClass(TileMap const* map, int x, int y, FindBuildingByClass& cb, Path* path)
 {
+    map->getSearchBudget().countClassLookup();
     if (cb.minDistance != 0 || typeid(cb) != typeid(FindBuildingByClass)) {
         return pathfinding::findPath(map, x, y, cb, path);
     }

@@ -15,6 +15,8 @@ public:
     bool isLimited() const { return limited; }
 
     void countSearch();
+    // A search for the nearest building of a class, whether or not it ran A*.
+    void countClassLookup() { ++classLookups; }
     void addSearchNanos(long long nanos) { totalNanos += nanos; }
     void startFrame() { frameSearches = 0; }
     void startSecond() { secondSearches = 0; }
@@ -25,6 +27,8 @@ public:
     int searchesThisSecond() const { return secondSearches; }
     // Every search on the map and their wall-clock seconds.
     long totalSearches() const { return total; }
+    // Every search for the nearest building of a class on the map (benchmarks).
+    long totalClassLookups() const { return classLookups; }
     double searchSeconds() const { return static_cast<double>(totalNanos) * 1e-9; }
     // Wall-clock seconds of whole look-ups (candidates, the path cache and A*), nested ones
     // counted once.
@@ -35,6 +39,7 @@ private:
     uint16_t frameSearches = 0;
     uint16_t secondSearches = 0;
     long total = 0;
+    long classLookups = 0;
     long long totalNanos = 0;
     long long lookupNanos = 0;
     int lookupDepth = 0;
