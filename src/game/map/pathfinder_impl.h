@@ -484,6 +484,14 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
                     __builtin_prefetch(&tileStates[followingTile + width]);
                 }
             }
+            // Only going on straight: the node's own direction, when that step is tried,
+            // and only while this node is less than a turn dearer than the tile's best
+            // node, which offered the same step for at most the turn surcharge more (the
+            // margin covers the rounding of g). Otherwise the node has nothing to offer.
+            if (superseded && !(node.direction >= 0 && (diagonal || isEdgeDirection(node.direction)) &&
+                                node.g - (here.bestF - nodeH) <= 0.02f + 1e-5f * node.g)) {
+                continue;
+            }
             // Every answer but a building's comes from the step cache, without reading a tile.
             TileMap::WalkingSteps const* known = &stepTable.steps[tileIndex];
             if (known->stamp != stepTable.generation) {
@@ -585,15 +593,7 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
                 }
             };
             if (superseded) {
-                // Only going on straight: the node's own direction, when that step is tried,
-                // and only while this node is less than a turn dearer than the tile's best
-                // node, which offered the same step for at most the turn surcharge more (the
-                // margin covers the rounding of g).
-                const float bestG = here.bestF - nodeH;
-                if (nodeDirection >= 0 && (diagonal || isEdgeDirection(nodeDirection)) &&
-                    nodeG - bestG <= 0.02f + 1e-5f * nodeG) {
-                    relax(nodeDirection, kDirectionDx[nodeDirection], kDirectionDy[nodeDirection]);
-                }
+                relax(nodeDirection, kDirectionDx[nodeDirection], kDirectionDy[nodeDirection]);
             } else if (diagonal) {
                 relax(north, -1, -1);
                 relax(northwest, -1, 0);

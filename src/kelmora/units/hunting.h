@@ -25,7 +25,7 @@ public:
 
     bool matchTile(game::map::Tile const* tile, Candidate* candidate) override;
     bool hasReached(Candidate const& candidate, game::map::Coordinate const& c) override;
-    bool hasCustomTargets() const override { return true; }
+    bool hasCustomArrivals() const override { return true; }
     std::string description() const override { return "FindPrey"; }
 
 private:
