@@ -98,7 +98,15 @@ public:
     typedef T* (*Factory)();
     typedef std::map<K, Factory, TypeKeyLess<K>> Factories;
 
-    explicit TypeFactory(K const& key) : id(key) { CCAssert(findFactory(key) != nullptr, "findFactory(id) != NULL"); }
+    explicit TypeFactory(K const& key) : id(key)
+    {
+        // An object made by create() is checked there, against the key it was made for.
+        if (madeByCreate()) {
+            madeByCreate() = false;
+            return;
+        }
+        CCAssert(findFactory(key) != nullptr, "findFactory(id) != NULL");
+    }
     virtual ~TypeFactory() = default;
 
     template <class U>
@@ -143,7 +151,10 @@ public:
         if (!factory) {
             return nullptr;
         }
+        // The first TypeFactory constructed is the object's own base: it skips the look-up.
+        madeByCreate() = true;
         T* inst = factory();
+        madeByCreate() = false;
         CCAssert(inst->id == key, "inst->id == id");
         return inst;
     }
@@ -152,6 +163,14 @@ public:
     const K id;
 
     K const& getTypeId() const { return id; }
+
+private:
+    // Set by create() while its factory runs.
+    static bool& madeByCreate()
+    {
+        static thread_local bool made = false;
+        return made;
+    }
 };
 
 }  // namespace game
