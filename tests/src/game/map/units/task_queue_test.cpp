@@ -30,6 +30,42 @@ protected:
         }
         return out;
     }
+    // A unit whose quiet frames may be skipped beside a twin updated in full, both busy with a
+    // task after one frame.
+    struct QuietCase {
+        bool controllerActs;
+        bool taskIdleWhileBusy;
+        bool skipped;
+    };
+    struct Twins {
+        Unit* unit = nullptr;
+        Unit* full = nullptr;
+        ScriptController* controller = nullptr;
+        ScriptController* fullController = nullptr;
+        ScriptTask* task = nullptr;
+    };
+    static constexpr QuietCase kQuietCases[] = {{false, true, true}, {true, true, false}, {false, false, false}};
+    static constexpr float kQuietDts[] = {0.1f, 0.0333f, 0.25f, 0.07f, 0.5f, 0.016f, 0.3f};
+    static std::string describe(QuietCase const& c)
+    {
+        return std::string("controller acts ") + (c.controllerActs ? "1" : "0") + ", task idle while busy " +
+               (c.taskIdleWhileBusy ? "1" : "0");
+    }
+    Twins twins(QuietCase const& c, int x, int y, int fullX, int fullY)
+    {
+        Twins t;
+        t.unit = addUnit(x, y, &t.controller);
+        t.full = addUnit(fullX, fullY, &t.fullController);
+        t.controller->acts = c.controllerActs;
+        settle(t.unit);
+        settle(t.full);
+        t.task = task(t.unit, "A");
+        t.task->idleWhileBusy = c.taskIdleWhileBusy;
+        t.unit->addTask(t.task);
+        t.full->addTask(task(t.full, "B"));
+        frames(1, 0.1f);
+        return t;
+    }
     Log log;
 };
 
@@ -50,28 +86,10 @@ TEST_F(TaskQueueTest, TaskStartedFromIdleIsUpdatedWithZeroAndThenWithTheFrameTim
 // acts while the unit is busy, or a new task, is updated again from the next frame on.
 TEST_F(TaskQueueTest, WaitingUnitsSkipOnlyWhatDoesNothingAndEndOnTheSameFrame)
 {
-    struct Case {
-        bool controllerActs;
-        bool taskIdleWhileBusy;
-        bool skipped;
-    };
-    const Case cases[] = {{false, true, true}, {true, true, false}, {false, false, false}};
-    const float dts[] = {0.1f, 0.0333f, 0.25f, 0.07f, 0.5f, 0.016f, 0.3f};
-    for (Case const& c : cases) {
-        SCOPED_TRACE(testing::Message() << "controller acts " << c.controllerActs << ", task idle while busy "
-                                        << c.taskIdleWhileBusy);
-        ScriptController* controller = nullptr;
-        ScriptController* fullController = nullptr;
-        Unit* unit = addUnit(20, 20, &controller);
-        Unit* full = addUnit(21, 20, &fullController);
-        controller->acts = c.controllerActs;
-        settle(unit);
-        settle(full);
-        ScriptTask* waiting = task(unit, "A");
-        waiting->idleWhileBusy = c.taskIdleWhileBusy;
-        unit->addTask(waiting);
-        full->addTask(task(full, "B"));
-        frames(1, 0.1f);
+    const float* dts = kQuietDts;
+    for (QuietCase const& c : kQuietCases) {
+        SCOPED_TRACE(describe(c));
+        auto [unit, full, controller, fullController, waiting] = twins(c, 20, 20, 21, 20);
         unit->wait(1.2f, false);
         full->wait(1.2f, false);
         const int updatesBefore = waiting->updates;
@@ -115,28 +133,10 @@ TEST_F(TaskQueueTest, WaitingUnitsSkipOnlyWhatDoesNothingAndEndOnTheSameFrame)
 // frame a full one again.
 TEST_F(TaskQueueTest, WalkingUnitsSkipOnlyWhatDoesNothingAndArriveOnTheSameFrame)
 {
-    struct Case {
-        bool controllerActs;
-        bool taskIdleWhileBusy;
-        bool skipped;
-    };
-    const Case cases[] = {{false, true, true}, {true, true, false}, {false, false, false}};
-    const float dts[] = {0.1f, 0.0333f, 0.25f, 0.07f, 0.5f, 0.016f, 0.3f};
-    for (Case const& c : cases) {
-        SCOPED_TRACE(testing::Message() << "controller acts " << c.controllerActs << ", task idle while busy "
-                                        << c.taskIdleWhileBusy);
-        ScriptController* controller = nullptr;
-        ScriptController* fullController = nullptr;
-        Unit* unit = addUnit(12, 18, &controller);
-        Unit* full = addUnit(12, 20, &fullController);
-        controller->acts = c.controllerActs;
-        settle(unit);
-        settle(full);
-        ScriptTask* walking = task(unit, "A");
-        walking->idleWhileBusy = c.taskIdleWhileBusy;
-        unit->addTask(walking);
-        full->addTask(task(full, "B"));
-        frames(1, 0.1f);
+    const float* dts = kQuietDts;
+    for (QuietCase const& c : kQuietCases) {
+        SCOPED_TRACE(describe(c));
+        auto [unit, full, controller, fullController, walking] = twins(c, 12, 18, 12, 20);
         // Two parallel walks with a turn.
         Path a = line(12, 18, 1, 0, 6);
         Path b = line(12, 20, 1, 0, 6);
