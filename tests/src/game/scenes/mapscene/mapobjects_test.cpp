@@ -261,17 +261,7 @@ std::vector<unsigned char> drawnNow(game::scenes::mapscene::MapObjectsLayer* obj
 
 // On a window of one pixel a point, and of two, where the art's texels land one a pixel and
 // the batch samples nearest the runs whose every sprite stands on whole pixels.
-class BatchedObjectsTest : public MapObjectsTest, public testing::WithParamInterface<bool> {
-protected:
-    void SetUp() override
-    {
-        if (GetParam()) {
-            screenWidth = 1136;
-            screenHeight = 640;
-        }
-        MapObjectsTest::SetUp();
-    }
-};
+using BatchedObjectsTest = OnBothWindows<MapObjectsTest>;
 
 TEST_P(BatchedObjectsTest, BatchedObjectsDrawTheSamePixelsAsOneCallASprite)
 {

@@ -117,4 +117,19 @@ protected:
     TileMapLayer* layer = nullptr;
 };
 
+// A fixture run on a window of one pixel a point and, with the parameter true, of two (the
+// phone's 1136 x 640, where the art's texels land one a pixel).
+template <class Base>
+class OnBothWindows : public Base, public testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        if (this->GetParam()) {
+            this->screenWidth = 1136;
+            this->screenHeight = 640;
+        }
+        Base::SetUp();
+    }
+};
+
 }  // namespace maptest

@@ -147,17 +147,7 @@ std::vector<unsigned char> drawnTiles(TileMapLayer* layer, bool pieceByPiece)
 // whole points and on half points, between pixels and zoomed; on a window of one pixel a point,
 // and of two, where the tile art's texels land one a pixel and the batches unscaled on whole
 // pixels sample nearest.
-class SuperTilePixelsTest : public MapSceneTest, public testing::WithParamInterface<bool> {
-protected:
-    void SetUp() override
-    {
-        if (GetParam()) {
-            screenWidth = 1136;
-            screenHeight = 640;
-        }
-        MapSceneTest::SetUp();
-    }
-};
+using SuperTilePixelsTest = OnBothWindows<MapSceneTest>;
 
 TEST_P(SuperTilePixelsTest, SuperTilesDrawTheSamePixelsAsEveryPieceAlone)
 {
