@@ -1,9 +1,11 @@
 #pragma once
-// Text helpers of the discussion and reply rows: the theme's font or the 12-point system font,
-// a text's size in it, a clear one-line label, and the key of a counted text.
+// Helpers of the discussion and reply rows: the theme's font or the 12-point system font, a
+// text's size in it, a clear one-line label, the key of a counted text, and a row of buttons.
+#include <initializer_list>
 #include <optional>
 #include <string>
 
+#include "vk/button.h"
 #include "vk/font.h"
 #include "vk/label.h"
 
@@ -34,6 +36,22 @@ inline vk::Label* cellLabel(const std::optional<vk::Font>& font, const vk::Color
 inline std::string countKey(const std::string& key, long long count)
 {
     return count == 1 ? key + "_one" : key;
+}
+
+// Lays the buttons out right to left from `right`, `gap` apart, each tapped through `selector`
+// of `target`, and adds them to `parent`.
+inline void addButtonsRightToLeft(std::initializer_list<vk::Button*> buttons, float right, float gap, vk::View* parent,
+                                  cocos2d::CCObject* target, cocos2d::SEL_MenuHandler selector)
+{
+    float x = right;
+    for (vk::Button* button : buttons) {
+        vk::Rect frame = button->frame();
+        frame.origin.x = x - frame.size.width;
+        button->setFrame(frame);
+        x = frame.origin.x - gap;
+        button->addTarget(target, selector, vk::ControlEvent_TouchUpInside);
+        parent->addSubview(button);
+    }
 }
 
 }  // namespace qp

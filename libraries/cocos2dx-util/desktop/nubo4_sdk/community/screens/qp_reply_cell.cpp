@@ -181,15 +181,8 @@ void QPReplyCell::initUI()
     m_delBtn->setImage(pool->DOVAVImageForName(kDeleteImage));
     m_delBtn->setTag(kReplyDeleteTag);
     // Right to left: dislike at the edge, like and delete each hs further left.
-    float x = rowWidth;
-    for (vk::Button* button : {m_dislikebtn, m_likebtn, m_delBtn}) {
-        vk::Rect frame = button->frame();
-        frame.origin.x = x - frame.size.width;
-        button->setFrame(frame);
-        x = frame.origin.x - hs;
-        button->addTarget(this, menu_selector(QPReplyCell::clickFunction), vk::ControlEvent_TouchUpInside);
-        m_bottomView->addSubview(button);
-    }
+    addButtonsRightToLeft({m_dislikebtn, m_likebtn, m_delBtn}, rowWidth, hs, m_bottomView, this,
+                          menu_selector(QPReplyCell::clickFunction));
     m_blockView->addSubview(m_bottomView);
 
     m_blockView->setClipsToBounds(true);

@@ -168,15 +168,8 @@ void QPReplyView::initHeadUI()
     const float rowWidth = time->frame().maxX() - nickX;
     vk::View* row = vk::View::create(vk::Rect(nickX, c + ls, rowWidth, fs.height));
     row->setBackgroundColor(vk::Color::clear());
-    float x = rowWidth;
-    for (vk::Button* button : {m_disLikeBtn, m_likeBtn, m_functionBtn}) {
-        vk::Rect frame = button->frame();
-        frame.origin.x = x - frame.size.width;
-        button->setFrame(frame);
-        x = frame.origin.x - hs;
-        button->addTarget(this, menu_selector(QPReplyView::clickFunction), vk::ControlEvent_TouchUpInside);
-        row->addSubview(button);
-    }
+    addButtonsRightToLeft({m_disLikeBtn, m_likeBtn, m_functionBtn}, rowWidth, hs, row, this,
+                          menu_selector(QPReplyView::clickFunction));
     head->addSubview(row);
 
     head->setFrame(vk::Rect(0, 0, W, row->frame().maxY()));
