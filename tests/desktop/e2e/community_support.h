@@ -16,62 +16,14 @@
 
 #include <json/json.h>
 
+#include "child_process.h"
 #include "e2e_support.h"
 
 extern char** environ;
 
 namespace community {
 
-// A program started in the background with its output in a file; SIGTERM and a wait when
-// the object goes.
-class Process {
-public:
-    Process(std::vector<std::string> args, const std::string& output)
-    {
-        std::vector<char*> argv;
-        for (std::string& arg : args) argv.push_back(&arg[0]);
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        if (posix_spawnp(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~Process() { stop(); }
-    Process(const Process&) = delete;
-    Process& operator=(const Process&) = delete;
-
-    bool running()
-    {
-        if (m_pid <= 0) return false;
-        int status = 0;
-        if (waitpid(m_pid, &status, WNOHANG) != m_pid) return true;
-        m_pid = -1;
-        m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return false;
-    }
-    // SIGTERM, then the exit status (-1 when a signal ended it).
-    int stop()
-    {
-        if (running()) kill(m_pid, SIGTERM);
-        return wait();
-    }
-    int wait()
-    {
-        if (m_pid > 0) {
-            int status = 0;
-            waitpid(m_pid, &status, 0);
-            m_pid = -1;
-            m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
-        return m_status;
-    }
-
-private:
-    pid_t m_pid = -1;
-    int m_status = -1;
-};
+using Process = testsupport::ChildProcess;
 
 // community-server with its database and request log in a folder, seeded with the demo
 // community unless it only answers faults; `faults` are --fault values.

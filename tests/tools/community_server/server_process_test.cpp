@@ -1,18 +1,15 @@
 // The community-server program: a community kept across restarts in its database, the seed
 // loaded once, SIGTERM ending with 0, secrets masked in its log, https, option errors.
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509v3.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <thread>
 
+#include "child_process.h"
 #include "community_test_support.h"
 
 extern char** environ;
@@ -25,79 +22,38 @@ namespace {
 class ServerProcess {
 public:
     ServerProcess(const testsupport::TempDir& dir, std::vector<std::string> args, const std::string& name = "run")
-        : m_out(dir.file(name + ".out")), m_err(dir.file(name + ".err"))
+        : m_out(dir.file(name + ".out")), m_err(dir.file(name + ".err")), m_process(withProgram(args), m_out, m_err)
     {
-        args.insert(args.begin(), COMMUNITY_SERVER);
-        std::vector<char*> argv;
-        for (std::string& arg : args) {
-            argv.push_back(&arg[0]);
-        }
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, m_out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, m_err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (posix_spawn(&m_pid, COMMUNITY_SERVER, &actions, nullptr, argv.data(), environ) != 0) {
-            m_pid = -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~ServerProcess()
-    {
-        if (m_pid > 0) {
-            stop();
-        }
     }
 
     // Waits for "listening on URL"; "" when the program ended or took too long.
     std::string waitForUrl()
     {
         const std::string marker = "listening on ";
-        for (int i = 0; i < 3600 && m_pid > 0; ++i) {
+        for (int i = 0; i < 3600 && m_process.running(); ++i) {
             const std::string out = testsupport::readFile(m_out);
             const size_t at = out.find(marker);
             if (at != std::string::npos && out.find('\n', at) != std::string::npos) {
                 return out.substr(at + marker.size(), out.find('\n', at) - at - marker.size());
-            }
-            int status = 0;
-            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-                m_pid = -1;
-                m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-                break;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return "";
     }
     // SIGTERM, then the exit status (-1 when killed by a signal).
-    int stop()
-    {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            int status = 0;
-            waitpid(m_pid, &status, 0);
-            m_pid = -1;
-            m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
-        return m_status;
-    }
-    int exitStatus()
-    {
-        if (m_pid > 0) {
-            int status = 0;
-            waitpid(m_pid, &status, 0);
-            m_pid = -1;
-            m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
-        return m_status;
-    }
+    int stop() { return m_process.stop(); }
+    int exitStatus() { return m_process.wait(); }
     std::string out() const { return testsupport::readFile(m_out); }
     std::string err() const { return testsupport::readFile(m_err); }
 
 private:
+    static std::vector<std::string> withProgram(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), COMMUNITY_SERVER);
+        return args;
+    }
     std::string m_out, m_err;
-    pid_t m_pid = -1;
-    int m_status = -1;
+    testsupport::ChildProcess m_process;
 };
 
 // A self-signed certificate for 127.0.0.1 and its key, as PEM files.
