@@ -1,6 +1,8 @@
 #include "util/texture_prefetch.h"
 
-#ifdef __GLIBC__
+// glibc's own heap; a sanitizer's allocator replaces it and never sets it up.
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#define KELMORA_TRIM_HEAP 1
 #include <malloc.h>
 #endif
 
@@ -66,7 +68,7 @@ void TexturePrefetch::run()
         changed.notify_all();
     }
     lock.unlock();
-#ifdef __GLIBC__
+#ifdef KELMORA_TRIM_HEAP
     // The decoder's scratch was freed into this thread's heap, which would keep it.
     malloc_trim(0);
 #endif
