@@ -1,10 +1,15 @@
 // The path finder against the Boost Graph Library's A* and a plain textbook A* on the same
 // generated maps, step costs and queries: median queries per second and the ratios. Before
 // timing, every query is answered by all three and the costs are compared.
+// --dump=FILE writes every query's outcome instead (result, path, cost, node counts and a
+// digest of every node the search created), under several estimates, step rules and
+// budgets, so that two builds of the path finder can be compared byte for byte.
 #include <benchmark/benchmark.h>
 
+#include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -109,6 +114,86 @@ bool checkCosts(int size)
     return ok;
 }
 
+// FNV-1a over the bytes of a value.
+template <class Value>
+void digest(uint64_t* hash, Value const& value)
+{
+    unsigned char bytes[sizeof value];
+    std::memcpy(bytes, &value, sizeof value);
+    for (unsigned char b : bytes) {
+        *hash = (*hash ^ b) * 1099511628211ull;
+    }
+}
+
+// One search's outcome as a line: result, target, path, cost bits, node counts and a digest
+// of the created nodes in order of creation.
+template <class Callback>
+void dumpSearch(std::FILE* out, Scenario& s, char const* label, size_t query, Callback& cb)
+{
+    auto const& q = s.queries[query];
+    Path path;
+    const PathFinderResult result = pathfinding::findPath(&s.map, q.first.x, q.first.y, cb, &path);
+    pathfinding::SearchSpace const& space = pathfinding::searchSpace();
+    uint64_t nodes = 14695981039346656037ull;
+    for (size_t i = 0; i < space.nodes.size(); ++i) {
+        pathfinding::SearchNode const& n = space.nodes[i];
+        digest(&nodes, n.x);
+        digest(&nodes, n.y);
+        digest(&nodes, n.direction);
+        digest(&nodes, n.parent);
+        digest(&nodes, n.g);
+    }
+    const float cost = path.getLength() > 0 ? pathref::pathCost(s.map, path, true) : -1.0f;
+    uint32_t costBits;
+    std::memcpy(&costBits, &cost, sizeof costBits);
+    pathfinding::SearchStats const& stats = pathfinding::lastSearchStats();
+    std::fprintf(out, "%s %zu result=%d target=%d,%d cost=%08" PRIx32 " expanded=%d created=%d superseded=%d nodes=%016" PRIx64
+                      " searches=%ld path=",
+                 label, query, static_cast<int>(result), cb.result ? cb.result->x : -1, cb.result ? cb.result->y : -1,
+                 costBits, stats.expanded, stats.created, stats.superseded, nodes, s.map.getSearchBudget().totalSearches());
+    for (PathNode const& node : path.getNodes()) {
+        std::fprintf(out, "%d,%d;", node.getCoordinate().x, node.getCoordinate().y);
+    }
+    std::fputc('\n', out);
+}
+
+// Every query of every map size under the octile and the game's own estimate, with and
+// without diagonal steps and streets, with the full budget and with small ones.
+bool dumpAll(char const* file)
+{
+    std::FILE* out = std::fopen(file, "w");
+    if (!out) {
+        std::fprintf(stderr, "cannot write %s\n", file);
+        return false;
+    }
+    const PathFinderFlags plain = PathFinder_NoCacheLookup | PathFinder_NoCacheStore | PathFinder_NoLimitation;
+    const PathFinderFlags flagSets[] = {plain | PathFinder_Diagonal | PathFinder_UseStreets,
+                                        plain | PathFinder_Diagonal, plain | PathFinder_UseStreets};
+    const int budgets[] = {1 << 30, 1000, 150};
+    for (int size : kSizes) {
+        Scenario& s = scenario(size);
+        s.map.getSearchBudget().setLimited(false);
+        for (size_t i = 0; i < s.queries.size(); ++i) {
+            char label[64];
+            auto const& q = s.queries[i];
+            for (int budget : budgets) {
+                pathref::OctileFindPathTo octile(q.second.x, q.second.y);
+                octile.maxIterations = budget;
+                std::snprintf(label, sizeof label, "%d octile budget=%d", size, budget);
+                dumpSearch(out, s, label, i, octile);
+                for (size_t f = 0; f < sizeof flagSets / sizeof flagSets[0]; ++f) {
+                    FindPathTo manhattan(q.second.x, q.second.y, flagSets[f]);
+                    manhattan.maxIterations = budget;
+                    std::snprintf(label, sizeof label, "%d manhattan flags=%zu budget=%d", size, f, budget);
+                    dumpSearch(out, s, label, i, manhattan);
+                }
+            }
+        }
+        s.map.getSearchBudget().reset();
+    }
+    return std::fclose(out) == 0;
+}
+
 void BM_Ours(benchmark::State& state)
 {
     Scenario& s = scenario(static_cast<int>(state.range(0)));
@@ -174,6 +259,11 @@ const bool registered = [] {
 
 int main(int argc, char** argv)
 {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--dump=", 7) == 0) {
+            return dumpAll(argv[i] + 7) ? 0 : 1;
+        }
+    }
     bool same = true;
     for (int size : kSizes) {
         same = checkCosts(size) && same;
