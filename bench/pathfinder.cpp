@@ -147,10 +147,12 @@ void dumpSearch(std::FILE* out, Scenario& s, char const* label, size_t query, Ca
     uint32_t costBits;
     std::memcpy(&costBits, &cost, sizeof costBits);
     pathfinding::SearchStats const& stats = pathfinding::lastSearchStats();
-    std::fprintf(out, "%s %zu result=%d target=%d,%d cost=%08" PRIx32 " expanded=%d created=%d superseded=%d nodes=%016" PRIx64
-                      " searches=%ld path=",
+    std::fprintf(out,
+                 "%s %zu result=%d target=%d,%d cost=%08" PRIx32
+                 " expanded=%d created=%d superseded=%d nodes=%016" PRIx64 " searches=%ld path=",
                  label, query, static_cast<int>(result), cb.result ? cb.result->x : -1, cb.result ? cb.result->y : -1,
-                 costBits, stats.expanded, stats.created, stats.superseded, nodes, s.map.getSearchBudget().totalSearches());
+                 costBits, stats.expanded, stats.created, stats.superseded, nodes,
+                 s.map.getSearchBudget().totalSearches());
     for (PathNode const& node : path.getNodes()) {
         std::fprintf(out, "%d,%d;", node.getCoordinate().x, node.getCoordinate().y);
     }
