@@ -241,24 +241,30 @@ public:
         return candidates[static_cast<size_t>(tile)];
     }
 
-    // The callback's matchTile(tile, null), asked once per tile and search (it is pure),
-    // unless the callback tells it from the tile's coordinate (x, y).
+    // The callback's matchTile(tile, null), asked once per tile and search (it is pure), or
+    // told from the tile's coordinate (x, y) when the callback can; remembered either way.
     template <class Callback>
     __attribute__((always_inline)) bool matches(int tileIndex, Callback& cb, Tile const* tile, int x, int y)
     {
-        bool byCoordinate = false;
-        if (cb.matchesCoordinate(x, y, &byCoordinate)) {
-#ifndef NDEBUG
-            CCAssert(byCoordinate == cb.matchTile(tile, nullptr), "matchesCoordinate differs from matchTile");
-#endif
-            return byCoordinate;
-        }
         uint8_t& known = matched[static_cast<size_t>(tileIndex)];
         if (known == 0) {
-            known = cb.matchTile(tile, nullptr) ? 2 : 1;
+            bool byCoordinate = false;
+            if (cb.matchesCoordinate(x, y, &byCoordinate)) {
+#ifndef NDEBUG
+                CCAssert(byCoordinate == cb.matchTile(tile, nullptr), "matchesCoordinate differs from matchTile");
+#endif
+            } else {
+                byCoordinate = cb.matchTile(tile, nullptr);
+            }
+            known = byCoordinate ? 2 : 1;
             matchedTiles.push_back(tileIndex);
         }
         return known == 2;
+    }
+    // Whether matches answered false for the tile in this search already.
+    bool isKnownNoTarget(int tileIndex) const
+    {
+        return matched[static_cast<size_t>(tileIndex)] == 1;
     }
 
     // Appends an open node with its f; answers its index.

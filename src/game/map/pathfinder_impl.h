@@ -381,9 +381,12 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
     const bool plainArrivals = !cb.hasCustomArrivals();
     const bool keepCandidates = candidateCount != 1;
     bool positiveEstimates = true;
-    // The estimate of a tile is asked once per search.
-    // Out of line: most steps lead to a tile touched already.
-    auto firstTouch = [&](int tileIndex, int nx, int ny) __attribute__((noinline))->TileState&
+    // The estimate of a tile is asked once per search. Out of line, as most steps lead to a
+    // tile touched already; it holds copies, so that the search's own values can stay in
+    // registers.
+    auto firstTouch = [&space, &candidates, &cb, candidateCount, plainEstimates,
+                       keepCandidates ](int tileIndex, int nx, int ny) __attribute__((noinline))
+                          ->TileState&
     {
         int candidate = -1;
         float h;
@@ -404,13 +407,59 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
                      "estimateCostsTo overridden without hasCustomEstimates()");
         }
 #endif
-        // With g > 0 and h >= 0 no f is 0, the mark of an unreached tile.
-        positiveEstimates = positiveEstimates && h >= 0.0f;
         return space.touch(tileIndex, h, candidate, keepCandidates);
     };
+    // The tile's state, touched first if need be. With g > 0 and h >= 0 no f is 0, the mark of
+    // an unreached tile.
     auto touch = [&](int tileIndex, int nx, int ny) __attribute__((always_inline))->TileState&
     {
-        return space.isTouched(tileIndex) ? space.state(tileIndex) : firstTouch(tileIndex, nx, ny);
+        TileState& state = tileStates[tileIndex];
+        if (SearchSpace::isTouched(state)) {
+            return state;
+        }
+        TileState& first = firstTouch(tileIndex, nx, ny);
+        positiveEstimates = positiveEstimates && first.h >= 0.0f;
+        return first;
+    };
+    // A step the step cache leaves to the callback or to the buildings on either tile: its
+    // cost, or -1 when refused. Out of line, as it is rare; it holds copies as firstTouch does.
+    auto unusualStep = [ map, &cb, &space, tiles, width, flags ](float knownCost, int tileIndex, int nextIndex,
+                                                                 int nodeX, int nodeY, int dx, int dy, int parent)
+                           __attribute__((noinline))
+                               ->float
+    {
+        const int nx = nodeX + dx;
+        const int ny = nodeY + dy;
+        Tile const* tile = tiles + tileIndex;
+        Tile const* next = tiles + nextIndex;
+        if (knownCost == TileMap::kStepOnlyIntoTarget && !space.matches(nextIndex, cb, next, nx, ny)) {
+            return -1.0f;
+        }
+        Tile const* previous = nullptr;
+        if (parent >= 0) {
+            SearchNode const& p = space.nodes[static_cast<size_t>(parent)];
+            previous = tiles + (p.x + p.y * width);
+        }
+        float cost = 0.0f;
+        if (!cb.acceptStep(map, tile, next, previous, &cost)) {
+            return -1.0f;
+        }
+        if (knownCost == TileMap::kStepNotCached) {
+            Building const* building = tile->building;
+            Building const* other = next->building;
+            if (building && !building->isPassable(flags)) {
+                if (!other && !building->canPass(nodeX, nodeY, nx, ny)) {
+                    cost += 20.0f;
+                }
+                if (other && !other->isPassable(flags)) {
+                    cost += 50.0f;
+                }
+            } else if (other && !other->isPassable(flags) && !other->canPass(nx, ny, nodeX, nodeY)) {
+                cost += 20.0f;
+            }
+        }
+        CCAssert(cost > 0.0f, "costs > 0");
+        return cost;
     };
 
     for (Coordinate const& s : starts) {
@@ -504,46 +553,7 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
             const int nodeDirection = node.direction;
             const float nodeG = node.g;
             const unsigned offStreet = known->offStreet;
-            // A step the cache leaves to the callback or to the buildings on either tile: its
-            // cost, false when refused. Out of line, as it is rare.
-            auto unusualStep = [&](float knownCost, int nextIndex, int dx, int dy, float* costOut)
-                                   __attribute__((noinline))
-                                       ->bool
-            {
-                float cost;
-                const int nx = nodeX + dx;
-                const int ny = nodeY + dy;
-                Tile const* next = tiles + nextIndex;
-                if (knownCost == TileMap::kStepOnlyIntoTarget && !space.matches(nextIndex, cb, next, nx, ny)) {
-                    return false;
-                }
-                Tile const* previous = nullptr;
-                if (node.parent >= 0) {
-                    SearchNode const& p = space.nodes[static_cast<size_t>(node.parent)];
-                    previous = tiles + (p.x + p.y * width);
-                }
-                cost = 0.0f;
-                if (!cb.acceptStep(map, tile, next, previous, &cost)) {
-                    return false;
-                }
-                if (knownCost == TileMap::kStepNotCached) {
-                    Building const* building = tile->building;
-                    Building const* other = next->building;
-                    if (building && !building->isPassable(flags)) {
-                        if (!other && !building->canPass(nodeX, nodeY, nx, ny)) {
-                            cost += 20.0f;
-                        }
-                        if (other && !other->isPassable(flags)) {
-                            cost += 50.0f;
-                        }
-                    } else if (other && !other->isPassable(flags) && !other->canPass(nx, ny, nodeX, nodeY)) {
-                        cost += 20.0f;
-                    }
-                }
-                CCAssert(cost > 0.0f, "costs > 0");
-                *costOut = cost;
-                return true;
-            };
+            const int nodeParent = node.parent;
             // One step; inlined with constant arguments for each direction.
             auto relax = [&](int direction, int dx, int dy) __attribute__((always_inline))
             {
@@ -565,7 +575,10 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
 #endif
                 } else {
                     const float knownCost = costOfCode[code];
-                    if (knownCost == TileMap::kStepRefused) {
+                    // Into a tile that is known to be no target, a step allowed only into a
+                    // target is refused without asking again.
+                    if (knownCost == TileMap::kStepRefused ||
+                        (knownCost == TileMap::kStepOnlyIntoTarget && space.isKnownNoTarget(nextIndex))) {
 #ifndef NDEBUG
                         if (map->isWithinMap(nodeX + dx, nodeY + dy)) {
                             float asked = 0.0f;
@@ -575,7 +588,8 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
 #endif
                         return;
                     }
-                    if (!unusualStep(knownCost, nextIndex, dx, dy, &cost)) {
+                    cost = unusualStep(knownCost, tileIndex, nextIndex, nodeX, nodeY, dx, dy, nodeParent);
+                    if (cost < 0.0f) {
                         return;
                     }
                 }
@@ -583,9 +597,7 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
                 cost += detail::kOffStreetCost[(offStreet >> direction) & 1u];
                 cost += detail::kTurnCost[direction == nodeDirection];
                 const float g = nodeG + cost;
-                TileState& state = SearchSpace::isTouched(tileStates[nextIndex])
-                                       ? tileStates[nextIndex]
-                                       : firstTouch(nextIndex, nodeX + dx, nodeY + dy);
+                TileState& state = touch(nextIndex, nodeX + dx, nodeY + dy);
                 const float f = g + state.h;
                 if (f < state.bestF) {
                     state.bestF = SearchSpace::reachedMark(f);
