@@ -309,7 +309,10 @@ private:
     // Measured slower: 2- and 8-ary heaps, sentinel-padded children, a sift to the bottom
     // then up, sinking the next pushed key from the root left empty by closeBest, and
     // buckets by f (1/32 to 1/128 of a unit wide) holding lists of nodes: a fifth fewer
-    // instructions, but walking the lists waits on memory.
+    // instructions, but walking the lists waits on memory. Not faster either: a radix heap
+    // over these keys with one array per bucket (keys move down 3.5 buckets each on average:
+    // a tenth more instructions), and a heap of the keys of the current 1/2-unit range of f
+    // with one array per each of the next 64 ranges (as many instructions as this heap).
     __attribute__((always_inline)) void pushHeap(uint64_t key)
     {
         size_t hole = heap.size();
