@@ -215,6 +215,28 @@ TEST_F(EconomyBookTest, StockRowsLeaveOutUntradedResourcesAndAFullStockyardWarns
     EXPECT_NE(notFull, text(header));
 }
 
+// The stockyard's icon reaches into the header's leading blanks; its digits start clear of it.
+TEST_F(EconomyBookTest, TheStockyardHeadersDigitsStartRightOfItsIcon)
+{
+    startTown(true);
+    BookMenu* book = openEconomy(1);
+    ASSERT_NE(nullptr, book);
+    StockTab* tab = stockTab(book);
+    ASSERT_NE(nullptr, tab);
+    CCLabelAtlas* header = tab->getHeaderLabel();
+    cocos2d::CCSprite* icon = tab->getHeaderIcon();
+    ASSERT_NE(nullptr, header);
+    ASSERT_NE(nullptr, icon);
+    std::string const shownText = text(header);
+    size_t const firstDigit = shownText.find_first_not_of(' ');
+    ASSERT_NE(std::string::npos, firstDigit) << shownText;
+    ASSERT_GE(firstDigit, 2u) << shownText;
+    float const digitsLeft = header->getPosition().x + 7.0f * static_cast<float>(firstDigit);
+    float const iconRight =
+        icon->getPosition().x + (1.0f - icon->getAnchorPoint().x) * icon->getContentSize().width * icon->getScaleX();
+    EXPECT_GE(digitsLeft, iconRight) << shownText;
+}
+
 TEST_F(EconomyBookTest, TheStockHintShowsOnceWhenEnabled)
 {
     startTown(true);
