@@ -226,9 +226,12 @@ void ScenarioSelectionTab::onSiteShown(int siteID)
                                                    : menu_selector(ScenarioSelectionTab::onShowScenarioInfo),
                                             kClickSound, true, false, false, "");
         const CCSize buttonSize = button->getContentSize();
+        // The new marker's left edge on the button, when it shows.
+        float markerLeft = -1;
         if (!UserProfile::getInstance()->hasPlayed(s->getMapFile())) {
             CCSprite* marker = UiHelpers::frameSprite("new_banner_01.png");
             const CCSize markerSize = marker->getContentSize();
+            markerLeft = pageSize.width - 0.75f * markerSize.width;
             marker->setAnchorPoint(CCPoint(0.5f, 1));
             marker->setPosition(CCPoint(pageSize.width - 0.25f * markerSize.width, buttonSize.height + 9.5f));
             CCLabelTTF* text = CCLabelTTF::labelWithString(zkutil::localize("T_GAME_SCENARIO_NEW").c_str(),
@@ -261,6 +264,15 @@ void ScenarioSelectionTab::onSiteShown(int siteID)
         if (buttonSize.width > 0 && buttonSize.height > 0) {
             button->setScale(std::min(
                 {pageSize.width / buttonSize.width, (pageSize.height - titleHeight) / buttonSize.height, 1.0f}));
+        }
+        if (markerLeft >= 0) {
+            // The marker reaches up into the title's line: a title that would run under it moves
+            // left until it ends where the marker begins (never past the page's left edge).
+            const float left = buttonSize.width / 2 + button->getScale() * (markerLeft - buttonSize.width / 2);
+            const float halfTitle = titleWidth * heading->getScale() / 2;
+            if (pageSize.width / 2 + halfTitle > left) {
+                heading->setPosition(CCPoint(std::max(halfTitle, left - halfTitle), y));
+            }
         }
         y = std::trunc(y - titleHeight) - (pictureHeight + 4);
         menu->addChild(button);

@@ -1,6 +1,7 @@
 #include "game/scenes/hudbooks/stocktab.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "CCDirector.h"
@@ -27,9 +28,11 @@ namespace scenes {
 
 namespace {
 
+const int kGlyphWidth = 7;
+
 CCLabelAtlas* atlas(std::string const& text, char const* font)
 {
-    return CCLabelAtlas::labelWithString(text.c_str(), font, 7, 11, '0');
+    return CCLabelAtlas::labelWithString(text.c_str(), font, kGlyphWidth, 11, '0');
 }
 
 }  // namespace
@@ -73,10 +76,14 @@ bool StockTab::setup(BookMenu* book, GameInstance* g)
         rowsPerPage = std::max(1, static_cast<int>(book->getLeftPageRect().size.height / rowHeight));
         pageCount = std::max(1, static_cast<int>((rows.size() + rowsPerPage - 1) / rowsPerPage));
     }
-    // The stockyard header, built once.
+    // The stockyard header, built once: the icon reaches 0.6 of its width into the label, which
+    // leads with at least two blanks and as many as keep the first digit clear of the icon.
     eco::Stockyard* yard = g->getGlobalStock().getStockyard();
     bool const full = yard->getTotalAmount() >= yard->getCapacity();
-    std::string const text = "  " + std::to_string(static_cast<int>(yard->getTotalAmount())) + ":" +
+    CCSprite* icon = UiHelpers::frameSprite("res_storage.png");
+    float const overlap = 0.6f * icon->getContentSize().width;
+    size_t const blanks = std::max<size_t>(2, static_cast<size_t>(std::ceil(overlap / kGlyphWidth)));
+    std::string const text = std::string(blanks, ' ') + std::to_string(static_cast<int>(yard->getTotalAmount())) + ":" +
                              std::to_string(static_cast<int>(std::min(yard->getCapacity(), 1e9f)));
     header = atlas(text, full ? "images/font_03.png" : "images/font_01.png");
     if (header) {
@@ -85,10 +92,10 @@ bool StockTab::setup(BookMenu* book, GameInstance* g)
         header->setAnchorPoint(CCPoint(0, 0));
         header->setPosition(CCPoint(rx, 0.75f * lh));
         addChild(header, 100);
-        CCSprite* icon = UiHelpers::frameSprite("res_storage.png");
         icon->setAnchorPoint(CCPoint(0, 0.5f));
         icon->setPosition(CCPoint(rx - 0.4f * icon->getContentSize().width, 0.75f * lh + lh / 2));
         addChild(icon, 100);
+        headerIcon = icon;
     }
     return true;
 }

@@ -9,7 +9,8 @@
 
 namespace cocos2d {
 class CCLabelAtlas;
-}
+class CCSprite;
+}  // namespace cocos2d
 
 namespace game {
 class GameInstance;
@@ -44,6 +45,7 @@ public:
     std::vector<eco::Resource const*> const& getRows() const { return rows; }
     std::map<cocos2d::CCObject*, Row> const& getRowButtons() const { return rowButtons; }
     cocos2d::CCLabelAtlas* getHeaderLabel() const { return header; }
+    cocos2d::CCSprite* getHeaderIcon() const { return headerIcon; }
 
 private:
     StockTab() = default;
@@ -57,6 +59,7 @@ private:
     std::vector<eco::Resource const*> rows;
     std::map<cocos2d::CCObject*, Row> rowButtons;
     cocos2d::CCLabelAtlas* header = nullptr;
+    cocos2d::CCSprite* headerIcon = nullptr;
 };
 
 }  // namespace scenes

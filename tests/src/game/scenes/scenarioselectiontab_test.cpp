@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "CCLabelTTF.h"
 #include "CCMenu.h"
 #include "game/eco/resource.h"
 #include "game/eco/stock.h"
@@ -122,6 +123,51 @@ TEST_F(ScenarioTabTest, ThreeBannersAPageAndAnEvenNumberOfPages)
         EXPECT_EQ(c.pages, tab->getPages().size());
         stack->popAllUiStates();
         frame(0);
+    }
+}
+
+// The new marker reaches up into the title's line: a long title of a new scenario stands left of
+// it, whole; a played scenario's title, without the marker, stays in the middle.
+TEST_F(ScenarioTabTest, ANewScenariosTitleEndsWhereItsMarkerBegins)
+{
+    std::string const tournament =
+        "scenario_long.tmm;T_SCENARIO_TOURNAMENT;T_SCENARIO_MEADOW_SUB;banner_meadow.png;"
+        "T_SCENARIO_MEADOW_INFO;;1;;0\n";
+    writeTable(tournament +
+               "scenario_played.tmm;T_SCENARIO_TOURNAMENT;T_SCENARIO_MEADOW_SUB;banner_meadow.png;"
+               "T_SCENARIO_MEADOW_INFO;;2;;0\n");
+    game::UserProfile::getInstance()->setPlayed("scenario_played.tmm");
+    ScenarioSelectionTab* tab = openTab();
+    ASSERT_EQ(2u, tab->getScenarios().size());
+    CCLayer* page = tab->getPages().at(0);
+    std::vector<CCLabelTTF*> titles;
+    for (CCObject* child : page->getChildren()->data()) {
+        if (auto* label = dynamic_cast<CCLabelTTF*>(child)) titles.push_back(label);
+    }
+    ASSERT_EQ(2u, titles.size());
+    float const pageWidth = page->getContentSize().width;
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        CCLabelTTF* title = titles[i];
+        CCMenuItem* button = tab->getButton(tab->getScenarios()[i]);
+        ASSERT_NE(nullptr, button);
+        float const halfTitle = title->getContentSize().width * title->getScale() / 2;
+        CCNode* marker = nullptr;
+        for (CCObject* child : button->getChildren()->data()) {
+            auto* node = static_cast<CCNode*>(child);
+            if (node->getZOrder() == 100) marker = node;
+        }
+        if (i == 1) {
+            EXPECT_EQ(nullptr, marker) << "played";
+            EXPECT_FLOAT_EQ(pageWidth / 2, title->getPosition().x);
+            continue;
+        }
+        ASSERT_NE(nullptr, marker);
+        CCPoint const markerLeft = button->convertToWorldSpace(
+            CCPoint(marker->getPosition().x - marker->getAnchorPoint().x * marker->getContentSize().width, 0));
+        CCPoint const titleRight = page->convertToWorldSpace(CCPoint(title->getPosition().x + halfTitle, 0));
+        EXPECT_LE(titleRight.x, markerLeft.x + 0.01f);
+        EXPECT_GE(title->getPosition().x - halfTitle, -0.01f) << "inside the page";
     }
 }
 

@@ -186,7 +186,24 @@ TEST(MerchantBar, AZeroDurationShowsAFullBar)
     EXPECT_FLOAT_EQ(100.0f, TradeTab::merchantBarPercentage(0, 40));
 }
 
-TEST_F(EconomyBookTest, StockRowsLeaveOutUntradedResourcesAndAFullStockyardWarns)
+// The stockyard's icon reaches into the header's leading blanks; its digits start clear of it.
+void expectHeaderDigitsRightOfIcon(StockTab* tab)
+{
+    CCLabelAtlas* header = tab->getHeaderLabel();
+    cocos2d::CCSprite* icon = tab->getHeaderIcon();
+    ASSERT_NE(nullptr, header);
+    ASSERT_NE(nullptr, icon);
+    std::string const shown = header->getString();
+    size_t const firstDigit = shown.find_first_not_of(' ');
+    ASSERT_NE(std::string::npos, firstDigit) << shown;
+    EXPECT_GE(firstDigit, 2u) << shown;
+    float const digitsLeft = header->getPosition().x + 7.0f * static_cast<float>(firstDigit);
+    float const iconRight =
+        icon->getPosition().x + (1.0f - icon->getAnchorPoint().x) * icon->getContentSize().width * icon->getScaleX();
+    EXPECT_GE(digitsLeft, iconRight) << shown;
+}
+
+TEST_F(EconomyBookTest, StockRowsLeaveOutUntradedResourcesAndTheHeaderShowsItsDigitsAndWarnsWhenFull)
 {
     startTown(true);
     BookMenu* book = openEconomy(1);
@@ -201,6 +218,7 @@ TEST_F(EconomyBookTest, StockRowsLeaveOutUntradedResourcesAndAFullStockyardWarns
     CCLabelAtlas* normal = CCLabelAtlas::labelWithString("0", "images/font_01.png", 7, 11, '0');
     EXPECT_EQ(normal->getTexture(), tab->getHeaderLabel()->getTexture());
     std::string const notFull = text(tab->getHeaderLabel());
+    expectHeaderDigitsRightOfIcon(tab);
     book->onCancel(nullptr);
     settle(30);
 
@@ -213,6 +231,7 @@ TEST_F(EconomyBookTest, StockRowsLeaveOutUntradedResourcesAndAFullStockyardWarns
     CCLabelAtlas* warning = CCLabelAtlas::labelWithString("0", "images/font_03.png", 7, 11, '0');
     EXPECT_EQ(warning->getTexture(), header->getTexture()) << "the warning font";
     EXPECT_NE(notFull, text(header));
+    expectHeaderDigitsRightOfIcon(tab);
 }
 
 TEST_F(EconomyBookTest, TheStockHintShowsOnceWhenEnabled)
