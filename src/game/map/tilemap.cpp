@@ -209,6 +209,7 @@ TileMap::~TileMap()
     classScans.clear();
     ++placedGeneration;
     frameObjects.clear();
+    frameSlots.clear();
     secondObjects.clear();
     tenSecondObjects.clear();
     while (!objects.empty()) {
@@ -418,7 +419,10 @@ void TileMap::add(MapObject* object)
     object->setBroker(&broker);
     switch (object->getUpdateInterval()) {
     case UpdateInterval_None: break;
-    case UpdateInterval_EveryFrame: frameObjects.push_back(object); break;
+    case UpdateInterval_EveryFrame:
+        frameObjects.push_back(object);
+        frameSlots.push_back(FrameSlot{nextFrameSeq++, 0});
+        break;
     case UpdateInterval_EverySecond: secondObjects.push_back(object); break;
     case UpdateInterval_EveryTenSeconds: tenSecondObjects.push_back(object); break;
     default: CCAssert(false, "false");
@@ -525,6 +529,9 @@ bool TileMap::remove(MapObject* object)
     if (last != objects.rend()) {
         objects.erase(std::next(last).base());
         found = true;
+    }
+    if (object->isAsleep()) {
+        object->wakeUp();
     }
     eraseFromList(frameObjects, object);
     eraseFromList(secondObjects, object);
@@ -676,16 +683,97 @@ void TileMap::eraseFromList(std::vector<MapObject*>& list, MapObject* object)
     }
     const size_t position = static_cast<size_t>(it - list.begin());
     list.erase(it);
+    if (&list == &frameObjects) {
+        frameSlots.erase(frameSlots.begin() + static_cast<std::ptrdiff_t>(position));
+    }
     // Keep a running walk on the object it is at.
     if (walkList == &list && position < walkIndex) {
         --walkIndex;
     }
 }
 
+void TileMap::updateFrameList(float dt)
+{
+    const size_t kPrefetchAhead = 4;
+    std::vector<MapObject*>& list = frameObjects;
+    std::vector<MapObject*>* const outerList = walkList;
+    const size_t outerIndex = walkIndex;
+    const uint64_t outerSeq = walkSeq;
+    walkList = &list;
+    walkIndex = list.size();
+    while (walkIndex > 0) {
+        --walkIndex;
+        if (walkIndex >= list.size()) {
+            continue;
+        }
+        FrameSlot& slot = frameSlots[walkIndex];
+        if (slot.wake != 0) {
+            if (slot.wake > frameNumber) {
+                continue;
+            }
+            // Its wake frame: the object catches up and takes part again.
+            slot.wake = 0;
+        }
+        walkSeq = slot.seq;
+        // The objects lie apart in memory: the ones updated next are fetched while this
+        // one updates (the first four lines: all that a unit's frame reads).
+        if (walkIndex >= kPrefetchAhead && frameSlots[walkIndex - kPrefetchAhead].wake <= frameNumber) {
+            char const* ahead = reinterpret_cast<char const*>(list[walkIndex - kPrefetchAhead]);
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 64);
+            __builtin_prefetch(ahead + 128);
+            __builtin_prefetch(ahead + 192);
+        }
+        list[walkIndex]->update(dt);
+    }
+    walkList = outerList;
+    walkIndex = outerIndex;
+    walkSeq = outerSeq;
+}
+
+bool TileMap::letSleep(MapObject const* object, uint64_t wakeFrame, uint64_t* seq)
+{
+    if (!maySleep() || walkIndex >= frameObjects.size() || frameObjects[walkIndex] != object ||
+        wakeFrame <= frameNumber + 1) {
+        return false;
+    }
+    frameSlots[walkIndex].wake = wakeFrame;
+    *seq = frameSlots[walkIndex].seq;
+    return true;
+}
+
+void TileMap::wakeAt(uint64_t seq)
+{
+    std::vector<FrameSlot>::iterator it = std::lower_bound(
+        frameSlots.begin(), frameSlots.end(), seq, [](FrameSlot const& slot, uint64_t s) { return slot.seq < s; });
+    if (it != frameSlots.end() && it->seq == seq) {
+        it->wake = 0;
+    }
+}
+
+void TileMap::wakeAll()
+{
+    for (size_t i = 0; i < frameSlots.size(); ++i) {
+        if (frameSlots[i].wake != 0) {
+            frameObjects[i]->wakeUp();
+            frameSlots[i].wake = 0;
+        }
+    }
+}
+
 void TileMap::updateFrame(float dt)
 {
+    // Sleepers count on the dt they fell asleep with.
+    if (dt != frameDt) {
+        wakeAll();
+        frameDt = dt;
+        steadyDt = false;
+    } else {
+        steadyDt = true;
+    }
+    ++frameNumber;
     searchBudget.startFrame();
-    updateList(frameObjects, dt);
+    updateFrameList(dt);
     flushDeletionQueue();
 }
 

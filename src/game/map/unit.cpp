@@ -185,6 +185,9 @@ void Unit::initializeForNewGame()
 
 DataChunk* Unit::serialize(std::map<MapObject const*, unsigned short> const& mapping) const
 {
+    if (isAsleep()) {
+        catchUp();
+    }
     return UnitSerializer::write(this, mapping);
 }
 
@@ -299,6 +302,7 @@ bool Unit::listReferences(std::vector<MapObject const*>* out) const
 void Unit::setController(UnitController* c)
 {
     if (c != controller) {
+        wakeIfAsleep();
         delete controller;
         controller = c;
         quietWhileBusy = false;
@@ -332,6 +336,7 @@ void Unit::changeSkin(std::string const& s, float seconds)
     if (s == skin) {
         return;
     }
+    wakeIfAsleep();
     setSkin(s);
     setState(Unit_ChangingClothes);
     timer = seconds;
@@ -342,6 +347,7 @@ bool Unit::setState(UnitState s)
     if (s == state) {
         return true;
     }
+    wakeIfAsleep();
     const UnitState old = state;
     const Listeners snapshot = getListeners();
     for (UnitListener* l : snapshot) {
@@ -356,6 +362,7 @@ bool Unit::setState(UnitState s)
 
 void Unit::setTimedState(UnitState s, float seconds)
 {
+    wakeIfAsleep();
     setState(s);
     timer = seconds;
     if (s != Unit_NoPath) {
@@ -370,18 +377,21 @@ void Unit::setTimedState(UnitState s, float seconds)
 
 void Unit::wait(float seconds, bool inside)
 {
+    wakeIfAsleep();
     setState(inside ? Unit_WaitingInBuilding : Unit_WaitingOutside);
     timer = seconds;
 }
 
 void Unit::work(float seconds, bool inside)
 {
+    wakeIfAsleep();
     timer = seconds;
     setState(inside ? Unit_WorkingInBuilding : Unit_Working);
 }
 
 void Unit::handOver(float seconds)
 {
+    wakeIfAsleep();
     timer = seconds;
     setState(Unit_HandingOver);
 }
@@ -611,6 +621,8 @@ void Unit::finishActiveTask()
 
 void Unit::update(float dt)
 {
+    // The wake frame: the fields catch up.
+    wakeIfAsleep();
     if (quietWhileBusy && !peekDrawable()) {
         if (state == Unit_Walking) {
             // Within a segment nothing but the position moves; the controller and the task
@@ -622,11 +634,11 @@ void Unit::update(float dt)
                 walkedDistance += step;
                 segmentProgress = progress;
                 interpolatePosition();
-                if (quietWhileBusy && state == Unit_Walking) {
-                    return;
+                if (!(quietWhileBusy && state == Unit_Walking)) {
+                    // A listener of the move changed the unit: the rest of the frame as usual.
+                    updateControllerAndTask(dt);
                 }
-                // A listener of the move changed the unit: the rest of the frame as usual.
-                updateControllerAndTask(dt);
+                sleepIfQuiet(dt);
                 return;
             }
         } else if (isTimedState(state)) {
@@ -634,6 +646,7 @@ void Unit::update(float dt)
             const float left = timer - dt;
             if (left > 0.0f) {
                 timer = left;
+                sleepIfQuiet(dt);
                 return;
             }
         }
@@ -658,6 +671,118 @@ void Unit::update(float dt)
         updateWaitingToStep();
     }
     updateControllerAndTask(dt);
+    sleepIfQuiet(dt);
+}
+
+void Unit::sleepIfQuiet(float dt)
+{
+    TileMap* tileMap = getMap();
+    if (!quietWhileBusy || !tileMap || !tileMap->maySleep() || peekDrawable()) {
+        return;
+    }
+    uint64_t frames = 0;
+    if (state == Unit_Walking) {
+        frames = framesToStepEnd(dt);
+    } else if (isTimedState(state)) {
+        frames = framesToTimerEnd(dt);
+    }
+    const uint64_t now = tileMap->getFrameNumber();
+    uint64_t seq = 0;
+    if (frames > 1 && tileMap->letSleep(this, now + frames, &seq)) {
+        setAsleep(true);
+        asleepSince = now;
+        asleepSeq = seq;
+        asleepDt = dt;
+    }
+}
+
+// As the quiet frames of update() count: the timer runs out in the first frame whose count
+// does not stay above zero.
+uint64_t Unit::framesToTimerEnd(float dt) const
+{
+    float t = timer;
+    uint64_t frames = 1;
+    for (; frames < static_cast<uint64_t>(kMaxSleepFrames); ++frames) {
+        const float left = t - dt;
+        if (!(left > 0.0f)) {
+            break;
+        }
+        t = left;
+    }
+    return frames;
+}
+
+// As the quiet walking frames of update() step: the first frame that reaches the segment's
+// node or another tile.
+uint64_t Unit::framesToStepEnd(float dt) const
+{
+    TileMap const* tileMap = getMap();
+    if (!tileMap || currentNode == path.getNodes().end()) {
+        return 0;
+    }
+    const int tileX = getTileX();
+    const int tileY = getTileY();
+    if (!tileMap->isWithinMap(tileX, tileY)) {
+        return 0;
+    }
+    const float step = speed * dt;
+    float progress = segmentProgress;
+    uint64_t frames = 1;
+    for (; frames < static_cast<uint64_t>(kMaxSleepFrames); ++frames) {
+        const float next = progress + step;
+        if (!(next < segmentLength)) {
+            break;
+        }
+        float px = 0.0f;
+        float py = 0.0f;
+        positionAt(next, &px, &py);
+        if (static_cast<int>(px + .5f) != tileX || static_cast<int>(py + .5f) != tileY) {
+            break;
+        }
+        progress = next;
+    }
+    return frames;
+}
+
+void Unit::catchUpSkippedFrames()
+{
+    TileMap const* tileMap = getMap();
+    if (!tileMap) {
+        return;
+    }
+    const uint64_t passed = tileMap->framesPassed(asleepSeq);
+    if (passed <= asleepSince) {
+        return;
+    }
+    const uint64_t frames = passed - asleepSince;
+    asleepSince = passed;
+    if (state == Unit_Walking) {
+        const float step = speed * asleepDt;
+        for (uint64_t i = 0; i < frames; ++i) {
+            walkedDistance += step;
+            segmentProgress = segmentProgress + step;
+        }
+        float px = 0.0f;
+        float py = 0.0f;
+        positionAt(segmentProgress, &px, &py);
+        moveWithinTile(px, py);
+    } else {
+        for (uint64_t i = 0; i < frames; ++i) {
+            timer = timer - asleepDt;
+        }
+    }
+}
+
+void Unit::wakeUp()
+{
+    if (!isAsleep()) {
+        return;
+    }
+    catchUpSkippedFrames();
+    setAsleep(false);
+    if (TileMap* tileMap = getMap()) {
+        tileMap->wakeAt(asleepSeq);
+    }
 }
 
 void Unit::updateControllerAndTask(float dt)
@@ -794,15 +919,22 @@ void Unit::beginSegment()
     }
 }
 
+inline void Unit::positionAt(float progress, float* px, float* py) const
+{
+    *px = fromX;
+    *py = fromY;
+    if (segmentLength > 0.0f && currentNode != path.getNodes().end()) {
+        const float t = std::min(progress / segmentLength, 1.0f);
+        *px = fromX + (toX - fromX) * t;
+        *py = fromY + (toY - fromY) * t;
+    }
+}
+
 inline void Unit::interpolatePosition()
 {
-    float px = fromX;
-    float py = fromY;
-    if (segmentLength > 0.0f && currentNode != path.getNodes().end()) {
-        const float t = std::min(segmentProgress / segmentLength, 1.0f);
-        px = fromX + (toX - fromX) * t;
-        py = fromY + (toY - fromY) * t;
-    }
+    float px = 0.0f;
+    float py = 0.0f;
+    positionAt(segmentProgress, &px, &py);
     const int tileX = getTileX();
     const int tileY = getTileY();
     if (static_cast<int>(px + .5f) == tileX && static_cast<int>(py + .5f) == tileY && getMap() &&
@@ -949,6 +1081,7 @@ bool Unit::shouldDeferPathFinding(bool* forced)
 
 void Unit::walkPath(Path const& p)
 {
+    wakeIfAsleep();
     if (!p.isEmpty()) {
         if (&p != &path) {
             path = p;
