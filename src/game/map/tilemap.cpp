@@ -701,23 +701,25 @@ void TileMap::updateFrameList(float dt)
     const uint64_t outerSeq = walkSeq;
     walkList = &list;
     walkIndex = list.size();
+    const uint64_t frame = frameNumber;
     while (walkIndex > 0) {
-        --walkIndex;
-        if (walkIndex >= list.size()) {
-            continue;
+        // Past the objects asleep.
+        size_t i = std::min(walkIndex, list.size());
+        while (i > 0 && frameSlots[i - 1].wake > frame) {
+            --i;
         }
+        if (i == 0) {
+            walkIndex = 0;
+            break;
+        }
+        walkIndex = i - 1;
         FrameSlot& slot = frameSlots[walkIndex];
-        if (slot.wake != 0) {
-            if (slot.wake > frameNumber) {
-                continue;
-            }
-            // Its wake frame: the object catches up and takes part again.
-            slot.wake = 0;
-        }
+        // Its wake frame, or awake.
+        slot.wake = 0;
         walkSeq = slot.seq;
         // The objects lie apart in memory: the ones updated next are fetched while this
         // one updates (the first four lines: all that a unit's frame reads).
-        if (walkIndex >= kPrefetchAhead && frameSlots[walkIndex - kPrefetchAhead].wake <= frameNumber) {
+        if (walkIndex >= kPrefetchAhead && frameSlots[walkIndex - kPrefetchAhead].wake <= frame) {
             char const* ahead = reinterpret_cast<char const*>(list[walkIndex - kPrefetchAhead]);
             __builtin_prefetch(ahead);
             __builtin_prefetch(ahead + 64);

@@ -240,6 +240,11 @@ public:
     }
     // The object at place seq takes part in every frame again.
     void wakeAt(uint64_t seq);
+    // The frame walk is updating the object (and has let go of it if it was asleep).
+    bool isUpdating(MapObject const* object) const
+    {
+        return walkList == &frameObjects && walkIndex < frameObjects.size() && frameObjects[walkIndex] == object;
+    }
 
     void notifyObjectMoved(MapObject const* object, int oldX, int oldY, int newX, int newY);
     void notifyZOrderChanged(MapObject const* object, int zOrder);

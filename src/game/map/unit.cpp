@@ -621,8 +621,15 @@ void Unit::finishActiveTask()
 
 void Unit::update(float dt)
 {
-    // The wake frame: the fields catch up.
-    wakeIfAsleep();
+    if (isAsleep()) {
+        // The wake frame: the fields catch up.
+        catchUpSkippedFrames();
+        setAsleep(false);
+        TileMap* tileMap = getMap();
+        if (tileMap && !tileMap->isUpdating(this)) {
+            tileMap->wakeAt(asleepSeq);
+        }
+    }
     if (quietWhileBusy && !peekDrawable()) {
         if (state == Unit_Walking) {
             // Within a segment nothing but the position moves; the controller and the task
@@ -680,41 +687,47 @@ void Unit::sleepIfQuiet(float dt)
     if (!quietWhileBusy || !tileMap || !tileMap->maySleep() || peekDrawable()) {
         return;
     }
+    Skipped end = Skipped{timer, segmentProgress, walkedDistance};
     uint64_t frames = 0;
     if (state == Unit_Walking) {
-        frames = framesToStepEnd(dt);
+        frames = quietStepFrames(dt, &end);
     } else if (isTimedState(state)) {
-        frames = framesToTimerEnd(dt);
+        frames = quietTimerFrames(dt, &end);
     }
     const uint64_t now = tileMap->getFrameNumber();
     uint64_t seq = 0;
-    if (frames > 1 && tileMap->letSleep(this, now + frames, &seq)) {
+    if (frames > 0 && tileMap->letSleep(this, now + frames + 1, &seq)) {
         setAsleep(true);
         asleepSince = now;
+        asleepUntil = now + frames;
         asleepSeq = seq;
         asleepDt = dt;
+        asleepEnd = end;
     }
 }
 
 // As the quiet frames of update() count: the timer runs out in the first frame whose count
 // does not stay above zero.
-uint64_t Unit::framesToTimerEnd(float dt) const
+uint64_t Unit::quietTimerFrames(float dt, Skipped* end) const
 {
     float t = timer;
-    uint64_t frames = 1;
-    for (; frames < static_cast<uint64_t>(kMaxSleepFrames); ++frames) {
+    uint64_t frames = 0;
+    while (frames + 1 < static_cast<uint64_t>(kMaxSleepFrames)) {
         const float left = t - dt;
         if (!(left > 0.0f)) {
             break;
         }
         t = left;
+        ++frames;
     }
+    end->timer = t;
     return frames;
 }
 
-// As the quiet walking frames of update() step: the first frame that reaches the segment's
-// node or another tile.
-uint64_t Unit::framesToStepEnd(float dt) const
+// As the quiet walking frames of update() step, up to the frame that reaches the segment's
+// node or another tile. The position only moves on along the segment: once off the tile,
+// it stays off, so the first frame off the tile is searched by halves.
+uint64_t Unit::quietStepFrames(float dt, Skipped* end) const
 {
     TileMap const* tileMap = getMap();
     if (!tileMap || currentNode == path.getNodes().end()) {
@@ -725,23 +738,44 @@ uint64_t Unit::framesToStepEnd(float dt) const
     if (!tileMap->isWithinMap(tileX, tileY)) {
         return 0;
     }
+    auto offTile = [&](float progress) {
+        float px = 0.0f;
+        float py = 0.0f;
+        positionAt(progress, &px, &py);
+        return static_cast<int>(px + .5f) != tileX || static_cast<int>(py + .5f) != tileY;
+    };
+    if (offTile(segmentProgress)) {
+        return 0;
+    }
     const float step = speed * dt;
-    float progress = segmentProgress;
-    uint64_t frames = 1;
-    for (; frames < static_cast<uint64_t>(kMaxSleepFrames); ++frames) {
-        const float next = progress + step;
+    float progress[kMaxSleepFrames];
+    size_t count = 0;
+    float p = segmentProgress;
+    while (count + 1 < static_cast<size_t>(kMaxSleepFrames)) {
+        const float next = p + step;
         if (!(next < segmentLength)) {
             break;
         }
-        float px = 0.0f;
-        float py = 0.0f;
-        positionAt(next, &px, &py);
-        if (static_cast<int>(px + .5f) != tileX || static_cast<int>(py + .5f) != tileY) {
-            break;
-        }
-        progress = next;
+        progress[count++] = next;
+        p = next;
     }
-    return frames;
+    size_t low = 0;
+    size_t high = count;
+    while (low < high) {
+        const size_t middle = low + (high - low) / 2;
+        if (offTile(progress[middle])) {
+            high = middle;
+        } else {
+            low = middle + 1;
+        }
+    }
+    float walked = walkedDistance;
+    for (size_t i = 0; i < low; ++i) {
+        walked += step;
+    }
+    end->progress = low > 0 ? progress[low - 1] : segmentProgress;
+    end->walked = walked;
+    return low;
 }
 
 void Unit::catchUpSkippedFrames()
@@ -750,22 +784,30 @@ void Unit::catchUpSkippedFrames()
     if (!tileMap) {
         return;
     }
-    const uint64_t passed = tileMap->framesPassed(asleepSeq);
+    const uint64_t passed = std::min(tileMap->framesPassed(asleepSeq), asleepUntil);
     if (passed <= asleepSince) {
         return;
     }
     const uint64_t frames = passed - asleepSince;
     asleepSince = passed;
+    const bool all = passed == asleepUntil;
     if (state == Unit_Walking) {
-        const float step = speed * asleepDt;
-        for (uint64_t i = 0; i < frames; ++i) {
-            walkedDistance += step;
-            segmentProgress = segmentProgress + step;
+        if (all) {
+            segmentProgress = asleepEnd.progress;
+            walkedDistance = asleepEnd.walked;
+        } else {
+            const float step = speed * asleepDt;
+            for (uint64_t i = 0; i < frames; ++i) {
+                walkedDistance += step;
+                segmentProgress = segmentProgress + step;
+            }
         }
         float px = 0.0f;
         float py = 0.0f;
         positionAt(segmentProgress, &px, &py);
         moveWithinTile(px, py);
+    } else if (all) {
+        timer = asleepEnd.timer;
     } else {
         for (uint64_t i = 0; i < frames; ++i) {
             timer = timer - asleepDt;

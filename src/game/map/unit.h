@@ -292,10 +292,17 @@ private:
     // At the end of a frame that left the unit quiet: lets the map skip the frames that
     // would only count the timer down or move the unit within its tile.
     void sleepIfQuiet(float dt);
-    // Frames from now to the first that needs a full update (at most kMaxSleepFrames): in a
-    // timed state, the timer runs out; walking, the segment ends or the tile changes.
-    uint64_t framesToTimerEnd(float dt) const;
-    uint64_t framesToStepEnd(float dt) const;
+    // What the fields hold after the skipped frames.
+    struct Skipped {
+        float timer;
+        float progress;
+        float walked;
+    };
+    // The frames from now on that would be quiet (at most kMaxSleepFrames - 1) and the fields
+    // after them: in a timed state until the timer runs out; walking, until the segment
+    // ends or the tile changes.
+    uint64_t quietTimerFrames(float dt, Skipped* end) const;
+    uint64_t quietStepFrames(float dt, Skipped* end) const;
     // The position at the progress along the running segment.
     void positionAt(float progress, float* px, float* py) const;
     void cancelActiveTask();
@@ -344,8 +351,11 @@ private:
     // While asleep: the frames the fields account for, the unit's place in the map's frame
     // walk and the frames' dt.
     uint64_t asleepSince = 0;
+    // The last frame skipped, and the fields after it.
+    uint64_t asleepUntil = 0;
     uint64_t asleepSeq = 0;
     float asleepDt = 0.0f;
+    Skipped asleepEnd = Skipped{0.0f, 0.0f, 0.0f};
 };
 
 }  // namespace map
