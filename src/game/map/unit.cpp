@@ -748,19 +748,41 @@ uint64_t Unit::quietStepFrames(float dt, Skipped* end) const
         return 0;
     }
     const float step = speed * dt;
+    // The steps' progress and walked distance, as many as the segment holds; the tile is
+    // tested after 1, 2, 4, ... steps, so that the steps are not counted far past the
+    // first off the tile.
     float progress[kMaxSleepFrames];
+    float walked[kMaxSleepFrames];
     size_t count = 0;
+    size_t knownOn = 0;
+    size_t nextTest = 1;
+    size_t firstOff = 0;
+    bool off = false;
     float p = segmentProgress;
+    float w = walkedDistance;
     while (count + 1 < static_cast<size_t>(kMaxSleepFrames)) {
         const float next = p + step;
         if (!(next < segmentLength)) {
             break;
         }
-        progress[count++] = next;
         p = next;
+        w += step;
+        progress[count] = p;
+        walked[count] = w;
+        ++count;
+        if (count == nextTest) {
+            if (offTile(p)) {
+                off = true;
+                break;
+            }
+            knownOn = count;
+            nextTest *= 2;
+        }
     }
-    size_t low = 0;
-    size_t high = count;
+    firstOff = off ? count - 1 : count;
+    // The first step off the tile among the untested ones.
+    size_t low = knownOn;
+    size_t high = firstOff;
     while (low < high) {
         const size_t middle = low + (high - low) / 2;
         if (offTile(progress[middle])) {
@@ -769,12 +791,8 @@ uint64_t Unit::quietStepFrames(float dt, Skipped* end) const
             low = middle + 1;
         }
     }
-    float walked = walkedDistance;
-    for (size_t i = 0; i < low; ++i) {
-        walked += step;
-    }
     end->progress = low > 0 ? progress[low - 1] : segmentProgress;
-    end->walked = walked;
+    end->walked = low > 0 ? walked[low - 1] : walkedDistance;
     return low;
 }
 
