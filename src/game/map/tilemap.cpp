@@ -209,7 +209,7 @@ TileMap::~TileMap()
     classScans.clear();
     ++placedGeneration;
     frameObjects.clear();
-    frameSlots.clear();
+    frameSchedule.clear();
     secondObjects.clear();
     tenSecondObjects.clear();
     while (!objects.empty()) {
@@ -421,7 +421,7 @@ void TileMap::add(MapObject* object)
     case UpdateInterval_None: break;
     case UpdateInterval_EveryFrame:
         frameObjects.push_back(object);
-        frameSlots.push_back(FrameSlot{nextFrameSeq++, 0});
+        frameSchedule.append();
         break;
     case UpdateInterval_EverySecond: secondObjects.push_back(object); break;
     case UpdateInterval_EveryTenSeconds: tenSecondObjects.push_back(object); break;
@@ -684,7 +684,7 @@ void TileMap::eraseFromList(std::vector<MapObject*>& list, MapObject* object)
     const size_t position = static_cast<size_t>(it - list.begin());
     list.erase(it);
     if (&list == &frameObjects) {
-        frameSlots.erase(frameSlots.begin() + static_cast<std::ptrdiff_t>(position));
+        frameSchedule.erase(position);
     }
     // Keep a running walk on the object it is at.
     if (walkList == &list && position < walkIndex) {
@@ -694,33 +694,26 @@ void TileMap::eraseFromList(std::vector<MapObject*>& list, MapObject* object)
 
 void TileMap::updateFrameList(float dt)
 {
-    const size_t kPrefetchAhead = 4;
     std::vector<MapObject*>& list = frameObjects;
     std::vector<MapObject*>* const outerList = walkList;
     const size_t outerIndex = walkIndex;
     const uint64_t outerSeq = walkSeq;
     walkList = &list;
     walkIndex = list.size();
-    const uint64_t frame = frameNumber;
     while (walkIndex > 0) {
         // Past the objects asleep.
-        size_t i = std::min(walkIndex, list.size());
-        while (i > 0 && frameSlots[i - 1].wake > frame) {
-            --i;
-        }
-        if (i == 0) {
+        const size_t next = frameSchedule.nextBelow(std::min(walkIndex, list.size()));
+        if (next == 0) {
             walkIndex = 0;
             break;
         }
-        walkIndex = i - 1;
-        FrameSlot& slot = frameSlots[walkIndex];
-        // Its wake frame, or awake.
-        slot.wake = 0;
-        walkSeq = slot.seq;
-        // The objects lie apart in memory: the ones updated next are fetched while this
-        // one updates (the first four lines: all that a unit's frame reads).
-        if (walkIndex >= kPrefetchAhead && frameSlots[walkIndex - kPrefetchAhead].wake <= frame) {
-            char const* ahead = reinterpret_cast<char const*>(list[walkIndex - kPrefetchAhead]);
+        walkIndex = next - 1;
+        frameSchedule.visit(walkIndex);
+        walkSeq = frameSchedule.seqAt(walkIndex);
+        // The objects lie apart in memory: the one updated next is fetched while this one
+        // updates (the first four lines: all that a unit's frame reads).
+        if (const size_t after = frameSchedule.nextBelow(walkIndex)) {
+            char const* ahead = reinterpret_cast<char const*>(list[after - 1]);
             __builtin_prefetch(ahead);
             __builtin_prefetch(ahead + 64);
             __builtin_prefetch(ahead + 128);
@@ -736,31 +729,22 @@ void TileMap::updateFrameList(float dt)
 bool TileMap::letSleep(MapObject const* object, uint64_t wakeFrame, uint64_t* seq)
 {
     if (!maySleep() || walkIndex >= frameObjects.size() || frameObjects[walkIndex] != object ||
-        wakeFrame <= frameNumber + 1) {
+        wakeFrame <= frameNumber + 1 || wakeFrame - frameNumber >= FrameSchedule::kHorizon) {
         return false;
     }
-    frameSlots[walkIndex].wake = wakeFrame;
-    *seq = frameSlots[walkIndex].seq;
+    frameSchedule.sleep(walkIndex, wakeFrame);
+    *seq = frameSchedule.seqAt(walkIndex);
     return true;
 }
 
 void TileMap::wakeAt(uint64_t seq)
 {
-    std::vector<FrameSlot>::iterator it = std::lower_bound(
-        frameSlots.begin(), frameSlots.end(), seq, [](FrameSlot const& slot, uint64_t s) { return slot.seq < s; });
-    if (it != frameSlots.end() && it->seq == seq) {
-        it->wake = 0;
-    }
+    frameSchedule.wake(seq);
 }
 
 void TileMap::wakeAll()
 {
-    for (size_t i = 0; i < frameSlots.size(); ++i) {
-        if (frameSlots[i].wake != 0) {
-            frameObjects[i]->wakeUp();
-            frameSlots[i].wake = 0;
-        }
-    }
+    frameSchedule.wakeAll([this](size_t index) { frameObjects[index]->wakeUp(); });
 }
 
 void TileMap::updateFrame(float dt)
@@ -774,6 +758,7 @@ void TileMap::updateFrame(float dt)
         steadyDt = true;
     }
     ++frameNumber;
+    frameSchedule.startFrame(frameNumber);
     searchBudget.startFrame();
     updateFrameList(dt);
     flushDeletionQueue();

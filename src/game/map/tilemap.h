@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "game/map/frame_schedule.h"
 #include "game/map/path.h"
 #include "game/eco/broker.h"
 #include "game/map/pathfinderflags.h"
@@ -379,14 +380,8 @@ private:
     std::vector<MapObject*> objects;
     std::vector<MapObject*> deletionQueue;
     std::vector<MapObject*> frameObjects;
-    // Beside each object of the frame list: its place in the walk's order (ascending along
-    // the list) and, while it is asleep, the frame it wakes up in (else 0).
-    struct FrameSlot {
-        uint64_t seq;
-        uint64_t wake;
-    };
-    std::vector<FrameSlot> frameSlots;
-    uint64_t nextFrameSeq = 1;
+    // Beside the frame list, a slot per object.
+    FrameSchedule frameSchedule;
     uint64_t frameNumber = 0;
     // The place of the object the frame walk is updating.
     uint64_t walkSeq = 0;

@@ -92,7 +92,8 @@ public:
     static const int kMaxDeferredFrames = 50;
     // Seconds of the no-path state after a failed search.
     static constexpr float kNoPathSeconds = 5.0f;
-    // Frames a quiet unit is skipped at most before it is looked at again.
+    // Frames a quiet unit is skipped at most before it is looked at again (fewer than
+    // FrameSchedule::kHorizon).
     static const int kMaxSleepFrames = 600;
 
     Unit();
