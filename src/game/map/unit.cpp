@@ -749,13 +749,30 @@ uint64_t Unit::quietStepFrames(float dt, Skipped* end) const
     }
     const float step = speed * dt;
     // The steps' progress and walked distance, as many as the segment holds; the tile is
-    // tested after 1, 2, 4, ... steps, so that the steps are not counted far past the
-    // first off the tile.
+    // tested a step before the one that should leave it, by the straight line, then at
+    // strides doubling from one step, so that the steps are not counted far past the first
+    // off the tile.
     float progress[kMaxSleepFrames];
     float walked[kMaxSleepFrames];
     size_t count = 0;
     size_t knownOn = 0;
     size_t nextTest = 1;
+    size_t stride = 1;
+    if (step > 0.0f && segmentLength > 0.0f) {
+        double leave = 1.0;
+        const double dx = static_cast<double>(toX) - fromX;
+        const double dy = static_cast<double>(toY) - fromY;
+        if (dx != 0.0) {
+            leave = std::min(leave, ((dx > 0.0 ? tileX + 0.5 : tileX - 0.5) - fromX) / dx);
+        }
+        if (dy != 0.0) {
+            leave = std::min(leave, ((dy > 0.0 ? tileY + 0.5 : tileY - 0.5) - fromY) / dy);
+        }
+        const double steps = (leave * segmentLength - segmentProgress) / step;
+        if (steps > 2.0 && steps < kMaxSleepFrames) {
+            nextTest = static_cast<size_t>(steps) - 1;
+        }
+    }
     size_t firstOff = 0;
     bool off = false;
     float p = segmentProgress;
@@ -776,7 +793,8 @@ uint64_t Unit::quietStepFrames(float dt, Skipped* end) const
                 break;
             }
             knownOn = count;
-            nextTest *= 2;
+            nextTest = count + stride;
+            stride *= 2;
         }
     }
     firstOff = off ? count - 1 : count;
