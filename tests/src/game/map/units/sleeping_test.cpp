@@ -84,12 +84,18 @@ protected:
     // Everything a frame may change, bit for bit.
     static void expectSame(Pair const& p, int frame)
     {
-        const float a[6] = {p.sleeper->getX(),           p.sleeper->getY(),
-                            p.sleeper->getTimer(),       p.sleeper->getSegmentProgress(),
-                            p.sleeper->getWalkedDistance(), static_cast<float>(p.sleeper->getState())};
-        const float b[6] = {p.twin->getX(),           p.twin->getY(),
-                            p.twin->getTimer(),       p.twin->getSegmentProgress(),
-                            p.twin->getWalkedDistance(), static_cast<float>(p.twin->getState())};
+        const float a[6] = {p.sleeper->getX(),
+                            p.sleeper->getY(),
+                            p.sleeper->getTimer(),
+                            p.sleeper->getSegmentProgress(),
+                            p.sleeper->getWalkedDistance(),
+                            static_cast<float>(p.sleeper->getState())};
+        const float b[6] = {p.twin->getX(),
+                            p.twin->getY(),
+                            p.twin->getTimer(),
+                            p.twin->getSegmentProgress(),
+                            p.twin->getWalkedDistance(),
+                            static_cast<float>(p.twin->getState())};
         ASSERT_EQ(0, std::memcmp(a, b, sizeof a)) << "frame " << frame;
         ASSERT_EQ(record(p.twin), record(p.sleeper)) << "frame " << frame;
     }
@@ -318,11 +324,13 @@ TEST(FrameScheduleTest, VisitsWhatAPlainListWouldVisit)
         }
         const float r = rand.nextFloat();
         if (r < 0.05f && !model.empty()) {
-            const size_t index = static_cast<size_t>(rand.nextFloat() * static_cast<float>(model.size())) % model.size();
+            const size_t index =
+                static_cast<size_t>(rand.nextFloat() * static_cast<float>(model.size())) % model.size();
             schedule.wake(model[index].first);
             model[index].second = 0;
         } else if (r < 0.08f && !model.empty()) {
-            const size_t index = static_cast<size_t>(rand.nextFloat() * static_cast<float>(model.size())) % model.size();
+            const size_t index =
+                static_cast<size_t>(rand.nextFloat() * static_cast<float>(model.size())) % model.size();
             schedule.erase(index);
             model.erase(model.begin() + static_cast<std::ptrdiff_t>(index));
         } else if (r < 0.11f) {
