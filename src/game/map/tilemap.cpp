@@ -649,6 +649,20 @@ void TileMap::flushDeletionQueue()
 
 // ---- Updates ----
 
+namespace {
+
+// The first four lines of an object: all that a unit's frame reads.
+inline void prefetchObject(MapObject const* object)
+{
+    char const* at = reinterpret_cast<char const*>(object);
+    __builtin_prefetch(at);
+    __builtin_prefetch(at + 64);
+    __builtin_prefetch(at + 128);
+    __builtin_prefetch(at + 192);
+}
+
+}  // namespace
+
 void TileMap::updateList(std::vector<MapObject*>& list, float dt)
 {
     const size_t kPrefetchAhead = 4;
@@ -660,13 +674,9 @@ void TileMap::updateList(std::vector<MapObject*>& list, float dt)
         --walkIndex;
         if (walkIndex < list.size()) {
             // The objects lie apart in memory: the ones updated next are fetched while
-            // this one updates (the first four lines: all that a unit's frame reads).
+            // this one updates.
             if (walkIndex >= kPrefetchAhead) {
-                char const* ahead = reinterpret_cast<char const*>(list[walkIndex - kPrefetchAhead]);
-                __builtin_prefetch(ahead);
-                __builtin_prefetch(ahead + 64);
-                __builtin_prefetch(ahead + 128);
-                __builtin_prefetch(ahead + 192);
+                prefetchObject(list[walkIndex - kPrefetchAhead]);
             }
             list[walkIndex]->update(dt);
         }
@@ -710,14 +720,9 @@ void TileMap::updateFrameList(float dt)
         walkIndex = next - 1;
         frameSchedule.visit(walkIndex);
         walkSeq = frameSchedule.seqAt(walkIndex);
-        // The objects lie apart in memory: the one updated next is fetched while this one
-        // updates (the first four lines: all that a unit's frame reads).
+        // The one updated next is fetched while this one updates.
         if (const size_t after = frameSchedule.nextBelow(walkIndex)) {
-            char const* ahead = reinterpret_cast<char const*>(list[after - 1]);
-            __builtin_prefetch(ahead);
-            __builtin_prefetch(ahead + 64);
-            __builtin_prefetch(ahead + 128);
-            __builtin_prefetch(ahead + 192);
+            prefetchObject(list[after - 1]);
         }
         list[walkIndex]->update(dt);
     }
