@@ -142,36 +142,31 @@ TEST_F(SleepingTest, SleepersWalkAndWaitAsUnitsUpdatedInFull)
         Pair p = pair(14, 16);
         walk(p, route());
         int frame = 0;
-        int walking = 0;
-        while (p.twin->getState() == Unit_Walking && frame < 3000) {
-            map->updateFrame(frame < 200 ? c.dt : c.laterDt);
-            ++frame;
-            ++walking;
-            ASSERT_EQ(p.twin->getState(), p.sleeper->getState()) << "frame " << frame;
-            if (frame % c.readEvery == 0) {
-                expectSame(p, frame);
+        // Frames while the twin stays in the state, the pair read as the case says; the
+        // frames run.
+        auto runWhile = [&](UnitState state) {
+            int run = 0;
+            while (p.twin->getState() == state && run < 3000) {
+                map->updateFrame(frame < 200 ? c.dt : c.laterDt);
+                ++frame;
+                ++run;
+                EXPECT_EQ(p.twin->getState(), p.sleeper->getState()) << "frame " << frame;
+                if (frame % c.readEvery == 0) {
+                    expectSame(p, frame);
+                }
             }
-        }
-        expectSame(p, frame);
+            expectSame(p, frame);
+            return run;
+        };
+        EXPECT_GT(runWhile(Unit_Walking), 100);
         EXPECT_EQ(Unit_Idle, p.sleeper->getState());
-        EXPECT_GT(walking, 100);
         // Frames reach the sleeper at the ends of its segments and tiles only.
         EXPECT_LT(p.sleeper->updates * 4, p.twin->updates);
 
         const int before = p.sleeper->updates;
         p.sleeper->wait(3.0f, false);
         p.twin->wait(3.0f, false);
-        int waited = 0;
-        while (p.twin->getState() == Unit_WaitingOutside && waited < 1000) {
-            map->updateFrame(c.laterDt);
-            ++frame;
-            ++waited;
-            ASSERT_EQ(p.twin->getState(), p.sleeper->getState()) << "frame " << frame;
-            if (frame % c.readEvery == 0) {
-                expectSame(p, frame);
-            }
-        }
-        expectSame(p, frame);
+        const int waited = runWhile(Unit_WaitingOutside);
         EXPECT_GT(waited, 80);
         EXPECT_LE(p.sleeper->updates - before, 3);
         p.sleeper->enqueueForDeletion();
