@@ -2,6 +2,7 @@
 // A sleeper and its twin on the same tiles, kept awake by a drawable, must stay equal bit
 // for bit (timer, position, progress, walked distance, savegame record) whenever they are
 // read, whatever changes them from outside, and when the frame time changes.
+#include <array>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -84,19 +85,17 @@ protected:
     // Everything a frame may change, bit for bit.
     static void expectSame(Pair const& p, int frame)
     {
-        const float a[6] = {p.sleeper->getX(),
-                            p.sleeper->getY(),
-                            p.sleeper->getTimer(),
-                            p.sleeper->getSegmentProgress(),
-                            p.sleeper->getWalkedDistance(),
-                            static_cast<float>(p.sleeper->getState())};
-        const float b[6] = {p.twin->getX(),
-                            p.twin->getY(),
-                            p.twin->getTimer(),
-                            p.twin->getSegmentProgress(),
-                            p.twin->getWalkedDistance(),
-                            static_cast<float>(p.twin->getState())};
-        ASSERT_EQ(0, std::memcmp(a, b, sizeof a)) << "frame " << frame;
+        auto values = [](Unit const* u) {
+            return std::array<float, 6>{u->getX(),
+                                        u->getY(),
+                                        u->getTimer(),
+                                        u->getSegmentProgress(),
+                                        u->getWalkedDistance(),
+                                        static_cast<float>(u->getState())};
+        };
+        const std::array<float, 6> a = values(p.sleeper);
+        const std::array<float, 6> b = values(p.twin);
+        ASSERT_EQ(0, std::memcmp(a.data(), b.data(), sizeof a)) << "frame " << frame;
         ASSERT_EQ(record(p.twin), record(p.sleeper)) << "frame " << frame;
     }
     void walk(Pair const& p, Path const& path)
