@@ -143,8 +143,17 @@ Coordinate MapObject::getCoordinate() const
     return Coordinate(getTileX(), getTileY());
 }
 
+void MapObject::catchUp() const
+{
+    // Only the skipped frames' own fields change: the object is not const for its owner.
+    const_cast<MapObject*>(this)->catchUpSkippedFrames();
+}
+
 void MapObject::setPosition(float x_, float y_)
 {
+    if (asleep) {
+        wakeUp();
+    }
     const int newTileX = static_cast<int>(x_ + .5f);
     const int newTileY = static_cast<int>(y_ + .5f);
     if (map) {
@@ -182,6 +191,10 @@ void MapObject::resize(int width_, int height_)
 
 drawables::IDrawable* MapObject::getDrawable()
 {
+    if (!drawable && asleep) {
+        // A drawable is updated every frame.
+        wakeUp();
+    }
     if (!drawable) {
         drawable = createDrawable();
         if (drawable) {

@@ -113,12 +113,24 @@ public:
     // its record.
     virtual void setBroker(eco::Broker* broker_) { broker = broker_; }
 
-    float getX() const { return x; }
-    float getY() const { return y; }
+    float getX() const
+    {
+        if (asleep) {
+            catchUp();
+        }
+        return x;
+    }
+    float getY() const
+    {
+        if (asleep) {
+            catchUp();
+        }
+        return y;
+    }
     // The rounded tile of the position.
     Coordinate getCoordinate() const;
-    int getTileX() const { return static_cast<int>(x + 0.5f); }
-    int getTileY() const { return static_cast<int>(y + 0.5f); }
+    int getTileX() const { return static_cast<int>(getX() + 0.5f); }
+    int getTileY() const { return static_cast<int>(getY() + 0.5f); }
     int getWidth() const { return width; }
     int getHeight() const { return height; }
 
@@ -151,7 +163,20 @@ protected:
     // drawable listens to parts that go before the map object's own destructor runs.
     void dropDrawable();
 
+    // Asleep: the map skips the object's frames (TileMap::letSleep); the fields those frames
+    // would change are brought up to date where they are read.
+    bool isAsleep() const { return asleep; }
+    void setAsleep(bool on) { asleep = on; }
+    // Brings the fields up to date with the frames skipped so far; the object sleeps on.
+    virtual void catchUpSkippedFrames() {}
+    // Something from outside changes the object: it takes part in every frame again.
+    virtual void wakeUp() {}
+
+    void catchUp() const;
+
 private:
+    friend class TileMap;
+
     void updateDrawable(float dt);
     void placeDrawable();
 
@@ -163,6 +188,7 @@ private:
     float y;
     int width;
     int height;
+    bool asleep = false;
     std::string objectTypeId;
 };
 

@@ -209,6 +209,7 @@ TileMap::~TileMap()
     classScans.clear();
     ++placedGeneration;
     frameObjects.clear();
+    frameSchedule.clear();
     secondObjects.clear();
     tenSecondObjects.clear();
     while (!objects.empty()) {
@@ -418,7 +419,10 @@ void TileMap::add(MapObject* object)
     object->setBroker(&broker);
     switch (object->getUpdateInterval()) {
     case UpdateInterval_None: break;
-    case UpdateInterval_EveryFrame: frameObjects.push_back(object); break;
+    case UpdateInterval_EveryFrame:
+        frameObjects.push_back(object);
+        frameSchedule.append();
+        break;
     case UpdateInterval_EverySecond: secondObjects.push_back(object); break;
     case UpdateInterval_EveryTenSeconds: tenSecondObjects.push_back(object); break;
     default: CCAssert(false, "false");
@@ -525,6 +529,9 @@ bool TileMap::remove(MapObject* object)
     if (last != objects.rend()) {
         objects.erase(std::next(last).base());
         found = true;
+    }
+    if (object->isAsleep()) {
+        object->wakeUp();
     }
     eraseFromList(frameObjects, object);
     eraseFromList(secondObjects, object);
@@ -642,6 +649,20 @@ void TileMap::flushDeletionQueue()
 
 // ---- Updates ----
 
+namespace {
+
+// The first four lines of an object: all that a unit's frame reads.
+inline void prefetchObject(MapObject const* object)
+{
+    char const* at = reinterpret_cast<char const*>(object);
+    __builtin_prefetch(at);
+    __builtin_prefetch(at + 64);
+    __builtin_prefetch(at + 128);
+    __builtin_prefetch(at + 192);
+}
+
+}  // namespace
+
 void TileMap::updateList(std::vector<MapObject*>& list, float dt)
 {
     const size_t kPrefetchAhead = 4;
@@ -653,13 +674,9 @@ void TileMap::updateList(std::vector<MapObject*>& list, float dt)
         --walkIndex;
         if (walkIndex < list.size()) {
             // The objects lie apart in memory: the ones updated next are fetched while
-            // this one updates (the first four lines: all that a unit's frame reads).
+            // this one updates.
             if (walkIndex >= kPrefetchAhead) {
-                char const* ahead = reinterpret_cast<char const*>(list[walkIndex - kPrefetchAhead]);
-                __builtin_prefetch(ahead);
-                __builtin_prefetch(ahead + 64);
-                __builtin_prefetch(ahead + 128);
-                __builtin_prefetch(ahead + 192);
+                prefetchObject(list[walkIndex - kPrefetchAhead]);
             }
             list[walkIndex]->update(dt);
         }
@@ -676,16 +693,79 @@ void TileMap::eraseFromList(std::vector<MapObject*>& list, MapObject* object)
     }
     const size_t position = static_cast<size_t>(it - list.begin());
     list.erase(it);
+    if (&list == &frameObjects) {
+        frameSchedule.erase(position);
+    }
     // Keep a running walk on the object it is at.
     if (walkList == &list && position < walkIndex) {
         --walkIndex;
     }
 }
 
+void TileMap::updateFrameList(float dt)
+{
+    std::vector<MapObject*>& list = frameObjects;
+    std::vector<MapObject*>* const outerList = walkList;
+    const size_t outerIndex = walkIndex;
+    const uint64_t outerSeq = walkSeq;
+    walkList = &list;
+    walkIndex = list.size();
+    while (walkIndex > 0) {
+        // Past the objects asleep.
+        const size_t next = frameSchedule.nextBelow(std::min(walkIndex, list.size()));
+        if (next == 0) {
+            walkIndex = 0;
+            break;
+        }
+        walkIndex = next - 1;
+        frameSchedule.visit(walkIndex);
+        walkSeq = frameSchedule.seqAt(walkIndex);
+        // The one updated next is fetched while this one updates.
+        if (const size_t after = frameSchedule.nextBelow(walkIndex)) {
+            prefetchObject(list[after - 1]);
+        }
+        list[walkIndex]->update(dt);
+    }
+    walkList = outerList;
+    walkIndex = outerIndex;
+    walkSeq = outerSeq;
+}
+
+bool TileMap::letSleep(MapObject const* object, uint64_t wakeFrame, uint64_t* seq)
+{
+    if (!maySleep() || walkIndex >= frameObjects.size() || frameObjects[walkIndex] != object ||
+        wakeFrame <= frameNumber + 1 || wakeFrame - frameNumber >= FrameSchedule::kHorizon) {
+        return false;
+    }
+    frameSchedule.sleep(walkIndex, wakeFrame);
+    *seq = frameSchedule.seqAt(walkIndex);
+    return true;
+}
+
+void TileMap::wakeAt(uint64_t seq)
+{
+    frameSchedule.wake(seq);
+}
+
+void TileMap::wakeAll()
+{
+    frameSchedule.wakeAll([this](size_t index) { frameObjects[index]->wakeUp(); });
+}
+
 void TileMap::updateFrame(float dt)
 {
+    // Sleepers count on the dt they fell asleep with.
+    if (dt != frameDt) {
+        wakeAll();
+        frameDt = dt;
+        steadyDt = false;
+    } else {
+        steadyDt = true;
+    }
+    ++frameNumber;
+    frameSchedule.startFrame(frameNumber);
     searchBudget.startFrame();
-    updateList(frameObjects, dt);
+    updateFrameList(dt);
     flushDeletionQueue();
 }
 

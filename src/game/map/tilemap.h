@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "game/map/frame_schedule.h"
 #include "game/map/path.h"
 #include "game/eco/broker.h"
 #include "game/map/pathfinderflags.h"
@@ -219,6 +220,33 @@ public:
     void updateSecond(float dt);
     void updateTenSeconds(float dt);
 
+    // ---- Skipped frames ----
+    // Frames updated so far, the running one included.
+    uint64_t getFrameNumber() const { return frameNumber; }
+    // The object being updated by the frame walk needs no update before frame wakeFrame
+    // while every frame's dt stays that of the running frame: the walk skips it until then.
+    // False when the map cannot: outside the frame walk, or while dt changes. *seq gets the
+    // object's place in the walk's order (see framesPassed and wakeAt).
+    bool letSleep(MapObject const* object, uint64_t wakeFrame, uint64_t* seq);
+    // Cheap test before letSleep: frames may be skipped now.
+    bool maySleep() const { return steadyDt && walkList == &frameObjects; }
+    // The frames whose walk has passed the object at place seq: the running frame counts
+    // only once the walk is past it.
+    uint64_t framesPassed(uint64_t seq) const
+    {
+        if (walkList == &frameObjects) {
+            return seq > walkSeq ? frameNumber : frameNumber - 1;
+        }
+        return frameNumber;
+    }
+    // The object at place seq takes part in every frame again.
+    void wakeAt(uint64_t seq);
+    // The frame walk is updating the object (and has let go of it if it was asleep).
+    bool isUpdating(MapObject const* object) const
+    {
+        return walkList == &frameObjects && walkIndex < frameObjects.size() && frameObjects[walkIndex] == object;
+    }
+
     void notifyObjectMoved(MapObject const* object, int oldX, int oldY, int newX, int newY);
     void notifyZOrderChanged(MapObject const* object, int zOrder);
     void notifyTileChanged(Tile const* tile);
@@ -333,7 +361,11 @@ private:
     void flushDeletionQueue();
     // Updates a list from the last object to the first; objects may leave or join it meanwhile.
     void updateList(std::vector<MapObject*>& list, float dt);
+    // The same for the frame list, skipping the objects asleep.
+    void updateFrameList(float dt);
     void eraseFromList(std::vector<MapObject*>& list, MapObject* object);
+    // Wakes every object asleep (dt changed).
+    void wakeAll();
     void clearGrid();
 
     int width;
@@ -348,6 +380,14 @@ private:
     std::vector<MapObject*> objects;
     std::vector<MapObject*> deletionQueue;
     std::vector<MapObject*> frameObjects;
+    // Beside the frame list, a slot per object.
+    FrameSchedule frameSchedule;
+    uint64_t frameNumber = 0;
+    // The place of the object the frame walk is updating.
+    uint64_t walkSeq = 0;
+    float frameDt = 0.0f;
+    // The running frame's dt is the previous frame's.
+    bool steadyDt = false;
     std::vector<MapObject*> secondObjects;
     std::vector<MapObject*> tenSecondObjects;
     TileGrid grid;

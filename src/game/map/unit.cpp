@@ -185,6 +185,9 @@ void Unit::initializeForNewGame()
 
 DataChunk* Unit::serialize(std::map<MapObject const*, unsigned short> const& mapping) const
 {
+    if (isAsleep()) {
+        catchUp();
+    }
     return UnitSerializer::write(this, mapping);
 }
 
@@ -299,6 +302,7 @@ bool Unit::listReferences(std::vector<MapObject const*>* out) const
 void Unit::setController(UnitController* c)
 {
     if (c != controller) {
+        wakeIfAsleep();
         delete controller;
         controller = c;
         quietWhileBusy = false;
@@ -332,6 +336,7 @@ void Unit::changeSkin(std::string const& s, float seconds)
     if (s == skin) {
         return;
     }
+    wakeIfAsleep();
     setSkin(s);
     setState(Unit_ChangingClothes);
     timer = seconds;
@@ -342,6 +347,7 @@ bool Unit::setState(UnitState s)
     if (s == state) {
         return true;
     }
+    wakeIfAsleep();
     const UnitState old = state;
     const Listeners snapshot = getListeners();
     for (UnitListener* l : snapshot) {
@@ -356,6 +362,7 @@ bool Unit::setState(UnitState s)
 
 void Unit::setTimedState(UnitState s, float seconds)
 {
+    wakeIfAsleep();
     setState(s);
     timer = seconds;
     if (s != Unit_NoPath) {
@@ -370,18 +377,21 @@ void Unit::setTimedState(UnitState s, float seconds)
 
 void Unit::wait(float seconds, bool inside)
 {
+    wakeIfAsleep();
     setState(inside ? Unit_WaitingInBuilding : Unit_WaitingOutside);
     timer = seconds;
 }
 
 void Unit::work(float seconds, bool inside)
 {
+    wakeIfAsleep();
     timer = seconds;
     setState(inside ? Unit_WorkingInBuilding : Unit_Working);
 }
 
 void Unit::handOver(float seconds)
 {
+    wakeIfAsleep();
     timer = seconds;
     setState(Unit_HandingOver);
 }
@@ -611,6 +621,15 @@ void Unit::finishActiveTask()
 
 void Unit::update(float dt)
 {
+    if (isAsleep()) {
+        // The wake frame: the fields catch up.
+        catchUpSkippedFrames();
+        setAsleep(false);
+        TileMap* tileMap = getMap();
+        if (tileMap && !tileMap->isUpdating(this)) {
+            tileMap->wakeAt(asleepSeq);
+        }
+    }
     if (quietWhileBusy && !peekDrawable()) {
         if (state == Unit_Walking) {
             // Within a segment nothing but the position moves; the controller and the task
@@ -622,11 +641,11 @@ void Unit::update(float dt)
                 walkedDistance += step;
                 segmentProgress = progress;
                 interpolatePosition();
-                if (quietWhileBusy && state == Unit_Walking) {
-                    return;
+                if (!(quietWhileBusy && state == Unit_Walking)) {
+                    // A listener of the move changed the unit: the rest of the frame as usual.
+                    updateControllerAndTask(dt);
                 }
-                // A listener of the move changed the unit: the rest of the frame as usual.
-                updateControllerAndTask(dt);
+                sleepIfQuiet(dt);
                 return;
             }
         } else if (isTimedState(state)) {
@@ -634,6 +653,7 @@ void Unit::update(float dt)
             const float left = timer - dt;
             if (left > 0.0f) {
                 timer = left;
+                sleepIfQuiet(dt);
                 return;
             }
         }
@@ -658,6 +678,189 @@ void Unit::update(float dt)
         updateWaitingToStep();
     }
     updateControllerAndTask(dt);
+    sleepIfQuiet(dt);
+}
+
+void Unit::sleepIfQuiet(float dt)
+{
+    TileMap* tileMap = getMap();
+    if (!quietWhileBusy || !tileMap || !tileMap->maySleep() || peekDrawable()) {
+        return;
+    }
+    Skipped end = Skipped{timer, segmentProgress, walkedDistance};
+    uint64_t frames = 0;
+    if (state == Unit_Walking) {
+        frames = quietStepFrames(dt, &end);
+    } else if (isTimedState(state)) {
+        frames = quietTimerFrames(dt, &end);
+    }
+    const uint64_t now = tileMap->getFrameNumber();
+    uint64_t seq = 0;
+    if (frames > 0 && tileMap->letSleep(this, now + frames + 1, &seq)) {
+        setAsleep(true);
+        asleepSince = now;
+        asleepUntil = now + frames;
+        asleepSeq = seq;
+        asleepDt = dt;
+        asleepEnd = end;
+    }
+}
+
+// As the quiet frames of update() count: the timer runs out in the first frame whose count
+// does not stay above zero.
+uint64_t Unit::quietTimerFrames(float dt, Skipped* end) const
+{
+    float t = timer;
+    uint64_t frames = 0;
+    while (frames + 1 < static_cast<uint64_t>(kMaxSleepFrames)) {
+        const float left = t - dt;
+        if (!(left > 0.0f)) {
+            break;
+        }
+        t = left;
+        ++frames;
+    }
+    end->timer = t;
+    return frames;
+}
+
+// As the quiet walking frames of update() step, up to the frame that reaches the segment's
+// node or another tile. The position only moves on along the segment: once off the tile,
+// it stays off, so the first frame off the tile is searched by halves.
+uint64_t Unit::quietStepFrames(float dt, Skipped* end) const
+{
+    TileMap const* tileMap = getMap();
+    if (!tileMap || currentNode == path.getNodes().end()) {
+        return 0;
+    }
+    const int tileX = getTileX();
+    const int tileY = getTileY();
+    if (!tileMap->isWithinMap(tileX, tileY)) {
+        return 0;
+    }
+    auto offTile = [&](float progress) {
+        float px = 0.0f;
+        float py = 0.0f;
+        positionAt(progress, &px, &py);
+        return static_cast<int>(px + .5f) != tileX || static_cast<int>(py + .5f) != tileY;
+    };
+    if (offTile(segmentProgress)) {
+        return 0;
+    }
+    const float step = speed * dt;
+    // The steps' progress and walked distance, as many as the segment holds; the tile is
+    // tested a step before the one that should leave it, by the straight line, then at
+    // strides doubling from one step, so that the steps are not counted far past the first
+    // off the tile.
+    float progress[kMaxSleepFrames];
+    float walked[kMaxSleepFrames];
+    size_t count = 0;
+    size_t knownOn = 0;
+    size_t nextTest = 1;
+    size_t stride = 1;
+    if (step > 0.0f && segmentLength > 0.0f) {
+        double leave = 1.0;
+        const double dx = static_cast<double>(toX) - fromX;
+        const double dy = static_cast<double>(toY) - fromY;
+        if (dx != 0.0) {
+            leave = std::min(leave, ((dx > 0.0 ? tileX + 0.5 : tileX - 0.5) - fromX) / dx);
+        }
+        if (dy != 0.0) {
+            leave = std::min(leave, ((dy > 0.0 ? tileY + 0.5 : tileY - 0.5) - fromY) / dy);
+        }
+        const double steps = (leave * segmentLength - segmentProgress) / step;
+        if (steps > 2.0 && steps < kMaxSleepFrames) {
+            nextTest = static_cast<size_t>(steps) - 1;
+        }
+    }
+    size_t firstOff = 0;
+    bool off = false;
+    float p = segmentProgress;
+    float w = walkedDistance;
+    while (count + 1 < static_cast<size_t>(kMaxSleepFrames)) {
+        const float next = p + step;
+        if (!(next < segmentLength)) {
+            break;
+        }
+        p = next;
+        w += step;
+        progress[count] = p;
+        walked[count] = w;
+        ++count;
+        if (count == nextTest) {
+            if (offTile(p)) {
+                off = true;
+                break;
+            }
+            knownOn = count;
+            nextTest = count + stride;
+            stride *= 2;
+        }
+    }
+    firstOff = off ? count - 1 : count;
+    // The first step off the tile among the untested ones.
+    size_t low = knownOn;
+    size_t high = firstOff;
+    while (low < high) {
+        const size_t middle = low + (high - low) / 2;
+        if (offTile(progress[middle])) {
+            high = middle;
+        } else {
+            low = middle + 1;
+        }
+    }
+    end->progress = low > 0 ? progress[low - 1] : segmentProgress;
+    end->walked = low > 0 ? walked[low - 1] : walkedDistance;
+    return low;
+}
+
+void Unit::catchUpSkippedFrames()
+{
+    TileMap const* tileMap = getMap();
+    if (!tileMap) {
+        return;
+    }
+    const uint64_t passed = std::min(tileMap->framesPassed(asleepSeq), asleepUntil);
+    if (passed <= asleepSince) {
+        return;
+    }
+    const uint64_t frames = passed - asleepSince;
+    asleepSince = passed;
+    const bool all = passed == asleepUntil;
+    if (state == Unit_Walking) {
+        if (all) {
+            segmentProgress = asleepEnd.progress;
+            walkedDistance = asleepEnd.walked;
+        } else {
+            const float step = speed * asleepDt;
+            for (uint64_t i = 0; i < frames; ++i) {
+                walkedDistance += step;
+                segmentProgress = segmentProgress + step;
+            }
+        }
+        float px = 0.0f;
+        float py = 0.0f;
+        positionAt(segmentProgress, &px, &py);
+        moveWithinTile(px, py);
+    } else if (all) {
+        timer = asleepEnd.timer;
+    } else {
+        for (uint64_t i = 0; i < frames; ++i) {
+            timer = timer - asleepDt;
+        }
+    }
+}
+
+void Unit::wakeUp()
+{
+    if (!isAsleep()) {
+        return;
+    }
+    catchUpSkippedFrames();
+    setAsleep(false);
+    if (TileMap* tileMap = getMap()) {
+        tileMap->wakeAt(asleepSeq);
+    }
 }
 
 void Unit::updateControllerAndTask(float dt)
@@ -794,15 +997,22 @@ void Unit::beginSegment()
     }
 }
 
+inline void Unit::positionAt(float progress, float* px, float* py) const
+{
+    *px = fromX;
+    *py = fromY;
+    if (segmentLength > 0.0f && currentNode != path.getNodes().end()) {
+        const float t = std::min(progress / segmentLength, 1.0f);
+        *px = fromX + (toX - fromX) * t;
+        *py = fromY + (toY - fromY) * t;
+    }
+}
+
 inline void Unit::interpolatePosition()
 {
-    float px = fromX;
-    float py = fromY;
-    if (segmentLength > 0.0f && currentNode != path.getNodes().end()) {
-        const float t = std::min(segmentProgress / segmentLength, 1.0f);
-        px = fromX + (toX - fromX) * t;
-        py = fromY + (toY - fromY) * t;
-    }
+    float px = 0.0f;
+    float py = 0.0f;
+    positionAt(segmentProgress, &px, &py);
     const int tileX = getTileX();
     const int tileY = getTileY();
     if (static_cast<int>(px + .5f) == tileX && static_cast<int>(py + .5f) == tileY && getMap() &&
@@ -949,6 +1159,7 @@ bool Unit::shouldDeferPathFinding(bool* forced)
 
 void Unit::walkPath(Path const& p)
 {
+    wakeIfAsleep();
     if (!p.isEmpty()) {
         if (&p != &path) {
             path = p;

@@ -92,6 +92,9 @@ public:
     static const int kMaxDeferredFrames = 50;
     // Seconds of the no-path state after a failed search.
     static constexpr float kNoPathSeconds = 5.0f;
+    // Frames a quiet unit is skipped at most before it is looked at again (fewer than
+    // FrameSchedule::kHorizon).
+    static const int kMaxSleepFrames = 600;
 
     Unit();
     // Gives up its job, cargo, transaction, visitor slot and work place; cancels and
@@ -142,8 +145,18 @@ public:
     void wait(float seconds, bool inside);
     void work(float seconds, bool inside);
     void handOver(float seconds);
-    float getTimer() const { return timer; }
-    void setTimer(float seconds) { timer = seconds; }
+    float getTimer() const
+    {
+        if (isAsleep()) {
+            catchUp();
+        }
+        return timer;
+    }
+    void setTimer(float seconds)
+    {
+        wakeIfAsleep();
+        timer = seconds;
+    }
 
     Direction getDirection() const { return direction; }
     void setDirection(Direction d);
@@ -209,9 +222,25 @@ public:
 
     Path const& getPath() const { return path; }
     float getSpeed() const { return speed; }
-    void setSpeed(float s) { speed = s; }
-    float getWalkedDistance() const { return walkedDistance; }
-    float getSegmentProgress() const { return segmentProgress; }
+    void setSpeed(float s)
+    {
+        wakeIfAsleep();
+        speed = s;
+    }
+    float getWalkedDistance() const
+    {
+        if (isAsleep()) {
+            catchUp();
+        }
+        return walkedDistance;
+    }
+    float getSegmentProgress() const
+    {
+        if (isAsleep()) {
+            catchUp();
+        }
+        return segmentProgress;
+    }
     float getSegmentLength() const { return segmentLength; }
     int getDeferCount() const { return deferCount; }
 
@@ -222,6 +251,11 @@ public:
 
 protected:
     friend struct UnitSerializer;
+
+    // Replays the frames the map skipped: the timer counted down, or the steps along the
+    // running segment.
+    void catchUpSkippedFrames() override;
+    void wakeUp() override;
 
 private:
     // The timer of a timed state ran out.
@@ -246,9 +280,32 @@ private:
     void finishActiveTask();
     void setActiveTask(UnitTask* task)
     {
+        wakeIfAsleep();
         activeTask = task;
         quietWhileBusy = false;
     }
+    void wakeIfAsleep()
+    {
+        if (isAsleep()) {
+            wakeUp();
+        }
+    }
+    // At the end of a frame that left the unit quiet: lets the map skip the frames that
+    // would only count the timer down or move the unit within its tile.
+    void sleepIfQuiet(float dt);
+    // What the fields hold after the skipped frames.
+    struct Skipped {
+        float timer;
+        float progress;
+        float walked;
+    };
+    // The frames from now on that would be quiet (at most kMaxSleepFrames - 1) and the fields
+    // after them: in a timed state until the timer runs out; walking, until the segment
+    // ends or the tile changes.
+    uint64_t quietTimerFrames(float dt, Skipped* end) const;
+    uint64_t quietStepFrames(float dt, Skipped* end) const;
+    // The position at the progress along the running segment.
+    void positionAt(float progress, float* px, float* py) const;
     void cancelActiveTask();
     void closeNoPathTicket();
     void checkHomeless();
@@ -292,6 +349,14 @@ private:
     Tasks tasklist;
     // Seconds between relocation searches that found nothing; grows up to a limit.
     float relocationBackoff;
+    // While asleep: the frames the fields account for, the unit's place in the map's frame
+    // walk and the frames' dt.
+    uint64_t asleepSince = 0;
+    // The last frame skipped, and the fields after it.
+    uint64_t asleepUntil = 0;
+    uint64_t asleepSeq = 0;
+    float asleepDt = 0.0f;
+    Skipped asleepEnd = Skipped{0.0f, 0.0f, 0.0f};
 };
 
 }  // namespace map

@@ -1,0 +1,88 @@
+#include "game/map/frame_schedule.h"
+
+#include <algorithm>
+
+namespace game {
+namespace map {
+
+FrameSchedule::FrameSchedule() : buckets(kHorizon)
+{
+}
+
+void FrameSchedule::append()
+{
+    const size_t index = slots.size();
+    slots.push_back(Slot{nextSeq++, 0});
+    if ((index & 63) == 0) {
+        visits.push_back(0);
+    }
+    visits[index >> 6] |= uint64_t{1} << (index & 63);
+}
+
+void FrameSchedule::erase(size_t index)
+{
+    slots.erase(slots.begin() + static_cast<std::ptrdiff_t>(index));
+    // The bits above the index move down by one.
+    const size_t word = index >> 6;
+    const unsigned bit = static_cast<unsigned>(index & 63);
+    const uint64_t old = visits[word];
+    const uint64_t below = old & ((uint64_t{1} << bit) - 1);
+    const uint64_t above = bit == 63 ? 0 : (old >> (bit + 1)) << bit;
+    visits[word] = below | above;
+    for (size_t w = word + 1; w < visits.size(); ++w) {
+        visits[w - 1] |= (visits[w] & 1) << 63;
+        visits[w] >>= 1;
+    }
+    visits.resize((slots.size() + 63) / 64);
+}
+
+void FrameSchedule::clear()
+{
+    slots.clear();
+    visits.clear();
+    for (std::vector<Entry>& bucket : buckets) {
+        bucket.clear();
+    }
+}
+
+void FrameSchedule::startFrame(uint64_t frame)
+{
+    std::vector<Entry>& bucket = buckets[frame % kHorizon];
+    for (Entry const& entry : bucket) {
+        const size_t index = indexOf(entry.seq, entry.index);
+        // Woken earlier, or asleep again till later: the entry is left over.
+        if (index < slots.size() && slots[index].wake == frame) {
+            visits[index >> 6] |= uint64_t{1} << (index & 63);
+        }
+    }
+    bucket.clear();
+}
+
+void FrameSchedule::sleep(size_t index, uint64_t wakeFrame)
+{
+    Slot& slot = slots[index];
+    slot.wake = wakeFrame;
+    visits[index >> 6] &= ~(uint64_t{1} << (index & 63));
+    buckets[wakeFrame % kHorizon].push_back(Entry{slot.seq, index});
+}
+
+void FrameSchedule::wake(uint64_t seq)
+{
+    const size_t index = indexOf(seq, slots.size());
+    if (index < slots.size()) {
+        wakeIndex(index);
+    }
+}
+
+size_t FrameSchedule::indexOf(uint64_t seq, size_t hint) const
+{
+    if (hint < slots.size() && slots[hint].seq == seq) {
+        return hint;
+    }
+    std::vector<Slot>::const_iterator it =
+        std::lower_bound(slots.begin(), slots.end(), seq, [](Slot const& slot, uint64_t s) { return slot.seq < s; });
+    return it != slots.end() && it->seq == seq ? static_cast<size_t>(it - slots.begin()) : slots.size();
+}
+
+}  // namespace map
+}  // namespace game

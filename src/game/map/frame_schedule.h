@@ -1,0 +1,96 @@
+#pragma once
+// The slots of a tile map's frame list, one per object in the list's order: which objects a
+// frame visits. An object asleep is left out until its wake frame; the frame walk finds the
+// objects to visit through one bit each, so that sleepers cost it nothing.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace game {
+namespace map {
+
+class FrameSchedule {
+public:
+    // Wake frames lie fewer frames than this ahead.
+    static const uint64_t kHorizon = 1024;
+
+    FrameSchedule();
+
+    size_t size() const { return slots.size(); }
+    // A slot for an object joining the end of the list, awake.
+    void append();
+    void erase(size_t index);
+    void clear();
+    // The slot's place in the list's order: ascending along the list, never reused.
+    uint64_t seqAt(size_t index) const { return slots[index].seq; }
+    bool isAsleep(size_t index) const { return slots[index].wake != 0; }
+
+    // The slots whose wake frame this is are visited from now on.
+    void startFrame(uint64_t frame);
+    // The last slot before end that the frame visits, plus one; 0 when there is none.
+    size_t nextBelow(size_t end) const
+    {
+        while (end > 0) {
+            const size_t word = (end - 1) >> 6;
+            const unsigned top = static_cast<unsigned>((end - 1) & 63);
+            uint64_t bits = visits[word];
+            if (top != 63) {
+                bits &= (uint64_t{2} << top) - 1;
+            }
+            if (bits) {
+                return word * 64 + static_cast<size_t>(63 - __builtin_clzll(bits)) + 1;
+            }
+            end = word * 64;
+        }
+        return 0;
+    }
+    // The frame walk reached the slot: awake from now on.
+    void visit(size_t index) { slots[index].wake = 0; }
+    // Left out until wakeFrame, fewer than kHorizon frames ahead.
+    void sleep(size_t index, uint64_t wakeFrame);
+    // The slot with the seq (if any) is awake again.
+    void wake(uint64_t seq);
+    // Calls fn(index) for every slot asleep, then wakes them all.
+    template <class Fn>
+    void wakeAll(Fn fn)
+    {
+        for (size_t i = 0; i < slots.size(); ++i) {
+            if (slots[i].wake != 0) {
+                fn(i);
+                wakeIndex(i);
+            }
+        }
+        for (std::vector<Entry>& bucket : buckets) {
+            bucket.clear();
+        }
+    }
+
+private:
+    struct Slot {
+        uint64_t seq;
+        // The wake frame while asleep, else 0.
+        uint64_t wake;
+    };
+    // A sleeper in the bucket of its wake frame; index is where its slot was then.
+    struct Entry {
+        uint64_t seq;
+        size_t index;
+    };
+    void wakeIndex(size_t index)
+    {
+        slots[index].wake = 0;
+        visits[index >> 6] |= uint64_t{1} << (index & 63);
+    }
+    // The slot's index, or size() when there is none.
+    size_t indexOf(uint64_t seq, size_t hint) const;
+
+    std::vector<Slot> slots;
+    // A bit per slot: the frame visits it.
+    std::vector<uint64_t> visits;
+    // By wake frame modulo kHorizon.
+    std::vector<std::vector<Entry>> buckets;
+    uint64_t nextSeq = 1;
+};
+
+}  // namespace map
+}  // namespace game
