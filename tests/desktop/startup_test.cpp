@@ -5,6 +5,8 @@
 
 #include "CCLabelTTF.h"
 #include "CCMenu.h"
+#include "CCSpriteFrameCache.h"
+#include "CCTextureCache.h"
 #include "CCTransition.h"
 #include "game/scenes/menuscene.h"
 #include "game/scenes/splashscene.h"
@@ -145,6 +147,43 @@ TEST_F(StartupTest, LogoOnWhiteForASecondThenTheMenuWithItsMusic)
     EXPECT_EQ(zkutil::AudioPlayer::State_Playing, again->getState());
     controller->applicationWillTerminate();
     EXPECT_EQ(zkutil::SoundEngine::existingInstance(), nullptr);
+}
+
+// With a game to open, the map's shared sheets go up as soon as they are decoded, while the
+// logo still has its second to show (frames of a millisecond; the decoders run meanwhile).
+TEST_F(StartupTest, WithAGameToOpenTheMapSheetsGoUpWhileTheLogoShows)
+{
+    struct NextScene {
+        NextScene()
+        {
+            SplashScene::hooks().nextScene = [] { return CCScene::node(); };
+        }
+        ~NextScene() { SplashScene::hooks().nextScene = nullptr; }
+    } nextScene;
+    launch();
+    frame();
+    auto* splash = dynamic_cast<SplashScene*>(director->getRunningScene());
+    ASSERT_NE(splash, nullptr);
+    CCTextureCache* cache = CCTextureCache::sharedTextureCache();
+    auto allUp = [cache] {
+        for (const char* sheet : {"images/buildings/buildings.png", "images/chars/townies.png", "images/fx/fx.png"}) {
+            if (!cache->textureForKey(sheet)) return false;
+        }
+        return true;
+    };
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int frames = 1;
+    while (!allUp() && frames < 900 && std::chrono::steady_clock::now() < giveUp) {
+        frame(0.001);
+        ++frames;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(allUp());
+    EXPECT_LT(frames, 900);
+    EXPECT_EQ(splash, director->getRunningScene());
+    EXPECT_EQ(SplashScene::State_Wait, splash->getState());
+    // Their frames came with them.
+    EXPECT_NE(CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName("building_bakery_00.0.png"), nullptr);
 }
 
 TEST_F(StartupTest, RemoteConfigurationKeysOfEveryKind)

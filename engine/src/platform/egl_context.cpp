@@ -2,6 +2,9 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
+#include <sys/mman.h>
+
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
@@ -61,6 +64,26 @@ void loadExtensions()
     loadProc(ccglRenderbufferStorage, "glRenderbufferStorageOES");
     loadProc(ccglFramebufferRenderbuffer, "glFramebufferRenderbufferOES");
     loadProc(ccglGenerateMipmap, "glGenerateMipmapOES");
+}
+
+// Loading the software rasteriser's shader compiler runs the static constructors spread over
+// its whole library, which leaves most of its code resident though little of it runs again.
+// Its executable pages (clean, read from the file) are given back; the ones a compile needs
+// later are read in again when it runs.
+void releaseCompilerStartupCode()
+{
+    std::FILE* maps = std::fopen("/proc/self/maps", "r");
+    if (!maps) return;
+    char line[4096];
+    while (std::fgets(line, sizeof line, maps)) {
+        unsigned long start = 0, end = 0;
+        char perms[8] = {0};
+        int pathAt = 0;
+        if (std::sscanf(line, "%lx-%lx %7s %*s %*s %*s %n", &start, &end, perms, &pathAt) < 3 || pathAt <= 0) continue;
+        if (std::strcmp(perms, "r-xp") != 0 || !std::strstr(line + pathAt, "/libLLVM")) continue;
+        madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
+    }
+    std::fclose(maps);
 }
 
 EGLSurface makeSurface(HeadlessState& s, int w, int h)
@@ -135,6 +158,7 @@ bool CCHeadlessGL::init(int widthPx, int heightPx)
     CCConfiguration::sharedConfiguration()->setMaxTextureSize(maxTex);
     glViewport(0, 0, widthPx, heightPx);
     ccGLSetDefaultState();
+    releaseCompilerStartupCode();
     return true;
 }
 

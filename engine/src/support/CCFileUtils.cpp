@@ -246,6 +246,29 @@ unsigned char* CCFileUtils::getFileData(const char* fileName, const char* mode, 
         return nullptr;
     }
     std::string path = fileName[0] == '/' ? std::string(fileName) : fullPathFromRelativePath(fileName);
+    // Read straight into the buffer of the file's size; a file that changes size meanwhile is
+    // read again through a growing copy.
+    std::FILE* f = isRegularFile(path) ? std::fopen(path.c_str(), "rb") : nullptr;
+    struct stat st;
+    if (f && ::fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0) {
+        const size_t length = static_cast<size_t>(st.st_size);
+        auto* data = new unsigned char[length + 1];
+        const size_t got = std::fread(data, 1, length, f);
+        const bool whole = got == length && !std::ferror(f) && std::fgetc(f) == EOF && !std::ferror(f);
+        std::fclose(f);
+        f = nullptr;
+        if (whole) {
+            data[length] = 0;
+            if (size) {
+                *size = static_cast<unsigned long>(length);
+            }
+            return data;
+        }
+        delete[] data;
+    }
+    if (f) {
+        std::fclose(f);
+    }
     std::string contents;
     if (!isRegularFile(path) || !getFileContents(path, contents)) {
         if (getIsPopupNotify()) {

@@ -184,6 +184,16 @@ void LoadingScene::prefetchTextures(TextureList const& list, bool wait)
 
 bool LoadingScene::loadTextureEntry(TextureListEntry const& entry, bool wait)
 {
+    return loadEntry(entry, wait || prefetchWait || waitForWorker, true);
+}
+
+bool LoadingScene::loadTextureEntryIfDecoded(TextureListEntry const& entry)
+{
+    return loadEntry(entry, false, false);
+}
+
+bool LoadingScene::loadEntry(TextureListEntry const& entry, bool wait, bool decodeHere)
+{
     textureWaiting = false;
     std::string const png = entry.first + ".png";
     CCTextureCache* cache = CCTextureCache::sharedTextureCache();
@@ -191,8 +201,16 @@ bool LoadingScene::loadTextureEntry(TextureListEntry const& entry, bool wait)
         return true;
     }
     CCTexture2D* texture = nullptr;
-    switch (prefetch.take(entry.first, wait || prefetchWait || waitForWorker, &texture)) {
-    case TexturePrefetch::Result_Waiting: textureWaiting = true; return false;
+    const TexturePrefetch::Result result = prefetch.take(entry.first, wait, &texture);
+    if (result == TexturePrefetch::Result_Waiting) {
+        textureWaiting = decodeHere;
+        return false;
+    }
+    if (result == TexturePrefetch::Result_NotAhead && !decodeHere) {
+        return false;
+    }
+    switch (result) {
+    case TexturePrefetch::Result_Waiting: return false;
     case TexturePrefetch::Result_Ready:
         // Uploaded now, on the GL thread, rather than in the next scene's first frame.
         texture->getName();

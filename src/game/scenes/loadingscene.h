@@ -90,6 +90,9 @@ public:
     // Loads one entry like doTextureLoading (decoded ahead or now, unless cached); false while
     // its sheet is still decoding ahead (isTextureWaiting()), unless told to wait for it.
     bool loadTextureEntry(TextureListEntry const& entry, bool wait = false);
+    // Loads one entry only when it is cached or its sheet is decoded ahead and ready; false,
+    // with nothing done, otherwise (never waits, never decodes here).
+    bool loadTextureEntryIfDecoded(TextureListEntry const& entry);
     bool isTextureWaiting() const { return textureWaiting; }
     // Registers the theme's on-demand sheets (getOnDemandImages): each loads when one of its
     // frames is first asked for.
@@ -190,6 +193,9 @@ private:
     std::recursive_mutex mutex;
     std::thread worker;
     TexturePrefetch prefetch;
+    // loadTextureEntry's body: with decodeHere a sheet not decoded ahead is decoded now and
+    // one still decoding marks the scene waiting.
+    bool loadEntry(TextureListEntry const& entry, bool wait, bool decodeHere);
     bool prefetchWait;
     bool textureWaiting;
     bool threadFinished;

@@ -179,8 +179,11 @@ void SplashScene::update(ccTime dt)
         setState(State_Wait);
         break;
     case State_Wait:
-        // The map's sheets, decoded meanwhile, before the game's scene is made.
-        while (waitTime <= 0 && mapSheetIndex < mapSheets.size() && loadTextureEntry(mapSheets[mapSheetIndex])) {
+        // The map's sheets, decoded meanwhile, before the game's scene is made: each goes up as
+        // soon as it is decoded, and once the logo has had its time the rest is waited for.
+        while (mapSheetIndex < mapSheets.size() &&
+               (waitTime <= 0 ? loadTextureEntry(mapSheets[mapSheetIndex])
+                              : loadTextureEntryIfDecoded(mapSheets[mapSheetIndex]))) {
             ++mapSheetIndex;
         }
         if (waitTime <= 0 && mapSheetIndex >= mapSheets.size()) {

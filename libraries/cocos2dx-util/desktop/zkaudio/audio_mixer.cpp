@@ -4,6 +4,7 @@
 #include <stb/stb_vorbis.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 
@@ -63,6 +64,19 @@ std::unique_ptr<VorbisStreamSource> VorbisStreamSource::open(const std::string& 
     return source;
 }
 
+std::unique_ptr<VorbisStreamSource> VorbisStreamSource::fromMemory(
+    std::shared_ptr<const std::vector<unsigned char>> ogg, int channels, int sampleRate)
+{
+    if (!ogg || ogg->empty() || ogg->size() > static_cast<size_t>(INT_MAX) || channels < 1 || sampleRate < 1) {
+        return nullptr;
+    }
+    std::unique_ptr<VorbisStreamSource> source(new VorbisStreamSource());
+    source->m_ogg = std::move(ogg);
+    source->m_channels = std::min(channels, 2);
+    source->m_rate = sampleRate;
+    return source;
+}
+
 VorbisStreamSource::~VorbisStreamSource()
 {
     if (m_vorbis) {
@@ -72,6 +86,14 @@ VorbisStreamSource::~VorbisStreamSource()
 
 size_t VorbisStreamSource::read(int16_t* out, size_t frames)
 {
+    if (!m_vorbis && m_ogg && !m_failed) {
+        int error = 0;
+        m_vorbis = stb_vorbis_open_memory(m_ogg->data(), static_cast<int>(m_ogg->size()), &error, nullptr);
+        m_failed = !m_vorbis;
+    }
+    if (!m_vorbis) {
+        return 0;
+    }
     const int shorts = static_cast<int>(frames) * m_channels;
     const int n = stb_vorbis_get_samples_short_interleaved(m_vorbis, m_channels, out, shorts);
     return n > 0 ? static_cast<size_t>(n) : 0;

@@ -44,11 +44,16 @@ private:
     size_t m_position = 0;
 };
 
-// An Ogg Vorbis file decoded while it plays (stb_vorbis pull API).
+// An Ogg Vorbis file decoded while it plays (stb_vorbis pull API), a block at a time.
 class VorbisStreamSource : public AudioSource {
 public:
     // Null when the file cannot be opened as Ogg Vorbis.
     static std::unique_ptr<VorbisStreamSource> open(const std::string& path);
+    // Ogg Vorbis bytes in memory whose headers were checked (readVorbisInfo gave the channels
+    // and the rate), shared with the other voices that play them. The decoder is set up at the
+    // first read, on the mixing thread.
+    static std::unique_ptr<VorbisStreamSource> fromMemory(std::shared_ptr<const std::vector<unsigned char>> ogg,
+                                                          int channels, int sampleRate);
     ~VorbisStreamSource() override;
     int channels() const override { return m_channels; }
     int sampleRate() const override { return m_rate; }
@@ -57,6 +62,8 @@ public:
 private:
     VorbisStreamSource() = default;
     ::stb_vorbis* m_vorbis = nullptr;
+    std::shared_ptr<const std::vector<unsigned char>> m_ogg;
+    bool m_failed = false;
     int m_channels = 1;
     int m_rate = 22050;
 };

@@ -135,6 +135,28 @@ bool vorbisHeadersValid(const unsigned char* data, size_t size)
     return valid;
 }
 
+bool readVorbisInfo(const unsigned char* data, size_t size, VorbisInfo* info)
+{
+    if (!data || size == 0 || size > static_cast<size_t>(INT_MAX) || !vorbisHeadersValid(data, size)) {
+        return false;
+    }
+    int error = 0;
+    stb_vorbis* v = stb_vorbis_open_memory(data, static_cast<int>(size), &error, nullptr);
+    if (!v) {
+        return false;
+    }
+    const stb_vorbis_info about = stb_vorbis_get_info(v);
+    const unsigned int frames = stb_vorbis_stream_length_in_samples(v);
+    stb_vorbis_close(v);
+    if (about.channels < 1 || about.sample_rate < 1) {
+        return false;
+    }
+    info->channels = about.channels;
+    info->sampleRate = static_cast<int>(about.sample_rate);
+    info->frames = frames;
+    return true;
+}
+
 bool decodeOggToCaf(const unsigned char* data, size_t size, std::vector<unsigned char>* block)
 {
     if (!data || size == 0 || size > static_cast<size_t>(INT_MAX)) {

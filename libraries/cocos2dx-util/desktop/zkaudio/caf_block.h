@@ -32,6 +32,15 @@ inline int16_t cafSample(const unsigned char* block, size_t index)
 // (checked with libvorbis before stb_vorbis sees the data).
 bool vorbisHeadersValid(const unsigned char* data, size_t size);
 
+// The layout of an Ogg Vorbis file held in memory, read from its headers and its last page
+// without decoding the audio; false when the headers are damaged.
+struct VorbisInfo {
+    int channels = 0;
+    int sampleRate = 0;
+    size_t frames = 0;
+};
+bool readVorbisInfo(const unsigned char* data, size_t size, VorbisInfo* info);
+
 // Decodes a whole Ogg Vorbis file held in memory into a CAF block; false (nothing allocated)
 // when the headers are damaged or the decoder fails.
 bool decodeOggToCaf(const unsigned char* data, size_t size, std::vector<unsigned char>* block);

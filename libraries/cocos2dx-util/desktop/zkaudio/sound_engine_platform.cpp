@@ -69,14 +69,22 @@ bool SoundResourceSDL_Buffer::initWithFile(const std::string& poolName, const st
     unsigned long size = 0;
     unsigned char* bytes = cocos2d::CCFileUtils::getFileData(path.c_str(), "rb", &size);
     cocos2d::CCFileUtils::setIsPopupNotify(notify);
-    std::vector<unsigned char> block;
-    const bool decoded = bytes && decodeOggToCaf(bytes, size, &block);
+    VorbisInfo info;
+    bool loaded = bytes && readVorbisInfo(bytes, size, &info);
+    if (loaded && info.frames * static_cast<size_t>(info.channels) * 2 > kStreamedBytes) {
+        m_ogg = std::make_shared<const std::vector<unsigned char>>(bytes, bytes + size);
+        m_channels = info.channels;
+        m_rate = info.sampleRate;
+    } else if (loaded) {
+        std::vector<unsigned char> block;
+        loaded = decodeOggToCaf(bytes, size, &block);
+        m_data = std::make_shared<const std::vector<unsigned char>>(std::move(block));
+    }
     delete[] bytes;
-    if (!decoded) {
+    if (!loaded) {
         cocos2d::CCLog("ZKAUDIO: unable to load file: %s", fileName.c_str());
         return false;
     }
-    m_data = std::make_shared<const std::vector<unsigned char>>(std::move(block));
     return true;
 }
 
@@ -122,6 +130,9 @@ bool AudioPlayerSDL::init(const std::string& poolName, const std::string& fileNa
         if (auto* resource = dynamic_cast<SoundResourceSDL_Buffer*>(engine->getSoundResource(poolName, fileName))) {
             setUserData(resource);
             m_data = resource->getData();
+            m_ogg = resource->getOgg();
+            m_oggChannels = resource->getChannels();
+            m_oggRate = resource->getSampleRate();
         }
     }
     return true;
@@ -149,6 +160,8 @@ void AudioPlayerSDL::play()
     std::unique_ptr<AudioSource> source;
     if (m_data) {
         source.reset(new CafSource(m_data));
+    } else if (m_ogg) {
+        source = VorbisStreamSource::fromMemory(m_ogg, m_oggChannels, m_oggRate);
     } else {
         source = VorbisStreamSource::open(m_streamPath);
     }

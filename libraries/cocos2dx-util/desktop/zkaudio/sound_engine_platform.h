@@ -27,15 +27,27 @@ protected:
     SoundBackend* createPlatformBackend() override;
 };
 
-// "sounds/<name>.ogg" decoded whole into a CAF block, for one pool.
+// "sounds/<name>.ogg" for one pool: decoded whole into a CAF block, or, when its samples would
+// take more than kStreamedBytes (music, long loops), kept as the Ogg Vorbis bytes that each
+// voice decodes while it plays.
 class SoundResourceSDL_Buffer : public SoundResource {
 public:
+    static const size_t kStreamedBytes = size_t(1) << 20;
+
     bool initWithFile(const std::string& poolName, const std::string& fileName) override;
-    // The whole CAF file (header and samples); shared with the voices that play it.
+    // The whole CAF file (header and samples); shared with the voices that play it. Null for a
+    // streamed sound.
     const std::shared_ptr<const std::vector<unsigned char>>& getData() const { return m_data; }
+    // The Ogg Vorbis bytes of a streamed sound (else null), with their channels and rate.
+    const std::shared_ptr<const std::vector<unsigned char>>& getOgg() const { return m_ogg; }
+    int getChannels() const { return m_channels; }
+    int getSampleRate() const { return m_rate; }
 
 private:
     std::shared_ptr<const std::vector<unsigned char>> m_data;
+    std::shared_ptr<const std::vector<unsigned char>> m_ogg;
+    int m_channels = 0;
+    int m_rate = 0;
 };
 
 // The player's side that a pending end-of-sound task can still reach: cleared when the player goes.
@@ -56,7 +68,7 @@ public:
     void setPan(float pan) override;
 
     // Whether a sound could be found for the player (it can play at all).
-    bool hasPlatformPlayer() const { return m_data || !m_streamPath.empty(); }
+    bool hasPlatformPlayer() const { return m_data || m_ogg || !m_streamPath.empty(); }
     // The last volume handed to the mixer: own volume times the channel's.
     float getEffectiveVolume() const { return m_effectiveVolume; }
     // The voice playing now (0: none).
@@ -70,6 +82,9 @@ private:
     float m_effectiveVolume = 0.f;
     std::shared_ptr<AudioMixer> m_mixer;
     std::shared_ptr<const std::vector<unsigned char>> m_data;
+    std::shared_ptr<const std::vector<unsigned char>> m_ogg;
+    int m_oggChannels = 0;
+    int m_oggRate = 0;
     std::string m_streamPath;
     AudioMixer::VoiceId m_voice = 0;
     std::shared_ptr<AudioPlayerLink> m_link;

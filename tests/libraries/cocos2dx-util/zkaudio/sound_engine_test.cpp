@@ -3,6 +3,7 @@
 #define STB_VORBIS_HEADER_ONLY
 #include <stb/stb_vorbis.h>
 
+#include <algorithm>
 #include <cmath>
 #include <atomic>
 #include <chrono>
@@ -377,6 +378,70 @@ TEST_F(AudioTest, StreamedM4aHoldingOggPlaysWithoutDecodingAndOtherM4aIsSilent)
     aac->release();
 }
 
+// Sounds whose samples would pass the limit stay Ogg Vorbis in memory and are decoded while
+// they play, to the same samples; shorter ones are decoded whole.
+TEST_F(AudioTest, LongSoundsStreamFromTheirOggBytesWithTheDecodedSamples)
+{
+    const int longFrames = static_cast<int>(SoundResourceSDL_Buffer::kStreamedBytes / 4) + 4000;
+    const int shortFrames = static_cast<int>(SoundResourceSDL_Buffer::kStreamedBytes / 4) - 4000;
+    tone("theme", 2, 22050, longFrames);
+    tone("jingle", 2, 22050, shortFrames);
+    SoundEngine* engine = startEngine();
+    engine->loadSound("music", "theme");
+    engine->loadSound("music", "jingle");
+    auto* theme = dynamic_cast<SoundResourceSDL_Buffer*>(engine->getSoundResource("music", "theme"));
+    auto* jingle = dynamic_cast<SoundResourceSDL_Buffer*>(engine->getSoundResource("music", "jingle"));
+    ASSERT_TRUE(theme && jingle);
+    EXPECT_FALSE(theme->getData());
+    ASSERT_TRUE(theme->getOgg());
+    EXPECT_EQ(testsupport::readFile(bundle.file("sounds/theme.ogg")),
+              std::string(theme->getOgg()->begin(), theme->getOgg()->end()));
+    EXPECT_EQ(2, theme->getChannels());
+    EXPECT_EQ(22050, theme->getSampleRate());
+    EXPECT_TRUE(jingle->getData());
+    EXPECT_FALSE(jingle->getOgg());
+
+    // The stream mixes exactly as the whole decoded file does.
+    int channels = 0, rate = 0;
+    const std::vector<int16_t> decoded = stbDecode(bundle.file("sounds/theme.ogg"), &channels, &rate);
+    ASSERT_EQ(static_cast<size_t>(longFrames) * 2, decoded.size());
+    auto block = std::make_shared<const std::vector<unsigned char>>(
+        makeCafBlock(decoded.data(), decoded.size() / 2, channels, rate));
+    AudioMixer whole(22050), streamed(22050);
+    int ends = 0;
+    whole.start(std::unique_ptr<AudioSource>(new CafSource(block)), 0.8f, 0.6f, nullptr);
+    streamed.start(VorbisStreamSource::fromMemory(theme->getOgg(), 2, 22050), 0.8f, 0.6f,
+                   [&ends](AudioMixer::VoiceId) { ++ends; });
+    std::vector<int16_t> a(2 * 4096), b(2 * 4096);
+    for (int done = 0; done < longFrames + 4096; done += 4096) {
+        whole.mix(a.data(), 4096);
+        streamed.mix(b.data(), 4096);
+        ASSERT_EQ(a, b) << "at frame " << done;
+    }
+    EXPECT_EQ(1, ends);
+
+    // Through a player: it plays to its end, then again from the start.
+    FinishedCounter counter;
+    AudioPlayerSDL* p = player("music", "theme");
+    ASSERT_TRUE(p->hasPlatformPlayer());
+    p->setFinishedCallback(&counter, audiofinished_selector(FinishedCounter::onFinished));
+    p->play();
+    ASSERT_EQ(kPlaying, p->getState());
+    output->advance(static_cast<size_t>(longFrames) - 100);
+    frame(1.0 / 60);
+    EXPECT_EQ(0, counter.count);
+    output->advance(200);
+    frame(1.0 / 60);
+    EXPECT_EQ(1, counter.count);
+    EXPECT_EQ(kStopped, p->getState());
+    p->play();
+    EXPECT_EQ(kPlaying, p->getState());
+    output->advance(1000);
+    const std::vector<int16_t> mixed = output->samples();
+    EXPECT_GT(std::count_if(mixed.end() - 2000, mixed.end(), [](int16_t v) { return v != 0; }), 1000);
+    p->release();
+}
+
 TEST_F(AudioTest, PlaySoundActionPlaysThroughTheEngine)
 {
     tone("e", 1, 22050, 22050);
@@ -465,6 +530,8 @@ TEST_F(AudioTest, AudioThreadsMixWhileTheMainThreadPlaysAndStops)
 {
     tone("short", 1, 22050, 300);
     tone("long", 2, 22050, 5000);
+    // Streamed: its decoder is set up and runs on the mixing thread.
+    tone("theme", 2, 22050, static_cast<int>(SoundResourceSDL_Buffer::kStreamedBytes / 4) + 1000);
     SoundEngine* engine = startEngine();
     std::atomic<bool> done{false};
     std::thread mixing([this, &done] {
@@ -486,12 +553,22 @@ TEST_F(AudioTest, AudioThreadsMixWhileTheMainThreadPlaysAndStops)
             a->pause();
             a->resume();
         }
+        if (round % 4 == 0) {
+            AudioPlayerSDL* music = player("music", "theme");
+            music->play();
+            std::this_thread::yield();
+            if (round % 8 == 0) {
+                music->stop();
+            }
+            music->release();
+        }
         frame(1.0 / 60);
         a->release();
     }
     done = true;
     mixing.join();
     engine->setEnabled(AudioType_Sfx, false);
+    engine->setEnabled(AudioType_Music, false);
     frame(1.0 / 60);
     EXPECT_TRUE(engine->getPlayers().empty());
     EXPECT_EQ(0, engine->getSoundPool("ambient")->getActivePlayers());
