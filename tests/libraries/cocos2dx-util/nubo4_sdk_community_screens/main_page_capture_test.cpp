@@ -1,13 +1,14 @@
 // The main page on the screen through the headless host, in the side panel opened over a
 // running map against the community server in test mode: the title and the red test label, the
-// carousel with its right arrow, the screenshot strip with the pictures upright and the player
-// heads. KELMORA_KEEP_CAPTURES=FOLDER keeps the capture.
+// carousel with its right arrow, the screenshot strip with the pictures upright and their
+// descriptions readable on the mask, and the player heads. KELMORA_KEEP_CAPTURES=FOLDER keeps the capture.
 #include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "capture_contrast.h"
 #include "capture_pictures.h"
 #include "community_client_support.h"
 #include "http/http.h"
@@ -234,6 +235,13 @@ TEST_F(MainPageCapture, TheMainPageInTheOpenedPanelOverTheMap)
     EXPECT_GT(share(px, vk::Rect(up.minX() + 2, up.minY() + 2, up.size.width - 4, up.size.height - 4), amber), 0.9);
     EXPECT_GE(onScreen(shot->label()).minX(), up.maxX()) << "the description starts right of the head";
     EXPECT_EQ("The keep at noon", shot->label()->text());
+    // The description reads on the dark mask.
+    const vk::Rect d = onScreen(shot->label());
+    const auto pixel = [&](int x, int y) { return &px[(static_cast<size_t>(y) * cocos2d::CCHeadlessGL::width() + x) * 4]; };
+    EXPECT_GE(qptest::textContrast(pixel, static_cast<int>(d.minX()), static_cast<int>(d.minY()),
+                                   static_cast<int>(d.size.width), static_cast<int>(d.size.height)),
+              4.5)
+        << "the description against its mask";
     // A player's head in the strip below.
     h = onScreen(head->headBtn());
     EXPECT_GT(share(px, vk::Rect(h.minX() + 4, h.minY() + 4, h.size.width - 8, h.size.height - 8), amber), 0.9);
