@@ -236,12 +236,10 @@ TEST_F(MainPageCapture, TheMainPageInTheOpenedPanelOverTheMap)
     EXPECT_GE(onScreen(shot->label()).minX(), up.maxX()) << "the description starts right of the head";
     EXPECT_EQ("The keep at noon", shot->label()->text());
     // The description reads on the dark mask.
-    const vk::Rect d = onScreen(shot->label());
-    const auto pixel = [&](int x, int y) { return &px[(static_cast<size_t>(y) * cocos2d::CCHeadlessGL::width() + x) * 4]; };
-    EXPECT_GE(qptest::textContrast(pixel, static_cast<int>(d.minX()), static_cast<int>(d.minY()),
-                                   static_cast<int>(d.size.width), static_cast<int>(d.size.height)),
-              4.5)
-        << "the description against its mask";
+    const auto pixel = [&](int x, int y) {
+        return &px[(static_cast<size_t>(y) * cocos2d::CCHeadlessGL::width() + x) * 4];
+    };
+    EXPECT_GE(qptest::textContrast(pixel, onScreen(shot->label())), 4.5) << "the description against its mask";
     // A player's head in the strip below.
     h = onScreen(head->headBtn());
     EXPECT_GT(share(px, vk::Rect(h.minX() + 4, h.minY() + 4, h.size.width - 8, h.size.height - 8), amber), 0.9);
