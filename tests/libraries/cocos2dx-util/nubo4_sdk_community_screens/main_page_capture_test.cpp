@@ -79,17 +79,6 @@ protected:
         MapSceneTest::TearDown();
     }
     void run(double seconds) { frames(static_cast<int>(seconds * 60 + 0.5), 1.0 / 60); }
-    long long member(const std::string& nickname)
-    {
-        community::NewMember m;
-        m.email = nickname + "@test.invalid";
-        m.nickname = nickname;
-        m.created = ++clockValue;
-        int64_t id = 0;
-        EXPECT_EQ(community::Outcome::Ok, server.store->addMember(m, &id));
-        server.store->join(id, 1, ++clockValue);
-        return id;
-    }
     // Frames while the page's requests and pictures come in.
     bool settle(const std::function<bool()>& done)
     {
@@ -122,12 +111,11 @@ protected:
     qptest::CommunityServer server;
     std::shared_ptr<http::ManualQueue> deliveries = std::make_shared<http::ManualQueue>();
     vk::Window* window = nullptr;
-    long long clockValue = 1000;
 };
 
 TEST_F(MainPageCapture, TheMainPageInTheOpenedPanelOverTheMap)
 {
-    const long long alda = member("Alda");
+    const long long alda = server.member("Alda");
     for (int i = 0; i < 3; ++i) {
         community::Post post =
             server.post(alda,
@@ -141,7 +129,7 @@ TEST_F(MainPageCapture, TheMainPageInTheOpenedPanelOverTheMap)
         post.up = 9 - i;
         server.store->addPicture(post, "iphone");
     }
-    for (const char* name : {"Bram", "Cira", "Dane"}) member(name);
+    for (const char* name : {"Bram", "Cira", "Dane"}) server.member(name);
     qp::QPUtils::saveImageFileToLocal(qptest::townPicture(180, 120, 60, 20, 60, 60), kPictureUrl);
     qp::QPUtils::saveImageFileToLocal(qptest::headPicture(), kHeadUrl);
 

@@ -64,25 +64,13 @@ bool plate(const unsigned char* p)
 
 class TabletCapture : public qptest::ServerCapture {
 protected:
-    long long member(const std::string& nickname, const std::string& city = "")
-    {
-        community::NewMember m;
-        m.email = nickname + "@test.invalid";
-        m.nickname = nickname;
-        m.city = city;
-        m.created = ++clock;
-        int64_t id = 0;
-        EXPECT_EQ(community::Outcome::Ok, server.store->addMember(m, &id));
-        server.store->join(id, 1, ++clock);
-        return id;
-    }
     // Four players; three discussions (the oldest long, with two replies); four screenshots.
     void seed()
     {
-        const long long alda = member("Alda of the Harbour", "Harbourtown");
-        const long long bram = member("Bram", "Millford");
-        member("Cira");
-        member("Dane", "Stonebridge");
+        const long long alda = server.member("Alda of the Harbour", "Harbourtown");
+        const long long bram = server.member("Bram", "Millford");
+        server.member("Cira");
+        server.member("Dane", "Stonebridge");
         for (int i = 0; i < 3; ++i) {
             community::Post post =
                 server.post(i == 1 ? bram : alda,
@@ -94,8 +82,8 @@ protected:
             post.up = 4 + i;
             const int64_t discussion = server.store->addDiscussion(post);
             for (int r = 0; i == 0 && r < 2; ++r) {
-                community::Post reply =
-                    server.post(r ? alda : bram, r ? "After the harvest." : "I have stone.", 1709632000000LL + r * 60000);
+                community::Post reply = server.post(r ? alda : bram, r ? "After the harvest." : "I have stone.",
+                                                    1709632000000LL + r * 60000);
                 reply.owner = discussion;
                 int64_t id = 0;
                 EXPECT_EQ(community::Outcome::Ok, server.store->addReply(reply, &id));
@@ -182,10 +170,7 @@ protected:
         EXPECT_NE(nullptr, found);
         return found;
     }
-    double share(vk::Rect const& r, bool (*test)(const unsigned char*)) const
-    {
-        return qptest::share(at(), r, test);
-    }
+    double share(vk::Rect const& r, bool (*test)(const unsigned char*)) const { return qptest::share(at(), r, test); }
     qptest::PixelAt at() const
     {
         return [this](int x, int y) { return probe.at(x, y); };
@@ -214,7 +199,6 @@ protected:
             << what << ": the keep in the middle";
     }
 
-    long long clock = 1000;
     qp::QPView* panel = nullptr;
     Probe probe;
     vk::Rect page;
@@ -293,7 +277,8 @@ TEST_F(TabletCapture, DiscussionList)
         EXPECT_GT(share(inset(onScreen(cell->headBtn()), 4), amber), 0.9) << row;
         const vk::Rect count = onScreen(cell->replycountLabel());
         EXPECT_LE(count.maxX(), page.maxX()) << row;
-        EXPECT_GE(count.size.width, vk::measureText(cell->replycountLabel()->text(), cell->replycountLabel()->font()).width)
+        EXPECT_GE(count.size.width,
+                  vk::measureText(cell->replycountLabel()->text(), cell->replycountLabel()->font()).width)
             << cell->replycountLabel()->text();
         EXPECT_GT(qptest::inkSpan(at(), onScreen(cell->nicknameLabel())), 20) << row;
     }
@@ -326,10 +311,10 @@ TEST_F(TabletCapture, ThreadWithItsReplies)
         const vk::Rect nickname = onScreen(cell->nicknameLabel());
         ASSERT_GT(nickname.minX(), head.maxX() + 6) << row;
         EXPECT_GT(share(inset(head, 3), plate), 0.3) << row << ": the default head";
-        EXPECT_LT(share(vk::Rect(head.maxX() + 2, head.minY() + 4, nickname.minX() - head.maxX() - 4,
-                                 head.size.height - 8),
-                        plate),
-                  0.05)
+        EXPECT_LT(
+            share(vk::Rect(head.maxX() + 2, head.minY() + 4, nickname.minX() - head.maxX() - 4, head.size.height - 8),
+                  plate),
+            0.05)
             << row << ": nothing of it right of the frame";
         EXPECT_LT(share(vk::Rect(head.minX() + 4, head.minY() - 8, head.size.width - 8, 6), plate), 0.05)
             << row << ": nor above it";

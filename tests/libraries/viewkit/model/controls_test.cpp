@@ -136,7 +136,8 @@ TEST_F(Controls, AButtonsImageStandsCentredAndShrinksToFitTheButton)
         EXPECT_FLOAT_EQ(c.shown.origin.y, shown.origin.y) << c.button.width << " " << c.image.width;
         EXPECT_FLOAT_EQ(c.shown.size.width, shown.size.width) << c.button.width << " " << c.image.width;
         EXPECT_FLOAT_EQ(c.shown.size.height, shown.size.height) << c.button.width << " " << c.image.width;
-        EXPECT_EQ(Rect(0, 0, shown.size.width, shown.size.height), b->imageView()->imageRect()) << "drawn over its frame";
+        EXPECT_EQ(Rect(0, 0, shown.size.width, shown.size.height), b->imageView()->imageRect())
+            << "drawn over its frame";
     }
 }
 
