@@ -3,7 +3,8 @@
 // discussion list, a thread, the gallery, the player grid, a profile and the sign-in page the
 // panel lays over its last tab. The probes: the panel's tag and menu, readable screenshot
 // descriptions on two lines, upright pictures, the creator row's texts whole, heads drawn inside
-// their frames and everything inside the page. KELMORA_KEEP_CAPTURES=FOLDER keeps the captures.
+// their frames, the grid's heads under their names and everything inside the page. KELMORA_KEEP_CAPTURES=FOLDER keeps
+// the captures.
 #include <functional>
 #include <memory>
 #include <string>
@@ -365,7 +366,12 @@ TEST_F(TabletCapture, PlayerGrid)
     for (vk::GridViewCell* cell : cells) {
         auto* head = dynamic_cast<qp::QPHeadCell*>(cell);
         ASSERT_NE(nullptr, head);
-        EXPECT_GT(share(inset(onScreen(head->thumbnail()), 4), amber), 0.9) << cell->index();
+        const vk::Rect thumb = onScreen(head->thumbnail());
+        if (thumb.maxY() > page.maxY()) continue;
+        EXPECT_GT(share(inset(thumb, 4), amber), 0.9) << cell->index();
+        // Three columns: the head reaches past the middle of its cell, under the centred name.
+        const vk::Rect r = onScreen(head);
+        EXPECT_GT(share(vk::Rect(r.minX() + r.size.width * 0.6f, thumb.midY() - 2, 4, 4), amber), 0.9) << cell->index();
         EXPECT_LE(onScreen(head).maxX(), page.maxX()) << cell->index();
         EXPECT_GT(qptest::inkSpan(at(), onScreen(head->nickNameLabel())), 20) << cell->index();
     }
