@@ -149,7 +149,7 @@ Button::Button()
     m_background = ImageView::create(Rect());
     addSubview(m_background);
     m_image = ImageView::create(Rect());
-    m_image->setContentMode(ContentMode_Center);
+    m_image->setContentMode(ContentMode_ScaleAspectFit);
     addSubview(m_image);
     m_title = Label::create();
     m_title->setFont(Font::bold(15));
@@ -311,6 +311,12 @@ void Button::layoutSubviews()
     Size const size = bounds().size;
     m_background->setFrame(Rect(0, 0, size.width, size.height));
     Size imageSize = m_image->image() ? m_image->image()->size() : Size();
+    // An image larger than the button shrinks to fit it, keeping its proportions.
+    if (size.width > 0 && size.height > 0 && imageSize.width > 0 && imageSize.height > 0 &&
+        (imageSize.width > size.width || imageSize.height > size.height)) {
+        float const scale = std::min(size.width / imageSize.width, size.height / imageSize.height);
+        imageSize = Size(imageSize.width * scale, imageSize.height * scale);
+    }
     Size titleSize = m_title->text().empty() ? Size() : m_title->sizeThatFits(size);
     float const total = std::min(imageSize.width + titleSize.width, std::max(size.width, 0.f));
     titleSize.width = std::max(0.f, std::min(titleSize.width, total - imageSize.width));

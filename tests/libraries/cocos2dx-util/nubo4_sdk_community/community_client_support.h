@@ -81,6 +81,19 @@ public:
         post.created = store->stamp(now);
         return post;
     }
+    // A new member who joined game 1, with a nickname and a town; its id.
+    long long member(const std::string& nickname, const std::string& city = "")
+    {
+        community::NewMember m;
+        m.email = nickname + "@test.invalid";
+        m.nickname = nickname;
+        m.city = city;
+        m.created = store->stamp(0);
+        int64_t id = 0;
+        EXPECT_EQ(community::Outcome::Ok, store->addMember(m, &id));
+        store->join(id, 1, store->stamp(0));
+        return id;
+    }
     // A picture of game 1 by the member with its likes; its album id.
     int64_t addPicture(long long author, const std::string& description, int likes = 0)
     {

@@ -1,13 +1,14 @@
 // The main page on the screen through the headless host, in the side panel opened over a
 // running map against the community server in test mode: the title and the red test label, the
-// carousel with its right arrow, the screenshot strip with the pictures upright and the player
-// heads. KELMORA_KEEP_CAPTURES=FOLDER keeps the capture.
+// carousel with its right arrow, the screenshot strip with the pictures upright and their
+// descriptions readable on the mask, and the player heads. KELMORA_KEEP_CAPTURES=FOLDER keeps the capture.
 #include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "capture_contrast.h"
 #include "capture_pictures.h"
 #include "community_client_support.h"
 #include "http/http.h"
@@ -78,17 +79,6 @@ protected:
         MapSceneTest::TearDown();
     }
     void run(double seconds) { frames(static_cast<int>(seconds * 60 + 0.5), 1.0 / 60); }
-    long long member(const std::string& nickname)
-    {
-        community::NewMember m;
-        m.email = nickname + "@test.invalid";
-        m.nickname = nickname;
-        m.created = ++clockValue;
-        int64_t id = 0;
-        EXPECT_EQ(community::Outcome::Ok, server.store->addMember(m, &id));
-        server.store->join(id, 1, ++clockValue);
-        return id;
-    }
     // Frames while the page's requests and pictures come in.
     bool settle(const std::function<bool()>& done)
     {
@@ -121,12 +111,11 @@ protected:
     qptest::CommunityServer server;
     std::shared_ptr<http::ManualQueue> deliveries = std::make_shared<http::ManualQueue>();
     vk::Window* window = nullptr;
-    long long clockValue = 1000;
 };
 
 TEST_F(MainPageCapture, TheMainPageInTheOpenedPanelOverTheMap)
 {
-    const long long alda = member("Alda");
+    const long long alda = server.member("Alda");
     for (int i = 0; i < 3; ++i) {
         community::Post post =
             server.post(alda,
@@ -140,7 +129,7 @@ TEST_F(MainPageCapture, TheMainPageInTheOpenedPanelOverTheMap)
         post.up = 9 - i;
         server.store->addPicture(post, "iphone");
     }
-    for (const char* name : {"Bram", "Cira", "Dane"}) member(name);
+    for (const char* name : {"Bram", "Cira", "Dane"}) server.member(name);
     qp::QPUtils::saveImageFileToLocal(qptest::townPicture(180, 120, 60, 20, 60, 60), kPictureUrl);
     qp::QPUtils::saveImageFileToLocal(qptest::headPicture(), kHeadUrl);
 
@@ -234,6 +223,11 @@ TEST_F(MainPageCapture, TheMainPageInTheOpenedPanelOverTheMap)
     EXPECT_GT(share(px, vk::Rect(up.minX() + 2, up.minY() + 2, up.size.width - 4, up.size.height - 4), amber), 0.9);
     EXPECT_GE(onScreen(shot->label()).minX(), up.maxX()) << "the description starts right of the head";
     EXPECT_EQ("The keep at noon", shot->label()->text());
+    // The description reads on the dark mask.
+    const auto pixel = [&](int x, int y) {
+        return &px[(static_cast<size_t>(y) * cocos2d::CCHeadlessGL::width() + x) * 4];
+    };
+    EXPECT_GE(qptest::textContrast(pixel, onScreen(shot->label())), 4.5) << "the description against its mask";
     // A player's head in the strip below.
     h = onScreen(head->headBtn());
     EXPECT_GT(share(px, vk::Rect(h.minX() + 4, h.minY() + 4, h.size.width - 8, h.size.height - 8), amber), 0.9);

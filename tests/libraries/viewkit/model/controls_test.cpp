@@ -112,6 +112,35 @@ TEST_F(Controls, ButtonTitlesAndImagesPerState)
     EXPECT_EQ("Go", d.text);
 }
 
+TEST_F(Controls, AButtonsImageStandsCentredAndShrinksToFitTheButton)
+{
+    struct Case {
+        Size button;
+        Size image;
+        Rect shown;
+    };
+    const Case cases[] = {
+        {Size(40, 40), Size(20, 10), Rect(10, 15, 20, 10)},  // smaller: natural size, centred
+        {Size(32, 32), Size(48, 48), Rect(0, 0, 32, 32)},    // larger: fitted
+        {Size(60, 30), Size(40, 60), Rect(20, 0, 20, 30)},   // taller: fitted to the height
+        {Size(0, 0), Size(48, 48), Rect(0, -24, 48, 48)},    // no size: uncut
+    };
+    for (const Case& c : cases) {
+        vk::Button* b = vk::Button::create(Rect(0, 0, c.button.width, c.button.height));
+        const int w = static_cast<int>(c.image.width);
+        const int h = static_cast<int>(c.image.height);
+        b->setImage(vk::Image::withPixels(std::vector<unsigned char>(static_cast<size_t>(w) * h * 4, 255), w, h));
+        b->layoutIfNeeded();
+        const Rect shown = b->imageView()->frame();
+        EXPECT_FLOAT_EQ(c.shown.origin.x, shown.origin.x) << c.button.width << " " << c.image.width;
+        EXPECT_FLOAT_EQ(c.shown.origin.y, shown.origin.y) << c.button.width << " " << c.image.width;
+        EXPECT_FLOAT_EQ(c.shown.size.width, shown.size.width) << c.button.width << " " << c.image.width;
+        EXPECT_FLOAT_EQ(c.shown.size.height, shown.size.height) << c.button.width << " " << c.image.width;
+        EXPECT_EQ(Rect(0, 0, shown.size.width, shown.size.height), b->imageView()->imageRect())
+            << "drawn over its frame";
+    }
+}
+
 TEST_F(Controls, TapAndPanRecognisers)
 {
     vk::Window* w = makeWindow();
