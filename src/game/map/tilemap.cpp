@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <new>
 
@@ -290,7 +291,12 @@ void TileArray::clear()
     for (size_t i = count; i > 0; --i) {
         items[i - 1].~Tile();
     }
-    ::operator delete(items);
+    if (bytes) {
+        bytes->~TileBytes();
+    }
+    ::operator delete(block);
+    block = nullptr;
+    bytes = nullptr;
     items = nullptr;
     count = 0;
 }
@@ -302,9 +308,18 @@ void TileArray::make(int width, int height, GridNode* nodes)
     if (total == 0) {
         return;
     }
+    static_assert(sizeof(TileBytes) % alignof(Tile) == 0, "the tiles follow the TileBytes");
+    char* memory = static_cast<char*>(::operator new(sizeof(TileBytes) + total * sizeof(Tile) + 2 * total));
+    block = memory;
+    items = reinterpret_cast<Tile*>(memory + sizeof(TileBytes));
+    uint8_t* byteColumns = reinterpret_cast<uint8_t*>(items + total);
+    // No tile has a street or an ambient object yet.
+    std::memset(byteColumns, 0, 2 * total);
+    bytes = new (memory) TileBytes();
+    bytes->streetKeys = byteColumns;
+    bytes->ambient = byteColumns + total;
     // One pass over the tiles: each is made and linked while its memory is at hand, every
     // member written once.
-    items = static_cast<Tile*>(::operator new(total * sizeof(Tile)));
     Tile* out = items;
     const std::ptrdiff_t columns = static_cast<std::ptrdiff_t>(width) + 1;
     for (int y = 0; y < height; ++y) {
@@ -312,7 +327,8 @@ void TileArray::make(int width, int height, GridNode* nodes)
         const unsigned rowPresent = (y > 0 ? 1u : 0u) | (y + 1 < height ? 4u : 0u);
         for (int x = 0; x < width; ++x, ++out) {
             new (out) Tile(x, y, row + x, columns,
-                           static_cast<uint8_t>(rowPresent | (x + 1 < width ? 2u : 0u) | (x > 0 ? 8u : 0u)));
+                           static_cast<uint8_t>(TileNeighbours::kOnMap | rowPresent | (x + 1 < width ? 2u : 0u) |
+                                                (x > 0 ? 8u : 0u)));
         }
     }
     count = total;
