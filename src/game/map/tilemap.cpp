@@ -206,7 +206,6 @@ TileMap::~TileMap()
         tile.lock.reset();
     }
     placedBuildings.clear();
-    placedIndex.clear();
     classScans.clear();
     ++placedGeneration;
     frameObjects.clear();
@@ -235,23 +234,26 @@ void TileMap::clearGrid()
     lockedTiles.clear();
     lockListed.clear();
     placedBuildings.clear();
-    placedIndex.clear();
     classScans.clear();
     ++placedGeneration;
 }
 
+TileMap::PlacedBuilding const* TileMap::findPlaced(Building const* building) const
+{
+    const size_t at = building->placedEntry;
+    return at < placedBuildings.size() && placedBuildings[at].building == building ? &placedBuildings[at] : nullptr;
+}
+
 void TileMap::unlistPlaced(Building const* building)
 {
-    std::unordered_map<Building const*, size_t>::iterator it = placedIndex.find(building);
-    if (it == placedIndex.end()) {
+    if (!findPlaced(building)) {
         return;
     }
-    const size_t at = it->second;
-    placedIndex.erase(it);
+    const size_t at = building->placedEntry;
     ++placedGeneration;
     if (at + 1 != placedBuildings.size()) {
         placedBuildings[at] = placedBuildings.back();
-        placedIndex[placedBuildings[at].building] = at;
+        placedBuildings[at].building->placedEntry = at;
     }
     placedBuildings.pop_back();
 }
@@ -462,7 +464,6 @@ void TileMap::reserveObjects(size_t count, size_t buildings)
 {
     objects.reserve(objects.size() + count);
     placedBuildings.reserve(placedBuildings.size() + buildings);
-    placedIndex.reserve(placedIndex.size() + buildings);
 }
 
 bool TileMap::addWithoutCheck(int x, int y, Building* building)
@@ -471,6 +472,7 @@ bool TileMap::addWithoutCheck(int x, int y, Building* building)
     const int w = building->getWidth();
     const int h = building->getHeight();
     // Refused before anything changes: a tile off the map or held by a lasting building.
+    bool replaces = false;
     for (int i = 0; i < w; ++i) {
         for (int j = 0; j < h; ++j) {
             if (!isWithinMap(x + i, y + j)) {
@@ -480,10 +482,13 @@ bool TileMap::addWithoutCheck(int x, int y, Building* building)
             if (old && !(old->getClass() && old->getClass()->hasFlag(Building_Volatile))) {
                 return false;
             }
+            replaces = replaces || old;
         }
     }
     buildingClass->beforeBuildingPlaced(building, this, x, y);
-    for (int i = 0; i < w; ++i) {
+    // The hook may have taken buildings off the footprint, never put one there: only a
+    // footprint that held one is looked at again.
+    for (int i = 0; i < w && replaces; ++i) {
         for (int j = 0; j < h; ++j) {
             Building* old = getMutableTile(x + i, y + j)->building;
             if (old) {
@@ -511,7 +516,7 @@ bool TileMap::addWithoutCheck(int x, int y, Building* building)
         }
     }
     unlistPlaced(building);
-    placedIndex[building] = placedBuildings.size();
+    building->placedEntry = placedBuildings.size();
     placedBuildings.push_back(PlacedBuilding{building, buildingClass, x, y, w, h});
     ++placedGeneration;
     const std::map<Coordinate, TileLockInfo> locks = buildingClass->getTileLockFor(building, this, x, y);

@@ -204,11 +204,7 @@ public:
     // their candidates from it instead of reading every tile.
     std::vector<PlacedBuilding> const& getPlacedBuildings() const { return placedBuildings; }
     // The building's entry, or null when it holds no tiles of this map.
-    PlacedBuilding const* findPlaced(Building const* building) const
-    {
-        std::unordered_map<Building const*, size_t>::const_iterator it = placedIndex.find(building);
-        return it == placedIndex.end() ? nullptr : &placedBuildings[it->second];
-    }
+    PlacedBuilding const* findPlaced(Building const* building) const;
     // A placed building and the first of its tiles that a scan of every tile meets (columns
     // from x = width - 1 down, rows from y = height - 1 down).
     struct ScannedBuilding {
@@ -366,8 +362,8 @@ private:
     // looks only at these.
     std::vector<size_t> lockedTiles;
     std::vector<uint8_t> lockListed;
+    // Each building notes its own entry here (Building::placedEntry).
     std::vector<PlacedBuilding> placedBuildings;
-    std::unordered_map<Building const*, size_t> placedIndex;
     // Counts changes of the placed buildings; a class's scan order is kept for one count.
     uint64_t placedGeneration = 1;
     struct ClassScan {
