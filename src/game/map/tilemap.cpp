@@ -326,11 +326,16 @@ void TileArray::make(int width, int height, GridNode* nodes)
     const std::ptrdiff_t columns = static_cast<std::ptrdiff_t>(width) + 1;
     for (int y = 0; y < height; ++y) {
         GridNode* row = nodes + static_cast<std::ptrdiff_t>(y) * columns;
-        const unsigned rowPresent = (y > 0 ? 1u : 0u) | (y + 1 < height ? 4u : 0u);
-        for (int x = 0; x < width; ++x, ++out) {
-            new (out) Tile(x, y, row + x, columns,
-                           static_cast<uint8_t>(TileNeighbours::kOnMap | rowPresent | (x + 1 < width ? 2u : 0u) |
-                                                (x > 0 ? 8u : 0u)));
+        const unsigned rowPresent = TileNeighbours::kOnMap | (y > 0 ? 1u : 0u) | (y + 1 < height ? 4u : 0u);
+        // The row's first and last tile lack a side neighbour; the tiles between have both.
+        const unsigned first = rowPresent | (width > 1 ? 2u : 0u);
+        new (out++) Tile(0, y, row, columns, static_cast<uint8_t>(first));
+        const uint8_t inner = static_cast<uint8_t>(rowPresent | 2u | 8u);
+        for (int x = 1; x + 1 < width; ++x, ++out) {
+            new (out) Tile(x, y, row + x, columns, inner);
+        }
+        if (width > 1) {
+            new (out++) Tile(width - 1, y, row + width - 1, columns, static_cast<uint8_t>(rowPresent | 8u));
         }
     }
     count = total;
