@@ -263,12 +263,22 @@ DataChunk* tileMapChunk(TileMap const* map, std::vector<Ambient>* ambient)
     // Most neighbouring nodes share their ground.
     GroundType const* lastGround = nullptr;
     char lastKey = 0;
+    // Most neighbouring nodes share their height too: the stored quarter of a height (by its
+    // bits, so that NaN matches NaN) is worked out again only when the height changes.
+    uint32_t lastBits = 0;
+    int q = quarterHeight(0.0f);
     for (size_t i = 0; i < nodeCount; ++i, ++node, out += 3) {
         const float nodeHeight = node->height;
+        uint32_t bits;
+        std::memcpy(&bits, &nodeHeight, sizeof bits);
+        if (bits != lastBits) {
+            lastBits = bits;
+            q = quarterHeight(nodeHeight);
+            clamped = clamped || std::fabs(q * 0.25f - nodeHeight) > 0.125f;
+        }
         const int stored = node->subtype;
-        const int q = quarterHeight(nodeHeight);
         const int subtype = stored < 0 ? 0 : (stored > 255 ? 255 : stored);
-        clamped = clamped | (subtype != stored) | (std::fabs(q * 0.25f - nodeHeight) > 0.125f);
+        clamped = clamped || subtype != stored;
         GroundType const* ground = node->ground;
         if (ground != lastGround) {
             lastGround = ground;
