@@ -251,7 +251,8 @@ uint8_t* Tile::savedByte(uint8_t* TileBytes::*column)
     }
     // TileArray keeps its TileBytes right before the first tile.
     const std::ptrdiff_t index = x + y * (nodes.west - nodes.north - 1);
-    TileBytes const* bytes = reinterpret_cast<TileBytes const*>(reinterpret_cast<char*>(this - index) - sizeof(TileBytes));
+    TileBytes const* bytes =
+        reinterpret_cast<TileBytes const*>(reinterpret_cast<char*>(this - index) - sizeof(TileBytes));
     return bytes->*column + index;
 }
 
