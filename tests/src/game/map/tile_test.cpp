@@ -1,6 +1,8 @@
 // Directions, step factors, tile predicates and tile locks.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "game/map/ambientobject.h"
 #include "map_test_support.h"
 
@@ -268,13 +270,13 @@ TEST(TileBytesTest, ColumnsFollowTheTiles)
     expectColumns("a street copied from another tile, one removed, an ambient object taken");
 
     // A building takes the streets off its footprint.
-    TestBuildingClass house("column_house", 2, 1, 0, false);
-    TestBuilding* building = new TestBuilding(&house);
-    ASSERT_TRUE(map.add(20, 20, building));
+    TestBuildingClass house("column_house", 2, 1, 0, false, true);
+    std::unique_ptr<TestBuilding> building(new TestBuilding(&house));
+    ASSERT_TRUE(map.add(20, 20, building.get()));
     EXPECT_EQ(nullptr, static_cast<StreetType const*>(map.getTile(21, 20)->street));
     expectColumns("a building over the streets");
-    ASSERT_TRUE(map.remove(building));
-    delete building;
+    // The caller owns it again.
+    EXPECT_TRUE(map.remove(building.get()));
 
     map.init(12, 9);
     expectColumns("the map made anew");
