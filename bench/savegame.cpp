@@ -306,11 +306,15 @@ int main(int argc, char** argv)
     const double saveCpu = benchtimes::timeOf(cpuTimes, "BM_SaveInMemory");
     const double compressCpu = benchtimes::timeOf(cpuTimes, "BM_ZlibCompress");
     const double uncompressCpu = benchtimes::timeOf(cpuTimes, "BM_ZlibUncompress");
-    if (!loadCpu.empty() && saveCpu > 0.0 && compressCpu > 0.0 && uncompressCpu > 0.0) {
+    const double libCompressCpu = benchtimes::timeOf(cpuTimes, "BM_LibdeflateCompress");
+    const double libUncompressCpu = benchtimes::timeOf(cpuTimes, "BM_LibdeflateUncompress");
+    if (!loadCpu.empty() && saveCpu > 0.0 && compressCpu > 0.0 && uncompressCpu > 0.0 && libCompressCpu > 0.0 &&
+        libUncompressCpu > 0.0) {
         std::sort(loadCpu.begin(), loadCpu.end());
         const double loadCpuMedian = loadCpu[loadCpu.size() / 2];
-        std::printf("in CPU time (medians): save %.2f ms, load %.2f ms; save + load: %.2f x zlib\n", saveCpu * 1e3,
-                    loadCpuMedian * 1e3, (saveCpu + loadCpuMedian) / (compressCpu + uncompressCpu));
+        std::printf("in CPU time (medians): save %.2f ms, load %.2f ms; save + load: %.2f x zlib, %.2f x libdeflate\n",
+                    saveCpu * 1e3, loadCpuMedian * 1e3, (saveCpu + loadCpuMedian) / (compressCpu + uncompressCpu),
+                    (saveCpu + loadCpuMedian) / (libCompressCpu + libUncompressCpu));
     }
     const double saveFiles = benchtimes::timeOf(times, "BM_SaveFiles");
     const double loadFiles = benchtimes::timeOf(times, "BM_LoadFiles/manual_time");

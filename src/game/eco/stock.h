@@ -3,6 +3,8 @@
 #include <optional>
 #include <vector>
 
+#include <boost/container/small_vector.hpp>
+
 #include "game/eco/resource.h"
 #include "game/eco/stockyard.h"
 #include "zkutil/listener_support.h"
@@ -20,7 +22,8 @@ public:
     virtual void onResourceAmountChanged(const Stock* /*stock*/, float /*oldAmount*/, float /*newAmount*/) {}
 };
 
-class Stock : public zkutil::ListenerSupport<StockListener> {
+// Most stocks have one listener, their slot: it is kept without an allocation.
+class Stock : public zkutil::ListenerSupport<StockListener, boost::container::small_vector<StockListener*, 1>> {
 public:
     // A stock with a stockyard of its own.
     Stock(const Resource* resource, float capacity);

@@ -181,6 +181,9 @@ private:
     float durability;
     float countdown;
     bool leftMap;
+    // The building's entry among its map's placed buildings (TileMap keeps it).
+    friend class TileMap;
+    size_t placedEntry = static_cast<size_t>(-1);
 };
 
 template <class Fn>

@@ -124,9 +124,7 @@ Building* Building::restore(DataChunk* chunk, TileMap* map)
         return nullptr;
     }
     if (BuildingClass const* buildingClass = BuildingClass::findInstance(className)) {
-        Building* building = new Building(id, buildingClass);
-        building->setObjectTypeId(id);
-        return building;
+        return new Building(id, buildingClass);
     }
     AmbientObject const* ambient = AmbientObject::findInstance(className);
     if (!ambient) {

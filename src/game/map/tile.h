@@ -97,6 +97,52 @@ struct TileLockInfo {
 
 struct Tile;
 
+// One byte a tile that saving reads instead of the tiles, kept beside a map's tiles by
+// TileArray: the street key (0 for none) and whether an ambient object stands there (1 or 0).
+struct TileBytes {
+    uint8_t* streetKeys = nullptr;
+    uint8_t* ambient = nullptr;
+};
+
+// A tile's street or ambient object: reads as the pointer; set on a tile of a map, it also
+// writes the tile's byte in that map's TileBytes. Policy gives the byte of a value, the
+// column of TileBytes and the member's offset in Tile.
+template <class T, class Policy>
+class TileField {
+public:
+    TileField() {}
+    // A copy of a tile stands on no map: copying notes nothing.
+    TileField(TileField const& other) : value(other.value) {}
+    TileField& operator=(TileField const& other)
+    {
+        set(other.value);
+        return *this;
+    }
+    TileField& operator=(T const* v)
+    {
+        set(v);
+        return *this;
+    }
+    operator T const*() const { return value; }
+    T const* operator->() const { return value; }
+
+private:
+    inline void set(T const* v);
+    T const* value = nullptr;
+};
+
+struct StreetField {
+    static uint8_t byteOf(StreetType const* street) { return street ? static_cast<uint8_t>(street->getKey()) : 0; }
+    static constexpr uint8_t* TileBytes::*column = &TileBytes::streetKeys;
+    static inline size_t offset();
+};
+
+struct AmbientField {
+    static uint8_t byteOf(AmbientObject const* object) { return object ? 1 : 0; }
+    static constexpr uint8_t* TileBytes::*column = &TileBytes::ambient;
+    static inline size_t offset();
+};
+
 // The four edge neighbours of a tile by edge direction: (x, y - 1), (x + 1, y), (x, y + 1),
 // (x - 1, y); null beyond the map. A tile only keeps which of them exist: they are found
 // from its place among the map's tiles, whose row length its corner nodes give.
@@ -132,11 +178,14 @@ public:
     const_iterator begin() const { return const_iterator(this, 0); }
     const_iterator end() const { return const_iterator(this, 4); }
 
+    // Set in `present` for a tile in its map's TileArray.
+    static constexpr uint8_t kOnMap = 0x10;
+
 private:
     friend class TileMap;
     friend struct Tile;
     explicit TileNeighbours(uint8_t present_) : present(present_) {}
-    // Bit d: neighbour d lies on the map.
+    // Bit d: neighbour d lies on the map; kOnMap.
     uint8_t present = 0;
 };
 
@@ -148,8 +197,8 @@ struct Tile {
     uint8_t streetConnections = 0;
     int x = 0;
     int y = 0;
-    StreetType const* street = nullptr;
-    AmbientObject const* ambientObject = nullptr;
+    TileField<StreetType, StreetField> street;
+    TileField<AmbientObject, AmbientField> ambientObject;
     // Not owned.
     Building* building = nullptr;
     TileLockInfo lock;
@@ -163,7 +212,8 @@ struct Tile {
     // Provided, so that making a tile sets its members once instead of clearing it first.
     Tile() {}
     // A tile of a map: north is its (x, y) node in a grid of `columns` nodes a row; bit d of
-    // `present` says that neighbour d lies on the map. Every member is written once.
+    // `present` says that neighbour d lies on the map, kOnMap that the tile lies in its map's
+    // TileArray. Every member is written once.
     Tile(int x_, int y_, GridNode* north, std::ptrdiff_t columns, uint8_t present)
         : neighbours(present), x(x_), y(y_), nodes{north, north + 1, north + columns + 1, north + columns}
     {
@@ -182,6 +232,8 @@ struct Tile {
     bool hasStreetConnectionTo(Direction d) const;
     float getSpeedFactor(Direction d, bool useStreet) const;
     float getCostFactor(Direction d, bool useStreet) const;
+    // The tile's byte in the column of its map's TileBytes; null for a tile on no map.
+    inline uint8_t* savedByte(uint8_t* TileBytes::*column);
 
 private:
     // The two nodes of the edge crossed by an edge direction.
@@ -191,6 +243,38 @@ private:
 };
 
 static_assert(std::is_standard_layout<Tile>::value, "a tile's neighbours find it from their own address");
+
+uint8_t* Tile::savedByte(uint8_t* TileBytes::*column)
+{
+    if (!(neighbours.present & TileNeighbours::kOnMap)) {
+        return nullptr;
+    }
+    // TileArray keeps its TileBytes right before the first tile.
+    const std::ptrdiff_t index = x + y * (nodes.west - nodes.north - 1);
+    TileBytes const* bytes =
+        reinterpret_cast<TileBytes const*>(reinterpret_cast<char*>(this - index) - sizeof(TileBytes));
+    return bytes->*column + index;
+}
+
+size_t StreetField::offset()
+{
+    return offsetof(Tile, street);
+}
+
+size_t AmbientField::offset()
+{
+    return offsetof(Tile, ambientObject);
+}
+
+template <class T, class Policy>
+void TileField<T, Policy>::set(T const* v)
+{
+    value = v;
+    Tile* tile = reinterpret_cast<Tile*>(reinterpret_cast<char*>(this) - Policy::offset());
+    if (uint8_t* byte = tile->savedByte(Policy::column)) {
+        *byte = Policy::byteOf(v);
+    }
+}
 
 Tile* TileNeighbours::operator[](int d) const
 {

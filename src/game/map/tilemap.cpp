@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <new>
 
@@ -205,7 +206,6 @@ TileMap::~TileMap()
         tile.lock.reset();
     }
     placedBuildings.clear();
-    placedIndex.clear();
     classScans.clear();
     ++placedGeneration;
     frameObjects.clear();
@@ -235,23 +235,26 @@ void TileMap::clearGrid()
     lockedTiles.clear();
     lockListed.clear();
     placedBuildings.clear();
-    placedIndex.clear();
     classScans.clear();
     ++placedGeneration;
 }
 
+TileMap::PlacedBuilding const* TileMap::findPlaced(Building const* building) const
+{
+    const size_t at = building->placedEntry;
+    return at < placedBuildings.size() && placedBuildings[at].building == building ? &placedBuildings[at] : nullptr;
+}
+
 void TileMap::unlistPlaced(Building const* building)
 {
-    std::unordered_map<Building const*, size_t>::iterator it = placedIndex.find(building);
-    if (it == placedIndex.end()) {
+    if (!findPlaced(building)) {
         return;
     }
-    const size_t at = it->second;
-    placedIndex.erase(it);
+    const size_t at = building->placedEntry;
     ++placedGeneration;
     if (at + 1 != placedBuildings.size()) {
         placedBuildings[at] = placedBuildings.back();
-        placedIndex[placedBuildings[at].building] = at;
+        placedBuildings[at].building->placedEntry = at;
     }
     placedBuildings.pop_back();
 }
@@ -291,7 +294,12 @@ void TileArray::clear()
     for (size_t i = count; i > 0; --i) {
         items[i - 1].~Tile();
     }
-    ::operator delete(items);
+    if (bytes) {
+        bytes->~TileBytes();
+    }
+    ::operator delete(block);
+    block = nullptr;
+    bytes = nullptr;
     items = nullptr;
     count = 0;
 }
@@ -303,17 +311,32 @@ void TileArray::make(int width, int height, GridNode* nodes)
     if (total == 0) {
         return;
     }
+    static_assert(sizeof(TileBytes) % alignof(Tile) == 0, "the tiles follow the TileBytes");
+    char* memory = static_cast<char*>(::operator new(sizeof(TileBytes) + total * sizeof(Tile) + 2 * total));
+    block = memory;
+    items = reinterpret_cast<Tile*>(memory + sizeof(TileBytes));
+    uint8_t* byteColumns = reinterpret_cast<uint8_t*>(items + total);
+    // No tile has a street or an ambient object yet.
+    std::memset(byteColumns, 0, 2 * total);
+    bytes = new (memory) TileBytes();
+    bytes->streetKeys = byteColumns;
+    bytes->ambient = byteColumns + total;
     // One pass over the tiles: each is made and linked while its memory is at hand, every
     // member written once.
-    items = static_cast<Tile*>(::operator new(total * sizeof(Tile)));
     Tile* out = items;
     const std::ptrdiff_t columns = static_cast<std::ptrdiff_t>(width) + 1;
     for (int y = 0; y < height; ++y) {
         GridNode* row = nodes + static_cast<std::ptrdiff_t>(y) * columns;
-        const unsigned rowPresent = (y > 0 ? 1u : 0u) | (y + 1 < height ? 4u : 0u);
-        for (int x = 0; x < width; ++x, ++out) {
-            new (out) Tile(x, y, row + x, columns,
-                           static_cast<uint8_t>(rowPresent | (x + 1 < width ? 2u : 0u) | (x > 0 ? 8u : 0u)));
+        const unsigned rowPresent = TileNeighbours::kOnMap | (y > 0 ? 1u : 0u) | (y + 1 < height ? 4u : 0u);
+        // The row's first and last tile lack a side neighbour; the tiles between have both.
+        const unsigned first = rowPresent | (width > 1 ? 2u : 0u);
+        new (out++) Tile(0, y, row, columns, static_cast<uint8_t>(first));
+        const uint8_t inner = static_cast<uint8_t>(rowPresent | 2u | 8u);
+        for (int x = 1; x + 1 < width; ++x, ++out) {
+            new (out) Tile(x, y, row + x, columns, inner);
+        }
+        if (width > 1) {
+            new (out++) Tile(width - 1, y, row + width - 1, columns, static_cast<uint8_t>(rowPresent | 8u));
         }
     }
     count = total;
@@ -450,7 +473,6 @@ void TileMap::reserveObjects(size_t count, size_t buildings)
 {
     objects.reserve(objects.size() + count);
     placedBuildings.reserve(placedBuildings.size() + buildings);
-    placedIndex.reserve(placedIndex.size() + buildings);
 }
 
 bool TileMap::addWithoutCheck(int x, int y, Building* building)
@@ -459,6 +481,7 @@ bool TileMap::addWithoutCheck(int x, int y, Building* building)
     const int w = building->getWidth();
     const int h = building->getHeight();
     // Refused before anything changes: a tile off the map or held by a lasting building.
+    bool replaces = false;
     for (int i = 0; i < w; ++i) {
         for (int j = 0; j < h; ++j) {
             if (!isWithinMap(x + i, y + j)) {
@@ -468,10 +491,13 @@ bool TileMap::addWithoutCheck(int x, int y, Building* building)
             if (old && !(old->getClass() && old->getClass()->hasFlag(Building_Volatile))) {
                 return false;
             }
+            replaces = replaces || old;
         }
     }
     buildingClass->beforeBuildingPlaced(building, this, x, y);
-    for (int i = 0; i < w; ++i) {
+    // The hook may have taken buildings off the footprint, never put one there: only a
+    // footprint that held one is looked at again.
+    for (int i = 0; i < w && replaces; ++i) {
         for (int j = 0; j < h; ++j) {
             Building* old = getMutableTile(x + i, y + j)->building;
             if (old) {
@@ -499,7 +525,7 @@ bool TileMap::addWithoutCheck(int x, int y, Building* building)
         }
     }
     unlistPlaced(building);
-    placedIndex[building] = placedBuildings.size();
+    building->placedEntry = placedBuildings.size();
     placedBuildings.push_back(PlacedBuilding{building, buildingClass, x, y, w, h});
     ++placedGeneration;
     const std::map<Coordinate, TileLockInfo> locks = buildingClass->getTileLockFor(building, this, x, y);

@@ -93,12 +93,19 @@ public:
     Tile const* begin() const { return items; }
     Tile const* end() const { return items + count; }
     Tile const* data() const { return items; }
+    // The street key and ambient flag of every tile (TileBytes), in tile order; null while
+    // the array is empty.
+    uint8_t const* streetKeys() const { return bytes ? bytes->streetKeys : nullptr; }
+    uint8_t const* ambientFlags() const { return bytes ? bytes->ambient : nullptr; }
     void clear();
     // Clears the array and makes width x height tiles over the grid of nodes, (width + 1)
     // a row.
     void make(int width, int height, GridNode* nodes);
 
 private:
+    // One block: the TileBytes, the tiles, then the two byte columns.
+    void* block = nullptr;
+    TileBytes* bytes = nullptr;
     Tile* items = nullptr;
     size_t count = 0;
 };
@@ -132,6 +139,10 @@ public:
         CCAssert(isWithinMap(x, y), "isWithinMap(x, y)");
         return &tiles[static_cast<size_t>(x + y * width)];
     }
+    // The street key of every tile row by row (0 for none), null on a map without tiles.
+    uint8_t const* getStreetKeys() const { return tiles.streetKeys(); }
+    // 1 for every tile with an ambient object, row by row; null on a map without tiles.
+    uint8_t const* getAmbientFlags() const { return tiles.ambientFlags(); }
     // Within the map and inside the play area.
     bool isAccessible(int x, int y) const { return isWithinMap(x, y) && isPlayable(x, y, 0); }
 
@@ -194,11 +205,7 @@ public:
     // their candidates from it instead of reading every tile.
     std::vector<PlacedBuilding> const& getPlacedBuildings() const { return placedBuildings; }
     // The building's entry, or null when it holds no tiles of this map.
-    PlacedBuilding const* findPlaced(Building const* building) const
-    {
-        std::unordered_map<Building const*, size_t>::const_iterator it = placedIndex.find(building);
-        return it == placedIndex.end() ? nullptr : &placedBuildings[it->second];
-    }
+    PlacedBuilding const* findPlaced(Building const* building) const;
     // A placed building and the first of its tiles that a scan of every tile meets (columns
     // from x = width - 1 down, rows from y = height - 1 down).
     struct ScannedBuilding {
@@ -395,8 +402,8 @@ private:
     // looks only at these.
     std::vector<size_t> lockedTiles;
     std::vector<uint8_t> lockListed;
+    // Each building notes its own entry here (Building::placedEntry).
     std::vector<PlacedBuilding> placedBuildings;
-    std::unordered_map<Building const*, size_t> placedIndex;
     // Counts changes of the placed buildings; a class's scan order is kept for one count.
     uint64_t placedGeneration = 1;
     struct ClassScan {

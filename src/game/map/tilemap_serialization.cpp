@@ -140,6 +140,24 @@ bool readGrid(TileMap* map, DataChunk* chunk, TileBytes tileBytes)
     return true;
 }
 
+// The index of the first byte from `i` on that is not 0, else `count`: most tiles have no
+// street and no ambient object, so eight bytes of 0 at a time are passed over.
+size_t nextNonZero(uint8_t const* bytes, size_t i, size_t count)
+{
+    while (i + 8 <= count) {
+        uint64_t word;
+        std::memcpy(&word, bytes + i, sizeof word);
+        if (word != 0) {
+            break;
+        }
+        i += 8;
+    }
+    while (i < count && bytes[i] == 0) {
+        ++i;
+    }
+    return i;
+}
+
 // Objects the loader made, in creation order, with the chunk each came from.
 struct Restored {
     MapObject* object;
@@ -206,20 +224,26 @@ void sortByColumn(std::vector<Ambient>& ambient)
     std::stable_sort(ambient.begin(), ambient.end(), [](Ambient const& a, Ambient const& b) { return a.x < b.x; });
 }
 
-// The tiles with an ambient object row by row, when asked for; `tiles` holds `count` tiles.
-void collectAmbient(Tile const* tiles, size_t count, int width, std::vector<Ambient>* ambient)
+// The tiles with an ambient object row by row, found through the map's ambient flags: only
+// those tiles are read.
+void collectAmbient(TileMap const* map, std::vector<Ambient>* ambient)
 {
-    for (size_t i = 0; i < count; ++i) {
-        if (tiles[i].ambientObject) {
-            ambient->push_back(Ambient{static_cast<int>(i % static_cast<size_t>(width)),
-                                       static_cast<int>(i / static_cast<size_t>(width)), tiles[i].ambientObject});
-        }
+    const size_t count = static_cast<size_t>(map->getWidth()) * static_cast<size_t>(map->getHeight());
+    if (count == 0) {
+        return;
+    }
+    uint8_t const* flags = map->getAmbientFlags();
+    const size_t width = static_cast<size_t>(map->getWidth());
+    for (size_t i = nextNonZero(flags, 0, count); i < count; i = nextNonZero(flags, i + 1, count)) {
+        const int x = static_cast<int>(i % width);
+        const int y = static_cast<int>(i / width);
+        ambient->push_back(Ambient{x, y, map->getTile(x, y)->ambientObject});
     }
 }
 
 // The tile map chunk: the size, the node records and the street key of every tile row by
-// row, written straight into the payload. The tiles with an ambient object go to `ambient`
-// (row by row) when given, from the same pass over the tiles.
+// row, written straight into the payload; the keys come from the map's street key column.
+// The tiles with an ambient object go to `ambient` (row by row) when given.
 DataChunk* tileMapChunk(TileMap const* map, std::vector<Ambient>* ambient)
 {
     DataChunk* chunk = new DataChunk(DataChunkType_Data, SaveGameData_TileMap, kTileMapVersion);
@@ -231,20 +255,30 @@ DataChunk* tileMapChunk(TileMap const* map, std::vector<Ambient>* ambient)
     const size_t nodeCount = static_cast<size_t>(width + 1) * static_cast<size_t>(height + 1);
     const size_t tileCount = static_cast<size_t>(width) * static_cast<size_t>(height);
     char* out = chunk->writeSpace(nodeCount * 3 + tileCount);
-    // Clearing the new bytes at once brings them into the cache: three-byte writes into
+    // Clearing the node bytes at once brings them into the cache: three-byte writes into
     // memory not cached yet take several times longer.
-    std::memset(out, 0, nodeCount * 3 + tileCount);
+    std::memset(out, 0, nodeCount * 3);
     bool clamped = false;
     GridNode const* node = map->getConstGrid()->getNode(0, 0);
     // Most neighbouring nodes share their ground.
     GroundType const* lastGround = nullptr;
     char lastKey = 0;
+    // Most neighbouring nodes share their height too: the stored quarter of a height (by its
+    // bits, so that NaN matches NaN) is worked out again only when the height changes.
+    uint32_t lastBits = 0;
+    int q = quarterHeight(0.0f);
     for (size_t i = 0; i < nodeCount; ++i, ++node, out += 3) {
         const float nodeHeight = node->height;
+        uint32_t bits;
+        std::memcpy(&bits, &nodeHeight, sizeof bits);
+        if (bits != lastBits) {
+            lastBits = bits;
+            q = quarterHeight(nodeHeight);
+            clamped = clamped || std::fabs(q * 0.25f - nodeHeight) > 0.125f;
+        }
         const int stored = node->subtype;
-        const int q = quarterHeight(nodeHeight);
         const int subtype = stored < 0 ? 0 : (stored > 255 ? 255 : stored);
-        clamped = clamped | (subtype != stored) | (std::fabs(q * 0.25f - nodeHeight) > 0.125f);
+        clamped = clamped || subtype != stored;
         GroundType const* ground = node->ground;
         if (ground != lastGround) {
             lastGround = ground;
@@ -257,14 +291,11 @@ DataChunk* tileMapChunk(TileMap const* map, std::vector<Ambient>* ambient)
     if (clamped) {
         cocos2d::CCLog("map: node heights or subtypes beyond the stored range were clamped");
     }
-    Tile const* tiles = tileCount > 0 ? map->getTile(0, 0) : nullptr;
-    for (size_t i = 0; i < tileCount; ++i) {
-        Tile const& tile = tiles[i];
-        out[i] = static_cast<char>(tile.street ? tile.street->getKey() : 0);
-        if (ambient && tile.ambientObject) {
-            ambient->push_back(Ambient{static_cast<int>(i % static_cast<size_t>(width)),
-                                       static_cast<int>(i / static_cast<size_t>(width)), tile.ambientObject});
-        }
+    if (tileCount > 0) {
+        std::memcpy(out, map->getStreetKeys(), tileCount);
+    }
+    if (ambient) {
+        collectAmbient(map, ambient);
     }
     return chunk;
 }
@@ -336,10 +367,7 @@ DataChunk* serializeTileMap(TileMap const* map)
 DataChunk* serializeAmbientObjects(TileMap const* map)
 {
     std::vector<Ambient> ambient;
-    const size_t count = static_cast<size_t>(map->getWidth()) * static_cast<size_t>(map->getHeight());
-    if (count > 0) {
-        collectAmbient(map->getTile(0, 0), count, map->getWidth(), &ambient);
-    }
+    collectAmbient(map, &ambient);
     sortByColumn(ambient);
     return ambientObjectsChunk(ambient);
 }
@@ -415,25 +443,8 @@ bool loadTileMap_02(TileMap* map, DataChunk* chunk)
     }
     KindsByKey<StreetType> streets;
     std::vector<size_t> laid;
-    for (size_t i = 0; i < count; ++i) {
-        // Most tiles have no street: eight keys of 0 at a time are passed over.
-        if ((i & 7) == 0) {
-            while (i + 8 <= count) {
-                uint64_t word;
-                std::memcpy(&word, keys + i, sizeof word);
-                if (word != 0) {
-                    break;
-                }
-                i += 8;
-            }
-            if (i >= count) {
-                break;
-            }
-        }
+    for (size_t i = nextNonZero(keys, 0, count); i < count; i = nextNonZero(keys, i + 1, count)) {
         // Unknown street kinds leave the tile without street.
-        if (keys[i] == 0) {
-            continue;
-        }
         if (StreetType const* street = streets[keys[i]]) {
             map->getMutableTile(static_cast<int>(i % static_cast<size_t>(width)),
                                 static_cast<int>(i / static_cast<size_t>(width)))

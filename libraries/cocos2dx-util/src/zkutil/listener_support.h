@@ -5,10 +5,12 @@
 
 namespace zkutil {
 
-template <class T>
+// `List` holds the pointers: a vector, or a vector-like container with room for a few in
+// place for sources that are made often and mostly have one listener.
+template <class T, class List = std::vector<T*>>
 class ListenerSupport {
 public:
-    typedef std::vector<T*> Listeners;
+    typedef List Listeners;
 
     // Adding a listener that is already in the list (or null) does nothing.
     void addListener(T* listener)

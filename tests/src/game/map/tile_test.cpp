@@ -1,6 +1,9 @@
 // Directions, step factors, tile predicates and tile locks.
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "game/map/ambientobject.h"
 #include "map_test_support.h"
 
 using namespace game::map;
@@ -222,4 +225,61 @@ TEST(TileNeighboursTest, EdgesCornersAndCopies)
     }
     Tile standalone;
     EXPECT_EQ(nullptr, standalone.neighbours[1]);
+}
+
+// Saving reads the street key and the ambient flag of every tile from the map's byte columns:
+// they follow each way a tile's street or ambient object changes, and a copy of a tile
+// changes nothing on the map.
+TEST(TileBytesTest, ColumnsFollowTheTiles)
+{
+    TestTypes types;
+    AmbientObject rock{"column_rock", 1, 1, 1.0f, nullptr, 0, nullptr, "rock.png"};
+    TileMap map(40, 40);
+    map.setTileGrounds(0, 0, 40, 40, &types.grass, 0);
+    auto expectColumns = [&map](const char* step) {
+        for (int y = 0; y < map.getHeight(); ++y) {
+            for (int x = 0; x < map.getWidth(); ++x) {
+                Tile const* tile = map.getTile(x, y);
+                const size_t i = static_cast<size_t>(x + y * map.getWidth());
+                const uint8_t key = tile->street ? static_cast<uint8_t>(tile->street->getKey()) : 0;
+                ASSERT_EQ(key, map.getStreetKeys()[i]) << step << " at " << x << ", " << y;
+                ASSERT_EQ(tile->ambientObject ? 1 : 0, map.getAmbientFlags()[i]) << step << " at " << x << ", " << y;
+            }
+        }
+    };
+    expectColumns("a new map");
+    map.getMutableTile(20, 20)->street = &types.stone;
+    map.getMutableTile(21, 20)->street = &types.dirt;
+    map.getMutableTile(22, 20)->street = &types.dirt;
+    map.getMutableTile(39, 39)->ambientObject = &rock;
+    EXPECT_TRUE(map.addAmbientObject(18, 18, &rock));
+    expectColumns("streets and ambient objects set");
+    EXPECT_EQ('s', map.getStreetKeys()[20 + 20 * 40]);
+
+    Tile copy = *map.getTile(20, 20);
+    copy.street = &types.dirt;
+    copy.ambientObject = &rock;
+    copy = *map.getTile(0, 0);
+    EXPECT_EQ(nullptr, static_cast<AmbientObject const*>(copy.ambientObject));
+    expectColumns("a copy changed");
+    EXPECT_EQ('s', map.getStreetKeys()[20 + 20 * 40]);
+
+    map.getMutableTile(21, 20)->street = map.getTile(20, 20)->street;
+    map.removeStreet(22, 20);
+    map.getMutableTile(18, 18)->ambientObject = nullptr;
+    expectColumns("a street copied from another tile, one removed, an ambient object taken");
+
+    // A building takes the streets off its footprint.
+    TestBuildingClass house("column_house", 2, 1, 0, false, true);
+    std::unique_ptr<TestBuilding> building(new TestBuilding(&house));
+    ASSERT_TRUE(map.add(20, 20, building.get()));
+    EXPECT_EQ(nullptr, static_cast<StreetType const*>(map.getTile(21, 20)->street));
+    expectColumns("a building over the streets");
+    // The caller owns it again.
+    EXPECT_TRUE(map.remove(building.get()));
+
+    map.init(12, 9);
+    expectColumns("the map made anew");
+    map.getMutableTile(11, 8)->street = &types.stone;
+    expectColumns("a street on the new map");
 }

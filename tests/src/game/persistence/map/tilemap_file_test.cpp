@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "CCCommon.h"
 #include "persistence_test_support.h"
 
 namespace persisttest {
@@ -47,6 +48,41 @@ TEST_F(TileMapFileTest, HeightsAreStoredInQuarterUnits)
     EXPECT_FLOAT_EQ(63.75f, loaded.getConstGrid()->getNode(1, 0)->height);
     EXPECT_FLOAT_EQ(0.25f, loaded.getConstGrid()->getNode(2, 0)->height);
     EXPECT_EQ(&grass, loaded.getConstGrid()->getNode(40, 40)->ground);
+}
+
+// Heights and subtypes beyond a byte are clamped, and the save says so once; a height that
+// repeats the one before a clamped node is still looked at.
+TEST_F(TileMapFileTest, OutOfRangeNodesAreClampedAndLogged)
+{
+    struct Case {
+        float height;
+        int subtype;
+        uint8_t storedHeight;
+        uint8_t storedSubtype;
+        bool logged;
+    };
+    const Case cases[] = {
+        {63.875f, 255, 255, 255, false},  // the highest height a byte holds, rounding down
+        {-0.125f, 0, 0, 0, false},       {64.0f, 3, 255, 3, true}, {-1.0f, 3, 0, 3, true},
+        {2.0f, 256, 8, 255, true},       {2.0f, -1, 8, 0, true},
+    };
+    std::vector<std::string> log;
+    cocos2d::CCLogSetSink([&log](std::string const& line) { log.push_back(line); });
+    for (Case const& c : cases) {
+        // Two nodes with the same height, the second after a node of another height.
+        for (int x : {3, 5}) {
+            map->getGrid()->setHeight(x, 0, c.height);
+            map->getGrid()->setGround(x, 0, &grass, c.subtype);
+        }
+        log.clear();
+        std::unique_ptr<DataChunk> chunk(serializeTileMap(map));
+        for (int x : {3, 5}) {
+            EXPECT_EQ(c.storedSubtype, byteAt(chunk.get(), 8 + 3 * x + 1)) << c.height << " " << c.subtype;
+            EXPECT_EQ(c.storedHeight, byteAt(chunk.get(), 8 + 3 * x + 2)) << c.height << " " << c.subtype;
+        }
+        EXPECT_EQ(c.logged ? 1u : 0u, log.size()) << c.height << " " << c.subtype;
+    }
+    cocos2d::CCLogSetSink(nullptr);
 }
 
 TEST_F(TileMapFileTest, StreetsAreOneKeyPerTile)
