@@ -247,8 +247,8 @@ TEST(Coverage, DecayAndSnowOverlaysOfEveryWorkingBuilding)
         }
     }
     for (const std::string extra :
-         {"building_sheepwalk_01_snow", "const_fishing_lodge_00_snow", "const_mine_l_snow", "const_mine_r_snow",
-          "ruin_mine_l_snow", "ruin_mine_r_snow", "stilts_fishing_lodge_snow_gwwgwwgww"}) {
+         {"building_sheepwalk_01_snow", "building_hq_02_snow", "const_fishing_lodge_00_snow", "const_mine_l_snow",
+          "const_mine_r_snow", "ruin_mine_l_snow", "ruin_mine_r_snow", "stilts_fishing_lodge_snow_gwwgwwgww"}) {
         EXPECT_TRUE(hasAnimatedSprite(extra, snow)) << extra;
     }
 }

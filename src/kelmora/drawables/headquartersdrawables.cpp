@@ -2,6 +2,7 @@
 
 #include "CCSprite.h"
 #include "game/drawables/selectionshape.h"
+#include "game/theme.h"
 #include "kelmora/drawables/drawable_helpers.h"
 
 using namespace cocos2d;
@@ -26,6 +27,8 @@ const Animation kJoustingAnimations[JoustingDrawable::kAnimationCount] = {{"ani_
                                                                           {"ani_jousting_03", 0.2f},
                                                                           {"ani_jousting_04", 0.2f},
                                                                           {"ani_jousting_05", 0.2f}};
+
+const float kSnowDelay = 0.05f;
 
 bool inactive(game::drawables::BuildingDrawable const* d)
 {
@@ -62,9 +65,23 @@ CCNode* HeadquartersDrawable::createNode()
     n->addChild(sprite);
     frontSprite = drawables::frameSprite(typeIdOf(this) + "_02.0.png");
     frontSprite->setAnchorPoint(CCPoint(0.5f, 0));
-    n->addChild(frontSprite, 200);
+    n->addChild(frontSprite, kFrontZ);
     updateAnimation();
     return n;
+}
+
+std::vector<std::pair<CCNode*, int>> HeadquartersDrawable::createThemeOverlays(game::Theme const* theme)
+{
+    std::vector<std::pair<CCNode*, int>> overlays = BuildingDrawable::createThemeOverlays(theme);
+    if (!theme || theme != game::Theme::find("winter") || !getBuilding()) {
+        return overlays;
+    }
+    // The front picture draws over the back one's snow: its towers get their own.
+    CCSprite* snow = drawables::animatedSprite(typeIdOf(this) + "_02_snow", kSnowDelay, 1);
+    snow->setPosition(CCPoint(0, 0));
+    snow->setAnchorPoint(CCPoint(0.5f, 0));
+    overlays.emplace_back(snow, kFrontZ);
+    return overlays;
 }
 
 void HeadquartersDrawable::onEnterState(game::map::BuildingState newState, game::map::BuildingState oldState)
@@ -84,7 +101,7 @@ void HeadquartersDrawable::updateAnimation()
             CCSprite* a =
                 drawables::animatedSprite(kHeadquartersAnimations[i].name, kHeadquartersAnimations[i].frameDelay, 1);
             a->setAnchorPoint(CCPoint(0.5f, 0));
-            n->addChild(a, 200, kFirstAnimationTag + i);
+            n->addChild(a, kFrontZ, kFirstAnimationTag + i);
         }
     }
     if (inactive(this)) {

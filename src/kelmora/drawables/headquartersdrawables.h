@@ -14,6 +14,8 @@ public:
     // Tags of the four animations on the node.
     static const int kFirstAnimationTag = 301;
     static const int kAnimationCount = 4;
+    // The front picture, its snow and the animations.
+    static constexpr int kFrontZ = 200;
 
     explicit HeadquartersDrawable(game::map::Building* building);
     ~HeadquartersDrawable() override;
@@ -27,6 +29,8 @@ public:
 
 protected:
     cocos2d::CCNode* createNode() override;
+    // Winter: the back picture's snow, and the front picture's over the front towers.
+    std::vector<std::pair<cocos2d::CCNode*, int>> createThemeOverlays(game::Theme const* theme) override;
 
 private:
     cocos2d::CCSprite* sprite;

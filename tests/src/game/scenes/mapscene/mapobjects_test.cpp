@@ -147,6 +147,56 @@ TEST_F(MapObjectsTest, ABuildingStandsOnItsFootprintAtTheTileArtsScale)
     EXPECT_TRUE(grassy(under)) << under;
 }
 
+// The castle's front towers are a picture of their own, drawn over the back picture and its
+// snow: in winter they carry snow too, no blue roof shows anywhere on the castle.
+TEST_F(MapObjectsTest, InWinterTheWholeCastleIsSnowedOver)
+{
+    loadSheets({"images/objects/objects_winter", "images/buildings/buildings_snow"});
+    CCSpriteFrameCache::clearMissingFrameNames();
+    auto roofBlue = [](testsupport::Rgba c) { return c.b > c.r + 40 && c.b > c.g + 25; };
+    for (game::Theme const* theme : {static_cast<game::Theme const*>(&kelmora::themes::summer),
+                                     static_cast<game::Theme const*>(&kelmora::themes::winter)}) {
+        SCOPED_TRACE(theme->getId());
+        game::GameInstance* g = newGame(40, 40);
+        g->setTheme(theme);
+        game::map::Building* hq = place(g, kelmora::buildings::headquarters, 18, 18);
+        ASSERT_NE(nullptr, hq);
+        show(g);
+        layer->scrollTo(hq);
+        advance(1.0);
+        frame(1.0 / 60);
+        keepCapture("mapobjects_castle_" + theme->getId());
+        // The footprint's left, right and front corners on screen; the towers stand within its
+        // width and up to a footprint's width above its front corner.
+        const CCPoint bottom = screenOf(layer->tileToNodePosition(22, 22));
+        const CCPoint left = screenOf(layer->tileToNodePosition(18, 22));
+        const CCPoint right = screenOf(layer->tileToNodePosition(22, 18));
+        const float width = right.x - left.x;
+        ASSERT_GT(width, 0);
+        // Blue roof pixels in the front half (the front towers) and in the whole castle.
+        int frontBlue = 0, blue = 0;
+        for (float y = bottom.y; y < bottom.y + 1.6f * width; y += 1) {
+            for (float x = left.x - 8; x < right.x + 8; x += 1) {
+                const bool b = roofBlue(at(x, winSize().height - y));
+                blue += b;
+                frontBlue += b && y < bottom.y + 0.55f * width;
+            }
+        }
+        if (theme == &kelmora::themes::summer) {
+            EXPECT_GT(frontBlue, 40) << "the front towers' roofs are blue";
+        } else {
+            EXPECT_EQ(0, frontBlue) << "no front roof without snow";
+            EXPECT_LT(blue, 10) << "the whole castle is snowed over";
+        }
+        EXPECT_EQ(std::vector<std::string>(), CCSpriteFrameCache::missingFrameNames());
+        director->replaceScene(CCScene::node());
+        frame(0);
+        frame(0);
+        scene->release();
+        scene = nullptr;
+    }
+}
+
 TEST_F(MapObjectsTest, AWrapperDrawsWhileItsWidenedBoxTouchesTheView)
 {
     // Room for the camera to put the building on each edge of the window.
