@@ -361,12 +361,7 @@ void CCScrollLayer::update(ccTime dt)
         CCPoint pos = container->getPosition();
         if (orientation == kVertical) {
             pos.y = motionY.coast(pos.y, std::min(0.0f, size.height - contentHeight), 0.0f);
-            if (thumb && size.height < contentHeight) {
-                float const th = thumb->getContentSize().height;
-                float const range = (size.height - contentHeight) / 100;
-                thumb->setPosition(
-                    CCPoint(thumb->getPosition().x, (pos.y / range) * (size.height - th) / 100 + th / 2));
-            }
+            placeThumb(pos.y);
         } else {
             pos.x = motionX.coast(pos.x, std::min(0.0f, size.width - contentWidth), 0.0f);
         }
@@ -394,6 +389,38 @@ void CCScrollLayer::update(ccTime dt)
         }
         slideDistances[e] -= stepSize;
     }
+}
+
+void CCScrollLayer::placeThumb(float containerY)
+{
+    CCSize const size = getContentSize();
+    if (thumb && size.height < contentHeight) {
+        float const th = thumb->getContentSize().height;
+        float const range = (size.height - contentHeight) / 100;
+        thumb->setPosition(CCPoint(thumb->getPosition().x, (containerY / range) * (size.height - th) / 100 + th / 2));
+    }
+}
+
+void CCScrollLayer::scrollToShow(CCNode* node)
+{
+    if (orientation != kVertical || !node || !container) {
+        return;
+    }
+    CCSize const size = getContentSize();
+    CCSize const box = node->getContentSize();
+    // The node's bottom and top in the layer's space.
+    float const y = container->getPosition().y;
+    float const bottom = y + container->convertToNodeSpace(node->convertToWorldSpace(CCPoint(0, 0))).y;
+    float const top = y + container->convertToNodeSpace(node->convertToWorldSpace(CCPoint(box.width, box.height))).y;
+    float shift = 0;
+    if (bottom < 0) {
+        shift = -bottom;
+    } else if (top > size.height) {
+        shift = std::max(size.height - top, -bottom);
+    }
+    float const target = std::min(0.0f, std::max(std::min(0.0f, size.height - contentHeight), y + shift));
+    container->setPosition(CCPoint(container->getPosition().x, target));
+    placeThumb(target);
 }
 
 void CCScrollLayer::visit()

@@ -70,6 +70,9 @@ public:
     // The collected quest slot at index lights up, fades, pops its rewards and leaves after
     // 1.4 s; the slots above it slide down into the gap.
     void removeSolvedItem(unsigned int index);
+    // Vertical: moves the list by the least that shows the node (inside an item) whole; a node
+    // taller than the view shows its bottom.
+    void scrollToShow(cocos2d::CCNode* node);
     // Called when the last slot has been removed by removeSolvedItem (the quest screen closes).
     void setLastItemRemovedHandler(std::function<void()> handler) { lastItemRemoved = std::move(handler); }
 
@@ -92,6 +95,8 @@ private:
     void addScrollbar();
     void removeScrollbar();
     bool contentFits();
+    // The scrollbar's thumb for the container at y.
+    void placeThumb(float containerY);
     void setRewardMenusEnabled(bool on);
     void onSolvedItemRemoved(cocos2d::CCNode* removedSize);
     cocos2d::CCPoint touchPoint(cocos2d::CCTouch* touch);

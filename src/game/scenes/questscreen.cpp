@@ -184,8 +184,15 @@ bool QuestScreen::initScreen()
     for (QuestTracker* t : quests) {
         slots.push_back(createQuestSlot(t, slotSize.width));
     }
+    // A reward button taller than its slot's reward row hangs below the slot: room for it under
+    // the last slot, so that the list can show it whole.
+    float overhang = 0;
+    if (!rewardButtons.empty()) {
+        overhang = std::max(
+            0.0f, frameSize("but_instant_build.png").height / 2 - 0.25f * frameSize("questslot_mid.png").height);
+    }
     scrollLayer = util::CCScrollLayer::create(screenSize.width, screenSize.height, util::CCScrollLayer::kVertical, true,
-                                              0, slots, CCPoint(0, 0), CCSize(0, 0));
+                                              0, slots, CCPoint(0, 0), CCSize(0, overhang));
     if (!scrollLayer) {
         return false;
     }
@@ -194,6 +201,14 @@ bool QuestScreen::initScreen()
     // The last slot collected: the screen closes after its animation.
     scrollLayer->setLastItemRemovedHandler([this]() { close(); });
     addChild(scrollLayer, 10);
+    // A quest ready to collect comes first: its button shows whole, even when its slot is
+    // taller than the window.
+    for (QuestTracker* t : quests) {
+        if (util::MenuItemSpriteExt* button = getRewardButton(t)) {
+            scrollLayer->scrollToShow(button);
+            break;
+        }
+    }
     return true;
 }
 

@@ -177,7 +177,7 @@ TEST_F(MapObjectsTest, InWinterTheWholeCastleIsSnowedOver)
         int frontBlue = 0, blue = 0;
         for (float y = bottom.y; y < bottom.y + 1.6f * width; y += 1) {
             for (float x = left.x - 8; x < right.x + 8; x += 1) {
-                const bool b = roofBlue(at(x, winSize().height - y));
+                const bool b = roofBlue(at(x, y));
                 blue += b;
                 frontBlue += b && y < bottom.y + 0.55f * width;
             }
