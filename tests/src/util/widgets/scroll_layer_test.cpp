@@ -154,6 +154,40 @@ TEST_F(ScrollLayerTest, TheListStopsAtItsEndsAndTheThumbShowsWhere)
     EXPECT_FLOAT_EQ(200 - th / 2, thumbY(list));
 }
 
+// Content 1090 high in a 200 view: the container's y runs from -890 (top shown) to 0 (end).
+TEST_F(ScrollLayerTest, ScrollToShowMovesTheListByTheLeastThatShowsTheNodeWhole)
+{
+    struct Case {
+        const char* what;
+        float startY;   // container y before
+        unsigned item;  // the item whose button (180 x 80, 10 above the item's bottom) is shown
+        float expectedY;
+    } const cases[] = {
+        {"already whole: no move", -890, 0, -890},
+        {"below the view: its bottom at the view's bottom", -890, 2, -780},
+        {"above the view: its top at the view's top", 0, 0, -880},
+        {"the last item's", -890, 9, -10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CCScrollLayer* list = addList();
+        list->getContainer()->setPosition(CCPoint(0, c.startY));
+        MenuItemSpriteExt* button = buttonOf(list, c.item);
+        list->scrollToShow(button);
+        EXPECT_FLOAT_EQ(c.expectedY, list->getContainer()->getPosition().y);
+        const float bottom = button->convertToWorldSpace(CCPoint(0, 0)).y;
+        EXPECT_GE(bottom, 60 - 0.01f);
+        EXPECT_LE(bottom + button->getContentSize().height, 260 + 0.01f);
+        const float th = list->getThumb()->getContentSize().height;
+        EXPECT_FLOAT_EQ((c.expectedY / -890) * (200 - th) + th / 2, thumbY(list)) << "the thumb follows";
+        list->removeFromParentAndCleanup(true);
+    }
+    // Taller than the view: its bottom shows.
+    CCScrollLayer* list = addList(false, 3, 50);
+    list->scrollToShow(static_cast<CCNode*>(list->getItems()->objectAtIndex(0)));
+    EXPECT_FLOAT_EQ(-220, list->getContainer()->getPosition().y);
+}
+
 TEST_F(ScrollLayerTest, AfterReleaseTheListCoastsAndStops)
 {
     CCScrollLayer* list = addList();
