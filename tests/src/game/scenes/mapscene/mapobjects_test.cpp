@@ -189,11 +189,7 @@ TEST_F(MapObjectsTest, InWinterTheWholeCastleIsSnowedOver)
             EXPECT_LT(blue, 10) << "the whole castle is snowed over";
         }
         EXPECT_EQ(std::vector<std::string>(), CCSpriteFrameCache::missingFrameNames());
-        director->replaceScene(CCScene::node());
-        frame(0);
-        frame(0);
-        scene->release();
-        scene = nullptr;
+        dropScene();
     }
 }
 
@@ -391,11 +387,7 @@ TEST_P(BatchedObjectsTest, BatchedObjectsDrawTheSamePixelsAsOneCallASprite)
         }
         EXPECT_EQ(std::vector<std::string>(), CCSpriteFrameCache::missingFrameNames());
 
-        director->replaceScene(CCScene::node());
-        frame(0);
-        frame(0);
-        scene->release();
-        scene = nullptr;
+        dropScene();
     }
 }
 

@@ -47,13 +47,7 @@ protected:
     }
     void TearDown() override
     {
-        if (scene) {
-            director->replaceScene(cocos2d::CCScene::node());
-            frame(0);
-            frame(0);
-            scene->release();
-            scene = nullptr;
-        }
+        dropScene();
         kelmora::uninstallDrawables();
         game::scenes::mapscene::TileLayerBuilder::shared().clear();
         game::scenes::mapscene::resetMapSceneHooks();
@@ -94,6 +88,17 @@ protected:
         frame(1.0 / 60);
         layer = scene->getTileMapLayer();
         return scene;
+    }
+    // Replaces the shown map scene by an empty one and lets it go.
+    void dropScene()
+    {
+        if (scene) {
+            director->replaceScene(cocos2d::CCScene::node());
+            frame(0);
+            frame(0);
+            scene->release();
+            scene = nullptr;
+        }
     }
     // A view point (y down) of a layer point.
     cocos2d::CCPoint viewOf(cocos2d::CCPoint const& layerPoint)
