@@ -89,4 +89,31 @@ protected:
     TouchInjector touches;
 };
 
+// A screen a parameterised scene test runs on (points).
+struct TestScreen {
+    const char* name;
+    float width, height;
+    bool tablet;
+};
+inline const TestScreen kPhoneScreen{"phone", 480, 320, false};
+inline const TestScreen kWideScreen{"wide", 568, 320, false};
+inline const TestScreen kTabletScreen{"tablet", 1024, 768, true};
+inline std::string testScreenName(testing::TestParamInfo<TestScreen> const& info)
+{
+    return info.param.name;
+}
+
+// Base's tests on the screen of the test's parameter.
+template <class Base>
+class OnTestScreen : public Base, public testing::WithParamInterface<TestScreen> {
+protected:
+    void SetUp() override
+    {
+        this->screenWidth = GetParam().width;
+        this->screenHeight = GetParam().height;
+        this->screenTablet = GetParam().tablet;
+        Base::SetUp();
+    }
+};
+
 }  // namespace testsupport

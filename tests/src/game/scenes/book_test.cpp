@@ -379,22 +379,7 @@ TEST_F(BookTest, TheBookFliesInShrinksWhileCoveredAndGrowsBack)
     EXPECT_NEAR(rest.x, b->getPosition().x, 1e-3);
 }
 
-struct Screen {
-    const char* name;
-    float width, height;
-    bool tablet;
-};
-
-class BookScreenTest : public BookTest, public testing::WithParamInterface<Screen> {
-protected:
-    void SetUp() override
-    {
-        screenWidth = GetParam().width;
-        screenHeight = GetParam().height;
-        screenTablet = GetParam().tablet;
-        BookTest::SetUp();
-    }
-};
+using BookScreenTest = testsupport::OnTestScreen<BookTest>;
 
 TEST_P(BookScreenTest, TheBookIsCentredAtMostFivePagesWideAndItsLowerBorderPartlyOffScreen)
 {
@@ -438,8 +423,8 @@ TEST_P(BookScreenTest, TheBookIsCentredAtMostFivePagesWideAndItsLowerBorderPartl
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, BookScreenTest,
-                         testing::Values(Screen{"phone", 480, 320, false}, Screen{"wide", 568, 320, false},
-                                         Screen{"tablet", 1024, 768, true}),
-                         [](const testing::TestParamInfo<Screen>& paramInfo) { return paramInfo.param.name; });
+                         testing::Values(testsupport::kPhoneScreen, testsupport::kWideScreen,
+                                         testsupport::kTabletScreen),
+                         testsupport::testScreenName);
 
 }  // namespace

@@ -612,22 +612,7 @@ TEST_F(QuestScreenTest, NothingBelowTheScreenHearsATouch)
 
 // Two quests, one ready to collect with rewards, one running with a countdown, on a phone and
 // a tablet: framed, readable and on the screen.
-struct Screen {
-    const char* name;
-    float width, height;
-    bool tablet;
-};
-
-class QuestScreenCaptureTest : public QuestScreenTest, public testing::WithParamInterface<Screen> {
-protected:
-    void SetUp() override
-    {
-        screenWidth = GetParam().width;
-        screenHeight = GetParam().height;
-        screenTablet = GetParam().tablet;
-        QuestScreenTest::SetUp();
-    }
-};
+using QuestScreenCaptureTest = testsupport::OnTestScreen<QuestScreenTest>;
 
 TEST_P(QuestScreenCaptureTest, TwoQuests)
 {
@@ -684,7 +669,7 @@ TEST_P(QuestScreenCaptureTest, TwoQuests)
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, QuestScreenCaptureTest,
-                         testing::Values(Screen{"phone", 480, 320, false}, Screen{"tablet", 1024, 768, true}),
-                         [](const testing::TestParamInfo<Screen>& paramInfo) { return paramInfo.param.name; });
+                         testing::Values(testsupport::kPhoneScreen, testsupport::kTabletScreen),
+                         testsupport::testScreenName);
 
 }  // namespace

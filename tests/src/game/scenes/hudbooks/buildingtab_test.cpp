@@ -643,22 +643,7 @@ TEST(BuildingPlacementCost, CostPositionsFollowTheirCount)
 
 namespace {
 
-struct Screen {
-    const char* name;
-    float width, height;
-    bool tablet;
-};
-
-class BuildMenuScreenTest : public BuildMenuTest, public testing::WithParamInterface<Screen> {
-protected:
-    void SetUp() override
-    {
-        screenWidth = GetParam().width;
-        screenHeight = GetParam().height;
-        screenTablet = GetParam().tablet;
-        BuildMenuTest::SetUp();
-    }
-};
+using BuildMenuScreenTest = testsupport::OnTestScreen<BuildMenuTest>;
 
 TEST_P(BuildMenuScreenTest, TheBuildBookIsCentredWithItsPicturesOnThePages)
 {
@@ -827,8 +812,8 @@ TEST_P(BuildMenuScreenTest, EveryCellHoldsItsWholePictureItsNameAndItsPrice)
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, BuildMenuScreenTest,
-                         testing::Values(Screen{"phone", 480, 320, false}, Screen{"tablet", 1024, 768, true}),
-                         [](const testing::TestParamInfo<Screen>& paramInfo) { return paramInfo.param.name; });
+                         testing::Values(testsupport::kPhoneScreen, testsupport::kTabletScreen),
+                         testsupport::testScreenName);
 
 }  // namespace
 

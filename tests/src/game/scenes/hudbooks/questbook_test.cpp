@@ -32,20 +32,11 @@ const char* const kQuests =
     "<rewards><resource resource='prestige' amount='20'/><resource resource='planks' amount='20'/></rewards>"
     "</quest></questdb>";
 
-struct Screen {
-    const char* name;
-    float width, height;
-    bool tablet;
-};
-
-class QuestBookTest : public booktest::HudBookTest, public testing::WithParamInterface<Screen> {
+class QuestBookTest : public testsupport::OnTestScreen<booktest::HudBookTest> {
 protected:
     void SetUp() override
     {
-        screenWidth = GetParam().width;
-        screenHeight = GetParam().height;
-        screenTablet = GetParam().tablet;
-        HudBookTest::SetUp();
+        OnTestScreen::SetUp();
         zkutil::LanguageParserOSXStrings().loadLanguage(KELMORA_BUNDLE_DIR "/l10n");
     }
     void TearDown() override
@@ -122,8 +113,7 @@ TEST_P(QuestBookTest, AFinishedQuestTallerThanTheWindowShowsItsCollectButtonWhol
                     game->getGlobalStock().getStockFor(game::eco::Resource::findByName("prestige"))->getAmount());
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, QuestBookTest,
-                         testing::Values(Screen{"phone", 480, 320, false}, Screen{"tablet", 1024, 768, true}),
-                         [](const testing::TestParamInfo<Screen>& paramInfo) { return paramInfo.param.name; });
+INSTANTIATE_TEST_SUITE_P(Screens, QuestBookTest, testing::Values(testsupport::kPhoneScreen, testsupport::kTabletScreen),
+                         testsupport::testScreenName);
 
 }  // namespace
