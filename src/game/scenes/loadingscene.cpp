@@ -201,16 +201,8 @@ bool LoadingScene::loadEntry(TextureListEntry const& entry, bool wait, bool deco
         return true;
     }
     CCTexture2D* texture = nullptr;
-    const TexturePrefetch::Result result = prefetch.take(entry.first, wait, &texture);
-    if (result == TexturePrefetch::Result_Waiting) {
-        textureWaiting = decodeHere;
-        return false;
-    }
-    if (result == TexturePrefetch::Result_NotAhead && !decodeHere) {
-        return false;
-    }
-    switch (result) {
-    case TexturePrefetch::Result_Waiting: return false;
+    switch (prefetch.take(entry.first, wait, &texture)) {
+    case TexturePrefetch::Result_Waiting: textureWaiting = decodeHere; return false;
     case TexturePrefetch::Result_Ready:
         // Uploaded now, on the GL thread, rather than in the next scene's first frame.
         texture->getName();
@@ -218,6 +210,9 @@ bool LoadingScene::loadEntry(TextureListEntry const& entry, bool wait, bool deco
         texture->release();
         break;
     case TexturePrefetch::Result_NotAhead:
+        if (!decodeHere) {
+            return false;
+        }
         CCTexture2D::setDefaultAlphaPixelFormat(entry.second);
         texture = cache->addImage(png.c_str());
         CCTexture2D::setDefaultAlphaPixelFormat(kCCTexture2DPixelFormat_RGBA8888);

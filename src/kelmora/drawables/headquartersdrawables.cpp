@@ -73,7 +73,7 @@ CCNode* HeadquartersDrawable::createNode()
 std::vector<std::pair<CCNode*, int>> HeadquartersDrawable::createThemeOverlays(game::Theme const* theme)
 {
     std::vector<std::pair<CCNode*, int>> overlays = BuildingDrawable::createThemeOverlays(theme);
-    if (!theme || theme != game::Theme::find("winter") || !getBuilding()) {
+    if (!theme || theme->getId() != "winter" || !getBuilding()) {
         return overlays;
     }
     // The front picture draws over the back one's snow: its towers get their own.
