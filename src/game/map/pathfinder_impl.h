@@ -37,6 +37,28 @@ constexpr Step kEdgeSteps[4] = {{-1, 0, northwest}, {0, -1, northeast}, {0, 1, s
 // Surcharges by (street does not connect that way) and by (the step goes on straight).
 constexpr float kOffStreetCost[2] = {0.0f, 5.0f};
 constexpr float kTurnCost[2] = {0.01f, 0.0f};
+// The same by direction, in rows: one by the tile's off-street bits, one by the direction the
+// node was reached in (Direction_None first). A step adds one entry of each.
+struct Surcharges {
+    float offStreet[256][8];
+    float turn[9][8];
+};
+constexpr Surcharges makeSurcharges()
+{
+    Surcharges s{};
+    for (unsigned bits = 0; bits < 256; ++bits) {
+        for (unsigned d = 0; d < 8; ++d) {
+            s.offStreet[bits][d] = kOffStreetCost[(bits >> d) & 1u];
+        }
+    }
+    for (int from = -1; from < 8; ++from) {
+        for (int d = 0; d < 8; ++d) {
+            s.turn[from + 1][d] = kTurnCost[d == from];
+        }
+    }
+    return s;
+}
+alignas(64) inline constexpr Surcharges kSurcharges = makeSurcharges();
 
 // The least estimate over the candidates and the first candidate that has it.
 template <class T>
@@ -552,7 +574,8 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
             const int nodeY = node.y;
             const int nodeDirection = node.direction;
             const float nodeG = node.g;
-            const unsigned offStreet = known->offStreet;
+            float const* const offStreetCost = detail::kSurcharges.offStreet[known->offStreet];
+            float const* const turnCost = detail::kSurcharges.turn[nodeDirection + 1];
             const int nodeParent = node.parent;
             // One step; inlined with constant arguments for each direction.
             auto relax = [&](int direction, int dx, int dy) __attribute__((always_inline))
@@ -594,8 +617,8 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
                     }
                 }
                 // Adding 0 to a positive cost changes nothing: read from tables, not branched.
-                cost += detail::kOffStreetCost[(offStreet >> direction) & 1u];
-                cost += detail::kTurnCost[direction == nodeDirection];
+                cost += offStreetCost[direction];
+                cost += turnCost[direction];
                 const float g = nodeG + cost;
                 TileState& state = touch(nextIndex, nodeX + dx, nodeY + dy);
                 const float f = g + state.h;
