@@ -545,7 +545,7 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
         if (defaultSteps) {
             // The node likely expanded next: its step record and its tile's state are read then.
             const int following = space.peekBest();
-            if (following >= 0) {
+            if (false && following >= 0) {
                 SearchNode const& ahead = space.nodes[static_cast<size_t>(following)];
                 const int followingTile = ahead.x + ahead.y * width;
                 __builtin_prefetch(&stepTable.steps[followingTile]);
@@ -582,10 +582,11 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
             {
                 const unsigned code = known->codes[direction];
                 const int nextIndex = tileIndex + dx + dy * width;
-                float cost;
+                // A step's cost when the callback or the buildings decide it.
+                float decided = 0.0f;
                 if (code >= 3) {
-                    cost = costOfCode[code];
 #ifndef NDEBUG
+                    const float cost = costOfCode[code];
                     float asked = 0.0f;
                     Tile const* previous = nullptr;
                     if (node.parent >= 0) {
@@ -611,16 +612,18 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
 #endif
                         return;
                     }
-                    cost = unusualStep(knownCost, tileIndex, nextIndex, nodeX, nodeY, dx, dy, nodeParent);
-                    if (cost < 0.0f) {
+                    decided = unusualStep(knownCost, tileIndex, nextIndex, nodeX, nodeY, dx, dy, nodeParent);
+                    if (decided < 0.0f) {
                         return;
                     }
                 }
+                // Touched before the sums: then no sum is held across a call.
+                TileState& state = touch(nextIndex, nodeX + dx, nodeY + dy);
+                float cost = code >= 3 ? costOfCode[code] : decided;
                 // Adding 0 to a positive cost changes nothing: read from tables, not branched.
                 cost += offStreetCost[direction];
                 cost += turnCost[direction];
                 const float g = nodeG + cost;
-                TileState& state = touch(nextIndex, nodeX + dx, nodeY + dy);
                 const float f = g + state.h;
                 if (f < state.bestF) {
                     state.bestF = SearchSpace::reachedMark(f);
