@@ -487,7 +487,7 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
     for (Coordinate const& s : starts) {
         CCAssert(map->isWithinMap(s.x, s.y), "isWithinMap(x, y)");
         TileState& state = touch(s.x + s.y * width, s.x, s.y);
-        space.open(s.x, s.y, Direction_None, -1, 0.0f, state.h);
+        space.open(SearchSpace::packed(s.x, s.y), Direction_None, -1, 0.0f, state.h);
         state.bestF = SearchSpace::reachedMark(state.h);
     }
 
@@ -572,6 +572,7 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
             float const* const costOfCode = stepTable.costOfCode;
             const int nodeX = node.x;
             const int nodeY = node.y;
+            const uint32_t nodeXY = SearchSpace::packed(nodeX, nodeY);
             const int nodeDirection = node.direction;
             const float nodeG = node.g;
             float const* const offStreetCost = detail::kSurcharges.offStreet[known->offStreet];
@@ -627,7 +628,7 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
                 const float f = g + state.h;
                 if (f < state.bestF) {
                     state.bestF = SearchSpace::reachedMark(f);
-                    space.open(nodeX + dx, nodeY + dy, direction, index, g, f);
+                    space.open(nodeXY + SearchSpace::packed(dx, dy), direction, index, g, f);
                 }
             };
             if (superseded) {
@@ -699,7 +700,7 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
             const float f = g + state.h;
             if (f < state.bestF) {
                 state.bestF = SearchSpace::reachedMark(f);
-                space.open(nx, ny, direction, index, g, f);
+                space.open(SearchSpace::packed(nx, ny), direction, index, g, f);
             }
         }
     }
