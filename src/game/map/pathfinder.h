@@ -269,7 +269,10 @@ public:
 
     // A node's x and y in one value, x in the low half. Adding packed(dx, dy) of a step to a
     // tile's gives its neighbour's, for one within the map.
-    static uint32_t packed(int x, int y) { return static_cast<uint32_t>(x) + (static_cast<uint32_t>(y) << 16); }
+    static uint32_t packed(int x, int y)
+    {
+        return static_cast<uint32_t>(x) + (static_cast<uint32_t>(y) << 16);
+    }
     // Appends an open node at the packed x and y with its f; answers its index.
     __attribute__((always_inline)) int open(uint32_t xy, int direction, int parent, float g, float f)
     {
