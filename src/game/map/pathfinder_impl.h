@@ -545,7 +545,7 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
         if (defaultSteps) {
             // The node likely expanded next: its step record and its tile's state are read then.
             const int following = space.peekBest();
-            if (false && following >= 0) {
+            if (following >= 0) {
                 SearchNode const& ahead = space.nodes[static_cast<size_t>(following)];
                 const int followingTile = ahead.x + ahead.y * width;
                 __builtin_prefetch(&stepTable.steps[followingTile]);
