@@ -267,19 +267,13 @@ public:
         return matched[static_cast<size_t>(tileIndex)] == 1;
     }
 
-    // A node's x and y in one value, x in the low half. Adding packed(dx, dy) of a step to a
-    // tile's gives its neighbour's, for one within the map.
-    static uint32_t packed(int x, int y)
-    {
-        return static_cast<uint32_t>(x) + (static_cast<uint32_t>(y) << 16);
-    }
-    // Appends an open node at the packed x and y with its f; answers its index.
-    __attribute__((always_inline)) int open(uint32_t xy, int direction, int parent, float g, float f)
+    // Appends an open node with its f; answers its index.
+    __attribute__((always_inline)) int open(int x, int y, int direction, int parent, float g, float f)
     {
         const int index = static_cast<int>(nodes.size());
         SearchNode& node = nodes.append();
-        node.x = static_cast<int16_t>(xy & 0xffffu);
-        node.y = static_cast<int16_t>(xy >> 16);
+        node.x = static_cast<int16_t>(x);
+        node.y = static_cast<int16_t>(y);
         node.direction = static_cast<int8_t>(direction);
         node.parent = parent;
         node.g = g;

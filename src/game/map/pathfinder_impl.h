@@ -487,7 +487,7 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
     for (Coordinate const& s : starts) {
         CCAssert(map->isWithinMap(s.x, s.y), "isWithinMap(x, y)");
         TileState& state = touch(s.x + s.y * width, s.x, s.y);
-        space.open(SearchSpace::packed(s.x, s.y), Direction_None, -1, 0.0f, state.h);
+        space.open(s.x, s.y, Direction_None, -1, 0.0f, state.h);
         state.bestF = SearchSpace::reachedMark(state.h);
     }
 
@@ -572,7 +572,6 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
             float const* const costOfCode = stepTable.costOfCode;
             const int nodeX = node.x;
             const int nodeY = node.y;
-            const uint32_t nodeXY = SearchSpace::packed(nodeX, nodeY);
             const int nodeDirection = node.direction;
             const float nodeG = node.g;
             float const* const offStreetCost = detail::kSurcharges.offStreet[known->offStreet];
@@ -583,11 +582,10 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
             {
                 const unsigned code = known->codes[direction];
                 const int nextIndex = tileIndex + dx + dy * width;
-                // A step's cost when the callback or the buildings decide it.
-                float decided = 0.0f;
+                float cost;
                 if (code >= 3) {
+                    cost = costOfCode[code];
 #ifndef NDEBUG
-                    const float cost = costOfCode[code];
                     float asked = 0.0f;
                     Tile const* previous = nullptr;
                     if (node.parent >= 0) {
@@ -613,22 +611,20 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
 #endif
                         return;
                     }
-                    decided = unusualStep(knownCost, tileIndex, nextIndex, nodeX, nodeY, dx, dy, nodeParent);
-                    if (decided < 0.0f) {
+                    cost = unusualStep(knownCost, tileIndex, nextIndex, nodeX, nodeY, dx, dy, nodeParent);
+                    if (cost < 0.0f) {
                         return;
                     }
                 }
-                // Touched before the sums: then no sum is held across a call.
-                TileState& state = touch(nextIndex, nodeX + dx, nodeY + dy);
-                float cost = code >= 3 ? costOfCode[code] : decided;
                 // Adding 0 to a positive cost changes nothing: read from tables, not branched.
                 cost += offStreetCost[direction];
                 cost += turnCost[direction];
                 const float g = nodeG + cost;
+                TileState& state = touch(nextIndex, nodeX + dx, nodeY + dy);
                 const float f = g + state.h;
                 if (f < state.bestF) {
                     state.bestF = SearchSpace::reachedMark(f);
-                    space.open(nodeXY + SearchSpace::packed(dx, dy), direction, index, g, f);
+                    space.open(nodeX + dx, nodeY + dy, direction, index, g, f);
                 }
             };
             if (superseded) {
@@ -700,7 +696,7 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
             const float f = g + state.h;
             if (f < state.bestF) {
                 state.bestF = SearchSpace::reachedMark(f);
-                space.open(SearchSpace::packed(nx, ny), direction, index, g, f);
+                space.open(nx, ny, direction, index, g, f);
             }
         }
     }
