@@ -577,7 +577,11 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
             float const* const offStreetCost = detail::kSurcharges.offStreet[known->offStreet];
             float const* const turnCost = detail::kSurcharges.turn[nodeDirection + 1];
             const int nodeParent = node.parent;
-            // One step; inlined with constant arguments for each direction.
+            // One step; inlined with constant arguments for each direction. Measured slower: the
+            // eight steps in SSE lanes, a branch-free path when every neighbour is touched
+            // already (rare at the frontier), every step's cost and touch first and the steps
+            // in a second pass that calls nothing, and the step costs read as floats instead of
+            // codes (a second table, twice the size).
             auto relax = [&](int direction, int dx, int dy) __attribute__((always_inline))
             {
                 const unsigned code = known->codes[direction];
