@@ -351,9 +351,9 @@ TEST_F(TabletCapture, GalleryWithTheCreatorRow)
     EXPECT_EQ(page.maxX(), strip.maxX());
     EXPECT_EQ(onScreen(gallery->imageCreatorView()).midX(), onScreen(item).midX());
     for (float y : {thumb.minY() + 10, thumb.midY(), thumb.maxY() - 10}) {
-        EXPECT_GT(share(vk::Rect(page.maxX() - 12, y, 6, 4),
-                        [](const unsigned char* p) { return p[0] + p[1] + p[2] < 450; }),
-                  0.9)
+        EXPECT_GT(
+            share(vk::Rect(page.maxX() - 12, y, 6, 4), [](const unsigned char* p) { return p[0] + p[1] + p[2] < 450; }),
+            0.9)
             << "the next item at the right edge, " << y;
     }
     EXPECT_GT(share(inset(onScreen(gallery->headImageView()), 3), amber), 0.9);
