@@ -96,13 +96,14 @@ bool Question::init()
     CCSize const win = CCDirector::sharedDirector()->getWinSize();
     setContentSize(win);
 
+    // The text wraps inside the frame's borders: a full line reached over them.
     float const lineWidth = UiHelpers::frameSprite("book_line.png")->getContentSize().width;
-    label = CCLabelTTF::labelWithString(zkutil::localize(text).c_str(), CCSize(2 * lineWidth, 0), CCTextAlignmentCenter,
-                                        getFontName(1), static_cast<float>(getFontSize(6)));
+    label = CCLabelTTF::labelWithString(zkutil::localize(text).c_str(), CCSize(2 * lineWidth - 2 * kTextInset, 0),
+                                        CCTextAlignmentCenter, getFontName(1), static_cast<float>(getFontSize(6)));
 
     CCSize const labelSize = label->getContentSize();
     float const bh = okSprite->getContentSize().height;
-    float const boxWidth = std::min(labelSize.width, 0.8f * win.width);
+    float const boxWidth = std::min(labelSize.width + 2 * kTextInset, 0.8f * win.width);
     float boxHeight = std::min(labelSize.height + 1.2f * bh, 0.8f * win.height);
     if (costs.size() >= 3) {
         boxHeight = std::min(boxHeight + 0.8f * bh, 0.8f * win.height);

@@ -95,6 +95,8 @@ class Question : public cocos2d::CCLayer, public DialogAnswers {
 public:
     static const int kTouchPriority = -128;
     static const char* const kClickSound;
+    // Room kept free for the frame's border and its gold line on either side of the text.
+    static constexpr float kTextInset = 10.0f;
 
     // Autoreleased prompts: with cost rows (none for an empty list), with a text only, or with
     // one cost. The text is a key of the string table (a text that is no key shows unchanged).

@@ -36,6 +36,15 @@ const char* const kClickSound = "sfx_playeractions_button_click";
 const ccColor3B kPageText = {82, 42, 0};
 // Height of a thumbnail as a share of the window height.
 const float kThumbnailHeight = 0.12125f;
+// The banner's frame: its pieces stand 2 points up and their border is 2 points wide.
+const float kBannerInset = 2.0f;
+
+// The thumbnail's height on a banner of the given height: its share of the window, at most the
+// room inside the banner's frame.
+float thumbnailHeight(float bannerHeight, float winHeight)
+{
+    return std::max(1.0f, std::min(kThumbnailHeight * winHeight, bannerHeight - 2 * kBannerInset));
+}
 
 SavegameTab::GameLoadingSceneFactory& gameLoadingScene()
 {
@@ -236,10 +245,11 @@ void SavegameTab::onSiteShown(int siteID)
 
         CCSprite* placeholder = UiHelpers::frameSprite("book_nosavegame_01.png");
         placeholder->setAnchorPoint(CCPoint(0, 0.5f));
-        placeholder->setPosition(CCPoint(4, bannerHeight / 2 - 2));
+        // Centred on the banner's pieces, as high as a thumbnail, inside the frame.
+        placeholder->setPosition(CCPoint(2 * kBannerInset, kBannerInset + bannerHeight / 2));
         const CCSize placeholderSize = placeholder->getContentSize();
-        // The placeholder stands as high as a thumbnail, inside the banner.
-        const float s = placeholderSize.height > 0 ? kThumbnailHeight * win.height / placeholderSize.height : 1.0f;
+        const float s =
+            placeholderSize.height > 0 ? thumbnailHeight(bannerHeight, win.height) / placeholderSize.height : 1.0f;
         placeholder->setScale(s);
         banner->addChild(placeholder, 2, kPlaceholderTag);
 
@@ -392,17 +402,16 @@ void SavegameTab::attachThumbnail(std::string const& name, CCNode* sprite)
         auto* item = dynamic_cast<CCMenuItemSprite*>(entry.first);
         CCNode* image = item ? item->getNormalImage() : nullptr;
         CCNode* placeholder = image ? image->getChildByTag(kPlaceholderTag) : nullptr;
-        if (!placeholder) {
+        // A page shown twice in a row loads its thumbnails twice: the first to arrive stays.
+        if (!placeholder || placeholder->getChildrenCount() > 0) {
             return;
         }
-        const float winHeight = CCDirector::sharedDirector()->getWinSize().height;
         const float height = sprite->getContentSize().height;
         sprite->setAnchorPoint(CCPoint(0, 0));
         sprite->setPosition(CCPoint(0, 0));
-        // Inside the scaled placeholder: the thumbnail's height is its share of the window.
-        const float placeholderScale = placeholder->getScale() > 0 ? placeholder->getScale() : 1.0f;
+        // As high as the placeholder it stands on, inside the banner's frame.
         if (height > 0) {
-            sprite->setScale(kThumbnailHeight * winHeight / height / placeholderScale);
+            sprite->setScale(placeholder->getContentSize().height / height);
         }
         placeholder->addChild(sprite);
         return;

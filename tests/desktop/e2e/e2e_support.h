@@ -465,6 +465,10 @@ inline void expectContinued(const GameRun& second)
 {
     EXPECT_GT(share(second.picture("41-menu-continue"), Box{300, 175, 120, 20}, red), 0.3);
     EXPECT_GT(share(second.picture("42-savegame-book"), kScreen, parchment), kBookShare);
+    // The newest savegame's thumbnail (the map's grass) inside its banner, the page's parchment
+    // right under the banner.
+    EXPECT_GT(share(second.picture("42-savegame-book"), Box{90, 235, 40, 20}, grass), 0.5);
+    EXPECT_GT(share(second.picture("42-savegame-book"), Box{86, 220, 44, 4}, parchment), 0.8);
     const std::string continued = second.picture("44-map-continued");
     EXPECT_GT(share(continued, kScreen, grass), 0.3);
     EXPECT_LT(share(continued, kPopupParchment, parchment), 0.1);

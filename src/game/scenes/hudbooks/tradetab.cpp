@@ -299,7 +299,10 @@ CCLayer* TradeTab::createTradingPage(int o, CCSize const& size)
     float const c = (size.height - h * m) / 2;
     CCSize const plate = UiHelpers::frameSprite("buy_res_button.png")->getContentSize();
     float const pw = UiHelpers::frameSprite("but_plus.png")->getContentSize().width;
-    float const minusWidth = UiHelpers::frameSprite("but_minus.png")->getContentSize().width;
+    CCSize const minusSize = UiHelpers::frameSprite("but_minus.png")->getContentSize();
+    // The buttons are no taller than a row, so that those of neighbouring rows do not overlap.
+    float const buttonScale = minusSize.height > h && minusSize.height > 0 ? h / minusSize.height : 1.0f;
+    float const minusWidth = minusSize.width * buttonScale;
     float const u = plate.width > 0 ? 0.7f * size.width / plate.width : 1.0f;
     changeColumnX = u * (plate.width + 0.5f * pw);
     CCMenu* buttons = CCMenu::node();
@@ -319,9 +322,16 @@ CCLayer* TradeTab::createTradingPage(int o, CCSize const& size)
         icon->setScaleX(1.0f / u);
         plateSprite->addChild(icon, 4);
         if (CCLabelAtlas* amount = atlas(floatText(available), kNormalFont)) {
+            // From the icon's right part (the outlined digits may cover it) to the minus button's
+            // left edge; the plate is stretched by u, the icon and the amount are not.
+            const float iconWidth = icon->getContentSize().width;
+            AmountRoom& room = amountRooms[r];
+            room.left = u * iconWidth / 2 + iconWidth / 4;
+            room.right = plate.width * u - 1.5f * minusWidth - 1;
+            room.stretch = u;
+            room.plateHeight = plate.height;
             amount->setAnchorPoint(CCPoint(0.5f, 0.5f));
-            amount->setPosition(CCPoint(u * 0.8f * pw + (plate.width - pw - 1.5f * u * pw) / 2, plate.height / 2));
-            amount->setScaleX(1.0f / u);
+            placeAmount(r, amount);
             plateSprite->addChild(amount, 5);
             amountLabels[r] = amount;
         }
@@ -343,6 +353,8 @@ CCLayer* TradeTab::createTradingPage(int o, CCSize const& size)
             UiHelpers::frameSprite("but_plus.png"), nullptr, this, menu_selector(TradeTab::onPlusPressed), kClickSound,
             true, false, true, "BTN_BOOK_TAB_TRADE_PLUS");
         if (minus && plus) {
+            minus->setScale(buttonScale);
+            plus->setScale(buttonScale);
             minus->setPosition(CCPoint(plate.width * u - minusWidth, y));
             plus->setPosition(CCPoint(plate.width * u, y));
             buttons->addChild(minus);
@@ -411,8 +423,9 @@ void TradeTab::onFirstShow()
     float const outputX = outputIcon->getContentSize().width / 2;
     outputIcon->setPosition(CCPoint(outputX, 0.75f * L + L / 2));
     addChild(outputIcon, kHeaderZOrder);
+    // Right of the icon's round face, which would cover the first digit.
     pair("0", &outputLabel, &outputWarning, CCPoint(0, 0),
-         CCPoint(outputX + 0.3f * outputIcon->getContentSize().width, 0.75f * L));
+         CCPoint(outputX + 0.5f * outputIcon->getContentSize().width + 1, 0.75f * L));
     coinsIcon = UiHelpers::frameSprite("res_coins.png");
     addChild(coinsIcon, kHeaderZOrder);
     refreshHeader();
@@ -459,6 +472,7 @@ void TradeTab::refreshRow(eco::Resource const* r)
     auto amount = amountLabels.find(r);
     if (amount != amountLabels.end()) {
         amount->second->setString(std::to_string(static_cast<int>(static_cast<float>(c) + available)).c_str());
+        placeAmount(r, amount->second);
     }
     auto found = changeLabels.find(r);
     if (found == changeLabels.end()) {
@@ -656,6 +670,22 @@ CCLabelAtlas* TradeTab::getChangeLabel(eco::Resource const* r) const
 {
     auto it = changeLabels.find(r);
     return it == changeLabels.end() ? nullptr : it->second;
+}
+
+void TradeTab::placeAmount(eco::Resource const* r, CCLabelAtlas* amount) const
+{
+    auto found = amountRooms.find(r);
+    if (found == amountRooms.end()) {
+        return;
+    }
+    AmountRoom const& room = found->second;
+    // Centred in its room and shrunk when wider than it, so that no button covers a digit.
+    const float width = amount->getContentSize().width;
+    const float space = std::max(0.0f, room.right - room.left);
+    const float s = width > space && width > 0 ? space / width : 1.0f;
+    amount->setScaleX(s / room.stretch);
+    amount->setScaleY(s);
+    amount->setPosition(CCPoint((room.left + room.right) / 2 / room.stretch, room.plateHeight / 2));
 }
 
 CCLabelAtlas* TradeTab::getAmountLabel(eco::Resource const* r) const

@@ -103,6 +103,12 @@ private:
     std::map<eco::Resource const*, cocos2d::CCNode*> plusButtons;
     std::map<eco::Resource const*, cocos2d::CCNode*> minusButtons;
     std::map<eco::Resource const*, cocos2d::CCLabelAtlas*> amountLabels;
+    // Where a row's amount may stand on the page: between its icon and its minus button.
+    struct AmountRoom {
+        float left = 0, right = 0, stretch = 1, plateHeight = 0;
+    };
+    std::map<eco::Resource const*, AmountRoom> amountRooms;
+    void placeAmount(eco::Resource const* r, cocos2d::CCLabelAtlas* amount) const;
     std::map<eco::Resource const*, cocos2d::CCLabelAtlas*> changeLabels;
     float pageWidth = 0;
     float changeColumnX = 0;

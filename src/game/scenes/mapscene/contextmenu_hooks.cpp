@@ -18,25 +18,40 @@ namespace mapscene {
 
 namespace {
 
-// Holds a drawable made for the picture; the drawable goes with the node.
-class PictureNode : public CCNode {
+// Holds a drawable made for the picture; the drawable goes with the node, or lets its building
+// go once the building leaves the map (torn down from the menu, the menu still flying out
+// when the building is deleted).
+class PictureNode : public CCNode, public map::BuildingListener {
 public:
-    static PictureNode* create(drawables::Drawable* drawable)
+    static PictureNode* create(drawables::Drawable* drawable, map::Building* building)
     {
         auto* node = new PictureNode();
         node->drawable = drawable;
         drawable->retain();
+        node->building = building;
+        building->addListener(node);
         node->autorelease();
         return node;
     }
     ~PictureNode() override
     {
-        drawable->detach();
+        letGo();
         drawable->release();
     }
+    void onRemovedFromMap() override { letGo(); }
 
 private:
+    void letGo()
+    {
+        if (building) {
+            building->removeListener(this);
+            building = nullptr;
+            drawable->detach();
+        }
+    }
+
     drawables::Drawable* drawable = nullptr;
+    map::Building* building = nullptr;
 };
 
 CCNode* makePicture(map::Building* building)
@@ -54,7 +69,7 @@ CCNode* makePicture(map::Building* building)
         return nullptr;
     }
     const CCRect box = drawable->getPreviewBox();
-    PictureNode* picture = PictureNode::create(drawable);
+    PictureNode* picture = PictureNode::create(drawable, building);
     picture->setContentSize(box.size);
     root->setContentSize(box.size);
     root->setAnchorPoint(CCPoint(0, 0));

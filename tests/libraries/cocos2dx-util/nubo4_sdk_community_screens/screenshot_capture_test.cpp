@@ -108,6 +108,17 @@ TEST_F(ScreenshotCapture, GalleryWithTheCreatorRow)
     EXPECT_LT(mid[1], 100);
     const unsigned char* sky = probe.at(static_cast<int>(thumb.origin.x + 4), static_cast<int>(thumb.origin.y + 4));
     EXPECT_GT(sky[2], 180);
+    // The strip spans the page, its first item centred over the creator row; at the page's right
+    // edge the next item shows under the shadow, no empty band.
+    const vk::Rect bounds = page->convertRect(page->bounds(), nullptr);
+    const vk::Rect strip = page->imageScrollView()->convertRect(page->imageScrollView()->bounds(), nullptr);
+    EXPECT_EQ(bounds.minX(), strip.minX());
+    EXPECT_EQ(bounds.maxX(), strip.maxX());
+    const vk::Rect row = page->imageCreatorView()->convertRect(page->imageCreatorView()->bounds(), nullptr);
+    EXPECT_EQ(row.midX(), item->convertRect(item->bounds(), nullptr).midX());
+    const unsigned char* edge =
+        probe.at(static_cast<int>(bounds.maxX()) - 5, static_cast<int>(thumb.origin.y + thumb.size.height / 2));
+    EXPECT_LT(edge[0] + edge[1] + edge[2], 450) << "the next item at the right edge";
     // The creator's amber head in its white box.
     const vk::Rect head = page->headImageView()->convertRect(page->headImageView()->bounds(), nullptr);
     const unsigned char* amber = probe.at(static_cast<int>(head.origin.x + head.size.width / 2),

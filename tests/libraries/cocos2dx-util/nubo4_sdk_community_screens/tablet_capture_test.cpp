@@ -344,6 +344,18 @@ TEST_F(TabletCapture, GalleryWithTheCreatorRow)
     const vk::Rect thumb = onScreen(item->imageView());
     expectTown(thumb, "the first item");
     EXPECT_GE(onScreen(gallery->imageCreatorView()).minY(), onScreen(item).maxY()) << "the row under the strip";
+    // The strip spans the page, its first item centred over the creator row; at the page's right
+    // edge the next item shows under the shadow, no empty band.
+    const vk::Rect strip = onScreen(gallery->imageScrollView());
+    EXPECT_EQ(page.minX(), strip.minX());
+    EXPECT_EQ(page.maxX(), strip.maxX());
+    EXPECT_EQ(onScreen(gallery->imageCreatorView()).midX(), onScreen(item).midX());
+    for (float y : {thumb.minY() + 10, thumb.midY(), thumb.maxY() - 10}) {
+        EXPECT_GT(
+            share(vk::Rect(page.maxX() - 12, y, 6, 4), [](const unsigned char* p) { return p[0] + p[1] + p[2] < 450; }),
+            0.9)
+            << "the next item at the right edge, " << y;
+    }
     EXPECT_GT(share(inset(onScreen(gallery->headImageView()), 3), amber), 0.9);
     // The upload time and the description read whole.
     for (vk::Label* label : {gallery->timeLabel(), gallery->commnetLabel()}) {

@@ -101,8 +101,10 @@ TEST_F(QuestionTest, TheBoxIsCentredWithTheTextAboveTheButtonsAndNoRowsWithoutCo
     EXPECT_FLOAT_EQ((win.width - box.width) / 2, origin.x);
     EXPECT_FLOAT_EQ((win.height - box.height) / 2, origin.y);
     const float line = game::scenes::UiHelpers::frameSprite("book_line.png")->getContentSize().width;
-    EXPECT_FLOAT_EQ(2 * line, q->getLabel()->getDimensions().width) << "text wraps at twice a book line";
-    EXPECT_FLOAT_EQ(std::min(q->getLabel()->getContentSize().width, 0.8f * win.width), box.width);
+    EXPECT_FLOAT_EQ(2 * line - 2 * Question::kTextInset, q->getLabel()->getDimensions().width)
+        << "text wraps at twice a book line, inside the frame";
+    EXPECT_FLOAT_EQ(std::min(q->getLabel()->getContentSize().width + 2 * Question::kTextInset, 0.8f * win.width),
+                    box.width);
     const float bh = game::scenes::UiHelpers::frameSprite("hud_but_free.png")->getContentSize().height;
     EXPECT_FLOAT_EQ(std::min(q->getLabel()->getContentSize().height + 1.2f * bh, 0.8f * win.height), box.height);
     EXPECT_FLOAT_EQ(0.75f * box.height, q->getLabel()->getPosition().y);
@@ -144,6 +146,36 @@ TEST_F(QuestionTest, OnScreenItIsAParchmentBoxWithABorderAGreenCheckAndARedCross
     EXPECT_GT(ok.g, ok.r + 40) << "a green check: " << ok;
     const testsupport::Rgba cancel = centre(q->getCancelButton());
     EXPECT_GT(cancel.r, cancel.g + 60) << "a red cross: " << cancel;
+}
+
+// A line as long as the text's room keeps clear of the frame: the question on tearing down a
+// building reached over the frame's borders on both sides.
+TEST_F(QuestionTest, AFullLineOfTextStaysInsideTheFrame)
+{
+    Question* q = Question::createWithText("Do you really want to tear down this building?");
+    stack->pushUiState(QuestionUiState::create(q));
+    advance(0.3);
+    const CCPoint o = q->getBox()->getPosition();
+    const CCSize box = q->getBox()->getContentSize();
+    CCLabelTTF* label = q->getLabel();
+    const CCSize size = label->getContentSize();
+    const CCPoint low = label->convertToWorldSpace(CCPoint(0, 0));
+    const CCPoint high = label->convertToWorldSpace(CCPoint(size.width, size.height));
+    EXPECT_GE(low.x, o.x + Question::kTextInset - 0.5f);
+    EXPECT_LE(high.x, o.x + box.width - Question::kTextInset + 0.5f);
+    // On the screen: the text's ink starts right of the left border's inner edge and ends left
+    // of the right border's, with parchment between.
+    auto parchmentAt = [&](float x) {
+        int warm = 0, all = 0;
+        for (float y = low.y + 1; y < high.y - 1; y += 1) {
+            const testsupport::Rgba px = at(x, y);
+            warm += px.r > 200 && px.g > 180 && px.r > px.b + 20 ? 1 : 0;
+            ++all;
+        }
+        return all ? static_cast<double>(warm) / all : 0.0;
+    };
+    EXPECT_GT(parchmentAt(o.x + Question::kTextInset - 1), 0.9) << "left of the text";
+    EXPECT_GT(parchmentAt(o.x + box.width - Question::kTextInset + 1), 0.9) << "right of the text";
 }
 
 TEST_F(QuestionTest, CostsAreSortedShownAsIntegersOnPlatesAndThreeMakeTheBoxTaller)

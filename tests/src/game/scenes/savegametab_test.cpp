@@ -355,3 +355,52 @@ TEST_F(SavegameTabTest, SaveModeSavesOverAnEntryOrIntoTheFirstSlotWithoutFiles)
     question()->onOkPressed(nullptr);
     EXPECT_EQ(saves, (std::vector<std::string>{"2:2", "2:1"}));
 }
+
+namespace {
+
+using SavegameTabScreenTest = testsupport::OnTestScreen<SavegameTabTest>;
+
+// The thumbnail sits inside its banner's frame on every screen: nothing of it shows below or
+// above the banner's pieces.
+TEST_P(SavegameTabScreenTest, TheThumbnailSitsInsideItsBanner)
+{
+    // A wide red picture, as the map's thumbnails are.
+    save("Ashford", game::SaveGameType_Slot, 0, 1600000000u, jpeg(96, 64, 220, 30, 30));
+    SavegameTab* tab = openTab(game::scenes::SaveGameTabMode_Load);
+    settleLoaders(20);
+    auto* button = static_cast<util::MenuItemSpriteExt*>(tab->getButton(find(tab, "Ashford")));
+    ASSERT_NE(button, nullptr);
+    CCNode* banner = button->getNormalImage();
+    CCNode* placeholder = banner->getChildByTag(SavegameTab::kPlaceholderTag);
+    ASSERT_NE(placeholder, nullptr);
+    ASSERT_EQ(placeholder->getChildrenCount(), 1u);
+    auto* picture = static_cast<CCNode*>(placeholder->getChildren()->objectAtIndex(0));
+    keepCapture(std::string("thumbnail-") + GetParam().name);
+
+    // The banner's pieces stand 2 points up in the banner node, as high as the node.
+    const float bannerHeight = banner->getContentSize().height;
+    const CCPoint bannerBottom = banner->convertToWorldSpace(CCPoint(0, 2));
+    const CCPoint bannerTop = banner->convertToWorldSpace(CCPoint(0, 2 + bannerHeight));
+    const CCSize size = picture->getContentSize();
+    const CCPoint low = picture->convertToWorldSpace(CCPoint(0, 0));
+    const CCPoint high = picture->convertToWorldSpace(CCPoint(size.width, size.height));
+    EXPECT_GE(low.y, bannerBottom.y + 1) << "above the banner's lower border";
+    EXPECT_LE(high.y, bannerTop.y - 1) << "below its upper border";
+    EXPECT_GT(high.y - low.y, 0.8f * (bannerTop.y - bannerBottom.y)) << "nearly as high as the banner";
+
+    // On the screen: red just inside the picture's lower edge, none just below the banner.
+    const float x = (low.x + high.x) / 2;
+    const testsupport::Rgba inside = at(x, low.y + 2);
+    EXPECT_GT(inside.r, 150);
+    EXPECT_LT(inside.g, 90);
+    for (float below = 1; below <= 4; ++below) {
+        const testsupport::Rgba px = at(x, bannerBottom.y - below);
+        EXPECT_FALSE(px.r > 150 && px.g < 90 && px.b < 90) << below << " points below the banner";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, SavegameTabScreenTest,
+                         testing::Values(testsupport::kPhoneScreen, testsupport::kTabletScreen),
+                         testsupport::testScreenName);
+
+}  // namespace

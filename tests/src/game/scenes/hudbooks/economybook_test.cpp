@@ -260,6 +260,66 @@ TEST_F(EconomyBookTest, TheStockHintShowsOnceWhenEnabled)
 
 namespace {
 
+// A row's stock amount stands whole between its icon and its minus button (the button covered
+// the last digit of a three-digit amount on the phone), and the buttons of neighbouring rows
+// do not overlap.
+TEST_F(EconomyBookTest, TradeRowsShowTheirAmountsWholeBesideTheButtons)
+{
+    startTown(true);
+    set(r::wood, 100);
+    BookMenu* book = openEconomy(2);
+    TradeTab* tab = tradeTab(book);
+    ASSERT_EQ(TradeTab::Trading, tab->getMode());
+    settle(40);
+    EXPECT_EQ("100", text(tab->getAmountLabel(&r::wood)));
+    // A sold unit changes the amount; it stays in its place.
+    tab->onMinusPressed(tab->getMinusButton(&r::wood));
+    settle(10);
+    EXPECT_EQ("99", text(tab->getAmountLabel(&r::wood)));
+    tab->onPlusPressed(tab->getPlusButton(&r::wood));
+    settle(10);
+    EXPECT_EQ("100", text(tab->getAmountLabel(&r::wood)));
+    for (game::eco::Resource const* res : {&r::wood}) {
+        SCOPED_TRACE(res->getName());
+        CCLabelAtlas* amount = tab->getAmountLabel(res);
+        CCNode* minus = tab->getMinusButton(res);
+        ASSERT_NE(nullptr, amount);
+        ASSERT_NE(nullptr, minus);
+        CCSize const size = amount->getContentSize();
+        CCPoint const low = amount->convertToWorldSpace(CCPoint(0, 0));
+        CCPoint const high = amount->convertToWorldSpace(CCPoint(size.width, size.height));
+        CCPoint const buttonLeft = minus->convertToWorldSpace(CCPoint(0, 0));
+        EXPECT_LE(high.x, buttonLeft.x) << "left of the minus button";
+        EXPECT_GT(low.x, 0);
+        EXPECT_GE(high.x - low.x, 0.8f * size.width) << "at a readable size";
+        // The last digit's light fill (grey where the small font blurs, not the yellowish
+        // parchment nor the brown button) shows on the screen.
+        int light = 0;
+        const float digit = (high.x - low.x) / static_cast<float>(std::string(amount->getString()).size());
+        for (float x = high.x - digit; x < high.x; x += 0.5f) {
+            for (float y = low.y; y < high.y; y += 0.5f) {
+                testsupport::Rgba const px = at(x, y);
+                light += px.r > 150 && px.r - px.b < 20 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(light, 3) << "the last digit";
+    }
+    // The buttons of neighbouring rows do not overlap.
+    auto box = [](CCNode* node) {
+        CCSize const size = node->getContentSize();
+        return std::make_pair(node->convertToWorldSpace(CCPoint(0, 0)),
+                              node->convertToWorldSpace(CCPoint(size.width, size.height)));
+    };
+    auto const upper = box(tab->getMinusButton(&r::wood));
+    auto const lower = box(tab->getMinusButton(&r::planks));
+    EXPECT_LE(lower.second.y, upper.first.y + 0.5f);
+    if (const char* dir = std::getenv("KELMORA_CAPTURE_DIR")) {
+        std::vector<unsigned char> capture = testsupport::captureFrame();
+        cocos2d::ccWritePNG(std::string(dir) + "/trade-tab-amounts.png", CCHeadlessGL::width(), CCHeadlessGL::height(),
+                            capture.data());
+    }
+}
+
 TEST_F(EconomyBookTest, TheTradeAndStockPagesDrawTheirRowsOnThePages)
 {
     startTown(true);
