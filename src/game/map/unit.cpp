@@ -707,7 +707,7 @@ void Unit::sleepIfQuiet(float dt)
 }
 
 // As the quiet frames of update() count: the timer runs out in the first frame whose count
-// does not stay above zero. The frames surely counted (two short of the quotient) go in a
+// does not stay above zero. The frames surely counted (one short of the quotient) go in a
 // plain loop, the last ones are tested.
 uint64_t Unit::quietTimerFrames(float dt, Skipped* end) const
 {
@@ -716,8 +716,8 @@ uint64_t Unit::quietTimerFrames(float dt, Skipped* end) const
     uint64_t frames = 0;
     if (dt > 0.0f && timer > 0.0f) {
         const float quotient = std::min(timer / dt, static_cast<float>(kMaxSleepFrames));
-        if (quotient > 3.0f) {
-            const uint64_t sure = std::min(most, static_cast<uint64_t>(quotient) - 2);
+        if (quotient > 2.0f) {
+            const uint64_t sure = std::min(most, static_cast<uint64_t>(quotient) - 1);
             for (uint64_t i = 0; i < sure; ++i) {
                 t = t - dt;
             }
@@ -744,7 +744,7 @@ uint64_t Unit::quietTimerFrames(float dt, Skipped* end) const
 // As the quiet walking frames of update() step, up to the frame that reaches the segment's
 // node or another tile. The position only moves on along the segment: once off the tile,
 // it stays off, and the node stays ahead; so the steps the straight line surely keeps on
-// the tile and before the node (two short of its guess) go in a plain loop, and only the
+// the tile and before the node (one short of its guess) go in a plain loop, and only the
 // last ones are tested.
 uint64_t Unit::quietStepFrames(float dt, Skipped* end) const
 {
@@ -784,8 +784,8 @@ uint64_t Unit::quietStepFrames(float dt, Skipped* end) const
         }
         const double steps =
             std::min((leave * segmentLength - segmentProgress) / step, static_cast<double>(kMaxSleepFrames));
-        if (steps > 3.0) {
-            const uint64_t sure = std::min(most, static_cast<uint64_t>(steps) - 2);
+        if (steps > 2.0) {
+            const uint64_t sure = std::min(most, static_cast<uint64_t>(steps) - 1);
             for (uint64_t i = 0; i < sure; ++i) {
                 p = p + step;
                 w += step;

@@ -174,6 +174,55 @@ TEST_F(SleepingTest, SleepersWalkAndWaitAsUnitsUpdatedInFull)
     }
 }
 
+// Slow walkers (segments longer than a sleep may last), fast ones (few steps a tile) and
+// timers that end on, just before and just after a frame, or only after the longest sleep:
+// the frames a sleep skips end exactly where the twin's frames do.
+TEST_F(SleepingTest, SleepersKeepStepAtEverySpeedAndTimer)
+{
+    struct Case {
+        const char* name;
+        float speed;
+        float seconds;
+    };
+    const Case cases[] = {
+        {"slow, a timer of whole frames", 0.09f, 40.0f / 60.0f},
+        {"default, a timer of a frame and a half", 1.5f, 1.5f / 60.0f},
+        {"fast, a timer just short of a frame", 13.0f, 0.0166f},
+        {"odd speed, a timer longer than a sleep", 2.71f, 12.5f},
+    };
+    map->setTileGrounds(16, 14, 6, 6, &mud, 0);
+    int frame = 0;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pair p = pair(14, 16);
+        p.sleeper->setSpeed(c.speed);
+        p.twin->setSpeed(c.speed);
+        Path path = line(14, 16, 1, 0, 3);
+        path.addNode(Coordinate(18, 17));
+        walk(p, path);
+        auto runWhile = [&](UnitState state) {
+            int run = 0;
+            while (p.twin->getState() == state && run < 20000) {
+                map->updateFrame(1.0f / 60.0f);
+                ++frame;
+                ++run;
+                ASSERT_EQ(p.twin->getState(), p.sleeper->getState()) << "frame " << frame;
+                expectSame(p, frame);
+            }
+        };
+        runWhile(Unit_Walking);
+        EXPECT_EQ(Unit_Idle, p.sleeper->getState());
+        EXPECT_LT(p.sleeper->updates * 2, p.twin->updates);
+        p.sleeper->wait(c.seconds, false);
+        p.twin->wait(c.seconds, false);
+        runWhile(Unit_WaitingOutside);
+        EXPECT_EQ(Unit_Idle, p.sleeper->getState());
+        p.sleeper->enqueueForDeletion();
+        p.twin->enqueueForDeletion();
+        frames(1, 1.0f / 60.0f);
+    }
+}
+
 // Whatever changes a sleeper from outside wakes it first: it goes on from its fields as they
 // are by then, exactly as its twin.
 TEST_F(SleepingTest, ChangesFromOutsideWakeTheSleeperFirst)
