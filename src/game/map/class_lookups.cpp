@@ -64,7 +64,8 @@ PathFinderResult findBuildingOfClass(TileMap const* map, int x, int y, FindBuild
         if (remembered->empty()) {
             return PathFinderResult_NotFound;
         }
-        if (!(cb.flags & PathFinder_NoCacheLookup) && pathfinding::findPathInCache(map, starts, *remembered, cb, path)) {
+        if (!(cb.flags & PathFinder_NoCacheLookup) &&
+            pathfinding::findPathInCache(map, starts, *remembered, cb, path)) {
             return PathFinderResult_Found;
         }
         return pathfinding::findPathWithAStar(map, starts, *remembered, cb, path);

@@ -745,8 +745,8 @@ void TileMap::updateFrameList(float dt)
     while (walkIndex > 0) {
         // Past the objects asleep.
         const size_t end = std::min(walkIndex, list.size());
-        const bool known = afterKnown && afterEnd == end && afterSize == list.size() &&
-                           afterChanges == frameSchedule.changeCount();
+        const bool known =
+            afterKnown && afterEnd == end && afterSize == list.size() && afterChanges == frameSchedule.changeCount();
         const size_t next = known ? after : frameSchedule.nextBelow(end);
         if (next == 0) {
             walkIndex = 0;

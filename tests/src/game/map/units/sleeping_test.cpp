@@ -98,6 +98,24 @@ protected:
         ASSERT_EQ(0, std::memcmp(a.data(), b.data(), sizeof a)) << "frame " << frame;
         ASSERT_EQ(record(p.twin), record(p.sleeper)) << "frame " << frame;
     }
+    // Frames (dt by frame number, at most limit) while the twin stays in the state, the pair
+    // read every readEvery-th frame and at the end; the frames run.
+    int framesWhile(Pair const& p, UnitState state, int limit, int readEvery, std::function<float(int)> const& dt,
+                    int* frame)
+    {
+        int run = 0;
+        while (p.twin->getState() == state && run < limit) {
+            map->updateFrame(dt(*frame));
+            ++*frame;
+            ++run;
+            EXPECT_EQ(p.twin->getState(), p.sleeper->getState()) << "frame " << *frame;
+            if (*frame % readEvery == 0) {
+                expectSame(p, *frame);
+            }
+        }
+        expectSame(p, *frame);
+        return run;
+    }
     void walk(Pair const& p, Path const& path)
     {
         zkutil::globalRand.setSeed(11u);
@@ -141,22 +159,8 @@ TEST_F(SleepingTest, SleepersWalkAndWaitAsUnitsUpdatedInFull)
         Pair p = pair(14, 16);
         walk(p, route());
         int frame = 0;
-        // Frames while the twin stays in the state, the pair read as the case says; the
-        // frames run.
-        auto runWhile = [&](UnitState state) {
-            int run = 0;
-            while (p.twin->getState() == state && run < 3000) {
-                map->updateFrame(frame < 200 ? c.dt : c.laterDt);
-                ++frame;
-                ++run;
-                EXPECT_EQ(p.twin->getState(), p.sleeper->getState()) << "frame " << frame;
-                if (frame % c.readEvery == 0) {
-                    expectSame(p, frame);
-                }
-            }
-            expectSame(p, frame);
-            return run;
-        };
+        auto dt = [&](int f) { return f < 200 ? c.dt : c.laterDt; };
+        auto runWhile = [&](UnitState state) { return framesWhile(p, state, 3000, c.readEvery, dt, &frame); };
         EXPECT_GT(runWhile(Unit_Walking), 100);
         EXPECT_EQ(Unit_Idle, p.sleeper->getState());
         // Frames reach the sleeper at the ends of its segments and tiles only.
@@ -201,14 +205,8 @@ TEST_F(SleepingTest, SleepersKeepStepAtEverySpeedAndTimer)
         path.addNode(Coordinate(18, 17));
         walk(p, path);
         auto runWhile = [&](UnitState state) {
-            int run = 0;
-            while (p.twin->getState() == state && run < 20000) {
-                map->updateFrame(1.0f / 60.0f);
-                ++frame;
-                ++run;
-                ASSERT_EQ(p.twin->getState(), p.sleeper->getState()) << "frame " << frame;
-                expectSame(p, frame);
-            }
+            framesWhile(
+                p, state, 20000, 1, [](int) { return 1.0f / 60.0f; }, &frame);
         };
         runWhile(Unit_Walking);
         EXPECT_EQ(Unit_Idle, p.sleeper->getState());
