@@ -11,6 +11,7 @@ FrameSchedule::FrameSchedule() : buckets(kHorizon)
 
 void FrameSchedule::append()
 {
+    ++changes;
     const size_t index = slots.size();
     slots.push_back(Slot{nextSeq++, 0});
     if ((index & 63) == 0) {
@@ -21,6 +22,7 @@ void FrameSchedule::append()
 
 void FrameSchedule::erase(size_t index)
 {
+    ++changes;
     slots.erase(slots.begin() + static_cast<std::ptrdiff_t>(index));
     // The bits above the index move down by one.
     const size_t word = index >> 6;
@@ -38,6 +40,7 @@ void FrameSchedule::erase(size_t index)
 
 void FrameSchedule::clear()
 {
+    ++changes;
     slots.clear();
     visits.clear();
     for (std::vector<Entry>& bucket : buckets) {
@@ -47,6 +50,7 @@ void FrameSchedule::clear()
 
 void FrameSchedule::startFrame(uint64_t frame)
 {
+    ++changes;
     std::vector<Entry>& bucket = buckets[frame % kHorizon];
     for (Entry const& entry : bucket) {
         const size_t index = indexOf(entry.seq, entry.index);
@@ -60,6 +64,9 @@ void FrameSchedule::startFrame(uint64_t frame)
 
 void FrameSchedule::sleep(size_t index, uint64_t wakeFrame)
 {
+    if (index != visiting) {
+        ++changes;
+    }
     Slot& slot = slots[index];
     slot.wake = wakeFrame;
     visits[index >> 6] &= ~(uint64_t{1} << (index & 63));

@@ -45,7 +45,14 @@ public:
         return 0;
     }
     // The frame walk reached the slot: awake from now on.
-    void visit(size_t index) { slots[index].wake = 0; }
+    void visit(size_t index)
+    {
+        slots[index].wake = 0;
+        visiting = index;
+    }
+    // Counts the changes of which slots a frame visits and where they lie, but for the slot
+    // visited last falling asleep: while it stands, nextBelow gives the same answers.
+    uint64_t changeCount() const { return changes; }
     // Left out until wakeFrame, fewer than kHorizon frames ahead.
     void sleep(size_t index, uint64_t wakeFrame);
     // The slot with the seq (if any) is awake again.
@@ -78,6 +85,7 @@ private:
     };
     void wakeIndex(size_t index)
     {
+        ++changes;
         slots[index].wake = 0;
         visits[index >> 6] |= uint64_t{1} << (index & 63);
     }
@@ -90,6 +98,8 @@ private:
     // By wake frame modulo kHorizon.
     std::vector<std::vector<Entry>> buckets;
     uint64_t nextSeq = 1;
+    uint64_t changes = 0;
+    size_t visiting = SIZE_MAX;
 };
 
 }  // namespace map

@@ -736,9 +736,18 @@ void TileMap::updateFrameList(float dt)
     const uint64_t outerSeq = walkSeq;
     walkList = &list;
     walkIndex = list.size();
+    // The slot after the one visited last (plus one), while nothing changed since.
+    size_t after = 0;
+    size_t afterEnd = 0;
+    uint64_t afterChanges = 0;
+    size_t afterSize = 0;
+    bool afterKnown = false;
     while (walkIndex > 0) {
         // Past the objects asleep.
-        const size_t next = frameSchedule.nextBelow(std::min(walkIndex, list.size()));
+        const size_t end = std::min(walkIndex, list.size());
+        const bool known =
+            afterKnown && afterEnd == end && afterSize == list.size() && afterChanges == frameSchedule.changeCount();
+        const size_t next = known ? after : frameSchedule.nextBelow(end);
         if (next == 0) {
             walkIndex = 0;
             break;
@@ -747,7 +756,12 @@ void TileMap::updateFrameList(float dt)
         frameSchedule.visit(walkIndex);
         walkSeq = frameSchedule.seqAt(walkIndex);
         // The one updated next is fetched while this one updates.
-        if (const size_t after = frameSchedule.nextBelow(walkIndex)) {
+        after = frameSchedule.nextBelow(walkIndex);
+        afterEnd = walkIndex;
+        afterSize = list.size();
+        afterChanges = frameSchedule.changeCount();
+        afterKnown = true;
+        if (after) {
             prefetchObject(list[after - 1]);
         }
         list[walkIndex]->update(dt);

@@ -707,12 +707,29 @@ void Unit::sleepIfQuiet(float dt)
 }
 
 // As the quiet frames of update() count: the timer runs out in the first frame whose count
-// does not stay above zero.
+// does not stay above zero. The frames surely counted (one short of the quotient) go in a
+// plain loop, the last ones are tested.
 uint64_t Unit::quietTimerFrames(float dt, Skipped* end) const
 {
+    const uint64_t most = kMaxSleepFrames - 1;
     float t = timer;
     uint64_t frames = 0;
-    while (frames + 1 < static_cast<uint64_t>(kMaxSleepFrames)) {
+    if (dt > 0.0f && timer > 0.0f) {
+        const float quotient = std::min(timer / dt, static_cast<float>(kMaxSleepFrames));
+        if (quotient > 2.0f) {
+            const uint64_t sure = std::min(most, static_cast<uint64_t>(quotient) - 1);
+            for (uint64_t i = 0; i < sure; ++i) {
+                t = t - dt;
+            }
+            frames = sure;
+            if (!(t > 0.0f)) {
+                // Rounding made the guess late: every frame tested.
+                t = timer;
+                frames = 0;
+            }
+        }
+    }
+    while (frames < most) {
         const float left = t - dt;
         if (!(left > 0.0f)) {
             break;
@@ -726,7 +743,9 @@ uint64_t Unit::quietTimerFrames(float dt, Skipped* end) const
 
 // As the quiet walking frames of update() step, up to the frame that reaches the segment's
 // node or another tile. The position only moves on along the segment: once off the tile,
-// it stays off, so the first frame off the tile is searched by halves.
+// it stays off, and the node stays ahead; so the steps the straight line surely keeps on
+// the tile and before the node (one short of its guess) go in a plain loop, and only the
+// last ones are tested.
 uint64_t Unit::quietStepFrames(float dt, Skipped* end) const
 {
     TileMap const* tileMap = getMap();
@@ -738,27 +757,22 @@ uint64_t Unit::quietStepFrames(float dt, Skipped* end) const
     if (!tileMap->isWithinMap(tileX, tileY)) {
         return 0;
     }
-    auto offTile = [&](float progress) {
+    auto onTile = [&](float progress) {
         float px = 0.0f;
         float py = 0.0f;
         positionAt(progress, &px, &py);
-        return static_cast<int>(px + .5f) != tileX || static_cast<int>(py + .5f) != tileY;
+        return static_cast<int>(px + .5f) == tileX && static_cast<int>(py + .5f) == tileY;
     };
-    if (offTile(segmentProgress)) {
+    if (!onTile(segmentProgress)) {
         return 0;
     }
+    const uint64_t most = kMaxSleepFrames - 1;
     const float step = speed * dt;
-    // The steps' progress and walked distance, as many as the segment holds; the tile is
-    // tested a step before the one that should leave it, by the straight line, then at
-    // strides doubling from one step, so that the steps are not counted far past the first
-    // off the tile.
-    float progress[kMaxSleepFrames];
-    float walked[kMaxSleepFrames];
-    size_t count = 0;
-    size_t knownOn = 0;
-    size_t nextTest = 1;
-    size_t stride = 1;
+    float p = segmentProgress;
+    float w = walkedDistance;
+    uint64_t frames = 0;
     if (step > 0.0f && segmentLength > 0.0f) {
+        // The share of the segment at which the unit leaves the tile, or the node.
         double leave = 1.0;
         const double dx = static_cast<double>(toX) - fromX;
         const double dy = static_cast<double>(toY) - fromY;
@@ -768,50 +782,35 @@ uint64_t Unit::quietStepFrames(float dt, Skipped* end) const
         if (dy != 0.0) {
             leave = std::min(leave, ((dy > 0.0 ? tileY + 0.5 : tileY - 0.5) - fromY) / dy);
         }
-        const double steps = (leave * segmentLength - segmentProgress) / step;
-        if (steps > 2.0 && steps < kMaxSleepFrames) {
-            nextTest = static_cast<size_t>(steps) - 1;
+        const double steps =
+            std::min((leave * segmentLength - segmentProgress) / step, static_cast<double>(kMaxSleepFrames));
+        if (steps > 2.0) {
+            const uint64_t sure = std::min(most, static_cast<uint64_t>(steps) - 1);
+            for (uint64_t i = 0; i < sure; ++i) {
+                p = p + step;
+                w += step;
+            }
+            frames = sure;
+            if (!(p < segmentLength) || !onTile(p)) {
+                // Rounding made the guess late: every step tested.
+                p = segmentProgress;
+                w = walkedDistance;
+                frames = 0;
+            }
         }
     }
-    size_t firstOff = 0;
-    bool off = false;
-    float p = segmentProgress;
-    float w = walkedDistance;
-    while (count + 1 < static_cast<size_t>(kMaxSleepFrames)) {
+    while (frames < most) {
         const float next = p + step;
-        if (!(next < segmentLength)) {
+        if (!(next < segmentLength) || !onTile(next)) {
             break;
         }
         p = next;
         w += step;
-        progress[count] = p;
-        walked[count] = w;
-        ++count;
-        if (count == nextTest) {
-            if (offTile(p)) {
-                off = true;
-                break;
-            }
-            knownOn = count;
-            nextTest = count + stride;
-            stride *= 2;
-        }
+        ++frames;
     }
-    firstOff = off ? count - 1 : count;
-    // The first step off the tile among the untested ones.
-    size_t low = knownOn;
-    size_t high = firstOff;
-    while (low < high) {
-        const size_t middle = low + (high - low) / 2;
-        if (offTile(progress[middle])) {
-            high = middle;
-        } else {
-            low = middle + 1;
-        }
-    }
-    end->progress = low > 0 ? progress[low - 1] : segmentProgress;
-    end->walked = low > 0 ? walked[low - 1] : walkedDistance;
-    return low;
+    end->progress = p;
+    end->walked = w;
+    return frames;
 }
 
 void Unit::catchUpSkippedFrames()

@@ -311,9 +311,9 @@ private:
     void checkHomeless();
 
     // What a frame's update reads comes first, close together: the state and, while
-    // walking, the path and the running segment (a quiet frame reads nothing else), then
-    // the controller and the task. With the unit on a cache line boundary the quiet part
-    // ends within the second line, the rest within the third.
+    // walking, the running segment, what a sleep skipped, and the path (a quiet frame reads
+    // nothing else), then the controller and the task. With the unit on a cache line
+    // boundary all of it ends within the fourth line.
     // Set by a frame's update that left the unit walking or in a timed state with a
     // controller and a task that do nothing meanwhile: the next frames only move the unit
     // along its segment or count the timer down until it runs out. Cleared when the
@@ -332,6 +332,14 @@ private:
     // needs no visit to the path's list.
     float toX;
     float toY;
+    // While asleep: the frames the fields account for, the unit's place in the map's frame
+    // walk and the frames' dt.
+    uint64_t asleepSince = 0;
+    // The last frame skipped, and the fields after it.
+    uint64_t asleepUntil = 0;
+    uint64_t asleepSeq = 0;
+    float asleepDt = 0.0f;
+    Skipped asleepEnd = Skipped{0.0f, 0.0f, 0.0f};
     Path path;
     Path::Nodes::iterator currentNode;
     UnitController* controller;
@@ -349,14 +357,6 @@ private:
     Tasks tasklist;
     // Seconds between relocation searches that found nothing; grows up to a limit.
     float relocationBackoff;
-    // While asleep: the frames the fields account for, the unit's place in the map's frame
-    // walk and the frames' dt.
-    uint64_t asleepSince = 0;
-    // The last frame skipped, and the fields after it.
-    uint64_t asleepUntil = 0;
-    uint64_t asleepSeq = 0;
-    float asleepDt = 0.0f;
-    Skipped asleepEnd = Skipped{0.0f, 0.0f, 0.0f};
 };
 
 }  // namespace map

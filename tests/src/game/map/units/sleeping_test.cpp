@@ -98,6 +98,24 @@ protected:
         ASSERT_EQ(0, std::memcmp(a.data(), b.data(), sizeof a)) << "frame " << frame;
         ASSERT_EQ(record(p.twin), record(p.sleeper)) << "frame " << frame;
     }
+    // Frames (dt by frame number, at most limit) while the twin stays in the state, the pair
+    // read every readEvery-th frame and at the end; the frames run.
+    int framesWhile(Pair const& p, UnitState state, int limit, int readEvery, std::function<float(int)> const& dt,
+                    int* frame)
+    {
+        int run = 0;
+        while (p.twin->getState() == state && run < limit) {
+            map->updateFrame(dt(*frame));
+            ++*frame;
+            ++run;
+            EXPECT_EQ(p.twin->getState(), p.sleeper->getState()) << "frame " << *frame;
+            if (*frame % readEvery == 0) {
+                expectSame(p, *frame);
+            }
+        }
+        expectSame(p, *frame);
+        return run;
+    }
     void walk(Pair const& p, Path const& path)
     {
         zkutil::globalRand.setSeed(11u);
@@ -141,22 +159,8 @@ TEST_F(SleepingTest, SleepersWalkAndWaitAsUnitsUpdatedInFull)
         Pair p = pair(14, 16);
         walk(p, route());
         int frame = 0;
-        // Frames while the twin stays in the state, the pair read as the case says; the
-        // frames run.
-        auto runWhile = [&](UnitState state) {
-            int run = 0;
-            while (p.twin->getState() == state && run < 3000) {
-                map->updateFrame(frame < 200 ? c.dt : c.laterDt);
-                ++frame;
-                ++run;
-                EXPECT_EQ(p.twin->getState(), p.sleeper->getState()) << "frame " << frame;
-                if (frame % c.readEvery == 0) {
-                    expectSame(p, frame);
-                }
-            }
-            expectSame(p, frame);
-            return run;
-        };
+        auto dt = [&](int f) { return f < 200 ? c.dt : c.laterDt; };
+        auto runWhile = [&](UnitState state) { return framesWhile(p, state, 3000, c.readEvery, dt, &frame); };
         EXPECT_GT(runWhile(Unit_Walking), 100);
         EXPECT_EQ(Unit_Idle, p.sleeper->getState());
         // Frames reach the sleeper at the ends of its segments and tiles only.
@@ -171,6 +175,49 @@ TEST_F(SleepingTest, SleepersWalkAndWaitAsUnitsUpdatedInFull)
         p.sleeper->enqueueForDeletion();
         p.twin->enqueueForDeletion();
         frames(1, c.laterDt);
+    }
+}
+
+// Slow walkers (segments longer than a sleep may last), fast ones (few steps a tile) and
+// timers that end on, just before and just after a frame, or only after the longest sleep:
+// the frames a sleep skips end exactly where the twin's frames do.
+TEST_F(SleepingTest, SleepersKeepStepAtEverySpeedAndTimer)
+{
+    struct Case {
+        const char* name;
+        float speed;
+        float seconds;
+    };
+    const Case cases[] = {
+        {"slow, a timer of whole frames", 0.09f, 40.0f / 60.0f},
+        {"default, a timer of a frame and a half", 1.5f, 1.5f / 60.0f},
+        {"fast, a timer just short of a frame", 13.0f, 0.0166f},
+        {"odd speed, a timer longer than a sleep", 2.71f, 12.5f},
+    };
+    map->setTileGrounds(16, 14, 6, 6, &mud, 0);
+    int frame = 0;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pair p = pair(14, 16);
+        p.sleeper->setSpeed(c.speed);
+        p.twin->setSpeed(c.speed);
+        Path path = line(14, 16, 1, 0, 3);
+        path.addNode(Coordinate(18, 17));
+        walk(p, path);
+        auto runWhile = [&](UnitState state) {
+            framesWhile(
+                p, state, 20000, 1, [](int) { return 1.0f / 60.0f; }, &frame);
+        };
+        runWhile(Unit_Walking);
+        EXPECT_EQ(Unit_Idle, p.sleeper->getState());
+        EXPECT_LT(p.sleeper->updates * 2, p.twin->updates);
+        p.sleeper->wait(c.seconds, false);
+        p.twin->wait(c.seconds, false);
+        runWhile(Unit_WaitingOutside);
+        EXPECT_EQ(Unit_Idle, p.sleeper->getState());
+        p.sleeper->enqueueForDeletion();
+        p.twin->enqueueForDeletion();
+        frames(1, 1.0f / 60.0f);
     }
 }
 
