@@ -59,16 +59,8 @@ PathFinderResult findBuildingOfClass(TileMap const* map, int x, int y, FindBuild
     const uint64_t generation = map->getPlacedGeneration();
     const int tile = x + y * map->getWidth();
     if (std::vector<Candidate> const* remembered = lookups.find(cb.buildingClass, cb.flags, tile, generation)) {
-        // Sorted and trimmed already (sorting and trimming again would keep it as it is): on
-        // to the path cache and A* as findPath goes on.
-        if (remembered->empty()) {
-            return PathFinderResult_NotFound;
-        }
-        if (!(cb.flags & PathFinder_NoCacheLookup) &&
-            pathfinding::findPathInCache(map, starts, *remembered, cb, path)) {
-            return PathFinderResult_Found;
-        }
-        return pathfinding::findPathWithAStar(map, starts, *remembered, cb, path);
+        // Sorted and trimmed already: sorting and trimming again would keep it as it is.
+        return pathfinding::findPathAmongSorted(map, starts, *remembered, cb, path);
     }
     candidates.clear();
     if (!cb.listCandidates(map, &candidates)) {

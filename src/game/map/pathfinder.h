@@ -410,6 +410,11 @@ template <class T>
 PathFinderResult findPath(TileMap const* map, std::vector<Coordinate> const& starts,
                           std::vector<typename IPathFinderCallback<T>::Candidate>* candidates,
                           IPathFinderCallback<T>& cb, Path* path);
+// The same after the candidates were sorted and trimmed: the path cache, then A*.
+template <class T>
+PathFinderResult findPathAmongSorted(TileMap const* map, std::vector<Coordinate> const& starts,
+                                     std::vector<typename IPathFinderCallback<T>::Candidate> const& candidates,
+                                     IPathFinderCallback<T>& cb, Path* path);
 template <class T>
 bool findPathInCache(TileMap const* map, std::vector<Coordinate> const& starts,
                      std::vector<typename IPathFinderCallback<T>::Candidate> const& candidates,

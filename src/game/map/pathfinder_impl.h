@@ -236,14 +236,22 @@ PathFinderResult findPath(TileMap const* map, std::vector<Coordinate> const& sta
         path->clear();
     }
     detail::sortAndTrim(candidates);
-    if (candidates->empty() || starts.empty()) {
+    return findPathAmongSorted(map, starts, *candidates, cb, path);
+}
+
+template <class T>
+PathFinderResult findPathAmongSorted(TileMap const* map, std::vector<Coordinate> const& starts,
+                                     std::vector<typename IPathFinderCallback<T>::Candidate> const& candidates,
+                                     IPathFinderCallback<T>& cb, Path* path)
+{
+    if (candidates.empty() || starts.empty()) {
         return PathFinderResult_NotFound;
     }
-    if (!(cb.flags & PathFinder_NoCacheLookup) && findPathInCache(map, starts, *candidates, cb, path)) {
+    if (!(cb.flags & PathFinder_NoCacheLookup) && findPathInCache(map, starts, candidates, cb, path)) {
         CCAssert(!path || path->getLength(), "path->getLength()");
         return PathFinderResult_Found;
     }
-    return findPathWithAStar(map, starts, *candidates, cb, path);
+    return findPathWithAStar(map, starts, candidates, cb, path);
 }
 
 namespace detail {
