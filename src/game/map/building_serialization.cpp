@@ -54,7 +54,7 @@ int indexInOwner(ResourceSlotClass const* slotClass)
 
 }  // namespace
 
-DataChunk* Building::serialize(std::map<MapObject const*, unsigned short> const& mapping) const
+DataChunk* Building::serialize(ObjectWriteMapping const& mapping) const
 {
     DataChunk* chunk = new DataChunk(DataChunkType_Data, SaveGameData_Objects_Building, kBuildingRecordVersion);
     chunk->writeString(getObjectTypeId());
@@ -150,7 +150,7 @@ Building* Building::restore(DataChunk* chunk, TileMap* map)
     return nullptr;
 }
 
-void Building::deserialize(DataChunk* chunk, std::map<unsigned short, MapObject*> const& mapping)
+void Building::deserialize(DataChunk* chunk, ObjectReadMapping const& mapping)
 {
     if (!chunk || chunk->getType() != DataChunkType_Data || chunk->getId() != SaveGameData_Objects_Building) {
         failMapLoad("a building record is not a building data chunk");

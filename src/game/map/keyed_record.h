@@ -3,6 +3,7 @@
 #include <map>
 #include <string>
 
+#include "game/map/object_serialization.h"
 #include "game/savegames/datachunk.h"
 
 namespace game {
@@ -14,7 +15,7 @@ class MapObject;
 // unreadable or unknown key, or fields the object refuses: null and *failed. prepare(object)
 // runs before the object reads its fields.
 template <class T, class Prepare>
-T* loadKeyedRecord(DataChunk* chunk, std::map<unsigned short, MapObject*> const& mapping, bool* failed, Prepare prepare)
+T* loadKeyedRecord(DataChunk* chunk, ObjectReadMapping const& mapping, bool* failed, Prepare prepare)
 {
     if (failed) {
         *failed = false;

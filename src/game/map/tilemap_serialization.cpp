@@ -301,12 +301,13 @@ DataChunk* tileMapChunk(TileMap const* map, std::vector<Ambient>* ambient)
 }
 
 // Numbers the objects in list order (a repeated object keeps its first number). Handed over
-// in address order, the tree takes each entry at its end without searching for its place.
+// in address order, the mapping takes each entry at its end without searching for its place.
 template <class Object>
 void numberObjects(std::vector<Object*> const& objects, ObjectWriteMapping& mapping)
 {
     typedef std::pair<MapObject const*, unsigned short> Numbered;
     std::vector<Numbered> byAddress;
+    mapping.reserve(objects.size());
     byAddress.reserve(objects.size());
     for (MapObject const* object : objects) {
         byAddress.emplace_back(object, static_cast<unsigned short>(byAddress.size()));

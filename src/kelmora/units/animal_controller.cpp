@@ -36,13 +36,13 @@ game::map::UnitTask* AnimalController::requestNewTask(game::map::Unit* unit)
 }
 
 void AnimalController::serialize(game::DataChunk* chunk,
-                                 std::map<game::map::MapObject const*, unsigned short> const& mapping) const
+                                 game::map::ObjectWriteMapping const& mapping) const
 {
     UnitController::serialize(chunk, mapping);
     chunk->write(pet);
 }
 
-bool AnimalController::deserialize(game::DataChunk* chunk, std::map<unsigned short, game::map::MapObject*> const&)
+bool AnimalController::deserialize(game::DataChunk* chunk, game::map::ObjectReadMapping const&)
 {
     return chunk->read(&pet);
 }

@@ -23,8 +23,8 @@ public:
     game::map::UnitTask* requestNewTask(game::map::Unit* unit) override;
     // Key, then the pet flag.
     void serialize(game::DataChunk* chunk,
-                   std::map<game::map::MapObject const*, unsigned short> const& mapping) const override;
-    bool deserialize(game::DataChunk* chunk, std::map<unsigned short, game::map::MapObject*> const& mapping) override;
+                   game::map::ObjectWriteMapping const& mapping) const override;
+    bool deserialize(game::DataChunk* chunk, game::map::ObjectReadMapping const& mapping) override;
 
 private:
     bool pet;

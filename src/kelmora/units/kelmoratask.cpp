@@ -164,13 +164,13 @@ bool IdleTask::update(float dt)
 }
 
 void IdleTask::serialize(game::DataChunk* chunk,
-                         std::map<game::map::MapObject const*, unsigned short> const& mapping) const
+                         game::map::ObjectWriteMapping const& mapping) const
 {
     UnitTask::serialize(chunk, mapping);
     chunk->write(getWeight());
 }
 
-bool IdleTask::deserialize(game::DataChunk* chunk, std::map<unsigned short, game::map::MapObject*> const&)
+bool IdleTask::deserialize(game::DataChunk* chunk, game::map::ObjectReadMapping const&)
 {
     return tasks::readWeight(this, chunk);
 }
@@ -294,13 +294,13 @@ bool CruiseTask::update(float dt)
 }
 
 void CruiseTask::serialize(game::DataChunk* chunk,
-                           std::map<game::map::MapObject const*, unsigned short> const& mapping) const
+                           game::map::ObjectWriteMapping const& mapping) const
 {
     UnitTask::serialize(chunk, mapping);
     chunk->write(getWeight());
 }
 
-bool CruiseTask::deserialize(game::DataChunk* chunk, std::map<unsigned short, game::map::MapObject*> const&)
+bool CruiseTask::deserialize(game::DataChunk* chunk, game::map::ObjectReadMapping const&)
 {
     return tasks::readWeight(this, chunk);
 }
@@ -407,14 +407,14 @@ void PickUpAndConsumeTask::onFailed()
 }
 
 void PickUpAndConsumeTask::serializeOwnFields(game::DataChunk* chunk,
-                                              std::map<game::map::MapObject const*, unsigned short> const&) const
+                                              game::map::ObjectWriteMapping const&) const
 {
     chunk->writeString(satisfactionName);
     chunk->write(satisfactionValue);
 }
 
 bool PickUpAndConsumeTask::deserializeOwnFields(game::DataChunk* chunk,
-                                                std::map<unsigned short, game::map::MapObject*> const&)
+                                                game::map::ObjectReadMapping const&)
 {
     satisfactionName = chunk->readString();
     // Without a consuming building the errand could neither deliver nor fail.

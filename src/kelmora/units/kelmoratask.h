@@ -50,8 +50,8 @@ public:
     void onStarted() override;
     // The weight only.
     void serialize(game::DataChunk* chunk,
-                   std::map<game::map::MapObject const*, unsigned short> const& mapping) const override;
-    bool deserialize(game::DataChunk* chunk, std::map<unsigned short, game::map::MapObject*> const& mapping) override;
+                   game::map::ObjectWriteMapping const& mapping) const override;
+    bool deserialize(game::DataChunk* chunk, game::map::ObjectReadMapping const& mapping) override;
 
 private:
     float duration;
@@ -75,8 +75,8 @@ public:
     void onStarted() override;
     // The weight only.
     void serialize(game::DataChunk* chunk,
-                   std::map<game::map::MapObject const*, unsigned short> const& mapping) const override;
-    bool deserialize(game::DataChunk* chunk, std::map<unsigned short, game::map::MapObject*> const& mapping) override;
+                   game::map::ObjectWriteMapping const& mapping) const override;
+    bool deserialize(game::DataChunk* chunk, game::map::ObjectReadMapping const& mapping) override;
 
     int getMaxNodes() const { return maxNodes; }
     int getDirections() const { return directions; }
@@ -149,9 +149,9 @@ public:
     // Complains and records the need as unsatisfied.
     void onFailed() override;
     void serializeOwnFields(game::DataChunk* chunk,
-                            std::map<game::map::MapObject const*, unsigned short> const& mapping) const override;
+                            game::map::ObjectWriteMapping const& mapping) const override;
     bool deserializeOwnFields(game::DataChunk* chunk,
-                              std::map<unsigned short, game::map::MapObject*> const& mapping) override;
+                              game::map::ObjectReadMapping const& mapping) override;
 
 private:
     game::map::Building* consumingBuilding() const;
