@@ -2,6 +2,7 @@
 // Records written by factory key: the key, then the object's own fields.
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "game/map/object_serialization.h"
 #include "game/savegames/datachunk.h"
@@ -20,11 +21,11 @@ T* loadKeyedRecord(DataChunk* chunk, ObjectReadMapping const& mapping, bool* fai
     if (failed) {
         *failed = false;
     }
-    const std::string key = chunk->readString();
+    const std::string_view key = chunk->readStringView();
     if (!chunk->hasReadError() && key.empty()) {
         return nullptr;
     }
-    T* object = chunk->hasReadError() ? nullptr : T::create(key);
+    T* object = chunk->hasReadError() ? nullptr : T::createByView(key);
     if (object) {
         prepare(object);
     }

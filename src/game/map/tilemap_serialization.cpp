@@ -276,9 +276,11 @@ DataChunk* tileMapChunk(TileMap const* map, std::vector<Ambient>* ambient)
             q = quarterHeight(nodeHeight);
             clamped = clamped || std::fabs(q * 0.25f - nodeHeight) > 0.125f;
         }
-        const int stored = node->subtype;
-        const int subtype = stored < 0 ? 0 : (stored > 255 ? 255 : stored);
-        clamped = clamped || subtype != stored;
+        int subtype = node->subtype;
+        if (static_cast<unsigned>(subtype) > 255u) {
+            subtype = subtype < 0 ? 0 : 255;
+            clamped = true;
+        }
         GroundType const* ground = node->ground;
         if (ground != lastGround) {
             lastGround = ground;
