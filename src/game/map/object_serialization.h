@@ -71,7 +71,10 @@ public:
         return {&items[at], true};
     }
     // The hint is not needed: an entry at the end costs a push anyway.
-    const_iterator emplace_hint(const_iterator, Key const& key, Value const& value) { return emplace(key, value).first; }
+    const_iterator emplace_hint(const_iterator, Key const& key, Value const& value)
+    {
+        return emplace(key, value).first;
+    }
     Value& operator[](Key const& key)
     {
         const_iterator at = emplace(key, Value()).first;

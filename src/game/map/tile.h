@@ -202,12 +202,13 @@ struct Tile {
     // Not owned.
     Building* building = nullptr;
     TileLockInfo lock;
-    // Two corners are kept; the other two are their neighbours in the row.
+    // The corners (x, y) and (x + 1, y + 1) are kept; east (x + 1, y) and west (x, y + 1) are
+    // their neighbours in the row.
     struct Nodes {
-        GridNode* north = nullptr;  // (x, y)
-        GridNode* south = nullptr;  // (x + 1, y + 1)
-        GridNode* east() const { return north ? north + 1 : nullptr; }  // (x + 1, y)
-        GridNode* west() const { return south ? south - 1 : nullptr; }  // (x, y + 1)
+        GridNode* north = nullptr;
+        GridNode* south = nullptr;
+        GridNode* east() const { return north ? north + 1 : nullptr; }
+        GridNode* west() const { return south ? south - 1 : nullptr; }
     } nodes;
 
     // Provided, so that making a tile sets its members once instead of clearing it first.

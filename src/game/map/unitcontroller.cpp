@@ -6,8 +6,7 @@
 namespace game {
 namespace map {
 
-UnitController* UnitController::load(DataChunk* chunk, ObjectReadMapping const& mapping,
-                                     bool* failed)
+UnitController* UnitController::load(DataChunk* chunk, ObjectReadMapping const& mapping, bool* failed)
 {
     return loadKeyedRecord<UnitController>(chunk, mapping, failed, [](UnitController*) {});
 }

@@ -22,8 +22,7 @@ UnitTask::UnitTask(std::string const& key, Unit* unit_, float weight_)
 {
 }
 
-UnitTask* UnitTask::load(DataChunk* chunk, Unit* unit, ObjectReadMapping const& mapping,
-                         bool* failed)
+UnitTask* UnitTask::load(DataChunk* chunk, Unit* unit, ObjectReadMapping const& mapping, bool* failed)
 {
     return loadKeyedRecord<UnitTask>(chunk, mapping, failed, [unit](UnitTask* task) { task->setUnit(unit); });
 }

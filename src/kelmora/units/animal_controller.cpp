@@ -35,8 +35,7 @@ game::map::UnitTask* AnimalController::requestNewTask(game::map::Unit* unit)
     return candidates.take();
 }
 
-void AnimalController::serialize(game::DataChunk* chunk,
-                                 game::map::ObjectWriteMapping const& mapping) const
+void AnimalController::serialize(game::DataChunk* chunk, game::map::ObjectWriteMapping const& mapping) const
 {
     UnitController::serialize(chunk, mapping);
     chunk->write(pet);

@@ -219,8 +219,7 @@ bool VisitCarpenterTask::dependsOn(MapObject* object)
     return false;
 }
 
-void VisitCarpenterTask::serialize(game::DataChunk* chunk,
-                                   game::map::ObjectWriteMapping const& mapping) const
+void VisitCarpenterTask::serialize(game::DataChunk* chunk, game::map::ObjectWriteMapping const& mapping) const
 {
     UnitTask::serialize(chunk, mapping);
     chunk->write(getWeight());

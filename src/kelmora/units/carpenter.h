@@ -32,8 +32,7 @@ public:
     void onCancelled() override;
     // The visited building: the task goes.
     bool dependsOn(game::map::MapObject* object) override;
-    void serialize(game::DataChunk* chunk,
-                   game::map::ObjectWriteMapping const& mapping) const override;
+    void serialize(game::DataChunk* chunk, game::map::ObjectWriteMapping const& mapping) const override;
     // A record without a building was saved before the search found one: it searches again.
     bool deserialize(game::DataChunk* chunk, game::map::ObjectReadMapping const& mapping) override;
 

@@ -235,8 +235,7 @@ void FemaleController::addMarketVisit(Unit* unit, Building* standing, TownCensus
     }
 }
 
-void FemaleController::serialize(game::DataChunk* chunk,
-                                 game::map::ObjectWriteMapping const& mapping) const
+void FemaleController::serialize(game::DataChunk* chunk, game::map::ObjectWriteMapping const& mapping) const
 {
     UnitController::serialize(chunk, mapping);
     for (float level : {homeLevel, foodLevel, waterLevel, marketLevel, entertainmentLevel, religionLevel, clothesLevel,

@@ -32,8 +32,7 @@ public:
     game::map::UnitTask* requestNewTask(game::map::Unit* unit) override;
     void update(game::map::Unit* unit, float dt) override;
     // Key, then home, food, water, market, entertainment, religion, clothes and jewelry levels.
-    void serialize(game::DataChunk* chunk,
-                   game::map::ObjectWriteMapping const& mapping) const override;
+    void serialize(game::DataChunk* chunk, game::map::ObjectWriteMapping const& mapping) const override;
     bool deserialize(game::DataChunk* chunk, game::map::ObjectReadMapping const& mapping) override;
 
     float homeLevel;

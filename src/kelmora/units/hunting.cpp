@@ -51,16 +51,14 @@ int sign(int v)
 }
 
 // A plain object index, or kNone.
-void writeIndex(game::DataChunk* chunk, MapObject const* object,
-                game::map::ObjectWriteMapping const& mapping)
+void writeIndex(game::DataChunk* chunk, MapObject const* object, game::map::ObjectWriteMapping const& mapping)
 {
     game::map::ObjectWriteMapping::const_iterator it = object ? mapping.find(object) : mapping.end();
     chunk->write(static_cast<uint16_t>(it == mapping.end() ? kNone : it->second));
 }
 
 // False when the index names an object that is no unit; an unknown index reads as none.
-bool readUnitIndex(game::DataChunk* chunk, game::map::ObjectReadMapping const& mapping, Unit** out,
-                   char const* what)
+bool readUnitIndex(game::DataChunk* chunk, game::map::ObjectReadMapping const& mapping, Unit** out, char const* what)
 {
     uint16_t index = kNone;
     chunk->read(&index);
@@ -431,8 +429,7 @@ bool DeerRendezvousTask::dependsOn(MapObject* object)
     return false;
 }
 
-void DeerRendezvousTask::serialize(game::DataChunk* chunk,
-                                   game::map::ObjectWriteMapping const& mapping) const
+void DeerRendezvousTask::serialize(game::DataChunk* chunk, game::map::ObjectWriteMapping const& mapping) const
 {
     UnitTask::serialize(chunk, mapping);
     writeIndex(chunk, rendezvousWith, mapping);

@@ -163,8 +163,7 @@ bool IdleTask::update(float dt)
     return duration <= 0.0f;
 }
 
-void IdleTask::serialize(game::DataChunk* chunk,
-                         game::map::ObjectWriteMapping const& mapping) const
+void IdleTask::serialize(game::DataChunk* chunk, game::map::ObjectWriteMapping const& mapping) const
 {
     UnitTask::serialize(chunk, mapping);
     chunk->write(getWeight());
@@ -293,8 +292,7 @@ bool CruiseTask::update(float dt)
     return true;
 }
 
-void CruiseTask::serialize(game::DataChunk* chunk,
-                           game::map::ObjectWriteMapping const& mapping) const
+void CruiseTask::serialize(game::DataChunk* chunk, game::map::ObjectWriteMapping const& mapping) const
 {
     UnitTask::serialize(chunk, mapping);
     chunk->write(getWeight());
@@ -406,15 +404,13 @@ void PickUpAndConsumeTask::onFailed()
     }
 }
 
-void PickUpAndConsumeTask::serializeOwnFields(game::DataChunk* chunk,
-                                              game::map::ObjectWriteMapping const&) const
+void PickUpAndConsumeTask::serializeOwnFields(game::DataChunk* chunk, game::map::ObjectWriteMapping const&) const
 {
     chunk->writeString(satisfactionName);
     chunk->write(satisfactionValue);
 }
 
-bool PickUpAndConsumeTask::deserializeOwnFields(game::DataChunk* chunk,
-                                                game::map::ObjectReadMapping const&)
+bool PickUpAndConsumeTask::deserializeOwnFields(game::DataChunk* chunk, game::map::ObjectReadMapping const&)
 {
     satisfactionName = chunk->readString();
     // Without a consuming building the errand could neither deliver nor fail.

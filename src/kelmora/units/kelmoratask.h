@@ -49,8 +49,7 @@ public:
     // Chatters when a decoration stands on one of the 3 x 3 tiles around the unit.
     void onStarted() override;
     // The weight only.
-    void serialize(game::DataChunk* chunk,
-                   game::map::ObjectWriteMapping const& mapping) const override;
+    void serialize(game::DataChunk* chunk, game::map::ObjectWriteMapping const& mapping) const override;
     bool deserialize(game::DataChunk* chunk, game::map::ObjectReadMapping const& mapping) override;
 
 private:
@@ -74,8 +73,7 @@ public:
     // Plans the walk (or the forest retreat).
     void onStarted() override;
     // The weight only.
-    void serialize(game::DataChunk* chunk,
-                   game::map::ObjectWriteMapping const& mapping) const override;
+    void serialize(game::DataChunk* chunk, game::map::ObjectWriteMapping const& mapping) const override;
     bool deserialize(game::DataChunk* chunk, game::map::ObjectReadMapping const& mapping) override;
 
     int getMaxNodes() const { return maxNodes; }
@@ -148,10 +146,8 @@ public:
     void onDelivered() override;
     // Complains and records the need as unsatisfied.
     void onFailed() override;
-    void serializeOwnFields(game::DataChunk* chunk,
-                            game::map::ObjectWriteMapping const& mapping) const override;
-    bool deserializeOwnFields(game::DataChunk* chunk,
-                              game::map::ObjectReadMapping const& mapping) override;
+    void serializeOwnFields(game::DataChunk* chunk, game::map::ObjectWriteMapping const& mapping) const override;
+    bool deserializeOwnFields(game::DataChunk* chunk, game::map::ObjectReadMapping const& mapping) override;
 
 private:
     game::map::Building* consumingBuilding() const;

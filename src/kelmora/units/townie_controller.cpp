@@ -189,8 +189,7 @@ void TownieController::addNeedVisits(Unit* unit, Building* standing, TaskCandida
                  &entertainmentLevel, out);
 }
 
-void TownieController::serialize(game::DataChunk* chunk,
-                                 game::map::ObjectWriteMapping const& mapping) const
+void TownieController::serialize(game::DataChunk* chunk, game::map::ObjectWriteMapping const& mapping) const
 {
     UnitController::serialize(chunk, mapping);
     chunk->write(fatigue);

@@ -61,8 +61,7 @@ public:
     game::map::UnitTask* requestNewTask(game::map::Unit* unit) override;
     void update(game::map::Unit* unit, float dt) override;
     // Key, fatigue, work wish, tavern, entertainment, religion and home levels.
-    void serialize(game::DataChunk* chunk,
-                   game::map::ObjectWriteMapping const& mapping) const override;
+    void serialize(game::DataChunk* chunk, game::map::ObjectWriteMapping const& mapping) const override;
     bool deserialize(game::DataChunk* chunk, game::map::ObjectReadMapping const& mapping) override;
 
     float getFatigue() const { return fatigue; }

@@ -264,10 +264,7 @@ class MoodVisit : public VisitBuildingTask {
 public:
     MoodVisit() : VisitBuildingTask("mood_visit") {}
     MoodVisit(Unit* visitor, Building* target) : VisitBuildingTask("mood_visit", visitor, target, nullptr) {}
-    void serializeOwnFields(DataChunk* c, game::map::ObjectWriteMapping const&) const override
-    {
-        c->writeString(mood);
-    }
+    void serializeOwnFields(DataChunk* c, game::map::ObjectWriteMapping const&) const override { c->writeString(mood); }
     bool deserializeOwnFields(DataChunk* c, game::map::ObjectReadMapping const&) override
     {
         mood = c->readString();
