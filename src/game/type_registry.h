@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "CCPlatformMacros.h"
@@ -20,6 +21,12 @@ struct TypeKeyLess {
 template <>
 struct TypeKeyLess<char> {
     bool operator()(char a, char b) const { return static_cast<unsigned char>(a) < static_cast<unsigned char>(b); }
+};
+// String keys are also found by a view (a key read in place from a record) without a copy.
+template <>
+struct TypeKeyLess<std::string> {
+    typedef void is_transparent;
+    bool operator()(std::string_view a, std::string_view b) const { return a < b; }
 };
 
 // Base of a registered class T (possibly const-qualified, e.g. `Resource const`). The
@@ -58,12 +65,9 @@ public:
     }
 
     // The instance registered under the key, or null.
-    static T* findInstance(K const& key)
-    {
-        Registry& registry = getRegistry();
-        typename Registry::const_iterator found = registry.find(key);
-        return found == registry.end() ? nullptr : found->second;
-    }
+    static T* findInstance(K const& key) { return findIn(getRegistry(), key); }
+    // The same by a view of a string key.
+    static T* findInstanceByView(std::string_view key) { return findIn(getRegistry(), key); }
 
     // Iterates in key order.
     static Registry& getRegistry()
@@ -82,6 +86,14 @@ public:
 protected:
     TypeRegistry() = default;
     ~TypeRegistry() = default;
+
+private:
+    template <class Q>
+    static T* findIn(Registry const& registry, Q const& key)
+    {
+        typename Registry::const_iterator found = registry.find(key);
+        return found == registry.end() ? nullptr : found->second;
+    }
 };
 
 template <class T, class U>
@@ -130,12 +142,7 @@ public:
     // Drops a registration (tests, shutdown).
     static void unregisterType(K const& key) { getFactories().erase(key); }
 
-    static Factory findFactory(K const& key)
-    {
-        Factories& factories = getFactories();
-        typename Factories::const_iterator found = factories.find(key);
-        return found == factories.end() ? nullptr : found->second;
-    }
+    static Factory findFactory(K const& key) { return findFactoryOf(key); }
 
     static Factories& getFactories()
     {
@@ -145,9 +152,28 @@ public:
 
     // A new object for the key (owned by the caller), or null for an unknown key: keys
     // come from files, and an unknown one makes the file unreadable, not the program stop.
-    static T* create(K const& key)
+    static T* create(K const& key) { return createOf(key); }
+    // The same by a view of a string key.
+    static T* createByView(std::string_view key) { return createOf(key); }
+
+    // The key of the concrete class.
+    const K id;
+
+    K const& getTypeId() const { return id; }
+
+private:
+    template <class Q>
+    static Factory findFactoryOf(Q const& key)
     {
-        Factory factory = findFactory(key);
+        Factories& factories = getFactories();
+        typename Factories::const_iterator found = factories.find(key);
+        return found == factories.end() ? nullptr : found->second;
+    }
+
+    template <class Q>
+    static T* createOf(Q const& key)
+    {
+        Factory factory = findFactoryOf(key);
         if (!factory) {
             return nullptr;
         }
@@ -159,12 +185,6 @@ public:
         return inst;
     }
 
-    // The key of the concrete class.
-    const K id;
-
-    K const& getTypeId() const { return id; }
-
-private:
     // Set by create() while its factory runs.
     static bool& madeByCreate()
     {

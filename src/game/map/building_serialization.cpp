@@ -54,7 +54,7 @@ int indexInOwner(ResourceSlotClass const* slotClass)
 
 }  // namespace
 
-DataChunk* Building::serialize(std::map<MapObject const*, unsigned short> const& mapping) const
+DataChunk* Building::serialize(ObjectWriteMapping const& mapping) const
 {
     DataChunk* chunk = new DataChunk(DataChunkType_Data, SaveGameData_Objects_Building, kBuildingRecordVersion);
     chunk->writeString(getObjectTypeId());
@@ -117,18 +117,18 @@ Building* Building::restore(DataChunk* chunk, TileMap* map)
         failMapLoad("%s", reason.c_str());
         return nullptr;
     }
-    const std::string id = chunk->readString();
-    const std::string className = chunk->readString();
+    const std::string_view id = chunk->readStringView();
+    const std::string_view className = chunk->readStringView();
     if (chunk->hasReadError() || id.empty() || className.empty()) {
         failMapLoad("a building record has no object type id or class id");
         return nullptr;
     }
-    if (BuildingClass const* buildingClass = BuildingClass::findInstance(className)) {
-        return new Building(id, buildingClass);
+    if (BuildingClass const* buildingClass = BuildingClass::findInstanceByView(className)) {
+        return new Building(std::string(id), buildingClass);
     }
-    AmbientObject const* ambient = AmbientObject::findInstance(className);
+    AmbientObject const* ambient = AmbientObject::findInstanceByView(className);
     if (!ambient) {
-        failMapLoad("unknown building class \"%s\"", className.c_str());
+        failMapLoad("unknown building class \"%.*s\"", static_cast<int>(className.size()), className.data());
         return nullptr;
     }
     // Older saves kept ambient objects as building records.
@@ -141,7 +141,7 @@ Building* Building::restore(DataChunk* chunk, TileMap* map)
     chunk->read(&x);
     chunk->read(&y);
     if (chunk->hasReadError()) {
-        failMapLoad("the ambient object record \"%s\" is truncated", className.c_str());
+        failMapLoad("the ambient object record \"%s\" is truncated", ambient->getId().c_str());
         return nullptr;
     }
     if (map) {
@@ -150,7 +150,7 @@ Building* Building::restore(DataChunk* chunk, TileMap* map)
     return nullptr;
 }
 
-void Building::deserialize(DataChunk* chunk, std::map<unsigned short, MapObject*> const& mapping)
+void Building::deserialize(DataChunk* chunk, ObjectReadMapping const& mapping)
 {
     if (!chunk || chunk->getType() != DataChunkType_Data || chunk->getId() != SaveGameData_Objects_Building) {
         failMapLoad("a building record is not a building data chunk");

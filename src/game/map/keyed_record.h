@@ -2,7 +2,9 @@
 // Records written by factory key: the key, then the object's own fields.
 #include <map>
 #include <string>
+#include <string_view>
 
+#include "game/map/object_serialization.h"
 #include "game/savegames/datachunk.h"
 
 namespace game {
@@ -14,16 +16,16 @@ class MapObject;
 // unreadable or unknown key, or fields the object refuses: null and *failed. prepare(object)
 // runs before the object reads its fields.
 template <class T, class Prepare>
-T* loadKeyedRecord(DataChunk* chunk, std::map<unsigned short, MapObject*> const& mapping, bool* failed, Prepare prepare)
+T* loadKeyedRecord(DataChunk* chunk, ObjectReadMapping const& mapping, bool* failed, Prepare prepare)
 {
     if (failed) {
         *failed = false;
     }
-    const std::string key = chunk->readString();
+    const std::string_view key = chunk->readStringView();
     if (!chunk->hasReadError() && key.empty()) {
         return nullptr;
     }
-    T* object = chunk->hasReadError() ? nullptr : T::create(key);
+    T* object = chunk->hasReadError() ? nullptr : T::createByView(key);
     if (object) {
         prepare(object);
     }

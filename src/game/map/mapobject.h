@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "game/map/object_serialization.h"
 #include "game/map/coordinate.h"
 #include "game/ticket.h"
 
@@ -94,8 +95,8 @@ public:
         }
     }
     // The save record, or null when the object is not saved.
-    virtual DataChunk* serialize(std::map<MapObject const*, unsigned short> const& mapping) const = 0;
-    virtual void deserialize(DataChunk* chunk, std::map<unsigned short, MapObject*> const& mapping) = 0;
+    virtual DataChunk* serialize(ObjectWriteMapping const& mapping) const = 0;
+    virtual void deserialize(DataChunk* chunk, ObjectReadMapping const& mapping) = 0;
 
     std::string const& getObjectTypeId() const { return objectTypeId; }
     // Only before the drawable exists: the drawable is chosen by the type id.

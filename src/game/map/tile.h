@@ -202,11 +202,13 @@ struct Tile {
     // Not owned.
     Building* building = nullptr;
     TileLockInfo lock;
+    // The corners (x, y) and (x + 1, y + 1) are kept; east (x + 1, y) and west (x, y + 1) are
+    // their neighbours in the row.
     struct Nodes {
-        GridNode* north = nullptr;  // (x, y)
-        GridNode* east = nullptr;   // (x + 1, y)
-        GridNode* south = nullptr;  // (x + 1, y + 1)
-        GridNode* west = nullptr;   // (x, y + 1)
+        GridNode* north = nullptr;
+        GridNode* south = nullptr;
+        GridNode* east() const { return north ? north + 1 : nullptr; }
+        GridNode* west() const { return south ? south - 1 : nullptr; }
     } nodes;
 
     // Provided, so that making a tile sets its members once instead of clearing it first.
@@ -215,7 +217,7 @@ struct Tile {
     // `present` says that neighbour d lies on the map, kOnMap that the tile lies in its map's
     // TileArray. Every member is written once.
     Tile(int x_, int y_, GridNode* north, std::ptrdiff_t columns, uint8_t present)
-        : neighbours(present), x(x_), y(y_), nodes{north, north + 1, north + columns + 1, north + columns}
+        : neighbours(present), x(x_), y(y_), nodes{north, north + columns + 1}
     {
     }
     ~Tile();
@@ -250,7 +252,7 @@ uint8_t* Tile::savedByte(uint8_t* TileBytes::*column)
         return nullptr;
     }
     // TileArray keeps its TileBytes right before the first tile.
-    const std::ptrdiff_t index = x + y * (nodes.west - nodes.north - 1);
+    const std::ptrdiff_t index = x + y * (nodes.south - nodes.north - 2);
     TileBytes const* bytes =
         reinterpret_cast<TileBytes const*>(reinterpret_cast<char*>(this - index) - sizeof(TileBytes));
     return bytes->*column + index;
@@ -284,7 +286,7 @@ Tile* TileNeighbours::operator[](int d) const
     // The tile lies in its map's array of tiles (present is only set there), which the
     // tile is not const in.
     Tile* self = const_cast<Tile*>(reinterpret_cast<Tile const*>(this));
-    const std::ptrdiff_t width = self->nodes.west - self->nodes.north - 1;
+    const std::ptrdiff_t width = self->nodes.south - self->nodes.north - 2;
     switch (d) {
     case 0: return self - width;
     case 1: return self + 1;

@@ -276,9 +276,11 @@ DataChunk* tileMapChunk(TileMap const* map, std::vector<Ambient>* ambient)
             q = quarterHeight(nodeHeight);
             clamped = clamped || std::fabs(q * 0.25f - nodeHeight) > 0.125f;
         }
-        const int stored = node->subtype;
-        const int subtype = stored < 0 ? 0 : (stored > 255 ? 255 : stored);
-        clamped = clamped || subtype != stored;
+        int subtype = node->subtype;
+        if (static_cast<unsigned>(subtype) > 255u) {
+            subtype = subtype < 0 ? 0 : 255;
+            clamped = true;
+        }
         GroundType const* ground = node->ground;
         if (ground != lastGround) {
             lastGround = ground;
@@ -301,12 +303,13 @@ DataChunk* tileMapChunk(TileMap const* map, std::vector<Ambient>* ambient)
 }
 
 // Numbers the objects in list order (a repeated object keeps its first number). Handed over
-// in address order, the tree takes each entry at its end without searching for its place.
+// in address order, the mapping takes each entry at its end without searching for its place.
 template <class Object>
 void numberObjects(std::vector<Object*> const& objects, ObjectWriteMapping& mapping)
 {
     typedef std::pair<MapObject const*, unsigned short> Numbered;
     std::vector<Numbered> byAddress;
+    mapping.reserve(objects.size());
     byAddress.reserve(objects.size());
     for (MapObject const* object : objects) {
         byAddress.emplace_back(object, static_cast<unsigned short>(byAddress.size()));

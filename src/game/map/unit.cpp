@@ -183,7 +183,7 @@ void Unit::initializeForNewGame()
     controller->initializeForNewGame(this);
 }
 
-DataChunk* Unit::serialize(std::map<MapObject const*, unsigned short> const& mapping) const
+DataChunk* Unit::serialize(ObjectWriteMapping const& mapping) const
 {
     if (isAsleep()) {
         catchUp();
@@ -191,7 +191,7 @@ DataChunk* Unit::serialize(std::map<MapObject const*, unsigned short> const& map
     return UnitSerializer::write(this, mapping);
 }
 
-void Unit::deserialize(DataChunk* chunk, std::map<unsigned short, MapObject*> const& mapping)
+void Unit::deserialize(DataChunk* chunk, ObjectReadMapping const& mapping)
 {
     UnitSerializer::read(this, chunk, mapping);
 }

@@ -117,8 +117,8 @@ public:
     void onTilePositionChanged(int oldX, int oldY, int newX, int newY) override;
     void update(float dt) override;
     // The unit record (unit_serialization.cpp).
-    DataChunk* serialize(std::map<MapObject const*, unsigned short> const& mapping) const override;
-    void deserialize(DataChunk* chunk, std::map<unsigned short, MapObject*> const& mapping) override;
+    DataChunk* serialize(ObjectWriteMapping const& mapping) const override;
+    void deserialize(DataChunk* chunk, ObjectReadMapping const& mapping) override;
     // True while the path search budget is used up, for at most 50 frames in a row; on the
     // 51st frame it answers false and sets *forced, so the caller's search bypasses the
     // budget. A forced flag that is already true answers false.

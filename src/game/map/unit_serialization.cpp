@@ -131,16 +131,16 @@ void writeUnitClass(DataChunk* c, UnitClass const* uc, const char* classAssert)
 
 bool readUnitClass(DataChunk* c, UnitClass** out)
 {
-    const std::string id = c->readString();
+    const std::string_view id = c->readStringView();
     uint8_t index = 0;
     c->read(&index);
     *out = nullptr;
     if (id.empty()) {
         return true;
     }
-    BuildingClass const* bc = BuildingClass::findInstance(id);
+    BuildingClass const* bc = BuildingClass::findInstanceByView(id);
     if (!bc) {
-        failMapLoad("unknown building class \"%s\" of a job", id.c_str());
+        failMapLoad("unknown building class \"%.*s\" of a job", static_cast<int>(id.size()), id.data());
         return false;
     }
     std::vector<UnitClass*> const& list = bc->getWorkerUnitClasses();
@@ -148,7 +148,7 @@ bool readUnitClass(DataChunk* c, UnitClass** out)
         return true;  // the job is gone: no job
     }
     if (!list[index]) {
-        failMapLoad("job %d of \"%s\" is empty", index, id.c_str());
+        failMapLoad("job %d of \"%s\" is empty", index, bc->getTypeId().c_str());
         return false;
     }
     *out = list[index];
@@ -277,7 +277,7 @@ void UnitSerializer::writeTask(UnitTask const* task, DataChunk* c, ObjectWriteMa
 UnitTask* UnitSerializer::readTask(Unit* unit, DataChunk* c, ObjectReadMapping const& mapping, bool* failed)
 {
     *failed = false;
-    const std::string key = c->readString();
+    const std::string_view key = c->readStringView();
     if (c->hasReadError()) {
         failMapLoad("a task record is truncated");
         *failed = true;
@@ -286,9 +286,9 @@ UnitTask* UnitSerializer::readTask(Unit* unit, DataChunk* c, ObjectReadMapping c
     if (key.empty()) {
         return nullptr;
     }
-    UnitTask* task = UnitTask::create(key);
+    UnitTask* task = UnitTask::createByView(key);
     if (!task) {
-        failMapLoad("unknown task key \"%s\"", key.c_str());
+        failMapLoad("unknown task key \"%.*s\"", static_cast<int>(key.size()), key.data());
         *failed = true;
         return nullptr;
     }
@@ -300,14 +300,14 @@ UnitTask* UnitSerializer::readTask(Unit* unit, DataChunk* c, ObjectReadMapping c
     if (!visit && !pickUp && !assign) {
         ok = task->deserialize(c, mapping) && !c->hasReadError();
         if (!ok) {
-            failMapLoad("the \"%s\" task record cannot be read", key.c_str());
+            failMapLoad("the \"%s\" task record cannot be read", task->getTypeId().c_str());
         }
     } else {
         float weight = 0.0f;
         c->read(&weight);
         task->setWeight(weight);
         if (!std::isfinite(weight)) {
-            failMapLoad("the weight of the \"%s\" task record is not a number", key.c_str());
+            failMapLoad("the weight of the \"%s\" task record is not a number", task->getTypeId().c_str());
             ok = false;
         } else if (assign) {
             ok = readAssignTo(assign, c, mapping);
@@ -317,7 +317,7 @@ UnitTask* UnitSerializer::readTask(Unit* unit, DataChunk* c, ObjectReadMapping c
             ok = readVisit(visit, c, mapping);
         }
         if (ok && (!task->deserializeOwnFields(c, mapping) || c->hasReadError())) {
-            failMapLoad("the own fields of the \"%s\" task record cannot be read", key.c_str());
+            failMapLoad("the own fields of the \"%s\" task record cannot be read", task->getTypeId().c_str());
             ok = false;
         }
     }

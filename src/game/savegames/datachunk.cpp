@@ -541,17 +541,22 @@ bool DataChunk::writeString(std::string const& value)
 
 std::string DataChunk::readString()
 {
+    return std::string(readStringView());
+}
+
+std::string_view DataChunk::readStringView()
+{
     assertData();
     uint64_t length = 0;
     if (!readFixed<2>(&length)) {
-        return std::string();
+        return std::string_view();
     }
     const char* bytes = m_buffer->skip(static_cast<size_t>(length));
     if (!bytes) {
         m_readError = true;
-        return std::string();
+        return std::string_view();
     }
-    return std::string(bytes, static_cast<size_t>(length));
+    return std::string_view(bytes, static_cast<size_t>(length));
 }
 
 void DataChunk::writeBytes(const void* data, size_t size)
@@ -754,6 +759,7 @@ bool DataChunk::buildRecord(std::string& out)
     const char* plain = nullptr;
     size_t plainSize = 0;
     if (m_type == DataChunkType_Container) {
+        containerPayload.reserve(plainRecordSize() - kHeaderSize - kChecksumSize);
         appendU16(containerPayload, static_cast<uint16_t>(m_children.size()));
         for (DataChunk* child : m_children) {
             if (!child->buildRecord(containerPayload)) {
@@ -785,9 +791,26 @@ bool DataChunk::buildRecord(std::string& out)
     return true;
 }
 
+size_t DataChunk::plainRecordSize() const
+{
+    size_t size = kHeaderSize + kChecksumSize;
+    if (m_type == DataChunkType_Container) {
+        size += 2;
+        for (DataChunk const* child : m_children) {
+            size += child->plainRecordSize();
+        }
+    } else {
+        size += m_buffer->size();
+    }
+    return size;
+}
+
 bool DataChunk::toBytes(std::string& out)
 {
     std::string record;
+    if (!isCompressed()) {
+        record.reserve(plainRecordSize());
+    }
     if (!buildRecord(record)) {
         return false;
     }

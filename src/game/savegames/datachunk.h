@@ -9,6 +9,7 @@
 #include <ostream>
 #include <streambuf>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -232,6 +233,8 @@ public:
     bool writeString(std::string const& value);
     // A short or missing string reads as "" and sets the read error.
     std::string readString();
+    // The same in place: the view holds until the next write to this chunk.
+    std::string_view readStringView();
 
     void writeBytes(const void* data, size_t size);
     bool readBytes(void* out, size_t size);
@@ -300,6 +303,9 @@ private:
     template <int Width>
     bool readFixed(uint64_t* value);
     bool buildRecord(std::string& out);
+    // Bytes of this chunk's record with every payload stored uncompressed: an upper bound
+    // of what deflated payloads take, short of deflate's few bytes of overhead.
+    size_t plainRecordSize() const;
     // Deletes a chunk, which may live in its parent's block of children.
     static void destroy(DataChunk* chunk);
 

@@ -35,14 +35,13 @@ game::map::UnitTask* AnimalController::requestNewTask(game::map::Unit* unit)
     return candidates.take();
 }
 
-void AnimalController::serialize(game::DataChunk* chunk,
-                                 std::map<game::map::MapObject const*, unsigned short> const& mapping) const
+void AnimalController::serialize(game::DataChunk* chunk, game::map::ObjectWriteMapping const& mapping) const
 {
     UnitController::serialize(chunk, mapping);
     chunk->write(pet);
 }
 
-bool AnimalController::deserialize(game::DataChunk* chunk, std::map<unsigned short, game::map::MapObject*> const&)
+bool AnimalController::deserialize(game::DataChunk* chunk, game::map::ObjectReadMapping const&)
 {
     return chunk->read(&pet);
 }

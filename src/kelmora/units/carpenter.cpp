@@ -219,8 +219,7 @@ bool VisitCarpenterTask::dependsOn(MapObject* object)
     return false;
 }
 
-void VisitCarpenterTask::serialize(game::DataChunk* chunk,
-                                   std::map<MapObject const*, unsigned short> const& mapping) const
+void VisitCarpenterTask::serialize(game::DataChunk* chunk, game::map::ObjectWriteMapping const& mapping) const
 {
     UnitTask::serialize(chunk, mapping);
     chunk->write(getWeight());
@@ -234,7 +233,7 @@ void VisitCarpenterTask::serialize(game::DataChunk* chunk,
     chunk->write(index);
 }
 
-bool VisitCarpenterTask::deserialize(game::DataChunk* chunk, std::map<unsigned short, MapObject*> const& mapping)
+bool VisitCarpenterTask::deserialize(game::DataChunk* chunk, game::map::ObjectReadMapping const& mapping)
 {
     if (!tasks::readWeight(this, chunk)) {
         return false;

@@ -196,7 +196,7 @@ bool ProductionTask::dependsOn(MapObject* object)
     return true;
 }
 
-void ProductionTask::serialize(game::DataChunk* chunk, std::map<MapObject const*, unsigned short> const& mapping) const
+void ProductionTask::serialize(game::DataChunk* chunk, game::map::ObjectWriteMapping const& mapping) const
 {
     UnitTask::serialize(chunk, mapping);
     CCAssert(inputs.size() < 255, "in_resources.size() < 255");
@@ -214,7 +214,7 @@ void ProductionTask::serialize(game::DataChunk* chunk, std::map<MapObject const*
     chunk->write(finished);
 }
 
-bool ProductionTask::deserialize(game::DataChunk* chunk, std::map<unsigned short, MapObject*> const& mapping)
+bool ProductionTask::deserialize(game::DataChunk* chunk, game::map::ObjectReadMapping const& mapping)
 {
     if (!tasks::readWeight(this, chunk) || !readResourceById(chunk, &output.resource)) {
         return false;

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -96,6 +97,16 @@ TEST(TypeRegistry, StringKeysOrderByteWise)
     EXPECT_EQ(Style::getInstances()[0], &winter);
     EXPECT_EQ(Style::findInstance("summer"), &summer);
     EXPECT_EQ(Style::findInstance("Summer"), nullptr);
+
+    // Keys read in place from a record: slices of one buffer, not ended by a NUL.
+    const std::string record = "summerwinter\xC3\xA4pfel";
+    const std::string_view bytes(record);
+    EXPECT_EQ(Style::findInstanceByView(bytes.substr(0, 6)), &summer);
+    EXPECT_EQ(Style::findInstanceByView(bytes.substr(6, 6)), &winter);
+    EXPECT_EQ(Style::findInstanceByView(bytes.substr(12)), &umlaut);
+    EXPECT_EQ(Style::findInstanceByView(bytes.substr(0, 5)), nullptr);
+    EXPECT_EQ(Style::findInstanceByView(bytes.substr(0, 7)), nullptr);
+    EXPECT_EQ(Style::findInstanceByView(std::string_view()), nullptr);
 }
 
 TEST(TypeRegistry, ReRegisteringAfterUnregisterWorks)
@@ -169,4 +180,20 @@ TEST_F(TypeFactoryTest, UnknownKeyGivesNothing)
     EXPECT_EQ(Job::create(""), nullptr);
     EXPECT_EQ(Job::findFactory("hunting"), nullptr);
     EXPECT_NE(Job::findFactory("idle"), nullptr);
+}
+
+TEST_F(TypeFactoryTest, CreatesByAViewOfTheKey)
+{
+    // The key as a record holds it: inside a longer buffer.
+    const std::string record = "idletransporter";
+    const std::string_view bytes(record);
+    std::unique_ptr<Job> idle(Job::createByView(bytes.substr(0, 4)));
+    ASSERT_TRUE(idle);
+    EXPECT_EQ(idle->getTypeId(), "idle");
+    std::unique_ptr<Job> transport(Job::createByView(bytes.substr(4, 9)));
+    ASSERT_TRUE(transport);
+    EXPECT_EQ(transport->power(), 7);
+    EXPECT_EQ(Job::createByView(bytes.substr(4)), nullptr);
+    EXPECT_EQ(Job::createByView(bytes.substr(0, 3)), nullptr);
+    EXPECT_EQ(Job::createByView(std::string_view()), nullptr);
 }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "CCFileUtils.h"
@@ -586,6 +587,32 @@ TEST(DataChunkReading, ReadsPastTheEndFailCleanly)
     str.writeBytes("abc", 3);
     EXPECT_EQ(str.readString(), "");
     EXPECT_TRUE(str.hasReadError());
+
+    DataChunk view(DataChunkType_Data, 1, 0);
+    view.write(static_cast<unsigned short>(4));
+    view.writeBytes("abc", 3);
+    EXPECT_EQ(view.readStringView(), "");
+    EXPECT_TRUE(view.hasReadError());
+    EXPECT_EQ(view.getReadRemaining(), 3u);
+}
+
+TEST(DataChunkReading, StringViewsReadInPlace)
+{
+    DataChunk chunk(DataChunkType_Data, 1, 0);
+    chunk.writeString("kelmora");
+    chunk.writeString("");
+    chunk.writeString(std::string("a\0b", 3));
+    chunk.writeString("tail");
+    const unsigned char* at = chunk.readSpan(0);
+    const std::string_view first = chunk.readStringView();
+    EXPECT_EQ(first, "kelmora");
+    EXPECT_EQ(reinterpret_cast<const unsigned char*>(first.data()), at + 2);
+    EXPECT_EQ(chunk.readStringView(), "");
+    EXPECT_EQ(chunk.readStringView(), std::string_view("a\0b", 3));
+    EXPECT_EQ(chunk.readString(), "tail");
+    EXPECT_FALSE(chunk.hasReadError());
+    EXPECT_EQ(chunk.readStringView(), "");
+    EXPECT_TRUE(chunk.hasReadError());
 }
 
 TEST(DataChunkReading, CorruptInputIsRefused)
