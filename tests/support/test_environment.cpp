@@ -1,8 +1,5 @@
 // The environment every test binary runs in, whether started by ctest, ./test.sh or by hand.
 // Linked into each test executable directly, so that it is never dropped from the archive.
-#include <dirent.h>
-#include <time.h>
-
 #include <cstdlib>
 
 #include "scratch_folder.h"
@@ -26,32 +23,6 @@ namespace {
 [[maybe_unused]] const bool testEnvironment = ::setenv("SDL_AUDIODRIVER", "dummy", 0) == 0 &&
                                               ::setenv("MESA_SHADER_CACHE_DISABLE", "true", 0) == 0 &&
                                               ::setenv("LP_NUM_THREADS", "0", 0) == 0;
-
-// Threads joined at exit may still be leaving the process when the leak checker scans it, and
-// its tracer can crash on one that goes meanwhile: wait (a second at most) until the main
-// thread is the only one left. Registered at load, this runs after the statics' destructors and
-// before the leak check.
-int threadCount()
-{
-    DIR* dir = ::opendir("/proc/self/task");
-    if (!dir) {
-        return 1;
-    }
-    int count = 0;
-    while (dirent* entry = ::readdir(dir)) {
-        count += entry->d_name[0] != '.';
-    }
-    ::closedir(dir);
-    return count;
-}
-void awaitThreadsGone()
-{
-    for (int i = 0; i < 1000 && threadCount() > 1; ++i) {
-        const timespec ms = {0, 1000000};
-        ::nanosleep(&ms, nullptr);
-    }
-}
-[[maybe_unused]] const bool threadsAwaited = std::atexit(awaitThreadsGone) == 0;
 
 // The default writable folder (savegames, profile) lies below XDG_DATA_HOME: each test process,
 // and the programs it starts, gets its own, removed at exit, never the player's.
