@@ -736,17 +736,15 @@ void TileMap::updateFrameList(float dt)
     const uint64_t outerSeq = walkSeq;
     walkList = &list;
     walkIndex = list.size();
-    // The slot after the one visited last (plus one), while nothing changed since.
+    // The slot after the one visited last (plus one), while the schedule (and with it the
+    // list) did not change since; the count only grows, so the first frame never matches.
     size_t after = 0;
     size_t afterEnd = 0;
-    uint64_t afterChanges = 0;
-    size_t afterSize = 0;
-    bool afterKnown = false;
+    uint64_t afterChanges = frameSchedule.changeCount() - 1;
     while (walkIndex > 0) {
         // Past the objects asleep.
         const size_t end = std::min(walkIndex, list.size());
-        const bool known =
-            afterKnown && afterEnd == end && afterSize == list.size() && afterChanges == frameSchedule.changeCount();
+        const bool known = afterEnd == end && afterChanges == frameSchedule.changeCount();
         const size_t next = known ? after : frameSchedule.nextBelow(end);
         if (next == 0) {
             walkIndex = 0;
@@ -758,9 +756,7 @@ void TileMap::updateFrameList(float dt)
         // The one updated next is fetched while this one updates.
         after = frameSchedule.nextBelow(walkIndex);
         afterEnd = walkIndex;
-        afterSize = list.size();
         afterChanges = frameSchedule.changeCount();
-        afterKnown = true;
         if (after) {
             prefetchObject(list[after - 1]);
         }
