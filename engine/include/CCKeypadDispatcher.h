@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <vector>
 
 #include "CCKeypadDelegate.h"
@@ -24,8 +25,12 @@ public:
     void removeDelegate(CCKeypadDelegate* delegate);
     void forceAddDelegate(CCKeypadDelegate* delegate);
     void forceRemoveDelegate(CCKeypadDelegate* delegate);
-    // True when at least one delegate got the key.
+    // True when at least one delegate got the key. The back key goes first to the back
+    // filter: when it takes the key, no delegate hears it.
     bool dispatchKeypadMSG(ccKeypadMSGType msgType);
+    // Asked before the delegates: a layer drawn above the scenes (the view kit's window) closes
+    // its top-most page and answers true. Null: none.
+    void setBackKeyFilter(std::function<bool()> filter) { m_backFilter = std::move(filter); }
     unsigned int delegateCount() const { return m_pDelegates->count(); }
 
 private:
@@ -37,6 +42,7 @@ private:
     bool m_bToRemove;
     std::vector<CCKeypadDelegate*> m_handlersToAdd;
     std::vector<CCKeypadDelegate*> m_handlersToRemove;
+    std::function<bool()> m_backFilter;
 };
 
 }  // namespace cocos2d

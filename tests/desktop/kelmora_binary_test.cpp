@@ -545,3 +545,43 @@ TEST(KelmoraBinary, TheMenuShareOfAnAuthorisedSnsPostsTheTextAndPicture)
         image->release();
     }
 }
+
+// Escape closes what lies on top first: the share sheet, then the more-games list, and only
+// the third press, on the bare main menu, quits. (Keys run before their frame is drawn, views
+// and captures after it.)
+TEST(KelmoraBinary, EscapeClosesTheMenusSheetAndListBeforeItQuits)
+{
+    testsupport::TempDir dir;
+    const std::string log = dir.file("platform.jsonl");
+    auto views = [&](const std::string& name) { return dir.file(name + ".json"); };
+    const std::string sheetClosed = dir.file("sheet-closed.png");
+    const std::string script =
+        dir.write("script.txt", "@150\ntap 50 290\n@199\nviews " + views("sheet") + "\n@200\nkey back\n@210\nviews " +
+                                    views("sheet-closed") + "\ncapture " + sheetClosed +
+                                    "\n@220\ntap 240 60\n@279\nviews " + views("list") +
+                                    "\n@280\nkey back\n@300\nviews " + views("list-closed") + "\n@310\nkey back\n");
+    ProcessResult r = runKelmora("--headless --no-launch-delay --device phone --frames 400 --script '" + script +
+                                     "' --platform-log '" + log + "'",
+                                 dir);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    auto shows = [&](const std::string& name, const char* cls) {
+        return testsupport::readFile(views(name)).find(std::string("\"class\" : \"") + cls + "\"") != std::string::npos;
+    };
+    EXPECT_TRUE(shows("sheet", "Nubo4UITouchEventBlocker"));
+    EXPECT_FALSE(shows("sheet-closed", "Nubo4UITouchEventBlocker"));
+    EXPECT_TRUE(shows("list", "Nubo4MoreGamesBannerListView"));
+    EXPECT_FALSE(shows("list-closed", "Nubo4MoreGamesBannerListView"));
+    // The sheet's panel stood in the middle of the menu: its pale beige is gone.
+    cocos2d::CCImage image;
+    ASSERT_TRUE(image.initWithImageFile(sheetClosed.c_str()));
+    const int channels = image.hasAlpha() ? 4 : 3;
+    const unsigned char* p = image.getData() + (160 * image.getWidth() + 200) * channels;
+    EXPECT_FALSE(p[0] > 220 && p[1] > 210 && p[2] > 180) << int(p[0]) << " " << int(p[1]) << " " << int(p[2]);
+    // The game ended on the third press, not before.
+    std::string terminated;
+    for (const auto& line : logLines(log)) {
+        if (has(line, "application", "willTerminate")) terminated = line;
+    }
+    ASSERT_FALSE(terminated.empty());
+    EXPECT_NE(terminated.find("\"frame\":311"), std::string::npos) << terminated;
+}

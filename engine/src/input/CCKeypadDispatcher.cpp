@@ -123,6 +123,9 @@ bool CCKeypadDispatcher::dispatchKeypadMSG(ccKeypadMSGType msgType)
     if (m_bLocked) {
         return false;  // a key from inside a key handler is dropped
     }
+    if (msgType == kTypeBackClicked && m_backFilter && m_backFilter()) {
+        return true;
+    }
     m_bLocked = true;
     retain();
     const unsigned int count = m_pDelegates->count();

@@ -1,5 +1,8 @@
 #include "CCAtlasNode.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "CCCommon.h"
 #include "CCGL.h"
 #include "CCLabelAtlas.h"
@@ -127,7 +130,21 @@ void CCAtlasNode::draw()
     if (!CCRenderer::current() || !m_pTextureAtlas) return;
     const bool newBlend = m_tBlendFunc.src != GL_ONE || m_tBlendFunc.dst != GL_ONE_MINUS_SRC_ALPHA;
     if (newBlend) glBlendFunc(m_tBlendFunc.src, m_tBlendFunc.dst);
+    // Cells are whole pixels: drawn unscaled and unturned, the label moves onto the pixel grid
+    // (a centred label of odd width would sample its glyphs half a pixel off and blur them).
+    GLfloat matrix[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, matrix);
+    auto near = [](GLfloat a, GLfloat b) { return std::fabs(a - b) < 1e-4f; };
+    const bool plain = near(matrix[0], 1) && near(matrix[5], 1) && near(matrix[1], 0) && near(matrix[4], 0);
+    if (plain) {
+        GLfloat snapped[16];
+        std::copy(matrix, matrix + 16, snapped);
+        snapped[12] = std::round(matrix[12]);
+        snapped[13] = std::round(matrix[13]);
+        glLoadMatrixf(snapped);
+    }
     m_pTextureAtlas->drawNumberOfQuads(m_uQuadsToDraw, 0);
+    if (plain) glLoadMatrixf(matrix);
     if (newBlend) glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 }
 

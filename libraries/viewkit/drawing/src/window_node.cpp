@@ -8,6 +8,7 @@
 #include "CCHost.h"
 #include "CCIMEDispatcher.h"
 #include "CCImage.h"
+#include "CCKeypadDispatcher.h"
 #include "CCRenderTexture.h"
 #include "CCRenderer.h"
 #include "CCScheduler.h"
@@ -62,6 +63,11 @@ WindowNode* WindowNode::install()
                        node->m_window);
     center.addObserver(node, notification_selector(WindowNode::onKeyboard), kKeyboardWillHideNotification,
                        node->m_window);
+    // The window lies above the scenes: its pages take the back key first.
+    CCKeypadDispatcher::sharedDispatcher()->setBackKeyFilter([] {
+        WindowNode* current = installed().get();
+        return current && current->window() && current->window()->handleBack();
+    });
     ccSetViewTreeWriter([](std::string const& path) {
         WindowNode* current = installed().get();
         return writeViewTree(current ? current->window() : nullptr, path);
@@ -77,6 +83,7 @@ void WindowNode::uninstall()
     node->retain();
     installed().set(nullptr);
     ccSetViewTreeWriter(nullptr);
+    CCKeypadDispatcher::sharedDispatcher()->setBackKeyFilter(nullptr);
     NotificationCenter::shared().removeObserver(node);
     CCTouchDispatcher::sharedDispatcher()->removeDelegate(node);
     CCScheduler::sharedScheduler()->unscheduleUpdateForTarget(node);

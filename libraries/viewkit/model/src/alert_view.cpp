@@ -127,6 +127,7 @@ void AlertView::buildButtons()
         b->setTitleColor(Color::white());
         b->titleLabel()->setShadowColor(Color::black(0.5f));
         b->addTarget(this, menu_selector(AlertView::onButton), ControlEvent_TouchUpInside);
+        b->setAnswersBack(i == m_cancelIndex);
         addSubview(b);
         m_buttons.push_back(b);
     }

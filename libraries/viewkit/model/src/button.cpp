@@ -61,6 +61,14 @@ void Control::sendActions(unsigned events)
     }
 }
 
+bool Control::backKey()
+{
+    if (!m_answersBack) return View::backKey();
+    // A page whose back button is off stays, and nothing below it closes either.
+    if (m_enabled) sendActions(ControlEvent_TouchDown | ControlEvent_TouchUpInside);
+    return true;
+}
+
 void Control::setEnabled(bool enabled)
 {
     if (enabled == m_enabled) return;

@@ -464,6 +464,27 @@ View* View::hitTest(Point p)
     return inside ? this : nullptr;
 }
 
+// ---- the back key
+
+bool View::handleBack()
+{
+    if (m_hidden || m_alpha < 0.01f || !m_userInteraction) return false;
+    return backKey();
+}
+
+bool View::backKey()
+{
+    std::vector<View*> const subviews = m_subviews;  // a page that closes changes the tree
+    for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) {
+        View* v = *it;
+        v->retain();
+        bool const taken = v->handleBack();
+        v->release();
+        if (taken) return true;
+    }
+    return false;
+}
+
 // ---- gesture recognisers
 
 void View::addGestureRecognizer(GestureRecognizer* recognizer)

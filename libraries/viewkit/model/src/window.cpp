@@ -180,6 +180,16 @@ void Window::clearKey()
     if (old) old->release();
 }
 
+bool Window::backKey()
+{
+    if (m_firstResponder && isKeyboardVisible()) {
+        CallGuard keep(this);
+        m_firstResponder->resignFirstResponder();
+        return true;
+    }
+    return View::backKey();
+}
+
 View* Window::hitTest(Point p)
 {
     View* hit = View::hitTest(p);

@@ -359,6 +359,31 @@ TEST_F(FacadeTest, TabFourSignedOutIsCoveredBySignInAndTabZeroUncoversIt)
     EXPECT_EQ(0, panel->currentIndex());
 }
 
+// The back key: a folded panel leaves it to the game; an open one first goes back from the
+// sign-in page laid over it, then folds up.
+TEST_F(FacadeTest, TheBackKeyGoesBackThenFoldsThePanel)
+{
+    online({{"nubo4_community_gameid", "1"}});
+    Nubo4Community::addToParentView(window, &host);
+    QPView* panel = QPView::currentShareQPView();
+    ASSERT_NE(nullptr, panel);
+    EXPECT_FALSE(window->handleBack());
+    panel->tapQPTag(nullptr);
+    run(0.3);
+    panel->willLogin(nullptr);
+    run(0.5);
+    ASSERT_NE(nullptr, panel->contentView()->viewWithTag(qp::kQPAccountOverlayTag));
+    EXPECT_TRUE(window->handleBack());
+    run(0.5);
+    EXPECT_EQ(nullptr, panel->contentView()->viewWithTag(qp::kQPAccountOverlayTag));
+    EXPECT_EQ(panel->maxY(), panel->travel()) << "still open";
+    EXPECT_TRUE(window->handleBack());
+    run(0.3);
+    EXPECT_TRUE(panel->checklimit());
+    EXPECT_FALSE(window->handleBack());
+    EXPECT_EQ((std::vector<std::string>{"expanded", "collapsed"}), host.events);
+}
+
 TEST_F(FacadeTest, TheMenuSelectsTabsAndFollowsSignInAndSignOut)
 {
     online({{"nubo4_community_gameid", "1"}});

@@ -171,4 +171,44 @@ TEST_F(Alerts, TwoButtonsSideBySideAndRoomForExtraViews)
     EXPECT_GE(cancel->frame().minY(), extra->frame().maxY());
 }
 
+// Counts the presses of a button.
+class Presses : public cocos2d::CCObject {
+public:
+    static Presses* create()
+    {
+        auto* p = new Presses();
+        p->autorelease();
+        return p;
+    }
+    void pressed(cocos2d::CCObject*) { ++count; }
+    int count = 0;
+};
+
+// An alert is modal: the key presses its cancel button, or does nothing when it has none, and
+// never reaches the page below.
+TEST_F(Alerts, TheBackKeyStopsAtAnAlert)
+{
+    installAlerts();
+    vk::Window* w = makeWindow();
+    Presses* below = Presses::create();
+    vk::Button* back = vk::Button::create(Rect(10, 10, 40, 30));
+    back->addTarget(below, menu_selector(Presses::pressed), vk::ControlEvent_TouchUpInside);
+    back->setAnswersBack(true);
+    w->addSubview(back);
+    vk::AlertView* sure = vk::AlertView::create("Sure?", "", nullptr, "", {"Yes"});
+    sure->show();
+    advance(0.5);
+    EXPECT_TRUE(w->handleBack());
+    EXPECT_TRUE(sure->isVisible()) << "no cancel button to press";
+    EXPECT_EQ(0, below->count);
+    vk::AlertView* quit = vk::AlertView::create("Quit?", "", nullptr, "No", {"Yes"});
+    sure->dismiss(0, false);
+    quit->show();
+    advance(0.5);
+    EXPECT_TRUE(w->handleBack());
+    advance(0.5);
+    EXPECT_FALSE(quit->isVisible()) << "cancelled";
+    EXPECT_EQ(0, below->count);
+}
+
 }  // namespace

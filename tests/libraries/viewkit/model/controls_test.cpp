@@ -10,6 +10,7 @@
 #include "vk/image.h"
 #include "vk/image_view.h"
 #include "vk/label.h"
+#include "vk/text_input.h"
 
 using vk::Point;
 using vk::Rect;
@@ -311,6 +312,49 @@ TEST_F(Controls, ActivityIndicatorTurnsWithTheClock)
     spinner->stopAnimating();
     EXPECT_TRUE(spinner->isHidden());
     EXPECT_STREQ("vk_indicator_white_large.png", spinner->frameName());
+}
+
+}  // namespace
+
+namespace {
+
+// Two pages, the second above the first, each with its back button; a hidden page on top.
+TEST_F(Controls, TheBackKeyClosesTheTopMostShownPageFirst)
+{
+    vk::Window* w = makeWindow();
+    Target* lower = Target::create();
+    Target* upper = Target::create();
+    Target* hidden = Target::create();
+    lower->removeSender = upper->removeSender = true;
+    auto page = [&](Target* target) {
+        vk::View* p = vk::View::create(Rect(0, 0, 480, 320));
+        vk::Button* back = vk::Button::create(Rect(10, 10, 40, 30));
+        back->addTarget(target, menu_selector(Target::pressed), vk::ControlEvent_TouchUpInside);
+        back->setAnswersBack(true);
+        p->addSubview(back);
+        // A plain button above it answers no key.
+        p->addSubview(vk::Button::create(Rect(60, 10, 40, 30)));
+        w->addSubview(p);
+        return p;
+    };
+    page(lower);
+    page(upper);
+    page(hidden)->setHidden(true);
+
+    // A text field's keyboard goes first.
+    auto* field = vk::TextField::create(Rect(10, 100, 200, 30));
+    w->addSubview(field);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    EXPECT_TRUE(w->handleBack());
+    EXPECT_FALSE(field->isFirstResponder());
+
+    EXPECT_TRUE(w->handleBack());
+    EXPECT_EQ(0, lower->presses);
+    EXPECT_EQ(1, upper->presses);
+    EXPECT_TRUE(w->handleBack());
+    EXPECT_EQ(1, lower->presses);
+    EXPECT_FALSE(w->handleBack()) << "no page left: the scenes below get the key";
+    EXPECT_EQ(0, hidden->presses);
 }
 
 }  // namespace

@@ -44,6 +44,13 @@ public:
                              std::vector<std::string> const& otherButtonTitles = {});
     ~AlertView() override;
     const char* className() const override { return "AlertView"; }
+    // Modal: the back key presses the cancel button, else it does nothing (it never reaches
+    // what lies below).
+    bool backKey() override
+    {
+        View::backKey();
+        return true;
+    }
     void describe(ViewDescription& out) const override;
 
     std::string const& title() const { return m_titleText; }

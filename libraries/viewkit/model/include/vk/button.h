@@ -55,6 +55,10 @@ public:
     unsigned state() const;
     bool isTracking() const { return m_tracking >= 0; }
 
+    // A control that answers the back key as a tap (the close or back button of its page).
+    bool answersBack() const { return m_answersBack; }
+    void setAnswersBack(bool answers) { m_answersBack = answers; }
+
     // A disabled control takes no touches.
     View* hitTest(Point p) override;
     void touchesBegan(Touch const& touch) override;
@@ -66,6 +70,7 @@ protected:
     Control() = default;
     virtual void stateChanged() {}
     bool keepsTouchesFromAncestors() const override { return m_enabled; }
+    bool backKey() override;
 
 private:
     // Within the bounds grown by 40 points.
@@ -80,6 +85,7 @@ private:
     bool m_enabled = true;
     bool m_selected = false;
     bool m_highlighted = false;
+    bool m_answersBack = false;
     int m_tracking = -1;
 };
 

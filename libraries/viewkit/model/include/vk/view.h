@@ -157,6 +157,10 @@ public:
     virtual void touchesEnded(Touch const& touch) {}
     virtual void touchesCancelled(Touch const& touch) {}
 
+    // ---- the back key (Escape): the top-most page shown closes first. A view hidden, nearly
+    // transparent or without interaction takes no key; else backKey decides. True: taken.
+    bool handleBack();
+
     // Controls and text views keep their touches from the recognisers of their superviews
     // (all but a scroll view's drag).
     virtual bool keepsTouchesFromAncestors() const { return false; }
@@ -197,6 +201,8 @@ protected:
             changed();
         }
     }
+    // By default the subviews are asked, the top-most first, until one takes the key.
+    virtual bool backKey();
     // The window asks these when the view is to take or give up the focus; the text views pass
     // the questions on to their delegates.
     virtual bool shouldBecomeFirstResponder() { return true; }

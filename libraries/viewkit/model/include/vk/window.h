@@ -57,6 +57,10 @@ public:
     // 162 points on phones, 352 on tablets.
     float keyboardHeight() const { return m_tablet ? 352.f : 162.f; }
 
+    // The back key: the keyboard goes first, then the top-most page that answers it closes.
+    // False when nothing took the key (the scenes below hear it then).
+    bool backKey() override;
+
     // A point that finds no view but the window itself misses: null.
     View* hitTest(Point p) override;
 

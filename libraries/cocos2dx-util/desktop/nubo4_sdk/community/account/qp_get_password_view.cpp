@@ -148,6 +148,7 @@ void QPAboutAccountView::initUI()
     button->setTitleColor(theme->login_button_fontcolor());
     if (std::optional<vk::Font> font = theme->login_button_font()) button->setTitleFont(*font);
     button->addTarget(this, menu_selector(QPAboutAccountView::clickClose), vk::ControlEvent_TouchUpInside);
+    button->setAnswersBack(true);
     addSubview(button);
 }
 

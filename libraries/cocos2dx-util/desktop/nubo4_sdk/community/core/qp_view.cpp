@@ -304,6 +304,14 @@ bool QPView::checklimit() const
     return travel() == m_minY;
 }
 
+bool QPView::backKey()
+{
+    if (checklimit()) return false;
+    if (vk::View::backKey()) return true;
+    animateTo(m_minY);
+    return true;
+}
+
 void QPView::moveTravelTo(int value)
 {
     vk::Rect f = frame();

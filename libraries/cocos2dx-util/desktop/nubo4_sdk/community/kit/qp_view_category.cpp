@@ -158,6 +158,7 @@ vk::Button* setHeaderButton(vk::View* view, int kind, const std::string& text, c
         button->setTitle(text);
     }
     if (target && action) button->addTarget(target, action, vk::ControlEvent_TouchUpInside);
+    button->setAnswersBack(kind == QPHeaderButton_Back);
 
     QPImagePool* pool = QPImagePool::shareImagePool();
     const char* imageName = imageOfKind(kind);

@@ -54,6 +54,7 @@ void PicView::build(bool clips)
     vk::Button* closer = vk::Button::create(area);
     closer->setAutoresizingMask(vk::Autoresizing_FlexibleSize);
     closer->addTarget(this, menu_selector(PicView::clickScreen), vk::ControlEvent_TouchDown);
+    closer->setAnswersBack(true);
     m_imgView->addSubview(closer);
 }
 

@@ -96,6 +96,7 @@ QPAppStoreAlertView* QPAppStoreAlertView::initWithDelegate(QPProfileView* delega
     cancel->setTitleColor(theme->appsetore_alert_fontcolor());
     if (font) cancel->setTitleFont(*font);
     cancel->addTarget(view, menu_selector(QPAppStoreAlertView::cancelDownloads), vk::ControlEvent_TouchUpInside);
+    cancel->setAnswersBack(true);
     view->addSubview(cancel);
     view->m_cancel = cancel;
     view->setFrame(vk::Rect(0, 0, width, bottom(cancel)));

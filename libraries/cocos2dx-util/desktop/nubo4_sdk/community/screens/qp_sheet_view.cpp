@@ -72,7 +72,10 @@ int QPSheetView::addButton(const std::string& title, const std::string& bgImgNam
     button->setTitle(title);
     button->addTarget(this, menu_selector(QPSheetView::clickSheet), vk::ControlEvent_TouchUpInside);
     if (auto font = theme->selectphoto_btn_font()) button->setTitleFont(*font);
-    if (bgImgName == kCancelImage) button->setTitleColor(theme->sheet_cancel_btn_fontcolor());
+    if (bgImgName == kCancelImage) {
+        button->setTitleColor(theme->sheet_cancel_btn_fontcolor());
+        button->setAnswersBack(true);
+    }
 
     vk::Rect panel = m_bgView->frame();
     panel.origin.y -= bh + s;

@@ -486,6 +486,7 @@ void Nubo4MoreGamesBannerListView::initUI()
     m_close->setImage(closeNormal);
     if (closePressed) m_close->setImage(closePressed, vk::ControlState_Highlighted);
     m_close->addTarget(this, menu_selector(Nubo4MoreGamesBannerListView::onClose), vk::ControlEvent_TouchUpInside);
+    m_close->setAnswersBack(true);
     background->addSubview(m_close);
 
     if (vk::Image* logo = Nubo4SDKUtils::loadImageAsQualityAutoFitForFeature("nubo4_gmg_logo", feature)) {

@@ -98,6 +98,7 @@ bool Nubo4SnsAuthView::show()
     m_back->setFrame(vk::Rect(theme("nubo4_sns_auth_standlone_back_x"), theme("nubo4_sns_auth_standlone_back_y"),
                               backSize.width, backSize.height));
     m_back->addTarget(this, menu_selector(Nubo4SnsAuthView::onBack), vk::ControlEvent_TouchUpInside);
+    m_back->setAnswersBack(true);
 
     vk::CookieStore::shared().deleteAll();
 

@@ -290,6 +290,7 @@ void Nubo4SnsUI::showSnsChoice()
         closeButton->setImage(pressed, vk::ControlState_Highlighted);
     }
     closeButton->addTarget(this, menu_selector(Nubo4SnsUI::onCloseChoice), vk::ControlEvent_TouchUpInside);
+    closeButton->setAnswersBack(true);
     panel->addSubview(closeButton);
 
     plain->addSubview(panel);

@@ -89,6 +89,7 @@ void Nubo4WBFriendsView::build()
     m_container->addSubview(back);
     Nubo4SNSUtils::setBackButton(back, values);
     back->addTarget(this, menu_selector(Nubo4WBFriendsView::onBack), vk::ControlEvent_TouchUpInside);
+    back->setAnswersBack(true);
 
     m_title = vk::Label::create();
     m_container->addSubview(m_title);

@@ -232,6 +232,7 @@ void Nubo4WBShareView::buildPanel()
     m_container->addSubview(back);
     Nubo4SNSUtils::setBackButton(back, values);
     back->addTarget(this, menu_selector(Nubo4WBShareView::onBack), vk::ControlEvent_TouchUpInside);
+    back->setAnswersBack(true);
 
     vk::Label* title = vk::Label::create();
     m_container->addSubview(title);

@@ -130,6 +130,9 @@ public:
     int travel() const;
     // Travel at minY.
     bool checklimit() const;
+    // Open: the top-most page goes back, a page without a back button folds the panel up.
+    // Folded up: the key is not the panel's.
+    bool backKey() override;
 
     void setCurrentIndex(int index, bool callBack);
     // Lays the account overlay with a sign-in page (with its back button) over the container.

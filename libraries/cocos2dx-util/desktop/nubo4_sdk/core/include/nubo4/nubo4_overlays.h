@@ -30,6 +30,12 @@ class Nubo4UITouchEventBlocker : public vk::View {
 public:
     static Nubo4UITouchEventBlocker* create(const vk::Rect& frame = vk::Rect());
     const char* className() const override { return "Nubo4UITouchEventBlocker"; }
+    // Blocks the back key as it blocks touches: only what it holds may take it.
+    bool backKey() override
+    {
+        View::backKey();
+        return true;
+    }
     void setDelegate(UITouchBlockerDelegate* delegate) { m_delegate.set(delegate); }
 
     void touchesBegan(const vk::Touch& touch) override;
