@@ -89,6 +89,7 @@
 #include "game/savegames/scenario.h"
 #include "game/ticket.h"
 #include "game/trade.h"
+#include "zklang/language_parser.h"
 #include "game/tickethandler.h"
 #include "game/userprofile.h"
 #include "kelmora/kelmora.h"
@@ -823,6 +824,9 @@ int run(Options const& o)
     }
     cocos2d::CCFileUtils::setWriteablePath(data.path + "/");
     cocos2d::CCFileUtils::setResourcePath(o.bundle + "/");
+    // The maps name their towns by text key: the saves made here carry the names the game
+    // shows (a bundle without language files keeps the keys).
+    zkutil::LanguageParserOSXStrings().loadLanguage("l10n");
     std::vector<Command> commands;
     if (!o.commands.empty() && !readCommands(o.commands, &commands)) {
         return 2;

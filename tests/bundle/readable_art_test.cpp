@@ -169,6 +169,72 @@ TEST(NumberFont, SignCellsShowTheSignTheyStandFor)
     }
 }
 
+// The digits stand on one baseline and reach one height in every number font, at both
+// scales: a glyph too wide for its cell narrows, it does not shrink.
+TEST(NumberFont, DigitsShareOneHeightAndBaseline)
+{
+    for (const std::string suffix : {"", "-hd"}) {
+        bundleart::Image font;
+        std::string error;
+        ASSERT_TRUE(
+            bundleart::readPng(std::string(KELMORA_BUNDLE_DIR) + "/images/font_01" + suffix + ".png", &font, &error))
+            << error;
+        const Ink one = inkOf(font, '1');
+        for (char digit = '0'; digit <= '9'; ++digit) {
+            const Ink ink = inkOf(font, digit);
+            // Round strokes may overshoot by a pixel; a shrunken glyph misses by more.
+            EXPECT_LE(std::abs(ink.bottom - one.bottom), 0) << digit << suffix;
+            EXPECT_LE(std::abs(ink.top - one.top), 1) << digit << suffix;
+        }
+    }
+}
+
+// The plate of the stock and trade rows is a blank face: the amounts, the storage chest and the
+// buttons placed on it across its width must not meet a picture of its own.
+TEST(Plates, TheResourceRowPlateIsBlankAcrossItsFace)
+{
+    std::string sheet;
+    for (const auto& [name, frames] : bundletest::framesBySheet()) {
+        if (frames.count("buy_res_button.png")) sheet = name;
+    }
+    ASSERT_FALSE(sheet.empty());
+    for (const std::string suffix : {"", "-hd"}) {
+        bundleart::Image plate;
+        std::string error;
+        ASSERT_TRUE(bundletest::readFrame(sheet + suffix, "buy_res_button.png", &plate, &error)) << error;
+        const int y = plate.height * 2 / 3;  // below the highlight of the upper half
+        const uint8_t* face = plate.at(plate.width / 2, y);
+        for (int x = plate.width / 8; x < plate.width * 7 / 8; ++x) {
+            const uint8_t* p = plate.at(x, y);
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR(p[k], face[k], 8) << suffix << " x " << x;
+        }
+    }
+}
+
+// The bookmarks of the books and dialogs carry an icon (tick, cross, the tab's picture) put on
+// them: their own face is blank, with no light sign peeking out from under the icon.
+TEST(Plates, BookmarksAreBlankUnderTheirIcons)
+{
+    for (const char* frame : {"book_close_bookmark.png", "book_close_bookmark_right.png", "book_tab_0.png"}) {
+        std::string sheet;
+        for (const auto& [name, frames] : bundletest::framesBySheet()) {
+            if (frames.count(frame)) sheet = name;
+        }
+        ASSERT_FALSE(sheet.empty()) << frame;
+        bundleart::Image mark;
+        std::string error;
+        ASSERT_TRUE(bundletest::readFrame(sheet, frame, &mark, &error)) << error;
+        int light = 0;
+        for (int y = mark.height / 4; y < mark.height * 3 / 4; ++y) {
+            for (int x = mark.width / 4; x < mark.width * 3 / 4; ++x) {
+                const uint8_t* p = mark.at(x, y);
+                light += p[3] > 128 && p[0] > 200 && p[1] > 200 && p[2] > 180;
+            }
+        }
+        EXPECT_EQ(0, light) << frame;
+    }
+}
+
 // ---- the fields ----
 
 struct FieldFrame {

@@ -1133,10 +1133,13 @@ bool paintCommunityPiece(Canvas& c, const FrameSpec& f, Colour col, float fw, fl
         return true;
     }
     if (shape == "tab") {
-        const std::string arrow = param(f.params, "arrow", "right");
+        // A handle shows its arrow; a bookmark without one stays blank for the icon put on it.
+        const std::string arrow = param(f.params, "arrow");
         roundedRect(c, 0, 0, fw, fh, std::min(fw, fh) / 3, shade(col, 0.55f));
         roundedRect(c, 1.5f, 1.5f, fw - 1.5f, fh - 1.5f, std::min(fw, fh) / 3 - 1, col);
-        glyph(c, "arrow_" + arrow, Pt{fw / 2, fh / 2}, std::min(fw, fh) * 0.7f, rgb("#f8f0d8"), seedOf(f.name));
+        if (!arrow.empty()) {
+            glyph(c, "arrow_" + arrow, Pt{fw / 2, fh / 2}, std::min(fw, fh) * 0.7f, rgb("#f8f0d8"), seedOf(f.name));
+        }
         return true;
     }
     if (shape == "shade") {
@@ -1680,19 +1683,21 @@ bool paintFontStrip(const FileSpec& f, int scale, Image* out, std::string* error
             *error = f.path + ": the font has no glyph for cell " + std::string(1, static_cast<char>(first + i));
             return false;
         }
-        // Wide signs shrink to leave a pixel of edge inside the cell.
-        float fs = fullSize;
+        // Wide signs narrow to leave a pixel of edge inside the cell; their height stays, so
+        // every digit keeps one height and baseline.
+        const float fs = fullSize;
+        float fx = fs;
         int x0, y0, x1, y1;
-        stbtt_GetCodepointBitmapBox(&info, glyph.code, fs, fs, &x0, &y0, &x1, &y1);
+        stbtt_GetCodepointBitmapBox(&info, glyph.code, fx, fs, &x0, &y0, &x1, &y1);
         const int room = (glyph.quarterTurn ? cellH : cellW) - 2 * scale;
         if (x1 - x0 > room) {
-            fs *= static_cast<float>(room) / static_cast<float>(x1 - x0);
-            stbtt_GetCodepointBitmapBox(&info, glyph.code, fs, fs, &x0, &y0, &x1, &y1);
+            fx *= static_cast<float>(room) / static_cast<float>(x1 - x0);
+            stbtt_GetCodepointBitmapBox(&info, glyph.code, fx, fs, &x0, &y0, &x1, &y1);
         }
         int gw = x1 - x0, gh = y1 - y0;
         if (gw <= 0 || gh <= 0) continue;
         std::vector<unsigned char> bm(static_cast<size_t>(gw) * gh);
-        stbtt_MakeCodepointBitmap(&info, bm.data(), gw, gh, gw, fs, fs, glyph.code);
+        stbtt_MakeCodepointBitmap(&info, bm.data(), gw, gh, gw, fx, fs, glyph.code);
         int ox = i * cellW + (cellW - gw) / 2;
         int oy = static_cast<int>(std::lround(ascent * fullSize * 0.92f)) + y0;
         if (glyph.quarterTurn) {

@@ -195,6 +195,32 @@ TEST_F(RunTownTest, TheBuildingsActionsActThroughThePlayerActions)
     EXPECT_EQ(std::string::npos, end.find("broken ")) << end;
 }
 
+// A map names its town by text key: the town saved here carries the name the game shows, read
+// from the bundle's language file, and a bundle without one keeps the key.
+TEST_F(RunTownTest, ASavedTownCarriesThePlayersNameOfItsKey)
+{
+    game::ScenarioStart start;
+    start.town = "T_TOWN_VALLEY";
+    writeValley("town.tmm", nullptr, &start);
+    bundle.write("l10n/en.strings", "\"T_TOWN_VALLEY\" = \"Alderbrook\";\n");
+    bundle.write("save.txt", "1 save 3\n");
+    const runtowntest::TownRun saved =
+        runTown("--scenario town.tmm --seconds 2 --commands '" + bundle.file("save.txt") + "'");
+    ASSERT_EQ(0, saved.status) << testsupport::readFile(data.file("err.txt"));
+    EXPECT_NE(std::string::npos, runtowntest::section(saved.out, "saved").find("town Alderbrook\n")) << saved.out;
+
+    // Loaded where no language file says otherwise: the name itself was saved.
+    testsupport::TempDir bare;
+    bare.write("maps/maps.csv", "town.tmm;T_TITLE;T_SUB;banner.png;T_INFO;;;;0\n");
+    const runtowntest::TownRun loaded = runTown("--slot 3 --seconds 1", bare.path());
+    ASSERT_EQ(0, loaded.status) << testsupport::readFile(data.file("err.txt"));
+    EXPECT_NE(std::string::npos, runtowntest::section(loaded.out, "loaded").find("town Alderbrook\n")) << loaded.out;
+
+    const runtowntest::TownRun keyed =
+        runTown("--scenario '" + bundle.file("maps/town.tmm") + "' --seconds 1", bare.path());
+    EXPECT_NE(std::string::npos, keyed.out.find("town T_TOWN_VALLEY\n")) << keyed.out;
+}
+
 TEST_F(RunTownTest, BadInputIsRefusedWithAReason)
 {
     bundle.write("bad.txt", "5 place building_farm 1\n");
