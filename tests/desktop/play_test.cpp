@@ -149,3 +149,35 @@ TEST(PlayTest, ARunWhoseEverySaveFailedExitsWithOneLine)
         << output;
     EXPECT_EQ(std::string::npos, output.find("no save of this run")) << output;
 }
+
+namespace {
+
+// On the 1x phone the HUD's counters are drawn on whole pixels: the white fill of their digits
+// shows as pure white, where a label half a pixel off blurs every stroke into grey.
+TEST(PlayTest, TheHudCountersAreCrispOnThePhone)
+{
+    testsupport::TempDir dir;
+    const std::string shot = dir.file("hud.png");
+    const std::string script = dir.write(
+        "script.txt", "@300\ntap 240 155\n@305\ntext \"Oakford\"\n@310\nkey back\n@400\ncapture " + shot + "\nquit\n");
+    std::string output;
+    ASSERT_EQ(
+        0, runKelmora("--headless --no-launch-delay --device phone --play sandbox_coast.tmm --script '" + script + "'",
+                      dir, &output))
+        << output;
+    cocos2d::CCImage image;
+    ASSERT_TRUE(image.initWithImageFile(shot.c_str()));
+    ASSERT_EQ(480, image.getWidth());
+    const int channels = image.hasAlpha() ? 4 : 3;
+    int white = 0;
+    // The prestige, coin and worker counters in the upper right.
+    for (int y = 0; y < 80; ++y) {
+        for (int x = 370; x < 470; ++x) {
+            const unsigned char* p = image.getData() + (y * image.getWidth() + x) * channels;
+            white += p[0] >= 250 && p[1] >= 250 && p[2] >= 250;
+        }
+    }
+    EXPECT_GE(white, 20);
+}
+
+}  // namespace
