@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -178,6 +179,36 @@ TEST(PlayTest, TheHudCountersAreCrispOnThePhone)
         }
     }
     EXPECT_GE(white, 20);
+}
+
+// A question over a book takes Escape alone: holding a savegame of the Continue book asks
+// whether to delete it; Escape cancels the question and the book stays open, a second Escape
+// closes the book, and the savegame is still there.
+TEST(PlayTest, EscapeCancelsTheQuestionOverABookAndLeavesTheBook)
+{
+    testsupport::TempDir dir;
+    saveTown(dir);
+    const std::string asked = dir.file("asked.png"), cancelled = dir.file("cancelled.png"),
+                      closed = dir.file("closed.png");
+    const std::string script =
+        dir.write("script.txt", "@240\ntap 360 185\n@300\ndown 0 150 242\n@400\nup 0 150 242\n@430\ncapture " + asked +
+                                    "\n@440\nkey back\n@470\ncapture " + cancelled +
+                                    "\n@480\nkey back\n@520\ncapture " + closed + "\nquit\n");
+    std::string output;
+    ASSERT_EQ(0, runKelmora("--headless --no-launch-delay --device phone --script '" + script + "'", dir, &output))
+        << output;
+    // The parchment of the book's left page, or the menu's picture where the book was.
+    auto parchment = [](const std::string& png) {
+        cocos2d::CCImage image;
+        if (!image.initWithImageFile(png.c_str())) return false;
+        const int channels = image.hasAlpha() ? 4 : 3;
+        const unsigned char* p = image.getData() + (250 * image.getWidth() + 150) * channels;
+        return p[0] > 220 && p[1] > 205 && p[2] > 170;
+    };
+    EXPECT_TRUE(parchment(asked));
+    EXPECT_TRUE(parchment(cancelled)) << "the book stays open";
+    EXPECT_FALSE(parchment(closed));
+    EXPECT_TRUE(std::filesystem::exists(dir.file("data/savegames/save00/save"))) << output;
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "CCTouchDispatcher.h"
 #include "game/audio/gamesounds.h"
 #include "game/scenes/popup.h"
+#include "game/scenes/question.h"
 #include "game/scenes/tab.h"
 #include "game/scenes/uihelpers.h"
 #include "util/touchtakeover.h"
@@ -538,6 +539,10 @@ void BookMenu::keyBackClicked()
     // Every open screen hears the key: only the top one answers, and the info page closes
     // on its own.
     if (!isTopUiState() || getChildByTag(kInfoPopupTag)) {
+        return;
+    }
+    // A question asked over the pages hears the key too and cancels itself: the book stays.
+    if (Question::isAskedWithin(this)) {
         return;
     }
     Tab* tab = getCurrentTab();

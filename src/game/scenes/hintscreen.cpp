@@ -9,6 +9,7 @@
 #include "CCMenu.h"
 #include "CCSprite.h"
 #include "CCTouchDispatcher.h"
+#include "game/scenes/question.h"
 #include "game/scenes/uihelpers.h"
 #include "util/menuitemspriteext.h"
 #include "zklang/fonts.h"
@@ -186,7 +187,8 @@ void InfoScreen::setCloseCallback(CCObject* target, SEL_IntHandler selector, int
 
 void InfoScreen::keyBackClicked()
 {
-    if (!isTopUiState()) {
+    // A question over the screen (unlocking) cancels itself; the screen stays.
+    if (!isTopUiState() || Question::isAskedWithin(this)) {
         return;
     }
     closeCallback();

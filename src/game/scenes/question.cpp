@@ -198,6 +198,20 @@ void Question::keyBackClicked()
     onCancelPressed(nullptr);
 }
 
+bool Question::isAskedWithin(CCNode* node)
+{
+    CCArray* children = node ? node->getChildren() : nullptr;
+    if (!children) {
+        return false;
+    }
+    for (CCObject* child : children->data()) {
+        if (dynamic_cast<Question*>(child) || isAskedWithin(dynamic_cast<CCNode*>(child))) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void Question::close()
 {
     if (owner) {

@@ -114,6 +114,8 @@ public:
     void onCancelPressed(cocos2d::CCObject* sender);
     // The back key answers like cancel; the menu key does nothing.
     void keyBackClicked() override;
+    // A question is asked somewhere inside the node: a screen holding it leaves the back key to it.
+    static bool isAskedWithin(cocos2d::CCNode* node);
     void keyMenuClicked() override {}
     // Closes the owner state, or leaves the parent node without one.
     void close();
