@@ -189,14 +189,20 @@ TEST(NumberFont, DigitsShareOneHeightAndBaseline)
     }
 }
 
+// The sheet holding a frame ("" when none does).
+std::string sheetOf(const std::string& frame)
+{
+    for (const auto& [name, frames] : bundletest::framesBySheet()) {
+        if (frames.count(frame)) return name;
+    }
+    return "";
+}
+
 // The plate of the stock and trade rows is a blank face: the amounts, the storage chest and the
 // buttons placed on it across its width must not meet a picture of its own.
 TEST(Plates, TheResourceRowPlateIsBlankAcrossItsFace)
 {
-    std::string sheet;
-    for (const auto& [name, frames] : bundletest::framesBySheet()) {
-        if (frames.count("buy_res_button.png")) sheet = name;
-    }
+    const std::string sheet = sheetOf("buy_res_button.png");
     ASSERT_FALSE(sheet.empty());
     for (const std::string suffix : {"", "-hd"}) {
         bundleart::Image plate;
@@ -216,10 +222,7 @@ TEST(Plates, TheResourceRowPlateIsBlankAcrossItsFace)
 TEST(Plates, BookmarksAreBlankUnderTheirIcons)
 {
     for (const char* frame : {"book_close_bookmark.png", "book_close_bookmark_right.png", "book_tab_0.png"}) {
-        std::string sheet;
-        for (const auto& [name, frames] : bundletest::framesBySheet()) {
-            if (frames.count(frame)) sheet = name;
-        }
+        const std::string sheet = sheetOf(frame);
         ASSERT_FALSE(sheet.empty()) << frame;
         bundleart::Image mark;
         std::string error;
