@@ -636,6 +636,9 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
                 const float f = g + state.h;
                 if (f < state.bestF) {
                     state.bestF = SearchSpace::reachedMark(f);
+                    // Its step record is read when it is expanded, often after the next
+                    // look-ahead, which prefetches too late when it misses the caches.
+                    __builtin_prefetch(&stepTable.steps[nextIndex]);
                     space.open(nodeX + dx, nodeY + dy, direction, index, g, f);
                 }
             };
