@@ -589,7 +589,11 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
             // eight steps in SSE lanes, a branch-free path when every neighbour is touched
             // already (rare at the frontier), every step's cost and touch first and the steps
             // in a second pass that calls nothing, and the step costs read as floats instead of
-            // codes (a second table, twice the size).
+            // codes (a second table, twice the size). Not faster either (more instructions): one
+            // branch for both an untouched neighbour (its NaN estimate fails the comparison) and
+            // no improvement, a second copy of the eight steps without the code checks for tiles
+            // whose steps are all allowed, estimating a row's four tiles at a first touch, and
+            // prefetching at a push the rows of states the node's expansion reads.
             auto relax = [&](int direction, int dx, int dy) __attribute__((always_inline))
             {
                 const unsigned code = known->codes[direction];
@@ -636,6 +640,9 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
                 const float f = g + state.h;
                 if (f < state.bestF) {
                     state.bestF = SearchSpace::reachedMark(f);
+                    // Its step record is read when it is expanded, often after the next
+                    // look-ahead, which prefetches too late when it misses the caches.
+                    __builtin_prefetch(&stepTable.steps[nextIndex]);
                     space.open(nodeX + dx, nodeY + dy, direction, index, g, f);
                 }
             };
