@@ -668,59 +668,10 @@ size_t DataChunk::getReadRemaining() const
     return m_buffer ? m_buffer->remaining() : 0;
 }
 
-namespace {
-
-// CRC-32 (zlib's, reflected polynomial 0xEDB88320) eight bytes at a time: zlib goes byte by
-// byte through short buffers, and most records are short.
-struct Crc32Tables {
-    uint32_t t[8][256];
-    Crc32Tables()
-    {
-        for (uint32_t i = 0; i < 256; ++i) {
-            uint32_t c = i;
-            for (int k = 0; k < 8; ++k) {
-                c = (c & 1u) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            }
-            t[0][i] = c;
-        }
-        for (int k = 1; k < 8; ++k) {
-            for (uint32_t i = 0; i < 256; ++i) {
-                t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFFu];
-            }
-        }
-    }
-};
-
-uint32_t crc32Short(uint32_t crc, const unsigned char* p, size_t size)
-{
-    static const Crc32Tables tables;
-    uint32_t const(*t)[256] = tables.t;
-    crc = ~crc;
-    while (size >= 8) {
-        const uint32_t lo = (static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-                             (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24)) ^
-                            crc;
-        crc = t[7][lo & 0xFFu] ^ t[6][(lo >> 8) & 0xFFu] ^ t[5][(lo >> 16) & 0xFFu] ^ t[4][lo >> 24] ^ t[3][p[4]] ^
-              t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]];
-        p += 8;
-        size -= 8;
-    }
-    while (size-- > 0) {
-        crc = t[0][(crc ^ *p++) & 0xFFu] ^ (crc >> 8);
-    }
-    return ~crc;
-}
-
-// Below this many bytes the table loop beats the library's.
-const size_t kShortChecksum = 1024;
-
-}  // namespace
-
 uint32_t DataChunk::checksum(const void* data, size_t size)
 {
-    if (size < kShortChecksum) {
-        return crc32Short(kChecksumSeed, static_cast<const unsigned char*>(data), size);
-    }
+    // The library's routine is the quicker one from a few dozen bytes on, short records
+    // included.
     return libdeflate_crc32(kChecksumSeed, data, size);
 }
 
