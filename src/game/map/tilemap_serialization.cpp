@@ -264,11 +264,36 @@ DataChunk* tileMapChunk(TileMap const* map, std::vector<Ambient>* ambient)
     static_assert(sizeof(GridNode) == 16 && std::is_trivially_copyable<GridNode>::value, "a node is two words");
     uint64_t last[2] = {0, 0};
     uint32_t record = 0;
+    // Runs of kRun nodes alike the one before go out at once, as the record kRun times over.
+    // After a run that is not alike, the next kRun nodes go one by one.
+    const size_t kRun = 64;
+    char repeated[3 * kRun];
+    // `repeated` is filled in on its first use after the record changed.
+    bool repeatedStale = true;
+    size_t singlesUntil = 1;
     // Each record goes out as four bytes (key, subtype, quarter height, then a byte the next
     // record overwrites); the last one is written byte by byte when nothing follows it.
     static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "records are written as little-endian words");
     const size_t wide = tileCount > 0 ? nodeCount : (nodeCount > 0 ? nodeCount - 1 : 0);
-    for (size_t i = 0; i < nodeCount; ++i, ++node, out += 3) {
+    size_t i = 0;
+    while (i < nodeCount) {
+        if (i >= singlesUntil && i + kRun <= nodeCount) {
+            // Each node equals the one before it, so all equal the node whose record is at hand.
+            if (std::memcmp(node, node - 1, kRun * sizeof(GridNode)) == 0) {
+                if (repeatedStale) {
+                    for (size_t k = 0; k < sizeof repeated; k += 3) {
+                        std::memcpy(repeated + k, &record, 3);
+                    }
+                    repeatedStale = false;
+                }
+                std::memcpy(out, repeated, sizeof repeated);
+                i += kRun;
+                node += kRun;
+                out += sizeof repeated;
+                continue;
+            }
+            singlesUntil = i + kRun;
+        }
         uint64_t words[2];
         std::memcpy(words, node, sizeof words);
         if (i == 0 || words[0] != last[0] || words[1] != last[1]) {
@@ -283,6 +308,7 @@ DataChunk* tileMapChunk(TileMap const* map, std::vector<Ambient>* ambient)
             }
             const uint32_t key = node->ground ? static_cast<uint8_t>(node->ground->getKey()) : 0;
             record = key | (static_cast<uint32_t>(subtype) << 8) | (static_cast<uint32_t>(q) << 16);
+            repeatedStale = true;
         }
         if (i < wide) {
             std::memcpy(out, &record, sizeof record);
@@ -291,6 +317,9 @@ DataChunk* tileMapChunk(TileMap const* map, std::vector<Ambient>* ambient)
             out[1] = static_cast<char>((record >> 8) & 0xFF);
             out[2] = static_cast<char>((record >> 16) & 0xFF);
         }
+        ++i;
+        ++node;
+        out += 3;
     }
     if (clamped) {
         cocos2d::CCLog("map: node heights or subtypes beyond the stored range were clamped");
