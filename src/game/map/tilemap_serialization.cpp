@@ -123,7 +123,22 @@ bool readGrid(TileMap* map, DataChunk* chunk, TileBytes tileBytes)
     // Most neighbouring nodes share their ground; key 0 is none.
     uint8_t lastKey = 0;
     GroundType const* lastGround = nullptr;
+    // Stretches of kRun records alike the one before repeat the node made before. After a
+    // stretch that is not alike, the next kRun records are read one by one.
+    const size_t kRun = 64;
+    size_t singlesUntil = 1;
     for (size_t i = 0; i < count; ++i, record += 3, ++node) {
+        if (i >= singlesUntil && i + kRun <= count) {
+            if (std::memcmp(record, record - 3, 3 * kRun) == 0) {
+                std::fill_n(node, kRun, node[-1]);
+                // The loop steps past the last of them.
+                i += kRun - 1;
+                record += 3 * (kRun - 1);
+                node += kRun - 1;
+                continue;
+            }
+            singlesUntil = i + kRun;
+        }
         const uint8_t key = record[0];
         if (key != lastKey) {
             lastGround = grounds[key];
