@@ -170,9 +170,8 @@ protected:
     }
     int_type underflow() override
     {
-        return m_payload.remaining() > 0
-                   ? traits_type::to_int_type(m_payload.bytes()[m_payload.readPos()])
-                   : traits_type::eof();
+        return m_payload.remaining() > 0 ? traits_type::to_int_type(m_payload.bytes()[m_payload.readPos()])
+                                         : traits_type::eof();
     }
     int_type uflow() override
     {
