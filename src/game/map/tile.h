@@ -64,13 +64,15 @@ private:
         MapObject* one;
         MapObject** items;
     } held{nullptr};
-    uint32_t count = 0;
-    uint32_t capacity = 1;
+    // 16 bits each, so that the lock's flags fit in the rest of the last word.
+    uint16_t count = 0;
+    uint16_t capacity = 1;
 };
 
 // What may still be built on a tile, and which objects hold that restriction.
 struct TileLockInfo {
-    TileLockOwners owners;
+    // The flags below go in the owners' unused bytes: a map holds one lock per tile.
+    [[no_unique_address]] TileLockOwners owners;
     bool allow_buildings;
     bool allow_streets;
     // The owning building needs this tile to stay a walkable border.
@@ -94,6 +96,8 @@ struct TileLockInfo {
     // Adds the other lock's owners; the restrictions of both apply.
     void merge(TileLockInfo const& other);
 };
+
+static_assert(sizeof(TileLockInfo) == sizeof(void*) + 8, "the lock's flags share the owners' last word");
 
 struct Tile;
 
@@ -245,6 +249,8 @@ private:
 };
 
 static_assert(std::is_standard_layout<Tile>::value, "a tile's neighbours find it from their own address");
+// A map makes its tiles in one pass over a block: every byte counts.
+static_assert(sizeof(void*) != 8 || sizeof(Tile) == 72, "a tile takes 72 bytes");
 
 uint8_t* Tile::savedByte(uint8_t* TileBytes::*column)
 {

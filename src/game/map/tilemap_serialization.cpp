@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -122,7 +123,22 @@ bool readGrid(TileMap* map, DataChunk* chunk, TileBytes tileBytes)
     // Most neighbouring nodes share their ground; key 0 is none.
     uint8_t lastKey = 0;
     GroundType const* lastGround = nullptr;
+    // Stretches of kRun records alike the one before repeat the node made before. After a
+    // stretch that is not alike, the next kRun records are read one by one.
+    const size_t kRun = 64;
+    size_t singlesUntil = 1;
     for (size_t i = 0; i < count; ++i, record += 3, ++node) {
+        if (i >= singlesUntil && i + kRun <= count) {
+            if (std::memcmp(record, record - 3, 3 * kRun) == 0) {
+                std::fill_n(node, kRun, node[-1]);
+                // The loop steps past the last of them.
+                i += kRun - 1;
+                record += 3 * (kRun - 1);
+                node += kRun - 1;
+                continue;
+            }
+            singlesUntil = i + kRun;
+        }
         const uint8_t key = record[0];
         if (key != lastKey) {
             lastGround = grounds[key];
@@ -255,40 +271,70 @@ DataChunk* tileMapChunk(TileMap const* map, std::vector<Ambient>* ambient)
     const size_t nodeCount = static_cast<size_t>(width + 1) * static_cast<size_t>(height + 1);
     const size_t tileCount = static_cast<size_t>(width) * static_cast<size_t>(height);
     char* out = chunk->writeSpace(nodeCount * 3 + tileCount);
-    // Clearing the node bytes at once brings them into the cache: three-byte writes into
-    // memory not cached yet take several times longer.
-    std::memset(out, 0, nodeCount * 3);
     bool clamped = false;
     GridNode const* node = map->getConstGrid()->getNode(0, 0);
-    // Most neighbouring nodes share their ground.
-    GroundType const* lastGround = nullptr;
-    char lastKey = 0;
-    // Most neighbouring nodes share their height too: the stored quarter of a height (by its
-    // bits, so that NaN matches NaN) is worked out again only when the height changes.
-    uint32_t lastBits = 0;
-    int q = quarterHeight(0.0f);
-    for (size_t i = 0; i < nodeCount; ++i, ++node, out += 3) {
-        const float nodeHeight = node->height;
-        uint32_t bits;
-        std::memcpy(&bits, &nodeHeight, sizeof bits);
-        if (bits != lastBits) {
-            lastBits = bits;
-            q = quarterHeight(nodeHeight);
-            clamped = clamped || std::fabs(q * 0.25f - nodeHeight) > 0.125f;
+    // Most neighbouring nodes are alike (ground, subtype and height, the height by its bits
+    // so that NaN matches NaN): the record is worked out again only where a node differs
+    // from the one before.
+    static_assert(sizeof(GridNode) == 16 && std::is_trivially_copyable<GridNode>::value, "a node is two words");
+    uint64_t last[2] = {0, 0};
+    uint32_t record = 0;
+    // Runs of kRun nodes alike the one before go out at once, as the record kRun times over.
+    // After a run that is not alike, the next kRun nodes go one by one.
+    const size_t kRun = 64;
+    char repeated[3 * kRun];
+    // `repeated` is filled in on its first use after the record changed.
+    bool repeatedStale = true;
+    size_t singlesUntil = 1;
+    // Each record goes out as four bytes (key, subtype, quarter height, then a byte the next
+    // record overwrites); the last one is written byte by byte when nothing follows it.
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "records are written as little-endian words");
+    const size_t wide = tileCount > 0 ? nodeCount : (nodeCount > 0 ? nodeCount - 1 : 0);
+    size_t i = 0;
+    while (i < nodeCount) {
+        if (i >= singlesUntil && i + kRun <= nodeCount) {
+            // Each node equals the one before it, so all equal the node whose record is at hand.
+            if (std::memcmp(node, node - 1, kRun * sizeof(GridNode)) == 0) {
+                if (repeatedStale) {
+                    for (size_t k = 0; k < sizeof repeated; k += 3) {
+                        std::memcpy(repeated + k, &record, 3);
+                    }
+                    repeatedStale = false;
+                }
+                std::memcpy(out, repeated, sizeof repeated);
+                i += kRun;
+                node += kRun;
+                out += sizeof repeated;
+                continue;
+            }
+            singlesUntil = i + kRun;
         }
-        int subtype = node->subtype;
-        if (static_cast<unsigned>(subtype) > 255u) {
-            subtype = subtype < 0 ? 0 : 255;
-            clamped = true;
+        uint64_t words[2];
+        std::memcpy(words, node, sizeof words);
+        if (i == 0 || words[0] != last[0] || words[1] != last[1]) {
+            last[0] = words[0];
+            last[1] = words[1];
+            const int q = quarterHeight(node->height);
+            clamped = clamped || std::fabs(static_cast<float>(q) * 0.25f - node->height) > 0.125f;
+            int subtype = node->subtype;
+            if (static_cast<unsigned>(subtype) > 255u) {
+                subtype = subtype < 0 ? 0 : 255;
+                clamped = true;
+            }
+            const uint32_t key = node->ground ? static_cast<uint8_t>(node->ground->getKey()) : 0;
+            record = key | (static_cast<uint32_t>(subtype) << 8) | (static_cast<uint32_t>(q) << 16);
+            repeatedStale = true;
         }
-        GroundType const* ground = node->ground;
-        if (ground != lastGround) {
-            lastGround = ground;
-            lastKey = ground ? ground->getKey() : 0;
+        if (i < wide) {
+            std::memcpy(out, &record, sizeof record);
+        } else {
+            out[0] = static_cast<char>(record & 0xFF);
+            out[1] = static_cast<char>((record >> 8) & 0xFF);
+            out[2] = static_cast<char>((record >> 16) & 0xFF);
         }
-        out[0] = lastKey;
-        out[1] = static_cast<char>(subtype);
-        out[2] = static_cast<char>(q);
+        ++i;
+        ++node;
+        out += 3;
     }
     if (clamped) {
         cocos2d::CCLog("map: node heights or subtypes beyond the stored range were clamped");

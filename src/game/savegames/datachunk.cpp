@@ -97,7 +97,7 @@ void DataChunkPayload::assign(const char* data, size_t size)
         std::memcpy(m_data, data, size);
     }
     m_size = size;
-    resetGet(0);
+    m_read = 0;
 }
 
 void DataChunkPayload::adopt(char* data, size_t size, size_t capacity)
@@ -113,7 +113,7 @@ void DataChunkPayload::adopt(char* data, size_t size, size_t capacity)
         m_size = 0;
         m_capacity = kInlineSize;
     }
-    resetGet(0);
+    m_read = 0;
 }
 
 void DataChunkPayload::view(const char* data, size_t size)
@@ -124,12 +124,11 @@ void DataChunkPayload::view(const char* data, size_t size)
     m_size = size;
     m_capacity = size;
     m_viewed = true;
-    resetGet(0);
+    m_read = 0;
 }
 
 void DataChunkPayload::grow(size_t size)
 {
-    const size_t pos = readPos();
     const size_t capacity = std::max<size_t>({m_size + size, 2 * m_capacity, 64});
     const bool copy = m_data == m_inline || m_viewed;
     char* bigger = static_cast<char*>(copy ? std::malloc(capacity) : std::realloc(m_data, capacity));
@@ -142,54 +141,100 @@ void DataChunkPayload::grow(size_t size)
     m_data = bigger;
     m_capacity = capacity;
     m_viewed = false;
-    resetGet(pos);
 }
 
-DataChunkPayload::int_type DataChunkPayload::overflow(int_type c)
-{
-    if (traits_type::eq_int_type(c, traits_type::eof())) {
-        return traits_type::not_eof(c);
+namespace {
+
+// The stream buffer of a chunk's text streams: without a buffer of its own, every character
+// goes to or comes from the payload, so that text and direct reads share the get position.
+class PayloadStreamBuffer : public std::streambuf {
+public:
+    explicit PayloadStreamBuffer(DataChunkPayload& payload) : m_payload(payload) {}
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (traits_type::eq_int_type(c, traits_type::eof())) {
+            return traits_type::not_eof(c);
+        }
+        const char ch = traits_type::to_char_type(c);
+        m_payload.append(&ch, 1);
+        return c;
     }
-    char ch = traits_type::to_char_type(c);
-    append(&ch, 1);
-    return c;
-}
-
-std::streamsize DataChunkPayload::xsputn(const char* s, std::streamsize n)
-{
-    if (n > 0) {
-        append(s, static_cast<size_t>(n));
+    std::streamsize xsputn(const char* s, std::streamsize n) override
+    {
+        if (n > 0) {
+            m_payload.append(s, static_cast<size_t>(n));
+        }
+        return n;
     }
-    return n;
-}
-
-DataChunkPayload::int_type DataChunkPayload::underflow()
-{
-    resetGet(readPos());
-    return gptr() < egptr() ? traits_type::to_int_type(*gptr()) : traits_type::eof();
-}
-
-DataChunkPayload::pos_type DataChunkPayload::seekoff(off_type off, std::ios_base::seekdir dir,
-                                                     std::ios_base::openmode which)
-{
-    if (!(which & std::ios_base::in) || (which & std::ios_base::out)) {
-        return pos_type(off_type(-1));
+    int_type underflow() override
+    {
+        return m_payload.remaining() > 0 ? traits_type::to_int_type(m_payload.bytes()[m_payload.readPos()])
+                                         : traits_type::eof();
     }
-    off_type base = dir == std::ios_base::beg   ? 0
-                    : dir == std::ios_base::cur ? static_cast<off_type>(readPos())
-                                                : static_cast<off_type>(m_size);
-    off_type target = base + off;
-    if (target < 0 || target > static_cast<off_type>(m_size)) {
-        return pos_type(off_type(-1));
+    int_type uflow() override
+    {
+        const int_type c = underflow();
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            m_payload.skip(1);
+        }
+        return c;
     }
-    resetGet(static_cast<size_t>(target));
-    return pos_type(target);
-}
+    std::streamsize xsgetn(char* s, std::streamsize n) override
+    {
+        const size_t count = std::min(m_payload.remaining(), static_cast<size_t>(std::max<std::streamsize>(n, 0)));
+        m_payload.take(s, count);
+        return static_cast<std::streamsize>(count);
+    }
+    std::streamsize showmanyc() override
+    {
+        return m_payload.remaining() > 0 ? static_cast<std::streamsize>(m_payload.remaining()) : -1;
+    }
+    int_type pbackfail(int_type c) override
+    {
+        const size_t pos = m_payload.readPos();
+        if (pos == 0) {
+            return traits_type::eof();
+        }
+        const char before = m_payload.bytes()[pos - 1];
+        if (!traits_type::eq_int_type(c, traits_type::eof()) && traits_type::to_char_type(c) != before) {
+            return traits_type::eof();
+        }
+        m_payload.seekRead(pos - 1);
+        return traits_type::to_int_type(before);
+    }
+    pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode which) override
+    {
+        if (!(which & std::ios_base::in) || (which & std::ios_base::out)) {
+            return pos_type(off_type(-1));
+        }
+        const off_type base = dir == std::ios_base::beg   ? 0
+                              : dir == std::ios_base::cur ? static_cast<off_type>(m_payload.readPos())
+                                                          : static_cast<off_type>(m_payload.size());
+        const off_type target = base + off;
+        if (target < 0 || !m_payload.seekRead(static_cast<size_t>(target))) {
+            return pos_type(off_type(-1));
+        }
+        return pos_type(target);
+    }
+    pos_type seekpos(pos_type pos, std::ios_base::openmode which) override
+    {
+        return seekoff(off_type(pos), std::ios_base::beg, which);
+    }
 
-DataChunkPayload::pos_type DataChunkPayload::seekpos(pos_type pos, std::ios_base::openmode which)
-{
-    return seekoff(off_type(pos), std::ios_base::beg, which);
-}
+private:
+    DataChunkPayload& m_payload;
+};
+
+}  // namespace
+
+struct DataChunk::TextStreams {
+    explicit TextStreams(DataChunkPayload& payload) : buffer(payload), in(&buffer), out(&buffer) {}
+    PayloadStreamBuffer buffer;
+    std::istream in;
+    std::ostream out;
+};
 
 namespace {
 
@@ -445,7 +490,7 @@ bool DataChunk::hasReadableVersion(uint8_t newest, const char* what, std::string
 
 DataChunk::DataChunk(DataChunkType type, uint16_t id, uint8_t version)
     : m_type(type), m_flags(0), m_id(id), m_version(version), m_readError(false), m_writeError(false), m_inBlock(false),
-      m_buffer(nullptr), m_in(nullptr), m_out(nullptr), m_block(nullptr)
+      m_buffer(nullptr), m_text(nullptr), m_block(nullptr)
 {
     if (m_type == DataChunkType_Data) {
         // The streams are made on first use: most records never ask for them.
@@ -459,8 +504,7 @@ DataChunk::~DataChunk()
         destroy(child);
     }
     ::operator delete(m_block);
-    delete m_in;
-    delete m_out;
+    delete m_text;
 }
 
 void DataChunk::destroy(DataChunk* chunk)
@@ -593,18 +637,24 @@ const unsigned char* DataChunk::readSpan(size_t size)
 
 std::ostream* DataChunk::getOutputStream()
 {
-    if (!m_out && m_buffer) {
-        m_out = new std::ostream(m_buffer);
+    if (!m_buffer) {
+        return nullptr;
     }
-    return m_out;
+    if (!m_text) {
+        m_text = new TextStreams(*m_buffer);
+    }
+    return &m_text->out;
 }
 
 std::istream* DataChunk::getInputStream()
 {
-    if (!m_in && m_buffer) {
-        m_in = new std::istream(m_buffer);
+    if (!m_buffer) {
+        return nullptr;
     }
-    return m_in;
+    if (!m_text) {
+        m_text = new TextStreams(*m_buffer);
+    }
+    return &m_text->in;
 }
 
 std::string DataChunk::getPayload() const
@@ -617,59 +667,10 @@ size_t DataChunk::getReadRemaining() const
     return m_buffer ? m_buffer->remaining() : 0;
 }
 
-namespace {
-
-// CRC-32 (zlib's, reflected polynomial 0xEDB88320) eight bytes at a time: zlib goes byte by
-// byte through short buffers, and most records are short.
-struct Crc32Tables {
-    uint32_t t[8][256];
-    Crc32Tables()
-    {
-        for (uint32_t i = 0; i < 256; ++i) {
-            uint32_t c = i;
-            for (int k = 0; k < 8; ++k) {
-                c = (c & 1u) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            }
-            t[0][i] = c;
-        }
-        for (int k = 1; k < 8; ++k) {
-            for (uint32_t i = 0; i < 256; ++i) {
-                t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFFu];
-            }
-        }
-    }
-};
-
-uint32_t crc32Short(uint32_t crc, const unsigned char* p, size_t size)
-{
-    static const Crc32Tables tables;
-    uint32_t const(*t)[256] = tables.t;
-    crc = ~crc;
-    while (size >= 8) {
-        const uint32_t lo = (static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-                             (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24)) ^
-                            crc;
-        crc = t[7][lo & 0xFFu] ^ t[6][(lo >> 8) & 0xFFu] ^ t[5][(lo >> 16) & 0xFFu] ^ t[4][lo >> 24] ^ t[3][p[4]] ^
-              t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]];
-        p += 8;
-        size -= 8;
-    }
-    while (size-- > 0) {
-        crc = t[0][(crc ^ *p++) & 0xFFu] ^ (crc >> 8);
-    }
-    return ~crc;
-}
-
-// Below this many bytes the table loop beats the library's.
-const size_t kShortChecksum = 1024;
-
-}  // namespace
-
 uint32_t DataChunk::checksum(const void* data, size_t size)
 {
-    if (size < kShortChecksum) {
-        return crc32Short(kChecksumSeed, static_cast<const unsigned char*>(data), size);
-    }
+    // The library's routine is the quicker one from a few dozen bytes on, short records
+    // included.
     return libdeflate_crc32(kChecksumSeed, data, size);
 }
 

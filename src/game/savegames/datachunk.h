@@ -7,7 +7,6 @@
 #include <cstring>
 #include <istream>
 #include <ostream>
-#include <streambuf>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -72,16 +71,17 @@ struct ChunkIntegerOf<T, true> {
 }  // namespace detail
 
 // The payload of a data chunk: bytes with an append-only put side and a get side with its
-// own position. Direct reads and the istream share the get position. The buffer grows ahead
-// of the bytes written, so that small appends are a copy. Short payloads (most object
-// records) stay in the payload itself. A payload may also read bytes it does not own (a
-// record inside its container's buffer); the first write copies them.
-class DataChunkPayload : public std::streambuf {
+// own position. The buffer grows ahead of the bytes written, so that small appends are a
+// copy. Short payloads (most object records) stay in the payload itself. A payload may also
+// read bytes it does not own (a record inside its container's buffer); the first write
+// copies them. The text streams of a chunk work through it without a buffer of their own, so
+// that their reads share the get position.
+class DataChunkPayload {
 public:
     static constexpr size_t kInlineSize = 64;
 
-    DataChunkPayload() { resetGet(0); }
-    ~DataChunkPayload() override { freeHeld(); }
+    DataChunkPayload() {}
+    ~DataChunkPayload() { freeHeld(); }
     DataChunkPayload(const DataChunkPayload&) = delete;
     DataChunkPayload& operator=(const DataChunkPayload&) = delete;
 
@@ -95,8 +95,17 @@ public:
 
     const char* bytes() const { return m_data; }
     size_t size() const { return m_size; }
-    size_t readPos() const { return static_cast<size_t>(gptr() - eback()); }
-    size_t remaining() const { return m_size - readPos(); }
+    size_t readPos() const { return m_read; }
+    size_t remaining() const { return m_size - m_read; }
+    // Moves the get position; false (nothing moved) beyond the end.
+    bool seekRead(size_t pos)
+    {
+        if (pos > m_size) {
+            return false;
+        }
+        m_read = pos;
+        return true;
+    }
 
     void append(const char* data, size_t size)
     {
@@ -108,7 +117,6 @@ public:
         }
         std::memcpy(m_data + m_size, data, size);
         m_size += size;
-        setg(eback(), gptr(), m_data + m_size);
     }
 
     // `size` more bytes at the end, not yet filled in.
@@ -119,7 +127,6 @@ public:
         }
         char* at = m_data + m_size;
         m_size += size;
-        setg(eback(), gptr(), eback() + m_size);
         return at;
     }
     // Consumes `size` bytes in place; null (nothing consumed) when fewer are left.
@@ -128,8 +135,8 @@ public:
         if (remaining() < size) {
             return nullptr;
         }
-        const char* at = gptr();
-        setg(eback(), gptr() + size, egptr());
+        const char* at = m_data + m_read;
+        m_read += size;
         return at;
     }
 
@@ -142,20 +149,12 @@ public:
         if (size == 0) {
             return true;
         }
-        std::memcpy(out, gptr(), size);
-        setg(eback(), gptr() + size, egptr());
+        std::memcpy(out, m_data + m_read, size);
+        m_read += size;
         return true;
     }
 
-protected:
-    int_type overflow(int_type c) override;
-    std::streamsize xsputn(const char* s, std::streamsize n) override;
-    int_type underflow() override;
-    pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode which) override;
-    pos_type seekpos(pos_type pos, std::ios_base::openmode which) override;
-
 private:
-    void resetGet(size_t pos) { setg(m_data, m_data + pos, m_data + m_size); }
     // Room for `size` more bytes, at least doubling.
     void grow(size_t size);
     // Gives back a buffer from std::malloc; the inline one and viewed bytes stay.
@@ -171,6 +170,7 @@ private:
     char* m_data = m_inline;
     size_t m_size = 0;
     size_t m_capacity = kInlineSize;
+    size_t m_read = 0;
     bool m_viewed = false;
     char m_inline[kInlineSize];
 };
@@ -320,8 +320,9 @@ private:
     // Points to m_payload in a data chunk, null in a container.
     DataChunkPayload* m_buffer;
     DataChunkPayload m_payload;
-    std::istream* m_in;
-    std::ostream* m_out;
+    // The text streams over the payload, made on first use.
+    struct TextStreams;
+    TextStreams* m_text;
     Children m_children;
     // Read containers: the memory their children were made in, from ::operator new. A read
     // container's m_payload holds the bytes its children's payloads are read from.

@@ -300,6 +300,28 @@ TEST(DataChunkLayout, TextStreamsShareThePayload)
     EXPECT_EQ(line, "more");
     EXPECT_EQ(chunk.getPayload(), "map=meadow\nspeed 2\nmore\n");
 
+    // Direct reads and the text stream move one read position, also across a seek and a
+    // put back.
+    DataChunk mixed(DataChunkType_Data, 200, 0);
+    mixed.writeString("ab");
+    *mixed.getOutputStream() << "42 x";
+    std::istream& in = *mixed.getInputStream();
+    EXPECT_EQ(mixed.readString(), "ab");
+    int number = 0;
+    in >> number;
+    EXPECT_EQ(number, 42);
+    EXPECT_EQ(mixed.getReadRemaining(), 2u);
+    EXPECT_EQ(in.get(), ' ');
+    in.unget();
+    char space = 0;
+    EXPECT_TRUE(mixed.read(&space));
+    EXPECT_EQ(space, ' ');
+    in.seekg(0);
+    EXPECT_EQ(mixed.readString(), "ab");
+    std::string rest;
+    in >> rest;
+    EXPECT_EQ(rest, "42");
+
     DataChunk container(DataChunkType_Container, 2, 0);
     EXPECT_EQ(container.getOutputStream(), nullptr);
     EXPECT_EQ(container.getInputStream(), nullptr);

@@ -235,6 +235,45 @@ TEST_F(TileMapFileTest, NodeGroundsRoundTripWhateverTheirOrder)
     EXPECT_EQ(loaded.getTile(3, 3), loaded.getTile(3, 4)->neighbours[0]);
 }
 
+// Long runs of like nodes, runs broken just inside, at and after stretches of 64 nodes, and
+// a change at the very last node: every record holds its own node.
+TEST_F(TileMapFileTest, NodeRunsOfAnyLengthAreStoredNodeByNode)
+{
+    const int side = 41;
+    const int changes[] = {1, 2, 63, 64, 65, 129, 200, 263, 264, 265, 900, 1000, 1679, 1680};
+    auto segmentOf = [&changes](int index) {
+        int segment = 0;
+        for (int at : changes) {
+            segment += index >= at ? 1 : 0;
+        }
+        return segment;
+    };
+    TileGrid* grid = map->getGrid();
+    for (int i = 0; i < side * side; ++i) {
+        const int segment = segmentOf(i);
+        grid->setHeight(i % side, i / side, static_cast<float>(segment % 7) * 0.25f);
+        grid->setGround(i % side, i / side, segment % 4 == 3 ? &water : &grass, segment % 3);
+    }
+    std::unique_ptr<DataChunk> chunk(serializeTileMap(map));
+    const std::string payload = chunk->getPayload();
+    ASSERT_EQ(8u + 3u * side * side + 40u * 40u, payload.size());
+    for (int i = 0; i < side * side; ++i) {
+        const int segment = segmentOf(i);
+        const size_t at = 8 + 3 * static_cast<size_t>(i);
+        ASSERT_EQ(segment % 4 == 3 ? 'w' : 'g', payload[at]) << "node " << i;
+        ASSERT_EQ(segment % 3, payload[at + 1]) << "node " << i;
+        ASSERT_EQ(segment % 7, payload[at + 2]) << "node " << i;
+    }
+    TileMap loaded;
+    ASSERT_TRUE(loadFrom(&loaded, chunk.get()));
+    for (int i = 0; i < side * side; ++i) {
+        const int segment = segmentOf(i);
+        GridNode const* node = loaded.getConstGrid()->getNode(i % side, i / side);
+        ASSERT_EQ(segment % 3, node->subtype) << "node " << i;
+        ASSERT_FLOAT_EQ(static_cast<float>(segment % 7) * 0.25f, node->height) << "node " << i;
+    }
+}
+
 TEST_F(TileMapFileTest, UnknownGroundKeyRefusesTheBodyAndLeavesTheMapEmpty)
 {
     // Known nodes first, an unknown key after a run of them, then known ones again.
