@@ -2,7 +2,6 @@
 // A* path search over the tile map, written once for every kind of target. A callback
 // object decides which tiles are targets, which steps are allowed and how far a target is.
 // Searches are rationed per frame and per game second; found paths are cached in the map.
-#include <algorithm>
 #include <cfloat>
 #include <cstdint>
 #include <cstring>
@@ -148,11 +147,9 @@ struct SearchStats {
 };
 
 // A list whose length is a plain counter: appending costs one comparison, and the storage
-// is kept between searches. Item alignedIndex starts a cache line.
-template <class Item, size_t alignedIndex = 0>
+// is kept between searches.
+template <class Item>
 class SearchList {
-    static_assert(64 % sizeof(Item) == 0, "items tile a cache line");
-
 public:
     size_t size() const { return count; }
     bool empty() const { return count == 0; }
@@ -175,14 +172,9 @@ public:
 private:
     __attribute__((noinline)) void grow()
     {
-        const size_t grown = capacity == 0 ? 256 : capacity * 2;
-        std::vector<Item> next(grown + 64 / sizeof(Item));
-        const uintptr_t at = reinterpret_cast<uintptr_t>(next.data() + alignedIndex);
-        Item* const aligned = next.data() + ((64 - at % 64) % 64) / sizeof(Item);
-        std::copy(items, items + count, aligned);
-        storage.swap(next);
-        items = aligned;
-        capacity = grown;
+        storage.resize(storage.empty() ? 256 : storage.size() * 2);
+        items = storage.data();
+        capacity = storage.size();
     }
     std::vector<Item> storage;
     Item* items = nullptr;
@@ -335,8 +327,7 @@ private:
         }
         heap[hole] = key;
     }
-    // The four children of an entry share half a cache line.
-    SearchList<uint64_t, 1> heap;
+    SearchList<uint64_t> heap;
     std::vector<TileState> tiles;
     std::vector<int32_t> candidates;
     // The tiles touched by the running search, to be reset by the next one.

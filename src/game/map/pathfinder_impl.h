@@ -593,7 +593,8 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
             // branch for both an untouched neighbour (its NaN estimate fails the comparison) and
             // no improvement, a second copy of the eight steps without the code checks for tiles
             // whose steps are all allowed, estimating a row's four tiles at a first touch, and
-            // prefetching at a push the rows of states the node's expansion reads.
+            // prefetching at a push the rows of states the node's expansion reads or its step
+            // record, and heap groups aligned to half a cache line.
             auto relax = [&](int direction, int dx, int dy) __attribute__((always_inline))
             {
                 const unsigned code = known->codes[direction];
@@ -640,9 +641,6 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
                 const float f = g + state.h;
                 if (f < state.bestF) {
                     state.bestF = SearchSpace::reachedMark(f);
-                    // Its step record is read when it is expanded, often after the next
-                    // look-ahead, which prefetches too late when it misses the caches.
-                    __builtin_prefetch(&stepTable.steps[nextIndex]);
                     space.open(nodeX + dx, nodeY + dy, direction, index, g, f);
                 }
             };
