@@ -677,7 +677,12 @@ void Unit::update(float dt)
     } else if (state == Unit_WaitingToStep) {
         updateWaitingToStep();
     }
-    updateControllerAndTask(dt);
+    // Still busy, with the controller and the task that were quiet (a change of either
+    // clears the flag): they would do nothing, so they are not touched. Walking on to the
+    // next node is the common case.
+    if (!(quietWhileBusy && (state == Unit_Walking || isTimedState(state)))) {
+        updateControllerAndTask(dt);
+    }
     sleepIfQuiet(dt);
 }
 

@@ -129,8 +129,8 @@ TEST_F(TaskQueueTest, WaitingUnitsSkipOnlyWhatDoesNothingAndEndOnTheSameFrame)
 
 // The same for a walking unit: it moves exactly as a unit updated in full (position, tile and
 // progress bit for bit, each frame) and arrives on the same frame; the controller and the
-// task are updated only on the frames that reach a node, and a task change makes every
-// frame a full one again.
+// task are updated only on the walk's first frame and on the frame it arrives (not on the
+// nodes between), and a task change makes every frame a full one again.
 TEST_F(TaskQueueTest, WalkingUnitsSkipOnlyWhatDoesNothingAndArriveOnTheSameFrame)
 {
     const float* dts = kQuietDts;
@@ -168,9 +168,10 @@ TEST_F(TaskQueueTest, WalkingUnitsSkipOnlyWhatDoesNothingAndArriveOnTheSameFrame
         EXPECT_EQ(Unit_Idle, unit->getState());
         EXPECT_GT(frame, 20);
         EXPECT_GT(nodesReached, 5);
-        // Skipping starts with the frame after the first one of the walk.
-        EXPECT_EQ(c.skipped ? nodesReached + 1 : frame, walking->updates - updatesBefore);
-        EXPECT_EQ(c.skipped ? nodesReached + 1 : frame, controller->frameUpdates - controllerBefore);
+        // Skipping starts with the frame after the first one of the walk and goes on past
+        // the nodes.
+        EXPECT_EQ(c.skipped ? 2 : frame, walking->updates - updatesBefore);
+        EXPECT_EQ(c.skipped ? 2 : frame, controller->frameUpdates - controllerBefore);
         if (c.skipped) {
             // Another task makes the next frame a full one.
             unit->cancelTasks();
