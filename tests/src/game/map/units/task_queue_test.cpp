@@ -191,6 +191,88 @@ TEST_F(TaskQueueTest, WalkingUnitsSkipOnlyWhatDoesNothingAndArriveOnTheSameFrame
     }
 }
 
+// Waits for the search budget as a visit does, then records whether its search was forced
+// and finishes.
+class BudgetTask : public ScriptTask {
+public:
+    BudgetTask(Unit* unit_, bool onlyAwaits_) : ScriptTask(unit_, "budget", nullptr), onlyAwaits(onlyAwaits_) {}
+    bool update(float dt) override
+    {
+        ScriptTask::update(dt);
+        if (getUnit()->getState() != Unit_Idle) {
+            return false;
+        }
+        bool forced = false;
+        if (getUnit()->shouldDeferPathFinding(&forced)) {
+            return false;
+        }
+        searchedOnFrame = getUnit()->getMap()->getFrameNumber();
+        wasForced = forced;
+        return true;
+    }
+    bool onlyAwaitsSearch() const override { return onlyAwaits; }
+    bool onlyAwaits;
+    uint64_t searchedOnFrame = 0;
+    bool wasForced = false;
+};
+
+// A unit waiting for a spent budget with a quiet controller counts its deferrals without
+// its task and searches, forced, on the same frame as a unit updated in full; a budget that
+// frees up ends the wait at once, an acting controller or a task that does more keeps every
+// frame a full one.
+TEST_F(TaskQueueTest, UnitsWaitingForTheBudgetSkipTheTaskAndSearchOnTheSameFrame)
+{
+    struct Case {
+        bool controllerActs;
+        bool onlyAwaits;
+        // Frames with the budget spent; then one frame with it free.
+        int spentFrames;
+        bool skipped;
+    };
+    const Case cases[] = {
+        {false, true, 60, true}, {false, true, 20, true}, {true, true, 60, false}, {false, false, 60, false}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(testing::Message() << "controller acts " << c.controllerActs << ", only awaits "
+                                        << c.onlyAwaits << ", spent " << c.spentFrames);
+        ScriptController* controller = nullptr;
+        ScriptController* fullController = nullptr;
+        Unit* unit = addUnit(10, 10, &controller);
+        Unit* full = addUnit(12, 10, &fullController);
+        controller->acts = c.controllerActs;
+        fullController->acts = c.controllerActs;
+        settle(unit);
+        settle(full);
+        BudgetTask* task = new BudgetTask(unit, c.onlyAwaits);
+        BudgetTask* fullTask = new BudgetTask(full, false);
+        unit->addTask(task);
+        full->addTask(fullTask);
+        game::map::SearchBudget& budget = map->getSearchBudget();
+        budget.startSecond();
+        for (int i = 0; i < 10; ++i) {
+            budget.countSearch();
+        }
+        int frame = 0;
+        while (frame < c.spentFrames + 1 && fullTask->searchedOnFrame == 0) {
+            if (frame == c.spentFrames) {
+                budget.startSecond();
+            }
+            map->updateFrame(0.1f);
+            ++frame;
+            ASSERT_EQ(full->getDeferCount(), unit->getDeferCount()) << "frame " << frame;
+            ASSERT_EQ(fullTask->searchedOnFrame, task->searchedOnFrame) << "frame " << frame;
+        }
+        ASSERT_NE(0u, fullTask->searchedOnFrame);
+        EXPECT_EQ(fullTask->wasForced, task->wasForced);
+        EXPECT_EQ(c.spentFrames > Unit::kMaxDeferredFrames, task->wasForced);
+        // Skipped from the frame after the first deferral up to the frame of the search.
+        EXPECT_EQ(c.skipped ? 3 : fullTask->updates, task->updates);
+        EXPECT_EQ(c.skipped ? 2 : fullController->frameUpdates, controller->frameUpdates);
+        unit->enqueueForDeletion();
+        full->enqueueForDeletion();
+        frames(1, 0.1f);
+    }
+}
+
 TEST_F(TaskQueueTest, FinishedTaskIsFollowedAtOnceByTheNext)
 {
     Unit* unit = addUnit(20, 20);
