@@ -108,11 +108,11 @@ void Unit::operator delete(void* p, std::align_val_t) noexcept
 }
 
 Unit::Unit()
-    : MapObject("unit", 1, 1), quietWhileBusy(false), awaitingSearch(false), deferCount(0), state(Unit_Spawned), timer(kInitialTimer),
-      speed(kInitialSpeed), segmentProgress(0.0f), segmentLength(0.0f), walkedDistance(0.0f), fromX(0.0f), fromY(0.0f),
-      toX(0.0f), toY(0.0f), currentNode(path.getNodes().end()), controller(nullptr), activeTask(nullptr),
-      direction(south), unitclass(nullptr), futureUnitclass(nullptr), home(nullptr), workHouse(nullptr),
-      visitorSlot(nullptr), transaction(nullptr), relocationBackoff(kRelocationRetry)
+    : MapObject("unit", 1, 1), quietWhileBusy(false), awaitingSearch(false), deferCount(0), state(Unit_Spawned),
+      timer(kInitialTimer), speed(kInitialSpeed), segmentProgress(0.0f), segmentLength(0.0f), walkedDistance(0.0f),
+      fromX(0.0f), fromY(0.0f), toX(0.0f), toY(0.0f), currentNode(path.getNodes().end()), controller(nullptr),
+      activeTask(nullptr), direction(south), unitclass(nullptr), futureUnitclass(nullptr), home(nullptr),
+      workHouse(nullptr), visitorSlot(nullptr), transaction(nullptr), relocationBackoff(kRelocationRetry)
 {
 }
 

@@ -192,13 +192,21 @@ TEST_F(TaskQueueTest, WalkingUnitsSkipOnlyWhatDoesNothingAndArriveOnTheSameFrame
 }
 
 // Waits for the search budget as a visit does, then records whether its search was forced
-// and finishes.
+// and finishes; what it saw outlives it.
+struct BudgetOutcome {
+    int updates = 0;
+    uint64_t searchedOnFrame = 0;
+    bool wasForced = false;
+};
 class BudgetTask : public ScriptTask {
 public:
-    BudgetTask(Unit* unit_, bool onlyAwaits_) : ScriptTask(unit_, "budget", nullptr), onlyAwaits(onlyAwaits_) {}
+    BudgetTask(Unit* unit_, bool onlyAwaits_, BudgetOutcome* outcome_)
+        : ScriptTask(unit_, "budget", nullptr), onlyAwaits(onlyAwaits_), outcome(outcome_)
+    {
+    }
     bool update(float dt) override
     {
-        ScriptTask::update(dt);
+        ++outcome->updates;
         if (getUnit()->getState() != Unit_Idle) {
             return false;
         }
@@ -206,14 +214,13 @@ public:
         if (getUnit()->shouldDeferPathFinding(&forced)) {
             return false;
         }
-        searchedOnFrame = getUnit()->getMap()->getFrameNumber();
-        wasForced = forced;
+        outcome->searchedOnFrame = getUnit()->getMap()->getFrameNumber();
+        outcome->wasForced = forced;
         return true;
     }
     bool onlyAwaitsSearch() const override { return onlyAwaits; }
     bool onlyAwaits;
-    uint64_t searchedOnFrame = 0;
-    bool wasForced = false;
+    BudgetOutcome* outcome;
 };
 
 // A unit waiting for a spent budget with a quiet controller counts its deferrals without
@@ -232,8 +239,8 @@ TEST_F(TaskQueueTest, UnitsWaitingForTheBudgetSkipTheTaskAndSearchOnTheSameFrame
     const Case cases[] = {
         {false, true, 60, true}, {false, true, 20, true}, {true, true, 60, false}, {false, false, 60, false}};
     for (Case const& c : cases) {
-        SCOPED_TRACE(testing::Message() << "controller acts " << c.controllerActs << ", only awaits "
-                                        << c.onlyAwaits << ", spent " << c.spentFrames);
+        SCOPED_TRACE(testing::Message() << "controller acts " << c.controllerActs << ", only awaits " << c.onlyAwaits
+                                        << ", spent " << c.spentFrames);
         ScriptController* controller = nullptr;
         ScriptController* fullController = nullptr;
         Unit* unit = addUnit(10, 10, &controller);
@@ -242,30 +249,30 @@ TEST_F(TaskQueueTest, UnitsWaitingForTheBudgetSkipTheTaskAndSearchOnTheSameFrame
         fullController->acts = c.controllerActs;
         settle(unit);
         settle(full);
-        BudgetTask* task = new BudgetTask(unit, c.onlyAwaits);
-        BudgetTask* fullTask = new BudgetTask(full, false);
-        unit->addTask(task);
-        full->addTask(fullTask);
+        BudgetOutcome outcome;
+        BudgetOutcome fullOutcome;
+        unit->addTask(new BudgetTask(unit, c.onlyAwaits, &outcome));
+        full->addTask(new BudgetTask(full, false, &fullOutcome));
         game::map::SearchBudget& budget = map->getSearchBudget();
         budget.startSecond();
         for (int i = 0; i < 10; ++i) {
             budget.countSearch();
         }
         int frame = 0;
-        while (frame < c.spentFrames + 1 && fullTask->searchedOnFrame == 0) {
+        while (frame < c.spentFrames + 1 && fullOutcome.searchedOnFrame == 0) {
             if (frame == c.spentFrames) {
                 budget.startSecond();
             }
             map->updateFrame(0.1f);
             ++frame;
             ASSERT_EQ(full->getDeferCount(), unit->getDeferCount()) << "frame " << frame;
-            ASSERT_EQ(fullTask->searchedOnFrame, task->searchedOnFrame) << "frame " << frame;
+            ASSERT_EQ(fullOutcome.searchedOnFrame, outcome.searchedOnFrame) << "frame " << frame;
         }
-        ASSERT_NE(0u, fullTask->searchedOnFrame);
-        EXPECT_EQ(fullTask->wasForced, task->wasForced);
-        EXPECT_EQ(c.spentFrames > Unit::kMaxDeferredFrames, task->wasForced);
+        ASSERT_NE(0u, fullOutcome.searchedOnFrame);
+        EXPECT_EQ(fullOutcome.wasForced, outcome.wasForced);
+        EXPECT_EQ(c.spentFrames > Unit::kMaxDeferredFrames, outcome.wasForced);
         // Skipped from the frame after the first deferral up to the frame of the search.
-        EXPECT_EQ(c.skipped ? 3 : fullTask->updates, task->updates);
+        EXPECT_EQ(c.skipped ? 3 : fullOutcome.updates, outcome.updates);
         EXPECT_EQ(c.skipped ? 2 : fullController->frameUpdates, controller->frameUpdates);
         unit->enqueueForDeletion();
         full->enqueueForDeletion();
