@@ -108,11 +108,11 @@ void Unit::operator delete(void* p, std::align_val_t) noexcept
 }
 
 Unit::Unit()
-    : MapObject("unit", 1, 1), quietWhileBusy(false), deferCount(0), state(Unit_Spawned), timer(kInitialTimer),
-      speed(kInitialSpeed), segmentProgress(0.0f), segmentLength(0.0f), walkedDistance(0.0f), fromX(0.0f), fromY(0.0f),
-      toX(0.0f), toY(0.0f), currentNode(path.getNodes().end()), controller(nullptr), activeTask(nullptr),
-      direction(south), unitclass(nullptr), futureUnitclass(nullptr), home(nullptr), workHouse(nullptr),
-      visitorSlot(nullptr), transaction(nullptr), relocationBackoff(kRelocationRetry)
+    : MapObject("unit", 1, 1), quietWhileBusy(false), awaitingSearch(false), deferCount(0), state(Unit_Spawned),
+      timer(kInitialTimer), speed(kInitialSpeed), segmentProgress(0.0f), segmentLength(0.0f), walkedDistance(0.0f),
+      fromX(0.0f), fromY(0.0f), toX(0.0f), toY(0.0f), currentNode(path.getNodes().end()), controller(nullptr),
+      activeTask(nullptr), direction(south), unitclass(nullptr), futureUnitclass(nullptr), home(nullptr),
+      workHouse(nullptr), visitorSlot(nullptr), transaction(nullptr), relocationBackoff(kRelocationRetry)
 {
 }
 
@@ -306,6 +306,7 @@ void Unit::setController(UnitController* c)
         delete controller;
         controller = c;
         quietWhileBusy = false;
+        awaitingSearch = false;
     }
 }
 
@@ -630,6 +631,16 @@ void Unit::update(float dt)
             tileMap->wakeAt(asleepSeq);
         }
     }
+    if (awaitingSearch && state == Unit_Idle) {
+        // The task would ask for the budget and wait; the controller would do nothing.
+        TileMap* tileMap = getMap();
+        bool forced = false;
+        if (tileMap && tileMap->getSearchBudget().isSpent() && deferCount < kMaxDeferredFrames &&
+            shouldDeferPathFinding(&forced)) {
+            MapObject::update(dt);
+            return;
+        }
+    }
     if (quietWhileBusy && !peekDrawable()) {
         if (state == Unit_Walking) {
             // Within a segment nothing but the position moves; the controller and the task
@@ -677,7 +688,12 @@ void Unit::update(float dt)
     } else if (state == Unit_WaitingToStep) {
         updateWaitingToStep();
     }
-    updateControllerAndTask(dt);
+    // Still busy, with the controller and the task that were quiet (a change of either
+    // clears the flag): they would do nothing, so they are not touched. Walking on to the
+    // next node is the common case.
+    if (!(quietWhileBusy && (state == Unit_Walking || isTimedState(state)))) {
+        updateControllerAndTask(dt);
+    }
     sleepIfQuiet(dt);
 }
 
@@ -872,8 +888,10 @@ void Unit::updateControllerAndTask(float dt)
             finishActiveTask();
         }
     }
-    quietWhileBusy = (state == Unit_Walking || isTimedState(state)) && (!controller || !controller->actsEveryFrame()) &&
+    const bool quietController = !controller || !controller->actsEveryFrame();
+    quietWhileBusy = (state == Unit_Walking || isTimedState(state)) && quietController &&
                      (!activeTask || activeTask->isIdleWhileUnitBusy());
+    awaitingSearch = state == Unit_Idle && activeTask && quietController && activeTask->onlyAwaitsSearch();
 }
 
 void Unit::endTimedState()

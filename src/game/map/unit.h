@@ -283,6 +283,7 @@ private:
         wakeIfAsleep();
         activeTask = task;
         quietWhileBusy = false;
+        awaitingSearch = false;
     }
     void wakeIfAsleep()
     {
@@ -319,6 +320,11 @@ private:
     // along its segment or count the timer down until it runs out. Cleared when the
     // controller or the task changes.
     bool quietWhileBusy;
+    // Set by a frame's update that left the unit idle with a quiet controller and a task that
+    // only awaits the search budget (UnitTask::onlyAwaitsSearch): while the budget stays
+    // spent, the next frames only count the deferral. Cleared when the controller or the
+    // task changes.
+    bool awaitingSearch;
     int16_t deferCount;
     UnitState state;
     float timer;

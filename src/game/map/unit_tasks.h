@@ -160,6 +160,7 @@ public:
     bool update(float dt) override;
     // Finished once it reached its target, whatever the unit does.
     bool isIdleWhileUnitBusy() const override { return !(searched && reached); }
+    bool onlyAwaitsSearch() const override { return !searched; }
     bool dependsOn(MapObject* object) override;
     bool listReferences(std::vector<MapObject const*>* out) const override;
 

@@ -38,6 +38,11 @@ public:
     // True when update() answers false and changes nothing while the unit is not idle, as
     // things stand: the frames of a unit in a timed state then skip the task.
     virtual bool isIdleWhileUnitBusy() const { return false; }
+    // True when update(), on an idle unit, first asks the unit's shouldDeferPathFinding (its
+    // flag false) and, told to defer, answers false and has done nothing else: the frames of a
+    // unit waiting for the search budget then skip the task. A subclass that overrides
+    // update() overrides this too.
+    virtual bool onlyAwaitsSearch() const { return false; }
     // Unit::cancelTasks stops at the first task that answers false.
     virtual bool isCancelable() const { return true; }
     // The unit carries nothing and holds no transaction.

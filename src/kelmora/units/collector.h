@@ -35,6 +35,7 @@ public:
     // Ends once a search found nothing, also when that was the unit's first call.
     bool update(float dt) override;
     bool isIdleWhileUnitBusy() const override { return !nothingFound && VisitBuildingTask::isIdleWhileUnitBusy(); }
+    bool onlyAwaitsSearch() const override { return !nothingFound && VisitBuildingTask::onlyAwaitsSearch(); }
     // Reserves the slot found; nothing found: 10 s of rest.
     int findPathToTarget(game::map::Path* path, bool forced) override;
     // Fills the deposit up and works the visit outside, facing northwest.

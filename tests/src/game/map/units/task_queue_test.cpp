@@ -129,8 +129,8 @@ TEST_F(TaskQueueTest, WaitingUnitsSkipOnlyWhatDoesNothingAndEndOnTheSameFrame)
 
 // The same for a walking unit: it moves exactly as a unit updated in full (position, tile and
 // progress bit for bit, each frame) and arrives on the same frame; the controller and the
-// task are updated only on the frames that reach a node, and a task change makes every
-// frame a full one again.
+// task are updated only on the walk's first frame and on the frame it arrives (not on the
+// nodes between), and a task change makes every frame a full one again.
 TEST_F(TaskQueueTest, WalkingUnitsSkipOnlyWhatDoesNothingAndArriveOnTheSameFrame)
 {
     const float* dts = kQuietDts;
@@ -168,9 +168,10 @@ TEST_F(TaskQueueTest, WalkingUnitsSkipOnlyWhatDoesNothingAndArriveOnTheSameFrame
         EXPECT_EQ(Unit_Idle, unit->getState());
         EXPECT_GT(frame, 20);
         EXPECT_GT(nodesReached, 5);
-        // Skipping starts with the frame after the first one of the walk.
-        EXPECT_EQ(c.skipped ? nodesReached + 1 : frame, walking->updates - updatesBefore);
-        EXPECT_EQ(c.skipped ? nodesReached + 1 : frame, controller->frameUpdates - controllerBefore);
+        // Skipping starts with the frame after the first one of the walk and goes on past
+        // the nodes.
+        EXPECT_EQ(c.skipped ? 2 : frame, walking->updates - updatesBefore);
+        EXPECT_EQ(c.skipped ? 2 : frame, controller->frameUpdates - controllerBefore);
         if (c.skipped) {
             // Another task makes the next frame a full one.
             unit->cancelTasks();
@@ -187,6 +188,95 @@ TEST_F(TaskQueueTest, WalkingUnitsSkipOnlyWhatDoesNothingAndArriveOnTheSameFrame
         full->enqueueForDeletion();
         frames(1, 0.1f);
         log.clear();
+    }
+}
+
+// Waits for the search budget as a visit does, then records whether its search was forced
+// and finishes; what it saw outlives it.
+struct BudgetOutcome {
+    int updates = 0;
+    uint64_t searchedOnFrame = 0;
+    bool wasForced = false;
+};
+class BudgetTask : public ScriptTask {
+public:
+    BudgetTask(Unit* unit_, bool onlyAwaits_, BudgetOutcome* outcome_)
+        : ScriptTask(unit_, "budget", nullptr), onlyAwaits(onlyAwaits_), outcome(outcome_)
+    {
+    }
+    bool update(float dt) override
+    {
+        ++outcome->updates;
+        if (getUnit()->getState() != Unit_Idle) {
+            return false;
+        }
+        bool forced = false;
+        if (getUnit()->shouldDeferPathFinding(&forced)) {
+            return false;
+        }
+        outcome->searchedOnFrame = getUnit()->getMap()->getFrameNumber();
+        outcome->wasForced = forced;
+        return true;
+    }
+    bool onlyAwaitsSearch() const override { return onlyAwaits; }
+    bool onlyAwaits;
+    BudgetOutcome* outcome;
+};
+
+// A unit waiting for a spent budget with a quiet controller counts its deferrals without
+// its task and searches, forced, on the same frame as a unit updated in full; a budget that
+// frees up ends the wait at once, an acting controller or a task that does more keeps every
+// frame a full one.
+TEST_F(TaskQueueTest, UnitsWaitingForTheBudgetSkipTheTaskAndSearchOnTheSameFrame)
+{
+    struct Case {
+        bool controllerActs;
+        bool onlyAwaits;
+        // Frames with the budget spent; then one frame with it free.
+        int spentFrames;
+        bool skipped;
+    };
+    const Case cases[] = {
+        {false, true, 60, true}, {false, true, 20, true}, {true, true, 60, false}, {false, false, 60, false}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(testing::Message() << "controller acts " << c.controllerActs << ", only awaits " << c.onlyAwaits
+                                        << ", spent " << c.spentFrames);
+        ScriptController* controller = nullptr;
+        ScriptController* fullController = nullptr;
+        Unit* unit = addUnit(10, 10, &controller);
+        Unit* full = addUnit(12, 10, &fullController);
+        controller->acts = c.controllerActs;
+        fullController->acts = c.controllerActs;
+        settle(unit);
+        settle(full);
+        BudgetOutcome outcome;
+        BudgetOutcome fullOutcome;
+        unit->addTask(new BudgetTask(unit, c.onlyAwaits, &outcome));
+        full->addTask(new BudgetTask(full, false, &fullOutcome));
+        game::map::SearchBudget& budget = map->getSearchBudget();
+        budget.startSecond();
+        for (int i = 0; i < 10; ++i) {
+            budget.countSearch();
+        }
+        int frame = 0;
+        while (frame < c.spentFrames + 1 && fullOutcome.searchedOnFrame == 0) {
+            if (frame == c.spentFrames) {
+                budget.startSecond();
+            }
+            map->updateFrame(0.1f);
+            ++frame;
+            ASSERT_EQ(full->getDeferCount(), unit->getDeferCount()) << "frame " << frame;
+            ASSERT_EQ(fullOutcome.searchedOnFrame, outcome.searchedOnFrame) << "frame " << frame;
+        }
+        ASSERT_NE(0u, fullOutcome.searchedOnFrame);
+        EXPECT_EQ(fullOutcome.wasForced, outcome.wasForced);
+        EXPECT_EQ(c.spentFrames > Unit::kMaxDeferredFrames, outcome.wasForced);
+        // Skipped from the frame after the first deferral up to the frame of the search.
+        EXPECT_EQ(c.skipped ? 3 : fullOutcome.updates, outcome.updates);
+        EXPECT_EQ(c.skipped ? 2 : fullController->frameUpdates, controller->frameUpdates);
+        unit->enqueueForDeletion();
+        full->enqueueForDeletion();
+        frames(1, 0.1f);
     }
 }
 
