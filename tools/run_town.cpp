@@ -89,13 +89,13 @@
 #include "game/savegames/scenario.h"
 #include "game/ticket.h"
 #include "game/trade.h"
-#include "zklang/language_parser.h"
 #include "game/tickethandler.h"
 #include "game/userprofile.h"
 #include "kelmora/kelmora.h"
 #include "kelmora/setup.h"
 #include "kelmora/street_action.h"
 #include "kelmora/units/carpenter.h"
+#include "zklang/language_parser.h"
 #include "zkutil/rand.h"
 
 namespace {

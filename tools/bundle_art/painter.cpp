@@ -1685,19 +1685,18 @@ bool paintFontStrip(const FileSpec& f, int scale, Image* out, std::string* error
         }
         // Wide signs narrow to leave a pixel of edge inside the cell; their height stays, so
         // every digit keeps one height and baseline.
-        const float fs = fullSize;
-        float fx = fs;
+        float fx = fullSize;
         int x0, y0, x1, y1;
-        stbtt_GetCodepointBitmapBox(&info, glyph.code, fx, fs, &x0, &y0, &x1, &y1);
+        stbtt_GetCodepointBitmapBox(&info, glyph.code, fx, fullSize, &x0, &y0, &x1, &y1);
         const int room = (glyph.quarterTurn ? cellH : cellW) - 2 * scale;
         if (x1 - x0 > room) {
             fx *= static_cast<float>(room) / static_cast<float>(x1 - x0);
-            stbtt_GetCodepointBitmapBox(&info, glyph.code, fx, fs, &x0, &y0, &x1, &y1);
+            stbtt_GetCodepointBitmapBox(&info, glyph.code, fx, fullSize, &x0, &y0, &x1, &y1);
         }
         int gw = x1 - x0, gh = y1 - y0;
         if (gw <= 0 || gh <= 0) continue;
         std::vector<unsigned char> bm(static_cast<size_t>(gw) * gh);
-        stbtt_MakeCodepointBitmap(&info, bm.data(), gw, gh, gw, fx, fs, glyph.code);
+        stbtt_MakeCodepointBitmap(&info, bm.data(), gw, gh, gw, fx, fullSize, glyph.code);
         int ox = i * cellW + (cellW - gw) / 2;
         int oy = static_cast<int>(std::lround(ascent * fullSize * 0.92f)) + y0;
         if (glyph.quarterTurn) {

@@ -79,7 +79,7 @@ void TileLockOwners::push_back(MapObject* owner)
 {
     if (count == capacity) {
         CCAssert(capacity < 0xFFFF, "a tile lock holds at most 65535 owners");
-        const uint16_t bigger = static_cast<uint16_t>(std::min<uint32_t>(std::max(capacity * 2u, 2u), 0xFFFFu));
+        const uint16_t bigger = static_cast<uint16_t>(std::min<uint32_t>(capacity * 2u, 0xFFFFu));
         MapObject** grown = new MapObject*[bigger];
         std::copy(begin(), end(), grown);
         if (capacity > 1) {

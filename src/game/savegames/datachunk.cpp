@@ -635,26 +635,24 @@ const unsigned char* DataChunk::readSpan(size_t size)
     return reinterpret_cast<const unsigned char*>(at);
 }
 
-std::ostream* DataChunk::getOutputStream()
+DataChunk::TextStreams* DataChunk::textStreams()
 {
-    if (!m_buffer) {
-        return nullptr;
-    }
-    if (!m_text) {
+    if (!m_text && m_buffer) {
         m_text = new TextStreams(*m_buffer);
     }
-    return &m_text->out;
+    return m_text;
+}
+
+std::ostream* DataChunk::getOutputStream()
+{
+    TextStreams* text = textStreams();
+    return text ? &text->out : nullptr;
 }
 
 std::istream* DataChunk::getInputStream()
 {
-    if (!m_buffer) {
-        return nullptr;
-    }
-    if (!m_text) {
-        m_text = new TextStreams(*m_buffer);
-    }
-    return &m_text->in;
+    TextStreams* text = textStreams();
+    return text ? &text->in : nullptr;
 }
 
 std::string DataChunk::getPayload() const

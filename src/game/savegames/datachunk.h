@@ -320,8 +320,9 @@ private:
     // Points to m_payload in a data chunk, null in a container.
     DataChunkPayload* m_buffer;
     DataChunkPayload m_payload;
-    // The text streams over the payload, made on first use.
+    // The text streams over the payload, made on first use (null in a container).
     struct TextStreams;
+    TextStreams* textStreams();
     TextStreams* m_text;
     Children m_children;
     // Read containers: the memory their children were made in, from ::operator new. A read
