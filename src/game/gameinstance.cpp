@@ -365,7 +365,7 @@ void GameInstance::checkHomeless()
     Ticket* open = ticketHandler.findTicket(TicketType_UnitHomeless, this, nullptr);
     if (tileMap) {
         for (map::MapObject* object : tileMap->getObjects()) {
-            map::Unit const* unit = dynamic_cast<map::Unit const*>(object);
+            map::Unit const* unit = object->asUnit();
             if (unit && unit->isInhabitant() && !unit->getHome()) {
                 if (!open) {
                     ticketHandler.openTicket(new map::UnitHomelessTicket(this));

@@ -70,6 +70,7 @@ public:
     audio::AudioBundle const* getAudioBundle() const override;
     void initializeForNewGame() override;
     void onObjectDeleted(MapObject* object) override;
+    Building* asBuilding() override { return this; }
     // Its workers and the visitors and reservations of its visitor slots.
     bool listReferences(std::vector<MapObject const*>* out) const override;
     void update(float dt) override;

@@ -251,7 +251,7 @@ void Building::deserialize(DataChunk* chunk, ObjectReadMapping const& mapping)
             return;
         }
         auto it = mapping.find(index);
-        Unit* unit = it == mapping.end() ? nullptr : dynamic_cast<Unit*>(it->second);
+        Unit* unit = it == mapping.end() || !it->second ? nullptr : it->second->asUnit();
         if (!unit) {
             failMapLoad("worker %d of a \"%s\" is not a saved unit", index, buildingClass->getTypeId().c_str());
             return;

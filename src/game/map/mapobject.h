@@ -24,8 +24,10 @@ class Broker;
 
 namespace map {
 
+class Building;
 class MapObject;
 class TileMap;
+class Unit;
 
 // Objects that are deleted together, in the order of the map's object list, with their
 // places for quick look-ups and, for each object, the listed ones that name it among their
@@ -94,6 +96,10 @@ public:
             updateDrawable(dt);
         }
     }
+    // The object as a unit or a building, else null: what dynamic_cast would answer, for the
+    // cost of a call.
+    virtual Unit* asUnit() { return nullptr; }
+    virtual Building* asBuilding() { return nullptr; }
     // The save record, or null when the object is not saved.
     virtual DataChunk* serialize(ObjectWriteMapping const& mapping) const = 0;
     virtual void deserialize(DataChunk* chunk, ObjectReadMapping const& mapping) = 0;

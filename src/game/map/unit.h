@@ -112,6 +112,7 @@ public:
     drawables::IDrawable* createDrawable() override;
     void initializeForNewGame() override;
     void onObjectDeleted(MapObject* object) override;
+    Unit* asUnit() override { return this; }
     // Its home, work house, visitor slot, transaction and what its tasks name.
     bool listReferences(std::vector<MapObject const*>* out) const override;
     void onTilePositionChanged(int oldX, int oldY, int newX, int newY) override;

@@ -105,7 +105,7 @@ bool readPlainBuilding(DataChunk* c, ObjectReadMapping const& mapping, Building*
         return true;
     }
     auto it = mapping.find(index);
-    *out = it == mapping.end() ? nullptr : dynamic_cast<Building*>(it->second);
+    *out = it == mapping.end() || !it->second ? nullptr : it->second->asBuilding();
     if (!*out) {
         failMapLoad("a unit's home or work house %d is not a saved building", index);
         return false;
