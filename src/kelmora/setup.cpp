@@ -118,10 +118,11 @@ void updateDecoSatisfaction(game::GameInstance* game, std::vector<game::map::Map
     }
     float decorationSum = 0.0f;
     int inhabitants = 0;
-    for (game::map::MapObject const* object : objects) {
-        if (game::map::Building const* b = dynamic_cast<game::map::Building const*>(object)) {
+    // Runs on every object added, also while a town loads: no dynamic_cast in this loop.
+    for (game::map::MapObject* object : objects) {
+        if (game::map::Building const* b = object->asBuilding()) {
             decorationSum += static_cast<float>(b->getClass()->getDecorationValue());
-        } else if (game::map::Unit const* u = dynamic_cast<game::map::Unit const*>(object)) {
+        } else if (game::map::Unit const* u = object->asUnit()) {
             inhabitants += u->isInhabitant() ? 1 : 0;
         }
     }
