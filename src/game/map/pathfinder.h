@@ -384,14 +384,15 @@ inline int SearchSpace::closeBest()
             heap[hole] = least;
             hole = child;
         }
-        for (;;) {
-            const size_t first = 4 * hole + 1;
-            size_t child;
+        // The level below holds between 1 and 4^(level + 1) entries: the hole there may have
+        // children, and theirs have none.
+        const size_t first = 4 * hole + 1;
+        if (first < size) {
+            size_t child = first;
             uint64_t least;
             if (first + 3 < size) {
                 least = leastOfFour(first, &child);
-            } else if (first < size) {
-                child = first;
+            } else {
                 least = heap[first];
                 for (size_t c = first + 1; c < size; ++c) {
                     if (heap[c] < least) {
@@ -399,14 +400,11 @@ inline int SearchSpace::closeBest()
                         child = c;
                     }
                 }
-            } else {
-                break;
             }
-            if (least >= last) {
-                break;
+            if (least < last) {
+                heap[hole] = least;
+                hole = child;
             }
-            heap[hole] = least;
-            hole = child;
         }
         heap[hole] = last;
     }

@@ -595,13 +595,30 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
             // whose steps are all allowed, estimating a row's four tiles at a first touch, and
             // prefetching at a push the rows of states the node's expansion reads or its step
             // record, and heap groups aligned to half a cache line.
+            // The states of the node's row and the rows above and below: a neighbour's state is
+            // one of them at a constant offset.
+            TileState* const center = tileStates + tileIndex;
+            TileState* const above = center - width;
+            TileState* const below = center + width;
+            // The step's cost with the surcharges, in that order, and the neighbour opened when
+            // that improves on its best f.
+            auto settle = [&](TileState& state, float cost, int direction, int dx, int dy)
+                              __attribute__((always_inline))
+            {
+                // Adding 0 to a positive cost changes nothing: read from tables, not branched.
+                cost += offStreetCost[direction];
+                cost += turnCost[direction];
+                const float g = nodeG + cost;
+                const float f = g + state.h;
+                if (f < state.bestF) {
+                    state.bestF = SearchSpace::reachedMark(f);
+                    space.open(nodeX + dx, nodeY + dy, direction, index, g, f);
+                }
+            };
             auto relax = [&](int direction, int dx, int dy) __attribute__((always_inline))
             {
                 const unsigned code = known->codes[direction];
-                const int nextIndex = tileIndex + dx + dy * width;
-                float cost;
-                if (code >= 3) {
-                    cost = costOfCode[code];
+                if (__builtin_expect(code >= 3, 1)) {
 #ifndef NDEBUG
                     float asked = 0.0f;
                     Tile const* previous = nullptr;
@@ -609,40 +626,39 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
                         SearchNode const& p = space.nodes[static_cast<size_t>(node.parent)];
                         previous = tiles + (p.x + p.y * width);
                     }
-                    const bool accepted = cb.acceptStep(map, tile, tiles + nextIndex, previous, &asked);
-                    CCAssert(accepted && asked == cost,
+                    const bool accepted =
+                        cb.acceptStep(map, tile, tiles + (tileIndex + dx + dy * width), previous, &asked);
+                    CCAssert(accepted && asked == costOfCode[code],
                              "acceptStep overridden without hasCustomSteps(), or a stale walking step");
 #endif
-                } else {
-                    const float knownCost = costOfCode[code];
-                    // Into a tile that is known to be no target, a step allowed only into a
-                    // target is refused without asking again.
-                    if (knownCost == TileMap::kStepRefused ||
-                        (knownCost == TileMap::kStepOnlyIntoTarget && space.isKnownNoTarget(nextIndex))) {
+                    // Nothing but the state is computed before a first touch, which calls out.
+                    TileState* state = (dy < 0 ? above : dy > 0 ? below : center) + dx;
+                    if (!SearchSpace::isTouched(*state)) {
+                        state = &touch(tileIndex + dx + dy * width, nodeX + dx, nodeY + dy);
+                    }
+                    settle(*state, costOfCode[code], direction, dx, dy);
+                    return;
+                }
+                const int nextIndex = tileIndex + dx + dy * width;
+                const float knownCost = costOfCode[code];
+                // Into a tile that is known to be no target, a step allowed only into a
+                // target is refused without asking again.
+                if (knownCost == TileMap::kStepRefused ||
+                    (knownCost == TileMap::kStepOnlyIntoTarget && space.isKnownNoTarget(nextIndex))) {
 #ifndef NDEBUG
-                        if (map->isWithinMap(nodeX + dx, nodeY + dy)) {
-                            float asked = 0.0f;
-                            CCAssert(!cb.acceptStep(map, tile, tiles + nextIndex, nullptr, &asked),
-                                     "acceptStep overridden without hasCustomSteps(), or a stale walking step");
-                        }
+                    if (map->isWithinMap(nodeX + dx, nodeY + dy)) {
+                        float asked = 0.0f;
+                        CCAssert(!cb.acceptStep(map, tile, tiles + nextIndex, nullptr, &asked),
+                                 "acceptStep overridden without hasCustomSteps(), or a stale walking step");
+                    }
 #endif
-                        return;
-                    }
-                    cost = unusualStep(knownCost, tileIndex, nextIndex, nodeX, nodeY, dx, dy, nodeParent);
-                    if (cost < 0.0f) {
-                        return;
-                    }
+                    return;
                 }
-                // Adding 0 to a positive cost changes nothing: read from tables, not branched.
-                cost += offStreetCost[direction];
-                cost += turnCost[direction];
-                const float g = nodeG + cost;
-                TileState& state = touch(nextIndex, nodeX + dx, nodeY + dy);
-                const float f = g + state.h;
-                if (f < state.bestF) {
-                    state.bestF = SearchSpace::reachedMark(f);
-                    space.open(nodeX + dx, nodeY + dy, direction, index, g, f);
+                const float cost = unusualStep(knownCost, tileIndex, nextIndex, nodeX, nodeY, dx, dy, nodeParent);
+                if (cost < 0.0f) {
+                    return;
                 }
+                settle(touch(nextIndex, nodeX + dx, nodeY + dy), cost, direction, dx, dy);
             };
             if (superseded) {
                 relax(nodeDirection, kDirectionDx[nodeDirection], kDirectionDy[nodeDirection]);
