@@ -304,6 +304,19 @@ size_t firstContaining(std::vector<Candidate> const& candidates, int x, int y)
     return candidates.size();
 }
 
+// The same through the callback's arrivals: the first candidate the tile reaches.
+template <class T>
+size_t firstArrived(std::vector<typename IPathFinderCallback<T>::Candidate> const& candidates,
+                    IPathFinderCallback<T>& cb, Coordinate const& tile)
+{
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        if (cb.hasReached(candidates[i], tile)) {
+            return i;
+        }
+    }
+    return candidates.size();
+}
+
 // The same through the callback's estimate: the first candidate estimated 0 from the tile.
 template <class T>
 size_t firstReached(std::vector<typename IPathFinderCallback<T>::Candidate> const& candidates,
@@ -512,26 +525,27 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
         const int tileIndex = node.x + node.y * width;
         TileState const& here = space.state(tileIndex);
         const float nodeH = here.h;
-        const Coordinate coordinate(node.x, node.y);
         // A rectangle's own estimate is 0 on its tiles only: with plain estimates and arrivals a
         // tile estimated above 0 lies in none.
-        const size_t targetsToCheck = plainEstimates && plainArrivals && nodeH != 0.0f ? 0 : candidateCount;
+        if (plainEstimates && plainArrivals && nodeH != 0.0f) {
 #ifndef NDEBUG
-        for (size_t i = targetsToCheck; i < candidateCount; ++i) {
-            CCAssert(!candidates[i].contains(node.x, node.y), "a tile estimated above 0 lies in a target");
-        }
+            for (size_t i = 0; i < candidateCount; ++i) {
+                CCAssert(!candidates[i].contains(node.x, node.y), "a tile estimated above 0 lies in a target");
+            }
 #endif
-        for (size_t i = 0; i < targetsToCheck; ++i) {
+        } else {
+            const size_t reached = plainArrivals ? detail::firstContaining(candidates, node.x, node.y)
+                                                 : detail::firstArrived(candidates, cb, Coordinate(node.x, node.y));
 #ifndef NDEBUG
-            if (plainArrivals) {
-                CCAssert(candidates[i].contains(node.x, node.y) == cb.hasReached(candidates[i], coordinate),
+            for (size_t i = 0; plainArrivals && i < candidateCount && i <= reached; ++i) {
+                CCAssert(candidates[i].contains(node.x, node.y) ==
+                             cb.hasReached(candidates[i], Coordinate(node.x, node.y)),
                          "hasReached overridden without hasCustomArrivals()");
             }
 #endif
-            if (plainArrivals ? candidates[i].contains(node.x, node.y) : cb.hasReached(candidates[i], coordinate)) {
+            if (reached < candidateCount) {
                 found = index;
-                foundCandidate = static_cast<int>(i);
-                break;
+                foundCandidate = static_cast<int>(reached);
             }
         }
         if (found >= 0) {
@@ -557,11 +571,13 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
                 SearchNode const& ahead = space.nodes[static_cast<size_t>(following)];
                 const int followingTile = ahead.x + ahead.y * width;
                 __builtin_prefetch(&stepTable.steps[followingTile]);
-                __builtin_prefetch(&tileStates[followingTile]);
-                if (ahead.y > 0 && ahead.y < height - 1) {
-                    __builtin_prefetch(&tileStates[followingTile - width]);
-                    __builtin_prefetch(&tileStates[followingTile + width]);
-                }
+                // The rows above and below by address only: a prefetch outside the states
+                // does no harm, a check whether the node is at the border costs branches.
+                const uintptr_t state = reinterpret_cast<uintptr_t>(tileStates + followingTile);
+                const uintptr_t row = static_cast<uintptr_t>(width) * sizeof(TileState);
+                __builtin_prefetch(reinterpret_cast<void const*>(state));
+                __builtin_prefetch(reinterpret_cast<void const*>(state - row));
+                __builtin_prefetch(reinterpret_cast<void const*>(state + row));
             }
             // Only going on straight: the node's own direction, when that step is tried,
             // and only while this node is less than a turn dearer than the tile's best
