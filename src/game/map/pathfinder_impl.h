@@ -515,7 +515,9 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
     int iterations = 0;
     int found = -1;
     int foundCandidate = -1;
-    while (++iterations <= cb.maxIterations) {
+    // Set before the search; read once, as calls to the callback could otherwise change it.
+    const int maxIterations = cb.maxIterations;
+    while (++iterations <= maxIterations) {
         const int index = space.closeBest();
         if (index < 0) {
             break;
