@@ -317,7 +317,9 @@ private:
     // instructions, but walking the lists waits on memory. Not faster either: a radix heap
     // over these keys with one array per bucket (keys move down 3.5 buckets each on average:
     // a tenth more instructions), and a heap of the keys of the current 1/2-unit range of f
-    // with one array per each of the next 64 ranges (as many instructions as this heap).
+    // with one array per each of the next 64 ranges (as many instructions as this heap), and
+    // the last level sifted without branches, reading four never-less keys for a hole without
+    // children (the compiler turns the selects into branches again).
     __attribute__((always_inline)) void pushHeap(uint64_t key)
     {
         size_t hole = heap.size();

@@ -612,7 +612,11 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
             // no improvement, a second copy of the eight steps without the code checks for tiles
             // whose steps are all allowed, estimating a row's four tiles at a first touch, and
             // prefetching at a push the rows of states the node's expansion reads or its step
-            // record, and heap groups aligned to half a cache line.
+            // record, and heap groups aligned to half a cache line. More instructions and no
+            // fewer mispredictions: a padding of states around the map, so that one branch
+            // takes the usual step (allowed, into a touched tile), as the two rare cases hardly
+            // overlap; and the first touch inlined into every step (a tenth more instructions,
+            // as more values are kept on the stack).
             // The states of the node's row and the rows above and below: a neighbour's state is
             // one of them at a constant offset.
             TileState* const center = tileStates + tileIndex;
