@@ -359,7 +359,7 @@ inline int SearchSpace::closeBest()
         // Sift the last entry down from the root. Keys are unique (they hold the index).
         size_t hole = 0;
         // Without branches: which child is least is not predictable.
-        auto leastOfFour = [this](size_t first, size_t* child) __attribute__((always_inline))
+        auto leastOfFour = [this](size_t first, size_t * child) __attribute__((always_inline))
         {
             uint64_t const* c = &heap[first];
             const bool second = c[1] < c[0];

@@ -540,9 +540,9 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
                                                  : detail::firstArrived(candidates, cb, Coordinate(node.x, node.y));
 #ifndef NDEBUG
             for (size_t i = 0; plainArrivals && i < candidateCount && i <= reached; ++i) {
-                CCAssert(candidates[i].contains(node.x, node.y) ==
-                             cb.hasReached(candidates[i], Coordinate(node.x, node.y)),
-                         "hasReached overridden without hasCustomArrivals()");
+                CCAssert(
+                    candidates[i].contains(node.x, node.y) == cb.hasReached(candidates[i], Coordinate(node.x, node.y)),
+                    "hasReached overridden without hasCustomArrivals()");
             }
 #endif
             if (reached < candidateCount) {
@@ -624,8 +624,8 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
             TileState* const below = center + width;
             // The step's cost with the surcharges, in that order, and the neighbour opened when
             // that improves on its best f.
-            auto settle = [&](TileState& state, float cost, int direction, int dx, int dy)
-                              __attribute__((always_inline))
+            auto settle = [&](TileState & state, float cost, int direction, int dx, int dy)
+                __attribute__((always_inline))
             {
                 // Adding 0 to a positive cost changes nothing: read from tables, not branched.
                 cost += offStreetCost[direction];

@@ -174,8 +174,8 @@ TEST(PathFinderOpenList, ClosesByLeastFThenEarliest)
                           {0, 50, 1, 1, 3},         {90, 60, 4, 5, 12}};
     std::mt19937 random(41);
     for (Case const& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.initial << " first, " << c.rounds << " rounds of +" << c.appended
-                                          << " -" << c.closed << ", " << c.values << " values of f");
+        SCOPED_TRACE(::testing::Message() << c.initial << " first, " << c.rounds << " rounds of +" << c.appended << " -"
+                                          << c.closed << ", " << c.values << " values of f");
         pathfinding::SearchSpace space;
         space.begin(8, 8);
         // What should be open, as (f, index).
