@@ -52,7 +52,12 @@ public:
             const int dy = py - cy;
             return static_cast<float>((dx < 0 ? -dx : dx) + (dy < 0 ? -dy : dy));
         }
-        bool contains(int px, int py) const { return px >= x && px < x + width && py >= y && py < y + height; }
+        // Without branches: every search asks it of each node it expands.
+        bool contains(int px, int py) const
+        {
+            return static_cast<bool>(static_cast<int>(px >= x) & static_cast<int>(px < x + width) &
+                                     static_cast<int>(py >= y) & static_cast<int>(py < y + height));
+        }
         bool sameAs(Candidate const& o) const
         {
             return target == o.target && x == o.x && y == o.y && width == o.width && height == o.height;
@@ -312,7 +317,9 @@ private:
     // instructions, but walking the lists waits on memory. Not faster either: a radix heap
     // over these keys with one array per bucket (keys move down 3.5 buckets each on average:
     // a tenth more instructions), and a heap of the keys of the current 1/2-unit range of f
-    // with one array per each of the next 64 ranges (as many instructions as this heap).
+    // with one array per each of the next 64 ranges (as many instructions as this heap), and
+    // the last level sifted without branches, reading four never-less keys for a hole without
+    // children (the compiler turns the selects into branches again).
     __attribute__((always_inline)) void pushHeap(uint64_t key)
     {
         size_t hole = heap.size();
@@ -351,23 +358,43 @@ inline int SearchSpace::closeBest()
     if (size > 0) {
         // Sift the last entry down from the root. Keys are unique (they hold the index).
         size_t hole = 0;
-        for (;;) {
-            const size_t first = 4 * hole + 1;
+        // Without branches: which child is least is not predictable.
+        auto leastOfFour = [this](size_t first, size_t * child) __attribute__((always_inline))
+        {
+            uint64_t const* c = &heap[first];
+            const bool second = c[1] < c[0];
+            const uint64_t a = second ? c[1] : c[0];
+            const size_t ia = second ? first + 1 : first;
+            const bool fourth = c[3] < c[2];
+            const uint64_t b = fourth ? c[3] : c[2];
+            const size_t ib = fourth ? first + 3 : first + 2;
+            *child = b < a ? ib : ia;
+            return b < a ? b : a;
+        };
+        // The levels whose every entry has four children: (4^(L+2) - 1) / 3 <= size for level
+        // L. Their count changes only when the heap grows or shrinks past a level, so the end
+        // of this loop is predicted, unlike a check of each hole's children.
+        const int fullLevels = (63 - __builtin_clzll(3 * static_cast<unsigned long long>(size) + 1)) / 2 - 1;
+        for (int level = 0; level < fullLevels; ++level) {
             size_t child;
+            const uint64_t least = leastOfFour(4 * hole + 1, &child);
+            if (least >= last) {
+                heap[hole] = last;
+                ++stats.expanded;
+                return top;
+            }
+            heap[hole] = least;
+            hole = child;
+        }
+        // The level below holds between 1 and 4^(level + 1) entries: the hole there may have
+        // children, and theirs have none.
+        const size_t first = 4 * hole + 1;
+        if (first < size) {
+            size_t child = first;
             uint64_t least;
             if (first + 3 < size) {
-                // Without branches: which child is least is not predictable.
-                uint64_t const* c = &heap[first];
-                const bool second = c[1] < c[0];
-                const uint64_t a = second ? c[1] : c[0];
-                const size_t ia = second ? first + 1 : first;
-                const bool fourth = c[3] < c[2];
-                const uint64_t b = fourth ? c[3] : c[2];
-                const size_t ib = fourth ? first + 3 : first + 2;
-                least = b < a ? b : a;
-                child = b < a ? ib : ia;
-            } else if (first < size) {
-                child = first;
+                least = leastOfFour(first, &child);
+            } else {
                 least = heap[first];
                 for (size_t c = first + 1; c < size; ++c) {
                     if (heap[c] < least) {
@@ -375,14 +402,11 @@ inline int SearchSpace::closeBest()
                         child = c;
                     }
                 }
-            } else {
-                break;
             }
-            if (least >= last) {
-                break;
+            if (least < last) {
+                heap[hole] = least;
+                hole = child;
             }
-            heap[hole] = least;
-            hole = child;
         }
         heap[hole] = last;
     }

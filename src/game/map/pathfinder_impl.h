@@ -304,6 +304,19 @@ size_t firstContaining(std::vector<Candidate> const& candidates, int x, int y)
     return candidates.size();
 }
 
+// The same through the callback's arrivals: the first candidate the tile reaches.
+template <class T>
+size_t firstArrived(std::vector<typename IPathFinderCallback<T>::Candidate> const& candidates,
+                    IPathFinderCallback<T>& cb, Coordinate const& tile)
+{
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        if (cb.hasReached(candidates[i], tile)) {
+            return i;
+        }
+    }
+    return candidates.size();
+}
+
 // The same through the callback's estimate: the first candidate estimated 0 from the tile.
 template <class T>
 size_t firstReached(std::vector<typename IPathFinderCallback<T>::Candidate> const& candidates,
@@ -502,7 +515,9 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
     int iterations = 0;
     int found = -1;
     int foundCandidate = -1;
-    while (++iterations <= cb.maxIterations) {
+    // Set before the search; read once, as calls to the callback could otherwise change it.
+    const int maxIterations = cb.maxIterations;
+    while (++iterations <= maxIterations) {
         const int index = space.closeBest();
         if (index < 0) {
             break;
@@ -512,26 +527,27 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
         const int tileIndex = node.x + node.y * width;
         TileState const& here = space.state(tileIndex);
         const float nodeH = here.h;
-        const Coordinate coordinate(node.x, node.y);
         // A rectangle's own estimate is 0 on its tiles only: with plain estimates and arrivals a
         // tile estimated above 0 lies in none.
-        const size_t targetsToCheck = plainEstimates && plainArrivals && nodeH != 0.0f ? 0 : candidateCount;
+        if (plainEstimates && plainArrivals && nodeH != 0.0f) {
 #ifndef NDEBUG
-        for (size_t i = targetsToCheck; i < candidateCount; ++i) {
-            CCAssert(!candidates[i].contains(node.x, node.y), "a tile estimated above 0 lies in a target");
-        }
-#endif
-        for (size_t i = 0; i < targetsToCheck; ++i) {
-#ifndef NDEBUG
-            if (plainArrivals) {
-                CCAssert(candidates[i].contains(node.x, node.y) == cb.hasReached(candidates[i], coordinate),
-                         "hasReached overridden without hasCustomArrivals()");
+            for (size_t i = 0; i < candidateCount; ++i) {
+                CCAssert(!candidates[i].contains(node.x, node.y), "a tile estimated above 0 lies in a target");
             }
 #endif
-            if (plainArrivals ? candidates[i].contains(node.x, node.y) : cb.hasReached(candidates[i], coordinate)) {
+        } else {
+            const size_t reached = plainArrivals ? detail::firstContaining(candidates, node.x, node.y)
+                                                 : detail::firstArrived(candidates, cb, Coordinate(node.x, node.y));
+#ifndef NDEBUG
+            for (size_t i = 0; plainArrivals && i < candidateCount && i <= reached; ++i) {
+                CCAssert(
+                    candidates[i].contains(node.x, node.y) == cb.hasReached(candidates[i], Coordinate(node.x, node.y)),
+                    "hasReached overridden without hasCustomArrivals()");
+            }
+#endif
+            if (reached < candidateCount) {
                 found = index;
-                foundCandidate = static_cast<int>(i);
-                break;
+                foundCandidate = static_cast<int>(reached);
             }
         }
         if (found >= 0) {
@@ -557,11 +573,13 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
                 SearchNode const& ahead = space.nodes[static_cast<size_t>(following)];
                 const int followingTile = ahead.x + ahead.y * width;
                 __builtin_prefetch(&stepTable.steps[followingTile]);
-                __builtin_prefetch(&tileStates[followingTile]);
-                if (ahead.y > 0 && ahead.y < height - 1) {
-                    __builtin_prefetch(&tileStates[followingTile - width]);
-                    __builtin_prefetch(&tileStates[followingTile + width]);
-                }
+                // The rows above and below by address only: a prefetch outside the states
+                // does no harm, a check whether the node is at the border costs branches.
+                const uintptr_t state = reinterpret_cast<uintptr_t>(tileStates + followingTile);
+                const uintptr_t row = static_cast<uintptr_t>(width) * sizeof(TileState);
+                __builtin_prefetch(reinterpret_cast<void const*>(state));
+                __builtin_prefetch(reinterpret_cast<void const*>(state - row));
+                __builtin_prefetch(reinterpret_cast<void const*>(state + row));
             }
             // Only going on straight: the node's own direction, when that step is tried,
             // and only while this node is less than a turn dearer than the tile's best
@@ -594,14 +612,35 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
             // no improvement, a second copy of the eight steps without the code checks for tiles
             // whose steps are all allowed, estimating a row's four tiles at a first touch, and
             // prefetching at a push the rows of states the node's expansion reads or its step
-            // record, and heap groups aligned to half a cache line.
+            // record, and heap groups aligned to half a cache line. More instructions and no
+            // fewer mispredictions: a padding of states around the map, so that one branch
+            // takes the usual step (allowed, into a touched tile), as the two rare cases hardly
+            // overlap; and the first touch inlined into every step (a tenth more instructions,
+            // as more values are kept on the stack).
+            // The states of the node's row and the rows above and below: a neighbour's state is
+            // one of them at a constant offset.
+            TileState* const center = tileStates + tileIndex;
+            TileState* const above = center - width;
+            TileState* const below = center + width;
+            // The step's cost with the surcharges, in that order, and the neighbour opened when
+            // that improves on its best f.
+            auto settle = [&](TileState & state, float cost, int direction, int dx, int dy)
+                __attribute__((always_inline))
+            {
+                // Adding 0 to a positive cost changes nothing: read from tables, not branched.
+                cost += offStreetCost[direction];
+                cost += turnCost[direction];
+                const float g = nodeG + cost;
+                const float f = g + state.h;
+                if (f < state.bestF) {
+                    state.bestF = SearchSpace::reachedMark(f);
+                    space.open(nodeX + dx, nodeY + dy, direction, index, g, f);
+                }
+            };
             auto relax = [&](int direction, int dx, int dy) __attribute__((always_inline))
             {
                 const unsigned code = known->codes[direction];
-                const int nextIndex = tileIndex + dx + dy * width;
-                float cost;
-                if (code >= 3) {
-                    cost = costOfCode[code];
+                if (__builtin_expect(code >= 3, 1)) {
 #ifndef NDEBUG
                     float asked = 0.0f;
                     Tile const* previous = nullptr;
@@ -609,40 +648,39 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
                         SearchNode const& p = space.nodes[static_cast<size_t>(node.parent)];
                         previous = tiles + (p.x + p.y * width);
                     }
-                    const bool accepted = cb.acceptStep(map, tile, tiles + nextIndex, previous, &asked);
-                    CCAssert(accepted && asked == cost,
+                    const bool accepted =
+                        cb.acceptStep(map, tile, tiles + (tileIndex + dx + dy * width), previous, &asked);
+                    CCAssert(accepted && asked == costOfCode[code],
                              "acceptStep overridden without hasCustomSteps(), or a stale walking step");
 #endif
-                } else {
-                    const float knownCost = costOfCode[code];
-                    // Into a tile that is known to be no target, a step allowed only into a
-                    // target is refused without asking again.
-                    if (knownCost == TileMap::kStepRefused ||
-                        (knownCost == TileMap::kStepOnlyIntoTarget && space.isKnownNoTarget(nextIndex))) {
+                    // Nothing but the state is computed before a first touch, which calls out.
+                    TileState* state = (dy < 0 ? above : dy > 0 ? below : center) + dx;
+                    if (!SearchSpace::isTouched(*state)) {
+                        state = &touch(tileIndex + dx + dy * width, nodeX + dx, nodeY + dy);
+                    }
+                    settle(*state, costOfCode[code], direction, dx, dy);
+                    return;
+                }
+                const int nextIndex = tileIndex + dx + dy * width;
+                const float knownCost = costOfCode[code];
+                // Into a tile that is known to be no target, a step allowed only into a
+                // target is refused without asking again.
+                if (knownCost == TileMap::kStepRefused ||
+                    (knownCost == TileMap::kStepOnlyIntoTarget && space.isKnownNoTarget(nextIndex))) {
 #ifndef NDEBUG
-                        if (map->isWithinMap(nodeX + dx, nodeY + dy)) {
-                            float asked = 0.0f;
-                            CCAssert(!cb.acceptStep(map, tile, tiles + nextIndex, nullptr, &asked),
-                                     "acceptStep overridden without hasCustomSteps(), or a stale walking step");
-                        }
+                    if (map->isWithinMap(nodeX + dx, nodeY + dy)) {
+                        float asked = 0.0f;
+                        CCAssert(!cb.acceptStep(map, tile, tiles + nextIndex, nullptr, &asked),
+                                 "acceptStep overridden without hasCustomSteps(), or a stale walking step");
+                    }
 #endif
-                        return;
-                    }
-                    cost = unusualStep(knownCost, tileIndex, nextIndex, nodeX, nodeY, dx, dy, nodeParent);
-                    if (cost < 0.0f) {
-                        return;
-                    }
+                    return;
                 }
-                // Adding 0 to a positive cost changes nothing: read from tables, not branched.
-                cost += offStreetCost[direction];
-                cost += turnCost[direction];
-                const float g = nodeG + cost;
-                TileState& state = touch(nextIndex, nodeX + dx, nodeY + dy);
-                const float f = g + state.h;
-                if (f < state.bestF) {
-                    state.bestF = SearchSpace::reachedMark(f);
-                    space.open(nodeX + dx, nodeY + dy, direction, index, g, f);
+                const float cost = unusualStep(knownCost, tileIndex, nextIndex, nodeX, nodeY, dx, dy, nodeParent);
+                if (cost < 0.0f) {
+                    return;
                 }
+                settle(touch(nextIndex, nodeX + dx, nodeY + dy), cost, direction, dx, dy);
             };
             if (superseded) {
                 relax(nodeDirection, kDirectionDx[nodeDirection], kDirectionDy[nodeDirection]);

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cfloat>
 #include <random>
+#include <set>
+#include <utility>
+#include <vector>
 
 #include "../streets/street_test_support.h"
 #include "game/map/pathfinder_callbacks.h"
@@ -149,6 +152,60 @@ TEST(PathFinderCandidates, SortingAndCuttingKeepEqualEstimatesInOrder)
                 EXPECT_EQ(expected[i].estimate, candidates[i].estimate) << i;
             }
         }
+    }
+}
+
+// The open list hands out nodes by least f, the earliest appended on ties, while it grows and
+// shrinks across the sizes where its tree gains or loses a level (5, 21, 85, 341, 1365, 5461).
+TEST(PathFinderOpenList, ClosesByLeastFThenEarliest)
+{
+    struct Case {
+        // Nodes appended first; then rounds of appending some and closing some; then every
+        // node is closed.
+        int initial;
+        int rounds;
+        int appended;
+        int closed;
+        // Distinct values of f: few give many ties.
+        unsigned values;
+    };
+    const Case cases[] = {{6000, 0, 0, 0, 1000000}, {6000, 0, 0, 0, 7},    {0, 6000, 2, 1, 1000000},
+                          {0, 3000, 3, 1, 5},       {5461, 400, 1, 2, 90}, {1365, 400, 2, 1, 1000000},
+                          {0, 50, 1, 1, 3},         {90, 60, 4, 5, 12}};
+    std::mt19937 random(41);
+    for (Case const& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.initial << " first, " << c.rounds << " rounds of +" << c.appended << " -"
+                                          << c.closed << ", " << c.values << " values of f");
+        pathfinding::SearchSpace space;
+        space.begin(8, 8);
+        // What should be open, as (f, index).
+        std::set<std::pair<float, int>> open;
+        int appended = 0;
+        int closed = 0;
+        auto append = [&](int count) {
+            for (int i = 0; i < count; ++i) {
+                const float f = 1.0f + static_cast<float>(random() % c.values) * 0.25f;
+                EXPECT_EQ(appended, space.open(appended % 8, 0, 0, -1, f, f));
+                open.emplace(f, appended++);
+            }
+        };
+        auto close = [&](int count) {
+            for (int i = 0; i < count && !open.empty(); ++i) {
+                ASSERT_EQ(open.begin()->second, space.closeBest())
+                    << "close " << closed << ", f " << open.begin()->first << ", " << open.size() << " open";
+                open.erase(open.begin());
+                ++closed;
+            }
+        };
+        append(c.initial);
+        for (int round = 0; round < c.rounds; ++round) {
+            append(c.appended);
+            close(c.closed);
+        }
+        close(appended);
+        EXPECT_EQ(-1, space.closeBest());
+        EXPECT_EQ(appended, closed);
+        EXPECT_EQ(closed, space.stats.expanded);
     }
 }
 
