@@ -7,6 +7,7 @@
 
 #include "CCActionEase.h"
 #include "CCActionInterval.h"
+#include "CCDirector.h"
 #include "CCLabelAtlas.h"
 #include "CCLabelTTF.h"
 #include "CCMenu.h"
@@ -45,6 +46,7 @@ const char* const kClickSound = "sfx_playeractions_button_click";
 const char* const kNormalFont = "images/font_01.png";
 const char* const kChangeFont = "images/font_02.png";
 const char* const kWarningFont = "images/font_03.png";
+const float kCaptionPixels = 12.0f;
 
 CCLabelAtlas* atlas(std::string const& text, char const* font)
 {
@@ -83,10 +85,18 @@ util::MenuItemSpriteExt* captionButton(CCObject* target, SEL_MenuHandler action,
     if (!button) {
         return nullptr;
     }
-    if (CCLabelTTF* caption = CCLabelTTF::labelWithString(zkutil::localize(captionKey).c_str(), getFontName(0),
-                                                          static_cast<float>(getFontSize(16)))) {
+    // The small caption is drawn at 12 pixels at least (at one pixel a point its 8 points blur
+    // into a smear) and shrunk to the button's width.
+    float const scale = CCDirector::sharedDirector()->getContentScaleFactor();
+    float const size = std::max(static_cast<float>(getFontSize(16)), kCaptionPixels / std::max(scale, 1.0f));
+    if (CCLabelTTF* caption =
+            CCLabelTTF::labelWithString(zkutil::localize(captionKey).c_str(), getFontName(0), std::round(size))) {
         caption->setColor(kCaptionColour);
         CCSize const s = button->getContentSize();
+        float const width = caption->getContentSize().width;
+        if (width > 0) {
+            caption->setScale(std::min(1.0f, 0.8f * s.width / width));
+        }
         caption->setPosition(CCPoint(s.width / 2, s.height / 2));
         button->addChild(caption, 5);
     }
