@@ -186,8 +186,8 @@ TEST(Screens, OnTheTabletTheMoreButtonClearsTheBannerAndTheShareNamesKeepApart)
 }
 
 // A savegame whose name is the key of its town's name (as an older town runner wrote them):
-// the savegame book shows the town's name, the file keeps the key until the game saves the
-// town, which then carries the name.
+// the savegame book shows the town's name (its date clear of the banner's thumbnail and roll), the file keeps the key
+// until the game saves the town, which then carries the name.
 TEST(Screens, ASavegameNamedByATextKeyShowsAndSavesItsTownsName)
 {
     testsupport::TempDir scratch;
@@ -220,6 +220,13 @@ TEST(Screens, ASavegameNamedByATextKeyShowsAndSavesItsTownsName)
         e2e::play(launcher, first, artefacts, data, scratch.path(), "run1", "2024-03-05 09:30", 3);
     e2e::expectClean(named);
     ASSERT_EQ(descriptorName(), "Ashford");
+    // The first banner's date keeps clear of the thumbnail on its left and the roll on its right.
+    {
+        Picture book(named.picture("book-named"));
+        ASSERT_TRUE(book.ok);
+        EXPECT_GE(clearBesideEdge(book, 120, 1, 65, 77, 30), 3) << "after the thumbnail";
+        EXPECT_GE(clearBesideEdge(book, 215, -1, 65, 77, 30), 3) << "before the roll";
+    }
 
     // The stored name becomes the key of that name.
     {
