@@ -47,10 +47,11 @@ const char* const kNormalFont = "images/font_01.png";
 const char* const kChangeFont = "images/font_02.png";
 const char* const kWarningFont = "images/font_03.png";
 const float kCaptionPixels = 12.0f;
+const int kGlyphWidth = 7;
 
 CCLabelAtlas* atlas(std::string const& text, char const* font)
 {
-    return CCLabelAtlas::labelWithString(text.c_str(), font, 7, 11, '0');
+    return CCLabelAtlas::labelWithString(text.c_str(), font, kGlyphWidth, 11, '0');
 }
 
 bool hasFrame(std::string const& name)
@@ -468,9 +469,12 @@ void TradeTab::refreshHeader()
     setBoth(coinsLabel, coinsWarning, coins);
     showTwin(coinsLabel, coinsWarning, trade->getAvailableCoins() > -f);
     if (coinsIcon && coinsLabel) {
+        // Centred on the label's left end, but no further right than the leading blank reaches:
+        // a wider coin would cover the first digit.
         CCPoint const p = coinsLabel->getPosition();
-        coinsIcon->setPosition(
-            CCPoint(p.x - coinsLabel->getContentSize().width, p.y + coinsLabel->getContentSize().height / 2));
+        float const left = p.x - coinsLabel->getContentSize().width;
+        float const x = std::min(left, left + kGlyphWidth - 1 - coinsIcon->getContentSize().width / 2);
+        coinsIcon->setPosition(CCPoint(x, p.y + coinsLabel->getContentSize().height / 2));
     }
 }
 
