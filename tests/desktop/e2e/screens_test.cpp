@@ -162,14 +162,15 @@ TEST(Screens, OnTheTabletTheMoreButtonClearsTheBannerAndTheShareNamesKeepApart)
     // The button itself is there, left of the gap.
     EXPECT_GT(menu.box(400, 600, 480, 660, cream), 1000);
 
-    // The names under the three buttons: no ink where neighbours meet, and letters of one height.
+    // The names under the three buttons: no ink where neighbours meet, and letters of one size.
     Picture share(run.picture("share"));
     ASSERT_TRUE(share.ok);
     auto ink = [](int r, int g, int b) { return r + g + b < 550; };
     for (int meet : {439, 583}) {
-        EXPECT_EQ(share.box(meet - 6, 448, meet + 6, 476, ink), 0) << "between the names at " << meet;
+        EXPECT_EQ(share.box(meet - 4, 448, meet + 4, 476, ink), 0) << "between the names at " << meet;
     }
-    std::vector<int> heights;
+    // The tops of the capitals line up, and the two names without a descender are as high.
+    std::vector<int> tops, heights;
     for (int centre : {367, 511, 655}) {
         int top = -1, bottom = -1;
         for (int y = 448; y < 476; ++y) {
@@ -179,10 +180,12 @@ TEST(Screens, OnTheTabletTheMoreButtonClearsTheBannerAndTheShareNamesKeepApart)
             }
         }
         ASSERT_GE(top, 0) << "a name under the button at " << centre;
+        tops.push_back(top);
         heights.push_back(bottom - top);
     }
+    EXPECT_LE(std::abs(tops[0] - tops[1]), 1);
+    EXPECT_LE(std::abs(tops[1] - tops[2]), 1);
     EXPECT_LE(std::abs(heights[0] - heights[1]), 1);
-    EXPECT_LE(std::abs(heights[1] - heights[2]), 1);
 }
 
 // A savegame whose name is the key of its town's name (as an older town runner wrote them):

@@ -259,8 +259,8 @@ void Nubo4SnsUI::showSnsChoice()
     const float rowY = titleBottom + 1 + (tablet ? 25 : 15);
     float x = (spacing + panelW - static_cast<float>(n) * (button.width + spacing)) / 2;
     float bottom = rowY + button.height;
-    // Each name keeps a quarter of the spacing clear on both sides, so neighbours never touch.
-    const float nameGap = spacing / 4;
+    // Each name keeps an eighth of the spacing clear on both sides, so neighbours never touch.
+    const float nameGap = spacing / 8;
     std::vector<vk::Label*> names;
     for (size_t i = 0; i < n; ++i) {
         const std::string& type = (*infos)[i].snsType;
