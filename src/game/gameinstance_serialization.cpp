@@ -338,7 +338,8 @@ GameInstance* GameInstance::loadGame(SaveGame* save)
         return nullptr;
     }
     std::unique_ptr<GameInstance> game(new GameInstance());
-    game->setTownName(save->getTownName());
+    // Older town runners stored the key of a scenario's town name.
+    game->setTownName(zkutil::localizeOptional(save->getTownName()));
 
     if (type == SaveGameType_Scenario) {
         Scenario* scenario = dynamic_cast<Scenario*>(save);

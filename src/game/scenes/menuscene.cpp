@@ -1,5 +1,6 @@
 #include "game/scenes/menuscene.h"
 
+#include <algorithm>
 #include <string>
 
 #include "CCActionEase.h"
@@ -46,6 +47,8 @@ namespace {
 const char* const kClickSound = "sfx_playeractions_button_click";
 const ccColor3B kButtonTextColour = {243, 213, 52};
 const float kFade = 1.2f;
+// Room between the more-games button and the banner.
+const float kMoreGap = 4.0f;
 
 // Pages of the developer shown when the configuration names none.
 const char* const kFacebookPage = "https://www.facebook.com/kelmoragame";
@@ -273,7 +276,11 @@ bool MenuScene::init()
             CCSpawn::actionOneTwo(CCScaleTo::actionWithDuration(1.0f, 1.05f), CCFadeTo::actionWithDuration(1.0f, 255))),
         CCEaseSineIn::actionWithAction(CCSpawn::actionOneTwo(CCScaleTo::actionWithDuration(1.0f, 1.0f),
                                                              CCFadeTo::actionWithDuration(1.0f, 192))))));
-    moreMenu->setPosition(CCPoint(w / 2, 60));
+    // In the middle of the screen, or left of the banner where the banner reaches there (on a
+    // tablet), with room for the pulse.
+    const float bannerLeft = w - titleSize.width / 2 - banner->getContentSize().width / 2;
+    const float moreHalf = 1.05f * moreFace->getContentSize().width / 2;
+    moreMenu->setPosition(CCPoint(std::min(w / 2, bannerLeft - kMoreGap - moreHalf), 60));
     moreMenu->alignItemsHorizontallyWithPadding(5);
     addChild(moreMenu, 5, Tag_MoreGamesMenu);
 

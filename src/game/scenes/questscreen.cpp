@@ -42,6 +42,8 @@ const ccColor3B kWarningColour = {187, 58, 25};
 const ccColor3B kRewardButtonColour = {233, 192, 0};
 const char* const kClickSound = "sfx_playeractions_button_click";
 const char* const kCollectSound = "sfx_messages_collect_reward";
+// Room between the objective entries and the slot's right roller.
+const float kRollerGap = 3.0f;
 
 CCSize frameSize(char const* name)
 {
@@ -311,13 +313,15 @@ CCNode* QuestScreen::createQuestSlot(QuestTracker* tracker, float slotWidth)
         failTimeout = 0;
     }
     float const textSize = static_cast<float>(getFontSize(11));
-    float x = ws - e;
+    // Entries end left of the right roller's inner edge.
+    float const entriesRight = std::min(ws - e, ws - 2 * rw - kRollerGap);
+    float x = entriesRight;
     float rowY = 0.75f * sh;
     float rowsHeight = 0.4f * sh;
     float leftmost = x;
     for (size_t k = 0; k < entries.size(); ++k) {
         if (x < 0.6f * (ws - e)) {
-            x = ws - e;
+            x = entriesRight;
             rowY += 0.4f * sh;
             rowsHeight += 0.4f * sh;
         }
@@ -393,7 +397,7 @@ CCNode* QuestScreen::createQuestSlot(QuestTracker* tracker, float slotWidth)
             menu_selector(QuestScreen::onGetRewardPressed), kClickSound, false, true, false, "");
         CCSize const size = button->getContentSize();
         buttonWidth = size.width;
-        button->setPosition(CCPoint(ws - e - size.width / 2, 0.25f * sh));
+        button->setPosition(CCPoint(entriesRight - size.width / 2, 0.25f * sh));
         CCLabelTTF* label = makeLabel(zkutil::localize("T_GAME_QUEST_GETREWARD"), CCSize(0, 0), CCTextAlignmentCenter,
                                       0, static_cast<float>(getFontSize(12)), kRewardButtonColour);
         label->setPosition(CCPoint(size.width / 2, size.height / 2));

@@ -38,6 +38,8 @@ const ccColor3B kPageText = {82, 42, 0};
 const float kThumbnailHeight = 0.12125f;
 // The banner's frame: its pieces stand 2 points up and their border is 2 points wide.
 const float kBannerInset = 2.0f;
+// Room on both sides of a banner's date, together.
+const float kDateMargin = 6.0f;
 
 // The thumbnail's height on a banner of the given height: its share of the window, at most the
 // room inside the banner's frame.
@@ -50,6 +52,33 @@ SavegameTab::GameLoadingSceneFactory& gameLoadingScene()
 {
     static SavegameTab::GameLoadingSceneFactory factory;
     return factory;
+}
+
+// The date of a banner, centred between the thumbnail (or its placeholder, whichever is wider)
+// and the banner's rolled right end, clear of both.
+void fitDate(CCNode* banner, CCNode* placeholder)
+{
+    CCNode* date = banner->getChildByTag(SavegameTab::kDateTag);
+    if (!date) {
+        return;
+    }
+    float picture = placeholder->getContentSize().width;
+    if (CCArray* children = placeholder->getChildren()) {
+        for (CCObject* object : children->data()) {
+            auto* thumbnail = static_cast<CCNode*>(object);
+            picture = std::max(picture, thumbnail->getContentSize().width * thumbnail->getScaleX());
+        }
+    }
+    const float left = placeholder->getPosition().x + picture * placeholder->getScaleX();
+    // The stretched middle piece's rounded end reads as the roll before the end piece: about
+    // half the end piece wide.
+    const float right =
+        banner->getContentSize().width - 1.5f * UiHelpers::frameSprite("banner_rt.png")->getContentSize().width;
+    date->setPosition(CCPoint((left + right) / 2, date->getPosition().y));
+    const float width = date->getContentSize().width;
+    if (width > 0) {
+        date->setScale(std::max(0.0f, std::min((right - left - kDateMargin) / width, 1.0f)));
+    }
 }
 
 CCLabelTTF* pageLabel(std::string const& text)
@@ -261,7 +290,7 @@ void SavegameTab::onSiteShown(int siteID)
         } else if (save->getType() == SaveGameType_Autosave) {
             name = zkutil::localize("T_GAME_TAB_SAVEGAMES_AUTOSAVE");
         } else {
-            name = save->getTownName();
+            name = zkutil::localizeOptional(save->getTownName());
         }
         CCLabelTTF* heading = pageLabel(name);
         heading->setAnchorPoint(CCPoint(0.5f, 1));
@@ -324,13 +353,9 @@ void SavegameTab::onSiteShown(int siteID)
                                                                 getFontName(1), static_cast<float>(getFontSize(1)));
             dateLabel->setColor(kPageText);
             dateLabel->setAnchorPoint(CCPoint(0.5f, 0.5f));
-            const float thumbWidth = placeholderSize.width * s;
-            dateLabel->setPosition(CCPoint(thumbWidth + (pageSize.width - thumbWidth) / 2, buttonSize.height / 2));
-            const float dateWidth = dateLabel->getContentSize().width;
-            if (dateWidth > 0) {
-                dateLabel->setScale(std::max(0.0f, std::min((pageSize.width - thumbWidth - 8) / dateWidth, 1.0f)));
-            }
-            banner->addChild(dateLabel, 2);
+            dateLabel->setPosition(CCPoint(0, buttonSize.height / 2));
+            banner->addChild(dateLabel, 2, kDateTag);
+            fitDate(banner, placeholder);
         }
 
         if (save) {
@@ -414,6 +439,7 @@ void SavegameTab::attachThumbnail(std::string const& name, CCNode* sprite)
             sprite->setScale(placeholder->getContentSize().height / height);
         }
         placeholder->addChild(sprite);
+        fitDate(image, placeholder);
         return;
     }
 }
@@ -485,7 +511,8 @@ void SavegameTab::askDelete(CCObject* sender)
     CC_SAFE_RETAIN(sender);
     CC_SAFE_RELEASE(questionSender);
     questionSender = sender;
-    const std::string town = save->isCorrupt() ? zkutil::localize("T_GAME_TAB_SAVEGAMES_DAMAGED") : save->getTownName();
+    const std::string town = save->isCorrupt() ? zkutil::localize("T_GAME_TAB_SAVEGAMES_DAMAGED")
+                                               : zkutil::localizeOptional(save->getTownName());
     Question* question = Question::createWithText(
         zkutil::localizeWithParams(std::string("T_GAME_QUESTION_DELETE"), zkutil::LocalizeParams{{"TOWNNAME", town}}));
     question->setOkCallback(this, int_selector(SavegameTab::deleteSaveGame), 0);

@@ -39,6 +39,7 @@ class SavegameTab : public ListTab {
 public:
     // Tag of a banner's thumbnail placeholder.
     static constexpr int kPlaceholderTag = 111;
+    static constexpr int kDateTag = 112;
     static constexpr int kEntriesPerPage = 3;
 
     // The scene that loads a savegame of (type, slot); it takes the savegame over. Unset:

@@ -29,6 +29,8 @@ namespace scenes {
 namespace {
 
 const int kGlyphWidth = 7;
+// Room between the chest of a row and the amount held in buildings.
+const float kChestGap = 2.0f;
 
 CCLabelAtlas* atlas(std::string const& text, char const* font)
 {
@@ -135,8 +137,11 @@ CCLayer* StockTab::createSite(int o, CCSize const& size)
         extra->setPosition(CCPoint(0.65f * ps.width, ps.height / 2));
         plate->addChild(extra, 1);
         if (CCLabelAtlas* held = atlas("<" + std::to_string(row.inBuildings), "images/font_01.png")) {
-            held->setAnchorPoint(CCPoint(0.5f, 0.5f));
-            held->setPosition(CCPoint(0.825f * ps.width, ps.height / 2));
+            // Centred in its place, but never touching the chest.
+            float const chestRight = extra->getPosition().x + extra->getContentSize().width / 2;
+            float const left = 0.825f * ps.width - held->getContentSize().width / 2;
+            held->setAnchorPoint(CCPoint(0, 0.5f));
+            held->setPosition(CCPoint(std::max(left, chestRight + kChestGap), ps.height / 2));
             plate->addChild(held, 1);
         }
         util::MenuItemSpriteExt* button = util::MenuItemSpriteExt::create(

@@ -7,6 +7,7 @@
 
 #include "CCActionEase.h"
 #include "CCActionInterval.h"
+#include "CCDirector.h"
 #include "CCLabelAtlas.h"
 #include "CCLabelTTF.h"
 #include "CCMenu.h"
@@ -45,10 +46,12 @@ const char* const kClickSound = "sfx_playeractions_button_click";
 const char* const kNormalFont = "images/font_01.png";
 const char* const kChangeFont = "images/font_02.png";
 const char* const kWarningFont = "images/font_03.png";
+const float kCaptionPixels = 12.0f;
+const int kGlyphWidth = 7;
 
 CCLabelAtlas* atlas(std::string const& text, char const* font)
 {
-    return CCLabelAtlas::labelWithString(text.c_str(), font, 7, 11, '0');
+    return CCLabelAtlas::labelWithString(text.c_str(), font, kGlyphWidth, 11, '0');
 }
 
 bool hasFrame(std::string const& name)
@@ -83,10 +86,18 @@ util::MenuItemSpriteExt* captionButton(CCObject* target, SEL_MenuHandler action,
     if (!button) {
         return nullptr;
     }
-    if (CCLabelTTF* caption = CCLabelTTF::labelWithString(zkutil::localize(captionKey).c_str(), getFontName(0),
-                                                          static_cast<float>(getFontSize(16)))) {
+    // The small caption is drawn at 12 pixels at least (at one pixel a point its 8 points blur
+    // into a smear) and shrunk to the button's width.
+    float const scale = CCDirector::sharedDirector()->getContentScaleFactor();
+    float const size = std::max(static_cast<float>(getFontSize(16)), kCaptionPixels / std::max(scale, 1.0f));
+    if (CCLabelTTF* caption =
+            CCLabelTTF::labelWithString(zkutil::localize(captionKey).c_str(), getFontName(0), std::round(size))) {
         caption->setColor(kCaptionColour);
         CCSize const s = button->getContentSize();
+        float const width = caption->getContentSize().width;
+        if (width > 0) {
+            caption->setScale(std::min(1.0f, 0.8f * s.width / width));
+        }
         caption->setPosition(CCPoint(s.width / 2, s.height / 2));
         button->addChild(caption, 5);
     }
@@ -458,9 +469,12 @@ void TradeTab::refreshHeader()
     setBoth(coinsLabel, coinsWarning, coins);
     showTwin(coinsLabel, coinsWarning, trade->getAvailableCoins() > -f);
     if (coinsIcon && coinsLabel) {
+        // Centred on the label's left end, but no further right than the leading blank reaches:
+        // a wider coin would cover the first digit.
         CCPoint const p = coinsLabel->getPosition();
-        coinsIcon->setPosition(
-            CCPoint(p.x - coinsLabel->getContentSize().width, p.y + coinsLabel->getContentSize().height / 2));
+        float const left = p.x - coinsLabel->getContentSize().width;
+        float const x = std::min(left, left + kGlyphWidth - 1 - coinsIcon->getContentSize().width / 2);
+        coinsIcon->setPosition(CCPoint(x, p.y + coinsLabel->getContentSize().height / 2));
     }
 }
 

@@ -250,6 +250,8 @@ void HudLayer::onEnterTransitionDidFinish()
     setIsKeypadEnabled(true);
     if (hudHooks().attachCommunity) {
         hudHooks().attachCommunity(this);
+        communityShown = true;
+        updateCommunityVisibility();
     }
 }
 
@@ -470,6 +472,7 @@ void HudLayer::updateVisibility()
             z = state->getZOrder() - 1;
         }
     }
+    updateCommunityVisibility();
     if (!buttonMenu) {
         return;
     }
@@ -496,6 +499,18 @@ void HudLayer::updateVisibility()
         dimLayer->stopAllActions();
         dimLayer->runAction(CCFadeTo::actionWithDuration(0.5f, 150));
         reorderChild(dimLayer, d);
+    }
+}
+
+void HudLayer::updateCommunityVisibility()
+{
+    bool hidesHud = false;
+    for (UiState* state : getUiStates()) {
+        hidesHud = hidesHud || state->hidesHud();
+    }
+    if (communityShown == hidesHud && hudHooks().showCommunity) {
+        communityShown = !hidesHud;
+        hudHooks().showCommunity(this, communityShown);
     }
 }
 

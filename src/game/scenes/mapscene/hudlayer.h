@@ -56,6 +56,9 @@ struct HudHooks {
     // The community panel (qp::Nubo4Community) when its online switch is on.
     std::function<void(HudLayer* hud)> attachCommunity;
     std::function<void(HudLayer* hud)> detachCommunity;
+    // Hides the panel while a book or another screen that hides the HUD is open, and shows it
+    // again when the last one closes.
+    std::function<void(HudLayer* hud, bool shown)> showCommunity;
 };
 HudHooks& hudHooks();
 void resetHudHooks();
@@ -117,6 +120,8 @@ public:
     virtual void onMapStateChanged(int state);
     int getMapState() const { return mapState; }
     void updateVisibility();
+    // Hides the community panel while a screen that hides the HUD is open.
+    void updateCommunityVisibility();
     // A screen that hides the HUD is open: the map holds still and ignores touches.
     virtual bool isIngamePause();
     // False when paused already; else pauses the map, hides the bars and notifications.
@@ -307,6 +312,8 @@ private:
     NumberLabel* goldCounter = nullptr;
     NumberLabel* workersCounter = nullptr;
     bool ingamePause = false;
+    // The community panel shows (it does from the moment it is attached).
+    bool communityShown = false;
     unsigned int pauseEndedFrame = ~0u;
     bool saveRequested = false;
     float autosaveCountdown = kAutosaveInterval;

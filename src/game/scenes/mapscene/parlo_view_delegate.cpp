@@ -95,6 +95,13 @@ void installCommunityHooks()
         qp::Nubo4Community::registerScreenshotDelegate(delegate);
     };
     hooks.detachCommunity = [](HudLayer*) { qp::Nubo4Community::removeFromParentView(); };
+    hooks.showCommunity = [](HudLayer*, bool shown) {
+        if (shown) {
+            qp::Nubo4Community::show();
+        } else {
+            qp::Nubo4Community::hide();
+        }
+    };
 }
 
 }  // namespace mapscene

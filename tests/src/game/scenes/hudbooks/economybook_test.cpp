@@ -313,6 +313,19 @@ TEST_F(EconomyBookTest, TradeRowsShowTheirAmountsWholeBesideTheButtons)
     auto const upper = box(tab->getMinusButton(&r::wood));
     auto const lower = box(tab->getMinusButton(&r::planks));
     EXPECT_LE(lower.second.y, upper.first.y + 0.5f);
+    // The header's coin stands left of the coins label's first digit (it covered half of it),
+    // with no change pending and with a sale's coins shown.
+    for (int sales : {0, 1}) {
+        for (int i = 0; i < sales; ++i) tab->onMinusPressed(tab->getMinusButton(&r::wood));
+        settle(10);
+        CCLabelAtlas* coins = tab->getCoinsLabel();
+        ASSERT_NE(nullptr, coins);
+        std::string const text = coins->getString();
+        ASSERT_GE(text.size(), 2u);
+        float const glyph = coins->getContentSize().width / static_cast<float>(text.size());
+        float const firstDigit = coins->convertToWorldSpace(CCPoint(glyph, 0)).x;
+        EXPECT_LE(box(tab->getCoinsIcon()).second.x, firstDigit) << "coins " << text;
+    }
     if (const char* dir = std::getenv("KELMORA_CAPTURE_DIR")) {
         std::vector<unsigned char> capture = testsupport::captureFrame();
         cocos2d::ccWritePNG(std::string(dir) + "/trade-tab-amounts.png", CCHeadlessGL::width(), CCHeadlessGL::height(),

@@ -1,7 +1,9 @@
 #include "nubo4/nubo4_sns_ui.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "nubo4/nubo4_log_center.h"
 #include "nubo4/nubo4_overlays.h"
@@ -257,6 +259,9 @@ void Nubo4SnsUI::showSnsChoice()
     const float rowY = titleBottom + 1 + (tablet ? 25 : 15);
     float x = (spacing + panelW - static_cast<float>(n) * (button.width + spacing)) / 2;
     float bottom = rowY + button.height;
+    // Each name keeps an eighth of the spacing clear on both sides, so neighbours never touch.
+    const float nameGap = spacing / 8;
+    std::vector<vk::Label*> names;
     for (size_t i = 0; i < n; ++i) {
         const std::string& type = (*infos)[i].snsType;
         vk::Button* sns = vk::Button::create(vk::Rect(x, rowY, button.width, button.height));
@@ -265,18 +270,23 @@ void Nubo4SnsUI::showSnsChoice()
         sns->addTarget(this, menu_selector(Nubo4SnsUI::onSnsButton), vk::ControlEvent_TouchUpInside);
         panel->addSubview(sns);
         const float nameH = tablet ? 30 : 20;
-        vk::Label* name = vk::Label::create(
-            vk::Rect(x - spacing / 2, rowY + button.height + (tablet ? 6 : 1), button.width + spacing, nameH),
-            Nubo4SNSUtils::getSnsName(type));
+        vk::Label* name = vk::Label::create(vk::Rect(x - spacing / 2 + nameGap, rowY + button.height + (tablet ? 6 : 1),
+                                                     button.width + spacing - 2 * nameGap, nameH),
+                                            Nubo4SNSUtils::getSnsName(type));
         name->setTextColor(vk::Color::gray(0.4f));
         name->setFont(tablet ? vk::Font::bold(24) : vk::Font::system(14));
         name->setTextAlignment(vk::TextAlignment_Center);
         name->setAdjustsFontSizeToFitWidth(true);
         name->setMinimumFontSize(8);
         panel->addSubview(name);
+        names.push_back(name);
         bottom = name->frame().origin.y + nameH;
         x += button.width + spacing;
     }
+    // The names share the size of the one shrunk most.
+    float nameSize = names.empty() ? 0 : names.front()->font().size;
+    for (vk::Label* name : names) nameSize = std::min(nameSize, name->layoutText().font.size);
+    for (vk::Label* name : names) name->setFont(name->font().withSize(nameSize));
     const float panelH = bottom + (tablet ? 25 : 15);
     panel->setFrame(vk::Rect(std::floor((bounds.size.width - panelW) / 2),
                              std::floor((bounds.size.height - panelH) / 2), panelW, panelH));
