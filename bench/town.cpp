@@ -41,6 +41,15 @@ std::map<std::string, Shares>& pathShares()
     return shares;
 }
 
+// The timed frames, apart so that a profiler can collect them alone
+// (valgrind --tool=callgrind --toggle-collect='*timedFrames*').
+__attribute__((noinline)) void timedFrames(game::GameInstance* g, int frames)
+{
+    for (int i = 0; i < frames; ++i) {
+        g->update(1.0f / 60.0f);
+    }
+}
+
 // A working town, past its first searches; one iteration is ten game seconds.
 void BM_Town(benchmark::State& state)
 {
@@ -63,9 +72,7 @@ void BM_Town(benchmark::State& state)
         const double searchBefore = budget.searchSeconds();
         const double lookupBefore = budget.lookupSeconds();
         const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < kFramesPerIteration; ++i) {
-            g->update(1.0f / 60.0f);
-        }
+        timedFrames(g.get(), kFramesPerIteration);
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         searching += budget.searchSeconds() - searchBefore;
         lookingUp += budget.lookupSeconds() - lookupBefore;
