@@ -21,7 +21,11 @@ namespace {
 
 using benchtown::Layout;
 
+// The warm-up runs in steps of this many frames until a step runs no search (the town is past
+// its first searches), at most kMaxWarmUpSteps: with one search budget per map, a large town
+// needs more game time for them than a small one.
 const int kWarmUpFrames = 600;
+const int kMaxWarmUpSteps = 30;
 const int kFramesPerIteration = 600;
 const int kIterations = 3;
 
@@ -41,6 +45,15 @@ std::map<std::string, Shares>& pathShares()
     return shares;
 }
 
+// The timed frames, apart so that a profiler can collect them alone
+// (valgrind --tool=callgrind --toggle-collect='*timedFrames*').
+__attribute__((noinline)) void timedFrames(game::GameInstance* g, int frames)
+{
+    for (int i = 0; i < frames; ++i) {
+        g->update(1.0f / 60.0f);
+    }
+}
+
 // A working town, past its first searches; one iteration is ten game seconds.
 void BM_Town(benchmark::State& state)
 {
@@ -49,8 +62,12 @@ void BM_Town(benchmark::State& state)
     benchtown::Town town;
     std::unique_ptr<game::GameInstance> g = town.build(layout);
     game::map::SearchBudget const& budget = g->getTileMap()->getSearchBudget();
-    for (int i = 0; i < kWarmUpFrames; ++i) {
-        g->update(1.0f / 60.0f);
+    int warmUpSteps = 0;
+    for (long searched = -1; searched != budget.totalSearches() && warmUpSteps < kMaxWarmUpSteps; ++warmUpSteps) {
+        searched = budget.totalSearches();
+        for (int i = 0; i < kWarmUpFrames; ++i) {
+            g->update(1.0f / 60.0f);
+        }
     }
     const long searchesBefore = budget.totalSearches();
     const long classLookupsBefore = budget.totalClassLookups();
@@ -63,9 +80,7 @@ void BM_Town(benchmark::State& state)
         const double searchBefore = budget.searchSeconds();
         const double lookupBefore = budget.lookupSeconds();
         const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < kFramesPerIteration; ++i) {
-            g->update(1.0f / 60.0f);
-        }
+        timedFrames(g.get(), kFramesPerIteration);
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         searching += budget.searchSeconds() - searchBefore;
         lookingUp += budget.lookupSeconds() - lookupBefore;
@@ -83,6 +98,7 @@ void BM_Town(benchmark::State& state)
     const double visits = static_cast<double>(benchtown::Townsman::visits - visitsBefore) / seconds;
     state.counters["class look-ups/game s"] = classLookups;
     state.counters["visits/game s"] = visits;
+    state.counters["warm-up game s"] = warmUpSteps * kWarmUpFrames / 60.0;
     state.counters["walking"] = benchmark::Counter(static_cast<double>(walking), benchmark::Counter::kAvgIterations);
     Shares shares;
     shares.aStar = wall > 0.0 ? searching / wall : 0.0;
