@@ -16,8 +16,8 @@ void ClassLookups::startGeneration(uint64_t generation)
     }
 }
 
-std::vector<ClassLookups::Candidate> const* ClassLookups::find(BuildingClass const* buildingClass,
-                                                               PathFinderFlags flags, int tile, uint64_t generation)
+ClassLookups::List const* ClassLookups::find(BuildingClass const* buildingClass, PathFinderFlags flags, int tile,
+                                             uint64_t generation)
 {
     startGeneration(generation);
     const auto it = lists.find(keyOf(buildingClass, flags, tile));
@@ -31,7 +31,9 @@ void ClassLookups::remember(BuildingClass const* buildingClass, PathFinderFlags 
     if (lists.size() >= kMaxLists) {
         lists.clear();
     }
-    lists[keyOf(buildingClass, flags, tile)] = candidates;
+    List& list = lists[keyOf(buildingClass, flags, tile)];
+    list.candidates = candidates;
+    pathfinding::packRects<Building*>(candidates, &list.packed);
 }
 
 PathFinderResult findBuildingOfClass(TileMap const* map, int x, int y, FindBuildingByClass& cb, Path* path)
@@ -58,9 +60,10 @@ PathFinderResult findBuildingOfClass(TileMap const* map, int x, int y, FindBuild
     ClassLookups& lookups = map->getClassLookups();
     const uint64_t generation = map->getPlacedGeneration();
     const int tile = x + y * map->getWidth();
-    if (std::vector<Candidate> const* remembered = lookups.find(cb.buildingClass, cb.flags, tile, generation)) {
+    if (ClassLookups::List const* remembered = lookups.find(cb.buildingClass, cb.flags, tile, generation)) {
         // Sorted and trimmed already: sorting and trimming again would keep it as it is.
-        return pathfinding::findPathAmongSorted(map, starts, *remembered, cb, path);
+        return pathfinding::findPathAmongSorted(map, starts, remembered->candidates, cb, path,
+                                                remembered->packed.empty() ? nullptr : remembered->packed.data());
     }
     candidates.clear();
     if (!cb.listCandidates(map, &candidates)) {

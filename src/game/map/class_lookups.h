@@ -18,11 +18,17 @@ public:
     // Lists kept at most; all are dropped when one more would come.
     static const size_t kMaxLists = 2048;
 
+    // A remembered list: the candidates and, when they fit, their packed rectangles
+    // (pathfinding::packRects; else empty).
+    struct List {
+        std::vector<Candidate> candidates;
+        std::vector<pathfinding::PackedRect> packed;
+    };
+
     // The sorted and trimmed candidates of the search of the class from the tile (with the
     // flags' durability mode), or null. generation is the map's placed generation: lists of
     // another one are dropped first.
-    std::vector<Candidate> const* find(BuildingClass const* buildingClass, PathFinderFlags flags, int tile,
-                                       uint64_t generation);
+    List const* find(BuildingClass const* buildingClass, PathFinderFlags flags, int tile, uint64_t generation);
     void remember(BuildingClass const* buildingClass, PathFinderFlags flags, int tile, uint64_t generation,
                   std::vector<Candidate> const& candidates);
     size_t size() const { return lists.size(); }
@@ -52,7 +58,7 @@ private:
     }
     void startGeneration(uint64_t generation);
 
-    std::unordered_map<Key, std::vector<Candidate>, KeyHash> lists;
+    std::unordered_map<Key, List, KeyHash> lists;
     uint64_t listsGeneration = 0;
 };
 

@@ -86,16 +86,18 @@ private:
 };
 
 // A remembered route: the tiles of its first and last node and a copy of it.
+// A look-up reads the ends and the checks of every entry it finds, and the path of the one
+// it takes: those come first, together.
 struct PathCacheEntry {
     Coordinate start;
     Coordinate end;
-    Path path;
-    // Set by the cache: the entry's place in the order of use.
-    uint64_t age = 0;
     // The map's walkability generation at which the path was last found walkable forwards
     // [0] and backwards [1], with the step flags of that check; 0 when never.
-    uint64_t checkedGeneration[2] = {0, 0};
     PathFinderFlags checkedFlags[2] = {0, 0};
+    uint64_t checkedGeneration[2] = {0, 0};
+    // Set by the cache: the entry's place in the order of use.
+    uint64_t age = 0;
+    Path path;
 };
 
 // Remembered routes, oldest first, found by the tiles of their ends.

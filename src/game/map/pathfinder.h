@@ -434,15 +434,31 @@ template <class T>
 PathFinderResult findPath(TileMap const* map, std::vector<Coordinate> const& starts,
                           std::vector<typename IPathFinderCallback<T>::Candidate>* candidates,
                           IPathFinderCallback<T>& cb, Path* path);
-// The same after the candidates were sorted and trimmed: the path cache, then A*.
+// A candidate's rectangle in a quarter of its size: the path cache scans a list of these
+// instead of the candidates themselves.
+struct PackedRect {
+    int16_t x;
+    int16_t y;
+    int16_t width;
+    int16_t height;
+    bool contains(int px, int py) const { return px >= x && px < x + width && py >= y && py < y + height; }
+};
+// The candidates' rectangles in their order into *out; false (and out cleared) when one does
+// not fit.
+template <class T>
+bool packRects(std::vector<typename IPathFinderCallback<T>::Candidate> const& candidates, std::vector<PackedRect>* out);
+
+// The same after the candidates were sorted and trimmed: the path cache, then A*. packed,
+// when given, holds the candidates' rectangles (packRects); it is read only for callbacks
+// without their own estimates.
 template <class T>
 PathFinderResult findPathAmongSorted(TileMap const* map, std::vector<Coordinate> const& starts,
                                      std::vector<typename IPathFinderCallback<T>::Candidate> const& candidates,
-                                     IPathFinderCallback<T>& cb, Path* path);
+                                     IPathFinderCallback<T>& cb, Path* path, PackedRect const* packed = nullptr);
 template <class T>
 bool findPathInCache(TileMap const* map, std::vector<Coordinate> const& starts,
                      std::vector<typename IPathFinderCallback<T>::Candidate> const& candidates,
-                     IPathFinderCallback<T>& cb, Path* path);
+                     IPathFinderCallback<T>& cb, Path* path, PackedRect const* packed = nullptr);
 template <class T>
 PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> const& starts,
                                    std::vector<typename IPathFinderCallback<T>::Candidate> const& candidates,

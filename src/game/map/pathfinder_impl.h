@@ -240,14 +240,34 @@ PathFinderResult findPath(TileMap const* map, std::vector<Coordinate> const& sta
 }
 
 template <class T>
+bool packRects(std::vector<typename IPathFinderCallback<T>::Candidate> const& candidates, std::vector<PackedRect>* out)
+{
+    out->clear();
+    for (auto const& c : candidates) {
+        const int16_t x = static_cast<int16_t>(c.x);
+        const int16_t y = static_cast<int16_t>(c.y);
+        const int16_t width = static_cast<int16_t>(c.width);
+        const int16_t height = static_cast<int16_t>(c.height);
+        // The sums the check makes must fit as well.
+        if (x != c.x || y != c.y || width != c.width || height != c.height || c.x + c.width > INT16_MAX ||
+            c.y + c.height > INT16_MAX) {
+            out->clear();
+            return false;
+        }
+        out->push_back(PackedRect{x, y, width, height});
+    }
+    return true;
+}
+
+template <class T>
 PathFinderResult findPathAmongSorted(TileMap const* map, std::vector<Coordinate> const& starts,
                                      std::vector<typename IPathFinderCallback<T>::Candidate> const& candidates,
-                                     IPathFinderCallback<T>& cb, Path* path)
+                                     IPathFinderCallback<T>& cb, Path* path, PackedRect const* packed)
 {
     if (candidates.empty() || starts.empty()) {
         return PathFinderResult_NotFound;
     }
-    if (!(cb.flags & PathFinder_NoCacheLookup) && findPathInCache(map, starts, candidates, cb, path)) {
+    if (!(cb.flags & PathFinder_NoCacheLookup) && findPathInCache(map, starts, candidates, cb, path, packed)) {
         CCAssert(!path || path->getLength(), "path->getLength()");
         return PathFinderResult_Found;
     }
@@ -317,6 +337,17 @@ size_t firstArrived(std::vector<typename IPathFinderCallback<T>::Candidate> cons
     return candidates.size();
 }
 
+// The same over the packed rectangles of count candidates.
+inline size_t firstContainingPacked(PackedRect const* rects, size_t count, int x, int y)
+{
+    for (size_t i = 0; i < count; ++i) {
+        if (rects[i].contains(x, y)) {
+            return i;
+        }
+    }
+    return count;
+}
+
 // The same through the callback's estimate: the first candidate estimated 0 from the tile.
 template <class T>
 size_t firstReached(std::vector<typename IPathFinderCallback<T>::Candidate> const& candidates,
@@ -335,7 +366,7 @@ size_t firstReached(std::vector<typename IPathFinderCallback<T>::Candidate> cons
 template <class T>
 bool findPathInCache(TileMap const* map, std::vector<Coordinate> const& starts,
                      std::vector<typename IPathFinderCallback<T>::Candidate> const& candidates,
-                     IPathFinderCallback<T>& cb, Path* path)
+                     IPathFinderCallback<T>& cb, Path* path, PackedRect const* packed)
 {
     PathCache& cache = map->getPathCache();
     if (cache.empty()) {
@@ -364,9 +395,12 @@ bool findPathInCache(TileMap const* map, std::vector<Coordinate> const& starts,
         const Coordinate end = forward ? entry->end : entry->start;
         // The first candidate the stored path ends in; a rectangle's own estimate is 0 on its
         // tiles only.
-        const size_t match = plainEstimates ? detail::firstContaining(candidates, end.x, end.y)
-                                            : detail::firstReached(candidates, cb, end);
+        const size_t match = !plainEstimates ? detail::firstReached(candidates, cb, end)
+                             : packed        ? detail::firstContainingPacked(packed, candidates.size(), end.x, end.y)
+                                             : detail::firstContaining(candidates, end.x, end.y);
 #ifndef NDEBUG
+        CCAssert(!plainEstimates || !packed || match == detail::firstContaining(candidates, end.x, end.y),
+                 "packed rectangles that differ from the candidates'");
         if (plainEstimates) {
             for (size_t i = 0; i < candidates.size() && i <= match; ++i) {
                 CCAssert(candidates[i].contains(end.x, end.y) == (cb.estimateCostsTo(candidates[i], end) == 0.0f),

@@ -123,4 +123,44 @@ TEST_F(ClassLookupTest, TheGameSearchesTheSameWithThePathCache)
     EXPECT_EQ(twin.getPathCache().size(), map.getPathCache().size());
 }
 
+TEST(PackedRectTest, PacksOnlyWhatFitsAndContainsTheSameTiles)
+{
+    typedef IPathFinderCallback<Building*>::Candidate Candidate;
+    struct Case {
+        char const* name;
+        Candidate candidate;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"a 2 x 2 building", Candidate(nullptr, 10, 20, 2, 2), true},
+        {"at the origin", Candidate(nullptr, 0, 0, 1, 1), true},
+        {"ending at the largest tile", Candidate(nullptr, 32765, 32765, 2, 2), true},
+        {"its end past the largest tile", Candidate(nullptr, 32766, 5, 2, 1), false},
+        {"x too large", Candidate(nullptr, 40000, 5, 1, 1), false},
+        {"y too large", Candidate(nullptr, 5, 70000, 1, 1), false},
+        {"width too large", Candidate(nullptr, 5, 5, 33000, 1), false},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A fitting one first: a failure must not leave it behind.
+        std::vector<Candidate> candidates{Candidate(nullptr, 3, 4, 2, 3), c.candidate};
+        std::vector<pathfinding::PackedRect> packed{pathfinding::PackedRect{9, 9, 9, 9}};
+        ASSERT_EQ(c.fits, pathfinding::packRects<Building*>(candidates, &packed));
+        if (!c.fits) {
+            EXPECT_TRUE(packed.empty());
+            continue;
+        }
+        ASSERT_EQ(2u, packed.size());
+        for (size_t i = 0; i < candidates.size(); ++i) {
+            Candidate const& k = candidates[i];
+            for (int dy = -1; dy <= k.height; ++dy) {
+                for (int dx = -1; dx <= k.width; ++dx) {
+                    EXPECT_EQ(k.contains(k.x + dx, k.y + dy), packed[i].contains(k.x + dx, k.y + dy))
+                        << "candidate " << i << " at " << dx << "," << dy;
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
