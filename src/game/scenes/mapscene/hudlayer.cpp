@@ -504,12 +504,12 @@ void HudLayer::updateVisibility()
 
 void HudLayer::updateCommunityVisibility()
 {
-    bool hidesHud = false;
+    bool book = false;
     for (UiState* state : getUiStates()) {
-        hidesHud = hidesHud || state->hidesHud();
+        book = book || dynamic_cast<BookMenu*>(state) || dynamic_cast<QuestScreen*>(state);
     }
-    if (communityShown == hidesHud && hudHooks().showCommunity) {
-        communityShown = !hidesHud;
+    if (communityShown == book && hudHooks().showCommunity) {
+        communityShown = !book;
         hudHooks().showCommunity(this, communityShown);
     }
 }

@@ -56,8 +56,8 @@ struct HudHooks {
     // The community panel (qp::Nubo4Community) when its online switch is on.
     std::function<void(HudLayer* hud)> attachCommunity;
     std::function<void(HudLayer* hud)> detachCommunity;
-    // Hides the panel while a book or another screen that hides the HUD is open, and shows it
-    // again when the last one closes.
+    // Hides the panel while a book (the quest book among them) is open, and shows it again
+    // when the last one closes.
     std::function<void(HudLayer* hud, bool shown)> showCommunity;
 };
 HudHooks& hudHooks();
@@ -120,7 +120,7 @@ public:
     virtual void onMapStateChanged(int state);
     int getMapState() const { return mapState; }
     void updateVisibility();
-    // Hides the community panel while a screen that hides the HUD is open.
+    // Hides the community panel while a book is open.
     void updateCommunityVisibility();
     // A screen that hides the HUD is open: the map holds still and ignores touches.
     virtual bool isIngamePause();
