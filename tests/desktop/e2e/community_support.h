@@ -296,8 +296,7 @@ struct TourRun {
 };
 
 // Runs a tour against the server at `url` ("" for none); `watch` is called every 100 ms while
-// kelmora runs. The leak checker runs without thread-local roots: started from a test, kelmora's
-// main thread hands it a bogus dynamic-TLS entry at exit (as in the demo script's test).
+// kelmora runs, under e2e::CommunityLeakCheck.
 inline TourRun play(const Launcher& launcher, const std::vector<Step>& steps, const std::string& url,
                     const std::string& data, const std::string& artefacts, const std::string& name,
                     const std::vector<std::string>& extra, const std::function<void()>& watch = {})
@@ -307,11 +306,7 @@ inline TourRun play(const Launcher& launcher, const std::vector<Step>& steps, co
     run.prefix = name + "-";
     const std::string script = artefacts + "/" + name + "-script.txt";
     std::ofstream(script) << scriptOf(steps, artefacts + "/" + run.prefix, launcher.capture);
-    // The loader's scope lists then read as unreferenced (the window's libraries load more);
-    // SDL asks libdbus for a session bus the virtual display lacks, and that library leaks.
-    std::ofstream(artefacts + "/lsan.supp")
-        << "leak:add_to_global_resize\nleak:_dl_map_object_deps\nleak:libdbus-1.so\n";
-    setenv("LSAN_OPTIONS", ("use_tls=0:suppressions=" + artefacts + "/lsan.supp").c_str(), 1);
+    const e2e::CommunityLeakCheck leakCheck(artefacts);
     std::vector<std::string> args = launcher.prefix;
     args.push_back(KELMORA_BINARY);
     args.insert(args.end(), launcher.host.begin(), launcher.host.end());
@@ -337,7 +332,6 @@ inline TourRun play(const Launcher& launcher, const std::vector<Step>& steps, co
         }
         run.exitCode = kelmora.wait();
     }
-    unsetenv("LSAN_OPTIONS");
     run.output = testsupport::readFile(output);
     run.log = e2e::logLines(log);
     std::printf("community tour %s: captures and logs in %s\n", name.c_str(), artefacts.c_str());

@@ -93,9 +93,11 @@ TEST(Screens, OnThePhoneTheBooksShowTheirTextsClearAndThePanelTagHidesUnderThem)
         {16.5, "tap 432 97", "trade"},    // closed
         {18.0, "tap 450 67", ""},        {19.5, "quit", "quests"},
     };
-    const e2e::GameRun run =
-        e2e::play(headless("phone", "--play sandbox_coast.tmm --online-param nubo4_community_gameid=1"), steps,
-                  artefacts, scratch.file("data"), scratch.path(), "run", "2024-03-05 09:30", 5);
+    const e2e::GameRun run = [&] {
+        const e2e::CommunityLeakCheck leakCheck(scratch.path());
+        return e2e::play(headless("phone", "--play sandbox_coast.tmm --online-param nubo4_community_gameid=1"), steps,
+                         artefacts, scratch.file("data"), scratch.path(), "run", "2024-03-05 09:30", 5);
+    }();
     e2e::expectClean(run);
     e2e::expectPictures(run, steps);
 

@@ -1,10 +1,12 @@
 // A running town's heap stays bounded: after a first game hour in which the town settles, the
-// bytes the heap holds no longer grow with the hours. (A long run once measured about 11 KB
+// least the heap holds in an hour no longer grows with the hours. (A long run once measured about 11 KB
 // more per game hour; this would catch such growth without any timing.) Needs the address
 // sanitizer's count of allocated bytes: skipped in other builds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -57,19 +59,29 @@ TEST(TownMemory, AnUntendedTownsHeapDoesNotGrowWithTheHours)
     }
     ASSERT_TRUE(game);
     // Steps of a second: the rules' rates are per second, and the run is ten times as fast.
-    auto runHours = [&](int hours) {
-        for (int i = 0; i < hours * 3600; ++i) {
-            game->update(1.0f);
+    // The least the heap holds in a game hour, read every game minute: caches that fill and are
+    // dropped (remembered searches, look-up lists) make the count saw up and down within an
+    // hour, growth lifts its floor.
+    auto leastInHour = [&] {
+        size_t least = SIZE_MAX;
+        for (int minute = 0; minute < 60; ++minute) {
+            for (int i = 0; i < 60; ++i) {
+                game->update(1.0f);
+            }
+            least = std::min(least, heapBytes());
         }
+        return least;
     };
-    runHours(1);
-    const size_t settled = heapBytes();
+    leastInHour();
+    const size_t settled = leastInHour();
     const int hours = 8;
-    runHours(hours);
-    const size_t later = heapBytes();
+    for (int h = 1; h < hours; ++h) {
+        leastInHour();
+    }
+    const size_t later = leastInHour();
     const double perHour = (static_cast<double>(later) - static_cast<double>(settled)) / hours;
     RecordProperty("bytes_per_hour", static_cast<int>(perHour));
-    EXPECT_LT(perHour, 2048.0) << "the heap held " << settled << " bytes after the first hour and " << later
-                               << " after " << hours << " more";
+    EXPECT_LT(perHour, 2048.0) << "the heap held at least " << settled << " bytes in the second hour and " << later
+                               << " in the " << hours << "th hour after it";
 #endif
 }
