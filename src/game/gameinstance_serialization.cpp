@@ -338,8 +338,7 @@ GameInstance* GameInstance::loadGame(SaveGame* save)
         return nullptr;
     }
     std::unique_ptr<GameInstance> game(new GameInstance());
-    // Older town runners stored the key of a scenario's town name.
-    game->setTownName(zkutil::localizeOptional(save->getTownName()));
+    game->setTownName(save->getTownName());
 
     if (type == SaveGameType_Scenario) {
         Scenario* scenario = dynamic_cast<Scenario*>(save);

@@ -18,6 +18,7 @@
 #include "game/savegames/datachunk.h"
 #include "game/savegames/map_serializer.h"
 #include "game/savegames/savegame_files.h"
+#include "zklang/string_table.h"
 
 namespace game {
 
@@ -382,7 +383,8 @@ void SaveGame::readDescription()
     uint32_t time = 0;
     FileCheck m, d;
     if (parseDescriptor(using_backup, &name, &time, &m, &d)) {
-        town_name = name;
+        // Older town runners stored the key of a scenario's town name.
+        town_name = zkutil::localizeOptional(name);
         save_time = time;
         corrupt = false;
     } else {

@@ -290,7 +290,7 @@ void SavegameTab::onSiteShown(int siteID)
         } else if (save->getType() == SaveGameType_Autosave) {
             name = zkutil::localize("T_GAME_TAB_SAVEGAMES_AUTOSAVE");
         } else {
-            name = zkutil::localizeOptional(save->getTownName());
+            name = save->getTownName();
         }
         CCLabelTTF* heading = pageLabel(name);
         heading->setAnchorPoint(CCPoint(0.5f, 1));
@@ -511,8 +511,7 @@ void SavegameTab::askDelete(CCObject* sender)
     CC_SAFE_RETAIN(sender);
     CC_SAFE_RELEASE(questionSender);
     questionSender = sender;
-    const std::string town = save->isCorrupt() ? zkutil::localize("T_GAME_TAB_SAVEGAMES_DAMAGED")
-                                               : zkutil::localizeOptional(save->getTownName());
+    const std::string town = save->isCorrupt() ? zkutil::localize("T_GAME_TAB_SAVEGAMES_DAMAGED") : save->getTownName();
     Question* question = Question::createWithText(
         zkutil::localizeWithParams(std::string("T_GAME_QUESTION_DELETE"), zkutil::LocalizeParams{{"TOWNNAME", town}}));
     question->setOkCallback(this, int_selector(SavegameTab::deleteSaveGame), 0);
