@@ -342,14 +342,29 @@ void TileArray::make(int width, int height, GridNode* nodes)
     count = total;
 }
 
+NodeArray::NodeArray(size_t count_) : NodeArray(unwritten(count_))
+{
+    std::uninitialized_fill_n(items, count, GridNode());
+}
+
+NodeArray NodeArray::unwritten(size_t count)
+{
+    NodeArray made;
+    if (count > 0) {
+        made.items = static_cast<GridNode*>(::operator new(count * sizeof(GridNode)));
+        made.count = count;
+    }
+    return made;
+}
+
 void TileMap::init(int width_, int height_)
 {
     const int w = std::max(0, width_);
     const int h = std::max(0, height_);
-    init(w, h, std::vector<GridNode>(static_cast<size_t>(w + 1) * static_cast<size_t>(h + 1)));
+    init(w, h, NodeArray(static_cast<size_t>(w + 1) * static_cast<size_t>(h + 1)));
 }
 
-void TileMap::init(int width_, int height_, std::vector<GridNode>&& gridNodes)
+void TileMap::init(int width_, int height_, NodeArray&& gridNodes)
 {
     CCAssert(objects.empty(), "objects.empty()");
     clearGrid();
@@ -359,7 +374,7 @@ void TileMap::init(int width_, int height_, std::vector<GridNode>&& gridNodes)
     height = std::max(0, height_);
     CCAssert(gridNodes.size() == static_cast<size_t>(width + 1) * static_cast<size_t>(height + 1),
              "one node per corner");
-    nodes.swap(gridNodes);
+    nodes = std::move(gridNodes);
     tiles.make(width, height, nodes.data());
     lockListed.assign(tiles.size(), 0);
 }

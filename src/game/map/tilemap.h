@@ -6,7 +6,9 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "game/map/frame_schedule.h"
@@ -76,6 +78,46 @@ private:
     TileMap* map;
 };
 
+// The height nodes of a map, row by row, in one block. A block made unwritten holds no nodes
+// yet: its maker writes each node in place once (nodes are plain values), before anything
+// reads it.
+class NodeArray {
+public:
+    NodeArray() {}
+    // count default nodes.
+    explicit NodeArray(size_t count);
+    ~NodeArray() { ::operator delete(items); }
+    NodeArray(NodeArray&& other) noexcept : items(other.items), count(other.count)
+    {
+        other.items = nullptr;
+        other.count = 0;
+    }
+    NodeArray& operator=(NodeArray&& other) noexcept
+    {
+        std::swap(items, other.items);
+        std::swap(count, other.count);
+        return *this;
+    }
+    NodeArray(NodeArray const&) = delete;
+    NodeArray& operator=(NodeArray const&) = delete;
+
+    // Room for count nodes, each still to be written.
+    static NodeArray unwritten(size_t count);
+
+    size_t size() const { return count; }
+    GridNode* data() { return items; }
+    GridNode const* data() const { return items; }
+    GridNode& operator[](size_t i) { return items[i]; }
+    GridNode const& operator[](size_t i) const { return items[i]; }
+    void clear() { *this = NodeArray(); }
+
+private:
+    static_assert(std::is_trivially_destructible<GridNode>::value && std::is_trivially_copyable<GridNode>::value,
+                  "nodes are plain values");
+    GridNode* items = nullptr;
+    size_t count = 0;
+};
+
 // The tiles of a map, row by row: each made in place by one constructor call.
 class TileArray {
 public:
@@ -122,7 +164,7 @@ public:
     // Allocates default nodes and tiles and links them. Only on a map without objects.
     void init(int width, int height);
     // The same with the given nodes, (width + 1) * (height + 1) of them row by row.
-    void init(int width, int height, std::vector<GridNode>&& gridNodes);
+    void init(int width, int height, NodeArray&& gridNodes);
 
     int getWidth() const { return width; }
     int getHeight() const { return height; }
@@ -378,7 +420,7 @@ private:
     int width;
     int height;
     TileArray tiles;
-    std::vector<GridNode> nodes;
+    NodeArray nodes;
     GameInstance* game;
     // Outlives the objects, which cancel their bookings while the destructor deletes them.
     eco::Broker broker;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <new>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -117,8 +119,8 @@ bool readGrid(TileMap* map, DataChunk* chunk, TileBytes tileBytes)
         return false;
     }
     KindsByKey<GroundType> grounds;
-    // Cleared at once first: writing into memory not cached yet takes longer.
-    std::vector<GridNode> nodes(count);
+    // Each node is written once, in place.
+    NodeArray nodes = NodeArray::unwritten(count);
     GridNode* node = nodes.data();
     // Most neighbouring nodes share their ground; key 0 is none.
     uint8_t lastKey = 0;
@@ -130,7 +132,7 @@ bool readGrid(TileMap* map, DataChunk* chunk, TileBytes tileBytes)
     for (size_t i = 0; i < count; ++i, record += 3, ++node) {
         if (i >= singlesUntil && i + kRun <= count) {
             if (std::memcmp(record, record - 3, 3 * kRun) == 0) {
-                std::fill_n(node, kRun, node[-1]);
+                std::uninitialized_fill_n(node, kRun, node[-1]);
                 // The loop steps past the last of them.
                 i += kRun - 1;
                 record += 3 * (kRun - 1);
@@ -148,9 +150,7 @@ bool readGrid(TileMap* map, DataChunk* chunk, TileBytes tileBytes)
                 return false;
             }
         }
-        node->ground = lastGround;
-        node->subtype = record[1];
-        node->height = record[2] * 0.25f;
+        new (node) GridNode{lastGround, record[1], record[2] * 0.25f};
     }
     map->init(width, height, std::move(nodes));
     return true;
