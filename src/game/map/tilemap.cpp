@@ -424,11 +424,6 @@ float TileMap::getBaseZ(int x, int y, int w, int h) const
 
 // ---- Play area ----
 
-bool TileMap::isPlayable(int x, int y, int margin) const
-{
-    return std::abs(x - width / 2) + std::abs(y - height / 2) < margin + (width + height) / 4 - 4;
-}
-
 bool TileMap::intersectsPlayArea(int x, int y, int w, int h, int margin) const
 {
     return isPlayable(x, y, margin) || isPlayable(x + w - 1, y, margin) || isPlayable(x, y + h - 1, margin) ||

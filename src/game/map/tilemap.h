@@ -2,6 +2,7 @@
 // The playing field of one game: tiles over a grid of height nodes, and the owner of every
 // map object, with their update lists and the deferred deletion queue.
 #include <cstddef>
+#include <cstdlib>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -401,7 +402,11 @@ public:
 private:
     friend class TileGrid;
 
-    bool isPlayable(int x, int y, int margin) const;
+    // Inline: every accessibility check of a tile asks it.
+    bool isPlayable(int x, int y, int margin) const
+    {
+        return std::abs(x - width / 2) + std::abs(y - height / 2) < margin + (width + height) / 4 - 4;
+    }
     // The connections a street on this tile has (0 without a street).
     uint8_t streetMaskOf(int x, int y) const;
     void notifyObjectDeleted(MapObject* object);
