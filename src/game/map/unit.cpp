@@ -174,7 +174,7 @@ void Unit::operator delete(void* p, std::size_t size, std::align_val_t) noexcept
 #endif
 
 Unit::Unit()
-    : MapObject("unit", 1, 1), quietWhileBusy(false), awaitingSearch(false), deferCount(0), state(Unit_Spawned),
+    : MapObject("unit", 1, 1), state(Unit_Spawned), quietWhileBusy(false), awaitingSearch(false), deferCount(0),
       timer(kInitialTimer), speed(kInitialSpeed), segmentProgress(0.0f), segmentLength(0.0f), walkedDistance(0.0f),
       fromX(0.0f), fromY(0.0f), toX(0.0f), toY(0.0f), direction(south), controller(nullptr), activeTask(nullptr),
       skin(sharedText(std::string())), unitclass(nullptr), futureUnitclass(nullptr), home(nullptr),
@@ -387,6 +387,29 @@ bool Unit::isWorker() const
     return controller && controller->isWorker();
 }
 
+// ---- Listeners ----
+
+void Unit::addListener(UnitListener* listener)
+{
+    if (!listeners) {
+        listeners.reset(new zkutil::ListenerSupport<UnitListener>());
+    }
+    listeners->addListener(listener);
+}
+
+void Unit::removeListener(UnitListener* listener)
+{
+    if (listeners) {
+        listeners->removeListener(listener);
+    }
+}
+
+Unit::Listeners const& Unit::getListeners() const
+{
+    static const Listeners none;
+    return listeners ? listeners->getListeners() : none;
+}
+
 // ---- Simple state ----
 
 void Unit::setSkin(std::string const& s)
@@ -469,8 +492,8 @@ void Unit::setDirection(Direction d)
     if (d == direction) {
         return;
     }
-    const Direction old = direction;
-    direction = d;
+    const Direction old = getDirection();
+    direction = static_cast<int8_t>(d);
     forEachForward(this, [&](UnitListener* l) { l->onUnitDirectionChanged(this, old, d); });
 }
 
@@ -764,6 +787,8 @@ void Unit::update(float dt)
     sleepIfQuiet(dt);
 }
 
+static_assert(Unit::kMaxSleepFrames <= UINT16_MAX, "the frames behind a sleeper fit asleepBehind");
+
 void Unit::sleepIfQuiet(float dt)
 {
     TileMap* tileMap = getMap();
@@ -782,9 +807,8 @@ void Unit::sleepIfQuiet(float dt)
     if (frames > 0 && tileMap->letSleep(this, now + frames + 1, &seq)) {
         setAsleep(true);
         asleepUntil = now + frames;
-        asleepBehind = static_cast<uint32_t>(frames);
+        asleepBehind = static_cast<uint16_t>(frames);
         asleepSeq = seq;
-        asleepDt = dt;
         asleepEnd = end;
     }
 }
@@ -908,14 +932,14 @@ void Unit::catchUpSkippedFrames()
         return;
     }
     const uint64_t frames = passed - since;
-    asleepBehind = static_cast<uint32_t>(asleepUntil - passed);
+    asleepBehind = static_cast<uint16_t>(asleepUntil - passed);
     const bool all = passed == asleepUntil;
     if (state == Unit_Walking) {
         if (all) {
             segmentProgress = asleepEnd.timerOrProgress;
             walkedDistance = asleepEnd.walked;
         } else {
-            const float step = speed * asleepDt;
+            const float step = speed * tileMap->getFrameDt();
             for (uint64_t i = 0; i < frames; ++i) {
                 walkedDistance += step;
                 segmentProgress = segmentProgress + step;
@@ -929,7 +953,7 @@ void Unit::catchUpSkippedFrames()
         timer = asleepEnd.timerOrProgress;
     } else {
         for (uint64_t i = 0; i < frames; ++i) {
-            timer = timer - asleepDt;
+            timer = timer - tileMap->getFrameDt();
         }
     }
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -108,16 +109,18 @@ public:
 
     static void setDrawableFactory(DrawableFactory factory);
 
-    // ---- Listeners (kept apart from what a frame reads) ----
-    void addListener(UnitListener* listener) { listeners.addListener(listener); }
-    void removeListener(UnitListener* listener) { listeners.removeListener(listener); }
-    bool hasListener(UnitListener* listener) const { return listeners.hasListener(listener); }
-    Listeners const& getListeners() const { return listeners.getListeners(); }
-    size_t getListenerCount() const { return listeners.getListenerCount(); }
+    // ---- Listeners ----
+    void addListener(UnitListener* listener);
+    void removeListener(UnitListener* listener);
+    bool hasListener(UnitListener* listener) const { return listeners && listeners->hasListener(listener); }
+    Listeners const& getListeners() const;
+    size_t getListenerCount() const { return listeners ? listeners->getListenerCount() : 0; }
     template <class... Params, class... Args>
     void notifyListeners(void (UnitListener::*method)(Params...), Args const&... args) const
     {
-        listeners.notifyListeners(method, args...);
+        if (listeners) {
+            listeners->notifyListeners(method, args...);
+        }
     }
 
     // ---- Map object ----
@@ -172,7 +175,7 @@ public:
         timer = seconds;
     }
 
-    Direction getDirection() const { return direction; }
+    Direction getDirection() const { return static_cast<Direction>(direction); }
     void setDirection(Direction d);
 
     eco::ResourceAmount const& getCargo() const { return cargo; }
@@ -328,8 +331,9 @@ private:
     // What a frame's update reads comes first, close together: the state and, while
     // walking, the running segment, what a sleep skipped, the direction and the path's end
     // (a quiet frame, a catch-up or the start of a segment read nothing else), then the
-    // controller and the task. With the unit on a cache line boundary all of it ends within
-    // the third line.
+    // controller, the task and the listeners. With the unit on a cache line boundary all of
+    // it ends within the third line.
+    UnitState state;
     // Set by a frame's update that left the unit walking or in a timed state with a
     // controller and a task that do nothing meanwhile: the next frames only move the unit
     // along its segment or count the timer down until it runs out. Cleared when the
@@ -341,7 +345,6 @@ private:
     // task changes.
     bool awaitingSearch;
     int16_t deferCount;
-    UnitState state;
     float timer;
     float speed;
     float segmentProgress;
@@ -353,20 +356,21 @@ private:
     // needs no visit to the path's list.
     float toX;
     float toY;
-    // While asleep: the frames' dt, the last frame skipped, the unit's place in the map's
-    // frame walk, the fields after the last frame and the frames before it that the fields
-    // do not account for yet.
-    float asleepDt = 0.0f;
+    // While asleep (the frames' dt is the map's): the frames before the last one skipped
+    // that the fields do not account for yet, the last frame skipped, the unit's place in
+    // the map's frame walk and the fields after the last frame.
+    uint16_t asleepBehind = 0;
+    // A Direction; set as each segment begins.
+    int8_t direction;
     uint64_t asleepUntil = 0;
     uint64_t asleepSeq = 0;
     Skipped asleepEnd = Skipped{0.0f, 0.0f};
-    uint32_t asleepBehind = 0;
-    // Set as each segment begins.
-    Direction direction;
     Path::Nodes::iterator currentNode;
     Path path;
     UnitController* controller;
     UnitTask* activeTask;
+    // Made with the first listener: most units have none.
+    std::unique_ptr<zkutil::ListenerSupport<UnitListener>> listeners;
     // Shared by every unit of the skin (sharedText).
     std::string const* skin;
     UnitClass* unitclass;
@@ -380,7 +384,6 @@ private:
     Tasks tasklist;
     // Seconds between relocation searches that found nothing; grows up to a limit.
     float relocationBackoff;
-    zkutil::ListenerSupport<UnitListener> listeners;
 };
 
 }  // namespace map
