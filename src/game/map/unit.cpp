@@ -54,6 +54,9 @@ TicketHandler* ticketHandlerOf(Unit const* unit)
 template <class Fn>
 void forEachForward(Unit* unit, Fn&& fn)
 {
+    if (unit->getListenerCount() == 0) {
+        return;
+    }
     const Unit::Listeners snapshot = unit->getListeners();
     for (UnitListener* l : snapshot) {
         if (unit->hasListener(l)) {
@@ -112,7 +115,7 @@ public:
         std::lock_guard<std::mutex> hold(lock);
         if (size != sizeof(Unit)) {
             // A subclass: a place of its own.
-            return ::operator new(size, std::align_val_t{alignof(Unit)});
+            return ::operator new (size, std::align_val_t{alignof(Unit)});
         }
         if (freed) {
             Free* place = freed;
@@ -121,7 +124,7 @@ public:
         }
         if (left == 0) {
             const std::size_t kPerBlock = 64;
-            next = static_cast<char*>(::operator new(kPerBlock * sizeof(Unit), std::align_val_t{alignof(Unit)}));
+            next = static_cast<char*>(::operator new (kPerBlock * sizeof(Unit), std::align_val_t{alignof(Unit)}));
             left = kPerBlock;
         }
         void* place = next;
@@ -133,7 +136,7 @@ public:
     {
         std::lock_guard<std::mutex> hold(lock);
         if (size != sizeof(Unit)) {
-            ::operator delete(p, std::align_val_t{alignof(Unit)});
+            ::operator delete (p, std::align_val_t{alignof(Unit)});
             return;
         }
         Free* place = static_cast<Free*>(p);
@@ -177,8 +180,8 @@ Unit::Unit()
     : MapObject("unit", 1, 1), state(Unit_Spawned), quietWhileBusy(false), awaitingSearch(false), deferCount(0),
       timer(kInitialTimer), speed(kInitialSpeed), segmentProgress(0.0f), segmentLength(0.0f), walkedDistance(0.0f),
       fromX(0.0f), fromY(0.0f), toX(0.0f), toY(0.0f), direction(south), controller(nullptr), activeTask(nullptr),
-      skin(sharedText(std::string())), unitclass(nullptr), futureUnitclass(nullptr), home(nullptr),
-      workHouse(nullptr), visitorSlot(nullptr), transaction(nullptr), relocationBackoff(kRelocationRetry)
+      skin(sharedText(std::string())), unitclass(nullptr), futureUnitclass(nullptr), home(nullptr), workHouse(nullptr),
+      visitorSlot(nullptr), transaction(nullptr), relocationBackoff(kRelocationRetry)
 {
     currentNode = path.getNodes().end();
 }
@@ -404,11 +407,7 @@ void Unit::removeListener(UnitListener* listener)
     }
 }
 
-Unit::Listeners const& Unit::getListeners() const
-{
-    static const Listeners none;
-    return listeners ? listeners->getListeners() : none;
-}
+const Unit::Listeners Unit::kNoListeners;
 
 // ---- Simple state ----
 
@@ -440,10 +439,12 @@ bool Unit::setState(UnitState s)
     }
     wakeIfAsleep();
     const UnitState old = state;
-    const Listeners snapshot = getListeners();
-    for (UnitListener* l : snapshot) {
-        if (hasListener(l) && !l->onUnitStateWillChange(this, old, s)) {
-            return false;
+    if (getListenerCount() != 0) {
+        const Listeners snapshot = getListeners();
+        for (UnitListener* l : snapshot) {
+            if (hasListener(l) && !l->onUnitStateWillChange(this, old, s)) {
+                return false;
+            }
         }
     }
     state = s;

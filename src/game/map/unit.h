@@ -113,7 +113,7 @@ public:
     void addListener(UnitListener* listener);
     void removeListener(UnitListener* listener);
     bool hasListener(UnitListener* listener) const { return listeners && listeners->hasListener(listener); }
-    Listeners const& getListeners() const;
+    Listeners const& getListeners() const { return listeners ? listeners->getListeners() : kNoListeners; }
     size_t getListenerCount() const { return listeners ? listeners->getListenerCount() : 0; }
     template <class... Params, class... Args>
     void notifyListeners(void (UnitListener::*method)(Params...), Args const&... args) const
@@ -371,6 +371,7 @@ private:
     UnitTask* activeTask;
     // Made with the first listener: most units have none.
     std::unique_ptr<zkutil::ListenerSupport<UnitListener>> listeners;
+    static const Listeners kNoListeners;
     // Shared by every unit of the skin (sharedText).
     std::string const* skin;
     UnitClass* unitclass;
