@@ -561,9 +561,25 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
         const int tileIndex = node.x + node.y * width;
         TileState const& here = space.state(tileIndex);
         const float nodeH = here.h;
-        // A rectangle's own estimate is 0 on its tiles only: with plain estimates and arrivals a
-        // tile estimated above 0 lies in none.
-        if (plainEstimates && plainArrivals && nodeH != 0.0f) {
+        // The tile's best f is no longer this node's: a later node of the tile has a smaller
+        // f (so a smaller g) and, taken first, was expanded in full already. With steps that
+        // ignore the previous tile, this node's children only differ from that one's by the
+        // turn surcharge: only going on straight can still improve a tile.
+        // (An f of 0 is a start's, appended before any other node.)
+        const bool superseded =
+            defaultSteps && positiveEstimates && here.bestF != SearchSpace::kUnreached && node.g + nodeH != here.bestF;
+        if (superseded) {
+            ++space.stats.superseded;
+        }
+        // A superseded node's tile lay in no rectangle when that cheaper node was taken, nor
+        // does it now. A rectangle's own estimate is 0 on its tiles only: with plain estimates
+        // and arrivals a tile estimated above 0 lies in none.
+        if (superseded && plainArrivals) {
+#ifndef NDEBUG
+            CCAssert(detail::firstContaining(candidates, node.x, node.y) == candidateCount,
+                     "a superseded node in a target");
+#endif
+        } else if (plainEstimates && plainArrivals && nodeH != 0.0f) {
 #ifndef NDEBUG
             for (size_t i = 0; i < candidateCount; ++i) {
                 CCAssert(!candidates[i].contains(node.x, node.y), "a tile estimated above 0 lies in a target");
@@ -588,16 +604,6 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
             break;
         }
 
-        // The tile's best f is no longer this node's: a later node of the tile has a smaller
-        // f (so a smaller g) and, taken first, was expanded in full already. With steps that
-        // ignore the previous tile, this node's children only differ from that one's by the
-        // turn surcharge: only going on straight can still improve a tile.
-        // (An f of 0 is a start's, appended before any other node.)
-        const bool superseded =
-            defaultSteps && positiveEstimates && here.bestF != SearchSpace::kUnreached && node.g + nodeH != here.bestF;
-        if (superseded) {
-            ++space.stats.superseded;
-        }
         Tile const* const tile = tiles + tileIndex;
 
         if (defaultSteps) {
