@@ -79,6 +79,7 @@
 #include "game/map/pathfinder.h"
 #include "game/map/tilemap.h"
 #include "game/map/unit.h"
+#include "game/map/unitcontroller.h"
 #include "game/map/unitclass.h"
 #include "game/open_game.h"
 #include "game/player_actions.h"
@@ -370,6 +371,15 @@ private:
     game::map::TileMap* map = nullptr;
 };
 
+// A unit's name in the summary: its costume, or for one without (the merchant) what
+// drives it.
+std::string unitName(game::map::Unit const& u)
+{
+    if (!u.getSkin().empty()) return u.getSkin();
+    game::map::UnitController const* c = u.getUnitController();
+    return c ? c->getTypeId() : "unknown";
+}
+
 std::string summaryOf(game::GameInstance& game, RunCount const& counts)
 {
     std::ostringstream out;
@@ -388,7 +398,7 @@ std::string summaryOf(game::GameInstance& game, RunCount const& counts)
         for (game::map::MapObject* o : map->getObjects()) {
             if (game::map::Unit const* u = dynamic_cast<game::map::Unit const*>(o)) {
                 inhabitants += u->isInhabitant() ? 1 : 0;
-                ++units[u->getSkin()];
+                ++units[unitName(*u)];
             } else if (game::map::Building const* b = dynamic_cast<game::map::Building const*>(o)) {
                 ++buildings[b->getClass()->getTypeId()];
                 workers[b->getClass()->getTypeId()] += static_cast<int>(b->getWorkers().size());

@@ -1,6 +1,8 @@
 #include "game/map/mapobject.h"
 
 #include <algorithm>
+#include <mutex>
+#include <unordered_set>
 
 #include "game/map/idrawable.h"
 #include "game/map/tilemap.h"
@@ -8,9 +10,18 @@
 namespace game {
 namespace map {
 
+std::string const* sharedText(std::string const& text)
+{
+    static std::mutex lock;
+    // Never freed: objects that outlive static destruction may still read their texts.
+    static std::unordered_set<std::string>* const texts = new std::unordered_set<std::string>();
+    std::lock_guard<std::mutex> hold(lock);
+    return &*texts->insert(text).first;
+}
+
 MapObject::MapObject(std::string const& objectTypeId_, int width_, int height_)
     : drawable(nullptr), map(nullptr), x(-1000.0f), y(-1000.0f), width(width_), height(height_),
-      objectTypeId(objectTypeId_)
+      objectTypeId(sharedText(objectTypeId_))
 {
 }
 
@@ -124,7 +135,7 @@ void MapObject::placeDrawable()
 void MapObject::setObjectTypeId(std::string const& id)
 {
     CCAssert(drawable == nullptr, "drawable == NULL");
-    objectTypeId = id;
+    objectTypeId = sharedText(id);
 }
 
 void MapObject::setMap(TileMap* map_)

@@ -53,6 +53,10 @@ private:
     std::unordered_map<MapObject const*, std::vector<MapObject const*>> namers;
 };
 
+// The one copy of the text, kept for the program's life: type ids and skins are few and
+// shared by many objects, which keep a pointer to it. Safe from any thread.
+std::string const* sharedText(std::string const& text);
+
 // Which update list of the tile map an object joins.
 enum UpdateInterval {
     UpdateInterval_None = 0,
@@ -104,7 +108,7 @@ public:
     virtual DataChunk* serialize(ObjectWriteMapping const& mapping) const = 0;
     virtual void deserialize(DataChunk* chunk, ObjectReadMapping const& mapping) = 0;
 
-    std::string const& getObjectTypeId() const { return objectTypeId; }
+    std::string const& getObjectTypeId() const { return *objectTypeId; }
     // Only before the drawable exists: the drawable is chosen by the type id.
     void setObjectTypeId(std::string const& id);
 
@@ -187,7 +191,7 @@ private:
     void updateDrawable(float dt);
     void placeDrawable();
 
-    // What every frame reads first, in the object's first cache line; the type id last.
+    // What every frame reads first; all of it fills one cache line.
     drawables::IDrawable* drawable;
     TileMap* map;
     eco::Broker* broker = nullptr;
@@ -196,7 +200,7 @@ private:
     int width;
     int height;
     bool asleep = false;
-    std::string objectTypeId;
+    std::string const* objectTypeId;
 };
 
 }  // namespace map

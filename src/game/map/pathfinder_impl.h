@@ -457,6 +457,12 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
     const bool plainEstimates = !cb.hasCustomEstimates();
     const bool plainArrivals = !cb.hasCustomArrivals();
     const bool keepCandidates = candidateCount != 1;
+    // The only candidate's rectangle, checked at every node taken, in locals instead of
+    // through the list.
+    const int onlyLeft = candidateCount == 1 ? candidates[0].x : 0;
+    const int onlyTop = candidateCount == 1 ? candidates[0].y : 0;
+    const int onlyRight = candidateCount == 1 ? candidates[0].x + candidates[0].width : 0;
+    const int onlyBottom = candidateCount == 1 ? candidates[0].y + candidates[0].height : 0;
     bool positiveEstimates = true;
     // The estimate of a tile is asked once per search. Out of line, as most steps lead to a
     // tile touched already; it holds copies, so that the search's own values can stay in
@@ -556,22 +562,62 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
         if (index < 0) {
             break;
         }
+        if (defaultSteps) {
+            // The node likely expanded next: its step record and its tile's state are read then.
+            // Asked right after the pop, for the most time before them. Not faster: prefetching
+            // the node after that one as well (the least of the root's children), two
+            // expansions ahead.
+            const int following = space.peekBest();
+            if (following >= 0) {
+                SearchNode const& ahead = space.nodes[static_cast<size_t>(following)];
+                const int followingTile = ahead.x + ahead.y * width;
+                __builtin_prefetch(&stepTable.steps[followingTile]);
+                // The rows above and below by address only: a prefetch outside the states
+                // does no harm, a check whether the node is at the border costs branches.
+                const uintptr_t state = reinterpret_cast<uintptr_t>(tileStates + followingTile);
+                const uintptr_t row = static_cast<uintptr_t>(width) * sizeof(TileState);
+                __builtin_prefetch(reinterpret_cast<void const*>(state));
+                __builtin_prefetch(reinterpret_cast<void const*>(state - row));
+                __builtin_prefetch(reinterpret_cast<void const*>(state + row));
+            }
+        }
         // Copied: appending children may move the node list.
         const SearchNode node = space.nodes[static_cast<size_t>(index)];
         const int tileIndex = node.x + node.y * width;
         TileState const& here = space.state(tileIndex);
         const float nodeH = here.h;
-        // A rectangle's own estimate is 0 on its tiles only: with plain estimates and arrivals a
-        // tile estimated above 0 lies in none.
-        if (plainEstimates && plainArrivals && nodeH != 0.0f) {
+        // The tile's best f is no longer this node's: a later node of the tile has a smaller
+        // f (so a smaller g) and, taken first, was expanded in full already. With steps that
+        // ignore the previous tile, this node's children only differ from that one's by the
+        // turn surcharge: only going on straight can still improve a tile.
+        // (An f of 0 is a start's, appended before any other node.)
+        const bool superseded =
+            defaultSteps && positiveEstimates && here.bestF != SearchSpace::kUnreached && node.g + nodeH != here.bestF;
+        if (superseded) {
+            ++space.stats.superseded;
+        }
+        // A superseded node's tile lay in no rectangle when that cheaper node was taken, nor
+        // does it now. A rectangle's own estimate is 0 on its tiles only: with plain estimates
+        // and arrivals a tile estimated above 0 lies in none.
+        if (superseded && plainArrivals) {
+#ifndef NDEBUG
+            CCAssert(detail::firstContaining(candidates, node.x, node.y) == candidateCount,
+                     "a superseded node in a target");
+#endif
+        } else if (plainEstimates && plainArrivals && nodeH != 0.0f) {
 #ifndef NDEBUG
             for (size_t i = 0; i < candidateCount; ++i) {
                 CCAssert(!candidates[i].contains(node.x, node.y), "a tile estimated above 0 lies in a target");
             }
 #endif
         } else {
-            const size_t reached = plainArrivals ? detail::firstContaining(candidates, node.x, node.y)
-                                                 : detail::firstArrived(candidates, cb, Coordinate(node.x, node.y));
+            const size_t reached =
+                !plainArrivals   ? detail::firstArrived(candidates, cb, Coordinate(node.x, node.y))
+                : keepCandidates ? detail::firstContaining(candidates, node.x, node.y)
+                                 : static_cast<size_t>(
+                                       (static_cast<int>(node.x >= onlyLeft) & static_cast<int>(node.x < onlyRight) &
+                                        static_cast<int>(node.y >= onlyTop) & static_cast<int>(node.y < onlyBottom)) ^
+                                       1);
 #ifndef NDEBUG
             for (size_t i = 0; plainArrivals && i < candidateCount && i <= reached; ++i) {
                 CCAssert(
@@ -588,33 +634,9 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
             break;
         }
 
-        // The tile's best f is no longer this node's: a later node of the tile has a smaller
-        // f (so a smaller g) and, taken first, was expanded in full already. With steps that
-        // ignore the previous tile, this node's children only differ from that one's by the
-        // turn surcharge: only going on straight can still improve a tile.
-        // (An f of 0 is a start's, appended before any other node.)
-        const bool superseded =
-            defaultSteps && positiveEstimates && here.bestF != SearchSpace::kUnreached && node.g + nodeH != here.bestF;
-        if (superseded) {
-            ++space.stats.superseded;
-        }
         Tile const* const tile = tiles + tileIndex;
 
         if (defaultSteps) {
-            // The node likely expanded next: its step record and its tile's state are read then.
-            const int following = space.peekBest();
-            if (following >= 0) {
-                SearchNode const& ahead = space.nodes[static_cast<size_t>(following)];
-                const int followingTile = ahead.x + ahead.y * width;
-                __builtin_prefetch(&stepTable.steps[followingTile]);
-                // The rows above and below by address only: a prefetch outside the states
-                // does no harm, a check whether the node is at the border costs branches.
-                const uintptr_t state = reinterpret_cast<uintptr_t>(tileStates + followingTile);
-                const uintptr_t row = static_cast<uintptr_t>(width) * sizeof(TileState);
-                __builtin_prefetch(reinterpret_cast<void const*>(state));
-                __builtin_prefetch(reinterpret_cast<void const*>(state - row));
-                __builtin_prefetch(reinterpret_cast<void const*>(state + row));
-            }
             // Only going on straight: the node's own direction, when that step is tried,
             // and only while this node is less than a turn dearer than the tile's best
             // node, which offered the same step for at most the turn surcharge more (the

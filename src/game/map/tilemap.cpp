@@ -687,14 +687,13 @@ void TileMap::flushDeletionQueue()
 
 namespace {
 
-// The first four lines of an object: all that a unit's frame reads.
+// The first three lines of an object: all that a unit's frame reads.
 inline void prefetchObject(MapObject const* object)
 {
     char const* at = reinterpret_cast<char const*>(object);
     __builtin_prefetch(at);
     __builtin_prefetch(at + 64);
     __builtin_prefetch(at + 128);
-    __builtin_prefetch(at + 192);
 }
 
 }  // namespace

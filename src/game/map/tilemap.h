@@ -278,6 +278,8 @@ public:
     // False when the map cannot: outside the frame walk, or while dt changes. *seq gets the
     // object's place in the walk's order (see framesPassed and wakeAt).
     bool letSleep(MapObject const* object, uint64_t wakeFrame, uint64_t* seq);
+    // The dt of the running frame (the frames' dt while objects sleep).
+    float getFrameDt() const { return frameDt; }
     // Cheap test before letSleep: frames may be skipped now.
     bool maySleep() const { return steadyDt && walkList == &frameObjects; }
     // The frames whose walk has passed the object at place seq: the running frame counts

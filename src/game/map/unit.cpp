@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
 #include <typeinfo>
 
 #include "game/map/idrawable.h"
@@ -53,6 +54,9 @@ TicketHandler* ticketHandlerOf(Unit const* unit)
 template <class Fn>
 void forEachForward(Unit* unit, Fn&& fn)
 {
+    if (unit->getListenerCount() == 0) {
+        return;
+    }
     const Unit::Listeners snapshot = unit->getListeners();
     for (UnitListener* l : snapshot) {
         if (unit->hasListener(l)) {
@@ -88,32 +92,98 @@ bool isWorkingState(UnitState s)
 }  // namespace
 
 // A plain block a line longer than the unit; the block's start sits in the word before the unit.
+#if defined(__SANITIZE_ADDRESS__)
+// Sanitized builds allocate each unit alone, so that leaks and stale pointers are caught.
 void* Unit::operator new(std::size_t size, std::align_val_t alignment)
 {
-    const std::size_t align = static_cast<std::size_t>(alignment);
-    void* block = std::malloc(size + align);
-    if (!block) {
-        throw std::bad_alloc();
-    }
-    const std::uintptr_t start = (reinterpret_cast<std::uintptr_t>(block) + align) & ~(std::uintptr_t{align} - 1);
-    reinterpret_cast<void**>(start)[-1] = block;
-    return reinterpret_cast<void*>(start);
+    return ::operator new(size, alignment);
 }
 
-void Unit::operator delete(void* p, std::align_val_t) noexcept
+void Unit::operator delete(void* p, std::size_t size, std::align_val_t alignment) noexcept
+{
+    ::operator delete(p, size, alignment);
+}
+#else
+namespace {
+
+// Units side by side in allocation order, in blocks that live as long as the program; a freed
+// unit's place goes to the next one made.
+class UnitPool {
+public:
+    void* take(std::size_t size)
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        if (size != sizeof(Unit)) {
+            // A subclass: a place of its own.
+            return ::operator new (size, std::align_val_t{alignof(Unit)});
+        }
+        if (freed) {
+            Free* place = freed;
+            freed = place->next;
+            return place;
+        }
+        if (left == 0) {
+            const std::size_t kPerBlock = 64;
+            next = static_cast<char*>(::operator new (kPerBlock * sizeof(Unit), std::align_val_t{alignof(Unit)}));
+            left = kPerBlock;
+        }
+        void* place = next;
+        next += sizeof(Unit);
+        --left;
+        return place;
+    }
+    void give(void* p, std::size_t size)
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        if (size != sizeof(Unit)) {
+            ::operator delete (p, std::align_val_t{alignof(Unit)});
+            return;
+        }
+        Free* place = static_cast<Free*>(p);
+        place->next = freed;
+        freed = place;
+    }
+
+private:
+    struct Free {
+        Free* next;
+    };
+    std::mutex lock;
+    Free* freed = nullptr;
+    char* next = nullptr;
+    std::size_t left = 0;
+};
+
+UnitPool& unitPool()
+{
+    // Never destroyed: units may go after static destruction began.
+    static UnitPool* const pool = new UnitPool();
+    return *pool;
+}
+
+}  // namespace
+
+void* Unit::operator new(std::size_t size, std::align_val_t)
+{
+    return unitPool().take(size);
+}
+
+void Unit::operator delete(void* p, std::size_t size, std::align_val_t) noexcept
 {
     if (p) {
-        std::free(static_cast<void**>(p)[-1]);
+        unitPool().give(p, size);
     }
 }
+#endif
 
 Unit::Unit()
-    : MapObject("unit", 1, 1), quietWhileBusy(false), awaitingSearch(false), deferCount(0), state(Unit_Spawned),
+    : MapObject("unit", 1, 1), state(Unit_Spawned), quietWhileBusy(false), awaitingSearch(false), deferCount(0),
       timer(kInitialTimer), speed(kInitialSpeed), segmentProgress(0.0f), segmentLength(0.0f), walkedDistance(0.0f),
-      fromX(0.0f), fromY(0.0f), toX(0.0f), toY(0.0f), currentNode(path.getNodes().end()), controller(nullptr),
-      activeTask(nullptr), direction(south), unitclass(nullptr), futureUnitclass(nullptr), home(nullptr),
-      workHouse(nullptr), visitorSlot(nullptr), transaction(nullptr), relocationBackoff(kRelocationRetry)
+      fromX(0.0f), fromY(0.0f), toX(0.0f), toY(0.0f), direction(south), controller(nullptr), activeTask(nullptr),
+      skin(sharedText(std::string())), unitclass(nullptr), futureUnitclass(nullptr), home(nullptr), workHouse(nullptr),
+      visitorSlot(nullptr), transaction(nullptr), relocationBackoff(kRelocationRetry)
 {
+    currentNode = path.getNodes().end();
 }
 
 Unit::~Unit()
@@ -320,21 +390,40 @@ bool Unit::isWorker() const
     return controller && controller->isWorker();
 }
 
+// ---- Listeners ----
+
+void Unit::addListener(UnitListener* listener)
+{
+    if (!listeners) {
+        listeners.reset(new zkutil::ListenerSupport<UnitListener>());
+    }
+    listeners->addListener(listener);
+}
+
+void Unit::removeListener(UnitListener* listener)
+{
+    if (listeners) {
+        listeners->removeListener(listener);
+    }
+}
+
+const Unit::Listeners Unit::kNoListeners;
+
 // ---- Simple state ----
 
 void Unit::setSkin(std::string const& s)
 {
-    if (s == skin) {
+    if (s == *skin) {
         return;
     }
-    const std::string old = skin;
-    skin = s;
-    forEachForward(this, [&](UnitListener* l) { l->onUnitSkinChanged(this, old, s); });
+    std::string const* old = skin;
+    skin = sharedText(s);
+    forEachForward(this, [&](UnitListener* l) { l->onUnitSkinChanged(this, *old, s); });
 }
 
 void Unit::changeSkin(std::string const& s, float seconds)
 {
-    if (s == skin) {
+    if (s == *skin) {
         return;
     }
     wakeIfAsleep();
@@ -350,10 +439,12 @@ bool Unit::setState(UnitState s)
     }
     wakeIfAsleep();
     const UnitState old = state;
-    const Listeners snapshot = getListeners();
-    for (UnitListener* l : snapshot) {
-        if (hasListener(l) && !l->onUnitStateWillChange(this, old, s)) {
-            return false;
+    if (getListenerCount() != 0) {
+        const Listeners snapshot = getListeners();
+        for (UnitListener* l : snapshot) {
+            if (hasListener(l) && !l->onUnitStateWillChange(this, old, s)) {
+                return false;
+            }
         }
     }
     state = s;
@@ -402,8 +493,8 @@ void Unit::setDirection(Direction d)
     if (d == direction) {
         return;
     }
-    const Direction old = direction;
-    direction = d;
+    const Direction old = getDirection();
+    direction = static_cast<int8_t>(d);
     forEachForward(this, [&](UnitListener* l) { l->onUnitDirectionChanged(this, old, d); });
 }
 
@@ -697,13 +788,15 @@ void Unit::update(float dt)
     sleepIfQuiet(dt);
 }
 
+static_assert(Unit::kMaxSleepFrames <= UINT16_MAX, "the frames behind a sleeper fit asleepBehind");
+
 void Unit::sleepIfQuiet(float dt)
 {
     TileMap* tileMap = getMap();
     if (!quietWhileBusy || !tileMap || !tileMap->maySleep() || peekDrawable()) {
         return;
     }
-    Skipped end = Skipped{timer, segmentProgress, walkedDistance};
+    Skipped end = Skipped{state == Unit_Walking ? segmentProgress : timer, walkedDistance};
     uint64_t frames = 0;
     if (state == Unit_Walking) {
         frames = quietStepFrames(dt, &end);
@@ -714,10 +807,9 @@ void Unit::sleepIfQuiet(float dt)
     uint64_t seq = 0;
     if (frames > 0 && tileMap->letSleep(this, now + frames + 1, &seq)) {
         setAsleep(true);
-        asleepSince = now;
         asleepUntil = now + frames;
+        asleepBehind = static_cast<uint16_t>(frames);
         asleepSeq = seq;
-        asleepDt = dt;
         asleepEnd = end;
     }
 }
@@ -753,7 +845,7 @@ uint64_t Unit::quietTimerFrames(float dt, Skipped* end) const
         t = left;
         ++frames;
     }
-    end->timer = t;
+    end->timerOrProgress = t;
     return frames;
 }
 
@@ -824,7 +916,7 @@ uint64_t Unit::quietStepFrames(float dt, Skipped* end) const
         w += step;
         ++frames;
     }
-    end->progress = p;
+    end->timerOrProgress = p;
     end->walked = w;
     return frames;
 }
@@ -836,18 +928,19 @@ void Unit::catchUpSkippedFrames()
         return;
     }
     const uint64_t passed = std::min(tileMap->framesPassed(asleepSeq), asleepUntil);
-    if (passed <= asleepSince) {
+    const uint64_t since = asleepUntil - asleepBehind;
+    if (passed <= since) {
         return;
     }
-    const uint64_t frames = passed - asleepSince;
-    asleepSince = passed;
+    const uint64_t frames = passed - since;
+    asleepBehind = static_cast<uint16_t>(asleepUntil - passed);
     const bool all = passed == asleepUntil;
     if (state == Unit_Walking) {
         if (all) {
-            segmentProgress = asleepEnd.progress;
+            segmentProgress = asleepEnd.timerOrProgress;
             walkedDistance = asleepEnd.walked;
         } else {
-            const float step = speed * asleepDt;
+            const float step = speed * tileMap->getFrameDt();
             for (uint64_t i = 0; i < frames; ++i) {
                 walkedDistance += step;
                 segmentProgress = segmentProgress + step;
@@ -858,10 +951,10 @@ void Unit::catchUpSkippedFrames()
         positionAt(segmentProgress, &px, &py);
         moveWithinTile(px, py);
     } else if (all) {
-        timer = asleepEnd.timer;
+        timer = asleepEnd.timerOrProgress;
     } else {
         for (uint64_t i = 0; i < frames; ++i) {
-            timer = timer - asleepDt;
+            timer = timer - tileMap->getFrameDt();
         }
     }
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -82,9 +83,10 @@ public:
 };
 
 // Starts on a cache line: a frame reads a fixed set of its lines (see the fields).
-class alignas(64) Unit : public MapObject, public zkutil::ListenerSupport<UnitListener> {
+class alignas(64) Unit : public MapObject {
 public:
     typedef std::vector<UnitTask*> Tasks;
+    typedef zkutil::ListenerSupport<UnitListener>::Listeners Listeners;
     // Makes the look of units whose controller has none; null gives an empty look.
     typedef std::function<drawables::IDrawable*(Unit* unit)> DrawableFactory;
 
@@ -101,11 +103,25 @@ public:
     // deletes its tasks; deletes its controller.
     ~Unit() override;
 
-    // Cache-line aligned without the allocator's slow aligned path.
+    // Cache-line aligned, side by side in allocation order (each alone in sanitized builds).
     static void* operator new(std::size_t size, std::align_val_t alignment);
-    static void operator delete(void* p, std::align_val_t alignment) noexcept;
+    static void operator delete(void* p, std::size_t size, std::align_val_t alignment) noexcept;
 
     static void setDrawableFactory(DrawableFactory factory);
+
+    // ---- Listeners ----
+    void addListener(UnitListener* listener);
+    void removeListener(UnitListener* listener);
+    bool hasListener(UnitListener* listener) const { return listeners && listeners->hasListener(listener); }
+    Listeners const& getListeners() const { return listeners ? listeners->getListeners() : kNoListeners; }
+    size_t getListenerCount() const { return listeners ? listeners->getListenerCount() : 0; }
+    template <class... Params, class... Args>
+    void notifyListeners(void (UnitListener::*method)(Params...), Args const&... args) const
+    {
+        if (listeners) {
+            listeners->notifyListeners(method, args...);
+        }
+    }
 
     // ---- Map object ----
     UpdateInterval getUpdateInterval() const override;
@@ -133,7 +149,7 @@ public:
     bool isWorker() const;
 
     // ---- Simple state ----
-    std::string const& getSkin() const { return skin; }
+    std::string const& getSkin() const { return *skin; }
     void setSkin(std::string const& s);
     // Only when the skin differs: new skin, changing clothes for the given seconds.
     void changeSkin(std::string const& s, float seconds);
@@ -159,7 +175,7 @@ public:
         timer = seconds;
     }
 
-    Direction getDirection() const { return direction; }
+    Direction getDirection() const { return static_cast<Direction>(direction); }
     void setDirection(Direction d);
 
     eco::ResourceAmount const& getCargo() const { return cargo; }
@@ -295,10 +311,10 @@ private:
     // At the end of a frame that left the unit quiet: lets the map skip the frames that
     // would only count the timer down or move the unit within its tile.
     void sleepIfQuiet(float dt);
-    // What the fields hold after the skipped frames.
+    // What the fields hold after the skipped frames: the timer in a timed state, the
+    // segment's progress and the walked distance while walking.
     struct Skipped {
-        float timer;
-        float progress;
+        float timerOrProgress;
         float walked;
     };
     // The frames from now on that would be quiet (at most kMaxSleepFrames - 1) and the fields
@@ -313,9 +329,11 @@ private:
     void checkHomeless();
 
     // What a frame's update reads comes first, close together: the state and, while
-    // walking, the running segment, what a sleep skipped, and the path (a quiet frame reads
-    // nothing else), then the controller and the task. With the unit on a cache line
-    // boundary all of it ends within the fourth line.
+    // walking, the running segment, what a sleep skipped, the direction and the path's end
+    // (a quiet frame, a catch-up or the start of a segment read nothing else), then the
+    // controller, the task and the listeners. With the unit on a cache line boundary all of
+    // it ends within the third line.
+    UnitState state;
     // Set by a frame's update that left the unit walking or in a timed state with a
     // controller and a task that do nothing meanwhile: the next frames only move the unit
     // along its segment or count the timer down until it runs out. Cleared when the
@@ -327,7 +345,6 @@ private:
     // task changes.
     bool awaitingSearch;
     int16_t deferCount;
-    UnitState state;
     float timer;
     float speed;
     float segmentProgress;
@@ -339,20 +356,24 @@ private:
     // needs no visit to the path's list.
     float toX;
     float toY;
-    // While asleep: the frames the fields account for, the unit's place in the map's frame
-    // walk and the frames' dt.
-    uint64_t asleepSince = 0;
-    // The last frame skipped, and the fields after it.
+    // While asleep (the frames' dt is the map's): the frames before the last one skipped
+    // that the fields do not account for yet, the last frame skipped, the unit's place in
+    // the map's frame walk and the fields after the last frame.
+    uint16_t asleepBehind = 0;
+    // A Direction; set as each segment begins.
+    int8_t direction;
     uint64_t asleepUntil = 0;
     uint64_t asleepSeq = 0;
-    float asleepDt = 0.0f;
-    Skipped asleepEnd = Skipped{0.0f, 0.0f, 0.0f};
-    Path path;
+    Skipped asleepEnd = Skipped{0.0f, 0.0f};
     Path::Nodes::iterator currentNode;
+    Path path;
     UnitController* controller;
     UnitTask* activeTask;
-    Direction direction;
-    std::string skin;
+    // Made with the first listener: most units have none.
+    std::unique_ptr<zkutil::ListenerSupport<UnitListener>> listeners;
+    static const Listeners kNoListeners;
+    // Shared by every unit of the skin (sharedText).
+    std::string const* skin;
     UnitClass* unitclass;
     UnitClass* futureUnitclass;
     Building* home;

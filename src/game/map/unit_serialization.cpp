@@ -495,7 +495,7 @@ DataChunk* UnitSerializer::write(Unit const* u, ObjectWriteMapping const& mappin
     writeUnitClass(c, u->futureUnitclass, "futureUnitclass->getBuildingClass() != NULL");
     c->write(resourceByte(u->cargo.resource));
     c->write(u->cargo.amount);
-    c->writeString(u->skin);
+    c->writeString(u->getSkin());
     c->write(static_cast<int8_t>(u->direction));
     c->write(static_cast<uint8_t>(u->state));
     c->write(u->timer);

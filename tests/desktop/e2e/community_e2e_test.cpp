@@ -40,6 +40,39 @@ TEST(CommunityEndToEnd, SignedInTourThenCachedPagesWithTheServerStopped)
     EXPECT_TRUE(shows(offlineViews("players-cached"), "text Dagny"));
 }
 
+// A first visit with the server down and nothing cached: the player grid's header says the
+// list could not be had (not "0 players"), and the tip of the failed call shows as on the other
+// lists.
+TEST(CommunityEndToEnd, ThePlayerGridSaysSoWhenTheServerIsDownOnTheFirstVisit)
+{
+    testsupport::TempDir scratch;
+    const std::string artefacts = e2e::artefactFolder("community-down");
+    std::string url;
+    {
+        Server gone(artefacts + "/server", {"/user/game/list=html"});
+        ASSERT_FALSE(gone.url.empty()) << gone.output();
+        url = gone.url;
+        gone.stop();
+    }
+    const std::vector<Step> tour = {
+        enterMap(),
+        {"panel", tap(kClosePopup) + "wait 10\n" + tap(kPanelTag), 30},
+        {"players", tap(kTabPlayers), 30, 12},
+    };
+    const TourRun run =
+        play(headless(), tour, url, scratch.file("data"), artefacts, "run", {"--play", "sandbox_coast.tmm"});
+    expectClean(run);
+    const size_t players = indexOf(tour, "players");
+    EXPECT_TRUE(run.burstShows(players, tour[players], "text 连接失败")) << "the failed call's tip";
+    const std::string grid = run.views(players, tour[players]);
+    EXPECT_TRUE(shows(grid, "class QPUserView"));
+    EXPECT_TRUE(shows(grid, "text Network error")) << grid;
+    EXPECT_FALSE(shows(grid, "text 0 players")) << grid;
+    // The header's text reaches past where "0 players" ends.
+    const auto ink = [](int r, int g, int b) { return r + g + b < 250; };
+    EXPECT_GT(e2e::share(run.picture(players, tour[players]), e2e::Box{155, 260, 60, 12}, ink), 0.05);
+}
+
 }  // namespace
 
 namespace {

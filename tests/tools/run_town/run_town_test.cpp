@@ -19,6 +19,7 @@
 #include "kelmora/catalogue.h"
 #include "kelmora/kelmora.h"
 #include "kelmora/units/female_controller.h"
+#include "kelmora/units/merchant_controller.h"
 #include "kelmora/units/townie_controller.h"
 #include "run_town_support.h"
 #include "test_support.h"
@@ -100,6 +101,34 @@ TEST_F(RunTownTest, OneSeedOneSummary)
     }
     const runtowntest::TownRun second = runTown("--scenario valley.tmm --seconds 120 --seed 5");
     EXPECT_EQ(first.out, second.out);
+}
+
+// The merchant (the headquarters' place brings it) is a unit without a costume: it is listed by
+// what it is, and no unit is listed without a name.
+TEST_F(RunTownTest, TheMerchantIsListedByName)
+{
+    {
+        game::map::TileMap map(20, 20);
+        map.setTileGrounds(0, 0, 20, 20, &kelmora::grounds::grass, 0);
+        game::map::Unit* townie = new game::map::Unit();
+        townie->setController(new kelmora::TownieController());
+        townie->setSkin("townie");
+        townie->setPosition(8, 8);
+        map.add(townie);
+        game::map::Unit* merchant = new game::map::Unit();
+        merchant->setController(new kelmora::MerchantController());
+        merchant->setPosition(10, 10);
+        map.add(merchant);
+        game::Properties settings;
+        settings.put("season", "summer");
+        ASSERT_TRUE(game::Scenario::writeMapFile(bundle.file("maps/town.tmm"), map, &settings, nullptr));
+    }
+    const runtowntest::TownRun run = runTown("--scenario town.tmm --seconds 5 --seed 3");
+    ASSERT_EQ(0, run.status) << testsupport::readFile(data.file("err.txt"));
+    const std::string end = runtowntest::section(run.out, "end");
+    EXPECT_NE(std::string::npos, end.find("\nunit merchant 1\n")) << end;
+    EXPECT_NE(std::string::npos, end.find("\nunit townie 1\n")) << end;
+    EXPECT_EQ(std::string::npos, end.find("\nunit  ")) << end;
 }
 
 TEST_F(RunTownTest, CommandsActAndASaveLoadsAsItWasSaved)

@@ -193,6 +193,25 @@ TEST_F(UserGridTest, AFailedPageKeepsTheGridAndShowsItsTip)
     EXPECT_EQ("返回格式错误", tip());
 }
 
+// A first page that fails with no players to show says so in the header instead of counting
+// none; the server answering again brings the count.
+TEST_F(UserGridTest, AFirstPageFailingWithNoPlayersSaysSoInTheHeader)
+{
+    addPlayers(3);
+    qptest::CommunityServer faulty({{"/2/user/account/list", "html", 0}});
+    useHost(faulty.url());
+    QPUserView* page = grid();
+    EXPECT_EQ("Network error", page->topLabel()->text());
+    EXPECT_EQ("返回格式错误", tip());
+    EXPECT_EQ(0, cells(page));
+    useHost(server.url());
+    run(2);
+    page->reloadTableViewDataSource();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ("3 players", page->topLabel()->text());
+    EXPECT_EQ(3, cells(page));
+}
+
 TEST_F(UserGridTest, AnEmptyTownReadsUnknownAndAHeadOpensItsProfile)
 {
     addPlayer("nowhere", "");

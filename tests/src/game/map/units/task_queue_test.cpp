@@ -467,5 +467,42 @@ TEST_F(TaskQueueTest, ChangingTheJobTellsTheOldAndNewJobAndTheListeners)
     unit->removeListener(&classLog);
 }
 
+TEST_F(TaskQueueTest, SkinChangeTellsTheOldAndNewSkinAndLeavesOtherUnitsAlone)
+{
+    class SkinLog : public UnitListener {
+    public:
+        void onUnitSkinChanged(Unit*, std::string const& o, std::string const& n) override
+        {
+            changes.push_back({o, n});
+        }
+        std::vector<std::pair<std::string, std::string>> changes;
+    } skinLog;
+    Unit* unit = addUnit(20, 20);
+    Unit* other = addUnit(22, 20);
+    // A unit without listeners answers none and ignores removing one.
+    EXPECT_EQ(0u, other->getListenerCount());
+    EXPECT_TRUE(other->getListeners().empty());
+    other->removeListener(&skinLog);
+    EXPECT_FALSE(other->hasListener(&skinLog));
+    {
+        std::string plain = "plain";
+        unit->setSkin(plain);
+        other->setSkin(plain);
+        plain = "changed";
+    }
+    unit->addListener(&skinLog);
+    unit->setSkin("plain");
+    unit->changeSkin("winter", 2.0f);
+    EXPECT_EQ(Unit_ChangingClothes, unit->getState());
+    ASSERT_EQ(1u, skinLog.changes.size());
+    EXPECT_EQ("plain", skinLog.changes[0].first);
+    EXPECT_EQ("winter", skinLog.changes[0].second);
+    EXPECT_EQ("winter", unit->getSkin());
+    EXPECT_EQ("plain", other->getSkin());
+    EXPECT_EQ("unit", other->getObjectTypeId());
+    unit->removeListener(&skinLog);
+    EXPECT_EQ(0u, unit->getListenerCount());
+}
+
 }  // namespace
 }  // namespace unittest

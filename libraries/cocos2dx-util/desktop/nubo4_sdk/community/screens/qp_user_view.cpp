@@ -225,6 +225,9 @@ void QPUserView::getPlayerComplete(int errorCode, const std::string& errorMsg)
 {
     vk::CallGuard keep(this);
     if (errorCode != 0) {
+        // With no players to show, the header says the list could not be had rather than
+        // counting none.
+        if (store()->gamePlayer().empty()) m_topLabel->setText(QPUtils::loadString("s_net_error"));
         doneLoadingTableViewData();
         showDelayTip(this, errorMsg);
     } else {

@@ -1,0 +1,122 @@
+// Building a town by taps on the phone, headless: a lumberjack and a town house placed from the
+// build book with their markers, the street the street tool suggests laid and paid, and the well
+// torn down from its context menu; the game saved when the program ends. The saved town is read
+// back by the town runner and the captures are probed.
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+
+namespace {
+
+using e2e::Step;
+
+// Spots of the valley's opening view and the build book on the phone (design units).
+constexpr const char* kLumberjackEntry = "110 170";
+constexpr const char* kTownHouseEntry = "130 215";
+constexpr const char* kStreetEntry = "290 250";
+constexpr const char* kBuildWithResources = "387 33";
+constexpr const char* kStreetTick = "370 110";
+constexpr const char* kWell = "270 72";
+constexpr const char* kTearDown = "196 200";
+constexpr const char* kQuestionTick = "342 142";
+
+// A marker dragged from the middle of the screen to (x, y), then its tick tapped.
+std::vector<Step> dragAndConfirm(double at, int x, int y, int tickX, int tickY, const std::string& capture)
+{
+    const int midX = (240 + x) / 2, midY = (150 + y) / 2;
+    return {{at, "down 1 240 150", ""},
+            {at + 0.1, "move 1 " + std::to_string(midX) + " " + std::to_string(midY), ""},
+            {at + 0.2, "move 1 " + std::to_string(x) + " " + std::to_string(y), ""},
+            {at + 0.3, "up 1 " + std::to_string(x) + " " + std::to_string(y), ""},
+            {at + 0.8, "tap " + std::to_string(tickX) + " " + std::to_string(tickY), capture}};
+}
+
+std::vector<Step> buildTour()
+{
+    std::vector<Step> steps = {
+        {10.0, "key back", ""},  // the naming popup of a new town
+        {11.1, e2e::tap(e2e::kBuild), "map-start"},
+        {12.5, std::string("tap ") + kLumberjackEntry, "build-book"},
+        {13.7, std::string("tap ") + kBuildWithResources, "lumberjack-info"},
+    };
+    for (const Step& s : dragAndConfirm(15.0, 380, 150, 405, 140, "lumberjack-marker")) steps.push_back(s);
+    for (const Step& s : std::vector<Step>{{16.6, e2e::tap(e2e::kBuild), "lumberjack-placed"},
+                                           {18.0, std::string("tap ") + kTownHouseEntry, ""},
+                                           {19.2, std::string("tap ") + kBuildWithResources, ""}}) {
+        steps.push_back(s);
+    }
+    for (const Step& s : dragAndConfirm(20.5, 340, 95, 405, 85, "house-marker")) steps.push_back(s);
+    for (const Step& s : std::vector<Step>{{22.1, e2e::tap(e2e::kBuild), "house-placed"},
+                                           {23.5, std::string("tap ") + kStreetEntry, ""},
+                                           {24.9, std::string("tap ") + kStreetTick, "street-marker"},
+                                           {25.8, std::string("tap ") + kWell, "street-laid"},
+                                           {27.0, std::string("tap ") + kTearDown, "well-menu"},
+                                           {28.0, std::string("tap ") + kQuestionTick, "teardown-question"},
+                                           {29.5, "quit", "torn-down"}}) {
+        steps.push_back(s);
+    }
+    return steps;
+}
+
+// The summary lines of a town's buildings and coins, by key ("building ruins" -> "4").
+std::string valueOf(const std::string& summary, const std::string& key)
+{
+    const size_t at = ("\n" + summary).find("\n" + key + " ");
+    if (at == std::string::npos) return "";
+    const size_t from = at + key.size() + 1;
+    return summary.substr(from, summary.find('\n', from) - from);
+}
+
+bool markerGreen(int r, int g, int b)
+{
+    return g > 150 && g > r + 40 && g > b + 60;
+}
+
+}  // namespace
+
+TEST(TownActions, BuildingsAndAStreetPlacedByTapsAndAWellTornDownAreInTheSavedTown)
+{
+    testsupport::TempDir scratch;
+    const std::string artefacts = e2e::artefactFolder("town-actions");
+    const std::string data = scratch.file("data");
+    const std::vector<Step> steps = buildTour();
+    const e2e::Launcher launcher{10.0, "capture", [](const std::string& args) {
+                                     return "'" KELMORA_BINARY
+                                            "' --headless --device phone --dt 0.1 --play "
+                                            "sandbox_valley.tmm " +
+                                            args;
+                                 }};
+    const e2e::GameRun run = e2e::play(launcher, steps, artefacts, data, scratch.path(), "run", "2026-03-05 09:30", 5);
+    e2e::expectClean(run);
+    e2e::expectPictures(run, steps);
+
+    // The valley as it starts, and as the program saved it when it ended.
+    const e2e::ProcessResult start =
+        e2e::runShell("'" RUN_TOWN "' --scenario sandbox_valley.tmm --seconds 0 --seed 5", scratch.file("start.txt"));
+    ASSERT_EQ(start.exitCode, 0) << start.output;
+    const std::string before = start.output.substr(0, start.output.find("== end"));
+    const std::string saved = e2e::savedTown(data, scratch.path());
+    ASSERT_FALSE(saved.empty());
+    // Two sites (the lumberjack's and the house's; builders bring their materials), the eleven
+    // tiles of the suggested street paid at a coin each, and the well gone, leaving ruins with
+    // half of its four materials.
+    EXPECT_EQ(valueOf(before, "building construction_site"), "");
+    EXPECT_EQ(valueOf(saved, "building construction_site"), "2") << saved;
+    EXPECT_EQ(valueOf(before, "stock coins"), "350.00");
+    EXPECT_EQ(valueOf(saved, "stock coins"), "339.00") << saved;
+    EXPECT_EQ(valueOf(before, "building building_well"), "1");
+    EXPECT_EQ(valueOf(saved, "building building_well"), "") << saved;
+    EXPECT_EQ(valueOf(before, "building ruins"), "");
+    EXPECT_EQ(valueOf(saved, "building ruins"), "4") << saved;
+
+    // Both markers stood green where they were dragged; the lumberjack's site covers the grass
+    // that was there, and the well's spot shows its rubble instead of the well.
+    EXPECT_GT(e2e::share(run.picture("lumberjack-marker"), e2e::Box{355, 135, 50, 30}, markerGreen), 0.15);
+    EXPECT_GT(e2e::share(run.picture("house-marker"), e2e::Box{315, 80, 50, 30}, markerGreen), 0.15);
+    const e2e::Box site{335, 150, 40, 20};
+    const double grassBefore = e2e::share(run.picture("map-start"), site, e2e::grass);
+    const double grassAfter = e2e::share(run.picture("torn-down"), site, e2e::grass);
+    std::printf("grass at the lumberjack's spot: %.2f before, %.2f after\n", grassBefore, grassAfter);
+    EXPECT_LT(grassAfter, grassBefore - 0.3);
+}
