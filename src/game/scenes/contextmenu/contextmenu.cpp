@@ -667,6 +667,7 @@ void ContextMenu::rebuildRows(bool materials)
     const int n = static_cast<int>(slots.size());
     const int rows = (n + 1) / 2;
     float y = rowsBase + static_cast<float>(rows - 1) * (p + g);
+    const bool noSlots = building->getClass()->getMaxWorkers() == 0;
     for (int i = 0; i < n; ++i) {
         eco::Stock* stock = slots[i]->getStock();
         if (std::find(listenedStocks.begin(), listenedStocks.end(), stock) == listenedStocks.end()) {
@@ -702,9 +703,10 @@ void ContextMenu::rebuildRows(bool materials)
             plate->addChild(label, 1);
         }
         if (i == 0) {
-            // The rows rest on the slot row: a plate or two higher they covered the captions
-            // of the buttons and left the picture of the building no room.
-            y += g;
+            // The rows rest on the slot row (without slots, a plate above the panel's foot): a
+            // plate or two higher they covered the captions of the buttons and left the picture
+            // of the building no room.
+            y += noSlots ? size.height + g : g;
         }
         const bool even = i % 2 == 0;
         if (even && i == n - 1) {
