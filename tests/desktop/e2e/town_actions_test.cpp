@@ -1,6 +1,7 @@
 // Building a town by taps on the phone, headless: a lumberjack and a town house placed from the
-// build book with their markers, the street the street tool suggests laid and paid, and the well
-// torn down from its context menu; the game saved when the program ends. The saved town is read
+// build book with their markers, the lumberjack's site finished at once from its menu, the street
+// the street tool suggests laid and paid, and the well torn down from its context menu; the game
+// saved when the program ends. The saved town is read
 // back by the town runner and the captures are probed.
 #include <string>
 #include <vector>
@@ -20,6 +21,9 @@ constexpr const char* kStreetTick = "370 110";
 constexpr const char* kWell = "270 72";
 constexpr const char* kTearDown = "196 200";
 constexpr const char* kQuestionTick = "342 142";
+// The lumberjack's site where its marker was dropped, and its menu's finish-now button.
+constexpr const char* kLumberjackSite = "350 165";
+constexpr const char* kFinishNow = "240 205";
 
 // A marker dragged from the middle of the screen to (x, y), then its tick tapped.
 std::vector<Step> dragAndConfirm(double at, int x, int y, int tickX, int tickY, const std::string& capture)
@@ -40,22 +44,23 @@ std::vector<Step> buildTour()
         {12.5, std::string("tap ") + kLumberjackEntry, "build-book"},
         {13.7, std::string("tap ") + kBuildWithResources, "lumberjack-info"},
     };
-    for (const Step& s : dragAndConfirm(15.0, 380, 150, 405, 140, "lumberjack-marker")) steps.push_back(s);
-    for (const Step& s : std::vector<Step>{{16.6, e2e::tap(e2e::kBuild), "lumberjack-placed"},
-                                           {18.0, std::string("tap ") + kTownHouseEntry, ""},
-                                           {19.2, std::string("tap ") + kBuildWithResources, ""}}) {
-        steps.push_back(s);
-    }
-    for (const Step& s : dragAndConfirm(20.5, 340, 95, 405, 85, "house-marker")) steps.push_back(s);
-    for (const Step& s : std::vector<Step>{{22.1, e2e::tap(e2e::kBuild), "house-placed"},
-                                           {23.5, std::string("tap ") + kStreetEntry, ""},
-                                           {24.9, std::string("tap ") + kStreetTick, "street-marker"},
-                                           {25.8, std::string("tap ") + kWell, "street-laid"},
-                                           {27.0, std::string("tap ") + kTearDown, "well-menu"},
-                                           {28.0, std::string("tap ") + kQuestionTick, "teardown-question"},
-                                           {29.5, "quit", "torn-down"}}) {
-        steps.push_back(s);
-    }
+    auto add = [&steps](const std::vector<Step>& more) { steps.insert(steps.end(), more.begin(), more.end()); };
+    add(dragAndConfirm(15.0, 380, 150, 405, 140, "lumberjack-marker"));
+    // The lumberjack's site finished at once from its menu, for prestige.
+    add({{17.0, std::string("tap ") + kLumberjackSite, ""},
+         {18.5, std::string("tap ") + kFinishNow, "site-menu"},
+         {19.5, std::string("tap ") + kQuestionTick, "finish-question"},
+         {21.0, e2e::tap(e2e::kBuild), "lumberjack-finished"},
+         {22.4, std::string("tap ") + kTownHouseEntry, ""},
+         {23.6, std::string("tap ") + kBuildWithResources, ""}});
+    add(dragAndConfirm(24.9, 340, 95, 405, 85, "house-marker"));
+    add({{26.5, e2e::tap(e2e::kBuild), "house-placed"},
+         {27.9, std::string("tap ") + kStreetEntry, ""},
+         {29.3, std::string("tap ") + kStreetTick, "street-marker"},
+         {30.2, std::string("tap ") + kWell, "street-laid"},
+         {31.4, std::string("tap ") + kTearDown, "well-menu"},
+         {32.4, std::string("tap ") + kQuestionTick, "teardown-question"},
+         {33.9, "quit", "torn-down"}});
     return steps;
 }
 
@@ -75,7 +80,7 @@ bool markerGreen(int r, int g, int b)
 
 }  // namespace
 
-TEST(TownActions, BuildingsAndAStreetPlacedByTapsAndAWellTornDownAreInTheSavedTown)
+TEST(TownActions, BuildingsAndAStreetPlacedByTapsASiteFinishedAndAWellTornDownAreInTheSavedTown)
 {
     testsupport::TempDir scratch;
     const std::string artefacts = e2e::artefactFolder("town-actions");
@@ -98,11 +103,13 @@ TEST(TownActions, BuildingsAndAStreetPlacedByTapsAndAWellTornDownAreInTheSavedTo
     const std::string before = start.output.substr(0, start.output.find("== end"));
     const std::string saved = e2e::savedTown(data, scratch.path());
     ASSERT_FALSE(saved.empty());
-    // Two sites (the lumberjack's and the house's; builders bring their materials), the eleven
-    // tiles of the suggested street paid at a coin each, and the well gone, leaving ruins with
-    // half of its four materials.
+    // The lumberjack finished for prestige and the house's site (builders bring its materials),
+    // the eleven tiles of the suggested street paid at a coin each, and the well gone, leaving
+    // ruins with half of its four materials.
     EXPECT_EQ(valueOf(before, "building construction_site"), "");
-    EXPECT_EQ(valueOf(saved, "building construction_site"), "2") << saved;
+    EXPECT_EQ(valueOf(saved, "building construction_site"), "1") << saved;
+    EXPECT_EQ(valueOf(before, "building building_lumberjack"), "1");
+    EXPECT_EQ(valueOf(saved, "building building_lumberjack"), "2") << saved;
     EXPECT_EQ(valueOf(before, "stock coins"), "350.00");
     EXPECT_EQ(valueOf(saved, "stock coins"), "339.00") << saved;
     EXPECT_EQ(valueOf(before, "building building_well"), "1");
@@ -119,4 +126,8 @@ TEST(TownActions, BuildingsAndAStreetPlacedByTapsAndAWellTornDownAreInTheSavedTo
     const double grassAfter = e2e::share(run.picture("torn-down"), site, e2e::grass);
     std::printf("grass at the lumberjack's spot: %.2f before, %.2f after\n", grassBefore, grassAfter);
     EXPECT_LT(grassAfter, grassBefore - 0.3);
+    // The site's menu shows the lumberjack it becomes between its buttons and its materials.
+    const double pictured = e2e::share(run.picture("site-menu"), e2e::Box{215, 140, 50, 30}, e2e::wood);
+    std::printf("wood of the pictured lumberjack in the site's menu: %.2f\n", pictured);
+    EXPECT_GT(pictured, 0.15);
 }

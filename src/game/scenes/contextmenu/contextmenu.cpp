@@ -257,11 +257,13 @@ ContextMenu* ContextMenu::create(map::Building* building, float tapX, float tapY
 ContextMenu::~ContextMenu()
 {
     detach();
+    // A site's picture listens to the preview building: the picture goes before the preview.
+    if (holder) {
+        holder->removeAllChildrenWithCleanup(true);
+        holder->release();
+    }
     if (picture) {
         picture->release();
-    }
-    if (holder) {
-        holder->release();
     }
     if (decayTimer) {
         decayTimer->release();
@@ -701,7 +703,10 @@ void ContextMenu::rebuildRows(bool materials)
             plate->addChild(label, 1);
         }
         if (i == 0) {
-            y += materials ? 2.0f * size.height + g : (n == 1 && noSlots) ? size.height + g : 1.9f * size.height + g;
+            // The rows rest on the slot row (without slots, a plate above the panel's foot): a
+            // plate or two higher they covered the captions of the buttons and left the picture
+            // of the building no room.
+            y += noSlots ? size.height + g : g;
         }
         const bool even = i % 2 == 0;
         if (even && i == n - 1) {

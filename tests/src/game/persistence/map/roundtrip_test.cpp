@@ -1,6 +1,7 @@
 // Random towns saved and loaded again keep every saved field, and save to the same bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "persistence_test_support.h"
@@ -96,8 +97,16 @@ protected:
         std::vector<Building*> bakeries = buildingsOf([&](Building* b) { return b->getClass() == &bakery; });
         std::vector<Building*> taverns = buildingsOf([&](Building* b) { return b->getClass() == &tavern; });
         const int n = 3 + pick(10);
+        // Made up front; odd seeds hand them to the map in reverse, so that saving numbers
+        // objects listed against the order of their addresses as well as along it.
+        std::vector<Unit*> made;
         for (int i = 0; i < n; ++i) {
-            Unit* u = new Unit();
+            made.push_back(new Unit());
+        }
+        if (GetParam() % 2) {
+            std::reverse(made.begin(), made.end());
+        }
+        for (Unit* u : made) {
             if (pick(4)) {
                 TestController* ctl = new TestController();
                 ctl->age = quarter(80);

@@ -469,6 +469,49 @@ CCRect treeRect(CCNode* node)
     return box;
 }
 
+// The goods rows of a site (its materials) and of a pit like a mine (its deposit, under the
+// durability bar) stand below the captions of the action buttons, clear of them.
+TEST_F(ContextMenuTest, TheRowsAndBarsStayBelowTheCaptionsOfTheButtons)
+{
+    Building* site = b::well.createInstanceForConstruction(b::well.getTypeId());
+    ASSERT_TRUE(map->add(18, 18, site));
+    // A building like a mine: a worker slot, a deposit to harvest and wear.
+    BuildingClass pit("test_pit", 2, 2, game::map::Building_HasContextMenu);
+    pit.setMaxWorkers(1);
+    pit.setDecayRate(0.01f);
+    pit.addResourceSlot(ResourceSlotClass(500.0f, &r::stone, game::map::ResourceSlot_SelfGrowing));
+    Building* mine = put(pit, 24, 18, b::bakery.getTypeId());
+    ASSERT_NE(nullptr, mine);
+    for (Building* building : {site, mine}) {
+        SCOPED_TRACE(building->getClass()->getTypeId());
+        ContextMenu* menu = open(building);
+        ASSERT_NE(nullptr, menu);
+        float captionsBottom = 1e9f;
+        for (const char* id : {"BTN_CONTEXTMENU_ERASE", "BTN_CONTEXTMENU_REPAIR", "BTN_CONTEXTMENU_WORKING"}) {
+            CCNode* caption = menu->getButton(id)->getChildByTag(ContextMenu::kCaptionTag);
+            ASSERT_NE(nullptr, caption) << id;
+            captionsBottom = std::min(captionsBottom, screenRect(caption).origin.y);
+        }
+        std::vector<CCRect> below;
+        CCArray* plates = menu->getRowsLayer() ? menu->getRowsLayer()->getChildren() : nullptr;
+        ASSERT_NE(nullptr, plates);
+        for (unsigned int i = 0; i < plates->count(); ++i) {
+            below.push_back(screenRect(static_cast<CCNode*>(plates->objectAtIndex(i))));
+        }
+        if (menu->getDecayTimer()) below.push_back(screenRect(menu->getDecayTimer()->getParent()));
+        ASSERT_FALSE(below.empty());
+        for (const CCRect& r : below) {
+            EXPECT_LE(CCRect::CCRectGetMaxY(r), captionsBottom);
+        }
+        menu->keyBackClicked();
+        advance(0.6);
+    }
+    for (Building* building : {site, mine}) {
+        map->remove(building);
+        delete building;
+    }
+}
+
 TEST_F(ContextMenuTest, TheMenuNamesItsBuildingAndSaysWhatEachButtonDoesInEachLanguage)
 {
     struct Case {
