@@ -91,7 +91,6 @@ bool isWorkingState(UnitState s)
 
 }  // namespace
 
-// A plain block a line longer than the unit; the block's start sits in the word before the unit.
 #if defined(__SANITIZE_ADDRESS__)
 // Sanitized builds allocate each unit alone, so that leaks and stale pointers are caught.
 void* Unit::operator new(std::size_t size, std::align_val_t alignment)
@@ -935,12 +934,14 @@ void Unit::catchUpSkippedFrames()
     const uint64_t frames = passed - since;
     asleepBehind = static_cast<uint16_t>(asleepUntil - passed);
     const bool all = passed == asleepUntil;
+    // The dt the unit fell asleep with: the map wakes every sleeper before its dt changes.
+    const float dt = tileMap->getFrameDt();
     if (state == Unit_Walking) {
         if (all) {
             segmentProgress = asleepEnd.timerOrProgress;
             walkedDistance = asleepEnd.walked;
         } else {
-            const float step = speed * tileMap->getFrameDt();
+            const float step = speed * dt;
             for (uint64_t i = 0; i < frames; ++i) {
                 walkedDistance += step;
                 segmentProgress = segmentProgress + step;
@@ -954,7 +955,7 @@ void Unit::catchUpSkippedFrames()
         timer = asleepEnd.timerOrProgress;
     } else {
         for (uint64_t i = 0; i < frames; ++i) {
-            timer = timer - tileMap->getFrameDt();
+            timer = timer - dt;
         }
     }
 }
