@@ -555,6 +555,8 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
     int iterations = 0;
     int found = -1;
     int foundCandidate = -1;
+    // Counted here and stored once the search ends.
+    int supersededCount = 0;
     // Set before the search; read once, as calls to the callback could otherwise change it.
     const int maxIterations = cb.maxIterations;
     while (++iterations <= maxIterations) {
@@ -593,9 +595,7 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
         // (An f of 0 is a start's, appended before any other node.)
         const bool superseded =
             defaultSteps && positiveEstimates && here.bestF != SearchSpace::kUnreached && node.g + nodeH != here.bestF;
-        if (superseded) {
-            ++space.stats.superseded;
-        }
+        supersededCount += superseded ? 1 : 0;
         // A superseded node's tile lay in no rectangle when that cheaper node was taken, nor
         // does it now. A rectangle's own estimate is 0 on its tiles only: with plain estimates
         // and arrivals a tile estimated above 0 lies in none.
@@ -812,6 +812,7 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
         }
     }
     space.stats.created = static_cast<int>(space.nodes.size());
+    space.stats.superseded = supersededCount;
 
     if (found >= 0) {
         SearchNode const& end = space.nodes[static_cast<size_t>(found)];
