@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <iterator>
 #include <random>
 #include <set>
 #include <utility>
@@ -155,8 +156,9 @@ TEST(PathFinderCandidates, SortingAndCuttingKeepEqualEstimatesInOrder)
     }
 }
 
-// The open list hands out nodes by least f, the earliest appended on ties, while it grows and
-// shrinks across the sizes where its tree gains or loses a level (5, 21, 85, 341, 1365, 5461).
+// The open list hands out nodes by least f, the earliest appended on ties, and tells the next
+// two ahead, while it grows and shrinks across the sizes where its tree gains or loses a level (5, 21, 85, 341, 1365,
+// 5461).
 TEST(PathFinderOpenList, ClosesByLeastFThenEarliest)
 {
     struct Case {
@@ -191,6 +193,9 @@ TEST(PathFinderOpenList, ClosesByLeastFThenEarliest)
         };
         auto close = [&](int count) {
             for (int i = 0; i < count && !open.empty(); ++i) {
+                // The two it answers next, as the search's prefetches guess them.
+                ASSERT_EQ(open.begin()->second, space.peekBest());
+                ASSERT_EQ(open.size() > 1 ? std::next(open.begin())->second : -1, space.peekSecond());
                 ASSERT_EQ(open.begin()->second, space.closeBest())
                     << "close " << closed << ", f " << open.begin()->first << ", " << open.size() << " open";
                 open.erase(open.begin());
