@@ -2,7 +2,6 @@
 // A* path search over the tile map, written once for every kind of target. A callback
 // object decides which tiles are targets, which steps are allowed and how far a target is.
 // Searches are rationed per frame and per game second; found paths are cached in the map.
-#include <algorithm>
 #include <cfloat>
 #include <cstdint>
 #include <cstring>
@@ -292,22 +291,6 @@ public:
     int peekBest() const
     {
         return heap.empty() ? -1 : static_cast<int>(static_cast<uint32_t>(heap.front()));
-    }
-    // The open node closeBest would answer after that one, unless a node opened meanwhile
-    // comes first; -1 when fewer than two are open.
-    int peekSecond() const
-    {
-        const size_t size = heap.size();
-        if (size < 5) {
-            uint64_t least = UINT64_MAX;
-            for (size_t i = 1; i < size; ++i) {
-                least = std::min(least, heap[i]);
-            }
-            return size < 2 ? -1 : static_cast<int>(static_cast<uint32_t>(least));
-        }
-        uint64_t const* c = &heap[1];
-        const uint64_t least = std::min(std::min(c[0], c[1]), std::min(c[2], c[3]));
-        return static_cast<int>(static_cast<uint32_t>(least));
     }
     // The closed node (one closeBest answered) whose tile has the least estimate, the
     // earliest on ties; -1 when none. For a map width tiles wide.

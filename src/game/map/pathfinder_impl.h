@@ -567,8 +567,9 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
         if (defaultSteps) {
             // The node likely expanded next: its step record and its tile's state are read then.
             // Asked right after the pop, for the most time before them. Not faster: prefetching
-            // the step record and the rows of the node after that one as well, two expansions
-            // ahead.
+            // for the node after that one as well (the least of the root's children), either its
+            // step record and rows two expansions ahead or its record alone (3% more
+            // instructions; times no steadier).
             const int following = space.peekBest();
             if (following >= 0) {
                 SearchNode const& ahead = space.nodes[static_cast<size_t>(following)];
@@ -581,13 +582,6 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
                 __builtin_prefetch(reinterpret_cast<void const*>(state));
                 __builtin_prefetch(reinterpret_cast<void const*>(state - row));
                 __builtin_prefetch(reinterpret_cast<void const*>(state + row));
-            }
-            // The record of the node after it (the least of the root's children), which the
-            // next expansion reads to prefetch; otherwise that read waits on memory and holds
-            // the prefetches back.
-            const int second = space.peekSecond();
-            if (second >= 0) {
-                __builtin_prefetch(&space.nodes[static_cast<size_t>(second)]);
             }
         }
         // Copied: appending children may move the node list.

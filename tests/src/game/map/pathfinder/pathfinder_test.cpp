@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <iterator>
 #include <random>
 #include <set>
 #include <utility>
@@ -157,7 +156,7 @@ TEST(PathFinderCandidates, SortingAndCuttingKeepEqualEstimatesInOrder)
 }
 
 // The open list hands out nodes by least f, the earliest appended on ties, and tells the next
-// two ahead, while it grows and shrinks across the sizes where its tree gains or loses a level (5, 21, 85, 341, 1365,
+// one ahead, while it grows and shrinks across the sizes where its tree gains or loses a level (5, 21, 85, 341, 1365,
 // 5461).
 TEST(PathFinderOpenList, ClosesByLeastFThenEarliest)
 {
@@ -193,9 +192,8 @@ TEST(PathFinderOpenList, ClosesByLeastFThenEarliest)
         };
         auto close = [&](int count) {
             for (int i = 0; i < count && !open.empty(); ++i) {
-                // The two it answers next, as the search's prefetches guess them.
+                // The one it answers next, as the search's prefetch guesses it.
                 ASSERT_EQ(open.begin()->second, space.peekBest());
-                ASSERT_EQ(open.size() > 1 ? std::next(open.begin())->second : -1, space.peekSecond());
                 ASSERT_EQ(open.begin()->second, space.closeBest())
                     << "close " << closed << ", f " << open.begin()->first << ", " << open.size() << " open";
                 open.erase(open.begin());
