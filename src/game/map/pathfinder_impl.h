@@ -555,6 +555,8 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
     int iterations = 0;
     int found = -1;
     int foundCandidate = -1;
+    // Counted here and stored once the search ends.
+    int supersededCount = 0;
     // Set before the search; read once, as calls to the callback could otherwise change it.
     const int maxIterations = cb.maxIterations;
     while (++iterations <= maxIterations) {
@@ -565,8 +567,9 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
         if (defaultSteps) {
             // The node likely expanded next: its step record and its tile's state are read then.
             // Asked right after the pop, for the most time before them. Not faster: prefetching
-            // the node after that one as well (the least of the root's children), two
-            // expansions ahead.
+            // for the node after that one as well (the least of the root's children), either its
+            // step record and rows two expansions ahead or its record alone (3% more
+            // instructions; times no steadier).
             const int following = space.peekBest();
             if (following >= 0) {
                 SearchNode const& ahead = space.nodes[static_cast<size_t>(following)];
@@ -593,9 +596,7 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
         // (An f of 0 is a start's, appended before any other node.)
         const bool superseded =
             defaultSteps && positiveEstimates && here.bestF != SearchSpace::kUnreached && node.g + nodeH != here.bestF;
-        if (superseded) {
-            ++space.stats.superseded;
-        }
+        supersededCount += superseded ? 1 : 0;
         // A superseded node's tile lay in no rectangle when that cheaper node was taken, nor
         // does it now. A rectangle's own estimate is 0 on its tiles only: with plain estimates
         // and arrivals a tile estimated above 0 lies in none.
@@ -812,6 +813,7 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
         }
     }
     space.stats.created = static_cast<int>(space.nodes.size());
+    space.stats.superseded = supersededCount;
 
     if (found >= 0) {
         SearchNode const& end = space.nodes[static_cast<size_t>(found)];

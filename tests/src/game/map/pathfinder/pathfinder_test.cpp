@@ -155,8 +155,9 @@ TEST(PathFinderCandidates, SortingAndCuttingKeepEqualEstimatesInOrder)
     }
 }
 
-// The open list hands out nodes by least f, the earliest appended on ties, while it grows and
-// shrinks across the sizes where its tree gains or loses a level (5, 21, 85, 341, 1365, 5461).
+// The open list hands out nodes by least f, the earliest appended on ties, and tells the next
+// one ahead, while it grows and shrinks across the sizes where its tree gains or loses a level (5, 21, 85, 341, 1365,
+// 5461).
 TEST(PathFinderOpenList, ClosesByLeastFThenEarliest)
 {
     struct Case {
@@ -191,6 +192,8 @@ TEST(PathFinderOpenList, ClosesByLeastFThenEarliest)
         };
         auto close = [&](int count) {
             for (int i = 0; i < count && !open.empty(); ++i) {
+                // The one it answers next, as the search's prefetch guesses it.
+                ASSERT_EQ(open.begin()->second, space.peekBest());
                 ASSERT_EQ(open.begin()->second, space.closeBest())
                     << "close " << closed << ", f " << open.begin()->first << ", " << open.size() << " open";
                 open.erase(open.begin());
