@@ -348,72 +348,21 @@ DataChunk* tileMapChunk(TileMap const* map, std::vector<Ambient>* ambient)
     return chunk;
 }
 
-// Sorts numbers that mostly come in rising runs (objects made one after another lie at rising
-// addresses): neighbouring runs are merged, k runs in about log2(k) passes. Many short runs
-// take a plain sort.
-void sortRuns(std::vector<uint64_t>& values)
-{
-    std::vector<size_t> bounds{0};
-    for (size_t i = 1; i < values.size(); ++i) {
-        if (values[i] < values[i - 1]) {
-            bounds.push_back(i);
-        }
-    }
-    bounds.push_back(values.size());
-    if (bounds.size() > 2 + values.size() / 16) {
-        std::sort(values.begin(), values.end());
-        return;
-    }
-    std::vector<uint64_t> merged(values.size());
-    while (bounds.size() > 2) {
-        std::vector<size_t> next{0};
-        for (size_t r = 0; r + 1 < bounds.size(); r += 2) {
-            const auto first = values.begin() + static_cast<std::ptrdiff_t>(bounds[r]);
-            const auto middle = values.begin() + static_cast<std::ptrdiff_t>(bounds[r + 1]);
-            const size_t end = r + 2 < bounds.size() ? bounds[r + 2] : bounds[r + 1];
-            std::merge(first, middle, middle, values.begin() + static_cast<std::ptrdiff_t>(end),
-                       merged.begin() + static_cast<std::ptrdiff_t>(bounds[r]));
-            next.push_back(end);
-        }
-        values.swap(merged);
-        bounds.swap(next);
-    }
-}
-
 // Numbers the objects in list order (a repeated object keeps its first number). Handed over
 // in address order, the mapping takes each entry at its end without searching for its place.
 template <class Object>
 void numberObjects(std::vector<Object*> const& objects, ObjectWriteMapping& mapping)
 {
-    mapping.reserve(objects.size());
-    // Each entry as one word, the address above its 16-bit number: plain numbers sort much
-    // faster than pairs. Addresses beyond 48 bits take the pairs.
-    std::vector<uint64_t> packed;
-    packed.reserve(objects.size());
-    bool fits = true;
-    for (MapObject const* object : objects) {
-        const uint64_t address = reinterpret_cast<uintptr_t>(object);
-        fits = fits && (address >> 48) == 0;
-        packed.push_back(address << 16 | static_cast<unsigned short>(packed.size()));
-    }
     typedef std::pair<MapObject const*, unsigned short> Numbered;
     std::vector<Numbered> byAddress;
-    if (fits) {
-        sortRuns(packed);
-        byAddress.reserve(packed.size());
-        for (uint64_t entry : packed) {
-            byAddress.emplace_back(reinterpret_cast<MapObject const*>(static_cast<uintptr_t>(entry >> 16)),
-                                   static_cast<unsigned short>(entry & 0xFFFF));
-        }
-    } else {
-        byAddress.reserve(objects.size());
-        for (MapObject const* object : objects) {
-            byAddress.emplace_back(object, static_cast<unsigned short>(byAddress.size()));
-        }
-        std::less<MapObject const*> before;
-        std::sort(byAddress.begin(), byAddress.end(),
-                  [&before](Numbered const& a, Numbered const& b) { return before(a.first, b.first); });
+    mapping.reserve(objects.size());
+    byAddress.reserve(objects.size());
+    for (MapObject const* object : objects) {
+        byAddress.emplace_back(object, static_cast<unsigned short>(byAddress.size()));
     }
+    std::less<MapObject const*> before;
+    std::sort(byAddress.begin(), byAddress.end(),
+              [&before](Numbered const& a, Numbered const& b) { return before(a.first, b.first); });
     const bool repeated =
         std::adjacent_find(byAddress.begin(), byAddress.end(),
                            [](Numbered const& a, Numbered const& b) { return a.first == b.first; }) != byAddress.end();

@@ -91,8 +91,17 @@ bool isWorkingState(UnitState s)
 
 }  // namespace
 
+// Sanitized builds (gcc and clang name it differently) allocate each unit alone, so that
+// leaks and stale pointers are caught.
 #if defined(__SANITIZE_ADDRESS__)
-// Sanitized builds allocate each unit alone, so that leaks and stale pointers are caught.
+#define KELMORA_UNITS_ALONE 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KELMORA_UNITS_ALONE 1
+#endif
+#endif
+
+#ifdef KELMORA_UNITS_ALONE
 void* Unit::operator new(std::size_t size, std::align_val_t alignment)
 {
     return ::operator new(size, alignment);
