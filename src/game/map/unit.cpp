@@ -109,7 +109,7 @@ void* Unit::operator new(std::size_t size, std::align_val_t alignment)
 
 void Unit::operator delete(void* p, std::size_t size, std::align_val_t alignment) noexcept
 {
-    ::operator delete(p, size, alignment);
+    ::operator delete(p, alignment);
 }
 #else
 namespace {
