@@ -457,12 +457,10 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
     const bool plainEstimates = !cb.hasCustomEstimates();
     const bool plainArrivals = !cb.hasCustomArrivals();
     const bool keepCandidates = candidateCount != 1;
-    // The only candidate's rectangle, checked at every node taken, in locals instead of
-    // through the list.
-    const int onlyLeft = candidateCount == 1 ? candidates[0].x : 0;
-    const int onlyTop = candidateCount == 1 ? candidates[0].y : 0;
-    const int onlyRight = candidateCount == 1 ? candidates[0].x + candidates[0].width : 0;
-    const int onlyBottom = candidateCount == 1 ? candidates[0].y + candidates[0].height : 0;
+    // The only candidate, checked at every node taken, from a local copy instead of through
+    // the list.
+    const typename IPathFinderCallback<T>::Candidate only =
+        candidateCount == 1 ? candidates[0] : typename IPathFinderCallback<T>::Candidate();
     bool positiveEstimates = true;
     // The estimate of a tile is asked once per search. Out of line, as most steps lead to a
     // tile touched already; it holds copies, so that the search's own values can stay in
@@ -612,13 +610,9 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
             }
 #endif
         } else {
-            const size_t reached =
-                !plainArrivals   ? detail::firstArrived(candidates, cb, Coordinate(node.x, node.y))
-                : keepCandidates ? detail::firstContaining(candidates, node.x, node.y)
-                                 : static_cast<size_t>(
-                                       (static_cast<int>(node.x >= onlyLeft) & static_cast<int>(node.x < onlyRight) &
-                                        static_cast<int>(node.y >= onlyTop) & static_cast<int>(node.y < onlyBottom)) ^
-                                       1);
+            const size_t reached = !plainArrivals   ? detail::firstArrived(candidates, cb, Coordinate(node.x, node.y))
+                                   : keepCandidates ? detail::firstContaining(candidates, node.x, node.y)
+                                                    : static_cast<size_t>(!only.contains(node.x, node.y));
 #ifndef NDEBUG
             for (size_t i = 0; plainArrivals && i < candidateCount && i <= reached; ++i) {
                 CCAssert(
