@@ -63,7 +63,7 @@ PathFinderResult findBuildingOfClass(TileMap const* map, int x, int y, FindBuild
     if (ClassLookups::List const* remembered = lookups.find(cb.buildingClass, cb.flags, tile, generation)) {
         // Sorted and trimmed already: sorting and trimming again would keep it as it is.
         return pathfinding::findPathAmongSorted(map, starts, remembered->candidates, cb, path,
-                                                remembered->packed.empty() ? nullptr : remembered->packed.data());
+                                                remembered->packed.empty() ? nullptr : &remembered->packed);
     }
     candidates.clear();
     if (!cb.listCandidates(map, &candidates)) {

@@ -22,7 +22,7 @@ public:
     // (pathfinding::packRects; else empty).
     struct List {
         std::vector<Candidate> candidates;
-        std::vector<pathfinding::PackedRect> packed;
+        pathfinding::PackedRects packed;
     };
 
     // The sorted and trimmed candidates of the search of the class from the tile (with the

@@ -193,9 +193,9 @@ void PathCache::push_back(PathCacheEntry entry)
     const Handle added = std::prev(entries.end());
     const uint32_t startKey = keyOf(added->start);
     const uint32_t endKey = keyOf(added->end);
-    byTile[startKey].push_back(added);
+    byTile[startKey].push_back(Listing{added, added->end, true, 0, 0});
     if (endKey != startKey) {
-        byTile[endKey].push_back(added);
+        byTile[endKey].push_back(Listing{added, added->start, false, 0, 0});
     }
 }
 
@@ -211,7 +211,9 @@ void PathCache::findByEnds(Coordinate const* tiles, size_t count, std::vector<Ha
     for (size_t i = 0; i < count; ++i) {
         const auto listed = byTile.find(keyOf(tiles[i]));
         if (listed != byTile.end()) {
-            out->insert(out->end(), listed->second.begin(), listed->second.end());
+            for (Listing const& listing : listed->second) {
+                out->push_back(listing.entry);
+            }
         }
     }
     if (count < 2 || out->size() < 2) {
@@ -223,14 +225,24 @@ void PathCache::findByEnds(Coordinate const* tiles, size_t count, std::vector<Ha
     out->erase(std::unique(out->begin(), out->end()), out->end());
 }
 
+PathCache::Listing& PathCache::listingOf(Handle entry, bool forward)
+{
+    Listings& listings = byTile[keyOf(forward ? entry->start : entry->end)];
+    const auto it = std::find_if(listings.begin(), listings.end(),
+                                 [entry](Listing const& listing) { return listing.entry == entry; });
+    CCAssert(it != listings.end(), "a cached entry without its listing");
+    return *it;
+}
+
 void PathCache::unindex(uint32_t key, Handle entry)
 {
     const auto listed = byTile.find(key);
     if (listed == byTile.end()) {
         return;
     }
-    TileEntries& handles = listed->second;
-    const auto it = std::find(handles.begin(), handles.end(), entry);
+    Listings& handles = listed->second;
+    const auto it = std::find_if(handles.begin(), handles.end(),
+                                 [entry](Listing const& listing) { return listing.entry == entry; });
     if (it != handles.end()) {
         handles.erase(it);
     }
@@ -241,8 +253,9 @@ void PathCache::unindex(uint32_t key, Handle entry)
 
 void PathCache::reindexNewest(uint32_t key, Handle entry)
 {
-    TileEntries& handles = byTile[key];
-    const auto it = std::find(handles.begin(), handles.end(), entry);
+    Listings& handles = byTile[key];
+    const auto it = std::find_if(handles.begin(), handles.end(),
+                                 [entry](Listing const& listing) { return listing.entry == entry; });
     if (it != handles.end()) {
         std::rotate(it, it + 1, handles.end());
     }

@@ -86,15 +86,9 @@ private:
 };
 
 // A remembered route: the tiles of its first and last node and a copy of it.
-// A look-up reads the ends and the checks of every entry it finds, and the path of the one
-// it takes: those come first, together.
 struct PathCacheEntry {
     Coordinate start;
     Coordinate end;
-    // The map's walkability generation at which the path was last found walkable forwards
-    // [0] and backwards [1], with the step flags of that check; 0 when never.
-    PathFinderFlags checkedFlags[2] = {0, 0};
-    uint64_t checkedGeneration[2] = {0, 0};
     // Set by the cache: the entry's place in the order of use.
     uint64_t age = 0;
     Path path;
@@ -105,6 +99,19 @@ class PathCache {
 public:
     typedef std::list<PathCacheEntry> Entries;
     typedef Entries::iterator Handle;
+    // An entry as listed under one of its end tiles: the tile at its other end, whether it
+    // starts on the listed tile, and the last check that found it walkable from there (the
+    // map's walkability generation, 0 when never, with the step flags of that check). A
+    // look-up reads these without the entry itself.
+    struct Listing {
+        Handle entry;
+        Coordinate far;
+        bool forward;
+        PathFinderFlags checkedFlags;
+        uint64_t checkedGeneration;
+    };
+    // Most tiles hold few entries: those lists need no allocation of their own.
+    typedef boost::container::small_vector<Listing, 3> Listings;
 
     bool empty() const { return entries.empty(); }
     size_t size() const { return entries.size(); }
@@ -121,6 +128,15 @@ public:
     // The entries that start or end on one of the tiles, oldest first, each once (out is
     // cleared first).
     void findByEnds(Coordinate const* tiles, size_t count, std::vector<Handle>* out);
+    // The entries that start or end on the tile, oldest first; null when none. Valid until
+    // the cache changes.
+    Listings* listedAt(Coordinate const& tile)
+    {
+        const auto listed = byTile.find(keyOf(tile));
+        return listed == byTile.end() ? nullptr : &listed->second;
+    }
+    // The entry's listing under the tile it is walked from (its start when forward).
+    Listing& listingOf(Handle entry, bool forward);
     void erase(Handle entry);
     // The entry becomes the newest.
     void touch(Handle entry);
@@ -139,9 +155,7 @@ private:
     Entries entries;
     // Each entry under the key of its start and, when that differs, of its end; each list
     // oldest first.
-    // Most tiles hold few entries: those lists need no allocation of their own.
-    typedef boost::container::small_vector<Handle, 3> TileEntries;
-    std::unordered_map<uint32_t, TileEntries> byTile;
+    std::unordered_map<uint32_t, Listings> byTile;
     uint64_t nextAge = 1;
 };
 

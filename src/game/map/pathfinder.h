@@ -434,19 +434,66 @@ template <class T>
 PathFinderResult findPath(TileMap const* map, std::vector<Coordinate> const& starts,
                           std::vector<typename IPathFinderCallback<T>::Candidate>* candidates,
                           IPathFinderCallback<T>& cb, Path* path);
-// A candidate's rectangle in a quarter of its size: the path cache scans a list of these
-// instead of the candidates themselves.
-struct PackedRect {
-    int16_t x;
-    int16_t y;
-    int16_t width;
-    int16_t height;
-    bool contains(int px, int py) const { return px >= x && px < x + width && py >= y && py < y + height; }
+// The candidates' rectangles, eight to a block of 64 bytes (their x, y, widths and heights
+// as 16-bit lanes): the path cache compares a tile with eight of them at once instead of
+// reading the candidates one by one.
+class PackedRects {
+public:
+    typedef uint16_t Lanes __attribute__((vector_size(16)));
+    static const size_t kLanes = 8;
+
+    size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+    void clear()
+    {
+        blocks.clear();
+        count = 0;
+    }
+    // Appends the rectangle; false (nothing added) when it lies left of or above the origin,
+    // has a negative side or ends past 32767.
+    bool push_back(int x, int y, int width, int height);
+    // The index of the first rectangle that holds the tile, or size().
+    size_t firstContaining(int px, int py) const
+    {
+        // No rectangle reaches past these.
+        if (px < 0 || py < 0 || px > INT16_MAX || py > INT16_MAX) {
+            return count;
+        }
+        const Lanes tx = Lanes{} + static_cast<uint16_t>(px);
+        const Lanes ty = Lanes{} + static_cast<uint16_t>(py);
+        for (size_t b = 0; b < blocks.size(); ++b) {
+            Block const& block = blocks[b];
+            // Left of or above a rectangle wraps to more than any side.
+            const auto inside = ((tx - block.x) < block.width) & ((ty - block.y) < block.height);
+            uint64_t half[2];
+            static_assert(sizeof half == sizeof inside, "two halves of eight lanes");
+            std::memcpy(half, &inside, sizeof half);
+            if (half[0] | half[1]) {
+                // Lane i holds bits 16 i to 16 i + 15 (little-endian).
+                const size_t lane = half[0] ? static_cast<size_t>(__builtin_ctzll(half[0])) / 16
+                                            : 4 + static_cast<size_t>(__builtin_ctzll(half[1])) / 16;
+                return b * kLanes + lane;
+            }
+        }
+        return count;
+    }
+
+private:
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "lanes are found from the low bits");
+    // Unused lanes have no width: they hold no tile.
+    struct Block {
+        Lanes x;
+        Lanes y;
+        Lanes width;
+        Lanes height;
+    };
+    std::vector<Block> blocks;
+    size_t count = 0;
 };
 // The candidates' rectangles in their order into *out; false (and out cleared) when one does
 // not fit.
 template <class T>
-bool packRects(std::vector<typename IPathFinderCallback<T>::Candidate> const& candidates, std::vector<PackedRect>* out);
+bool packRects(std::vector<typename IPathFinderCallback<T>::Candidate> const& candidates, PackedRects* out);
 
 // The same after the candidates were sorted and trimmed: the path cache, then A*. packed,
 // when given, holds the candidates' rectangles (packRects); it is read only for callbacks
@@ -454,11 +501,11 @@ bool packRects(std::vector<typename IPathFinderCallback<T>::Candidate> const& ca
 template <class T>
 PathFinderResult findPathAmongSorted(TileMap const* map, std::vector<Coordinate> const& starts,
                                      std::vector<typename IPathFinderCallback<T>::Candidate> const& candidates,
-                                     IPathFinderCallback<T>& cb, Path* path, PackedRect const* packed = nullptr);
+                                     IPathFinderCallback<T>& cb, Path* path, PackedRects const* packed = nullptr);
 template <class T>
 bool findPathInCache(TileMap const* map, std::vector<Coordinate> const& starts,
                      std::vector<typename IPathFinderCallback<T>::Candidate> const& candidates,
-                     IPathFinderCallback<T>& cb, Path* path, PackedRect const* packed = nullptr);
+                     IPathFinderCallback<T>& cb, Path* path, PackedRects const* packed = nullptr);
 template <class T>
 PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> const& starts,
                                    std::vector<typename IPathFinderCallback<T>::Candidate> const& candidates,

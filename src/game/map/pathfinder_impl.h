@@ -240,29 +240,41 @@ PathFinderResult findPath(TileMap const* map, std::vector<Coordinate> const& sta
 }
 
 template <class T>
-bool packRects(std::vector<typename IPathFinderCallback<T>::Candidate> const& candidates, std::vector<PackedRect>* out)
+bool packRects(std::vector<typename IPathFinderCallback<T>::Candidate> const& candidates, PackedRects* out)
 {
     out->clear();
     for (auto const& c : candidates) {
-        const int16_t x = static_cast<int16_t>(c.x);
-        const int16_t y = static_cast<int16_t>(c.y);
-        const int16_t width = static_cast<int16_t>(c.width);
-        const int16_t height = static_cast<int16_t>(c.height);
-        // The sums the check makes must fit as well.
-        if (x != c.x || y != c.y || width != c.width || height != c.height || c.x + c.width > INT16_MAX ||
-            c.y + c.height > INT16_MAX) {
+        if (!out->push_back(c.x, c.y, c.width, c.height)) {
             out->clear();
             return false;
         }
-        out->push_back(PackedRect{x, y, width, height});
     }
+    return true;
+}
+
+inline bool PackedRects::push_back(int x, int y, int width, int height)
+{
+    // The sums the check makes must fit as well.
+    if (x < 0 || y < 0 || width < 0 || height < 0 || x > INT16_MAX - width || y > INT16_MAX - height) {
+        return false;
+    }
+    const size_t lane = count % kLanes;
+    if (lane == 0) {
+        blocks.push_back(Block{Lanes{}, Lanes{}, Lanes{}, Lanes{}});
+    }
+    Block& block = blocks.back();
+    block.x[lane] = static_cast<uint16_t>(x);
+    block.y[lane] = static_cast<uint16_t>(y);
+    block.width[lane] = static_cast<uint16_t>(width);
+    block.height[lane] = static_cast<uint16_t>(height);
+    ++count;
     return true;
 }
 
 template <class T>
 PathFinderResult findPathAmongSorted(TileMap const* map, std::vector<Coordinate> const& starts,
                                      std::vector<typename IPathFinderCallback<T>::Candidate> const& candidates,
-                                     IPathFinderCallback<T>& cb, Path* path, PackedRect const* packed)
+                                     IPathFinderCallback<T>& cb, Path* path, PackedRects const* packed)
 {
     if (candidates.empty() || starts.empty()) {
         return PathFinderResult_NotFound;
@@ -280,13 +292,13 @@ namespace detail {
 // walkable is remembered with the map's walkability generation and the step flags, unless a
 // building on the path lets walkers through by its stock; while neither changed, the
 // answer stands without walking the path again.
-inline bool isStillWalkable(PathCacheEntry& entry, bool forward, TileMap const* map, PathFinderFlags flags)
+inline bool isStillWalkable(PathCache::Listing& listing, TileMap const* map, PathFinderFlags flags)
 {
     const PathFinderFlags stepFlags = flags & (PathFinder_Diagonal | PathFinder_UseStreets | PathFinder_BuildStreet);
     const uint64_t generation = map->getWalkabilityGeneration();
-    const int side = forward ? 0 : 1;
-    Path const& path = entry.path;
-    if (entry.checkedGeneration[side] == generation && entry.checkedFlags[side] == stepFlags) {
+    const bool forward = listing.forward;
+    Path const& path = listing.entry->path;
+    if (listing.checkedGeneration == generation && listing.checkedFlags == stepFlags) {
 #ifndef NDEBUG
         CCAssert(forward ? path.isWalkable(map, flags) : path.isWalkableReversed(map, flags),
                  "a cached path changed walkability without a new generation");
@@ -305,8 +317,8 @@ inline bool isStillWalkable(PathCacheEntry& entry, bool forward, TileMap const* 
             break;
         }
     }
-    entry.checkedGeneration[side] = byStock ? 0 : generation;
-    entry.checkedFlags[side] = stepFlags;
+    listing.checkedGeneration = byStock ? 0 : generation;
+    listing.checkedFlags = stepFlags;
     return true;
 }
 
@@ -337,17 +349,6 @@ size_t firstArrived(std::vector<typename IPathFinderCallback<T>::Candidate> cons
     return candidates.size();
 }
 
-// The same over the packed rectangles of count candidates.
-inline size_t firstContainingPacked(PackedRect const* rects, size_t count, int x, int y)
-{
-    for (size_t i = 0; i < count; ++i) {
-        if (rects[i].contains(x, y)) {
-            return i;
-        }
-    }
-    return count;
-}
-
 // The same through the callback's estimate: the first candidate estimated 0 from the tile.
 template <class T>
 size_t firstReached(std::vector<typename IPathFinderCallback<T>::Candidate> const& candidates,
@@ -366,37 +367,18 @@ size_t firstReached(std::vector<typename IPathFinderCallback<T>::Candidate> cons
 template <class T>
 bool findPathInCache(TileMap const* map, std::vector<Coordinate> const& starts,
                      std::vector<typename IPathFinderCallback<T>::Candidate> const& candidates,
-                     IPathFinderCallback<T>& cb, Path* path, PackedRect const* packed)
+                     IPathFinderCallback<T>& cb, Path* path, PackedRects const* packed)
 {
     PathCache& cache = map->getPathCache();
     if (cache.empty()) {
         return false;
     }
-    // Reused between look-ups (main thread only).
-    static std::vector<PathCache::Handle> hits;
-    cache.findByEnds(starts.data(), starts.size(), &hits);
     const bool plainEstimates = !cb.hasCustomEstimates();
-    for (PathCache::Handle entry : hits) {
-        bool forward = false;
-        bool backward = false;
-        for (Coordinate const& s : starts) {
-            forward = s == entry->start;
-            backward = !forward && s == entry->end;
-            if (forward || backward) {
-                break;
-            }
-        }
-        // A stored path is walked backwards without a reversed copy until it is chosen.
-        if (!detail::isStillWalkable(*entry, forward, map, cb.flags)) {
-            cache.erase(entry);
-            continue;
-        }
-        Path const& stored = entry->path;
-        const Coordinate end = forward ? entry->end : entry->start;
-        // The first candidate the stored path ends in; a rectangle's own estimate is 0 on its
-        // tiles only.
+    // The first candidate the stored path ends in; a rectangle's own estimate is 0 on its
+    // tiles only.
+    auto matchOf = [&](Coordinate const& end) {
         const size_t match = !plainEstimates ? detail::firstReached(candidates, cb, end)
-                             : packed        ? detail::firstContainingPacked(packed, candidates.size(), end.x, end.y)
+                             : packed        ? packed->firstContaining(end.x, end.y)
                                              : detail::firstContaining(candidates, end.x, end.y);
 #ifndef NDEBUG
         CCAssert(!plainEstimates || !packed || match == detail::firstContaining(candidates, end.x, end.y),
@@ -408,12 +390,57 @@ bool findPathInCache(TileMap const* map, std::vector<Coordinate> const& starts,
             }
         }
 #endif
-        if (match < candidates.size()) {
-            if (path) {
-                *path = forward ? stored : Path::copyReversed(stored);
+        return match;
+    };
+    // Takes the hit whose path ends in a candidate.
+    auto take = [&](PathCache::Handle entry, bool forward, size_t match) {
+        if (path) {
+            *path = forward ? entry->path : Path::copyReversed(entry->path);
+        }
+        cb.result = candidates[match].target;
+        cache.touch(entry);
+    };
+    if (starts.size() == 1) {
+        // One tile's listings, oldest first, read without their entries until one is taken.
+        PathCache::Listings* listings = cache.listedAt(starts[0]);
+        for (size_t i = 0; listings && i < listings->size();) {
+            PathCache::Listing& hit = (*listings)[i];
+            // A stored path is walked backwards without a reversed copy until it is chosen.
+            if (!detail::isStillWalkable(hit, map, cb.flags)) {
+                // The later listings move down by one; a list left empty goes.
+                cache.erase(hit.entry);
+                listings = cache.listedAt(starts[0]);
+                continue;
             }
-            cb.result = candidates[match].target;
-            cache.touch(entry);
+            const size_t match = matchOf(hit.far);
+            if (match < candidates.size()) {
+                take(hit.entry, hit.forward, match);
+                return true;
+            }
+            ++i;
+        }
+        return false;
+    }
+    // Reused between look-ups (main thread only).
+    static std::vector<PathCache::Handle> hits;
+    cache.findByEnds(starts.data(), starts.size(), &hits);
+    for (PathCache::Handle entry : hits) {
+        bool forward = false;
+        bool backward = false;
+        for (Coordinate const& s : starts) {
+            forward = s == entry->start;
+            backward = !forward && s == entry->end;
+            if (forward || backward) {
+                break;
+            }
+        }
+        if (!detail::isStillWalkable(cache.listingOf(entry, forward), map, cb.flags)) {
+            cache.erase(entry);
+            continue;
+        }
+        const size_t match = matchOf(forward ? entry->end : entry->start);
+        if (match < candidates.size()) {
+            take(entry, forward, match);
             return true;
         }
     }

@@ -3,6 +3,7 @@
 // building of the class is placed, removed, worn down or repaired.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -123,7 +124,7 @@ TEST_F(ClassLookupTest, TheGameSearchesTheSameWithThePathCache)
     EXPECT_EQ(twin.getPathCache().size(), map.getPathCache().size());
 }
 
-TEST(PackedRectTest, PacksOnlyWhatFitsAndContainsTheSameTiles)
+TEST(PackedRectsTest, PacksOnlyWhatFitsAndContainsTheSameTiles)
 {
     typedef IPathFinderCallback<Building*>::Candidate Candidate;
     struct Case {
@@ -135,32 +136,71 @@ TEST(PackedRectTest, PacksOnlyWhatFitsAndContainsTheSameTiles)
         {"a 2 x 2 building", Candidate(nullptr, 10, 20, 2, 2), true},
         {"at the origin", Candidate(nullptr, 0, 0, 1, 1), true},
         {"ending at the largest tile", Candidate(nullptr, 32765, 32765, 2, 2), true},
+        {"no tiles", Candidate(nullptr, 7, 7, 0, 3), true},
         {"its end past the largest tile", Candidate(nullptr, 32766, 5, 2, 1), false},
         {"x too large", Candidate(nullptr, 40000, 5, 1, 1), false},
         {"y too large", Candidate(nullptr, 5, 70000, 1, 1), false},
         {"width too large", Candidate(nullptr, 5, 5, 33000, 1), false},
+        {"left of the origin", Candidate(nullptr, -1, 5, 3, 1), false},
+        {"above the origin", Candidate(nullptr, 5, -2, 1, 3), false},
+        {"a negative height", Candidate(nullptr, 5, 5, 1, -1), false},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         // A fitting one first: a failure must not leave it behind.
         std::vector<Candidate> candidates{Candidate(nullptr, 3, 4, 2, 3), c.candidate};
-        std::vector<pathfinding::PackedRect> packed{pathfinding::PackedRect{9, 9, 9, 9}};
+        pathfinding::PackedRects packed;
+        ASSERT_TRUE(packed.push_back(9, 9, 9, 9));
         ASSERT_EQ(c.fits, pathfinding::packRects<Building*>(candidates, &packed));
         if (!c.fits) {
             EXPECT_TRUE(packed.empty());
             continue;
         }
         ASSERT_EQ(2u, packed.size());
-        for (size_t i = 0; i < candidates.size(); ++i) {
-            Candidate const& k = candidates[i];
-            for (int dy = -1; dy <= k.height; ++dy) {
-                for (int dx = -1; dx <= k.width; ++dx) {
-                    EXPECT_EQ(k.contains(k.x + dx, k.y + dy), packed[i].contains(k.x + dx, k.y + dy))
-                        << "candidate " << i << " at " << dx << "," << dy;
-                }
+        Candidate const& k = c.candidate;
+        for (int dy = -1; dy <= std::max(k.height, 0); ++dy) {
+            for (int dx = -1; dx <= std::max(k.width, 0); ++dx) {
+                const size_t expected = candidates[0].contains(k.x + dx, k.y + dy)   ? 0
+                                        : candidates[1].contains(k.x + dx, k.y + dy) ? 1
+                                                                                     : 2;
+                EXPECT_EQ(expected, packed.firstContaining(k.x + dx, k.y + dy)) << "at " << dx << "," << dy;
             }
         }
     }
+}
+
+// Overlapping rectangles over several blocks of eight: the first one in the list that holds
+// a tile answers, as a scan of the candidates would.
+TEST(PackedRectsTest, FindsTheFirstRectangleHoldingATileAcrossBlocks)
+{
+    typedef IPathFinderCallback<Building*>::Candidate Candidate;
+    std::vector<Candidate> candidates;
+    for (int i = 0; i < 19; ++i) {
+        // Every third one overlaps its predecessor; one has no tiles.
+        candidates.push_back(
+            Candidate(nullptr, (i * 5) % 23 + (i % 3 == 2 ? 1 : 0), (i * 7) % 17, 2 + i % 3, i == 11 ? 0 : 2 + i % 2));
+    }
+    pathfinding::PackedRects packed;
+    ASSERT_TRUE(pathfinding::packRects<Building*>(candidates, &packed));
+    ASSERT_EQ(candidates.size(), packed.size());
+    size_t found = 0;
+    for (int y = -2; y < 22; ++y) {
+        for (int x = -2; x < 30; ++x) {
+            size_t expected = candidates.size();
+            for (size_t i = 0; i < candidates.size(); ++i) {
+                if (candidates[i].contains(x, y)) {
+                    expected = i;
+                    break;
+                }
+            }
+            found += expected < candidates.size() ? 1 : 0;
+            EXPECT_EQ(expected, packed.firstContaining(x, y)) << "at " << x << "," << y;
+        }
+    }
+    EXPECT_GT(found, 50u);
+    // Tiles no rectangle may reach.
+    EXPECT_EQ(candidates.size(), packed.firstContaining(-40000, 3));
+    EXPECT_EQ(candidates.size(), packed.firstContaining(3, 70000));
 }
 
 }  // namespace

@@ -422,6 +422,33 @@ TEST_F(PathFinderTest, CacheAnswersBothWaysAndDropsBlockedPaths)
     EXPECT_EQ(again, map.getPathCache().front().path);
 }
 
+// From one tile: a blocked older path that leads elsewhere goes on the way, and the newer
+// one behind it still answers.
+TEST_F(PathFinderTest, CacheDropsABlockedPathOnTheWayToTheOneThatAnswers)
+{
+    Path toEast;
+    FindPathTo east(25, 20, kWalkingFlags);
+    ASSERT_EQ(PathFinderResult_Found, pathfinding::findPath(&map, 20, 20, east, &toEast));
+    map.updateFrame(0.0f);  // a new frame: the budget has room again
+    Path toSouth;
+    FindPathTo south(20, 25, kWalkingFlags);
+    ASSERT_EQ(PathFinderResult_Found, pathfinding::findPath(&map, 20, 20, south, &toSouth));
+    map.updateFrame(0.0f);
+    ASSERT_EQ(2u, map.getPathCache().size());
+
+    const Coordinate middle = *std::next(tilesOf(toEast).begin(), 2);
+    maptest::TestBuildingClass& hut = makeClass("finder_hut", 1, 1, 0, false, true);
+    ASSERT_NE(nullptr, place(&hut, middle.x, middle.y));
+    const long searched = map.getSearchBudget().totalSearches();
+    Path again;
+    FindPathTo southAgain(20, 25, kWalkingFlags);
+    ASSERT_EQ(PathFinderResult_Found, pathfinding::findPath(&map, 20, 20, southAgain, &again));
+    EXPECT_EQ(searched, map.getSearchBudget().totalSearches()) << "answered from the cache";
+    EXPECT_EQ(toSouth, again);
+    ASSERT_EQ(1u, map.getPathCache().size()) << "the blocked path went";
+    EXPECT_EQ(toSouth, map.getPathCache().front().path);
+}
+
 TEST_F(PathFinderTest, CacheKeepsTheHundredNewest)
 {
     map.getSearchBudget().setLimited(false);
