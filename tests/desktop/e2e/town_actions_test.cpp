@@ -162,14 +162,14 @@ TEST(TownActions, OnTheTabletBuildingMenusAreOnePanelAndATallSiteMenuClearsTheQu
     const std::string data = scratch.file("data");
     std::ofstream(scratch.file("site.txt")) << "0.5 place building_well 37 40\n0.6 save 0\n";
     const e2e::ProcessResult prepared =
-        e2e::runShell("'" RUN_TOWN "' --scenario sandbox_lakeview.tmm --seconds 1 --data '" + data +
-                          "' --commands '" + scratch.file("site.txt") + "'",
+        e2e::runShell("'" RUN_TOWN "' --scenario sandbox_lakeview.tmm --seconds 1 --data '" + data + "' --commands '" +
+                          scratch.file("site.txt") + "'",
                       scratch.file("prepared.txt"));
     ASSERT_EQ(prepared.exitCode, 0) << prepared.output;
     const std::vector<Step> steps = {
-        {6.0, "tap 196 30", "map"},          // the well's site
-        {8.0, "tap 213 234", "site-menu"},   // finish it now
-        {9.5, "tap 316 149", "question"},    // the question's tick
+        {6.0, "tap 196 30", "map"},         // the well's site
+        {8.0, "tap 213 234", "site-menu"},  // finish it now
+        {9.5, "tap 316 149", "question"},   // the question's tick
         {11.0, "pinch 213 160 0.5", "finished"},
         {13.0, "tap 308 145", ""},  // the sawmill
         {15.0, "key back", "sawmill-menu"},

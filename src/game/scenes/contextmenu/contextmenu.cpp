@@ -877,8 +877,9 @@ void ContextMenu::onPushed()
     const CCSize size = getContentSize();
     setScale(0.01f);
     setPosition(CCPoint(tapX - size.width / 2, tapY - size.height / 2));
-    runAction(CCSpawn::actionOneTwo(CCMoveTo::actionWithDuration(0.4f, restingPosition(true)),
-                                    CCEaseBackIn::actionWithAction(CCScaleTo::actionWithDuration(0.4f, restingScale()))));
+    runAction(
+        CCSpawn::actionOneTwo(CCMoveTo::actionWithDuration(0.4f, restingPosition(true)),
+                              CCEaseBackIn::actionWithAction(CCScaleTo::actionWithDuration(0.4f, restingScale()))));
 }
 
 void ContextMenu::onRemoved()
@@ -893,8 +894,9 @@ void ContextMenu::onRemoved()
     const CCPoint centre = restingPosition(false);
     setPosition(centre);
     runAction(CCSequence::actionOneTwo(
-        CCSpawn::actionOneTwo(CCMoveTo::actionWithDuration(0.4f, CCPoint(centre.x, centre.y - win.height)),
-                              CCEaseBackOut::actionWithAction(CCScaleTo::actionWithDuration(0.4f, 0.75f * restingScale()))),
+        CCSpawn::actionOneTwo(
+            CCMoveTo::actionWithDuration(0.4f, CCPoint(centre.x, centre.y - win.height)),
+            CCEaseBackOut::actionWithAction(CCScaleTo::actionWithDuration(0.4f, 0.75f * restingScale()))),
         zkutil::CCActionSuicide<CCNode>::action()));
 }
 
