@@ -5,7 +5,6 @@
 // back by the town runner and the captures are probed. On the tablet, building menus over a
 // saved town: one unbroken panel under their worker slots and bars, and a tall site menu clear
 // of the quest bubble.
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -160,11 +159,8 @@ TEST(TownActions, OnTheTabletBuildingMenusAreOnePanelAndATallSiteMenuClearsTheQu
     testsupport::TempDir scratch;
     const std::string artefacts = e2e::artefactFolder("town-actions-tablet");
     const std::string data = scratch.file("data");
-    std::ofstream(scratch.file("site.txt")) << "0.5 place building_well 37 40\n0.6 save 0\n";
-    const e2e::ProcessResult prepared =
-        e2e::runShell("'" RUN_TOWN "' --scenario sandbox_lakeview.tmm --seconds 1 --data '" + data + "' --commands '" +
-                          scratch.file("site.txt") + "'",
-                      scratch.file("prepared.txt"));
+    const e2e::ProcessResult prepared = e2e::townRunnerSaves(
+        "sandbox_lakeview.tmm", 1, "0.5 place building_well 37 40\n0.6 save 0\n", data, scratch.path());
     ASSERT_EQ(prepared.exitCode, 0) << prepared.output;
     const std::vector<Step> steps = {
         {6.0, "tap 196 30", "map"},         // the well's site
@@ -176,10 +172,7 @@ TEST(TownActions, OnTheTabletBuildingMenusAreOnePanelAndATallSiteMenuClearsTheQu
         {17.0, "tap 119 237", ""},  // a town house
         {19.0, "quit", "house-menu"},
     };
-    const e2e::Launcher launcher{10.0, "capture", [](const std::string& args) {
-                                     return "'" KELMORA_BINARY "' --headless --device tablet --dt 0.1 --play slot:0 " +
-                                            args;
-                                 }};
+    const e2e::Launcher launcher = e2e::savedGameOn("tablet");
     const e2e::GameRun run = e2e::play(launcher, steps, artefacts, data, scratch.path(), "run", "2026-03-05 09:30", 5);
     e2e::expectClean(run);
     e2e::expectPictures(run, steps);
