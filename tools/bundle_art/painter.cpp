@@ -1172,9 +1172,16 @@ bool paintUi(const FrameSpec& f, int scale, Image* out)
     if (paintCommunityPiece(c, f, col, fw, fh)) return finish(c, out);
     if (shape == "button" || shape == "panel" || shape == "field" || shape == "tab") {
         const float r = std::min(fw, fh) * (shape == "panel" ? 0.12f : 0.3f);
-        roundedRect(c, 1, 1, fw - 1, fh - 1, r, shade(col, 0.55f));
-        roundedRect(c, 2, 2, fw - 2, fh - 2, r - 1, col);
-        roundedRect(c, 3, 3, fw - 3, fh * 0.5f, r - 2, shade(col, 1.12f));
+        // open=top, bottom or both: a piece of a taller panel, whose rim and corners on that
+        // side lie past the frame so that it joins the next piece without a seam.
+        const std::string open = param(f.params, "open");
+        const bool openTop = open == "top" || open == "both";
+        const bool openBottom = open == "bottom" || open == "both";
+        const float top = openTop ? -r - 3 : 0;
+        const float bottom = openBottom ? fh + r + 3 : fh;
+        roundedRect(c, 1, top + 1, fw - 1, bottom - 1, r, shade(col, 0.55f));
+        roundedRect(c, 2, top + 2, fw - 2, bottom - 2, r - 1, col);
+        if (!openTop) roundedRect(c, 3, 3, fw - 3, fh * 0.5f, r - 2, shade(col, 1.12f));
         std::string g = param(f.params, "glyph");
         if (g.empty()) g = glyphForName(f.base);
         if (g == "none") g.clear();  // a blank face, whatever the name suggests

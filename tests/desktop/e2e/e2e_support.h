@@ -395,6 +395,27 @@ struct Launcher {
     std::function<std::string(const std::string& args)> commandLine;
 };
 
+// A scenario run by the town runner for the given seconds with the given commands (which save
+// into a slot), its savegames written into the data folder.
+inline ProcessResult townRunnerSaves(const std::string& scenario, double seconds, const std::string& commands,
+                                     const std::string& dataDir, const std::string& scratch)
+{
+    const std::string file = scratch + "/town-runner-commands.txt";
+    std::ofstream(file) << commands;
+    std::ostringstream line;
+    line << "'" RUN_TOWN "' --scenario " << scenario << " --seconds " << seconds << " --save-time 1700000000 --data '"
+         << dataDir << "' --commands '" << file << "'";
+    return runShell(line.str(), scratch + "/town-runner.txt");
+}
+
+// Headless on a device at ten frames a second, playing on the savegame of slot 0.
+inline Launcher savedGameOn(const std::string& device)
+{
+    return {10.0, "capture", [device](const std::string& args) {
+                return "'" KELMORA_BINARY "' --headless --device " + device + " --dt 0.1 --play slot:0 " + args;
+            }};
+}
+
 // The leak checker for a run with the community panel, while this lives: without thread-local
 // roots (started from a test, kelmora's main thread hands it a bogus dynamic-TLS entry at exit)
 // and with known leaks of libraries suppressed (the loader's scope lists read as unreferenced as

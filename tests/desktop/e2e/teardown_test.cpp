@@ -11,11 +11,7 @@ TEST(EndToEnd, ABuildingTornDownFromItsMenuIsGoneAndTheRunStaysClean)
     const std::string artefacts = e2e::artefactFolder("e2e-teardown");
     const std::string data = scratch.file("data");
     // The tutorial's starting town in slot 0, written by the town runner.
-    std::ofstream(scratch.file("save.txt")) << "1 save 0\n";
-    const e2e::ProcessResult made =
-        e2e::runShell("'" RUN_TOWN "' --scenario Tutorial.tmm --seconds 2 --save-time 1700000000 --data '" + data +
-                          "' --commands '" + scratch.file("save.txt") + "'",
-                      scratch.file("run-town.txt"));
+    const e2e::ProcessResult made = e2e::townRunnerSaves("Tutorial.tmm", 2, "1 save 0\n", data, scratch.path());
     ASSERT_EQ(made.exitCode, 0) << made.output;
     ASSERT_TRUE(e2e::hasLine(e2e::savedTown(data, scratch.path()), "building building_lumberjack 1"));
 
@@ -27,10 +23,7 @@ TEST(EndToEnd, ABuildingTornDownFromItsMenuIsGoneAndTheRunStaysClean)
         {12.5, e2e::tap(e2e::kPause), ""},   {14.0, e2e::tap(e2e::kMenuTabMainMenu), ""},
         {22.0, "quit", "t5-main-menu"},
     };
-    const e2e::Launcher headless{10.0, "capture", [](const std::string& args) {
-                                     return "'" KELMORA_BINARY "' --headless --device phone --dt 0.1 --play slot:0 " +
-                                            args;
-                                 }};
+    const e2e::Launcher headless = e2e::savedGameOn("phone");
     const e2e::GameRun run = e2e::play(headless, steps, artefacts, data, scratch.path(), "run", "2024-03-05 09:30", 5);
     e2e::expectClean(run);
     e2e::expectPictures(run, steps);

@@ -2,7 +2,9 @@
 // build book with their markers, the lumberjack's site finished at once from its menu, the street
 // the street tool suggests laid and paid, and the well torn down from its context menu; the game
 // saved when the program ends. The saved town is read
-// back by the town runner and the captures are probed.
+// back by the town runner and the captures are probed. On the tablet, building menus over a
+// saved town: one unbroken panel under their worker slots and bars, and a tall site menu clear
+// of the quest bubble.
 #include <string>
 #include <vector>
 
@@ -130,4 +132,75 @@ TEST(TownActions, BuildingsAndAStreetPlacedByTapsASiteFinishedAndAWellTornDownAr
     const double pictured = e2e::share(run.picture("site-menu"), e2e::Box{215, 140, 50, 30}, e2e::wood);
     std::printf("wood of the pictured lumberjack in the site's menu: %.2f\n", pictured);
     EXPECT_GT(pictured, 0.15);
+}
+
+namespace {
+
+// A box of the tablet's picture in its own pixels (top-left origin), as the probes take it.
+e2e::Box tabletPixels(int x0, int y0, int x1, int y1)
+{
+    const double s = 1024.0 / 480.0;
+    return e2e::Box{x0 / s, (768 - y1) / s, (x1 - x0) / s, (y1 - y0) / s};
+}
+
+bool ink(int r, int g, int b)
+{
+    return r + g + b < 450;
+}
+
+}  // namespace
+
+// The lakeview with a well's site by the crossing, opened on the tablet: the site's menu (two
+// rows of materials and a worker slot, the tallest kind) with the quest bubble waiting at the
+// top; then, zoomed out, the sawmill's menu with its worker slot and a town house's menu with
+// its condition and tax bars.
+TEST(TownActions, OnTheTabletBuildingMenusAreOnePanelAndATallSiteMenuClearsTheQuestBubble)
+{
+    testsupport::TempDir scratch;
+    const std::string artefacts = e2e::artefactFolder("town-actions-tablet");
+    const std::string data = scratch.file("data");
+    const e2e::ProcessResult prepared = e2e::townRunnerSaves(
+        "sandbox_lakeview.tmm", 1, "0.5 place building_well 37 40\n0.6 save 0\n", data, scratch.path());
+    ASSERT_EQ(prepared.exitCode, 0) << prepared.output;
+    const std::vector<Step> steps = {
+        {6.0, "tap 196 30", "map"},         // the well's site
+        {8.0, "tap 213 234", "site-menu"},  // finish it now
+        {9.5, "tap 316 149", "question"},   // the question's tick
+        {11.0, "pinch 213 160 0.5", "finished"},
+        {13.0, "tap 308 145", ""},  // the sawmill
+        {15.0, "key back", "sawmill-menu"},
+        {17.0, "tap 119 237", ""},  // a town house
+        {19.0, "quit", "house-menu"},
+    };
+    const e2e::Launcher launcher = e2e::savedGameOn("tablet");
+    const e2e::GameRun run = e2e::play(launcher, steps, artefacts, data, scratch.path(), "run", "2026-03-05 09:30", 5);
+    e2e::expectClean(run);
+    e2e::expectPictures(run, steps);
+
+    // The quest bubble's end, with the last words of its text, stays uncovered by the site's
+    // name scroll; the menu's ok button is still on the screen below.
+    const e2e::Box bubbleEnd = tabletPixels(400, 10, 545, 78);
+    const double bubbleInk = e2e::share(run.picture("map"), bubbleEnd, ink);
+    EXPECT_GT(bubbleInk, 0.02);
+    EXPECT_LT(e2e::share(run.picture("site-menu"), bubbleEnd, e2e::nameScroll), 0.02);
+    EXPECT_NEAR(e2e::share(run.picture("site-menu"), bubbleEnd, ink), bubbleInk, 0.02);
+    EXPECT_GT(e2e::share(run.picture("site-menu"), tabletPixels(480, 700, 545, 760), e2e::red), 0.2);
+    // The shrunken menu's question is asked over the whole screen and its tick works: the well
+    // stands finished for prestige.
+    EXPECT_GT(e2e::share(run.picture("question"), tabletPixels(300, 310, 700, 330), e2e::parchment), 0.3);
+    const std::string saved = e2e::savedTown(data, scratch.path());
+    EXPECT_EQ(valueOf(saved, "building construction_site"), "") << saved;
+    EXPECT_EQ(valueOf(saved, "building building_well"), "2") << saved;
+
+    // Right of the buttons' captions and the bars, across the joints of the panel's top, middle
+    // and bottom pieces, and left of the sawmill's worker slot, across the lower joint:
+    // parchment without a rim between the pieces.
+    const e2e::Box besideBars = tabletPixels(680, 440, 750, 630);
+    const e2e::Box besideSlot = tabletPixels(275, 545, 440, 630);
+    for (const char* menu : {"sawmill-menu", "house-menu"}) {
+        EXPECT_GT(e2e::share(run.picture(menu), besideBars, e2e::parchment), 0.9) << menu;
+        EXPECT_LT(e2e::share(run.picture(menu), besideBars, ink), 0.005) << menu;
+    }
+    EXPECT_GT(e2e::share(run.picture("sawmill-menu"), besideSlot, e2e::parchment), 0.9);
+    EXPECT_LT(e2e::share(run.picture("sawmill-menu"), besideSlot, ink), 0.005);
 }

@@ -374,6 +374,7 @@ void ContextMenu::buildPanel()
         name->setAnchorPoint(CCPoint(0.5f, 0.0f));
         name->setPosition(CCPoint(pw / 2, std::max(ty + th, buttonsTop + overhang + 1)));
         addChild(name, 2, kNameTag);
+        titleTop = name->getPosition().y + name->getContentSize().height * name->getScaleY() + overhang;
     }
     if (site) {
         rebuildRows(true);
@@ -848,9 +849,27 @@ CCPoint ContextMenu::restingPosition(bool withAds)
     if (withAds && UserProfile::getInstance()->hasAds()) {
         banner = zkutil::AdManager::sharedInstance()->getAdSize(zkutil::AdSpotMetaBanner).height;
     }
-    // The bookmark and the ok button hang below the panel: they stay on the screen.
+    // The bookmark and the ok button hang below the panel: they stay on the screen; the name
+    // scroll stays under the notification bubbles along the screen's top as far as they allow.
+    // The menu is scaled about its middle.
     const float below = frameSize("book_close_bookmark.png").height;
-    return CCPoint((win.width - size.width) / 2, std::max((win.height - banner - size.height) / 2, below));
+    const float ceiling = win.height - frameSize("notification_bg.png").height;
+    const float scale = restingScale();
+    const float middle = size.height / 2;
+    float y = std::max((win.height - banner - size.height) / 2, below);
+    y = std::min(y, ceiling - middle - scale * (std::max(titleTop, size.height) - middle));
+    y = std::max(y, scale * (below + middle) - middle);
+    return CCPoint((win.width - size.width) / 2, y);
+}
+
+float ContextMenu::restingScale()
+{
+    // A menu taller than the room between the screen's bottom and the notification bubbles
+    // (a site with many materials) shrinks to fit it.
+    const CCSize win = CCDirector::sharedDirector()->getWinSize();
+    const float room = win.height - frameSize("notification_bg.png").height;
+    const float tall = std::max(titleTop, getContentSize().height) + frameSize("book_close_bookmark.png").height;
+    return tall > room && room > 0 ? room / tall : 1.0f;
 }
 
 void ContextMenu::onPushed()
@@ -858,8 +877,9 @@ void ContextMenu::onPushed()
     const CCSize size = getContentSize();
     setScale(0.01f);
     setPosition(CCPoint(tapX - size.width / 2, tapY - size.height / 2));
-    runAction(CCSpawn::actionOneTwo(CCMoveTo::actionWithDuration(0.4f, restingPosition(true)),
-                                    CCEaseBackIn::actionWithAction(CCScaleTo::actionWithDuration(0.4f, 1.0f))));
+    runAction(
+        CCSpawn::actionOneTwo(CCMoveTo::actionWithDuration(0.4f, restingPosition(true)),
+                              CCEaseBackIn::actionWithAction(CCScaleTo::actionWithDuration(0.4f, restingScale()))));
 }
 
 void ContextMenu::onRemoved()
@@ -874,8 +894,9 @@ void ContextMenu::onRemoved()
     const CCPoint centre = restingPosition(false);
     setPosition(centre);
     runAction(CCSequence::actionOneTwo(
-        CCSpawn::actionOneTwo(CCMoveTo::actionWithDuration(0.4f, CCPoint(centre.x, centre.y - win.height)),
-                              CCEaseBackOut::actionWithAction(CCScaleTo::actionWithDuration(0.4f, 0.75f))),
+        CCSpawn::actionOneTwo(
+            CCMoveTo::actionWithDuration(0.4f, CCPoint(centre.x, centre.y - win.height)),
+            CCEaseBackOut::actionWithAction(CCScaleTo::actionWithDuration(0.4f, 0.75f * restingScale()))),
         zkutil::CCActionSuicide<CCNode>::action()));
 }
 
@@ -931,8 +952,10 @@ void ContextMenu::showQuestion(CCNode* question)
     if (!question) {
         return;
     }
+    // Over the whole screen, whatever the menu's place and scale.
     question->setAnchorPoint(CCPoint(0, 0));
-    question->setPosition(CCPoint(-getPosition().x, -getPosition().y));
+    question->setScale(getScale() > 0 ? 1.0f / getScale() : 1.0f);
+    question->setPosition(convertToNodeSpace(CCPoint(0, 0)));
     addChild(question, kQuestionZOrder);
 }
 

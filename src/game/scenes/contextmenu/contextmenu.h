@@ -149,6 +149,7 @@ private:
     void showQuestion(cocos2d::CCNode* question);
     void detach();
     cocos2d::CCPoint restingPosition(bool withAds);
+    float restingScale();
 
     map::Building* building;
     float tapX;
@@ -167,6 +168,7 @@ private:
     float rowsBase = 0.0f;
     float stretch = 1.1f;
     float topWidth = 0.0f;
+    float titleTop = 0.0f;  // the top of the name scroll over the panel
     cocos2d::CCProgressTimer* decayTimer = nullptr;
     cocos2d::CCProgressTimer* goldTimer = nullptr;
     std::vector<eco::Stock*> listenedStocks;
