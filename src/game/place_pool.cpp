@@ -1,20 +1,11 @@
 #include "game/place_pool.h"
 
 #include <algorithm>
-#include <new>
-
-// gcc and clang name an address-sanitized build differently.
-#if defined(__SANITIZE_ADDRESS__)
-#define KELMORA_PLACES_ALONE 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KELMORA_PLACES_ALONE 1
-#endif
-#endif
 
 namespace game {
 
-PlacePool::PlacePool(std::size_t size, std::size_t perBlock_) : placeSize(size), perBlock(perBlock_)
+PlacePool::PlacePool(std::size_t size, std::size_t perBlock_)
+    : placeSize(size), perBlock(std::max<std::size_t>(perBlock_, 1))
 {
     // Every place can hold the link of the free list and stays aligned as new aligns.
     const std::size_t align = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
@@ -22,20 +13,16 @@ PlacePool::PlacePool(std::size_t size, std::size_t perBlock_) : placeSize(size),
     placeSize = (placeSize + align - 1) / align * align;
 }
 
-#ifdef KELMORA_PLACES_ALONE
-void* PlacePool::take(std::size_t size)
+PlacePool::~PlacePool()
 {
-    return ::operator new(size);
+    for (char* block : blocks) {
+        ::operator delete(block);
+    }
 }
 
-void PlacePool::give(void* place, std::size_t) noexcept
-{
-    ::operator delete(place);
-}
-#else
 void* PlacePool::take(std::size_t size)
 {
-    if (size > placeSize || size + __STDCPP_DEFAULT_NEW_ALIGNMENT__ <= placeSize) {
+    if (!fits(size)) {
         return ::operator new(size);
     }
     std::lock_guard<std::mutex> hold(lock);
@@ -45,7 +32,11 @@ void* PlacePool::take(std::size_t size)
         return place;
     }
     if (left == 0) {
-        next = static_cast<char*>(::operator new(perBlock* placeSize));
+        const std::size_t bytes = perBlock * placeSize;
+        // Room first, so that a failure to note the block leaks nothing.
+        blocks.reserve(blocks.size() + 1);
+        next = static_cast<char*>(::operator new(bytes));
+        blocks.push_back(next);
         left = perBlock;
     }
     void* place = next;
@@ -59,7 +50,7 @@ void PlacePool::give(void* place, std::size_t size) noexcept
     if (!place) {
         return;
     }
-    if (size > placeSize || size + __STDCPP_DEFAULT_NEW_ALIGNMENT__ <= placeSize) {
+    if (!fits(size)) {
         ::operator delete(place);
         return;
     }
@@ -68,6 +59,5 @@ void PlacePool::give(void* place, std::size_t size) noexcept
     freedPlace->next = freed;
     freed = freedPlace;
 }
-#endif
 
 }  // namespace game

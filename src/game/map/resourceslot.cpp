@@ -57,12 +57,12 @@ float ResourceSlotClass::drawInitialAmount() const
 
 void* ResourceSlot::operator new(std::size_t size)
 {
-    return placePoolOf<ResourceSlot>().take(size);
+    return takePlace<ResourceSlot>(size);
 }
 
 void ResourceSlot::operator delete(void* place, std::size_t size) noexcept
 {
-    placePoolOf<ResourceSlot>().give(place, size);
+    givePlace<ResourceSlot>(place, size);
 }
 
 ResourceSlot::ResourceSlot(Building* building_, ResourceSlotClass const* slotClass_)

@@ -27,12 +27,12 @@ bool VisitorSlotClass::admits(UnitClass const* c) const
 
 void* VisitorSlot::operator new(std::size_t size)
 {
-    return placePoolOf<VisitorSlot>().take(size);
+    return takePlace<VisitorSlot>(size);
 }
 
 void VisitorSlot::operator delete(void* place, std::size_t size) noexcept
 {
-    placePoolOf<VisitorSlot>().give(place, size);
+    givePlace<VisitorSlot>(place, size);
 }
 
 VisitorSlot::VisitorSlot(Building* building_, VisitorSlotClass const* slotClass_)

@@ -491,12 +491,12 @@ bool DataChunk::hasReadableVersion(uint8_t newest, const char* what, std::string
 
 void* DataChunk::operator new(std::size_t size)
 {
-    return placePoolOf<DataChunk>().take(size);
+    return takePlace<DataChunk>(size);
 }
 
 void DataChunk::operator delete(void* place, std::size_t size) noexcept
 {
-    placePoolOf<DataChunk>().give(place, size);
+    givePlace<DataChunk>(place, size);
 }
 
 DataChunk::DataChunk(DataChunkType type, uint16_t id, uint8_t version)
