@@ -10,6 +10,7 @@
 #include "game/eco/transaction.h"
 #include "game/gameinstance.h"
 #include "game/map/building.h"
+#include "game/place_pool.h"
 #include "game/map/buildingtickets.h"
 #include "game/map/tilemap.h"
 #include "game/tickethandler.h"
@@ -53,6 +54,16 @@ float ResourceSlotClass::drawInitialAmount() const
 }
 
 // ---- ResourceSlot ----
+
+void* ResourceSlot::operator new(std::size_t size)
+{
+    return takePlace<ResourceSlot>(size);
+}
+
+void ResourceSlot::operator delete(void* place, std::size_t size) noexcept
+{
+    givePlace<ResourceSlot>(place, size);
+}
 
 ResourceSlot::ResourceSlot(Building* building_, ResourceSlotClass const* slotClass_)
     : slotClass(slotClass_), building(building_), ownedStock(std::in_place, slotClass_->resource, 0.0f),

@@ -1,5 +1,6 @@
 #pragma once
 // Resource slots: the goods a building holds, each slot wrapping one stock.
+#include <cstddef>
 #include <optional>
 
 #include "game/eco/resource.h"
@@ -93,6 +94,10 @@ public:
 
     ResourceSlot(ResourceSlot const&) = delete;
     ResourceSlot& operator=(ResourceSlot const&) = delete;
+
+    // From the pool of slots (PlacePool): a map makes and frees many.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* place, std::size_t size) noexcept;
 
     void onResourceAmountChanged(eco::Stock const* stock, float oldAmount, float newAmount) override;
     float getStockyardCapacity() const override;

@@ -129,10 +129,18 @@ bool readGrid(TileMap* map, DataChunk* chunk, TileBytes tileBytes)
     // stretch that is not alike, the next kRun records are read one by one.
     const size_t kRun = 64;
     size_t singlesUntil = 1;
+    // The end of the last stretch: the kRun nodes before it are alike.
+    size_t stretchEnd = 0;
     for (size_t i = 0; i < count; ++i, record += 3, ++node) {
         if (i >= singlesUntil && i + kRun <= count) {
             if (std::memcmp(record, record - 3, 3 * kRun) == 0) {
-                std::uninitialized_fill_n(node, kRun, node[-1]);
+                if (stretchEnd == i) {
+                    // Right after a stretch: its nodes go again in one copy.
+                    std::memcpy(static_cast<void*>(node), node - kRun, kRun * sizeof(GridNode));
+                } else {
+                    std::uninitialized_fill_n(node, kRun, node[-1]);
+                }
+                stretchEnd = i + kRun;
                 // The loop steps past the last of them.
                 i += kRun - 1;
                 record += 3 * (kRun - 1);

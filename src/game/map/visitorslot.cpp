@@ -6,6 +6,7 @@
 #include "game/map/building.h"
 #include "game/map/pathfinderflags.h"
 #include "game/map/tilemap.h"
+#include "game/place_pool.h"
 
 namespace game {
 namespace map {
@@ -23,6 +24,16 @@ bool VisitorSlotClass::admits(UnitClass const* c) const
 }
 
 // ---- VisitorSlot ----
+
+void* VisitorSlot::operator new(std::size_t size)
+{
+    return takePlace<VisitorSlot>(size);
+}
+
+void VisitorSlot::operator delete(void* place, std::size_t size) noexcept
+{
+    givePlace<VisitorSlot>(place, size);
+}
 
 VisitorSlot::VisitorSlot(Building* building_, VisitorSlotClass const* slotClass_)
     : slotClass(slotClass_), building(building_), visitor(nullptr), state(VisitorSlot_Free)

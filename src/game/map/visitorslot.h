@@ -1,5 +1,6 @@
 #pragma once
 // Visitor slots: places at a building where one unit at a time visits or works.
+#include <cstddef>
 #include <list>
 #include <string>
 #include <vector>
@@ -58,6 +59,10 @@ public:
 
     VisitorSlot(VisitorSlot const&) = delete;
     VisitorSlot& operator=(VisitorSlot const&) = delete;
+
+    // From the pool of slots (PlacePool): a map makes and frees many.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* place, std::size_t size) noexcept;
 
     void onUnitStateChanged(Unit* unit, UnitState newState, UnitState oldState) override;
 

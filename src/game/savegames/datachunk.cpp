@@ -17,6 +17,7 @@
 
 #include "CCCommon.h"
 #include "CCFileUtils.h"
+#include "game/place_pool.h"
 
 namespace game {
 
@@ -486,6 +487,16 @@ bool DataChunk::hasReadableVersion(uint8_t newest, const char* what, std::string
                   " is newer than this game reads (at most " + std::to_string(newest) + ")";
     }
     return false;
+}
+
+void* DataChunk::operator new(std::size_t size)
+{
+    return takePlace<DataChunk>(size);
+}
+
+void DataChunk::operator delete(void* place, std::size_t size) noexcept
+{
+    givePlace<DataChunk>(place, size);
 }
 
 DataChunk::DataChunk(DataChunkType type, uint16_t id, uint8_t version)

@@ -190,6 +190,12 @@ public:
     DataChunk(const DataChunk&) = delete;
     DataChunk& operator=(const DataChunk&) = delete;
 
+    // From the pool of chunks (PlacePool): a save makes and frees one a map object.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* place, std::size_t size) noexcept;
+    // Made in place (a read container's block of children).
+    static void* operator new(std::size_t, void* place) noexcept { return place; }
+
     DataChunkType getType() const { return m_type; }
     uint16_t getId() const { return m_id; }
     uint8_t getVersion() const { return m_version; }

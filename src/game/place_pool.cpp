@@ -1,0 +1,63 @@
+#include "game/place_pool.h"
+
+#include <algorithm>
+
+namespace game {
+
+PlacePool::PlacePool(std::size_t size, std::size_t perBlock_)
+    : placeSize(size), perBlock(std::max<std::size_t>(perBlock_, 1))
+{
+    // Every place can hold the link of the free list and stays aligned as new aligns.
+    const std::size_t align = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
+    placeSize = std::max(placeSize, sizeof(Free));
+    placeSize = (placeSize + align - 1) / align * align;
+}
+
+PlacePool::~PlacePool()
+{
+    for (char* block : blocks) {
+        ::operator delete(block);
+    }
+}
+
+void* PlacePool::take(std::size_t size)
+{
+    if (!fits(size)) {
+        return ::operator new(size);
+    }
+    std::lock_guard<std::mutex> hold(lock);
+    if (freed) {
+        Free* place = freed;
+        freed = place->next;
+        return place;
+    }
+    if (left == 0) {
+        const std::size_t bytes = perBlock * placeSize;
+        // Room first, so that a failure to note the block leaks nothing.
+        blocks.reserve(blocks.size() + 1);
+        next = static_cast<char*>(::operator new(bytes));
+        blocks.push_back(next);
+        left = perBlock;
+    }
+    void* place = next;
+    next += placeSize;
+    --left;
+    return place;
+}
+
+void PlacePool::give(void* place, std::size_t size) noexcept
+{
+    if (!place) {
+        return;
+    }
+    if (!fits(size)) {
+        ::operator delete(place);
+        return;
+    }
+    std::lock_guard<std::mutex> hold(lock);
+    Free* freedPlace = static_cast<Free*>(place);
+    freedPlace->next = freed;
+    freed = freedPlace;
+}
+
+}  // namespace game
