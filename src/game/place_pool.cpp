@@ -4,11 +4,28 @@
 
 namespace game {
 
-PlacePool::PlacePool(std::size_t size, std::size_t perBlock_)
-    : placeSize(size), perBlock(std::max<std::size_t>(perBlock_, 1))
+void* takeAligned(std::size_t size, std::size_t align)
 {
-    // Every place can hold the link of the free list and stays aligned as new aligns.
-    const std::size_t align = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
+    if (align > __STDCPP_DEFAULT_NEW_ALIGNMENT__) {
+        return ::operator new (size, std::align_val_t{align});
+    }
+    return ::operator new(size);
+}
+
+void giveAligned(void* place, std::size_t align) noexcept
+{
+    if (align > __STDCPP_DEFAULT_NEW_ALIGNMENT__) {
+        ::operator delete (place, std::align_val_t{align});
+    } else {
+        ::operator delete(place);
+    }
+}
+
+PlacePool::PlacePool(std::size_t size, std::size_t perBlock_, std::size_t align_)
+    : align(std::max<std::size_t>(align_, __STDCPP_DEFAULT_NEW_ALIGNMENT__)), placeSize(size),
+      perBlock(std::max<std::size_t>(perBlock_, 1))
+{
+    // Every place can hold the link of the free list and stays aligned.
     placeSize = std::max(placeSize, sizeof(Free));
     placeSize = (placeSize + align - 1) / align * align;
 }
@@ -16,14 +33,14 @@ PlacePool::PlacePool(std::size_t size, std::size_t perBlock_)
 PlacePool::~PlacePool()
 {
     for (char* block : blocks) {
-        ::operator delete(block);
+        giveAligned(block, align);
     }
 }
 
 void* PlacePool::take(std::size_t size)
 {
     if (!fits(size)) {
-        return ::operator new(size);
+        return takeAligned(size, align);
     }
     std::lock_guard<std::mutex> hold(lock);
     if (freed) {
@@ -35,7 +52,7 @@ void* PlacePool::take(std::size_t size)
         const std::size_t bytes = perBlock * placeSize;
         // Room first, so that a failure to note the block leaks nothing.
         blocks.reserve(blocks.size() + 1);
-        next = static_cast<char*>(::operator new(bytes));
+        next = static_cast<char*>(takeAligned(bytes, align));
         blocks.push_back(next);
         left = perBlock;
     }
@@ -51,7 +68,7 @@ void PlacePool::give(void* place, std::size_t size) noexcept
         return;
     }
     if (!fits(size)) {
-        ::operator delete(place);
+        giveAligned(place, align);
         return;
     }
     std::lock_guard<std::mutex> hold(lock);

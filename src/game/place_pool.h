@@ -21,8 +21,9 @@ namespace game {
 
 class PlacePool {
 public:
-    // Places of `size` bytes, aligned as plain new aligns, `perBlock` of them to a block.
-    PlacePool(std::size_t size, std::size_t perBlock);
+    // Places of `size` bytes, `perBlock` of them to a block, aligned to `align` (at least as
+    // plain new aligns).
+    PlacePool(std::size_t size, std::size_t perBlock, std::size_t align = __STDCPP_DEFAULT_NEW_ALIGNMENT__);
     // Frees the blocks: every place must have been given back.
     ~PlacePool();
     PlacePool(PlacePool const&) = delete;
@@ -38,11 +39,9 @@ private:
         Free* next;
     };
     // A size that goes to the pool's places.
-    bool fits(std::size_t size) const
-    {
-        return size <= placeSize && size + __STDCPP_DEFAULT_NEW_ALIGNMENT__ > placeSize;
-    }
+    bool fits(std::size_t size) const { return size <= placeSize && size + align > placeSize; }
 
+    std::size_t align;
     std::size_t placeSize;
     std::size_t perBlock;
     std::mutex lock;
@@ -52,12 +51,16 @@ private:
     std::size_t left = 0;
 };
 
+// Memory of `size` bytes aligned to `align`, and its release; the pool's own blocks, and
+// objects that pass by a pool.
+void* takeAligned(std::size_t size, std::size_t align);
+void giveAligned(void* place, std::size_t align) noexcept;
+
 // The pool of class T. Never destroyed: objects may go after static destruction began.
 template <class T>
 PlacePool& placePoolOf()
 {
-    static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "places are aligned as plain new aligns");
-    static PlacePool* const pool = new PlacePool(sizeof(T), 64);
+    static PlacePool* const pool = new PlacePool(sizeof(T), 64, alignof(T));
     return *pool;
 }
 
@@ -68,7 +71,7 @@ template <class T>
 void* takePlace(std::size_t size)
 {
 #ifdef KELMORA_PLACES_ALONE
-    return ::operator new(size);
+    return takeAligned(size, alignof(T));
 #else
     return placePoolOf<T>().take(size);
 #endif
@@ -78,7 +81,8 @@ template <class T>
 void givePlace(void* place, std::size_t size) noexcept
 {
 #ifdef KELMORA_PLACES_ALONE
-    ::operator delete(place);
+    (void)size;
+    giveAligned(place, alignof(T));
 #else
     placePoolOf<T>().give(place, size);
 #endif

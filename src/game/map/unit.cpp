@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <mutex>
 #include <typeinfo>
 
 #include "game/map/idrawable.h"
@@ -22,6 +21,7 @@
 #include "game/map/unitclass.h"
 #include "game/map/unittickets.h"
 #include "game/map/visitorslot.h"
+#include "game/place_pool.h"
 #include "game/tickethandler.h"
 
 namespace game {
@@ -91,98 +91,16 @@ bool isWorkingState(UnitState s)
 
 }  // namespace
 
-// Sanitized builds (gcc and clang name it differently) allocate each unit alone, so that
-// leaks and stale pointers are caught.
-#if defined(__SANITIZE_ADDRESS__)
-#define KELMORA_UNITS_ALONE 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KELMORA_UNITS_ALONE 1
-#endif
-#endif
-
-#ifdef KELMORA_UNITS_ALONE
-void* Unit::operator new(std::size_t size, std::align_val_t alignment)
-{
-    return ::operator new(size, alignment);
-}
-
-void Unit::operator delete(void* p, std::size_t size, std::align_val_t alignment) noexcept
-{
-    ::operator delete(p, alignment);
-}
-#else
-namespace {
-
-// Units side by side in allocation order, in blocks that live as long as the program; a freed
-// unit's place goes to the next one made.
-class UnitPool {
-public:
-    void* take(std::size_t size)
-    {
-        std::lock_guard<std::mutex> hold(lock);
-        if (size != sizeof(Unit)) {
-            // A subclass: a place of its own.
-            return ::operator new (size, std::align_val_t{alignof(Unit)});
-        }
-        if (freed) {
-            Free* place = freed;
-            freed = place->next;
-            return place;
-        }
-        if (left == 0) {
-            const std::size_t kPerBlock = 64;
-            next = static_cast<char*>(::operator new (kPerBlock * sizeof(Unit), std::align_val_t{alignof(Unit)}));
-            left = kPerBlock;
-        }
-        void* place = next;
-        next += sizeof(Unit);
-        --left;
-        return place;
-    }
-    void give(void* p, std::size_t size)
-    {
-        std::lock_guard<std::mutex> hold(lock);
-        if (size != sizeof(Unit)) {
-            ::operator delete (p, std::align_val_t{alignof(Unit)});
-            return;
-        }
-        Free* place = static_cast<Free*>(p);
-        place->next = freed;
-        freed = place;
-    }
-
-private:
-    struct Free {
-        Free* next;
-    };
-    std::mutex lock;
-    Free* freed = nullptr;
-    char* next = nullptr;
-    std::size_t left = 0;
-};
-
-UnitPool& unitPool()
-{
-    // Never destroyed: units may go after static destruction began.
-    static UnitPool* const pool = new UnitPool();
-    return *pool;
-}
-
-}  // namespace
-
+// Units side by side in allocation order (PlacePool); sanitized builds allocate each alone.
 void* Unit::operator new(std::size_t size, std::align_val_t)
 {
-    return unitPool().take(size);
+    return takePlace<Unit>(size);
 }
 
 void Unit::operator delete(void* p, std::size_t size, std::align_val_t) noexcept
 {
-    if (p) {
-        unitPool().give(p, size);
-    }
+    givePlace<Unit>(p, size);
 }
-#endif
 
 Unit::Unit()
     : MapObject("unit", 1, 1), state(Unit_Spawned), quietWhileBusy(false), awaitingSearch(false), deferCount(0),

@@ -1,5 +1,5 @@
-// The pool of places behind resource slots, visitor slots and chunks: freed places are made
-// again, other sizes pass by, and a place made on one thread may be freed on another.
+// The pool of places behind units, resource slots, visitor slots and chunks: freed places are
+// made again, other sizes pass by, and a place made on one thread may be freed on another.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -57,6 +57,23 @@ TEST(PlacePoolTest, OtherSizesGetPlacesOfTheirOwn)
     }
     EXPECT_EQ(pool.take(kSize), pooled);
     pool.give(pooled, kSize);
+}
+
+TEST(PlacePoolTest, AnAlignedClassKeepsItsAlignmentInBlocksAndAlone)
+{
+    // As units: 320 bytes aligned to a cache line; a larger subclass passes by.
+    game::PlacePool pool(320, 3, 64);
+    std::vector<void*> taken;
+    for (int i = 0; i < 7; ++i) {
+        taken.push_back(pool.take(320));
+    }
+    void* larger = pool.take(400);
+    for (void* place : taken) {
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(place) % 64, 0u);
+        pool.give(place, 320);
+    }
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(larger) % 64, 0u);
+    pool.give(larger, 400);
 }
 
 TEST(PlacePoolTest, APlaceMadeOnOneThreadIsFreedOnAnother)
