@@ -67,6 +67,7 @@ void SearchSpace::begin(int width, int height)
     std::memcpy(&untouched, &kUntouched, sizeof untouched);
     if (tiles.size() != count) {
         tiles.assign(count, TileState{kUnreached, untouched});
+        newest.assign(count, -1);
         candidates.assign(count, -1);
         matched.assign(count, 0);
     } else {
@@ -80,7 +81,10 @@ void SearchSpace::begin(int width, int height)
     touched.clear();
     matchedTiles.clear();
     nodes.clear();
+    heapPos.clear();
     heap.clear();
+    dead.clear();
+    this->width = width;
     stats = SearchStats();
 }
 
@@ -89,6 +93,9 @@ int SearchSpace::nearestClosed(int width)
     stillOpen.assign(nodes.size(), 0);
     for (size_t i = 0; i < heap.size(); ++i) {
         stillOpen[static_cast<uint32_t>(heap[i])] = 1;
+    }
+    for (size_t i = 0; i < dead.size(); ++i) {
+        stillOpen[static_cast<uint32_t>(dead[i])] = 1;
     }
     int nearest = -1;
     float nearestH = 0.0f;
@@ -103,6 +110,50 @@ int SearchSpace::nearestClosed(int width)
         }
     }
     return nearest;
+}
+
+void SearchSpace::pushDead(uint64_t key)
+{
+    size_t hole = dead.size();
+    dead.append();
+    while (hole > 0) {
+        const size_t parent = (hole - 1) / 2;
+        if (key >= dead[parent]) {
+            break;
+        }
+        dead[hole] = dead[parent];
+        hole = parent;
+    }
+    dead[hole] = key;
+}
+
+void SearchSpace::popDead()
+{
+    const uint64_t last = dead.back();
+    dead.pop_back();
+    const size_t size = dead.size();
+    size_t hole = 0;
+    for (size_t child = 1; child < size; child = 2 * hole + 1) {
+        if (child + 1 < size && dead[child + 1] < dead[child]) {
+            ++child;
+        }
+        if (dead[child] >= last) {
+            break;
+        }
+        dead[hole] = dead[child];
+        hole = child;
+    }
+    if (size > 0) {
+        dead[hole] = last;
+    }
+}
+
+void SearchSpace::restoreDead()
+{
+    for (size_t i = 0; i < dead.size(); ++i) {
+        pushHeap(dead[i]);
+    }
+    dead.clear();
 }
 
 SearchSpace& searchSpace()

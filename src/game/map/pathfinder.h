@@ -272,20 +272,44 @@ public:
         return matched[static_cast<size_t>(tileIndex)] == 1;
     }
 
-    // Appends an open node with its f; answers its index.
-    __attribute__((always_inline)) int open(int x, int y, int direction, int parent, float g, float f)
+    // Appends an open node with its f, of the tile with that index; answers its index.
+    __attribute__((always_inline)) int open(int x, int y, int direction, int parent, float g, float f, int tile)
     {
-        const int index = static_cast<int>(nodes.size());
-        SearchNode& node = nodes.append();
-        node.x = static_cast<int16_t>(x);
-        node.y = static_cast<int16_t>(y);
-        node.direction = static_cast<int8_t>(direction);
-        node.parent = parent;
-        node.g = g;
+        const int index = append(x, y, direction, parent, g, tile);
         pushHeap(orderKey(f, index));
         return index;
     }
+    int open(int x, int y, int direction, int parent, float g, float f)
+    {
+        return open(x, y, direction, parent, g, f, x + y * width);
+    }
+    // The newest node of a tile reached in this search, while it is open; -1 once closed.
+    int newestOpen(int tile) const
+    {
+        const int node = newest[static_cast<size_t>(tile)];
+        return heapPos[static_cast<size_t>(node)] != kClosed ? node : -1;
+    }
+    // Appends an open node as open does, in place of the open node dead (of the same tile, with
+    // a greater f): dead leaves the open list but is still closed in its turn, counted as a
+    // pop that expands nothing (kDeadPop).
+    __attribute__((always_inline)) int openInstead(int dead, int x, int y, int direction, int parent, float g,
+                                                   float f, int tile)
+    {
+        const int index = append(x, y, direction, parent, g, tile);
+        const size_t hole = heapPos[static_cast<size_t>(dead)];
+        heapPos[static_cast<size_t>(dead)] = kClosed;
+        pushDead(heap[hole]);
+        siftUp(hole, orderKey(f, index));
+        return index;
+    }
+    // Puts every node set aside by openInstead back into the open list.
+    void restoreDead();
+    // What closeBest answers for a node set aside by openInstead.
+    static constexpr int kDeadPop = -2;
+    // The node closed by the last kDeadPop.
+    int lastDeadPop() const { return lastDead; }
     // Closes and answers the open node with the least f (the earliest on ties); -1 when none.
+    // A node set aside by openInstead whose turn it is is closed as well, answered as kDeadPop.
     int closeBest();
     // The open node closeBest would answer now; -1 when none.
     int peekBest() const
@@ -322,19 +346,51 @@ private:
     // children (the compiler turns the selects into branches again).
     __attribute__((always_inline)) void pushHeap(uint64_t key)
     {
-        size_t hole = heap.size();
-        heap.push_back(key);
+        const size_t hole = heap.size();
+        heap.append();
+        siftUp(hole, key);
+    }
+    // Places key at the hole or above it, moving greater keys down; every key's position noted.
+    __attribute__((always_inline)) void siftUp(size_t hole, uint64_t key)
+    {
         while (hole > 0) {
             const size_t parent = (hole - 1) / 4;
-            if (key >= heap[parent]) {
+            const uint64_t above = heap[parent];
+            if (key >= above) {
                 break;
             }
-            heap[hole] = heap[parent];
+            heap[hole] = above;
+            heapPos[static_cast<uint32_t>(above)] = static_cast<uint32_t>(hole);
             hole = parent;
         }
         heap[hole] = key;
+        heapPos[static_cast<uint32_t>(key)] = static_cast<uint32_t>(hole);
     }
+    __attribute__((always_inline)) int append(int x, int y, int direction, int parent, float g, int tile)
+    {
+        const int index = static_cast<int>(nodes.size());
+        SearchNode& node = nodes.append();
+        node.x = static_cast<int16_t>(x);
+        node.y = static_cast<int16_t>(y);
+        node.direction = static_cast<int8_t>(direction);
+        node.parent = parent;
+        node.g = g;
+        heapPos.append();
+        newest[static_cast<size_t>(tile)] = index;
+        return index;
+    }
+    // A binary min-heap of the keys set aside by openInstead.
+    void pushDead(uint64_t key);
+    void popDead();
+    static constexpr uint32_t kClosed = UINT32_MAX;
     SearchList<uint64_t> heap;
+    // Per node: its position in the heap, or kClosed.
+    SearchList<uint32_t> heapPos;
+    // Per tile: its newest node (valid for the tiles reached in this search).
+    std::vector<int32_t> newest;
+    SearchList<uint64_t> dead;
+    int lastDead = -1;
+    int width = 0;
     std::vector<TileState> tiles;
     std::vector<int32_t> candidates;
     // The tiles touched by the running search, to be reset by the next one.
@@ -348,10 +404,17 @@ private:
 
 inline int SearchSpace::closeBest()
 {
+    if (__builtin_expect(!dead.empty(), 0) && (heap.empty() || dead.front() < heap.front())) {
+        lastDead = static_cast<int>(static_cast<uint32_t>(dead.front()));
+        popDead();
+        ++stats.expanded;
+        return kDeadPop;
+    }
     if (heap.empty()) {
         return -1;
     }
     const int top = static_cast<int>(static_cast<uint32_t>(heap.front()));
+    heapPos[static_cast<size_t>(top)] = kClosed;
     const uint64_t last = heap.back();
     heap.pop_back();
     const size_t size = heap.size();
@@ -380,10 +443,12 @@ inline int SearchSpace::closeBest()
             const uint64_t least = leastOfFour(4 * hole + 1, &child);
             if (least >= last) {
                 heap[hole] = last;
+                heapPos[static_cast<uint32_t>(last)] = static_cast<uint32_t>(hole);
                 ++stats.expanded;
                 return top;
             }
             heap[hole] = least;
+            heapPos[static_cast<uint32_t>(least)] = static_cast<uint32_t>(hole);
             hole = child;
         }
         // The level below holds between 1 and 4^(level + 1) entries: the hole there may have
@@ -405,10 +470,12 @@ inline int SearchSpace::closeBest()
             }
             if (least < last) {
                 heap[hole] = least;
+                heapPos[static_cast<uint32_t>(least)] = static_cast<uint32_t>(hole);
                 hole = child;
             }
         }
         heap[hole] = last;
+        heapPos[static_cast<uint32_t>(last)] = static_cast<uint32_t>(hole);
     }
     ++stats.expanded;
     return top;

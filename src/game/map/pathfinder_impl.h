@@ -60,6 +60,18 @@ constexpr Surcharges makeSurcharges()
 }
 alignas(64) inline constexpr Surcharges kSurcharges = makeSurcharges();
 
+// Whether a superseded node, of a tile whose best f is bestF and estimate h, has nothing to
+// offer: with steps that ignore the previous tile its children only differ from those of the
+// tile's best node by the turn surcharge, so only going on straight (its own direction, when
+// that step is tried) can improve a tile, and only while the node is less than a turn dearer
+// than the best one (the margin covers the rounding of g). As bestF only falls, a node that
+// has nothing to offer keeps having nothing.
+inline bool offersNothing(SearchNode const& node, float bestF, float h, bool diagonal)
+{
+    return !(node.direction >= 0 && (diagonal || isEdgeDirection(node.direction)) &&
+             node.g - (bestF - h) <= 0.02f + 1e-5f * node.g);
+}
+
 // The least estimate over the candidates and the first candidate that has it.
 template <class T>
 float estimate(std::vector<typename IPathFinderCallback<T>::Candidate> const& candidates, IPathFinderCallback<T>& cb,
@@ -462,6 +474,9 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
     const typename IPathFinderCallback<T>::Candidate only =
         candidateCount == 1 ? candidates[0] : typename IPathFinderCallback<T>::Candidate();
     bool positiveEstimates = true;
+    // Superseded nodes that have nothing to offer are set aside from the open list (see
+    // openInstead), which needs the plain arrivals: only they skip such nodes' arrival check.
+    const bool setAside = defaultSteps && plainArrivals;
     // The estimate of a tile is asked once per search. Out of line, as most steps lead to a
     // tile touched already; it holds copies, so that the search's own values can stay in
     // registers.
@@ -499,7 +514,11 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
             return state;
         }
         TileState& first = firstTouch(tileIndex, nx, ny);
-        positiveEstimates = positiveEstimates && first.h >= 0.0f;
+        if (!(first.h >= 0.0f) && positiveEstimates) {
+            // Nodes are superseded no more: those set aside as such are expanded in their turn.
+            positiveEstimates = false;
+            space.restoreDead();
+        }
         return first;
     };
     // A step the step cache leaves to the callback or to the buildings on either tile: its
@@ -560,6 +579,17 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
     while (++iterations <= maxIterations) {
         const int index = space.closeBest();
         if (index < 0) {
+            if (index == SearchSpace::kDeadPop) {
+#ifndef NDEBUG
+                SearchNode const& node = space.nodes[static_cast<size_t>(space.lastDeadPop())];
+                TileState const& here = space.state(node.x + node.y * width);
+                CCAssert(positiveEstimates && node.g + here.h != here.bestF &&
+                             detail::offersNothing(node, here.bestF, here.h, diagonal),
+                         "a node set aside that could still improve a tile");
+#endif
+                ++supersededCount;
+                continue;
+            }
             break;
         }
         if (defaultSteps) {
@@ -632,12 +662,8 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
         Tile const* const tile = tiles + tileIndex;
 
         if (defaultSteps) {
-            // Only going on straight: the node's own direction, when that step is tried,
-            // and only while this node is less than a turn dearer than the tile's best
-            // node, which offered the same step for at most the turn surcharge more (the
-            // margin covers the rounding of g). Otherwise the node has nothing to offer.
-            if (superseded && !(node.direction >= 0 && (diagonal || isEdgeDirection(node.direction)) &&
-                                node.g - (here.bestF - nodeH) <= 0.02f + 1e-5f * node.g)) {
+            // Only going on straight, if anything.
+            if (superseded && detail::offersNothing(node, here.bestF, nodeH, diagonal)) {
                 continue;
             }
             // Every answer but a building's comes from the step cache, without reading a tile.
@@ -684,8 +710,21 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
                 const float g = nodeG + cost;
                 const float f = g + state.h;
                 if (f < state.bestF) {
+                    const float before = state.bestF;
                     state.bestF = SearchSpace::reachedMark(f);
-                    space.open(nodeX + dx, nodeY + dy, direction, index, g, f);
+                    const int next = tileIndex + dx + dy * width;
+                    // The tile's newest node, when still open, is superseded now; if it has
+                    // nothing to offer it leaves the open list, closed in its turn all the same.
+                    if (before != SearchSpace::kUnreached && setAside && positiveEstimates) {
+                        const int older = space.newestOpen(next);
+                        if (older >= 0 &&
+                            detail::offersNothing(space.nodes[static_cast<size_t>(older)], state.bestF, state.h,
+                                                  diagonal)) {
+                            space.openInstead(older, nodeX + dx, nodeY + dy, direction, index, g, f, next);
+                            return;
+                        }
+                    }
+                    space.open(nodeX + dx, nodeY + dy, direction, index, g, f, next);
                 }
             };
             auto relax = [&](int direction, int dx, int dy) __attribute__((always_inline))
