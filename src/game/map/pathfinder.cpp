@@ -83,7 +83,8 @@ void SearchSpace::begin(int width, int height)
     nodes.clear();
     heapPos.clear();
     heap.clear();
-    dead.clear();
+    setAside.clear();
+    closedKeys.clear();
     this->width = width;
     stats = SearchStats();
 }
@@ -93,9 +94,6 @@ int SearchSpace::nearestClosed(int width)
     stillOpen.assign(nodes.size(), 0);
     for (size_t i = 0; i < heap.size(); ++i) {
         stillOpen[static_cast<uint32_t>(heap[i])] = 1;
-    }
-    for (size_t i = 0; i < dead.size(); ++i) {
-        stillOpen[static_cast<uint32_t>(dead[i])] = 1;
     }
     int nearest = -1;
     float nearestH = 0.0f;
@@ -112,48 +110,36 @@ int SearchSpace::nearestClosed(int width)
     return nearest;
 }
 
-void SearchSpace::pushDead(uint64_t key)
+int SearchSpace::restoreSetAside(bool emptied)
 {
-    size_t hole = dead.size();
-    dead.append();
-    while (hole > 0) {
-        const size_t parent = (hole - 1) / 2;
-        if (key >= dead[parent]) {
-            break;
+    int closed = 0;
+    if (emptied) {
+        closed = static_cast<int>(setAside.size());
+    } else if (!setAside.empty()) {
+        // Each closed key from the first one set aside on turned into the greatest closed from
+        // it on.
+        uint32_t first = setAside[0].closedBefore;
+        for (size_t i = 1; i < setAside.size(); ++i) {
+            first = std::min(first, setAside[i].closedBefore);
         }
-        dead[hole] = dead[parent];
-        hole = parent;
-    }
-    dead[hole] = key;
-}
-
-void SearchSpace::popDead()
-{
-    const uint64_t last = dead.back();
-    dead.pop_back();
-    const size_t size = dead.size();
-    size_t hole = 0;
-    for (size_t child = 1; child < size; child = 2 * hole + 1) {
-        if (child + 1 < size && dead[child + 1] < dead[child]) {
-            ++child;
+        uint64_t greatest = 0;
+        for (size_t i = closedKeys.size(); i-- > first;) {
+            greatest = std::max(greatest, closedKeys[i]);
+            closedKeys[i] = greatest;
         }
-        if (dead[child] >= last) {
-            break;
+        for (size_t i = 0; i < setAside.size(); ++i) {
+            SetAside const& entry = setAside[i];
+            if (entry.closedBefore < closedKeys.size() && closedKeys[entry.closedBefore] > entry.key) {
+                ++closed;
+            } else {
+                pushHeap(entry.key);
+            }
         }
-        dead[hole] = dead[child];
-        hole = child;
     }
-    if (size > 0) {
-        dead[hole] = last;
-    }
-}
-
-void SearchSpace::restoreDead()
-{
-    for (size_t i = 0; i < dead.size(); ++i) {
-        pushHeap(dead[i]);
-    }
-    dead.clear();
+    setAside.clear();
+    closedKeys.clear();
+    stats.expanded += closed;
+    return closed;
 }
 
 SearchSpace& searchSpace()

@@ -290,26 +290,26 @@ public:
         return heapPos[static_cast<size_t>(node)] != kClosed ? node : -1;
     }
     // Appends an open node as open does, in place of the open node dead (of the same tile, with
-    // a greater f): dead leaves the open list but is still closed in its turn, counted as a
-    // pop that expands nothing (kDeadPop).
+    // a greater f): dead leaves the open list, set aside. It is closed all the same once a node
+    // with a greater f is closed, counted as a pop that expands nothing (restoreSetAside).
     __attribute__((always_inline)) int openInstead(int dead, int x, int y, int direction, int parent, float g,
                                                    float f, int tile)
     {
         const int index = append(x, y, direction, parent, g, tile);
         const size_t hole = heapPos[static_cast<size_t>(dead)];
         heapPos[static_cast<size_t>(dead)] = kClosed;
-        pushDead(heap[hole]);
+        SetAside& entry = setAside.append();
+        entry.key = heap[hole];
+        entry.closedBefore = static_cast<uint32_t>(closedKeys.size());
         siftUp(hole, orderKey(f, index));
         return index;
     }
-    // Puts every node set aside by openInstead back into the open list.
-    void restoreDead();
-    // What closeBest answers for a node set aside by openInstead.
-    static constexpr int kDeadPop = -2;
-    // The node closed by the last kDeadPop.
-    int lastDeadPop() const { return lastDead; }
+    // The nodes set aside by openInstead.
+    size_t setAsideCount() const { return setAside.size(); }
+    // Ends the setting aside: the nodes set aside that are closed by now (all of them when
+    // emptied) count as expanded, the others are open again. Answers how many were closed.
+    int restoreSetAside(bool emptied);
     // Closes and answers the open node with the least f (the earliest on ties); -1 when none.
-    // A node set aside by openInstead whose turn it is is closed as well, answered as kDeadPop.
     int closeBest();
     // The open node closeBest would answer now; -1 when none.
     int peekBest() const
@@ -379,17 +379,21 @@ private:
         newest[static_cast<size_t>(tile)] = index;
         return index;
     }
-    // A binary min-heap of the keys set aside by openInstead.
-    void pushDead(uint64_t key);
-    void popDead();
     static constexpr uint32_t kClosed = UINT32_MAX;
     SearchList<uint64_t> heap;
     // Per node: its position in the heap, or kClosed.
     SearchList<uint32_t> heapPos;
     // Per tile: its newest node (valid for the tiles reached in this search).
     std::vector<int32_t> newest;
-    SearchList<uint64_t> dead;
-    int lastDead = -1;
+    // The keys closed by closeBest in order, and the keys set aside with the count of keys
+    // closed before: one is closed with the first greater key closed after it was set aside
+    // (it was open until then, so every key closed in between was less).
+    SearchList<uint64_t> closedKeys;
+    struct SetAside {
+        uint64_t key;
+        uint32_t closedBefore;
+    };
+    SearchList<SetAside> setAside;
     int width = 0;
     std::vector<TileState> tiles;
     std::vector<int32_t> candidates;
@@ -404,15 +408,10 @@ private:
 
 inline int SearchSpace::closeBest()
 {
-    if (__builtin_expect(!dead.empty(), 0) && (heap.empty() || dead.front() < heap.front())) {
-        lastDead = static_cast<int>(static_cast<uint32_t>(dead.front()));
-        popDead();
-        ++stats.expanded;
-        return kDeadPop;
-    }
     if (heap.empty()) {
         return -1;
     }
+    closedKeys.push_back(heap.front());
     const int top = static_cast<int>(static_cast<uint32_t>(heap.front()));
     heapPos[static_cast<size_t>(top)] = kClosed;
     const uint64_t last = heap.back();

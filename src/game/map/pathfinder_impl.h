@@ -476,7 +476,17 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
     bool positiveEstimates = true;
     // Superseded nodes that have nothing to offer are set aside from the open list (see
     // openInstead), which needs the plain arrivals: only they skip such nodes' arrival check.
-    const bool setAside = defaultSteps && plainArrivals;
+    bool setAside = defaultSteps && plainArrivals;
+    int iterations = 0;
+    // Counted here and stored once the search ends.
+    int supersededCount = 0;
+    // Ends the setting aside: the nodes set aside and closed by now count as the pops they are.
+    auto restoreSetAside = [&](bool emptied) {
+        const int closed = space.restoreSetAside(emptied);
+        iterations += closed;
+        supersededCount += closed;
+        setAside = false;
+    };
     // The estimate of a tile is asked once per search. Out of line, as most steps lead to a
     // tile touched already; it holds copies, so that the search's own values can stay in
     // registers.
@@ -517,7 +527,7 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
         if (!(first.h >= 0.0f) && positiveEstimates) {
             // Nodes are superseded no more: those set aside as such are expanded in their turn.
             positiveEstimates = false;
-            space.restoreDead();
+            restoreSetAside(false);
         }
         return first;
     };
@@ -569,27 +579,24 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
         state.bestF = SearchSpace::reachedMark(state.h);
     }
 
-    int iterations = 0;
     int found = -1;
     int foundCandidate = -1;
-    // Counted here and stored once the search ends.
-    int supersededCount = 0;
+    bool emptied = false;
     // Set before the search; read once, as calls to the callback could otherwise change it.
     const int maxIterations = cb.maxIterations;
+    // While nodes are set aside, iterations counts the other pops only: once the budget could
+    // run out among the pops of those set aside, they go back to the open list.
     while (++iterations <= maxIterations) {
+        if (setAside && static_cast<long long>(iterations) + static_cast<long long>(space.setAsideCount()) >
+                            static_cast<long long>(maxIterations)) {
+            restoreSetAside(false);
+            if (iterations > maxIterations) {
+                break;
+            }
+        }
         const int index = space.closeBest();
         if (index < 0) {
-            if (index == SearchSpace::kDeadPop) {
-#ifndef NDEBUG
-                SearchNode const& node = space.nodes[static_cast<size_t>(space.lastDeadPop())];
-                TileState const& here = space.state(node.x + node.y * width);
-                CCAssert(positiveEstimates && node.g + here.h != here.bestF &&
-                             detail::offersNothing(node, here.bestF, here.h, diagonal),
-                         "a node set aside that could still improve a tile");
-#endif
-                ++supersededCount;
-                continue;
-            }
+            emptied = true;
             break;
         }
         if (defaultSteps) {
@@ -844,6 +851,9 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
                 space.open(nx, ny, direction, index, g, f);
             }
         }
+    }
+    if (setAside) {
+        restoreSetAside(emptied);
     }
     space.stats.created = static_cast<int>(space.nodes.size());
     space.stats.superseded = supersededCount;
