@@ -82,6 +82,7 @@ void SearchSpace::begin(int width, int height)
     matchedTiles.clear();
     nodes.clear();
     heapPos.clear();
+    tileOfNode.clear();
     heap.clear();
     setAside.clear();
     closedKeys.clear();

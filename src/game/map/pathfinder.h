@@ -283,6 +283,8 @@ public:
     {
         return open(x, y, direction, parent, g, f, x + y * width);
     }
+    // The index of the node's tile: read from a list four times as dense as the nodes.
+    int tileOf(int node) const { return tileOfNode[static_cast<size_t>(node)]; }
     // The newest node of a tile reached in this search, while it is open; -1 once closed.
     int newestOpen(int tile) const
     {
@@ -376,6 +378,7 @@ private:
         node.parent = parent;
         node.g = g;
         heapPos.append();
+        tileOfNode.append() = tile;
         newest[static_cast<size_t>(tile)] = index;
         return index;
     }
@@ -383,6 +386,8 @@ private:
     SearchList<uint64_t> heap;
     // Per node: its position in the heap, or kClosed.
     SearchList<uint32_t> heapPos;
+    // Per node: its tile's index.
+    SearchList<int32_t> tileOfNode;
     // Per tile: its newest node (valid for the tiles reached in this search).
     std::vector<int32_t> newest;
     // The keys closed by closeBest in order, and the keys set aside with the count of keys

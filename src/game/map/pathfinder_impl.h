@@ -607,8 +607,8 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
             // instructions; times no steadier).
             const int following = space.peekBest();
             if (following >= 0) {
-                SearchNode const& ahead = space.nodes[static_cast<size_t>(following)];
-                const int followingTile = ahead.x + ahead.y * width;
+                const int followingTile = space.tileOf(following);
+                __builtin_prefetch(&space.nodes[static_cast<size_t>(following)]);
                 __builtin_prefetch(&stepTable.steps[followingTile]);
                 // The rows above and below by address only: a prefetch outside the states
                 // does no harm, a check whether the node is at the border costs branches.
