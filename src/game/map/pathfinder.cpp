@@ -86,7 +86,7 @@ void SearchSpace::begin(int width, int height)
     heap.clear();
     setAside.clear();
     closedKeys.clear();
-    this->width = width;
+    mapWidth = width;
     stats = SearchStats();
 }
 

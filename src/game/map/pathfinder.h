@@ -281,7 +281,7 @@ public:
     }
     int open(int x, int y, int direction, int parent, float g, float f)
     {
-        return open(x, y, direction, parent, g, f, x + y * width);
+        return open(x, y, direction, parent, g, f, x + y * mapWidth);
     }
     // The index of the node's tile: read from a list four times as dense as the nodes.
     int tileOf(int node) const { return tileOfNode[static_cast<size_t>(node)]; }
@@ -399,7 +399,7 @@ private:
         uint32_t closedBefore;
     };
     SearchList<SetAside> setAside;
-    int width = 0;
+    int mapWidth = 0;
     std::vector<TileState> tiles;
     std::vector<int32_t> candidates;
     // The tiles touched by the running search, to be reset by the next one.

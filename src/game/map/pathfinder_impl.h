@@ -477,16 +477,6 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
     // Superseded nodes that have nothing to offer are set aside from the open list (see
     // openInstead), which needs the plain arrivals: only they skip such nodes' arrival check.
     bool setAside = defaultSteps && plainArrivals;
-    int iterations = 0;
-    // Counted here and stored once the search ends.
-    int supersededCount = 0;
-    // Ends the setting aside: the nodes set aside and closed by now count as the pops they are.
-    auto restoreSetAside = [&](bool emptied) {
-        const int closed = space.restoreSetAside(emptied);
-        iterations += closed;
-        supersededCount += closed;
-        setAside = false;
-    };
     // The estimate of a tile is asked once per search. Out of line, as most steps lead to a
     // tile touched already; it holds copies, so that the search's own values can stay in
     // registers.
@@ -524,11 +514,7 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
             return state;
         }
         TileState& first = firstTouch(tileIndex, nx, ny);
-        if (!(first.h >= 0.0f) && positiveEstimates) {
-            // Nodes are superseded no more: those set aside as such are expanded in their turn.
-            positiveEstimates = false;
-            restoreSetAside(false);
-        }
+        positiveEstimates = positiveEstimates && first.h >= 0.0f;
         return first;
     };
     // A step the step cache leaves to the callback or to the buildings on either tile: its
@@ -579,16 +565,28 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
         state.bestF = SearchSpace::reachedMark(state.h);
     }
 
+    int iterations = 0;
     int found = -1;
     int foundCandidate = -1;
     bool emptied = false;
+    // Counted here and stored once the search ends.
+    int supersededCount = 0;
+    // Ends the setting aside: the nodes set aside and closed by now count as the pops they are.
+    auto restoreSetAside = [&](bool emptiedList) {
+        const int closed = space.restoreSetAside(emptiedList);
+        iterations += closed;
+        supersededCount += closed;
+        setAside = false;
+    };
     // Set before the search; read once, as calls to the callback could otherwise change it.
     const int maxIterations = cb.maxIterations;
     // While nodes are set aside, iterations counts the other pops only: once the budget could
-    // run out among the pops of those set aside, they go back to the open list.
+    // run out among the pops of those set aside, they go back to the open list; so they do once
+    // an estimate below 0 ends the superseding.
     while (++iterations <= maxIterations) {
-        if (setAside && static_cast<long long>(iterations) + static_cast<long long>(space.setAsideCount()) >
-                            static_cast<long long>(maxIterations)) {
+        if (setAside && (!positiveEstimates || static_cast<long long>(iterations) +
+                                                       static_cast<long long>(space.setAsideCount()) >
+                                                   static_cast<long long>(maxIterations))) {
             restoreSetAside(false);
             if (iterations > maxIterations) {
                 break;

@@ -424,6 +424,7 @@ INSTANTIATE_TEST_SUITE_P(Searches, PlainSearchTest,
                          ::testing::Values(Plain{"octile_walking", true, kWalkingFlags | kPlainFlags, 5000},
                                            Plain{"manhattan_walking", false, kWalkingFlags | kPlainFlags, 5000},
                                            Plain{"manhattan_limited", false, kWalkingFlags | kPlainFlags, 150},
+                                           Plain{"octile_limited", true, kWalkingFlags | kPlainFlags, 150},
                                            Plain{"no_streets", false, PathFinder_Diagonal | kPlainFlags, 5000},
                                            Plain{"edges_only", true, PathFinder_UseStreets | kPlainFlags, 5000}),
                          [](::testing::TestParamInfo<Plain> const& paramInfo) {
@@ -587,6 +588,40 @@ TEST(PlainSearchStartsTest, TargetsEnteredOnlyAsTargets)
     }
     EXPECT_GT(found, 0);
     EXPECT_GT(notFound + partial, 0) << "every target was reached";
+    EXPECT_GT(partial, 0) << "no search ran out of iterations";
+}
+
+// An estimate that drops below 0 next to the target.
+class DippingEstimate : public pathref::OctileFindPathTo {
+public:
+    DippingEstimate(int x_, int y_) : OctileFindPathTo(x_, y_) {}
+    float estimateCostsTo(Candidate const& candidate, Coordinate const& c) override
+    {
+        return OctileFindPathTo::estimateCostsTo(candidate, c) - 1.5f;
+    }
+};
+
+// From the first tile estimated below 0 on, a dearer node of a tile is expanded like any
+// other, and so are those passed over before that are still open: the same as the plain
+// search, with the full budget and a small one.
+TEST(PlainSearchStartsTest, EstimatesBelowZeroNearTheTarget)
+{
+    maptest::TestTypes types;
+    TileMap map;
+    pathref::generateMap(map, types, 48, 5u);
+    int superseded = 0;
+    int partial = 0;
+    for (auto const& q : pathref::randomQueries(map, 30, 23u)) {
+        for (int maxIterations : {5000, 120}) {
+            DippingEstimate cb(q.second.x, q.second.y);
+            cb.flags = kWalkingFlags | kPlainFlags;
+            cb.maxIterations = maxIterations;
+            std::vector<Coordinate> tiles;
+            partial += expectPlainSearch(map, q.first, q.second, cb, &tiles) == PathFinderResult_Partial;
+            superseded += pathfinding::lastSearchStats().superseded;
+        }
+    }
+    EXPECT_GT(superseded, 0) << "no node was passed over: the case proves nothing";
     EXPECT_GT(partial, 0) << "no search ran out of iterations";
 }
 
