@@ -82,7 +82,6 @@ void SearchSpace::begin(int width, int height)
     matchedTiles.clear();
     nodes.clear();
     heapPos.clear();
-    tileOfNode.clear();
     heap.clear();
     setAside.clear();
     closedKeys.clear();

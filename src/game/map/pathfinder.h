@@ -283,8 +283,6 @@ public:
     {
         return open(x, y, direction, parent, g, f, x + y * mapWidth);
     }
-    // The index of the node's tile: read from a list four times as dense as the nodes.
-    int tileOf(int node) const { return tileOfNode[static_cast<size_t>(node)]; }
     // The newest node of a tile reached in this search, while it is open; -1 once closed.
     int newestOpen(int tile) const
     {
@@ -294,6 +292,8 @@ public:
     // Appends an open node as open does, in place of the open node dead (of the same tile, with
     // a greater f): dead leaves the open list, set aside. It is closed all the same once a node
     // with a greater f is closed, counted as a pop that expands nothing (restoreSetAside).
+    // Slower: the keys set aside in a second heap, closed from there in their turn (a tenth
+    // more instructions, as a pop there costs about what it saves here).
     __attribute__((always_inline)) int openInstead(int dead, int x, int y, int direction, int parent, float g,
                                                    float f, int tile)
     {
@@ -378,7 +378,6 @@ private:
         node.parent = parent;
         node.g = g;
         heapPos.append();
-        tileOfNode.append() = tile;
         newest[static_cast<size_t>(tile)] = index;
         return index;
     }
@@ -386,8 +385,6 @@ private:
     SearchList<uint64_t> heap;
     // Per node: its position in the heap, or kClosed.
     SearchList<uint32_t> heapPos;
-    // Per node: its tile's index.
-    SearchList<int32_t> tileOfNode;
     // Per tile: its newest node (valid for the tiles reached in this search).
     std::vector<int32_t> newest;
     // The keys closed by closeBest in order, and the keys set aside with the count of keys

@@ -602,11 +602,13 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
             // Asked right after the pop, for the most time before them. Not faster: prefetching
             // for the node after that one as well (the least of the root's children), either its
             // step record and rows two expansions ahead or its record alone (3% more
-            // instructions; times no steadier).
+            // instructions; times no steadier), and the next node's tile read from a list of
+            // the nodes' tiles, four times as dense as the nodes (2% more instructions, a sixth
+            // more first-level cache misses).
             const int following = space.peekBest();
             if (following >= 0) {
-                const int followingTile = space.tileOf(following);
-                __builtin_prefetch(&space.nodes[static_cast<size_t>(following)]);
+                SearchNode const& ahead = space.nodes[static_cast<size_t>(following)];
+                const int followingTile = ahead.x + ahead.y * width;
                 __builtin_prefetch(&stepTable.steps[followingTile]);
                 // The rows above and below by address only: a prefetch outside the states
                 // does no harm, a check whether the node is at the border costs branches.
@@ -623,9 +625,7 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
         TileState const& here = space.state(tileIndex);
         const float nodeH = here.h;
         // The tile's best f is no longer this node's: a later node of the tile has a smaller
-        // f (so a smaller g) and, taken first, was expanded in full already. With steps that
-        // ignore the previous tile, this node's children only differ from that one's by the
-        // turn surcharge: only going on straight can still improve a tile.
+        // f (so a smaller g) and, taken first, was expanded in full already (see offersNothing).
         // (An f of 0 is a start's, appended before any other node.)
         const bool superseded =
             defaultSteps && positiveEstimates && here.bestF != SearchSpace::kUnreached && node.g + nodeH != here.bestF;
