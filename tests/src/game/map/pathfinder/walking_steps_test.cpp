@@ -228,6 +228,7 @@ struct PlainResult {
     std::vector<Coordinate> path;
     Tile const* target = nullptr;
     int expanded = 0;
+    int created = 0;
 };
 
 // The search as the rules read: an open list scanned for the least f (the earliest on ties),
@@ -316,6 +317,7 @@ PlainResult plainSearch(TileMap const& map, std::vector<Coordinate> const& start
             }
         }
     }
+    out.created = static_cast<int>(nodes.size());
     const int end = found >= 0 ? found : nearest;
     if (end < 0) {
         return out;
@@ -348,6 +350,7 @@ PathFinderResult expectPlainSearch(TileMap const& map, Coordinate from, Coordina
                               "," + std::to_string(to.y);
     EXPECT_EQ(expected.result, result) << query;
     EXPECT_EQ(expected.expanded, pathfinding::lastSearchStats().expanded) << query;
+    EXPECT_EQ(expected.created, pathfinding::lastSearchStats().created) << query;
     tiles->clear();
     for (PathNode const& n : path.getNodes()) {
         tiles->push_back(n.getCoordinate());
