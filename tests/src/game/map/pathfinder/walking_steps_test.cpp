@@ -2,6 +2,7 @@
 // the finder against a plain A* (open list scanned for the least f) that asks canWalk itself.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <random>
@@ -594,20 +595,24 @@ TEST(PlainSearchStartsTest, TargetsEnteredOnlyAsTargets)
     EXPECT_GT(partial, 0) << "no search ran out of iterations";
 }
 
-// An estimate that drops below 0 next to the target.
+// An estimate that drops below 0 around a tile on the way.
 class DippingEstimate : public pathref::OctileFindPathTo {
 public:
-    DippingEstimate(int x_, int y_) : OctileFindPathTo(x_, y_) {}
+    DippingEstimate(int x_, int y_, Coordinate dip_) : OctileFindPathTo(x_, y_), dip(dip_) {}
     float estimateCostsTo(Candidate const& candidate, Coordinate const& c) override
     {
-        return OctileFindPathTo::estimateCostsTo(candidate, c) - 1.5f;
+        const bool near = std::abs(c.x - dip.x) + std::abs(c.y - dip.y) <= 2;
+        return OctileFindPathTo::estimateCostsTo(candidate, c) - (near ? 40.0f : 0.0f);
     }
+
+private:
+    Coordinate dip;
 };
 
 // From the first tile estimated below 0 on, a dearer node of a tile is expanded like any
 // other, and so are those passed over before that are still open: the same as the plain
 // search, with the full budget and a small one.
-TEST(PlainSearchStartsTest, EstimatesBelowZeroNearTheTarget)
+TEST(PlainSearchStartsTest, EstimatesBelowZeroOnTheWay)
 {
     maptest::TestTypes types;
     TileMap map;
@@ -615,8 +620,13 @@ TEST(PlainSearchStartsTest, EstimatesBelowZeroNearTheTarget)
     int superseded = 0;
     int partial = 0;
     for (auto const& q : pathref::randomQueries(map, 30, 23u)) {
+        const Coordinate dip((q.first.x + q.second.x) / 2, (q.first.y + q.second.y) / 2);
+        // A target estimated below 0 from the start is dropped as nearer than the minimum distance.
+        if (std::abs(q.first.x - dip.x) + std::abs(q.first.y - dip.y) <= 2) {
+            continue;
+        }
         for (int maxIterations : {5000, 120}) {
-            DippingEstimate cb(q.second.x, q.second.y);
+            DippingEstimate cb(q.second.x, q.second.y, dip);
             cb.flags = kWalkingFlags | kPlainFlags;
             cb.maxIterations = maxIterations;
             std::vector<Coordinate> tiles;
