@@ -294,8 +294,8 @@ public:
     // with a greater f is closed, counted as a pop that expands nothing (restoreSetAside).
     // Slower: the keys set aside in a second heap, closed from there in their turn (a tenth
     // more instructions, as a pop there costs about what it saves here).
-    __attribute__((always_inline)) int openInstead(int dead, int x, int y, int direction, int parent, float g,
-                                                   float f, int tile)
+    __attribute__((always_inline)) int openInstead(int dead, int x, int y, int direction, int parent, float g, float f,
+                                                   int tile)
     {
         const int index = append(x, y, direction, parent, g, tile);
         const size_t hole = heapPos[static_cast<size_t>(dead)];
@@ -307,7 +307,10 @@ public:
         return index;
     }
     // The nodes set aside by openInstead.
-    size_t setAsideCount() const { return setAside.size(); }
+    size_t setAsideCount() const
+    {
+        return setAside.size();
+    }
     // Ends the setting aside: the nodes set aside that are closed by now (all of them when
     // emptied) count as expanded, the others are open again. Answers how many were closed.
     int restoreSetAside(bool emptied);

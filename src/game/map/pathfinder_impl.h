@@ -584,9 +584,9 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
     // run out among the pops of those set aside, they go back to the open list; so they do once
     // an estimate below 0 ends the superseding.
     while (++iterations <= maxIterations) {
-        if (setAside && (!positiveEstimates || static_cast<long long>(iterations) +
-                                                       static_cast<long long>(space.setAsideCount()) >
-                                                   static_cast<long long>(maxIterations))) {
+        if (setAside &&
+            (!positiveEstimates || static_cast<long long>(iterations) + static_cast<long long>(space.setAsideCount()) >
+                                       static_cast<long long>(maxIterations))) {
             restoreSetAside(false);
             if (iterations > maxIterations) {
                 break;
@@ -722,9 +722,8 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
                     // nothing to offer it leaves the open list, closed in its turn all the same.
                     if (before != SearchSpace::kUnreached && setAside && positiveEstimates) {
                         const int older = space.newestOpen(next);
-                        if (older >= 0 &&
-                            detail::offersNothing(space.nodes[static_cast<size_t>(older)], state.bestF, state.h,
-                                                  diagonal)) {
+                        if (older >= 0 && detail::offersNothing(space.nodes[static_cast<size_t>(older)], state.bestF,
+                                                                state.h, diagonal)) {
                             space.openInstead(older, nodeX + dx, nodeY + dy, direction, index, g, f, next);
                             return;
                         }
