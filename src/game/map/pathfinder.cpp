@@ -67,6 +67,7 @@ void SearchSpace::begin(int width, int height)
     std::memcpy(&untouched, &kUntouched, sizeof untouched);
     if (tiles.size() != count) {
         tiles.assign(count, TileState{kUnreached, untouched});
+        newest.assign(count, -1);
         candidates.assign(count, -1);
         matched.assign(count, 0);
     } else {
@@ -80,7 +81,11 @@ void SearchSpace::begin(int width, int height)
     touched.clear();
     matchedTiles.clear();
     nodes.clear();
+    heapPos.clear();
     heap.clear();
+    setAside.clear();
+    closedKeys.clear();
+    mapWidth = width;
     stats = SearchStats();
 }
 
@@ -103,6 +108,38 @@ int SearchSpace::nearestClosed(int width)
         }
     }
     return nearest;
+}
+
+int SearchSpace::restoreSetAside(bool emptied)
+{
+    int closed = 0;
+    if (emptied) {
+        closed = static_cast<int>(setAside.size());
+    } else if (!setAside.empty()) {
+        // Each closed key from the first one set aside on turned into the greatest closed from
+        // it on.
+        uint32_t first = setAside[0].closedBefore;
+        for (size_t i = 1; i < setAside.size(); ++i) {
+            first = std::min(first, setAside[i].closedBefore);
+        }
+        uint64_t greatest = 0;
+        for (size_t i = closedKeys.size(); i-- > first;) {
+            greatest = std::max(greatest, closedKeys[i]);
+            closedKeys[i] = greatest;
+        }
+        for (size_t i = 0; i < setAside.size(); ++i) {
+            SetAside const& entry = setAside[i];
+            if (entry.closedBefore < closedKeys.size() && closedKeys[entry.closedBefore] > entry.key) {
+                ++closed;
+            } else {
+                pushHeap(entry.key);
+            }
+        }
+    }
+    setAside.clear();
+    closedKeys.clear();
+    stats.expanded += closed;
+    return closed;
 }
 
 SearchSpace& searchSpace()

@@ -272,19 +272,48 @@ public:
         return matched[static_cast<size_t>(tileIndex)] == 1;
     }
 
-    // Appends an open node with its f; answers its index.
-    __attribute__((always_inline)) int open(int x, int y, int direction, int parent, float g, float f)
+    // Appends an open node with its f, of the tile with that index; answers its index.
+    __attribute__((always_inline)) int open(int x, int y, int direction, int parent, float g, float f, int tile)
     {
-        const int index = static_cast<int>(nodes.size());
-        SearchNode& node = nodes.append();
-        node.x = static_cast<int16_t>(x);
-        node.y = static_cast<int16_t>(y);
-        node.direction = static_cast<int8_t>(direction);
-        node.parent = parent;
-        node.g = g;
+        const int index = append(x, y, direction, parent, g, tile);
         pushHeap(orderKey(f, index));
         return index;
     }
+    int open(int x, int y, int direction, int parent, float g, float f)
+    {
+        return open(x, y, direction, parent, g, f, x + y * mapWidth);
+    }
+    // The newest node of a tile reached in this search, while it is open; -1 once closed.
+    int newestOpen(int tile) const
+    {
+        const int node = newest[static_cast<size_t>(tile)];
+        return heapPos[static_cast<size_t>(node)] != kClosed ? node : -1;
+    }
+    // Appends an open node as open does, in place of the open node dead (of the same tile, with
+    // a greater f): dead leaves the open list, set aside. It is closed all the same once a node
+    // with a greater f is closed, counted as a pop that expands nothing (restoreSetAside).
+    // Slower: the keys set aside in a second heap, closed from there in their turn (a tenth
+    // more instructions, as a pop there costs about what it saves here).
+    __attribute__((always_inline)) int openInstead(int dead, int x, int y, int direction, int parent, float g, float f,
+                                                   int tile)
+    {
+        const int index = append(x, y, direction, parent, g, tile);
+        const size_t hole = heapPos[static_cast<size_t>(dead)];
+        heapPos[static_cast<size_t>(dead)] = kClosed;
+        SetAside& entry = setAside.append();
+        entry.key = heap[hole];
+        entry.closedBefore = static_cast<uint32_t>(closedKeys.size());
+        siftUp(hole, orderKey(f, index));
+        return index;
+    }
+    // The nodes set aside by openInstead.
+    size_t setAsideCount() const
+    {
+        return setAside.size();
+    }
+    // Ends the setting aside: the nodes set aside that are closed by now (all of them when
+    // emptied) count as expanded, the others are open again. Answers how many were closed.
+    int restoreSetAside(bool emptied);
     // Closes and answers the open node with the least f (the earliest on ties); -1 when none.
     int closeBest();
     // The open node closeBest would answer now; -1 when none.
@@ -322,19 +351,55 @@ private:
     // children (the compiler turns the selects into branches again).
     __attribute__((always_inline)) void pushHeap(uint64_t key)
     {
-        size_t hole = heap.size();
-        heap.push_back(key);
+        const size_t hole = heap.size();
+        heap.append();
+        siftUp(hole, key);
+    }
+    // Places key at the hole or above it, moving greater keys down; every key's position noted.
+    __attribute__((always_inline)) void siftUp(size_t hole, uint64_t key)
+    {
         while (hole > 0) {
             const size_t parent = (hole - 1) / 4;
-            if (key >= heap[parent]) {
+            const uint64_t above = heap[parent];
+            if (key >= above) {
                 break;
             }
-            heap[hole] = heap[parent];
+            heap[hole] = above;
+            heapPos[static_cast<uint32_t>(above)] = static_cast<uint32_t>(hole);
             hole = parent;
         }
         heap[hole] = key;
+        heapPos[static_cast<uint32_t>(key)] = static_cast<uint32_t>(hole);
     }
+    __attribute__((always_inline)) int append(int x, int y, int direction, int parent, float g, int tile)
+    {
+        const int index = static_cast<int>(nodes.size());
+        SearchNode& node = nodes.append();
+        node.x = static_cast<int16_t>(x);
+        node.y = static_cast<int16_t>(y);
+        node.direction = static_cast<int8_t>(direction);
+        node.parent = parent;
+        node.g = g;
+        heapPos.append();
+        newest[static_cast<size_t>(tile)] = index;
+        return index;
+    }
+    static constexpr uint32_t kClosed = UINT32_MAX;
     SearchList<uint64_t> heap;
+    // Per node: its position in the heap, or kClosed.
+    SearchList<uint32_t> heapPos;
+    // Per tile: its newest node (valid for the tiles reached in this search).
+    std::vector<int32_t> newest;
+    // The keys closed by closeBest in order, and the keys set aside with the count of keys
+    // closed before: one is closed with the first greater key closed after it was set aside
+    // (it was open until then, so every key closed in between was less).
+    SearchList<uint64_t> closedKeys;
+    struct SetAside {
+        uint64_t key;
+        uint32_t closedBefore;
+    };
+    SearchList<SetAside> setAside;
+    int mapWidth = 0;
     std::vector<TileState> tiles;
     std::vector<int32_t> candidates;
     // The tiles touched by the running search, to be reset by the next one.
@@ -351,7 +416,9 @@ inline int SearchSpace::closeBest()
     if (heap.empty()) {
         return -1;
     }
+    closedKeys.push_back(heap.front());
     const int top = static_cast<int>(static_cast<uint32_t>(heap.front()));
+    heapPos[static_cast<size_t>(top)] = kClosed;
     const uint64_t last = heap.back();
     heap.pop_back();
     const size_t size = heap.size();
@@ -380,10 +447,12 @@ inline int SearchSpace::closeBest()
             const uint64_t least = leastOfFour(4 * hole + 1, &child);
             if (least >= last) {
                 heap[hole] = last;
+                heapPos[static_cast<uint32_t>(last)] = static_cast<uint32_t>(hole);
                 ++stats.expanded;
                 return top;
             }
             heap[hole] = least;
+            heapPos[static_cast<uint32_t>(least)] = static_cast<uint32_t>(hole);
             hole = child;
         }
         // The level below holds between 1 and 4^(level + 1) entries: the hole there may have
@@ -405,10 +474,12 @@ inline int SearchSpace::closeBest()
             }
             if (least < last) {
                 heap[hole] = least;
+                heapPos[static_cast<uint32_t>(least)] = static_cast<uint32_t>(hole);
                 hole = child;
             }
         }
         heap[hole] = last;
+        heapPos[static_cast<uint32_t>(last)] = static_cast<uint32_t>(hole);
     }
     ++stats.expanded;
     return top;

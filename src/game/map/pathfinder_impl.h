@@ -60,6 +60,18 @@ constexpr Surcharges makeSurcharges()
 }
 alignas(64) inline constexpr Surcharges kSurcharges = makeSurcharges();
 
+// Whether a superseded node, of a tile whose best f is bestF and estimate h, has nothing to
+// offer: with steps that ignore the previous tile its children only differ from those of the
+// tile's best node by the turn surcharge, so only going on straight (its own direction, when
+// that step is tried) can improve a tile, and only while the node is less than a turn dearer
+// than the best one (the margin covers the rounding of g). As bestF only falls, a node that
+// has nothing to offer keeps having nothing.
+inline bool offersNothing(SearchNode const& node, float bestF, float h, bool diagonal)
+{
+    return !(node.direction >= 0 && (diagonal || isEdgeDirection(node.direction)) &&
+             node.g - (bestF - h) <= 0.02f + 1e-5f * node.g);
+}
+
 // The least estimate over the candidates and the first candidate that has it.
 template <class T>
 float estimate(std::vector<typename IPathFinderCallback<T>::Candidate> const& candidates, IPathFinderCallback<T>& cb,
@@ -489,6 +501,9 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
     const typename IPathFinderCallback<T>::Candidate only =
         candidateCount == 1 ? candidates[0] : typename IPathFinderCallback<T>::Candidate();
     bool positiveEstimates = true;
+    // Superseded nodes that have nothing to offer are set aside from the open list (see
+    // openInstead), which needs the plain arrivals: only they skip such nodes' arrival check.
+    bool setAside = defaultSteps && plainArrivals;
     // The estimate of a tile is asked once per search. Out of line, as most steps lead to a
     // tile touched already; it holds copies, so that the search's own values can stay in
     // registers.
@@ -580,13 +595,33 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
     int iterations = 0;
     int found = -1;
     int foundCandidate = -1;
+    bool emptied = false;
     // Counted here and stored once the search ends.
     int supersededCount = 0;
+    // Ends the setting aside: the nodes set aside and closed by now count as the pops they are.
+    auto restoreSetAside = [&](bool emptiedList) {
+        const int closed = space.restoreSetAside(emptiedList);
+        iterations += closed;
+        supersededCount += closed;
+        setAside = false;
+    };
     // Set before the search; read once, as calls to the callback could otherwise change it.
     const int maxIterations = cb.maxIterations;
+    // While nodes are set aside, iterations counts the other pops only: once the budget could
+    // run out among the pops of those set aside, they go back to the open list; so they do once
+    // an estimate below 0 ends the superseding.
     while (++iterations <= maxIterations) {
+        if (setAside &&
+            (!positiveEstimates || static_cast<long long>(iterations) + static_cast<long long>(space.setAsideCount()) >
+                                       static_cast<long long>(maxIterations))) {
+            restoreSetAside(false);
+            if (iterations > maxIterations) {
+                break;
+            }
+        }
         const int index = space.closeBest();
         if (index < 0) {
+            emptied = true;
             break;
         }
         if (defaultSteps) {
@@ -594,7 +629,9 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
             // Asked right after the pop, for the most time before them. Not faster: prefetching
             // for the node after that one as well (the least of the root's children), either its
             // step record and rows two expansions ahead or its record alone (3% more
-            // instructions; times no steadier).
+            // instructions; times no steadier), and the next node's tile read from a list of
+            // the nodes' tiles, four times as dense as the nodes (2% more instructions, a sixth
+            // more first-level cache misses).
             const int following = space.peekBest();
             if (following >= 0) {
                 SearchNode const& ahead = space.nodes[static_cast<size_t>(following)];
@@ -615,9 +652,7 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
         TileState const& here = space.state(tileIndex);
         const float nodeH = here.h;
         // The tile's best f is no longer this node's: a later node of the tile has a smaller
-        // f (so a smaller g) and, taken first, was expanded in full already. With steps that
-        // ignore the previous tile, this node's children only differ from that one's by the
-        // turn surcharge: only going on straight can still improve a tile.
+        // f (so a smaller g) and, taken first, was expanded in full already (see offersNothing).
         // (An f of 0 is a start's, appended before any other node.)
         const bool superseded =
             defaultSteps && positiveEstimates && here.bestF != SearchSpace::kUnreached && node.g + nodeH != here.bestF;
@@ -659,12 +694,8 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
         Tile const* const tile = tiles + tileIndex;
 
         if (defaultSteps) {
-            // Only going on straight: the node's own direction, when that step is tried,
-            // and only while this node is less than a turn dearer than the tile's best
-            // node, which offered the same step for at most the turn surcharge more (the
-            // margin covers the rounding of g). Otherwise the node has nothing to offer.
-            if (superseded && !(node.direction >= 0 && (diagonal || isEdgeDirection(node.direction)) &&
-                                node.g - (here.bestF - nodeH) <= 0.02f + 1e-5f * node.g)) {
+            // Only going on straight, if anything.
+            if (superseded && detail::offersNothing(node, here.bestF, nodeH, diagonal)) {
                 continue;
             }
             // Every answer but a building's comes from the step cache, without reading a tile.
@@ -711,8 +742,20 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
                 const float g = nodeG + cost;
                 const float f = g + state.h;
                 if (f < state.bestF) {
+                    const float before = state.bestF;
                     state.bestF = SearchSpace::reachedMark(f);
-                    space.open(nodeX + dx, nodeY + dy, direction, index, g, f);
+                    const int next = tileIndex + dx + dy * width;
+                    // The tile's newest node, when still open, is superseded now; if it has
+                    // nothing to offer it leaves the open list, closed in its turn all the same.
+                    if (before != SearchSpace::kUnreached && setAside && positiveEstimates) {
+                        const int older = space.newestOpen(next);
+                        if (older >= 0 && detail::offersNothing(space.nodes[static_cast<size_t>(older)], state.bestF,
+                                                                state.h, diagonal)) {
+                            space.openInstead(older, nodeX + dx, nodeY + dy, direction, index, g, f, next);
+                            return;
+                        }
+                    }
+                    space.open(nodeX + dx, nodeY + dy, direction, index, g, f, next);
                 }
             };
             auto relax = [&](int direction, int dx, int dy) __attribute__((always_inline))
@@ -832,6 +875,9 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
                 space.open(nx, ny, direction, index, g, f);
             }
         }
+    }
+    if (setAside) {
+        restoreSetAside(emptied);
     }
     space.stats.created = static_cast<int>(space.nodes.size());
     space.stats.superseded = supersededCount;

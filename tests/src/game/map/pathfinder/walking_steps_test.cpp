@@ -2,6 +2,7 @@
 // the finder against a plain A* (open list scanned for the least f) that asks canWalk itself.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <random>
@@ -228,6 +229,7 @@ struct PlainResult {
     std::vector<Coordinate> path;
     Tile const* target = nullptr;
     int expanded = 0;
+    int created = 0;
 };
 
 // The search as the rules read: an open list scanned for the least f (the earliest on ties),
@@ -316,6 +318,7 @@ PlainResult plainSearch(TileMap const& map, std::vector<Coordinate> const& start
             }
         }
     }
+    out.created = static_cast<int>(nodes.size());
     const int end = found >= 0 ? found : nearest;
     if (end < 0) {
         return out;
@@ -348,6 +351,7 @@ PathFinderResult expectPlainSearch(TileMap const& map, Coordinate from, Coordina
                               "," + std::to_string(to.y);
     EXPECT_EQ(expected.result, result) << query;
     EXPECT_EQ(expected.expanded, pathfinding::lastSearchStats().expanded) << query;
+    EXPECT_EQ(expected.created, pathfinding::lastSearchStats().created) << query;
     tiles->clear();
     for (PathNode const& n : path.getNodes()) {
         tiles->push_back(n.getCoordinate());
@@ -424,6 +428,7 @@ INSTANTIATE_TEST_SUITE_P(Searches, PlainSearchTest,
                          ::testing::Values(Plain{"octile_walking", true, kWalkingFlags | kPlainFlags, 5000},
                                            Plain{"manhattan_walking", false, kWalkingFlags | kPlainFlags, 5000},
                                            Plain{"manhattan_limited", false, kWalkingFlags | kPlainFlags, 150},
+                                           Plain{"octile_limited", true, kWalkingFlags | kPlainFlags, 150},
                                            Plain{"no_streets", false, PathFinder_Diagonal | kPlainFlags, 5000},
                                            Plain{"edges_only", true, PathFinder_UseStreets | kPlainFlags, 5000}),
                          [](::testing::TestParamInfo<Plain> const& paramInfo) {
@@ -587,6 +592,49 @@ TEST(PlainSearchStartsTest, TargetsEnteredOnlyAsTargets)
     }
     EXPECT_GT(found, 0);
     EXPECT_GT(notFound + partial, 0) << "every target was reached";
+    EXPECT_GT(partial, 0) << "no search ran out of iterations";
+}
+
+// An estimate that drops below 0 around a tile on the way.
+class DippingEstimate : public pathref::OctileFindPathTo {
+public:
+    DippingEstimate(int x_, int y_, Coordinate dip_) : OctileFindPathTo(x_, y_), dip(dip_) {}
+    float estimateCostsTo(Candidate const& candidate, Coordinate const& c) override
+    {
+        const bool near = std::abs(c.x - dip.x) + std::abs(c.y - dip.y) <= 2;
+        return OctileFindPathTo::estimateCostsTo(candidate, c) - (near ? 40.0f : 0.0f);
+    }
+
+private:
+    Coordinate dip;
+};
+
+// From the first tile estimated below 0 on, a dearer node of a tile is expanded like any
+// other, and so are those passed over before that are still open: the same as the plain
+// search, with the full budget and a small one.
+TEST(PlainSearchStartsTest, EstimatesBelowZeroOnTheWay)
+{
+    maptest::TestTypes types;
+    TileMap map;
+    pathref::generateMap(map, types, 48, 5u);
+    int superseded = 0;
+    int partial = 0;
+    for (auto const& q : pathref::randomQueries(map, 30, 23u)) {
+        const Coordinate dip((q.first.x + q.second.x) / 2, (q.first.y + q.second.y) / 2);
+        // A target estimated below 0 from the start is dropped as nearer than the minimum distance.
+        if (std::abs(q.first.x - dip.x) + std::abs(q.first.y - dip.y) <= 2) {
+            continue;
+        }
+        for (int maxIterations : {5000, 120}) {
+            DippingEstimate cb(q.second.x, q.second.y, dip);
+            cb.flags = kWalkingFlags | kPlainFlags;
+            cb.maxIterations = maxIterations;
+            std::vector<Coordinate> tiles;
+            partial += expectPlainSearch(map, q.first, q.second, cb, &tiles) == PathFinderResult_Partial;
+            superseded += pathfinding::lastSearchStats().superseded;
+        }
+    }
+    EXPECT_GT(superseded, 0) << "no node was passed over: the case proves nothing";
     EXPECT_GT(partial, 0) << "no search ran out of iterations";
 }
 
