@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 #include <string>
@@ -331,6 +332,46 @@ TEST_F(EconomyBookTest, TradeRowsShowTheirAmountsWholeBesideTheButtons)
         cocos2d::ccWritePNG(std::string(dir) + "/trade-tab-amounts.png", CCHeadlessGL::width(), CCHeadlessGL::height(),
                             capture.data());
     }
+}
+
+// A row's price stands on the bare parchment: its gold digits must stand out from the page by
+// their fill, not only by their thin dark edge (a pale yellow fill all but vanished there).
+TEST_F(EconomyBookTest, ARowsPriceStandsOutFromTheParchment)
+{
+    startTown(true);
+    BookMenu* book = openEconomy(2);
+    TradeTab* tab = tradeTab(book);
+    for (int i = 0; i < 3; ++i) tab->onPlusPressed(tab->getPlusButton(&r::wood));
+    settle(40);
+    CCLabelAtlas* price = tab->getChangeLabel(&r::wood);
+    ASSERT_NE(nullptr, price);
+    ASSERT_EQ("=24", text(price));
+    CCSize const size = price->getContentSize();
+    CCPoint const low = price->convertToWorldSpace(CCPoint(0, 0));
+    CCPoint const high = price->convertToWorldSpace(CCPoint(size.width, size.height));
+    auto luminance = [](testsupport::Rgba const& px) {
+        auto lin = [](double c) {
+            c /= 255.0;
+            return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * lin(px.r) + 0.7152 * lin(px.g) + 0.0722 * lin(px.b);
+    };
+    // The page just under the label, between the rows.
+    testsupport::Rgba const page = at((low.x + high.x) / 2, low.y - 2);
+    ASSERT_GT(page.r + page.g + page.b, 600) << "parchment under the price: " << page;
+    const double back = luminance(page);
+    // Gold fill (bright red over green over blue, far from grey; not the blend into the dark
+    // edge) that differs from the page as much as ink does: the digits "24" right of the minus.
+    int gold = 0;
+    for (float x = low.x + (high.x - low.x) / 3; x < high.x; x += 0.5f) {
+        for (float y = low.y; y < high.y; y += 0.5f) {
+            testsupport::Rgba const px = at(x, y);
+            const double l = luminance(px);
+            const double contrast = (std::max(l, back) + 0.05) / (std::min(l, back) + 0.05);
+            gold += px.r > 200 && px.r > px.g && px.g > px.b && px.r - px.b > 120 && contrast >= 1.8 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(gold, 8) << "gold digits that stand out from the page " << page;
 }
 
 TEST_F(EconomyBookTest, TheTradeAndStockPagesDrawTheirRowsOnThePages)
