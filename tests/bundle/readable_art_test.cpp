@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bundle_support.h"
+#include "contrast.h"
 #include "image_io.h"
 
 namespace {
@@ -189,16 +190,6 @@ TEST(NumberFont, DigitsShareOneHeightAndBaseline)
     }
 }
 
-// The relative luminance of an sRGB colour (0 black .. 1 white).
-double luminance(double r, double g, double b)
-{
-    auto lin = [](double c) {
-        c /= 255.0;
-        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * lin(r) + 0.7152 * lin(g) + 0.0722 * lin(b);
-}
-
 // The sheet holding a frame ("" when none does).
 std::string sheetOf(const std::string& frame)
 {
@@ -215,7 +206,6 @@ TEST(NumberFont, GoldDigitsReadOnTheBookPageAndOnTheGrass)
 {
     const std::string sheet = sheetOf("book_page.png");
     ASSERT_FALSE(sheet.empty());
-    auto contrast = [](double a, double b) { return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05); };
     for (const std::string suffix : {"", "-hd"}) {
         bundleart::Image page, font;
         std::string error;
@@ -230,15 +220,16 @@ TEST(NumberFont, GoldDigitsReadOnTheBookPageAndOnTheGrass)
             for (int y = 0; y < font.height; ++y) {
                 const uint8_t* p = font.at(x, y);
                 if (p[3] < 255) continue;
-                fill = std::max(fill, luminance(p[0], p[1], p[2]));
-                edge = std::min(edge, luminance(p[0], p[1], p[2]));
+                fill = std::max(fill, testsupport::relativeLuminance(p[0], p[1], p[2]));
+                edge = std::min(edge, testsupport::relativeLuminance(p[0], p[1], p[2]));
             }
         }
-        const uint8_t* parchment = page.at(page.width / 2, page.height / 2);
-        const double grass = luminance(0x4f, 0x7a, 0x34);
-        EXPECT_GE(contrast(fill, luminance(parchment[0], parchment[1], parchment[2])), 1.8) << suffix << " on the page";
-        EXPECT_GE(contrast(fill, grass), 1.8) << suffix << " on the grass";
-        EXPECT_GE(contrast(fill, edge), 4.5) << suffix;
+        const uint8_t* p = page.at(page.width / 2, page.height / 2);
+        const double parchment = testsupport::relativeLuminance(p[0], p[1], p[2]);
+        const double grass = testsupport::relativeLuminance(0x4f, 0x7a, 0x34);
+        EXPECT_GE(testsupport::contrastRatio(fill, parchment), 1.8) << suffix << " on the page";
+        EXPECT_GE(testsupport::contrastRatio(fill, grass), 1.8) << suffix << " on the grass";
+        EXPECT_GE(testsupport::contrastRatio(fill, edge), 4.5) << suffix;
     }
 }
 

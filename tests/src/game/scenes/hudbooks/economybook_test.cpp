@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <vector>
 #include <string>
 
 #include "CCLabelAtlas.h"
 #include "CCProgressTimer.h"
+#include "contrast.h"
 #include "game/eco/globalstock.h"
 #include "game/eco/merchant.h"
 #include "game/eco/stock.h"
@@ -349,13 +349,7 @@ TEST_F(EconomyBookTest, ARowsPriceStandsOutFromTheParchment)
     CCSize const size = price->getContentSize();
     CCPoint const low = price->convertToWorldSpace(CCPoint(0, 0));
     CCPoint const high = price->convertToWorldSpace(CCPoint(size.width, size.height));
-    auto luminance = [](testsupport::Rgba const& px) {
-        auto lin = [](double c) {
-            c /= 255.0;
-            return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * lin(px.r) + 0.7152 * lin(px.g) + 0.0722 * lin(px.b);
-    };
+    auto luminance = [](testsupport::Rgba const& px) { return testsupport::relativeLuminance(px.r, px.g, px.b); };
     // The page just under the label, between the rows.
     testsupport::Rgba const page = at((low.x + high.x) / 2, low.y - 2);
     ASSERT_GT(page.r + page.g + page.b, 600) << "parchment under the price: " << page;
@@ -367,7 +361,7 @@ TEST_F(EconomyBookTest, ARowsPriceStandsOutFromTheParchment)
         for (float y = low.y; y < high.y; y += 0.5f) {
             testsupport::Rgba const px = at(x, y);
             const double l = luminance(px);
-            const double contrast = (std::max(l, back) + 0.05) / (std::min(l, back) + 0.05);
+            const double contrast = testsupport::contrastRatio(l, back);
             gold += px.r > 200 && px.r > px.g && px.g > px.b && px.r - px.b > 120 && contrast >= 1.8 ? 1 : 0;
         }
     }
