@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bundle_support.h"
+#include "contrast.h"
 #include "image_io.h"
 
 namespace {
@@ -196,6 +197,40 @@ std::string sheetOf(const std::string& frame)
         if (frames.count(frame)) return name;
     }
     return "";
+}
+
+// The trade page writes its prices in the gold number font straight on the book's parchment,
+// and the map raises the same font over its grass: the gold fill must stand apart from both
+// grounds (not only its thin dark edge), and the edge from the fill, at both scales.
+TEST(NumberFont, GoldDigitsReadOnTheBookPageAndOnTheGrass)
+{
+    const std::string sheet = sheetOf("book_page.png");
+    ASSERT_FALSE(sheet.empty());
+    for (const std::string suffix : {"", "-hd"}) {
+        bundleart::Image page, font;
+        std::string error;
+        ASSERT_TRUE(bundletest::readFrame(sheet + suffix, "book_page.png", &page, &error)) << error;
+        ASSERT_TRUE(
+            bundleart::readPng(std::string(KELMORA_BUNDLE_DIR) + "/images/font_02" + suffix + ".png", &font, &error))
+            << error;
+        // The fill is the lightest opaque colour of the digits, the edge the darkest.
+        double fill = 0, edge = 1;
+        const int cw = font.width / ('B' - '0' + 1);
+        for (int x = 0; x < 10 * cw; ++x) {
+            for (int y = 0; y < font.height; ++y) {
+                const uint8_t* p = font.at(x, y);
+                if (p[3] < 255) continue;
+                fill = std::max(fill, testsupport::relativeLuminance(p[0], p[1], p[2]));
+                edge = std::min(edge, testsupport::relativeLuminance(p[0], p[1], p[2]));
+            }
+        }
+        const uint8_t* p = page.at(page.width / 2, page.height / 2);
+        const double parchment = testsupport::relativeLuminance(p[0], p[1], p[2]);
+        const double grass = testsupport::relativeLuminance(0x4f, 0x7a, 0x34);
+        EXPECT_GE(testsupport::contrastRatio(fill, parchment), 1.8) << suffix << " on the page";
+        EXPECT_GE(testsupport::contrastRatio(fill, grass), 1.8) << suffix << " on the grass";
+        EXPECT_GE(testsupport::contrastRatio(fill, edge), 4.5) << suffix;
+    }
 }
 
 // The plate of the stock and trade rows is a blank face: the amounts, the storage chest and the

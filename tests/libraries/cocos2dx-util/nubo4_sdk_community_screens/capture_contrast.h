@@ -12,6 +12,7 @@
 #include <functional>
 #include <vector>
 
+#include "contrast.h"
 #include "vk/geometry.h"
 
 namespace qptest {
@@ -29,11 +30,7 @@ struct PixelRect {
 
 inline double relativeLuminance(const unsigned char* p)
 {
-    const auto linear = [](unsigned char c) {
-        const double v = c / 255.0;
-        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * linear(p[0]) + 0.7152 * linear(p[1]) + 0.0722 * linear(p[2]);
+    return testsupport::relativeLuminance(p[0], p[1], p[2]);
 }
 
 inline double textContrast(const PixelAt& at, vk::Rect const& rect)
@@ -49,7 +46,7 @@ inline double textContrast(const PixelAt& at, vk::Rect const& rect)
     const double dark = l[l.size() * 2 / 100];
     const double light = l[l.size() * 98 / 100];
     const double text = light - ground >= ground - dark ? light : dark;
-    return (std::max(text, ground) + 0.05) / (std::min(text, ground) + 0.05);
+    return testsupport::contrastRatio(text, ground);
 }
 
 template <class Test>

@@ -10,6 +10,7 @@
 
 #include "CCLabelAtlas.h"
 #include "CCProgressTimer.h"
+#include "contrast.h"
 #include "game/eco/globalstock.h"
 #include "game/eco/merchant.h"
 #include "game/eco/stock.h"
@@ -331,6 +332,40 @@ TEST_F(EconomyBookTest, TradeRowsShowTheirAmountsWholeBesideTheButtons)
         cocos2d::ccWritePNG(std::string(dir) + "/trade-tab-amounts.png", CCHeadlessGL::width(), CCHeadlessGL::height(),
                             capture.data());
     }
+}
+
+// A row's price stands on the bare parchment: its gold digits must stand out from the page by
+// their fill, not only by their thin dark edge (a pale yellow fill all but vanished there).
+TEST_F(EconomyBookTest, ARowsPriceStandsOutFromTheParchment)
+{
+    startTown(true);
+    BookMenu* book = openEconomy(2);
+    TradeTab* tab = tradeTab(book);
+    for (int i = 0; i < 3; ++i) tab->onPlusPressed(tab->getPlusButton(&r::wood));
+    settle(40);
+    CCLabelAtlas* price = tab->getChangeLabel(&r::wood);
+    ASSERT_NE(nullptr, price);
+    ASSERT_EQ("=24", text(price));
+    CCSize const size = price->getContentSize();
+    CCPoint const low = price->convertToWorldSpace(CCPoint(0, 0));
+    CCPoint const high = price->convertToWorldSpace(CCPoint(size.width, size.height));
+    auto luminance = [](testsupport::Rgba const& px) { return testsupport::relativeLuminance(px.r, px.g, px.b); };
+    // The page just under the label, between the rows.
+    testsupport::Rgba const page = at((low.x + high.x) / 2, low.y - 2);
+    ASSERT_GT(page.r + page.g + page.b, 600) << "parchment under the price: " << page;
+    const double back = luminance(page);
+    // Gold fill (bright red over green over blue, far from grey; not the blend into the dark
+    // edge) that differs from the page as much as ink does: the digits "24" right of the minus.
+    int gold = 0;
+    for (float x = low.x + (high.x - low.x) / 3; x < high.x; x += 0.5f) {
+        for (float y = low.y; y < high.y; y += 0.5f) {
+            testsupport::Rgba const px = at(x, y);
+            const double l = luminance(px);
+            const double contrast = testsupport::contrastRatio(l, back);
+            gold += px.r > 200 && px.r > px.g && px.g > px.b && px.r - px.b > 120 && contrast >= 1.8 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(gold, 8) << "gold digits that stand out from the page " << page;
 }
 
 TEST_F(EconomyBookTest, TheTradeAndStockPagesDrawTheirRowsOnThePages)
