@@ -225,11 +225,16 @@ void PathCache::findByEnds(Coordinate const* tiles, size_t count, std::vector<Ha
     out->erase(std::unique(out->begin(), out->end()), out->end());
 }
 
+PathCache::Listings::iterator PathCache::find(Listings& listings, Handle entry)
+{
+    return std::find_if(listings.begin(), listings.end(),
+                        [entry](Listing const& listing) { return listing.entry == entry; });
+}
+
 PathCache::Listing& PathCache::listingOf(Handle entry, bool forward)
 {
     Listings& listings = byTile[keyOf(forward ? entry->start : entry->end)];
-    const auto it = std::find_if(listings.begin(), listings.end(),
-                                 [entry](Listing const& listing) { return listing.entry == entry; });
+    const auto it = find(listings, entry);
     CCAssert(it != listings.end(), "a cached entry without its listing");
     return *it;
 }
@@ -241,8 +246,7 @@ void PathCache::unindex(uint32_t key, Handle entry)
         return;
     }
     Listings& handles = listed->second;
-    const auto it = std::find_if(handles.begin(), handles.end(),
-                                 [entry](Listing const& listing) { return listing.entry == entry; });
+    const auto it = find(handles, entry);
     if (it != handles.end()) {
         handles.erase(it);
     }
@@ -254,8 +258,7 @@ void PathCache::unindex(uint32_t key, Handle entry)
 void PathCache::reindexNewest(uint32_t key, Handle entry)
 {
     Listings& handles = byTile[key];
-    const auto it = std::find_if(handles.begin(), handles.end(),
-                                 [entry](Listing const& listing) { return listing.entry == entry; });
+    const auto it = find(handles, entry);
     if (it != handles.end()) {
         std::rotate(it, it + 1, handles.end());
     }

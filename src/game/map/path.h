@@ -148,6 +148,8 @@ private:
     {
         return static_cast<uint32_t>(static_cast<uint16_t>(c.x)) | (static_cast<uint32_t>(c.y) << 16);
     }
+    // The entry's listing among a tile's, or their end.
+    static Listings::iterator find(Listings& listings, Handle entry);
     void unindex(uint32_t key, Handle entry);
     // Moves the entry to the end of the list under the key.
     void reindexNewest(uint32_t key, Handle entry);
