@@ -502,20 +502,26 @@ int main(int argc, char** argv)
     const double uncompressCpu = benchtimes::timeOf(cpuTimes, "BM_ZlibUncompress");
     const double libCompressCpu = benchtimes::timeOf(cpuTimes, "BM_LibdeflateCompress");
     const double libUncompressCpu = benchtimes::timeOf(cpuTimes, "BM_LibdeflateUncompress");
-    if (!loadCpu.empty() && saveCpu > 0.0 && compressCpu > 0.0 && uncompressCpu > 0.0 && libCompressCpu > 0.0 &&
-        libUncompressCpu > 0.0) {
+    const double fileDeflateCpu = benchtimes::timeOf(cpuTimes, "BM_FileDeflate");
+    const double fileInflateCpu = benchtimes::timeOf(cpuTimes, "BM_FileInflate");
+    if (!loadCpu.empty() && saveCpu > 0.0) {
         std::sort(loadCpu.begin(), loadCpu.end());
         const double loadCpuMedian = loadCpu[loadCpu.size() / 2];
-        std::printf("in CPU time (medians): save %.2f ms, load %.2f ms; save + load: %.2f x zlib, %.2f x libdeflate\n",
-                    saveCpu * 1e3, loadCpuMedian * 1e3, (saveCpu + loadCpuMedian) / (compressCpu + uncompressCpu),
-                    (saveCpu + loadCpuMedian) / (libCompressCpu + libUncompressCpu));
-        const double fileDeflateCpu = benchtimes::timeOf(cpuTimes, "BM_FileDeflate");
-        const double fileInflateCpu = benchtimes::timeOf(cpuTimes, "BM_FileInflate");
-        if (fileDeflateCpu > 0.0 && fileInflateCpu > 0.0) {
-            std::printf("in CPU time: save + load %.2f x the files' own compressions, which take %.2f x the one pass\n",
-                        (saveCpu + loadCpuMedian) / (fileDeflateCpu + fileInflateCpu),
-                        (fileDeflateCpu + fileInflateCpu) / (libCompressCpu + libUncompressCpu));
+        const double both = saveCpu + loadCpuMedian;
+        std::printf("in CPU time (medians): save %.2f ms, load %.2f ms\n", saveCpu * 1e3, loadCpuMedian * 1e3);
+        if (compressCpu > 0.0 && uncompressCpu > 0.0 && libCompressCpu > 0.0 && libUncompressCpu > 0.0) {
+            std::printf("in CPU time: save + load %.2f x zlib, %.2f x libdeflate\n",
+                        both / (compressCpu + uncompressCpu), both / (libCompressCpu + libUncompressCpu));
         }
+        if (fileDeflateCpu > 0.0 && fileInflateCpu > 0.0) {
+            std::printf("in CPU time: save %.2f x, load %.2f x, save + load %.2f x the files' own compressions\n",
+                        saveCpu / fileDeflateCpu, loadCpuMedian / fileInflateCpu,
+                        both / (fileDeflateCpu + fileInflateCpu));
+        }
+    }
+    if (libCompressCpu > 0.0 && libUncompressCpu > 0.0 && fileDeflateCpu > 0.0 && fileInflateCpu > 0.0) {
+        std::printf("in CPU time: the files' own compressions take %.2f x the one pass\n",
+                    (fileDeflateCpu + fileInflateCpu) / (libCompressCpu + libUncompressCpu));
     }
     const double saveFiles = benchtimes::timeOf(times, "BM_SaveFiles");
     const double loadFiles = benchtimes::timeOf(times, "BM_LoadFiles/manual_time");
