@@ -504,11 +504,17 @@ int main(int argc, char** argv)
     const double libUncompressCpu = benchtimes::timeOf(cpuTimes, "BM_LibdeflateUncompress");
     const double fileDeflateCpu = benchtimes::timeOf(cpuTimes, "BM_FileDeflate");
     const double fileInflateCpu = benchtimes::timeOf(cpuTimes, "BM_FileInflate");
-    if (!loadCpu.empty() && saveCpu > 0.0) {
+    double loadCpuMedian = 0.0;
+    if (!loadCpu.empty()) {
         std::sort(loadCpu.begin(), loadCpu.end());
-        const double loadCpuMedian = loadCpu[loadCpu.size() / 2];
+        loadCpuMedian = loadCpu[loadCpu.size() / 2];
+        std::printf("in CPU time (medians): load %.3f ms\n", loadCpuMedian * 1e3);
+    }
+    if (saveCpu > 0.0) {
+        std::printf("in CPU time (medians): save %.3f ms\n", saveCpu * 1e3);
+    }
+    if (loadCpuMedian > 0.0 && saveCpu > 0.0) {
         const double both = saveCpu + loadCpuMedian;
-        std::printf("in CPU time (medians): save %.2f ms, load %.2f ms\n", saveCpu * 1e3, loadCpuMedian * 1e3);
         if (compressCpu > 0.0 && uncompressCpu > 0.0 && libCompressCpu > 0.0 && libUncompressCpu > 0.0) {
             std::printf("in CPU time: save + load %.2f x zlib, %.2f x libdeflate\n",
                         both / (compressCpu + uncompressCpu), both / (libCompressCpu + libUncompressCpu));
