@@ -454,11 +454,22 @@ bool checkRoundTrip()
            benchtimes::requireSame(second.map == third.map && second.data == third.data, "savegame bytes after a load");
 }
 
+// Plain libdeflate doing the files' own compressions gives the savegame's bytes and back.
+bool checkFileCompressions()
+{
+    const FileCompressions files = fileCompressions();
+    std::vector<std::string> packed;
+    std::vector<std::string> unpacked;
+    deflateFiles(files.chunks, packed);
+    inflateFiles(files.chunks, packed, unpacked);
+    return benchtimes::requireSame(sameAsSavegame(files, packed, unpacked), "the files' own compressions");
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (!checkRoundTrip()) {
+    if (!checkRoundTrip() || !checkFileCompressions()) {
         return 2;
     }
     std::map<std::string, double> times;
