@@ -3,7 +3,13 @@
 // uncompressing the same bytes, and against plain libdeflate (which the savegame code uses)
 // doing the same, then the savegame files (sync, backup) apart. Loading is timed without the
 // teardown of the loaded game.
+//
+// Both plain yardsticks deflate the trees' bytes with every chunk stored uncompressed, in one
+// pass. The files deflate the tile map chunk and then the map root around it again (and the
+// data root), so a third yardstick does the files' own compressions with plain libdeflate:
+// the floor the file layout sets.
 #include <benchmark/benchmark.h>
+#include <libdeflate.h>
 
 #include <time.h>
 
@@ -186,6 +192,179 @@ void BM_PlainUncompress(benchmark::State& state, const char* codec)
     }
 }
 
+// ---- The files' own compressions ----
+
+// A chunk record: type, flags, id, version, stored size, payload, checksum.
+const size_t kRecordHead = 9;
+const size_t kRecordTail = 4;
+
+// One compressed chunk of the trees: the payload the savegame deflates (with the records of
+// compressed chunks inside it already deflated) and the bytes it stores for it.
+struct Deflated {
+    std::string plain;
+    std::string stored;
+    // Its record as the savegame writes it, and the index of the compressed chunk it lies in
+    // (-1 for a root).
+    std::string record;
+    int outer;
+};
+
+// The payload of a record.
+std::string payloadOf(std::string const& record)
+{
+    if (record.size() < kRecordHead + kRecordTail) {
+        std::fprintf(stderr, "a chunk cannot be stored\n");
+        std::abort();
+    }
+    return record.substr(kRecordHead, record.size() - kRecordHead - kRecordTail);
+}
+
+// Appends the compressed chunks of a tree (the chunk itself included), each before the one
+// it lies in; answers the indices of those that lie in no compressed chunk of this tree.
+std::vector<size_t> collectDeflated(game::DataChunk& chunk, std::vector<Deflated>& out)
+{
+    std::vector<size_t> outermost;
+    for (game::DataChunk* child : chunk) {
+        const std::vector<size_t> inner = collectDeflated(*child, out);
+        outermost.insert(outermost.end(), inner.begin(), inner.end());
+    }
+    if (!chunk.isCompressed()) {
+        return outermost;
+    }
+    Deflated d;
+    d.outer = -1;
+    std::string plainRecord;
+    chunk.setCompressed(false);
+    const bool plainOk = chunk.toBytes(plainRecord);
+    chunk.setCompressed(true);
+    if (!plainOk || !chunk.toBytes(d.record)) {
+        std::fprintf(stderr, "a chunk cannot be stored\n");
+        std::abort();
+    }
+    d.plain = payloadOf(plainRecord);
+    d.stored = payloadOf(d.record);
+    out.push_back(std::move(d));
+    const size_t self = out.size() - 1;
+    for (size_t i : outermost) {
+        out[i].outer = static_cast<int>(self);
+    }
+    return {self};
+}
+
+// The compressed chunks of both trees of the town (map, then data; inner ones first) and the
+// savegame's bytes of the trees.
+struct FileCompressions {
+    std::vector<Deflated> chunks;
+    Saved saved;
+};
+
+FileCompressions fileCompressions()
+{
+    benchtown::Town town;
+    std::unique_ptr<game::GameInstance> g = town.build(kTown);
+    FileCompressions out;
+    out.saved = saveInMemory(g.get());
+    std::unique_ptr<game::SaveGame> save(game::SaveGame::create(g.get()));
+    collectDeflated(*save->getTileMapData(), out.chunks);
+    collectDeflated(*save->getContentData(), out.chunks);
+    return out;
+}
+
+libdeflate_compressor* fileCompressor()
+{
+    static libdeflate_compressor* const compressor = libdeflate_alloc_compressor(benchlibdeflate::kLevel);
+    return compressor;
+}
+
+libdeflate_decompressor* fileDecompressor()
+{
+    static libdeflate_decompressor* const decompressor = libdeflate_alloc_decompressor();
+    return decompressor;
+}
+
+// Deflates each chunk's payload, inner ones first, into `packed` (one buffer a chunk, which
+// keeps its room between calls).
+void deflateFiles(std::vector<Deflated> const& chunks, std::vector<std::string>& packed)
+{
+    packed.resize(chunks.size());
+    for (size_t i = 0; i < chunks.size(); ++i) {
+        std::string const& plain = chunks[i].plain;
+        std::string& out = packed[i];
+        out.resize(libdeflate_zlib_compress_bound(fileCompressor(), plain.size()));
+        out.resize(libdeflate_zlib_compress(fileCompressor(), plain.data(), plain.size(), &out[0], out.size()));
+    }
+}
+
+// Inflates the deflated payloads, outer ones first, each to its known size.
+void inflateFiles(std::vector<Deflated> const& chunks, std::vector<std::string> const& packed,
+                  std::vector<std::string>& unpacked)
+{
+    unpacked.resize(chunks.size());
+    for (size_t k = chunks.size(); k-- > 0;) {
+        std::string& out = unpacked[k];
+        out.resize(chunks[k].plain.size());
+        size_t size = 0;
+        if (libdeflate_zlib_decompress(fileDecompressor(), packed[k].data(), packed[k].size(), &out[0], out.size(),
+                                       &size) != LIBDEFLATE_SUCCESS) {
+            size = 0;
+        }
+        out.resize(size);
+    }
+}
+
+// The plain deflates give the savegame's bytes: each root's stored payload, each inner
+// chunk's record inside the payload of the chunk it lies in; and the inflates give back the
+// payloads.
+bool sameAsSavegame(FileCompressions const& files, std::vector<std::string> const& packed,
+                    std::vector<std::string> const& unpacked)
+{
+    const std::vector<std::string> trees = {files.saved.map, files.saved.data};
+    size_t roots = 0;
+    bool same = packed.size() == files.chunks.size() && unpacked.size() == files.chunks.size();
+    for (size_t i = 0; same && i < files.chunks.size(); ++i) {
+        Deflated const& d = files.chunks[i];
+        same = packed[i] == d.stored && unpacked[i] == d.plain;
+        if (d.outer < 0) {
+            same = same && roots < trees.size() && trees[roots] == d.record;
+            ++roots;
+        } else {
+            std::string const& around = files.chunks[static_cast<size_t>(d.outer)].plain;
+            same = same && around.find(d.record) != std::string::npos;
+        }
+    }
+    return same && roots == trees.size();
+}
+
+void BM_FileDeflate(benchmark::State& state)
+{
+    const FileCompressions files = fileCompressions();
+    std::vector<std::string> packed;
+    for (auto _ : state) {
+        deflateFiles(files.chunks, packed);
+        benchmark::DoNotOptimize(packed.data());
+    }
+    std::vector<std::string> unpacked;
+    inflateFiles(files.chunks, packed, unpacked);
+    if (!benchtimes::requireSame(sameAsSavegame(files, packed, unpacked), "the files' own deflates")) {
+        state.SkipWithError("the files' own deflates");
+    }
+}
+
+void BM_FileInflate(benchmark::State& state)
+{
+    const FileCompressions files = fileCompressions();
+    std::vector<std::string> packed;
+    deflateFiles(files.chunks, packed);
+    std::vector<std::string> unpacked;
+    for (auto _ : state) {
+        inflateFiles(files.chunks, packed, unpacked);
+        benchmark::DoNotOptimize(unpacked.data());
+    }
+    if (!benchtimes::requireSame(sameAsSavegame(files, packed, unpacked), "the files' own inflates")) {
+        state.SkipWithError("the files' own inflates");
+    }
+}
+
 // The savegame files: the trees, the backup of the previous save and synced writes.
 void BM_SaveFiles(benchmark::State& state)
 {
@@ -243,6 +422,8 @@ const bool registered = [] {
     benchmark::RegisterBenchmark("BM_LibdeflateUncompress",
                                  BM_PlainUncompress<benchlibdeflate::pack, benchlibdeflate::unpack>, "libdeflate")
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_FileDeflate", BM_FileDeflate)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_FileInflate", BM_FileInflate)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_SaveFiles", BM_SaveFiles)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_LoadFiles", BM_LoadFiles)->UseManualTime()->Unit(benchmark::kMillisecond);
     return true;
@@ -273,11 +454,22 @@ bool checkRoundTrip()
            benchtimes::requireSame(second.map == third.map && second.data == third.data, "savegame bytes after a load");
 }
 
+// Plain libdeflate doing the files' own compressions gives the savegame's bytes and back.
+bool checkFileCompressions()
+{
+    const FileCompressions files = fileCompressions();
+    std::vector<std::string> packed;
+    std::vector<std::string> unpacked;
+    deflateFiles(files.chunks, packed);
+    inflateFiles(files.chunks, packed, unpacked);
+    return benchtimes::requireSame(sameAsSavegame(files, packed, unpacked), "the files' own compressions");
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (!checkRoundTrip()) {
+    if (!checkRoundTrip() || !checkFileCompressions()) {
         return 2;
     }
     std::map<std::string, double> times;
@@ -302,19 +494,51 @@ int main(int argc, char** argv)
         std::printf("against plain libdeflate: save %.2f x compress, load %.2f x uncompress; save + load: %.2f x\n",
                     save / libCompress, load / libUncompress, (save + load) / (libCompress + libUncompress));
     }
+    const double fileDeflate = benchtimes::timeOf(times, "BM_FileDeflate");
+    const double fileInflate = benchtimes::timeOf(times, "BM_FileInflate");
+    if (save > 0.0 && load > 0.0 && fileDeflate > 0.0 && fileInflate > 0.0) {
+        std::printf(
+            "against libdeflate doing the files' own compressions: save %.2f x deflates, load %.2f x inflates; "
+            "save + load: %.2f x\n",
+            save / fileDeflate, load / fileInflate, (save + load) / (fileDeflate + fileInflate));
+    }
+    if (libCompress > 0.0 && libUncompress > 0.0 && fileDeflate > 0.0 && fileInflate > 0.0) {
+        std::printf("the files' own compressions: %.2f x the one pass (deflates %.2f x, inflates %.2f x)\n",
+                    (fileDeflate + fileInflate) / (libCompress + libUncompress), fileDeflate / libCompress,
+                    fileInflate / libUncompress);
+    }
     std::vector<double> loadCpu = loadCpuSeconds();
     const double saveCpu = benchtimes::timeOf(cpuTimes, "BM_SaveInMemory");
     const double compressCpu = benchtimes::timeOf(cpuTimes, "BM_ZlibCompress");
     const double uncompressCpu = benchtimes::timeOf(cpuTimes, "BM_ZlibUncompress");
     const double libCompressCpu = benchtimes::timeOf(cpuTimes, "BM_LibdeflateCompress");
     const double libUncompressCpu = benchtimes::timeOf(cpuTimes, "BM_LibdeflateUncompress");
-    if (!loadCpu.empty() && saveCpu > 0.0 && compressCpu > 0.0 && uncompressCpu > 0.0 && libCompressCpu > 0.0 &&
-        libUncompressCpu > 0.0) {
+    const double fileDeflateCpu = benchtimes::timeOf(cpuTimes, "BM_FileDeflate");
+    const double fileInflateCpu = benchtimes::timeOf(cpuTimes, "BM_FileInflate");
+    double loadCpuMedian = 0.0;
+    if (!loadCpu.empty()) {
         std::sort(loadCpu.begin(), loadCpu.end());
-        const double loadCpuMedian = loadCpu[loadCpu.size() / 2];
-        std::printf("in CPU time (medians): save %.2f ms, load %.2f ms; save + load: %.2f x zlib, %.2f x libdeflate\n",
-                    saveCpu * 1e3, loadCpuMedian * 1e3, (saveCpu + loadCpuMedian) / (compressCpu + uncompressCpu),
-                    (saveCpu + loadCpuMedian) / (libCompressCpu + libUncompressCpu));
+        loadCpuMedian = loadCpu[loadCpu.size() / 2];
+        std::printf("in CPU time (medians): load %.3f ms\n", loadCpuMedian * 1e3);
+    }
+    if (saveCpu > 0.0) {
+        std::printf("in CPU time (medians): save %.3f ms\n", saveCpu * 1e3);
+    }
+    if (loadCpuMedian > 0.0 && saveCpu > 0.0) {
+        const double both = saveCpu + loadCpuMedian;
+        if (compressCpu > 0.0 && uncompressCpu > 0.0 && libCompressCpu > 0.0 && libUncompressCpu > 0.0) {
+            std::printf("in CPU time: save + load %.2f x zlib, %.2f x libdeflate\n",
+                        both / (compressCpu + uncompressCpu), both / (libCompressCpu + libUncompressCpu));
+        }
+        if (fileDeflateCpu > 0.0 && fileInflateCpu > 0.0) {
+            std::printf("in CPU time: save %.2f x, load %.2f x, save + load %.2f x the files' own compressions\n",
+                        saveCpu / fileDeflateCpu, loadCpuMedian / fileInflateCpu,
+                        both / (fileDeflateCpu + fileInflateCpu));
+        }
+    }
+    if (libCompressCpu > 0.0 && libUncompressCpu > 0.0 && fileDeflateCpu > 0.0 && fileInflateCpu > 0.0) {
+        std::printf("in CPU time: the files' own compressions take %.2f x the one pass\n",
+                    (fileDeflateCpu + fileInflateCpu) / (libCompressCpu + libUncompressCpu));
     }
     const double saveFiles = benchtimes::timeOf(times, "BM_SaveFiles");
     const double loadFiles = benchtimes::timeOf(times, "BM_LoadFiles/manual_time");
