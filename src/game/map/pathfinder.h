@@ -195,9 +195,6 @@ public:
     struct TileState {
         float bestF;
         float h;
-        // The tile's newest node (valid once the tile is reached): read and written next to
-        // bestF, so a push writes no other line.
-        int32_t newest;
     };
     static constexpr float kUnreached = __builtin_inff();
     // The best f to note for a node appended with f: an f of 0 leaves the tile open to every
@@ -289,7 +286,7 @@ public:
     // The newest node of a tile reached in this search, while it is open; -1 once closed.
     int newestOpen(int tile) const
     {
-        const int node = tiles[static_cast<size_t>(tile)].newest;
+        const int node = newest[static_cast<size_t>(tile)];
         return heapPos[static_cast<size_t>(node)] != kClosed ? node : -1;
     }
     // Appends an open node as open does, in place of the open node dead (of the same tile, with
@@ -384,13 +381,15 @@ private:
         node.parent = parent;
         node.g = g;
         heapPos.append();
-        tiles[static_cast<size_t>(tile)].newest = index;
+        newest[static_cast<size_t>(tile)] = index;
         return index;
     }
     static constexpr uint32_t kClosed = UINT32_MAX;
     SearchList<uint64_t> heap;
     // Per node: its position in the heap, or kClosed.
     SearchList<uint32_t> heapPos;
+    // Per tile: its newest node (valid for the tiles reached in this search).
+    std::vector<int32_t> newest;
     // The keys closed by closeBest in order, and the keys set aside with the count of keys
     // closed before: one is closed with the first greater key closed after it was set aside
     // (it was open until then, so every key closed in between was less).
