@@ -15,9 +15,9 @@
 #include "game/map/frame_schedule.h"
 #include "game/map/path.h"
 #include "game/eco/broker.h"
+#include "game/map/large_allocator.h"
 #include "game/map/pathfinderflags.h"
 #include "game/map/search_budget.h"
-#include "game/map/large_allocator.h"
 #include "game/map/tile.h"
 #include "zkutil/listener_support.h"
 
