@@ -66,12 +66,13 @@ void SearchSpace::begin(int width, int height)
     float untouched;
     std::memcpy(&untouched, &kUntouched, sizeof untouched);
     if (tiles.size() != count) {
-        tiles.assign(count, TileState{kUnreached, untouched, -1});
+        tiles.assign(count, TileState{kUnreached, untouched});
+        newest.assign(count, -1);
         candidates.assign(count, -1);
         matched.assign(count, 0);
     } else {
         for (size_t i = 0; i < touched.size(); ++i) {
-            tiles[static_cast<size_t>(touched[i])] = TileState{kUnreached, untouched, -1};
+            tiles[static_cast<size_t>(touched[i])] = TileState{kUnreached, untouched};
         }
         for (size_t i = 0; i < matchedTiles.size(); ++i) {
             matched[static_cast<size_t>(matchedTiles[i])] = 0;

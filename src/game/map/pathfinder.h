@@ -11,7 +11,6 @@
 #include "game/map/building.h"
 #include "game/map/coordinate.h"
 #include "game/map/direction.h"
-#include "game/map/large_allocator.h"
 #include "game/map/path.h"
 #include "game/map/pathfinderflags.h"
 #include "game/map/tilemap.h"
@@ -153,7 +152,7 @@ struct SearchStats {
 };
 
 // A list whose length is a plain counter: appending costs one comparison, and the storage
-// is kept between searches (a large one in huge pages).
+// is kept between searches.
 template <class Item>
 class SearchList {
 public:
@@ -182,7 +181,7 @@ private:
         items = storage.data();
         capacity = storage.size();
     }
-    std::vector<Item, LargeAllocator<Item>> storage;
+    std::vector<Item> storage;
     Item* items = nullptr;
     size_t count = 0;
     size_t capacity = 0;
@@ -196,9 +195,6 @@ public:
     struct TileState {
         float bestF;
         float h;
-        // The tile's newest node (valid once the tile is reached): read and written next to
-        // bestF, so a push writes no other line.
-        int32_t newest;
     };
     static constexpr float kUnreached = __builtin_inff();
     // The best f to note for a node appended with f: an f of 0 leaves the tile open to every
@@ -290,7 +286,7 @@ public:
     // The newest node of a tile reached in this search, while it is open; -1 once closed.
     int newestOpen(int tile) const
     {
-        const int node = tiles[static_cast<size_t>(tile)].newest;
+        const int node = newest[static_cast<size_t>(tile)];
         return heapPos[static_cast<size_t>(node)] != kClosed ? node : -1;
     }
     // Appends an open node as open does, in place of the open node dead (of the same tile, with
@@ -386,13 +382,18 @@ private:
         node.parent = parent;
         node.g = g;
         heapPos.append();
-        tiles[static_cast<size_t>(tile)].newest = index;
+        newest[static_cast<size_t>(tile)] = index;
         return index;
     }
     static constexpr uint32_t kClosed = UINT32_MAX;
     SearchList<uint64_t> heap;
     // Per node: its position in the heap, or kClosed.
     SearchList<uint32_t> heapPos;
+    // Per tile: its newest node (valid for the tiles reached in this search). Not clearly
+    // faster (2% less CPU time at best, within the noise): kept in the tile's state next to
+    // bestF (12-byte states; 1% more instructions), the search's large arrays and the step
+    // records in huge pages, and both with 8-byte step records.
+    std::vector<int32_t> newest;
     // The keys closed by closeBest in order, and the keys set aside with the count of keys
     // closed before: one is closed with the first greater key closed after it was set aside
     // (it was open until then, so every key closed in between was less).
@@ -403,7 +404,7 @@ private:
     };
     SearchList<SetAside> setAside;
     int mapWidth = 0;
-    std::vector<TileState, LargeAllocator<TileState>> tiles;
+    std::vector<TileState> tiles;
     std::vector<int32_t> candidates;
     // The tiles touched by the running search, to be reset by the next one.
     SearchList<int32_t> touched;

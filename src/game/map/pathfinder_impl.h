@@ -488,9 +488,8 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
     const bool useStreets = (flags & PathFinder_UseStreets) != 0;
     Tile const* const tiles = width * height > 0 ? map->getTile(0, 0) : nullptr;
     // Searches do not change the map: the step records stay where they are.
-    const TileMap::WalkingStepTable stepTable = defaultSteps
-                                                    ? map->getWalkingStepTable(flags)
-                                                    : TileMap::WalkingStepTable{nullptr, nullptr, nullptr, nullptr, 0u};
+    const TileMap::WalkingStepTable stepTable =
+        defaultSteps ? map->getWalkingStepTable(flags) : TileMap::WalkingStepTable{nullptr, nullptr, 0u};
     // With one candidate the best one follows from the estimate.
     const size_t candidateCount = candidates.size();
     // Estimates and arrivals read straight from the candidates' rectangles.
@@ -639,7 +638,6 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
                 SearchNode const& ahead = space.nodes[static_cast<size_t>(following)];
                 const int followingTile = ahead.x + ahead.y * width;
                 __builtin_prefetch(&stepTable.steps[followingTile]);
-                __builtin_prefetch(&stepTable.offStreet[followingTile]);
                 // The rows above and below by address only: a prefetch outside the states
                 // does no harm, a check whether the node is at the border costs branches.
                 const uintptr_t state = reinterpret_cast<uintptr_t>(tileStates + followingTile);
@@ -702,8 +700,11 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
                 continue;
             }
             // Every answer but a building's comes from the step cache, without reading a tile.
+            // Not faster: 8-byte records (the street bits in an array of their own, one stamp
+            // per eight records in an array of their own), the wait on the record moves to its
+            // codes.
             TileMap::WalkingSteps const* known = &stepTable.steps[tileIndex];
-            if (stepTable.stamps[static_cast<size_t>(tileIndex) / TileMap::kStepBlock] != stepTable.generation) {
+            if (known->stamp != stepTable.generation) {
                 float const* costOfCode = nullptr;
                 known = &map->getWalkingStepsOf(static_cast<size_t>(tileIndex), flags, &costOfCode);
             }
@@ -712,7 +713,7 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
             const int nodeY = node.y;
             const int nodeDirection = node.direction;
             const float nodeG = node.g;
-            float const* const offStreetCost = detail::kSurcharges.offStreet[stepTable.offStreet[tileIndex]];
+            float const* const offStreetCost = detail::kSurcharges.offStreet[known->offStreet];
             float const* const turnCost = detail::kSurcharges.turn[nodeDirection + 1];
             const int nodeParent = node.parent;
             // One step; inlined with constant arguments for each direction. Measured slower: the

@@ -15,7 +15,6 @@
 #include "game/map/frame_schedule.h"
 #include "game/map/path.h"
 #include "game/eco/broker.h"
-#include "game/map/large_allocator.h"
 #include "game/map/pathfinderflags.h"
 #include "game/map/search_budget.h"
 #include "game/map/tile.h"
@@ -333,15 +332,17 @@ public:
     static constexpr float kStepRefused = -1.0f;         // refused, even into a target
     static constexpr float kStepOnlyIntoTarget = -2.0f;  // allowed only into a target
     static constexpr float kStepNotCached = -3.0f;       // a building takes part: ask canWalk
-    // What is remembered of the steps from one tile, small enough for eight to share a
+    // What is remembered of the steps from one tile, small enough for four to share a
     // cache line.
     struct WalkingSteps {
         // By Direction: an index into the table of step costs (see getWalkingStepsOf); the
         // codes above come first, every code from 3 on stands for a cost above 0.
         uint8_t codes[8];
+        // Current when it equals the map's step generation.
+        uint32_t stamp;
+        // Bit d: the tile's street does not connect towards d (only with PathFinder_UseStreets).
+        uint8_t offStreet;
     };
-    // Records are filled a block of this many tiles (by index) at a time, under one stamp.
-    static constexpr size_t kStepBlock = 8;
     // The steps from a tile (index x + y * width); *costOfCode receives the table that turns
     // a code into the cost or one of the codes above. Only PathFinder_Diagonal and
     // PathFinder_UseStreets of flags count.
@@ -351,27 +352,20 @@ public:
         *costOfCode = cache.costOfCode.data();
         return cache.steps[tile];
     }
-    // The step records of every tile for a search that does not change the map: the records
-    // of a block are current when its stamp equals generation, otherwise getWalkingStepsOf
-    // fills them.
+    // The step records of every tile for a search that does not change the map: a record is
+    // current when its stamp equals generation, otherwise getWalkingStepsOf fills it.
     struct WalkingStepTable {
         WalkingSteps const* steps;
-        // Per tile, current with its record: bit d, the tile's street does not connect
-        // towards d (only with PathFinder_UseStreets).
-        uint8_t const* offStreet;
-        // Per block of kStepBlock tiles.
-        uint32_t const* stamps;
         float const* costOfCode;
         uint32_t generation;
     };
     WalkingStepTable getWalkingStepTable(PathFinderFlags flags) const
     {
         if (tiles.empty()) {
-            return WalkingStepTable{nullptr, nullptr, nullptr, nullptr, 0u};
+            return WalkingStepTable{nullptr, nullptr, 0u};
         }
         StepCache& cache = stepCacheFor(0, flags);
-        return WalkingStepTable{cache.steps.data(), cache.offStreet.data(), cache.stamps.data(),
-                                cache.costOfCode.data(), stepGeneration};
+        return WalkingStepTable{cache.steps.data(), cache.costOfCode.data(), stepGeneration};
     }
     // The eight results of the steps from a tile, by Direction.
     float const* getWalkingSteps(size_t tile, PathFinderFlags flags) const
@@ -474,10 +468,7 @@ private:
 
     // Walking steps per tile and direction, one cache per combination of the flags that count.
     struct StepCache {
-        std::vector<WalkingSteps, LargeAllocator<WalkingSteps>> steps;
-        std::vector<uint8_t, LargeAllocator<uint8_t>> offStreet;
-        // Per block of kStepBlock tiles: the step generation its records were filled in.
-        std::vector<uint32_t> stamps;
+        std::vector<WalkingSteps> steps;
         // Eight per tile, by Direction.
         std::vector<float> costs;
         // The codes first, then every cost met since the last refresh (at most 256 entries;
@@ -490,7 +481,7 @@ private:
         if (stepsStale) {
             refreshStepCaches();
         }
-        if (cache.steps.size() != tiles.size() || cache.stamps[tile / kStepBlock] != stepGeneration) {
+        if (cache.steps.size() != tiles.size() || cache.steps[tile].stamp != stepGeneration) {
             fillWalkingSteps(cache, tile, flags);
         }
         return cache;

@@ -261,7 +261,9 @@ void TileMap::refreshStepCaches() const
     if (++stepGeneration == 0) {
         // Wrapped: old stamps could pass for new ones.
         for (StepCache& cache : stepCaches) {
-            std::fill(cache.stamps.begin(), cache.stamps.end(), 0u);
+            for (WalkingSteps& steps : cache.steps) {
+                steps.stamp = 0u;
+            }
         }
         stepGeneration = 1;
     }
@@ -295,45 +297,42 @@ void TileMap::fillWalkingSteps(StepCache& cache, size_t tile, PathFinderFlags fl
     if (cache.steps.size() != tiles.size()) {
         WalkingSteps unknown;
         std::fill(unknown.codes, unknown.codes + 8, uint8_t(2));
+        unknown.stamp = 0u;
+        unknown.offStreet = 0;
         cache.steps.assign(tiles.size(), unknown);
-        cache.offStreet.assign(tiles.size(), 0);
-        cache.stamps.assign((tiles.size() + kStepBlock - 1) / kStepBlock, 0u);
         cache.costs.assign(tiles.size() * 8, kStepNotCached);
         // Reserved in full: the finder keeps a pointer into it while tiles are filled.
         cache.costOfCode.reserve(256);
         cache.costOfCode.assign({kStepRefused, kStepOnlyIntoTarget, kStepNotCached});
     }
     const PathFinderFlags stepFlags = flags & (PathFinder_Diagonal | PathFinder_UseStreets);
-    const size_t block = tile / kStepBlock;
-    const size_t end = std::min(tiles.size(), (block + 1) * kStepBlock);
-    for (size_t t = block * kStepBlock; t < end; ++t) {
-        const int x = static_cast<int>(t % static_cast<size_t>(width));
-        const int y = static_cast<int>(t / static_cast<size_t>(width));
-        Tile const& from = tiles[t];
-        cache.offStreet[t] = (stepFlags & PathFinder_UseStreets) && from.street
-                                 ? static_cast<uint8_t>(~from.streetConnections & 0xffu)
-                                 : uint8_t(0);
-        float* out = &cache.costs[t * 8];
-        for (int d = 0; d < 8; ++d) {
-            const int nx = x + kDirectionDx[d];
-            const int ny = y + kDirectionDy[d];
-            if (!isWithinMap(nx, ny)) {
-                out[d] = kStepRefused;
-            } else if (from.building || tiles[static_cast<size_t>(nx + ny * width)].building) {
-                // Whether a building lets a unit through changes with its stock.
-                out[d] = kStepNotCached;
+    const int x = static_cast<int>(tile % static_cast<size_t>(width));
+    const int y = static_cast<int>(tile / static_cast<size_t>(width));
+    Tile const& from = tiles[tile];
+    WalkingSteps& steps = cache.steps[tile];
+    steps.offStreet = (stepFlags & PathFinder_UseStreets) && from.street
+                          ? static_cast<uint8_t>(~from.streetConnections & 0xffu)
+                          : uint8_t(0);
+    float* out = &cache.costs[tile * 8];
+    for (int d = 0; d < 8; ++d) {
+        const int nx = x + kDirectionDx[d];
+        const int ny = y + kDirectionDy[d];
+        if (!isWithinMap(nx, ny)) {
+            out[d] = kStepRefused;
+        } else if (from.building || tiles[static_cast<size_t>(nx + ny * width)].building) {
+            // Whether a building lets a unit through changes with its stock.
+            out[d] = kStepNotCached;
+        } else {
+            float cost = 0.0f;
+            if (canWalk(x, y, nx, ny, false, stepFlags, &cost)) {
+                out[d] = cost >= 0.0f ? cost : kStepNotCached;
             } else {
-                float cost = 0.0f;
-                if (canWalk(x, y, nx, ny, false, stepFlags, &cost)) {
-                    out[d] = cost >= 0.0f ? cost : kStepNotCached;
-                } else {
-                    out[d] = canWalk(x, y, nx, ny, true, stepFlags, nullptr) ? kStepOnlyIntoTarget : kStepRefused;
-                }
+                out[d] = canWalk(x, y, nx, ny, true, stepFlags, nullptr) ? kStepOnlyIntoTarget : kStepRefused;
             }
-            cache.steps[t].codes[d] = codeOfStep(cache.costOfCode, out[d]);
         }
+        steps.codes[d] = codeOfStep(cache.costOfCode, out[d]);
     }
-    cache.stamps[block] = stepGeneration;
+    steps.stamp = stepGeneration;
 }
 
 bool TileMap::isLineWalkable(Coordinate const& from, Coordinate const& to, bool intoTarget) const

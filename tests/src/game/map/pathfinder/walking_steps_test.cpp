@@ -67,8 +67,7 @@ protected:
                     Tile const* here = map.getTile(x, y);
                     const unsigned offStreet =
                         (flags & PathFinder_UseStreets) && here->street ? (~here->streetConnections & 0xffu) : 0u;
-                    EXPECT_EQ(offStreet, map.getWalkingStepTable(flags).offStreet[tile])
-                        << what << ": street bits of " << x << "," << y;
+                    EXPECT_EQ(offStreet, record.offStreet) << what << ": street bits of " << x << "," << y;
                     for (int d = 0; d < 8; ++d, ++checked) {
                         const float expected = ruleStep(map, x, y, d, flags);
                         const float coded = costOfCode[record.codes[d]];
