@@ -348,7 +348,8 @@ private:
     // a tenth more instructions), and a heap of the keys of the current 1/2-unit range of f
     // with one array per each of the next 64 ranges (as many instructions as this heap), and
     // the last level sifted without branches, reading four never-less keys for a hole without
-    // children (the compiler turns the selects into branches again).
+    // children (the compiler turns the selects into branches again), and prefetching a hole's
+    // sixteen grandchildren before comparing its children.
     __attribute__((always_inline)) void pushHeap(uint64_t key)
     {
         const size_t hole = heap.size();
@@ -388,7 +389,10 @@ private:
     SearchList<uint64_t> heap;
     // Per node: its position in the heap, or kClosed.
     SearchList<uint32_t> heapPos;
-    // Per tile: its newest node (valid for the tiles reached in this search).
+    // Per tile: its newest node (valid for the tiles reached in this search). Not clearly
+    // faster (2% less CPU time at best, within the noise): kept in the tile's state next to
+    // bestF (12-byte states; 1% more instructions), the search's large arrays and the step
+    // records in huge pages, and both with 8-byte step records.
     std::vector<int32_t> newest;
     // The keys closed by closeBest in order, and the keys set aside with the count of keys
     // closed before: one is closed with the first greater key closed after it was set aside

@@ -631,7 +631,8 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
             // step record and rows two expansions ahead or its record alone (3% more
             // instructions; times no steadier), and the next node's tile read from a list of
             // the nodes' tiles, four times as dense as the nodes (2% more instructions, a sixth
-            // more first-level cache misses).
+            // more first-level cache misses). Nor asking again after the expansion when a child
+            // comes first: the node asked for here is the one taken next at 99% of the pops.
             const int following = space.peekBest();
             if (following >= 0) {
                 SearchNode const& ahead = space.nodes[static_cast<size_t>(following)];
@@ -699,6 +700,9 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
                 continue;
             }
             // Every answer but a building's comes from the step cache, without reading a tile.
+            // Not faster: 8-byte records (the street bits in an array of their own, one stamp
+            // per eight records in an array of their own), the wait on the record moves to its
+            // codes.
             TileMap::WalkingSteps const* known = &stepTable.steps[tileIndex];
             if (known->stamp != stepTable.generation) {
                 float const* costOfCode = nullptr;
