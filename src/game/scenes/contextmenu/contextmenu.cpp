@@ -580,22 +580,11 @@ void ContextMenu::setSlotButton(util::MenuItemSpriteExt* button, map::Unit* unit
     map::BuildingClass const* buildingClass = building->getClass();
     CCSprite* image = UiHelpers::frameSprite(occupied ? "context_switch_1.png" : "context_switch_0.png");
     const bool manyJobs = buildingClass->getWorkerUnitClasses().size() >= 2;
-    if (occupied) {
-        CCSprite* left = UiHelpers::frameSprite("context_switch_lft.png");
-        left->setAnchorPoint(CCPoint(0, 0));
-        image->addChild(left, 1);
-    }
-    if (!occupied || manyJobs) {
-        // The arrow at the button's right edge.
-        CCSprite* right = UiHelpers::frameSprite("context_switch_rt.png");
-        right->setAnchorPoint(CCPoint(1, 0));
-        right->setPosition(CCPoint(image->getContentSize().width, 0));
-        image->addChild(right, 1);
-    }
     button->removeAllChildrenWithCleanup(true);
     button->setNormalImage(image);
     button->setContentSize(image->getContentSize());
-    const CCPoint centre(image->getContentSize().width / 2, image->getContentSize().height / 2);
+    const CCSize size = image->getContentSize();
+    const CCPoint centre(size.width / 2, size.height / 2);
     if (map::UnitClass* job = unit ? unit->getFutureUnitClass() : nullptr) {
         CCSprite* icon = UiHelpers::frameSprite(job->getOutputIconFile());
         icon->setPosition(centre);
@@ -603,6 +592,19 @@ void ContextMenu::setSlotButton(util::MenuItemSpriteExt* button, map::Unit* unit
         CCSprite* skin = UiHelpers::frameSprite("context_" + job->getSkin() + ".png");
         skin->setPosition(centre);
         button->addChild(skin, 2);
+    }
+    // The arrows at the button's edges lie over the job's icon, which is wider than the room
+    // between them.
+    if (occupied) {
+        CCSprite* left = UiHelpers::frameSprite("context_switch_lft.png");
+        left->setAnchorPoint(CCPoint(0, 0));
+        button->addChild(left, 3);
+    }
+    if (!occupied || manyJobs) {
+        CCSprite* right = UiHelpers::frameSprite("context_switch_rt.png");
+        right->setAnchorPoint(CCPoint(1, 0));
+        right->setPosition(CCPoint(size.width, 0));
+        button->addChild(right, 3);
     }
     slotUnits[button] = unit;
 }
