@@ -5,7 +5,7 @@
 // back by the town runner and the captures are probed. On the tablet, building menus over a
 // saved town: one unbroken panel under their worker slots and bars, and a tall site menu clear
 // of the quest bubble. On the phone, the merchant called from the trade page of a town a few
-// minutes on.
+// minutes on, and the market square's menu.
 #include <string>
 #include <vector>
 
@@ -149,8 +149,8 @@ bool ink(int r, int g, int b)
     return r + g + b < 450;
 }
 
-// The dark brown of a worker slot's arrow.
-bool arrowInk(int r, int g, int b)
+// The dark brown of a worker slot's arrow, a panel's rim and a caption.
+bool darkInk(int r, int g, int b)
 {
     return r + g + b < 300;
 }
@@ -193,7 +193,7 @@ TEST(TownActions, OnTheTabletBuildingMenusAreOnePanelAndATallSiteMenuClearsTheQu
     EXPECT_NEAR(e2e::share(run.picture("site-menu"), bubbleEnd, ink), bubbleInk, 0.02);
     EXPECT_GT(e2e::share(run.picture("site-menu"), tabletPixels(480, 700, 545, 760), e2e::red), 0.2);
     // The builder's slot: the arrow's broad end stays whole over the edge of the job's icon.
-    EXPECT_GT(e2e::share(run.picture("site-menu"), tabletPixels(479, 606, 482, 622), arrowInk), 0.8);
+    EXPECT_GT(e2e::share(run.picture("site-menu"), tabletPixels(479, 606, 482, 622), darkInk), 0.8);
     // The shrunken menu's question is asked over the whole screen and its tick works: the well
     // stands finished for prestige.
     EXPECT_GT(e2e::share(run.picture("question"), tabletPixels(300, 310, 700, 330), e2e::parchment), 0.3);
@@ -231,7 +231,7 @@ bool tickGreen(int r, int g, int b)
 
 // The economy crisis a few minutes on, the merchant away, on the phone: the trade page's button
 // names the call on two readable lines, its price question stands in the middle of the screen,
-// and paying it brings the merchant with his goods.
+// and paying it brings the merchant with his goods; then the market square's menu.
 TEST(TownActions, OnThePhoneTheMerchantIsCalledFromTheTradePage)
 {
     testsupport::TempDir scratch;
@@ -245,7 +245,9 @@ TEST(TownActions, OnThePhoneTheMerchantIsCalledFromTheTradePage)
         {7.5, e2e::tap(e2e::kTradeTab), ""},    // its trade page
         {9.0, "tap 155 155", "merchant-away"},  // call the merchant
         {10.5, "tap 343 150", "question"},      // the question's tick
-        {12.5, "quit", "merchant-called"},
+        {12.5, e2e::tap(e2e::kBookOk), "merchant-called"},
+        {13.5, "tap 385 105", ""},  // the market square
+        {15.0, "quit", "market-menu"},
     };
     const e2e::GameRun run =
         e2e::play(e2e::savedGameOn("phone"), steps, artefacts, data, scratch.path(), "run", "2026-03-05 09:30", 5);
@@ -261,4 +263,8 @@ TEST(TownActions, OnThePhoneTheMerchantIsCalledFromTheTradePage)
     EXPECT_GT(e2e::share(run.picture("question"), e2e::Box{325, 130, 35, 35}, tickGreen), 0.1);
     // The merchant came: the page lists his goods where the button was.
     EXPECT_LT(e2e::share(run.picture("merchant-called"), callButton, e2e::red), 0.05);
+    // The market's menu: the round icon of its merchant bar keeps above the panel's lower rim,
+    // and the bar's caption ends inside the panel's left rim.
+    EXPECT_GT(e2e::share(run.picture("market-menu"), e2e::Box{178, 47, 20, 2}, darkInk), 0.8);
+    EXPECT_LT(e2e::share(run.picture("market-menu"), e2e::Box{127, 57, 4, 6}, darkInk), 0.25);
 }
