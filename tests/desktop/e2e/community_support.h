@@ -101,7 +101,7 @@ constexpr const char* kSignIn = "331 135";
 // The discussion list's footer, the writer's picture button, the sheet's screenshot, send.
 constexpr const char* kNewDiscussion = "268 18";
 constexpr const char* kAddPicture = "436 215";
-constexpr const char* kTakeScreenshot = "268 154";
+constexpr const char* kTakeScreenshot = "268 118";
 constexpr const char* kPost = "439 260";
 // A writer's send while the keyboard is up (the panel risen to the top), a thread's back.
 constexpr const char* kPostOverKeyboard = "432 276";
@@ -111,7 +111,7 @@ constexpr const char* kFirstRow = "300 160";
 constexpr const char* kReply = "268 18";
 // The gallery's add button, the sheet's album entry, the picker's first photo and its confirm.
 constexpr const char* kAddScreenshot = "268 18";
-constexpr const char* kChoosePhoto = "268 84";
+constexpr const char* kChoosePhoto = "268 72";
 constexpr const char* kFirstPhoto = "122 190";
 constexpr const char* kConfirmPhoto = "439 260";
 // The gallery's first thumbnail, the viewer's like button and its picture.
@@ -560,6 +560,11 @@ inline void playSignedInTour(const Launcher& launcher, const Server& server, con
     // The album's photo: the sheet's album entry, the picker's grid with the blue photo, the
     // post page; the picture sent as part images0 with the description.
     EXPECT_TRUE(shows(views("album-sheet"), "class QPSheetView"));
+    // Its buttons are as wide as their titles ("Choose a photo"), not squares that cut them.
+    const auto pill = [](int r, int g, int b) {
+        return r >= 120 && r <= 180 && g >= 80 && g <= 135 && b >= 50 && b <= 105 && r > b + 40;
+    };
+    EXPECT_GT(e2e::share(picture("album-sheet"), e2e::Box{175, 66, 60, 12}, pill), 0.5);
     EXPECT_TRUE(shows(views("album-picker"), "class QPPhotoPickerView"));
     const auto blue = [](int r, int g, int b) { return b > 170 && r < 80 && g < 130; };
     EXPECT_GT(e2e::share(picture("album-picker"), e2e::Box{85, 155, 70, 70}, blue), 0.9);

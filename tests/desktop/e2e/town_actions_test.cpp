@@ -4,7 +4,8 @@
 // saved when the program ends. The saved town is read
 // back by the town runner and the captures are probed. On the tablet, building menus over a
 // saved town: one unbroken panel under their worker slots and bars, and a tall site menu clear
-// of the quest bubble.
+// of the quest bubble. On the phone, the merchant called from the trade page of a town a few
+// minutes on, and the market square's menu.
 #include <string>
 #include <vector>
 
@@ -148,12 +149,18 @@ bool ink(int r, int g, int b)
     return r + g + b < 450;
 }
 
+// The dark brown of a worker slot's arrow, a panel's rim and a caption.
+bool darkInk(int r, int g, int b)
+{
+    return r + g + b < 300;
+}
+
 }  // namespace
 
 // The lakeview with a well's site by the crossing, opened on the tablet: the site's menu (two
-// rows of materials and a worker slot, the tallest kind) with the quest bubble waiting at the
-// top; then, zoomed out, the sawmill's menu with its worker slot and a town house's menu with
-// its condition and tax bars.
+// rows of materials and a worker slot, the tallest kind, its arrow over the builder's icon)
+// with the quest bubble waiting at the top; then, zoomed out, the sawmill's menu with its
+// worker slot and a town house's menu with its condition and tax bars.
 TEST(TownActions, OnTheTabletBuildingMenusAreOnePanelAndATallSiteMenuClearsTheQuestBubble)
 {
     testsupport::TempDir scratch;
@@ -185,6 +192,8 @@ TEST(TownActions, OnTheTabletBuildingMenusAreOnePanelAndATallSiteMenuClearsTheQu
     EXPECT_LT(e2e::share(run.picture("site-menu"), bubbleEnd, e2e::nameScroll), 0.02);
     EXPECT_NEAR(e2e::share(run.picture("site-menu"), bubbleEnd, ink), bubbleInk, 0.02);
     EXPECT_GT(e2e::share(run.picture("site-menu"), tabletPixels(480, 700, 545, 760), e2e::red), 0.2);
+    // The builder's slot: the arrow's broad end stays whole over the edge of the job's icon.
+    EXPECT_GT(e2e::share(run.picture("site-menu"), tabletPixels(479, 606, 482, 622), darkInk), 0.8);
     // The shrunken menu's question is asked over the whole screen and its tick works: the well
     // stands finished for prestige.
     EXPECT_GT(e2e::share(run.picture("question"), tabletPixels(300, 310, 700, 330), e2e::parchment), 0.3);
@@ -203,4 +212,59 @@ TEST(TownActions, OnTheTabletBuildingMenusAreOnePanelAndATallSiteMenuClearsTheQu
     }
     EXPECT_GT(e2e::share(run.picture("sawmill-menu"), besideSlot, e2e::parchment), 0.9);
     EXPECT_LT(e2e::share(run.picture("sawmill-menu"), besideSlot, ink), 0.005);
+}
+
+namespace {
+
+// The gold of a caption on a red button.
+bool captionGold(int r, int g, int b)
+{
+    return r > 180 && g > 130 && b < 90;
+}
+
+bool tickGreen(int r, int g, int b)
+{
+    return g > r + 25 && g > b + 25;
+}
+
+}  // namespace
+
+// The economy crisis a few minutes on, the merchant away, on the phone: the trade page's button
+// names the call on two readable lines, its price question stands in the middle of the screen,
+// and paying it brings the merchant with his goods; then the market square's menu.
+TEST(TownActions, OnThePhoneTheMerchantIsCalledFromTheTradePage)
+{
+    testsupport::TempDir scratch;
+    const std::string artefacts = e2e::artefactFolder("town-actions-merchant");
+    const std::string data = scratch.file("data");
+    const e2e::ProcessResult prepared =
+        e2e::townRunnerSaves("scenario_economycrisis.tmm", 251, "250 save 0\n", data, scratch.path());
+    ASSERT_EQ(prepared.exitCode, 0) << prepared.output;
+    const std::vector<Step> steps = {
+        {6.0, e2e::tap(e2e::kEconomy), ""},     // the economy book
+        {7.5, e2e::tap(e2e::kTradeTab), ""},    // its trade page
+        {9.0, "tap 155 155", "merchant-away"},  // call the merchant
+        {10.5, "tap 343 150", "question"},      // the question's tick
+        {12.5, e2e::tap(e2e::kBookOk), "merchant-called"},
+        {13.5, "tap 385 105", ""},  // the market square
+        {15.0, "quit", "market-menu"},
+    };
+    const e2e::GameRun run =
+        e2e::play(e2e::savedGameOn("phone"), steps, artefacts, data, scratch.path(), "run", "2026-03-05 09:30", 5);
+    e2e::expectClean(run);
+    e2e::expectPictures(run, steps);
+
+    // "Call" over "merchant" at the caption's own size, not one line shrunk into a smear.
+    const e2e::Box callButton{130, 150, 50, 35};
+    EXPECT_GT(e2e::share(run.picture("merchant-away"), callButton, e2e::red), 0.3);
+    EXPECT_GT(e2e::share(run.picture("merchant-away"), e2e::Box{140, 171, 30, 7}, captionGold), 0.06);
+    EXPECT_GT(e2e::share(run.picture("merchant-away"), e2e::Box{132, 157, 46, 7}, captionGold), 0.06);
+    // The question's tick right of the middle, where it is tapped.
+    EXPECT_GT(e2e::share(run.picture("question"), e2e::Box{325, 130, 35, 35}, tickGreen), 0.1);
+    // The merchant came: the page lists his goods where the button was.
+    EXPECT_LT(e2e::share(run.picture("merchant-called"), callButton, e2e::red), 0.05);
+    // The market's menu: the round icon of its merchant bar keeps above the panel's lower rim,
+    // and the bar's caption ends inside the panel's left rim.
+    EXPECT_GT(e2e::share(run.picture("market-menu"), e2e::Box{178, 47, 20, 2}, darkInk), 0.8);
+    EXPECT_LT(e2e::share(run.picture("market-menu"), e2e::Box{127, 57, 4, 6}, darkInk), 0.25);
 }

@@ -393,6 +393,10 @@ void ContextMenu::buildPanel()
     const bool decays = !site && buildingClass->getDecayRate() > 0.0f;
     const bool earns = classIs<kelmora::ResidenceBase>(building) || classIs<kelmora::Marketplace>(building);
     floor += ((decays ? 1 : 0) + (earns ? 1 : 0)) * kDecayBarDrop * bar + 2;
+    if (earns) {
+        // The lower bar's icon is taller than the bar and reaches below it.
+        floor += std::max(0.0f, (frameSize("icon_merchant.png").height - bar) / 2);
+    }
     CCNode* drawn = hooksStore().makePicture && shown ? hooksStore().makePicture(shown) : nullptr;
     const CCSize pictureSize = drawn ? drawn->getContentSize() : CCSize(0.6f * tw, 0.5f * th);
     const float w = std::max(1.0f, pictureSize.width);
@@ -508,6 +512,7 @@ void ContextMenu::addBars(float k)
         if (CCLabelTTF* label = caption("T_GAME_CONTEXTMENU_CONDITION")) {
             label->setAnchorPoint(CCPoint(1.0f, 0.5f));
             label->setPosition(CCPoint(-4, background->getContentSize().height / 2));
+            fitLeftOfBar(label, background->getContentSize().width, 4);
             background->addChild(label, 2, kCaptionTag);
         }
     }
@@ -526,7 +531,9 @@ void ContextMenu::addBars(float k)
         background->addChild(icon, 2);
         if (CCLabelTTF* label = caption(residence ? "T_GAME_CONTEXTMENU_TAXES" : "T_GAME_CONTEXTMENU_MERCHANT")) {
             label->setAnchorPoint(CCPoint(1.0f, 0.5f));
-            label->setPosition(CCPoint(-0.33f * size.width - icon->getContentSize().width / 2 - 2, size.height / 2));
+            const float right = 0.33f * size.width + icon->getContentSize().width / 2 + 2;
+            label->setPosition(CCPoint(-right, size.height / 2));
+            fitLeftOfBar(label, size.width, right);
             background->addChild(label, 2, kCaptionTag);
         }
         goldTimer = CCProgressTimer::progressWithFile("images/hud/context_gold_01.png");
@@ -537,6 +544,16 @@ void ContextMenu::addBars(float k)
             goldTimer->setPosition(CCPoint(0, 0));
             background->addChild(goldTimer, 1);
         }
+    }
+}
+
+void ContextMenu::fitLeftOfBar(CCLabelTTF* label, float barWidth, float gap) const
+{
+    // The bars stand in the panel's middle; a caption ends inside the panel's rim.
+    const float room = panel.width / 2 - barWidth / 2 - gap - 0.02f * panel.width;
+    const float width = label->getContentSize().width;
+    if (width > room && room > 0) {
+        label->setScale(room / width);
     }
 }
 
@@ -580,22 +597,11 @@ void ContextMenu::setSlotButton(util::MenuItemSpriteExt* button, map::Unit* unit
     map::BuildingClass const* buildingClass = building->getClass();
     CCSprite* image = UiHelpers::frameSprite(occupied ? "context_switch_1.png" : "context_switch_0.png");
     const bool manyJobs = buildingClass->getWorkerUnitClasses().size() >= 2;
-    if (occupied) {
-        CCSprite* left = UiHelpers::frameSprite("context_switch_lft.png");
-        left->setAnchorPoint(CCPoint(0, 0));
-        image->addChild(left, 1);
-    }
-    if (!occupied || manyJobs) {
-        // The arrow at the button's right edge.
-        CCSprite* right = UiHelpers::frameSprite("context_switch_rt.png");
-        right->setAnchorPoint(CCPoint(1, 0));
-        right->setPosition(CCPoint(image->getContentSize().width, 0));
-        image->addChild(right, 1);
-    }
     button->removeAllChildrenWithCleanup(true);
     button->setNormalImage(image);
     button->setContentSize(image->getContentSize());
-    const CCPoint centre(image->getContentSize().width / 2, image->getContentSize().height / 2);
+    const CCSize size = image->getContentSize();
+    const CCPoint centre(size.width / 2, size.height / 2);
     if (map::UnitClass* job = unit ? unit->getFutureUnitClass() : nullptr) {
         CCSprite* icon = UiHelpers::frameSprite(job->getOutputIconFile());
         icon->setPosition(centre);
@@ -603,6 +609,19 @@ void ContextMenu::setSlotButton(util::MenuItemSpriteExt* button, map::Unit* unit
         CCSprite* skin = UiHelpers::frameSprite("context_" + job->getSkin() + ".png");
         skin->setPosition(centre);
         button->addChild(skin, 2);
+    }
+    // The arrows at the button's edges lie over the job's icon, which is wider than the room
+    // between them.
+    if (occupied) {
+        CCSprite* left = UiHelpers::frameSprite("context_switch_lft.png");
+        left->setAnchorPoint(CCPoint(0, 0));
+        button->addChild(left, 3);
+    }
+    if (!occupied || manyJobs) {
+        CCSprite* right = UiHelpers::frameSprite("context_switch_rt.png");
+        right->setAnchorPoint(CCPoint(1, 0));
+        right->setPosition(CCPoint(size.width, 0));
+        button->addChild(right, 3);
     }
     slotUnits[button] = unit;
 }

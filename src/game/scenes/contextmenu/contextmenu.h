@@ -17,6 +17,7 @@
 #include "game/scenes/uistack.h"
 
 namespace cocos2d {
+class CCLabelTTF;
 class CCLayerColor;
 class CCMenu;
 class CCProgressTimer;
@@ -142,6 +143,8 @@ private:
     void buildPanel();
     void addActionButtons(float ty, float tw, float th, float bx, float bh);
     void addBars(float k);
+    // Shrinks a caption left of a bar of the given width, gap apart, to end inside the panel.
+    void fitLeftOfBar(cocos2d::CCLabelTTF* label, float barWidth, float gap) const;
     void addSlotButtons(float tw, float bw, float g);
     void setSlotButton(util::MenuItemSpriteExt* button, map::Unit* unit, bool occupied);
     void refreshSlotButtons();

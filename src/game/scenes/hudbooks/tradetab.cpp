@@ -87,16 +87,31 @@ util::MenuItemSpriteExt* captionButton(CCObject* target, SEL_MenuHandler action,
         return nullptr;
     }
     // The small caption is drawn at 12 pixels at least (at one pixel a point its 8 points blur
-    // into a smear) and shrunk to the button's width.
+    // into a smear). A caption wider than the button breaks between its words; what still does
+    // not fit is shrunk.
     float const scale = CCDirector::sharedDirector()->getContentScaleFactor();
-    float const size = std::max(static_cast<float>(getFontSize(16)), kCaptionPixels / std::max(scale, 1.0f));
-    if (CCLabelTTF* caption =
-            CCLabelTTF::labelWithString(zkutil::localize(captionKey).c_str(), getFontName(0), std::round(size))) {
+    float const size =
+        std::round(std::max(static_cast<float>(getFontSize(16)), kCaptionPixels / std::max(scale, 1.0f)));
+    std::string const text = zkutil::localize(captionKey);
+    CCSize const s = button->getContentSize();
+    float const room = 0.8f * s.width;
+    CCLabelTTF* caption = CCLabelTTF::labelWithString(text.c_str(), getFontName(0), size);
+    if (caption && caption->getContentSize().width > room) {
+        float widest = 0.0f;
+        std::istringstream words(text);
+        for (std::string word; words >> word;) {
+            if (CCLabelTTF* one = CCLabelTTF::labelWithString(word.c_str(), getFontName(0), size)) {
+                widest = std::max(widest, one->getContentSize().width);
+            }
+        }
+        caption = CCLabelTTF::labelWithString(text.c_str(), CCSize(std::max(room, widest), 0), CCTextAlignmentCenter,
+                                              getFontName(0), size);
+    }
+    if (caption) {
         caption->setColor(kCaptionColour);
-        CCSize const s = button->getContentSize();
-        float const width = caption->getContentSize().width;
-        if (width > 0) {
-            caption->setScale(std::min(1.0f, 0.8f * s.width / width));
+        CCSize const c = caption->getContentSize();
+        if (c.width > 0 && c.height > 0) {
+            caption->setScale(std::min({1.0f, room / c.width, 0.9f * s.height / c.height}));
         }
         caption->setPosition(CCPoint(s.width / 2, s.height / 2));
         button->addChild(caption, 5);
@@ -635,7 +650,7 @@ void TradeTab::onCallMerchantPressed(CCObject*)
     question->showOkButton(true);
     question->setOkCallback(this, int_selector(TradeTab::onPayMerchantCall), 0);
     question->setAnchorPoint(CCPoint(0, 0));
-    question->setPosition(CCPoint(-getPosition().x, -getPosition().y));
+    question->setPosition(convertToNodeSpace(CCPoint(0, 0)));
     addChild(question, 999);
 }
 
