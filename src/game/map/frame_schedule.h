@@ -84,7 +84,7 @@ private:
         uint32_t index;
         uint32_t next;
     };
-    static const uint32_t kNoEntry = UINT32_MAX;
+    static constexpr uint32_t kNoEntry = UINT32_MAX;
     void wakeIndex(size_t index)
     {
         ++changes;
