@@ -88,4 +88,37 @@ void givePlace(void* place, std::size_t size) noexcept
 #endif
 }
 
+// Places that start on a cache line, for the classes derived from Base whose usual size is
+// more than Lines - 1 lines and at most Lines: a pool shared by those, aligned memory of its
+// own for any other size, or in an address-sanitized build an allocation of its own.
+const std::size_t kPlaceLine = 64;
+
+template <class Base, std::size_t Lines>
+PlacePool& linePoolOf()
+{
+    static PlacePool* const pool = new PlacePool(Lines * kPlaceLine, 64, kPlaceLine);
+    return *pool;
+}
+
+template <class Base, std::size_t Lines>
+void* takeLinePlace(std::size_t size)
+{
+#ifdef KELMORA_PLACES_ALONE
+    return takeAligned(size, kPlaceLine);
+#else
+    return linePoolOf<Base, Lines>().take(size);
+#endif
+}
+
+template <class Base, std::size_t Lines>
+void giveLinePlace(void* place, std::size_t size) noexcept
+{
+#ifdef KELMORA_PLACES_ALONE
+    (void)size;
+    giveAligned(place, kPlaceLine);
+#else
+    linePoolOf<Base, Lines>().give(place, size);
+#endif
+}
+
 }  // namespace game

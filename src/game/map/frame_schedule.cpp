@@ -5,8 +5,15 @@
 namespace game {
 namespace map {
 
-FrameSchedule::FrameSchedule() : buckets(kHorizon)
+FrameSchedule::FrameSchedule() : buckets(kHorizon, kNoEntry)
 {
+}
+
+void FrameSchedule::dropEntries()
+{
+    entries.clear();
+    freeEntries = kNoEntry;
+    std::fill(buckets.begin(), buckets.end(), kNoEntry);
 }
 
 void FrameSchedule::append()
@@ -43,23 +50,27 @@ void FrameSchedule::clear()
     ++changes;
     slots.clear();
     visits.clear();
-    for (std::vector<Entry>& bucket : buckets) {
-        bucket.clear();
-    }
+    dropEntries();
 }
 
 void FrameSchedule::startFrame(uint64_t frame)
 {
     ++changes;
-    std::vector<Entry>& bucket = buckets[frame % kHorizon];
-    for (Entry const& entry : bucket) {
+    uint32_t& bucket = buckets[frame % kHorizon];
+    uint32_t at = bucket;
+    while (at != kNoEntry) {
+        Entry& entry = entries[at];
         const size_t index = indexOf(entry.seq, entry.index);
         // Woken earlier, or asleep again till later: the entry is left over.
         if (index < slots.size() && slots[index].wake == frame) {
             visits[index >> 6] |= uint64_t{1} << (index & 63);
         }
+        const uint32_t next = entry.next;
+        entry.next = freeEntries;
+        freeEntries = at;
+        at = next;
     }
-    bucket.clear();
+    bucket = kNoEntry;
 }
 
 void FrameSchedule::sleep(size_t index, uint64_t wakeFrame)
@@ -70,7 +81,16 @@ void FrameSchedule::sleep(size_t index, uint64_t wakeFrame)
     Slot& slot = slots[index];
     slot.wake = wakeFrame;
     visits[index >> 6] &= ~(uint64_t{1} << (index & 63));
-    buckets[wakeFrame % kHorizon].push_back(Entry{slot.seq, index});
+    uint32_t& bucket = buckets[wakeFrame % kHorizon];
+    const Entry entry{slot.seq, static_cast<uint32_t>(index), bucket};
+    if (freeEntries != kNoEntry) {
+        bucket = freeEntries;
+        freeEntries = entries[freeEntries].next;
+        entries[bucket] = entry;
+    } else {
+        bucket = static_cast<uint32_t>(entries.size());
+        entries.push_back(entry);
+    }
 }
 
 void FrameSchedule::wake(uint64_t seq)

@@ -67,9 +67,7 @@ public:
                 wakeIndex(i);
             }
         }
-        for (std::vector<Entry>& bucket : buckets) {
-            bucket.clear();
-        }
+        dropEntries();
     }
 
 private:
@@ -78,11 +76,15 @@ private:
         // The wake frame while asleep, else 0.
         uint64_t wake;
     };
-    // A sleeper in the bucket of its wake frame; index is where its slot was then.
+    // A sleeper in the bucket of its wake frame; index is where its slot was then. The
+    // entries of a bucket are linked through next; the entries a frame frees are the next
+    // ones taken, so that the memory sleep and startFrame touch stays small.
     struct Entry {
         uint64_t seq;
-        size_t index;
+        uint32_t index;
+        uint32_t next;
     };
+    static constexpr uint32_t kNoEntry = UINT32_MAX;
     void wakeIndex(size_t index)
     {
         ++changes;
@@ -91,12 +93,15 @@ private:
     }
     // The slot's index, or size() when there is none.
     size_t indexOf(uint64_t seq, size_t hint) const;
+    void dropEntries();
 
     std::vector<Slot> slots;
     // A bit per slot: the frame visits it.
     std::vector<uint64_t> visits;
-    // By wake frame modulo kHorizon.
-    std::vector<std::vector<Entry>> buckets;
+    std::vector<Entry> entries;
+    uint32_t freeEntries = kNoEntry;
+    // The first entry of each bucket, by wake frame modulo kHorizon.
+    std::vector<uint32_t> buckets;
     uint64_t nextSeq = 1;
     uint64_t changes = 0;
     size_t visiting = SIZE_MAX;

@@ -105,9 +105,9 @@ void Unit::operator delete(void* p, std::size_t size, std::align_val_t) noexcept
 Unit::Unit()
     : MapObject("unit", 1, 1), state(Unit_Spawned), quietWhileBusy(false), awaitingSearch(false), deferCount(0),
       timer(kInitialTimer), speed(kInitialSpeed), segmentProgress(0.0f), segmentLength(0.0f), walkedDistance(0.0f),
-      fromX(0.0f), fromY(0.0f), toX(0.0f), toY(0.0f), direction(south), controller(nullptr), activeTask(nullptr),
-      skin(sharedText(std::string())), unitclass(nullptr), futureUnitclass(nullptr), home(nullptr), workHouse(nullptr),
-      visitorSlot(nullptr), transaction(nullptr), relocationBackoff(kRelocationRetry)
+      fromX(0.0f), fromY(0.0f), toX(0.0f), toY(0.0f), direction(south), controllerActs(false), controller(nullptr),
+      activeTask(nullptr), skin(sharedText(std::string())), unitclass(nullptr), futureUnitclass(nullptr), home(nullptr),
+      workHouse(nullptr), visitorSlot(nullptr), transaction(nullptr), relocationBackoff(kRelocationRetry)
 {
     currentNode = path.getNodes().end();
 }
@@ -142,8 +142,7 @@ Unit::~Unit()
         setActiveTask(nullptr);
         delete task;
     }
-    delete controller;
-    controller = nullptr;
+    replaceController(nullptr);
 }
 
 void Unit::setDrawableFactory(DrawableFactory factory)
@@ -299,11 +298,17 @@ void Unit::setController(UnitController* c)
 {
     if (c != controller) {
         wakeIfAsleep();
-        delete controller;
-        controller = c;
+        replaceController(c);
         quietWhileBusy = false;
         awaitingSearch = false;
     }
+}
+
+void Unit::replaceController(UnitController* c)
+{
+    delete controller;
+    controller = c;
+    controllerActs = c && c->actsEveryFrame();
 }
 
 bool Unit::isInhabitant() const
@@ -901,7 +906,7 @@ void Unit::wakeUp()
 
 void Unit::updateControllerAndTask(float dt)
 {
-    if (controller) {
+    if (controllerActs) {
         controller->update(this, dt);
     }
     if (UnitTask* task = activeTask) {
@@ -909,7 +914,7 @@ void Unit::updateControllerAndTask(float dt)
             finishActiveTask();
         }
     }
-    const bool quietController = !controller || !controller->actsEveryFrame();
+    const bool quietController = !controllerActs;
     quietWhileBusy = (state == Unit_Walking || isTimedState(state)) && quietController &&
                      (!activeTask || activeTask->isIdleWhileUnitBusy());
     awaitingSearch = state == Unit_Idle && activeTask && quietController && activeTask->onlyAwaitsSearch();

@@ -325,6 +325,8 @@ private:
     // The position at the progress along the running segment.
     void positionAt(float progress, float* px, float* py) const;
     void cancelActiveTask();
+    // Deletes the controller and takes c (may be null) in its place.
+    void replaceController(UnitController* c);
     void closeNoPathTicket();
     void checkHomeless();
 
@@ -362,6 +364,9 @@ private:
     uint16_t asleepBehind = 0;
     // A Direction; set as each segment begins.
     int8_t direction;
+    // The controller's actsEveryFrame, asked as it came: a frame touches a quiet controller
+    // only to ask it for a task.
+    bool controllerActs;
     uint64_t asleepUntil = 0;
     uint64_t asleepSeq = 0;
     Skipped asleepEnd = Skipped{0.0f, 0.0f};

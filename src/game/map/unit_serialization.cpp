@@ -552,8 +552,7 @@ void UnitSerializer::read(Unit* u, DataChunk* c, ObjectReadMapping const& mappin
         failMapLoad("a unit's controller record cannot be read (unknown key or bad data)");
         return;
     }
-    delete u->controller;
-    u->controller = controller;
+    u->replaceController(controller);
     u->quietWhileBusy = false;
 
     UnitClass* current = nullptr;

@@ -46,11 +46,11 @@ public:
     virtual void initializeForSpawn(Unit* unit) {}
     // The next task when the unit's queue is empty; null for none.
     virtual UnitTask* requestNewTask(Unit* unit) { return nullptr; }
-    // Every unit update, after the state handler.
+    // Every unit update, after the state handler, while actsEveryFrame answers true.
     virtual void update(Unit* unit, float dt) {}
     // Whether update() may do anything; false (for a controller whose update does nothing)
-    // lets the frames of a unit in a timed state only count its timer down. Asked once per
-    // controller.
+    // spares the frames its calls and lets the frames of a unit in a timed state only count
+    // its timer down. Asked once, as the unit takes the controller.
     virtual bool actsEveryFrame() const { return true; }
     // Writes the key, then the controller's data.
     virtual void serialize(DataChunk* chunk, ObjectWriteMapping const& mapping) const;

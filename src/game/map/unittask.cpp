@@ -3,6 +3,7 @@
 #include "game/eco/broker.h"
 #include "game/map/unit.h"
 #include "game/map/keyed_record.h"
+#include "game/place_pool.h"
 #include "game/savegames/datachunk.h"
 
 namespace game {
@@ -16,6 +17,17 @@ bool isEmpty(eco::ResourceAmount const& a)
 }
 
 }  // namespace
+
+// The visits are two lines long.
+void* UnitTask::operator new(std::size_t size)
+{
+    return takeLinePlace<UnitTask, 2>(size);
+}
+
+void UnitTask::operator delete(void* place, std::size_t size) noexcept
+{
+    giveLinePlace<UnitTask, 2>(place, size);
+}
 
 UnitTask::UnitTask(std::string const& key, Unit* unit_, float weight_)
     : TypeFactory<std::string, UnitTask>(key), weight(weight_), unit(unit_)

@@ -1,6 +1,7 @@
 #pragma once
 // One step of a unit's work, run by the unit until it reports that it is finished. Tasks
 // are made by key, owned by their unit and act only while it is idle.
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
@@ -21,6 +22,11 @@ public:
     // The key must be registered with registerType.
     UnitTask(std::string const& key, Unit* unit, float weight);
     ~UnitTask() override {}
+
+    // Each task starts on a cache line (alone in sanitized builds): the fields a frame reads
+    // lie on as few lines as they fill.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* place, std::size_t size) noexcept;
 
     // Reads a task record for the unit: its key, then its data. An empty key means no task
     // (null, *failed false); a key no factory knows or unreadable data gives null with

@@ -1,5 +1,6 @@
 // Where a unit's tasks come from, how they start, finish and are cancelled, and
 // what a unit drops when another object is deleted.
+#include <cstdint>
 #include <cstring>
 
 #include "game/eco/broker.h"
@@ -7,6 +8,7 @@
 #include "game/eco/transaction.h"
 #include "game/map/building.h"
 #include "game/map/resourceslot.h"
+#include "game/map/unit_tasks.h"
 #include "unit_test_support.h"
 #include "zkutil/rand.h"
 
@@ -54,9 +56,8 @@ protected:
     Twins twins(QuietCase const& c, int x, int y, int fullX, int fullY)
     {
         Twins t;
-        t.unit = addUnit(x, y, &t.controller);
+        t.unit = addUnit(x, y, &t.controller, c.controllerActs);
         t.full = addUnit(fullX, fullY, &t.fullController);
-        t.controller->acts = c.controllerActs;
         settle(t.unit);
         settle(t.full);
         t.task = task(t.unit, "A");
@@ -106,7 +107,8 @@ TEST_F(TaskQueueTest, WaitingUnitsSkipOnlyWhatDoesNothingAndEndOnTheSameFrame)
         EXPECT_EQ(7, frame);
         // The frame that ended the wait updates in full.
         EXPECT_EQ(c.skipped ? 2 : frame, waiting->updates - updatesBefore);
-        EXPECT_EQ(c.skipped ? 2 : frame, controller->frameUpdates - controllerBefore);
+        // A controller that does not act is never called.
+        EXPECT_EQ(c.controllerActs ? frame : 0, controller->frameUpdates - controllerBefore);
         EXPECT_EQ(frame, fullController->frameUpdates - fullBefore);
         if (c.skipped) {
             // Another task makes the next frame a full one.
@@ -128,9 +130,9 @@ TEST_F(TaskQueueTest, WaitingUnitsSkipOnlyWhatDoesNothingAndEndOnTheSameFrame)
 }
 
 // The same for a walking unit: it moves exactly as a unit updated in full (position, tile and
-// progress bit for bit, each frame) and arrives on the same frame; the controller and the
-// task are updated only on the walk's first frame and on the frame it arrives (not on the
-// nodes between), and a task change makes every frame a full one again.
+// progress bit for bit, each frame) and arrives on the same frame; the task is updated only on
+// the walk's first frame and on the frame it arrives (not on the nodes between), and a task
+// change makes every frame a full one again.
 TEST_F(TaskQueueTest, WalkingUnitsSkipOnlyWhatDoesNothingAndArriveOnTheSameFrame)
 {
     const float* dts = kQuietDts;
@@ -171,7 +173,8 @@ TEST_F(TaskQueueTest, WalkingUnitsSkipOnlyWhatDoesNothingAndArriveOnTheSameFrame
         // Skipping starts with the frame after the first one of the walk and goes on past
         // the nodes.
         EXPECT_EQ(c.skipped ? 2 : frame, walking->updates - updatesBefore);
-        EXPECT_EQ(c.skipped ? 2 : frame, controller->frameUpdates - controllerBefore);
+        // A controller that does not act is never called.
+        EXPECT_EQ(c.controllerActs ? frame : 0, controller->frameUpdates - controllerBefore);
         if (c.skipped) {
             // Another task makes the next frame a full one.
             unit->cancelTasks();
@@ -243,10 +246,8 @@ TEST_F(TaskQueueTest, UnitsWaitingForTheBudgetSkipTheTaskAndSearchOnTheSameFrame
                                         << ", spent " << c.spentFrames);
         ScriptController* controller = nullptr;
         ScriptController* fullController = nullptr;
-        Unit* unit = addUnit(10, 10, &controller);
-        Unit* full = addUnit(12, 10, &fullController);
-        controller->acts = c.controllerActs;
-        fullController->acts = c.controllerActs;
+        Unit* unit = addUnit(10, 10, &controller, c.controllerActs);
+        Unit* full = addUnit(12, 10, &fullController, c.controllerActs);
         settle(unit);
         settle(full);
         BudgetOutcome outcome;
@@ -273,11 +274,33 @@ TEST_F(TaskQueueTest, UnitsWaitingForTheBudgetSkipTheTaskAndSearchOnTheSameFrame
         EXPECT_EQ(c.spentFrames > Unit::kMaxDeferredFrames, outcome.wasForced);
         // Skipped from the frame after the first deferral up to the frame of the search.
         EXPECT_EQ(c.skipped ? 3 : fullOutcome.updates, outcome.updates);
-        EXPECT_EQ(c.skipped ? 2 : fullController->frameUpdates, controller->frameUpdates);
+        EXPECT_EQ(fullController->frameUpdates, controller->frameUpdates);
+        EXPECT_EQ(c.controllerActs, controller->frameUpdates > 0);
         unit->enqueueForDeletion();
         full->enqueueForDeletion();
         frames(1, 0.1f);
     }
+}
+
+// A frame reads a task's first lines: tasks of every size start on a cache line, and go
+// back as they came.
+TEST_F(TaskQueueTest, TasksOfEverySizeStartOnACacheLine)
+{
+    game::map::registerCoreUnitTasks();
+    Unit* unit = addUnit(20, 20);
+    std::vector<std::unique_ptr<UnitTask>> tasks;
+    for (int i = 0; i < 3; ++i) {
+        tasks.emplace_back(task(unit, "small"));
+        tasks.emplace_back(new game::map::VisitBuildingTask());
+        tasks.emplace_back(new game::map::VisitBuildingAndConsumeTask());
+    }
+    for (std::unique_ptr<UnitTask> const& t : tasks) {
+        EXPECT_EQ(0u, reinterpret_cast<std::uintptr_t>(t.get()) % 64) << t->getTypeId();
+    }
+    // Freed places are made again, still aligned.
+    tasks.clear();
+    std::unique_ptr<UnitTask> again(new game::map::VisitBuildingTask());
+    EXPECT_EQ(0u, reinterpret_cast<std::uintptr_t>(again.get()) % 64);
 }
 
 TEST_F(TaskQueueTest, FinishedTaskIsFollowedAtOnceByTheNext)

@@ -157,10 +157,12 @@ protected:
         maptest::drainAutorelease();
     }
 
-    Unit* addUnit(int x, int y, ScriptController** controller = nullptr)
+    // The unit asks its controller once whether it acts every frame.
+    Unit* addUnit(int x, int y, ScriptController** controller = nullptr, bool acts = true)
     {
         Unit* unit = new Unit();
         ScriptController* c = new ScriptController();
+        c->acts = acts;
         unit->setController(c);
         unit->setPosition(x, y);
         map->add(unit);
