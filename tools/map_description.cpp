@@ -21,6 +21,7 @@
 #include "game/savegames/scenario.h"
 #include "manifest.h"
 #include "tile_vocabulary.h"
+#include "zkutil/rand.h"
 
 namespace tools {
 
@@ -535,6 +536,9 @@ bool TileVocabulary::check(const game::map::TileMap& map, std::string* error) co
 bool makeScenarioMap(const std::string& description, const std::string& out, std::string* error,
                      const TileVocabulary* vocabulary)
 {
+    // Buildings and woods draw their looks and stocks from the process generator: one seed
+    // for every map makes the bundle's maps the same on every build.
+    zkutil::globalRand.setSeed(1);
     MapDescription map;
     if (!map.parse(description, error)) return false;
     if (vocabulary && !vocabulary->check(*map.getMap(), error)) return false;

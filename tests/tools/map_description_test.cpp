@@ -18,6 +18,7 @@
 #include "game/savegames/map_serializer.h"
 #include "game/userprofile.h"
 #include "test_support.h"
+#include "zkutil/rand.h"
 
 using game::map::BuildingClass;
 using game::map::GroundType;
@@ -219,6 +220,34 @@ TEST_F(MapDescriptionTest, ErrorsNameTheLineAndLeaveNoFile)
     const std::string before = testsupport::readFile(out);
     EXPECT_FALSE(tools::makeScenarioMap("size 3 3\nground x 0\n", out, nullptr));
     EXPECT_EQ(before, testsupport::readFile(out));
+}
+
+// A class that draws its look from the process generator, as the game's houses do.
+class DrawnLookClass : public BuildingClass {
+public:
+    DrawnLookClass() : BuildingClass("test_cottage", 1, 1, 0) {}
+    using BuildingClass::createInstance;
+    game::map::Building* createInstance() const override
+    {
+        return new game::map::Building(getTypeId() + "_" + std::to_string(zkutil::globalRand.nextInt(0, 99)), this);
+    }
+};
+
+TEST_F(MapDescriptionTest, DrawnLooksAreTheSameOnEveryBuild)
+{
+    DrawnLookClass cottage;
+    const char* const text = "size 40 40\nground grass 0\nbuilding test_cottage 20 20\nbuilding test_cottage 22 20\n";
+    std::string files[2];
+    for (unsigned seed : {7u, 4242u}) {
+        // Whatever the generator held before, as a clock-seeded process would.
+        zkutil::globalRand.setSeed(seed);
+        const std::string out = dir.file("cottages" + std::to_string(seed) + ".tmm");
+        std::string error;
+        ASSERT_TRUE(tools::makeScenarioMap(text, out, &error)) << error;
+        files[seed == 7u ? 0 : 1] = testsupport::readFile(out);
+    }
+    EXPECT_FALSE(files[0].empty());
+    EXPECT_EQ(files[0], files[1]);
 }
 
 TEST_F(MapDescriptionTest, LevelRowsAndForestBlocks)
