@@ -108,7 +108,7 @@ T* genericTypeInstanceFactory()
 template <class K>
 class TypeIdHolder {
 public:
-    explicit TypeIdHolder(K const& key) : key(key) {}
+    explicit TypeIdHolder(K const& k) : key(k) {}
     K const& get() const { return key; }
 
 private:
@@ -117,7 +117,7 @@ private:
 template <>
 class TypeIdHolder<std::string> {
 public:
-    explicit TypeIdHolder(std::string const& key) : key(sharedText(key)) {}
+    explicit TypeIdHolder(std::string const& k) : key(sharedText(k)) {}
     std::string const& get() const { return *key; }
 
 private:
