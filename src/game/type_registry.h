@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CCPlatformMacros.h"
+#include "game/shared_text.h"
 
 namespace game {
 
@@ -102,6 +103,27 @@ T* genericTypeInstanceFactory()
     return new U;
 }
 
+// How an object made by key holds its key: a string key as a pointer to its shared copy,
+// so the object's own fields begin early on its first cache line; other keys by value.
+template <class K>
+class TypeIdHolder {
+public:
+    explicit TypeIdHolder(K const& k) : key(k) {}
+    K const& get() const { return key; }
+
+private:
+    K key;
+};
+template <>
+class TypeIdHolder<std::string> {
+public:
+    explicit TypeIdHolder(std::string const& k) : key(sharedText(k)) {}
+    std::string const& get() const { return *key; }
+
+private:
+    std::string const* key;
+};
+
 // Polymorphic base of objects made by key. A concrete class U passes its key to this
 // constructor; registerType<U>(key) must have run before.
 template <class K, class T>
@@ -157,9 +179,7 @@ public:
     static T* createByView(std::string_view key) { return createOf(key); }
 
     // The key of the concrete class.
-    const K id;
-
-    K const& getTypeId() const { return id; }
+    K const& getTypeId() const { return id.get(); }
 
 private:
     template <class Q>
@@ -181,9 +201,11 @@ private:
         madeByCreate() = true;
         T* inst = factory();
         madeByCreate() = false;
-        CCAssert(inst->id == key, "inst->id == id");
+        CCAssert(inst->getTypeId() == key, "inst->getTypeId() == key");
         return inst;
     }
+
+    const TypeIdHolder<K> id;
 
     // Set by create() while its factory runs.
     static bool& madeByCreate()

@@ -1,46 +1,12 @@
 #include "game/map/mapobject.h"
 
 #include <algorithm>
-#include <mutex>
-#include <unordered_set>
 
 #include "game/map/idrawable.h"
 #include "game/map/tilemap.h"
 
 namespace game {
 namespace map {
-
-namespace {
-
-// The one copy of the text, shared by every thread.
-std::string const* sharedTextOfAll(std::string const& text)
-{
-    static std::mutex lock;
-    // Never freed: objects that outlive static destruction may still read their texts.
-    static std::unordered_set<std::string>* const texts = new std::unordered_set<std::string>();
-    std::lock_guard<std::mutex> hold(lock);
-    return &*texts->insert(text).first;
-}
-
-}  // namespace
-
-std::string const* sharedText(std::string const& text)
-{
-    // The texts this thread was handed last: a load asks for the same few type ids and skins
-    // over and over. Shared texts are never freed, so the pointers stay good.
-    constexpr size_t kRecent = 4;
-    thread_local std::string const* recent[kRecent] = {};
-    thread_local size_t replaced = 0;
-    for (std::string const* known : recent) {
-        if (known && *known == text) {
-            return known;
-        }
-    }
-    std::string const* shared = sharedTextOfAll(text);
-    recent[replaced] = shared;
-    replaced = (replaced + 1) % kRecent;
-    return shared;
-}
 
 MapObject::MapObject(std::string const& objectTypeId_, int width_, int height_)
     : drawable(nullptr), map(nullptr), x(-1000.0f), y(-1000.0f), width(width_), height(height_),

@@ -7,6 +7,7 @@
 
 #include "game/map/object_serialization.h"
 #include "game/map/coordinate.h"
+#include "game/shared_text.h"
 #include "game/ticket.h"
 
 namespace game {
@@ -53,9 +54,7 @@ private:
     std::unordered_map<MapObject const*, std::vector<MapObject const*>> namers;
 };
 
-// The one copy of the text, kept for the program's life: type ids and skins are few and
-// shared by many objects, which keep a pointer to it. Safe from any thread.
-std::string const* sharedText(std::string const& text);
+using game::sharedText;
 
 // Which update list of the tile map an object joins.
 enum UpdateInterval {

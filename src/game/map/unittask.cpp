@@ -18,6 +18,10 @@ bool isEmpty(eco::ResourceAmount const& a)
 
 }  // namespace
 
+// The base (its key a pointer) leaves half of a task's first line to the task's own fields,
+// which every frame's update reads.
+static_assert(sizeof(UnitTask) <= 32, "a task's own fields start in its first half line");
+
 // The visits are two lines long.
 void* UnitTask::operator new(std::size_t size)
 {

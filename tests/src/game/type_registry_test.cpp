@@ -163,9 +163,15 @@ TEST_F(TypeFactoryTest, CreatesByKey)
     ASSERT_TRUE(a);
     ASSERT_TRUE(b);
     EXPECT_NE(a.get(), b.get());
-    EXPECT_EQ(a->id, "transport");
+    EXPECT_EQ(a->getTypeId(), "transport");
     EXPECT_EQ(a->power(), 7);
     EXPECT_NE(dynamic_cast<Transport*>(a.get()), nullptr);
+    // Objects of one key share one copy of it, which outlives them.
+    std::string const* key = &a->getTypeId();
+    EXPECT_EQ(&b->getTypeId(), key);
+    a.reset();
+    b.reset();
+    EXPECT_EQ(*key, "transport");
 
     std::unique_ptr<Job> idle(Job::create("idle"));
     ASSERT_TRUE(idle);

@@ -1,0 +1,40 @@
+#include "game/shared_text.h"
+
+#include <mutex>
+#include <unordered_set>
+
+namespace game {
+
+namespace {
+
+// The one copy of the text, shared by every thread.
+std::string const* sharedTextOfAll(std::string const& text)
+{
+    static std::mutex lock;
+    // Never freed: objects that outlive static destruction may still read their texts.
+    static std::unordered_set<std::string>* const texts = new std::unordered_set<std::string>();
+    std::lock_guard<std::mutex> hold(lock);
+    return &*texts->insert(text).first;
+}
+
+}  // namespace
+
+std::string const* sharedText(std::string const& text)
+{
+    // The texts this thread was handed last: a load asks for the same few type ids and skins
+    // over and over. Shared texts are never freed, so the pointers stay good.
+    constexpr size_t kRecent = 4;
+    thread_local std::string const* recent[kRecent] = {};
+    thread_local size_t replaced = 0;
+    for (std::string const* known : recent) {
+        if (known && *known == text) {
+            return known;
+        }
+    }
+    std::string const* shared = sharedTextOfAll(text);
+    recent[replaced] = shared;
+    replaced = (replaced + 1) % kRecent;
+    return shared;
+}
+
+}  // namespace game
