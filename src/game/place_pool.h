@@ -64,33 +64,9 @@ PlacePool& placePoolOf()
     return *pool;
 }
 
-// Where an object of class T goes, for its class's operator new and delete: its class's pool,
-// or in an address-sanitized build an allocation of its own, so that leaks and stale
-// pointers are caught.
-template <class T>
-void* takePlace(std::size_t size)
-{
-#ifdef KELMORA_PLACES_ALONE
-    return takeAligned(size, alignof(T));
-#else
-    return placePoolOf<T>().take(size);
-#endif
-}
-
-template <class T>
-void givePlace(void* place, std::size_t size) noexcept
-{
-#ifdef KELMORA_PLACES_ALONE
-    (void)size;
-    giveAligned(place, alignof(T));
-#else
-    placePoolOf<T>().give(place, size);
-#endif
-}
-
 // Places that start on a cache line, for the classes derived from Base whose usual size is
-// more than Lines - 1 lines and at most Lines: a pool shared by those, aligned memory of its
-// own for any other size, or in an address-sanitized build an allocation of its own.
+// more than Lines - 1 lines and at most Lines: a pool shared by those (aligned memory of its
+// own for any other size).
 const std::size_t kPlaceLine = 64;
 
 template <class Base, std::size_t Lines>
@@ -100,25 +76,56 @@ PlacePool& linePoolOf()
     return *pool;
 }
 
+// What a class's operator new and delete call: a place of the pool, or in an
+// address-sanitized build an allocation of its own aligned to `align` (the pool is then
+// never made), so that leaks and stale pointers are caught.
+using PoolOf = PlacePool& (*)();
+
+inline void* takeFrom(PoolOf pool, std::size_t size, std::size_t align)
+{
+#ifdef KELMORA_PLACES_ALONE
+    (void)pool;
+    return takeAligned(size, align);
+#else
+    (void)align;
+    return pool().take(size);
+#endif
+}
+
+inline void giveTo(PoolOf pool, void* place, std::size_t size, std::size_t align) noexcept
+{
+#ifdef KELMORA_PLACES_ALONE
+    (void)pool;
+    (void)size;
+    giveAligned(place, align);
+#else
+    (void)align;
+    pool().give(place, size);
+#endif
+}
+
+template <class T>
+void* takePlace(std::size_t size)
+{
+    return takeFrom(&placePoolOf<T>, size, alignof(T));
+}
+
+template <class T>
+void givePlace(void* place, std::size_t size) noexcept
+{
+    giveTo(&placePoolOf<T>, place, size, alignof(T));
+}
+
 template <class Base, std::size_t Lines>
 void* takeLinePlace(std::size_t size)
 {
-#ifdef KELMORA_PLACES_ALONE
-    return takeAligned(size, kPlaceLine);
-#else
-    return linePoolOf<Base, Lines>().take(size);
-#endif
+    return takeFrom(&linePoolOf<Base, Lines>, size, kPlaceLine);
 }
 
 template <class Base, std::size_t Lines>
 void giveLinePlace(void* place, std::size_t size) noexcept
 {
-#ifdef KELMORA_PLACES_ALONE
-    (void)size;
-    giveAligned(place, kPlaceLine);
-#else
-    linePoolOf<Base, Lines>().give(place, size);
-#endif
+    giveTo(&linePoolOf<Base, Lines>, place, size, kPlaceLine);
 }
 
 }  // namespace game
