@@ -1007,9 +1007,13 @@ bool Unit::isIntoTarget() const
     }
     TileMap const* tileMap = getMap();
     const Coordinate next = nextTile();
-    const Coordinate dest = destTile();
     Building const* building = tileMap->getTile(next.x, next.y)->building;
-    return building && building == tileMap->getTile(dest.x, dest.y)->building;
+    if (!building) {
+        // Most steps lead onto open ground: the path's last node is not read.
+        return false;
+    }
+    const Coordinate dest = destTile();
+    return building == tileMap->getTile(dest.x, dest.y)->building;
 }
 
 int Unit::searchPathToDest(bool forced, Path* out)
