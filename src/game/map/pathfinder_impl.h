@@ -632,7 +632,10 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
             // instructions; times no steadier), and the next node's tile read from a list of
             // the nodes' tiles, four times as dense as the nodes (2% more instructions, a sixth
             // more first-level cache misses). Nor asking again after the expansion when a child
-            // comes first: the node asked for here is the one taken next at 99% of the pops.
+            // comes first: the node asked for here is the one taken next at 99% of the pops. Nor
+            // each open key's tile kept beside it by heap position, so that the next tile is read
+            // at the root without waiting for its node (the node prefetched with the rest): the
+            // heap's moves cost more than the wait saves (4% more CPU time per query).
             const int following = space.peekBest();
             if (following >= 0) {
                 SearchNode const& ahead = space.nodes[static_cast<size_t>(following)];
