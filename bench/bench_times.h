@@ -2,8 +2,8 @@
 // Runs the registered benchmarks with the console output and keeps each one's median real
 // time per iteration over interleaved repetitions, for the ratios a benchmark program
 // prints at the end. Unless the command line says otherwise, every benchmark runs
-// kDefaultRepetitions times (or the count the program asks for) in random interleaving, so that a change in the machine's load
-// falls on every side alike.
+// kDefaultRepetitions times (or the count the program asks for) in random interleaving, so
+// that a change in the machine's load falls on every side alike.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
