@@ -642,7 +642,9 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
                 const int followingTile = ahead.x + ahead.y * width;
                 __builtin_prefetch(&stepTable.steps[followingTile]);
                 // The rows above and below by address only: a prefetch outside the states
-                // does no harm, a check whether the node is at the border costs branches.
+                // does no harm, a check whether the node is at the border costs branches. Not
+                // faster: the lines of the left and right neighbours of each row as well (six
+                // prefetches; one row's neighbours span two lines one time in four).
                 const uintptr_t state = reinterpret_cast<uintptr_t>(tileStates + followingTile);
                 const uintptr_t row = static_cast<uintptr_t>(width) * sizeof(TileState);
                 __builtin_prefetch(reinterpret_cast<void const*>(state));
