@@ -635,7 +635,8 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
             // comes first: the node asked for here is the one taken next at 99% of the pops. Nor
             // each open key's tile kept beside it by heap position, so that the next tile is read
             // at the root without waiting for its node (the node prefetched with the rest): the
-            // heap's moves cost more than the wait saves (4% more CPU time per query).
+            // heap's moves cost more than the wait saves (4% more CPU time per query). Nor
+            // prefetching the node of the root's least child, the one likely taken after it.
             const int following = space.peekBest();
             if (following >= 0) {
                 SearchNode const& ahead = space.nodes[static_cast<size_t>(following)];
