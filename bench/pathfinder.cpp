@@ -25,7 +25,7 @@ using namespace game::map;
 
 const int kSizes[] = {64, 128, 256};
 const int kQueries = 300;
-const int kRepetitions = 21;
+const int kRepetitions = 41;
 
 struct Types {
     GroundType grass{'g', "grass", Ground_Walkable | Ground_Buildable | Ground_Bridgeable, 1.2f, 2.0f};
@@ -254,9 +254,9 @@ void BM_Textbook(benchmark::State& state)
 
 const bool registered = [] {
     for (int size : kSizes) {
-        benchmark::RegisterBenchmark("BM_Ours", BM_Ours)->Arg(size)->MinTime(0.2);
-        benchmark::RegisterBenchmark("BM_Bgl", BM_Bgl)->Arg(size)->MinTime(0.2);
-        benchmark::RegisterBenchmark("BM_Textbook", BM_Textbook)->Arg(size)->MinTime(0.2);
+        benchmark::RegisterBenchmark("BM_Ours", BM_Ours)->Arg(size)->MinTime(0.1);
+        benchmark::RegisterBenchmark("BM_Bgl", BM_Bgl)->Arg(size)->MinTime(0.1);
+        benchmark::RegisterBenchmark("BM_Textbook", BM_Textbook)->Arg(size)->MinTime(0.1);
     }
     return true;
 }();
@@ -290,7 +290,7 @@ int main(int argc, char** argv)
         std::printf("\n%s\n%-8s %12s %12s %12s %9s %13s\n", title, "map", "ours", "BGL", "textbook", "ours/BGL",
                     "ours/textbook");
         for (int size : kSizes) {
-            const std::string arg = "/" + std::to_string(size) + "/min_time:0.200";
+            const std::string arg = "/" + std::to_string(size) + "/min_time:0.100";
             // An iteration answers every query once.
             const double ours = benchtimes::timeOf(medians, "BM_Ours" + arg) / kQueries;
             const double bgl = benchtimes::timeOf(medians, "BM_Bgl" + arg) / kQueries;
