@@ -2,8 +2,8 @@
 // Runs the registered benchmarks with the console output and keeps each one's median real
 // time per iteration over interleaved repetitions, for the ratios a benchmark program
 // prints at the end. Unless the command line says otherwise, every benchmark runs
-// kDefaultRepetitions times in random interleaving, so that a change in the machine's load
-// falls on every side alike.
+// kDefaultRepetitions times (or the count the program asks for) in random interleaving, so
+// that a change in the machine's load falls on every side alike.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -60,9 +60,10 @@ private:
 };
 
 // The arguments with the default repetitions and interleaving added where not given.
-inline std::vector<char*> withDefaults(int argc, char** argv)
+inline std::vector<char*> withDefaults(int argc, char** argv, int defaultRepetitions = kDefaultRepetitions)
 {
-    static std::string repetitions = "--benchmark_repetitions=" + std::to_string(kDefaultRepetitions);
+    static std::string repetitions;
+    repetitions = "--benchmark_repetitions=" + std::to_string(defaultRepetitions);
     static std::string interleaving = "--benchmark_enable_random_interleaving=true";
     std::vector<char*> args(argv, argv + argc);
     bool hasRepetitions = false;
@@ -82,13 +83,14 @@ inline std::vector<char*> withDefaults(int argc, char** argv)
 }
 
 // Seconds per iteration by benchmark name (as printed, without the aggregate suffix), and
-// CPU seconds when cpuTimes is given. False on unrecognised arguments. Call
-// benchmark::Shutdown() afterwards.
+// CPU seconds when cpuTimes is given; repetitions unless the command line gives a count.
+// False on unrecognised arguments. Call benchmark::Shutdown() afterwards.
 inline bool runBenchmarks(int* argc, char** argv, std::map<std::string, double>& times,
-                          std::map<std::string, double>* cpuTimes = nullptr)
+                          std::map<std::string, double>* cpuTimes = nullptr,
+                          int defaultRepetitions = kDefaultRepetitions)
 {
     static std::vector<char*> args;
-    args = withDefaults(*argc, argv);
+    args = withDefaults(*argc, argv, defaultRepetitions);
     int count = static_cast<int>(args.size()) - 1;
     benchmark::Initialize(&count, args.data());
     if (benchmark::ReportUnrecognizedArguments(count, args.data())) {

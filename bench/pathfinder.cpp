@@ -25,6 +25,7 @@ using namespace game::map;
 
 const int kSizes[] = {64, 128, 256};
 const int kQueries = 300;
+const int kRepetitions = 41;
 
 struct Types {
     GroundType grass{'g', "grass", Ground_Walkable | Ground_Buildable | Ground_Bridgeable, 1.2f, 2.0f};
@@ -196,30 +197,32 @@ bool dumpAll(char const* file)
     return std::fclose(out) == 0;
 }
 
+// Every iteration answers each query once, in order, on every side: the sides time the
+// same queries however many iterations each gets, and the printed figures are per query.
 void BM_Ours(benchmark::State& state)
 {
     Scenario& s = scenario(static_cast<int>(state.range(0)));
     s.map.getSearchBudget().setLimited(false);
-    size_t i = 0;
     long expanded = 0;
     long created = 0;
     long superseded = 0;
+    long searches = 0;
     Path path;
     for (auto _ : state) {
-        auto const& q = s.queries[i++ % s.queries.size()];
-        pathref::OctileFindPathTo cb(q.second.x, q.second.y);
-        benchmark::DoNotOptimize(pathfinding::findPath(&s.map, q.first.x, q.first.y, cb, &path));
-        expanded += pathfinding::lastSearchStats().expanded;
-        created += pathfinding::lastSearchStats().created;
-        superseded += pathfinding::lastSearchStats().superseded;
+        for (auto const& q : s.queries) {
+            pathref::OctileFindPathTo cb(q.second.x, q.second.y);
+            benchmark::DoNotOptimize(pathfinding::findPath(&s.map, q.first.x, q.first.y, cb, &path));
+            expanded += pathfinding::lastSearchStats().expanded;
+            created += pathfinding::lastSearchStats().created;
+            superseded += pathfinding::lastSearchStats().superseded;
+        }
+        searches += static_cast<long>(s.queries.size());
     }
     s.map.getSearchBudget().reset();
-    state.counters["created/search"] =
-        benchmark::Counter(static_cast<double>(created), benchmark::Counter::kAvgIterations);
-    state.counters["nodes/search"] =
-        benchmark::Counter(static_cast<double>(expanded), benchmark::Counter::kAvgIterations);
-    state.counters["superseded/search"] =
-        benchmark::Counter(static_cast<double>(superseded), benchmark::Counter::kAvgIterations);
+    const double perSearch = searches > 0 ? 1.0 / static_cast<double>(searches) : 0.0;
+    state.counters["created/search"] = static_cast<double>(created) * perSearch;
+    state.counters["nodes/search"] = static_cast<double>(expanded) * perSearch;
+    state.counters["superseded/search"] = static_cast<double>(superseded) * perSearch;
 }
 
 // One of the references answering the queries in turn.
@@ -228,14 +231,15 @@ void runReference(benchmark::State& state, std::unique_ptr<Reference> Scenario::
 {
     Scenario& s = scenario(static_cast<int>(state.range(0)));
     Reference& r = *(s.*reference);
-    size_t i = 0;
     long expanded = 0;
+    long searches = 0;
     for (auto _ : state) {
-        auto const& q = s.queries[i++ % s.queries.size()];
-        benchmark::DoNotOptimize(r.shortest(q.first, q.second, &expanded));
+        for (auto const& q : s.queries) {
+            benchmark::DoNotOptimize(r.shortest(q.first, q.second, &expanded));
+        }
+        searches += static_cast<long>(s.queries.size());
     }
-    state.counters["nodes/search"] =
-        benchmark::Counter(static_cast<double>(expanded), benchmark::Counter::kAvgIterations);
+    state.counters["nodes/search"] = searches > 0 ? static_cast<double>(expanded) / static_cast<double>(searches) : 0.0;
 }
 
 void BM_Bgl(benchmark::State& state)
@@ -250,9 +254,9 @@ void BM_Textbook(benchmark::State& state)
 
 const bool registered = [] {
     for (int size : kSizes) {
-        benchmark::RegisterBenchmark("BM_Ours", BM_Ours)->Arg(size)->MinTime(0.2);
-        benchmark::RegisterBenchmark("BM_Bgl", BM_Bgl)->Arg(size)->MinTime(0.2);
-        benchmark::RegisterBenchmark("BM_Textbook", BM_Textbook)->Arg(size)->MinTime(0.2);
+        benchmark::RegisterBenchmark("BM_Ours", BM_Ours)->Arg(size)->MinTime(0.1);
+        benchmark::RegisterBenchmark("BM_Bgl", BM_Bgl)->Arg(size)->MinTime(0.1);
+        benchmark::RegisterBenchmark("BM_Textbook", BM_Textbook)->Arg(size)->MinTime(0.1);
     }
     return true;
 }();
@@ -275,7 +279,9 @@ int main(int argc, char** argv)
     }
     std::map<std::string, double> times;
     std::map<std::string, double> cpuTimes;
-    if (!benchtimes::runBenchmarks(&argc, argv, times, &cpuTimes)) {
+    // One repetition of the largest map is one pass over its queries (a fraction of a second):
+    // the median of this many interleaved ones reads the same from run to run on a busy machine.
+    if (!benchtimes::runBenchmarks(&argc, argv, times, &cpuTimes, kRepetitions)) {
         return 1;
     }
     // One table per measure; `show` turns a median time per query into the printed figure.
@@ -284,10 +290,11 @@ int main(int argc, char** argv)
         std::printf("\n%s\n%-8s %12s %12s %12s %9s %13s\n", title, "map", "ours", "BGL", "textbook", "ours/BGL",
                     "ours/textbook");
         for (int size : kSizes) {
-            const std::string arg = "/" + std::to_string(size) + "/min_time:0.200";
-            const double ours = benchtimes::timeOf(medians, "BM_Ours" + arg);
-            const double bgl = benchtimes::timeOf(medians, "BM_Bgl" + arg);
-            const double textbook = benchtimes::timeOf(medians, "BM_Textbook" + arg);
+            const std::string arg = "/" + std::to_string(size) + "/min_time:0.100";
+            // An iteration answers every query once.
+            const double ours = benchtimes::timeOf(medians, "BM_Ours" + arg) / kQueries;
+            const double bgl = benchtimes::timeOf(medians, "BM_Bgl" + arg) / kQueries;
+            const double textbook = benchtimes::timeOf(medians, "BM_Textbook" + arg) / kQueries;
             if (ours > 0.0 && bgl > 0.0 && textbook > 0.0) {
                 std::printf("%3dx%-4d ", size, size);
                 std::printf(cell, show(ours), show(bgl), show(textbook));

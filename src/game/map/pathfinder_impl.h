@@ -632,14 +632,20 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
             // instructions; times no steadier), and the next node's tile read from a list of
             // the nodes' tiles, four times as dense as the nodes (2% more instructions, a sixth
             // more first-level cache misses). Nor asking again after the expansion when a child
-            // comes first: the node asked for here is the one taken next at 99% of the pops.
+            // comes first: the node asked for here is the one taken next at 99% of the pops. Nor
+            // each open key's tile kept beside it by heap position, so that the next tile is read
+            // at the root without waiting for its node (the node prefetched with the rest): the
+            // heap's moves cost more than the wait saves (4% more CPU time per query). Nor
+            // prefetching the node of the root's least child, the one likely taken after it.
             const int following = space.peekBest();
             if (following >= 0) {
                 SearchNode const& ahead = space.nodes[static_cast<size_t>(following)];
                 const int followingTile = ahead.x + ahead.y * width;
                 __builtin_prefetch(&stepTable.steps[followingTile]);
                 // The rows above and below by address only: a prefetch outside the states
-                // does no harm, a check whether the node is at the border costs branches.
+                // does no harm, a check whether the node is at the border costs branches. Not
+                // faster: the lines of the left and right neighbours of each row as well (six
+                // prefetches; one row's neighbours span two lines one time in four).
                 const uintptr_t state = reinterpret_cast<uintptr_t>(tileStates + followingTile);
                 const uintptr_t row = static_cast<uintptr_t>(width) * sizeof(TileState);
                 __builtin_prefetch(reinterpret_cast<void const*>(state));
