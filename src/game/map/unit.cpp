@@ -106,8 +106,8 @@ Unit::Unit()
     : MapObject("unit", 1, 1), state(Unit_Spawned), quietWhileBusy(false), awaitingSearch(false), deferCount(0),
       timer(kInitialTimer), speed(kInitialSpeed), segmentProgress(0.0f), segmentLength(0.0f), walkedDistance(0.0f),
       fromX(0.0f), fromY(0.0f), toX(0.0f), toY(0.0f), direction(south), controllerActs(false), controller(nullptr),
-      activeTask(nullptr), skin(sharedText(std::string())), unitclass(nullptr), futureUnitclass(nullptr), home(nullptr),
-      workHouse(nullptr), visitorSlot(nullptr), transaction(nullptr), relocationBackoff(kRelocationRetry)
+      activeTask(nullptr), skin(sharedText(std::string_view())), unitclass(nullptr), futureUnitclass(nullptr),
+      home(nullptr), workHouse(nullptr), visitorSlot(nullptr), transaction(nullptr), relocationBackoff(kRelocationRetry)
 {
     currentNode = path.getNodes().end();
 }
@@ -342,14 +342,14 @@ const Unit::Listeners Unit::kNoListeners;
 
 // ---- Simple state ----
 
-void Unit::setSkin(std::string const& s)
+void Unit::setSkin(std::string_view s)
 {
     if (s == *skin) {
         return;
     }
     std::string const* old = skin;
     skin = sharedText(s);
-    forEachForward(this, [&](UnitListener* l) { l->onUnitSkinChanged(this, *old, s); });
+    forEachForward(this, [&](UnitListener* l) { l->onUnitSkinChanged(this, *old, *skin); });
 }
 
 void Unit::changeSkin(std::string const& s, float seconds)
