@@ -1,6 +1,7 @@
 #include "game/place_pool.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace game {
 
@@ -18,6 +19,14 @@ void giveAligned(void* place, std::size_t align) noexcept
         ::operator delete (place, std::align_val_t{align});
     } else {
         ::operator delete(place);
+    }
+}
+
+void PlacePool::SpinLock::wait() noexcept
+{
+    // The holder may have lost its core: give it a turn.
+    while (held.load(std::memory_order_relaxed)) {
+        std::this_thread::yield();
     }
 }
 
@@ -42,7 +51,7 @@ void* PlacePool::take(std::size_t size)
     if (!fits(size)) {
         return takeAligned(size, align);
     }
-    std::lock_guard<std::mutex> hold(lock);
+    Hold hold(lock);
     if (freed) {
         Free* place = freed;
         freed = place->next;
@@ -71,7 +80,7 @@ void PlacePool::give(void* place, std::size_t size) noexcept
         giveAligned(place, align);
         return;
     }
-    std::lock_guard<std::mutex> hold(lock);
+    Hold hold(lock);
     Free* freedPlace = static_cast<Free*>(place);
     freedPlace->next = freed;
     freed = freedPlace;

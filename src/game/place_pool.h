@@ -3,8 +3,8 @@
 // class lives as long as the program): a freed place goes to the next object made, and any
 // thread may free what another made (games load on a worker thread and are played and freed
 // on the main thread).
+#include <atomic>
 #include <cstddef>
-#include <mutex>
 #include <new>
 #include <vector>
 
@@ -41,10 +41,36 @@ private:
     // A size that goes to the pool's places.
     bool fits(std::size_t size) const { return size <= placeSize && size + align > placeSize; }
 
+    // Held for a few instructions at a time: a flag spun on is cheaper than a mutex, and
+    // almost never found taken (one thread loads or saves at a time).
+    class SpinLock {
+    public:
+        void lock() noexcept
+        {
+            while (held.exchange(true, std::memory_order_acquire)) {
+                wait();
+            }
+        }
+        void unlock() noexcept { held.store(false, std::memory_order_release); }
+
+    private:
+        // Lets the holder run on until the flag is clear.
+        void wait() noexcept;
+        std::atomic<bool> held{false};
+    };
+    // Holds the lock for its scope.
+    struct Hold {
+        explicit Hold(SpinLock& l) : lock(l) { lock.lock(); }
+        ~Hold() { lock.unlock(); }
+        Hold(Hold const&) = delete;
+        Hold& operator=(Hold const&) = delete;
+        SpinLock& lock;
+    };
+
     std::size_t align;
     std::size_t placeSize;
     std::size_t perBlock;
-    std::mutex lock;
+    SpinLock lock;
     std::vector<char*> blocks;
     Free* freed = nullptr;
     char* next = nullptr;

@@ -8,18 +8,18 @@ namespace game {
 namespace {
 
 // The one copy of the text, shared by every thread.
-std::string const* sharedTextOfAll(std::string const& text)
+std::string const* sharedTextOfAll(std::string_view text)
 {
     static std::mutex lock;
     // Never freed: objects that outlive static destruction may still read their texts.
     static std::unordered_set<std::string>* const texts = new std::unordered_set<std::string>();
     std::lock_guard<std::mutex> hold(lock);
-    return &*texts->insert(text).first;
+    return &*texts->insert(std::string(text)).first;
 }
 
 }  // namespace
 
-std::string const* sharedText(std::string const& text)
+std::string const* sharedText(std::string_view text)
 {
     // The texts this thread was handed last: a load asks for the same few type ids and skins
     // over and over. Shared texts are never freed, so the pointers stay good.

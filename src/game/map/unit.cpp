@@ -89,6 +89,19 @@ bool isWorkingState(UnitState s)
     return s == Unit_Working || s == Unit_WorkingVariant || s == Unit_WorkingInBuilding || s == Unit_HandingOver;
 }
 
+// Every unit's type id and first skin, each made once (a load makes a unit a record).
+std::string const& unitTypeId()
+{
+    static const std::string id("unit");
+    return id;
+}
+
+std::string const* noSkin()
+{
+    static std::string const* const none = sharedText(std::string_view());
+    return none;
+}
+
 }  // namespace
 
 // Units side by side in allocation order (PlacePool); sanitized builds allocate each alone.
@@ -103,10 +116,10 @@ void Unit::operator delete(void* p, std::size_t size, std::align_val_t) noexcept
 }
 
 Unit::Unit()
-    : MapObject("unit", 1, 1), state(Unit_Spawned), quietWhileBusy(false), awaitingSearch(false), deferCount(0),
+    : MapObject(unitTypeId(), 1, 1), state(Unit_Spawned), quietWhileBusy(false), awaitingSearch(false), deferCount(0),
       timer(kInitialTimer), speed(kInitialSpeed), segmentProgress(0.0f), segmentLength(0.0f), walkedDistance(0.0f),
       fromX(0.0f), fromY(0.0f), toX(0.0f), toY(0.0f), direction(south), controllerActs(false), controller(nullptr),
-      activeTask(nullptr), skin(sharedText(std::string())), unitclass(nullptr), futureUnitclass(nullptr), home(nullptr),
+      activeTask(nullptr), skin(noSkin()), unitclass(nullptr), futureUnitclass(nullptr), home(nullptr),
       workHouse(nullptr), visitorSlot(nullptr), transaction(nullptr), relocationBackoff(kRelocationRetry)
 {
     currentNode = path.getNodes().end();
@@ -342,14 +355,14 @@ const Unit::Listeners Unit::kNoListeners;
 
 // ---- Simple state ----
 
-void Unit::setSkin(std::string const& s)
+void Unit::setSkin(std::string_view s)
 {
     if (s == *skin) {
         return;
     }
     std::string const* old = skin;
     skin = sharedText(s);
-    forEachForward(this, [&](UnitListener* l) { l->onUnitSkinChanged(this, *old, s); });
+    forEachForward(this, [&](UnitListener* l) { l->onUnitSkinChanged(this, *old, *skin); });
 }
 
 void Unit::changeSkin(std::string const& s, float seconds)

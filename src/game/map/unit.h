@@ -10,6 +10,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "game/eco/resource.h"
@@ -150,7 +151,7 @@ public:
 
     // ---- Simple state ----
     std::string const& getSkin() const { return *skin; }
-    void setSkin(std::string const& s);
+    void setSkin(std::string_view s);
     // Only when the skin differs: new skin, changing clothes for the given seconds.
     void changeSkin(std::string const& s, float seconds);
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "CCPlatformMacros.h"
@@ -566,7 +567,8 @@ void UnitSerializer::read(Unit* u, DataChunk* c, ObjectReadMapping const& mappin
     }
     float cargoAmount = 0.0f;
     c->read(&cargoAmount);
-    const std::string skin = c->readString();
+    // Copied by setSkin, while the record still holds it.
+    const std::string_view skin = c->readStringView();
     int8_t direction = 0;
     uint8_t state = 0;
     float timer = 0.0f;

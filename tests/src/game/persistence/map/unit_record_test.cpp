@@ -212,6 +212,24 @@ TEST_F(UnitRecordTest, StatesOutsideTheKeptSetLoadIdle)
     }
 }
 
+// The skin is read from the middle of the record: only its own bytes, and units of one skin
+// share one copy of it.
+TEST_F(UnitRecordTest, SkinsComeBackWholeAndShared)
+{
+    const std::string skins[] = {"", "deer", "baker", "a skin that is longer than a short string"};
+    for (std::string const& skin : skins) {
+        UnitRecord a;
+        a.skin = skin;
+        UnitRecord b = a;
+        b.x = a.x + 2.0f;
+        std::unique_ptr<DataChunk> tree(mapTree({unitChunk(a), unitChunk(b)}));
+        TileMap* m = loadIntoNewGame(tree.get());
+        ASSERT_TRUE(m) << skin;
+        EXPECT_EQ(skin, unitAt(m, 0)->getSkin());
+        EXPECT_EQ(&unitAt(m, 0)->getSkin(), &unitAt(m, 1)->getSkin()) << skin;
+    }
+}
+
 TEST_F(UnitRecordTest, JobIndexBeyondTheListGivesNoJob)
 {
     UnitRecord u;
