@@ -216,6 +216,12 @@ TEST(TownActions, OnTheTabletBuildingMenusAreOnePanelAndATallSiteMenuClearsTheQu
 
 namespace {
 
+// The dark brown of the HUD buttons' glyphs (the grass around them is greener).
+bool barBrown(int r, int g, int b)
+{
+    return r < 110 && g < 90 && b < 60 && r > g;
+}
+
 // The gold of a caption on a red button.
 bool captionGold(int r, int g, int b)
 {
@@ -231,7 +237,8 @@ bool tickGreen(int r, int g, int b)
 
 // The economy crisis a few minutes on, the merchant away, on the phone: the trade page's button
 // names the call on two readable lines, its price question stands in the middle of the screen,
-// and paying it brings the merchant with his goods; then the market square's menu.
+// and paying it brings the merchant with his goods, whose badge the economy button wears once the
+// book is closed; then the market square's menu.
 TEST(TownActions, OnThePhoneTheMerchantIsCalledFromTheTradePage)
 {
     testsupport::TempDir scratch;
@@ -246,7 +253,7 @@ TEST(TownActions, OnThePhoneTheMerchantIsCalledFromTheTradePage)
         {9.0, "tap 155 155", "merchant-away"},  // call the merchant
         {10.5, "tap 343 150", "question"},      // the question's tick
         {12.5, e2e::tap(e2e::kBookOk), "merchant-called"},
-        {13.5, "tap 385 105", ""},  // the market square
+        {13.5, "tap 385 105", "merchant-badge"},  // the market square
         {15.0, "quit", "market-menu"},
     };
     const e2e::GameRun run =
@@ -263,6 +270,10 @@ TEST(TownActions, OnThePhoneTheMerchantIsCalledFromTheTradePage)
     EXPECT_GT(e2e::share(run.picture("question"), e2e::Box{325, 130, 35, 35}, tickGreen), 0.1);
     // The merchant came: the page lists his goods where the button was.
     EXPECT_LT(e2e::share(run.picture("merchant-called"), callButton, e2e::red), 0.05);
+    // Back on the map the economy button wears the merchant's badge in its lower right corner,
+    // and the tallest of the button's bars stays in sight beside it.
+    EXPECT_GT(e2e::share(run.picture("merchant-badge"), e2e::Box{447, 12, 12, 14}, barBrown), 0.15);
+    EXPECT_GT(e2e::share(run.picture("merchant-badge"), e2e::Box{433, 22, 4, 12}, barBrown), 0.6);
     // The market's menu: the round icon of its merchant bar keeps above the panel's lower rim,
     // and the bar's caption ends inside the panel's left rim.
     EXPECT_GT(e2e::share(run.picture("market-menu"), e2e::Box{178, 47, 20, 2}, darkInk), 0.8);
