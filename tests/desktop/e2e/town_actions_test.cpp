@@ -5,7 +5,7 @@
 // back by the town runner and the captures are probed. On the tablet, building menus over a
 // saved town: one unbroken panel under their worker slots and bars, and a tall site menu clear
 // of the quest bubble. On the phone, the merchant called from the trade page of a town a few
-// minutes on, and the market square's menu.
+// minutes on, its badge on the economy button (on the tablet too), and the market square's menu.
 #include <string>
 #include <vector>
 
@@ -278,4 +278,35 @@ TEST(TownActions, OnThePhoneTheMerchantIsCalledFromTheTradePage)
     // and the bar's caption ends inside the panel's left rim.
     EXPECT_GT(e2e::share(run.picture("market-menu"), e2e::Box{178, 47, 20, 2}, darkInk), 0.8);
     EXPECT_LT(e2e::share(run.picture("market-menu"), e2e::Box{127, 57, 4, 6}, darkInk), 0.25);
+}
+
+// The same call on the tablet, whose buttons are drawn larger: back on the map the economy
+// button's tallest bar stays in sight and the merchant's badge sits in its lower right corner.
+TEST(TownActions, OnTheTabletTheMerchantsBadgeLeavesTheEconomyButtonsBarsInSight)
+{
+    testsupport::TempDir scratch;
+    const std::string artefacts = e2e::artefactFolder("town-actions-merchant-tablet");
+    const std::string data = scratch.file("data");
+    const e2e::ProcessResult prepared =
+        e2e::townRunnerSaves("scenario_economycrisis.tmm", 251, "250 save 0\n", data, scratch.path());
+    ASSERT_EQ(prepared.exitCode, 0) << prepared.output;
+    const std::vector<Step> steps = {
+        {6.0, "tap 375 28", "map"},         // the economy book
+        {7.5, "tap 38 195", ""},            // its trade page
+        {9.0, "tap 129 168", ""},           // call the merchant
+        {10.5, "tap 317 149", "question"},  // the question's tick
+        {12.5, "tap 404 99", "merchant-called"},
+        {13.5, "quit", "merchant-badge"},
+    };
+    const e2e::GameRun run =
+        e2e::play(e2e::savedGameOn("tablet"), steps, artefacts, data, scratch.path(), "run", "2026-03-05 09:30", 5);
+    e2e::expectClean(run);
+    e2e::expectPictures(run, steps);
+
+    const e2e::Box tallBar = tabletPixels(914, 686, 920, 714);
+    const e2e::Box badge = tabletPixels(940, 700, 975, 726);
+    EXPECT_GT(e2e::share(run.picture("map"), tallBar, barBrown), 0.6);
+    EXPECT_LT(e2e::share(run.picture("map"), badge, barBrown), 0.05);
+    EXPECT_GT(e2e::share(run.picture("merchant-badge"), tallBar, barBrown), 0.6);
+    EXPECT_GT(e2e::share(run.picture("merchant-badge"), badge, barBrown), 0.15);
 }
