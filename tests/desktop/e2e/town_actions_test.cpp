@@ -216,6 +216,23 @@ TEST(TownActions, OnTheTabletBuildingMenusAreOnePanelAndATallSiteMenuClearsTheQu
 
 namespace {
 
+// The economy crisis a few minutes on, the merchant away, played on the device with the steps; the
+// run ended cleanly and took every picture.
+e2e::GameRun playEconomyCrisis(const std::string& device, const std::string& artefactName,
+                               const std::vector<Step>& steps)
+{
+    testsupport::TempDir scratch;
+    const std::string data = scratch.file("data");
+    const e2e::ProcessResult prepared =
+        e2e::townRunnerSaves("scenario_economycrisis.tmm", 251, "250 save 0\n", data, scratch.path());
+    EXPECT_EQ(prepared.exitCode, 0) << prepared.output;
+    const e2e::GameRun run = e2e::play(e2e::savedGameOn(device), steps, e2e::artefactFolder(artefactName), data,
+                                       scratch.path(), "run", "2026-03-05 09:30", 5);
+    e2e::expectClean(run);
+    e2e::expectPictures(run, steps);
+    return run;
+}
+
 // The dark brown of the HUD buttons' glyphs (the grass around them is greener).
 bool barBrown(int r, int g, int b)
 {
@@ -241,12 +258,6 @@ bool tickGreen(int r, int g, int b)
 // book is closed; then the market square's menu.
 TEST(TownActions, OnThePhoneTheMerchantIsCalledFromTheTradePage)
 {
-    testsupport::TempDir scratch;
-    const std::string artefacts = e2e::artefactFolder("town-actions-merchant");
-    const std::string data = scratch.file("data");
-    const e2e::ProcessResult prepared =
-        e2e::townRunnerSaves("scenario_economycrisis.tmm", 251, "250 save 0\n", data, scratch.path());
-    ASSERT_EQ(prepared.exitCode, 0) << prepared.output;
     const std::vector<Step> steps = {
         {6.0, e2e::tap(e2e::kEconomy), ""},     // the economy book
         {7.5, e2e::tap(e2e::kTradeTab), ""},    // its trade page
@@ -256,10 +267,7 @@ TEST(TownActions, OnThePhoneTheMerchantIsCalledFromTheTradePage)
         {13.5, "tap 385 105", "merchant-badge"},  // the market square
         {15.0, "quit", "market-menu"},
     };
-    const e2e::GameRun run =
-        e2e::play(e2e::savedGameOn("phone"), steps, artefacts, data, scratch.path(), "run", "2026-03-05 09:30", 5);
-    e2e::expectClean(run);
-    e2e::expectPictures(run, steps);
+    const e2e::GameRun run = playEconomyCrisis("phone", "town-actions-merchant", steps);
 
     // "Call" over "merchant" at the caption's own size, not one line shrunk into a smear.
     const e2e::Box callButton{130, 150, 50, 35};
@@ -284,12 +292,6 @@ TEST(TownActions, OnThePhoneTheMerchantIsCalledFromTheTradePage)
 // button's tallest bar stays in sight and the merchant's badge sits in its lower right corner.
 TEST(TownActions, OnTheTabletTheMerchantsBadgeLeavesTheEconomyButtonsBarsInSight)
 {
-    testsupport::TempDir scratch;
-    const std::string artefacts = e2e::artefactFolder("town-actions-merchant-tablet");
-    const std::string data = scratch.file("data");
-    const e2e::ProcessResult prepared =
-        e2e::townRunnerSaves("scenario_economycrisis.tmm", 251, "250 save 0\n", data, scratch.path());
-    ASSERT_EQ(prepared.exitCode, 0) << prepared.output;
     const std::vector<Step> steps = {
         {6.0, "tap 375 28", "map"},         // the economy book
         {7.5, "tap 38 195", ""},            // its trade page
@@ -298,10 +300,7 @@ TEST(TownActions, OnTheTabletTheMerchantsBadgeLeavesTheEconomyButtonsBarsInSight
         {12.5, "tap 404 99", "merchant-called"},
         {13.5, "quit", "merchant-badge"},
     };
-    const e2e::GameRun run =
-        e2e::play(e2e::savedGameOn("tablet"), steps, artefacts, data, scratch.path(), "run", "2026-03-05 09:30", 5);
-    e2e::expectClean(run);
-    e2e::expectPictures(run, steps);
+    const e2e::GameRun run = playEconomyCrisis("tablet", "town-actions-merchant-tablet", steps);
 
     const e2e::Box tallBar = tabletPixels(914, 686, 920, 714);
     const e2e::Box badge = tabletPixels(940, 700, 975, 726);

@@ -1003,26 +1003,25 @@ TEST_F(HudTest, TheTraderBadgeShowsAMerchantWhoCameWhileABookWasOpen)
 {
     show(newGame());
     game::eco::Merchant& merchant = scene->getGame()->getMerchant();
-    ASSERT_TRUE(hud()->startIngamePause(0.3f));
-    run(0.5);
-    merchant.setState(game::eco::MerchantState_Available);
-    hud()->endIngamePause(0.5f);
-    ASSERT_TRUE(hud()->startIngamePause(0.5f));
-    run(1.5);
-    hud()->endIngamePause(0.3f);
-    run(1.0);
+    // The merchant's state changes under an open book, whose question closes as the book opens
+    // again; the book is closed later.
+    auto underAReopenedBook = [this, &merchant](game::eco::MerchantState state) {
+        ASSERT_TRUE(hud()->startIngamePause(0.3f));
+        run(0.5);
+        merchant.setState(state);
+        hud()->endIngamePause(0.5f);
+        ASSERT_TRUE(hud()->startIngamePause(0.5f));
+        run(1.5);
+        hud()->endIngamePause(0.3f);
+        run(1.0);
+    };
+    underAReopenedBook(game::eco::MerchantState_Available);
     CCSprite* badge = hud()->getTraderBadge();
     EXPECT_FLOAT_EQ(HudLayer::kTraderBadgeScale, badge->getScale());
     EXPECT_TRUE(badge->getIsVisible());
     EXPECT_EQ(255, badge->getOpacity());
     // He leaves while a book is open: the badge is gone when the bar comes back.
-    ASSERT_TRUE(hud()->startIngamePause(0.3f));
-    merchant.setState(game::eco::MerchantState_Unavailable);
-    hud()->endIngamePause(0.5f);
-    ASSERT_TRUE(hud()->startIngamePause(0.5f));
-    run(1.0);
-    hud()->endIngamePause(0.3f);
-    run(1.0);
+    underAReopenedBook(game::eco::MerchantState_Unavailable);
     EXPECT_EQ(0.0f, badge->getScale());
 }
 
