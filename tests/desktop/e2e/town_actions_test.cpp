@@ -5,7 +5,7 @@
 // back by the town runner and the captures are probed. On the tablet, building menus over a
 // saved town: one unbroken panel under their worker slots and bars, and a tall site menu clear
 // of the quest bubble. On the phone, the merchant called from the trade page of a town a few
-// minutes on, and the market square's menu.
+// minutes on, its badge on the economy button (on the tablet too), and the market square's menu.
 #include <string>
 #include <vector>
 
@@ -216,6 +216,29 @@ TEST(TownActions, OnTheTabletBuildingMenusAreOnePanelAndATallSiteMenuClearsTheQu
 
 namespace {
 
+// The economy crisis a few minutes on, the merchant away, played on the device with the steps; the
+// run ended cleanly and took every picture.
+e2e::GameRun playEconomyCrisis(const std::string& device, const std::string& artefactName,
+                               const std::vector<Step>& steps)
+{
+    testsupport::TempDir scratch;
+    const std::string data = scratch.file("data");
+    const e2e::ProcessResult prepared =
+        e2e::townRunnerSaves("scenario_economycrisis.tmm", 251, "250 save 0\n", data, scratch.path());
+    EXPECT_EQ(prepared.exitCode, 0) << prepared.output;
+    const e2e::GameRun run = e2e::play(e2e::savedGameOn(device), steps, e2e::artefactFolder(artefactName), data,
+                                       scratch.path(), "run", "2026-03-05 09:30", 5);
+    e2e::expectClean(run);
+    e2e::expectPictures(run, steps);
+    return run;
+}
+
+// The dark brown of the HUD buttons' glyphs (the grass around them is greener).
+bool barBrown(int r, int g, int b)
+{
+    return r < 110 && g < 90 && b < 60 && r > g;
+}
+
 // The gold of a caption on a red button.
 bool captionGold(int r, int g, int b)
 {
@@ -231,28 +254,20 @@ bool tickGreen(int r, int g, int b)
 
 // The economy crisis a few minutes on, the merchant away, on the phone: the trade page's button
 // names the call on two readable lines, its price question stands in the middle of the screen,
-// and paying it brings the merchant with his goods; then the market square's menu.
+// and paying it brings the merchant with his goods, whose badge the economy button wears once the
+// book is closed; then the market square's menu.
 TEST(TownActions, OnThePhoneTheMerchantIsCalledFromTheTradePage)
 {
-    testsupport::TempDir scratch;
-    const std::string artefacts = e2e::artefactFolder("town-actions-merchant");
-    const std::string data = scratch.file("data");
-    const e2e::ProcessResult prepared =
-        e2e::townRunnerSaves("scenario_economycrisis.tmm", 251, "250 save 0\n", data, scratch.path());
-    ASSERT_EQ(prepared.exitCode, 0) << prepared.output;
     const std::vector<Step> steps = {
         {6.0, e2e::tap(e2e::kEconomy), ""},     // the economy book
         {7.5, e2e::tap(e2e::kTradeTab), ""},    // its trade page
         {9.0, "tap 155 155", "merchant-away"},  // call the merchant
         {10.5, "tap 343 150", "question"},      // the question's tick
         {12.5, e2e::tap(e2e::kBookOk), "merchant-called"},
-        {13.5, "tap 385 105", ""},  // the market square
+        {13.5, "tap 385 105", "merchant-badge"},  // the market square
         {15.0, "quit", "market-menu"},
     };
-    const e2e::GameRun run =
-        e2e::play(e2e::savedGameOn("phone"), steps, artefacts, data, scratch.path(), "run", "2026-03-05 09:30", 5);
-    e2e::expectClean(run);
-    e2e::expectPictures(run, steps);
+    const e2e::GameRun run = playEconomyCrisis("phone", "town-actions-merchant", steps);
 
     // "Call" over "merchant" at the caption's own size, not one line shrunk into a smear.
     const e2e::Box callButton{130, 150, 50, 35};
@@ -263,8 +278,34 @@ TEST(TownActions, OnThePhoneTheMerchantIsCalledFromTheTradePage)
     EXPECT_GT(e2e::share(run.picture("question"), e2e::Box{325, 130, 35, 35}, tickGreen), 0.1);
     // The merchant came: the page lists his goods where the button was.
     EXPECT_LT(e2e::share(run.picture("merchant-called"), callButton, e2e::red), 0.05);
+    // Back on the map the economy button wears the merchant's badge in its lower right corner,
+    // and the tallest of the button's bars stays in sight beside it.
+    EXPECT_GT(e2e::share(run.picture("merchant-badge"), e2e::Box{447, 12, 12, 14}, barBrown), 0.15);
+    EXPECT_GT(e2e::share(run.picture("merchant-badge"), e2e::Box{433, 22, 4, 12}, barBrown), 0.6);
     // The market's menu: the round icon of its merchant bar keeps above the panel's lower rim,
     // and the bar's caption ends inside the panel's left rim.
     EXPECT_GT(e2e::share(run.picture("market-menu"), e2e::Box{178, 47, 20, 2}, darkInk), 0.8);
     EXPECT_LT(e2e::share(run.picture("market-menu"), e2e::Box{127, 57, 4, 6}, darkInk), 0.25);
+}
+
+// The same call on the tablet, whose buttons are drawn larger: back on the map the economy
+// button's tallest bar stays in sight and the merchant's badge sits in its lower right corner.
+TEST(TownActions, OnTheTabletTheMerchantsBadgeLeavesTheEconomyButtonsBarsInSight)
+{
+    const std::vector<Step> steps = {
+        {6.0, "tap 375 28", "map"},         // the economy book
+        {7.5, "tap 38 195", ""},            // its trade page
+        {9.0, "tap 129 168", ""},           // call the merchant
+        {10.5, "tap 317 149", "question"},  // the question's tick
+        {12.5, "tap 404 99", "merchant-called"},
+        {13.5, "quit", "merchant-badge"},
+    };
+    const e2e::GameRun run = playEconomyCrisis("tablet", "town-actions-merchant-tablet", steps);
+
+    const e2e::Box tallBar = tabletPixels(914, 686, 920, 714);
+    const e2e::Box badge = tabletPixels(940, 700, 975, 726);
+    EXPECT_GT(e2e::share(run.picture("map"), tallBar, barBrown), 0.6);
+    EXPECT_LT(e2e::share(run.picture("map"), badge, barBrown), 0.05);
+    EXPECT_GT(e2e::share(run.picture("merchant-badge"), tallBar, barBrown), 0.6);
+    EXPECT_GT(e2e::share(run.picture("merchant-badge"), badge, barBrown), 0.15);
 }

@@ -603,6 +603,7 @@ void HudLayer::hideButtons(float t)
             }
         }
     }
+    settleTraderBadge();
     fadeOut(warningMenu, t);
     fadeOut(notificationIcon, t);
     fadeOut(seasonClock, t);
@@ -637,6 +638,7 @@ void HudLayer::showButtons(float t)
             }
         }
     }
+    settleTraderBadge();
     fadeIn(warningMenu, t);
     fadeIn(notificationIcon, t);
     fadeIn(seasonClock, t);

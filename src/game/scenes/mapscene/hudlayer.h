@@ -83,6 +83,8 @@ public:
     // Opacity of a locked button.
     static constexpr int kLockedOpacity = 125;
     // Node tags on the fast-forward button: the prestige badge and the countdown.
+    // The merchant's badge at full size: a corner of the economy button, beside its bars.
+    static constexpr float kTraderBadgeScale = 0.6f;
     static constexpr int kFastForwardBadgeTag = 300;
     static constexpr int kFastForwardCountdownTag = 301;
     // Z-orders inside the HUD.
@@ -282,6 +284,7 @@ public:
 private:
     void buildButtonBar();
     void addTraderBadge(util::MenuItemSpriteExt* economyItem);
+    void settleTraderBadge();
     void buildCounters();
     void registerListeners();
     void unregisterListeners();

@@ -371,21 +371,31 @@ void HudLayer::addTraderBadge(util::MenuItemSpriteExt* economyItem)
 {
     const CCSize size = economyItem->getContentSize();
     traderBadge = UiHelpers::frameSprite("but_trader.png");
-    traderBadge->setAnchorPoint(CCPoint(0, 0.5f));
-    traderBadge->setPosition(CCPoint(0.5f * size.width, 0.45f * size.height));
-    const bool inTown = game && game->getMerchant().getState() == eco::MerchantState_Available;
-    traderBadge->setScale(inTown ? 1.0f : 0.0f);
+    traderBadge->setAnchorPoint(CCPoint(0.5f, 0.5f));
+    traderBadge->setPosition(CCPoint(1.05f * size.width, 0.3f * size.height));
     economyItem->addChild(traderBadge, 1);
+    settleTraderBadge();
+}
+
+// Hiding or showing the bar stops the badge's growing and shrinking: it takes the size the
+// merchant's state gives it, or a merchant who came while a screen was open would stay unseen.
+void HudLayer::settleTraderBadge()
+{
+    if (!traderBadge) {
+        return;
+    }
+    const bool inTown = game && game->getMerchant().getState() == eco::MerchantState_Available;
+    traderBadge->setScale(inTown ? kTraderBadgeScale : 0.0f);
 }
 
 void HudLayer::onMerchantArrived()
 {
-    if (mapState != 0 || !traderBadge || traderBadge->getScale() == 1.0f) {
+    if (mapState != 0 || !traderBadge || traderBadge->getScale() == kTraderBadgeScale) {
         return;
     }
     traderBadge->setScale(0);
     traderBadge->stopAllActions();
-    traderBadge->runAction(CCEaseElasticOut::actionWithAction(CCScaleTo::actionWithDuration(1.0f, 1.0f)));
+    traderBadge->runAction(CCEaseElasticOut::actionWithAction(CCScaleTo::actionWithDuration(1.0f, kTraderBadgeScale)));
     audio::gameSounds.playUiSound("sfx_messages_merchant_arrives", 1.0f);
 }
 
@@ -394,12 +404,12 @@ void HudLayer::onMerchantLeavingSoon()
     if (mapState != 0 || !traderBadge) {
         return;
     }
-    traderBadge->setScale(1.0f);
+    traderBadge->setScale(kTraderBadgeScale);
     traderBadge->stopAllActions();
     traderBadge->runAction(CCRepeatForever::actionWithAction(CCSequence::actionOneTwo(
-        CCEaseSineIn::actionWithAction(
-            CCSpawn::actionOneTwo(CCScaleTo::actionWithDuration(1.0f, 0.95f), CCFadeTo::actionWithDuration(1.0f, 128))),
-        CCEaseSineOut::actionWithAction(CCSpawn::actionOneTwo(CCScaleTo::actionWithDuration(1.0f, 1.0f),
+        CCEaseSineIn::actionWithAction(CCSpawn::actionOneTwo(
+            CCScaleTo::actionWithDuration(1.0f, 0.95f * kTraderBadgeScale), CCFadeTo::actionWithDuration(1.0f, 128))),
+        CCEaseSineOut::actionWithAction(CCSpawn::actionOneTwo(CCScaleTo::actionWithDuration(1.0f, kTraderBadgeScale),
                                                               CCFadeTo::actionWithDuration(1.0f, 255))))));
 }
 
@@ -408,7 +418,7 @@ void HudLayer::onMerchantLeft()
     if (mapState != 0 || !traderBadge || traderBadge->getScale() == 0.0f) {
         return;
     }
-    traderBadge->setScale(1.0f);
+    traderBadge->setScale(kTraderBadgeScale);
     traderBadge->stopAllActions();
     traderBadge->runAction(CCEaseBackIn::actionWithAction(CCScaleTo::actionWithDuration(0.5f, 0)));
 }

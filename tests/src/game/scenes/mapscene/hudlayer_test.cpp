@@ -861,13 +861,13 @@ TEST_F(HudTest, TheTraderBadgeFollowsTheMerchantInModeZeroOnly)
     EXPECT_EQ(0.0f, badge->getScale());
     // Back in mode 0 the bar is rebuilt with the badge shown.
     scene->setState(MapScene::State_Normal);
-    EXPECT_EQ(1.0f, hud()->getTraderBadge()->getScale());
+    EXPECT_EQ(HudLayer::kTraderBadgeScale, hud()->getTraderBadge()->getScale());
     merchant.setState(game::eco::MerchantState_Unavailable);
     run(0.7);
     EXPECT_EQ(0.0f, hud()->getTraderBadge()->getScale());
     merchant.setState(game::eco::MerchantState_Available);
     run(1.2);
-    EXPECT_FLOAT_EQ(1.0f, hud()->getTraderBadge()->getScale());
+    EXPECT_FLOAT_EQ(HudLayer::kTraderBadgeScale, hud()->getTraderBadge()->getScale());
 }
 
 TEST_F(HudTest, TheSeasonClockShowsTheThemeWithoutSeasonsAndAHandWithThem)
@@ -995,6 +995,34 @@ TEST_F(HudTest, TheQuestButtonTwinklesWhileAVisibleQuestIsNewOrSucceeded)
     EXPECT_TRUE(button->isTwinkling());
     EXPECT_GT(sparkles(), 0);
     game::buttonHandler.clearHighlights();
+}
+
+// Paying for the merchant from the trade page closes its question and opens the economy book again
+// in the same frame: the bar shows and hides at once, and the badge still wears the merchant.
+TEST_F(HudTest, TheTraderBadgeShowsAMerchantWhoCameWhileABookWasOpen)
+{
+    show(newGame());
+    game::eco::Merchant& merchant = scene->getGame()->getMerchant();
+    // The merchant's state changes under an open book, whose question closes as the book opens
+    // again; the book is closed later.
+    auto underAReopenedBook = [this, &merchant](game::eco::MerchantState state) {
+        ASSERT_TRUE(hud()->startIngamePause(0.3f));
+        run(0.5);
+        merchant.setState(state);
+        hud()->endIngamePause(0.5f);
+        ASSERT_TRUE(hud()->startIngamePause(0.5f));
+        run(1.5);
+        hud()->endIngamePause(0.3f);
+        run(1.0);
+    };
+    underAReopenedBook(game::eco::MerchantState_Available);
+    CCSprite* badge = hud()->getTraderBadge();
+    EXPECT_FLOAT_EQ(HudLayer::kTraderBadgeScale, badge->getScale());
+    EXPECT_TRUE(badge->getIsVisible());
+    EXPECT_EQ(255, badge->getOpacity());
+    // He leaves while a book is open: the badge is gone when the bar comes back.
+    underAReopenedBook(game::eco::MerchantState_Unavailable);
+    EXPECT_EQ(0.0f, badge->getScale());
 }
 
 }  // namespace
