@@ -2,7 +2,8 @@
 // binary and probed in the captures (pixels, top-left origin, of the device's own picture):
 // on the phone the economy book's pages, the quest book and the community panel's tag while a
 // book is open; on the tablet the main menu's more-games button and the share sheet's names;
-// and a savegame whose name is a text key, shown and saved by its town's name.
+// a savegame whose name is a text key, shown and saved by its town's name; and the new quest's
+// bubble in every bundled language.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -280,4 +281,42 @@ TEST(Screens, ASavegameNamedByATextKeyShowsAndSavesItsTownsName)
     e2e::expectClean(played);
     EXPECT_EQ(descriptorName(), "Ashford");
     EXPECT_TRUE(e2e::hasLine(e2e::savedTown(data, scratch.path()), "town Ashford"));
+}
+
+// The new quest's bubble over the map in every bundled language: the whole line, not a cut one
+// ending in dots, inside the bubble. Its last mark (the "!" of both texts) rises over the
+// letters' height, where a cut line's dots sit on the baseline.
+TEST(Screens, TheNewQuestBubbleShowsItsWholeLineInEveryLanguage)
+{
+    for (const char* language : {"en", "de"}) {
+        SCOPED_TRACE(language);
+        testsupport::TempDir scratch;
+        const std::string artefacts = e2e::artefactFolder(std::string("screens-bubble-") + language);
+        const std::vector<Step> steps = {
+            {10.0, "key back", ""},  // the naming popup of a new town
+            {12.0, "quit", "bubble"},
+        };
+        const e2e::GameRun run =
+            e2e::play(headless("phone", std::string("--lang ") + language + " --play sandbox_coast.tmm"), steps,
+                      artefacts, scratch.file("data"), scratch.path(), "run", "2024-03-05 09:30", 5);
+        e2e::expectClean(run);
+        Picture bubble(run.picture("bubble"));
+        ASSERT_TRUE(bubble.ok);
+        // The bubble's rows of text, right of its icon; ink is the dark brown of the letters.
+        const int top = 6, bottom = 30, iconEnd = 34, bubbleEnd = 228;
+        int last = -1;
+        for (int x = iconEnd; x < bubbleEnd; ++x) {
+            if (bubble.column(x, top, bottom, dark) > 0) last = x;
+        }
+        ASSERT_GT(last, iconEnd + 100) << "a line of text in the bubble";
+        EXPECT_LT(last, bubbleEnd - 4) << "the line ends inside the bubble";
+        int inkTop = bottom, inkBottom = top;
+        for (int y = top; y < bottom; ++y) {
+            if (bubble.box(last - 1, y, last + 1, y + 1, dark) > 0) {
+                inkTop = std::min(inkTop, y);
+                inkBottom = std::max(inkBottom, y);
+            }
+        }
+        EXPECT_GE(inkBottom - inkTop, 5) << "the last mark is a dot of a cut line";
+    }
 }

@@ -91,13 +91,8 @@ bool Notification::init(Ticket* ticket_, mapscene::HudLayer* hud_)
     setContentSize(CCSize(bw, height));
     background->setPosition(CCPoint(0, height / 2));
 
-    textLabel = CCLabelTTF::labelWithString(shortText(ticket->getText(), ticket->hasTimer()).c_str(), ::getFontName(1),
-                                            static_cast<float>(::getFontSize(9)));
-    textLabel->setColor(kTextColour);
-    textLabel->setAnchorPoint(CCPoint(0, 0.5f));
-    textLabel->setPosition(CCPoint(frameWidth(icon), bh / 2));
-    background->addChild(textLabel, 50);
-
+    // The time sits at the right end; the text takes the room between the icon and it.
+    float textRight = bw - bh / 4;
     if (ticket->hasTimer()) {
         timeLabel = CCLabelTTF::labelWithString(formatTime(timeLeft()).c_str(), ::getFontName(1),
                                                 static_cast<float>(::getFontSize(9)));
@@ -106,6 +101,7 @@ bool Notification::init(Ticket* ticket_, mapscene::HudLayer* hud_)
         timeLabel->setPosition(CCPoint(bw - bh / 2, bh / 2));
         timeLabel->retain();
         background->addChild(timeLabel, 50);
+        textRight = bw - bh / 2 - timeLabel->getContentSize().width - bh / 8;
         const int kind = ticket->getTimerType();
         char const* bar = kind < 2 ? "timer_overlay_positive.png" : kind == 2 ? "timer_overlay_negative.png" : nullptr;
         if (bar) {
@@ -118,6 +114,16 @@ bool Notification::init(Ticket* ticket_, mapscene::HudLayer* hud_)
             background->addChild(timerBar, 49);
         }
     }
+
+    const float textLeft = frameWidth(icon);
+    const std::string text = ticket->getText();
+    textLabel = CCLabelTTF::labelWithString(text.substr(0, text.find('\n')).c_str(), ::getFontName(1),
+                                            static_cast<float>(::getFontSize(9)));
+    fitText(textLabel, shortText(text, ticket->hasTimer()), textRight - textLeft);
+    textLabel->setColor(kTextColour);
+    textLabel->setAnchorPoint(CCPoint(0, 0.5f));
+    textLabel->setPosition(CCPoint(textLeft, bh / 2));
+    background->addChild(textLabel, 50);
 
     float y = win.height - height;
     if (UserProfile::getInstance()->hasAds()) {
@@ -161,6 +167,21 @@ std::string Notification::shortText(std::string const& text, bool timed)
         }
     }
     return line.substr(0, i) + "...";
+}
+
+void Notification::fitText(CCLabelTTF* label, std::string const& cut, float room)
+{
+    float width = label->getContentSize().width;
+    if (room <= 0 || width <= room) {
+        return;
+    }
+    if (width * kMinTextScale > room) {
+        label->setString(cut.c_str());
+        width = label->getContentSize().width;
+    }
+    if (width > room) {
+        label->setScale(room / width);
+    }
 }
 
 float Notification::timeLeft() const

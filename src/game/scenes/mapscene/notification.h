@@ -66,6 +66,10 @@ public:
     static std::string formatTime(float seconds);
     // The first line of the text, cut to `limit` characters as its first limit - 5 and "...".
     static std::string shortText(std::string const& text, bool timed);
+    // Fits the label's line into `room` points: whole when it fits shrunk to kMinTextScale at
+    // least, else as `cut`; what is still too wide is shrunk to the room.
+    static void fitText(cocos2d::CCLabelTTF* label, std::string const& cut, float room);
+    static constexpr float kMinTextScale = 0.9f;
 
     Ticket* getTicket() const { return ticket; }
     cocos2d::CCLabelTTF* getTextLabel() const { return textLabel; }
