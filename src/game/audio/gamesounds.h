@@ -54,6 +54,8 @@ public:
     cocos2d::CCRect const& getVisibleArea() const { return visibleArea; }
     // Seconds since the last positional sound that was in view.
     float getAmbientTimer() const { return ambientTimer; }
+    // A map just shown: the ambience waits its whole pause before it plays.
+    void restartAmbientPause() { ambientTimer = 0.0f; }
 
     // A sound at the object's footprint centre, or at the listener without an object.
     void playAt(std::string const& name, map::MapObject* object, float volume);

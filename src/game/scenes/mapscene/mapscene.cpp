@@ -107,6 +107,7 @@ bool MapScene::init(GameInstance* game_, TileFrame const** tileFrames)
     mapLayer->retain();
     addChild(mapLayer, 50);
     audio::gameSounds.setTileMapLayer(mapLayer);
+    audio::gameSounds.restartAmbientPause();
 
     setState(State_Normal);
     hud = HudLayer::create(this);

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "CCImage.h"
+#include "game/audio/gamesounds.h"
 #include "game/savegames/savegame.h"
 #include "mapscene_test_support.h"
 
@@ -127,6 +128,15 @@ TEST_F(MapSceneTest, SettingTheCurrentStateAgainChangesNothing)
     EXPECT_EQ(2, scene->getState());
     scene->setState(MapScene::State_StreetConstruction);
     EXPECT_EQ(2, scene->getState());
+}
+
+// The ambience's pause counts from the map's start, not from the time spent on an earlier map.
+TEST_F(MapSceneTest, AShownMapWaitsTheAmbiencesWholePause)
+{
+    game::audio::gameSounds.update(nullptr, 2 * game::audio::GameSounds::kAmbientPause);
+    ASSERT_LT(game::audio::GameSounds::kAmbientPause, game::audio::gameSounds.getAmbientTimer());
+    show(newGame());
+    EXPECT_GT(1.0f, game::audio::gameSounds.getAmbientTimer());
 }
 
 TEST_F(MapSceneTest, MusicNeverRepeatsAndFastForwardPlaysItsSequence)
