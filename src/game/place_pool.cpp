@@ -51,7 +51,7 @@ void* PlacePool::take(std::size_t size)
     if (!fits(size)) {
         return takeAligned(size, align);
     }
-    Hold hold(lock);
+    std::lock_guard<SpinLock> hold(lock);
     if (freed) {
         Free* place = freed;
         freed = place->next;
@@ -80,7 +80,7 @@ void PlacePool::give(void* place, std::size_t size) noexcept
         giveAligned(place, align);
         return;
     }
-    Hold hold(lock);
+    std::lock_guard<SpinLock> hold(lock);
     Free* freedPlace = static_cast<Free*>(place);
     freedPlace->next = freed;
     freed = freedPlace;

@@ -5,6 +5,7 @@
 // on the main thread).
 #include <atomic>
 #include <cstddef>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -57,14 +58,6 @@ private:
         // Lets the holder run on until the flag is clear.
         void wait() noexcept;
         std::atomic<bool> held{false};
-    };
-    // Holds the lock for its scope.
-    struct Hold {
-        explicit Hold(SpinLock& l) : lock(l) { lock.lock(); }
-        ~Hold() { lock.unlock(); }
-        Hold(Hold const&) = delete;
-        Hold& operator=(Hold const&) = delete;
-        SpinLock& lock;
     };
 
     std::size_t align;

@@ -82,9 +82,9 @@ public:
     static constexpr float kPlayTimeFlush = 30.0f;
     // Opacity of a locked button.
     static constexpr int kLockedOpacity = 125;
-    // Node tags on the fast-forward button: the prestige badge and the countdown.
     // The merchant's badge at full size: a corner of the economy button, beside its bars.
     static constexpr float kTraderBadgeScale = 0.6f;
+    // Node tags on the fast-forward button: the prestige badge and the countdown.
     static constexpr int kFastForwardBadgeTag = 300;
     static constexpr int kFastForwardCountdownTag = 301;
     // Z-orders inside the HUD.
