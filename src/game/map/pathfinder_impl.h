@@ -732,6 +732,7 @@ PathFinderResult searchWithAStar(TileMap const* map, std::vector<Coordinate> con
             if (superseded && detail::offersNothing(node, here.bestF, nodeH, diagonal)) {
                 continue;
             }
+            space.reserveChildren();
             // Every answer but a building's comes from the step cache, without reading a tile.
             // Not faster: 8-byte records (the street bits in an array of their own, one stamp
             // per eight records in an array of their own), the wait on the record moves to its
