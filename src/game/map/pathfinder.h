@@ -180,7 +180,13 @@ public:
             grow();
         }
     }
-    __attribute__((always_inline)) Item& appendReserved() { return items[count++]; }
+    __attribute__((always_inline)) Item& appendReserved()
+    {
+#ifndef NDEBUG
+        CCAssert(count < capacity, "appended without room made");
+#endif
+        return items[count++];
+    }
 
 private:
     __attribute__((noinline)) void grow()
