@@ -173,6 +173,20 @@ public:
         return items[count++];
     }
     void push_back(Item const& item) { append() = item; }
+    // Makes room for n more items: that many appendReserved need no check.
+    __attribute__((always_inline)) void reserveMore(size_t n)
+    {
+        while (count + n > capacity) {
+            grow();
+        }
+    }
+    __attribute__((always_inline)) Item& appendReserved()
+    {
+#ifndef NDEBUG
+        CCAssert(count < capacity, "appended without room made");
+#endif
+        return items[count++];
+    }
 
 private:
     __attribute__((noinline)) void grow()
@@ -272,15 +286,29 @@ public:
         return matched[static_cast<size_t>(tileIndex)] == 1;
     }
 
-    // Appends an open node with its f, of the tile with that index; answers its index.
+    // Makes room for the nodes one expansion may open (open and openInstead check for none):
+    // with no call left between a step and its new node, the step's g and f stay in registers.
+    __attribute__((always_inline)) void reserveChildren()
+    {
+        nodes.reserveMore(8);
+        heapPos.reserveMore(8);
+        heap.reserveMore(8);
+        setAside.reserveMore(8);
+    }
+    // Appends an open node with its f, of the tile with that index; answers its index. Room
+    // was made by reserveChildren.
     __attribute__((always_inline)) int open(int x, int y, int direction, int parent, float g, float f, int tile)
     {
         const int index = append(x, y, direction, parent, g, tile);
-        pushHeap(orderKey(f, index));
+        const size_t hole = heap.size();
+        heap.appendReserved();
+        siftUp(hole, orderKey(f, index));
         return index;
     }
+    // The same with room made first.
     int open(int x, int y, int direction, int parent, float g, float f)
     {
+        reserveChildren();
         return open(x, y, direction, parent, g, f, x + y * mapWidth);
     }
     // The newest node of a tile reached in this search, while it is open; -1 once closed.
@@ -300,7 +328,7 @@ public:
         const int index = append(x, y, direction, parent, g, tile);
         const size_t hole = heapPos[static_cast<size_t>(dead)];
         heapPos[static_cast<size_t>(dead)] = kClosed;
-        SetAside& entry = setAside.append();
+        SetAside& entry = setAside.appendReserved();
         entry.key = heap[hole];
         entry.closedBefore = static_cast<uint32_t>(closedKeys.size());
         siftUp(hole, orderKey(f, index));
@@ -375,13 +403,13 @@ private:
     __attribute__((always_inline)) int append(int x, int y, int direction, int parent, float g, int tile)
     {
         const int index = static_cast<int>(nodes.size());
-        SearchNode& node = nodes.append();
+        SearchNode& node = nodes.appendReserved();
         node.x = static_cast<int16_t>(x);
         node.y = static_cast<int16_t>(y);
         node.direction = static_cast<int8_t>(direction);
         node.parent = parent;
         node.g = g;
-        heapPos.append();
+        heapPos.appendReserved();
         newest[static_cast<size_t>(tile)] = index;
         return index;
     }
@@ -396,7 +424,12 @@ private:
     std::vector<int32_t> newest;
     // The keys closed by closeBest in order, and the keys set aside with the count of keys
     // closed before: one is closed with the first greater key closed after it was set aside
-    // (it was open until then, so every key closed in between was less).
+    // (it was open until then, so every key closed in between was less). Not faster: noting
+    // the closed keys only while nodes are set aside (the check costs more than the stores),
+    // and the keys of a type of their own, so that stores to them are known not to change the
+    // lists' counts (the compiler emits the same loads). Not clearly faster (0.3% fewer
+    // instructions, times within the noise): restoreSetAside reading the keys backwards once,
+    // without storing the greatest of each suffix.
     SearchList<uint64_t> closedKeys;
     struct SetAside {
         uint64_t key;

@@ -459,10 +459,37 @@ bool findPathInCache(TileMap const* map, std::vector<Coordinate> const& starts,
     return false;
 }
 
+namespace detail {
+
+// The search. kUsual is true for the usual case, so that its checks are constants and the
+// code of the others drops out: one candidate, diagonal steps from the step cache, the
+// candidate's own arrivals (estimates may be the callback's).
+template <bool kUsual, class T>
+PathFinderResult searchWithAStar(TileMap const* map, std::vector<Coordinate> const& starts,
+                                 std::vector<typename IPathFinderCallback<T>::Candidate> const& candidates,
+                                 IPathFinderCallback<T>& cb, Path* path);
+
+}  // namespace detail
+
 template <class T>
 PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> const& starts,
                                    std::vector<typename IPathFinderCallback<T>::Candidate> const& candidates,
                                    IPathFinderCallback<T>& cb, Path* path)
+{
+    const PathFinderFlags flags = cb.flags;
+    if ((flags & PathFinder_Diagonal) && !(flags & PathFinder_BuildStreet) && candidates.size() == 1 &&
+        !cb.hasCustomSteps() && !cb.hasCustomArrivals()) {
+        return detail::searchWithAStar<true>(map, starts, candidates, cb, path);
+    }
+    return detail::searchWithAStar<false>(map, starts, candidates, cb, path);
+}
+
+namespace detail {
+
+template <bool kUsual, class T>
+PathFinderResult searchWithAStar(TileMap const* map, std::vector<Coordinate> const& starts,
+                                 std::vector<typename IPathFinderCallback<T>::Candidate> const& candidates,
+                                 IPathFinderCallback<T>& cb, Path* path)
 {
     SearchBudget& budget = map->getSearchBudget();
     if (!(cb.flags & PathFinder_NoLimitation)) {
@@ -479,22 +506,22 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
     // The tiles' states stay where they are during the search.
     TileState* const tileStates = space.tileStates();
 
-    const bool diagonal = (flags & PathFinder_Diagonal) != 0;
+    const bool diagonal = kUsual || (flags & PathFinder_Diagonal) != 0;
     detail::Step const* const stepsBegin = diagonal ? detail::kAllSteps : detail::kEdgeSteps;
     detail::Step const* const stepsEnd = diagonal ? detail::kAllSteps + 8 : detail::kEdgeSteps + 4;
     // Walking steps come from the map's cache; it also tells when no building takes part.
-    const bool cachedSteps = !(flags & PathFinder_BuildStreet);
-    const bool defaultSteps = cachedSteps && !cb.hasCustomSteps();
+    const bool cachedSteps = kUsual || !(flags & PathFinder_BuildStreet);
+    const bool defaultSteps = kUsual || (cachedSteps && !cb.hasCustomSteps());
     const bool useStreets = (flags & PathFinder_UseStreets) != 0;
     Tile const* const tiles = width * height > 0 ? map->getTile(0, 0) : nullptr;
     // Searches do not change the map: the step records stay where they are.
     const TileMap::WalkingStepTable stepTable =
         defaultSteps ? map->getWalkingStepTable(flags) : TileMap::WalkingStepTable{nullptr, nullptr, 0u};
     // With one candidate the best one follows from the estimate.
-    const size_t candidateCount = candidates.size();
+    const size_t candidateCount = kUsual ? 1 : candidates.size();
     // Estimates and arrivals read straight from the candidates' rectangles.
     const bool plainEstimates = !cb.hasCustomEstimates();
-    const bool plainArrivals = !cb.hasCustomArrivals();
+    const bool plainArrivals = kUsual || !cb.hasCustomArrivals();
     const bool keepCandidates = candidateCount != 1;
     // The only candidate, checked at every node taken, from a local copy instead of through
     // the list.
@@ -705,6 +732,7 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
             if (superseded && detail::offersNothing(node, here.bestF, nodeH, diagonal)) {
                 continue;
             }
+            space.reserveChildren();
             // Every answer but a building's comes from the step cache, without reading a tile.
             // Not faster: 8-byte records (the street bits in an array of their own, one stamp
             // per eight records in an array of their own), the wait on the record moves to its
@@ -932,6 +960,8 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
     cb.result = candidates[static_cast<size_t>(space.candidate(best.x + best.y * width, candidates.size()))].target;
     return PathFinderResult_Partial;
 }
+
+}  // namespace detail
 
 }  // namespace pathfinding
 }  // namespace map
