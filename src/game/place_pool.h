@@ -123,6 +123,40 @@ inline void giveTo(PoolOf pool, void* place, std::size_t size, std::size_t align
 #endif
 }
 
+// Places by size for a family of classes whose sizes differ (the subclasses of one base):
+// a size of up to kSizedMax bytes goes to a pool of its size rounded up to kSizedStep, a
+// larger one gets memory of its own.
+const std::size_t kSizedStep = 16;
+const std::size_t kSizedMax = 256;
+
+PlacePool& sizedPoolFor(std::size_t size);
+
+inline void* takeSized(std::size_t size)
+{
+#ifdef KELMORA_PLACES_ALONE
+    return takeAligned(size, __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+#else
+    if (size > kSizedMax) {
+        return takeAligned(size, __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+    }
+    return sizedPoolFor(size).take(size);
+#endif
+}
+
+inline void giveSized(void* place, std::size_t size) noexcept
+{
+#ifdef KELMORA_PLACES_ALONE
+    (void)size;
+    giveAligned(place, __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+#else
+    if (size > kSizedMax) {
+        giveAligned(place, __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+        return;
+    }
+    sizedPoolFor(size).give(place, size);
+#endif
+}
+
 template <class T>
 void* takePlace(std::size_t size)
 {
