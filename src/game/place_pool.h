@@ -5,6 +5,7 @@
 // on the main thread).
 #include <atomic>
 #include <cstddef>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -156,6 +157,40 @@ inline void giveSized(void* place, std::size_t size) noexcept
     sizedPoolFor(size).give(place, size);
 #endif
 }
+
+// An allocator whose single elements (the nodes of a node-based container) come from the
+// pools by size; arrays of them (a hash table's buckets) from plain new.
+template <class T>
+class SizedPlaces {
+public:
+    using value_type = T;
+    static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "places by size keep the default alignment");
+
+    SizedPlaces() noexcept {}
+    template <class U>
+    SizedPlaces(SizedPlaces<U> const&) noexcept
+    {
+    }
+
+    T* allocate(std::size_t n)
+    {
+        if (n == 1) {
+            return static_cast<T*>(takeSized(sizeof(T)));
+        }
+        return std::allocator<T>().allocate(n);
+    }
+    void deallocate(T* place, std::size_t n) noexcept
+    {
+        if (n == 1) {
+            giveSized(place, sizeof(T));
+        } else {
+            std::allocator<T>().deallocate(place, n);
+        }
+    }
+
+    friend bool operator==(SizedPlaces const&, SizedPlaces const&) noexcept { return true; }
+    friend bool operator!=(SizedPlaces const&, SizedPlaces const&) noexcept { return false; }
+};
 
 template <class T>
 void* takePlace(std::size_t size)
