@@ -22,6 +22,20 @@ void giveAligned(void* place, std::size_t align) noexcept
     }
 }
 
+PlacePool& sizedPoolFor(std::size_t size)
+{
+    const std::size_t kPools = kSizedMax / kSizedStep;
+    // Made together on first use, never destroyed (as the pools of single classes).
+    static PlacePool* const* const pools = [] {
+        PlacePool** made = new PlacePool*[kPools];
+        for (std::size_t i = 0; i < kPools; ++i) {
+            made[i] = new PlacePool((i + 1) * kSizedStep, 64);
+        }
+        return made;
+    }();
+    return *pools[size == 0 ? 0 : (size - 1) / kSizedStep];
+}
+
 void PlacePool::SpinLock::wait() noexcept
 {
     // The holder may have lost its core: give it a turn.

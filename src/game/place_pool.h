@@ -5,6 +5,7 @@
 // on the main thread).
 #include <atomic>
 #include <cstddef>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -122,6 +123,74 @@ inline void giveTo(PoolOf pool, void* place, std::size_t size, std::size_t align
     pool().give(place, size);
 #endif
 }
+
+// Places by size for a family of classes whose sizes differ (the subclasses of one base):
+// a size of up to kSizedMax bytes goes to a pool of its size rounded up to kSizedStep, a
+// larger one gets memory of its own.
+const std::size_t kSizedStep = 16;
+const std::size_t kSizedMax = 256;
+
+PlacePool& sizedPoolFor(std::size_t size);
+
+inline void* takeSized(std::size_t size)
+{
+#ifdef KELMORA_PLACES_ALONE
+    return takeAligned(size, __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+#else
+    if (size > kSizedMax) {
+        return takeAligned(size, __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+    }
+    return sizedPoolFor(size).take(size);
+#endif
+}
+
+inline void giveSized(void* place, std::size_t size) noexcept
+{
+#ifdef KELMORA_PLACES_ALONE
+    (void)size;
+    giveAligned(place, __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+#else
+    if (size > kSizedMax) {
+        giveAligned(place, __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+        return;
+    }
+    sizedPoolFor(size).give(place, size);
+#endif
+}
+
+// An allocator whose single elements (the nodes of a node-based container) come from the
+// pools by size; arrays of them (a hash table's buckets) from plain new.
+template <class T>
+class SizedPlaces {
+public:
+    using value_type = T;
+    static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "places by size keep the default alignment");
+
+    SizedPlaces() noexcept {}
+    template <class U>
+    SizedPlaces(SizedPlaces<U> const&) noexcept
+    {
+    }
+
+    T* allocate(std::size_t n)
+    {
+        if (n == 1) {
+            return static_cast<T*>(takeSized(sizeof(T)));
+        }
+        return std::allocator<T>().allocate(n);
+    }
+    void deallocate(T* place, std::size_t n) noexcept
+    {
+        if (n == 1) {
+            giveSized(place, sizeof(T));
+        } else {
+            std::allocator<T>().deallocate(place, n);
+        }
+    }
+
+    friend bool operator==(SizedPlaces const&, SizedPlaces const&) noexcept { return true; }
+    friend bool operator!=(SizedPlaces const&, SizedPlaces const&) noexcept { return false; }
+};
 
 template <class T>
 void* takePlace(std::size_t size)

@@ -189,7 +189,7 @@ void Drawable::setPosition(float x, float y)
         const float fy = object->getY() - static_cast<float>(ty) + 0.5f;
         const float c0 = tile->nodes.north->height;
         const float c1 = tile->nodes.east()->height;
-        const float c2 = tile->nodes.south->height;
+        const float c2 = tile->nodes.south()->height;
         const float c3 = tile->nodes.west()->height;
         g = (1 - fy) * ((1 - fx) * c0 + fx * c1) + fy * ((1 - fx) * c3 + fx * c2);
     } else {

@@ -1,10 +1,12 @@
 #pragma once
 // The broker of a tile map: books the movements of goods between the resource slots and units
 // of the map, and keeps the output slots that have goods to collect.
+#include <functional>
 #include <unordered_set>
 #include <vector>
 
 #include "game/eco/transaction.h"
+#include "game/place_pool.h"
 
 namespace game {
 namespace map {
@@ -57,7 +59,10 @@ private:
     std::vector<Transaction*> transactions;
     std::vector<map::ResourceSlot*> resourceSlots;
     // The same slots, to answer whether one is listed without a scan.
-    std::unordered_set<map::ResourceSlot const*> listed;
+    // Its nodes come from the pools by size: a load lists most slots of the map one by one.
+    std::unordered_set<map::ResourceSlot const*, std::hash<map::ResourceSlot const*>,
+                       std::equal_to<map::ResourceSlot const*>, SizedPlaces<map::ResourceSlot const*>>
+        listed;
 };
 
 }  // namespace eco

@@ -185,7 +185,7 @@ Tile::~Tile()
 bool Tile::isFlat() const
 {
     const float h = nodes.north->height;
-    return nodes.east()->height == h && nodes.south->height == h && nodes.west()->height == h;
+    return nodes.east()->height == h && nodes.south()->height == h && nodes.west()->height == h;
 }
 
 void Tile::edgeNodes(int d, GridNode const*& a, GridNode const*& b) const
@@ -196,12 +196,12 @@ void Tile::edgeNodes(int d, GridNode const*& a, GridNode const*& b) const
         b = nodes.west();
         break;
     case southwest:
-        a = nodes.south;
+        a = nodes.south();
         b = nodes.west();
         break;
     case southeast:
         a = nodes.east();
-        b = nodes.south;
+        b = nodes.south();
         break;
     default:  // northeast
         a = nodes.north;
@@ -224,13 +224,13 @@ bool Tile::isLevelAlong(Direction d) const
 bool Tile::isWalkable() const
 {
     return nodes.north->hasGroundFlag(Ground_Walkable) && nodes.east()->hasGroundFlag(Ground_Walkable) &&
-           nodes.south->hasGroundFlag(Ground_Walkable) && nodes.west()->hasGroundFlag(Ground_Walkable);
+           nodes.south()->hasGroundFlag(Ground_Walkable) && nodes.west()->hasGroundFlag(Ground_Walkable);
 }
 
 bool Tile::hasBuildableGround() const
 {
     return nodes.north->hasGroundFlag(Ground_Buildable) && nodes.east()->hasGroundFlag(Ground_Buildable) &&
-           nodes.south->hasGroundFlag(Ground_Buildable) && nodes.west()->hasGroundFlag(Ground_Buildable) && isFlat();
+           nodes.south()->hasGroundFlag(Ground_Buildable) && nodes.west()->hasGroundFlag(Ground_Buildable) && isFlat();
 }
 
 bool Tile::isBuildable() const
@@ -252,7 +252,7 @@ bool Tile::isFlatAlong(Direction d) const
     if (!isFlat() || !isEdgeDirection(d)) {
         return false;
     }
-    GridNode const* corners[4] = {nodes.north, nodes.east(), nodes.south, nodes.west()};
+    GridNode const* corners[4] = {nodes.north, nodes.east(), nodes.south(), nodes.west()};
     for (GridNode const* node : corners) {
         if (!node->hasGroundFlag(Ground_Walkable | Ground_Bridgeable)) {
             return false;

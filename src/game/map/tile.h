@@ -149,7 +149,7 @@ struct AmbientField {
 
 // The four edge neighbours of a tile by edge direction: (x, y - 1), (x + 1, y), (x, y + 1),
 // (x - 1, y); null beyond the map. A tile only keeps which of them exist: they are found
-// from its place among the map's tiles, whose row length its corner nodes give.
+// from its place among the map's tiles, whose row length the tile keeps.
 class TileNeighbours {
 public:
     class const_iterator {
@@ -199,20 +199,24 @@ struct Tile {
     TileNeighbours neighbours;
     // Bit d: the street connects towards direction d.
     uint8_t streetConnections = 0;
-    int x = 0;
-    int y = 0;
+    // A map side is at most kMaxMapSide tiles: places and the row length fit in 16 bits.
+    int16_t x = 0;
+    int16_t y = 0;
+    // The nodes a row of the tile's grid: the south corner lies that far plus one past the
+    // north corner.
+    uint16_t columns = 0;
     TileField<StreetType, StreetField> street;
     TileField<AmbientObject, AmbientField> ambientObject;
     // Not owned.
     Building* building = nullptr;
     TileLockInfo lock;
-    // The corners (x, y) and (x + 1, y + 1) are kept; east (x + 1, y) and west (x, y + 1) are
-    // their neighbours in the row.
+    // The corner (x, y) is kept; south (x + 1, y + 1) lies a row further, east (x + 1, y) and
+    // west (x, y + 1) are neighbours in the rows.
     struct Nodes {
         GridNode* north = nullptr;
-        GridNode* south = nullptr;
+        inline GridNode* south() const;
         GridNode* east() const { return north ? north + 1 : nullptr; }
-        GridNode* west() const { return south ? south - 1 : nullptr; }
+        GridNode* west() const { return north ? south() - 1 : nullptr; }
     } nodes;
 
     // Provided, so that making a tile sets its members once instead of clearing it first.
@@ -220,8 +224,9 @@ struct Tile {
     // A tile of a map: north is its (x, y) node in a grid of `columns` nodes a row; bit d of
     // `present` says that neighbour d lies on the map, kOnMap that the tile lies in its map's
     // TileArray. Every member is written once.
-    Tile(int x_, int y_, GridNode* north, std::ptrdiff_t columns, uint8_t present)
-        : neighbours(present), x(x_), y(y_), nodes{north, north + columns + 1}
+    Tile(int x_, int y_, GridNode* north, std::ptrdiff_t columns_, uint8_t present)
+        : neighbours(present), x(static_cast<int16_t>(x_)), y(static_cast<int16_t>(y_)),
+          columns(static_cast<uint16_t>(columns_)), nodes{north}
     {
     }
     ~Tile();
@@ -250,7 +255,13 @@ private:
 
 static_assert(std::is_standard_layout<Tile>::value, "a tile's neighbours find it from their own address");
 // A map makes its tiles in one pass over a block: every byte counts.
-static_assert(sizeof(void*) != 8 || sizeof(Tile) == 72, "a tile takes 72 bytes");
+static_assert(sizeof(void*) != 8 || sizeof(Tile) == 56, "a tile takes 56 bytes");
+
+GridNode* Tile::Nodes::south() const
+{
+    Tile const* tile = reinterpret_cast<Tile const*>(reinterpret_cast<char const*>(this) - offsetof(Tile, nodes));
+    return north ? north + tile->columns + 1 : nullptr;
+}
 
 uint8_t* Tile::savedByte(uint8_t* TileBytes::*column)
 {
@@ -258,7 +269,7 @@ uint8_t* Tile::savedByte(uint8_t* TileBytes::*column)
         return nullptr;
     }
     // TileArray keeps its TileBytes right before the first tile.
-    const std::ptrdiff_t index = x + y * (nodes.south - nodes.north - 2);
+    const std::ptrdiff_t index = x + y * (static_cast<std::ptrdiff_t>(columns) - 1);
     TileBytes const* bytes =
         reinterpret_cast<TileBytes const*>(reinterpret_cast<char*>(this - index) - sizeof(TileBytes));
     return bytes->*column + index;
@@ -292,7 +303,7 @@ Tile* TileNeighbours::operator[](int d) const
     // The tile lies in its map's array of tiles (present is only set there), which the
     // tile is not const in.
     Tile* self = const_cast<Tile*>(reinterpret_cast<Tile const*>(this));
-    const std::ptrdiff_t width = self->nodes.south - self->nodes.north - 2;
+    const std::ptrdiff_t width = static_cast<std::ptrdiff_t>(self->columns) - 1;
     switch (d) {
     case 0: return self - width;
     case 1: return self + 1;

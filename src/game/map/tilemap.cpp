@@ -307,6 +307,8 @@ void TileArray::clear()
 void TileArray::make(int width, int height, GridNode* nodes)
 {
     clear();
+    // A tile keeps its place and its grid's row length in 16 bits.
+    CCAssert(width < 0x7FFF && height < 0x7FFF, "a map side fits a tile's place");
     const size_t total = static_cast<size_t>(width) * static_cast<size_t>(height);
     if (total == 0) {
         return;

@@ -1,10 +1,21 @@
 #include "game/map/unitcontroller.h"
 
 #include "game/map/keyed_record.h"
+#include "game/place_pool.h"
 #include "game/savegames/datachunk.h"
 
 namespace game {
 namespace map {
+
+void* UnitController::operator new(std::size_t size)
+{
+    return takeSized(size);
+}
+
+void UnitController::operator delete(void* place, std::size_t size) noexcept
+{
+    giveSized(place, size);
+}
 
 UnitController* UnitController::load(DataChunk* chunk, ObjectReadMapping const& mapping, bool* failed)
 {

@@ -1,6 +1,7 @@
 #pragma once
 // The kind of creature a unit is (townsperson, woman, animal, merchant): owned by its unit,
 // ticks with it and proposes the tasks of daily life. Made by key.
+#include <cstddef>
 #include <map>
 #include <string>
 
@@ -25,6 +26,10 @@ public:
     // The key must be registered with registerType.
     explicit UnitController(std::string const& key) : TypeFactory<std::string, UnitController>(key) {}
     ~UnitController() override {}
+
+    // From the pools by size (PlacePool): a map makes and frees one a unit.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* place, std::size_t size) noexcept;
 
     // Reads a controller record: its key, then its data. An empty key means no controller
     // (null, *failed false); a key no factory knows or unreadable data gives null with

@@ -1,5 +1,6 @@
 // The pool of places behind units, resource slots, visitor slots and chunks: freed places are
-// made again, other sizes pass by, and a place made on one thread may be freed on another.
+// made again, other sizes pass by, and a place made on one thread may be freed on another;
+// the pools by size behind unit controllers.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -104,6 +105,36 @@ TEST(PlacePoolTest, APlaceMadeOnOneThreadIsFreedOnAnother)
     EXPECT_EQ(live.size(), 100u) << "a place was handed out twice";
     for (void* place : live) {
         pool.give(place, kSize);
+    }
+}
+
+TEST(PlacePoolTest, PlacesBySizeHoldTheirSizeApartAndGoBack)
+{
+    // Both ends of a size class, the largest pooled size and sizes that pass by.
+    const std::vector<std::size_t> sizes = {1,
+                                            game::kSizedStep,
+                                            game::kSizedStep + 1,
+                                            game::kSizedMax - 1,
+                                            game::kSizedMax,
+                                            game::kSizedMax + 1,
+                                            4 * game::kSizedMax};
+    std::vector<void*> taken;
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        for (int copy = 0; copy < 3; ++copy) {
+            void* place = game::takeSized(sizes[i]);
+            ASSERT_NE(place, nullptr);
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(place) % __STDCPP_DEFAULT_NEW_ALIGNMENT__, 0u);
+            std::memset(place, static_cast<int>(taken.size()), sizes[i]);
+            taken.push_back(place);
+        }
+    }
+    EXPECT_EQ(std::set<void*>(taken.begin(), taken.end()).size(), taken.size());
+    for (size_t k = 0; k < taken.size(); ++k) {
+        const std::size_t size = sizes[k / 3];
+        const unsigned char* bytes = static_cast<const unsigned char*>(taken[k]);
+        EXPECT_EQ(bytes[0], k) << "size " << size << " was overwritten by another";
+        EXPECT_EQ(bytes[size - 1], k) << "size " << size << " was overwritten by another";
+        game::giveSized(taken[k], size);
     }
 }
 

@@ -81,7 +81,7 @@ TEST(TileMapGridTest, LinksTilesNodesAndNeighbours)
     Tile const* t = map.getTile(1, 1);
     EXPECT_EQ(map.getConstGrid()->getNode(1, 1), t->nodes.north);
     EXPECT_EQ(map.getConstGrid()->getNode(2, 1), t->nodes.east());
-    EXPECT_EQ(map.getConstGrid()->getNode(2, 2), t->nodes.south);
+    EXPECT_EQ(map.getConstGrid()->getNode(2, 2), t->nodes.south());
     EXPECT_EQ(map.getConstGrid()->getNode(1, 2), t->nodes.west());
     EXPECT_EQ(map.getTile(1, 0), t->neighbours[0]);
     EXPECT_EQ(map.getTile(2, 1), t->neighbours[1]);
