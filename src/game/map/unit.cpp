@@ -118,9 +118,9 @@ void Unit::operator delete(void* p, std::size_t size, std::align_val_t) noexcept
 Unit::Unit()
     : MapObject(unitTypeId(), 1, 1), state(Unit_Spawned), quietWhileBusy(false), awaitingSearch(false), deferCount(0),
       timer(kInitialTimer), speed(kInitialSpeed), segmentProgress(0.0f), segmentLength(0.0f), walkedDistance(0.0f),
-      fromX(0.0f), fromY(0.0f), toX(0.0f), toY(0.0f), direction(south), controllerActs(false), controller(nullptr),
+      fromX(0.0f), fromY(0.0f), toX(0.0f), toY(0.0f), direction(south), controllerActs(false), visitorSlot(nullptr),
       activeTask(nullptr), skin(noSkin()), unitclass(nullptr), futureUnitclass(nullptr), home(nullptr),
-      workHouse(nullptr), visitorSlot(nullptr), transaction(nullptr), relocationBackoff(kRelocationRetry)
+      workHouse(nullptr), transaction(nullptr), controller(nullptr), relocationBackoff(kRelocationRetry)
 {
     currentNode = path.getNodes().end();
 }
