@@ -500,12 +500,17 @@ private:
         return cache;
     }
     void refreshStepCaches() const;
+    void fillWalkingSteps(StepCache& cache, size_t tile, PathFinderFlags flags) const;
+    mutable StepCache stepCaches[4];
+    mutable uint32_t stepGeneration = 1;
+    mutable uint64_t walkabilityGeneration = 1;
+    mutable bool stepsStale = true;
 
-    // A byte a tile of what a step reads (current while its stamp equals summaryGeneration):
-    // walkable ground, a building, and the speed factor of every step from the tile when
-    // its four corners share one ground and it has no street (0: ask the tile, else an index
-    // into summarySpeeds plus one). Two bytes a tile with the stamp, so that walking units
-    // read a dense array instead of the tiles.
+    // What a step reads of a tile, in the low byte of two (the high one a stamp: current
+    // while it equals summaryGeneration): walkable ground, a building, and the speed factor
+    // of every step from the tile when its four corners share one ground and it has no
+    // street (0: ask the tile, else an index into summarySpeeds plus one). Walking units read
+    // this dense array instead of the tiles; it is dropped with the cached walking steps.
     static constexpr uint8_t kSummaryWalkable = 1;
     static constexpr uint8_t kSummaryBuilding = 2;
     static constexpr int kSummarySpeedShift = 2;
@@ -523,11 +528,6 @@ private:
     mutable std::vector<uint16_t> walkSummaries;
     mutable std::vector<float> summarySpeeds;
     mutable uint16_t summaryGeneration = 1;
-    void fillWalkingSteps(StepCache& cache, size_t tile, PathFinderFlags flags) const;
-    mutable StepCache stepCaches[4];
-    mutable uint32_t stepGeneration = 1;
-    mutable uint64_t walkabilityGeneration = 1;
-    mutable bool stepsStale = true;
 };
 
 }  // namespace map
