@@ -372,6 +372,19 @@ public:
     {
         return &stepCacheFor(tile, flags).costs[tile * 8];
     }
+    // ---- What a walking unit reads of a tile (tilemap_streets.cpp) ----
+
+    // Whether a building stands on the tile (x, y) within the map.
+    bool hasBuildingAt(int x, int y) const
+    {
+        return (walkSummaryOf(static_cast<size_t>(x + y * width)) & kSummaryBuilding) != 0;
+    }
+    // True when canWalk surely allows the walking step (kWalkingFlags, no cost): onto
+    // walkable ground within the play area, no building on either tile. False says nothing.
+    bool isOpenWalkingStep(int fromX, int fromY, int toX, int toY) const;
+    // Tile::getSpeedFactor(d, true) of the tile (x, y) within the map.
+    float getWalkingSpeedFactor(int x, int y, Direction d) const;
+
     // Drops every cached step. Changing the map through getMutableTile, the grid or the
     // map's own operations does this already.
     void invalidateSteps() { stepsStale = true; }
@@ -492,6 +505,29 @@ private:
     mutable uint32_t stepGeneration = 1;
     mutable uint64_t walkabilityGeneration = 1;
     mutable bool stepsStale = true;
+
+    // What a step reads of a tile, in the low byte of two (the high one a stamp: current
+    // while it equals summaryGeneration): walkable ground, a building, and the speed factor
+    // of every step from the tile when its four corners share one ground and it has no
+    // street (0: ask the tile, else an index into summarySpeeds plus one). Walking units read
+    // this dense array instead of the tiles; it is dropped with the cached walking steps.
+    static constexpr uint8_t kSummaryWalkable = 1;
+    static constexpr uint8_t kSummaryBuilding = 2;
+    static constexpr int kSummarySpeedShift = 2;
+    uint8_t walkSummaryOf(size_t tile) const
+    {
+        if (stepsStale) {
+            refreshStepCaches();
+        }
+        if (tile < walkSummaries.size() && (walkSummaries[tile] >> 8) == summaryGeneration) {
+            return static_cast<uint8_t>(walkSummaries[tile]);
+        }
+        return fillWalkSummary(tile);
+    }
+    uint8_t fillWalkSummary(size_t tile) const;
+    mutable std::vector<uint16_t> walkSummaries;
+    mutable std::vector<float> summarySpeeds;
+    mutable uint16_t summaryGeneration = 1;
 };
 
 }  // namespace map

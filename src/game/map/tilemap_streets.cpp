@@ -248,6 +248,61 @@ bool TileMap::canWalk(int fromX, int fromY, int toX, int toY, bool intoTarget, P
     return true;
 }
 
+uint8_t TileMap::fillWalkSummary(size_t index) const
+{
+    if (walkSummaries.size() != tiles.size()) {
+        walkSummaries.assign(tiles.size(), uint16_t{0});
+    }
+    Tile const& tile = tiles[index];
+    uint8_t summary = 0;
+    if (tile.isWalkable()) {
+        summary |= kSummaryWalkable;
+    }
+    if (tile.building) {
+        summary |= kSummaryBuilding;
+    }
+    // One ground on every corner gives every step from the tile that ground's factor.
+    GroundType const* ground = tile.nodes.north->ground;
+    if (!tile.street && ground && tile.nodes.east()->ground == ground && tile.nodes.south->ground == ground &&
+        tile.nodes.west()->ground == ground) {
+        const float speed = ground->getSpeedFactor();
+        const auto known = std::find(summarySpeeds.begin(), summarySpeeds.end(), speed);
+        const size_t code = static_cast<size_t>(known - summarySpeeds.begin()) + 1;
+        if (known != summarySpeeds.end() || code < (1u << (8 - kSummarySpeedShift))) {
+            if (known == summarySpeeds.end()) {
+                summarySpeeds.push_back(speed);
+            }
+            summary |= static_cast<uint8_t>(code << kSummarySpeedShift);
+        }
+    }
+    walkSummaries[index] = static_cast<uint16_t>(summaryGeneration << 8 | summary);
+    return summary;
+}
+
+bool TileMap::isOpenWalkingStep(int fromX, int fromY, int toX, int toY) const
+{
+    if (!isWithinMap(fromX, fromY) || !isWithinMap(toX, toY) || !isPlayable(toX, toY, 0)) {
+        return false;
+    }
+    if (std::abs(toX - fromX) > 1 || std::abs(toY - fromY) > 1) {
+        return false;
+    }
+    static_assert((kWalkingFlags & PathFinder_Diagonal) != 0, "a walking step may be a corner step");
+    const uint8_t from = walkSummaryOf(static_cast<size_t>(fromX + fromY * width));
+    const uint8_t to = walkSummaryOf(static_cast<size_t>(toX + toY * width));
+    return (to & kSummaryWalkable) && !((from | to) & kSummaryBuilding);
+}
+
+float TileMap::getWalkingSpeedFactor(int x, int y, Direction d) const
+{
+    const size_t index = static_cast<size_t>(x + y * width);
+    const unsigned code = walkSummaryOf(index) >> kSummarySpeedShift;
+    if (code != 0 && d >= 0 && d < 8) {
+        return summarySpeeds[code - 1];
+    }
+    return tiles[index].getSpeedFactor(d, true);
+}
+
 void TileMap::refreshStepCaches() const
 {
     stepsStale = false;
@@ -257,6 +312,12 @@ void TileMap::refreshStepCaches() const
         if (cache.costOfCode.size() > 3) {
             cache.costOfCode.resize(3);
         }
+    }
+    summarySpeeds.clear();
+    if (++summaryGeneration == 256) {
+        // Wrapped: old stamps could pass for new ones.
+        std::fill(walkSummaries.begin(), walkSummaries.end(), uint16_t{0});
+        summaryGeneration = 1;
     }
     if (++stepGeneration == 0) {
         // Wrapped: old stamps could pass for new ones.

@@ -118,9 +118,9 @@ void Unit::operator delete(void* p, std::size_t size, std::align_val_t) noexcept
 Unit::Unit()
     : MapObject(unitTypeId(), 1, 1), state(Unit_Spawned), quietWhileBusy(false), awaitingSearch(false), deferCount(0),
       timer(kInitialTimer), speed(kInitialSpeed), segmentProgress(0.0f), segmentLength(0.0f), walkedDistance(0.0f),
-      fromX(0.0f), fromY(0.0f), toX(0.0f), toY(0.0f), direction(south), controllerActs(false), controller(nullptr),
+      fromX(0.0f), fromY(0.0f), toX(0.0f), toY(0.0f), direction(south), controllerActs(false), visitorSlot(nullptr),
       activeTask(nullptr), skin(noSkin()), unitclass(nullptr), futureUnitclass(nullptr), home(nullptr),
-      workHouse(nullptr), visitorSlot(nullptr), transaction(nullptr), relocationBackoff(kRelocationRetry)
+      workHouse(nullptr), transaction(nullptr), controller(nullptr), relocationBackoff(kRelocationRetry)
 {
     currentNode = path.getNodes().end();
 }
@@ -207,7 +207,7 @@ void Unit::deserialize(DataChunk* chunk, ObjectReadMapping const& mapping)
 void Unit::onTilePositionChanged(int oldX, int oldY, int newX, int newY)
 {
     TileMap* tileMap = getMap();
-    if (tileMap && tileMap->isWithinMap(oldX, oldY)) {
+    if (tileMap && tileMap->isWithinMap(oldX, oldY) && tileMap->hasBuildingAt(oldX, oldY)) {
         Building* old = tileMap->getTile(oldX, oldY)->building;
         if (old && (!tileMap->isWithinMap(newX, newY) || tileMap->getTile(newX, newY)->building != old)) {
             old->leave(this);
@@ -1020,13 +1020,12 @@ bool Unit::isIntoTarget() const
     }
     TileMap const* tileMap = getMap();
     const Coordinate next = nextTile();
-    Building const* building = tileMap->getTile(next.x, next.y)->building;
-    if (!building) {
-        // Most steps lead onto open ground: the path's last node is not read.
+    if (!tileMap->hasBuildingAt(next.x, next.y)) {
+        // Most steps lead onto open ground: neither the tile nor the path's last node is read.
         return false;
     }
     const Coordinate dest = destTile();
-    return building == tileMap->getTile(dest.x, dest.y)->building;
+    return tileMap->getTile(next.x, next.y)->building == tileMap->getTile(dest.x, dest.y)->building;
 }
 
 int Unit::searchPathToDest(bool forced, Path* out)
@@ -1045,7 +1044,7 @@ void Unit::beginSegment()
     const Direction d = directionFromOffset(next.x - from.x, next.y - from.y);
     float factor = 1.0f;
     if (tileMap && tileMap->isWithinMap(from.x, from.y)) {
-        factor = tileMap->getTile(from.x, from.y)->getSpeedFactor(d, true);
+        factor = tileMap->getWalkingSpeedFactor(from.x, from.y, d);
     }
     toX = currentNode->x;
     toY = currentNode->y;
@@ -1116,7 +1115,8 @@ bool Unit::reachNode(TileMap* tileMap)
     const Coordinate from = PathNode(fromX, fromY).getCoordinate();
     const Coordinate next = nextTile();
     const bool isDest = std::next(currentNode) == path.getNodes().end();
-    const bool allowed = tileMap->canWalk(from.x, from.y, next.x, next.y, isIntoTarget(), kWalkingFlags, nullptr);
+    const bool allowed = tileMap->isOpenWalkingStep(from.x, from.y, next.x, next.y) ||
+                         tileMap->canWalk(from.x, from.y, next.x, next.y, isIntoTarget(), kWalkingFlags, nullptr);
     if (!allowed && !isDest) {
         // Something blocks the way: search once more, or wait for the search budget.
         bool forced = false;
@@ -1138,7 +1138,8 @@ bool Unit::reachNode(TileMap* tileMap)
         }
         return false;
     }
-    if (Building* building = tileMap->getTile(next.x, next.y)->building) {
+    if (Building* building =
+            tileMap->hasBuildingAt(next.x, next.y) ? tileMap->getTile(next.x, next.y)->building : nullptr) {
         if (building->canEnter(this)) {
             const bool entered = building->enter(this);
             CCAssert(entered, "entered");

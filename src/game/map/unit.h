@@ -334,7 +334,7 @@ private:
     // What a frame's update reads comes first, close together: the state and, while
     // walking, the running segment, what a sleep skipped, the direction and the path's end
     // (a quiet frame, a catch-up or the start of a segment read nothing else), then the
-    // controller, the task and the listeners. With the unit on a cache line boundary all of
+    // visitor slot, the task and the listeners. With the unit on a cache line boundary all of
     // it ends within the third line.
     UnitState state;
     // Set by a frame's update that left the unit walking or in a timed state with a
@@ -373,7 +373,8 @@ private:
     Skipped asleepEnd = Skipped{0.0f, 0.0f};
     Path::Nodes::iterator currentNode;
     Path path;
-    UnitController* controller;
+    // Read as the unit steps into a building and as a visit ends.
+    VisitorSlot* visitorSlot;
     UnitTask* activeTask;
     // Made with the first listener: most units have none.
     std::unique_ptr<zkutil::ListenerSupport<UnitListener>> listeners;
@@ -385,9 +386,10 @@ private:
     Building* home;
     Building* workHouse;
     Path pickupRoute;
-    VisitorSlot* visitorSlot;
     eco::Transaction* transaction;
     eco::ResourceAmount cargo;
+    // Asked for a task once the queue is empty: beside the queue.
+    UnitController* controller;
     Tasks tasklist;
     // Seconds between relocation searches that found nothing; grows up to a limit.
     float relocationBackoff;

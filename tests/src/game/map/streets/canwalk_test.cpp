@@ -1,6 +1,9 @@
 // The walking-step rule: costs, slopes, water and bridges, locks and buildings.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 #include "street_test_support.h"
 
 using namespace game::map;
@@ -195,6 +198,61 @@ TEST_F(CanWalkTest, LineOfLevelSteps)
             << c.from.x << "," << c.from.y << " -> " << c.to.x << "," << c.to.y;
     }
     EXPECT_TRUE(map.isLineWalkable(Coordinate(16, 19), Coordinate(16, 16), true)) << "every step may enter the target";
+}
+
+// A walking unit reads the map's summary of its tiles: read before every change of the map,
+// it answers as the tiles do after it.
+TEST_F(CanWalkTest, WalkingSummaryFollowsTheMap)
+{
+    GroundType sand{'s', "sand", Ground_Walkable, 0.6f, 1.0f};
+    maptest::TestBuildingClass& house = makeClass("summary_house", 2, 2, 0, false, true);
+    TestBuilding* placed = nullptr;
+    auto check = [&](char const* after) {
+        int open = 0;
+        for (int y = 15; y <= 25; ++y) {
+            for (int x = 15; x <= 25; ++x) {
+                Tile const* tile = map.getTile(x, y);
+                EXPECT_EQ(tile->building != nullptr, map.hasBuildingAt(x, y)) << after << " at " << x << "," << y;
+                for (int d = 0; d < 8; ++d) {
+                    const Direction dir = static_cast<Direction>(d);
+                    EXPECT_EQ(tile->getSpeedFactor(dir, true), map.getWalkingSpeedFactor(x, y, dir))
+                        << after << " at " << x << "," << y << " towards " << d;
+                    const int tx = x + kDirectionDx[d];
+                    const int ty = y + kDirectionDy[d];
+                    if (map.isOpenWalkingStep(x, y, tx, ty)) {
+                        ++open;
+                        EXPECT_TRUE(map.canWalk(x, y, tx, ty, false, kWalkingFlags, nullptr))
+                            << after << ": " << x << "," << y << " -> " << tx << "," << ty;
+                    }
+                }
+            }
+        }
+        EXPECT_GT(open, 0) << after;
+    };
+    const std::pair<char const*, std::function<void()>> changes[] = {
+        {"nothing", [] {}},
+        {"water", [&] { water(20, 20); }},
+        {"a corner of sand", [&] { map.getGrid()->setGround(22, 22, &sand, 0); }},
+        {"a tile of sand", [&] { map.setTileGround(18, 18, &sand, 0); }},
+        {"a street", [&] { street(21, 19, &types.stone); }},
+        {"a house", [&] { placed = place(&house, 23, 18); }},
+        {"the house gone",
+         [&] {
+             ASSERT_NE(nullptr, placed);
+             map.remove(placed);
+             delete placed;
+         }},
+        {"the street gone", [&] { map.removeStreet(21, 19); }},
+        {"grass again", [&] { map.setTileGrounds(15, 15, 11, 11, &types.grass, 0); }},
+    };
+    for (auto const& change : changes) {
+        check("before");
+        change.second();
+        check(change.first);
+    }
+    EXPECT_TRUE(map.isOpenWalkingStep(20, 20, 21, 21));
+    EXPECT_FALSE(map.isOpenWalkingStep(20, 20, 22, 20)) << "too long";
+    EXPECT_FALSE(map.isOpenWalkingStep(20, 5, 20, 4)) << "out of the play area";
 }
 
 }  // namespace
