@@ -20,7 +20,7 @@ e2e::Launcher phone(const std::string& extra)
 }  // namespace
 
 // A step of the wheel sends two fingers 40 points either side of the pointer; the one that lands
-// on a button (the menu's Start, the build book's well) opens nothing. After the back key no
+// on a button (the menu's Start, the HUD's build button, the build book's well) opens nothing. After the back key no
 // book is left: the main menu with no scenario book, the map with the build book closed (not a
 // building's info screen closed back to the book).
 TEST(PlayerInput, TheWheelNearAButtonZoomsAndOpensNothing)
@@ -34,6 +34,11 @@ TEST(PlayerInput, TheWheelNearAButtonZoomsAndOpensNothing)
          "",
          {{15.0, "pinch 400 162 1.1", "menu"},  // the left finger on Start
           {17.0, "quit", "end"}}},
+        {"hud-build",
+         "--play sandbox_coast.tmm",
+         {{10.0, "key back", ""},              // the naming popup of a new town
+          {11.0, "pinch 419 147 1.1", "map"},  // the right finger on the build button
+          {12.5, "quit", "end"}}},
         {"build-book-well",
          "--play sandbox_coast.tmm",
          {{10.0, "key back", ""},  // the naming popup of a new town
