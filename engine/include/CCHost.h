@@ -28,7 +28,8 @@ bool ccHostHasDisplay();
 // Null for an unknown name.
 const CCDeviceProfile* ccFindDeviceProfile(const std::string& name);
 // A pinch around a view point (points, origin top left): fingers 1 and 2 at +-40 points go
-// to +-40 * factor (the window's mouse wheel and the script's pinch).
+// to +-40 * factor and are cancelled, so no button under them is tapped (the window's mouse
+// wheel and the script's pinch).
 void ccSendPinch(float px, float py, float factor);
 
 // One command of an input script (format: docs/input-script.md).

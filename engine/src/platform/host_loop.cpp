@@ -181,7 +181,8 @@ void ccSendPinch(float px, float py, float factor)
     view.handleTouchesBegin(2, ids, xs0, ys);
     view.handleTouchesMove(2, ids, xs0, ys);
     view.handleTouchesMove(2, ids, xs1, ys);
-    view.handleTouchesEnd(2, ids, xs1, ys);
+    // Cancelled rather than lifted: a pinch zooms and never taps what lies under a finger.
+    view.handleTouchesCancel(2, ids, xs1, ys);
 }
 
 void CCHost::pinch(float x, float y, float factor)

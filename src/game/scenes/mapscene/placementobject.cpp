@@ -174,6 +174,12 @@ void PlacementObject::ccTouchEnded(CCTouch* touch, CCEvent*)
     updateCosts();
 }
 
+// A drag taken away (a pinch's finger) leaves the marker snapped where it was dragged.
+void PlacementObject::ccTouchCancelled(CCTouch* touch, CCEvent* event)
+{
+    ccTouchEnded(touch, event);
+}
+
 void PlacementObject::onExit()
 {
     removeCosts();

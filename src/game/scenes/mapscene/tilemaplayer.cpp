@@ -784,6 +784,14 @@ void TileMapLayer::ccTouchesEnded(CCSet* touches, CCEvent*)
     accumulatedDrag = CCPoint(0, 0);
 }
 
+// A gesture taken away (a pinch's fingers) neither taps nor flings.
+void TileMapLayer::ccTouchesCancelled(CCSet*, CCEvent*)
+{
+    touchDown = false;
+    panning = false;
+    accumulatedDrag = CCPoint(0, 0);
+}
+
 void TileMapLayer::handlePinch(CCSet* touches)
 {
     multiTouchSeen = true;

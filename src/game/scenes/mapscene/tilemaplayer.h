@@ -196,6 +196,7 @@ public:
     void ccTouchesBegan(cocos2d::CCSet* touches, cocos2d::CCEvent* event) override;
     void ccTouchesMoved(cocos2d::CCSet* touches, cocos2d::CCEvent* event) override;
     void ccTouchesEnded(cocos2d::CCSet* touches, cocos2d::CCEvent* event) override;
+    void ccTouchesCancelled(cocos2d::CCSet* touches, cocos2d::CCEvent* event) override;
 
     // ---- listeners ----
     void onThemeChanged(Theme const* oldTheme, Theme const* newTheme) override;

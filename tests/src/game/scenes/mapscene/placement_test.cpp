@@ -57,6 +57,15 @@ protected:
         kelmora::uninstallDrawables();
     }
 
+    // The marker stands on its tile: kTileOffsetY above the tile's lowest corner.
+    void expectSnapped(PlacementObject* marker) const
+    {
+        const Coordinate t = marker->getCurrentTile();
+        const CCPoint snapped = layer->tileToNodePosition(t.x, t.y);
+        EXPECT_FLOAT_EQ(snapped.x, marker->getPosition().x);
+        EXPECT_FLOAT_EQ(snapped.y + PlacementObject::kTileOffsetY, marker->getPosition().y);
+    }
+
     static std::vector<game::eco::Resource const*> stocked()
     {
         return {&r::coins, &r::prestige, &r::wood, &r::planks, &r::stone, &r::corn};
@@ -602,11 +611,27 @@ TEST_F(PlacementTest, DraggingAMarkerMovesItsTileScrollsNearTheEdgeAndSnapsOnRel
     touches.moved(1, grab.x + 48 * s, grab.y + 24 * s);
     touches.ended(1);
     EXPECT_EQ(nullptr, layer->getAutoScrollMarker());
-    const Coordinate t = m1->getCurrentTile();
-    const CCPoint snapped = layer->tileToNodePosition(t.x, t.y);
-    EXPECT_FLOAT_EQ(snapped.x, m1->getPosition().x);
-    EXPECT_FLOAT_EQ(snapped.y + PlacementObject::kTileOffsetY, m1->getPosition().y);
+    expectSnapped(m1);
     EXPECT_EQ(MapScene::State_StreetConstruction, scene->getState());
+}
+
+// A drag taken away (the mouse wheel's fingers are cancelled, not lifted) ends as a release
+// does: the edge scroll stops and the marker snaps onto its tile.
+TEST_F(PlacementTest, AMarkerDragTakenAwayStopsTheEdgeScrollAndSnaps)
+{
+    start();
+    hud->beginStreetConstruction();
+    auto* m1 = dynamic_cast<StreetMarker*>(layer->getConstructionMarker1());
+    ASSERT_NE(nullptr, m1);
+    dropOn(m1, layer, 32, 32);
+    lookAt(32, 32);
+    const CCPoint grab = viewOf(CCPoint(m1->getPosition().x, m1->getPosition().y - 10));
+    touches.began(1, grab.x, grab.y);
+    touches.moved(1, 20, grab.y);
+    ASSERT_EQ(m1, layer->getAutoScrollMarker());
+    touches.cancelled(1);
+    EXPECT_EQ(nullptr, layer->getAutoScrollMarker());
+    expectSnapped(m1);
 }
 
 }  // namespace

@@ -128,6 +128,21 @@ TEST_F(MapSceneTest, PinchingStaysWithinTheZoomLimits)
     EXPECT_FLOAT_EQ(TileMapLayer::kMinZoom, layer->getScale());
 }
 
+// The mouse wheel's pinch ends in a cancel: the map takes it as the gesture's end, so a camera
+// pushed past its limits springs back without waiting for another touch.
+TEST_F(MapSceneTest, ACancelledPinchLetsTheCameraSpringBack)
+{
+    show(newGame());
+    layer->setPosition(CCPoint(layer->getMaxX() + 30, layer->getPosition().y));
+    touches.send(CCTOUCHBEGAN, {{1, CCPoint(200, 160)}, {2, CCPoint(280, 160)}});
+    touches.send(CCTOUCHMOVED, {{1, CCPoint(200, 160)}, {2, CCPoint(280, 160)}});
+    touches.send(CCTOUCHMOVED, {{1, CCPoint(200, 160)}, {2, CCPoint(280, 160)}});
+    touches.send(CCTOUCHCANCELLED, {{1, CCPoint(200, 160)}, {2, CCPoint(280, 160)}});
+    EXPECT_GT(layer->getPosition().x, layer->getMaxX() + 20);
+    frames(300, 1.0 / 60);
+    EXPECT_LE(layer->getPosition().x, layer->getMaxX() + 1.0f / 0.075f);
+}
+
 TEST_F(MapSceneTest, PinchKeepsTheMapPointBetweenTheFingers)
 {
     show(newGame());
