@@ -263,7 +263,7 @@ uint8_t TileMap::fillWalkSummary(size_t index) const
     }
     // One ground on every corner gives every step from the tile that ground's factor.
     GroundType const* ground = tile.nodes.north->ground;
-    if (!tile.street && ground && tile.nodes.east()->ground == ground && tile.nodes.south->ground == ground &&
+    if (!tile.street && ground && tile.nodes.east()->ground == ground && tile.nodes.south()->ground == ground &&
         tile.nodes.west()->ground == ground) {
         const float speed = ground->getSpeedFactor();
         const auto known = std::find(summarySpeeds.begin(), summarySpeeds.end(), speed);
