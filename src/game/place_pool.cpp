@@ -33,7 +33,7 @@ PlacePool& sizedPoolFor(std::size_t size)
         }
         return made;
     }();
-    return *pools[size == 0 ? 0 : (size - 1) / kSizedStep];
+    return *pools[std::min(size == 0 ? 0 : (size - 1) / kSizedStep, kPools - 1)];
 }
 
 void PlacePool::SpinLock::wait() noexcept

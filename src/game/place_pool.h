@@ -96,12 +96,11 @@ PlacePool& linePoolOf()
     return *pool;
 }
 
-// What a class's operator new and delete call: a place of the pool, or in an
-// address-sanitized build an allocation of its own aligned to `align` (the pool is then
+// What a class's operator new and delete call: a place of the pool that `pool()` answers, or
+// in an address-sanitized build an allocation of its own aligned to `align` (the pool is then
 // never made), so that leaks and stale pointers are caught.
-using PoolOf = PlacePool& (*)();
-
-inline void* takeFrom(PoolOf pool, std::size_t size, std::size_t align)
+template <class Pool>
+inline void* takeFrom(Pool pool, std::size_t size, std::size_t align)
 {
 #ifdef KELMORA_PLACES_ALONE
     (void)pool;
@@ -112,7 +111,8 @@ inline void* takeFrom(PoolOf pool, std::size_t size, std::size_t align)
 #endif
 }
 
-inline void giveTo(PoolOf pool, void* place, std::size_t size, std::size_t align) noexcept
+template <class Pool>
+inline void giveTo(Pool pool, void* place, std::size_t size, std::size_t align) noexcept
 {
 #ifdef KELMORA_PLACES_ALONE
     (void)pool;
@@ -126,7 +126,7 @@ inline void giveTo(PoolOf pool, void* place, std::size_t size, std::size_t align
 
 // Places by size for a family of classes whose sizes differ (the subclasses of one base):
 // a size of up to kSizedMax bytes goes to a pool of its size rounded up to kSizedStep, a
-// larger one gets memory of its own.
+// larger one gets memory of its own (from the largest pool, which it does not fit).
 const std::size_t kSizedStep = 16;
 const std::size_t kSizedMax = 256;
 
@@ -134,28 +134,12 @@ PlacePool& sizedPoolFor(std::size_t size);
 
 inline void* takeSized(std::size_t size)
 {
-#ifdef KELMORA_PLACES_ALONE
-    return takeAligned(size, __STDCPP_DEFAULT_NEW_ALIGNMENT__);
-#else
-    if (size > kSizedMax) {
-        return takeAligned(size, __STDCPP_DEFAULT_NEW_ALIGNMENT__);
-    }
-    return sizedPoolFor(size).take(size);
-#endif
+    return takeFrom([size]() -> PlacePool& { return sizedPoolFor(size); }, size, __STDCPP_DEFAULT_NEW_ALIGNMENT__);
 }
 
 inline void giveSized(void* place, std::size_t size) noexcept
 {
-#ifdef KELMORA_PLACES_ALONE
-    (void)size;
-    giveAligned(place, __STDCPP_DEFAULT_NEW_ALIGNMENT__);
-#else
-    if (size > kSizedMax) {
-        giveAligned(place, __STDCPP_DEFAULT_NEW_ALIGNMENT__);
-        return;
-    }
-    sizedPoolFor(size).give(place, size);
-#endif
+    giveTo([size]() -> PlacePool& { return sizedPoolFor(size); }, place, size, __STDCPP_DEFAULT_NEW_ALIGNMENT__);
 }
 
 // An allocator whose single elements (the nodes of a node-based container) come from the
