@@ -43,6 +43,14 @@ void FrameSchedule::erase(size_t index)
         visits[w] >>= 1;
     }
     visits.resize((slots.size() + 63) / 64);
+    // The entries follow their slots; the erased slot's are left over.
+    for (Entry& entry : entries) {
+        if (entry.index == index) {
+            entry.index = kNoEntry;
+        } else if (entry.index > index && entry.index != kNoEntry) {
+            --entry.index;
+        }
+    }
 }
 
 void FrameSchedule::clear()
@@ -60,10 +68,17 @@ void FrameSchedule::startFrame(uint64_t frame)
     uint32_t at = bucket;
     while (at != kNoEntry) {
         Entry& entry = entries[at];
-        const size_t index = indexOf(entry.seq, entry.index);
-        // Woken earlier, or asleep again till later: the entry is left over.
+        const size_t index = entry.index;
+        // Woken earlier, asleep again till later or gone: the entry is left over.
         if (index < slots.size() && slots[index].wake == frame) {
             visits[index >> 6] |= uint64_t{1} << (index & 63);
+            if (entry.hint) {
+                __builtin_prefetch(entry.hint);
+                __builtin_prefetch(static_cast<char const*>(entry.hint) + 64);
+            }
+            if (entry.alsoHint) {
+                __builtin_prefetch(entry.alsoHint);
+            }
         }
         const uint32_t next = entry.next;
         entry.next = freeEntries;
@@ -73,7 +88,7 @@ void FrameSchedule::startFrame(uint64_t frame)
     bucket = kNoEntry;
 }
 
-void FrameSchedule::sleep(size_t index, uint64_t wakeFrame)
+void FrameSchedule::sleep(size_t index, uint64_t wakeFrame, void const* wakeHint, void const* alsoHint)
 {
     if (index != visiting) {
         ++changes;
@@ -82,7 +97,7 @@ void FrameSchedule::sleep(size_t index, uint64_t wakeFrame)
     slot.wake = wakeFrame;
     visits[index >> 6] &= ~(uint64_t{1} << (index & 63));
     uint32_t& bucket = buckets[wakeFrame % kHorizon];
-    const Entry entry{slot.seq, static_cast<uint32_t>(index), bucket};
+    const Entry entry{static_cast<uint32_t>(index), bucket, wakeHint, alsoHint};
     if (freeEntries != kNoEntry) {
         bucket = freeEntries;
         freeEntries = entries[freeEntries].next;

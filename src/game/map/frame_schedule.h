@@ -53,8 +53,11 @@ public:
     // Counts the changes of which slots a frame visits and where they lie, but for the slot
     // visited last falling asleep: while it stands, nextBelow gives the same answers.
     uint64_t changeCount() const { return changes; }
-    // Left out until wakeFrame, fewer than kHorizon frames ahead.
-    void sleep(size_t index, uint64_t wakeFrame);
+    // Left out until wakeFrame, fewer than kHorizon frames ahead. The start of the wake frame
+    // asks the memory for what the slot's object will read then: the two lines from wakeHint
+    // and the line at alsoHint (either may be null). Neither is read: they may be freed
+    // before.
+    void sleep(size_t index, uint64_t wakeFrame, void const* wakeHint = nullptr, void const* alsoHint = nullptr);
     // The slot with the seq (if any) is awake again.
     void wake(uint64_t seq);
     // Calls fn(index) for every slot asleep, then wakes them all.
@@ -76,13 +79,15 @@ private:
         // The wake frame while asleep, else 0.
         uint64_t wake;
     };
-    // A sleeper in the bucket of its wake frame; index is where its slot was then. The
-    // entries of a bucket are linked through next; the entries a frame frees are the next
-    // ones taken, so that the memory sleep and startFrame touch stays small.
+    // A sleeper in the bucket of its wake frame; index is where its slot is (kNoEntry once it
+    // is erased), and the hints what its object will read as it wakes. The entries of a bucket
+    // are linked through next; the entries a frame frees are the next ones taken, so that
+    // the memory sleep and startFrame touch stays small.
     struct Entry {
-        uint64_t seq;
         uint32_t index;
         uint32_t next;
+        void const* hint;
+        void const* alsoHint;
     };
     static constexpr uint32_t kNoEntry = UINT32_MAX;
     void wakeIndex(size_t index)

@@ -778,13 +778,14 @@ void TileMap::updateFrameList(float dt)
     walkSeq = outerSeq;
 }
 
-bool TileMap::letSleep(MapObject const* object, uint64_t wakeFrame, uint64_t* seq)
+bool TileMap::letSleep(MapObject const* object, uint64_t wakeFrame, uint64_t* seq, void const* wakeHint,
+                       void const* alsoHint)
 {
     if (!maySleep() || walkIndex >= frameObjects.size() || frameObjects[walkIndex] != object ||
         wakeFrame <= frameNumber + 1 || wakeFrame - frameNumber >= FrameSchedule::kHorizon) {
         return false;
     }
-    frameSchedule.sleep(walkIndex, wakeFrame);
+    frameSchedule.sleep(walkIndex, wakeFrame, wakeHint, alsoHint);
     *seq = frameSchedule.seqAt(walkIndex);
     return true;
 }

@@ -276,8 +276,10 @@ public:
     // The object being updated by the frame walk needs no update before frame wakeFrame
     // while every frame's dt stays that of the running frame: the walk skips it until then.
     // False when the map cannot: outside the frame walk, or while dt changes. *seq gets the
-    // object's place in the walk's order (see framesPassed and wakeAt).
-    bool letSleep(MapObject const* object, uint64_t wakeFrame, uint64_t* seq);
+    // object's place in the walk's order (see framesPassed and wakeAt). The wake frame
+    // starts by asking the memory for what the object will read then (FrameSchedule::sleep).
+    bool letSleep(MapObject const* object, uint64_t wakeFrame, uint64_t* seq, void const* wakeHint = nullptr,
+                  void const* alsoHint = nullptr);
     // The dt of the running frame (the frames' dt while objects sleep).
     float getFrameDt() const { return frameDt; }
     // Cheap test before letSleep: frames may be skipped now.

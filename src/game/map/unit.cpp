@@ -749,7 +749,19 @@ void Unit::sleepIfQuiet(float dt)
     }
     const uint64_t now = tileMap->getFrameNumber();
     uint64_t seq = 0;
-    if (frames > 0 && tileMap->letSleep(this, now + frames + 1, &seq)) {
+    // What the wake frame reads past the unit's first lines: the segment's node and the next
+    // ones; the task as a timer runs out; at the walk's end the task and the queue's line,
+    // as the task may end there.
+    void const* hint = activeTask;
+    void const* alsoHint = nullptr;
+    if (state == Unit_Walking && currentNode != path.getNodes().end()) {
+        if (std::next(currentNode) != path.getNodes().end()) {
+            hint = &*currentNode;
+        } else {
+            alsoHint = &tasklist;
+        }
+    }
+    if (frames > 0 && tileMap->letSleep(this, now + frames + 1, &seq, hint, alsoHint)) {
         setAsleep(true);
         asleepUntil = now + frames;
         asleepBehind = static_cast<uint16_t>(frames);

@@ -325,7 +325,9 @@ TEST_F(SleepingTest, ObjectsUpdatedBeforeAndAfterTheSleeperSeeWhatItsTwinShows)
 }
 
 // The schedule against a plain model: random sleeps, wakes, wake frames, removals and
-// appends, across the words of its bits.
+// appends, across the words of its bits. The sleeps name memory for their wake frames that
+// is freed before them, as a unit's task may end and its path grow while it sleeps: the
+// schedule never reads it (the address sanitizer would stop the test).
 TEST(FrameScheduleTest, VisitsWhatAPlainListWouldVisit)
 {
     FrameSchedule schedule;
@@ -359,7 +361,13 @@ TEST(FrameScheduleTest, VisitsWhatAPlainListWouldVisit)
             model[index].second = 0;
             if (rand.nextFloat() < 0.7f) {
                 const uint64_t wake = frame + 2 + static_cast<uint64_t>(rand.nextFloat() * 900.0f);
-                schedule.sleep(index, wake);
+                std::unique_ptr<char[]> gone(new char[128]);
+                char const* const hint = gone.get();
+                char const* const alsoHint = hint + 64;
+                gone.reset();
+                // Both hints, one or none, by turns.
+                const uint64_t which = (frame + index) % 3;
+                schedule.sleep(index, wake, which < 2 ? hint : nullptr, which < 1 ? alsoHint : nullptr);
                 model[index].second = wake;
             }
         }
