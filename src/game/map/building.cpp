@@ -16,6 +16,7 @@
 #include "game/map/unit.h"
 #include "game/map/unitclass.h"
 #include "game/map/visitorslot.h"
+#include "game/place_pool.h"
 #include "game/tickethandler.h"
 #include "zkutil/rand.h"
 #include "game/map/idrawable.h"
@@ -33,6 +34,20 @@ TicketHandler* ticketsOf(Building const* b)
 }
 
 }  // namespace
+
+// Buildings side by side in allocation order; a subclass of another size, and every building
+// of a sanitized build, gets memory of its own.
+static_assert(alignof(Building) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "plain new aligns a building");
+
+void* Building::operator new(std::size_t size)
+{
+    return takePlace<Building>(size);
+}
+
+void Building::operator delete(void* place, std::size_t size) noexcept
+{
+    givePlace<Building>(place, size);
+}
 
 Building::Building(std::string const& objectTypeId_, BuildingClass const* buildingClass_)
     : MapObject(objectTypeId_, buildingClass_->getWidth(), buildingClass_->getHeight()), buildingClass(buildingClass_),

@@ -1,6 +1,7 @@
 #pragma once
 // A building standing on the tile map: its class, resource and visitor slots, state,
 // facing, workers and durability.
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,9 @@ public:
     Building(std::string const& objectTypeId, BuildingClass const* buildingClass);
     // The tile map must have taken the building off its tiles.
     ~Building() override;
+    // From the pool of buildings (PlacePool): a load makes hundreds at once.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* place, std::size_t size) noexcept;
 
     // ---- Map object ----
     float getStockyardCapacity() const override;

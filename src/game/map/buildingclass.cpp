@@ -311,6 +311,19 @@ bool BuildingClass::canBePlacedAt(Building* b, TileMap const* map, int x, int y,
     if (!ok && !receiver) {
         return false;
     }
+    if (!receiver && w > 0 && h > 0 && map->isWithinMap(x, y) && map->isWithinMap(x + w - 1, y + h - 1)) {
+        // The play area is a diamond: with the footprint's corners in it and on the map, every
+        // tile between them is accessible too, and only the tiles' own state is left to ask.
+        for (int j = 0; j < h; ++j) {
+            Tile const* row = map->getTile(x, y + j);
+            for (int i = 0; i < w; ++i) {
+                if (!row[i].isBuildable()) {
+                    return false;
+                }
+            }
+        }
+        return checkBorderTiles(b, map, x, y, nullptr);
+    }
     for (int i = w - 1; i >= 0; --i) {
         for (int j = h - 1; j >= 0; --j) {
             const int tx = x + i;

@@ -119,7 +119,7 @@ private:
     size_t count = 0;
 };
 
-// The tiles of a map, row by row: each made in place by one constructor call.
+// The tiles of a map, row by row, in one block with their byte columns (see make).
 class TileArray {
 public:
     TileArray() {}

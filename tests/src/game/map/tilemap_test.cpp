@@ -93,6 +93,54 @@ TEST(TileMapGridTest, LinksTilesNodesAndNeighbours)
     EXPECT_FALSE(map.getConstGrid()->isWithinGrid(5, 3));
 }
 
+// Every tile of a fresh map, for the sizes where a row has no inner tile, one or several:
+// its place, corners, neighbours, empty contents, open lock, and its street key column.
+TEST(TileMapGridTest, EveryFreshTileIsPlacedLinkedAndEmpty)
+{
+    TestTypes types;
+    const std::vector<std::pair<int, int>> sizes = {{1, 1}, {1, 4}, {4, 1}, {2, 2}, {2, 3}, {3, 3}, {7, 4}, {5, 6}};
+    for (auto const& size : sizes) {
+        const int w = size.first;
+        const int h = size.second;
+        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+        TileMap map(w, h);
+        TileGrid const* grid = map.getConstGrid();
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                SCOPED_TRACE("tile " + std::to_string(x) + ", " + std::to_string(y));
+                Tile const* t = map.getTile(x, y);
+                EXPECT_EQ(x, t->x);
+                EXPECT_EQ(y, t->y);
+                EXPECT_EQ(grid->getNode(x, y), t->nodes.north);
+                EXPECT_EQ(grid->getNode(x + 1, y), t->nodes.east());
+                EXPECT_EQ(grid->getNode(x + 1, y + 1), t->nodes.south());
+                EXPECT_EQ(grid->getNode(x, y + 1), t->nodes.west());
+                const int dx[4] = {0, 1, 0, -1};
+                const int dy[4] = {-1, 0, 1, 0};
+                for (int d = 0; d < 4; ++d) {
+                    const int nx = x + dx[d];
+                    const int ny = y + dy[d];
+                    EXPECT_EQ(map.isWithinMap(nx, ny) ? map.getTile(nx, ny) : nullptr, t->neighbours[d]) << "d " << d;
+                }
+                EXPECT_EQ(0, t->streetConnections);
+                EXPECT_EQ(nullptr, static_cast<StreetType const*>(t->street));
+                EXPECT_EQ(nullptr, static_cast<AmbientObject const*>(t->ambientObject));
+                EXPECT_EQ(nullptr, t->building);
+                EXPECT_TRUE(t->lock.isDefault());
+                EXPECT_EQ(0u, t->lock.owners.size());
+            }
+        }
+        // Each tile writes its own street key, and only its own.
+        for (int i = 0; i < w * h; ++i) {
+            map.getMutableTile(i % w, i / w)->street = &types.stone;
+            for (int k = 0; k < w * h; ++k) {
+                ASSERT_EQ(k == i ? 's' : 0, map.getStreetKeys()[k]) << "set " << i << ", read " << k;
+            }
+            map.getMutableTile(i % w, i / w)->street = nullptr;
+        }
+    }
+}
+
 TEST(TileMapGridTest, HeightPatterns)
 {
     TileMap map(8, 8);

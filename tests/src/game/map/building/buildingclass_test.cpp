@@ -251,6 +251,34 @@ TEST_F(PlacementTest, BorderMustBeWalkableAndReachableFromOutside)
     EXPECT_TRUE(shop.canBePlacedAt(b.get(), map, 10, 10, nullptr));
 }
 
+// Without a receiver the answer is the one a receiver's check gives, at every place of the
+// map: across its edges, the play area's edges and tiles that refuse a building.
+TEST_F(PlacementTest, EveryPlaceAnswersAlikeWithAndWithoutReceiver)
+{
+    ASSERT_NE(nullptr, place(wall, 12, 12));
+    map->setTileGround(6, 12, &water, 0);
+    map->setTileHeight(15, 8, 1.0f);
+    BuildingClass wide("wide", 3, 2, 0);
+    BuildingClass single("single", 1, 1, 0);
+    int fitting = 0;
+    const std::vector<BuildingClass const*> classes = {&shop, &wide, &single};
+    for (BuildingClass const* c : classes) {
+        std::unique_ptr<Building> b(c->createInstance());
+        for (int y = -2; y < 26; ++y) {
+            for (int x = -2; x < 26; ++x) {
+                Verdict verdict;
+                const bool reported = c->canBePlacedAt(b.get(), map, x, y, &verdict);
+                ASSERT_EQ(reported, c->canBePlacedAt(b.get(), map, x, y, nullptr))
+                    << c->getTypeId() << " at " << x << ", " << y;
+                fitting += reported ? 1 : 0;
+            }
+        }
+    }
+    // Some places fit and many do not.
+    EXPECT_GT(fitting, 50);
+    EXPECT_LT(fitting, 3 * 28 * 28 - 200);
+}
+
 TEST_F(PlacementTest, OutsideThePlayAreaFailsWithOrWithoutReceiver)
 {
     std::unique_ptr<Building> b(shop.createInstance());
