@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "CCImage.h"
 #include "game/eco/broker.h"
 #include "game/gameinstance.h"
+#include "game/map/building.h"
 #include "game/map/tilemap.h"
 #include "game/savegames/savegame.h"
 #include "game/userprofile.h"
@@ -30,8 +32,9 @@ int runKelmora(const std::string& args, const testsupport::TempDir& dir, std::st
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// A grass town with a lake, saved in numbered slot 0 of the data folder.
-void saveTown(const testsupport::TempDir& dir)
+// A grass town with a lake, saved in numbered slot 0 of the data folder; `furnish` may add
+// to the game before it is saved.
+void saveTown(const testsupport::TempDir& dir, const std::function<void(game::GameInstance&)>& furnish = {})
 {
     cocos2d::CCFileUtils::setWriteablePath(dir.file("data") + "/");
     game::UserProfile::purgeInstance();
@@ -45,6 +48,7 @@ void saveTown(const testsupport::TempDir& dir)
         g->setTownName("Lakeside");
         g->getProperties().put("camera.center.x", 20);
         g->getProperties().put("camera.center.y", 20);
+        if (furnish) furnish(*g);
         std::unique_ptr<game::SaveGame> save(game::SaveGame::create(g.get()));
         save->setSlot(game::SaveGameType_Slot, 0);
         ASSERT_TRUE(save->createFolder());
@@ -116,6 +120,141 @@ TEST(PlayTest, AnUnknownGameIsLoggedAndTheMenuFollowsWithItsArt)
     // The menu, whose art the splash left out, loads it after all.
     EXPECT_NE(std::string::npos, output.find("loading: texture images/menu/menu.png", noGame)) << output;
     EXPECT_EQ(64, runKelmora("--headless --play slot:12", dir, &output));
+}
+
+// Pixels of a capture darker than the parchment of the bubbles and the books, in the band of
+// rows [top, bottom) and columns [left, right) counted from the upper left.
+int inkIn(const cocos2d::CCImage& image, int left, int right, int top, int bottom)
+{
+    const int channels = image.hasAlpha() ? 4 : 3;
+    int n = 0;
+    for (int y = top; y < bottom; ++y) {
+        for (int x = left; x < right; ++x) {
+            const unsigned char* p = image.getData() + (y * image.getWidth() + x) * channels;
+            n += p[0] < 170 && p[1] < 140 && p[2] < 110;
+        }
+    }
+    return n;
+}
+
+// The warnings that a building is about to collapse are longer than a bubble's line: they are
+// read whole on two lines of the bubble, in English and in German. The town holds a lumberjack
+// (its workers stop) and a town house (no more taxes), both a moment from collapse; their
+// bubbles come one after the other.
+TEST(PlayTest, CollapseWarningsAreReadWholeOnTwoLinesOfTheirBubble)
+{
+    for (const char* language : {"en", "de"}) {
+        SCOPED_TRACE(language);
+        testsupport::TempDir dir;
+        saveTown(dir, [](game::GameInstance& g) {
+            const struct {
+                const game::map::BuildingClass* kind;
+                int x, y;
+            } buildings[] = {{&kelmora::buildings::lumberjack, 10, 18}, {&kelmora::buildings::townHouse, 27, 18}};
+            for (const auto& b : buildings) {
+                game::map::Building* building = b.kind->createInstance();
+                ASSERT_TRUE(g.getTileMap()->add(b.x, b.y, building));
+                building->setDurability(0.0001f);
+            }
+        });
+        const std::string first = dir.file("first.png"), second = dir.file("second.png");
+        const std::string script =
+            dir.write("script.txt", "@330\ncapture " + first + "\n@830\ncapture " + second + "\n@840\nquit\n");
+        std::string output;
+        ASSERT_EQ(0, runKelmora(std::string("--headless --no-launch-delay --device phone --lang ") + language +
+                                    " --play slot:0 --script '" + script + "'",
+                                dir, &output))
+            << output;
+        for (const std::string& png : {first, second}) {
+            SCOPED_TRACE(png);
+            cocos2d::CCImage image;
+            ASSERT_TRUE(image.initWithImageFile(png.c_str()));
+            // The bubble spans the top 36 rows, its text starts right of the 32 points of the
+            // icon: ink in its upper and its lower third, and the second line reaches far right.
+            EXPECT_GT(inkIn(image, 34, 226, 2, 13), 30);
+            EXPECT_GT(inkIn(image, 34, 226, 24, 34), 30);
+            EXPECT_GT(inkIn(image, 150, 226, 20, 34), 10);
+        }
+    }
+}
+
+// Escape on the pause book's rename page closes the keyboard alone: the book stays open with
+// the typed name; a second Escape closes the book, and the town is called by the new name.
+TEST(PlayTest, EscapeOnTheRenamePageClosesTheKeyboardFirst)
+{
+    testsupport::TempDir dir;
+    saveTown(dir);
+    const std::string typed = dir.file("typed.png"), closed = dir.file("closed.png"), log = dir.file("calls.jsonl");
+    const std::string script = dir.write("script.txt",
+                                         "@300\ntap 50 30\n@360\ntap 155 150\n@365\ntext "
+                                         "\"\\b\\b\\b\\b\\b\\b\\b\\bOakford\"\n@370\nkey back\n@420\ncapture " +
+                                             typed + "\n@430\nkey back\n@480\ncapture " + closed + "\n@490\nquit\n");
+    std::string output;
+    ASSERT_EQ(0, runKelmora("--headless --no-launch-delay --device phone --play slot:0 --platform-log '" + log +
+                                "' --script '" + script + "'",
+                            dir, &output))
+        << output;
+    cocos2d::CCImage shownTyped, shownClosed;
+    ASSERT_TRUE(shownTyped.initWithImageFile(typed.c_str()));
+    ASSERT_TRUE(shownClosed.initWithImageFile(closed.c_str()));
+    // The parchment of the book's left page, or the map where the book was.
+    auto parchment = [](const cocos2d::CCImage& image) {
+        const int channels = image.hasAlpha() ? 4 : 3;
+        const unsigned char* p = image.getData() + (250 * image.getWidth() + 150) * channels;
+        return p[0] > 220 && p[1] > 205 && p[2] > 170;
+    };
+    EXPECT_TRUE(parchment(shownTyped)) << "the book stays open";
+    EXPECT_FALSE(parchment(shownClosed));
+    // The town was renamed once, when the book closed.
+    const std::string calls = testsupport::readFile(log);
+    int renames = 0;
+    for (size_t at = calls.find("TOWN_RENAME"); at != std::string::npos; at = calls.find("TOWN_RENAME", at + 1)) {
+        const size_t end = calls.find('\n', at);
+        EXPECT_NE(std::string::npos, calls.substr(at, end - at).find("Oakford"));
+        ++renames;
+    }
+    EXPECT_EQ(1, renames) << calls;
+}
+
+// Pixels of a capture in the green of the book's and the popups' ok ticks, in the box of rows
+// [top, bottom) and columns [left, right) counted from the upper left.
+int greenIn(const std::string& png, int left, int right, int top, int bottom)
+{
+    cocos2d::CCImage image;
+    if (!image.initWithImageFile(png.c_str())) return -1;
+    const int channels = image.hasAlpha() ? 4 : 3;
+    int n = 0;
+    for (int y = top; y < bottom; ++y) {
+        for (int x = left; x < right; ++x) {
+            const unsigned char* p = image.getData() + (y * image.getWidth() + x) * channels;
+            n += p[1] > p[0] + 40 && p[1] > p[2] + 40;
+        }
+    }
+    return n;
+}
+
+// F1 (the menu key) in the pause book opens its info page, as its info bookmark does; Escape
+// closes the page alone and the book stays.
+TEST(PlayTest, TheMenuKeyOpensTheInfoPageOfTheBook)
+{
+    testsupport::TempDir dir;
+    saveTown(dir);
+    const std::string book = dir.file("book.png"), info = dir.file("info.png"), closed = dir.file("closed.png");
+    const std::string script =
+        dir.write("script.txt", "@300\ntap 50 30\n@360\ncapture " + book + "\n@365\nkey menu\n@400\ncapture " + info +
+                                    "\n@410\nkey back\n@440\ncapture " + closed + "\n@450\nquit\n");
+    std::string output;
+    ASSERT_EQ(0, runKelmora("--headless --no-launch-delay --device phone --play slot:0 --script '" + script + "'", dir,
+                            &output))
+        << output;
+    // The info page's ok tick in the lower right, over the book's page; the book's own tick
+    // by its bookmarks stays.
+    EXPECT_EQ(0, greenIn(book, 370, 410, 260, 300));
+    EXPECT_GT(greenIn(info, 370, 410, 260, 300), 30);
+    EXPECT_EQ(0, greenIn(closed, 370, 410, 260, 300));
+    for (const std::string& png : {book, info, closed}) {
+        EXPECT_GT(greenIn(png, 420, 450, 205, 240), 30) << png;
+    }
 }
 
 }  // namespace

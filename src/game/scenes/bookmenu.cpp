@@ -552,6 +552,14 @@ void BookMenu::keyBackClicked()
     onCancel(nullptr);
 }
 
+void BookMenu::keyMenuClicked()
+{
+    if (!infoButton || !infoButton->getIsVisible() || getChildByTag(kInfoPopupTag) || Question::isAskedWithin(this)) {
+        return;
+    }
+    onInfo(nullptr);
+}
+
 void BookMenu::onInfo(CCObject*)
 {
     if (!isTopUiState()) {

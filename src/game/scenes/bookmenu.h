@@ -92,7 +92,8 @@ public:
     void onCovered() override;
     void onUncovered() override;
     void keyBackClicked() override;
-    void keyMenuClicked() override {}
+    // The menu key (F1 on a desktop) opens the info page where the book shows its bookmark.
+    void keyMenuClicked() override;
 
 private:
     class SwipeTracker;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "CCIMEDispatcher.h"
 #include "CCLabelTTF.h"
 #include "CCLayer.h"
 #include "CCMenu.h"
@@ -149,6 +150,15 @@ void MenuTab::onExit()
 {
     commitTownName();
     LegacyTab::onExit();
+}
+
+bool MenuTab::handleBackKey()
+{
+    if (nameField && CCIMEDispatcher::sharedDispatcher()->attachedDelegate() == nameField) {
+        nameField->detachWithIME();
+        return true;
+    }
+    return false;
 }
 
 void MenuTab::onResume(CCObject*)

@@ -29,6 +29,9 @@ public:
 
     void onTabHidden() override;
     void onExit() override;
+    // While the name field has the keyboard, the back key closes the keyboard alone (the
+    // typed name stays in the field); else the book closes.
+    bool handleBackKey() override;
 
     void onResume(cocos2d::CCObject* sender);
     void onRenameTown(cocos2d::CCObject* sender);

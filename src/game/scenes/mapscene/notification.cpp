@@ -1,5 +1,6 @@
 #include "game/scenes/mapscene/notification.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -117,9 +118,10 @@ bool Notification::init(Ticket* ticket_, mapscene::HudLayer* hud_)
 
     const float textLeft = frameWidth(icon);
     const std::string text = ticket->getText();
-    textLabel = CCLabelTTF::labelWithString(text.substr(0, text.find('\n')).c_str(), ::getFontName(1),
-                                            static_cast<float>(::getFontSize(9)));
-    fitText(textLabel, shortText(text, ticket->hasTimer()), textRight - textLeft);
+    // Left aligned: the lines of a text on two lines start under each other.
+    textLabel = CCLabelTTF::labelWithString(text.substr(0, text.find('\n')).c_str(), CCSizeZero, CCTextAlignmentLeft,
+                                            ::getFontName(1), static_cast<float>(::getFontSize(9)));
+    fitText(textLabel, shortText(text, ticket->hasTimer()), textRight - textLeft, bh);
     textLabel->setColor(kTextColour);
     textLabel->setAnchorPoint(CCPoint(0, 0.5f));
     textLabel->setPosition(CCPoint(textLeft, bh / 2));
@@ -169,14 +171,61 @@ std::string Notification::shortText(std::string const& text, bool timed)
     return line.substr(0, i) + "...";
 }
 
-void Notification::fitText(CCLabelTTF* label, std::string const& cut, float room)
+std::string Notification::twoLines(CCLabelTTF* label, float room, float height)
+{
+    const std::string line = label->getString();
+    // The break between words that leaves the wider of the two lines narrowest; a break after
+    // a sentence is taken first when its lines fit.
+    std::string best;
+    float bestWidth = 0;
+    std::string sentence;
+    float sentenceWidth = 0;
+    for (size_t space = line.find(' '); space != std::string::npos; space = line.find(' ', space + 1)) {
+        const size_t end = line.find_last_not_of(' ', space);
+        const size_t start = line.find_first_not_of(' ', space);
+        if (end == std::string::npos || start == std::string::npos) {
+            continue;
+        }
+        const std::string first = line.substr(0, end + 1);
+        const std::string second = line.substr(start);
+        label->setString(first.c_str());
+        float width = label->getContentSize().width;
+        label->setString(second.c_str());
+        width = std::max(width, label->getContentSize().width);
+        if (best.empty() || width < bestWidth) {
+            best = first + "\n" + second;
+            bestWidth = width;
+        }
+        const char last = line[end];
+        if ((last == '.' || last == '!' || last == '?') && (sentence.empty() || width < sentenceWidth)) {
+            sentence = first + "\n" + second;
+            sentenceWidth = width;
+        }
+    }
+    if (!sentence.empty() && sentenceWidth * kMinTextScale <= room) {
+        best = sentence;
+        bestWidth = sentenceWidth;
+    }
+    label->setString(line.c_str());
+    if (best.empty() || bestWidth * kMinTextScale > room) {
+        return std::string();
+    }
+    label->setString(best.c_str());
+    const float scale = std::min(1.0f, room / label->getContentSize().width);
+    const bool fits = label->getContentSize().height * scale <= height;
+    label->setString(line.c_str());
+    return fits ? best : std::string();
+}
+
+void Notification::fitText(CCLabelTTF* label, std::string const& cut, float room, float height)
 {
     float width = label->getContentSize().width;
     if (room <= 0 || width <= room) {
         return;
     }
     if (width * kMinTextScale > room) {
-        label->setString(cut.c_str());
+        const std::string wrapped = twoLines(label, room, height);
+        label->setString(wrapped.empty() ? cut.c_str() : wrapped.c_str());
         width = label->getContentSize().width;
     }
     if (width > room) {

@@ -1,9 +1,10 @@
 #pragma once
 // The bubble of one notification ticket: it slides in below the upper left corner, plays the
-// ticket's sound, shows the first line of its text with the ticket's icon and, for a timed
-// ticket, a countdown with a shrinking bar; after 8 s it slides away, or stays (tucked aside
-// while another bubble shows) when the ticket is sticky. A tap opens the task list (warnings)
-// or the quest screen (quest tickets). The HUD presents bubbles one at a time.
+// ticket's sound, shows the first line of its text (on two lines when one cannot hold it) with
+// the ticket's icon and, for a timed ticket, a countdown with a shrinking bar; after 8 s it
+// slides away, or stays (tucked aside while another bubble shows) when the ticket is sticky. A
+// tap opens the task list (warnings) or the quest screen (quest tickets). The HUD presents
+// bubbles one at a time.
 #include <string>
 
 #include "CCLayer.h"
@@ -66,9 +67,15 @@ public:
     static std::string formatTime(float seconds);
     // The first line of the text, cut to `limit` characters as its first limit - 5 and "...".
     static std::string shortText(std::string const& text, bool timed);
-    // Fits the label's line into `room` points: whole when it fits shrunk to kMinTextScale at
-    // least, else as `cut`; what is still too wide is shrunk to the room.
-    static void fitText(cocos2d::CCLabelTTF* label, std::string const& cut, float room);
+    // Fits the label's line into `room` points and `height`: whole when it fits shrunk to
+    // kMinTextScale at least, else on two lines broken between words when they fit so, else
+    // as `cut`; what is still too wide is shrunk to the room.
+    static void fitText(cocos2d::CCLabelTTF* label, std::string const& cut, float room, float height);
+    // The label's line broken between two words into two lines that fit `room` (shrunk to
+    // kMinTextScale at least) and `height`: after a sentence where that fits, else where the
+    // wider line is narrowest; empty when no such break exists. The label shows its line again
+    // afterwards.
+    static std::string twoLines(cocos2d::CCLabelTTF* label, float room, float height);
     static constexpr float kMinTextScale = 0.9f;
 
     Ticket* getTicket() const { return ticket; }

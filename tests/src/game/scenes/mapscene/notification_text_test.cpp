@@ -1,6 +1,7 @@
 // The notification bubble's line in every bundled language: the ticket texts a player meets
-// stand whole inside the bubble when they fit it (a little shrunk at most), and a text too
-// long for one line is cut with "..." and still ends inside the bubble.
+// stand whole inside the bubble when they fit it (a little shrunk at most), a text too long
+// for one line stands whole on two lines broken between words, and a text too long for two
+// is cut with "..." and still ends inside the bubble.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -67,24 +68,26 @@ std::string ticketText(std::string const& key)
 TEST_F(NotificationTextTest, TicketTextsStandInsideTheBubbleWholeWhenTheyFit)
 {
     show(newGame());
-    // Texts a bubble shows whole in both languages, and texts too long for one line by design.
+    // Texts a bubble shows whole on one line in both languages, the texts too long for one
+    // line that two hold, and a text too long for two (lines 0: cut).
     const struct {
         const char* key;
         bool timed;
-        bool whole;
+        int lines;
     } cases[] = {
-        {"T_GAME_QUEST_NEW", false, true},
-        {"T_GAME_QUEST_SUCCESS", false, true},
-        {"T_GAME_HINT_QUESTFAILED", false, true},
-        {"T_GAME_TICKET_GLOBALSTOCKFULL", false, true},
-        {"T_GAME_TICKET_HAPPYNESSDOWN", false, true},
-        {"T_GAME_TICKET_HOMELESS", false, true},
-        {"T_GAME_TICKET_UNITNOPATH", false, true},
-        {"T_GAME_TICKET_NOWORKER", false, true},
-        {"T_GAME_TICKET_NEEDUNSATISFIED", false, true},
-        {"T_GAME_TICKET_BUILDINGDOWN", false, false},
-        {"T_GAME_TICKET_TOWNHOUSEDOWN", false, false},
-        {"T_GAME_QUEST_SUCCESS", true, true},
+        {"T_GAME_QUEST_NEW", false, 1},
+        {"T_GAME_QUEST_SUCCESS", false, 1},
+        {"T_GAME_HINT_QUESTFAILED", false, 1},
+        {"T_GAME_TICKET_GLOBALSTOCKFULL", false, 1},
+        {"T_GAME_TICKET_HAPPYNESSDOWN", false, 1},
+        {"T_GAME_TICKET_HOMELESS", false, 1},
+        {"T_GAME_TICKET_UNITNOPATH", false, 1},
+        {"T_GAME_TICKET_NOWORKER", false, 1},
+        {"T_GAME_TICKET_NEEDUNSATISFIED", false, 1},
+        {"T_GAME_TICKET_BUILDINGDOWN", false, 2},
+        {"T_GAME_TICKET_TOWNHOUSEDOWN", false, 2},
+        {"T_GAME_QUEST_SUCCESS", true, 1},
+        {"T_SCENARIO_TOURNAMENT_INFO", false, 0},
     };
     // The bubbles are let go with the frame's pool, before their tickets.
     std::vector<std::unique_ptr<TextTicket>> tickets;
@@ -98,9 +101,16 @@ TEST_F(NotificationTextTest, TicketTextsStandInsideTheBubbleWholeWhenTheyFit)
             ASSERT_NE(nullptr, n);
             cocos2d::CCLabelTTF* label = n->getTextLabel();
             const std::string shown = label->getString();
-            if (c.whole) {
+            const size_t lineBreak = shown.find('\n');
+            if (c.lines == 1) {
                 EXPECT_EQ(ticket->text, shown);
+            } else if (c.lines == 2) {
+                // Whole, broken at a space, on exactly two lines.
+                ASSERT_NE(std::string::npos, lineBreak) << shown;
+                EXPECT_EQ(ticket->text, shown.substr(0, lineBreak) + " " + shown.substr(lineBreak + 1));
+                EXPECT_EQ(std::string::npos, shown.find('\n', lineBreak + 1));
             } else {
+                EXPECT_EQ(std::string::npos, lineBreak);
                 EXPECT_EQ("...", shown.substr(shown.size() - 3));
             }
             // Readable, and inside the bubble: right of the icon, left of its edge or the time.
@@ -115,6 +125,10 @@ TEST_F(NotificationTextTest, TicketTextsStandInsideTheBubbleWholeWhenTheyFit)
             }
             EXPECT_GT(left, 20.0f);
             EXPECT_LE(right, end) << shown << " is " << label->getContentSize().width << " wide";
+            // Within the bubble's height, centred on it.
+            const float height = label->getContentSize().height * label->getScale();
+            EXPECT_LE(height, n->getBackgroundSize().height) << shown;
+            EXPECT_FLOAT_EQ(n->getBackgroundSize().height / 2, label->getPosition().y);
         }
     }
     frame(0);
