@@ -388,7 +388,9 @@ private:
     // with one array per each of the next 64 ranges (as many instructions as this heap), and
     // the last level sifted without branches, reading four never-less keys for a hole without
     // children (the compiler turns the selects into branches again), and prefetching a hole's
-    // sixteen grandchildren before comparing its children.
+    // sixteen grandchildren before comparing its children. More instructions: prefetching the
+    // next root's node at the root's level of closeBest (1% more checked in the loop, 6% more
+    // with that level taken out of the loop).
     __attribute__((always_inline)) void pushHeap(uint64_t key)
     {
         const size_t hole = heap.size();

@@ -782,7 +782,9 @@ PathFinderResult searchWithAStar(TileMap const* map, std::vector<Coordinate> con
             // fewer mispredictions: a padding of states around the map, so that one branch
             // takes the usual step (allowed, into a touched tile), as the two rare cases hardly
             // overlap; and the first touch inlined into every step (a tenth more instructions,
-            // as more values are kept on the stack).
+            // as more values are kept on the stack). Not clearly faster: prefetching the step
+            // records of the rows above and below at each expansion (within the noise over four
+            // rounds run side by side).
             // The states of the node's row and the rows above and below: a neighbour's state is
             // one of them at a constant offset.
             TileState* const center = tileStates + tileIndex;
