@@ -89,6 +89,16 @@ void SearchSpace::begin(int width, int height)
     stats = SearchStats();
 }
 
+void SearchSpace::growLists()
+{
+    nodes.reserveMore(8);
+    const size_t room = nodes.room();
+    heapPos.growTo(room);
+    heap.growTo(room);
+    setAside.growTo(room);
+    closedKeys.growTo(room);
+}
+
 int SearchSpace::nearestClosed(int width)
 {
     stillOpen.assign(nodes.size(), 0);

@@ -164,6 +164,7 @@ public:
     Item& front() { return items[0]; }
     Item const& front() const { return items[0]; }
     Item& back() { return items[count - 1]; }
+    size_t room() const { return capacity; }
     void pop_back() { --count; }
     __attribute__((always_inline)) Item& append()
     {
@@ -186,6 +187,13 @@ public:
         CCAssert(count < capacity, "appended without room made");
 #endif
         return items[count++];
+    }
+    // Room for at least n items in all.
+    void growTo(size_t n)
+    {
+        while (capacity < n) {
+            grow();
+        }
     }
 
 private:
@@ -288,12 +296,13 @@ public:
 
     // Makes room for the nodes one expansion may open (open and openInstead check for none):
     // with no call left between a step and its new node, the step's g and f stay in registers.
+    // No list holds more entries than there are nodes (a node is opened, set aside and closed
+    // once at most), and each has room for as many: one check covers them all.
     __attribute__((always_inline)) void reserveChildren()
     {
-        nodes.reserveMore(8);
-        heapPos.reserveMore(8);
-        heap.reserveMore(8);
-        setAside.reserveMore(8);
+        if (__builtin_expect(nodes.size() + 8 > nodes.room(), 0)) {
+            growLists();
+        }
     }
     // Appends an open node with its f, of the tile with that index; answers its index. Room
     // was made by reserveChildren.
@@ -352,6 +361,8 @@ public:
     // The closed node (one closeBest answered) whose tile has the least estimate, the
     // earliest on ties; -1 when none. For a map width tiles wide.
     int nearestClosed(int width);
+    // Room for eight more nodes in every list.
+    __attribute__((noinline)) void growLists();
 
     SearchList<SearchNode> nodes;
     SearchStats stats;
@@ -377,7 +388,9 @@ private:
     // with one array per each of the next 64 ranges (as many instructions as this heap), and
     // the last level sifted without branches, reading four never-less keys for a hole without
     // children (the compiler turns the selects into branches again), and prefetching a hole's
-    // sixteen grandchildren before comparing its children.
+    // sixteen grandchildren before comparing its children. More instructions: prefetching the
+    // next root's node at the root's level of closeBest (1% more checked in the loop, 6% more
+    // with that level taken out of the loop).
     __attribute__((always_inline)) void pushHeap(uint64_t key)
     {
         const size_t hole = heap.size();
@@ -453,7 +466,8 @@ inline int SearchSpace::closeBest()
     if (heap.empty()) {
         return -1;
     }
-    closedKeys.push_back(heap.front());
+    // An open node remains: fewer keys were closed than there are nodes.
+    closedKeys.appendReserved() = heap.front();
     const int top = static_cast<int>(static_cast<uint32_t>(heap.front()));
     heapPos[static_cast<size_t>(top)] = kClosed;
     const uint64_t last = heap.back();

@@ -1,6 +1,7 @@
 #pragma once
 // Template bodies of the path finder; included by pathfinder.h only.
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -531,6 +532,10 @@ PathFinderResult searchWithAStar(TileMap const* map, std::vector<Coordinate> con
     // Superseded nodes that have nothing to offer are set aside from the open list (see
     // openInstead), which needs the plain arrivals: only they skip such nodes' arrival check.
     bool setAside = defaultSteps && plainArrivals;
+    // While nodes are set aside, the count of pops past which they go back to the open list
+    // (see the loop); the least value once an estimate below 0 ends the setting aside, the
+    // greatest when none are set aside.
+    long long asideLimit = LLONG_MAX;
     // The estimate of a tile is asked once per search. Out of line, as most steps lead to a
     // tile touched already; it holds copies, so that the search's own values can stay in
     // registers.
@@ -568,7 +573,10 @@ PathFinderResult searchWithAStar(TileMap const* map, std::vector<Coordinate> con
             return state;
         }
         TileState& first = firstTouch(tileIndex, nx, ny);
-        positiveEstimates = positiveEstimates && first.h >= 0.0f;
+        if (!(first.h >= 0.0f)) {
+            positiveEstimates = false;
+            asideLimit = setAside ? LLONG_MIN : LLONG_MAX;
+        }
         return first;
     };
     // A step the step cache leaves to the callback or to the buildings on either tile: its
@@ -631,16 +639,27 @@ PathFinderResult searchWithAStar(TileMap const* map, std::vector<Coordinate> con
         iterations += closed;
         supersededCount += closed;
         setAside = false;
+        asideLimit = LLONG_MAX;
     };
     // Set before the search; read once, as calls to the callback could otherwise change it.
     const int maxIterations = cb.maxIterations;
+    if (setAside) {
+        asideLimit = positiveEstimates ? maxIterations : LLONG_MIN;
+    }
     // While nodes are set aside, iterations counts the other pops only: once the budget could
     // run out among the pops of those set aside, they go back to the open list; so they do once
     // an estimate below 0 ends the superseding.
     while (++iterations <= maxIterations) {
-        if (setAside &&
-            (!positiveEstimates || static_cast<long long>(iterations) + static_cast<long long>(space.setAsideCount()) >
-                                       static_cast<long long>(maxIterations))) {
+        // Nodes are set aside and iterations + their count exceeds the budget, or an estimate
+        // below 0 was seen: one comparison, as the limit follows both.
+#ifndef NDEBUG
+        CCAssert((iterations > asideLimit) ==
+                     (setAside && (!positiveEstimates ||
+                                   static_cast<long long>(iterations) + static_cast<long long>(space.setAsideCount()) >
+                                       static_cast<long long>(maxIterations))),
+                 "a set-aside limit that does not follow the count");
+#endif
+        if (iterations > asideLimit) {
             restoreSetAside(false);
             if (iterations > maxIterations) {
                 break;
@@ -763,7 +782,9 @@ PathFinderResult searchWithAStar(TileMap const* map, std::vector<Coordinate> con
             // fewer mispredictions: a padding of states around the map, so that one branch
             // takes the usual step (allowed, into a touched tile), as the two rare cases hardly
             // overlap; and the first touch inlined into every step (a tenth more instructions,
-            // as more values are kept on the stack).
+            // as more values are kept on the stack). Not clearly faster: prefetching the step
+            // records of the rows above and below at each expansion (within the noise over four
+            // rounds run side by side).
             // The states of the node's row and the rows above and below: a neighbour's state is
             // one of them at a constant offset.
             TileState* const center = tileStates + tileIndex;
@@ -790,6 +811,7 @@ PathFinderResult searchWithAStar(TileMap const* map, std::vector<Coordinate> con
                         if (older >= 0 && detail::offersNothing(space.nodes[static_cast<size_t>(older)], state.bestF,
                                                                 state.h, diagonal)) {
                             space.openInstead(older, nodeX + dx, nodeY + dy, direction, index, g, f, next);
+                            --asideLimit;
                             return;
                         }
                     }

@@ -212,6 +212,83 @@ TEST(PathFinderOpenList, ClosesByLeastFThenEarliest)
     }
 }
 
+// Nodes set aside in place of a dearer open node leave the order; when the setting aside
+// ends, those a greater key was closed after count as closed, the others are open again. The
+// lists grow past several sizes meanwhile, with many keys set aside and closed.
+TEST(PathFinderOpenList, NodesSetAsideCountOnceAGreaterKeyCloses)
+{
+    struct Case {
+        int nodes;
+        // Every so many appended nodes, one takes the place of the dearest open node.
+        int insteadEvery;
+        // Every so many appended nodes, one node is closed.
+        int closeEvery;
+        // Closed before the setting aside ends; -1 for all (an emptied list).
+        int closedAfter;
+    };
+    const Case cases[] = {{300, 3, 2, 20}, {3000, 2, 3, 100}, {2100, 5, 2, 0}, {1200, 4, 2, -1}, {600, 2, 4, 100}};
+    std::mt19937 random(17);
+    for (Case const& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.nodes << " nodes, instead every " << c.insteadEvery << ", close every "
+                                          << c.closeEvery << ", " << c.closedAfter << " closed after");
+        pathfinding::SearchSpace space;
+        space.begin(8, 8);
+        typedef std::pair<float, int> Key;
+        std::set<Key> open;
+        std::vector<Key> closed;
+        // Each key set aside with the count of keys closed before.
+        std::vector<std::pair<Key, size_t>> aside;
+        auto close = [&]() {
+            ASSERT_FALSE(open.empty());
+            ASSERT_EQ(open.begin()->second, space.closeBest()) << "close " << closed.size();
+            closed.push_back(*open.begin());
+            open.erase(open.begin());
+        };
+        for (int i = 0; i < c.nodes; ++i) {
+            const float f = 1.0f + static_cast<float>(random() % 64) * 0.25f;
+            space.reserveChildren();
+            if (i % c.insteadEvery == c.insteadEvery - 1 && !open.empty()) {
+                const Key dead = *open.rbegin();
+                const float less = dead.first - 0.125f;
+                ASSERT_EQ(i, space.openInstead(dead.second, i % 8, i / 8 % 8, 0, -1, less, less, i % 64));
+                open.erase(dead);
+                aside.emplace_back(dead, closed.size());
+                open.emplace(less, i);
+            } else {
+                ASSERT_EQ(i, space.open(i % 8, i / 8 % 8, 0, -1, f, f, i % 64));
+                open.emplace(f, i);
+            }
+            if (i % c.closeEvery == 0) {
+                close();
+            }
+        }
+        const size_t more = c.closedAfter < 0 ? open.size() : static_cast<size_t>(c.closedAfter);
+        for (size_t i = 0; i < more; ++i) {
+            close();
+        }
+        // The set aside are out of the order until the setting aside ends.
+        EXPECT_EQ(open.empty() ? -1 : open.begin()->second, space.peekBest());
+        int expected = 0;
+        for (auto const& a : aside) {
+            const bool greaterClosed = std::any_of(closed.begin() + static_cast<std::ptrdiff_t>(a.second), closed.end(),
+                                                   [&a](Key const& k) { return a.first < k; });
+            if (greaterClosed || c.closedAfter < 0) {
+                ++expected;
+            } else {
+                open.insert(a.first);
+            }
+        }
+        ASSERT_EQ(static_cast<size_t>(expected) < aside.size(), c.closedAfter >= 0) << "a case without keys back";
+        EXPECT_EQ(expected, space.restoreSetAside(c.closedAfter < 0));
+        EXPECT_EQ(0u, space.setAsideCount());
+        while (!open.empty()) {
+            close();
+        }
+        EXPECT_EQ(-1, space.closeBest());
+        EXPECT_EQ(static_cast<int>(closed.size()) + expected, space.stats.expanded);
+    }
+}
+
 TEST(PathFinderCache, EntriesAreFoundByTheirEndsOldestFirst)
 {
     PathCache cache;
