@@ -605,7 +605,8 @@ void HudLayer::hideButtons(float t)
     }
     settleTraderBadge();
     fadeOut(warningMenu, t);
-    fadeOut(notificationIcon, t);
+    buttonsHidden = true;
+    settleCornerIcon(t);
     fadeOut(seasonClock, t);
 }
 
@@ -640,7 +641,8 @@ void HudLayer::showButtons(float t)
     }
     settleTraderBadge();
     fadeIn(warningMenu, t);
-    fadeIn(notificationIcon, t);
+    buttonsHidden = false;
+    settleCornerIcon(t);
     fadeIn(seasonClock, t);
 }
 

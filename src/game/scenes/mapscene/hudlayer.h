@@ -347,6 +347,12 @@ private:
     util::MenuItemSpriteExt* warningItem = nullptr;
     cocos2d::CCSprite* notificationIcon = nullptr;
     std::string notificationIconName;
+    // The bars are hidden (hideButtons); the corner icon is shown or fading in.
+    bool buttonsHidden = false;
+    bool cornerIconShown = true;
+    // The corner icon is the shown bubble's own: it hides with the bars only while no bubble
+    // shows, and always during a pause.
+    void settleCornerIcon(float fadeTime);
     int mapState = 0;
     std::vector<eco::Stock*> listenedStocks;
     // ---- build menu (hudlayer_menus.cpp) ----

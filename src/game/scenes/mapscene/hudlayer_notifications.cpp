@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "CCActionEase.h"
+#include "CCActionInstant.h"
 #include "CCActionInterval.h"
 #include "CCDirector.h"
 #include "CCMenu.h"
@@ -206,13 +207,33 @@ void HudLayer::updateNotifications()
             notificationIcon->setScale(0);
             notificationIcon->retain();
             notificationIcon->runAction(CCEaseBackOut::actionWithAction(CCScaleTo::actionWithDuration(0.3f, 1.0f)));
-            if (ingamePause) {
-                notificationIcon->setOpacity(0);
-            }
+            cornerIconShown = true;
             addChild(notificationIcon, kCornerIconZ);
         }
     }
+    settleCornerIcon(0.3f);
     notificationsDirty = false;
+}
+
+void HudLayer::settleCornerIcon(float t)
+{
+    const bool bubble = currentNotification || !stickyNotifications.empty();
+    const bool shown = !ingamePause && (!buttonsHidden || bubble);
+    if (!notificationIcon || shown == cornerIconShown) {
+        return;
+    }
+    cornerIconShown = shown;
+    // Only the fade is replaced: a new icon keeps growing in while it fades.
+    constexpr int kFadeTag = 0x1c0;
+    notificationIcon->stopActionByTag(kFadeTag);
+    if (notificationIcon->getScale() == 0 && !shown) {
+        notificationIcon->setOpacity(0);
+        return;
+    }
+    CCAction* fade = shown ? CCSequence::actionOneTwo(CCShow::action(), CCFadeTo::actionWithDuration(t, 255))
+                           : CCSequence::actionOneTwo(CCFadeTo::actionWithDuration(t, 0), CCHide::action());
+    fade->setTag(kFadeTag);
+    notificationIcon->runAction(fade);
 }
 
 void HudLayer::onWarningPressed(CCObject*)

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "CCIMEDispatcher.h"
@@ -513,6 +514,57 @@ TEST_F(HudTest, TicketsOpenedTogetherShowOneAfterTheOther)
     frame(1.0 / 60);
     EXPECT_EQ("", hud()->getNotificationIconName());
     EXPECT_FALSE(hud()->getWarningItem()->getIsVisible());
+}
+
+// The corner icon is the shown bubble's own: it stays beside it while placing hides the bars,
+// hides with them once no bubble shows, and hides during a pause.
+TEST_F(HudTest, TheBubblesIconStaysWhileTheBarsAreHidden)
+{
+    show(newGame());
+    frames(10, 1.0 / 60);
+    auto shown = [this] {
+        CCSprite* icon = hud()->getNotificationIcon();
+        return icon && icon->getIsVisible() && icon->getOpacity() == 255 && icon->getScale() == 1.0f;
+    };
+    auto hidden = [this] {
+        CCSprite* icon = hud()->getNotificationIcon();
+        return icon && (!icon->getIsVisible() || icon->getOpacity() == 0);
+    };
+    scene->getGame()->getTicketHandler().openTicket(
+        new TestTicket(game::TicketType_BuildingHasNoWorker, "No workers here"));
+    frames(20, 1.0 / 30);
+    ASSERT_NE(nullptr, hud()->getCurrentNotification());
+    EXPECT_TRUE(shown());
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        bool iconShown;
+    } steps[] = {
+        {"placing with the bubble shown", [this] { scene->setState(MapScene::State_BuildingPlacement); }, true},
+        {"placing after the bubble left", [this] { run(9.0); }, false},
+        {"back to the map", [this] { scene->setState(MapScene::State_Normal); }, true},
+        {"a bubble comes while placing",
+         [this] {
+             scene->setState(MapScene::State_BuildingPlacement);
+             frames(20, 1.0 / 30);
+             scene->getGame()->getTicketHandler().openTicket(new TestTicket(game::TicketType_QuestNew, "A new quest"));
+         },
+         true},
+        {"the build book over the map",
+         [this] {
+             scene->setState(MapScene::State_Normal);
+             frames(20, 1.0 / 30);
+             press(hud()->getButton("BTN_HUD_BUILD"));
+         },
+         false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        frames(20, 1.0 / 30);
+        EXPECT_EQ(step.iconShown, shown());
+        EXPECT_EQ(!step.iconShown, hidden());
+    }
 }
 
 TEST_F(HudTest, ATimedBubbleCountsDownAndItsBarShrinks)
