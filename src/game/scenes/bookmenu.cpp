@@ -554,7 +554,7 @@ void BookMenu::keyBackClicked()
 
 void BookMenu::keyMenuClicked()
 {
-    if (!infoButton || !infoButton->getIsVisible() || getChildByTag(kInfoPopupTag) || Question::isAskedWithin(this)) {
+    if (!infoButton || !infoButton->getIsVisible() || Question::isAskedWithin(this)) {
         return;
     }
     onInfo(nullptr);
@@ -562,7 +562,8 @@ void BookMenu::keyMenuClicked()
 
 void BookMenu::onInfo(CCObject*)
 {
-    if (!isTopUiState()) {
+    // One info page at a time.
+    if (!isTopUiState() || getChildByTag(kInfoPopupTag)) {
         return;
     }
     audio::gameSounds.playUiSound(kClickSound, 1.0f);

@@ -351,7 +351,7 @@ private:
     bool buttonsHidden = false;
     bool cornerIconShown = true;
     // The corner icon is the shown bubble's own: it hides with the bars only while no bubble
-    // shows, and always during a pause.
+    // shows, and always during a pause; it fades over fadeTime, at once when that is 0.
     void settleCornerIcon(float fadeTime);
     int mapState = 0;
     std::vector<eco::Stock*> listenedStocks;

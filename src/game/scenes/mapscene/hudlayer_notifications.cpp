@@ -209,6 +209,7 @@ void HudLayer::updateNotifications()
             notificationIcon->runAction(CCEaseBackOut::actionWithAction(CCScaleTo::actionWithDuration(0.3f, 1.0f)));
             cornerIconShown = true;
             addChild(notificationIcon, kCornerIconZ);
+            settleCornerIcon(0);
         }
     }
     settleCornerIcon(0.3f);
@@ -226,8 +227,8 @@ void HudLayer::settleCornerIcon(float t)
     // Only the fade is replaced: a new icon keeps growing in while it fades.
     constexpr int kFadeTag = 0x1c0;
     notificationIcon->stopActionByTag(kFadeTag);
-    if (notificationIcon->getScale() == 0 && !shown) {
-        notificationIcon->setOpacity(0);
+    if (t <= 0) {
+        notificationIcon->setOpacity(shown ? 255 : 0);
         return;
     }
     CCAction* fade = shown ? CCSequence::actionOneTwo(CCShow::action(), CCFadeTo::actionWithDuration(t, 255))
