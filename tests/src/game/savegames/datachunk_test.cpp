@@ -670,7 +670,7 @@ TEST(DataChunkCompression, StreamsLongerThanTheirPayloadsAtEveryLevel)
         root->setCompressed(c.root);
         DataChunk* inner = new DataChunk(DataChunkType_Container, 4, 0);
         inner->setCompressed(c.inner);
-        size_t leaves = 0;
+        std::vector<DataChunk*> leaves;
         for (size_t size : sizes) {
             for (DataChunk* parent : {root.get(), inner}) {
                 DataChunk* leaf = new DataChunk(DataChunkType_Data, 5, 1);
@@ -678,13 +678,19 @@ TEST(DataChunkCompression, StreamsLongerThanTheirPayloadsAtEveryLevel)
                 const std::string noise = noiseBytes(size);
                 leaf->writeBytes(noise.data(), noise.size());
                 parent->add(leaf);
-                ++leaves;
+                leaves.push_back(leaf);
             }
         }
         root->add(inner);
         const std::string stored = toBytes(*root);
+        // Every stream fits the room deflate may take: nothing falls back to being stored.
+        EXPECT_EQ(root->isCompressed(), c.root);
+        EXPECT_EQ(inner->isCompressed(), c.inner);
+        for (DataChunk const* leaf : leaves) {
+            EXPECT_EQ(leaf->isCompressed(), c.leaves);
+        }
         size_t pos = 0;
-        EXPECT_EQ(checkRecord(stored, &pos), leaves);
+        EXPECT_EQ(checkRecord(stored, &pos), leaves.size());
         EXPECT_EQ(pos, stored.size());
         std::string error;
         ChunkPtr back(DataChunk::fromBytes(stored.data(), stored.size(), &error));
