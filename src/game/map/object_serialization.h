@@ -15,9 +15,9 @@ namespace map {
 
 class MapObject;
 
-// A map from keys to values kept as one vector sorted by key: saves and loads add their
-// entries in rising key order, which costs a push at the end, and look them up by binary
-// search without a node per entry. Small integer keys that sit at their own position (record
+// A map from keys to values kept as one vector sorted by key: loads add their entries in
+// rising key order, which costs a push at the end, and look them up by binary search
+// without a node per entry. Small integer keys that sit at their own position (record
 // indices 0, 1, 2, ...) are found without a search.
 template <class Key, class Value>
 class SortedMapping {
@@ -92,8 +92,122 @@ private:
     std::vector<value_type> items;
 };
 
-// Writing: object to its index among the saved records.
-typedef SortedMapping<MapObject const*, unsigned short> ObjectWriteMapping;
+// Writing: object to its index among the saved records, as an open-addressing hash table
+// (linear probing, at most half full): numbering a save's objects is one insert each and a
+// reference one probe, with no sort. Null is never numbered.
+class ObjectNumbering {
+public:
+    typedef std::pair<MapObject const*, unsigned short> value_type;
+    typedef value_type const* const_iterator;
+
+    ObjectNumbering() {}
+    ObjectNumbering(std::initializer_list<value_type> entries)
+    {
+        reserve(entries.size());
+        for (value_type const& e : entries) {
+            emplace(e.first, e.second);
+        }
+    }
+
+    // Not an entry: what find answers for an object without a number.
+    const_iterator end() const { return nullptr; }
+    size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    void clear()
+    {
+        std::fill(slots.begin(), slots.end(), value_type(nullptr, 0));
+        count_ = 0;
+    }
+    // Room for `n` entries without a rehash.
+    void reserve(size_t n)
+    {
+        if (2 * n > slots.size()) {
+            rehash(2 * n);
+        }
+    }
+
+    const_iterator find(MapObject const* object) const
+    {
+        if (!object || slots.empty()) {
+            return end();
+        }
+        for (size_t at = slotOf(object);; at = (at + 1) & mask) {
+            value_type const& slot = slots[at];
+            if (slot.first == object) {
+                return &slot;
+            }
+            if (!slot.first) {
+                return end();
+            }
+        }
+    }
+    size_t count(MapObject const* object) const { return find(object) != end() ? 1 : 0; }
+
+    // Adds the entry unless the object has a number: the object's entry and whether it was
+    // added (null: end() and false).
+    std::pair<const_iterator, bool> emplace(MapObject const* object, unsigned short number)
+    {
+        if (!object) {
+            return {end(), false};
+        }
+        if (2 * (count_ + 1) > slots.size()) {
+            rehash(2 * (count_ + 1));
+        }
+        size_t at = slotOf(object);
+        for (; slots[at].first; at = (at + 1) & mask) {
+            if (slots[at].first == object) {
+                return {&slots[at], false};
+            }
+        }
+        slots[at] = value_type(object, number);
+        ++count_;
+        return {&slots[at], true};
+    }
+
+    // The object's number, made 0 when it had none (null has a number of its own that no
+    // find answers).
+    unsigned short& operator[](MapObject const* object)
+    {
+        const_iterator at = emplace(object, 0).first;
+        return at ? slots[static_cast<size_t>(at - slots.data())].second : nullNumber;
+    }
+
+private:
+    size_t slotOf(MapObject const* object) const
+    {
+        // Fibonacci hashing of the address; objects are at least 16 bytes apart.
+        const uint64_t key = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(object)) >> 4;
+        return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> shift);
+    }
+    // A table of at least `wanted` slots (a power of two), holding the entries.
+    void rehash(size_t wanted)
+    {
+        size_t capacity = 16;
+        int bits = 4;
+        while (capacity < wanted) {
+            capacity *= 2;
+            ++bits;
+        }
+        std::vector<value_type> old(capacity, value_type(nullptr, 0));
+        old.swap(slots);
+        mask = capacity - 1;
+        shift = 64 - bits;
+        count_ = 0;
+        for (value_type const& e : old) {
+            if (e.first) {
+                emplace(e.first, e.second);
+            }
+        }
+    }
+
+    std::vector<value_type> slots;
+    unsigned short nullNumber = 0;
+    size_t mask = 0;
+    int shift = 64;
+    size_t count_ = 0;
+};
+
+typedef ObjectNumbering ObjectWriteMapping;
 // Reading: record index to the object made from it.
 typedef SortedMapping<unsigned short, MapObject*> ObjectReadMapping;
 

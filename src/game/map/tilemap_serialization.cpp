@@ -356,32 +356,13 @@ DataChunk* tileMapChunk(TileMap const* map, std::vector<Ambient>* ambient)
     return chunk;
 }
 
-// Numbers the objects in list order (a repeated object keeps its first number). Handed over
-// in address order, the mapping takes each entry at its end without searching for its place.
+// Numbers the objects in list order (a repeated object keeps its first number).
 template <class Object>
 void numberObjects(std::vector<Object*> const& objects, ObjectWriteMapping& mapping)
 {
-    typedef std::pair<MapObject const*, unsigned short> Numbered;
-    std::vector<Numbered> byAddress;
     mapping.reserve(objects.size());
-    byAddress.reserve(objects.size());
     for (MapObject const* object : objects) {
-        byAddress.emplace_back(object, static_cast<unsigned short>(byAddress.size()));
-    }
-    std::less<MapObject const*> before;
-    std::sort(byAddress.begin(), byAddress.end(),
-              [&before](Numbered const& a, Numbered const& b) { return before(a.first, b.first); });
-    const bool repeated =
-        std::adjacent_find(byAddress.begin(), byAddress.end(),
-                           [](Numbered const& a, Numbered const& b) { return a.first == b.first; }) != byAddress.end();
-    if (repeated) {
-        for (MapObject const* object : objects) {
-            mapping.emplace(object, static_cast<unsigned short>(mapping.size()));
-        }
-        return;
-    }
-    for (Numbered const& entry : byAddress) {
-        mapping.emplace_hint(mapping.end(), entry.first, entry.second);
+        mapping.emplace(object, static_cast<unsigned short>(mapping.size()));
     }
 }
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <streambuf>
 #include <string>
@@ -52,19 +53,6 @@ uint32_t readU32(const unsigned char* p)
 uint16_t readU16(const unsigned char* p)
 {
     return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-void appendU32(std::string& out, uint32_t v)
-{
-    char b[4] = {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF), static_cast<char>((v >> 16) & 0xFF),
-                 static_cast<char>((v >> 24) & 0xFF)};
-    out.append(b, 4);
-}
-
-void appendU16(std::string& out, uint16_t v)
-{
-    char b[2] = {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
-    out.append(b, 2);
 }
 
 void setError(std::string* error, std::string const& message)
@@ -683,59 +671,162 @@ uint32_t DataChunk::checksum(const void* data, size_t size)
     return libdeflate_crc32(kChecksumSeed, data, size);
 }
 
+// Bytes being put together into records: a buffer from std::malloc that grows by doubling
+// and is written through plain copies, never cleared first.
+struct detail::ChunkRecordBuffer {
+    char* data = nullptr;
+    size_t size = 0;
+    size_t capacity = 0;
+    ChunkRecordBuffer() = default;
+    ChunkRecordBuffer(const ChunkRecordBuffer&) = delete;
+    ChunkRecordBuffer& operator=(const ChunkRecordBuffer&) = delete;
+    ~ChunkRecordBuffer() { std::free(data); }
+
+    void reserve(size_t wanted)
+    {
+        if (wanted <= capacity) {
+            return;
+        }
+        char* bigger = static_cast<char*>(std::realloc(data, wanted));
+        if (!bigger) {
+            throw std::bad_alloc();
+        }
+        data = bigger;
+        capacity = wanted;
+    }
+    // `n` more bytes at the end, to be filled in.
+    char* extend(size_t n)
+    {
+        if (capacity - size < n) {
+            reserve(std::max(size + n, 2 * capacity));
+        }
+        char* at = data + size;
+        size += n;
+        return at;
+    }
+    void append(const char* bytes, size_t n)
+    {
+        if (n > 0) {
+            std::memcpy(extend(n), bytes, n);
+        }
+    }
+};
+
 namespace {
 
-// Type, flags, id, version and a stored size to be filled in later.
-void appendHeader(std::string& out, DataChunkType type, uint8_t flags, uint16_t id, uint8_t version)
+using detail::ChunkRecordBuffer;
+
+void putU32(char* at, uint32_t v)
 {
-    const char header[kHeaderSize] = {static_cast<char>(type),
-                                      static_cast<char>(flags),
-                                      static_cast<char>(id & 0xFF),
-                                      static_cast<char>((id >> 8) & 0xFF),
-                                      static_cast<char>(version),
-                                      0,
-                                      0,
-                                      0,
-                                      0};
-    out.append(header, kHeaderSize);
+    for (int i = 0; i < 4; ++i) {
+        at[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    }
+}
+
+// Type, flags, id, version and a stored size to be filled in later.
+void appendHeader(ChunkRecordBuffer& out, DataChunkType type, uint8_t flags, uint16_t id, uint8_t version)
+{
+    char* at = out.extend(kHeaderSize);
+    at[0] = static_cast<char>(type);
+    at[1] = static_cast<char>(flags);
+    at[2] = static_cast<char>(id & 0xFF);
+    at[3] = static_cast<char>((id >> 8) & 0xFF);
+    at[4] = static_cast<char>(version);
+    putU32(at + 5, 0);
+}
+
+void appendCount(ChunkRecordBuffer& out, size_t count)
+{
+    char* at = out.extend(2);
+    at[0] = static_cast<char>(count & 0xFF);
+    at[1] = static_cast<char>((count >> 8) & 0xFF);
 }
 
 // Fills in the stored size of the record at `start` and appends the checksum of its payload,
 // which runs to the end of `out`; false when the payload is too large for a record.
-bool finishRecord(std::string& out, size_t start)
+bool finishRecord(ChunkRecordBuffer& out, size_t start)
 {
     const size_t payloadStart = start + kHeaderSize;
-    const size_t size = out.size() - payloadStart;
+    const size_t size = out.size - payloadStart;
     if (size > 0xFFFFFFFFu) {
         return false;
     }
-    for (int i = 0; i < 4; ++i) {
-        out[start + 5 + static_cast<size_t>(i)] = static_cast<char>((size >> (8 * i)) & 0xFF);
-    }
-    appendU32(out, DataChunk::checksum(out.data() + payloadStart, size));
+    putU32(out.data + start + 5, static_cast<uint32_t>(size));
+    const uint32_t crc = DataChunk::checksum(out.data + payloadStart, size);
+    putU32(out.extend(kChecksumSize), crc);
     return true;
 }
 
-}  // namespace
-
-namespace {
-
-// Puts the zlib stream of the bytes into `out`, with the thread's compressor; false when it
-// cannot be made.
-bool deflatePayload(const char* plain, size_t plainSize, RawBuffer& out)
+// Appends the zlib stream of the bytes to `out`, with the thread's compressor; false (and
+// `out` as it was) when it cannot be made.
+bool appendDeflated(const char* plain, size_t plainSize, ChunkRecordBuffer& out)
 {
     libdeflate_compressor* compressor = ThreadCodecs::get().compressor();
     if (!compressor) {
         return false;
     }
-    out.allocate(libdeflate_zlib_compress_bound(compressor, plainSize));
-    out.size = libdeflate_zlib_compress(compressor, plain, plainSize, out.data, out.capacity);
-    return out.size != 0;
+    const size_t start = out.size;
+    const size_t bound = libdeflate_zlib_compress_bound(compressor, plainSize);
+    char* at = out.extend(bound);
+    const size_t made = libdeflate_zlib_compress(compressor, plain, plainSize, at, bound);
+    out.size = start + made;
+    return made != 0;
 }
+
+// Buffers for the plain payloads of compressed containers, one a nesting level, kept by the
+// thread between saves: a save then neither allocates them nor sizes them first by walking
+// the tree. One that grew past kKeptRoom is given back after use.
+class ScratchBuffers {
+public:
+    static constexpr size_t kKeptRoom = 8u * 1024 * 1024;
+
+    // The buffer of the next level, empty, for as long as the lease lives.
+    class Lease {
+    public:
+        Lease() : m_owner(get()), m_buffer(m_owner.take()) {}
+        ~Lease() { m_owner.giveBack(); }
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+        ChunkRecordBuffer& buffer() { return m_buffer; }
+
+    private:
+        ScratchBuffers& m_owner;
+        ChunkRecordBuffer& m_buffer;
+    };
+
+private:
+    static ScratchBuffers& get()
+    {
+        thread_local ScratchBuffers buffers;
+        return buffers;
+    }
+    ChunkRecordBuffer& take()
+    {
+        if (m_used == m_levels.size()) {
+            m_levels.emplace_back(new ChunkRecordBuffer());
+        }
+        ChunkRecordBuffer& buffer = *m_levels[m_used++];
+        buffer.size = 0;
+        return buffer;
+    }
+    void giveBack()
+    {
+        ChunkRecordBuffer& buffer = *m_levels[--m_used];
+        if (buffer.capacity > kKeptRoom) {
+            std::free(buffer.data);
+            buffer.data = nullptr;
+            buffer.capacity = 0;
+        }
+        buffer.size = 0;
+    }
+
+    std::vector<std::unique_ptr<ChunkRecordBuffer>> m_levels;
+    size_t m_used = 0;
+};
 
 }  // namespace
 
-bool DataChunk::buildRecord(std::string& out)
+bool DataChunk::buildRecord(ChunkRecordBuffer& out)
 {
     if (m_writeError) {
         return false;
@@ -743,15 +834,15 @@ bool DataChunk::buildRecord(std::string& out)
     if (m_type == DataChunkType_Container && m_children.size() > kMaxChildren) {
         return false;
     }
-    const size_t start = out.size();
+    const size_t start = out.size;
     if (!isCompressed()) {
         // The payload goes straight into place behind the header.
         appendHeader(out, m_type, m_flags, m_id, m_version);
         if (m_type == DataChunkType_Container) {
-            appendU16(out, static_cast<uint16_t>(m_children.size()));
+            appendCount(out, m_children.size());
             for (DataChunk* child : m_children) {
                 if (!child->buildRecord(out)) {
-                    out.resize(start);
+                    out.size = start;
                     return false;
                 }
             }
@@ -759,79 +850,89 @@ bool DataChunk::buildRecord(std::string& out)
             out.append(m_buffer->bytes(), m_buffer->size());
         }
         if (!finishRecord(out, start)) {
-            out.resize(start);
+            out.size = start;
             return false;
         }
         return true;
     }
 
-    std::string containerPayload;
+    ScratchBuffers::Lease lease;
+    ChunkRecordBuffer& containerPayload = lease.buffer();
     const char* plain = nullptr;
     size_t plainSize = 0;
     if (m_type == DataChunkType_Container) {
-        containerPayload.reserve(plainRecordSize() - kHeaderSize - kChecksumSize);
-        appendU16(containerPayload, static_cast<uint16_t>(m_children.size()));
+        appendCount(containerPayload, m_children.size());
         for (DataChunk* child : m_children) {
             if (!child->buildRecord(containerPayload)) {
                 return false;
             }
         }
-        plain = containerPayload.data();
-        plainSize = containerPayload.size();
+        plain = containerPayload.data;
+        plainSize = containerPayload.size;
     } else {
         plain = m_buffer->bytes();
         plainSize = m_buffer->size();
     }
-    RawBuffer compressed;
-    const bool deflated = deflatePayload(plain, plainSize, compressed);
-    if (!deflated) {
+    // The stream goes straight into place behind the header.
+    appendHeader(out, m_type, m_flags, m_id, m_version);
+    if (!appendDeflated(plain, plainSize, out)) {
         // Stored as it is; the node remembers that it is no longer compressed.
         setCompressed(false);
-    }
-    appendHeader(out, m_type, m_flags, m_id, m_version);
-    if (deflated) {
-        out.append(compressed.data, compressed.size);
-    } else {
+        out.data[start + 1] = static_cast<char>(m_flags);
         out.append(plain, plainSize);
     }
     if (!finishRecord(out, start)) {
-        out.resize(start);
+        out.size = start;
         return false;
     }
     return true;
 }
 
-size_t DataChunk::plainRecordSize() const
+size_t DataChunk::recordRoom() const
 {
     size_t size = kHeaderSize + kChecksumSize;
     if (m_type == DataChunkType_Container) {
         size += 2;
         for (DataChunk const* child : m_children) {
-            size += child->plainRecordSize();
+            size += child->recordRoom();
         }
     } else {
         size += m_buffer->size();
     }
+    if (isCompressed()) {
+        // Room for the stream before it is known how much shorter it comes out.
+        if (libdeflate_compressor* compressor = ThreadCodecs::get().compressor()) {
+            const size_t plain = size - kHeaderSize - kChecksumSize;
+            size += libdeflate_zlib_compress_bound(compressor, plain) - plain;
+        }
+    }
     return size;
+}
+
+bool DataChunk::recordBytes(std::string& out, const char* prefix, size_t prefixSize)
+{
+    ScratchBuffers::Lease lease;
+    ChunkRecordBuffer& record = lease.buffer();
+    // An uncompressed tree takes at most its room; a compressed root's stream gets room of
+    // its own.
+    record.reserve(prefixSize + (isCompressed() ? 0 : recordRoom()));
+    record.append(prefix, prefixSize);
+    if (!buildRecord(record)) {
+        return false;
+    }
+    out.assign(record.data, record.size);
+    return true;
 }
 
 bool DataChunk::toBytes(std::string& out)
 {
-    std::string record;
-    if (!isCompressed()) {
-        record.reserve(plainRecordSize());
-    }
-    if (!buildRecord(record)) {
-        return false;
-    }
-    out.swap(record);
-    return true;
+    return recordBytes(out, nullptr, 0);
 }
 
 bool DataChunk::toStream(std::ostream& out)
 {
     std::string record;
-    if (!buildRecord(record)) {
+    if (!recordBytes(record, nullptr, 0)) {
         return false;
     }
     out.write(record.data(), static_cast<std::streamsize>(record.size()));
@@ -919,14 +1020,11 @@ bool DataChunk::isChunkFile(std::string const& path)
 
 bool DataChunk::toFile(std::string const& path, int mode)
 {
-    std::string bytes(kMagic, sizeof(kMagic));
-    std::string record;
-    if (!buildRecord(record)) {
+    std::string bytes;
+    if (!recordBytes(bytes, kMagic, sizeof(kMagic))) {
         cocos2d::CCLog("DataChunk: cannot write %s: the tree cannot be stored", path.c_str());
         return false;
     }
-    bytes += record;
-    record.clear();
 
     std::string reason;
     if (!cocos2d::CCFileUtils::writeFileAtomically(path, bytes, mode, &reason)) {

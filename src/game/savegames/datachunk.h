@@ -60,6 +60,9 @@ struct ChunkWireSize<unsigned long> {
     static constexpr int value = 4;
 };
 
+// Bytes being put together into chunk records (defined with the writer).
+struct ChunkRecordBuffer;
+
 template <class T, bool IsEnum = std::is_enum<T>::value>
 struct ChunkIntegerOf {
     typedef T type;
@@ -308,10 +311,13 @@ private:
     void appendFixed(uint64_t value);
     template <int Width>
     bool readFixed(uint64_t* value);
-    bool buildRecord(std::string& out);
-    // Bytes of this chunk's record with every payload stored uncompressed: an upper bound
-    // of what deflated payloads take, short of deflate's few bytes of overhead.
-    size_t plainRecordSize() const;
+    // Appends this chunk's record; false (and `out` as it was) when it cannot be stored.
+    bool buildRecord(detail::ChunkRecordBuffer& out);
+    // The whole record in `out`, after `prefix`.
+    bool recordBytes(std::string& out, const char* prefix, size_t prefixSize);
+    // Room this chunk's record takes at most: every payload as it is, and for a deflated
+    // one the most its stream can take beyond that.
+    size_t recordRoom() const;
     // Deletes a chunk, which may live in its parent's block of children.
     static void destroy(DataChunk* chunk);
 

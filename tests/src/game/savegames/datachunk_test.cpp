@@ -587,6 +587,120 @@ TEST(DataChunkCompression, PayloadsAreZlibStreamsBothWays)
     expectSameTree(*packed, *back);
 }
 
+namespace {
+
+// A deterministic payload that deflate cannot shorten: its stream is longer than itself.
+std::string noiseBytes(size_t size)
+{
+    std::string out(size, '\0');
+    uint64_t x = 0x9E3779B97F4A7C15ull;
+    for (size_t i = 0; i < size; ++i) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        out[i] = static_cast<char>(x >> 56);
+    }
+    return out;
+}
+
+// Walks the record at *pos without the reader: every stored size and checksum agrees with
+// its payload, compressed payloads inflate with zlib, containers hold as many records as
+// they count. Answers the number of data records seen.
+size_t checkRecord(std::string const& in, size_t* pos)
+{
+    if (in.size() - *pos < 13) {
+        ADD_FAILURE() << "record cut at " << *pos;
+        *pos = in.size();
+        return 0;
+    }
+    const unsigned char* h = reinterpret_cast<const unsigned char*>(in.data()) + *pos;
+    const uint32_t stored = h[5] | (h[6] << 8) | (h[7] << 16) | (static_cast<uint32_t>(h[8]) << 24);
+    if (in.size() - *pos - 13 < stored) {
+        ADD_FAILURE() << "stored size beyond the bytes at " << *pos;
+        *pos = in.size();
+        return 0;
+    }
+    std::string payload = in.substr(*pos + 9, stored);
+    EXPECT_EQ(in.substr(*pos + 9 + stored, 4), le32(seededCrc(payload))) << "checksum at " << *pos;
+    *pos += 13 + stored;
+    if (h[1] & 1) {
+        std::string plain(payload.size() * 4 + 70000, '\0');
+        uLongf size = static_cast<uLongf>(plain.size());
+        EXPECT_EQ(uncompress(reinterpret_cast<Bytef*>(&plain[0]), &size, reinterpret_cast<const Bytef*>(payload.data()),
+                             static_cast<uLong>(payload.size())),
+                  Z_OK);
+        plain.resize(size);
+        payload = plain;
+    }
+    if (h[0] == 0) {
+        return 1;
+    }
+    EXPECT_GE(payload.size(), 2u);
+    const size_t count = static_cast<unsigned char>(payload[0]) | (static_cast<unsigned char>(payload[1]) << 8);
+    size_t inner = 2;
+    size_t data = 0;
+    for (size_t i = 0; i < count && inner < payload.size(); ++i) {
+        data += checkRecord(payload, &inner);
+    }
+    EXPECT_EQ(inner, payload.size()) << "container payload fully used";
+    return data;
+}
+
+}  // namespace
+
+// Streams longer than their payloads (bytes deflate cannot shorten), of sizes around the
+// writer's buffer sizes, plain or compressed at every level of a tree: every record's size
+// and checksum hold and the tree reads back as written.
+TEST(DataChunkCompression, StreamsLongerThanTheirPayloadsAtEveryLevel)
+{
+    struct Case {
+        const char* what;
+        bool root;
+        bool inner;
+        bool leaves;
+    } const cases[] = {
+        {"plain tree", false, false, false},         {"compressed leaves in a plain tree", false, false, true},
+        {"compressed root", true, false, false},     {"compressed inner container", false, true, false},
+        {"compressed everywhere", true, true, true},
+    };
+    const size_t sizes[] = {0, 1, 63, 64, 65, 1000, 4095, 4096, 70000, 300000};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        ChunkPtr root(new DataChunk(DataChunkType_Container, 2, 0));
+        root->setCompressed(c.root);
+        DataChunk* inner = new DataChunk(DataChunkType_Container, 4, 0);
+        inner->setCompressed(c.inner);
+        std::vector<DataChunk*> leaves;
+        for (size_t size : sizes) {
+            for (DataChunk* parent : {root.get(), inner}) {
+                DataChunk* leaf = new DataChunk(DataChunkType_Data, 5, 1);
+                leaf->setCompressed(c.leaves);
+                const std::string noise = noiseBytes(size);
+                leaf->writeBytes(noise.data(), noise.size());
+                parent->add(leaf);
+                leaves.push_back(leaf);
+            }
+        }
+        root->add(inner);
+        const std::string stored = toBytes(*root);
+        // Every stream fits the room deflate may take: nothing falls back to being stored.
+        EXPECT_EQ(root->isCompressed(), c.root);
+        EXPECT_EQ(inner->isCompressed(), c.inner);
+        for (DataChunk const* leaf : leaves) {
+            EXPECT_EQ(leaf->isCompressed(), c.leaves);
+        }
+        size_t pos = 0;
+        EXPECT_EQ(checkRecord(stored, &pos), leaves.size());
+        EXPECT_EQ(pos, stored.size());
+        std::string error;
+        ChunkPtr back(DataChunk::fromBytes(stored.data(), stored.size(), &error));
+        ASSERT_TRUE(back) << error;
+        expectSameTree(*root, *back);
+        // The same tree again gives the same bytes.
+        EXPECT_EQ(toBytes(*root), stored);
+    }
+}
+
 TEST(DataChunkCompression, EmptyContainerPayloadIsTwoZeroBytes)
 {
     DataChunk root(DataChunkType_Container, 7, 1);

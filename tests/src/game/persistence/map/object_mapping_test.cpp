@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
 namespace {
 
+using game::map::MapObject;
+using game::map::ObjectNumbering;
 using game::map::SortedMapping;
 
 template <class K, class V>
@@ -82,6 +88,118 @@ TEST(ObjectMapping, ObjectsByAddress)
     EXPECT_EQ(mapping.find(&objects[1]), mapping.end());
     EXPECT_EQ(mapping.find(nullptr), mapping.end());
     EXPECT_EQ(mapping.begin()->first, &objects[0]);
+}
+
+// Stand-ins for objects at `stride` bytes apart: only their addresses are used.
+MapObject const* placeAt(std::vector<unsigned char> const& block, size_t stride, size_t i)
+{
+    return reinterpret_cast<MapObject const*>(block.data() + i * stride);
+}
+
+// Numbering a save's objects: each gets the count of distinct objects before it in the list
+// (a repeated one keeps its first number), whatever their addresses, so that layouts
+// which make the addresses' hashes collide or wrap around the table number alike.
+TEST(ObjectNumbering, NumbersFollowTheListWhateverTheAddresses)
+{
+    struct Case {
+        const char* what;
+        size_t stride;
+        size_t count;
+        // The list: positions into the block, in list order (from `count` and `reversed`
+        // when empty), with repeats where `repeatEvery` is not 0.
+        bool reversed;
+        size_t repeatEvery;
+        bool reserved;
+    } const cases[] = {
+        {"one object", 16, 1, false, 0, true},
+        {"neighbours in address order", 16, 3000, false, 0, true},
+        {"neighbours against address order", 16, 3000, true, 0, true},
+        {"odd spacing", 48, 2000, false, 0, true},
+        {"a page apart", 4096, 1500, false, 0, true},
+        {"a megabyte apart", size_t(1) << 20, 300, true, 0, true},
+        {"repeats, table grown while numbering", 32, 2500, false, 7, false},
+        {"repeats, against address order", 4096, 1200, true, 3, true},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<unsigned char> block(c.stride * c.count + 1);
+        std::vector<MapObject const*> list;
+        for (size_t i = 0; i < c.count; ++i) {
+            const size_t at = c.reversed ? c.count - 1 - i : i;
+            list.push_back(placeAt(block, c.stride, at));
+            if (c.repeatEvery && i % c.repeatEvery == c.repeatEvery - 1) {
+                list.push_back(list[i / 2]);
+            }
+        }
+        std::map<MapObject const*, unsigned short> expected;
+        for (MapObject const* object : list) {
+            expected.emplace(object, static_cast<unsigned short>(expected.size()));
+        }
+        ObjectNumbering numbering;
+        if (c.reserved) {
+            numbering.reserve(list.size());
+        }
+        for (MapObject const* object : list) {
+            auto added = numbering.emplace(object, static_cast<unsigned short>(numbering.size()));
+            ASSERT_NE(added.first, numbering.end());
+            EXPECT_EQ(added.first->first, object);
+            EXPECT_EQ(added.first->second, expected.at(object));
+        }
+        EXPECT_EQ(numbering.size(), expected.size());
+        for (auto const& entry : expected) {
+            auto it = numbering.find(entry.first);
+            ASSERT_NE(it, numbering.end());
+            EXPECT_EQ(it->second, entry.second);
+        }
+        // Places between the objects were never numbered.
+        if (c.stride > 1) {
+            for (size_t i = 0; i < c.count; ++i) {
+                MapObject const* between =
+                    reinterpret_cast<MapObject const*>(block.data() + i * c.stride + c.stride / 2);
+                ASSERT_EQ(numbering.find(between), numbering.end());
+            }
+        }
+        EXPECT_EQ(numbering.find(nullptr), numbering.end());
+        EXPECT_EQ(numbering.count(nullptr), 0u);
+    }
+}
+
+TEST(ObjectNumbering, EmptyNullAndClearedTablesFindNothing)
+{
+    std::vector<unsigned char> block(64);
+    MapObject const* a = placeAt(block, 16, 0);
+    MapObject const* b = placeAt(block, 16, 1);
+
+    ObjectNumbering none;
+    EXPECT_TRUE(none.empty());
+    EXPECT_EQ(none.find(a), none.end());
+    EXPECT_EQ(none.count(a), 0u);
+
+    ObjectNumbering numbering{{a, 4}, {b, 9}, {a, 5}};
+    EXPECT_EQ(numbering.size(), 2u);
+    EXPECT_EQ(numbering.find(a)->second, 4);
+    EXPECT_EQ(numbering.find(b)->second, 9);
+    auto refused = numbering.emplace(nullptr, 1);
+    EXPECT_FALSE(refused.second);
+    EXPECT_EQ(refused.first, numbering.end());
+    EXPECT_EQ(numbering.size(), 2u);
+
+    MapObject const* c = placeAt(block, 16, 2);
+    numbering[c] = 7;
+    EXPECT_EQ(numbering.find(c)->second, 7);
+    EXPECT_EQ(numbering[a], 4);
+    EXPECT_EQ(numbering.size(), 3u);
+    numbering[nullptr] = 3;
+    EXPECT_EQ(numbering.find(nullptr), numbering.end());
+    EXPECT_EQ(numbering.size(), 3u);
+
+    numbering.clear();
+    EXPECT_TRUE(numbering.empty());
+    EXPECT_EQ(numbering.find(a), numbering.end());
+    EXPECT_EQ(numbering.find(b), numbering.end());
+    EXPECT_TRUE(numbering.emplace(b, 0).second);
+    EXPECT_EQ(numbering.find(b)->second, 0);
+    EXPECT_EQ(numbering.find(a), numbering.end());
 }
 
 }  // namespace
