@@ -407,3 +407,46 @@ TEST(PlayTest, TheQuestBookShowsNoGoalReachedBeforeItIs)
 }
 
 }  // namespace
+
+namespace {
+
+// The trade page's numbers of a reached limit are red: buying wood for all 120 coins of the
+// economy crisis town turns the pending coins "-120" in the header from white to red, never green.
+TEST(PlayTest, TheTradePagesReachedLimitReadsInRed)
+{
+    testsupport::TempDir dir;
+    const std::string before = dir.file("before.png"), spent = dir.file("spent.png");
+    // The naming popup, the crisis hint, the economy book on its trade page; fifteen wood at 8 coins.
+    std::string script = "@300\nkey back\n@360\ntap 370 95\n@420\ntap 430 30\n@485\ncapture " + before + "\n";
+    for (int i = 0; i < 15; ++i) script += "@" + std::to_string(490 + 6 * i) + "\ntap 185 263\n";
+    script += "@600\ncapture " + spent + "\n@610\nquit\n";
+    const std::string file = dir.write("script.txt", script);
+    std::string output;
+    ASSERT_EQ(0, runKelmora("--headless --no-launch-delay --device phone --play scenario_economycrisis.tmm --script '" +
+                                file + "'",
+                            dir, &output))
+        << output;
+    // Red and green ink in the coins of the header, right of its coin icon.
+    auto ink = [](const std::string& png, int* red, int* green) {
+        cocos2d::CCImage image;
+        *red = *green = -1;
+        if (!image.initWithImageFile(png.c_str())) return;
+        const int channels = image.hasAlpha() ? 4 : 3;
+        *red = *green = 0;
+        for (int y = 12; y < 32; ++y) {
+            for (int x = 372; x < 410; ++x) {
+                const unsigned char* p = image.getData() + (y * image.getWidth() + x) * channels;
+                *red += p[0] > p[1] + 80 && p[0] > p[2] + 80;
+                *green += p[1] > p[0] + 40 && p[1] > p[2] + 40;
+            }
+        }
+    };
+    int red = 0, green = 0;
+    ink(before, &red, &green);
+    EXPECT_EQ(0, red) << "120 coins to spend";
+    ink(spent, &red, &green);
+    EXPECT_GT(red, 15);
+    EXPECT_EQ(0, green);
+}
+
+}  // namespace
