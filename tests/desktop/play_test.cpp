@@ -9,13 +9,18 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "CCFileUtils.h"
 #include "CCImage.h"
 #include "game/eco/broker.h"
+#include "game/eco/globalstock.h"
+#include "game/eco/resource.h"
+#include "game/eco/stock.h"
 #include "game/gameinstance.h"
 #include "game/map/building.h"
 #include "game/map/tilemap.h"
+#include "game/quests/quest_handler.h"
 #include "game/savegames/savegame.h"
 #include "game/userprofile.h"
 #include "kelmora/catalogue.h"
@@ -348,6 +353,100 @@ TEST(PlayTest, EscapeCancelsTheQuestionOverABookAndLeavesTheBook)
     EXPECT_TRUE(parchment(cancelled)) << "the book stays open";
     EXPECT_FALSE(parchment(closed));
     EXPECT_TRUE(std::filesystem::exists(dir.file("data/savegames/save00/save"))) << output;
+}
+
+}  // namespace
+
+namespace {
+
+// The quest book counts what is done in whole units and never shows an objective's goal before
+// it is met: a town holding 59.6 of the 60 wood a quest asks for shows the quest's slot as a
+// town holding 59 does (both "59/60"); with 60 wood the slot differs (ready to collect).
+TEST(PlayTest, TheQuestBookShowsNoGoalReachedBeforeItIs)
+{
+    std::vector<std::string> slots;
+    for (float wood : {59.6f, 59.0f, 60.0f}) {
+        SCOPED_TRACE(wood);
+        testsupport::TempDir dir;
+        const std::string questdb = dir.write(
+            "quests.xml",
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<questdb><group avatar=\"knight\">"
+            "<quest id=\"STORES\" title=\"T_QUEST_LATEFALL_01_TITLE\" description=\"T_QUEST_LATEFALL_01_DESC\" "
+            "start=\"instant\"><objectives><stock resource=\"wood\" amount=\"60\"/></objectives>"
+            "<rewards><resource resource=\"prestige\" amount=\"20\"/></rewards></quest></group></questdb>\n");
+        saveTown(dir, [&](game::GameInstance& g) {
+            g.getProperties().put("questdb", questdb);
+            ASSERT_TRUE(g.getQuestHandler().loadQuestDB(questdb));
+            const game::eco::Resource* stored = game::eco::Resource::findByName("wood");
+            g.getGlobalStock().createStock(stored, 100.0f);
+            g.getGlobalStock().getStockFor(stored)->add(wood);
+            ASSERT_EQ(1, g.getQuestHandler().startInstantQuests());
+        });
+        const std::string book = dir.file("book.png");
+        const std::string script =
+            dir.write("script.txt", "@300\ntap 450 68\n@380\ncapture " + book + "\n@390\nquit\n");
+        std::string output;
+        ASSERT_EQ(0, runKelmora(
+                         "--headless --no-launch-delay --device phone --seed 1 --play slot:0 --script '" + script + "'",
+                         dir, &output))
+            << output;
+        cocos2d::CCImage image;
+        ASSERT_TRUE(image.initWithImageFile(book.c_str())) << output;
+        // The quest's slot: its text, the objective's count and the place of the collect button.
+        const int channels = image.hasAlpha() ? 4 : 3;
+        std::string slot;
+        for (int y = 120; y < 225; ++y) {
+            const unsigned char* row = image.getData() + (y * image.getWidth() + 60) * channels;
+            slot.append(reinterpret_cast<const char*>(row), static_cast<size_t>(350 * channels));
+        }
+        slots.push_back(slot);
+    }
+    ASSERT_EQ(3u, slots.size());
+    EXPECT_TRUE(slots[0] == slots[1]) << "59.6 wood of 60 reads as 59";
+    EXPECT_FALSE(slots[1] == slots[2]);
+}
+
+}  // namespace
+
+namespace {
+
+// The trade page's numbers of a reached limit are red: buying wood for all 120 coins of the
+// economy crisis town turns the pending coins "-120" in the header from white to red, never green.
+TEST(PlayTest, TheTradePagesReachedLimitReadsInRed)
+{
+    testsupport::TempDir dir;
+    const std::string before = dir.file("before.png"), spent = dir.file("spent.png");
+    // The naming popup, the crisis hint, the economy book on its trade page; fifteen wood at 8 coins.
+    std::string script = "@300\nkey back\n@360\ntap 370 95\n@420\ntap 430 30\n@485\ncapture " + before + "\n";
+    for (int i = 0; i < 15; ++i) script += "@" + std::to_string(490 + 6 * i) + "\ntap 185 263\n";
+    script += "@600\ncapture " + spent + "\n@610\nquit\n";
+    const std::string file = dir.write("script.txt", script);
+    std::string output;
+    ASSERT_EQ(0, runKelmora("--headless --no-launch-delay --device phone --play scenario_economycrisis.tmm --script '" +
+                                file + "'",
+                            dir, &output))
+        << output;
+    // Red and green ink in the coins of the header, right of its coin icon.
+    auto ink = [](const std::string& png, int* red, int* green) {
+        cocos2d::CCImage image;
+        *red = *green = -1;
+        if (!image.initWithImageFile(png.c_str())) return;
+        const int channels = image.hasAlpha() ? 4 : 3;
+        *red = *green = 0;
+        for (int y = 12; y < 32; ++y) {
+            for (int x = 372; x < 410; ++x) {
+                const unsigned char* p = image.getData() + (y * image.getWidth() + x) * channels;
+                *red += p[0] > p[1] + 80 && p[0] > p[2] + 80;
+                *green += p[1] > p[0] + 40 && p[1] > p[2] + 40;
+            }
+        }
+    };
+    int red = 0, green = 0;
+    ink(before, &red, &green);
+    EXPECT_EQ(0, red) << "120 coins to spend";
+    ink(spent, &red, &green);
+    EXPECT_GT(red, 15);
+    EXPECT_EQ(0, green);
 }
 
 }  // namespace

@@ -48,6 +48,20 @@ std::string ObjectiveTracker::getProgressText() const
     return wholeNumber(getProgress() * target + 0.5f) + "/" + wholeNumber(target);
 }
 
+std::string ObjectiveTracker::getShownProgressText() const
+{
+    float const target = m_objective ? m_objective->getTargetValue() : 1.0f;
+    float const goal = std::trunc(target);
+    // The whole part; a product a hair below a whole number is that number.
+    float done = std::floor(getProgress() * target + 1e-3f);
+    if (isSatisfied()) {
+        done = std::max(done, goal);
+    } else if (goal >= 1.0f && done >= goal) {
+        done = goal - 1.0f;
+    }
+    return wholeNumber(std::max(0.0f, done)) + "/" + wholeNumber(goal);
+}
+
 void ObjectiveTracker::setState(QuestState state)
 {
     if (state == m_state) {

@@ -74,6 +74,9 @@ public:
     virtual float getProgress() const;
     // "done/goal", both whole numbers.
     virtual std::string getProgressText() const;
+    // "done/goal" for the player: the whole part of what is done, below the goal while the
+    // objective is unmet and at least the goal once it is met.
+    std::string getShownProgressText() const;
     virtual bool serialize(DataChunk* /*chunk*/) const { return true; }
     virtual bool deserialize(DataChunk* /*chunk*/) { return true; }
 

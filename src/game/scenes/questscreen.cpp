@@ -326,8 +326,8 @@ CCNode* QuestScreen::createQuestSlot(QuestTracker* tracker, float slotWidth)
             rowsHeight += 0.4f * sh;
         }
         Entry const& entry = entries[k];
-        CCLabelTTF* text = makeLabel(entry.tracker->getProgressText(), CCSize(0, 0), CCTextAlignmentRight, 1, textSize,
-                                     entry.fail ? kWarningColour : kDarkColour);
+        CCLabelTTF* text = makeLabel(entry.tracker->getShownProgressText(), CCSize(0, 0), CCTextAlignmentRight, 1,
+                                     textSize, entry.fail ? kWarningColour : kDarkColour);
         text->setAnchorPoint(CCPoint(1, 0.5f));
         text->setPosition(CCPoint(x, rowY));
         slot->addChild(text, 1, k < 3 ? kFirstEntryTag + static_cast<int>(k) : -1);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -102,6 +103,45 @@ TEST_F(QuestTrackerTest, VisibleTimersAndProgressText)
     EXPECT_EQ(t.getProgressText(), "3/5");
     t.p = 1e30f;  // no overflow on absurd values
     EXPECT_FALSE(t.getProgressText().empty());
+}
+
+// The quest book's count: the whole part of what is done, read through the float noise of a
+// fraction times its goal; an unmet goal is never shown as reached, a met one at least as reached.
+TEST_F(QuestTrackerTest, TheShownProgressIsWholeAndNeverAnUnmetGoal)
+{
+    struct Partial : FlagTracker {
+        using FlagTracker::FlagTracker;
+        float getProgress() const override { return p; }
+        float p = 0;
+    };
+    const struct {
+        float target;
+        float progress;
+        bool met;
+        const char* shown;
+    } cases[] = {
+        {70, 0.696f / 0.7f, false, "69/70"},  // 69.6 % of a 70 % happiness goal
+        {70, 0.42f / 0.7f, false, "42/70"},   // 41.999996 times the goal
+        {22, 13.0f / 22, false, "13/22"},     // 12.999999
+        {70, 1.236f / 0.7f, true, "123/70"},  // as the economy book's 123 %
+        {60, 59.6f / 60, false, "59/60"},
+        {60, 1.0f, true, "60/60"},
+        {5, 0.6f, false, "3/5"},
+        {3, 2.0f / 3, false, "2/3"},
+        {3, 1.0f, true, "3/3"},
+        {1, 0.0f, false, "0/1"},
+        {1, 0.0f, true, "1/1"},  // met by an event, whatever the fraction says
+        {5, std::nanf(""), false, "0/5"},
+        {5, -1.0f, false, "0/5"},
+    };
+    for (const auto& c : cases) {
+        questtest::FlagObjective goal;
+        goal.target = c.target;
+        Partial t(nullptr, &goal);
+        t.p = c.progress;
+        if (c.met) t.setState(QuestState_Succeeded);
+        EXPECT_EQ(c.shown, t.getShownProgressText()) << c.target << " " << c.progress << " " << c.met;
+    }
 }
 
 TEST_F(QuestTrackerTest, SameObjectiveStateTwiceSendsNothing)
