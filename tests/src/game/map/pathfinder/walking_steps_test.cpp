@@ -71,9 +71,14 @@ protected:
                     for (int d = 0; d < 8; ++d, ++checked) {
                         const float expected = ruleStep(map, x, y, d, flags);
                         const float coded = costOfCode[record.codes[d]];
+                        // An allowed step is coded with the street surcharge where the street
+                        // does not connect towards it.
+                        const float charged = expected > 0.0f && ((offStreet >> d) & 1u)
+                                                  ? expected + TileMap::kOffStreetSurcharge
+                                                  : expected;
                         // A cost may be coded as "ask canWalk", never as another cost or code.
                         const bool codeAgrees =
-                            coded == expected || (coded == TileMap::kStepNotCached && expected >= 0.0f);
+                            coded == charged || (coded == TileMap::kStepNotCached && expected >= 0.0f);
                         if (steps[d] != expected || !codeAgrees || (record.codes[d] >= 3 && !(coded > 0.0f))) {
                             ADD_FAILURE()
                                 << what << ": step " << d << " from " << x << "," << y << " flags " << flags << " is "
