@@ -706,9 +706,10 @@ PathFinderResult searchWithAStar(TileMap const* map, std::vector<Coordinate> con
         const float nodeH = here.h;
         // The tile's best f is no longer this node's: a later node of the tile has a smaller
         // f (so a smaller g) and, taken first, was expanded in full already (see offersNothing).
-        // (An f of 0 is a start's, appended before any other node.)
-        const bool superseded =
-            defaultSteps && positiveEstimates && here.bestF != SearchSpace::kUnreached && node.g + nodeH != here.bestF;
+        // A best f only falls from the f of the tile's first node, so it differs from this
+        // node's f only by being less, or by being kUnreached, which no f is less than (an f of
+        // 0 is a start's, appended before any other node).
+        const bool superseded = defaultSteps && positiveEstimates && here.bestF < node.g + nodeH;
         supersededCount += superseded ? 1 : 0;
         // A superseded node's tile lay in no rectangle when that cheaper node was taken, nor
         // does it now. A rectangle's own estimate is 0 on its tiles only: with plain estimates
@@ -789,8 +790,8 @@ PathFinderResult searchWithAStar(TileMap const* map, std::vector<Coordinate> con
             TileState* const center = tileStates + tileIndex;
             TileState* const above = center - width;
             TileState* const below = center + width;
-            // The step's cost with the street surcharge, then the turn surcharge, and the
-            // neighbour opened when that improves on its best f.
+            // The step's cost, its street surcharge added already, with the turn surcharge, and
+            // the neighbour opened when that improves on its best f.
             auto settle = [&](TileState & state, float cost, int direction, int dx, int dy)
                 __attribute__((always_inline))
             {

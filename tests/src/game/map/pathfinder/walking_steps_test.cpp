@@ -643,6 +643,34 @@ TEST(PlainSearchStartsTest, EstimatesBelowZeroOnTheWay)
     EXPECT_GT(partial, 0) << "no search ran out of iterations";
 }
 
+// No guidance at all: an estimate of 0 on every tile.
+class ZeroEstimate : public pathref::OctileFindPathTo {
+public:
+    ZeroEstimate(int x_, int y_) : OctileFindPathTo(x_, y_) {}
+    float estimateCostsTo(Candidate const&, Coordinate const&) override { return 0.0f; }
+};
+
+// The start's f is 0, which leaves its tile open to later nodes (as an unreached tile is):
+// the start is expanded in full all the same, not passed over as a dearer node of its tile,
+// and the search is the plain one's, with the full budget and a small one.
+TEST(PlainSearchStartsTest, EstimateOfZeroEverywhere)
+{
+    maptest::TestTypes types;
+    TileMap map;
+    pathref::generateMap(map, types, 32, 7u);
+    int found = 0;
+    for (auto const& q : pathref::randomQueries(map, 12, 31u)) {
+        for (int maxIterations : {5000, 60}) {
+            ZeroEstimate cb(q.second.x, q.second.y);
+            cb.flags = kWalkingFlags | kPlainFlags;
+            cb.maxIterations = maxIterations;
+            std::vector<Coordinate> tiles;
+            found += expectPlainSearch(map, q.first, q.second, cb, &tiles) == PathFinderResult_Found;
+        }
+    }
+    EXPECT_GT(found, 0) << "no search reached its target";
+}
+
 // The walking callbacks tell from the coordinate alone what matchTile answers, on every tile.
 TEST(PlainSearchStartsTest, MatchesCoordinateAgreesWithMatchTile)
 {
