@@ -330,7 +330,10 @@ public:
     // a greater f): dead leaves the open list, set aside. It is closed all the same once a node
     // with a greater f is closed, counted as a pop that expands nothing (restoreSetAside).
     // Slower: the keys set aside in a second heap, closed from there in their turn (a tenth
-    // more instructions, as a pop there costs about what it saves here).
+    // more instructions, as a pop there costs about what it saves here), and dead left in the
+    // open list to be taken in its turn as a superseded node, with no heap positions nor closed
+    // keys noted (7% more instructions, a tenth more CPU time: the extra pops cost more than
+    // the notes they save).
     __attribute__((always_inline)) int openInstead(int dead, int x, int y, int direction, int parent, float g, float f,
                                                    int tile)
     {

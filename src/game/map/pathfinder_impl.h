@@ -36,7 +36,7 @@ constexpr Step kAllSteps[8] = {
 };
 constexpr Step kEdgeSteps[4] = {{-1, 0, northwest}, {0, -1, northeast}, {0, 1, southwest}, {1, 0, southeast}};
 // Surcharges by (street does not connect that way) and by (the step goes on straight).
-constexpr float kOffStreetCost[2] = {0.0f, 5.0f};
+constexpr float kOffStreetCost[2] = {0.0f, TileMap::kOffStreetSurcharge};
 constexpr float kTurnCost[2] = {0.01f, 0.0f};
 // The same by direction, in rows: one by the tile's off-street bits, one by the direction the
 // node was reached in (Direction_None first). A step adds one entry of each.
@@ -706,9 +706,10 @@ PathFinderResult searchWithAStar(TileMap const* map, std::vector<Coordinate> con
         const float nodeH = here.h;
         // The tile's best f is no longer this node's: a later node of the tile has a smaller
         // f (so a smaller g) and, taken first, was expanded in full already (see offersNothing).
-        // (An f of 0 is a start's, appended before any other node.)
-        const bool superseded =
-            defaultSteps && positiveEstimates && here.bestF != SearchSpace::kUnreached && node.g + nodeH != here.bestF;
+        // A best f only falls from the f of the tile's first node, so it differs from this
+        // node's f only by being less, or by being kUnreached, which no f is less than (an f of
+        // 0 is a start's, appended before any other node).
+        const bool superseded = defaultSteps && positiveEstimates && here.bestF < node.g + nodeH;
         supersededCount += superseded ? 1 : 0;
         // A superseded node's tile lay in no rectangle when that cheaper node was taken, nor
         // does it now. A rectangle's own estimate is 0 on its tiles only: with plain estimates
@@ -766,7 +767,6 @@ PathFinderResult searchWithAStar(TileMap const* map, std::vector<Coordinate> con
             const int nodeY = node.y;
             const int nodeDirection = node.direction;
             const float nodeG = node.g;
-            float const* const offStreetCost = detail::kSurcharges.offStreet[known->offStreet];
             float const* const turnCost = detail::kSurcharges.turn[nodeDirection + 1];
             const int nodeParent = node.parent;
             // One step; inlined with constant arguments for each direction. Measured slower: the
@@ -790,13 +790,12 @@ PathFinderResult searchWithAStar(TileMap const* map, std::vector<Coordinate> con
             TileState* const center = tileStates + tileIndex;
             TileState* const above = center - width;
             TileState* const below = center + width;
-            // The step's cost with the surcharges, in that order, and the neighbour opened when
-            // that improves on its best f.
+            // The step's cost, its street surcharge added already, with the turn surcharge, and
+            // the neighbour opened when that improves on its best f.
             auto settle = [&](TileState & state, float cost, int direction, int dx, int dy)
                 __attribute__((always_inline))
             {
-                // Adding 0 to a positive cost changes nothing: read from tables, not branched.
-                cost += offStreetCost[direction];
+                // Adding 0 to a positive cost changes nothing: read from a table, not branched.
                 cost += turnCost[direction];
                 const float g = nodeG + cost;
                 const float f = g + state.h;
@@ -831,10 +830,12 @@ PathFinderResult searchWithAStar(TileMap const* map, std::vector<Coordinate> con
                     }
                     const bool accepted =
                         cb.acceptStep(map, tile, tiles + (tileIndex + dx + dy * width), previous, &asked);
+                    asked += detail::kSurcharges.offStreet[known->offStreet][direction];
                     CCAssert(accepted && asked == costOfCode[code],
                              "acceptStep overridden without hasCustomSteps(), or a stale walking step");
 #endif
-                    // Nothing but the state is computed before a first touch, which calls out.
+                    // The coded cost holds the street surcharge already. Nothing but the state is
+                    // computed before a first touch, which calls out.
                     TileState* state = (dy < 0 ? above : dy > 0 ? below : center) + dx;
                     if (!SearchSpace::isTouched(*state)) {
                         state = &touch(tileIndex + dx + dy * width, nodeX + dx, nodeY + dy);
@@ -861,7 +862,8 @@ PathFinderResult searchWithAStar(TileMap const* map, std::vector<Coordinate> con
                 if (cost < 0.0f) {
                     return;
                 }
-                settle(touch(nextIndex, nodeX + dx, nodeY + dy), cost, direction, dx, dy);
+                settle(touch(nextIndex, nodeX + dx, nodeY + dy),
+                       cost + detail::kSurcharges.offStreet[known->offStreet][direction], direction, dx, dy);
             };
             if (superseded) {
                 relax(nodeDirection, kDirectionDx[nodeDirection], kDirectionDy[nodeDirection]);
@@ -922,7 +924,7 @@ PathFinderResult searchWithAStar(TileMap const* map, std::vector<Coordinate> con
             }
             CCAssert(cost > 0.0f, "costs > 0");
             if (streetHere && !(connections & (1u << direction))) {
-                cost += 5.0f;
+                cost += TileMap::kOffStreetSurcharge;
             }
             if (direction != node.direction) {
                 cost += 0.01f;

@@ -334,11 +334,16 @@ public:
     static constexpr float kStepRefused = -1.0f;         // refused, even into a target
     static constexpr float kStepOnlyIntoTarget = -2.0f;  // allowed only into a target
     static constexpr float kStepNotCached = -3.0f;       // a building takes part: ask canWalk
+    // What a search with PathFinder_UseStreets adds to a step from a street tile that its street
+    // does not connect towards.
+    static constexpr float kOffStreetSurcharge = 5.0f;
     // What is remembered of the steps from one tile, small enough for four to share a
     // cache line.
     struct WalkingSteps {
         // By Direction: an index into the table of step costs (see getWalkingStepsOf); the
-        // codes above come first, every code from 3 on stands for a cost above 0.
+        // codes above come first, every code from 3 on stands for a cost above 0. An allowed
+        // step's coded cost has the street surcharge added where its bit in offStreet is set
+        // (as a float sum of the two), so that a search reads the sum in one look-up.
         uint8_t codes[8];
         // Current when it equals the map's step generation.
         uint32_t stamp;

@@ -391,7 +391,8 @@ void TileMap::fillWalkingSteps(StepCache& cache, size_t tile, PathFinderFlags fl
                 out[d] = canWalk(x, y, nx, ny, true, stepFlags, nullptr) ? kStepOnlyIntoTarget : kStepRefused;
             }
         }
-        steps.codes[d] = codeOfStep(cache.costOfCode, out[d]);
+        const bool offStreet = out[d] > 0.0f && ((steps.offStreet >> d) & 1u);
+        steps.codes[d] = codeOfStep(cache.costOfCode, offStreet ? out[d] + kOffStreetSurcharge : out[d]);
     }
     steps.stamp = stepGeneration;
 }

@@ -71,9 +71,14 @@ protected:
                     for (int d = 0; d < 8; ++d, ++checked) {
                         const float expected = ruleStep(map, x, y, d, flags);
                         const float coded = costOfCode[record.codes[d]];
+                        // An allowed step is coded with the street surcharge where the street
+                        // does not connect towards it.
+                        const float charged = expected > 0.0f && ((offStreet >> d) & 1u)
+                                                  ? expected + TileMap::kOffStreetSurcharge
+                                                  : expected;
                         // A cost may be coded as "ask canWalk", never as another cost or code.
                         const bool codeAgrees =
-                            coded == expected || (coded == TileMap::kStepNotCached && expected >= 0.0f);
+                            coded == charged || (coded == TileMap::kStepNotCached && expected >= 0.0f);
                         if (steps[d] != expected || !codeAgrees || (record.codes[d] >= 3 && !(coded > 0.0f))) {
                             ADD_FAILURE()
                                 << what << ": step " << d << " from " << x << "," << y << " flags " << flags << " is "
@@ -636,6 +641,34 @@ TEST(PlainSearchStartsTest, EstimatesBelowZeroOnTheWay)
     }
     EXPECT_GT(superseded, 0) << "no node was passed over: the case proves nothing";
     EXPECT_GT(partial, 0) << "no search ran out of iterations";
+}
+
+// No guidance at all: an estimate of 0 on every tile.
+class ZeroEstimate : public pathref::OctileFindPathTo {
+public:
+    ZeroEstimate(int x_, int y_) : OctileFindPathTo(x_, y_) {}
+    float estimateCostsTo(Candidate const&, Coordinate const&) override { return 0.0f; }
+};
+
+// The start's f is 0, which leaves its tile open to later nodes (as an unreached tile is):
+// the start is expanded in full all the same, not passed over as a dearer node of its tile,
+// and the search is the plain one's, with the full budget and a small one.
+TEST(PlainSearchStartsTest, EstimateOfZeroEverywhere)
+{
+    maptest::TestTypes types;
+    TileMap map;
+    pathref::generateMap(map, types, 32, 7u);
+    int found = 0;
+    for (auto const& q : pathref::randomQueries(map, 12, 31u)) {
+        for (int maxIterations : {5000, 60}) {
+            ZeroEstimate cb(q.second.x, q.second.y);
+            cb.flags = kWalkingFlags | kPlainFlags;
+            cb.maxIterations = maxIterations;
+            std::vector<Coordinate> tiles;
+            found += expectPlainSearch(map, q.first, q.second, cb, &tiles) == PathFinderResult_Found;
+        }
+    }
+    EXPECT_GT(found, 0) << "no search reached its target";
 }
 
 // The walking callbacks tell from the coordinate alone what matchTile answers, on every tile.
