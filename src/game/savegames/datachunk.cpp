@@ -225,26 +225,44 @@ struct DataChunk::TextStreams {
     std::ostream out;
 };
 
-namespace {
-
-// A buffer from std::malloc that deflate and inflate fill without its being cleared first.
-struct RawBuffer {
+// A buffer from std::malloc, never cleared first: deflate and inflate fill it, and records
+// are put together in it through plain copies as it grows by doubling.
+struct detail::ChunkRecordBuffer {
     char* data = nullptr;
     size_t size = 0;
     size_t capacity = 0;
-    RawBuffer() = default;
-    RawBuffer(const RawBuffer&) = delete;
-    RawBuffer& operator=(const RawBuffer&) = delete;
-    ~RawBuffer() { std::free(data); }
+    ChunkRecordBuffer() = default;
+    ChunkRecordBuffer(const ChunkRecordBuffer&) = delete;
+    ChunkRecordBuffer& operator=(const ChunkRecordBuffer&) = delete;
+    ~ChunkRecordBuffer() { std::free(data); }
 
     void reserve(size_t wanted)
     {
+        if (wanted <= capacity) {
+            return;
+        }
         char* bigger = static_cast<char*>(std::realloc(data, wanted));
         if (!bigger) {
             throw std::bad_alloc();
         }
         data = bigger;
         capacity = wanted;
+    }
+    // `n` more bytes at the end, to be filled in.
+    char* extend(size_t n)
+    {
+        if (capacity - size < n) {
+            reserve(std::max(size + n, 2 * capacity));
+        }
+        char* at = data + size;
+        size += n;
+        return at;
+    }
+    void append(const char* bytes, size_t n)
+    {
+        if (n > 0) {
+            std::memcpy(extend(n), bytes, n);
+        }
     }
     // Room for `wanted` bytes; the old contents are dropped.
     void allocate(size_t wanted)
@@ -275,6 +293,10 @@ struct RawBuffer {
         return out;
     }
 };
+
+namespace {
+
+using detail::ChunkRecordBuffer;
 
 // The compressor and the decompressor of this thread, made on first use and kept until the
 // thread ends: making them costs about as much as the records of a small tree.
@@ -363,7 +385,7 @@ public:
             return fail("checksum mismatch in chunk " + std::to_string(id));
         }
 
-        RawBuffer inflated;
+        ChunkRecordBuffer inflated;
         size_t payloadSize = stored;
         if (flags & DataChunk::kFlagCompressed) {
             if (!inflate(payload, stored, inflated, id)) {
@@ -426,7 +448,7 @@ private:
         return nullptr;
     }
 
-    bool inflate(const unsigned char* src, size_t srcSize, RawBuffer& out, uint16_t id)
+    bool inflate(const unsigned char* src, size_t srcSize, ChunkRecordBuffer& out, uint16_t id)
     {
         // At least one byte, so that an exhausted budget still tells "too big" from "empty".
         const size_t limit = std::max<size_t>(1, std::min(m_budget, srcSize * kInflateRatio + 4096));
@@ -671,50 +693,7 @@ uint32_t DataChunk::checksum(const void* data, size_t size)
     return libdeflate_crc32(kChecksumSeed, data, size);
 }
 
-// Bytes being put together into records: a buffer from std::malloc that grows by doubling
-// and is written through plain copies, never cleared first.
-struct detail::ChunkRecordBuffer {
-    char* data = nullptr;
-    size_t size = 0;
-    size_t capacity = 0;
-    ChunkRecordBuffer() = default;
-    ChunkRecordBuffer(const ChunkRecordBuffer&) = delete;
-    ChunkRecordBuffer& operator=(const ChunkRecordBuffer&) = delete;
-    ~ChunkRecordBuffer() { std::free(data); }
-
-    void reserve(size_t wanted)
-    {
-        if (wanted <= capacity) {
-            return;
-        }
-        char* bigger = static_cast<char*>(std::realloc(data, wanted));
-        if (!bigger) {
-            throw std::bad_alloc();
-        }
-        data = bigger;
-        capacity = wanted;
-    }
-    // `n` more bytes at the end, to be filled in.
-    char* extend(size_t n)
-    {
-        if (capacity - size < n) {
-            reserve(std::max(size + n, 2 * capacity));
-        }
-        char* at = data + size;
-        size += n;
-        return at;
-    }
-    void append(const char* bytes, size_t n)
-    {
-        if (n > 0) {
-            std::memcpy(extend(n), bytes, n);
-        }
-    }
-};
-
 namespace {
-
-using detail::ChunkRecordBuffer;
 
 void putU32(char* at, uint32_t v)
 {
