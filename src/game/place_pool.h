@@ -46,7 +46,7 @@ private:
     // Held for a few instructions at a time: a flag spun on is cheaper than a mutex, and
     // almost never found taken (one thread loads or saves at a time). Measured without gain
     // on a load: a loading thread taking a pool's free list whole and handing places out
-    // unlocked, and fetching the next building's tiles ahead of its placement.
+    // unlocked.
     class SpinLock {
     public:
         void lock() noexcept

@@ -608,7 +608,8 @@ bool loadObjects_01(TileMap* map, DataChunk* chunk)
     map->reserveObjects(restored.size(), buildings);
     std::vector<Building*> refused;
     for (Restored const& r : restored) {
-        // Building records made buildings, unit records units.
+        // Building records made buildings, unit records units. Measured without gain: the
+        // next building's tiles fetched ahead while one is placed.
         if (r.chunk->getId() == SaveGameData_Objects_Building) {
             Building* building = static_cast<Building*>(r.object);
             if (!placeBuilding(map, building->getTileX(), building->getTileY(), building)) {

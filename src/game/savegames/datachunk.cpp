@@ -784,9 +784,7 @@ private:
         if (m_used == m_levels.size()) {
             m_levels.emplace_back(new ChunkRecordBuffer());
         }
-        ChunkRecordBuffer& buffer = *m_levels[m_used++];
-        buffer.size = 0;
-        return buffer;
+        return *m_levels[m_used++];
     }
     void giveBack()
     {
