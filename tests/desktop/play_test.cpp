@@ -450,3 +450,50 @@ TEST(PlayTest, TheTradePagesReachedLimitReadsInRed)
 }
 
 }  // namespace
+
+namespace {
+
+// Share of a capture's pixels in the light parchment of the hints and the books, in the box
+// of rows [top, bottom) and columns [left, right) counted from the upper left.
+double parchmentShare(const std::string& png, int left, int right, int top, int bottom)
+{
+    cocos2d::CCImage image;
+    if (!image.initWithImageFile(png.c_str())) return -1;
+    const int channels = image.hasAlpha() ? 4 : 3;
+    int n = 0;
+    for (int y = top; y < bottom; ++y) {
+        for (int x = left; x < right; ++x) {
+            const unsigned char* p = image.getData() + (y * image.getWidth() + x) * channels;
+            n += p[0] > 200 && p[1] > 185 && p[2] > 140;
+        }
+    }
+    return static_cast<double>(n) / ((right - left) * (bottom - top));
+}
+
+// The tutorial's hint on the build book ("Here you find every building. Tap one to learn what
+// it needs") opens over the book's list, where there are buildings to tap, and not over the
+// page of the building tapped after it. The hint's box spans the middle of the screen: it
+// covers the dark gutter of the book and the map between the two panels of a building's page.
+TEST(PlayTest, TheTutorialsBuildBookHintOpensOverTheListOfBuildings)
+{
+    testsupport::TempDir dir;
+    const std::string list = dir.file("list.png"), page = dir.file("page.png");
+    // Keep the town's name, take the first step's notice, open the build book, take its hint,
+    // tap the lumberjack.
+    const std::string script =
+        dir.write("script.txt", "@300\ntap 137 95\n@360\ntap 367 88\n@420\ntap 458 148\n@480\ncapture " + list +
+                                    "\n@490\ntap 367 88\n@550\ntap 112 165\n@610\ncapture " + page + "\n@620\nquit\n");
+    std::string output;
+    ASSERT_EQ(0, runKelmora("--headless --no-launch-delay --device phone --play Tutorial.tmm --script '" + script + "'",
+                            dir, &output))
+        << output;
+    auto hintShown = [](const std::string& png) {
+        return parchmentShare(png, 196, 214, 140, 182) > 0.6 && parchmentShare(png, 232, 244, 140, 182) > 0.6;
+    };
+    EXPECT_TRUE(hintShown(list));
+    EXPECT_FALSE(hintShown(page));
+    // The lumberjack's page is open: the map shows between its two panels.
+    EXPECT_LT(parchmentShare(page, 196, 214, 140, 182), 0.2);
+}
+
+}  // namespace
