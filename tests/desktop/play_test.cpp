@@ -450,3 +450,101 @@ TEST(PlayTest, TheTradePagesReachedLimitReadsInRed)
 }
 
 }  // namespace
+
+namespace {
+
+// Share of a capture's pixels in the light parchment of the hints and the books, in the box
+// of rows [top, bottom) and columns [left, right) counted from the upper left.
+double parchmentShare(const std::string& png, int left, int right, int top, int bottom)
+{
+    cocos2d::CCImage image;
+    if (!image.initWithImageFile(png.c_str())) return -1;
+    const int channels = image.hasAlpha() ? 4 : 3;
+    int n = 0;
+    for (int y = top; y < bottom; ++y) {
+        for (int x = left; x < right; ++x) {
+            const unsigned char* p = image.getData() + (y * image.getWidth() + x) * channels;
+            n += p[0] > 200 && p[1] > 185 && p[2] > 140;
+        }
+    }
+    return static_cast<double>(n) / ((right - left) * (bottom - top));
+}
+
+// The tutorial's hint on the build book ("Here you find every building. Tap one to learn what
+// it needs") opens over the book's list, where there are buildings to tap, and not over the
+// page of the building tapped after it. The hint's box spans the middle of the screen: it
+// covers the dark gutter of the book and the map between the two panels of a building's page.
+TEST(PlayTest, TheTutorialsBuildBookHintOpensOverTheListOfBuildings)
+{
+    testsupport::TempDir dir;
+    const std::string list = dir.file("list.png"), page = dir.file("page.png");
+    // Keep the town's name, take the first step's notice, open the build book, take its hint,
+    // tap the lumberjack.
+    const std::string script =
+        dir.write("script.txt", "@300\ntap 137 95\n@360\ntap 367 88\n@420\ntap 458 148\n@480\ncapture " + list +
+                                    "\n@490\ntap 367 88\n@550\ntap 112 165\n@610\ncapture " + page + "\n@620\nquit\n");
+    std::string output;
+    ASSERT_EQ(0, runKelmora("--headless --no-launch-delay --device phone --play Tutorial.tmm --script '" + script + "'",
+                            dir, &output))
+        << output;
+    auto hintShown = [](const std::string& png) {
+        return parchmentShare(png, 196, 214, 140, 182) > 0.6 && parchmentShare(png, 232, 244, 140, 182) > 0.6;
+    };
+    EXPECT_TRUE(hintShown(list));
+    EXPECT_FALSE(hintShown(page));
+    // The lumberjack's page is open: the map shows between its two panels.
+    EXPECT_LT(parchmentShare(page, 196, 214, 140, 182), 0.2);
+}
+
+}  // namespace
+
+namespace {
+
+// Pixels of a capture in the red of the main-menu button of the scenario's end, in the box of
+// rows [top, bottom) and columns [left, right) counted from the upper left.
+int redIn(const std::string& png, int left, int right, int top, int bottom)
+{
+    cocos2d::CCImage image;
+    if (!image.initWithImageFile(png.c_str())) return -1;
+    const int channels = image.hasAlpha() ? 4 : 3;
+    int n = 0;
+    for (int y = top; y < bottom; ++y) {
+        for (int x = left; x < right; ++x) {
+            const unsigned char* p = image.getData() + (y * image.getWidth() + x) * channels;
+            n += p[0] > p[1] + 80 && p[0] > p[2] + 80;
+        }
+    }
+    return n;
+}
+
+// The tutorial's last step ("Happy residents work harder...") starts with the reward of the
+// taxes' step and, in a town happy from the start, ends as it starts. Its hint shows (the
+// quest giver's hint with its green tick) before the end screen with its red main-menu button.
+TEST(PlayTest, TheTutorialsLastStepShowsItsHintBeforeTheEnd)
+{
+    testsupport::TempDir dir;
+    // The first three steps played and collected by the town runner; the houses' taxes are due.
+    const std::string commands = dir.write("commands.txt",
+                                           "30 place building_lumberjack 38 27\n40 reward TUTORIAL_01\n"
+                                           "50 street dirt 32 30 37 30\n60 reward TUTORIAL_02\n"
+                                           "900 reward TUTORIAL_03\n1180 save 0\n");
+    const std::string runTown = "'" RUN_TOWN "' --scenario Tutorial.tmm --seconds 1181 --commands '" + commands +
+                                "' --data '" + dir.file("data") + "' > '" + dir.file("run-town.txt") + "' 2>&1";
+    ASSERT_EQ(0, std::system(runTown.c_str())) << testsupport::readFile(dir.file("run-town.txt"));
+    // The taxes of six houses, the quest book, the step's reward; the hint, its tick, the end.
+    const std::string hint = dir.file("hint.png"), end = dir.file("end.png");
+    const std::string script =
+        dir.write("script.txt",
+                  "@300\ntap 45 180\n@330\ntap 95 200\n@350\ntap 140 180\n@370\ntap 95 160\n@390\ntap 80 100\n"
+                  "@410\ntap 125 80\n@500\ntap 450 66\n@570\ntap 356 124\n@700\ncapture " +
+                      hint + "\n@710\ntap 367 88\n@860\ncapture " + end + "\n@870\nquit\n");
+    std::string output;
+    ASSERT_EQ(0, runKelmora("--headless --no-launch-delay --device phone --play slot:0 --script '" + script + "'", dir,
+                            &output))
+        << output;
+    EXPECT_GT(greenIn(hint, 355, 380, 215, 250), 50) << "the step's hint";
+    EXPECT_EQ(0, redIn(hint, 190, 290, 175, 195));
+    EXPECT_GT(redIn(end, 190, 290, 175, 195), 300) << "then the end screen";
+}
+
+}  // namespace

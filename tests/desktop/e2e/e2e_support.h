@@ -108,10 +108,10 @@ inline std::vector<Step> opening()
         // first step's hint follows it.
         {12.6, tap(kClosePopup), "06-map-naming-popup"},
         {13.6, tap(kHintOk), "06-first-step-hint"},
-        // Step 1: a lumberjack from the build book.
+        // Step 1: a lumberjack from the build book, whose hint opens over its list.
         {14.3, tap(kBuild), "07-map"},
-        {15.3, tap(kLumberjack), "08-build-book"},
-        {16.3, tap(kHintAway), "09-building-info-hint"},
+        {15.3, tap(kHintAway), "08-build-book-hint"},
+        {16.3, tap(kLumberjack), "09-build-book"},
         {17.0, tap(kBuildWithResources), "10-building-info"},
         {18.0, "down 1 240 148", "11-placing"},
         {18.1, "move 1 260 135", ""},
@@ -165,15 +165,16 @@ inline std::vector<Step> firstRun()
                                  {196.5, tap(kMenuTabRename), "30-menu-tab"},
                                  {196.8, "text \"\\b\\b\\b\\b\\b\\b\\b\\bOakford\\n\"", ""},
                                  {197.5, tap(kMenuTabResume), "31-renamed"},
-                                 // Step 5 starts with step 4's reward and ends the tutorial: its end screen leads to
-                                 // the main menu, saving the town.
+                                 // Step 5 starts with step 4's reward and ends the tutorial at once (the town is
+                                 // happy): its hint, then the end screen leading to the main menu, saving the town.
                                  {199.0, tap(kQuests), ""},
                                  {200.3, tap(kCollect), "32-quest-book-taxes"},
                                  {201.3, tap(kCloseBook), ""},
-                                 {206.5, tap(kEndMainMenu), "33-tutorial-finished"},
+                                 {204.0, tap(kHintOk), "32-last-step-hint"},
+                                 {208.5, tap(kEndMainMenu), "33-tutorial-finished"},
                                  // Back in the main menu, the back key quits.
-                                 {214.0, "key back", "34-main-menu"},
-                                 {215.0, "quit", ""},
+                                 {216.0, "key back", "34-main-menu"},
+                                 {217.0, "quit", ""},
                              });
 }
 
@@ -483,7 +484,9 @@ inline double expectOpening(const GameRun& first)
     EXPECT_GT(share(first.picture("06-first-step-hint"), kHintParchment, parchment), 0.5);
     EXPECT_GT(share(first.picture("07-map"), kScreen, grass), 0.3);
     EXPECT_LT(share(first.picture("07-map"), kScreen, parchment), kBookShare - 0.05);
-    EXPECT_GT(share(first.picture("08-build-book"), kScreen, parchment), kBookShare);
+    // The build book's hint over its list, then the book alone.
+    EXPECT_GT(share(first.picture("08-build-book-hint"), kHintParchment, parchment), 0.5);
+    EXPECT_GT(share(first.picture("09-build-book"), kScreen, parchment), kBookShare);
     EXPECT_GT(share(first.picture("14-quest-book"), kScreen, parchment), kBookShare);
     // The new lumberjack: bare ground while it is a site.
     const double site = share(first.picture("13-construction-site"), kNewLumberjack, wood);
@@ -532,7 +535,10 @@ inline void playTheWholeGame(const Launcher& launcher, const std::string& artefa
     expectPictures(first, firstRun());
     const double site = expectOpening(first);
     EXPECT_GT(share(first.picture("30-menu-tab"), kScreen, parchment), kBookShare);
-    // The tutorial's end screen: parchment and its red main-menu button in the middle.
+    // The last step's hint, without the red main-menu button; then the tutorial's end screen:
+    // parchment and its red main-menu button in the middle.
+    EXPECT_GT(share(first.picture("32-last-step-hint"), kHintParchment, parchment), 0.5);
+    EXPECT_LT(share(first.picture("32-last-step-hint"), Box{186, 122, 12, 16}, red), 0.1);
     EXPECT_GT(share(first.picture("33-tutorial-finished"), kHintParchment, parchment), 0.3);
     EXPECT_GT(share(first.picture("33-tutorial-finished"), Box{186, 122, 12, 16}, red), 0.5);
     EXPECT_GT(share(first.picture("34-main-menu"), Box{300, 150, 120, 20}, red), 0.3);
@@ -558,7 +564,7 @@ inline void playTheWholeGame(const Launcher& launcher, const std::string& artefa
         EXPECT_TRUE(hasLine(saved, last)) << last << "\n" << saved;
     }
     EXPECT_EQ(saved.find("\nquest TUTORIAL_"), std::string::npos) << "no step left running\n" << saved;
-    // Dated by the run's clock: 09:30 local time and the 207 s of the run.
+    // Dated by the run's clock: 09:30 local time and the 209 s of the run.
     EXPECT_EQ(savedAt(data), "2024-03-05 09:33");
 
     // ---- Second run: Continue, the savegame book, the saved town.

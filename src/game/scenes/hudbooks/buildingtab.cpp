@@ -11,6 +11,7 @@
 #include "CCLabelTTF.h"
 #include "CCLayer.h"
 #include "CCMenu.h"
+#include "CCScheduler.h"
 #include "CCSprite.h"
 #include "CCSpriteFrameCache.h"
 #include "game/drawables/drawable.h"
@@ -520,8 +521,36 @@ void BuildingTab::onExit()
             }
         }
     }
+    CCScheduler::sharedScheduler()->unscheduleSelector(schedule_selector(BuildingTab::checkTutorial), this);
     LegacyTab::onExit();
     setBuilding(nullptr);
+}
+
+void BuildingTab::onTabShown()
+{
+    CCScheduler::sharedScheduler()->scheduleSelector(schedule_selector(BuildingTab::checkTutorial), this, 0, false);
+}
+
+void BuildingTab::onTabHidden()
+{
+    CCScheduler::sharedScheduler()->unscheduleSelector(schedule_selector(BuildingTab::checkTutorial), this);
+}
+
+void BuildingTab::checkTutorial(float)
+{
+    CCScheduler::sharedScheduler()->unscheduleSelector(schedule_selector(BuildingTab::checkTutorial), this);
+    GameInstance* game = getGame();
+    BookMenu* book = getBookMenu();
+    if (!game || !game->isHintEnabled(GameInstance::Hint_BuildMenu) || !book || !book->getOpener()) {
+        return;
+    }
+    game->disableHint(GameInstance::Hint_BuildMenu);
+    if (HintScreen* hint = HintScreen::create("T_GAME_TUTORIAL_BUILDMENU")) {
+        hint->setImage("quest_client_new.png");
+        hint->setAnchorPoint(CCPoint(0, 0));
+        hint->setPosition(CCPoint(-getPosition().x, -getPosition().y));
+        book->getOpener()->pushUiState(hint);
+    }
 }
 
 void BuildingTab::closeBook()

@@ -72,6 +72,8 @@ public:
 
     bool handleBackKey() override;
     void onExit() override;
+    void onTabShown() override;
+    void onTabHidden() override;
 
     // Button actions.
     void onStreetButton(cocos2d::CCObject* sender);
@@ -118,6 +120,8 @@ private:
     void handOnPlacement(std::vector<eco::ResourceAmount> const& costs, bool instant);
     void askQuestion(std::string const& textKey, std::vector<eco::ResourceAmount> const& costs, bool okShown);
     void closeBook();
+    // The build menu's tutorial hint over the list, once, a frame after the tab shows.
+    void checkTutorial(float dt = 0);
     void buildInfoScreen(map::BuildingClass const* c);
     cocos2d::CCNode* makeCostEntry(eco::ResourceAmount const& cost, bool covered, bool integerAmount);
     cocos2d::CCNode* makeCostContainer(std::vector<eco::ResourceAmount> const& costs, bool placedFinished, float width,

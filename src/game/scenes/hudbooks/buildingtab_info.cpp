@@ -563,18 +563,6 @@ void BuildingTab::buildInfoScreen(map::BuildingClass const* c)
     if (book && book->getOpener()) {
         book->getOpener()->pushUiState(screen);
     }
-
-    if (game && game->isHintEnabled(GameInstance::Hint_BuildMenu)) {
-        game->disableHint(GameInstance::Hint_BuildMenu);
-        if (HintScreen* hint = HintScreen::create("T_GAME_TUTORIAL_BUILDMENU")) {
-            hint->setImage("quest_client_new.png");
-            hint->setAnchorPoint(CCPoint(0, 0));
-            hint->setPosition(CCPoint(-getPosition().x, -getPosition().y));
-            if (book && book->getOpener()) {
-                book->getOpener()->pushUiState(hint);
-            }
-        }
-    }
 }
 
 void BuildingTab::onClickResource(CCObject* sender)

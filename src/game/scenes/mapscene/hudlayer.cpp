@@ -160,6 +160,14 @@ bool HudLayer::init()
             }
         }
     }
+    // The others that run began before: nothing more to announce of their start.
+    if (game) {
+        for (QuestTracker* tracker : game->getQuestHandler().getRunningQuests()) {
+            if (tracker && tracker->getState() != QuestState_Waiting) {
+                questsAnnounced.insert(tracker);
+            }
+        }
+    }
     if (game) {
         const std::vector<Ticket*> open = game->getTicketHandler().getTickets();
         for (Ticket* ticket : open) {

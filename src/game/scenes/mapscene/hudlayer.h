@@ -5,6 +5,7 @@
 // It pauses the map while a screen wants it alone, saves the game every 480 s of play and
 // offers screenshots, the deconstruction controls and the town-naming popup. Main thread only.
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -298,6 +299,9 @@ private:
     bool anyQuestNeedsAttention() const;
     void openQuestHint(std::string const& textKey, std::string const& icon, bool fallBackToNew,
                        std::string const& avatar);
+    // The start hint of a quest, once per quest run: from its start, or from its success or
+    // failure when that came within its start, before the start was told.
+    void announceQuestStart(QuestTracker* tracker);
     // Runs an opener that should push a screen; a pause it started ends when nothing opened.
     void openScreen(std::function<void()> opener);
 
@@ -344,6 +348,8 @@ private:
     util::MenuItemSpriteExt* pBuildItem = nullptr;
     util::MenuItemSpriteExt* pSpeedItem = nullptr;
     util::MenuItemSpriteExt* pQuestsItem = nullptr;
+    // Running quests whose start the HUD has announced (or found running when it came).
+    std::set<QuestTracker const*> questsAnnounced;
     util::MenuItemSpriteExt* warningItem = nullptr;
     cocos2d::CCSprite* notificationIcon = nullptr;
     std::string notificationIconName;

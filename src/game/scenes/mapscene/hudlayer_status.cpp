@@ -449,19 +449,32 @@ std::string avatarOf(Quest const* quest)
 }
 }  // namespace
 
-void HudLayer::onQuestStarted(QuestTracker* tracker)
+void HudLayer::announceQuestStart(QuestTracker* tracker)
 {
     Quest const* quest = tracker ? tracker->getQuest() : nullptr;
-    if (quest && !quest->startedNotification.empty()) {
+    if (!quest || tracker->isFinished() || !questsAnnounced.insert(tracker).second) {
+        return;
+    }
+    if (!quest->startedNotification.empty()) {
         const std::string avatar = avatarOf(quest);
         openQuestHint(quest->startedNotification, "quest_" + avatar + "_new.png", false, avatar);
     }
+}
+
+void HudLayer::onQuestStarted(QuestTracker* tracker)
+{
+    announceQuestStart(tracker);
     updateQuestButton();
 }
 
 void HudLayer::onQuestStateChanged(QuestTracker* tracker, QuestState state)
 {
     Quest const* quest = tracker ? tracker->getQuest() : nullptr;
+    // A quest whose objectives (or fail conditions) hold at its start ends before its start is
+    // told, and one that ends at once is told nothing more: its start hint comes first.
+    if (quest && (state == QuestState_Succeeded || state == QuestState_Failed)) {
+        announceQuestStart(tracker);
+    }
     if (quest && state == QuestState_Succeeded) {
         if (!quest->finishesInstantly()) {
             buttonHandler.addHighlight("BTN_HUD_QUESTS");
@@ -478,8 +491,9 @@ void HudLayer::onQuestStateChanged(QuestTracker* tracker, QuestState state)
     updateQuestButton();
 }
 
-void HudLayer::onQuestFinished(QuestTracker*)
+void HudLayer::onQuestFinished(QuestTracker* tracker)
 {
+    questsAnnounced.erase(tracker);
     // The quest handler's content hook has counted it for the achievements.
     updateQuestButton();
 }

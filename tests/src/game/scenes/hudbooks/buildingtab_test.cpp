@@ -605,17 +605,33 @@ TEST_F(BuildMenuTest, TheLandscapeFollowsTheKindOfBuildingAndTheWinter)
     }
 }
 
-TEST_F(BuildMenuTest, TheFirstInfoScreenShowsTheBuildMenuHintOnce)
+// The hint that tells what the book holds opens over the list, once; a building's page
+// never shows it.
+TEST_F(BuildMenuTest, TheBuildMenuHintOpensOnceOverTheListAndNotOverABuildingsPage)
 {
     startGame();
     game->enableHint(game::GameInstance::Hint_BuildMenu);
-    BookMenu* book = openBuildMenu();
-    BuildingTab* tab = tabAt(book, 0);
-    tab->showBuildingInfo(tab->getButton(&kelmora::buildings::well));
+    scene->getHudLayer()->showBuildMenu(0, 0);
+    settle(2);
     auto* hint = dynamic_cast<game::scenes::HintScreen*>(topState());
     ASSERT_NE(nullptr, hint);
     EXPECT_EQ("T_GAME_TUTORIAL_BUILDMENU", hint->getTextKey());
     EXPECT_FALSE(game->isHintEnabled(game::GameInstance::Hint_BuildMenu));
+    hint->onOkPressed(nullptr);
+    settle(30);
+    BookMenu* book = topBook();
+    ASSERT_NE(nullptr, book);
+    BuildingTab* tab = tabAt(book, 0);
+    book->onTabButton(book->getTabButton(book->getTabs()[1]));
+    book->onTabButton(book->getTabButton(book->getTabs()[0]));
+    settle(2);
+    EXPECT_EQ(book, topBook()) << "once only";
+
+    game->enableHint(game::GameInstance::Hint_BuildMenu);
+    tab->showBuildingInfo(tab->getButton(&kelmora::buildings::well));
+    settle(2);
+    EXPECT_NE(nullptr, dynamic_cast<InfoScreen*>(topState()));
+    EXPECT_TRUE(game->isHintEnabled(game::GameInstance::Hint_BuildMenu));
 }
 
 TEST(BuildingPlacementCost, CostPositionsFollowTheirCount)

@@ -31,6 +31,7 @@
 #include "game/scenes/popup.h"
 #include "game/scenes/question.h"
 #include "game/scenes/questscreen.h"
+#include "game/scenes/scenariofinishedhintscreen.h"
 #include "game/scenes/tasklist.h"
 #include "game/ticket.h"
 #include "game/tickethandler.h"
@@ -847,6 +848,49 @@ TEST_F(HudTest, TheHintOfAQuestThatStartsWithANewGameFollowsTheNamingPopup)
     auto* hint = dynamic_cast<game::scenes::HintScreen*>(topState());
     ASSERT_NE(nullptr, hint) << "then the step's hint";
     EXPECT_EQ("T_FIRST_STEP", hint->getTextKey());
+}
+
+// A quest whose objective holds as it starts (the tutorial's last step in a town that is
+// already happy) shows its start hint before what follows: its success hint, or the scenario's
+// end when its reward ends the scenario and the quest at once.
+TEST_F(HudTest, AQuestThatHoldsAsItStartsShowsItsStartHintFirst)
+{
+    const struct {
+        const char* rewards;
+        bool endsAtOnce;
+    } cases[] = {{"<scenario-finished/>", true}, {"<resource resource=\"coins\" amount=\"5\"/>", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rewards);
+        const std::string db = std::string(
+                                   "<questdb><quest id=\"LAST\" title=\"T_T\">"
+                                   "<onStarted notification=\"T_LAST_STEP\"/>"
+                                   "<onSuccess notification=\"T_LAST_DONE\"/>"
+                                   "<objectives><happyness value=\"0\"/></objectives><rewards>") +
+                               c.rewards + "</rewards></quest></questdb>";
+        game::QuestDB_XmlParser::setFileReader([db](std::string const&, std::string* out) {
+            *out = db;
+            return true;
+        });
+        game::GameInstance* g = newGame();
+        ASSERT_TRUE(g->getQuestHandler().loadQuestDB("quests.xml"));
+        game::QuestDB_XmlParser::setFileReader(nullptr);
+        show(g);
+        g->getQuestHandler().startNewQuest(g->getQuestHandler().getQuestDB()->findQuest("LAST"));
+        EXPECT_EQ(c.endsAtOnce, g->getQuestHandler().getRunningQuests().empty());
+        auto* hint = dynamic_cast<game::scenes::HintScreen*>(topState());
+        ASSERT_NE(nullptr, hint);
+        EXPECT_EQ("T_LAST_STEP", hint->getTextKey());
+        // Then the success hint, and the end of the scenario after it.
+        std::vector<game::scenes::UiState*> const& pending = hud()->getPendingUiStates();
+        ASSERT_EQ(c.endsAtOnce ? 2u : 1u, pending.size());
+        auto* done = dynamic_cast<game::scenes::HintScreen*>(pending.front());
+        ASSERT_NE(nullptr, done);
+        EXPECT_EQ("T_LAST_DONE", done->getTextKey());
+        if (c.endsAtOnce) {
+            EXPECT_NE(nullptr, dynamic_cast<game::scenes::ScenarioFinishedHintScreen*>(pending.back()));
+        }
+        dropScene();
+    }
 }
 
 // ---- status displays ----
