@@ -38,6 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (len != outlined.getWidth() * outlined.getHeight() * 4) __builtin_trap();
         volatile unsigned sum = 0;
         for (int i = 0; i < len; i += 97) sum += outlined.getData()[i];
+        (void)sum;
     }
     return 0;
 }

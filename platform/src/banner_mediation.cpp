@@ -55,7 +55,10 @@ const DesktopBannerMediation::Banner* DesktopBannerMediation::banner(int id) con
 
 int DesktopBannerMediation::createBannerView(BannerMediationDelegate* delegate)
 {
-    m_banners.push_back(Banner{m_nextId++, delegate});
+    Banner added;
+    added.id = m_nextId++;
+    added.delegate = delegate;
+    m_banners.push_back(added);
     recordCall(kServiceName, "createBannerView", CallArgs().set("id", m_banners.back().id));
     return m_banners.back().id;
 }

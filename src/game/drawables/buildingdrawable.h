@@ -36,7 +36,7 @@ public:
     void onThemeDropped(Theme const* theme) override;
     void onThemeChanged(Theme const* oldTheme, Theme const* newTheme) override;
 
-    virtual void setTwinkleEffect(bool on);
+    void setTwinkleEffect(bool on) override;
     bool hasTwinkleEffect() const { return twinkleEffect; }
 
     // ---- building listener ----

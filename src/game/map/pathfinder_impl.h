@@ -539,9 +539,8 @@ PathFinderResult searchWithAStar(TileMap const* map, std::vector<Coordinate> con
     // The estimate of a tile is asked once per search. Out of line, as most steps lead to a
     // tile touched already; it holds copies, so that the search's own values can stay in
     // registers.
-    auto firstTouch = [&space, &candidates, &cb, candidateCount, plainEstimates,
-                       keepCandidates ](int tileIndex, int nx, int ny) __attribute__((noinline))
-                          ->TileState&
+    auto firstTouch =
+        [ =, &space, &candidates, &cb ](int tileIndex, int nx, int ny) __attribute__((noinline))->TileState&
     {
         int candidate = -1;
         float h;

@@ -239,7 +239,7 @@ TEST_F(ImageAddTest, TheKeyboardBringsItsButtonAndThreeLinesWhichStayAfterItWent
     EXPECT_NE(nullptr, page->viewWithTag(3)) << "the keyboard button beside send";
 
     // A keyboard of another height leaves two lines.
-    vk::Notification taller{vk::kKeyboardWillShowNotification, nullptr};
+    vk::Notification taller{vk::kKeyboardWillShowNotification, nullptr, {}};
     taller.userInfo[vk::kKeyboardFrameEndKey] = vk::Rect(0, 120, 480, 200);
     page->keyboardWillShow(taller);
     EXPECT_EQ(page->minHeight1(), static_cast<int>(page->textView()->frame().size.height));

@@ -89,7 +89,9 @@ protected:
         stack->initView(page);
         run(1);
         page->viewWillAppear();
-        if (answered) EXPECT_TRUE(settle());
+        if (answered) {
+            EXPECT_TRUE(settle());
+        }
         return page;
     }
     static size_t analyticsEvents(const std::string& name)
@@ -213,7 +215,9 @@ TEST_F(MainPageTest, TheOverlayGoesWithTheThirdReplyAndOnlyALastFailureTips)
             if (r.which == D) page->getDiscussionComplete(r.code, message);
             if (r.which == P) page->getPicListComplete(r.code, message);
             if (r.which == U) page->getPlayerComplete(r.code, message);
-            if (i + 1 < c.replies.size()) EXPECT_EQ("*", tip()) << "after reply " << i;
+            if (i + 1 < c.replies.size()) {
+                EXPECT_EQ("*", tip()) << "after reply " << i;
+            }
         }
         EXPECT_EQ(c.tipAfter, tip());
     }

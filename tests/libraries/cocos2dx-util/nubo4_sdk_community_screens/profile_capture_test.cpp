@@ -83,7 +83,9 @@ protected:
                           EXPECT_TRUE(answered());
                           if (then) then(qp::QPView::currentShareQPView());
                       }
-                      if (frame == 12) EXPECT_TRUE(answered());
+                      if (frame == 12) {
+                          EXPECT_TRUE(answered());
+                      }
                   }));
         vkdraw::keepCapture(shot);
         Probe probe;

@@ -94,7 +94,9 @@ protected:
         run(1);
         page->setLoginDelegate(&panel);
         page->viewWillAppear();
-        if (answered) EXPECT_TRUE(settle());
+        if (answered) {
+            EXPECT_TRUE(settle());
+        }
         return page;
     }
     static int count() { return static_cast<int>(qp::QPDataCenter::shareDataCenter()->gameImages().size()); }

@@ -116,8 +116,9 @@ TEST_F(UserGridTest, FewPlayersLowerTheColumnsAndLaterPlayersFillThem)
     EXPECT_EQ(4, rows(page));
     for (int r = 0; r < 4; ++r) {
         for (int c = 0; c < 2; ++c) {
-            if (r * 2 + c < 7)
+            if (r * 2 + c < 7) {
                 EXPECT_EQ(nicknameAt(static_cast<size_t>(r * 2 + c)), shown(page, r, c)) << r << "," << c;
+            }
         }
     }
 }

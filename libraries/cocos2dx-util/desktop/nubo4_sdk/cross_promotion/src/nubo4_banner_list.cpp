@@ -375,7 +375,7 @@ void Nubo4MoreGamesBannerListView::initUI()
 
     const float px = std::trunc((screen.width - pw) / 2);
     const float py = Nubo4GameTheme::intValue("nubo4_gmg_panel_offsety") + std::trunc((screen.height - ph) / 2);
-    const int feature = Nubo4SDKFeatures::kCrossPromotion;
+    constexpr int feature = Nubo4SDKFeatures::kCrossPromotion;
     if (vk::Image* logoBg = Nubo4SDKUtils::loadImageAsQualityAutoFitForFeature("nubo4_gmg_logo_bg", feature)) {
         vk::ImageView* view = vk::ImageView::create(logoBg);
         const vk::Size s = view->frame().size;
@@ -403,7 +403,7 @@ void Nubo4MoreGamesBannerListView::initUI()
     if (auto c = Nubo4GameTheme::color("nubo4_gmg_items_bg_color")) items->setBackgroundColor(*c);
     m_panel->addSubview(items);
 
-    auto stretchable = [feature](const char* name) -> vk::Image* {
+    auto stretchable = [](const char* name) -> vk::Image* {
         vk::Image* image = Nubo4SDKUtils::createResizeableImageFromSourceImage(
             Nubo4SDKUtils::loadImageAsQualityAutoFitForFeature(name, feature));
         if (image) image->retain();

@@ -223,7 +223,6 @@ void Nubo4WBShareView::buildPanel()
 
     m_container = Nubo4SNSUtils::createSharePanel(m_landscape);
     const float panelW = m_container->bounds().size.width;
-    const float panelH = m_container->bounds().size.height;
     addSubview(m_container);
     const Json::Value& values = Nubo4SNSTheme::values();
 

@@ -85,7 +85,6 @@ private:
     std::unique_ptr<QPOperationQueue> m_locaQueue;
     // Targets and completions of queued loads, touched on the main thread only.
     std::map<unsigned, std::unique_ptr<Delivery>> m_deliveries;
-    unsigned m_nextId = 1;
 };
 
 }  // namespace qp

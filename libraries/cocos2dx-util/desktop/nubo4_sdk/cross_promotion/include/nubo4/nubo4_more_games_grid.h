@@ -161,7 +161,6 @@ private:
     bool m_isMGDataReady = false;
     bool m_isUIInitialized = false;
     bool m_finished = false;
-    int m_fixedOrentation = -1;
     Nubo4ImageDownloader* m_downloader = nullptr;  // retained
 };
 
