@@ -22,7 +22,8 @@ std::string const* sharedTextOfAll(std::string_view text)
 std::string const* sharedText(std::string_view text)
 {
     // The texts this thread was handed last: a load asks for the same few type ids and skins
-    // over and over. Shared texts are never freed, so the pointers stay good.
+    // over and over. Shared texts are never freed, so the pointers stay good. Measured with
+    // more instructions a look-up: sixteen texts, each in a slot by a hash of its bytes.
     constexpr size_t kRecent = 4;
     thread_local std::string const* recent[kRecent] = {};
     thread_local size_t replaced = 0;

@@ -314,10 +314,15 @@ bool BuildingClass::canBePlacedAt(Building* b, TileMap const* map, int x, int y,
     if (!receiver && w > 0 && h > 0 && map->isWithinMap(x, y) && map->isWithinMap(x + w - 1, y + h - 1)) {
         // The play area is a diamond: with the footprint's corners in it and on the map, every
         // tile between them is accessible too, and only the tiles' own state is left to ask.
+        // The ground is read from the nodes by place, not through each tile: the nodes and the
+        // tiles are fetched side by side.
+        if (!map->getConstGrid()->hasBuildableGround(x, y, w, h)) {
+            return false;
+        }
         for (int j = 0; j < h; ++j) {
             Tile const* row = map->getTile(x, y + j);
             for (int i = 0; i < w; ++i) {
-                if (!row[i].isBuildable()) {
+                if (!row[i].isFreeForBuilding()) {
                     return false;
                 }
             }

@@ -235,9 +235,11 @@ bool Tile::hasBuildableGround() const
 
 bool Tile::isBuildable() const
 {
-    if (!hasBuildableGround()) {
-        return false;
-    }
+    return hasBuildableGround() && isFreeForBuilding();
+}
+
+bool Tile::isFreeForBuilding() const
+{
     if (building && !(building->getClass() && building->getClass()->hasFlag(Building_Volatile))) {
         return false;
     }

@@ -236,6 +236,9 @@ struct Tile {
     bool isWalkable() const;
     bool hasBuildableGround() const;
     bool isBuildable() const;
+    // What isBuildable asks of the tile besides its ground: no building other than a volatile
+    // one, no connected street, and the lock allows buildings.
+    bool isFreeForBuilding() const;
     // Flat, walkable or bridgeable, and the side neighbours across an edge step are level
     // along it: where a bridge piece may go.
     bool isFlatAlong(Direction d) const;

@@ -167,6 +167,34 @@ bool TileGrid::matchGroundPattern(int x, int y, int w, int h, std::string const&
     return true;
 }
 
+bool TileGrid::hasBuildableGround(int x, int y, int w, int h) const
+{
+    CCAssert(map->isWithinMap(x, y) && map->isWithinMap(x + w - 1, y + h - 1), "the tiles lie on the map");
+    const size_t columns = static_cast<size_t>(map->width) + 1;
+    GridNode const* first = map->nodes.data() + static_cast<size_t>(x) + static_cast<size_t>(y) * columns;
+    // Every corner of the area has buildable ground, then every tile is flat.
+    GridNode const* row = first;
+    for (int j = 0; j <= h; ++j, row += columns) {
+        for (int i = 0; i <= w; ++i) {
+            if (!row[i].hasGroundFlag(Ground_Buildable)) {
+                return false;
+            }
+        }
+    }
+    row = first;
+    for (int j = 0; j < h; ++j, row += columns) {
+        GridNode const* below = row + columns;
+        for (int i = 0; i < w; ++i) {
+            // Tile::isFlat: the east, south and west corners at the north corner's height.
+            const float level = row[i].height;
+            if (!(row[i + 1].height == level && below[i + 1].height == level && below[i].height == level)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 // ---- Construction ----
 
 TileMap::TileMap() : width(0), height(0), game(nullptr), grid(this), walkList(nullptr), walkIndex(0)
@@ -328,7 +356,8 @@ void TileArray::make(int width, int height, GridNode* nodes)
     // One pass over the tiles. The tiles of a row differ only in their column and north
     // corner: each row's first, inner and last tile is made once by the constructor, and
     // every tile takes the bytes of its kind with those two moved along, a word at a time
-    // (a handful of stores a tile instead of one a member).
+    // (a handful of stores a tile instead of one a member). Measured without gain: two inner
+    // tiles a step as seven 16-byte stores (the writes are bound by the bytes, not the stores).
     static_assert(sizeof(Tile) % sizeof(uint64_t) == 0, "a tile is whole words");
     static_assert(offsetof(Tile, x) == 2 && sizeof(Tile::x) == 2, "the column is the second half-word");
     static_assert(offsetof(Tile, nodes) == sizeof(Tile) - sizeof(GridNode*), "the north corner is the last word");

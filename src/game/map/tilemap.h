@@ -74,6 +74,9 @@ public:
     bool matchHeightPattern(int x, int y, int w, int h, std::string const& pattern) const;
     // ground holds w * h ground keys (or one); subtypes w * h digits, one digit or nothing.
     bool matchGroundPattern(int x, int y, int w, int h, std::string const& ground, std::string const& subtypes) const;
+    // Every tile of the w x h tiles from (x, y), all on the map, has buildable ground (as
+    // Tile::hasBuildableGround answers), read from the nodes without the tiles.
+    bool hasBuildableGround(int x, int y, int w, int h) const;
 
 private:
     TileMap* map;

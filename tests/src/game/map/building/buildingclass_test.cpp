@@ -279,6 +279,44 @@ TEST_F(PlacementTest, EveryPlaceAnswersAlikeWithAndWithoutReceiver)
     EXPECT_LT(fitting, 3 * 28 * 28 - 200);
 }
 
+// A single corner node of the footprint that is no buildable ground, or not level with the
+// others, refuses the building, with or without a receiver; a node beside the footprint's
+// corners does not.
+TEST_F(PlacementTest, EveryCornerNodeOfTheFootprintCounts)
+{
+    BuildingClass wide("wide_corners", 3, 2, 0);
+    std::unique_ptr<Building> b(wide.createInstance());
+    const int x = 10;
+    const int y = 10;
+    ASSERT_TRUE(wide.canBePlacedAt(b.get(), map, x, y, nullptr));
+    struct Change {
+        const char* what;
+        void (*apply)(GridNode* node, GroundType const* wet);
+    };
+    const Change changes[] = {
+        {"raised", [](GridNode* node, GroundType const*) { node->height += 0.5f; }},
+        {"lowered", [](GridNode* node, GroundType const*) { node->height -= 0.25f; }},
+        {"water", [](GridNode* node, GroundType const* wet) { node->ground = wet; }},
+        {"no ground", [](GridNode* node, GroundType const*) { node->ground = nullptr; }},
+    };
+    for (Change const& change : changes) {
+        for (int ny = y - 1; ny <= y + 3; ++ny) {
+            for (int nx = x - 1; nx <= x + 4; ++nx) {
+                GridNode* node = map->getGrid()->getMutableNode(nx, ny);
+                const GridNode kept = *node;
+                change.apply(node, &water);
+                const bool corner = nx >= x && nx <= x + 3 && ny >= y && ny <= y + 2;
+                Verdict verdict;
+                EXPECT_EQ(!corner, wide.canBePlacedAt(b.get(), map, x, y, nullptr))
+                    << change.what << " node " << nx << ", " << ny;
+                EXPECT_EQ(!corner, wide.canBePlacedAt(b.get(), map, x, y, &verdict))
+                    << change.what << " node " << nx << ", " << ny << " with a receiver";
+                *node = kept;
+            }
+        }
+    }
+}
+
 TEST_F(PlacementTest, OutsideThePlayAreaFailsWithOrWithoutReceiver)
 {
     std::unique_ptr<Building> b(shop.createInstance());
