@@ -111,6 +111,34 @@ TEST(CommunityEndToEnd, TheBackKeyClosesThePhotoViewerBeforeThePanel)
     EXPECT_EQ(server.stop(), 0);
 }
 
+// "Forgot password?": the address sent, the player back on the sign-in page with a tip that
+// points to the mailbox (not one that reads as if the address were wrong).
+TEST(CommunityEndToEnd, APasswordRecoveryEndsOnTheSignInPageWithAPointerToTheMailbox)
+{
+    testsupport::TempDir scratch;
+    const std::string artefacts = e2e::artefactFolder("community-password");
+    Server server(artefacts + "/server");
+    ASSERT_FALSE(server.url.empty()) << server.output();
+    const std::vector<Step> tour = {
+        enterMap(),
+        {"panel", tap(kClosePopup) + "wait 10\n" + tap(kPanelTag), 30},
+        {"sign-in", tap(kTabAccount), 40},
+        {"password-page", scrollUp() + tap(kForgotPassword) + "wait 20\ntext \"" + kEmail + "\"\n", 20},
+        {"sent", tap(kSendPassword), 20, 14},
+    };
+    const TourRun run =
+        play(headless(), tour, server.url, scratch.file("data"), artefacts, "run", {"--play", "sandbox_coast.tmm"});
+    expectClean(run);
+    const size_t page = indexOf(tour, "password-page"), sent = indexOf(tour, "sent");
+    EXPECT_TRUE(shows(run.views(page, tour[page]), "class QPGetPasswordView"));
+    const std::string recovery = only(calls(server, "/2/user/account/Retrievepass"));
+    EXPECT_TRUE(has(recovery, "\"error_code\":0,") && has(recovery, kEmail)) << recovery;
+    EXPECT_TRUE(run.burstShows(sent, tour[sent], "text Please check your mailbox"));
+    EXPECT_FALSE(shows(run.views(sent, tour[sent]), "class QPGetPasswordView"));
+    EXPECT_TRUE(shows(run.views(sent, tour[sent]), "class QPLoginView"));
+    EXPECT_EQ(server.stop(), 0);
+}
+
 }  // namespace
 
 namespace {
