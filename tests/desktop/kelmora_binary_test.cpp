@@ -585,3 +585,58 @@ TEST(KelmoraBinary, EscapeClosesTheMenusSheetAndListBeforeItQuits)
     ASSERT_FALSE(terminated.empty());
     EXPECT_NE(terminated.find("\"frame\":311"), std::string::npos) << terminated;
 }
+
+// The share's picture opened full size from its thumbnail in the compose view: Escape shrinks
+// it back and leaves the compose view with the text; the next press closes the compose view.
+TEST(KelmoraBinary, EscapeShrinksTheSharePictureBeforeItClosesTheComposeView)
+{
+    testsupport::TempDir dir;
+    testsupport::LoopbackServer server;
+    publisherserver::Seed seed;
+    std::string error;
+    ASSERT_TRUE(publisherserver::loadSeed(KELMORA_PUBLISHER_SEED_DIR, &seed, &error)) << error;
+    publisherserver::Routes routes(server, seed);
+    {
+        std::filesystem::create_directories(dir.file("data"));
+        platform::installService<platform::IUserDefaults>(
+            std::make_unique<platform::DesktopUserDefaults>(dir.file("data/user_defaults.json")));
+        nubo4::Nubo4SnsHelper::saveSNSAccessTokenToUserDefault(
+            "sina_weibo", nubo4::Nubo4SNSAccessToken{"sina_weibo", publisherserver::Routes::kSnsUid,
+                                                     publisherserver::Routes::kSnsToken});
+        platform::reset();
+    }
+    auto views = [&](const std::string& name) { return dir.file(name + ".json"); };
+    auto picture = [&](const std::string& name) { return dir.file(name + ".png"); };
+    auto at = [&](const std::string& name) { return "views " + views(name) + "\ncapture " + picture(name) + "\n"; };
+    // Share, the first SNS, the compose view's thumbnail at its lower left, then Escape twice.
+    const std::string script =
+        dir.write("script.txt", "@150\ntap 50 290\n@200\ntap 162 158\n@260\ntap 53 105\n@300\n" + at("opened") +
+                                    "@310\nkey back\n@350\n" + at("shrunk") + "@360\nkey back\n@400\n" + at("closed"));
+    ProcessResult r = runKelmora("--headless --no-launch-delay --device phone --frames 420 --publisher-server " +
+                                     server.url() + " --script '" + script + "'",
+                                 dir);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    auto shows = [&](const std::string& name, const std::string& line) {
+        return testsupport::readFile(views(name)).find(line) != std::string::npos;
+    };
+    // The red banner of the share picture across the top of the screen while it is open.
+    auto banner = [&](const std::string& name) {
+        cocos2d::CCImage image;
+        if (!image.initWithImageFile(picture(name).c_str())) return -1.0;
+        const int channels = image.hasAlpha() ? 4 : 3;
+        int red = 0, all = 0;
+        for (int y = 30; y < 80; ++y) {
+            for (int x = 100; x < 380; x += 2, ++all) {
+                const unsigned char* p = image.getData() + (y * image.getWidth() + x) * channels;
+                red += p[0] > 110 && p[1] < 80 && p[2] < 80;
+            }
+        }
+        return static_cast<double>(red) / all;
+    };
+    EXPECT_GT(banner("opened"), 0.5);
+    EXPECT_LT(banner("shrunk"), 0.05);
+    EXPECT_TRUE(shows("shrunk", "\"class\" : \"Nubo4WBShareView\"")) << "the compose view stays";
+    EXPECT_TRUE(shows("shrunk", "kelmora.invalid")) << "with its text";
+    EXPECT_FALSE(shows("closed", "\"class\" : \"Nubo4WBShareView\""));
+    EXPECT_TRUE(routes.posts().empty());
+}
