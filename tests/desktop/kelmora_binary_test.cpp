@@ -640,3 +640,43 @@ TEST(KelmoraBinary, EscapeShrinksTheSharePictureBeforeItClosesTheComposeView)
     EXPECT_FALSE(shows("closed", "\"class\" : \"Nubo4WBShareView\""));
     EXPECT_TRUE(routes.posts().empty());
 }
+
+// The menu's share without a network token: each network of the sheet opens the publisher
+// server's sign-in page, which names that network as the sheet does (never by its id); the back
+// key leaves each page for the next share.
+TEST(KelmoraBinary, TheShareSignInPageNamesTheNetworkChosen)
+{
+    testsupport::TempDir dir;
+    testsupport::LoopbackServer server;
+    publisherserver::Seed seed;
+    std::string error;
+    ASSERT_TRUE(publisherserver::loadSeed(KELMORA_PUBLISHER_SEED_DIR, &seed, &error)) << error;
+    publisherserver::Routes routes(server, seed);
+    struct Case {
+        const char* badge;  // the network's badge on the sheet
+        const char* title;
+    };
+    const Case cases[] = {{"162 158", "Kelmora asks to use your Sina Weibo account"},
+                          {"240 158", "Kelmora asks to use your Tencent Weibo account"},
+                          {"316 158", "Kelmora asks to use your Qzone account"}};
+    auto views = [&](size_t i) { return dir.file("page-" + std::to_string(i) + ".json"); };
+    std::string script;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const int at = 150 + static_cast<int>(i) * 300;
+        script += "@" + std::to_string(at) + "\ntap 50 290\n@" + std::to_string(at + 50) + "\ntap " + cases[i].badge +
+                  "\n@" + std::to_string(at + 200) + "\nviews " + views(i) + "\n@" + std::to_string(at + 210) +
+                  "\nkey back\n";
+    }
+    ProcessResult r = runKelmora("--headless --no-launch-delay --device phone --frames 1100 --publisher-server " +
+                                     server.url() + " --script '" + dir.write("script.txt", script) + "'",
+                                 dir);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const std::string page = testsupport::readFile(views(i));
+        EXPECT_NE(page.find(std::string("\"text\" : \"") + cases[i].title + "\""), std::string::npos)
+            << cases[i].title << "\n"
+            << page.substr(0, 3000);
+        EXPECT_EQ(page.find("_weibo account"), std::string::npos);
+        EXPECT_EQ(page.find("tencent_qzone account"), std::string::npos);
+    }
+}
