@@ -680,3 +680,32 @@ TEST(KelmoraBinary, TheShareSignInPageNamesTheNetworkChosen)
         EXPECT_EQ(page.find("tencent_qzone account"), std::string::npos);
     }
 }
+
+// A promotion's picture downloaded and written to the image cache on a thread of its own while
+// the town runs: the game still ends with status 0 (it aborted when the write's thread was
+// left behind at the exit).
+TEST(KelmoraBinary, AGameThatCachedAPromotionPictureEndsCleanly)
+{
+    testsupport::TempDir dir;
+    testsupport::LoopbackServer server;
+    std::vector<unsigned char> rgba;
+    for (int i = 0; i < 32 * 16; ++i) rgba.insert(rgba.end(), {200, 60, 40, 255});
+    cocos2d::CCImage image;
+    std::vector<unsigned char> png;
+    ASSERT_TRUE(image.initWithRawData(rgba.data(), static_cast<int>(rgba.size()), 32, 16, 8, false));
+    ASSERT_TRUE(image.saveToMemory(png, cocos2d::CCImage::kFmtPng));
+    server.reply("/promoted.png",
+                 testsupport::ScriptedReply::text(200, std::string(png.begin(), png.end()), "image/png"));
+    const std::string promoters =
+        dir.write("promoters.json",
+                  "{\"pages\": [[{\"promoter\": 7, \"title\": \"Game 7\", \"img\": \"" + server.url("/promoted.png") +
+                      "\", \"url\": \"https://store.nubo4.invalid/app/id3007\", \"provider\": \"nubo4\"}]]}");
+    ProcessResult r = runKelmora(
+        "--headless --no-launch-delay --device phone --frames 150 --play sandbox_coast.tmm "
+        "--online-param nubo4_gmg_interstitial_slotid=slot-15 --exchange-promoters '" +
+            promoters + "'",
+        dir);
+    EXPECT_FALSE(server.requests("/promoted.png").empty()) << "the picture was fetched";
+    EXPECT_EQ(r.exitCode, 0) << r.output.substr(r.output.size() > 3000 ? r.output.size() - 3000 : 0);
+    EXPECT_EQ(r.output.find("terminate called"), std::string::npos);
+}
