@@ -585,3 +585,127 @@ TEST(KelmoraBinary, EscapeClosesTheMenusSheetAndListBeforeItQuits)
     ASSERT_FALSE(terminated.empty());
     EXPECT_NE(terminated.find("\"frame\":311"), std::string::npos) << terminated;
 }
+
+// The share's picture opened full size from its thumbnail in the compose view: Escape shrinks
+// it back and leaves the compose view with the text; the next press closes the compose view.
+TEST(KelmoraBinary, EscapeShrinksTheSharePictureBeforeItClosesTheComposeView)
+{
+    testsupport::TempDir dir;
+    testsupport::LoopbackServer server;
+    publisherserver::Seed seed;
+    std::string error;
+    ASSERT_TRUE(publisherserver::loadSeed(KELMORA_PUBLISHER_SEED_DIR, &seed, &error)) << error;
+    publisherserver::Routes routes(server, seed);
+    {
+        std::filesystem::create_directories(dir.file("data"));
+        platform::installService<platform::IUserDefaults>(
+            std::make_unique<platform::DesktopUserDefaults>(dir.file("data/user_defaults.json")));
+        nubo4::Nubo4SnsHelper::saveSNSAccessTokenToUserDefault(
+            "sina_weibo", nubo4::Nubo4SNSAccessToken{"sina_weibo", publisherserver::Routes::kSnsUid,
+                                                     publisherserver::Routes::kSnsToken});
+        platform::reset();
+    }
+    auto views = [&](const std::string& name) { return dir.file(name + ".json"); };
+    auto picture = [&](const std::string& name) { return dir.file(name + ".png"); };
+    auto at = [&](const std::string& name) { return "views " + views(name) + "\ncapture " + picture(name) + "\n"; };
+    // Share, the first SNS, the compose view's thumbnail at its lower left, then Escape twice.
+    const std::string script =
+        dir.write("script.txt", "@150\ntap 50 290\n@200\ntap 162 158\n@260\ntap 53 105\n@300\n" + at("opened") +
+                                    "@310\nkey back\n@350\n" + at("shrunk") + "@360\nkey back\n@400\n" + at("closed"));
+    ProcessResult r = runKelmora("--headless --no-launch-delay --device phone --frames 420 --publisher-server " +
+                                     server.url() + " --script '" + script + "'",
+                                 dir);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    auto shows = [&](const std::string& name, const std::string& line) {
+        return testsupport::readFile(views(name)).find(line) != std::string::npos;
+    };
+    // The red banner of the share picture across the top of the screen while it is open.
+    auto banner = [&](const std::string& name) {
+        cocos2d::CCImage image;
+        if (!image.initWithImageFile(picture(name).c_str())) return -1.0;
+        const int channels = image.hasAlpha() ? 4 : 3;
+        int red = 0, all = 0;
+        for (int y = 30; y < 80; ++y) {
+            for (int x = 100; x < 380; x += 2, ++all) {
+                const unsigned char* p = image.getData() + (y * image.getWidth() + x) * channels;
+                red += p[0] > 110 && p[1] < 80 && p[2] < 80;
+            }
+        }
+        return static_cast<double>(red) / all;
+    };
+    EXPECT_GT(banner("opened"), 0.5);
+    EXPECT_LT(banner("shrunk"), 0.05);
+    EXPECT_TRUE(shows("shrunk", "\"class\" : \"Nubo4WBShareView\"")) << "the compose view stays";
+    EXPECT_TRUE(shows("shrunk", "kelmora.invalid")) << "with its text";
+    EXPECT_FALSE(shows("closed", "\"class\" : \"Nubo4WBShareView\""));
+    EXPECT_TRUE(routes.posts().empty());
+}
+
+// The menu's share without a network token: each network of the sheet opens the publisher
+// server's sign-in page, which names that network as the sheet does (never by its id); the back
+// key leaves each page for the next share.
+TEST(KelmoraBinary, TheShareSignInPageNamesTheNetworkChosen)
+{
+    testsupport::TempDir dir;
+    testsupport::LoopbackServer server;
+    publisherserver::Seed seed;
+    std::string error;
+    ASSERT_TRUE(publisherserver::loadSeed(KELMORA_PUBLISHER_SEED_DIR, &seed, &error)) << error;
+    publisherserver::Routes routes(server, seed);
+    struct Case {
+        const char* badge;  // the network's badge on the sheet
+        const char* title;
+    };
+    const Case cases[] = {{"162 158", "Kelmora asks to use your Sina Weibo account"},
+                          {"240 158", "Kelmora asks to use your Tencent Weibo account"},
+                          {"316 158", "Kelmora asks to use your Qzone account"}};
+    auto views = [&](size_t i) { return dir.file("page-" + std::to_string(i) + ".json"); };
+    std::string script;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const int at = 150 + static_cast<int>(i) * 300;
+        script += "@" + std::to_string(at) + "\ntap 50 290\n@" + std::to_string(at + 50) + "\ntap " + cases[i].badge +
+                  "\n@" + std::to_string(at + 200) + "\nviews " + views(i) + "\n@" + std::to_string(at + 210) +
+                  "\nkey back\n";
+    }
+    ProcessResult r = runKelmora("--headless --no-launch-delay --device phone --frames 1100 --publisher-server " +
+                                     server.url() + " --script '" + dir.write("script.txt", script) + "'",
+                                 dir);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const std::string page = testsupport::readFile(views(i));
+        EXPECT_NE(page.find(std::string("\"text\" : \"") + cases[i].title + "\""), std::string::npos)
+            << cases[i].title << "\n"
+            << page.substr(0, 3000);
+        EXPECT_EQ(page.find("_weibo account"), std::string::npos);
+        EXPECT_EQ(page.find("tencent_qzone account"), std::string::npos);
+    }
+}
+
+// A promotion's picture downloaded and written to the image cache on a thread of its own while
+// the town runs: the game still ends with status 0 (it aborted when the write's thread was
+// left behind at the exit).
+TEST(KelmoraBinary, AGameThatCachedAPromotionPictureEndsCleanly)
+{
+    testsupport::TempDir dir;
+    testsupport::LoopbackServer server;
+    std::vector<unsigned char> rgba;
+    for (int i = 0; i < 32 * 16; ++i) rgba.insert(rgba.end(), {200, 60, 40, 255});
+    cocos2d::CCImage image;
+    std::vector<unsigned char> png;
+    ASSERT_TRUE(image.initWithRawData(rgba.data(), static_cast<int>(rgba.size()), 32, 16, 8, false));
+    ASSERT_TRUE(image.saveToMemory(png, cocos2d::CCImage::kFmtPng));
+    server.reply("/promoted.png",
+                 testsupport::ScriptedReply::text(200, std::string(png.begin(), png.end()), "image/png"));
+    const std::string promoters =
+        dir.write("promoters.json",
+                  "{\"pages\": [[{\"promoter\": 7, \"title\": \"Game 7\", \"img\": \"" + server.url("/promoted.png") +
+                      "\", \"url\": \"https://store.nubo4.invalid/app/id3007\", \"provider\": \"nubo4\"}]]}");
+    ProcessResult r = runKelmora(
+        "--headless --no-launch-delay --device phone --frames 150 --play sandbox_coast.tmm "
+        "--online-param nubo4_gmg_interstitial_slotid=slot-15 --exchange-promoters '" +
+            promoters + "'",
+        dir);
+    EXPECT_FALSE(server.requests("/promoted.png").empty()) << "the picture was fetched";
+    EXPECT_EQ(r.exitCode, 0) << r.output.substr(r.output.size() > 3000 ? r.output.size() - 3000 : 0);
+    EXPECT_EQ(r.output.find("terminate called"), std::string::npos);
+}

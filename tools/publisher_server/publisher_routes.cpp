@@ -189,6 +189,20 @@ bool plainSnsType(const std::string& type)
     return true;
 }
 
+// The networks the server knows: id and the name its pages and list show.
+constexpr const char* kSnsNames[][2] = {
+    {"sina_weibo", "Sina Weibo"}, {"tencent_weibo", "Tencent Weibo"}, {"tencent_qzone", "Qzone"}};
+
+std::string snsName(const std::string& sns)
+{
+    for (const auto& known : kSnsNames) {
+        if (sns == known[0]) {
+            return known[1];
+        }
+    }
+    return sns;
+}
+
 Json::Value snsUser(const std::string& sns, int n)
 {
     Json::Value user;
@@ -266,9 +280,7 @@ void Routes::addSnsRoutes(testsupport::LoopbackServer& server)
             return invalidToken();
         }
         Json::Value list;
-        const char* const types[][2] = {
-            {"sina_weibo", "Sina Weibo"}, {"tencent_weibo", "Tencent Weibo"}, {"tencent_qzone", "Qzone"}};
-        for (const auto& type : types) {
+        for (const auto& type : kSnsNames) {
             Json::Value sns;
             sns["id"] = type[0];
             sns["name"] = type[1];
@@ -303,9 +315,8 @@ void Routes::addSnsRoutes(testsupport::LoopbackServer& server)
             return testsupport::ScriptedReply::redirect(
                 302, "nubo4://cb?sns_id=" + sns + "&uid=" + kSnsUid + "&access_token=" + kSnsToken);
         }
-        const std::string name = sns == "sina_weibo" ? "Sina Weibo" : sns == "tencent_weibo" ? "Tencent Weibo" : sns;
-        return testsupport::ScriptedReply::text(200, replaced(replaced(kSignInPage, "%NAME%", name), "%SNS%", sns),
-                                                "text/html; charset=utf-8");
+        return testsupport::ScriptedReply::text(
+            200, replaced(replaced(kSignInPage, "%NAME%", snsName(sns)), "%SNS%", sns), "text/html; charset=utf-8");
     });
     server.reply("/sns/page/approve", [state](const testsupport::RecordedRequest& request) {
         const std::string sns = request.field("sns_id");

@@ -73,6 +73,72 @@ TEST(CommunityEndToEnd, ThePlayerGridSaysSoWhenTheServerIsDownOnTheFirstVisit)
     EXPECT_GT(e2e::share(run.picture(players, tour[players]), e2e::Box{155, 260, 60, 12}, ink), 0.05);
 }
 
+// The back key over the photo viewer closes the viewer alone, the gallery staying in the open
+// panel under it; the next press folds the panel over the map.
+TEST(CommunityEndToEnd, TheBackKeyClosesThePhotoViewerBeforeThePanel)
+{
+    testsupport::TempDir scratch;
+    const std::string artefacts = e2e::artefactFolder("community-viewer-back");
+    Server server(artefacts + "/server");
+    ASSERT_FALSE(server.url.empty()) << server.output();
+    const std::vector<Step> tour = {
+        enterMap(),
+        {"panel", tap(kClosePopup) + "wait 10\n" + tap(kPanelTag), 30},
+        {"gallery", tap(kTabGallery), 80},
+        {"viewer", tap(kFirstThumbnail), 40},
+        {"viewer-closed", "key back\n", 30},
+        {"panel-folded", "key back\n", 30},
+    };
+    const TourRun run =
+        play(headless(), tour, server.url, scratch.file("data"), artefacts, "run", {"--play", "sandbox_coast.tmm"});
+    expectClean(run);
+    const auto at = [&](const std::string& name) { return indexOf(tour, name); };
+    const auto views = [&](const std::string& name) { return run.views(at(name), tour[at(name)]); };
+    const auto picture = [&](const std::string& name) { return run.picture(at(name), tour[at(name)]); };
+    // The gallery's parchment under the strip, where the viewer shows its picture and black.
+    const e2e::Box belowStrip{100, 50, 250, 40};
+
+    EXPECT_TRUE(shows(views("viewer"), "class QPPhotoView"));
+    EXPECT_LT(e2e::share(picture("viewer"), belowStrip, paper), 0.2);
+
+    EXPECT_FALSE(shows(views("viewer-closed"), "class QPPhotoView")) << "the viewer closed";
+    EXPECT_TRUE(shows(views("viewer-closed"), "class QPScreenshotView"));
+    EXPECT_TRUE(shows(views("viewer-closed"), "text Add screenshot"));
+    EXPECT_GT(e2e::share(picture("viewer-closed"), belowStrip, paper), 0.8) << "the open panel's gallery";
+
+    EXPECT_FALSE(shows(views("panel-folded"), "class QPPhotoView"));
+    EXPECT_GT(e2e::share(picture("panel-folded"), e2e::Box{100, 60, 300, 160}, e2e::grass), 0.3) << "the map";
+    EXPECT_EQ(server.stop(), 0);
+}
+
+// "Forgot password?": the address sent, the player back on the sign-in page with a tip that
+// points to the mailbox (not one that reads as if the address were wrong).
+TEST(CommunityEndToEnd, APasswordRecoveryEndsOnTheSignInPageWithAPointerToTheMailbox)
+{
+    testsupport::TempDir scratch;
+    const std::string artefacts = e2e::artefactFolder("community-password");
+    Server server(artefacts + "/server");
+    ASSERT_FALSE(server.url.empty()) << server.output();
+    const std::vector<Step> tour = {
+        enterMap(),
+        {"panel", tap(kClosePopup) + "wait 10\n" + tap(kPanelTag), 30},
+        {"sign-in", tap(kTabAccount), 40},
+        {"password-page", scrollUp() + tap(kForgotPassword) + "wait 20\ntext \"" + kEmail + "\"\n", 20},
+        {"sent", tap(kSendPassword), 20, 14},
+    };
+    const TourRun run =
+        play(headless(), tour, server.url, scratch.file("data"), artefacts, "run", {"--play", "sandbox_coast.tmm"});
+    expectClean(run);
+    const size_t page = indexOf(tour, "password-page"), sent = indexOf(tour, "sent");
+    EXPECT_TRUE(shows(run.views(page, tour[page]), "class QPGetPasswordView"));
+    const std::string recovery = only(calls(server, "/2/user/account/Retrievepass"));
+    EXPECT_TRUE(has(recovery, "\"error_code\":0,") && has(recovery, kEmail)) << recovery;
+    EXPECT_TRUE(run.burstShows(sent, tour[sent], "text Please check your mailbox"));
+    EXPECT_FALSE(shows(run.views(sent, tour[sent]), "class QPGetPasswordView"));
+    EXPECT_TRUE(shows(run.views(sent, tour[sent]), "class QPLoginView"));
+    EXPECT_EQ(server.stop(), 0);
+}
+
 }  // namespace
 
 namespace {

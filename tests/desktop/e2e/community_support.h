@@ -98,6 +98,9 @@ constexpr const char* kTabAccount = "40 26";
 constexpr const char* kEmailField = "268 214";
 constexpr const char* kPasswordField = "268 169";
 constexpr const char* kSignIn = "331 135";
+// The sign-in page scrolled up: "Forgot password?"; the password page's "Send" in its header.
+constexpr const char* kForgotPassword = "213 104";
+constexpr const char* kSendPassword = "436 260";
 // The discussion list's footer, the writer's picture button, the sheet's screenshot, send.
 constexpr const char* kNewDiscussion = "268 18";
 constexpr const char* kAddPicture = "436 215";

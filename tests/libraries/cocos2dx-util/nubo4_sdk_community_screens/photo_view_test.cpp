@@ -62,6 +62,13 @@ public:
     std::vector<std::string> log;
 };
 
+// A page's back button target under the viewer.
+class PageUnder : public cocos2d::CCObject {
+public:
+    void back(cocos2d::CCObject*) { ++pressed; }
+    int pressed = 0;
+};
+
 class PhotoViewTest : public qptest::CommunityDataTest {
 protected:
     void SetUp() override
@@ -197,6 +204,28 @@ TEST_F(PhotoViewTest, ShowOpensOnAPageOfTheListAndFillsTheBar)
     tap(viewer->qpScollView());
     EXPECT_FALSE(shown());
     EXPECT_EQ(std::vector<int>{3}, gallery.removed);
+}
+
+// The back key closes the viewer as a tap on its picture does; the page under it (here a back
+// button, as the panel's pages have) hears only the next press.
+TEST_F(PhotoViewTest, TheBackKeyClosesTheViewerBeforeThePageUnderIt)
+{
+    auto* page = new PageUnder();
+    vk::Button* back = vk::Button::create(vk::Rect(0, 0, 40, 30));
+    back->addTarget(page, menu_selector(PageUnder::back), vk::ControlEvent_TouchUpInside);
+    back->setAnswersBack(true);
+    window->addSubview(back);
+
+    viewer->show(1);
+    ASSERT_TRUE(shown());
+    EXPECT_TRUE(window->handleBack());
+    EXPECT_FALSE(shown());
+    EXPECT_EQ(std::vector<int>{1}, gallery.removed);
+    EXPECT_EQ(0, page->pressed) << "nothing under the viewer heard the key";
+    EXPECT_TRUE(window->handleBack());
+    EXPECT_EQ(1, page->pressed);
+    back->removeFromSuperview();
+    page->release();
 }
 
 TEST_F(PhotoViewTest, ReportsAreRefusedForOnesOwnPictureAndSentForAnothers)

@@ -263,6 +263,27 @@ TEST_F(InterstitialTest, OneCachedPromoterFromLoadToClose)
     EXPECT_EQ((std::vector<std::string>{"didDismiss"}), events.log);
 }
 
+// The back key over the shown panel closes it as its close button does: dismissed, and the
+// next promotion loads; once it is gone the key is left to what lies under it.
+TEST_F(InterstitialTest, TheBackKeyClosesTheShownPanel)
+{
+    Json::Value records(Json::arrayValue);
+    records.append(promoter(7, imageUrl("seven")));
+    cacheImage(imageUrl("seven"));
+    serve(records);
+    promotion->load();
+    ASSERT_TRUE(pumpUntil([this] { return promotion->isLoaded(); }));
+    promotion->present();
+    ASSERT_EQ(window, view()->superview());
+    vk::Animator::shared().advance(1.0);
+    events.log.clear();
+
+    EXPECT_TRUE(window->handleBack());
+    EXPECT_EQ(nullptr, view()->superview());
+    EXPECT_EQ((std::vector<std::string>{"didDismiss", "willLoad"}), events.log);
+    EXPECT_FALSE(window->handleBack());
+}
+
 TEST_F(InterstitialTest, FullScreenAdOffOnlyLogs)
 {
     serve(Json::Value(Json::arrayValue));

@@ -216,6 +216,35 @@ TEST_F(ShareFlowTest, PickingAnAuthorisedSnsPostsTextAndPictureAndReportsSuccess
     EXPECT_EQ(Nubo4SnsUI::existingInstance(), nullptr) << "released after the result";
 }
 
+// The picture opened from its thumbnail: the back key shrinks it back and leaves the compose
+// view with its text; only the next press closes the compose view (result 1, cancelled).
+TEST_F(ShareFlowTest, TheBackKeyShrinksTheOpenedPictureBeforeItClosesTheComposeView)
+{
+    authorize("sina_weibo");
+    share();
+    ASSERT_TRUE(sheet());
+    sheetButtons()[0]->sendActions(vk::ControlEvent_TouchUpInside);
+    Nubo4WBShareView* view = compose();
+    ASSERT_TRUE(view);
+    view->contentTextView()->setText("My harbour at dusk");
+    view->button(Nubo4WBShareView::kTagThumbnail)->sendActions(vk::ControlEvent_TouchUpInside);
+    advance(0.6);
+    ASSERT_TRUE(view->thumbnailView() && view->thumbnailView()->view());
+    EXPECT_TRUE(view->thumbnailView()->view()->superview()) << "the picture is open";
+
+    EXPECT_TRUE(window->handleBack());
+    advance(0.6);
+    EXPECT_FALSE(view->thumbnailView()->view()->superview()) << "the picture shrank back";
+    ASSERT_EQ(compose(), view) << "the compose view stays";
+    EXPECT_EQ(view->contentTextView()->text(), "My harbour at dusk");
+    EXPECT_TRUE(recorder.results.empty());
+
+    EXPECT_TRUE(window->handleBack());
+    advance(0.6);
+    EXPECT_FALSE(compose());
+    EXPECT_EQ(recorder.results, std::vector<int>{1});
+}
+
 TEST_F(ShareFlowTest, WithoutATokenThePageOpensAndTheComposeViewFollowsWithoutASecondChoice)
 {
     share();

@@ -553,6 +553,13 @@ void QPPhotoView::clickPhotoView(vk::GestureRecognizer*)
     remove();
 }
 
+bool QPPhotoView::backKey()
+{
+    if (vk::View::backKey()) return true;
+    remove();
+    return true;
+}
+
 void QPPhotoView::touchesBegan(const vk::Touch&)
 {
     cocos2d::CCLog("click  sub children....");

@@ -22,9 +22,21 @@ namespace {
 
 constexpr size_t kMaxFileName = 255;
 
-std::mutex s_writesMutex;
-std::vector<std::thread> s_writes;
 std::atomic<unsigned> s_tempCounter{0};
+
+// The writes still running; the process waits for them when it ends (a thread left joinable
+// would end it with std::terminate).
+struct Writes {
+    std::mutex mutex;
+    std::vector<std::thread> threads;
+    ~Writes()
+    {
+        for (std::thread& write : threads) {
+            if (write.joinable()) write.join();
+        }
+    }
+};
+Writes s_writes;
 
 // Writes the bytes to a temporary file beside the target (its name holds ".cache", so
 // allKeys skips it) and renames it into place.
@@ -145,8 +157,8 @@ bool Nubo4ImageCacheHelper::cacheImage(const std::string& url, const vk::Image* 
         writeAtomically(path, png);
         return true;
     }
-    std::lock_guard<std::mutex> lock(s_writesMutex);
-    s_writes.emplace_back([path, png = std::move(png)] { writeAtomically(path, png); });
+    std::lock_guard<std::mutex> lock(s_writes.mutex);
+    s_writes.threads.emplace_back([path, png = std::move(png)] { writeAtomically(path, png); });
     return true;
 }
 
@@ -154,8 +166,8 @@ void Nubo4ImageCacheHelper::waitForWrites()
 {
     std::vector<std::thread> writes;
     {
-        std::lock_guard<std::mutex> lock(s_writesMutex);
-        writes.swap(s_writes);
+        std::lock_guard<std::mutex> lock(s_writes.mutex);
+        writes.swap(s_writes.threads);
     }
     for (std::thread& write : writes) {
         write.join();

@@ -321,6 +321,8 @@ void Nubo4InterstitialPromotion4Exchange::initUI()
     if (closePressed) close->setImage(closePressed, vk::ControlState_Highlighted);
     close->addTarget(this, menu_selector(Nubo4InterstitialPromotion4Exchange::didClickCloseButton),
                      vk::ControlEvent_TouchUpInside);
+    // The back key closes the panel as its close button does; nothing under it hears the key.
+    close->setAnswersBack(true);
     m_container->addSubview(close);
 
     m_indicator = vk::ActivityIndicator::create(vk::ActivityIndicatorStyle_Gray);

@@ -96,6 +96,8 @@ void Nubo4WBThumbnailView::show(bool animated)
     control->setClipsToBounds(true);
     control->setAutoresizingMask(vk::Autoresizing_FlexibleSize);
     control->addTarget(this, menu_selector(Nubo4WBThumbnailView::onTouch), vk::ControlEvent_TouchUpInside);
+    // The back key shrinks the picture as a touch does; the compose view under it stays.
+    control->setAnswersBack(true);
     m_view->addSubview(control);
     m_imageView = vk::ImageView::create(fullFrame(), m_image);
     m_imageView->setContentMode(vk::ContentMode_ScaleAspectFit);

@@ -115,6 +115,10 @@ public:
     bool implements(vk::AlertViewDelegate::Op op) const override { return op == Op_ClickedButton; }
     void alertViewClickedButton(vk::AlertView* alert, int buttonIndex) override;
 
+    // The back key closes the viewer as a tap on the picture does (what lies over it, a
+    // loading overlay, hears it first); nothing under the viewer hears it.
+    bool backKey() override;
+
     // Every touch that reaches the viewer ends here.
     void touchesBegan(const vk::Touch& touch) override;
     void touchesMoved(const vk::Touch&) override {}
