@@ -488,6 +488,23 @@ TEST(KelmoraBinary, OfferWallOnActivationAndNoSecretInThePlatformLog)
     EXPECT_EQ(r.output.find(kPublisherAppSecret), std::string::npos);
 }
 
+namespace {
+
+// The player signed in to Sina Weibo in an earlier run: the token stands in the data folder's
+// user defaults.
+void signedInToSinaWeibo(testsupport::TempDir& dir)
+{
+    std::filesystem::create_directories(dir.file("data"));
+    platform::installService<platform::IUserDefaults>(
+        std::make_unique<platform::DesktopUserDefaults>(dir.file("data/user_defaults.json")));
+    nubo4::Nubo4SnsHelper::saveSNSAccessTokenToUserDefault(
+        "sina_weibo",
+        nubo4::Nubo4SNSAccessToken{"sina_weibo", publisherserver::Routes::kSnsUid, publisherserver::Routes::kSnsToken});
+    platform::reset();
+}
+
+}  // namespace
+
 // The main menu's share against the publisher server: the SNS choice, the authorised
 // "sina_weibo" picked by a tap, the compose view with the promotional text and the picture,
 // a tap on send posts the picture, and the glue hears success.
@@ -499,16 +516,7 @@ TEST(KelmoraBinary, TheMenuShareOfAnAuthorisedSnsPostsTheTextAndPicture)
     std::string error;
     ASSERT_TRUE(publisherserver::loadSeed(KELMORA_PUBLISHER_SEED_DIR, &seed, &error)) << error;
     publisherserver::Routes routes(server, seed);
-    {
-        // The player signed in to Sina Weibo in an earlier run.
-        std::filesystem::create_directories(dir.file("data"));
-        platform::installService<platform::IUserDefaults>(
-            std::make_unique<platform::DesktopUserDefaults>(dir.file("data/user_defaults.json")));
-        nubo4::Nubo4SnsHelper::saveSNSAccessTokenToUserDefault(
-            "sina_weibo", nubo4::Nubo4SNSAccessToken{"sina_weibo", publisherserver::Routes::kSnsUid,
-                                                     publisherserver::Routes::kSnsToken});
-        platform::reset();
-    }
+    signedInToSinaWeibo(dir);
     const std::string log = dir.file("platform.jsonl");
     const std::string sheet = dir.file("sheet.png"), compose = dir.file("compose.png");
     // Share at the top left of the menu; the first SNS of the sheet; send at the panel's top right.
@@ -596,15 +604,7 @@ TEST(KelmoraBinary, EscapeShrinksTheSharePictureBeforeItClosesTheComposeView)
     std::string error;
     ASSERT_TRUE(publisherserver::loadSeed(KELMORA_PUBLISHER_SEED_DIR, &seed, &error)) << error;
     publisherserver::Routes routes(server, seed);
-    {
-        std::filesystem::create_directories(dir.file("data"));
-        platform::installService<platform::IUserDefaults>(
-            std::make_unique<platform::DesktopUserDefaults>(dir.file("data/user_defaults.json")));
-        nubo4::Nubo4SnsHelper::saveSNSAccessTokenToUserDefault(
-            "sina_weibo", nubo4::Nubo4SNSAccessToken{"sina_weibo", publisherserver::Routes::kSnsUid,
-                                                     publisherserver::Routes::kSnsToken});
-        platform::reset();
-    }
+    signedInToSinaWeibo(dir);
     auto views = [&](const std::string& name) { return dir.file(name + ".json"); };
     auto picture = [&](const std::string& name) { return dir.file(name + ".png"); };
     auto at = [&](const std::string& name) { return "views " + views(name) + "\ncapture " + picture(name) + "\n"; };

@@ -221,9 +221,10 @@ TEST(PlayTest, EscapeOnTheRenamePageClosesTheKeyboardFirst)
     EXPECT_EQ(1, renames) << calls;
 }
 
-// Pixels of a capture in the green of the book's and the popups' ok ticks, in the box of rows
-// [top, bottom) and columns [left, right) counted from the upper left.
-int greenIn(const std::string& png, int left, int right, int top, int bottom)
+// Pixels of a capture that pass a test of their colour, in the box of rows [top, bottom) and
+// columns [left, right) counted from the upper left; -1 when the capture cannot be read.
+template <class Colour>
+int pixelsIn(const std::string& png, int left, int right, int top, int bottom, Colour colour)
 {
     cocos2d::CCImage image;
     if (!image.initWithImageFile(png.c_str())) return -1;
@@ -231,11 +232,17 @@ int greenIn(const std::string& png, int left, int right, int top, int bottom)
     int n = 0;
     for (int y = top; y < bottom; ++y) {
         for (int x = left; x < right; ++x) {
-            const unsigned char* p = image.getData() + (y * image.getWidth() + x) * channels;
-            n += p[1] > p[0] + 40 && p[1] > p[2] + 40;
+            n += colour(image.getData() + (y * image.getWidth() + x) * channels) ? 1 : 0;
         }
     }
     return n;
+}
+
+// Pixels in the green of the book's and the popups' ok ticks.
+int greenIn(const std::string& png, int left, int right, int top, int bottom)
+{
+    return pixelsIn(png, left, right, top, bottom,
+                    [](const unsigned char* p) { return p[1] > p[0] + 40 && p[1] > p[2] + 40; });
 }
 
 // F1 (the menu key) in the pause book opens its info page, as its info bookmark does; Escape
@@ -457,17 +464,9 @@ namespace {
 // of rows [top, bottom) and columns [left, right) counted from the upper left.
 double parchmentShare(const std::string& png, int left, int right, int top, int bottom)
 {
-    cocos2d::CCImage image;
-    if (!image.initWithImageFile(png.c_str())) return -1;
-    const int channels = image.hasAlpha() ? 4 : 3;
-    int n = 0;
-    for (int y = top; y < bottom; ++y) {
-        for (int x = left; x < right; ++x) {
-            const unsigned char* p = image.getData() + (y * image.getWidth() + x) * channels;
-            n += p[0] > 200 && p[1] > 185 && p[2] > 140;
-        }
-    }
-    return static_cast<double>(n) / ((right - left) * (bottom - top));
+    const int n = pixelsIn(png, left, right, top, bottom,
+                           [](const unsigned char* p) { return p[0] > 200 && p[1] > 185 && p[2] > 140; });
+    return n < 0 ? -1 : static_cast<double>(n) / ((right - left) * (bottom - top));
 }
 
 // The tutorial's hint on the build book ("Here you find every building. Tap one to learn what
@@ -504,17 +503,8 @@ namespace {
 // rows [top, bottom) and columns [left, right) counted from the upper left.
 int redIn(const std::string& png, int left, int right, int top, int bottom)
 {
-    cocos2d::CCImage image;
-    if (!image.initWithImageFile(png.c_str())) return -1;
-    const int channels = image.hasAlpha() ? 4 : 3;
-    int n = 0;
-    for (int y = top; y < bottom; ++y) {
-        for (int x = left; x < right; ++x) {
-            const unsigned char* p = image.getData() + (y * image.getWidth() + x) * channels;
-            n += p[0] > p[1] + 80 && p[0] > p[2] + 80;
-        }
-    }
-    return n;
+    return pixelsIn(png, left, right, top, bottom,
+                    [](const unsigned char* p) { return p[0] > p[1] + 80 && p[0] > p[2] + 80; });
 }
 
 // The tutorial's last step ("Happy residents work harder...") starts with the reward of the
