@@ -354,14 +354,10 @@ void HappinessTab::checkHints(float)
             continue;
         }
         game->disableHint(hint.first);
-        HintScreen* screen = HintScreen::create(hint.second);
+        HintScreen* screen = makeTutorialHint(hint.second);
         if (!screen) {
             return;
         }
-        screen->setImage("quest_client_new.png");
-        screen->setAnchorPoint(CCPoint(0, 0));
-        const CCPoint p = getPosition();
-        screen->setPosition(CCPoint(-p.x, -p.y));
         screen->setCallback(this, int_selector(HappinessTab::showNextHint), 0);
         BookMenu* book = getBookMenu();
         UiStack* stack = book ? (book->getOpener() ? book->getOpener() : book->getUiStack()) : nullptr;

@@ -7,6 +7,7 @@
 #include "CCSprite.h"
 #include "game/audio/gamesounds.h"
 #include "game/scenes/bookmenu.h"
+#include "game/scenes/hintscreen.h"
 #include "game/scenes/uihelpers.h"
 
 using namespace cocos2d;
@@ -15,6 +16,17 @@ namespace game {
 namespace scenes {
 
 Tab::Tab() = default;
+
+HintScreen* Tab::makeTutorialHint(std::string const& textKey)
+{
+    HintScreen* hint = HintScreen::create(textKey);
+    if (hint) {
+        hint->setImage("quest_client_new.png");
+        hint->setAnchorPoint(CCPoint(0, 0));
+        hint->setPosition(CCPoint(-getPosition().x, -getPosition().y));
+    }
+    return hint;
+}
 
 Tab::~Tab()
 {

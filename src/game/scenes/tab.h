@@ -13,6 +13,7 @@ namespace game {
 namespace scenes {
 
 class BookMenu;
+class HintScreen;
 
 class Tab : public cocos2d::CCLayer {
 public:
@@ -78,6 +79,9 @@ protected:
     }
     void setButtonId(std::string const& id) { buttonId = id; }
     void setPageCount(int count) { pageCount = count; }
+    // A tutorial hint for the text key with the quest giver's picture, placed over the whole
+    // screen from this tab; autoreleased, null when it cannot be built.
+    HintScreen* makeTutorialHint(std::string const& textKey);
 
     std::map<int, cocos2d::CCLayer*> siteCache;
 

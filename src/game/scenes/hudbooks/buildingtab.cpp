@@ -545,10 +545,7 @@ void BuildingTab::checkTutorial(float)
         return;
     }
     game->disableHint(GameInstance::Hint_BuildMenu);
-    if (HintScreen* hint = HintScreen::create("T_GAME_TUTORIAL_BUILDMENU")) {
-        hint->setImage("quest_client_new.png");
-        hint->setAnchorPoint(CCPoint(0, 0));
-        hint->setPosition(CCPoint(-getPosition().x, -getPosition().y));
+    if (HintScreen* hint = makeTutorialHint("T_GAME_TUTORIAL_BUILDMENU")) {
         book->getOpener()->pushUiState(hint);
     }
 }

@@ -204,13 +204,10 @@ void StockTab::checkTutorial(float)
         return;
     }
     game->disableHint(GameInstance::Hint_StockTab);
-    HintScreen* hint = HintScreen::create("T_GAME_TUTORIAL_STOCKTAB");
+    HintScreen* hint = makeTutorialHint("T_GAME_TUTORIAL_STOCKTAB");
     if (!hint) {
         return;
     }
-    hint->setImage("quest_client_new.png");
-    hint->setAnchorPoint(CCPoint(0, 0));
-    hint->setPosition(CCPoint(-getPosition().x, -getPosition().y));
     hint->setCallback(this, int_selector(StockTab::onHintClosed), 0);
     if (getBookMenu() && getBookMenu()->getOpener()) {
         getBookMenu()->getOpener()->pushUiState(hint);

@@ -151,19 +151,20 @@ bool HudLayer::init()
         buildCounters();
     }
     installContextMenuHooks();
-    if (game && game->getIsNewGame()) {
-        openTownNamePopup();
-        // The quests of the start began before the HUD listened: their hints follow the popup.
-        for (QuestTracker* tracker : game->getQuestHandler().getRunningQuests()) {
-            if (tracker && tracker->getState() == QuestState_Running) {
-                onQuestStarted(tracker);
-            }
-        }
-    }
-    // The others that run began before: nothing more to announce of their start.
     if (game) {
+        const bool newGame = game->getIsNewGame();
+        if (newGame) {
+            openTownNamePopup();
+        }
+        // The quests of a new game's start began before the HUD listened: their hints follow
+        // the popup. Of the others that run nothing more is to be announced.
         for (QuestTracker* tracker : game->getQuestHandler().getRunningQuests()) {
-            if (tracker && tracker->getState() != QuestState_Waiting) {
+            if (!tracker || tracker->getState() == QuestState_Waiting) {
+                continue;
+            }
+            if (newGame && tracker->getState() == QuestState_Running) {
+                onQuestStarted(tracker);
+            } else {
                 questsAnnounced.insert(tracker);
             }
         }
