@@ -56,7 +56,8 @@ public:
     // Left out until wakeFrame, fewer than kHorizon frames ahead. The start of the wake frame
     // asks the memory for what the slot's object will read then: the two lines from wakeHint
     // and the line at alsoHint (either may be null). Neither is read: they may be freed
-    // before.
+    // before. Measured slower: also fetching the waking objects' first lines there, and
+    // fetching all of it a frame ahead (the next frame's wakers are known as a frame starts).
     void sleep(size_t index, uint64_t wakeFrame, void const* wakeHint = nullptr, void const* alsoHint = nullptr);
     // The slot with the seq (if any) is awake again.
     void wake(uint64_t seq);

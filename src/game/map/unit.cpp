@@ -751,7 +751,8 @@ void Unit::sleepIfQuiet(float dt)
     uint64_t seq = 0;
     // What the wake frame reads past the unit's first lines: the segment's node and the next
     // ones; the task as a timer runs out; at the walk's end the task and the queue's line,
-    // as the task may end there.
+    // as the task may end there. Measured without gain: the task's second line fetched as the
+    // last segment begins, for a visit that reads it as the walk ends.
     void const* hint = activeTask;
     void const* alsoHint = nullptr;
     if (state == Unit_Walking && currentNode != path.getNodes().end()) {

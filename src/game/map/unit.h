@@ -386,6 +386,9 @@ private:
     Building* home;
     Building* workHouse;
     Path pickupRoute;
+    // Read as a task ends. Measured without gain: these on the fourth line, fetched as a timed
+    // state's sleep ends (a cache simulation that counts prefetches found them fetched in time
+    // already).
     eco::Transaction* transaction;
     eco::ResourceAmount cargo;
     // Asked for a task once the queue is empty: beside the queue.

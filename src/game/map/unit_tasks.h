@@ -202,7 +202,9 @@ private:
     // The update of a frame in which the unit is idle.
     bool updateIdle();
 
-    // Read by every frame's update: next to the base's fields.
+    // Read by every frame's update: next to the base's fields. Measured without gain: the stay
+    // and the need (as a shared text) in the first line as well, for the walk's end; the second
+    // line, written as the task is made, is then missed there instead.
     bool searched;
     bool reached;
     bool buildingDeleted;
