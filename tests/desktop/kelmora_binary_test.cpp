@@ -726,6 +726,71 @@ TEST(KelmoraBinary, TheComposeViewsCounterStaysAboveTheKeyboardOnThePhone)
     EXPECT_TRUE(viewsOfClass(testsupport::readFile(views("closed")), "Keyboard").empty());
 }
 
+// Typing at the end of a text that wraps over several lines: the caret stands right after the
+// last letter typed, on the last line (captured twice, half a second apart, as it blinks).
+TEST(KelmoraBinary, TheCaretFollowsTheTextTypedAtTheEndOfWrappedLines)
+{
+    testsupport::TempDir dir;
+    testsupport::LoopbackServer server;
+    publisherserver::Seed seed;
+    std::string error;
+    ASSERT_TRUE(publisherserver::loadSeed(KELMORA_PUBLISHER_SEED_DIR, &seed, &error)) << error;
+    publisherserver::Routes routes(server, seed);
+    signedInToSinaWeibo(dir);
+    const std::vector<std::string> pictures = {dir.file("typed-1.png"), dir.file("typed-2.png")};
+    const std::vector<std::string> typed = {" and a harbour", " and a harbour wall"};
+    // Share, the first SNS, a tap into the text, then words at the end of the promotion's text.
+    const std::string script =
+        dir.write("script.txt", "@150\ntap 50 290\n@200\ntap 162 158\n@260\ntap 240 200\n@300\ntext \"" + typed[0] +
+                                    "\"\n@320\ncapture " + pictures[0] + "\n@321\ntext \"" +
+                                    typed[1].substr(typed[0].size()) + "\"\n@350\ncapture " + pictures[1] + "\n");
+    ProcessResult r = runKelmora("--headless --no-launch-delay --device phone --frames 360 --publisher-server " +
+                                     server.url() + " --script '" + script + "'",
+                                 dir);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    int shown = 0;
+    for (const std::string& path : pictures) {
+        SCOPED_TRACE(path);
+        cocos2d::CCImage image;
+        ASSERT_TRUE(image.initWithImageFile(path.c_str()));
+        const int channels = image.hasAlpha() ? 4 : 3, width = image.getWidth(), height = image.getHeight();
+        auto pixel = [&](int x, int y) { return image.getData() + (y * width + x) * channels; };
+        // The caret's blue column in the upper half, where the text box stands over the keyboard.
+        int left = width, right = -1, top = height, bottom = -1;
+        for (int y = 0; y < height / 2; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const unsigned char* p = pixel(x, y);
+                if (std::abs(p[0] - 0x40) < 24 && std::abs(p[1] - 0x70) < 24 && p[2] > 200) {
+                    left = std::min(left, x), right = std::max(right, x);
+                    top = std::min(top, y), bottom = std::max(bottom, y);
+                }
+            }
+        }
+        if (right < 0) continue;  // blinked off
+        ++shown;
+        EXPECT_LE(right - left, 3) << "one thin caret";
+        // The rightmost dark letter on the caret's line ends just before it.
+        int ink = -1;
+        for (int y = top; y <= bottom; ++y) {
+            for (int x = 0; x < left; ++x) {
+                const unsigned char* p = pixel(x, y);
+                if (p[0] + p[1] + p[2] < 300) ink = std::max(ink, x);
+            }
+        }
+        EXPECT_GE(ink, 0) << "letters on the caret's line";
+        EXPECT_LE(left - ink, 4) << "the caret right after the last letter";
+        int after = 0;
+        for (int y = top; y <= bottom; ++y) {
+            for (int x = right + 1; x < width - 40; ++x) {
+                const unsigned char* p = pixel(x, y);
+                after += p[0] + p[1] + p[2] < 300;
+            }
+        }
+        EXPECT_EQ(after, 0) << "no letter after the caret on its line";
+    }
+    EXPECT_GE(shown, 1) << "the caret showed in one of the captures";
+}
+
 // The menu's share without a network token: each network of the sheet opens the publisher
 // server's sign-in page, which names that network as the sheet does (never by its id); the back
 // key leaves each page for the next share.
