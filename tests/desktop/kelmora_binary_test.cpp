@@ -8,8 +8,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include <json/json.h>
 
 #include "CCImage.h"
 #include "app_controller.h"
@@ -639,6 +642,153 @@ TEST(KelmoraBinary, EscapeShrinksTheSharePictureBeforeItClosesTheComposeView)
     EXPECT_TRUE(shows("shrunk", "kelmora.invalid")) << "with its text";
     EXPECT_FALSE(shows("closed", "\"class\" : \"Nubo4WBShareView\""));
     EXPECT_TRUE(routes.posts().empty());
+}
+
+namespace {
+
+// The screen rectangles (x, y, width, height, top left origin) of the shown views of a class in a
+// view tree, with their texts.
+struct ShownView {
+    float x, y, w, h;
+    std::string text;
+};
+std::vector<ShownView> viewsOfClass(const std::string& viewTree, const std::string& cls)
+{
+    Json::Value root;
+    std::vector<ShownView> out;
+    if (!Json::Reader().parse(viewTree, root)) return out;
+    std::function<void(const Json::Value&, float, float)> walk = [&](const Json::Value& v, float x0, float y0) {
+        if (!v.isObject() || v.get("hidden", false).asBool()) return;
+        const Json::Value& f = v["frame"];
+        const float x = x0 + (f.isArray() ? f[0].asFloat() : 0), y = y0 + (f.isArray() ? f[1].asFloat() : 0);
+        if (v.get("class", "").asString() == cls && f.isArray()) {
+            out.push_back({x, y, f[2].asFloat(), f[3].asFloat(), v.get("text", "").asString()});
+        }
+        for (const Json::Value& c : v["subviews"]) walk(c, x, y);
+    };
+    walk(root, 0, 0);
+    return out;
+}
+
+}  // namespace
+
+// The compose view on the phone with the on-screen keyboard up: the characters-left counter
+// stands above the keyboard, under the text box, and counts what is typed; with the keyboard
+// gone the text box is as tall as before.
+TEST(KelmoraBinary, TheComposeViewsCounterStaysAboveTheKeyboardOnThePhone)
+{
+    testsupport::TempDir dir;
+    testsupport::LoopbackServer server;
+    publisherserver::Seed seed;
+    std::string error;
+    ASSERT_TRUE(publisherserver::loadSeed(KELMORA_PUBLISHER_SEED_DIR, &seed, &error)) << error;
+    publisherserver::Routes routes(server, seed);
+    signedInToSinaWeibo(dir);
+    auto views = [&](const std::string& name) { return dir.file(name + ".json"); };
+    auto at = [&](const std::string& name) {
+        return "views " + views(name) + "\ncapture " + dir.file(name + ".png") + "\n";
+    };
+    // Share, the first SNS, a tap into the text, four letters, return.
+    const std::string script =
+        dir.write("script.txt", "@150\ntap 50 290\n@200\ntap 162 158\n@250\n" + at("opened") +
+                                    "@260\ntap 240 200\n@300\n" + at("keyboard") + "@301\ntext \"abcd\"\n@310\n" +
+                                    at("typed") + "@311\ntext \"\\n\"\n@350\n" + at("closed"));
+    ProcessResult r = runKelmora("--headless --no-launch-delay --device phone --frames 360 --publisher-server " +
+                                     server.url() + " --script '" + script + "'",
+                                 dir);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    // The counter: the compose view's label that shows a number.
+    auto counter = [&](const std::string& name) {
+        for (const ShownView& v : viewsOfClass(testsupport::readFile(views(name)), "Label")) {
+            if (!v.text.empty() && v.text.find_first_not_of("-0123456789") == std::string::npos) return v;
+        }
+        ADD_FAILURE() << "no counter in " << name;
+        return ShownView{0, 0, 0, 0, ""};
+    };
+    auto textBox = [&](const std::string& name) {
+        const std::vector<ShownView> boxes = viewsOfClass(testsupport::readFile(views(name)), "TextView");
+        EXPECT_EQ(boxes.size(), 1u) << name;
+        return boxes.empty() ? ShownView{0, 0, 0, 0, ""} : boxes[0];
+    };
+    for (const char* name : {"keyboard", "typed"}) {
+        SCOPED_TRACE(name);
+        const std::vector<ShownView> keyboards = viewsOfClass(testsupport::readFile(views(name)), "Keyboard");
+        ASSERT_EQ(keyboards.size(), 1u);
+        const ShownView count = counter(name), text = textBox(name);
+        EXPECT_LE(count.y + count.h, keyboards[0].y) << "the counter above the keyboard";
+        EXPECT_LE(text.y + text.h, count.y) << "the text box ends above the counter";
+        EXPECT_GE(text.y, 0.f) << "the text box on the screen";
+        EXPECT_GE(text.h, 50.f) << "three lines of text still show";
+    }
+    EXPECT_EQ(std::stoi(counter("typed").text), std::stoi(counter("keyboard").text) - 2) << "four letters count 2";
+    EXPECT_EQ(textBox("closed").h, textBox("opened").h) << "the full text box again";
+    EXPECT_EQ(counter("closed").y - textBox("closed").y, counter("opened").y - textBox("opened").y);
+    EXPECT_TRUE(viewsOfClass(testsupport::readFile(views("closed")), "Keyboard").empty());
+}
+
+// Typing at the end of a text that wraps over several lines: the caret stands right after the
+// last letter typed, on the last line (captured twice, half a second apart, as it blinks).
+TEST(KelmoraBinary, TheCaretFollowsTheTextTypedAtTheEndOfWrappedLines)
+{
+    testsupport::TempDir dir;
+    testsupport::LoopbackServer server;
+    publisherserver::Seed seed;
+    std::string error;
+    ASSERT_TRUE(publisherserver::loadSeed(KELMORA_PUBLISHER_SEED_DIR, &seed, &error)) << error;
+    publisherserver::Routes routes(server, seed);
+    signedInToSinaWeibo(dir);
+    const std::vector<std::string> pictures = {dir.file("typed-1.png"), dir.file("typed-2.png")};
+    const std::vector<std::string> typed = {" and a harbour", " and a harbour wall"};
+    // Share, the first SNS, a tap into the text, then words at the end of the promotion's text.
+    const std::string script =
+        dir.write("script.txt", "@150\ntap 50 290\n@200\ntap 162 158\n@260\ntap 240 200\n@300\ntext \"" + typed[0] +
+                                    "\"\n@320\ncapture " + pictures[0] + "\n@321\ntext \"" +
+                                    typed[1].substr(typed[0].size()) + "\"\n@350\ncapture " + pictures[1] + "\n");
+    ProcessResult r = runKelmora("--headless --no-launch-delay --device phone --frames 360 --publisher-server " +
+                                     server.url() + " --script '" + script + "'",
+                                 dir);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    int shown = 0;
+    for (const std::string& path : pictures) {
+        SCOPED_TRACE(path);
+        cocos2d::CCImage image;
+        ASSERT_TRUE(image.initWithImageFile(path.c_str()));
+        const int channels = image.hasAlpha() ? 4 : 3, width = image.getWidth(), height = image.getHeight();
+        auto pixel = [&](int x, int y) { return image.getData() + (y * width + x) * channels; };
+        // The caret's blue column in the upper half, where the text box stands over the keyboard.
+        int left = width, right = -1, top = height, bottom = -1;
+        for (int y = 0; y < height / 2; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const unsigned char* p = pixel(x, y);
+                if (std::abs(p[0] - 0x40) < 24 && std::abs(p[1] - 0x70) < 24 && p[2] > 200) {
+                    left = std::min(left, x), right = std::max(right, x);
+                    top = std::min(top, y), bottom = std::max(bottom, y);
+                }
+            }
+        }
+        if (right < 0) continue;  // blinked off
+        ++shown;
+        EXPECT_LE(right - left, 3) << "one thin caret";
+        // The rightmost dark letter on the caret's line ends just before it.
+        int ink = -1;
+        for (int y = top; y <= bottom; ++y) {
+            for (int x = 0; x < left; ++x) {
+                const unsigned char* p = pixel(x, y);
+                if (p[0] + p[1] + p[2] < 300) ink = std::max(ink, x);
+            }
+        }
+        EXPECT_GE(ink, 0) << "letters on the caret's line";
+        EXPECT_LE(left - ink, 4) << "the caret right after the last letter";
+        int after = 0;
+        for (int y = top; y <= bottom; ++y) {
+            for (int x = right + 1; x < width - 40; ++x) {
+                const unsigned char* p = pixel(x, y);
+                after += p[0] + p[1] + p[2] < 300;
+            }
+        }
+        EXPECT_EQ(after, 0) << "no letter after the caret on its line";
+    }
+    EXPECT_GE(shown, 1) << "the caret showed in one of the captures";
 }
 
 // The menu's share without a network token: each network of the sheet opens the publisher

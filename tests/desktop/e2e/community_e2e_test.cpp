@@ -139,6 +139,37 @@ TEST(CommunityEndToEnd, APasswordRecoveryEndsOnTheSignInPageWithAPointerToTheMai
     EXPECT_EQ(server.stop(), 0);
 }
 
+// A discussion begun, left with the back button and opened again: the text comes back from the
+// draft and the counter tells what is left of it at once, not the whole limit.
+TEST(CommunityEndToEnd, ARestoredDraftIsCountedWhenTheWriterOpensAgain)
+{
+    testsupport::TempDir scratch;
+    const std::string artefacts = e2e::artefactFolder("community-draft");
+    Server server(artefacts + "/server");
+    ASSERT_FALSE(server.url.empty()) << server.output();
+    std::vector<Step> tour = signedInSteps();
+    tour.push_back(
+        {"writer",
+         tap(kTabDiscussions) + "wait 40\n" + tap(kNewDiscussion) + "wait 40\ntext \"" + kDiscussionText + "\"\n", 20});
+    tour.push_back({"left", tap(kBackOverKeyboard), 40});
+    tour.push_back({"reopened", tap(kNewDiscussion), 40});
+    const TourRun run =
+        play(headless(), tour, server.url, scratch.file("data"), artefacts, "run", {"--play", "sandbox_coast.tmm"});
+    expectClean(run);
+    const auto views = [&](const std::string& name) {
+        return run.views(indexOf(tour, name), tour[indexOf(tour, name)]);
+    };
+    const std::string left = "text " + std::to_string(1000 - std::string(kDiscussionText).size()) + " left";
+    EXPECT_TRUE(shows(views("writer"), left)) << "typed";
+    EXPECT_FALSE(shows(views("left"), "class QPWriteDiscussionView")) << "the writer left";
+    EXPECT_TRUE(shows(views("reopened"), "class QPWriteDiscussionView"));
+    EXPECT_TRUE(shows(views("reopened"), std::string("text ") + kDiscussionText)) << "the draft restored";
+    EXPECT_TRUE(shows(views("reopened"), left)) << textsOfFirst(views("reopened"), "QPWriteDiscussionView");
+    EXPECT_FALSE(shows(views("reopened"), "text 1000 left"));
+    EXPECT_TRUE(calls(server, "/2/comment/game/create").empty()) << "nothing was sent";
+    EXPECT_EQ(server.stop(), 0);
+}
+
 }  // namespace
 
 namespace {

@@ -106,8 +106,9 @@ constexpr const char* kNewDiscussion = "268 18";
 constexpr const char* kAddPicture = "436 215";
 constexpr const char* kTakeScreenshot = "268 118";
 constexpr const char* kPost = "439 260";
-// A writer's send while the keyboard is up (the panel risen to the top), a thread's back.
+// A writer's send and back while the keyboard is up (the panel risen to the top), a thread's back.
 constexpr const char* kPostOverKeyboard = "432 276";
+constexpr const char* kBackOverKeyboard = "101 276";
 constexpr const char* kBack = "101 260";
 // The list's first row (its text, clear of head and pictures), the thread's reply footer.
 constexpr const char* kFirstRow = "300 160";
@@ -155,6 +156,20 @@ inline std::string type(const char* spot, const std::string& text)
 inline Step enterMap()
 {
     return {"map", "", 100};
+}
+
+// The map, the panel open, the seeded member signed in on tab 4.
+inline std::vector<Step> signedInSteps()
+{
+    return {
+        enterMap(),
+        {"panel", tap(kClosePopup) + "wait 10\n" + tap(kPanelTag), 60},
+        {"account-asks-sign-in", tap(kTabAccount), 40},
+        {"signed-in",
+         scrollUp() + type(kEmailField, kEmail) + scrollUp() + type(kPasswordField, kPassword) + scrollUp() +
+             tap(kSignIn),
+         80},
+    };
 }
 
 // Enters the map, opens the panel on the main page, signs in on tab 4, writes a discussion with

@@ -40,6 +40,33 @@ const float kPi = 3.14159265f;
 const Color kPlaceholder = Color::gray(0.7f);
 const Color kCaret = Color::rgb(0x4070f0);
 
+// The width of the last line a paragraph wraps into at `wrap`. Lines break greedily at spaces
+// (anywhere in a word longer than a line), so the last line starts at the word whose character
+// first needs the paragraph's last line: the longest prefix on fewer lines is found by halving.
+float lastLineWidth(std::string const& paragraph, Font const& font, float wrap)
+{
+    if (wrap <= 0 || measureText(paragraph, font, 0).width <= wrap) return measureText(paragraph, font, 0).width;
+    float const height = measureText(paragraph, font, wrap).height;
+    std::vector<size_t> starts;  // the characters' byte offsets
+    for (size_t i = 0; i < paragraph.size(); ++i) {
+        if ((static_cast<unsigned char>(paragraph[i]) & 0xC0) != 0x80) starts.push_back(i);
+    }
+    starts.push_back(paragraph.size());
+    size_t fewer = 1, all = starts.size() - 1;
+    while (all - fewer > 1) {
+        size_t const mid = (fewer + all) / 2;
+        (measureText(paragraph.substr(0, starts[mid]), font, wrap).height < height ? fewer : all) = mid;
+    }
+    size_t start = starts[fewer];
+    size_t const space = paragraph.rfind(' ', start);
+    if (space != std::string::npos &&
+        measureText(paragraph.substr(space + 1, starts[fewer + 1] - space - 1), font, 0).width <= wrap) {
+        start = space + 1;
+    }
+    size_t const ink = paragraph.find_first_not_of(' ', start);
+    return ink == std::string::npos ? 0.f : measureText(paragraph.substr(ink), font, 0).width;
+}
+
 unsigned char byte(float v)
 {
     return static_cast<unsigned char>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f));
@@ -547,8 +574,7 @@ void ViewNode::showTextInput(TextInputView* v)
                     // The caret after the last line's text.
                     std::string const last =
                         text.substr(text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1);
-                    float const lastWidth = measureText(last, v->font(), 0).width;
-                    caretX = box.minX() + std::fmod(lastWidth, std::max(box.size.width, 1.f));
+                    caretX = box.minX() + std::min(lastLineWidth(last, v->font(), box.size.width), box.size.width);
                     caretTop = box.minY() + cs.height - lineHeight;
                 }
             }

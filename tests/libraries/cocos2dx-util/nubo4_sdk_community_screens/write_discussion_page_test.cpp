@@ -166,7 +166,7 @@ TEST_F(WriteDiscussionTest, TextAndImagesComeBackFromTheDraftAndTwoImagesOfOneSe
 
     page = open();
     EXPECT_EQ("Harbour tolls", page->textView()->text());
-    EXPECT_EQ(counter(1000), page->labelLimit()->text()) << "until the first edit";
+    EXPECT_EQ(counter(1000 - 13), page->labelLimit()->text()) << "the restored text is counted at once";
     ASSERT_EQ(2, page->tableView()->numberOfRows(0));
     int widths[2] = {0, 0};
     for (int row = 0; row < 2; ++row) {

@@ -44,6 +44,12 @@ bool padDevice()
     return QPUIProperty::deviceKind() == "pad";
 }
 
+std::string charactersLeft(const std::string& text)
+{
+    const long long left = static_cast<long long>(kWriteTextLimit) - static_cast<long long>(vk::utf16Length(text));
+    return formatText(QPUtils::loadString("s_wordcount_tip"), {left});
+}
+
 }  // namespace
 
 // ---- thumbnail cell
@@ -147,16 +153,19 @@ void QPWritePage::initUI(const Kind& kind)
     setHeaderView(this);
     setHeaderButton(this, QPHeaderButton_Back, "", this, menu_selector(QPWritePage::clickBack), QPHeaderPosition_Left);
 
+    // A restored draft is counted from the start.
+    const std::string restored = cutToUtf16Units(kind.text, kWriteTextLimit);
     const float cw = kind.counterWidth;
     m_labelLimit = vk::Label::create(vk::Rect(W - hs - L - cw, N, cw, lh));
     m_labelLimit->setText(kind.firstCounter);
     m_labelLimit->setBackgroundColor(vk::Color::clear());
     m_labelLimit->setTextAlignment(vk::TextAlignment_Right);
     m_labelLimit->setFont(kind.limitFont);
-    // Sized to its text, keeping its right edge.
+    // Sized to the widest count, keeping its right edge.
     const float right = m_labelLimit->frame().maxX();
     const vk::Size fit = m_labelLimit->sizeThatFits(vk::Size(W, lh));
     m_labelLimit->setFrame(vk::Rect(right - fit.width, N, fit.width, lh));
+    if (!restored.empty()) m_labelLimit->setText(charactersLeft(restored));
     addSubview(m_labelLimit);
 
     const float textHeight = H - 2 * vs - N - (kind.textUnderCounter ? lh : 0);
@@ -173,7 +182,7 @@ void QPWritePage::initUI(const Kind& kind)
     m_minHeight1 = static_cast<int>(f * (pad ? 5 : 2));
     m_minHeight2 = static_cast<int>(f * (pad ? 6 : 3));
 
-    m_textView->setText(cutToUtf16Units(kind.text, kWriteTextLimit));
+    m_textView->setText(restored);
     m_datasource = kind.images;
 
     const vk::Rect text = m_textView->frame();
@@ -255,8 +264,7 @@ void QPWritePage::textChanged(const vk::Notification&)
         m_textView->setText(text);
     }
     textDidChange(text);
-    const long long left = static_cast<long long>(kWriteTextLimit) - static_cast<long long>(vk::utf16Length(text));
-    m_labelLimit->setText(formatText(QPUtils::loadString("s_wordcount_tip"), {left}));
+    m_labelLimit->setText(charactersLeft(text));
 }
 
 // ---- images

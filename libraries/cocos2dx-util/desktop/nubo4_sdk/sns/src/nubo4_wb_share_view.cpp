@@ -249,8 +249,10 @@ void Nubo4WBShareView::buildPanel()
     const float contentH = theme("nubo4_sns_content_height");
     vk::Image* contentBg = Nubo4SNSUtils::image("nubo4_content_bg_" + m_snsId);
     if (!contentBg) contentBg = Nubo4SNSUtils::image("nubo4_content_bg");
-    m_container->addSubview(vk::ImageView::create(vk::Rect(margin, contentY, panelW - 2 * margin, contentH),
-                                                  Nubo4SDKUtils::createResizeableImageFromSourceImage(contentBg)));
+    m_textBackground = vk::ImageView::create(vk::Rect(margin, contentY, panelW - 2 * margin, contentH),
+                                             Nubo4SDKUtils::createResizeableImageFromSourceImage(contentBg));
+    m_textBackgroundFrame = m_textBackground->frame();
+    m_container->addSubview(m_textBackground);
 
     m_textView = vk::TextView::create(vk::Rect(margin + 6, contentY, panelW - 2 * margin - 12, contentH - 12));
     m_textView->setBackgroundColor(vk::Color::clear());
@@ -258,6 +260,7 @@ void Nubo4WBShareView::buildPanel()
     if (auto color = Nubo4SNSTheme::color("nubo4_sns_input_textcolor")) m_textView->setTextColor(*color);
     m_textView->setFont(Nubo4SNSTheme::font("nubo4_sns_input_fontsize"));
     m_textView->setDelegate(this);
+    m_textFrame = m_textView->frame();
     m_container->addSubview(m_textView);
 
     const float counterX = panelW - margin - 30;
@@ -266,6 +269,7 @@ void Nubo4WBShareView::buildPanel()
     m_wordCount->setTextAlignment(vk::TextAlignment_Right);
     m_wordCount->setBackgroundColor(vk::Color::clear());
     m_wordCount->setFont(Nubo4SNSTheme::font("nubo4_sns_wordscount_fontsize"));
+    m_wordCountFrame = m_wordCount->frame();
     m_container->addSubview(m_wordCount);
 
     vk::Image* setting = Nubo4SNSUtils::image("nubo4_setting_normal");
@@ -661,23 +665,53 @@ void Nubo4WBShareView::setFriends(const vk::Notification& notification)
 
 // ---- showing and hiding ----
 
-void Nubo4WBShareView::keyboardWillShow(const vk::Notification&)
+void Nubo4WBShareView::keyboardWillShow(const vk::Notification& notification)
 {
     if (m_keyboardShowing || isHidden() || !m_container) return;
     const bool tablet = Nubo4SDKUtils::isIpad();
     if (tablet && !m_landscape) return;
     m_keyboardShowing = true;
-    const float y = tablet ? 215.f : std::max(120.f, m_container->frame().size.height / 2 + 20);
+    float y = tablet ? 215.f : std::max(120.f, m_container->frame().size.height / 2 + 20);
     vk::View* panel = m_container;
     const float x = panel->center().x;
-    vk::animate(0.3, [panel, x, y] { panel->setCenter(vk::Point(x, y)); });
+    // The counter stays above the keyboard: the panel rises further (to the top at most), then
+    // the text box is shortened (never below three lines' worth).
+    float cut = 0;
+    if (vk::Window* screen = window()) {
+        const vk::Rect keyboard = notification.rect(vk::kKeyboardFrameEndKey);
+        const float keyboardTop = screen->convertPoint(keyboard.origin, this).y;
+        const float panelTop = y - panel->frame().size.height / 2;
+        const float over = m_wordCountFrame.maxY() + 2 - (keyboardTop - panelTop);
+        const float rise = std::clamp(over, 0.f, std::max(0.f, panelTop));
+        y -= rise;
+        cut = std::clamp(over - rise, 0.f, std::max(0.f, m_textBackgroundFrame.size.height - 54));
+    }
+    vk::animate(0.3, [this, panel, x, y, cut] {
+        panel->setCenter(vk::Point(x, y));
+        shortenText(cut);
+    });
+}
+
+void Nubo4WBShareView::shortenText(float cut)
+{
+    if (!m_textView || !m_textBackground || !m_wordCount) return;
+    vk::Rect text = m_textFrame, background = m_textBackgroundFrame, count = m_wordCountFrame;
+    text.size.height -= cut;
+    background.size.height -= cut;
+    count.origin.y -= cut;
+    m_textView->setFrame(text);
+    m_textBackground->setFrame(background);
+    m_wordCount->setFrame(count);
 }
 
 void Nubo4WBShareView::keyboardWillHide(const vk::Notification&)
 {
     if (!m_keyboardShowing) return;
     m_keyboardShowing = false;
-    vk::animate(0.3, [this] { fitView(); });
+    vk::animate(0.3, [this] {
+        fitView();
+        shortenText(0);
+    });
 }
 
 void Nubo4WBShareView::hide(bool animated)

@@ -148,6 +148,8 @@ private:
     void openFriendsPicker();
     void keyboardWillShow(const vk::Notification& notification);
     void keyboardWillHide(const vk::Notification& notification);
+    // The text box ends `cut` points above its full height, the counter right under it.
+    void shortenText(float cut);
     void leave();
 
     std::string m_snsId;
@@ -167,7 +169,9 @@ private:
     Nubo4UITouchEventBlocker* m_overlay = nullptr;
     vk::View* m_container = nullptr;
     vk::TextView* m_textView = nullptr;
+    vk::ImageView* m_textBackground = nullptr;
     vk::Label* m_wordCount = nullptr;
+    vk::Rect m_textFrame, m_textBackgroundFrame, m_wordCountFrame;  // without the keyboard
     vk::Button* m_followBox = nullptr;
     vk::Button* m_followText = nullptr;
     Nubo4WBThumbnailView* m_thumbnail = nullptr;  // retained
