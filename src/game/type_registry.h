@@ -3,6 +3,7 @@
 // street types, building classes, ambient objects, themes, seasons) and string-keyed
 // factories for objects that savegames recreate by key (unit controllers and tasks).
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <string>
 #include <string_view>
@@ -40,9 +41,10 @@ public:
 
     static void registerInstance(K const& key, T* instance)
     {
-        Registry& registry = getRegistry();
+        Registry& registry = registered();
         CCAssert(registry.find(key) == registry.end(), "getRegistry().find(key) == getRegistry().end()");
         registry[key] = instance;
+        changed();
         Instances& instances = getInstances();
         CCAssert(std::find(instances.begin(), instances.end(), instance) == instances.end(),
                  "std::find(getInstances().begin(), getInstances().end(), instance) == getInstances().end()");
@@ -51,13 +53,14 @@ public:
 
     static void unregisterInstance(K const& key, T* instance)
     {
-        Registry& registry = getRegistry();
+        Registry& registry = registered();
         typename Registry::iterator found = registry.find(key);
         T* registered_instance = found == registry.end() ? nullptr : found->second;
         CCAssert(registered_instance == nullptr || registered_instance == instance,
                  "registered_instance == NULL || registered_instance == instance");
         if (found != registry.end()) {
             registry.erase(found);
+            changed();
         }
         Instances& instances = getInstances();
         typename Instances::iterator it = std::find(instances.begin(), instances.end(), instance);
@@ -66,16 +69,33 @@ public:
     }
 
     // The instance registered under the key, or null.
-    static T* findInstance(K const& key) { return findIn(getRegistry(), key); }
-    // The same by a view of a string key.
-    static T* findInstanceByView(std::string_view key) { return findIn(getRegistry(), key); }
-
-    // Iterates in key order.
-    static Registry& getRegistry()
+    static T* findInstance(K const& key) { return findIn(registered(), key); }
+    // The same by a view of a string key. A load asks for the same few keys over and over:
+    // each thread remembers the last one it found.
+    static T* findInstanceByView(std::string_view key)
     {
-        static Registry registry;
-        return registry;
+        struct Last {
+            K const* key = nullptr;
+            T* instance = nullptr;
+            unsigned generation = 0;
+        };
+        thread_local Last last;
+        const unsigned now = generation().load(std::memory_order_relaxed);
+        if (last.key && last.generation == now && *last.key == key) {
+            return last.instance;
+        }
+        Registry const& registry = registered();
+        typename Registry::const_iterator found = registry.find(key);
+        if (found == registry.end()) {
+            return nullptr;
+        }
+        // The node lives until the next change of the registry, which the count notes.
+        last = Last{&found->first, found->second, now};
+        return found->second;
     }
+
+    // Iterates in key order; changed only through registerInstance and unregisterInstance.
+    static Registry const& getRegistry() { return registered(); }
 
     // Iterates in registration order.
     static Instances& getInstances()
@@ -89,6 +109,21 @@ protected:
     ~TypeRegistry() = default;
 
 private:
+    static Registry& registered()
+    {
+        static Registry registry;
+        return registry;
+    }
+
+    // Bumped by every change of the registry: a remembered look-up of an older count is not
+    // used.
+    static std::atomic<unsigned>& generation()
+    {
+        static std::atomic<unsigned> count{0};
+        return count;
+    }
+    static void changed() { generation().fetch_add(1, std::memory_order_relaxed); }
+
     template <class Q>
     static T* findIn(Registry const& registry, Q const& key)
     {
@@ -105,11 +140,15 @@ T* genericTypeInstanceFactory()
 
 // How an object made by key holds its key: a string key as a pointer to its shared copy,
 // so the object's own fields begin early on its first cache line; other keys by value.
+// `shared` is the registry's own copy of the key when there is one at hand.
 template <class K>
 class TypeIdHolder {
 public:
-    explicit TypeIdHolder(K const& k) : key(k) {}
+    TypeIdHolder(K const& k, K const* shared) : key(shared ? *shared : k) {}
     K const& get() const { return key; }
+    // The copy of a registered key that a holder may keep (the registry's node lives as
+    // long as the registration).
+    static K const* keptCopy(K const& registered) { return &registered; }
 
 private:
     K key;
@@ -117,8 +156,10 @@ private:
 template <>
 class TypeIdHolder<std::string> {
 public:
-    explicit TypeIdHolder(std::string const& k) : key(sharedText(k)) {}
+    TypeIdHolder(std::string const& k, std::string const* shared) : key(shared ? shared : sharedText(k)) {}
     std::string const& get() const { return *key; }
+    // Shared texts are never freed: objects keep them past the registration.
+    static std::string const* keptCopy(std::string const& registered) { return sharedText(registered); }
 
 private:
     std::string const* key;
@@ -132,22 +173,16 @@ public:
     typedef T* (*Factory)();
     typedef std::map<K, Factory, TypeKeyLess<K>> Factories;
 
-    explicit TypeFactory(K const& key) : id(key)
-    {
-        // An object made by create() is checked there, against the key it was made for.
-        if (madeByCreate()) {
-            madeByCreate() = false;
-            return;
-        }
-        CCAssert(findFactory(key) != nullptr, "findFactory(id) != NULL");
-    }
+    // An object made by create() takes the key it was made for, checked against its own.
+    explicit TypeFactory(K const& key) : id(key, claimMade(key)) {}
     virtual ~TypeFactory() = default;
 
     template <class U>
     static void registerType(K const& key)
     {
         CCAssert(findFactory(key) == nullptr, "findFactory(id) == NULL");
-        getFactories()[key] = &genericTypeInstanceFactory<T, U>;
+        factories()[key] = &genericTypeInstanceFactory<T, U>;
+        changed();
     }
 
     // Registers U unless the key has a factory already; true when it registered.
@@ -162,15 +197,16 @@ public:
     }
 
     // Drops a registration (tests, shutdown).
-    static void unregisterType(K const& key) { getFactories().erase(key); }
+    static void unregisterType(K const& key)
+    {
+        factories().erase(key);
+        changed();
+    }
 
     static Factory findFactory(K const& key) { return findFactoryOf(key); }
 
-    static Factories& getFactories()
-    {
-        static Factories factories;
-        return factories;
-    }
+    // Changed only through registerType and unregisterType.
+    static Factories const& getFactories() { return factories(); }
 
     // A new object for the key (owned by the caller), or null for an unknown key: keys
     // come from files, and an unknown one makes the file unreadable, not the program stop.
@@ -182,35 +218,92 @@ public:
     K const& getTypeId() const { return id.get(); }
 
 private:
+    static Factories& factories()
+    {
+        static Factories all;
+        return all;
+    }
+
+    // Bumped by every change of the registrations: a remembered look-up of an older count
+    // is not used.
+    static std::atomic<unsigned>& generation()
+    {
+        static std::atomic<unsigned> count{0};
+        return count;
+    }
+    static void changed() { generation().fetch_add(1, std::memory_order_relaxed); }
+
     template <class Q>
     static Factory findFactoryOf(Q const& key)
     {
-        Factories& factories = getFactories();
-        typename Factories::const_iterator found = factories.find(key);
-        return found == factories.end() ? nullptr : found->second;
+        Factories const& all = factories();
+        typename Factories::const_iterator found = all.find(key);
+        return found == all.end() ? nullptr : found->second;
+    }
+
+    // A registration: its factory and the copy of its key that objects keep.
+    struct Found {
+        Factory factory = nullptr;
+        K const* key = nullptr;
+        unsigned generation = 0;
+    };
+
+    // The registration of the key, or null. A load asks for the same key many times over:
+    // each thread remembers the last one it found.
+    template <class Q>
+    static Found const* lookUp(Q const& key)
+    {
+        thread_local Found last;
+        const unsigned now = generation().load(std::memory_order_relaxed);
+        if (last.key && last.generation == now && *last.key == key) {
+            return &last;
+        }
+        Factories const& all = factories();
+        typename Factories::const_iterator found = all.find(key);
+        if (found == all.end()) {
+            return nullptr;
+        }
+        last.factory = found->second;
+        last.key = TypeIdHolder<K>::keptCopy(found->first);
+        last.generation = now;
+        return &last;
     }
 
     template <class Q>
     static T* createOf(Q const& key)
     {
-        Factory factory = findFactoryOf(key);
-        if (!factory) {
+        Found const* found = lookUp(key);
+        if (!found) {
             return nullptr;
         }
-        // The first TypeFactory constructed is the object's own base: it skips the look-up.
-        madeByCreate() = true;
-        T* inst = factory();
-        madeByCreate() = false;
-        CCAssert(inst->getTypeId() == key, "inst->getTypeId() == key");
+        // The first TypeFactory constructed is the object's own base: it takes the key.
+        madeKey() = found->key;
+        T* inst = found->factory();
+        CCAssert(madeKey() == nullptr, "the object made by key has its key");
+        madeKey() = nullptr;
         return inst;
+    }
+
+    // The key handed over by create(), checked against the key the class passes; else null,
+    // once the key is found registered.
+    static K const* claimMade(K const& key)
+    {
+        K const* made = madeKey();
+        if (made) {
+            madeKey() = nullptr;
+            CCAssert(*made == key, "inst->getTypeId() == key");
+            return made;
+        }
+        CCAssert(findFactory(key) != nullptr, "findFactory(id) != NULL");
+        return nullptr;
     }
 
     const TypeIdHolder<K> id;
 
-    // Set by create() while its factory runs.
-    static bool& madeByCreate()
+    // Set by create() while its factory runs, until the object's base takes it.
+    static K const*& madeKey()
     {
-        static thread_local bool made = false;
+        static thread_local K const* made = nullptr;
         return made;
     }
 };

@@ -3,6 +3,7 @@
 // facing, workers and durability.
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "game/eco/resource.h"
@@ -58,7 +59,7 @@ public:
 class Building : public eco::IStockyardProvider, public zkutil::ListenerSupport<BuildingListener>, public MapObject {
 public:
     // Made by the class's createInstance operations; creates the slots of the class.
-    Building(std::string const& objectTypeId, BuildingClass const* buildingClass);
+    Building(std::string_view objectTypeId, BuildingClass const* buildingClass);
     // The tile map must have taken the building off its tiles.
     ~Building() override;
     // From the pool of buildings (PlacePool): a load makes hundreds at once.

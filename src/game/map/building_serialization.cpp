@@ -124,7 +124,7 @@ Building* Building::restore(DataChunk* chunk, TileMap* map)
         return nullptr;
     }
     if (BuildingClass const* buildingClass = BuildingClass::findInstanceByView(className)) {
-        return new Building(std::string(id), buildingClass);
+        return new Building(id, buildingClass);
     }
     AmbientObject const* ambient = AmbientObject::findInstanceByView(className);
     if (!ambient) {

@@ -8,9 +8,14 @@
 namespace game {
 namespace map {
 
-MapObject::MapObject(std::string const& objectTypeId_, int width_, int height_)
+MapObject::MapObject(std::string_view objectTypeId_, int width_, int height_)
+    : MapObject(sharedText(objectTypeId_), width_, height_)
+{
+}
+
+MapObject::MapObject(std::string const* sharedTypeId, int width_, int height_)
     : drawable(nullptr), map(nullptr), x(-1000.0f), y(-1000.0f), width(width_), height(height_),
-      objectTypeId(sharedText(objectTypeId_))
+      objectTypeId(sharedTypeId)
 {
 }
 

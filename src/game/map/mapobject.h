@@ -2,6 +2,7 @@
 // Base of everything that stands on the tile map and takes part in the game's tick.
 #include <map>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -66,7 +67,9 @@ enum UpdateInterval {
 
 class MapObject : public ITicketSender {
 public:
-    MapObject(std::string const& objectTypeId, int width, int height);
+    MapObject(std::string_view objectTypeId, int width, int height);
+    // The type id as a shared text (sharedText) already.
+    MapObject(std::string const* sharedTypeId, int width, int height);
     ~MapObject() override;
 
     MapObject(MapObject const&) = delete;

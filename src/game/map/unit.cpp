@@ -90,9 +90,9 @@ bool isWorkingState(UnitState s)
 }
 
 // Every unit's type id and first skin, each made once (a load makes a unit a record).
-std::string const& unitTypeId()
+std::string const* unitTypeId()
 {
-    static const std::string id("unit");
+    static std::string const* const id = sharedText("unit");
     return id;
 }
 

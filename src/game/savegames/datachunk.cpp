@@ -487,11 +487,8 @@ private:
 
 // ---------------------------------------------------------------------------
 
-bool DataChunk::hasReadableVersion(uint8_t newest, const char* what, std::string* reason) const
+bool DataChunk::refuseVersion(uint8_t newest, const char* what, std::string* reason) const
 {
-    if (m_version <= newest) {
-        return true;
-    }
     if (reason) {
         *reason = std::string(what) + " record version " + std::to_string(m_version) +
                   " is newer than this game reads (at most " + std::to_string(newest) + ")";

@@ -205,7 +205,11 @@ public:
     // Whether a reader that knows the record versions 0 to `newest` reads this chunk. A newer
     // version (written by a later game) is refused: false with "<what> record version N is
     // newer than this game reads (at most M)" in *reason.
-    bool hasReadableVersion(uint8_t newest, const char* what, std::string* reason) const;
+    bool hasReadableVersion(uint8_t newest, const char* what, std::string* reason) const
+    {
+        // Inline: every record of a load asks.
+        return m_version <= newest || refuseVersion(newest, what, reason);
+    }
     uint8_t getFlags() const { return m_flags; }
     bool isCompressed() const { return (m_flags & kFlagCompressed) != 0; }
     void setCompressed(bool compressed);
@@ -303,6 +307,8 @@ public:
     static uint32_t checksum(const void* data, size_t size);
 
 private:
+    // False, with the reason hasReadableVersion gives.
+    bool refuseVersion(uint8_t newest, const char* what, std::string* reason) const;
     void assertData() const { CCAssert(m_type == DataChunkType_Data, "type == DataChunkType_Data"); }
     void appendLE(uint64_t value, int width);
     bool readLE(uint64_t* value, int width);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -119,6 +120,24 @@ TEST(TypeRegistry, ReRegisteringAfterUnregisterWorks)
     EXPECT_EQ(Style::getInstances().size(), 1u);
 }
 
+TEST(TypeRegistry, AViewFindsWhatIsRegisteredNow)
+{
+    // A load asks for one key many times over: each answer must still be what is registered
+    // at that moment, across the instance going and another one coming under its key.
+    std::unique_ptr<Style> first(new Style("autumn"));
+    Style other("winter");
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(Style::findInstanceByView("autumn"), first.get());
+    }
+    first.reset();
+    EXPECT_EQ(Style::findInstanceByView("autumn"), nullptr);
+    Style second("autumn");
+    EXPECT_EQ(Style::findInstanceByView("autumn"), &second);
+    EXPECT_EQ(Style::findInstanceByView("winter"), &other);
+    EXPECT_EQ(Style::findInstanceByView("autumn"), &second);
+    EXPECT_EQ(Style::findInstanceByView("autum"), nullptr);
+}
+
 namespace {
 
 class Job : public game::TypeFactory<std::string, Job> {
@@ -137,6 +156,13 @@ class Transport : public Job {
 public:
     Transport() : Job("transport") {}
     int power() const override { return 7; }
+};
+
+// Another class for the key "transport".
+class Porter : public Job {
+public:
+    Porter() : Job("transport") {}
+    int power() const override { return 3; }
 };
 
 // Registers the job types for one test and drops them afterwards.
@@ -202,4 +228,40 @@ TEST_F(TypeFactoryTest, CreatesByAViewOfTheKey)
     EXPECT_EQ(Job::createByView(bytes.substr(4)), nullptr);
     EXPECT_EQ(Job::createByView(bytes.substr(0, 3)), nullptr);
     EXPECT_EQ(Job::createByView(std::string_view()), nullptr);
+}
+
+TEST_F(TypeFactoryTest, CreatesWhatIsRegisteredNow)
+{
+    // The same key asked for again after its registration changed: the current factory.
+    std::unique_ptr<Job> before(Job::createByView("transport"));
+    ASSERT_TRUE(before);
+    EXPECT_EQ(before->power(), 7);
+    Job::unregisterType("transport");
+    EXPECT_EQ(Job::createByView("transport"), nullptr);
+    EXPECT_EQ(Job::create("transport"), nullptr);
+    Job::registerType<Porter>("transport");
+    std::unique_ptr<Job> after(Job::createByView("transport"));
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->power(), 3);
+    EXPECT_EQ(after->getTypeId(), "transport");
+    EXPECT_EQ(&after->getTypeId(), &before->getTypeId());
+    std::unique_ptr<Job> idle(Job::createByView("idle"));
+    ASSERT_TRUE(idle);
+    EXPECT_EQ(idle->power(), 0);
+    std::unique_ptr<Job> again(Job::createByView("transport"));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->power(), 3);
+}
+
+TEST_F(TypeFactoryTest, ObjectsMadeOnOtherThreadsShareTheKey)
+{
+    // Games load on a worker thread: what it makes holds the same key text as the main's.
+    std::unique_ptr<Job> here(Job::create("idle"));
+    std::unique_ptr<Job> there;
+    std::thread worker([&there] { there.reset(Job::createByView("idle")); });
+    worker.join();
+    ASSERT_TRUE(here);
+    ASSERT_TRUE(there);
+    EXPECT_EQ(&here->getTypeId(), &there->getTypeId());
+    EXPECT_EQ(there->getTypeId(), "idle");
 }
