@@ -595,3 +595,29 @@ TEST(PlayTest, ALongStrokeDragsASlidersKnobToTheEndOfItsTrack)
 }
 
 }  // namespace
+
+namespace {
+
+// The erase tool's red glow up the screen's edges lies over the map and under the HUD's
+// counters: their plates at the right edge keep their parchment colour (they turned pink), and
+// the glow still shows at both edges.
+TEST(PlayTest, TheEraseToolsGlowLeavesTheCountersUntinted)
+{
+    testsupport::TempDir dir;
+    saveTown(dir);
+    const std::string normal = dir.file("normal.png"), erase = dir.file("erase.png");
+    const std::string script = dir.write(
+        "script.txt", "@300\ncapture " + normal + "\n@310\ntap 456 108\n@370\ncapture " + erase + "\n@380\nquit\n");
+    std::string output;
+    ASSERT_EQ(0, runKelmora("--headless --no-launch-delay --device phone --play slot:0 --script '" + script + "'", dir,
+                            &output))
+        << output;
+    // The icon plates of the prestige, coin and worker counters.
+    EXPECT_EQ(0, redIn(normal, 444, 472, 4, 78));
+    EXPECT_EQ(0, redIn(erase, 444, 472, 4, 78)) << "the counters under the glow";
+    EXPECT_EQ(0, redIn(normal, 0, 8, 100, 200));
+    EXPECT_GT(redIn(erase, 0, 8, 100, 200), 400) << "the glow at the left edge";
+    EXPECT_GT(redIn(erase, 472, 480, 100, 200), 400) << "and at the right edge";
+}
+
+}  // namespace
