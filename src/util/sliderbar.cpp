@@ -11,6 +11,7 @@
 #include "CCTouch.h"
 #include "CCTouchDispatcher.h"
 #include "util/menuitemspriteext.h"
+#include "util/touchtakeover.h"
 
 using namespace cocos2d;
 
@@ -35,6 +36,7 @@ SliderBar::SliderBar() = default;
 
 SliderBar::~SliderBar()
 {
+    letGo();
     CC_SAFE_RELEASE(bar);
     CC_SAFE_RELEASE(innerBar);
     CC_SAFE_RELEASE(valueHolder);
@@ -159,7 +161,7 @@ void SliderBar::onEnter()
 void SliderBar::onExit()
 {
     CCTouchDispatcher::sharedDispatcher()->removeDelegate(this);
-    dragging = false;
+    letGo();
     CCNode::onExit();
 }
 
@@ -190,7 +192,11 @@ bool SliderBar::ccTouchBegan(CCTouch* touch, CCEvent*)
     if (!getIsVisible() || !hit(touch, &v)) {
         return false;
     }
+    letGo();
     dragging = true;
+    // A stroke along the track is the knob's, not a page swipe.
+    draggedTouch = touch;
+    holdTouch(touch);
     setValue(v);
     changed();
     return true;
@@ -207,12 +213,21 @@ void SliderBar::ccTouchMoved(CCTouch* touch, CCEvent*)
 
 void SliderBar::ccTouchEnded(CCTouch*, CCEvent*)
 {
-    dragging = false;
+    letGo();
 }
 
 void SliderBar::ccTouchCancelled(CCTouch*, CCEvent*)
 {
+    letGo();
+}
+
+void SliderBar::letGo()
+{
     dragging = false;
+    if (draggedTouch) {
+        releaseTouch(draggedTouch);
+        draggedTouch = nullptr;
+    }
 }
 
 void SliderBar::onPlus(CCObject*)

@@ -2,7 +2,8 @@
 // The horizontal slider of the book pages: a bar with a draggable knob that sets a value from
 // 0 to 100 (the middle snaps to 50), optionally with minus and plus buttons stepping by 25.
 // The owner is called with the slider's tag after every change the player makes and reads
-// the value. The slider hears touches at priority -128 and lets them pass on.
+// the value. The slider hears touches at priority -128 and lets them pass on; the touch that
+// drags the knob is held (util::holdTouch), so a book's page swipe does not take it.
 #include <string>
 
 #include "CCNode.h"
@@ -73,8 +74,11 @@ private:
     // The touch in the inner bar's space when it lies in the grab rectangle.
     bool hit(cocos2d::CCTouch* touch, float* x);
     void changed();
+    // Ends a drag and gives its touch back.
+    void letGo();
 
     bool dragging = false;
+    cocos2d::CCTouch* draggedTouch = nullptr;
     cocos2d::CCSprite* bar = nullptr;
     cocos2d::CCSprite* innerBar = nullptr;
     cocos2d::CCProgressTimer* valueHolder = nullptr;

@@ -1,5 +1,8 @@
 #include "util/touchtakeover.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "CCSet.h"
 #include "CCTouch.h"
 #include "CCTouchDispatcher.h"
@@ -8,6 +11,14 @@
 using namespace cocos2d;
 
 namespace util {
+
+namespace {
+std::vector<CCTouch*>& heldTouches()
+{
+    static std::vector<CCTouch*> held;
+    return held;
+}
+}  // namespace
 
 void takeOverTouch(CCTouchDelegate* delegate, CCTouch* touch, CCEvent* event, bool& cancelling)
 {
@@ -23,6 +34,23 @@ void takeOverTouch(CCTouchDelegate* delegate, CCTouch* touch, CCEvent* event, bo
             handler->getClaimedTouches()->addObject(touch);
         }
     }
+}
+
+void holdTouch(CCTouch* touch)
+{
+    if (touch && !isTouchHeld(touch)) heldTouches().push_back(touch);
+}
+
+void releaseTouch(CCTouch* touch)
+{
+    std::vector<CCTouch*>& held = heldTouches();
+    held.erase(std::remove(held.begin(), held.end(), touch), held.end());
+}
+
+bool isTouchHeld(CCTouch* touch)
+{
+    std::vector<CCTouch*> const& held = heldTouches();
+    return std::find(held.begin(), held.end(), touch) != held.end();
 }
 
 }  // namespace util

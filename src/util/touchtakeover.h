@@ -14,4 +14,11 @@ namespace util {
 void takeOverTouch(cocos2d::CCTouchDelegate* delegate, cocos2d::CCTouch* touch, cocos2d::CCEvent* event,
                    bool& cancelling);
 
+// A touch that a control drags (a slider's knob) while it is held: a handler that takes strokes
+// over (a book's page swipe) leaves it to the control. Main thread only; the control lets go
+// when the touch ends, is cancelled or the control leaves the scene.
+void holdTouch(cocos2d::CCTouch* touch);
+void releaseTouch(cocos2d::CCTouch* touch);
+bool isTouchHeld(cocos2d::CCTouch* touch);
+
 }  // namespace util

@@ -538,3 +538,86 @@ TEST(PlayTest, TheTutorialsLastStepShowsItsHintBeforeTheEnd)
 }
 
 }  // namespace
+
+namespace {
+
+// A slider of a book follows a long stroke of its knob to the end of its track: the book's
+// page swipe, which takes a sideways stroke over, leaves the knob's stroke to the slider (it
+// stopped the knob 40 points from where the stroke began). The economy book's tax rate from
+// 0.25 to the top is read from the savegame, the pause book's music volume down to nothing
+// from the profile.
+TEST(PlayTest, ALongStrokeDragsASlidersKnobToTheEndOfItsTrack)
+{
+    struct Case {
+        const char* name;
+        const char* open;  // the taps that open the slider's page, at frames 300 and 360
+        int from, to, y;
+    };
+    const Case cases[] = {
+        {"tax rate", "@300\ntap 430 30\n", 125, 200, 137},
+        {"music", "@300\ntap 50 30\n@360\ntap 63 232\n", 172, 100, 228},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        saveTown(dir);
+        // Steps of 8 points, a frame apart, from the knob to beyond the track's end.
+        std::string script =
+            std::string(c.open) + "@420\ndown 0 " + std::to_string(c.from) + " " + std::to_string(c.y) + "\n";
+        const int step = c.to > c.from ? 8 : -8;
+        int frame = 421;
+        for (int x = c.from + step; (step > 0 ? x < c.to : x > c.to); x += step) {
+            script +=
+                "@" + std::to_string(frame++) + "\nmove 0 " + std::to_string(x) + " " + std::to_string(c.y) + "\n";
+        }
+        script += "@" + std::to_string(frame) + "\nmove 0 " + std::to_string(c.to) + " " + std::to_string(c.y) +
+                  "\nup 0 " + std::to_string(c.to) + " " + std::to_string(c.y) + "\n@490\nbackground\n@495\nquit\n";
+        const std::string file = dir.write("script.txt", script);
+        std::string output;
+        ASSERT_EQ(0, runKelmora("--headless --no-launch-delay --device phone --play slot:0 --script '" + file + "'",
+                                dir, &output))
+            << output;
+        if (std::string(c.name) == "music") {
+            game::UserProfile stored(dir.file("data/savegames/profile"));
+            ASSERT_TRUE(stored.load());
+            EXPECT_LT(stored.getVolumeMusic(), 0.02f);
+        } else {
+            const std::string summary = dir.file("summary.txt");
+            const std::string runTown =
+                "'" RUN_TOWN "' --slot 0 --seconds 0.1 --data '" + dir.file("data") + "' > '" + summary + "' 2>&1";
+            ASSERT_EQ(0, std::system(runTown.c_str())) << testsupport::readFile(summary);
+            const std::string text = testsupport::readFile(summary);
+            const size_t at = text.find("taxrate ");
+            ASSERT_NE(std::string::npos, at) << text;
+            EXPECT_GT(std::atof(text.c_str() + at + 8), 1.8) << text;
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The erase tool's red glow up the screen's edges lies over the map and under the HUD's
+// counters: their plates at the right edge keep their parchment colour (they turned pink), and
+// the glow still shows at both edges.
+TEST(PlayTest, TheEraseToolsGlowLeavesTheCountersUntinted)
+{
+    testsupport::TempDir dir;
+    saveTown(dir);
+    const std::string normal = dir.file("normal.png"), erase = dir.file("erase.png");
+    const std::string script = dir.write(
+        "script.txt", "@300\ncapture " + normal + "\n@310\ntap 456 108\n@370\ncapture " + erase + "\n@380\nquit\n");
+    std::string output;
+    ASSERT_EQ(0, runKelmora("--headless --no-launch-delay --device phone --play slot:0 --script '" + script + "'", dir,
+                            &output))
+        << output;
+    // The icon plates of the prestige, coin and worker counters.
+    EXPECT_EQ(0, redIn(normal, 444, 472, 4, 78));
+    EXPECT_EQ(0, redIn(erase, 444, 472, 4, 78)) << "the counters under the glow";
+    EXPECT_EQ(0, redIn(normal, 0, 8, 100, 200));
+    EXPECT_GT(redIn(erase, 0, 8, 100, 200), 400) << "the glow at the left edge";
+    EXPECT_GT(redIn(erase, 472, 480, 100, 200), 400) << "and at the right edge";
+}
+
+}  // namespace

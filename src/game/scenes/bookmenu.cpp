@@ -79,7 +79,8 @@ float stretch(float length, CCSprite* sprite, bool horizontal)
 }  // namespace
 
 // Watches the touches over the book before its buttons do, without taking them: a stroke
-// sideways takes the touch from the buttons under the finger and turns the page when it ends.
+// sideways takes the touch from the buttons under the finger and turns the page when it ends,
+// unless a control drags with it (a slider's knob).
 class BookMenu::SwipeTracker : public CCObject, public CCTargetedTouchDelegate {
 public:
     explicit SwipeTracker(BookMenu* owner) : book(owner) {}
@@ -113,7 +114,8 @@ public:
         CCPoint const to = glPoint(touch);
         float const dx = to.x - from.x;
         float const dy = to.y - from.y;
-        if (swiping || std::fabs(dx) < kSwipeDistance || std::fabs(dx) < 2 * std::fabs(dy)) {
+        if (swiping || std::fabs(dx) < kSwipeDistance || std::fabs(dx) < 2 * std::fabs(dy) ||
+            util::isTouchHeld(touch)) {
             return;
         }
         // Every other handler lets go of the touch; this one keeps it for its end.

@@ -330,6 +330,7 @@ private:
     cocos2d::CCLayerColor* dimLayer = nullptr;
     cocos2d::CCMenu* buttonMenu = nullptr;
     cocos2d::CCMenu* deconstructMenu = nullptr;
+    cocos2d::CCNode* deconstructGlow = nullptr;
     cocos2d::CCMenu* warningMenu = nullptr;
     cocos2d::CCLabelTTF* speedLabel = nullptr;
     cocos2d::CCSprite* traderBadge = nullptr;

@@ -85,7 +85,7 @@ void HudLayer::onDeconstructPressed(CCObject*)
     deconstructMenu->setPosition(CCPoint(win.width / 2, 0.75f * c.width));
     addChild(deconstructMenu, 5);
 
-    // The shovels beside the buttons and a red glow up both screen edges.
+    // The shovels beside the buttons.
     CCSprite* back = backs[1];
     const CCSize b = back->getContentSize();
     back->addChild([&] {
@@ -93,8 +93,8 @@ void HudLayer::onDeconstructPressed(CCObject*)
         shovels->setPosition(CCPoint(b.width, 0));
         return shovels;
     }());
-    // The background's lower left corner on the screen.
-    const CCPoint origin(win.width / 2 - apart - c.width / 2 - b.width / 2, 0.75f * c.width - b.height / 2);
+    // A red glow up both screen edges, over the map and under the counters.
+    deconstructGlow = CCNode::node();
     for (int side = 0; side < 2; ++side) {
         CCSprite* strip = UiHelpers::frameSprite("erase_gradient.png");
         const float h = strip->getContentSize().height;
@@ -103,10 +103,10 @@ void HudLayer::onDeconstructPressed(CCObject*)
         if (side == 0) {
             strip->setScaleX(-1);
         }
-        const float x = side == 0 ? 0 : win.width;
-        strip->setPosition(CCPoint(x - origin.x, -c.height / 4 - origin.y));
-        back->addChild(strip, -1);
+        strip->setPosition(CCPoint(side == 0 ? 0 : win.width, -c.height / 4));
+        deconstructGlow->addChild(strip);
     }
+    addChild(deconstructGlow, 1);
 }
 
 void HudLayer::removeDeconstructMenu()
@@ -114,6 +114,10 @@ void HudLayer::removeDeconstructMenu()
     if (deconstructMenu) {
         deconstructMenu->removeFromParentAndCleanup(true);
         deconstructMenu = nullptr;
+    }
+    if (deconstructGlow) {
+        deconstructGlow->removeFromParentAndCleanup(true);
+        deconstructGlow = nullptr;
     }
 }
 

@@ -1,5 +1,6 @@
 // The slider of the book pages: values and the snapping middle, dragging inside the grab area,
-// the plus and minus buttons stepping to multiples of 25, and touches passing on.
+// the plus and minus buttons stepping to multiples of 25, touches passing on and the dragging
+// touch held from page swipes.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +12,7 @@
 #include "ui_test_support.h"
 #include "util/menuitemspriteext.h"
 #include "util/sliderbar.h"
+#include "util/touchtakeover.h"
 
 using namespace cocos2d;
 using util::SliderBar;
@@ -183,6 +185,38 @@ TEST_F(SliderTest, TouchesOnTheSliderAlsoReachDelegatesBelowIt)
     EXPECT_EQ(1u, owner.tags.size());
     EXPECT_EQ(1, below->began);
     touches.ended(1);
+}
+
+// The touch that drags the knob is held, so that a page swipe of the book leaves the stroke to
+// the knob; it is given back however the drag ends. A touch beside the knob is not held.
+TEST_F(SliderTest, TheKnobsTouchIsHeldUntilTheDragEnds)
+{
+    enum End { Lifted, Cancelled, SliderRemoved };
+    for (End end : {Lifted, Cancelled, SliderRemoved}) {
+        SCOPED_TRACE(end);
+        SliderBar* s = addSlider(false);
+        touchAt(trackPoint(s, 0.5f, 100));
+        EXPECT_FALSE(util::isTouchHeld(touches.touch(1))) << "beside the knob";
+        touches.ended(1);
+        touchAt(trackPoint(s, 0.5f));
+        ASSERT_TRUE(s->isDragging());
+        EXPECT_TRUE(util::isTouchHeld(touches.touch(1)));
+        const CCPoint p = trackPoint(s, 0.9f);
+        touches.moved(1, p.x, p.y);
+        EXPECT_TRUE(util::isTouchHeld(touches.touch(1)));
+        switch (end) {
+        case Lifted: touches.ended(1); break;
+        case Cancelled: touches.cancelled(1); break;
+        case SliderRemoved: s->removeFromParentAndCleanup(true); break;
+        }
+        EXPECT_FALSE(util::isTouchHeld(touches.touch(1)));
+        if (end != SliderRemoved) {
+            EXPECT_FALSE(s->isDragging());
+            s->removeFromParentAndCleanup(true);
+        } else {
+            touches.ended(1);
+        }
+    }
 }
 
 TEST_F(SliderTest, ColourAndOpacityReachTheBarAndTheKnob)
