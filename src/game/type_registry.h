@@ -31,6 +31,16 @@ struct TypeKeyLess<std::string> {
     bool operator()(std::string_view a, std::string_view b) const { return a < b; }
 };
 
+// Counts the changes of a registry: a look-up remembered at an older count is not used.
+class RegistryChanges {
+public:
+    unsigned now() const { return count.load(std::memory_order_relaxed); }
+    void bump() { count.fetch_add(1, std::memory_order_relaxed); }
+
+private:
+    std::atomic<unsigned> count{0};
+};
+
 // Base of a registered class T (possibly const-qualified, e.g. `Resource const`). The
 // class registers itself in its constructor and unregisters in its destructor.
 template <class K, class T>
@@ -80,7 +90,7 @@ public:
             unsigned generation = 0;
         };
         thread_local Last last;
-        const unsigned now = generation().load(std::memory_order_relaxed);
+        const unsigned now = changes().now();
         if (last.key && last.generation == now && *last.key == key) {
             return last.instance;
         }
@@ -117,12 +127,12 @@ private:
 
     // Bumped by every change of the registry: a remembered look-up of an older count is not
     // used.
-    static std::atomic<unsigned>& generation()
+    static RegistryChanges& changes()
     {
-        static std::atomic<unsigned> count{0};
+        static RegistryChanges count;
         return count;
     }
-    static void changed() { generation().fetch_add(1, std::memory_order_relaxed); }
+    static void changed() { changes().bump(); }
 
     template <class Q>
     static T* findIn(Registry const& registry, Q const& key)
@@ -226,12 +236,12 @@ private:
 
     // Bumped by every change of the registrations: a remembered look-up of an older count
     // is not used.
-    static std::atomic<unsigned>& generation()
+    static RegistryChanges& changes()
     {
-        static std::atomic<unsigned> count{0};
+        static RegistryChanges count;
         return count;
     }
-    static void changed() { generation().fetch_add(1, std::memory_order_relaxed); }
+    static void changed() { changes().bump(); }
 
     template <class Q>
     static Factory findFactoryOf(Q const& key)
@@ -254,7 +264,7 @@ private:
     static Found const* lookUp(Q const& key)
     {
         thread_local Found last;
-        const unsigned now = generation().load(std::memory_order_relaxed);
+        const unsigned now = changes().now();
         if (last.key && last.generation == now && *last.key == key) {
             return &last;
         }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -508,18 +509,30 @@ void signedInToSinaWeibo(testsupport::TempDir& dir)
 
 }  // namespace
 
-// The main menu's share against the publisher server: the SNS choice, the authorised
-// "sina_weibo" picked by a tap, the compose view with the promotional text and the picture,
-// a tap on send posts the picture, and the glue hears success.
-TEST(KelmoraBinary, TheMenuShareOfAnAuthorisedSnsPostsTheTextAndPicture)
-{
+// A profile folder and the publisher server over its seed on a loopback port.
+class PublisherServerRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_TRUE(publisherserver::loadSeed(KELMORA_PUBLISHER_SEED_DIR, &seed, &error)) << error;
+        routes = std::make_unique<publisherserver::Routes>(server, seed);
+    }
+    // The profile holds a Sina Weibo token the server accepts.
+    void signIn() { signedInToSinaWeibo(dir); }
+
     testsupport::TempDir dir;
     testsupport::LoopbackServer server;
     publisherserver::Seed seed;
-    std::string error;
-    ASSERT_TRUE(publisherserver::loadSeed(KELMORA_PUBLISHER_SEED_DIR, &seed, &error)) << error;
-    publisherserver::Routes routes(server, seed);
-    signedInToSinaWeibo(dir);
+    std::unique_ptr<publisherserver::Routes> routes;
+};
+
+// The main menu's share against the publisher server: the SNS choice, the authorised
+// "sina_weibo" picked by a tap, the compose view with the promotional text and the picture,
+// a tap on send posts the picture, and the glue hears success.
+TEST_F(PublisherServerRun, TheMenuShareOfAnAuthorisedSnsPostsTheTextAndPicture)
+{
+    signIn();
     const std::string log = dir.file("platform.jsonl");
     const std::string sheet = dir.file("sheet.png"), compose = dir.file("compose.png");
     // Share at the top left of the menu; the first SNS of the sheet; send at the panel's top right.
@@ -530,7 +543,7 @@ TEST(KelmoraBinary, TheMenuShareOfAnAuthorisedSnsPostsTheTextAndPicture)
                                      server.url() + " --script '" + script + "' --platform-log '" + log + "'",
                                  dir);
     ASSERT_EQ(r.exitCode, 0) << r.output;
-    const auto posts = routes.posts();
+    const auto posts = routes->posts();
     ASSERT_EQ(posts.size(), 1u) << r.output;
     EXPECT_EQ(posts[0].path, "/2/statuses/pic_update.json");
     EXPECT_EQ(posts[0].sns, "sina_weibo");
@@ -599,15 +612,9 @@ TEST(KelmoraBinary, EscapeClosesTheMenusSheetAndListBeforeItQuits)
 
 // The share's picture opened full size from its thumbnail in the compose view: Escape shrinks
 // it back and leaves the compose view with the text; the next press closes the compose view.
-TEST(KelmoraBinary, EscapeShrinksTheSharePictureBeforeItClosesTheComposeView)
+TEST_F(PublisherServerRun, EscapeShrinksTheSharePictureBeforeItClosesTheComposeView)
 {
-    testsupport::TempDir dir;
-    testsupport::LoopbackServer server;
-    publisherserver::Seed seed;
-    std::string error;
-    ASSERT_TRUE(publisherserver::loadSeed(KELMORA_PUBLISHER_SEED_DIR, &seed, &error)) << error;
-    publisherserver::Routes routes(server, seed);
-    signedInToSinaWeibo(dir);
+    signIn();
     auto views = [&](const std::string& name) { return dir.file(name + ".json"); };
     auto picture = [&](const std::string& name) { return dir.file(name + ".png"); };
     auto at = [&](const std::string& name) { return "views " + views(name) + "\ncapture " + picture(name) + "\n"; };
@@ -641,7 +648,7 @@ TEST(KelmoraBinary, EscapeShrinksTheSharePictureBeforeItClosesTheComposeView)
     EXPECT_TRUE(shows("shrunk", "\"class\" : \"Nubo4WBShareView\"")) << "the compose view stays";
     EXPECT_TRUE(shows("shrunk", "kelmora.invalid")) << "with its text";
     EXPECT_FALSE(shows("closed", "\"class\" : \"Nubo4WBShareView\""));
-    EXPECT_TRUE(routes.posts().empty());
+    EXPECT_TRUE(routes->posts().empty());
 }
 
 namespace {
@@ -675,15 +682,9 @@ std::vector<ShownView> viewsOfClass(const std::string& viewTree, const std::stri
 // The compose view on the phone with the on-screen keyboard up: the characters-left counter
 // stands above the keyboard, under the text box, and counts what is typed; with the keyboard
 // gone the text box is as tall as before.
-TEST(KelmoraBinary, TheComposeViewsCounterStaysAboveTheKeyboardOnThePhone)
+TEST_F(PublisherServerRun, TheComposeViewsCounterStaysAboveTheKeyboardOnThePhone)
 {
-    testsupport::TempDir dir;
-    testsupport::LoopbackServer server;
-    publisherserver::Seed seed;
-    std::string error;
-    ASSERT_TRUE(publisherserver::loadSeed(KELMORA_PUBLISHER_SEED_DIR, &seed, &error)) << error;
-    publisherserver::Routes routes(server, seed);
-    signedInToSinaWeibo(dir);
+    signIn();
     auto views = [&](const std::string& name) { return dir.file(name + ".json"); };
     auto at = [&](const std::string& name) {
         return "views " + views(name) + "\ncapture " + dir.file(name + ".png") + "\n";
@@ -728,15 +729,9 @@ TEST(KelmoraBinary, TheComposeViewsCounterStaysAboveTheKeyboardOnThePhone)
 
 // Typing at the end of a text that wraps over several lines: the caret stands right after the
 // last letter typed, on the last line (captured twice, half a second apart, as it blinks).
-TEST(KelmoraBinary, TheCaretFollowsTheTextTypedAtTheEndOfWrappedLines)
+TEST_F(PublisherServerRun, TheCaretFollowsTheTextTypedAtTheEndOfWrappedLines)
 {
-    testsupport::TempDir dir;
-    testsupport::LoopbackServer server;
-    publisherserver::Seed seed;
-    std::string error;
-    ASSERT_TRUE(publisherserver::loadSeed(KELMORA_PUBLISHER_SEED_DIR, &seed, &error)) << error;
-    publisherserver::Routes routes(server, seed);
-    signedInToSinaWeibo(dir);
+    signIn();
     const std::vector<std::string> pictures = {dir.file("typed-1.png"), dir.file("typed-2.png")};
     const std::vector<std::string> typed = {" and a harbour", " and a harbour wall"};
     // Share, the first SNS, a tap into the text, then words at the end of the promotion's text.
@@ -794,14 +789,8 @@ TEST(KelmoraBinary, TheCaretFollowsTheTextTypedAtTheEndOfWrappedLines)
 // The menu's share without a network token: each network of the sheet opens the publisher
 // server's sign-in page, which names that network as the sheet does (never by its id); the back
 // key leaves each page for the next share.
-TEST(KelmoraBinary, TheShareSignInPageNamesTheNetworkChosen)
+TEST_F(PublisherServerRun, TheShareSignInPageNamesTheNetworkChosen)
 {
-    testsupport::TempDir dir;
-    testsupport::LoopbackServer server;
-    publisherserver::Seed seed;
-    std::string error;
-    ASSERT_TRUE(publisherserver::loadSeed(KELMORA_PUBLISHER_SEED_DIR, &seed, &error)) << error;
-    publisherserver::Routes routes(server, seed);
     struct Case {
         const char* badge;  // the network's badge on the sheet
         const char* title;

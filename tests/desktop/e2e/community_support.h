@@ -177,39 +177,37 @@ inline std::vector<Step> signedInSteps()
 // the album's photo, opens a player's profile, signs out and leaves the map for the main menu.
 inline std::vector<Step> signedInTour()
 {
-    return {
-        enterMap(),
-        {"panel", tap(kClosePopup) + "wait 10\n" + tap(kPanelTag), 60},
-        {"account-asks-sign-in", tap(kTabAccount), 40},
-        {"signed-in",
-         scrollUp() + type(kEmailField, kEmail) + scrollUp() + type(kPasswordField, kPassword) + scrollUp() +
-             tap(kSignIn),
-         80},
-        {"writer",
-         tap(kTabDiscussions) + "wait 40\n" + tap(kNewDiscussion) + "wait 40\ntext \"" + kDiscussionText + "\"\n", 20},
-        {"sheet", tap(kAddPicture), 30},
-        {"screenshot-added", tap(kTakeScreenshot), 80},
-        {"discussion-posted", tap(kPost), 100},
-        {"thread", tap(kFirstRow), 80},
-        {"reply-writer", tap(kReply) + "wait 40\ntext \"" + kReplyText + "\"\n", 20},
-        {"reply-posted", tap(kPostOverKeyboard), 100},
-        {"thread-closed", tap(kBack), 40},
-        {"gallery", tap(kTabGallery), 80},
-        {"viewer", tap(kFirstThumbnail), 50},
-        {"liked", tap(kLike), 50},
-        {"viewer-closed", tap(kViewerPicture), 30},
-        {"album-sheet", tap(kAddScreenshot), 30},
-        {"album-picker", tap(kChoosePhoto), 60},
-        {"photo-post", tap(kFirstPhoto) + "wait 20\n" + tap(kConfirmPhoto), 60},
-        {"photo-posted", std::string("text \"") + kPhotoText + "\"\nwait 20\n" + tap(kPostOverKeyboard), 100},
-        {"players", tap(kTabPlayers), 80},
-        {"player-profile", tap(kFirstPlayer), 80},
-        {"own-profile", tap(kTabAccount), 30},
-        {"signed-out", tap(kSignOut), 30},
-        {"panel-closed", tap(kPanelTagOpen), 20},
-        {"main-menu-book", tap(kPause), 20},
-        {"main-menu", tap(kMainMenu), 80},
-    };
+    std::vector<Step> tour = signedInSteps();
+    tour.insert(
+        tour.end(),
+        {
+            {"writer",
+             tap(kTabDiscussions) + "wait 40\n" + tap(kNewDiscussion) + "wait 40\ntext \"" + kDiscussionText + "\"\n",
+             20},
+            {"sheet", tap(kAddPicture), 30},
+            {"screenshot-added", tap(kTakeScreenshot), 80},
+            {"discussion-posted", tap(kPost), 100},
+            {"thread", tap(kFirstRow), 80},
+            {"reply-writer", tap(kReply) + "wait 40\ntext \"" + kReplyText + "\"\n", 20},
+            {"reply-posted", tap(kPostOverKeyboard), 100},
+            {"thread-closed", tap(kBack), 40},
+            {"gallery", tap(kTabGallery), 80},
+            {"viewer", tap(kFirstThumbnail), 50},
+            {"liked", tap(kLike), 50},
+            {"viewer-closed", tap(kViewerPicture), 30},
+            {"album-sheet", tap(kAddScreenshot), 30},
+            {"album-picker", tap(kChoosePhoto), 60},
+            {"photo-post", tap(kFirstPhoto) + "wait 20\n" + tap(kConfirmPhoto), 60},
+            {"photo-posted", std::string("text \"") + kPhotoText + "\"\nwait 20\n" + tap(kPostOverKeyboard), 100},
+            {"players", tap(kTabPlayers), 80},
+            {"player-profile", tap(kFirstPlayer), 80},
+            {"own-profile", tap(kTabAccount), 30},
+            {"signed-out", tap(kSignOut), 30},
+            {"panel-closed", tap(kPanelTagOpen), 20},
+            {"main-menu-book", tap(kPause), 20},
+            {"main-menu", tap(kMainMenu), 80},
+        });
+    return tour;
 }
 
 // The saved town entered again with the server gone: the first pages of the lists as cached.
