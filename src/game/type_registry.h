@@ -31,14 +31,32 @@ struct TypeKeyLess<std::string> {
     bool operator()(std::string_view a, std::string_view b) const { return a < b; }
 };
 
-// Counts the changes of a registry: a look-up remembered at an older count is not used.
+// Counts the changes of the registry kept by Owner: a look-up remembered at an older count is
+// not used.
+template <class Owner>
 class RegistryChanges {
 public:
-    unsigned now() const { return count.load(std::memory_order_relaxed); }
-    void bump() { count.fetch_add(1, std::memory_order_relaxed); }
+    static unsigned now() { return count.load(std::memory_order_relaxed); }
+    static void bump() { count.fetch_add(1, std::memory_order_relaxed); }
 
 private:
-    std::atomic<unsigned> count{0};
+    static inline std::atomic<unsigned> count{0};
+};
+
+// What one thread found last in a registry: the key (a copy that lives at least as long as the
+// entry), the value, and the registry's count of changes then. A load asks for the same few
+// keys over and over.
+template <class K, class V>
+struct LastFound {
+    K const* key = nullptr;
+    V value{};
+    unsigned count = 0;
+
+    template <class Q>
+    bool answers(Q const& asked, unsigned now) const
+    {
+        return key && count == now && *key == asked;
+    }
 };
 
 // Base of a registered class T (possibly const-qualified, e.g. `Resource const`). The
@@ -80,19 +98,13 @@ public:
 
     // The instance registered under the key, or null.
     static T* findInstance(K const& key) { return findIn(registered(), key); }
-    // The same by a view of a string key. A load asks for the same few keys over and over:
-    // each thread remembers the last one it found.
+    // The same by a view of a string key; each thread remembers the last one it found.
     static T* findInstanceByView(std::string_view key)
     {
-        struct Last {
-            K const* key = nullptr;
-            T* instance = nullptr;
-            unsigned generation = 0;
-        };
-        thread_local Last last;
-        const unsigned now = changes().now();
-        if (last.key && last.generation == now && *last.key == key) {
-            return last.instance;
+        thread_local LastFound<K, T*> last;
+        const unsigned now = Changes::now();
+        if (last.answers(key, now)) {
+            return last.value;
         }
         Registry const& registry = registered();
         typename Registry::const_iterator found = registry.find(key);
@@ -100,7 +112,7 @@ public:
             return nullptr;
         }
         // The node lives until the next change of the registry, which the count notes.
-        last = Last{&found->first, found->second, now};
+        last = LastFound<K, T*>{&found->first, found->second, now};
         return found->second;
     }
 
@@ -125,14 +137,8 @@ private:
         return registry;
     }
 
-    // Bumped by every change of the registry: a remembered look-up of an older count is not
-    // used.
-    static RegistryChanges& changes()
-    {
-        static RegistryChanges count;
-        return count;
-    }
-    static void changed() { changes().bump(); }
+    using Changes = RegistryChanges<TypeRegistry>;
+    static void changed() { Changes::bump(); }
 
     template <class Q>
     static T* findIn(Registry const& registry, Q const& key)
@@ -234,14 +240,8 @@ private:
         return all;
     }
 
-    // Bumped by every change of the registrations: a remembered look-up of an older count
-    // is not used.
-    static RegistryChanges& changes()
-    {
-        static RegistryChanges count;
-        return count;
-    }
-    static void changed() { changes().bump(); }
+    using Changes = RegistryChanges<TypeFactory>;
+    static void changed() { Changes::bump(); }
 
     template <class Q>
     static Factory findFactoryOf(Q const& key)
@@ -251,21 +251,16 @@ private:
         return found == all.end() ? nullptr : found->second;
     }
 
-    // A registration: its factory and the copy of its key that objects keep.
-    struct Found {
-        Factory factory = nullptr;
-        K const* key = nullptr;
-        unsigned generation = 0;
-    };
+    // A registration: the copy of its key that objects keep and its factory.
+    using Found = LastFound<K, Factory>;
 
-    // The registration of the key, or null. A load asks for the same key many times over:
-    // each thread remembers the last one it found.
+    // The registration of the key, or null; each thread remembers the last one it found.
     template <class Q>
     static Found const* lookUp(Q const& key)
     {
         thread_local Found last;
-        const unsigned now = changes().now();
-        if (last.key && last.generation == now && *last.key == key) {
+        const unsigned now = Changes::now();
+        if (last.answers(key, now)) {
             return &last;
         }
         Factories const& all = factories();
@@ -273,9 +268,7 @@ private:
         if (found == all.end()) {
             return nullptr;
         }
-        last.factory = found->second;
-        last.key = TypeIdHolder<K>::keptCopy(found->first);
-        last.generation = now;
+        last = Found{TypeIdHolder<K>::keptCopy(found->first), found->second, now};
         return &last;
     }
 
@@ -288,7 +281,7 @@ private:
         }
         // The first TypeFactory constructed is the object's own base: it takes the key.
         madeKey() = found->key;
-        T* inst = found->factory();
+        T* inst = found->value();
         CCAssert(madeKey() == nullptr, "the object made by key has its key");
         madeKey() = nullptr;
         return inst;

@@ -328,10 +328,9 @@ void CCScrollLayer::ccTouchMoved(CCTouch* touch, CCEvent* event)
     if (!claimed) {
         float const along = orientation == kVertical ? p.y : p.x;
         if (std::fabs(along - dragStart) >= kClaimDistance) {
-            claimed = true;
             // Every handler, the items' buttons included, drops the touch; then only this
-            // layer takes it again.
-            takeOverTouch(this, touch, event, claiming);
+            // layer takes it again (not from a control that drags with it).
+            claimed = takeOverTouch(this, touch, event, claiming);
         }
     }
     if (claimed) {

@@ -20,8 +20,11 @@ std::vector<CCTouch*>& heldTouches()
 }
 }  // namespace
 
-void takeOverTouch(CCTouchDelegate* delegate, CCTouch* touch, CCEvent* event, bool& cancelling)
+bool takeOverTouch(CCTouchDelegate* delegate, CCTouch* touch, CCEvent* event, bool& cancelling)
 {
+    if (isTouchHeld(touch)) {
+        return false;
+    }
     cancelling = true;
     CCSet* set = new CCSet();
     set->addObject(touch);
@@ -34,6 +37,7 @@ void takeOverTouch(CCTouchDelegate* delegate, CCTouch* touch, CCEvent* event, bo
             handler->getClaimedTouches()->addObject(touch);
         }
     }
+    return true;
 }
 
 void holdTouch(CCTouch* touch)

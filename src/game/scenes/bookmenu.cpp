@@ -114,13 +114,12 @@ public:
         CCPoint const to = glPoint(touch);
         float const dx = to.x - from.x;
         float const dy = to.y - from.y;
-        if (swiping || std::fabs(dx) < kSwipeDistance || std::fabs(dx) < 2 * std::fabs(dy) ||
-            util::isTouchHeld(touch)) {
+        if (swiping || std::fabs(dx) < kSwipeDistance || std::fabs(dx) < 2 * std::fabs(dy)) {
             return;
         }
-        // Every other handler lets go of the touch; this one keeps it for its end.
-        swiping = true;
-        util::takeOverTouch(this, touch, event, cancelling);
+        // Every other handler lets go of the touch (unless a control drags with it); this one
+        // keeps it for its end.
+        swiping = util::takeOverTouch(this, touch, event, cancelling);
     }
     void ccTouchEnded(CCTouch* touch, CCEvent*) override
     {
