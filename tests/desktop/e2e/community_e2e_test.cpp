@@ -170,6 +170,51 @@ TEST(CommunityEndToEnd, ARestoredDraftIsCountedWhenTheWriterOpensAgain)
     EXPECT_EQ(server.stop(), 0);
 }
 
+// Alda leaves a discussion unsent and signs out; on the next launch with the same writable
+// folder Bertram signs in and opens the writer: it is empty, Alda's text gone from the device.
+TEST(CommunityEndToEnd, AnotherMembersDraftNeverShowsInTheWriter)
+{
+    testsupport::TempDir scratch;
+    const std::string artefacts = e2e::artefactFolder("community-second-member");
+    const std::string data = scratch.file("data");
+    Server server(artefacts + "/server");
+    ASSERT_FALSE(server.url.empty()) << server.output();
+    const std::string writer =
+        tap(kTabDiscussions) + "wait 40\n" + tap(kNewDiscussion) + "wait 40\ntext \"" + kDiscussionText + "\"\n";
+    std::vector<Step> alda = signedInSteps();
+    alda.insert(alda.end(), {{"writer", writer, 20},
+                             {"left", tap(kBackOverKeyboard), 40},
+                             {"own-profile", tap(kTabAccount), 30},
+                             {"signed-out", tap(kSignOut), 30}});
+    const TourRun first = play(headless(), alda, server.url, data, artefacts, "alda", {"--play", "sandbox_coast.tmm"});
+    expectClean(first);
+    const auto firstViews = [&](const std::string& name) {
+        return first.views(indexOf(alda, name), alda[indexOf(alda, name)]);
+    };
+    EXPECT_TRUE(shows(firstViews("writer"), std::string("text ") + kDiscussionText));
+    EXPECT_TRUE(shows(firstViews("signed-out"), "class QPLoginView"));
+
+    std::vector<Step> bertram = signedInSteps("bertram@demo.kelmora.invalid", "bertram-demo");
+    bertram.push_back({"writer", tap(kTabDiscussions) + "wait 40\n" + tap(kNewDiscussion), 40});
+    const TourRun second =
+        play(headless(), bertram, server.url, data, artefacts, "bertram", {"--play", "sandbox_coast.tmm"});
+    expectClean(second);
+    const size_t at = indexOf(bertram, "writer");
+    const std::string views = second.views(at, bertram[at]);
+    EXPECT_TRUE(
+        shows(second.views(indexOf(bertram, "signed-in"), bertram[indexOf(bertram, "signed-in")]), "text Bertram"));
+    EXPECT_TRUE(shows(views, "class QPWriteDiscussionView"));
+    EXPECT_FALSE(shows(views, std::string("text ") + kDiscussionText)) << textsOfFirst(views, "QPWriteDiscussionView");
+    EXPECT_TRUE(shows(views, "text 1000 left")) << textsOfFirst(views, "QPWriteDiscussionView");
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(data + "/Library/Caches")) {
+        if (entry.is_regular_file()) {
+            EXPECT_FALSE(has(testsupport::readFile(entry.path().string()), kDiscussionText)) << entry.path();
+        }
+    }
+    EXPECT_TRUE(calls(server, "/2/comment/game/create").empty()) << "nothing was sent";
+    EXPECT_EQ(server.stop(), 0);
+}
+
 }  // namespace
 
 namespace {

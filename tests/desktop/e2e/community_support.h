@@ -158,15 +158,15 @@ inline Step enterMap()
     return {"map", "", 100};
 }
 
-// The map, the panel open, the seeded member signed in on tab 4.
-inline std::vector<Step> signedInSteps()
+// The map, the panel open, a seeded member (Alda unless named) signed in on tab 4.
+inline std::vector<Step> signedInSteps(const std::string& email = kEmail, const std::string& password = kPassword)
 {
     return {
         enterMap(),
         {"panel", tap(kClosePopup) + "wait 10\n" + tap(kPanelTag), 60},
         {"account-asks-sign-in", tap(kTabAccount), 40},
         {"signed-in",
-         scrollUp() + type(kEmailField, kEmail) + scrollUp() + type(kPasswordField, kPassword) + scrollUp() +
+         scrollUp() + type(kEmailField, email) + scrollUp() + type(kPasswordField, password) + scrollUp() +
              tap(kSignIn),
          80},
     };

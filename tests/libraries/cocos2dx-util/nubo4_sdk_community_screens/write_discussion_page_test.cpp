@@ -188,6 +188,58 @@ TEST_F(WriteDiscussionTest, TextAndImagesComeBackFromTheDraftAndTwoImagesOfOneSe
     EXPECT_EQ(1u, qp::QPUtils::loadDraftWithType(0)["filepaths"].size());
 }
 
+// A draft comes back to its writer only: after a refused token signed the member out (text
+// typed meanwhile included) and after a draft of an older version that named nobody; another
+// member finds an empty writer and the draft's text and pictures gone.
+TEST_F(WriteDiscussionTest, ADraftComesBackToItsWriterAndNeverToAnotherMember)
+{
+    struct Case {
+        const char* name;
+        long long reader;  // 0: the writer again
+        bool ownerless;    // the draft file written without its writer
+        bool restored;
+    };
+    const Case cases[] = {{"the writer, signed out between", 0, false, true},
+                          {"another member", 4242, false, false},
+                          {"a draft naming nobody", 0, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        signIn(member);
+        qp::QPWriteDiscussionView* page = open();
+        window->insertText("Harbour tolls");
+        addPicture(page, 41);
+        // Signed out as a refused token does, then one more letter.
+        qp::QPDataCenter::shareDataCenter()->clearCurrentUser();
+        window->insertText("!");
+        leave(page);
+        if (c.ownerless) {
+            Json::Value draft = qp::QPUtils::loadDraftWithType(0);
+            draft.removeMember("user_id");
+            qp::QPUtils::saveDraftWithType(0, draft);
+        }
+
+        Json::Value other(Json::objectValue);
+        other["user_id"] = Json::Int64(c.reader ? c.reader : member);
+        other["nickname"] = c.reader ? "Bertram" : "Alda";
+        other["token"] = "tok-other";
+        ASSERT_TRUE(qp::QPDataCenter::shareDataCenter()->parseLogin(other));
+        page = open();
+        EXPECT_EQ(c.restored ? "Harbour tolls!" : "", page->textView()->text());
+        EXPECT_EQ(c.restored ? 1u : 0u, page->datasource().size());
+        EXPECT_EQ(counter(c.restored ? 1000 - 14 : 1000), page->labelLimit()->text());
+        if (!c.restored) {
+            EXPECT_FALSE(qp::QPUtils::loadDraftWithType(0).isMember("content"));
+            size_t files = 0;
+            if (std::filesystem::exists(draftFolder())) {
+                for ([[maybe_unused]] const auto& f : std::filesystem::directory_iterator(draftFolder())) ++files;
+            }
+            EXPECT_LE(files, 1u) << "the other's pictures removed";
+        }
+        leave(page);
+        qp::QPUtils::delDraft(0);
+    }
+}
+
 TEST_F(WriteDiscussionTest, TheSheetOffersTheScreenshotOnlyWithASupplierAndASixthImageIsRefused)
 {
     qp::QPWriteDiscussionView* page = open();

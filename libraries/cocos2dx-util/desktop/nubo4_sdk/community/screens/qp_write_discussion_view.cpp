@@ -14,6 +14,22 @@ namespace qp {
 namespace {
 
 constexpr const char* kCreateKey = "/comment/game/create";
+// The draft's writer, so another member signed in on the same device never finds it.
+constexpr const char* kDraftOwnerKey = "user_id";
+
+long long currentUserId()
+{
+    const QPRef<QPCurrentUser>& user = QPDataCenter::shareDataCenter()->currentUser();
+    return user ? user->userId : 0;
+}
+
+// A draft written before drafts named their writer is the signed-in member's.
+bool draftIsOwn(const Json::Value& draft)
+{
+    const Json::Value& owner = draft[kDraftOwnerKey];
+    if (owner.isNull()) return true;
+    return owner.isString() && owner.asString() == std::to_string(currentUserId()) && currentUserId() != 0;
+}
 
 }  // namespace
 
@@ -37,7 +53,11 @@ QPWriteDiscussionView* QPWriteDiscussionView::initWithFrame(const vk::Rect& fram
     auto* page = new QPWriteDiscussionView();
     page->setUp(frame, opener);
     const Json::Value draft = QPUtils::loadDraftWithType(kDraftTypeDiscussion);
-    if (draft.isObject()) page->m_draftDict = draft;
+    if (draft.isObject() && draftIsOwn(draft)) {
+        page->m_draftDict = draft;
+    } else if (draft.isObject()) {
+        QPUtils::delDraft(kDraftTypeDiscussion);  // another member's text and pictures
+    }
 
     const QPUIProperty* theme = QPUIProperty::shareUIProperty();
     Kind kind;
@@ -60,6 +80,8 @@ QPWriteDiscussionView* QPWriteDiscussionView::initWithFrame(const vk::Rect& fram
 
 void QPWriteDiscussionView::saveDraft()
 {
+    // A member signed out by a refused token keeps the draft for the next sign-in.
+    if (const long long id = currentUserId()) m_draftDict[kDraftOwnerKey] = std::to_string(id);
     QPUtils::saveDraftWithType(kDraftTypeDiscussion, m_draftDict);
 }
 
