@@ -496,13 +496,105 @@ bool DataChunk::refuseVersion(uint8_t newest, const char* what, std::string* rea
     return false;
 }
 
+#ifndef KELMORA_PLACES_ALONE
+namespace {
+
+// The places of chunks this thread gave back, handed out again before the pool's: a save
+// makes and frees a chunk for each map object, and the pool's lock cost more than the rest
+// of making one. They stay places of the pool (which never gives its blocks back), so
+// holding them keeps no memory beyond the pool's; at most kKept are held, and the rest go
+// back when the thread ends.
+class ThreadChunkPlaces {
+public:
+    static constexpr size_t kKept = 4096;
+
+    ThreadChunkPlaces() = default;
+    ~ThreadChunkPlaces()
+    {
+        ended() = true;
+        while (m_head) {
+            Free* place = m_head;
+            m_head = place->next;
+            givePlace<DataChunk>(place, sizeof(DataChunk));
+        }
+    }
+    ThreadChunkPlaces(const ThreadChunkPlaces&) = delete;
+    ThreadChunkPlaces& operator=(const ThreadChunkPlaces&) = delete;
+
+    // This thread's places; null once they are given back (chunks freed while the thread
+    // ends go straight to the pool).
+    static ThreadChunkPlaces* get()
+    {
+        if (ended()) {
+            return nullptr;
+        }
+        thread_local ThreadChunkPlaces places;
+        return &places;
+    }
+
+    void* take()
+    {
+        Free* place = m_head;
+        if (place) {
+            m_head = place->next;
+            --m_count;
+        }
+        return place;
+    }
+    // False when this thread holds enough already.
+    bool give(void* place)
+    {
+        if (m_count >= kKept) {
+            return false;
+        }
+        Free* freed = static_cast<Free*>(place);
+        freed->next = m_head;
+        m_head = freed;
+        ++m_count;
+        return true;
+    }
+
+private:
+    struct Free {
+        Free* next;
+    };
+    static bool& ended()
+    {
+        thread_local bool flag = false;
+        return flag;
+    }
+
+    Free* m_head = nullptr;
+    size_t m_count = 0;
+};
+
+}  // namespace
+#endif
+
 void* DataChunk::operator new(std::size_t size)
 {
+#ifndef KELMORA_PLACES_ALONE
+    if (size == sizeof(DataChunk)) {
+        if (ThreadChunkPlaces* places = ThreadChunkPlaces::get()) {
+            if (void* place = places->take()) {
+                return place;
+            }
+        }
+    }
+#endif
     return takePlace<DataChunk>(size);
 }
 
 void DataChunk::operator delete(void* place, std::size_t size) noexcept
 {
+#ifndef KELMORA_PLACES_ALONE
+    if (place && size == sizeof(DataChunk)) {
+        ThreadChunkPlaces* places = ThreadChunkPlaces::get();
+        if (places && places->give(place)) {
+            return;
+        }
+    }
+#endif
     givePlace<DataChunk>(place, size);
 }
 
@@ -596,8 +688,13 @@ bool DataChunk::writeString(std::string const& value)
         m_writeError = true;
         return false;
     }
-    appendFixed<2>(value.size());
-    m_buffer->append(value.data(), value.size());
+    // The length and the bytes in one step.
+    char* at = m_buffer->extend(2 + value.size());
+    at[0] = static_cast<char>(value.size() & 0xFF);
+    at[1] = static_cast<char>((value.size() >> 8) & 0xFF);
+    if (!value.empty()) {
+        std::memcpy(at + 2, value.data(), value.size());
+    }
     return true;
 }
 
@@ -749,6 +846,28 @@ bool appendDeflated(const char* plain, size_t plainSize, ChunkRecordBuffer& out)
     return made != 0;
 }
 
+// The record of a data chunk stored as it is, made in one step: most records of a save are
+// such leaves. False (and `out` as it was) when its payload is too large for a record.
+bool appendPlainRecord(ChunkRecordBuffer& out, DataChunkType type, uint8_t flags, uint16_t id, uint8_t version,
+                       const char* payload, size_t size)
+{
+    if (size > 0xFFFFFFFFu) {
+        return false;
+    }
+    char* at = out.extend(kHeaderSize + size + kChecksumSize);
+    at[0] = static_cast<char>(type);
+    at[1] = static_cast<char>(flags);
+    at[2] = static_cast<char>(id & 0xFF);
+    at[3] = static_cast<char>((id >> 8) & 0xFF);
+    at[4] = static_cast<char>(version);
+    putU32(at + 5, static_cast<uint32_t>(size));
+    if (size > 0) {
+        std::memcpy(at + kHeaderSize, payload, size);
+    }
+    putU32(at + kHeaderSize + size, DataChunk::checksum(at + kHeaderSize, size));
+    return true;
+}
+
 // Buffers for the plain payloads of compressed containers, one a nesting level, kept by the
 // thread between saves: a save then neither allocates them nor sizes them first by walking
 // the tree. One that grew past kKeptRoom is given back after use.
@@ -810,20 +929,12 @@ bool DataChunk::buildRecord(ChunkRecordBuffer& out)
     }
     const size_t start = out.size;
     if (!isCompressed()) {
+        if (m_type == DataChunkType_Data) {
+            return appendPlainRecord(out, m_type, m_flags, m_id, m_version, m_buffer->bytes(), m_buffer->size());
+        }
         // The payload goes straight into place behind the header.
         appendHeader(out, m_type, m_flags, m_id, m_version);
-        if (m_type == DataChunkType_Container) {
-            appendCount(out, m_children.size());
-            for (DataChunk* child : m_children) {
-                if (!child->buildRecord(out)) {
-                    out.size = start;
-                    return false;
-                }
-            }
-        } else {
-            out.append(m_buffer->bytes(), m_buffer->size());
-        }
-        if (!finishRecord(out, start)) {
+        if (!appendChildRecords(out) || !finishRecord(out, start)) {
             out.size = start;
             return false;
         }
@@ -835,11 +946,8 @@ bool DataChunk::buildRecord(ChunkRecordBuffer& out)
     const char* plain = nullptr;
     size_t plainSize = 0;
     if (m_type == DataChunkType_Container) {
-        appendCount(containerPayload, m_children.size());
-        for (DataChunk* child : m_children) {
-            if (!child->buildRecord(containerPayload)) {
-                return false;
-            }
+        if (!appendChildRecords(containerPayload)) {
+            return false;
         }
         plain = containerPayload.data;
         plainSize = containerPayload.size;
@@ -858,6 +966,22 @@ bool DataChunk::buildRecord(ChunkRecordBuffer& out)
     if (!finishRecord(out, start)) {
         out.size = start;
         return false;
+    }
+    return true;
+}
+
+bool DataChunk::appendChildRecords(ChunkRecordBuffer& out)
+{
+    appendCount(out, m_children.size());
+    for (DataChunk* child : m_children) {
+        // Plain data records (a save's object records) without the call.
+        const bool made = child->m_type == DataChunkType_Data && !child->isCompressed() && !child->m_writeError
+                              ? appendPlainRecord(out, child->m_type, child->m_flags, child->m_id, child->m_version,
+                                                  child->m_buffer->bytes(), child->m_buffer->size())
+                              : child->buildRecord(out);
+        if (!made) {
+            return false;
+        }
     }
     return true;
 }

@@ -319,6 +319,9 @@ private:
     bool readFixed(uint64_t* value);
     // Appends this chunk's record; false (and `out` as it was) when it cannot be stored.
     bool buildRecord(detail::ChunkRecordBuffer& out);
+    // A container's child count and its children's records; false (`out` partly written)
+    // when one cannot be stored.
+    bool appendChildRecords(detail::ChunkRecordBuffer& out);
     // The whole record in `out`, after `prefix`.
     bool recordBytes(std::string& out, const char* prefix, size_t prefixSize);
     // Room this chunk's record takes at most: every payload as it is, and for a deflated

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "CCFileUtils.h"
@@ -923,6 +924,122 @@ TEST(DataChunkWriting, OverlongStringIsRefused)
     std::ostringstream stream;
     EXPECT_FALSE(root.toStream(stream));
     EXPECT_TRUE(stream.str().empty());
+}
+
+TEST(DataChunkWriting, ARefusedRecordAnywhereRefusesTheWholeTree)
+{
+    // Where the record with a refused string lies: in a plain or compressed root, directly
+    // or in a plain or compressed container (a save's object records lie in a plain one
+    // inside a compressed root), itself plain or compressed, first or last of its siblings.
+    struct Place {
+        bool rootCompressed;
+        int holder;  // 0: the root, 1: a plain container, 2: a compressed one
+        bool leafCompressed;
+        bool last;
+    };
+    std::vector<Place> places;
+    for (bool rootCompressed : {false, true}) {
+        for (int holder : {0, 1, 2}) {
+            for (bool leafCompressed : {false, true}) {
+                for (bool last : {false, true}) {
+                    places.push_back({rootCompressed, holder, leafCompressed, last});
+                }
+            }
+        }
+    }
+    for (Place const& place : places) {
+        const bool rootCompressed = place.rootCompressed;
+        SCOPED_TRACE(::testing::Message() << "root compressed " << rootCompressed << ", holder " << place.holder
+                                          << ", record compressed " << place.leafCompressed << ", last " << place.last);
+        DataChunk root(DataChunkType_Container, 2, 0);
+        root.setCompressed(rootCompressed);
+        DataChunk* parent = &root;
+        if (place.holder > 0) {
+            parent = new DataChunk(DataChunkType_Container, 4, 0);
+            parent->setCompressed(place.holder == 2);
+            root.add(parent);
+        }
+        auto goodLeaf = [](int value) {
+            DataChunk* leaf = new DataChunk(DataChunkType_Data, 5, 0);
+            leaf->write(value);
+            leaf->writeString("fine");
+            return leaf;
+        };
+        DataChunk* bad = new DataChunk(DataChunkType_Data, 6, 0);
+        bad->write(7);
+        EXPECT_FALSE(bad->writeString(std::string(65536, 'x')));
+        bad->setCompressed(place.leafCompressed);
+        if (!place.last) {
+            parent->add(bad);
+        }
+        for (int i = 0; i < 3; ++i) {
+            parent->add(goodLeaf(i));
+        }
+        if (place.last) {
+            parent->add(bad);
+        }
+        root.add(goodLeaf(9));
+        // A tree stored before and after the refusal comes out the same: nothing of the
+        // refused tree stays behind for the next one.
+        DataChunk other(DataChunkType_Container, 2, 0);
+        other.setCompressed(rootCompressed);
+        other.add(goodLeaf(9));
+        const std::string before = toBytes(other);
+
+        std::string out = "unchanged";
+        EXPECT_FALSE(root.toBytes(out));
+        EXPECT_EQ(out, "unchanged");
+        std::ostringstream stream;
+        EXPECT_FALSE(root.toStream(stream));
+        EXPECT_TRUE(stream.str().empty());
+        EXPECT_EQ(toBytes(other), before);
+    }
+}
+
+TEST(DataChunkWriting, ChunksMadeAndFreedOnDifferentThreadsKeepTheirOwnPlaces)
+{
+    // A chunk's place is reused once it is freed, whichever thread freed it: many chunks made
+    // on one thread and freed on another, then made anew while others live, never share a
+    // place and keep their own bytes; a thread that ends lets go of the places it held.
+    const int count = 6000;
+    std::vector<DataChunk*> made;
+    std::thread maker([&made] {
+        for (int i = 0; i < count; ++i) {
+            DataChunk* chunk = new DataChunk(DataChunkType_Data, 5, 0);
+            chunk->write(i);
+            made.push_back(chunk);
+        }
+    });
+    maker.join();
+    for (int i = 0; i < count; i += 2) {
+        delete made[static_cast<size_t>(i)];
+        made[static_cast<size_t>(i)] = nullptr;
+    }
+    std::thread freer([] {
+        std::vector<DataChunk*> own;
+        for (int i = 0; i < 100; ++i) {
+            own.push_back(new DataChunk(DataChunkType_Data, 5, 0));
+        }
+        for (DataChunk* chunk : own) {
+            delete chunk;
+        }
+    });
+    freer.join();
+    std::map<DataChunk*, int> live;
+    for (int i = 1; i < count; i += 2) {
+        live[made[static_cast<size_t>(i)]] = i;
+    }
+    for (int i = count; i < 2 * count; ++i) {
+        DataChunk* chunk = new DataChunk(DataChunkType_Data, 5, 0);
+        chunk->write(i);
+        EXPECT_TRUE(live.emplace(chunk, i).second) << "a live chunk's place was handed out again";
+    }
+    for (auto const& entry : live) {
+        int value = -1;
+        EXPECT_TRUE(entry.first->read(&value));
+        EXPECT_EQ(value, entry.second);
+        delete entry.first;
+    }
 }
 
 TEST(DataChunkWriting, TooManyChildrenAreRefused)
