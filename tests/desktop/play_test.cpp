@@ -621,3 +621,27 @@ TEST(PlayTest, TheEraseToolsGlowLeavesTheCountersUntinted)
 }
 
 }  // namespace
+
+namespace {
+
+// The valley's town square in front of the town hall has no menu: a tap on it opens none (it
+// opened one titled "Country home" offering to tear the square down), while a tap on the town
+// hall still opens the hall's.
+TEST(PlayTest, ATapOnTheTownSquareOpensNoMenu)
+{
+    testsupport::TempDir dir;
+    const std::string square = dir.file("square.png"), hall = dir.file("hall.png");
+    const std::string script =
+        dir.write("script.txt", "@300\nkey back\n@330\ntap 185 105\n@370\ncapture " + square +
+                                    "\n@380\ntap 240 160\n@420\ncapture " + hall + "\n@430\nquit\n");
+    std::string output;
+    ASSERT_EQ(
+        0, runKelmora("--headless --no-launch-delay --device phone --play sandbox_valley.tmm --script '" + script + "'",
+                      dir, &output))
+        << output;
+    // The middle of the menu's parchment panel.
+    EXPECT_LT(parchmentShare(square, 150, 330, 180, 260), 0.05);
+    EXPECT_GT(parchmentShare(hall, 150, 330, 180, 260), 0.3);
+}
+
+}  // namespace

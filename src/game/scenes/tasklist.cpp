@@ -233,7 +233,7 @@ CCNode* TaskList::makeRow(Ticket* ticket, float rw)
     // Without a go-to button the text takes its room too.
     const float textWidth = rw - 3 * fringe - iconWidth - (buttonIcon.empty() ? 0.0f : buttonWidth);
     CCLabelTTF* text =
-        CCLabelTTF::labelWithString(zkutil::localize(ticket->getText()).c_str(), CCSize(std::max(1.0f, textWidth), 0),
+        CCLabelTTF::labelWithString(ticket->getText().c_str(), CCSize(std::max(1.0f, textWidth), 0),
                                     CCTextAlignmentLeft, getFontName(1), static_cast<float>(getFontSize(9)));
     text->setColor(kTextColour);
     text->setAnchorPoint(CCPoint(0, 0.5f));

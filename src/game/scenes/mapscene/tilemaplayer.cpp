@@ -876,6 +876,11 @@ bool TileMapLayer::buildingContains(map::Building* b, CCPoint const& mapPoint, T
     if (shape->containsPoint(q.x, q.y)) {
         return true;
     }
+    // A shape of its own that covers nothing keeps the building out of reach (the town square).
+    const CCRect box = shape->getBoundingBox();
+    if (shape != drawables::NonSelectableShape::shared() && (box.size.width <= 0 || box.size.height <= 0)) {
+        return false;
+    }
     // What the building's picture shows answers too: its shape may cover less than the art.
     return dynamic_cast<drawables::BuildingDrawable*>(drawable) &&
            CCRect::CCRectContainsPoint(drawable->getPictureBox(), q);

@@ -3,6 +3,8 @@
 // list before the camera moves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -180,6 +182,27 @@ TEST_F(TaskListTest, OkAndTheBackKeyCloseTheListAndTellTheHud)
         EXPECT_TRUE(stack->getUiStates().empty());
         advance(0.6);
     }
+}
+
+// A ticket's text comes shown as it is, in the player's language: the row takes it without
+// looking it up once more as a text key (which counted it as a key missing from the bundle).
+TEST_F(TaskListTest, ARowShowsTheTicketsTextAsItIs)
+{
+    const std::string shown = "Nothing grows in winter. The Farm waits for spring to bring Corn.";
+    open(shown);
+    zkutil::StringTable::sharedTable().clearMissingKeys();
+    TaskList* list = show();
+    ASSERT_NE(nullptr, list);
+    std::vector<std::string> texts;
+    std::function<void(CCNode*)> collect = [&](CCNode* node) {
+        if (auto* label = dynamic_cast<CCLabelTTF*>(node)) texts.push_back(label->getString());
+        if (!node->getChildren()) return;
+        for (CCObject* child : *node->getChildren()) collect(static_cast<CCNode*>(child));
+    };
+    collect(list);
+    EXPECT_NE(texts.end(), std::find(texts.begin(), texts.end(), shown));
+    const std::vector<std::string> missing = zkutil::StringTable::sharedTable().getMissingKeys();
+    EXPECT_EQ(missing.end(), std::find(missing.begin(), missing.end(), shown));
 }
 
 }  // namespace
