@@ -129,7 +129,7 @@ std::vector<GameSounds::AmbientCandidate> GameSounds::findAmbientCandidates(map:
                 continue;
             }
             map::Tile const* tile = map->getTile(x, y);
-            map::GridNode const* corner = tile->nodes.north;
+            map::GridNode const* corner = tile->nodes().north;
             if (corner && corner->ground) {
                 const char key = corner->ground->getKey();
                 if (key == kWaterKey && corner->subtype == kRiverSubtype) {

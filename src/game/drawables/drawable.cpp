@@ -187,10 +187,11 @@ void Drawable::setPosition(float x, float y)
         // Between the four corners of the tile (north, east, south, west).
         const float fx = object->getX() - static_cast<float>(tx) + 0.5f;
         const float fy = object->getY() - static_cast<float>(ty) + 0.5f;
-        const float c0 = tile->nodes.north->height;
-        const float c1 = tile->nodes.east()->height;
-        const float c2 = tile->nodes.south()->height;
-        const float c3 = tile->nodes.west()->height;
+        const map::Tile::Nodes corners = tile->nodes();
+        const float c0 = corners.north->height;
+        const float c1 = corners.east()->height;
+        const float c2 = corners.south()->height;
+        const float c3 = corners.west()->height;
         g = (1 - fy) * ((1 - fx) * c0 + fx * c1) + fy * ((1 - fx) * c3 + fx * c2);
     } else {
         g = tileMap->getBaseZ(tx, ty, w, h);

@@ -259,7 +259,8 @@ bool BuildingClass::checkBorderTiles(Building* b, TileMap const* map, int x, int
             valid = other && (other->hasFlag(Building_Volatile) || other->hasFlag(Building_Walkable));
         }
         if (valid && tile->street && tile->streetConnections != 0 && !lock.allow_streets) {
-            valid = tile->nodes.north && tile->nodes.north->hasGroundFlag(Ground_Walkable);
+            GridNode const* north = tile->nodes().north;
+            valid = north && north->hasGroundFlag(Ground_Walkable);
         }
         if (receiver) {
             receiver->setTileValid(tx, ty, valid);
@@ -295,8 +296,8 @@ void BuildingClass::clearBorderTiles(Building* b, TileMap* map, int x, int y) co
             }
         }
         if (tile->street && !lock.allow_streets) {
-            CCAssert(tile->nodes.north->hasGroundFlag(Ground_Walkable),
-                     "tile->nodes.north->ground->hasFlag(Ground_Walkable)");
+            CCAssert(tile->nodes().north->hasGroundFlag(Ground_Walkable),
+                     "tile->nodes().north->ground->hasFlag(Ground_Walkable)");
             map->removeStreet(tx, ty);
         }
     }

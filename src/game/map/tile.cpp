@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <unordered_map>
 
 #include "game/map/building.h"
 #include "game/map/buildingclass.h"
@@ -12,7 +14,14 @@ namespace map {
 
 namespace {
 const float kHeightEpsilon = 0.0001f;
-}
+
+// What the tiles on no map keep aside, by tile.
+template <class Aside>
+struct AsideTable {
+    std::mutex lock;
+    std::unordered_map<Tile const*, Aside> byTile;
+};
+}  // namespace
 
 bool GridNode::matches(GridNode const& other, float heightOffset, bool withSubtype) const
 {
@@ -175,37 +184,137 @@ void TileLockInfo::merge(TileLockInfo const& other)
     requires_border = requires_border || other.requires_border;
 }
 
+struct TileBytes::AmbientObjects {
+    std::unordered_map<std::ptrdiff_t, AmbientObject const*> byTile;
+};
+
+TileBytes::TileBytes() : ambientObjects(new AmbientObjects())
+{
+}
+
+TileBytes::~TileBytes()
+{
+    delete ambientObjects;
+}
+
+Tile::Tile(Tile const& other)
+    : neighbours(other.neighbours), streetConnections(other.streetConnections), x(other.x), y(other.y),
+      columns(other.columns), street(other.street), building(other.building), lock(other.lock)
+{
+    keepAside(Aside{other.nodes().north, other.ambient()});
+}
+
+Tile& Tile::operator=(Tile const& other)
+{
+    const Aside kept{other.nodes().north, other.ambient()};
+    keepAside(Aside{nullptr, nullptr});
+    neighbours = other.neighbours;
+    streetConnections = other.streetConnections;
+    x = other.x;
+    y = other.y;
+    columns = other.columns;
+    street = other.street;
+    building = other.building;
+    lock = other.lock;
+    keepAside(kept);
+    return *this;
+}
+
 Tile::~Tile()
 {
     CCAssert(lock.owners.empty(), "lock.owners.empty()");
     CCAssert(lock.allow_buildings, "lock.allow_buildings");
     CCAssert(lock.allow_streets, "lock.allow_streets");
+    if (neighbours.present & TileNeighbours::kAside) {
+        keepAside(Aside{nullptr, nullptr});
+    }
+}
+
+namespace {
+AsideTable<Tile::Aside>& asideTable()
+{
+    // Never destroyed: a tile may outlive the other statics.
+    static AsideTable<Tile::Aside>* all = new AsideTable<Tile::Aside>();
+    return *all;
+}
+}  // namespace
+
+Tile::Aside Tile::aside() const
+{
+    AsideTable<Aside>& all = asideTable();
+    std::lock_guard<std::mutex> hold(all.lock);
+    auto it = all.byTile.find(this);
+    return it == all.byTile.end() ? Aside{nullptr, nullptr} : it->second;
+}
+
+void Tile::keepAside(Aside a)
+{
+    // Only for a tile on no map: the tiles of a map keep both with their map.
+    const bool keep = a.north || a.ambient;
+    if (!keep && !(neighbours.present & TileNeighbours::kAside)) {
+        return;
+    }
+    AsideTable<Aside>& all = asideTable();
+    std::lock_guard<std::mutex> hold(all.lock);
+    if (keep) {
+        all.byTile[this] = a;
+        neighbours.present |= TileNeighbours::kAside;
+    } else {
+        all.byTile.erase(this);
+        neighbours.present &= static_cast<uint8_t>(~TileNeighbours::kAside);
+    }
+}
+
+AmbientObject const* Tile::ambientAt(TileBytes const* bytes, std::ptrdiff_t index)
+{
+    auto it = bytes->ambientObjects->byTile.find(index);
+    return it == bytes->ambientObjects->byTile.end() ? nullptr : it->second;
+}
+
+void Tile::setAmbient(AmbientObject const* object)
+{
+    if (neighbours.present & TileNeighbours::kOnMap) {
+        const std::ptrdiff_t index = x + y * (static_cast<std::ptrdiff_t>(columns) - 1);
+        TileBytes const* bytes = mapBytes();
+        bytes->ambient[index] = object ? 1 : 0;
+        if (object) {
+            bytes->ambientObjects->byTile[index] = object;
+        } else {
+            bytes->ambientObjects->byTile.erase(index);
+        }
+        return;
+    }
+    Aside a = aside();
+    a.ambient = object;
+    keepAside(a);
 }
 
 bool Tile::isFlat() const
 {
-    const float h = nodes.north->height;
-    return nodes.east()->height == h && nodes.south()->height == h && nodes.west()->height == h;
+    const Nodes n = nodes();
+    const float h = n.north->height;
+    return n.east()->height == h && n.south()->height == h && n.west()->height == h;
 }
 
 void Tile::edgeNodes(int d, GridNode const*& a, GridNode const*& b) const
 {
+    const Nodes n = nodes();
     switch (d) {
     case northwest:
-        a = nodes.north;
-        b = nodes.west();
+        a = n.north;
+        b = n.west();
         break;
     case southwest:
-        a = nodes.south();
-        b = nodes.west();
+        a = n.south();
+        b = n.west();
         break;
     case southeast:
-        a = nodes.east();
-        b = nodes.south();
+        a = n.east();
+        b = n.south();
         break;
     default:  // northeast
-        a = nodes.north;
-        b = nodes.east();
+        a = n.north;
+        b = n.east();
         break;
     }
 }
@@ -223,14 +332,16 @@ bool Tile::isLevelAlong(Direction d) const
 
 bool Tile::isWalkable() const
 {
-    return nodes.north->hasGroundFlag(Ground_Walkable) && nodes.east()->hasGroundFlag(Ground_Walkable) &&
-           nodes.south()->hasGroundFlag(Ground_Walkable) && nodes.west()->hasGroundFlag(Ground_Walkable);
+    const Nodes n = nodes();
+    return n.north->hasGroundFlag(Ground_Walkable) && n.east()->hasGroundFlag(Ground_Walkable) &&
+           n.south()->hasGroundFlag(Ground_Walkable) && n.west()->hasGroundFlag(Ground_Walkable);
 }
 
 bool Tile::hasBuildableGround() const
 {
-    return nodes.north->hasGroundFlag(Ground_Buildable) && nodes.east()->hasGroundFlag(Ground_Buildable) &&
-           nodes.south()->hasGroundFlag(Ground_Buildable) && nodes.west()->hasGroundFlag(Ground_Buildable) && isFlat();
+    const Nodes n = nodes();
+    return n.north->hasGroundFlag(Ground_Buildable) && n.east()->hasGroundFlag(Ground_Buildable) &&
+           n.south()->hasGroundFlag(Ground_Buildable) && n.west()->hasGroundFlag(Ground_Buildable) && isFlat();
 }
 
 bool Tile::isBuildable() const
@@ -254,7 +365,8 @@ bool Tile::isFlatAlong(Direction d) const
     if (!isFlat() || !isEdgeDirection(d)) {
         return false;
     }
-    GridNode const* corners[4] = {nodes.north, nodes.east(), nodes.south(), nodes.west()};
+    const Nodes n = nodes();
+    GridNode const* corners[4] = {n.north, n.east(), n.south(), n.west()};
     for (GridNode const* node : corners) {
         if (!node->hasGroundFlag(Ground_Walkable | Ground_Bridgeable)) {
             return false;

@@ -101,16 +101,27 @@ static_assert(sizeof(TileLockInfo) == sizeof(void*) + 8, "the lock's flags share
 
 struct Tile;
 
-// One byte a tile that saving reads instead of the tiles, kept beside a map's tiles by
-// TileArray: the street key (0 for none) and whether an ambient object stands there (1 or 0).
+// Kept by TileArray right before a map's first tile: one byte a tile that saving reads instead
+// of the tiles (the street key, 0 for none, and whether an ambient object stands there, 1 or 0)
+// and the map's grid of nodes, where its tiles find their corners.
 struct TileBytes {
+    // The ambient objects of the tiles whose byte is 1, by tile index.
+    struct AmbientObjects;
+
+    TileBytes();
+    ~TileBytes();
+    TileBytes(TileBytes const&) = delete;
+    TileBytes& operator=(TileBytes const&) = delete;
+
     uint8_t* streetKeys = nullptr;
     uint8_t* ambient = nullptr;
+    GridNode* nodes = nullptr;
+    AmbientObjects* ambientObjects;
 };
 
-// A tile's street or ambient object: reads as the pointer; set on a tile of a map, it also
-// writes the tile's byte in that map's TileBytes. Policy gives the byte of a value, the
-// column of TileBytes and the member's offset in Tile.
+// A tile's street: reads as the pointer; set on a tile of a map, it also writes the tile's
+// byte in that map's TileBytes. Policy gives the byte of a value, the column of TileBytes and
+// the member's offset in Tile.
 template <class T, class Policy>
 class TileField {
 public:
@@ -141,10 +152,30 @@ struct StreetField {
     static inline size_t offset();
 };
 
-struct AmbientField {
-    static uint8_t byteOf(AmbientObject const* object) { return object ? 1 : 0; }
-    static constexpr uint8_t* TileBytes::*column = &TileBytes::ambient;
-    static inline size_t offset();
+// A tile's ambient object: reads and writes as the pointer, which a tile of a map keeps in
+// its map's TileBytes (its byte and the AmbientObjects) and a tile on no map aside: few tiles
+// have one, and the tiles of a map do not pay a word each for it.
+class TileAmbient {
+public:
+    TileAmbient() {}
+    // The tile's copy keeps the object aside itself.
+    TileAmbient(TileAmbient const&) {}
+    TileAmbient& operator=(TileAmbient const& other)
+    {
+        set(other.get());
+        return *this;
+    }
+    TileAmbient& operator=(AmbientObject const* v)
+    {
+        set(v);
+        return *this;
+    }
+    operator AmbientObject const*() const { return get(); }
+    AmbientObject const* operator->() const { return get(); }
+
+private:
+    inline AmbientObject const* get() const;
+    inline void set(AmbientObject const* v);
 };
 
 // The four edge neighbours of a tile by edge direction: (x, y - 1), (x + 1, y), (x, y + 1),
@@ -184,12 +215,15 @@ public:
 
     // Set in `present` for a tile in its map's TileArray.
     static constexpr uint8_t kOnMap = 0x10;
+    // Set in `present` for a tile on no map that keeps its north corner or its ambient object
+    // aside (see Tile).
+    static constexpr uint8_t kAside = 0x20;
 
 private:
     friend class TileMap;
     friend struct Tile;
     explicit TileNeighbours(uint8_t present_) : present(present_) {}
-    // Bit d: neighbour d lies on the map; kOnMap.
+    // Bit d: neighbour d lies on the map; kOnMap; kAside.
     uint8_t present = 0;
 };
 
@@ -206,31 +240,39 @@ struct Tile {
     // north corner.
     uint16_t columns = 0;
     TileField<StreetType, StreetField> street;
-    TileField<AmbientObject, AmbientField> ambientObject;
+    [[no_unique_address]] TileAmbient ambientObject;
     // Not owned.
     Building* building = nullptr;
     TileLockInfo lock;
-    // The corner (x, y) is kept; south (x + 1, y + 1) lies a row further, east (x + 1, y) and
-    // west (x, y + 1) are neighbours in the rows.
+
+    // The four corners of a tile: north (x, y), east (x + 1, y), south (x + 1, y + 1) and west
+    // (x, y + 1), each null while north is.
     struct Nodes {
-        GridNode* north = nullptr;
-        inline GridNode* south() const;
+        GridNode* north;
+        std::ptrdiff_t columns;
         GridNode* east() const { return north ? north + 1 : nullptr; }
-        GridNode* west() const { return north ? south() - 1 : nullptr; }
-    } nodes;
+        GridNode* south() const { return north ? north + columns + 1 : nullptr; }
+        GridNode* west() const { return north ? north + columns : nullptr; }
+    };
 
     // Provided, so that making a tile sets its members once instead of clearing it first.
     Tile() {}
-    // A tile of a map: north is its (x, y) node in a grid of `columns` nodes a row; bit d of
+    // A tile of a map, whose nodes lie in its map's TileBytes, `columns` a row; bit d of
     // `present` says that neighbour d lies on the map, kOnMap that the tile lies in its map's
     // TileArray. Every member is written once.
-    Tile(int x_, int y_, GridNode* north, std::ptrdiff_t columns_, uint8_t present)
+    Tile(int x_, int y_, std::ptrdiff_t columns_, uint8_t present)
         : neighbours(present), x(static_cast<int16_t>(x_)), y(static_cast<int16_t>(y_)),
-          columns(static_cast<uint16_t>(columns_)), nodes{north}
+          columns(static_cast<uint16_t>(columns_))
     {
     }
+    // A copy stands on no map and keeps the other's corners and ambient object aside.
+    Tile(Tile const& other);
+    Tile& operator=(Tile const& other);
     ~Tile();
 
+    // A tile of a map finds its corners from its place; a tile on no map keeps its north
+    // corner aside (copies are rare: the tiles of a map do not pay a word each for it).
+    inline Nodes nodes() const;
     bool isFlat() const;
     bool isLevelAlong(Direction d) const;
     bool isWalkable() const;
@@ -249,7 +291,28 @@ struct Tile {
     // The tile's byte in the column of its map's TileBytes; null for a tile on no map.
     inline uint8_t* savedByte(uint8_t* TileBytes::*column);
 
+    // What a tile on no map keeps aside.
+    struct Aside {
+        GridNode* north;
+        AmbientObject const* ambient;
+    };
+
 private:
+    friend class TileAmbient;
+    // Both null if nothing is kept.
+    Aside aside() const;
+    // Keeps a aside, or nothing once both are null.
+    void keepAside(Aside a);
+    inline AmbientObject const* ambient() const;
+    void setAmbient(AmbientObject const* object);
+    // The object of a tile whose byte is 1.
+    static AmbientObject const* ambientAt(TileBytes const* bytes, std::ptrdiff_t index);
+    // TileArray keeps its TileBytes right before the first tile.
+    TileBytes const* mapBytes() const
+    {
+        const std::ptrdiff_t index = x + y * (static_cast<std::ptrdiff_t>(columns) - 1);
+        return reinterpret_cast<TileBytes const*>(reinterpret_cast<char const*>(this - index) - sizeof(TileBytes));
+    }
     // The two nodes of the edge crossed by an edge direction.
     void edgeNodes(int d, GridNode const*& a, GridNode const*& b) const;
     template <class GroundFactor, class StreetFactor>
@@ -258,12 +321,25 @@ private:
 
 static_assert(std::is_standard_layout<Tile>::value, "a tile's neighbours find it from their own address");
 // A map makes its tiles in one pass over a block: every byte counts.
-static_assert(sizeof(void*) != 8 || sizeof(Tile) == 56, "a tile takes 56 bytes");
+static_assert(sizeof(void*) != 8 || sizeof(Tile) == 40, "a tile takes 40 bytes");
 
-GridNode* Tile::Nodes::south() const
+Tile::Nodes Tile::nodes() const
 {
-    Tile const* tile = reinterpret_cast<Tile const*>(reinterpret_cast<char const*>(this) - offsetof(Tile, nodes));
-    return north ? north + tile->columns + 1 : nullptr;
+    const std::ptrdiff_t row = columns;
+    if (neighbours.present & TileNeighbours::kOnMap) {
+        return Nodes{mapBytes()->nodes + x + y * row, row};
+    }
+    return Nodes{(neighbours.present & TileNeighbours::kAside) ? aside().north : nullptr, row};
+}
+
+AmbientObject const* Tile::ambient() const
+{
+    if (neighbours.present & TileNeighbours::kOnMap) {
+        const std::ptrdiff_t index = x + y * (static_cast<std::ptrdiff_t>(columns) - 1);
+        TileBytes const* bytes = mapBytes();
+        return bytes->ambient[index] ? ambientAt(bytes, index) : nullptr;
+    }
+    return (neighbours.present & TileNeighbours::kAside) ? aside().ambient : nullptr;
 }
 
 uint8_t* Tile::savedByte(uint8_t* TileBytes::*column)
@@ -271,11 +347,8 @@ uint8_t* Tile::savedByte(uint8_t* TileBytes::*column)
     if (!(neighbours.present & TileNeighbours::kOnMap)) {
         return nullptr;
     }
-    // TileArray keeps its TileBytes right before the first tile.
     const std::ptrdiff_t index = x + y * (static_cast<std::ptrdiff_t>(columns) - 1);
-    TileBytes const* bytes =
-        reinterpret_cast<TileBytes const*>(reinterpret_cast<char*>(this - index) - sizeof(TileBytes));
-    return bytes->*column + index;
+    return mapBytes()->*column + index;
 }
 
 size_t StreetField::offset()
@@ -283,9 +356,17 @@ size_t StreetField::offset()
     return offsetof(Tile, street);
 }
 
-size_t AmbientField::offset()
+AmbientObject const* TileAmbient::get() const
 {
-    return offsetof(Tile, ambientObject);
+    Tile const* tile =
+        reinterpret_cast<Tile const*>(reinterpret_cast<char const*>(this) - offsetof(Tile, ambientObject));
+    return tile->ambient();
+}
+
+void TileAmbient::set(AmbientObject const* v)
+{
+    Tile* tile = reinterpret_cast<Tile*>(reinterpret_cast<char*>(this) - offsetof(Tile, ambientObject));
+    tile->setAmbient(v);
 }
 
 template <class T, class Policy>

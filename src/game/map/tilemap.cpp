@@ -353,51 +353,50 @@ void TileArray::make(int width, int height, GridNode* nodes)
     bytes = new (memory) TileBytes();
     bytes->streetKeys = byteColumns;
     bytes->ambient = byteColumns + total;
-    // One pass over the tiles. The tiles of a row differ only in their column and north
-    // corner: each row's first, inner and last tile is made once by the constructor, and
-    // every tile takes the bytes of its kind with those two moved along, a word at a time
-    // (a handful of stores a tile instead of one a member). Measured without gain: two inner
-    // tiles a step as seven 16-byte stores (the writes are bound by the bytes, not the stores).
+    // The tiles find their corners here.
+    bytes->nodes = nodes;
+    // One pass over the tiles. The tiles of a row differ only in their column: each row's
+    // first, inner and last tile is made once by the constructor, and every tile takes the
+    // bytes of its kind with the column moved along, a word at a time (a handful of stores a
+    // tile instead of one a member). Measured without gain: two inner tiles a step as seven
+    // 16-byte stores (the writes are bound by the bytes, not the stores).
     static_assert(sizeof(Tile) % sizeof(uint64_t) == 0, "a tile is whole words");
     static_assert(offsetof(Tile, x) == 2 && sizeof(Tile::x) == 2, "the column is the second half-word");
-    static_assert(offsetof(Tile, nodes) == sizeof(Tile) - sizeof(GridNode*), "the north corner is the last word");
     static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "a tile's words are little-endian");
-    const size_t kWords = sizeof(Tile) / sizeof(uint64_t);
+    constexpr size_t kWords = sizeof(Tile) / sizeof(uint64_t);
     const uint64_t kNextColumn = uint64_t(1) << 16;
-    const uint64_t kNextNode = sizeof(GridNode);
     const std::ptrdiff_t columns = static_cast<std::ptrdiff_t>(width) + 1;
     // The bytes of a tile of the given kind at column x of row y.
-    auto imageOf = [columns](int x, int y, GridNode* north, unsigned present, uint64_t* words) {
-        const Tile made(x, y, north, columns, static_cast<uint8_t>(present));
+    auto imageOf = [columns](int x, int y, unsigned present, uint64_t* words) {
+        const Tile made(x, y, columns, static_cast<uint8_t>(present));
         std::memcpy(words, static_cast<void const*>(&made), sizeof(Tile));
     };
     char* out = reinterpret_cast<char*>(items);
     for (int y = 0; y < height; ++y) {
-        GridNode* row = nodes + static_cast<std::ptrdiff_t>(y) * columns;
         const unsigned rowPresent = TileNeighbours::kOnMap | (y > 0 ? 1u : 0u) | (y + 1 < height ? 4u : 0u);
         uint64_t words[kWords];
         // The row's first and last tile lack a side neighbour; the tiles between have both.
-        imageOf(0, y, row, rowPresent | (width > 1 ? 2u : 0u), words);
+        imageOf(0, y, rowPresent | (width > 1 ? 2u : 0u), words);
         std::memcpy(out, words, sizeof(Tile));
         out += sizeof(Tile);
         if (width > 2) {
-            imageOf(1, y, row + 1, rowPresent | 2u | 8u, words);
-            // The words between the first and the last are the same in every inner tile.
+            imageOf(1, y, rowPresent | 2u | 8u, words);
+            // The words after the first are the same in every inner tile (kept in registers:
+            // a buffer of them would be read again after every store through `out`).
+            static_assert(kWords == 5, "a tile is five words");
             uint64_t first = words[0];
-            uint64_t last = words[kWords - 1];
-            const size_t kMiddle = (kWords - 2) * sizeof(uint64_t);
-            char middle[kMiddle];
-            std::memcpy(middle, words + 1, kMiddle);
+            const uint64_t w1 = words[1], w2 = words[2], w3 = words[3], w4 = words[4];
             for (int x = 1; x + 1 < width; ++x, out += sizeof(Tile)) {
-                std::memcpy(out, &first, sizeof first);
-                std::memcpy(out + sizeof first, middle, kMiddle);
-                std::memcpy(out + sizeof first + kMiddle, &last, sizeof last);
+                std::memcpy(out, &first, 8);
+                std::memcpy(out + 8, &w1, 8);
+                std::memcpy(out + 16, &w2, 8);
+                std::memcpy(out + 24, &w3, 8);
+                std::memcpy(out + 32, &w4, 8);
                 first += kNextColumn;
-                last += kNextNode;
             }
         }
         if (width > 1) {
-            imageOf(width - 1, y, row + width - 1, rowPresent | 8u, words);
+            imageOf(width - 1, y, rowPresent | 8u, words);
             std::memcpy(out, words, sizeof(Tile));
             out += sizeof(Tile);
         }

@@ -262,9 +262,10 @@ uint8_t TileMap::fillWalkSummary(size_t index) const
         summary |= kSummaryBuilding;
     }
     // One ground on every corner gives every step from the tile that ground's factor.
-    GroundType const* ground = tile.nodes.north->ground;
-    if (!tile.street && ground && tile.nodes.east()->ground == ground && tile.nodes.south()->ground == ground &&
-        tile.nodes.west()->ground == ground) {
+    const Tile::Nodes corners = tile.nodes();
+    GroundType const* ground = corners.north->ground;
+    if (!tile.street && ground && corners.east()->ground == ground && corners.south()->ground == ground &&
+        corners.west()->ground == ground) {
         const float speed = ground->getSpeedFactor();
         const auto known = std::find(summarySpeeds.begin(), summarySpeeds.end(), speed);
         const size_t code = static_cast<size_t>(known - summarySpeeds.begin()) + 1;

@@ -439,7 +439,7 @@ bool TileMapLayer::isBridgeTile(int x, int y) const
     auto watery = [](map::Tile const* t) {
         if (!t || !t->street) return false;
         auto water = [](map::GridNode const* n) { return n && n->ground && n->ground->getName() == "water"; };
-        return water(t->nodes.north) || water(t->nodes.south());
+        return water(t->nodes().north) || water(t->nodes().south());
     };
     if (watery(tile)) return true;
     for (map::Tile const* n : tile->neighbours) {

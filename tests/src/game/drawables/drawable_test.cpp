@@ -119,8 +119,8 @@ TEST_F(DrawableTest, RootNodeAndDepthFollowTheProjection)
         double ground = c.baseHeight;
         if (c.slope) {
             game::map::Tile const* t = tiles->getTile(10, 10);
-            const_cast<game::map::GridNode*>(t->nodes.east())->height = 2;
-            const_cast<game::map::GridNode*>(t->nodes.south())->height = 2;
+            const_cast<game::map::GridNode*>(t->nodes().east())->height = 2;
+            const_cast<game::map::GridNode*>(t->nodes().south())->height = 2;
             if (c.w == 1) {
                 // North 1, east 2, south 2, west 1 at fx = 0.8, fy = 0.3.
                 const double fx = c.x - 10 + 0.5;

@@ -219,12 +219,75 @@ TEST(TileNeighboursTest, EdgesCornersAndCopies)
     // A copy stands on no map.
     Tile copy(*map.getTile(1, 0));
     EXPECT_EQ(1, copy.x);
-    EXPECT_EQ(map.getTile(1, 0)->nodes.north, copy.nodes.north);
+    EXPECT_EQ(map.getTile(1, 0)->nodes().north, copy.nodes().north);
     for (Tile const* n : copy.neighbours) {
         EXPECT_EQ(nullptr, n);
     }
     Tile standalone;
     EXPECT_EQ(nullptr, standalone.neighbours[1]);
+}
+
+// A tile of a map finds its corners and its ambient object through its map; a copy stands on no
+// map and keeps both itself, through copies, assignments and changes on either side.
+TEST(TileAsideTest, CopiesKeepCornersAndAmbientObjects)
+{
+    AmbientObject rock{"aside_rock", 1, 1, 1.0f, nullptr, 0, nullptr, "rock.png"};
+    AmbientObject tree{"aside_tree", 1, 1, 1.0f, nullptr, 0, nullptr, "tree.png"};
+    TileMap map(5, 4);
+    TileGrid const* grid = map.getConstGrid();
+    // Every third tile holds an object, so the map keeps many of them.
+    for (int i = 0; i < 20; i += 3) {
+        map.getMutableTile(i % 5, i / 5)->ambientObject = i % 2 ? &tree : &rock;
+    }
+    for (int i = 0; i < 20; ++i) {
+        AmbientObject const* expected = i % 3 ? nullptr : i % 2 ? &tree : &rock;
+        EXPECT_EQ(expected, static_cast<AmbientObject const*>(map.getTile(i % 5, i / 5)->ambientObject)) << i;
+    }
+
+    std::unique_ptr<Tile> copy(new Tile(*map.getTile(3, 1)));  // tile 8: none
+    EXPECT_EQ(grid->getNode(3, 1), copy->nodes().north);
+    EXPECT_EQ(grid->getNode(4, 2), copy->nodes().south());
+    EXPECT_EQ(grid->getNode(3, 2), copy->nodes().west());
+    EXPECT_EQ(nullptr, static_cast<AmbientObject const*>(copy->ambientObject));
+    copy->ambientObject = &tree;
+    EXPECT_EQ(&tree, static_cast<AmbientObject const*>(copy->ambientObject));
+    EXPECT_EQ(nullptr, static_cast<AmbientObject const*>(map.getTile(3, 1)->ambientObject)) << "the map is untouched";
+    EXPECT_EQ(0, map.getAmbientFlags()[8]);
+    copy->ambientObject = nullptr;
+    EXPECT_EQ(grid->getNode(3, 1), copy->nodes().north) << "the corners stay without an object";
+
+    Tile second(*map.getTile(4, 1));  // tile 9: tree
+    EXPECT_EQ(&tree, static_cast<AmbientObject const*>(second.ambientObject));
+    *copy = second;
+    EXPECT_EQ(&tree, static_cast<AmbientObject const*>(copy->ambientObject));
+    EXPECT_EQ(grid->getNode(4, 1), copy->nodes().north);
+    second = *map.getTile(0, 0);  // tile 0: rock
+    EXPECT_EQ(&rock, static_cast<AmbientObject const*>(second.ambientObject));
+    EXPECT_EQ(grid->getNode(0, 0), second.nodes().north);
+    EXPECT_EQ(&tree, static_cast<AmbientObject const*>(copy->ambientObject)) << "each copy keeps its own";
+    Tile third(*copy);
+    copy.reset();
+    EXPECT_EQ(&tree, static_cast<AmbientObject const*>(third.ambientObject)) << "a copy outlives its source";
+    EXPECT_EQ(grid->getNode(4, 1), third.nodes().north);
+    Tile standalone;
+    EXPECT_EQ(nullptr, standalone.nodes().north);
+    EXPECT_EQ(nullptr, standalone.nodes().south());
+    third = standalone;
+    EXPECT_EQ(nullptr, third.nodes().north);
+    EXPECT_EQ(nullptr, static_cast<AmbientObject const*>(third.ambientObject));
+
+    // Taken off a map tile, set again, and gone with a map made anew.
+    map.getMutableTile(0, 0)->ambientObject = nullptr;
+    map.getMutableTile(1, 2)->ambientObject = &rock;
+    EXPECT_EQ(nullptr, static_cast<AmbientObject const*>(map.getTile(0, 0)->ambientObject));
+    EXPECT_EQ(&rock, static_cast<AmbientObject const*>(map.getTile(1, 2)->ambientObject));
+    EXPECT_EQ(&tree, static_cast<AmbientObject const*>(map.getTile(3, 0)->ambientObject));
+    EXPECT_EQ(&rock, static_cast<AmbientObject const*>(second.ambientObject)) << "a copy keeps what it took";
+    map.init(5, 4);
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(nullptr, static_cast<AmbientObject const*>(map.getTile(i % 5, i / 5)->ambientObject)) << i;
+    }
+    EXPECT_EQ(map.getConstGrid()->getNode(4, 3), map.getTile(4, 3)->nodes().north);
 }
 
 // Saving reads the street key and the ambient flag of every tile from the map's byte columns:

@@ -79,10 +79,10 @@ TEST(TileMapGridTest, LinksTilesNodesAndNeighbours)
 {
     TileMap map(4, 3);
     Tile const* t = map.getTile(1, 1);
-    EXPECT_EQ(map.getConstGrid()->getNode(1, 1), t->nodes.north);
-    EXPECT_EQ(map.getConstGrid()->getNode(2, 1), t->nodes.east());
-    EXPECT_EQ(map.getConstGrid()->getNode(2, 2), t->nodes.south());
-    EXPECT_EQ(map.getConstGrid()->getNode(1, 2), t->nodes.west());
+    EXPECT_EQ(map.getConstGrid()->getNode(1, 1), t->nodes().north);
+    EXPECT_EQ(map.getConstGrid()->getNode(2, 1), t->nodes().east());
+    EXPECT_EQ(map.getConstGrid()->getNode(2, 2), t->nodes().south());
+    EXPECT_EQ(map.getConstGrid()->getNode(1, 2), t->nodes().west());
     EXPECT_EQ(map.getTile(1, 0), t->neighbours[0]);
     EXPECT_EQ(map.getTile(2, 1), t->neighbours[1]);
     EXPECT_EQ(map.getTile(1, 2), t->neighbours[2]);
@@ -111,10 +111,10 @@ TEST(TileMapGridTest, EveryFreshTileIsPlacedLinkedAndEmpty)
                 Tile const* t = map.getTile(x, y);
                 EXPECT_EQ(x, t->x);
                 EXPECT_EQ(y, t->y);
-                EXPECT_EQ(grid->getNode(x, y), t->nodes.north);
-                EXPECT_EQ(grid->getNode(x + 1, y), t->nodes.east());
-                EXPECT_EQ(grid->getNode(x + 1, y + 1), t->nodes.south());
-                EXPECT_EQ(grid->getNode(x, y + 1), t->nodes.west());
+                EXPECT_EQ(grid->getNode(x, y), t->nodes().north);
+                EXPECT_EQ(grid->getNode(x + 1, y), t->nodes().east());
+                EXPECT_EQ(grid->getNode(x + 1, y + 1), t->nodes().south());
+                EXPECT_EQ(grid->getNode(x, y + 1), t->nodes().west());
                 const int dx[4] = {0, 1, 0, -1};
                 const int dy[4] = {-1, 0, 1, 0};
                 for (int d = 0; d < 4; ++d) {

@@ -229,8 +229,8 @@ TEST_F(TileMapFileTest, NodeGroundsRoundTripWhateverTheirOrder)
         }
     }
     // The tiles are linked to the loaded nodes.
-    EXPECT_EQ(loaded.getConstGrid()->getNode(3, 4), loaded.getTile(3, 4)->nodes.north);
-    EXPECT_EQ(loaded.getConstGrid()->getNode(4, 5), loaded.getTile(3, 4)->nodes.south());
+    EXPECT_EQ(loaded.getConstGrid()->getNode(3, 4), loaded.getTile(3, 4)->nodes().north);
+    EXPECT_EQ(loaded.getConstGrid()->getNode(4, 5), loaded.getTile(3, 4)->nodes().south());
     EXPECT_EQ(&road, loaded.getTile(3, 4)->street);
     EXPECT_EQ(loaded.getTile(3, 3), loaded.getTile(3, 4)->neighbours[0]);
 }

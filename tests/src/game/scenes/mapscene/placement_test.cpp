@@ -531,8 +531,8 @@ TEST_F(PlacementTest, DeconstructionMarksWholeBridgesAndRemovesOnlyWhenConfirmed
     };
     std::vector<int> bridge;
     for (int x = 26; x <= 36; ++x) {
-        if (map->getTile(x, 32)->nodes.north->ground == &kelmora::grounds::water ||
-            map->getTile(x, 32)->nodes.south()->ground == &kelmora::grounds::water) {
+        if (map->getTile(x, 32)->nodes().north->ground == &kelmora::grounds::water ||
+            map->getTile(x, 32)->nodes().south()->ground == &kelmora::grounds::water) {
             bridge.push_back(x);
         }
     }
