@@ -4,6 +4,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -360,6 +361,39 @@ TEST(PlayTest, EscapeCancelsTheQuestionOverABookAndLeavesTheBook)
     EXPECT_TRUE(parchment(cancelled)) << "the book stays open";
     EXPECT_FALSE(parchment(closed));
     EXPECT_TRUE(std::filesystem::exists(dir.file("data/savegames/save00/save"))) << output;
+}
+
+// Escape on the tutorial question takes it away and chooses nothing: the scenario book stays
+// open without the scenario's introduction, and the next pick of the scenario asks again (its
+// no goes on to the scenario and would never ask again).
+TEST(PlayTest, EscapeOnTheTutorialQuestionBacksOutWithoutChoosing)
+{
+    testsupport::TempDir dir;
+    const std::string backed = dir.file("backed.png"), again = dir.file("again.png");
+    const std::string script =
+        dir.write("script.txt", "@240\ntap 360 162\n@300\ntap 140 183\n@345\nkey back\n@390\ncapture " + backed +
+                                    "\n@400\ntap 140 183\n@440\ncapture " + again + "\nquit\n");
+    std::string output;
+    ASSERT_EQ(0, runKelmora("--headless --no-launch-delay --device phone --script '" + script + "'", dir, &output))
+        << output;
+    // The colour at (x, y) from the top left of a capture.
+    auto pixel = [](const std::string& png, int x, int y, unsigned char rgb[3]) {
+        cocos2d::CCImage image;
+        if (!image.initWithImageFile(png.c_str())) return false;
+        const int channels = image.hasAlpha() ? 4 : 3;
+        const unsigned char* p = image.getData() + (y * image.getWidth() + x) * channels;
+        std::copy(p, p + 3, rgb);
+        return true;
+    };
+    unsigned char rgb[3];
+    // The parchment of the book's right page, where the introduction shows the menu behind it.
+    ASSERT_TRUE(pixel(backed, 325, 260, rgb));
+    EXPECT_TRUE(rgb[0] > 220 && rgb[1] > 205 && rgb[2] > 170)
+        << "the book stays open: " << int(rgb[0]) << "," << int(rgb[1]) << "," << int(rgb[2]);
+    // The red cross of the question's no button.
+    ASSERT_TRUE(pixel(again, 137, 178, rgb));
+    EXPECT_TRUE(rgb[0] > 150 && rgb[1] < 90 && rgb[2] < 90)
+        << "the question is asked again: " << int(rgb[0]) << "," << int(rgb[1]) << "," << int(rgb[2]);
 }
 
 }  // namespace

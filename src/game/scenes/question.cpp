@@ -195,7 +195,11 @@ void Question::onCancelPressed(CCObject*)
 
 void Question::keyBackClicked()
 {
-    onCancelPressed(nullptr);
+    if (hasBackCallback) {
+        closeThenCall(this, backCallback);
+    } else {
+        onCancelPressed(nullptr);
+    }
 }
 
 bool Question::isAskedWithin(CCNode* node)

@@ -112,8 +112,14 @@ public:
     // Button selectors: close, then the callback. A prompt answers once.
     void onOkPressed(cocos2d::CCObject* sender);
     void onCancelPressed(cocos2d::CCObject* sender);
-    // The back key answers like cancel; the menu key does nothing.
+    // The back key answers like cancel, or with its own callback where cancel moves on (a
+    // question whose no still goes ahead); the menu key does nothing.
     void keyBackClicked() override;
+    void setBackCallback(cocos2d::CCObject* target, SEL_IntHandler selector, int value)
+    {
+        backCallback = IntCallback{target, selector, value};
+        hasBackCallback = true;
+    }
     // A question is asked somewhere inside the node: a screen holding it leaves the back key to it.
     static bool isAskedWithin(cocos2d::CCNode* node);
     void keyMenuClicked() override {}
@@ -149,6 +155,8 @@ private:
     cocos2d::CCLayer* box = nullptr;
     cocos2d::CCLayer* costRows = nullptr;
     QuestionUiState* owner = nullptr;
+    IntCallback backCallback;
+    bool hasBackCallback = false;
 };
 
 // A prompt as a modal state: hides the HUD, dims the background and does not cover the

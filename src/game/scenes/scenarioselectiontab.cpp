@@ -324,10 +324,18 @@ void ScenarioSelectionTab::onShowScenarioInfo(CCObject* sender)
         Question* question = Question::createWithText("T_GAME_QUESTION_SKIPTUTORIAL");
         question->setOkCallback(this, int_selector(ScenarioSelectionTab::showTutorialInfo), 0);
         question->setCancelCallback(this, int_selector(ScenarioSelectionTab::showChosenScenarioInfo), 0);
+        // No still plays the chosen scenario; the back key only takes the question away.
+        question->setBackCallback(this, int_selector(ScenarioSelectionTab::dropQuestion), 0);
         addQuestion(question);
         return;
     }
     showScenarioInfo(sender);
+}
+
+void ScenarioSelectionTab::dropQuestion(int)
+{
+    CC_SAFE_RELEASE(questionSender);
+    questionSender = nullptr;
 }
 
 void ScenarioSelectionTab::showChosenScenarioInfo(int)

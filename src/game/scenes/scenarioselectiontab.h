@@ -76,6 +76,8 @@ private:
     Scenario* scenarioOf(cocos2d::CCObject* sender) const;
     void showTutorialInfo(int unused);
     void showChosenScenarioInfo(int unused);
+    // The back key took the tutorial question away: nothing is chosen.
+    void dropQuestion(int unused);
     void showInfoScreen(Scenario* scenario);
     void enableScenario(int unused);
     void addQuestion(cocos2d::CCNode* question);
