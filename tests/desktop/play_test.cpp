@@ -490,6 +490,66 @@ TEST(PlayTest, TheTradePagesReachedLimitReadsInRed)
     EXPECT_EQ(0, green);
 }
 
+// On the narrow pages of the phone and the tablet the economy book keeps its parts apart: buying
+// fifteen wood leaves the row's plus button as it was (the faint coin of the row's price covered
+// half of it), and the stockyard icon in the header of the trade and stock pages stays off the
+// dark gutter between the pages (it reached over it).
+TEST(PlayTest, TheEconomyBooksCoinAndStockyardIconKeepOffTheButtonAndTheGutter)
+{
+    struct Device {
+        const char* name;
+        // Taps: the crisis hint's ok tick, the economy book's button, wood's plus, the stock tab.
+        const char* hint;
+        const char* book;
+        const char* plus;
+        const char* stock;
+        int plusBox[4];    // the plus button on the capture: left, right, top, bottom
+        int gutterBox[4];  // the gutter in the header
+    };
+    const Device devices[] = {
+        {"phone", "370 95", "430 30", "185 263", "62 230", {172, 198, 44, 70}, {233, 245, 8, 40}},
+        {"tablet", "342 99", "375 28", "158 246", "37 230", {350, 410, 145, 207}, {495, 530, 30, 100}},
+    };
+    for (const Device& d : devices) {
+        SCOPED_TRACE(d.name);
+        testsupport::TempDir dir;
+        const std::string before = dir.file("before.png"), bought = dir.file("bought.png"),
+                          stock = dir.file("stock.png");
+        std::string script = std::string("@300\nkey back\n@360\ntap ") + d.hint + "\n@420\ntap " + d.book +
+                             "\n@485\ncapture " + before + "\n";
+        for (int i = 0; i < 15; ++i) script += "@" + std::to_string(490 + 6 * i) + "\ntap " + d.plus + "\n";
+        script += "@600\ncapture " + bought + "\n@610\ntap " + d.stock + "\n@650\ncapture " + stock + "\n@660\nquit\n";
+        const std::string file = dir.write("script.txt", script);
+        std::string output;
+        ASSERT_EQ(0, runKelmora(std::string("--headless --no-launch-delay --device ") + d.name +
+                                    " --play scenario_economycrisis.tmm --script '" + file + "'",
+                                dir, &output))
+            << output;
+        cocos2d::CCImage first, second;
+        ASSERT_TRUE(first.initWithImageFile(before.c_str()));
+        ASSERT_TRUE(second.initWithImageFile(bought.c_str()));
+        const int channels = first.hasAlpha() ? 4 : 3;
+        int changed = 0, button = 0;
+        for (int y = d.plusBox[2]; y < d.plusBox[3]; ++y) {
+            for (int x = d.plusBox[0]; x < d.plusBox[1]; ++x) {
+                const unsigned char* p = first.getData() + (y * first.getWidth() + x) * channels;
+                const unsigned char* q = second.getData() + (y * second.getWidth() + x) * channels;
+                changed += std::abs(p[0] - q[0]) > 8 || std::abs(p[1] - q[1]) > 8 || std::abs(p[2] - q[2]) > 8;
+                button += p[0] < 100 && p[1] < 80;  // the dark plus sign
+            }
+        }
+        EXPECT_GT(button, 20) << "the plus button is in its box";
+        EXPECT_EQ(0, changed);
+        // The light plate of the stockyard icon.
+        auto plate = [](const unsigned char* p) { return p[0] > 200 && p[1] > 185 && p[2] > 140; };
+        const int* g = d.gutterBox;
+        EXPECT_EQ(0, pixelsIn(bought, g[0], g[1], g[2], g[3], plate)) << "trade page";
+        EXPECT_EQ(0, pixelsIn(stock, g[0], g[1], g[2], g[3], plate)) << "stock page";
+        EXPECT_GT(pixelsIn(stock, g[1], g[1] + (g[1] - g[0]) * 2, g[2], g[3], plate), 0)
+            << "the icon beside the gutter";
+    }
+}
+
 }  // namespace
 
 namespace {

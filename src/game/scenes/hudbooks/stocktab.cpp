@@ -78,8 +78,9 @@ bool StockTab::setup(BookMenu* book, GameInstance* g)
         rowsPerPage = std::max(1, static_cast<int>(book->getLeftPageRect().size.height / rowHeight));
         pageCount = std::max(1, static_cast<int>((rows.size() + rowsPerPage - 1) / rowsPerPage));
     }
-    // The stockyard header, built once: the icon reaches 0.6 of its width into the label, which
-    // leads with at least two blanks and as many as keep the first digit clear of the icon.
+    // The stockyard header, built once: the icon starts at the right page's left edge (not over
+    // the gutter) and reaches 0.6 of its width into the label, which leads with at least two
+    // blanks and as many as keep the first digit clear of the icon.
     eco::Stockyard* yard = g->getGlobalStock().getStockyard();
     bool const full = yard->getTotalAmount() >= yard->getCapacity();
     CCSprite* icon = UiHelpers::frameSprite("res_storage.png");
@@ -92,10 +93,10 @@ bool StockTab::setup(BookMenu* book, GameInstance* g)
         float const rx = book ? book->getRightPageRect().origin.x - book->getLeftPageRect().origin.x : 0;
         float const lh = header->getContentSize().height;
         header->setAnchorPoint(CCPoint(0, 0));
-        header->setPosition(CCPoint(rx, 0.75f * lh));
+        header->setPosition(CCPoint(rx + 0.4f * icon->getContentSize().width, 0.75f * lh));
         addChild(header, 100);
         icon->setAnchorPoint(CCPoint(0, 0.5f));
-        icon->setPosition(CCPoint(rx - 0.4f * icon->getContentSize().width, 0.75f * lh + lh / 2));
+        icon->setPosition(CCPoint(rx, 0.75f * lh + lh / 2));
         addChild(icon, 100);
         headerIcon = icon;
     }

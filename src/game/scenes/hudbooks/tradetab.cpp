@@ -331,6 +331,7 @@ CCLayer* TradeTab::createTradingPage(int o, CCSize const& size)
     float const minusWidth = minusSize.width * buttonScale;
     float const u = plate.width > 0 ? 0.7f * size.width / plate.width : 1.0f;
     changeColumnX = u * (plate.width + 0.5f * pw);
+    plusRight = plate.width * u + 0.5f * pw * buttonScale;
     CCMenu* buttons = CCMenu::node();
     buttons->setPosition(CCPoint(0, 0));
     page->addChild(buttons, 2);
@@ -432,11 +433,14 @@ void TradeTab::onFirstShow()
     pair(" 0", &coinsLabel, &coinsWarning, CCPoint(1, 0), CCPoint(rx + rw, 0.75f * L));
     pair(" 0:0", &storageLabel, &storageWarning, CCPoint(0, 0), CCPoint(rx, 0.75f * L));
     if (storageLabel) {
-        float const x = rx + storageLabel->getContentSize().width / 2;
+        storageIcon = UiHelpers::frameSprite("res_storage.png");
+        // The icon starts on the right page, not over the gutter; the label keeps its place beside it.
+        float const lw = storageLabel->getContentSize().width;
+        float const iconLeft = rx + 0.125f * lw - storageIcon->getContentSize().width / 2;
+        float const x = rx + lw / 2 + std::max(0.0f, rx - iconLeft);
         storageLabel->setPosition(CCPoint(x, 0.75f * L));
         storageWarning->setPosition(CCPoint(x, 0.75f * L));
-        storageIcon = UiHelpers::frameSprite("res_storage.png");
-        storageIcon->setPosition(CCPoint(x - 0.375f * storageLabel->getContentSize().width, 0.75f * L + L / 2));
+        storageIcon->setPosition(CCPoint(x - 0.375f * lw, 0.75f * L + L / 2));
         addChild(storageIcon, kHeaderZOrder);
     }
     stockIcon = UiHelpers::frameSprite("merchant_stock.png");
@@ -514,9 +518,11 @@ void TradeTab::refreshRow(eco::Resource const* r)
     float const y = label->getPosition().y;
     float const width = label->getContentSize().width;
     float const centre = (changeColumnX + pageWidth) / 2;
-    if (centre - width / 2 < changeColumnX) {
+    float left = centre - width / 2;
+    if (left < changeColumnX) {
         label->setAnchorPoint(CCPoint(0, 0.5f));
         label->setPosition(CCPoint(changeColumnX, y));
+        left = changeColumnX;
     } else {
         label->setAnchorPoint(CCPoint(0.5f, 0.5f));
         label->setPosition(CCPoint(centre, y));
@@ -524,12 +530,23 @@ void TradeTab::refreshRow(eco::Resource const* r)
     CCNode* icon = label->getChildByTag(kChangeCoinsTag);
     if (c == 0) {
         if (icon) label->removeChild(icon, true);
-    } else if (!icon) {
+        return;
+    }
+    if (!icon) {
         CCSprite* coinsSprite = UiHelpers::frameSprite("res_coins.png");
         coinsSprite->setOpacity(100);
-        coinsSprite->setPosition(CCPoint(0, label->getContentSize().height / 2));
         label->addChild(coinsSprite, -1, kChangeCoinsTag);
+        icon = coinsSprite;
     }
+    // Centred on the label's left end and clear of the plus button. Where the page leaves too
+    // little room for that (the phone's), the coin is shrunk into the room between the button
+    // and the label's middle.
+    float const full = icon->getContentSize().width;
+    float const room = left + width / 2 - plusRight;
+    float const scale = full > room && full > 0 ? std::max(0.0f, room) / full : 1.0f;
+    icon->setScale(scale);
+    float const x = std::max(left, plusRight + scale * full / 2);
+    icon->setPosition(CCPoint(x - left, label->getContentSize().height / 2));
 }
 
 void TradeTab::pulse(CCNode* icon)

@@ -112,6 +112,8 @@ private:
     std::map<eco::Resource const*, cocos2d::CCLabelAtlas*> changeLabels;
     float pageWidth = 0;
     float changeColumnX = 0;
+    // The right edge of the rows' plus buttons on the page.
+    float plusRight = 0;
     cocos2d::CCLabelAtlas* coinsLabel = nullptr;
     cocos2d::CCLabelAtlas* coinsWarning = nullptr;
     cocos2d::CCLabelAtlas* storageLabel = nullptr;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 #include <string>
+#include <utility>
 
 #include "CCLabelAtlas.h"
 #include "CCProgressTimer.h"
@@ -233,6 +234,58 @@ TEST_F(EconomyBookTest, StockRowsLeaveOutUntradedResourcesAndTheHeaderShowsItsDi
     EXPECT_EQ(warning->getTexture(), header->getTexture()) << "the warning font";
     EXPECT_NE(notFull, text(header));
     expectHeaderDigitsRightOfIcon(tab);
+}
+
+// The left and right ends on the screen of a node's box.
+std::pair<float, float> across(CCNode* node)
+{
+    CCSize const size = node->getContentSize();
+    return {node->convertToWorldSpace(CCPoint(0, 0)).x, node->convertToWorldSpace(CCPoint(size.width, 0)).x};
+}
+
+// A row's pending price keeps its faint coin between the plus button and the page's edge (half
+// the coin covered the plus button of a row buying for three digits), and the stockyard's icon
+// in the header of both pages starts on the right page, not over the gutter between the pages.
+TEST_F(EconomyBookTest, ARowsCoinAndTheStockyardIconStayOnTheirPages)
+{
+    startTown(true);
+    set(r::coins, 1000);
+    BookMenu* book = openEconomy(2);
+    TradeTab* tab = tradeTab(book);
+    ASSERT_EQ(TradeTab::Trading, tab->getMode());
+    float const leftPageEnd = tab->convertToWorldSpace(CCPoint(book->getLeftPageRect().size.width, 0)).x;
+    float const rightPage =
+        tab->convertToWorldSpace(CCPoint(book->getRightPageRect().origin.x - book->getLeftPageRect().origin.x, 0)).x;
+    ASSERT_LT(leftPageEnd, rightPage);
+    for (int presses : {1, 3, 15}) {
+        SCOPED_TRACE(presses);
+        for (int i = tab->getTrade().getChange(&r::wood); i < presses; ++i) {
+            tab->onPlusPressed(tab->getPlusButton(&r::wood));
+        }
+        settle(10);
+        ASSERT_EQ(presses, tab->getTrade().getChange(&r::wood));
+        CCLabelAtlas* price = tab->getChangeLabel(&r::wood);
+        ASSERT_NE(nullptr, price);
+        CCNode* coin = price->getChildByTag(TradeTab::kChangeCoinsTag);
+        ASSERT_NE(nullptr, coin) << text(price);
+        EXPECT_GE(across(coin).first + 0.01f, across(tab->getPlusButton(&r::wood)).second) << text(price);
+        EXPECT_GE(across(coin).second - across(coin).first, 10.0f) << "a coin still to be seen";
+        EXPECT_LE(across(coin).second, leftPageEnd) << text(price);
+        EXPECT_LE(across(price).second, leftPageEnd) << text(price);
+    }
+    EXPECT_EQ("=120", text(tab->getChangeLabel(&r::wood)));
+    ASSERT_NE(nullptr, tab->getStorageIcon());
+    EXPECT_GE(across(tab->getStorageIcon()).first, rightPage) << "trade page";
+    CCLabelAtlas* storage = shown(tab->getStorageLabel(), tab->getStorageWarning());
+    ASSERT_NE(nullptr, storage);
+    EXPECT_GE(across(storage).first, across(tab->getStorageIcon()).first);
+
+    book->onTabButton(book->getTabButton(book->getTabs()[1]));
+    settle(10);
+    StockTab* stock = stockTab(book);
+    ASSERT_NE(nullptr, stock->getHeaderIcon());
+    EXPECT_GE(across(stock->getHeaderIcon()).first, rightPage) << "stock page";
+    expectHeaderDigitsRightOfIcon(stock);
 }
 
 TEST_F(EconomyBookTest, TheStockHintShowsOnceWhenEnabled)
