@@ -902,6 +902,21 @@ TEST(DataChunkReading, FromStreamReadsOneRecord)
     EXPECT_EQ(out.str(), stored);
 }
 
+namespace {
+
+// A tree holding a refused record stores nothing: neither bytes nor a stream.
+void expectTreeRefused(DataChunk& root)
+{
+    std::string out = "unchanged";
+    EXPECT_FALSE(root.toBytes(out));
+    EXPECT_EQ(out, "unchanged");
+    std::ostringstream stream;
+    EXPECT_FALSE(root.toStream(stream));
+    EXPECT_TRUE(stream.str().empty());
+}
+
+}  // namespace
+
 TEST(DataChunkWriting, OverlongStringIsRefused)
 {
     DataChunk chunk(DataChunkType_Data, 1, 0);
@@ -918,12 +933,7 @@ TEST(DataChunkWriting, OverlongStringIsRefused)
 
     DataChunk root(DataChunkType_Container, 2, 0);
     root.add(bad);
-    std::string out = "unchanged";
-    EXPECT_FALSE(root.toBytes(out));
-    EXPECT_EQ(out, "unchanged");
-    std::ostringstream stream;
-    EXPECT_FALSE(root.toStream(stream));
-    EXPECT_TRUE(stream.str().empty());
+    expectTreeRefused(root);
 }
 
 TEST(DataChunkWriting, ARefusedRecordAnywhereRefusesTheWholeTree)
@@ -986,12 +996,7 @@ TEST(DataChunkWriting, ARefusedRecordAnywhereRefusesTheWholeTree)
         other.add(goodLeaf(9));
         const std::string before = toBytes(other);
 
-        std::string out = "unchanged";
-        EXPECT_FALSE(root.toBytes(out));
-        EXPECT_EQ(out, "unchanged");
-        std::ostringstream stream;
-        EXPECT_FALSE(root.toStream(stream));
-        EXPECT_TRUE(stream.str().empty());
+        expectTreeRefused(root);
         EXPECT_EQ(toBytes(other), before);
     }
 }
