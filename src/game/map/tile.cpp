@@ -16,10 +16,9 @@ namespace {
 const float kHeightEpsilon = 0.0001f;
 
 // What the tiles on no map keep aside, by tile.
-template <class Aside>
 struct AsideTable {
     std::mutex lock;
-    std::unordered_map<Tile const*, Aside> byTile;
+    std::unordered_map<Tile const*, Tile::Aside> byTile;
 };
 }  // namespace
 
@@ -231,17 +230,17 @@ Tile::~Tile()
 }
 
 namespace {
-AsideTable<Tile::Aside>& asideTable()
+AsideTable& asideTable()
 {
     // Never destroyed: a tile may outlive the other statics.
-    static AsideTable<Tile::Aside>* all = new AsideTable<Tile::Aside>();
+    static AsideTable* all = new AsideTable();
     return *all;
 }
 }  // namespace
 
 Tile::Aside Tile::aside() const
 {
-    AsideTable<Aside>& all = asideTable();
+    AsideTable& all = asideTable();
     std::lock_guard<std::mutex> hold(all.lock);
     auto it = all.byTile.find(this);
     return it == all.byTile.end() ? Aside{nullptr, nullptr} : it->second;
@@ -254,7 +253,7 @@ void Tile::keepAside(Aside a)
     if (!keep && !(neighbours.present & TileNeighbours::kAside)) {
         return;
     }
-    AsideTable<Aside>& all = asideTable();
+    AsideTable& all = asideTable();
     std::lock_guard<std::mutex> hold(all.lock);
     if (keep) {
         all.byTile[this] = a;
@@ -274,7 +273,7 @@ AmbientObject const* Tile::ambientAt(TileBytes const* bytes, std::ptrdiff_t inde
 void Tile::setAmbient(AmbientObject const* object)
 {
     if (neighbours.present & TileNeighbours::kOnMap) {
-        const std::ptrdiff_t index = x + y * (static_cast<std::ptrdiff_t>(columns) - 1);
+        const std::ptrdiff_t index = mapIndex();
         TileBytes const* bytes = mapBytes();
         bytes->ambient[index] = object ? 1 : 0;
         if (object) {

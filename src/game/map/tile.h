@@ -307,11 +307,12 @@ private:
     void setAmbient(AmbientObject const* object);
     // The object of a tile whose byte is 1.
     static AmbientObject const* ambientAt(TileBytes const* bytes, std::ptrdiff_t index);
+    // The tile's index among its map's tiles, row by row.
+    std::ptrdiff_t mapIndex() const { return x + y * (static_cast<std::ptrdiff_t>(columns) - 1); }
     // TileArray keeps its TileBytes right before the first tile.
     TileBytes const* mapBytes() const
     {
-        const std::ptrdiff_t index = x + y * (static_cast<std::ptrdiff_t>(columns) - 1);
-        return reinterpret_cast<TileBytes const*>(reinterpret_cast<char const*>(this - index) - sizeof(TileBytes));
+        return reinterpret_cast<TileBytes const*>(reinterpret_cast<char const*>(this - mapIndex()) - sizeof(TileBytes));
     }
     // The two nodes of the edge crossed by an edge direction.
     void edgeNodes(int d, GridNode const*& a, GridNode const*& b) const;
@@ -335,7 +336,7 @@ Tile::Nodes Tile::nodes() const
 AmbientObject const* Tile::ambient() const
 {
     if (neighbours.present & TileNeighbours::kOnMap) {
-        const std::ptrdiff_t index = x + y * (static_cast<std::ptrdiff_t>(columns) - 1);
+        const std::ptrdiff_t index = mapIndex();
         TileBytes const* bytes = mapBytes();
         return bytes->ambient[index] ? ambientAt(bytes, index) : nullptr;
     }
@@ -347,7 +348,7 @@ uint8_t* Tile::savedByte(uint8_t* TileBytes::*column)
     if (!(neighbours.present & TileNeighbours::kOnMap)) {
         return nullptr;
     }
-    const std::ptrdiff_t index = x + y * (static_cast<std::ptrdiff_t>(columns) - 1);
+    const std::ptrdiff_t index = mapIndex();
     return mapBytes()->*column + index;
 }
 

@@ -797,15 +797,21 @@ void putU32(char* at, uint32_t v)
 }
 
 // Type, flags, id, version and a stored size to be filled in later.
-void appendHeader(ChunkRecordBuffer& out, DataChunkType type, uint8_t flags, uint16_t id, uint8_t version)
+// A record's header at `at`, with its stored payload size.
+void writeHeader(char* at, DataChunkType type, uint8_t flags, uint16_t id, uint8_t version, uint32_t size)
 {
-    char* at = out.extend(kHeaderSize);
     at[0] = static_cast<char>(type);
     at[1] = static_cast<char>(flags);
     at[2] = static_cast<char>(id & 0xFF);
     at[3] = static_cast<char>((id >> 8) & 0xFF);
     at[4] = static_cast<char>(version);
-    putU32(at + 5, 0);
+    putU32(at + 5, size);
+}
+
+// A header whose size finishRecord fills in.
+void appendHeader(ChunkRecordBuffer& out, DataChunkType type, uint8_t flags, uint16_t id, uint8_t version)
+{
+    writeHeader(out.extend(kHeaderSize), type, flags, id, version, 0);
 }
 
 void appendCount(ChunkRecordBuffer& out, size_t count)
@@ -855,12 +861,7 @@ bool appendPlainRecord(ChunkRecordBuffer& out, DataChunkType type, uint8_t flags
         return false;
     }
     char* at = out.extend(kHeaderSize + size + kChecksumSize);
-    at[0] = static_cast<char>(type);
-    at[1] = static_cast<char>(flags);
-    at[2] = static_cast<char>(id & 0xFF);
-    at[3] = static_cast<char>((id >> 8) & 0xFF);
-    at[4] = static_cast<char>(version);
-    putU32(at + 5, static_cast<uint32_t>(size));
+    writeHeader(at, type, flags, id, version, static_cast<uint32_t>(size));
     if (size > 0) {
         std::memcpy(at + kHeaderSize, payload, size);
     }
@@ -974,12 +975,7 @@ bool DataChunk::appendChildRecords(ChunkRecordBuffer& out)
 {
     appendCount(out, m_children.size());
     for (DataChunk* child : m_children) {
-        // Plain data records (a save's object records) without the call.
-        const bool made = child->m_type == DataChunkType_Data && !child->isCompressed() && !child->m_writeError
-                              ? appendPlainRecord(out, child->m_type, child->m_flags, child->m_id, child->m_version,
-                                                  child->m_buffer->bytes(), child->m_buffer->size())
-                              : child->buildRecord(out);
-        if (!made) {
+        if (!child->buildRecord(out)) {
             return false;
         }
     }

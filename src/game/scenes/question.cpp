@@ -195,7 +195,7 @@ void Question::onCancelPressed(CCObject*)
 
 void Question::keyBackClicked()
 {
-    if (hasBackCallback) {
+    if (backCallback.target) {
         closeThenCall(this, backCallback);
     } else {
         onCancelPressed(nullptr);

@@ -118,7 +118,6 @@ public:
     void setBackCallback(cocos2d::CCObject* target, SEL_IntHandler selector, int value)
     {
         backCallback = IntCallback{target, selector, value};
-        hasBackCallback = true;
     }
     // A question is asked somewhere inside the node: a screen holding it leaves the back key to it.
     static bool isAskedWithin(cocos2d::CCNode* node);
@@ -155,8 +154,8 @@ private:
     cocos2d::CCLayer* box = nullptr;
     cocos2d::CCLayer* costRows = nullptr;
     QuestionUiState* owner = nullptr;
+    // Unset (no target): the back key cancels.
     IntCallback backCallback;
-    bool hasBackCallback = false;
 };
 
 // A prompt as a modal state: hides the HUD, dims the background and does not cover the

@@ -148,9 +148,7 @@ TEST(CommunityEndToEnd, ARestoredDraftIsCountedWhenTheWriterOpensAgain)
     Server server(artefacts + "/server");
     ASSERT_FALSE(server.url.empty()) << server.output();
     std::vector<Step> tour = signedInSteps();
-    tour.push_back(
-        {"writer",
-         tap(kTabDiscussions) + "wait 40\n" + tap(kNewDiscussion) + "wait 40\ntext \"" + kDiscussionText + "\"\n", 20});
+    tour.push_back({"writer", openWriter(kDiscussionText), 20});
     tour.push_back({"left", tap(kBackOverKeyboard), 40});
     tour.push_back({"reopened", tap(kNewDiscussion), 40});
     const TourRun run =
@@ -179,8 +177,7 @@ TEST(CommunityEndToEnd, AnotherMembersDraftNeverShowsInTheWriter)
     const std::string data = scratch.file("data");
     Server server(artefacts + "/server");
     ASSERT_FALSE(server.url.empty()) << server.output();
-    const std::string writer =
-        tap(kTabDiscussions) + "wait 40\n" + tap(kNewDiscussion) + "wait 40\ntext \"" + kDiscussionText + "\"\n";
+    const std::string writer = openWriter(kDiscussionText);
     std::vector<Step> alda = signedInSteps();
     alda.insert(alda.end(), {{"writer", writer, 20},
                              {"left", tap(kBackOverKeyboard), 40},
@@ -195,7 +192,7 @@ TEST(CommunityEndToEnd, AnotherMembersDraftNeverShowsInTheWriter)
     EXPECT_TRUE(shows(firstViews("signed-out"), "class QPLoginView"));
 
     std::vector<Step> bertram = signedInSteps("bertram@demo.kelmora.invalid", "bertram-demo");
-    bertram.push_back({"writer", tap(kTabDiscussions) + "wait 40\n" + tap(kNewDiscussion), 40});
+    bertram.push_back({"writer", openWriter(), 40});
     const TourRun second =
         play(headless(), bertram, server.url, data, artefacts, "bertram", {"--play", "sandbox_coast.tmm"});
     expectClean(second);

@@ -140,6 +140,13 @@ inline std::string tap(const char* spot)
     return std::string("tap ") + spot + "\n";
 }
 
+// Opens the discussion writer from the panel; with a text, types it there.
+inline std::string openWriter(const char* text = nullptr)
+{
+    std::string steps = tap(kTabDiscussions) + "wait 40\n" + tap(kNewDiscussion);
+    return text ? steps + "wait 40\ntext \"" + text + "\"\n" : steps;
+}
+
 // Drags the sign-in page up to its end and lets it rest (the keyboard's return puts it back).
 inline std::string scrollUp()
 {
@@ -178,35 +185,32 @@ inline std::vector<Step> signedInSteps(const std::string& email = kEmail, const 
 inline std::vector<Step> signedInTour()
 {
     std::vector<Step> tour = signedInSteps();
-    tour.insert(
-        tour.end(),
-        {
-            {"writer",
-             tap(kTabDiscussions) + "wait 40\n" + tap(kNewDiscussion) + "wait 40\ntext \"" + kDiscussionText + "\"\n",
-             20},
-            {"sheet", tap(kAddPicture), 30},
-            {"screenshot-added", tap(kTakeScreenshot), 80},
-            {"discussion-posted", tap(kPost), 100},
-            {"thread", tap(kFirstRow), 80},
-            {"reply-writer", tap(kReply) + "wait 40\ntext \"" + kReplyText + "\"\n", 20},
-            {"reply-posted", tap(kPostOverKeyboard), 100},
-            {"thread-closed", tap(kBack), 40},
-            {"gallery", tap(kTabGallery), 80},
-            {"viewer", tap(kFirstThumbnail), 50},
-            {"liked", tap(kLike), 50},
-            {"viewer-closed", tap(kViewerPicture), 30},
-            {"album-sheet", tap(kAddScreenshot), 30},
-            {"album-picker", tap(kChoosePhoto), 60},
-            {"photo-post", tap(kFirstPhoto) + "wait 20\n" + tap(kConfirmPhoto), 60},
-            {"photo-posted", std::string("text \"") + kPhotoText + "\"\nwait 20\n" + tap(kPostOverKeyboard), 100},
-            {"players", tap(kTabPlayers), 80},
-            {"player-profile", tap(kFirstPlayer), 80},
-            {"own-profile", tap(kTabAccount), 30},
-            {"signed-out", tap(kSignOut), 30},
-            {"panel-closed", tap(kPanelTagOpen), 20},
-            {"main-menu-book", tap(kPause), 20},
-            {"main-menu", tap(kMainMenu), 80},
-        });
+    tour.insert(tour.end(), {
+                                {"writer", openWriter(kDiscussionText), 20},
+                                {"sheet", tap(kAddPicture), 30},
+                                {"screenshot-added", tap(kTakeScreenshot), 80},
+                                {"discussion-posted", tap(kPost), 100},
+                                {"thread", tap(kFirstRow), 80},
+                                {"reply-writer", tap(kReply) + "wait 40\ntext \"" + kReplyText + "\"\n", 20},
+                                {"reply-posted", tap(kPostOverKeyboard), 100},
+                                {"thread-closed", tap(kBack), 40},
+                                {"gallery", tap(kTabGallery), 80},
+                                {"viewer", tap(kFirstThumbnail), 50},
+                                {"liked", tap(kLike), 50},
+                                {"viewer-closed", tap(kViewerPicture), 30},
+                                {"album-sheet", tap(kAddScreenshot), 30},
+                                {"album-picker", tap(kChoosePhoto), 60},
+                                {"photo-post", tap(kFirstPhoto) + "wait 20\n" + tap(kConfirmPhoto), 60},
+                                {"photo-posted",
+                                 std::string("text \"") + kPhotoText + "\"\nwait 20\n" + tap(kPostOverKeyboard), 100},
+                                {"players", tap(kTabPlayers), 80},
+                                {"player-profile", tap(kFirstPlayer), 80},
+                                {"own-profile", tap(kTabAccount), 30},
+                                {"signed-out", tap(kSignOut), 30},
+                                {"panel-closed", tap(kPanelTagOpen), 20},
+                                {"main-menu-book", tap(kPause), 20},
+                                {"main-menu", tap(kMainMenu), 80},
+                            });
     return tour;
 }
 
