@@ -29,12 +29,13 @@ if [ -f fuzz/CMakeLists.txt ] && command -v clang++ >/dev/null; then
 fi
 
 # The director's cross-thread task queue, the HTTP package's workers, the remote configuration
-# download, the audio mixer's thread and the loading scenes' worker, once more under
+# download, the audio mixer's thread, the loading scenes' worker and the places that threads
+# keep of the chunks they freed (kept only where AddressSanitizer is off), once more under
 # ThreadSanitizer.
 TSAN_BUILD=build/tsan
 cmake -S . -B "$TSAN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELMORA_TSAN=ON -DKELMORA_BENCH=OFF >/dev/null
 cmake --build "$TSAN_BUILD" -j "$JOBS" --target test_engine_director test_libraries_http test_libraries_cocos2dx_util_zkutil_engine \
-  test_libraries_cocos2dx_util_zkaudio test_src_game_scenes_loading_worker
+  test_libraries_cocos2dx_util_zkaudio test_src_game_scenes_loading_worker test_src_game_savegames
 tsan_run() {
   TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/scripts/tsan.supp" "$TSAN_BUILD/bin/$1" --gtest_brief=1 \
     --gtest_filter="$2"
@@ -44,6 +45,7 @@ tsan_run test_libraries_http '*'
 tsan_run test_libraries_cocos2dx_util_zkutil_engine 'DictionaryLoader*'
 tsan_run test_libraries_cocos2dx_util_zkaudio '*AudioThreads*:*AudioMixer*:*SdlOutput*'
 tsan_run test_src_game_scenes_loading_worker 'LoadingWorker.*'
+tsan_run test_src_game_savegames '*Threads*'
 
 # Every bundled scenario, tended as a player would, lives ten game hours; and the whole
 # savegame record sweep (the sanitizer build runs a sample of it): built for Release (no
