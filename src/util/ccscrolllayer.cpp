@@ -33,6 +33,8 @@ namespace {
 const int kSlotPieceTags[] = {101, 102, 103};
 const int kRewardPlateTags[] = {110, 111, 112};
 const int kRewardMenuTag = 115;
+// The quest's description under its title fades with the slot's other texts.
+const int kDescriptionTag = 140;
 
 // The container: a plain node that can take a child at a given place in its child list.
 class ScrollContainer : public CCNode {
@@ -523,6 +525,9 @@ void CCScrollLayer::removeSolvedItem(unsigned int index)
                 }
             }
         }
+    }
+    if (CCNode* description = item->getChildByTag(kDescriptionTag)) {
+        fadeLater(description);
     }
 
     // The reward plates pop and show a coin.

@@ -400,6 +400,26 @@ TEST(PlayTest, EscapeOnTheTutorialQuestionBacksOutWithoutChoosing)
 
 namespace {
 
+// The grass town holding `wood` of the 60 wood its one quest ("Before the snow", with its
+// description) asks for.
+void saveTownWithStoresQuest(const testsupport::TempDir& dir, float wood)
+{
+    const std::string questdb =
+        dir.write("quests.xml",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<questdb><group avatar=\"knight\">"
+                  "<quest id=\"STORES\" title=\"T_QUEST_LATEFALL_01_TITLE\" description=\"T_QUEST_LATEFALL_01_DESC\" "
+                  "start=\"instant\"><objectives><stock resource=\"wood\" amount=\"60\"/></objectives>"
+                  "<rewards><resource resource=\"prestige\" amount=\"20\"/></rewards></quest></group></questdb>\n");
+    saveTown(dir, [&](game::GameInstance& g) {
+        g.getProperties().put("questdb", questdb);
+        ASSERT_TRUE(g.getQuestHandler().loadQuestDB(questdb));
+        const game::eco::Resource* stored = game::eco::Resource::findByName("wood");
+        g.getGlobalStock().createStock(stored, 100.0f);
+        g.getGlobalStock().getStockFor(stored)->add(wood);
+        ASSERT_EQ(1, g.getQuestHandler().startInstantQuests());
+    });
+}
+
 // The quest book counts what is done in whole units and never shows an objective's goal before
 // it is met: a town holding 59.6 of the 60 wood a quest asks for shows the quest's slot as a
 // town holding 59 does (both "59/60"); with 60 wood the slot differs (ready to collect).
@@ -409,20 +429,7 @@ TEST(PlayTest, TheQuestBookShowsNoGoalReachedBeforeItIs)
     for (float wood : {59.6f, 59.0f, 60.0f}) {
         SCOPED_TRACE(wood);
         testsupport::TempDir dir;
-        const std::string questdb = dir.write(
-            "quests.xml",
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<questdb><group avatar=\"knight\">"
-            "<quest id=\"STORES\" title=\"T_QUEST_LATEFALL_01_TITLE\" description=\"T_QUEST_LATEFALL_01_DESC\" "
-            "start=\"instant\"><objectives><stock resource=\"wood\" amount=\"60\"/></objectives>"
-            "<rewards><resource resource=\"prestige\" amount=\"20\"/></rewards></quest></group></questdb>\n");
-        saveTown(dir, [&](game::GameInstance& g) {
-            g.getProperties().put("questdb", questdb);
-            ASSERT_TRUE(g.getQuestHandler().loadQuestDB(questdb));
-            const game::eco::Resource* stored = game::eco::Resource::findByName("wood");
-            g.getGlobalStock().createStock(stored, 100.0f);
-            g.getGlobalStock().getStockFor(stored)->add(wood);
-            ASSERT_EQ(1, g.getQuestHandler().startInstantQuests());
-        });
+        saveTownWithStoresQuest(dir, wood);
         const std::string book = dir.file("book.png");
         const std::string script =
             dir.write("script.txt", "@300\ntap 450 68\n@380\ncapture " + book + "\n@390\nquit\n");
@@ -445,6 +452,30 @@ TEST(PlayTest, TheQuestBookShowsNoGoalReachedBeforeItIs)
     ASSERT_EQ(3u, slots.size());
     EXPECT_TRUE(slots[0] == slots[1]) << "59.6 wood of 60 reads as 59";
     EXPECT_FALSE(slots[1] == slots[2]);
+}
+
+// A collected quest's slot fades as a whole before it leaves the book: the description under its
+// title fades with the title and the rewards (it stayed dark on the faded slot until the slot
+// went, 1.4 s after the tap).
+TEST(PlayTest, ACollectedQuestsDescriptionFadesWithItsSlot)
+{
+    testsupport::TempDir dir;
+    saveTownWithStoresQuest(dir, 60.0f);
+    const std::string book = dir.file("book.png"), faded = dir.file("faded.png");
+    const std::string script =
+        dir.write("script.txt", "@300\ntap 450 68\n@380\ncapture " + book + "\n@390\ntap 355 124\n@430\ncapture " +
+                                    faded + "\n@440\nquit\n");
+    std::string output;
+    ASSERT_EQ(0,
+              runKelmora("--headless --no-launch-delay --device phone --seed 1 --play slot:0 --script '" + script + "'",
+                         dir, &output))
+        << output;
+    cocos2d::CCImage before, after;
+    ASSERT_TRUE(before.initWithImageFile(book.c_str())) << output;
+    ASSERT_TRUE(after.initWithImageFile(faded.c_str()));
+    // The title and the description, left of the objective's row.
+    EXPECT_GT(inkIn(before, 70, 300, 130, 175), 200);
+    EXPECT_EQ(0, inkIn(after, 70, 300, 130, 175));
 }
 
 }  // namespace
