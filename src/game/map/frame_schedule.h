@@ -75,6 +75,8 @@ public:
     }
 
 private:
+    // Measured with more misses: the object's pointer in its slot too (24 bytes a slot), so
+    // that the frame walk reads no list.
     struct Slot {
         uint64_t seq;
         // The wake frame while asleep, else 0.
