@@ -38,11 +38,18 @@ struct Shares {
     double aStar = 0.0;
     double classLookups = 0.0;
     double visits = 0.0;
+    // Townsmen walking at the end of an iteration, on average.
+    double walking = 0.0;
 };
 std::map<std::string, Shares>& pathShares()
 {
     static std::map<std::string, Shares> shares;
     return shares;
+}
+// A town's key in pathShares.
+std::string shareKey(int side, int buildings, int units)
+{
+    return std::to_string(side) + "/" + std::to_string(buildings) + "/" + std::to_string(units);
 }
 
 // The timed frames, apart so that a profiler can collect them alone
@@ -105,10 +112,10 @@ void BM_Town(benchmark::State& state)
     shares.lookups = wall > 0.0 ? lookingUp / wall : 0.0;
     shares.classLookups = classLookups;
     shares.visits = visits;
+    shares.walking = static_cast<double>(walking) / static_cast<double>(state.iterations());
     state.counters["A* share"] = shares.aStar;
     state.counters["look-up share"] = shares.lookups;
-    pathShares()[std::to_string(layout.side) + "/" + std::to_string(layout.buildings) + "/" +
-                 std::to_string(layout.units)] = shares;
+    pathShares()[shareKey(layout.side, layout.buildings, layout.units)] = shares;
     g.reset();
     cocos2d::CCPoolManager::getInstance()->pop();
 }
@@ -197,8 +204,7 @@ void printSeries(char const* title, Size const* begin, Size const* end, std::map
         const double seconds = secondsPerGameSecond(times, *s);
         const double cpu = secondsPerGameSecond(cpuTimes, *s);
         if (seconds > 0.0 && cpu > 0.0) {
-            const auto share = pathShares().find(std::to_string(s->side) + "/" + std::to_string(s->buildings) + "/" +
-                                                 std::to_string(s->units));
+            const auto share = pathShares().find(shareKey(s->side, s->buildings, s->units));
             const Shares shares = share == pathShares().end() ? Shares() : share->second;
             std::printf("%4dx%-5d %10d %8d %11.3f %12.0f %12.0f %8.1f%% %8.1f%% %12.3f\n", s->side, s->side,
                         s->buildings, s->units, seconds * 1e3, 1.0 / seconds, 1.0 / cpu, shares.lookups * 100.0,
@@ -226,12 +232,25 @@ int main(int argc, char** argv)
         std::printf("cost per building, 1,000 against 100 buildings: %.2f x, in CPU time %.2f x (linear: 1.00)\n",
                     large / small, largeCpu / smallCpu);
     }
+    // Whether the two towns do the same work per building: a larger town may walk farther
+    // between its buildings, or visit less often.
+    const auto smallShares = pathShares().find(shareKey(kByTown[0].side, kByTown[0].buildings, kByTown[0].units));
+    const auto largeShares = pathShares().find(shareKey(kByTown[3].side, kByTown[3].buildings, kByTown[3].units));
+    if (smallShares != pathShares().end() && largeShares != pathShares().end() && smallShares->second.visits > 0.0 &&
+        smallShares->second.walking > 0.0) {
+        const double ratio = static_cast<double>(kByTown[0].buildings) / kByTown[3].buildings;
+        std::printf(
+            "work per building, 1,000 against 100 buildings: visits %.2f x, townsmen walking %.2f x "
+            "(the same work: 1.00)\n",
+            largeShares->second.visits / smallShares->second.visits * ratio,
+            largeShares->second.walking / smallShares->second.walking * ratio);
+    }
     const double town = secondsPerGameSecond(times, kByTown[2]);
     const double townCpu = secondsPerGameSecond(cpuTimes, kByTown[2]);
     if (town > 0.0 && townCpu > 0.0) {
         std::printf("500 buildings, 1,000 townsmen: %.0f x real time, %.2f of the goal of %.0f x (CPU time: %.2f)\n",
                     1.0 / town, 1.0 / town / kGoal, kGoal, 1.0 / townCpu / kGoal);
-        const auto share = pathShares().find("256/500/1000");
+        const auto share = pathShares().find(shareKey(kByTown[2].side, kByTown[2].buildings, kByTown[2].units));
         if (share != pathShares().end() && share->second.visits > 0.0) {
             // Each visit searches once: more look-ups than visits are searches repeated.
             std::printf("class look-ups %.0f a game second for %.0f visits (%.2f a visit)\n",

@@ -5,22 +5,37 @@
 namespace game {
 namespace map {
 
-FrameSchedule::FrameSchedule() : buckets(kHorizon, kNoEntry)
+FrameSchedule::FrameSchedule() : buckets(kHorizon, kNoSlot)
 {
 }
 
-void FrameSchedule::dropEntries()
+void FrameSchedule::dropBuckets()
 {
-    entries.clear();
-    freeEntries = kNoEntry;
-    std::fill(buckets.begin(), buckets.end(), kNoEntry);
+    std::fill(buckets.begin(), buckets.end(), kNoSlot);
+}
+
+void FrameSchedule::unlink(size_t index)
+{
+    Slot& slot = slots[index];
+    uint32_t& bucket = buckets[slot.wake % kHorizon];
+    if (slot.prev != kNoSlot) {
+        slots[slot.prev].next = slot.next;
+    } else if (bucket == index) {
+        bucket = slot.next;
+    } else {
+        // Taken off its bucket as its frame started.
+        return;
+    }
+    if (slot.next != kNoSlot) {
+        slots[slot.next].prev = slot.prev;
+    }
 }
 
 void FrameSchedule::append()
 {
     ++changes;
     const size_t index = slots.size();
-    slots.push_back(Slot{nextSeq++, 0});
+    slots.push_back(Slot{nextSeq++, 0, nullptr, nullptr, kNoSlot, kNoSlot});
     if ((index & 63) == 0) {
         visits.push_back(0);
     }
@@ -30,26 +45,34 @@ void FrameSchedule::append()
 void FrameSchedule::erase(size_t index)
 {
     ++changes;
+    if (slots[index].wake != 0) {
+        unlink(index);
+    }
     slots.erase(slots.begin() + static_cast<std::ptrdiff_t>(index));
-    // The bits above the index move down by one.
     const size_t word = index >> 6;
     const unsigned bit = static_cast<unsigned>(index & 63);
     const uint64_t old = visits[word];
     const uint64_t below = old & ((uint64_t{1} << bit) - 1);
     const uint64_t above = bit == 63 ? 0 : (old >> (bit + 1)) << bit;
+    // The bits above the index move down by one.
     visits[word] = below | above;
     for (size_t w = word + 1; w < visits.size(); ++w) {
         visits[w - 1] |= (visits[w] & 1) << 63;
         visits[w] >>= 1;
     }
     visits.resize((slots.size() + 63) / 64);
-    // The entries follow their slots; the erased slot's are left over.
-    for (Entry& entry : entries) {
-        if (entry.index == index) {
-            entry.index = kNoEntry;
-        } else if (entry.index > index && entry.index != kNoEntry) {
-            --entry.index;
+    // The links follow their slots.
+    auto fix = [index](uint32_t& link) {
+        if (link != kNoSlot && link > index) {
+            --link;
         }
+    };
+    for (Slot& slot : slots) {
+        fix(slot.next);
+        fix(slot.prev);
+    }
+    for (uint32_t& head : buckets) {
+        fix(head);
     }
 }
 
@@ -58,7 +81,7 @@ void FrameSchedule::clear()
     ++changes;
     slots.clear();
     visits.clear();
-    dropEntries();
+    dropBuckets();
 }
 
 void FrameSchedule::startFrame(uint64_t frame)
@@ -66,26 +89,22 @@ void FrameSchedule::startFrame(uint64_t frame)
     ++changes;
     uint32_t& bucket = buckets[frame % kHorizon];
     uint32_t at = bucket;
-    while (at != kNoEntry) {
-        Entry& entry = entries[at];
-        const size_t index = entry.index;
-        // Woken earlier, asleep again till later or gone: the entry is left over.
-        if (index < slots.size() && slots[index].wake == frame) {
-            visits[index >> 6] |= uint64_t{1} << (index & 63);
-            if (entry.hint) {
-                __builtin_prefetch(entry.hint);
-                __builtin_prefetch(static_cast<char const*>(entry.hint) + 64);
-            }
-            if (entry.alsoHint) {
-                __builtin_prefetch(entry.alsoHint);
-            }
+    // Every sleeper of the bucket wakes now: the ones woken before left it.
+    while (at != kNoSlot) {
+        Slot& slot = slots[at];
+        visits[at >> 6] |= uint64_t{1} << (at & 63);
+        if (slot.hint) {
+            __builtin_prefetch(slot.hint);
+            __builtin_prefetch(static_cast<char const*>(slot.hint) + 64);
         }
-        const uint32_t next = entry.next;
-        entry.next = freeEntries;
-        freeEntries = at;
-        at = next;
+        if (slot.alsoHint) {
+            __builtin_prefetch(slot.alsoHint);
+        }
+        at = slot.next;
+        slot.next = kNoSlot;
+        slot.prev = kNoSlot;
     }
-    bucket = kNoEntry;
+    bucket = kNoSlot;
 }
 
 void FrameSchedule::sleep(size_t index, uint64_t wakeFrame, void const* wakeHint, void const* alsoHint)
@@ -95,17 +114,16 @@ void FrameSchedule::sleep(size_t index, uint64_t wakeFrame, void const* wakeHint
     }
     Slot& slot = slots[index];
     slot.wake = wakeFrame;
+    slot.hint = wakeHint;
+    slot.alsoHint = alsoHint;
     visits[index >> 6] &= ~(uint64_t{1} << (index & 63));
     uint32_t& bucket = buckets[wakeFrame % kHorizon];
-    const Entry entry{static_cast<uint32_t>(index), bucket, wakeHint, alsoHint};
-    if (freeEntries != kNoEntry) {
-        bucket = freeEntries;
-        freeEntries = entries[freeEntries].next;
-        entries[bucket] = entry;
-    } else {
-        bucket = static_cast<uint32_t>(entries.size());
-        entries.push_back(entry);
+    slot.prev = kNoSlot;
+    slot.next = bucket;
+    if (bucket != kNoSlot) {
+        slots[bucket].prev = static_cast<uint32_t>(index);
     }
+    bucket = static_cast<uint32_t>(index);
 }
 
 void FrameSchedule::wake(uint64_t seq)

@@ -71,42 +71,46 @@ public:
                 wakeIndex(i);
             }
         }
-        dropEntries();
+        dropBuckets();
     }
 
 private:
+    static constexpr uint32_t kNoSlot = UINT32_MAX;
+    // A sleeper is linked into the bucket of its wake frame through its own slot, with the
+    // hints of what its object will read as it wakes: the start of that frame reads one slot
+    // per sleeper, and never a sleeper woken before. Measured with more misses: the object's
+    // pointer in its slot too, so that the frame walk reads no list; sleepers as entries of
+    // an array of their own, left behind by early wakes (two places read per sleeper).
     struct Slot {
         uint64_t seq;
         // The wake frame while asleep, else 0.
         uint64_t wake;
-    };
-    // A sleeper in the bucket of its wake frame; index is where its slot is (kNoEntry once it
-    // is erased), and the hints what its object will read as it wakes. The entries of a bucket
-    // are linked through next; the entries a frame frees are the next ones taken, so that
-    // the memory sleep and startFrame touch stays small.
-    struct Entry {
-        uint32_t index;
-        uint32_t next;
         void const* hint;
         void const* alsoHint;
+        // The other sleepers of the bucket, while the slot is in one; kNoSlot at either end,
+        // and both once its frame has taken it off.
+        uint32_t next;
+        uint32_t prev;
     };
-    static constexpr uint32_t kNoEntry = UINT32_MAX;
+    // Takes an asleep slot off its bucket unless its frame took it off already.
+    void unlink(size_t index);
     void wakeIndex(size_t index)
     {
         ++changes;
+        if (slots[index].wake != 0) {
+            unlink(index);
+        }
         slots[index].wake = 0;
         visits[index >> 6] |= uint64_t{1} << (index & 63);
     }
     // The slot's index, or size() when there is none.
     size_t indexOf(uint64_t seq, size_t hint) const;
-    void dropEntries();
+    void dropBuckets();
 
     std::vector<Slot> slots;
     // A bit per slot: the frame visits it.
     std::vector<uint64_t> visits;
-    std::vector<Entry> entries;
-    uint32_t freeEntries = kNoEntry;
-    // The first entry of each bucket, by wake frame modulo kHorizon.
+    // The first sleeper of each bucket, by wake frame modulo kHorizon.
     std::vector<uint32_t> buckets;
     uint64_t nextSeq = 1;
     uint64_t changes = 0;

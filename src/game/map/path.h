@@ -39,7 +39,9 @@ struct PathNode {
 
 class Path {
 public:
-    // Contiguous: copies, walks and checks of a path read one block.
+    // Contiguous: copies, walks and checks of a path read one block. Measured with more
+    // misses and instructions: blocks aligned to cache lines (the aligned allocations split
+    // the heap).
     typedef std::vector<PathNode> Nodes;
 
     Path() {}

@@ -824,7 +824,8 @@ void TileMap::updateFrameList(float dt)
         walkIndex = next - 1;
         frameSchedule.visit(walkIndex);
         walkSeq = frameSchedule.seqAt(walkIndex);
-        // The one updated next is fetched while this one updates.
+        // The one updated next is fetched while this one updates. Measured without gain:
+        // the next three fetched.
         after = frameSchedule.nextBelow(walkIndex);
         afterEnd = walkIndex;
         afterChanges = frameSchedule.changeCount();

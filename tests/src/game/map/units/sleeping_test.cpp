@@ -324,10 +324,10 @@ TEST_F(SleepingTest, ObjectsUpdatedBeforeAndAfterTheSleeperSeeWhatItsTwinShows)
     }
 }
 
-// The schedule against a plain model: random sleeps, wakes, wake frames, removals and
-// appends, across the words of its bits. The sleeps name memory for their wake frames that
-// is freed before them, as a unit's task may end and its path grow while it sleeps: the
-// schedule never reads it (the address sanitizer would stop the test).
+// The schedule against a plain model: random sleeps, wakes (between frames and during a
+// frame's walk), wake frames, removals and appends, across the words of its bits. The sleeps name memory for their wake
+// frames that is freed before them, as a unit's task may end and its path grow while it sleeps: the schedule never
+// reads it (the address sanitizer would stop the test).
 TEST(FrameScheduleTest, VisitsWhatAPlainListWouldVisit)
 {
     FrameSchedule schedule;
@@ -355,12 +355,22 @@ TEST(FrameScheduleTest, VisitsWhatAPlainListWouldVisit)
             visited.push_back(next - 1);
         }
         ASSERT_EQ(expected, visited) << "frame " << frame;
-        for (size_t index : visited) {
+        for (size_t k = 0; k < visited.size(); ++k) {
+            const size_t index = visited[k];
+            // An object updated before another of the frame wakes it: one its frame woke too,
+            // or one awake already.
+            if (k + 1 < visited.size() && rand.nextFloat() < 0.05f) {
+                const size_t later = visited[k + 1 + (frame % (visited.size() - k - 1))];
+                schedule.wake(model[later].first);
+                model[later].second = 0;
+            }
             ASSERT_EQ(model[index].first, schedule.seqAt(index));
             schedule.visit(index);
             model[index].second = 0;
             if (rand.nextFloat() < 0.7f) {
-                const uint64_t wake = frame + 2 + static_cast<uint64_t>(rand.nextFloat() * 900.0f);
+                // Half of them within a few frames, so that many share a wake frame.
+                const float ahead = index % 2 == 0 ? 900.0f : 6.0f;
+                const uint64_t wake = frame + 2 + static_cast<uint64_t>(rand.nextFloat() * ahead);
                 std::unique_ptr<char[]> gone(new char[128]);
                 char const* const hint = gone.get();
                 char const* const alsoHint = hint + 64;
