@@ -261,6 +261,47 @@ TEST(CommunityEndToEnd, AFailedProfileUpdateAfterANetworkSignInKeepsTheNameAndIs
     EXPECT_EQ(server.stop(), 0);
 }
 
+// Alda deletes her own discussion from its thread: the thread closes onto the list, which no
+// longer shows it and counts one less, and the cached first page forgets it too.
+TEST(CommunityEndToEnd, ADeletedDiscussionLeavesTheListAndItsCache)
+{
+    testsupport::TempDir scratch;
+    const std::string artefacts = e2e::artefactFolder("community-delete");
+    const std::string data = scratch.file("data");
+    Server server(artefacts + "/server");
+    ASSERT_FALSE(server.url.empty()) << server.output();
+    std::vector<Step> tour = signedInSteps();
+    tour.insert(tour.end(), {
+                                {"writer", openWriter(kDiscussionText), 20},
+                                {"posted", tap(kPostOverKeyboard), 100},
+                                {"thread", tap(kFirstTextRow), 80},
+                                {"confirm", tap(kDeleteDiscussion), 20},
+                                {"deleted", tap(kConfirmOk), 80},
+                            });
+    const TourRun run = play(headless(), tour, server.url, data, artefacts, "run", {"--play", "sandbox_coast.tmm"});
+    expectClean(run);
+    const auto views = [&](const std::string& name) {
+        return run.views(indexOf(tour, name), tour[indexOf(tour, name)]);
+    };
+    const std::string text = std::string("text ") + kDiscussionText;
+    EXPECT_TRUE(shows(views("posted"), text));
+    EXPECT_TRUE(shows(views("posted"), "text 41 discussions"));
+    EXPECT_TRUE(shows(views("thread"), "class QPReplyView"));
+    EXPECT_TRUE(shows(views("confirm"), "text Delete this discussion?"));
+    const std::string del = only(calls(server, "/2/comment/game/delete"));
+    EXPECT_TRUE(has(del, "\"error_code\":0,")) << del;
+
+    const std::string list = views("deleted");
+    EXPECT_FALSE(shows(list, "class QPReplyView"));
+    EXPECT_TRUE(shows(list, "class QPDiscussionView"));
+    EXPECT_FALSE(shows(list, text)) << shown(list);
+    EXPECT_TRUE(shows(list, "text 40 discussions"));
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(data + "/Library/Caches/cache_json")) {
+        EXPECT_FALSE(has(testsupport::readFile(entry.path().string()), kDiscussionText)) << entry.path();
+    }
+    EXPECT_EQ(server.stop(), 0);
+}
+
 // How many lines of a view tree's shown list are exactly the line.
 size_t countShown(const std::string& viewTree, const std::string& line)
 {

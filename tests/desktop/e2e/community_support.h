@@ -130,6 +130,11 @@ constexpr const char* kPost = "439 260";
 constexpr const char* kPostOverKeyboard = "432 276";
 constexpr const char* kBackOverKeyboard = "101 276";
 constexpr const char* kBack = "101 260";
+// The first row's text when the row has no pictures; a thread's delete (of its own discussion
+// of one line) and a confirmation's OK.
+constexpr const char* kFirstTextRow = "300 225";
+constexpr const char* kDeleteDiscussion = "332 176";
+constexpr const char* kConfirmOk = "307 140";
 // The list's first row (its text, clear of head and pictures), the thread's reply footer.
 constexpr const char* kFirstRow = "300 160";
 constexpr const char* kReply = "268 18";
