@@ -89,6 +89,7 @@ void QPView::destoryShareQPView()
     QPView* panel = g_shared;
     g_shared = nullptr;
     panel->dismissKeyboard();
+    panel->dropProfileAlert();
     panel->removeFromSuperview();
     panel->release();
     QPDataCenter::destoryDataCenter();
@@ -126,10 +127,7 @@ QPView::~QPView()
 {
     cocos2d::CCLog("dealloc qpview");
     m_pictureFetch.cancel();
-    if (m_profileAlert) {
-        m_profileAlert->setDelegate(nullptr);
-        m_profileAlert->release();
-    }
+    dropProfileAlert();
     for (nubo4::Nubo4SnsHelper* helper : m_snsHelpers) {
         helper->cancelAllConnections();
         helper->release();
@@ -891,15 +889,22 @@ void QPView::updateProfileComplete(int code, const std::string& message)
     }
     if (overlay) overlay->remove(false);
     vk::NotificationCenter::shared().post(kLoginSuccessNotification);
-    if (m_profileAlert) {
-        m_profileAlert->setDelegate(nullptr);
-        m_profileAlert->release();
-    }
+    dropProfileAlert();
     m_profileAlert = vk::AlertView::create(QPUtils::loadString("s_profile_not_saved"), message, this,
                                            QPUtils::loadString("s_later"), {QPUtils::loadString("s_retry")});
     m_profileAlert->retain();
     m_profileAlert->setTag(kProfileRetryAlertTag);
     m_profileAlert->show();
+}
+
+void QPView::dropProfileAlert()
+{
+    if (!m_profileAlert) return;
+    vk::AlertView* alert = m_profileAlert;
+    m_profileAlert = nullptr;
+    alert->setDelegate(nullptr);
+    if (alert->isVisible()) alert->dismiss(alert->cancelButtonIndex());
+    alert->release();
 }
 
 void QPView::alertViewClickedButton(vk::AlertView* alert, int buttonIndex)

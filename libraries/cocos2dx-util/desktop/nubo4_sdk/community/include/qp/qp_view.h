@@ -220,6 +220,8 @@ private:
     void sendBinding();
     void renewAuthorization();
     void sendProfileUpdate(const Json::Value& profile, const std::string& picture);
+    // Takes the profile alert away (the panel going, or a new one coming).
+    void dropProfileAlert();
     void tip(const std::string& key);
 
     int m_tagOrientation = 12;
