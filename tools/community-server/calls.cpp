@@ -441,6 +441,9 @@ Answer createDiscussion(Context& c)
         return Answer::bad("neither text nor pictures");
     }
     Post post;
+    if (auto bad = text(c.in, "post_key", kMaxNameBytes, &post.key, true)) {
+        return *bad;
+    }
     if (auto bad = storeImages(c, &post.uploads)) {
         return *bad;
     }
@@ -448,11 +451,15 @@ Answer createDiscussion(Context& c)
     post.author = c.member;
     post.content = content;
     post.created = c.store.stamp(c.service.now());
+    int64_t stored = 0;
     try {
-        c.store.addDiscussion(post);
+        stored = c.store.addDiscussion(post);
     } catch (...) {
         removeUploads(c, post.uploads);
         throw;
+    }
+    if (stored == 0) {
+        removeUploads(c, post.uploads);  // sent before: the first one stands
     }
     c.store.join(c.member, game, post.created);
     return Answer::ok();
@@ -539,6 +546,9 @@ Answer createReply(Context& c)
     if (post.content.empty() && c.in.pictures.empty()) {
         return Answer::bad("neither text nor pictures");
     }
+    if (auto bad = text(c.in, "post_key", kMaxNameBytes, &post.key, true)) {
+        return *bad;
+    }
     if (auto bad = storeImages(c, &post.uploads)) {
         return *bad;
     }
@@ -552,8 +562,10 @@ Answer createReply(Context& c)
         removeUploads(c, post.uploads);
         throw;
     }
-    if (outcome != Outcome::Ok) {
+    if (outcome != Outcome::Ok || reply == 0) {
         removeUploads(c, post.uploads);
+    }
+    if (outcome != Outcome::Ok) {
         return Answer::refused(kNotFound, "no such discussion");
     }
     return Answer::ok();
@@ -627,17 +639,24 @@ Answer createPicture(Context& c)
     if (c.in.pictures.size() != 1 || c.in.picture("images0") == nullptr) {
         return Answer::bad("one picture is needed, as the part \"images0\"");
     }
+    if (auto bad = text(c.in, "post_key", kMaxNameBytes, &post.key, true)) {
+        return *bad;
+    }
     if (auto bad = storeImages(c, &post.uploads)) {
         return *bad;
     }
     post.owner = game;
     post.author = c.member;
     post.created = c.store.stamp(c.service.now());
+    int64_t stored = 0;
     try {
-        c.store.addPicture(post, platform);
+        stored = c.store.addPicture(post, platform);
     } catch (...) {
         removeUploads(c, post.uploads);
         throw;
+    }
+    if (stored == 0) {
+        removeUploads(c, post.uploads);
     }
     c.store.join(c.member, game, post.created);
     return Answer::ok();

@@ -8,6 +8,7 @@
 #include <json/json.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -254,6 +255,15 @@ bool parseFault(const std::string& text, Fault* fault, std::string* error)
         f.path = "/2" + f.path;
     }
     std::string kind = text.substr(equals + 1);
+    if (const size_t star = kind.find('*'); star != std::string::npos) {
+        const std::optional<int64_t> times = integerIn(kind.substr(star + 1), 1, 1000000);
+        if (!times) {
+            *error = "bad count in \"" + text + "\" (KIND*N, N from 1)";
+            return false;
+        }
+        f.times = static_cast<int>(*times);
+        kind.resize(star);
+    }
     if (kind.rfind("delay", 0) == 0) {
         if (kind.size() > 5) {
             const std::optional<int64_t> ms = kind[5] == ':' ? integerIn(kind.substr(6), 0, 600000) : std::nullopt;
@@ -420,7 +430,11 @@ void CommunityService::mount(LoopbackServer& server, const std::vector<Fault>& f
         server.reply(path, real);
     }
     for (const Fault& fault : faults) {
-        server.reply(fault.path, [this, fault](const RecordedRequest& request) {
+        auto left = std::make_shared<std::atomic<int>>(fault.times);
+        server.reply(fault.path, [this, fault, left](const RecordedRequest& request) {
+            if (fault.times > 0 && left->fetch_sub(1) <= 0) {
+                return handle(request);
+            }
             if (fault.kind == "delay") {
                 ScriptedReply reply = respond(request, "delay");
                 reply.delayMs = fault.delayMs;

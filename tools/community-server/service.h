@@ -54,8 +54,9 @@ struct Fault {
     std::string path;  // "/2/..." (a call path without "/2" gets it) or "/static/..."
     std::string kind;
     int delayMs = 3000;
+    int times = 0;  // the first `times` requests of the path get the fault, the rest the real reply; 0: all
 };
-// "PATH=KIND"; false with the reason.
+// "PATH=KIND" or "PATH=KIND*N"; false with the reason.
 bool parseFault(const std::string& text, Fault* fault, std::string* error);
 
 class CommunityService {

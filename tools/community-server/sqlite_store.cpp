@@ -93,6 +93,15 @@ CREATE TABLE clock(id INTEGER PRIMARY KEY CHECK (id = 1), last INTEGER NOT NULL)
 INSERT INTO clock VALUES (1, 0);
 )sql";
 
+// Version 2: the keys posters give their posts, so a post sent again is stored once.
+const char* kSchema2 = R"sql(
+CREATE TABLE post_keys(
+  member INTEGER NOT NULL REFERENCES members(id) ON DELETE CASCADE,
+  kind TEXT NOT NULL,
+  key TEXT NOT NULL,
+  PRIMARY KEY(member, kind, key));
+)sql";
+
 // The member's columns, as member rows are read (readMember).
 #define MEMBER_COLUMNS                                                                          \
     "m.id, coalesce(m.email, ''), m.nickname, m.sex, m.city, m.head, coalesce(m.sina_id, ''), " \
@@ -366,10 +375,11 @@ bool SqliteStore::migrate(std::string* error)
         }
         return false;
     }
-    if (current == 0) {
+    if (current < kSchemaVersion) {
         Transaction transaction(m_db);
-        exec(kSchema);
-        exec("PRAGMA user_version = 1");
+        if (current < 1) exec(kSchema);
+        if (current < 2) exec(kSchema2);
+        exec("PRAGMA user_version = 2");
         transaction.commit();
     }
     return true;
@@ -619,10 +629,22 @@ void SqliteStore::attach(const char* column, int64_t id, const std::vector<std::
     }
 }
 
+bool SqliteStore::claimKey(const char* kind, const Post& post)
+{
+    if (post.key.empty()) return true;
+    prepare("INSERT OR IGNORE INTO post_keys(member, kind, key) VALUES (?, ?, ?)")
+        .bind(post.author)
+        .bind(std::string(kind))
+        .bind(post.key)
+        .run();
+    return sqlite3_changes(m_db) == 1;
+}
+
 int64_t SqliteStore::addDiscussion(const Post& post)
 {
     Use use(m_db, m_mutex);
     Transaction transaction(m_db);
+    if (!claimKey("discussion", post)) return 0;
     prepare("INSERT INTO discussions(game, member, content, up, down, created) VALUES (?, ?, ?, ?, ?, ?)")
         .bind(post.owner)
         .bind(post.author)
@@ -710,6 +732,10 @@ Outcome SqliteStore::addReply(const Post& post, int64_t* id)
     if (!prepare("SELECT 1 FROM discussions WHERE id = ?").bind(post.owner).step()) {
         return Outcome::NotFound;
     }
+    if (!claimKey("reply", post)) {
+        *id = 0;
+        return Outcome::Ok;
+    }
     prepare("INSERT INTO replies(discussion, member, content, up, down, created) VALUES (?, ?, ?, ?, ?, ?)")
         .bind(post.owner)
         .bind(post.author)
@@ -765,6 +791,7 @@ int64_t SqliteStore::addPicture(const Post& post, const std::string& platform)
 {
     Use use(m_db, m_mutex);
     Transaction transaction(m_db);
+    if (!claimKey("picture", post)) return 0;
     prepare(
         "INSERT INTO pictures(game, member, description, platform, upload, up, down, created) "
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?)")

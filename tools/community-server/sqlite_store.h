@@ -22,7 +22,7 @@ public:
     SqliteStore(const SqliteStore&) = delete;
     SqliteStore& operator=(const SqliteStore&) = delete;
 
-    static constexpr int kSchemaVersion = 1;
+    static constexpr int kSchemaVersion = 2;
 
     bool isEmpty() override;
     int64_t stamp(int64_t now) override;
@@ -58,6 +58,8 @@ private:
     bool migrate(std::string* error);
     Statement& prepare(const char* sql);
     void exec(const char* sql);
+    // Inside a change's transaction: false when the author already posted under the key.
+    bool claimKey(const char* kind, const Post& post);
     std::optional<Member> memberLocked(int64_t id);
     std::vector<std::string> attachments(const char* column, int64_t id);
     void attach(const char* column, int64_t id, const std::vector<std::string>& uploads);

@@ -66,6 +66,9 @@ struct Post {
     int up = 0, down = 0;
     int replyCount = 0;  // discussions
     int64_t created = 0;
+    // The poster's own id of the post ("post_key"), empty: none. A second post of the same kind
+    // by the same member under a key already used is not stored.
+    std::string key;
 };
 
 // One page of a list over the snapshot of items created at or before `snapshot`.
@@ -112,6 +115,7 @@ public:
     virtual Page<Member> players(int64_t game, const ListQuery& query) = 0;
     virtual Page<Game> joinedGames(int64_t member, int offset, int limit) = 0;
 
+    // The new id; 0 when the author's key was used before (nothing stored).
     virtual int64_t addDiscussion(const Post& post) = 0;
     // keyword: a case-insensitive substring of the content; empty: all.
     virtual Page<Post> discussions(int64_t game, const std::string& keyword, const ListQuery& query) = 0;
@@ -119,12 +123,13 @@ public:
     virtual Outcome deleteDiscussion(int64_t id, int64_t member, std::vector<std::string>* uploads) = 0;
     virtual Outcome likeDiscussion(int64_t id, bool up) = 0;
 
-    // NotFound when the discussion is gone.
+    // NotFound when the discussion is gone; id 0 when the author's key was used before.
     virtual Outcome addReply(const Post& post, int64_t* id) = 0;
     virtual Page<Post> replies(int64_t discussion, const ListQuery& query) = 0;
     virtual Outcome deleteReply(int64_t id, int64_t member, std::vector<std::string>* uploads) = 0;
     virtual Outcome likeReply(int64_t id, bool up) = 0;
 
+    // The new id; 0 when the author's key was used before.
     virtual int64_t addPicture(const Post& post, const std::string& platform) = 0;
     virtual Page<Post> pictures(int64_t game, const ListQuery& query) = 0;
     virtual Outcome likePicture(int64_t id, bool up) = 0;

@@ -212,6 +212,160 @@ TEST(CommunityEndToEnd, AnotherMembersDraftNeverShowsInTheWriter)
     EXPECT_EQ(server.stop(), 0);
 }
 
+// A first sign-in through Weibo whose profile update the server fails: the member keeps the
+// network's name on the own profile, an alert says the name was not saved, and "Try again"
+// saves it. The member stored on the device carries the name throughout.
+TEST(CommunityEndToEnd, AFailedProfileUpdateAfterANetworkSignInKeepsTheNameAndIsTriedAgain)
+{
+    testsupport::TempDir scratch;
+    const std::string artefacts = e2e::artefactFolder("community-profile-retry");
+    const std::string data = scratch.file("data");
+    Server server(artefacts + "/server", {"/user/account/update=500*1"}, true);
+    ASSERT_FALSE(server.url.empty()) << server.output();
+    Publisher publisher(artefacts + "/publisher");
+    ASSERT_FALSE(publisher.url.empty()) << publisher.output();
+    const std::vector<Step> tour = {
+        enterMap(),
+        {"panel", tap(kClosePopup) + "wait 10\n" + tap(kPanelTag), 60},
+        {"sign-in", tap(kTabAccount), 40},
+        {"network-page", tap(kWeiboSignIn), 60},
+        {"not-saved", tap(kAllow), 100},
+        {"saved", tap(kAlertSecondButton), 60, 12},
+    };
+    const TourRun run = play(headless(), tour, server.url, data, artefacts, "run",
+                             {"--play", "sandbox_coast.tmm", "--publisher-server", publisher.url});
+    expectClean(run);
+    const auto at = [&](const std::string& name) { return indexOf(tour, name); };
+    const auto views = [&](const std::string& name) { return run.views(at(name), tour[at(name)]); };
+    // The publisher's stand-in names its user "townsfolk1".
+    const std::string name = "text townsfolk1";
+    EXPECT_TRUE(shows(views("network-page"), "class QPSNSAuthorizationView"));
+
+    const std::string notSaved = views("not-saved");
+    EXPECT_TRUE(shows(notSaved, "class AlertView")) << shown(notSaved);
+    EXPECT_TRUE(shows(notSaved, "text Signed in, but your name could not be saved"));
+    EXPECT_TRUE(shows(notSaved, "text Try again"));
+    EXPECT_TRUE(shows(notSaved, "class QPProfileView"));
+    EXPECT_TRUE(shows(notSaved, name)) << "the own profile under the alert";
+    EXPECT_FALSE(shows(notSaved, "class QPLoginView"));
+
+    const std::string saved = views("saved");
+    EXPECT_FALSE(shows(saved, "class AlertView"));
+    EXPECT_TRUE(shows(saved, name));
+    EXPECT_TRUE(run.burstShows(at("saved"), tour[at("saved")], "text Your name is saved"));
+    const std::vector<std::string> updates = calls(server, "/2/user/account/update");
+    ASSERT_EQ(2u, updates.size());
+    EXPECT_TRUE(has(updates[0], "\"status\":500")) << updates[0];
+    EXPECT_TRUE(has(updates[1], "\"error_code\":0,") && has(updates[1], "\"nickname\":\"townsfolk1\"")) << updates[1];
+    EXPECT_TRUE(has(testsupport::readFile(data + "/user_defaults.json"), "townsfolk1"));
+    EXPECT_EQ(server.stop(), 0);
+}
+
+// Alda deletes her own discussion from its thread: the thread closes onto the list, which no
+// longer shows it and counts one less, and the cached first page forgets it too.
+TEST(CommunityEndToEnd, ADeletedDiscussionLeavesTheListAndItsCache)
+{
+    testsupport::TempDir scratch;
+    const std::string artefacts = e2e::artefactFolder("community-delete");
+    const std::string data = scratch.file("data");
+    Server server(artefacts + "/server");
+    ASSERT_FALSE(server.url.empty()) << server.output();
+    std::vector<Step> tour = signedInSteps();
+    tour.insert(tour.end(), {
+                                {"writer", openWriter(kDiscussionText), 20},
+                                {"posted", tap(kPostOverKeyboard), 100},
+                                {"thread", tap(kFirstTextRow), 80},
+                                {"confirm", tap(kDeleteDiscussion), 20},
+                                {"deleted", tap(kConfirmOk), 80},
+                            });
+    const TourRun run = play(headless(), tour, server.url, data, artefacts, "run", {"--play", "sandbox_coast.tmm"});
+    expectClean(run);
+    const auto views = [&](const std::string& name) {
+        return run.views(indexOf(tour, name), tour[indexOf(tour, name)]);
+    };
+    const std::string text = std::string("text ") + kDiscussionText;
+    EXPECT_TRUE(shows(views("posted"), text));
+    EXPECT_TRUE(shows(views("posted"), "text 41 discussions"));
+    EXPECT_TRUE(shows(views("thread"), "class QPReplyView"));
+    EXPECT_TRUE(shows(views("confirm"), "text Delete this discussion?"));
+    const std::string del = only(calls(server, "/2/comment/game/delete"));
+    EXPECT_TRUE(has(del, "\"error_code\":0,")) << del;
+
+    const std::string list = views("deleted");
+    EXPECT_FALSE(shows(list, "class QPReplyView"));
+    EXPECT_TRUE(shows(list, "class QPDiscussionView"));
+    EXPECT_FALSE(shows(list, text)) << shown(list);
+    EXPECT_TRUE(shows(list, "text 40 discussions"));
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(data + "/Library/Caches/cache_json")) {
+        EXPECT_FALSE(has(testsupport::readFile(entry.path().string()), kDiscussionText)) << entry.path();
+    }
+    EXPECT_EQ(server.stop(), 0);
+}
+
+// How many lines of a view tree's shown list are exactly the line.
+size_t countShown(const std::string& viewTree, const std::string& line)
+{
+    std::istringstream in(shown(viewTree));
+    size_t n = 0;
+    for (std::string l; std::getline(in, l);) n += l == line ? 1 : 0;
+    return n;
+}
+
+// The "post_key" of a request log's line, "" when none.
+std::string postKeyOf(const std::string& line)
+{
+    static const std::regex key("\"post_key\":\"([^\"]*)\"");
+    std::smatch m;
+    return std::regex_search(line, m, key) ? m[1].str() : "";
+}
+
+// The server stores a new discussion but answers too late (twice): the player sends it again on
+// the page, then leaves the writer, opens it again (the draft restored) and sends once more.
+// All three sends carry one key and the list holds the discussion once.
+TEST(CommunityEndToEnd, ADiscussionSentAgainAfterASlowServerIsPostedOnce)
+{
+    testsupport::TempDir scratch;
+    const std::string artefacts = e2e::artefactFolder("community-resend");
+    Server server(artefacts + "/server", {"/comment/game/create=delay:8000*2"}, true);
+    ASSERT_FALSE(server.url.empty()) << server.output();
+    std::vector<Step> tour = signedInSteps();
+    tour.insert(tour.end(), {
+                                {"writer", openWriter(kDiscussionText), 20},
+                                {"timed-out", tap(kPostOverKeyboard), 300},
+                                {"sent-again", tap(kPost), 300},
+                                {"left", tap(kBack), 40},
+                                {"reopened", tap(kNewDiscussion), 40},
+                                {"posted", tap(kPostOverKeyboard), 120},
+                            });
+    const TourRun run = play(headless(), tour, server.url, scratch.file("data"), artefacts, "run",
+                             {"--play", "sandbox_coast.tmm", "--community-timeout", "1000"});
+    expectClean(run);
+    const auto views = [&](const std::string& name) {
+        return run.views(indexOf(tour, name), tour[indexOf(tour, name)]);
+    };
+    const std::string text = std::string("text ") + kDiscussionText;
+    // The time-outs kept page and text.
+    for (const char* step : {"timed-out", "sent-again"}) {
+        EXPECT_TRUE(shows(views(step), "class QPWriteDiscussionView")) << step;
+        EXPECT_TRUE(shows(views(step), text)) << step;
+    }
+    EXPECT_TRUE(shows(views("reopened"), text)) << "the draft restored";
+    EXPECT_FALSE(shows(views("posted"), "class QPWriteDiscussionView"));
+
+    const std::vector<std::string> creates = calls(server, "/2/comment/game/create");
+    ASSERT_EQ(3u, creates.size());
+    const std::string key = postKeyOf(creates[0]);
+    EXPECT_EQ(32u, key.size()) << creates[0];
+    for (const std::string& line : creates) {
+        EXPECT_EQ(key, postKeyOf(line)) << line;
+        EXPECT_TRUE(has(line, "\"error_code\":0,")) << line;
+    }
+    // The list reloaded after the post: the discussion once, 41 with the seed's 40.
+    EXPECT_EQ(1u, countShown(views("posted"), text)) << shown(views("posted"));
+    EXPECT_TRUE(shows(views("posted"), "text 41 discussions"));
+    EXPECT_EQ(server.stop(), 0);
+}
+
 }  // namespace
 
 namespace {

@@ -26,16 +26,16 @@ namespace community {
 using Process = testsupport::ChildProcess;
 
 // community-server with its database and request log in a folder, seeded with the demo
-// community unless it only answers faults; `faults` are --fault values.
+// community unless it only answers faults (or `seeded`); `faults` are --fault values.
 struct Server {
     std::string dir, url;
     std::unique_ptr<Process> process;
 
-    Server(const std::string& folder, const std::vector<std::string>& faults = {}) : dir(folder)
+    Server(const std::string& folder, const std::vector<std::string>& faults = {}, bool seeded = false) : dir(folder)
     {
         std::filesystem::create_directories(dir);
         std::vector<std::string> args{COMMUNITY_SERVER, "--db", dir + "/community.db", "--log", dir + "/requests.log"};
-        if (faults.empty()) {
+        if (faults.empty() || seeded) {
             args.push_back("--seed");
             args.push_back(KELMORA_SOURCE_DIR "/tools/community-server/seed/demo.seed");
         }
@@ -59,6 +59,26 @@ struct Server {
     int stop() { return process->stop(); }
     std::vector<std::string> requests() const { return e2e::logLines(dir + "/requests.log"); }
     std::string output() const { return testsupport::readFile(dir + "/server.out"); }
+};
+
+// publisher-server on a free port, its request lines in a file of the folder.
+struct Publisher {
+    std::string dir, url;
+    std::unique_ptr<Process> process;
+
+    explicit Publisher(const std::string& folder) : dir(folder)
+    {
+        std::filesystem::create_directories(dir);
+        process = std::make_unique<Process>(std::vector<std::string>{PUBLISHER_SERVER}, dir + "/publisher.out");
+        static const std::regex listening("publisher-server: (http://[^ ]+) ");
+        for (int i = 0; i < 600 && process->running() && url.empty(); ++i) {
+            std::smatch m;
+            const std::string out = output();
+            if (std::regex_search(out, m, listening)) url = m[1].str();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    std::string output() const { return testsupport::readFile(dir + "/publisher.out"); }
 };
 
 // The request log's lines of a call path ("/2/user/account/login").
@@ -110,6 +130,11 @@ constexpr const char* kPost = "439 260";
 constexpr const char* kPostOverKeyboard = "432 276";
 constexpr const char* kBackOverKeyboard = "101 276";
 constexpr const char* kBack = "101 260";
+// The first row's text when the row has no pictures; a thread's delete (of its own discussion
+// of one line) and a confirmation's OK.
+constexpr const char* kFirstTextRow = "300 225";
+constexpr const char* kDeleteDiscussion = "332 176";
+constexpr const char* kConfirmOk = "307 140";
 // The list's first row (its text, clear of head and pictures), the thread's reply footer.
 constexpr const char* kFirstRow = "300 160";
 constexpr const char* kReply = "268 18";
@@ -118,6 +143,10 @@ constexpr const char* kAddScreenshot = "268 18";
 constexpr const char* kChoosePhoto = "268 72";
 constexpr const char* kFirstPhoto = "122 190";
 constexpr const char* kConfirmPhoto = "439 260";
+// The sign-in page's Weibo button, the network page's "Allow"; the alert's second button.
+constexpr const char* kWeiboSignIn = "268 170";
+constexpr const char* kAllow = "126 91";
+constexpr const char* kAlertSecondButton = "307 115";
 // The gallery's first thumbnail, the viewer's like button and its picture.
 constexpr const char* kFirstThumbnail = "258 215";
 constexpr const char* kLike = "367 28";

@@ -1,6 +1,7 @@
 // What the community server does with accounts, tokens, paging, uploads, network sign-ins,
 // searches, deletions, faults, bad requests and many clients at once.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <set>
 #include <thread>
@@ -369,10 +370,120 @@ TEST(CommunityFaults, EachFaultShowsOnTheWireAndIsRecorded)
     for (const char* kind : {"\"fault\":\"delay\"", "\"fault\":\"html\"", "\"fault\":\"500\"", "\"fault\":\"drop\""}) {
         EXPECT_NE(std::string::npos, log.find(kind)) << kind;
     }
-    for (const char* bad : {"/x=slow", "nopath", "/2/a=delay:soon"}) {
+    for (const char* bad : {"/x=slow", "nopath", "/2/a=delay:soon", "/2/a=500*0", "/2/a=500*", "/2/a=drop*x"}) {
         community::Fault unused;
         EXPECT_FALSE(community::parseFault(bad, &unused, &error)) << bad;
     }
+}
+
+TEST(CommunityFaults, ACountedFaultAnswersOnlyTheFirstRequests)
+{
+    Community c;
+    community::Fault fault;
+    std::string error;
+    ASSERT_TRUE(community::parseFault("/user/account/list=500*2", &fault, &error)) << error;
+    EXPECT_EQ(2, fault.times);
+    c.mount({fault});
+    std::vector<long> statuses;
+    for (int i = 0; i < 4; ++i) statuses.push_back(c.get("/2/user/account/list", {{"game_id", "1"}}).status);
+    EXPECT_EQ((std::vector<long>{500, 500, 200, 200}), statuses);
+}
+
+// A post sent again under its key (a retry after a reply that never came) is stored once;
+// without a key, as old clients send, every post is stored.
+TEST(CommunityPostKeys, APostSentAgainUnderItsKeyIsStoredOnce)
+{
+    Community c;
+    c.mount();
+    const std::string ann = tokenOf(c.join("ann"));
+    const std::string bob = tokenOf(c.join("bob"));
+    ASSERT_EQ(0,
+              c.post("/2/comment/game/create", {{"token", ann}, {"game_id", "1"}, {"content", "first"}}).errorCode());
+    const std::string qna =
+        std::to_string(c.get("/2/comment/game/list", {{"game_id", "1"}})["qnas"][0]["qna_id"].asInt64());
+    struct Case {
+        const char* what;
+        const char* path;
+        Pairs fields;  // without token and key
+        const char* list;
+        Pairs listQuery;
+        const char* items;
+    };
+    const Case cases[] = {
+        {"discussion",
+         "/2/comment/game/create",
+         {{"game_id", "1"}, {"content", "harbour"}},
+         "/2/comment/game/list",
+         {{"game_id", "1"}},
+         "qnas"},
+        {"reply",
+         "/2/comment/reply/create",
+         {{"qna_id", qna}, {"content", "nice"}},
+         "/2/comment/reply/list",
+         {{"qna_id", qna}},
+         "replies"},
+        {"picture",
+         "/2/game/image/create",
+         {{"game_id", "1"}, {"description", "quay"}, {"platform", "iphone"}},
+         "/2/game/image/list",
+         {{"game_id", "1"}},
+         "images"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        const auto count = [&] { return c.get(test.list, test.listQuery)[test.items].size(); };
+        const size_t before = count();
+        const size_t filesBefore = c.uploadFiles().size();
+        const auto send = [&](const std::string& token, const std::string& key) {
+            Pairs fields = test.fields;
+            fields.push_back({"token", token});
+            if (!key.empty()) fields.push_back({"post_key", key});
+            return c.post(test.path, fields, {{"images0", pictureBytes("harbour dusk")}}).errorCode();
+        };
+        EXPECT_EQ(0, send(ann, "k-1"));
+        EXPECT_EQ(0, send(ann, "k-1")) << "the repeat answers as the first did";
+        EXPECT_EQ(before + 1, count());
+        EXPECT_EQ(filesBefore + 1, c.uploadFiles().size()) << "the repeat's picture is not kept";
+        EXPECT_EQ(0, send(ann, "k-2"));
+        EXPECT_EQ(0, send(bob, "k-1")) << "keys are each member's own";
+        EXPECT_EQ(0, send(ann, ""));
+        EXPECT_EQ(0, send(ann, ""));
+        EXPECT_EQ(before + 5, count());
+        EXPECT_EQ(community::kBadRequest, send(ann, std::string(65, 'k')));
+        EXPECT_EQ(before + 5, count());
+    }
+}
+
+// A database of the first schema, made before posts had keys, keeps its posts and takes keys.
+TEST(CommunityPostKeys, ADatabaseOfTheFirstSchemaIsUpgraded)
+{
+    testsupport::TempDir dir;
+    const std::string path = dir.file("old.db");
+    std::string error;
+    community::Post post;
+    post.owner = 1;
+    post.content = "old";
+    {
+        auto store = community::SqliteStore::open(path, &error);
+        ASSERT_TRUE(store) << error;
+        community::NewMember ann;
+        ann.nickname = "Ann";
+        ASSERT_EQ(community::Outcome::Ok, store->addMember(ann, &post.author));
+        ASSERT_GT(store->addDiscussion(post), 0);
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_open(path.c_str(), &db));
+    EXPECT_EQ(SQLITE_OK, sqlite3_exec(db, "DROP TABLE post_keys; PRAGMA user_version = 1", nullptr, nullptr, nullptr));
+    sqlite3_close(db);
+
+    auto store = community::SqliteStore::open(path, &error);
+    ASSERT_TRUE(store) << error;
+    post.key = "k";
+    EXPECT_GT(store->addDiscussion(post), 0);
+    EXPECT_EQ(0, store->addDiscussion(post));
+    community::ListQuery query;
+    query.snapshot = std::numeric_limits<int64_t>::max();
+    EXPECT_EQ(2u, store->discussions(1, "", query).items.size());
 }
 
 TEST(CommunityLoad, ThirtyTwoClientsPostAndListAtOnce)

@@ -27,6 +27,7 @@
 #include "qp/qp_verfy_container_view.h"
 #include "qp/qp_view.h"
 #include "qp/qp_view_category.h"
+#include "vk/alert_view.h"
 #include "vk/animation.h"
 #include "vk/image_view.h"
 #include "vk/notification_center.h"
@@ -213,6 +214,29 @@ TEST_F(SnsActionsTest, FirstSignInSavesTheNetworkProfileThenSignsInWithTheStored
     EXPECT_EQ(1u, countPath("/user/account/update"));
     EXPECT_EQ(nullptr, overlay());
     EXPECT_EQ("menu_logout", panel->iconNames()[4]);
+}
+
+// A dropped profile update: the name stays on the member here and the alert offers a retry; the
+// panel going takes the alert with it.
+TEST_F(SnsActionsTest, ADroppedProfileUpdateKeepsTheNameAndItsAlertGoesWithThePanel)
+{
+    qptest::CommunityServer dropping({{"/2/user/account/update", "drop", 0, 1}});
+    useHost(dropping.url());
+    firstSignIn();
+    vk::AlertView* alert = panel->profileRetryAlert();
+    ASSERT_NE(nullptr, alert);
+    EXPECT_TRUE(alert->isVisible());
+    EXPECT_EQ(text("s_profile_not_saved"), alert->title());
+    EXPECT_EQ("连接失败", alert->message());
+    EXPECT_EQ("townsfolk1", qp::QPDataCenter::shareDataCenter()->currentUser()->nickname);
+    EXPECT_EQ(nullptr, overlay());
+    alert->retain();
+    qp::Nubo4Community::removeFromParentView();
+    run(1);
+    EXPECT_FALSE(alert->isVisible());
+    EXPECT_EQ(nullptr, alert->superview());
+    alert->release();
+    EXPECT_EQ(1u, dropping.server->requests("/2/user/account/update").size());
 }
 
 TEST_F(SnsActionsTest, AnAccountSignInOnTheServerTurnsTheFifthIconToSignOutAndASignOutTurnsItBack)

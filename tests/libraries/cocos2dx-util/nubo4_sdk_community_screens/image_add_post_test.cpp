@@ -223,6 +223,48 @@ TEST_F(ImageAddTest, ARefusedTokenSignsOutAndATimeOutOrADroppedConnectionKeepsTh
     }
 }
 
+// The server stores the picture but answers after the client gave up: sending again makes no
+// second picture, while a changed description is a new post.
+TEST_F(ImageAddTest, ASendAgainAfterATimeOutIsOnePictureAndAChangedOneIsAnother)
+{
+    qptest::CommunityServer slow({{"/2/game/image/create", "delay", 1500, 1}});
+    useHost(slow.url());
+    registerMember();
+    QPImageAddView* page = postPage();
+    page->textView()->insertText("harbour");
+    qp::QPHttpHelper::setTimeouts(700, 700);
+    page->clickSend();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(qp::kTimeoutErrorText, tip());
+    EXPECT_EQ(page, stack->topView());
+    run(2);
+    qp::QPHttpHelper::setTimeouts(15000, 15000);
+    page->clickSend();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(text("s_pic_success"), tip());
+
+    QPImageAddView* second = postPage();
+    second->textView()->insertText("harbour at dusk");
+    second->clickSend();
+    ASSERT_TRUE(settle());
+
+    std::vector<std::string> keys;
+    for (const auto& request : slow.server->requests("/2/game/image/create")) keys.push_back(request.field("post_key"));
+    ASSERT_EQ(3u, keys.size());
+    EXPECT_FALSE(keys[0].empty());
+    EXPECT_EQ(keys[0], keys[1]) << "the send again";
+    EXPECT_NE(keys[0], keys[2]) << "another description";
+    auto* gallery = dynamic_cast<qp::QPScreenshotView*>(qp::makePage("tab2", vk::Rect(0, 0, 400, 280)));
+    ASSERT_NE(nullptr, gallery);
+    stack->pushView(gallery, false);
+    gallery->viewWillAppear();
+    ASSERT_TRUE(settle());
+    std::vector<std::string> descriptions;
+    for (const auto& image : qp::QPDataCenter::shareDataCenter()->gameImages())
+        descriptions.push_back(image->description);
+    EXPECT_EQ((std::vector<std::string>{"harbour at dusk", "harbour"}), descriptions);
+}
+
 TEST_F(ImageAddTest, TheKeyboardBringsItsButtonAndThreeLinesWhichStayAfterItWent)
 {
     // Off screen the description has its first height, th - c.

@@ -289,6 +289,18 @@ vk::Size QPUtils::getKeyBoardSize(const vk::Notification& notification)
     return notification.rect(vk::kKeyboardFrameEndKey).size;
 }
 
+const std::string& QPPostKey::forPost(const std::string& contents)
+{
+    const std::string made = QPUtils::md5(contents);
+    if (made != digest || key.empty()) {
+        digest = made;
+        char stamp[32];
+        std::snprintf(stamp, sizeof stamp, "%.6f", platform::wallClock().now());
+        key = QPUtils::md5(made + "|" + stamp);
+    }
+    return key;
+}
+
 std::string QPUtils::md5(const std::string& text)
 {
     unsigned char digest[EVP_MAX_MD_SIZE];

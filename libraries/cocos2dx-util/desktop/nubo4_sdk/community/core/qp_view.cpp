@@ -89,6 +89,7 @@ void QPView::destoryShareQPView()
     QPView* panel = g_shared;
     g_shared = nullptr;
     panel->dismissKeyboard();
+    panel->dropProfileAlert();
     panel->removeFromSuperview();
     panel->release();
     QPDataCenter::destoryDataCenter();
@@ -126,6 +127,7 @@ QPView::~QPView()
 {
     cocos2d::CCLog("dealloc qpview");
     m_pictureFetch.cancel();
+    dropProfileAlert();
     for (nubo4::Nubo4SnsHelper* helper : m_snsHelpers) {
         helper->cancelAllConnections();
         helper->release();
@@ -856,17 +858,67 @@ void QPView::sendProfileUpdate(const Json::Value& profile, const std::string& pi
 {
     Json::Value parameters = profile;
     if (!picture.empty()) parameters["headData"] = picture;
+    m_pendingProfile = parameters;
     protocol()->reqPostProfile(parameters, this, &QPView::updateProfileComplete);
 }
 
 void QPView::updateProfileComplete(int code, const std::string& message)
 {
-    // The network sign-in stands whatever became of the profile.
-    if (auto* overlay = dynamic_cast<QPVerfyContainerView*>(accountOverlay())) {
-        overlay->showDelayTip(code == 0 || message.empty() ? QPUtils::loadString("s_login_success") : message);
-        overlay->remove(false);
+    vk::CallGuard keep(this);
+    hideLoading(this);
+    auto* overlay = dynamic_cast<QPVerfyContainerView*>(accountOverlay());
+    if (code == 0) {
+        // parseUpdateProfile took the server's member.
+        m_pendingProfile = Json::Value();
+        if (overlay) {
+            overlay->showDelayTip(QPUtils::loadString("s_login_success"));
+            overlay->remove(false);
+        } else {
+            tip("s_profile_saved");
+        }
+        vk::NotificationCenter::shared().post(kLoginSuccessNotification);
+        return;
     }
+    // The network sign-in stands: the member keeps the network's name here while the server
+    // has none, and the player may send it again.
+    QPDataCenter* store = QPDataCenter::shareDataCenter();
+    if (const QPRef<QPCurrentUser>& user = store->currentUser(); user && !m_pendingProfile.isNull()) {
+        const std::string nickname = m_pendingProfile["nickname"].asString();
+        if (!nickname.empty()) user->nickname = nickname;
+        store->saveCurrentUser(user.get());
+    }
+    if (overlay) overlay->remove(false);
     vk::NotificationCenter::shared().post(kLoginSuccessNotification);
+    dropProfileAlert();
+    m_profileAlert = vk::AlertView::create(QPUtils::loadString("s_profile_not_saved"), message, this,
+                                           QPUtils::loadString("s_later"), {QPUtils::loadString("s_retry")});
+    m_profileAlert->retain();
+    m_profileAlert->setTag(kProfileRetryAlertTag);
+    m_profileAlert->show();
+}
+
+void QPView::dropProfileAlert()
+{
+    if (!m_profileAlert) return;
+    vk::AlertView* alert = m_profileAlert;
+    m_profileAlert = nullptr;
+    alert->setDelegate(nullptr);
+    if (alert->isVisible()) alert->dismiss(alert->cancelButtonIndex());
+    alert->release();
+}
+
+void QPView::alertViewClickedButton(vk::AlertView* alert, int buttonIndex)
+{
+    vk::CallGuard keep(this);
+    if (!alert || alert != m_profileAlert) return;
+    m_profileAlert = nullptr;
+    const bool retry = buttonIndex != alert->cancelButtonIndex();
+    alert->release();
+    const QPRef<QPCurrentUser>& user = currentUser();
+    if (!retry || m_pendingProfile.isNull() || !user || user->token.empty()) return;
+    m_pendingProfile["token"] = user->token;
+    showLoading(this);
+    protocol()->reqPostProfile(m_pendingProfile, this, &QPView::updateProfileComplete);
 }
 
 void QPView::preRequest(const std::string& key)

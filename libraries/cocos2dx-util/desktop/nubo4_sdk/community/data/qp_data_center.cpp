@@ -1,5 +1,6 @@
 #include "qp/qp_data_center.h"
 
+#include <algorithm>
 #include <climits>
 
 #include "CCCommon.h"
@@ -383,6 +384,32 @@ void QPDataCenter::updateImageCounts(long long albumId, int likeCount, int disli
             found = true;
         }
         if (found) saveDictObj(key, reply);
+    }
+}
+
+void QPDataCenter::removeDiscussion(long long questionId)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_dataLock);
+        for (QPList<QPDiscussion>* list : {&m_gameDiscussions, &m_gameSearchDiscussions, &m_livenessDiscussions}) {
+            const size_t before = list->size();
+            list->erase(std::remove_if(list->begin(), list->end(),
+                                       [&](const QPRef<QPDiscussion>& d) { return d && d->questionId == questionId; }),
+                        list->end());
+            if (list == &m_gameDiscussions && list->size() < before && m_discussionTotal > 0) --m_discussionTotal;
+        }
+    }
+    for (const char* key : {kDiscussionListCacheKey, kLivenessDiscussionListCacheKey}) {
+        Json::Value reply = loadDictObj(key);
+        if (!reply.isObject() || !reply["qnas"].isArray()) continue;
+        Json::Value kept(Json::arrayValue);
+        for (const Json::Value& entry : reply["qnas"]) {
+            if (!entry.isObject() || convert::int64Value(valueOf(entry, "qna_id")) != questionId) kept.append(entry);
+        }
+        if (kept.size() == reply["qnas"].size()) continue;
+        reply["qnas"] = kept;
+        if (reply["total"].isIntegral() && reply["total"].asInt64() > 0) reply["total"] = reply["total"].asInt64() - 1;
+        saveDictObj(key, reply);
     }
 }
 

@@ -76,6 +76,8 @@ QPDiscussionView* QPDiscussionView::initWithFrame(const vk::Rect& frame)
                        vk::kKeyboardDidHideNotification);
     centre.addObserver(page, notification_selector(QPDiscussionView::parlosdk_creatreplysuccess),
                        kCreatReplySuccessNotification);
+    centre.addObserver(page, notification_selector(QPDiscussionView::discussionDeleted),
+                       kDiscussionDeletedNotification);
     page->initUI();
     page->searchBar();
     // The store's cached first page shows until the server answers (or when it cannot).
@@ -347,6 +349,12 @@ void QPDiscussionView::parlosdk_creatreplysuccess(const vk::Notification& notifi
     if (!discussion || discussion->questionId != id) return;
     auto* cell = dynamic_cast<QPDiscussionCell*>(m_tableView->cellForRow(vk::IndexPath(0, static_cast<int>(index))));
     if (cell) cell->replycountLabel()->setText(replyCountText(discussion->replyTotalCount));
+}
+
+void QPDiscussionView::discussionDeleted(const vk::Notification&)
+{
+    showCount(QPDataCenter::shareDataCenter()->discussionTotal());
+    reloadRows();
 }
 
 void QPDiscussionView::touchesEnded(const vk::Touch& touch)

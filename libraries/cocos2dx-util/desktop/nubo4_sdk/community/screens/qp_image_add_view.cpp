@@ -199,6 +199,8 @@ void QPImageAddView::clickSend(cocos2d::CCObject*)
     parameters["platform"] = "iphone";
     parameters["fileData"] = std::string(jpeg.begin(), jpeg.end());
     parameters["description"] = m_textView->text();
+    parameters["post_key"] = m_postKey.forPost(std::to_string(user->userId) + "\n" + m_textView->text() + "\n" +
+                                               QPUtils::md5(parameters["fileData"].asString()));
     QPProtocolEngine::shareQPProtocolEngine()->reqGamePicCreate(parameters, this, &QPImageAddView::sendPicComplete);
 }
 

@@ -19,6 +19,7 @@
 #include "vk/button.h"
 #include "vk/image.h"
 #include "vk/label.h"
+#include "vk/notification_center.h"
 
 namespace qp {
 
@@ -656,7 +657,12 @@ void QPReplyView::delDisscussionComplete(int code, const std::string& errorMsg, 
     hideLoading(this);
     if (!actionSucceeded(code, errorMsg)) return;
     QPProtocolEngine::shareQPProtocolEngine()->cancelAllReq(this);
+    const long long id = m_currentDiscussion ? m_currentDiscussion->questionId : 0;
     if (auto* stack = dynamic_cast<QPStackView*>(superview())) stack->popView();
+    QPDataCenter::shareDataCenter()->removeDiscussion(id);
+    vk::UserInfo info;
+    info["qid"] = id;
+    vk::NotificationCenter::shared().post(kDiscussionDeletedNotification, nullptr, info);
 }
 
 void QPReplyView::reportComplete(int code, const std::string& errorMsg)

@@ -70,6 +70,10 @@ QPWriteDiscussionView* QPWriteDiscussionView::initWithFrame(const vk::Rect& fram
         formatText(QPUtils::loadString("s_wordcount_tip"), {static_cast<long long>(kDiscussionTextLimit)});
     kind.sheetCancelKey = "s_sheet_cancel";
     kind.send = menu_selector(QPWriteDiscussionView::postDiscussion);
+    // The key of a send that failed, so sending the same again after reopening is no new post.
+    const Json::Value& key = page->m_draftDict["post_key"];
+    const Json::Value& digest = page->m_draftDict["post_digest"];
+    if (key.isString() && digest.isString()) page->m_postKey = {key.asString(), digest.asString()};
     DiscussionDraft restored = readDiscussionDraft(page->m_draftDict);
     kind.text = restored.content;
     kind.images = std::move(restored.filepaths);
@@ -106,6 +110,9 @@ void QPWriteDiscussionView::postDiscussion(cocos2d::CCObject*)
     Json::Value parameters;
     if (!sendParameters(&parameters)) return;
     parameters["game_id"] = QPUtils::getCommunity_Gameid();
+    m_draftDict["post_key"] = m_postKey.key;
+    m_draftDict["post_digest"] = m_postKey.digest;
+    saveDraft();
     m_sending = true;
     QPProtocolEngine::shareQPProtocolEngine()->reqCreateDiscussion(parameters, this,
                                                                    &QPWriteDiscussionView::postDiscussionComplete);

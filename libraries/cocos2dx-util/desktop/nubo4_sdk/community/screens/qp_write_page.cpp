@@ -415,6 +415,9 @@ bool QPWritePage::sendParameters(Json::Value* parameters)
         if (!path.empty()) paths.append(path);
     }
     if (!paths.empty()) (*parameters)["filePath"] = paths;
+    std::string contents = (user ? std::to_string(user->userId) : std::string()) + "\n" + m_textView->text();
+    for (const Json::Value& path : paths) contents += "\n" + path.asString();
+    (*parameters)["post_key"] = m_postKey.forPost(contents);
     return true;
 }
 

@@ -80,6 +80,9 @@ public:
     // and the main page's lists and in their cached first pages takes them; a cache without it
     // stays as it is.
     void updateImageCounts(long long albumId, int likeCount, int dislikeCount);
+    // A discussion deleted on the server leaves the game list (its total one lower), the search
+    // results, the lively list and their cached first pages.
+    void removeDiscussion(long long questionId);
 
     // The cached first pages, parsed as fresh replies; the paged ones then set their index to 1.
     void loadDiscussionListData();

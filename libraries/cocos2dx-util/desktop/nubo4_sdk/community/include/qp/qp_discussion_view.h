@@ -35,6 +35,8 @@ constexpr int kDiscussionImageStripTag = 109;
 constexpr size_t kDiscussionSearchLimit = 100;
 // Posted after a reply was sent; user info "qType", "qIndex", "qid".
 constexpr const char* kCreatReplySuccessNotification = "parlosdk_creatreplysuccess";
+// A discussion was deleted ({"qid"}); the store's lists no longer hold it.
+constexpr const char* kDiscussionDeletedNotification = "qp_discussiondeleted";
 
 // What a cell's taps tell the page (every operation optional).
 class QPDiscussionCellDelegate : public vk::WeakTarget {
@@ -145,6 +147,8 @@ public:
     // Enables the search bar's buttons once the keyboard has gone.
     void keyboardWillHide(const vk::Notification& notification);
     void parlosdk_creatreplysuccess(const vk::Notification& notification);
+    // Shows the list again without the deleted discussion.
+    void discussionDeleted(const vk::Notification& notification);
     void touchesEnded(const vk::Touch& touch) override;
 
     // Pull-to-refresh and load-more.

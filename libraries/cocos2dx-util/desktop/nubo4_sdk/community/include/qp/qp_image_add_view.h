@@ -11,6 +11,7 @@
 
 #include "CCWeakRef.h"
 
+#include "qp/qp_utils.h"
 #include "qp/qp_keyboard_panel.h"
 #include "qp/qp_stack_view.h"
 #include "vk/text_input.h"
@@ -88,6 +89,7 @@ private:
     int m_minHeight1 = 0;
     int m_minHeight2 = 0;
     KeyboardRequest m_keyboard;  // the description takes the keyboard once the page is on screen
+    QPPostKey m_postKey;
 };
 
 }  // namespace qp

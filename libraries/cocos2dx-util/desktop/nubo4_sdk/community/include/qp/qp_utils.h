@@ -215,6 +215,16 @@ struct QPFormatArg {
 };
 std::string formatText(const std::string& format, const std::vector<QPFormatArg>& args);
 
+// The key a post goes out under ("post_key"), so the server stores a post sent again once: the
+// same key while the post's member and contents stay the same, a new one (from the wall clock)
+// when they changed.
+struct QPPostKey {
+    std::string key;
+    std::string digest;  // MD5 of what the key was made for
+    // `contents` names the member and everything the post carries.
+    const std::string& forPost(const std::string& contents);
+};
+
 // The first `limit` UTF-16 units of a text, never half of a surrogate pair.
 std::string cutToUtf16Units(const std::string& text, size_t limit);
 

@@ -17,6 +17,7 @@
 #include "qp/qp_engine.h"
 #include "qp/qp_login_view.h"
 #include "qp/qp_verfy_container_view.h"
+#include "vk/alert_view.h"
 #include "vk/table_view.h"
 #include "vk/view.h"
 
@@ -74,7 +75,8 @@ class QPView : public vk::View,
                public SNSDelegate,
                public QPRequestObserver,
                public nubo4::Nubo4SnsAuthProcessDelegate,
-               public nubo4::Nubo4RequestDelegate {
+               public nubo4::Nubo4RequestDelegate,
+               public vk::AlertViewDelegate {
 public:
     static constexpr double kSnapDuration = 0.2;
     static constexpr const char* kOpenEvent = "sdk_comminity_open";
@@ -153,7 +155,16 @@ public:
     void preRequest(const std::string& key) override;
     void snsloginComplete(int code, const std::string& message);
     void bindSnsComplete(int code, const std::string& message);
+    // A failed update keeps the network's name on the member here, says so in an alert
+    // (tag kProfileRetryAlertTag) and offers to send it again.
     void updateProfileComplete(int code, const std::string& message);
+    static constexpr int kProfileRetryAlertTag = 6013;
+    vk::AlertView* profileRetryAlert() const { return m_profileAlert; }
+    bool implements(vk::AlertViewDelegate::Op op) const override
+    {
+        return op == vk::AlertViewDelegate::Op_ClickedButton;
+    }
+    void alertViewClickedButton(vk::AlertView* alert, int buttonIndex) override;
     // The network's profile picture is being fetched before the profile update goes.
     bool fetchingProfilePicture() const { return static_cast<bool>(m_pictureFetch) && !m_pictureFetch.isDone(); }
     void tapQPTag(vk::GestureRecognizer* recognizer);
@@ -209,6 +220,8 @@ private:
     void sendBinding();
     void renewAuthorization();
     void sendProfileUpdate(const Json::Value& profile, const std::string& picture);
+    // Takes the profile alert away (the panel going, or a new one coming).
+    void dropProfileAlert();
     void tip(const std::string& key);
 
     int m_tagOrientation = 12;
@@ -233,6 +246,9 @@ private:
     platform::Nubo4CommunityViewDelegate* m_delegate = nullptr;  // not owned
     std::vector<nubo4::Nubo4SnsHelper*> m_snsHelpers;            // retained
     http::Handle m_pictureFetch;
+    // The profile update that failed, kept for a retry; null when none.
+    Json::Value m_pendingProfile;
+    vk::AlertView* m_profileAlert = nullptr;  // retained while up
 };
 
 }  // namespace qp

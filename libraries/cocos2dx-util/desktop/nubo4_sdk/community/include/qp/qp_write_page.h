@@ -11,6 +11,7 @@
 #include <json/json.h>
 
 #include "CCWeakRef.h"
+#include "qp/qp_utils.h"
 #include "qp/qp_keyboard_panel.h"
 #include "qp/qp_photo_picker_view.h"
 #include "qp/qp_stack_view.h"
@@ -154,6 +155,7 @@ protected:
     virtual void imagesListed() {}
     // The send's token, content and the image files that exist ("filePath"); false after the tip
     // "s_content_empty_limit" when the text is empty.
+    // With "post_key": the same for a send again of the same text and images.
     bool sendParameters(Json::Value* parameters);
     // The end of a send: the overlay goes; code 0 runs `created`, 150102 signs the member out,
     // drops the keyboard and asks to sign in (forgetting the page's callbacks first when
@@ -162,6 +164,7 @@ protected:
                       const std::function<void()>& created);
 
     bool m_sending = false;
+    QPPostKey m_postKey;
 
 private:
     void didMoveToWindow() override;
