@@ -126,13 +126,13 @@ TEST(KelmoraBinary, HeadlessRunShowsTheSplashThenTheMenu)
     }
 }
 
-// The back key in the menu ends the run through the host: exit status 0, the termination
-// step, the profile saved, and no frames after it.
+// The back key in the menu asks whether to quit; the yes (the enter key) ends the run through
+// the host: exit status 0, the termination step, the profile saved, and no frames after it.
 TEST(KelmoraBinary, BackKeyInTheMenuQuits)
 {
     testsupport::TempDir dir;
     const std::string log = dir.file("platform.jsonl");
-    const std::string script = dir.write("script.txt", "@150\nkey back\n");
+    const std::string script = dir.write("script.txt", "@150\nkey back\n@180\nkey enter\n");
     ProcessResult r = runKelmora(
         "--headless --no-launch-delay --frames 400 --script '" + script + "' --platform-log '" + log + "'", dir);
     ASSERT_EQ(r.exitCode, 0) << r.output;
@@ -145,8 +145,8 @@ TEST(KelmoraBinary, BackKeyInTheMenuQuits)
     const size_t at = terminated.find("\"frame\":");
     ASSERT_NE(at, std::string::npos);
     const int frame = std::atoi(terminated.c_str() + at + 8);
-    EXPECT_GE(frame, 150);
-    EXPECT_LE(frame, 151);
+    EXPECT_GE(frame, 180);
+    EXPECT_LE(frame, 181);
     EXPECT_TRUE(std::ifstream(dir.file("data") + "/savegames/profile").good());
 }
 
