@@ -31,6 +31,12 @@ const CCDeviceProfile* ccFindDeviceProfile(const std::string& name);
 // to +-40 * factor and are cancelled, so no button under them is tapped (the window's mouse
 // wheel and the script's pinch).
 void ccSendPinch(float px, float py, float factor);
+// One notch of the mouse wheel zooms by this factor (in for notches away from the player).
+constexpr float kCCWheelPinchStep = 1.1f;
+// The mouse wheel at a view point (points, origin top left), notches positive away from the
+// player: a list under the point scrolls (ccDispatchWheel, CCWheel.h); elsewhere it is a pinch
+// by kCCWheelPinchStep per notch, which zooms the map about the point.
+void ccSendWheel(float px, float py, float notches);
 
 // One command of an input script (format: docs/input-script.md).
 enum CCScriptOp {
@@ -50,6 +56,8 @@ enum CCScriptOp {
     kCCScriptQuit,
     kCCScriptPinch,
     kCCScriptViews,
+    kCCScriptWheel,
+    kCCScriptKeyEnter,
 };
 
 struct CCScriptCommand {
@@ -59,7 +67,7 @@ struct CCScriptCommand {
     float x = 0.f;  // design units, origin bottom left
     float y = 0.f;
     std::string text;    // text to type, or a file name
-    float factor = 1.f;  // pinch: the fingers' distance grows by this
+    float factor = 1.f;  // pinch: the fingers' distance grows by this; wheel: the notches
     int line = 0;
 };
 
@@ -207,8 +215,13 @@ public:
     // Two fingers 80 points apart around (x, y) move apart or together by factor, all in one
     // frame: down, a move where they are, a move to the new distance, up.
     void pinch(float x, float y, float factor);
+    // The mouse wheel at (x, y), as ccSendWheel.
+    void wheel(float x, float y, float notches);
     void keyBack();
     void keyMenu();
+    // The enter key: while the keyboard is open its return key (a "\n" typed), else the
+    // top-most dialog's default answer (ccDispatchEnterKey, CCEnterKey.h).
+    void keyEnter();
     void insertText(const std::string& utf8);
     void deleteBackward();
     // insertText, with every backspace character ('\b') a deleteBackward instead.

@@ -355,6 +355,34 @@ void CCScrollLayer::ccTouchCancelled(CCTouch*, CCEvent*)
     }
 }
 
+CCWheelAnswer CCScrollLayer::wheelScrolled(CCPoint const& worldPoint, float notches)
+{
+    if (!getIsRunning() || !container) {
+        return kCCWheelPass;
+    }
+    CCPoint const p = convertToNodeSpace(worldPoint);
+    CCSize const size = getContentSize();
+    if (!CCRect::CCRectContainsPoint(CCRect(0, 0, size.width, size.height), p)) {
+        return kCCWheelPass;
+    }
+    if (touching || contentFits()) {
+        return kCCWheelTaken;
+    }
+    // Away from the player shows the start of the list: the top of a column, the left of a row.
+    float const step = notches * kWheelStepShare * CCDirector::sharedDirector()->getWinSize().height;
+    motionX.stop();
+    motionY.stop();
+    CCPoint pos = container->getPosition();
+    if (orientation == kVertical) {
+        pos.y = std::min(0.0f, std::max(std::min(0.0f, size.height - contentHeight), pos.y - step));
+        placeThumb(pos.y);
+    } else {
+        pos.x = std::min(0.0f, std::max(std::min(0.0f, size.width - contentWidth), pos.x + step));
+    }
+    container->setPosition(pos);
+    return kCCWheelTaken;
+}
+
 void CCScrollLayer::update(ccTime dt)
 {
     CCSize const size = getContentSize();

@@ -3,13 +3,15 @@
 // in a row or a column inside a fixed view, optionally clipped to it, dragged with one finger
 // with smoothing and inertia, with a scrollbar on the right when the content is taller than
 // the view. A touch that stays put reaches the items' buttons; one that moves 30 points along
-// the scroll axis is taken away from them (cancelled for every handler) and scrolls the list.
+// the scroll axis is taken away from them (cancelled for every handler) and scrolls the list;
+// the mouse wheel over the view scrolls it too.
 // The layer also plays the removal of a collected quest slot. Main thread only.
 #include <functional>
 #include <utility>
 #include <vector>
 
 #include "CCLayer.h"
+#include "CCWheel.h"
 #include "util/scrollmotion/scroll_motion.h"
 
 namespace cocos2d {
@@ -20,7 +22,7 @@ class CCSprite;
 
 namespace util {
 
-class CCScrollLayer : public cocos2d::CCLayer {
+class CCScrollLayer : public cocos2d::CCLayer, public cocos2d::CCWheelTarget {
 public:
     enum { kHorizontal = 0, kVertical = 1 };
     static constexpr int kDefaultTouchPriority = -1000;
@@ -31,6 +33,8 @@ public:
     static constexpr int kScrollbarMidTag = 11;
     static constexpr int kScrollbarBottomTag = 12;
     static constexpr int kScrollbarThumbTag = 13;
+    // A notch of the mouse wheel moves the list by this share of the window's height.
+    static constexpr float kWheelStepShare = 0.125f;
     // Seconds from removeSolvedItem until the slot leaves the list.
     static constexpr float kSolvedRemovalDelay = 1.4f;
 
@@ -81,6 +85,10 @@ public:
     void ccTouchMoved(cocos2d::CCTouch* touch, cocos2d::CCEvent* event) override;
     void ccTouchEnded(cocos2d::CCTouch* touch, cocos2d::CCEvent* event) override;
     void ccTouchCancelled(cocos2d::CCTouch* touch, cocos2d::CCEvent* event) override;
+
+    // Over the view the wheel moves the list along its axis (to its ends at most) and is
+    // taken, also when the content fits; a list under a finger leaves it alone.
+    cocos2d::CCWheelAnswer wheelScrolled(const cocos2d::CCPoint& worldPoint, float notches) override;
 
     void update(cocos2d::ccTime dt) override;
     void visit() override;

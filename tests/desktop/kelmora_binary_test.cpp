@@ -126,13 +126,13 @@ TEST(KelmoraBinary, HeadlessRunShowsTheSplashThenTheMenu)
     }
 }
 
-// The back key in the menu ends the run through the host: exit status 0, the termination
-// step, the profile saved, and no frames after it.
+// The back key in the menu asks whether to quit; the yes (the enter key) ends the run through
+// the host: exit status 0, the termination step, the profile saved, and no frames after it.
 TEST(KelmoraBinary, BackKeyInTheMenuQuits)
 {
     testsupport::TempDir dir;
     const std::string log = dir.file("platform.jsonl");
-    const std::string script = dir.write("script.txt", "@150\nkey back\n");
+    const std::string script = dir.write("script.txt", "@150\nkey back\n@180\nkey enter\n");
     ProcessResult r = runKelmora(
         "--headless --no-launch-delay --frames 400 --script '" + script + "' --platform-log '" + log + "'", dir);
     ASSERT_EQ(r.exitCode, 0) << r.output;
@@ -145,8 +145,8 @@ TEST(KelmoraBinary, BackKeyInTheMenuQuits)
     const size_t at = terminated.find("\"frame\":");
     ASSERT_NE(at, std::string::npos);
     const int frame = std::atoi(terminated.c_str() + at + 8);
-    EXPECT_GE(frame, 150);
-    EXPECT_LE(frame, 151);
+    EXPECT_GE(frame, 180);
+    EXPECT_LE(frame, 181);
     EXPECT_TRUE(std::ifstream(dir.file("data") + "/savegames/profile").good());
 }
 
@@ -571,19 +571,19 @@ TEST_F(PublisherServerRun, TheMenuShareOfAnAuthorisedSnsPostsTheTextAndPicture)
 }
 
 // Escape closes what lies on top first: the share sheet, then the more-games list, and only
-// the third press, on the bare main menu, quits. (Keys run before their frame is drawn, views
-// and captures after it.)
+// the third press, on the bare main menu, asks to quit (the enter key's yes then quits). (Keys
+// run before their frame is drawn, views and captures after it.)
 TEST(KelmoraBinary, EscapeClosesTheMenusSheetAndListBeforeItQuits)
 {
     testsupport::TempDir dir;
     const std::string log = dir.file("platform.jsonl");
     auto views = [&](const std::string& name) { return dir.file(name + ".json"); };
     const std::string sheetClosed = dir.file("sheet-closed.png");
-    const std::string script =
-        dir.write("script.txt", "@150\ntap 50 290\n@199\nviews " + views("sheet") + "\n@200\nkey back\n@210\nviews " +
-                                    views("sheet-closed") + "\ncapture " + sheetClosed +
-                                    "\n@220\ntap 240 60\n@279\nviews " + views("list") +
-                                    "\n@280\nkey back\n@300\nviews " + views("list-closed") + "\n@310\nkey back\n");
+    const std::string script = dir.write(
+        "script.txt", "@150\ntap 50 290\n@199\nviews " + views("sheet") + "\n@200\nkey back\n@210\nviews " +
+                          views("sheet-closed") + "\ncapture " + sheetClosed + "\n@220\ntap 240 60\n@279\nviews " +
+                          views("list") + "\n@280\nkey back\n@300\nviews " + views("list-closed") +
+                          "\n@310\nkey back\n@340\nkey enter\n");
     ProcessResult r = runKelmora("--headless --no-launch-delay --device phone --frames 400 --script '" + script +
                                      "' --platform-log '" + log + "'",
                                  dir);
@@ -601,13 +601,13 @@ TEST(KelmoraBinary, EscapeClosesTheMenusSheetAndListBeforeItQuits)
     const int channels = image.hasAlpha() ? 4 : 3;
     const unsigned char* p = image.getData() + (160 * image.getWidth() + 200) * channels;
     EXPECT_FALSE(p[0] > 220 && p[1] > 210 && p[2] > 180) << int(p[0]) << " " << int(p[1]) << " " << int(p[2]);
-    // The game ended on the third press, not before.
+    // The game ended on the yes to the third press, not before.
     std::string terminated;
     for (const auto& line : logLines(log)) {
         if (has(line, "application", "willTerminate")) terminated = line;
     }
     ASSERT_FALSE(terminated.empty());
-    EXPECT_NE(terminated.find("\"frame\":311"), std::string::npos) << terminated;
+    EXPECT_NE(terminated.find("\"frame\":341"), std::string::npos) << terminated;
 }
 
 // The share's picture opened full size from its thumbnail in the compose view: Escape shrinks

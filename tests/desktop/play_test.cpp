@@ -770,3 +770,125 @@ TEST(PlayTest, ATapOnTheTownSquareOpensNoMenu)
 }
 
 }  // namespace
+
+namespace {
+
+// The rows [top, bottom) of a capture between columns [left, right), as bytes.
+std::string band(const std::string& png, int left, int right, int top, int bottom)
+{
+    cocos2d::CCImage image;
+    if (!image.initWithImageFile(png.c_str())) return std::string();
+    const int channels = image.hasAlpha() ? 4 : 3;
+    std::string out;
+    for (int y = top; y < bottom; ++y) {
+        const unsigned char* row = image.getData() + (y * image.getWidth() + left) * channels;
+        out.append(reinterpret_cast<const char*>(row), static_cast<size_t>((right - left) * channels));
+    }
+    return out;
+}
+
+// The mouse wheel over the quest book's list scrolls the list, notch by notch, and stops at its
+// ends; the map behind it keeps its zoom. Over the bare map the wheel still zooms about the
+// pointer.
+TEST(PlayTest, TheWheelScrollsTheQuestBookAndZoomsTheBareMap)
+{
+    testsupport::TempDir dir;
+    std::string quests;
+    for (int i = 0; i < 8; ++i) {
+        quests += "<quest id=\"STORES" + std::to_string(i) +
+                  "\" title=\"T_QUEST_LATEFALL_01_TITLE\" description=\"T_QUEST_LATEFALL_01_DESC\" "
+                  "start=\"instant\"><objectives><stock resource=\"wood\" amount=\"" +
+                  std::to_string(60 + 10 * i) +
+                  "\"/></objectives><rewards><resource resource=\"prestige\" amount=\"20\"/></rewards></quest>";
+    }
+    const std::string questdb =
+        dir.write("quests.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<questdb><group avatar=\"knight\">" +
+                                    quests + "</group></questdb>\n");
+    saveTown(dir, [&](game::GameInstance& g) {
+        g.getProperties().put("questdb", questdb);
+        ASSERT_TRUE(g.getQuestHandler().loadQuestDB(questdb));
+        ASSERT_EQ(8, g.getQuestHandler().startInstantQuests());
+    });
+    const std::string map = dir.file("map.png"), top = dir.file("top.png"), down = dir.file("down.png"),
+                      end = dir.file("end.png"), past = dir.file("past.png"), back = dir.file("back.png"),
+                      closed = dir.file("closed.png"), zoomed = dir.file("zoomed.png");
+    const std::string script =
+        dir.write("script.txt",
+                  "@300\ncapture " + map + "\n@301\ntap 450 68\n@380\ncapture " + top +
+                      "\n@381\nwheel 240 160 -2\n@385\ncapture " + down + "\n@386\nwheel 240 160 -40\n@390\ncapture " +
+                      end + "\n@391\nwheel 240 160 -3\n@395\ncapture " + past +
+                      "\n@396\nwheel 240 160 60\n@400\ncapture " + back + "\n@401\nkey back\n@460\ncapture " + closed +
+                      "\n@461\nwheel 240 160 -8\n@470\ncapture " + zoomed + "\n@471\nquit\n");
+    std::string output;
+    ASSERT_EQ(0,
+              runKelmora("--headless --no-launch-delay --device phone --seed 1 --play slot:0 --script '" + script + "'",
+                         dir, &output))
+        << output;
+    // The list's slots inside the book's frame.
+    auto slots = [&](const std::string& png) { return band(png, 60, 410, 60, 260); };
+    ASSERT_FALSE(slots(top).empty()) << output;
+    EXPECT_TRUE(slots(top) != slots(down)) << "two notches move the list";
+    EXPECT_TRUE(slots(down) != slots(end));
+    EXPECT_TRUE(slots(end) == slots(past)) << "the list stops at its end";
+    EXPECT_TRUE(slots(top) == slots(back)) << "and at its start";
+    // The map behind the book kept its zoom; on the bare map the wheel zooms out.
+    EXPECT_LT(backgroundShare(map), 0.05);
+    EXPECT_LT(backgroundShare(closed), 0.05);
+    EXPECT_GT(backgroundShare(zoomed), backgroundShare(closed) + 0.1);
+}
+
+// Escape on the bare main menu asks whether to quit instead of closing the window: Escape
+// again keeps the game, and the question's yes (its button or the enter key) ends the run.
+TEST(PlayTest, EscapeAtTheMainMenuAsksBeforeQuitting)
+{
+    for (const char* yes : {"tap 343 150", "key enter"}) {
+        SCOPED_TRACE(yes);
+        testsupport::TempDir dir;
+        const std::string menu = dir.file("menu.png"), asked = dir.file("asked.png"), kept = dir.file("kept.png"),
+                          frames = dir.file("frames.txt");
+        const std::string script = dir.write(
+            "script.txt", "@230\ncapture " + menu + "\n@240\nkey back\n@280\ncapture " + asked +
+                              "\n@290\nkey back\n@340\ncapture " + kept + "\n@350\nkey back\n@400\n" + yes + "\n");
+        std::string output;
+        ASSERT_EQ(0, runKelmora("--headless --no-launch-delay --device phone --strict-bundle --frames 600 "
+                                "--frame-log '" +
+                                    frames + "' --script '" + script + "'",
+                                dir, &output))
+            << output;
+        // The question's parchment across the middle of the screen, where the menu shows its hill.
+        ASSERT_GE(parchmentShare(asked, 150, 330, 128, 150), 0.0) << "the first Escape ended the run: " << output;
+        EXPECT_GT(parchmentShare(asked, 150, 330, 128, 150), 0.5);
+        EXPECT_LT(parchmentShare(menu, 150, 330, 128, 150), 0.1);
+        EXPECT_LT(parchmentShare(kept, 150, 330, 128, 150), 0.1) << "Escape again took the question away";
+        // The yes ended the run soon after it, long before its 600 frames.
+        const std::string log = testsupport::readFile(frames);
+        const int drawn = static_cast<int>(std::count(log.begin(), log.end(), '\n'));
+        EXPECT_GT(drawn, 400);
+        EXPECT_LT(drawn, 420) << output;
+    }
+}
+
+// The enter key answers the town-name popup of a new game once its keyboard is closed: the
+// first enter ends the typing, the second keeps the typed name and closes the popup.
+TEST(PlayTest, EnterClosesTheKeyboardThenTheTownNamePopup)
+{
+    testsupport::TempDir dir;
+    const std::string typed = dir.file("typed.png"), named = dir.file("named.png"), log = dir.file("calls.jsonl");
+    const std::string script =
+        dir.write("script.txt", "@300\ntap 240 155\n@305\ntext \"Oakford\"\n@310\nkey enter\n@340\ncapture " + typed +
+                                    "\n@350\nkey enter\n@400\ncapture " + named + "\n@410\nquit\n");
+    std::string output;
+    ASSERT_EQ(0, runKelmora("--headless --no-launch-delay --device phone --play sandbox_coast.tmm --platform-log '" +
+                                log + "' --script '" + script + "'",
+                            dir, &output))
+        << output;
+    // The popup's red cancel bookmark below its frame.
+    EXPECT_GT(redIn(typed, 122, 150, 205, 245), 300) << output;
+    EXPECT_EQ(0, redIn(named, 122, 150, 205, 245));
+    const std::string calls = testsupport::readFile(log);
+    const size_t rename = calls.find("TOWN_RENAME");
+    ASSERT_NE(std::string::npos, rename) << calls;
+    EXPECT_NE(std::string::npos, calls.find("Oakford", rename));
+}
+
+}  // namespace

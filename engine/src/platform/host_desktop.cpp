@@ -15,7 +15,6 @@ namespace cocos2d {
 namespace {
 
 const int kMouseFinger = 0;
-const float kPinchStep = 1.1f;
 
 // Frees libdbus's global state when SDL quits (SDL 2.30 and later; older ones ignore it).
 // The window is the process' only D-Bus user.
@@ -95,7 +94,7 @@ public:
                     mouseTouch(2, e.button.x, e.button.y);
                 }
                 break;
-            case SDL_MOUSEWHEEL: pinch(e.wheel.y); break;
+            case SDL_MOUSEWHEEL: wheel(e.wheel.y); break;
             case SDL_KEYDOWN: key(host, e.key.keysym.sym); break;
             case SDL_TEXTINPUT: host.insertText(e.text.text); break;
             default: break;
@@ -203,15 +202,15 @@ private:
         touches(phase, 1, ids, &px, &py);
     }
 
-    // Two fingers around the cursor move apart (wheel up) or together (wheel down).
-    void pinch(int wheel)
+    // The wheel at the cursor: scrolls the list under it, else zooms about it.
+    void wheel(int notches)
     {
-        if (wheel == 0) return;
+        if (notches == 0) return;
         int mx = 0, my = 0;
         SDL_GetMouseState(&mx, &my);
         float cx, cy;
         windowToPoints(mx, my, cx, cy);
-        ccSendPinch(cx, cy, std::pow(kPinchStep, static_cast<float>(wheel)));
+        ccSendWheel(cx, cy, static_cast<float>(notches));
     }
 
     void key(CCHost& host, SDL_Keycode sym)
@@ -223,9 +222,7 @@ private:
             if (SDL_IsTextInputActive()) host.deleteBackward();
             break;
         case SDLK_RETURN:
-        case SDLK_KP_ENTER:
-            if (SDL_IsTextInputActive()) host.insertText("\n");
-            break;
+        case SDLK_KP_ENTER: host.keyEnter(); break;
         case SDLK_PLUS:
         case SDLK_EQUALS:
         case SDLK_KP_PLUS:

@@ -9,6 +9,7 @@
 #include "CCCommon.h"
 #include "CCDirector.h"
 #include "CCDirectorCaller.h"
+#include "CCEnterKey.h"
 #include "CCEGLView.h"
 #include "CCFileUtils.h"
 #include "CCGLRenderer.h"
@@ -17,6 +18,8 @@
 #include "CCIMEDispatcher.h"
 #include "CCKeypadDispatcher.h"
 #include "CCTime.h"
+#include "CCTouchDispatcher.h"
+#include "CCWheel.h"
 #include "platform/host_window.h"
 
 namespace cocos2d {
@@ -185,6 +188,21 @@ void ccSendPinch(float px, float py, float factor)
     view.handleTouchesCancel(2, ids, xs1, ys);
 }
 
+void ccSendWheel(float px, float py, float notches)
+{
+    if (notches == 0.f || !CCTouchDispatcher::sharedDispatcher()->isDispatchEvents()) return;
+    const CCPoint ui = CCEGLView::sharedOpenGLView().viewPointToDesign(px, py);
+    if (ccDispatchWheel(CCDirector::sharedDirector()->convertToGL(ui), notches)) return;
+    ccSendPinch(px, py, std::pow(kCCWheelPinchStep, notches));
+}
+
+void CCHost::wheel(float x, float y, float notches)
+{
+    float px, py;
+    m->designToPoints(x, y, px, py);
+    ccSendWheel(px, py, notches);
+}
+
 void CCHost::pinch(float x, float y, float factor)
 {
     float px, py;
@@ -228,6 +246,16 @@ void CCHost::keyBack()
 void CCHost::keyMenu()
 {
     CCKeypadDispatcher::sharedDispatcher()->dispatchKeypadMSG(kTypeMenuClicked);
+}
+
+void CCHost::keyEnter()
+{
+    // While the keyboard is open the key is its return key.
+    if (CCIMEDispatcher::sharedDispatcher()->isKeyboardOpen()) {
+        insertText("\n");
+    } else {
+        ccDispatchEnterKey();
+    }
 }
 
 void CCHost::insertText(const std::string& utf8)
@@ -423,6 +451,7 @@ int CCHost::run(CCApplication& app)
             case kCCScriptUp: touchUp(c.id, c.x, c.y); break;
             case kCCScriptKeyBack: keyBack(); break;
             case kCCScriptKeyMenu: keyMenu(); break;
+            case kCCScriptKeyEnter: keyEnter(); break;
             case kCCScriptText: typeText(c.text); break;
             case kCCScriptResign: resignActive(); break;
             case kCCScriptActivate: becomeActive(); break;
@@ -432,6 +461,7 @@ int CCHost::run(CCApplication& app)
             case kCCScriptScreenshot: (s.window ? s.screenshots : s.captures).push_back(c.text); break;
             case kCCScriptQuit: quitAfterFrame = true; break;
             case kCCScriptPinch: pinch(c.x, c.y, c.factor); break;
+            case kCCScriptWheel: wheel(c.x, c.y, c.factor); break;
             case kCCScriptViews: s.viewDumps.push_back(c.text); break;
             }
         }

@@ -154,14 +154,24 @@ bool CCInputScript::parse(const std::string& source, std::string* error)
             }
             if (!(cmd.factor > 0.f && cmd.factor <= 10.f)) return fail("pinch needs a factor above 0 and at most 10");
             cmd.op = kCCScriptPinch;
+        } else if (name == "wheel") {
+            if (!toFloat(c.word(), cmd.x) || !toFloat(c.word(), cmd.y) || !toFloat(c.word(), cmd.factor)) {
+                return fail("wheel needs X, Y and a number of notches");
+            }
+            if (cmd.factor != std::trunc(cmd.factor) || cmd.factor == 0.f || std::fabs(cmd.factor) > 100.f) {
+                return fail("wheel needs a whole number of notches from -100 to 100 other than 0");
+            }
+            cmd.op = kCCScriptWheel;
         } else if (name == "key") {
             const std::string key = c.word();
             if (key == "back") {
                 cmd.op = kCCScriptKeyBack;
             } else if (key == "menu") {
                 cmd.op = kCCScriptKeyMenu;
+            } else if (key == "enter") {
+                cmd.op = kCCScriptKeyEnter;
             } else {
-                return fail("key needs back or menu");
+                return fail("key needs back, menu or enter");
             }
         } else if (name == "text") {
             std::string problem;

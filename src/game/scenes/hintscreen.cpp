@@ -122,6 +122,12 @@ void HintScreen::onCancelPressed(CCObject*)
     answer(cancelCallback);
 }
 
+CCEnterKeyAnswer HintScreen::enterKeyPressed()
+{
+    answer(okCallback);
+    return kCCEnterKeyTaken;
+}
+
 void HintScreen::keyBackClicked()
 {
     // Every open screen hears the key: only the top one answers.

@@ -43,6 +43,8 @@ public:
     void onCancelPressed(cocos2d::CCObject* sender);
     void keyBackClicked() override;
     void keyMenuClicked() override {}
+    // The enter key answers ok.
+    cocos2d::CCEnterKeyAnswer enterKeyPressed() override;
 
     void onPushed() override;
     void onRemoved() override;

@@ -19,6 +19,7 @@
 #include "game/scenes/bookmenu.h"
 #include "game/scenes/loadingscene.h"
 #include "game/scenes/optionstab.h"
+#include "game/scenes/question.h"
 #include "game/scenes/savegametab.h"
 #include "game/scenes/screenshottab.h"
 #include "game/scenes/scenarioselectiontab.h"
@@ -500,9 +501,25 @@ void MenuScene::share(CCObject*)
 
 void MenuScene::keyBackClicked()
 {
+    // A book, or the question itself, answers the key.
     if (isBookOpen()) {
         return;
     }
+    askToQuit();
+}
+
+void MenuScene::askToQuit()
+{
+    auto* question = game::scenes::Question::createWithText("T_GAME_QUESTION_QUIT");
+    if (!question) {
+        return;
+    }
+    question->setOkCallback(this, int_selector(MenuScene::onQuitAnswered), 0);
+    pushUiState(game::scenes::QuestionUiState::create(question));
+}
+
+void MenuScene::onQuitAnswered(int)
+{
     quit();
 }
 

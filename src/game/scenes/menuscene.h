@@ -83,6 +83,8 @@ public:
     virtual void showAchievements();
     virtual void showMoreGames(cocos2d::CCObject* sender = nullptr);
     virtual void share(cocos2d::CCObject* sender = nullptr);
+    // The back key (Escape) asks whether to quit; its yes quits, its no or the key again keeps
+    // the menu.
     void keyBackClicked() override;
     void keyMenuClicked() override;
 
@@ -97,6 +99,8 @@ public:
     void stopMenuMusic();
 
 private:
+    void askToQuit();
+    void onQuitAnswered(int);
     void onMusicFinished(zkutil::AudioPlayer* player);
     void openBook(Book book);
     // The book of a main button: the scenario book with its scenario and free-play tabs, the

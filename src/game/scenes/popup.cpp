@@ -88,6 +88,16 @@ void Popup::onCancelPressed(CCObject*)
     closeThenCall(this, cancelCallback);
 }
 
+CCEnterKeyAnswer Popup::enterKeyPressed()
+{
+    if (okItem && okItem->getIsVisible()) {
+        onOkPressed(nullptr);
+    } else if (cancelItem && cancelItem->getIsVisible()) {
+        onCancelPressed(nullptr);
+    }
+    return kCCEnterKeyTaken;
+}
+
 void Popup::keyBackClicked()
 {
     // Every open screen hears the key: only the top one answers.

@@ -38,6 +38,8 @@ public:
     void onCancelPressed(cocos2d::CCObject* sender);
     void keyBackClicked() override;
     void keyMenuClicked() override {}
+    // The enter key answers ok, or cancel where only cancel shows (the town-name popup).
+    cocos2d::CCEnterKeyAnswer enterKeyPressed() override;
 
     cocos2d::CCNode* getFrame() const { return frame; }
     cocos2d::CCNode* getContent() const { return content; }

@@ -235,6 +235,20 @@ bool Question::ccTouchBegan(CCTouch*, CCEvent*)
     return true;
 }
 
+CCWheelAnswer Question::wheelScrolled(CCPoint const&, float)
+{
+    return kCCWheelBlocked;
+}
+
+CCEnterKeyAnswer Question::enterKeyPressed()
+{
+    if (okButton && okButton->getIsVisible()) {
+        onOkPressed(nullptr);
+        return kCCEnterKeyTaken;
+    }
+    return kCCEnterKeyBlocked;
+}
+
 void Question::onExit()
 {
     setIsKeypadEnabled(false);

@@ -91,7 +91,10 @@ private:
 
 class QuestionUiState;
 
-class Question : public cocos2d::CCLayer, public DialogAnswers {
+class Question : public cocos2d::CCLayer,
+                 public DialogAnswers,
+                 public cocos2d::CCWheelTarget,
+                 public cocos2d::CCEnterKeyTarget {
 public:
     static const int kTouchPriority = -128;
     static const char* const kClickSound;
@@ -127,6 +130,10 @@ public:
 
     void registerWithTouchDispatcher() override;
     bool ccTouchBegan(cocos2d::CCTouch* touch, cocos2d::CCEvent* event) override;
+    // Like the touches, the wheel reaches nothing below the prompt.
+    cocos2d::CCWheelAnswer wheelScrolled(const cocos2d::CCPoint& worldPoint, float notches) override;
+    // The enter key answers ok while the ok button shows.
+    cocos2d::CCEnterKeyAnswer enterKeyPressed() override;
     void onExit() override;
 
     void setOwner(QuestionUiState* state) { owner = state; }

@@ -145,6 +145,16 @@ bool ModalUiState::ccTouchBegan(CCTouch*, CCEvent*)
     return true;
 }
 
+CCWheelAnswer ModalUiState::wheelScrolled(CCPoint const&, float)
+{
+    return kCCWheelBlocked;
+}
+
+CCEnterKeyAnswer ModalUiState::enterKeyPressed()
+{
+    return kCCEnterKeyBlocked;
+}
+
 void ModalUiState::onExit()
 {
     setIsKeypadEnabled(false);

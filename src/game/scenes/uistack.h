@@ -5,7 +5,9 @@
 // an empty stack. Main thread only.
 #include <vector>
 
+#include "CCEnterKey.h"
 #include "CCLayer.h"
+#include "CCWheel.h"
 
 namespace game {
 namespace scenes {
@@ -62,14 +64,18 @@ private:
 };
 
 // A modal screen that takes every touch (targeted at priority -128, swallowed; menus of its own
-// at that priority, added later, are asked first) and the keys while it is in the scene.
-class ModalUiState : public UiState {
+// at that priority, added later, are asked first) and the keys while it is in the scene. The
+// mouse wheel reaches its own lists and none below it; the enter key reaches nothing below it
+// (a dialog answers it with its default button).
+class ModalUiState : public UiState, public cocos2d::CCWheelTarget, public cocos2d::CCEnterKeyTarget {
 public:
     static constexpr int kTouchPriority = -128;
 
     bool init() override;
     void registerWithTouchDispatcher() override;
     bool ccTouchBegan(cocos2d::CCTouch* touch, cocos2d::CCEvent* event) override;
+    cocos2d::CCWheelAnswer wheelScrolled(const cocos2d::CCPoint& worldPoint, float notches) override;
+    cocos2d::CCEnterKeyAnswer enterKeyPressed() override;
     void onExit() override;
 };
 

@@ -209,6 +209,20 @@ TEST(InputScript, PinchTakesItsCentreAndFactor)
     EXPECT_EQ(2.f, s.commands()[1].factor);
 }
 
+TEST(InputScript, WheelTakesItsPointAndSignedNotches)
+{
+    CCInputScript s;
+    std::string error;
+    ASSERT_TRUE(s.parse("@3\nwheel 240 160 -3\nwheel 10 20 100\nkey enter\n", &error)) << error;
+    ASSERT_EQ(3u, s.commands().size());
+    EXPECT_EQ(kCCScriptWheel, s.commands()[0].op);
+    EXPECT_EQ(240.f, s.commands()[0].x);
+    EXPECT_EQ(160.f, s.commands()[0].y);
+    EXPECT_EQ(-3.f, s.commands()[0].factor);
+    EXPECT_EQ(100.f, s.commands()[1].factor);
+    EXPECT_EQ(kCCScriptKeyEnter, s.commands()[2].op);
+}
+
 TEST(InputScript, ErrorsNameTheLine)
 {
     struct Bad {
@@ -227,7 +241,7 @@ TEST(InputScript, ErrorsNameTheLine)
          "line 2: wait goes past frame"},
         {"@100000001\n", "line 1: '@100000001' needs a frame number"},
         {"down a 1 2\n", "line 1: down needs a finger id"},
-        {"key home\n", "line 1: key needs back or menu"},
+        {"key home\n", "line 1: key needs back, menu or enter"},
         {"text unquoted\n", "line 1: text expects a text in double quotes"},
         {"text \"open\n", "line 1: text text without its closing quote"},
         {"text \"a\\q\"\n", "line 1: text unknown escape"},
@@ -238,6 +252,10 @@ TEST(InputScript, ErrorsNameTheLine)
         {"pinch 1 2\n", "line 1: pinch needs X, Y and a factor"},
         {"pinch 1 2 0\n", "line 1: pinch needs a factor above 0"},
         {"pinch 1 2 11\n", "line 1: pinch needs a factor above 0"},
+        {"wheel 1 2\n", "line 1: wheel needs X, Y and a number of notches"},
+        {"wheel 1 2 0\n", "line 1: wheel needs a whole number of notches"},
+        {"wheel 1 2 1.5\n", "line 1: wheel needs a whole number of notches"},
+        {"wheel 1 2 101\n", "line 1: wheel needs a whole number of notches"},
     };
     for (const Bad& b : table) {
         CCInputScript s;

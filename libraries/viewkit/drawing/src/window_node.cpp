@@ -176,6 +176,14 @@ bool WindowNode::ccTouchBegan(CCTouch* touch, CCEvent*)
     return m_window && m_window->touchBegan(touchId(touch), touchPoint(touch));
 }
 
+CCWheelAnswer WindowNode::wheelScrolled(CCPoint const& worldPoint, float notches)
+{
+    if (!m_window) return kCCWheelPass;
+    CCPoint const ui = CCDirector::sharedDirector()->convertToUI(worldPoint);
+    float const k = scale();
+    return m_window->wheel(Point(ui.x / k, ui.y / k), notches) ? kCCWheelTaken : kCCWheelPass;
+}
+
 void WindowNode::ccTouchMoved(CCTouch* touch, CCEvent*)
 {
     if (m_window) m_window->touchMoved(touchId(touch), touchPoint(touch));

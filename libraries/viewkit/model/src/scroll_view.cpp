@@ -222,6 +222,33 @@ void ScrollView::setShowsVerticalScrollIndicator(bool shows)
     assign(m_showsVertical, shows);
 }
 
+bool ScrollView::scrollByWheel(float notches, float points)
+{
+    float const by = notches * points;
+    if (!std::isfinite(by) || isTracking()) return false;
+    bool const vertical = canScrollVertically();
+    if (!vertical && !canScrollHorizontally()) return false;
+    if (m_paging) {
+        // A notch turns a page, from the page the content is going to.
+        Point const from = m_animation.kind == Animation_Settle ? m_animation.to : contentOffset();
+        Size const page = bounds().size;
+        float const size = vertical ? page.height : page.width;
+        if (!(size > 0)) return false;
+        float const at = std::round((vertical ? from.y : from.x) / size) - notches;
+        Point to = from;
+        (vertical ? to.y : to.x) = at * size;
+        stopMotion();
+        m_decelerating = true;
+        startAnimation(Animation_Settle, clamped(to));
+        return true;
+    }
+    Point offset = contentOffset();
+    (vertical ? offset.y : offset.x) -= by;
+    stopMotion();
+    moveTo(clamped(offset));
+    return true;
+}
+
 bool ScrollView::canScrollHorizontally() const
 {
     if (!m_scrollEnabled) return false;

@@ -11,6 +11,7 @@
 #include "vk/image_view.h"
 #include "vk/label.h"
 #include "vk/notification_center.h"
+#include "vk/scroll_view.h"
 #include "vk/text_input.h"
 #include "vk/weak.h"
 
@@ -203,6 +204,22 @@ void Window::didAddSubview(View* subview)
 }
 
 // ---- touches
+
+bool Window::wheel(Point p, float notches)
+{
+    CallGuard keep(this);
+    layoutIfNeeded();
+    View* hit = hitTest(p);
+    if (!hit) return false;
+    // A finger on the kit's views holds what they show.
+    if (!m_touches.empty()) return true;
+    float const step = kWheelStepShare * bounds().size.height;
+    for (View* v = hit; v; v = v->superview()) {
+        auto* scroll = dynamic_cast<ScrollView*>(v);
+        if (scroll && scroll->scrollByWheel(notches, step)) break;
+    }
+    return true;
+}
 
 bool Window::touchBegan(int id, Point p)
 {

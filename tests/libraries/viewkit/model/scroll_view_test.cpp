@@ -368,3 +368,73 @@ TEST_F(Scrolling, ScrollingByCodeAndADelegateThatGoesAwayMidway)
 }
 
 }  // namespace
+
+namespace {
+
+// The mouse wheel moves the nearest view under the pointer that scrolls, 40 points a notch on a
+// 320-point window, and never past the content; a paging view turns a page a notch and leaves
+// the wheel over a list inside it to the list, a finger on the kit holds everything, and a
+// point outside every view is not the kit's.
+TEST_F(Scrolling, TheWheelMovesTheNearestListUnderThePointerWithinItsContent)
+{
+    vk::Window* w = makeWindow();
+    vk::ScrollView* pages = vk::ScrollView::create(Rect(0, 0, 300, 300));
+    pages->setContentSize(Size(900, 300));
+    pages->setPagingEnabled(true);
+    w->addSubview(pages);
+    vk::ScrollView* list = vk::ScrollView::create(Rect(0, 0, 300, 300));
+    list->setContentSize(Size(300, 1000));
+    pages->addSubview(list);
+    list->addSubview(vk::View::create(Rect(0, 0, 300, 40)));
+    vk::ScrollView* strip = vk::ScrollView::create(Rect(320, 0, 160, 100));
+    strip->setContentSize(Size(400, 100));
+    w->addSubview(strip);
+    vk::ScrollView* carousel = vk::ScrollView::create(Rect(320, 100, 160, 100));
+    carousel->setContentSize(Size(480, 100));
+    carousel->setPagingEnabled(true);
+    w->addSubview(carousel);
+    vk::ScrollView* fits = vk::ScrollView::create(Rect(320, 200, 160, 100));
+    fits->setContentSize(Size(160, 100));
+    w->addSubview(fits);
+
+    struct Case {
+        Point at;
+        float notches;
+        float listY;  // the offsets after the notches
+        float stripX;
+        float carouselX;
+    };
+    const Case cases[] = {
+        {Point(20, 20), -2, 80, 0, 0},       // over a row of the list, towards the end
+        {Point(150, 250), -100, 700, 0, 0},  // stops at the end of the content
+        {Point(150, 250), 3, 580, 0, 0},     // back towards the start
+        {Point(150, 250), 100, 0, 0, 0},     // stops at the start
+        {Point(400, 50), -1, 0, 40, 0},      // a row scrolls sideways
+        {Point(400, 50), -20, 0, 240, 0},   {Point(400, 150), -1, 0, 240, 160},  // a page a notch
+        {Point(400, 150), -5, 0, 240, 320}, {Point(400, 150), 1, 0, 240, 160},
+        {Point(400, 250), -1, 0, 240, 160},  // a view whose content fits: taken, nothing moves
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.at.x) + "," + std::to_string(c.at.y) + " by " + std::to_string(c.notches));
+        EXPECT_TRUE(w->wheel(c.at, c.notches));
+        advance(1);
+        EXPECT_FLOAT_EQ(c.listY, list->contentOffset().y);
+        EXPECT_FLOAT_EQ(c.stripX, strip->contentOffset().x);
+        EXPECT_FLOAT_EQ(c.carouselX, carousel->contentOffset().x);
+        EXPECT_FLOAT_EQ(0, pages->contentOffset().x);
+        EXPECT_FLOAT_EQ(0, fits->contentOffset().y);
+    }
+    EXPECT_FALSE(w->wheel(Point(400, 310), -1)) << "the window itself is no view of the kit";
+
+    // A finger on the list holds the list and everything around it.
+    w->touchBegan(0, Point(150, 150));
+    EXPECT_TRUE(w->wheel(Point(150, 150), -2));
+    EXPECT_TRUE(w->wheel(Point(400, 50), 2));
+    advance(1);
+    EXPECT_FLOAT_EQ(0, list->contentOffset().y);
+    EXPECT_FLOAT_EQ(240, strip->contentOffset().x);
+    EXPECT_FLOAT_EQ(0, pages->contentOffset().x);
+    w->touchEnded(0, Point(150, 150));
+}
+
+}  // namespace

@@ -2,14 +2,17 @@
 // back and menu keys, the slides, and that nothing below them hears a touch.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "CCEnterKey.h"
 #include "CCLabelTTF.h"
 #include "CCMenu.h"
 #include "CCSprite.h"
 #include "game/scenes/hintscreen.h"
 #include "game/scenes/popup.h"
+#include "game/scenes/question.h"
 #include "game/scenes/uihelpers.h"
 #include "ui_test_support.h"
 #include "util/menuitemspriteext.h"
@@ -270,6 +273,64 @@ TEST_F(HintPopupTest, APopupClosesBeforeItsCallbackAndTheBackKeyClosesItEvenWith
     Popup* large = Popup::create(big);
     EXPECT_FLOAT_EQ(900, large->getFrame()->getContentSize().width);
     EXPECT_FLOAT_EQ((winSize().width - 900) / 2, large->getFrame()->getPosition().x);
+}
+
+// The enter key answers the top-most dialog with its default: a popup's OK, or its cancel where
+// only cancel shows, a hint's OK, a question's ok; a question without ok keeps it, and nothing
+// below a dialog hears the key.
+TEST_F(HintPopupTest, TheEnterKeyGivesTheTopDialogItsDefaultAnswer)
+{
+    struct Case {
+        const char* name;
+        std::function<game::scenes::UiState*()> make;
+        std::string answer;  // empty: none, the dialog stays
+    };
+    auto popup = [this](bool withOk) {
+        Popup* p = Popup::create(CCNode::node());
+        p->setCallback(&answers, int_selector(Answers::onOk), 1);
+        p->setCancelCallback(&answers, int_selector(Answers::onCancel), 2);
+        p->showOkButton(withOk);
+        p->showCancelButton(true);
+        return p;
+    };
+    auto question = [this](bool withOk) {
+        game::scenes::Question* q = game::scenes::Question::createWithText("T_QUESTION");
+        q->setOkCallback(&answers, int_selector(Answers::onOk), 4);
+        q->setCancelCallback(&answers, int_selector(Answers::onCancel), 5);
+        q->showOkButton(withOk);
+        return game::scenes::QuestionUiState::create(q);
+    };
+    const Case cases[] = {
+        {"popup", [&] { return popup(true); }, "ok:1"},
+        {"town-name popup", [&] { return popup(false); }, "cancel:2"},
+        {"hint",
+         [&] {
+             HintScreen* h = HintScreen::create("T_HINT");
+             h->setCallback(&answers, int_selector(Answers::onOk), 3);
+             return h;
+         },
+         "ok:3"},
+        {"question", [&] { return question(true); }, "ok:4"},
+        {"question without ok", [&] { return question(false); }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        answers.log.clear();
+        stack->popAllUiStates();
+        advance(0.7);
+        // A hint below the dialog never hears the key.
+        HintScreen* below = HintScreen::create("T_HINT");
+        below->setCallback(&answers, int_selector(Answers::onOk), 9);
+        stack->pushUiState(below);
+        game::scenes::UiState* dialog = c.make();
+        stack->pushUiState(dialog);
+        advance(0.6);
+        EXPECT_EQ(!c.answer.empty(), ccDispatchEnterKey());
+        EXPECT_EQ(c.answer.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.answer}, answers.log);
+        ASSERT_FALSE(stack->getUiStates().empty());
+        EXPECT_EQ(c.answer.empty(), stack->getUiStates().back() == dialog);
+        EXPECT_EQ(below, stack->getUiStates().front());
+    }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "game/scenes/loadingscene.h"
 #include "game/scenes/scenarioselectiontab.h"
 #include "game/scenes/menuscene.h"
+#include "game/scenes/question.h"
 #include "glue/nubo4.h"
 #include "nubo4/nubo4_basic_promotion.h"
 #include "nubo4/nubo4_sns_ui.h"
@@ -160,7 +161,16 @@ TEST_F(MenuTest, AButtonOpensItsBookInTheNextUpdateAsTheOnlyState)
     EXPECT_EQ(menu->quits, 0);
     menu->getUiStates()[0]->close();
     EXPECT_TRUE(share->getIsVisible());
+    // On the bare menu the back key asks first; the question's yes quits.
     menu->keyBackClicked();
+    EXPECT_EQ(menu->quits, 0);
+    ASSERT_EQ(menu->getUiStates().size(), 1u);
+    auto* asked = dynamic_cast<game::scenes::QuestionUiState*>(menu->getUiStates()[0]);
+    ASSERT_NE(asked, nullptr);
+    menu->keyBackClicked();
+    EXPECT_EQ(menu->getUiStates().size(), 1u) << "the key goes to the question, not to a second one";
+    asked->getQuestion()->onOkPressed(nullptr);
+    frame(1.0 / 60);
     EXPECT_EQ(menu->quits, 1);
 }
 

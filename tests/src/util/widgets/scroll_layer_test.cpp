@@ -384,3 +384,65 @@ TEST_F(ScrollLayerTest, ALayerThatLeavesDuringTheSolvedAnimationLetsTheSlotGo)
 }
 
 }  // namespace
+
+namespace {
+
+// A full-window screen that keeps the wheel from what lies below it, as a modal screen does.
+class WheelBlocker : public CCLayer, public CCWheelTarget {
+public:
+    static WheelBlocker* create()
+    {
+        auto* b = new WheelBlocker();
+        b->init();
+        b->autorelease();
+        return b;
+    }
+    CCWheelAnswer wheelScrolled(const CCPoint&, float) override { return kCCWheelBlocked; }
+};
+
+// The wheel over a list moves it an eighth of the window's height a notch within its ends (the
+// container's y from -890, the top shown, to 0); beside the list, or below a screen that blocks
+// the wheel, it is nobody's (the map's zoom then), and a list drawn above everything takes it.
+TEST_F(ScrollLayerTest, TheWheelOverAListMovesItWithinItsEndsUnlessAScreenCoversIt)
+{
+    CCScrollLayer* list = addList();
+    const float step = winSize().height / 8;
+    auto y = [&] { return list->getContainer()->getPosition().y; };
+    struct Case {
+        CCPoint at;
+        float notches;
+        bool taken;
+        float y;
+    };
+    const Case cases[] = {
+        {CCPoint(200, 160), -1, true, -890 + step}, {CCPoint(200, 160), -100, true, 0},
+        {CCPoint(200, 160), 2, true, -2 * step},    {CCPoint(200, 160), 100, true, -890},
+        {CCPoint(50, 160), -1, false, -890},   // beside the list
+        {CCPoint(200, 270), -1, false, -890},  // above its view
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.at.x) + "," + std::to_string(c.at.y) + " by " + std::to_string(c.notches));
+        EXPECT_EQ(c.taken, ccDispatchWheel(c.at, c.notches));
+        EXPECT_FLOAT_EQ(c.y, y());
+    }
+    EXPECT_FLOAT_EQ(200 - list->getThumb()->getContentSize().height / 2, thumbY(list));
+
+    WheelBlocker* cover = WheelBlocker::create();
+    scene->addChild(cover, 10);
+    EXPECT_FALSE(ccDispatchWheel(CCPoint(200, 160), -1));
+    EXPECT_FLOAT_EQ(-890, y()) << "covered";
+    cover->setIsVisible(false);
+    EXPECT_TRUE(ccDispatchWheel(CCPoint(200, 160), -1));
+    EXPECT_FLOAT_EQ(-890 + step, y()) << "a hidden screen covers nothing";
+    cover->setIsVisible(true);
+    CCScrollLayer* above =
+        CCScrollLayer::create(200, 200, CCScrollLayer::kVertical, false, 10, {item(200, 300, kRed, &presses, 0)});
+    above->setPosition(CCPoint(100, 60));
+    cover->addChild(above);
+    frame(0.02);
+    EXPECT_TRUE(ccDispatchWheel(CCPoint(200, 160), -1));
+    EXPECT_FLOAT_EQ(-100 + step, above->getContainer()->getPosition().y);
+    EXPECT_FLOAT_EQ(-890 + step, y());
+}
+
+}  // namespace

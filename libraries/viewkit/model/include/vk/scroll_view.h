@@ -69,6 +69,11 @@ public:
     Point maximumContentOffset() const;
     // Scrolls (by the least offset change) so that the rectangle of the content shows.
     void scrollRectToVisible(Rect const& rect, bool animated);
+    // The mouse wheel: the content moves by `points` per notch (a page per notch when paging,
+    // settling as a let-go drag does), vertically when it can, else horizontally, towards its
+    // start for notches away from the player, and stays within the content. False (nothing
+    // moves) when scrolling is off, a finger drags it or no axis scrolls.
+    bool scrollByWheel(float notches, float points);
 
     // ---- behaviour
     bool isScrollEnabled() const { return m_scrollEnabled; }

@@ -71,6 +71,12 @@ public:
     void touchEnded(int id, Point p);
     void touchCancelled(int id, Point p);
     bool isTracking(int id) const { return m_touches.count(id) != 0; }
+    // The mouse wheel at a point: the nearest scroll view from the view hit up that scrolls
+    // takes it (ScrollView::scrollByWheel, a share of the window's height per notch; nothing
+    // moves while a finger is down). False when the point finds no view but the window (the
+    // scenes below hear the wheel then).
+    bool wheel(Point p, float notches);
+    static constexpr float kWheelStepShare = 0.125f;
 
     // ---- the first responder and the keyboard
     View* firstResponder() const { return m_firstResponder; }

@@ -8,6 +8,7 @@
 #include "CCIMEDelegate.h"
 #include "CCNode.h"
 #include "CCTouchDelegateProtocol.h"
+#include "CCWheel.h"
 #include "vk/notification_center.h"
 
 namespace vk {
@@ -25,7 +26,10 @@ const int kWindowTouchPriority = -(1 << 30);
 // The sprite sheet of the kit's frames.
 extern const char* const kViewKitSheet;  // "images/viewkit/viewkit.plist"
 
-class WindowNode : public cocos2d::CCNode, public cocos2d::CCTargetedTouchDelegate, public cocos2d::CCIMEDelegate {
+class WindowNode : public cocos2d::CCNode,
+                   public cocos2d::CCTargetedTouchDelegate,
+                   public cocos2d::CCIMEDelegate,
+                   public cocos2d::CCWheelTarget {
 public:
     // Makes a window for platform::device() the key window and draws it above every scene:
     // registers the touch delegate, schedules the clock, loads the kit's sheet and installs the
@@ -55,6 +59,9 @@ public:
     void ccTouchMoved(cocos2d::CCTouch* touch, cocos2d::CCEvent* event) override;
     void ccTouchEnded(cocos2d::CCTouch* touch, cocos2d::CCEvent* event) override;
     void ccTouchCancelled(cocos2d::CCTouch* touch, cocos2d::CCEvent* event) override;
+    // The wheel over a view is the kit's (Window::wheel): taken, so neither a scene's list nor
+    // the map below hears it.
+    cocos2d::CCWheelAnswer wheelScrolled(const cocos2d::CCPoint& worldPoint, float notches) override;
 
 protected:
     bool canAttachWithIME() override { return true; }
