@@ -414,38 +414,44 @@ DataChunk* serializeMap(TileMap const* map)
 {
     std::vector<MapObject*> const& objects = map->getObjects();
     // Number every object first; objects without a record drop out of a second numbering.
+    // The records go into their container as they are made.
     ObjectWriteMapping mapping;
     numberObjects(objects, mapping);
-    std::vector<DataChunk*> records;
-    bool allSaved = true;
+    std::unique_ptr<DataChunk> container(new DataChunk(DataChunkType_Container, SaveGameData_Objects, kObjectsVersion));
+    // Records take about this much each.
+    container->reserveRecords(objects.size() * 80);
+    // The objects before this one all gave a record.
+    size_t recorded = 0;
     if (objects.size() <= kMaxSavedObjects) {
-        for (MapObject const* object : objects) {
-            DataChunk* record = object->serialize(mapping);
-            allSaved = allSaved && record;
-            records.push_back(record);
+        for (; recorded < objects.size(); ++recorded) {
+            DataChunk* record = objects[recorded]->serialize(mapping);
+            if (!record) {
+                break;
+            }
+            container->addRecord(record);
         }
-    } else {
-        allSaved = false;
     }
-    if (!allSaved) {
-        std::vector<MapObject const*> saved;
-        for (size_t i = 0; i < objects.size(); ++i) {
-            if (i < records.size() ? records[i] != nullptr : objects[i]->serialize(mapping) != nullptr) {
+    if (recorded < objects.size()) {
+        std::vector<MapObject const*> saved(objects.begin(), objects.begin() + static_cast<std::ptrdiff_t>(recorded));
+        for (size_t i = recorded; i < objects.size(); ++i) {
+            // The first object without a record was just asked.
+            std::unique_ptr<DataChunk> record(
+                i == recorded && objects.size() <= kMaxSavedObjects ? nullptr : objects[i]->serialize(mapping));
+            if (record) {
                 saved.push_back(objects[i]);
             }
         }
-        for (DataChunk* r : records) {
-            delete r;
-        }
-        records.clear();
         if (saved.size() > kMaxSavedObjects) {
             cocos2d::CCLog("map: %zu objects are more than a save can hold", saved.size());
             return nullptr;
         }
         mapping.clear();
         numberObjects(saved, mapping);
+        container.reset(new DataChunk(DataChunkType_Container, SaveGameData_Objects, kObjectsVersion));
         for (MapObject const* object : saved) {
-            records.push_back(object->serialize(mapping));
+            if (DataChunk* record = object->serialize(mapping)) {
+                container->addRecord(record);
+            }
         }
     }
 
@@ -455,13 +461,7 @@ DataChunk* serializeMap(TileMap const* map)
     root->add(tileMapChunk(map, &ambient));
     sortByColumn(ambient);
     root->add(ambientObjectsChunk(ambient));
-    DataChunk* container = new DataChunk(DataChunkType_Container, SaveGameData_Objects, kObjectsVersion);
-    for (DataChunk* record : records) {
-        if (record) {
-            container->add(record);
-        }
-    }
-    root->add(container);
+    root->add(container.release());
     return root;
 }
 
