@@ -265,20 +265,11 @@ void collectAmbient(TileMap const* map, std::vector<Ambient>* ambient)
     }
 }
 
-// The tile map chunk: the size, the node records and the street key of every tile row by
-// row, written straight into the payload; the keys come from the map's street key column.
-// The tiles with an ambient object go to `ambient` (row by row) when given.
-DataChunk* tileMapChunk(TileMap const* map, std::vector<Ambient>* ambient)
+// Writes the records (ground key, subtype, quarter height) of the map's nodes row by row to
+// `out`, and a byte after them when the map has tiles; true when a height or subtype lay
+// beyond the stored range.
+bool writeNodeRecords(TileMap const* map, size_t nodeCount, size_t tileCount, char* out)
 {
-    DataChunk* chunk = new DataChunk(DataChunkType_Data, SaveGameData_TileMap, kTileMapVersion);
-    chunk->setCompressed(true);
-    const int width = map->getWidth();
-    const int height = map->getHeight();
-    chunk->write(static_cast<int32_t>(width));
-    chunk->write(static_cast<int32_t>(height));
-    const size_t nodeCount = static_cast<size_t>(width + 1) * static_cast<size_t>(height + 1);
-    const size_t tileCount = static_cast<size_t>(width) * static_cast<size_t>(height);
-    char* out = chunk->writeSpace(nodeCount * 3 + tileCount);
     bool clamped = false;
     GridNode const* node = map->getConstGrid()->getNode(0, 0);
     // Most neighbouring nodes are alike (ground, subtype and height, the height by its bits
@@ -344,6 +335,49 @@ DataChunk* tileMapChunk(TileMap const* map, std::vector<Ambient>* ambient)
         ++node;
         out += 3;
     }
+    return clamped;
+}
+
+// The node records of the map saved last on this thread, kept while its nodes stay as they
+// were (most saves of a running game find them unchanged); records of up to kKeptRecords
+// bytes are kept.
+struct SavedNodeRecords {
+    static constexpr size_t kKeptRecords = 1024 * 1024;
+    uint64_t stamp = 0;
+    std::vector<char> records;
+    bool clamped = false;
+};
+
+// The tile map chunk: the size, the node records and the street key of every tile row by
+// row, written straight into the payload; the keys come from the map's street key column.
+// The tiles with an ambient object go to `ambient` (row by row) when given.
+DataChunk* tileMapChunk(TileMap const* map, std::vector<Ambient>* ambient)
+{
+    DataChunk* chunk = new DataChunk(DataChunkType_Data, SaveGameData_TileMap, kTileMapVersion);
+    chunk->setCompressed(true);
+    const int width = map->getWidth();
+    const int height = map->getHeight();
+    chunk->write(static_cast<int32_t>(width));
+    chunk->write(static_cast<int32_t>(height));
+    const size_t nodeCount = static_cast<size_t>(width + 1) * static_cast<size_t>(height + 1);
+    const size_t tileCount = static_cast<size_t>(width) * static_cast<size_t>(height);
+    char* out = chunk->writeSpace(nodeCount * 3 + tileCount);
+    thread_local SavedNodeRecords saved;
+    const uint64_t stamp = map->getNodesStamp();
+    const size_t recordBytes = nodeCount * 3;
+    bool clamped = false;
+    if (stamp == saved.stamp && saved.records.size() == recordBytes) {
+        std::memcpy(out, saved.records.data(), recordBytes);
+        clamped = saved.clamped;
+    } else {
+        clamped = writeNodeRecords(map, nodeCount, tileCount, out);
+        if (recordBytes <= SavedNodeRecords::kKeptRecords) {
+            saved.records.assign(out, out + recordBytes);
+            saved.stamp = stamp;
+            saved.clamped = clamped;
+        }
+    }
+    out += recordBytes;
     if (clamped) {
         cocos2d::CCLog("map: node heights or subtypes beyond the stored range were clamped");
     }
