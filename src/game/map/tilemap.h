@@ -395,6 +395,18 @@ public:
     // Tile::getSpeedFactor(d, true) of the tile (x, y) within the map.
     float getWalkingSpeedFactor(int x, int y, Direction d) const;
 
+    // A number of the map's nodes as they are: another number once a node may have changed
+    // (through the grid or init) and for every other map, so that what was made of the nodes
+    // holds while the number stays.
+    uint64_t getNodesStamp() const
+    {
+        if (nodesChanged) {
+            nodesStamp = freshNodesStamp();
+            nodesChanged = false;
+        }
+        return nodesStamp;
+    }
+
     // Drops every cached step. Changing the map through getMutableTile, the grid or the
     // map's own operations does this already.
     void invalidateSteps() { stepsStale = true; }
@@ -515,6 +527,9 @@ private:
     mutable uint32_t stepGeneration = 1;
     mutable uint64_t walkabilityGeneration = 1;
     mutable bool stepsStale = true;
+    static uint64_t freshNodesStamp();
+    mutable uint64_t nodesStamp = 0;
+    mutable bool nodesChanged = true;
 
     // What a step reads of a tile, in the low byte of two (the high one a stamp: current
     // while it equals summaryGeneration): walkable ground, a building, and the speed factor

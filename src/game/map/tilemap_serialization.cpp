@@ -265,20 +265,11 @@ void collectAmbient(TileMap const* map, std::vector<Ambient>* ambient)
     }
 }
 
-// The tile map chunk: the size, the node records and the street key of every tile row by
-// row, written straight into the payload; the keys come from the map's street key column.
-// The tiles with an ambient object go to `ambient` (row by row) when given.
-DataChunk* tileMapChunk(TileMap const* map, std::vector<Ambient>* ambient)
+// Writes the records (ground key, subtype, quarter height) of the map's nodes row by row to
+// `out`, and a byte after them when the map has tiles; true when a height or subtype lay
+// beyond the stored range.
+bool writeNodeRecords(TileMap const* map, size_t nodeCount, size_t tileCount, char* out)
 {
-    DataChunk* chunk = new DataChunk(DataChunkType_Data, SaveGameData_TileMap, kTileMapVersion);
-    chunk->setCompressed(true);
-    const int width = map->getWidth();
-    const int height = map->getHeight();
-    chunk->write(static_cast<int32_t>(width));
-    chunk->write(static_cast<int32_t>(height));
-    const size_t nodeCount = static_cast<size_t>(width + 1) * static_cast<size_t>(height + 1);
-    const size_t tileCount = static_cast<size_t>(width) * static_cast<size_t>(height);
-    char* out = chunk->writeSpace(nodeCount * 3 + tileCount);
     bool clamped = false;
     GridNode const* node = map->getConstGrid()->getNode(0, 0);
     // Most neighbouring nodes are alike (ground, subtype and height, the height by its bits
@@ -344,6 +335,49 @@ DataChunk* tileMapChunk(TileMap const* map, std::vector<Ambient>* ambient)
         ++node;
         out += 3;
     }
+    return clamped;
+}
+
+// The node records of the map saved last on this thread, kept while its nodes stay as they
+// were (most saves of a running game find them unchanged); records of up to kKeptRecords
+// bytes are kept.
+struct SavedNodeRecords {
+    static constexpr size_t kKeptRecords = 1024 * 1024;
+    uint64_t stamp = 0;
+    std::vector<char> records;
+    bool clamped = false;
+};
+
+// The tile map chunk: the size, the node records and the street key of every tile row by
+// row, written straight into the payload; the keys come from the map's street key column.
+// The tiles with an ambient object go to `ambient` (row by row) when given.
+DataChunk* tileMapChunk(TileMap const* map, std::vector<Ambient>* ambient)
+{
+    DataChunk* chunk = new DataChunk(DataChunkType_Data, SaveGameData_TileMap, kTileMapVersion);
+    chunk->setCompressed(true);
+    const int width = map->getWidth();
+    const int height = map->getHeight();
+    chunk->write(static_cast<int32_t>(width));
+    chunk->write(static_cast<int32_t>(height));
+    const size_t nodeCount = static_cast<size_t>(width + 1) * static_cast<size_t>(height + 1);
+    const size_t tileCount = static_cast<size_t>(width) * static_cast<size_t>(height);
+    char* out = chunk->writeSpace(nodeCount * 3 + tileCount);
+    thread_local SavedNodeRecords saved;
+    const uint64_t stamp = map->getNodesStamp();
+    const size_t recordBytes = nodeCount * 3;
+    bool clamped = false;
+    if (stamp == saved.stamp && saved.records.size() == recordBytes) {
+        std::memcpy(out, saved.records.data(), recordBytes);
+        clamped = saved.clamped;
+    } else {
+        clamped = writeNodeRecords(map, nodeCount, tileCount, out);
+        if (recordBytes <= SavedNodeRecords::kKeptRecords) {
+            saved.records.assign(out, out + recordBytes);
+            saved.stamp = stamp;
+            saved.clamped = clamped;
+        }
+    }
+    out += recordBytes;
     if (clamped) {
         cocos2d::CCLog("map: node heights or subtypes beyond the stored range were clamped");
     }
@@ -414,38 +448,44 @@ DataChunk* serializeMap(TileMap const* map)
 {
     std::vector<MapObject*> const& objects = map->getObjects();
     // Number every object first; objects without a record drop out of a second numbering.
+    // The records go into their container as they are made.
     ObjectWriteMapping mapping;
     numberObjects(objects, mapping);
-    std::vector<DataChunk*> records;
-    bool allSaved = true;
+    std::unique_ptr<DataChunk> container(new DataChunk(DataChunkType_Container, SaveGameData_Objects, kObjectsVersion));
+    // Records take about this much each.
+    container->reserveRecords(objects.size() * 80);
+    // The objects before this one all gave a record.
+    size_t recorded = 0;
     if (objects.size() <= kMaxSavedObjects) {
-        for (MapObject const* object : objects) {
-            DataChunk* record = object->serialize(mapping);
-            allSaved = allSaved && record;
-            records.push_back(record);
+        for (; recorded < objects.size(); ++recorded) {
+            DataChunk* record = objects[recorded]->serialize(mapping);
+            if (!record) {
+                break;
+            }
+            container->addRecord(record);
         }
-    } else {
-        allSaved = false;
     }
-    if (!allSaved) {
-        std::vector<MapObject const*> saved;
-        for (size_t i = 0; i < objects.size(); ++i) {
-            if (i < records.size() ? records[i] != nullptr : objects[i]->serialize(mapping) != nullptr) {
+    if (recorded < objects.size()) {
+        std::vector<MapObject const*> saved(objects.begin(), objects.begin() + static_cast<std::ptrdiff_t>(recorded));
+        for (size_t i = recorded; i < objects.size(); ++i) {
+            // The first object without a record was just asked.
+            std::unique_ptr<DataChunk> record(
+                i == recorded && objects.size() <= kMaxSavedObjects ? nullptr : objects[i]->serialize(mapping));
+            if (record) {
                 saved.push_back(objects[i]);
             }
         }
-        for (DataChunk* r : records) {
-            delete r;
-        }
-        records.clear();
         if (saved.size() > kMaxSavedObjects) {
             cocos2d::CCLog("map: %zu objects are more than a save can hold", saved.size());
             return nullptr;
         }
         mapping.clear();
         numberObjects(saved, mapping);
+        container.reset(new DataChunk(DataChunkType_Container, SaveGameData_Objects, kObjectsVersion));
         for (MapObject const* object : saved) {
-            records.push_back(object->serialize(mapping));
+            if (DataChunk* record = object->serialize(mapping)) {
+                container->addRecord(record);
+            }
         }
     }
 
@@ -455,13 +495,7 @@ DataChunk* serializeMap(TileMap const* map)
     root->add(tileMapChunk(map, &ambient));
     sortByColumn(ambient);
     root->add(ambientObjectsChunk(ambient));
-    DataChunk* container = new DataChunk(DataChunkType_Container, SaveGameData_Objects, kObjectsVersion);
-    for (DataChunk* record : records) {
-        if (record) {
-            container->add(record);
-        }
-    }
-    root->add(container);
+    root->add(container.release());
     return root;
 }
 

@@ -420,25 +420,34 @@ public:
         if ((flags & DataChunk::kFlagCompressed) || depth == 0) {
             payload = reinterpret_cast<const unsigned char*>(held.bytes());
         }
-        unsigned count = readU16(payload);
-        size_t childPos = 2;
+        if (!parseChildren(chunk, payload + 2, payloadSize - 2, readU16(payload), depth + 1)) {
+            DataChunk::destroy(chunk);
+            return nullptr;
+        }
+        return chunk;
+    }
+
+    // Reads `count` child records from `payload` into the container, made side by side in
+    // one block (m_block); false when one cannot be read.
+    bool parseChildren(DataChunk* chunk, const unsigned char* payload, size_t payloadSize, size_t count, int depth)
+    {
         // Each child takes at least a header and a checksum: a count beyond that is refused
-        // below. The children are made side by side in one block.
-        const size_t room = std::min<size_t>(count, (payloadSize - childPos) / (kHeaderSize + kChecksumSize));
+        // below.
+        const size_t room = std::min<size_t>(count, payloadSize / (kHeaderSize + kChecksumSize));
         chunk->m_children.reserve(room);
         if (room > 0) {
             chunk->m_block = ::operator new(room * sizeof(DataChunk));
         }
         DataChunk* block = static_cast<DataChunk*>(chunk->m_block);
-        for (unsigned i = 0; i < count; ++i) {
-            DataChunk* child = parse(payload, payloadSize, &childPos, depth + 1, i < room ? block + i : nullptr);
+        size_t childPos = 0;
+        for (size_t i = 0; i < count; ++i) {
+            DataChunk* child = parse(payload, payloadSize, &childPos, depth, i < room ? block + i : nullptr);
             if (!child) {
-                DataChunk::destroy(chunk);
-                return nullptr;
+                return false;
             }
             chunk->m_children.push_back(child);
         }
-        return chunk;
+        return true;
     }
 
 private:
@@ -599,8 +608,8 @@ void DataChunk::operator delete(void* place, std::size_t size) noexcept
 }
 
 DataChunk::DataChunk(DataChunkType type, uint16_t id, uint8_t version)
-    : m_type(type), m_flags(0), m_id(id), m_version(version), m_readError(false), m_writeError(false), m_inBlock(false),
-      m_buffer(nullptr), m_text(nullptr), m_block(nullptr)
+    : m_type(static_cast<uint8_t>(type)), m_flags(0), m_id(id), m_version(version), m_readError(false),
+      m_writeError(false), m_inBlock(false), m_recordCount(0), m_buffer(nullptr), m_text(nullptr), m_block(nullptr)
 {
     if (m_type == DataChunkType_Data) {
         // The streams are made on first use: most records never ask for them.
@@ -639,12 +648,14 @@ void DataChunk::add(DataChunk* child)
 {
     CCAssert(m_type == DataChunkType_Container, "type == DataChunkType_Container");
     CCAssert(child != nullptr && child != this, "child != NULL");
+    // After the children kept as records, in their order.
+    children();
     m_children.push_back(child);
 }
 
 DataChunk* DataChunk::findChild(uint16_t id) const
 {
-    for (DataChunk* child : m_children) {
+    for (DataChunk* child : children()) {
         if (child->getId() == id) {
             return child;
         }
@@ -920,21 +931,65 @@ private:
 
 }  // namespace
 
+void DataChunk::addRecord(DataChunk* child)
+{
+    CCAssert(m_type == DataChunkType_Container, "type == DataChunkType_Container");
+    CCAssert(child != nullptr && child != this, "child != NULL");
+    if (child->m_type != DataChunkType_Data || child->isCompressed() || !holdsRecords()) {
+        add(child);
+        return;
+    }
+    // A refused child refuses this container, as it would as a chunk of its own.
+    const size_t size = child->m_payload.size();
+    if (child->m_writeError || size > 0xFFFFFFFFu) {
+        m_writeError = true;
+    } else {
+        char* at = m_payload.extend(kHeaderSize + size + kChecksumSize);
+        writeHeader(at, DataChunkType_Data, child->m_flags, child->m_id, child->m_version, static_cast<uint32_t>(size));
+        if (size > 0) {
+            std::memcpy(at + kHeaderSize, child->m_payload.bytes(), size);
+        }
+        putU32(at + kHeaderSize + size, checksum(at + kHeaderSize, size));
+        ++m_recordCount;
+    }
+    delete child;
+}
+
+void DataChunk::reserveRecords(size_t bytes)
+{
+    CCAssert(m_type == DataChunkType_Container, "type == DataChunkType_Container");
+    if (holdsRecords()) {
+        m_payload.reserve(bytes);
+    }
+}
+
+void DataChunk::childrenFromRecords()
+{
+    const size_t count = m_recordCount;
+    m_recordCount = 0;
+    // The children read their payloads in place: the records are never written to again.
+    DataChunkReader reader(nullptr);
+    const bool read = reader.parseChildren(this, reinterpret_cast<const unsigned char*>(m_payload.bytes()),
+                                           m_payload.size(), count, 1);
+    CCAssert(read && m_children.size() == count, "records made by addRecord read back");
+    (void)read;
+}
+
 bool DataChunk::buildRecord(ChunkRecordBuffer& out)
 {
     if (m_writeError) {
         return false;
     }
-    if (m_type == DataChunkType_Container && m_children.size() > kMaxChildren) {
+    if (m_type == DataChunkType_Container && getChildCount() > kMaxChildren) {
         return false;
     }
     const size_t start = out.size;
     if (!isCompressed()) {
         if (m_type == DataChunkType_Data) {
-            return appendPlainRecord(out, m_type, m_flags, m_id, m_version, m_buffer->bytes(), m_buffer->size());
+            return appendPlainRecord(out, getType(), m_flags, m_id, m_version, m_buffer->bytes(), m_buffer->size());
         }
         // The payload goes straight into place behind the header.
-        appendHeader(out, m_type, m_flags, m_id, m_version);
+        appendHeader(out, getType(), m_flags, m_id, m_version);
         if (!appendChildRecords(out) || !finishRecord(out, start)) {
             out.size = start;
             return false;
@@ -957,7 +1012,7 @@ bool DataChunk::buildRecord(ChunkRecordBuffer& out)
         plainSize = m_buffer->size();
     }
     // The stream goes straight into place behind the header.
-    appendHeader(out, m_type, m_flags, m_id, m_version);
+    appendHeader(out, getType(), m_flags, m_id, m_version);
     if (!appendDeflated(plain, plainSize, out)) {
         // Stored as it is; the node remembers that it is no longer compressed.
         setCompressed(false);
@@ -973,7 +1028,10 @@ bool DataChunk::buildRecord(ChunkRecordBuffer& out)
 
 bool DataChunk::appendChildRecords(ChunkRecordBuffer& out)
 {
-    appendCount(out, m_children.size());
+    appendCount(out, getChildCount());
+    if (m_recordCount > 0) {
+        out.append(m_payload.bytes(), m_payload.size());
+    }
     for (DataChunk* child : m_children) {
         if (!child->buildRecord(out)) {
             return false;
@@ -987,6 +1045,9 @@ size_t DataChunk::recordRoom() const
     size_t size = kHeaderSize + kChecksumSize;
     if (m_type == DataChunkType_Container) {
         size += 2;
+        if (m_recordCount > 0) {
+            size += m_payload.size();
+        }
         for (DataChunk const* child : m_children) {
             size += child->recordRoom();
         }

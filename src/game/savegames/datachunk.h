@@ -122,6 +122,13 @@ public:
         m_size += size;
     }
 
+    // Room for `size` more bytes without moving.
+    void reserve(size_t size)
+    {
+        if (m_capacity - m_size < size) {
+            grow(size);
+        }
+    }
     // `size` more bytes at the end, not yet filled in.
     char* extend(size_t size)
     {
@@ -199,7 +206,7 @@ public:
     // Made in place (a read container's block of children).
     static void* operator new(std::size_t, void* place) noexcept { return place; }
 
-    DataChunkType getType() const { return m_type; }
+    DataChunkType getType() const { return static_cast<DataChunkType>(m_type); }
     uint16_t getId() const { return m_id; }
     uint8_t getVersion() const { return m_version; }
     // Whether a reader that knows the record versions 0 to `newest` reads this chunk. A newer
@@ -216,9 +223,17 @@ public:
 
     // Containers: appends a child and takes ownership.
     void add(DataChunk* child);
-    const_iterator begin() const { return m_children.begin(); }
-    const_iterator end() const { return m_children.end(); }
-    size_t getChildCount() const { return m_children.size(); }
+    // Containers: appends the child's record at once and deletes the child, for the many
+    // leaves of a save that are written once and not looked at again: their records are put
+    // together while their bytes are at hand, and no chunk is kept for each. Such children
+    // are read back from their records when the container's children are asked for. Only
+    // data chunks stored as they are go this way; any other child is added as add() does.
+    void addRecord(DataChunk* child);
+    // Room for `bytes` of such records, so that the records do not move as they grow.
+    void reserveRecords(size_t bytes);
+    const_iterator begin() const { return children().begin(); }
+    const_iterator end() const { return children().end(); }
+    size_t getChildCount() const { return m_children.size() + m_recordCount; }
     // The first child with this id, or null.
     DataChunk* findChild(uint16_t id) const;
 
@@ -329,8 +344,20 @@ private:
     size_t recordRoom() const;
     // Deletes a chunk, which may live in its parent's block of children.
     static void destroy(DataChunk* chunk);
+    // The children, after those kept as records (addRecord) are made into chunks.
+    Children const& children() const
+    {
+        if (m_recordCount > 0) {
+            const_cast<DataChunk*>(this)->childrenFromRecords();
+        }
+        return m_children;
+    }
+    void childrenFromRecords();
+    // Whether records may be appended: a container without children, whose payload holds
+    // nothing but its records (a read container's holds the bytes read).
+    bool holdsRecords() const { return m_children.empty() && (m_recordCount > 0 || m_payload.size() == 0); }
 
-    DataChunkType m_type;
+    uint8_t m_type;
     uint8_t m_flags;
     uint16_t m_id;
     uint8_t m_version;
@@ -338,6 +365,9 @@ private:
     bool m_writeError;
     // Made in its parent's block of children (m_block) rather than on its own.
     bool m_inBlock;
+    // Containers: children kept as their records in m_payload (addRecord), which then holds
+    // no other children.
+    uint32_t m_recordCount;
     // Points to m_payload in a data chunk, null in a container.
     DataChunkPayload* m_buffer;
     DataChunkPayload m_payload;
@@ -347,7 +377,8 @@ private:
     TextStreams* m_text;
     Children m_children;
     // Read containers: the memory their children were made in, from ::operator new. A read
-    // container's m_payload holds the bytes its children's payloads are read from.
+    // container's m_payload holds the bytes its children's payloads are read from; a
+    // container with m_recordCount holds its children's records there.
     void* m_block;
 
     friend class DataChunkReader;

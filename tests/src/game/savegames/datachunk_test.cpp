@@ -941,26 +941,31 @@ TEST(DataChunkWriting, ARefusedRecordAnywhereRefusesTheWholeTree)
     // Where the record with a refused string lies: in a plain or compressed root, directly
     // or in a plain or compressed container (a save's object records lie in a plain one
     // inside a compressed root), itself plain or compressed, first or last of its siblings.
+    // The holder takes its children as chunks or as records made at once (addRecord).
     struct Place {
         bool rootCompressed;
         int holder;  // 0: the root, 1: a plain container, 2: a compressed one
         bool leafCompressed;
         bool last;
+        bool asRecords;
     };
     std::vector<Place> places;
     for (bool rootCompressed : {false, true}) {
         for (int holder : {0, 1, 2}) {
             for (bool leafCompressed : {false, true}) {
                 for (bool last : {false, true}) {
-                    places.push_back({rootCompressed, holder, leafCompressed, last});
+                    for (bool asRecords : {false, true}) {
+                        places.push_back({rootCompressed, holder, leafCompressed, last, asRecords});
+                    }
                 }
             }
         }
     }
     for (Place const& place : places) {
         const bool rootCompressed = place.rootCompressed;
-        SCOPED_TRACE(::testing::Message() << "root compressed " << rootCompressed << ", holder " << place.holder
-                                          << ", record compressed " << place.leafCompressed << ", last " << place.last);
+        SCOPED_TRACE(::testing::Message()
+                     << "root compressed " << rootCompressed << ", holder " << place.holder << ", record compressed "
+                     << place.leafCompressed << ", last " << place.last << ", as records " << place.asRecords);
         DataChunk root(DataChunkType_Container, 2, 0);
         root.setCompressed(rootCompressed);
         DataChunk* parent = &root;
@@ -979,14 +984,21 @@ TEST(DataChunkWriting, ARefusedRecordAnywhereRefusesTheWholeTree)
         bad->write(7);
         EXPECT_FALSE(bad->writeString(std::string(65536, 'x')));
         bad->setCompressed(place.leafCompressed);
+        auto take = [&place, parent](DataChunk* child) {
+            if (place.asRecords) {
+                parent->addRecord(child);
+            } else {
+                parent->add(child);
+            }
+        };
         if (!place.last) {
-            parent->add(bad);
+            take(bad);
         }
         for (int i = 0; i < 3; ++i) {
-            parent->add(goodLeaf(i));
+            take(goodLeaf(i));
         }
         if (place.last) {
-            parent->add(bad);
+            take(bad);
         }
         root.add(goodLeaf(9));
         // A tree stored before and after the refusal comes out the same: nothing of the
@@ -1049,12 +1061,141 @@ TEST(DataChunkWriting, ChunksMadeAndFreedOnDifferentThreadsKeepTheirOwnPlaces)
 
 TEST(DataChunkWriting, TooManyChildrenAreRefused)
 {
-    DataChunk root(DataChunkType_Container, 2, 0);
-    for (int i = 0; i < 65536; ++i) {
-        root.add(new DataChunk(DataChunkType_Data, 5, 0));
+    for (bool asRecords : {false, true}) {
+        SCOPED_TRACE(asRecords ? "as records" : "as chunks");
+        DataChunk root(DataChunkType_Container, 2, 0);
+        for (int i = 0; i < 65535; ++i) {
+            DataChunk* child = new DataChunk(DataChunkType_Data, 5, 0);
+            asRecords ? root.addRecord(child) : root.add(child);
+        }
+        std::string out;
+        EXPECT_TRUE(root.toBytes(out));
+        DataChunk* child = new DataChunk(DataChunkType_Data, 5, 0);
+        asRecords ? root.addRecord(child) : root.add(child);
+        EXPECT_EQ(root.getChildCount(), 65536u);
+        EXPECT_FALSE(root.toBytes(out));
     }
-    std::string out;
-    EXPECT_FALSE(root.toBytes(out));
+}
+
+TEST(DataChunkWriting, ChildrenTakenAsRecordsStoreAndReadAsChunks)
+{
+    // Children a container takes as records (addRecord) store the bytes of the same children
+    // taken as chunks, and read back as chunks when asked for: with payloads around the
+    // inline size, children that cannot be records (containers, compressed leaves) taken in
+    // between, children added after them, and the tree in a compressed root.
+    struct Case {
+        const char* name;
+        // Each child: 'd' a data chunk, 'z' a compressed one, 'c' a container; upper case
+        // taken through add() even where the other tree takes records.
+        const char* children;
+        bool askFirst;  // the children are asked for before the tree is stored
+    };
+    const Case cases[] = {
+        {"data only", "ddddd", false},
+        {"data only, asked first", "ddddd", true},
+        {"a container between", "ddcdd", false},
+        {"a compressed leaf between", "dzd", true},
+        {"chunks added after the records", "dddDC", false},
+        {"chunks added after the records, asked first", "dddDC", true},
+        {"none", "", false},
+    };
+    static const size_t sizes[] = {0, 3, 64, 65, 200};
+    for (Case const& c : cases) {
+        for (bool rootCompressed : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (rootCompressed ? ", compressed root" : ", plain root"));
+            auto child = [](char kind, size_t i) {
+                const bool container = kind == 'c' || kind == 'C';
+                DataChunk* made = new DataChunk(container ? DataChunkType_Container : DataChunkType_Data,
+                                                static_cast<uint16_t>(10 + i), static_cast<uint8_t>(i));
+                if (container) {
+                    DataChunk* inner = new DataChunk(DataChunkType_Data, 99, 1);
+                    inner->write(static_cast<int>(i));
+                    made->add(inner);
+                } else {
+                    const std::string body = mixedBytes(sizes[i % 5] + i);
+                    made->writeBytes(body.data(), body.size());
+                    made->setCompressed(kind == 'z' || kind == 'Z');
+                }
+                return made;
+            };
+            auto tree = [&](bool asRecords) {
+                DataChunk* root = new DataChunk(DataChunkType_Container, 2, 0);
+                root->setCompressed(rootCompressed);
+                DataChunk* holder = new DataChunk(DataChunkType_Container, 4, 0);
+                for (size_t i = 0; c.children[i]; ++i) {
+                    const char kind = c.children[i];
+                    if (asRecords && kind >= 'a') {
+                        holder->addRecord(child(kind, i));
+                    } else {
+                        holder->add(child(kind, i));
+                    }
+                }
+                root->add(holder);
+                return ChunkPtr(root);
+            };
+            ChunkPtr asChunks = tree(false);
+            ChunkPtr asRecords = tree(true);
+            DataChunk* holder = *(asRecords->end() - 1);
+            EXPECT_EQ(holder->getChildCount(), std::string(c.children).size());
+            if (c.askFirst) {
+                expectSameTree(*asChunks, *asRecords);
+            }
+            const std::string stored = toBytes(*asChunks);
+            EXPECT_EQ(toBytes(*asRecords), stored);
+            expectSameTree(*asChunks, *asRecords);
+            EXPECT_EQ(toBytes(*asRecords), stored);
+
+            if (std::string(c.children).empty()) {
+                continue;
+            }
+            // A child read back is found by its id, reads its bytes and takes more.
+            DataChunk* first = holder->findChild(10);
+            ASSERT_TRUE(first);
+            EXPECT_EQ(first, *holder->begin());
+            const std::string body = first->getPayload();
+            if (!body.empty()) {
+                char byte = 0;
+                ASSERT_TRUE(first->read(&byte));
+                EXPECT_EQ(byte, body[0]);
+            }
+            first->writeString("more");
+            EXPECT_EQ(first->getPayload(), body + bytes({4, 0}) + "more");
+            DataChunk* same = *(asChunks->end() - 1);
+            (*same->begin())->writeString("more");
+            EXPECT_EQ(toBytes(*asRecords), toBytes(*asChunks));
+            // Children added afterwards follow the ones read back.
+            holder->addRecord(child('d', 7));
+            same->add(child('d', 7));
+            EXPECT_EQ(toBytes(*asRecords), toBytes(*asChunks));
+            EXPECT_EQ(holder->getChildCount(), std::string(c.children).size() + 1);
+        }
+    }
+}
+
+TEST(DataChunkWriting, ARecordIsNotAddedToAContainerReadFromBytes)
+{
+    // A container read from bytes holds those bytes, an empty one too: a child taken as a
+    // record goes after the ones read.
+    for (int count : {0, 2}) {
+        SCOPED_TRACE(std::to_string(count) + " children read");
+        DataChunk made(DataChunkType_Container, 4, 0);
+        for (int i = 0; i < count; ++i) {
+            DataChunk* leaf = new DataChunk(DataChunkType_Data, 5, 0);
+            leaf->write(i);
+            made.add(leaf);
+        }
+        const std::string stored = toBytes(made);
+        ChunkPtr back(DataChunk::fromBytes(stored.data(), stored.size()));
+        ASSERT_TRUE(back);
+        for (DataChunk* tree : {&made, back.get()}) {
+            DataChunk* leaf = new DataChunk(DataChunkType_Data, 6, 0);
+            leaf->write(42);
+            tree->reserveRecords(1000);
+            tree->addRecord(leaf);
+        }
+        EXPECT_EQ(toBytes(*back), toBytes(made));
+        EXPECT_EQ(back->getChildCount(), static_cast<size_t>(count + 1));
+    }
 }
 
 class DataChunkFileTest : public ::testing::Test {

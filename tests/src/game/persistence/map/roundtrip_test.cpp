@@ -9,6 +9,17 @@
 namespace persisttest {
 namespace {
 
+// A map object that writes no record (as a bullet in flight).
+class Recordless : public MapObject {
+public:
+    Recordless() : MapObject("recordless", 1, 1) {}
+    UpdateInterval getUpdateInterval() const override { return UpdateInterval_None; }
+    game::drawables::IDrawable* createDrawable() override { return game::drawables::NullDrawable::create(); }
+    void initializeForNewGame() override {}
+    DataChunk* serialize(ObjectWriteMapping const&) const override { return nullptr; }
+    void deserialize(DataChunk*, ObjectReadMapping const&) override {}
+};
+
 class RoundTripTest : public Content, public ::testing::TestWithParam<int> {
 protected:
     int pick(int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
@@ -19,6 +30,7 @@ protected:
         const int size = 30 + pick(21);
         map = new TileMap(size, size);
         game->setTileMap(map);
+        addRecordless(kFirst);
         TileGrid* grid = map->getGrid();
         for (int y = 0; y <= size; ++y) {
             for (int x = 0; x <= size; ++x) {
@@ -64,7 +76,9 @@ protected:
             }
         }
         map->updateStreetConnections(true);
+        addRecordless(kAfterBuildings);
         randomUnits();
+        addRecordless(kLast);
         for (int i = 0; i < 40; ++i) {
             const int x = pick(size);
             const int y = pick(size);
@@ -159,7 +173,19 @@ protected:
         }
     }
 
+    // Where objects without a record go among the objects (none by default).
+    static const unsigned kFirst = 1;
+    static const unsigned kAfterBuildings = 2;
+    static const unsigned kLast = 4;
+    void addRecordless(unsigned where)
+    {
+        if (recordless & where) {
+            map->add(new Recordless());
+        }
+    }
+
     std::mt19937 rng;
+    unsigned recordless = 0;
 };
 
 TEST_P(RoundTripTest, SavedAndLoadedTownsAreEqual)
@@ -184,6 +210,33 @@ TEST_P(RoundTripTest, SavedAndLoadedTownsAreEqual)
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RoundTripTest, ::testing::Range(1, 21));
+
+class RecordlessObjectsTest : public RoundTripTest {};
+
+TEST_P(RecordlessObjectsTest, ObjectsWithoutARecordLeaveTheSameBytes)
+{
+    // The other objects are numbered without them: references to buildings and units after
+    // them keep pointing at the right records.
+    rng.seed(static_cast<unsigned>(GetParam()));
+    randomTown();
+    const size_t objects = map->getObjects().size();
+    std::string plain;
+    std::unique_ptr<DataChunk> tree(serializeMap(map));
+    ASSERT_TRUE(tree->toBytes(plain));
+    for (unsigned where : {kFirst, kAfterBuildings, kLast, kFirst | kAfterBuildings | kLast}) {
+        SCOPED_TRACE("places " + std::to_string(where));
+        rng.seed(static_cast<unsigned>(GetParam()));
+        recordless = where;
+        randomTown();
+        ASSERT_GT(map->getObjects().size(), objects);
+        std::string bytes;
+        std::unique_ptr<DataChunk> withThem(serializeMap(map));
+        ASSERT_TRUE(withThem->toBytes(bytes));
+        EXPECT_TRUE(bytes == plain) << "the records differ";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RecordlessObjectsTest, ::testing::Range(1, 4));
 
 }  // namespace
 }  // namespace persisttest

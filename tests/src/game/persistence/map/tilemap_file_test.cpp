@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "CCCommon.h"
 #include "persistence_test_support.h"
@@ -81,6 +85,62 @@ TEST_F(TileMapFileTest, OutOfRangeNodesAreClampedAndLogged)
             EXPECT_EQ(c.storedHeight, byteAt(chunk.get(), 8 + 3 * x + 2)) << c.height << " " << c.subtype;
         }
         EXPECT_EQ(c.logged ? 1u : 0u, log.size()) << c.height << " " << c.subtype;
+    }
+    cocos2d::CCLogSetSink(nullptr);
+}
+
+TEST_F(TileMapFileTest, NodeRecordsFollowEveryChangeBetweenSaves)
+{
+    // A map saved, changed and saved again stores what a map made with the change at once
+    // stores; a map saved twice unchanged stores the same twice, a clamped node logged each
+    // time; saving another map in between changes nothing.
+    struct Case {
+        const char* name;
+        std::function<void(TileMap*)> change;
+        bool changes;
+    };
+    const Case cases[] = {
+        {"a height", [](TileMap* m) { m->getGrid()->setHeight(7, 9, 2.5f); }, true},
+        {"a ground", [this](TileMap* m) { m->getGrid()->setGround(40, 40, &water, 3); }, true},
+        {"a block of heights", [](TileMap* m) { m->getGrid()->setHeightArea(2, 3, 4, 5, 1.25f); }, true},
+        {"a block of grounds", [this](TileMap* m) { m->getGrid()->setGroundArea(0, 0, 41, 2, &water, 1); }, true},
+        {"a node written in place", [](TileMap* m) { m->getGrid()->getMutableNode(20, 21)->subtype = 9; }, true},
+        {"tiles through the map", [](TileMap* m) { m->setTileHeights(30, 30, 3, 3, 0.75f); }, true},
+        {"a clamped height", [](TileMap* m) { m->getGrid()->setHeight(1, 1, 99.0f); }, true},
+        {"the map made anew", [](TileMap* m) { m->init(40, 40); }, true},
+        {"nothing", [](TileMap*) {}, false},
+    };
+    auto stored = [](TileMap const* m) {
+        std::string bytes;
+        std::unique_ptr<DataChunk> chunk(serializeTileMap(m));
+        EXPECT_TRUE(chunk->toBytes(bytes));
+        return bytes;
+    };
+    std::vector<std::string> log;
+    cocos2d::CCLogSetSink([&log](std::string const& line) { log.push_back(line); });
+    for (Case const& c : cases) {
+        for (bool otherBetween : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (otherBetween ? ", another map saved between" : ""));
+            newGame();
+            const std::string before = stored(map);
+            c.change(map);
+            if (otherBetween) {
+                std::unique_ptr<TileMap> other(grassMap(&grass, 40));
+                other->getGrid()->setHeight(5, 5, 3.0f);
+                stored(other.get());
+            }
+            log.clear();
+            const std::string after = stored(map);
+            const size_t logged = log.size();
+            EXPECT_EQ(after != before, c.changes);
+            std::unique_ptr<TileMap> madeChanged(grassMap(&grass, 40));
+            c.change(madeChanged.get());
+            EXPECT_TRUE(after == stored(madeChanged.get())) << "the records differ";
+            log.clear();
+            EXPECT_TRUE(stored(map) == after);
+            EXPECT_EQ(log.size(), logged);
+            EXPECT_EQ(logged, std::string(c.name) == "a clamped height" ? 1u : 0u);
+        }
     }
     cocos2d::CCLogSetSink(nullptr);
 }
