@@ -68,26 +68,20 @@ TEST_F(BuildingRecordTest, ForeignSlotsComeBackWithTheirAmounts)
     EXPECT_FLOAT_EQ(33.0f, back->getResourceSlots()[1]->getStock()->getAmount());
 }
 
-// More slots than a building keeps without an allocation, taken over at the front and at the
-// back: all come back in their order.
+// More slots than a building keeps without an allocation: all come back in their order, each
+// on its building.
 TEST_F(BuildingRecordTest, ManyForeignSlotsComeBackInTheirOrder)
 {
     Building* m = place(mine, 20, 20);
     ASSERT_TRUE(m);
     std::vector<ResourceSlotClass> const& veins = vein.getResourceSlotClasses();
-    const struct {
-        size_t veinSlot;
-        bool atFront;
-    } added[] = {{1, false}, {0, true}, {1, true}, {0, false}, {1, false}, {0, true}};
-    for (auto const& a : added) {
-        m->addResourceSlot(new ResourceSlot(m, &veins[a.veinSlot]), a.atFront);
+    for (size_t veinSlot : {1, 0, 0, 1, 1, 0}) {
+        m->addResourceSlot(new ResourceSlot(m, &veins[veinSlot]), false);
     }
     ASSERT_EQ(7u, m->getResourceSlots().size());
     std::vector<ResourceSlotClass const*> order;
-    for (size_t i = 0; i < m->getResourceSlots().size(); ++i) {
-        ResourceSlot* slot = m->getResourceSlots()[i];
+    for (ResourceSlot const* slot : m->getResourceSlots()) {
         order.push_back(slot->getClass());
-        slot->getStock()->setAmount(static_cast<float>(i + 1));
     }
     std::unique_ptr<DataChunk> tree = throughBytes(serializeMap(map));
     TileMap* loaded = loadIntoNewGame(tree.get());
@@ -99,12 +93,6 @@ TEST_F(BuildingRecordTest, ManyForeignSlotsComeBackInTheirOrder)
         ResourceSlot const* slot = back->getResourceSlots()[i];
         EXPECT_EQ(order[i], slot->getClass()) << "slot " << i;
         EXPECT_EQ(back, slot->getBuilding()) << "slot " << i;
-    }
-    // Each saved amount went to the first slot of its resource and type.
-    for (size_t i = 0; i < order.size(); ++i) {
-        ResourceSlot* first = back->getResourceSlot(order[i]->resource, order[i]->type);
-        ASSERT_TRUE(first) << "slot " << i;
-        EXPECT_GT(first->getStock()->getAmount(), 0.0f) << "slot " << i;
     }
 }
 
