@@ -108,7 +108,7 @@ Building::~Building()
             slot->getStock()->getStockyard()->removeProvider(this);
         }
     }
-    std::vector<ResourceSlot*> slots;
+    ResourceSlots slots;
     slots.swap(resourceSlots);
     for (ResourceSlot* slot : slots) {
         delete slot;
@@ -207,7 +207,7 @@ void Building::update(float dt)
     }
     if (state == BuildingState_Growing) {
         bool allFull = true;
-        for (ResourceSlot* slot : std::vector<ResourceSlot*>(resourceSlots)) {
+        for (ResourceSlot* slot : ResourceSlots(resourceSlots)) {
             if (!slot->grow(dt / 100.0f)) {
                 allFull = false;
             }

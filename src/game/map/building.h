@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include <boost/container/small_vector.hpp>
+
 #include "game/eco/resource.h"
 #include "game/eco/stockyard.h"
 #include "game/map/coordinate.h"
@@ -104,8 +106,11 @@ public:
     void setCountdown(float c) { countdown = c; }
 
     // ---- Slots ----
-    std::vector<ResourceSlot*> const& getResourceSlots() const { return resourceSlots; }
-    std::vector<VisitorSlot*> const& getVisitorSlots() const { return visitorSlots; }
+    // A building has a few slots of each kind: kept inside it, without an allocation.
+    typedef boost::container::small_vector<ResourceSlot*, 4> ResourceSlots;
+    typedef boost::container::small_vector<VisitorSlot*, 2> VisitorSlots;
+    ResourceSlots const& getResourceSlots() const { return resourceSlots; }
+    VisitorSlots const& getVisitorSlots() const { return visitorSlots; }
     // Takes ownership.
     void addResourceSlot(ResourceSlot* slot, bool atFront);
     ResourceSlot* getResourceSlot(eco::Resource const* resource, int typeMask) const;
@@ -179,11 +184,11 @@ private:
     void createSlots();
 
     BuildingClass const* buildingClass;
-    std::vector<ResourceSlot*> resourceSlots;
+    ResourceSlots resourceSlots;
     BuildingState state;
     Direction direction;
     std::vector<Unit*> workers;
-    std::vector<VisitorSlot*> visitorSlots;
+    VisitorSlots visitorSlots;
     float durability;
     float countdown;
     bool leftMap;

@@ -161,7 +161,7 @@ void writeResourceSlot(DataChunk* c, ResourceSlot const* slot, ObjectWriteMappin
     Building const* b = slot ? slot->getBuilding() : nullptr;
     int index = -1;
     if (b) {
-        std::vector<ResourceSlot*> const& slots = b->getResourceSlots();
+        Building::ResourceSlots const& slots = b->getResourceSlots();
         for (size_t i = 0; i < slots.size(); ++i) {
             if (slots[i] == slot) {
                 index = static_cast<int>(i);
@@ -252,7 +252,7 @@ void UnitSerializer::writeTask(UnitTask const* task, DataChunk* c, ObjectWriteMa
         Building const* slotBuilding = slot ? slot->getBuilding() : nullptr;
         int index = 0;
         if (slotBuilding) {
-            std::vector<VisitorSlot*> const& slots = slotBuilding->getVisitorSlots();
+            Building::VisitorSlots const& slots = slotBuilding->getVisitorSlots();
             for (size_t i = 0; i < slots.size(); ++i) {
                 if (slots[i] == slot) {
                     index = static_cast<int>(i);
@@ -450,7 +450,7 @@ bool UnitSerializer::readVisit(VisitBuildingTask* task, DataChunk* c, ObjectRead
     task->building = building;
     task->slotToVisit = nullptr;
     if (slotBuilding) {
-        std::vector<VisitorSlot*> const& slots = slotBuilding->getVisitorSlots();
+        Building::VisitorSlots const& slots = slotBuilding->getVisitorSlots();
         if (slotIndex < 0 || static_cast<size_t>(slotIndex) >= slots.size()) {
             failMapLoad("a \"%s\" has no visitor slot %d", slotBuilding->getClass()->getTypeId().c_str(), slotIndex);
             return false;

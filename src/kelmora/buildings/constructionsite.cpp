@@ -154,7 +154,7 @@ void ConstructionSite::serializeBuilding(Building const* site, game::DataChunk* 
 {
     BuildingClass const* future = getFutureBuildingClassOf(site);
     chunk->writeString(future ? future->getTypeId() : std::string());
-    std::vector<ResourceSlot*> const& slots = site->getResourceSlots();
+    Building::ResourceSlots const& slots = site->getResourceSlots();
     chunk->write(static_cast<uint8_t>(slots.size()));
     for (size_t i = slots.size(); i > 0; --i) {
         Resource const* resource = slots[i - 1]->getStock()->getResource();

@@ -226,7 +226,7 @@ void VisitCarpenterTask::serialize(game::DataChunk* chunk, game::map::ObjectWrit
     Building const* building = slotToVisit ? slotToVisit->getBuilding() : nullptr;
     int16_t index = 0;
     if (building) {
-        std::vector<VisitorSlot*> const& slots = building->getVisitorSlots();
+        Building::VisitorSlots const& slots = building->getVisitorSlots();
         index = static_cast<int16_t>(std::find(slots.begin(), slots.end(), slotToVisit) - slots.begin());
     }
     chunk->writeMappedObject(building, mapping);
@@ -249,7 +249,7 @@ bool VisitCarpenterTask::deserialize(game::DataChunk* chunk, game::map::ObjectRe
     if (!building) {
         return true;
     }
-    std::vector<VisitorSlot*> const& slots = building->getVisitorSlots();
+    Building::VisitorSlots const& slots = building->getVisitorSlots();
     if (index < 0 || static_cast<size_t>(index) >= slots.size()) {
         game::map::failMapLoad("a \"%s\" has no visitor slot %d for a carpenter",
                                building->getClass()->getTypeId().c_str(), index);

@@ -68,6 +68,34 @@ TEST_F(BuildingRecordTest, ForeignSlotsComeBackWithTheirAmounts)
     EXPECT_FLOAT_EQ(33.0f, back->getResourceSlots()[1]->getStock()->getAmount());
 }
 
+// More slots than a building keeps without an allocation: all come back in their order, each
+// on its building.
+TEST_F(BuildingRecordTest, ManyForeignSlotsComeBackInTheirOrder)
+{
+    Building* m = place(mine, 20, 20);
+    ASSERT_TRUE(m);
+    std::vector<ResourceSlotClass> const& veins = vein.getResourceSlotClasses();
+    for (size_t veinSlot : {1, 0, 0, 1, 1, 0}) {
+        m->addResourceSlot(new ResourceSlot(m, &veins[veinSlot]), false);
+    }
+    ASSERT_EQ(7u, m->getResourceSlots().size());
+    std::vector<ResourceSlotClass const*> order;
+    for (ResourceSlot const* slot : m->getResourceSlots()) {
+        order.push_back(slot->getClass());
+    }
+    std::unique_ptr<DataChunk> tree = throughBytes(serializeMap(map));
+    TileMap* loaded = loadIntoNewGame(tree.get());
+    ASSERT_TRUE(loaded);
+    Building* back = loaded->getTile(20, 20)->building;
+    ASSERT_TRUE(back);
+    ASSERT_EQ(order.size(), back->getResourceSlots().size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        ResourceSlot const* slot = back->getResourceSlots()[i];
+        EXPECT_EQ(order[i], slot->getClass()) << "slot " << i;
+        EXPECT_EQ(back, slot->getBuilding()) << "slot " << i;
+    }
+}
+
 TEST_F(BuildingRecordTest, SavedAmountsGoToTheFirstMatchingSlot)
 {
     BuildingRecord r;

@@ -377,7 +377,7 @@ inline std::string describe(TileMap const* map)
     };
     auto slotText = [&](ResourceSlot const* s) -> std::string {
         if (!s) return "-";
-        std::vector<ResourceSlot*> const& list = s->getBuilding()->getResourceSlots();
+        game::map::Building::ResourceSlots const& list = s->getBuilding()->getResourceSlots();
         for (size_t i = 0; i < list.size(); ++i) {
             if (list[i] == s) return std::to_string(indexOf(s->getBuilding())) + "." + std::to_string(i);
         }
