@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "viewkit_test_support.h"
@@ -19,6 +20,19 @@ using vk::Size;
 namespace {
 
 class Scrolling : public vktest::KitTest {};
+
+// A paging view of three 300-point pages across, with a list 1,000 points tall on its first.
+std::pair<vk::ScrollView*, vk::ScrollView*> addListInPages(vk::Window* w)
+{
+    vk::ScrollView* pages = vk::ScrollView::create(Rect(0, 0, 300, 300));
+    pages->setContentSize(Size(900, 300));
+    pages->setPagingEnabled(true);
+    w->addSubview(pages);
+    vk::ScrollView* list = vk::ScrollView::create(Rect(0, 0, 300, 300));
+    list->setContentSize(Size(300, 1000));
+    pages->addSubview(list);
+    return {pages, list};
+}
 
 // Hears every event; the offsets it saw on did-scroll, the rest as lines.
 class Events : public vk::ScrollViewDelegate {
@@ -296,13 +310,7 @@ TEST_F(Scrolling, IndicatorsShowWhileMovingAndFadeAfterwards)
 TEST_F(Scrolling, NestedScrollViewsEachTakeTheirOwnDirection)
 {
     vk::Window* w = makeWindow();
-    vk::ScrollView* pages = vk::ScrollView::create(Rect(0, 0, 300, 300));
-    pages->setContentSize(Size(900, 300));
-    pages->setPagingEnabled(true);
-    w->addSubview(pages);
-    vk::ScrollView* list = vk::ScrollView::create(Rect(0, 0, 300, 300));
-    list->setContentSize(Size(300, 1000));
-    pages->addSubview(list);
+    auto [pages, list] = addListInPages(w);
 
     drag(w, Point(150, 250), Point(150, 100), 3, 20);
     advance(1);
@@ -378,13 +386,7 @@ namespace {
 TEST_F(Scrolling, TheWheelMovesTheNearestListUnderThePointerWithinItsContent)
 {
     vk::Window* w = makeWindow();
-    vk::ScrollView* pages = vk::ScrollView::create(Rect(0, 0, 300, 300));
-    pages->setContentSize(Size(900, 300));
-    pages->setPagingEnabled(true);
-    w->addSubview(pages);
-    vk::ScrollView* list = vk::ScrollView::create(Rect(0, 0, 300, 300));
-    list->setContentSize(Size(300, 1000));
-    pages->addSubview(list);
+    auto [pages, list] = addListInPages(w);
     list->addSubview(vk::View::create(Rect(0, 0, 300, 40)));
     vk::ScrollView* strip = vk::ScrollView::create(Rect(320, 0, 160, 100));
     strip->setContentSize(Size(400, 100));
