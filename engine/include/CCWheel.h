@@ -11,6 +11,9 @@ enum CCWheelAnswer {
     kCCWheelBlocked,  // nothing below the node hears it (a modal screen)
 };
 
+// A notch of the wheel moves a list by this share of the window's height.
+constexpr float kCCWheelStepShare = 0.125f;
+
 // A node that hears the wheel derives from this as well.
 class CCWheelTarget {
 public:

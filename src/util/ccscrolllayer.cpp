@@ -369,17 +369,11 @@ CCWheelAnswer CCScrollLayer::wheelScrolled(CCPoint const& worldPoint, float notc
         return kCCWheelTaken;
     }
     // Away from the player shows the start of the list: the top of a column, the left of a row.
-    float const step = notches * kWheelStepShare * CCDirector::sharedDirector()->getWinSize().height;
+    float const step = notches * cocos2d::kCCWheelStepShare * CCDirector::sharedDirector()->getWinSize().height;
     motionX.stop();
     motionY.stop();
-    CCPoint pos = container->getPosition();
-    if (orientation == kVertical) {
-        pos.y = std::min(0.0f, std::max(std::min(0.0f, size.height - contentHeight), pos.y - step));
-        placeThumb(pos.y);
-    } else {
-        pos.x = std::min(0.0f, std::max(std::min(0.0f, size.width - contentWidth), pos.x + step));
-    }
-    container->setPosition(pos);
+    CCPoint const pos = container->getPosition();
+    placeContainer(orientation == kVertical ? pos.y - step : pos.x + step);
     return kCCWheelTaken;
 }
 
@@ -387,14 +381,9 @@ void CCScrollLayer::update(ccTime dt)
 {
     CCSize const size = getContentSize();
     if (motionX.isMoving() || motionY.isMoving()) {
-        CCPoint pos = container->getPosition();
-        if (orientation == kVertical) {
-            pos.y = motionY.coast(pos.y, std::min(0.0f, size.height - contentHeight), 0.0f);
-            placeThumb(pos.y);
-        } else {
-            pos.x = motionX.coast(pos.x, std::min(0.0f, size.width - contentWidth), 0.0f);
-        }
-        container->setPosition(pos);
+        CCPoint const pos = container->getPosition();
+        placeContainer(orientation == kVertical ? motionY.coast(pos.y, lowestPosition(), 0.0f)
+                                                : motionX.coast(pos.x, lowestPosition(), 0.0f));
     }
     motionX.decay(touching, dt);
     motionY.decay(touching, dt);
@@ -447,9 +436,27 @@ void CCScrollLayer::scrollToShow(CCNode* node)
     } else if (top > size.height) {
         shift = std::max(size.height - top, -bottom);
     }
-    float const target = std::min(0.0f, std::max(std::min(0.0f, size.height - contentHeight), y + shift));
-    container->setPosition(CCPoint(container->getPosition().x, target));
-    placeThumb(target);
+    placeContainer(y + shift);
+}
+
+float CCScrollLayer::lowestPosition()
+{
+    CCSize const size = getContentSize();
+    return orientation == kVertical ? std::min(0.0f, size.height - contentHeight)
+                                    : std::min(0.0f, size.width - contentWidth);
+}
+
+void CCScrollLayer::placeContainer(float at)
+{
+    CCPoint pos = container->getPosition();
+    float const kept = std::min(0.0f, std::max(lowestPosition(), at));
+    if (orientation == kVertical) {
+        pos.y = kept;
+        placeThumb(kept);
+    } else {
+        pos.x = kept;
+    }
+    container->setPosition(pos);
 }
 
 void CCScrollLayer::visit()

@@ -33,8 +33,6 @@ public:
     static constexpr int kScrollbarMidTag = 11;
     static constexpr int kScrollbarBottomTag = 12;
     static constexpr int kScrollbarThumbTag = 13;
-    // A notch of the mouse wheel moves the list by this share of the window's height.
-    static constexpr float kWheelStepShare = 0.125f;
     // Seconds from removeSolvedItem until the slot leaves the list.
     static constexpr float kSolvedRemovalDelay = 1.4f;
 
@@ -105,6 +103,10 @@ private:
     bool contentFits();
     // The scrollbar's thumb for the container at y.
     void placeThumb(float containerY);
+    // The container's position along the list's axis where the list's end meets the view's.
+    float lowestPosition();
+    // Moves the container along the list's axis to `at`, kept within the list's ends.
+    void placeContainer(float at);
     void setRewardMenusEnabled(bool on);
     void onSolvedItemRemoved(cocos2d::CCNode* removedSize);
     cocos2d::CCPoint touchPoint(cocos2d::CCTouch* touch);

@@ -863,9 +863,11 @@ bool appendDeflated(const char* plain, size_t plainSize, ChunkRecordBuffer& out)
     return made != 0;
 }
 
-// The record of a data chunk stored as it is, made in one step: most records of a save are
-// such leaves. False (and `out` as it was) when its payload is too large for a record.
-bool appendPlainRecord(ChunkRecordBuffer& out, DataChunkType type, uint8_t flags, uint16_t id, uint8_t version,
+// The record of a data chunk stored as it is (header, payload and checksum), made in one
+// step: most records of a save are such leaves. `out` is a record buffer or a container's
+// payload. False (and `out` as it was) when its payload is too large for a record.
+template <class Buffer>
+bool appendPlainRecord(Buffer& out, DataChunkType type, uint8_t flags, uint16_t id, uint8_t version,
                        const char* payload, size_t size)
 {
     if (size > 0xFFFFFFFFu) {
@@ -940,16 +942,11 @@ void DataChunk::addRecord(DataChunk* child)
         return;
     }
     // A refused child refuses this container, as it would as a chunk of its own.
-    const size_t size = child->m_payload.size();
-    if (child->m_writeError || size > 0xFFFFFFFFu) {
+    if (child->m_writeError ||
+        !appendPlainRecord(m_payload, DataChunkType_Data, child->m_flags, child->m_id, child->m_version,
+                           child->m_payload.bytes(), child->m_payload.size())) {
         m_writeError = true;
     } else {
-        char* at = m_payload.extend(kHeaderSize + size + kChecksumSize);
-        writeHeader(at, DataChunkType_Data, child->m_flags, child->m_id, child->m_version, static_cast<uint32_t>(size));
-        if (size > 0) {
-            std::memcpy(at + kHeaderSize, child->m_payload.bytes(), size);
-        }
-        putU32(at + kHeaderSize + size, checksum(at + kHeaderSize, size));
         ++m_recordCount;
     }
     delete child;

@@ -76,6 +76,7 @@ public:
     // moves while a finger is down). False when the point finds no view but the window (the
     // scenes below hear the wheel then).
     bool wheel(Point p, float notches);
+    // As the scenes' lists (kCCWheelStepShare), which this GL-free kit cannot include.
     static constexpr float kWheelStepShare = 0.125f;
 
     // ---- the first responder and the keyboard
