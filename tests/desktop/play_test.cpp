@@ -878,13 +878,15 @@ TEST(PlayTest, EnterClosesTheKeyboardThenTheTownNamePopup)
         dir.write("script.txt", "@300\ntap 240 155\n@305\ntext \"Oakford\"\n@310\nkey enter\n@340\ncapture " + typed +
                                     "\n@350\nkey enter\n@400\ncapture " + named + "\n@410\nquit\n");
     std::string output;
-    ASSERT_EQ(0, runKelmora("--headless --no-launch-delay --device phone --play sandbox_coast.tmm --platform-log '" +
+    ASSERT_EQ(0, runKelmora("--headless --no-launch-delay --device phone --seed 1 --play sandbox_coast.tmm "
+                            "--platform-log '" +
                                 log + "' --script '" + script + "'",
                             dir, &output))
         << output;
-    // The popup's red cancel bookmark below its frame.
+    // The popup's red cancel bookmark below its frame; once it is gone, a townsman in red
+    // walking past the houses there may still show a few red pixels.
     EXPECT_GT(redIn(typed, 122, 150, 205, 245), 300) << output;
-    EXPECT_EQ(0, redIn(named, 122, 150, 205, 245));
+    EXPECT_LT(redIn(named, 122, 150, 205, 245), 40);
     const std::string calls = testsupport::readFile(log);
     const size_t rename = calls.find("TOWN_RENAME");
     ASSERT_NE(std::string::npos, rename) << calls;
