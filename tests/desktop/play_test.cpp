@@ -654,8 +654,9 @@ TEST(PlayTest, TheTutorialsLastStepShowsItsHintBeforeTheEnd)
                   "@410\ntap 125 80\n@500\ntap 450 66\n@570\ntap 356 124\n@700\ncapture " +
                       hint + "\n@710\ntap 367 88\n@860\ncapture " + end + "\n@870\nquit\n");
     std::string output;
-    ASSERT_EQ(0, runKelmora("--headless --no-launch-delay --device phone --play slot:0 --script '" + script + "'", dir,
-                            &output))
+    ASSERT_EQ(0,
+              runKelmora("--headless --no-launch-delay --device phone --seed 1 --play slot:0 --script '" + script + "'",
+                         dir, &output))
         << output;
     EXPECT_GT(greenIn(hint, 355, 380, 215, 250), 50) << "the step's hint";
     EXPECT_EQ(0, redIn(hint, 190, 290, 175, 195));
@@ -734,8 +735,9 @@ TEST(PlayTest, TheEraseToolsGlowLeavesTheCountersUntinted)
     const std::string script = dir.write(
         "script.txt", "@300\ncapture " + normal + "\n@310\ntap 456 108\n@370\ncapture " + erase + "\n@380\nquit\n");
     std::string output;
-    ASSERT_EQ(0, runKelmora("--headless --no-launch-delay --device phone --play slot:0 --script '" + script + "'", dir,
-                            &output))
+    ASSERT_EQ(0,
+              runKelmora("--headless --no-launch-delay --device phone --seed 1 --play slot:0 --script '" + script + "'",
+                         dir, &output))
         << output;
     // The icon plates of the prestige, coin and worker counters.
     EXPECT_EQ(0, redIn(normal, 444, 472, 4, 78));
