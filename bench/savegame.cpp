@@ -8,6 +8,10 @@
 // pass. The files deflate the tile map chunk and then the map root around it again (and the
 // data root), so a third yardstick does the files' own compressions with plain libdeflate:
 // the floor the file layout sets.
+//
+// The town is saved again and again unchanged, and a save keeps the finished tile map chunk
+// of an unchanged map from the save before: the save after a map change (a node's height) is
+// timed and stated apart, with its own ratio.
 #include <benchmark/benchmark.h>
 #include <libdeflate.h>
 
@@ -19,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -119,6 +124,28 @@ void BM_SaveInMemory(benchmark::State& state)
     std::unique_ptr<game::GameInstance> g = town.build(kTown);
     Saved saved;
     for (auto _ : state) {
+        saved = saveInMemory(g.get());
+    }
+    state.counters["bytes"] = static_cast<double>(saved.map.size() + saved.data.size());
+}
+
+// A save after the map changed since the last one: a node's height moves by a quarter and
+// back by turns, so the tile map chunk is made and deflated again every time (an unchanged
+// map, as BM_SaveInMemory saves, keeps the finished chunk of the save before).
+void changeMap(game::GameInstance* g, bool up)
+{
+    g->getTileMap()->getGrid()->setHeight(1, 1, up ? 0.25f : 0.0f);
+}
+
+void BM_SaveInMemoryAfterMapChange(benchmark::State& state)
+{
+    benchtown::Town town;
+    std::unique_ptr<game::GameInstance> g = town.build(kTown);
+    Saved saved;
+    bool up = false;
+    for (auto _ : state) {
+        up = !up;
+        changeMap(g.get(), up);
         saved = saveInMemory(g.get());
     }
     state.counters["bytes"] = static_cast<double>(saved.map.size() + saved.data.size());
@@ -413,6 +440,8 @@ void BM_LoadFiles(benchmark::State& state)
 
 const bool registered = [] {
     benchmark::RegisterBenchmark("BM_SaveInMemory", BM_SaveInMemory)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_SaveInMemoryAfterMapChange", BM_SaveInMemoryAfterMapChange)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_LoadInMemory", BM_LoadInMemory)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_ZlibCompress", BM_PlainCompress<benchzlib::pack>)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_ZlibUncompress", BM_PlainUncompress<benchzlib::pack, benchzlib::unpack>, "zlib")
@@ -454,6 +483,26 @@ bool checkRoundTrip()
            benchtimes::requireSame(second.map == third.map && second.data == third.data, "savegame bytes after a load");
 }
 
+// Saves on this thread (which keeps the tile map chunk of its last save) give the bytes of a
+// save on a thread of its own, whether the map changed since the last save or not.
+bool checkKeptChunk()
+{
+    benchtown::Town town;
+    std::unique_ptr<game::GameInstance> g = town.build(kTown);
+    bool same = true;
+    for (int step = 0; step < 4; ++step) {
+        // Unchanged, changed up, unchanged, changed back.
+        if (step % 2 == 1) {
+            changeMap(g.get(), step == 1);
+        }
+        const Saved here = saveInMemory(g.get());
+        Saved fresh;
+        std::thread([&] { fresh = saveInMemory(g.get()); }).join();
+        same = same && here.map == fresh.map && here.data == fresh.data;
+    }
+    return benchtimes::requireSame(same, "savegame bytes with the tile map chunk kept");
+}
+
 // Plain libdeflate doing the files' own compressions gives the savegame's bytes and back.
 bool checkFileCompressions()
 {
@@ -469,7 +518,7 @@ bool checkFileCompressions()
 
 int main(int argc, char** argv)
 {
-    if (!checkRoundTrip() || !checkFileCompressions()) {
+    if (!checkRoundTrip() || !checkKeptChunk() || !checkFileCompressions()) {
         return 2;
     }
     std::map<std::string, double> times;
@@ -507,6 +556,13 @@ int main(int argc, char** argv)
                     (fileDeflate + fileInflate) / (libCompress + libUncompress), fileDeflate / libCompress,
                     fileInflate / libUncompress);
     }
+    const double saveChanged = benchtimes::timeOf(times, "BM_SaveInMemoryAfterMapChange");
+    if (saveChanged > 0.0 && load > 0.0 && libCompress > 0.0 && libUncompress > 0.0) {
+        std::printf(
+            "after a map change (the tile map chunk made and deflated again): save %.2f ms, %.2f x compress; "
+            "save + load: %.2f x plain libdeflate\n",
+            saveChanged * 1e3, saveChanged / libCompress, (saveChanged + load) / (libCompress + libUncompress));
+    }
     std::vector<double> loadCpu = loadCpuSeconds();
     const double saveCpu = benchtimes::timeOf(cpuTimes, "BM_SaveInMemory");
     const double compressCpu = benchtimes::timeOf(cpuTimes, "BM_ZlibCompress");
@@ -521,14 +577,22 @@ int main(int argc, char** argv)
         loadCpuMedian = loadCpu[loadCpu.size() / 2];
         std::printf("in CPU time (medians): load %.3f ms\n", loadCpuMedian * 1e3);
     }
+    const double saveChangedCpu = benchtimes::timeOf(cpuTimes, "BM_SaveInMemoryAfterMapChange");
     if (saveCpu > 0.0) {
-        std::printf("in CPU time (medians): save %.3f ms\n", saveCpu * 1e3);
+        std::printf("in CPU time (medians): save %.3f ms (an unchanged map: its tile map chunk kept)\n", saveCpu * 1e3);
+    }
+    if (saveChangedCpu > 0.0) {
+        std::printf("in CPU time (medians): save after a map change %.3f ms\n", saveChangedCpu * 1e3);
     }
     if (loadCpuMedian > 0.0 && saveCpu > 0.0) {
         const double both = saveCpu + loadCpuMedian;
         if (compressCpu > 0.0 && uncompressCpu > 0.0 && libCompressCpu > 0.0 && libUncompressCpu > 0.0) {
             std::printf("in CPU time: save + load %.2f x zlib, %.2f x libdeflate\n",
                         both / (compressCpu + uncompressCpu), both / (libCompressCpu + libUncompressCpu));
+            if (saveChangedCpu > 0.0) {
+                std::printf("in CPU time: save after a map change + load %.2f x libdeflate\n",
+                            (saveChangedCpu + loadCpuMedian) / (libCompressCpu + libUncompressCpu));
+            }
         }
         if (fileDeflateCpu > 0.0 && fileInflateCpu > 0.0) {
             std::printf("in CPU time: save %.2f x, load %.2f x, save + load %.2f x the files' own compressions\n",
