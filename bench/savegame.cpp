@@ -10,8 +10,8 @@
 // the floor the file layout sets.
 //
 // The town is saved again and again unchanged, and a save keeps the finished tile map chunk
-// of an unchanged map from the save before: the save after a map change (a node's height) is
-// timed and stated apart, with its own ratio.
+// of an unchanged map from the save before: saves after a map change (a street, a node's
+// height) are timed and stated apart, with their own ratios.
 #include <benchmark/benchmark.h>
 #include <libdeflate.h>
 
@@ -129,23 +129,38 @@ void BM_SaveInMemory(benchmark::State& state)
     state.counters["bytes"] = static_cast<double>(saved.map.size() + saved.data.size());
 }
 
-// A save after the map changed since the last one: a node's height moves by a quarter and
-// back by turns, so the tile map chunk is made and deflated again every time (an unchanged
-// map, as BM_SaveInMemory saves, keeps the finished chunk of the save before).
-void changeMap(game::GameInstance* g, bool up)
+// The changes a save after a map change follows, made and undone by turns: a street laid on
+// a tile and taken away (the node records stay those of the save before, as for every save
+// of an unchanged map before the finished chunk was kept), or a node's height moved by a
+// quarter and back (the node records are made again too). Either way the tile map chunk is
+// made and deflated again.
+enum class MapChange { Street, Height };
+
+game::map::StreetType const* benchStreet()
 {
-    g->getTileMap()->getGrid()->setHeight(1, 1, up ? 0.25f : 0.0f);
+    static game::map::StreetType const street('b', "bench_street", 0, 1.0f, 0.5f, 0.0f, 0.0f);
+    return &street;
 }
 
-void BM_SaveInMemoryAfterMapChange(benchmark::State& state)
+void changeMap(game::GameInstance* g, MapChange change, bool on)
+{
+    game::map::TileMap* map = g->getTileMap();
+    if (change == MapChange::Street) {
+        map->getMutableTile(2, 2)->street = on ? benchStreet() : nullptr;
+    } else {
+        map->getGrid()->setHeight(1, 1, on ? 0.25f : 0.0f);
+    }
+}
+
+void BM_SaveInMemoryAfterMapChange(benchmark::State& state, MapChange change)
 {
     benchtown::Town town;
     std::unique_ptr<game::GameInstance> g = town.build(kTown);
     Saved saved;
-    bool up = false;
+    bool on = false;
     for (auto _ : state) {
-        up = !up;
-        changeMap(g.get(), up);
+        on = !on;
+        changeMap(g.get(), change, on);
         saved = saveInMemory(g.get());
     }
     state.counters["bytes"] = static_cast<double>(saved.map.size() + saved.data.size());
@@ -440,7 +455,9 @@ void BM_LoadFiles(benchmark::State& state)
 
 const bool registered = [] {
     benchmark::RegisterBenchmark("BM_SaveInMemory", BM_SaveInMemory)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_SaveInMemoryAfterMapChange", BM_SaveInMemoryAfterMapChange)
+    benchmark::RegisterBenchmark("BM_SaveInMemoryAfterStreetChange", BM_SaveInMemoryAfterMapChange, MapChange::Street)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_SaveInMemoryAfterHeightChange", BM_SaveInMemoryAfterMapChange, MapChange::Height)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_LoadInMemory", BM_LoadInMemory)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_ZlibCompress", BM_PlainCompress<benchzlib::pack>)->Unit(benchmark::kMillisecond);
@@ -490,15 +507,17 @@ bool checkKeptChunk()
     benchtown::Town town;
     std::unique_ptr<game::GameInstance> g = town.build(kTown);
     bool same = true;
-    for (int step = 0; step < 4; ++step) {
-        // Unchanged, changed up, unchanged, changed back.
-        if (step % 2 == 1) {
-            changeMap(g.get(), step == 1);
+    for (MapChange change : {MapChange::Street, MapChange::Height}) {
+        for (int step = 0; step < 4; ++step) {
+            // Unchanged, changed, unchanged, changed back.
+            if (step % 2 == 1) {
+                changeMap(g.get(), change, step == 1);
+            }
+            const Saved here = saveInMemory(g.get());
+            Saved fresh;
+            std::thread([&] { fresh = saveInMemory(g.get()); }).join();
+            same = same && here.map == fresh.map && here.data == fresh.data;
         }
-        const Saved here = saveInMemory(g.get());
-        Saved fresh;
-        std::thread([&] { fresh = saveInMemory(g.get()); }).join();
-        same = same && here.map == fresh.map && here.data == fresh.data;
     }
     return benchtimes::requireSame(same, "savegame bytes with the tile map chunk kept");
 }
@@ -556,12 +575,17 @@ int main(int argc, char** argv)
                     (fileDeflate + fileInflate) / (libCompress + libUncompress), fileDeflate / libCompress,
                     fileInflate / libUncompress);
     }
-    const double saveChanged = benchtimes::timeOf(times, "BM_SaveInMemoryAfterMapChange");
-    if (saveChanged > 0.0 && load > 0.0 && libCompress > 0.0 && libUncompress > 0.0) {
-        std::printf(
-            "after a map change (the tile map chunk made and deflated again): save %.2f ms, %.2f x compress; "
-            "save + load: %.2f x plain libdeflate\n",
-            saveChanged * 1e3, saveChanged / libCompress, (saveChanged + load) / (libCompress + libUncompress));
+    const char* const changes[][2] = {{"BM_SaveInMemoryAfterStreetChange", "a street laid or taken away"},
+                                      {"BM_SaveInMemoryAfterHeightChange", "a node's height"}};
+    for (auto const& change : changes) {
+        const double saveChanged = benchtimes::timeOf(times, change[0]);
+        if (saveChanged > 0.0 && load > 0.0 && libCompress > 0.0 && libUncompress > 0.0) {
+            std::printf(
+                "after a map change (%s: the tile map chunk made and deflated again): save %.2f ms, %.2f x "
+                "compress; save + load: %.2f x plain libdeflate\n",
+                change[1], saveChanged * 1e3, saveChanged / libCompress,
+                (saveChanged + load) / (libCompress + libUncompress));
+        }
     }
     std::vector<double> loadCpu = loadCpuSeconds();
     const double saveCpu = benchtimes::timeOf(cpuTimes, "BM_SaveInMemory");
@@ -589,9 +613,12 @@ int main(int argc, char** argv)
         if (compressCpu > 0.0 && uncompressCpu > 0.0 && libCompressCpu > 0.0 && libUncompressCpu > 0.0) {
             std::printf("in CPU time: save + load %.2f x zlib, %.2f x libdeflate\n",
                         both / (compressCpu + uncompressCpu), both / (libCompressCpu + libUncompressCpu));
-            if (saveChangedCpu > 0.0) {
-                std::printf("in CPU time: save after a map change + load %.2f x libdeflate\n",
-                            (saveChangedCpu + loadCpuMedian) / (libCompressCpu + libUncompressCpu));
+            for (auto const& change : changes) {
+                const double saveChangedCpu = benchtimes::timeOf(cpuTimes, change[0]);
+                if (saveChangedCpu > 0.0) {
+                    std::printf("in CPU time: save after a map change (%s) + load %.2f x libdeflate\n", change[1],
+                                (saveChangedCpu + loadCpuMedian) / (libCompressCpu + libUncompressCpu));
+                }
             }
         }
         if (fileDeflateCpu > 0.0 && fileInflateCpu > 0.0) {

@@ -386,12 +386,12 @@ DataChunk* tileMapChunk(TileMap const* map, std::vector<Ambient>* ambient)
         chunk->setKeptPayload(kept.payload);
         clamped = kept.clamped;
     } else {
-        const bool keep = payloadBytes <= KeptTileMap::kKeptBytes;
-        std::string plain;
+        // A new payload to keep, filled in before it is shared; a larger one goes into the chunk.
+        std::shared_ptr<game::KeptDeflate> fresh;
         char* out = nullptr;
-        if (keep) {
-            plain.resize(payloadBytes);
-            out = &plain[0];
+        if (payloadBytes <= KeptTileMap::kKeptBytes) {
+            fresh = std::make_shared<game::KeptDeflate>(payloadBytes);
+            out = fresh->fill();
         } else {
             out = chunk->writeSpace(payloadBytes);
         }
@@ -405,8 +405,8 @@ DataChunk* tileMapChunk(TileMap const* map, std::vector<Ambient>* ambient)
         if (tileCount > 0) {
             std::memcpy(out + sizeBytes + recordBytes, streets, tileCount);
         }
-        if (keep) {
-            kept.payload = std::make_shared<game::KeptDeflate const>(std::move(plain));
+        if (fresh) {
+            kept.payload = std::move(fresh);
             kept.stamp = stamp;
             kept.clamped = clamped;
             chunk->setKeptPayload(kept.payload);

@@ -877,7 +877,7 @@ std::string const* KeptDeflate::stream() const
 {
     std::call_once(m_made, [this] {
         ChunkRecordBuffer made;
-        if (appendDeflated(m_plain.data(), m_plain.size(), made)) {
+        if (appendDeflated(m_plain.get(), m_size, made)) {
             m_stream.assign(made.data, made.size);
             m_deflated = true;
         }

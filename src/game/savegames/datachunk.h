@@ -193,16 +193,26 @@ private:
 // is made.
 class KeptDeflate {
 public:
-    explicit KeptDeflate(std::string plain) : m_plain(std::move(plain)) {}
+    // A copy of the bytes.
+    explicit KeptDeflate(std::string_view plain) : KeptDeflate(plain.size())
+    {
+        if (!plain.empty()) {
+            std::memcpy(m_plain.get(), plain.data(), plain.size());
+        }
+    }
+    // `size` bytes not yet filled in: the maker fills them in through fill() before sharing it.
+    explicit KeptDeflate(size_t size) : m_plain(new char[size > 0 ? size : 1]), m_size(size) {}
     KeptDeflate(const KeptDeflate&) = delete;
     KeptDeflate& operator=(const KeptDeflate&) = delete;
 
-    std::string const& plain() const { return m_plain; }
+    char* fill() { return m_plain.get(); }
+    std::string_view plain() const { return std::string_view(m_plain.get(), m_size); }
     // The zlib stream of the plain bytes; null when it cannot be made.
     std::string const* stream() const;
 
 private:
-    const std::string m_plain;
+    const std::unique_ptr<char[]> m_plain;
+    const size_t m_size;
     mutable std::once_flag m_made;
     mutable std::string m_stream;
     mutable bool m_deflated = false;
