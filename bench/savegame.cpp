@@ -601,12 +601,15 @@ int main(int argc, char** argv)
         loadCpuMedian = loadCpu[loadCpu.size() / 2];
         std::printf("in CPU time (medians): load %.3f ms\n", loadCpuMedian * 1e3);
     }
-    const double saveChangedCpu = benchtimes::timeOf(cpuTimes, "BM_SaveInMemoryAfterMapChange");
     if (saveCpu > 0.0) {
         std::printf("in CPU time (medians): save %.3f ms (an unchanged map: its tile map chunk kept)\n", saveCpu * 1e3);
     }
-    if (saveChangedCpu > 0.0) {
-        std::printf("in CPU time (medians): save after a map change %.3f ms\n", saveChangedCpu * 1e3);
+    for (auto const& change : changes) {
+        const double saveChangedCpu = benchtimes::timeOf(cpuTimes, change[0]);
+        if (saveChangedCpu > 0.0) {
+            std::printf("in CPU time (medians): save after a map change (%s) %.3f ms\n", change[1],
+                        saveChangedCpu * 1e3);
+        }
     }
     if (loadCpuMedian > 0.0 && saveCpu > 0.0) {
         const double both = saveCpu + loadCpuMedian;
