@@ -8,6 +8,10 @@
 // pass. The files deflate the tile map chunk and then the map root around it again (and the
 // data root), so a third yardstick does the files' own compressions with plain libdeflate:
 // the floor the file layout sets.
+//
+// The town is saved again and again unchanged, and a save keeps the finished tile map chunk
+// of an unchanged map from the save before: saves after a map change (a street, a node's
+// height) are timed and stated apart, with their own ratios.
 #include <benchmark/benchmark.h>
 #include <libdeflate.h>
 
@@ -19,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -119,6 +124,43 @@ void BM_SaveInMemory(benchmark::State& state)
     std::unique_ptr<game::GameInstance> g = town.build(kTown);
     Saved saved;
     for (auto _ : state) {
+        saved = saveInMemory(g.get());
+    }
+    state.counters["bytes"] = static_cast<double>(saved.map.size() + saved.data.size());
+}
+
+// The changes a save after a map change follows, made and undone by turns: a street laid on
+// a tile and taken away (the node records stay those of the save before, as for every save
+// of an unchanged map before the finished chunk was kept), or a node's height moved by a
+// quarter and back (the node records are made again too). Either way the tile map chunk is
+// made and deflated again.
+enum class MapChange { Street, Height };
+
+game::map::StreetType const* benchStreet()
+{
+    static game::map::StreetType const street('b', "bench_street", 0, 1.0f, 0.5f, 0.0f, 0.0f);
+    return &street;
+}
+
+void changeMap(game::GameInstance* g, MapChange change, bool on)
+{
+    game::map::TileMap* map = g->getTileMap();
+    if (change == MapChange::Street) {
+        map->getMutableTile(2, 2)->street = on ? benchStreet() : nullptr;
+    } else {
+        map->getGrid()->setHeight(1, 1, on ? 0.25f : 0.0f);
+    }
+}
+
+void BM_SaveInMemoryAfterMapChange(benchmark::State& state, MapChange change)
+{
+    benchtown::Town town;
+    std::unique_ptr<game::GameInstance> g = town.build(kTown);
+    Saved saved;
+    bool on = false;
+    for (auto _ : state) {
+        on = !on;
+        changeMap(g.get(), change, on);
         saved = saveInMemory(g.get());
     }
     state.counters["bytes"] = static_cast<double>(saved.map.size() + saved.data.size());
@@ -413,6 +455,10 @@ void BM_LoadFiles(benchmark::State& state)
 
 const bool registered = [] {
     benchmark::RegisterBenchmark("BM_SaveInMemory", BM_SaveInMemory)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_SaveInMemoryAfterStreetChange", BM_SaveInMemoryAfterMapChange, MapChange::Street)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_SaveInMemoryAfterHeightChange", BM_SaveInMemoryAfterMapChange, MapChange::Height)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_LoadInMemory", BM_LoadInMemory)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_ZlibCompress", BM_PlainCompress<benchzlib::pack>)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_ZlibUncompress", BM_PlainUncompress<benchzlib::pack, benchzlib::unpack>, "zlib")
@@ -454,6 +500,28 @@ bool checkRoundTrip()
            benchtimes::requireSame(second.map == third.map && second.data == third.data, "savegame bytes after a load");
 }
 
+// Saves on this thread (which keeps the tile map chunk of its last save) give the bytes of a
+// save on a thread of its own, whether the map changed since the last save or not.
+bool checkKeptChunk()
+{
+    benchtown::Town town;
+    std::unique_ptr<game::GameInstance> g = town.build(kTown);
+    bool same = true;
+    for (MapChange change : {MapChange::Street, MapChange::Height}) {
+        for (int step = 0; step < 4; ++step) {
+            // Unchanged, changed, unchanged, changed back.
+            if (step % 2 == 1) {
+                changeMap(g.get(), change, step == 1);
+            }
+            const Saved here = saveInMemory(g.get());
+            Saved fresh;
+            std::thread([&] { fresh = saveInMemory(g.get()); }).join();
+            same = same && here.map == fresh.map && here.data == fresh.data;
+        }
+    }
+    return benchtimes::requireSame(same, "savegame bytes with the tile map chunk kept");
+}
+
 // Plain libdeflate doing the files' own compressions gives the savegame's bytes and back.
 bool checkFileCompressions()
 {
@@ -469,7 +537,7 @@ bool checkFileCompressions()
 
 int main(int argc, char** argv)
 {
-    if (!checkRoundTrip() || !checkFileCompressions()) {
+    if (!checkRoundTrip() || !checkKeptChunk() || !checkFileCompressions()) {
         return 2;
     }
     std::map<std::string, double> times;
@@ -507,6 +575,18 @@ int main(int argc, char** argv)
                     (fileDeflate + fileInflate) / (libCompress + libUncompress), fileDeflate / libCompress,
                     fileInflate / libUncompress);
     }
+    const char* const changes[][2] = {{"BM_SaveInMemoryAfterStreetChange", "a street laid or taken away"},
+                                      {"BM_SaveInMemoryAfterHeightChange", "a node's height"}};
+    for (auto const& change : changes) {
+        const double saveChanged = benchtimes::timeOf(times, change[0]);
+        if (saveChanged > 0.0 && load > 0.0 && libCompress > 0.0 && libUncompress > 0.0) {
+            std::printf(
+                "after a map change (%s: the tile map chunk made and deflated again): save %.2f ms, %.2f x "
+                "compress; save + load: %.2f x plain libdeflate\n",
+                change[1], saveChanged * 1e3, saveChanged / libCompress,
+                (saveChanged + load) / (libCompress + libUncompress));
+        }
+    }
     std::vector<double> loadCpu = loadCpuSeconds();
     const double saveCpu = benchtimes::timeOf(cpuTimes, "BM_SaveInMemory");
     const double compressCpu = benchtimes::timeOf(cpuTimes, "BM_ZlibCompress");
@@ -522,13 +602,27 @@ int main(int argc, char** argv)
         std::printf("in CPU time (medians): load %.3f ms\n", loadCpuMedian * 1e3);
     }
     if (saveCpu > 0.0) {
-        std::printf("in CPU time (medians): save %.3f ms\n", saveCpu * 1e3);
+        std::printf("in CPU time (medians): save %.3f ms (an unchanged map: its tile map chunk kept)\n", saveCpu * 1e3);
+    }
+    for (auto const& change : changes) {
+        const double saveChangedCpu = benchtimes::timeOf(cpuTimes, change[0]);
+        if (saveChangedCpu > 0.0) {
+            std::printf("in CPU time (medians): save after a map change (%s) %.3f ms\n", change[1],
+                        saveChangedCpu * 1e3);
+        }
     }
     if (loadCpuMedian > 0.0 && saveCpu > 0.0) {
         const double both = saveCpu + loadCpuMedian;
         if (compressCpu > 0.0 && uncompressCpu > 0.0 && libCompressCpu > 0.0 && libUncompressCpu > 0.0) {
             std::printf("in CPU time: save + load %.2f x zlib, %.2f x libdeflate\n",
                         both / (compressCpu + uncompressCpu), both / (libCompressCpu + libUncompressCpu));
+            for (auto const& change : changes) {
+                const double saveChangedCpu = benchtimes::timeOf(cpuTimes, change[0]);
+                if (saveChangedCpu > 0.0) {
+                    std::printf("in CPU time: save after a map change (%s) + load %.2f x libdeflate\n", change[1],
+                                (saveChangedCpu + loadCpuMedian) / (libCompressCpu + libUncompressCpu));
+                }
+            }
         }
         if (fileDeflateCpu > 0.0 && fileInflateCpu > 0.0) {
             std::printf("in CPU time: save %.2f x, load %.2f x, save + load %.2f x the files' own compressions\n",

@@ -338,51 +338,84 @@ bool writeNodeRecords(TileMap const* map, size_t nodeCount, size_t tileCount, ch
     return clamped;
 }
 
-// The node records of the map saved last on this thread, kept while its nodes stay as they
-// were (most saves of a running game find them unchanged); records of up to kKeptRecords
-// bytes are kept.
-struct SavedNodeRecords {
-    static constexpr size_t kKeptRecords = 1024 * 1024;
+// The tile map payload saved last on this thread with its stream (shared with the chunks
+// that store it), kept while it is at most kKeptBytes: most saves of a running game find the
+// map as it was. The node records in it stand for the map's nodes while their stamp is
+// unchanged; the size and the street keys are compared as they are.
+struct KeptTileMap {
+    static constexpr size_t kKeptBytes = 2 * 1024 * 1024;
     uint64_t stamp = 0;
-    std::vector<char> records;
     bool clamped = false;
+    std::shared_ptr<game::KeptDeflate const> payload;
 };
 
+// The size of the map, little-endian, as the payload starts.
+void putSize(char* out, int width, int height)
+{
+    for (int i = 0; i < 4; ++i) {
+        out[i] = static_cast<char>((static_cast<uint32_t>(width) >> (8 * i)) & 0xFF);
+        out[4 + i] = static_cast<char>((static_cast<uint32_t>(height) >> (8 * i)) & 0xFF);
+    }
+}
+
 // The tile map chunk: the size, the node records and the street key of every tile row by
-// row, written straight into the payload; the keys come from the map's street key column.
-// The tiles with an ambient object go to `ambient` (row by row) when given.
+// row; the keys come from the map's street key column. The tiles with an ambient object go
+// to `ambient` (row by row) when given.
 DataChunk* tileMapChunk(TileMap const* map, std::vector<Ambient>* ambient)
 {
     DataChunk* chunk = new DataChunk(DataChunkType_Data, SaveGameData_TileMap, kTileMapVersion);
     chunk->setCompressed(true);
     const int width = map->getWidth();
     const int height = map->getHeight();
-    chunk->write(static_cast<int32_t>(width));
-    chunk->write(static_cast<int32_t>(height));
     const size_t nodeCount = static_cast<size_t>(width + 1) * static_cast<size_t>(height + 1);
     const size_t tileCount = static_cast<size_t>(width) * static_cast<size_t>(height);
-    char* out = chunk->writeSpace(nodeCount * 3 + tileCount);
-    thread_local SavedNodeRecords saved;
-    const uint64_t stamp = map->getNodesStamp();
     const size_t recordBytes = nodeCount * 3;
+    const size_t sizeBytes = 8;
+    const size_t payloadBytes = sizeBytes + recordBytes + tileCount;
+    char size[sizeBytes];
+    putSize(size, width, height);
+    uint8_t const* streets = map->getStreetKeys();
+
+    thread_local KeptTileMap kept;
+    const uint64_t stamp = map->getNodesStamp();
+    const char* keptBytes = kept.payload ? kept.payload->plain().data() : nullptr;
+    const bool nodesKept = keptBytes && stamp == kept.stamp && kept.payload->plain().size() == payloadBytes &&
+                           std::memcmp(keptBytes, size, sizeBytes) == 0;
     bool clamped = false;
-    if (stamp == saved.stamp && saved.records.size() == recordBytes) {
-        std::memcpy(out, saved.records.data(), recordBytes);
-        clamped = saved.clamped;
+    if (nodesKept && (tileCount == 0 || std::memcmp(keptBytes + sizeBytes + recordBytes, streets, tileCount) == 0)) {
+        chunk->setKeptPayload(kept.payload);
+        clamped = kept.clamped;
     } else {
-        clamped = writeNodeRecords(map, nodeCount, tileCount, out);
-        if (recordBytes <= SavedNodeRecords::kKeptRecords) {
-            saved.records.assign(out, out + recordBytes);
-            saved.stamp = stamp;
-            saved.clamped = clamped;
+        // A new payload to keep, filled in before it is shared; a larger one goes into the chunk.
+        std::shared_ptr<game::KeptDeflate> fresh;
+        char* out = nullptr;
+        if (payloadBytes <= KeptTileMap::kKeptBytes) {
+            fresh = std::make_shared<game::KeptDeflate>(payloadBytes);
+            out = fresh->fill();
+        } else {
+            out = chunk->writeSpace(payloadBytes);
+        }
+        std::memcpy(out, size, sizeBytes);
+        if (nodesKept) {
+            std::memcpy(out + sizeBytes, keptBytes + sizeBytes, recordBytes);
+            clamped = kept.clamped;
+        } else {
+            clamped = writeNodeRecords(map, nodeCount, tileCount, out + sizeBytes);
+        }
+        if (tileCount > 0) {
+            std::memcpy(out + sizeBytes + recordBytes, streets, tileCount);
+        }
+        if (fresh) {
+            kept.payload = std::move(fresh);
+            kept.stamp = stamp;
+            kept.clamped = clamped;
+            chunk->setKeptPayload(kept.payload);
+        } else {
+            kept = KeptTileMap();
         }
     }
-    out += recordBytes;
     if (clamped) {
         cocos2d::CCLog("map: node heights or subtypes beyond the stored range were clamped");
-    }
-    if (tileCount > 0) {
-        std::memcpy(out, map->getStreetKeys(), tileCount);
     }
     if (ambient) {
         collectAmbient(map, ambient);

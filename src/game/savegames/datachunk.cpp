@@ -751,6 +751,14 @@ char* DataChunk::writeSpace(size_t size)
     return m_buffer->extend(size);
 }
 
+void DataChunk::setKeptPayload(std::shared_ptr<KeptDeflate const> kept)
+{
+    assertData();
+    CCAssert(kept != nullptr, "kept != NULL");
+    m_payload.view(kept->plain().data(), kept->plain().size());
+    m_kept = std::move(kept);
+}
+
 const unsigned char* DataChunk::readSpan(size_t size)
 {
     assertData();
@@ -862,6 +870,22 @@ bool appendDeflated(const char* plain, size_t plainSize, ChunkRecordBuffer& out)
     out.size = start + made;
     return made != 0;
 }
+
+}  // namespace
+
+std::string const* KeptDeflate::stream() const
+{
+    std::call_once(m_made, [this] {
+        ChunkRecordBuffer made;
+        if (appendDeflated(m_plain.get(), m_size, made)) {
+            m_stream.assign(made.data, made.size);
+            m_deflated = true;
+        }
+    });
+    return m_deflated ? &m_stream : nullptr;
+}
+
+namespace {
 
 // The record of a data chunk stored as it is (header, payload and checksum), made in one
 // step: most records of a save are such leaves. `out` is a record buffer or a container's
@@ -1010,7 +1034,12 @@ bool DataChunk::buildRecord(ChunkRecordBuffer& out)
     }
     // The stream goes straight into place behind the header.
     appendHeader(out, getType(), m_flags, m_id, m_version);
-    if (!appendDeflated(plain, plainSize, out)) {
+    // A kept payload not written to since (still read in place) has its stream at hand.
+    std::string const* kept =
+        m_kept && plain == m_kept->plain().data() && plainSize == m_kept->plain().size() ? m_kept->stream() : nullptr;
+    if (kept) {
+        out.append(kept->data(), kept->size());
+    } else if (!appendDeflated(plain, plainSize, out)) {
         // Stored as it is; the node remembers that it is no longer compressed.
         setCompressed(false);
         out.data[start + 1] = static_cast<char>(m_flags);

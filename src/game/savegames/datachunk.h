@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <istream>
+#include <memory>
+#include <mutex>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -185,6 +187,37 @@ private:
     char m_inline[kInlineSize];
 };
 
+// The plain payload of a compressed data chunk together with its zlib stream, which is made
+// once, by the first thread that stores it. Chunks that store the same payload share it, so
+// that a payload saved again unchanged is not deflated again. Nothing else changes after it
+// is made.
+class KeptDeflate {
+public:
+    // A copy of the bytes.
+    explicit KeptDeflate(std::string_view plain) : KeptDeflate(plain.size())
+    {
+        if (!plain.empty()) {
+            std::memcpy(m_plain.get(), plain.data(), plain.size());
+        }
+    }
+    // `size` bytes not yet filled in: the maker fills them in through fill() before sharing it.
+    explicit KeptDeflate(size_t size) : m_plain(new char[size > 0 ? size : 1]), m_size(size) {}
+    KeptDeflate(const KeptDeflate&) = delete;
+    KeptDeflate& operator=(const KeptDeflate&) = delete;
+
+    char* fill() { return m_plain.get(); }
+    std::string_view plain() const { return std::string_view(m_plain.get(), m_size); }
+    // The zlib stream of the plain bytes; null when it cannot be made.
+    std::string const* stream() const;
+
+private:
+    const std::unique_ptr<char[]> m_plain;
+    const size_t m_size;
+    mutable std::once_flag m_made;
+    mutable std::string m_stream;
+    mutable bool m_deflated = false;
+};
+
 class DataChunk {
 public:
     typedef std::vector<DataChunk*> Children;
@@ -269,6 +302,10 @@ public:
     // Appends `size` bytes for the caller to fill in through the pointer, which holds until
     // the next write.
     char* writeSpace(size_t size);
+    // Replaces the payload with the plain bytes of `kept`, read in place (a write copies
+    // them first). While the payload is not written to, a compressed record of this chunk
+    // takes kept's stream instead of deflating the payload.
+    void setKeptPayload(std::shared_ptr<KeptDeflate const> kept);
     // Consumes `size` bytes and hands them out in place until the next write; null, with
     // nothing consumed and the read error set, when fewer are left.
     const unsigned char* readSpan(size_t size);
@@ -376,6 +413,8 @@ private:
     TextStreams* textStreams();
     TextStreams* m_text;
     Children m_children;
+    // Data chunks: the shared plain bytes and stream the payload views (setKeptPayload).
+    std::shared_ptr<KeptDeflate const> m_kept;
     // Read containers: the memory their children were made in, from ::operator new. A read
     // container's m_payload holds the bytes its children's payloads are read from; a
     // container with m_recordCount holds its children's records there.

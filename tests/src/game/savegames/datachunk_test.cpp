@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -1056,6 +1057,102 @@ TEST(DataChunkWriting, ChunksMadeAndFreedOnDifferentThreadsKeepTheirOwnPlaces)
         EXPECT_TRUE(entry.first->read(&value));
         EXPECT_EQ(value, entry.second);
         delete entry.first;
+    }
+}
+
+// A compressed chunk whose payload is a kept one stores what a chunk with those bytes written
+// stores, whatever is done to it before, alone and inside a compressed container, stored once
+// or twice; the kept bytes never change, and the chunk holds them as long as it lives.
+TEST(DataChunkWriting, AKeptPayloadStoresAsItsBytesWould)
+{
+    struct Case {
+        const char* name;
+        std::function<void(DataChunk&)> change;
+    };
+    const Case cases[] = {
+        {"nothing", [](DataChunk&) {}},
+        {"a value written", [](DataChunk& c) { c.write(int32_t(7)); }},
+        {"a string written", [](DataChunk& c) { c.writeString("more"); }},
+        {"no bytes written", [](DataChunk& c) { c.writeBytes("", 0); }},
+        {"text written", [](DataChunk& c) { *c.getOutputStream() << "text"; }},
+        {"read from",
+         [](DataChunk& c) {
+             int32_t v = 0;
+             c.read(&v);
+         }},
+        {"stored uncompressed", [](DataChunk& c) { c.setCompressed(false); }},
+    };
+    for (size_t size : {size_t(0), size_t(40), size_t(5000)}) {
+        const std::string plain = mixedBytes(size);
+        for (Case const& c : cases) {
+            for (bool inContainer : {false, true}) {
+                SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(size) + " bytes" +
+                             (inContainer ? ", in a container" : ""));
+                auto made = [&](std::shared_ptr<game::KeptDeflate const> kept) {
+                    ChunkPtr chunk(new DataChunk(DataChunkType_Data, game::SaveGameData_TileMap, 1));
+                    chunk->setCompressed(true);
+                    if (kept) {
+                        chunk->setKeptPayload(std::move(kept));
+                    } else {
+                        chunk->writeBytes(plain.data(), plain.size());
+                    }
+                    c.change(*chunk);
+                    if (!inContainer) {
+                        return chunk;
+                    }
+                    ChunkPtr root(new DataChunk(DataChunkType_Container, game::SaveGameData_Root, 0));
+                    root->setCompressed(true);
+                    root->add(chunk.release());
+                    return root;
+                };
+                auto kept = std::make_shared<game::KeptDeflate const>(plain);
+                ChunkPtr withKept = made(kept);
+                // One more chunk keeps the same bytes and is stored first.
+                ChunkPtr other = made(kept);
+                const std::string otherBytes = toBytes(*other);
+                other.reset();
+                kept.reset();
+                ChunkPtr written = made(nullptr);
+                const std::string expected = toBytes(*written);
+                EXPECT_EQ(toBytes(*withKept), expected);
+                EXPECT_EQ(toBytes(*withKept), expected);
+                EXPECT_EQ(otherBytes, expected);
+                DataChunk* leaf = inContainer ? *withKept->begin() : withKept.get();
+                EXPECT_EQ(leaf->getPayload().substr(0, plain.size()), plain);
+            }
+        }
+    }
+}
+
+// Chunks on several threads at once store one kept payload, whose stream none has made yet,
+// as its bytes written into a chunk store.
+TEST(DataChunkWriting, AKeptPayloadStoredOnSeveralThreadsAtOnce)
+{
+    const std::string plain = mixedBytes(20000);
+    DataChunk written(DataChunkType_Data, game::SaveGameData_TileMap, 1);
+    written.setCompressed(true);
+    written.writeBytes(plain.data(), plain.size());
+    const std::string expected = toBytes(written);
+    for (int round = 0; round < 3; ++round) {
+        auto kept = std::make_shared<game::KeptDeflate const>(plain);
+        const int count = 4;
+        std::vector<std::string> stored(count);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < count; ++i) {
+            threads.emplace_back([&stored, i, kept] {
+                DataChunk chunk(DataChunkType_Data, game::SaveGameData_TileMap, 1);
+                chunk.setCompressed(true);
+                chunk.setKeptPayload(kept);
+                chunk.toBytes(stored[static_cast<size_t>(i)]);
+            });
+        }
+        kept.reset();
+        for (std::thread& t : threads) {
+            t.join();
+        }
+        for (std::string const& bytes : stored) {
+            EXPECT_EQ(bytes, expected);
+        }
     }
 }
 

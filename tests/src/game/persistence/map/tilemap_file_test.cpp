@@ -5,9 +5,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CCCommon.h"
+#include "game/map/path.h"
 #include "persistence_test_support.h"
 
 namespace persisttest {
@@ -143,6 +145,87 @@ TEST_F(TileMapFileTest, NodeRecordsFollowEveryChangeBetweenSaves)
         }
     }
     cocos2d::CCLogSetSink(nullptr);
+}
+
+// The map tree of a map saved, changed and saved again is the tree a save on a thread of its
+// own makes, which has no save before it; saved once more unchanged it stays the same. Each
+// change is made with and without another map saved between the two saves.
+TEST_F(TileMapFileTest, TheMapTreeFollowsEveryChangeBetweenSaves)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Content&)> change;
+        bool changes;
+    };
+    auto lay = [](TileMap* m, int x0, int x1, int y, StreetType const* type) {
+        Path line;
+        for (int x = x0; x <= x1; ++x) {
+            line.addNode(Coordinate(x, y));
+        }
+        m->buildStreet(line, type);
+    };
+    // The map starts with a path from (15, 20) to (22, 20) and a rock at (21, 19).
+    const Case cases[] = {
+        {"nothing", [](Content&) {}, false},
+        {"a street built", [&](Content& c) { lay(c.map, 20, 25, 24, &c.road); }, true},
+        {"the same street built again", [&](Content& c) { lay(c.map, 15, 22, 20, &c.path); }, false},
+        {"a road built over the path", [&](Content& c) { lay(c.map, 15, 22, 20, &c.road); }, true},
+        {"a street removed", [](Content& c) { c.map->removeStreet(18, 20); }, true},
+        {"a street set on a tile", [](Content& c) { c.map->getMutableTile(39, 39)->street = &c.path; }, true},
+        {"a street of another kind", [](Content& c) { c.map->getMutableTile(15, 20)->street = &c.road; }, true},
+        {"a street laid and taken away",
+         [](Content& c) {
+             c.map->getMutableTile(0, 0)->street = &c.road;
+             c.map->getMutableTile(0, 0)->street = nullptr;
+         },
+         false},
+        {"a height", [](Content& c) { c.map->getGrid()->setHeight(7, 9, 2.5f); }, true},
+        {"a node written in place", [](Content& c) { c.map->getGrid()->getMutableNode(20, 21)->subtype = 9; }, true},
+        {"an ambient object", [](Content& c) { c.map->getMutableTile(20, 22)->ambientObject = &c.bush; }, true},
+        {"a building", [](Content& c) { c.place(c.store, 20, 30); }, true},
+        {"the map made anew", [](Content& c) { c.map->init(40, 40); }, true},
+        {"the game loaded from its own save",
+         [](Content& c) {
+             std::unique_ptr<DataChunk> tree(throughBytes(game::map::serializeMap(c.map)));
+             c.loadIntoNewGame(tree.get());
+         },
+         false},
+        {"the game loaded from a save with other streets",
+         [&](Content& c) {
+             std::unique_ptr<TileMap> other(grassMap(&c.grass, 40));
+             lay(other.get(), 1, 30, 2, &c.path);
+             std::unique_ptr<DataChunk> tree(throughBytes(game::map::serializeMap(other.get())));
+             c.loadIntoNewGame(tree.get());
+         },
+         true},
+    };
+    auto stored = [](TileMap const* m) {
+        std::string bytes;
+        std::unique_ptr<DataChunk> tree(game::map::serializeMap(m));
+        EXPECT_TRUE(tree && tree->toBytes(bytes));
+        return bytes;
+    };
+    for (Case const& c : cases) {
+        for (bool otherBetween : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (otherBetween ? ", another map saved between" : ""));
+            newGame();
+            lay(map, 15, 22, 20, &path);
+            map->getMutableTile(21, 19)->ambientObject = &rock;
+            const std::string before = stored(map);
+            c.change(*this);
+            if (otherBetween) {
+                std::unique_ptr<TileMap> other(grassMap(&grass, 40));
+                other->getMutableTile(39, 39)->street = &path;
+                stored(other.get());
+            }
+            const std::string after = stored(map);
+            EXPECT_EQ(after != before, c.changes);
+            std::string fresh;
+            std::thread([&] { fresh = stored(map); }).join();
+            EXPECT_TRUE(after == fresh) << "the trees differ";
+            EXPECT_TRUE(stored(map) == after) << "a save again differs";
+        }
+    }
 }
 
 TEST_F(TileMapFileTest, StreetsAreOneKeyPerTile)
