@@ -193,9 +193,9 @@ void PathCache::push_back(PathCacheEntry entry)
     const Handle added = std::prev(entries.end());
     const uint32_t startKey = keyOf(added->start);
     const uint32_t endKey = keyOf(added->end);
-    byTile[startKey].push_back(Listing{added, added->end, true, 0, 0});
+    byTile[startKey].push_back(Listing(added, added->end, true));
     if (endKey != startKey) {
-        byTile[endKey].push_back(Listing{added, added->start, false, 0, 0});
+        byTile[endKey].push_back(Listing(added, added->start, false));
     }
 }
 
@@ -284,6 +284,21 @@ void PathCache::touch(Handle entry)
     reindexNewest(startKey, entry);
     if (endKey != startKey) {
         reindexNewest(endKey, entry);
+    }
+}
+
+void PathCache::touchListed(Listings& listings, size_t at)
+{
+    const Handle entry = listings[at].entry;
+    const bool forward = listings[at].forward;
+    entry->age = nextAge++;
+    entries.splice(entries.end(), entries, entry);
+    std::rotate(listings.begin() + static_cast<std::ptrdiff_t>(at),
+                listings.begin() + static_cast<std::ptrdiff_t>(at) + 1, listings.end());
+    const uint32_t startKey = keyOf(entry->start);
+    const uint32_t endKey = keyOf(entry->end);
+    if (endKey != startKey) {
+        reindexNewest(forward ? endKey : startKey, entry);
     }
 }
 

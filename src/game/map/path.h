@@ -104,14 +104,25 @@ public:
     // An entry as listed under one of its end tiles: the tile at its other end, whether it
     // starts on the listed tile, and the last check that found it walkable from there (the
     // map's walkability generation, 0 when never, with the step flags of that check). A
-    // look-up reads these without the entry itself.
+    // look-up reads these without the entry itself, scanning a door tile's many listings:
+    // 24 bytes each, with the other end's coordinates in 16 bits (a map side fits them).
     struct Listing {
         Handle entry;
-        Coordinate far;
-        bool forward;
-        PathFinderFlags checkedFlags;
         uint64_t checkedGeneration;
+        int16_t farX;
+        int16_t farY;
+        bool forward;
+        // The step bits of PathFinderFlags (Diagonal, UseStreets, BuildStreet).
+        uint8_t checkedFlags;
+
+        Listing(Handle entry_, Coordinate const& far_, bool forward_)
+            : entry(entry_), checkedGeneration(0), farX(static_cast<int16_t>(far_.x)),
+              farY(static_cast<int16_t>(far_.y)), forward(forward_), checkedFlags(0)
+        {
+        }
+        Coordinate far() const { return Coordinate(farX, farY); }
     };
+    static_assert(sizeof(Listing) == 24, "a listing fills 24 bytes");
     // Most tiles hold few entries: those lists need no allocation of their own.
     typedef boost::container::small_vector<Listing, 3> Listings;
 
@@ -142,6 +153,9 @@ public:
     void erase(Handle entry);
     // The entry becomes the newest.
     void touch(Handle entry);
+    // The same for the entry of listings[at], found under one of its tiles: that list is not
+    // looked up and searched again.
+    void touchListed(Listings& listings, size_t at);
     // Drops the oldest entries while more than count remain.
     void keepNewest(size_t count);
 

@@ -331,7 +331,7 @@ inline bool isStillWalkable(PathCache::Listing& listing, TileMap const* map, Pat
         }
     }
     listing.checkedGeneration = byStock ? 0 : generation;
-    listing.checkedFlags = stepFlags;
+    listing.checkedFlags = static_cast<uint8_t>(stepFlags);
     return true;
 }
 
@@ -405,13 +405,12 @@ bool findPathInCache(TileMap const* map, std::vector<Coordinate> const& starts,
 #endif
         return match;
     };
-    // Takes the hit whose path ends in a candidate.
+    // Answers with the hit whose path ends in a candidate (the caller makes it the newest).
     auto take = [&](PathCache::Handle entry, bool forward, size_t match) {
         if (path) {
             *path = forward ? entry->path : Path::copyReversed(entry->path);
         }
         cb.result = candidates[match].target;
-        cache.touch(entry);
     };
     if (starts.size() == 1) {
         // One tile's listings, oldest first, read without their entries until one is taken.
@@ -425,9 +424,10 @@ bool findPathInCache(TileMap const* map, std::vector<Coordinate> const& starts,
                 listings = cache.listedAt(starts[0]);
                 continue;
             }
-            const size_t match = matchOf(hit.far);
+            const size_t match = matchOf(hit.far());
             if (match < candidates.size()) {
                 take(hit.entry, hit.forward, match);
+                cache.touchListed(*listings, i);
                 return true;
             }
             ++i;
@@ -454,6 +454,7 @@ bool findPathInCache(TileMap const* map, std::vector<Coordinate> const& starts,
         const size_t match = matchOf(forward ? entry->end : entry->start);
         if (match < candidates.size()) {
             take(entry, forward, match);
+            cache.touch(entry);
             return true;
         }
     }

@@ -6,12 +6,14 @@
 #include <cfloat>
 #include <random>
 #include <set>
+#include <sstream>
 #include <utility>
 #include <vector>
 
 #include "../streets/street_test_support.h"
 #include "game/map/pathfinder_callbacks.h"
 #include "game/map/tilemap_hooks.h"
+#include "game/map/tilemap_serialization.h"
 
 using namespace game::map;
 using namespace streettest;
@@ -350,6 +352,115 @@ TEST(PathFinderCache, EntriesAreFoundByTheirEndsOldestFirst)
     cache.clear();
     EXPECT_TRUE(cache.empty());
     EXPECT_TRUE(found({Coordinate(1, 0)}).empty());
+}
+
+// A tile's listings name the entry's other end and the way it is walked from there, for ends
+// anywhere on a map of the largest side.
+TEST(PathFinderCache, ListingsNameTheOtherEndOnTheLargestMap)
+{
+    const int last = kMaxMapSide - 1;
+    struct Case {
+        Coordinate start;
+        Coordinate end;
+    };
+    const Case cases[] = {
+        {Coordinate(0, 0), Coordinate(last, last)},
+        {Coordinate(last, 0), Coordinate(0, last)},
+        {Coordinate(last - 1, 2), Coordinate(255, 256)},
+        {Coordinate(1234, last), Coordinate(1234, last)},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.start.x << "," << c.start.y << " -> " << c.end.x << "," << c.end.y);
+        PathCache cache;
+        PathCacheEntry entry;
+        entry.start = c.start;
+        entry.end = c.end;
+        entry.path.addNode(c.start);
+        entry.path.addNode(c.end);
+        cache.push_back(entry);
+        PathCache::Listings* fromStart = cache.listedAt(c.start);
+        ASSERT_NE(nullptr, fromStart);
+        ASSERT_EQ(1u, fromStart->size()) << "an entry on one tile is listed there once";
+        EXPECT_TRUE((*fromStart)[0].forward);
+        EXPECT_EQ(c.end, (*fromStart)[0].far());
+        EXPECT_EQ(0u, (*fromStart)[0].checkedGeneration) << "never checked";
+        if (c.start != c.end) {
+            PathCache::Listings* fromEnd = cache.listedAt(c.end);
+            ASSERT_NE(nullptr, fromEnd);
+            ASSERT_EQ(1u, fromEnd->size());
+            EXPECT_FALSE((*fromEnd)[0].forward);
+            EXPECT_EQ(c.start, (*fromEnd)[0].far());
+            EXPECT_EQ(&(*fromEnd)[0], &cache.listingOf((*fromEnd)[0].entry, false));
+        }
+    }
+}
+
+// Making an entry the newest through the listing it was found by leaves the cache as the plain
+// touch does: the order of the entries, their ages and every tile's listings.
+TEST(PathFinderCache, TouchingThroughAListingMatchesThePlainTouch)
+{
+    // Entries by their ends: three share (5, 5) at one end or the other, one starts and ends
+    // there, one lies elsewhere.
+    const std::pair<Coordinate, Coordinate> ends[] = {
+        {Coordinate(5, 5), Coordinate(9, 1)}, {Coordinate(2, 8), Coordinate(5, 5)},
+        {Coordinate(5, 5), Coordinate(5, 5)}, {Coordinate(7, 7), Coordinate(3, 3)},
+        {Coordinate(5, 5), Coordinate(2, 8)},
+    };
+    const Coordinate tiles[] = {Coordinate(5, 5), Coordinate(9, 1), Coordinate(2, 8), Coordinate(7, 7),
+                                Coordinate(3, 3)};
+    auto fill = [&ends](PathCache& cache) {
+        for (auto const& e : ends) {
+            PathCacheEntry entry;
+            entry.start = e.first;
+            entry.end = e.second;
+            entry.path.addNode(e.first);
+            entry.path.addNode(e.second);
+            cache.push_back(entry);
+        }
+    };
+    auto state = [&tiles](PathCache& cache) {
+        std::ostringstream out;
+        for (PathCacheEntry const& e : cache) {
+            out << e.start.x << e.start.y << ">" << e.end.x << e.end.y << "@" << e.age << " ";
+        }
+        for (Coordinate const& tile : tiles) {
+            out << "|";
+            if (PathCache::Listings* listings = cache.listedAt(tile)) {
+                for (PathCache::Listing const& l : *listings) {
+                    out << l.entry->age << (l.forward ? "f" : "b") << l.far().x << l.far().y << " ";
+                }
+            }
+        }
+        return out.str();
+    };
+    // Each case touches twice: the listing at a place of a tile's list, then again.
+    struct Case {
+        Coordinate tile;
+        size_t at;
+        size_t thenAt;
+    };
+    const Case cases[] = {
+        {Coordinate(5, 5), 0, 0}, {Coordinate(5, 5), 1, 3}, {Coordinate(5, 5), 2, 2},
+        {Coordinate(5, 5), 3, 0}, {Coordinate(2, 8), 0, 1}, {Coordinate(9, 1), 0, 0},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(testing::Message() << "tile " << c.tile.x << "," << c.tile.y << " at " << c.at << ", "
+                                        << c.thenAt);
+        PathCache plain;
+        PathCache listed;
+        fill(plain);
+        fill(listed);
+        ASSERT_EQ(state(plain), state(listed));
+        for (size_t at : {c.at, c.thenAt}) {
+            PathCache::Listings* fromPlain = plain.listedAt(c.tile);
+            PathCache::Listings* fromListed = listed.listedAt(c.tile);
+            ASSERT_NE(nullptr, fromPlain);
+            ASSERT_LT(at, fromListed->size());
+            plain.touch((*fromPlain)[at].entry);
+            listed.touchListed(*fromListed, at);
+            EXPECT_EQ(state(plain), state(listed));
+        }
+    }
 }
 
 TEST_F(PathFinderTest, MinimumDistanceDropsNearTargets)
