@@ -19,7 +19,10 @@ public:
     virtual bool onDraw(CCTextFieldTTF* sender) { return false; }
 };
 
-// An editable label. While empty it shows its placeholder (in the placeholder colour).
+// An editable label. While empty it shows its placeholder (in the placeholder colour). While
+// the field has the keyboard a caret blinks in the text colour after the text (before the
+// placeholder), half a second on and half a second off on the frame clock; an edit shows it
+// again at once.
 // Typing is limited to getMaxLength() characters (UTF-8 characters, default 30): input
 // beyond the limit is cut. A typed line break is not inserted: it closes the keyboard
 // (detaches from the input method).
@@ -68,11 +71,20 @@ protected:
     void deleteBackward() override;
     const char* getContentText() override { return m_sInputText.c_str(); }
 
+    // Restarts the caret's blink with the caret shown.
+    void showCaret() { m_fCaretClock = 0; }
+    void drawCaret();
+    // Where a caret after the end (or before the start) of `shown` stands, in points of the
+    // node's content; false without a font.
+    bool caretRect(const std::string& shown, bool atEnd, CCRect& out) const;
+
     std::string m_sInputText;
     std::string m_sPlaceHolder;
     ccColor3B m_ColorSpaceHolder;
     int m_nMaxLength;
     CCTextFieldDelegate* m_pDelegate;
+    float m_fCaretClock = 0;
+    unsigned int m_uCaretFrame = 0;
 };
 
 // Characters (code points) of UTF-8 text; the byte length of its first n characters.

@@ -896,3 +896,120 @@ TEST(PlayTest, EnterClosesTheKeyboardThenTheTownNamePopup)
 }
 
 }  // namespace
+
+namespace {
+
+// The colour of a capture's pixel (x, y) from the upper left.
+struct Capture {
+    cocos2d::CCImage image;
+    bool load(const std::string& png) { return image.initWithImageFile(png.c_str()); }
+    const unsigned char* at(int x, int y) const
+    {
+        return image.getData() + (y * image.getWidth() + x) * (image.hasAlpha() ? 4 : 3);
+    }
+    bool same(const Capture& other, int x, int y) const { return std::equal(at(x, y), at(x, y) + 3, other.at(x, y)); }
+};
+
+// While the town-name popup's field has the keyboard a caret blinks right after the typed text
+// (a typed letter deleted again leaves it after the one before); half a second later it is
+// gone, and once Return closed the keyboard it shows no more.
+TEST(PlayTest, TheTownNameFieldShowsABlinkingCaretAfterTheTypedText)
+{
+    testsupport::TempDir dir;
+    const std::string on = dir.file("on.png"), off = dir.file("off.png"), closed = dir.file("closed.png"),
+                      later = dir.file("later.png");
+    const std::string script = dir.write("script.txt", "@300\ntap 240 155\n@305\ntext \"Oakfordx\\b\"\n@320\ncapture " +
+                                                           on + "\n@350\ncapture " + off +
+                                                           "\n@360\nkey enter\n@380\n"
+                                                           "capture " +
+                                                           closed + "\n@410\ncapture " + later + "\n@420\nquit\n");
+    std::string output;
+    ASSERT_EQ(0, runKelmora("--headless --no-launch-delay --device phone --seed 1 --play sandbox_coast.tmm --script '" +
+                                script + "'",
+                            dir, &output))
+        << output;
+    Capture shown, hidden, closedOnce, closedLater;
+    ASSERT_TRUE(shown.load(on) && hidden.load(off) && closedOnce.load(closed) && closedLater.load(later));
+    // The field's band on the popup's scroll.
+    const int left = 130, right = 350, top = 105, bottom = 150;
+    int x0 = right, x1 = -1, y0 = bottom, y1 = -1;
+    for (int y = top; y < bottom; ++y) {
+        for (int x = left; x < right; ++x) {
+            if (shown.same(hidden, x, y)) continue;
+            x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+        }
+    }
+    ASSERT_GE(x1, 0) << "the caret blinks";
+    EXPECT_LE(x1 - x0, 2) << "one thin caret";
+    EXPECT_GE(y1 - y0, 10) << "as tall as the letters";
+    // The caret is drawn in the text's colour: the text's last letter ends just left of it and
+    // nothing of the text lies right of it.
+    const unsigned char* ink = shown.at(x0, (y0 + y1) / 2);
+    auto inked = [&](int x, int y) {
+        const unsigned char* p = shown.at(x, y);
+        return std::abs(p[0] - ink[0]) < 40 && std::abs(p[1] - ink[1]) < 40 && std::abs(p[2] - ink[2]) < 40;
+    };
+    int lastLetter = -1, beyond = 0;
+    for (int y = y0; y <= y1; ++y) {
+        for (int x = left; x < x0; ++x) lastLetter = inked(x, y) ? std::max(lastLetter, x) : lastLetter;
+        for (int x = x1 + 1; x < right; ++x) beyond += inked(x, y);
+    }
+    EXPECT_GE(lastLetter, x0 - 5) << "the caret right after the last letter";
+    EXPECT_LT(lastLetter, x0 - 1);
+    EXPECT_EQ(beyond, 0) << "the deleted letter is gone and the caret stands at the end";
+    // The keyboard closed: the field stays as the caret's off phase showed it.
+    for (const Capture* c : {&closedOnce, &closedLater}) {
+        int differ = 0;
+        for (int y = top; y < bottom; ++y) {
+            for (int x = left; x < right; ++x) differ += !c->same(hidden, x, y);
+        }
+        EXPECT_EQ(differ, 0) << "no caret once the keyboard closed";
+    }
+}
+
+// A summer town whose one quest, autumn, finishes the scenario: three seconds into the game.
+void saveFinishedScenarioTown(const testsupport::TempDir& dir)
+{
+    const std::string questdb =
+        dir.write("quests.xml",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<questdb><group avatar=\"knight\">"
+                  "<quest id=\"LAST\" title=\"T_QUEST_LATEFALL_01_TITLE\" description=\"T_QUEST_LATEFALL_01_DESC\" "
+                  "start=\"instant\"><objectives><season season=\"autumn\"/></objectives>"
+                  "<rewards><scenario-finished/></rewards></quest></group></questdb>\n");
+    saveTown(dir, [&](game::GameInstance& g) {
+        g.getProperties().put("questdb", questdb);
+        g.setSeason(&kelmora::seasons::summer);
+        g.setSeasonCountdown(3);
+        ASSERT_TRUE(g.getQuestHandler().loadQuestDB(questdb));
+        ASSERT_EQ(1, g.getQuestHandler().startInstantQuests());
+    });
+}
+
+// The end of a scenario: Escape backs out to the town as "Keep playing" does, and Return takes
+// that top button too; either key pressed before "Keep playing" has popped in does nothing.
+TEST(PlayTest, EscapeAndReturnOnTheScenariosEndKeepPlaying)
+{
+    for (const char* key : {"key back", "key enter"}) {
+        SCOPED_TRACE(key);
+        testsupport::TempDir dir;
+        saveFinishedScenarioTown(dir);
+        const std::string early = dir.file("early.png"), end = dir.file("end.png"), town = dir.file("town.png");
+        const std::string script =
+            dir.write("script.txt", std::string("@420\n") + key + "\n@430\ncapture " + early + "\n@560\ncapture " +
+                                        end + "\n@570\n" + key + "\n@640\ncapture " + town + "\n@650\nquit\n");
+        std::string output;
+        ASSERT_EQ(0, runKelmora(
+                         "--headless --no-launch-delay --device phone --seed 1 --play slot:0 --script '" + script + "'",
+                         dir, &output))
+            << output;
+        // The red "Main menu" button across the lower half of the window.
+        EXPECT_GT(redIn(early, 190, 290, 200, 225), 300) << "the screen stays while its buttons pop in";
+        EXPECT_GT(redIn(end, 190, 290, 200, 225), 300);
+        EXPECT_EQ(redIn(town, 190, 290, 200, 225), 0) << "the screen left";
+        // Neither the pause book (Escape reached no screen below) nor the main menu follows.
+        EXPECT_LT(parchmentShare(town, 100, 380, 60, 260), 0.05);
+        EXPECT_EQ(std::string::npos, output.find("images/menu/menu.png"));
+    }
+}
+
+}  // namespace

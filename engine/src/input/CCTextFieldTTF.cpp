@@ -1,5 +1,12 @@
 #include "CCTextFieldTTF.h"
 
+#include <cmath>
+
+#include "CCDirector.h"
+#include "CCIMEDispatcher.h"
+#include "CCRenderer.h"
+#include "label/text_renderer.h"
+
 namespace cocos2d {
 
 namespace {
@@ -77,6 +84,7 @@ bool CCTextFieldTTF::initWithPlaceHolder(const char* placeholder, const char* fo
 
 bool CCTextFieldTTF::attachWithIME()
 {
+    showCaret();
     return CCIMEDelegate::attachWithIME();
 }
 
@@ -108,6 +116,7 @@ void CCTextFieldTTF::insertText(const char* text, int len)
     const bool closes = newline != std::string::npos;
     if (closes) insert.erase(newline);
 
+    showCaret();
     if (!insert.empty()) {
         if (m_pDelegate && m_pDelegate->onTextFieldInsertText(this, insert.c_str(), static_cast<int>(insert.size()))) {
             return;
@@ -126,6 +135,7 @@ void CCTextFieldTTF::insertText(const char* text, int len)
 
 void CCTextFieldTTF::deleteBackward()
 {
+    showCaret();
     if (m_sInputText.empty()) return;
     size_t start = m_sInputText.size() - 1;
     while (start > 0 && isContinuation(static_cast<unsigned char>(m_sInputText[start]))) --start;
@@ -156,12 +166,57 @@ void CCTextFieldTTF::draw()
     if (m_pDelegate && m_pDelegate->onDraw(this)) return;
     if (!m_sInputText.empty()) {
         CCLabelTTF::draw();
+    } else {
+        const ccColor3B color = getColor();
+        setColor(m_ColorSpaceHolder);
+        CCLabelTTF::draw();
+        setColor(color);
+    }
+    drawCaret();
+}
+
+bool CCTextFieldTTF::caretRect(const std::string& shown, bool atEnd, CCRect& out) const
+{
+    text::TextRequest request;
+    request.text = shown.c_str();
+    request.width = static_cast<int>(m_tDimensions.width);
+    request.height = static_cast<int>(m_tDimensions.height);
+    request.align = m_eAlignment == CCTextAlignmentLeft    ? text::kHAlignLeft
+                    : m_eAlignment == CCTextAlignmentRight ? text::kHAlignRight
+                                                           : text::kHAlignCenter;
+    request.fontName = m_sFontName.c_str();
+    request.fontSize = static_cast<int>(m_fFontSize);
+    request.contentScale = CC_CONTENT_SCALE_FACTOR();
+    text::CaretSpot spot;
+    if (!text::caretSpot(request, atEnd, spot)) return false;
+    const float scale = CC_CONTENT_SCALE_FACTOR();
+    out = CCRect(spot.x / scale, (spot.bitmapHeight - spot.top - spot.height) / scale, 2 / scale, spot.height / scale);
+    return true;
+}
+
+void CCTextFieldTTF::drawCaret()
+{
+    if (CCIMEDispatcher::sharedDispatcher()->attachedDelegate() != this) return;
+    // The blink runs on the frame clock, once a frame however often the field is drawn.
+    CCDirector* director = CCDirector::sharedDirector();
+    if (director->getTotalFrames() != m_uCaretFrame) {
+        m_uCaretFrame = director->getTotalFrames();
+        m_fCaretClock += director->getDeltaTime();
+    }
+    if (std::fmod(m_fCaretClock, 1.f) >= 0.5f) return;
+    CCRenderer* renderer = CCRenderer::current();
+    CCRect caret;
+    if (!renderer || !caretRect(m_sInputText.empty() ? m_sPlaceHolder : m_sInputText, !m_sInputText.empty(), caret)) {
         return;
     }
-    const ccColor3B color = getColor();
-    setColor(m_ColorSpaceHolder);
-    CCLabelTTF::draw();
-    setColor(color);
+    const float scale = CC_CONTENT_SCALE_FACTOR();
+    const float left = caret.origin.x * scale, bottom = caret.origin.y * scale;
+    const float right = left + caret.size.width * scale, top = bottom + caret.size.height * scale;
+    const ccVertex2F corners[4] = {{left, bottom}, {right, bottom}, {left, top}, {right, top}};
+    const ccColor3B& c = getColor();
+    const ccColor4B color{c.r, c.g, c.b, getOpacity()};
+    const ccColor4B colors[4] = {color, color, color, color};
+    renderer->drawColorQuad(corners, colors, ccBlendFunc{0x0302 /* SRC_ALPHA */, 0x0303 /* ONE_MINUS_SRC_ALPHA */});
 }
 
 }  // namespace cocos2d

@@ -760,6 +760,58 @@ bool renderText(const TextRequest& request, TextBitmap& out)
     return true;
 }
 
+bool caretSpot(const TextRequest& request, bool atEnd, CaretSpot& out)
+{
+    if (!request.text) return false;
+    FontStore& store = FontStore::instance();
+    std::lock_guard<std::mutex> lock(store.mutex());
+    Primary primary;
+    std::unique_ptr<Layouter> layouter;
+    std::vector<Line> lines;
+    int tw = 0;
+    int th = 0;
+    const int width = std::max(0, request.width);
+    const int height = std::max(0, request.height);
+    if (!layoutText(store, request.text, width, request.fontName, request.fontSize, primary, layouter, lines, tw, th)) {
+        return false;
+    }
+    // The same placement as renderText's.
+    const int c = std::max(0, request.outline);
+    const int v = th < height ? static_cast<int>((height - th) * 0.5) : 0;
+    const int cw = width > 0 && width > tw ? width : tw;
+    const float p = primary.font.bundle ? 4.f * request.contentScale : 0.f;
+    const int half = static_cast<int>(p / 2);
+    const int lineHeight = layouter->lineHeight();
+    const int ch = height > 0 && height > th ? height : th;
+    out.bitmapHeight = ch > 0 ? static_cast<int>(ch + 2 * c + p) : 0;
+    auto lineX = [&](int lineWidth) {
+        if (request.align == kHAlignRight) return cw - lineWidth;
+        if (request.align == kHAlignCenter) return (cw - lineWidth) / 2;
+        return 0;
+    };
+    if (lines.empty()) {
+        // No text: where its first line would start.
+        out.x = half + c + lineX(0);
+        out.top = half + c + (height > lineHeight ? (height - lineHeight) / 2 : 0);
+        out.height = lineHeight;
+        return true;
+    }
+    const size_t li = atEnd ? lines.size() - 1 : 0;
+    int x = lineX(lines[li].width);
+    if (atEnd) {
+        x += lines[li].width;
+        // The layout drops a line's trailing spaces; the caret stands after them.
+        const std::vector<char32_t> cps = decodeUtf8(request.text);
+        for (auto it = cps.rbegin(); it != cps.rend() && isSpace(*it); ++it) {
+            x += layouter->glyph(*it).advance;
+        }
+    }
+    out.x = half + c + x;
+    out.top = half + c + v + static_cast<int>(li) * lineHeight;
+    out.height = lineHeight;
+    return true;
+}
+
 void purgeFonts()
 {
     FontStore& store = FontStore::instance();

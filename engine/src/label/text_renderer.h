@@ -48,6 +48,16 @@ bool resolveFont(const char* fontName, ResolvedFont& out);
 // Text size in pixels (width, height) as the renderer measures it.
 bool measureText(const char* text, int width, const char* fontName, int fontSize, int& outWidth, int& outHeight);
 
+// Where a text caret stands in the bitmap renderText makes of the request, in pixels from its
+// upper left: after the last character (trailing spaces included) or before the first one.
+struct CaretSpot {
+    int x = 0;
+    int top = 0;
+    int height = 0;
+    int bitmapHeight = 0;  // of the bitmap renderText makes (0 for no text)
+};
+bool caretSpot(const TextRequest& request, bool atEnd, CaretSpot& out);
+
 // Drops every loaded face (tests; fonts load again on demand).
 void purgeFonts();
 

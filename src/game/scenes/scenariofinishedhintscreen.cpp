@@ -244,6 +244,33 @@ void ScenarioFinishedHintScreen::onMainMenu(CCObject*)
     }
 }
 
+bool ScenarioFinishedHintScreen::hasPoppedIn(util::MenuItemSpriteExt* button)
+{
+    return button && button->getScale() >= 0.5f;
+}
+
+void ScenarioFinishedHintScreen::keyBackClicked()
+{
+    // Every open screen hears the key: only the top one answers.
+    if (!isTopUiState() || !hasPoppedIn(playOnButton)) {
+        return;
+    }
+    onPlayOn(nullptr);
+}
+
+CCEnterKeyAnswer ScenarioFinishedHintScreen::enterKeyPressed()
+{
+    util::MenuItemSpriteExt* top = playOnButton ? playOnButton : mainMenuButton;
+    if (hasPoppedIn(top)) {
+        if (top == playOnButton) {
+            onPlayOn(nullptr);
+        } else {
+            onMainMenu(nullptr);
+        }
+    }
+    return kCCEnterKeyTaken;
+}
+
 void ScenarioFinishedHintScreen::onPushed()
 {
     CCSize const win = CCDirector::sharedDirector()->getWinSize();

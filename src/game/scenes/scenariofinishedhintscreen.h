@@ -36,8 +36,12 @@ public:
 
     void onPlayOn(cocos2d::CCObject* sender);
     void onMainMenu(cocos2d::CCObject* sender);
-    void keyBackClicked() override {}
+    // Escape backs out to the town, as "Keep playing" does; in the tutorial, whose one button
+    // leaves the town, it does nothing. Return takes the top button. A key answers once the
+    // button it stands for has popped in.
+    void keyBackClicked() override;
     void keyMenuClicked() override {}
+    cocos2d::CCEnterKeyAnswer enterKeyPressed() override;
 
     void onPushed() override;
     void onRemoved() override;
@@ -53,6 +57,7 @@ public:
 private:
     explicit ScenarioFinishedHintScreen(MapSceneLink const& link);
     util::MenuItemSpriteExt* makeButton(std::string const& text, float width, cocos2d::SEL_MenuHandler selector);
+    static bool hasPoppedIn(util::MenuItemSpriteExt* button);
 
     MapSceneLink link;
     cocos2d::CCNode* window = nullptr;

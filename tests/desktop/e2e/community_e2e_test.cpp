@@ -464,3 +464,46 @@ TEST(CommunityEndToEnd, ASlowAndABrokenServerLeaveTheMapDrawingAndTheCachedStrip
 }
 
 }  // namespace
+
+namespace {
+
+using namespace community;
+
+// The mouse wheel over the discussion list: notches down scroll it to the end of its first page
+// (12 of the 40 seeded discussions) and stop there; one more notch at the end pulls as a finger
+// does and the second page is asked for, once.
+TEST(CommunityEndToEnd, AWheelNotchAtTheEndOfTheDiscussionsLoadsTheNextPage)
+{
+    testsupport::TempDir scratch;
+    const std::string artefacts = e2e::artefactFolder("community-wheel-more");
+    Server server(artefacts + "/server");
+    ASSERT_FALSE(server.url.empty()) << server.output();
+    const std::vector<Step> tour = {
+        enterMap(),
+        {"panel", tap(kClosePopup) + "wait 10\n" + tap(kPanelTag), 30},
+        {"discussions", tap(kTabDiscussions), 80},
+        {"end", "wheel 300 160 -100\n", 30},
+        {"pulled", "wheel 300 160 -1\n", 60},
+    };
+    const auto pages = [&](const char* index) {
+        int n = 0;
+        for (const std::string& line : calls(server, "/2/comment/game/list")) {
+            n += has(line, std::string("\"pageindex\":\"") + index + "\"");
+        }
+        return n;
+    };
+    const TourRun run =
+        play(headless(), tour, server.url, scratch.file("data"), artefacts, "run", {"--play", "sandbox_coast.tmm"});
+    expectClean(run);
+    EXPECT_GE(pages("1"), 1);
+    EXPECT_EQ(pages("2"), 1) << "the notch at the end loads the next page";
+    EXPECT_EQ(pages("3"), 0);
+    // The second page's first discussion follows the first page's last one.
+    const size_t end = indexOf(tour, "end"), pulled = indexOf(tour, "pulled");
+    const std::string next = "text Just started. Any tips for the first hour?";
+    EXPECT_FALSE(shows(run.views(end, tour[end]), next));
+    EXPECT_TRUE(shows(run.views(pulled, tour[pulled]), next));
+    EXPECT_EQ(server.stop(), 0);
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 
 #include "vk/animation.h"
 #include "vk/gesture.h"
+#include "vk/pull_view.h"
 
 namespace vk {
 
@@ -242,11 +243,45 @@ bool ScrollView::scrollByWheel(float notches, float points)
         startAnimation(Animation_Settle, clamped(to));
         return true;
     }
+    if (vertical && by < 0 && wheelPullsAtEnd()) {
+        wheelPull();
+        return true;
+    }
     Point offset = contentOffset();
     (vertical ? offset.y : offset.x) -= by;
     stopMotion();
     moveTo(clamped(offset));
     return true;
+}
+
+bool ScrollView::wheelPullsAtEnd() const
+{
+    // At rest at the end: a notch that only reaches the end stops there.
+    if (!m_bounces || m_coasting || m_animation.kind != Animation_None) return false;
+    if (contentOffset().y < maximumContentOffset().y - 0.5f) return false;
+    for (View* v : subviews()) {
+        auto* pull = dynamic_cast<PullView*>(v);
+        if (pull && !pull->isAtTop() && !pull->isHidden()) return true;
+    }
+    return false;
+}
+
+void ScrollView::wheelPull()
+{
+    CallGuard keep(this);
+    stopMotion();
+    m_dragging = true;
+    m_dragX = false;
+    m_dragY = true;
+    m_dragStartOffset = contentOffset();
+    showIndicators();
+    tellDelegate(delegate(), ScrollViewDelegate::Op_WillBeginDragging,
+                 [this](ScrollViewDelegate* d) { d->scrollViewWillBeginDragging(this); });
+    Point const lo = minimumContentOffset(), hi = maximumContentOffset();
+    Point to = contentOffset();
+    to.y = rubberBand(m_dragStartOffset.y + bounds().size.height, lo.y, hi.y, true);
+    moveTo(to);
+    endDrag(false);
 }
 
 bool ScrollView::canScrollHorizontally() const

@@ -227,6 +227,51 @@ TEST_F(Lists, PullToRefreshTriggersOnceAndTheOwnersDoneEndsIt)
     EXPECT_EQ(2, feed.refreshes) << "and the next pull loads again";
 }
 
+// The wheel over a feed: notches down that reach the end stop there; a notch down at rest at
+// the end pulls as a finger would and the footer loads once; an ended footer takes no pull.
+TEST_F(Lists, AWheelNotchAtTheEndPullsTheFooterAsAFingerDoes)
+{
+    vk::Window* w = makeWindow();
+    vk::TableView* t = vk::TableView::create(Rect(0, 0, 320, 320));
+    w->addSubview(t);
+    Feed feed;
+    feed.table = t;
+    feed.header = vk::RefreshHeaderView::create(Rect(0, -320, 320, 320));
+    feed.footer = vk::LoadMoreFooterView::create(Rect(0, 0, 320, 320));
+    feed.header->setDelegate(&feed);
+    feed.footer->setDelegate(&feed);
+    t->addSubview(feed.header);
+    t->addSubview(feed.footer);
+    t->setDataSource(&feed);
+    t->setDelegate(&feed);
+    t->reloadData();
+    const float end = t->maximumContentOffset().y;
+    ASSERT_GT(end, 0);
+
+    EXPECT_TRUE(t->scrollByWheel(-100, 40));
+    EXPECT_FLOAT_EQ(end, t->contentOffset().y) << "the notches that reach the end stop there";
+    EXPECT_EQ(0, feed.loads);
+    EXPECT_TRUE(t->scrollByWheel(-1, 40));
+    EXPECT_EQ(1, feed.loads) << "a notch at the end loads";
+    EXPECT_EQ(vk::PullState_Loading, feed.footer->state());
+    EXPECT_FALSE(t->isDragging());
+    EXPECT_EQ(0, feed.refreshes);
+    advance(1);
+    EXPECT_TRUE(t->scrollByWheel(-1, 40));
+    EXPECT_EQ(1, feed.loads) << "nothing more while it loads";
+    // The owner's done; the end came: the footer hides and a notch only stays at the end.
+    feed.loading = false;
+    feed.footer->dataSourceDidFinishLoading(t);
+    feed.footer->setEnded(true);
+    advance(1);
+    EXPECT_TRUE(t->scrollByWheel(-1, 40));
+    EXPECT_FLOAT_EQ(t->maximumContentOffset().y, t->contentOffset().y);
+    EXPECT_EQ(1, feed.loads);
+    // Upwards it scrolls as ever.
+    EXPECT_TRUE(t->scrollByWheel(1, 40));
+    EXPECT_FLOAT_EQ(t->maximumContentOffset().y - 40, t->contentOffset().y);
+}
+
 TEST_F(Lists, LoadMoreTriggersOncePerBatchUntilTheEndCame)
 {
     vk::Window* w = makeWindow();

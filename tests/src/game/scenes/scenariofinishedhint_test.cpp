@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "CCEnterKey.h"
 #include "CCLabelTTF.h"
 #include "game/game_hooks.h"
 #include "game/gameinstance.h"
@@ -130,6 +131,46 @@ TEST_F(ScenarioHintTest, InTheTutorialOnlyTheMainMenuButtonShowsInALowerWindow)
     advance(2.0);
     tap(tutorial->getMainMenuButton());
     EXPECT_EQ((std::vector<std::string>{"choice:MAIN_MENU", "menu"}), log);
+}
+
+// Escape backs out to the town as "Keep playing" does, and does nothing in the tutorial, whose
+// one button leaves the town; Return takes the top button. Neither key answers before the
+// button it stands for has popped in.
+TEST_F(ScenarioHintTest, EscapeKeepsPlayingAndReturnTakesTheTopButtonOnceItShows)
+{
+    struct Case {
+        const char* map;
+        bool enter;
+        std::vector<std::string> answer;
+        bool closes;  // the screen leaves (the main menu replaces the whole scene instead)
+    };
+    const Case cases[] = {
+        {"meadow.tmm", false, {"choice:PLAY_ON", "music:"}, true},
+        {"meadow.tmm", true, {"choice:PLAY_ON", "music:"}, true},
+        {"Tutorial.tmm", false, {}, false},
+        {"Tutorial.tmm", true, {"choice:MAIN_MENU", "menu"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.map) + (c.enter ? " enter" : " escape"));
+        game->getProperties().put("map", c.map);
+        ScenarioFinishedHintScreen* hint = ScenarioFinishedHintScreen::create(link);
+        ASSERT_NE(nullptr, hint);
+        stack->pushUiState(hint);
+        auto press = [&] { return c.enter ? ccDispatchEnterKey() : testsupport::pressBack(); };
+        advance(1.2);
+        press();
+        EXPECT_TRUE(log.empty()) << "the top button has not popped in yet";
+        EXPECT_EQ(1u, stack->getUiStates().size());
+        advance(1.4);
+        press();
+        EXPECT_EQ(c.answer, log);
+        EXPECT_EQ(c.closes ? 0u : 1u, stack->getUiStates().size());
+        press();
+        EXPECT_EQ(c.answer, log) << "answered once";
+        stack->popAllUiStates();
+        advance(1.0);
+        log.clear();
+    }
 }
 
 TEST_F(ScenarioHintTest, FiftyCoinsFallBehindTheWindowAndEveryOneRemovesItself)

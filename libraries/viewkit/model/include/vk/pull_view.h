@@ -43,6 +43,8 @@ public:
     ~PullView() override;
 
     PullState state() const { return m_state; }
+    // The pull-to-refresh header above the content (else a footer below it).
+    bool isAtTop() const { return m_atTop; }
     PullViewDelegate* delegate() const { return m_delegate.get(); }
     void setDelegate(PullViewDelegate* delegate) { m_delegate.set(delegate); }
     // Points the content is pulled past its end before letting go loads: 65.

@@ -71,8 +71,12 @@ public:
     void scrollRectToVisible(Rect const& rect, bool animated);
     // The mouse wheel: the content moves by `points` per notch (a page per notch when paging,
     // settling as a let-go drag does), vertically when it can, else horizontally, towards its
-    // start for notches away from the player, and stays within the content. False (nothing
-    // moves) when scrolling is off, a finger drags it or no axis scrolls.
+    // start for notches away from the player, and stays within the content. A notch towards
+    // the end of a bouncing content that rests at its end, where a load-more footer waits (a
+    // PullView below the content), pulls it past the end as a finger dragged across the whole
+    // view would and lets go: the delegate hears the drag begin, scroll and end, and the
+    // content springs back. False (nothing moves) when scrolling is off, a finger drags it or
+    // no axis scrolls.
     bool scrollByWheel(float notches, float points);
 
     // ---- behaviour
@@ -155,6 +159,9 @@ private:
     void claimFromOthers(Touch const& touch);
     void dragTo(Point local);
     void endDrag(bool cancelled);
+    // The wheel's pull past the end of the content (scrollByWheel).
+    bool wheelPullsAtEnd() const;
+    void wheelPull();
     void pinch();
     View* zoomView();
     void applyZoom(float scale, Point anchor);
