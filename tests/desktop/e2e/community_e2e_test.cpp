@@ -366,6 +366,37 @@ TEST(CommunityEndToEnd, ADiscussionSentAgainAfterASlowServerIsPostedOnce)
     EXPECT_EQ(server.stop(), 0);
 }
 
+// Alda posts the same text in two runs that start at the same pinned clock (other seeds, as
+// two players' devices differ): each first send has a key of its own, so the server keeps both
+// posts and the list after the second shows the text twice.
+TEST(CommunityEndToEnd, TheSameTextPostedInTwoRunsAtOnePinnedClockIsPostedTwice)
+{
+    testsupport::TempDir scratch;
+    const std::string artefacts = e2e::artefactFolder("community-same-text");
+    Server server(artefacts + "/server");
+    ASSERT_FALSE(server.url.empty()) << server.output();
+    std::vector<Step> tour = signedInSteps();
+    tour.insert(tour.end(), {{"writer", openWriter(kDiscussionText), 20}, {"posted", tap(kPostOverKeyboard), 120}});
+    const std::string text = std::string("text ") + kDiscussionText;
+    std::vector<TourRun> runs;
+    for (const char* seed : {"5", "6"}) {
+        runs.push_back(play(headless(), tour, server.url, scratch.file(std::string("data-") + seed), artefacts,
+                            std::string("run-") + seed, {"--play", "sandbox_coast.tmm", "--seed", seed}));
+        expectClean(runs.back());
+    }
+    const auto posted = [&](const TourRun& run) {
+        return run.views(indexOf(tour, "posted"), tour[indexOf(tour, "posted")]);
+    };
+    EXPECT_EQ(1u, countShown(posted(runs[0]), text)) << shown(posted(runs[0]));
+    EXPECT_EQ(2u, countShown(posted(runs[1]), text)) << shown(posted(runs[1]));
+    EXPECT_TRUE(shows(posted(runs[1]), "text 42 discussions"));
+    const std::vector<std::string> creates = calls(server, "/2/comment/game/create");
+    ASSERT_EQ(2u, creates.size());
+    EXPECT_EQ(32u, postKeyOf(creates[0]).size()) << creates[0];
+    EXPECT_NE(postKeyOf(creates[0]), postKeyOf(creates[1]));
+    EXPECT_EQ(server.stop(), 0);
+}
+
 }  // namespace
 
 namespace {
