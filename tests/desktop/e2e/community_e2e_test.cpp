@@ -42,8 +42,8 @@ TEST(CommunityEndToEnd, SignedInTourThenCachedPagesWithTheServerStopped)
 
 // A first visit with the server down and nothing cached: the player grid's header says the
 // list could not be had (not "0 players"), and the tip of the failed call shows as on the other
-// lists.
-TEST(CommunityEndToEnd, ThePlayerGridSaysSoWhenTheServerIsDownOnTheFirstVisit)
+// lists; the gallery's creator row says so too (not "loading...").
+TEST(CommunityEndToEnd, ThePlayerGridAndTheGallerySaySoWhenTheServerIsDownOnTheFirstVisit)
 {
     testsupport::TempDir scratch;
     const std::string artefacts = e2e::artefactFolder("community-down");
@@ -58,6 +58,7 @@ TEST(CommunityEndToEnd, ThePlayerGridSaysSoWhenTheServerIsDownOnTheFirstVisit)
         enterMap(),
         {"panel", tap(kClosePopup) + "wait 10\n" + tap(kPanelTag), 30},
         {"players", tap(kTabPlayers), 30, 12},
+        {"gallery", tap(kTabGallery), 30},
     };
     const TourRun run =
         play(headless(), tour, url, scratch.file("data"), artefacts, "run", {"--play", "sandbox_coast.tmm"});
@@ -71,6 +72,11 @@ TEST(CommunityEndToEnd, ThePlayerGridSaysSoWhenTheServerIsDownOnTheFirstVisit)
     // The header's text reaches past where "0 players" ends.
     const auto ink = [](int r, int g, int b) { return r + g + b < 250; };
     EXPECT_GT(e2e::share(run.picture(players, tour[players]), e2e::Box{155, 260, 60, 12}, ink), 0.05);
+    // The gallery has no picture to show either: its creator row says why, nothing says "loading...".
+    const std::string gallery = run.views(indexOf(tour, "gallery"), tour[indexOf(tour, "gallery")]);
+    EXPECT_TRUE(shows(gallery, "class QPScreenshotView"));
+    EXPECT_TRUE(shows(gallery, "text Network error")) << shown(gallery);
+    EXPECT_FALSE(shows(gallery, "text loading...")) << shown(gallery);
 }
 
 // The back key over the photo viewer closes the viewer alone, the gallery staying in the open

@@ -101,6 +101,8 @@ public:
     void getMorePicComplete(int errorCode, const std::string& errorMsg);
     void reloadData();
     void moreData();
+    // The creator row without a picture: the text in the nickname's place, the rest empty.
+    void showCreatorText(const std::string& text);
     void reloadCreatorView();
 
     // ---- actions
