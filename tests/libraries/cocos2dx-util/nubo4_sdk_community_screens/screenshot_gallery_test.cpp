@@ -208,9 +208,9 @@ TEST_F(ScreenshotGalleryTest, AFailedPageOneIsTriedAgainAtTheNextAppearance)
     QPScreenshotView* page = gallery();
     EXPECT_FALSE(page->isRun());
     EXPECT_EQ("返回格式错误", tip());
-    EXPECT_EQ(text("s_net_error"), page->nicknameLabel()->text()) << "no picture to show: the row says why";
+    EXPECT_EQ(text("s_net_error"), page->commnetLabel()->text()) << "no picture to show: the row says why";
+    EXPECT_EQ("", page->nicknameLabel()->text());
     EXPECT_EQ("", page->timeLabel()->text());
-    EXPECT_EQ("", page->commnetLabel()->text());
     EXPECT_EQ(0, page->imageScrollView()->pageCount());
     // A pull past the end of an empty list sends nothing.
     page->isScrollAfterEnd(page->imageScrollView());
@@ -231,9 +231,9 @@ TEST_F(ScreenshotGalleryTest, AnEmptyGallerySaysSo)
     QPScreenshotView* page = gallery();
     EXPECT_TRUE(page->isRun());
     EXPECT_EQ(0, page->imageScrollView()->pageCount());
-    EXPECT_EQ(text("s_pic_none"), page->nicknameLabel()->text());
+    EXPECT_EQ(text("s_pic_none"), page->commnetLabel()->text());
+    EXPECT_EQ("", page->nicknameLabel()->text());
     EXPECT_EQ("", page->timeLabel()->text());
-    EXPECT_EQ("", page->commnetLabel()->text());
 }
 
 TEST_F(ScreenshotGalleryTest, AThumbnailForAnItemThatMovedOnOrWentIsDropped)

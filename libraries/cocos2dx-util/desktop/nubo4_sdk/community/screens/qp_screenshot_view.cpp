@@ -448,9 +448,10 @@ void QPScreenshotView::fillCreator(const QPGameImage& image)
 void QPScreenshotView::showCreatorText(const std::string& text)
 {
     m_headImageView->setImage(nullptr);
-    m_nicknameLabel->setText(text);
+    m_nicknameLabel->setText("");
     m_timeLabel->setText("");
-    m_commnetLabel->setText("");
+    // The description's line runs the row's whole width.
+    m_commnetLabel->setText(text);
 }
 
 void QPScreenshotView::reloadCreatorView()

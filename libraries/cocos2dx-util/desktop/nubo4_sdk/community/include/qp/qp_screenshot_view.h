@@ -101,7 +101,7 @@ public:
     void getMorePicComplete(int errorCode, const std::string& errorMsg);
     void reloadData();
     void moreData();
-    // The creator row without a picture: the text in the nickname's place, the rest empty.
+    // The creator row without a picture: the text on the description's line, the rest empty.
     void showCreatorText(const std::string& text);
     void reloadCreatorView();
 
