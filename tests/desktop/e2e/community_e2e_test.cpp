@@ -403,6 +403,45 @@ TEST(CommunityEndToEnd, TheSameTextPostedInTwoRunsAtOnePinnedClockIsPostedTwice)
     EXPECT_EQ(server.stop(), 0);
 }
 
+// Alda reports a discussion from its thread: the report goes once, its button dims, and a
+// second tap (also after leaving and opening the thread again) tells her she reported it already
+// and sends nothing.
+TEST(CommunityEndToEnd, ADiscussionIsReportedOnceAndItsButtonSaysSo)
+{
+    // The thread head's report button (Aldous's discussion with its picture).
+    constexpr const char* kReport = "332 87";
+    testsupport::TempDir scratch;
+    const std::string artefacts = e2e::artefactFolder("community-report");
+    Server server(artefacts + "/server");
+    ASSERT_FALSE(server.url.empty()) << server.output();
+    std::vector<Step> tour = signedInSteps();
+    tour.insert(tour.end(), {
+                                {"thread", tap(kTabDiscussions) + "wait 60\n" + tap(kFirstRow), 80},
+                                {"confirm", tap(kReport), 30},
+                                {"reported", tap(kConfirmOk), 0, 40},
+                                {"again", "wait 60\n" + tap(kReport), 0, 20},
+                                {"reopened", "wait 40\n" + tap(kBack) + "wait 40\n" + tap(kFirstRow), 80},
+                                {"again-reopened", tap(kReport), 0, 20},
+                            });
+    const TourRun run =
+        play(headless(), tour, server.url, scratch.file("data"), artefacts, "run", {"--play", "sandbox_coast.tmm"});
+    expectClean(run);
+    const auto at = [&](const std::string& name) { return indexOf(tour, name); };
+    EXPECT_TRUE(shows(run.views(at("confirm"), tour[at("confirm")]), "class AlertView"));
+    EXPECT_TRUE(run.burstShows(at("reported"), tour[at("reported")], "text Reported, thank you"));
+    for (const char* step : {"again", "again-reopened"}) {
+        EXPECT_TRUE(run.burstShows(at(step), tour[at(step)], "text You reported this already")) << step;
+        EXPECT_FALSE(shows(run.views(at(step), tour[at(step)]), "class AlertView")) << step;
+    }
+    // The dimmed button: its warning sign's yellow is paler over the parchment than before.
+    const auto yellow = [](int r, int g, int b) { return r > 200 && g > 150 && b < 80; };
+    const e2e::Box sign{322, 78, 20, 18};
+    EXPECT_GT(e2e::share(run.picture(at("thread"), tour[at("thread")]), sign, yellow), 0.1);
+    EXPECT_LT(e2e::share(run.picture(at("reopened"), tour[at("reopened")]), sign, yellow), 0.02);
+    EXPECT_EQ(1u, calls(server, "/2/message/report/create").size());
+    EXPECT_EQ(server.stop(), 0);
+}
+
 }  // namespace
 
 namespace {
