@@ -50,6 +50,10 @@ void configurePublisherSdk(const std::string& publisherServer, bool hasSeed, uns
                           high & 0xFFF, 0x8000 | ((low >> 48) & 0x3FFF), low & 0xFFFFFFFFFFFFULL);
             return std::string(text);
         });
+        // The community's post keys draw from a stream of their own.
+        std::seed_seq keySeed{seed, 0x706f7374u};
+        auto keys = std::make_shared<std::mt19937_64>(keySeed);
+        qp::QPUtils::setPostKeyRandom([keys] { return static_cast<unsigned long long>((*keys)()); });
     }
 }
 

@@ -102,6 +102,11 @@ CREATE TABLE post_keys(
   PRIMARY KEY(member, kind, key));
 )sql";
 
+// Version 3: reports are looked up by member and item, so a member's repeat is stored once.
+const char* kSchema3 = R"sql(
+CREATE INDEX IF NOT EXISTS reports_item ON reports(type, type_id, member);
+)sql";
+
 // The member's columns, as member rows are read (readMember).
 #define MEMBER_COLUMNS                                                                          \
     "m.id, coalesce(m.email, ''), m.nickname, m.sex, m.city, m.head, coalesce(m.sina_id, ''), " \
@@ -379,7 +384,8 @@ bool SqliteStore::migrate(std::string* error)
         Transaction transaction(m_db);
         if (current < 1) exec(kSchema);
         if (current < 2) exec(kSchema2);
-        exec("PRAGMA user_version = 2");
+        if (current < 3) exec(kSchema3);
+        exec("PRAGMA user_version = 3");
         transaction.commit();
     }
     return true;
@@ -864,6 +870,13 @@ Outcome SqliteStore::addReport(int64_t member, int type, int64_t typeId, const s
     if (!exists.bind(typeId).step()) {
         return Outcome::NotFound;
     }
+    if (prepare("SELECT 1 FROM reports WHERE type = ? AND type_id = ? AND member = ?")
+            .bind(type)
+            .bind(typeId)
+            .bind(member)
+            .step()) {
+        return Outcome::Ok;
+    }
     prepare("INSERT INTO reports(member, type, type_id, content, created) VALUES (?, ?, ?, ?, ?)")
         .bind(member)
         .bind(type)
@@ -873,6 +886,14 @@ Outcome SqliteStore::addReport(int64_t member, int type, int64_t typeId, const s
         .run();
     transaction.commit();
     return Outcome::Ok;
+}
+
+int64_t SqliteStore::reportCount(int type, int64_t typeId)
+{
+    Use use(m_db, m_mutex);
+    Statement& count = prepare("SELECT count(*) FROM reports WHERE type = ? AND type_id = ?");
+    count.bind(type).bind(typeId).step();
+    return count.integer(0);
 }
 
 }  // namespace community

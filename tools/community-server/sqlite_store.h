@@ -22,7 +22,7 @@ public:
     SqliteStore(const SqliteStore&) = delete;
     SqliteStore& operator=(const SqliteStore&) = delete;
 
-    static constexpr int kSchemaVersion = 2;
+    static constexpr int kSchemaVersion = 3;
 
     bool isEmpty() override;
     int64_t stamp(int64_t now) override;
@@ -50,6 +50,7 @@ public:
     Page<Post> pictures(int64_t game, const ListQuery& query) override;
     Outcome likePicture(int64_t id, bool up) override;
     Outcome addReport(int64_t member, int type, int64_t typeId, const std::string& content, int64_t when) override;
+    int64_t reportCount(int type, int64_t typeId) override;
 
     class Statement;
 

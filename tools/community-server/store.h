@@ -134,8 +134,11 @@ public:
     virtual Page<Post> pictures(int64_t game, const ListQuery& query) = 0;
     virtual Outcome likePicture(int64_t id, bool up) = 0;
 
-    // type 5: a discussion, 6: a picture; NotFound when it does not exist.
+    // type 5: a discussion, 6: a picture; NotFound when it does not exist. A member's report of
+    // an item counts once: a repeat is Ok and stores nothing.
     virtual Outcome addReport(int64_t member, int type, int64_t typeId, const std::string& content, int64_t when) = 0;
+    // The reports stored for the item.
+    virtual int64_t reportCount(int type, int64_t typeId) = 0;
 };
 
 }  // namespace community

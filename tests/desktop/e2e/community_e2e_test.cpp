@@ -42,8 +42,8 @@ TEST(CommunityEndToEnd, SignedInTourThenCachedPagesWithTheServerStopped)
 
 // A first visit with the server down and nothing cached: the player grid's header says the
 // list could not be had (not "0 players"), and the tip of the failed call shows as on the other
-// lists.
-TEST(CommunityEndToEnd, ThePlayerGridSaysSoWhenTheServerIsDownOnTheFirstVisit)
+// lists; the gallery's creator row says so too (not "loading...").
+TEST(CommunityEndToEnd, ThePlayerGridAndTheGallerySaySoWhenTheServerIsDownOnTheFirstVisit)
 {
     testsupport::TempDir scratch;
     const std::string artefacts = e2e::artefactFolder("community-down");
@@ -58,6 +58,7 @@ TEST(CommunityEndToEnd, ThePlayerGridSaysSoWhenTheServerIsDownOnTheFirstVisit)
         enterMap(),
         {"panel", tap(kClosePopup) + "wait 10\n" + tap(kPanelTag), 30},
         {"players", tap(kTabPlayers), 30, 12},
+        {"gallery", tap(kTabGallery), 30},
     };
     const TourRun run =
         play(headless(), tour, url, scratch.file("data"), artefacts, "run", {"--play", "sandbox_coast.tmm"});
@@ -71,6 +72,11 @@ TEST(CommunityEndToEnd, ThePlayerGridSaysSoWhenTheServerIsDownOnTheFirstVisit)
     // The header's text reaches past where "0 players" ends.
     const auto ink = [](int r, int g, int b) { return r + g + b < 250; };
     EXPECT_GT(e2e::share(run.picture(players, tour[players]), e2e::Box{155, 260, 60, 12}, ink), 0.05);
+    // The gallery has no picture to show either: its creator row says why, nothing says "loading...".
+    const std::string gallery = run.views(indexOf(tour, "gallery"), tour[indexOf(tour, "gallery")]);
+    EXPECT_TRUE(shows(gallery, "class QPScreenshotView"));
+    EXPECT_TRUE(shows(gallery, "text Network error")) << shown(gallery);
+    EXPECT_FALSE(shows(gallery, "text loading...")) << shown(gallery);
 }
 
 // The back key over the photo viewer closes the viewer alone, the gallery staying in the open
@@ -363,6 +369,76 @@ TEST(CommunityEndToEnd, ADiscussionSentAgainAfterASlowServerIsPostedOnce)
     // The list reloaded after the post: the discussion once, 41 with the seed's 40.
     EXPECT_EQ(1u, countShown(views("posted"), text)) << shown(views("posted"));
     EXPECT_TRUE(shows(views("posted"), "text 41 discussions"));
+    EXPECT_EQ(server.stop(), 0);
+}
+
+// Alda posts the same text in two runs that start at the same pinned clock (other seeds, as
+// two players' devices differ): each first send has a key of its own, so the server keeps both
+// posts and the list after the second shows the text twice.
+TEST(CommunityEndToEnd, TheSameTextPostedInTwoRunsAtOnePinnedClockIsPostedTwice)
+{
+    testsupport::TempDir scratch;
+    const std::string artefacts = e2e::artefactFolder("community-same-text");
+    Server server(artefacts + "/server");
+    ASSERT_FALSE(server.url.empty()) << server.output();
+    std::vector<Step> tour = signedInSteps();
+    tour.insert(tour.end(), {{"writer", openWriter(kDiscussionText), 20}, {"posted", tap(kPostOverKeyboard), 120}});
+    const std::string text = std::string("text ") + kDiscussionText;
+    std::vector<TourRun> runs;
+    for (const char* seed : {"5", "6"}) {
+        runs.push_back(play(headless(), tour, server.url, scratch.file(std::string("data-") + seed), artefacts,
+                            std::string("run-") + seed, {"--play", "sandbox_coast.tmm", "--seed", seed}));
+        expectClean(runs.back());
+    }
+    const auto posted = [&](const TourRun& run) {
+        return run.views(indexOf(tour, "posted"), tour[indexOf(tour, "posted")]);
+    };
+    EXPECT_EQ(1u, countShown(posted(runs[0]), text)) << shown(posted(runs[0]));
+    EXPECT_EQ(2u, countShown(posted(runs[1]), text)) << shown(posted(runs[1]));
+    EXPECT_TRUE(shows(posted(runs[1]), "text 42 discussions"));
+    const std::vector<std::string> creates = calls(server, "/2/comment/game/create");
+    ASSERT_EQ(2u, creates.size());
+    EXPECT_EQ(32u, postKeyOf(creates[0]).size()) << creates[0];
+    EXPECT_NE(postKeyOf(creates[0]), postKeyOf(creates[1]));
+    EXPECT_EQ(server.stop(), 0);
+}
+
+// Alda reports a discussion from its thread: the report goes once, its button dims, and a
+// second tap (also after leaving and opening the thread again) tells her she reported it already
+// and sends nothing.
+TEST(CommunityEndToEnd, ADiscussionIsReportedOnceAndItsButtonSaysSo)
+{
+    // The thread head's report button (Aldous's discussion with its picture).
+    constexpr const char* kReport = "332 87";
+    testsupport::TempDir scratch;
+    const std::string artefacts = e2e::artefactFolder("community-report");
+    Server server(artefacts + "/server");
+    ASSERT_FALSE(server.url.empty()) << server.output();
+    std::vector<Step> tour = signedInSteps();
+    tour.insert(tour.end(), {
+                                {"thread", tap(kTabDiscussions) + "wait 60\n" + tap(kFirstRow), 80},
+                                {"confirm", tap(kReport), 30},
+                                {"reported", tap(kConfirmOk), 0, 40},
+                                {"again", "wait 60\n" + tap(kReport), 0, 20},
+                                {"reopened", "wait 40\n" + tap(kBack) + "wait 40\n" + tap(kFirstRow), 80},
+                                {"again-reopened", tap(kReport), 0, 20},
+                            });
+    const TourRun run =
+        play(headless(), tour, server.url, scratch.file("data"), artefacts, "run", {"--play", "sandbox_coast.tmm"});
+    expectClean(run);
+    const auto at = [&](const std::string& name) { return indexOf(tour, name); };
+    EXPECT_TRUE(shows(run.views(at("confirm"), tour[at("confirm")]), "class AlertView"));
+    EXPECT_TRUE(run.burstShows(at("reported"), tour[at("reported")], "text Reported, thank you"));
+    for (const char* step : {"again", "again-reopened"}) {
+        EXPECT_TRUE(run.burstShows(at(step), tour[at(step)], "text You reported this already")) << step;
+        EXPECT_FALSE(shows(run.views(at(step), tour[at(step)]), "class AlertView")) << step;
+    }
+    // The dimmed button: its warning sign's yellow is paler over the parchment than before.
+    const auto yellow = [](int r, int g, int b) { return r > 200 && g > 150 && b < 80; };
+    const e2e::Box sign{322, 78, 20, 18};
+    EXPECT_GT(e2e::share(run.picture(at("thread"), tour[at("thread")]), sign, yellow), 0.1);
+    EXPECT_LT(e2e::share(run.picture(at("reopened"), tour[at("reopened")]), sign, yellow), 0.02);
+    EXPECT_EQ(1u, calls(server, "/2/message/report/create").size());
     EXPECT_EQ(server.stop(), 0);
 }
 

@@ -486,6 +486,42 @@ TEST(CommunityPostKeys, ADatabaseOfTheFirstSchemaIsUpgraded)
     EXPECT_EQ(2u, store->discussions(1, "", query).items.size());
 }
 
+// A member who reports a discussion or a picture again (a second tap, another session) is
+// answered with success and counted once; another member's report counts on its own.
+TEST(CommunityReports, AMembersReportOfAnItemCountsOnce)
+{
+    Community c;
+    c.mount();
+    const std::string ann = tokenOf(c.join("ann"));
+    const std::string bob = tokenOf(c.join("bob"));
+    const std::string cid = tokenOf(c.join("cid"));
+    ASSERT_EQ(0, c.post("/2/comment/game/create", {{"token", ann}, {"game_id", "1"}, {"content", "quay"}}).errorCode());
+    ASSERT_EQ(0, c.post("/2/game/image/create", {{"token", ann}, {"game_id", "1"}, {"description", "quay"}},
+                        {{"images0", pictureBytes("harbour dusk")}})
+                     .errorCode());
+    const int64_t qna = c.get("/2/comment/game/list", {{"game_id", "1"}})["qnas"][0]["qna_id"].asInt64();
+    const int64_t picture = c.get("/2/game/image/list", {{"game_id", "1"}})["images"][0]["id"].asInt64();
+    for (const auto& [type, item] : {std::pair<int, int64_t>{5, qna}, std::pair<int, int64_t>{6, picture}}) {
+        SCOPED_TRACE("type " + std::to_string(type));
+        const auto report = [&](const std::string& token, int64_t id) {
+            return c
+                .post("/2/message/report/create", {{"token", token},
+                                                   {"type", std::to_string(type)},
+                                                   {"type_id", std::to_string(id)},
+                                                   {"content", "spam"}})
+                .errorCode();
+        };
+        EXPECT_EQ(0, report(bob, item));
+        EXPECT_EQ(0, report(bob, item)) << "a repeat answers as the first did";
+        EXPECT_EQ(1, c.store->reportCount(type, item));
+        EXPECT_EQ(0, report(cid, item));
+        EXPECT_EQ(0, report(bob, item));
+        EXPECT_EQ(2, c.store->reportCount(type, item));
+        EXPECT_EQ(community::kNotFound, report(bob, item + 1000));
+    }
+    EXPECT_EQ(0, c.store->reportCount(5, picture + 1000));
+}
+
 TEST(CommunityLoad, ThirtyTwoClientsPostAndListAtOnce)
 {
     Community c;

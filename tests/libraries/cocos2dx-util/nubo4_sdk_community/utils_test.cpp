@@ -4,6 +4,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "community_client_support.h"
 #include "platform/nubo4_community.h"
@@ -93,6 +94,40 @@ TEST(Md5Test, LowercaseHexOfTheUtf8Bytes)
     EXPECT_EQ(QPUtils::md5(""), "d41d8cd98f00b204e9800998ecf8427e");
     EXPECT_EQ(QPUtils::md5("abc"), "900150983cd24fb0d6963f7d28e17f72");
     EXPECT_EQ(QPUtils::md5("é").size(), 32u);
+}
+
+// At one pinned clock, two drafts of the same text (two runs, two writers) get keys of their
+// own; a draft sent again keeps its key until its contents change. A seeded source gives the
+// same keys every run.
+TEST_F(UtilsTest, PostKeysDifferBetweenDraftsAndStayWithTheirDraft)
+{
+    struct Reset {
+        ~Reset() { QPUtils::setPostKeyRandom({}); }
+    } reset;
+    wallClock->setNow(kNow);
+    const auto keysOf = [](const std::function<unsigned long long()>& source) {
+        QPUtils::setPostKeyRandom(source);
+        qp::QPPostKey first, second;
+        std::vector<std::string> keys{first.forPost("7\nharbour"), second.forPost("7\nharbour")};
+        keys.push_back(first.forPost("7\nharbour"));
+        keys.push_back(first.forPost("7\nharbour tolls"));
+        return keys;
+    };
+    for (const bool seeded : {false, true}) {
+        SCOPED_TRACE(seeded ? "seeded" : "the random device");
+        auto stream = std::make_shared<std::mt19937_64>(5);
+        std::function<unsigned long long()> source;
+        if (seeded) source = [stream] { return (*stream)(); };
+        const std::vector<std::string> keys = keysOf(source);
+        EXPECT_EQ(32u, keys[0].size());
+        EXPECT_NE(keys[0], keys[1]) << "two drafts of one text";
+        EXPECT_EQ(keys[0], keys[2]) << "the same draft sent again";
+        EXPECT_NE(keys[0], keys[3]) << "changed contents";
+        if (seeded) {
+            auto again = std::make_shared<std::mt19937_64>(5);
+            EXPECT_EQ(keys, keysOf([again] { return (*again)(); }));
+        }
+    }
 }
 
 TEST_F(UtilsTest, TheObjectCacheReadsBackWhatItWroteAndNothingElse)

@@ -118,6 +118,24 @@ TEST_F(DiscussionTest, WithTheServerGoneANewListShowsTheFirstPageCachedByTheLast
     EXPECT_GE(again->loadMoreTableFooter()->frame().origin.y, again->tableView()->contentSize().height);
 }
 
+// The server down at the first visit and back at the next: the list asks again as it appears,
+// without a pull; once answered, a further appearance asks for nothing.
+TEST_F(DiscussionTest, AFailedFirstPageIsAskedAgainWhenTheListAppearsAgain)
+{
+    useHost("http://127.0.0.1:" + std::to_string(testsupport::closedLoopbackPort()));
+    appear();
+    EXPECT_NE(tip(), "") << "the failed request's tip";
+    EXPECT_EQ(rows(), 0);
+    useHost(server.server->url());
+    run(2);
+    appear();
+    EXPECT_EQ(rows(), 12);
+    EXPECT_EQ(page->topLabel()->text(), countText(15));
+    const size_t asked = server.lists().size();
+    appear();
+    EXPECT_EQ(server.lists().size(), asked);
+}
+
 TEST_F(DiscussionTest, RefreshAndLoadMoreNeverOverlap)
 {
     appear();

@@ -249,6 +249,27 @@ TEST_F(PhotoViewTest, ReportsAreRefusedForOnesOwnPictureAndSentForAnothers)
     EXPECT_TRUE(shown());
 }
 
+// A reported picture's button shows dimmed whenever that picture is shown again; a second tap
+// says so and sends nothing. The other pictures keep their plain button.
+TEST_F(PhotoViewTest, APictureIsReportedOnce)
+{
+    viewer->show(4);
+    EXPECT_EQ(1.0f, viewer->reportButton()->alpha());
+    tap(viewer->reportButton());
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(text("s_report_success"), overlay());
+    EXPECT_EQ(qp::kReportedButtonAlpha, viewer->reportButton()->alpha());
+    viewer->show(3);
+    EXPECT_EQ(1.0f, viewer->reportButton()->alpha());
+    viewer->show(4);
+    EXPECT_EQ(qp::kReportedButtonAlpha, viewer->reportButton()->alpha());
+    tap(viewer->reportButton());
+    EXPECT_EQ(text("s_report_already"), overlay());
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(1u, requests("/message/report/create").size());
+    EXPECT_TRUE(shown());
+}
+
 TEST_F(PhotoViewTest, LikesAndDislikesRaiseTheShownCountByOne)
 {
     viewer->show(0);

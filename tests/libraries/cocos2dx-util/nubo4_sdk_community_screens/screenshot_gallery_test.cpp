@@ -208,7 +208,9 @@ TEST_F(ScreenshotGalleryTest, AFailedPageOneIsTriedAgainAtTheNextAppearance)
     QPScreenshotView* page = gallery();
     EXPECT_FALSE(page->isRun());
     EXPECT_EQ("返回格式错误", tip());
-    EXPECT_EQ("loading...", page->nicknameLabel()->text()) << "the row keeps what it showed";
+    EXPECT_EQ(text("s_net_error"), page->commnetLabel()->text()) << "no picture to show: the row says why";
+    EXPECT_EQ("", page->nicknameLabel()->text());
+    EXPECT_EQ("", page->timeLabel()->text());
     EXPECT_EQ(0, page->imageScrollView()->pageCount());
     // A pull past the end of an empty list sends nothing.
     page->isScrollAfterEnd(page->imageScrollView());
@@ -221,6 +223,17 @@ TEST_F(ScreenshotGalleryTest, AFailedPageOneIsTriedAgainAtTheNextAppearance)
     ASSERT_TRUE(settle());
     EXPECT_EQ(3, page->imageScrollView()->pageCount());
     EXPECT_EQ("picture 2", page->commnetLabel()->text());
+}
+
+// A game without pictures: the creator row says so instead of "loading...".
+TEST_F(ScreenshotGalleryTest, AnEmptyGallerySaysSo)
+{
+    QPScreenshotView* page = gallery();
+    EXPECT_TRUE(page->isRun());
+    EXPECT_EQ(0, page->imageScrollView()->pageCount());
+    EXPECT_EQ(text("s_pic_none"), page->commnetLabel()->text());
+    EXPECT_EQ("", page->nicknameLabel()->text());
+    EXPECT_EQ("", page->timeLabel()->text());
 }
 
 TEST_F(ScreenshotGalleryTest, AThumbnailForAnItemThatMovedOnOrWentIsDropped)

@@ -256,6 +256,51 @@ TEST_F(ThreadTest, AReportIsSentOnlyWhenConfirmed)
     EXPECT_EQ(text("s_report_success"), tip());
 }
 
+// Once reported, a discussion's report button shows dimmed for that member, also when the
+// thread opens again, and a second tap says so and sends nothing; another member still reports.
+TEST_F(ThreadTest, AMemberReportsADiscussionOnce)
+{
+    const auto reopen = [&] {
+        page->clickBack();
+        run(0.6);
+        page->release();
+        page = nullptr;
+        open(tolls.get());
+    };
+    signIn("bertram");
+    open(tolls.get());
+    EXPECT_EQ(1.0f, page->functionBtn()->alpha());
+    page->clickFunction(page->functionBtn());
+    answer(1);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(text("s_report_success"), tip());
+    EXPECT_EQ(qp::kReportedButtonAlpha, page->functionBtn()->alpha());
+    run(3);
+    page->clickFunction(page->functionBtn());
+    EXPECT_FALSE(alertUp()) << "no confirmation for a second report";
+    EXPECT_EQ(text("s_report_already"), tip());
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(1u, server.requests("/message/report/create").size());
+
+    reopen();
+    EXPECT_EQ(qp::kReportedButtonAlpha, page->functionBtn()->alpha()) << "the thread opened again";
+    page->clickFunction(page->functionBtn());
+    EXPECT_FALSE(alertUp());
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(1u, server.requests("/message/report/create").size());
+
+    signIn("cecily");
+    reopen();
+    EXPECT_EQ(qp::kReplyReportTag, page->functionBtn()->tag());
+    EXPECT_EQ(1.0f, page->functionBtn()->alpha()) << "Bertram's report is his own";
+    page->clickFunction(page->functionBtn());
+    answer(1);
+    ASSERT_TRUE(settle());
+    const auto sent = server.requests("/message/report/create");
+    ASSERT_EQ(2u, sent.size());
+    EXPECT_EQ(store()->currentUser()->token, sent[1].field("token"));
+}
+
 TEST_F(ThreadTest, DeletionsRemoveTheReplyOrLeaveTheThread)
 {
     signIn("alda");

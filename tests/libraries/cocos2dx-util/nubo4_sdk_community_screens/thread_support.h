@@ -24,6 +24,7 @@ inline std::string threadSeed()
         "game | 1 | Kelmora | kelmora | https://apps.kelmora.invalid/iphone | https://apps.kelmora.invalid/ipad\n"
         "member | alda | alda@demo.kelmora.invalid | alda-demo | Alda | 2 | Westmarch | 1 | -\n"
         "member | bertram | bertram@demo.kelmora.invalid | bertram-demo | Bertram | 1 | Eastford | 1 | -\n"
+        "member | cecily | cecily@demo.kelmora.invalid | cecily-demo | Cecily | 2 | Northholm | 1 | -\n"
         "discussion | tolls | 1 | alda | 4 | 1 | Harbour tolls | harbour dusk\n";
     for (int i = 1; i <= 12; ++i) {
         seed += std::string("reply | tolls | ") + (i % 2 ? "bertram" : "alda") + " | 2 | 0 | Reply " +
@@ -73,7 +74,7 @@ protected:
         PageStackTest::TearDown();
     }
 
-    // Signs a seeded member in ("alda", "bertram"); "" signs out.
+    // Signs a seeded member in ("alda", "bertram", "cecily"); "" signs out.
     void signIn(const std::string& key)
     {
         if (key.empty()) {

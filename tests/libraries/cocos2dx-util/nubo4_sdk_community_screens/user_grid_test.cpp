@@ -213,6 +213,28 @@ TEST_F(UserGridTest, AFirstPageFailingWithNoPlayersSaysSoInTheHeader)
     EXPECT_EQ(3, cells(page));
 }
 
+// The server down at the first visit and back at the next: the grid asks again as it appears,
+// without a pull.
+TEST_F(UserGridTest, AFailedFirstPageIsAskedAgainWhenTheGridAppearsAgain)
+{
+    addPlayers(3);
+    qptest::CommunityServer faulty({{"/2/user/account/list", "html", 0}});
+    useHost(faulty.url());
+    QPUserView* page = grid();
+    EXPECT_EQ("Network error", page->topLabel()->text());
+    useHost(server.url());
+    run(2);
+    page->viewWillAppear();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ("3 players", page->topLabel()->text());
+    EXPECT_EQ(3, cells(page));
+    // Once answered, a further appearance asks for nothing.
+    const size_t asked = requests("/2/user/account/list").size();
+    page->viewWillAppear();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(asked, requests("/2/user/account/list").size());
+}
+
 TEST_F(UserGridTest, AnEmptyTownReadsUnknownAndAHeadOpensItsProfile)
 {
     addPlayer("nowhere", "");

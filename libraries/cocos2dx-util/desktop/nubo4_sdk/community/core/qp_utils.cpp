@@ -12,6 +12,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <random>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -294,11 +295,36 @@ const std::string& QPPostKey::forPost(const std::string& contents)
     const std::string made = QPUtils::md5(contents);
     if (made != digest || key.empty()) {
         digest = made;
-        char stamp[32];
-        std::snprintf(stamp, sizeof stamp, "%.6f", platform::wallClock().now());
+        char stamp[64];
+        std::snprintf(stamp, sizeof stamp, "%.6f|%016llx", platform::wallClock().now(), QPUtils::postKeyRandom());
         key = QPUtils::md5(made + "|" + stamp);
     }
     return key;
+}
+
+namespace {
+
+std::mutex postKeyRandomMutex;
+std::function<unsigned long long()>& postKeyRandomSource()
+{
+    static std::function<unsigned long long()> source;
+    return source;
+}
+
+}  // namespace
+
+void QPUtils::setPostKeyRandom(std::function<unsigned long long()> source)
+{
+    std::lock_guard<std::mutex> lock(postKeyRandomMutex);
+    postKeyRandomSource() = std::move(source);
+}
+
+unsigned long long QPUtils::postKeyRandom()
+{
+    std::lock_guard<std::mutex> lock(postKeyRandomMutex);
+    if (postKeyRandomSource()) return postKeyRandomSource()();
+    std::random_device device;
+    return (static_cast<unsigned long long>(device()) << 32) ^ device();
 }
 
 std::string QPUtils::md5(const std::string& text)

@@ -148,6 +148,16 @@ void QPDataCenter::clearCurrentUser()
     defaults.synchronize();
 }
 
+void QPDataCenter::markReported(int type, long long id)
+{
+    if (m_currentUser) m_reported.insert({m_currentUser->userId, type, id});
+}
+
+bool QPDataCenter::isReported(int type, long long id) const
+{
+    return m_currentUser && m_reported.count({m_currentUser->userId, type, id}) > 0;
+}
+
 bool QPDataCenter::loadIsDownload()
 {
     platform::IUserDefaults& defaults = platform::userDefaults();

@@ -247,6 +247,8 @@ void QPDiscussionView::getDiscussionComplete(int code, const std::string& errorM
 {
     hideLoading(this);
     if (code != 0) {
+        // The next appearance asks again, so a server that came back is seen without a pull.
+        m_isRun = false;
         doneLoadingTableViewData();
         showDelayTip(this, errorMsg);
         return;

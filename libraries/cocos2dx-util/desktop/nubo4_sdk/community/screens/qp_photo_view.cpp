@@ -256,6 +256,8 @@ void QPPhotoView::fillBar(int index)
     QPCurrentUser* user = QPDataCenter::shareDataCenter()->currentUser().get();
     if (vk::Button* report = reportButton()) {
         report->setHidden(creator && user && creator->userId == user->userId);
+        const bool reported = QPDataCenter::shareDataCenter()->isReported(kPhotoReportTypeId, image->album_id);
+        report->setAlpha(reported ? kReportedButtonAlpha : 1.0f);
     }
     if (creator) QPImagePool::shareImagePool()->loadImage(creator->headurl, m_headImageView);
 }
@@ -381,6 +383,11 @@ void QPPhotoView::clickReportBtn(cocos2d::CCObject*)
         tip(QPUtils::loadString("s_report_error"));
         return;
     }
+    if (QPDataCenter::shareDataCenter()->isReported(kPhotoReportTypeId, image->album_id)) {
+        tip(QPUtils::loadString("s_report_already"));
+        return;
+    }
+    m_reportingId = image->album_id;
     Json::Value parameters(Json::objectValue);
     parameters["token"] = user->token;
     parameters["content"] = kPhotoReportContent;
@@ -395,6 +402,10 @@ void QPPhotoView::reportComplete(int code, const std::string& message)
     if (code == kPhotoSignInAgainCode) {
         signInAgain();
     } else if (code == 0) {
+        QPDataCenter::shareDataCenter()->markReported(kPhotoReportTypeId, m_reportingId);
+        const QPRef<QPGameImage> image = currentImage();
+        vk::Button* report = reportButton();
+        if (image && report && image->album_id == m_reportingId) report->setAlpha(kReportedButtonAlpha);
         tip(QPUtils::loadString("s_report_success"));
     } else {
         tip(message);

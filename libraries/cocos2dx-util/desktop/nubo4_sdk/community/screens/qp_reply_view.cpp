@@ -158,6 +158,9 @@ void QPReplyView::initHeadUI()
     m_functionBtn = vk::Button::create(vk::Rect(0, 0, fs.width, fs.height));
     m_functionBtn->setImage(art);
     m_functionBtn->setTag(mine ? kReplyDeleteTag : kReplyReportTag);
+    if (!mine && QPDataCenter::shareDataCenter()->isReported(kReportTypeDiscussion, discussion->questionId)) {
+        m_functionBtn->setAlpha(kReportedButtonAlpha);
+    }
 
     m_likeBtn = makeReplyVoteButton("cell_like_btn.png", kReplyLikeTag);
     m_likeBtn->retain();
@@ -500,6 +503,10 @@ void QPReplyView::reqDelDiscussion()
 
 void QPReplyView::reqReportDiscussion()
 {
+    if (QPDataCenter::shareDataCenter()->isReported(kReportTypeDiscussion, m_currentDiscussion->questionId)) {
+        showDelayTip(this, QPUtils::loadString("s_report_already"));
+        return;
+    }
     confirm("s_confirm_report", kConfirmReportTag);
 }
 
@@ -670,6 +677,8 @@ void QPReplyView::reportComplete(int code, const std::string& errorMsg)
     vk::CallGuard keep(this);
     hideLoading(this);
     if (!actionSucceeded(code, errorMsg)) return;
+    QPDataCenter::shareDataCenter()->markReported(kReportTypeDiscussion, m_currentDiscussion->questionId);
+    if (m_functionBtn && m_functionBtn->tag() == kReplyReportTag) m_functionBtn->setAlpha(kReportedButtonAlpha);
     showDelayTip(this, QPUtils::loadString("s_report_success"));
 }
 

@@ -384,6 +384,8 @@ void QPScreenshotView::getPicListComplete(int errorCode, const std::string& erro
     if (errorCode != 0) {
         m_isRun = false;
         showDelayTip(this, errorMsg);
+        // Nothing to show: the row says why instead of "loading...".
+        if (store()->gameImages().empty()) showCreatorText(QPUtils::loadString("s_net_error"));
     } else {
         m_currIndex = 0;
         reloadData();
@@ -443,10 +445,22 @@ void QPScreenshotView::fillCreator(const QPGameImage& image)
     m_commnetLabel->setText(image.description);
 }
 
+void QPScreenshotView::showCreatorText(const std::string& text)
+{
+    m_headImageView->setImage(nullptr);
+    m_nicknameLabel->setText("");
+    m_timeLabel->setText("");
+    // The description's line runs the row's whole width.
+    m_commnetLabel->setText(text);
+}
+
 void QPScreenshotView::reloadCreatorView()
 {
     const auto& images = store()->gameImages();
-    if (images.empty()) return;
+    if (images.empty()) {
+        showCreatorText(QPUtils::loadString("s_pic_none"));
+        return;
+    }
     if (m_currIndex < 0 || m_currIndex >= static_cast<int>(images.size())) m_currIndex = 0;
     const QPGameImage* image = images[static_cast<size_t>(m_currIndex)].get();
     if (!image) return;

@@ -228,6 +228,8 @@ void QPUserView::getPlayerComplete(int errorCode, const std::string& errorMsg)
         // With no players to show, the header says the list could not be had rather than
         // counting none.
         if (store()->gamePlayer().empty()) m_topLabel->setText(QPUtils::loadString("s_net_error"));
+        // The next appearance asks again, so a server that came back is seen without a pull.
+        m_isFirstShow = true;
         doneLoadingTableViewData();
         showDelayTip(this, errorMsg);
     } else {

@@ -5,7 +5,9 @@
 // first page of every list is cached in "cache_json" as the reply's JSON text, so a start shows
 // it before the network answers. Main thread only; the lists change under dataLock.
 #include <mutex>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <json/value.h>
@@ -83,6 +85,11 @@ public:
     // A discussion deleted on the server leaves the game list (its total one lower), the search
     // results, the lively list and their cached first pages.
     void removeDiscussion(long long questionId);
+    // Items the signed-in member reported in this run (type 5 a discussion, 6 a picture): the
+    // pages show them as reported and send no second report. Each member has their own; false
+    // when signed out.
+    void markReported(int type, long long id);
+    bool isReported(int type, long long id) const;
 
     // The cached first pages, parsed as fresh replies; the paged ones then set their index to 1.
     void loadDiscussionListData();
@@ -167,6 +174,7 @@ private:
     QPList<QPGameImage> m_gameImages;
     int m_discussionCurrentIndexPage = 0;
     int m_playerIndexPage = 0;
+    std::set<std::tuple<long long, int, long long>> m_reported;  // member, type, item
 };
 
 }  // namespace qp

@@ -41,6 +41,7 @@ constexpr int kPhotoSignInAgainCode = 150102;
 // The report's fixed content and kind (a picture).
 constexpr const char* kPhotoReportContent = "来自 DOVAV";
 constexpr const char* kPhotoReportType = "6";
+constexpr int kPhotoReportTypeId = 6;
 
 class QPPhotoDataSource : public vk::WeakTarget {
 public:
@@ -185,6 +186,7 @@ private:
     LoginDelegate* m_loginDelegate = nullptr;
     float m_screenWidth = 0;
     float m_screenHeight = 0;
+    long long m_reportingId = 0;  // the picture whose report is on its way
     int m_currIndex = 0;
     vk::Label* m_upLabel = nullptr;
     vk::Weak<QPPhotoViewDelegate> m_photoViewDelegate;

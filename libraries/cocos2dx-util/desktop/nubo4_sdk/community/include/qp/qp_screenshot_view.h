@@ -101,6 +101,8 @@ public:
     void getMorePicComplete(int errorCode, const std::string& errorMsg);
     void reloadData();
     void moreData();
+    // The creator row without a picture: the text on the description's line, the rest empty.
+    void showCreatorText(const std::string& text);
     void reloadCreatorView();
 
     // ---- actions

@@ -83,6 +83,10 @@ public:
     // ---- Names ----
     // 32 lowercase hexadecimal digits of the MD5 of the UTF-8 bytes.
     static std::string md5(const std::string& text);
+    // Where the random part of a new post key comes from (empty: the system's random device);
+    // the shell seeds it with --seed.
+    static void setPostKeyRandom(std::function<unsigned long long()> source);
+    static unsigned long long postKeyRandom();
 
     // ---- Caches ("Library/Caches/" + folder) ----
     static std::string cachesPath();
@@ -215,9 +219,13 @@ struct QPFormatArg {
 };
 std::string formatText(const std::string& format, const std::vector<QPFormatArg>& args);
 
+// The opacity of a report button whose item the member reported already.
+constexpr float kReportedButtonAlpha = 0.4f;
+
 // The key a post goes out under ("post_key"), so the server stores a post sent again once: the
-// same key while the post's member and contents stay the same, a new one (from the wall clock)
-// when they changed.
+// same key while the post's member and contents stay the same, a new one (from the wall clock
+// and a random number) on a first send and when they changed. Two drafts of the same text get
+// different keys; the key goes with its draft.
 struct QPPostKey {
     std::string key;
     std::string digest;  // MD5 of what the key was made for
