@@ -390,11 +390,12 @@ bool RewardEnableHint::apply(GameInstance* game)
 
 namespace {
 
-// The scenario book marks the game's map as finished from now on.
+// The scenario book marks the game's map as finished (and played) from now on.
 void markFinished(UserProfile* profile, GameInstance* game)
 {
     const std::string map = game ? game->getProperties().get("map", std::string()) : std::string();
     if (!map.empty()) {
+        profile->setPlayed(map);
         profile->setFinishedScenario(map);
     }
 }
