@@ -258,6 +258,16 @@ void UserProfile::setPlayed(const std::string& map)
     properties.put("played_" + map, true);
 }
 
+bool UserProfile::hasFinishedScenario(const std::string& map) const
+{
+    return properties.get("finishedScenario_" + map, false);
+}
+
+void UserProfile::setFinishedScenario(const std::string& map)
+{
+    properties.put("finishedScenario_" + map, true);
+}
+
 bool UserProfile::hasBoughtScenario(const std::string& map) const
 {
     return properties.get("boughtScenario_" + map, false);

@@ -58,6 +58,9 @@ public:
     bool hasPlayed(const std::string& map) const;
     void setPlayed(const std::string& map);
     bool hasBoughtScenario(const std::string& map) const;
+    // The scenario of that map file was played to its end ("played on" or not).
+    bool hasFinishedScenario(const std::string& map) const;
+    void setFinishedScenario(const std::string& map);
     void setBoughtScenario(const std::string& map);
 
     // Buildings bought in the build menu, by unlock name (unlock group, else type id).

@@ -159,6 +159,7 @@ bool CCScrollLayer::initWithItems(float viewWidth_, float viewHeight_, int orien
 
 void CCScrollLayer::layout(std::vector<CCNode*> const& items, CCPoint const& offset, CCSize const& extraSize)
 {
+    offsetX = offset.x;
     contentWidth = offset.x + extraSize.width;
     contentHeight = offset.y + extraSize.height;
     CCPoint cursor = offset;
@@ -287,6 +288,51 @@ void CCScrollLayer::replaceItem(unsigned int index, CCNode* node)
     container->removeChild(old, true);
 }
 
+void CCScrollLayer::insertItem(unsigned int index, CCNode* node)
+{
+    CCArray* items = getItems();
+    unsigned int const count = items ? items->count() : 0;
+    if (!node || orientation != kVertical || index > count) {
+        CCLog("CCScrollLayer#insertItem: no place %u", index);
+        return;
+    }
+    // The new item's top, counted from the content's top.
+    float top = 0;
+    if (index < count) {
+        CCNode* next = childAt(items, index);
+        top = contentHeight - (next->getPosition().y + next->getContentSize().height * (1 - next->getAnchorPoint().y));
+    } else if (count > 0) {
+        CCNode* last = childAt(items, count - 1);
+        top = contentHeight - (last->getPosition().y - last->getContentSize().height * last->getAnchorPoint().y) +
+              static_cast<float>(spacing);
+    }
+    CCSize const size = node->getContentSize();
+    float const grow = static_cast<float>(spacing) + size.height;
+    for (unsigned int k = 0; k < index; ++k) {
+        CCNode* item = childAt(items, k);
+        item->setPosition(CCPoint(item->getPosition().x, item->getPosition().y + grow));
+    }
+    contentHeight += grow;
+    contentWidth = std::max(contentWidth, size.width);
+    node->setPosition(
+        CCPoint(offsetX + node->getPosition().x, contentHeight - top - size.height * (1 - node->getAnchorPoint().y)));
+    static_cast<ScrollContainer*>(container)->insertChildAt(node, index);
+    float const layerWidth = viewWidth != 0 ? viewWidth : contentWidth;
+    float const layerHeight = viewHeight != 0 ? viewHeight : contentHeight;
+    setContentSize(CCSize(layerWidth, layerHeight));
+    container->setContentSize(CCSize(contentWidth, contentHeight));
+    if (!thumb && layerHeight < contentHeight) {
+        addScrollbar();
+    }
+    if (layerHeight >= contentHeight) {
+        // A list shorter than the view starts at its top, as laid out.
+        container->setPosition(CCPoint(container->getPosition().x, layerHeight - contentHeight));
+    } else {
+        // What the view showed stays in view.
+        placeContainer(container->getPosition().y - grow);
+    }
+}
+
 bool CCScrollLayer::contentFits()
 {
     CCSize const size = getContentSize();
@@ -395,15 +441,18 @@ void CCScrollLayer::update(ccTime dt)
         if (slideDistances[e] <= 0) {
             continue;
         }
-        float const stepSize = dt * (spacing + lastRemovedSize.height);
+        // The last step ends where the gap closes.
+        float const stepSize = std::min(dt * (spacing + lastRemovedSize.height), slideDistances[e]);
         unsigned int const n =
             items ? std::min<unsigned int>(static_cast<unsigned int>(slideCounts[e]), items->count()) : 0;
         for (unsigned int i = 0; i < n; ++i) {
             CCNode* item = childAt(items, i);
             item->setPosition(CCPoint(item->getPosition().x, item->getPosition().y - stepSize));
         }
-        if (container->getPosition().y < size.height - contentHeight) {
-            container->setPosition(CCPoint(container->getPosition().x, container->getPosition().y + stepSize));
+        float const top = size.height - contentHeight;
+        if (container->getPosition().y < top) {
+            container->setPosition(
+                CCPoint(container->getPosition().x, std::min(top, container->getPosition().y + stepSize)));
         }
         slideDistances[e] -= stepSize;
     }

@@ -69,6 +69,9 @@ public:
     void stopItemActions();
     // The node takes the place, position and order of the item at index; the old item goes.
     void replaceItem(unsigned int index, cocos2d::CCNode* node);
+    // Vertical lists: the node joins the list at index (the end at most); the items before it
+    // keep their place on screen, those from index on move down to make room.
+    void insertItem(unsigned int index, cocos2d::CCNode* node);
     // The collected quest slot at index lights up, fades, pops its rewards and leaves after
     // 1.4 s; the slots above it slide down into the gap.
     void removeSolvedItem(unsigned int index);
@@ -119,6 +122,8 @@ private:
     cocos2d::CCNode* container = nullptr;
     float contentWidth = 0;
     float contentHeight = 0;
+    // The layout's shift of every item along x.
+    float offsetX = 0;
     int touchPriority = kDefaultTouchPriority;
     cocos2d::CCPoint lastTouch;
     // The coasting of each axis (util/scrollmotion/scroll_motion.h).

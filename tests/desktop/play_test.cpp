@@ -663,6 +663,59 @@ TEST(PlayTest, TheTutorialsLastStepShowsItsHintBeforeTheEnd)
     EXPECT_GT(redIn(end, 190, 290, 175, 195), 300) << "then the end screen";
 }
 
+// A finished scenario is ticked in the scenario book: the tutorial played to its end, then the
+// main menu's scenario book shows a green tick on the tutorial's banner (and on no other).
+TEST(PlayTest, TheScenarioBookTicksTheFinishedTutorial)
+{
+    testsupport::TempDir dir;
+    const std::string commands = dir.write("commands.txt",
+                                           "30 place building_lumberjack 38 27\n40 reward TUTORIAL_01\n"
+                                           "50 street dirt 32 30 37 30\n60 reward TUTORIAL_02\n"
+                                           "900 reward TUTORIAL_03\n1180 save 0\n");
+    const std::string runTown = "'" RUN_TOWN "' --scenario Tutorial.tmm --seconds 1181 --commands '" + commands +
+                                "' --data '" + dir.file("data") + "' > '" + dir.file("run-town.txt") + "' 2>&1";
+    ASSERT_EQ(0, std::system(runTown.c_str())) << testsupport::readFile(dir.file("run-town.txt"));
+    // The taxes, the last steps, the end screen's main menu button, the menu's Start.
+    const std::string book = dir.file("book.png");
+    const std::string script =
+        dir.write("script.txt",
+                  "@300\ntap 45 180\n@330\ntap 95 200\n@350\ntap 140 180\n@370\ntap 95 160\n@390\ntap 80 100\n"
+                  "@410\ntap 125 80\n@500\ntap 450 66\n@570\ntap 356 124\n@710\ntap 367 88\n@870\ntap 240 135\n"
+                  "@1100\ntap 360 140\n@1220\ncapture " +
+                      book + "\n@1221\nquit\n");
+    std::string output;
+    ASSERT_EQ(0, runKelmora("--headless --no-launch-delay --device phone --play slot:0 --script '" + script + "'", dir,
+                            &output))
+        << output;
+    EXPECT_GT(parchmentShare(book, 240, 400, 150, 290), 0.9) << "the scenario book is open";
+    EXPECT_GT(greenIn(book, 208, 232, 55, 97), 60) << "the tutorial's banner";
+    EXPECT_EQ(0, greenIn(book, 208, 232, 115, 157)) << "the tournament's banner";
+}
+
+// A quest started by the reward collected in the quest book joins the open book: the
+// tutorial's first step collected, the book shows the next one ("Roads for the carts") where it
+// closed before; the step's hint follows when the book is closed.
+TEST(PlayTest, AQuestStartedByACollectedRewardShowsInTheOpenQuestBook)
+{
+    testsupport::TempDir dir;
+    const std::string commands = dir.write("commands.txt", "30 place building_lumberjack 38 27\n35 save 0\n");
+    const std::string runTown = "'" RUN_TOWN "' --scenario Tutorial.tmm --seconds 36 --commands '" + commands +
+                                "' --data '" + dir.file("data") + "' > '" + dir.file("run-town.txt") + "' 2>&1";
+    ASSERT_EQ(0, std::system(runTown.c_str())) << testsupport::readFile(dir.file("run-town.txt"));
+    const std::string open = dir.file("open.png"), closed = dir.file("closed.png");
+    const std::string script =
+        dir.write("script.txt", "@500\ntap 450 66\n@560\ntap 356 124\n@800\ncapture " + open +
+                                    "\n@810\ntap 432 70\n@900\ncapture " + closed + "\n@901\nquit\n");
+    std::string output;
+    ASSERT_EQ(0, runKelmora("--headless --no-launch-delay --device phone --play slot:0 --script '" + script + "'", dir,
+                            &output))
+        << output;
+    // The slot's lower row ("Reward:") lies on the book's parchment.
+    EXPECT_GT(parchmentShare(open, 75, 200, 190, 215), 0.8) << "the book stays open with the next quest";
+    EXPECT_LT(parchmentShare(closed, 75, 200, 190, 215), 0.1) << "the ok closes it";
+    EXPECT_GT(parchmentShare(closed, 110, 370, 140, 180), 0.5) << "the step's hint";
+}
+
 }  // namespace
 
 namespace {

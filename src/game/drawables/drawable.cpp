@@ -501,6 +501,23 @@ bool Drawable::hasIcon(std::string const& key) const
     return icons && icons->keyedIcons.count(key) > 0;
 }
 
+bool Drawable::iconCovers(CCPoint const& worldPoint) const
+{
+    if (!icons || iconsSuppressed || !icons->iconRoot->getIsVisible()) {
+        return false;
+    }
+    for (auto const& entry : icons->keyedIcons) {
+        CCNode* icon = entry.second;
+        if (!icon->getIsVisible()) continue;
+        const CCPoint q = icon->convertToNodeSpace(worldPoint);
+        const CCSize size = icon->getContentSize();
+        if (q.x >= 0 && q.y >= 0 && q.x <= size.width && q.y <= size.height) {
+            return true;
+        }
+    }
+    return false;
+}
+
 CCPoint Drawable::getIconPosition()
 {
     const CCRect box = selectionShape->getBoundingBox();

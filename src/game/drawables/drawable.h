@@ -99,6 +99,8 @@ public:
     void removeIcon(cocos2d::CCNode* icon);
     bool hasIcons() const;
     bool hasIcon(std::string const& key) const;
+    // A keyed icon shown on screen covers the point (world coordinates) where it is drawn now.
+    bool iconCovers(cocos2d::CCPoint const& worldPoint) const;
     virtual cocos2d::CCPoint getIconPosition();
     float getIconsWidth() const;
     // Null until the first icon operation that needs it.

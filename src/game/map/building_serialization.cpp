@@ -218,6 +218,12 @@ void Building::deserialize(DataChunk* chunk, ObjectReadMapping const& mapping)
 
     uint8_t slotCount = 0;
     chunk->read(&slotCount);
+    // With slots taken over, the saved list gives the order they had (some sit at the front).
+    ResourceSlots unplaced;
+    ResourceSlots ordered;
+    if (foreignCount > 0) {
+        unplaced = resourceSlots;
+    }
     for (int i = 0; i < slotCount; ++i) {
         uint8_t resourceId = 0;
         uint16_t type = 0;
@@ -228,6 +234,14 @@ void Building::deserialize(DataChunk* chunk, ObjectReadMapping const& mapping)
         if (chunk->hasReadError()) {
             failMapLoad("the slots of a \"%s\" are truncated", buildingClass->getTypeId().c_str());
             return;
+        }
+        for (auto it = unplaced.begin(); it != unplaced.end(); ++it) {
+            eco::Resource const* held = (*it)->getStock()->getResource();
+            if ((held ? held->getId() : 0) == resourceId && (*it)->getClass()->type == type) {
+                ordered.push_back(*it);
+                unplaced.erase(it);
+                break;
+            }
         }
         if (resourceId == 0) {
             continue;  // a slot without a resource holds nothing
@@ -240,6 +254,10 @@ void Building::deserialize(DataChunk* chunk, ObjectReadMapping const& mapping)
         if (ResourceSlot* slot = getResourceSlot(resource, type)) {
             slot->getStock()->setAmount(amount);
         }
+    }
+    if (!ordered.empty()) {
+        ordered.insert(ordered.end(), unplaced.begin(), unplaced.end());
+        resourceSlots = ordered;
     }
 
     uint8_t workerCount = 0;

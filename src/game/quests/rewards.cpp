@@ -388,15 +388,33 @@ bool RewardEnableHint::apply(GameInstance* game)
 
 // ---- Scenario ----
 
-bool RewardTutorialFinished::apply(GameInstance*)
+namespace {
+
+// The scenario book marks the game's map as finished (and played) from now on.
+void markFinished(UserProfile* profile, GameInstance* game)
+{
+    const std::string map = game ? game->getProperties().get("map", std::string()) : std::string();
+    if (!map.empty()) {
+        profile->setPlayed(map);
+        profile->setFinishedScenario(map);
+    }
+}
+
+}  // namespace
+
+bool RewardTutorialFinished::apply(GameInstance* game)
 {
     UserProfile* profile = UserProfile::getInstance();
     profile->setFinishedTutorial(true);
+    markFinished(profile, game);
     return profile->save();
 }
 
 bool RewardScenarioFinished::apply(GameInstance* game)
 {
+    UserProfile* profile = UserProfile::getInstance();
+    markFinished(profile, game);
+    profile->save();
     game->notifyScenarioFinished();
     return true;
 }

@@ -672,20 +672,44 @@ void QuestScreen::collectReward(QuestTracker* tracker)
             other = nullptr;
         }
     }
+    // Quests the collect started join the list where a screen opened now would show them.
+    size_t solvedItem = index;
+    std::vector<QuestTracker*> const shown = listQuests(link.game);
+    for (size_t k = 0; k < shown.size() && scrollLayer; ++k) {
+        if (std::find(quests.begin(), quests.end(), shown[k]) != quests.end()) {
+            continue;
+        }
+        size_t at = quests.size();
+        for (size_t e = 0; e < quests.size(); ++e) {
+            auto const later = std::find(shown.begin() + static_cast<std::ptrdiff_t>(k), shown.end(), quests[e]);
+            if (quests[e] && later != shown.end()) {
+                at = e;
+                break;
+            }
+        }
+        quests.insert(quests.begin() + static_cast<std::ptrdiff_t>(at), shown[k]);
+        // The collected slot stays in the list until its animation ends.
+        size_t const item = at < solvedItem ? at : at + 1;
+        if (at < solvedItem) {
+            ++solvedItem;
+        }
+        scrollLayer->insertItem(static_cast<unsigned int>(item), createQuestSlot(shown[k], slotSize.width));
+    }
     // The other slots show the game after the collect.
     if (scrollLayer) {
         int const count = static_cast<int>(scrollLayer->getItemCount());
         for (int j = count - 1; j >= 0; --j) {
-            if (static_cast<size_t>(j) == index) {
+            if (static_cast<size_t>(j) == solvedItem) {
                 continue;
             }
-            size_t const entry = static_cast<size_t>(j) > index ? static_cast<size_t>(j) - 1 : static_cast<size_t>(j);
+            size_t const entry =
+                static_cast<size_t>(j) > solvedItem ? static_cast<size_t>(j) - 1 : static_cast<size_t>(j);
             if (entry < quests.size() && quests[entry]) {
                 rewardButtons.erase(quests[entry]);
                 scrollLayer->replaceItem(static_cast<unsigned int>(j), createQuestSlot(quests[entry], slotSize.width));
             }
         }
-        scrollLayer->removeSolvedItem(static_cast<unsigned int>(index));
+        scrollLayer->removeSolvedItem(static_cast<unsigned int>(solvedItem));
     }
     audio::gameSounds.playUiSound(kCollectSound, 1.0f);
     countRewardForAds();

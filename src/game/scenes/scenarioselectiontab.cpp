@@ -246,6 +246,14 @@ void ScenarioSelectionTab::onSiteShown(int siteID)
             marker->addChild(text);
             button->addChild(marker, 100);
         }
+        if (UserProfile::getInstance()->hasFinishedScenario(s->getMapFile())) {
+            // A finished scenario carries a green tick in the banner's upper right corner.
+            CCSprite* tick = UiHelpers::frameSprite("but_ok.png");
+            const CCSize tickSize = tick->getContentSize();
+            tick->setPosition(
+                CCPoint(buttonSize.width - 0.6f * tickSize.width, buttonSize.height - 0.6f * tickSize.height));
+            button->addChild(tick, 100, kFinishedTag);
+        }
         if (locked) {
             CCSprite* lock = UiHelpers::frameSprite("banner_locked.png");
             lock->setPosition(CCPoint(buttonSize.width / 2, buttonSize.height / 2));

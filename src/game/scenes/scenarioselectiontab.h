@@ -27,6 +27,8 @@ class ScenarioSelectionTab : public ListTab {
 public:
     // Tag of a banner's lock.
     static const int kLockTag = 120;
+    // Tag of the tick on the banner of a finished scenario.
+    static const int kFinishedTag = 121;
     // Numbered save slots a new game may take.
     static const int kSlotCount = 12;
 

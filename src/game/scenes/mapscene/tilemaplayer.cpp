@@ -833,7 +833,7 @@ map::Building* TileMapLayer::findBuildingAt(CCPoint const& screenPoint)
     const CCPoint p = convertToMapSpace(screenPoint);
     const TilePosition t = nodePositionToTile(p);
     // Front to back: buildings further down the screen may reach up over the point.
-    map::Building* last = nullptr;
+    std::vector<map::Building*> candidates;
     for (int k = 0; k <= 6; ++k) {
         for (int j = 0; j <= 1; ++j) {
             for (int i = 0; i <= 5; ++i) {
@@ -841,11 +841,21 @@ map::Building* TileMapLayer::findBuildingAt(CCPoint const& screenPoint)
                 const int y = t.y + 2 - k + i;
                 if (!tileMap->isWithinMap(x, y)) continue;
                 map::Building* b = tileMap->getTile(x, y)->building;
-                if (!b || b == last) continue;
-                last = b;
-                if (buildingContains(b, p, t)) return b;
+                if (!b || (!candidates.empty() && candidates.back() == b)) continue;
+                candidates.push_back(b);
             }
         }
+    }
+    // Icons are drawn over every building: the one under the finger answers first.
+    const CCPoint world = convertToWorldSpace(p);
+    for (map::Building* b : candidates) {
+        drawables::Drawable* drawable = drawables::Drawable::of(b);
+        if (drawable && dynamic_cast<drawables::BuildingDrawable*>(drawable) && drawable->iconCovers(world)) {
+            return b;
+        }
+    }
+    for (map::Building* b : candidates) {
+        if (buildingContains(b, p, t)) return b;
     }
     return nullptr;
 }
@@ -861,18 +871,6 @@ bool TileMapLayer::buildingContains(map::Building* b, CCPoint const& mapPoint, T
         return tapped.x >= bx && tapped.x < bx + b->getWidth() && tapped.y >= by && tapped.y < by + b->getHeight();
     }
     const CCPoint q = node->convertToNodeSpace(convertToWorldSpace(mapPoint));
-    if (dynamic_cast<drawables::BuildingDrawable*>(drawable) && drawable->hasIcons()) {
-        // The coin over a residence with taxes is part of it.
-        if (CCSpriteFrame* coin = CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName("coin_tax.0.png")) {
-            const CCSize f = coin->getOriginalSize();
-            const CCRect box = shape->getBoundingBox();
-            const float midX = box.origin.x + box.size.width / 2;
-            const float top = box.origin.y + box.size.height;
-            if (CCRect::CCRectContainsPoint(CCRect(midX - f.width, top - f.height, 2 * f.width, 3 * f.height), q)) {
-                return true;
-            }
-        }
-    }
     if (shape->containsPoint(q.x, q.y)) {
         return true;
     }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -148,8 +149,8 @@ protected:
         }
         link.game = game.get();
     }
-    // Loads the quests' XML and starts every quest in order.
-    void start(std::string const& quests)
+    // Loads the quests' XML and starts every quest in order (but those named in `later`).
+    void start(std::string const& quests, std::vector<std::string> const& later = {})
     {
         xml = "<questdb>" + quests + "</questdb>";
         game::QuestDB_XmlParser::setFileReader([this](std::string const& name, std::string* out) {
@@ -158,7 +159,9 @@ protected:
         });
         ASSERT_TRUE(game->getQuestHandler().loadQuestDB("quests.xml"));
         for (game::Quest* q : game->getQuestHandler().getQuestDB()->getQuests()) {
-            game->getQuestHandler().startNewQuest(q);
+            if (std::find(later.begin(), later.end(), q->id) == later.end()) {
+                game->getQuestHandler().startNewQuest(q);
+            }
         }
     }
     QuestTracker* running(std::string const& id) { return game->getQuestHandler().findRunningQuest(id); }
@@ -414,6 +417,59 @@ TEST_F(QuestScreenTest, CollectingWithoutTributeFinishesCountsSavesAndPaysTheRew
     // A profile saved on disk keeps the count.
     game::UserProfile::purgeInstance();
     EXPECT_EQ(1, solved());
+}
+
+// A reward that starts a quest: the open screen lists the new quest at once, where a screen
+// opened now would show it, and stays open when the collected quest was its only one.
+TEST_F(QuestScreenTest, AQuestStartedByACollectedRewardJoinsTheOpenScreen)
+{
+    const char* const kStarter =
+        "<quest id='a' title='T_Q_WELL'><objectives><flag/></objectives>"
+        "<rewards><start-quest id='c'/></rewards></quest>"
+        "<quest id='c' title='T_Q_FISH'><objectives><flag/></objectives></quest>";
+    struct Case {
+        std::string others;
+        std::vector<std::string> listed;
+        std::vector<std::string> titles;
+    };
+    const std::vector<Case> cases = {
+        {"", {"c"}, {"Feed the town: bring fish to the market"}},
+        {"<quest id='b' title='T_Q_BREAD'><objectives><flag/></objectives></quest>",
+         {"c", "b"},
+         {"Feed the town: bring fish to the market", "Bake bread"}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.others);
+        stack->popAllUiStates();
+        advance(1);
+        newGame("meadow.tmm");
+        start(kStarter + c.others, {"c"});
+        hold("a");
+        QuestScreen* screen = open();
+        tap(screen->getRewardButton(running("a")));
+        ASSERT_NE(nullptr, running("c"));
+        EXPECT_EQ(c.listed, ids(screen));
+        EXPECT_EQ(c.listed.size() + 1, screen->getScrollLayer()->getItemCount()) << "the collected slot is leaving";
+        // The collected slot leaves, and the list closes its gap.
+        advance(1.5);
+        advance(1.5);
+        EXPECT_FALSE(screen->isClosed());
+        ASSERT_EQ(c.listed.size(), screen->getScrollLayer()->getItemCount());
+        float lastTop = 1e9f;
+        for (size_t i = 0; i < c.titles.size(); ++i) {
+            CCNode* item = slot(screen, static_cast<unsigned int>(i));
+            EXPECT_EQ(c.titles[i], text(item, QuestScreen::kTitleTag)) << "slot " << i;
+            // Top to bottom, the first one inside the view.
+            const CCRect box = item->boundingBox();
+            EXPECT_LT(box.origin.y + box.size.height, lastTop + 0.5f) << "slot " << i;
+            lastTop = box.origin.y;
+            if (i == 0) {
+                const float top =
+                    screen->getScrollLayer()->getContainer()->getPosition().y + box.origin.y + box.size.height;
+                EXPECT_NEAR(screen->getScrollLayer()->getContentSize().height, top, 1.0f);
+            }
+        }
+    }
 }
 
 TEST_F(QuestScreenTest, InTheTutorialSolvedQuestsAreNotCounted)

@@ -96,6 +96,50 @@ TEST_F(BuildingRecordTest, ManyForeignSlotsComeBackInTheirOrder)
     }
 }
 
+// A slot taken over may be put in front of the building's own ones: wherever it sits, every
+// slot comes back in its place with its amount.
+TEST_F(BuildingRecordTest, TakenOverSlotsKeepTheirPlaceAmongTheOwnOnes)
+{
+    struct Added {
+        size_t veinSlot;
+        bool atFront;
+    };
+    const std::vector<std::vector<Added>> cases = {
+        {{1, true}},
+        {{1, true}, {0, false}},
+        {{0, false}, {1, true}},
+        {{1, true}, {0, true}},
+    };
+    std::vector<ResourceSlotClass> const& veins = vein.getResourceSlotClasses();
+    for (size_t c = 0; c < cases.size(); ++c) {
+        SCOPED_TRACE(c);
+        newGame();
+        Building* m = place(mine, 20, 20);
+        ASSERT_TRUE(m);
+        for (Added const& a : cases[c]) {
+            m->addResourceSlot(new ResourceSlot(m, &veins[a.veinSlot]), a.atFront);
+        }
+        std::vector<std::pair<ResourceSlotClass const*, float>> order;
+        float amount = 1.0f;
+        for (ResourceSlot* slot : m->getResourceSlots()) {
+            slot->getStock()->setAmount(amount);
+            order.emplace_back(slot->getClass(), slot->getStock()->getAmount());
+            amount += 1.0f;
+        }
+        std::unique_ptr<DataChunk> tree = throughBytes(serializeMap(map));
+        TileMap* loaded = loadIntoNewGame(tree.get());
+        ASSERT_TRUE(loaded);
+        Building* back = loaded->getTile(20, 20)->building;
+        ASSERT_TRUE(back);
+        ASSERT_EQ(order.size(), back->getResourceSlots().size());
+        for (size_t i = 0; i < order.size(); ++i) {
+            ResourceSlot const* slot = back->getResourceSlots()[i];
+            EXPECT_EQ(order[i].first, slot->getClass()) << "slot " << i;
+            EXPECT_FLOAT_EQ(order[i].second, slot->getStock()->getAmount()) << "slot " << i;
+        }
+    }
+}
+
 TEST_F(BuildingRecordTest, SavedAmountsGoToTheFirstMatchingSlot)
 {
     BuildingRecord r;

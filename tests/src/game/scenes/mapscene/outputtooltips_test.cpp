@@ -13,6 +13,7 @@
 #include "game/drawables/selectionshape.h"
 #include "game/eco/globalstock.h"
 #include "game/map/resourceslot.h"
+#include "game/scenes/contextmenu/contextmenu.h"
 #include "game/scenes/resourcestooltipnode.h"
 #include "kelmora/buildings/fields.h"
 #include "mapscene_test_support.h"
@@ -275,16 +276,79 @@ TEST_F(OutputTooltipTest, ATapHitsWhatIsDrawnInFrontNotTheTileUnderTheFinger)
     ASSERT_NE(nullptr, taxes);
     taxes->getStock()->setAmount(4.5f);
     ASSERT_TRUE(look->hasIcons());
-    CCSpriteFrame* coin = CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName("coin_tax.0.png");
-    ASSERT_NE(nullptr, coin);
     takeSounds();
-    tapAt(viewAt(midX, top + coin->getOriginalSize().height * 1.5f));
+    // The coin hangs on the roof's top, bobbing up by 8 at most.
+    tapAt(viewAt(midX, top + 4));
     EXPECT_LT(taxes->getStock()->getAmount(), 1.0f);
     EXPECT_EQ(std::vector<std::string>{"sfx_playeractions_collect_coin"}, takeSounds());
     EXPECT_TRUE(hud()->getUiStates().empty());
 
     // Far off nothing answers.
     EXPECT_EQ(nullptr, layer->findBuildingAt(CCPoint(20, 20)));
+}
+
+// The tax coin answers where it is drawn, not in a box around it: a tap beside it or above it
+// reaches the house behind, whose picture is what the finger is on.
+TEST_F(OutputTooltipTest, ATapNextToATaxCoinReachesTheHouseBehindIt)
+{
+    game::GameInstance* g = newGame();
+    Building* front = place(g, b::townHouse, 30, 30);
+    Building* behind = place(g, b::townHouse, 28, 28);
+    ASSERT_NE(nullptr, front);
+    ASSERT_NE(nullptr, behind);
+    g->getGlobalStock().createStock(&kelmora::resources::coins, 1000.0f);
+    show(g);
+    centreOn(30, 30);
+    game::drawables::Drawable* look = game::drawables::Drawable::of(front);
+    ASSERT_NE(nullptr, look);
+    const CCRect box = look->getSelectionShape()->getBoundingBox();
+    const float midX = box.origin.x + box.size.width / 2;
+    const float top = box.origin.y + box.size.height;
+    game::map::ResourceSlot* taxes =
+        front->getResourceSlot(&kelmora::resources::coins, game::map::ResourceSlot_TaxesReady);
+    ASSERT_NE(nullptr, taxes);
+    struct Case {
+        float dx, dy;
+        bool coin;
+    };
+    const Case cases[] = {
+        {0, 4, true},      // on the coin
+        {-6, -4, true},    // its lower left
+        {0, 30, false},    // above it
+        {15, 5, false},    // beside it
+        {-16, 20, false},  // up and to the left
+    };
+    auto tapAt = [&](CCPoint const& world) {
+        takeSounds();
+        touches.began(1, world.x, winSize().height - world.y);
+        frame(1.0 / 60);
+        touches.ended(1);
+        frame(1.0 / 60);
+    };
+    // Due taxes, and no new ones to replace them while the test runs.
+    front->setCountdown(1e6f);
+    taxes->getStock()->setAmount(4.5f);
+    run(0.3);
+    ASSERT_TRUE(look->hasIcons());
+    for (Case const& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dx << ", " << c.dy);
+        const CCPoint world = look->getNode()->convertToWorldSpace(CCPoint(midX + c.dx, top + c.dy));
+        EXPECT_EQ(c.coin ? front : behind, layer->findBuildingAt(world));
+        if (c.coin) continue;
+        tapAt(world);
+        EXPECT_GE(taxes->getStock()->getAmount(), 4.5f) << "the taxes wait";
+        ASSERT_EQ(1u, hud()->getUiStates().size());
+        auto* menu = dynamic_cast<game::scenes::ContextMenu*>(hud()->getUiStates()[0]);
+        ASSERT_NE(nullptr, menu);
+        EXPECT_EQ(behind, menu->getBuilding());
+        menu->close();
+        run(0.6);
+    }
+    // A tap on the coin collects.
+    tapAt(look->getNode()->convertToWorldSpace(CCPoint(midX, top + 4)));
+    EXPECT_LT(taxes->getStock()->getAmount(), 1.0f);
+    EXPECT_EQ(std::vector<std::string>{"sfx_playeractions_collect_coin"}, takeSounds());
+    EXPECT_TRUE(hud()->getUiStates().empty());
 }
 
 }  // namespace
