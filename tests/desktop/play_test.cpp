@@ -632,27 +632,42 @@ int redIn(const std::string& png, int left, int right, int top, int bottom)
                     [](const unsigned char* p) { return p[0] > p[1] + 80 && p[0] > p[2] + 80; });
 }
 
+// The tutorial played by the town runner for `seconds` with its commands (which save it).
+void runTutorial(testsupport::TempDir& dir, const char* seconds, const std::string& commands)
+{
+    const std::string file = dir.write("commands.txt", commands);
+    const std::string runTown = "'" RUN_TOWN "' --scenario Tutorial.tmm --seconds " + std::string(seconds) +
+                                " --commands '" + file + "' --data '" + dir.file("data") + "' > '" +
+                                dir.file("run-town.txt") + "' 2>&1";
+    ASSERT_EQ(0, std::system(runTown.c_str())) << testsupport::readFile(dir.file("run-town.txt"));
+}
+
+// The tutorial's first three steps played and collected by the town runner into slot 0; the
+// houses' taxes are due.
+void saveTutorialAtItsLastStep(testsupport::TempDir& dir)
+{
+    runTutorial(dir, "1181",
+                "30 place building_lumberjack 38 27\n40 reward TUTORIAL_01\n50 street dirt 32 30 37 30\n"
+                "60 reward TUTORIAL_02\n900 reward TUTORIAL_03\n1180 save 0\n");
+}
+
+// Taps that collect the six houses' taxes, open the quest book and collect the taxes' step.
+const char* const kTutorialsLastStepTaps =
+    "@300\ntap 45 180\n@330\ntap 95 200\n@350\ntap 140 180\n@370\ntap 95 160\n@390\ntap 80 100\n"
+    "@410\ntap 125 80\n@500\ntap 450 66\n@570\ntap 356 124\n";
+
 // The tutorial's last step ("Happy residents work harder...") starts with the reward of the
 // taxes' step and, in a town happy from the start, ends as it starts. Its hint shows (the
 // quest giver's hint with its green tick) before the end screen with its red main-menu button.
 TEST(PlayTest, TheTutorialsLastStepShowsItsHintBeforeTheEnd)
 {
     testsupport::TempDir dir;
-    // The first three steps played and collected by the town runner; the houses' taxes are due.
-    const std::string commands = dir.write("commands.txt",
-                                           "30 place building_lumberjack 38 27\n40 reward TUTORIAL_01\n"
-                                           "50 street dirt 32 30 37 30\n60 reward TUTORIAL_02\n"
-                                           "900 reward TUTORIAL_03\n1180 save 0\n");
-    const std::string runTown = "'" RUN_TOWN "' --scenario Tutorial.tmm --seconds 1181 --commands '" + commands +
-                                "' --data '" + dir.file("data") + "' > '" + dir.file("run-town.txt") + "' 2>&1";
-    ASSERT_EQ(0, std::system(runTown.c_str())) << testsupport::readFile(dir.file("run-town.txt"));
+    ASSERT_NO_FATAL_FAILURE(saveTutorialAtItsLastStep(dir));
     // The taxes of six houses, the quest book, the step's reward; the hint, its tick, the end.
     const std::string hint = dir.file("hint.png"), end = dir.file("end.png");
     const std::string script =
-        dir.write("script.txt",
-                  "@300\ntap 45 180\n@330\ntap 95 200\n@350\ntap 140 180\n@370\ntap 95 160\n@390\ntap 80 100\n"
-                  "@410\ntap 125 80\n@500\ntap 450 66\n@570\ntap 356 124\n@700\ncapture " +
-                      hint + "\n@710\ntap 367 88\n@860\ncapture " + end + "\n@870\nquit\n");
+        dir.write("script.txt", std::string(kTutorialsLastStepTaps) + "@700\ncapture " + hint +
+                                    "\n@710\ntap 367 88\n@860\ncapture " + end + "\n@870\nquit\n");
     std::string output;
     ASSERT_EQ(0,
               runKelmora("--headless --no-launch-delay --device phone --seed 1 --play slot:0 --script '" + script + "'",
@@ -668,21 +683,13 @@ TEST(PlayTest, TheTutorialsLastStepShowsItsHintBeforeTheEnd)
 TEST(PlayTest, TheScenarioBookTicksTheFinishedTutorial)
 {
     testsupport::TempDir dir;
-    const std::string commands = dir.write("commands.txt",
-                                           "30 place building_lumberjack 38 27\n40 reward TUTORIAL_01\n"
-                                           "50 street dirt 32 30 37 30\n60 reward TUTORIAL_02\n"
-                                           "900 reward TUTORIAL_03\n1180 save 0\n");
-    const std::string runTown = "'" RUN_TOWN "' --scenario Tutorial.tmm --seconds 1181 --commands '" + commands +
-                                "' --data '" + dir.file("data") + "' > '" + dir.file("run-town.txt") + "' 2>&1";
-    ASSERT_EQ(0, std::system(runTown.c_str())) << testsupport::readFile(dir.file("run-town.txt"));
+    ASSERT_NO_FATAL_FAILURE(saveTutorialAtItsLastStep(dir));
     // The taxes, the last steps, the end screen's main menu button, the menu's Start.
     const std::string book = dir.file("book.png");
-    const std::string script =
-        dir.write("script.txt",
-                  "@300\ntap 45 180\n@330\ntap 95 200\n@350\ntap 140 180\n@370\ntap 95 160\n@390\ntap 80 100\n"
-                  "@410\ntap 125 80\n@500\ntap 450 66\n@570\ntap 356 124\n@710\ntap 367 88\n@870\ntap 240 135\n"
-                  "@1100\ntap 360 140\n@1220\ncapture " +
-                      book + "\n@1221\nquit\n");
+    const std::string script = dir.write("script.txt", std::string(kTutorialsLastStepTaps) +
+                                                           "@710\ntap 367 88\n@870\ntap 240 135\n"
+                                                           "@1100\ntap 360 140\n@1220\ncapture " +
+                                                           book + "\n@1221\nquit\n");
     std::string output;
     ASSERT_EQ(0, runKelmora("--headless --no-launch-delay --device phone --play slot:0 --script '" + script + "'", dir,
                             &output))
@@ -698,10 +705,7 @@ TEST(PlayTest, TheScenarioBookTicksTheFinishedTutorial)
 TEST(PlayTest, AQuestStartedByACollectedRewardShowsInTheOpenQuestBook)
 {
     testsupport::TempDir dir;
-    const std::string commands = dir.write("commands.txt", "30 place building_lumberjack 38 27\n35 save 0\n");
-    const std::string runTown = "'" RUN_TOWN "' --scenario Tutorial.tmm --seconds 36 --commands '" + commands +
-                                "' --data '" + dir.file("data") + "' > '" + dir.file("run-town.txt") + "' 2>&1";
-    ASSERT_EQ(0, std::system(runTown.c_str())) << testsupport::readFile(dir.file("run-town.txt"));
+    ASSERT_NO_FATAL_FAILURE(runTutorial(dir, "36", "30 place building_lumberjack 38 27\n35 save 0\n"));
     const std::string open = dir.file("open.png"), closed = dir.file("closed.png");
     const std::string script =
         dir.write("script.txt", "@500\ntap 450 66\n@560\ntap 356 124\n@800\ncapture " + open +

@@ -661,28 +661,55 @@ bool measureText(const char* text, int width, const char* fontName, int fontSize
     return layoutText(store, text, width, fontName, fontSize, primary, layouter, lines, outWidth, outHeight);
 }
 
+// A request's text laid out in lines and placed in its bitmap, under the store's lock.
+struct LaidOut {
+    Primary primary;
+    std::unique_ptr<Layouter> layouter;
+    std::vector<Line> lines;
+    int c = 0;   // the outline's margin
+    int v = 0;   // the lines' offset down, centring them in a taller box
+    int cw = 0;  // the content's width and height
+    int ch = 0;
+    float p = 0;  // the padding of bundle fonts
+
+    bool layOut(FontStore& store, const TextRequest& request)
+    {
+        int tw = 0;
+        int th = 0;
+        const int width = std::max(0, request.width);
+        const int height = std::max(0, request.height);
+        if (!layoutText(store, request.text, width, request.fontName, request.fontSize, primary, layouter, lines, tw,
+                        th)) {
+            return false;
+        }
+        c = std::max(0, request.outline);
+        v = th < height ? static_cast<int>((height - th) * 0.5) : 0;
+        cw = width > 0 && width > tw ? width : tw;
+        ch = height > 0 && height > th ? height : th;
+        p = primary.font.bundle ? 4.f * request.contentScale : 0.f;
+        return true;
+    }
+
+    // Lines are aligned within the content width, so the margin stays even on both sides.
+    int lineX(const TextRequest& request, int lineWidth) const
+    {
+        if (request.align == kHAlignRight) return cw - lineWidth;
+        if (request.align == kHAlignCenter) return (cw - lineWidth) / 2;
+        return 0;
+    }
+};
+
 bool renderText(const TextRequest& request, TextBitmap& out)
 {
     if (!request.text) return false;
     FontStore& store = FontStore::instance();
     std::lock_guard<std::mutex> lock(store.mutex());
-
-    Primary primary;
-    std::unique_ptr<Layouter> layouter;
-    std::vector<Line> lines;
-    int tw = 0;
-    int th = 0;
-    const int width = std::max(0, request.width);
-    const int height = std::max(0, request.height);
-    if (!layoutText(store, request.text, width, request.fontName, request.fontSize, primary, layouter, lines, tw, th)) {
-        return false;
-    }
-
-    const int c = std::max(0, request.outline);
-    const int v = th < height ? static_cast<int>((height - th) * 0.5) : 0;
-    const int cw = width > 0 && width > tw ? width : tw;
-    const int ch = height > 0 && height > th ? height : th;
-    const float p = primary.font.bundle ? 4.f * request.contentScale : 0.f;
+    LaidOut laid;
+    if (!laid.layOut(store, request)) return false;
+    const std::vector<Line>& lines = laid.lines;
+    Layouter* layouter = laid.layouter.get();
+    const int c = laid.c, v = laid.v, cw = laid.cw, ch = laid.ch;
+    const float p = laid.p;
     const long W = static_cast<long>(cw + 2 * c + p);
     const long H = static_cast<long>(ch + 2 * c + p);
     if (W <= 0 || H <= 0 || W > CCImage::kMaxDimension || H > CCImage::kMaxDimension) {
@@ -699,14 +726,7 @@ bool renderText(const TextRequest& request, TextBitmap& out)
     std::vector<unsigned char> mask(static_cast<size_t>(MW * MH), 0);
     for (size_t li = 0; li < lines.size(); ++li) {
         const Line& line = lines[li];
-        // Lines are aligned within the content width, so the margin stays even on both sides.
-        int x = 0;
-        if (request.align == kHAlignRight) {
-            x = cw - line.width;
-        } else if (request.align == kHAlignCenter) {
-            x = (cw - line.width) / 2;
-        }
-        int penX = half + x + B;
+        int penX = half + laid.lineX(request, line.width) + B;
         const int baseline = half + v + static_cast<int>(li) * layouter->lineHeight() + layouter->ascender() + B;
         for (const Glyph& g : line.glyphs) {
             if (!isSpace(g.cp) && loadGlyph(g.face, g.index, g.embolden) &&
@@ -765,49 +785,33 @@ bool caretSpot(const TextRequest& request, bool atEnd, CaretSpot& out)
     if (!request.text) return false;
     FontStore& store = FontStore::instance();
     std::lock_guard<std::mutex> lock(store.mutex());
-    Primary primary;
-    std::unique_ptr<Layouter> layouter;
-    std::vector<Line> lines;
-    int tw = 0;
-    int th = 0;
-    const int width = std::max(0, request.width);
+    LaidOut laid;
+    if (!laid.layOut(store, request)) return false;
+    const std::vector<Line>& lines = laid.lines;
+    const int c = laid.c;
     const int height = std::max(0, request.height);
-    if (!layoutText(store, request.text, width, request.fontName, request.fontSize, primary, layouter, lines, tw, th)) {
-        return false;
-    }
-    // The same placement as renderText's.
-    const int c = std::max(0, request.outline);
-    const int v = th < height ? static_cast<int>((height - th) * 0.5) : 0;
-    const int cw = width > 0 && width > tw ? width : tw;
-    const float p = primary.font.bundle ? 4.f * request.contentScale : 0.f;
-    const int half = static_cast<int>(p / 2);
-    const int lineHeight = layouter->lineHeight();
-    const int ch = height > 0 && height > th ? height : th;
-    out.bitmapHeight = ch > 0 ? static_cast<int>(ch + 2 * c + p) : 0;
-    auto lineX = [&](int lineWidth) {
-        if (request.align == kHAlignRight) return cw - lineWidth;
-        if (request.align == kHAlignCenter) return (cw - lineWidth) / 2;
-        return 0;
-    };
+    const int half = static_cast<int>(laid.p / 2);
+    const int lineHeight = laid.layouter->lineHeight();
+    out.bitmapHeight = laid.ch > 0 ? static_cast<int>(laid.ch + 2 * c + laid.p) : 0;
     if (lines.empty()) {
         // No text: where its first line would start.
-        out.x = half + c + lineX(0);
+        out.x = half + c + laid.lineX(request, 0);
         out.top = half + c + (height > lineHeight ? (height - lineHeight) / 2 : 0);
         out.height = lineHeight;
         return true;
     }
     const size_t li = atEnd ? lines.size() - 1 : 0;
-    int x = lineX(lines[li].width);
+    int x = laid.lineX(request, lines[li].width);
     if (atEnd) {
         x += lines[li].width;
         // The layout drops a line's trailing spaces; the caret stands after them.
         const std::vector<char32_t> cps = decodeUtf8(request.text);
         for (auto it = cps.rbegin(); it != cps.rend() && isSpace(*it); ++it) {
-            x += layouter->glyph(*it).advance;
+            x += laid.layouter->glyph(*it).advance;
         }
     }
     out.x = half + c + x;
-    out.top = half + c + v + static_cast<int>(li) * lineHeight;
+    out.top = half + c + laid.v + static_cast<int>(li) * lineHeight;
     out.height = lineHeight;
     return true;
 }

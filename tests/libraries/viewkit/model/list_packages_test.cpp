@@ -176,24 +176,30 @@ public:
     }
     bool pullViewIsLoading(vk::PullView* v) override { return v == header ? refreshing : loading; }
     std::string pullViewLastUpdated(vk::PullView*) override { return "today"; }
+
+    // A table of the window with the feed's header above its rows and its footer below.
+    vk::TableView* showIn(vk::Window* w)
+    {
+        table = vk::TableView::create(Rect(0, 0, 320, 320));
+        w->addSubview(table);
+        header = vk::RefreshHeaderView::create(Rect(0, -320, 320, 320));
+        footer = vk::LoadMoreFooterView::create(Rect(0, 0, 320, 320));
+        header->setDelegate(this);
+        footer->setDelegate(this);
+        table->addSubview(header);
+        table->addSubview(footer);
+        table->setDataSource(this);
+        table->setDelegate(this);
+        table->reloadData();
+        return table;
+    }
 };
 
 TEST_F(Lists, PullToRefreshTriggersOnceAndTheOwnersDoneEndsIt)
 {
     vk::Window* w = makeWindow();
-    vk::TableView* t = vk::TableView::create(Rect(0, 0, 320, 320));
-    w->addSubview(t);
     Feed feed;
-    feed.table = t;
-    feed.header = vk::RefreshHeaderView::create(Rect(0, -320, 320, 320));
-    feed.footer = vk::LoadMoreFooterView::create(Rect(0, 0, 320, 320));
-    feed.header->setDelegate(&feed);
-    feed.footer->setDelegate(&feed);
-    t->addSubview(feed.header);
-    t->addSubview(feed.footer);
-    t->setDataSource(&feed);
-    t->setDelegate(&feed);
-    t->reloadData();
+    vk::TableView* t = feed.showIn(w);
 
     // Short of the threshold: back to idle, nothing loads.
     drag(w, Point(100, 20), Point(100, 120), 4, 10);
@@ -232,19 +238,8 @@ TEST_F(Lists, PullToRefreshTriggersOnceAndTheOwnersDoneEndsIt)
 TEST_F(Lists, AWheelNotchAtTheEndPullsTheFooterAsAFingerDoes)
 {
     vk::Window* w = makeWindow();
-    vk::TableView* t = vk::TableView::create(Rect(0, 0, 320, 320));
-    w->addSubview(t);
     Feed feed;
-    feed.table = t;
-    feed.header = vk::RefreshHeaderView::create(Rect(0, -320, 320, 320));
-    feed.footer = vk::LoadMoreFooterView::create(Rect(0, 0, 320, 320));
-    feed.header->setDelegate(&feed);
-    feed.footer->setDelegate(&feed);
-    t->addSubview(feed.header);
-    t->addSubview(feed.footer);
-    t->setDataSource(&feed);
-    t->setDelegate(&feed);
-    t->reloadData();
+    vk::TableView* t = feed.showIn(w);
     const float end = t->maximumContentOffset().y;
     ASSERT_GT(end, 0);
 

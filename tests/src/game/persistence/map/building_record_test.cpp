@@ -7,7 +7,30 @@
 namespace persisttest {
 namespace {
 
-class BuildingRecordTest : public Content, public ::testing::Test {};
+class BuildingRecordTest : public Content, public ::testing::Test {
+protected:
+    // The map saved and loaded into a new game: the building at (x, y) has `b`'s slots, the
+    // same classes in the same order with their amounts, each on the loaded building.
+    void expectSlotsComeBack(Building* b, int x, int y)
+    {
+        std::vector<std::pair<ResourceSlotClass const*, float>> order;
+        for (ResourceSlot* slot : b->getResourceSlots()) {
+            order.emplace_back(slot->getClass(), slot->getStock()->getAmount());
+        }
+        std::unique_ptr<DataChunk> tree = throughBytes(serializeMap(map));
+        TileMap* loaded = loadIntoNewGame(tree.get());
+        ASSERT_TRUE(loaded);
+        Building* back = loaded->getTile(x, y)->building;
+        ASSERT_TRUE(back);
+        ASSERT_EQ(order.size(), back->getResourceSlots().size());
+        for (size_t i = 0; i < order.size(); ++i) {
+            ResourceSlot const* slot = back->getResourceSlots()[i];
+            EXPECT_EQ(order[i].first, slot->getClass()) << "slot " << i;
+            EXPECT_FLOAT_EQ(order[i].second, slot->getStock()->getAmount()) << "slot " << i;
+            EXPECT_EQ(back, slot->getBuilding()) << "slot " << i;
+        }
+    }
+};
 
 TEST_F(BuildingRecordTest, RecordHoldsTheFieldsInOrder)
 {
@@ -79,21 +102,7 @@ TEST_F(BuildingRecordTest, ManyForeignSlotsComeBackInTheirOrder)
         m->addResourceSlot(new ResourceSlot(m, &veins[veinSlot]), false);
     }
     ASSERT_EQ(7u, m->getResourceSlots().size());
-    std::vector<ResourceSlotClass const*> order;
-    for (ResourceSlot const* slot : m->getResourceSlots()) {
-        order.push_back(slot->getClass());
-    }
-    std::unique_ptr<DataChunk> tree = throughBytes(serializeMap(map));
-    TileMap* loaded = loadIntoNewGame(tree.get());
-    ASSERT_TRUE(loaded);
-    Building* back = loaded->getTile(20, 20)->building;
-    ASSERT_TRUE(back);
-    ASSERT_EQ(order.size(), back->getResourceSlots().size());
-    for (size_t i = 0; i < order.size(); ++i) {
-        ResourceSlot const* slot = back->getResourceSlots()[i];
-        EXPECT_EQ(order[i], slot->getClass()) << "slot " << i;
-        EXPECT_EQ(back, slot->getBuilding()) << "slot " << i;
-    }
+    expectSlotsComeBack(m, 20, 20);
 }
 
 // A slot taken over may be put in front of the building's own ones: wherever it sits, every
@@ -119,24 +128,12 @@ TEST_F(BuildingRecordTest, TakenOverSlotsKeepTheirPlaceAmongTheOwnOnes)
         for (Added const& a : cases[c]) {
             m->addResourceSlot(new ResourceSlot(m, &veins[a.veinSlot]), a.atFront);
         }
-        std::vector<std::pair<ResourceSlotClass const*, float>> order;
         float amount = 1.0f;
         for (ResourceSlot* slot : m->getResourceSlots()) {
             slot->getStock()->setAmount(amount);
-            order.emplace_back(slot->getClass(), slot->getStock()->getAmount());
             amount += 1.0f;
         }
-        std::unique_ptr<DataChunk> tree = throughBytes(serializeMap(map));
-        TileMap* loaded = loadIntoNewGame(tree.get());
-        ASSERT_TRUE(loaded);
-        Building* back = loaded->getTile(20, 20)->building;
-        ASSERT_TRUE(back);
-        ASSERT_EQ(order.size(), back->getResourceSlots().size());
-        for (size_t i = 0; i < order.size(); ++i) {
-            ResourceSlot const* slot = back->getResourceSlots()[i];
-            EXPECT_EQ(order[i].first, slot->getClass()) << "slot " << i;
-            EXPECT_FLOAT_EQ(order[i].second, slot->getStock()->getAmount()) << "slot " << i;
-        }
+        expectSlotsComeBack(m, 20, 20);
     }
 }
 
