@@ -74,7 +74,7 @@ protected:
     // Restarts the caret's blink with the caret shown.
     void showCaret() { m_fCaretClock = 0; }
     void drawCaret();
-    // Where a caret after the end (or before the start) of `shown` stands, in points of the
+    // Where a caret after the end (or before the start) of `shown` stands, in pixels of the
     // node's content; false without a font.
     bool caretRect(const std::string& shown, bool atEnd, CCRect& out) const;
 
@@ -85,6 +85,15 @@ protected:
     CCTextFieldDelegate* m_pDelegate;
     float m_fCaretClock = 0;
     unsigned int m_uCaretFrame = 0;
+    // The caret's place for the text it was laid out for: the layout runs again only when
+    // the shown text changes, not every frame.
+    struct CaretPlace {
+        std::string shown;
+        bool atEnd = false;
+        bool known = false;
+        bool found = false;
+        CCRect rect;
+    } m_caret;
 };
 
 // Characters (code points) of UTF-8 text; the byte length of its first n characters.

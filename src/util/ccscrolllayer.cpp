@@ -187,10 +187,7 @@ void CCScrollLayer::layout(std::vector<CCNode*> const& items, CCPoint const& off
             container->addChild(item);
         }
     }
-    float const layerWidth = viewWidth != 0 ? viewWidth : contentWidth;
-    float const layerHeight = viewHeight != 0 ? viewHeight : contentHeight;
-    setContentSize(CCSize(layerWidth, layerHeight));
-    container->setContentSize(CCSize(contentWidth, contentHeight));
+    float const layerHeight = fitSizes();
     addChild(container);
     if (orientation == kVertical) {
         container->setPosition(CCPoint(0, layerHeight - contentHeight));
@@ -198,6 +195,15 @@ void CCScrollLayer::layout(std::vector<CCNode*> const& items, CCPoint const& off
     if (layerHeight < contentHeight) {
         addScrollbar();
     }
+}
+
+float CCScrollLayer::fitSizes()
+{
+    float const layerWidth = viewWidth != 0 ? viewWidth : contentWidth;
+    float const layerHeight = viewHeight != 0 ? viewHeight : contentHeight;
+    setContentSize(CCSize(layerWidth, layerHeight));
+    container->setContentSize(CCSize(contentWidth, contentHeight));
+    return layerHeight;
 }
 
 void CCScrollLayer::addScrollbar()
@@ -317,10 +323,7 @@ void CCScrollLayer::insertItem(unsigned int index, CCNode* node)
     node->setPosition(
         CCPoint(offsetX + node->getPosition().x, contentHeight - top - size.height * (1 - node->getAnchorPoint().y)));
     static_cast<ScrollContainer*>(container)->insertChildAt(node, index);
-    float const layerWidth = viewWidth != 0 ? viewWidth : contentWidth;
-    float const layerHeight = viewHeight != 0 ? viewHeight : contentHeight;
-    setContentSize(CCSize(layerWidth, layerHeight));
-    container->setContentSize(CCSize(contentWidth, contentHeight));
+    float const layerHeight = fitSizes();
     if (!thumb && layerHeight < contentHeight) {
         addScrollbar();
     }

@@ -101,6 +101,9 @@ private:
                        cocos2d::CCSize const& extraSize);
     void layout(std::vector<cocos2d::CCNode*> const& items, cocos2d::CCPoint const& offset,
                 cocos2d::CCSize const& extraSize);
+    // The layer takes the view's size (the content's where none was given), the container
+    // the content's; returns the layer's height.
+    float fitSizes();
     void addScrollbar();
     void removeScrollbar();
     bool contentFits();

@@ -189,8 +189,8 @@ bool CCTextFieldTTF::caretRect(const std::string& shown, bool atEnd, CCRect& out
     request.contentScale = CC_CONTENT_SCALE_FACTOR();
     text::CaretSpot spot;
     if (!text::caretSpot(request, atEnd, spot)) return false;
-    const float scale = CC_CONTENT_SCALE_FACTOR();
-    out = CCRect(spot.x / scale, (spot.bitmapHeight - spot.top - spot.height) / scale, 2 / scale, spot.height / scale);
+    out = CCRect(static_cast<float>(spot.x), static_cast<float>(spot.bitmapHeight - spot.top - spot.height), 2.f,
+                 static_cast<float>(spot.height));
     return true;
 }
 
@@ -205,13 +205,19 @@ void CCTextFieldTTF::drawCaret()
     }
     if (std::fmod(m_fCaretClock, 1.f) >= 0.5f) return;
     CCRenderer* renderer = CCRenderer::current();
-    CCRect caret;
-    if (!renderer || !caretRect(m_sInputText.empty() ? m_sPlaceHolder : m_sInputText, !m_sInputText.empty(), caret)) {
-        return;
+    if (!renderer) return;
+    const std::string& shown = m_sInputText.empty() ? m_sPlaceHolder : m_sInputText;
+    const bool atEnd = !m_sInputText.empty();
+    if (!m_caret.known || m_caret.atEnd != atEnd || m_caret.shown != shown) {
+        m_caret.found = caretRect(shown, atEnd, m_caret.rect);
+        m_caret.shown = shown;
+        m_caret.atEnd = atEnd;
+        m_caret.known = true;
     }
-    const float scale = CC_CONTENT_SCALE_FACTOR();
-    const float left = caret.origin.x * scale, bottom = caret.origin.y * scale;
-    const float right = left + caret.size.width * scale, top = bottom + caret.size.height * scale;
+    if (!m_caret.found) return;
+    const CCRect& caret = m_caret.rect;
+    const float left = caret.origin.x, bottom = caret.origin.y;
+    const float right = left + caret.size.width, top = bottom + caret.size.height;
     const ccVertex2F corners[4] = {{left, bottom}, {right, bottom}, {left, top}, {right, top}};
     const ccColor3B& c = getColor();
     const ccColor4B color{c.r, c.g, c.b, getOpacity()};

@@ -277,14 +277,11 @@ void PathCache::erase(Handle entry)
 
 void PathCache::touch(Handle entry)
 {
-    entry->age = nextAge++;
-    entries.splice(entries.end(), entries, entry);
-    const uint32_t startKey = keyOf(entry->start);
-    const uint32_t endKey = keyOf(entry->end);
-    reindexNewest(startKey, entry);
-    if (endKey != startKey) {
-        reindexNewest(endKey, entry);
-    }
+    // Every entry is listed under its start tile (push_back), with forward set.
+    Listings& listings = byTile[keyOf(entry->start)];
+    const auto it = find(listings, entry);
+    CCAssert(it != listings.end(), "a cached entry without its listing");
+    touchListed(listings, static_cast<size_t>(it - listings.begin()));
 }
 
 void PathCache::touchListed(Listings& listings, size_t at)
