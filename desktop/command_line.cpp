@@ -86,7 +86,8 @@ void addOptions(cocos2d::CCCommandLine& line, KelmoraOptions& o)
                    o.platformLog = v;
                    return true;
                });
-    line.value("--frame-log", "FILE", "write each frame's number and wall time in milliseconds, one frame a line",
+    line.value("--frame-log", "FILE",
+               "write each frame's number, wall time and time asleep in milliseconds, one frame a line",
                [&o](const std::string& v, std::string*) {
                    o.frameLog = v;
                    return true;

@@ -1,8 +1,6 @@
 #include "kelmora_main.h"
 
-#include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <limits>
 #include <memory>
 #include <string>
@@ -19,6 +17,7 @@
 #include "app_delegate.h"
 #include "bundle_check.h"
 #include "command_line.h"
+#include "frame_log.h"
 #include "game/savegames/savegame.h"
 #include "game/scenes/splashscene.h"
 #include "game/userprofile.h"
@@ -220,11 +219,11 @@ int kelmoraMain(int argc, char** argv, AppDelegate& application)
         zkutil::AudioOutput::install(recording);
     }
     // --frame-log: every frame's wall time, from the end of the one before (the first frame's
-    // from the start of the run).
-    std::shared_ptr<std::ofstream> frameLog;
+    // from the start of the run), and the part of it the frame slept.
+    std::shared_ptr<FrameLog> frameLog;
     if (!options.frameLog.empty()) {
-        frameLog = std::make_shared<std::ofstream>(options.frameLog, std::ios::trunc);
-        if (!*frameLog) {
+        frameLog = std::make_shared<FrameLog>();
+        if (!frameLog->open(options.frameLog)) {
             std::fprintf(stderr, "%s: cannot write the frame log %s\n", program.c_str(), options.frameLog.c_str());
             platform::reset();
             return kExitUsage;
@@ -232,14 +231,9 @@ int kelmoraMain(int argc, char** argv, AppDelegate& application)
     }
     if (recording || frameLog) {
         const double frameTime = hostOptions.frameTime;
-        auto last = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
-        host.setFrameObserver([recording, frameLog, frameTime, last](int frame) {
+        host.setFrameObserver([recording, frameLog, frameTime](int frame) {
             if (recording) recording->advanceTo((frame + 1) * frameTime);
-            if (frameLog) {
-                const auto now = std::chrono::steady_clock::now();
-                *frameLog << frame << ' ' << std::chrono::duration<double, std::milli>(now - *last).count() << '\n';
-                *last = now;
-            }
+            if (frameLog) frameLog->frameEnded(frame);
         });
     }
 

@@ -446,17 +446,35 @@ TEST(CommunityEndToEnd, ADiscussionIsReportedOnceAndItsButtonSaysSo)
 
 namespace {
 
-// The wall times of a frame log's frames in [from, to), in milliseconds.
-std::vector<double> frameTimes(const std::string& file, int from, int to)
+// A frame log's frames in [from, to): wall times and the parts of them the frames slept, in
+// milliseconds (no sleep times where the system keeps no scheduler statistics).
+struct FrameTimes {
+    std::vector<double> wall, asleep;
+};
+FrameTimes frameTimes(const std::string& file, int from, int to)
 {
-    std::vector<double> times;
+    FrameTimes times;
     std::ifstream in(file);
-    int frame = 0;
-    double ms = 0;
-    while (in >> frame >> ms) {
-        if (frame >= from && frame < to) times.push_back(ms);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        int frame = 0;
+        double wall = 0, asleep = 0;
+        if (!(fields >> frame >> wall) || frame < from || frame >= to) continue;
+        times.wall.push_back(wall);
+        if (fields >> asleep) times.asleep.push_back(asleep);
     }
     return times;
+}
+
+double medianOf(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+double longestOf(const std::vector<double>& values)
+{
+    return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
 }
 
 // The frame of the step's first input, counted as the script does.
@@ -502,18 +520,24 @@ TEST(CommunityEndToEnd, ASlowAndABrokenServerLeaveTheMapDrawingAndTheCachedStrip
         const TourRun run = play(headless(), tour, slow.url, data, artefacts, "slow",
                                  {"--play", "sandbox_coast.tmm", "--community-timeout", "3000", "--frame-log", frames});
         expectClean(run);
-        // Frames went on while the gallery's call waited and timed out: none took as long as
+        // Frames went on while the gallery's call waited and timed out: none slept for as long as
         // the time-out, as one waiting for the reply would (the frames that build the page after
-        // the tap left out; on a busy machine a frame under the sanitizers takes up to about 1.5 s,
-        // and the frame budget of 50 ms is the benchmarks' matter).
+        // the tap left out). A frame's wall time says little on a busy machine: under the
+        // sanitizers beside other tests frames of over 3 s were seen; the time a frame slept
+        // leaves out the time it waited for a processor. The frame budget of 50 ms is the
+        // benchmarks' matter.
         const int tapped = firstFrameOf(tour, gallery);
-        const std::vector<double> times = frameTimes(frames, tapped + 10, tapped + tour[gallery].burst);
-        ASSERT_GT(times.size(), 150u);
-        std::vector<double> sorted = times;
-        std::sort(sorted.begin(), sorted.end());
-        const double median = sorted[sorted.size() / 2], longest = sorted.back();
-        std::printf("frames while the gallery's call waited: median %.1f ms, longest %.1f ms\n", median, longest);
-        EXPECT_LT(longest, 2500.0);
+        const FrameTimes times = frameTimes(frames, tapped + 10, tapped + tour[gallery].burst);
+        ASSERT_GT(times.wall.size(), 150u);
+        std::printf(
+            "frames while the gallery's call waited: wall median %.1f ms, longest %.1f ms; asleep median "
+            "%.1f ms, longest %.1f ms\n",
+            medianOf(times.wall), longestOf(times.wall), medianOf(times.asleep), longestOf(times.asleep));
+        if (times.asleep.size() == times.wall.size()) {
+            EXPECT_LT(longestOf(times.asleep), 1500.0);
+        } else {
+            EXPECT_LT(longestOf(times.wall), 2500.0) << "no scheduler statistics: wall times checked";
+        }
         EXPECT_TRUE(run.burstShows(gallery, tour[gallery], "text 连接超时")) << "the gallery's time-out tip";
         // The cached strip stays, and the panel still changes tabs.
         EXPECT_TRUE(shows(run.views(gallery, tour[gallery]), "text Summer crossing"));
