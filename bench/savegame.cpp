@@ -5,13 +5,14 @@
 // teardown of the loaded game.
 //
 // Both plain yardsticks deflate the trees' bytes with every chunk stored uncompressed, in one
-// pass. The files deflate the tile map chunk and then the map root around it again (and the
-// data root), so a third yardstick does the files' own compressions with plain libdeflate:
-// the floor the file layout sets.
+// pass. The files deflate the tile map chunk (in parts of 32 KiB, one by one) and then the map
+// root around it again (and the data root), so a third yardstick does the files' own
+// compressions with plain libdeflate: the floor the file layout sets.
 //
 // The town is saved again and again unchanged, and a save keeps the finished tile map chunk
 // of an unchanged map from the save before: saves after a map change (a street, a node's
-// height) are timed and stated apart, with their own ratios.
+// height), which deflate again the part of the tile map chunk that changed, are timed and
+// stated apart, with their own ratios.
 #include <benchmark/benchmark.h>
 #include <libdeflate.h>
 
@@ -133,7 +134,7 @@ void BM_SaveInMemory(benchmark::State& state)
 // a tile and taken away (the node records stay those of the save before, as for every save
 // of an unchanged map before the finished chunk was kept), or a node's height moved by a
 // quarter and back (the node records are made again too). Either way the tile map chunk is
-// made and deflated again.
+// made again, and the part of it that changed is deflated again.
 enum class MapChange { Street, Height };
 
 game::map::StreetType const* benchStreet()
@@ -240,16 +241,52 @@ void BM_PlainUncompress(benchmark::State& state, const char* codec)
 const size_t kRecordHead = 9;
 const size_t kRecordTail = 4;
 
-// One compressed chunk of the trees: the payload the savegame deflates (with the records of
-// compressed chunks inside it already deflated) and the bytes it stores for it.
+// One compressed chunk of the trees, or one part of a chunk deflated in parts: the payload
+// the savegame deflates (with the records of compressed chunks inside it already deflated)
+// and the bytes it stores for it.
 struct Deflated {
     std::string plain;
     std::string stored;
-    // Its record as the savegame writes it, and the index of the compressed chunk it lies in
-    // (-1 for a root).
+    // Its record as the savegame writes it (a part: its stream), and the index of the
+    // compressed chunk it lies in (-1 for a root).
     std::string record;
     int outer;
 };
+
+uint32_t u32At(std::string const& bytes, size_t at)
+{
+    if (at + 4 > bytes.size()) {
+        std::fprintf(stderr, "a part table is cut short\n");
+        std::abort();
+    }
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data()) + at;
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// The parts of a chunk deflated in parts: each part's bytes and the stream stored for it
+// (the stored payload is the plain size, the part size, each stream's size and the streams).
+std::vector<Deflated> partsOf(std::string const& plain, std::string const& stored)
+{
+    const size_t partSize = u32At(stored, 4);
+    if (u32At(stored, 0) != plain.size() || partSize == 0) {
+        std::fprintf(stderr, "a part table does not fit its chunk\n");
+        std::abort();
+    }
+    const size_t count = (plain.size() + partSize - 1) / partSize;
+    std::vector<Deflated> parts;
+    size_t streamAt = 8 + 4 * count;
+    for (size_t i = 0; i < count; ++i) {
+        const size_t streamSize = u32At(stored, 8 + 4 * i);
+        Deflated d;
+        d.plain = plain.substr(i * partSize, partSize);
+        d.stored = stored.substr(streamAt, streamSize);
+        d.record = d.stored;
+        d.outer = -1;
+        streamAt += streamSize;
+        parts.push_back(std::move(d));
+    }
+    return parts;
+}
 
 // The payload of a record.
 std::string payloadOf(std::string const& record)
@@ -276,15 +313,27 @@ std::vector<size_t> collectDeflated(game::DataChunk& chunk, std::vector<Deflated
     Deflated d;
     d.outer = -1;
     std::string plainRecord;
+    const bool inParts = chunk.isDeflatedInParts();
     chunk.setCompressed(false);
     const bool plainOk = chunk.toBytes(plainRecord);
     chunk.setCompressed(true);
+    chunk.setDeflatedInParts(inParts);
     if (!plainOk || !chunk.toBytes(d.record)) {
         std::fprintf(stderr, "a chunk cannot be stored\n");
         std::abort();
     }
     d.plain = payloadOf(plainRecord);
     d.stored = payloadOf(d.record);
+    if (inParts) {
+        // One deflate a part; the parts lie in the chunk around this one (a chunk in parts
+        // holds no compressed chunks).
+        std::vector<size_t> parts;
+        for (Deflated& part : partsOf(d.plain, d.stored)) {
+            out.push_back(std::move(part));
+            parts.push_back(out.size() - 1);
+        }
+        return parts;
+    }
     out.push_back(std::move(d));
     const size_t self = out.size() - 1;
     for (size_t i : outermost) {
@@ -581,10 +630,14 @@ int main(int argc, char** argv)
         const double saveChanged = benchtimes::timeOf(times, change[0]);
         if (saveChanged > 0.0 && load > 0.0 && libCompress > 0.0 && libUncompress > 0.0) {
             std::printf(
-                "after a map change (%s: the tile map chunk made and deflated again): save %.2f ms, %.2f x "
-                "compress; save + load: %.2f x plain libdeflate\n",
+                "after a map change (%s: the tile map chunk made again, its changed part deflated again): save "
+                "%.2f ms, %.2f x compress; save + load: %.2f x plain libdeflate",
                 change[1], saveChanged * 1e3, saveChanged / libCompress,
                 (saveChanged + load) / (libCompress + libUncompress));
+            if (fileDeflate > 0.0 && fileInflate > 0.0) {
+                std::printf(", %.2f x the files' own compressions", (saveChanged + load) / (fileDeflate + fileInflate));
+            }
+            std::printf("\n");
         }
     }
     std::vector<double> loadCpu = loadCpuSeconds();
@@ -628,6 +681,13 @@ int main(int argc, char** argv)
             std::printf("in CPU time: save %.2f x, load %.2f x, save + load %.2f x the files' own compressions\n",
                         saveCpu / fileDeflateCpu, loadCpuMedian / fileInflateCpu,
                         both / (fileDeflateCpu + fileInflateCpu));
+            for (auto const& change : changes) {
+                const double saveChangedCpu = benchtimes::timeOf(cpuTimes, change[0]);
+                if (saveChangedCpu > 0.0) {
+                    std::printf("in CPU time: save after a map change (%s) + load %.2f x the files' own compressions\n",
+                                change[1], (saveChangedCpu + loadCpuMedian) / (fileDeflateCpu + fileInflateCpu));
+                }
+            }
         }
     }
     if (libCompressCpu > 0.0 && libUncompressCpu > 0.0 && fileDeflateCpu > 0.0 && fileInflateCpu > 0.0) {

@@ -32,7 +32,8 @@ void walk(game::DataChunk* chunk, int depth)
 }  // namespace
 
 // Wraps the input as the payload of a record with a valid checksum, so that mutations reach
-// the container and decompression paths instead of stopping at the checksum.
+// the container and decompression paths instead of stopping at the checksum. The first byte
+// gives the type (bit 0) and the flags (bits 1 and 2: compressed, in parts).
 void wrapped(const uint8_t* data, size_t size)
 {
     if (size < 1) {
@@ -40,7 +41,7 @@ void wrapped(const uint8_t* data, size_t size)
     }
     std::string record;
     record.push_back(static_cast<char>(data[0] & 1));         // type
-    record.push_back(static_cast<char>((data[0] >> 1) & 1));  // flags
+    record.push_back(static_cast<char>((data[0] >> 1) & 3));  // flags
     record.append("\x02\x00\x00", 3);                         // id, version
     uint32_t n = static_cast<uint32_t>(size - 1);
     uint32_t crc = game::DataChunk::checksum(data + 1, n);

@@ -33,7 +33,8 @@ namespace map {
 namespace {
 
 const uint8_t kRootVersion = 0;
-const uint8_t kTileMapVersion = 1;
+// Version 2 holds the body of version 1, deflated in parts.
+const uint8_t kTileMapVersion = 2;
 const uint8_t kAmbientObjectsVersion = 0;
 const uint8_t kObjectsVersion = 0;
 
@@ -338,9 +339,10 @@ bool writeNodeRecords(TileMap const* map, size_t nodeCount, size_t tileCount, ch
     return clamped;
 }
 
-// The tile map payload saved last on this thread with its stream (shared with the chunks
-// that store it), kept while it is at most kKeptBytes: most saves of a running game find the
-// map as it was. The node records in it stand for the map's nodes while their stamp is
+// The tile map payload saved last on this thread with the streams of its parts (shared with
+// the chunks that store it), kept while it is at most kKeptBytes: most saves of a running
+// game find the map as it was, and a payload made anew takes on the streams of the parts
+// that did not change. The node records in it stand for the map's nodes while their stamp is
 // unchanged; the size and the street keys are compared as they are.
 struct KeptTileMap {
     static constexpr size_t kKeptBytes = 2 * 1024 * 1024;
@@ -364,7 +366,7 @@ void putSize(char* out, int width, int height)
 DataChunk* tileMapChunk(TileMap const* map, std::vector<Ambient>* ambient)
 {
     DataChunk* chunk = new DataChunk(DataChunkType_Data, SaveGameData_TileMap, kTileMapVersion);
-    chunk->setCompressed(true);
+    chunk->setDeflatedInParts(true);
     const int width = map->getWidth();
     const int height = map->getHeight();
     const size_t nodeCount = static_cast<size_t>(width + 1) * static_cast<size_t>(height + 1);
@@ -406,6 +408,10 @@ DataChunk* tileMapChunk(TileMap const* map, std::vector<Ambient>* ambient)
             std::memcpy(out + sizeBytes + recordBytes, streets, tileCount);
         }
         if (fresh) {
+            if (kept.payload) {
+                // Copied node records are the kept ones: only the street keys are compared.
+                fresh->shareParts(*kept.payload, nodesKept ? sizeBytes + recordBytes : 0);
+            }
             kept.payload = std::move(fresh);
             kept.stamp = stamp;
             kept.clamped = clamped;
@@ -788,14 +794,14 @@ struct TreeReader {
                 failMapLoad("the tile map is a container");
                 return false;
             }
-            if (chunk->getVersion() != 0 && chunk->getVersion() != 1) {
+            if (chunk->getVersion() > kTileMapVersion) {
                 return true;
             }
             if (tilesRead) {
                 failMapLoad("a second tile map for the same map");
                 return false;
             }
-            tilesRead = chunk->getVersion() == 1 ? loadTileMap_02(map, chunk) : loadTileMap_01(map, chunk);
+            tilesRead = chunk->getVersion() == 0 ? loadTileMap_01(map, chunk) : loadTileMap_02(map, chunk);
             return tilesRead;
         case SaveGameData_Root:
             if (isData(chunk) || chunk->getVersion() != kRootVersion) {

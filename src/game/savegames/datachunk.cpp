@@ -44,6 +44,12 @@ const size_t kInflateBudget = 128u * 1024 * 1024;
 // Containers nest a few levels deep; anything deeper is a corrupt file.
 const int kMaxDepth = 64;
 
+// Parts of `partSize` bytes that `size` bytes make, the last one shorter.
+size_t partCountOf(size_t size, size_t partSize)
+{
+    return size / partSize + (size % partSize != 0 ? 1 : 0);
+}
+
 uint32_t readU32(const unsigned char* p)
 {
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
@@ -388,7 +394,9 @@ public:
         ChunkRecordBuffer inflated;
         size_t payloadSize = stored;
         if (flags & DataChunk::kFlagCompressed) {
-            if (!inflate(payload, stored, inflated, id)) {
+            const bool made = (flags & DataChunk::kFlagParts) ? inflateParts(payload, stored, inflated, id)
+                                                              : inflate(payload, stored, inflated, id);
+            if (!made) {
                 return nullptr;
             }
             payload = reinterpret_cast<const unsigned char*>(inflated.data);
@@ -488,6 +496,74 @@ private:
             }
             capacity = limit;
         }
+    }
+
+    // The parts of a payload deflated in parts, each inflated into its place; every stored
+    // size is checked against the bytes at hand before anything is made.
+    bool inflateParts(const unsigned char* src, size_t srcSize, ChunkRecordBuffer& out, uint16_t id)
+    {
+        const std::string of = " of chunk " + std::to_string(id);
+        if (srcSize < 8) {
+            fail("the part table" + of + " is truncated");
+            return false;
+        }
+        const size_t total = readU32(src);
+        const size_t partSize = readU32(src + 4);
+        if (partSize == 0) {
+            fail("the parts" + of + " are empty");
+            return false;
+        }
+        const size_t count = partCountOf(total, partSize);
+        if (count > (srcSize - 8) / 4) {
+            fail("the part table" + of + " is truncated");
+            return false;
+        }
+        const unsigned char* table = src + 8;
+        size_t left = srcSize - 8 - 4 * count;
+        for (size_t i = 0; i < count; ++i) {
+            const size_t stream = readU32(table + 4 * i);
+            const size_t plain = std::min(partSize, total - i * partSize);
+            if (stream > left) {
+                fail("part " + std::to_string(i) + of + " is truncated");
+                return false;
+            }
+            if (plain > stream * kInflateRatio + 4096) {
+                fail("part " + std::to_string(i) + of + " inflates beyond the limit");
+                return false;
+            }
+            left -= stream;
+        }
+        if (left != 0) {
+            fail("bytes after the parts" + of);
+            return false;
+        }
+        if (total > m_budget) {
+            fail("payload" + of + " inflates beyond the limit");
+            return false;
+        }
+        libdeflate_decompressor* decompressor = ThreadCodecs::get().decompressor();
+        if (!decompressor) {
+            throw std::bad_alloc();
+        }
+        out.allocate(std::max<size_t>(total, 1));
+        const unsigned char* stream = table + 4 * count;
+        for (size_t i = 0; i < count; ++i) {
+            const size_t streamSize = readU32(table + 4 * i);
+            const size_t plain = std::min(partSize, total - i * partSize);
+            size_t consumed = 0;
+            size_t produced = 0;
+            // Each stream fills its part exactly and ends where the next one starts.
+            if (libdeflate_zlib_decompress_ex(decompressor, stream, streamSize, out.data + i * partSize, plain,
+                                              &consumed, &produced) != LIBDEFLATE_SUCCESS ||
+                consumed != streamSize || produced != plain) {
+                fail("part " + std::to_string(i) + of + " does not decompress to its size");
+                return false;
+            }
+            stream += streamSize;
+        }
+        out.size = total;
+        m_budget -= total;
+        return true;
     }
 
     std::string* m_error;
@@ -640,7 +716,16 @@ void DataChunk::setCompressed(bool compressed)
     if (compressed) {
         m_flags |= kFlagCompressed;
     } else {
-        m_flags &= static_cast<uint8_t>(~kFlagCompressed);
+        m_flags &= static_cast<uint8_t>(~(kFlagCompressed | kFlagParts));
+    }
+}
+
+void DataChunk::setDeflatedInParts(bool inParts)
+{
+    if (inParts) {
+        m_flags |= kFlagCompressed | kFlagParts;
+    } else {
+        m_flags &= static_cast<uint8_t>(~kFlagParts);
     }
 }
 
@@ -871,7 +956,60 @@ bool appendDeflated(const char* plain, size_t plainSize, ChunkRecordBuffer& out)
     return made != 0;
 }
 
+// Room the stored parts of `plainSize` bytes take beyond those bytes at most: the table and
+// each part's stream beyond its bytes.
+size_t partsRoom(libdeflate_compressor* compressor, size_t plainSize)
+{
+    const size_t count = partCountOf(plainSize, kDeflatePartSize);
+    return 8 + count * (4 + libdeflate_zlib_compress_bound(compressor, kDeflatePartSize) - kDeflatePartSize);
+}
+
 }  // namespace
+
+KeptDeflate::KeptDeflate(std::string_view plain) : KeptDeflate(plain.size())
+{
+    if (!plain.empty()) {
+        std::memcpy(m_plain.get(), plain.data(), plain.size());
+    }
+}
+
+KeptDeflate::KeptDeflate(size_t size) : m_plain(new char[size > 0 ? size : 1]), m_size(size)
+{
+    m_parts.resize(partCountOf(size, kDeflatePartSize));
+    for (std::shared_ptr<Part>& part : m_parts) {
+        part = std::make_shared<Part>();
+    }
+}
+
+std::string const* KeptDeflate::partStream(size_t index) const
+{
+    Part& part = *m_parts[index];
+    // A part shared with another payload holds the same bytes there: either one deflates it.
+    std::call_once(part.made, [this, index, &part] {
+        const size_t start = index * kDeflatePartSize;
+        ChunkRecordBuffer made;
+        if (appendDeflated(m_plain.get() + start, std::min(kDeflatePartSize, m_size - start), made)) {
+            part.stream.assign(made.data, made.size);
+            part.deflated = true;
+        }
+    });
+    return part.deflated ? &part.stream : nullptr;
+}
+
+void KeptDeflate::shareParts(KeptDeflate const& before, size_t knownSame)
+{
+    const size_t count = std::min(m_parts.size(), before.m_parts.size());
+    for (size_t i = 0; i < count; ++i) {
+        const size_t start = i * kDeflatePartSize;
+        const size_t size = std::min(kDeflatePartSize, m_size - start);
+        if (size != std::min(kDeflatePartSize, before.m_size - start)) {
+            continue;
+        }
+        if (start + size <= knownSame || std::memcmp(m_plain.get() + start, before.m_plain.get() + start, size) == 0) {
+            m_parts[i] = before.m_parts[i];
+        }
+    }
+}
 
 std::string const* KeptDeflate::stream() const
 {
@@ -886,6 +1024,42 @@ std::string const* KeptDeflate::stream() const
 }
 
 namespace {
+
+// Appends the stored form of bytes deflated in parts: their size, the part size, each
+// part's stream size and the streams, from `kept` where it holds these bytes, else made
+// with the thread's compressor. False (and `out` as it was) when a stream cannot be made or
+// the bytes are too many for the table.
+bool appendParts(const char* plain, size_t plainSize, KeptDeflate const* kept, ChunkRecordBuffer& out)
+{
+    if (plainSize > 0xFFFFFFFFu) {
+        return false;
+    }
+    const size_t start = out.size;
+    const size_t count = partCountOf(plainSize, kDeflatePartSize);
+    char* table = out.extend(8 + 4 * count);
+    putU32(table, static_cast<uint32_t>(plainSize));
+    putU32(table + 4, static_cast<uint32_t>(kDeflatePartSize));
+    for (size_t i = 0; i < count; ++i) {
+        const size_t at = out.size;
+        if (kept) {
+            std::string const* stream = kept->partStream(i);
+            if (!stream) {
+                out.size = start;
+                return false;
+            }
+            out.append(stream->data(), stream->size());
+        } else {
+            const size_t offset = i * kDeflatePartSize;
+            if (!appendDeflated(plain + offset, std::min(kDeflatePartSize, plainSize - offset), out)) {
+                out.size = start;
+                return false;
+            }
+        }
+        // The buffer may have moved.
+        putU32(out.data + start + 8 + 4 * i, static_cast<uint32_t>(out.size - at));
+    }
+    return true;
+}
 
 // The record of a data chunk stored as it is (header, payload and checksum), made in one
 // step: most records of a save are such leaves. `out` is a record buffer or a container's
@@ -1034,12 +1208,19 @@ bool DataChunk::buildRecord(ChunkRecordBuffer& out)
     }
     // The stream goes straight into place behind the header.
     appendHeader(out, getType(), m_flags, m_id, m_version);
-    // A kept payload not written to since (still read in place) has its stream at hand.
-    std::string const* kept =
-        m_kept && plain == m_kept->plain().data() && plainSize == m_kept->plain().size() ? m_kept->stream() : nullptr;
-    if (kept) {
-        out.append(kept->data(), kept->size());
-    } else if (!appendDeflated(plain, plainSize, out)) {
+    // A kept payload not written to since (still read in place) has its streams at hand.
+    KeptDeflate const* kept =
+        m_kept && plain == m_kept->plain().data() && plainSize == m_kept->plain().size() ? m_kept.get() : nullptr;
+    bool deflated = false;
+    if (isDeflatedInParts()) {
+        deflated = appendParts(plain, plainSize, kept, out);
+    } else if (std::string const* stream = kept ? kept->stream() : nullptr) {
+        out.append(stream->data(), stream->size());
+        deflated = true;
+    } else {
+        deflated = appendDeflated(plain, plainSize, out);
+    }
+    if (!deflated) {
         // Stored as it is; the node remembers that it is no longer compressed.
         setCompressed(false);
         out.data[start + 1] = static_cast<char>(m_flags);
@@ -1084,7 +1265,8 @@ size_t DataChunk::recordRoom() const
         // Room for the stream before it is known how much shorter it comes out.
         if (libdeflate_compressor* compressor = ThreadCodecs::get().compressor()) {
             const size_t plain = size - kHeaderSize - kChecksumSize;
-            size += libdeflate_zlib_compress_bound(compressor, plain) - plain;
+            size += isDeflatedInParts() ? partsRoom(compressor, plain)
+                                        : libdeflate_zlib_compress_bound(compressor, plain) - plain;
         }
     }
     return size;

@@ -1156,6 +1156,211 @@ TEST(DataChunkWriting, AKeptPayloadStoredOnSeveralThreadsAtOnce)
     }
 }
 
+namespace {
+
+const size_t kPart = game::kDeflatePartSize;
+
+// What a zlib stream inflates to with zlib, expected to be `size` bytes.
+std::string inflatedPart(std::string const& stream, size_t size)
+{
+    std::string plain(size + 1, '\0');
+    uLongf made = static_cast<uLongf>(plain.size());
+    if (uncompress(reinterpret_cast<Bytef*>(&plain[0]), &made, reinterpret_cast<const Bytef*>(stream.data()),
+                   static_cast<uLong>(stream.size())) != Z_OK) {
+        return "(does not inflate)";
+    }
+    plain.resize(made);
+    return plain;
+}
+
+// The stored payload of bytes deflated in parts, made with zlib: the plain size, the part
+// size, each stream's size and the streams.
+std::string partsPayload(std::string const& plain, size_t partSize)
+{
+    std::string table = le32(static_cast<uint32_t>(plain.size())) + le32(static_cast<uint32_t>(partSize));
+    std::string streams;
+    for (size_t at = 0; at < plain.size(); at += partSize) {
+        const std::string z = deflated(plain.substr(at, partSize));
+        table += le32(static_cast<uint32_t>(z.size()));
+        streams += z;
+    }
+    return table + streams;
+}
+
+}  // namespace
+
+// A payload deflated in parts is stored as its size, the part size, the size of each part's
+// stream and the streams, each a zlib stream of its part alone; it reads back as written,
+// alone and inside a compressed container, written into the chunk or kept.
+TEST(DataChunkCompression, PayloadsInPartsAreOneZlibStreamAPart)
+{
+    for (size_t size : {size_t(0), size_t(1), kPart - 1, kPart, kPart + 1, 3 * kPart + 17}) {
+        const std::string plain = mixedBytes(size);
+        for (bool kept : {false, true}) {
+            SCOPED_TRACE(std::to_string(size) + " bytes" + (kept ? ", kept" : ""));
+            ChunkPtr chunk(new DataChunk(DataChunkType_Data, game::SaveGameData_TileMap, 2));
+            chunk->setDeflatedInParts(true);
+            EXPECT_TRUE(chunk->isCompressed());
+            if (kept) {
+                chunk->setKeptPayload(std::make_shared<game::KeptDeflate const>(plain));
+            } else {
+                chunk->writeBytes(plain.data(), plain.size());
+            }
+            const std::string stored = toBytes(*chunk);
+            ASSERT_GE(stored.size(), 9u + 8u + 4u);
+            EXPECT_EQ(stored[1], char(DataChunk::kFlagCompressed | DataChunk::kFlagParts));
+            const std::string payload = stored.substr(9, stored.size() - 13);
+            EXPECT_EQ(payload.substr(0, 8), le32(static_cast<uint32_t>(size)) + le32(static_cast<uint32_t>(kPart)));
+            const size_t count = (size + kPart - 1) / kPart;
+            size_t streamAt = 8 + 4 * count;
+            for (size_t i = 0; i < count && streamAt <= payload.size(); ++i) {
+                const unsigned char* p = reinterpret_cast<const unsigned char*>(payload.data()) + 8 + 4 * i;
+                const size_t streamSize = p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<size_t>(p[3]) << 24);
+                const std::string part = plain.substr(i * kPart, kPart);
+                EXPECT_EQ(inflatedPart(payload.substr(streamAt, streamSize), part.size()), part) << "part " << i;
+                streamAt += streamSize;
+            }
+            EXPECT_EQ(streamAt, payload.size()) << "the streams fill the payload";
+
+            std::string error;
+            ChunkPtr back(DataChunk::fromBytes(stored.data(), stored.size(), &error));
+            ASSERT_TRUE(back) << error;
+            EXPECT_EQ(back->getPayload(), plain);
+            EXPECT_TRUE(back->isDeflatedInParts());
+            EXPECT_EQ(toBytes(*back), stored) << "stored again as read";
+
+            ChunkPtr root(new DataChunk(DataChunkType_Container, game::SaveGameData_Root, 0));
+            root->setCompressed(true);
+            root->add(chunk.release());
+            const std::string tree = toBytes(*root);
+            ChunkPtr treeBack(DataChunk::fromBytes(tree.data(), tree.size(), &error));
+            ASSERT_TRUE(treeBack) << error;
+            ASSERT_EQ(treeBack->getChildCount(), 1u);
+            EXPECT_EQ((*treeBack->begin())->getPayload(), plain);
+        }
+    }
+    // Parts of another size, as another writer may choose them, read as well.
+    const std::string plain = mixedBytes(5000);
+    const std::string other = record(0, 3, 1, 2, partsPayload(plain, 999));
+    std::string error;
+    ChunkPtr back(DataChunk::fromBytes(other.data(), other.size(), &error));
+    ASSERT_TRUE(back) << error;
+    EXPECT_EQ(back->getPayload(), plain);
+}
+
+// A kept payload made after another takes on the streams of the parts whose bytes are the
+// same at the same place, made before or not, and deflates the others itself; stored, it is
+// what a chunk with its bytes written stores.
+TEST(DataChunkWriting, AKeptPayloadSharesTheStreamsOfItsUnchangedParts)
+{
+    const std::string base = mixedBytes(4 * kPart + 100);
+    struct Case {
+        const char* name;
+        std::function<void(std::string&)> change;
+        std::vector<size_t> changedParts;
+    };
+    const Case cases[] = {
+        {"nothing", [](std::string&) {}, {}},
+        {"the first byte", [](std::string& b) { b[0] ^= 1; }, {0}},
+        {"the last byte", [](std::string& b) { b.back() ^= 1; }, {4}},
+        {"a byte in the middle of a part", [](std::string& b) { b[2 * kPart + 77] ^= 1; }, {2}},
+        {"the bytes either side of a part's end",
+         [](std::string& b) {
+             b[kPart - 1] ^= 1;
+             b[kPart] ^= 1;
+         },
+         {0, 1}},
+        {"a byte more at the end", [](std::string& b) { b.push_back('x'); }, {4}},
+        {"a whole part fewer", [](std::string& b) { b.resize(b.size() - 100); }, {}},
+        {"every part",
+         [](std::string& b) {
+             for (size_t at = 5; at < b.size(); at += kPart) b[at] ^= 1;
+         },
+         {0, 1, 2, 3, 4}},
+    };
+    for (Case const& c : cases) {
+        for (bool beforeMade : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (beforeMade ? "" : ", the streams before not made yet"));
+            auto before = std::make_shared<game::KeptDeflate const>(base);
+            std::vector<std::string const*> beforeStreams;
+            if (beforeMade) {
+                for (size_t i = 0; i < before->partCount(); ++i) {
+                    beforeStreams.push_back(before->partStream(i));
+                }
+            }
+            std::string changed = base;
+            c.change(changed);
+            auto after = std::make_shared<game::KeptDeflate>(changed.size());
+            std::copy(changed.begin(), changed.end(), after->fill());
+            after->shareParts(*before);
+            if (!beforeMade) {
+                for (size_t i = 0; i < before->partCount(); ++i) {
+                    beforeStreams.push_back(before->partStream(i));
+                }
+            }
+            for (size_t i = 0; i < after->partCount(); ++i) {
+                const bool changedPart =
+                    std::find(c.changedParts.begin(), c.changedParts.end(), i) != c.changedParts.end();
+                const bool shared = i < beforeStreams.size() && after->partStream(i) == beforeStreams[i];
+                EXPECT_EQ(shared, !changedPart) << "part " << i;
+            }
+            ChunkPtr keptChunk(new DataChunk(DataChunkType_Data, game::SaveGameData_TileMap, 2));
+            keptChunk->setDeflatedInParts(true);
+            keptChunk->setKeptPayload(after);
+            ChunkPtr written(new DataChunk(DataChunkType_Data, game::SaveGameData_TileMap, 2));
+            written->setDeflatedInParts(true);
+            written->writeBytes(changed.data(), changed.size());
+            EXPECT_TRUE(toBytes(*keptChunk) == toBytes(*written)) << "the records differ";
+        }
+    }
+}
+
+// Parts that do not add up to what their table says are refused with a reason, never read
+// short or beyond the bytes at hand.
+TEST(DataChunkReading, BadPartsAreRefused)
+{
+    const std::string plain = mixedBytes(3000);
+    const std::string a = deflated(plain.substr(0, 2000));
+    const std::string b = deflated(plain.substr(2000));
+    const std::string head = le32(3000) + le32(2000);
+    const std::string sizes = le32(static_cast<uint32_t>(a.size())) + le32(static_cast<uint32_t>(b.size()));
+    struct Case {
+        const char* name;
+        std::string payload;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"no table", bytes({1, 2, 3}), "part table"},
+        {"parts of no bytes", le32(3000) + le32(0) + sizes + a + b, "empty"},
+        {"more parts than the table holds", le32(0xFFFFFFF0u) + le32(1) + sizes + a + b, "part table"},
+        {"a stream beyond the payload", head + le32(static_cast<uint32_t>(a.size())) + le32(0xFFFFFF00u) + a + b,
+         "truncated"},
+        {"bytes after the parts", head + sizes + a + b + "x", "bytes after the parts"},
+        {"a part short of its size", le32(3001) + le32(2000) + sizes + a + b, "part 1"},
+        {"a part beyond its size", le32(2999) + le32(2000) + sizes + a + b, "part 1"},
+        {"the streams swapped",
+         head + le32(static_cast<uint32_t>(b.size())) + le32(static_cast<uint32_t>(a.size())) + b + a, "part 0"},
+        {"a stream that ends early in its room",
+         head + le32(static_cast<uint32_t>(a.size() + 1)) + le32(static_cast<uint32_t>(b.size() - 1)) + a + b, "part"},
+        {"a damaged stream", head + sizes + a.substr(0, 10) + std::string(a.size() - 10, 'x') + b, "part 0"},
+        {"a part far larger than its stream could give", le32(1u << 30) + le32(1u << 30) + le32(4) + "abcd",
+         "beyond the limit"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = "ZKSV" + record(0, 3, 1, 2, c.payload);
+        std::string error;
+        ChunkPtr chunk(DataChunk::fromFileData(file.data(), file.size(), &error));
+        EXPECT_FALSE(chunk);
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+    const std::string good = record(0, 3, 1, 2, head + sizes + a + b);
+    std::string error;
+    ChunkPtr chunk(DataChunk::fromBytes(good.data(), good.size(), &error));
+    ASSERT_TRUE(chunk) << error;
+    EXPECT_EQ(chunk->getPayload(), plain);
+}
+
 TEST(DataChunkWriting, TooManyChildrenAreRefused)
 {
     for (bool asRecords : {false, true}) {

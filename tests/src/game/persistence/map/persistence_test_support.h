@@ -88,11 +88,11 @@ public:
     }
 
     // Replaces the game by a new one with a 40 x 40 grass map.
-    void newGame()
+    void newGame(int side = 40)
     {
         game.reset();
         game.reset(new game::GameInstance());
-        map = grassMap(&grass, 40);
+        map = grassMap(&grass, side);
         game->setTileMap(map);
     }
 

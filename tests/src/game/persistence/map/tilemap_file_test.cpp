@@ -39,8 +39,8 @@ TEST_F(TileMapFileTest, HeightsAreStoredInQuarterUnits)
     grid->setHeight(2, 0, 0.125f);  // half a quarter rounds up
     std::unique_ptr<DataChunk> chunk(serializeTileMap(map));
     EXPECT_EQ(game::SaveGameData_TileMap, chunk->getId());
-    EXPECT_EQ(1, chunk->getVersion());
-    EXPECT_TRUE(chunk->isCompressed());
+    EXPECT_EQ(2, chunk->getVersion());
+    EXPECT_TRUE(chunk->isDeflatedInParts());
     // width, height, then 3 bytes per node: ground key, subtype, height.
     EXPECT_EQ('g', byteAt(chunk.get(), 8));
     EXPECT_EQ(5, byteAt(chunk.get(), 8 + 2));
@@ -54,6 +54,53 @@ TEST_F(TileMapFileTest, HeightsAreStoredInQuarterUnits)
     EXPECT_FLOAT_EQ(63.75f, loaded.getConstGrid()->getNode(1, 0)->height);
     EXPECT_FLOAT_EQ(0.25f, loaded.getConstGrid()->getNode(2, 0)->height);
     EXPECT_EQ(&grass, loaded.getConstGrid()->getNode(40, 40)->ground);
+}
+
+// The tile map body of version 1 (saves of older games: one zlib stream) and of version 2
+// (deflated in parts) loads as the same map whatever way the chunk is stored.
+TEST_F(TileMapFileTest, TileMapBodiesOfEveryVersionAndStorageLoad)
+{
+    newGame(160);
+    map->getGrid()->setHeight(150, 140, 2.75f);
+    map->getGrid()->setGround(3, 4, &water, 2);
+    map->getMutableTile(159, 159)->street = &road;
+    map->getMutableTile(0, 100)->street = &path;
+    std::unique_ptr<DataChunk> written(serializeTileMap(map));
+    const std::string body = written->getPayload();
+    struct Case {
+        const char* name;
+        int version;
+        bool compressed;
+        bool inParts;
+    };
+    const Case cases[] = {
+        {"version 1 in one stream", 1, true, false},
+        {"version 1 stored plain", 1, false, false},
+        {"version 2 in parts", 2, true, true},
+        {"version 2 in one stream", 2, true, false},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<DataChunk> chunk(
+            new DataChunk(game::DataChunkType_Data, game::SaveGameData_TileMap, c.version));
+        chunk->setCompressed(c.compressed);
+        chunk->setDeflatedInParts(c.inParts);
+        chunk->writeBytes(body.data(), body.size());
+        std::string bytes;
+        ASSERT_TRUE(chunk->toBytes(bytes));
+        std::string error;
+        std::unique_ptr<DataChunk> read(DataChunk::fromBytes(bytes.data(), bytes.size(), &error));
+        ASSERT_TRUE(read) << error;
+        EXPECT_EQ(read->isDeflatedInParts(), c.inParts);
+        TileMap loaded;
+        ASSERT_TRUE(loadFrom(&loaded, read.get()));
+        EXPECT_EQ(160, loaded.getWidth());
+        EXPECT_FLOAT_EQ(2.75f, loaded.getConstGrid()->getNode(150, 140)->height);
+        EXPECT_EQ(&water, loaded.getConstGrid()->getNode(3, 4)->ground);
+        EXPECT_EQ(&road, loaded.getTile(159, 159)->street);
+        EXPECT_EQ(&path, loaded.getTile(0, 100)->street);
+        EXPECT_EQ(nullptr, loaded.getTile(1, 100)->street);
+    }
 }
 
 // Heights and subtypes beyond a byte are clamped, and the save says so once; a height that
@@ -149,7 +196,8 @@ TEST_F(TileMapFileTest, NodeRecordsFollowEveryChangeBetweenSaves)
 
 // The map tree of a map saved, changed and saved again is the tree a save on a thread of its
 // own makes, which has no save before it; saved once more unchanged it stays the same. Each
-// change is made with and without another map saved between the two saves.
+// change is made with and without another map saved between the two saves, on a map whose
+// tile map fits one deflated part and on one whose tile map takes four.
 TEST_F(TileMapFileTest, TheMapTreeFollowsEveryChangeBetweenSaves)
 {
     struct Case {
@@ -157,10 +205,13 @@ TEST_F(TileMapFileTest, TheMapTreeFollowsEveryChangeBetweenSaves)
         std::function<void(Content&)> change;
         bool changes;
     };
-    auto lay = [](TileMap* m, int x0, int x1, int y, StreetType const* type) {
+    // Tile coordinates are those of a map of 40 tiles a side, moved by `o` to the same place
+    // in the play area of a larger map.
+    int o = 0;
+    auto lay = [&o](TileMap* m, int x0, int x1, int y, StreetType const* type) {
         Path line;
         for (int x = x0; x <= x1; ++x) {
-            line.addNode(Coordinate(x, y));
+            line.addNode(Coordinate(x + o, y + o));
         }
         m->buildStreet(line, type);
     };
@@ -170,9 +221,10 @@ TEST_F(TileMapFileTest, TheMapTreeFollowsEveryChangeBetweenSaves)
         {"a street built", [&](Content& c) { lay(c.map, 20, 25, 24, &c.road); }, true},
         {"the same street built again", [&](Content& c) { lay(c.map, 15, 22, 20, &c.path); }, false},
         {"a road built over the path", [&](Content& c) { lay(c.map, 15, 22, 20, &c.road); }, true},
-        {"a street removed", [](Content& c) { c.map->removeStreet(18, 20); }, true},
-        {"a street set on a tile", [](Content& c) { c.map->getMutableTile(39, 39)->street = &c.path; }, true},
-        {"a street of another kind", [](Content& c) { c.map->getMutableTile(15, 20)->street = &c.road; }, true},
+        {"a street removed", [&o](Content& c) { c.map->removeStreet(18 + o, 20 + o); }, true},
+        {"a street set on a tile", [&o](Content& c) { c.map->getMutableTile(39 + o, 39 + o)->street = &c.path; }, true},
+        {"a street of another kind", [&o](Content& c) { c.map->getMutableTile(15 + o, 20 + o)->street = &c.road; },
+         true},
         {"a street laid and taken away",
          [](Content& c) {
              c.map->getMutableTile(0, 0)->street = &c.road;
@@ -181,8 +233,36 @@ TEST_F(TileMapFileTest, TheMapTreeFollowsEveryChangeBetweenSaves)
          false},
         {"a height", [](Content& c) { c.map->getGrid()->setHeight(7, 9, 2.5f); }, true},
         {"a node written in place", [](Content& c) { c.map->getGrid()->getMutableNode(20, 21)->subtype = 9; }, true},
-        {"an ambient object", [](Content& c) { c.map->getMutableTile(20, 22)->ambientObject = &c.bush; }, true},
-        {"a building", [](Content& c) { c.place(c.store, 20, 30); }, true},
+        {"a street on the last tile",
+         [](Content& c) { c.map->getMutableTile(c.map->getWidth() - 1, c.map->getHeight() - 1)->street = &c.road; },
+         true},
+        {"a height on the last node",
+         [](Content& c) { c.map->getGrid()->setHeight(c.map->getWidth(), c.map->getHeight(), 1.5f); }, true},
+        {"a height whose record lies across two parts",
+         [](Content& c) {
+             // The node record at bytes 65534 to 65536 of the payload (after the 8 bytes of
+             // the size), on the large map; the middle node on the small one.
+             const int row = c.map->getWidth() + 1;
+             const int node = row * (c.map->getHeight() + 1) > 21842 ? 21842 : row * row / 2;
+             c.map->getGrid()->setHeight(node % row, node / row, 3.0f);
+         },
+         true},
+        {"streets down the whole map",
+         [](Content& c) {
+             for (int y = 0; y < c.map->getHeight(); y += 7) {
+                 c.map->getMutableTile(y % c.map->getWidth(), y)->street = &c.path;
+             }
+         },
+         true},
+        {"heights in the first part and a street in the last",
+         [](Content& c) {
+             c.map->getGrid()->setHeight(1, 1, 0.25f);
+             c.map->getMutableTile(0, c.map->getHeight() - 1)->street = &c.road;
+         },
+         true},
+        {"an ambient object", [&o](Content& c) { c.map->getMutableTile(20 + o, 22 + o)->ambientObject = &c.bush; },
+         true},
+        {"a building", [&o](Content& c) { c.place(c.store, 20 + o, 30 + o); }, true},
         {"the map made anew", [](Content& c) { c.map->init(40, 40); }, true},
         {"the game loaded from its own save",
          [](Content& c) {
@@ -193,7 +273,11 @@ TEST_F(TileMapFileTest, TheMapTreeFollowsEveryChangeBetweenSaves)
         {"the game loaded from a save with other streets",
          [&](Content& c) {
              std::unique_ptr<TileMap> other(grassMap(&c.grass, 40));
-             lay(other.get(), 1, 30, 2, &c.path);
+             Path line;
+             for (int x = 1; x <= 30; ++x) {
+                 line.addNode(Coordinate(x, 2));
+             }
+             other->buildStreet(line, &c.path);
              std::unique_ptr<DataChunk> tree(throughBytes(game::map::serializeMap(other.get())));
              c.loadIntoNewGame(tree.get());
          },
@@ -205,25 +289,29 @@ TEST_F(TileMapFileTest, TheMapTreeFollowsEveryChangeBetweenSaves)
         EXPECT_TRUE(tree && tree->toBytes(bytes));
         return bytes;
     };
-    for (Case const& c : cases) {
-        for (bool otherBetween : {false, true}) {
-            SCOPED_TRACE(std::string(c.name) + (otherBetween ? ", another map saved between" : ""));
-            newGame();
-            lay(map, 15, 22, 20, &path);
-            map->getMutableTile(21, 19)->ambientObject = &rock;
-            const std::string before = stored(map);
-            c.change(*this);
-            if (otherBetween) {
-                std::unique_ptr<TileMap> other(grassMap(&grass, 40));
-                other->getMutableTile(39, 39)->street = &path;
-                stored(other.get());
+    for (int side : {40, 160}) {
+        for (Case const& c : cases) {
+            for (bool otherBetween : {false, true}) {
+                SCOPED_TRACE(std::string(c.name) + (otherBetween ? ", another map saved between" : "") + ", " +
+                             std::to_string(side) + " tiles a side");
+                newGame(side);
+                o = (side - 40) / 2;
+                lay(map, 15, 22, 20, &path);
+                map->getMutableTile(21 + o, 19 + o)->ambientObject = &rock;
+                const std::string before = stored(map);
+                c.change(*this);
+                if (otherBetween) {
+                    std::unique_ptr<TileMap> other(grassMap(&grass, 40));
+                    other->getMutableTile(39, 39)->street = &path;
+                    stored(other.get());
+                }
+                const std::string after = stored(map);
+                EXPECT_EQ(after != before, c.changes);
+                std::string fresh;
+                std::thread([&] { fresh = stored(map); }).join();
+                EXPECT_TRUE(after == fresh) << "the trees differ";
+                EXPECT_TRUE(stored(map) == after) << "a save again differs";
             }
-            const std::string after = stored(map);
-            EXPECT_EQ(after != before, c.changes);
-            std::string fresh;
-            std::thread([&] { fresh = stored(map); }).join();
-            EXPECT_TRUE(after == fresh) << "the trees differ";
-            EXPECT_TRUE(stored(map) == after) << "a save again differs";
         }
     }
 }
