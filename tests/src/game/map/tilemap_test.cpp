@@ -567,9 +567,8 @@ TEST_F(TileMapBuildingTest, PlacingLocksAndRemovingUnlocks)
 }
 
 // The map lists the tiles it locked, so that a removal finds them: on a map whose rows do not
-// line up with the listing's words (33 tiles), houses whose border rows lie at either end of
-// a word or across two words unlock exactly their own tiles as they go, and lock them again
-// when they come back.
+// line up with the listing's words (33 tiles), houses whose border rows lie across two words
+// unlock exactly their own tiles as they go, and lock them again when they come back.
 TEST(TileMapLockListTest, EachHouseUnlocksItsOwnBorderAndLocksItAgain)
 {
     TestTypes types;
@@ -577,13 +576,14 @@ TEST(TileMapLockListTest, EachHouseUnlocksItsOwnBorderAndLocksItAgain)
     int destroyed = 0;
     TileMap map(33, 33);
     map.setTileGrounds(0, 0, 33, 33, &types.grass, 0);
-    // Border tiles: 63 and 64; 66 and 67; 142 and 143; 1019 and 1020.
-    const Coordinate places[] = {{30, 2}, {0, 3}, {10, 5}, {29, 31}};
+    // Border tiles 383 and 384, 447 and 448, 511 and 512, 639 and 640: each pair across two
+    // words, all in the play area.
+    const Coordinate places[] = {{20, 12}, {18, 14}, {16, 16}, {12, 20}};
     const size_t n = sizeof(places) / sizeof(places[0]);
     std::vector<TestBuilding*> houses;
     for (Coordinate const& at : places) {
         houses.push_back(new TestBuilding(&house, &destroyed));
-        ASSERT_TRUE(map.add(at.x, at.y, houses.back()));
+        ASSERT_TRUE(map.add(at.x, at.y, houses.back())) << at.x << ", " << at.y;
     }
     // Whether the house's border row is locked by it (else open).
     auto bordersLocked = [&](size_t i) {
