@@ -10,6 +10,8 @@
 #include <typeindex>
 #include <vector>
 
+#include <boost/container/flat_set.hpp>
+
 #include "game/eco/economy.h"
 #include "game/eco/globalstock.h"
 #include "game/eco/merchant.h"
@@ -214,7 +216,9 @@ public:
         }
         return true;
     }
-    std::set<std::string> const& getUnlockedKeys() const { return unlockedKeys; }
+    // In order, each once: a sorted array, which a load fills in one pass.
+    typedef boost::container::flat_set<std::string> KeySet;
+    KeySet const& getUnlockedKeys() const { return unlockedKeys; }
     void setKeyAllowed(std::string const& key, bool allowed);
     // True only when an entry exists and says allowed.
     bool isKeyAllowed(std::string const& key) const;
@@ -290,7 +294,7 @@ private:
     float secondAccumulator;
     float tenSecondCounter;
     float fastForwardRemaining;
-    std::set<std::string> unlockedKeys;
+    KeySet unlockedKeys;
     std::map<std::string, bool> allowedKeys;
     uint32_t hintMask;
     int saveGameSlot;

@@ -2,9 +2,11 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -193,13 +195,24 @@ struct GameInstanceSerializer {
         if (chunk->getType() != DataChunkType_Data) {
             return false;
         }
-        std::set<std::string> unlocked;
         std::map<std::string, bool> allowed;
         uint16_t n = 0;
         chunk->read(&n);
-        // Saved in order: each key goes at the end.
+        // Saved in order and each once: the keys are taken as they come, and only a file
+        // that holds them otherwise is sorted.
+        GameInstance::KeySet::sequence_type keys;
+        keys.reserve(std::min<size_t>(n, chunk->getReadRemaining() / 2));
         for (unsigned i = 0; i < n && !chunk->hasReadError(); ++i) {
-            unlocked.insert(unlocked.end(), chunk->readString());
+            std::string_view key = chunk->readStringView();
+            if (!chunk->hasReadError()) {
+                keys.emplace_back(key);
+            }
+        }
+        GameInstance::KeySet unlocked;
+        if (std::adjacent_find(keys.begin(), keys.end(), std::greater_equal<std::string>()) == keys.end()) {
+            unlocked.adopt_sequence(boost::container::ordered_unique_range, std::move(keys));
+        } else {
+            unlocked.adopt_sequence(std::move(keys));
         }
         uint16_t m = 0;
         chunk->read(&m);

@@ -42,6 +42,12 @@ void FrameSchedule::append()
     visits[index >> 6] |= uint64_t{1} << (index & 63);
 }
 
+void FrameSchedule::reserve(size_t count)
+{
+    slots.reserve(slots.size() + count);
+    visits.reserve((slots.size() + count + 63) / 64);
+}
+
 void FrameSchedule::erase(size_t index)
 {
     ++changes;

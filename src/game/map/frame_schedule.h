@@ -19,6 +19,8 @@ public:
     size_t size() const { return slots.size(); }
     // A slot for an object joining the end of the list, awake.
     void append();
+    // Room for `count` more slots without moving the others.
+    void reserve(size_t count);
     void erase(size_t index);
     void clear();
     // The slot's place in the list's order: ascending along the list, never reused.

@@ -448,7 +448,7 @@ void TileMap::init(int width_, int height_, NodeArray&& gridNodes)
              "one node per corner");
     nodes = std::move(gridNodes);
     tiles.make(width, height, nodes.data());
-    lockListed.assign(tiles.size(), 0);
+    lockListed.assign((tiles.size() + 63) / 64, 0);
 }
 
 void TileMap::setTileHeight(int x, int y, float h)
@@ -555,6 +555,9 @@ void TileMap::reserveObjects(size_t count, size_t buildings)
 {
     objects.reserve(objects.size() + count);
     placedBuildings.reserve(placedBuildings.size() + buildings);
+    // Most objects of a town update every frame: units and working buildings.
+    frameObjects.reserve(frameObjects.size() + count);
+    frameSchedule.reserve(count);
 }
 
 bool TileMap::addWithoutCheck(int x, int y, Building* building)
@@ -617,8 +620,10 @@ bool TileMap::addWithoutCheck(int x, int y, Building* building)
         }
         Tile* tile = getMutableTile(it->first.x, it->first.y);
         const size_t index = static_cast<size_t>(it->first.x + it->first.y * width);
-        if (!lockListed[index]) {
-            lockListed[index] = 1;
+        uint64_t& listed = lockListed[index / 64];
+        const uint64_t bit = uint64_t(1) << (index % 64);
+        if (!(listed & bit)) {
+            listed |= bit;
             lockedTiles.push_back(index);
         }
         tile->lock.merge(it->second);
@@ -674,7 +679,7 @@ bool TileMap::remove(MapObject* object)
         TileLockInfo& lock = tiles[index].lock;
         lock.removeOwner(object);
         if (lock.owners.empty()) {
-            lockListed[index] = 0;
+            lockListed[index / 64] &= ~(uint64_t(1) << (index % 64));
             lockedTiles[i] = lockedTiles.back();
             lockedTiles.pop_back();
         } else {

@@ -225,7 +225,8 @@ public:
     // over the tiles and locks of one that stood there. False, with nothing changed, when a
     // tile lies off the map or holds a building that is not volatile.
     bool addWithoutCheck(int x, int y, Building* building);
-    // Room for `count` more objects, `buildings` of them buildings, before a load adds them.
+    // Room for `count` more objects, `buildings` of them buildings, in the map's lists and
+    // its frame schedule, before a load adds them.
     void reserveObjects(size_t count, size_t buildings);
     // Takes the object off the map, its lists, its tiles and the tile locks the map gave it;
     // the caller owns it again.
@@ -483,9 +484,9 @@ private:
     std::vector<MapObject*> tenSecondObjects;
     TileGrid grid;
     // Tiles whose locks the map gave owners (add of a building), each listed once; removal
-    // looks only at these.
+    // looks only at these. A bit a tile says whether it is listed.
     std::vector<size_t> lockedTiles;
-    std::vector<uint8_t> lockListed;
+    std::vector<uint64_t> lockListed;
     // Each building notes its own entry here (Building::placedEntry).
     std::vector<PlacedBuilding> placedBuildings;
     // Counts changes of the placed buildings; a class's scan order is kept for one count.

@@ -105,7 +105,7 @@ TEST_F(ContentTown, PlacedFinishedDrivesAnimalsOffAndUnlocksOnce)
     EXPECT_TRUE(isOnMap(townie));
     EXPECT_TRUE(isOnMap(deerOutside));
     EXPECT_TRUE(game->isKeyUnlocked("building_bakery_constructed"));
-    const std::set<std::string> unlocked = game->getUnlockedKeys();
+    const game::GameInstance::KeySet unlocked = game->getUnlockedKeys();
 
     ASSERT_NE(nullptr, place(b::bakery, 24, 18));
     EXPECT_EQ(unlocked, game->getUnlockedKeys());

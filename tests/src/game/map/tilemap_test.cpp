@@ -566,6 +566,56 @@ TEST_F(TileMapBuildingTest, PlacingLocksAndRemovingUnlocks)
     EXPECT_EQ(2, destroyed);
 }
 
+// The map lists the tiles it locked, so that a removal finds them: on a map whose rows do not
+// line up with the listing's words (33 tiles), houses whose border rows lie across two words
+// unlock exactly their own tiles as they go, and lock them again when they come back.
+TEST(TileMapLockListTest, EachHouseUnlocksItsOwnBorderAndLocksItAgain)
+{
+    TestTypes types;
+    TestBuildingClass house{"test_house", 2, 2, 0};
+    int destroyed = 0;
+    TileMap map(33, 33);
+    map.setTileGrounds(0, 0, 33, 33, &types.grass, 0);
+    // Border tiles 383 and 384, 447 and 448, 511 and 512, 639 and 640: each pair across two
+    // words, all in the play area.
+    const Coordinate places[] = {{20, 12}, {18, 14}, {16, 16}, {12, 20}};
+    const size_t n = sizeof(places) / sizeof(places[0]);
+    std::vector<TestBuilding*> houses;
+    for (Coordinate const& at : places) {
+        houses.push_back(new TestBuilding(&house, &destroyed));
+        ASSERT_TRUE(map.add(at.x, at.y, houses.back())) << at.x << ", " << at.y;
+    }
+    // Whether the house's border row is locked by it (else open).
+    auto bordersLocked = [&](size_t i) {
+        bool locked = true;
+        bool open = true;
+        for (int dx = 0; dx < 2; ++dx) {
+            TileLockInfo const& lock = map.getTile(places[i].x + dx, places[i].y - 1)->lock;
+            locked = locked && lock.lockedBy(houses[i]) && lock.owners.size() == 1;
+            open = open && lock.isDefault();
+        }
+        return locked ? 1 : open ? 0 : -1;
+    };
+    for (size_t i = 0; i < n; ++i) {
+        EXPECT_EQ(1, bordersLocked(i)) << "house " << i;
+    }
+    for (size_t gone = 0; gone < n; ++gone) {
+        ASSERT_TRUE(map.remove(houses[gone]));
+        for (size_t i = 0; i < n; ++i) {
+            EXPECT_EQ(i == gone ? 0 : 1, bordersLocked(i)) << "house " << i << " with house " << gone << " gone";
+        }
+        ASSERT_TRUE(map.add(places[gone].x, places[gone].y, houses[gone]));
+        EXPECT_EQ(1, bordersLocked(gone)) << "house " << gone << " back";
+    }
+    for (size_t i = 0; i < n; ++i) {
+        ASSERT_TRUE(map.remove(houses[i]));
+        EXPECT_EQ(0, bordersLocked(i)) << "house " << i;
+        delete houses[i];
+    }
+    EXPECT_EQ(static_cast<int>(n), destroyed);
+    drainAutorelease();
+}
+
 TEST_F(TileMapBuildingTest, AVolatileBuildingMakesWayAndIsDeletedAtFrameEnd)
 {
     TestBuilding* shrub = new TestBuilding(&bush, &destroyed);

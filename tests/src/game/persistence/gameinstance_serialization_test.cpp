@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -106,7 +107,7 @@ TEST_F(DataFixture, RoundTripOfTheGameState)
     EXPECT_EQ(&world.winterTheme, g->getTheme());
     EXPECT_FLOAT_EQ(12.5f, g->getFastForward());
     EXPECT_FLOAT_EQ(0.8f, g->modEffort);
-    EXPECT_EQ((std::set<std::string>{"building_bakery", "merchant-available"}), g->getUnlockedKeys());
+    EXPECT_EQ((GameInstance::KeySet{"building_bakery", "merchant-available"}), g->getUnlockedKeys());
     EXPECT_TRUE(g->isKeyDisallowed("building_church"));
     EXPECT_FLOAT_EQ(0.4f, g->getEconomy().getTaxRate());
     EXPECT_TRUE(g->getQuestHandler().isQuestFinished("q_intro"));
@@ -297,8 +298,49 @@ TEST_F(DataFixture, UnlockKeysInAnyOrderOrRepeated)
     std::unique_ptr<SaveGame> s = place(data);
     std::unique_ptr<GameInstance> g = game::openGame(*s);
     ASSERT_TRUE(g);
-    EXPECT_EQ((std::set<std::string>{"a", "b", "m", "z"}), g->getUnlockedKeys());
+    EXPECT_EQ((GameInstance::KeySet{"a", "b", "m", "z"}), g->getUnlockedKeys());
     EXPECT_EQ((std::map<std::string, bool>{{"c", false}, {"d", true}, {"y", false}}), g->getAllowedKeys());
+}
+
+// The unlocked keys of a load are the saved ones in order, each once, whatever order the file
+// holds them in; the game then unlocks a new key in its place and refuses one it has.
+TEST_F(DataFixture, LoadedKeysKeepTheirOrderForLaterUnlocks)
+{
+    struct Case {
+        std::vector<std::string> saved;
+        std::vector<std::string> loaded;
+    };
+    const Case cases[] = {
+        {{}, {}},
+        {{"a", "c", "e"}, {"a", "c", "e"}},
+        {{"e", "c", "a"}, {"a", "c", "e"}},
+        {{"a", "a", "c"}, {"a", "c"}},
+        {{"a", "c", "c"}, {"a", "c"}},
+        {{"c", "a", "c"}, {"a", "c"}},
+    };
+    for (Case const& c : cases) {
+        DataChunk* keys = new DataChunk(game::DataChunkType_Data, game::SaveGameData_UnlockKeys, 0);
+        keys->write(static_cast<uint16_t>(c.saved.size()));
+        for (std::string const& key : c.saved) keys->writeString(key);
+        keys->write(uint16_t(0));
+        DataChunk* data = root();
+        data->add(keys);
+        std::unique_ptr<SaveGame> s = place(data);
+        std::unique_ptr<GameInstance> g = game::openGame(*s);
+        ASSERT_TRUE(g);
+        auto const& unlocked = g->getUnlockedKeys();
+        EXPECT_EQ(c.loaded, std::vector<std::string>(unlocked.begin(), unlocked.end()));
+        for (std::string const& key : c.loaded) {
+            EXPECT_TRUE(g->isKeyUnlocked(key)) << key;
+            EXPECT_FALSE(g->unlockKey(key)) << key;
+        }
+        EXPECT_FALSE(g->isKeyUnlocked("b"));
+        EXPECT_TRUE(g->unlockKey("b"));
+        EXPECT_FALSE(g->unlockKey("b"));
+        std::vector<std::string> expected = c.loaded;
+        expected.insert(std::lower_bound(expected.begin(), expected.end(), std::string("b")), "b");
+        EXPECT_EQ(expected, std::vector<std::string>(unlocked.begin(), unlocked.end()));
+    }
 }
 
 // A chunk its owner rejects fails the load and names the chunk; the savegame is marked.
