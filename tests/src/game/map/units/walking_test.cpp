@@ -99,13 +99,13 @@ struct WalkCase {
 TEST_F(WalkingTest, WalksThePathPreparedAndShifted)
 {
     const WalkCase cases[] = {
-        {"straight", {{5, 5}, {6, 5}, {7, 5}, {8, 5}, {9, 5}, {10, 5}}, false},
-        {"turns", {{5, 10}, {6, 10}, {7, 10}, {8, 11}, {9, 12}, {9, 13}, {9, 14}, {10, 14}}, false},
-        {"a tile twice in a row", {{5, 20}, {6, 20}, {6, 20}, {7, 20}, {8, 21}, {9, 22}}, false},
-        {"through the last tile early", {{10, 25}, {11, 25}, {12, 26}, {11, 27}, {10, 26}, {11, 25}}, false},
+        {"straight", {{12, 12}, {13, 12}, {14, 12}, {15, 12}, {16, 12}, {17, 12}}, false},
+        {"turns", {{12, 15}, {13, 15}, {14, 15}, {15, 16}, {16, 17}, {16, 18}, {16, 19}, {17, 19}}, false},
+        {"a tile twice in a row", {{12, 21}, {13, 21}, {13, 21}, {14, 21}, {15, 22}, {16, 23}}, false},
+        {"through the last tile early", {{10, 25}, {11, 25}, {12, 25}, {12, 26}, {11, 26}, {11, 25}}, false},
         {"two nodes", {{20, 30}, {21, 31}}, false},
         {"one node", {{30, 30}}, false},
-        {"into a hut", {{15, 35}, {16, 35}, {17, 35}, {18, 35}, {19, 35}, {20, 35}}, true},
+        {"into a hut", {{15, 28}, {16, 28}, {17, 28}, {18, 28}, {19, 28}, {20, 28}}, true},
     };
     maptest::TestBuildingClass& hut = makeClass("walk_hut", 1, 1, 0, false, true);
     for (uint32_t seed : {3u, 11u}) {
