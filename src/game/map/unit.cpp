@@ -120,9 +120,9 @@ Unit::Unit()
     : MapObject(unitTypeId(), 1, 1), state(Unit_Spawned), quietWhileBusy(false), awaitingSearch(false), deferCount(0),
       timer(kInitialTimer), speed(kInitialSpeed), segmentProgress(0.0f), segmentLength(0.0f), walkedDistance(0.0f),
       fromX(0.0f), fromY(0.0f), toX(0.0f), toY(0.0f), direction(south), controllerActs(false), visitorSlot(nullptr),
-      activeTask(nullptr), runDirection(Direction_None), shifting(false), shiftFarSide(false), skin(noSkin()),
-      unitclass(nullptr), futureUnitclass(nullptr), home(nullptr), workHouse(nullptr), transaction(nullptr),
-      controller(nullptr), relocationBackoff(kRelocationRetry)
+      activeTask(nullptr), runDirection(Direction_None), shifting(false), shiftFarSide(false), firstStepX(0),
+      firstStepY(0), skin(noSkin()), unitclass(nullptr), futureUnitclass(nullptr), home(nullptr), workHouse(nullptr),
+      relocationBackoff(kRelocationRetry), transaction(nullptr), controller(nullptr)
 {
 }
 
@@ -1105,7 +1105,7 @@ Path const& Unit::getPath() const
     if (!path.isEmpty()) {
         Path::Nodes& nodes = shownPath.getNodes();
         nodes.back() = Path::movedBack(nodes.back(), Coordinate(lastStepX, lastStepY));
-        nodes.front() = walkFirst;
+        nodes.front() = Path::movedBack(nodes.front(), Coordinate(firstStepX, firstStepY));
         shownPath.shift(PathShift{shiftFarSide, shiftMagnitude});
     }
     return shownPath;
@@ -1287,7 +1287,8 @@ void Unit::walkPath(Path const& p)
         TileMap* tileMap = getMap();
         const Coordinate firstStep = tileMap ? path.firstEndStep(tileMap) : Coordinate(0, 0);
         const Coordinate lastStep = tileMap ? path.lastEndStep(tileMap) : Coordinate(0, 0);
-        walkFirst = Path::movedBack(nodes.front(), firstStep);
+        firstStepX = static_cast<int8_t>(firstStep.x);
+        firstStepY = static_cast<int8_t>(firstStep.y);
         lastStepX = static_cast<int8_t>(lastStep.x);
         lastStepY = static_cast<int8_t>(lastStep.y);
         const PathShift shift = Path::drawShift(zkutil::globalRand);
@@ -1303,8 +1304,9 @@ void Unit::walkPath(Path const& p)
         runDirection = Direction_None;
         shifting = true;
         // The first node is never shifted.
-        toX = walkFirst.x;
-        toY = walkFirst.y;
+        const PathNode first = Path::movedBack(nodes.front(), firstStep);
+        toX = first.x;
+        toY = first.y;
         fromX = getX();
         fromY = getY();
         segmentProgress = 0.0f;

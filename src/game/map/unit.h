@@ -399,15 +399,19 @@ private:
     int8_t runDirection : 5;
     bool shifting : 1;
     bool shiftFarSide : 1;
+    // The step prepare moves the first node back by, for getPath.
+    int8_t firstStepX : 2;
+    int8_t firstStepY : 2;
     // Shared by every unit of the skin (sharedText).
     std::string const* skin;
     UnitClass* unitclass;
     UnitClass* futureUnitclass;
     Building* home;
     Building* workHouse;
-    Path pickupRoute;
-    // The walk's first node prepared (the nodes below).
-    PathNode walkFirst;
+    // The walk's nodes, shared: set as a walk starts, beside the fields read as a task ends.
+    Path path;
+    // Seconds between relocation searches that found nothing; grows up to a limit.
+    float relocationBackoff;
     // Read as a task ends. Measured without gain: these on the fourth line, fetched as a timed
     // state's sleep ends (a cache simulation that counts prefetches found them fetched in time
     // already).
@@ -416,11 +420,9 @@ private:
     // Asked for a task once the queue is empty: beside the queue.
     UnitController* controller;
     Tasks tasklist;
-    // The walk's nodes (shared); getPath's copy of the walk.
-    Path path;
+    Path pickupRoute;
+    // getPath's copy of the walk.
     mutable Path shownPath;
-    // Seconds between relocation searches that found nothing; grows up to a limit.
-    float relocationBackoff;
 };
 
 }  // namespace map
