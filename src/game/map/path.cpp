@@ -18,27 +18,28 @@ int stepTowards(int from, int to)
     return from < to ? 1 : (from > to ? -1 : 0);
 }
 
-// The step the end node moves back by towards its neighbour when it lies in a building
-// entered over an edge; (0, 0) when it stays.
-Coordinate endStepOf(TileMap const* map, PathNode const& end, PathNode const& neighbour)
+// Moves the end node back towards its neighbour when it lies in a building entered over an
+// edge.
+void prepareEnd(TileMap const* map, PathNode& end, PathNode const& neighbour)
 {
     const Coordinate e = end.getCoordinate();
     const Coordinate n = neighbour.getCoordinate();
     CCAssert(map->isWithinMap(e.x, e.y), "isWithinMap(x, y)");
     CCAssert(map->isWithinMap(n.x, n.y), "isWithinMap(x, y)");
     if (!map->getTile(e.x, e.y)->building) {
-        return Coordinate(0, 0);
+        return;
     }
     Building const* other = map->getTile(n.x, n.y)->building;
     if (other && !other->isPassable(0)) {
-        return Coordinate(0, 0);
+        return;
     }
     const int dx = e.x - n.x;
     const int dy = e.y - n.y;
     if (!isEdgeDirection(directionFromOffset(dx, dy))) {
-        return Coordinate(0, 0);
+        return;
     }
-    return Coordinate(dx, dy);
+    end.x -= static_cast<float>(dx) * 0.4999f;
+    end.y -= static_cast<float>(dy) * 0.4999f;
 }
 
 // The sine and cosine of the sideways angle of a run in a direction, to the side 90 or
@@ -85,43 +86,19 @@ Path::Path(Coordinate const& from, Coordinate const& to)
     }
 }
 
-const Path::Nodes Path::kNoNodes;
-
-Path::Nodes& Path::own()
-{
-    if (!nodes) {
-        nodes = std::make_shared<Nodes>();
-    } else if (nodes.use_count() > 1) {
-        nodes = std::make_shared<Nodes>(*nodes);
-    }
-    return *nodes;
-}
-
-void Path::clear()
-{
-    if (nodes && nodes.use_count() == 1) {
-        // Keeps the block for the next nodes.
-        nodes->clear();
-    } else {
-        nodes.reset();
-    }
-}
-
 Path Path::copyReversed(Path const& other)
 {
     Path reversed;
-    Nodes const& from = other.getNodes();
-    reversed.own().assign(from.rbegin(), from.rend());
+    reversed.nodes.assign(other.nodes.rbegin(), other.nodes.rend());
     return reversed;
 }
 
 void Path::removeLast(int n)
 {
-    if (n <= 0 || isEmpty()) {
+    if (n <= 0) {
         return;
     }
-    Nodes& own_ = own();
-    own_.resize(static_cast<size_t>(n) < own_.size() ? own_.size() - static_cast<size_t>(n) : 0);
+    nodes.resize(static_cast<size_t>(n) < nodes.size() ? nodes.size() - static_cast<size_t>(n) : 0);
 }
 
 namespace {
@@ -149,48 +126,21 @@ bool walkable(It first, It last, TileMap const* map, PathFinderFlags flags)
 
 bool Path::isWalkable(TileMap const* map, PathFinderFlags flags) const
 {
-    Nodes const& n = getNodes();
-    return walkable(n.begin(), n.end(), map, flags);
+    return walkable(nodes.begin(), nodes.end(), map, flags);
 }
 
 bool Path::isWalkableReversed(TileMap const* map, PathFinderFlags flags) const
 {
-    Nodes const& n = getNodes();
-    return walkable(n.rbegin(), n.rend(), map, flags);
-}
-
-PathNode Path::movedBack(PathNode end, Coordinate const& step)
-{
-    if (step.x != 0 || step.y != 0) {
-        end.x -= static_cast<float>(step.x) * 0.4999f;
-        end.y -= static_cast<float>(step.y) * 0.4999f;
-    }
-    return end;
-}
-
-Coordinate Path::firstEndStep(TileMap const* map) const
-{
-    Nodes const& n = getNodes();
-    return n.size() >= 2 ? endStepOf(map, n.front(), n[1]) : Coordinate(0, 0);
-}
-
-Coordinate Path::lastEndStep(TileMap const* map) const
-{
-    // The neighbour's tile is the same prepared or not.
-    Nodes const& n = getNodes();
-    return n.size() >= 2 ? endStepOf(map, n.back(), n[n.size() - 2]) : Coordinate(0, 0);
+    return walkable(nodes.rbegin(), nodes.rend(), map, flags);
 }
 
 void Path::prepare(TileMap const* map)
 {
-    if (getLength() < 2) {
+    if (nodes.size() < 2) {
         return;
     }
-    const Coordinate firstStep = firstEndStep(map);
-    const Coordinate lastStep = lastEndStep(map);
-    Nodes& n = own();
-    n.front() = movedBack(n.front(), firstStep);
-    n.back() = movedBack(n.back(), lastStep);
+    prepareEnd(map, nodes.front(), *std::next(nodes.begin()));
+    prepareEnd(map, nodes.back(), *std::next(nodes.rbegin()));
 }
 
 void Path::randomize()
@@ -200,44 +150,27 @@ void Path::randomize()
 
 void Path::randomize(zkutil::Rand& rand)
 {
-    shift(drawShift(rand));
-}
-
-PathShift Path::drawShift(zkutil::Rand& rand)
-{
-    const bool farSide = rand.nextBool();
+    const double side = rand.nextBool() ? 270.0 : 90.0;
     const float magnitude = rand.nextFloat() * 0.25f;
-    return PathShift{farSide, magnitude};
-}
-
-PathNode Path::runOffset(int direction, PathShift const& s)
-{
-    SideUnit const& unit = sideUnitOf(direction, s.farSide ? 270.0 : 90.0);
-    return PathNode(static_cast<float>(s.magnitude * unit.sin), static_cast<float>(-s.magnitude * unit.cos));
-}
-
-void Path::shift(PathShift const& s)
-{
-    if (isEmpty()) {
+    if (nodes.empty()) {
         return;
     }
-    Nodes& n = own();
-    const Coordinate lastTile = n.back().getCoordinate();
-    Nodes::iterator it = n.begin();
+    const Coordinate lastTile = nodes.back().getCoordinate();
+    Nodes::iterator it = nodes.begin();
     Coordinate prev = it->getCoordinate();
     int lastDirection = Direction_None;
     float ox = 0.0f;
     float oy = 0.0f;
-    for (++it; it != n.end(); ++it) {
+    for (++it; it != nodes.end(); ++it) {
         const Coordinate current = it->getCoordinate();
         if (current == lastTile) {
             break;
         }
         const int d = directionFromOffset(current.x - prev.x, current.y - prev.y);
         if (d != lastDirection) {
-            const PathNode offset = runOffset(d, s);
-            ox = offset.x;
-            oy = offset.y;
+            SideUnit const& unit = sideUnitOf(d, side);
+            ox = static_cast<float>(magnitude * unit.sin);
+            oy = static_cast<float>(-magnitude * unit.cos);
         }
         it->x += ox;
         it->y += oy;

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <iterator>
 #include <list>
-#include <memory>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -38,19 +37,11 @@ struct PathNode {
     bool operator!=(PathNode const& o) const { return !(*this == o); }
 };
 
-// What a walk's randomization drew: the side its runs shift to and how far.
-struct PathShift {
-    // 270 degrees from the run's direction, else 90.
-    bool farSide;
-    float magnitude;
-};
-
 class Path {
 public:
-    // Contiguous: walks and checks of a path read one block. Copies share the block until one
-    // of them changes (a cached route, the search's answer and the walker hold one block).
-    // Measured with more misses and instructions: blocks aligned to cache lines (the aligned
-    // allocations split the heap).
+    // Contiguous: copies, walks and checks of a path read one block. Measured with more
+    // misses and instructions: blocks aligned to cache lines (the aligned allocations split
+    // the heap).
     typedef std::vector<PathNode> Nodes;
 
     Path() {}
@@ -62,28 +53,21 @@ public:
     // rectangle, so a line between two of its tiles stays on it).
     Path(Coordinate const& from, Coordinate const& to, TileMap const& map);
 
-    void addNode(Coordinate const& c) { own().push_back(PathNode(c)); }
-    void addNode(PathNode const& node) { own().push_back(node); }
-    void addNodeFront(Coordinate const& c)
-    {
-        Nodes& n = own();
-        n.insert(n.begin(), PathNode(c));
-    }
+    void addNode(Coordinate const& c) { nodes.push_back(PathNode(c)); }
+    void addNode(PathNode const& node) { nodes.push_back(node); }
+    void addNodeFront(Coordinate const& c) { nodes.insert(nodes.begin(), PathNode(c)); }
     static Path copyReversed(Path const& other);
 
-    void clear();
-    // Room for n nodes in the path's own block.
-    void reserve(size_t n) { own().reserve(n); }
+    void clear() { nodes.clear(); }
     // Removes the last n nodes; all of them when the path is shorter.
     void removeLast(int n);
 
-    int getLength() const { return nodes ? static_cast<int>(nodes->size()) : 0; }
-    bool isEmpty() const { return !nodes || nodes->empty(); }
-    Nodes const& getNodes() const { return nodes ? *nodes : kNoNodes; }
-    // The path's own block (copied first while shared).
-    Nodes& getNodes() { return own(); }
-    PathNode const& first() const { return getNodes().front(); }
-    PathNode const& last() const { return getNodes().back(); }
+    int getLength() const { return static_cast<int>(nodes.size()); }
+    bool isEmpty() const { return nodes.empty(); }
+    Nodes const& getNodes() const { return nodes; }
+    Nodes& getNodes() { return nodes; }
+    PathNode const& first() const { return nodes.front(); }
+    PathNode const& last() const { return nodes.back(); }
 
     // Every step between consecutive nodes passes TileMap::canWalk; the step onto the last
     // node's tile is the step into the target. An empty path is not walkable.
@@ -92,29 +76,15 @@ public:
     bool isWalkableReversed(TileMap const* map, PathFinderFlags flags) const;
     // Moves each end node that lies in a building entered over an edge to that edge.
     void prepare(TileMap const* map);
-    // The step prepare moves the first, the last node back by ((0, 0): it stays, as with
-    // fewer than two nodes), and a node moved back by a step.
-    Coordinate firstEndStep(TileMap const* map) const;
-    Coordinate lastEndStep(TileMap const* map) const;
-    static PathNode movedBack(PathNode end, Coordinate const& step);
     // Shifts the inner nodes sideways by one offset per straight run (process-wide generator).
     void randomize();
     void randomize(zkutil::Rand& rand);
-    // The draws of randomize; the shift of it applied.
-    static PathShift drawShift(zkutil::Rand& rand);
-    void shift(PathShift const& s);
-    // The offset of a run in the direction (Direction_None included) for the shift: what
-    // shift adds to the run's nodes.
-    static PathNode runOffset(int direction, PathShift const& s);
 
-    bool operator==(Path const& o) const { return getNodes() == o.getNodes(); }
+    bool operator==(Path const& o) const { return nodes == o.nodes; }
     bool operator!=(Path const& o) const { return !(*this == o); }
 
 private:
-    Nodes& own();
-
-    static const Nodes kNoNodes;
-    std::shared_ptr<Nodes> nodes;
+    Nodes nodes;
 };
 
 // A remembered route: the tiles of its first and last node and a copy of it.

@@ -16,11 +16,6 @@ namespace detail {
 inline void fillPath(SearchSpace const& space, int node, Path* path)
 {
     path->clear();
-    size_t length = 0;
-    for (int i = node; i >= 0; i = space.nodes[static_cast<size_t>(i)].parent) {
-        ++length;
-    }
-    path->reserve(length);
     // From the end back to the start, then turned round: no insertion at the front.
     for (int i = node; i >= 0; i = space.nodes[static_cast<size_t>(i)].parent) {
         SearchNode const& n = space.nodes[static_cast<size_t>(i)];

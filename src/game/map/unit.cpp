@@ -23,7 +23,6 @@
 #include "game/map/visitorslot.h"
 #include "game/place_pool.h"
 #include "game/tickethandler.h"
-#include "zkutil/rand.h"
 
 namespace game {
 namespace map {
@@ -120,10 +119,10 @@ Unit::Unit()
     : MapObject(unitTypeId(), 1, 1), state(Unit_Spawned), quietWhileBusy(false), awaitingSearch(false), deferCount(0),
       timer(kInitialTimer), speed(kInitialSpeed), segmentProgress(0.0f), segmentLength(0.0f), walkedDistance(0.0f),
       fromX(0.0f), fromY(0.0f), toX(0.0f), toY(0.0f), direction(south), controllerActs(false), visitorSlot(nullptr),
-      activeTask(nullptr), runDirection(Direction_None), shifting(false), shiftFarSide(false), firstStepX(0),
-      firstStepY(0), skin(noSkin()), unitclass(nullptr), futureUnitclass(nullptr), home(nullptr), workHouse(nullptr),
-      relocationBackoff(kRelocationRetry), transaction(nullptr), controller(nullptr)
+      activeTask(nullptr), skin(noSkin()), unitclass(nullptr), futureUnitclass(nullptr), home(nullptr),
+      workHouse(nullptr), transaction(nullptr), controller(nullptr), relocationBackoff(kRelocationRetry)
 {
+    currentNode = path.getNodes().end();
 }
 
 Unit::~Unit()
@@ -684,7 +683,7 @@ void Unit::update(float dt)
             TileMap* tileMap = getMap();
             const float step = speed * dt;
             const float progress = segmentProgress + step;
-            if (tileMap && nodesLeft != 0 && progress < segmentLength) {
+            if (tileMap && currentNode != path.getNodes().end() && progress < segmentLength) {
                 walkedDistance += step;
                 segmentProgress = progress;
                 interpolatePosition();
@@ -756,9 +755,9 @@ void Unit::sleepIfQuiet(float dt)
     // last segment begins, for a visit that reads it as the walk ends.
     void const* hint = activeTask;
     void const* alsoHint = nullptr;
-    if (state == Unit_Walking && nodesLeft != 0) {
-        if (nodesLeft != 1) {
-            hint = currentNode;
+    if (state == Unit_Walking && currentNode != path.getNodes().end()) {
+        if (std::next(currentNode) != path.getNodes().end()) {
+            hint = &*currentNode;
         } else {
             alsoHint = &tasklist;
         }
@@ -815,7 +814,7 @@ uint64_t Unit::quietTimerFrames(float dt, Skipped* end) const
 uint64_t Unit::quietStepFrames(float dt, Skipped* end) const
 {
     TileMap const* tileMap = getMap();
-    if (!tileMap || nodesLeft == 0) {
+    if (!tileMap || currentNode == path.getNodes().end()) {
         return 0;
     }
     const int tileX = getTileX();
@@ -1024,12 +1023,12 @@ Coordinate Unit::nextTile() const
 
 Coordinate Unit::destTile() const
 {
-    return Coordinate(lastTileX, lastTileY);
+    return path.last().getCoordinate();
 }
 
 bool Unit::isIntoTarget() const
 {
-    if (nodesLeft == 1) {
+    if (std::next(currentNode) == path.getNodes().end()) {
         return true;
     }
     TileMap const* tileMap = getMap();
@@ -1060,6 +1059,8 @@ void Unit::beginSegment()
     if (tileMap && tileMap->isWithinMap(from.x, from.y)) {
         factor = tileMap->getWalkingSpeedFactor(from.x, from.y, d);
     }
+    toX = currentNode->x;
+    toY = currentNode->y;
     const double ddx = static_cast<double>(toX) - fromX;
     const double ddy = static_cast<double>(toY) - fromY;
     segmentLength = static_cast<float>(factor * std::sqrt(ddx * ddx + ddy * ddy));
@@ -1068,54 +1069,11 @@ void Unit::beginSegment()
     }
 }
 
-void Unit::placeCurrentNode()
-{
-    if (nodesLeft == 1) {
-        // The last node is never shifted.
-        const PathNode last = Path::movedBack(*currentNode, Coordinate(lastStepX, lastStepY));
-        toX = last.x;
-        toY = last.y;
-        return;
-    }
-    PathNode node = *currentNode;
-    if (shifting) {
-        const Coordinate current = node.getCoordinate();
-        if (current.x == lastTileX && current.y == lastTileY) {
-            shifting = false;
-        } else {
-            const Coordinate prev = currentNode[-1].getCoordinate();
-            const int d = directionFromOffset(current.x - prev.x, current.y - prev.y);
-            if (d != runDirection) {
-                const PathNode offset = Path::runOffset(d, PathShift{shiftFarSide, shiftMagnitude});
-                runX = offset.x;
-                runY = offset.y;
-            }
-            node.x += runX;
-            node.y += runY;
-            runDirection = static_cast<int8_t>(d);
-        }
-    }
-    toX = node.x;
-    toY = node.y;
-}
-
-Path const& Unit::getPath() const
-{
-    shownPath = path;
-    if (!path.isEmpty()) {
-        Path::Nodes& nodes = shownPath.getNodes();
-        nodes.back() = Path::movedBack(nodes.back(), Coordinate(lastStepX, lastStepY));
-        nodes.front() = Path::movedBack(nodes.front(), Coordinate(firstStepX, firstStepY));
-        shownPath.shift(PathShift{shiftFarSide, shiftMagnitude});
-    }
-    return shownPath;
-}
-
 inline void Unit::positionAt(float progress, float* px, float* py) const
 {
     *px = fromX;
     *py = fromY;
-    if (segmentLength > 0.0f && nodesLeft != 0) {
+    if (segmentLength > 0.0f && currentNode != path.getNodes().end()) {
         const float t = std::min(progress / segmentLength, 1.0f);
         *px = fromX + (toX - fromX) * t;
         *py = fromY + (toY - fromY) * t;
@@ -1141,7 +1099,7 @@ inline void Unit::interpolatePosition()
 inline void Unit::updateWalking(float dt)
 {
     TileMap* tileMap = getMap();
-    if (!tileMap || nodesLeft == 0) {
+    if (!tileMap || currentNode == path.getNodes().end()) {
         setState(Unit_Idle);
         return;
     }
@@ -1159,19 +1117,17 @@ inline void Unit::updateWalking(float dt)
 bool Unit::reachNode(TileMap* tileMap)
 {
     segmentProgress -= segmentLength;
-    fromX = toX;
-    fromY = toY;
+    fromX = currentNode->x;
+    fromY = currentNode->y;
     ++currentNode;
-    --nodesLeft;
-    if (nodesLeft == 0) {
+    if (currentNode == path.getNodes().end()) {
         setPosition(fromX, fromY);
         setState(Unit_Idle);
         return false;
     }
-    placeCurrentNode();
     const Coordinate from = PathNode(fromX, fromY).getCoordinate();
     const Coordinate next = nextTile();
-    const bool isDest = nodesLeft == 1;
+    const bool isDest = std::next(currentNode) == path.getNodes().end();
     const bool allowed = tileMap->isOpenWalkingStep(from.x, from.y, next.x, next.y) ||
                          tileMap->canWalk(from.x, from.y, next.x, next.y, isIntoTarget(), kWalkingFlags, nullptr);
     if (!allowed && !isDest) {
@@ -1216,7 +1172,7 @@ bool Unit::reachNode(TileMap* tileMap)
 void Unit::updateWaitingToStep()
 {
     TileMap* tileMap = getMap();
-    if (!tileMap || nodesLeft == 0) {
+    if (!tileMap || currentNode == path.getNodes().end()) {
         setState(Unit_Idle);
         return;
     }
@@ -1235,7 +1191,7 @@ void Unit::updateWaitingToStep()
         return;
     }
     const Coordinate from = PathNode(fromX, fromY).getCoordinate();
-    const bool isDest = nodesLeft == 1;
+    const bool isDest = std::next(currentNode) == path.getNodes().end();
     if (!tileMap->canWalk(from.x, from.y, next.x, next.y, isDest, kWalkingFlags, nullptr) && !isDest) {
         Path found;
         if (searchPathToDest(forced, &found) != PathFinderResult_NotFound) {
@@ -1282,31 +1238,11 @@ void Unit::walkPath(Path const& p)
         if (&p != &path) {
             path = p;
         }
-        // The nodes stay as they are (shared): the prepared ends and the shift are kept apart.
-        Path::Nodes const& nodes = static_cast<Path const&>(path).getNodes();
-        TileMap* tileMap = getMap();
-        const Coordinate firstStep = tileMap ? path.firstEndStep(tileMap) : Coordinate(0, 0);
-        const Coordinate lastStep = tileMap ? path.lastEndStep(tileMap) : Coordinate(0, 0);
-        firstStepX = static_cast<int8_t>(firstStep.x);
-        firstStepY = static_cast<int8_t>(firstStep.y);
-        lastStepX = static_cast<int8_t>(lastStep.x);
-        lastStepY = static_cast<int8_t>(lastStep.y);
-        const PathShift shift = Path::drawShift(zkutil::globalRand);
-        shiftMagnitude = shift.magnitude;
-        shiftFarSide = shift.farSide;
-        currentNode = nodes.data();
-        nodesLeft = static_cast<uint32_t>(nodes.size());
-        const Coordinate lastTile = nodes.back().getCoordinate();
-        lastTileX = static_cast<int16_t>(lastTile.x);
-        lastTileY = static_cast<int16_t>(lastTile.y);
-        runX = 0.0f;
-        runY = 0.0f;
-        runDirection = Direction_None;
-        shifting = true;
-        // The first node is never shifted.
-        const PathNode first = Path::movedBack(nodes.front(), firstStep);
-        toX = first.x;
-        toY = first.y;
+        if (TileMap* tileMap = getMap()) {
+            path.prepare(tileMap);
+        }
+        path.randomize();
+        currentNode = path.getNodes().begin();
         fromX = getX();
         fromY = getY();
         segmentProgress = 0.0f;

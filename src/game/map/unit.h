@@ -238,8 +238,7 @@ public:
     // True when the unit stands on the slot (or it is null) and entered its building.
     bool walkToVisitorSlot(VisitorSlot* s, int* result);
 
-    // The walk's nodes as the unit walks them: the ends prepared and the runs shifted.
-    Path const& getPath() const;
+    Path const& getPath() const { return path; }
     float getSpeed() const { return speed; }
     void setSpeed(float s)
     {
@@ -289,8 +288,6 @@ private:
     bool relocate();
     // Direction and effective length of the segment from `from` towards the current node.
     void beginSegment();
-    // The current node's place (toX, toY) as the walk reaches it, the shift carried on.
-    void placeCurrentNode();
     void interpolatePosition();
     // Tile of the current node, of the path's last node.
     Coordinate nextTile() const;
@@ -374,44 +371,21 @@ private:
     uint64_t asleepUntil = 0;
     uint64_t asleepSeq = 0;
     Skipped asleepEnd = Skipped{0.0f, 0.0f};
-    // The node the running segment leads to and the nodes left from it on (none before the
-    // first walk). The nodes are the path's as given, shared with their cache entry: each
-    // node's place is worked out as the segment towards it begins.
-    PathNode const* currentNode = nullptr;
-    uint32_t nodesLeft = 0;
-    // The walk's shift (Path::shift): its magnitude here, its side below.
-    float shiftMagnitude = 0.0f;
+    Path::Nodes::iterator currentNode;
+    Path path;
     // Read as the unit steps into a building and as a visit ends.
     VisitorSlot* visitorSlot;
     UnitTask* activeTask;
     // Made with the first listener: most units have none.
     std::unique_ptr<zkutil::ListenerSupport<UnitListener>> listeners;
     static const Listeners kNoListeners;
-    // The shift as the walk's nodes come: the offset of the running straight run, the tile of
-    // the last node and the step prepare moves it back by, the run's direction, whether the
-    // shift still goes on and its side.
-    float runX = 0.0f;
-    float runY = 0.0f;
-    int16_t lastTileX = 0;
-    int16_t lastTileY = 0;
-    int8_t lastStepX = 0;
-    int8_t lastStepY = 0;
-    int8_t runDirection : 5;
-    bool shifting : 1;
-    bool shiftFarSide : 1;
-    // The step prepare moves the first node back by, for getPath.
-    int8_t firstStepX : 2;
-    int8_t firstStepY : 2;
     // Shared by every unit of the skin (sharedText).
     std::string const* skin;
     UnitClass* unitclass;
     UnitClass* futureUnitclass;
     Building* home;
     Building* workHouse;
-    // The walk's nodes, shared: set as a walk starts, beside the fields read as a task ends.
-    Path path;
-    // Seconds between relocation searches that found nothing; grows up to a limit.
-    float relocationBackoff;
+    Path pickupRoute;
     // Read as a task ends. Measured without gain: these on the fourth line, fetched as a timed
     // state's sleep ends (a cache simulation that counts prefetches found them fetched in time
     // already).
@@ -420,9 +394,8 @@ private:
     // Asked for a task once the queue is empty: beside the queue.
     UnitController* controller;
     Tasks tasklist;
-    Path pickupRoute;
-    // getPath's copy of the walk.
-    mutable Path shownPath;
+    // Seconds between relocation searches that found nothing; grows up to a limit.
+    float relocationBackoff;
 };
 
 }  // namespace map

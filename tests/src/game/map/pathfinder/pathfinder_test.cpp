@@ -15,6 +15,7 @@
 #include "game/map/pathfinder_callbacks.h"
 #include "game/map/tilemap_hooks.h"
 #include "game/map/tilemap_serialization.h"
+#include "zkutil/rand.h"
 
 using namespace game::map;
 using namespace streettest;
@@ -616,8 +617,8 @@ struct CopyChange {
     std::function<void(Path&)> change;
 };
 
-// A search's answer and a cache hit hold the stored nodes: changing either copy leaves the
-// stored route as it was, and the copy changes.
+// Changing a search's answer, a cache hit or a copy of either changes that path alone: the
+// stored route stays as it was.
 TEST_F(PathFinderTest, ChangingAnAnswerLeavesTheCachedRoute)
 {
     const CopyChange changes[] = {
@@ -628,7 +629,8 @@ TEST_F(PathFinderTest, ChangingAnAnswerLeavesTheCachedRoute)
         {"move a node", [](Path& p) { p.getNodes()[1].x += 0.25f; }},
         {"shift the runs",
          [](Path& p) {
-             p.shift(PathShift{true, 0.2f});
+             zkutil::Rand rand(5u);
+             p.randomize(rand);
          }},
         {"reverse in place", [](Path& p) { std::reverse(p.getNodes().begin(), p.getNodes().end()); }},
     };
