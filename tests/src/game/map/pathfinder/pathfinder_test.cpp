@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <functional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -14,6 +15,7 @@
 #include "game/map/pathfinder_callbacks.h"
 #include "game/map/tilemap_hooks.h"
 #include "game/map/tilemap_serialization.h"
+#include "zkutil/rand.h"
 
 using namespace game::map;
 using namespace streettest;
@@ -608,6 +610,54 @@ TEST_F(PathFinderTest, CacheAnswersBothWaysAndDropsBlockedPaths)
     }
     ASSERT_EQ(1u, map.getPathCache().size()) << "only the new path is left";
     EXPECT_EQ(again, map.getPathCache().front().path);
+}
+
+struct CopyChange {
+    const char* name;
+    std::function<void(Path&)> change;
+};
+
+// Changing a search's answer, a cache hit or a copy of either changes that path alone: the
+// stored route stays as it was.
+TEST_F(PathFinderTest, ChangingAnAnswerLeavesTheCachedRoute)
+{
+    const CopyChange changes[] = {
+        {"add a node", [](Path& p) { p.addNode(Coordinate(26, 22)); }},
+        {"add a node in front", [](Path& p) { p.addNodeFront(Coordinate(19, 20)); }},
+        {"drop the last node", [](Path& p) { p.removeLast(1); }},
+        {"clear", [](Path& p) { p.clear(); }},
+        {"move a node", [](Path& p) { p.getNodes()[1].x += 0.25f; }},
+        {"shift the runs",
+         [](Path& p) {
+             zkutil::Rand rand(5u);
+             p.randomize(rand);
+         }},
+        {"reverse in place", [](Path& p) { std::reverse(p.getNodes().begin(), p.getNodes().end()); }},
+    };
+    for (CopyChange const& c : changes) {
+        SCOPED_TRACE(c.name);
+        map.getPathCache().clear();
+        Path found;
+        FindPathTo there(25, 22, kWalkingFlags);
+        ASSERT_EQ(PathFinderResult_Found, pathfinding::findPath(&map, 20, 20, there, &found));
+        map.updateFrame(0.0f);
+        ASSERT_EQ(1u, map.getPathCache().size());
+        const Path::Nodes stored = map.getPathCache().front().path.getNodes();
+        ASSERT_EQ(stored, found.getNodes());
+        c.change(found);
+        EXPECT_NE(stored, found.getNodes());
+        EXPECT_EQ(stored, map.getPathCache().front().path.getNodes()) << "the searched answer";
+
+        Path hit;
+        FindPathTo again(25, 22, kWalkingFlags);
+        ASSERT_EQ(PathFinderResult_Found, pathfinding::findPath(&map, 20, 20, again, &hit));
+        EXPECT_EQ(stored, hit.getNodes());
+        const Path kept = hit;
+        c.change(hit);
+        EXPECT_NE(stored, hit.getNodes());
+        EXPECT_EQ(stored, kept.getNodes()) << "a copy of the hit";
+        EXPECT_EQ(stored, map.getPathCache().front().path.getNodes()) << "the cache hit";
+    }
 }
 
 // From one tile: a blocked older path that leads elsewhere goes on the way, and the newer

@@ -1,7 +1,10 @@
 // Walking speed, relocation of displaced units and the path search deferral.
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "game/map/pathfinder.h"
+#include "zkutil/rand.h"
 #include "unit_test_support.h"
 
 namespace unittest {
@@ -66,6 +69,90 @@ TEST_F(WalkingTest, AnEmptyPathLeavesTheUnitIdle)
     Unit* unit = addUnit(10, 20);
     unit->walkPath(Path());
     EXPECT_EQ(Unit_Idle, unit->getState());
+}
+
+// The distance from the point to the nearest segment of the line through the nodes.
+float distanceToLine(std::vector<PathNode> const& line, float x, float y)
+{
+    float best = std::hypot(line.front().x - x, line.front().y - y);
+    for (size_t i = 1; i < line.size(); ++i) {
+        const float ax = line[i - 1].x;
+        const float ay = line[i - 1].y;
+        const float dx = line[i].x - ax;
+        const float dy = line[i].y - ay;
+        const float squared = dx * dx + dy * dy;
+        const float t = squared > 0.0f ? std::clamp(((x - ax) * dx + (y - ay) * dy) / squared, 0.0f, 1.0f) : 0.0f;
+        best = std::min(best, std::hypot(ax + dx * t - x, ay + dy * t - y));
+    }
+    return best;
+}
+
+struct WalkCase {
+    const char* name;
+    std::vector<Coordinate> nodes;
+    // A hut on the last tile, entered over an edge.
+    bool intoHut;
+};
+
+// The unit walks the path as prepare and randomize would leave it (with the same draws),
+// whatever the caller does with its path afterwards; getPath shows those nodes.
+TEST_F(WalkingTest, WalksThePathPreparedAndShifted)
+{
+    const WalkCase cases[] = {
+        {"straight", {{12, 12}, {13, 12}, {14, 12}, {15, 12}, {16, 12}, {17, 12}}, false},
+        {"turns", {{12, 15}, {13, 15}, {14, 15}, {15, 16}, {16, 17}, {16, 18}, {16, 19}, {17, 19}}, false},
+        {"a tile twice in a row", {{12, 21}, {13, 21}, {13, 21}, {14, 21}, {15, 22}, {16, 23}}, false},
+        {"through the last tile early", {{10, 25}, {11, 25}, {12, 25}, {12, 26}, {11, 26}, {11, 25}}, false},
+        {"two nodes", {{20, 30}, {21, 31}}, false},
+        {"one node", {{30, 30}}, false},
+        {"into a hut", {{15, 28}, {16, 28}, {17, 28}, {18, 28}, {19, 28}, {20, 28}}, true},
+    };
+    maptest::TestBuildingClass& hut = makeClass("walk_hut", 1, 1, 0, false, true);
+    for (uint32_t seed : {3u, 11u}) {
+        for (WalkCase const& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", seed " + std::to_string(seed));
+            if (c.intoHut) {
+                ASSERT_NE(nullptr, place(hut, c.nodes.back().x, c.nodes.back().y));
+            }
+            Path given;
+            for (Coordinate const& n : c.nodes) {
+                given.addNode(n);
+            }
+            zkutil::globalRand.setSeed(seed);
+            Path expected = given;
+            expected.prepare(map);
+            expected.randomize();
+            const unsigned int randAfter = zkutil::globalRand.getState();
+
+            Unit* unit = addUnit(c.nodes.front().x, c.nodes.front().y);
+            settle(unit);
+            zkutil::globalRand.setSeed(seed);
+            unit->walkPath(given);
+            EXPECT_EQ(randAfter, zkutil::globalRand.getState());
+            // The caller's path changes: the walk does not.
+            given.getNodes().front().x += 3.0f;
+            given.addNode(Coordinate(1, 1));
+            EXPECT_EQ(expected, unit->getPath());
+
+            std::vector<PathNode> line{PathNode(unit->getX(), unit->getY())};
+            line.insert(line.end(), expected.getNodes().begin(), expected.getNodes().end());
+            for (int i = 0; i < 300 && unit->getState() != Unit_Idle; ++i) {
+                frames(1, 0.05f);
+                ASSERT_LT(distanceToLine(line, unit->getX(), unit->getY()), 1e-4f) << "frame " << i;
+            }
+            EXPECT_EQ(expected, unit->getPath());
+            if (!c.intoHut) {
+                EXPECT_EQ(Unit_Idle, unit->getState());
+                EXPECT_EQ(expected.last().x, unit->getX());
+                EXPECT_EQ(expected.last().y, unit->getY());
+            }
+            map->enqueueForDeletion(unit);
+            if (c.intoHut) {
+                map->enqueueForDeletion(map->getTile(c.nodes.back().x, c.nodes.back().y)->building);
+            }
+            frames(1, 0.0f);
+        }
+    }
 }
 
 struct RelocationCase {
