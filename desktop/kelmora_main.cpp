@@ -275,6 +275,16 @@ int kelmoraMain(int argc, char** argv, AppDelegate& application)
                 result = 1;
             }
         }
+        // The profile's last save failed: what the run changed in it (finished scenarios,
+        // settings, prestige) is lost with the process.
+        const game::UserProfile* profile = game::UserProfile::loadedInstance();
+        if (profile && profile->lastSaveFailed()) {
+            std::fprintf(stderr, "%s: the player's profile could not be written to %s; this run's progress is lost\n",
+                         program.c_str(), profile->getPath().c_str());
+            if (result == 0) {
+                result = 1;
+            }
+        }
         shutdown();
     }
     if (recording && !options.audioOut.empty() && !recording->writeWav(options.audioOut, &error)) {

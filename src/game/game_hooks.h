@@ -52,6 +52,9 @@ struct ContentHooks {
     std::function<void(eco::ResourceAmount const& amount)> onResourceRewarded;
     // The player renamed the town (the name trimmed) (analytics).
     std::function<void(std::string const& name)> onTownRenamed;
+    // Whether the player can build a building that adds storage now (the storage-full ticket
+    // only asks for one then).
+    std::function<bool(GameInstance const* game)> canBuildStorage;
     // The player changed the chatter volume in the options (analytics).
     std::function<void(float oldVolume, float newVolume)> onChatterVolumeChanged;
 };

@@ -74,6 +74,11 @@ UserProfile* UserProfile::getInstance()
     return slot.get();
 }
 
+UserProfile* UserProfile::loadedInstance()
+{
+    return instanceSlot().get();
+}
+
 void UserProfile::purgeInstance()
 {
     instanceSlot().reset();
@@ -167,6 +172,7 @@ bool UserProfile::save()
     properties.save(*chunk.getOutputStream());
     createFoldersOf(path);
     bool written = chunk.toFile(path, 0664);
+    lastFailed = !written;
     if (!written) {
         cocos2d::CCLog("UserProfile: could not write %s", path.c_str());
         failedSave = true;

@@ -15,6 +15,8 @@ class UserProfile : public eco::StockListener {
 public:
     // The one profile; loaded (or created with defaults) on first use.
     static UserProfile* getInstance();
+    // The profile when it was loaded, else null (nothing is loaded or made).
+    static UserProfile* loadedInstance();
     // Drops the instance so the next getInstance() loads again (tests).
     static void purgeInstance();
 
@@ -38,6 +40,9 @@ public:
     // Some save of this instance failed (it was logged then): a program that must not end
     // silently after losing the profile asks this at its end.
     bool hasFailedSave() const { return failedSave; }
+    // The latest save failed: what changed since the last written one lives in memory alone
+    // until a later save succeeds.
+    bool lastSaveFailed() const { return lastFailed; }
     // Brings values of older profiles up to date; the next save stores "v" = 1.
     void migrate();
     void setDefaults();
@@ -110,6 +115,7 @@ private:
     Properties properties;
     std::map<const eco::Resource*, eco::Stock*> stocks;
     bool failedSave = false;
+    bool lastFailed = false;
 };
 
 }  // namespace game

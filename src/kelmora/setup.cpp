@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <set>
+#include <string>
 
 #include "game/eco/economy.h"
 #include "game/eco/globalstock.h"
 #include "game/game_hooks.h"
 #include "game/gameinstance.h"
 #include "game/map/building.h"
+#include "game/map/buildingclass.h"
 #include "game/map/respawn.h"
 #include "game/map/tilemap_hooks.h"
 #include "game/map/unit.h"
@@ -129,6 +132,26 @@ void updateDecoSatisfaction(game::GameInstance* game, std::vector<game::map::Map
     game->getEconomy().satisfy(nullptr, needs::deco, decorationSatisfaction(decorationSum, inhabitants));
 }
 
+namespace {
+
+// The warehouse or the marketplace can be built: their keys are unlocked and the scenario
+// allows them.
+bool canBuildStorage(game::GameInstance const* running)
+{
+    const game::map::BuildingClass* const storage[] = {&buildings::warehouse, &buildings::marketplace};
+    for (game::map::BuildingClass const* c : storage) {
+        std::set<std::string> const& keys = c->getRequiredKeys();
+        const std::string& id = c->getTypeId();
+        if (running->areKeysUnlocked(keys.begin(), keys.end()) && !running->isKeyDisallowed(id) &&
+            !(running->isKeyDisallowed("buildings") && !running->isKeyAllowed(id))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 void installContentHooks()
 {
     Kelmora::instance();
@@ -137,6 +160,7 @@ void installContentHooks()
     game::contentHooks().onGameStarted = &analytics::onGameStarted;
     game::contentHooks().startMapSession = &analytics::startMapSession;
     game::contentHooks().onTicketOpened = &analytics::onTicketOpened;
+    game::contentHooks().canBuildStorage = &canBuildStorage;
     game::contentHooks().onScenarioFinished = [](game::GameInstance* game) {
         analytics::onScenarioFinished(game);
         achievements::onScenarioFinished(game);

@@ -1025,7 +1025,8 @@ TEST(PlayTest, TheTownNameFieldShowsABlinkingCaretAfterTheTypedText)
 }
 
 // A summer town whose one quest, autumn, finishes the scenario: three seconds into the game.
-void saveFinishedScenarioTown(const testsupport::TempDir& dir)
+// With a map name the town says it was made from that map.
+void saveFinishedScenarioTown(const testsupport::TempDir& dir, const std::string& map = std::string())
 {
     const std::string questdb =
         dir.write("quests.xml",
@@ -1035,6 +1036,7 @@ void saveFinishedScenarioTown(const testsupport::TempDir& dir)
                   "<rewards><scenario-finished/></rewards></quest></group></questdb>\n");
     saveTown(dir, [&](game::GameInstance& g) {
         g.getProperties().put("questdb", questdb);
+        if (!map.empty()) g.getProperties().put("map", map);
         g.setSeason(&kelmora::seasons::summer);
         g.setSeasonCountdown(3);
         ASSERT_TRUE(g.getQuestHandler().loadQuestDB(questdb));
@@ -1066,6 +1068,46 @@ TEST(PlayTest, EscapeAndReturnOnTheScenariosEndKeepPlaying)
         // Neither the pause book (Escape reached no screen below) nor the main menu follows.
         EXPECT_LT(parchmentShare(town, 100, 380, 60, 260), 0.05);
         EXPECT_EQ(std::string::npos, output.find("images/menu/menu.png"));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A scenario won while the player's profile cannot be written (its file's place holds a
+// folder): the end screen says the progress was not stored, below its usual text, and the run
+// ends with exit code 1 and a line naming the profile. With a writable profile the same end
+// screen says nothing of it, the run succeeds and the scenario book's mark is stored.
+TEST(PlayTest, AScenarioWonWithoutAWritableProfileSaysSo)
+{
+    for (bool writable : {true, false}) {
+        SCOPED_TRACE(writable ? "writable profile" : "profile cannot be written");
+        testsupport::TempDir dir;
+        saveFinishedScenarioTown(dir, "lakeside.tmm");
+        std::filesystem::remove(dir.file("data/savegames/profile"));
+        if (!writable) dir.write("data/savegames/profile/blocked", "a folder where the profile goes");
+        const std::string end = dir.file("end.png");
+        const std::string script = dir.write("script.txt", "@560\ncapture " + end + "\n@570\nquit\n");
+        std::string output;
+        EXPECT_EQ(writable ? 0 : 1, runKelmora("--headless --no-launch-delay --device phone --seed 1 --play slot:0 "
+                                               "--strict-bundle --script '" +
+                                                   script + "'",
+                                               dir, &output))
+            << output;
+        const std::string line = "the player's profile could not be written to " + dir.file("data/savegames/profile");
+        EXPECT_EQ(writable, output.find("kelmora: " + line) == std::string::npos) << output;
+        // The end screen's two red buttons; its window, taller by the notice, reaches up beside
+        // the coin counter.
+        EXPECT_GT(redIn(end, 190, 290, 150, 270), 1000) << "the end screen";
+        if (writable) {
+            EXPECT_LT(parchmentShare(end, 120, 360, 52, 75), 0.05);
+            game::UserProfile stored(dir.file("data/savegames/profile"));
+            ASSERT_TRUE(stored.load());
+            EXPECT_TRUE(stored.hasFinishedScenario("lakeside.tmm"));
+        } else {
+            EXPECT_GT(parchmentShare(end, 120, 360, 52, 75), 0.5) << "the notice";
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "game/eco/globalstock.h"
 #include "game/eco/resource.h"
+#include "game/game_hooks.h"
 #include "game/map/building.h"
 #include "game/map/buildingclass.h"
 #include "game/map/unitclass.h"
@@ -22,6 +23,11 @@ ITicketSender* GlobalStockFullTicket::getSender() const
 
 std::string GlobalStockFullTicket::getText() const
 {
+    // While no storage can be built, the ticket does not send the player to build one.
+    GameInstance const* game = stock ? stock->getGame() : nullptr;
+    if (game && contentHooks().canBuildStorage && !contentHooks().canBuildStorage(game)) {
+        return zkutil::localize("T_GAME_TICKET_GLOBALSTOCKFULL_LOCKED");
+    }
     return zkutil::localize("T_GAME_TICKET_GLOBALSTOCKFULL");
 }
 

@@ -414,9 +414,11 @@ bool RewardScenarioFinished::apply(GameInstance* game)
 {
     UserProfile* profile = UserProfile::getInstance();
     markFinished(profile, game);
-    profile->save();
+    // A failed save keeps the mark in memory; every later save of the game tries it again, and
+    // the end screen tells the player while it is not stored.
+    const bool saved = profile->save();
     game->notifyScenarioFinished();
-    return true;
+    return saved;
 }
 
 bool RewardCenterToCastle::apply(GameInstance* game)

@@ -1,6 +1,7 @@
 #include "game/scenes/scenariofinishedhintscreen.h"
 
 #include <algorithm>
+#include <string>
 
 #include "CCActionEase.h"
 #include "CCActionInstant.h"
@@ -15,6 +16,7 @@
 #include "game/game_hooks.h"
 #include "game/gameinstance.h"
 #include "game/scenes/uihelpers.h"
+#include "game/userprofile.h"
 #include "util/menuitemspriteext.h"
 #include "util/stretchbox/stretchbox.h"
 #include "zklang/fonts.h"
@@ -109,8 +111,13 @@ bool ScenarioFinishedHintScreen::init()
     float const lineWidth = UiHelpers::frameSprite("book_line.png")->getContentSize().width;
     // The tutorial offers no playing on: its text points to the main menu alone.
     char const* messageKey = tutorial ? "T_GAME_TUTORIAL_FINISHED" : "T_GAME_SCENARIO_NEXT";
-    message = CCLabelTTF::labelWithString(zkutil::localize(messageKey).c_str(), CCSize(2 * lineWidth, 0),
-                                          CCTextAlignmentLeft, getFontName(1), static_cast<float>(getFontSize(6)));
+    std::string said = zkutil::localize(messageKey);
+    // The profile did not take the finished scenario: the player reads it here.
+    if (UserProfile::getInstance()->lastSaveFailed()) {
+        said += "\n\n" + zkutil::localize("T_GAME_PROGRESS_NOT_SAVED");
+    }
+    message = CCLabelTTF::labelWithString(said.c_str(), CCSize(2 * lineWidth, 0), CCTextAlignmentLeft, getFontName(1),
+                                          static_cast<float>(getFontSize(6)));
     if (!message) {
         return false;
     }

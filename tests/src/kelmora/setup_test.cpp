@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CCAutoreleasePool.h"
@@ -15,6 +16,7 @@
 #include "game/gameinstance.h"
 #include "game/map/ambientobject.h"
 #include "game/map/building.h"
+#include "game/map/buildingtickets.h"
 #include "game/map/path.h"
 #include "game/map/respawn.h"
 #include "game/map/tilemap.h"
@@ -100,6 +102,45 @@ protected:
     std::unique_ptr<GameInstance> game;
     TileMap* map = nullptr;
 };
+
+// The storage-full ticket asks for a warehouse only while one of the storage buildings can be
+// built: before a sawmill stands (the marketplace's key, as in the tutorial), or where the
+// scenario forbids both, it tells the player to use up goods instead.
+TEST_F(SetupTest, TheStorageFullTicketAsksForAWarehouseOnlyWhenOneCanBeBuilt)
+{
+    const std::string sawmill = "building_sawmill_constructed", market = "building_market_constructed";
+    struct Case {
+        const char* name;
+        std::vector<std::string> unlocked;
+        std::vector<std::pair<std::string, bool>> allowed;
+        const char* text;
+    };
+    const char* const full = "T_GAME_TICKET_GLOBALSTOCKFULL";
+    const char* const none = "T_GAME_TICKET_GLOBALSTOCKFULL_LOCKED";
+    const Case cases[] = {
+        {"nothing unlocked", {}, {}, none},
+        {"a sawmill: the marketplace", {sawmill}, {}, full},
+        {"a marketplace: the warehouse", {sawmill, market}, {}, full},
+        {"the marketplace forbidden", {sawmill}, {{"building_market", false}}, none},
+        {"both forbidden", {sawmill, market}, {{"building_market", false}, {"building_warehouse", false}}, none},
+        {"buildings forbidden", {sawmill, market}, {{"buildings", false}}, none},
+        {"buildings forbidden but the warehouse",
+         {sawmill, market},
+         {{"buildings", false}, {"building_warehouse", true}},
+         full},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A new game each (one game at a time), without a map.
+        game.reset();
+        map = nullptr;
+        game.reset(new GameInstance());
+        for (const std::string& key : c.unlocked) game->unlockKey(key);
+        for (const auto& key : c.allowed) game->setKeyAllowed(key.first, key.second);
+        game::map::GlobalStockFullTicket ticket(&game->getGlobalStock());
+        EXPECT_EQ(c.text, ticket.getText());
+    }
+}
 
 TEST_F(SetupTest, NewGameGetsThemeSatisfactionsStocksAndWarnings)
 {

@@ -86,6 +86,7 @@ TEST_F(NotificationTextTest, TicketTextsStandInsideTheBubbleWholeWhenTheyFit)
         {"T_GAME_TICKET_NEEDUNSATISFIED", false, 1},
         {"T_GAME_TICKET_BUILDINGDOWN", false, 2},
         {"T_GAME_TICKET_TOWNHOUSEDOWN", false, 2},
+        {"T_GAME_TICKET_GLOBALSTOCKFULL_LOCKED", false, 2},
         {"T_GAME_QUEST_SUCCESS", true, 1},
         {"T_SCENARIO_TOURNAMENT_INFO", false, 0},
     };
