@@ -8,6 +8,7 @@
 #include "CCEGLView.h"
 #include "CCHeadlessGL.h"
 #include "CCHost.h"
+#include "CCIMEDelegate.h"
 #include "platform/host_window.h"
 
 namespace cocos2d {
@@ -220,6 +221,21 @@ private:
         case SDLK_F1: host.keyMenu(); break;
         case SDLK_BACKSPACE:
             if (SDL_IsTextInputActive()) host.deleteBackward();
+            break;
+        case SDLK_DELETE:
+            if (SDL_IsTextInputActive()) host.deleteForward();
+            break;
+        case SDLK_LEFT:
+            if (SDL_IsTextInputActive()) host.moveCaret(kCCCaretLeft);
+            break;
+        case SDLK_RIGHT:
+            if (SDL_IsTextInputActive()) host.moveCaret(kCCCaretRight);
+            break;
+        case SDLK_HOME:
+            if (SDL_IsTextInputActive()) host.moveCaret(kCCCaretHome);
+            break;
+        case SDLK_END:
+            if (SDL_IsTextInputActive()) host.moveCaret(kCCCaretEnd);
             break;
         case SDLK_RETURN:
         case SDLK_KP_ENTER: host.keyEnter(); break;
