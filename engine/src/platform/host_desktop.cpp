@@ -96,7 +96,7 @@ public:
                 }
                 break;
             case SDL_MOUSEWHEEL: wheel(e.wheel.y); break;
-            case SDL_KEYDOWN: key(host, e.key.keysym.sym); break;
+            case SDL_KEYDOWN: key(host, e.key.keysym.sym, e.key.repeat != 0); break;
             case SDL_TEXTINPUT: host.insertText(e.text.text); break;
             default: break;
             }
@@ -214,8 +214,11 @@ private:
         ccSendWheel(cx, cy, static_cast<float>(notches));
     }
 
-    void key(CCHost& host, SDL_Keycode sym)
+    // A held key repeats for editing and zooming only: one press of Escape, F1 or Return is one
+    // answer, however long it is held.
+    void key(CCHost& host, SDL_Keycode sym, bool repeat)
     {
+        if (repeat && (sym == SDLK_ESCAPE || sym == SDLK_F1 || sym == SDLK_RETURN || sym == SDLK_KP_ENTER)) return;
         switch (sym) {
         case SDLK_ESCAPE: host.keyBack(); break;
         case SDLK_F1: host.keyMenu(); break;
