@@ -9,6 +9,7 @@
 #include "CCHeadlessGL.h"
 #include "CCHost.h"
 #include "CCIMEDelegate.h"
+#include "CCIMEDispatcher.h"
 #include "platform/host_window.h"
 
 namespace cocos2d {
@@ -96,7 +97,9 @@ public:
                 }
                 break;
             case SDL_MOUSEWHEEL: wheel(e.wheel.y); break;
-            case SDL_KEYDOWN: key(host, e.key.keysym.sym, e.key.repeat != 0); break;
+            case SDL_KEYDOWN:
+                if (!clipboardKey(host, e.key.keysym)) key(host, e.key.keysym.sym, e.key.repeat != 0);
+                break;
             case SDL_TEXTINPUT: host.insertText(e.text.text); break;
             default: break;
             }
@@ -212,6 +215,25 @@ private:
         float cx, cy;
         windowToPoints(mx, my, cx, cy);
         ccSendWheel(cx, cy, static_cast<float>(notches));
+    }
+
+    // While a text field has the keyboard, Ctrl+C copies its text and Ctrl+V pastes the
+    // clipboard's first line at the caret.
+    bool clipboardKey(CCHost& host, const SDL_Keysym& key)
+    {
+        if (!(key.mod & KMOD_CTRL) || !SDL_IsTextInputActive()) return false;
+        if (key.sym == SDLK_c) {
+            SDL_SetClipboardText(CCIMEDispatcher::sharedDispatcher()->getContentText());
+            return true;
+        }
+        if (key.sym != SDLK_v) return false;
+        if (char* clip = SDL_GetClipboardText()) {
+            std::string text(clip);
+            SDL_free(clip);
+            text = text.substr(0, text.find_first_of("\r\n"));
+            host.insertText(text);
+        }
+        return true;
     }
 
     // A held key repeats for editing and zooming only: one press of Escape, F1 or Return is one

@@ -174,7 +174,8 @@ TEST_F(DemoProcess, WindowUnderXvfbTakesAClickAtItsCentre)
 
 // The desktop keys of a text field in a window: typing goes in at the caret, which Left, Right,
 // Home and End move, Backspace and Delete take the letter before and after it, a held Backspace
-// repeats; a held Escape is one press of the back key, not one per repeat.
+// repeats, Ctrl+C copies the text and Ctrl+V pastes it at the caret; a held Escape is one press
+// of the back key, not one per repeat.
 TEST_F(DemoProcess, WindowKeysEditTheTextFieldAtTheCaret)
 {
     if (!haveProgram("xvfb-run"))
@@ -208,8 +209,15 @@ TEST_F(DemoProcess, WindowKeysEditTheTextFieldAtTheCaret)
                             "sleep 0.5\n"
                             "xdotool key End\n"
                             "xdotool type --delay 40 abcdefghij\n"
+                            "xdotool key ctrl+c\n"
                             "xdotool keydown BackSpace; sleep 2.5; xdotool keyup BackSpace\n"
                             "xdotool type Old\n"
+                            "xdotool key Return\n"
+                            "sleep 0.5\n"
+                            "xdotool mousemove --window $wid 60 370 click 1\n"
+                            "sleep 0.5\n"
+                            "xdotool key Home\n"
+                            "xdotool key ctrl+v\n"
                             "xdotool key Return\n"
                             "sleep 0.5\n"
                             "xdotool keydown Escape; sleep 1.5; xdotool keyup Escape\n"
@@ -229,6 +237,10 @@ TEST_F(DemoProcess, WindowKeysEditTheTextFieldAtTheCaret)
     const size_t second = log.find("demo: name \"", first + 1);
     ASSERT_NE(std::string::npos, second) << log;
     EXPECT_EQ("demo: name \"Old\"", log.substr(second, log.find('\n', second) - second)) << log;
+    // Ctrl+C took the whole text; Ctrl+V put it in at the start, cut to the field's 19 letters.
+    const size_t third = log.find("demo: name \"", second + 1);
+    ASSERT_NE(std::string::npos, third) << log;
+    EXPECT_EQ("demo: name \"iveKrtownabcdefgOld\"", log.substr(third, log.find('\n', third) - third)) << log;
     int backs = 0;
     for (size_t at = log.find("demo: back key"); at != std::string::npos; at = log.find("demo: back key", at + 1)) {
         ++backs;
