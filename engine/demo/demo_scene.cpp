@@ -12,14 +12,16 @@ const char* const kFont = "";
 
 CCScene* secondScene();
 
-// Logs every touch and the keypad keys; a tap on the text field opens the keyboard.
-class InputLayer : public CCLayer {
+// Logs every touch, the keypad keys and the text field's name when its keyboard closes; a tap on
+// the text field opens the keyboard.
+class InputLayer : public CCLayer, public CCTextFieldDelegate {
 public:
     static InputLayer* create(CCTextFieldTTF* field, CCSprite* marker)
     {
         InputLayer* layer = new InputLayer();
         layer->init();
         layer->m_field = field;
+        if (field) field->setDelegate(layer);
         layer->m_marker = marker;
         layer->setIsTouchEnabled(true);
         layer->setIsKeypadEnabled(true);
@@ -32,6 +34,11 @@ public:
     void ccTouchesEnded(CCSet* touches, CCEvent*) override { report("ended", touches, false); }
     void keyBackClicked() override { CCLog("demo: back key"); }
     void keyMenuClicked() override { CCLog("demo: menu key"); }
+    bool onTextFieldDetachWithIME(CCTextFieldTTF* sender) override
+    {
+        CCLog("demo: name \"%s\"", sender->getString());
+        return false;
+    }
 
 private:
     void report(const char* phase, CCSet* touches, bool began)

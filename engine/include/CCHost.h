@@ -58,6 +58,8 @@ enum CCScriptOp {
     kCCScriptViews,
     kCCScriptWheel,
     kCCScriptKeyEnter,
+    kCCScriptKeyCaret,   // id: the CCCaretMove
+    kCCScriptKeyDelete,  // the delete key
 };
 
 struct CCScriptCommand {
@@ -224,6 +226,9 @@ public:
     void keyEnter();
     void insertText(const std::string& utf8);
     void deleteBackward();
+    // The delete key and the caret keys (Left, Right, Home, End) for the attached text field.
+    void deleteForward();
+    void moveCaret(int move);
     // insertText, with every backspace character ('\b') a deleteBackward instead.
     void typeText(const std::string& utf8);
     // Lifecycle; repeated steps are ignored (resign while inactive ...).

@@ -4,6 +4,14 @@ namespace cocos2d {
 
 class CCIMEDispatcher;
 
+// The caret keys of a keyboard: a character left or right, the start or the end of the text.
+enum CCCaretMove {
+    kCCCaretLeft,
+    kCCCaretRight,
+    kCCCaretHome,
+    kCCCaretEnd,
+};
+
 // Something that takes text from the input method (the on-screen or desktop keyboard).
 // A delegate registers with the dispatcher when constructed and leaves when destroyed.
 class CCIMEDelegate {
@@ -24,7 +32,10 @@ protected:
     virtual void didDetachWithIME() {}
     // UTF-8 text of len bytes.
     virtual void insertText(const char* text, int len) {}
+    // The character before the caret / after it (the delete key).
     virtual void deleteBackward() {}
+    virtual void deleteForward() {}
+    virtual void moveCaret(CCCaretMove move) {}
     virtual const char* getContentText() { return nullptr; }
 };
 

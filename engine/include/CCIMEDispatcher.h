@@ -14,9 +14,12 @@ public:
     // Forgets every delegate and the keyboard handler (tests).
     static void purgeSharedDispatcher();
 
-    // From the host: typed text (UTF-8) and the delete key, for the attached delegate.
+    // From the host: typed text (UTF-8), backspace, the delete key and the caret keys, for
+    // the attached delegate.
     void dispatchInsertText(const char* text, int len);
     void dispatchDeleteBackward();
+    void dispatchDeleteForward();
+    void dispatchMoveCaret(CCCaretMove move);
     // The attached delegate's text, or "" without one.
     const char* getContentText();
 

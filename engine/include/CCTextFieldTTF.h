@@ -3,6 +3,7 @@
 
 #include "CCIMEDelegate.h"
 #include "CCLabelTTF.h"
+#include "CCTouchDelegateProtocol.h"
 
 namespace cocos2d {
 
@@ -16,19 +17,27 @@ public:
     virtual bool onTextFieldDetachWithIME(CCTextFieldTTF* sender) { return false; }
     virtual bool onTextFieldInsertText(CCTextFieldTTF* sender, const char* text, int len) { return false; }
     virtual bool onTextFieldDeleteBackward(CCTextFieldTTF* sender, const char* delText, int len) { return false; }
+    // The delete key, taking the character after the caret.
+    virtual bool onTextFieldDeleteForward(CCTextFieldTTF* sender, const char* delText, int len) { return false; }
     virtual bool onDraw(CCTextFieldTTF* sender) { return false; }
 };
 
 // An editable label. While empty it shows its placeholder (in the placeholder colour). While
-// the field has the keyboard a caret blinks in the text colour after the text (before the
-// placeholder), half a second on and half a second off on the frame clock; an edit shows it
-// again at once.
-// Typing is limited to getMaxLength() characters (UTF-8 characters, default 30): input
-// beyond the limit is cut. A typed line break is not inserted: it closes the keyboard
-// (detaches from the input method).
-class CCTextFieldTTF : public CCLabelTTF, public CCIMEDelegate {
+// the field has the keyboard a caret blinks in the text colour where typing goes (before the
+// placeholder), half a second on and half a second off on the frame clock; an edit or a caret
+// move shows it again at once.
+// The caret stands between characters (UTF-8 characters, counted from the start): typing
+// inserts there, backspace takes the character before it and the delete key the one after it;
+// the caret keys move it a character left or right or to either end, and a tap inside the
+// field while it has the keyboard puts it at the nearest place between two characters (the
+// tap is the field's alone). Setting the text puts the caret at its end.
+// Typing is limited to getMaxLength() characters (default 30): input beyond the limit is cut.
+// A typed line break is not inserted: it closes the keyboard (detaches from the input method).
+class CCTextFieldTTF : public CCLabelTTF, public CCIMEDelegate, public CCTargetedTouchDelegate {
 public:
     static const int kDefaultMaxLength = 30;
+    // Taps on a field with the keyboard come before those of menus and popups.
+    static const int kTouchPriority = -256;
 
     CCTextFieldTTF();
     ~CCTextFieldTTF() override;
@@ -58,30 +67,48 @@ public:
     int getMaxLength() const { return m_nMaxLength; }
     // Characters of the typed text.
     int getCharCount() const;
+    // Characters before the caret (0 .. getCharCount()); set values are clamped.
+    int getCaret() const { return m_nCaret; }
+    void setCaret(int characters);
+    // Puts the caret at the place nearest to a point of the node's content; false without a font.
+    bool setCaretAt(const CCPoint& local);
 
     void setDelegate(CCTextFieldDelegate* delegate) { m_pDelegate = delegate; }
     CCTextFieldDelegate* getDelegate() { return m_pDelegate; }
 
     void draw() override;
+    void onEnter() override;
+    void onExit() override;
+
+    bool ccTouchBegan(CCTouch* touch, CCEvent* event) override;
+    void ccTouchEnded(CCTouch* touch, CCEvent* event) override;
 
 protected:
     bool canAttachWithIME() override;
     bool canDetachWithIME() override;
     void insertText(const char* text, int len) override;
     void deleteBackward() override;
+    void deleteForward() override;
+    void moveCaret(CCCaretMove move) override;
     const char* getContentText() override { return m_sInputText.c_str(); }
+    void didAttachWithIME() override;
+    void didDetachWithIME() override;
+    // Hears taps while running with the keyboard.
+    void updateTouches();
 
     // Restarts the caret's blink with the caret shown.
     void showCaret() { m_fCaretClock = 0; }
     void drawCaret();
-    // Where a caret after the end (or before the start) of `shown` stands, in pixels of the
-    // node's content; false without a font.
-    bool caretRect(const std::string& shown, bool atEnd, CCRect& out) const;
+    // Where a caret before character `index` of `shown` stands (past its end: after it), in
+    // pixels of the node's content; false without a font.
+    bool caretRect(const std::string& shown, int index, CCRect& out) const;
 
     std::string m_sInputText;
     std::string m_sPlaceHolder;
     ccColor3B m_ColorSpaceHolder;
     int m_nMaxLength;
+    int m_nCaret = 0;
+    bool m_bTouches = false;
     CCTextFieldDelegate* m_pDelegate;
     float m_fCaretClock = 0;
     unsigned int m_uCaretFrame = 0;
@@ -89,7 +116,7 @@ protected:
     // the shown text changes, not every frame.
     struct CaretPlace {
         std::string shown;
-        bool atEnd = false;
+        int index = 0;
         bool known = false;
         bool found = false;
         CCRect rect;

@@ -1024,6 +1024,60 @@ TEST(PlayTest, TheTownNameFieldShowsABlinkingCaretAfterTheTypedText)
     }
 }
 
+// The town name is edited in its middle as on a desktop: the caret keys move the caret, Delete
+// takes the letter after it, typing goes in where it stands and the caret is drawn there, with
+// letters on both sides; a click inside the field left of the text puts it at the start, End
+// at the end again.
+TEST(PlayTest, TheTownNameIsEditedAtTheCaret)
+{
+    testsupport::TempDir dir;
+    const std::string on = dir.file("on.png"), off = dir.file("off.png"), log = dir.file("calls.jsonl");
+    const std::string script =
+        dir.write("script.txt",
+                  "@300\ntap 240 155\n@305\ntext \"Oakxford\"\nkey left\nkey left\nkey left\nkey left\nkey left\n"
+                  "key delete\ntext \"-\"\n@320\ncapture " +
+                      on + "\n@350\ncapture " + off +
+                      "\n@355\ntap 130 193\ntext \"Old \"\nkey end\ntext \"s\"\n@360\nkey enter\n@380\nkey "
+                      "enter\n@420\nquit\n");
+    std::string output;
+    ASSERT_EQ(0, runKelmora("--headless --no-launch-delay --device phone --seed 1 --play sandbox_coast.tmm "
+                            "--platform-log '" +
+                                log + "' --script '" + script + "'",
+                            dir, &output))
+        << output;
+    const std::string calls = testsupport::readFile(log);
+    const size_t rename = calls.find("TOWN_RENAME");
+    ASSERT_NE(std::string::npos, rename) << calls;
+    EXPECT_NE(std::string::npos, calls.find("\"Old Oak-fords\"", rename)) << calls;
+
+    Capture shown, hidden;
+    ASSERT_TRUE(shown.load(on) && hidden.load(off));
+    // The caret: what differs between the blink's two phases in the field's band.
+    const int left = 130, right = 350, top = 105, bottom = 150;
+    int x0 = right, x1 = -1, y0 = bottom, y1 = -1;
+    for (int y = top; y < bottom; ++y) {
+        for (int x = left; x < right; ++x) {
+            if (shown.same(hidden, x, y)) continue;
+            x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+        }
+    }
+    ASSERT_GE(x1, 0) << "the caret blinks";
+    EXPECT_LE(x1 - x0, 2) << "one thin caret";
+    // "Oak-" left of it and "ford" right of it: ink of the text's colour on both sides.
+    const unsigned char* ink = shown.at(x0, (y0 + y1) / 2);
+    auto inked = [&](int x, int y) {
+        const unsigned char* p = shown.at(x, y);
+        return std::abs(p[0] - ink[0]) < 40 && std::abs(p[1] - ink[1]) < 40 && std::abs(p[2] - ink[2]) < 40;
+    };
+    int before = 0, after = 0;
+    for (int y = y0; y <= y1; ++y) {
+        for (int x = left; x < x0 - 1; ++x) before += inked(x, y);
+        for (int x = x1 + 2; x < right; ++x) after += inked(x, y);
+    }
+    EXPECT_GT(before, 20) << "letters before the caret";
+    EXPECT_GT(after, 20) << "letters after the caret";
+}
+
 // A summer town whose one quest, autumn, finishes the scenario: three seconds into the game.
 // With a map name the town says it was made from that map.
 void saveFinishedScenarioTown(const testsupport::TempDir& dir, const std::string& map = std::string())

@@ -98,6 +98,16 @@ void CCIMEDispatcher::dispatchDeleteBackward()
     if (m_pAttached) m_pAttached->deleteBackward();
 }
 
+void CCIMEDispatcher::dispatchDeleteForward()
+{
+    if (m_pAttached) m_pAttached->deleteForward();
+}
+
+void CCIMEDispatcher::dispatchMoveCaret(CCCaretMove move)
+{
+    if (m_pAttached) m_pAttached->moveCaret(move);
+}
+
 const char* CCIMEDispatcher::getContentText()
 {
     const char* text = m_pAttached ? m_pAttached->getContentText() : nullptr;

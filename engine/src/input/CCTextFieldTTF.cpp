@@ -5,6 +5,7 @@
 #include "CCDirector.h"
 #include "CCIMEDispatcher.h"
 #include "CCRenderer.h"
+#include "CCTouchDispatcher.h"
 #include "label/text_renderer.h"
 
 namespace cocos2d {
@@ -13,6 +14,22 @@ namespace {
 bool isContinuation(unsigned char c)
 {
     return (c & 0xC0) == 0x80;
+}
+
+text::TextRequest layoutRequest(const std::string& shown, const CCSize& dimensions, CCTextAlignment alignment,
+                                const std::string& fontName, float fontSize)
+{
+    text::TextRequest request;
+    request.text = shown.c_str();
+    request.width = static_cast<int>(dimensions.width);
+    request.height = static_cast<int>(dimensions.height);
+    request.align = alignment == CCTextAlignmentLeft    ? text::kHAlignLeft
+                    : alignment == CCTextAlignmentRight ? text::kHAlignRight
+                                                        : text::kHAlignCenter;
+    request.fontName = fontName.c_str();
+    request.fontSize = static_cast<int>(fontSize);
+    request.contentScale = CC_CONTENT_SCALE_FACTOR();
+    return request;
 }
 }  // namespace
 
@@ -93,6 +110,54 @@ bool CCTextFieldTTF::detachWithIME()
     return CCIMEDelegate::detachWithIME();
 }
 
+void CCTextFieldTTF::didAttachWithIME()
+{
+    updateTouches();
+}
+
+void CCTextFieldTTF::didDetachWithIME()
+{
+    updateTouches();
+}
+
+void CCTextFieldTTF::onEnter()
+{
+    CCLabelTTF::onEnter();
+    updateTouches();
+}
+
+void CCTextFieldTTF::onExit()
+{
+    CCLabelTTF::onExit();
+    updateTouches();
+}
+
+void CCTextFieldTTF::updateTouches()
+{
+    // The dispatcher retains its delegates: the field leaves it whenever it leaves the stage.
+    const bool want = getIsRunning() && CCIMEDispatcher::sharedDispatcher()->attachedDelegate() == this;
+    if (want == m_bTouches) return;
+    m_bTouches = want;
+    if (want) {
+        CCTouchDispatcher::sharedDispatcher()->addTargetedDelegate(this, kTouchPriority, true);
+    } else {
+        CCTouchDispatcher::sharedDispatcher()->removeDelegate(this);
+    }
+}
+
+bool CCTextFieldTTF::ccTouchBegan(CCTouch* touch, CCEvent*)
+{
+    if (CCIMEDispatcher::sharedDispatcher()->attachedDelegate() != this || !getIsVisible()) return false;
+    const CCPoint p = convertTouchToNodeSpace(touch);
+    const CCSize size = getContentSize();
+    return p.x >= 0 && p.y >= 0 && p.x <= size.width && p.y <= size.height;
+}
+
+void CCTextFieldTTF::ccTouchEnded(CCTouch* touch, CCEvent*)
+{
+    if (CCIMEDispatcher::sharedDispatcher()->attachedDelegate() == this) setCaretAt(convertTouchToNodeSpace(touch));
+}
+
 bool CCTextFieldTTF::canAttachWithIME()
 {
     return m_pDelegate ? !m_pDelegate->onTextFieldAttachWithIME(this) : true;
@@ -106,6 +171,41 @@ bool CCTextFieldTTF::canDetachWithIME()
 int CCTextFieldTTF::getCharCount() const
 {
     return ccUtf8Length(m_sInputText);
+}
+
+void CCTextFieldTTF::setCaret(int characters)
+{
+    m_nCaret = characters < 0 ? 0 : characters > getCharCount() ? getCharCount() : characters;
+    showCaret();
+}
+
+bool CCTextFieldTTF::setCaretAt(const CCPoint& local)
+{
+    if (m_sInputText.empty()) {
+        setCaret(0);
+        return true;
+    }
+    const text::TextRequest request =
+        layoutRequest(m_sInputText, m_tDimensions, m_eAlignment, m_sFontName, m_fFontSize);
+    text::CaretSpot spot;
+    size_t index = 0;
+    if (!text::caretSpotAt(request, 0, spot) ||
+        !text::caretIndexAt(request, static_cast<int>(std::floor(local.x)),
+                            static_cast<int>(std::floor(static_cast<float>(spot.bitmapHeight) - local.y)), index)) {
+        return false;
+    }
+    setCaret(static_cast<int>(index));
+    return true;
+}
+
+void CCTextFieldTTF::moveCaret(CCCaretMove move)
+{
+    switch (move) {
+    case kCCCaretLeft: setCaret(m_nCaret - 1); break;
+    case kCCCaretRight: setCaret(m_nCaret + 1); break;
+    case kCCCaretHome: setCaret(0); break;
+    case kCCCaretEnd: setCaret(getCharCount()); break;
+    }
 }
 
 void CCTextFieldTTF::insertText(const char* text, int len)
@@ -124,8 +224,11 @@ void CCTextFieldTTF::insertText(const char* text, int len)
         const int room = m_nMaxLength - getCharCount();
         insert.resize(ccUtf8PrefixBytes(insert, room));
         if (!insert.empty()) {
-            std::string text2 = m_sInputText + insert;
+            const int caret = m_nCaret;
+            std::string text2 = m_sInputText;
+            text2.insert(ccUtf8PrefixBytes(text2, caret), insert);
             setString(text2.c_str());
+            setCaret(caret + ccUtf8Length(insert));
         }
     }
     if (!closes) return;
@@ -136,22 +239,43 @@ void CCTextFieldTTF::insertText(const char* text, int len)
 void CCTextFieldTTF::deleteBackward()
 {
     showCaret();
-    if (m_sInputText.empty()) return;
-    size_t start = m_sInputText.size() - 1;
-    while (start > 0 && isContinuation(static_cast<unsigned char>(m_sInputText[start]))) --start;
-    const std::string removed = m_sInputText.substr(start);
+    if (m_nCaret <= 0) return;
+    const int caret = m_nCaret;
+    const size_t start = ccUtf8PrefixBytes(m_sInputText, caret - 1);
+    const size_t end = ccUtf8PrefixBytes(m_sInputText, caret);
+    const std::string removed = m_sInputText.substr(start, end - start);
     if (m_pDelegate &&
         m_pDelegate->onTextFieldDeleteBackward(this, removed.c_str(), static_cast<int>(removed.size()))) {
         return;
     }
-    const std::string rest = m_sInputText.substr(0, start);
+    std::string rest = m_sInputText;
+    rest.erase(start, end - start);
     setString(rest.c_str());
+    setCaret(caret - 1);
+}
+
+void CCTextFieldTTF::deleteForward()
+{
+    showCaret();
+    if (m_nCaret >= getCharCount()) return;
+    const int caret = m_nCaret;
+    const size_t start = ccUtf8PrefixBytes(m_sInputText, caret);
+    const size_t end = ccUtf8PrefixBytes(m_sInputText, caret + 1);
+    const std::string removed = m_sInputText.substr(start, end - start);
+    if (m_pDelegate && m_pDelegate->onTextFieldDeleteForward(this, removed.c_str(), static_cast<int>(removed.size()))) {
+        return;
+    }
+    std::string rest = m_sInputText;
+    rest.erase(start, end - start);
+    setString(rest.c_str());
+    setCaret(caret);
 }
 
 void CCTextFieldTTF::setString(const char* text)
 {
     m_sInputText = text ? text : "";
     m_sString = m_sInputText;
+    m_nCaret = getCharCount();
     renderString(m_sInputText.empty() ? m_sPlaceHolder : m_sInputText);
 }
 
@@ -175,20 +299,11 @@ void CCTextFieldTTF::draw()
     drawCaret();
 }
 
-bool CCTextFieldTTF::caretRect(const std::string& shown, bool atEnd, CCRect& out) const
+bool CCTextFieldTTF::caretRect(const std::string& shown, int index, CCRect& out) const
 {
-    text::TextRequest request;
-    request.text = shown.c_str();
-    request.width = static_cast<int>(m_tDimensions.width);
-    request.height = static_cast<int>(m_tDimensions.height);
-    request.align = m_eAlignment == CCTextAlignmentLeft    ? text::kHAlignLeft
-                    : m_eAlignment == CCTextAlignmentRight ? text::kHAlignRight
-                                                           : text::kHAlignCenter;
-    request.fontName = m_sFontName.c_str();
-    request.fontSize = static_cast<int>(m_fFontSize);
-    request.contentScale = CC_CONTENT_SCALE_FACTOR();
+    const text::TextRequest request = layoutRequest(shown, m_tDimensions, m_eAlignment, m_sFontName, m_fFontSize);
     text::CaretSpot spot;
-    if (!text::caretSpot(request, atEnd, spot)) return false;
+    if (!text::caretSpotAt(request, static_cast<size_t>(index), spot)) return false;
     out = CCRect(static_cast<float>(spot.x), static_cast<float>(spot.bitmapHeight - spot.top - spot.height), 2.f,
                  static_cast<float>(spot.height));
     return true;
@@ -207,11 +322,12 @@ void CCTextFieldTTF::drawCaret()
     CCRenderer* renderer = CCRenderer::current();
     if (!renderer) return;
     const std::string& shown = m_sInputText.empty() ? m_sPlaceHolder : m_sInputText;
-    const bool atEnd = !m_sInputText.empty();
-    if (!m_caret.known || m_caret.atEnd != atEnd || m_caret.shown != shown) {
-        m_caret.found = caretRect(shown, atEnd, m_caret.rect);
+    // Before the placeholder, else at the caret.
+    const int index = m_sInputText.empty() ? 0 : m_nCaret;
+    if (!m_caret.known || m_caret.index != index || m_caret.shown != shown) {
+        m_caret.found = caretRect(shown, index, m_caret.rect);
         m_caret.shown = shown;
-        m_caret.atEnd = atEnd;
+        m_caret.index = index;
         m_caret.known = true;
     }
     if (!m_caret.found) return;

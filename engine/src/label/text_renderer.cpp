@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -444,12 +445,14 @@ struct Glyph {
     FT_UInt index;
     int advance;
     char32_t cp;
-    bool embolden;  // a regular fallback face standing in for a bold font
+    bool embolden;      // a regular fallback face standing in for a bold font
+    size_t source = 0;  // the code point's place in the text
 };
 
 struct Line {
     std::vector<Glyph> glyphs;
-    int width = 0;  // without trailing spaces
+    int width = 0;     // without trailing spaces
+    size_t first = 0;  // the place in the text where the line starts
 };
 
 const FT_Int32 kLoadFlags = FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_NORMAL;
@@ -527,15 +530,18 @@ public:
         std::vector<Line> lines;
         if (text.empty()) return lines;
         Line cur;
-        for (char32_t cp : text) {
+        for (size_t i = 0; i < text.size(); ++i) {
+            const char32_t cp = text[i];
             if (cp == '\n') {
                 finish(cur);
                 lines.push_back(std::move(cur));
                 cur = Line();
+                cur.first = i + 1;
                 continue;
             }
             if (cp == '\r') continue;
             cur.glyphs.push_back(glyph(cp));
+            cur.glyphs.back().source = i;
             if (wrapWidth <= 0 || isSpace(cp)) continue;
             while (visibleWidth(cur) > wrapWidth && cur.glyphs.size() > 1) {
                 size_t k = breakPosition(cur);
@@ -545,6 +551,7 @@ public:
                 while (!rest.glyphs.empty() && isSpace(rest.glyphs.front().cp)) {
                     rest.glyphs.erase(rest.glyphs.begin());
                 }
+                rest.first = rest.glyphs.empty() ? i + 1 : rest.glyphs.front().source;
                 finish(cur);
                 lines.push_back(std::move(cur));
                 cur = std::move(rest);
@@ -782,6 +789,11 @@ bool renderText(const TextRequest& request, TextBitmap& out)
 
 bool caretSpot(const TextRequest& request, bool atEnd, CaretSpot& out)
 {
+    return caretSpotAt(request, atEnd ? std::numeric_limits<size_t>::max() : 0, out);
+}
+
+bool caretSpotAt(const TextRequest& request, size_t index, CaretSpot& out)
+{
     if (!request.text) return false;
     FontStore& store = FontStore::instance();
     std::lock_guard<std::mutex> lock(store.mutex());
@@ -800,19 +812,58 @@ bool caretSpot(const TextRequest& request, bool atEnd, CaretSpot& out)
         out.height = lineHeight;
         return true;
     }
-    const size_t li = atEnd ? lines.size() - 1 : 0;
-    int x = laid.lineX(request, lines[li].width);
-    if (atEnd) {
-        x += lines[li].width;
-        // The layout drops a line's trailing spaces; the caret stands after them.
-        const std::vector<char32_t> cps = decodeUtf8(request.text);
-        for (auto it = cps.rbegin(); it != cps.rend() && isSpace(*it); ++it) {
-            x += laid.layouter->glyph(*it).advance;
+    const std::vector<char32_t> cps = decodeUtf8(request.text);
+    index = std::min(index, cps.size());
+    // The line the place belongs to: the last one starting at or before it.
+    size_t li = 0;
+    while (li + 1 < lines.size() && lines[li + 1].first <= index) ++li;
+    const Line& line = lines[li];
+    int x = laid.lineX(request, line.width);
+    size_t j = 0;
+    while (j < line.glyphs.size() && line.glyphs[j].source < index) x += line.glyphs[j++].advance;
+    if (j == line.glyphs.size()) {
+        // After the line's last character: the layout dropped the spaces that follow it, the
+        // caret stands after those before the place.
+        x = laid.lineX(request, line.width) + line.width;
+        for (size_t k = index; k > line.first && isSpace(cps[k - 1]); --k) {
+            x += laid.layouter->glyph(cps[k - 1]).advance;
         }
     }
     out.x = half + c + x;
     out.top = half + c + laid.v + static_cast<int>(li) * lineHeight;
     out.height = lineHeight;
+    return true;
+}
+
+bool caretIndexAt(const TextRequest& request, int x, int y, size_t& index)
+{
+    if (!request.text) return false;
+    FontStore& store = FontStore::instance();
+    std::lock_guard<std::mutex> lock(store.mutex());
+    LaidOut laid;
+    if (!laid.layOut(store, request)) return false;
+    const std::vector<Line>& lines = laid.lines;
+    index = 0;
+    if (lines.empty()) return true;
+    const int origin = static_cast<int>(laid.p / 2) + laid.c;
+    const int lineHeight = std::max(1, laid.layouter->lineHeight());
+    const int row = (y - origin - laid.v) / lineHeight;
+    const size_t li = y < origin + laid.v ? 0 : std::min(lines.size() - 1, static_cast<size_t>(std::max(0, row)));
+    const Line& line = lines[li];
+    int pen = origin + laid.lineX(request, line.width);
+    for (const Glyph& g : line.glyphs) {
+        // A click on a character's left half puts the caret before it.
+        if (x < pen + g.advance / 2) {
+            index = g.source;
+            return true;
+        }
+        pen += g.advance;
+    }
+    if (li + 1 == lines.size()) {
+        index = decodeUtf8(request.text).size();
+    } else {
+        index = line.glyphs.empty() ? line.first : line.glyphs.back().source + 1;
+    }
     return true;
 }
 

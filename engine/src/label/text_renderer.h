@@ -57,6 +57,11 @@ struct CaretSpot {
     int bitmapHeight = 0;  // of the bitmap renderText makes (0 for no text)
 };
 bool caretSpot(const TextRequest& request, bool atEnd, CaretSpot& out);
+// The caret before the text's code point `index` (at or past the end: after the text).
+bool caretSpotAt(const TextRequest& request, size_t index, CaretSpot& out);
+// The caret place (a code point index) nearest to a point of that bitmap, in pixels from its
+// upper left: before the character whose left half holds x, on the line at y.
+bool caretIndexAt(const TextRequest& request, int x, int y, size_t& index);
 
 // Drops every loaded face (tests; fonts load again on demand).
 void purgeFonts();

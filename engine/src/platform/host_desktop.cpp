@@ -8,6 +8,8 @@
 #include "CCEGLView.h"
 #include "CCHeadlessGL.h"
 #include "CCHost.h"
+#include "CCIMEDelegate.h"
+#include "CCIMEDispatcher.h"
 #include "platform/host_window.h"
 
 namespace cocos2d {
@@ -95,7 +97,9 @@ public:
                 }
                 break;
             case SDL_MOUSEWHEEL: wheel(e.wheel.y); break;
-            case SDL_KEYDOWN: key(host, e.key.keysym.sym); break;
+            case SDL_KEYDOWN:
+                if (!clipboardKey(host, e.key.keysym)) key(host, e.key.keysym.sym, e.key.repeat != 0);
+                break;
             case SDL_TEXTINPUT: host.insertText(e.text.text); break;
             default: break;
             }
@@ -213,13 +217,50 @@ private:
         ccSendWheel(cx, cy, static_cast<float>(notches));
     }
 
-    void key(CCHost& host, SDL_Keycode sym)
+    // While a text field has the keyboard, Ctrl+C copies its text and Ctrl+V pastes the
+    // clipboard's first line at the caret.
+    bool clipboardKey(CCHost& host, const SDL_Keysym& key)
     {
+        if (!(key.mod & KMOD_CTRL) || !SDL_IsTextInputActive()) return false;
+        if (key.sym == SDLK_c) {
+            SDL_SetClipboardText(CCIMEDispatcher::sharedDispatcher()->getContentText());
+            return true;
+        }
+        if (key.sym != SDLK_v) return false;
+        if (char* clip = SDL_GetClipboardText()) {
+            std::string text(clip);
+            SDL_free(clip);
+            text = text.substr(0, text.find_first_of("\r\n"));
+            host.insertText(text);
+        }
+        return true;
+    }
+
+    // A held key repeats for editing and zooming only: one press of Escape, F1 or Return is one
+    // answer, however long it is held.
+    void key(CCHost& host, SDL_Keycode sym, bool repeat)
+    {
+        if (repeat && (sym == SDLK_ESCAPE || sym == SDLK_F1 || sym == SDLK_RETURN || sym == SDLK_KP_ENTER)) return;
         switch (sym) {
         case SDLK_ESCAPE: host.keyBack(); break;
         case SDLK_F1: host.keyMenu(); break;
         case SDLK_BACKSPACE:
             if (SDL_IsTextInputActive()) host.deleteBackward();
+            break;
+        case SDLK_DELETE:
+            if (SDL_IsTextInputActive()) host.deleteForward();
+            break;
+        case SDLK_LEFT:
+            if (SDL_IsTextInputActive()) host.moveCaret(kCCCaretLeft);
+            break;
+        case SDLK_RIGHT:
+            if (SDL_IsTextInputActive()) host.moveCaret(kCCCaretRight);
+            break;
+        case SDLK_HOME:
+            if (SDL_IsTextInputActive()) host.moveCaret(kCCCaretHome);
+            break;
+        case SDLK_END:
+            if (SDL_IsTextInputActive()) host.moveCaret(kCCCaretEnd);
             break;
         case SDLK_RETURN:
         case SDLK_KP_ENTER: host.keyEnter(); break;

@@ -270,6 +270,18 @@ void CCHost::deleteBackward()
     CCIMEDispatcher::sharedDispatcher()->dispatchDeleteBackward();
 }
 
+void CCHost::deleteForward()
+{
+    CCIMEDispatcher::sharedDispatcher()->dispatchDeleteForward();
+}
+
+void CCHost::moveCaret(int move)
+{
+    if (move >= kCCCaretLeft && move <= kCCCaretEnd) {
+        CCIMEDispatcher::sharedDispatcher()->dispatchMoveCaret(static_cast<CCCaretMove>(move));
+    }
+}
+
 void CCHost::typeText(const std::string& utf8)
 {
     // A backspace deletes the character before the cursor, as the key does.
@@ -452,6 +464,8 @@ int CCHost::run(CCApplication& app)
             case kCCScriptKeyBack: keyBack(); break;
             case kCCScriptKeyMenu: keyMenu(); break;
             case kCCScriptKeyEnter: keyEnter(); break;
+            case kCCScriptKeyCaret: moveCaret(c.id); break;
+            case kCCScriptKeyDelete: deleteForward(); break;
             case kCCScriptText: typeText(c.text); break;
             case kCCScriptResign: resignActive(); break;
             case kCCScriptActivate: becomeActive(); break;

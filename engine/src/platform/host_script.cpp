@@ -5,6 +5,7 @@
 
 #include "CCFileUtils.h"
 #include "CCHost.h"
+#include "CCIMEDelegate.h"
 
 namespace cocos2d {
 
@@ -170,8 +171,16 @@ bool CCInputScript::parse(const std::string& source, std::string* error)
                 cmd.op = kCCScriptKeyMenu;
             } else if (key == "enter") {
                 cmd.op = kCCScriptKeyEnter;
+            } else if (key == "delete") {
+                cmd.op = kCCScriptKeyDelete;
+            } else if (key == "left" || key == "right" || key == "home" || key == "end") {
+                cmd.op = kCCScriptKeyCaret;
+                cmd.id = key == "left"    ? kCCCaretLeft
+                         : key == "right" ? kCCCaretRight
+                         : key == "home"  ? kCCCaretHome
+                                          : kCCCaretEnd;
             } else {
-                return fail("key needs back, menu or enter");
+                return fail("key needs back, menu, enter, left, right, home, end or delete");
             }
         } else if (name == "text") {
             std::string problem;

@@ -172,6 +172,82 @@ TEST_F(DemoProcess, WindowUnderXvfbTakesAClickAtItsCentre)
     EXPECT_LT(marker[1], 120);
 }
 
+// The desktop keys of a text field in a window: typing goes in at the caret, which Left, Right,
+// Home and End move, Backspace and Delete take the letter before and after it, a held Backspace
+// repeats, Ctrl+C copies the text and Ctrl+V pastes it at the caret; a held Escape is one press
+// of the back key, not one per repeat.
+TEST_F(DemoProcess, WindowKeysEditTheTextFieldAtTheCaret)
+{
+    if (!haveProgram("xvfb-run"))
+        GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb): window test skipped";
+    if (!haveProgram("xdotool")) GTEST_SKIP() << "xdotool is not installed: window test skipped";
+    dir.write("lsan.supp", "leak:libdbus-1.so\n");
+    // The field's left end lies at (16, 135) in design units: (32 + a little, 370) in the
+    // phone-hd window's pixels.
+    dir.write("win.sh", "LSAN_OPTIONS=suppressions=lsan.supp " + demo() +
+                            " --device phone-hd > demo.log 2>&1 &\n"
+                            "pid=$!\n"
+                            "wid=$(timeout 30 xdotool search --sync --onlyvisible --name engine-demo | head -1)\n"
+                            "[ -n \"$wid\" ] || { echo 'no window'; kill $pid; exit 3; }\n"
+                            "xdotool windowfocus --sync $wid\n"
+                            "i=0\n"
+                            "while [ $i -lt 40 ] && ! grep -q 'touch began' demo.log; do\n"
+                            "  xdotool mousemove --window $wid 60 370 click 1\n"
+                            "  sleep 0.25\n"
+                            "  i=$((i+1))\n"
+                            "done\n"
+                            "xdotool type --delay 40 Rivrtown\n"
+                            "xdotool key Left Left Left Left Left\n"
+                            "xdotool type e\n"
+                            "xdotool key Home Delete Right Right Right\n"
+                            "xdotool type K\n"
+                            "xdotool key End BackSpace\n"
+                            "xdotool type n\n"
+                            "xdotool key Return\n"
+                            "sleep 0.5\n"
+                            "xdotool mousemove --window $wid 60 370 click 1\n"
+                            "sleep 0.5\n"
+                            "xdotool key End\n"
+                            "xdotool type --delay 40 abcdefghij\n"
+                            "xdotool key ctrl+c\n"
+                            "xdotool keydown BackSpace; sleep 2.5; xdotool keyup BackSpace\n"
+                            "xdotool type Old\n"
+                            "xdotool key Return\n"
+                            "sleep 0.5\n"
+                            "xdotool mousemove --window $wid 60 370 click 1\n"
+                            "sleep 0.5\n"
+                            "xdotool key Home\n"
+                            "xdotool key ctrl+v\n"
+                            "xdotool key Return\n"
+                            "sleep 0.5\n"
+                            "xdotool keydown Escape; sleep 1.5; xdotool keyup Escape\n"
+                            "sleep 0.5\n"
+                            "kill $pid\n"
+                            "wait $pid\n"
+                            "echo demo exit $?\n");
+    std::string out;
+    const int code =
+        runShell("cd '" + dir.path() + "' && timeout 120 xvfb-run -a -s '-screen 0 1280x1024x24' sh win.sh", out);
+    const std::string log = testsupport::readFile(dir.file("demo.log"));
+    ASSERT_EQ(0, code) << out << log;
+    const size_t first = log.find("demo: name \"");
+    ASSERT_NE(std::string::npos, first) << log;
+    EXPECT_EQ("demo: name \"iveKrtown\"", log.substr(first, log.find('\n', first) - first)) << log;
+    // The held Backspace took all of the second typing and the name before it.
+    const size_t second = log.find("demo: name \"", first + 1);
+    ASSERT_NE(std::string::npos, second) << log;
+    EXPECT_EQ("demo: name \"Old\"", log.substr(second, log.find('\n', second) - second)) << log;
+    // Ctrl+C took the whole text; Ctrl+V put it in at the start, cut to the field's 19 letters.
+    const size_t third = log.find("demo: name \"", second + 1);
+    ASSERT_NE(std::string::npos, third) << log;
+    EXPECT_EQ("demo: name \"iveKrtownabcdefgOld\"", log.substr(third, log.find('\n', third) - third)) << log;
+    int backs = 0;
+    for (size_t at = log.find("demo: back key"); at != std::string::npos; at = log.find("demo: back key", at + 1)) {
+        ++backs;
+    }
+    EXPECT_EQ(1, backs) << log;
+}
+
 // The value of one "KEY=VALUE" line of xdotool's --shell geometry; -1 when missing.
 int geometryValue(const std::string& geometry, const std::string& key)
 {

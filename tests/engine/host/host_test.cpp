@@ -223,6 +223,30 @@ TEST(InputScript, WheelTakesItsPointAndSignedNotches)
     EXPECT_EQ(kCCScriptKeyEnter, s.commands()[2].op);
 }
 
+// The editing keys of a text field: the caret keys carry their move, the delete key its own command.
+TEST(InputScript, EditingKeysTakeTheirMove)
+{
+    struct Key {
+        const char* name;
+        CCScriptOp op;
+        int move;
+    };
+    const Key table[] = {
+        {"left", kCCScriptKeyCaret, kCCCaretLeft}, {"right", kCCScriptKeyCaret, kCCCaretRight},
+        {"home", kCCScriptKeyCaret, kCCCaretHome}, {"end", kCCScriptKeyCaret, kCCCaretEnd},
+        {"delete", kCCScriptKeyDelete, 0},
+    };
+    for (const Key& k : table) {
+        CCInputScript s;
+        std::string error;
+        ASSERT_TRUE(s.parse(std::string("@4\nkey ") + k.name + "\n", &error)) << error;
+        ASSERT_EQ(1u, s.commands().size()) << k.name;
+        EXPECT_EQ(k.op, s.commands()[0].op) << k.name;
+        EXPECT_EQ(k.move, s.commands()[0].id) << k.name;
+        EXPECT_EQ(4, s.commands()[0].frame) << k.name;
+    }
+}
+
 TEST(InputScript, ErrorsNameTheLine)
 {
     struct Bad {
@@ -241,7 +265,7 @@ TEST(InputScript, ErrorsNameTheLine)
          "line 2: wait goes past frame"},
         {"@100000001\n", "line 1: '@100000001' needs a frame number"},
         {"down a 1 2\n", "line 1: down needs a finger id"},
-        {"key home\n", "line 1: key needs back, menu or enter"},
+        {"key pageup\n", "line 1: key needs back, menu, enter, left, right, home, end or delete"},
         {"text unquoted\n", "line 1: text expects a text in double quotes"},
         {"text \"open\n", "line 1: text text without its closing quote"},
         {"text \"a\\q\"\n", "line 1: text unknown escape"},

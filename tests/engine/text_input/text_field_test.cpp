@@ -145,6 +145,142 @@ TEST_F(TextFieldTest, DeleteBackwardRemovesWholeCharacters)
     EXPECT_STREQ("ab", CCIMEDispatcher::sharedDispatcher()->getContentText());
 }
 
+// Editing keys at the caret: "<" ">" "^" "$" move it a character left, right, to the start and to
+// the end, "-" is backspace, "~" the delete key; anything else between braces is typed there.
+struct EditCase {
+    const char* name;
+    std::string start;  // set before the keys (the caret at its end)
+    std::vector<std::string> keys;
+    int limit;
+    std::string expected;
+    int caret;  // characters before the caret afterwards
+};
+
+class TextFieldEdit : public TextFieldTest, public ::testing::WithParamInterface<EditCase> {};
+
+TEST_P(TextFieldEdit, EditsAtTheCaret)
+{
+    const EditCase c = GetParam();
+    field->setMaxLength(c.limit);
+    field->setString(c.start.c_str());
+    EXPECT_EQ(ccUtf8Length(c.start), field->getCaret());
+    ASSERT_TRUE(field->attachWithIME());
+    CCIMEDispatcher* ime = CCIMEDispatcher::sharedDispatcher();
+    for (const std::string& k : c.keys) {
+        if (k == "<") {
+            ime->dispatchMoveCaret(kCCCaretLeft);
+        } else if (k == ">") {
+            ime->dispatchMoveCaret(kCCCaretRight);
+        } else if (k == "^") {
+            ime->dispatchMoveCaret(kCCCaretHome);
+        } else if (k == "$") {
+            ime->dispatchMoveCaret(kCCCaretEnd);
+        } else if (k == "-") {
+            ime->dispatchDeleteBackward();
+        } else if (k == "~") {
+            ime->dispatchDeleteForward();
+        } else {
+            type(k);
+        }
+    }
+    EXPECT_EQ(c.expected, field->getString());
+    EXPECT_EQ(c.caret, field->getCaret());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TextFieldEdit,
+    ::testing::Values(EditCase{"TypedInTheMiddle", "Rivrtown", {"<", "<", "<", "<", "<", "e"}, 30, "Rivertown", 4},
+                      EditCase{"HomeThenDelete", "Oakford", {"^", "~", "~", "O"}, 30, "Okford", 1},
+                      EditCase{"BackspaceBeforeTheCaret", "Oakford", {"<", "<", "-", "-"}, 30, "Oakrd", 3},
+                      EditCase{"EndAfterHome", "Oak", {"^", "$", "s"}, 30, "Oaks", 4},
+                      EditCase{"StopsAtBothEnds", "ab", {"<", "<", "<", "-", "$", ">", "~", "c"}, 30, "abc", 3},
+                      EditCase{"EmptyField", "", {"<", ">", "-", "~", "^", "$", "x"}, 30, "x", 1},
+                      EditCase{"TwoByteCharacters", "Müllerstadt", {"^", ">", ">", "-", "~", "ü"}, 30, "Mülerstadt", 2},
+                      EditCase{"FourByteCharacters", "a🏰b🏰", {"<", "<", "-", "~", "城"}, 30, "a城🏰", 2},
+                      EditCase{"PasteInTheMiddle", "Oakford", {"<", "<", "<", "<", " 城镇 "}, 30, "Oak 城镇 ford", 7},
+                      EditCase{"InsertCutAtTheLimit", "Oakford", {"^", "Big "}, 8, "BOakford", 1},
+                      EditCase{"ReturnInTheMiddleClosesOnly", "Oakford", {"^", "x\ny"}, 30, "xOakford", 1}),
+    [](const ::testing::TestParamInfo<EditCase>& paramInfo) { return std::string(paramInfo.param.name); });
+
+// A test field that tells where its caret is drawn.
+class CaretField : public CCTextFieldTTF {
+public:
+    static CaretField* create(CCTextAlignment alignment)
+    {
+        CaretField* f = new CaretField();
+        f->initWithPlaceHolder("Town name", CCSize(200, 0), alignment, "", 20);
+        f->autorelease();
+        return f;
+    }
+    float caretX(int index)
+    {
+        CCRect r;
+        return caretRect(m_sInputText, index, r) ? r.origin.x : -1.f;
+    }
+};
+
+// Every place between two characters has its own caret spot, left to right, and a tap just
+// right of that spot (on the left half of the character after it) puts the caret there; a tap
+// left of the text puts it at the start, right of it at the end. Wide characters included.
+TEST_F(TextFieldTest, ATapPutsTheCaretWhereItIsDrawn)
+{
+    for (CCTextAlignment alignment : {CCTextAlignmentLeft, CCTextAlignmentCenter, CCTextAlignmentRight}) {
+        CaretField* f = CaretField::create(alignment);
+        scene->addChild(f);
+        f->setString("Wide 城镇 name");
+        const int n = f->getCharCount();
+        ASSERT_EQ(12, n);
+        const float y = f->getContentSize().height / 2;
+        float before = -1;
+        for (int k = 0; k <= n; ++k) {
+            const float x = f->caretX(k);
+            ASSERT_GT(x, before) << "alignment " << alignment << " place " << k;
+            before = x;
+            if (k == n) break;
+            ASSERT_TRUE(f->setCaretAt(CCPoint(x + 2, y)));
+            EXPECT_EQ(k, f->getCaret()) << "alignment " << alignment;
+        }
+        f->setCaretAt(CCPoint(f->caretX(0) - 30, y));
+        EXPECT_EQ(0, f->getCaret());
+        f->setCaretAt(CCPoint(f->caretX(n) + 30, y));
+        EXPECT_EQ(n, f->getCaret());
+        f->removeFromParentAndCleanup(true);
+    }
+}
+
+// Taps reach the field only while it has the keyboard, and only inside it.
+TEST_F(TextFieldTest, TapsInsideTheFieldWithTheKeyboardMoveTheCaret)
+{
+    field->setAnchorPoint(CCPoint(0, 0));
+    field->setPosition(CCPoint(100, 100));
+    field->setString("Oakford");
+    frame(1.0 / 60);
+    CCTouchDispatcher* touches = CCTouchDispatcher::sharedDispatcher();
+    const unsigned int before = touches->targetedHandlerCount();
+    const float y = 100 + field->getContentSize().height / 2;
+    auto tap = [](CCPoint at) {
+        testsupport::TouchInjector finger;
+        finger.began(0, at.x, CCDirector::sharedDirector()->getWinSize().height - at.y);
+        finger.ended(0);
+    };
+    tap(CCPoint(101, y));
+    EXPECT_EQ(7, field->getCaret()) << "no keyboard: the tap is not the field's";
+
+    ASSERT_TRUE(field->attachWithIME());
+    frame(1.0 / 60);
+    EXPECT_EQ(before + 1, touches->targetedHandlerCount());
+    tap(CCPoint(101, y));
+    EXPECT_EQ(0, field->getCaret());
+    type("Big ");
+    EXPECT_STREQ("Big Oakford", field->getString());
+    tap(CCPoint(100 + field->getContentSize().width / 2, y + 200));  // far above it
+    EXPECT_EQ(4, field->getCaret());
+
+    field->detachWithIME();
+    frame(1.0 / 60);
+    EXPECT_EQ(before, touches->targetedHandlerCount());
+}
+
 TEST_F(TextFieldTest, AttachingAnotherFieldMovesTheInput)
 {
     CCTextFieldTTF* other = CCTextFieldTTF::textFieldWithPlaceHolder("Other", "", 16);

@@ -21,6 +21,7 @@
 #include "vk/label.h"
 #include "vk/scroll_view.h"
 #include "vk/text_input.h"
+#include "vk/utf.h"
 #include "vk/view.h"
 
 using namespace cocos2d;
@@ -546,7 +547,7 @@ void ViewNode::showTextInput(TextInputView* v)
     std::ostringstream key;
     key << "input " << text << '\x1f' << v->font().family << v->font().name << ' ' << v->font().size << ' '
         << m_size.width << ' ' << m_size.height << ' ' << v->textAlignment() << ' ' << color.r << color.g << color.b
-        << color.a;
+        << color.a << ' ' << v->caret();
     if (key.str() == m_contentKey) return;
     m_contentKey = key.str();
     clearContent();
@@ -563,19 +564,23 @@ void ViewNode::showTextInput(TextInputView* v)
                 float x = alignedX(v->textAlignment(), box.minX(), box.size.width, cs.width);
                 if (cs.width > box.size.width) x = box.maxX() - cs.width;
                 l->setPosition(CCPoint(std::round(x), std::round((m_size.height - cs.height) / 2)));
-                if (!v->showsPlaceholder()) caretX = std::min(x + cs.width, box.maxX());
+                if (!v->showsPlaceholder()) caretX = std::min(std::round(v->caretX(v->caret())), box.maxX());
             }
         } else {
             CCLabelTTF* l = addLabel(text, v->font(), box.size.width, color, engineAlignment(v->textAlignment()), 1);
             if (l) {
                 CCSize const cs = l->getContentSize();
                 l->setPosition(CCPoint(box.minX(), std::round(m_size.height - box.minY() - cs.height)));
-                if (!v->showsPlaceholder()) {
-                    // The caret after the last line's text.
+                if (!v->showsPlaceholder() && v->caret() > 0) {
+                    // The caret after the last line of the text before it.
+                    std::string const before = text.substr(0, utf8OffsetOfUtf16(text, v->caret()));
                     std::string const last =
-                        text.substr(text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1);
+                        before.substr(before.rfind('\n') == std::string::npos ? 0 : before.rfind('\n') + 1);
                     caretX = box.minX() + std::min(lastLineWidth(last, v->font(), box.size.width), box.size.width);
-                    caretTop = box.minY() + cs.height - lineHeight;
+                    float const above = before.back() == '\n'
+                                            ? measureText(before + " ", v->font(), box.size.width).height
+                                            : measureText(before, v->font(), box.size.width).height;
+                    caretTop = box.minY() + std::min(above, cs.height) - lineHeight;
                 }
             }
         }

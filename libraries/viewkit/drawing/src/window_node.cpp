@@ -220,6 +220,22 @@ void WindowNode::deleteBackward()
     if (m_window) m_window->deleteBackward();
 }
 
+void WindowNode::deleteForward()
+{
+    if (m_window) m_window->deleteForward();
+}
+
+void WindowNode::moveCaret(cocos2d::CCCaretMove move)
+{
+    if (!m_window) return;
+    switch (move) {
+    case cocos2d::kCCCaretLeft: m_window->moveCaret(TextInputView::Caret_Left); break;
+    case cocos2d::kCCCaretRight: m_window->moveCaret(TextInputView::Caret_Right); break;
+    case cocos2d::kCCCaretHome: m_window->moveCaret(TextInputView::Caret_Home); break;
+    case cocos2d::kCCCaretEnd: m_window->moveCaret(TextInputView::Caret_End); break;
+    }
+}
+
 const char* WindowNode::getContentText()
 {
     auto* input = m_window ? dynamic_cast<TextInputView*>(m_window->firstResponder()) : nullptr;

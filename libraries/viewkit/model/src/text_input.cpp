@@ -1,6 +1,7 @@
 #include "vk/text_input.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "vk/animation.h"
 #include "vk/button.h"
@@ -31,6 +32,50 @@ void TextInputView::setText(std::string const& text)
 {
     std::string const valid = validUtf8(text);
     assign(m_text, valid);
+    assign(m_caret, length());
+}
+
+void TextInputView::setCaret(size_t units)
+{
+    // Never inside a surrogate pair: the place moves to the character's start.
+    size_t const clamped = utf16Length(m_text.substr(0, utf8OffsetOfUtf16(m_text, units)));
+    assign(m_caret, clamped);
+}
+
+float TextInputView::caretX(size_t units) const
+{
+    auto const* field = dynamic_cast<TextField const*>(this);
+    EdgeInsets const insets = field ? field->textInsets() : EdgeInsets(8, 8, 8, 8);
+    Rect const box = bounds().inset(insets);
+    std::string const shown = displayText();
+    float const width = shown.empty() ? 0 : measureText(shown, m_font, 0).width;
+    // A text longer than the field shows its end.
+    float x = m_alignment == TextAlignment_Center  ? box.minX() + (box.size.width - width) / 2
+              : m_alignment == TextAlignment_Right ? box.maxX() - width
+                                                   : box.minX();
+    if (width > box.size.width) x = box.maxX() - width;
+    if (showsPlaceholder() || units == 0) return x;
+    std::string const typed = m_text.substr(0, utf8OffsetOfUtf16(m_text, units));
+    std::string const before = m_secure ? firstCharacters(shown, characterCount(typed)) : typed;
+    return x + measureText(before, m_font, 0).width;
+}
+
+size_t TextInputView::caretAt(Point point) const
+{
+    if (!dynamic_cast<TextField const*>(this) || m_text.empty()) return length();
+    // The place between two characters whose caret lies nearest.
+    size_t best = 0;
+    float bestDistance = -1;
+    for (size_t i = 0; i <= m_text.size(); ++i) {
+        if (i < m_text.size() && (static_cast<unsigned char>(m_text[i]) & 0xC0) == 0x80) continue;
+        size_t const units = utf16Length(m_text.substr(0, i));
+        float const d = std::abs(caretX(units) - point.x);
+        if (bestDistance < 0 || d < bestDistance) {
+            best = units;
+            bestDistance = d;
+        }
+    }
+    return best;
 }
 
 size_t TextInputView::length() const
@@ -94,7 +139,13 @@ void TextInputView::describe(ViewDescription& out) const
 
 void TextInputView::touchesEnded(Touch const& touch)
 {
-    if (bounds().contains(touch.locationIn(this)) && !isFirstResponder()) becomeFirstResponder();
+    Point const at = touch.locationIn(this);
+    if (!bounds().contains(at)) return;
+    if (isFirstResponder()) {
+        setCaret(caretAt(at));
+    } else {
+        becomeFirstResponder();
+    }
 }
 
 bool TextInputView::replace(TextRange range, std::string const& replacement)
@@ -104,6 +155,7 @@ bool TextInputView::replace(TextRange range, std::string const& replacement)
     size_t const from = utf8OffsetOfUtf16(m_text, range.location);
     size_t const to = utf8OffsetOfUtf16(m_text, range.location + range.length);
     m_text.replace(from, to - from, replacement);
+    m_caret = utf16Length(m_text.substr(0, from + replacement.size()));
     changed();
     didChange();
     return true;
@@ -117,11 +169,11 @@ void TextInputView::insertText(std::string const& utf8)
     while (start < valid.size()) {
         size_t const br = valid.find('\n', start);
         std::string const part = valid.substr(start, br == std::string::npos ? std::string::npos : br - start);
-        if (!part.empty()) replace(TextRange{length(), 0}, part);
+        if (!part.empty()) replace(TextRange{m_caret, 0}, part);
         if (br == std::string::npos) break;
         start = br + 1;
         if (!returnPressed()) {
-            replace(TextRange{length(), 0}, "\n");
+            replace(TextRange{m_caret, 0}, "\n");
         } else if (!isFirstResponder()) {
             // The return key ended the editing: the rest has nowhere to go.
             break;
@@ -131,11 +183,36 @@ void TextInputView::insertText(std::string const& utf8)
 
 void TextInputView::deleteBackward()
 {
-    if (m_text.empty()) return;
-    size_t const bytes = lastCharacterBytes(m_text);
+    if (m_caret == 0) return;
+    size_t const bytes = lastCharacterBytes(m_text.substr(0, utf8OffsetOfUtf16(m_text, m_caret)));
     size_t const units = bytes == 4 ? 2 : 1;
-    size_t const len = length();
-    replace(TextRange{len - units, units}, "");
+    replace(TextRange{m_caret - units, units}, "");
+}
+
+void TextInputView::deleteForward()
+{
+    if (m_caret >= length()) return;
+    size_t const from = utf8OffsetOfUtf16(m_text, m_caret);
+    size_t const units = static_cast<unsigned char>(m_text[from]) >= 0xF0 ? 2 : 1;
+    replace(TextRange{m_caret, units}, "");
+}
+
+void TextInputView::moveCaret(CaretMove move)
+{
+    size_t const at = utf8OffsetOfUtf16(m_text, m_caret);
+    switch (move) {
+    case Caret_Left:
+        if (m_caret > 0) {
+            m_caret -= lastCharacterBytes(m_text.substr(0, at)) == 4 ? 2 : 1;
+        }
+        break;
+    case Caret_Right:
+        if (m_caret < length()) m_caret += static_cast<unsigned char>(m_text[at]) >= 0xF0 ? 2 : 1;
+        break;
+    case Caret_Home: m_caret = 0; break;
+    case Caret_End: m_caret = length(); break;
+    }
+    changed();
 }
 
 // ---- text field

@@ -472,6 +472,23 @@ void Window::insertText(std::string const& utf8)
     }
 }
 
+void Window::deleteForward()
+{
+    if (auto* input = dynamic_cast<TextInputView*>(m_firstResponder)) {
+        CallGuard keep(input);
+        input->deleteForward();
+    }
+}
+
+void Window::moveCaret(int move)
+{
+    auto* input = dynamic_cast<TextInputView*>(m_firstResponder);
+    if (input && move >= TextInputView::Caret_Left && move <= TextInputView::Caret_End) {
+        CallGuard keep(input);
+        input->moveCaret(static_cast<TextInputView::CaretMove>(move));
+    }
+}
+
 void Window::deleteBackward()
 {
     if (auto* input = dynamic_cast<TextInputView*>(m_firstResponder)) {

@@ -126,6 +126,88 @@ TEST_F(TextEntry, TypingCountsUtf16UnitsAndDeletesWholeCharacters)
     EXPECT_FALSE(field->isFirstResponder());
 }
 
+// The editing keys of a field act at its caret, as the engine's text field does: "<" ">" "^" "$"
+// move it, "-" is backspace, "~" the delete key, anything else is typed there. The caret
+// counts UTF-16 units, so a character above U+FFFF is stepped over and deleted whole.
+TEST_F(TextEntry, EditingKeysActAtTheCaret)
+{
+    struct Case {
+        const char* start;
+        std::vector<std::string> keys;
+        const char* expected;
+        size_t caret;
+    };
+    const Case table[] = {
+        {"Rivrtown", {"<", "<", "<", "<", "<", "e"}, "Rivertown", 4},
+        {"Oakford", {"^", "~", "~", "O"}, "Okford", 1},
+        {"Oakford", {"<", "<", "-", "-"}, "Oakrd", 3},
+        {"ab", {"<", "<", "<", "-", "$", ">", "~", "c"}, "abc", 3},
+        {"a\xF0\x9F\x98\x80"
+         "b",
+         {"<", "-", "x"},
+         "axb",
+         2},
+        {"a\xF0\x9F\x98\x80"
+         "b",
+         {"^", ">", "~", "$", "<", "<", "y"},
+         "yab",
+         1},
+        {"M\xC3\xBCller", {"^", ">", ">", "-", "~"}, "Mler", 1},
+    };
+    vk::Window* w = makeWindow();
+    auto* field = vk::TextField::create(Rect(10, 10, 200, 30));
+    w->addSubview(field);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    for (const Case& c : table) {
+        field->setText(c.start);
+        EXPECT_EQ(field->length(), field->caret());
+        for (const std::string& k : c.keys) {
+            if (k == "<") {
+                w->moveCaret(vk::TextInputView::Caret_Left);
+            } else if (k == ">") {
+                w->moveCaret(vk::TextInputView::Caret_Right);
+            } else if (k == "^") {
+                w->moveCaret(vk::TextInputView::Caret_Home);
+            } else if (k == "$") {
+                w->moveCaret(vk::TextInputView::Caret_End);
+            } else if (k == "-") {
+                w->deleteBackward();
+            } else if (k == "~") {
+                w->deleteForward();
+            } else {
+                w->insertText(k);
+            }
+        }
+        EXPECT_EQ(c.expected, field->text()) << c.start;
+        EXPECT_EQ(c.caret, field->caret()) << c.start;
+    }
+}
+
+// A tap on a field that has the focus puts the caret at the nearest place between two
+// characters, wherever the text is aligned; the first tap only gives the focus.
+TEST_F(TextEntry, ATapOnAFocusedFieldPutsTheCaret)
+{
+    vk::Window* w = makeWindow();
+    for (vk::TextAlignment alignment : {vk::TextAlignment_Left, vk::TextAlignment_Center, vk::TextAlignment_Right}) {
+        auto* field = vk::TextField::create(Rect(10, 10, 300, 30));
+        field->setTextAlignment(alignment);
+        field->setText("Oakford");
+        w->addSubview(field);
+        const float thirdX = 10 + field->caretX(3);
+        ASSERT_LT(10 + field->caretX(0), thirdX);
+        ASSERT_TRUE(KitTest::tap(w, Point(thirdX + 1, 25)));
+        EXPECT_TRUE(field->isFirstResponder());
+        EXPECT_EQ(7u, field->caret()) << "the first tap only focuses";
+        ASSERT_TRUE(KitTest::tap(w, Point(thirdX + 1, 25)));
+        EXPECT_EQ(3u, field->caret()) << alignment;
+        w->insertText("-");
+        EXPECT_EQ("Oak-ford", field->text());
+        ASSERT_TRUE(KitTest::tap(w, Point(10 + field->caretX(0) + 1, 25)));
+        EXPECT_EQ(0u, field->caret()) << alignment;
+        field->removeFromSuperview();
+    }
+}
+
 // A delegate that implements only what it says; it refuses digits and counts the calls.
 class FieldDelegate : public vk::TextFieldDelegate {
 public:

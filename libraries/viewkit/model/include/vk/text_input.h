@@ -2,8 +2,9 @@
 // Text entry: a one-line field, a text view of several lines with a placeholder, and a search
 // bar around a field. Text is kept as UTF-8 and counted in UTF-16 units, as the delegates see
 // it; typed text that is not valid UTF-8 loses its ill-formed bytes, and deleting backwards
-// takes the whole last character, never half of a surrogate pair. A tap gives the view the
-// focus (the window's first responder), which raises the keyboard.
+// takes the whole character before the caret, never half of a surrogate pair. A tap gives the
+// view the focus (the window's first responder), which raises the keyboard; a tap on a one-line
+// field that has it puts the caret at the place nearest to the tap.
 #include <string>
 
 #include "vk/font.h"
@@ -48,9 +49,24 @@ public:
     std::string displayText() const;
     bool showsPlaceholder() const { return m_text.empty(); }
 
-    // From the keyboard. A line break is the return key.
+    // Where typing goes, in UTF-16 units from the start (never inside a surrogate pair); setting
+    // the text puts it at the end, set values are clamped.
+    size_t caret() const { return m_caret; }
+    void setCaret(size_t units);
+    // The caret place nearest to a point of the view (a one-line field; else the end).
+    size_t caretAt(Point point) const;
+    // Where a caret before UTF-16 position `units` of displayText() stands in the view: its x
+    // (one-line fields; the start of the text box for a text that shows its placeholder).
+    float caretX(size_t units) const;
+
+    // From the keyboard, at the caret. A line break is the return key. The caret keys move it
+    // a character left or right (`CaretMove`) or to either end; the delete key takes the
+    // character after it.
+    enum CaretMove { Caret_Left, Caret_Right, Caret_Home, Caret_End };
     void insertText(std::string const& utf8);
     void deleteBackward();
+    void deleteForward();
+    void moveCaret(CaretMove move);
 
     bool canBecomeFirstResponder() const override { return m_enabled; }
     void describe(ViewDescription& out) const override;
@@ -76,6 +92,7 @@ private:
     TextAlignment m_alignment = TextAlignment_Left;
     bool m_secure = false;
     bool m_enabled = true;
+    size_t m_caret = 0;
 };
 
 class TextField;

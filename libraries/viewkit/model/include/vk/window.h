@@ -86,6 +86,9 @@ public:
     // Text from the input method (UTF-8) and the delete key, for the first responder.
     void insertText(std::string const& utf8);
     void deleteBackward();
+    // The delete key and the caret keys, for a first responder that takes text.
+    void deleteForward();
+    void moveCaret(int move);
 
 private:
     friend class View;

@@ -68,6 +68,8 @@ protected:
     bool canDetachWithIME() override { return true; }
     void insertText(const char* text, int len) override;
     void deleteBackward() override;
+    void deleteForward() override;
+    void moveCaret(cocos2d::CCCaretMove move) override;
     const char* getContentText() override;
 
 private:
