@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CCImage.h"
+#include "cut_short_picture.h"
 #include "profile_support.h"
 #include "qp/qp_engine.h"
 #include "qp/qp_image_add_view.h"
@@ -221,6 +222,40 @@ TEST_F(ImageAddTest, ARefusedTokenSignsOutAndATimeOutOrADroppedConnectionKeepsTh
         EXPECT_EQ(0, user()->postImageCount);
         run(2);
     }
+}
+
+// A picture the JPEG encoder refuses (its pixels end before its size says) is not sent: the
+// player is told and page, picture and text stay; a photo that no longer decodes opens no page,
+// told too.
+TEST_F(ImageAddTest, APictureThatCannotBeEncodedIsToldAndKeepsThePage)
+{
+    registerMember();
+    QPImageAddView* page = QPImageAddView::initWithImage(qptest::cutShortPicture());
+    page->setLoginDelegate(&panel);
+    stack->initView(qp::QPBaseView::create(vk::Rect(0, 0, 400, 280)));
+    stack->pushView(page, false);
+    run(1);
+    vk::Image* picture = page->image();
+    page->textView()->insertText("a long wall");
+    page->clickSend();
+    EXPECT_EQ(text("s_pic_unusable"), tip());
+    run(2);
+    EXPECT_TRUE(requests("/2/game/image/create").empty());
+    EXPECT_EQ(page, stack->topView());
+    EXPECT_EQ("a long wall", page->textView()->text());
+    EXPECT_EQ(picture, page->image());
+    EXPECT_EQ(0, panel.logins);
+
+    auto* gallery = dynamic_cast<qp::QPScreenshotView*>(qp::makePage("tab2", vk::Rect(0, 0, 400, 280)));
+    ASSERT_NE(nullptr, gallery);
+    stack->pushView(gallery, false);
+    gallery->viewWillAppear();
+    ASSERT_TRUE(settle());
+    run(2);
+    gallery->photoPicked(nullptr, nullptr);
+    EXPECT_EQ(text("s_pic_unusable"), tip());
+    run(1);
+    EXPECT_EQ(gallery, stack->topView()) << "no page for no picture";
 }
 
 // The server stores the picture but answers after the client gave up: sending again makes no

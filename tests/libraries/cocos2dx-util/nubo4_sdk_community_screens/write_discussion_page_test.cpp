@@ -5,11 +5,13 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "CCAutoreleasePool.h"
 
 #include "community-server/crypto.h"
+#include "cut_short_picture.h"
 #include "qp/qp_data_center.h"
 #include "qp/qp_pic_view.h"
 #include "qp/qp_post_discussion_delegate.h"
@@ -50,12 +52,18 @@ public:
     {
         ++asked;
         if (!give) return nullptr;
+        if (unencodable) {
+            vk::Image* image = qptest::cutShortPicture();
+            image->retain();
+            return image;
+        }
         const std::string png = qptest::pictureBytes(64, 40, 180);
         vk::Image* image = vk::Image::withData(png.data(), png.size());
         image->retain();
         return image;
     }
     bool give = true;
+    bool unencodable = false;
     int asked = 0;
 };
 
@@ -304,6 +312,40 @@ TEST_F(WriteDiscussionTest, APickedAlbumPhotoBecomesAnImage)
     qptest::pickAlbumPhoto(picker, 1);
     ASSERT_EQ(1u, page->datasource().size());
     EXPECT_EQ(21, qp::QPUtils::loadImageFromDraft(page->datasource()[0], 0)->pixelsWide());
+}
+
+// A picture that cannot be stored as JPEG (its pixels cut short), or an album photo that no longer decodes, adds
+// nothing and is told; the text and the images already there stay.
+TEST_F(WriteDiscussionTest, APictureThatCannotBeUsedIsToldAndAddsNothing)
+{
+    Supplier supplier;
+    supplier.unencodable = true;
+    qp::QPUtils::setNubo4CommunityScreenshotDelegate(&supplier);
+    qp::QPWriteDiscussionView* page = open();
+    page->textView()->insertText("the mill");
+    addPicture(page, 20);
+    const std::vector<std::string> kept = page->datasource();
+    const struct {
+        const char* name;
+        std::function<void()> give;
+    } cases[] = {
+        {"screenshot",
+         [&] {
+             page->clickSheetScreenshot(nullptr);
+             http::mainQueue().drain();
+         }},
+        {"a photo the encoder refuses", [&] { page->photoPicked(nullptr, qptest::cutShortPicture()); }},
+        {"a photo that no longer decodes", [&] { page->photoPicked(nullptr, nullptr); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.give();
+        EXPECT_EQ(qp::QPUtils::loadString("s_pic_unusable"), tip());
+        EXPECT_EQ(kept, page->datasource());
+        EXPECT_EQ("the mill", page->textView()->text());
+        run(2);
+    }
+    EXPECT_EQ(1, supplier.asked);
 }
 
 TEST_F(WriteDiscussionTest, ASendUploadsEveryImageAndSuccessClearsTheDraft)
