@@ -258,6 +258,48 @@ TEST_F(ImageAddTest, APictureThatCannotBeEncodedIsToldAndKeepsThePage)
     EXPECT_EQ(gallery, stack->topView()) << "no page for no picture";
 }
 
+// Back while the picture is on its way: the wheel goes with the page, so the gallery under it
+// takes taps again; the late answer changes nothing. A tip on the stack is no wheel and stays.
+TEST_F(ImageAddTest, BackWhileSendingTakesTheWheelAlong)
+{
+    qptest::CommunityServer slow({{"/2/game/image/create", "delay", 1500, 1}});
+    useHost(slow.url());
+    registerMember();
+    auto* gallery = dynamic_cast<qp::QPScreenshotView*>(qp::makePage("tab2", vk::Rect(0, 0, 400, 280)));
+    ASSERT_NE(nullptr, gallery);
+    stack->initView(gallery);
+    run(1);
+    gallery->viewWillAppear();
+    ASSERT_TRUE(settle());
+    run(2);
+    const struct {
+        const char* name;
+        bool sending;
+        const char* left;
+    } cases[] = {
+        {"sending", true, ""},
+        {"a tip showing", false, "Please describe the picture"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<unsigned char> rgba(64 * 48 * 4, 200);
+        QPImageAddView* page = QPImageAddView::initWithImage(vk::Image::withPixels(rgba, 64, 48));
+        stack->pushView(page, false);
+        run(1);
+        if (c.sending) page->textView()->insertText("harbour");
+        page->clickSend();
+        EXPECT_EQ(c.sending ? "*" : text("s_pic_description_empty_limit"), tip());
+        page->clickKeyBoard();  // else the back key first closes the keyboard
+        EXPECT_TRUE(window->backKey());
+        EXPECT_EQ(gallery, stack->topView());
+        EXPECT_EQ(c.left, tip());
+        run(2);
+        http::mainQueue().drain();
+        EXPECT_EQ("", tip());
+        EXPECT_EQ(gallery, stack->topView());
+    }
+}
+
 // The server stores the picture but answers after the client gave up: sending again makes no
 // second picture, while a changed description is a new post.
 TEST_F(ImageAddTest, ASendAgainAfterATimeOutIsOnePictureAndAChangedOneIsAnother)

@@ -236,6 +236,7 @@ void QPImageAddView::clickBack(cocos2d::CCObject*)
 {
     hideKeyboard();
     QPProtocolEngine::shareQPProtocolEngine()->cancelAllReq(this);
+    hideLoadingWheel(this);
     if (auto* stack = dynamic_cast<QPStackView*>(superview())) stack->popView();
 }
 

@@ -445,6 +445,7 @@ void QPWritePage::sendFinished(int code, const std::string& errorMsg, bool cance
 void QPWritePage::clickBack(cocos2d::CCObject*)
 {
     QPProtocolEngine::shareQPProtocolEngine()->cancelAllReq(this);
+    hideLoadingWheel(this);
     if (auto* stack = dynamic_cast<QPStackView*>(superview())) stack->popView();
 }
 
