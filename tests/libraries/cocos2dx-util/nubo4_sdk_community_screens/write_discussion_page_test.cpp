@@ -390,6 +390,28 @@ TEST_F(WriteDiscussionTest, EmptyTextSendsNothing)
     EXPECT_TRUE(server.server->requests("/2/comment/game/create").empty());
 }
 
+// Back while the discussion is on its way: the list under the writer is left without the
+// writer's wheel, and the draft stays for the next opening.
+TEST_F(WriteDiscussionTest, BackWhileSendingTakesTheWheelAlongAndKeepsTheDraft)
+{
+    community::Fault fault;
+    std::string error;
+    ASSERT_TRUE(community::parseFault("/comment/game/create=delay:1500", &fault, &error));
+    qptest::CommunityServer slow({fault});
+    signIn(addMember(slow));
+    useHost(slow.url());
+    qp::QPWriteDiscussionView* page = open();
+    page->textView()->setText("Winter stock");
+    vk::NotificationCenter::shared().post(vk::kTextViewTextDidChangeNotification, page->textView());
+    page->postDiscussion();
+    EXPECT_EQ("*", tip());
+    page->clickBack();
+    EXPECT_EQ("", tip()) << "no wheel over the list";
+    run(0.6);
+    EXPECT_EQ(root, stack->topView());
+    EXPECT_EQ("Winter stock", qp::QPUtils::loadDraftWithType(0)["content"].asString());
+}
+
 TEST_F(WriteDiscussionTest, ARefusedTokenATimeOutAndADroppedConnectionKeepPageTextImagesAndDraft)
 {
     struct Case {
