@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CCImage.h"
+#include "cut_short_picture.h"
 #include "profile_support.h"
 #include "qp/qp_engine.h"
 #include "qp/qp_image_add_view.h"
@@ -220,6 +221,82 @@ TEST_F(ImageAddTest, ARefusedTokenSignsOutAndATimeOutOrADroppedConnectionKeepsTh
         EXPECT_EQ(picture, page->image());
         EXPECT_EQ(0, user()->postImageCount);
         run(2);
+    }
+}
+
+// A picture the JPEG encoder refuses (its pixels end before its size says) is not sent: the
+// player is told and page, picture and text stay; a photo that no longer decodes opens no page,
+// told too.
+TEST_F(ImageAddTest, APictureThatCannotBeEncodedIsToldAndKeepsThePage)
+{
+    registerMember();
+    QPImageAddView* page = QPImageAddView::initWithImage(qptest::cutShortPicture());
+    page->setLoginDelegate(&panel);
+    stack->initView(qp::QPBaseView::create(vk::Rect(0, 0, 400, 280)));
+    stack->pushView(page, false);
+    run(1);
+    vk::Image* picture = page->image();
+    page->textView()->insertText("a long wall");
+    page->clickSend();
+    EXPECT_EQ(text("s_pic_unusable"), tip());
+    run(2);
+    EXPECT_TRUE(requests("/2/game/image/create").empty());
+    EXPECT_EQ(page, stack->topView());
+    EXPECT_EQ("a long wall", page->textView()->text());
+    EXPECT_EQ(picture, page->image());
+    EXPECT_EQ(0, panel.logins);
+
+    auto* gallery = dynamic_cast<qp::QPScreenshotView*>(qp::makePage("tab2", vk::Rect(0, 0, 400, 280)));
+    ASSERT_NE(nullptr, gallery);
+    stack->pushView(gallery, false);
+    gallery->viewWillAppear();
+    ASSERT_TRUE(settle());
+    run(2);
+    gallery->photoPicked(nullptr, nullptr);
+    EXPECT_EQ(text("s_pic_unusable"), tip());
+    run(1);
+    EXPECT_EQ(gallery, stack->topView()) << "no page for no picture";
+}
+
+// Back while the picture is on its way: the wheel goes with the page, so the gallery under it
+// takes taps again; the late answer changes nothing. A tip on the stack is no wheel and stays.
+TEST_F(ImageAddTest, BackWhileSendingTakesTheWheelAlong)
+{
+    qptest::CommunityServer slow({{"/2/game/image/create", "delay", 1500, 1}});
+    useHost(slow.url());
+    registerMember();
+    auto* gallery = dynamic_cast<qp::QPScreenshotView*>(qp::makePage("tab2", vk::Rect(0, 0, 400, 280)));
+    ASSERT_NE(nullptr, gallery);
+    stack->initView(gallery);
+    run(1);
+    gallery->viewWillAppear();
+    ASSERT_TRUE(settle());
+    run(2);
+    const struct {
+        const char* name;
+        bool sending;
+        const char* left;
+    } cases[] = {
+        {"sending", true, ""},
+        {"a tip showing", false, "Please describe the picture"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<unsigned char> rgba(64 * 48 * 4, 200);
+        QPImageAddView* page = QPImageAddView::initWithImage(vk::Image::withPixels(rgba, 64, 48));
+        stack->pushView(page, false);
+        run(1);
+        if (c.sending) page->textView()->insertText("harbour");
+        page->clickSend();
+        EXPECT_EQ(c.sending ? "*" : text("s_pic_description_empty_limit"), tip());
+        page->clickKeyBoard();  // else the back key first closes the keyboard
+        EXPECT_TRUE(window->backKey());
+        EXPECT_EQ(gallery, stack->topView());
+        EXPECT_EQ(c.left, tip());
+        run(2);
+        http::mainQueue().drain();
+        EXPECT_EQ("", tip());
+        EXPECT_EQ(gallery, stack->topView());
     }
 }
 

@@ -5,11 +5,13 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "CCAutoreleasePool.h"
 
 #include "community-server/crypto.h"
+#include "cut_short_picture.h"
 #include "qp/qp_data_center.h"
 #include "qp/qp_pic_view.h"
 #include "qp/qp_post_discussion_delegate.h"
@@ -50,12 +52,18 @@ public:
     {
         ++asked;
         if (!give) return nullptr;
+        if (unencodable) {
+            vk::Image* image = qptest::cutShortPicture();
+            image->retain();
+            return image;
+        }
         const std::string png = qptest::pictureBytes(64, 40, 180);
         vk::Image* image = vk::Image::withData(png.data(), png.size());
         image->retain();
         return image;
     }
     bool give = true;
+    bool unencodable = false;
     int asked = 0;
 };
 
@@ -306,6 +314,40 @@ TEST_F(WriteDiscussionTest, APickedAlbumPhotoBecomesAnImage)
     EXPECT_EQ(21, qp::QPUtils::loadImageFromDraft(page->datasource()[0], 0)->pixelsWide());
 }
 
+// A picture that cannot be stored as JPEG (its pixels cut short), or an album photo that no longer decodes, adds
+// nothing and is told; the text and the images already there stay.
+TEST_F(WriteDiscussionTest, APictureThatCannotBeUsedIsToldAndAddsNothing)
+{
+    Supplier supplier;
+    supplier.unencodable = true;
+    qp::QPUtils::setNubo4CommunityScreenshotDelegate(&supplier);
+    qp::QPWriteDiscussionView* page = open();
+    page->textView()->insertText("the mill");
+    addPicture(page, 20);
+    const std::vector<std::string> kept = page->datasource();
+    const struct {
+        const char* name;
+        std::function<void()> give;
+    } cases[] = {
+        {"screenshot",
+         [&] {
+             page->clickSheetScreenshot(nullptr);
+             http::mainQueue().drain();
+         }},
+        {"a photo the encoder refuses", [&] { page->photoPicked(nullptr, qptest::cutShortPicture()); }},
+        {"a photo that no longer decodes", [&] { page->photoPicked(nullptr, nullptr); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.give();
+        EXPECT_EQ(qp::QPUtils::loadString("s_pic_unusable"), tip());
+        EXPECT_EQ(kept, page->datasource());
+        EXPECT_EQ("the mill", page->textView()->text());
+        run(2);
+    }
+    EXPECT_EQ(1, supplier.asked);
+}
+
 TEST_F(WriteDiscussionTest, ASendUploadsEveryImageAndSuccessClearsTheDraft)
 {
     qp::QPWriteDiscussionView* page = open();
@@ -346,6 +388,28 @@ TEST_F(WriteDiscussionTest, EmptyTextSendsNothing)
     EXPECT_EQ(qp::QPUtils::loadString("s_content_empty_limit"), tip());
     EXPECT_FALSE(page->isSending());
     EXPECT_TRUE(server.server->requests("/2/comment/game/create").empty());
+}
+
+// Back while the discussion is on its way: the list under the writer is left without the
+// writer's wheel, and the draft stays for the next opening.
+TEST_F(WriteDiscussionTest, BackWhileSendingTakesTheWheelAlongAndKeepsTheDraft)
+{
+    community::Fault fault;
+    std::string error;
+    ASSERT_TRUE(community::parseFault("/comment/game/create=delay:1500", &fault, &error));
+    qptest::CommunityServer slow({fault});
+    signIn(addMember(slow));
+    useHost(slow.url());
+    qp::QPWriteDiscussionView* page = open();
+    page->textView()->setText("Winter stock");
+    vk::NotificationCenter::shared().post(vk::kTextViewTextDidChangeNotification, page->textView());
+    page->postDiscussion();
+    EXPECT_EQ("*", tip());
+    page->clickBack();
+    EXPECT_EQ("", tip()) << "no wheel over the list";
+    run(0.6);
+    EXPECT_EQ(root, stack->topView());
+    EXPECT_EQ("Winter stock", qp::QPUtils::loadDraftWithType(0)["content"].asString());
 }
 
 TEST_F(WriteDiscussionTest, ARefusedTokenATimeOutAndADroppedConnectionKeepPageTextImagesAndDraft)

@@ -111,6 +111,13 @@ void hideLoading(vk::View* view)
     if (vk::View* overlay = overlayIn(view->superview())) overlay->removeFromSuperview();
 }
 
+void hideLoadingWheel(vk::View* view)
+{
+    if (!view || !view->superview()) return;
+    auto* overlay = dynamic_cast<vk::ProgressOverlay*>(overlayIn(view->superview()));
+    if (overlay && overlay->mode() != vk::ProgressOverlayMode_Text) overlay->removeFromSuperview();
+}
+
 void showDelayTip(vk::View* view, const std::string& text)
 {
     if (!view || !view->superview() || text.empty()) return;

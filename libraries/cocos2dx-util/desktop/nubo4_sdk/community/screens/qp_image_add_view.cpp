@@ -190,6 +190,8 @@ void QPImageAddView::clickSend(cocos2d::CCObject*)
     std::vector<unsigned char> jpeg;
     if (!m_image || !m_image->pixels() ||
         !m_image->pixels()->saveToMemory(jpeg, cocos2d::CCImage::kFmtJpg, true, kJpegQuality)) {
+        // Nothing is sent; page, picture and text stay.
+        showDelayTip(this, QPUtils::loadString("s_pic_unusable"));
         return;
     }
     showLoading(this);
@@ -234,6 +236,7 @@ void QPImageAddView::clickBack(cocos2d::CCObject*)
 {
     hideKeyboard();
     QPProtocolEngine::shareQPProtocolEngine()->cancelAllReq(this);
+    hideLoadingWheel(this);
     if (auto* stack = dynamic_cast<QPStackView*>(superview())) stack->popView();
 }
 

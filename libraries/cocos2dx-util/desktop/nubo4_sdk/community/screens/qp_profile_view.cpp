@@ -546,6 +546,7 @@ void QPProfileView::clickBack(cocos2d::CCObject*)
 {
     vk::CallGuard keep(this);
     QPProtocolEngine::shareQPProtocolEngine()->cancelAllReq(this);
+    hideLoadingWheel(this);
     if (auto* stack = dynamic_cast<QPStackView*>(superview())) stack->popView();
 }
 

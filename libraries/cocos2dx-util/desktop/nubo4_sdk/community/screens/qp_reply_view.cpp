@@ -227,6 +227,7 @@ void QPReplyView::clickBack(cocos2d::CCObject*)
 {
     vk::CallGuard keep(this);
     QPProtocolEngine::shareQPProtocolEngine()->cancelAllReq(this);
+    hideLoadingWheel(this);
     if (auto* stack = dynamic_cast<QPStackView*>(superview())) stack->popView();
 }
 

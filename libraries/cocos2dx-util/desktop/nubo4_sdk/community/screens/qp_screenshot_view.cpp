@@ -623,6 +623,8 @@ void QPScreenshotView::clickSheetCancel(cocos2d::CCObject*)
 
 void QPScreenshotView::photoPicked(QPPhotoPickerView*, vk::Image* image)
 {
+    // A photo that no longer decodes comes as none.
+    if (!image) showDelayTip(this, QPUtils::loadString("s_pic_unusable"));
     openPostPage(image);
 }
 

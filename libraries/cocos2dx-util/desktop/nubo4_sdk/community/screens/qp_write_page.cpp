@@ -294,13 +294,15 @@ void QPWritePage::clickSheetScreenshot(cocos2d::CCObject*)
     QPUtils::getScreenShotImgAys(supplier, *m_localQueue, [alive](cocos2d::CCObject* object) {
         auto* image = dynamic_cast<vk::Image*>(object);
         std::vector<unsigned char> jpeg;
-        if (image && image->pixels())
-            image->pixels()->saveToMemory(jpeg, cocos2d::CCImage::kFmtJpg, true, kJpegQuality);
-        http::defaultQueue()->post([alive, jpeg = std::move(jpeg)] {
+        const cocos2d::CCImage* pixels = image ? image->pixels() : nullptr;
+        const bool unusable =
+            image && !(pixels && pixels->saveToMemory(jpeg, cocos2d::CCImage::kFmtJpg, true, kJpegQuality));
+        http::defaultQueue()->post([alive, unusable, jpeg = std::move(jpeg)] {
             QPWritePage* page = *alive;
             if (!page) return;
             hideLoading(page);
             if (!jpeg.empty()) page->storeImageBytes(std::string(jpeg.begin(), jpeg.end()));
+            if (unusable) showDelayTip(page, QPUtils::loadString("s_pic_unusable"));
         });
     });
 }
@@ -318,7 +320,8 @@ void QPWritePage::clickSheetCancel(cocos2d::CCObject*)
 
 void QPWritePage::photoPicked(QPPhotoPickerView*, vk::Image* image)
 {
-    if (image) storeImage(image);
+    // A photo that no longer decodes comes as none.
+    if (!image || !storeImage(image)) showDelayTip(this, QPUtils::loadString("s_pic_unusable"));
 }
 
 bool QPWritePage::storeImage(vk::Image* image)
@@ -442,6 +445,7 @@ void QPWritePage::sendFinished(int code, const std::string& errorMsg, bool cance
 void QPWritePage::clickBack(cocos2d::CCObject*)
 {
     QPProtocolEngine::shareQPProtocolEngine()->cancelAllReq(this);
+    hideLoadingWheel(this);
     if (auto* stack = dynamic_cast<QPStackView*>(superview())) stack->popView();
 }
 

@@ -37,6 +37,9 @@ enum QPHeaderButtonPosition {
 void showLoading(vk::View* view);
 // Removes the superview's overlay or tip at once.
 void hideLoading(vk::View* view);
+// Removes the superview's spinning overlay, leaving a tip; a page going back calls it, as the
+// answer that would have taken its wheel down no longer reaches it.
+void hideLoadingWheel(vk::View* view);
 // A text-only overlay that fades out after kTipSeconds and then leaves; an empty text leaves
 // what is shown.
 void showDelayTip(vk::View* view, const std::string& text);
