@@ -967,6 +967,30 @@ struct Capture {
     bool same(const Capture& other, int x, int y) const { return std::equal(at(x, y), at(x, y) + 3, other.at(x, y)); }
 };
 
+// The town-name field's band on the popup's scroll, and in it the caret: the box of what differs
+// between two captures of the blink's phases (x1 < 0 when nothing does), and whether a pixel of
+// the shown phase has the caret's colour, the text's.
+struct CaretBand {
+    static constexpr int left = 130, right = 350, top = 105, bottom = 150;
+    int x0 = right, x1 = -1, y0 = bottom, y1 = -1;
+    const Capture& shown;
+    CaretBand(const Capture& shownPhase, const Capture& hiddenPhase) : shown(shownPhase)
+    {
+        for (int y = top; y < bottom; ++y) {
+            for (int x = left; x < right; ++x) {
+                if (shown.same(hiddenPhase, x, y)) continue;
+                x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+            }
+        }
+    }
+    bool inked(int x, int y) const
+    {
+        const unsigned char* ink = shown.at(x0, (y0 + y1) / 2);
+        const unsigned char* p = shown.at(x, y);
+        return std::abs(p[0] - ink[0]) < 40 && std::abs(p[1] - ink[1]) < 40 && std::abs(p[2] - ink[2]) < 40;
+    }
+};
+
 // While the town-name popup's field has the keyboard a caret blinks right after the typed text
 // (a typed letter deleted again leaves it after the one before); half a second later it is
 // gone, and once Return closed the keyboard it shows no more.
@@ -987,29 +1011,18 @@ TEST(PlayTest, TheTownNameFieldShowsABlinkingCaretAfterTheTypedText)
         << output;
     Capture shown, hidden, closedOnce, closedLater;
     ASSERT_TRUE(shown.load(on) && hidden.load(off) && closedOnce.load(closed) && closedLater.load(later));
-    // The field's band on the popup's scroll.
-    const int left = 130, right = 350, top = 105, bottom = 150;
-    int x0 = right, x1 = -1, y0 = bottom, y1 = -1;
-    for (int y = top; y < bottom; ++y) {
-        for (int x = left; x < right; ++x) {
-            if (shown.same(hidden, x, y)) continue;
-            x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
-        }
-    }
+    const CaretBand caret(shown, hidden);
+    const int left = CaretBand::left, right = CaretBand::right, top = CaretBand::top, bottom = CaretBand::bottom;
+    const int x0 = caret.x0, x1 = caret.x1, y0 = caret.y0, y1 = caret.y1;
     ASSERT_GE(x1, 0) << "the caret blinks";
     EXPECT_LE(x1 - x0, 2) << "one thin caret";
     EXPECT_GE(y1 - y0, 10) << "as tall as the letters";
     // The caret is drawn in the text's colour: the text's last letter ends just left of it and
     // nothing of the text lies right of it.
-    const unsigned char* ink = shown.at(x0, (y0 + y1) / 2);
-    auto inked = [&](int x, int y) {
-        const unsigned char* p = shown.at(x, y);
-        return std::abs(p[0] - ink[0]) < 40 && std::abs(p[1] - ink[1]) < 40 && std::abs(p[2] - ink[2]) < 40;
-    };
     int lastLetter = -1, beyond = 0;
     for (int y = y0; y <= y1; ++y) {
-        for (int x = left; x < x0; ++x) lastLetter = inked(x, y) ? std::max(lastLetter, x) : lastLetter;
-        for (int x = x1 + 1; x < right; ++x) beyond += inked(x, y);
+        for (int x = left; x < x0; ++x) lastLetter = caret.inked(x, y) ? std::max(lastLetter, x) : lastLetter;
+        for (int x = x1 + 1; x < right; ++x) beyond += caret.inked(x, y);
     }
     EXPECT_GE(lastLetter, x0 - 5) << "the caret right after the last letter";
     EXPECT_LT(lastLetter, x0 - 1);
@@ -1052,27 +1065,14 @@ TEST(PlayTest, TheTownNameIsEditedAtTheCaret)
 
     Capture shown, hidden;
     ASSERT_TRUE(shown.load(on) && hidden.load(off));
-    // The caret: what differs between the blink's two phases in the field's band.
-    const int left = 130, right = 350, top = 105, bottom = 150;
-    int x0 = right, x1 = -1, y0 = bottom, y1 = -1;
-    for (int y = top; y < bottom; ++y) {
-        for (int x = left; x < right; ++x) {
-            if (shown.same(hidden, x, y)) continue;
-            x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
-        }
-    }
-    ASSERT_GE(x1, 0) << "the caret blinks";
-    EXPECT_LE(x1 - x0, 2) << "one thin caret";
+    const CaretBand caret(shown, hidden);
+    ASSERT_GE(caret.x1, 0) << "the caret blinks";
+    EXPECT_LE(caret.x1 - caret.x0, 2) << "one thin caret";
     // "Oak-" left of it and "ford" right of it: ink of the text's colour on both sides.
-    const unsigned char* ink = shown.at(x0, (y0 + y1) / 2);
-    auto inked = [&](int x, int y) {
-        const unsigned char* p = shown.at(x, y);
-        return std::abs(p[0] - ink[0]) < 40 && std::abs(p[1] - ink[1]) < 40 && std::abs(p[2] - ink[2]) < 40;
-    };
     int before = 0, after = 0;
-    for (int y = y0; y <= y1; ++y) {
-        for (int x = left; x < x0 - 1; ++x) before += inked(x, y);
-        for (int x = x1 + 2; x < right; ++x) after += inked(x, y);
+    for (int y = caret.y0; y <= caret.y1; ++y) {
+        for (int x = CaretBand::left; x < caret.x0 - 1; ++x) before += caret.inked(x, y);
+        for (int x = caret.x1 + 2; x < CaretBand::right; ++x) after += caret.inked(x, y);
     }
     EXPECT_GT(before, 20) << "letters before the caret";
     EXPECT_GT(after, 20) << "letters after the caret";

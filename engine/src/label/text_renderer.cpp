@@ -706,13 +706,23 @@ struct LaidOut {
     }
 };
 
+// A request's text laid out, the font store locked while it lives (the faces are shared).
+struct LockedLayout {
+    std::lock_guard<std::mutex> lock;
+    LaidOut laid;
+    bool laidOut;
+
+    explicit LockedLayout(const TextRequest& request)
+        : lock(FontStore::instance().mutex()), laidOut(request.text && laid.layOut(FontStore::instance(), request))
+    {
+    }
+};
+
 bool renderText(const TextRequest& request, TextBitmap& out)
 {
-    if (!request.text) return false;
-    FontStore& store = FontStore::instance();
-    std::lock_guard<std::mutex> lock(store.mutex());
-    LaidOut laid;
-    if (!laid.layOut(store, request)) return false;
+    LockedLayout layout(request);
+    if (!layout.laidOut) return false;
+    const LaidOut& laid = layout.laid;
     const std::vector<Line>& lines = laid.lines;
     Layouter* layouter = laid.layouter.get();
     const int c = laid.c, v = laid.v, cw = laid.cw, ch = laid.ch;
@@ -794,11 +804,9 @@ bool caretSpot(const TextRequest& request, bool atEnd, CaretSpot& out)
 
 bool caretSpotAt(const TextRequest& request, size_t index, CaretSpot& out)
 {
-    if (!request.text) return false;
-    FontStore& store = FontStore::instance();
-    std::lock_guard<std::mutex> lock(store.mutex());
-    LaidOut laid;
-    if (!laid.layOut(store, request)) return false;
+    LockedLayout layout(request);
+    if (!layout.laidOut) return false;
+    const LaidOut& laid = layout.laid;
     const std::vector<Line>& lines = laid.lines;
     const int c = laid.c;
     const int height = std::max(0, request.height);
@@ -837,11 +845,9 @@ bool caretSpotAt(const TextRequest& request, size_t index, CaretSpot& out)
 
 bool caretIndexAt(const TextRequest& request, int x, int y, size_t& index)
 {
-    if (!request.text) return false;
-    FontStore& store = FontStore::instance();
-    std::lock_guard<std::mutex> lock(store.mutex());
-    LaidOut laid;
-    if (!laid.layOut(store, request)) return false;
+    LockedLayout layout(request);
+    if (!layout.laidOut) return false;
+    const LaidOut& laid = layout.laid;
     const std::vector<Line>& lines = laid.lines;
     index = 0;
     if (lines.empty()) return true;

@@ -55,6 +55,30 @@ protected:
     }
     std::string demo() const { return "'" + demoPath() + "'"; }
     std::string inDir() const { return "cd '" + dir.path() + "' && "; }
+    // The start of a window test's shell script: the demo started in the background with the
+    // options (its output in demo.log, its process $pid) and $wid its window once shown.
+    // The virtual display has no session bus, and SDL asks libdbus for one: where dbus-launch
+    // is missing, libdbus's failed attempt to start a bus leaks its read buffer. That one
+    // library is exempt; everything else must be leak-free. (Telling libdbus there is no bus
+    // instead changes the loaded modules enough to trip the leak checker's own thread-local
+    // scan in this run.)
+    // Runs the test's win.sh on a virtual screen of the size ("1280x1024x24") for at most the
+    // seconds; its exit code, its output in `out`.
+    int runWindowScript(int seconds, const std::string& screen, std::string& out)
+    {
+        return runShell("cd '" + dir.path() + "' && timeout " + std::to_string(seconds) +
+                            " xvfb-run -a -s '-screen 0 " + screen + "' sh win.sh",
+                        out);
+    }
+    std::string windowStarted(const std::string& options)
+    {
+        dir.write("lsan.supp", "leak:libdbus-1.so\n");
+        return "LSAN_OPTIONS=suppressions=lsan.supp " + demo() + " " + options +
+               " > demo.log 2>&1 &\n"
+               "pid=$!\n"
+               "wid=$(timeout 30 xdotool search --sync --onlyvisible --name engine-demo | head -1)\n"
+               "[ -n \"$wid\" ] || { echo 'no window'; kill $pid; exit 3; }\n";
+    }
 
     testsupport::TempDir dir;
 };
@@ -122,18 +146,8 @@ TEST_F(DemoProcess, WindowUnderXvfbTakesAClickAtItsCentre)
     if (!haveProgram("xvfb-run"))
         GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb): window test skipped";
     if (!haveProgram("xdotool")) GTEST_SKIP() << "xdotool is not installed: window test skipped";
-    // The virtual display has no session bus, and SDL asks libdbus for one: where dbus-launch
-    // is missing, libdbus's failed attempt to start a bus leaks its read buffer. That one
-    // library is exempt; everything else must be leak-free. (Telling libdbus there is no bus
-    // instead changes the loaded modules enough to trip the leak checker's own thread-local
-    // scan in this run.)
-    dir.write("lsan.supp", "leak:libdbus-1.so\n");
     dir.write("win.txt", "@200\nscreenshot shot.png\n@205\nquit\n");
-    dir.write("win.sh", "LSAN_OPTIONS=suppressions=lsan.supp " + demo() +
-                            " --device tablet --script win.txt > demo.log 2>&1 &\n"
-                            "pid=$!\n"
-                            "wid=$(timeout 30 xdotool search --sync --onlyvisible --name engine-demo | head -1)\n"
-                            "[ -n \"$wid\" ] || { echo 'no window'; kill $pid; exit 3; }\n"
+    dir.write("win.sh", windowStarted("--device tablet --script win.txt") +
                             "echo window open\n"
                             "i=0\n"
                             "while [ $i -lt 40 ] && ! grep -q 'touch began' demo.log; do\n"
@@ -144,8 +158,7 @@ TEST_F(DemoProcess, WindowUnderXvfbTakesAClickAtItsCentre)
                             "wait $pid\n"
                             "echo demo exit $?\n");
     std::string out;
-    const int code =
-        runShell("cd '" + dir.path() + "' && timeout 120 xvfb-run -a -s '-screen 0 1280x1024x24' sh win.sh", out);
+    const int code = runWindowScript(120, "1280x1024x24", out);
     const std::string log = testsupport::readFile(dir.file("demo.log"));
     ASSERT_EQ(0, code) << out << log;
     EXPECT_NE(std::string::npos, out.find("window open")) << out;
@@ -181,14 +194,9 @@ TEST_F(DemoProcess, WindowKeysEditTheTextFieldAtTheCaret)
     if (!haveProgram("xvfb-run"))
         GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb): window test skipped";
     if (!haveProgram("xdotool")) GTEST_SKIP() << "xdotool is not installed: window test skipped";
-    dir.write("lsan.supp", "leak:libdbus-1.so\n");
     // The field's left end lies at (16, 135) in design units: (32 + a little, 370) in the
     // phone-hd window's pixels.
-    dir.write("win.sh", "LSAN_OPTIONS=suppressions=lsan.supp " + demo() +
-                            " --device phone-hd > demo.log 2>&1 &\n"
-                            "pid=$!\n"
-                            "wid=$(timeout 30 xdotool search --sync --onlyvisible --name engine-demo | head -1)\n"
-                            "[ -n \"$wid\" ] || { echo 'no window'; kill $pid; exit 3; }\n"
+    dir.write("win.sh", windowStarted("--device phone-hd") +
                             "xdotool windowfocus --sync $wid\n"
                             "i=0\n"
                             "while [ $i -lt 40 ] && ! grep -q 'touch began' demo.log; do\n"
@@ -226,8 +234,7 @@ TEST_F(DemoProcess, WindowKeysEditTheTextFieldAtTheCaret)
                             "wait $pid\n"
                             "echo demo exit $?\n");
     std::string out;
-    const int code =
-        runShell("cd '" + dir.path() + "' && timeout 120 xvfb-run -a -s '-screen 0 1280x1024x24' sh win.sh", out);
+    const int code = runWindowScript(120, "1280x1024x24", out);
     const std::string log = testsupport::readFile(dir.file("demo.log"));
     ASSERT_EQ(0, code) << out << log;
     const size_t first = log.find("demo: name \"");
@@ -263,7 +270,6 @@ TEST_F(DemoProcess, ZoomKeysKeepTheWindowOnTheScreenAndAResizedWindowLetterboxes
     const std::string closer = binDir() + "/close-window";
     if (access(closer.c_str(), X_OK) != 0)
         GTEST_SKIP() << closer << " is missing (no X11 library): window test skipped";
-    dir.write("lsan.supp", "leak:libdbus-1.so\n");
     // A picture of the window every 60 frames; the run ends when the window is closed.
     std::string script;
     for (int frame = 60; frame <= 6000; frame += 60) {
@@ -276,13 +282,9 @@ TEST_F(DemoProcess, ZoomKeysKeepTheWindowOnTheScreenAndAResizedWindowLetterboxes
     // Each step waits for two more pictures, so the program has drawn at least 60 frames since,
     // however slowly it runs.
     dir.write("win.sh",
-              "LSAN_OPTIONS=suppressions=lsan.supp " + demo() +
-                  " --device phone-hd --script win.txt > demo.log 2>&1 &\n"
-                  "pid=$!\n"
+              windowStarted("--device phone-hd --script win.txt") +
                   "drawn() { n=$(ls shot*.png 2>/dev/null | wc -l); i=0;\n"
                   "  while [ ! -e shot$((n + 2)).png ] && [ $i -lt 900 ]; do sleep 0.1; i=$((i + 1)); done; }\n"
-                  "wid=$(timeout 30 xdotool search --sync --onlyvisible --name engine-demo | head -1)\n"
-                  "[ -n \"$wid\" ] || { echo 'no window'; kill $pid; exit 3; }\n"
                   "xdotool windowmove $wid 300 150\n"
                   "drawn\n"
                   "xdotool windowfocus --sync $wid\n"
@@ -296,8 +298,7 @@ TEST_F(DemoProcess, ZoomKeysKeepTheWindowOnTheScreenAndAResizedWindowLetterboxes
                   "wait $pid\n"
                   "echo demo exit $?\n");
     std::string out;
-    const int code =
-        runShell("cd '" + dir.path() + "' && timeout 400 xvfb-run -a -s '-screen 0 1280x800x24' sh win.sh", out);
+    const int code = runWindowScript(400, "1280x800x24", out);
     ASSERT_EQ(0, code) << out << testsupport::readFile(dir.file("demo.log"));
     EXPECT_NE(std::string::npos, out.find("demo exit 0")) << out;
 

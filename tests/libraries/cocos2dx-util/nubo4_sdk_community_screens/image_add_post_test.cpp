@@ -45,6 +45,21 @@ protected:
         run(1);
         return page;
     }
+    // The gallery as the stack's root page (`pushed`: on top of the stack instead), shown with
+    // its first pictures; null when it is not made or its first page does not come.
+    qp::QPScreenshotView* shownGallery(bool pushed)
+    {
+        auto* gallery = dynamic_cast<qp::QPScreenshotView*>(qp::makePage("tab2", vk::Rect(0, 0, 400, 280)));
+        if (!gallery) return nullptr;
+        if (pushed) {
+            stack->pushView(gallery, false);
+        } else {
+            stack->initView(gallery);
+            run(1);
+        }
+        gallery->viewWillAppear();
+        return settle() ? gallery : nullptr;
+    }
     static qp::QPCurrentUser* user() { return qp::QPDataCenter::shareDataCenter()->currentUser().get(); }
     static std::string text(const char* key) { return qp::QPUtils::loadString(key); }
     Panel panel;
@@ -124,11 +139,8 @@ TEST_F(ImageAddTest, APostUploadsTheJpegAndCountsIt)
     EXPECT_NE(static_cast<qp::QPBaseView*>(page), stack->topView()) << "the page went";
 
     // The post heads the gallery after a refresh.
-    auto* gallery = dynamic_cast<qp::QPScreenshotView*>(qp::makePage("tab2", vk::Rect(0, 0, 400, 280)));
+    qp::QPScreenshotView* gallery = shownGallery(true);
     ASSERT_NE(nullptr, gallery);
-    stack->pushView(gallery, false);
-    gallery->viewWillAppear();
-    ASSERT_TRUE(settle());
     EXPECT_EQ("harbour at dusk", gallery->commnetLabel()->text());
 }
 
@@ -138,12 +150,8 @@ TEST_F(ImageAddTest, AfterSuccessTheGalleryReloadsWithThePostFirstAndTheUploaded
     const long long other = addPlayer("Alda");
     server.addPicture(other, "older");
     registerMember();
-    auto* gallery = dynamic_cast<qp::QPScreenshotView*>(qp::makePage("tab2", vk::Rect(0, 0, 400, 280)));
+    qp::QPScreenshotView* gallery = shownGallery(false);
     ASSERT_NE(nullptr, gallery);
-    stack->initView(gallery);
-    run(1);
-    gallery->viewWillAppear();
-    ASSERT_TRUE(settle());
     ASSERT_EQ(1, gallery->imageScrollView()->pageCount());
     EXPECT_EQ("older", gallery->commnetLabel()->text());
     const size_t lists = requests("/2/game/image/list").size();
@@ -246,11 +254,8 @@ TEST_F(ImageAddTest, APictureThatCannotBeEncodedIsToldAndKeepsThePage)
     EXPECT_EQ(picture, page->image());
     EXPECT_EQ(0, panel.logins);
 
-    auto* gallery = dynamic_cast<qp::QPScreenshotView*>(qp::makePage("tab2", vk::Rect(0, 0, 400, 280)));
+    qp::QPScreenshotView* gallery = shownGallery(true);
     ASSERT_NE(nullptr, gallery);
-    stack->pushView(gallery, false);
-    gallery->viewWillAppear();
-    ASSERT_TRUE(settle());
     run(2);
     gallery->photoPicked(nullptr, nullptr);
     EXPECT_EQ(text("s_pic_unusable"), tip());
@@ -265,12 +270,8 @@ TEST_F(ImageAddTest, BackWhileSendingTakesTheWheelAlong)
     qptest::CommunityServer slow({{"/2/game/image/create", "delay", 1500, 1}});
     useHost(slow.url());
     registerMember();
-    auto* gallery = dynamic_cast<qp::QPScreenshotView*>(qp::makePage("tab2", vk::Rect(0, 0, 400, 280)));
+    qp::QPScreenshotView* gallery = shownGallery(false);
     ASSERT_NE(nullptr, gallery);
-    stack->initView(gallery);
-    run(1);
-    gallery->viewWillAppear();
-    ASSERT_TRUE(settle());
     run(2);
     const struct {
         const char* name;
@@ -331,11 +332,8 @@ TEST_F(ImageAddTest, ASendAgainAfterATimeOutIsOnePictureAndAChangedOneIsAnother)
     EXPECT_FALSE(keys[0].empty());
     EXPECT_EQ(keys[0], keys[1]) << "the send again";
     EXPECT_NE(keys[0], keys[2]) << "another description";
-    auto* gallery = dynamic_cast<qp::QPScreenshotView*>(qp::makePage("tab2", vk::Rect(0, 0, 400, 280)));
+    qp::QPScreenshotView* gallery = shownGallery(true);
     ASSERT_NE(nullptr, gallery);
-    stack->pushView(gallery, false);
-    gallery->viewWillAppear();
-    ASSERT_TRUE(settle());
     std::vector<std::string> descriptions;
     for (const auto& image : qp::QPDataCenter::shareDataCenter()->gameImages())
         descriptions.push_back(image->description);
