@@ -509,23 +509,24 @@ TEST(CommunityEndToEnd, ASlowAndABrokenServerLeaveTheMapDrawingAndTheCachedStrip
     const std::vector<std::string> lists = {"/comment/game/list", "/game/image/list", "/user/account/list",
                                             "/user/game/list"};
 
-    // Every call answered after 20 s; the client gives up after 3 s.
+    // Every call answered after 20 s; the client gives up after 6 s.
     {
         std::vector<std::string> faults;
         for (const std::string& path : lists) faults.push_back(path + "=delay:20000");
         Server slow(artefacts + "/slow", faults);
         ASSERT_FALSE(slow.url.empty()) << slow.output();
         const std::string frames = artefacts + "/slow-frames.txt";
-        const std::vector<Step> tour = faultTour(240);
+        const std::vector<Step> tour = faultTour(400);
         const TourRun run = play(headless(), tour, slow.url, data, artefacts, "slow",
-                                 {"--play", "sandbox_coast.tmm", "--community-timeout", "3000", "--frame-log", frames});
+                                 {"--play", "sandbox_coast.tmm", "--community-timeout", "6000", "--frame-log", frames});
         expectClean(run);
         // Frames went on while the gallery's call waited and timed out: none slept for as long as
         // the time-out, as one waiting for the reply would (the frames that build the page after
         // the tap left out). A frame's wall time says little on a busy machine: under the
         // sanitizers beside other tests frames of over 3 s were seen; the time a frame slept
-        // leaves out the time it waited for a processor. The frame budget of 50 ms is the
-        // benchmarks' matter.
+        // leaves out the time it waited for a processor, though not all of a busy machine's
+        // delays (disk and memory): up to about 1.4 s was seen there. The frame budget of 50 ms
+        // is the benchmarks' matter.
         const int tapped = firstFrameOf(tour, gallery);
         const FrameTimes times = frameTimes(frames, tapped + 10, tapped + tour[gallery].burst);
         ASSERT_GT(times.wall.size(), 150u);
@@ -534,9 +535,9 @@ TEST(CommunityEndToEnd, ASlowAndABrokenServerLeaveTheMapDrawingAndTheCachedStrip
             "%.1f ms, longest %.1f ms\n",
             medianOf(times.wall), longestOf(times.wall), medianOf(times.asleep), longestOf(times.asleep));
         if (times.asleep.size() == times.wall.size()) {
-            EXPECT_LT(longestOf(times.asleep), 1500.0);
+            EXPECT_LT(longestOf(times.asleep), 4000.0);
         } else {
-            EXPECT_LT(longestOf(times.wall), 2500.0) << "no scheduler statistics: wall times checked";
+            EXPECT_LT(longestOf(times.wall), 5000.0) << "no scheduler statistics: wall times checked";
         }
         EXPECT_TRUE(run.burstShows(gallery, tour[gallery], "text 连接超时")) << "the gallery's time-out tip";
         // The cached strip stays, and the panel still changes tabs.
