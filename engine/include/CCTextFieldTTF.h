@@ -93,6 +93,9 @@ protected:
     const char* getContentText() override { return m_sInputText.c_str(); }
     void didAttachWithIME() override;
     void didDetachWithIME() override;
+    // Takes out character `index` (the one after the caret when `forward`, else the one before
+    // it) unless the delegate keeps it; the caret then stands where it was.
+    void eraseCharacter(int index, bool forward);
     // Hears taps while running with the keyboard.
     void updateTouches();
 

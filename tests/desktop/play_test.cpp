@@ -38,6 +38,17 @@ int runKelmora(const std::string& args, const testsupport::TempDir& dir, std::st
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The coast scenario played headless on the phone with seed 1 by the script, the platform's
+// calls logged to `platformLog` when one is given.
+int playCoast(const testsupport::TempDir& dir, const std::string& script, const std::string& platformLog,
+              std::string* output)
+{
+    std::string args =
+        "--headless --no-launch-delay --device phone --seed 1 --play sandbox_coast.tmm --script '" + script + "'";
+    if (!platformLog.empty()) args += " --platform-log '" + platformLog + "'";
+    return runKelmora(args, dir, output);
+}
+
 // A grass town with a lake, saved in numbered slot 0 of the data folder; `furnish` may add
 // to the game before it is saved.
 void saveTown(const testsupport::TempDir& dir, const std::function<void(game::GameInstance&)>& furnish = {})
@@ -937,11 +948,7 @@ TEST(PlayTest, EnterClosesTheKeyboardThenTheTownNamePopup)
         dir.write("script.txt", "@300\ntap 240 155\n@305\ntext \"Oakford\"\n@310\nkey enter\n@340\ncapture " + typed +
                                     "\n@350\nkey enter\n@400\ncapture " + named + "\n@410\nquit\n");
     std::string output;
-    ASSERT_EQ(0, runKelmora("--headless --no-launch-delay --device phone --seed 1 --play sandbox_coast.tmm "
-                            "--platform-log '" +
-                                log + "' --script '" + script + "'",
-                            dir, &output))
-        << output;
+    ASSERT_EQ(0, playCoast(dir, script, log, &output)) << output;
     // The popup's red cancel bookmark below its frame; once it is gone, a townsman in red
     // walking past the houses there may still show a few red pixels.
     EXPECT_GT(redIn(typed, 122, 150, 205, 245), 300) << output;
@@ -1005,10 +1012,7 @@ TEST(PlayTest, TheTownNameFieldShowsABlinkingCaretAfterTheTypedText)
                                                            "capture " +
                                                            closed + "\n@410\ncapture " + later + "\n@420\nquit\n");
     std::string output;
-    ASSERT_EQ(0, runKelmora("--headless --no-launch-delay --device phone --seed 1 --play sandbox_coast.tmm --script '" +
-                                script + "'",
-                            dir, &output))
-        << output;
+    ASSERT_EQ(0, playCoast(dir, script, "", &output)) << output;
     Capture shown, hidden, closedOnce, closedLater;
     ASSERT_TRUE(shown.load(on) && hidden.load(off) && closedOnce.load(closed) && closedLater.load(later));
     const CaretBand caret(shown, hidden);
@@ -1053,11 +1057,7 @@ TEST(PlayTest, TheTownNameIsEditedAtTheCaret)
                       "\n@355\ntap 130 193\ntext \"Old \"\nkey end\ntext \"s\"\n@360\nkey enter\n@380\nkey "
                       "enter\n@420\nquit\n");
     std::string output;
-    ASSERT_EQ(0, runKelmora("--headless --no-launch-delay --device phone --seed 1 --play sandbox_coast.tmm "
-                            "--platform-log '" +
-                                log + "' --script '" + script + "'",
-                            dir, &output))
-        << output;
+    ASSERT_EQ(0, playCoast(dir, script, log, &output)) << output;
     const std::string calls = testsupport::readFile(log);
     const size_t rename = calls.find("TOWN_RENAME");
     ASSERT_NE(std::string::npos, rename) << calls;

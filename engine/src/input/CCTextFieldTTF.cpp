@@ -239,36 +239,29 @@ void CCTextFieldTTF::insertText(const char* text, int len)
 void CCTextFieldTTF::deleteBackward()
 {
     showCaret();
-    if (m_nCaret <= 0) return;
-    const int caret = m_nCaret;
-    const size_t start = ccUtf8PrefixBytes(m_sInputText, caret - 1);
-    const size_t end = ccUtf8PrefixBytes(m_sInputText, caret);
-    const std::string removed = m_sInputText.substr(start, end - start);
-    if (m_pDelegate &&
-        m_pDelegate->onTextFieldDeleteBackward(this, removed.c_str(), static_cast<int>(removed.size()))) {
-        return;
-    }
-    std::string rest = m_sInputText;
-    rest.erase(start, end - start);
-    setString(rest.c_str());
-    setCaret(caret - 1);
+    if (m_nCaret > 0) eraseCharacter(m_nCaret - 1, false);
 }
 
 void CCTextFieldTTF::deleteForward()
 {
     showCaret();
-    if (m_nCaret >= getCharCount()) return;
-    const int caret = m_nCaret;
-    const size_t start = ccUtf8PrefixBytes(m_sInputText, caret);
-    const size_t end = ccUtf8PrefixBytes(m_sInputText, caret + 1);
+    if (m_nCaret < getCharCount()) eraseCharacter(m_nCaret, true);
+}
+
+void CCTextFieldTTF::eraseCharacter(int index, bool forward)
+{
+    const size_t start = ccUtf8PrefixBytes(m_sInputText, index);
+    const size_t end = ccUtf8PrefixBytes(m_sInputText, index + 1);
     const std::string removed = m_sInputText.substr(start, end - start);
-    if (m_pDelegate && m_pDelegate->onTextFieldDeleteForward(this, removed.c_str(), static_cast<int>(removed.size()))) {
+    const int len = static_cast<int>(removed.size());
+    if (m_pDelegate && (forward ? m_pDelegate->onTextFieldDeleteForward(this, removed.c_str(), len)
+                                : m_pDelegate->onTextFieldDeleteBackward(this, removed.c_str(), len))) {
         return;
     }
     std::string rest = m_sInputText;
     rest.erase(start, end - start);
     setString(rest.c_str());
-    setCaret(caret);
+    setCaret(index);
 }
 
 void CCTextFieldTTF::setString(const char* text)

@@ -236,32 +236,29 @@ private:
         return true;
     }
 
+    // The keys that edit the text of the field that has the keyboard; false for other keys.
+    static bool editKey(CCHost& host, SDL_Keycode sym)
+    {
+        switch (sym) {
+        case SDLK_BACKSPACE: host.deleteBackward(); return true;
+        case SDLK_DELETE: host.deleteForward(); return true;
+        case SDLK_LEFT: host.moveCaret(kCCCaretLeft); return true;
+        case SDLK_RIGHT: host.moveCaret(kCCCaretRight); return true;
+        case SDLK_HOME: host.moveCaret(kCCCaretHome); return true;
+        case SDLK_END: host.moveCaret(kCCCaretEnd); return true;
+        default: return false;
+        }
+    }
+
     // A held key repeats for editing and zooming only: one press of Escape, F1 or Return is one
     // answer, however long it is held.
     void key(CCHost& host, SDL_Keycode sym, bool repeat)
     {
         if (repeat && (sym == SDLK_ESCAPE || sym == SDLK_F1 || sym == SDLK_RETURN || sym == SDLK_KP_ENTER)) return;
+        if (SDL_IsTextInputActive() && editKey(host, sym)) return;
         switch (sym) {
         case SDLK_ESCAPE: host.keyBack(); break;
         case SDLK_F1: host.keyMenu(); break;
-        case SDLK_BACKSPACE:
-            if (SDL_IsTextInputActive()) host.deleteBackward();
-            break;
-        case SDLK_DELETE:
-            if (SDL_IsTextInputActive()) host.deleteForward();
-            break;
-        case SDLK_LEFT:
-            if (SDL_IsTextInputActive()) host.moveCaret(kCCCaretLeft);
-            break;
-        case SDLK_RIGHT:
-            if (SDL_IsTextInputActive()) host.moveCaret(kCCCaretRight);
-            break;
-        case SDLK_HOME:
-            if (SDL_IsTextInputActive()) host.moveCaret(kCCCaretHome);
-            break;
-        case SDLK_END:
-            if (SDL_IsTextInputActive()) host.moveCaret(kCCCaretEnd);
-            break;
         case SDLK_RETURN:
         case SDLK_KP_ENTER: host.keyEnter(); break;
         case SDLK_PLUS:

@@ -448,7 +448,7 @@ void TileMap::init(int width_, int height_, NodeArray&& gridNodes)
              "one node per corner");
     nodes = std::move(gridNodes);
     tiles.make(width, height, nodes.data());
-    lockListed.assign((tiles.size() + 63) / 64, 0);
+    lockListed.assign(tiles.size(), false);
 }
 
 void TileMap::setTileHeight(int x, int y, float h)
@@ -620,10 +620,8 @@ bool TileMap::addWithoutCheck(int x, int y, Building* building)
         }
         Tile* tile = getMutableTile(it->first.x, it->first.y);
         const size_t index = static_cast<size_t>(it->first.x + it->first.y * width);
-        uint64_t& listed = lockListed[index / 64];
-        const uint64_t bit = uint64_t(1) << (index % 64);
-        if (!(listed & bit)) {
-            listed |= bit;
+        if (!lockListed[index]) {
+            lockListed[index] = true;
             lockedTiles.push_back(index);
         }
         tile->lock.merge(it->second);
@@ -679,7 +677,7 @@ bool TileMap::remove(MapObject* object)
         TileLockInfo& lock = tiles[index].lock;
         lock.removeOwner(object);
         if (lock.owners.empty()) {
-            lockListed[index / 64] &= ~(uint64_t(1) << (index % 64));
+            lockListed[index] = false;
             lockedTiles[i] = lockedTiles.back();
             lockedTiles.pop_back();
         } else {

@@ -486,7 +486,7 @@ private:
     // Tiles whose locks the map gave owners (add of a building), each listed once; removal
     // looks only at these. A bit a tile says whether it is listed.
     std::vector<size_t> lockedTiles;
-    std::vector<uint64_t> lockListed;
+    std::vector<bool> lockListed;
     // Each building notes its own entry here (Building::placedEntry).
     std::vector<PlacedBuilding> placedBuildings;
     // Counts changes of the placed buildings; a class's scan order is kept for one count.

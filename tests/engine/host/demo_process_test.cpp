@@ -55,29 +55,34 @@ protected:
     }
     std::string demo() const { return "'" + demoPath() + "'"; }
     std::string inDir() const { return "cd '" + dir.path() + "' && "; }
-    // The start of a window test's shell script: the demo started in the background with the
-    // options (its output in demo.log, its process $pid) and $wid its window once shown.
+    // A run of the demo in a window on a virtual screen of the size ("1280x1024x24"), for at
+    // most the seconds: the demo starts in the background with the options (its output in
+    // demo.log, its process $pid); once its window $wid shows, the shell steps run, then the
+    // script waits for the demo to end and says "demo exit N".
     // The virtual display has no session bus, and SDL asks libdbus for one: where dbus-launch
     // is missing, libdbus's failed attempt to start a bus leaks its read buffer. That one
     // library is exempt; everything else must be leak-free. (Telling libdbus there is no bus
     // instead changes the loaded modules enough to trip the leak checker's own thread-local
     // scan in this run.)
-    // Runs the test's win.sh on a virtual screen of the size ("1280x1024x24") for at most the
-    // seconds; its exit code, its output in `out`.
-    int runWindowScript(int seconds, const std::string& screen, std::string& out)
-    {
-        return runShell("cd '" + dir.path() + "' && timeout " + std::to_string(seconds) +
-                            " xvfb-run -a -s '-screen 0 " + screen + "' sh win.sh",
-                        out);
-    }
-    std::string windowStarted(const std::string& options)
+    struct WindowRun {
+        int code = -1;
+        std::string out, log;  // the script's output, the demo's
+    };
+    WindowRun runInWindow(const std::string& options, const std::string& steps, int seconds, const std::string& screen)
     {
         dir.write("lsan.supp", "leak:libdbus-1.so\n");
-        return "LSAN_OPTIONS=suppressions=lsan.supp " + demo() + " " + options +
-               " > demo.log 2>&1 &\n"
-               "pid=$!\n"
-               "wid=$(timeout 30 xdotool search --sync --onlyvisible --name engine-demo | head -1)\n"
-               "[ -n \"$wid\" ] || { echo 'no window'; kill $pid; exit 3; }\n";
+        dir.write("win.sh", "LSAN_OPTIONS=suppressions=lsan.supp " + demo() + " " + options +
+                                " > demo.log 2>&1 &\n"
+                                "pid=$!\n"
+                                "wid=$(timeout 30 xdotool search --sync --onlyvisible --name engine-demo | head -1)\n"
+                                "[ -n \"$wid\" ] || { echo 'no window'; kill $pid; exit 3; }\n" +
+                                steps + "wait $pid\necho demo exit $?\n");
+        WindowRun run;
+        run.code = runShell("cd '" + dir.path() + "' && timeout " + std::to_string(seconds) +
+                                " xvfb-run -a -s '-screen 0 " + screen + "' sh win.sh",
+                            run.out);
+        run.log = testsupport::readFile(dir.file("demo.log"));
+        return run;
     }
 
     testsupport::TempDir dir;
@@ -147,20 +152,17 @@ TEST_F(DemoProcess, WindowUnderXvfbTakesAClickAtItsCentre)
         GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb): window test skipped";
     if (!haveProgram("xdotool")) GTEST_SKIP() << "xdotool is not installed: window test skipped";
     dir.write("win.txt", "@200\nscreenshot shot.png\n@205\nquit\n");
-    dir.write("win.sh", windowStarted("--device tablet --script win.txt") +
-                            "echo window open\n"
-                            "i=0\n"
-                            "while [ $i -lt 40 ] && ! grep -q 'touch began' demo.log; do\n"
-                            "  xdotool mousemove --window $wid 512 384 click 1\n"
-                            "  sleep 0.25\n"
-                            "  i=$((i+1))\n"
-                            "done\n"
-                            "wait $pid\n"
-                            "echo demo exit $?\n");
-    std::string out;
-    const int code = runWindowScript(120, "1280x1024x24", out);
-    const std::string log = testsupport::readFile(dir.file("demo.log"));
-    ASSERT_EQ(0, code) << out << log;
+    const WindowRun run = runInWindow("--device tablet --script win.txt",
+                                      "echo window open\n"
+                                      "i=0\n"
+                                      "while [ $i -lt 40 ] && ! grep -q 'touch began' demo.log; do\n"
+                                      "  xdotool mousemove --window $wid 512 384 click 1\n"
+                                      "  sleep 0.25\n"
+                                      "  i=$((i+1))\n"
+                                      "done\n",
+                                      120, "1280x1024x24");
+    const std::string &out = run.out, &log = run.log;
+    ASSERT_EQ(0, run.code) << out << log;
     EXPECT_NE(std::string::npos, out.find("window open")) << out;
     EXPECT_NE(std::string::npos, out.find("demo exit 0")) << out << log;
     EXPECT_NE(std::string::npos, log.find("Host: window 1024x768")) << log;
@@ -196,47 +198,44 @@ TEST_F(DemoProcess, WindowKeysEditTheTextFieldAtTheCaret)
     if (!haveProgram("xdotool")) GTEST_SKIP() << "xdotool is not installed: window test skipped";
     // The field's left end lies at (16, 135) in design units: (32 + a little, 370) in the
     // phone-hd window's pixels.
-    dir.write("win.sh", windowStarted("--device phone-hd") +
-                            "xdotool windowfocus --sync $wid\n"
-                            "i=0\n"
-                            "while [ $i -lt 40 ] && ! grep -q 'touch began' demo.log; do\n"
-                            "  xdotool mousemove --window $wid 60 370 click 1\n"
-                            "  sleep 0.25\n"
-                            "  i=$((i+1))\n"
-                            "done\n"
-                            "xdotool type --delay 40 Rivrtown\n"
-                            "xdotool key Left Left Left Left Left\n"
-                            "xdotool type e\n"
-                            "xdotool key Home Delete Right Right Right\n"
-                            "xdotool type K\n"
-                            "xdotool key End BackSpace\n"
-                            "xdotool type n\n"
-                            "xdotool key Return\n"
-                            "sleep 0.5\n"
-                            "xdotool mousemove --window $wid 60 370 click 1\n"
-                            "sleep 0.5\n"
-                            "xdotool key End\n"
-                            "xdotool type --delay 40 abcdefghij\n"
-                            "xdotool key ctrl+c\n"
-                            "xdotool keydown BackSpace; sleep 2.5; xdotool keyup BackSpace\n"
-                            "xdotool type Old\n"
-                            "xdotool key Return\n"
-                            "sleep 0.5\n"
-                            "xdotool mousemove --window $wid 60 370 click 1\n"
-                            "sleep 0.5\n"
-                            "xdotool key Home\n"
-                            "xdotool key ctrl+v\n"
-                            "xdotool key Return\n"
-                            "sleep 0.5\n"
-                            "xdotool keydown Escape; sleep 1.5; xdotool keyup Escape\n"
-                            "sleep 0.5\n"
-                            "kill $pid\n"
-                            "wait $pid\n"
-                            "echo demo exit $?\n");
-    std::string out;
-    const int code = runWindowScript(120, "1280x1024x24", out);
-    const std::string log = testsupport::readFile(dir.file("demo.log"));
-    ASSERT_EQ(0, code) << out << log;
+    const WindowRun run = runInWindow("--device phone-hd",
+                                      "xdotool windowfocus --sync $wid\n"
+                                      "i=0\n"
+                                      "while [ $i -lt 40 ] && ! grep -q 'touch began' demo.log; do\n"
+                                      "  xdotool mousemove --window $wid 60 370 click 1\n"
+                                      "  sleep 0.25\n"
+                                      "  i=$((i+1))\n"
+                                      "done\n"
+                                      "xdotool type --delay 40 Rivrtown\n"
+                                      "xdotool key Left Left Left Left Left\n"
+                                      "xdotool type e\n"
+                                      "xdotool key Home Delete Right Right Right\n"
+                                      "xdotool type K\n"
+                                      "xdotool key End BackSpace\n"
+                                      "xdotool type n\n"
+                                      "xdotool key Return\n"
+                                      "sleep 0.5\n"
+                                      "xdotool mousemove --window $wid 60 370 click 1\n"
+                                      "sleep 0.5\n"
+                                      "xdotool key End\n"
+                                      "xdotool type --delay 40 abcdefghij\n"
+                                      "xdotool key ctrl+c\n"
+                                      "xdotool keydown BackSpace; sleep 2.5; xdotool keyup BackSpace\n"
+                                      "xdotool type Old\n"
+                                      "xdotool key Return\n"
+                                      "sleep 0.5\n"
+                                      "xdotool mousemove --window $wid 60 370 click 1\n"
+                                      "sleep 0.5\n"
+                                      "xdotool key Home\n"
+                                      "xdotool key ctrl+v\n"
+                                      "xdotool key Return\n"
+                                      "sleep 0.5\n"
+                                      "xdotool keydown Escape; sleep 1.5; xdotool keyup Escape\n"
+                                      "sleep 0.5\n"
+                                      "kill $pid\n",
+                                      120, "1280x1024x24");
+    const std::string& log = run.log;
+    ASSERT_EQ(0, run.code) << run.out << log;
     const size_t first = log.find("demo: name \"");
     ASSERT_NE(std::string::npos, first) << log;
     EXPECT_EQ("demo: name \"iveKrtown\"", log.substr(first, log.find('\n', first) - first)) << log;
@@ -281,26 +280,22 @@ TEST_F(DemoProcess, ZoomKeysKeepTheWindowOnTheScreenAndAResizedWindowLetterboxes
     // by a window manager's close button.
     // Each step waits for two more pictures, so the program has drawn at least 60 frames since,
     // however slowly it runs.
-    dir.write("win.sh",
-              windowStarted("--device phone-hd --script win.txt") +
-                  "drawn() { n=$(ls shot*.png 2>/dev/null | wc -l); i=0;\n"
-                  "  while [ ! -e shot$((n + 2)).png ] && [ $i -lt 900 ]; do sleep 0.1; i=$((i + 1)); done; }\n"
-                  "xdotool windowmove $wid 300 150\n"
-                  "drawn\n"
-                  "xdotool windowfocus --sync $wid\n"
-                  "for i in 1 2 3; do xdotool key equal; drawn; done\n"
-                  "xdotool getwindowgeometry --shell $wid > grown.txt\n"
-                  "xdotool windowsize $wid 1200 400\n"
-                  "drawn\n"
-                  "'" +
-                  closer +
-                  "' $wid\n"
-                  "wait $pid\n"
-                  "echo demo exit $?\n");
-    std::string out;
-    const int code = runWindowScript(400, "1280x800x24", out);
-    ASSERT_EQ(0, code) << out << testsupport::readFile(dir.file("demo.log"));
-    EXPECT_NE(std::string::npos, out.find("demo exit 0")) << out;
+    const WindowRun run =
+        runInWindow("--device phone-hd --script win.txt",
+                    "drawn() { n=$(ls shot*.png 2>/dev/null | wc -l); i=0;\n"
+                    "  while [ ! -e shot$((n + 2)).png ] && [ $i -lt 900 ]; do sleep 0.1; i=$((i + 1)); done; }\n"
+                    "xdotool windowmove $wid 300 150\n"
+                    "drawn\n"
+                    "xdotool windowfocus --sync $wid\n"
+                    "for i in 1 2 3; do xdotool key equal; drawn; done\n"
+                    "xdotool getwindowgeometry --shell $wid > grown.txt\n"
+                    "xdotool windowsize $wid 1200 400\n"
+                    "drawn\n"
+                    "'" +
+                        closer + "' $wid\n",
+                    400, "1280x800x24");
+    ASSERT_EQ(0, run.code) << run.out << run.log;
+    EXPECT_NE(std::string::npos, run.out.find("demo exit 0")) << run.out;
 
     // Grown as far as the screen allows, and whole on it.
     const std::string grown = testsupport::readFile(dir.file("grown.txt"));

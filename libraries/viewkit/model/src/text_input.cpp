@@ -181,33 +181,37 @@ void TextInputView::insertText(std::string const& utf8)
     }
 }
 
+size_t TextInputView::unitsBeforeCaret() const
+{
+    return lastCharacterBytes(m_text.substr(0, utf8OffsetOfUtf16(m_text, m_caret))) == 4 ? 2 : 1;
+}
+
+size_t TextInputView::unitsAfterCaret() const
+{
+    return static_cast<unsigned char>(m_text[utf8OffsetOfUtf16(m_text, m_caret)]) >= 0xF0 ? 2 : 1;
+}
+
 void TextInputView::deleteBackward()
 {
     if (m_caret == 0) return;
-    size_t const bytes = lastCharacterBytes(m_text.substr(0, utf8OffsetOfUtf16(m_text, m_caret)));
-    size_t const units = bytes == 4 ? 2 : 1;
+    size_t const units = unitsBeforeCaret();
     replace(TextRange{m_caret - units, units}, "");
 }
 
 void TextInputView::deleteForward()
 {
     if (m_caret >= length()) return;
-    size_t const from = utf8OffsetOfUtf16(m_text, m_caret);
-    size_t const units = static_cast<unsigned char>(m_text[from]) >= 0xF0 ? 2 : 1;
-    replace(TextRange{m_caret, units}, "");
+    replace(TextRange{m_caret, unitsAfterCaret()}, "");
 }
 
 void TextInputView::moveCaret(CaretMove move)
 {
-    size_t const at = utf8OffsetOfUtf16(m_text, m_caret);
     switch (move) {
     case Caret_Left:
-        if (m_caret > 0) {
-            m_caret -= lastCharacterBytes(m_text.substr(0, at)) == 4 ? 2 : 1;
-        }
+        if (m_caret > 0) m_caret -= unitsBeforeCaret();
         break;
     case Caret_Right:
-        if (m_caret < length()) m_caret += static_cast<unsigned char>(m_text[at]) >= 0xF0 ? 2 : 1;
+        if (m_caret < length()) m_caret += unitsAfterCaret();
         break;
     case Caret_Home: m_caret = 0; break;
     case Caret_End: m_caret = length(); break;

@@ -93,6 +93,10 @@ private:
     bool m_secure = false;
     bool m_enabled = true;
     size_t m_caret = 0;
+    // UTF-16 units of the character before the caret and of the one after it (2 for a
+    // character outside the basic plane); the caret is not at that end.
+    size_t unitsBeforeCaret() const;
+    size_t unitsAfterCaret() const;
 };
 
 class TextField;
