@@ -16,10 +16,10 @@ namespace {
 // long a busy machine keeps it from a processor.
 TEST(FrameLog, CountsTheTimeAFrameWaitsButNotTheTimeItWorks)
 {
-    if (!readThreadSchedule()) GTEST_SKIP() << "no scheduler statistics on this system";
+    if (!platform::readThreadSchedule()) GTEST_SKIP() << "no scheduler statistics on this system";
     const auto spin = [] {
-        const double start = readThreadSchedule()->runningMs;
-        while (readThreadSchedule()->runningMs - start < 300) {
+        const double start = platform::readThreadSchedule()->runningMs;
+        while (platform::readThreadSchedule()->runningMs - start < 300) {
         }
     };
     const auto waitForReply = [] {

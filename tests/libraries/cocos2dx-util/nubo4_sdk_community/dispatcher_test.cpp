@@ -7,6 +7,7 @@
 #include "https_loopback_server.h"
 #include "community_client_support.h"
 #include "nubo4/nubo4_log_center.h"
+#include "platform/thread_clock.h"
 
 using qp::QPEngine;
 using qp::QPHttpHelper;
@@ -227,20 +228,20 @@ TEST_F(DispatcherTest, FramesKeepComingWhileAReplyWaits)
     Page* page = new Page();
     QPEngine* engine = QPEngine::shareQPEngine();  // made once, before the frames
     engine->request("/comment/reply/list", "GET", object({{"qna_id", 1}}), page, &Page::done);
-    // The frames' own work (draining the completion queue), not the machine's scheduling.
-    double longest = 0;
+    // A frame that waited for the reply would sleep through the server's delay; a busy machine
+    // may keep a frame from a processor, which is no sleep.
+    double longestAsleep = 0;
     int frames = 0;
     while (page->calls.empty() && frames < 2000) {
-        const auto frame = std::chrono::steady_clock::now();
+        platform::ThreadStopwatch frame;
         http::mainQueue().drain();
-        longest = std::max(longest,
-                           std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - frame).count());
+        longestAsleep = std::max(longestAsleep, frame.lap().asleepOrWallMs());
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         ++frames;
     }
     ASSERT_EQ(page->calls.size(), 1u);
     EXPECT_GT(frames, 20);
-    EXPECT_LT(longest, 50.0);
+    EXPECT_LT(longestAsleep, 250.0);
     page->release();
 }
 

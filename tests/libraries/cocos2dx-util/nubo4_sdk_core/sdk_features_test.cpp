@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "loopback_server.h"
+#include "platform/thread_clock.h"
 #include "nubo4_test_support.h"
 
 using nubo4::Nubo4SDKDynamicConfig;
@@ -225,17 +226,19 @@ TEST_F(NotifierTest, RepliesThatDoNotConfirmRecordNothingAndNoFrameWaits)
         SCOPED_TRACE(c.name);
         server.reply(kPath, c.reply);
         Nubo4SDKFeatureNotifier::notifyFeatureImplemented(Nubo4SDKFeatures::kAd);
-        // The frame loop: each frame handles what came back and nothing more.
-        std::chrono::steady_clock::duration longest{};
+        // The frame loop: each frame handles what came back and nothing more. A frame that
+        // waited for the reply would sleep through the time-out; a busy machine may keep a
+        // frame from a processor, which is no sleep.
+        double longestAsleep = 0;
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (Nubo4SDKFeatureNotifier::reportsInFlight() > 0 && std::chrono::steady_clock::now() < end) {
-            const auto start = std::chrono::steady_clock::now();
+            platform::ThreadStopwatch frame;
             http::mainQueue().drain();
-            longest = std::max(longest, std::chrono::steady_clock::now() - start);
+            longestAsleep = std::max(longestAsleep, frame.lap().asleepOrWallMs());
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         EXPECT_EQ(0, Nubo4SDKFeatureNotifier::reportsInFlight());
-        EXPECT_LT(longest, std::chrono::milliseconds(50));
+        EXPECT_LT(longestAsleep, 250.0);
         EXPECT_TRUE(Nubo4SDKFeatureNotifier::notifiedFeatures().empty());
     }
     EXPECT_FALSE(platform::userDefaults().hasKey(Nubo4SDKFeatureNotifier::kPersistenceKey));
