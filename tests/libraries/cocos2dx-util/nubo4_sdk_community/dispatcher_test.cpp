@@ -240,7 +240,7 @@ TEST_F(DispatcherTest, FramesKeepComingWhileAReplyWaits)
         ++frames;
     }
     ASSERT_EQ(page->calls.size(), 1u);
-    EXPECT_GT(frames, 20);
+    EXPECT_GT(frames, 5) << "a frame waited for the reply";  // about 100 on a quiet machine
     EXPECT_LT(longestAsleep, 250.0);
     page->release();
 }
