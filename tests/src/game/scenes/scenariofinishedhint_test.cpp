@@ -36,7 +36,10 @@ protected:
         game->getProperties().put("map", "meadow.tmm");
         link.game = game.get();
         link.playNextMusic = [this](std::string const& previous) { log.push_back("music:" + previous); };
-        link.returnToMainMenu = [this] { log.push_back("menu"); };
+        link.returnToMainMenu = [this] {
+            log.push_back("menu");
+            return true;
+        };
         game::contentHooks().onScenarioDialogChoice = [this](std::string const& choice) {
             log.push_back("choice:" + choice);
         };
