@@ -136,6 +136,27 @@ TEST_F(ScenarioHintTest, InTheTutorialOnlyTheMainMenuButtonShowsInALowerWindow)
     EXPECT_EQ((std::vector<std::string>{"choice:MAIN_MENU", "menu"}), log);
 }
 
+// Leaving for the main menu can be refused (the town could not be saved and the player stays):
+// the screen's buttons then answer again.
+TEST_F(ScenarioHintTest, AMainMenuThatStaysLeavesTheButtonsAnswering)
+{
+    bool leaves = false;
+    link.returnToMainMenu = [&] {
+        log.push_back(leaves ? "menu" : "stayed");
+        return leaves;
+    };
+    game->getProperties().put("map", "Tutorial.tmm");
+    ScenarioFinishedHintScreen* hint = ScenarioFinishedHintScreen::create(link);
+    ASSERT_NE(nullptr, hint);
+    stack->pushUiState(hint);
+    advance(2.0);
+    tap(hint->getMainMenuButton());
+    leaves = true;
+    tap(hint->getMainMenuButton());
+    tap(hint->getMainMenuButton());
+    EXPECT_EQ((std::vector<std::string>{"choice:MAIN_MENU", "stayed", "choice:MAIN_MENU", "menu"}), log);
+}
+
 // Escape backs out to the town as "Keep playing" does, and does nothing in the tutorial, whose
 // one button leaves the town; Return takes the top button. Neither key answers before the
 // button it stands for has popped in.
