@@ -203,6 +203,13 @@ void AppDelegate::applicationWillTerminate()
     vk::NotificationCenter::shared().post(vk::kApplicationWillTerminateNotification);
 }
 
+bool AppDelegate::applicationShouldTerminate()
+{
+    CCScene* map = runningMapScene();
+    ShellHooks& hooks = shellHooks();
+    return !map || !hooks.mayQuit || hooks.mayQuit(map);
+}
+
 bool AppDelegate::shouldUseHDAssets()
 {
     return CCApplication::shouldUseHDAssets() &&

@@ -17,6 +17,7 @@ public:
     void applicationDidEnterBackground() override;
     void applicationWillEnterForeground() override;
     void applicationWillTerminate() override;
+    bool applicationShouldTerminate() override;
     // The engine's decision, refused on first-generation iPads and every iPod touch.
     bool shouldUseHDAssets() override;
 

@@ -74,6 +74,10 @@ void installMapSceneShellHooks()
     hooks.saveCurrentGame = [](CCScene* scene) {
         if (MapScene* map = dynamic_cast<MapScene*>(scene)) map->saveCurrentGame();
     };
+    hooks.mayQuit = [](CCScene* scene) {
+        MapScene* map = dynamic_cast<MapScene*>(scene);
+        return !map || !map->getHudLayer() || map->getHudLayer()->mayQuit();
+    };
     // Back in the foreground the HUD's screens make way for its main menu.
     hooks.canReplaceAllUiStates = [](CCScene* scene) {
         MapScene* map = dynamic_cast<MapScene*>(scene);

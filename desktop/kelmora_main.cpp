@@ -265,7 +265,7 @@ int kelmoraMain(int argc, char** argv, AppDelegate& application)
         if (options.strictBundle && !reportMissingBundleItems(stderr, collectMissingBundleItems()) && result == 0) {
             result = 1;
         }
-        // The player saw a notice for each failed save; a run none of whose saves was written
+        // Failed saves over the map were told to the player; a run none of whose saves was written
         // fails as well.
         const game::SaveGame::Outcomes saves = game::SaveGame::getOutcomes();
         if (saves.failed > 0 && saves.written == 0) {

@@ -24,6 +24,9 @@ struct ShellHooks {
     // interface stack and main menu.
     std::function<bool(cocos2d::CCScene* scene)> isMapScene;
     std::function<void(cocos2d::CCScene* mapScene)> saveCurrentGame;
+    // The window is closed over the map: saves, and false when the save failed and the player
+    // is asked whether to quit unsaved.
+    std::function<bool(cocos2d::CCScene* mapScene)> mayQuit;
     std::function<bool(cocos2d::CCScene* mapScene)> canReplaceAllUiStates;
     std::function<void(cocos2d::CCScene* mapScene)> popAllUiStates;
     std::function<void(cocos2d::CCScene* mapScene)> showMainMenu;

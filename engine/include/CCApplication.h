@@ -15,6 +15,9 @@ public:
     virtual void applicationDidEnterBackground() = 0;
     virtual void applicationWillEnterForeground() = 0;
     virtual void applicationWillTerminate() = 0;
+    // The player closes the window: true ends the run, false keeps it going (the
+    // application asks first and ends the director itself on a yes).
+    virtual bool applicationShouldTerminate() { return true; }
     // Whether the high-definition art is used: the maximum texture size is at
     // least 2048 and either the design scale is at least 1.5 or the screen is
     // scaled (the GL view can set a content scale and the screen scale is not 1).

@@ -60,6 +60,7 @@ enum CCScriptOp {
     kCCScriptKeyEnter,
     kCCScriptKeyCaret,   // id: the CCCaretMove
     kCCScriptKeyDelete,  // the delete key
+    kCCScriptClose,      // the window's close button
 };
 
 struct CCScriptCommand {
@@ -242,6 +243,9 @@ public:
     bool capture(const std::string& path);
     // Ends the run after the current frame.
     void requestQuit();
+    // The window's close button: the application decides in the next frame whether the run
+    // ends (CCApplication::applicationShouldTerminate).
+    void requestClose();
 
     struct Impl;
 

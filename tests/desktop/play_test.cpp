@@ -1166,3 +1166,98 @@ TEST(PlayTest, AScenarioWonWithoutAWritableProfileSaysSo)
 }
 
 }  // namespace
+
+namespace {
+
+// The bytes of a savegame folder's files (backups aside), by name.
+std::vector<std::pair<std::string, std::string>> folderBytes(const std::string& folder)
+{
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.is_regular_file() && entry.path().extension() != ".bak") {
+            files.emplace_back(entry.path().filename().string(), testsupport::readFile(entry.path().string()));
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// Saves that fail (the temporary map file's place in the town's folder holds a folder) are
+// told: going to the background brings one notice, however often the save failed, and Return
+// closes it; Main menu asks whether to leave unsaved, where the back key stays on the map and
+// the ok leaves. The town's last savegame is left byte for byte as it was.
+TEST(PlayTest, AFailedSaveIsToldAndTheLastSavegameIsKept)
+{
+    testsupport::TempDir dir;
+    saveTown(dir);
+    const std::string folder = dir.file("data/savegames/save00");
+    const auto before = folderBytes(folder);
+    ASSERT_FALSE(before.empty());
+    dir.write("data/savegames/save00/map.tmp/blocked", "a folder where the temporary map goes");
+    const std::string notice = dir.file("notice.png"), closed = dir.file("closed.png"), ask = dir.file("ask.png"),
+                      stayed = dir.file("stayed.png");
+    const std::string script = dir.write(
+        "script.txt",
+        "@300\nbackground\n@305\nforeground\nactivate\n@360\ncapture " + notice + "\n@370\nkey enter\n@420\ncapture " +
+            closed + "\n@430\ntap 50 30\n@490\ntap 155 110\n@540\ncapture " + ask + "\n@550\nkey back\n@600\ncapture " +
+            stayed + "\n@610\ntap 50 30\n@670\ntap 155 110\n@720\nkey enter\n@900\nquit\n");
+    std::string output;
+    EXPECT_EQ(1, runKelmora("--headless --no-launch-delay --device phone --seed 1 --strict-bundle --play slot:0 "
+                            "--script '" +
+                                script + "'",
+                            dir, &output))
+        << output;
+    EXPECT_NE(std::string::npos, output.find("kelmora: no save of this run was written")) << output;
+    // The notice's parchment over the map, gone after Return; the question to leave has a
+    // cancel button (red cross), the notice none.
+    EXPECT_GT(parchmentShare(notice, 125, 310, 160, 200), 0.5) << "the notice";
+    EXPECT_LT(redIn(notice, 115, 165, 180, 220), 50);
+    EXPECT_LT(parchmentShare(closed, 125, 310, 160, 200), 0.1) << "the notice closed";
+    EXPECT_GT(parchmentShare(ask, 125, 310, 160, 200), 0.5) << "the question to leave";
+    EXPECT_GT(redIn(ask, 115, 165, 180, 220), 100);
+    EXPECT_LT(parchmentShare(stayed, 125, 310, 160, 200), 0.1) << "still on the map";
+    // The ok of the second question led to the menu, whose art the run had not loaded before.
+    EXPECT_NE(std::string::npos, output.find("loading: texture images/menu/menu.png")) << output;
+    EXPECT_EQ(before, folderBytes(folder));
+}
+
+// Closing the window over the map saves the town: when the save is written the run ends with
+// the close; when it fails the player is asked whether to quit unsaved, where the back key
+// keeps playing and the ok quits. The last savegame stays as it was.
+TEST(PlayTest, ClosingTheWindowOverATownThatCannotBeSavedAsksFirst)
+{
+    for (bool writable : {true, false}) {
+        SCOPED_TRACE(writable ? "the save is written" : "the save fails");
+        testsupport::TempDir dir;
+        saveTown(dir);
+        const std::string folder = dir.file("data/savegames/save00");
+        const auto before = folderBytes(folder);
+        if (!writable) dir.write("data/savegames/save00/map.tmp/blocked", "a folder where the temporary map goes");
+        const std::string ask = dir.file("ask.png"), stayed = dir.file("stayed.png"), late = dir.file("late.png");
+        const std::string script =
+            dir.write("script.txt", "@300\nclose\n@350\ncapture " + ask + "\n@360\nkey back\n@400\ncapture " + stayed +
+                                        "\n@410\nclose\n@460\nkey enter\n@500\ncapture " + late + "\n@510\nquit\n");
+        std::string output;
+        EXPECT_EQ(writable ? 0 : 1,
+                  runKelmora("--headless --no-launch-delay --device phone --seed 1 --strict-bundle --play slot:0 "
+                             "--frame-log '" +
+                                 dir.file("frames.txt") + "' --script '" + script + "'",
+                             dir, &output))
+            << output;
+        const std::string frames = testsupport::readFile(dir.file("frames.txt"));
+        // The last frame drawn: the close's when the town was saved, the ok's otherwise.
+        const std::string last = frames.substr(frames.rfind('\n', frames.size() - 2) + 1);
+        EXPECT_EQ(writable ? "300 " : "460 ", last.substr(0, 4)) << last;
+        EXPECT_FALSE(std::filesystem::exists(late));
+        if (writable) {
+            EXPECT_NE(before, folderBytes(folder));
+            continue;
+        }
+        EXPECT_GT(parchmentShare(ask, 125, 310, 160, 200), 0.5) << "the question";
+        EXPECT_GT(redIn(ask, 115, 165, 180, 220), 100);
+        EXPECT_LT(parchmentShare(stayed, 125, 310, 160, 200), 0.1) << "still on the map";
+        EXPECT_EQ(before, folderBytes(folder));
+    }
+}
+
+}  // namespace

@@ -34,6 +34,8 @@ public:
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
         SDL_SetHint(kShutdownDBusOnQuitHint, "1");
+        // Closing the window is the application's to grant; SDL_QUIT is left to signals.
+        SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             if (error) {
                 *error = std::string("no display available (") + SDL_GetError() +
@@ -322,7 +324,7 @@ private:
                 host.becomeActive();
             }
             break;
-        case SDL_WINDOWEVENT_CLOSE: host.requestQuit(); break;
+        case SDL_WINDOWEVENT_CLOSE: host.requestClose(); break;
         default: break;
         }
     }

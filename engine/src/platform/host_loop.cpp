@@ -89,6 +89,7 @@ struct CCHost::Impl {
     int frame = 0;
     bool started = false;
     bool quit = false;
+    bool closeRequested = false;
     bool active = true;
     bool background = false;
     bool failed = false;
@@ -358,6 +359,11 @@ void CCHost::requestQuit()
     m->quit = true;
 }
 
+void CCHost::requestClose()
+{
+    m->closeRequested = true;
+}
+
 int CCHost::run(CCApplication& app)
 {
     Impl& s = *m;
@@ -477,7 +483,12 @@ int CCHost::run(CCApplication& app)
             case kCCScriptPinch: pinch(c.x, c.y, c.factor); break;
             case kCCScriptWheel: wheel(c.x, c.y, c.factor); break;
             case kCCScriptViews: s.viewDumps.push_back(c.text); break;
+            case kCCScriptClose: requestClose(); break;
             }
+        }
+        if (s.closeRequested) {
+            s.closeRequested = false;
+            if (app.applicationShouldTerminate()) quitAfterFrame = true;
         }
 
         int w = 0, h = 0;

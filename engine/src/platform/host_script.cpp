@@ -206,6 +206,8 @@ bool CCInputScript::parse(const std::string& source, std::string* error)
             cmd.op = kCCScriptForeground;
         } else if (name == "quit") {
             cmd.op = kCCScriptQuit;
+        } else if (name == "close") {
+            cmd.op = kCCScriptClose;
         } else {
             return fail("unknown command '" + name + "'");
         }

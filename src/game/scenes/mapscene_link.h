@@ -22,8 +22,9 @@ struct MapSceneLink {
     // Stops the music and starts the track that follows the named one ("" chooses the next
     // in-game track, "scenarioFinished" the jingle of a finished scenario).
     std::function<void(std::string const& previousTrack)> playNextMusic;
-    // Leaves the map for the main menu.
-    std::function<void()> returnToMainMenu;
+    // Saves and leaves the map for the main menu. False when the save failed: the player is
+    // asked whether to leave all the same and the map stays until they answer.
+    std::function<bool()> returnToMainMenu;
     // Saves the running game to (saveType, slot); false when nothing could be written.
     std::function<bool(int saveType, int slot)> save;
     // The music track playing now, or null; asked at each use, as the scene replaces it.

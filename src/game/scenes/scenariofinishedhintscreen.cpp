@@ -246,8 +246,9 @@ void ScenarioFinishedHintScreen::onMainMenu(CCObject*)
     }
     answered = true;
     reportChoice("MAIN_MENU");
-    if (link.returnToMainMenu) {
-        link.returnToMainMenu();
+    // A failed save keeps the screen while the player is asked: its buttons answer again.
+    if (link.returnToMainMenu && !link.returnToMainMenu()) {
+        answered = false;
     }
 }
 

@@ -452,6 +452,28 @@ TEST_F(HostRun, KeysTextAndLifecycleFromTheScript)
     EXPECT_EQ(9, framesRun);  // quit at frame 8 ends after drawing it
 }
 
+// The window's close button asks the application: a refusal keeps the run going, a grant ends
+// it after the frame it came in.
+class ClosingApp : public ProbeApp {
+public:
+    int refusals = 1;
+    bool applicationShouldTerminate() override
+    {
+        calls.push_back("applicationShouldTerminate");
+        return refusals-- <= 0;
+    }
+};
+
+TEST_F(HostRun, CloseEndsTheRunOnlyWhenTheApplicationAgrees)
+{
+    ClosingApp app;
+    ASSERT_EQ(kCCHostExitOk, run(app, "phone", "@2\nclose\n@5\nclose\n@9\nquit\n"));
+    EXPECT_EQ(std::vector<std::string>({"initInstance", "applicationDidFinishLaunching", "applicationShouldTerminate",
+                                        "applicationShouldTerminate", "applicationWillTerminate"}),
+              app.calls);
+    EXPECT_EQ(6, framesRun);
+}
+
 TEST_F(HostRun, ResignPausesTheDirectorUntilActive)
 {
     {

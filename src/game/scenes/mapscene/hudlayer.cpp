@@ -86,6 +86,8 @@ HudLayer::~HudLayer()
         buttonHandler.setRootNode(nullptr);
     }
     removeSeasonClock();
+    CC_SAFE_RELEASE_NULL(saveFailedNotice);
+    CC_SAFE_RELEASE_NULL(quitQuestion);
     for (Notification* n : notifications) {
         n->forgetHud();
         n->release();
@@ -194,7 +196,7 @@ MapSceneLink HudLayer::makeLink()
         link.save = [scene](int saveType, int slot) { return scene->save(saveType, slot); };
         link.musicPlayer = [scene] { return scene->getMusicPlayer(); };
     }
-    link.returnToMainMenu = [this] { returnToMainMenu(); };
+    link.returnToMainMenu = [this] { return returnToMainMenu(); };
     return link;
 }
 
@@ -919,11 +921,67 @@ void HudLayer::openScreen(std::function<void()> opener)
 
 // ---- leaving ----
 
-void HudLayer::returnToMainMenu()
+bool HudLayer::returnToMainMenu()
 {
-    if (!mapScene) return;
-    mapScene->saveCurrentGame();
-    mapScene->returnToMenu();
+    if (!mapScene) return false;
+    if (mapScene->saveCurrentGame(false)) {
+        mapScene->returnToMenu();
+        return true;
+    }
+    // The last savegame is kept; the player chooses between staying and losing what changed.
+    Question* question = Question::createWithText("T_GAME_SAVE_FAILED_LEAVE");
+    if (!question) {
+        mapScene->returnToMenu();
+        return true;
+    }
+    question->setOkCallback(this, int_selector(HudLayer::onLeaveUnsaved), 0);
+    pushUiState(QuestionUiState::create(question));
+    return false;
+}
+
+void HudLayer::onLeaveUnsaved(int)
+{
+    if (mapScene) mapScene->returnToMenu();
+}
+
+bool HudLayer::mayQuit()
+{
+    Question* asked = static_cast<Question*>(quitQuestion);
+    if ((asked && asked->getParent() && !asked->isAnswered()) || !mapScene || mapScene->saveCurrentGame(false)) {
+        return true;
+    }
+    CC_SAFE_RELEASE_NULL(quitQuestion);
+    Question* question = Question::createWithText("T_GAME_SAVE_FAILED_QUIT");
+    if (!question) {
+        return true;
+    }
+    question->setOkCallback(this, int_selector(HudLayer::onQuitUnsaved), 0);
+    pushUiState(QuestionUiState::create(question));
+    question->retain();
+    quitQuestion = question;
+    return false;
+}
+
+void HudLayer::onQuitUnsaved(int)
+{
+    CCDirector::sharedDirector()->end();
+}
+
+void HudLayer::showSaveFailed()
+{
+    Question* open = static_cast<Question*>(saveFailedNotice);
+    if (open && open->getParent() && !open->isAnswered()) {
+        return;
+    }
+    CC_SAFE_RELEASE_NULL(saveFailedNotice);
+    Question* question = Question::createWithText("T_GAME_SAVE_FAILED");
+    if (!question) {
+        return;
+    }
+    question->showCancelButton(false);
+    pushUiState(QuestionUiState::create(question));
+    question->retain();
+    saveFailedNotice = question;
 }
 
 void HudLayer::quitGame()

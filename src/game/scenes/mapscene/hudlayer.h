@@ -166,8 +166,16 @@ public:
     void beginVinefieldPlacement(std::vector<eco::ResourceAmount> const& costs);
 
     // ---- leaving ----
-    // Saves, then back to the main menu.
-    void returnToMainMenu();
+    // Saves, then back to the main menu. A save that fails asks first whether to leave
+    // unsaved (false then: the map stays until the answer).
+    bool returnToMainMenu();
+    // The window is closing: saves, and false when the save failed and the player is asked
+    // whether to quit unsaved (a yes ends the director). Asked again while that question is
+    // open, true: the player insists.
+    bool mayQuit();
+    // Tells the player that a save failed and the last savegame was kept (once while the
+    // notice is open).
+    void showSaveFailed();
     // Saves, ends the map session and ends the director: the host stops with status 0.
     void quitGame();
     // Hands the play time not yet counted to the achievements.
@@ -197,6 +205,8 @@ public:
     void onEconomyPressed(cocos2d::CCObject* sender);
     void onBuyFastForward(int);
     void onQuestionClosed(int);
+    void onLeaveUnsaved(int);
+    void onQuitUnsaved(int);
     void onQuestScreenClosed();
 
     // ---- status displays (hudlayer_status.cpp) ----
@@ -335,6 +345,10 @@ private:
     cocos2d::CCLabelTTF* speedLabel = nullptr;
     cocos2d::CCSprite* traderBadge = nullptr;
     cocos2d::CCSprite* saveIcon = nullptr;
+    // The notice of a failed save while it may still show (retained).
+    cocos2d::CCNode* saveFailedNotice = nullptr;
+    // The question whether to quit unsaved (retained).
+    cocos2d::CCNode* quitQuestion = nullptr;
     std::vector<cocos2d::CCNode*> temporaryNodes;
     std::vector<map::Building*> markedBuildings;
     float temporaryNodeTimer = 0.0f;

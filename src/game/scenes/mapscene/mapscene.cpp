@@ -274,7 +274,7 @@ void MapScene::returnToMenu()
     CCDirector::sharedDirector()->replaceScene(next);
 }
 
-bool MapScene::saveCurrentGame()
+bool MapScene::saveCurrentGame(bool tellFailure)
 {
     UserProfile::getInstance()->save();
     int type = game->getSaveGameType();
@@ -295,7 +295,11 @@ bool MapScene::saveCurrentGame()
             }
         }
     }
-    return save(type, slot);
+    const bool saved = save(type, slot);
+    if (!saved && tellFailure && hud) {
+        hud->showSaveFailed();
+    }
+    return saved;
 }
 
 bool MapScene::save(int saveGameType, int slot)

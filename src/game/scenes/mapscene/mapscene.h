@@ -85,8 +85,9 @@ public:
     virtual void returnToMenu();
 
     // Saves into the game's own place; a game without one goes to the first free numbered
-    // slot, else to the autosave. False when nothing could be written.
-    bool saveCurrentGame();
+    // slot, else to the autosave. False when nothing could be written; the HUD then tells the
+    // player unless `tellFailure` is false (the caller asks its own question).
+    bool saveCurrentGame(bool tellFailure = true);
     bool save(int saveGameType, int slot);
     // A render texture of the map alone (no icons or overlays) at scale × the window, still
     // begun: the caller calls end(). Null when it cannot be made.

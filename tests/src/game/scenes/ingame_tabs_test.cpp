@@ -242,7 +242,10 @@ TEST_F(InGameTabTest, TheRenameButtonLimitsTheNameAndMainMenuCommitsFirst)
     std::vector<std::string> order;
     game::scenes::MapSceneLink link;
     link.game = game.get();
-    link.returnToMainMenu = [&] { order.push_back("main menu with " + game->getTownName()); };
+    link.returnToMainMenu = [&] {
+        order.push_back("main menu with " + game->getTownName());
+        return true;
+    };
     // The HUD's book: the menu tab, then the options tab.
     book = MenuTab::createBook(link, stack);
     ASSERT_NE(book, nullptr);

@@ -36,7 +36,10 @@ protected:
         game->getProperties().put("map", "meadow.tmm");
         link.game = game.get();
         link.playNextMusic = [this](std::string const& previous) { log.push_back("music:" + previous); };
-        link.returnToMainMenu = [this] { log.push_back("menu"); };
+        link.returnToMainMenu = [this] {
+            log.push_back("menu");
+            return true;
+        };
         game::contentHooks().onScenarioDialogChoice = [this](std::string const& choice) {
             log.push_back("choice:" + choice);
         };
@@ -131,6 +134,27 @@ TEST_F(ScenarioHintTest, InTheTutorialOnlyTheMainMenuButtonShowsInALowerWindow)
     advance(2.0);
     tap(tutorial->getMainMenuButton());
     EXPECT_EQ((std::vector<std::string>{"choice:MAIN_MENU", "menu"}), log);
+}
+
+// Leaving for the main menu can be refused (the town could not be saved and the player stays):
+// the screen's buttons then answer again.
+TEST_F(ScenarioHintTest, AMainMenuThatStaysLeavesTheButtonsAnswering)
+{
+    bool leaves = false;
+    link.returnToMainMenu = [&] {
+        log.push_back(leaves ? "menu" : "stayed");
+        return leaves;
+    };
+    game->getProperties().put("map", "Tutorial.tmm");
+    ScenarioFinishedHintScreen* hint = ScenarioFinishedHintScreen::create(link);
+    ASSERT_NE(nullptr, hint);
+    stack->pushUiState(hint);
+    advance(2.0);
+    tap(hint->getMainMenuButton());
+    leaves = true;
+    tap(hint->getMainMenuButton());
+    tap(hint->getMainMenuButton());
+    EXPECT_EQ((std::vector<std::string>{"choice:MAIN_MENU", "stayed", "choice:MAIN_MENU", "menu"}), log);
 }
 
 // Escape backs out to the town as "Keep playing" does, and does nothing in the tutorial, whose

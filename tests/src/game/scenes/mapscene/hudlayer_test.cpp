@@ -393,6 +393,35 @@ TEST_F(HudTest, The480SecondsOfUnpausedPlaySaveTheGameAndPausedTimeDoesNotCount)
     EXPECT_EQ(11.0f, hud()->getUnflushedPlayTime());
 }
 
+// An autosave that cannot be written (the free slot's folder is taken by a file) is told in a
+// notice; saves failing while it shows add no second one, and once it is closed the next
+// failure is told again.
+TEST_F(HudTest, AFailedAutosaveIsToldOnceWhileItsNoticeShows)
+{
+    show(newGame());
+    scene->getGame()->setTownName("Clockton");
+    data.write("savegames/save00", "a file where the slot's folder goes");
+    auto notices = [this] {
+        int n = 0;
+        for (game::scenes::UiState* state : hud()->getUiStates()) {
+            auto* asked = dynamic_cast<game::scenes::QuestionUiState*>(state);
+            n += asked && asked->getQuestion()->getText() == "T_GAME_SAVE_FAILED";
+        }
+        return n;
+    };
+    hud()->update(HudLayer::kAutosaveInterval + 1);
+    ASSERT_EQ(1, notices());
+    EXPECT_TRUE(hud()->isIngamePause());
+    EXPECT_FALSE(scene->saveCurrentGame());
+    EXPECT_EQ(1, notices());
+    auto* asked = static_cast<game::scenes::QuestionUiState*>(topState());
+    asked->getQuestion()->onOkPressed(nullptr);
+    frames(40, 1.0 / 30);
+    EXPECT_EQ(0, notices());
+    EXPECT_FALSE(scene->saveCurrentGame());
+    EXPECT_EQ(1, notices());
+}
+
 // ---- fast forward ----
 
 TEST_F(HudTest, WithoutTimeLeftFastForwardIsBoughtForFifteenPrestige)
