@@ -30,7 +30,7 @@ const char* const kUsage =
     "                    temporary folder removed at exit)\n"
     "  --seed FILE       demo data loaded when the database is empty\n"
     "  --log FILE        one JSON line per request appended, secrets masked\n"
-    "  --fault PATH=KIND PATH answers with a fault: delay[:MS], html, 500 or drop;\n"
+    "  --fault PATH=KIND PATH answers with a fault: delay[:MS], html, 500, drop or cut;\n"
     "                    KIND*N: only the first N requests of PATH\n"
     "  --tls CERT KEY    https with that certificate and key (PEM files)\n";
 

@@ -274,8 +274,8 @@ bool parseFault(const std::string& text, Fault* fault, std::string* error)
             f.delayMs = static_cast<int>(*ms);
         }
         kind = "delay";
-    } else if (kind != "html" && kind != "500" && kind != "drop") {
-        *error = "unknown fault kind \"" + kind + "\" (delay[:MS], html, 500, drop)";
+    } else if (kind != "html" && kind != "500" && kind != "drop" && kind != "cut") {
+        *error = "unknown fault kind \"" + kind + "\" (delay[:MS], html, 500, drop, cut)";
         return false;
     }
     f.kind = kind;
@@ -438,6 +438,12 @@ void CommunityService::mount(LoopbackServer& server, const std::vector<Fault>& f
             if (fault.kind == "delay") {
                 ScriptedReply reply = respond(request, "delay");
                 reply.delayMs = fault.delayMs;
+                return reply;
+            }
+            if (fault.kind == "cut") {
+                // The call does its work; its reply stops half way.
+                ScriptedReply reply = respond(request, "cut");
+                reply.cutAfter = static_cast<long>(reply.body.size() / 2);
                 return reply;
             }
             log(request, fault.kind == "500" ? 500 : 200, 0, fault.kind);

@@ -48,8 +48,9 @@ struct ServiceConfig {
 };
 
 // A switch that makes one path misbehave: "delay[:MS]" (the real reply, late), "html" (an HTML
-// page with status 200), "500" (status 500 with the envelope) or "drop" (the connection closes
-// before the reply).
+// page with status 200), "500" (status 500 with the envelope), "drop" (the connection closes
+// before the reply) or "cut" (the real reply's status, headers and half its body, then the
+// connection closes).
 struct Fault {
     std::string path;  // "/2/..." (a call path without "/2" gets it) or "/static/..."
     std::string kind;

@@ -608,3 +608,119 @@ TEST(CommunityEndToEnd, AWheelNotchAtTheEndOfTheDiscussionsLoadsTheNextPage)
 }
 
 }  // namespace
+
+namespace {
+
+using namespace community;
+
+// An upload the server refuses (status 500, nothing stored) or whose reply it cuts off half way
+// (stored, the reply lost): the discussion writer keeps text and picture, and so do the draft
+// after leaving and the gallery's photo page; the next send posts each once, with its picture.
+TEST(CommunityEndToEnd, AFailedUploadKeepsTextAndPictureAndTheNextSendPostsItOnce)
+{
+    struct Case {
+        const char* fault;
+        const char* tip;
+    };
+    for (const Case& c : {Case{"500*1", "text internal server error"}, Case{"cut*1", "text 连接失败"}}) {
+        SCOPED_TRACE(c.fault);
+        testsupport::TempDir scratch;
+        const std::string artefacts = e2e::artefactFolder(std::string("community-upload-") + c.fault[0] + c.fault[1]);
+        Server server(artefacts + "/server",
+                      {std::string("/comment/game/create=") + c.fault, std::string("/game/image/create=") + c.fault},
+                      true);
+        ASSERT_FALSE(server.url.empty()) << server.output();
+        const std::string album = artefacts + "/album";
+        ASSERT_NO_FATAL_FAILURE(writeAlbum(album));
+        std::vector<Step> tour = signedInSteps();
+        tour.insert(tour.end(),
+                    {
+                        {"writer", openWriter(kDiscussionText), 20},
+                        {"sheet", tap(kAddPicture), 30},
+                        {"screenshot-added", tap(kTakeScreenshot), 80},
+                        {"failed", tap(kPost), 20, 60},
+                        {"left", tap(kBack), 40},
+                        {"reopened", tap(kNewDiscussion), 40},
+                        {"posted", tap(kPostOverKeyboard), 120},
+                        {"gallery", tap(kTabGallery), 80},
+                        {"album-sheet", tap(kAddScreenshot), 30},
+                        {"album-picker", tap(kChoosePhoto), 60},
+                        {"photo-post", tap(kFirstPhoto) + "wait 20\n" + tap(kConfirmPhoto), 60},
+                        {"photo-failed", std::string("text \"") + kPhotoText + "\"\nwait 20\n" + tap(kPostOverKeyboard),
+                         20, 60},
+                        {"photo-posted", tap(kPost), 100},
+                    });
+        const TourRun run = play(headless(), tour, server.url, scratch.file("data"), artefacts, "run",
+                                 {"--play", "sandbox_coast.tmm", "--album", album});
+        expectClean(run);
+        const auto views = [&](const std::string& name) {
+            return run.views(indexOf(tour, name), tour[indexOf(tour, name)]);
+        };
+        const std::string text = std::string("text ") + kDiscussionText;
+        EXPECT_TRUE(run.burstShows(indexOf(tour, "failed"), tour[indexOf(tour, "failed")], c.tip));
+        for (const char* step : {"failed", "reopened"}) {
+            EXPECT_TRUE(shows(views(step), "class QPWriteDiscussionView")) << step;
+            EXPECT_TRUE(shows(views(step), text)) << step;
+            EXPECT_EQ(1u, countShown(views(step), "class QPSelectedPhotoCell")) << step << shown(views(step));
+        }
+        EXPECT_FALSE(shows(views("posted"), "class QPWriteDiscussionView"));
+        EXPECT_EQ(1u, countShown(views("posted"), text)) << shown(views("posted"));
+        EXPECT_TRUE(shows(views("posted"), "text 41 discussions"));
+        const std::vector<std::string> creates = calls(server, "/2/comment/game/create");
+        ASSERT_EQ(2u, creates.size());
+        for (const std::string& line : creates) {
+            EXPECT_TRUE(has(line, "\"field\":\"images0\"")) << line;
+            EXPECT_EQ(postKeyOf(creates[0]), postKeyOf(line)) << line;
+        }
+
+        EXPECT_TRUE(run.burstShows(indexOf(tour, "photo-failed"), tour[indexOf(tour, "photo-failed")], c.tip));
+        EXPECT_TRUE(shows(views("photo-failed"), "class QPImageAddView"));
+        EXPECT_TRUE(shows(views("photo-failed"), std::string("text ") + kPhotoText));
+        EXPECT_FALSE(shows(views("photo-posted"), "class QPImageAddView"));
+        EXPECT_EQ(1u, countShown(views("photo-posted"), std::string("text ") + kPhotoText))
+            << shown(views("photo-posted"));
+        const std::vector<std::string> photos = calls(server, "/2/game/image/create");
+        ASSERT_EQ(2u, photos.size());
+        EXPECT_EQ(postKeyOf(photos[0]), postKeyOf(photos[1]));
+        EXPECT_TRUE(has(photos[1], "\"error_code\":0,") && has(photos[1], "\"field\":\"images0\"")) << photos[1];
+        EXPECT_EQ(server.stop(), 0);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace community;
+
+// A thread whose replies fail to come (the server drops the call) shows its head alone: the
+// "Pull up to load more..." of the replies still to come stays below it, off the page, and does
+// not cover the author's name.
+TEST(CommunityEndToEnd, AThreadWhoseRepliesFailedShowsItsHeadUncovered)
+{
+    testsupport::TempDir scratch;
+    const std::string artefacts = e2e::artefactFolder("community-thread-failed");
+    Server server(artefacts + "/server", {"/comment/reply/list=drop*1"}, true);
+    ASSERT_FALSE(server.url.empty()) << server.output();
+    const std::vector<Step> tour = {
+        enterMap(),
+        {"panel", tap(kClosePopup) + "wait 10\n" + tap(kPanelTag), 60},
+        {"discussions", tap(kTabDiscussions), 60},
+        {"thread", tap(kFirstRow), 60},
+    };
+    const TourRun run =
+        play(headless(), tour, server.url, scratch.file("data"), artefacts, "run", {"--play", "sandbox_coast.tmm"});
+    expectClean(run);
+    const std::string reply = only(calls(server, "/2/comment/reply/list"));
+    EXPECT_TRUE(has(reply, "\"fault\":\"drop\"")) << reply;
+    const size_t at = indexOf(tour, "thread");
+    const std::string views = run.views(at, tour[at]);
+    EXPECT_TRUE(shows(views, "class QPReplyView"));
+    EXPECT_TRUE(e2e::hasLine(textsOfFirst(views, "QPReplyView"), "Aldous")) << textsOfFirst(views, "QPReplyView");
+    // The footer's text lay over the author's name at the top of the table.
+    EXPECT_GT(e2e::share(run.picture(at, tour[at]), e2e::Box{192, 212, 160, 14}, paper), 0.95)
+        << "the parchment right of the author's name";
+    EXPECT_EQ(server.stop(), 0);
+}
+
+}  // namespace

@@ -476,6 +476,20 @@ inline size_t indexOf(const std::vector<Step>& steps, const std::string& name)
 }
 
 // Plays the signed-in tour on the launcher against the server, with every check of its steps.
+// An album folder of one small blue photo.
+inline void writeAlbum(const std::string& album)
+{
+    std::filesystem::create_directories(album);
+    std::vector<unsigned char> rgba;
+    for (int i = 0; i < 64 * 48; ++i) rgba.insert(rgba.end(), {40, 90, 200, 255});
+    cocos2d::CCImage image;
+    std::vector<unsigned char> jpeg;
+    ASSERT_TRUE(image.initWithRawData(rgba.data(), static_cast<int>(rgba.size()), 64, 48, 8, false));
+    ASSERT_TRUE(image.saveToMemory(jpeg, cocos2d::CCImage::kFmtJpg));
+    std::ofstream(album + "/harbour.jpg", std::ios::binary)
+        .write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
+}
+
 inline void playSignedInTour(const Launcher& launcher, const Server& server, const std::string& data,
                              const std::string& artefacts)
 {
@@ -483,19 +497,8 @@ inline void playSignedInTour(const Launcher& launcher, const Server& server, con
     std::string token;
     mode_t mode = 0;
     const std::vector<Step> tour = signedInTour();
-    // The album folder: one small blue photo.
     const std::string album = artefacts + "/album";
-    std::filesystem::create_directories(album);
-    {
-        std::vector<unsigned char> rgba;
-        for (int i = 0; i < 64 * 48; ++i) rgba.insert(rgba.end(), {40, 90, 200, 255});
-        cocos2d::CCImage image;
-        std::vector<unsigned char> jpeg;
-        ASSERT_TRUE(image.initWithRawData(rgba.data(), static_cast<int>(rgba.size()), 64, 48, 8, false));
-        ASSERT_TRUE(image.saveToMemory(jpeg, cocos2d::CCImage::kFmtJpg));
-        std::ofstream(album + "/harbour.jpg", std::ios::binary)
-            .write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
-    }
+    ASSERT_NO_FATAL_FAILURE(writeAlbum(album));
     const TourRun first = play(launcher, tour, server.url, data, artefacts, "run1",
                                {"--play", "sandbox_coast.tmm", "--album", album}, [&] {
                                    const std::string t = storedToken(data);

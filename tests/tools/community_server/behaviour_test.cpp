@@ -376,6 +376,30 @@ TEST(CommunityFaults, EachFaultShowsOnTheWireAndIsRecorded)
     }
 }
 
+// A cut reply: the call did its work (the discussion is stored) but the client reads only half
+// of the reply before the connection closes.
+TEST(CommunityFaults, ACutReplyStopsHalfWayAfterTheCallDidItsWork)
+{
+    Community c;
+    community::Fault cut;
+    std::string error;
+    ASSERT_TRUE(community::parseFault("/comment/game/create=cut*1", &cut, &error)) << error;
+    EXPECT_EQ("cut", cut.kind);
+    c.mount({cut});
+    const std::string ann = tokenOf(c.join("ann"));
+    const Pairs post = {{"token", ann}, {"game_id", "1"}, {"content", "stored though cut"}, {"post_key", "k1"}};
+    const Reply first = c.post("/2/comment/game/create", post);
+    EXPECT_EQ(CURLE_PARTIAL_FILE, first.code) << first.body;
+    EXPECT_TRUE(first.json.isNull()) << first.body;
+    const Reply list = c.get("/2/comment/game/list", {{"game_id", "1"}});
+    ASSERT_EQ(1u, list["qnas"].size()) << list.body;
+    EXPECT_EQ("stored though cut", list["qnas"][0]["content"].asString());
+    // The send again under the key answers in full and stores nothing more.
+    EXPECT_EQ(0, c.post("/2/comment/game/create", post).errorCode());
+    EXPECT_EQ(1u, c.get("/2/comment/game/list", {{"game_id", "1"}})["qnas"].size());
+    EXPECT_NE(std::string::npos, c.logText().find("\"fault\":\"cut\"")) << c.logText();
+}
+
 TEST(CommunityFaults, ACountedFaultAnswersOnlyTheFirstRequests)
 {
     Community c;

@@ -5,6 +5,7 @@
 // signed-out actions, a refused token, the writer's door and the row height of long replies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 
@@ -113,6 +114,30 @@ TEST_F(ThreadTest, AFailedPageKeepsTheRowsAndShowsItsMessage)
     EXPECT_EQ(2, page->pageIndex()) << "the next load-more asks for the same page";
     EXPECT_FALSE(page->loadingMore());
     slow.stop();
+}
+
+// The load-more footer of a thread with replies still to come sits below the head and the rows,
+// whether page 1 came or failed (its text showed over the head when the page failed).
+TEST_F(ThreadTest, TheLoadMoreFooterStaysBelowTheHeadAndTheRows)
+{
+    for (const bool reachable : {true, false}) {
+        SCOPED_TRACE(reachable ? "page 1 answered" : "page 1 failed");
+        if (!reachable) useHost("http://127.0.0.1:" + std::to_string(testsupport::closedLoopbackPort()));
+        open(tolls.get());
+        EXPECT_EQ(reachable ? 5 : 0, rows());
+        vk::LoadMoreFooterView* footer = page->loadMoreTableFooter();
+        ASSERT_NE(nullptr, footer);
+        EXPECT_FALSE(footer->isHidden()) << "replies still to come";
+        vk::TableView* table = page->tableView();
+        ASSERT_NE(nullptr, table->tableHeaderView());
+        const float end = std::max(table->contentSize().height, table->bounds().size.height);
+        EXPECT_GE(table->contentSize().height, table->tableHeaderView()->frame().maxY());
+        EXPECT_GE(footer->frame().minY(), end);
+        page->clickBack();
+        run(0.6);
+        page->release();
+        page = nullptr;
+    }
 }
 
 TEST_F(ThreadTest, TheHeadShowsDeleteToTheAuthorAndReportToEverybodyElse)

@@ -108,9 +108,10 @@ public:
     // The owner says the end came: the footer hides and loads no more (until told otherwise).
     bool isEnded() const { return m_ended; }
     void setEnded(bool ended);
+    // Moves to the content's end (or the view's bottom when the content is shorter).
+    void place(ScrollView* scrollView) override;
 
 protected:
-    void place(ScrollView* scrollView) override;
     bool isOff() const override { return m_ended; }
 
 private:

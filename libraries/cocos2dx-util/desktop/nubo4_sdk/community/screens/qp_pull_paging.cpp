@@ -32,6 +32,7 @@ void QPPullPaging::addFooter(vk::TableView* table, vk::PullViewDelegate* delegat
         vk::LoadMoreFooterView::create(vk::Rect(0, table->contentSize().height, bounds.size.width, bounds.size.height));
     footer->setDelegate(delegate);
     table->addSubview(footer);
+    footer->place(table);
 }
 
 QPPullPaging::Pull QPPullPaging::pullOf(vk::PullView* view) const
@@ -63,6 +64,9 @@ void QPPullPaging::doneRefresh(vk::ScrollView* table)
 {
     reloading = false;
     if (header) header->dataSourceDidFinishLoading(table);
+    // Page 1 changed the rows, or failed before any came: the footer goes below them, not over
+    // the top of the table where it was made.
+    if (footer && table) footer->place(table);
 }
 
 void QPPullPaging::doneMore(vk::ScrollView* table)
