@@ -82,17 +82,24 @@ public:
             case SDL_QUIT: host.requestQuit(); break;
             case SDL_WINDOWEVENT: windowEvent(host, e.window); break;
             case SDL_MOUSEBUTTONDOWN:
-                if (e.button.button == SDL_BUTTON_LEFT && !m_mouseDown) {
+                if (e.button.button == SDL_BUTTON_LEFT) {
+                    // A press while a touch is down: its release went elsewhere.
+                    cancelMouseTouch(e.button.x, e.button.y);
+                    m_releaseMissed = false;
                     m_mouseDown = true;
                     mouseTouch(0, e.button.x, e.button.y);
                 }
                 break;
-            case SDL_MOUSEMOTION:
-                if (m_mouseDown) mouseTouch(1, e.motion.x, e.motion.y);
-                break;
+            case SDL_MOUSEMOTION: mouseMotion(e.motion.x, e.motion.y); break;
             case SDL_MOUSEBUTTONUP:
-                if (e.button.button == SDL_BUTTON_LEFT && m_mouseDown) {
+                if (e.button.button != SDL_BUTTON_LEFT) break;
+                if (m_mouseDown) {
                     m_mouseDown = false;
+                    mouseTouch(2, e.button.x, e.button.y);
+                } else if (m_releaseMissed) {
+                    // SDL took the press for the one it still held down: the click is a tap.
+                    m_releaseMissed = false;
+                    mouseTouch(0, e.button.x, e.button.y);
                     mouseTouch(2, e.button.x, e.button.y);
                 }
                 break;
@@ -206,6 +213,51 @@ private:
         touches(phase, 1, ids, &px, &py);
     }
 
+    // The left button as the window system has it now (SDL's own state misses a release
+    // made while another window held the pointer).
+    static bool leftButtonHeld() { return (SDL_GetGlobalMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK) != 0; }
+
+    // A release of the left button waits in the queue (the window system sends it before it
+    // answers the question about the button, so ask first).
+    static bool releaseQueued()
+    {
+        SDL_PumpEvents();
+        SDL_Event ups[8];
+        const int n = SDL_PeepEvents(ups, 8, SDL_PEEKEVENT, SDL_MOUSEBUTTONUP, SDL_MOUSEBUTTONUP);
+        for (int i = 0; i < n; ++i) {
+            if (ups[i].button.button == SDL_BUTTON_LEFT) return true;
+        }
+        return false;
+    }
+
+    void mouseMotion(int x, int y)
+    {
+        if (m_mouseDown) {
+            const bool held = leftButtonHeld();
+            if (held || releaseQueued()) {
+                mouseTouch(1, x, y);
+            } else {
+                // The button came up where the window did not hear it.
+                cancelMouseTouch(x, y);
+            }
+        } else if (m_releaseMissed && leftButtonHeld()) {
+            // Pressed again: SDL swallowed the press, the touch starts at the first move.
+            m_releaseMissed = false;
+            m_mouseDown = true;
+            mouseTouch(0, x, y);
+        }
+    }
+
+    // Ends the mouse's touch without a tap, as a cancelled touch: nothing under it is pressed
+    // and a drag stops where it was.
+    void cancelMouseTouch(int x, int y)
+    {
+        if (!m_mouseDown) return;
+        m_mouseDown = false;
+        m_releaseMissed = true;
+        mouseTouch(3, x, y);
+    }
+
     // The wheel at the cursor: scrolls the list under it, else zooms about it.
     void wheel(int notches)
     {
@@ -311,7 +363,14 @@ private:
     void windowEvent(CCHost& host, const SDL_WindowEvent& e)
     {
         switch (e.event) {
-        case SDL_WINDOWEVENT_FOCUS_LOST: host.resignActive(); break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: {
+            // The button's release may go to another window: the touch ends here.
+            int x = 0, y = 0;
+            SDL_GetMouseState(&x, &y);
+            cancelMouseTouch(x, y);
+            host.resignActive();
+            break;
+        }
         case SDL_WINDOWEVENT_FOCUS_GAINED:
             if (!host.isInBackground()) host.becomeActive();
             break;
@@ -354,6 +413,8 @@ private:
     float m_zoom = 1.f;
     bool m_videoUp = false;
     bool m_mouseDown = false;
+    // A touch was cancelled with the button still down as far as SDL knows.
+    bool m_releaseMissed = false;
     std::vector<unsigned char> m_pixels;
 };
 

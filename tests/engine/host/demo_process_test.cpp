@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "CCImage.h"
 #include "test_support.h"
@@ -252,6 +253,66 @@ TEST_F(DemoProcess, WindowKeysEditTheTextFieldAtTheCaret)
         ++backs;
     }
     EXPECT_EQ(1, backs) << log;
+}
+
+// The lines of the demo's log that tell of touches, from the first "began" on.
+std::vector<std::string> touchLines(const std::string& log)
+{
+    std::vector<std::string> lines;
+    for (size_t at = log.find("demo: touch "); at != std::string::npos; at = log.find("demo: touch ", at + 1)) {
+        lines.push_back(log.substr(at, log.find('\n', at) - at));
+    }
+    return lines;
+}
+
+// A press whose release the window never hears (the window is hidden while the button is
+// down, which ends the pointer's grab, and shown again after the release) leaves no touch
+// down: moving the mouse afterwards drags nothing, and the next click is a whole tap.
+TEST_F(DemoProcess, AReleaseTheWindowMissesEndsTheTouch)
+{
+    if (!haveProgram("xvfb-run"))
+        GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb): window test skipped";
+    if (!haveProgram("xdotool")) GTEST_SKIP() << "xdotool is not installed: window test skipped";
+    // Window pixels (900, 60), (800, 100) and (700, 150) of the phone-hd window are the design
+    // points (450, 290), (400, 270) and (350, 245).
+    const WindowRun run = runInWindow("--device phone-hd",
+                                      "xdotool windowfocus --sync $wid\n"
+                                      "i=0\n"
+                                      "while [ $i -lt 40 ] && ! grep -q 'touch ended' demo.log; do\n"
+                                      "  xdotool mousemove --window $wid 900 60 click 1\n"
+                                      "  sleep 0.25\n"
+                                      "  i=$((i+1))\n"
+                                      "done\n"
+                                      "grep -c 'demo: touch' demo.log > before.txt\n"
+                                      "xdotool mousemove --window $wid 900 60 mousedown 1\n"
+                                      "sleep 0.5\n"
+                                      "xdotool windowunmap --sync $wid\n"
+                                      "xdotool mouseup 1\n"
+                                      "sleep 0.3\n"
+                                      "xdotool windowmap --sync $wid\n"
+                                      "xdotool windowfocus --sync $wid\n"
+                                      "sleep 0.5\n"
+                                      "xdotool mousemove --window $wid 800 100\n"
+                                      "sleep 0.3\n"
+                                      "xdotool mousemove --window $wid 700 150\n"
+                                      "sleep 0.3\n"
+                                      "xdotool click 1\n"
+                                      "sleep 0.5\n"
+                                      "kill $pid\n",
+                                      120, "1280x1024x24");
+    ASSERT_EQ(0, run.code) << run.out << run.log;
+    const std::vector<std::string> lines = touchLines(run.log);
+    const size_t before = static_cast<size_t>(std::atoi(testsupport::readFile(dir.file("before.txt")).c_str()));
+    ASSERT_GE(before, 2u) << run.log;
+    ASSERT_LE(before, lines.size()) << run.log;
+    const std::vector<std::string> after(lines.begin() + static_cast<long>(before), lines.end());
+    const std::vector<std::string> expected = {
+        "demo: touch began at (450.0, 290.0)",
+        "demo: touch cancelled at (450.0, 290.0)",
+        "demo: touch began at (350.0, 245.0)",
+        "demo: touch ended at (350.0, 245.0)",
+    };
+    EXPECT_EQ(expected, after) << run.log;
 }
 
 // The value of one "KEY=VALUE" line of xdotool's --shell geometry; -1 when missing.
