@@ -41,33 +41,6 @@ const float kPi = 3.14159265f;
 const Color kPlaceholder = Color::gray(0.7f);
 const Color kCaret = Color::rgb(0x4070f0);
 
-// The width of the last line a paragraph wraps into at `wrap`. Lines break greedily at spaces
-// (anywhere in a word longer than a line), so the last line starts at the word whose character
-// first needs the paragraph's last line: the longest prefix on fewer lines is found by halving.
-float lastLineWidth(std::string const& paragraph, Font const& font, float wrap)
-{
-    if (wrap <= 0 || measureText(paragraph, font, 0).width <= wrap) return measureText(paragraph, font, 0).width;
-    float const height = measureText(paragraph, font, wrap).height;
-    std::vector<size_t> starts;  // the characters' byte offsets
-    for (size_t i = 0; i < paragraph.size(); ++i) {
-        if ((static_cast<unsigned char>(paragraph[i]) & 0xC0) != 0x80) starts.push_back(i);
-    }
-    starts.push_back(paragraph.size());
-    size_t fewer = 1, all = starts.size() - 1;
-    while (all - fewer > 1) {
-        size_t const mid = (fewer + all) / 2;
-        (measureText(paragraph.substr(0, starts[mid]), font, wrap).height < height ? fewer : all) = mid;
-    }
-    size_t start = starts[fewer];
-    size_t const space = paragraph.rfind(' ', start);
-    if (space != std::string::npos &&
-        measureText(paragraph.substr(space + 1, starts[fewer + 1] - space - 1), font, 0).width <= wrap) {
-        start = space + 1;
-    }
-    size_t const ink = paragraph.find_first_not_of(' ', start);
-    return ink == std::string::npos ? 0.f : measureText(paragraph.substr(ink), font, 0).width;
-}
-
 unsigned char byte(float v)
 {
     return static_cast<unsigned char>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f));
@@ -573,14 +546,9 @@ void ViewNode::showTextInput(TextInputView* v)
                 l->setPosition(CCPoint(box.minX(), std::round(m_size.height - box.minY() - cs.height)));
                 if (!v->showsPlaceholder() && v->caret() > 0) {
                     // The caret after the last line of the text before it.
-                    std::string const before = text.substr(0, utf8OffsetOfUtf16(text, v->caret()));
-                    std::string const last =
-                        before.substr(before.rfind('\n') == std::string::npos ? 0 : before.rfind('\n') + 1);
-                    caretX = box.minX() + std::min(lastLineWidth(last, v->font(), box.size.width), box.size.width);
-                    float const above = before.back() == '\n'
-                                            ? measureText(before + " ", v->font(), box.size.width).height
-                                            : measureText(before, v->font(), box.size.width).height;
-                    caretTop = box.minY() + std::min(above, cs.height) - lineHeight;
+                    Point const spot = v->textCaretSpot(v->caret());
+                    caretX = spot.x;
+                    caretTop = std::min(spot.y, box.minY() + cs.height - lineHeight);
                 }
             }
         }

@@ -208,6 +208,48 @@ TEST_F(TextEntry, ATapOnAFocusedFieldPutsTheCaret)
     }
 }
 
+// In a text view of several lines a tap on the focused view puts the caret on the line under
+// it, nearest to the tap along that line: in a paragraph after a line break, in a line the
+// wrapping made, at the end of a short line for a tap right of it, on the last line for a
+// tap below the text.
+TEST_F(TextEntry, ATapOnAFocusedTextViewPutsTheCaretOnTheLineUnderIt)
+{
+    vk::Window* w = makeWindow();
+    auto* view = vk::TextView::create(Rect(10, 10, 200, 200));
+    const std::string text = "Ford\nthe river at dawn before the miller wakes and the geese cry";
+    view->setText(text);
+    w->addSubview(view);
+    const float lineHeight = vk::measureText("Ag", view->font(), 0).height;
+    ASSERT_TRUE(KitTest::tap(w, Point(100, 150)));
+    ASSERT_TRUE(view->isFirstResponder());
+    const size_t river = text.find("river") + 2, wakes = text.find("wakes") + 1, end = view->length();
+    ASSERT_GT(view->textCaretSpot(wakes).y, view->textCaretSpot(river).y) << "the second paragraph wraps";
+    // The tap at a place's own spot, then taps beside the text.
+    auto at = [&](size_t units, float dx) {
+        const Point spot = view->textCaretSpot(units);
+        return Point(10 + spot.x + dx, 10 + spot.y + lineHeight / 2);
+    };
+    const struct {
+        const char* what;
+        Point tap;
+        size_t caret;
+    } cases[] = {
+        {"start", at(0, -1), 0},
+        {"in the second paragraph", at(river, 1), river},
+        {"in a wrapped line", at(wakes, -1), wakes},
+        {"right of the short first line", at(2, 150), 4},
+        {"below the text", Point(10 + view->textCaretSpot(end).x + 1, 200), end},
+    };
+    for (const auto& c : cases) {
+        view->setCaret(1);
+        ASSERT_TRUE(KitTest::tap(w, c.tap)) << c.what;
+        EXPECT_EQ(c.caret, view->caret()) << c.what;
+    }
+    ASSERT_TRUE(KitTest::tap(w, at(river, 1)));
+    w->insertText("-");
+    EXPECT_EQ("Ford\nthe ri-ver at dawn before the miller wakes and the geese cry", view->text());
+}
+
 // A delegate that implements only what it says; it refuses digits and counts the calls.
 class FieldDelegate : public vk::TextFieldDelegate {
 public:

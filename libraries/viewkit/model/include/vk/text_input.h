@@ -53,8 +53,13 @@ public:
     // the text puts it at the end, set values are clamped.
     size_t caret() const { return m_caret; }
     void setCaret(size_t units);
-    // The caret place nearest to a point of the view (a one-line field; else the end).
+    // The caret place nearest to a point of the view: in a text of several lines, on the line
+    // under the point (the first or last line above or below the text).
     size_t caretAt(Point point) const;
+    // Where a caret before UTF-16 position `units` of a text of several lines stands in the
+    // view: its x and the top of its line (the text is wrapped at the width inside 8 points
+    // of room on each side).
+    Point textCaretSpot(size_t units) const;
     // Where a caret before UTF-16 position `units` of displayText() stands in the view: its x
     // (one-line fields; the start of the text box for a text that shows its placeholder).
     float caretX(size_t units) const;
