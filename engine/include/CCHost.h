@@ -60,6 +60,7 @@ enum CCScriptOp {
     kCCScriptKeyEnter,
     kCCScriptKeyCaret,   // id: the CCCaretMove
     kCCScriptKeyDelete,  // the delete key
+    kCCScriptKeySelectAll,
 };
 
 struct CCScriptCommand {
@@ -229,6 +230,8 @@ public:
     // The delete key and the caret keys (Left, Right, Home, End) for the attached text field.
     void deleteForward();
     void moveCaret(int move);
+    // Selects the whole text of the attached text field (Ctrl+A).
+    void selectAll();
     // insertText, with every backspace character ('\b') a deleteBackward instead.
     void typeText(const std::string& utf8);
     // Lifecycle; repeated steps are ignored (resign while inactive ...).

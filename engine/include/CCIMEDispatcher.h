@@ -20,6 +20,7 @@ public:
     void dispatchDeleteBackward();
     void dispatchDeleteForward();
     void dispatchMoveCaret(CCCaretMove move);
+    void dispatchSelectAll();
     // The attached delegate's text, or "" without one.
     const char* getContentText();
 

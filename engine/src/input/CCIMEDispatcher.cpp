@@ -108,6 +108,11 @@ void CCIMEDispatcher::dispatchMoveCaret(CCCaretMove move)
     if (m_pAttached) m_pAttached->moveCaret(move);
 }
 
+void CCIMEDispatcher::dispatchSelectAll()
+{
+    if (m_pAttached) m_pAttached->selectAll();
+}
+
 const char* CCIMEDispatcher::getContentText()
 {
     const char* text = m_pAttached ? m_pAttached->getContentText() : nullptr;

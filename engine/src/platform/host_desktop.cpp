@@ -269,11 +269,15 @@ private:
         ccSendWheel(cx, cy, static_cast<float>(notches));
     }
 
-    // While a text field has the keyboard, Ctrl+C copies its text and Ctrl+V pastes the
-    // clipboard's first line at the caret.
+    // While a text field has the keyboard, Ctrl+A selects its whole text, Ctrl+C copies its
+    // text and Ctrl+V pastes the clipboard's first line at the caret.
     bool clipboardKey(CCHost& host, const SDL_Keysym& key)
     {
         if (!(key.mod & KMOD_CTRL) || !SDL_IsTextInputActive()) return false;
+        if (key.sym == SDLK_a) {
+            host.selectAll();
+            return true;
+        }
         if (key.sym == SDLK_c) {
             SDL_SetClipboardText(CCIMEDispatcher::sharedDispatcher()->getContentText());
             return true;

@@ -282,6 +282,11 @@ void CCHost::moveCaret(int move)
     }
 }
 
+void CCHost::selectAll()
+{
+    CCIMEDispatcher::sharedDispatcher()->dispatchSelectAll();
+}
+
 void CCHost::typeText(const std::string& utf8)
 {
     // A backspace deletes the character before the cursor, as the key does.
@@ -466,6 +471,7 @@ int CCHost::run(CCApplication& app)
             case kCCScriptKeyEnter: keyEnter(); break;
             case kCCScriptKeyCaret: moveCaret(c.id); break;
             case kCCScriptKeyDelete: deleteForward(); break;
+            case kCCScriptKeySelectAll: selectAll(); break;
             case kCCScriptText: typeText(c.text); break;
             case kCCScriptResign: resignActive(); break;
             case kCCScriptActivate: becomeActive(); break;

@@ -173,6 +173,8 @@ bool CCInputScript::parse(const std::string& source, std::string* error)
                 cmd.op = kCCScriptKeyEnter;
             } else if (key == "delete") {
                 cmd.op = kCCScriptKeyDelete;
+            } else if (key == "selectall") {
+                cmd.op = kCCScriptKeySelectAll;
             } else if (key == "left" || key == "right" || key == "home" || key == "end") {
                 cmd.op = kCCScriptKeyCaret;
                 cmd.id = key == "left"    ? kCCCaretLeft
@@ -180,7 +182,7 @@ bool CCInputScript::parse(const std::string& source, std::string* error)
                          : key == "home"  ? kCCCaretHome
                                           : kCCCaretEnd;
             } else {
-                return fail("key needs back, menu, enter, left, right, home, end or delete");
+                return fail("key needs back, menu, enter, left, right, home, end, delete or selectall");
             }
         } else if (name == "text") {
             std::string problem;

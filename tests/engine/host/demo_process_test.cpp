@@ -123,6 +123,29 @@ TEST_F(DemoProcess, HeadlessTabletRunsAreIdentical)
     EXPECT_LT(mid.getData()[10 * 1024 * 4], image.getData()[10 * 1024 * 4]);
 }
 
+// The script's select-all lays a light band under the field's text, and typing replaces it.
+TEST_F(DemoProcess, ASelectedTextIsDrawnOnABand)
+{
+    dir.write("s.txt",
+              "@10\ntap 60 135\n@20\ntext \"Oakford\"\n@30\ncapture typed.png\n"
+              "@31\nkey selectall\n@40\ncapture selected.png\n@41\ntext \"Elm\\n\"\n@50\nquit\n");
+    std::string out;
+    ASSERT_EQ(0, runShell(inDir() + demo() + " --headless --device phone-hd --script s.txt", out)) << out;
+    EXPECT_NE(std::string::npos, out.find("demo: name \"Elm\"")) << out;
+    cocos2d::CCImage typed, selected;
+    ASSERT_TRUE(typed.initWithImageFile(dir.file("typed.png").c_str()));
+    ASSERT_TRUE(selected.initWithImageFile(dir.file("selected.png").c_str()));
+    ASSERT_EQ(960, selected.getWidth());
+    // Below the letters of "Oakford" (window pixels 45 and 140 of row 385): the background,
+    // then the band; right of the text it stays the background.
+    auto blue = [](cocos2d::CCImage& image, int x, int y) { return image.getData()[(y * 960 + x) * 4 + 2]; };
+    for (int x : {45, 140}) {
+        EXPECT_LT(blue(typed, x, 385), 80) << x;
+        EXPECT_GT(blue(selected, x, 385), 120) << x;
+    }
+    EXPECT_LT(blue(selected, 260, 385), 80);
+}
+
 TEST_F(DemoProcess, UsageAndBadOptions)
 {
     std::string out;
@@ -313,6 +336,47 @@ TEST_F(DemoProcess, AReleaseTheWindowMissesEndsTheTouch)
         "demo: touch ended at (350.0, 245.0)",
     };
     EXPECT_EQ(expected, after) << run.log;
+}
+
+// Ctrl+A in the window's text field selects its text, drawn on a light band: typing then
+// replaces it, Backspace erases it and Ctrl+C copies it; a caret key ends the selection.
+TEST_F(DemoProcess, CtrlAInAWindowSelectsTheFieldsText)
+{
+    if (!haveProgram("xvfb-run"))
+        GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb): window test skipped";
+    if (!haveProgram("xdotool")) GTEST_SKIP() << "xdotool is not installed: window test skipped";
+    const std::string open = "xdotool mousemove --window $wid 60 370 click 1\nsleep 0.5\n";
+    const WindowRun run = runInWindow("--device phone-hd",
+                                      "xdotool windowfocus --sync $wid\n"
+                                      "i=0\n"
+                                      "while [ $i -lt 40 ] && ! grep -q 'touch began' demo.log; do\n"
+                                      "  xdotool mousemove --window $wid 60 370 click 1\n"
+                                      "  sleep 0.25\n"
+                                      "  i=$((i+1))\n"
+                                      "done\n"
+                                      "xdotool type --delay 40 Oakford\n"
+                                      "xdotool key ctrl+a\n"
+                                      "sleep 0.5\n"
+                                      "xdotool type --delay 40 Elm\n"
+                                      "xdotool key Return\n"
+                                      "sleep 0.5\n" +
+                                          open +
+                                          "xdotool key ctrl+a BackSpace\n"
+                                          "xdotool type --delay 40 Ash\n"
+                                          "xdotool key ctrl+a ctrl+c Left\n"
+                                          "xdotool type --delay 40 Old\n"
+                                          "xdotool key End ctrl+v Return\n"
+                                          "sleep 0.5\n"
+                                          "kill $pid\n",
+                                      120, "1280x1024x24");
+    ASSERT_EQ(0, run.code) << run.out << run.log;
+    std::vector<std::string> names;
+    for (size_t at = run.log.find("demo: name \""); at != std::string::npos;
+         at = run.log.find("demo: name \"", at + 1)) {
+        names.push_back(run.log.substr(at, run.log.find('\n', at) - at));
+    }
+    const std::vector<std::string> expected = {"demo: name \"Elm\"", "demo: name \"OldAshAsh\""};
+    EXPECT_EQ(expected, names) << run.log;
 }
 
 // The value of one "KEY=VALUE" line of xdotool's --shell geometry; -1 when missing.

@@ -40,6 +40,7 @@ const int kCornerSteps = 8;
 const float kPi = 3.14159265f;
 const Color kPlaceholder = Color::gray(0.7f);
 const Color kCaret = Color::rgb(0x4070f0);
+const Color kSelection = Color(0.38f, 0.56f, 1.f, 0.4f);
 
 unsigned char byte(float v)
 {
@@ -520,7 +521,7 @@ void ViewNode::showTextInput(TextInputView* v)
     std::ostringstream key;
     key << "input " << text << '\x1f' << v->font().family << v->font().name << ' ' << v->font().size << ' '
         << m_size.width << ' ' << m_size.height << ' ' << v->textAlignment() << ' ' << color.r << color.g << color.b
-        << color.a << ' ' << v->caret();
+        << color.a << ' ' << v->caret() << ' ' << v->isAllSelected();
     if (key.str() == m_contentKey) return;
     m_contentKey = key.str();
     clearContent();
@@ -554,6 +555,23 @@ void ViewNode::showTextInput(TextInputView* v)
         }
     }
     m_caret = Rect(caretX, m_size.height - caretTop - lineHeight, 2, lineHeight);
+    m_selection.clear();
+    if (v->isAllSelected() && !v->showsPlaceholder()) {
+        if (field) {
+            float const left = std::max(box.minX(), std::round(v->caretX(0)));
+            float const right = std::min(box.maxX(), std::round(v->caretX(v->length())));
+            m_selection.push_back(Rect(left, m_size.height - caretTop - lineHeight, right - left, lineHeight));
+        } else {
+            // Whole lines from the first to the one before the last, then the last up to the end.
+            Point const first = v->textCaretSpot(0), last = v->textCaretSpot(v->length());
+            for (float top = first.y; top <= last.y + 0.5f; top += lineHeight) {
+                bool const final = top + lineHeight > last.y + 0.5f;
+                float const right = final ? last.x : box.maxX();
+                m_selection.push_back(
+                    Rect(box.minX(), m_size.height - top - lineHeight, right - box.minX(), lineHeight));
+            }
+        }
+    }
     applyAlpha();
 }
 
@@ -590,6 +608,13 @@ void ViewNode::visit()
     bool const clip = m_clips || dynamic_cast<TextInputView*>(m_view.get()) != nullptr;
     if (clip) pushClip(this);
     CCNode::visit();
+    auto* input = dynamic_cast<TextInputView*>(m_view.get());
+    if (input && input->isFirstResponder() && !m_selection.empty() && CCRenderer::current()) {
+        CCRenderer::current()->pushMatrix();
+        transform();
+        for (Rect const& band : m_selection) drawRoundedRect(band, 0, kSelection, m_alpha);
+        CCRenderer::current()->popMatrix();
+    }
     if (m_caretOn && CCRenderer::current()) {
         CCRenderer::current()->pushMatrix();
         transform();

@@ -34,6 +34,19 @@ void TextInputView::setText(std::string const& text)
     std::string const valid = validUtf8(text);
     assign(m_text, valid);
     assign(m_caret, length());
+    endSelection();
+}
+
+void TextInputView::endSelection()
+{
+    assign(m_allSelected, false);
+}
+
+void TextInputView::selectAll()
+{
+    if (m_text.empty() || !isFirstResponder()) return;
+    assign(m_caret, length());
+    assign(m_allSelected, true);
 }
 
 void TextInputView::setCaret(size_t units)
@@ -41,6 +54,7 @@ void TextInputView::setCaret(size_t units)
     // Never inside a surrogate pair: the place moves to the character's start.
     size_t const clamped = utf16Length(m_text.substr(0, utf8OffsetOfUtf16(m_text, units)));
     assign(m_caret, clamped);
+    endSelection();
 }
 
 float TextInputView::caretX(size_t units) const
@@ -242,6 +256,7 @@ bool TextInputView::replace(TextRange range, std::string const& replacement)
     size_t const to = utf8OffsetOfUtf16(m_text, range.location + range.length);
     m_text.replace(from, to - from, replacement);
     m_caret = utf16Length(m_text.substr(0, from + replacement.size()));
+    m_allSelected = false;
     changed();
     didChange();
     return true;
@@ -251,6 +266,9 @@ void TextInputView::insertText(std::string const& utf8)
 {
     CallGuard keep(this);
     std::string const valid = validUtf8(utf8);
+    // Text replaces a selection; a return key that ends the editing leaves it.
+    bool const breaks = !valid.empty() && valid[0] == '\n' && dynamic_cast<TextView*>(this) == nullptr;
+    if (m_allSelected && !valid.empty() && !breaks && !replace(TextRange{0, length()}, "")) return;
     size_t start = 0;
     while (start < valid.size()) {
         size_t const br = valid.find('\n', start);
@@ -279,6 +297,10 @@ size_t TextInputView::unitsAfterCaret() const
 
 void TextInputView::deleteBackward()
 {
+    if (m_allSelected) {
+        replace(TextRange{0, length()}, "");
+        return;
+    }
     if (m_caret == 0) return;
     size_t const units = unitsBeforeCaret();
     replace(TextRange{m_caret - units, units}, "");
@@ -286,12 +308,22 @@ void TextInputView::deleteBackward()
 
 void TextInputView::deleteForward()
 {
+    if (m_allSelected) {
+        replace(TextRange{0, length()}, "");
+        return;
+    }
     if (m_caret >= length()) return;
     replace(TextRange{m_caret, unitsAfterCaret()}, "");
 }
 
 void TextInputView::moveCaret(CaretMove move)
 {
+    if (m_allSelected) {
+        m_allSelected = false;
+        m_caret = move == Caret_Left || move == Caret_Home ? 0 : length();
+        changed();
+        return;
+    }
     switch (move) {
     case Caret_Left:
         if (m_caret > 0) m_caret -= unitsBeforeCaret();
@@ -367,6 +399,7 @@ bool TextField::shouldResignFirstResponder()
 
 void TextField::didResignFirstResponder()
 {
+    endSelection();
     changed();
     tellDelegate(delegate(), TextFieldDelegate::Op_DidEndEditing,
                  [this](TextFieldDelegate* d) { d->textFieldDidEndEditing(this); });
@@ -428,6 +461,7 @@ bool TextView::shouldResignFirstResponder()
 
 void TextView::didResignFirstResponder()
 {
+    endSelection();
     changed();
     tellDelegate(delegate(), TextViewDelegate::Op_DidEndEditing,
                  [this](TextViewDelegate* d) { d->textViewDidEndEditing(this); });

@@ -480,6 +480,14 @@ void Window::deleteForward()
     }
 }
 
+void Window::selectAll()
+{
+    if (auto* input = dynamic_cast<TextInputView*>(m_firstResponder)) {
+        CallGuard keep(input);
+        input->selectAll();
+    }
+}
+
 void Window::moveCaret(int move)
 {
     auto* input = dynamic_cast<TextInputView*>(m_firstResponder);

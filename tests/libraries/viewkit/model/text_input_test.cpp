@@ -183,6 +183,89 @@ TEST_F(TextEntry, EditingKeysActAtTheCaret)
     }
 }
 
+// Select-all ("*" below) marks the whole text: typing replaces it in one change, backspace or
+// the delete key erases it, a caret key ends it at its start or end, a tap ends it where the
+// tap puts the caret; the return key of a one-line field leaves the text. Both a field and a
+// text view of several lines.
+TEST_F(TextEntry, SelectAllIsReplacedErasedOrEndedByTheNextKey)
+{
+    struct Case {
+        const char* start;
+        std::vector<std::string> keys;
+        const char* expected;
+        size_t caret;
+    };
+    const Case table[] = {
+        {"Oakford", {"*", "E", "l", "m"}, "Elm", 3},
+        {"Oakford", {"*", "-"}, "", 0},
+        {"Oakford", {"*", "~", "x"}, "x", 1},
+        {"Oakford", {"*", "<", "x"}, "xOakford", 1},
+        {"Oakford", {"*", "^", "~"}, "akford", 0},
+        {"Oakford", {"*", ">", "-"}, "Oakfor", 6},
+        {"Oakford", {"*", "$", "s"}, "Oakfords", 8},
+        {"Oakford", {"*", "*", "-", "-"}, "", 0},
+        {"", {"*", "a"}, "a", 1},
+        {"M\xC3\xBCller", {"<", "*", "\xC3\xA9"}, "\xC3\xA9", 1},
+    };
+    vk::Window* w = makeWindow();
+    for (vk::TextInputView* input : std::initializer_list<vk::TextInputView*>{
+             vk::TextField::create(Rect(10, 10, 200, 30)), vk::TextView::create(Rect(10, 50, 200, 100))}) {
+        w->addSubview(input);
+        input->setText("Oakford");
+        w->selectAll();
+        EXPECT_FALSE(input->isAllSelected()) << "without the focus";
+        ASSERT_TRUE(input->becomeFirstResponder());
+        for (const Case& c : table) {
+            input->setText(c.start);
+            for (const std::string& k : c.keys) {
+                if (k == "*") {
+                    w->selectAll();
+                } else if (k == "<") {
+                    w->moveCaret(vk::TextInputView::Caret_Left);
+                } else if (k == ">") {
+                    w->moveCaret(vk::TextInputView::Caret_Right);
+                } else if (k == "^") {
+                    w->moveCaret(vk::TextInputView::Caret_Home);
+                } else if (k == "$") {
+                    w->moveCaret(vk::TextInputView::Caret_End);
+                } else if (k == "-") {
+                    w->deleteBackward();
+                } else if (k == "~") {
+                    w->deleteForward();
+                } else {
+                    w->insertText(k);
+                }
+            }
+            EXPECT_EQ(c.expected, input->text()) << c.start << " " << input->className();
+            EXPECT_EQ(c.caret, input->caret()) << c.start << " " << input->className();
+            EXPECT_FALSE(input->isAllSelected()) << c.start;
+        }
+        // A tap puts the caret and ends the selection; setting the text ends it too.
+        input->setText("Oakford");
+        w->selectAll();
+        ASSERT_TRUE(input->isAllSelected());
+        const Point origin = input->frame().origin;
+        ASSERT_TRUE(KitTest::tap(w, Point(origin.x + 9, origin.y + 15)));
+        EXPECT_FALSE(input->isAllSelected());
+        EXPECT_LT(input->caret(), 7u);
+        w->selectAll();
+        input->setText("Elm");
+        EXPECT_FALSE(input->isAllSelected());
+        input->removeFromSuperview();
+    }
+    // The return key of a field ends the editing and keeps the text; losing the focus ends
+    // the selection.
+    auto* field = vk::TextField::create(Rect(10, 10, 200, 30));
+    w->addSubview(field);
+    field->setText("Oakford");
+    ASSERT_TRUE(field->becomeFirstResponder());
+    w->selectAll();
+    w->insertText("\n");
+    EXPECT_EQ("Oakford", field->text());
+    EXPECT_FALSE(field->isFirstResponder());
+    EXPECT_FALSE(field->isAllSelected());
+}
+
 // A tap on a field that has the focus puts the caret at the nearest place between two
 // characters, wherever the text is aligned; the first tap only gives the focus.
 TEST_F(TextEntry, ATapOnAFocusedFieldPutsTheCaret)

@@ -72,6 +72,11 @@ public:
     void deleteBackward();
     void deleteForward();
     void moveCaret(CaretMove move);
+    // Selects the whole text while the view has the focus: typing replaces it, backspace and
+    // the delete key erase it, a caret key ends the selection at its start (Left, Home) or its
+    // end (Right, End); a tap, setting the text or losing the focus ends it too.
+    void selectAll();
+    bool isAllSelected() const { return m_allSelected; }
 
     bool canBecomeFirstResponder() const override { return m_enabled; }
     void describe(ViewDescription& out) const override;
@@ -88,6 +93,7 @@ protected:
     virtual bool returnPressed() { return true; }
     // Replaces and reports, after asking.
     bool replace(TextRange range, std::string const& replacement);
+    void endSelection();
 
 private:
     std::string m_text;
@@ -98,6 +104,7 @@ private:
     bool m_secure = false;
     bool m_enabled = true;
     size_t m_caret = 0;
+    bool m_allSelected = false;
     // UTF-16 units of the character before the caret and of the one after it (2 for a
     // character outside the basic plane); the caret is not at that end.
     size_t unitsBeforeCaret() const;

@@ -89,6 +89,7 @@ public:
     // The delete key and the caret keys, for a first responder that takes text.
     void deleteForward();
     void moveCaret(int move);
+    void selectAll();
 
 private:
     friend class View;

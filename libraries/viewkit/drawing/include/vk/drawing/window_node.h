@@ -70,6 +70,7 @@ protected:
     void deleteBackward() override;
     void deleteForward() override;
     void moveCaret(cocos2d::CCCaretMove move) override;
+    void selectAll() override;
     const char* getContentText() override;
 
 private:
