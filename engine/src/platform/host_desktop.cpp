@@ -310,23 +310,48 @@ private:
     // answer, however long it is held.
     void key(CCHost& host, SDL_Keycode sym, bool repeat)
     {
-        if (repeat && (sym == SDLK_ESCAPE || sym == SDLK_F1 || sym == SDLK_RETURN || sym == SDLK_KP_ENTER)) return;
+        if (repeat &&
+            (sym == SDLK_ESCAPE || sym == SDLK_F1 || sym == SDLK_F11 || sym == SDLK_RETURN || sym == SDLK_KP_ENTER)) {
+            return;
+        }
         if (SDL_IsTextInputActive() && editKey(host, sym)) return;
         switch (sym) {
         case SDLK_ESCAPE: host.keyBack(); break;
         case SDLK_F1: host.keyMenu(); break;
+        case SDLK_F11: toggleFullscreen(); break;
         case SDLK_RETURN:
         case SDLK_KP_ENTER: host.keyEnter(); break;
         case SDLK_PLUS:
         case SDLK_EQUALS:
         case SDLK_KP_PLUS:
-            if (!SDL_IsTextInputActive()) zoomBy(1.25f);
+            if (!SDL_IsTextInputActive() && !isFullscreen()) zoomBy(1.25f);
             break;
         case SDLK_MINUS:
         case SDLK_KP_MINUS:
-            if (!SDL_IsTextInputActive()) zoomBy(0.8f);
+            if (!SDL_IsTextInputActive() && !isFullscreen()) zoomBy(0.8f);
             break;
         default: break;
+        }
+    }
+
+    bool isFullscreen() const { return (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; }
+
+    // F11: the whole display (the picture letterboxed in it) and back to the window as it was.
+    void toggleFullscreen()
+    {
+        const bool on = !isFullscreen();
+        if (on) {
+            SDL_GetWindowPosition(m_window, &m_windowed.x, &m_windowed.y);
+            SDL_GetWindowSize(m_window, &m_windowed.w, &m_windowed.h);
+        }
+        if (SDL_SetWindowFullscreen(m_window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+            CCLog("Host: cannot %s full screen (%s)", on ? "go" : "leave", SDL_GetError());
+            return;
+        }
+        // Without a window manager nothing else puts the window back as it was.
+        if (!on && m_windowed.w > 0) {
+            SDL_SetWindowSize(m_window, m_windowed.w, m_windowed.h);
+            SDL_SetWindowPosition(m_window, m_windowed.x, m_windowed.y);
         }
     }
 
@@ -417,6 +442,7 @@ private:
     float m_zoom = 1.f;
     bool m_videoUp = false;
     bool m_mouseDown = false;
+    SDL_Rect m_windowed{0, 0, 0, 0};  // the window before it went full screen
     // A touch was cancelled with the button still down as far as SDL knows.
     bool m_releaseMissed = false;
     std::vector<unsigned char> m_pixels;

@@ -450,4 +450,55 @@ TEST_F(DemoProcess, ZoomKeysKeepTheWindowOnTheScreenAndAResizedWindowLetterboxes
     for (int px : {320, 600, 880}) EXPECT_FALSE(dark(px, 390)) << px;
 }
 
+// F11 shows the picture on the whole display, letterboxed, and F11 again brings the window
+// back at its size; the zoom keys leave a full-screen window alone.
+TEST_F(DemoProcess, F11TogglesFullScreen)
+{
+    if (!haveProgram("xvfb-run"))
+        GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb): window test skipped";
+    if (!haveProgram("xdotool")) GTEST_SKIP() << "xdotool is not installed: window test skipped";
+    const std::string closer = binDir() + "/close-window";
+    if (access(closer.c_str(), X_OK) != 0)
+        GTEST_SKIP() << closer << " is missing (no X11 library): window test skipped";
+    std::string script;
+    for (int frame = 30; frame <= 6000; frame += 30) {
+        script += "@" + std::to_string(frame) + "\nscreenshot shot" + std::to_string(frame / 30) + ".png\n";
+    }
+    dir.write("win.txt", script);
+    const WindowRun run =
+        runInWindow("--device phone-hd --script win.txt",
+                    "drawn() { n=$(ls shot*.png 2>/dev/null | wc -l); i=0;\n"
+                    "  while [ ! -e shot$((n + 2)).png ] && [ $i -lt 900 ]; do sleep 0.1; i=$((i + 1)); done; }\n"
+                    "last() { ls shot*.png | sort -V | tail -1; }\n"
+                    "xdotool windowfocus --sync $wid\n"
+                    "drawn; cp $(last) before.png\n"
+                    "xdotool key F11; drawn; drawn; cp $(last) full.png\n"
+                    "xdotool key equal; drawn; drawn; cp $(last) zoomed.png\n"
+                    "xdotool key F11; drawn; drawn; cp $(last) after.png\n"
+                    "'" +
+                        closer + "' $wid\n",
+                    400, "1280x800x24");
+    ASSERT_EQ(0, run.code) << run.out << run.log;
+    EXPECT_NE(std::string::npos, run.out.find("demo exit 0")) << run.out;
+    const struct {
+        const char* file;
+        int width, height;
+    } shots[] = {{"before.png", 960, 640}, {"full.png", 1280, 800}, {"zoomed.png", 1280, 800}, {"after.png", 960, 640}};
+    for (const auto& s : shots) {
+        cocos2d::CCImage shot;
+        ASSERT_TRUE(shot.initWithImageFile(dir.file(s.file).c_str())) << s.file << run.log;
+        EXPECT_EQ(s.width, shot.getWidth()) << s.file;
+        EXPECT_EQ(s.height, shot.getHeight()) << s.file;
+        if (s.width != 1280) continue;
+        // The 1200 x 800 picture in the middle, black bars of 40 pixels beside it.
+        auto dark = [&shot](int px, int py) {
+            const unsigned char* p = shot.getData() + (static_cast<size_t>(py) * 1280 + px) * 4;
+            return p[0] + p[1] + p[2] < 10;
+        };
+        EXPECT_TRUE(dark(20, 400)) << s.file;
+        EXPECT_TRUE(dark(1260, 400)) << s.file;
+        EXPECT_FALSE(dark(60, 790)) << s.file;
+    }
+}
+
 }  // namespace
