@@ -61,6 +61,7 @@ enum CCScriptOp {
     kCCScriptKeyCaret,   // id: the CCCaretMove
     kCCScriptKeyDelete,  // the delete key
     kCCScriptKeySelectAll,
+    kCCScriptKeyTab,  // id: 1 backward
 };
 
 struct CCScriptCommand {
@@ -232,6 +233,8 @@ public:
     void moveCaret(int move);
     // Selects the whole text of the attached text field (Ctrl+A).
     void selectAll();
+    // Tab and Shift+Tab: the next or previous field of the attached field's form.
+    void focusNextField(bool backward);
     // insertText, with every backspace character ('\b') a deleteBackward instead.
     void typeText(const std::string& utf8);
     // Lifecycle; repeated steps are ignored (resign while inactive ...).

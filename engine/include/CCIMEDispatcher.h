@@ -21,6 +21,7 @@ public:
     void dispatchDeleteForward();
     void dispatchMoveCaret(CCCaretMove move);
     void dispatchSelectAll();
+    void dispatchFocusNextField(bool backward);
     // The attached delegate's text, or "" without one.
     const char* getContentText();
 

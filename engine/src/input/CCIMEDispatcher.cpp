@@ -113,6 +113,11 @@ void CCIMEDispatcher::dispatchSelectAll()
     if (m_pAttached) m_pAttached->selectAll();
 }
 
+void CCIMEDispatcher::dispatchFocusNextField(bool backward)
+{
+    if (m_pAttached) m_pAttached->focusNextField(backward);
+}
+
 const char* CCIMEDispatcher::getContentText()
 {
     const char* text = m_pAttached ? m_pAttached->getContentText() : nullptr;

@@ -302,6 +302,7 @@ private:
         case SDLK_RIGHT: host.moveCaret(kCCCaretRight); return true;
         case SDLK_HOME: host.moveCaret(kCCCaretHome); return true;
         case SDLK_END: host.moveCaret(kCCCaretEnd); return true;
+        case SDLK_TAB: host.focusNextField((SDL_GetModState() & KMOD_SHIFT) != 0); return true;
         default: return false;
         }
     }

@@ -241,6 +241,11 @@ void WindowNode::selectAll()
     if (m_window) m_window->selectAll();
 }
 
+void WindowNode::focusNextField(bool backward)
+{
+    if (m_window) m_window->focusNextTextInput(backward);
+}
+
 const char* WindowNode::getContentText()
 {
     auto* input = m_window ? dynamic_cast<TextInputView*>(m_window->firstResponder()) : nullptr;

@@ -173,6 +173,28 @@ TEST_F(KitHost, SelectedTextIsDrawnOnABand)
     EXPECT_EQ(0, bluish(shots[3], 150, 120, 200, 140));
 }
 
+// Typing into a form with the script's tab keys: the text goes to the field Tab moved to.
+TEST_F(KitHost, TabAndBacktabMoveTheTypingThroughAForm)
+{
+    KitApp app;
+    vk::TextField* fields[3] = {};
+    app.build = [&](vk::Window* w) {
+        for (int i = 0; i < 3; ++i) {
+            fields[i] = vk::TextField::create(Rect(10, 10 + 40 * i, 200, 30));
+            w->addSubview(fields[i]);
+        }
+    };
+    // Design units: the first field's middle is 295 from the bottom.
+    ASSERT_EQ(kCCHostExitOk, run(app, "phone",
+                                 "@1\ntap 100 295\n@3\ntext \"mail\"\nkey tab\ntext \"secret\"\nkey tab\n"
+                                 "text \"Ann\"\nkey tab\ntext \"@\"\nkey backtab\nkey backtab\ntext \"!\"\n",
+                                 6));
+    EXPECT_EQ("mail@", fields[0]->text());
+    EXPECT_EQ("secret!", fields[1]->text());
+    EXPECT_EQ("Ann", fields[2]->text());
+    EXPECT_TRUE(fields[1]->isFirstResponder());
+}
+
 struct DeviceCase {
     const char* device;
     float width, height;  // points

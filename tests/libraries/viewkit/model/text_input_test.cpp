@@ -333,6 +333,60 @@ TEST_F(TextEntry, ATapOnAFocusedTextViewPutsTheCaretOnTheLineUnderIt)
     EXPECT_EQ("Ford\nthe ri-ver at dawn before the miller wakes and the geese cry", view->text());
 }
 
+// Tab moves the focus through the text views a tap could reach, in reading order whatever
+// their order in the tree, round from the last to the first; backward the other way. Hidden,
+// disabled and covered fields are passed over.
+TEST_F(TextEntry, TabMovesTheFocusThroughTheFieldsInReadingOrder)
+{
+    vk::Window* w = makeWindow();
+    vk::View* page = vk::View::create(Rect(0, 0, 320, 400));
+    w->addSubview(page);
+    auto field = [&](const char* name, Rect frame) {
+        auto* f = vk::TextField::create(frame);
+        f->setText(name);
+        page->addSubview(f);
+        return f;
+    };
+    vk::TextField* password = field("password", Rect(10, 60, 200, 30));
+    vk::TextField* email = field("email", Rect(10, 20, 200, 30));
+    vk::TextField* hidden = field("hidden", Rect(10, 80, 200, 30));
+    hidden->setHidden(true);
+    vk::TextField* disabled = field("disabled", Rect(10, 100, 200, 30));
+    disabled->setEnabled(false);
+    vk::TextField* covered = field("covered", Rect(10, 140, 200, 30));
+    vk::View* cover = vk::View::create(Rect(0, 130, 320, 50));
+    page->addSubview(cover);
+    auto* notes = vk::TextView::create(Rect(10, 200, 140, 80));
+    notes->setText("notes");
+    page->addSubview(notes);
+    vk::TextField* nickname = field("nickname", Rect(160, 200, 140, 30));
+    ASSERT_TRUE(email->becomeFirstResponder());
+    std::vector<std::string> order;
+    for (int i = 0; i < 5; ++i) {
+        w->focusNextTextInput(false);
+        order.push_back(dynamic_cast<vk::TextInputView*>(w->firstResponder())->text());
+    }
+    EXPECT_EQ((std::vector<std::string>{"password", "notes", "nickname", "email", "password"}), order);
+    order.clear();
+    for (int i = 0; i < 3; ++i) {
+        w->focusNextTextInput(true);
+        order.push_back(dynamic_cast<vk::TextInputView*>(w->firstResponder())->text());
+    }
+    EXPECT_EQ((std::vector<std::string>{"email", "nickname", "notes"}), order);
+    EXPECT_FALSE(covered->isFirstResponder());
+    // Alone on its page a field keeps the focus; without a focused text view nothing moves.
+    cover->removeFromSuperview();
+    page->removeFromSuperview();
+    auto* alone = vk::TextField::create(Rect(10, 10, 100, 30));
+    w->addSubview(alone);
+    ASSERT_TRUE(alone->becomeFirstResponder());
+    w->focusNextTextInput(false);
+    EXPECT_TRUE(alone->isFirstResponder());
+    alone->resignFirstResponder();
+    w->focusNextTextInput(false);
+    EXPECT_EQ(nullptr, w->firstResponder());
+}
+
 // A delegate that implements only what it says; it refuses digits and counts the calls.
 class FieldDelegate : public vk::TextFieldDelegate {
 public:

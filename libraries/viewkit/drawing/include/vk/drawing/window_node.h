@@ -71,6 +71,7 @@ protected:
     void deleteForward() override;
     void moveCaret(cocos2d::CCCaretMove move) override;
     void selectAll() override;
+    void focusNextField(bool backward) override;
     const char* getContentText() override;
 
 private:
