@@ -85,7 +85,7 @@ public:
                 if (e.button.button == SDL_BUTTON_LEFT) {
                     // A press while a touch is down: its release went elsewhere.
                     cancelMouseTouch(e.button.x, e.button.y);
-                    m_releaseMissed = false;
+                    m_awaitRelease = m_releaseMissed = false;
                     m_mouseDown = true;
                     mouseTouch(0, e.button.x, e.button.y);
                 }
@@ -96,6 +96,9 @@ public:
                 if (m_mouseDown) {
                     m_mouseDown = false;
                     mouseTouch(2, e.button.x, e.button.y);
+                } else if (m_awaitRelease) {
+                    // The release of a cancelled touch.
+                    m_awaitRelease = false;
                 } else if (m_releaseMissed) {
                     // SDL took the press for the one it still held down: the click is a tap.
                     m_releaseMissed = false;
@@ -217,15 +220,15 @@ private:
     // made while another window held the pointer).
     static bool leftButtonHeld() { return (SDL_GetGlobalMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK) != 0; }
 
-    // A release of the left button waits in the queue (the window system sends it before it
-    // answers the question about the button, so ask first).
-    static bool releaseQueued()
+    // A press or release (`type`) of the left button waits in the queue (the window system
+    // sends it before it answers the question about the button, so ask about the button first).
+    static bool buttonQueued(Uint32 type)
     {
         SDL_PumpEvents();
-        SDL_Event ups[8];
-        const int n = SDL_PeepEvents(ups, 8, SDL_PEEKEVENT, SDL_MOUSEBUTTONUP, SDL_MOUSEBUTTONUP);
+        SDL_Event events[8];
+        const int n = SDL_PeepEvents(events, 8, SDL_PEEKEVENT, type, type);
         for (int i = 0; i < n; ++i) {
-            if (ups[i].button.button == SDL_BUTTON_LEFT) return true;
+            if (events[i].button.button == SDL_BUTTON_LEFT) return true;
         }
         return false;
     }
@@ -233,14 +236,22 @@ private:
     void mouseMotion(int x, int y)
     {
         if (m_mouseDown) {
-            const bool held = leftButtonHeld();
-            if (held || releaseQueued()) {
+            if (leftButtonHeld() || buttonQueued(SDL_MOUSEBUTTONUP)) {
                 mouseTouch(1, x, y);
             } else {
                 // The button came up where the window did not hear it.
                 cancelMouseTouch(x, y);
             }
-        } else if (m_releaseMissed && leftButtonHeld()) {
+            return;
+        }
+        if (!m_awaitRelease && !m_releaseMissed) return;
+        const bool held = leftButtonHeld();
+        if (m_awaitRelease && !held && !buttonQueued(SDL_MOUSEBUTTONUP)) {
+            // The cancelled touch's release went elsewhere.
+            m_awaitRelease = false;
+            m_releaseMissed = true;
+        }
+        if (m_releaseMissed && held && !buttonQueued(SDL_MOUSEBUTTONDOWN)) {
             // Pressed again: SDL swallowed the press, the touch starts at the first move.
             m_releaseMissed = false;
             m_mouseDown = true;
@@ -249,12 +260,17 @@ private:
     }
 
     // Ends the mouse's touch without a tap, as a cancelled touch: nothing under it is pressed
-    // and a drag stops where it was.
+    // and a drag stops where it was. A release still to come ends nothing more; while SDL
+    // still holds the button down, it takes the next press for that one.
     void cancelMouseTouch(int x, int y)
     {
         if (!m_mouseDown) return;
         m_mouseDown = false;
-        m_releaseMissed = true;
+        if (leftButtonHeld()) {
+            m_awaitRelease = true;
+        } else {
+            m_releaseMissed = true;
+        }
         mouseTouch(3, x, y);
     }
 
@@ -444,7 +460,9 @@ private:
     bool m_videoUp = false;
     bool m_mouseDown = false;
     SDL_Rect m_windowed{0, 0, 0, 0};  // the window before it went full screen
-    // A touch was cancelled with the button still down as far as SDL knows.
+    // A touch was cancelled with the button still down: its release is still to come, or it
+    // went elsewhere and SDL still holds the button down.
+    bool m_awaitRelease = false;
     bool m_releaseMissed = false;
     std::vector<unsigned char> m_pixels;
 };

@@ -338,6 +338,55 @@ TEST_F(DemoProcess, AReleaseTheWindowMissesEndsTheTouch)
     EXPECT_EQ(expected, after) << run.log;
 }
 
+// The focus going to another window while the button is down cancels the touch; the release
+// the window still hears afterwards taps nothing, and the next click is a whole tap.
+TEST_F(DemoProcess, LosingTheFocusDuringAPressCancelsItsTouch)
+{
+    if (!haveProgram("xvfb-run"))
+        GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb): window test skipped";
+    if (!haveProgram("xdotool")) GTEST_SKIP() << "xdotool is not installed: window test skipped";
+    if (!haveProgram("xmessage"))
+        GTEST_SKIP() << "xmessage is not installed (Debian package x11-utils): window test skipped";
+    const WindowRun run =
+        runInWindow("--device phone-hd",
+                    "xmessage -geometry +0+0 other > /dev/null 2>&1 &\n"
+                    "other=$(timeout 30 xdotool search --sync --onlyvisible --class xmessage | head -1)\n"
+                    "xdotool windowfocus --sync $wid\n"
+                    "i=0\n"
+                    "while [ $i -lt 40 ] && ! grep -q 'touch ended' demo.log; do\n"
+                    "  xdotool mousemove --window $wid 900 60 click 1\n"
+                    "  sleep 0.25\n"
+                    "  i=$((i+1))\n"
+                    "done\n"
+                    "grep -c 'demo: touch' demo.log > before.txt\n"
+                    "xdotool mousemove --window $wid 900 60 mousedown 1\n"
+                    "sleep 0.5\n"
+                    "xdotool windowfocus --sync $other\n"
+                    "sleep 0.5\n"
+                    "xdotool mouseup 1\n"
+                    "sleep 0.3\n"
+                    "xdotool windowfocus --sync $wid\n"
+                    "sleep 0.3\n"
+                    "xdotool mousemove --window $wid 700 150 click 1\n"
+                    "sleep 0.5\n"
+                    "kill %1\n"
+                    "kill $pid\n",
+                    120, "1280x1024x24");
+    ASSERT_EQ(0, run.code) << run.out << run.log;
+    const std::vector<std::string> lines = touchLines(run.log);
+    const size_t before = static_cast<size_t>(std::atoi(testsupport::readFile(dir.file("before.txt")).c_str()));
+    ASSERT_GE(before, 2u) << run.log;
+    ASSERT_LE(before, lines.size()) << run.log;
+    const std::vector<std::string> after(lines.begin() + static_cast<long>(before), lines.end());
+    const std::vector<std::string> expected = {
+        "demo: touch began at (450.0, 290.0)",
+        "demo: touch cancelled at (450.0, 290.0)",
+        "demo: touch began at (350.0, 245.0)",
+        "demo: touch ended at (350.0, 245.0)",
+    };
+    EXPECT_EQ(expected, after) << run.out << run.log;
+}
+
 // Ctrl+A in the window's text field selects its text, drawn on a light band: typing then
 // replaces it, Backspace erases it and Ctrl+C copies it; a caret key ends the selection.
 TEST_F(DemoProcess, CtrlAInAWindowSelectsTheFieldsText)
