@@ -32,6 +32,7 @@ public:
     void ccTouchesBegan(CCSet* touches, CCEvent*) override { report("began", touches, true); }
     void ccTouchesMoved(CCSet* touches, CCEvent*) override { report("moved", touches, false); }
     void ccTouchesEnded(CCSet* touches, CCEvent*) override { report("ended", touches, false); }
+    void ccTouchesCancelled(CCSet* touches, CCEvent*) override { report("cancelled", touches, false); }
     void keyBackClicked() override { CCLog("demo: back key"); }
     void keyMenuClicked() override { CCLog("demo: menu key"); }
     bool onTextFieldDetachWithIME(CCTextFieldTTF* sender) override

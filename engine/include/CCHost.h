@@ -61,6 +61,8 @@ enum CCScriptOp {
     kCCScriptKeyCaret,   // id: the CCCaretMove
     kCCScriptKeyDelete,  // the delete key
     kCCScriptClose,      // the window's close button
+    kCCScriptKeySelectAll,
+    kCCScriptKeyTab,  // id: 1 backward
 };
 
 struct CCScriptCommand {
@@ -230,6 +232,10 @@ public:
     // The delete key and the caret keys (Left, Right, Home, End) for the attached text field.
     void deleteForward();
     void moveCaret(int move);
+    // Selects the whole text of the attached text field (Ctrl+A).
+    void selectAll();
+    // Tab and Shift+Tab: the next or previous field of the attached field's form.
+    void focusNextField(bool backward);
     // insertText, with every backspace character ('\b') a deleteBackward instead.
     void typeText(const std::string& utf8);
     // Lifecycle; repeated steps are ignored (resign while inactive ...).

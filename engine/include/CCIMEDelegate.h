@@ -36,6 +36,11 @@ protected:
     virtual void deleteBackward() {}
     virtual void deleteForward() {}
     virtual void moveCaret(CCCaretMove move) {}
+    // Selects the whole text: typing or a delete key then replaces or erases it, a caret key
+    // ends the selection at its start (Left, Home) or its end (Right, End).
+    virtual void selectAll() {}
+    // Tab (backward: Shift+Tab): the keyboard moves to the next (previous) field of a form.
+    virtual void focusNextField(bool backward) {}
     virtual const char* getContentText() { return nullptr; }
 };
 

@@ -20,6 +20,8 @@ public:
     void dispatchDeleteBackward();
     void dispatchDeleteForward();
     void dispatchMoveCaret(CCCaretMove move);
+    void dispatchSelectAll();
+    void dispatchFocusNextField(bool backward);
     // The attached delegate's text, or "" without one.
     const char* getContentText();
 

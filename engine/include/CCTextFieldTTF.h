@@ -31,6 +31,9 @@ public:
 // the caret keys move it a character left or right or to either end, and a tap inside the
 // field while it has the keyboard puts it at the nearest place between two characters (the
 // tap is the field's alone). Setting the text puts the caret at its end.
+// Select-all marks the whole text (drawn on a light band): typing replaces it, backspace and
+// the delete key erase it (the delegate hears one deletion of the whole text), a caret key,
+// a tap or closing the keyboard ends the selection.
 // Typing is limited to getMaxLength() characters (default 30): input beyond the limit is cut.
 // A typed line break is not inserted: it closes the keyboard (detaches from the input method).
 class CCTextFieldTTF : public CCLabelTTF, public CCIMEDelegate, public CCTargetedTouchDelegate {
@@ -72,6 +75,7 @@ public:
     void setCaret(int characters);
     // Puts the caret at the place nearest to a point of the node's content; false without a font.
     bool setCaretAt(const CCPoint& local);
+    bool isAllSelected() const { return m_bAllSelected; }
 
     void setDelegate(CCTextFieldDelegate* delegate) { m_pDelegate = delegate; }
     CCTextFieldDelegate* getDelegate() { return m_pDelegate; }
@@ -90,12 +94,16 @@ protected:
     void deleteBackward() override;
     void deleteForward() override;
     void moveCaret(CCCaretMove move) override;
+    void selectAll() override;
     const char* getContentText() override { return m_sInputText.c_str(); }
     void didAttachWithIME() override;
     void didDetachWithIME() override;
     // Takes out character `index` (the one after the caret when `forward`, else the one before
     // it) unless the delegate keeps it; the caret then stands where it was.
     void eraseCharacter(int index, bool forward);
+    // Erases the selected text unless the delegate keeps it; false when kept.
+    bool eraseSelection(bool forward);
+    void drawSelection();
     // Hears taps while running with the keyboard.
     void updateTouches();
 
@@ -111,6 +119,7 @@ protected:
     ccColor3B m_ColorSpaceHolder;
     int m_nMaxLength;
     int m_nCaret = 0;
+    bool m_bAllSelected = false;
     bool m_bTouches = false;
     CCTextFieldDelegate* m_pDelegate;
     float m_fCaretClock = 0;

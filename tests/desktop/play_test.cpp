@@ -233,6 +233,40 @@ TEST(PlayTest, EscapeOnTheRenamePageClosesTheKeyboardFirst)
     EXPECT_EQ(1, renames) << calls;
 }
 
+// Select-all on the pause book's rename page: the town's name is drawn on a band and the
+// typed name replaces it whole.
+TEST(PlayTest, SelectAllOnTheRenamePageReplacesTheName)
+{
+    testsupport::TempDir dir;
+    saveTown(dir);
+    const std::string selected = dir.file("selected.png"), log = dir.file("calls.jsonl");
+    const std::string script =
+        dir.write("script.txt", "@300\ntap 50 30\n@360\ntap 155 150\n@365\nkey selectall\n@370\ncapture " + selected +
+                                    "\n@371\ntext \"Oakford\"\n@375\nkey back\n@380\nkey back\n@430\nquit\n");
+    std::string output;
+    ASSERT_EQ(0, runKelmora("--headless --no-launch-delay --device phone --play slot:0 --platform-log '" + log +
+                                "' --script '" + script + "'",
+                            dir, &output))
+        << output;
+    const std::string calls = testsupport::readFile(log);
+    const size_t rename = calls.find("TOWN_RENAME");
+    ASSERT_NE(std::string::npos, rename) << calls;
+    const std::string line = calls.substr(rename, calls.find('\n', rename) - rename);
+    EXPECT_NE(std::string::npos, line.find("\"Oakford\"")) << line;
+    // The band: bluish pixels over the name at the top of the right page.
+    cocos2d::CCImage shot;
+    ASSERT_TRUE(shot.initWithImageFile(selected.c_str()));
+    const int channels = shot.hasAlpha() ? 4 : 3;
+    int bluish = 0;
+    for (int y = 52; y < 70; ++y) {
+        for (int x = 295; x < 345; ++x) {
+            const unsigned char* p = shot.getData() + (y * shot.getWidth() + x) * channels;
+            if (p[2] > p[0] + 20) ++bluish;
+        }
+    }
+    EXPECT_GT(bluish, 300);
+}
+
 // Pixels of a capture that pass a test of their colour, in the box of rows [top, bottom) and
 // columns [left, right) counted from the upper left; -1 when the capture cannot be read.
 template <class Colour>

@@ -108,6 +108,16 @@ void CCIMEDispatcher::dispatchMoveCaret(CCCaretMove move)
     if (m_pAttached) m_pAttached->moveCaret(move);
 }
 
+void CCIMEDispatcher::dispatchSelectAll()
+{
+    if (m_pAttached) m_pAttached->selectAll();
+}
+
+void CCIMEDispatcher::dispatchFocusNextField(bool backward)
+{
+    if (m_pAttached) m_pAttached->focusNextField(backward);
+}
+
 const char* CCIMEDispatcher::getContentText()
 {
     const char* text = m_pAttached ? m_pAttached->getContentText() : nullptr;

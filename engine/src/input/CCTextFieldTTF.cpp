@@ -1,5 +1,6 @@
 #include "CCTextFieldTTF.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "CCDirector.h"
@@ -117,6 +118,7 @@ void CCTextFieldTTF::didAttachWithIME()
 
 void CCTextFieldTTF::didDetachWithIME()
 {
+    m_bAllSelected = false;
     updateTouches();
 }
 
@@ -176,6 +178,7 @@ int CCTextFieldTTF::getCharCount() const
 void CCTextFieldTTF::setCaret(int characters)
 {
     m_nCaret = characters < 0 ? 0 : characters > getCharCount() ? getCharCount() : characters;
+    m_bAllSelected = false;
     showCaret();
 }
 
@@ -198,8 +201,19 @@ bool CCTextFieldTTF::setCaretAt(const CCPoint& local)
     return true;
 }
 
+void CCTextFieldTTF::selectAll()
+{
+    if (m_sInputText.empty()) return;
+    setCaret(getCharCount());
+    m_bAllSelected = true;
+}
+
 void CCTextFieldTTF::moveCaret(CCCaretMove move)
 {
+    if (m_bAllSelected) {
+        setCaret(move == kCCCaretLeft || move == kCCCaretHome ? 0 : getCharCount());
+        return;
+    }
     switch (move) {
     case kCCCaretLeft: setCaret(m_nCaret - 1); break;
     case kCCCaretRight: setCaret(m_nCaret + 1); break;
@@ -218,6 +232,7 @@ void CCTextFieldTTF::insertText(const char* text, int len)
 
     showCaret();
     if (!insert.empty()) {
+        if (m_bAllSelected && !eraseSelection(false)) return;
         if (m_pDelegate && m_pDelegate->onTextFieldInsertText(this, insert.c_str(), static_cast<int>(insert.size()))) {
             return;
         }
@@ -239,13 +254,19 @@ void CCTextFieldTTF::insertText(const char* text, int len)
 void CCTextFieldTTF::deleteBackward()
 {
     showCaret();
-    if (m_nCaret > 0) eraseCharacter(m_nCaret - 1, false);
+    if (m_bAllSelected) {
+        eraseSelection(false);
+    } else if (m_nCaret > 0)
+        eraseCharacter(m_nCaret - 1, false);
 }
 
 void CCTextFieldTTF::deleteForward()
 {
     showCaret();
-    if (m_nCaret < getCharCount()) eraseCharacter(m_nCaret, true);
+    if (m_bAllSelected) {
+        eraseSelection(true);
+    } else if (m_nCaret < getCharCount())
+        eraseCharacter(m_nCaret, true);
 }
 
 void CCTextFieldTTF::eraseCharacter(int index, bool forward)
@@ -264,11 +285,24 @@ void CCTextFieldTTF::eraseCharacter(int index, bool forward)
     setCaret(index);
 }
 
+bool CCTextFieldTTF::eraseSelection(bool forward)
+{
+    const std::string removed = m_sInputText;
+    const int len = static_cast<int>(removed.size());
+    if (m_pDelegate && (forward ? m_pDelegate->onTextFieldDeleteForward(this, removed.c_str(), len)
+                                : m_pDelegate->onTextFieldDeleteBackward(this, removed.c_str(), len))) {
+        return false;
+    }
+    setString("");
+    return true;
+}
+
 void CCTextFieldTTF::setString(const char* text)
 {
     m_sInputText = text ? text : "";
     m_sString = m_sInputText;
     m_nCaret = getCharCount();
+    m_bAllSelected = false;
     renderString(m_sInputText.empty() ? m_sPlaceHolder : m_sInputText);
 }
 
@@ -281,6 +315,7 @@ void CCTextFieldTTF::setPlaceHolder(const char* text)
 void CCTextFieldTTF::draw()
 {
     if (m_pDelegate && m_pDelegate->onDraw(this)) return;
+    drawSelection();
     if (!m_sInputText.empty()) {
         CCLabelTTF::draw();
     } else {
@@ -300,6 +335,22 @@ bool CCTextFieldTTF::caretRect(const std::string& shown, int index, CCRect& out)
     out = CCRect(static_cast<float>(spot.x), static_cast<float>(spot.bitmapHeight - spot.top - spot.height), 2.f,
                  static_cast<float>(spot.height));
     return true;
+}
+
+// A light band under the selected text, from the caret's place before it to the one after it.
+void CCTextFieldTTF::drawSelection()
+{
+    CCRenderer* renderer = CCRenderer::current();
+    if (!m_bAllSelected || !renderer || CCIMEDispatcher::sharedDispatcher()->attachedDelegate() != this) return;
+    CCRect first, last;
+    if (!caretRect(m_sInputText, 0, first) || !caretRect(m_sInputText, getCharCount(), last)) return;
+    const float left = first.origin.x, bottom = std::min(first.origin.y, last.origin.y);
+    const float right = last.origin.x;
+    const float top = std::max(CCRect::CCRectGetMaxY(first), CCRect::CCRectGetMaxY(last));
+    const ccVertex2F corners[4] = {{left, bottom}, {right, bottom}, {left, top}, {right, top}};
+    const ccColor4B color{96, 144, 255, static_cast<uint8_t>(getOpacity() * 0.45f)};
+    const ccColor4B colors[4] = {color, color, color, color};
+    renderer->drawColorQuad(corners, colors, ccBlendFunc{0x0302 /* SRC_ALPHA */, 0x0303 /* ONE_MINUS_SRC_ALPHA */});
 }
 
 void CCTextFieldTTF::drawCaret()

@@ -84,17 +84,27 @@ public:
             case SDL_QUIT: host.requestQuit(); break;
             case SDL_WINDOWEVENT: windowEvent(host, e.window); break;
             case SDL_MOUSEBUTTONDOWN:
-                if (e.button.button == SDL_BUTTON_LEFT && !m_mouseDown) {
+                if (e.button.button == SDL_BUTTON_LEFT) {
+                    // A press while a touch is down: its release went elsewhere.
+                    cancelMouseTouch(e.button.x, e.button.y);
+                    m_awaitRelease = m_releaseMissed = false;
                     m_mouseDown = true;
                     mouseTouch(0, e.button.x, e.button.y);
                 }
                 break;
-            case SDL_MOUSEMOTION:
-                if (m_mouseDown) mouseTouch(1, e.motion.x, e.motion.y);
-                break;
+            case SDL_MOUSEMOTION: mouseMotion(e.motion.x, e.motion.y); break;
             case SDL_MOUSEBUTTONUP:
-                if (e.button.button == SDL_BUTTON_LEFT && m_mouseDown) {
+                if (e.button.button != SDL_BUTTON_LEFT) break;
+                if (m_mouseDown) {
                     m_mouseDown = false;
+                    mouseTouch(2, e.button.x, e.button.y);
+                } else if (m_awaitRelease) {
+                    // The release of a cancelled touch.
+                    m_awaitRelease = false;
+                } else if (m_releaseMissed) {
+                    // SDL took the press for the one it still held down: the click is a tap.
+                    m_releaseMissed = false;
+                    mouseTouch(0, e.button.x, e.button.y);
                     mouseTouch(2, e.button.x, e.button.y);
                 }
                 break;
@@ -208,6 +218,64 @@ private:
         touches(phase, 1, ids, &px, &py);
     }
 
+    // The left button as the window system has it now (SDL's own state misses a release
+    // made while another window held the pointer).
+    static bool leftButtonHeld() { return (SDL_GetGlobalMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK) != 0; }
+
+    // A press or release (`type`) of the left button waits in the queue (the window system
+    // sends it before it answers the question about the button, so ask about the button first).
+    static bool buttonQueued(Uint32 type)
+    {
+        SDL_PumpEvents();
+        SDL_Event events[8];
+        const int n = SDL_PeepEvents(events, 8, SDL_PEEKEVENT, type, type);
+        for (int i = 0; i < n; ++i) {
+            if (events[i].button.button == SDL_BUTTON_LEFT) return true;
+        }
+        return false;
+    }
+
+    void mouseMotion(int x, int y)
+    {
+        if (m_mouseDown) {
+            if (leftButtonHeld() || buttonQueued(SDL_MOUSEBUTTONUP)) {
+                mouseTouch(1, x, y);
+            } else {
+                // The button came up where the window did not hear it.
+                cancelMouseTouch(x, y);
+            }
+            return;
+        }
+        if (!m_awaitRelease && !m_releaseMissed) return;
+        const bool held = leftButtonHeld();
+        if (m_awaitRelease && !held && !buttonQueued(SDL_MOUSEBUTTONUP)) {
+            // The cancelled touch's release went elsewhere.
+            m_awaitRelease = false;
+            m_releaseMissed = true;
+        }
+        if (m_releaseMissed && held && !buttonQueued(SDL_MOUSEBUTTONDOWN)) {
+            // Pressed again: SDL swallowed the press, the touch starts at the first move.
+            m_releaseMissed = false;
+            m_mouseDown = true;
+            mouseTouch(0, x, y);
+        }
+    }
+
+    // Ends the mouse's touch without a tap, as a cancelled touch: nothing under it is pressed
+    // and a drag stops where it was. A release still to come ends nothing more; while SDL
+    // still holds the button down, it takes the next press for that one.
+    void cancelMouseTouch(int x, int y)
+    {
+        if (!m_mouseDown) return;
+        m_mouseDown = false;
+        if (leftButtonHeld()) {
+            m_awaitRelease = true;
+        } else {
+            m_releaseMissed = true;
+        }
+        mouseTouch(3, x, y);
+    }
+
     // The wheel at the cursor: scrolls the list under it, else zooms about it.
     void wheel(int notches)
     {
@@ -219,11 +287,15 @@ private:
         ccSendWheel(cx, cy, static_cast<float>(notches));
     }
 
-    // While a text field has the keyboard, Ctrl+C copies its text and Ctrl+V pastes the
-    // clipboard's first line at the caret.
+    // While a text field has the keyboard, Ctrl+A selects its whole text, Ctrl+C copies its
+    // text and Ctrl+V pastes the clipboard's first line at the caret.
     bool clipboardKey(CCHost& host, const SDL_Keysym& key)
     {
         if (!(key.mod & KMOD_CTRL) || !SDL_IsTextInputActive()) return false;
+        if (key.sym == SDLK_a) {
+            host.selectAll();
+            return true;
+        }
         if (key.sym == SDLK_c) {
             SDL_SetClipboardText(CCIMEDispatcher::sharedDispatcher()->getContentText());
             return true;
@@ -248,6 +320,7 @@ private:
         case SDLK_RIGHT: host.moveCaret(kCCCaretRight); return true;
         case SDLK_HOME: host.moveCaret(kCCCaretHome); return true;
         case SDLK_END: host.moveCaret(kCCCaretEnd); return true;
+        case SDLK_TAB: host.focusNextField((SDL_GetModState() & KMOD_SHIFT) != 0); return true;
         default: return false;
         }
     }
@@ -256,23 +329,48 @@ private:
     // answer, however long it is held.
     void key(CCHost& host, SDL_Keycode sym, bool repeat)
     {
-        if (repeat && (sym == SDLK_ESCAPE || sym == SDLK_F1 || sym == SDLK_RETURN || sym == SDLK_KP_ENTER)) return;
+        if (repeat &&
+            (sym == SDLK_ESCAPE || sym == SDLK_F1 || sym == SDLK_F11 || sym == SDLK_RETURN || sym == SDLK_KP_ENTER)) {
+            return;
+        }
         if (SDL_IsTextInputActive() && editKey(host, sym)) return;
         switch (sym) {
         case SDLK_ESCAPE: host.keyBack(); break;
         case SDLK_F1: host.keyMenu(); break;
+        case SDLK_F11: toggleFullscreen(); break;
         case SDLK_RETURN:
         case SDLK_KP_ENTER: host.keyEnter(); break;
         case SDLK_PLUS:
         case SDLK_EQUALS:
         case SDLK_KP_PLUS:
-            if (!SDL_IsTextInputActive()) zoomBy(1.25f);
+            if (!SDL_IsTextInputActive() && !isFullscreen()) zoomBy(1.25f);
             break;
         case SDLK_MINUS:
         case SDLK_KP_MINUS:
-            if (!SDL_IsTextInputActive()) zoomBy(0.8f);
+            if (!SDL_IsTextInputActive() && !isFullscreen()) zoomBy(0.8f);
             break;
         default: break;
+        }
+    }
+
+    bool isFullscreen() const { return (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; }
+
+    // F11: the whole display (the picture letterboxed in it) and back to the window as it was.
+    void toggleFullscreen()
+    {
+        const bool on = !isFullscreen();
+        if (on) {
+            SDL_GetWindowPosition(m_window, &m_windowed.x, &m_windowed.y);
+            SDL_GetWindowSize(m_window, &m_windowed.w, &m_windowed.h);
+        }
+        if (SDL_SetWindowFullscreen(m_window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+            CCLog("Host: cannot %s full screen (%s)", on ? "go" : "leave", SDL_GetError());
+            return;
+        }
+        // Without a window manager nothing else puts the window back as it was.
+        if (!on && m_windowed.w > 0) {
+            SDL_SetWindowSize(m_window, m_windowed.w, m_windowed.h);
+            SDL_SetWindowPosition(m_window, m_windowed.x, m_windowed.y);
         }
     }
 
@@ -313,7 +411,14 @@ private:
     void windowEvent(CCHost& host, const SDL_WindowEvent& e)
     {
         switch (e.event) {
-        case SDL_WINDOWEVENT_FOCUS_LOST: host.resignActive(); break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: {
+            // The button's release may go to another window: the touch ends here.
+            int x = 0, y = 0;
+            SDL_GetMouseState(&x, &y);
+            cancelMouseTouch(x, y);
+            host.resignActive();
+            break;
+        }
         case SDL_WINDOWEVENT_FOCUS_GAINED:
             if (!host.isInBackground()) host.becomeActive();
             break;
@@ -356,6 +461,11 @@ private:
     float m_zoom = 1.f;
     bool m_videoUp = false;
     bool m_mouseDown = false;
+    SDL_Rect m_windowed{0, 0, 0, 0};  // the window before it went full screen
+    // A touch was cancelled with the button still down: its release is still to come, or it
+    // went elsewhere and SDL still holds the button down.
+    bool m_awaitRelease = false;
+    bool m_releaseMissed = false;
     std::vector<unsigned char> m_pixels;
 };
 

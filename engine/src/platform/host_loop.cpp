@@ -283,6 +283,16 @@ void CCHost::moveCaret(int move)
     }
 }
 
+void CCHost::selectAll()
+{
+    CCIMEDispatcher::sharedDispatcher()->dispatchSelectAll();
+}
+
+void CCHost::focusNextField(bool backward)
+{
+    CCIMEDispatcher::sharedDispatcher()->dispatchFocusNextField(backward);
+}
+
 void CCHost::typeText(const std::string& utf8)
 {
     // A backspace deletes the character before the cursor, as the key does.
@@ -472,6 +482,8 @@ int CCHost::run(CCApplication& app)
             case kCCScriptKeyEnter: keyEnter(); break;
             case kCCScriptKeyCaret: moveCaret(c.id); break;
             case kCCScriptKeyDelete: deleteForward(); break;
+            case kCCScriptKeySelectAll: selectAll(); break;
+            case kCCScriptKeyTab: focusNextField(c.id != 0); break;
             case kCCScriptText: typeText(c.text); break;
             case kCCScriptResign: resignActive(); break;
             case kCCScriptActivate: becomeActive(); break;

@@ -173,6 +173,11 @@ bool CCInputScript::parse(const std::string& source, std::string* error)
                 cmd.op = kCCScriptKeyEnter;
             } else if (key == "delete") {
                 cmd.op = kCCScriptKeyDelete;
+            } else if (key == "selectall") {
+                cmd.op = kCCScriptKeySelectAll;
+            } else if (key == "tab" || key == "backtab") {
+                cmd.op = kCCScriptKeyTab;
+                cmd.id = key == "backtab" ? 1 : 0;
             } else if (key == "left" || key == "right" || key == "home" || key == "end") {
                 cmd.op = kCCScriptKeyCaret;
                 cmd.id = key == "left"    ? kCCCaretLeft
@@ -180,7 +185,7 @@ bool CCInputScript::parse(const std::string& source, std::string* error)
                          : key == "home"  ? kCCCaretHome
                                           : kCCCaretEnd;
             } else {
-                return fail("key needs back, menu, enter, left, right, home, end or delete");
+                return fail("key needs back, menu, enter, left, right, home, end, delete, selectall, tab or backtab");
             }
         } else if (name == "text") {
             std::string problem;

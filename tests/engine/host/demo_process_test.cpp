@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "CCImage.h"
 #include "test_support.h"
@@ -120,6 +121,29 @@ TEST_F(DemoProcess, HeadlessTabletRunsAreIdentical)
     ASSERT_TRUE(mid.initWithImageFile(dir.file("mid1.png").c_str()));
     EXPECT_EQ(255, mid.getData()[40 * 4 + 3]);
     EXPECT_LT(mid.getData()[10 * 1024 * 4], image.getData()[10 * 1024 * 4]);
+}
+
+// The script's select-all lays a light band under the field's text, and typing replaces it.
+TEST_F(DemoProcess, ASelectedTextIsDrawnOnABand)
+{
+    dir.write("s.txt",
+              "@10\ntap 60 135\n@20\ntext \"Oakford\"\n@30\ncapture typed.png\n"
+              "@31\nkey selectall\n@40\ncapture selected.png\n@41\ntext \"Elm\\n\"\n@50\nquit\n");
+    std::string out;
+    ASSERT_EQ(0, runShell(inDir() + demo() + " --headless --device phone-hd --script s.txt", out)) << out;
+    EXPECT_NE(std::string::npos, out.find("demo: name \"Elm\"")) << out;
+    cocos2d::CCImage typed, selected;
+    ASSERT_TRUE(typed.initWithImageFile(dir.file("typed.png").c_str()));
+    ASSERT_TRUE(selected.initWithImageFile(dir.file("selected.png").c_str()));
+    ASSERT_EQ(960, selected.getWidth());
+    // Below the letters of "Oakford" (window pixels 45 and 140 of row 385): the background,
+    // then the band; right of the text it stays the background.
+    auto blue = [](cocos2d::CCImage& image, int x, int y) { return image.getData()[(y * 960 + x) * 4 + 2]; };
+    for (int x : {45, 140}) {
+        EXPECT_LT(blue(typed, x, 385), 80) << x;
+        EXPECT_GT(blue(selected, x, 385), 120) << x;
+    }
+    EXPECT_LT(blue(selected, 260, 385), 80);
 }
 
 TEST_F(DemoProcess, UsageAndBadOptions)
@@ -254,6 +278,156 @@ TEST_F(DemoProcess, WindowKeysEditTheTextFieldAtTheCaret)
     EXPECT_EQ(1, backs) << log;
 }
 
+// The lines of the demo's log that tell of touches, from the first "began" on.
+std::vector<std::string> touchLines(const std::string& log)
+{
+    std::vector<std::string> lines;
+    for (size_t at = log.find("demo: touch "); at != std::string::npos; at = log.find("demo: touch ", at + 1)) {
+        lines.push_back(log.substr(at, log.find('\n', at) - at));
+    }
+    return lines;
+}
+
+// A press whose release the window never hears (the window is hidden while the button is
+// down, which ends the pointer's grab, and shown again after the release) leaves no touch
+// down: moving the mouse afterwards drags nothing, and the next click is a whole tap.
+TEST_F(DemoProcess, AReleaseTheWindowMissesEndsTheTouch)
+{
+    if (!haveProgram("xvfb-run"))
+        GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb): window test skipped";
+    if (!haveProgram("xdotool")) GTEST_SKIP() << "xdotool is not installed: window test skipped";
+    // Window pixels (900, 60), (800, 100) and (700, 150) of the phone-hd window are the design
+    // points (450, 290), (400, 270) and (350, 245).
+    const WindowRun run = runInWindow("--device phone-hd",
+                                      "xdotool windowfocus --sync $wid\n"
+                                      "i=0\n"
+                                      "while [ $i -lt 40 ] && ! grep -q 'touch ended' demo.log; do\n"
+                                      "  xdotool mousemove --window $wid 900 60 click 1\n"
+                                      "  sleep 0.25\n"
+                                      "  i=$((i+1))\n"
+                                      "done\n"
+                                      "grep -c 'demo: touch' demo.log > before.txt\n"
+                                      "xdotool mousemove --window $wid 900 60 mousedown 1\n"
+                                      "sleep 0.5\n"
+                                      "xdotool windowunmap --sync $wid\n"
+                                      "xdotool mouseup 1\n"
+                                      "sleep 0.3\n"
+                                      "xdotool windowmap --sync $wid\n"
+                                      "xdotool windowfocus --sync $wid\n"
+                                      "sleep 0.5\n"
+                                      "xdotool mousemove --window $wid 800 100\n"
+                                      "sleep 0.3\n"
+                                      "xdotool mousemove --window $wid 700 150\n"
+                                      "sleep 0.3\n"
+                                      "xdotool click 1\n"
+                                      "sleep 0.5\n"
+                                      "kill $pid\n",
+                                      120, "1280x1024x24");
+    ASSERT_EQ(0, run.code) << run.out << run.log;
+    const std::vector<std::string> lines = touchLines(run.log);
+    const size_t before = static_cast<size_t>(std::atoi(testsupport::readFile(dir.file("before.txt")).c_str()));
+    ASSERT_GE(before, 2u) << run.log;
+    ASSERT_LE(before, lines.size()) << run.log;
+    const std::vector<std::string> after(lines.begin() + static_cast<long>(before), lines.end());
+    const std::vector<std::string> expected = {
+        "demo: touch began at (450.0, 290.0)",
+        "demo: touch cancelled at (450.0, 290.0)",
+        "demo: touch began at (350.0, 245.0)",
+        "demo: touch ended at (350.0, 245.0)",
+    };
+    EXPECT_EQ(expected, after) << run.log;
+}
+
+// The focus going to another window while the button is down cancels the touch; the release
+// the window still hears afterwards taps nothing, and the next click is a whole tap.
+TEST_F(DemoProcess, LosingTheFocusDuringAPressCancelsItsTouch)
+{
+    if (!haveProgram("xvfb-run"))
+        GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb): window test skipped";
+    if (!haveProgram("xdotool")) GTEST_SKIP() << "xdotool is not installed: window test skipped";
+    if (!haveProgram("xmessage"))
+        GTEST_SKIP() << "xmessage is not installed (Debian package x11-utils): window test skipped";
+    const WindowRun run =
+        runInWindow("--device phone-hd",
+                    "xmessage -geometry +0+0 other > /dev/null 2>&1 &\n"
+                    "other=$(timeout 30 xdotool search --sync --onlyvisible --class xmessage | head -1)\n"
+                    "xdotool windowfocus --sync $wid\n"
+                    "i=0\n"
+                    "while [ $i -lt 40 ] && ! grep -q 'touch ended' demo.log; do\n"
+                    "  xdotool mousemove --window $wid 900 60 click 1\n"
+                    "  sleep 0.25\n"
+                    "  i=$((i+1))\n"
+                    "done\n"
+                    "grep -c 'demo: touch' demo.log > before.txt\n"
+                    "xdotool mousemove --window $wid 900 60 mousedown 1\n"
+                    "sleep 0.5\n"
+                    "xdotool windowfocus --sync $other\n"
+                    "sleep 0.5\n"
+                    "xdotool mouseup 1\n"
+                    "sleep 0.3\n"
+                    "xdotool windowfocus --sync $wid\n"
+                    "sleep 0.3\n"
+                    "xdotool mousemove --window $wid 700 150 click 1\n"
+                    "sleep 0.5\n"
+                    "kill %1\n"
+                    "kill $pid\n",
+                    120, "1280x1024x24");
+    ASSERT_EQ(0, run.code) << run.out << run.log;
+    const std::vector<std::string> lines = touchLines(run.log);
+    const size_t before = static_cast<size_t>(std::atoi(testsupport::readFile(dir.file("before.txt")).c_str()));
+    ASSERT_GE(before, 2u) << run.log;
+    ASSERT_LE(before, lines.size()) << run.log;
+    const std::vector<std::string> after(lines.begin() + static_cast<long>(before), lines.end());
+    const std::vector<std::string> expected = {
+        "demo: touch began at (450.0, 290.0)",
+        "demo: touch cancelled at (450.0, 290.0)",
+        "demo: touch began at (350.0, 245.0)",
+        "demo: touch ended at (350.0, 245.0)",
+    };
+    EXPECT_EQ(expected, after) << run.out << run.log;
+}
+
+// Ctrl+A in the window's text field selects its text, drawn on a light band: typing then
+// replaces it, Backspace erases it and Ctrl+C copies it; a caret key ends the selection.
+TEST_F(DemoProcess, CtrlAInAWindowSelectsTheFieldsText)
+{
+    if (!haveProgram("xvfb-run"))
+        GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb): window test skipped";
+    if (!haveProgram("xdotool")) GTEST_SKIP() << "xdotool is not installed: window test skipped";
+    const std::string open = "xdotool mousemove --window $wid 60 370 click 1\nsleep 0.5\n";
+    const WindowRun run = runInWindow("--device phone-hd",
+                                      "xdotool windowfocus --sync $wid\n"
+                                      "i=0\n"
+                                      "while [ $i -lt 40 ] && ! grep -q 'touch began' demo.log; do\n"
+                                      "  xdotool mousemove --window $wid 60 370 click 1\n"
+                                      "  sleep 0.25\n"
+                                      "  i=$((i+1))\n"
+                                      "done\n"
+                                      "xdotool type --delay 40 Oakford\n"
+                                      "xdotool key ctrl+a\n"
+                                      "sleep 0.5\n"
+                                      "xdotool type --delay 40 Elm\n"
+                                      "xdotool key Return\n"
+                                      "sleep 0.5\n" +
+                                          open +
+                                          "xdotool key ctrl+a BackSpace\n"
+                                          "xdotool type --delay 40 Ash\n"
+                                          "xdotool key ctrl+a ctrl+c Left\n"
+                                          "xdotool type --delay 40 Old\n"
+                                          "xdotool key End ctrl+v Return\n"
+                                          "sleep 0.5\n"
+                                          "kill $pid\n",
+                                      120, "1280x1024x24");
+    ASSERT_EQ(0, run.code) << run.out << run.log;
+    std::vector<std::string> names;
+    for (size_t at = run.log.find("demo: name \""); at != std::string::npos;
+         at = run.log.find("demo: name \"", at + 1)) {
+        names.push_back(run.log.substr(at, run.log.find('\n', at) - at));
+    }
+    const std::vector<std::string> expected = {"demo: name \"Elm\"", "demo: name \"OldAshAsh\""};
+    EXPECT_EQ(expected, names) << run.log;
+}
+
 // The value of one "KEY=VALUE" line of xdotool's --shell geometry; -1 when missing.
 int geometryValue(const std::string& geometry, const std::string& key)
 {
@@ -323,6 +497,57 @@ TEST_F(DemoProcess, ZoomKeysKeepTheWindowOnTheScreenAndAResizedWindowLetterboxes
     };
     for (int px : {20, 280, 920, 1180}) EXPECT_TRUE(dark(px, 200)) << px;
     for (int px : {320, 600, 880}) EXPECT_FALSE(dark(px, 390)) << px;
+}
+
+// F11 shows the picture on the whole display, letterboxed, and F11 again brings the window
+// back at its size; the zoom keys leave a full-screen window alone.
+TEST_F(DemoProcess, F11TogglesFullScreen)
+{
+    if (!haveProgram("xvfb-run"))
+        GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb): window test skipped";
+    if (!haveProgram("xdotool")) GTEST_SKIP() << "xdotool is not installed: window test skipped";
+    const std::string closer = binDir() + "/close-window";
+    if (access(closer.c_str(), X_OK) != 0)
+        GTEST_SKIP() << closer << " is missing (no X11 library): window test skipped";
+    std::string script;
+    for (int frame = 30; frame <= 6000; frame += 30) {
+        script += "@" + std::to_string(frame) + "\nscreenshot shot" + std::to_string(frame / 30) + ".png\n";
+    }
+    dir.write("win.txt", script);
+    const WindowRun run =
+        runInWindow("--device phone-hd --script win.txt",
+                    "drawn() { n=$(ls shot*.png 2>/dev/null | wc -l); i=0;\n"
+                    "  while [ ! -e shot$((n + 2)).png ] && [ $i -lt 900 ]; do sleep 0.1; i=$((i + 1)); done; }\n"
+                    "last() { ls shot*.png | sort -V | tail -1; }\n"
+                    "xdotool windowfocus --sync $wid\n"
+                    "drawn; cp $(last) before.png\n"
+                    "xdotool key F11; drawn; drawn; cp $(last) full.png\n"
+                    "xdotool key equal; drawn; drawn; cp $(last) zoomed.png\n"
+                    "xdotool key F11; drawn; drawn; cp $(last) after.png\n"
+                    "'" +
+                        closer + "' $wid\n",
+                    400, "1280x800x24");
+    ASSERT_EQ(0, run.code) << run.out << run.log;
+    EXPECT_NE(std::string::npos, run.out.find("demo exit 0")) << run.out;
+    const struct {
+        const char* file;
+        int width, height;
+    } shots[] = {{"before.png", 960, 640}, {"full.png", 1280, 800}, {"zoomed.png", 1280, 800}, {"after.png", 960, 640}};
+    for (const auto& s : shots) {
+        cocos2d::CCImage shot;
+        ASSERT_TRUE(shot.initWithImageFile(dir.file(s.file).c_str())) << s.file << run.log;
+        EXPECT_EQ(s.width, shot.getWidth()) << s.file;
+        EXPECT_EQ(s.height, shot.getHeight()) << s.file;
+        if (s.width != 1280) continue;
+        // The 1200 x 800 picture in the middle, black bars of 40 pixels beside it.
+        auto dark = [&shot](int px, int py) {
+            const unsigned char* p = shot.getData() + (static_cast<size_t>(py) * 1280 + px) * 4;
+            return p[0] + p[1] + p[2] < 10;
+        };
+        EXPECT_TRUE(dark(20, 400)) << s.file;
+        EXPECT_TRUE(dark(1260, 400)) << s.file;
+        EXPECT_FALSE(dark(60, 790)) << s.file;
+    }
 }
 
 }  // namespace

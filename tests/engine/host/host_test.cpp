@@ -232,9 +232,14 @@ TEST(InputScript, EditingKeysTakeTheirMove)
         int move;
     };
     const Key table[] = {
-        {"left", kCCScriptKeyCaret, kCCCaretLeft}, {"right", kCCScriptKeyCaret, kCCCaretRight},
-        {"home", kCCScriptKeyCaret, kCCCaretHome}, {"end", kCCScriptKeyCaret, kCCCaretEnd},
+        {"left", kCCScriptKeyCaret, kCCCaretLeft},
+        {"right", kCCScriptKeyCaret, kCCCaretRight},
+        {"home", kCCScriptKeyCaret, kCCCaretHome},
+        {"end", kCCScriptKeyCaret, kCCCaretEnd},
         {"delete", kCCScriptKeyDelete, 0},
+        {"selectall", kCCScriptKeySelectAll, 0},
+        {"tab", kCCScriptKeyTab, 0},
+        {"backtab", kCCScriptKeyTab, 1},
     };
     for (const Key& k : table) {
         CCInputScript s;
@@ -265,7 +270,8 @@ TEST(InputScript, ErrorsNameTheLine)
          "line 2: wait goes past frame"},
         {"@100000001\n", "line 1: '@100000001' needs a frame number"},
         {"down a 1 2\n", "line 1: down needs a finger id"},
-        {"key pageup\n", "line 1: key needs back, menu, enter, left, right, home, end or delete"},
+        {"key pageup\n",
+         "line 1: key needs back, menu, enter, left, right, home, end, delete, selectall, tab or backtab"},
         {"text unquoted\n", "line 1: text expects a text in double quotes"},
         {"text \"open\n", "line 1: text text without its closing quote"},
         {"text \"a\\q\"\n", "line 1: text unknown escape"},

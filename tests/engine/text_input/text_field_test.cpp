@@ -167,7 +167,9 @@ TEST_P(TextFieldEdit, EditsAtTheCaret)
     ASSERT_TRUE(field->attachWithIME());
     CCIMEDispatcher* ime = CCIMEDispatcher::sharedDispatcher();
     for (const std::string& k : c.keys) {
-        if (k == "<") {
+        if (k == "*") {
+            ime->dispatchSelectAll();
+        } else if (k == "<") {
             ime->dispatchMoveCaret(kCCCaretLeft);
         } else if (k == ">") {
             ime->dispatchMoveCaret(kCCCaretRight);
@@ -199,7 +201,16 @@ INSTANTIATE_TEST_SUITE_P(
                       EditCase{"FourByteCharacters", "a🏰b🏰", {"<", "<", "-", "~", "城"}, 30, "a城🏰", 2},
                       EditCase{"PasteInTheMiddle", "Oakford", {"<", "<", "<", "<", " 城镇 "}, 30, "Oak 城镇 ford", 7},
                       EditCase{"InsertCutAtTheLimit", "Oakford", {"^", "Big "}, 8, "BOakford", 1},
-                      EditCase{"ReturnInTheMiddleClosesOnly", "Oakford", {"^", "x\ny"}, 30, "xOakford", 1}),
+                      EditCase{"ReturnInTheMiddleClosesOnly", "Oakford", {"^", "x\ny"}, 30, "xOakford", 1},
+                      // "*" selects all.
+                      EditCase{"TypingReplacesTheSelection", "Oakford", {"*", "E", "lm"}, 30, "Elm", 3},
+                      EditCase{"BackspaceErasesTheSelection", "Oakford", {"^", "*", "-"}, 30, "", 0},
+                      EditCase{"DeleteErasesTheSelection", "Oakford", {"*", "~", "x"}, 30, "x", 1},
+                      EditCase{"LeftEndsTheSelectionAtItsStart", "Oakford", {"*", "<", "x"}, 30, "xOakford", 1},
+                      EditCase{"EndEndsTheSelectionAtItsEnd", "Oakford", {"*", "$", "-"}, 30, "Oakfor", 6},
+                      EditCase{"AReplacementIsCutAtTheLimit", "Oakford", {"*", "Riverside"}, 8, "Riversid", 8},
+                      EditCase{"ReturnKeepsTheSelectedText", "Oakford", {"*", "\n"}, 30, "Oakford", 7},
+                      EditCase{"NothingToSelectInAnEmptyField", "", {"*", "a", "-"}, 30, "", 0}),
     [](const ::testing::TestParamInfo<EditCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 // A test field that tells where its caret is drawn.
@@ -331,6 +342,47 @@ TEST_F(TextFieldTest, DelegateMayRefuse)
     EXPECT_STREQ("ok", field->getString());
     EXPECT_EQ(std::vector<std::string>({"no", "ok", "\n"}), veto.inserts);
     EXPECT_FALSE(CCIMEDispatcher::sharedDispatcher()->isKeyboardOpen());
+    field->setDelegate(nullptr);
+}
+
+// Erasing a selection is one deletion of the whole text for the delegate, which may keep it;
+// a tap and closing the keyboard end the selection.
+class DeleteWatch : public CCTextFieldDelegate {
+public:
+    bool onTextFieldDeleteBackward(CCTextFieldTTF*, const char* text, int len) override
+    {
+        deleted.emplace_back(text, static_cast<size_t>(len));
+        return keep;
+    }
+    bool keep = false;
+    std::vector<std::string> deleted;
+};
+
+TEST_F(TextFieldTest, ASelectionIsErasedInOneDeletionAndEndsWithTheKeyboard)
+{
+    DeleteWatch watch;
+    field->setDelegate(&watch);
+    field->setString("Oakford");
+    CCIMEDispatcher* ime = CCIMEDispatcher::sharedDispatcher();
+    ime->dispatchSelectAll();
+    EXPECT_FALSE(field->isAllSelected()) << "not attached";
+    ASSERT_TRUE(field->attachWithIME());
+    ime->dispatchSelectAll();
+    EXPECT_TRUE(field->isAllSelected());
+    watch.keep = true;
+    type("x");
+    EXPECT_STREQ("Oakford", field->getString()) << "the delegate kept the text";
+    watch.keep = false;
+    type("Elm");
+    EXPECT_STREQ("Elm", field->getString());
+    EXPECT_EQ(std::vector<std::string>({"Oakford", "Oakford"}), watch.deleted);
+    ime->dispatchSelectAll();
+    EXPECT_TRUE(field->setCaretAt(CCPoint(0, 10)));
+    EXPECT_FALSE(field->isAllSelected());
+    ime->dispatchSelectAll();
+    type("\n");
+    EXPECT_FALSE(ime->isKeyboardOpen());
+    EXPECT_FALSE(field->isAllSelected());
     field->setDelegate(nullptr);
 }
 

@@ -40,33 +40,7 @@ const int kCornerSteps = 8;
 const float kPi = 3.14159265f;
 const Color kPlaceholder = Color::gray(0.7f);
 const Color kCaret = Color::rgb(0x4070f0);
-
-// The width of the last line a paragraph wraps into at `wrap`. Lines break greedily at spaces
-// (anywhere in a word longer than a line), so the last line starts at the word whose character
-// first needs the paragraph's last line: the longest prefix on fewer lines is found by halving.
-float lastLineWidth(std::string const& paragraph, Font const& font, float wrap)
-{
-    if (wrap <= 0 || measureText(paragraph, font, 0).width <= wrap) return measureText(paragraph, font, 0).width;
-    float const height = measureText(paragraph, font, wrap).height;
-    std::vector<size_t> starts;  // the characters' byte offsets
-    for (size_t i = 0; i < paragraph.size(); ++i) {
-        if ((static_cast<unsigned char>(paragraph[i]) & 0xC0) != 0x80) starts.push_back(i);
-    }
-    starts.push_back(paragraph.size());
-    size_t fewer = 1, all = starts.size() - 1;
-    while (all - fewer > 1) {
-        size_t const mid = (fewer + all) / 2;
-        (measureText(paragraph.substr(0, starts[mid]), font, wrap).height < height ? fewer : all) = mid;
-    }
-    size_t start = starts[fewer];
-    size_t const space = paragraph.rfind(' ', start);
-    if (space != std::string::npos &&
-        measureText(paragraph.substr(space + 1, starts[fewer + 1] - space - 1), font, 0).width <= wrap) {
-        start = space + 1;
-    }
-    size_t const ink = paragraph.find_first_not_of(' ', start);
-    return ink == std::string::npos ? 0.f : measureText(paragraph.substr(ink), font, 0).width;
-}
+const Color kSelection = Color(0.38f, 0.56f, 1.f, 0.4f);
 
 unsigned char byte(float v)
 {
@@ -547,7 +521,7 @@ void ViewNode::showTextInput(TextInputView* v)
     std::ostringstream key;
     key << "input " << text << '\x1f' << v->font().family << v->font().name << ' ' << v->font().size << ' '
         << m_size.width << ' ' << m_size.height << ' ' << v->textAlignment() << ' ' << color.r << color.g << color.b
-        << color.a << ' ' << v->caret();
+        << color.a << ' ' << v->caret() << ' ' << v->isAllSelected();
     if (key.str() == m_contentKey) return;
     m_contentKey = key.str();
     clearContent();
@@ -573,19 +547,31 @@ void ViewNode::showTextInput(TextInputView* v)
                 l->setPosition(CCPoint(box.minX(), std::round(m_size.height - box.minY() - cs.height)));
                 if (!v->showsPlaceholder() && v->caret() > 0) {
                     // The caret after the last line of the text before it.
-                    std::string const before = text.substr(0, utf8OffsetOfUtf16(text, v->caret()));
-                    std::string const last =
-                        before.substr(before.rfind('\n') == std::string::npos ? 0 : before.rfind('\n') + 1);
-                    caretX = box.minX() + std::min(lastLineWidth(last, v->font(), box.size.width), box.size.width);
-                    float const above = before.back() == '\n'
-                                            ? measureText(before + " ", v->font(), box.size.width).height
-                                            : measureText(before, v->font(), box.size.width).height;
-                    caretTop = box.minY() + std::min(above, cs.height) - lineHeight;
+                    Point const spot = v->textCaretSpot(v->caret());
+                    caretX = spot.x;
+                    caretTop = std::min(spot.y, box.minY() + cs.height - lineHeight);
                 }
             }
         }
     }
     m_caret = Rect(caretX, m_size.height - caretTop - lineHeight, 2, lineHeight);
+    m_selection.clear();
+    if (v->isAllSelected() && !v->showsPlaceholder()) {
+        if (field) {
+            float const left = std::max(box.minX(), std::round(v->caretX(0)));
+            float const right = std::min(box.maxX(), std::round(v->caretX(v->length())));
+            m_selection.push_back(Rect(left, m_size.height - caretTop - lineHeight, right - left, lineHeight));
+        } else {
+            // Whole lines from the first to the one before the last, then the last up to the end.
+            Point const first = v->textCaretSpot(0), last = v->textCaretSpot(v->length());
+            for (float top = first.y; top <= last.y + 0.5f; top += lineHeight) {
+                bool const final = top + lineHeight > last.y + 0.5f;
+                float const right = final ? last.x : box.maxX();
+                m_selection.push_back(
+                    Rect(box.minX(), m_size.height - top - lineHeight, right - box.minX(), lineHeight));
+            }
+        }
+    }
     applyAlpha();
 }
 
@@ -622,6 +608,13 @@ void ViewNode::visit()
     bool const clip = m_clips || dynamic_cast<TextInputView*>(m_view.get()) != nullptr;
     if (clip) pushClip(this);
     CCNode::visit();
+    auto* input = dynamic_cast<TextInputView*>(m_view.get());
+    if (input && input->isFirstResponder() && !m_selection.empty() && CCRenderer::current()) {
+        CCRenderer::current()->pushMatrix();
+        transform();
+        for (Rect const& band : m_selection) drawRoundedRect(band, 0, kSelection, m_alpha);
+        CCRenderer::current()->popMatrix();
+    }
     if (m_caretOn && CCRenderer::current()) {
         CCRenderer::current()->pushMatrix();
         transform();

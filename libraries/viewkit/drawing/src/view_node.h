@@ -81,6 +81,8 @@ private:
     cocos2d::CCSprite* m_indicator = nullptr;
     Rect m_caret;
     bool m_caretOn = false;
+    // A selected text's band, one rectangle a line.
+    std::vector<Rect> m_selection;
     Color m_caretColor;
 };
 

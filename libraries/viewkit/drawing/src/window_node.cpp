@@ -236,6 +236,16 @@ void WindowNode::moveCaret(cocos2d::CCCaretMove move)
     }
 }
 
+void WindowNode::selectAll()
+{
+    if (m_window) m_window->selectAll();
+}
+
+void WindowNode::focusNextField(bool backward)
+{
+    if (m_window) m_window->focusNextTextInput(backward);
+}
+
 const char* WindowNode::getContentText()
 {
     auto* input = m_window ? dynamic_cast<TextInputView*>(m_window->firstResponder()) : nullptr;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "vk/animation.h"
 #include "vk/button.h"
@@ -33,6 +34,19 @@ void TextInputView::setText(std::string const& text)
     std::string const valid = validUtf8(text);
     assign(m_text, valid);
     assign(m_caret, length());
+    endSelection();
+}
+
+void TextInputView::endSelection()
+{
+    assign(m_allSelected, false);
+}
+
+void TextInputView::selectAll()
+{
+    if (m_text.empty() || !isFirstResponder()) return;
+    assign(m_caret, length());
+    assign(m_allSelected, true);
 }
 
 void TextInputView::setCaret(size_t units)
@@ -40,6 +54,7 @@ void TextInputView::setCaret(size_t units)
     // Never inside a surrogate pair: the place moves to the character's start.
     size_t const clamped = utf16Length(m_text.substr(0, utf8OffsetOfUtf16(m_text, units)));
     assign(m_caret, clamped);
+    endSelection();
 }
 
 float TextInputView::caretX(size_t units) const
@@ -60,9 +75,94 @@ float TextInputView::caretX(size_t units) const
     return x + measureText(before, m_font, 0).width;
 }
 
+namespace {
+
+// The width of the last line a paragraph wraps into at `wrap`. Lines break greedily at spaces
+// (anywhere in a word longer than a line), so the last line starts at the word whose character
+// first needs the paragraph's last line: the longest prefix on fewer lines is found by halving.
+float lastLineWidth(std::string const& paragraph, Font const& font, float wrap)
+{
+    if (wrap <= 0 || measureText(paragraph, font, 0).width <= wrap) return measureText(paragraph, font, 0).width;
+    float const height = measureText(paragraph, font, wrap).height;
+    std::vector<size_t> starts;  // the characters' byte offsets
+    for (size_t i = 0; i < paragraph.size(); ++i) {
+        if ((static_cast<unsigned char>(paragraph[i]) & 0xC0) != 0x80) starts.push_back(i);
+    }
+    starts.push_back(paragraph.size());
+    size_t fewer = 1, all = starts.size() - 1;
+    while (all - fewer > 1) {
+        size_t const mid = (fewer + all) / 2;
+        (measureText(paragraph.substr(0, starts[mid]), font, wrap).height < height ? fewer : all) = mid;
+    }
+    size_t start = starts[fewer];
+    size_t const space = paragraph.rfind(' ', start);
+    if (space != std::string::npos &&
+        measureText(paragraph.substr(space + 1, starts[fewer + 1] - space - 1), font, 0).width <= wrap) {
+        start = space + 1;
+    }
+    size_t const ink = paragraph.find_first_not_of(' ', start);
+    return ink == std::string::npos ? 0.f : measureText(paragraph.substr(ink), font, 0).width;
+}
+
+}  // namespace
+
+Point TextInputView::textCaretSpot(size_t units) const
+{
+    Rect const box = bounds().inset(EdgeInsets(8, 8, 8, 8));
+    float const lineHeight = measureText("Ag", m_font, 0).height;
+    std::string const shown = displayText();
+    if (showsPlaceholder() || units == 0 || box.size.width <= 0) return Point(box.minX(), box.minY());
+    std::string const before = shown.substr(0, utf8OffsetOfUtf16(shown, units));
+    size_t const br = before.rfind('\n');
+    std::string const last = before.substr(br == std::string::npos ? 0 : br + 1);
+    float const x = box.minX() + std::min(lastLineWidth(last, m_font, box.size.width), box.size.width);
+    // A caret after a line break stands at the start of the next line.
+    float const above = measureText(before.back() == '\n' ? before + " " : before, m_font, box.size.width).height;
+    float const all = measureText(shown, m_font, box.size.width).height;
+    return Point(x, box.minY() + std::min(above, all) - lineHeight);
+}
+
 size_t TextInputView::caretAt(Point point) const
 {
-    if (!dynamic_cast<TextField const*>(this) || m_text.empty()) return length();
+    if (m_text.empty()) return 0;
+    if (!dynamic_cast<TextField const*>(this)) {
+        // Character starts in UTF-16 units; the carets' line tops never fall as the place moves
+        // on, so the line is found by halving and the place on it by its x.
+        std::vector<size_t> places;
+        size_t units = 0;
+        for (size_t i = 0; i <= m_text.size(); ++i) {
+            if (i < m_text.size() && (static_cast<unsigned char>(m_text[i]) & 0xC0) == 0x80) continue;
+            places.push_back(units);
+            if (i < m_text.size()) units += static_cast<unsigned char>(m_text[i]) >= 0xF0 ? 2 : 1;
+        }
+        float const lineHeight = measureText("Ag", m_font, 0).height;
+        float const firstTop = textCaretSpot(0).y;
+        float const lastTop = textCaretSpot(places.back()).y;
+        float const row = std::floor((point.y - firstTop) / lineHeight);
+        float const top = std::max(firstTop, std::min(lastTop, firstTop + row * lineHeight));
+        auto const firstWithTopAtLeast = [&](float limit) {
+            size_t lo = 0, hi = places.size();
+            while (lo < hi) {
+                size_t const mid = (lo + hi) / 2;
+                (textCaretSpot(places[mid]).y < limit ? lo = mid + 1 : hi = mid);
+            }
+            return lo;
+        };
+        size_t const from = firstWithTopAtLeast(top - lineHeight / 2);
+        size_t const to = firstWithTopAtLeast(top + lineHeight / 2);
+        size_t best = places[std::min(from, places.size() - 1)];
+        float bestDistance = -1;
+        for (size_t k = from; k < to; ++k) {
+            float const x = textCaretSpot(places[k]).x;
+            float const d = std::abs(x - point.x);
+            // Places at one spot (spaces at a line's end): the last for a tap right of them.
+            if (bestDistance < 0 || d < bestDistance || (d == bestDistance && point.x > x)) {
+                best = places[k];
+                bestDistance = d;
+            }
+        }
+        return best;
+    }
     // The place between two characters whose caret lies nearest.
     size_t best = 0;
     float bestDistance = -1;
@@ -156,6 +256,7 @@ bool TextInputView::replace(TextRange range, std::string const& replacement)
     size_t const to = utf8OffsetOfUtf16(m_text, range.location + range.length);
     m_text.replace(from, to - from, replacement);
     m_caret = utf16Length(m_text.substr(0, from + replacement.size()));
+    m_allSelected = false;
     changed();
     didChange();
     return true;
@@ -165,6 +266,9 @@ void TextInputView::insertText(std::string const& utf8)
 {
     CallGuard keep(this);
     std::string const valid = validUtf8(utf8);
+    // Text replaces a selection; a return key that ends the editing leaves it.
+    bool const breaks = !valid.empty() && valid[0] == '\n' && dynamic_cast<TextView*>(this) == nullptr;
+    if (m_allSelected && !valid.empty() && !breaks && !replace(TextRange{0, length()}, "")) return;
     size_t start = 0;
     while (start < valid.size()) {
         size_t const br = valid.find('\n', start);
@@ -193,6 +297,10 @@ size_t TextInputView::unitsAfterCaret() const
 
 void TextInputView::deleteBackward()
 {
+    if (m_allSelected) {
+        replace(TextRange{0, length()}, "");
+        return;
+    }
     if (m_caret == 0) return;
     size_t const units = unitsBeforeCaret();
     replace(TextRange{m_caret - units, units}, "");
@@ -200,12 +308,22 @@ void TextInputView::deleteBackward()
 
 void TextInputView::deleteForward()
 {
+    if (m_allSelected) {
+        replace(TextRange{0, length()}, "");
+        return;
+    }
     if (m_caret >= length()) return;
     replace(TextRange{m_caret, unitsAfterCaret()}, "");
 }
 
 void TextInputView::moveCaret(CaretMove move)
 {
+    if (m_allSelected) {
+        m_allSelected = false;
+        m_caret = move == Caret_Left || move == Caret_Home ? 0 : length();
+        changed();
+        return;
+    }
     switch (move) {
     case Caret_Left:
         if (m_caret > 0) m_caret -= unitsBeforeCaret();
@@ -281,6 +399,7 @@ bool TextField::shouldResignFirstResponder()
 
 void TextField::didResignFirstResponder()
 {
+    endSelection();
     changed();
     tellDelegate(delegate(), TextFieldDelegate::Op_DidEndEditing,
                  [this](TextFieldDelegate* d) { d->textFieldDidEndEditing(this); });
@@ -342,6 +461,7 @@ bool TextView::shouldResignFirstResponder()
 
 void TextView::didResignFirstResponder()
 {
+    endSelection();
     changed();
     tellDelegate(delegate(), TextViewDelegate::Op_DidEndEditing,
                  [this](TextViewDelegate* d) { d->textViewDidEndEditing(this); });

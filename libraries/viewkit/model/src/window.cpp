@@ -480,6 +480,50 @@ void Window::deleteForward()
     }
 }
 
+void Window::selectAll()
+{
+    if (auto* input = dynamic_cast<TextInputView*>(m_firstResponder)) {
+        CallGuard keep(input);
+        input->selectAll();
+    }
+}
+
+namespace {
+
+void collectTextInputs(View* view, std::vector<TextInputView*>& out)
+{
+    if (view->isHidden() || view->alpha() <= 0) return;
+    auto* input = dynamic_cast<TextInputView*>(view);
+    if (input && input->isEnabled()) out.push_back(input);
+    for (View* sub : view->subviews()) collectTextInputs(sub, out);
+}
+
+}  // namespace
+
+void Window::focusNextTextInput(bool backward)
+{
+    auto* focused = dynamic_cast<TextInputView*>(m_firstResponder);
+    if (!focused) return;
+    std::vector<TextInputView*> all, inputs;
+    collectTextInputs(this, all);
+    for (TextInputView* input : all) {
+        Rect const b = input->bounds();
+        View* hit = hitTest(input->convertToWindow(Point(b.midX(), b.midY())));
+        while (hit && hit != input) hit = hit->superview();
+        if (hit == input || input == focused) inputs.push_back(input);
+    }
+    std::stable_sort(inputs.begin(), inputs.end(), [](TextInputView* a, TextInputView* b) {
+        Point const pa = a->convertToWindow(Point()), pb = b->convertToWindow(Point());
+        return pa.y != pb.y ? pa.y < pb.y : pa.x < pb.x;
+    });
+    size_t const at = static_cast<size_t>(std::find(inputs.begin(), inputs.end(), focused) - inputs.begin());
+    size_t const n = inputs.size();
+    if (n < 2) return;
+    TextInputView* next = inputs[backward ? (at + n - 1) % n : (at + 1) % n];
+    CallGuard keep(next);
+    next->becomeFirstResponder();
+}
+
 void Window::moveCaret(int move)
 {
     auto* input = dynamic_cast<TextInputView*>(m_firstResponder);

@@ -122,6 +122,79 @@ TEST_F(KitHost, TouchesGoToViewsOrTheGameAndTextToTheFocus)
     EXPECT_EQ("OK", tree["subviews"][0]["subviews"][0]["text"].asString());
 }
 
+// The script's select-all lays a light blue band over the focused view's text: in a field
+// from its first character to its last, in a text view of several lines over whole lines up
+// to the last line's end. Counted are bluish pixels (the caret is a thin line of them).
+TEST_F(KitHost, SelectedTextIsDrawnOnABand)
+{
+    KitApp app;
+    vk::TextField* field = nullptr;
+    vk::TextView* view = nullptr;
+    app.build = [&](vk::Window* w) {
+        field = vk::TextField::create(Rect(10, 10, 200, 30));
+        field->setBackgroundColor(vk::Color::white());
+        field->setText("Oakford");
+        w->addSubview(field);
+        view = vk::TextView::create(Rect(10, 60, 200, 90));
+        view->setBackgroundColor(vk::Color::white());
+        view->setText("Ford\nthe river");
+        w->addSubview(view);
+    };
+    std::string const shots[] = {dir.file("field.png"), dir.file("field-selected.png"), dir.file("view.png"),
+                                 dir.file("view-selected.png")};
+    // Design units: the field's middle is 295 from the bottom, the text view's 215.
+    ASSERT_EQ(kCCHostExitOk, run(app, "phone",
+                                 "@1\ntap 150 295\n@10\ncapture " + shots[0] + "\n@11\nkey selectall\n@20\ncapture " +
+                                     shots[1] + "\n@21\ntap 150 215\n@30\ncapture " + shots[2] +
+                                     "\n@31\nkey selectall\n@40\ncapture " + shots[3] + "\n",
+                                 41));
+    EXPECT_TRUE(view->isAllSelected());
+    EXPECT_FALSE(field->isAllSelected()) << "it lost the focus";
+    auto bluish = [](std::string const& path, int left, int top, int right, int bottom) {
+        keepCapture(path);
+        Probe shot;
+        if (!shot.load(path)) return -1;
+        int n = 0;
+        for (int y = top; y < bottom; ++y) {
+            for (int x = left; x < right; ++x) {
+                const unsigned char* p = shot.at(x, y);
+                if (p[2] > p[0] + 30) ++n;
+            }
+        }
+        return n;
+    };
+    // The field: along "Oakford", none right of it.
+    EXPECT_LT(bluish(shots[0], 10, 12, 80, 38), 60);
+    EXPECT_GT(bluish(shots[1], 10, 12, 80, 38), 400);
+    EXPECT_EQ(0, bluish(shots[1], 120, 12, 200, 38));
+    // The text view: the first line to the right edge, the second up to "river"'s end only.
+    EXPECT_LT(bluish(shots[2], 150, 68, 200, 80), 10);
+    EXPECT_GT(bluish(shots[3], 150, 68, 200, 80), 400);
+    EXPECT_EQ(0, bluish(shots[3], 150, 120, 200, 140));
+}
+
+// Typing into a form with the script's tab keys: the text goes to the field Tab moved to.
+TEST_F(KitHost, TabAndBacktabMoveTheTypingThroughAForm)
+{
+    KitApp app;
+    vk::TextField* fields[3] = {};
+    app.build = [&](vk::Window* w) {
+        for (int i = 0; i < 3; ++i) {
+            fields[i] = vk::TextField::create(Rect(10, 10 + 40 * i, 200, 30));
+            w->addSubview(fields[i]);
+        }
+    };
+    // Design units: the first field's middle is 295 from the bottom.
+    ASSERT_EQ(kCCHostExitOk, run(app, "phone",
+                                 "@1\ntap 100 295\n@3\ntext \"mail\"\nkey tab\ntext \"secret\"\nkey tab\n"
+                                 "text \"Ann\"\nkey tab\ntext \"@\"\nkey backtab\nkey backtab\ntext \"!\"\n",
+                                 6));
+    EXPECT_EQ("mail@", fields[0]->text());
+    EXPECT_EQ("secret!", fields[1]->text());
+    EXPECT_EQ("Ann", fields[2]->text());
+    EXPECT_TRUE(fields[1]->isFirstResponder());
+}
+
 struct DeviceCase {
     const char* device;
     float width, height;  // points

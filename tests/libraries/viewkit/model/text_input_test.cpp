@@ -183,6 +183,89 @@ TEST_F(TextEntry, EditingKeysActAtTheCaret)
     }
 }
 
+// Select-all ("*" below) marks the whole text: typing replaces it in one change, backspace or
+// the delete key erases it, a caret key ends it at its start or end, a tap ends it where the
+// tap puts the caret; the return key of a one-line field leaves the text. Both a field and a
+// text view of several lines.
+TEST_F(TextEntry, SelectAllIsReplacedErasedOrEndedByTheNextKey)
+{
+    struct Case {
+        const char* start;
+        std::vector<std::string> keys;
+        const char* expected;
+        size_t caret;
+    };
+    const Case table[] = {
+        {"Oakford", {"*", "E", "l", "m"}, "Elm", 3},
+        {"Oakford", {"*", "-"}, "", 0},
+        {"Oakford", {"*", "~", "x"}, "x", 1},
+        {"Oakford", {"*", "<", "x"}, "xOakford", 1},
+        {"Oakford", {"*", "^", "~"}, "akford", 0},
+        {"Oakford", {"*", ">", "-"}, "Oakfor", 6},
+        {"Oakford", {"*", "$", "s"}, "Oakfords", 8},
+        {"Oakford", {"*", "*", "-", "-"}, "", 0},
+        {"", {"*", "a"}, "a", 1},
+        {"M\xC3\xBCller", {"<", "*", "\xC3\xA9"}, "\xC3\xA9", 1},
+    };
+    vk::Window* w = makeWindow();
+    for (vk::TextInputView* input : std::initializer_list<vk::TextInputView*>{
+             vk::TextField::create(Rect(10, 10, 200, 30)), vk::TextView::create(Rect(10, 50, 200, 100))}) {
+        w->addSubview(input);
+        input->setText("Oakford");
+        w->selectAll();
+        EXPECT_FALSE(input->isAllSelected()) << "without the focus";
+        ASSERT_TRUE(input->becomeFirstResponder());
+        for (const Case& c : table) {
+            input->setText(c.start);
+            for (const std::string& k : c.keys) {
+                if (k == "*") {
+                    w->selectAll();
+                } else if (k == "<") {
+                    w->moveCaret(vk::TextInputView::Caret_Left);
+                } else if (k == ">") {
+                    w->moveCaret(vk::TextInputView::Caret_Right);
+                } else if (k == "^") {
+                    w->moveCaret(vk::TextInputView::Caret_Home);
+                } else if (k == "$") {
+                    w->moveCaret(vk::TextInputView::Caret_End);
+                } else if (k == "-") {
+                    w->deleteBackward();
+                } else if (k == "~") {
+                    w->deleteForward();
+                } else {
+                    w->insertText(k);
+                }
+            }
+            EXPECT_EQ(c.expected, input->text()) << c.start << " " << input->className();
+            EXPECT_EQ(c.caret, input->caret()) << c.start << " " << input->className();
+            EXPECT_FALSE(input->isAllSelected()) << c.start;
+        }
+        // A tap puts the caret and ends the selection; setting the text ends it too.
+        input->setText("Oakford");
+        w->selectAll();
+        ASSERT_TRUE(input->isAllSelected());
+        const Point origin = input->frame().origin;
+        ASSERT_TRUE(KitTest::tap(w, Point(origin.x + 9, origin.y + 15)));
+        EXPECT_FALSE(input->isAllSelected());
+        EXPECT_LT(input->caret(), 7u);
+        w->selectAll();
+        input->setText("Elm");
+        EXPECT_FALSE(input->isAllSelected());
+        input->removeFromSuperview();
+    }
+    // The return key of a field ends the editing and keeps the text; losing the focus ends
+    // the selection.
+    auto* field = vk::TextField::create(Rect(10, 10, 200, 30));
+    w->addSubview(field);
+    field->setText("Oakford");
+    ASSERT_TRUE(field->becomeFirstResponder());
+    w->selectAll();
+    w->insertText("\n");
+    EXPECT_EQ("Oakford", field->text());
+    EXPECT_FALSE(field->isFirstResponder());
+    EXPECT_FALSE(field->isAllSelected());
+}
+
 // A tap on a field that has the focus puts the caret at the nearest place between two
 // characters, wherever the text is aligned; the first tap only gives the focus.
 TEST_F(TextEntry, ATapOnAFocusedFieldPutsTheCaret)
@@ -206,6 +289,102 @@ TEST_F(TextEntry, ATapOnAFocusedFieldPutsTheCaret)
         EXPECT_EQ(0u, field->caret()) << alignment;
         field->removeFromSuperview();
     }
+}
+
+// In a text view of several lines a tap on the focused view puts the caret on the line under
+// it, nearest to the tap along that line: in a paragraph after a line break, in a line the
+// wrapping made, at the end of a short line for a tap right of it, on the last line for a
+// tap below the text.
+TEST_F(TextEntry, ATapOnAFocusedTextViewPutsTheCaretOnTheLineUnderIt)
+{
+    vk::Window* w = makeWindow();
+    auto* view = vk::TextView::create(Rect(10, 10, 200, 200));
+    const std::string text = "Ford\nthe river at dawn before the miller wakes and the geese cry";
+    view->setText(text);
+    w->addSubview(view);
+    const float lineHeight = vk::measureText("Ag", view->font(), 0).height;
+    ASSERT_TRUE(KitTest::tap(w, Point(100, 150)));
+    ASSERT_TRUE(view->isFirstResponder());
+    const size_t river = text.find("river") + 2, wakes = text.find("wakes") + 1, end = view->length();
+    ASSERT_GT(view->textCaretSpot(wakes).y, view->textCaretSpot(river).y) << "the second paragraph wraps";
+    // The tap at a place's own spot, then taps beside the text.
+    auto at = [&](size_t units, float dx) {
+        const Point spot = view->textCaretSpot(units);
+        return Point(10 + spot.x + dx, 10 + spot.y + lineHeight / 2);
+    };
+    const struct {
+        const char* what;
+        Point tap;
+        size_t caret;
+    } cases[] = {
+        {"start", at(0, -1), 0},
+        {"in the second paragraph", at(river, 1), river},
+        {"in a wrapped line", at(wakes, -1), wakes},
+        {"right of the short first line", at(2, 150), 4},
+        {"below the text", Point(10 + view->textCaretSpot(end).x + 1, 200), end},
+    };
+    for (const auto& c : cases) {
+        view->setCaret(1);
+        ASSERT_TRUE(KitTest::tap(w, c.tap)) << c.what;
+        EXPECT_EQ(c.caret, view->caret()) << c.what;
+    }
+    ASSERT_TRUE(KitTest::tap(w, at(river, 1)));
+    w->insertText("-");
+    EXPECT_EQ("Ford\nthe ri-ver at dawn before the miller wakes and the geese cry", view->text());
+}
+
+// Tab moves the focus through the text views a tap could reach, in reading order whatever
+// their order in the tree, round from the last to the first; backward the other way. Hidden,
+// disabled and covered fields are passed over.
+TEST_F(TextEntry, TabMovesTheFocusThroughTheFieldsInReadingOrder)
+{
+    vk::Window* w = makeWindow();
+    vk::View* page = vk::View::create(Rect(0, 0, 320, 400));
+    w->addSubview(page);
+    auto field = [&](const char* name, Rect frame) {
+        auto* f = vk::TextField::create(frame);
+        f->setText(name);
+        page->addSubview(f);
+        return f;
+    };
+    vk::TextField* password = field("password", Rect(10, 60, 200, 30));
+    vk::TextField* email = field("email", Rect(10, 20, 200, 30));
+    vk::TextField* hidden = field("hidden", Rect(10, 80, 200, 30));
+    hidden->setHidden(true);
+    vk::TextField* disabled = field("disabled", Rect(10, 100, 200, 30));
+    disabled->setEnabled(false);
+    vk::TextField* covered = field("covered", Rect(10, 140, 200, 30));
+    vk::View* cover = vk::View::create(Rect(0, 130, 320, 50));
+    page->addSubview(cover);
+    auto* notes = vk::TextView::create(Rect(10, 200, 140, 80));
+    notes->setText("notes");
+    page->addSubview(notes);
+    vk::TextField* nickname = field("nickname", Rect(160, 200, 140, 30));
+    ASSERT_TRUE(email->becomeFirstResponder());
+    std::vector<std::string> order;
+    for (int i = 0; i < 5; ++i) {
+        w->focusNextTextInput(false);
+        order.push_back(dynamic_cast<vk::TextInputView*>(w->firstResponder())->text());
+    }
+    EXPECT_EQ((std::vector<std::string>{"password", "notes", "nickname", "email", "password"}), order);
+    order.clear();
+    for (int i = 0; i < 3; ++i) {
+        w->focusNextTextInput(true);
+        order.push_back(dynamic_cast<vk::TextInputView*>(w->firstResponder())->text());
+    }
+    EXPECT_EQ((std::vector<std::string>{"email", "nickname", "notes"}), order);
+    EXPECT_FALSE(covered->isFirstResponder());
+    // Alone on its page a field keeps the focus; without a focused text view nothing moves.
+    cover->removeFromSuperview();
+    page->removeFromSuperview();
+    auto* alone = vk::TextField::create(Rect(10, 10, 100, 30));
+    w->addSubview(alone);
+    ASSERT_TRUE(alone->becomeFirstResponder());
+    w->focusNextTextInput(false);
+    EXPECT_TRUE(alone->isFirstResponder());
+    alone->resignFirstResponder();
+    w->focusNextTextInput(false);
+    EXPECT_EQ(nullptr, w->firstResponder());
 }
 
 // A delegate that implements only what it says; it refuses digits and counts the calls.

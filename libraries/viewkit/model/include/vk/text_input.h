@@ -53,8 +53,13 @@ public:
     // the text puts it at the end, set values are clamped.
     size_t caret() const { return m_caret; }
     void setCaret(size_t units);
-    // The caret place nearest to a point of the view (a one-line field; else the end).
+    // The caret place nearest to a point of the view: in a text of several lines, on the line
+    // under the point (the first or last line above or below the text).
     size_t caretAt(Point point) const;
+    // Where a caret before UTF-16 position `units` of a text of several lines stands in the
+    // view: its x and the top of its line (the text is wrapped at the width inside 8 points
+    // of room on each side).
+    Point textCaretSpot(size_t units) const;
     // Where a caret before UTF-16 position `units` of displayText() stands in the view: its x
     // (one-line fields; the start of the text box for a text that shows its placeholder).
     float caretX(size_t units) const;
@@ -67,6 +72,11 @@ public:
     void deleteBackward();
     void deleteForward();
     void moveCaret(CaretMove move);
+    // Selects the whole text while the view has the focus: typing replaces it, backspace and
+    // the delete key erase it, a caret key ends the selection at its start (Left, Home) or its
+    // end (Right, End); a tap, setting the text or losing the focus ends it too.
+    void selectAll();
+    bool isAllSelected() const { return m_allSelected; }
 
     bool canBecomeFirstResponder() const override { return m_enabled; }
     void describe(ViewDescription& out) const override;
@@ -83,6 +93,7 @@ protected:
     virtual bool returnPressed() { return true; }
     // Replaces and reports, after asking.
     bool replace(TextRange range, std::string const& replacement);
+    void endSelection();
 
 private:
     std::string m_text;
@@ -93,6 +104,7 @@ private:
     bool m_secure = false;
     bool m_enabled = true;
     size_t m_caret = 0;
+    bool m_allSelected = false;
     // UTF-16 units of the character before the caret and of the one after it (2 for a
     // character outside the basic plane); the caret is not at that end.
     size_t unitsBeforeCaret() const;

@@ -89,6 +89,12 @@ public:
     // The delete key and the caret keys, for a first responder that takes text.
     void deleteForward();
     void moveCaret(int move);
+    void selectAll();
+    // Tab: the focus moves from the focused text view to the next one in reading order, top
+    // to bottom and then left to right, from the last back to the first; backward the other
+    // way. Only views a tap at their middle would reach count: hidden, disabled and covered
+    // ones are passed over.
+    void focusNextTextInput(bool backward);
 
 private:
     friend class View;

@@ -70,6 +70,8 @@ protected:
     void deleteBackward() override;
     void deleteForward() override;
     void moveCaret(cocos2d::CCCaretMove move) override;
+    void selectAll() override;
+    void focusNextField(bool backward) override;
     const char* getContentText() override;
 
 private:
