@@ -126,10 +126,10 @@ bool readGrid(TileMap* map, DataChunk* chunk, NodeLayout layout, TileBytes tileB
         failMapLoad("the tile map nodes are truncated");
         return false;
     }
-    // Where the three bytes of a node lie: node i's are at i * step + plane * k.
+    // Where the three bytes of node i lie: at i * step, then `stride` and 2 * `stride` after.
     const bool planes = layout == NodeLayout::Planes;
     const size_t step = planes ? 1 : 3;
-    const size_t plane = planes ? count : 1;
+    const size_t stride = planes ? count : 1;
     KindsByKey<GroundType> grounds;
     // Each node is written once, in place.
     NodeArray nodes = NodeArray::unwritten(count);
@@ -148,8 +148,8 @@ bool readGrid(TileMap* map, DataChunk* chunk, NodeLayout layout, TileBytes tileB
         if (!planes) {
             return std::memcmp(at, at - 3, 3 * kRun) == 0;
         }
-        return std::memcmp(at, at - 1, kRun) == 0 && std::memcmp(at + plane, at + plane - 1, kRun) == 0 &&
-               std::memcmp(at + 2 * plane, at + 2 * plane - 1, kRun) == 0;
+        return std::memcmp(at, at - 1, kRun) == 0 && std::memcmp(at + stride, at + stride - 1, kRun) == 0 &&
+               std::memcmp(at + 2 * stride, at + 2 * stride - 1, kRun) == 0;
     };
     for (size_t i = 0; i < count; ++i, ++node) {
         if (i >= singlesUntil && i + kRun <= count) {
@@ -178,7 +178,7 @@ bool readGrid(TileMap* map, DataChunk* chunk, NodeLayout layout, TileBytes tileB
                 return false;
             }
         }
-        new (node) GridNode{lastGround, at[plane], at[2 * plane] * 0.25f};
+        new (node) GridNode{lastGround, at[stride], at[2 * stride] * 0.25f};
     }
     map->init(width, height, std::move(nodes));
     return true;

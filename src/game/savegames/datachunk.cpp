@@ -41,8 +41,8 @@ const size_t kInflateSlack = 64 * 1024;
 const size_t kInflateRatio = 1040;
 // Upper bound of all decompressed bytes of one tree; real files stay far below.
 const size_t kInflateBudget = 128u * 1024 * 1024;
-// Input bytes the decompressor finds after a part's stream: it decodes the end of its input
-// slowly, and a highly compressed part is all end.
+// Input bytes the decompressor finds after a part's stream: libdeflate decodes the end of its
+// input slowly, and the stream of a highly compressed part is all end.
 const size_t kInflateLookahead = 64;
 // Containers nest a few levels deep; anything deeper is a corrupt file.
 const int kMaxDepth = 64;
@@ -563,11 +563,11 @@ private:
         for (size_t i = 0; i < count; ++i) {
             const size_t streamSize = readU32(table + 4 * i);
             const size_t plain = std::min(partSize, total - i * partSize);
-            // The decompressor is handed the bytes after the stream too (the next parts'
-            // streams, or for the last ones a padded copy): it decodes the last
-            // kInflateLookahead bytes of its input on a path that copies a match byte by byte,
-            // which for a part of a few dozen bytes is the whole part. The stream still has to
-            // end where it is said to.
+            // The decompressor is handed kInflateLookahead bytes after the stream too (the next
+            // parts' streams, or for the last ones a padded copy): it decodes the last few dozen
+            // bytes of its input on a path that copies a match byte by byte, which for a part of
+            // a few dozen bytes is the whole part. The stream still has to end where it is said
+            // to.
             const unsigned char* in = stream;
             size_t inSize = static_cast<size_t>(end - stream);
             if (inSize - streamSize < kInflateLookahead) {
