@@ -105,7 +105,7 @@ TEST_F(TileMapFileTest, TileMapBodiesOfEveryVersionAndStorageLoad)
         {"version 1 in one stream", 1, true, false}, {"version 1 stored plain", 1, false, false},
         {"version 2 in parts", 2, true, true},       {"version 2 in one stream", 2, true, false},
         {"version 3 in parts", 3, true, true},       {"version 3 in one stream", 3, true, false},
-        {"version 3 stored plain", 3, false, false},
+        {"version 2 stored plain", 2, false, false}, {"version 3 stored plain", 3, false, false},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
