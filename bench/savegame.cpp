@@ -7,7 +7,8 @@
 // Both plain yardsticks deflate the trees' bytes with every chunk stored uncompressed, in one
 // pass. The files deflate the tile map chunk (in parts of 32 KiB, one by one) and then the map
 // root around it again (and the data root), so a third yardstick does the files' own
-// compressions with plain libdeflate: the floor the file layout sets.
+// compressions with plain libdeflate: the floor the file layout sets. Its inflates get bytes
+// after each stream to look ahead into, as the savegame reader gives them.
 //
 // The town is saved again and again unchanged, and a save keeps the finished tile map chunk
 // of an unchanged map from the save before: saves after a map change (a street, a node's
@@ -373,8 +374,13 @@ libdeflate_decompressor* fileDecompressor()
     return decompressor;
 }
 
+// Bytes of 0 after each deflated payload: libdeflate decodes the last few dozen bytes of its
+// input slowly (for a highly compressed part, all of it), so the inflates get bytes to look
+// ahead into, as the savegame reader gives them.
+const size_t kLookahead = 64;
+
 // Deflates each chunk's payload, inner ones first, into `packed` (one buffer a chunk, which
-// keeps its room between calls).
+// keeps its room between calls), each stream followed by kLookahead bytes of 0.
 void deflateFiles(std::vector<Deflated> const& chunks, std::vector<std::string>& packed)
 {
     packed.resize(chunks.size());
@@ -383,10 +389,12 @@ void deflateFiles(std::vector<Deflated> const& chunks, std::vector<std::string>&
         std::string& out = packed[i];
         out.resize(libdeflate_zlib_compress_bound(fileCompressor(), plain.size()));
         out.resize(libdeflate_zlib_compress(fileCompressor(), plain.data(), plain.size(), &out[0], out.size()));
+        out.resize(out.size() + kLookahead, '\0');
     }
 }
 
-// Inflates the deflated payloads, outer ones first, each to its known size.
+// Inflates the deflated payloads, outer ones first, each to its known size; a stream that does
+// not end where it should gives nothing.
 void inflateFiles(std::vector<Deflated> const& chunks, std::vector<std::string> const& packed,
                   std::vector<std::string>& unpacked)
 {
@@ -394,9 +402,11 @@ void inflateFiles(std::vector<Deflated> const& chunks, std::vector<std::string> 
     for (size_t k = chunks.size(); k-- > 0;) {
         std::string& out = unpacked[k];
         out.resize(chunks[k].plain.size());
+        size_t consumed = 0;
         size_t size = 0;
-        if (libdeflate_zlib_decompress(fileDecompressor(), packed[k].data(), packed[k].size(), &out[0], out.size(),
-                                       &size) != LIBDEFLATE_SUCCESS) {
+        if (libdeflate_zlib_decompress_ex(fileDecompressor(), packed[k].data(), packed[k].size(), &out[0], out.size(),
+                                          &consumed, &size) != LIBDEFLATE_SUCCESS ||
+            consumed + kLookahead != packed[k].size()) {
             size = 0;
         }
         out.resize(size);
@@ -414,7 +424,7 @@ bool sameAsSavegame(FileCompressions const& files, std::vector<std::string> cons
     bool same = packed.size() == files.chunks.size() && unpacked.size() == files.chunks.size();
     for (size_t i = 0; same && i < files.chunks.size(); ++i) {
         Deflated const& d = files.chunks[i];
-        same = packed[i] == d.stored && unpacked[i] == d.plain;
+        same = packed[i] == d.stored + std::string(kLookahead, '\0') && unpacked[i] == d.plain;
         if (d.outer < 0) {
             same = same && roots < trees.size() && trees[roots] == d.record;
             ++roots;

@@ -33,8 +33,10 @@ namespace map {
 namespace {
 
 const uint8_t kRootVersion = 0;
-// Version 2 holds the body of version 1, deflated in parts.
-const uint8_t kTileMapVersion = 2;
+// Version 2 holds the body of version 1, deflated in parts; version 3 stores the node
+// records as three planes (ground keys, subtypes, quarter heights) instead of one record
+// after the other.
+const uint8_t kTileMapVersion = 3;
 const uint8_t kAmbientObjectsVersion = 0;
 const uint8_t kObjectsVersion = 0;
 
@@ -89,11 +91,16 @@ private:
     bool known[256] = {};
 };
 
-// Reads the size and the node records (ground key, subtype, quarter height) of a
-// (width + 1) x (height + 1) grid and sets the map up with them, when the payload can hold
-// the body; `tileBytes` is the size of the street part for the given tile count.
+// How the node records of a tile map body lie: one record of three bytes (ground key,
+// subtype, quarter height) a node, or three planes of one byte a node, each row by row
+// (the ground keys, then the subtypes, then the quarter heights).
+enum class NodeLayout { Records, Planes };
+
+// Reads the size and the node records of a (width + 1) x (height + 1) grid and sets the map
+// up with them, when the payload can hold the body; `tileBytes` is the size of the street
+// part for the given tile count.
 template <class TileBytes>
-bool readGrid(TileMap* map, DataChunk* chunk, TileBytes tileBytes)
+bool readGrid(TileMap* map, DataChunk* chunk, NodeLayout layout, TileBytes tileBytes)
 {
     if (map->getWidth() != 0 || map->getHeight() != 0 || !map->getObjects().empty()) {
         failMapLoad("a second tile map for the same map");
@@ -113,12 +120,16 @@ bool readGrid(TileMap* map, DataChunk* chunk, TileBytes tileBytes)
         failMapLoad("the tile map of %d x %d is truncated", width, height);
         return false;
     }
-    // The records lie row by row, as the grid keeps its nodes.
+    // The nodes lie row by row, as the grid keeps them.
     uint8_t const* record = chunk->readSpan(3 * count);
     if (!record) {
         failMapLoad("the tile map nodes are truncated");
         return false;
     }
+    // Where the three bytes of node i lie: at i * step, then `stride` and 2 * `stride` after.
+    const bool planes = layout == NodeLayout::Planes;
+    const size_t step = planes ? 1 : 3;
+    const size_t stride = planes ? count : 1;
     KindsByKey<GroundType> grounds;
     // Each node is written once, in place.
     NodeArray nodes = NodeArray::unwritten(count);
@@ -126,15 +137,23 @@ bool readGrid(TileMap* map, DataChunk* chunk, TileBytes tileBytes)
     // Most neighbouring nodes share their ground; key 0 is none.
     uint8_t lastKey = 0;
     GroundType const* lastGround = nullptr;
-    // Stretches of kRun records alike the one before repeat the node made before. After a
-    // stretch that is not alike, the next kRun records are read one by one.
+    // Stretches of kRun nodes alike the one before repeat the node made before. After a
+    // stretch that is not alike, the next kRun nodes are read one by one.
     const size_t kRun = 64;
     size_t singlesUntil = 1;
     // The end of the last stretch: the kRun nodes before it are alike.
     size_t stretchEnd = 0;
-    for (size_t i = 0; i < count; ++i, record += 3, ++node) {
+    auto alike = [&](size_t i) {
+        uint8_t const* at = record + i * step;
+        if (!planes) {
+            return std::memcmp(at, at - 3, 3 * kRun) == 0;
+        }
+        return std::memcmp(at, at - 1, kRun) == 0 && std::memcmp(at + stride, at + stride - 1, kRun) == 0 &&
+               std::memcmp(at + 2 * stride, at + 2 * stride - 1, kRun) == 0;
+    };
+    for (size_t i = 0; i < count; ++i, ++node) {
         if (i >= singlesUntil && i + kRun <= count) {
-            if (std::memcmp(record, record - 3, 3 * kRun) == 0) {
+            if (alike(i)) {
                 if (stretchEnd == i) {
                     // Right after a stretch: its nodes go again in one copy.
                     std::memcpy(static_cast<void*>(node), node - kRun, kRun * sizeof(GridNode));
@@ -144,13 +163,13 @@ bool readGrid(TileMap* map, DataChunk* chunk, TileBytes tileBytes)
                 stretchEnd = i + kRun;
                 // The loop steps past the last of them.
                 i += kRun - 1;
-                record += 3 * (kRun - 1);
                 node += kRun - 1;
                 continue;
             }
             singlesUntil = i + kRun;
         }
-        const uint8_t key = record[0];
+        uint8_t const* at = record + i * step;
+        const uint8_t key = at[0];
         if (key != lastKey) {
             lastGround = grounds[key];
             lastKey = key;
@@ -159,7 +178,7 @@ bool readGrid(TileMap* map, DataChunk* chunk, TileBytes tileBytes)
                 return false;
             }
         }
-        new (node) GridNode{lastGround, record[1], record[2] * 0.25f};
+        new (node) GridNode{lastGround, at[stride], at[2 * stride] * 0.25f};
     }
     map->init(width, height, std::move(nodes));
     return true;
@@ -266,45 +285,38 @@ void collectAmbient(TileMap const* map, std::vector<Ambient>* ambient)
     }
 }
 
-// Writes the records (ground key, subtype, quarter height) of the map's nodes row by row to
-// `out`, and a byte after them when the map has tiles; true when a height or subtype lay
-// beyond the stored range.
-bool writeNodeRecords(TileMap const* map, size_t nodeCount, size_t tileCount, char* out)
+// Writes the map's nodes row by row to `out` as three planes of `nodeCount` bytes: the ground
+// keys, the subtypes and the quarter heights. True when a height or subtype lay beyond the
+// stored range.
+bool writeNodePlanes(TileMap const* map, size_t nodeCount, char* out)
 {
     bool clamped = false;
     GridNode const* node = map->getConstGrid()->getNode(0, 0);
+    char* keys = out;
+    char* subtypes = out + nodeCount;
+    char* heights = out + 2 * nodeCount;
     // Most neighbouring nodes are alike (ground, subtype and height, the height by its bits
-    // so that NaN matches NaN): the record is worked out again only where a node differs
+    // so that NaN matches NaN): the bytes are worked out again only where a node differs
     // from the one before.
     static_assert(sizeof(GridNode) == 16 && std::is_trivially_copyable<GridNode>::value, "a node is two words");
     uint64_t last[2] = {0, 0};
-    uint32_t record = 0;
-    // Runs of kRun nodes alike the one before go out at once, as the record kRun times over.
+    char key = 0;
+    char subtype = 0;
+    char height = 0;
+    // Runs of kRun nodes alike the one before go out at once, each plane's bytes as one fill.
     // After a run that is not alike, the next kRun nodes go one by one.
     const size_t kRun = 64;
-    char repeated[3 * kRun];
-    // `repeated` is filled in on its first use after the record changed.
-    bool repeatedStale = true;
     size_t singlesUntil = 1;
-    // Each record goes out as four bytes (key, subtype, quarter height, then a byte the next
-    // record overwrites); the last one is written byte by byte when nothing follows it.
-    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "records are written as little-endian words");
-    const size_t wide = tileCount > 0 ? nodeCount : (nodeCount > 0 ? nodeCount - 1 : 0);
     size_t i = 0;
     while (i < nodeCount) {
         if (i >= singlesUntil && i + kRun <= nodeCount) {
-            // Each node equals the one before it, so all equal the node whose record is at hand.
+            // Each node equals the one before it, so all equal the node whose bytes are at hand.
             if (std::memcmp(node, node - 1, kRun * sizeof(GridNode)) == 0) {
-                if (repeatedStale) {
-                    for (size_t k = 0; k < sizeof repeated; k += 3) {
-                        std::memcpy(repeated + k, &record, 3);
-                    }
-                    repeatedStale = false;
-                }
-                std::memcpy(out, repeated, sizeof repeated);
+                std::memset(keys + i, key, kRun);
+                std::memset(subtypes + i, subtype, kRun);
+                std::memset(heights + i, height, kRun);
                 i += kRun;
                 node += kRun;
-                out += sizeof repeated;
                 continue;
             }
             singlesUntil = i + kRun;
@@ -316,25 +328,20 @@ bool writeNodeRecords(TileMap const* map, size_t nodeCount, size_t tileCount, ch
             last[1] = words[1];
             const int q = quarterHeight(node->height);
             clamped = clamped || std::fabs(static_cast<float>(q) * 0.25f - node->height) > 0.125f;
-            int subtype = node->subtype;
-            if (static_cast<unsigned>(subtype) > 255u) {
-                subtype = subtype < 0 ? 0 : 255;
+            int sub = node->subtype;
+            if (static_cast<unsigned>(sub) > 255u) {
+                sub = sub < 0 ? 0 : 255;
                 clamped = true;
             }
-            const uint32_t key = node->ground ? static_cast<uint8_t>(node->ground->getKey()) : 0;
-            record = key | (static_cast<uint32_t>(subtype) << 8) | (static_cast<uint32_t>(q) << 16);
-            repeatedStale = true;
+            key = node->ground ? node->ground->getKey() : 0;
+            subtype = static_cast<char>(sub);
+            height = static_cast<char>(q);
         }
-        if (i < wide) {
-            std::memcpy(out, &record, sizeof record);
-        } else {
-            out[0] = static_cast<char>(record & 0xFF);
-            out[1] = static_cast<char>((record >> 8) & 0xFF);
-            out[2] = static_cast<char>((record >> 16) & 0xFF);
-        }
+        keys[i] = key;
+        subtypes[i] = subtype;
+        heights[i] = height;
         ++i;
         ++node;
-        out += 3;
     }
     return clamped;
 }
@@ -360,9 +367,9 @@ void putSize(char* out, int width, int height)
     }
 }
 
-// The tile map chunk: the size, the node records and the street key of every tile row by
-// row; the keys come from the map's street key column. The tiles with an ambient object go
-// to `ambient` (row by row) when given.
+// The tile map chunk: the size, the nodes' planes (ground keys, subtypes, quarter heights)
+// and the street key of every tile, each row by row; the street keys come from the map's street key column. The tiles
+// with an ambient object go to `ambient` (row by row) when given.
 DataChunk* tileMapChunk(TileMap const* map, std::vector<Ambient>* ambient)
 {
     DataChunk* chunk = new DataChunk(DataChunkType_Data, SaveGameData_TileMap, kTileMapVersion);
@@ -402,7 +409,7 @@ DataChunk* tileMapChunk(TileMap const* map, std::vector<Ambient>* ambient)
             std::memcpy(out + sizeBytes, keptBytes + sizeBytes, recordBytes);
             clamped = kept.clamped;
         } else {
-            clamped = writeNodeRecords(map, nodeCount, tileCount, out + sizeBytes);
+            clamped = writeNodePlanes(map, nodeCount, out + sizeBytes);
         }
         if (tileCount > 0) {
             std::memcpy(out + sizeBytes + recordBytes, streets, tileCount);
@@ -542,7 +549,8 @@ DataChunk* serializeMap(TileMap const* map)
 
 bool loadTileMap_02(TileMap* map, DataChunk* chunk)
 {
-    if (!readGrid(map, chunk, [](size_t tiles) { return tiles; })) {
+    const NodeLayout layout = chunk->getVersion() >= 3 ? NodeLayout::Planes : NodeLayout::Records;
+    if (!readGrid(map, chunk, layout, [](size_t tiles) { return tiles; })) {
         return false;
     }
     const int width = map->getWidth();
@@ -570,7 +578,7 @@ bool loadTileMap_02(TileMap* map, DataChunk* chunk)
 bool loadTileMap_01(TileMap* map, DataChunk* chunk)
 {
     auto wordBytes = [](size_t tiles) { return (tiles + 31) / 32 * 4; };
-    if (!readGrid(map, chunk, wordBytes)) {
+    if (!readGrid(map, chunk, NodeLayout::Records, wordBytes)) {
         return false;
     }
     StreetType::Instances const& streets = StreetType::getInstances();

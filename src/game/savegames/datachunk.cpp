@@ -41,6 +41,9 @@ const size_t kInflateSlack = 64 * 1024;
 const size_t kInflateRatio = 1040;
 // Upper bound of all decompressed bytes of one tree; real files stay far below.
 const size_t kInflateBudget = 128u * 1024 * 1024;
+// Input bytes the decompressor finds after a part's stream: libdeflate decodes the end of its
+// input slowly, and the stream of a highly compressed part is all end.
+const size_t kInflateLookahead = 64;
 // Containers nest a few levels deep; anything deeper is a corrupt file.
 const int kMaxDepth = 64;
 
@@ -343,9 +346,18 @@ public:
         return m_decompressor;
     }
 
+    // A copy of `size` bytes followed by `padding` bytes of 0, valid until the next call.
+    const unsigned char* padded(const unsigned char* bytes, size_t size, size_t padding)
+    {
+        m_padded.assign(bytes, bytes + size);
+        m_padded.resize(size + padding, 0);
+        return m_padded.data();
+    }
+
 private:
     libdeflate_compressor* m_compressor = nullptr;
     libdeflate_decompressor* m_decompressor = nullptr;
+    std::vector<unsigned char> m_padded;
 };
 
 }  // namespace
@@ -547,14 +559,26 @@ private:
         }
         out.allocate(std::max<size_t>(total, 1));
         const unsigned char* stream = table + 4 * count;
+        const unsigned char* const end = src + srcSize;
         for (size_t i = 0; i < count; ++i) {
             const size_t streamSize = readU32(table + 4 * i);
             const size_t plain = std::min(partSize, total - i * partSize);
+            // The decompressor is handed kInflateLookahead bytes after the stream too (the next
+            // parts' streams, or for the last ones a padded copy): it decodes the last few dozen
+            // bytes of its input on a path that copies a match byte by byte, which for a part of
+            // a few dozen bytes is the whole part. The stream still has to end where it is said
+            // to.
+            const unsigned char* in = stream;
+            size_t inSize = static_cast<size_t>(end - stream);
+            if (inSize - streamSize < kInflateLookahead) {
+                in = ThreadCodecs::get().padded(stream, streamSize, kInflateLookahead);
+                inSize = streamSize + kInflateLookahead;
+            }
             size_t consumed = 0;
             size_t produced = 0;
             // Each stream fills its part exactly and ends where the next one starts.
-            if (libdeflate_zlib_decompress_ex(decompressor, stream, streamSize, out.data + i * partSize, plain,
-                                              &consumed, &produced) != LIBDEFLATE_SUCCESS ||
+            if (libdeflate_zlib_decompress_ex(decompressor, in, inSize, out.data + i * partSize, plain, &consumed,
+                                              &produced) != LIBDEFLATE_SUCCESS ||
                 consumed != streamSize || produced != plain) {
                 fail("part " + std::to_string(i) + of + " does not decompress to its size");
                 return false;

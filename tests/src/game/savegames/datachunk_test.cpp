@@ -1342,6 +1342,13 @@ TEST(DataChunkReading, BadPartsAreRefused)
          head + le32(static_cast<uint32_t>(b.size())) + le32(static_cast<uint32_t>(a.size())) + b + a, "part 0"},
         {"a stream that ends early in its room",
          head + le32(static_cast<uint32_t>(a.size() + 1)) + le32(static_cast<uint32_t>(b.size() - 1)) + a + b, "part"},
+        {"a stream said to end before it does",
+         head + le32(static_cast<uint32_t>(a.size() - 1)) + le32(static_cast<uint32_t>(b.size() + 1)) + a + b,
+         "part 0"},
+        {"the last stream cut short",
+         head + le32(static_cast<uint32_t>(a.size())) + le32(static_cast<uint32_t>(b.size() - 1)) + a +
+             b.substr(0, b.size() - 1),
+         "part 1"},
         {"a damaged stream", head + sizes + a.substr(0, 10) + std::string(a.size() - 10, 'x') + b, "part 0"},
         {"a part far larger than its stream could give", le32(1u << 30) + le32(1u << 30) + le32(4) + "abcd",
          "beyond the limit"},

@@ -31,6 +31,29 @@ uint8_t byteAt(DataChunk* chunk, size_t offset)
     return offset < payload.size() ? static_cast<uint8_t>(payload[offset]) : 0xEE;
 }
 
+// The planes of a saved tile map body: ground keys, subtypes and quarter heights.
+enum Plane { GroundKeys = 0, Subtypes = 1, QuarterHeights = 2 };
+
+// One node's byte in a body of the 40 x 40 map (41 x 41 nodes), which lies after the size
+// in its plane.
+uint8_t nodeByte(DataChunk* chunk, Plane plane, size_t node)
+{
+    return byteAt(chunk, 8 + static_cast<size_t>(plane) * 41 * 41 + node);
+}
+
+// The body of versions 1 and 2 (a record of three bytes a node) holding what a saved body of
+// `nodes` nodes holds.
+std::string asNodeRecords(std::string const& planes, size_t nodes)
+{
+    std::string records = planes.substr(0, 8);
+    for (size_t i = 0; i < nodes; ++i) {
+        for (size_t plane = 0; plane < 3; ++plane) {
+            records += planes[8 + plane * nodes + i];
+        }
+    }
+    return records + planes.substr(8 + 3 * nodes);
+}
+
 TEST_F(TileMapFileTest, HeightsAreStoredInQuarterUnits)
 {
     TileGrid* grid = map->getGrid();
@@ -39,13 +62,16 @@ TEST_F(TileMapFileTest, HeightsAreStoredInQuarterUnits)
     grid->setHeight(2, 0, 0.125f);  // half a quarter rounds up
     std::unique_ptr<DataChunk> chunk(serializeTileMap(map));
     EXPECT_EQ(game::SaveGameData_TileMap, chunk->getId());
-    EXPECT_EQ(2, chunk->getVersion());
+    EXPECT_EQ(3, chunk->getVersion());
     EXPECT_TRUE(chunk->isDeflatedInParts());
-    // width, height, then 3 bytes per node: ground key, subtype, height.
-    EXPECT_EQ('g', byteAt(chunk.get(), 8));
-    EXPECT_EQ(5, byteAt(chunk.get(), 8 + 2));
-    EXPECT_EQ(255, byteAt(chunk.get(), 8 + 3 + 2));
-    EXPECT_EQ(1, byteAt(chunk.get(), 8 + 6 + 2));
+    // width, height, then a byte per node in each plane: ground keys, subtypes, heights.
+    EXPECT_EQ('g', nodeByte(chunk.get(), GroundKeys, 0));
+    EXPECT_EQ('g', nodeByte(chunk.get(), GroundKeys, 41 * 41 - 1));
+    EXPECT_EQ(0, nodeByte(chunk.get(), Subtypes, 0));
+    EXPECT_EQ(5, nodeByte(chunk.get(), QuarterHeights, 0));
+    EXPECT_EQ(255, nodeByte(chunk.get(), QuarterHeights, 1));
+    EXPECT_EQ(1, nodeByte(chunk.get(), QuarterHeights, 2));
+    EXPECT_EQ(0, nodeByte(chunk.get(), QuarterHeights, 3));
     EXPECT_EQ(8u + 3u * 41u * 41u + 40u * 40u, chunk->getPayload().size());
 
     TileMap loaded;
@@ -56,8 +82,9 @@ TEST_F(TileMapFileTest, HeightsAreStoredInQuarterUnits)
     EXPECT_EQ(&grass, loaded.getConstGrid()->getNode(40, 40)->ground);
 }
 
-// The tile map body of version 1 (saves of older games: one zlib stream) and of version 2
-// (deflated in parts) loads as the same map whatever way the chunk is stored.
+// The tile map body of version 1 (saves of older games: one zlib stream), of version 2
+// (deflated in parts) and of version 3 (the nodes' planes) loads as the same map whatever
+// way the chunk is stored.
 TEST_F(TileMapFileTest, TileMapBodiesOfEveryVersionAndStorageLoad)
 {
     newGame(160);
@@ -66,7 +93,8 @@ TEST_F(TileMapFileTest, TileMapBodiesOfEveryVersionAndStorageLoad)
     map->getMutableTile(159, 159)->street = &road;
     map->getMutableTile(0, 100)->street = &path;
     std::unique_ptr<DataChunk> written(serializeTileMap(map));
-    const std::string body = written->getPayload();
+    const std::string planes = written->getPayload();
+    const std::string records = asNodeRecords(planes, 161 * 161);
     struct Case {
         const char* name;
         int version;
@@ -74,10 +102,10 @@ TEST_F(TileMapFileTest, TileMapBodiesOfEveryVersionAndStorageLoad)
         bool inParts;
     };
     const Case cases[] = {
-        {"version 1 in one stream", 1, true, false},
-        {"version 1 stored plain", 1, false, false},
-        {"version 2 in parts", 2, true, true},
-        {"version 2 in one stream", 2, true, false},
+        {"version 1 in one stream", 1, true, false}, {"version 1 stored plain", 1, false, false},
+        {"version 2 in parts", 2, true, true},       {"version 2 in one stream", 2, true, false},
+        {"version 3 in parts", 3, true, true},       {"version 3 in one stream", 3, true, false},
+        {"version 2 stored plain", 2, false, false}, {"version 3 stored plain", 3, false, false},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -85,6 +113,7 @@ TEST_F(TileMapFileTest, TileMapBodiesOfEveryVersionAndStorageLoad)
             new DataChunk(game::DataChunkType_Data, game::SaveGameData_TileMap, c.version));
         chunk->setCompressed(c.compressed);
         chunk->setDeflatedInParts(c.inParts);
+        std::string const& body = c.version < 3 ? records : planes;
         chunk->writeBytes(body.data(), body.size());
         std::string bytes;
         ASSERT_TRUE(chunk->toBytes(bytes));
@@ -130,8 +159,8 @@ TEST_F(TileMapFileTest, OutOfRangeNodesAreClampedAndLogged)
         log.clear();
         std::unique_ptr<DataChunk> chunk(serializeTileMap(map));
         for (int x : {3, 5}) {
-            EXPECT_EQ(c.storedSubtype, byteAt(chunk.get(), 8 + 3 * x + 1)) << c.height << " " << c.subtype;
-            EXPECT_EQ(c.storedHeight, byteAt(chunk.get(), 8 + 3 * x + 2)) << c.height << " " << c.subtype;
+            EXPECT_EQ(c.storedSubtype, nodeByte(chunk.get(), Subtypes, x)) << c.height << " " << c.subtype;
+            EXPECT_EQ(c.storedHeight, nodeByte(chunk.get(), QuarterHeights, x)) << c.height << " " << c.subtype;
         }
         EXPECT_EQ(c.logged ? 1u : 0u, log.size()) << c.height << " " << c.subtype;
     }
@@ -390,7 +419,7 @@ TEST_F(TileMapFileTest, HeightsOutsideTheStoredRangeAreClamped)
     std::unique_ptr<DataChunk> chunk(serializeTileMap(map));
     for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
         SCOPED_TRACE(::testing::Message() << "height " << cases[i].height);
-        EXPECT_EQ(cases[i].stored, byteAt(chunk.get(), 8 + 3 * i + 2));
+        EXPECT_EQ(cases[i].stored, nodeByte(chunk.get(), QuarterHeights, i));
     }
 }
 
@@ -467,7 +496,8 @@ TEST_F(TileMapFileTest, NodeGroundsRoundTripWhateverTheirOrder)
 }
 
 // Long runs of like nodes, runs broken just inside, at and after stretches of 64 nodes, and
-// a change at the very last node: every record holds its own node.
+// a change at the very last node, in all three of a node's bytes or in one only: every node
+// is stored and read as its own.
 TEST_F(TileMapFileTest, NodeRunsOfAnyLengthAreStoredNodeByNode)
 {
     const int side = 41;
@@ -479,29 +509,47 @@ TEST_F(TileMapFileTest, NodeRunsOfAnyLengthAreStoredNodeByNode)
         }
         return segment;
     };
-    TileGrid* grid = map->getGrid();
-    for (int i = 0; i < side * side; ++i) {
-        const int segment = segmentOf(i);
-        grid->setHeight(i % side, i / side, static_cast<float>(segment % 7) * 0.25f);
-        grid->setGround(i % side, i / side, segment % 4 == 3 ? &water : &grass, segment % 3);
-    }
-    std::unique_ptr<DataChunk> chunk(serializeTileMap(map));
-    const std::string payload = chunk->getPayload();
-    ASSERT_EQ(8u + 3u * side * side + 40u * 40u, payload.size());
-    for (int i = 0; i < side * side; ++i) {
-        const int segment = segmentOf(i);
-        const size_t at = 8 + 3 * static_cast<size_t>(i);
-        ASSERT_EQ(segment % 4 == 3 ? 'w' : 'g', payload[at]) << "node " << i;
-        ASSERT_EQ(segment % 3, payload[at + 1]) << "node " << i;
-        ASSERT_EQ(segment % 7, payload[at + 2]) << "node " << i;
-    }
-    TileMap loaded;
-    ASSERT_TRUE(loadFrom(&loaded, chunk.get()));
-    for (int i = 0; i < side * side; ++i) {
-        const int segment = segmentOf(i);
-        GridNode const* node = loaded.getConstGrid()->getNode(i % side, i / side);
-        ASSERT_EQ(segment % 3, node->subtype) << "node " << i;
-        ASSERT_FLOAT_EQ(static_cast<float>(segment % 7) * 0.25f, node->height) << "node " << i;
+    struct Case {
+        const char* name;
+        bool ground;
+        bool subtype;
+        bool height;
+    };
+    const Case cases[] = {
+        {"all of a node", true, true, true},
+        {"the ground only", true, false, false},
+        {"the subtype only", false, true, false},
+        {"the height only", false, false, true},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int base = 2;
+        auto groundOf = [&](int segment) { return c.ground && segment % 2 == 1 ? &water : &grass; };
+        auto subtypeOf = [&](int segment) { return c.subtype ? segment % 3 : base; };
+        auto quartersOf = [&](int segment) { return c.height ? segment % 7 : base; };
+        TileGrid* grid = map->getGrid();
+        for (int i = 0; i < side * side; ++i) {
+            const int segment = segmentOf(i);
+            grid->setHeight(i % side, i / side, static_cast<float>(quartersOf(segment)) * 0.25f);
+            grid->setGround(i % side, i / side, groundOf(segment), subtypeOf(segment));
+        }
+        std::unique_ptr<DataChunk> chunk(serializeTileMap(map));
+        ASSERT_EQ(8u + 3u * side * side + 40u * 40u, chunk->getPayload().size());
+        for (int i = 0; i < side * side; ++i) {
+            const int segment = segmentOf(i);
+            ASSERT_EQ(groundOf(segment)->getKey(), nodeByte(chunk.get(), GroundKeys, i)) << "node " << i;
+            ASSERT_EQ(subtypeOf(segment), nodeByte(chunk.get(), Subtypes, i)) << "node " << i;
+            ASSERT_EQ(quartersOf(segment), nodeByte(chunk.get(), QuarterHeights, i)) << "node " << i;
+        }
+        TileMap loaded;
+        ASSERT_TRUE(loadFrom(&loaded, chunk.get()));
+        for (int i = 0; i < side * side; ++i) {
+            const int segment = segmentOf(i);
+            GridNode const* node = loaded.getConstGrid()->getNode(i % side, i / side);
+            ASSERT_EQ(groundOf(segment), node->ground) << "node " << i;
+            ASSERT_EQ(subtypeOf(segment), node->subtype) << "node " << i;
+            ASSERT_FLOAT_EQ(static_cast<float>(quartersOf(segment)) * 0.25f, node->height) << "node " << i;
+        }
     }
 }
 
