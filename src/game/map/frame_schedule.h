@@ -82,7 +82,10 @@ private:
     // hints of what its object will read as it wakes: the start of that frame reads one slot
     // per sleeper, and never a sleeper woken before. Measured with more misses: the object's
     // pointer in its slot too, so that the frame walk reads no list; sleepers as entries of
-    // an array of their own, left behind by early wakes (two places read per sleeper).
+    // an array of their own, left behind by early wakes (two places read per sleeper). Measured
+    // without gain on a town of 2,000 units: slots of half a line (the wake's bucket in 16 bits
+    // beside a 48-bit seq), 5% fewer first-level misses against 0.8% more instructions; the wake
+    // marks in an array apart; the visit's write skipped when the slot is awake.
     struct Slot {
         uint64_t seq;
         // The wake frame while asleep, else 0.

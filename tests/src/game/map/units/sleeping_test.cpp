@@ -408,6 +408,48 @@ TEST(FrameScheduleTest, VisitsWhatAPlainListWouldVisit)
             ASSERT_TRUE(woken.empty());
         }
         ASSERT_EQ(model.size(), schedule.size());
+        for (size_t i = 0; i < model.size(); ++i) {
+            ASSERT_EQ(model[i].second != 0, schedule.isAsleep(i)) << "frame " << frame << ", slot " << i;
+        }
+    }
+}
+
+// Wake frames on either side of the horizon's multiples: each sleeper stays out of the walk
+// and asleep up to its own frame, then is visited there.
+TEST(FrameScheduleTest, SleepersWakeOnTheirFrameAcrossTheHorizon)
+{
+    const uint64_t h = FrameSchedule::kHorizon;
+    struct Case {
+        uint64_t sleepFrame;
+        uint64_t wakeFrame;
+    };
+    const Case cases[] = {
+        {1, h - 1}, {1, h}, {2, h + 1}, {h - 2, h}, {h, 2 * h - 1}, {h + 1, 2 * h}, {3 * h - 5, 4 * h - 6},
+    };
+    for (Case const& c : cases) {
+        FrameSchedule schedule;
+        for (int i = 0; i < 3; ++i) {
+            schedule.append();
+        }
+        schedule.startFrame(c.sleepFrame);
+        schedule.visit(1);
+        schedule.sleep(1, c.wakeFrame);
+        for (uint64_t frame = c.sleepFrame + 1; frame <= c.wakeFrame; ++frame) {
+            schedule.startFrame(frame);
+            std::vector<size_t> visited;
+            for (size_t next = schedule.nextBelow(schedule.size()); next > 0; next = schedule.nextBelow(next - 1)) {
+                visited.push_back(next - 1);
+            }
+            const std::vector<size_t> expected =
+                frame == c.wakeFrame ? std::vector<size_t>{2, 1, 0} : std::vector<size_t>{2, 0};
+            ASSERT_EQ(expected, visited) << "asleep from " << c.sleepFrame << " to " << c.wakeFrame << ", frame "
+                                         << frame;
+            ASSERT_TRUE(schedule.isAsleep(1)) << "asleep from " << c.sleepFrame << " to " << c.wakeFrame;
+            for (size_t index : visited) {
+                schedule.visit(index);
+            }
+        }
+        EXPECT_FALSE(schedule.isAsleep(1)) << "asleep from " << c.sleepFrame << " to " << c.wakeFrame;
     }
 }
 
