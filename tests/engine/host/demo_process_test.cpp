@@ -48,6 +48,68 @@ bool haveProgram(const char* name)
     return runShell(std::string("command -v ") + name, out) == 0;
 }
 
+// Why a window test cannot run here (empty when it can): xvfb-run and xdotool, and the
+// close-window helper when the test closes its window as a window manager would.
+std::string missingWindowTools(bool closer = false)
+{
+    if (!haveProgram("xvfb-run")) return "xvfb-run is not installed (Debian package xvfb): window test skipped";
+    if (!haveProgram("xdotool")) return "xdotool is not installed: window test skipped";
+    const std::string closeWindow = binDir() + "/close-window";
+    if (closer && access(closeWindow.c_str(), X_OK) != 0) {
+        return closeWindow + " is missing (no X11 library): window test skipped";
+    }
+    return "";
+}
+
+// Shell steps that click the window's pixel (x, y) until the demo logs the text, at most 40
+// times: the first clicks may come before the window takes input.
+std::string clickUntil(const std::string& logged, int x, int y)
+{
+    return "i=0\n"
+           "while [ $i -lt 40 ] && ! grep -q '" +
+           logged +
+           "' demo.log; do\n"
+           "  xdotool mousemove --window $wid " +
+           std::to_string(x) + " " + std::to_string(y) +
+           " click 1\n"
+           "  sleep 0.25\n"
+           "  i=$((i+1))\n"
+           "done\n";
+}
+
+// Shell function drawn: waits until the demo has written two more screenshots (of a script
+// from screenshotScript), so it has drawn that many frames since, however slowly it runs.
+const char* const kDrawnSteps =
+    "drawn() { n=$(ls shot*.png 2>/dev/null | wc -l); i=0;\n"
+    "  while [ ! -e shot$((n + 2)).png ] && [ $i -lt 900 ]; do sleep 0.1; i=$((i + 1)); done; }\n";
+
+// A demo script that takes a screenshot every `frames` frames, shot1.png, shot2.png, ...
+std::string screenshotScript(int frames)
+{
+    std::string script;
+    for (int frame = frames; frame <= 6000; frame += frames) {
+        script += "@" + std::to_string(frame) + "\nscreenshot shot" + std::to_string(frame / frames) + ".png\n";
+    }
+    return script;
+}
+
+// Near black at the pixel (x, y) of a screenshot (rows from the top).
+bool darkAt(const cocos2d::CCImage& shot, int x, int y)
+{
+    const unsigned char* p = shot.getData() + (static_cast<size_t>(y) * shot.getWidth() + x) * 4;
+    return p[0] + p[1] + p[2] < 10;
+}
+
+// The lines of a log that start with the prefix, in order.
+std::vector<std::string> linesOf(const std::string& log, const std::string& prefix)
+{
+    std::vector<std::string> lines;
+    for (size_t at = log.find(prefix); at != std::string::npos; at = log.find(prefix, at + 1)) {
+        lines.push_back(log.substr(at, log.find('\n', at) - at));
+    }
+    return lines;
+}
+
 class DemoProcess : public ::testing::Test {
 protected:
     void SetUp() override
@@ -172,19 +234,10 @@ TEST_F(DemoProcess, WithoutADisplayItSuggestsHeadless)
 
 TEST_F(DemoProcess, WindowUnderXvfbTakesAClickAtItsCentre)
 {
-    if (!haveProgram("xvfb-run"))
-        GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb): window test skipped";
-    if (!haveProgram("xdotool")) GTEST_SKIP() << "xdotool is not installed: window test skipped";
+    if (const std::string why = missingWindowTools(); !why.empty()) GTEST_SKIP() << why;
     dir.write("win.txt", "@200\nscreenshot shot.png\n@205\nquit\n");
     const WindowRun run = runInWindow("--device tablet --script win.txt",
-                                      "echo window open\n"
-                                      "i=0\n"
-                                      "while [ $i -lt 40 ] && ! grep -q 'touch began' demo.log; do\n"
-                                      "  xdotool mousemove --window $wid 512 384 click 1\n"
-                                      "  sleep 0.25\n"
-                                      "  i=$((i+1))\n"
-                                      "done\n",
-                                      120, "1280x1024x24");
+                                      "echo window open\n" + clickUntil("touch began", 512, 384), 120, "1280x1024x24");
     const std::string &out = run.out, &log = run.log;
     ASSERT_EQ(0, run.code) << out << log;
     EXPECT_NE(std::string::npos, out.find("window open")) << out;
@@ -217,46 +270,38 @@ TEST_F(DemoProcess, WindowUnderXvfbTakesAClickAtItsCentre)
 // of the back key, not one per repeat.
 TEST_F(DemoProcess, WindowKeysEditTheTextFieldAtTheCaret)
 {
-    if (!haveProgram("xvfb-run"))
-        GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb): window test skipped";
-    if (!haveProgram("xdotool")) GTEST_SKIP() << "xdotool is not installed: window test skipped";
+    if (const std::string why = missingWindowTools(); !why.empty()) GTEST_SKIP() << why;
     // The field's left end lies at (16, 135) in design units: (32 + a little, 370) in the
     // phone-hd window's pixels.
     const WindowRun run = runInWindow("--device phone-hd",
-                                      "xdotool windowfocus --sync $wid\n"
-                                      "i=0\n"
-                                      "while [ $i -lt 40 ] && ! grep -q 'touch began' demo.log; do\n"
-                                      "  xdotool mousemove --window $wid 60 370 click 1\n"
-                                      "  sleep 0.25\n"
-                                      "  i=$((i+1))\n"
-                                      "done\n"
-                                      "xdotool type --delay 40 Rivrtown\n"
-                                      "xdotool key Left Left Left Left Left\n"
-                                      "xdotool type e\n"
-                                      "xdotool key Home Delete Right Right Right\n"
-                                      "xdotool type K\n"
-                                      "xdotool key End BackSpace\n"
-                                      "xdotool type n\n"
-                                      "xdotool key Return\n"
-                                      "sleep 0.5\n"
-                                      "xdotool mousemove --window $wid 60 370 click 1\n"
-                                      "sleep 0.5\n"
-                                      "xdotool key End\n"
-                                      "xdotool type --delay 40 abcdefghij\n"
-                                      "xdotool key ctrl+c\n"
-                                      "xdotool keydown BackSpace; sleep 2.5; xdotool keyup BackSpace\n"
-                                      "xdotool type Old\n"
-                                      "xdotool key Return\n"
-                                      "sleep 0.5\n"
-                                      "xdotool mousemove --window $wid 60 370 click 1\n"
-                                      "sleep 0.5\n"
-                                      "xdotool key Home\n"
-                                      "xdotool key ctrl+v\n"
-                                      "xdotool key Return\n"
-                                      "sleep 0.5\n"
-                                      "xdotool keydown Escape; sleep 1.5; xdotool keyup Escape\n"
-                                      "sleep 0.5\n"
-                                      "kill $pid\n",
+                                      "xdotool windowfocus --sync $wid\n" + clickUntil("touch began", 60, 370) +
+                                          "xdotool type --delay 40 Rivrtown\n"
+                                          "xdotool key Left Left Left Left Left\n"
+                                          "xdotool type e\n"
+                                          "xdotool key Home Delete Right Right Right\n"
+                                          "xdotool type K\n"
+                                          "xdotool key End BackSpace\n"
+                                          "xdotool type n\n"
+                                          "xdotool key Return\n"
+                                          "sleep 0.5\n"
+                                          "xdotool mousemove --window $wid 60 370 click 1\n"
+                                          "sleep 0.5\n"
+                                          "xdotool key End\n"
+                                          "xdotool type --delay 40 abcdefghij\n"
+                                          "xdotool key ctrl+c\n"
+                                          "xdotool keydown BackSpace; sleep 2.5; xdotool keyup BackSpace\n"
+                                          "xdotool type Old\n"
+                                          "xdotool key Return\n"
+                                          "sleep 0.5\n"
+                                          "xdotool mousemove --window $wid 60 370 click 1\n"
+                                          "sleep 0.5\n"
+                                          "xdotool key Home\n"
+                                          "xdotool key ctrl+v\n"
+                                          "xdotool key Return\n"
+                                          "sleep 0.5\n"
+                                          "xdotool keydown Escape; sleep 1.5; xdotool keyup Escape\n"
+                                          "sleep 0.5\n"
+                                          "kill $pid\n",
                                       120, "1280x1024x24");
     const std::string& log = run.log;
     ASSERT_EQ(0, run.code) << run.out << log;
@@ -278,137 +323,101 @@ TEST_F(DemoProcess, WindowKeysEditTheTextFieldAtTheCaret)
     EXPECT_EQ(1, backs) << log;
 }
 
-// The lines of the demo's log that tell of touches, from the first "began" on.
-std::vector<std::string> touchLines(const std::string& log)
-{
-    std::vector<std::string> lines;
-    for (size_t at = log.find("demo: touch "); at != std::string::npos; at = log.find("demo: touch ", at + 1)) {
-        lines.push_back(log.substr(at, log.find('\n', at) - at));
-    }
-    return lines;
-}
+// After the press whose release the window misses: the touch cancelled, then the next click
+// a whole tap.
+const std::vector<std::string> kCancelledThenTapped = {
+    "demo: touch began at (450.0, 290.0)",
+    "demo: touch cancelled at (450.0, 290.0)",
+    "demo: touch began at (350.0, 245.0)",
+    "demo: touch ended at (350.0, 245.0)",
+};
 
 // A press whose release the window never hears (the window is hidden while the button is
 // down, which ends the pointer's grab, and shown again after the release) leaves no touch
 // down: moving the mouse afterwards drags nothing, and the next click is a whole tap.
 TEST_F(DemoProcess, AReleaseTheWindowMissesEndsTheTouch)
 {
-    if (!haveProgram("xvfb-run"))
-        GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb): window test skipped";
-    if (!haveProgram("xdotool")) GTEST_SKIP() << "xdotool is not installed: window test skipped";
+    if (const std::string why = missingWindowTools(); !why.empty()) GTEST_SKIP() << why;
     // Window pixels (900, 60), (800, 100) and (700, 150) of the phone-hd window are the design
     // points (450, 290), (400, 270) and (350, 245).
     const WindowRun run = runInWindow("--device phone-hd",
-                                      "xdotool windowfocus --sync $wid\n"
-                                      "i=0\n"
-                                      "while [ $i -lt 40 ] && ! grep -q 'touch ended' demo.log; do\n"
-                                      "  xdotool mousemove --window $wid 900 60 click 1\n"
-                                      "  sleep 0.25\n"
-                                      "  i=$((i+1))\n"
-                                      "done\n"
-                                      "grep -c 'demo: touch' demo.log > before.txt\n"
-                                      "xdotool mousemove --window $wid 900 60 mousedown 1\n"
-                                      "sleep 0.5\n"
-                                      "xdotool windowunmap --sync $wid\n"
-                                      "xdotool mouseup 1\n"
-                                      "sleep 0.3\n"
-                                      "xdotool windowmap --sync $wid\n"
-                                      "xdotool windowfocus --sync $wid\n"
-                                      "sleep 0.5\n"
-                                      "xdotool mousemove --window $wid 800 100\n"
-                                      "sleep 0.3\n"
-                                      "xdotool mousemove --window $wid 700 150\n"
-                                      "sleep 0.3\n"
-                                      "xdotool click 1\n"
-                                      "sleep 0.5\n"
-                                      "kill $pid\n",
+                                      "xdotool windowfocus --sync $wid\n" + clickUntil("touch ended", 900, 60) +
+                                          "grep -c 'demo: touch' demo.log > before.txt\n"
+                                          "xdotool mousemove --window $wid 900 60 mousedown 1\n"
+                                          "sleep 0.5\n"
+                                          "xdotool windowunmap --sync $wid\n"
+                                          "xdotool mouseup 1\n"
+                                          "sleep 0.3\n"
+                                          "xdotool windowmap --sync $wid\n"
+                                          "xdotool windowfocus --sync $wid\n"
+                                          "sleep 0.5\n"
+                                          "xdotool mousemove --window $wid 800 100\n"
+                                          "sleep 0.3\n"
+                                          "xdotool mousemove --window $wid 700 150\n"
+                                          "sleep 0.3\n"
+                                          "xdotool click 1\n"
+                                          "sleep 0.5\n"
+                                          "kill $pid\n",
                                       120, "1280x1024x24");
     ASSERT_EQ(0, run.code) << run.out << run.log;
-    const std::vector<std::string> lines = touchLines(run.log);
+    const std::vector<std::string> lines = linesOf(run.log, "demo: touch ");
     const size_t before = static_cast<size_t>(std::atoi(testsupport::readFile(dir.file("before.txt")).c_str()));
     ASSERT_GE(before, 2u) << run.log;
     ASSERT_LE(before, lines.size()) << run.log;
     const std::vector<std::string> after(lines.begin() + static_cast<long>(before), lines.end());
-    const std::vector<std::string> expected = {
-        "demo: touch began at (450.0, 290.0)",
-        "demo: touch cancelled at (450.0, 290.0)",
-        "demo: touch began at (350.0, 245.0)",
-        "demo: touch ended at (350.0, 245.0)",
-    };
-    EXPECT_EQ(expected, after) << run.log;
+    EXPECT_EQ(kCancelledThenTapped, after) << run.log;
 }
 
 // The focus going to another window while the button is down cancels the touch; the release
 // the window still hears afterwards taps nothing, and the next click is a whole tap.
 TEST_F(DemoProcess, LosingTheFocusDuringAPressCancelsItsTouch)
 {
-    if (!haveProgram("xvfb-run"))
-        GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb): window test skipped";
-    if (!haveProgram("xdotool")) GTEST_SKIP() << "xdotool is not installed: window test skipped";
+    if (const std::string why = missingWindowTools(); !why.empty()) GTEST_SKIP() << why;
     if (!haveProgram("xmessage"))
         GTEST_SKIP() << "xmessage is not installed (Debian package x11-utils): window test skipped";
     const WindowRun run =
         runInWindow("--device phone-hd",
                     "xmessage -geometry +0+0 other > /dev/null 2>&1 &\n"
                     "other=$(timeout 30 xdotool search --sync --onlyvisible --class xmessage | head -1)\n"
-                    "xdotool windowfocus --sync $wid\n"
-                    "i=0\n"
-                    "while [ $i -lt 40 ] && ! grep -q 'touch ended' demo.log; do\n"
-                    "  xdotool mousemove --window $wid 900 60 click 1\n"
-                    "  sleep 0.25\n"
-                    "  i=$((i+1))\n"
-                    "done\n"
-                    "grep -c 'demo: touch' demo.log > before.txt\n"
-                    "xdotool mousemove --window $wid 900 60 mousedown 1\n"
-                    "sleep 0.5\n"
-                    "xdotool windowfocus --sync $other\n"
-                    "sleep 0.5\n"
-                    "xdotool mouseup 1\n"
-                    "sleep 0.3\n"
-                    "xdotool windowfocus --sync $wid\n"
-                    "sleep 0.3\n"
-                    "xdotool mousemove --window $wid 700 150 click 1\n"
-                    "sleep 0.5\n"
-                    "kill %1\n"
-                    "kill $pid\n",
+                    "xdotool windowfocus --sync $wid\n" +
+                        clickUntil("touch ended", 900, 60) +
+                        "grep -c 'demo: touch' demo.log > before.txt\n"
+                        "xdotool mousemove --window $wid 900 60 mousedown 1\n"
+                        "sleep 0.5\n"
+                        "xdotool windowfocus --sync $other\n"
+                        "sleep 0.5\n"
+                        "xdotool mouseup 1\n"
+                        "sleep 0.3\n"
+                        "xdotool windowfocus --sync $wid\n"
+                        "sleep 0.3\n"
+                        "xdotool mousemove --window $wid 700 150 click 1\n"
+                        "sleep 0.5\n"
+                        "kill %1\n"
+                        "kill $pid\n",
                     120, "1280x1024x24");
     ASSERT_EQ(0, run.code) << run.out << run.log;
-    const std::vector<std::string> lines = touchLines(run.log);
+    const std::vector<std::string> lines = linesOf(run.log, "demo: touch ");
     const size_t before = static_cast<size_t>(std::atoi(testsupport::readFile(dir.file("before.txt")).c_str()));
     ASSERT_GE(before, 2u) << run.log;
     ASSERT_LE(before, lines.size()) << run.log;
     const std::vector<std::string> after(lines.begin() + static_cast<long>(before), lines.end());
-    const std::vector<std::string> expected = {
-        "demo: touch began at (450.0, 290.0)",
-        "demo: touch cancelled at (450.0, 290.0)",
-        "demo: touch began at (350.0, 245.0)",
-        "demo: touch ended at (350.0, 245.0)",
-    };
-    EXPECT_EQ(expected, after) << run.out << run.log;
+    EXPECT_EQ(kCancelledThenTapped, after) << run.out << run.log;
 }
 
 // Ctrl+A in the window's text field selects its text, drawn on a light band: typing then
 // replaces it, Backspace erases it and Ctrl+C copies it; a caret key ends the selection.
 TEST_F(DemoProcess, CtrlAInAWindowSelectsTheFieldsText)
 {
-    if (!haveProgram("xvfb-run"))
-        GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb): window test skipped";
-    if (!haveProgram("xdotool")) GTEST_SKIP() << "xdotool is not installed: window test skipped";
+    if (const std::string why = missingWindowTools(); !why.empty()) GTEST_SKIP() << why;
     const std::string open = "xdotool mousemove --window $wid 60 370 click 1\nsleep 0.5\n";
     const WindowRun run = runInWindow("--device phone-hd",
-                                      "xdotool windowfocus --sync $wid\n"
-                                      "i=0\n"
-                                      "while [ $i -lt 40 ] && ! grep -q 'touch began' demo.log; do\n"
-                                      "  xdotool mousemove --window $wid 60 370 click 1\n"
-                                      "  sleep 0.25\n"
-                                      "  i=$((i+1))\n"
-                                      "done\n"
-                                      "xdotool type --delay 40 Oakford\n"
-                                      "xdotool key ctrl+a\n"
-                                      "sleep 0.5\n"
-                                      "xdotool type --delay 40 Elm\n"
-                                      "xdotool key Return\n"
-                                      "sleep 0.5\n" +
+                                      "xdotool windowfocus --sync $wid\n" + clickUntil("touch began", 60, 370) +
+                                          "xdotool type --delay 40 Oakford\n"
+                                          "xdotool key ctrl+a\n"
+                                          "sleep 0.5\n"
+                                          "xdotool type --delay 40 Elm\n"
+                                          "xdotool key Return\n"
+                                          "sleep 0.5\n" +
                                           open +
                                           "xdotool key ctrl+a BackSpace\n"
                                           "xdotool type --delay 40 Ash\n"
@@ -419,13 +428,8 @@ TEST_F(DemoProcess, CtrlAInAWindowSelectsTheFieldsText)
                                           "kill $pid\n",
                                       120, "1280x1024x24");
     ASSERT_EQ(0, run.code) << run.out << run.log;
-    std::vector<std::string> names;
-    for (size_t at = run.log.find("demo: name \""); at != std::string::npos;
-         at = run.log.find("demo: name \"", at + 1)) {
-        names.push_back(run.log.substr(at, run.log.find('\n', at) - at));
-    }
     const std::vector<std::string> expected = {"demo: name \"Elm\"", "demo: name \"OldAshAsh\""};
-    EXPECT_EQ(expected, names) << run.log;
+    EXPECT_EQ(expected, linesOf(run.log, "demo: name \"")) << run.log;
 }
 
 // The value of one "KEY=VALUE" line of xdotool's --shell geometry; -1 when missing.
@@ -437,37 +441,27 @@ int geometryValue(const std::string& geometry, const std::string& key)
 
 TEST_F(DemoProcess, ZoomKeysKeepTheWindowOnTheScreenAndAResizedWindowLetterboxes)
 {
-    if (!haveProgram("xvfb-run"))
-        GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb): window test skipped";
-    if (!haveProgram("xdotool")) GTEST_SKIP() << "xdotool is not installed: window test skipped";
+    if (const std::string why = missingWindowTools(true); !why.empty()) GTEST_SKIP() << why;
     const std::string closer = binDir() + "/close-window";
-    if (access(closer.c_str(), X_OK) != 0)
-        GTEST_SKIP() << closer << " is missing (no X11 library): window test skipped";
     // A picture of the window every 60 frames; the run ends when the window is closed.
-    std::string script;
-    for (int frame = 60; frame <= 6000; frame += 60) {
-        script += "@" + std::to_string(frame) + "\nscreenshot shot" + std::to_string(frame / 60) + ".png\n";
-    }
-    dir.write("win.txt", script);
+    dir.write("win.txt", screenshotScript(60));
     // A 960 x 640 window moved towards the lower right of a 1280 x 800 screen, then the + key
     // three times (its own size would reach 1875 x 1250), then a wide, low window, closed as
     // by a window manager's close button.
     // Each step waits for two more pictures, so the program has drawn at least 60 frames since,
     // however slowly it runs.
-    const WindowRun run =
-        runInWindow("--device phone-hd --script win.txt",
-                    "drawn() { n=$(ls shot*.png 2>/dev/null | wc -l); i=0;\n"
-                    "  while [ ! -e shot$((n + 2)).png ] && [ $i -lt 900 ]; do sleep 0.1; i=$((i + 1)); done; }\n"
-                    "xdotool windowmove $wid 300 150\n"
-                    "drawn\n"
-                    "xdotool windowfocus --sync $wid\n"
-                    "for i in 1 2 3; do xdotool key equal; drawn; done\n"
-                    "xdotool getwindowgeometry --shell $wid > grown.txt\n"
-                    "xdotool windowsize $wid 1200 400\n"
-                    "drawn\n"
-                    "'" +
-                        closer + "' $wid\n",
-                    400, "1280x800x24");
+    const WindowRun run = runInWindow("--device phone-hd --script win.txt",
+                                      std::string(kDrawnSteps) +
+                                          "xdotool windowmove $wid 300 150\n"
+                                          "drawn\n"
+                                          "xdotool windowfocus --sync $wid\n"
+                                          "for i in 1 2 3; do xdotool key equal; drawn; done\n"
+                                          "xdotool getwindowgeometry --shell $wid > grown.txt\n"
+                                          "xdotool windowsize $wid 1200 400\n"
+                                          "drawn\n"
+                                          "'" +
+                                          closer + "' $wid\n",
+                                      400, "1280x800x24");
     ASSERT_EQ(0, run.code) << run.out << run.log;
     EXPECT_NE(std::string::npos, run.out.find("demo exit 0")) << run.out;
 
@@ -491,42 +485,28 @@ TEST_F(DemoProcess, ZoomKeysKeepTheWindowOnTheScreenAndAResizedWindowLetterboxes
     ASSERT_TRUE(shot.initWithImageFile(dir.file("shot" + std::to_string(last) + ".png").c_str()));
     ASSERT_EQ(1200, shot.getWidth());
     ASSERT_EQ(400, shot.getHeight());
-    auto dark = [&shot](int px, int py) {
-        const unsigned char* p = shot.getData() + (static_cast<size_t>(py) * 1200 + px) * 4;
-        return p[0] + p[1] + p[2] < 10;
-    };
-    for (int px : {20, 280, 920, 1180}) EXPECT_TRUE(dark(px, 200)) << px;
-    for (int px : {320, 600, 880}) EXPECT_FALSE(dark(px, 390)) << px;
+    for (int px : {20, 280, 920, 1180}) EXPECT_TRUE(darkAt(shot, px, 200)) << px;
+    for (int px : {320, 600, 880}) EXPECT_FALSE(darkAt(shot, px, 390)) << px;
 }
 
 // F11 shows the picture on the whole display, letterboxed, and F11 again brings the window
 // back at its size; the zoom keys leave a full-screen window alone.
 TEST_F(DemoProcess, F11TogglesFullScreen)
 {
-    if (!haveProgram("xvfb-run"))
-        GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb): window test skipped";
-    if (!haveProgram("xdotool")) GTEST_SKIP() << "xdotool is not installed: window test skipped";
+    if (const std::string why = missingWindowTools(true); !why.empty()) GTEST_SKIP() << why;
     const std::string closer = binDir() + "/close-window";
-    if (access(closer.c_str(), X_OK) != 0)
-        GTEST_SKIP() << closer << " is missing (no X11 library): window test skipped";
-    std::string script;
-    for (int frame = 30; frame <= 6000; frame += 30) {
-        script += "@" + std::to_string(frame) + "\nscreenshot shot" + std::to_string(frame / 30) + ".png\n";
-    }
-    dir.write("win.txt", script);
-    const WindowRun run =
-        runInWindow("--device phone-hd --script win.txt",
-                    "drawn() { n=$(ls shot*.png 2>/dev/null | wc -l); i=0;\n"
-                    "  while [ ! -e shot$((n + 2)).png ] && [ $i -lt 900 ]; do sleep 0.1; i=$((i + 1)); done; }\n"
-                    "last() { ls shot*.png | sort -V | tail -1; }\n"
-                    "xdotool windowfocus --sync $wid\n"
-                    "drawn; cp $(last) before.png\n"
-                    "xdotool key F11; drawn; drawn; cp $(last) full.png\n"
-                    "xdotool key equal; drawn; drawn; cp $(last) zoomed.png\n"
-                    "xdotool key F11; drawn; drawn; cp $(last) after.png\n"
-                    "'" +
-                        closer + "' $wid\n",
-                    400, "1280x800x24");
+    dir.write("win.txt", screenshotScript(30));
+    const WindowRun run = runInWindow("--device phone-hd --script win.txt",
+                                      std::string(kDrawnSteps) +
+                                          "last() { ls shot*.png | sort -V | tail -1; }\n"
+                                          "xdotool windowfocus --sync $wid\n"
+                                          "drawn; cp $(last) before.png\n"
+                                          "xdotool key F11; drawn; drawn; cp $(last) full.png\n"
+                                          "xdotool key equal; drawn; drawn; cp $(last) zoomed.png\n"
+                                          "xdotool key F11; drawn; drawn; cp $(last) after.png\n"
+                                          "'" +
+                                          closer + "' $wid\n",
+                                      400, "1280x800x24");
     ASSERT_EQ(0, run.code) << run.out << run.log;
     EXPECT_NE(std::string::npos, run.out.find("demo exit 0")) << run.out;
     const struct {
@@ -540,13 +520,9 @@ TEST_F(DemoProcess, F11TogglesFullScreen)
         EXPECT_EQ(s.height, shot.getHeight()) << s.file;
         if (s.width != 1280) continue;
         // The 1200 x 800 picture in the middle, black bars of 40 pixels beside it.
-        auto dark = [&shot](int px, int py) {
-            const unsigned char* p = shot.getData() + (static_cast<size_t>(py) * 1280 + px) * 4;
-            return p[0] + p[1] + p[2] < 10;
-        };
-        EXPECT_TRUE(dark(20, 400)) << s.file;
-        EXPECT_TRUE(dark(1260, 400)) << s.file;
-        EXPECT_FALSE(dark(60, 790)) << s.file;
+        EXPECT_TRUE(darkAt(shot, 20, 400)) << s.file;
+        EXPECT_TRUE(darkAt(shot, 1260, 400)) << s.file;
+        EXPECT_FALSE(darkAt(shot, 60, 790)) << s.file;
     }
 }
 

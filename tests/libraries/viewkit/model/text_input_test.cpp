@@ -126,6 +126,29 @@ TEST_F(TextEntry, TypingCountsUtf16UnitsAndDeletesWholeCharacters)
     EXPECT_FALSE(field->isFirstResponder());
 }
 
+// One editing key of the tables below: "<" ">" "^" "$" move the caret, "-" is backspace, "~"
+// the delete key, "*" select-all; anything else is typed.
+void press(vk::Window* w, const std::string& k)
+{
+    if (k == "*") {
+        w->selectAll();
+    } else if (k == "<") {
+        w->moveCaret(vk::TextInputView::Caret_Left);
+    } else if (k == ">") {
+        w->moveCaret(vk::TextInputView::Caret_Right);
+    } else if (k == "^") {
+        w->moveCaret(vk::TextInputView::Caret_Home);
+    } else if (k == "$") {
+        w->moveCaret(vk::TextInputView::Caret_End);
+    } else if (k == "-") {
+        w->deleteBackward();
+    } else if (k == "~") {
+        w->deleteForward();
+    } else {
+        w->insertText(k);
+    }
+}
+
 // The editing keys of a field act at its caret, as the engine's text field does: "<" ">" "^" "$"
 // move it, "-" is backspace, "~" the delete key, anything else is typed there. The caret
 // counts UTF-16 units, so a character above U+FFFF is stepped over and deleted whole.
@@ -161,23 +184,7 @@ TEST_F(TextEntry, EditingKeysActAtTheCaret)
     for (const Case& c : table) {
         field->setText(c.start);
         EXPECT_EQ(field->length(), field->caret());
-        for (const std::string& k : c.keys) {
-            if (k == "<") {
-                w->moveCaret(vk::TextInputView::Caret_Left);
-            } else if (k == ">") {
-                w->moveCaret(vk::TextInputView::Caret_Right);
-            } else if (k == "^") {
-                w->moveCaret(vk::TextInputView::Caret_Home);
-            } else if (k == "$") {
-                w->moveCaret(vk::TextInputView::Caret_End);
-            } else if (k == "-") {
-                w->deleteBackward();
-            } else if (k == "~") {
-                w->deleteForward();
-            } else {
-                w->insertText(k);
-            }
-        }
+        for (const std::string& k : c.keys) press(w, k);
         EXPECT_EQ(c.expected, field->text()) << c.start;
         EXPECT_EQ(c.caret, field->caret()) << c.start;
     }
@@ -217,25 +224,7 @@ TEST_F(TextEntry, SelectAllIsReplacedErasedOrEndedByTheNextKey)
         ASSERT_TRUE(input->becomeFirstResponder());
         for (const Case& c : table) {
             input->setText(c.start);
-            for (const std::string& k : c.keys) {
-                if (k == "*") {
-                    w->selectAll();
-                } else if (k == "<") {
-                    w->moveCaret(vk::TextInputView::Caret_Left);
-                } else if (k == ">") {
-                    w->moveCaret(vk::TextInputView::Caret_Right);
-                } else if (k == "^") {
-                    w->moveCaret(vk::TextInputView::Caret_Home);
-                } else if (k == "$") {
-                    w->moveCaret(vk::TextInputView::Caret_End);
-                } else if (k == "-") {
-                    w->deleteBackward();
-                } else if (k == "~") {
-                    w->deleteForward();
-                } else {
-                    w->insertText(k);
-                }
-            }
+            for (const std::string& k : c.keys) press(w, k);
             EXPECT_EQ(c.expected, input->text()) << c.start << " " << input->className();
             EXPECT_EQ(c.caret, input->caret()) << c.start << " " << input->className();
             EXPECT_FALSE(input->isAllSelected()) << c.start;
