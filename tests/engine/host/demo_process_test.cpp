@@ -148,6 +148,17 @@ protected:
         return run;
     }
 
+    // A phone-hd window on a 1280 x 800 screen that takes a screenshot every `frames` frames
+    // (the steps may call drawn, kDrawnSteps), closed after the steps as by a window manager's
+    // close button.
+    WindowRun runClosedWindow(int frames, const std::string& steps)
+    {
+        dir.write("win.txt", screenshotScript(frames));
+        return runInWindow("--device phone-hd --script win.txt",
+                           std::string(kDrawnSteps) + steps + "'" + binDir() + "/close-window' $wid\n", 400,
+                           "1280x800x24");
+    }
+
     testsupport::TempDir dir;
 };
 
@@ -442,26 +453,20 @@ int geometryValue(const std::string& geometry, const std::string& key)
 TEST_F(DemoProcess, ZoomKeysKeepTheWindowOnTheScreenAndAResizedWindowLetterboxes)
 {
     if (const std::string why = missingWindowTools(true); !why.empty()) GTEST_SKIP() << why;
-    const std::string closer = binDir() + "/close-window";
     // A picture of the window every 60 frames; the run ends when the window is closed.
-    dir.write("win.txt", screenshotScript(60));
     // A 960 x 640 window moved towards the lower right of a 1280 x 800 screen, then the + key
     // three times (its own size would reach 1875 x 1250), then a wide, low window, closed as
     // by a window manager's close button.
     // Each step waits for two more pictures, so the program has drawn at least 60 frames since,
     // however slowly it runs.
-    const WindowRun run = runInWindow("--device phone-hd --script win.txt",
-                                      std::string(kDrawnSteps) +
+    const WindowRun run = runClosedWindow(60,
                                           "xdotool windowmove $wid 300 150\n"
                                           "drawn\n"
                                           "xdotool windowfocus --sync $wid\n"
                                           "for i in 1 2 3; do xdotool key equal; drawn; done\n"
                                           "xdotool getwindowgeometry --shell $wid > grown.txt\n"
                                           "xdotool windowsize $wid 1200 400\n"
-                                          "drawn\n"
-                                          "'" +
-                                          closer + "' $wid\n",
-                                      400, "1280x800x24");
+                                          "drawn\n");
     ASSERT_EQ(0, run.code) << run.out << run.log;
     EXPECT_NE(std::string::npos, run.out.find("demo exit 0")) << run.out;
 
@@ -494,19 +499,13 @@ TEST_F(DemoProcess, ZoomKeysKeepTheWindowOnTheScreenAndAResizedWindowLetterboxes
 TEST_F(DemoProcess, F11TogglesFullScreen)
 {
     if (const std::string why = missingWindowTools(true); !why.empty()) GTEST_SKIP() << why;
-    const std::string closer = binDir() + "/close-window";
-    dir.write("win.txt", screenshotScript(30));
-    const WindowRun run = runInWindow("--device phone-hd --script win.txt",
-                                      std::string(kDrawnSteps) +
+    const WindowRun run = runClosedWindow(30,
                                           "last() { ls shot*.png | sort -V | tail -1; }\n"
                                           "xdotool windowfocus --sync $wid\n"
                                           "drawn; cp $(last) before.png\n"
                                           "xdotool key F11; drawn; drawn; cp $(last) full.png\n"
                                           "xdotool key equal; drawn; drawn; cp $(last) zoomed.png\n"
-                                          "xdotool key F11; drawn; drawn; cp $(last) after.png\n"
-                                          "'" +
-                                          closer + "' $wid\n",
-                                      400, "1280x800x24");
+                                          "xdotool key F11; drawn; drawn; cp $(last) after.png\n");
     ASSERT_EQ(0, run.code) << run.out << run.log;
     EXPECT_NE(std::string::npos, run.out.find("demo exit 0")) << run.out;
     const struct {

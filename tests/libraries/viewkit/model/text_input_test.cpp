@@ -126,6 +126,14 @@ TEST_F(TextEntry, TypingCountsUtf16UnitsAndDeletesWholeCharacters)
     EXPECT_FALSE(field->isFirstResponder());
 }
 
+// A text, the keys pressed (see press), and the text and caret they leave.
+struct EditCase {
+    const char* start;
+    std::vector<std::string> keys;
+    const char* expected;
+    size_t caret;
+};
+
 // One editing key of the tables below: "<" ">" "^" "$" move the caret, "-" is backspace, "~"
 // the delete key, "*" select-all; anything else is typed.
 void press(vk::Window* w, const std::string& k)
@@ -154,13 +162,7 @@ void press(vk::Window* w, const std::string& k)
 // counts UTF-16 units, so a character above U+FFFF is stepped over and deleted whole.
 TEST_F(TextEntry, EditingKeysActAtTheCaret)
 {
-    struct Case {
-        const char* start;
-        std::vector<std::string> keys;
-        const char* expected;
-        size_t caret;
-    };
-    const Case table[] = {
+    const EditCase table[] = {
         {"Rivrtown", {"<", "<", "<", "<", "<", "e"}, "Rivertown", 4},
         {"Oakford", {"^", "~", "~", "O"}, "Okford", 1},
         {"Oakford", {"<", "<", "-", "-"}, "Oakrd", 3},
@@ -181,7 +183,7 @@ TEST_F(TextEntry, EditingKeysActAtTheCaret)
     auto* field = vk::TextField::create(Rect(10, 10, 200, 30));
     w->addSubview(field);
     ASSERT_TRUE(field->becomeFirstResponder());
-    for (const Case& c : table) {
+    for (const EditCase& c : table) {
         field->setText(c.start);
         EXPECT_EQ(field->length(), field->caret());
         for (const std::string& k : c.keys) press(w, k);
@@ -196,13 +198,7 @@ TEST_F(TextEntry, EditingKeysActAtTheCaret)
 // text view of several lines.
 TEST_F(TextEntry, SelectAllIsReplacedErasedOrEndedByTheNextKey)
 {
-    struct Case {
-        const char* start;
-        std::vector<std::string> keys;
-        const char* expected;
-        size_t caret;
-    };
-    const Case table[] = {
+    const EditCase table[] = {
         {"Oakford", {"*", "E", "l", "m"}, "Elm", 3},
         {"Oakford", {"*", "-"}, "", 0},
         {"Oakford", {"*", "~", "x"}, "x", 1},
@@ -222,7 +218,7 @@ TEST_F(TextEntry, SelectAllIsReplacedErasedOrEndedByTheNextKey)
         w->selectAll();
         EXPECT_FALSE(input->isAllSelected()) << "without the focus";
         ASSERT_TRUE(input->becomeFirstResponder());
-        for (const Case& c : table) {
+        for (const EditCase& c : table) {
             input->setText(c.start);
             for (const std::string& k : c.keys) press(w, k);
             EXPECT_EQ(c.expected, input->text()) << c.start << " " << input->className();
