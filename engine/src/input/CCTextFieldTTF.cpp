@@ -17,6 +17,14 @@ bool isContinuation(unsigned char c)
     return (c & 0xC0) == 0x80;
 }
 
+// A rectangle of one colour blended over what is drawn (the caret, the selection's band).
+void drawFlatRect(CCRenderer* renderer, float left, float bottom, float right, float top, const ccColor4B& color)
+{
+    const ccVertex2F corners[4] = {{left, bottom}, {right, bottom}, {left, top}, {right, top}};
+    const ccColor4B colors[4] = {color, color, color, color};
+    renderer->drawColorQuad(corners, colors, ccBlendFunc{0x0302 /* SRC_ALPHA */, 0x0303 /* ONE_MINUS_SRC_ALPHA */});
+}
+
 text::TextRequest layoutRequest(const std::string& shown, const CCSize& dimensions, CCTextAlignment alignment,
                                 const std::string& fontName, float fontSize)
 {
@@ -256,8 +264,9 @@ void CCTextFieldTTF::deleteBackward()
     showCaret();
     if (m_bAllSelected) {
         eraseSelection(false);
-    } else if (m_nCaret > 0)
+    } else if (m_nCaret > 0) {
         eraseCharacter(m_nCaret - 1, false);
+    }
 }
 
 void CCTextFieldTTF::deleteForward()
@@ -265,8 +274,9 @@ void CCTextFieldTTF::deleteForward()
     showCaret();
     if (m_bAllSelected) {
         eraseSelection(true);
-    } else if (m_nCaret < getCharCount())
+    } else if (m_nCaret < getCharCount()) {
         eraseCharacter(m_nCaret, true);
+    }
 }
 
 void CCTextFieldTTF::eraseCharacter(int index, bool forward)
@@ -344,13 +354,9 @@ void CCTextFieldTTF::drawSelection()
     if (!m_bAllSelected || !renderer || CCIMEDispatcher::sharedDispatcher()->attachedDelegate() != this) return;
     CCRect first, last;
     if (!caretRect(m_sInputText, 0, first) || !caretRect(m_sInputText, getCharCount(), last)) return;
-    const float left = first.origin.x, bottom = std::min(first.origin.y, last.origin.y);
-    const float right = last.origin.x;
-    const float top = std::max(CCRect::CCRectGetMaxY(first), CCRect::CCRectGetMaxY(last));
-    const ccVertex2F corners[4] = {{left, bottom}, {right, bottom}, {left, top}, {right, top}};
-    const ccColor4B color{96, 144, 255, static_cast<uint8_t>(getOpacity() * 0.45f)};
-    const ccColor4B colors[4] = {color, color, color, color};
-    renderer->drawColorQuad(corners, colors, ccBlendFunc{0x0302 /* SRC_ALPHA */, 0x0303 /* ONE_MINUS_SRC_ALPHA */});
+    drawFlatRect(renderer, first.origin.x, std::min(first.origin.y, last.origin.y), last.origin.x,
+                 std::max(CCRect::CCRectGetMaxY(first), CCRect::CCRectGetMaxY(last)),
+                 ccColor4B{96, 144, 255, static_cast<uint8_t>(getOpacity() * 0.45f)});
 }
 
 void CCTextFieldTTF::drawCaret()
@@ -376,13 +382,9 @@ void CCTextFieldTTF::drawCaret()
     }
     if (!m_caret.found) return;
     const CCRect& caret = m_caret.rect;
-    const float left = caret.origin.x, bottom = caret.origin.y;
-    const float right = left + caret.size.width, top = bottom + caret.size.height;
-    const ccVertex2F corners[4] = {{left, bottom}, {right, bottom}, {left, top}, {right, top}};
     const ccColor3B& c = getColor();
-    const ccColor4B color{c.r, c.g, c.b, getOpacity()};
-    const ccColor4B colors[4] = {color, color, color, color};
-    renderer->drawColorQuad(corners, colors, ccBlendFunc{0x0302 /* SRC_ALPHA */, 0x0303 /* ONE_MINUS_SRC_ALPHA */});
+    drawFlatRect(renderer, caret.origin.x, caret.origin.y, caret.origin.x + caret.size.width,
+                 caret.origin.y + caret.size.height, ccColor4B{c.r, c.g, c.b, getOpacity()});
 }
 
 }  // namespace cocos2d

@@ -84,11 +84,7 @@ float lastLineWidth(std::string const& paragraph, Font const& font, float wrap)
 {
     if (wrap <= 0 || measureText(paragraph, font, 0).width <= wrap) return measureText(paragraph, font, 0).width;
     float const height = measureText(paragraph, font, wrap).height;
-    std::vector<size_t> starts;  // the characters' byte offsets
-    for (size_t i = 0; i < paragraph.size(); ++i) {
-        if ((static_cast<unsigned char>(paragraph[i]) & 0xC0) != 0x80) starts.push_back(i);
-    }
-    starts.push_back(paragraph.size());
+    std::vector<size_t> const starts = characterBoundaries(paragraph);
     size_t fewer = 1, all = starts.size() - 1;
     while (all - fewer > 1) {
         size_t const mid = (fewer + all) / 2;
@@ -126,15 +122,9 @@ size_t TextInputView::caretAt(Point point) const
 {
     if (m_text.empty()) return 0;
     if (!dynamic_cast<TextField const*>(this)) {
-        // Character starts in UTF-16 units; the carets' line tops never fall as the place moves
-        // on, so the line is found by halving and the place on it by its x.
-        std::vector<size_t> places;
-        size_t units = 0;
-        for (size_t i = 0; i <= m_text.size(); ++i) {
-            if (i < m_text.size() && (static_cast<unsigned char>(m_text[i]) & 0xC0) == 0x80) continue;
-            places.push_back(units);
-            if (i < m_text.size()) units += static_cast<unsigned char>(m_text[i]) >= 0xF0 ? 2 : 1;
-        }
+        // The carets' line tops never fall as the place moves on, so the line is found by halving
+        // and the place on it by its x.
+        std::vector<size_t> const places = characterBoundaries(m_text, true);
         float const lineHeight = measureText("Ag", m_font, 0).height;
         float const firstTop = textCaretSpot(0).y;
         float const lastTop = textCaretSpot(places.back()).y;
@@ -166,9 +156,7 @@ size_t TextInputView::caretAt(Point point) const
     // The place between two characters whose caret lies nearest.
     size_t best = 0;
     float bestDistance = -1;
-    for (size_t i = 0; i <= m_text.size(); ++i) {
-        if (i < m_text.size() && (static_cast<unsigned char>(m_text[i]) & 0xC0) == 0x80) continue;
-        size_t const units = utf16Length(m_text.substr(0, i));
+    for (size_t const units : characterBoundaries(m_text, true)) {
         float const d = std::abs(caretX(units) - point.x);
         if (bestDistance < 0 || d < bestDistance) {
             best = units;

@@ -1,5 +1,7 @@
 #include "vk/utf.h"
 
+#include <algorithm>
+
 namespace vk {
 
 namespace {
@@ -121,6 +123,19 @@ std::string firstCharacters(std::string const& utf8, size_t count)
         i += n == 0 ? 1 : n;
     }
     return utf8.substr(0, i);
+}
+
+std::vector<size_t> characterBoundaries(std::string const& utf8, bool utf16)
+{
+    std::vector<size_t> places{0};
+    size_t units = 0;
+    for (size_t i = 0; i < utf8.size();) {
+        size_t const n = std::max<size_t>(sequenceLength(utf8, i), 1);
+        i += n;
+        units += n == 4 ? 2 : 1;
+        places.push_back(utf16 ? units : i);
+    }
+    return places;
 }
 
 }  // namespace vk

@@ -944,21 +944,36 @@ void HudLayer::onLeaveUnsaved(int)
     if (mapScene) mapScene->returnToMenu();
 }
 
+namespace {
+
+// A kept question still on the screen, not yet answered.
+bool stillShows(CCNode* kept)
+{
+    Question* question = static_cast<Question*>(kept);
+    return question && question->getParent() && !question->isAnswered();
+}
+
+}  // namespace
+
+void HudLayer::showKept(CCNode*& kept, Question* question)
+{
+    CC_SAFE_RELEASE_NULL(kept);
+    pushUiState(QuestionUiState::create(question));
+    question->retain();
+    kept = question;
+}
+
 bool HudLayer::mayQuit()
 {
-    Question* asked = static_cast<Question*>(quitQuestion);
-    if ((asked && asked->getParent() && !asked->isAnswered()) || !mapScene || mapScene->saveCurrentGame(false)) {
+    if (stillShows(quitQuestion) || !mapScene || mapScene->saveCurrentGame(false)) {
         return true;
     }
-    CC_SAFE_RELEASE_NULL(quitQuestion);
     Question* question = Question::createWithText("T_GAME_SAVE_FAILED_QUIT");
     if (!question) {
         return true;
     }
     question->setOkCallback(this, int_selector(HudLayer::onQuitUnsaved), 0);
-    pushUiState(QuestionUiState::create(question));
-    question->retain();
-    quitQuestion = question;
+    showKept(quitQuestion, question);
     return false;
 }
 
@@ -969,19 +984,15 @@ void HudLayer::onQuitUnsaved(int)
 
 void HudLayer::showSaveFailed()
 {
-    Question* open = static_cast<Question*>(saveFailedNotice);
-    if (open && open->getParent() && !open->isAnswered()) {
+    if (stillShows(saveFailedNotice)) {
         return;
     }
-    CC_SAFE_RELEASE_NULL(saveFailedNotice);
     Question* question = Question::createWithText("T_GAME_SAVE_FAILED");
     if (!question) {
         return;
     }
     question->showCancelButton(false);
-    pushUiState(QuestionUiState::create(question));
-    question->retain();
-    saveFailedNotice = question;
+    showKept(saveFailedNotice, question);
 }
 
 void HudLayer::quitGame()

@@ -43,6 +43,7 @@ class BuildingClass;
 
 namespace scenes {
 class Notification;
+class Question;
 struct MapSceneLink;
 
 namespace mapscene {
@@ -208,6 +209,8 @@ public:
     void onLeaveUnsaved(int);
     void onQuitUnsaved(int);
     void onQuestScreenClosed();
+    // Shows the question and keeps it (retained) in `kept`, in place of the one kept before.
+    void showKept(cocos2d::CCNode*& kept, Question* question);
 
     // ---- status displays (hudlayer_status.cpp) ----
     void updateFastForwardLabel();

@@ -2,6 +2,7 @@
 // UTF-8 text as the text views keep it, measured in UTF-16 units as their delegates count.
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace vk {
 
@@ -21,5 +22,8 @@ size_t lastCharacterBytes(std::string const& utf8);
 size_t characterCount(std::string const& utf8);
 // The first `count` characters.
 std::string firstCharacters(std::string const& utf8, size_t count);
+// The places between characters of valid UTF-8 text, from 0 to the end: byte offsets, or
+// UTF-16 positions when `utf16`.
+std::vector<size_t> characterBoundaries(std::string const& utf8, bool utf16 = false);
 
 }  // namespace vk
