@@ -1,27 +1,22 @@
-// Saving and loading a town of 256 x 256 tiles with 500 buildings and 1,000 units: in memory
-// (serialise + deflate, inflate + deserialise) against plain zlib compressing and
-// uncompressing the same bytes, and against plain libdeflate (which the savegame code uses)
-// doing the same, then the savegame files (sync, backup) apart. Loading is timed without the
-// teardown of the loaded game.
+// Saving and loading a town of the bundle as a player's game does, in memory: a bundled
+// scenario (its headquarters, woods, ore veins, rocks, water and heights) opened as a new game
+// and played for a few game minutes with the content's townsfolk. Timed are
+//   - the first save of a run: on a thread that has saved nothing before (nothing kept),
+//   - a save right after the game was loaded from its savegame,
+//   - saves of the same game again and again,
+//   - loading (trees from bytes, the game opened), without the teardown;
+// against two yardsticks on the same bytes (the trees with every chunk stored plain) in the
+// same run: zlib's compress + uncompress at the default level, and libdeflate's zlib format.
 //
-// Both plain yardsticks deflate the trees' bytes with every chunk stored uncompressed, in one
-// pass. The files deflate the tile map chunk (in parts of 32 KiB, one by one) and then the map
-// root around it again (and the data root), so a third yardstick does the files' own
-// compressions with plain libdeflate: the floor the file layout sets. Its inflates get bytes
-// after each stream to look ahead into, as the savegame reader gives them.
-//
-// The town is saved again and again unchanged, and a save keeps the finished tile map chunk
-// of an unchanged map from the save before: saves after a map change (a street, a node's
-// height), which deflate again the part of the tile map chunk that changed, are timed and
-// stated apart, with their own ratios.
+// Every benchmark runs a fixed number of iterations, so Google Benchmark makes no estimate
+// runs; each prints the median of its interleaved repetitions, and the ratios below are made
+// of those medians only.
 #include <benchmark/benchmark.h>
-#include <libdeflate.h>
 
-#include <time.h>
-
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -30,20 +25,29 @@
 #include <vector>
 
 #include "CCAutoreleasePool.h"
+#include "CCFileUtils.h"
 #include "bench_libdeflate.h"
 #include "bench_times.h"
-#include "bench_town.h"
 #include "bench_zlib.h"
-#include "game/savegames/datachunk.h"
-#include "game/savegames/map_serializer.h"
-#include "game/savegames/savegame.h"
+#include "game/gameinstance.h"
+#include "game/map/tilemap.h"
 #include "game/open_game.h"
+#include "game/savegames/datachunk.h"
+#include "game/savegames/savegame.h"
+#include "game/savegames/scenario.h"
+#include "kelmora/kelmora.h"
+#include "kelmora/setup.h"
+#include "scratch_folder.h"
+#include "zkutil/rand.h"
 
 namespace {
 
-const benchtown::Layout kTown{256, 500, 1000, false};
+// The map of the bundle with the most content, and the game seconds played on it first.
+const char* const kScenario = "sandbox_lakeview.tmm";
+const float kPlayedSeconds = 300.0f;
+const int kRepetitions = 15;
 
-// The map and data trees of the game as savegame bytes.
+// The map and data trees of a game as savegame bytes.
 struct Saved {
     std::string map;
     std::string data;
@@ -55,27 +59,12 @@ Saved saveInMemory(game::GameInstance* g)
     std::unique_ptr<game::SaveGame> save(game::SaveGame::create(g));
     if (!save->getTileMapData()->toBytes(out.map) || !save->getContentData()->toBytes(out.data)) {
         std::fprintf(stderr, "the town cannot be stored\n");
-        std::abort();
+        std::exit(2);
     }
     return out;
 }
 
-// CPU seconds of this thread: on a busy machine they vary less than the wall time.
-double threadSeconds()
-{
-    timespec now;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-// The CPU seconds of one load (without the teardown), median over the repetitions.
-std::vector<double>& loadCpuSeconds()
-{
-    static std::vector<double> all;
-    return all;
-}
-
-// A savegame object of slot 0 (its folder made), ready to take the trees.
+// A savegame object of slot 0, ready to take the trees.
 std::unique_ptr<game::SaveGame> slotZero()
 {
     std::unique_ptr<game::SaveGame> save(new game::SaveGame());
@@ -83,19 +72,52 @@ std::unique_ptr<game::SaveGame> slotZero()
     return save;
 }
 
-// Reads the trees into the savegame object, loads the game and lets go of the trees.
-std::unique_ptr<game::GameInstance> loadInMemory(Saved const& saved, std::unique_ptr<game::SaveGame> slot)
+// Reads the trees into a savegame object and loads the game from it.
+std::unique_ptr<game::GameInstance> loadInMemory(Saved const& saved)
 {
-    game::SaveGame& save = *slot;
-    save.setTileMapData(game::DataChunk::fromBytes(saved.map.data(), saved.map.size()));
-    save.setContentData(game::DataChunk::fromBytes(saved.data.data(), saved.data.size()));
-    std::unique_ptr<game::GameInstance> g = game::openGame(save);
+    std::unique_ptr<game::SaveGame> save = slotZero();
+    save->setTileMapData(game::DataChunk::fromBytes(saved.map.data(), saved.map.size()));
+    save->setContentData(game::DataChunk::fromBytes(saved.data.data(), saved.data.size()));
+    std::unique_ptr<game::GameInstance> g = game::openGame(*save);
     if (!g) {
         std::fprintf(stderr, "the town does not load\n");
-        std::abort();
+        std::exit(2);
     }
-    slot.reset();
     return g;
+}
+
+// The bundled scenario played for a few game minutes, saved: the town every benchmark starts
+// from (made once).
+Saved const& town()
+{
+    static const Saved saved = [] {
+        std::unique_ptr<game::SaveGame> scenario;
+        for (game::Scenario* s : game::Scenario::getAvailableScenarios()) {
+            if (!scenario && s->getMapFile() == kScenario) {
+                scenario.reset(s);
+            } else {
+                delete s;
+            }
+        }
+        if (!scenario) {
+            std::fprintf(stderr, "no scenario %s in the bundle\n", kScenario);
+            std::exit(2);
+        }
+        std::unique_ptr<game::GameInstance> g = game::openGame(*scenario);
+        if (!g) {
+            std::fprintf(stderr, "the scenario does not load\n");
+            std::exit(2);
+        }
+        game::runOpeningSteps(*g);
+        for (float t = 0.0f; t < kPlayedSeconds; t += 0.1f) {
+            g->update(0.1f);
+        }
+        Saved out = saveInMemory(g.get());
+        g.reset();
+        cocos2d::CCPoolManager::getInstance()->pop();
+        return out;
+    }();
+    return saved;
 }
 
 // Clears the compressed flag of every chunk of the tree.
@@ -107,607 +129,227 @@ void uncompressAll(game::DataChunk& chunk)
     }
 }
 
-// The trees' bytes without any compression: what zlib gets on the other side.
-std::string plainBytes(game::GameInstance* g)
+// The town's trees with every chunk stored plain: the bytes the yardsticks work on.
+std::string const& plainBytes()
 {
-    std::unique_ptr<game::SaveGame> save(game::SaveGame::create(g));
-    std::string map;
-    std::string data;
-    uncompressAll(*save->getTileMapData());
-    uncompressAll(*save->getContentData());
-    save->getTileMapData()->toBytes(map);
-    save->getContentData()->toBytes(data);
-    return map + data;
+    static const std::string plain = [] {
+        Saved const& saved = town();
+        std::string out;
+        for (std::string const* tree : {&saved.map, &saved.data}) {
+            std::unique_ptr<game::DataChunk> chunk(game::DataChunk::fromBytes(tree->data(), tree->size()));
+            uncompressAll(*chunk);
+            std::string bytes;
+            chunk->toBytes(bytes);
+            out += bytes;
+        }
+        return out;
+    }();
+    return plain;
 }
 
-void BM_SaveInMemory(benchmark::State& state)
+double secondsSince(std::chrono::steady_clock::time_point start)
 {
-    benchtown::Town town;
-    std::unique_ptr<game::GameInstance> g = town.build(kTown);
-    Saved saved;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The first save of a run: the game loaded (not timed), then saved on a thread of its own,
+// which has made no compressor, buffers or chunk places yet.
+void BM_SaveFirstOfRun(benchmark::State& state)
+{
     for (auto _ : state) {
-        saved = saveInMemory(g.get());
-    }
-    state.counters["bytes"] = static_cast<double>(saved.map.size() + saved.data.size());
-}
-
-// The changes a save after a map change follows, made and undone by turns: a street laid on
-// a tile and taken away (the node records stay those of the save before, as for every save
-// of an unchanged map before the finished chunk was kept), or a node's height moved by a
-// quarter and back (the node records are made again too). Either way the tile map chunk is
-// made again, and the part of it that changed is deflated again.
-enum class MapChange { Street, Height };
-
-game::map::StreetType const* benchStreet()
-{
-    static game::map::StreetType const street('b', "bench_street", 0, 1.0f, 0.5f, 0.0f, 0.0f);
-    return &street;
-}
-
-void changeMap(game::GameInstance* g, MapChange change, bool on)
-{
-    game::map::TileMap* map = g->getTileMap();
-    if (change == MapChange::Street) {
-        map->getMutableTile(2, 2)->street = on ? benchStreet() : nullptr;
-    } else {
-        map->getGrid()->setHeight(1, 1, on ? 0.25f : 0.0f);
-    }
-}
-
-void BM_SaveInMemoryAfterMapChange(benchmark::State& state, MapChange change)
-{
-    benchtown::Town town;
-    std::unique_ptr<game::GameInstance> g = town.build(kTown);
-    Saved saved;
-    bool on = false;
-    for (auto _ : state) {
-        on = !on;
-        changeMap(g.get(), change, on);
-        saved = saveInMemory(g.get());
-    }
-    state.counters["bytes"] = static_cast<double>(saved.map.size() + saved.data.size());
-}
-
-void BM_LoadInMemory(benchmark::State& state)
-{
-    benchtown::Town town;
-    Saved saved;
-    {
-        std::unique_ptr<game::GameInstance> g = town.build(kTown);
-        saved = saveInMemory(g.get());
-    }
-    double cpu = 0.0;
-    for (auto _ : state) {
-        // The slot's folder is where files would go: not part of reading the trees.
-        std::unique_ptr<game::SaveGame> slot = slotZero();
-        const double cpuStart = threadSeconds();
-        const auto start = std::chrono::steady_clock::now();
-        std::unique_ptr<game::GameInstance> g = loadInMemory(saved, std::move(slot));
-        const auto end = std::chrono::steady_clock::now();
-        cpu += threadSeconds() - cpuStart;
-        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        std::unique_ptr<game::GameInstance> g = loadInMemory(town());
+        double seconds = 0.0;
+        Saved saved;
+        std::thread([&] {
+            const auto start = std::chrono::steady_clock::now();
+            saved = saveInMemory(g.get());
+            seconds = secondsSince(start);
+        }).join();
+        state.SetIterationTime(seconds);
+        benchmark::DoNotOptimize(saved.map.data());
         g.reset();
         cocos2d::CCPoolManager::getInstance()->pop();
     }
-    if (state.iterations() > 0) {
-        loadCpuSeconds().push_back(cpu / static_cast<double>(state.iterations()));
+}
+
+// A save right after the game was loaded, on the thread that loaded it.
+void BM_SaveAfterLoad(benchmark::State& state)
+{
+    for (auto _ : state) {
+        std::unique_ptr<game::GameInstance> g = loadInMemory(town());
+        const auto start = std::chrono::steady_clock::now();
+        Saved saved = saveInMemory(g.get());
+        state.SetIterationTime(secondsSince(start));
+        benchmark::DoNotOptimize(saved.map.data());
+        g.reset();
+        cocos2d::CCPoolManager::getInstance()->pop();
     }
 }
 
-// The plain bytes of the town, as zlib gets them.
-std::string townBytes()
+// The same game saved again and again.
+void BM_SaveRepeated(benchmark::State& state)
 {
-    benchtown::Town town;
-    std::unique_ptr<game::GameInstance> g = town.build(kTown);
-    return plainBytes(g.get());
+    std::unique_ptr<game::GameInstance> g = loadInMemory(town());
+    saveInMemory(g.get());
+    for (auto _ : state) {
+        Saved saved = saveInMemory(g.get());
+        benchmark::DoNotOptimize(saved.map.data());
+    }
+    g.reset();
+    cocos2d::CCPoolManager::getInstance()->pop();
 }
 
-// Plain compress and uncompress of the town's bytes through one codec (zlib, or libdeflate,
-// which the savegame code deflates and inflates with).
+// Loading: the trees read from the savegame's bytes and the game opened from them; the
+// teardown of the loaded game is not timed.
+void BM_Load(benchmark::State& state)
+{
+    Saved const& saved = town();
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        std::unique_ptr<game::GameInstance> g = loadInMemory(saved);
+        state.SetIterationTime(secondsSince(start));
+        g.reset();
+        cocos2d::CCPoolManager::getInstance()->pop();
+    }
+}
+
 using PackFn = void (*)(std::string const&, std::string*);
 
 template <PackFn pack>
-void BM_PlainCompress(benchmark::State& state)
+void BM_Compress(benchmark::State& state)
 {
-    const std::string plain = townBytes();
     std::string packed;
     for (auto _ : state) {
-        pack(plain, &packed);
+        pack(plainBytes(), &packed);
         benchmark::DoNotOptimize(packed.data());
     }
-    state.counters["bytes"] = static_cast<double>(plain.size());
 }
 
 template <PackFn pack, PackFn unpack>
-void BM_PlainUncompress(benchmark::State& state, const char* codec)
+void BM_Uncompress(benchmark::State& state)
 {
-    const std::string plain = townBytes();
     std::string packed;
-    pack(plain, &packed);
+    pack(plainBytes(), &packed);
     std::string unpacked;
     for (auto _ : state) {
-        unpacked.resize(plain.size());
+        unpacked.resize(plainBytes().size());
         unpack(packed, &unpacked);
         benchmark::DoNotOptimize(unpacked.data());
     }
-    const std::string what = std::string(codec) + " round trip";
-    if (!benchtimes::requireSame(unpacked == plain, what.c_str())) {
-        state.SkipWithError(what.c_str());
-    }
 }
 
-// ---- The files' own compressions ----
-
-// A chunk record: type, flags, id, version, stored size, payload, checksum.
-const size_t kRecordHead = 9;
-const size_t kRecordTail = 4;
-
-// One compressed chunk of the trees, or one part of a chunk deflated in parts: the payload
-// the savegame deflates (with the records of compressed chunks inside it already deflated)
-// and the bytes it stores for it.
-struct Deflated {
-    std::string plain;
-    std::string stored;
-    // Its record as the savegame writes it (a part: its stream), and the index of the
-    // compressed chunk it lies in (-1 for a root).
-    std::string record;
-    int outer;
-};
-
-uint32_t u32At(std::string const& bytes, size_t at)
+// Both yardsticks give back the bytes they were given; a loaded town saves as it was saved,
+// and a save after a load, a save on a fresh thread and a repeated save give the same bytes.
+bool checkSides()
 {
-    if (at + 4 > bytes.size()) {
-        std::fprintf(stderr, "a part table is cut short\n");
-        std::abort();
-    }
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data()) + at;
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
+    std::string packed;
+    std::string unpacked(plainBytes().size(), '\0');
+    benchzlib::pack(plainBytes(), &packed);
+    benchzlib::unpack(packed, &unpacked);
+    bool same = benchtimes::requireSame(unpacked == plainBytes(), "zlib round trip");
+    unpacked.assign(plainBytes().size(), '\0');
+    benchlibdeflate::pack(plainBytes(), &packed);
+    benchlibdeflate::unpack(packed, &unpacked);
+    same = benchtimes::requireSame(unpacked == plainBytes(), "libdeflate round trip") && same;
 
-// The parts of a chunk deflated in parts: each part's bytes and the stream stored for it
-// (the stored payload is the plain size, the part size, each stream's size and the streams).
-std::vector<Deflated> partsOf(std::string const& plain, std::string const& stored)
-{
-    const size_t partSize = u32At(stored, 4);
-    if (u32At(stored, 0) != plain.size() || partSize == 0) {
-        std::fprintf(stderr, "a part table does not fit its chunk\n");
-        std::abort();
-    }
-    const size_t count = (plain.size() + partSize - 1) / partSize;
-    std::vector<Deflated> parts;
-    size_t streamAt = 8 + 4 * count;
-    for (size_t i = 0; i < count; ++i) {
-        const size_t streamSize = u32At(stored, 8 + 4 * i);
-        Deflated d;
-        d.plain = plain.substr(i * partSize, partSize);
-        d.stored = stored.substr(streamAt, streamSize);
-        d.record = d.stored;
-        d.outer = -1;
-        streamAt += streamSize;
-        parts.push_back(std::move(d));
-    }
-    return parts;
-}
-
-// The payload of a record.
-std::string payloadOf(std::string const& record)
-{
-    if (record.size() < kRecordHead + kRecordTail) {
-        std::fprintf(stderr, "a chunk cannot be stored\n");
-        std::abort();
-    }
-    return record.substr(kRecordHead, record.size() - kRecordHead - kRecordTail);
-}
-
-// Appends the compressed chunks of a tree (the chunk itself included), each before the one
-// it lies in; answers the indices of those that lie in no compressed chunk of this tree.
-std::vector<size_t> collectDeflated(game::DataChunk& chunk, std::vector<Deflated>& out)
-{
-    std::vector<size_t> outermost;
-    for (game::DataChunk* child : chunk) {
-        const std::vector<size_t> inner = collectDeflated(*child, out);
-        outermost.insert(outermost.end(), inner.begin(), inner.end());
-    }
-    if (!chunk.isCompressed()) {
-        return outermost;
-    }
-    Deflated d;
-    d.outer = -1;
-    std::string plainRecord;
-    const bool inParts = chunk.isDeflatedInParts();
-    chunk.setCompressed(false);
-    const bool plainOk = chunk.toBytes(plainRecord);
-    chunk.setCompressed(true);
-    chunk.setDeflatedInParts(inParts);
-    if (!plainOk || !chunk.toBytes(d.record)) {
-        std::fprintf(stderr, "a chunk cannot be stored\n");
-        std::abort();
-    }
-    d.plain = payloadOf(plainRecord);
-    d.stored = payloadOf(d.record);
-    if (inParts) {
-        // One deflate a part; the parts lie in the chunk around this one (a chunk in parts
-        // holds no compressed chunks).
-        std::vector<size_t> parts;
-        for (Deflated& part : partsOf(d.plain, d.stored)) {
-            out.push_back(std::move(part));
-            parts.push_back(out.size() - 1);
-        }
-        return parts;
-    }
-    out.push_back(std::move(d));
-    const size_t self = out.size() - 1;
-    for (size_t i : outermost) {
-        out[i].outer = static_cast<int>(self);
-    }
-    return {self};
-}
-
-// The compressed chunks of both trees of the town (map, then data; inner ones first) and the
-// savegame's bytes of the trees.
-struct FileCompressions {
-    std::vector<Deflated> chunks;
-    Saved saved;
-};
-
-FileCompressions fileCompressions()
-{
-    benchtown::Town town;
-    std::unique_ptr<game::GameInstance> g = town.build(kTown);
-    FileCompressions out;
-    out.saved = saveInMemory(g.get());
-    std::unique_ptr<game::SaveGame> save(game::SaveGame::create(g.get()));
-    collectDeflated(*save->getTileMapData(), out.chunks);
-    collectDeflated(*save->getContentData(), out.chunks);
-    return out;
-}
-
-libdeflate_compressor* fileCompressor()
-{
-    static libdeflate_compressor* const compressor = libdeflate_alloc_compressor(benchlibdeflate::kLevel);
-    return compressor;
-}
-
-libdeflate_decompressor* fileDecompressor()
-{
-    static libdeflate_decompressor* const decompressor = libdeflate_alloc_decompressor();
-    return decompressor;
-}
-
-// Bytes of 0 after each deflated payload: libdeflate decodes the last few dozen bytes of its
-// input slowly (for a highly compressed part, all of it), so the inflates get bytes to look
-// ahead into, as the savegame reader gives them.
-const size_t kLookahead = 64;
-
-// Deflates each chunk's payload, inner ones first, into `packed` (one buffer a chunk, which
-// keeps its room between calls), each stream followed by kLookahead bytes of 0.
-void deflateFiles(std::vector<Deflated> const& chunks, std::vector<std::string>& packed)
-{
-    packed.resize(chunks.size());
-    for (size_t i = 0; i < chunks.size(); ++i) {
-        std::string const& plain = chunks[i].plain;
-        std::string& out = packed[i];
-        out.resize(libdeflate_zlib_compress_bound(fileCompressor(), plain.size()));
-        out.resize(libdeflate_zlib_compress(fileCompressor(), plain.data(), plain.size(), &out[0], out.size()));
-        out.resize(out.size() + kLookahead, '\0');
-    }
-}
-
-// Inflates the deflated payloads, outer ones first, each to its known size; a stream that does
-// not end where it should gives nothing.
-void inflateFiles(std::vector<Deflated> const& chunks, std::vector<std::string> const& packed,
-                  std::vector<std::string>& unpacked)
-{
-    unpacked.resize(chunks.size());
-    for (size_t k = chunks.size(); k-- > 0;) {
-        std::string& out = unpacked[k];
-        out.resize(chunks[k].plain.size());
-        size_t consumed = 0;
-        size_t size = 0;
-        if (libdeflate_zlib_decompress_ex(fileDecompressor(), packed[k].data(), packed[k].size(), &out[0], out.size(),
-                                          &consumed, &size) != LIBDEFLATE_SUCCESS ||
-            consumed + kLookahead != packed[k].size()) {
-            size = 0;
-        }
-        out.resize(size);
-    }
-}
-
-// The plain deflates give the savegame's bytes: each root's stored payload, each inner
-// chunk's record inside the payload of the chunk it lies in; and the inflates give back the
-// payloads.
-bool sameAsSavegame(FileCompressions const& files, std::vector<std::string> const& packed,
-                    std::vector<std::string> const& unpacked)
-{
-    const std::vector<std::string> trees = {files.saved.map, files.saved.data};
-    size_t roots = 0;
-    bool same = packed.size() == files.chunks.size() && unpacked.size() == files.chunks.size();
-    for (size_t i = 0; same && i < files.chunks.size(); ++i) {
-        Deflated const& d = files.chunks[i];
-        same = packed[i] == d.stored + std::string(kLookahead, '\0') && unpacked[i] == d.plain;
-        if (d.outer < 0) {
-            same = same && roots < trees.size() && trees[roots] == d.record;
-            ++roots;
-        } else {
-            std::string const& around = files.chunks[static_cast<size_t>(d.outer)].plain;
-            same = same && around.find(d.record) != std::string::npos;
-        }
-    }
-    return same && roots == trees.size();
-}
-
-void BM_FileDeflate(benchmark::State& state)
-{
-    const FileCompressions files = fileCompressions();
-    std::vector<std::string> packed;
-    for (auto _ : state) {
-        deflateFiles(files.chunks, packed);
-        benchmark::DoNotOptimize(packed.data());
-    }
-    std::vector<std::string> unpacked;
-    inflateFiles(files.chunks, packed, unpacked);
-    if (!benchtimes::requireSame(sameAsSavegame(files, packed, unpacked), "the files' own deflates")) {
-        state.SkipWithError("the files' own deflates");
-    }
-}
-
-void BM_FileInflate(benchmark::State& state)
-{
-    const FileCompressions files = fileCompressions();
-    std::vector<std::string> packed;
-    deflateFiles(files.chunks, packed);
-    std::vector<std::string> unpacked;
-    for (auto _ : state) {
-        inflateFiles(files.chunks, packed, unpacked);
-        benchmark::DoNotOptimize(unpacked.data());
-    }
-    if (!benchtimes::requireSame(sameAsSavegame(files, packed, unpacked), "the files' own inflates")) {
-        state.SkipWithError("the files' own inflates");
-    }
-}
-
-// The savegame files: the trees, the backup of the previous save and synced writes.
-void BM_SaveFiles(benchmark::State& state)
-{
-    benchtown::Town town;
-    std::unique_ptr<game::GameInstance> g = town.build(kTown);
-    for (auto _ : state) {
-        std::unique_ptr<game::SaveGame> save(game::SaveGame::create(g.get()));
-        save->setSlot(game::SaveGameType_Slot, 0);
-        if (!save->save()) {
-            state.SkipWithError("save failed");
-            break;
-        }
-    }
-}
-
-void BM_LoadFiles(benchmark::State& state)
-{
-    benchtown::Town town;
-    {
-        std::unique_ptr<game::GameInstance> g = town.build(kTown);
-        std::unique_ptr<game::SaveGame> save(game::SaveGame::create(g.get()));
-        save->setSlot(game::SaveGameType_Slot, 0);
-        save->save();
-    }
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        std::vector<game::SaveGame*> all = game::SaveGame::getAvailableSaveGames(game::SaveGameType_Slot);
-        if (all.empty()) {
-            state.SkipWithError("nothing listed");
-            break;
-        }
-        std::unique_ptr<game::GameInstance> g = game::openGame(*all[0]);
-        const bool loaded = g != nullptr;
-        const auto end = std::chrono::steady_clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-        if (!loaded) {
-            state.SkipWithError("load failed");
-        }
-        g.reset();
-        for (game::SaveGame* s : all) {
-            delete s;
-        }
-        cocos2d::CCPoolManager::getInstance()->pop();
-    }
+    std::unique_ptr<game::GameInstance> g = loadInMemory(town());
+    const Saved afterLoad = saveInMemory(g.get());
+    const Saved repeated = saveInMemory(g.get());
+    Saved fresh;
+    std::thread([&] { fresh = saveInMemory(g.get()); }).join();
+    g.reset();
+    g = loadInMemory(afterLoad);
+    const Saved again = saveInMemory(g.get());
+    g.reset();
+    cocos2d::CCPoolManager::getInstance()->pop();
+    same = benchtimes::requireSame(afterLoad.map == repeated.map && afterLoad.data == repeated.data &&
+                                       afterLoad.map == fresh.map && afterLoad.data == fresh.data,
+                                   "the saves of one game") &&
+           same;
+    same = benchtimes::requireSame(again.map == afterLoad.map && again.data == afterLoad.data,
+                                   "a saved town loaded and saved again") &&
+           same;
+    return same;
 }
 
 const bool registered = [] {
-    benchmark::RegisterBenchmark("BM_SaveInMemory", BM_SaveInMemory)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_SaveInMemoryAfterStreetChange", BM_SaveInMemoryAfterMapChange, MapChange::Street)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_SaveInMemoryAfterHeightChange", BM_SaveInMemoryAfterMapChange, MapChange::Height)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_LoadInMemory", BM_LoadInMemory)->UseManualTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_ZlibCompress", BM_PlainCompress<benchzlib::pack>)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_ZlibUncompress", BM_PlainUncompress<benchzlib::pack, benchzlib::unpack>, "zlib")
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_LibdeflateCompress", BM_PlainCompress<benchlibdeflate::pack>)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_LibdeflateUncompress",
-                                 BM_PlainUncompress<benchlibdeflate::pack, benchlibdeflate::unpack>, "libdeflate")
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_FileDeflate", BM_FileDeflate)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_FileInflate", BM_FileInflate)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_SaveFiles", BM_SaveFiles)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_LoadFiles", BM_LoadFiles)->UseManualTime()->Unit(benchmark::kMillisecond);
+    auto each = [](benchmark::internal::Benchmark* b, int iterations, bool manual) {
+        b->Iterations(iterations)->Repetitions(kRepetitions)->Unit(benchmark::kMillisecond);
+        if (manual) {
+            b->UseManualTime();
+        }
+    };
+    each(benchmark::RegisterBenchmark("BM_SaveFirstOfRun", BM_SaveFirstOfRun), 1, true);
+    each(benchmark::RegisterBenchmark("BM_SaveAfterLoad", BM_SaveAfterLoad), 1, true);
+    each(benchmark::RegisterBenchmark("BM_SaveRepeated", BM_SaveRepeated), 10, false);
+    each(benchmark::RegisterBenchmark("BM_Load", BM_Load), 3, true);
+    each(benchmark::RegisterBenchmark("BM_ZlibCompress", BM_Compress<benchzlib::pack>), 10, false);
+    each(benchmark::RegisterBenchmark("BM_ZlibUncompress", BM_Uncompress<benchzlib::pack, benchzlib::unpack>), 10,
+         false);
+    each(benchmark::RegisterBenchmark("BM_LibdeflateCompress", BM_Compress<benchlibdeflate::pack>), 10, false);
+    each(benchmark::RegisterBenchmark("BM_LibdeflateUncompress",
+                                      BM_Uncompress<benchlibdeflate::pack, benchlibdeflate::unpack>),
+         10, false);
     return true;
 }();
 
-// A saved town loads to a game with every object; after that first load (which starts the
-// units afresh and notes the fast-forward) saving and loading give back the same bytes.
-bool checkRoundTrip()
+std::string loadAverage()
 {
-    benchtown::Town town;
-    Saved first;
-    size_t objects = 0;
-    {
-        std::unique_ptr<game::GameInstance> g = town.build(kTown);
-        objects = g->getTileMap()->getObjects().size();
-        first = saveInMemory(g.get());
-    }
-    std::unique_ptr<game::GameInstance> loaded = loadInMemory(first, slotZero());
-    const bool complete = loaded->getTileMap()->getObjects().size() == objects;
-    const Saved second = saveInMemory(loaded.get());
-    // One game at a time.
-    loaded.reset();
-    loaded = loadInMemory(second, slotZero());
-    const Saved third = saveInMemory(loaded.get());
-    loaded.reset();
-    cocos2d::CCPoolManager::getInstance()->pop();
-    return benchtimes::requireSame(complete, "objects after a load") &&
-           benchtimes::requireSame(second.map == third.map && second.data == third.data, "savegame bytes after a load");
-}
-
-// Saves on this thread (which keeps the tile map chunk of its last save) give the bytes of a
-// save on a thread of its own, whether the map changed since the last save or not.
-bool checkKeptChunk()
-{
-    benchtown::Town town;
-    std::unique_ptr<game::GameInstance> g = town.build(kTown);
-    bool same = true;
-    for (MapChange change : {MapChange::Street, MapChange::Height}) {
-        for (int step = 0; step < 4; ++step) {
-            // Unchanged, changed, unchanged, changed back.
-            if (step % 2 == 1) {
-                changeMap(g.get(), change, step == 1);
-            }
-            const Saved here = saveInMemory(g.get());
-            Saved fresh;
-            std::thread([&] { fresh = saveInMemory(g.get()); }).join();
-            same = same && here.map == fresh.map && here.data == fresh.data;
-        }
-    }
-    return benchtimes::requireSame(same, "savegame bytes with the tile map chunk kept");
-}
-
-// Plain libdeflate doing the files' own compressions gives the savegame's bytes and back.
-bool checkFileCompressions()
-{
-    const FileCompressions files = fileCompressions();
-    std::vector<std::string> packed;
-    std::vector<std::string> unpacked;
-    deflateFiles(files.chunks, packed);
-    inflateFiles(files.chunks, packed, unpacked);
-    return benchtimes::requireSame(sameAsSavegame(files, packed, unpacked), "the files' own compressions");
+    std::ifstream in("/proc/loadavg");
+    std::string one, five, fifteen;
+    in >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (!checkRoundTrip() || !checkKeptChunk() || !checkFileCompressions()) {
+    const std::string bundle = KELMORA_BUNDLE_DIR;
+    testsupport::ScratchFolder data("bench-savegame");
+    cocos2d::CCFileUtils::setWriteablePath(data.path() + "/");
+    cocos2d::CCFileUtils::setResourcePath(bundle + "/");
+    kelmora::Kelmora::instance();
+    kelmora::installContentHooks();
+    zkutil::globalRand.setSeed(1);
+    kelmora::Kelmora::instance().rand.setSeed(1);
+    std::printf("town: %s played %.0f game seconds; trees %zu + %zu bytes saved, %zu bytes plain\n", kScenario,
+                kPlayedSeconds, town().map.size(), town().data.size(), plainBytes().size());
+    if (!checkSides()) {
         return 2;
     }
+    const std::string loadBefore = loadAverage();
     std::map<std::string, double> times;
-    std::map<std::string, double> cpuTimes;
-    if (!benchtimes::runBenchmarks(&argc, argv, times, &cpuTimes)) {
+    if (!benchtimes::runBenchmarks(&argc, argv, times, nullptr, kRepetitions)) {
         return 1;
     }
-    const double save = benchtimes::timeOf(times, "BM_SaveInMemory");
-    const double load = benchtimes::timeOf(times, "BM_LoadInMemory/manual_time");
-    const double compress = benchtimes::timeOf(times, "BM_ZlibCompress");
-    const double uncompress = benchtimes::timeOf(times, "BM_ZlibUncompress");
-    if (save > 0.0 && load > 0.0 && compress > 0.0 && uncompress > 0.0) {
-        std::printf(
-            "\nin memory (medians): save %.2f ms (%.2f x zlib compress), load %.2f ms (%.2f x zlib uncompress)\n",
-            save * 1e3, save / compress, load * 1e3, load / uncompress);
-        std::printf("save + load: %.2f x zlib compress + uncompress of the same bytes\n",
-                    (save + load) / (compress + uncompress));
-    }
-    const double libCompress = benchtimes::timeOf(times, "BM_LibdeflateCompress");
-    const double libUncompress = benchtimes::timeOf(times, "BM_LibdeflateUncompress");
-    if (save > 0.0 && load > 0.0 && libCompress > 0.0 && libUncompress > 0.0) {
-        std::printf("against plain libdeflate: save %.2f x compress, load %.2f x uncompress; save + load: %.2f x\n",
-                    save / libCompress, load / libUncompress, (save + load) / (libCompress + libUncompress));
-    }
-    const double fileDeflate = benchtimes::timeOf(times, "BM_FileDeflate");
-    const double fileInflate = benchtimes::timeOf(times, "BM_FileInflate");
-    if (save > 0.0 && load > 0.0 && fileDeflate > 0.0 && fileInflate > 0.0) {
-        std::printf(
-            "against libdeflate doing the files' own compressions: save %.2f x deflates, load %.2f x inflates; "
-            "save + load: %.2f x\n",
-            save / fileDeflate, load / fileInflate, (save + load) / (fileDeflate + fileInflate));
-    }
-    if (libCompress > 0.0 && libUncompress > 0.0 && fileDeflate > 0.0 && fileInflate > 0.0) {
-        std::printf("the files' own compressions: %.2f x the one pass (deflates %.2f x, inflates %.2f x)\n",
-                    (fileDeflate + fileInflate) / (libCompress + libUncompress), fileDeflate / libCompress,
-                    fileInflate / libUncompress);
-    }
-    const char* const changes[][2] = {{"BM_SaveInMemoryAfterStreetChange", "a street laid or taken away"},
-                                      {"BM_SaveInMemoryAfterHeightChange", "a node's height"}};
-    for (auto const& change : changes) {
-        const double saveChanged = benchtimes::timeOf(times, change[0]);
-        if (saveChanged > 0.0 && load > 0.0 && libCompress > 0.0 && libUncompress > 0.0) {
-            std::printf(
-                "after a map change (%s: the tile map chunk made again, its changed part deflated again): save "
-                "%.2f ms, %.2f x compress; save + load: %.2f x plain libdeflate",
-                change[1], saveChanged * 1e3, saveChanged / libCompress,
-                (saveChanged + load) / (libCompress + libUncompress));
-            if (fileDeflate > 0.0 && fileInflate > 0.0) {
-                std::printf(", %.2f x the files' own compressions", (saveChanged + load) / (fileDeflate + fileInflate));
-            }
-            std::printf("\n");
-        }
-    }
-    std::vector<double> loadCpu = loadCpuSeconds();
-    const double saveCpu = benchtimes::timeOf(cpuTimes, "BM_SaveInMemory");
-    const double compressCpu = benchtimes::timeOf(cpuTimes, "BM_ZlibCompress");
-    const double uncompressCpu = benchtimes::timeOf(cpuTimes, "BM_ZlibUncompress");
-    const double libCompressCpu = benchtimes::timeOf(cpuTimes, "BM_LibdeflateCompress");
-    const double libUncompressCpu = benchtimes::timeOf(cpuTimes, "BM_LibdeflateUncompress");
-    const double fileDeflateCpu = benchtimes::timeOf(cpuTimes, "BM_FileDeflate");
-    const double fileInflateCpu = benchtimes::timeOf(cpuTimes, "BM_FileInflate");
-    double loadCpuMedian = 0.0;
-    if (!loadCpu.empty()) {
-        std::sort(loadCpu.begin(), loadCpu.end());
-        loadCpuMedian = loadCpu[loadCpu.size() / 2];
-        std::printf("in CPU time (medians): load %.3f ms\n", loadCpuMedian * 1e3);
-    }
-    if (saveCpu > 0.0) {
-        std::printf("in CPU time (medians): save %.3f ms (an unchanged map: its tile map chunk kept)\n", saveCpu * 1e3);
-    }
-    for (auto const& change : changes) {
-        const double saveChangedCpu = benchtimes::timeOf(cpuTimes, change[0]);
-        if (saveChangedCpu > 0.0) {
-            std::printf("in CPU time (medians): save after a map change (%s) %.3f ms\n", change[1],
-                        saveChangedCpu * 1e3);
-        }
-    }
-    if (loadCpuMedian > 0.0 && saveCpu > 0.0) {
-        const double both = saveCpu + loadCpuMedian;
-        if (compressCpu > 0.0 && uncompressCpu > 0.0 && libCompressCpu > 0.0 && libUncompressCpu > 0.0) {
-            std::printf("in CPU time: save + load %.2f x zlib, %.2f x libdeflate\n",
-                        both / (compressCpu + uncompressCpu), both / (libCompressCpu + libUncompressCpu));
-            for (auto const& change : changes) {
-                const double saveChangedCpu = benchtimes::timeOf(cpuTimes, change[0]);
-                if (saveChangedCpu > 0.0) {
-                    std::printf("in CPU time: save after a map change (%s) + load %.2f x libdeflate\n", change[1],
-                                (saveChangedCpu + loadCpuMedian) / (libCompressCpu + libUncompressCpu));
-                }
+    // Names as Google Benchmark prints them with a fixed iteration count.
+    auto median = [&times](std::string const& prefix) {
+        for (auto const& t : times) {
+            if (t.first.rfind(prefix + "/", 0) == 0) {
+                return t.second;
             }
         }
-        if (fileDeflateCpu > 0.0 && fileInflateCpu > 0.0) {
-            std::printf("in CPU time: save %.2f x, load %.2f x, save + load %.2f x the files' own compressions\n",
-                        saveCpu / fileDeflateCpu, loadCpuMedian / fileInflateCpu,
-                        both / (fileDeflateCpu + fileInflateCpu));
-            for (auto const& change : changes) {
-                const double saveChangedCpu = benchtimes::timeOf(cpuTimes, change[0]);
-                if (saveChangedCpu > 0.0) {
-                    std::printf("in CPU time: save after a map change (%s) + load %.2f x the files' own compressions\n",
-                                change[1], (saveChangedCpu + loadCpuMedian) / (fileDeflateCpu + fileInflateCpu));
-                }
-            }
+        return 0.0;
+    };
+    const double first = median("BM_SaveFirstOfRun");
+    const double afterLoad = median("BM_SaveAfterLoad");
+    const double repeated = median("BM_SaveRepeated");
+    const double load = median("BM_Load");
+    const double zlib = median("BM_ZlibCompress") + median("BM_ZlibUncompress");
+    const double libdeflate = median("BM_LibdeflateCompress") + median("BM_LibdeflateUncompress");
+    std::printf("\nmachine load (1, 5, 15 min): %s before, %s after\n", loadBefore.c_str(), loadAverage().c_str());
+    std::printf("medians of %d repetitions: zlib compress + uncompress %.2f ms, libdeflate %.2f ms, load %.2f ms\n",
+                kRepetitions, zlib * 1e3, libdeflate * 1e3, load * 1e3);
+    const struct {
+        const char* what;
+        double save;
+    } saves[] = {{"first save of a run", first}, {"save after a load", afterLoad}, {"repeated save", repeated}};
+    for (auto const& s : saves) {
+        if (s.save > 0.0 && load > 0.0 && zlib > 0.0 && libdeflate > 0.0) {
+            std::printf("%-20s %.2f ms; save + load %.2f ms = %.2f x zlib, %.2f x libdeflate\n", s.what, s.save * 1e3,
+                        (s.save + load) * 1e3, (s.save + load) / zlib, (s.save + load) / libdeflate);
         }
-    }
-    if (libCompressCpu > 0.0 && libUncompressCpu > 0.0 && fileDeflateCpu > 0.0 && fileInflateCpu > 0.0) {
-        std::printf("in CPU time: the files' own compressions take %.2f x the one pass\n",
-                    (fileDeflateCpu + fileInflateCpu) / (libCompressCpu + libUncompressCpu));
-    }
-    const double saveFiles = benchtimes::timeOf(times, "BM_SaveFiles");
-    const double loadFiles = benchtimes::timeOf(times, "BM_LoadFiles/manual_time");
-    if (saveFiles > 0.0 && loadFiles > 0.0) {
-        std::printf("files (synced writes and backup): save %.2f ms, load %.2f ms\n", saveFiles * 1e3, loadFiles * 1e3);
     }
     benchmark::Shutdown();
     return 0;

@@ -33,10 +33,11 @@ namespace map {
 namespace {
 
 const uint8_t kRootVersion = 0;
-// Version 2 holds the body of version 1, deflated in parts; version 3 stores the node
-// records as three planes (ground keys, subtypes, quarter heights) instead of one record
-// after the other.
-const uint8_t kTileMapVersion = 3;
+// The tile map body written. Older builds wrote versions 2 (the body of version 1, deflated
+// in parts) and 3 (the nodes as three planes: ground keys, subtypes, quarter heights); both
+// still load.
+const uint8_t kTileMapVersion = 1;
+const uint8_t kNewestTileMapVersion = 3;
 const uint8_t kAmbientObjectsVersion = 0;
 const uint8_t kObjectsVersion = 0;
 
@@ -285,36 +286,30 @@ void collectAmbient(TileMap const* map, std::vector<Ambient>* ambient)
     }
 }
 
-// Writes the map's nodes row by row to `out` as three planes of `nodeCount` bytes: the ground
-// keys, the subtypes and the quarter heights. True when a height or subtype lay beyond the
-// stored range.
-bool writeNodePlanes(TileMap const* map, size_t nodeCount, char* out)
+// Writes the map's nodes row by row to `out` as records of three bytes: ground key, subtype
+// and quarter height. True when a height or subtype lay beyond the stored range.
+bool writeNodeRecords(TileMap const* map, size_t nodeCount, char* out)
 {
     bool clamped = false;
     GridNode const* node = map->getConstGrid()->getNode(0, 0);
-    char* keys = out;
-    char* subtypes = out + nodeCount;
-    char* heights = out + 2 * nodeCount;
     // Most neighbouring nodes are alike (ground, subtype and height, the height by its bits
-    // so that NaN matches NaN): the bytes are worked out again only where a node differs
+    // so that NaN matches NaN): the record is worked out again only where a node differs
     // from the one before.
     static_assert(sizeof(GridNode) == 16 && std::is_trivially_copyable<GridNode>::value, "a node is two words");
     uint64_t last[2] = {0, 0};
-    char key = 0;
-    char subtype = 0;
-    char height = 0;
-    // Runs of kRun nodes alike the one before go out at once, each plane's bytes as one fill.
-    // After a run that is not alike, the next kRun nodes go one by one.
+    char record[3] = {0, 0, 0};
+    // Runs of kRun nodes alike the one before repeat the record at hand. After a run that is
+    // not alike, the next kRun nodes go one by one.
     const size_t kRun = 64;
     size_t singlesUntil = 1;
     size_t i = 0;
     while (i < nodeCount) {
         if (i >= singlesUntil && i + kRun <= nodeCount) {
-            // Each node equals the one before it, so all equal the node whose bytes are at hand.
             if (std::memcmp(node, node - 1, kRun * sizeof(GridNode)) == 0) {
-                std::memset(keys + i, key, kRun);
-                std::memset(subtypes + i, subtype, kRun);
-                std::memset(heights + i, height, kRun);
+                char* at = out + 3 * i;
+                for (size_t k = 0; k < kRun; ++k, at += 3) {
+                    std::memcpy(at, record, 3);
+                }
                 i += kRun;
                 node += kRun;
                 continue;
@@ -333,30 +328,16 @@ bool writeNodePlanes(TileMap const* map, size_t nodeCount, char* out)
                 sub = sub < 0 ? 0 : 255;
                 clamped = true;
             }
-            key = node->ground ? node->ground->getKey() : 0;
-            subtype = static_cast<char>(sub);
-            height = static_cast<char>(q);
+            record[0] = node->ground ? node->ground->getKey() : 0;
+            record[1] = static_cast<char>(sub);
+            record[2] = static_cast<char>(q);
         }
-        keys[i] = key;
-        subtypes[i] = subtype;
-        heights[i] = height;
+        std::memcpy(out + 3 * i, record, 3);
         ++i;
         ++node;
     }
     return clamped;
 }
-
-// The tile map payload saved last on this thread with the streams of its parts (shared with
-// the chunks that store it), kept while it is at most kKeptBytes: most saves of a running
-// game find the map as it was, and a payload made anew takes on the streams of the parts
-// that did not change. The node records in it stand for the map's nodes while their stamp is
-// unchanged; the size and the street keys are compared as they are.
-struct KeptTileMap {
-    static constexpr size_t kKeptBytes = 2 * 1024 * 1024;
-    uint64_t stamp = 0;
-    bool clamped = false;
-    std::shared_ptr<game::KeptDeflate const> payload;
-};
 
 // The size of the map, little-endian, as the payload starts.
 void putSize(char* out, int width, int height)
@@ -367,68 +348,25 @@ void putSize(char* out, int width, int height)
     }
 }
 
-// The tile map chunk: the size, the nodes' planes (ground keys, subtypes, quarter heights)
-// and the street key of every tile, each row by row; the street keys come from the map's street key column. The tiles
-// with an ambient object go to `ambient` (row by row) when given.
+// The tile map chunk, compressed: the size, a record a node and the street key of every tile
+// (from the map's street key column), each row by row. The tiles with an ambient object go to
+// `ambient` (row by row) when given.
 DataChunk* tileMapChunk(TileMap const* map, std::vector<Ambient>* ambient)
 {
     DataChunk* chunk = new DataChunk(DataChunkType_Data, SaveGameData_TileMap, kTileMapVersion);
-    chunk->setDeflatedInParts(true);
+    chunk->setCompressed(true);
     const int width = map->getWidth();
     const int height = map->getHeight();
     const size_t nodeCount = static_cast<size_t>(width + 1) * static_cast<size_t>(height + 1);
     const size_t tileCount = static_cast<size_t>(width) * static_cast<size_t>(height);
-    const size_t recordBytes = nodeCount * 3;
     const size_t sizeBytes = 8;
-    const size_t payloadBytes = sizeBytes + recordBytes + tileCount;
-    char size[sizeBytes];
-    putSize(size, width, height);
-    uint8_t const* streets = map->getStreetKeys();
-
-    thread_local KeptTileMap kept;
-    const uint64_t stamp = map->getNodesStamp();
-    const char* keptBytes = kept.payload ? kept.payload->plain().data() : nullptr;
-    const bool nodesKept = keptBytes && stamp == kept.stamp && kept.payload->plain().size() == payloadBytes &&
-                           std::memcmp(keptBytes, size, sizeBytes) == 0;
-    bool clamped = false;
-    if (nodesKept && (tileCount == 0 || std::memcmp(keptBytes + sizeBytes + recordBytes, streets, tileCount) == 0)) {
-        chunk->setKeptPayload(kept.payload);
-        clamped = kept.clamped;
-    } else {
-        // A new payload to keep, filled in before it is shared; a larger one goes into the chunk.
-        std::shared_ptr<game::KeptDeflate> fresh;
-        char* out = nullptr;
-        if (payloadBytes <= KeptTileMap::kKeptBytes) {
-            fresh = std::make_shared<game::KeptDeflate>(payloadBytes);
-            out = fresh->fill();
-        } else {
-            out = chunk->writeSpace(payloadBytes);
-        }
-        std::memcpy(out, size, sizeBytes);
-        if (nodesKept) {
-            std::memcpy(out + sizeBytes, keptBytes + sizeBytes, recordBytes);
-            clamped = kept.clamped;
-        } else {
-            clamped = writeNodePlanes(map, nodeCount, out + sizeBytes);
-        }
-        if (tileCount > 0) {
-            std::memcpy(out + sizeBytes + recordBytes, streets, tileCount);
-        }
-        if (fresh) {
-            if (kept.payload) {
-                // Copied node records are the kept ones: only the street keys are compared.
-                fresh->shareParts(*kept.payload, nodesKept ? sizeBytes + recordBytes : 0);
-            }
-            kept.payload = std::move(fresh);
-            kept.stamp = stamp;
-            kept.clamped = clamped;
-            chunk->setKeptPayload(kept.payload);
-        } else {
-            kept = KeptTileMap();
-        }
-    }
-    if (clamped) {
+    char* out = chunk->writeSpace(sizeBytes + 3 * nodeCount + tileCount);
+    putSize(out, width, height);
+    if (writeNodeRecords(map, nodeCount, out + sizeBytes)) {
         cocos2d::CCLog("map: node heights or subtypes beyond the stored range were clamped");
+    }
+    if (tileCount > 0) {
+        std::memcpy(out + sizeBytes + 3 * nodeCount, map->getStreetKeys(), tileCount);
     }
     if (ambient) {
         collectAmbient(map, ambient);
@@ -802,7 +740,7 @@ struct TreeReader {
                 failMapLoad("the tile map is a container");
                 return false;
             }
-            if (chunk->getVersion() > kTileMapVersion) {
+            if (chunk->getVersion() > kNewestTileMapVersion) {
                 return true;
             }
             if (tilesRead) {

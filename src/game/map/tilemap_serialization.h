@@ -21,8 +21,9 @@ static const int kMaxMapSide = 4096;
 // The whole tree, owned by the caller; null when the map holds more objects than a save can
 // number.
 DataChunk* serializeMap(TileMap const* map);
-// Tile map chunk (id 1, version 3: the size, the nodes as three planes of a byte a node and
-// a street key a tile, deflated in parts) and ambient objects chunk (id 14, version 0).
+// Tile map chunk (id 1, version 1: the size, a record of ground key, subtype and quarter
+// height a node and a street key a tile, compressed) and ambient objects chunk (id 14,
+// version 0).
 DataChunk* serializeTileMap(TileMap const* map);
 DataChunk* serializeAmbientObjects(TileMap const* map);
 
@@ -31,8 +32,8 @@ DataChunk* serializeAmbientObjects(TileMap const* map);
 TileMap* loadMap(GameInstance* game, DataChunk* mapData);
 // Reads one chunk of a map tree, recursing into root containers.
 bool loadFrom(TileMap* map, DataChunk* chunk);
-// Tile map bodies of version 0 and of versions 1 to 3 (1 and 2: a record of three bytes a
-// node; 3: the nodes' planes); the map must be empty.
+// Tile map bodies of version 0 and of versions 1 to 3 (1, and 2 of older builds: a record of
+// three bytes a node; 3 of older builds: the nodes' planes); the map must be empty.
 bool loadTileMap_01(TileMap* map, DataChunk* chunk);
 bool loadTileMap_02(TileMap* map, DataChunk* chunk);
 bool loadAmbientObjects_01(TileMap* map, DataChunk* chunk);

@@ -41,9 +41,6 @@ const size_t kInflateSlack = 64 * 1024;
 const size_t kInflateRatio = 1040;
 // Upper bound of all decompressed bytes of one tree; real files stay far below.
 const size_t kInflateBudget = 128u * 1024 * 1024;
-// Input bytes the decompressor finds after a part's stream: libdeflate decodes the end of its
-// input slowly, and the stream of a highly compressed part is all end.
-const size_t kInflateLookahead = 64;
 // Containers nest a few levels deep; anything deeper is a corrupt file.
 const int kMaxDepth = 64;
 
@@ -346,18 +343,9 @@ public:
         return m_decompressor;
     }
 
-    // A copy of `size` bytes followed by `padding` bytes of 0, valid until the next call.
-    const unsigned char* padded(const unsigned char* bytes, size_t size, size_t padding)
-    {
-        m_padded.assign(bytes, bytes + size);
-        m_padded.resize(size + padding, 0);
-        return m_padded.data();
-    }
-
 private:
     libdeflate_compressor* m_compressor = nullptr;
     libdeflate_decompressor* m_decompressor = nullptr;
-    std::vector<unsigned char> m_padded;
 };
 
 }  // namespace
@@ -406,8 +394,8 @@ public:
         ChunkRecordBuffer inflated;
         size_t payloadSize = stored;
         if (flags & DataChunk::kFlagCompressed) {
-            const bool made = (flags & DataChunk::kFlagParts) ? inflateParts(payload, stored, inflated, id)
-                                                              : inflate(payload, stored, inflated, id);
+            const bool made = (flags & DataChunk::kFlagOldParts) ? inflateParts(payload, stored, inflated, id)
+                                                                 : inflate(payload, stored, inflated, id);
             if (!made) {
                 return nullptr;
             }
@@ -421,6 +409,8 @@ public:
         DataChunk* chunk = slot ? new (slot) DataChunk(static_cast<DataChunkType>(type), id, version)
                                 : new DataChunk(static_cast<DataChunkType>(type), id, version);
         chunk->m_inBlock = slot != nullptr;
+        // As read, so that readers can refuse flags they do not know; written again, only
+        // bit 0 is stored (a chunk stored in parts goes in one stream).
         chunk->m_flags = flags;
         // Where the payload's bytes stay: a data chunk's own payload, or for a container
         // the buffer its children are read from.
@@ -510,8 +500,8 @@ private:
         }
     }
 
-    // The parts of a payload deflated in parts, each inflated into its place; every stored
-    // size is checked against the bytes at hand before anything is made.
+    // The parts of a payload that an older build deflated in parts, each inflated into its
+    // place; every stored size is checked against the bytes at hand before anything is made.
     bool inflateParts(const unsigned char* src, size_t srcSize, ChunkRecordBuffer& out, uint16_t id)
     {
         const std::string of = " of chunk " + std::to_string(id);
@@ -559,26 +549,14 @@ private:
         }
         out.allocate(std::max<size_t>(total, 1));
         const unsigned char* stream = table + 4 * count;
-        const unsigned char* const end = src + srcSize;
         for (size_t i = 0; i < count; ++i) {
             const size_t streamSize = readU32(table + 4 * i);
             const size_t plain = std::min(partSize, total - i * partSize);
-            // The decompressor is handed kInflateLookahead bytes after the stream too (the next
-            // parts' streams, or for the last ones a padded copy): it decodes the last few dozen
-            // bytes of its input on a path that copies a match byte by byte, which for a part of
-            // a few dozen bytes is the whole part. The stream still has to end where it is said
-            // to.
-            const unsigned char* in = stream;
-            size_t inSize = static_cast<size_t>(end - stream);
-            if (inSize - streamSize < kInflateLookahead) {
-                in = ThreadCodecs::get().padded(stream, streamSize, kInflateLookahead);
-                inSize = streamSize + kInflateLookahead;
-            }
             size_t consumed = 0;
             size_t produced = 0;
-            // Each stream fills its part exactly and ends where the next one starts.
-            if (libdeflate_zlib_decompress_ex(decompressor, in, inSize, out.data + i * partSize, plain, &consumed,
-                                              &produced) != LIBDEFLATE_SUCCESS ||
+            // Each stream fills its part exactly and takes all of its bytes.
+            if (libdeflate_zlib_decompress_ex(decompressor, stream, streamSize, out.data + i * partSize, plain,
+                                              &consumed, &produced) != LIBDEFLATE_SUCCESS ||
                 consumed != streamSize || produced != plain) {
                 fail("part " + std::to_string(i) + of + " does not decompress to its size");
                 return false;
@@ -740,16 +718,7 @@ void DataChunk::setCompressed(bool compressed)
     if (compressed) {
         m_flags |= kFlagCompressed;
     } else {
-        m_flags &= static_cast<uint8_t>(~(kFlagCompressed | kFlagParts));
-    }
-}
-
-void DataChunk::setDeflatedInParts(bool inParts)
-{
-    if (inParts) {
-        m_flags |= kFlagCompressed | kFlagParts;
-    } else {
-        m_flags &= static_cast<uint8_t>(~kFlagParts);
+        m_flags &= static_cast<uint8_t>(~kFlagCompressed);
     }
 }
 
@@ -858,14 +827,6 @@ char* DataChunk::writeSpace(size_t size)
 {
     assertData();
     return m_buffer->extend(size);
-}
-
-void DataChunk::setKeptPayload(std::shared_ptr<KeptDeflate const> kept)
-{
-    assertData();
-    CCAssert(kept != nullptr, "kept != NULL");
-    m_payload.view(kept->plain().data(), kept->plain().size());
-    m_kept = std::move(kept);
 }
 
 const unsigned char* DataChunk::readSpan(size_t size)
@@ -980,111 +941,6 @@ bool appendDeflated(const char* plain, size_t plainSize, ChunkRecordBuffer& out)
     return made != 0;
 }
 
-// Room the stored parts of `plainSize` bytes take beyond those bytes at most: the table and
-// each part's stream beyond its bytes.
-size_t partsRoom(libdeflate_compressor* compressor, size_t plainSize)
-{
-    const size_t count = partCountOf(plainSize, kDeflatePartSize);
-    return 8 + count * (4 + libdeflate_zlib_compress_bound(compressor, kDeflatePartSize) - kDeflatePartSize);
-}
-
-}  // namespace
-
-KeptDeflate::KeptDeflate(std::string_view plain) : KeptDeflate(plain.size())
-{
-    if (!plain.empty()) {
-        std::memcpy(m_plain.get(), plain.data(), plain.size());
-    }
-}
-
-KeptDeflate::KeptDeflate(size_t size) : m_plain(new char[size > 0 ? size : 1]), m_size(size)
-{
-    m_parts.resize(partCountOf(size, kDeflatePartSize));
-    for (std::shared_ptr<Part>& part : m_parts) {
-        part = std::make_shared<Part>();
-    }
-}
-
-std::string const* KeptDeflate::partStream(size_t index) const
-{
-    Part& part = *m_parts[index];
-    // A part shared with another payload holds the same bytes there: either one deflates it.
-    std::call_once(part.made, [this, index, &part] {
-        const size_t start = index * kDeflatePartSize;
-        ChunkRecordBuffer made;
-        if (appendDeflated(m_plain.get() + start, std::min(kDeflatePartSize, m_size - start), made)) {
-            part.stream.assign(made.data, made.size);
-            part.deflated = true;
-        }
-    });
-    return part.deflated ? &part.stream : nullptr;
-}
-
-void KeptDeflate::shareParts(KeptDeflate const& before, size_t knownSame)
-{
-    const size_t count = std::min(m_parts.size(), before.m_parts.size());
-    for (size_t i = 0; i < count; ++i) {
-        const size_t start = i * kDeflatePartSize;
-        const size_t size = std::min(kDeflatePartSize, m_size - start);
-        if (size != std::min(kDeflatePartSize, before.m_size - start)) {
-            continue;
-        }
-        if (start + size <= knownSame || std::memcmp(m_plain.get() + start, before.m_plain.get() + start, size) == 0) {
-            m_parts[i] = before.m_parts[i];
-        }
-    }
-}
-
-std::string const* KeptDeflate::stream() const
-{
-    std::call_once(m_made, [this] {
-        ChunkRecordBuffer made;
-        if (appendDeflated(m_plain.get(), m_size, made)) {
-            m_stream.assign(made.data, made.size);
-            m_deflated = true;
-        }
-    });
-    return m_deflated ? &m_stream : nullptr;
-}
-
-namespace {
-
-// Appends the stored form of bytes deflated in parts: their size, the part size, each
-// part's stream size and the streams, from `kept` where it holds these bytes, else made
-// with the thread's compressor. False (and `out` as it was) when a stream cannot be made or
-// the bytes are too many for the table.
-bool appendParts(const char* plain, size_t plainSize, KeptDeflate const* kept, ChunkRecordBuffer& out)
-{
-    if (plainSize > 0xFFFFFFFFu) {
-        return false;
-    }
-    const size_t start = out.size;
-    const size_t count = partCountOf(plainSize, kDeflatePartSize);
-    char* table = out.extend(8 + 4 * count);
-    putU32(table, static_cast<uint32_t>(plainSize));
-    putU32(table + 4, static_cast<uint32_t>(kDeflatePartSize));
-    for (size_t i = 0; i < count; ++i) {
-        const size_t at = out.size;
-        if (kept) {
-            std::string const* stream = kept->partStream(i);
-            if (!stream) {
-                out.size = start;
-                return false;
-            }
-            out.append(stream->data(), stream->size());
-        } else {
-            const size_t offset = i * kDeflatePartSize;
-            if (!appendDeflated(plain + offset, std::min(kDeflatePartSize, plainSize - offset), out)) {
-                out.size = start;
-                return false;
-            }
-        }
-        // The buffer may have moved.
-        putU32(out.data + start + 8 + 4 * i, static_cast<uint32_t>(out.size - at));
-    }
-    return true;
-}
-
 // The record of a data chunk stored as it is (header, payload and checksum), made in one
 // step: most records of a save are such leaves. `out` is a record buffer or a container's
 // payload. False (and `out` as it was) when its payload is too large for a record.
@@ -1165,7 +1021,7 @@ void DataChunk::addRecord(DataChunk* child)
     }
     // A refused child refuses this container, as it would as a chunk of its own.
     if (child->m_writeError ||
-        !appendPlainRecord(m_payload, DataChunkType_Data, child->m_flags, child->m_id, child->m_version,
+        !appendPlainRecord(m_payload, DataChunkType_Data, child->storedFlags(), child->m_id, child->m_version,
                            child->m_payload.bytes(), child->m_payload.size())) {
         m_writeError = true;
     } else {
@@ -1205,10 +1061,10 @@ bool DataChunk::buildRecord(ChunkRecordBuffer& out)
     const size_t start = out.size;
     if (!isCompressed()) {
         if (m_type == DataChunkType_Data) {
-            return appendPlainRecord(out, getType(), m_flags, m_id, m_version, m_buffer->bytes(), m_buffer->size());
+            return appendPlainRecord(out, getType(), storedFlags(), m_id, m_version, m_buffer->bytes(), m_buffer->size());
         }
         // The payload goes straight into place behind the header.
-        appendHeader(out, getType(), m_flags, m_id, m_version);
+        appendHeader(out, getType(), storedFlags(), m_id, m_version);
         if (!appendChildRecords(out) || !finishRecord(out, start)) {
             out.size = start;
             return false;
@@ -1231,23 +1087,11 @@ bool DataChunk::buildRecord(ChunkRecordBuffer& out)
         plainSize = m_buffer->size();
     }
     // The stream goes straight into place behind the header.
-    appendHeader(out, getType(), m_flags, m_id, m_version);
-    // A kept payload not written to since (still read in place) has its streams at hand.
-    KeptDeflate const* kept =
-        m_kept && plain == m_kept->plain().data() && plainSize == m_kept->plain().size() ? m_kept.get() : nullptr;
-    bool deflated = false;
-    if (isDeflatedInParts()) {
-        deflated = appendParts(plain, plainSize, kept, out);
-    } else if (std::string const* stream = kept ? kept->stream() : nullptr) {
-        out.append(stream->data(), stream->size());
-        deflated = true;
-    } else {
-        deflated = appendDeflated(plain, plainSize, out);
-    }
-    if (!deflated) {
+    appendHeader(out, getType(), storedFlags(), m_id, m_version);
+    if (!appendDeflated(plain, plainSize, out)) {
         // Stored as it is; the node remembers that it is no longer compressed.
         setCompressed(false);
-        out.data[start + 1] = static_cast<char>(m_flags);
+        out.data[start + 1] = static_cast<char>(storedFlags());
         out.append(plain, plainSize);
     }
     if (!finishRecord(out, start)) {
@@ -1289,8 +1133,7 @@ size_t DataChunk::recordRoom() const
         // Room for the stream before it is known how much shorter it comes out.
         if (libdeflate_compressor* compressor = ThreadCodecs::get().compressor()) {
             const size_t plain = size - kHeaderSize - kChecksumSize;
-            size += isDeflatedInParts() ? partsRoom(compressor, plain)
-                                        : libdeflate_zlib_compress_bound(compressor, plain) - plain;
+            size += libdeflate_zlib_compress_bound(compressor, plain) - plain;
         }
     }
     return size;

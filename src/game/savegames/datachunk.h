@@ -7,7 +7,6 @@
 #include <cstring>
 #include <istream>
 #include <memory>
-#include <mutex>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -187,63 +186,17 @@ private:
     char m_inline[kInlineSize];
 };
 
-// Bytes of a deflated part: a payload deflated in parts (DataChunk::setDeflatedInParts) is
-// cut into pieces of this size, the last one shorter, each deflated on its own.
-constexpr size_t kDeflatePartSize = 32 * 1024;
-
-// The plain payload of a compressed data chunk together with its zlib stream, or the streams
-// of its parts, each made once, by the first thread that stores it. Chunks that store the
-// same payload share it, so that a payload saved again unchanged is not deflated again; a
-// payload that replaces an earlier one can share the parts of it whose bytes are the same
-// (shareParts), so that only the parts that changed are deflated again. Nothing else changes
-// after it is shared.
-class KeptDeflate {
-public:
-    // A copy of the bytes.
-    explicit KeptDeflate(std::string_view plain);
-    // `size` bytes not yet filled in: the maker fills them in through fill() before sharing it.
-    explicit KeptDeflate(size_t size);
-    KeptDeflate(const KeptDeflate&) = delete;
-    KeptDeflate& operator=(const KeptDeflate&) = delete;
-
-    char* fill() { return m_plain.get(); }
-    std::string_view plain() const { return std::string_view(m_plain.get(), m_size); }
-    // The zlib stream of the plain bytes; null when it cannot be made.
-    std::string const* stream() const;
-
-    // The plain bytes cut into parts of kDeflatePartSize bytes.
-    size_t partCount() const { return m_parts.size(); }
-    // The zlib stream of part `index`; null when it cannot be made.
-    std::string const* partStream(size_t index) const;
-    // Takes on the streams (made or still to be made) of the parts of `before` that hold the
-    // same bytes at the same place; the first `knownSame` bytes are known to be equal and are
-    // not compared. The maker calls it after fill() and before sharing this payload.
-    void shareParts(KeptDeflate const& before, size_t knownSame = 0);
-
-private:
-    struct Part {
-        std::once_flag made;
-        std::string stream;
-        bool deflated = false;
-    };
-
-    const std::unique_ptr<char[]> m_plain;
-    const size_t m_size;
-    mutable std::once_flag m_made;
-    mutable std::string m_stream;
-    mutable bool m_deflated = false;
-    std::vector<std::shared_ptr<Part>> m_parts;
-};
-
 class DataChunk {
 public:
     typedef std::vector<DataChunk*> Children;
     typedef Children::const_iterator const_iterator;
 
+    // The one flag chunks are written with: the payload is stored as one zlib stream.
     static constexpr uint8_t kFlagCompressed = 0x01;
-    // With kFlagCompressed: the stored payload is the plain size, the part size, the stream
-    // size of each part and the parts' zlib streams (see setDeflatedInParts).
-    static constexpr uint8_t kFlagParts = 0x02;
+    // Read only, in saves of older builds: with kFlagCompressed, the stored payload is the
+    // plain size, the part size, the stream size of each part and the parts' zlib streams.
+    // A chunk read from such a record is written in one stream again.
+    static constexpr uint8_t kFlagOldParts = 0x02;
     // Largest string writeString accepts is kMaxStringLength bytes.
     static constexpr size_t kMaxStringLength = 0xFFFF;
     static constexpr size_t kMaxChildren = 0xFFFF;
@@ -270,18 +223,10 @@ public:
         // Inline: every record of a load asks.
         return m_version <= newest || refuseVersion(newest, what, reason);
     }
+    // The flags as read (a new node: as set); records are written with bit 0 only.
     uint8_t getFlags() const { return m_flags; }
     bool isCompressed() const { return (m_flags & kFlagCompressed) != 0; }
-    // Off also turns storing in parts off.
     void setCompressed(bool compressed);
-    // Compressed, the payload cut into parts of kDeflatePartSize bytes that are deflated one
-    // by one: a kept payload (setKeptPayload) stores the streams of its parts, which it may
-    // share with the payload it replaced. Off leaves the chunk compressed in one stream.
-    bool isDeflatedInParts() const
-    {
-        return (m_flags & (kFlagCompressed | kFlagParts)) == (kFlagCompressed | kFlagParts);
-    }
-    void setDeflatedInParts(bool inParts);
 
     // Containers: appends a child and takes ownership.
     void add(DataChunk* child);
@@ -331,10 +276,6 @@ public:
     // Appends `size` bytes for the caller to fill in through the pointer, which holds until
     // the next write.
     char* writeSpace(size_t size);
-    // Replaces the payload with the plain bytes of `kept`, read in place (a write copies
-    // them first). While the payload is not written to, a compressed record of this chunk
-    // takes kept's stream (or its parts' streams) instead of deflating the payload.
-    void setKeptPayload(std::shared_ptr<KeptDeflate const> kept);
     // Consumes `size` bytes and hands them out in place until the next write; null, with
     // nothing consumed and the read error set, when fewer are left.
     const unsigned char* readSpan(size_t size);
@@ -388,6 +329,7 @@ public:
     static uint32_t checksum(const void* data, size_t size);
 
 private:
+    uint8_t storedFlags() const { return m_flags & kFlagCompressed; }
     // False, with the reason hasReadableVersion gives.
     bool refuseVersion(uint8_t newest, const char* what, std::string* reason) const;
     void assertData() const { CCAssert(m_type == DataChunkType_Data, "type == DataChunkType_Data"); }
@@ -442,8 +384,6 @@ private:
     TextStreams* textStreams();
     TextStreams* m_text;
     Children m_children;
-    // Data chunks: the shared plain bytes and stream the payload views (setKeptPayload).
-    std::shared_ptr<KeptDeflate const> m_kept;
     // Read containers: the memory their children were made in, from ::operator new. A read
     // container's m_payload holds the bytes its children's payloads are read from; a
     // container with m_recordCount holds its children's records there.

@@ -1060,105 +1060,10 @@ TEST(DataChunkWriting, ChunksMadeAndFreedOnDifferentThreadsKeepTheirOwnPlaces)
     }
 }
 
-// A compressed chunk whose payload is a kept one stores what a chunk with those bytes written
-// stores, whatever is done to it before, alone and inside a compressed container, stored once
-// or twice; the kept bytes never change, and the chunk holds them as long as it lives.
-TEST(DataChunkWriting, AKeptPayloadStoresAsItsBytesWould)
-{
-    struct Case {
-        const char* name;
-        std::function<void(DataChunk&)> change;
-    };
-    const Case cases[] = {
-        {"nothing", [](DataChunk&) {}},
-        {"a value written", [](DataChunk& c) { c.write(int32_t(7)); }},
-        {"a string written", [](DataChunk& c) { c.writeString("more"); }},
-        {"no bytes written", [](DataChunk& c) { c.writeBytes("", 0); }},
-        {"text written", [](DataChunk& c) { *c.getOutputStream() << "text"; }},
-        {"read from",
-         [](DataChunk& c) {
-             int32_t v = 0;
-             c.read(&v);
-         }},
-        {"stored uncompressed", [](DataChunk& c) { c.setCompressed(false); }},
-    };
-    for (size_t size : {size_t(0), size_t(40), size_t(5000)}) {
-        const std::string plain = mixedBytes(size);
-        for (Case const& c : cases) {
-            for (bool inContainer : {false, true}) {
-                SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(size) + " bytes" +
-                             (inContainer ? ", in a container" : ""));
-                auto made = [&](std::shared_ptr<game::KeptDeflate const> kept) {
-                    ChunkPtr chunk(new DataChunk(DataChunkType_Data, game::SaveGameData_TileMap, 1));
-                    chunk->setCompressed(true);
-                    if (kept) {
-                        chunk->setKeptPayload(std::move(kept));
-                    } else {
-                        chunk->writeBytes(plain.data(), plain.size());
-                    }
-                    c.change(*chunk);
-                    if (!inContainer) {
-                        return chunk;
-                    }
-                    ChunkPtr root(new DataChunk(DataChunkType_Container, game::SaveGameData_Root, 0));
-                    root->setCompressed(true);
-                    root->add(chunk.release());
-                    return root;
-                };
-                auto kept = std::make_shared<game::KeptDeflate const>(plain);
-                ChunkPtr withKept = made(kept);
-                // One more chunk keeps the same bytes and is stored first.
-                ChunkPtr other = made(kept);
-                const std::string otherBytes = toBytes(*other);
-                other.reset();
-                kept.reset();
-                ChunkPtr written = made(nullptr);
-                const std::string expected = toBytes(*written);
-                EXPECT_EQ(toBytes(*withKept), expected);
-                EXPECT_EQ(toBytes(*withKept), expected);
-                EXPECT_EQ(otherBytes, expected);
-                DataChunk* leaf = inContainer ? *withKept->begin() : withKept.get();
-                EXPECT_EQ(leaf->getPayload().substr(0, plain.size()), plain);
-            }
-        }
-    }
-}
-
-// Chunks on several threads at once store one kept payload, whose stream none has made yet,
-// as its bytes written into a chunk store.
-TEST(DataChunkWriting, AKeptPayloadStoredOnSeveralThreadsAtOnce)
-{
-    const std::string plain = mixedBytes(20000);
-    DataChunk written(DataChunkType_Data, game::SaveGameData_TileMap, 1);
-    written.setCompressed(true);
-    written.writeBytes(plain.data(), plain.size());
-    const std::string expected = toBytes(written);
-    for (int round = 0; round < 3; ++round) {
-        auto kept = std::make_shared<game::KeptDeflate const>(plain);
-        const int count = 4;
-        std::vector<std::string> stored(count);
-        std::vector<std::thread> threads;
-        for (int i = 0; i < count; ++i) {
-            threads.emplace_back([&stored, i, kept] {
-                DataChunk chunk(DataChunkType_Data, game::SaveGameData_TileMap, 1);
-                chunk.setCompressed(true);
-                chunk.setKeptPayload(kept);
-                chunk.toBytes(stored[static_cast<size_t>(i)]);
-            });
-        }
-        kept.reset();
-        for (std::thread& t : threads) {
-            t.join();
-        }
-        for (std::string const& bytes : stored) {
-            EXPECT_EQ(bytes, expected);
-        }
-    }
-}
-
 namespace {
 
-const size_t kPart = game::kDeflatePartSize;
+// Older builds stored the tile map in parts of this size.
+const size_t kPart = 32 * 1024;
 
 // What a zlib stream inflates to with zlib, expected to be `size` bytes.
 std::string inflatedPart(std::string const& stream, size_t size)
@@ -1189,55 +1094,35 @@ std::string partsPayload(std::string const& plain, size_t partSize)
 
 }  // namespace
 
-// A payload deflated in parts is stored as its size, the part size, the size of each part's
-// stream and the streams, each a zlib stream of its part alone; it reads back as written,
-// alone and inside a compressed container, written into the chunk or kept.
-TEST(DataChunkCompression, PayloadsInPartsAreOneZlibStreamAPart)
+// A payload an older build deflated in parts (its size, the part size, the size of each
+// part's stream and the streams, each a zlib stream of its part alone, flags 0x03) reads back,
+// alone and inside a compressed container; written again it is one zlib stream with flag bit 0
+// only.
+TEST(DataChunkCompression, PayloadsInPartsOfOlderSavesReadAndAreWrittenInOneStream)
 {
     for (size_t size : {size_t(0), size_t(1), kPart - 1, kPart, kPart + 1, 3 * kPart + 17}) {
         const std::string plain = mixedBytes(size);
-        for (bool kept : {false, true}) {
-            SCOPED_TRACE(std::to_string(size) + " bytes" + (kept ? ", kept" : ""));
-            ChunkPtr chunk(new DataChunk(DataChunkType_Data, game::SaveGameData_TileMap, 2));
-            chunk->setDeflatedInParts(true);
-            EXPECT_TRUE(chunk->isCompressed());
-            if (kept) {
-                chunk->setKeptPayload(std::make_shared<game::KeptDeflate const>(plain));
-            } else {
-                chunk->writeBytes(plain.data(), plain.size());
-            }
-            const std::string stored = toBytes(*chunk);
-            ASSERT_GE(stored.size(), 9u + 8u + 4u);
-            EXPECT_EQ(stored[1], char(DataChunk::kFlagCompressed | DataChunk::kFlagParts));
-            const std::string payload = stored.substr(9, stored.size() - 13);
-            EXPECT_EQ(payload.substr(0, 8), le32(static_cast<uint32_t>(size)) + le32(static_cast<uint32_t>(kPart)));
-            const size_t count = (size + kPart - 1) / kPart;
-            size_t streamAt = 8 + 4 * count;
-            for (size_t i = 0; i < count && streamAt <= payload.size(); ++i) {
-                const unsigned char* p = reinterpret_cast<const unsigned char*>(payload.data()) + 8 + 4 * i;
-                const size_t streamSize = p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<size_t>(p[3]) << 24);
-                const std::string part = plain.substr(i * kPart, kPart);
-                EXPECT_EQ(inflatedPart(payload.substr(streamAt, streamSize), part.size()), part) << "part " << i;
-                streamAt += streamSize;
-            }
-            EXPECT_EQ(streamAt, payload.size()) << "the streams fill the payload";
+        SCOPED_TRACE(std::to_string(size) + " bytes");
+        const std::string stored = record(0, 3, 1, 2, partsPayload(plain, kPart));
+        std::string error;
+        ChunkPtr back(DataChunk::fromBytes(stored.data(), stored.size(), &error));
+        ASSERT_TRUE(back) << error;
+        EXPECT_EQ(back->getPayload(), plain);
+        EXPECT_TRUE(back->isCompressed());
+        const std::string again = toBytes(*back);
+        ASSERT_GE(again.size(), 13u);
+        EXPECT_EQ(again[1], char(DataChunk::kFlagCompressed));
+        EXPECT_EQ(inflatedPart(again.substr(9, again.size() - 13), plain.size()), plain);
 
-            std::string error;
-            ChunkPtr back(DataChunk::fromBytes(stored.data(), stored.size(), &error));
-            ASSERT_TRUE(back) << error;
-            EXPECT_EQ(back->getPayload(), plain);
-            EXPECT_TRUE(back->isDeflatedInParts());
-            EXPECT_EQ(toBytes(*back), stored) << "stored again as read";
-
-            ChunkPtr root(new DataChunk(DataChunkType_Container, game::SaveGameData_Root, 0));
-            root->setCompressed(true);
-            root->add(chunk.release());
-            const std::string tree = toBytes(*root);
-            ChunkPtr treeBack(DataChunk::fromBytes(tree.data(), tree.size(), &error));
-            ASSERT_TRUE(treeBack) << error;
-            ASSERT_EQ(treeBack->getChildCount(), 1u);
-            EXPECT_EQ((*treeBack->begin())->getPayload(), plain);
-        }
+        ChunkPtr root(new DataChunk(DataChunkType_Container, game::SaveGameData_Root, 0));
+        root->setCompressed(true);
+        root->add(back.release());
+        const std::string tree = toBytes(*root);
+        ChunkPtr treeBack(DataChunk::fromBytes(tree.data(), tree.size(), &error));
+        ASSERT_TRUE(treeBack) << error;
+        ASSERT_EQ(treeBack->getChildCount(), 1u);
+        EXPECT_EQ((*treeBack->begin())->getPayload(), plain);
+        EXPECT_EQ((*treeBack->begin())->getFlags(), DataChunk::kFlagCompressed) << "stored with bit 0 only";
     }
     // Parts of another size, as another writer may choose them, read as well.
     const std::string plain = mixedBytes(5000);
@@ -1246,73 +1131,6 @@ TEST(DataChunkCompression, PayloadsInPartsAreOneZlibStreamAPart)
     ChunkPtr back(DataChunk::fromBytes(other.data(), other.size(), &error));
     ASSERT_TRUE(back) << error;
     EXPECT_EQ(back->getPayload(), plain);
-}
-
-// A kept payload made after another takes on the streams of the parts whose bytes are the
-// same at the same place, made before or not, and deflates the others itself; stored, it is
-// what a chunk with its bytes written stores.
-TEST(DataChunkWriting, AKeptPayloadSharesTheStreamsOfItsUnchangedParts)
-{
-    const std::string base = mixedBytes(4 * kPart + 100);
-    struct Case {
-        const char* name;
-        std::function<void(std::string&)> change;
-        std::vector<size_t> changedParts;
-    };
-    const Case cases[] = {
-        {"nothing", [](std::string&) {}, {}},
-        {"the first byte", [](std::string& b) { b[0] ^= 1; }, {0}},
-        {"the last byte", [](std::string& b) { b.back() ^= 1; }, {4}},
-        {"a byte in the middle of a part", [](std::string& b) { b[2 * kPart + 77] ^= 1; }, {2}},
-        {"the bytes either side of a part's end",
-         [](std::string& b) {
-             b[kPart - 1] ^= 1;
-             b[kPart] ^= 1;
-         },
-         {0, 1}},
-        {"a byte more at the end", [](std::string& b) { b.push_back('x'); }, {4}},
-        {"a whole part fewer", [](std::string& b) { b.resize(b.size() - 100); }, {}},
-        {"every part",
-         [](std::string& b) {
-             for (size_t at = 5; at < b.size(); at += kPart) b[at] ^= 1;
-         },
-         {0, 1, 2, 3, 4}},
-    };
-    for (Case const& c : cases) {
-        for (bool beforeMade : {true, false}) {
-            SCOPED_TRACE(std::string(c.name) + (beforeMade ? "" : ", the streams before not made yet"));
-            auto before = std::make_shared<game::KeptDeflate const>(base);
-            std::vector<std::string const*> beforeStreams;
-            if (beforeMade) {
-                for (size_t i = 0; i < before->partCount(); ++i) {
-                    beforeStreams.push_back(before->partStream(i));
-                }
-            }
-            std::string changed = base;
-            c.change(changed);
-            auto after = std::make_shared<game::KeptDeflate>(changed.size());
-            std::copy(changed.begin(), changed.end(), after->fill());
-            after->shareParts(*before);
-            if (!beforeMade) {
-                for (size_t i = 0; i < before->partCount(); ++i) {
-                    beforeStreams.push_back(before->partStream(i));
-                }
-            }
-            for (size_t i = 0; i < after->partCount(); ++i) {
-                const bool changedPart =
-                    std::find(c.changedParts.begin(), c.changedParts.end(), i) != c.changedParts.end();
-                const bool shared = i < beforeStreams.size() && after->partStream(i) == beforeStreams[i];
-                EXPECT_EQ(shared, !changedPart) << "part " << i;
-            }
-            ChunkPtr keptChunk(new DataChunk(DataChunkType_Data, game::SaveGameData_TileMap, 2));
-            keptChunk->setDeflatedInParts(true);
-            keptChunk->setKeptPayload(after);
-            ChunkPtr written(new DataChunk(DataChunkType_Data, game::SaveGameData_TileMap, 2));
-            written->setDeflatedInParts(true);
-            written->writeBytes(changed.data(), changed.size());
-            EXPECT_TRUE(toBytes(*keptChunk) == toBytes(*written)) << "the records differ";
-        }
-    }
 }
 
 // Parts that do not add up to what their table says are refused with a reason, never read

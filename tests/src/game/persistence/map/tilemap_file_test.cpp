@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "CCCommon.h"
+#include "chunk_format_check.h"
 #include "game/map/path.h"
 #include "persistence_test_support.h"
+#include "test_support.h"
 
 namespace persisttest {
 namespace {
@@ -31,27 +33,64 @@ uint8_t byteAt(DataChunk* chunk, size_t offset)
     return offset < payload.size() ? static_cast<uint8_t>(payload[offset]) : 0xEE;
 }
 
-// The planes of a saved tile map body: ground keys, subtypes and quarter heights.
-enum Plane { GroundKeys = 0, Subtypes = 1, QuarterHeights = 2 };
+// The bytes of a node record in a saved tile map body: ground key, subtype, quarter height.
+enum Field { GroundKeys = 0, Subtypes = 1, QuarterHeights = 2 };
 
-// One node's byte in a body of the 40 x 40 map (41 x 41 nodes), which lies after the size
-// in its plane.
-uint8_t nodeByte(DataChunk* chunk, Plane plane, size_t node)
+// One byte of a node's record in a body, which lies after the size.
+uint8_t nodeByte(DataChunk* chunk, Field field, size_t node)
 {
-    return byteAt(chunk, 8 + static_cast<size_t>(plane) * 41 * 41 + node);
+    return byteAt(chunk, 8 + 3 * node + static_cast<size_t>(field));
 }
 
-// The body of versions 1 and 2 (a record of three bytes a node) holding what a saved body of
-// `nodes` nodes holds.
-std::string asNodeRecords(std::string const& planes, size_t nodes)
+// The body of version 3 (older builds: the node records as three planes, the ground keys,
+// then the subtypes, then the quarter heights) holding what a body of `nodes` nodes holds.
+std::string asNodePlanes(std::string const& records, size_t nodes)
 {
-    std::string records = planes.substr(0, 8);
-    for (size_t i = 0; i < nodes; ++i) {
-        for (size_t plane = 0; plane < 3; ++plane) {
-            records += planes[8 + plane * nodes + i];
+    std::string planes = records.substr(0, 8);
+    for (size_t field = 0; field < 3; ++field) {
+        for (size_t i = 0; i < nodes; ++i) {
+            planes += records[8 + 3 * i + field];
         }
     }
-    return records + planes.substr(8 + 3 * nodes);
+    return planes + records.substr(8 + 3 * nodes);
+}
+
+std::string le32(size_t v)
+{
+    return std::string{char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char((v >> 24) & 0xFF)};
+}
+
+std::string zlibStream(std::string const& plain)
+{
+    uLongf size = compressBound(static_cast<uLong>(plain.size()));
+    std::string out(size, '\0');
+    compress(reinterpret_cast<Bytef*>(&out[0]), &size, reinterpret_cast<const Bytef*>(plain.data()),
+             static_cast<uLong>(plain.size()));
+    out.resize(size);
+    return out;
+}
+
+// A tile map record as older builds stored it: flags 0x03 and the body in parts of 32 KiB,
+// the plain size, the part size, each part's stream size and the streams; flags 0x01 and one
+// stream; or flags 0 and the body as it is.
+std::string olderTileMapRecord(int version, int flags, std::string const& body)
+{
+    std::string stored = body;
+    if (flags == 3) {
+        const size_t part = 32 * 1024;
+        std::string table = le32(body.size()) + le32(part);
+        std::string streams;
+        for (size_t at = 0; at < body.size(); at += part) {
+            const std::string z = zlibStream(body.substr(at, part));
+            table += le32(z.size());
+            streams += z;
+        }
+        stored = table + streams;
+    } else if (flags == 1) {
+        stored = zlibStream(body);
+    }
+    return std::string{0, char(flags), 1, 0, char(version)} + le32(stored.size()) + stored +
+           le32(DataChunk::checksum(stored.data(), stored.size()));
 }
 
 TEST_F(TileMapFileTest, HeightsAreStoredInQuarterUnits)
@@ -62,9 +101,9 @@ TEST_F(TileMapFileTest, HeightsAreStoredInQuarterUnits)
     grid->setHeight(2, 0, 0.125f);  // half a quarter rounds up
     std::unique_ptr<DataChunk> chunk(serializeTileMap(map));
     EXPECT_EQ(game::SaveGameData_TileMap, chunk->getId());
-    EXPECT_EQ(3, chunk->getVersion());
-    EXPECT_TRUE(chunk->isDeflatedInParts());
-    // width, height, then a byte per node in each plane: ground keys, subtypes, heights.
+    EXPECT_EQ(1, chunk->getVersion());
+    EXPECT_EQ(DataChunk::kFlagCompressed, chunk->getFlags());
+    // width, height, then a record a node: ground key, subtype, height.
     EXPECT_EQ('g', nodeByte(chunk.get(), GroundKeys, 0));
     EXPECT_EQ('g', nodeByte(chunk.get(), GroundKeys, 41 * 41 - 1));
     EXPECT_EQ(0, nodeByte(chunk.get(), Subtypes, 0));
@@ -82,9 +121,9 @@ TEST_F(TileMapFileTest, HeightsAreStoredInQuarterUnits)
     EXPECT_EQ(&grass, loaded.getConstGrid()->getNode(40, 40)->ground);
 }
 
-// The tile map body of version 1 (saves of older games: one zlib stream), of version 2
-// (deflated in parts) and of version 3 (the nodes' planes) loads as the same map whatever
-// way the chunk is stored.
+// The tile map body of version 1 (the format), of version 2 (older builds: deflated in parts)
+// and of version 3 (older builds: the nodes' planes) loads as the same map whatever way the
+// chunk is stored.
 TEST_F(TileMapFileTest, TileMapBodiesOfEveryVersionAndStorageLoad)
 {
     newGame(160);
@@ -93,34 +132,25 @@ TEST_F(TileMapFileTest, TileMapBodiesOfEveryVersionAndStorageLoad)
     map->getMutableTile(159, 159)->street = &road;
     map->getMutableTile(0, 100)->street = &path;
     std::unique_ptr<DataChunk> written(serializeTileMap(map));
-    const std::string planes = written->getPayload();
-    const std::string records = asNodeRecords(planes, 161 * 161);
+    const std::string records = written->getPayload();
+    const std::string planes = asNodePlanes(records, 161 * 161);
     struct Case {
         const char* name;
         int version;
-        bool compressed;
-        bool inParts;
+        int flags;
     };
     const Case cases[] = {
-        {"version 1 in one stream", 1, true, false}, {"version 1 stored plain", 1, false, false},
-        {"version 2 in parts", 2, true, true},       {"version 2 in one stream", 2, true, false},
-        {"version 3 in parts", 3, true, true},       {"version 3 in one stream", 3, true, false},
-        {"version 2 stored plain", 2, false, false}, {"version 3 stored plain", 3, false, false},
+        {"version 1 in one stream", 1, 1}, {"version 1 stored plain", 1, 0}, {"version 2 in parts", 2, 3},
+        {"version 2 in one stream", 2, 1}, {"version 3 in parts", 3, 3},     {"version 3 in one stream", 3, 1},
+        {"version 2 stored plain", 2, 0},  {"version 3 stored plain", 3, 0},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
-        std::unique_ptr<DataChunk> chunk(
-            new DataChunk(game::DataChunkType_Data, game::SaveGameData_TileMap, c.version));
-        chunk->setCompressed(c.compressed);
-        chunk->setDeflatedInParts(c.inParts);
-        std::string const& body = c.version < 3 ? records : planes;
-        chunk->writeBytes(body.data(), body.size());
-        std::string bytes;
-        ASSERT_TRUE(chunk->toBytes(bytes));
+        const std::string bytes = olderTileMapRecord(c.version, c.flags, c.version < 3 ? records : planes);
         std::string error;
         std::unique_ptr<DataChunk> read(DataChunk::fromBytes(bytes.data(), bytes.size(), &error));
         ASSERT_TRUE(read) << error;
-        EXPECT_EQ(read->isDeflatedInParts(), c.inParts);
+        EXPECT_EQ(read->isCompressed(), (c.flags & DataChunk::kFlagCompressed) != 0);
         TileMap loaded;
         ASSERT_TRUE(loadFrom(&loaded, read.get()));
         EXPECT_EQ(160, loaded.getWidth());
@@ -129,6 +159,61 @@ TEST_F(TileMapFileTest, TileMapBodiesOfEveryVersionAndStorageLoad)
         EXPECT_EQ(&road, loaded.getTile(159, 159)->street);
         EXPECT_EQ(&path, loaded.getTile(0, 100)->street);
         EXPECT_EQ(nullptr, loaded.getTile(1, 100)->street);
+        std::unique_ptr<DataChunk> again(serializeTileMap(&loaded));
+        EXPECT_TRUE(again->getPayload() == records) << "saved again as version 1";
+    }
+}
+
+// "map" files that older builds wrote (data/: a 100 x 100 map with grounds,
+// heights, streets, a rock and a store, its tile map of version 2 or 3, in parts of 32 KiB,
+// in one stream or stored plain) load as the map they were written from, and the next save
+// writes the map in the format: what the same map made here writes.
+TEST_F(TileMapFileTest, OlderMapFilesLoadAndAreSavedInTheFormat)
+{
+    newGame(100);
+    map->getGrid()->setGroundArea(10, 10, 8, 5, &water, 2);
+    map->getGrid()->setHeight(60, 70, 2.75f);
+    map->getGrid()->setHeight(99, 99, 63.75f);
+    map->getGrid()->setGround(3, 4, &water, 7);
+    Path line;
+    for (int x = 44; x <= 54; ++x) {
+        line.addNode(Coordinate(x, 45));
+    }
+    map->buildStreet(line, &road);
+    map->getMutableTile(48, 58)->street = &path;
+    map->addAmbientObject(50, 51, &rock);
+    ASSERT_TRUE(place(store, 56, 50));
+    std::string expected;
+    {
+        std::unique_ptr<DataChunk> tree(serializeMap(map));
+        ASSERT_TRUE(tree->toBytes(expected));
+    }
+    const std::string folder = KELMORA_TEST_DATA_DIR;
+    for (const char* form : {"v3_parts", "v3_stream", "v3_plain", "v2_parts", "v2_stream", "v2_plain"}) {
+        SCOPED_TRACE(form);
+        const std::string old = testsupport::readFile(folder + "/" + form + ".map");
+        ASSERT_FALSE(old.empty());
+        EXPECT_FALSE(chunkcheck::checkChunkFile(form, old, chunkcheck::FileKind::Map).empty())
+            << "the fixture is of an older form";
+        std::string error;
+        std::unique_ptr<DataChunk> tree(DataChunk::fromFileData(old.data(), old.size(), &error));
+        ASSERT_TRUE(tree) << error;
+        TileMap* loaded = loadIntoNewGame(tree.get());
+        ASSERT_TRUE(loaded);
+        EXPECT_EQ(&water, loaded->getConstGrid()->getNode(3, 4)->ground);
+        EXPECT_EQ(7, loaded->getConstGrid()->getNode(3, 4)->subtype);
+        EXPECT_FLOAT_EQ(63.75f, loaded->getConstGrid()->getNode(99, 99)->height);
+        EXPECT_EQ(&road, loaded->getTile(50, 45)->street);
+        EXPECT_EQ(&path, loaded->getTile(48, 58)->street);
+        EXPECT_EQ(&rock, loaded->getTile(50, 51)->ambientObject);
+        ASSERT_NE(nullptr, loaded->getTile(56, 50)->building);
+        std::string saved;
+        std::unique_ptr<DataChunk> again(serializeMap(loaded));
+        ASSERT_TRUE(again->toBytes(saved));
+        EXPECT_TRUE(saved == expected) << "saved again as the map made here";
+        const std::vector<std::string> faults =
+            chunkcheck::checkChunkFile(form, "ZKSV" + saved, chunkcheck::FileKind::Map);
+        EXPECT_TRUE(faults.empty()) << faults.front();
     }
 }
 
@@ -225,8 +310,8 @@ TEST_F(TileMapFileTest, NodeRecordsFollowEveryChangeBetweenSaves)
 
 // The map tree of a map saved, changed and saved again is the tree a save on a thread of its
 // own makes, which has no save before it; saved once more unchanged it stays the same. Each
-// change is made with and without another map saved between the two saves, on a map whose
-// tile map fits one deflated part and on one whose tile map takes four.
+// change is made with and without another map saved between the two saves, on a map of 40
+// tiles a side and on one of 160.
 TEST_F(TileMapFileTest, TheMapTreeFollowsEveryChangeBetweenSaves)
 {
     struct Case {
@@ -267,7 +352,7 @@ TEST_F(TileMapFileTest, TheMapTreeFollowsEveryChangeBetweenSaves)
          true},
         {"a height on the last node",
          [](Content& c) { c.map->getGrid()->setHeight(c.map->getWidth(), c.map->getHeight(), 1.5f); }, true},
-        {"a height whose record lies across two parts",
+        {"a height whose record lies across the 64 KiB mark",
          [](Content& c) {
              // The node record at bytes 65534 to 65536 of the payload (after the 8 bytes of
              // the size), on the large map; the middle node on the small one.
