@@ -1061,7 +1061,8 @@ bool DataChunk::buildRecord(ChunkRecordBuffer& out)
     const size_t start = out.size;
     if (!isCompressed()) {
         if (m_type == DataChunkType_Data) {
-            return appendPlainRecord(out, getType(), storedFlags(), m_id, m_version, m_buffer->bytes(), m_buffer->size());
+            return appendPlainRecord(out, getType(), storedFlags(), m_id, m_version, m_buffer->bytes(),
+                                     m_buffer->size());
         }
         // The payload goes straight into place behind the header.
         appendHeader(out, getType(), storedFlags(), m_id, m_version);
