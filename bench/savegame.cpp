@@ -12,7 +12,9 @@
 // runs; each prints the median of its interleaved repetitions, and the ratios below are made
 // of those medians only.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -152,6 +154,38 @@ double secondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// CPU seconds of the calling thread: on a loaded machine they vary far less than the wall time.
+double threadSeconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The CPU seconds an iteration of the timed part took, one entry a repetition: with a fixed
+// iteration count every call of a benchmark is one of its repetitions.
+std::map<std::string, std::vector<double>>& cpuSamples()
+{
+    static std::map<std::string, std::vector<double>> samples;
+    return samples;
+}
+
+void noteCpu(const char* name, double seconds, benchmark::State const& state)
+{
+    const double iterations = static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+    cpuSamples()[name].push_back(seconds / iterations);
+}
+
+double cpuMedian(const char* name)
+{
+    std::vector<double> all = cpuSamples()[name];
+    if (all.empty()) {
+        return 0.0;
+    }
+    std::sort(all.begin(), all.end());
+    return all[all.size() / 2];
+}
+
 // The first save of a run: the game loaded (not timed), then saved on a thread of its own,
 // which has made no compressor, buffers or chunk places yet.
 void BM_SaveFirstOfRun(benchmark::State& state)
@@ -159,13 +193,17 @@ void BM_SaveFirstOfRun(benchmark::State& state)
     for (auto _ : state) {
         std::unique_ptr<game::GameInstance> g = loadInMemory(town());
         double seconds = 0.0;
+        double cpu = 0.0;
         Saved saved;
         std::thread([&] {
             const auto start = std::chrono::steady_clock::now();
+            const double cpuStart = threadSeconds();
             saved = saveInMemory(g.get());
+            cpu = threadSeconds() - cpuStart;
             seconds = secondsSince(start);
         }).join();
         state.SetIterationTime(seconds);
+        noteCpu("first", cpu, state);
         benchmark::DoNotOptimize(saved.map.data());
         g.reset();
         cocos2d::CCPoolManager::getInstance()->pop();
@@ -178,7 +216,9 @@ void BM_SaveAfterLoad(benchmark::State& state)
     for (auto _ : state) {
         std::unique_ptr<game::GameInstance> g = loadInMemory(town());
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = threadSeconds();
         Saved saved = saveInMemory(g.get());
+        noteCpu("afterLoad", threadSeconds() - cpuStart, state);
         state.SetIterationTime(secondsSince(start));
         benchmark::DoNotOptimize(saved.map.data());
         g.reset();
@@ -191,10 +231,12 @@ void BM_SaveRepeated(benchmark::State& state)
 {
     std::unique_ptr<game::GameInstance> g = loadInMemory(town());
     saveInMemory(g.get());
+    const double cpuStart = threadSeconds();
     for (auto _ : state) {
         Saved saved = saveInMemory(g.get());
         benchmark::DoNotOptimize(saved.map.data());
     }
+    noteCpu("repeated", threadSeconds() - cpuStart, state);
     g.reset();
     cocos2d::CCPoolManager::getInstance()->pop();
 }
@@ -204,38 +246,60 @@ void BM_SaveRepeated(benchmark::State& state)
 void BM_Load(benchmark::State& state)
 {
     Saved const& saved = town();
+    double cpu = 0.0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = threadSeconds();
         std::unique_ptr<game::GameInstance> g = loadInMemory(saved);
+        cpu += threadSeconds() - cpuStart;
         state.SetIterationTime(secondsSince(start));
         g.reset();
         cocos2d::CCPoolManager::getInstance()->pop();
     }
+    noteCpu("load", cpu, state);
+}
+
+// The part of loading that is the chunk format's: the trees read from the savegame's bytes.
+void BM_ReadTrees(benchmark::State& state)
+{
+    Saved const& saved = town();
+    const double cpuStart = threadSeconds();
+    for (auto _ : state) {
+        std::unique_ptr<game::DataChunk> map(game::DataChunk::fromBytes(saved.map.data(), saved.map.size()));
+        std::unique_ptr<game::DataChunk> data(game::DataChunk::fromBytes(saved.data.data(), saved.data.size()));
+        benchmark::DoNotOptimize(map.get());
+        benchmark::DoNotOptimize(data.get());
+    }
+    noteCpu("readTrees", threadSeconds() - cpuStart, state);
 }
 
 using PackFn = void (*)(std::string const&, std::string*);
 
 template <PackFn pack>
-void BM_Compress(benchmark::State& state)
+void BM_Compress(benchmark::State& state, const char* name)
 {
     std::string packed;
+    const double cpuStart = threadSeconds();
     for (auto _ : state) {
         pack(plainBytes(), &packed);
         benchmark::DoNotOptimize(packed.data());
     }
+    noteCpu(name, threadSeconds() - cpuStart, state);
 }
 
 template <PackFn pack, PackFn unpack>
-void BM_Uncompress(benchmark::State& state)
+void BM_Uncompress(benchmark::State& state, const char* name)
 {
     std::string packed;
     pack(plainBytes(), &packed);
     std::string unpacked;
+    const double cpuStart = threadSeconds();
     for (auto _ : state) {
         unpacked.resize(plainBytes().size());
         unpack(packed, &unpacked);
         benchmark::DoNotOptimize(unpacked.data());
     }
+    noteCpu(name, threadSeconds() - cpuStart, state);
 }
 
 // Both yardsticks give back the bytes they were given; a loaded town saves as it was saved,
@@ -283,12 +347,15 @@ const bool registered = [] {
     each(benchmark::RegisterBenchmark("BM_SaveAfterLoad", BM_SaveAfterLoad), 1, true);
     each(benchmark::RegisterBenchmark("BM_SaveRepeated", BM_SaveRepeated), 10, false);
     each(benchmark::RegisterBenchmark("BM_Load", BM_Load), 3, true);
-    each(benchmark::RegisterBenchmark("BM_ZlibCompress", BM_Compress<benchzlib::pack>), 10, false);
-    each(benchmark::RegisterBenchmark("BM_ZlibUncompress", BM_Uncompress<benchzlib::pack, benchzlib::unpack>), 10,
+    each(benchmark::RegisterBenchmark("BM_ReadTrees", BM_ReadTrees), 10, false);
+    each(benchmark::RegisterBenchmark("BM_ZlibCompress", BM_Compress<benchzlib::pack>, "zlibCompress"), 10, false);
+    each(benchmark::RegisterBenchmark("BM_ZlibUncompress", BM_Uncompress<benchzlib::pack, benchzlib::unpack>,
+                                      "zlibUncompress"),
+         10, false);
+    each(benchmark::RegisterBenchmark("BM_LibdeflateCompress", BM_Compress<benchlibdeflate::pack>, "libCompress"), 10,
          false);
-    each(benchmark::RegisterBenchmark("BM_LibdeflateCompress", BM_Compress<benchlibdeflate::pack>), 10, false);
     each(benchmark::RegisterBenchmark("BM_LibdeflateUncompress",
-                                      BM_Uncompress<benchlibdeflate::pack, benchlibdeflate::unpack>),
+                                      BM_Uncompress<benchlibdeflate::pack, benchlibdeflate::unpack>, "libUncompress"),
          10, false);
     return true;
 }();
@@ -345,10 +412,34 @@ int main(int argc, char** argv)
         const char* what;
         double save;
     } saves[] = {{"first save of a run", first}, {"save after a load", afterLoad}, {"repeated save", repeated}};
+    std::printf("wall time:\n");
     for (auto const& s : saves) {
         if (s.save > 0.0 && load > 0.0 && zlib > 0.0 && libdeflate > 0.0) {
-            std::printf("%-20s %.2f ms; save + load %.2f ms = %.2f x zlib, %.2f x libdeflate\n", s.what, s.save * 1e3,
+            std::printf("  %-20s %.2f ms; save + load %.2f ms = %.2f x zlib, %.2f x libdeflate\n", s.what, s.save * 1e3,
                         (s.save + load) * 1e3, (s.save + load) / zlib, (s.save + load) / libdeflate);
+        }
+    }
+    const double zlibCpu = cpuMedian("zlibCompress") + cpuMedian("zlibUncompress");
+    const double libCpu = cpuMedian("libCompress") + cpuMedian("libUncompress");
+    const double loadCpu = cpuMedian("load");
+    const double readCpu = cpuMedian("readTrees");
+    std::printf(
+        "CPU time of the timed parts (medians of the same repetitions): zlib %.3f ms, libdeflate %.3f ms, "
+        "load %.3f ms (of which reading the trees %.3f ms)\n",
+        zlibCpu * 1e3, libCpu * 1e3, loadCpu * 1e3, readCpu * 1e3);
+    const struct {
+        const char* what;
+        const char* name;
+    } cpuSaves[] = {
+        {"first save of a run", "first"}, {"save after a load", "afterLoad"}, {"repeated save", "repeated"}};
+    for (auto const& s : cpuSaves) {
+        const double save = cpuMedian(s.name);
+        if (save > 0.0 && loadCpu > 0.0 && zlibCpu > 0.0 && libCpu > 0.0) {
+            std::printf(
+                "  %-20s %.3f ms; save + load %.3f ms = %.2f x zlib, %.2f x libdeflate; save + reading the "
+                "trees %.2f x zlib, %.2f x libdeflate\n",
+                s.what, save * 1e3, (save + loadCpu) * 1e3, (save + loadCpu) / zlibCpu, (save + loadCpu) / libCpu,
+                (save + readCpu) / zlibCpu, (save + readCpu) / libCpu);
         }
     }
     benchmark::Shutdown();

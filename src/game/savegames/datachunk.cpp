@@ -35,8 +35,6 @@ const int kDeflateLevel = 6;
 // does not fit that is tried once more with a buffer of the limit.
 const size_t kInflateStart = 1024 * 1024;
 const size_t kInflateGuess = 32;
-// A buffer this much larger than its contents is given back.
-const size_t kInflateSlack = 64 * 1024;
 // Deflate cannot expand a stream by more than about 1032:1.
 const size_t kInflateRatio = 1040;
 // Upper bound of all decompressed bytes of one tree; real files stay far below.
@@ -279,16 +277,6 @@ struct detail::ChunkRecordBuffer {
         capacity = 0;
         reserve(wanted);
     }
-    // Gives back the room beyond the contents when it is much more than they need.
-    void fit()
-    {
-        if (capacity - size > kInflateSlack) {
-            if (char* smaller = static_cast<char*>(std::realloc(data, std::max<size_t>(size, 1)))) {
-                data = smaller;
-                capacity = std::max<size_t>(size, 1);
-            }
-        }
-    }
     // Hands the buffer over; this one is empty afterwards.
     char* release()
     {
@@ -343,9 +331,23 @@ public:
         return m_decompressor;
     }
 
+    // Room to inflate into before the bytes are copied out at their size, kept between reads:
+    // a buffer of a megabyte or more made and given back for each compressed record costs
+    // more than inflating the record (measured: 1.9 ms against 0.1 ms for a town's trees).
+    ChunkRecordBuffer& inflateRoom() { return m_inflateRoom; }
+    // Gives the room back when it grew beyond what is worth keeping.
+    void trimInflateRoom()
+    {
+        if (m_inflateRoom.capacity > kKeptInflateRoom) {
+            m_inflateRoom.allocate(0);
+        }
+    }
+
 private:
     libdeflate_compressor* m_compressor = nullptr;
     libdeflate_decompressor* m_decompressor = nullptr;
+    static constexpr size_t kKeptInflateRoom = 8u * 1024 * 1024;
+    ChunkRecordBuffer m_inflateRoom;
 };
 
 }  // namespace
@@ -475,24 +477,35 @@ private:
         if (!decompressor) {
             throw std::bad_alloc();
         }
-        // The stream does not tell its inflated size: a generous first buffer, then the limit.
-        size_t capacity = std::min(std::max(kInflateStart, srcSize * kInflateGuess), limit);
+        // The stream does not tell its inflated size: a generous first buffer (the thread's
+        // room), then the limit; the bytes are copied out at their size.
+        ThreadCodecs& codecs = ThreadCodecs::get();
+        ChunkRecordBuffer& room = codecs.inflateRoom();
+        size_t capacity = std::min(std::max({kInflateStart, srcSize * kInflateGuess, room.capacity}), limit);
         for (;;) {
-            out.allocate(capacity);
+            if (room.capacity < capacity) {
+                room.allocate(capacity);
+            }
             size_t produced = 0;
             const libdeflate_result rc =
-                libdeflate_zlib_decompress(decompressor, src, srcSize, out.data, capacity, &produced);
+                libdeflate_zlib_decompress(decompressor, src, srcSize, room.data, capacity, &produced);
             if (rc == LIBDEFLATE_SUCCESS) {
+                out.allocate(std::max<size_t>(produced, 1));
+                if (produced > 0) {
+                    std::memcpy(out.data, room.data, produced);
+                }
                 out.size = produced;
-                out.fit();
                 m_budget -= produced;
+                codecs.trimInflateRoom();
                 return true;
             }
             if (rc != LIBDEFLATE_INSUFFICIENT_SPACE) {
+                codecs.trimInflateRoom();
                 fail("payload of chunk " + std::to_string(id) + " does not decompress");
                 return false;
             }
             if (capacity >= limit) {
+                codecs.trimInflateRoom();
                 fail("payload of chunk " + std::to_string(id) + " inflates beyond the limit");
                 return false;
             }
