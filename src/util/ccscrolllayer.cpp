@@ -18,6 +18,7 @@
 #include "CCSpriteFrameCache.h"
 #include "CCTouch.h"
 #include "CCTouchDispatcher.h"
+#include "CCTouchHandler.h"
 #include "util/touchtakeover.h"
 #include "zkutil/engine/actions.h"
 #include "zkutil/rand.h"
@@ -389,6 +390,19 @@ void CCScrollLayer::ccTouchMoved(CCTouch* touch, CCEvent* event)
         motionY.drag(p.y - lastTouch.y);
     }
     lastTouch = p;
+}
+
+void CCScrollLayer::claimTouch(CCTouch* touch)
+{
+    auto* handler = dynamic_cast<CCTargetedTouchHandler*>(CCTouchDispatcher::sharedDispatcher()->findHandler(this));
+    if (!handler || !touch) {
+        return;
+    }
+    if (handler->getClaimedTouches()->containsObject(touch)) {
+        CCLog("CCScrollLayer#claimTouch: touch is already claimed!");
+        return;
+    }
+    handler->getClaimedTouches()->addObject(touch);
 }
 
 void CCScrollLayer::ccTouchEnded(CCTouch*, CCEvent*)

@@ -62,6 +62,9 @@ public:
     cocos2d::CCPoint getVelocity() const { return cocos2d::CCPoint(motionX.velocity(), motionY.velocity()); }
     bool isTouching() const { return touching; }
     bool isClaimed() const { return claimed; }
+    // The layer's own handler in the touch dispatcher takes the touch as claimed (the events
+    // of its moves and end come here); one already claimed is logged and left as it is.
+    void claimTouch(cocos2d::CCTouch* touch);
 
     void runActionOnItems(cocos2d::CCFiniteTimeAction* action);
     // Item k (from the first child, or from the last with reverse) waits delay x k seconds.

@@ -151,19 +151,19 @@ CCNode* showWishEffect(eco::Satisfaction* satisfaction, float value, std::string
     return effect;
 }
 
-CCSprite* playBuildingFinishedEffect(map::Building* building)
+CCNode* playBuildingFinishedEffect(map::Building* building)
 {
     CCSprite* cloud = playCloud(building, "build_cloud_0");
     audio::gameSounds.playUiSound("sfx_playeractions_building_finished", 1.0f);
     return cloud;
 }
 
-CCSprite* playDestructionEffect(map::Building* building)
+CCNode* playDestructionEffect(map::Building* building)
 {
     return playCloud(building, "destruction_cloud_0");
 }
 
-CCSprite* playRepairEffect(map::Building* building)
+CCNode* playRepairEffect(map::Building* building)
 {
     return playCloud(building, "repair_fx_0");
 }

@@ -42,9 +42,9 @@ cocos2d::CCNode* showWishEffect(eco::Satisfaction* satisfaction, float value, st
                                 map::MapObject* object, float duration);
 
 // Clouds above the footprint; null when not played.
-cocos2d::CCSprite* playBuildingFinishedEffect(map::Building* building);
-cocos2d::CCSprite* playDestructionEffect(map::Building* building);
-cocos2d::CCSprite* playRepairEffect(map::Building* building);
+cocos2d::CCNode* playBuildingFinishedEffect(map::Building* building);
+cocos2d::CCNode* playDestructionEffect(map::Building* building);
+cocos2d::CCNode* playRepairEffect(map::Building* building);
 
 }  // namespace drawables
 }  // namespace game

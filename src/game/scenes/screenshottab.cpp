@@ -173,7 +173,17 @@ void ScreenshotTab::showSite(int siteID)
     pictures.clear();
     itemScreenshots.clear();
     showSiteWithin(siteID);
+    loadNextImage();
+}
+
+void ScreenshotTab::loadNextImage()
+{
     pictures.loadNext();
+}
+
+void ScreenshotTab::processLoadedImages()
+{
+    pictures.deliver([this](std::string const& name, CCSprite* sprite) { placeScreenshot(name, sprite); });
 }
 
 void ScreenshotTab::onSiteShown(int siteID)
@@ -245,7 +255,7 @@ void ScreenshotTab::onExit()
 
 void ScreenshotTab::update(ccTime)
 {
-    pictures.deliver([this](std::string const& name, CCSprite* sprite) { placeScreenshot(name, sprite); });
+    processLoadedImages();
 }
 
 void ScreenshotTab::placeScreenshot(std::string const& path, CCNode* sprite)

@@ -45,6 +45,10 @@ public:
     void onExit() override;
     bool handleBackKey() override;
     void update(cocos2d::ccTime dt) override;
+    // Starts the load of the first waiting picture, if any (one load at a time).
+    void loadNextImage();
+    // Places the pictures that came in, then starts the next load.
+    void processLoadedImages();
 
     void rebuildPages();
     void onPictureTouched(cocos2d::CCObject* sender);

@@ -1,4 +1,5 @@
 #pragma once
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,5 +23,14 @@ public:
     static int split(const std::string& text, const std::string& separator, std::vector<std::string>& out,
                      bool keepEmpty);
 };
+
+// The text a stream writes for the value: the decimal text of an integer.
+template <class T>
+std::string toString(T const& value)
+{
+    std::ostringstream out;
+    out << value;
+    return out.str();
+}
 
 }  // namespace zkutil

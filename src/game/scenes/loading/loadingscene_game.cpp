@@ -107,11 +107,14 @@ void LoadingSceneGame::initLoadingLists()
     for (const char* f : kAmbientLoop) sounds.emplace_back("ambientloop", f);
 }
 
-bool LoadingSceneGame::readSaveGame(SaveGame* saveGame, GameInstance* game)
+GameInstance* LoadingSceneGame::threadfunc_readSaveGame(ReadSaveGameArgs* args)
 {
+    SaveGame* saveGame = args->saveGame;
+    GameInstance* game = args->game;
+    delete args;
     const bool ok = game::finishOpeningGame(*game, *saveGame);
     delete saveGame;
-    return ok;
+    return ok ? game : nullptr;
 }
 
 void* LoadingSceneGame::threadfunc_buildTileFrames(LoadingThreadArgs* args)
@@ -210,7 +213,7 @@ bool LoadingSceneGame::step()
         CCAssert(saveGame, "savegame");
         SaveGame* save = saveGame;
         saveGame = nullptr;
-        if (!readSaveGame(save, game)) {
+        if (!threadfunc_readSaveGame(new ReadSaveGameArgs{this, save, game})) {
             fail();
             break;
         }

@@ -54,9 +54,16 @@ public:
     void initLoadingLists() override;
     void update(cocos2d::ccTime dt) override;
 
+    // What a savegame is read with (none owned by the record).
+    struct ReadSaveGameArgs {
+        LoadingSceneGame* scene;
+        game::SaveGame* saveGame;
+        game::GameInstance* game;
+    };
     // Reads the map, content and quests into the game; a scenario's map gets its animals and
-    // the game starts as new. Deletes the savegame. False when the savegame is refused.
-    static bool readSaveGame(game::SaveGame* saveGame, game::GameInstance* game);
+    // the game starts as new. Runs on the main thread. Deletes the savegame and the record.
+    // The game, or null when the savegame is refused.
+    static game::GameInstance* threadfunc_readSaveGame(ReadSaveGameArgs* args);
     // The worker: a table of width x height tile frames of the game's map, from the shared
     // builder. Its argument is the game.
     static void* threadfunc_buildTileFrames(LoadingThreadArgs* args);

@@ -103,7 +103,7 @@ HudLayer::~HudLayer()
     CC_SAFE_RELEASE(townNameField);
 }
 
-HudLayer* HudLayer::create(MapScene* scene)
+HudLayer* HudLayer::node(MapScene* scene)
 {
     HudLayer* hud = new HudLayer();
     hud->mapScene = scene;

@@ -101,7 +101,7 @@ public:
     ~HudLayer() override;
 
     // Autoreleased, or null.
-    static HudLayer* create(MapScene* scene);
+    static HudLayer* node(MapScene* scene);
     using UiStack::init;
     bool init() override;
 

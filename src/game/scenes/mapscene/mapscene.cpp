@@ -110,7 +110,7 @@ bool MapScene::init(GameInstance* game_, TileFrame const** tileFrames)
     audio::gameSounds.restartAmbientPause();
 
     setState(State_Normal);
-    hud = HudLayer::create(this);
+    hud = HudLayer::node(this);
     hud->retain();
     addChild(hud, 100);
     RenderSwitchNode::setRenderMask(0);

@@ -60,6 +60,8 @@ public:
     int countSparkles() const { return sparkles; }
     void animate(float dt);
     TileMapBatchNode* getGroundBatch();
+    // The ground batch that draws pieces of that sheet: one batch serves both sheets.
+    TileMapBatchNode* getGroundBatch(cocos2d::CCTexture2D* texture) { return getGroundBatch(); }
     TileMapBatchNode* getStreetBatch();
     // Pieces held (tests and benchmarks).
     int countGroundPieces() const;

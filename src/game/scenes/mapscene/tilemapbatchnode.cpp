@@ -194,8 +194,13 @@ TileQuad TileMapBatchNode::quadFor(CCSpriteFrame* picture, CCPoint const& p)
     sprite->setScale(kTileArtScale);
     sprite->setPosition(p);
     sprite->updateTransform();
-    ccV3F_C4B_T2F_Quad const& q = sprite->getQuad();
-    const bool second = infoIt->second.index == 1;
+    return quadFromCC(sprite->getQuad(), infoIt->second.index);
+}
+
+TileQuad TileMapBatchNode::quadFromCC(ccV3F_C4B_T2F_Quad const& quad, int textureIndex)
+{
+    CCAssert(textureIndex == 0 || textureIndex == 1, "texture index 0 or 1");
+    const bool second = textureIndex == 1;
     auto vertex = [second](ccV3F_C4B_T2F const& c) {
         TileVertex v{c.vertices.x, c.vertices.y, 0, 0, 0, 0};
         (second ? v.u1 : v.u0) = c.texCoords.u;
@@ -203,10 +208,10 @@ TileQuad TileMapBatchNode::quadFor(CCSpriteFrame* picture, CCPoint const& p)
         return v;
     };
     TileQuad out;
-    out.v[0] = vertex(q.bl);
-    out.v[1] = vertex(q.br);
-    out.v[2] = vertex(q.tl);
-    out.v[3] = vertex(q.tr);
+    out.v[0] = vertex(quad.bl);
+    out.v[1] = vertex(quad.br);
+    out.v[2] = vertex(quad.tl);
+    out.v[3] = vertex(quad.tr);
     return out;
 }
 
@@ -247,6 +252,11 @@ void TileMapBatchNode::markChanged(int quad)
         changedLast = std::max(changedLast, quad);
     }
     clean = false;
+}
+
+void TileMapBatchNode::addTileFrame(TileFrame* frame, map::TileMap*, CCPoint const& p, int zOrder)
+{
+    addTileFrame(frame, p, zOrder);
 }
 
 void TileMapBatchNode::addTileFrame(TileFrame* frame, CCPoint const& p, int)

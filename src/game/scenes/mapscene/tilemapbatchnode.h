@@ -23,6 +23,9 @@ class CCTexture2D;
 }  // namespace cocos2d
 
 namespace game {
+namespace map {
+class TileMap;
+}
 namespace scenes {
 namespace mapscene {
 
@@ -73,6 +76,11 @@ public:
     void setQuadCache(TileQuadCache* cache) { quadCache = cache; }
     // The frame's first picture with its bottom centre at p (points); quads draw in the order added.
     void addTileFrame(TileFrame* frame, cocos2d::CCPoint const& p, int zOrder);
+    // The same; the map does not change what is drawn.
+    void addTileFrame(TileFrame* frame, map::TileMap* map, cocos2d::CCPoint const& p, int zOrder);
+    // An engine quad as a piece of the sheet of that index (0 or 1): x and y of its corners,
+    // their texture coordinates in that sheet's unit and (0, 0) in the other's.
+    static TileQuad quadFromCC(cocos2d::ccV3F_C4B_T2F_Quad const& quad, int textureIndex);
     void clear();
     // Inactive batches give their GL buffers back.
     void setActive(bool active);

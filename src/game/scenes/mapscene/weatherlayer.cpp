@@ -34,9 +34,9 @@ int maximumFor(float intensity)
 
 // ---- particle ----
 
-WeatherParticle* WeatherParticle::create(WeatherLayer* layer, const char* frameName)
+WeatherParticle* WeatherParticle::create(WeatherLayer* layer, std::string const& frameName)
 {
-    CCSpriteFrame* frame = CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(frameName);
+    CCSpriteFrame* frame = CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(frameName.c_str());
     if (!frame) {
         return nullptr;
     }

@@ -2,6 +2,7 @@
 // Snow over the map while the winter theme is active: particles of their own depth, fall
 // speed and gusting wind, a common wind and a varying intensity, kept in a rectangle around
 // the window centre and shifted with parallax when the camera moves.
+#include <string>
 #include <vector>
 
 #include "CCNode.h"
@@ -26,7 +27,7 @@ struct Vec3 {
 class WeatherParticle : public cocos2d::CCSprite {
 public:
     // Autoreleased, or null without the frame.
-    static WeatherParticle* create(WeatherLayer* layer, const char* frameName);
+    static WeatherParticle* create(WeatherLayer* layer, std::string const& frameName);
     using cocos2d::CCSprite::init;
     void init(Vec3 const& baseVelocity, Vec3 const& windAmplitude);
     void update(cocos2d::ccTime dt) override;

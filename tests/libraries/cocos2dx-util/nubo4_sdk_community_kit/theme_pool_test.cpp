@@ -9,6 +9,7 @@
 #include <set>
 #include <thread>
 
+#include "CCMutableDictionary.h"
 #include "CCImage.h"
 #include "CCString.h"
 #include "community_client_support.h"
@@ -127,6 +128,25 @@ TEST_F(ThemeTest, ColoursAndLayoutReadNumbersAndTreatTheRestAsMissing)
     EXPECT_EQ(theme->left_menu_width(), 0);
     EXPECT_EQ(theme->player_cols(), 0);
     EXPECT_EQ(theme->container_height(), 0);
+}
+
+TEST_F(ThemeTest, ARolesFileReadsAsItsDictionaryAndAMissingOneAsNull)
+{
+    writeConfig("phone", "layout", {{"right_container_width", "<integer>400</integer>"}});
+    writeText(res->file("nubo4_community.bundle/QPTheme/config/phone/color_property.plist"), "not a property list");
+    struct Case {
+        const char* role;
+        bool exists;
+        unsigned entries;
+    };
+    for (Case const& c : {Case{"layout", true, 1}, Case{"fontsize", false, 0}, Case{"color", true, 0}}) {
+        SCOPED_TRACE(c.role);
+        cocos2d::CCDictionary* file = QPUIProperty::forConfigFileName(c.role);
+        ASSERT_EQ(file != nullptr, c.exists);
+        if (file) {
+            EXPECT_EQ(file->count(), c.entries);
+        }
+    }
 }
 
 TEST_F(ThemeTest, MissingFilesTabletsAndANewThemeAfterTheOldOneWent)

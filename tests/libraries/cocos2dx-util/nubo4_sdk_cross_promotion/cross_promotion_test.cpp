@@ -348,6 +348,15 @@ TEST_F(CrossPromotionTest, TheMoreGamesRequestOnThePublisherServer)
     EXPECT_EQ(nullptr, helper->parseResponse(200, nubo4test::SdkTest::parse(R"({"games": []})")));
     EXPECT_EQ(nullptr, helper->parseResponse(200, nubo4test::SdkTest::parse(R"({"games": "x"})")));
     EXPECT_EQ(nullptr, helper->parseResponse(201, nubo4test::SdkTest::parse(seed.moreGames)));
+
+    // A request starts from no parameters; its loader reports to the helper and hands the
+    // result to the receiver.
+    EXPECT_TRUE(nubo4::Nubo4GameHelper::generatePublicParams().empty());
+    nubo4::Nubo4HttpLoader* loader = helper->createHttpLoader(201, moreGames);
+    EXPECT_EQ(201, loader->loaderId());
+    EXPECT_EQ(static_cast<cocos2d::CCObject*>(helper), loader->delegate());
+    EXPECT_EQ(static_cast<cocos2d::CCObject*>(moreGames), loader->appDelegate());
+    loader->release();
 }
 
 TEST_F(CrossPromotionTest, ThePresentGateAndTheClickInfoKeepTheTokenOutOfTheLog)

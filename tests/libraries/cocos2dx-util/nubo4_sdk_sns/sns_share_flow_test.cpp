@@ -3,6 +3,8 @@
 // the counter, mentions from the friend picker with the friend pages and their cache, the
 // follow request, failures and their alerts, and what is left behind when a share ends
 // without a result.
+#include <functional>
+#include <map>
 #include <mutex>
 
 #include "nubo4/nubo4_sns_auth_view.h"
@@ -442,6 +444,36 @@ TEST_F(ShareFlowTest, TheFollowBoxAddsTheFollowRequestOnlyWhileChecked)
     ASSERT_TRUE(qzone);
     EXPECT_FALSE(qzone->followBox());
     EXPECT_FALSE(qzone->button(Nubo4WBShareView::kTagMention));
+}
+
+TEST_F(ShareFlowTest, TheFollowAccountKeepsWhatIsGivenAndADescriptionAloneRecordsNothing)
+{
+    Nubo4SnsUI* ui = Nubo4SnsUI::defaultInstance();
+    struct Step {
+        const char* name;
+        std::function<void()> call;
+        std::map<std::string, std::string> uid, description;
+    };
+    const Step steps[] = {
+        {"both",
+         [ui] { ui->setFollowAccount("sina_weibo", std::string("42"), std::string("Follow us")); },
+         {{"sina_weibo", "42"}},
+         {{"sina_weibo", "Follow us"}}},
+        {"uid only",
+         [ui] { ui->setFollowAccount("sina_weibo", std::string("43"), std::nullopt); },
+         {{"sina_weibo", "43"}},
+         {{"sina_weibo", "Follow us"}}},
+        {"description without an account",
+         [ui] { ui->setFollowAccount("sina_weibo", std::string("Other")); },
+         {{"sina_weibo", "43"}},
+         {{"sina_weibo", "Follow us"}}},
+    };
+    for (Step const& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.call();
+        EXPECT_EQ(ui->followUid(), step.uid);
+        EXPECT_EQ(ui->followDescription(), step.description);
+    }
 }
 
 TEST_F(ShareFlowTest, AnExpiredTokenOpensThePageAndOtherFailuresShowTheFailedAlert)

@@ -71,3 +71,12 @@ TEST(StrUtilTest, SplitTable)
         EXPECT_EQ(out, expected) << c.text << " sep " << c.sep << " keepEmpty " << c.keepEmpty;
     }
 }
+
+TEST(StrUtilTest, IntegersToDecimalText)
+{
+    const std::pair<int, const char*> cases[] = {
+        {0, "0"}, {7, "7"}, {-12, "-12"}, {2147483647, "2147483647"}, {-2147483647 - 1, "-2147483648"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(zkutil::toString<int>(c.first), c.second);
+    }
+}

@@ -287,10 +287,23 @@ TEST_F(BuildingDrawableTest, TheFinishedCloudRisesAboveTheFootprintWithItsSound)
     advance(1.0);
     EXPECT_EQ(before, layer->getChildrenCount()) << "the cloud removes itself";
 
+    // Each effect gives the cloud it added beside the building, which removes itself.
+    using Play = CCNode* (*)(Building*);
+    for (Play play : {&playBuildingFinishedEffect, &playDestructionEffect, &playRepairEffect}) {
+        CCNode* node = play(b);
+        ASSERT_NE(nullptr, node);
+        EXPECT_EQ(layer, node->getParent());
+        EXPECT_EQ(before + 1, layer->getChildrenCount());
+        advance(3.0);
+        EXPECT_EQ(before, layer->getChildrenCount());
+    }
+    takeSounds();
+
     // Torn down outside the scene graph: no cloud, no crash.
     Building* loose = wide.createInstance();
     EXPECT_EQ(nullptr, playDestructionEffect(loose));
     EXPECT_EQ(nullptr, playBuildingFinishedEffect(loose));
+    EXPECT_EQ(nullptr, playRepairEffect(loose));
     delete loose;
 }
 

@@ -174,6 +174,30 @@ TEST_F(ScreenshotTabTest, PicturesReplaceTheHourglassesAndOpenInThreeSteps)
     EXPECT_TRUE(stack->getUiStates().empty());
 }
 
+TEST_F(ScreenshotTabTest, PicturesComeInOneLoadAtATimeWhenTheLoadedOnesArePlaced)
+{
+    shot("20240103.jpg", 220, 30, 30);
+    shot("20240102.jpg", 30, 220, 30);
+    ScreenshotTab* tab = openTab();
+    ASSERT_EQ(tab->getItems().size(), 2u);
+    auto placed = [tab] {
+        int n = 0;
+        for (auto const& entry : tab->getItems()) n += entry.first->getIsEnabled() ? 1 : 0;
+        return n;
+    };
+    // No frame runs here: only the named steps load and place.
+    for (int round = 0; round < 2 && placed() < 2; ++round) {
+        ImageInbox::waitForLoaders();
+        tab->processLoadedImages();
+    }
+    ImageInbox::waitForLoaders();
+    tab->processLoadedImages();
+    EXPECT_EQ(placed(), 2);
+    // Nothing waits: no load starts.
+    tab->loadNextImage();
+    EXPECT_EQ(ImageInbox::runningLoaders(), 0);
+}
+
 TEST_F(ScreenshotTabTest, TheAlbumGetsThePictureAndAQuestionSaysSo)
 {
     auto owned = std::make_unique<KeepingAlbum>();

@@ -131,6 +131,36 @@ TEST_F(ScrollLayerTest, ATapOrAShortDragPressesAButtonAThirtyPointDragScrollsIns
     EXPECT_GT(list->getContainer()->getPosition().y, before + 40) << "the list followed the finger up";
 }
 
+TEST_F(ScrollLayerTest, ClaimingATouchTwiceIsLoggedOnceAndALayerOffTheSceneClaimsNothing)
+{
+    CCScrollLayer* list = addList();
+    // Begun outside the view: the layer's handler did not claim it.
+    touches.began(2, 5, 5);
+    frame(0.02);
+    CCTouch* touch = touches.touch(2);
+    struct Case {
+        const char* name;
+        bool inScene;
+        bool logged;
+    };
+    const Case cases[] = {{"first claim", true, false}, {"claimed again", true, true}, {"off the scene", false, false}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.inScene) list->removeFromParentAndCleanup(true);
+        testsupport::LogCapture log;
+        if (!c.inScene) {
+            CCScrollLayer* loose =
+                CCScrollLayer::create(200, 200, CCScrollLayer::kVertical, false, 10, std::vector<CCNode*>());
+            loose->claimTouch(touch);
+        } else {
+            list->claimTouch(touch);
+        }
+        EXPECT_EQ(log.contains("CCScrollLayer#claimTouch: touch is already claimed!"), c.logged);
+    }
+    touches.ended(2);
+    frame(0.02);
+}
+
 TEST_F(ScrollLayerTest, TheListStopsAtItsEndsAndTheThumbShowsWhere)
 {
     CCScrollLayer* list = addList();

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <map>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "game/buttonhandler.h"
 #include "game/drawables/buildingdrawable.h"
 #include "game/map/pathfinder.h"
+#include "game/open_game.h"
 #include "game/map/unit.h"
 #include "game/scenes/bookmenu.h"
 #include "game/scenes/loading/loadingscene_themeswitch.h"
@@ -263,6 +265,46 @@ TEST_F(LoadingTest, TheLastGamesButtonHighlightsGoWhenTheSaveGameIsRead)
     EXPECT_FALSE(game::buttonHandler.isHighlighted("building_lumberjack"));
     game::buttonHandler.clearHighlights();
     game::buttonHandler.clearPersistentHighlights();
+}
+
+TEST_F(LoadingTest, ReadingASaveGameGivesTheGameOrNullAndDeletesTheSaveGame)
+{
+    struct Case {
+        const char* name;
+        bool scenarioMap;  // else slot 5 of a saved town
+        bool brokenMap;
+        bool read;
+    };
+    const Case cases[] = {{"scenario", true, false, true},
+                          {"saved town", false, false, true},
+                          {"saved town with a broken map", false, true, false}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        game::SaveGame* save = nullptr;
+        if (c.scenarioMap) {
+            save = scenario("sandbox_coast.tmm");
+        } else {
+            saveTown(5);
+            std::vector<game::SaveGame*> saves = game::SaveGame::getAvailableSaveGames(game::SaveGameType_Slot, true);
+            ASSERT_EQ(saves.size(), 1u);
+            save = saves[0];
+            if (c.brokenMap) {
+                std::ofstream(save->getStoragePath() + "map", std::ios::binary | std::ios::trunc) << "no chunks";
+            }
+        }
+        ASSERT_NE(save, nullptr);
+        std::unique_ptr<game::GameInstance> g = game::beginOpeningGame(*save);
+        ASSERT_NE(g, nullptr);
+        // The record and the savegame are the reader's to delete (the sanitizer sees a leak).
+        game::GameInstance* read =
+            LoadingSceneGame::threadfunc_readSaveGame(new LoadingSceneGame::ReadSaveGameArgs{nullptr, save, g.get()});
+        EXPECT_EQ(read, c.read ? g.get() : nullptr);
+        if (read) {
+            EXPECT_EQ(read->getIsNewGame(), c.scenarioMap);
+            EXPECT_EQ(animalsOn(read) > 0, c.scenarioMap);
+        }
+        g.reset();
+    }
 }
 
 TEST_F(LoadingTest, ADamagedSaveGameLeadsBackToTheMenuWithANoticeAndKeepsItsFiles)

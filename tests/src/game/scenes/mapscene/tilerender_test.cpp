@@ -290,6 +290,63 @@ TEST_F(MapSceneTest, AnAnimationStepUploadsOnlyItsQuad)
     EXPECT_FALSE(batch->hasBuffers());
 }
 
+TEST(TileQuadFromEngineQuad, CornersInOrderAndCoordinatesInTheSheetsUnit)
+{
+    ccV3F_C4B_T2F_Quad engine{};
+    // Corners as the engine orders them: top left, bottom left, top right, bottom right.
+    auto corner = [](ccV3F_C4B_T2F& c, float x, float y, float u, float v) {
+        c.vertices = ccVertex3F{x, y, 7};
+        c.texCoords = ccTex2F{u, v};
+    };
+    corner(engine.tl, 0, 20, 0.1f, 0.2f);
+    corner(engine.bl, 0, 0, 0.1f, 0.6f);
+    corner(engine.tr, 40, 20, 0.5f, 0.2f);
+    corner(engine.br, 40, 0, 0.5f, 0.6f);
+    struct Corner {
+        float x, y, u, v;
+    };
+    // Bottom left, bottom right, top left, top right.
+    const Corner expected[4] = {{0, 0, 0.1f, 0.6f}, {40, 0, 0.5f, 0.6f}, {0, 20, 0.1f, 0.2f}, {40, 20, 0.5f, 0.2f}};
+    for (int index : {0, 1}) {
+        SCOPED_TRACE(index);
+        const game::scenes::mapscene::TileQuad q = TileMapBatchNode::quadFromCC(engine, index);
+        for (int i = 0; i < 4; ++i) {
+            game::scenes::mapscene::TileVertex const& v = q.v[i];
+            EXPECT_EQ(expected[i].x, v.x);
+            EXPECT_EQ(expected[i].y, v.y);
+            EXPECT_EQ(expected[i].u, index == 0 ? v.u0 : v.u1);
+            EXPECT_EQ(expected[i].v, index == 0 ? v.v0 : v.v1);
+            EXPECT_EQ(0.0f, index == 0 ? v.u1 : v.u0);
+            EXPECT_EQ(0.0f, index == 0 ? v.v1 : v.v0);
+        }
+    }
+}
+
+TEST_F(MapSceneTest, TheGroundBatchOfASheetAndPiecesAddedWithTheMap)
+{
+    game::GameInstance* g = newGame(40, 40);
+    show(g);
+    SuperTile* tile = layer->getSuperTileFor(20, 20);
+    ASSERT_TRUE(tile);
+    CCSpriteFrame* a = CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName("tile_1x1_g_0_0_00.png");
+    ASSERT_TRUE(a);
+    // One ground batch serves both sheets.
+    EXPECT_EQ(tile->getGroundBatch(), tile->getGroundBatch(a->getTexture()));
+    EXPECT_EQ(tile->getGroundBatch(), tile->getGroundBatch(nullptr));
+
+    TileFrame still;
+    still.setSpriteFrame(0, a);
+    TileMapBatchNode* withMap = TileMapBatchNode::create({a->getTexture()}, 4);
+    TileMapBatchNode* without = TileMapBatchNode::create({a->getTexture()}, 4);
+    withMap->addTileFrame(&still, g->getTileMap(), CCPoint(30, 50), 3);
+    without->addTileFrame(&still, CCPoint(30, 50), 3);
+    ASSERT_EQ(1, withMap->getQuadCount());
+    ASSERT_EQ(1, without->getQuadCount());
+    EXPECT_EQ(0,
+              std::memcmp(&withMap->getQuads()[0], &without->getQuads()[0], sizeof(game::scenes::mapscene::TileQuad)));
+    EXPECT_EQ(withMap->getVertices().size(), without->getVertices().size());
+}
+
 }  // namespace
 }  // namespace maptest
 

@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "CCSpriteFrameCache.h"
 #include "game/scenes/mapscene/weatherlayer.h"
 #include "mapscene_test_support.h"
 
@@ -23,6 +24,29 @@ TEST_F(MapSceneTest, NoSnowInSummer)
     EXPECT_FALSE(weather->isEnabled());
     EXPECT_TRUE(weather->getParticles().empty());
     EXPECT_EQ(nullptr, weather->spawnNewParticle());
+}
+
+TEST_F(MapSceneTest, AParticleIsMadeOfANamedFrameOnly)
+{
+    game::GameInstance* g = newGame(40, 40);
+    g->setTheme(&kelmora::themes::winter);
+    show(g);
+    WeatherLayer* weather = layer->getWeatherLayer();
+    struct Case {
+        std::string frame;
+        bool made;
+    };
+    for (Case const& c : {Case{"snowflake.png", true}, Case{"no_such_flake.png", false}, Case{"", false}}) {
+        SCOPED_TRACE(c.frame);
+        WeatherParticle* p = WeatherParticle::create(weather, c.frame);
+        EXPECT_EQ(p != nullptr, c.made);
+        if (p) {
+            EXPECT_TRUE(
+                p->isFrameDisplayed(CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(c.frame.c_str())));
+        }
+    }
+    // The names asked for on purpose are no missing art.
+    CCSpriteFrameCache::clearMissingFrameNames();
 }
 
 TEST_F(MapSceneTest, WinterSnowNeverPassesSeventyFiveFlakes)

@@ -68,7 +68,7 @@ QPView* QPView::shareQPView()
 {
     std::lock_guard<std::mutex> lock(g_sharedLock);
     if (!g_shared) {
-        g_shared = initWithOrientation(12, 0.5f, 31);
+        g_shared = initWithOrientation(12, 0.5f, 31, vk::Rect());
         g_shared->setClipsToBounds(true);
         g_shared->setTag(kQPViewTag);
         g_shared->setHidden(false);
@@ -138,7 +138,7 @@ QPView::~QPView()
     if (QPImagePool* pool = QPImagePool::currentImagePool()) pool->cancelQueue();
 }
 
-QPView* QPView::initWithOrientation(int orientation, float position, int feature)
+QPView* QPView::initWithOrientation(int orientation, float position, int feature, const vk::Rect&)
 {
     registerCommunityPages();
     auto* panel = new QPView();

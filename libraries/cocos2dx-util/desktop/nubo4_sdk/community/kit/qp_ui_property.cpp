@@ -54,14 +54,6 @@ std::optional<int> integerFromText(const std::string& raw)
     return static_cast<int>(whole);
 }
 
-// The file of a role as a dictionary; null when missing or unreadable.
-cocos2d::CCDictionary* configFile(const std::string& role)
-{
-    const std::string path = QPUIProperty::configPath(role);
-    if (path.empty() || !cocos2d::CCFileUtils::fileExists(path)) return nullptr;
-    return cocos2d::CCFileUtils::dictionaryWithContentsOfFile(path.c_str());
-}
-
 cocos2d::CCObject* entry(cocos2d::CCDictionary* file, const std::string& key)
 {
     return file ? file->objectForKey(key) : nullptr;
@@ -102,9 +94,16 @@ std::string QPUIProperty::configPath(const std::string& role)
     return bundle + "/QPTheme/config/" + deviceKind() + "/" + role + "_property.plist";
 }
 
+cocos2d::CCDictionary* QPUIProperty::forConfigFileName(const std::string& role)
+{
+    const std::string path = configPath(role);
+    if (path.empty() || !cocos2d::CCFileUtils::fileExists(path)) return nullptr;
+    return cocos2d::CCFileUtils::dictionaryWithContentsOfFile(path.c_str());
+}
+
 void QPUIProperty::parseLayout()
 {
-    cocos2d::CCDictionary* file = configFile("layout");
+    cocos2d::CCDictionary* file = forConfigFileName("layout");
 #define QP_READ_LAYOUT(key) m_##key = integerValue(entry(file, #key)).value_or(0);
     QP_LAYOUT_KEYS(QP_READ_LAYOUT)
 #undef QP_READ_LAYOUT
@@ -140,7 +139,7 @@ vk::Color QPUIProperty::colorFromValue(int value)
 
 std::optional<vk::Font> QPUIProperty::getFontWithConfig(const std::string& key) const
 {
-    const auto* text = dynamic_cast<const cocos2d::CCString*>(entry(configFile("fontsize"), key));
+    const auto* text = dynamic_cast<const cocos2d::CCString*>(entry(forConfigFileName("fontsize"), key));
     if (!text) return std::nullopt;
     const std::optional<FontEntry> parsed = parseFontEntry(text->m_sString);
     if (!parsed) return std::nullopt;
@@ -149,7 +148,7 @@ std::optional<vk::Font> QPUIProperty::getFontWithConfig(const std::string& key) 
 
 vk::Color QPUIProperty::getColorWithConfig(const std::string& key) const
 {
-    return colorFromValue(integerValue(entry(configFile("color"), key)).value_or(0));
+    return colorFromValue(integerValue(entry(forConfigFileName("color"), key)).value_or(0));
 }
 
 vk::Font QPUIProperty::genQPFontWithSize(int size, bool isBold) const

@@ -321,6 +321,15 @@ size_t Nubo4MoreGamesBannerListView::imagesInLoadQueue() const
     return m_reader->queued();
 }
 
+void Nubo4MoreGamesBannerListView::applyMGDisplayAnim()
+{
+    if (m_background) {
+        Nubo4SDKUtils::showBounceAnim(m_background, [this](bool) {
+            if (m_close) m_close->setHidden(false);
+        });
+    }
+}
+
 void Nubo4MoreGamesBannerListView::show()
 {
     vk::CallGuard keep(this);
@@ -328,11 +337,7 @@ void Nubo4MoreGamesBannerListView::show()
          [this](Nubo4BasicPromotionDelegate* d) { d->nubo4BasicPromotionWillPresent(m_basicPromotion); });
     initUI();
     if (m_parentView) m_parentView->addSubview(this);
-    if (m_background) {
-        Nubo4SDKUtils::showBounceAnim(m_background, [this](bool) {
-            if (m_close) m_close->setHidden(false);
-        });
-    }
+    applyMGDisplayAnim();
     const Json::Value fresh = Nubo4GameUtils::loadMoreGamesRawData(true);
     if (fresh.isArray() && !fresh.empty()) {
         Nubo4ExchangeManager::setPromoters(fresh);

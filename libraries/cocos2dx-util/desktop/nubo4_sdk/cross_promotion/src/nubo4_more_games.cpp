@@ -236,12 +236,32 @@ void Nubo4GameHelper::purge()
 
 void Nubo4GameHelper::netGetMoreGames(cocos2d::CCObject* receiver)
 {
-    Nubo4HttpLoader* loader = Nubo4HttpLoader::initWithId(kMoreGamesRequestId);
-    loader->setDelegate(this);
-    loader->setAppDelegate(receiver);
-    loader->setConnectionInfo(Nubo4HttpConnInfo::initWithGetRequest(
-        Nubo4SDKDynamicConfig::defaultInstance().apiBase() + kMoreGamesPath, {{"platform", std::string("ios")}}));
+    Nubo4HttpLoader* loader = createHttpLoader(kMoreGamesRequestId, receiver);
+    Nubo4HttpConnInfo::Params params = generatePublicParams();
+    params.emplace_back("platform", std::string("ios"));
+    connect(loader,
+            Nubo4HttpConnInfo::initWithGetRequest(Nubo4SDKDynamicConfig::defaultInstance().apiBase() + kMoreGamesPath,
+                                                  params),
+            params);
+}
+
+void Nubo4GameHelper::connect(Nubo4HttpLoader* loader, const Nubo4HttpConnInfo& info, const Nubo4HttpConnInfo::Params&)
+{
+    loader->setConnectionInfo(info);
     Nubo4AuthManager::defaultInstance()->checkAuth(loader);
+}
+
+Nubo4HttpConnInfo::Params Nubo4GameHelper::generatePublicParams()
+{
+    return {};
+}
+
+Nubo4HttpLoader* Nubo4GameHelper::createHttpLoader(int requestId, cocos2d::CCObject* appDelegate)
+{
+    Nubo4HttpLoader* loader = Nubo4HttpLoader::initWithId(requestId);
+    loader->setDelegate(this);
+    loader->setAppDelegate(appDelegate);
+    return loader;
 }
 
 cocos2d::CCObject* Nubo4GameHelper::parseResponse(int requestId, const Json::Value& response)

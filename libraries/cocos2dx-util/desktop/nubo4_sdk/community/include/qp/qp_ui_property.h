@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "CCMutableDictionary.h"
 #include "qp/qp_theme_keys.h"
 #include "vk/font.h"
 #include "vk/geometry.h"
@@ -62,6 +63,8 @@ public:
     static std::string deviceKind();
     // The path of a role's file ("layout", "fontsize", "color"); "" without a bundle.
     static std::string configPath(const std::string& role);
+    // The file of a role as a dictionary (autoreleased); null when missing or unreadable.
+    static cocos2d::CCDictionary* forConfigFileName(const std::string& role);
     // The entry of a font key: its size and bold flag; none when missing or not a size.
     std::optional<vk::Font> getFontWithConfig(const std::string& key) const;
     // The entry of a colour key; black when missing or not a number.

@@ -200,7 +200,8 @@ public:
 
 private:
     QPView() = default;
-    static QPView* initWithOrientation(int orientation, float position, int feature);
+    // The frame is not used: the panel is laid out from the theme.
+    static QPView* initWithOrientation(int orientation, float position, int feature, const vk::Rect& frame);
     void initUI();
     void moveTravelTo(int value);
     void animateTo(int value);

@@ -106,6 +106,8 @@ public:
 
     void show();
     void initUI();
+    // The bounce of the background; the close button shows when it ends.
+    void applyMGDisplayAnim();
     void dismissPromotion();
 
     // ---- data and paging

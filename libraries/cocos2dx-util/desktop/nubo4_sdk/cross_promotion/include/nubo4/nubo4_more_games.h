@@ -103,6 +103,14 @@ public:
     // A GET of "games/moregames.json" with "platform" = "ios" and the access token; the
     // receiver (retained while the request runs) gets onNubo4RequestComplete with id 200.
     void netGetMoreGames(cocos2d::CCObject* receiver);
+    // The parameters every request of the helper starts from: none.
+    static Nubo4HttpConnInfo::Params generatePublicParams();
+    // A new loader of the request id (the request layer releases it), reporting to this
+    // helper, whose result goes to the application delegate.
+    Nubo4HttpLoader* createHttpLoader(int requestId, cocos2d::CCObject* appDelegate);
+    // Gives the loader its request and sends it once the access token is there; the
+    // parameters are those of the request already (this argument is not read).
+    void connect(Nubo4HttpLoader* loader, const Nubo4HttpConnInfo& info, const Nubo4HttpConnInfo::Params& params);
     // For id 200 with a non-empty "games" list: a Nubo4MGItemList (autoreleased); otherwise
     // null (the reply itself is the result).
     cocos2d::CCObject* parseResponse(int requestId, const Json::Value& response) override;

@@ -78,6 +78,8 @@ public:
     // The account to follow on the SNS and the follow box's text; none leaves a value as it was.
     void setFollowAccount(const std::string& snsType, const std::optional<std::string>& uid,
                           const std::optional<std::string>& description);
+    // Without an account it records nothing.
+    void setFollowAccount(const std::string& snsType, const std::optional<std::string>& description) {}
     const std::map<std::string, std::string>& followUid() const { return m_followUid; }
     const std::map<std::string, std::string>& followDescription() const { return m_followDescription; }
 
