@@ -151,7 +151,6 @@ ScriptedReply ScriptedReply::redirect(int status, std::string location)
     return reply;
 }
 
-
 ScriptedReply ScriptedReply::dropped()
 {
     ScriptedReply reply;
@@ -201,8 +200,7 @@ std::string percentDecoded(const std::string& text, bool plus)
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        if (c == '%' && i + 2 < text.size() &&
-            std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+        if (c == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
             std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
             out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
             i += 2;
@@ -229,8 +227,8 @@ std::string headerParameter(const std::string& value, const std::string& name)
     size_t start = value.find(';');
     while (start != std::string::npos) {
         const size_t next = value.find(';', start + 1);
-        const std::string item = trimmed(value.substr(start + 1, next == std::string::npos ? std::string::npos
-                                                                                            : next - start - 1));
+        const std::string item =
+            trimmed(value.substr(start + 1, next == std::string::npos ? std::string::npos : next - start - 1));
         const size_t equals = item.find('=');
         if (equals != std::string::npos && lower(trimmed(item.substr(0, equals))) == name) {
             std::string found = trimmed(item.substr(equals + 1));
@@ -245,7 +243,8 @@ std::string headerParameter(const std::string& value, const std::string& name)
 }
 
 // The parts of a multipart body, ordered by field name; false when the body is malformed.
-bool multipartParts(const std::string& body, const std::string& boundary, std::multimap<std::string, RecordedPart>* parts)
+bool multipartParts(const std::string& body, const std::string& boundary,
+                    std::multimap<std::string, RecordedPart>* parts)
 {
     if (boundary.empty() || boundary.size() > 200) {
         return false;
@@ -319,8 +318,9 @@ int chunkedBody(const std::string& in, size_t from, size_t cap, std::string* bod
         }
         std::string sizeText = in.substr(at, lineEnd - at);
         sizeText = trimmed(sizeText.substr(0, sizeText.find(';')));
-        if (sizeText.empty() || sizeText.size() > 15 ||
-            !std::all_of(sizeText.begin(), sizeText.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); })) {
+        if (sizeText.empty() || sizeText.size() > 15 || !std::all_of(sizeText.begin(), sizeText.end(), [](char c) {
+                return std::isxdigit(static_cast<unsigned char>(c));
+            })) {
             return -1;
         }
         const size_t size = std::stoull(sizeText, nullptr, 16);
@@ -382,7 +382,7 @@ bool sendAll(int fd, const char* data, size_t size, int waitMs = 10000)
 // request; a worker owns it from a whole request until the reply went out.
 struct Connection {
     int fd = -1;
-    std::string in;  // bytes read and not yet taken as a request
+    std::string in;           // bytes read and not yet taken as a request
     Clock::time_point since;  // the first byte of the request being read, or the last reply
     bool headRead = false;
     Clock::time_point headAt;
@@ -639,9 +639,9 @@ struct LoopbackServer::Impl {
     void refuse(Connection* c, int status)
     {
         const ScriptedReply reply = refusal(status);
-        std::string out = "HTTP/1.1 " + std::to_string(status) + " " + reasonOf(status) +
-                          "\r\nContent-Type: " + reply.contentType + "\r\nContent-Length: " +
-                          std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n" + reply.body;
+        std::string out =
+            "HTTP/1.1 " + std::to_string(status) + " " + reasonOf(status) + "\r\nContent-Type: " + reply.contentType +
+            "\r\nContent-Length: " + std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n" + reply.body;
         ::send(c->fd, out.data(), out.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
         ::shutdown(c->fd, SHUT_WR);
         c->draining = true;
@@ -764,6 +764,15 @@ struct LoopbackServer::Impl {
     bool take(Connection* c)
     {
         if (!c->headRead) {
+            // Bytes that cannot begin a request line (a TLS handshake, say) are refused at once.
+            const size_t space = c->in.find(' ');
+            const size_t methodEnd = std::min(space, c->in.size());
+            if (methodEnd > 32 ||
+                !std::all_of(c->in.begin(), c->in.begin() + static_cast<long>(methodEnd),
+                             [](char ch) { return (ch >= 'A' && ch <= 'Z') || ch == '-' || ch == '_'; })) {
+                refuse(c, 400);
+                return false;
+            }
             const size_t end = c->in.find("\r\n\r\n");
             if (end == std::string::npos) {
                 if (c->in.size() > kMaxHeadBytes) {

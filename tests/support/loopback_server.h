@@ -73,9 +73,9 @@ public:
         int port = 0;          // 0: a free port
         std::string certFile;  // both files set: https with that certificate and key
         std::string keyFile;
-        size_t maxBodyBytes = 0;  // a larger request body gets 413; 0: kDefaultMaxBodyBytes
-        size_t recordLimit = 0;   // only the latest requests are kept; 0: all
-        int workers = 0;          // threads that answer whole requests; 0: kDefaultWorkers
+        size_t maxBodyBytes = 0;    // a larger request body gets 413; 0: kDefaultMaxBodyBytes
+        size_t recordLimit = 0;     // only the latest requests are kept; 0: all
+        int workers = 0;            // threads that answer whole requests; 0: kDefaultWorkers
         int headTimeoutMs = 10000;  // a request's head must arrive within this from its first byte
         int bodyTimeoutMs = 30000;  // and its body within this from the end of the head
         int idleTimeoutMs = 60000;  // a keep-alive connection without a request closes after this

@@ -196,3 +196,24 @@ TEST(CommunityServerProgram, BadOptionsAndFilesEndWithAMessage)
         EXPECT_NE(std::string::npos, server.err().find(test.message)) << server.err();
     }
 }
+
+// A second program on the port of a running one ends with status 1 and one line; the first
+// keeps every connection.
+TEST(CommunityServerProgram, APortInUseEndsTheSecondServer)
+{
+    testsupport::TempDir dir;
+    ServerProcess first(dir, {}, "first");
+    const std::string url = first.waitForUrl();
+    ASSERT_FALSE(url.empty()) << first.err();
+    const std::string port = url.substr(url.rfind(':') + 1);
+    ServerProcess second(dir, {"--port", port}, "second");
+    const std::string secondUrl = second.waitForUrl();
+    EXPECT_EQ("", secondUrl) << "the second server started on " << secondUrl;
+    if (secondUrl.empty()) {
+        EXPECT_EQ(1, second.exitStatus());
+        EXPECT_EQ("community-server: cannot listen on 127.0.0.1:" + port + "\n", second.err());
+    } else {
+        second.stop();
+    }
+    EXPECT_EQ(0, first.stop());
+}
