@@ -472,6 +472,7 @@ int main(int argc, char** argv)
     files.rlim_cur = std::min<rlim_t>(files.rlim_max, 65536);
     ::setrlimit(RLIMIT_NOFILE, &files);
     ::signal(SIGPIPE, SIG_IGN);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
     testsupport::ScratchFolder scratch("community-load");
     const std::string db = scratch.path() + "/load.db";
@@ -492,16 +493,16 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
-    community::ServiceConfig config;
-    config.uploadsDir = scratch.path() + "/yard-uploads";
-    community::CommunityService service(*store, config);
-
     ServerProcess process({server, "--db", db});
     const int port = process.port();
     if (port <= 0) {
         std::fprintf(stderr, "the server did not start\n");
         return 1;
     }
+    community::ServiceConfig config;
+    config.uploadsDir = scratch.path() + "/yard-uploads";
+    config.baseUrl = "http://127.0.0.1:" + std::to_string(port);  // the same picture URLs
+    community::CommunityService service(*store, config);
 
     // Both sides begin alike.
     const Call firstPage{
@@ -511,7 +512,10 @@ int main(int argc, char** argv)
     const bool same =
         !overHttp.empty() && overHttp.substr(overHttp.find("\"qnas\"")) == inProcess.substr(inProcess.find("\"qnas\""));
     std::printf("first discussion page alike over HTTP and in process: %s\n", same ? "yes" : "NO");
-    if (!same) return 1;
+    if (!same) {
+        std::fprintf(stderr, "over HTTP: %.300s\nin process: %.300s\n", overHttp.c_str(), inProcess.c_str());
+        return 1;
+    }
     std::vector<std::string> discussions;
     size_t from = 0;
     for (std::string id; !(id = valueAfter(overHttp, "qna_id", &from)).empty();) discussions.push_back(id);
@@ -612,7 +616,8 @@ int main(int argc, char** argv)
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     std::vector<float> normal;
-    for (int i = 0; i < 50; ++i) {
+    const Clock::time_point heldSince = Clock::now();
+    for (int i = 0; i < 50 && Clock::now() - heldSince < std::chrono::seconds(60); ++i) {
         Connection connection(port);
         std::string body;
         bool closes = false;
@@ -621,10 +626,11 @@ int main(int argc, char** argv)
         normal.push_back(status == 200 ? std::chrono::duration<float, std::milli>(Clock::now() - t0).count() : 1e9f);
     }
     std::sort(normal.begin(), normal.end());
+    const long unanswered = std::count(normal.begin(), normal.end(), 1e9f);
     std::printf(
         "beside %zu slow senders and %zu idle keep-alive connections: a normal request takes %.1f ms "
-        "(median), %.1f ms at most of 50\n",
-        slow.size(), idle.size(), normal[normal.size() / 2], normal.back());
+        "(median), %.1f ms at most of %zu (%ld unanswered within 30 s)\n",
+        slow.size(), idle.size(), normal[normal.size() / 2], normal.back(), normal.size(), unanswered);
     done = true;
     trickle.join();
     return 0;

@@ -558,11 +558,67 @@ struct LoopbackServer::Impl {
         auto handler = [this](const httplib::Request& request, httplib::Response& response) {
             handleLibrary(request, response);
         };
+        // Bodies are read here, not by the library, whose own reading refuses url-encoded forms
+        // over 8 KiB.
+        httplib::Server::HandlerWithContentReader reading =
+            [this](const httplib::Request& request, httplib::Response& response, const httplib::ContentReader& reader) {
+                httplib::Request whole = request;
+                bool read = false;
+                if (request.is_multipart_form_data()) {
+                    auto part = whole.files.end();
+                    read = reader(
+                        [&](const httplib::MultipartFormData& file) {
+                            part = whole.files.emplace(file.name, file);
+                            return true;
+                        },
+                        [&](const char* data, size_t size) {
+                            if (part != whole.files.end()) {
+                                part->second.content.append(data, size);
+                            }
+                            return true;
+                        });
+                } else {
+                    read = reader([&](const char* data, size_t size) {
+                        whole.body.append(data, size);
+                        return true;
+                    });
+                }
+                if (!read) {
+                    const ScriptedReply reply = refusal(400);
+                    response.status = 400;
+                    response.set_header("Connection", "close");
+                    response.set_content(reply.body, reply.contentType);
+                    return;
+                }
+                handleLibrary(whole, response);
+            };
+        // A length the server will not read is refused before any body.
+        server.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
+            if (!request.has_header("Content-Length")) {
+                return httplib::Server::HandlerResponse::Unhandled;
+            }
+            const std::string length = request.get_header_value("Content-Length");
+            int status = 0;
+            if (length.empty() || length.size() > 19 ||
+                !std::all_of(length.begin(), length.end(), [](char ch) { return ch >= '0' && ch <= '9'; })) {
+                status = 400;
+            } else if (std::stoull(length) > maxBody) {
+                status = 413;
+            }
+            if (status == 0) {
+                return httplib::Server::HandlerResponse::Unhandled;
+            }
+            const ScriptedReply reply = refusal(status);
+            response.status = status;
+            response.set_header("Connection", "close");
+            response.set_content(reply.body, reply.contentType);
+            return httplib::Server::HandlerResponse::Handled;
+        });
         server.Get(".*", handler);
-        server.Post(".*", handler);
-        server.Put(".*", handler);
+        server.Post(".*", reading);
+        server.Put(".*", reading);
         server.Delete(".*", handler);
-        server.Patch(".*", handler);
+        server.Patch(".*", reading);
         if (options.port > 0) {
             port = server.bind_to_port("127.0.0.1", options.port) ? options.port : -1;
         } else {
@@ -1002,7 +1058,9 @@ struct LoopbackServer::Impl {
         const bool cut = reply.cutAfter >= 0;
         const bool keepAlive = c->keepAlive && !cut && reply.status != 400 && reply.status != 413;
         std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " " + reasonOf(reply.status) + "\r\n";
-        out += "Content-Type: " + reply.contentType + "\r\n";
+        if (!reply.contentType.empty()) {
+            out += "Content-Type: " + reply.contentType + "\r\n";
+        }
         if (reply.chunked && !cut) {
             out += "Transfer-Encoding: chunked\r\n";
         } else {
@@ -1037,9 +1095,9 @@ struct LoopbackServer::Impl {
 
     void stopPlain()
     {
-        stopping = true;
         {
             std::lock_guard<std::mutex> lock(jobsMutex);
+            stopping = true;
         }
         stopWait.notify_all();
         jobsReady.notify_all();
@@ -1097,6 +1155,11 @@ void LoopbackServer::stop()
 {
     if (m->tls) {
         if (m->thread.joinable()) {
+            {
+                std::lock_guard<std::mutex> lock(m->jobsMutex);
+                m->stopping = true;
+            }
+            m->stopWait.notify_all();
             m->owned->stop();
             m->thread.join();
         }
