@@ -1,13 +1,12 @@
 // The community server under load: `community-server` on a seeded database, driven by 32, 128
-// and 512 keep-alive clients that send the community client's request mix (the main page's
-// three lists, discussion pages 1 to 3, replies, the gallery, search, players; a fifth of the
-// requests write: likes, replies, discussions). Beside it the same mix of calls on the server's
-// calls and store in this process, without HTTP, from 32 threads: the yardstick. The rounds run
-// interleaved (each repetition in a new random order); printed are the medians of requests/s,
-// p50 and p99, the errors and the dropped connections (the kernel's listen overflows and drops
-// during the round, plus connections the server closed without a reply), and the ratio of
-// HTTP at 32 clients to the yardstick. A last line holds 64 slow senders and 256 idle
-// keep-alive connections open and times normal requests beside them.
+// and 512 keep-alive clients (each a connection of its own, on four threads with epoll) that send the community
+// client's request mix (the main page's three lists, discussion pages 1 to 3, replies, the gallery, search, players; a
+// fifth of the requests write: likes, replies, discussions). Beside it the same mix of calls on the server's calls and
+// store in this process, without HTTP, from 32 threads: the yardstick. The rounds run interleaved (each repetition in a
+// new random order); printed are the medians of requests/s, p50 and p99, the errors and the dropped connections (the
+// kernel's listen overflows and drops during the round, plus connections the server closed without a reply), and the
+// ratio of HTTP at 32 clients to the yardstick. A last line holds 64 slow senders and 256 idle keep-alive connections
+// open and times normal requests beside them.
 //
 //   bench_community_load [--server PATH] [--seconds S] [--repetitions N]
 //
@@ -19,6 +18,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/epoll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -29,6 +29,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -258,54 +259,248 @@ double percentile(std::vector<float>& values, double p)
     return values[at];
 }
 
+// One client of a round: a keep-alive connection and the request on it.
+struct Client {
+    int fd = -1;
+    bool connecting = false;
+    bool used = false;  // a reply came on this connection before
+    bool retried = false;
+    std::mt19937 rng;
+    std::string request;
+    size_t sent = 0;
+    std::string in;
+    Clock::time_point t0;
+    bool done = false;
+};
+
+// The clients of a round share a few threads, each waiting on its clients' sockets with epoll,
+// so that the clients' own work stays small beside the server's.
+class ClientLoop {
+public:
+    ClientLoop(int port, const Mix& mix, Clock::time_point end, Tally& tally)
+        : m_port(port), m_mix(mix), m_end(end), m_tally(tally)
+    {
+        m_epoll = ::epoll_create1(EPOLL_CLOEXEC);
+    }
+    ~ClientLoop()
+    {
+        for (Client& c : m_clients) {
+            if (c.fd >= 0) ::close(c.fd);
+        }
+        ::close(m_epoll);
+    }
+
+    void add(unsigned seed)
+    {
+        m_clients.emplace_back().rng.seed(seed);
+        ++m_active;
+    }
+
+    long run()
+    {
+        for (size_t i = 0; i < m_clients.size(); ++i) {
+            next(i);
+        }
+        std::vector<epoll_event> ready(256);
+        while (m_active > 0) {
+            const int n = ::epoll_wait(m_epoll, ready.data(), static_cast<int>(ready.size()), 1000);
+            for (int k = 0; k < n; ++k) {
+                step(ready[k].data.u64, ready[k].events);
+            }
+            const Clock::time_point now = Clock::now();
+            for (size_t i = 0; i < m_clients.size(); ++i) {
+                if (!m_clients[i].done && now - m_clients[i].t0 > std::chrono::seconds(30)) {
+                    finish(i, false);  // no reply within 30 s
+                }
+            }
+        }
+        return m_count;
+    }
+
+private:
+    bool open(size_t i)
+    {
+        Client& c = m_clients[i];
+        if (c.fd >= 0) ::close(c.fd);
+        c.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        const int yes = 1;
+        ::setsockopt(c.fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = htons(static_cast<uint16_t>(m_port));
+        const int result = ::connect(c.fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        if (result != 0 && errno != EINPROGRESS) {
+            ::close(c.fd);
+            c.fd = -1;
+            return false;
+        }
+        c.connecting = result != 0;
+        c.used = false;
+        epoll_event event{};
+        event.events = EPOLLOUT | EPOLLIN;
+        event.data.u64 = i;
+        ::epoll_ctl(m_epoll, EPOLL_CTL_ADD, c.fd, &event);
+        return true;
+    }
+
+    void shut(Client& c)
+    {
+        if (c.fd >= 0) ::close(c.fd);
+        c.fd = -1;
+    }
+
+    // The client's next request, or its end when the round is over.
+    void next(size_t i)
+    {
+        Client& c = m_clients[i];
+        if (Clock::now() >= m_end) {
+            shut(c);
+            c.done = true;
+            --m_active;
+            return;
+        }
+        c.request = requestText(m_mix.next(c.rng));
+        c.t0 = Clock::now();
+        c.retried = false;
+        begin(i);
+    }
+
+    void begin(size_t i)
+    {
+        Client& c = m_clients[i];
+        c.sent = 0;
+        c.in.clear();
+        if (c.fd < 0 && !open(i)) {
+            finish(i, false);
+            return;
+        }
+        if (!c.connecting) write(i);
+    }
+
+    void write(size_t i)
+    {
+        Client& c = m_clients[i];
+        while (c.sent < c.request.size()) {
+            const ssize_t n = ::send(c.fd, c.request.data() + c.sent, c.request.size() - c.sent, MSG_NOSIGNAL);
+            if (n > 0) {
+                c.sent += static_cast<size_t>(n);
+            } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                return;
+            } else {
+                lost(i);
+                return;
+            }
+        }
+    }
+
+    void step(size_t i, uint32_t events)
+    {
+        Client& c = m_clients[i];
+        if (c.done || c.fd < 0) return;
+        if (c.connecting) {
+            int error = 0;
+            socklen_t length = sizeof error;
+            ::getsockopt(c.fd, SOL_SOCKET, SO_ERROR, &error, &length);
+            if (error != 0) {
+                lost(i);
+                return;
+            }
+            if (!(events & (EPOLLOUT | EPOLLIN))) return;
+            c.connecting = false;
+        }
+        if (c.sent < c.request.size()) {
+            write(i);
+            if (c.fd < 0 || c.sent < c.request.size()) return;
+        }
+        char buffer[16384];
+        while (true) {
+            const ssize_t n = ::recv(c.fd, buffer, sizeof buffer, 0);
+            if (n > 0) {
+                c.in.append(buffer, static_cast<size_t>(n));
+                continue;
+            }
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+            lost(i);
+            return;
+        }
+        const size_t headEnd = c.in.find("\r\n\r\n");
+        if (headEnd == std::string::npos) return;
+        std::string head = c.in.substr(0, headEnd);
+        std::transform(head.begin(), head.end(), head.begin(), ::tolower);
+        const size_t at = head.find("content-length:");
+        const size_t length = at == std::string::npos ? 0 : std::strtoul(head.c_str() + at + 15, nullptr, 10);
+        if (c.in.size() < headEnd + 4 + length) return;
+        const bool ok =
+            std::atoi(c.in.c_str() + 9) == 200 && c.in.find("\"error_code\":0", headEnd) != std::string::npos;
+        c.used = true;
+        if (head.find("connection: close") != std::string::npos) shut(c);
+        finish(i, ok);
+    }
+
+    // The connection went without a whole reply: a reused one is tried once more, as clients do.
+    void lost(size_t i)
+    {
+        Client& c = m_clients[i];
+        const bool retry = c.in.empty() && c.used && !c.retried;
+        ++m_tally.closedWithoutReply;
+        shut(c);
+        if (retry) {
+            c.retried = true;
+            begin(i);
+        } else {
+            finish(i, false);
+        }
+    }
+
+    void finish(size_t i, bool ok)
+    {
+        Client& c = m_clients[i];
+        m_tally.latencyMs.push_back(std::chrono::duration<float, std::milli>(Clock::now() - c.t0).count());
+        if (!ok) {
+            ++m_tally.errors;
+            shut(c);
+        }
+        ++m_count;
+        next(i);
+    }
+
+    int m_port;
+    const Mix& m_mix;
+    Clock::time_point m_end;
+    Tally& m_tally;
+    int m_epoll = -1;
+    std::deque<Client> m_clients;
+    long m_active = 0;
+    long m_count = 0;
+};
+
 Round httpRound(int port, const Mix& mix, int clients, double seconds, unsigned seed)
 {
     const long overflowsBefore = netstat("ListenOverflows") + netstat("ListenDrops");
-    std::vector<Tally> tallies(clients);
-    std::vector<std::thread> threads;
-    std::atomic<long> total{0};
-    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(static_cast<long>(seconds * 1000));
+    const int loops = std::min(clients, 4);
+    std::vector<Tally> tallies(loops);
+    std::vector<long> counts(loops);
     const Clock::time_point start = Clock::now();
-    for (int i = 0; i < clients; ++i) {
-        threads.emplace_back([&, i] {
-            std::mt19937 rng(seed * 7919 + i);
-            Connection connection(port);
-            Tally& tally = tallies[i];
-            while (Clock::now() < end) {
-                const std::string request = requestText(mix.next(rng));
-                const Clock::time_point t0 = Clock::now();
-                int status = 0;
-                std::string body;
-                bool closes = false;
-                for (int attempt = 0; attempt < 2; ++attempt) {
-                    if (!connection.isOpen() && !connection.open()) {
-                        break;
-                    }
-                    const bool reused = connection.used();
-                    status = connection.exchange(request, &body, &closes);
-                    if (status > 0) break;
-                    connection.shut();
-                    ++tally.closedWithoutReply;
-                    if (!reused) break;  // a fresh connection that failed is an error
-                }
-                tally.latencyMs.push_back(std::chrono::duration<float, std::milli>(Clock::now() - t0).count());
-                if (status != 200 || body.find("\"error_code\":0") == std::string::npos) {
-                    ++tally.errors;
-                }
-                if (closes || status <= 0) connection.shut();
-                ++total;
-            }
+    const Clock::time_point end = start + std::chrono::milliseconds(static_cast<long>(seconds * 1000));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < loops; ++t) {
+        threads.emplace_back([&, t] {
+            ClientLoop loop(port, mix, end, tallies[t]);
+            for (int i = t; i < clients; i += loops) loop.add(seed * 7919 + i);
+            counts[t] = loop.run();
         });
     }
     for (std::thread& thread : threads) thread.join();
     const double took = std::chrono::duration<double>(Clock::now() - start).count();
     Round round;
     std::vector<float> all;
-    long closed = 0;
-    for (Tally& tally : tallies) {
-        all.insert(all.end(), tally.latencyMs.begin(), tally.latencyMs.end());
-        round.errors += tally.errors;
-        closed += tally.closedWithoutReply;
+    long closed = 0, total = 0;
+    for (int t = 0; t < loops; ++t) {
+        all.insert(all.end(), tallies[t].latencyMs.begin(), tallies[t].latencyMs.end());
+        round.errors += tallies[t].errors;
+        closed += tallies[t].closedWithoutReply;
+        total += counts[t];
     }
     round.perSecond = static_cast<double>(total) / took;
     round.p50 = percentile(all, 0.5);
