@@ -265,6 +265,7 @@ struct Client {
     bool connecting = false;
     bool used = false;  // a reply came on this connection before
     bool retried = false;
+    uint32_t generation = 0;  // of the socket: events of a closed one are ignored
     std::mt19937 rng;
     std::string request;
     size_t sent = 0;
@@ -305,7 +306,10 @@ public:
         while (m_active > 0) {
             const int n = ::epoll_wait(m_epoll, ready.data(), static_cast<int>(ready.size()), 1000);
             for (int k = 0; k < n; ++k) {
-                step(ready[k].data.u64, ready[k].events);
+                const size_t i = static_cast<size_t>(ready[k].data.u64 & 0xffffffffu);
+                if ((ready[k].data.u64 >> 32) == m_clients[i].generation) {
+                    step(i, ready[k].events);
+                }
             }
             const Clock::time_point now = Clock::now();
             for (size_t i = 0; i < m_clients.size(); ++i) {
@@ -337,9 +341,10 @@ private:
         }
         c.connecting = result != 0;
         c.used = false;
+        ++c.generation;
         epoll_event event{};
         event.events = EPOLLOUT | EPOLLIN;
-        event.data.u64 = i;
+        event.data.u64 = (static_cast<uint64_t>(c.generation) << 32) | i;
         ::epoll_ctl(m_epoll, EPOLL_CTL_ADD, c.fd, &event);
         return true;
     }
@@ -406,7 +411,7 @@ private:
                 lost(i);
                 return;
             }
-            if (!(events & (EPOLLOUT | EPOLLIN))) return;
+            if (!(events & EPOLLOUT)) return;
             c.connecting = false;
         }
         if (c.sent < c.request.size()) {
