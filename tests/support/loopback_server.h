@@ -85,7 +85,7 @@ public:
     };
 
     static constexpr size_t kDefaultMaxBodyBytes = 64 * 1024 * 1024;
-    static constexpr int kDefaultWorkers = 32;
+    static constexpr int kDefaultWorkers = 16;
     static constexpr size_t kMaxHeadBytes = 64 * 1024;
 
     LoopbackServer();
