@@ -3,6 +3,12 @@
 // records every request (method, path, query, headers, form fields and file parts) and
 // answers each path as scripted: a status and body, a delay, a redirect, a reply cut off or a
 // connection dropped. Paths without a script answer 404. Link kelmora_loopback_server.
+//
+// Plain http: one thread waits on every connection and reads each request's head and body
+// within their time limits; only a whole request goes to one of the worker threads, so idle
+// keep-alive connections and slow senders hold no worker. A head or body that cannot be read
+// (malformed, a Content-Length that is no number or over the cap) is answered at once with
+// 400 or 413 and the connection closed. https runs on the HTTP library's own server.
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -50,8 +56,9 @@ struct ScriptedReply {
     std::string location;  // sent as "Location" (a redirect, with a 3xx status)
     bool chunked = false;  // the body in chunks, without a length
     // The status line and headers (with the full length) go out, then only this many bytes
-    // of the body before the connection closes; 0 drops the connection before the body.
+    // of the body before the connection closes; 0 closes it right after the headers.
     long cutAfter = -1;
+    bool drop = false;  // the connection closes before any byte of the reply
 
     static ScriptedReply text(int status, std::string body, std::string contentType = "text/plain");
     static ScriptedReply redirect(int status, std::string location);
@@ -66,12 +73,20 @@ public:
         int port = 0;          // 0: a free port
         std::string certFile;  // both files set: https with that certificate and key
         std::string keyFile;
-        size_t maxBodyBytes = 0;  // a larger request body gets 413; 0: the library's limit
-        size_t recordLimit = 0;   // only the latest requests are kept; 0: all
+        size_t maxBodyBytes = 0;    // a larger request body gets 413; 0: kDefaultMaxBodyBytes
+        size_t recordLimit = 0;     // only the latest requests are kept; 0: all
+        int workers = 0;            // threads that answer whole requests; 0: kDefaultWorkers
+        int headTimeoutMs = 10000;  // a request's head must arrive within this from its first byte
+        int bodyTimeoutMs = 30000;  // and its body within this from the end of the head
+        int idleTimeoutMs = 60000;  // a keep-alive connection without a request closes after this
         // The reply to an error status that came without a body: a request refused before any
         // script saw it (a body too large, a form that could not be read).
         std::function<ScriptedReply(int status)> errorReply;
     };
+
+    static constexpr size_t kDefaultMaxBodyBytes = 64 * 1024 * 1024;
+    static constexpr int kDefaultWorkers = 16;
+    static constexpr size_t kMaxHeadBytes = 64 * 1024;
 
     LoopbackServer();
     explicit LoopbackServer(const Options& options);

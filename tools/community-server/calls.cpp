@@ -39,6 +39,32 @@ std::optional<Answer> text(const Input& in, const char* name, size_t limit, std:
     return std::nullopt;
 }
 
+// Why a nickname cannot be shown as it is, or "" when it can: it is empty or blank, or holds a
+// control character or a mark that turns the direction of the text around it.
+std::string nicknameProblem(const std::string& nickname)
+{
+    if (nickname.find_first_not_of(' ') == std::string::npos) {
+        return "an empty nickname";
+    }
+    for (size_t i = 0; i < nickname.size();) {
+        const unsigned char lead = static_cast<unsigned char>(nickname[i]);
+        const size_t length = lead < 0x80 ? 1 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
+        uint32_t code = length == 1 ? lead : length == 2 ? lead & 0x1f : length == 3 ? lead & 0x0f : lead & 0x07;
+        for (size_t k = 1; k < length && i + k < nickname.size(); ++k) {
+            code = (code << 6) | (static_cast<unsigned char>(nickname[i + k]) & 0x3f);
+        }
+        i += length;
+        if (code < 0x20 || (code >= 0x7f && code <= 0x9f)) {
+            return "a control character in the nickname";
+        }
+        if (code == 0x061c || code == 0x200e || code == 0x200f || (code >= 0x202a && code <= 0x202e) ||
+            (code >= 0x2066 && code <= 0x2069)) {
+            return "a direction mark in the nickname";
+        }
+    }
+    return "";
+}
+
 std::optional<Answer> number(const Input& in, const char* name, int64_t min, int64_t max, int64_t* out,
                              std::optional<int64_t> fallback = std::nullopt)
 {
@@ -238,6 +264,9 @@ Answer registerMember(Context& c)
     if (!plausibleEmail(email) || password.empty() || nickname.empty()) {
         return Answer::bad("an e-mail address, a password and a nickname are needed");
     }
+    if (const std::string problem = nicknameProblem(nickname); !problem.empty()) {
+        return Answer::bad(problem);
+    }
     NewMember m;
     m.email = email;
     m.password = hashPassword(password, c.service.config().passwordIterations, c.service.config().random);
@@ -321,7 +350,9 @@ Answer retrievePassword(Context& c)
     return Answer::ok();
 }
 
-int sexOf(const std::string& value)
+// 0 unknown, 1 male, 2 female; nothing for another value. The networks send "m", "f" and
+// "n" or the numbers.
+std::optional<int> sexOf(const std::string& value)
 {
     if (value == "m") {
         return 1;
@@ -329,7 +360,11 @@ int sexOf(const std::string& value)
     if (value == "f") {
         return 2;
     }
-    return static_cast<int>(integerIn(value, 0, 2).value_or(0));
+    if (value == "n") {
+        return 0;
+    }
+    const std::optional<int64_t> number = integerIn(value, 0, 2);
+    return number ? std::optional<int>(static_cast<int>(*number)) : std::nullopt;
 }
 
 Answer updateProfile(Context& c)
@@ -340,10 +375,16 @@ Answer updateProfile(Context& c)
         if (auto bad = text(c.in, "nickname", kMaxNameBytes, &value)) {
             return *bad;
         }
+        if (const std::string problem = nicknameProblem(value); !problem.empty()) {
+            return Answer::bad(problem);
+        }
         change.nickname = value;
     }
     if (c.in.has("sex")) {
         change.sex = sexOf(c.in.get("sex"));
+        if (!change.sex) {
+            return Answer::bad("\"sex\" is 0, 1, 2, m, f or n");
+        }
     }
     for (Network network : {Network::Sina, Network::Tencent, Network::Qq}) {
         const std::string key = std::string(networkName(network)) + "_id";

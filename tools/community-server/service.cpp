@@ -212,7 +212,13 @@ std::optional<Answer> readInput(const RecordedRequest& request, Input* input)
         Json::Value root;
         std::string errors;
         const char* begin = request.body.data();
-        if (!reader->parse(begin, begin + request.body.size(), &root, &errors) || !root.isObject()) {
+        bool parsed = false;
+        try {
+            parsed = reader->parse(begin, begin + request.body.size(), &root, &errors);
+        } catch (const std::exception&) {
+            parsed = false;  // nested deeper than the stack limit
+        }
+        if (!parsed || !root.isObject()) {
             return Answer::bad("malformed JSON body");
         }
         for (const std::string& name : root.getMemberNames()) {
@@ -367,7 +373,7 @@ ScriptedReply CommunityService::respond(const RecordedRequest& request, const st
         if (validUploadName(name) && (request.method == "GET" || request.method == "HEAD")) {
             in.open(m_config.uploadsDir + "/" + name, std::ios::binary);
         }
-        if (in) {
+        if (in.is_open() && in) {
             std::ostringstream bytes;
             bytes << in.rdbuf();
             log(request, 200, 0, fault);

@@ -399,6 +399,9 @@ void Routes::addSnsRoutes(testsupport::LoopbackServer& server)
                 }
                 std::lock_guard<std::mutex> lock(state->mutex);
                 state->posts.push_back(std::move(post));
+                if (state->posts.size() > Routes::kPostsKept) {
+                    state->posts.erase(state->posts.begin());
+                }
             }
         } else {
             return testsupport::ScriptedReply::text(404, "{\"error_code\":404}", "application/json");
@@ -408,6 +411,14 @@ void Routes::addSnsRoutes(testsupport::LoopbackServer& server)
     for (const char* prefix : {"/2/statuses/", "/2/users/", "/2/friendships/"}) {
         server.replyUnder(prefix, calls);
     }
+}
+
+testsupport::LoopbackServer::Options Routes::serverOptions()
+{
+    testsupport::LoopbackServer::Options options;
+    options.maxBodyBytes = kMaxBodyBytes;
+    options.recordLimit = kRequestsKept;
+    return options;
 }
 
 void Routes::setLog(std::function<void(const std::string& line)> log)

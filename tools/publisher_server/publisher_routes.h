@@ -47,11 +47,18 @@ bool loadSeed(const std::string& folder, Seed* seed, std::string* error);
 // Each request is told to `log` (one line, secrets masked) when it is set.
 class Routes {
 public:
+    // The server options of publisher-server: bodies up to kMaxBodyBytes, the latest
+    // kRequestsKept requests recorded.
+    static constexpr size_t kMaxBodyBytes = 8 * 1024 * 1024;
+    static constexpr size_t kRequestsKept = 64;
+    static testsupport::LoopbackServer::Options serverOptions();
+
     Routes(testsupport::LoopbackServer& server, Seed seed);
     void setLog(std::function<void(const std::string& line)> log);
     // The tokens issued so far.
     int tokensIssued() const;
-    // A status posted through the SNS calls.
+    // A status posted through the SNS calls; the latest kPostsKept are kept.
+    static constexpr size_t kPostsKept = 64;
     struct Post {
         std::string path;
         std::string sns;

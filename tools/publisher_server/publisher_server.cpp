@@ -1,6 +1,6 @@
 // publisher-server: the publisher's server on 127.0.0.1 at a free port, from seed files, for
 // `kelmora --publisher-server URL`. It prints its URL, then one line per request, and runs
-// until interrupted.
+// until interrupted. It keeps only the latest requests in memory and refuses bodies over 8 MiB.
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -40,7 +40,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "publisher-server: %s\n", error.c_str());
         return 1;
     }
-    testsupport::LoopbackServer server;
+    testsupport::LoopbackServer server(publisherserver::Routes::serverOptions());
+    if (!server.listening()) {
+        std::fprintf(stderr, "publisher-server: cannot listen on 127.0.0.1\n");
+        return 1;
+    }
     publisherserver::Routes routes(server, seed);
     routes.setLog([](const std::string& line) {
         std::printf("%s\n", line.c_str());

@@ -289,6 +289,12 @@ TEST(CommunityDeletion, OnlyTheAuthorDeletesAndThePicturesGoWithThePost)
 
 TEST(CommunityRequests, MalformedRequestsGetTheEnvelopeWithAClientError)
 {
+    auto nested = [](int depth) {
+        std::string text = "{\"email\": \"a@b.invalid\", \"password\": \"x\", \"deep\": ";
+        for (int i = 0; i < depth; ++i) text += "[";
+        for (int i = 0; i < depth; ++i) text += "]";
+        return text + "}";
+    };
     Community c;
     c.mount();
     const std::string token = tokenOf(c.join("ann"));
@@ -311,6 +317,8 @@ TEST(CommunityRequests, MalformedRequestsGetTheEnvelopeWithAClientError)
          "application/x-www-form-urlencoded", 400},
         {"broken JSON", "POST", "/2/user/account/login", "{\"email\": ", "application/json", 400},
         {"JSON that is no object", "POST", "/2/user/account/login", "[1, 2]", "application/json", 400},
+        {"JSON nested 20 deep", "POST", "/2/user/account/login", nested(20), "application/json", 400},
+        {"JSON nested 5000 deep", "POST", "/2/user/account/login", nested(5000), "application/json", 400},
         {"a multipart body without boundary", "POST", "/2/comment/game/create", "--x\r\n\r\n", "multipart/form-data",
          400},
         {"a multipart body cut off", "POST", "/2/comment/game/create",

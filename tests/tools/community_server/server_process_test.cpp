@@ -159,7 +159,9 @@ TEST(CommunityServerProgram, ServesHttpsWithItsCertificate)
 {
     testsupport::TempDir dir;
     writeCertificate(dir.file("cert.pem"), dir.file("key.pem"));
-    ServerProcess server(dir, {"--tls", dir.file("cert.pem"), dir.file("key.pem")});
+    const std::string seed =
+        dir.write("game.seed", "game | 1 | Kelmora | kelmora | https://a.invalid/i | https://a.invalid/p\n");
+    ServerProcess server(dir, {"--tls", dir.file("cert.pem"), dir.file("key.pem"), "--seed", seed});
     const std::string url = server.waitForUrl();
     ASSERT_EQ(0u, url.find("https://127.0.0.1:")) << server.err();
     const Reply trusted = exchange("GET", url + "/2/comment/game/list", {{"game_id", "1"}}, {}, dir.file("cert.pem"));
@@ -167,6 +169,26 @@ TEST(CommunityServerProgram, ServesHttpsWithItsCertificate)
     EXPECT_EQ(0, trusted.errorCode());
     // Without the certificate the client refuses the server.
     EXPECT_EQ(CURLE_PEER_FAILED_VERIFICATION, exchange("GET", url + "/2/comment/game/list").code);
+    // Long texts come through https as through http, url-encoded and multipart.
+    const Reply joined =
+        exchange("POST", url + "/2/user/account/register",
+                 {{"email", "ann@example.invalid"}, {"password", "pw"}, {"nickname", "Ann"}}, {}, dir.file("cert.pem"));
+    ASSERT_EQ(0, joined.errorCode()) << joined.body;
+    std::string castles;
+    for (int i = 0; i < 950; ++i) castles += "城";
+    for (bool multipart : {false, true}) {
+        SCOPED_TRACE(multipart ? "multipart" : "url-encoded");
+        const std::vector<Part> parts =
+            multipart ? std::vector<Part>{{"images0", pictureBytes("tls")}} : std::vector<Part>{};
+        const Reply posted = exchange("POST", url + "/2/comment/game/create",
+                                      {{"token", joined["token"].asString()}, {"game_id", "1"}, {"content", castles}},
+                                      parts, dir.file("cert.pem"));
+        EXPECT_EQ(0, posted.errorCode()) << posted.status << " " << posted.body;
+    }
+    const Reply list = exchange("GET", url + "/2/comment/game/list", {{"game_id", "1"}}, {}, dir.file("cert.pem"));
+    ASSERT_EQ(2u, list["qnas"].size()) << list.body;
+    EXPECT_EQ(castles, list["qnas"][0]["content"].asString());
+    EXPECT_EQ(1u, list["qnas"][0]["images"].size());
     EXPECT_EQ(0, server.stop());
 }
 
@@ -195,4 +217,25 @@ TEST(CommunityServerProgram, BadOptionsAndFilesEndWithAMessage)
         EXPECT_EQ(test.status, server.exitStatus());
         EXPECT_NE(std::string::npos, server.err().find(test.message)) << server.err();
     }
+}
+
+// A second program on the port of a running one ends with status 1 and one line; the first
+// keeps every connection.
+TEST(CommunityServerProgram, APortInUseEndsTheSecondServer)
+{
+    testsupport::TempDir dir;
+    ServerProcess first(dir, {}, "first");
+    const std::string url = first.waitForUrl();
+    ASSERT_FALSE(url.empty()) << first.err();
+    const std::string port = url.substr(url.rfind(':') + 1);
+    ServerProcess second(dir, {"--port", port}, "second");
+    const std::string secondUrl = second.waitForUrl();
+    EXPECT_EQ("", secondUrl) << "the second server started on " << secondUrl;
+    if (secondUrl.empty()) {
+        EXPECT_EQ(1, second.exitStatus());
+        EXPECT_EQ("community-server: cannot listen on 127.0.0.1:" + port + "\n", second.err());
+    } else {
+        second.stop();
+    }
+    EXPECT_EQ(0, first.stop());
 }
