@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "community_support.h"
+#include "http/http.h"
 
 namespace {
 
@@ -115,6 +116,15 @@ TEST(CommunityWriters, EveryFailedAnswerIsToldAndKeepsTextAndPictures)
 
 // A long text: 950 characters of three bytes each, within the writers' limit, goes over 8 KB
 // url-encoded. The discussion and a reply to it are posted whole and show in list and thread.
+// The reply of a GET to the server, {} when it is no JSON.
+Json::Value served(const std::string& url)
+{
+    const http::Response response = http::perform(http::Request::get(url));
+    Json::Value value(Json::objectValue);
+    Json::Reader().parse(response.body, value);
+    return value;
+}
+
 TEST(CommunityWriters, ALongDiscussionAndALongReplyArePostedWhole)
 {
     testsupport::TempDir scratch;
@@ -138,12 +148,17 @@ TEST(CommunityWriters, ALongDiscussionAndALongReplyArePostedWhole)
     };
     const std::string create = only(calls(server, "/2/comment/game/create"));
     EXPECT_TRUE(has(create, "\"status\":200") && has(create, "\"error_code\":0,")) << create.substr(0, 300);
-    EXPECT_TRUE(has(create, text)) << "the whole text stored";
     EXPECT_FALSE(shows(views("posted"), "class QPWriteDiscussionView"));
     EXPECT_TRUE(shows(views("posted"), "text 41 discussions"));
     const std::string reply = only(calls(server, "/2/comment/reply/create"));
     EXPECT_TRUE(has(reply, "\"status\":200") && has(reply, "\"error_code\":0,")) << reply.substr(0, 300);
-    EXPECT_TRUE(has(reply, text)) << "the whole reply stored";
+    // The server keeps both texts whole (its log shortens them).
+    const Json::Value discussions = served(server.url + "/2/comment/game/list?game_id=1&pageindex=1&pagesize=1");
+    EXPECT_EQ(text, discussions["qnas"][0]["content"].asString());
+    const Json::Value replies =
+        served(server.url + "/2/comment/reply/list?qna_id=" + discussions["qnas"][0]["qna_id"].asString() +
+               "&pageindex=1&pagesize=1");
+    EXPECT_EQ(text, replies["replies"][0]["content"].asString());
     EXPECT_FALSE(shows(views("replied"), "class QPWriteReplyView"));
     EXPECT_TRUE(has(textsOfFirst(views("replied"), "QPReplyCell"), "城城城城城城城城城城"))
         << "the thread shows the reply";
