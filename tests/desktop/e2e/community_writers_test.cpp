@@ -154,11 +154,13 @@ TEST(CommunityWriters, ALongDiscussionAndALongReplyArePostedWhole)
     EXPECT_TRUE(has(reply, "\"status\":200") && has(reply, "\"error_code\":0,")) << reply.substr(0, 300);
     // The server keeps both texts whole (its log shortens them).
     const Json::Value discussions = served(server.url + "/2/comment/game/list?game_id=1&pageindex=1&pagesize=1");
-    EXPECT_EQ(text, discussions["qnas"][0]["content"].asString());
+    const std::string stored = discussions["qnas"][0]["content"].asString();
+    EXPECT_TRUE(stored == text) << stored.size() << " bytes: " << stored.substr(0, 60);
     const Json::Value replies =
         served(server.url + "/2/comment/reply/list?qna_id=" + discussions["qnas"][0]["qna_id"].asString() +
                "&pageindex=1&pagesize=1");
-    EXPECT_EQ(text, replies["replies"][0]["content"].asString());
+    const std::string answered = replies["replies"][0]["content"].asString();
+    EXPECT_TRUE(answered == text) << answered.size() << " bytes: " << answered.substr(0, 60);
     EXPECT_FALSE(shows(views("replied"), "class QPWriteReplyView"));
     EXPECT_TRUE(has(textsOfFirst(views("replied"), "QPReplyCell"), "城城城城城城城城城城"))
         << "the thread shows the reply";
