@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <deque>
 #include <set>
+#include <string_view>
 #include <thread>
 
 namespace http {
@@ -118,6 +119,81 @@ std::string encodeForm(CURL* curl, const std::vector<std::pair<std::string, std:
     return body;
 }
 
+// A field name or file name inside the quotes of a part's header: quotes and line breaks
+// escaped as browsers do.
+std::string quotedPartName(const std::string& name)
+{
+    std::string out;
+    for (char c : name) {
+        if (c == '"') {
+            out += "%22";
+        } else if (c == '\r') {
+            out += "%0D";
+        } else if (c == '\n') {
+            out += "%0A";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string withoutLineBreaks(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c != '\r' && c != '\n' && c != '\0') {
+            out += c;
+        }
+    }
+    return out;
+}
+
+bool isBoundaryCharacter(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+           std::string_view("'()+_,-./:=? ").find(c) != std::string_view::npos;
+}
+
+}  // namespace
+
+std::string multipartBody(const Request& request, std::string* error)
+{
+    const std::string& boundary = request.multipartBoundary;
+    if (boundary.empty() || boundary.size() > 70 || boundary.back() == ' ' ||
+        !std::all_of(boundary.begin(), boundary.end(), isBoundaryCharacter)) {
+        *error = "the multipart boundary is not a valid boundary";
+        return "";
+    }
+    const std::string delimiter = "--" + boundary;
+    const auto collides = [&](const std::string& text) { return text.find(delimiter) != std::string::npos; };
+    std::string body;
+    for (const auto& field : request.fields) {
+        if (collides(field.second)) {
+            *error = "the multipart boundary occurs in a field";
+            return "";
+        }
+        body += delimiter + "\r\nContent-Disposition: form-data; name=\"" + quotedPartName(field.first) + "\"\r\n\r\n" +
+                field.second + "\r\n";
+    }
+    for (const FilePart& file : request.files) {
+        if (collides(file.data)) {
+            *error = "the multipart boundary occurs in a file";
+            return "";
+        }
+        const std::string type = withoutLineBreaks(file.contentType);
+        body += delimiter + "\r\nContent-Disposition: form-data; name=\"" + quotedPartName(file.field) +
+                "\"; filename=\"" + quotedPartName(file.fileName) +
+                "\"\r\nContent-Type: " + (type.empty() ? "application/octet-stream" : type) + "\r\n\r\n" + file.data +
+                "\r\n";
+    }
+    body += delimiter + "--\r\n";
+    error->clear();
+    return body;
+}
+
+namespace {
+
 Response performWith(const Request& request, const std::atomic<bool>* abort)
 {
     Response response;
@@ -171,7 +247,22 @@ Response performWith(const Request& request, const std::atomic<bool>* abort)
     }
     curl_mime* mime = nullptr;
     std::string formBody;
-    if (request.method == Method::Post) {
+    if (request.method == Method::Post && !request.files.empty() && !request.multipartBoundary.empty()) {
+        std::string error;
+        formBody = multipartBody(request, &error);
+        if (!error.empty()) {
+            curl_slist_free_all(headers);
+            curl_easy_cleanup(curl);
+            response.failure = Failure::Transfer;
+            response.error = error;
+            return response;
+        }
+        const std::string type =
+            "Content-Type: multipart/form-data; charset=utf-8; boundary=" + request.multipartBoundary;
+        headers = curl_slist_append(headers, type.c_str());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(formBody.size()));
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, formBody.data());
+    } else if (request.method == Method::Post) {
         if (request.files.empty()) {
             formBody = encodeForm(curl, request.fields);
             headers = curl_slist_append(headers, "Content-Type: application/x-www-form-urlencoded; charset=utf-8");

@@ -132,6 +132,69 @@ TEST_F(HttpTest, FormPostsAreUrlEncodedOrMultipart)
     EXPECT_EQ("image/png", seen[1].file("picture")->contentType);
 }
 
+// A boundary of the caller's: the header names it after the charset, the server finds every
+// part by it; a boundary that is no boundary, or that occurs in the form, sends nothing.
+TEST_F(HttpTest, AMultipartFormWithTheCallersBoundary)
+{
+    LoopbackServer server;
+    server.reply("/form", ScriptedReply::text(200, "{}", "application/json"));
+    const std::string boundary = "0xKhTmLbOuNdArY-0F0E0D0C-0B0A-4908-8706-050403020100";
+    http::Request request = http::Request::post(server.url("/form"), {{"app_key", "k&=?/ 1"}, {"name", "Grüße\r\n"}});
+    const std::string bytes("\x1f\x8b\0binary\r\n--0xKhTmLbOuNdArY-\r\n", 30);
+    request.files.push_back({"log", "f", "", bytes});
+    request.files.push_back({"pic\"ture", "p.png", "image/png\r\nX-Evil: 1", "png"});
+    request.multipartBoundary = boundary;
+    const http::Response response = exchange(request);
+    ASSERT_TRUE(response.succeeded()) << response.error;
+
+    const std::vector<RecordedRequest> seen = server.requests("/form");
+    ASSERT_EQ(1u, seen.size());
+    EXPECT_EQ("multipart/form-data; charset=utf-8; boundary=" + boundary, seen[0].header("content-type"));
+    EXPECT_THAT(seen[0].fields, ::testing::UnorderedElementsAreArray(request.fields));
+    ASSERT_EQ(2u, seen[0].files.size());
+    ASSERT_NE(nullptr, seen[0].file("log"));
+    EXPECT_EQ("f", seen[0].file("log")->fileName);
+    EXPECT_EQ("application/octet-stream", seen[0].file("log")->contentType);
+    EXPECT_EQ(bytes, seen[0].file("log")->content);
+    ASSERT_NE(nullptr, seen[0].file("pic%22ture"));
+    EXPECT_EQ("image/pngX-Evil: 1", seen[0].file("pic%22ture")->contentType);
+    EXPECT_EQ("png", seen[0].file("pic%22ture")->content);
+
+    struct Case {
+        const char* what;
+        std::string boundary;
+        std::string field;
+    };
+    const Case refused[] = {
+        {"a space at the end", "abc ", "x"},
+        {"a character boundaries do not take", "abc;def", "x"},
+        {"71 characters", std::string(71, 'a'), "x"},
+        {"in a field", "XyZ", "before\r\n--XyZ\r\nafter"},
+        {"in a file", "0F0E", "x"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.what);
+        http::Request bad = http::Request::post(server.url("/form"), {{"f", c.field}});
+        bad.files.push_back({"log", "f", "", "--0F0E"});
+        bad.multipartBoundary = c.boundary;
+        std::string error;
+        EXPECT_EQ("", http::multipartBody(bad, &error));
+        EXPECT_FALSE(error.empty());
+        const http::Response failed = exchange(bad);
+        EXPECT_EQ(http::Failure::Transfer, failed.failure);
+        EXPECT_EQ(error, failed.error);
+    }
+    EXPECT_EQ(1u, server.requests("/form").size()) << "nothing sent with an unusable boundary";
+    // 70 characters of every kind boundaries take are a boundary.
+    http::Request longest = http::Request::post(server.url("/form"), {{"f", "x"}});
+    longest.files.push_back({"log", "f", "", "y"});
+    longest.multipartBoundary = "'()+_,-./:=? " + std::string(56, 'a') + "Z";
+    ASSERT_EQ(70u, longest.multipartBoundary.size());
+    std::string error = "stale";
+    EXPECT_NE("", http::multipartBody(longest, &error));
+    EXPECT_EQ("", error);
+}
+
 TEST_F(HttpTest, FailuresAreReportedByKindAndNeverAsAReply)
 {
     LoopbackServer server;

@@ -34,6 +34,11 @@ struct Request {
     // charset=utf-8") without file parts, otherwise parts of the multipart form before the files.
     std::vector<std::pair<std::string, std::string>> fields;
     std::vector<FilePart> files;
+    // The multipart form's boundary. Empty: libcurl's own. Otherwise the layer writes the body
+    // with it and sends "multipart/form-data; charset=utf-8; boundary=" + it; a boundary that is
+    // no RFC 2046 boundary (1 to 70 of its characters, no space at the end) or that occurs in a
+    // field or file sends nothing and fails as Failure::Transfer.
+    std::string multipartBoundary;
     // Extra header lines, "Name: value".
     std::vector<std::string> headers;
     long connectTimeoutMs = 10000;
@@ -127,6 +132,11 @@ public:
 private:
     std::shared_ptr<State> m_state;
 };
+
+// The body a POST with file parts and a multipart boundary sends: each field, then each file,
+// as a part between the boundary's delimiters. "" with the reason in `error` when the boundary
+// is unusable (see Request::multipartBoundary); `error` is cleared otherwise.
+std::string multipartBody(const Request& request, std::string* error);
 
 // Queues the exchange for a worker; the completion runs once on the queue (null: the
 // default queue), also for a failure, never inside send().

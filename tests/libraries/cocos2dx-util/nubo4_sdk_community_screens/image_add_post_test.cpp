@@ -232,6 +232,44 @@ TEST_F(ImageAddTest, ARefusedTokenSignsOutAndATimeOutOrADroppedConnectionKeepsTh
     }
 }
 
+// Failed answers of every kind tip; one that says nothing tips "s_post_failed". Page, picture
+// and description stay each time.
+TEST_F(ImageAddTest, EveryFailedAnswerTipsAndKeepsThePage)
+{
+    using testsupport::ScriptedReply;
+    registerMember();
+    QPImageAddView* page = postPage();
+    page->textView()->insertText("harbour");
+    vk::Image* picture = page->image();
+    struct Case {
+        const char* name;
+        ScriptedReply reply;
+        std::string tip;
+    };
+    const Case cases[] = {
+        {"413 with a message",
+         ScriptedReply::text(413, "{\"error_code\":150110,\"error_msg\":\"too large\"}", "application/json"),
+         "too large"},
+        {"404 HTML", ScriptedReply::text(404, "<html>gone</html>", "text/html"), "返回格式错误"},
+        {"500 without a message", ScriptedReply::text(500, "{\"error_code\":500}", "application/json"),
+         text("s_post_failed")},
+        {"refusal with an empty message",
+         ScriptedReply::text(200, "{\"error_code\":7,\"error_msg\":\"\"}", "application/json"), text("s_post_failed")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.server->reply("/2/game/image/create", c.reply);
+        page->clickSend();
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(c.tip, tip());
+        EXPECT_EQ(page, stack->topView());
+        EXPECT_EQ("harbour", page->textView()->text());
+        EXPECT_EQ(picture, page->image());
+        EXPECT_EQ(0, user()->postImageCount);
+        run(2);
+    }
+}
+
 // A picture the JPEG encoder refuses (its pixels end before its size says) is not sent: the
 // player is told and page, picture and text stay; a photo that no longer decodes opens no page,
 // told too.

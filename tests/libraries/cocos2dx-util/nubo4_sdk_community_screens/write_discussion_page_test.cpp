@@ -471,6 +471,60 @@ TEST_F(WriteDiscussionTest, ARefusedTokenATimeOutAndADroppedConnectionKeepPageTe
     }
 }
 
+// Every failed answer to the create call, whatever its status and body, tips (the server's
+// message, the dispatcher's text, or "s_post_failed" when the answer says nothing) and keeps
+// page, text, image and draft.
+TEST_F(WriteDiscussionTest, EveryFailedAnswerTipsAndKeepsPageTextImagesAndDraft)
+{
+    testsupport::ScriptedReply cut =
+        testsupport::ScriptedReply::text(200, "{\"error_code\":0,\"error_msg\":\"\"}", "application/json");
+    cut.cutAfter = 10;
+    struct Case {
+        const char* name;
+        testsupport::ScriptedReply reply;
+        std::string tip;
+    };
+    const Case cases[] = {
+        {"413 with a message",
+         testsupport::ScriptedReply::text(413, "{\"error_code\":150110,\"error_msg\":\"too large\"}",
+                                          "application/json"),
+         "too large"},
+        {"404 HTML", testsupport::ScriptedReply::text(404, "<html><body>Not Found</body></html>", "text/html"),
+         "返回格式错误"},
+        {"502 plain text", testsupport::ScriptedReply::text(502, "Bad Gateway", "text/plain"), "返回格式错误"},
+        {"400 without a message", testsupport::ScriptedReply::text(400, "{\"error_code\":400}", "application/json"),
+         qp::QPUtils::loadString("s_post_failed")},
+        {"200 refusal with an empty message",
+         testsupport::ScriptedReply::text(200, "{\"error_code\":7,\"error_msg\":\"\"}", "application/json"),
+         qp::QPUtils::loadString("s_post_failed")},
+        {"cut off", cut, "连接失败"},
+    };
+    qp::QPWriteDiscussionView* page = open();
+    page->textView()->setText("Winter stock");
+    vk::NotificationCenter::shared().post(vk::kTextViewTextDidChangeNotification, page->textView());
+    addPicture(page, 30);
+    size_t sent = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.server->reply("/2/comment/game/create", c.reply);
+        page->postDiscussion();
+        ASSERT_TRUE(settleCreate(page));
+        EXPECT_EQ(++sent, server.server->requests("/2/comment/game/create").size());
+        EXPECT_EQ(c.tip, tip());
+        EXPECT_NE("", qp::QPUtils::loadString("s_post_failed"));
+        EXPECT_EQ(page, stack->topView());
+        EXPECT_EQ("Winter stock", page->textView()->text());
+        ASSERT_EQ(1u, page->datasource().size());
+        EXPECT_FALSE(qp::QPUtils::imageDraftPath(page->datasource()[0], 0).empty());
+        EXPECT_EQ("Winter stock", qp::QPUtils::loadDraftWithType(0)["content"].asString());
+        EXPECT_EQ(0, opener->posted);
+        EXPECT_TRUE(opener->loginSenders.empty());
+        run(1.5);  // the tip goes
+    }
+    EXPECT_TRUE(qp::QPUtils::missingStringKeys().empty());
+    leave(page);
+}
+
 TEST_F(WriteDiscussionTest, TheKeyboardShrinksTheTextAndBringsTheKeyboardButtonAndHidingUndoesBoth)
 {
     qp::QPWriteDiscussionView* page = open();

@@ -368,6 +368,49 @@ TEST_F(WriteReplyTest, ARefusedTokenOrARefusalKeepsPageTextAndImagesAndRaisesNot
     }
 }
 
+// Failed answers of every kind tip; one that says nothing tips "s_post_failed". The writer
+// keeps text and picture each time.
+TEST_F(WriteReplyTest, EveryFailedAnswerTipsAndKeepsTextAndImages)
+{
+    using testsupport::ScriptedReply;
+    struct Case {
+        const char* name;
+        ScriptedReply reply;
+        std::string tip;
+    };
+    const Case cases[] = {
+        {"413 with a message",
+         ScriptedReply::text(413, "{\"error_code\":150110,\"error_msg\":\"too large\"}", "application/json"),
+         "too large"},
+        {"503 HTML", ScriptedReply::text(503, "<html>busy</html>", "text/html"), "返回格式错误"},
+        {"400 without a message", ScriptedReply::text(400, "{\"error_code\":400}", "application/json"),
+         qp::QPUtils::loadString("s_post_failed")},
+        {"refusal with an empty message",
+         ScriptedReply::text(200, "{\"error_code\":7,\"error_msg\":\"\"}", "application/json"),
+         qp::QPUtils::loadString("s_post_failed")},
+    };
+    qp::QPWriteReplyView* writer = open(1);
+    ASSERT_NE(nullptr, writer);
+    type(writer, "Granary or church?");
+    addPicture(writer, 30);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.server->reply(kCreate, c.reply);
+        writer->postReply();
+        ASSERT_TRUE(settleCreate(writer));
+        EXPECT_EQ(c.tip, tip());
+        EXPECT_EQ(writer, stack->topView());
+        EXPECT_EQ("Granary or church?", writer->textView()->text());
+        ASSERT_EQ(1u, writer->datasource().size());
+        EXPECT_FALSE(qp::QPUtils::imageDraftPath(writer->datasource()[0], 1).empty());
+        EXPECT_TRUE(listener->infos.empty());
+        EXPECT_EQ(0, thread->told);
+        run(1.5);
+    }
+    writer->clickBack();
+    run(0.6);
+}
+
 TEST_F(WriteReplyTest, TheThreadIsHeldWeaklyAndOnlyAThreadOpensTheWriter)
 {
     qp::registerCommunityPages();

@@ -1,5 +1,7 @@
 // The request layer: descriptions, the reply rules, the access token, the response processor's
 // ownership of loaders, and the https rule.
+#include <regex>
+
 #include "https_loopback_server.h"
 #include "nubo4_requests_support.h"
 
@@ -214,6 +216,66 @@ TEST_F(RequestTest, TheTokenIsStoredStampedAndSurvivesARestart)
     EXPECT_EQ(server.requests("/2/oauth2/authorize.json").size(), 1u) << "the stored token was used";
     EXPECT_EQ(server.requests("/2/app/a.json").back().param("access_token"), "tok-1");
     client->release();
+}
+
+// A form with a file part goes as multipart/form-data with the charset and a boundary of the
+// fixed prefix and a fresh UUID (drawn again when the form holds it); the server reads the
+// fields and the file whole. A form without one goes url-encoded.
+TEST_F(RequestTest, AFormWithAFilePartNamesItsCharsetAndItsOwnBoundary)
+{
+    server.reply("/form.json", ScriptedReply::text(200, "{\"ok\":1}", "application/json"));
+    const std::string first = "0F0E0D0C-0B0A-4908-8706-050403020100";
+    const std::string second = "1F1E1D1C-1B1A-4918-8716-151413121110";
+    const auto post = [&](const std::string& bytes, bool withFile) {
+        auto* client = new RecordingClient();
+        Nubo4HttpLoader* loader = Nubo4HttpLoader::initWithId(9);
+        loader->setDelegate(client);
+        loader->setAppDelegate(client);
+        const Nubo4HttpConnInfo::FilePart file{"log", bytes, "text/plain"};
+        loader->connect(Nubo4HttpConnInfo::initWithPostRequest(server.url("/form.json"),
+                                                               {{"app_key", std::string("k&=?/ é")}, {"count", 3LL}},
+                                                               true, withFile ? &file : nullptr));
+        EXPECT_TRUE(drainUntil([&] { return !client->results.empty(); }));
+        EXPECT_TRUE(!client->results.empty() && client->results[0].success());
+        client->release();
+        return server.requests("/form.json").back();
+    };
+    const std::regex random(
+        "multipart/form-data; charset=utf-8; boundary=0xKhTmLbOuNdArY-"
+        "[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}");
+    const std::string bytes("line 1\r\n--\0\xff line 2", 20);
+    const testsupport::RecordedRequest one = post(bytes, true);
+    const testsupport::RecordedRequest two = post(bytes, true);
+    for (const testsupport::RecordedRequest& seen : {one, two}) {
+        EXPECT_TRUE(std::regex_match(seen.header("content-type"), random)) << seen.header("content-type");
+        EXPECT_EQ(seen.field("app_key"), "k&=?/ é");
+        EXPECT_EQ(seen.field("count"), "3");
+        ASSERT_NE(seen.file("log"), nullptr);
+        EXPECT_EQ(seen.file("log")->fileName, "f");
+        EXPECT_EQ(seen.file("log")->contentType, "text/plain");
+        EXPECT_EQ(seen.file("log")->content, bytes);
+    }
+    EXPECT_NE(one.header("content-type"), two.header("content-type")) << "a fresh boundary each time";
+
+    // A file that holds the first boundary: the next UUID serves.
+    std::vector<std::string> uuids = {first, second};
+    nubo4::Nubo4SDKUtils::setUuidSource([&uuids] {
+        const std::string next = uuids.front();
+        uuids.erase(uuids.begin());
+        return next;
+    });
+    const std::string holding = "a\r\n--0xKhTmLbOuNdArY-" + first + "\r\nb";
+    const testsupport::RecordedRequest drawnAgain = post(holding, true);
+    nubo4::Nubo4SDKUtils::setUuidSource(nullptr);
+    EXPECT_EQ(drawnAgain.header("content-type"),
+              "multipart/form-data; charset=utf-8; boundary=0xKhTmLbOuNdArY-" + second);
+    ASSERT_NE(drawnAgain.file("log"), nullptr);
+    EXPECT_EQ(drawnAgain.file("log")->content, holding);
+
+    const testsupport::RecordedRequest plain = post("", false);
+    EXPECT_EQ(plain.header("content-type"), "application/x-www-form-urlencoded; charset=utf-8");
+    EXPECT_EQ(plain.field("app_key"), "k&=?/ é");
+    EXPECT_TRUE(plain.files.empty());
 }
 
 // Secret and tokens travel over https with the certificate checked, or to the loopback address.

@@ -229,7 +229,8 @@ void QPImageAddView::sendPicComplete(int code, const std::string& message)
         askSignIn();
         return;
     }
-    showDelayTip(this, message);
+    // A refusal without a message is still told.
+    showDelayTip(this, message.empty() ? QPUtils::loadString("s_post_failed") : message);
 }
 
 void QPImageAddView::clickBack(cocos2d::CCObject*)

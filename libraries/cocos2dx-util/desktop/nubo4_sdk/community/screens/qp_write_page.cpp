@@ -438,7 +438,8 @@ void QPWritePage::sendFinished(int code, const std::string& errorMsg, bool cance
         hideKeyboard();
         if (LoginDelegate* login = loginDelegate()) login->willLogin(this);
     } else {
-        showDelayTip(this, errorMsg);
+        // A refusal without a message is still told.
+        showDelayTip(this, errorMsg.empty() ? QPUtils::loadString("s_post_failed") : errorMsg);
     }
 }
 

@@ -133,6 +133,14 @@ http::Request Nubo4HttpConnInfo::toRequest() const
     }
     if (m_hasFile) {
         request.files.push_back({m_file.key, "f", m_file.contentType, m_file.data});
+        // A fresh boundary each time; one that occurs in the form is drawn again.
+        std::string error;
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            request.multipartBoundary = kMultipartBoundaryPrefix + Nubo4SDKUtils::newUuid();
+            if (!http::multipartBody(request, &error).empty()) {
+                break;
+            }
+        }
     }
     return request;
 }

@@ -356,6 +356,12 @@ void Nubo4SDKUtils::setUuidSource(std::function<std::string()> source)
     s_uuidSource = std::move(source);
 }
 
+std::string Nubo4SDKUtils::newUuid()
+{
+    std::lock_guard<std::mutex> lock(s_mutex);
+    return s_uuidSource ? s_uuidSource() : randomUuid();
+}
+
 std::string Nubo4SDKUtils::deviceId()
 {
     std::lock_guard<std::mutex> lock(s_mutex);

@@ -71,7 +71,11 @@ public:
     bool hasFilePart() const { return m_hasFile; }
     const FilePart& formRequestData() const { return m_file; }
 
-    // The HTTP package's request (time-out and reply cap still to set).
+    // The boundary of a form with a file part begins with this, a fresh UUID follows.
+    static constexpr const char* kMultipartBoundaryPrefix = "0xKhTmLbOuNdArY-";
+
+    // The HTTP package's request (time-out and reply cap still to set). A form with a file part
+    // goes as "multipart/form-data; charset=utf-8; boundary=" kMultipartBoundaryPrefix + UUID.
     http::Request toRequest() const;
 
 private:

@@ -78,6 +78,8 @@ public:
     static std::string deviceId();
     // Where new device ids come from (empty: a random UUID); the shell seeds it with --seed.
     static void setUuidSource(std::function<std::string()> source);
+    // A fresh UUID from that source (upper-case hex with dashes when random).
+    static std::string newUuid();
     // The machine name of uname ("x86_64"), "Simulator" when it cannot be read.
     static std::string deviceModel();
     // The address of "en0" as "%02X:...", "" (with a console line) when there is none.
