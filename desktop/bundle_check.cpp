@@ -1,10 +1,27 @@
 #include "bundle_check.h"
 
+#include <filesystem>
+
 #include "CCSpriteFrameCache.h"
 #include "nubo4/nubo4_sdk_utils.h"
 #include "qp/qp_utils.h"
 #include "zkaudio/sound_engine.h"
 #include "zklang/string_table.h"
+
+bool isGameBundle(const std::string& folder, std::string* error)
+{
+    std::string lacking;
+    for (const char* name : {"config.plist", "maps/maps.csv"}) {
+        std::error_code ignored;
+        if (!std::filesystem::is_regular_file(std::filesystem::path(folder) / name, ignored)) {
+            lacking += (lacking.empty() ? "" : " and ") + std::string(name);
+        }
+    }
+    if (!lacking.empty() && error) {
+        *error = "the bundle " + folder + " is no bundle of the game (it lacks " + lacking + ")";
+    }
+    return lacking.empty();
+}
 
 std::vector<MissingBundleItems> collectMissingBundleItems()
 {

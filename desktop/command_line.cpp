@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 
 #include "game_launcher.h"
 #include "http/http.h"
@@ -154,17 +155,20 @@ void addOptions(cocos2d::CCCommandLine& line, KelmoraOptions& o)
                    o.communityTimeoutMs = ms;
                    return true;
                });
-    line.value("--album", "DIR",
-               "the photo album's folder: its photos, and one album group per subfolder\n(default: album/ in the "
-               "writable folder)",
-               [&o](const std::string& v, std::string* why) {
-                   if (v.empty()) {
-                       *why = "expected a folder";
-                       return false;
-                   }
-                   o.album = v;
-                   return true;
-               });
+    line.value(
+        "--album", "DIR",
+        "the photo album's folder: its photos, and one album group per subfolder\n(default: album/ in the "
+        "writable folder)",
+        [&o](const std::string& v, std::string* why) {
+            // A missing folder is made when a photo is saved; a file is no album.
+            std::error_code ignored;
+            if (v.empty() || (std::filesystem::exists(v, ignored) && !std::filesystem::is_directory(v, ignored))) {
+                *why = "expected a folder";
+                return false;
+            }
+            o.album = v;
+            return true;
+        });
     line.value("--carrier", "CODE",
                "the cellular provider's country and network codes the platform reports\n(5 or 6 digits; default: none)",
                [&o](const std::string& v, std::string* why) {

@@ -123,6 +123,12 @@ int kelmoraMain(int argc, char** argv, AppDelegate& application)
         std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
         return kCCHostExitFailed;
     }
+    // The bundle given, or the one beside the program, before anything is read from it.
+    if (!isGameBundle(hostOptions.resourcePath.empty() ? CCFileUtils::getResourcePath() : hostOptions.resourcePath,
+                      &error)) {
+        std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
+        return kCCHostExitFailed;
+    }
     CCHost host(hostOptions);
     if (!hostOptions.resourcePath.empty()) {
         CCFileUtils::setResourcePath(hostOptions.resourcePath);

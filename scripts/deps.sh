@@ -8,7 +8,7 @@ PACKAGES=(
   libvorbis-dev libsdl2-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   libpng-dev libjpeg-dev libfreetype-dev libfontconfig-dev
   libgtest-dev libgmock-dev libbenchmark-dev libboost-graph-dev libcpp-httplib-dev uuid-dev
-  libsqlite3-dev libssl-dev
+  libsqlite3-dev libssl-dev tzdata
   fonts-dejavu-core fonts-linuxlibertine fonts-wqy-zenhei
   xvfb xauth xdotool
 )

@@ -763,6 +763,12 @@ int main(int argc, char** argv)
         return 0;
     }
     const std::string folder = argv[1];
+    // The sounds go below the folder given: no folder (which would put them at the file
+    // system's root) and an option in its place are refused.
+    if (folder.empty() || folder[0] == '-') {
+        std::fprintf(stderr, "make-bundle-sounds: \"%s\" is no sounds folder\n", folder.c_str());
+        return usage();
+    }
     std::set<std::string> only;
     for (int i = 2; i < argc; ++i) {
         if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) {

@@ -88,6 +88,13 @@ std::string mapFileName(const std::string& descriptionPath)
 
 int main(int argc, char** argv)
 {
+    // Every path and value is given: an empty folder would put the maps at the file system's
+    // root, an empty output name a file beside them.
+    for (int i = 1; i < argc; ++i) {
+        if (!*argv[i]) {
+            return usage();
+        }
+    }
     tools::TileVocabulary vocabulary;
     bool withVocabulary = false;
     if (argc >= 3 && std::strcmp(argv[1], "--tiles") == 0) {
@@ -105,8 +112,15 @@ int main(int argc, char** argv)
         argc -= 2;
     }
     if (argc >= 3 && std::strcmp(argv[1], "--into") == 0) {
+        if (argc == 3) {
+            return usage();
+        }
         std::error_code ignored;
         std::filesystem::create_directories(argv[2], ignored);
+        if (!std::filesystem::is_directory(argv[2], ignored)) {
+            std::fprintf(stderr, "make-scenario-map: cannot make the folder %s\n", argv[2]);
+            return 1;
+        }
         int status = 0;
         for (int i = 3; i < argc; ++i) {
             if (fromDescription(argv[i], std::string(argv[2]) + "/" + mapFileName(argv[i]),

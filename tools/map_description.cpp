@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <vector>
 
@@ -543,7 +544,13 @@ bool makeScenarioMap(const std::string& description, const std::string& out, std
     if (!map.parse(description, error)) return false;
     if (vocabulary && !vocabulary->check(*map.getMap(), error)) return false;
 
-    const std::string temporary = out + ".part";
+    // The game's reader takes relative paths below the bundle: the file written is named in full.
+    std::error_code pathError;
+    const std::string temporary = std::filesystem::absolute(out, pathError).string() + ".part";
+    if (out.empty() || pathError) {
+        fail(error, "no map file to write (\"" + out + "\")");
+        return false;
+    }
     if (!game::Scenario::writeMapFile(temporary, *map.getMap(), map.hasSettings() ? &map.getSettings() : nullptr,
                                       map.getStart())) {
         std::remove(temporary.c_str());
@@ -564,7 +571,7 @@ bool makeScenarioMap(const std::string& description, const std::string& out, std
     }
     if (!readable) {
         std::remove(temporary.c_str());
-        fail(error, reason);
+        fail(error, "cannot read back " + temporary + ": " + reason);
         return false;
     }
     if (std::rename(temporary.c_str(), out.c_str()) != 0) {

@@ -12,8 +12,9 @@
 // autosave place at game time T and goes on with the game loaded back from there;
 // --save-time stamps the savegames with a fixed time instead of the wall clock's.
 //
-// A command file holds one command per line, "#" starts a comment; each runs once the game
-// clock (seconds since the run began) reaches its time T:
+// A command file holds one command per line, "#" starts a comment; the whole file is checked
+// (commands, catalogue names, numbers) before the run starts. Each runs once the game clock
+// (seconds since the run began) reaches its time T:
 //
 //   T place KEY X Y          a building of the class KEY at tile (X, Y), as the player places it
 //   T street TYPE X1 Y1 X2 Y2  a street (type key or name) along the line between two tiles
@@ -67,6 +68,7 @@
 #include "game/eco/broker.h"
 #include "game/eco/economy.h"
 #include "game/eco/globalstock.h"
+#include "game/eco/resource.h"
 #include "game/eco/stock.h"
 #include "game/eco/stockyard.h"
 #include "game/game_hooks.h"
@@ -173,7 +175,8 @@ bool parseOptions(int argc, char** argv, Options* o)
         } else if (arg == "--help" || arg == "-h") {
             o->help = true;
             return true;
-        } else if (!hasValue) {
+        } else if (!hasValue || !*argv[i + 1]) {
+            // An empty folder or file is no value: it would silently stand for the default.
             std::fprintf(stderr, "run-town: %s needs a value\n", arg.c_str());
             return false;
         } else if (arg == "--scenario") {
@@ -232,7 +235,76 @@ bool parseOptions(int argc, char** argv, Options* o)
     return true;
 }
 
-// Every command checked for its words; the list is sorted by time, file order kept.
+game::map::StreetType const* findStreetType(std::string const& name)
+{
+    if (name.size() == 1) {
+        if (game::map::StreetType const* t = game::map::StreetType::find(name[0])) {
+            return t;
+        }
+    }
+    return game::map::StreetType::findByName(name);
+}
+
+// What is wrong with the values of a command of the right shape (a building class, street
+// type or resource the catalogue lacks, a number that is none); empty when nothing is.
+std::string badValues(std::vector<std::string> const& w)
+{
+    auto wholeNumbers = [&w](size_t from) -> std::string {
+        for (size_t i = from; i < w.size(); ++i) {
+            int v = 0;
+            if (!parseInt(w[i], &v)) {
+                return "\"" + w[i] + "\" is no whole number";
+            }
+        }
+        return std::string();
+    };
+    std::string const& c = w[0];
+    if (c == "place") {
+        if (!game::map::BuildingClass::findInstance(w[1])) {
+            return "no building class \"" + w[1] + "\"";
+        }
+        return wholeNumbers(2);
+    }
+    if (c == "street") {
+        if (!findStreetType(w[1])) {
+            return "no street type \"" + w[1] + "\"";
+        }
+        return wholeNumbers(2);
+    }
+    if (c == "tax") {
+        double rate = 0.0;
+        return parseNumber(w[1], &rate) ? std::string() : "\"" + w[1] + "\" is no tax rate";
+    }
+    if (c == "save") {
+        const int slots = game::SaveGame::getSlotCount(game::SaveGameType_Slot);
+        int slot = 0;
+        if (!parseInt(w[1], &slot) || slot < 0 || slot >= slots) {
+            return "\"" + w[1] + "\" is no slot (0 to " + std::to_string(slots - 1) + ")";
+        }
+        return std::string();
+    }
+    if (c == "trade") {
+        int units = 0;
+        if (!game::eco::Resource::findByName(w[1])) {
+            return "no resource \"" + w[1] + "\"";
+        }
+        if (!parseInt(w[2], &units) || units == 0) {
+            return "\"" + w[2] + "\" is no number of units (bought above 0, sold below)";
+        }
+        return std::string();
+    }
+    if (c == "worker" && w.size() == 4) {
+        int slot = 0;
+        if (parseInt(w[3], &slot) && slot < 1) {
+            return "\"" + w[3] + "\" is no worker slot (1 up)";
+        }
+    }
+    // The rest take tile coordinates (and a slot), if anything.
+    return c == "reward" ? std::string() : wholeNumbers(1);
+}
+
+// Every command checked for its words and values before the run starts; the list is sorted
+// by time, file order kept.
 bool readCommands(std::string const& path, std::vector<Command>* out)
 {
     std::error_code ignored;
@@ -294,6 +366,11 @@ bool readCommands(std::string const& path, std::vector<Command>* out)
         if (!fits) {
             std::fprintf(stderr, "%s:%d: \"%s\" takes %s values\n", path.c_str(), number, c.words[0].c_str(),
                          counts.c_str());
+            return false;
+        }
+        const std::string bad = badValues(c.words);
+        if (!bad.empty()) {
+            std::fprintf(stderr, "%s:%d: %s: %s\n", path.c_str(), number, c.words[0].c_str(), bad.c_str());
             return false;
         }
         out->push_back(c);
@@ -464,16 +541,6 @@ void printSummary(double clock, std::string const& why, std::string const& summa
     std::printf("== %s at %.1f s\n%s", why.c_str(), clock, summary.c_str());
 }
 
-game::map::StreetType const* findStreetType(std::string const& name)
-{
-    if (name.size() == 1) {
-        if (game::map::StreetType const* t = game::map::StreetType::find(name[0])) {
-            return t;
-        }
-    }
-    return game::map::StreetType::findByName(name);
-}
-
 std::string amountText(float amount)
 {
     char text[32];
@@ -639,30 +706,23 @@ bool runCommand(Command const& c, double clock, game::GameInstance& game, RunCou
     if (runBuildingCommand(w, game, &outcome)) {
         // Reported below.
     } else if (w[0] == "place" || w[0] == "street") {
+        // The file's check let through only catalogue names and whole numbers.
         std::vector<int> at;
         for (size_t i = 2; i < w.size(); ++i) {
             int v = 0;
-            if (!parseInt(w[i], &v)) {
-                std::printf("%.1f %s: \"%s\" is no tile coordinate\n", clock, w[0].c_str(), w[i].c_str());
-                return true;
-            }
+            parseInt(w[i], &v);
             at.push_back(v);
         }
         game::ActionResult result;
-        if (w[0] == "place") {
-            game::map::BuildingClass const* buildingClass = game::map::BuildingClass::findInstance(w[1]);
-            if (!buildingClass) {
-                std::printf("%.1f place %s: no such building class\n", clock, w[1].c_str());
-                return true;
-            }
+        game::map::BuildingClass const* buildingClass =
+            w[0] == "place" ? game::map::BuildingClass::findInstance(w[1]) : nullptr;
+        game::map::StreetType const* type = w[0] == "street" ? findStreetType(w[1]) : nullptr;
+        if (!buildingClass && !type) {
+            result = refusal("no such building class or street type");
+        } else if (buildingClass) {
             result = game::placeBuilding(
                 game, game::PlacementOrder::forClass(*buildingClass, at[0], at[1], game::map::northeast));
         } else {
-            game::map::StreetType const* type = findStreetType(w[1]);
-            if (!type) {
-                std::printf("%.1f street %s: no such street type\n", clock, w[1].c_str());
-                return true;
-            }
             // Bounded at the map: far-off tiles make no path (and no list of their tiles).
             game::map::TileMap const* map = game.getTileMap();
             const game::map::Path path =
@@ -678,12 +738,9 @@ bool runCommand(Command const& c, double clock, game::GameInstance& game, RunCou
         outcome = result.ok() ? "done" : "refused: " + result.reason;
     } else if (w[0] == "tax") {
         double rate = 0.0;
-        if (!parseNumber(w[1], &rate)) {
-            std::printf("%.1f tax: \"%s\" is no rate\n", clock, w[1].c_str());
-            return true;
-        }
         // As the economy book's slider: the player's action, clamped to its range.
-        const game::ActionResult result = game::setTaxRate(game, static_cast<float>(rate));
+        const game::ActionResult result =
+            parseNumber(w[1], &rate) ? game::setTaxRate(game, static_cast<float>(rate)) : refusal("no tax rate");
         outcome = result.ok() ? "done" : "refused: " + result.reason;
     } else if (w[0] == "collect") {
         const game::ActionResult result = game::collectAllTaxes(game);
@@ -695,11 +752,7 @@ bool runCommand(Command const& c, double clock, game::GameInstance& game, RunCou
         outcome = result.ok() ? "done" : "refused: " + result.reason;
     } else if (w[0] == "save") {
         int slot = 0;
-        if (!parseInt(w[1], &slot) || slot < 0 || slot >= game::SaveGame::getSlotCount(game::SaveGameType_Slot)) {
-            std::printf("%.1f save: \"%s\" is no slot\n", clock, w[1].c_str());
-            return false;
-        }
-        if (!game::saveGameTo(game, game::SaveGameType_Slot, slot, std::string())) {
+        if (!parseInt(w[1], &slot) || !game::saveGameTo(game, game::SaveGameType_Slot, slot, std::string())) {
             std::printf("%.1f save %d: failed\n", clock, slot);
             return false;
         }
@@ -827,9 +880,15 @@ private:
 
 int run(Options const& o)
 {
+    std::error_code ignored;
+    if (!std::filesystem::is_directory(o.bundle, ignored)) {
+        std::fprintf(stderr, "run-town: the bundle %s is no folder\n", o.bundle.c_str());
+        return 1;
+    }
     DataFolder data;
     if (!data.open(o.data)) {
-        std::fprintf(stderr, "run-town: cannot use the data folder\n");
+        std::fprintf(stderr, "run-town: cannot use the data folder %s\n",
+                     o.data.empty() ? "(a temporary one)" : o.data.c_str());
         return 1;
     }
     cocos2d::CCFileUtils::setWriteablePath(data.path + "/");

@@ -96,7 +96,8 @@ std::string formatLocalDateTime(const LocalDateTime& t)
 
 LocalDateTime IWallClock::toLocal(double secondsSince1970) const
 {
-    double shifted = std::floor(secondsSince1970) + utcOffsetSeconds();
+    if (!representable(secondsSince1970)) return LocalDateTime();
+    double shifted = std::floor(secondsSince1970) + utcOffsetSecondsAt(secondsSince1970);
     LocalDateTime t;
     if (!representable(shifted)) return t;
     time_t secs = static_cast<time_t>(shifted);
@@ -120,7 +121,16 @@ DesktopWallClock::DesktopWallClock() : m_source(steadySeconds)
 {
     m_base = systemSeconds();
     m_anchor = m_source();
-    m_utcOffset = systemUtcOffsetSeconds(m_base);
+}
+
+int DesktopWallClock::utcOffsetSeconds() const
+{
+    return utcOffsetSecondsAt(now());
+}
+
+int DesktopWallClock::utcOffsetSecondsAt(double secondsSince1970) const
+{
+    return m_systemZone ? systemUtcOffsetSeconds(secondsSince1970) : m_utcOffset;
 }
 
 double DesktopWallClock::now() const
@@ -153,8 +163,16 @@ bool DesktopWallClock::setStartTime(const std::string& localText, std::string* e
     tm.tm_hour = t.hour;
     tm.tm_min = t.minute;
     tm.tm_sec = t.second;
-    double asUtc = static_cast<double>(timegm(&tm));
-    setNow(asUtc - m_utcOffset);
+    const double asUtc = static_cast<double>(timegm(&tm));
+    if (!m_systemZone) {
+        setNow(asUtc - m_utcOffset);
+        return true;
+    }
+    // The system's zone at that date; a time that a change of daylight saving skips or
+    // repeats is taken as the calendar functions take it.
+    tm.tm_isdst = -1;
+    const time_t local = mktime(&tm);
+    setNow(local != static_cast<time_t>(-1) ? static_cast<double>(local) : asUtc - systemUtcOffsetSeconds(asUtc));
     return true;
 }
 

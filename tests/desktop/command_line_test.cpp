@@ -146,6 +146,21 @@ TEST(CommandLine, BadArgumentsAreRefusedWithTheirName)
     }
 }
 
+// The photo album is a folder: one that does not exist yet is made when a photo is saved, a
+// file is refused.
+TEST(CommandLine, TheAlbumIsAFolder)
+{
+    testsupport::TempDir dir;
+    const std::string file = dir.write("photo.png", "not a folder");
+    EXPECT_EQ(dir.path(), parseOk({"--album", dir.path()}).album);
+    EXPECT_EQ(dir.file("new"), parseOk({"--album", dir.file("new")}).album);
+    KelmoraOptions o;
+    std::string error;
+    EXPECT_FALSE(parseCommandLine({"--album", file}, &o, &error));
+    EXPECT_NE(std::string::npos, error.find("--album")) << error;
+    EXPECT_NE(std::string::npos, error.find("expected a folder")) << error;
+}
+
 TEST(CommandLine, UsageListsEveryOption)
 {
     const std::string usage = kelmoraUsage("kelmora");

@@ -345,7 +345,8 @@ TEST(KelmoraBinary, BadCommandLineAndHelp)
     EXPECT_NE(log.output.find("no/such/dir"), std::string::npos) << log.output;
 }
 
-// A bundle or writable folder that cannot be used ends the run with 1 and one message.
+// A bundle or writable folder that cannot be used ends the run with 1 and one message: a
+// bundle folder without the game's files (an empty one) as well.
 TEST(KelmoraBinary, UnusableFoldersFailTheRun)
 {
     testsupport::TempDir dir;
@@ -359,12 +360,32 @@ TEST(KelmoraBinary, UnusableFoldersFailTheRun)
         {"--data '" + file + "/under'", "cannot be created"},
         {"--data '" + dir.file("d") + "' --bundle '" + dir.file("missing") + "'", "the bundle"},
         {"--data '" + dir.file("d") + "' --bundle '" + file + "'", "is not a folder"},
+        {"--data '" + dir.file("d") + "' --bundle '" + dir.file("empty") + "'",
+         "is no bundle of the game (it lacks config.plist and maps/maps.csv)"},
+        {"--data '" + dir.file("d") + "' --bundle '" + dir.file("half") + "'",
+         "is no bundle of the game (it lacks maps/maps.csv)"},
     };
+    std::filesystem::create_directories(dir.file("empty"));
+    dir.write("half/config.plist", testsupport::readFile(KELMORA_BUNDLE_DIR "/config.plist"));
     for (const Case& c : cases) {
         ProcessResult r = runShell("'" KELMORA_BINARY "' --headless --no-launch-delay --frames 1 " + c.args, dir);
         EXPECT_EQ(r.exitCode, 1) << c.args << "\n" << r.output;
         EXPECT_NE(r.output.find(c.mentions), std::string::npos) << r.output;
     }
+}
+
+// A bundle of the game that lacks its art and sounds starts all the same (its sheets are
+// logged as missing, never a failed assertion) and --strict-bundle lists what it lacked.
+TEST(KelmoraBinary, ABundleWithoutItsArtStartsAndListsWhatItLacks)
+{
+    testsupport::TempDir dir;
+    dir.write("bare/config.plist", testsupport::readFile(KELMORA_BUNDLE_DIR "/config.plist"));
+    dir.write("bare/maps/maps.csv", testsupport::readFile(KELMORA_BUNDLE_DIR "/maps/maps.csv"));
+    ProcessResult r =
+        runKelmora("--headless --no-launch-delay --frames 30 --strict-bundle --bundle '" + dir.file("bare") + "'", dir);
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_NE(r.output.find("loading: no texture images/menu/menu.png"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("missing sounds: sounds/bgm/bgm_menu.ogg"), std::string::npos) << r.output;
 }
 
 // A relative --data folder is the same folder for readers and writers: the second run finds

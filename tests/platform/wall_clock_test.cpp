@@ -1,7 +1,9 @@
 #include <chrono>
 #include <cmath>
+#include <fstream>
 
 #include "platform_fixture.h"
+#include "zone_variable.h"
 
 namespace {
 
@@ -131,6 +133,34 @@ TEST(DesktopWallClockDefault, FollowsTheSystemTime)
     double system = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
     EXPECT_LT(std::fabs(clock.now() - system), 5.0);
     EXPECT_EQ(DesktopWallClock::systemUtcOffsetSeconds(clock.now()), clock.utcOffsetSeconds());
+}
+
+// In the system's zone each instant is read with the offset the zone has then, and a start
+// time is taken at its date's offset; a fixed offset stays fixed.
+TEST(DesktopWallClockZone, EachInstantHasTheOffsetOfItsDate)
+{
+    ASSERT_TRUE(std::ifstream("/usr/share/zoneinfo/Europe/Berlin").good()) << "no tzdata (scripts/deps.sh installs it)";
+    testsupport::ZoneVariable zone("Europe/Berlin");
+    DesktopWallClock clock;
+    clock.setTimeSource([] { return 0.0; });
+    using testsupport::utcSeconds;
+    EXPECT_EQ("2026-03-29 01:59:00", platform::formatLocalDateTime(clock.toLocal(utcSeconds("2026-03-29 00:59"))));
+    EXPECT_EQ("2026-03-29 03:00:00", platform::formatLocalDateTime(clock.toLocal(utcSeconds("2026-03-29 01:00"))));
+    EXPECT_EQ("2026-10-25 02:30:00", platform::formatLocalDateTime(clock.toLocal(utcSeconds("2026-10-25 00:30"))));
+    EXPECT_EQ("2026-10-25 02:30:00", platform::formatLocalDateTime(clock.toLocal(utcSeconds("2026-10-25 01:30"))));
+
+    ASSERT_TRUE(clock.setStartTime("2026-07-01 12:00"));
+    EXPECT_DOUBLE_EQ(utcSeconds("2026-07-01 10:00"), clock.now());
+    EXPECT_EQ(7200, clock.utcOffsetSeconds());
+    EXPECT_EQ(12, clock.localHour());
+    ASSERT_TRUE(clock.setStartTime("2026-01-05 12:00"));
+    EXPECT_DOUBLE_EQ(utcSeconds("2026-01-05 11:00"), clock.now());
+    EXPECT_EQ(3600, clock.utcOffsetSeconds());
+
+    clock.setUtcOffsetSeconds(-5 * 3600);
+    EXPECT_EQ("2026-07-01 05:00:00", platform::formatLocalDateTime(clock.toLocal(utcSeconds("2026-07-01 10:00"))));
+    clock.useSystemZone();
+    EXPECT_EQ("2026-07-01 12:00:00", platform::formatLocalDateTime(clock.toLocal(utcSeconds("2026-07-01 10:00"))));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "sound_synth.h"
 #include "test_support.h"
+#include "tool_run.h"
 
 namespace {
 
@@ -274,4 +275,26 @@ TEST(BundleSoundsTest, BadCommandLinesAreUsageErrors)
     std::string err;
     EXPECT_EQ(0, runSounds(tone + "1 22050 100", dir, &err)) << err;
     EXPECT_FALSE(testsupport::readFile(dir.file("t.ogg")).empty());
+}
+
+// The sounds go below the folder given and nowhere else: no folder (which would be the file
+// system's root) or an option in its place is a usage error that writes nothing.
+TEST(BundleSoundsTest, NoFolderOrAnOptionForItIsAUsageErrorThatWritesNothing)
+{
+    testsupport::TempDir dir;
+    const std::string tool = std::string("'") + MAKE_BUNDLE_SOUNDS + "' ";
+    for (std::string const& args : {std::string("''"), std::string("'' --only kelmora_notify.aif"),
+                                    std::string("--only kelmora_notify.aif"), std::string("-x")}) {
+        SCOPED_TRACE(args);
+        const testsupport::ToolRun run = testsupport::runToolIn(dir, tool + args);
+        EXPECT_EQ(2, run.status);
+        EXPECT_NE(std::string::npos, run.err.find("is no sounds folder")) << run.err;
+        EXPECT_NE(std::string::npos, run.err.find("usage: make-bundle-sounds")) << run.err;
+        EXPECT_EQ(std::vector<std::string>{}, testsupport::filesBelow(dir.file("cwd")));
+    }
+    // A relative folder is taken below the working folder.
+    const testsupport::ToolRun run = testsupport::runToolIn(dir, tool + "sounds --only kelmora_notify.aif");
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_EQ((std::vector<std::string>{"sounds/", "sounds/bgm/", "sounds/kelmora_notify.aif"}),
+              testsupport::filesBelow(dir.file("cwd")));
 }

@@ -10,7 +10,8 @@
 // list for tile sets); every "file" line becomes a PNG or JPEG of its own. The index
 // lists "frame<TAB>sheet" lines; contact sheets show every frame of a sheet with its name.
 // Animation scripts are copied from --animations after checking that every frame they
-// name is drawn. Exit status 0 on success, 1 on any error (nothing is half-written
+// name is drawn. Exit status 0 on success, 2 for a bad command line (an empty value, a
+// theme the manifest does not name), 1 on any other error (nothing is half-written
 // silently: the message names the file or manifest line). --draw writes one frame as
 // drawn, before trimming (for checks of the packed sheets); --preview draws a small town
 // of the art as a player would see it.
@@ -249,8 +250,9 @@ bool parseArgs(int argc, char** argv, Options* o)
 {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
+        // Every option takes a value, never an empty one (an empty folder would be the root).
         auto value = [&](std::string* to) {
-            if (i + 1 >= argc) return false;
+            if (i + 1 >= argc || !*argv[i + 1]) return false;
             *to = argv[++i];
             return true;
         };
@@ -276,11 +278,13 @@ bool parseArgs(int argc, char** argv, Options* o)
         } else if (a == "--theme") {
             if (!value(&o->theme)) return false;
         } else if (a == "--scale") {
-            if (!value(&number)) return false;
-            o->scale = std::atoi(number.c_str()) == 2 ? 2 : 1;
+            if (!value(&number) || (number != "1" && number != "2")) return false;
+            o->scale = number == "2" ? 2 : 1;
         } else if (a == "--jobs") {
-            if (!value(&number)) return false;
-            o->jobs = std::max(1, std::atoi(number.c_str()));
+            if (!value(&number) || number.size() > 2 || number.find_first_not_of("0123456789") != std::string::npos ||
+                std::atoi(number.c_str()) < 1)
+                return false;
+            o->jobs = std::atoi(number.c_str());
         } else
             return false;
     }
@@ -298,7 +302,7 @@ int main(int argc, char** argv)
                      "[--animations DIR] [--font TTF] [--jobs N]\n"
                      "       make-bundle-art --manifest FILE --draw FRAME [--scale 1|2] --png OUT.png\n"
                      "       make-bundle-art --manifest FILE --preview OUT.png [--theme summer|winter]\n");
-        return 1;
+        return 2;
     }
     std::string text, error;
     if (!readFile(o.manifest, &text)) {
@@ -311,6 +315,13 @@ int main(int argc, char** argv)
         return 1;
     }
     if (!o.preview.empty()) {
+        if (std::find(m.themes.begin(), m.themes.end(), o.theme) == m.themes.end()) {
+            std::string themes;
+            for (const std::string& t : m.themes) themes += (themes.empty() ? "" : ", ") + t;
+            std::fprintf(stderr, "make-bundle-art: --theme %s is no theme of %s (%s)\n", o.theme.c_str(),
+                         o.manifest.c_str(), themes.c_str());
+            return 2;
+        }
         Image img;
         if (!previewTown(m, o.theme, &img, &error) || !writePng(o.preview, img, &error)) {
             std::fprintf(stderr, "make-bundle-art: %s\n", error.c_str());

@@ -33,6 +33,16 @@ std::vector<std::string> splitOn(const std::string& text, char sep)
     return parts;
 }
 
+// A path that stays below the output folder: relative, without ".." steps.
+bool staysBelow(const std::string& path)
+{
+    if (path.empty() || path[0] == '/') return false;
+    for (const std::string& part : splitOn(path, '/')) {
+        if (part == "..") return false;
+    }
+    return true;
+}
+
 bool isNumber(const std::string& s)
 {
     if (s.empty() || s.size() > 6) return false;
@@ -211,6 +221,7 @@ struct Parser {
                     return fail("sheet needs: id path [xml]");
                 }
                 if (out->sheet(words[1])) return fail("sheet '" + words[1] + "' declared twice");
+                if (!staysBelow(words[2])) return fail("sheet path '" + words[2] + "' leaves the output folder");
                 out->sheets.push_back(
                     SheetSpec{words[1], words[2], words.size() == 4 ? SheetFormat::Xml : SheetFormat::Plist});
             } else if (cmd == "look") {
@@ -238,6 +249,12 @@ struct Parser {
                     for (const auto& kv : e.groups) f.params[kv.first] = kv.second;
                     for (auto& kv : f.params) {
                         for (const auto& g : e.groups) replaceAll(kv.second, "{" + g.first + "}", g.second);
+                    }
+                    if (!staysBelow(f.path)) return fail("file path '" + f.path + "' leaves the output folder");
+                    const auto hd = f.params.find("hd");
+                    if (hd != f.params.end() &&
+                        (hd->second.empty() || hd->second == ".." || hd->second.find('/') != std::string::npos)) {
+                        return fail("hd= needs the name of a folder");
                     }
                     if (!names[f.path].insert("").second) return fail("file '" + f.path + "' is drawn twice");
                     out->files.push_back(std::move(f));

@@ -37,6 +37,10 @@ void over(Image& to, const Image& img, int x, int y)
 
 bool previewTown(const Manifest& m, const std::string& theme, Image* out, std::string* error)
 {
+    if (std::find(m.themes.begin(), m.themes.end(), theme) == m.themes.end()) {
+        *error = "no theme " + theme;
+        return false;
+    }
     std::map<std::string, const FrameSpec*> frames;
     for (const FrameSpec& f : m.frames) {
         if (f.theme.empty() || f.theme == theme) frames.emplace(f.name, &f);
@@ -58,6 +62,7 @@ bool previewTown(const Manifest& m, const std::string& theme, Image* out, std::s
             const bool one = g.find_first_not_of(g[0]) == std::string::npos;
             std::string name = "tile_1x1_" + (one ? g.substr(0, 1) : g) + "_0_0_00.png";
             if (!frames.count(name)) name = "tile_1x1_g_0_0_00.png";
+            if (!frames.count(name)) continue;
             ground1.push_back(Placed{name, x + 1, y + 1, x + y});
         }
     }

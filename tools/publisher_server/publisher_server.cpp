@@ -24,7 +24,7 @@ int main(int argc, char** argv)
 {
     std::string seedFolder = KELMORA_PUBLISHER_SEED_DIR;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc) {
+        if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc && *argv[i + 1]) {
             seedFolder = argv[++i];
         } else {
             std::fprintf(stderr,

@@ -218,7 +218,11 @@ bool LoadingScene::loadEntry(TextureListEntry const& entry, bool wait, bool deco
         CCTexture2D::setDefaultAlphaPixelFormat(kCCTexture2DPixelFormat_RGBA8888);
         break;
     }
-    CCAssert(texture, "texture");
+    if (!texture) {
+        // A bundle without the sheet: its frames count as missing (--strict-bundle lists them).
+        CCLog("loading: no texture %s", png.c_str());
+        return true;
+    }
     CCLog("loading: texture %s", png.c_str());
     zkutil::loadSpriteSheetWithTexture(entry.first, texture, zkutil::SpriteSheetFlag_PngNames);
     return true;

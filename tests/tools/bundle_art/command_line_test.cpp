@@ -1,5 +1,5 @@
 // make-bundle-art as a program: a manifest that is no file is a clear error, never a run that
-// draws nothing and succeeds.
+// draws nothing and succeeds; a bad command line is a usage error that writes nothing.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -8,6 +8,7 @@
 #include <string>
 
 #include "test_support.h"
+#include "tool_run.h"
 
 namespace {
 
@@ -33,5 +34,44 @@ TEST(MakeBundleArtCommandLine, AFolderOrAMissingFileAsManifestIsAnError)
         EXPECT_NE(std::string::npos,
                   err.find("make-bundle-art: cannot read " + manifest + " (the manifest must be a file)"))
             << err;
+    }
+}
+
+// Each case runs in a working folder of its own, which must stay empty: a theme the manifest
+// does not name, an empty value (an empty output folder would be the root) or a bad number.
+TEST(MakeBundleArtCommandLine, BadValuesAreUsageErrorsThatWriteNothing)
+{
+    testsupport::TempDir dir;
+    const std::string small = dir.write("small.manifest",
+                                        "themes summer winter\nsheet hud images/hud/hud\n"
+                                        "frames hud a icon\n");
+    const std::string art = std::string(KELMORA_SOURCE_DIR) + "/tools/art/art.manifest";
+    const std::string tool = std::string("'") + MAKE_BUNDLE_ART + "' --manifest ";
+    struct Case {
+        std::string args;
+        const char* message;
+    } const cases[] = {
+        {"'" + art + "' --preview p.png --theme autumn", "--theme autumn is no theme of "},
+        {"'" + small + "' --preview p.png --theme autumn", "--theme autumn is no theme of "},
+        {"'" + small + "' --out ''", "usage: make-bundle-art"},
+        {"'" + small + "' --out out --index ''", "usage: make-bundle-art"},
+        {"'" + small + "' --out out --contact ''", "usage: make-bundle-art"},
+        {"'" + small + "' --preview ''", "usage: make-bundle-art"},
+        {"'" + small + "' --draw a.png --scale 3 --png a.png", "usage: make-bundle-art"},
+        {"'" + small + "' --out out --jobs many", "usage: make-bundle-art"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.args);
+        const testsupport::ToolRun run = testsupport::runToolIn(dir, tool + c.args);
+        EXPECT_EQ(2, run.status);
+        EXPECT_NE(std::string::npos, run.err.find(c.message)) << run.err;
+        EXPECT_EQ(std::vector<std::string>{}, testsupport::filesBelow(dir.file("cwd")));
+    }
+    // A theme the manifest names draws its preview, even of a manifest without tiles.
+    for (const char* theme : {"summer", "winter"}) {
+        const testsupport::ToolRun run =
+            testsupport::runToolIn(dir, tool + "'" + small + "' --preview p.png --theme " + theme);
+        EXPECT_EQ(0, run.status) << run.err;
+        EXPECT_EQ(std::vector<std::string>{"p.png"}, testsupport::filesBelow(dir.file("cwd")));
     }
 }

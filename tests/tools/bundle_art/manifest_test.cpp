@@ -113,6 +113,13 @@ TEST(ParseManifest, ErrorsNameTheLine)
         {head + "frames hud a icon colour\n", "line 3: expected key=value"},
         {head + "paint hud\n", "line 3: unknown directive 'paint'"},
         {"sheet hud a\nsheet hud b\n", "line 2: sheet 'hud' declared twice"},
+        // Nothing is written outside the output folder.
+        {"sheet hud /tmp/hud\n", "line 1: sheet path '/tmp/hud' leaves the output folder"},
+        {"sheet hud images/../../hud\n", "line 1: sheet path 'images/../../hud' leaves the output folder"},
+        {"file ../{a,b}.png ui\n", "line 1: file path '../a.png' leaves the output folder"},
+        {"file /a.png ui\n", "line 1: file path '/a.png' leaves the output folder"},
+        {"file image/phone/a.png ui hd=../x\n", "line 1: hd= needs the name of a folder"},
+        {"file image/phone/a.png ui hd=..\n", "line 1: hd= needs the name of a folder"},
     };
     for (const Case& c : cases) {
         Manifest m;

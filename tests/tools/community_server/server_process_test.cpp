@@ -207,12 +207,17 @@ TEST(CommunityServerProgram, BadOptionsAndFilesEndWithAMessage)
         {{"--fault", "/2/x=explode"}, 2, "unknown fault kind"},
         {{"--tls", "only-a-cert.pem"}, 2, "--tls"},
         {{"--frobnicate"}, 2, "unknown option"},
+        // An empty value would stand for the default.
+        {{"--db", ""}, 2, "--db takes a file"},
+        {{"--data", ""}, 2, "--data takes a folder"},
+        {{"--seed", ""}, 2, "--seed takes a file"},
+        {{"--log", ""}, 2, "--log takes a file"},
         {{"--db", dir.file("missing/folder/x.db")}, 1, "cannot open"},
         {{"--seed", badSeed}, 1, "line 2: unknown record"},
         {{"--tls", dir.file("none.pem"), dir.file("none.key")}, 1, "certificate"},
     };
     for (const Case& test : cases) {
-        SCOPED_TRACE(test.args[0]);
+        SCOPED_TRACE(test.args[0] + (test.args.size() > 1 ? " " + test.args[1] : ""));
         ServerProcess server(dir, test.args);
         EXPECT_EQ(test.status, server.exitStatus());
         EXPECT_NE(std::string::npos, server.err().find(test.message)) << server.err();

@@ -1,12 +1,14 @@
 // run-town's answers to bad input: the usage on --help, numbers that would overflow, a folder
-// given as a command file, a profile that cannot be written, a tax rate out of range, a street
-// to far-off tiles, and a map file given by its path.
+// given as a command file, a command file checked whole before the run, empty values, a
+// profile that cannot be written, a tax rate out of range, a street to far-off tiles, and a
+// map file given by its path.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <tuple>
 
@@ -97,6 +99,79 @@ TEST_F(RunTownFaultsTest, AFolderIsNoCommandFile)
     const runtowntest::TownRun r = runTown("--scenario valley.tmm --commands '" + elsewhere.path() + "'");
     EXPECT_EQ(2, r.status);
     EXPECT_NE(std::string::npos, r.err.find("is a folder, not a command file")) << r.err;
+}
+
+// The whole command file is checked before the town opens: a name the catalogue lacks or a
+// value that is no number stops the run at once with the file's line, however late its time.
+TEST_F(RunTownFaultsTest, EveryCommandIsCheckedBeforeTheRunStarts)
+{
+    const std::string good = "0 tax 0.5\n1 place building_farm 20 20   # fine\n";
+    struct Case {
+        const char* line;
+        const char* message;
+    } const cases[] = {
+        {"0 place nosuch 1 1", "place: no building class \"nosuch\""},
+        {"0 place building_farm x 1", "place: \"x\" is no whole number"},
+        {"0 tax nan", "tax: \"nan\" is no tax rate"},
+        {"0 tax 0.5x", "tax: \"0.5x\" is no tax rate"},
+        {"99999 save 99", "save: \"99\" is no slot (0 to 11)"},
+        {"5 save -1", "save: \"-1\" is no slot (0 to 11)"},
+        {"0 street gravel 1 1 2 2", "street: no street type \"gravel\""},
+        {"0 street dirt 1 1 2 2.5", "street: \"2.5\" is no whole number"},
+        {"0 trade mud 3", "trade: no resource \"mud\""},
+        {"0 trade wood 0", "trade: \"0\" is no number of units"},
+        {"0 trade wood some", "trade: \"some\" is no number of units"},
+        {"0 worker 1 1 0", "worker: \"0\" is no worker slot (1 up)"},
+        {"0 worker 1 1 first", "worker: \"first\" is no whole number"},
+        {"0 demolish 1 inf", "demolish: \"inf\" is no whole number"},
+        {"0 collect x 1", "collect: \"x\" is no whole number"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::string file = bundle.write("c.txt", good + c.line + "\n0 summary\n");
+        const runtowntest::TownRun r = runTown("--scenario valley.tmm --seconds 1 --commands '" + file + "'");
+        EXPECT_EQ(2, r.status);
+        EXPECT_NE(std::string::npos, r.err.find(file + ":3: " + c.message)) << r.err;
+        EXPECT_EQ("", r.out);
+    }
+}
+
+// Every command file of the tended towns passes the check (a run of no time starts and ends).
+TEST_F(RunTownFaultsTest, TheTendedTownsCommandFilesPassTheCheck)
+{
+    const std::string folder = std::string(KELMORA_SOURCE_DIR) + "/tests/tools/run_town/tended/data";
+    int files = 0;
+    for (auto const& entry : std::filesystem::directory_iterator(folder)) {
+        SCOPED_TRACE(entry.path().string());
+        const runtowntest::TownRun r =
+            runTown("--scenario valley.tmm --seconds 0 --commands '" + entry.path().string() + "'");
+        EXPECT_EQ(0, r.status) << r.err;
+        ++files;
+    }
+    EXPECT_EQ(10, files);
+}
+
+// An empty value would stand for a default folder or file; a bundle that is no folder is
+// named.
+TEST_F(RunTownFaultsTest, EmptyValuesAndABundleThatIsNoFolderAreRefused)
+{
+    for (char const* option : {"--bundle", "--data", "--commands", "--scenario"}) {
+        SCOPED_TRACE(option);
+        const int status = runPlain("--scenario valley.tmm " + std::string(option) + " ''", data.file("out.txt"),
+                                    data.file("err.txt"));
+        EXPECT_EQ(2, status);
+        EXPECT_NE(
+            std::string::npos,
+            testsupport::readFile(data.file("err.txt")).find("run-town: " + std::string(option) + " needs a value"))
+            << testsupport::readFile(data.file("err.txt"));
+    }
+    const std::string file = elsewhere.write("bundle.txt", "not a folder");
+    const int status = runPlain("--bundle '" + file + "' --scenario valley.tmm --data '" + data.path() + "'",
+                                data.file("out.txt"), data.file("err.txt"));
+    EXPECT_EQ(1, status);
+    EXPECT_NE(std::string::npos,
+              testsupport::readFile(data.file("err.txt")).find("run-town: the bundle " + file + " is no folder"))
+        << testsupport::readFile(data.file("err.txt"));
 }
 
 TEST_F(RunTownFaultsTest, AProfileThatCannotBeWrittenFailsTheRun)

@@ -137,7 +137,6 @@ TEST_F(RunTownTest, CommandsActAndASaveLoadsAsItWasSaved)
                  "# time, command\n"
                  "0 tax 0.5\n"
                  "1 place building_bakery 16 24\n"
-                 "1 place no_such_class 5 5\n"
                  "2 street stone 12 22 30 22   # paid in coins, of which there are none\n"
                  "30 save 2\n"
                  "30 summary\n");
@@ -145,7 +144,6 @@ TEST_F(RunTownTest, CommandsActAndASaveLoadsAsItWasSaved)
         runTown("--scenario valley.tmm --seconds 40 --seed 9 --commands '" + bundle.file("commands.txt") + "'");
     ASSERT_EQ(0, saved.status) << testsupport::readFile(data.file("err.txt"));
     EXPECT_NE(std::string::npos, saved.out.find("1.0 place building_bakery 16 24: done\n")) << saved.out;
-    EXPECT_NE(std::string::npos, saved.out.find("1.0 place no_such_class: no such building class\n"));
     EXPECT_NE(std::string::npos, saved.out.find("2.0 street stone 12 22 30 22: refused: not enough coins\n"));
     EXPECT_NE(std::string::npos, saved.out.find("30.0 save 2: done\n"));
     const std::string atSave = runtowntest::section(saved.out, "saved");

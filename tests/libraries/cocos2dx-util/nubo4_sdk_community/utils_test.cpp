@@ -9,6 +9,7 @@
 #include "community_client_support.h"
 #include "platform/nubo4_community.h"
 #include "vk/image.h"
+#include "zone_variable.h"
 
 using qp::QPUtils;
 
@@ -65,6 +66,36 @@ TEST_F(UtilsTest, FriendlyTimeAtItsBoundaries)
     // A minute after midnight the post of 23:59 yesterday shows a date.
     wallClock->setNow(localMidnight + 86400 + 60);
     EXPECT_EQ(QPUtils::getFriendlyTime(localMidnight + 86400 - 60), "03-05");
+}
+
+// In a zone with daylight saving each instant is read with its own offset: a post of the day
+// before shows its date and one of the same day its hours, on the short and the long day alike.
+TEST_F(UtilsTest, FriendlyTimeReadsEachInstantInItsOwnOffset)
+{
+    ASSERT_TRUE(fs::exists("/usr/share/zoneinfo/Europe/Berlin")) << "no tzdata (scripts/deps.sh installs it)";
+    testsupport::ZoneVariable zone("Europe/Berlin");
+    struct Case {
+        const char* nowUtc;
+        const char* postUtc;
+        const char* text;
+    } cases[] = {
+        // Summer time begins on 2026-03-29 at 02:00 (UTC+1 to UTC+2).
+        {"2026-03-29 22:30", "2026-03-29 10:00", "03-29"},     // 00:30 on the 30th, noon on the 29th
+        {"2026-03-28 22:30", "2026-03-28 11:00", "11 h ago"},  // 23:30 and noon on the 28th
+        {"2026-03-29 10:00", "2026-03-28 23:30", "10 h ago"},  // noon and 00:30 on the 23-hour day
+        // Summer time ends on 2026-10-25 at 03:00 (UTC+2 to UTC+1).
+        {"2026-10-24 22:30", "2026-10-24 20:00", "10-24"},     // 00:30 on the 25th, 22:00 on the 24th
+        {"2026-10-25 22:30", "2026-10-24 22:10", "24 h ago"},  // 23:30 and 00:10 on the 25-hour day
+        {"2026-10-25 23:30", "2026-10-25 22:50", "10-25"},     // 00:30 on the 26th, 23:50 on the 25th
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.nowUtc) + " / " + c.postUtc);
+        auto wall = std::make_unique<platform::DesktopWallClock>();
+        wall->setTimeSource([] { return 0.0; });
+        wall->setNow(testsupport::utcSeconds(c.nowUtc));
+        platform::installService<platform::IWallClock>(std::move(wall));
+        EXPECT_EQ(QPUtils::getFriendlyTime(testsupport::utcSeconds(c.postUtc)), c.text);
+    }
 }
 
 TEST(FormatTest, TableTextsWithWrongPlaceholdersShowText)

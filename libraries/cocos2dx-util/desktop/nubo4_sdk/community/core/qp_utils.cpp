@@ -252,17 +252,14 @@ std::string QPUtils::getFriendlyTime(double secondsSince1970)
 {
     const platform::IWallClock& clock = platform::wallClock();
     const double now = clock.now();
-    const double offset = clock.utcOffsetSeconds();
     if (!std::isfinite(secondsSince1970)) {
         return loadString("time_1");
     }
-    // Local midnights that start the two days.
-    const double nowMidnight = std::floor((now + offset) / 86400.0) * 86400.0 - offset;
-    const double postMidnight = std::floor((secondsSince1970 + offset) / 86400.0) * 86400.0 - offset;
-    const long long days = static_cast<long long>((nowMidnight - postMidnight) / 86400.0);
-    if (days != 0) {
-        const platform::LocalDateTime nowLocal = clock.toLocal(nowMidnight);
-        const platform::LocalDateTime postLocal = clock.toLocal(postMidnight);
+    // The local days of the two instants, each read with the zone's offset at that instant: a
+    // change of daylight saving may lie between them.
+    const platform::LocalDateTime nowLocal = clock.toLocal(now);
+    const platform::LocalDateTime postLocal = clock.toLocal(secondsSince1970);
+    if (nowLocal.year != postLocal.year || nowLocal.month != postLocal.month || nowLocal.day != postLocal.day) {
         const std::string pattern = loadString(nowLocal.year == postLocal.year ? "time_4" : "time_5");
         return formatDatePattern(pattern, postLocal.year, postLocal.month, postLocal.day);
     }
@@ -273,10 +270,8 @@ std::string QPUtils::getFriendlyTime(double secondsSince1970)
     if (elapsed < 3600) {
         return formatText(loadString("time_2"), {static_cast<long long>(elapsed) / 60});
     }
-    if (elapsed < 86400) {
-        return formatText(loadString("time_3"), {static_cast<long long>(elapsed) / 3600});
-    }
-    return "";
+    // Whole hours: 24 on the long day that daylight saving ends.
+    return formatText(loadString("time_3"), {static_cast<long long>(elapsed) / 3600});
 }
 
 vk::Size QPUtils::getScreenSize()
