@@ -18,13 +18,6 @@
 namespace game {
 namespace map {
 
-enum PathFinderResult {
-    PathFinderResult_NotFound = 0,
-    PathFinderResult_Found = 1,
-    // The search gave up; the path leads towards the target that looked nearest.
-    PathFinderResult_Partial = 2,
-};
-
 template <class T>
 class IPathFinderCallback {
 public:
@@ -129,6 +122,19 @@ public:
 };
 
 namespace pathfinding {
+
+// ---- The search budget of the running game ----
+
+// Each acts on the search budget of the running game's tile map (GameInstance::getCurrent()).
+// While no game with a map runs there is no budget: nothing is reached, and the others do
+// nothing.
+// The limitation is on and a search ran this frame, or ten ran this game second.
+bool hasLimitationReached();
+void setLimitationEnabled(bool enabled);
+// Both counts + 1.
+void countSearch();
+void resetFrameCount();
+void resetSecondCount();
 
 // ---- Search state shared by every search; kept between searches ----
 
