@@ -26,7 +26,10 @@ public:
     UpdateInterval getUpdateInterval() const override { return UpdateInterval_EveryFrame; }
     game::drawables::IDrawable* createDrawable() override { return game::drawables::NullDrawable::create(); }
     void initializeForNewGame() override {}
-    game::DataChunk* serialize(std::map<game::map::MapObject const*, unsigned short> const&) const override { return nullptr; }
+    game::DataChunk* serialize(std::map<game::map::MapObject const*, unsigned short> const&) const override
+    {
+        return nullptr;
+    }
     void deserialize(game::DataChunk*, std::map<unsigned short, game::map::MapObject*> const&) override {}
     void update(float dt) override
     {

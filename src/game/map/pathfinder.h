@@ -633,10 +633,17 @@ template <class T>
 PathFinderResult findPathAmongSorted(TileMap const* map, std::vector<Coordinate> const& starts,
                                      std::vector<typename IPathFinderCallback<T>::Candidate> const& candidates,
                                      IPathFinderCallback<T>& cb, Path* path, PackedRects const* packed = nullptr);
+// True when a remembered route from one of the starts ends in a candidate: it becomes the
+// path (when given) and the newest entry.
 template <class T>
 bool findPathInCache(TileMap const* map, std::vector<Coordinate> const& starts,
                      std::vector<typename IPathFinderCallback<T>::Candidate> const& candidates,
-                     IPathFinderCallback<T>& cb, Path* path, PackedRects const* packed = nullptr);
+                     IPathFinderCallback<T>& cb, Path* path);
+// The same reading the candidates' rectangles from packed (packRects) when it is given.
+template <class T>
+bool findPathInCachePacked(TileMap const* map, std::vector<Coordinate> const& starts,
+                           std::vector<typename IPathFinderCallback<T>::Candidate> const& candidates,
+                           IPathFinderCallback<T>& cb, Path* path, PackedRects const* packed);
 template <class T>
 PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> const& starts,
                                    std::vector<typename IPathFinderCallback<T>::Candidate> const& candidates,

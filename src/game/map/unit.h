@@ -225,7 +225,8 @@ public:
     // ---- Walking ----
     // Walks the path (idle when it is empty); closes the unit's no-path ticket.
     void walkPath(Path const& p);
-    // True when the unit is at the building (or it is null); *result gets the search's answer, or PathFinderResult_Deferred.
+    // True when the unit is at the building (or it is null); *result gets the search's answer, or
+    // PathFinderResult_Deferred.
     bool walkToBuilding(Building* b, PathFinderResult* result);
     // True when the unit stands on the slot (or it is null) and entered its building.
     bool walkToVisitorSlot(VisitorSlot* s, PathFinderResult* result);

@@ -156,7 +156,8 @@ bool readUnitClass(DataChunk* c, UnitClass** out)
     return true;
 }
 
-void writeResourceSlot(DataChunk* c, ResourceSlot const* slot, std::map<MapObject const*, unsigned short> const& mapping)
+void writeResourceSlot(DataChunk* c, ResourceSlot const* slot,
+                       std::map<MapObject const*, unsigned short> const& mapping)
 {
     Building const* b = slot ? slot->getBuilding() : nullptr;
     int index = -1;
@@ -207,7 +208,8 @@ bool truncatedTask(DataChunk* c, std::string const& key)
 
 // ---- Tasks ----
 
-void UnitSerializer::writeTask(UnitTask const* task, DataChunk* c, std::map<MapObject const*, unsigned short> const& mapping)
+void UnitSerializer::writeTask(UnitTask const* task, DataChunk* c,
+                               std::map<MapObject const*, unsigned short> const& mapping)
 {
     VisitBuildingTask const* visit = dynamic_cast<VisitBuildingTask const*>(task);
     PickUpTask const* pickUp = dynamic_cast<PickUpTask const*>(task);
@@ -275,7 +277,8 @@ void UnitSerializer::writeTask(UnitTask const* task, DataChunk* c, std::map<MapO
     task->serializeOwnFields(c, mapping);
 }
 
-UnitTask* UnitSerializer::readTask(Unit* unit, DataChunk* c, std::map<unsigned short, MapObject*> const& mapping, bool* failed)
+UnitTask* UnitSerializer::readTask(Unit* unit, DataChunk* c, std::map<unsigned short, MapObject*> const& mapping,
+                                   bool* failed)
 {
     *failed = false;
     const std::string_view key = c->readStringView();
@@ -425,7 +428,8 @@ bool UnitSerializer::readPickUp(PickUpTask* task, DataChunk* c, std::map<unsigne
     return true;
 }
 
-bool UnitSerializer::readVisit(VisitBuildingTask* task, DataChunk* c, std::map<unsigned short, MapObject*> const& mapping)
+bool UnitSerializer::readVisit(VisitBuildingTask* task, DataChunk* c,
+                               std::map<unsigned short, MapObject*> const& mapping)
 {
     c->read(&task->visitDuration);
     c->read(&task->visitInside);

@@ -25,16 +25,19 @@ struct UnitSerializer {
     // One task record. The model's own tasks (and tasks derived from them) are written
     // field by field, then the derived task's serializeOwnFields; any other task writes its
     // whole record through its serialize.
-    static void writeTask(UnitTask const* task, DataChunk* chunk, std::map<MapObject const*, unsigned short> const& mapping);
+    static void writeTask(UnitTask const* task, DataChunk* chunk,
+                          std::map<MapObject const*, unsigned short> const& mapping);
     // Null with *failed false for an empty key; null with *failed true for a record that
     // cannot be read.
-    static UnitTask* readTask(Unit* unit, DataChunk* chunk, std::map<unsigned short, MapObject*> const& mapping, bool* failed);
+    static UnitTask* readTask(Unit* unit, DataChunk* chunk, std::map<unsigned short, MapObject*> const& mapping,
+                              bool* failed);
 
 private:
     // The fields after key and weight; false when the load failed.
     static bool readAssignTo(AssignToTask* task, DataChunk* chunk, std::map<unsigned short, MapObject*> const& mapping);
     static bool readPickUp(PickUpTask* task, DataChunk* chunk, std::map<unsigned short, MapObject*> const& mapping);
-    static bool readVisit(VisitBuildingTask* task, DataChunk* chunk, std::map<unsigned short, MapObject*> const& mapping);
+    static bool readVisit(VisitBuildingTask* task, DataChunk* chunk,
+                          std::map<unsigned short, MapObject*> const& mapping);
 };
 
 }  // namespace map

@@ -17,7 +17,8 @@ void UnitController::operator delete(void* place, std::size_t size) noexcept
     giveSized(place, size);
 }
 
-UnitController* UnitController::load(DataChunk* chunk, std::map<unsigned short, MapObject*> const& mapping, bool* failed)
+UnitController* UnitController::load(DataChunk* chunk, std::map<unsigned short, MapObject*> const& mapping,
+                                     bool* failed)
 {
     return loadKeyedRecord<UnitController>(chunk, mapping, failed, [](UnitController*) {});
 }

@@ -34,7 +34,8 @@ public:
     // Reads a controller record: its key, then its data. An empty key means no controller
     // (null, *failed false); a key no factory knows or unreadable data gives null with
     // *failed true, so the caller can reject the file.
-    static UnitController* load(DataChunk* chunk, std::map<unsigned short, MapObject*> const& mapping, bool* failed = nullptr);
+    static UnitController* load(DataChunk* chunk, std::map<unsigned short, MapObject*> const& mapping,
+                                bool* failed = nullptr);
 
     // Counts as a resident.
     virtual bool isInhabitant() const = 0;

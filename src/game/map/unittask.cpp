@@ -38,7 +38,8 @@ UnitTask::UnitTask(std::string const& key, Unit* unit_, float weight_)
 {
 }
 
-UnitTask* UnitTask::load(DataChunk* chunk, Unit* unit, std::map<unsigned short, MapObject*> const& mapping, bool* failed)
+UnitTask* UnitTask::load(DataChunk* chunk, Unit* unit, std::map<unsigned short, MapObject*> const& mapping,
+                         bool* failed)
 {
     return loadKeyedRecord<UnitTask>(chunk, mapping, failed, [unit](UnitTask* task) { task->setUnit(unit); });
 }

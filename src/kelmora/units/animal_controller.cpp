@@ -35,7 +35,8 @@ game::map::UnitTask* AnimalController::requestNewTask(game::map::Unit* unit)
     return candidates.take();
 }
 
-void AnimalController::serialize(game::DataChunk* chunk, std::map<game::map::MapObject const*, unsigned short> const& mapping) const
+void AnimalController::serialize(game::DataChunk* chunk,
+                                 std::map<game::map::MapObject const*, unsigned short> const& mapping) const
 {
     UnitController::serialize(chunk, mapping);
     chunk->write(pet);

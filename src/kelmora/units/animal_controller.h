@@ -23,7 +23,8 @@ public:
     // A 5-node stroll along rows and columns or a 4 to 8 s idle spell, about half and half.
     game::map::UnitTask* requestNewTask(game::map::Unit* unit) override;
     // Key, then the pet flag.
-    void serialize(game::DataChunk* chunk, std::map<game::map::MapObject const*, unsigned short> const& mapping) const override;
+    void serialize(game::DataChunk* chunk,
+                   std::map<game::map::MapObject const*, unsigned short> const& mapping) const override;
     bool deserialize(game::DataChunk* chunk, std::map<unsigned short, game::map::MapObject*> const& mapping) override;
 
 private:

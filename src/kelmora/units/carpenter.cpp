@@ -219,7 +219,8 @@ bool VisitCarpenterTask::dependsOn(MapObject* object)
     return false;
 }
 
-void VisitCarpenterTask::serialize(game::DataChunk* chunk, std::map<game::map::MapObject const*, unsigned short> const& mapping) const
+void VisitCarpenterTask::serialize(game::DataChunk* chunk,
+                                   std::map<game::map::MapObject const*, unsigned short> const& mapping) const
 {
     UnitTask::serialize(chunk, mapping);
     chunk->write(getWeight());
@@ -233,7 +234,8 @@ void VisitCarpenterTask::serialize(game::DataChunk* chunk, std::map<game::map::M
     chunk->write(index);
 }
 
-bool VisitCarpenterTask::deserialize(game::DataChunk* chunk, std::map<unsigned short, game::map::MapObject*> const& mapping)
+bool VisitCarpenterTask::deserialize(game::DataChunk* chunk,
+                                     std::map<unsigned short, game::map::MapObject*> const& mapping)
 {
     if (!tasks::readWeight(this, chunk)) {
         return false;

@@ -235,7 +235,8 @@ void FemaleController::addMarketVisit(Unit* unit, Building* standing, TownCensus
     }
 }
 
-void FemaleController::serialize(game::DataChunk* chunk, std::map<game::map::MapObject const*, unsigned short> const& mapping) const
+void FemaleController::serialize(game::DataChunk* chunk,
+                                 std::map<game::map::MapObject const*, unsigned short> const& mapping) const
 {
     UnitController::serialize(chunk, mapping);
     for (float level : {homeLevel, foodLevel, waterLevel, marketLevel, entertainmentLevel, religionLevel, clothesLevel,

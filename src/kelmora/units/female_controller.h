@@ -32,7 +32,8 @@ public:
     game::map::UnitTask* requestNewTask(game::map::Unit* unit) override;
     void update(game::map::Unit* unit, float dt) override;
     // Key, then home, food, water, market, entertainment, religion, clothes and jewelry levels.
-    void serialize(game::DataChunk* chunk, std::map<game::map::MapObject const*, unsigned short> const& mapping) const override;
+    void serialize(game::DataChunk* chunk,
+                   std::map<game::map::MapObject const*, unsigned short> const& mapping) const override;
     bool deserialize(game::DataChunk* chunk, std::map<unsigned short, game::map::MapObject*> const& mapping) override;
 
     float homeLevel;

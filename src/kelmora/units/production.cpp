@@ -196,7 +196,8 @@ bool ProductionTask::dependsOn(MapObject* object)
     return true;
 }
 
-void ProductionTask::serialize(game::DataChunk* chunk, std::map<game::map::MapObject const*, unsigned short> const& mapping) const
+void ProductionTask::serialize(game::DataChunk* chunk,
+                               std::map<game::map::MapObject const*, unsigned short> const& mapping) const
 {
     UnitTask::serialize(chunk, mapping);
     CCAssert(inputs.size() < 255, "in_resources.size() < 255");

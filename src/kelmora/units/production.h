@@ -32,7 +32,8 @@ public:
     // The work house or the source of the unit's transaction: the transaction is cancelled,
     // the cargo dropped and a working unit made idle.
     bool dependsOn(game::map::MapObject* object) override;
-    void serialize(game::DataChunk* chunk, std::map<game::map::MapObject const*, unsigned short> const& mapping) const override;
+    void serialize(game::DataChunk* chunk,
+                   std::map<game::map::MapObject const*, unsigned short> const& mapping) const override;
     // A worker saved at work must carry the product and work inside its work house; its
     // delivery is booked again. Anything else fails the load.
     bool deserialize(game::DataChunk* chunk, std::map<unsigned short, game::map::MapObject*> const& mapping) override;

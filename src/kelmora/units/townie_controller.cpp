@@ -189,7 +189,8 @@ void TownieController::addNeedVisits(Unit* unit, Building* standing, TaskCandida
                  &entertainmentLevel, out);
 }
 
-void TownieController::serialize(game::DataChunk* chunk, std::map<game::map::MapObject const*, unsigned short> const& mapping) const
+void TownieController::serialize(game::DataChunk* chunk,
+                                 std::map<game::map::MapObject const*, unsigned short> const& mapping) const
 {
     UnitController::serialize(chunk, mapping);
     chunk->write(fatigue);

@@ -104,7 +104,8 @@ public:
         }
         return true;
     }
-    void serialize(game::DataChunk* chunk, std::map<game::map::MapObject const*, unsigned short> const& mapping) const override
+    void serialize(game::DataChunk* chunk,
+                   std::map<game::map::MapObject const*, unsigned short> const& mapping) const override
     {
         UnitTask::serialize(chunk, mapping);
         chunk->write(worked);

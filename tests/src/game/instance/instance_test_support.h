@@ -31,7 +31,10 @@ public:
     game::map::UpdateInterval getUpdateInterval() const override { return interval; }
     game::drawables::IDrawable* createDrawable() override { return game::drawables::NullDrawable::create(); }
     void initializeForNewGame() override { ++newGameInits; }
-    game::DataChunk* serialize(std::map<game::map::MapObject const*, unsigned short> const&) const override { return nullptr; }
+    game::DataChunk* serialize(std::map<game::map::MapObject const*, unsigned short> const&) const override
+    {
+        return nullptr;
+    }
     void deserialize(game::DataChunk*, std::map<unsigned short, game::map::MapObject*> const&) override {}
     void update(float dt) override
     {

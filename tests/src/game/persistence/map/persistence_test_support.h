@@ -44,7 +44,10 @@ public:
         UnitController::serialize(c, m);
         c->write(age);
     }
-    bool deserialize(DataChunk* c, std::map<unsigned short, game::map::MapObject*> const&) override { return c->read(&age); }
+    bool deserialize(DataChunk* c, std::map<unsigned short, game::map::MapObject*> const&) override
+    {
+        return c->read(&age);
+    }
     float age = 0.0f;
 };
 

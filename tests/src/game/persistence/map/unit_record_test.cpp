@@ -282,7 +282,10 @@ class MoodVisit : public VisitBuildingTask {
 public:
     MoodVisit() : VisitBuildingTask("mood_visit") {}
     MoodVisit(Unit* visitor, Building* target) : VisitBuildingTask("mood_visit", visitor, target, nullptr) {}
-    void serializeOwnFields(DataChunk* c, std::map<game::map::MapObject const*, unsigned short> const&) const override { c->writeString(mood); }
+    void serializeOwnFields(DataChunk* c, std::map<game::map::MapObject const*, unsigned short> const&) const override
+    {
+        c->writeString(mood);
+    }
     bool deserializeOwnFields(DataChunk* c, std::map<unsigned short, game::map::MapObject*> const&) override
     {
         mood = c->readString();
