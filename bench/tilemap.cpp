@@ -26,8 +26,11 @@ public:
     UpdateInterval getUpdateInterval() const override { return UpdateInterval_EveryFrame; }
     game::drawables::IDrawable* createDrawable() override { return game::drawables::NullDrawable::create(); }
     void initializeForNewGame() override {}
-    game::DataChunk* serialize(game::map::ObjectWriteMapping const&) const override { return nullptr; }
-    void deserialize(game::DataChunk*, game::map::ObjectReadMapping const&) override {}
+    game::DataChunk* serialize(std::map<game::map::MapObject const*, unsigned short> const&) const override
+    {
+        return nullptr;
+    }
+    void deserialize(game::DataChunk*, std::map<unsigned short, game::map::MapObject*> const&) override {}
     void update(float dt) override
     {
         MapObject::update(dt);

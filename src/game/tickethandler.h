@@ -29,6 +29,11 @@ public:
     Ticket* findTicket(int type, const ITicketSender* sender, const void* data) const;
 
     const std::vector<Ticket*>& getTickets() const { return m_tickets; }
+    using zkutil::ListenerSupport<TicketListener>::addListener;
+    void removeListener(TicketListener const* listener)
+    {
+        zkutil::ListenerSupport<TicketListener>::removeListener(const_cast<TicketListener*>(listener));
+    }
     bool isOpen(const Ticket* ticket) const;
     GameInstance* getGame() const { return m_game; }
 

@@ -13,6 +13,27 @@
 namespace game {
 namespace eco {
 
+Broker& Broker::getInstance()
+{
+    GameInstance* game = GameInstance::getCurrent();
+    if (game && game->getTileMap()) {
+        return game->getTileMap()->getBroker();
+    }
+    // Never destroyed: its slot index gives its places back to pools that may be gone at exit.
+    static Broker* const idle = new Broker();
+    return *idle;
+}
+
+void Broker::commit(Transaction* t)
+{
+    getInstance().commitTransaction(t);
+}
+
+void Broker::cancel(Transaction* t)
+{
+    getInstance().cancelTransaction(t);
+}
+
 Broker::Broker()
 {
 }

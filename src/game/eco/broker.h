@@ -1,6 +1,7 @@
 #pragma once
 // The broker of a tile map: books the movements of goods between the resource slots and units
-// of the map, and keeps the output slots that have goods to collect.
+// of the map, and keeps the output slots that have goods to collect. The one broker of the
+// process is the running game's (getInstance).
 #include <functional>
 #include <unordered_set>
 #include <vector>
@@ -19,6 +20,10 @@ namespace eco {
 
 class Broker {
 public:
+    // The broker of the running game's tile map (GameInstance::getCurrent()). While no game
+    // with a map runs: an idle broker of the process that no map uses.
+    static Broker& getInstance();
+
     Broker();
     // Deletes what is still booked, without touching slots, stocks or units.
     ~Broker();
@@ -33,6 +38,9 @@ public:
     void commitTransaction(Transaction* t);
     // Unbooks and deletes without moving goods. Unknown transactions are ignored.
     void cancelTransaction(Transaction* t);
+    // The same on getInstance(): a transaction booked at another broker is left alone.
+    static void commit(Transaction* t);
+    static void cancel(Transaction* t);
     bool hasTransaction(Transaction const* t) const;
     std::vector<Transaction*> const& getTransactions() const { return transactions; }
 

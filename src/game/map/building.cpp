@@ -49,7 +49,7 @@ void Building::operator delete(void* place, std::size_t size) noexcept
     givePlace<Building>(place, size);
 }
 
-Building::Building(std::string_view objectTypeId_, BuildingClass const* buildingClass_)
+Building::Building(std::string const& objectTypeId_, BuildingClass const* buildingClass_)
     : MapObject(objectTypeId_, buildingClass_->getWidth(), buildingClass_->getHeight()), buildingClass(buildingClass_),
       state(BuildingState_Active), direction(northeast), durability(1.0f), countdown(0.0f), leftMap(false)
 {

@@ -61,7 +61,7 @@ public:
 class Building : public eco::IStockyardProvider, public zkutil::ListenerSupport<BuildingListener>, public MapObject {
 public:
     // Made by the class's createInstance operations; creates the slots of the class.
-    Building(std::string_view objectTypeId, BuildingClass const* buildingClass);
+    Building(std::string const& objectTypeId, BuildingClass const* buildingClass);
     // The tile map must have taken the building off its tiles.
     ~Building() override;
     // From the pool of buildings (PlacePool): a load makes hundreds at once.
@@ -83,10 +83,10 @@ public:
     void update(float dt) override;
     // ---- Persistence (building_serialization.cpp) ----
     // The building record (id 5).
-    DataChunk* serialize(ObjectWriteMapping const& mapping) const override;
+    DataChunk* serialize(std::map<MapObject const*, unsigned short> const& mapping) const override;
     // Second step of reading: the record's fields after those restore consumed. A record
     // that does not fit the content fails the running map load.
-    void deserialize(DataChunk* chunk, ObjectReadMapping const& mapping) override;
+    void deserialize(DataChunk* chunk, std::map<unsigned short, MapObject*> const& mapping) override;
     // First step of reading: a new building of the record's class. Null for a record that
     // names an ambient object (put on the map here) or cannot be read (the load fails).
     static Building* restore(DataChunk* chunk, TileMap* map);

@@ -54,7 +54,7 @@ int indexInOwner(ResourceSlotClass const* slotClass)
 
 }  // namespace
 
-DataChunk* Building::serialize(ObjectWriteMapping const& mapping) const
+DataChunk* Building::serialize(std::map<MapObject const*, unsigned short> const& mapping) const
 {
     DataChunk* chunk = new DataChunk(DataChunkType_Data, SaveGameData_Objects_Building, kBuildingRecordVersion);
     chunk->writeString(getObjectTypeId());
@@ -124,7 +124,7 @@ Building* Building::restore(DataChunk* chunk, TileMap* map)
         return nullptr;
     }
     if (BuildingClass const* buildingClass = BuildingClass::findInstanceByView(className)) {
-        return new Building(id, buildingClass);
+        return new Building(std::string(id), buildingClass);
     }
     AmbientObject const* ambient = AmbientObject::findInstanceByView(className);
     if (!ambient) {
@@ -150,7 +150,7 @@ Building* Building::restore(DataChunk* chunk, TileMap* map)
     return nullptr;
 }
 
-void Building::deserialize(DataChunk* chunk, ObjectReadMapping const& mapping)
+void Building::deserialize(DataChunk* chunk, std::map<unsigned short, MapObject*> const& mapping)
 {
     if (!chunk || chunk->getType() != DataChunkType_Data || chunk->getId() != SaveGameData_Objects_Building) {
         failMapLoad("a building record is not a building data chunk");

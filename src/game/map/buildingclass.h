@@ -186,10 +186,14 @@ public:
     // Every second while a slot grows, every ten seconds while it decays, else never.
     virtual int getUpdateInterval(Building const* building) const;
     // Class data at the end of a building record.
-    virtual void serializeBuilding(Building const* building, DataChunk* chunk, ObjectWriteMapping const& mapping) const
+    virtual void serializeBuilding(Building const* building, DataChunk* chunk,
+                                   std::map<MapObject const*, unsigned short> const& mapping) const
     {
     }
-    virtual void deserializeBuilding(Building* building, DataChunk* chunk, ObjectReadMapping const& mapping) const {}
+    virtual void deserializeBuilding(Building* building, DataChunk* chunk,
+                                     std::map<unsigned short, MapObject*> const& mapping) const
+    {
+    }
 
 private:
     std::string nameTextKey;

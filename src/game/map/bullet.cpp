@@ -104,12 +104,12 @@ void Bullet::update(float dt)
     }
 }
 
-DataChunk* Bullet::serialize(ObjectWriteMapping const& mapping) const
+DataChunk* Bullet::serialize(std::map<MapObject const*, unsigned short> const& mapping) const
 {
     return nullptr;
 }
 
-void Bullet::deserialize(DataChunk* chunk, ObjectReadMapping const& mapping)
+void Bullet::deserialize(DataChunk* chunk, std::map<unsigned short, MapObject*> const& mapping)
 {
     // Bullets are never saved, so no record can name one.
 }

@@ -68,8 +68,8 @@ public:
     // Moves along the line; at the hit tells the listeners (last first) and leaves the map.
     void update(float dt) override;
     // Not saved.
-    DataChunk* serialize(ObjectWriteMapping const& mapping) const override;
-    void deserialize(DataChunk* chunk, ObjectReadMapping const& mapping) override;
+    DataChunk* serialize(std::map<MapObject const*, unsigned short> const& mapping) const override;
+    void deserialize(DataChunk* chunk, std::map<unsigned short, MapObject*> const& mapping) override;
 
 private:
     std::string kind;

@@ -16,7 +16,7 @@ class MapObject;
 // unreadable or unknown key, or fields the object refuses: null and *failed. prepare(object)
 // runs before the object reads its fields.
 template <class T, class Prepare>
-T* loadKeyedRecord(DataChunk* chunk, ObjectReadMapping const& mapping, bool* failed, Prepare prepare)
+T* loadKeyedRecord(DataChunk* chunk, std::map<unsigned short, MapObject*> const& mapping, bool* failed, Prepare prepare)
 {
     if (failed) {
         *failed = false;

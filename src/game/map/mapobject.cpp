@@ -8,7 +8,7 @@
 namespace game {
 namespace map {
 
-MapObject::MapObject(std::string_view objectTypeId_, int width_, int height_)
+MapObject::MapObject(std::string const& objectTypeId_, int width_, int height_)
     : MapObject(sharedText(objectTypeId_), width_, height_)
 {
 }

@@ -67,7 +67,7 @@ enum UpdateInterval {
 
 class MapObject : public ITicketSender {
 public:
-    MapObject(std::string_view objectTypeId, int width, int height);
+    MapObject(std::string const& objectTypeId, int width, int height);
     // The type id as a shared text (sharedText) already.
     MapObject(std::string const* sharedTypeId, int width, int height);
     ~MapObject() override;
@@ -107,8 +107,8 @@ public:
     virtual Unit* asUnit() { return nullptr; }
     virtual Building* asBuilding() { return nullptr; }
     // The save record, or null when the object is not saved.
-    virtual DataChunk* serialize(ObjectWriteMapping const& mapping) const = 0;
-    virtual void deserialize(DataChunk* chunk, ObjectReadMapping const& mapping) = 0;
+    virtual DataChunk* serialize(std::map<MapObject const*, unsigned short> const& mapping) const = 0;
+    virtual void deserialize(DataChunk* chunk, std::map<unsigned short, MapObject*> const& mapping) = 0;
 
     std::string const& getObjectTypeId() const { return *objectTypeId; }
     // Only before the drawable exists: the drawable is chosen by the type id.

@@ -188,8 +188,7 @@ namespace map {
 
 void PathCache::push_back(PathCacheEntry entry)
 {
-    entry.age = nextAge++;
-    entries.push_back(std::move(entry));
+    entries.emplace_back(std::move(entry), nextAge++);
     const Handle added = std::prev(entries.end());
     const uint32_t startKey = keyOf(added->start);
     const uint32_t endKey = keyOf(added->end);

@@ -91,15 +91,20 @@ private:
 struct PathCacheEntry {
     Coordinate start;
     Coordinate end;
-    // Set by the cache: the entry's place in the order of use.
-    uint64_t age = 0;
     Path path;
 };
 
 // Remembered routes, oldest first, found by the tiles of their ends.
 class PathCache {
 public:
-    typedef std::list<PathCacheEntry> Entries;
+    // An entry as the cache keeps it: the route and its place in the order of use, set by the
+    // cache (the look-ups by several tiles put their hits back into that order).
+    struct Kept : PathCacheEntry {
+        uint64_t age = 0;
+
+        Kept(PathCacheEntry&& entry, uint64_t age_) : PathCacheEntry(std::move(entry)), age(age_) {}
+    };
+    typedef std::list<Kept> Entries;
     typedef Entries::iterator Handle;
     // An entry as listed under one of its end tiles: the tile at its other end, whether it
     // starts on the listed tile, and the last check that found it walkable from there (the
@@ -128,10 +133,10 @@ public:
 
     bool empty() const { return entries.empty(); }
     size_t size() const { return entries.size(); }
-    PathCacheEntry& front() { return entries.front(); }
-    PathCacheEntry const& front() const { return entries.front(); }
-    PathCacheEntry& back() { return entries.back(); }
-    PathCacheEntry const& back() const { return entries.back(); }
+    Kept& front() { return entries.front(); }
+    Kept const& front() const { return entries.front(); }
+    Kept& back() { return entries.back(); }
+    Kept const& back() const { return entries.back(); }
     Entries::const_iterator begin() const { return entries.begin(); }
     Entries::const_iterator end() const { return entries.end(); }
     // The entry becomes the newest.

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "game/gameinstance.h"
+
 namespace game {
 namespace map {
 
@@ -57,6 +59,50 @@ LookupClock::~LookupClock()
 }
 
 namespace pathfinding {
+
+namespace {
+
+SearchBudget* runningBudget()
+{
+    GameInstance* game = GameInstance::getCurrent();
+    return game && game->getTileMap() ? &game->getTileMap()->getSearchBudget() : nullptr;
+}
+
+}  // namespace
+
+bool hasLimitationReached()
+{
+    SearchBudget const* budget = runningBudget();
+    return budget && budget->isSpent();
+}
+
+void setLimitationEnabled(bool enabled)
+{
+    if (SearchBudget* budget = runningBudget()) {
+        budget->setLimited(enabled);
+    }
+}
+
+void countSearch()
+{
+    if (SearchBudget* budget = runningBudget()) {
+        budget->countSearch();
+    }
+}
+
+void resetFrameCount()
+{
+    if (SearchBudget* budget = runningBudget()) {
+        budget->startFrame();
+    }
+}
+
+void resetSecondCount()
+{
+    if (SearchBudget* budget = runningBudget()) {
+        budget->startSecond();
+    }
+}
 
 void SearchSpace::begin(int width, int height)
 {

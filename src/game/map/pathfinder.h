@@ -18,13 +18,6 @@
 namespace game {
 namespace map {
 
-enum PathFinderResult {
-    PathFinderResult_NotFound = 0,
-    PathFinderResult_Found = 1,
-    // The search gave up; the path leads towards the target that looked nearest.
-    PathFinderResult_Partial = 2,
-};
-
 template <class T>
 class IPathFinderCallback {
 public:
@@ -129,6 +122,19 @@ public:
 };
 
 namespace pathfinding {
+
+// ---- The search budget of the running game ----
+
+// Each acts on the search budget of the running game's tile map (GameInstance::getCurrent()).
+// While no game with a map runs there is no budget: nothing is reached, and the others do
+// nothing.
+// The limitation is on and a search ran this frame, or ten ran this game second.
+bool hasLimitationReached();
+void setLimitationEnabled(bool enabled);
+// Both counts + 1.
+void countSearch();
+void resetFrameCount();
+void resetSecondCount();
 
 // ---- Search state shared by every search; kept between searches ----
 
@@ -627,10 +633,17 @@ template <class T>
 PathFinderResult findPathAmongSorted(TileMap const* map, std::vector<Coordinate> const& starts,
                                      std::vector<typename IPathFinderCallback<T>::Candidate> const& candidates,
                                      IPathFinderCallback<T>& cb, Path* path, PackedRects const* packed = nullptr);
+// True when a remembered route from one of the starts ends in a candidate: it becomes the
+// path (when given) and the newest entry.
 template <class T>
 bool findPathInCache(TileMap const* map, std::vector<Coordinate> const& starts,
                      std::vector<typename IPathFinderCallback<T>::Candidate> const& candidates,
-                     IPathFinderCallback<T>& cb, Path* path, PackedRects const* packed = nullptr);
+                     IPathFinderCallback<T>& cb, Path* path);
+// The same reading the candidates' rectangles from packed (packRects) when it is given.
+template <class T>
+bool findPathInCachePacked(TileMap const* map, std::vector<Coordinate> const& starts,
+                           std::vector<typename IPathFinderCallback<T>::Candidate> const& candidates,
+                           IPathFinderCallback<T>& cb, Path* path, PackedRects const* packed);
 template <class T>
 PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> const& starts,
                                    std::vector<typename IPathFinderCallback<T>::Candidate> const& candidates,

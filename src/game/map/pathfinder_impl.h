@@ -292,7 +292,7 @@ PathFinderResult findPathAmongSorted(TileMap const* map, std::vector<Coordinate>
     if (candidates.empty() || starts.empty()) {
         return PathFinderResult_NotFound;
     }
-    if (!(cb.flags & PathFinder_NoCacheLookup) && findPathInCache(map, starts, candidates, cb, path, packed)) {
+    if (!(cb.flags & PathFinder_NoCacheLookup) && findPathInCachePacked(map, starts, candidates, cb, path, packed)) {
         CCAssert(!path || path->getLength(), "path->getLength()");
         return PathFinderResult_Found;
     }
@@ -380,7 +380,15 @@ size_t firstReached(std::vector<typename IPathFinderCallback<T>::Candidate> cons
 template <class T>
 bool findPathInCache(TileMap const* map, std::vector<Coordinate> const& starts,
                      std::vector<typename IPathFinderCallback<T>::Candidate> const& candidates,
-                     IPathFinderCallback<T>& cb, Path* path, PackedRects const* packed)
+                     IPathFinderCallback<T>& cb, Path* path)
+{
+    return findPathInCachePacked(map, starts, candidates, cb, path, nullptr);
+}
+
+template <class T>
+bool findPathInCachePacked(TileMap const* map, std::vector<Coordinate> const& starts,
+                           std::vector<typename IPathFinderCallback<T>::Candidate> const& candidates,
+                           IPathFinderCallback<T>& cb, Path* path, PackedRects const* packed)
 {
     PathCache& cache = map->getPathCache();
     if (cache.empty()) {

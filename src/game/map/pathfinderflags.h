@@ -22,6 +22,16 @@ enum PathFinderFlag : int {
     PathFinder_NoLimitation = 0x40,
 };
 
+// The answer of a search. The walking operations of units add Deferred: no search ran, the
+// budget was used up.
+enum PathFinderResult {
+    PathFinderResult_NotFound = 0,
+    PathFinderResult_Found = 1,
+    // The search gave up; the path leads towards the target that looked nearest.
+    PathFinderResult_Partial = 2,
+    PathFinderResult_Deferred = 9,
+};
+
 // What units walk with; forced through the budget; what street building uses.
 const PathFinderFlags kWalkingFlags = PathFinder_Diagonal | PathFinder_UseStreets;
 const PathFinderFlags kForcedWalkingFlags = kWalkingFlags | PathFinder_NoLimitation;

@@ -26,6 +26,7 @@
 #include "game/map/unit.h"
 #include "game/map/unit_serialization.h"
 #include "game/savegames/datachunk.h"
+#include "game/savegames/savegame.h"
 
 namespace game {
 namespace map {
@@ -376,9 +377,8 @@ DataChunk* tileMapChunk(TileMap const* map, std::vector<Ambient>* ambient)
 
 // Numbers the objects in list order (a repeated object keeps its first number).
 template <class Object>
-void numberObjects(std::vector<Object*> const& objects, ObjectWriteMapping& mapping)
+void numberObjects(std::vector<Object*> const& objects, std::map<MapObject const*, unsigned short>& mapping)
 {
-    mapping.reserve(objects.size());
     for (MapObject const* object : objects) {
         mapping.emplace(object, static_cast<unsigned short>(mapping.size()));
     }
@@ -433,7 +433,7 @@ DataChunk* serializeMap(TileMap const* map)
     std::vector<MapObject*> const& objects = map->getObjects();
     // Number every object first; objects without a record drop out of a second numbering.
     // The records go into their container as they are made.
-    ObjectWriteMapping mapping;
+    std::map<MapObject const*, unsigned short> mapping;
     numberObjects(objects, mapping);
     std::unique_ptr<DataChunk> container(new DataChunk(DataChunkType_Container, SaveGameData_Objects, kObjectsVersion));
     // Records take about this much each.
@@ -575,7 +575,7 @@ bool loadAmbientObjects_01(TileMap* map, DataChunk* chunk)
 bool loadObjects_01(TileMap* map, DataChunk* chunk)
 {
     MapLoadScope scope;
-    ObjectReadMapping mapping;
+    std::map<unsigned short, MapObject*> mapping;
     std::vector<Restored> restored;
     restored.reserve(chunk->getChildCount());
     unsigned short index = 0;
@@ -827,6 +827,20 @@ TileMap* loadMap(GameInstance* game, DataChunk* mapData)
         return nullptr;
     }
     return map;
+}
+
+TileMap* loadMap(GameInstance* game, SaveGame* savegame)
+{
+    if (!savegame || !savegame->getTileMapData() || !savegame->getContentData()) {
+        cocos2d::CCLog("map: the savegame's map or content data is not loaded");
+        return nullptr;
+    }
+    return loadMap(game, savegame->getTileMapData());
+}
+
+bool loadFrom(TileMap* map, SaveGame* savegame, DataChunk* chunk)
+{
+    return loadFrom(map, chunk);
 }
 
 // ---- The installed serializer ----

@@ -10,6 +10,7 @@
 namespace game {
 class DataChunk;
 class GameInstance;
+class SaveGame;
 
 namespace map {
 
@@ -30,8 +31,13 @@ DataChunk* serializeAmbientObjects(TileMap const* map);
 // A new map of the game filled from a "map" tree; null (nothing kept) when the tree holds no
 // readable tile map or a record fails.
 TileMap* loadMap(GameInstance* game, DataChunk* mapData);
+// The same from the savegame's map data, once its map and content data are loaded; null (with
+// a log line) when either is missing.
+TileMap* loadMap(GameInstance* game, SaveGame* savegame);
 // Reads one chunk of a map tree, recursing into root containers.
 bool loadFrom(TileMap* map, DataChunk* chunk);
+// The same for a chunk of the savegame's map tree: the chunk holds all that is read.
+bool loadFrom(TileMap* map, SaveGame* savegame, DataChunk* chunk);
 // Tile map bodies of version 0 and of versions 1 to 3 (1, and 2 of older builds: a record of
 // three bytes a node; 3 of older builds: the nodes' planes); the map must be empty.
 bool loadTileMap_01(TileMap* map, DataChunk* chunk);

@@ -191,7 +191,7 @@ void Unit::initializeForNewGame()
     controller->initializeForNewGame(this);
 }
 
-DataChunk* Unit::serialize(ObjectWriteMapping const& mapping) const
+DataChunk* Unit::serialize(std::map<MapObject const*, unsigned short> const& mapping) const
 {
     if (isAsleep()) {
         catchUp();
@@ -199,7 +199,7 @@ DataChunk* Unit::serialize(ObjectWriteMapping const& mapping) const
     return UnitSerializer::write(this, mapping);
 }
 
-void Unit::deserialize(DataChunk* chunk, ObjectReadMapping const& mapping)
+void Unit::deserialize(DataChunk* chunk, std::map<unsigned short, MapObject*> const& mapping)
 {
     UnitSerializer::read(this, chunk, mapping);
 }
@@ -355,7 +355,7 @@ const Unit::Listeners Unit::kNoListeners;
 
 // ---- Simple state ----
 
-void Unit::setSkin(std::string_view s)
+void Unit::setSkin(std::string const& s)
 {
     if (s == *skin) {
         return;
@@ -1262,10 +1262,10 @@ void Unit::closeNoPathTicket()
     }
 }
 
-bool Unit::walkToBuilding(Building* b, int* result)
+bool Unit::walkToBuilding(Building* b, PathFinderResult* result)
 {
     if (result) {
-        *result = UnitWalk_NotFound;
+        *result = PathFinderResult_NotFound;
     }
     if (!b) {
         return true;
@@ -1282,7 +1282,7 @@ bool Unit::walkToBuilding(Building* b, int* result)
     bool forced = false;
     if (shouldDeferPathFinding(&forced)) {
         if (result) {
-            *result = UnitWalk_Deferred;
+            *result = PathFinderResult_Deferred;
         }
         return false;
     }
@@ -1300,10 +1300,10 @@ bool Unit::walkToBuilding(Building* b, int* result)
     return false;
 }
 
-bool Unit::walkToVisitorSlot(VisitorSlot* s, int* result)
+bool Unit::walkToVisitorSlot(VisitorSlot* s, PathFinderResult* result)
 {
     if (result) {
-        *result = UnitWalk_NotFound;
+        *result = PathFinderResult_NotFound;
     }
     if (!s) {
         return true;
@@ -1315,7 +1315,7 @@ bool Unit::walkToVisitorSlot(VisitorSlot* s, int* result)
     bool forced = false;
     if (shouldDeferPathFinding(&forced)) {
         if (result) {
-            *result = UnitWalk_Deferred;
+            *result = PathFinderResult_Deferred;
         }
         return false;
     }

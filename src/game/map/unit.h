@@ -54,14 +54,6 @@ enum UnitState : int32_t {
     Unit_Angry = 15,
 };
 
-// Result of the walking operations: the path finder's results plus "search deferred".
-enum UnitWalkResult {
-    UnitWalk_NotFound = 0,
-    UnitWalk_Found = 1,
-    UnitWalk_Partial = 2,
-    UnitWalk_Deferred = 9,
-};
-
 // Everything defaults to doing nothing (or allowing the change). Calls go to the listeners
 // first to last.
 class UnitListener {
@@ -135,8 +127,8 @@ public:
     void onTilePositionChanged(int oldX, int oldY, int newX, int newY) override;
     void update(float dt) override;
     // The unit record (unit_serialization.cpp).
-    DataChunk* serialize(ObjectWriteMapping const& mapping) const override;
-    void deserialize(DataChunk* chunk, ObjectReadMapping const& mapping) override;
+    DataChunk* serialize(std::map<MapObject const*, unsigned short> const& mapping) const override;
+    void deserialize(DataChunk* chunk, std::map<unsigned short, MapObject*> const& mapping) override;
     // True while the path search budget is used up, for at most 50 frames in a row; on the
     // 51st frame it answers false and sets *forced, so the caller's search bypasses the
     // budget. A forced flag that is already true answers false.
@@ -151,7 +143,7 @@ public:
 
     // ---- Simple state ----
     std::string const& getSkin() const { return *skin; }
-    void setSkin(std::string_view s);
+    void setSkin(std::string const& s);
     // Only when the skin differs: new skin, changing clothes for the given seconds.
     void changeSkin(std::string const& s, float seconds);
 
@@ -233,10 +225,11 @@ public:
     // ---- Walking ----
     // Walks the path (idle when it is empty); closes the unit's no-path ticket.
     void walkPath(Path const& p);
-    // True when the unit is at the building (or it is null); *result gets UnitWalkResult.
-    bool walkToBuilding(Building* b, int* result);
+    // True when the unit is at the building (or it is null); *result gets the search's answer, or
+    // PathFinderResult_Deferred.
+    bool walkToBuilding(Building* b, PathFinderResult* result);
     // True when the unit stands on the slot (or it is null) and entered its building.
-    bool walkToVisitorSlot(VisitorSlot* s, int* result);
+    bool walkToVisitorSlot(VisitorSlot* s, PathFinderResult* result);
 
     Path const& getPath() const { return path; }
     float getSpeed() const { return speed; }

@@ -87,7 +87,7 @@ bool readResource(DataChunk* c, eco::Resource const** out)
 
 // ---- Fields shared by several records ----
 
-uint16_t plainIndex(Building const* b, ObjectWriteMapping const& mapping)
+uint16_t plainIndex(Building const* b, std::map<MapObject const*, unsigned short> const& mapping)
 {
     if (!b) {
         return kNoObjectIndex;
@@ -97,7 +97,7 @@ uint16_t plainIndex(Building const* b, ObjectWriteMapping const& mapping)
     return it->second;
 }
 
-bool readPlainBuilding(DataChunk* c, ObjectReadMapping const& mapping, Building** out)
+bool readPlainBuilding(DataChunk* c, std::map<unsigned short, MapObject*> const& mapping, Building** out)
 {
     uint16_t index = kNoObjectIndex;
     c->read(&index);
@@ -156,7 +156,8 @@ bool readUnitClass(DataChunk* c, UnitClass** out)
     return true;
 }
 
-void writeResourceSlot(DataChunk* c, ResourceSlot const* slot, ObjectWriteMapping const& mapping)
+void writeResourceSlot(DataChunk* c, ResourceSlot const* slot,
+                       std::map<MapObject const*, unsigned short> const& mapping)
 {
     Building const* b = slot ? slot->getBuilding() : nullptr;
     int index = -1;
@@ -173,7 +174,7 @@ void writeResourceSlot(DataChunk* c, ResourceSlot const* slot, ObjectWriteMappin
     c->write(static_cast<int16_t>(index));
 }
 
-bool readResourceSlot(DataChunk* c, ObjectReadMapping const& mapping, ResourceSlot** out)
+bool readResourceSlot(DataChunk* c, std::map<unsigned short, MapObject*> const& mapping, ResourceSlot** out)
 {
     Building* b = c->readMappedObject<Building>(mapping);
     int16_t index = -1;
@@ -207,7 +208,8 @@ bool truncatedTask(DataChunk* c, std::string const& key)
 
 // ---- Tasks ----
 
-void UnitSerializer::writeTask(UnitTask const* task, DataChunk* c, ObjectWriteMapping const& mapping)
+void UnitSerializer::writeTask(UnitTask const* task, DataChunk* c,
+                               std::map<MapObject const*, unsigned short> const& mapping)
 {
     VisitBuildingTask const* visit = dynamic_cast<VisitBuildingTask const*>(task);
     PickUpTask const* pickUp = dynamic_cast<PickUpTask const*>(task);
@@ -275,7 +277,8 @@ void UnitSerializer::writeTask(UnitTask const* task, DataChunk* c, ObjectWriteMa
     task->serializeOwnFields(c, mapping);
 }
 
-UnitTask* UnitSerializer::readTask(Unit* unit, DataChunk* c, ObjectReadMapping const& mapping, bool* failed)
+UnitTask* UnitSerializer::readTask(Unit* unit, DataChunk* c, std::map<unsigned short, MapObject*> const& mapping,
+                                   bool* failed)
 {
     *failed = false;
     const std::string_view key = c->readStringView();
@@ -330,7 +333,7 @@ UnitTask* UnitSerializer::readTask(Unit* unit, DataChunk* c, ObjectReadMapping c
     return task;
 }
 
-bool UnitSerializer::readAssignTo(AssignToTask* task, DataChunk* c, ObjectReadMapping const& mapping)
+bool UnitSerializer::readAssignTo(AssignToTask* task, DataChunk* c, std::map<unsigned short, MapObject*> const& mapping)
 {
     task->building = c->readMappedObject<Building>(mapping);
     const std::string classId = c->readString();
@@ -357,7 +360,7 @@ bool UnitSerializer::readAssignTo(AssignToTask* task, DataChunk* c, ObjectReadMa
     return true;
 }
 
-bool UnitSerializer::readPickUp(PickUpTask* task, DataChunk* c, ObjectReadMapping const& mapping)
+bool UnitSerializer::readPickUp(PickUpTask* task, DataChunk* c, std::map<unsigned short, MapObject*> const& mapping)
 {
     int32_t sourceTypes = 0;
     c->read(&sourceTypes);
@@ -425,7 +428,8 @@ bool UnitSerializer::readPickUp(PickUpTask* task, DataChunk* c, ObjectReadMappin
     return true;
 }
 
-bool UnitSerializer::readVisit(VisitBuildingTask* task, DataChunk* c, ObjectReadMapping const& mapping)
+bool UnitSerializer::readVisit(VisitBuildingTask* task, DataChunk* c,
+                               std::map<unsigned short, MapObject*> const& mapping)
 {
     c->read(&task->visitDuration);
     c->read(&task->visitInside);
@@ -480,7 +484,7 @@ bool UnitSerializer::readVisit(VisitBuildingTask* task, DataChunk* c, ObjectRead
 
 // ---- Units ----
 
-DataChunk* UnitSerializer::write(Unit const* u, ObjectWriteMapping const& mapping)
+DataChunk* UnitSerializer::write(Unit const* u, std::map<MapObject const*, unsigned short> const& mapping)
 {
     DataChunk* c = new DataChunk(DataChunkType_Data, SaveGameData_Objects_Unit, kUnitRecordVersion);
     c->write(u->getX());
@@ -512,7 +516,7 @@ DataChunk* UnitSerializer::write(Unit const* u, ObjectWriteMapping const& mappin
     return c;
 }
 
-void UnitSerializer::read(Unit* u, DataChunk* c, ObjectReadMapping const& mapping)
+void UnitSerializer::read(Unit* u, DataChunk* c, std::map<unsigned short, MapObject*> const& mapping)
 {
     if (!c || c->getType() != DataChunkType_Data || c->getId() != SaveGameData_Objects_Unit) {
         failMapLoad("a unit record is not a unit data chunk");
@@ -592,7 +596,7 @@ void UnitSerializer::read(Unit* u, DataChunk* c, ObjectReadMapping const& mappin
     }
     u->futureUnitclass = future;
     u->cargo = cargoResource ? eco::ResourceAmount(cargoResource, cargoAmount) : eco::ResourceAmount::empty;
-    u->setSkin(skin);
+    u->setSkin(std::string(skin));
     u->setDirection(static_cast<Direction>(direction));
     if (keepsState(state)) {
         u->state = static_cast<UnitState>(state);

@@ -130,7 +130,7 @@ bool AssignToTask::update(float dt)
         apply();
         return true;
     }
-    int result = UnitWalk_NotFound;
+    PathFinderResult result = PathFinderResult_NotFound;
     if (owner->walkToBuilding(building, &result)) {
         apply();
         if (building && owner->getState() != Unit_ChangingClothes) {
@@ -138,7 +138,7 @@ bool AssignToTask::update(float dt)
         }
         return true;
     }
-    if (result != UnitWalk_NotFound) {
+    if (result != PathFinderResult_NotFound) {
         return false;
     }
     if (++failures < kMaxFailures) {
@@ -214,7 +214,7 @@ PickUpTask::PickUpTask(std::string const& key)
 {
 }
 
-PickUpTask::PickUpTask(Unit* unit_, eco::ResourceAmount const& wanted, ResourceSlot* to, int sourceTypes_,
+PickUpTask::PickUpTask(Unit* unit_, eco::ResourceAmount const& wanted, ResourceSlot* to, ResourceSlotType sourceTypes_,
                        float pickUpSeconds_)
     : PickUpTask(factoryKey, unit_, wanted, to, sourceTypes_, pickUpSeconds_)
 {
@@ -222,13 +222,13 @@ PickUpTask::PickUpTask(Unit* unit_, eco::ResourceAmount const& wanted, ResourceS
 
 PickUpTask::PickUpTask(Unit* unit_, eco::ResourceAmount const& wanted, ResourceSlot* from, ResourceSlot* to,
                        float pickUpSeconds_)
-    : PickUpTask(factoryKey, unit_, wanted, to, 0, pickUpSeconds_)
+    : PickUpTask(factoryKey, unit_, wanted, to, static_cast<ResourceSlotType>(0), pickUpSeconds_)
 {
     slotFrom = from;
 }
 
 PickUpTask::PickUpTask(std::string const& key, Unit* unit_, eco::ResourceAmount const& wanted, ResourceSlot* to,
-                       int sourceTypes_, float pickUpSeconds_)
+                       ResourceSlotType sourceTypes_, float pickUpSeconds_)
     : UnitTask(key, unit_, kJobTaskWeight), state(PickupTaskState_Start), failures(0), resourceToReceive(wanted),
       slotFrom(nullptr), slotTo(to), sourceTypes(sourceTypes_), pickUpSeconds(pickUpSeconds_), pickUpInside(false),
       deliverySeconds(0.0f), deliveryInside(false), complainWhenMissing(true)
@@ -270,7 +270,7 @@ bool PickUpTask::update(float dt)
         CCAssert(transaction, "transaction");
         CCAssert(transaction->from != nullptr, "transaction->from != 0L");
         CCAssert(slotFrom != nullptr, "slot_from != NULL");
-        int result = UnitWalk_NotFound;
+        PathFinderResult result = PathFinderResult_NotFound;
         if (owner->walkToBuilding(slotFrom->getBuilding(), &result)) {
             // A source handing out at a visitor slot may fix how long picking up takes.
             VisitorSlotClass const* at = slotFrom->getClass()->getPickUpVisitorSlot();
@@ -283,7 +283,7 @@ bool PickUpTask::update(float dt)
             state = PickupTaskState_PickingUp;
             return false;
         }
-        if (result != UnitWalk_NotFound) {
+        if (result != PathFinderResult_NotFound) {
             return false;
         }
         if (++failures < kMaxFailures) {
@@ -330,7 +330,7 @@ bool PickUpTask::update(float dt)
         eco::Transaction* transaction = owner->getTransaction();
         CCAssert(transaction, "transaction");
         CCAssert(transaction->to, "transaction->to");
-        int result = UnitWalk_NotFound;
+        PathFinderResult result = PathFinderResult_NotFound;
         const bool arrived = owner->getVisitorSlot() ? owner->walkToVisitorSlot(owner->getVisitorSlot(), &result)
                                                      : owner->walkToBuilding(slotTo->getBuilding(), &result);
         if (arrived) {
@@ -650,12 +650,12 @@ bool VisitBuildingTask::updateIdle()
     if (walking) {
         owner->walkPath(path);
     } else {
-        int result = UnitWalk_NotFound;
+        PathFinderResult result = PathFinderResult_NotFound;
         reached =
             slotToVisit ? owner->walkToVisitorSlot(slotToVisit, &result) : owner->walkToBuilding(building, &result);
         if (reached) {
             onTargetReached(building ? building : (slotToVisit ? slotToVisit->getBuilding() : nullptr), slotToVisit);
-        } else if (result == UnitWalk_NotFound && ++failures >= kMaxFailures) {
+        } else if (result == PathFinderResult_NotFound && ++failures >= kMaxFailures) {
             onTargetUnreachable();
             reached = true;
         }

@@ -5,6 +5,7 @@
 
 #include "game/eco/resource.h"
 #include "game/map/path.h"
+#include "game/map/resourceslot.h"
 #include "game/map/unittask.h"
 
 namespace game {
@@ -82,7 +83,8 @@ public:
 
     PickUpTask();
     // Searches a source among slots of the given types (ResourceSlotType bits).
-    PickUpTask(Unit* unit, eco::ResourceAmount const& wanted, ResourceSlot* to, int sourceTypes, float pickUpSeconds);
+    PickUpTask(Unit* unit, eco::ResourceAmount const& wanted, ResourceSlot* to, ResourceSlotType sourceTypes,
+               float pickUpSeconds);
     // A fixed source.
     PickUpTask(Unit* unit, eco::ResourceAmount const& wanted, ResourceSlot* from, ResourceSlot* to,
                float pickUpSeconds);
@@ -118,8 +120,8 @@ public:
 
 protected:
     explicit PickUpTask(std::string const& key);
-    PickUpTask(std::string const& key, Unit* unit, eco::ResourceAmount const& wanted, ResourceSlot* to, int sourceTypes,
-               float pickUpSeconds);
+    PickUpTask(std::string const& key, Unit* unit, eco::ResourceAmount const& wanted, ResourceSlot* to,
+               ResourceSlotType sourceTypes, float pickUpSeconds);
 
     // For pick-ups that choose what to fetch, and from where, when they start.
     void setWanted(eco::ResourceAmount const& wanted) { resourceToReceive = wanted; }

@@ -17,12 +17,13 @@ void UnitController::operator delete(void* place, std::size_t size) noexcept
     giveSized(place, size);
 }
 
-UnitController* UnitController::load(DataChunk* chunk, ObjectReadMapping const& mapping, bool* failed)
+UnitController* UnitController::load(DataChunk* chunk, std::map<unsigned short, MapObject*> const& mapping,
+                                     bool* failed)
 {
     return loadKeyedRecord<UnitController>(chunk, mapping, failed, [](UnitController*) {});
 }
 
-void UnitController::serialize(DataChunk* chunk, ObjectWriteMapping const& mapping) const
+void UnitController::serialize(DataChunk* chunk, std::map<MapObject const*, unsigned short> const& mapping) const
 {
     chunk->writeString(getTypeId());
 }

@@ -34,7 +34,8 @@ public:
     // Reads a controller record: its key, then its data. An empty key means no controller
     // (null, *failed false); a key no factory knows or unreadable data gives null with
     // *failed true, so the caller can reject the file.
-    static UnitController* load(DataChunk* chunk, ObjectReadMapping const& mapping, bool* failed = nullptr);
+    static UnitController* load(DataChunk* chunk, std::map<unsigned short, MapObject*> const& mapping,
+                                bool* failed = nullptr);
 
     // Counts as a resident.
     virtual bool isInhabitant() const = 0;
@@ -58,9 +59,9 @@ public:
     // its timer down. Asked once, as the unit takes the controller.
     virtual bool actsEveryFrame() const { return true; }
     // Writes the key, then the controller's data.
-    virtual void serialize(DataChunk* chunk, ObjectWriteMapping const& mapping) const;
+    virtual void serialize(DataChunk* chunk, std::map<MapObject const*, unsigned short> const& mapping) const;
     // Reads the data after the key; false when it is unreadable.
-    virtual bool deserialize(DataChunk* chunk, ObjectReadMapping const& mapping) { return true; }
+    virtual bool deserialize(DataChunk* chunk, std::map<unsigned short, MapObject*> const& mapping) { return true; }
 };
 
 }  // namespace map

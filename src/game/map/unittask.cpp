@@ -38,7 +38,8 @@ UnitTask::UnitTask(std::string const& key, Unit* unit_, float weight_)
 {
 }
 
-UnitTask* UnitTask::load(DataChunk* chunk, Unit* unit, ObjectReadMapping const& mapping, bool* failed)
+UnitTask* UnitTask::load(DataChunk* chunk, Unit* unit, std::map<unsigned short, MapObject*> const& mapping,
+                         bool* failed)
 {
     return loadKeyedRecord<UnitTask>(chunk, mapping, failed, [unit](UnitTask* task) { task->setUnit(unit); });
 }
@@ -66,7 +67,7 @@ void UnitTask::onCancelled()
     u->setCargo(eco::ResourceAmount::empty);
 }
 
-void UnitTask::serialize(DataChunk* chunk, ObjectWriteMapping const& mapping) const
+void UnitTask::serialize(DataChunk* chunk, std::map<MapObject const*, unsigned short> const& mapping) const
 {
     chunk->writeString(getTypeId());
 }

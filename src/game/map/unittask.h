@@ -31,7 +31,8 @@ public:
     // Reads a task record for the unit: its key, then its data. An empty key means no task
     // (null, *failed false); a key no factory knows or unreadable data gives null with
     // *failed true, so the caller can reject the file.
-    static UnitTask* load(DataChunk* chunk, Unit* unit, ObjectReadMapping const& mapping, bool* failed = nullptr);
+    static UnitTask* load(DataChunk* chunk, Unit* unit, std::map<unsigned short, MapObject*> const& mapping,
+                          bool* failed = nullptr);
 
     Unit* getUnit() const { return unit; }
     // Factory-made tasks get their unit after creation.
@@ -62,14 +63,19 @@ public:
     // cannot tell (the base), so that its unit hears of every deletion.
     virtual bool listReferences(std::vector<MapObject const*>* out) const { return false; }
     // Writes the key, then the task's data.
-    virtual void serialize(DataChunk* chunk, ObjectWriteMapping const& mapping) const;
+    virtual void serialize(DataChunk* chunk, std::map<MapObject const*, unsigned short> const& mapping) const;
     // Reads the data after the key; false when it is unreadable.
-    virtual bool deserialize(DataChunk* chunk, ObjectReadMapping const& mapping) { return true; }
+    virtual bool deserialize(DataChunk* chunk, std::map<unsigned short, MapObject*> const& mapping) { return true; }
     // The own fields of a task derived from one of the model's tasks (assign-to, pick-up,
     // visit), written after its base's fields; nothing by default.
-    virtual void serializeOwnFields(DataChunk* chunk, ObjectWriteMapping const& mapping) const {}
+    virtual void serializeOwnFields(DataChunk* chunk, std::map<MapObject const*, unsigned short> const& mapping) const
+    {
+    }
     // Reads them back; false when they are unreadable.
-    virtual bool deserializeOwnFields(DataChunk* chunk, ObjectReadMapping const& mapping) { return true; }
+    virtual bool deserializeOwnFields(DataChunk* chunk, std::map<unsigned short, MapObject*> const& mapping)
+    {
+        return true;
+    }
 
 private:
     float weight;

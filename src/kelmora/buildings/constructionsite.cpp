@@ -150,7 +150,7 @@ int ConstructionSite::getUpdateInterval(Building const*) const
 }
 
 void ConstructionSite::serializeBuilding(Building const* site, game::DataChunk* chunk,
-                                         game::map::ObjectWriteMapping const&) const
+                                         std::map<game::map::MapObject const*, unsigned short> const&) const
 {
     BuildingClass const* future = getFutureBuildingClassOf(site);
     chunk->writeString(future ? future->getTypeId() : std::string());
@@ -164,7 +164,7 @@ void ConstructionSite::serializeBuilding(Building const* site, game::DataChunk* 
 }
 
 void ConstructionSite::deserializeBuilding(Building* site, game::DataChunk* chunk,
-                                           game::map::ObjectReadMapping const&) const
+                                           std::map<unsigned short, game::map::MapObject*> const&) const
 {
     const std::string futureId = chunk->readString();
     BuildingClass const* future = BuildingClass::findInstance(futureId);

@@ -32,11 +32,11 @@ public:
     int getUpdateInterval(game::map::Building const* site) const override;
     // The future class's key and the site's slot amounts, the last slot first.
     void serializeBuilding(game::map::Building const* site, game::DataChunk* chunk,
-                           game::map::ObjectWriteMapping const& mapping) const override;
+                           std::map<game::map::MapObject const*, unsigned short> const& mapping) const override;
     // A record naming an unknown class, one that builds no site here, or a material the site
     // lacks fails the map load.
     void deserializeBuilding(game::map::Building* site, game::DataChunk* chunk,
-                             game::map::ObjectReadMapping const& mapping) const override;
+                             std::map<unsigned short, game::map::MapObject*> const& mapping) const override;
 
     // A site building of this class that will become a building of future.
     game::map::Building* createConstructionSite(game::map::BuildingClass const* future,

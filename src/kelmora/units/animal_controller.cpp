@@ -18,7 +18,7 @@ const int kMaxIdleSeconds = 8;
 
 }  // namespace
 
-AnimalController::AnimalController(bool petAnimal) : UnitController(factoryKey), pet(petAnimal)
+AnimalController::AnimalController(int petAnimal) : UnitController(factoryKey), pet(petAnimal != 0)
 {
 }
 
@@ -35,13 +35,14 @@ game::map::UnitTask* AnimalController::requestNewTask(game::map::Unit* unit)
     return candidates.take();
 }
 
-void AnimalController::serialize(game::DataChunk* chunk, game::map::ObjectWriteMapping const& mapping) const
+void AnimalController::serialize(game::DataChunk* chunk,
+                                 std::map<game::map::MapObject const*, unsigned short> const& mapping) const
 {
     UnitController::serialize(chunk, mapping);
     chunk->write(pet);
 }
 
-bool AnimalController::deserialize(game::DataChunk* chunk, game::map::ObjectReadMapping const&)
+bool AnimalController::deserialize(game::DataChunk* chunk, std::map<unsigned short, game::map::MapObject*> const&)
 {
     return chunk->read(&pet);
 }

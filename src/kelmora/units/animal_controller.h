@@ -11,8 +11,9 @@ class AnimalController : public game::map::UnitController {
 public:
     static const std::string factoryKey;
 
-    // Pets never retreat to a forest; the factory makes wild animals.
-    explicit AnimalController(bool petAnimal = false);
+    // A pet for a non-zero argument: pets never retreat to a forest. The factory makes wild
+    // animals.
+    explicit AnimalController(int petAnimal = 0);
 
     bool isPet() const { return pet; }
 
@@ -22,8 +23,9 @@ public:
     // A 5-node stroll along rows and columns or a 4 to 8 s idle spell, about half and half.
     game::map::UnitTask* requestNewTask(game::map::Unit* unit) override;
     // Key, then the pet flag.
-    void serialize(game::DataChunk* chunk, game::map::ObjectWriteMapping const& mapping) const override;
-    bool deserialize(game::DataChunk* chunk, game::map::ObjectReadMapping const& mapping) override;
+    void serialize(game::DataChunk* chunk,
+                   std::map<game::map::MapObject const*, unsigned short> const& mapping) const override;
+    bool deserialize(game::DataChunk* chunk, std::map<unsigned short, game::map::MapObject*> const& mapping) override;
 
 private:
     bool pet;

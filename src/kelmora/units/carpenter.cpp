@@ -95,10 +95,10 @@ bool VisitCarpenterTask::update(float dt)
         slotToVisit->setVisitor(owner);
     }
     if (!reached) {
-        int result = game::map::UnitWalk_NotFound;
+        game::map::PathFinderResult result = game::map::PathFinderResult_NotFound;
         if (owner->walkToVisitorSlot(slotToVisit, &result)) {
             reached = true;
-        } else if (result == game::map::UnitWalk_NotFound && ++failures >= kMaxFailures) {
+        } else if (result == game::map::PathFinderResult_NotFound && ++failures >= kMaxFailures) {
             skipped.push_back(slotToVisit->getBuilding());
             releaseSlot();
             slotToVisit = nullptr;
@@ -219,7 +219,8 @@ bool VisitCarpenterTask::dependsOn(MapObject* object)
     return false;
 }
 
-void VisitCarpenterTask::serialize(game::DataChunk* chunk, game::map::ObjectWriteMapping const& mapping) const
+void VisitCarpenterTask::serialize(game::DataChunk* chunk,
+                                   std::map<game::map::MapObject const*, unsigned short> const& mapping) const
 {
     UnitTask::serialize(chunk, mapping);
     chunk->write(getWeight());
@@ -233,7 +234,8 @@ void VisitCarpenterTask::serialize(game::DataChunk* chunk, game::map::ObjectWrit
     chunk->write(index);
 }
 
-bool VisitCarpenterTask::deserialize(game::DataChunk* chunk, game::map::ObjectReadMapping const& mapping)
+bool VisitCarpenterTask::deserialize(game::DataChunk* chunk,
+                                     std::map<unsigned short, game::map::MapObject*> const& mapping)
 {
     if (!tasks::readWeight(this, chunk)) {
         return false;

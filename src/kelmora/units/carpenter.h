@@ -32,9 +32,10 @@ public:
     void onCancelled() override;
     // The visited building: the task goes.
     bool dependsOn(game::map::MapObject* object) override;
-    void serialize(game::DataChunk* chunk, game::map::ObjectWriteMapping const& mapping) const override;
+    void serialize(game::DataChunk* chunk,
+                   std::map<game::map::MapObject const*, unsigned short> const& mapping) const override;
     // A record without a building was saved before the search found one: it searches again.
-    bool deserialize(game::DataChunk* chunk, game::map::ObjectReadMapping const& mapping) override;
+    bool deserialize(game::DataChunk* chunk, std::map<unsigned short, game::map::MapObject*> const& mapping) override;
 
     game::map::VisitorSlot* getSlotToVisit() const { return slotToVisit; }
     bool isSearched() const { return searched; }

@@ -235,7 +235,8 @@ void FemaleController::addMarketVisit(Unit* unit, Building* standing, TownCensus
     }
 }
 
-void FemaleController::serialize(game::DataChunk* chunk, game::map::ObjectWriteMapping const& mapping) const
+void FemaleController::serialize(game::DataChunk* chunk,
+                                 std::map<game::map::MapObject const*, unsigned short> const& mapping) const
 {
     UnitController::serialize(chunk, mapping);
     for (float level : {homeLevel, foodLevel, waterLevel, marketLevel, entertainmentLevel, religionLevel, clothesLevel,
@@ -244,7 +245,7 @@ void FemaleController::serialize(game::DataChunk* chunk, game::map::ObjectWriteM
     }
 }
 
-bool FemaleController::deserialize(game::DataChunk* chunk, game::map::ObjectReadMapping const&)
+bool FemaleController::deserialize(game::DataChunk* chunk, std::map<unsigned short, game::map::MapObject*> const&)
 {
     for (float* level : {&homeLevel, &foodLevel, &waterLevel, &marketLevel, &entertainmentLevel, &religionLevel,
                          &clothesLevel, &jewelryLevel}) {

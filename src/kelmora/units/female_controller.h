@@ -32,8 +32,9 @@ public:
     game::map::UnitTask* requestNewTask(game::map::Unit* unit) override;
     void update(game::map::Unit* unit, float dt) override;
     // Key, then home, food, water, market, entertainment, religion, clothes and jewelry levels.
-    void serialize(game::DataChunk* chunk, game::map::ObjectWriteMapping const& mapping) const override;
-    bool deserialize(game::DataChunk* chunk, game::map::ObjectReadMapping const& mapping) override;
+    void serialize(game::DataChunk* chunk,
+                   std::map<game::map::MapObject const*, unsigned short> const& mapping) const override;
+    bool deserialize(game::DataChunk* chunk, std::map<unsigned short, game::map::MapObject*> const& mapping) override;
 
     float homeLevel;
     float foodLevel;

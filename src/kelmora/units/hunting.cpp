@@ -51,14 +51,17 @@ int sign(int v)
 }
 
 // A plain object index, or kNone.
-void writeIndex(game::DataChunk* chunk, MapObject const* object, game::map::ObjectWriteMapping const& mapping)
+void writeIndex(game::DataChunk* chunk, MapObject const* object,
+                std::map<game::map::MapObject const*, unsigned short> const& mapping)
 {
-    game::map::ObjectWriteMapping::const_iterator it = object ? mapping.find(object) : mapping.end();
+    std::map<game::map::MapObject const*, unsigned short>::const_iterator it =
+        object ? mapping.find(object) : mapping.end();
     chunk->write(static_cast<uint16_t>(it == mapping.end() ? kNone : it->second));
 }
 
 // False when the index names an object that is no unit; an unknown index reads as none.
-bool readUnitIndex(game::DataChunk* chunk, game::map::ObjectReadMapping const& mapping, Unit** out, char const* what)
+bool readUnitIndex(game::DataChunk* chunk, std::map<unsigned short, game::map::MapObject*> const& mapping, Unit** out,
+                   char const* what)
 {
     uint16_t index = kNone;
     chunk->read(&index);
@@ -66,7 +69,7 @@ bool readUnitIndex(game::DataChunk* chunk, game::map::ObjectReadMapping const& m
     if (chunk->hasReadError()) {
         return false;
     }
-    game::map::ObjectReadMapping::const_iterator it = mapping.find(index);
+    std::map<unsigned short, game::map::MapObject*>::const_iterator it = mapping.find(index);
     if (index == kNone || it == mapping.end() || !it->second) {
         return true;
     }
@@ -368,7 +371,8 @@ void HunterTask::onBulletHit(game::map::Bullet* bullet)
     }
 }
 
-void HunterTask::serialize(game::DataChunk* chunk, game::map::ObjectWriteMapping const& mapping) const
+void HunterTask::serialize(game::DataChunk* chunk,
+                           std::map<game::map::MapObject const*, unsigned short> const& mapping) const
 {
     UnitTask::serialize(chunk, mapping);
     chunk->write(getWeight());
@@ -385,7 +389,7 @@ void HunterTask::serialize(game::DataChunk* chunk, game::map::ObjectWriteMapping
     writeIndex(chunk, deerSaved ? myDeer : nullptr, mapping);
 }
 
-bool HunterTask::deserialize(game::DataChunk* chunk, game::map::ObjectReadMapping const& mapping)
+bool HunterTask::deserialize(game::DataChunk* chunk, std::map<unsigned short, game::map::MapObject*> const& mapping)
 {
     if (!tasks::readWeight(this, chunk)) {
         return false;
@@ -429,13 +433,15 @@ bool DeerRendezvousTask::dependsOn(MapObject* object)
     return false;
 }
 
-void DeerRendezvousTask::serialize(game::DataChunk* chunk, game::map::ObjectWriteMapping const& mapping) const
+void DeerRendezvousTask::serialize(game::DataChunk* chunk,
+                                   std::map<game::map::MapObject const*, unsigned short> const& mapping) const
 {
     UnitTask::serialize(chunk, mapping);
     writeIndex(chunk, rendezvousWith, mapping);
 }
 
-bool DeerRendezvousTask::deserialize(game::DataChunk* chunk, game::map::ObjectReadMapping const& mapping)
+bool DeerRendezvousTask::deserialize(game::DataChunk* chunk,
+                                     std::map<unsigned short, game::map::MapObject*> const& mapping)
 {
     return readUnitIndex(chunk, mapping, &rendezvousWith, "hunter");
 }

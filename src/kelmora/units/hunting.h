@@ -61,9 +61,10 @@ public:
     bool dependsOn(game::map::MapObject* object) override;
     void onBulletHit(game::map::Bullet* bullet) override;
     // Aiming and a flying arrow are saved as a hit.
-    void serialize(game::DataChunk* chunk, game::map::ObjectWriteMapping const& mapping) const override;
+    void serialize(game::DataChunk* chunk,
+                   std::map<game::map::MapObject const*, unsigned short> const& mapping) const override;
     // Aiming, flight, a hit without a deer or a deer index that is no unit fail the load.
-    bool deserialize(game::DataChunk* chunk, game::map::ObjectReadMapping const& mapping) override;
+    bool deserialize(game::DataChunk* chunk, std::map<unsigned short, game::map::MapObject*> const& mapping) override;
 
     game::map::Unit* getDeer() const { return myDeer; }
     HunterState getState() const { return state; }
@@ -96,9 +97,10 @@ public:
     // Finished once the hunter is gone.
     bool update(float dt) override { return rendezvousWith == nullptr; }
     bool dependsOn(game::map::MapObject* object) override;
-    void serialize(game::DataChunk* chunk, game::map::ObjectWriteMapping const& mapping) const override;
+    void serialize(game::DataChunk* chunk,
+                   std::map<game::map::MapObject const*, unsigned short> const& mapping) const override;
     // A hunter index that names no unit fails the load; one that names nothing ends the task.
-    bool deserialize(game::DataChunk* chunk, game::map::ObjectReadMapping const& mapping) override;
+    bool deserialize(game::DataChunk* chunk, std::map<unsigned short, game::map::MapObject*> const& mapping) override;
 
     game::map::Unit* getHunter() const { return rendezvousWith; }
 

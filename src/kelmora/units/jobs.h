@@ -34,7 +34,7 @@ public:
                    game::eco::ResourceAmount const& output);
 
     void setWorkTime(float seconds) { workTime = seconds; }
-    float getWorkTime(game::map::Unit const* unit) const { return workTime; }
+    float getWorkTime() const { return workTime; }
     std::vector<game::eco::ResourceAmount> const& getInputs() const { return inputs; }
     game::eco::ResourceAmount const& getOutput() const { return output; }
 

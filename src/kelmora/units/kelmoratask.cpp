@@ -163,13 +163,14 @@ bool IdleTask::update(float dt)
     return duration <= 0.0f;
 }
 
-void IdleTask::serialize(game::DataChunk* chunk, game::map::ObjectWriteMapping const& mapping) const
+void IdleTask::serialize(game::DataChunk* chunk,
+                         std::map<game::map::MapObject const*, unsigned short> const& mapping) const
 {
     UnitTask::serialize(chunk, mapping);
     chunk->write(getWeight());
 }
 
-bool IdleTask::deserialize(game::DataChunk* chunk, game::map::ObjectReadMapping const&)
+bool IdleTask::deserialize(game::DataChunk* chunk, std::map<unsigned short, game::map::MapObject*> const&)
 {
     return tasks::readWeight(this, chunk);
 }
@@ -292,13 +293,14 @@ bool CruiseTask::update(float dt)
     return true;
 }
 
-void CruiseTask::serialize(game::DataChunk* chunk, game::map::ObjectWriteMapping const& mapping) const
+void CruiseTask::serialize(game::DataChunk* chunk,
+                           std::map<game::map::MapObject const*, unsigned short> const& mapping) const
 {
     UnitTask::serialize(chunk, mapping);
     chunk->write(getWeight());
 }
 
-bool CruiseTask::deserialize(game::DataChunk* chunk, game::map::ObjectReadMapping const&)
+bool CruiseTask::deserialize(game::DataChunk* chunk, std::map<unsigned short, game::map::MapObject*> const&)
 {
     return tasks::readWeight(this, chunk);
 }
@@ -366,7 +368,8 @@ PickUpAndConsumeTask::PickUpAndConsumeTask() : PickUpTask(factoryKey), satisfact
 
 PickUpAndConsumeTask::PickUpAndConsumeTask(Unit* owner, game::eco::ResourceAmount const& wanted,
                                            game::map::ResourceSlot* target, int sourceMask)
-    : PickUpTask(factoryKey, owner, wanted, target, sourceMask, 0.0f), satisfactionValue(0.0f)
+    : PickUpTask(factoryKey, owner, wanted, target, static_cast<game::map::ResourceSlotType>(sourceMask), 0.0f),
+      satisfactionValue(0.0f)
 {
 }
 
@@ -404,13 +407,15 @@ void PickUpAndConsumeTask::onFailed()
     }
 }
 
-void PickUpAndConsumeTask::serializeOwnFields(game::DataChunk* chunk, game::map::ObjectWriteMapping const&) const
+void PickUpAndConsumeTask::serializeOwnFields(game::DataChunk* chunk,
+                                              std::map<game::map::MapObject const*, unsigned short> const&) const
 {
     chunk->writeString(satisfactionName);
     chunk->write(satisfactionValue);
 }
 
-bool PickUpAndConsumeTask::deserializeOwnFields(game::DataChunk* chunk, game::map::ObjectReadMapping const&)
+bool PickUpAndConsumeTask::deserializeOwnFields(game::DataChunk* chunk,
+                                                std::map<unsigned short, game::map::MapObject*> const&)
 {
     satisfactionName = chunk->readString();
     // Without a consuming building the errand could neither deliver nor fail.

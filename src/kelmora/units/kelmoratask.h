@@ -49,8 +49,9 @@ public:
     // Chatters when a decoration stands on one of the 3 x 3 tiles around the unit.
     void onStarted() override;
     // The weight only.
-    void serialize(game::DataChunk* chunk, game::map::ObjectWriteMapping const& mapping) const override;
-    bool deserialize(game::DataChunk* chunk, game::map::ObjectReadMapping const& mapping) override;
+    void serialize(game::DataChunk* chunk,
+                   std::map<game::map::MapObject const*, unsigned short> const& mapping) const override;
+    bool deserialize(game::DataChunk* chunk, std::map<unsigned short, game::map::MapObject*> const& mapping) override;
 
 private:
     float duration;
@@ -73,8 +74,9 @@ public:
     // Plans the walk (or the forest retreat).
     void onStarted() override;
     // The weight only.
-    void serialize(game::DataChunk* chunk, game::map::ObjectWriteMapping const& mapping) const override;
-    bool deserialize(game::DataChunk* chunk, game::map::ObjectReadMapping const& mapping) override;
+    void serialize(game::DataChunk* chunk,
+                   std::map<game::map::MapObject const*, unsigned short> const& mapping) const override;
+    bool deserialize(game::DataChunk* chunk, std::map<unsigned short, game::map::MapObject*> const& mapping) override;
 
     int getMaxNodes() const { return maxNodes; }
     int getDirections() const { return directions; }
@@ -146,8 +148,10 @@ public:
     void onDelivered() override;
     // Complains and records the need as unsatisfied.
     void onFailed() override;
-    void serializeOwnFields(game::DataChunk* chunk, game::map::ObjectWriteMapping const& mapping) const override;
-    bool deserializeOwnFields(game::DataChunk* chunk, game::map::ObjectReadMapping const& mapping) override;
+    void serializeOwnFields(game::DataChunk* chunk,
+                            std::map<game::map::MapObject const*, unsigned short> const& mapping) const override;
+    bool deserializeOwnFields(game::DataChunk* chunk,
+                              std::map<unsigned short, game::map::MapObject*> const& mapping) override;
 
 private:
     game::map::Building* consumingBuilding() const;

@@ -78,7 +78,7 @@ UnitTask* ProductionUnit::requestNewTask(Unit* unit)
     }
     if (missing.empty()) {
         ProductionTask* task = new ProductionTask(unit, inputs, output);
-        task->setWorkTime(getWorkTime(unit));
+        task->setWorkTime(getWorkTime());
         return task;
     }
     ResourceSlot* slot = zkutil::globalRand.oneOf(missing);
@@ -131,7 +131,7 @@ bool ProductionTask::update(float dt)
     if (slot && !slot->getVisitor()) {
         slot->setVisitor(owner);
     }
-    int result = game::map::UnitWalk_NotFound;
+    game::map::PathFinderResult result = game::map::PathFinderResult_NotFound;
     const bool arrived = slot ? owner->walkToVisitorSlot(slot, &result) : owner->walkToBuilding(workHouse, &result);
     if (arrived) {
         doProduction();
@@ -196,7 +196,8 @@ bool ProductionTask::dependsOn(MapObject* object)
     return true;
 }
 
-void ProductionTask::serialize(game::DataChunk* chunk, game::map::ObjectWriteMapping const& mapping) const
+void ProductionTask::serialize(game::DataChunk* chunk,
+                               std::map<game::map::MapObject const*, unsigned short> const& mapping) const
 {
     UnitTask::serialize(chunk, mapping);
     CCAssert(inputs.size() < 255, "in_resources.size() < 255");
@@ -214,7 +215,7 @@ void ProductionTask::serialize(game::DataChunk* chunk, game::map::ObjectWriteMap
     chunk->write(finished);
 }
 
-bool ProductionTask::deserialize(game::DataChunk* chunk, game::map::ObjectReadMapping const& mapping)
+bool ProductionTask::deserialize(game::DataChunk* chunk, std::map<unsigned short, game::map::MapObject*> const& mapping)
 {
     if (!tasks::readWeight(this, chunk) || !readResourceById(chunk, &output.resource)) {
         return false;

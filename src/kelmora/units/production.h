@@ -32,10 +32,11 @@ public:
     // The work house or the source of the unit's transaction: the transaction is cancelled,
     // the cargo dropped and a working unit made idle.
     bool dependsOn(game::map::MapObject* object) override;
-    void serialize(game::DataChunk* chunk, game::map::ObjectWriteMapping const& mapping) const override;
+    void serialize(game::DataChunk* chunk,
+                   std::map<game::map::MapObject const*, unsigned short> const& mapping) const override;
     // A worker saved at work must carry the product and work inside its work house; its
     // delivery is booked again. Anything else fails the load.
-    bool deserialize(game::DataChunk* chunk, game::map::ObjectReadMapping const& mapping) override;
+    bool deserialize(game::DataChunk* chunk, std::map<unsigned short, game::map::MapObject*> const& mapping) override;
 
     // Once the worker stands at its place: takes the inputs (nothing happens when one is
     // short), loads the product scaled by the building's condition and the production

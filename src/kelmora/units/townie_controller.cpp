@@ -189,7 +189,8 @@ void TownieController::addNeedVisits(Unit* unit, Building* standing, TaskCandida
                  &entertainmentLevel, out);
 }
 
-void TownieController::serialize(game::DataChunk* chunk, game::map::ObjectWriteMapping const& mapping) const
+void TownieController::serialize(game::DataChunk* chunk,
+                                 std::map<game::map::MapObject const*, unsigned short> const& mapping) const
 {
     UnitController::serialize(chunk, mapping);
     chunk->write(fatigue);
@@ -200,7 +201,7 @@ void TownieController::serialize(game::DataChunk* chunk, game::map::ObjectWriteM
     chunk->write(homeLevel);
 }
 
-bool TownieController::deserialize(game::DataChunk* chunk, game::map::ObjectReadMapping const&)
+bool TownieController::deserialize(game::DataChunk* chunk, std::map<unsigned short, game::map::MapObject*> const&)
 {
     if (!chunk->read(&fatigue) || !chunk->read(&wantsToWork)) {
         return false;

@@ -61,8 +61,9 @@ public:
     game::map::UnitTask* requestNewTask(game::map::Unit* unit) override;
     void update(game::map::Unit* unit, float dt) override;
     // Key, fatigue, work wish, tavern, entertainment, religion and home levels.
-    void serialize(game::DataChunk* chunk, game::map::ObjectWriteMapping const& mapping) const override;
-    bool deserialize(game::DataChunk* chunk, game::map::ObjectReadMapping const& mapping) override;
+    void serialize(game::DataChunk* chunk,
+                   std::map<game::map::MapObject const*, unsigned short> const& mapping) const override;
+    bool deserialize(game::DataChunk* chunk, std::map<unsigned short, game::map::MapObject*> const& mapping) override;
 
     float getFatigue() const { return fatigue; }
     bool getWantsToWork() const { return wantsToWork; }

@@ -101,7 +101,7 @@ inline std::string jobs(game::map::BuildingClass const& c)
         out += (out.empty() ? "" : "; ") + u->getSkin() + ":";
         if (auto const* p = dynamic_cast<kelmora::ProductionUnit const*>(u)) {
             out += " " + amounts(p->getInputs()) + " -> " + amounts({p->getOutput()}) + " in " +
-                   std::to_string(static_cast<int>(p->getWorkTime(nullptr)));
+                   std::to_string(static_cast<int>(p->getWorkTime()));
         } else if (auto const* h = dynamic_cast<kelmora::HarvesterUnit const*>(u)) {
             out += " harvests " + amounts({h->getHarvest()}) + " in " +
                    std::to_string(static_cast<int>(h->getHarvestTime()));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "game/map/object_serialization.h"
@@ -18,8 +19,7 @@ namespace {
 
 using game::DataChunk;
 using game::map::Building;
-using game::map::ObjectReadMapping;
-using game::map::ObjectWriteMapping;
+using game::map::MapObject;
 using game::map::Unit;
 using game::map::UnitTask;
 using jobtest::JobTown;
@@ -90,8 +90,8 @@ protected:
     Building* bakery = nullptr;
     Unit* worker = nullptr;
     Unit* deer = nullptr;
-    ObjectReadMapping readMapping;
-    ObjectWriteMapping writeMapping;
+    std::map<unsigned short, MapObject*> readMapping;
+    std::map<MapObject const*, unsigned short> writeMapping;
 };
 
 TEST_F(RecordTown, DamagedHuntRecordsFailTheLoad)

@@ -60,7 +60,7 @@ TEST_F(ContentTown, TakingAJobChangesIntoItsCostume)
         EXPECT_EQ(c.icon, c.job->getOutputIcon());
     }
     EXPECT_FLOAT_EQ(15.0f, farmer.getHarvestTime());
-    EXPECT_FLOAT_EQ(1.0f, baker.getWorkTime(nullptr));
+    EXPECT_FLOAT_EQ(1.0f, baker.getWorkTime());
 }
 
 }  // namespace

@@ -30,8 +30,8 @@ using game::DataChunk;
 using game::map::UnitController;
 using game::map::UnitTask;
 
-game::map::ObjectWriteMapping const kNoObjects;
-game::map::ObjectReadMapping const kNoIndices;
+std::map<game::map::MapObject const*, unsigned short> const kNoObjects;
+std::map<unsigned short, game::map::MapObject*> const kNoIndices;
 
 DataChunk* newRecord()
 {
@@ -229,8 +229,8 @@ TEST_F(TownsfolkTaskRecordTest, TaskRecordsComeBackOrFailTheLoad)
     const float nan = std::numeric_limits<float>::quiet_NaN();
     game::map::Building* home = place(house, 10, 18);
     ASSERT_TRUE(home);
-    const game::map::ObjectWriteMapping toIndex{{home, 0}};
-    const game::map::ObjectReadMapping toObject{{0, home}};
+    const std::map<game::map::MapObject const*, unsigned short> toIndex{{home, 0}};
+    const std::map<unsigned short, game::map::MapObject*> toObject{{0, home}};
     game::map::Unit unit;
     kelmora::PickUpAndConsumeTask errand(&unit, game::eco::ResourceAmount(&kelmora::resources::bread, 2.0f),
                                          home->getResourceSlot(&kelmora::resources::bread, 1), 2);

@@ -358,9 +358,14 @@ void TileMapLayer::updateVisibleArea()
 void TileMapLayer::scrollTo(map::MapObject* object)
 {
     if (!object) return;
-    const int x = static_cast<int>(object->getX() + 0.5f) + object->getWidth() / 2;
-    const int y = static_cast<int>(object->getY() + 0.5f) + object->getHeight() / 2;
-    const CCPoint p = tileToNodePosition(std::min(x, W - 1), std::min(y, H - 1));
+    scrollTo(map::Coordinate(static_cast<int>(object->getX() + 0.5f) + object->getWidth() / 2,
+                             static_cast<int>(object->getY() + 0.5f) + object->getHeight() / 2));
+}
+
+void TileMapLayer::scrollTo(map::Coordinate const& position)
+{
+    const CCPoint p =
+        tileToNodePosition(std::max(0, std::min(position.x, W - 1)), std::max(0, std::min(position.y, H - 1)));
     const CCSize win = winSize();
     const float s = getScale();
     stopAllActions();

@@ -103,6 +103,9 @@ public:
     void initCamera();
     void updateCameraLimits();
     void updateVisibleArea();
+    // Centres the tile with an eased move (clamped to the map).
+    void scrollTo(map::Coordinate const& position);
+    // The same for the object's middle tile; nothing for null.
     void scrollTo(map::MapObject* object);
     void setZoomingIn(bool on) { zoomDirection = on ? 1 : 0; }
     void setZoomingOut(bool on) { zoomDirection = on ? -1 : 0; }

@@ -27,8 +27,11 @@ class Walker : public Unit {
 public:
     game::map::UpdateInterval getUpdateInterval() const override { return game::map::UpdateInterval_None; }
     void initializeForNewGame() override {}
-    game::DataChunk* serialize(game::map::ObjectWriteMapping const&) const override { return nullptr; }
-    void deserialize(game::DataChunk*, game::map::ObjectReadMapping const&) override {}
+    game::DataChunk* serialize(std::map<game::map::MapObject const*, unsigned short> const&) const override
+    {
+        return nullptr;
+    }
+    void deserialize(game::DataChunk*, std::map<unsigned short, game::map::MapObject*> const&) override {}
 };
 
 bool showsFrame(CCSprite* sprite, std::string const& frame)

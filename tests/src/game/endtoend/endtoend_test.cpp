@@ -104,12 +104,13 @@ public:
         }
         return true;
     }
-    void serialize(game::DataChunk* chunk, game::map::ObjectWriteMapping const& mapping) const override
+    void serialize(game::DataChunk* chunk,
+                   std::map<game::map::MapObject const*, unsigned short> const& mapping) const override
     {
         UnitTask::serialize(chunk, mapping);
         chunk->write(worked);
     }
-    bool deserialize(game::DataChunk* chunk, game::map::ObjectReadMapping const&) override
+    bool deserialize(game::DataChunk* chunk, std::map<unsigned short, game::map::MapObject*> const&) override
     {
         return chunk->read(&worked);
     }

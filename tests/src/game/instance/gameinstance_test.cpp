@@ -559,8 +559,11 @@ public:
     game::map::UpdateInterval getUpdateInterval() const override { return game::map::UpdateInterval_None; }
     game::drawables::IDrawable* createDrawable() override { return game::drawables::NullDrawable::create(); }
     void initializeForNewGame() override {}
-    game::DataChunk* serialize(game::map::ObjectWriteMapping const&) const override { return nullptr; }
-    void deserialize(game::DataChunk*, game::map::ObjectReadMapping const&) override {}
+    game::DataChunk* serialize(std::map<game::map::MapObject const*, unsigned short> const&) const override
+    {
+        return nullptr;
+    }
+    void deserialize(game::DataChunk*, std::map<unsigned short, game::map::MapObject*> const&) override {}
 };
 
 class UnitGameTest : public GameInstanceTest {

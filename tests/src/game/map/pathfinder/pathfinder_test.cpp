@@ -422,7 +422,7 @@ TEST(PathFinderCache, TouchingThroughAListingMatchesThePlainTouch)
     };
     auto state = [&tiles](PathCache& cache) {
         std::ostringstream out;
-        for (PathCacheEntry const& e : cache) {
+        for (PathCache::Kept const& e : cache) {
             out << e.start.x << e.start.y << ">" << e.end.x << e.end.y << "@" << e.age << " ";
         }
         for (Coordinate const& tile : tiles) {

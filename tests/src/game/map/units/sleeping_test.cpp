@@ -41,8 +41,11 @@ public:
         seen.push_back(unit->getX());
         seen.push_back(unit->getY());
     }
-    game::DataChunk* serialize(game::map::ObjectWriteMapping const&) const override { return nullptr; }
-    void deserialize(game::DataChunk*, game::map::ObjectReadMapping const&) override {}
+    game::DataChunk* serialize(std::map<game::map::MapObject const*, unsigned short> const&) const override
+    {
+        return nullptr;
+    }
+    void deserialize(game::DataChunk*, std::map<unsigned short, game::map::MapObject*> const&) override {}
     Unit const* unit;
     std::vector<float> seen;
 };
@@ -79,7 +82,8 @@ protected:
     }
     static std::string record(Unit const* unit)
     {
-        std::unique_ptr<game::DataChunk> chunk(unit->serialize(game::map::ObjectWriteMapping()));
+        std::unique_ptr<game::DataChunk> chunk(
+            unit->serialize(std::map<game::map::MapObject const*, unsigned short>()));
         return chunk ? chunk->getPayload() : std::string();
     }
     // Everything a frame may change, bit for bit.

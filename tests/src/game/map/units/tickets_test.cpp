@@ -30,11 +30,11 @@ TEST_F(UnitTicketTest, FailedSearchesOpenOneNoPathTicketPerUnitUntilAPathIsFound
     settle(first);
     settle(second);
 
-    int result = -1;
+    PathFinderResult result = PathFinderResult_Partial;
     for (int attempt = 0; attempt < 3; ++attempt) {
         map->updateFrame(0.0f);
         EXPECT_FALSE(first->walkToBuilding(hut, &result));
-        EXPECT_EQ(UnitWalk_NotFound, result);
+        EXPECT_EQ(PathFinderResult_NotFound, result);
         EXPECT_EQ(Unit_NoPath, first->getState());
         EXPECT_FLOAT_EQ(5.0f, first->getTimer());
     }
@@ -53,7 +53,7 @@ TEST_F(UnitTicketTest, FailedSearchesOpenOneNoPathTicketPerUnitUntilAPathIsFound
     map->setTileGrounds(0, 0, 40, 40, &meadow, 0);
     map->updateFrame(0.0f);
     first->walkToBuilding(hut, &result);
-    EXPECT_EQ(UnitWalk_Found, result);
+    EXPECT_EQ(PathFinderResult_Found, result);
     EXPECT_EQ(1, count(game::TicketType_UnitNoPath));
     EXPECT_EQ(static_cast<game::ITicketSender*>(static_cast<MapObject*>(second)),
               game->getTicketHandler().findTicket(game::TicketType_UnitNoPath, nullptr, nullptr)->getSender());

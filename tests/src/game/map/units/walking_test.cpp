@@ -242,16 +242,16 @@ TEST_F(WalkingTest, DefersSearchesFiftyFramesThenSearchesPastTheBudget)
         map->getSearchBudget().countSearch();
     }
     ASSERT_TRUE(map->getSearchBudget().isSpent());
-    int result = -1;
+    PathFinderResult result = PathFinderResult_Partial;
     for (int frame = 1; frame <= 50; ++frame) {
         EXPECT_FALSE(unit->walkToBuilding(hut, &result));
-        EXPECT_EQ(UnitWalk_Deferred, result) << "frame " << frame;
+        EXPECT_EQ(PathFinderResult_Deferred, result) << "frame " << frame;
         EXPECT_EQ(Unit_Idle, unit->getState());
     }
     // The 51st search bypasses the budget (a search within it would stop the
     // program).
     EXPECT_FALSE(unit->walkToBuilding(hut, &result));
-    EXPECT_EQ(UnitWalk_Found, result);
+    EXPECT_EQ(PathFinderResult_Found, result);
     EXPECT_EQ(Unit_Walking, unit->getState());
     EXPECT_EQ(0, unit->getDeferCount());
 }

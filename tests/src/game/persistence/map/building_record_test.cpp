@@ -41,7 +41,7 @@ TEST_F(BuildingRecordTest, RecordHoldsTheFieldsInOrder)
     b->setDurability(0.5f);
     b->setCountdown(12.5f);
     b->getResourceSlot(grain.get(), ResourceSlot_Output)->getStock()->setAmount(9.0f);
-    game::map::ObjectWriteMapping mapping{{b, 0}};
+    std::map<game::map::MapObject const*, unsigned short> mapping{{b, 0}};
     std::unique_ptr<DataChunk> c(b->serialize(mapping));
     ASSERT_TRUE(c);
     EXPECT_EQ(game::SaveGameData_Objects_Building, c->getId());

@@ -39,12 +39,15 @@ public:
     bool isInhabitant() const override { return true; }
     bool isWorker() const override { return true; }
     int getUpdateInterval() const override { return UpdateInterval_None; }
-    void serialize(DataChunk* c, game::map::ObjectWriteMapping const& m) const override
+    void serialize(DataChunk* c, std::map<game::map::MapObject const*, unsigned short> const& m) const override
     {
         UnitController::serialize(c, m);
         c->write(age);
     }
-    bool deserialize(DataChunk* c, game::map::ObjectReadMapping const&) override { return c->read(&age); }
+    bool deserialize(DataChunk* c, std::map<unsigned short, game::map::MapObject*> const&) override
+    {
+        return c->read(&age);
+    }
     float age = 0.0f;
 };
 

@@ -16,8 +16,8 @@ public:
     UpdateInterval getUpdateInterval() const override { return UpdateInterval_None; }
     game::drawables::IDrawable* createDrawable() override { return game::drawables::NullDrawable::create(); }
     void initializeForNewGame() override {}
-    DataChunk* serialize(ObjectWriteMapping const&) const override { return nullptr; }
-    void deserialize(DataChunk*, ObjectReadMapping const&) override {}
+    DataChunk* serialize(std::map<MapObject const*, unsigned short> const&) const override { return nullptr; }
+    void deserialize(DataChunk*, std::map<unsigned short, MapObject*> const&) override {}
 };
 
 class RoundTripTest : public Content, public ::testing::TestWithParam<int> {

@@ -55,7 +55,7 @@ TEST_F(UnitRecordTest, BareUnitRecordLayout)
     u->setSkin("deer");
     u->setDirection(west);
     map->add(u);
-    game::map::ObjectWriteMapping mapping{{u, 0}};
+    std::map<game::map::MapObject const*, unsigned short> mapping{{u, 0}};
     std::unique_ptr<DataChunk> c(u->serialize(mapping));
     ASSERT_TRUE(c);
     EXPECT_EQ(game::SaveGameData_Objects_Unit, c->getId());
@@ -282,8 +282,11 @@ class MoodVisit : public VisitBuildingTask {
 public:
     MoodVisit() : VisitBuildingTask("mood_visit") {}
     MoodVisit(Unit* visitor, Building* target) : VisitBuildingTask("mood_visit", visitor, target, nullptr) {}
-    void serializeOwnFields(DataChunk* c, game::map::ObjectWriteMapping const&) const override { c->writeString(mood); }
-    bool deserializeOwnFields(DataChunk* c, game::map::ObjectReadMapping const&) override
+    void serializeOwnFields(DataChunk* c, std::map<game::map::MapObject const*, unsigned short> const&) const override
+    {
+        c->writeString(mood);
+    }
+    bool deserializeOwnFields(DataChunk* c, std::map<unsigned short, game::map::MapObject*> const&) override
     {
         mood = c->readString();
         if (!mood.empty() && mood[0] == '+') {
@@ -318,7 +321,7 @@ TEST_F(UnitRecordTest, DerivedTaskKeepsItsOwnFieldsAfterTheCoreOnes)
             u->addTask(new VisitBuildingTask(u, &tavern));  // a truncated record ends with the mood
         }
 
-        game::map::ObjectWriteMapping mapping{{tav, 0}, {u, 1}};
+        std::map<game::map::MapObject const*, unsigned short> mapping{{tav, 0}, {u, 1}};
         DataChunk record(DataChunkType_Data, game::SaveGameData_Objects_Unit, 0);
         UnitSerializer::writeTask(visit, &record, mapping);
         DataChunk plain(DataChunkType_Data, game::SaveGameData_Objects_Unit, 0);
