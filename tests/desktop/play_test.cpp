@@ -291,6 +291,39 @@ int greenIn(const std::string& png, int left, int right, int top, int bottom)
                     [](const unsigned char* p) { return p[1] > p[0] + 40 && p[1] > p[2] + 40; });
 }
 
+// The fast-forward button of a town that used up its free seconds wears a price tag with the
+// prestige star in its lower right corner, where the countdown of a town with seconds left
+// stands: a tap now costs prestige.
+TEST(PlayTest, FastForwardWithoutFreeSecondsWearsItsPrestigePriceTag)
+{
+    const struct {
+        float seconds;
+        bool tag;
+    } cases[] = {{0.0f, true}, {60.0f, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        testsupport::TempDir dir;
+        saveTown(dir, [&c](game::GameInstance& g) { g.setFastForward(c.seconds); });
+        const std::string shot = dir.file("shot.png");
+        const std::string script = dir.write("script.txt", "@330\ncapture " + shot + "\n@331\nquit\n");
+        std::string output;
+        ASSERT_EQ(0, runKelmora("--headless --no-launch-delay --device phone --play slot:0 --strict-bundle --script '" +
+                                    script + "'",
+                                dir, &output))
+            << output;
+        // The button's lower right quarter (the button stands at the lower left, 40 points
+        // square): the star's pink.
+        const int pink = pixelsIn(shot, 20, 42, 205, 230,
+                                  [](const unsigned char* p) { return p[0] > 180 && p[1] < 140 && p[2] > 150; });
+        ASSERT_GE(pink, 0);
+        if (c.tag) {
+            EXPECT_GT(pink, 40);
+        } else {
+            EXPECT_EQ(0, pink);
+        }
+    }
+}
+
 // F1 (the menu key) in the pause book opens its info page, as its info bookmark does; Escape
 // closes the page alone and the book stays.
 TEST(PlayTest, TheMenuKeyOpensTheInfoPageOfTheBook)
