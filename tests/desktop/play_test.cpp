@@ -1328,3 +1328,32 @@ TEST(PlayTest, ClosingTheWindowOverATownThatCannotBeSavedAsksFirst)
 }
 
 }  // namespace
+
+namespace {
+
+// In the main menu's gallery the back key (Escape in a window) closes what is on top: the
+// full-size picture at once, then the gallery.
+TEST(PlayTest, EscapeInTheGalleryClosesThePictureThenTheGallery)
+{
+    testsupport::TempDir dir;
+    std::filesystem::create_directories(dir.file("data/screenshots"));
+    std::filesystem::copy_file(KELMORA_BUNDLE_DIR "offline_banner_tablet-hd.jpg",
+                               dir.file("data/screenshots/kelmora20240101_120000.jpg"));
+    const std::string open = dir.file("open.png"), first = dir.file("first.png"), second = dir.file("second.png");
+    // The gallery button, the picture on the left page, then Escape twice.
+    const std::string script =
+        dir.write("script.txt", "@150\ntap 360 118\n@230\ntap 155 196\n@260\ncapture " + open +
+                                    "\n@270\nkey back\n@300\ncapture " + first + "\n@330\nkey back\n@380\ncapture " +
+                                    second + "\n@381\nquit\n");
+    std::string output;
+    ASSERT_EQ(0, runKelmora("--headless --no-launch-delay --device phone --strict-bundle --script '" + script + "'",
+                            dir, &output))
+        << output;
+    // The lower half of the left page: the picture over it, the parchment again, the menu.
+    EXPECT_LT(parchmentShare(open, 90, 220, 170, 290), 0.2) << "the picture is open";
+    EXPECT_GT(parchmentShare(first, 90, 220, 170, 290), 0.8) << "the first Escape closed the picture";
+    EXPECT_LT(parchmentShare(second, 90, 220, 170, 290), 0.2) << "the second closed the gallery";
+    EXPECT_GT(parchmentShare(second, 300, 440, 10, 60), 0.3) << "the menu's title scroll";
+}
+
+}  // namespace
