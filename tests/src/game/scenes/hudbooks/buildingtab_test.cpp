@@ -33,6 +33,7 @@
 #include "hudbooks_test_support.h"
 #include "test_support.h"
 #include "util/menuitemspriteext.h"
+#include "zklang/language_parser.h"
 #include "zklang/string_table.h"
 
 using namespace cocos2d;
@@ -857,6 +858,12 @@ PictureOnLandscape pictureOf(CCNode* node)
 // frame, clear of the panels beside it.
 TEST_P(BuildMenuScreenTest, EveryBuildingsPictureStandsCentredOnItsLandscape)
 {
+    // The descriptions the player reads, long enough to scroll.
+    zkutil::LanguageParserOSXStrings().loadLanguage(KELMORA_BUNDLE_DIR "/l10n");
+    struct ForgetTexts {
+        ~ForgetTexts() { zkutil::StringTable::purgeSharedTable(); }
+    } forget;
+    int bars = 0;
     startGame();
     BookMenu* book = openBuildMenu(0, 0);
     ASSERT_NE(nullptr, book);
@@ -893,18 +900,19 @@ TEST_P(BuildMenuScreenTest, EveryBuildingsPictureStandsCentredOnItsLandscape)
                 << drawn.origin.x << "," << drawn.origin.y << " " << drawn.size.width << "x" << drawn.size.height;
             // A scroll bar, where the description needs one, inside the screen's frame.
             CCRect const frame = worldBox(screen);
-            std::function<void(CCNode*)> bars = [&](CCNode* n) {
+            std::function<void(CCNode*)> findBars = [&](CCNode* n) {
                 if (auto* bar = dynamic_cast<CCSprite*>(n)) {
                     if (countFrame(bar, "scrollbar_mid.png") == 1 && bar->getIsVisible()) {
+                        ++bars;
                         EXPECT_LE(CCRect::CCRectGetMaxX(worldBox(bar)), CCRect::CCRectGetMaxX(frame) - 6)
                             << "the bar keeps clear of the frame's right border";
                     }
                 }
                 CCArray* children = n->getChildren();
                 for (unsigned i = 0; children && i < children->count(); ++i)
-                    bars(static_cast<CCNode*>(children->objectAtIndex(i)));
+                    findBars(static_cast<CCNode*>(children->objectAtIndex(i)));
             };
-            bars(screen);
+            findBars(screen);
             if (c == &kelmora::buildings::farm) {
                 // The landscape's light middle is covered: the farm's barn, house and corn.
                 int covered = 0, all = 0;
@@ -929,6 +937,7 @@ TEST_P(BuildMenuScreenTest, EveryBuildingsPictureStandsCentredOnItsLandscape)
         }
     }
     EXPECT_GT(shown, 40);
+    EXPECT_GT(bars, 0) << "some descriptions scroll";
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, BuildMenuScreenTest,
