@@ -291,6 +291,39 @@ int greenIn(const std::string& png, int left, int right, int top, int bottom)
                     [](const unsigned char* p) { return p[1] > p[0] + 40 && p[1] > p[2] + 40; });
 }
 
+// The fast-forward button of a town that used up its free seconds wears a price tag with the
+// prestige star in its lower right corner, where the countdown of a town with seconds left
+// stands: a tap now costs prestige.
+TEST(PlayTest, FastForwardWithoutFreeSecondsWearsItsPrestigePriceTag)
+{
+    const struct {
+        float seconds;
+        bool tag;
+    } cases[] = {{0.0f, true}, {60.0f, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        testsupport::TempDir dir;
+        saveTown(dir, [&c](game::GameInstance& g) { g.setFastForward(c.seconds); });
+        const std::string shot = dir.file("shot.png");
+        const std::string script = dir.write("script.txt", "@330\ncapture " + shot + "\n@331\nquit\n");
+        std::string output;
+        ASSERT_EQ(0, runKelmora("--headless --no-launch-delay --device phone --play slot:0 --strict-bundle --script '" +
+                                    script + "'",
+                                dir, &output))
+            << output;
+        // The button's lower right quarter (the button stands at the lower left, 40 points
+        // square): the star's pink.
+        const int pink = pixelsIn(shot, 20, 42, 205, 230,
+                                  [](const unsigned char* p) { return p[0] > 180 && p[1] < 140 && p[2] > 150; });
+        ASSERT_GE(pink, 0);
+        if (c.tag) {
+            EXPECT_GT(pink, 40);
+        } else {
+            EXPECT_EQ(0, pink);
+        }
+    }
+}
+
 // F1 (the menu key) in the pause book opens its info page, as its info bookmark does; Escape
 // closes the page alone and the book stays.
 TEST(PlayTest, TheMenuKeyOpensTheInfoPageOfTheBook)
@@ -1292,6 +1325,35 @@ TEST(PlayTest, ClosingTheWindowOverATownThatCannotBeSavedAsksFirst)
         EXPECT_LT(parchmentShare(stayed, 125, 310, 160, 200), 0.1) << "still on the map";
         EXPECT_EQ(before, folderBytes(folder));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// In the main menu's gallery the back key (Escape in a window) closes what is on top: the
+// full-size picture at once, then the gallery.
+TEST(PlayTest, EscapeInTheGalleryClosesThePictureThenTheGallery)
+{
+    testsupport::TempDir dir;
+    std::filesystem::create_directories(dir.file("data/screenshots"));
+    std::filesystem::copy_file(KELMORA_BUNDLE_DIR "offline_banner_tablet-hd.jpg",
+                               dir.file("data/screenshots/kelmora20240101_120000.jpg"));
+    const std::string open = dir.file("open.png"), first = dir.file("first.png"), second = dir.file("second.png");
+    // The gallery button, the picture on the left page, then Escape twice.
+    const std::string script =
+        dir.write("script.txt", "@150\ntap 360 118\n@230\ntap 155 196\n@260\ncapture " + open +
+                                    "\n@270\nkey back\n@300\ncapture " + first + "\n@330\nkey back\n@380\ncapture " +
+                                    second + "\n@381\nquit\n");
+    std::string output;
+    ASSERT_EQ(0, runKelmora("--headless --no-launch-delay --device phone --strict-bundle --script '" + script + "'",
+                            dir, &output))
+        << output;
+    // The lower half of the left page: the picture over it, the parchment again, the menu.
+    EXPECT_LT(parchmentShare(open, 90, 220, 170, 290), 0.2) << "the picture is open";
+    EXPECT_GT(parchmentShare(first, 90, 220, 170, 290), 0.8) << "the first Escape closed the picture";
+    EXPECT_LT(parchmentShare(second, 90, 220, 170, 290), 0.2) << "the second closed the gallery";
+    EXPECT_GT(parchmentShare(second, 300, 440, 10, 60), 0.3) << "the menu's title scroll";
 }
 
 }  // namespace

@@ -1186,6 +1186,19 @@ bool paintUi(const FrameSpec& f, int scale, Image* out)
         if (g.empty()) g = glyphForName(f.base);
         if (g == "none") g.clear();  // a blank face, whatever the name suggests
         if (!g.empty()) glyph(c, g, Pt{fw / 2, fh / 2}, std::min(fw, fh) * 0.55f, ink, seedOf(f.name));
+    } else if (shape == "pricetag") {
+        // A price tag in the lower right corner with its good on it (glyph=), the rest clear:
+        // laid over a button, it says that pressing it costs.
+        const float x0 = 0.3f * fw, x1 = fw - 1, y0 = 0.48f * fh, y1 = fh - 1, cy = (y0 + y1) / 2;
+        const float n = 0.14f * fw;
+        c.fill({Pt{x0, cy}, Pt{x0 + n, y0}, Pt{x1, y0}, Pt{x1, y1}, Pt{x0 + n, y1}}, shade(col, 0.45f));
+        c.fill({Pt{x0 + 1.8f, cy}, Pt{x0 + n + 0.8f, y0 + 1.5f}, Pt{x1 - 1.5f, y0 + 1.5f}, Pt{x1 - 1.5f, y1 - 1.5f},
+                Pt{x0 + n + 0.8f, y1 - 1.5f}},
+               col);
+        c.fill({Pt{x0 + n + 1, y0 + 2}, Pt{x1 - 2, y0 + 2}, Pt{x1 - 2, cy}, Pt{x0 + n + 1, cy}}, shade(col, 1.1f));
+        c.ellipse(Pt{x0 + 0.75f * n, cy}, 1.4f, 1.4f, shade(col, 0.4f));
+        const std::string g = param(f.params, "glyph");
+        if (!g.empty()) glyph(c, g, Pt{(x0 + n + x1) / 2 + 0.5f, cy}, (y1 - y0) * 1.1f, ink, seedOf(f.name));
     } else if (shape == "bar" || shape == "line") {
         roundedRect(c, 0, 0, fw, fh, std::min(fw, fh) / 2, col);
         if (shape == "bar") roundedRect(c, 1, 1, fw - 1, fh * 0.5f, std::min(fw, fh) / 2 - 1, shade(col, 1.15f));

@@ -455,15 +455,19 @@ void QuestScreen::addResourceRewards(CCNode* slot, QuestTracker* tracker, float 
         CCSprite* plate = UiHelpers::frameSprite("res_count.png");
         CCSize const ps = plate->getContentSize();
         CCSprite* icon = UiHelpers::frameSprite(rewards[k].resource->getIconFrameName());
-        icon->setAnchorPoint(CCPoint(0.75f, 0.5f));
-        icon->setPosition(CCPoint(ps.width / 2, ps.height / 2));
-        plate->addChild(icon, 1);
+        CCSize const is = icon->getContentSize();
+        float amountLeft = 0.88f * ps.width;
         std::string const digits = plateDigits(rewards[k].amount);
         if (CCLabelAtlas* amount = CCLabelAtlas::labelWithString(digits.c_str(), "images/font_01.png", 7, 11, '0')) {
             amount->setAnchorPoint(CCPoint(1, 0.5f));
             amount->setPosition(CCPoint(0.88f * ps.width, ps.height / 2));
             plate->addChild(amount, 2);
+            amountLeft -= amount->getContentSize().width;
         }
+        // The icon stands left of the amount, however many digits it has.
+        icon->setAnchorPoint(CCPoint(0.75f, 0.5f));
+        icon->setPosition(CCPoint(std::min(ps.width / 2, amountLeft - 0.25f * is.width), ps.height / 2));
+        plate->addChild(icon, 1);
         plate->setPosition(CCPoint(captionRight + plateFraction(k, shown) * room, 0.25f * sh));
         slot->addChild(plate, 10 - static_cast<int>(k + 1), kFirstRewardPlateTag + static_cast<int>(k));
     }

@@ -66,7 +66,8 @@ float pictureScale(CCSize const& picture, CCSize const& page)
 
 }  // namespace
 
-ScreenshotTab::ScreenshotTab() : pictureMenu(nullptr), pictureButtons(nullptr)
+ScreenshotTab::ScreenshotTab()
+    : pictureMenu(nullptr), pictureButtons(nullptr), questionShown(false), questionAnsweredFrame(0)
 {
 }
 
@@ -342,6 +343,7 @@ void ScreenshotTab::onPictureTouched(CCObject* sender)
 
 void ScreenshotTab::closePicture()
 {
+    questionShown = false;
     for (CCMenu** menu : {&pictureButtons, &pictureMenu}) {
         if (*menu) {
             (*menu)->removeFromParentAndCleanup(true);
@@ -353,6 +355,10 @@ void ScreenshotTab::closePicture()
 
 void ScreenshotTab::enablePictureTouches(int on)
 {
+    questionShown = on == 0;
+    if (on) {
+        questionAnsweredFrame = CCDirector::sharedDirector()->getTotalFrames();
+    }
     for (CCMenu* menu : {pictureMenu, pictureButtons}) {
         if (menu) {
             menu->setIsTouchEnabled(on != 0);
@@ -362,11 +368,15 @@ void ScreenshotTab::enablePictureTouches(int on)
 
 bool ScreenshotTab::handleBackKey()
 {
-    if (pictureMenu || pictureButtons) {
-        onPictureTouched(nullptr);
-        return true;
+    if (!pictureMenu && !pictureButtons) {
+        return false;
     }
-    return false;
+    // The key closes what is on top: a question over the picture answers it alone, else the
+    // picture closes, with its buttons or without.
+    if (!questionShown && questionAnsweredFrame != CCDirector::sharedDirector()->getTotalFrames()) {
+        closePicture();
+    }
+    return true;
 }
 
 void ScreenshotTab::onSaveToAlbum(CCObject*)
@@ -383,6 +393,7 @@ void ScreenshotTab::onSaveToAlbum(CCObject*)
     Question* question = Question::createWithText("T_GAME_SCREENSHOT_TO_GALLERY");
     question->showCancelButton(false);
     question->setOkCallback(this, int_selector(ScreenshotTab::enablePictureTouches), 1);
+    question->setCancelCallback(this, int_selector(ScreenshotTab::enablePictureTouches), 1);
     enablePictureTouches(0);
     question->setAnchorPoint(CCPoint(0, 0));
     pictureParent()->addChild(question, kQuestionZOrder);

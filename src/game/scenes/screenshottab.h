@@ -80,6 +80,10 @@ private:
     std::string currentScreenshot;
     cocos2d::CCMenu* pictureMenu;
     cocos2d::CCMenu* pictureButtons;
+    // A question asked over the picture, and the frame in which the last one was answered:
+    // the back key is the question's then.
+    bool questionShown;
+    unsigned int questionAnsweredFrame;
     ImageQueue pictures;
 };
 

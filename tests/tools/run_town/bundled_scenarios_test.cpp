@@ -390,3 +390,35 @@ TEST_F(BundledMaps, TheTutorialsFirstStepsAreAffordableFromTheStart)
 }
 
 }  // namespace
+
+namespace {
+
+// The tutorial's village fetches its water from the start: every half minute of its first
+// twenty minutes the water need stands above the level at which the town is told that water
+// is missing (before the first planks come the player cannot build a well).
+TEST_F(BundledMaps, TheTutorialsVillageHasTheWaterItNeedsFromTheStart)
+{
+    std::string summaries;
+    for (int t = 30; t <= 1200; t += 30) summaries += std::to_string(t) + " summary\n";
+    data.write("summaries.txt", summaries);
+    for (const char* seed : {"1", "2"}) {
+        SCOPED_TRACE(seed);
+        const runtowntest::TownRun run =
+            runtowntest::runTown(kBundle, data,
+                                 std::string("--scenario Tutorial.tmm --seconds 1200 --seed ") + seed +
+                                     " --commands '" + data.file("summaries.txt") + "'");
+        ASSERT_EQ(0, run.status) << run.err;
+        EXPECT_NE(std::string::npos, runtowntest::section(run.out, "started").find("\nbuilding building_well 2\n"));
+        int levels = 0;
+        std::istringstream lines(run.out);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("need water ", 0) == 0) {
+                ++levels;
+                EXPECT_GT(std::stof(line.substr(11)), 0.5f) << line << " in summary " << levels;
+            }
+        }
+        EXPECT_EQ(42, levels) << "the start, forty summaries and the end";
+    }
+}
+
+}  // namespace

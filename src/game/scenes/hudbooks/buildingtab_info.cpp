@@ -527,15 +527,22 @@ void BuildingTab::buildInfoScreen(map::BuildingClass const* c)
         holder->setScale(scale);
         holder->setIsRelativeAnchorPoint(true);
         holder->setAnchorPoint(CCPoint(0, 0));
-        holder->setPosition(CCPoint(ls.width / 2 - box.size.width * scale / 2, (ls.height - box.size.height / 2) / 2));
+        // Centred on the landscape, however tall or wide the picture is.
+        holder->setPosition(
+            CCPoint((ls.width - box.size.width * scale) / 2, (ls.height - box.size.height * scale) / 2));
         landscape->addChild(holder, 6);
     }
 
     CCNode* rows = makeInfoRows(c, w);
+    // The view and its scroll bar stay inside the screen's frame, clear of the panels beside
+    // it; the description keeps clear of the bar.
+    float const maxViewWidth = w - lo.width / 2;
+    float const barWidth = hasFrame("scrollbar_mid.png") ? frameSize("scrollbar_mid.png").width : 0;
     CCLabelTTF* description =
-        textLabel(zkutil::localize(c->getInfoTextKey()), 4, CCSize(0.8f * w, 0), CCTextAlignmentCenter);
+        textLabel(zkutil::localize(c->getInfoTextKey()), 4, CCSize(std::min(0.8f * w, maxViewWidth - 2 * barWidth), 0),
+                  CCTextAlignmentCenter);
     float const backHeight = back ? back->getContentSize().height : 0;
-    float const viewWidth = description ? 1.3f * description->getContentSize().width : w;
+    float const viewWidth = std::min(maxViewWidth, description ? 1.3f * description->getContentSize().width : w);
     // The list stacks its items by their unscaled heights and takes their x as an offset:
     // the scaled landscape stands in a holder of its shown height, and every item is centred
     // in the view.

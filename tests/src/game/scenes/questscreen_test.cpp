@@ -724,6 +724,58 @@ TEST_P(QuestScreenCaptureTest, TwoQuests)
     }
 }
 
+// A reward of three digits ("100", "300") is read whole: its icon stands left of the amount
+// with a gap between them.
+TEST_P(QuestScreenCaptureTest, RewardIconsStandLeftOfTheirAmounts)
+{
+    zkutil::LanguageParserOSXStrings().loadLanguage(KELMORA_BUNDLE_DIR "/l10n");
+    start(
+        "<quest id='fish' title='T_Q_FISH'><objectives><flag/></objectives>"
+        "<rewards><give resource='bread' amount='100'/><give resource='planks' amount='300'/></rewards></quest>");
+    hold("fish");
+    game::UserProfile::getInstance()->setHasAds(false);
+    QuestScreen* screen = open();
+    frame(0.02);
+    struct Case {
+        int plate;
+        testsupport::Rgba icon;  // the fill of the good's icon
+    };
+    for (Case const& c : {Case{0, {200, 128, 42, 255}}, Case{1, {208, 160, 96, 255}}}) {
+        SCOPED_TRACE(c.plate);
+        CCNode* plate = slot(screen, 0)->getChildByTag(QuestScreen::kFirstRewardPlateTag + c.plate);
+        ASSERT_NE(nullptr, plate);
+        CCLabelAtlas* amount = nullptr;
+        for (unsigned i = 0; i < plate->getChildren()->count(); ++i) {
+            if (auto* label = dynamic_cast<CCLabelAtlas*>(plate->getChildren()->objectAtIndex(i))) amount = label;
+        }
+        ASSERT_NE(nullptr, amount);
+        EXPECT_EQ(std::string(c.plate == 0 ? "100" : "300"), amount->getString());
+        // Across the plate: where the icon's colour ends and where the white digits start.
+        const CCPoint a = plate->convertToWorldSpace(CCPoint(0, 0));
+        const CCPoint b =
+            plate->convertToWorldSpace(CCPoint(plate->getContentSize().width, plate->getContentSize().height));
+        float iconRight = -1, digitsLeft = 1e9f;
+        for (float x = a.x; x < b.x; x += 0.5f) {
+            for (float y = a.y + 2; y < b.y - 2; y += 0.5f) {
+                const testsupport::Rgba px = at(x, y);
+                if (std::abs(px.r - c.icon.r) < 20 && std::abs(px.g - c.icon.g) < 20 &&
+                    std::abs(px.b - c.icon.b) < 20) {
+                    iconRight = std::max(iconRight, x);
+                }
+                if (px.r > 240 && px.g > 240 && px.b > 240) digitsLeft = std::min(digitsLeft, x);
+            }
+        }
+        EXPECT_GT(iconRight, a.x) << "the icon is drawn on the plate";
+        EXPECT_LT(digitsLeft, b.x) << "the amount is drawn on the plate";
+        EXPECT_GE(digitsLeft - iconRight, 5.0f) << "a gap between the icon and the amount";
+    }
+    if (const char* dir = std::getenv("KELMORA_CAPTURE_DIR")) {
+        std::vector<unsigned char> px = testsupport::captureFrame();
+        cocos2d::ccWritePNG(std::string(dir) + "/questscreen-rewards-" + GetParam().name + ".png",
+                            CCHeadlessGL::width(), CCHeadlessGL::height(), px.data());
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, QuestScreenCaptureTest,
                          testing::Values(testsupport::kPhoneScreen, testsupport::kTabletScreen),
                          testsupport::testScreenName);

@@ -163,12 +163,11 @@ TEST_F(ScreenshotTabTest, PicturesReplaceTheHourglassesAndOpenInThreeSteps)
     EXPECT_EQ(tab->getPictureMenu(), nullptr);
     EXPECT_EQ(tab->getPictureButtons(), nullptr);
     EXPECT_FALSE(tab->handleBackKey());
-    // The back key with the picture open and no buttons shows them first.
+    // The back key closes the picture without its buttons as well.
     tab->onPictureTouched(itemOf(tab, red));
     EXPECT_TRUE(tab->handleBackKey());
-    EXPECT_NE(tab->getPictureButtons(), nullptr);
-    EXPECT_TRUE(tab->handleBackKey());
     EXPECT_EQ(tab->getPictureMenu(), nullptr);
+    EXPECT_EQ(tab->getPictureButtons(), nullptr);
     book->keyBackClicked();
     advance(1.0);
     EXPECT_TRUE(stack->getUiStates().empty());
@@ -214,6 +213,51 @@ TEST_F(ScreenshotTabTest, TheAlbumGetsThePictureAndAQuestionSaysSo)
     ASSERT_NE(question(), nullptr);
     EXPECT_EQ(question()->getText(), "T_GAME_SCREENSHOT_TO_GALLERY");
     EXPECT_FALSE(question()->getCancelButton()->getIsVisible());
+}
+
+// The back key acts on what is on top: a question over the picture (the album's notice, the
+// deletion's question) goes alone, whichever of the two hears the key first; the next key
+// closes the picture, the one after it the book.
+TEST_F(ScreenshotTabTest, TheBackKeyOverAQuestionOnThePictureTakesTheQuestionAlone)
+{
+    platform::installService<platform::IPhotoAlbum>(std::make_unique<KeepingAlbum>());
+    const std::string path = shot("20240102.jpg", 220, 30, 30);
+    for (bool questionFirst : {true, false}) {
+        for (bool album : {true, false}) {
+            SCOPED_TRACE(std::string(album ? "album" : "delete") +
+                         (questionFirst ? ", question first" : ", book first"));
+            ScreenshotTab* tab = openTab();
+            settleLoaders(10);
+            tab->onPictureTouched(itemOf(tab, path));
+            tab->onPictureTouched(nullptr);
+            if (album) {
+                tab->onSaveToAlbum(nullptr);
+            } else {
+                tab->onDelete(nullptr);
+            }
+            ASSERT_NE(question(), nullptr);
+            if (questionFirst) {
+                question()->keyBackClicked();
+                book->keyBackClicked();
+            } else {
+                book->keyBackClicked();
+                question()->keyBackClicked();
+            }
+            frame(0.5);
+            EXPECT_EQ(question(), nullptr);
+            EXPECT_NE(tab->getPictureMenu(), nullptr) << "the picture stays";
+            EXPECT_TRUE(std::filesystem::exists(path));
+            frame(0.5);
+            book->keyBackClicked();
+            EXPECT_EQ(tab->getPictureMenu(), nullptr);
+            EXPECT_EQ(tab->getPictureButtons(), nullptr);
+            EXPECT_FALSE(stack->getUiStates().empty()) << "the book stays";
+            frame(0.5);
+            book->keyBackClicked();
+            advance(1.0);
+            EXPECT_TRUE(stack->getUiStates().empty());
+        }
+    }
 }
 
 TEST_F(ScreenshotTabTest, DeletingTheOnlyPictureOfTheLastSpreadShowsThePreviousSpread)

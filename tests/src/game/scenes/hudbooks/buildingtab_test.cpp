@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "CCLabelTTF.h"
+#include "CCLayer.h"
 #include "CCMenu.h"
 #include "CCSprite.h"
 #include "CCSpriteFrameCache.h"
@@ -32,6 +33,7 @@
 #include "hudbooks_test_support.h"
 #include "test_support.h"
 #include "util/menuitemspriteext.h"
+#include "zklang/language_parser.h"
 #include "zklang/string_table.h"
 
 using namespace cocos2d;
@@ -825,6 +827,117 @@ TEST_P(BuildMenuScreenTest, EveryCellHoldsItsWholePictureItsNameAndItsPrice)
     CCRect const frame = worldBox(screen);
     EXPECT_GE(text.origin.x, frame.origin.x);
     EXPECT_LE(CCRect::CCRectGetMaxX(text), CCRect::CCRectGetMaxX(frame));
+}
+
+// The landscape sprite of an info screen and the holder of the building's picture on it.
+struct PictureOnLandscape {
+    CCSprite* landscape = nullptr;
+    CCLayerColor* holder = nullptr;
+};
+
+PictureOnLandscape pictureOf(CCNode* node)
+{
+    PictureOnLandscape found;
+    if (auto* holder = dynamic_cast<CCLayerColor*>(node)) {
+        if (auto* landscape = dynamic_cast<CCSprite*>(holder->getParent())) {
+            found.landscape = landscape;
+            found.holder = holder;
+            return found;
+        }
+    }
+    CCArray* children = node->getChildren();
+    for (unsigned i = 0; children && i < children->count() && !found.holder; ++i) {
+        found = pictureOf(static_cast<CCNode*>(children->objectAtIndex(i)));
+    }
+    return found;
+}
+
+// Every building of the book shows its whole picture on its landscape, centred, as large as
+// the landscape allows; the farm, whose picture is wide and flat, covers its landscape's
+// middle in the capture. The scroll bar of a long description stays inside the screen's
+// frame, clear of the panels beside it.
+TEST_P(BuildMenuScreenTest, EveryBuildingsPictureStandsCentredOnItsLandscape)
+{
+    // The descriptions the player reads, long enough to scroll.
+    zkutil::LanguageParserOSXStrings().loadLanguage(KELMORA_BUNDLE_DIR "/l10n");
+    struct ForgetTexts {
+        ~ForgetTexts() { zkutil::StringTable::purgeSharedTable(); }
+    } forget;
+    int bars = 0;
+    startGame();
+    BookMenu* book = openBuildMenu(0, 0);
+    ASSERT_NE(nullptr, book);
+    settle(40);
+    int shown = 0;
+    for (int t = 0; t < 4; ++t) {
+        BuildingTab* tab = tabAt(book, t);
+        book->showTab(t, 0);
+        settle(5);
+        for (game::map::BuildingClass const* c : tab->getClasses()) {
+            if (c == &kelmora::buildings::streetDirt || c == &kelmora::buildings::streetStone) {
+                continue;  // streets are laid from the book at once
+            }
+            SCOPED_TRACE(c->getTypeId());
+            tab->showBuildingInfo(tab->getButton(c));
+            settle(8);
+            InfoScreen* screen = tab->getInfoScreen();
+            ASSERT_NE(nullptr, screen);
+            PictureOnLandscape const p = pictureOf(screen);
+            ASSERT_NE(nullptr, p.holder);
+            CCRect const land = worldBox(p.landscape);
+            CCRect const picture = worldBox(p.holder);
+            EXPECT_TRUE(inside(picture, land)) << "the picture on its landscape";
+            EXPECT_NEAR(land.origin.x + land.size.width / 2, picture.origin.x + picture.size.width / 2, 0.5f);
+            EXPECT_NEAR(land.origin.y + land.size.height / 2, picture.origin.y + picture.size.height / 2, 0.5f);
+            // As large as the landscape allows, small things at most at four fifths of their size.
+            EXPECT_TRUE(picture.size.width > 0.75f * land.size.width ||
+                        picture.size.height > 0.75f * land.size.height || p.holder->getScale() > 0.8f - 1e-4f)
+                << picture.size.width << "x" << picture.size.height << " on " << land.size.width << "x"
+                << land.size.height;
+            // What is drawn of the building lies inside the picture's box.
+            CCRect const drawn = spritesBox(p.holder);
+            EXPECT_TRUE(inside(drawn, picture))
+                << drawn.origin.x << "," << drawn.origin.y << " " << drawn.size.width << "x" << drawn.size.height;
+            // A scroll bar, where the description needs one, inside the screen's frame.
+            CCRect const frame = worldBox(screen);
+            std::function<void(CCNode*)> findBars = [&](CCNode* n) {
+                if (auto* bar = dynamic_cast<CCSprite*>(n)) {
+                    if (countFrame(bar, "scrollbar_mid.png") == 1 && bar->getIsVisible()) {
+                        ++bars;
+                        EXPECT_LE(CCRect::CCRectGetMaxX(worldBox(bar)), CCRect::CCRectGetMaxX(frame) - 6)
+                            << "the bar keeps clear of the frame's right border";
+                    }
+                }
+                CCArray* children = n->getChildren();
+                for (unsigned i = 0; children && i < children->count(); ++i)
+                    findBars(static_cast<CCNode*>(children->objectAtIndex(i)));
+            };
+            findBars(screen);
+            if (c == &kelmora::buildings::farm) {
+                // The landscape's light middle is covered: the farm's barn, house and corn.
+                int covered = 0, all = 0;
+                for (float fx = 0.3f; fx <= 0.7f; fx += 0.05f) {
+                    for (float fy = 0.3f; fy <= 0.7f; fy += 0.05f) {
+                        testsupport::Rgba const px =
+                            at(land.origin.x + fx * land.size.width, land.origin.y + fy * land.size.height);
+                        covered += std::abs(px.r - 200) + std::abs(px.g - 184) + std::abs(px.b - 144) > 60;
+                        ++all;
+                    }
+                }
+                EXPECT_GT(covered, all / 3) << covered << " of " << all;
+                if (const char* dir = std::getenv("KELMORA_CAPTURE_DIR")) {
+                    std::vector<unsigned char> capture = testsupport::captureFrame();
+                    cocos2d::ccWritePNG(std::string(dir) + "/build-info-farm-" + GetParam().name + ".png",
+                                        CCHeadlessGL::width(), CCHeadlessGL::height(), capture.data());
+                }
+            }
+            ++shown;
+            ASSERT_TRUE(tab->handleBackKey());
+            settle(10);
+        }
+    }
+    EXPECT_GT(shown, 40);
+    EXPECT_GT(bars, 0) << "some descriptions scroll";
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, BuildMenuScreenTest,
