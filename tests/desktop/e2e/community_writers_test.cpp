@@ -156,10 +156,19 @@ TEST(CommunityWriters, ALongDiscussionAndALongReplyArePostedWhole)
     const Json::Value discussions = served(server.url + "/2/comment/game/list?game_id=1&pageindex=1&pagesize=1");
     const std::string stored = discussions["qnas"][0]["content"].asString();
     EXPECT_TRUE(stored == text) << stored.size() << " bytes: " << stored.substr(0, 60);
+    // The reply goes to the thread the list showed first, which need not be the new discussion.
+    Json::Value replyCall;
+    Json::Reader().parse(reply, replyCall);
+    const std::string thread = replyCall["params"]["qna_id"].asString();
+    ASSERT_FALSE(thread.empty()) << reply.substr(0, 300);
     const Json::Value replies =
-        served(server.url + "/2/comment/reply/list?qna_id=" + discussions["qnas"][0]["qna_id"].asString() +
-               "&pageindex=1&pagesize=1");
-    const std::string answered = replies["replies"][0]["content"].asString();
+        served(server.url + "/2/comment/reply/list?qna_id=" + thread + "&pageindex=1&pagesize=50");
+    std::string answered;
+    for (const Json::Value& one : replies["replies"]) {
+        if (one["content"].asString().size() > answered.size()) {
+            answered = one["content"].asString();
+        }
+    }
     EXPECT_TRUE(answered == text) << answered.size() << " bytes: " << answered.substr(0, 60);
     EXPECT_FALSE(shows(views("replied"), "class QPWriteReplyView"));
     EXPECT_TRUE(has(textsOfFirst(views("replied"), "QPReplyCell"), "城城城城城城城城城城"))
