@@ -40,6 +40,7 @@
 #include "kelmora/catalogue.h"
 #include "kelmora/units/female_controller.h"
 #include "kelmora/units/townie_controller.h"
+#include "default_flags.h"
 #include "scratch_folder.h"
 #include "town_trees.h"
 #include "zkutil/properties.h"
@@ -175,6 +176,12 @@ void tryLoad(game::SaveGame* save)
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    fuzzdefaults::prependFlags(argc, argv, {"-entropic=0"});
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -20,6 +20,7 @@
 
 #include "CCCommon.h"
 #include "CCFileUtils.h"
+#include "default_flags.h"
 #include "scratch_folder.h"
 #include "town_trees.h"
 
@@ -69,6 +70,12 @@ struct Town {
 };
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    fuzzdefaults::prependFlags(argc, argv, {"-entropic=0"});
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
