@@ -632,12 +632,9 @@ TEST(CommunityEndToEnd, AFailedUploadKeepsTextAndPictureAndTheNextSendPostsItOnc
         ASSERT_FALSE(server.url.empty()) << server.output();
         const std::string album = artefacts + "/album";
         ASSERT_NO_FATAL_FAILURE(writeAlbum(album));
-        std::vector<Step> tour = signedInSteps();
+        std::vector<Step> tour = screenshotDraftSteps();
         tour.insert(tour.end(),
                     {
-                        {"writer", openWriter(kDiscussionText), 20},
-                        {"sheet", tap(kAddPicture), 30},
-                        {"screenshot-added", tap(kTakeScreenshot), 80},
                         {"failed", tap(kPost), 20, 60},
                         {"left", tap(kBack), 40},
                         {"reopened", tap(kNewDiscussion), 40},

@@ -208,16 +208,25 @@ inline std::vector<Step> signedInSteps(const std::string& email = kEmail, const 
     };
 }
 
+// Signed in, the discussion writer open with the discussion's text and a screenshot of the game added.
+inline std::vector<Step> screenshotDraftSteps()
+{
+    std::vector<Step> steps = signedInSteps();
+    steps.insert(steps.end(), {
+                                  {"writer", openWriter(kDiscussionText), 20},
+                                  {"sheet", tap(kAddPicture), 30},
+                                  {"screenshot-added", tap(kTakeScreenshot), 80},
+                              });
+    return steps;
+}
+
 // Enters the map, opens the panel on the main page, signs in on tab 4, writes a discussion with
 // a screenshot of the game, opens its thread and replies, likes a picture in the viewer, posts
 // the album's photo, opens a player's profile, signs out and leaves the map for the main menu.
 inline std::vector<Step> signedInTour()
 {
-    std::vector<Step> tour = signedInSteps();
+    std::vector<Step> tour = screenshotDraftSteps();
     tour.insert(tour.end(), {
-                                {"writer", openWriter(kDiscussionText), 20},
-                                {"sheet", tap(kAddPicture), 30},
-                                {"screenshot-added", tap(kTakeScreenshot), 80},
                                 {"discussion-posted", tap(kPost), 100},
                                 {"thread", tap(kFirstRow), 80},
                                 {"reply-writer", tap(kReply) + "wait 40\ntext \"" + kReplyText + "\"\n", 20},

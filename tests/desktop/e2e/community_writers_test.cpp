@@ -56,12 +56,9 @@ TEST(CommunityWriters, EveryFailedAnswerIsToldAndKeepsTextAndPictures)
         ASSERT_FALSE(server.url.empty()) << server.output();
         const std::string album = artefacts + "/album";
         ASSERT_NO_FATAL_FAILURE(writeAlbum(album));
-        std::vector<Step> tour = signedInSteps();
+        std::vector<Step> tour = screenshotDraftSteps();
         tour.insert(tour.end(),
                     {
-                        {"writer", openWriter(kDiscussionText), 20},
-                        {"sheet", tap(kAddPicture), 30},
-                        {"screenshot-added", tap(kTakeScreenshot), 80},
                         {"discussion-failed", tap(kPost), 20, 16},
                         {"thread", tap(kBack) + "wait 40\n" + tap(kFirstRow), 80},
                         {"reply-writer", tap(kReply) + "wait 40\ntext \"" + kReplyText + "\"\n", 20},
