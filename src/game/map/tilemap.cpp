@@ -1,7 +1,6 @@
 #include "game/map/tilemap.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -77,7 +76,6 @@ GridNode* TileGrid::getMutableNode(int x, int y)
     CCAssert(isWithinGrid(x, y), "isWithinGrid(x, y)");
     // Heights and grounds decide walking steps.
     map->stepsStale = true;
-    map->nodesChanged = true;
     return &map->nodes[static_cast<size_t>(x) + static_cast<size_t>(y) * static_cast<size_t>(map->width + 1)];
 }
 
@@ -264,7 +262,6 @@ void TileMap::clearGrid()
     }
     tiles.clear();
     nodes.clear();
-    nodesChanged = true;
     lockedTiles.clear();
     lockListed.clear();
     placedBuildings.clear();
@@ -422,12 +419,6 @@ NodeArray NodeArray::unwritten(size_t count)
     return made;
 }
 
-uint64_t TileMap::freshNodesStamp()
-{
-    static std::atomic<uint64_t> last{0};
-    return last.fetch_add(1, std::memory_order_relaxed) + 1;
-}
-
 void TileMap::init(int width_, int height_)
 {
     const int w = std::max(0, width_);
@@ -441,7 +432,6 @@ void TileMap::init(int width_, int height_, NodeArray&& gridNodes)
     clearGrid();
     pathCache.clear();
     stepsStale = true;
-    nodesChanged = true;
     width = std::max(0, width_);
     height = std::max(0, height_);
     CCAssert(gridNodes.size() == static_cast<size_t>(width + 1) * static_cast<size_t>(height + 1),
@@ -734,8 +724,20 @@ void TileMap::closeTicketsOf(MapObject* object)
     }
 }
 
+TileMap::ObjectsChangeBatch::~ObjectsChangeBatch()
+{
+    if (--owner->changeBatches == 0 && owner->changedInBatch) {
+        owner->changedInBatch = false;
+        owner->objectsChanged();
+    }
+}
+
 void TileMap::objectsChanged()
 {
+    if (changeBatches > 0) {
+        changedInBatch = true;
+        return;
+    }
     if (game && tileMapHooks().updateDecoSatisfaction) {
         tileMapHooks().updateDecoSatisfaction(game, objects);
     }

@@ -228,6 +228,18 @@ public:
     // Room for `count` more objects, `buildings` of them buildings, in the map's lists and
     // its frame schedule, before a load adds them.
     void reserveObjects(size_t count, size_t buildings);
+    // While one lives, the map tells the content of its changed objects once, when the last
+    // one ends, rather than after every addition and removal: a load adds a town at once.
+    class ObjectsChangeBatch {
+    public:
+        explicit ObjectsChangeBatch(TileMap* map) : owner(map) { ++owner->changeBatches; }
+        ~ObjectsChangeBatch();
+        ObjectsChangeBatch(ObjectsChangeBatch const&) = delete;
+        ObjectsChangeBatch& operator=(ObjectsChangeBatch const&) = delete;
+
+    private:
+        TileMap* owner;
+    };
     // Takes the object off the map, its lists, its tiles and the tile locks the map gave it;
     // the caller owns it again.
     bool remove(MapObject* object);
@@ -396,18 +408,6 @@ public:
     // Tile::getSpeedFactor(d, true) of the tile (x, y) within the map.
     float getWalkingSpeedFactor(int x, int y, Direction d) const;
 
-    // A number of the map's nodes as they are: another number once a node may have changed
-    // (through the grid or init) and for every other map, so that what was made of the nodes
-    // holds while the number stays.
-    uint64_t getNodesStamp() const
-    {
-        if (nodesChanged) {
-            nodesStamp = freshNodesStamp();
-            nodesChanged = false;
-        }
-        return nodesStamp;
-    }
-
     // Drops every cached step. Changing the map through getMutableTile, the grid or the
     // map's own operations does this already.
     void invalidateSteps() { stepsStale = true; }
@@ -450,6 +450,9 @@ private:
     void notifyObjectDeleted(MapObject* object);
     void closeTicketsOf(MapObject* object);
     void objectsChanged();
+    // Open ObjectsChangeBatch scopes, and whether objects changed within them.
+    int changeBatches = 0;
+    bool changedInBatch = false;
     void flushDeletionQueue();
     // Updates a list from the last object to the first; objects may leave or join it meanwhile.
     void updateList(std::vector<MapObject*>& list, float dt);
@@ -528,9 +531,6 @@ private:
     mutable uint32_t stepGeneration = 1;
     mutable uint64_t walkabilityGeneration = 1;
     mutable bool stepsStale = true;
-    static uint64_t freshNodesStamp();
-    mutable uint64_t nodesStamp = 0;
-    mutable bool nodesChanged = true;
 
     // What a step reads of a tile, in the low byte of two (the high one a stamp: current
     // while it equals summaryGeneration): walkable ground, a building, and the speed factor

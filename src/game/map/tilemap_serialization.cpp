@@ -575,6 +575,7 @@ bool loadAmbientObjects_01(TileMap* map, DataChunk* chunk)
 bool loadObjects_01(TileMap* map, DataChunk* chunk)
 {
     MapLoadScope scope;
+    TileMap::ObjectsChangeBatch batch(map);
     std::map<unsigned short, MapObject*> mapping;
     std::vector<Restored> restored;
     restored.reserve(chunk->getChildCount());
@@ -654,6 +655,7 @@ bool loadLegacyObjects(TileMap* map, DataChunk* chunk)
         failMapLoad("the old object data is truncated");
         return false;
     }
+    TileMap::ObjectsChangeBatch batch(map);
     for (uint32_t i = 0; i < count; ++i) {
         uint16_t x = 0;
         uint16_t y = 0;

@@ -11,10 +11,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <streambuf>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "CCCommon.h"
 #include "CCFileUtils.h"
@@ -292,20 +294,78 @@ namespace {
 
 using detail::ChunkRecordBuffer;
 
-// The compressor and the decompressor of this thread, made on first use and kept until the
-// thread ends: making them costs about as much as the records of a small tree.
-class ThreadCodecs {
+// Compressors and decompressors that no thread holds, for the next thread that needs one: a
+// new one costs a save more than its records (allocated and its tables first touched), and
+// the game saves and loads on threads that come and go.
+class CodecPool {
 public:
-    ThreadCodecs() = default;
-    ~ThreadCodecs()
+    CodecPool() = default;
+    ~CodecPool()
     {
-        if (m_compressor) {
-            libdeflate_free_compressor(m_compressor);
+        for (libdeflate_compressor* c : m_compressors) {
+            libdeflate_free_compressor(c);
         }
-        if (m_decompressor) {
-            libdeflate_free_decompressor(m_decompressor);
+        for (libdeflate_decompressor* d : m_decompressors) {
+            libdeflate_free_decompressor(d);
         }
     }
+    CodecPool(const CodecPool&) = delete;
+    CodecPool& operator=(const CodecPool&) = delete;
+
+    static CodecPool& get()
+    {
+        static CodecPool pool;
+        return pool;
+    }
+
+    // One kept, else a new one; null when it cannot be made.
+    libdeflate_compressor* takeCompressor()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (!m_compressors.empty()) {
+                libdeflate_compressor* c = m_compressors.back();
+                m_compressors.pop_back();
+                return c;
+            }
+        }
+        return libdeflate_alloc_compressor(kDeflateLevel);
+    }
+    libdeflate_decompressor* takeDecompressor()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (!m_decompressors.empty()) {
+                libdeflate_decompressor* d = m_decompressors.back();
+                m_decompressors.pop_back();
+                return d;
+            }
+        }
+        return libdeflate_alloc_decompressor();
+    }
+    void give(libdeflate_compressor* c, libdeflate_decompressor* d)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (c) {
+            m_compressors.push_back(c);
+        }
+        if (d) {
+            m_decompressors.push_back(d);
+        }
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<libdeflate_compressor*> m_compressors;
+    std::vector<libdeflate_decompressor*> m_decompressors;
+};
+
+// The compressor and the decompressor of this thread, taken from the pool on first use and
+// given back when the thread ends.
+class ThreadCodecs {
+public:
+    ThreadCodecs() : m_pool(CodecPool::get()) {}
+    ~ThreadCodecs() { m_pool.give(m_compressor, m_decompressor); }
     ThreadCodecs(const ThreadCodecs&) = delete;
     ThreadCodecs& operator=(const ThreadCodecs&) = delete;
 
@@ -319,14 +379,14 @@ public:
     libdeflate_compressor* compressor()
     {
         if (!m_compressor) {
-            m_compressor = libdeflate_alloc_compressor(kDeflateLevel);
+            m_compressor = m_pool.takeCompressor();
         }
         return m_compressor;
     }
     libdeflate_decompressor* decompressor()
     {
         if (!m_decompressor) {
-            m_decompressor = libdeflate_alloc_decompressor();
+            m_decompressor = m_pool.takeDecompressor();
         }
         return m_decompressor;
     }
@@ -344,6 +404,8 @@ public:
     }
 
 private:
+    // Made before the thread's codecs, so that it outlives them.
+    CodecPool& m_pool;
     libdeflate_compressor* m_compressor = nullptr;
     libdeflate_decompressor* m_decompressor = nullptr;
     static constexpr size_t kKeptInflateRoom = 8u * 1024 * 1024;

@@ -204,5 +204,50 @@ TEST_F(BuildingRecordTest, BuildingThatNoLongerFitsIsRemovedWithItsReferences)
     EXPECT_EQ(1u, loaded->getObjects().size());
 }
 
+// The object counts the content's change hook saw, one a call.
+std::vector<size_t>& changesSeen()
+{
+    static std::vector<size_t> seen;
+    return seen;
+}
+
+// A load tells the content of its objects once, when the town is complete (the content sums
+// the whole town for its decoration satisfaction), also when a record is refused; afterwards
+// every addition is told again.
+TEST_F(BuildingRecordTest, TheContentHearsOfTheLoadedTownOnceItIsComplete)
+{
+    for (int x : {10, 13, 16, 19}) {
+        ASSERT_TRUE(place(store, x, 20));
+    }
+    std::unique_ptr<DataChunk> town = throughBytes(serializeMap(map));
+    BuildingRecord a;
+    BuildingRecord b;
+    b.x = 21;
+    b.typeId = "store_b";
+    std::unique_ptr<DataChunk> clash(mapTree({buildingChunk(a), buildingChunk(b)}));
+    // The hooks go back to their defaults however the test ends.
+    struct ResetHooks {
+        ~ResetHooks() { game::map::resetTileMapHooks(); }
+    } resetHooks;
+    tileMapHooks().updateDecoSatisfaction = [](game::GameInstance*, std::vector<MapObject*> const& objects) {
+        changesSeen().push_back(objects.size());
+    };
+    struct Case {
+        DataChunk* tree;
+        size_t objects;
+    };
+    for (Case const& c : {Case{town.get(), 4}, Case{clash.get(), 1}}) {
+        changesSeen().clear();
+        testsupport::LogCapture log;
+        TileMap* loaded = loadIntoNewGame(c.tree);
+        ASSERT_TRUE(loaded);
+        EXPECT_EQ(std::vector<size_t>{c.objects}, changesSeen());
+        loaded->updateFrame(0.0f);
+        changesSeen().clear();
+        ASSERT_TRUE(place(store, 20, 26));
+        EXPECT_EQ(std::vector<size_t>{c.objects + 1}, changesSeen());
+    }
+}
+
 }  // namespace
 }  // namespace persisttest
