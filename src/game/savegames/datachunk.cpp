@@ -300,22 +300,14 @@ using detail::ChunkRecordBuffer;
 class CodecPool {
 public:
     CodecPool() = default;
-    ~CodecPool()
-    {
-        for (libdeflate_compressor* c : m_compressors) {
-            libdeflate_free_compressor(c);
-        }
-        for (libdeflate_decompressor* d : m_decompressors) {
-            libdeflate_free_decompressor(d);
-        }
-    }
     CodecPool(const CodecPool&) = delete;
     CodecPool& operator=(const CodecPool&) = delete;
 
+    // Never destroyed: a thread may end, and give its codecs back, after the statics are gone.
     static CodecPool& get()
     {
-        static CodecPool pool;
-        return pool;
+        static CodecPool* const pool = new CodecPool();
+        return *pool;
     }
 
     // One kept, else a new one; null when it cannot be made.
@@ -404,7 +396,6 @@ public:
     }
 
 private:
-    // Made before the thread's codecs, so that it outlives them.
     CodecPool& m_pool;
     libdeflate_compressor* m_compressor = nullptr;
     libdeflate_decompressor* m_decompressor = nullptr;
