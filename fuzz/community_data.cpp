@@ -10,12 +10,12 @@
 #include "platform/platform.h"
 #include "qp/qp_data_center.h"
 #include "qp/qp_models.h"
-#include "scratch_folder.h"
+#include "memory_folder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // Removed at exit, so the temporary folder ends empty.
-    static testsupport::ScratchFolder folder("community_data");
+    static fuzzsupport::ScratchFolder folder("community_data");
     static bool ready = [] {
         cocos2d::CCLogSetSink([](const std::string&) {});
         cocos2d::CCFileUtils::setWriteablePath(folder.path() + "/");

@@ -15,14 +15,14 @@
 #include <string>
 
 #include "loopback_server.h"
-#include "scratch_folder.h"
+#include "memory_folder.h"
 #include "community-server/service.h"
 #include "community-server/sqlite_store.h"
 
 namespace {
 
 struct World {
-    testsupport::ScratchFolder folder{"community-fuzz"};
+    fuzzsupport::ScratchFolder folder{"community-fuzz"};
     std::unique_ptr<community::SqliteStore> store;
     std::unique_ptr<community::CommunityService> service;
     std::unique_ptr<testsupport::LoopbackServer> server;
