@@ -7,6 +7,7 @@
 #include "CCFileUtils.h"
 #include "cocos2d.h"
 #include "nubo4/nubo4_sdk_utils.h"
+#include "platform/call_recorder.h"
 #include "platform/platform.h"
 #include "qp/qp_data_center.h"
 #include "qp/qp_models.h"
@@ -73,5 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     store->clearCurrentUser();
     // Nothing stays in memory between inputs.
     qp::QPDataCenter::destoryDataCenter();
+    // The platform's record of service calls would grow with every input.
+    platform::CallRecorder::shared().clear();
     return 0;
 }

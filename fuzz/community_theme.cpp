@@ -15,6 +15,7 @@
 #include "CCAutoreleasePool.h"
 #include "CCFileUtils.h"
 #include "cocos2d.h"
+#include "platform/call_recorder.h"
 #include "qp/qp_ui_property.h"
 #include "memory_folder.h"
 
@@ -99,5 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     cocos2d::CCString text(bytes);
     (void)qp::QPUIProperty::integerValue(&text);
     qp::QPUIProperty::destoryShareUIProperty();
+    // The platform's record of service calls would grow with every input.
+    platform::CallRecorder::shared().clear();
     return 0;
 }
