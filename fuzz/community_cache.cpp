@@ -8,12 +8,12 @@
 #include "CCFileUtils.h"
 #include "cocos2d.h"
 #include "qp/qp_utils.h"
-#include "scratch_folder.h"
+#include "memory_folder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // Removed at exit, so the temporary folder ends empty.
-    static testsupport::ScratchFolder folder("community_cache");
+    static fuzzsupport::ScratchFolder folder("community_cache");
     static bool ready = [] {
         cocos2d::CCLogSetSink([](const std::string&) {});
         cocos2d::CCFileUtils::setWriteablePath(folder.path() + "/");

@@ -7,15 +7,16 @@
 #include "CCFileUtils.h"
 #include "cocos2d.h"
 #include "nubo4/nubo4_sdk_utils.h"
+#include "platform/call_recorder.h"
 #include "platform/platform.h"
 #include "qp/qp_data_center.h"
 #include "qp/qp_models.h"
-#include "scratch_folder.h"
+#include "memory_folder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // Removed at exit, so the temporary folder ends empty.
-    static testsupport::ScratchFolder folder("community_data");
+    static fuzzsupport::ScratchFolder folder("community_data");
     static bool ready = [] {
         cocos2d::CCLogSetSink([](const std::string&) {});
         cocos2d::CCFileUtils::setWriteablePath(folder.path() + "/");
@@ -73,5 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     store->clearCurrentUser();
     // Nothing stays in memory between inputs.
     qp::QPDataCenter::destoryDataCenter();
+    // The platform's record of service calls would grow with every input.
+    platform::CallRecorder::shared().clear();
     return 0;
 }

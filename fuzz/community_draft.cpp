@@ -9,13 +9,13 @@
 #include "cocos2d.h"
 #include "qp/qp_utils.h"
 #include "qp/qp_write_discussion_view.h"
-#include "scratch_folder.h"
+#include "memory_folder.h"
 #include "vk/utf.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // Removed at exit, so the temporary folder ends empty.
-    static testsupport::ScratchFolder folder("community_draft");
+    static fuzzsupport::ScratchFolder folder("community_draft");
     static bool ready = [] {
         cocos2d::CCLogSetSink([](const std::string&) {});
         cocos2d::CCFileUtils::setWriteablePath(folder.path() + "/");

@@ -15,14 +15,14 @@
 #include <string>
 
 #include "loopback_server.h"
-#include "scratch_folder.h"
+#include "memory_folder.h"
 #include "community-server/service.h"
 #include "community-server/sqlite_store.h"
 
 namespace {
 
 struct World {
-    testsupport::ScratchFolder folder{"community-fuzz"};
+    fuzzsupport::ScratchFolder folder{"community-fuzz"};
     std::unique_ptr<community::SqliteStore> store;
     std::unique_ptr<community::CommunityService> service;
     std::unique_ptr<testsupport::LoopbackServer> server;
@@ -38,7 +38,11 @@ struct World {
         config.passwordIterations = 1;
         service = std::make_unique<community::CommunityService>(*store, config);
         store->addGame({1, "Kelmora", "", "https://a.invalid/i", "https://a.invalid/p"});
-        server = std::make_unique<testsupport::LoopbackServer>(community::CommunityService::serverOptions());
+        // One worker: the inputs come one at a time, and each thread's first request would
+        // leave its own lasting allocations (which libFuzzer takes for leaks).
+        testsupport::LoopbackServer::Options options = community::CommunityService::serverOptions();
+        options.workers = 1;
+        server = std::make_unique<testsupport::LoopbackServer>(options);
         service->mount(*server);
         community::NewMember member;
         member.nickname = "fuzz";
@@ -117,5 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                   "\r\nContent-Length: " + std::to_string(rest.size()) + "\r\n\r\n" + rest;
     }
     exchange(w.server->port(), request);
+    // The server's record of requests would grow with every input.
+    w.server->clearRequests();
     return 0;
 }

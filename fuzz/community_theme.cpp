@@ -15,8 +15,9 @@
 #include "CCAutoreleasePool.h"
 #include "CCFileUtils.h"
 #include "cocos2d.h"
+#include "platform/call_recorder.h"
 #include "qp/qp_ui_property.h"
-#include "scratch_folder.h"
+#include "memory_folder.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ bool sameColour(const vk::Color& a, const vk::Color& b)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // Removed at exit, so the temporary folder ends empty.
-    static testsupport::ScratchFolder folder("community_theme");
+    static fuzzsupport::ScratchFolder folder("community_theme");
     static bool ready = [] {
         cocos2d::CCLogSetSink([](const std::string&) {});
         cocos2d::CCFileUtils::setResourcePath(folder.path() + "/");
@@ -99,5 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     cocos2d::CCString text(bytes);
     (void)qp::QPUIProperty::integerValue(&text);
     qp::QPUIProperty::destoryShareUIProperty();
+    // The platform's record of service calls would grow with every input.
+    platform::CallRecorder::shared().clear();
     return 0;
 }

@@ -12,7 +12,7 @@
 #include "CCCommon.h"
 #include "CCFileUtils.h"
 #include "game/savegames/scenario.h"
-#include "scratch_folder.h"
+#include "memory_folder.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ struct Setup {
         ::mkdir((folder.path() + "/maps").c_str(), 0775);
         cocos2d::CCLogSetSink([](std::string const&) {});
     }
-    testsupport::ScratchFolder folder{"kelmora-fuzz-maps-csv"};
+    fuzzsupport::ScratchFolder folder{"kelmora-fuzz-maps-csv"};
 };
 
 }  // namespace

@@ -10,14 +10,15 @@
 #include "CCFileUtils.h"
 #include "nubo4/nubo4_sdk_features.h"
 #include "nubo4/nubo4_sdk_utils.h"
+#include "platform/call_recorder.h"
 #include "platform/platform.h"
-#include "scratch_folder.h"
+#include "memory_folder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static testsupport::ScratchFolder* folder = [] {
+    static fuzzsupport::ScratchFolder* folder = [] {
         cocos2d::CCLogSetSink([](const std::string&) {});
-        static testsupport::ScratchFolder scratch("nubo4-reply");
+        static fuzzsupport::ScratchFolder scratch("nubo4-reply");
         cocos2d::CCFileUtils::setWriteablePath(scratch.path() + "/");
         platform::installService<platform::IUserDefaults>(
             std::make_unique<platform::DesktopUserDefaults>(scratch.path() + "/user_defaults.json"));
@@ -34,5 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (Nubo4SDKFeatureNotifier::notifiedFeatures() != notified) __builtin_trap();
     nubo4::Nubo4SDKUtils::clearDataInPersistence(Nubo4SDKFeatureNotifier::kPersistenceKey);
     Nubo4SDKFeatureNotifier::purge();
+    // The platform's record of service calls would grow with every input.
+    platform::CallRecorder::shared().clear();
     return 0;
 }

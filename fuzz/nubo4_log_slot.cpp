@@ -12,13 +12,13 @@
 #include "nubo4/nubo4_log_center.h"
 #include "nubo4/nubo4_sdk_utils.h"
 #include "platform/platform.h"
-#include "scratch_folder.h"
+#include "memory_folder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static testsupport::ScratchFolder* folder = [] {
+    static fuzzsupport::ScratchFolder* folder = [] {
         cocos2d::CCLogSetSink([](const std::string&) {});
-        static testsupport::ScratchFolder scratch("nubo4-slot");
+        static fuzzsupport::ScratchFolder scratch("nubo4-slot");
         cocos2d::CCFileUtils::setWriteablePath(scratch.path() + "/");
         auto wall = std::make_unique<platform::DesktopWallClock>();
         wall->setTimeSource([] { return 0.0; });

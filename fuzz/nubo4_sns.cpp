@@ -12,6 +12,7 @@
 #include "nubo4/nubo4_sdk_utils.h"
 #include "nubo4/nubo4_sns_helper.h"
 #include "nubo4/nubo4_sns_records.h"
+#include "platform/call_recorder.h"
 #include "platform/platform.h"
 #include "platform/user_defaults.h"
 #include "vk/web_view.h"
@@ -90,5 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         break;
     }
     }
+    // The platform's record of service calls would grow with every input.
+    platform::CallRecorder::shared().clear();
     return 0;
 }

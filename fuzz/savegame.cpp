@@ -41,7 +41,7 @@
 #include "kelmora/units/female_controller.h"
 #include "kelmora/units/townie_controller.h"
 #include "default_flags.h"
-#include "scratch_folder.h"
+#include "memory_folder.h"
 #include "town_trees.h"
 #include "zkutil/properties.h"
 
@@ -109,7 +109,7 @@ struct Setup {
         }
     }
 
-    testsupport::ScratchFolder folder{"kelmora-fuzz-savegame"};
+    fuzzsupport::ScratchFolder folder{"kelmora-fuzz-savegame"};
     std::string root;
     towntrees::Trees town;
     std::vector<game::DataChunk const*> objects;  // the building and unit records

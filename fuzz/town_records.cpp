@@ -21,7 +21,7 @@
 #include "CCCommon.h"
 #include "CCFileUtils.h"
 #include "default_flags.h"
-#include "scratch_folder.h"
+#include "memory_folder.h"
 #include "town_trees.h"
 
 namespace {
@@ -64,7 +64,7 @@ struct Town {
             }
         }
     }
-    testsupport::ScratchFolder folder{"kelmora-fuzz-town"};
+    fuzzsupport::ScratchFolder folder{"kelmora-fuzz-town"};
     towntrees::Trees trees;
     std::vector<game::DataChunk const*> records;
 };

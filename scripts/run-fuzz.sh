@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every fuzz_* binary of a folder for a fixed number of inputs over its seed corpus.
-# Each runs with a temporary folder of its own, which must be empty afterwards.
+# Each runs with a temporary folder of its own, which must be empty afterwards (in memory,
+# /dev/shm, when there is one: the targets' file writes then never wait for a disk).
 set -euo pipefail
 BIN_DIR=$1
 RUNS=${2:-2000}
@@ -13,7 +14,7 @@ for bin in "$BIN_DIR"/fuzz_*; do
   corpus="$ROOT/fuzz/corpus/${name#fuzz_}"
   work=$(mktemp -d)
   [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/ 2>/dev/null || true
-  scratch=$(mktemp -d)
+  scratch=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)
   if TMPDIR="$scratch" "$bin" -runs="$RUNS" -seed=1 -max_len=65536 "$work" >"$work.log" 2>&1; then
     if [ -n "$(ls -A "$scratch")" ]; then
       failed=$((failed + 1))

@@ -11,10 +11,12 @@ namespace testsupport {
 
 class ScratchFolder {
 public:
-    explicit ScratchFolder(const std::string& prefix = "kelmora")
+    // Below `base` when given, else below the temporary folder.
+    explicit ScratchFolder(const std::string& prefix = "kelmora", const std::string& under = std::string())
     {
         std::error_code ec;
-        std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+        std::filesystem::path base =
+            under.empty() ? std::filesystem::temp_directory_path(ec) : std::filesystem::path(under);
         if (ec) base = "/tmp";
         std::string pattern = (base / (prefix + "-XXXXXX")).string();
         const char* made = ::mkdtemp(pattern.data());

@@ -770,6 +770,21 @@ bool renderText(const TextRequest& request, TextBitmap& out)
         }
     }
 
+    // The columns of each mask row that hold ink ([first, end); empty when first >= end):
+    // the copies below only visit those.
+    std::vector<long> inkFirst(static_cast<size_t>(MH), MW);
+    std::vector<long> inkEnd(static_cast<size_t>(MH), 0);
+    for (long y = 0; y < MH; ++y) {
+        const unsigned char* row = &mask[static_cast<size_t>(y * MW)];
+        long first = 0;
+        while (first < MW && !row[first]) ++first;
+        if (first == MW) continue;
+        long end = MW;
+        while (!row[end - 1]) --end;
+        inkFirst[static_cast<size_t>(y)] = first;
+        inkEnd[static_cast<size_t>(y)] = end;
+    }
+
     // The text drawn (2c + 1)^2 times at offsets (i, j), 0 <= i, j <= 2c.
     std::vector<unsigned char> alpha(static_cast<size_t>(W * H), 0);
     int draws = 0;
@@ -777,9 +792,13 @@ bool renderText(const TextRequest& request, TextBitmap& out)
         for (int i = 0; i <= 2 * c; ++i) {
             ++draws;
             for (long y = 0; y < H; ++y) {
-                const unsigned char* src = &mask[static_cast<size_t>((y - j + B) * MW + (B - i))];
+                const long my = y - j + B;
+                // Mask column x + (B - i) lands on column x.
+                const long from = std::max(0L, inkFirst[static_cast<size_t>(my)] - (B - i));
+                const long to = std::min(W, inkEnd[static_cast<size_t>(my)] - (B - i));
+                const unsigned char* src = &mask[static_cast<size_t>(my * MW + (B - i))];
                 unsigned char* dst = &alpha[static_cast<size_t>(y * W)];
-                for (long x = 0; x < W; ++x) {
+                for (long x = from; x < to; ++x) {
                     if (src[x]) dst[x] = over(dst[x], src[x]);
                 }
             }

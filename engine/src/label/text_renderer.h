@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "CCImage.h"
+
 namespace cocos2d {
 namespace text {
 
@@ -24,7 +26,7 @@ struct TextRequest {
 };
 
 struct TextBitmap {
-    std::vector<unsigned char> rgba;  // premultiplied, rows top to bottom
+    PixelBuffer rgba;  // premultiplied, rows top to bottom (handed to the image as it is)
     int width = 0;
     int height = 0;
     int margin = 0;     // p: 0 for system fonts, 4 x content scale for bundle fonts
