@@ -11,6 +11,7 @@
 // Every town is built and run from the same seeds.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -46,9 +47,9 @@
 namespace {
 
 // A building stands in a cell of 7 x 7 tiles, one tile in from its corner (the largest
-// class is 5 x 5; an entrance needs two walkable tiles before it); every fifth cell is forest.
+// class is 5 x 5; an entrance needs two walkable tiles before it); every eighth cell is forest.
 const int kCell = 7;
-const int kForestEvery = 5;
+const int kForestEvery = 8;
 // Ten houses of four townsfolk and ten working buildings: two townsfolk a building.
 const char* const kCycle[] = {
     "building_residence_00", "building_lumberjack",    "building_residence_00", "building_sawmill",
@@ -79,13 +80,14 @@ std::string loadAverage()
 int cellsPerSide(int buildings)
 {
     // The play area is the diamond within the square.
-    const double cells = 2.0 * (buildings * 1.35 * kForestEvery / (kForestEvery - 1) + 16);
-    return static_cast<int>(std::ceil(std::sqrt(cells)));
+    const double cells = 2.0 * (buildings * 1.15 * kForestEvery / (kForestEvery - 1) + 16);
+    // The largest map the format holds.
+    return std::min(512 / kCell, static_cast<int>(std::ceil(std::sqrt(cells))));
 }
 
 bool isForestCell(int cx, int cy)
 {
-    return (cx * 2 + cy) % kForestEvery == 0;
+    return (cx * 3 + cy) % kForestEvery == 0;
 }
 
 std::string describe(int buildings)
