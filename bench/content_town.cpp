@@ -7,7 +7,7 @@
 // per building, and the shares of the frames spent in searches (whole look-ups) and in A*
 // alone (bench_town runs the visits-only town beside it). Targets: the
 // 500-building town >= 1,000 x real time (CPU), the cost per building at 2,000 <= 1.2 x that
-// at 100. scripts/town-profile.sh splits the frames by function (perf).
+// at 100. scripts/town-profile.sh splits the timed frames by part (callgrind).
 // Every town is built and run from the same seeds.
 #include <benchmark/benchmark.h>
 
@@ -184,7 +184,7 @@ Town buildTown(std::string const& folder, int buildings)
         const game::ActionResult placed = game::placeBuilding(*town.game, placement);
         if (placed.ok()) {
             ++town.buildings;
-        } else if (std::getenv("TOWN_DEBUG")) {
+        } else if (std::getenv("KELMORA_BENCH_TOWN_REFUSALS")) {
             std::fprintf(stderr, "%s at %d %d: %s\n", kCycle[town.buildings % kCycleLength], placement.x, placement.y,
                          placed.reason.c_str());
         }
