@@ -1,4 +1,5 @@
-// Model speed of a working town (dt 1/60, the search budget on): game seconds per wall
+// Model speed of the visits-only town (townsmen who only visit markets and taverns; dt 1/60,
+// the search budget on; bench_content_town runs a town of the game's content): game seconds per wall
 // second against the goal of 2,000 for 500 buildings and 1,000 townsmen on 256 x 256, with
 // the shares of the time spent in building searches (whole look-ups: candidates, the path
 // cache and A*) and in A* alone; by the size of the town (cost per building should stay
@@ -222,8 +223,8 @@ int main(int argc, char** argv)
     if (!benchtimes::runBenchmarks(&argc, argv, times, &cpuTimes)) {
         return 1;
     }
-    printSeries("By town size (ms per 100 buildings should stay flat):", std::begin(kByTown), std::end(kByTown), times,
-                cpuTimes);
+    printSeries("Visits-only town by size (ms per 100 buildings should stay flat):", std::begin(kByTown),
+                std::end(kByTown), times, cpuTimes);
     const double small = secondsPerGameSecond(times, kByTown[0]) / kByTown[0].buildings;
     const double large = secondsPerGameSecond(times, kByTown[3]) / kByTown[3].buildings;
     const double smallCpu = secondsPerGameSecond(cpuTimes, kByTown[0]) / kByTown[0].buildings;
@@ -248,8 +249,10 @@ int main(int argc, char** argv)
     const double town = secondsPerGameSecond(times, kByTown[2]);
     const double townCpu = secondsPerGameSecond(cpuTimes, kByTown[2]);
     if (town > 0.0 && townCpu > 0.0) {
-        std::printf("500 buildings, 1,000 townsmen: %.0f x real time, %.2f of the goal of %.0f x (CPU time: %.2f)\n",
-                    1.0 / town, 1.0 / town / kGoal, kGoal, 1.0 / townCpu / kGoal);
+        std::printf(
+            "visits-only town, 500 buildings, 1,000 townsmen: %.0f x real time, %.2f of the goal of %.0f x (CPU time: "
+            "%.2f)\n",
+            1.0 / town, 1.0 / town / kGoal, kGoal, 1.0 / townCpu / kGoal);
         const auto share = pathShares().find(shareKey(kByTown[2].side, kByTown[2].buildings, kByTown[2].units));
         if (share != pathShares().end() && share->second.visits > 0.0) {
             // Each visit searches once: more look-ups than visits are searches repeated.

@@ -322,6 +322,7 @@ void Unit::replaceController(UnitController* c)
     delete controller;
     controller = c;
     controllerActs = c && c->actsEveryFrame();
+    controllerReplays = c && c->replaysSkippedFrames();
 }
 
 bool Unit::isInhabitant() const
@@ -690,6 +691,8 @@ void Unit::update(float dt)
                 if (!(quietWhileBusy && state == Unit_Walking)) {
                     // A listener of the move changed the unit: the rest of the frame as usual.
                     updateControllerAndTask(dt);
+                } else {
+                    updateQuietController(dt);
                 }
                 sleepIfQuiet(dt);
                 return;
@@ -699,6 +702,7 @@ void Unit::update(float dt)
             const float left = timer - dt;
             if (left > 0.0f) {
                 timer = left;
+                updateQuietController(dt);
                 sleepIfQuiet(dt);
                 return;
             }
@@ -728,6 +732,8 @@ void Unit::update(float dt)
     // next node is the common case.
     if (!(quietWhileBusy && (state == Unit_Walking || isTimedState(state)))) {
         updateControllerAndTask(dt);
+    } else {
+        updateQuietController(dt);
     }
     sleepIfQuiet(dt);
 }
@@ -916,6 +922,12 @@ void Unit::catchUpSkippedFrames()
             timer = timer - dt;
         }
     }
+    if (controllerActs) {
+        // Each skipped frame ended with the controller's update.
+        for (uint64_t i = 0; i < frames; ++i) {
+            controller->update(this, dt);
+        }
+    }
 }
 
 void Unit::wakeUp()
@@ -930,6 +942,13 @@ void Unit::wakeUp()
     }
 }
 
+void Unit::updateQuietController(float dt)
+{
+    if (controllerActs) {
+        controller->update(this, dt);
+    }
+}
+
 void Unit::updateControllerAndTask(float dt)
 {
     if (controllerActs) {
@@ -941,7 +960,7 @@ void Unit::updateControllerAndTask(float dt)
         }
     }
     const bool quietController = !controllerActs;
-    quietWhileBusy = (state == Unit_Walking || isTimedState(state)) && quietController &&
+    quietWhileBusy = (state == Unit_Walking || isTimedState(state)) && (quietController || controllerReplays) &&
                      (!activeTask || activeTask->isIdleWhileUnitBusy());
     awaitingSearch = state == Unit_Idle && activeTask && quietController && activeTask->onlyAwaitsSearch();
 }

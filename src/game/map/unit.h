@@ -135,8 +135,14 @@ public:
     virtual bool shouldDeferPathFinding(bool* forced);
 
     // ---- Controller ----
-    // The unit owns its controller.
-    UnitController* getUnitController() const { return controller; }
+    // The unit owns its controller; one that replays skipped frames is brought up to date.
+    UnitController* getUnitController() const
+    {
+        if (isAsleep()) {
+            catchUp();
+        }
+        return controller;
+    }
     void setController(UnitController* c);
     bool isInhabitant() const;
     bool isWorker() const;
@@ -264,7 +270,7 @@ protected:
     friend struct UnitSerializer;
 
     // Replays the frames the map skipped: the timer counted down, or the steps along the
-    // running segment.
+    // running segment; the controller's updates when it replays them.
     void catchUpSkippedFrames() override;
     void wakeUp() override;
 
@@ -275,6 +281,8 @@ private:
     void updateWalking(float dt);
     // The controller's and the task's part of a frame, after the state's.
     void updateControllerAndTask(float dt);
+    // A quiet frame's controller part: the update of a controller that acts.
+    void updateQuietController(float dt);
     bool reachNode(TileMap* tileMap);
     void updateWaitingToStep();
     // Searches the nearest walkable tile of the play area; false when there is none.
@@ -361,6 +369,8 @@ private:
     // The controller's actsEveryFrame, asked as it came: a frame touches a quiet controller
     // only to ask it for a task.
     bool controllerActs;
+    // The controller's replaysSkippedFrames: its updates do not keep the unit awake.
+    bool controllerReplays = false;
     uint64_t asleepUntil = 0;
     uint64_t asleepSeq = 0;
     Skipped asleepEnd = Skipped{0.0f, 0.0f};

@@ -58,6 +58,11 @@ public:
     // spares the frames its calls and lets the frames of a unit in a timed state only count
     // its timer down. Asked once, as the unit takes the controller.
     virtual bool actsEveryFrame() const { return true; }
+    // Whether update() changes nothing but the controller's own fields, from dt, the game and
+    // the unit's active task alone: a unit walking or in a timed state may then sleep, and
+    // the frames it skipped call update() as it catches up (before its fields are read
+    // through getUnitController). Asked once, as the unit takes the controller.
+    virtual bool replaysSkippedFrames() const { return false; }
     // Writes the key, then the controller's data.
     virtual void serialize(DataChunk* chunk, std::map<MapObject const*, unsigned short> const& mapping) const;
     // Reads the data after the key; false when it is unreadable.

@@ -31,6 +31,8 @@ public:
     // Never null.
     game::map::UnitTask* requestNewTask(game::map::Unit* unit) override;
     void update(game::map::Unit* unit, float dt) override;
+    // update only counts the levels down.
+    bool replaysSkippedFrames() const override { return true; }
     // Key, then home, food, water, market, entertainment, religion, clothes and jewelry levels.
     void serialize(game::DataChunk* chunk,
                    std::map<game::map::MapObject const*, unsigned short> const& mapping) const override;

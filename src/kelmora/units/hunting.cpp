@@ -124,6 +124,36 @@ bool FindPrey::matchTile(game::map::Tile const* tile, Candidate* candidate)
     return false;
 }
 
+bool FindPrey::listCandidates(game::map::TileMap const* tiles, std::vector<Candidate>* out)
+{
+    // A tile's candidate is the last target standing on it; tiles from the last column and
+    // row down, as the scan meets them.
+    struct Hit {
+        long long key;
+        size_t index;
+    };
+    std::vector<Hit> hits;
+    hits.reserve(targets.size());
+    const long long height = tiles->getHeight();
+    for (size_t i = 0; i < targets.size(); ++i) {
+        const int x = targets[i]->getTileX();
+        const int y = targets[i]->getTileY();
+        if (tiles->isWithinMap(x, y)) {
+            hits.push_back(Hit{x * height + y, i});
+        }
+    }
+    std::sort(hits.begin(), hits.end(),
+              [](Hit const& a, Hit const& b) { return a.key != b.key ? a.key > b.key : a.index > b.index; });
+    for (size_t i = 0; i < hits.size(); ++i) {
+        if (i > 0 && hits[i].key == hits[i - 1].key) {
+            continue;
+        }
+        Unit* target = targets[hits[i].index];
+        out->push_back(Candidate(target, target->getTileX(), target->getTileY(), 1, 1));
+    }
+    return true;
+}
+
 bool FindPrey::hasReached(Candidate const& candidate, Coordinate const& c)
 {
     const int dx = c.x - candidate.x;

@@ -24,6 +24,8 @@ public:
              game::map::PathFinderFlags flags);
 
     bool matchTile(game::map::Tile const* tile, Candidate* candidate) override;
+    // The targets' own tiles, as the scan of every tile lists them.
+    bool listCandidates(game::map::TileMap const* map, std::vector<Candidate>* out) override;
     bool hasReached(Candidate const& candidate, game::map::Coordinate const& c) override;
     bool hasCustomArrivals() const override { return true; }
     std::string description() const override { return "FindPrey"; }

@@ -60,6 +60,8 @@ public:
     // Never null.
     game::map::UnitTask* requestNewTask(game::map::Unit* unit) override;
     void update(game::map::Unit* unit, float dt) override;
+    // update only counts the levels down (and the fatigue by the task's weight).
+    bool replaysSkippedFrames() const override { return true; }
     // Key, fatigue, work wish, tavern, entertainment, religion and home levels.
     void serialize(game::DataChunk* chunk,
                    std::map<game::map::MapObject const*, unsigned short> const& mapping) const override;

@@ -158,6 +158,39 @@ TEST_F(HuntTown, ShootingRangeNeedsDistanceAndAStraightWalkableLine)
     EXPECT_EQ("FindPrey", prey.description());
 }
 
+// The deer's own tiles stand for the scan of every tile: the same candidates in the same
+// order, one a tile (the last deer listed on it).
+TEST_F(HuntTown, PreyListedFromTheDeerAsTheTilesScanFindsIt)
+{
+    const struct {
+        const char* what;
+        std::vector<Coordinate> places;
+    } cases[] = {
+        {"none", {}},
+        {"one", {Coordinate(20, 20)}},
+        {"apart, in no order", {Coordinate(5, 30), Coordinate(30, 5), Coordinate(5, 5), Coordinate(30, 30)}},
+        {"one column", {Coordinate(9, 3), Coordinate(9, 27), Coordinate(9, 14)}},
+        {"two on a tile", {Coordinate(14, 14), Coordinate(20, 2), Coordinate(14, 14)}},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Unit*> deer;
+        for (Coordinate const& at : c.places) {
+            deer.push_back(addDeer(at.x, at.y));
+        }
+        kelmora::FindPrey prey(map, deer, game::map::kWalkingFlags);
+        std::vector<kelmora::FindPrey::Candidate> listed;
+        std::vector<kelmora::FindPrey::Candidate> scanned;
+        ASSERT_TRUE(prey.listCandidates(map, &listed));
+        game::map::pathfinding::scanCandidates(map, prey, &scanned);
+        ASSERT_EQ(scanned.size(), listed.size());
+        EXPECT_EQ(c.places.empty(), listed.empty());
+        for (size_t i = 0; i < listed.size(); ++i) {
+            EXPECT_TRUE(listed[i].sameAs(scanned[i])) << i;
+        }
+    }
+}
+
 TEST_F(HuntTown, AHuntSavedWithTheArrowInFlightLoadsWithTheDeerDying)
 {
     addDeer(24, 21);

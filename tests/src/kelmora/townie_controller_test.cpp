@@ -63,6 +63,68 @@ TEST_F(TownieControllerTest, FatigueFollowsTheActiveTaskWithinItsBounds)
     EXPECT_NEAR(0.4f, c->fatigue, 1e-5f);
 }
 
+// Townsfolk who wait skip the frames in which their controllers only count down (a unit
+// with a drawable takes part in every frame): their levels and fatigue, read during the
+// wait and after it, are those of townsfolk kept in every frame, to the bit.
+TEST_F(TownieControllerTest, WaitingAsleepCountsDownAsEveryFrameDoes)
+{
+    Unit* men[2] = {townie(18, 18), townie(20, 18)};
+    Unit* women[2] = {woman(18, 22), woman(20, 22)};
+    for (Unit* u : {men[0], men[1], women[0], women[1]}) {
+        kelmora::IdleTask* hold = new kelmora::IdleTask(u);
+        hold->setDuration(1e9f);
+        hold->setWeight(u == men[0] || u == men[1] ? 1.0f : 0.0f);
+        u->addTask(hold);
+        ASSERT_TRUE(u->startNextTask());
+    }
+    men[1]->getDrawable();
+    women[1]->getDrawable();
+    for (Unit* u : men) {
+        kelmora::TownieController* c = townieOf(u);
+        c->fatigue = 0.1f;
+        c->homeLevel = c->entertainmentLevel = c->religionLevel = c->tavernLevel = c->decorationLevel = 0.9f;
+        c->complainCountdown = 100.0f;
+    }
+    for (Unit* u : women) {
+        kelmora::FemaleController* c = femaleOf(u);
+        c->homeLevel = c->foodLevel = c->waterLevel = c->entertainmentLevel = c->religionLevel = c->marketLevel =
+            c->clothesLevel = c->jewelryLevel = c->decorationLevel = 0.9f;
+        c->complainCountdown = 100.0f;
+    }
+    auto same = [&](int frame) {
+        kelmora::TownieController const* m0 = townieOf(men[0]);
+        kelmora::TownieController const* m1 = townieOf(men[1]);
+        const float man0[] = {m0->fatigue,     m0->homeLevel,       m0->entertainmentLevel, m0->religionLevel,
+                              m0->tavernLevel, m0->decorationLevel, m0->complainCountdown};
+        const float man1[] = {m1->fatigue,     m1->homeLevel,       m1->entertainmentLevel, m1->religionLevel,
+                              m1->tavernLevel, m1->decorationLevel, m1->complainCountdown};
+        for (size_t i = 0; i < sizeof(man0) / sizeof(man0[0]); ++i) {
+            EXPECT_EQ(man1[i], man0[i]) << "townie field " << i << " at frame " << frame;
+        }
+        kelmora::FemaleController const* w0 = femaleOf(women[0]);
+        kelmora::FemaleController const* w1 = femaleOf(women[1]);
+        const float woman0[] = {w0->homeLevel,       w0->foodLevel,        w0->waterLevel,   w0->entertainmentLevel,
+                                w0->religionLevel,   w0->marketLevel,      w0->clothesLevel, w0->jewelryLevel,
+                                w0->decorationLevel, w0->complainCountdown};
+        const float woman1[] = {w1->homeLevel,       w1->foodLevel,        w1->waterLevel,   w1->entertainmentLevel,
+                                w1->religionLevel,   w1->marketLevel,      w1->clothesLevel, w1->jewelryLevel,
+                                w1->decorationLevel, w1->complainCountdown};
+        for (size_t i = 0; i < sizeof(woman0) / sizeof(woman0[0]); ++i) {
+            EXPECT_EQ(woman1[i], woman0[i]) << "female field " << i << " at frame " << frame;
+        }
+    };
+    // Read now and then during the wait (the sleepers catch up to the frame), and at its end.
+    for (int frame = 1; frame <= 3600; ++frame) {
+        game->update(1.0f / 60.0f);
+        if (frame % 613 == 0) {
+            same(frame);
+        }
+    }
+    same(3600);
+    EXPECT_LT(townieOf(men[0])->homeLevel, 0.8f);
+    EXPECT_GT(townieOf(men[0])->fatigue, 0.15f);
+}
+
 TEST_F(TownieControllerTest, EnergyAtOneHalfNeverFlipsTheWorkWish)
 {
     Unit* u = townie(18, 18);
