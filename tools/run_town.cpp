@@ -4,13 +4,14 @@
 //
 //   run-town (--scenario MAP.tmm|PATH | --slot N | --autosave) [--bundle DIR] [--data DIR]
 //            [--seconds N] [--dt SECONDS] [--seed N] [--commands FILE] [--reload-at T]
-//            [--save-time SECONDS]
+//            [--save-time SECONDS] [--state-hashes FILE]
 //
 // --bundle is the folder holding "maps/" (default: "Resources" beside the program); --data
 // the writable folder for the profile and savegames (default: a fresh folder removed at
 // exit). One seed sets both random generators (default 1). --reload-at saves the town into the
 // autosave place at game time T and goes on with the game loaded back from there;
-// --save-time stamps the savegames with a fixed time instead of the wall clock's.
+// --save-time stamps the savegames with a fixed time instead of the wall clock's;
+// --state-hashes writes a digest of the town's state (game::digestState) at every game minute.
 //
 // A command file holds one command per line, "#" starts a comment; the whole file is checked
 // (commands, catalogue names, numbers) before the run starts. Each runs once the game clock
@@ -38,6 +39,7 @@
 //   T trade RESOURCE N       trades with the merchant on the market's page: N units bought,
 //                            or sold when N is negative
 //   T save SLOT              saves into the slot and prints the summary saved
+//   T load SLOT              goes on with the game of the slot, opened as the game opens it
 //   T summary                prints the summary
 //
 // The summary lists the town's name, inhabitants, units, buildings per class and their
@@ -90,6 +92,7 @@
 #include "game/savegames/datachunk.h"
 #include "game/savegames/savegame.h"
 #include "game/savegames/scenario.h"
+#include "game/savegames/state_digest.h"
 #include "game/ticket.h"
 #include "game/trade.h"
 #include "game/tickethandler.h"
@@ -117,6 +120,8 @@ struct Options {
     double reloadAt = -1.0;
     // The time savegames are stamped with (seconds since 1970); below 0 for the wall clock.
     double saveTime = -1.0;
+    // The file of the town's state digests, one each game minute; empty for none.
+    std::string stateHashes;
     bool help = false;
 };
 
@@ -133,7 +138,7 @@ struct Command {
 char const kUsage[] =
     "usage: run-town (--scenario MAP.tmm|PATH | --slot N | --autosave) [--bundle DIR] [--data DIR]\n"
     "                [--seconds N] [--dt SECONDS] [--seed N] [--commands FILE] [--reload-at T]\n"
-    "                [--save-time SECONDS]\n"
+    "                [--save-time SECONDS] [--state-hashes FILE]\n"
     "       run-town --help\n";
 
 int usage()
@@ -192,6 +197,8 @@ bool parseOptions(int argc, char** argv, Options* o)
             o->data = argv[++i];
         } else if (arg == "--commands") {
             o->commands = argv[++i];
+        } else if (arg == "--state-hashes") {
+            o->stateHashes = argv[++i];
         } else if (arg == "--save-time") {
             if (!parseNumber(argv[++i], &o->saveTime) || o->saveTime < 0.0 || o->saveTime > 4294967295.0) {
                 std::fprintf(stderr, "run-town: --save-time needs seconds since 1970\n");
@@ -275,7 +282,7 @@ std::string badValues(std::vector<std::string> const& w)
         double rate = 0.0;
         return parseNumber(w[1], &rate) ? std::string() : "\"" + w[1] + "\" is no tax rate";
     }
-    if (c == "save") {
+    if (c == "save" || c == "load") {
         const int slots = game::SaveGame::getSlotCount(game::SaveGameType_Slot);
         int slot = 0;
         if (!parseInt(w[1], &slot) || slot < 0 || slot >= slots) {
@@ -322,9 +329,9 @@ bool readCommands(std::string const& path, std::vector<Command>* out)
         size_t words;  // after the time
     };
     const Shape shapes[] = {
-        {"place", 4},   {"street", 6},     {"tax", 2},    {"collect", 1},   {"reward", 2},   {"save", 2},
-        {"summary", 1}, {"repair", 1},     {"repair", 3}, {"repairall", 1}, {"demolish", 3}, {"instant", 3},
-        {"collect", 3}, {"collectall", 1}, {"worker", 3}, {"worker", 4},    {"trade", 3},
+        {"place", 4},   {"street", 6},  {"tax", 2},        {"collect", 1}, {"reward", 2},    {"save", 2},
+        {"load", 2},    {"summary", 1}, {"repair", 1},     {"repair", 3},  {"repairall", 1}, {"demolish", 3},
+        {"instant", 3}, {"collect", 3}, {"collectall", 1}, {"worker", 3},  {"worker", 4},    {"trade", 3},
     };
     std::string line;
     int number = 0;
@@ -846,6 +853,25 @@ std::unique_ptr<game::GameInstance> reload(std::unique_ptr<game::GameInstance> g
     return save ? game::openGame(*save) : nullptr;
 }
 
+// Goes on with the game of a slot as the game's loading scene opens it (with the two opening
+// steps); the game held is closed first (one game runs at a time). "no such game" keeps the
+// game held when the slot holds none; "cannot be loaded" leaves none.
+std::string loadSlot(std::string const& slotText, std::unique_ptr<game::GameInstance>* game)
+{
+    Options slot;
+    std::unique_ptr<game::SaveGame> save = parseInt(slotText, &slot.slot) ? openSource(slot) : nullptr;
+    if (!save) {
+        return "refused: no such game";
+    }
+    game->reset();
+    *game = game::openGame(*save);
+    if (!*game) {
+        return "failed: the game cannot be loaded";
+    }
+    game::runOpeningSteps(**game);
+    return "done";
+}
+
 // The folder, made when none was given and removed at exit.
 class DataFolder {
 public:
@@ -943,6 +969,14 @@ int run(Options const& o)
         printSummary(0.0, "started", summaryOf(*game, counts));
     }
 
+    std::FILE* hashes = nullptr;
+    if (!o.stateHashes.empty() && !(hashes = std::fopen(o.stateHashes.c_str(), "w"))) {
+        std::fprintf(stderr, "run-town: cannot write %s\n", o.stateHashes.c_str());
+        counts.detach(*game);
+        return 1;
+    }
+    double nextMinute = 0.0;
+
     const long steps = std::lround(o.seconds / o.dt);
     size_t next = 0;
     bool ok = true;
@@ -961,7 +995,23 @@ int run(Options const& o)
             counts.attach(*game);
         }
         while (next < commands.size() && commands[next].time <= clock + 1e-9 && ok) {
-            ok = runCommand(commands[next++], clock, *game, counts);
+            Command const& c = commands[next++];
+            if (c.words[0] == "load") {
+                counts.detach(*game);
+                std::printf("%.1f load %s: %s\n", clock, c.words[1].c_str(), loadSlot(c.words[1], &game).c_str());
+                if (!game) {
+                    std::fprintf(stderr, "run-town: the game of slot %s cannot be loaded\n", c.words[1].c_str());
+                    return 1;
+                }
+                counts.attach(*game);
+            } else {
+                ok = runCommand(c, clock, *game, counts);
+            }
+        }
+        // After the commands of the minute, before it moves on.
+        if (hashes && clock >= nextMinute - 1e-9) {
+            std::fprintf(hashes, "%.0f %s\n", nextMinute, game::digestState(*game).toLine().c_str());
+            nextMinute += 60.0;
         }
         if (step < steps) {
             game->update(static_cast<float>(o.dt));
@@ -973,6 +1023,10 @@ int run(Options const& o)
     if (ok && profile->hasFailedSave()) {
         std::fprintf(stderr, "run-town: the profile %s could not be written during the run\n",
                      game::UserProfile::getProfilePath().c_str());
+        ok = false;
+    }
+    if (hashes && std::fclose(hashes) != 0) {
+        std::fprintf(stderr, "run-town: cannot write %s\n", o.stateHashes.c_str());
         ok = false;
     }
     counts.detach(*game);
