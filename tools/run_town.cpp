@@ -4,13 +4,14 @@
 //
 //   run-town (--scenario MAP.tmm|PATH | --slot N | --autosave) [--bundle DIR] [--data DIR]
 //            [--seconds N] [--dt SECONDS] [--seed N] [--commands FILE] [--reload-at T]
-//            [--save-time SECONDS]
+//            [--save-time SECONDS] [--state-hashes FILE]
 //
 // --bundle is the folder holding "maps/" (default: "Resources" beside the program); --data
 // the writable folder for the profile and savegames (default: a fresh folder removed at
 // exit). One seed sets both random generators (default 1). --reload-at saves the town into the
 // autosave place at game time T and goes on with the game loaded back from there;
-// --save-time stamps the savegames with a fixed time instead of the wall clock's.
+// --save-time stamps the savegames with a fixed time instead of the wall clock's;
+// --state-hashes writes a digest of the town's state (game::digestState) at every game minute.
 //
 // A command file holds one command per line, "#" starts a comment; the whole file is checked
 // (commands, catalogue names, numbers) before the run starts. Each runs once the game clock
@@ -22,7 +23,9 @@
 //   T collect                the taxes of every building
 //   T reward QUEST           collects the reward of a succeeded quest, as on the quest screen
 //
-// and what a tap on a building offers, each at the building standing on tile (X, Y):
+// and what a tap on a building offers, each at the building standing on tile (X, Y) (every
+// command but save, load, summary and repair without a tile is a player action at the game's
+// door, game/action.h, which also takes the screens' fuller forms: docs/run-town.md):
 //
 //   T repair X Y             repairs it for its repair costs (the context menu's repair)
 //   T repair                 the same for every building worn as far as a carpenter would
@@ -38,6 +41,7 @@
 //   T trade RESOURCE N       trades with the merchant on the market's page: N units bought,
 //                            or sold when N is negative
 //   T save SLOT              saves into the slot and prints the summary saved
+//   T load SLOT              goes on with the game of the slot, opened as the game opens it
 //   T summary                prints the summary
 //
 // The summary lists the town's name, inhabitants, units, buildings per class and their
@@ -84,19 +88,21 @@
 #include "game/map/unitcontroller.h"
 #include "game/map/unitclass.h"
 #include "game/open_game.h"
+#include "game/action.h"
 #include "game/player_actions.h"
 #include "game/quests/quest_handler.h"
 #include "game/quests/quest_tracker.h"
 #include "game/savegames/datachunk.h"
 #include "game/savegames/savegame.h"
 #include "game/savegames/scenario.h"
+#include "game/savegames/state_digest.h"
 #include "game/ticket.h"
 #include "game/trade.h"
 #include "game/tickethandler.h"
 #include "game/userprofile.h"
 #include "kelmora/kelmora.h"
 #include "kelmora/setup.h"
-#include "kelmora/street_action.h"
+#include "kelmora/action_kinds.h"
 #include "kelmora/units/carpenter.h"
 #include "zklang/language_parser.h"
 #include "zkutil/rand.h"
@@ -117,6 +123,8 @@ struct Options {
     double reloadAt = -1.0;
     // The time savegames are stamped with (seconds since 1970); below 0 for the wall clock.
     double saveTime = -1.0;
+    // The file of the town's state digests, one each game minute; empty for none.
+    std::string stateHashes;
     bool help = false;
 };
 
@@ -133,7 +141,7 @@ struct Command {
 char const kUsage[] =
     "usage: run-town (--scenario MAP.tmm|PATH | --slot N | --autosave) [--bundle DIR] [--data DIR]\n"
     "                [--seconds N] [--dt SECONDS] [--seed N] [--commands FILE] [--reload-at T]\n"
-    "                [--save-time SECONDS]\n"
+    "                [--save-time SECONDS] [--state-hashes FILE]\n"
     "       run-town --help\n";
 
 int usage()
@@ -192,6 +200,8 @@ bool parseOptions(int argc, char** argv, Options* o)
             o->data = argv[++i];
         } else if (arg == "--commands") {
             o->commands = argv[++i];
+        } else if (arg == "--state-hashes") {
+            o->stateHashes = argv[++i];
         } else if (arg == "--save-time") {
             if (!parseNumber(argv[++i], &o->saveTime) || o->saveTime < 0.0 || o->saveTime > 4294967295.0) {
                 std::fprintf(stderr, "run-town: --save-time needs seconds since 1970\n");
@@ -235,72 +245,38 @@ bool parseOptions(int argc, char** argv, Options* o)
     return true;
 }
 
-game::map::StreetType const* findStreetType(std::string const& name)
+// The commands of the run itself; every other command is a player action at the game's door
+// (game/action.h), checked by it.
+// What is wrong with a command: its shape ("the line's message") or its values ("COMMAND:
+// message"); empty when nothing is.
+std::string badCommand(std::vector<std::string> const& w)
 {
-    if (name.size() == 1) {
-        if (game::map::StreetType const* t = game::map::StreetType::find(name[0])) {
-            return t;
-        }
-    }
-    return game::map::StreetType::findByName(name);
-}
-
-// What is wrong with the values of a command of the right shape (a building class, street
-// type or resource the catalogue lacks, a number that is none); empty when nothing is.
-std::string badValues(std::vector<std::string> const& w)
-{
-    auto wholeNumbers = [&w](size_t from) -> std::string {
-        for (size_t i = from; i < w.size(); ++i) {
-            int v = 0;
-            if (!parseInt(w[i], &v)) {
-                return "\"" + w[i] + "\" is no whole number";
-            }
-        }
-        return std::string();
-    };
-    std::string const& c = w[0];
-    if (c == "place") {
-        if (!game::map::BuildingClass::findInstance(w[1])) {
-            return "no building class \"" + w[1] + "\"";
-        }
-        return wholeNumbers(2);
-    }
-    if (c == "street") {
-        if (!findStreetType(w[1])) {
-            return "no street type \"" + w[1] + "\"";
-        }
-        return wholeNumbers(2);
-    }
-    if (c == "tax") {
-        double rate = 0.0;
-        return parseNumber(w[1], &rate) ? std::string() : "\"" + w[1] + "\" is no tax rate";
-    }
-    if (c == "save") {
+    if (w[0] == "save" || w[0] == "load") {
         const int slots = game::SaveGame::getSlotCount(game::SaveGameType_Slot);
         int slot = 0;
+        if (w.size() != 2) {
+            return "\"" + w[0] + "\" takes 1 values";
+        }
         if (!parseInt(w[1], &slot) || slot < 0 || slot >= slots) {
-            return "\"" + w[1] + "\" is no slot (0 to " + std::to_string(slots - 1) + ")";
+            return w[0] + ": \"" + w[1] + "\" is no slot (0 to " + std::to_string(slots - 1) + ")";
         }
         return std::string();
     }
-    if (c == "trade") {
-        int units = 0;
-        if (!game::eco::Resource::findByName(w[1])) {
-            return "no resource \"" + w[1] + "\"";
-        }
-        if (!parseInt(w[2], &units) || units == 0) {
-            return "\"" + w[2] + "\" is no number of units (bought above 0, sold below)";
-        }
-        return std::string();
+    if (w[0] == "summary") {
+        return w.size() == 1 ? std::string() : "\"summary\" takes 0 values";
     }
-    if (c == "worker" && w.size() == 4) {
-        int slot = 0;
-        if (parseInt(w[3], &slot) && slot < 1) {
-            return "\"" + w[3] + "\" is no worker slot (1 up)";
-        }
+    const game::Action action = game::Action::fromWords(w);
+    game::ActionKind const* kind = game::findActionKind(action.kind);
+    if (!kind) {
+        return "unknown command \"" + w[0] + "\"";
     }
-    // The rest take tile coordinates (and a slot), if anything.
-    return c == "reward" ? std::string() : wholeNumbers(1);
+    const bool runsRepair = w[0] == "repair" && w.size() == 1;
+    const std::string bad = runsRepair ? std::string() : game::checkAction(action);
+    if (bad.empty()) {
+        return bad;
+    }
+    const bool fits = std::find(kind->arities.begin(), kind->arities.end(), action.args.size()) != kind->arities.end();
+    return fits ? w[0] + ": " + bad : bad;
 }
 
 // Every command checked for its words and values before the run starts; the list is sorted
@@ -317,15 +293,6 @@ bool readCommands(std::string const& path, std::vector<Command>* out)
         std::fprintf(stderr, "run-town: cannot read %s\n", path.c_str());
         return false;
     }
-    struct Shape {
-        char const* name;
-        size_t words;  // after the time
-    };
-    const Shape shapes[] = {
-        {"place", 4},   {"street", 6},     {"tax", 2},    {"collect", 1},   {"reward", 2},   {"save", 2},
-        {"summary", 1}, {"repair", 1},     {"repair", 3}, {"repairall", 1}, {"demolish", 3}, {"instant", 3},
-        {"collect", 3}, {"collectall", 1}, {"worker", 3}, {"worker", 4},    {"trade", 3},
-    };
     std::string line;
     int number = 0;
     while (std::getline(in, line)) {
@@ -348,29 +315,9 @@ bool readCommands(std::string const& path, std::vector<Command>* out)
         for (std::string w; words >> w;) {
             c.words.push_back(w);
         }
-        bool known = false;
-        bool fits = false;
-        std::string counts;
-        for (Shape const& s : shapes) {
-            if (!c.words.empty() && c.words[0] == s.name) {
-                known = true;
-                fits = fits || c.words.size() == s.words;
-                counts += (counts.empty() ? "" : " or ") + std::to_string(s.words - 1);
-            }
-        }
-        if (!known) {
-            std::fprintf(stderr, "%s:%d: unknown command \"%s\"\n", path.c_str(), number,
-                         c.words.empty() ? "" : c.words[0].c_str());
-            return false;
-        }
-        if (!fits) {
-            std::fprintf(stderr, "%s:%d: \"%s\" takes %s values\n", path.c_str(), number, c.words[0].c_str(),
-                         counts.c_str());
-            return false;
-        }
-        const std::string bad = badValues(c.words);
+        const std::string bad = c.words.empty() ? "unknown command \"\"" : badCommand(c.words);
         if (!bad.empty()) {
-            std::fprintf(stderr, "%s:%d: %s: %s\n", path.c_str(), number, c.words[0].c_str(), bad.c_str());
+            std::fprintf(stderr, "%s:%d: %s\n", path.c_str(), number, bad.c_str());
             return false;
         }
         out->push_back(c);
@@ -548,19 +495,6 @@ std::string amountText(float amount)
     return text;
 }
 
-std::string outcomeOf(game::ActionResult const& result, std::string const& done = "done")
-{
-    return result.ok() ? done : "refused: " + result.reason;
-}
-
-game::ActionResult refusal(std::string const& reason)
-{
-    game::ActionResult r;
-    r.code = game::ActionResult::NotAllowed;
-    r.reason = reason;
-    return r;
-}
-
 // A finished building of the class stands on the game's map.
 bool standsOnMap(game::GameInstance& game, std::string const& classKey)
 {
@@ -576,28 +510,16 @@ bool standsOnMap(game::GameInstance& game, std::string const& classKey)
     return false;
 }
 
-// The actions a tap on a building offers: its context menu, a residence's taxes. Answers
-// false for other commands; otherwise sets the outcome.
-bool runBuildingCommand(std::vector<std::string> const& w, game::GameInstance& game, std::string* outcome)
+// A player action through the game's door, with the outcome of its kind in words.
+std::string runAction(std::vector<std::string> const& w, game::GameInstance& game)
 {
-    static const char* const kTapped[] = {"repair",  "repairall",  "demolish", "instant",
-                                          "collect", "collectall", "worker",   "trade"};
-    if (std::find_if(std::begin(kTapped), std::end(kTapped), [&](char const* n) { return w[0] == n; }) ==
-        std::end(kTapped)) {
-        return false;
-    }
+    const game::Action action = game::Action::fromWords(w);
     // The two buttons of the whole town sit in the menus of a carpenter and a tax office.
-    if (w[0] == "repairall") {
-        const game::ActionResult r =
-            standsOnMap(game, "building_carpenter") ? game::repairAllBuildings(game) : refusal("no carpenter stands");
-        *outcome = outcomeOf(r, "done for " + amountText(r.amount) + " prestige");
-        return true;
+    if (w[0] == "repairall" && !standsOnMap(game, "building_carpenter")) {
+        return "refused: no carpenter stands";
     }
-    if (w[0] == "collectall") {
-        const game::ActionResult r = standsOnMap(game, "building_collector") ? game::collectAllTaxesForPrestige(game)
-                                                                             : refusal("no tax office stands");
-        *outcome = outcomeOf(r, "collected " + amountText(r.amount));
-        return true;
+    if (w[0] == "collectall" && !standsOnMap(game, "building_collector")) {
+        return "refused: no tax office stands";
     }
     if (w[0] == "repair" && w.size() == 1) {
         // Every building worn as far as a carpenter would come for it, as the player repairs
@@ -606,96 +528,42 @@ bool runBuildingCommand(std::vector<std::string> const& w, game::GameInstance& g
         std::map<std::string, int> refused;
         for (game::map::Building* b : game::decayingBuildings(game)) {
             if (b->getDurability() <= kelmora::VisitCarpenterTask::kRepairBelow) {
-                const game::ActionResult r = game::repairBuilding(game, b);
+                const game::ActionResult r = game::executeAction(game, game::buildingAction("repair", b));
                 r.ok() ? ++repaired : ++refused[r.reason];
             }
         }
-        *outcome = "repaired " + std::to_string(repaired);
+        std::string outcome = "repaired " + std::to_string(repaired);
         for (auto const& reason : refused) {
-            *outcome += ", refused " + std::to_string(reason.second) + ": " + reason.first;
+            outcome += ", refused " + std::to_string(reason.second) + ": " + reason.first;
         }
-        return true;
+        return outcome;
     }
-    if (w[0] == "collect" && w.size() == 1) {
-        return false;
+    // A worker slot taken before the tap: its worker moves on (or is dismissed).
+    bool slotTaken = false;
+    if (w[0] == "worker" && w.size() == 4) {
+        std::string ignored;
+        int slot = 0;
+        game::map::Building* b = game::actionBuilding(game, action.args, 0, &ignored);
+        slotTaken = b && parseInt(w[3], &slot) && slot >= 1 && slot <= static_cast<int>(b->getWorkers().size());
+    }
+    const game::ActionResult r = game::executeAction(game, action);
+    if (!r.ok()) {
+        return "refused: " + r.reason;
+    }
+    if (w[0] == "collect" || w[0] == "collectall") {
+        return "collected " + amountText(r.amount);
+    }
+    if (w[0] == "instant" || w[0] == "repairall") {
+        return "done for " + amountText(r.amount) + " prestige";
     }
     if (w[0] == "trade") {
-        // The market's trade page: one press per unit, then the trade at once.
-        game::eco::Resource const* resource = game::eco::Resource::findByName(w[1]);
-        int units = 0;
-        if (!resource || !parseInt(w[2], &units) || units == 0) {
-            *outcome = "refused: no resource and number of units";
-            return true;
-        }
-        static const char* const kAnswers[] = {"accepted",
-                                               "not enough coins",
-                                               "no room in the storage",
-                                               "the merchant takes no more",
-                                               "the merchant sells no more",
-                                               "nothing to sell"};
-        game::PendingTrade trade(game);
-        for (int i = 0; i < std::abs(units); ++i) {
-            const game::PendingTrade::Answer answer = units > 0 ? trade.plus(resource) : trade.minus(resource);
-            if (answer != game::PendingTrade::Accepted) {
-                *outcome = std::string("refused: ") + kAnswers[answer];
-                return true;
-            }
-        }
-        const int coins = trade.getCoinChange();
-        *outcome =
-            outcomeOf(game::commitTrade(game, trade.getChanges()), "done for " + std::to_string(coins) + " coins");
-        return true;
+        return "done for " + std::to_string(static_cast<int>(r.amount)) + " coins";
     }
-    int x = 0;
-    int y = 0;
-    game::map::TileMap* map = game.getTileMap();
-    if (!parseInt(w[1], &x) || !parseInt(w[2], &y)) {
-        *outcome = "refused: no tile coordinates";
-        return true;
+    if (w[0] == "worker") {
+        const int job = static_cast<int>(r.amount);
+        return job == 0 ? "dismissed" : std::string(slotTaken ? "job " : "hired for job ") + std::to_string(job);
     }
-    game::map::Building* building = map && map->isWithinMap(x, y) ? map->getTile(x, y)->building : nullptr;
-    if (!building) {
-        *outcome = "refused: no building stands there";
-        return true;
-    }
-    if (w[0] == "repair") {
-        *outcome = outcomeOf(game::repairBuilding(game, building));
-    } else if (w[0] == "demolish") {
-        *outcome = outcomeOf(game::demolishBuilding(game, building));
-    } else if (w[0] == "instant") {
-        const game::ActionResult r = game::instantBuild(game, building);
-        *outcome = outcomeOf(r, "done for " + amountText(r.amount) + " prestige");
-    } else if (w[0] == "collect") {
-        const game::ActionResult r = game::collectTaxes(game, building);
-        *outcome = outcomeOf(r, "collected " + amountText(r.amount));
-    } else {
-        // A worker slot as the context menu shows it: slot i holds the building's worker i.
-        std::vector<game::map::Unit*> const& workers = building->getWorkers();
-        const int slots = building->getClass()->getMaxWorkers();
-        int slot = static_cast<int>(workers.size()) + 1;
-        if (w.size() == 4 && (!parseInt(w[3], &slot) || slot < 1)) {
-            *outcome = "refused: no slot number";
-            return true;
-        }
-        if (slot > slots) {
-            *outcome =
-                w.size() == 4 ? "refused: no worker slot " + std::to_string(slot) : "refused: no free worker slot";
-            return true;
-        }
-        game::map::Unit* worker = slot <= static_cast<int>(workers.size()) ? workers[slot - 1] : nullptr;
-        const game::WorkerSlotResult r = game::changeWorkerSlot(game, building, worker);
-        if (!r.unit) {
-            *outcome = "refused: no free worker";
-        } else if (!r.occupied) {
-            *outcome = worker ? "dismissed" : "refused: the worker cannot start";
-        } else {
-            // Jobs by their place in the class's list, from 1.
-            std::vector<game::map::UnitClass*> const& jobs = building->getClass()->getWorkerUnitClasses();
-            const auto job = std::find(jobs.begin(), jobs.end(), r.unit->getFutureUnitClass());
-            *outcome = std::string(worker ? "job " : "hired for job ") + std::to_string(job - jobs.begin() + 1);
-        }
-    }
-    return true;
+    return "done";
 }
 
 // Carries out one command; false when a save fails.
@@ -703,53 +571,8 @@ bool runCommand(Command const& c, double clock, game::GameInstance& game, RunCou
 {
     std::vector<std::string> const& w = c.words;
     std::string outcome;
-    if (runBuildingCommand(w, game, &outcome)) {
-        // Reported below.
-    } else if (w[0] == "place" || w[0] == "street") {
-        // The file's check let through only catalogue names and whole numbers.
-        std::vector<int> at;
-        for (size_t i = 2; i < w.size(); ++i) {
-            int v = 0;
-            parseInt(w[i], &v);
-            at.push_back(v);
-        }
-        game::ActionResult result;
-        game::map::BuildingClass const* buildingClass =
-            w[0] == "place" ? game::map::BuildingClass::findInstance(w[1]) : nullptr;
-        game::map::StreetType const* type = w[0] == "street" ? findStreetType(w[1]) : nullptr;
-        if (!buildingClass && !type) {
-            result = refusal("no such building class or street type");
-        } else if (buildingClass) {
-            result = game::placeBuilding(
-                game, game::PlacementOrder::forClass(*buildingClass, at[0], at[1], game::map::northeast));
-        } else {
-            // Bounded at the map: far-off tiles make no path (and no list of their tiles).
-            game::map::TileMap const* map = game.getTileMap();
-            const game::map::Path path =
-                map ? game::map::Path(game::map::Coordinate(at[0], at[1]), game::map::Coordinate(at[2], at[3]), *map)
-                    : game::map::Path();
-            if (map && path.isEmpty()) {
-                result.code = game::ActionResult::CannotPlace;
-                result.reason = "the street leaves the map";
-            } else {
-                result = kelmora::buildStreet(game, path, *type);
-            }
-        }
-        outcome = result.ok() ? "done" : "refused: " + result.reason;
-    } else if (w[0] == "tax") {
-        double rate = 0.0;
-        // As the economy book's slider: the player's action, clamped to its range.
-        const game::ActionResult result =
-            parseNumber(w[1], &rate) ? game::setTaxRate(game, static_cast<float>(rate)) : refusal("no tax rate");
-        outcome = result.ok() ? "done" : "refused: " + result.reason;
-    } else if (w[0] == "collect") {
-        const game::ActionResult result = game::collectAllTaxes(game);
-        char amount[32];
-        std::snprintf(amount, sizeof amount, "%.2f", result.amount);
-        outcome = result.ok() ? std::string("collected ") + amount : "refused: " + result.reason;
-    } else if (w[0] == "reward") {
-        const game::ActionResult result = game::collectQuestReward(game, w[1]);
-        outcome = result.ok() ? "done" : "refused: " + result.reason;
+    if (w[0] != "save" && w[0] != "summary") {
+        outcome = runAction(w, game);
     } else if (w[0] == "save") {
         int slot = 0;
         if (!parseInt(w[1], &slot) || !game::saveGameTo(game, game::SaveGameType_Slot, slot, std::string())) {
@@ -846,6 +669,25 @@ std::unique_ptr<game::GameInstance> reload(std::unique_ptr<game::GameInstance> g
     return save ? game::openGame(*save) : nullptr;
 }
 
+// Goes on with the game of a slot as the game's loading scene opens it (with the two opening
+// steps); the game held is closed first (one game runs at a time). "no such game" keeps the
+// game held when the slot holds none; "cannot be loaded" leaves none.
+std::string loadSlot(std::string const& slotText, std::unique_ptr<game::GameInstance>* game)
+{
+    Options slot;
+    std::unique_ptr<game::SaveGame> save = parseInt(slotText, &slot.slot) ? openSource(slot) : nullptr;
+    if (!save) {
+        return "refused: no such game";
+    }
+    game->reset();
+    *game = game::openGame(*save);
+    if (!*game) {
+        return "failed: the game cannot be loaded";
+    }
+    game::runOpeningSteps(**game);
+    return "done";
+}
+
 // The folder, made when none was given and removed at exit.
 class DataFolder {
 public:
@@ -896,6 +738,8 @@ int run(Options const& o)
     // The maps name their towns by text key: the saves made here carry the names the game
     // shows (a bundle without language files keeps the keys).
     zkutil::LanguageParserOSXStrings().loadLanguage("l10n");
+    // The content's player actions are checked with the file.
+    kelmora::registerActionKinds();
     std::vector<Command> commands;
     if (!o.commands.empty() && !readCommands(o.commands, &commands)) {
         return 2;
@@ -943,6 +787,14 @@ int run(Options const& o)
         printSummary(0.0, "started", summaryOf(*game, counts));
     }
 
+    std::FILE* hashes = nullptr;
+    if (!o.stateHashes.empty() && !(hashes = std::fopen(o.stateHashes.c_str(), "w"))) {
+        std::fprintf(stderr, "run-town: cannot write %s\n", o.stateHashes.c_str());
+        counts.detach(*game);
+        return 1;
+    }
+    double nextMinute = 0.0;
+
     const long steps = std::lround(o.seconds / o.dt);
     size_t next = 0;
     bool ok = true;
@@ -961,7 +813,23 @@ int run(Options const& o)
             counts.attach(*game);
         }
         while (next < commands.size() && commands[next].time <= clock + 1e-9 && ok) {
-            ok = runCommand(commands[next++], clock, *game, counts);
+            Command const& c = commands[next++];
+            if (c.words[0] == "load") {
+                counts.detach(*game);
+                std::printf("%.1f load %s: %s\n", clock, c.words[1].c_str(), loadSlot(c.words[1], &game).c_str());
+                if (!game) {
+                    std::fprintf(stderr, "run-town: the game of slot %s cannot be loaded\n", c.words[1].c_str());
+                    return 1;
+                }
+                counts.attach(*game);
+            } else {
+                ok = runCommand(c, clock, *game, counts);
+            }
+        }
+        // After the commands of the minute, before it moves on.
+        if (hashes && clock >= nextMinute - 1e-9) {
+            std::fprintf(hashes, "%.0f %s\n", nextMinute, game::digestState(*game).toLine().c_str());
+            nextMinute += 60.0;
         }
         if (step < steps) {
             game->update(static_cast<float>(o.dt));
@@ -973,6 +841,10 @@ int run(Options const& o)
     if (ok && profile->hasFailedSave()) {
         std::fprintf(stderr, "run-town: the profile %s could not be written during the run\n",
                      game::UserProfile::getProfilePath().c_str());
+        ok = false;
+    }
+    if (hashes && std::fclose(hashes) != 0) {
+        std::fprintf(stderr, "run-town: cannot write %s\n", o.stateHashes.c_str());
         ok = false;
     }
     counts.detach(*game);

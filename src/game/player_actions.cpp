@@ -275,6 +275,12 @@ ActionResult collectQuestReward(GameInstance& game, std::string const& questId)
     if (tracker->getState() != QuestState_Succeeded) {
         return refused(ActionResult::NotAllowed, "the quest " + questId + " has not succeeded");
     }
+    // Outside the tutorial every reward counts as a solved quest of the player's.
+    if (!game.isTutorial()) {
+        UserProfile* profile = UserProfile::getInstance();
+        profile->incQuestsSolved();
+        profile->save();
+    }
     game.getQuestHandler().finishQuest(tracker);
     return ActionResult();
 }

@@ -30,6 +30,7 @@ struct ActionResult {
     Code code = Done;
     std::string reason;                 // empty when done
     map::Building* building = nullptr;  // the building placed (owned by the tile map)
+    map::Unit* unit = nullptr;          // a worker slot's unit afterwards
     float amount = 0.0f;                // what was collected (or paid, in prestige)
     // Collecting all taxes: each residence that paid with its amount of coins.
     std::vector<std::pair<map::Building*, float>> collected;
@@ -82,8 +83,9 @@ ActionResult collectTaxes(GameInstance& game, map::Building* building);
 ActionResult collectAllTaxes(GameInstance& game);
 
 // Collects the reward of a running quest that succeeded and waits for the player: the quest
-// handler pays its tribute, applies its rewards and finishes it. Refused (NotAllowed) when no
-// quest of that id runs or it has not succeeded.
+// handler pays its tribute, applies its rewards and finishes it; outside the tutorial the
+// profile counts a solved quest (and is saved). Refused (NotAllowed) when no quest of that id
+// runs or it has not succeeded.
 ActionResult collectQuestReward(GameInstance& game, std::string const& questId);
 
 // ---- Paid actions of the building context menu ----

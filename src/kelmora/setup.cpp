@@ -16,6 +16,7 @@
 #include "game/map/tilemap_hooks.h"
 #include "game/map/unit.h"
 #include "kelmora/achievements.h"
+#include "kelmora/action_kinds.h"
 #include "kelmora/analytics.h"
 #include "kelmora/catalogue.h"
 #include "kelmora/kelmora.h"
@@ -155,6 +156,7 @@ bool canBuildStorage(game::GameInstance const* running)
 void installContentHooks()
 {
     Kelmora::instance();
+    registerActionKinds();
     game::contentHooks().initializeContent = &initializeContent;
     game::contentHooks().prepareMap = &prepareGameMap;
     game::contentHooks().onGameStarted = &analytics::onGameStarted;

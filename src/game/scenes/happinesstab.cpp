@@ -1,4 +1,5 @@
 #include "game/scenes/happinesstab.h"
+#include "game/action.h"
 
 #include <algorithm>
 
@@ -261,7 +262,7 @@ void HappinessTab::onTaxChanged(int)
     }
     const float v = taxSlider->getValue();
     if (game) {
-        setTaxRate(*game, v / 50);
+        executeAction(*game, Action("tax", {actionNumber(v / 50)}));
         showMood(game->getEconomy().getHappiness(), game->getEconomy().getComplainProbability());
     }
     chestFrameName = chestFrame(v);

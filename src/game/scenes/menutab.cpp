@@ -1,4 +1,5 @@
 #include "game/scenes/menutab.h"
+#include "game/action.h"
 
 #include <algorithm>
 
@@ -137,7 +138,7 @@ void MenuTab::commitTownName()
     if (!nameField || !map.game) {
         return;
     }
-    renameTownAsTyped(*map.game, nameField->getString());
+    executeAction(*map.game, renameAction(nameField->getString(), true));
 }
 
 void MenuTab::onTabHidden()

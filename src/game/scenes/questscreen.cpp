@@ -1,4 +1,5 @@
 #include "game/scenes/questscreen.h"
+#include "game/action.h"
 
 #include <algorithm>
 #include <sstream>
@@ -657,12 +658,7 @@ void QuestScreen::collectReward(QuestTracker* tracker)
         rewardButtons.erase(button);
     }
 
-    UserProfile* profile = UserProfile::getInstance();
-    if (!link.game->isTutorial()) {
-        profile->incQuestsSolved();
-        profile->save();
-    }
-    link.game->getQuestHandler().finishQuest(tracker);
+    executeAction(*link.game, Action("reward", {tracker->getQuest()->id}));
 
     // Finishing may end other quests (a quest waiting for this one): their slots stay as they
     // were, without a button.

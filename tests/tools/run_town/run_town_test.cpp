@@ -159,6 +159,45 @@ TEST_F(RunTownTest, CommandsActAndASaveLoadsAsItWasSaved)
     EXPECT_NE(std::string::npos, loaded.out.find("\n== end at 10.0 s\n"));
 }
 
+// A load goes on with the game of the slot (a slot without one is refused and the game goes
+// on); the town's state is digested every game minute, alike for alike runs.
+TEST_F(RunTownTest, ALoadGoesBackToTheSavedTownAndEveryMinuteIsDigested)
+{
+    bundle.write("commands.txt",
+                 "1 place building_bakery 16 24\n"
+                 "30 save 2\n"
+                 "40 place building_bakery 26 24\n"
+                 "50 summary\n"
+                 "60 load 9\n"
+                 "60 load 2\n"
+                 "61 summary\n");
+    const std::string args = "--scenario valley.tmm --seconds 130 --seed 9 --save-time 1700000000 --commands '" +
+                             bundle.file("commands.txt") + "' --state-hashes ";
+    const runtowntest::TownRun run = runTown(args + "'" + data.file("first.txt") + "'");
+    ASSERT_EQ(0, run.status) << run.err;
+    EXPECT_NE(std::string::npos, run.out.find("60.0 load 9: refused: no such game\n60.0 load 2: done\n")) << run.out;
+    EXPECT_NE(std::string::npos, runtowntest::section(run.out, "summary").find("building construction_site 2\n"));
+    const std::string afterLoad = run.out.substr(run.out.find("== summary at 61.0 s"));
+    EXPECT_NE(std::string::npos, afterLoad.find("building construction_site 1\n")) << afterLoad;
+
+    const std::vector<std::string> minutes = [&] {
+        std::vector<std::string> lines;
+        std::istringstream in(testsupport::readFile(data.file("first.txt")));
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }();
+    ASSERT_EQ(3u, minutes.size());
+    for (size_t i = 0; i < minutes.size(); ++i) {
+        EXPECT_EQ(0u, minutes[i].rfind(std::to_string(i * 60) + " ", 0)) << minutes[i];
+        EXPECT_NE(std::string::npos, minutes[i].find(" buildings=")) << minutes[i];
+    }
+    testsupport::TempDir otherData;
+    const runtowntest::TownRun again =
+        runtowntest::runTown(bundle.path(), otherData, args + "'" + otherData.file("again.txt") + "'");
+    ASSERT_EQ(0, again.status) << again.err;
+    EXPECT_EQ(testsupport::readFile(data.file("first.txt")), testsupport::readFile(otherData.file("again.txt")));
+}
+
 // What a tap on a building offers, carried out through the model's player actions: repairs
 // for coins, one building or every worn one, finishing a site for prestige, taxes, worker
 // slots, demolishing and trading; each line reports its outcome, a refusal its reason.
@@ -253,6 +292,7 @@ TEST_F(RunTownTest, BadInputIsRefusedWithAReason)
     bundle.write("bad.txt", "5 place building_farm 1\n");
     bundle.write("worker.txt", "5 worker 1 2 3 4\n");
     bundle.write("repair.txt", "5 repair 1\n");
+    bundle.write("load.txt", "5 load first\n");
     struct Case {
         std::string args;
         int status;
@@ -261,6 +301,8 @@ TEST_F(RunTownTest, BadInputIsRefusedWithAReason)
         {"--scenario valley.tmm --commands '" + bundle.file("bad.txt") + "'", 2},
         {"--scenario valley.tmm --commands '" + bundle.file("worker.txt") + "'", 2},
         {"--scenario valley.tmm --commands '" + bundle.file("repair.txt") + "'", 2},
+        {"--scenario valley.tmm --commands '" + bundle.file("load.txt") + "'", 2},
+        {"--scenario valley.tmm --state-hashes '" + bundle.path() + "'", 1},
         {"--scenario missing.tmm", 1},
         {"--slot 7", 1},
         {"--scenario valley.tmm --dt 0", 2},

@@ -1,4 +1,5 @@
 #include "game/scenes/contextmenu/contextmenu.h"
+#include "game/action.h"
 
 #include <algorithm>
 #include <cmath>
@@ -191,7 +192,7 @@ bool ContextMenu::handleTap(map::Building* building, CCPoint const& tap, Context
         return false;
     }
     if (classIs<kelmora::ResidenceBase>(building) && hasTaxesReady(building)) {
-        ActionResult taken = collectTaxes(*place.game, building);
+        ActionResult taken = executeAction(*place.game, buildingAction("collect", building));
         if (taken.ok() && taken.amount > 0.0f) {
             if (hooksStore().showCollected) {
                 hooksStore().showCollected(building, eco::ResourceAmount(&kelmora::resources::coins, taken.amount));
@@ -1011,7 +1012,7 @@ void ContextMenu::demolishNow(int)
     unscheduleUpdate();
     setIsTouchEnabled(false);
     detach();
-    ActionResult done = demolishBuilding(*place.game, building);
+    ActionResult done = executeAction(*place.game, buildingAction("demolish", building));
     if (done.ok()) {
         audio::gameSounds.playUiSound(kDemolishSound, 1.0f);
     }
@@ -1032,7 +1033,8 @@ void ContextMenu::onRepair(CCObject*)
 
 void ContextMenu::repairNow(int)
 {
-    if (!detached && place.game && repairBuilding(*place.game, building).ok() && hooksStore().playRepairEffect) {
+    if (!detached && place.game && executeAction(*place.game, buildingAction("repair", building)).ok() &&
+        hooksStore().playRepairEffect) {
         hooksStore().playRepairEffect(building);
     }
     closeMenu();
@@ -1056,7 +1058,7 @@ void ContextMenu::buildNow(int)
         return;
     }
     // The site leaves the map when it is complete, which closes the menu.
-    if (!instantBuild(*place.game, building).ok()) {
+    if (!executeAction(*place.game, buildingAction("instant", building)).ok()) {
         closeMenu();
     }
 }
@@ -1107,7 +1109,7 @@ void ContextMenu::onWorking(CCObject*)
 void ContextMenu::collectNow(int)
 {
     if (!detached && place.game) {
-        ActionResult taken = collectAllTaxesForPrestige(*place.game);
+        ActionResult taken = executeAction(*place.game, Action("collectall"));
         for (auto const& paid : taken.collected) {
             if (hooksStore().showCollected) {
                 hooksStore().showCollected(paid.first, eco::ResourceAmount(&kelmora::resources::coins, paid.second));
@@ -1124,7 +1126,7 @@ void ContextMenu::repairAllNow(int)
 {
     if (!detached && place.game) {
         const std::vector<map::Building*> repaired = decayingBuildings(*place.game);
-        if (repairAllBuildings(*place.game).ok() && hooksStore().playRepairEffect) {
+        if (executeAction(*place.game, Action("repairall")).ok() && hooksStore().playRepairEffect) {
             for (map::Building* b : repaired) {
                 hooksStore().playRepairEffect(b);
             }
@@ -1148,7 +1150,20 @@ void ContextMenu::onContextChanged(CCObject* sender)
     if (it == slotUnits.end()) {
         return;
     }
-    WorkerSlotResult result = changeWorkerSlot(*place.game, building, it->second);
+    // The slot by its place among the building's workers; a worker dismissed from it stays
+    // bound to the slot and is hired again by name, outside the door.
+    std::vector<map::Unit*> const& workers = building->getWorkers();
+    auto const at = std::find(workers.begin(), workers.end(), it->second);
+    WorkerSlotResult result;
+    if (!it->second || at != workers.end()) {
+        Action tap("worker", buildingWords(building));
+        if (it->second) tap.args.push_back(std::to_string(at - workers.begin() + 1));
+        ActionResult const done = executeAction(*place.game, tap);
+        result.unit = done.unit;
+        result.occupied = done.ok() && done.amount > 0.0f;
+    } else {
+        result = changeWorkerSlot(*place.game, building, it->second);
+    }
     if (result.unit) {
         setSlotButton(button, result.unit, result.occupied);
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game/construction_actions.h"
+#include "game/action.h"
 #include "game/eco/globalstock.h"
 #include "game/gameinstance.h"
 #include "game/map/building.h"
@@ -12,7 +13,6 @@
 #include "game/scenes/hudbooks/buildingtab.h"
 #include "game/scenes/mapscene/hudlayer.h"
 #include "game/scenes/question.h"
-#include "kelmora/build_actions.h"
 #include "kelmora/buildings/fields.h"
 #include "kelmora/buildings/vineyard.h"
 
@@ -123,7 +123,7 @@ void BuildingTab::doUnlockBuilding(int)
     }
     map::BuildingClass const* c = infoBuilding->getClass();
     CCAssert(game->getGlobalStock().isAvailable(c->getUnlockCosts()), "global_stock->isAvailable(*unlock_costs)");
-    if (!kelmora::unlockBuilding(*game, *c).ok()) {
+    if (!executeAction(*game, Action("unlock", {c->getTypeId()})).ok()) {
         return;
     }
     retain();

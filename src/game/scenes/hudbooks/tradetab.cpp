@@ -1,4 +1,5 @@
 #include "game/scenes/hudbooks/tradetab.h"
+#include "game/action.h"
 
 #include <algorithm>
 #include <cmath>
@@ -673,7 +674,7 @@ void TradeTab::onCallMerchantPressed(CCObject*)
 
 void TradeTab::onPayMerchantCall(int)
 {
-    if (!callMerchant(*game).ok()) {
+    if (!executeAction(*game, Action("merchant")).ok()) {
         return;
     }
     retain();
@@ -693,7 +694,7 @@ void TradeTab::onCloseButton()
     if (mode != Trading || trade->isEmpty()) {
         return;
     }
-    ActionResult const result = commitTrade(*game, trade->getChanges());
+    ActionResult const result = executeAction(*game, tradeAction(trade->getChanges()));
     if (!result.ok()) {
         CCLog("TradeTab: trade not carried out: %s", result.reason.c_str());
     }

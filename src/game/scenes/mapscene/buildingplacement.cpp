@@ -1,4 +1,5 @@
 #include "game/scenes/mapscene/buildingplacement.h"
+#include "game/action.h"
 
 #include <algorithm>
 #include <vector>
@@ -232,7 +233,7 @@ bool BuildingPlacement::place(std::vector<eco::ResourceAmount> const& toPay, boo
     order.instant = instant;
     order.costs = toPay;
     order.reserved = reserved;
-    const ActionResult r = placeBuilding(*game, order);
+    const ActionResult r = executeAction(*game, placeAction(order));
     if (!r.ok()) {
         // The OK handler flickers the marker; a second flicker here would cancel it out.
         if (r.code == ActionResult::CannotPlace) updateValidity(false);

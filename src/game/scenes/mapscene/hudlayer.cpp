@@ -1,4 +1,5 @@
 #include "game/scenes/mapscene/hudlayer.h"
+#include "game/action.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -758,7 +759,7 @@ void HudLayer::onQuestionClosed(int)
 void HudLayer::onBuyFastForward(int)
 {
     endIngamePause(0.5f);
-    if (!game || !buyFastForward(*game).ok()) {
+    if (!game || !executeAction(*game, Action("fastforward")).ok()) {
         return;
     }
     shownFastForwardSeconds = static_cast<int>(game->getFastForward());

@@ -13,6 +13,7 @@
 #include "CCSprite.h"
 #include "CCTextFieldTTF.h"
 #include "game/audio/gamesounds.h"
+#include "game/action.h"
 #include "game/gameinstance.h"
 #include "game/player_actions.h"
 #include "game/scenes/mapscene/hudactions.h"
@@ -335,7 +336,7 @@ void HudLayer::onTownNamePopupClosed(int)
         townNameField->detachWithIME();
         CC_SAFE_RELEASE_NULL(townNameField);
         // The player action reports an accepted name to the analytics itself.
-        if (game) renameTown(*game, typed);
+        if (game) executeAction(*game, renameAction(typed, false));
     }
     if (mapScene) mapScene->saveCurrentGame();
 }

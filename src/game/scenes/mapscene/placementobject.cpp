@@ -1,4 +1,5 @@
 #include "game/scenes/mapscene/placementobject.h"
+#include "game/action.h"
 
 #include <algorithm>
 #include <cmath>
@@ -313,14 +314,14 @@ void PlacementObject::reserveCosts(std::vector<eco::ResourceAmount> const& list)
 {
     GameInstance* game = getGame();
     if (!game) return;
-    reservePlacementCosts(*game, list);
+    executeAction(*game, reserveAction(list));
 }
 
 void PlacementObject::refundReservedCosts()
 {
     GameInstance* game = getGame();
     if (!game) return;
-    refundPlacementCosts(*game);
+    executeAction(*game, Action("refund"));
 }
 
 // ---- buttons ----

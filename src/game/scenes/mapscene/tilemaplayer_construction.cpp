@@ -13,6 +13,7 @@
 #include "CCSpriteFrameCache.h"
 #include "CCTouch.h"
 #include "game/construction_actions.h"
+#include "game/action.h"
 #include "game/drawables/drawable.h"
 #include "game/eco/globalstock.h"
 #include "game/gameinstance.h"
@@ -29,7 +30,7 @@
 #include "game/scenes/mapscene/streetmarker.h"
 #include "game/scenes/mapscene/tilemaplayer.h"
 #include "kelmora/catalogue.h"
-#include "kelmora/street_action.h"
+#include "kelmora/action_kinds.h"
 #include "util/renderswitchnode.h"
 #include "zklang/fonts.h"
 #include "zklang/string_table.h"
@@ -411,7 +412,8 @@ bool TileMapLayer::buildStreet()
     if (!valid1 || !valid2) return false;
     map::Path path;
     if (findStreetPath(&path)) {
-        const ActionResult r = kelmora::buildStreet(*game, path, streetType ? *streetType : kelmora::streets::dirt);
+        const ActionResult r =
+            executeAction(*game, kelmora::streetAction(streetType ? *streetType : kelmora::streets::dirt, path));
         if (r.ok()) {
             if (scene) scene->setState(MapScene::State_Normal);
             audio::gameSounds.playUiSound(kRoadSound, 1.0f);
@@ -534,7 +536,12 @@ void TileMapLayer::leaveDeconstruction()
     }
     GameInstance* game = tileMap->getGame();
     if (deconstructConfirmed && game) {
-        deconstructTiles(*game, marked);
+        Action tear("deconstruct");
+        for (map::Coordinate const& c : marked) {
+            tear.args.push_back(std::to_string(c.x));
+            tear.args.push_back(std::to_string(c.y));
+        }
+        executeAction(*game, tear);
         deconstructConfirmed = false;
     } else {
         for (map::Coordinate const& c : marked) {

@@ -1,0 +1,112 @@
+// The one door of the player's actions: actions as words, checked before anything runs,
+// carried out through the player action functions, and handed to the recorder only when
+// carried out; a recorded action carried out again does the same.
+#include "game/action.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game/eco/globalstock.h"
+#include "game/eco/stock.h"
+#include "savegame_test_support.h"
+
+namespace {
+
+class ActionDoorTest : public ::testing::Test {
+protected:
+    ActionDoorTest()
+    {
+        game = savetest::makeGame("Oakham", 8, 100.0f);
+        game::setActionRecorder(
+            [this](game::GameInstance&, game::Action const& action) { recorded.push_back(action.text()); });
+    }
+    ~ActionDoorTest() override { game::setActionRecorder(nullptr); }
+
+    float coins() { return game->getGlobalStock().getGlobalStockFor(world.coins.get())->getAmount(); }
+
+    savetest::World world;
+    std::unique_ptr<game::GameInstance> game;
+    std::vector<std::string> recorded;
+};
+
+TEST_F(ActionDoorTest, IllFormedActionsAreRefusedBeforeAnythingRuns)
+{
+    struct Case {
+        game::Action action;
+        const char* reason;
+    } const cases[] = {
+        {game::Action("fly"), "unknown action \"fly\""},
+        {game::Action("tax"), "\"tax\" takes 1 values"},
+        {game::Action("tax", {"nan"}), "\"nan\" is no tax rate"},
+        {game::Action("place", {"nosuch", "1", "1"}), "no building class \"nosuch\""},
+        {game::Action("worker", {"1", "1", "0"}), "\"0\" is no worker slot (1 up)"},
+        {game::Action("repair", {"1", "x"}), "\"x\" is no whole number"},
+        {game::Action("reserve", {"coins"}), "\"coins\" is no RESOURCE:AMOUNT"},
+        {game::Action("trade", {"mud", "3"}), "no resource \"mud\""},
+    };
+    for (Case const& c : cases) {
+        EXPECT_EQ(c.reason, game::checkAction(c.action)) << c.action.text();
+        const game::ActionResult r = game::executeAction(*game, c.action);
+        EXPECT_EQ(game::ActionResult::NotAllowed, r.code) << c.action.text();
+        EXPECT_EQ(c.reason, r.reason);
+    }
+    EXPECT_TRUE(recorded.empty());
+    EXPECT_EQ(100.0f, coins());
+}
+
+// Carried out, an action is recorded as its words; refused, it is not; asked about, nothing
+// changes. Replaying what was recorded on a like game gives a like game.
+TEST_F(ActionDoorTest, WhatIsCarriedOutIsRecordedAndReplaysAlike)
+{
+    const float slider = 37.0f / 50;  // the economy book's slider
+    EXPECT_TRUE(game::queryAction(*game, game::Action("tax", {game::actionNumber(slider)})).ok());
+    EXPECT_TRUE(game::queryAction(*game, game::renameAction("Elsewhere", false)).ok());
+    EXPECT_EQ("Oakham", game->getTownName());
+    EXPECT_TRUE(recorded.empty());
+
+    EXPECT_TRUE(game::executeAction(*game, game::Action("tax", {game::actionNumber(slider)})).ok());
+    EXPECT_EQ(slider, game->getEconomy().getTaxRate());
+    EXPECT_TRUE(game::executeAction(*game, game::reserveAction({{world.coins.get(), 30.0f}})).ok());
+    EXPECT_EQ(70.0f, coins());
+    EXPECT_TRUE(game::executeAction(*game, game::Action("refund")).ok());
+    EXPECT_EQ(100.0f, coins());
+    EXPECT_TRUE(game::executeAction(*game, game::renameAction("  Upper  Oak%#  ", false)).ok());
+    EXPECT_EQ("Upper  Oak%#", game->getTownName());
+    EXPECT_FALSE(game::executeAction(*game, game::renameAction("   ", false)).ok());
+    EXPECT_FALSE(game::executeAction(*game, game::Action("reward", {"NOSUCH"})).ok());
+    EXPECT_FALSE(game::executeAction(*game, game::Action("demolish", {"3", "3"})).ok()) << "no building there";
+
+    const std::vector<std::string> want = {"tax 0.74", "reserve coins:30", "refund",
+                                           "rename %20%20Upper%20%20Oak%25%23%20%20"};
+    EXPECT_EQ(want, recorded);
+
+    const std::string first = game->getTownName();
+    const float rate = game->getEconomy().getTaxRate();
+    game.reset();
+    game = savetest::makeGame("Oakham", 8, 100.0f);
+    for (std::string const& line : want) {
+        std::vector<std::string> words;
+        std::istringstream in(line);
+        for (std::string w; in >> w;) words.push_back(w);
+        EXPECT_TRUE(game::executeAction(*game, game::Action::fromWords(words)).ok()) << line;
+    }
+    EXPECT_EQ(first, game->getTownName());
+    EXPECT_EQ(rate, game->getEconomy().getTaxRate());
+    EXPECT_EQ(100.0f, coins());
+}
+
+TEST(ActionWords, NumbersReadBackAsTheSameFloat)
+{
+    for (float v : {0.0f, 0.1f, 37.0f / 50, 1.0f / 3, 2.0f, 1234.5678f, -0.02f}) {
+        const std::string text = game::actionNumber(v);
+        double back = 0.0;
+        ASSERT_TRUE(game::parseActionNumber(text, &back)) << text;
+        EXPECT_EQ(v, static_cast<float>(back)) << text;
+    }
+}
+
+}  // namespace
