@@ -2,6 +2,8 @@
 // where one is needed, changes or lists the store and builds the reply.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "community-protocol/calls.h"
 #include "community-server/service.h"
@@ -834,6 +836,23 @@ const std::vector<Route>& routes()
 
 }  // namespace
 
+void CommunityService::Input::expect(const std::string& name) const
+{
+#ifndef NDEBUG
+    for (const community_protocol::Call* call : calls) {
+        if (community_protocol::findParam(*call, name) != nullptr) {
+            return;
+        }
+    }
+    if (!calls.empty()) {
+        std::fprintf(stderr, "community-server: \"%s\" is no parameter of %s\n", name.c_str(), calls.front()->key);
+        std::abort();
+    }
+#else
+    (void)name;
+#endif
+}
+
 const std::vector<std::string>& CommunityService::callPaths()
 {
     static const std::vector<std::string> paths = [] {
@@ -863,6 +882,7 @@ Answer CommunityService::dispatch(const testsupport::RecordedRequest& request, I
     if (auto bad = readInput(request, &input)) {
         return *bad;
     }
+    input.calls = community_protocol::callsAtPath(route->path.substr(std::strlen(community_protocol::kApiPrefix)));
     Context c{m_store, *this, input};
     if (route->needsToken) {
         const std::optional<int64_t> member =

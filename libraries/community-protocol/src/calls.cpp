@@ -55,13 +55,14 @@ constexpr Param kPostProfile[] = {
 constexpr Param kDiscussionList[] = {kPageIndex, kPageSize, kGameId, kSizeType, kReplyCountShown, kTime};
 constexpr Param kLivenessDiscussionList[] = {kPageIndex, kPageSize, kGameId,          kSizeType,
                                              kSortBy,    kSortType, kReplyCountShown, kTime};
+// The search and the replies take the lists' "sorttype" too.
 constexpr Param kSearchDiscussionList[] = {
-    kPageIndex, kPageSize, kGameId, kSizeType, {"keyword", Kind::Text, kOptional}, kReplyCountShown, kTime};
+    kPageIndex, kPageSize, kGameId, kSizeType, {"keyword", Kind::Text, kOptional}, kReplyCountShown, kTime, kSortType};
 constexpr Param kCreateDiscussion[] = {
     kToken, kGameId, kContent, {"filePath", Kind::PictureFiles, kOptional}, kPostKey};
 constexpr Param kDelDisscussion[] = {kDiscussionId, kToken};
 constexpr Param kLikeDisscussion[] = {kDiscussionId, kToken, kAction};
-constexpr Param kReplyList[] = {kPageIndex, kPageSize, kDiscussionId, kSizeType, kTime};
+constexpr Param kReplyList[] = {kPageIndex, kPageSize, kDiscussionId, kSizeType, kTime, kSortType};
 constexpr Param kCreateReply[] = {
     kToken, kDiscussionId, kContent, {"filePath", Kind::PictureFiles, kOptional}, kPostKey};
 constexpr Param kLikeReply[] = {kReplyId, kToken, kAction};
@@ -86,6 +87,7 @@ constexpr Param kGameList[] = {
     kSortType,
     {"paytype", Kind::Integer, kOptional},
     {"disply_follower_count", Kind::Integer, kOptional},
+    kTime,  // read like every list's, not sent
 };
 constexpr Param kReport[] = {
     kToken,

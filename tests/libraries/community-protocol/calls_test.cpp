@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 
 #include "community-protocol/calls.h"
@@ -107,7 +106,6 @@ TEST(CommunityCalls, NoCallPathIsSpelledOutsideTheTable)
         paths.insert(call.key);
     }
     const fs::path table = root / "libraries" / "community-protocol";
-    const std::regex quoted("\"(/[^\"]*)\"");
     std::vector<std::string> found;
     size_t files = 0;
     for (const char* folder : {"src", "libraries", "tools", "desktop", "platform", "fuzz", "bench"}) {
@@ -130,9 +128,9 @@ TEST(CommunityCalls, NoCallPathIsSpelledOutsideTheTable)
                                ? "\n"
                                : line.substr(0, line.find(" //")) + "\n";
             }
-            for (std::sregex_iterator it(content.begin(), content.end(), quoted), end; it != end; ++it) {
-                if (paths.count((*it)[1].str()) > 0) {
-                    found.push_back(fs::relative(file, root).string() + ": " + (*it)[0].str());
+            for (const std::string& path : paths) {
+                if (content.find('"' + path + '"') != std::string::npos) {
+                    found.push_back(fs::relative(file, root).string() + ": \"" + path + "\"");
                 }
             }
         }

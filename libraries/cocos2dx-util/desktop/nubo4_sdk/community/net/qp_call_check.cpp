@@ -12,7 +12,8 @@ CallSlipHandler s_handler;
 void defaultSlip(const std::string& key, const std::string& name)
 {
 #ifndef NDEBUG
-    cocos2d::CCAssertFailed(__FILE__, __LINE__, __func__, name.c_str(), ("no parameter of " + key).c_str());
+    cocos2d::CCAssertFailed(__FILE__, __LINE__, __func__, ("\"" + name + "\"").c_str(),
+                            ("is no parameter of " + key).c_str());
 #else
     (void)key, (void)name;
 #endif
