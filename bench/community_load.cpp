@@ -41,6 +41,7 @@
 #include <thread>
 #include <vector>
 
+#include "community-protocol/calls.h"
 #include "community-server/service.h"
 #include "community-server/sqlite_store.h"
 #include "scratch_folder.h"
@@ -51,6 +52,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using Pairs = std::vector<std::pair<std::string, std::string>>;
+using community_protocol::CallId;
+
+// The call's URL path, "/2/...".
+std::string url(CallId id)
+{
+    return community_protocol::urlPath(community_protocol::call(id));
+}
 
 struct Call {
     std::string method;
@@ -97,34 +105,34 @@ public:
         const std::string qna = m_discussions[rng() % m_discussions.size()];
         const std::string token = m_tokens[rng() % m_tokens.size()];
         const std::string page = std::to_string(1 + rng() % 3);
-        auto list = [](const char* path, const char* size, Pairs more = {}) {
+        auto list = [](const std::string& path, const char* size, Pairs more = {}) {
             Pairs params = {{"pageindex", "1"}, {"pagesize", size}, {"game_id", "1"}, {"time", "0"}};
             params.insert(params.end(), more.begin(), more.end());
             return Call{"GET", path, params};
         };
-        if (roll < 6) return list("/2/comment/game/list", "5", {{"sortby", "0"}, {"sorttype", "1"}});
-        if (roll < 12) return list("/2/game/image/list", "12", {{"sortby", "0"}, {"sorttype", "1"}});
-        if (roll < 18) return list("/2/user/account/list", "12", {{"sortby", "0"}, {"sorttype", "1"}});
+        if (roll < 6) return list(url(CallId::DiscussionList), "5", {{"sortby", "0"}, {"sorttype", "1"}});
+        if (roll < 12) return list(url(CallId::GamePicList), "12", {{"sortby", "0"}, {"sorttype", "1"}});
+        if (roll < 18) return list(url(CallId::GamePlayerList), "12", {{"sortby", "0"}, {"sorttype", "1"}});
         if (roll < 36) {
-            Call call = list("/2/comment/game/list", "12");
+            Call call = list(url(CallId::DiscussionList), "12");
             call.params[0].second = page;
             return call;
         }
         if (roll < 50) {
-            return Call{"GET",
-                        "/2/comment/reply/list",
-                        {{"pageindex", "1"}, {"pagesize", "5"}, {"qna_id", qna}, {"time", "0"}}};
+            return Call{
+                "GET", url(CallId::ReplyList), {{"pageindex", "1"}, {"pagesize", "5"}, {"qna_id", qna}, {"time", "0"}}};
         }
-        if (roll < 60) return list("/2/game/image/list", "5");
-        if (roll < 68) return list("/2/comment/game/search", "12", {{"keyword", "castle"}});
-        if (roll < 80) return list("/2/user/account/list", "12");
+        if (roll < 60) return list(url(CallId::GamePicList), "5");
+        if (roll < 68) return list(url(CallId::SearchDiscussionList), "12", {{"keyword", "castle"}});
+        if (roll < 80) return list(url(CallId::GamePlayerList), "12");
         if (roll < 90)
-            return Call{"POST", "/2/comment/game/like", {{"token", token}, {"qna_id", qna}, {"action", "1"}}};
+            return Call{"POST", url(CallId::LikeDisscussion), {{"token", token}, {"qna_id", qna}, {"action", "1"}}};
         if (roll < 96) {
             return Call{
-                "POST", "/2/comment/reply/create", {{"token", token}, {"qna_id", qna}, {"content", "Well built!"}}};
+                "POST", url(CallId::CreateReply), {{"token", token}, {"qna_id", qna}, {"content", "Well built!"}}};
         }
-        return Call{"POST", "/2/comment/game/create", {{"token", token}, {"game_id", "1"}, {"content", "A new town"}}};
+        return Call{
+            "POST", url(CallId::CreateDiscussion), {{"token", token}, {"game_id", "1"}, {"content", "A new town"}}};
     }
 
 private:
@@ -706,7 +714,7 @@ int main(int argc, char** argv)
 
     // Both sides begin alike.
     const Call firstPage{
-        "GET", "/2/comment/game/list", {{"pageindex", "1"}, {"pagesize", "12"}, {"game_id", "1"}, {"time", "0"}}};
+        "GET", url(CallId::DiscussionList), {{"pageindex", "1"}, {"pagesize", "12"}, {"game_id", "1"}, {"time", "0"}}};
     const std::string overHttp = withoutTime(fetch(port, firstPage));
     const std::string inProcess = withoutTime(service.handle(recorded(firstPage)).body);
     const bool same =
@@ -724,7 +732,7 @@ int main(int argc, char** argv)
     std::vector<std::string> httpTokens, yardTokens;
     for (int i = 0; i < 16; ++i) {
         const Call join{"POST",
-                        "/2/user/account/register",
+                        url(CallId::Register),
                         {{"email", "load" + std::to_string(i) + "@bench.invalid"},
                          {"password", "load-pw"},
                          {"nickname", "Load " + std::to_string(i)}}};

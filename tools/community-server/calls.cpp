@@ -2,7 +2,10 @@
 // where one is needed, changes or lists the store and builds the reply.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
+#include "community-protocol/calls.h"
 #include "community-server/service.h"
 #include "community-server/service_internal.h"
 
@@ -766,43 +769,95 @@ Answer report(Context& c)
     return Answer::ok();
 }
 
+using community_protocol::CallId;
+
+// The handler of each path; a list's variant is served by its list's handler.
+struct HandlerEntry {
+    CallId call;
+    Handler handler;
+};
+
+const HandlerEntry kHandlers[] = {
+    {CallId::Register, registerMember},
+    {CallId::Login, login},
+    {CallId::SnsLogin, snsLogin},
+    {CallId::GetPwd, retrievePassword},
+    {CallId::PostProfile, updateProfile},
+    {CallId::DiscussionList, discussionList},
+    {CallId::SearchDiscussionList, discussionSearch},
+    {CallId::CreateDiscussion, createDiscussion},
+    {CallId::DelDisscussion, deleteDiscussion},
+    {CallId::LikeDisscussion, likeDiscussion},
+    {CallId::ReplyList, replyList},
+    {CallId::CreateReply, createReply},
+    {CallId::LikeReply, likeReply},
+    {CallId::DeleteReply, deleteReply},
+    {CallId::GamePicList, pictureList},
+    {CallId::GamePicCreate, createPicture},
+    {CallId::GamePicLike, likePicture},
+    {CallId::GamePlayerList, playerList},
+    {CallId::GameList, gameList},
+    {CallId::Report, report},
+};
+
 struct Route {
-    const char* path;
+    std::string path;  // "/2/..."
     const char* method;
     bool needsToken;
     Handler handler;
 };
 
-const Route kRoutes[] = {
-    {"/2/user/account/register", "POST", false, registerMember},
-    {"/2/user/account/login", "POST", false, login},
-    {"/2/user/sns/login", "POST", false, snsLogin},
-    {"/2/user/account/Retrievepass", "POST", false, retrievePassword},
-    {"/2/user/account/update", "POST", true, updateProfile},
-    {"/2/comment/game/list", "GET", false, discussionList},
-    {"/2/comment/game/search", "GET", false, discussionSearch},
-    {"/2/comment/game/create", "POST", true, createDiscussion},
-    {"/2/comment/game/delete", "POST", true, deleteDiscussion},
-    {"/2/comment/game/like", "POST", true, likeDiscussion},
-    {"/2/comment/reply/list", "GET", false, replyList},
-    {"/2/comment/reply/create", "POST", true, createReply},
-    {"/2/comment/reply/like", "POST", true, likeReply},
-    {"/2/comment/reply/delete", "POST", true, deleteReply},
-    {"/2/game/image/list", "GET", false, pictureList},
-    {"/2/game/image/create", "POST", true, createPicture},
-    {"/2/game/image/like", "POST", true, likePicture},
-    {"/2/user/account/list", "GET", false, playerList},
-    {"/2/user/game/list", "GET", false, gameList},
-    {"/2/message/report/create", "POST", true, report},
-};
+Handler handlerOf(CallId call)
+{
+    for (const HandlerEntry& entry : kHandlers) {
+        if (entry.call == call) {
+            return entry.handler;
+        }
+    }
+    return nullptr;
+}
+
+// One route per path of the protocol's calls (a variant's path is its list's).
+const std::vector<Route>& routes()
+{
+    static const std::vector<Route> all = [] {
+        std::vector<Route> built;
+        for (const community_protocol::Call& call : community_protocol::calls()) {
+            const Handler handler = handlerOf(call.id);
+            if (*call.flag == '\0' && handler != nullptr) {
+                built.push_back({community_protocol::urlPath(call), community_protocol::methodName(call.method),
+                                 community_protocol::needsToken(call), handler});
+            }
+        }
+        return built;
+    }();
+    return all;
+}
 
 }  // namespace
+
+void CommunityService::Input::expect(const std::string& name) const
+{
+#ifndef NDEBUG
+    for (const community_protocol::Call* call : calls) {
+        if (community_protocol::findParam(*call, name) != nullptr) {
+            return;
+        }
+    }
+    if (!calls.empty()) {
+        std::fprintf(stderr, "community-server: \"%s\" is no parameter of %s\n", name.c_str(), calls.front()->key);
+        std::abort();
+    }
+#else
+    (void)name;
+#endif
+}
 
 const std::vector<std::string>& CommunityService::callPaths()
 {
     static const std::vector<std::string> paths = [] {
         std::vector<std::string> all;
-        for (const Route& route : kRoutes) {
+        for (const Route& route : routes()) {
             all.push_back(route.path);
         }
         return all;
@@ -813,7 +868,7 @@ const std::vector<std::string>& CommunityService::callPaths()
 Answer CommunityService::dispatch(const testsupport::RecordedRequest& request, Input& input)
 {
     const Route* route = nullptr;
-    for (const Route& candidate : kRoutes) {
+    for (const Route& candidate : routes()) {
         if (request.path == candidate.path) {
             route = &candidate;
         }
@@ -827,6 +882,7 @@ Answer CommunityService::dispatch(const testsupport::RecordedRequest& request, I
     if (auto bad = readInput(request, &input)) {
         return *bad;
     }
+    input.calls = community_protocol::callsAtPath(route->path.substr(std::strlen(community_protocol::kApiPrefix)));
     Context c{m_store, *this, input};
     if (route->needsToken) {
         const std::optional<int64_t> member =

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "community-protocol/calls.h"
 #include "community-server/service.h"
 
 namespace community {
@@ -40,13 +41,22 @@ struct CommunityService::Input {
     std::map<std::string, std::string> values;        // the first value of each name
     std::vector<testsupport::RecordedPart> pictures;  // file parts named "images%i" or "head"
     std::string gameHeader;
+    // The protocol's calls at the request's path: what the handlers may read.
+    std::vector<const community_protocol::Call*> calls;
 
-    bool has(const std::string& name) const { return values.count(name) > 0; }
+    bool has(const std::string& name) const
+    {
+        expect(name);
+        return values.count(name) > 0;
+    }
     std::string get(const std::string& name) const
     {
+        expect(name);
         auto it = values.find(name);
         return it == values.end() ? std::string() : it->second;
     }
+    // A name no call at the path takes is a slip of the handler: builds with assertions stop.
+    void expect(const std::string& name) const;
     const testsupport::RecordedPart* picture(const std::string& field) const
     {
         for (const testsupport::RecordedPart& part : pictures) {

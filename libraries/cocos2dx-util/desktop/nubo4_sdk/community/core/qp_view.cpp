@@ -923,7 +923,10 @@ void QPView::alertViewClickedButton(vk::AlertView* alert, int buttonIndex)
 
 void QPView::preRequest(const std::string& key)
 {
-    if (key != "/user/sns/login" && key != "/user/account/update") return;
+    using community_protocol::CallId;
+    if (key != community_protocol::call(CallId::SnsLogin).key &&
+        key != community_protocol::call(CallId::PostProfile).key)
+        return;
     if (auto* overlay = dynamic_cast<QPStackView*>(accountOverlay()); overlay && overlay->topView()) {
         showLoading(overlay->topView());
     }

@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "CCCommon.h"
+#include "community-protocol/calls.h"
 #include "nubo4/nubo4_sdk_utils.h"
 #include "platform/platform.h"
 #include "qp/qp_shared_instance.h"
@@ -11,12 +12,14 @@
 
 namespace qp {
 
-const char* const kDiscussionListCacheKey = "/comment/game/list";
-const char* const kPicListCacheKey = "/game/image/list";
-const char* const kPlayerListCacheKey = "/user/account/list";
-const char* const kLivenessDiscussionListCacheKey = "/comment/game/list|replycount";
-const char* const kLivenessPicListCacheKey = "/game/image/list|likecount";
-const char* const kLivenessPlayerListCacheKey = "/user/account/list|postcount";
+using community_protocol::CallId;
+
+const char* const kDiscussionListCacheKey = community_protocol::call(CallId::DiscussionList).key;
+const char* const kPicListCacheKey = community_protocol::call(CallId::GamePicList).key;
+const char* const kPlayerListCacheKey = community_protocol::call(CallId::GamePlayerList).key;
+const char* const kLivenessDiscussionListCacheKey = community_protocol::call(CallId::LivenessDiscussionList).key;
+const char* const kLivenessPicListCacheKey = community_protocol::call(CallId::LivenessGamePicList).key;
+const char* const kLivenessPlayerListCacheKey = community_protocol::call(CallId::LivenessGamePlayList).key;
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "qp/qp_protocol_engine.h"
 
 #include <climits>
+#include <iterator>
 
 #include "platform/platform.h"
 #include "qp/qp_http_helper.h"
@@ -45,6 +46,7 @@ const HandlerEntry kHandlers[] = {
     {"respGameList", &QPProtocolEngine::respGameList},
     {"respReport", &QPProtocolEngine::respReport},
 };
+static_assert(std::size(kHandlers) == community_protocol::kCallCount, "one reply handler per call");
 
 struct SnsEntry {
     int snsType;
@@ -67,6 +69,11 @@ const SnsEntry* snsEntry(int snsType)
         }
     }
     return nullptr;
+}
+
+const char* keyOf(QPProtocolEngine::CallId id)
+{
+    return community_protocol::call(id).key;
 }
 
 // The page requested, clamped to 32 bits.
@@ -123,7 +130,7 @@ std::string QPProtocolEngine::snsAuthCode(const std::string& snsUserId)
     return QPUtils::md5(std::string(kSnsAuthSalt) + snsUserId);
 }
 
-void QPProtocolEngine::prepare(const std::string& key, Json::Value& parameters)
+void QPProtocolEngine::prepare(CallId id, Json::Value& parameters)
 {
     if (!parameters.isObject()) {
         parameters = Json::Value(Json::objectValue);
@@ -141,25 +148,25 @@ void QPProtocolEngine::prepare(const std::string& key, Json::Value& parameters)
         }
         parameters["time"] = Json::Int64((store->*time)());
     };
-    if (key == "/user/sns/login") {
+    if (id == CallId::SnsLogin) {
         parameters["auth_code"] = snsAuthCode(QPHttpHelper::textForm(parameters["sns_user_id"]));
-    } else if (key == "/comment/game/list") {
+    } else if (id == CallId::DiscussionList) {
         addSizeType(parameters);
         paged(&QPDataCenter::setDiscussionCurrentIndexPage, &QPDataCenter::setDiscussionLastTime,
               &QPDataCenter::discussionLastTime);
-    } else if (key == "/game/image/list") {
+    } else if (id == CallId::GamePicList) {
         addSizeType(parameters);
         paged(&QPDataCenter::setImageIndexPage, &QPDataCenter::setImageLastTime, &QPDataCenter::imageLastTime);
-    } else if (key == "/user/account/list") {
+    } else if (id == CallId::GamePlayerList) {
         paged(&QPDataCenter::setPlayerIndexPage, &QPDataCenter::setPlayerLastTime, &QPDataCenter::playerLastTime);
-    } else if (key == "/comment/reply/list") {
+    } else if (id == CallId::ReplyList) {
         addSizeType(parameters);
         paged(nullptr, &QPDataCenter::setReplyLastTime, &QPDataCenter::replyLastTime);
-    } else if (key == "/comment/game/list|replycount" || key == "/comment/game/search" ||
-               key == "/game/image/list|likecount") {
+    } else if (id == CallId::LivenessDiscussionList || id == CallId::SearchDiscussionList ||
+               id == CallId::LivenessGamePicList) {
         addSizeType(parameters);
         parameters["time"] = "0";
-    } else if (key == "/user/account/list|postcount") {
+    } else if (id == CallId::LivenessGamePlayList) {
         parameters["time"] = "0";
     }
 }
@@ -244,57 +251,57 @@ void QPProtocolEngine::signIn(const char* key, const Json::Value& reply,
 
 void QPProtocolEngine::respRegsiter(const Json::Value& reply)
 {
-    signIn("/user/account/register", reply, &QPDataCenter::parseRegister);
+    signIn(keyOf(CallId::Register), reply, &QPDataCenter::parseRegister);
 }
 
 void QPProtocolEngine::respLogin(const Json::Value& reply)
 {
-    signIn("/user/account/login", reply, &QPDataCenter::parseLogin);
+    signIn(keyOf(CallId::Login), reply, &QPDataCenter::parseLogin);
 }
 
 void QPProtocolEngine::respSnsLogin(const Json::Value& reply)
 {
-    signIn("/user/sns/login", reply, &QPDataCenter::parseSnsLog);
+    signIn(keyOf(CallId::SnsLogin), reply, &QPDataCenter::parseSnsLog);
 }
 
 void QPProtocolEngine::respGetPwd(const Json::Value& reply)
 {
-    callBackOnly("/user/account/Retrievepass", reply);
+    callBackOnly(keyOf(CallId::GetPwd), reply);
 }
 
 void QPProtocolEngine::respPostProfile(const Json::Value& reply)
 {
-    storeAndCallBack("/user/account/update", reply, &QPDataCenter::parseUpdateProfile);
+    storeAndCallBack(keyOf(CallId::PostProfile), reply, &QPDataCenter::parseUpdateProfile);
 }
 
 void QPProtocolEngine::respDiscussionList(const Json::Value& reply)
 {
-    storeAndCallBack("/comment/game/list", reply, &QPDataCenter::parseDisscussionList);
+    storeAndCallBack(keyOf(CallId::DiscussionList), reply, &QPDataCenter::parseDisscussionList);
 }
 
 void QPProtocolEngine::respLivenessDiscussionList(const Json::Value& reply)
 {
-    storeAndCallBack("/comment/game/list|replycount", reply, &QPDataCenter::parseLivenessDisscussionList);
+    storeAndCallBack(keyOf(CallId::LivenessDiscussionList), reply, &QPDataCenter::parseLivenessDisscussionList);
 }
 
 void QPProtocolEngine::respSearchDiscussionList(const Json::Value& reply)
 {
-    storeAndCallBack("/comment/game/search", reply, &QPDataCenter::parseSearchDisscussionList);
+    storeAndCallBack(keyOf(CallId::SearchDiscussionList), reply, &QPDataCenter::parseSearchDisscussionList);
 }
 
 void QPProtocolEngine::respCreateDiscussion(const Json::Value& reply)
 {
-    callBackOnly("/comment/game/create", reply);
+    callBackOnly(keyOf(CallId::CreateDiscussion), reply);
 }
 
 void QPProtocolEngine::respDelDisscussion(const Json::Value& reply)
 {
-    callBackWithReply("/comment/game/delete", reply);
+    callBackWithReply(keyOf(CallId::DelDisscussion), reply);
 }
 
 void QPProtocolEngine::respLikeDisscussion(const Json::Value& reply)
 {
-    callBackWithReply("/comment/game/like", reply);
+    callBackWithReply(keyOf(CallId::LikeDisscussion), reply);
 }
 
 void QPProtocolEngine::respReplyList(const Json::Value& reply)
@@ -305,52 +312,52 @@ void QPProtocolEngine::respReplyList(const Json::Value& reply)
     if (code == 0) {
         QPDataCenter::shareDataCenter()->parseReplyList(reply, &replies);
     }
-    QPEngine::shareQPEngine()->invokeFunctionForKey("/comment/reply/list", code, message, std::move(replies));
+    QPEngine::shareQPEngine()->invokeFunctionForKey(keyOf(CallId::ReplyList), code, message, std::move(replies));
 }
 
 void QPProtocolEngine::respCreateReply(const Json::Value& reply)
 {
-    callBackOnly("/comment/reply/create", reply);
+    callBackOnly(keyOf(CallId::CreateReply), reply);
 }
 
 void QPProtocolEngine::respLikeReply(const Json::Value& reply)
 {
-    callBackWithReply("/comment/reply/like", reply);
+    callBackWithReply(keyOf(CallId::LikeReply), reply);
 }
 
 void QPProtocolEngine::respDeleteReply(const Json::Value& reply)
 {
-    callBackWithReply("/comment/reply/delete", reply);
+    callBackWithReply(keyOf(CallId::DeleteReply), reply);
 }
 
 void QPProtocolEngine::respGamePicList(const Json::Value& reply)
 {
-    storeAndCallBack("/game/image/list", reply, &QPDataCenter::parsePicList);
+    storeAndCallBack(keyOf(CallId::GamePicList), reply, &QPDataCenter::parsePicList);
 }
 
 void QPProtocolEngine::respLivenessGamePicList(const Json::Value& reply)
 {
-    storeAndCallBack("/game/image/list|likecount", reply, &QPDataCenter::parseLivenessPicList);
+    storeAndCallBack(keyOf(CallId::LivenessGamePicList), reply, &QPDataCenter::parseLivenessPicList);
 }
 
 void QPProtocolEngine::respGamePicCreate(const Json::Value& reply)
 {
-    callBackOnly("/game/image/create", reply);
+    callBackOnly(keyOf(CallId::GamePicCreate), reply);
 }
 
 void QPProtocolEngine::respGamePicLike(const Json::Value& reply)
 {
-    callBackOnly("/game/image/like", reply);
+    callBackOnly(keyOf(CallId::GamePicLike), reply);
 }
 
 void QPProtocolEngine::respGamePlayerList(const Json::Value& reply)
 {
-    storeAndCallBack("/user/account/list", reply, &QPDataCenter::parsePlayerList);
+    storeAndCallBack(keyOf(CallId::GamePlayerList), reply, &QPDataCenter::parsePlayerList);
 }
 
 void QPProtocolEngine::respLivenessGamePlayList(const Json::Value& reply)
 {
-    storeAndCallBack("/user/account/list|postcount", reply, &QPDataCenter::parseLivenessPlayerList);
+    storeAndCallBack(keyOf(CallId::LivenessGamePlayList), reply, &QPDataCenter::parseLivenessPlayerList);
 }
 
 void QPProtocolEngine::respGameList(const Json::Value& reply)
@@ -361,12 +368,12 @@ void QPProtocolEngine::respGameList(const Json::Value& reply)
     if (code == 0) {
         QPDataCenter::shareDataCenter()->parseJoinedGameList(reply, &games);
     }
-    QPEngine::shareQPEngine()->invokeFunctionForKey("/user/game/list", code, message, std::move(games));
+    QPEngine::shareQPEngine()->invokeFunctionForKey(keyOf(CallId::GameList), code, message, std::move(games));
 }
 
 void QPProtocolEngine::respReport(const Json::Value& reply)
 {
-    callBackOnly("/message/report/create", reply);
+    callBackOnly(keyOf(CallId::Report), reply);
 }
 
 }  // namespace qp

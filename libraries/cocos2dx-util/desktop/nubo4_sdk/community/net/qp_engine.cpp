@@ -3,8 +3,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 
+#include "community-protocol/calls.h"
 #include "nubo4/nubo4_sdk.h"
 #include "nubo4/nubo4_sdk_utils.h"
 #include "platform/platform.h"
@@ -39,36 +41,63 @@ Json::Value localReply(int code, const char* text)
     return reply;
 }
 
+using community_protocol::CallId;
+
+// The reply handler of each call, by name.
+struct HandlerName {
+    CallId call;
+    const char* name;
+};
+
+const HandlerName kHandlerNames[] = {
+    {CallId::Register, "respRegsiter"},
+    {CallId::Login, "respLogin"},
+    {CallId::SnsLogin, "respSnsLogin"},
+    {CallId::GetPwd, "respGetPwd"},
+    {CallId::PostProfile, "respPostProfile"},
+    {CallId::DiscussionList, "respDiscussionList"},
+    {CallId::LivenessDiscussionList, "respLivenessDiscussionList"},
+    {CallId::SearchDiscussionList, "respSearchDiscussionList"},
+    {CallId::CreateDiscussion, "respCreateDiscussion"},
+    {CallId::DelDisscussion, "respDelDisscussion"},
+    {CallId::LikeDisscussion, "respLikeDisscussion"},
+    {CallId::ReplyList, "respReplyList"},
+    {CallId::CreateReply, "respCreateReply"},
+    {CallId::LikeReply, "respLikeReply"},
+    {CallId::DeleteReply, "respDeleteReply"},
+    {CallId::GamePicList, "respGamePicList"},
+    {CallId::LivenessGamePicList, "respLivenessGamePicList"},
+    {CallId::GamePicCreate, "respGamePicCreate"},
+    {CallId::GamePicLike, "respGamePicLike"},
+    {CallId::GamePlayerList, "respGamePlayerList"},
+    {CallId::LivenessGamePlayList, "respLivenessGamePlayList"},
+    {CallId::GameList, "respGameList"},
+    {CallId::Report, "respReport"},
+};
+static_assert(std::size(kHandlerNames) == community_protocol::kCallCount, "one reply handler per call");
+
+const char* handlerName(CallId call)
+{
+    for (const HandlerName& entry : kHandlerNames) {
+        if (entry.call == call) {
+            return entry.name;
+        }
+    }
+    return "";
+}
+
 }  // namespace
 
 const std::vector<QPRoute>& qpRoutes()
 {
-    static const std::vector<QPRoute> routes = {
-        {"/user/account/register", Method::Post, "/user/account/register", "", "respRegsiter"},
-        {"/user/account/login", Method::Post, "/user/account/login", "", "respLogin"},
-        {"/user/sns/login", Method::Post, "/user/sns/login", "", "respSnsLogin"},
-        {"/user/account/Retrievepass", Method::Post, "/user/account/Retrievepass", "", "respGetPwd"},
-        {"/user/account/update", Method::Post, "/user/account/update", "", "respPostProfile"},
-        {"/comment/game/list", Method::Get, "/comment/game/list", "", "respDiscussionList"},
-        {"/comment/game/list|replycount", Method::Get, "/comment/game/list", "replycount",
-         "respLivenessDiscussionList"},
-        {"/comment/game/search", Method::Get, "/comment/game/search", "", "respSearchDiscussionList"},
-        {"/comment/game/create", Method::Post, "/comment/game/create", "", "respCreateDiscussion"},
-        {"/comment/game/delete", Method::Post, "/comment/game/delete", "", "respDelDisscussion"},
-        {"/comment/game/like", Method::Post, "/comment/game/like", "", "respLikeDisscussion"},
-        {"/comment/reply/list", Method::Get, "/comment/reply/list", "", "respReplyList"},
-        {"/comment/reply/create", Method::Post, "/comment/reply/create", "", "respCreateReply"},
-        {"/comment/reply/like", Method::Post, "/comment/reply/like", "", "respLikeReply"},
-        {"/comment/reply/delete", Method::Post, "/comment/reply/delete", "", "respDeleteReply"},
-        {"/game/image/list", Method::Get, "/game/image/list", "", "respGamePicList"},
-        {"/game/image/list|likecount", Method::Get, "/game/image/list", "likecount", "respLivenessGamePicList"},
-        {"/game/image/create", Method::Post, "/game/image/create", "", "respGamePicCreate"},
-        {"/game/image/like", Method::Post, "/game/image/like", "", "respGamePicLike"},
-        {"/user/account/list", Method::Get, "/user/account/list", "", "respGamePlayerList"},
-        {"/user/account/list|postcount", Method::Get, "/user/account/list", "postcount", "respLivenessGamePlayList"},
-        {"/user/game/list", Method::Get, "/user/game/list", "", "respGameList"},
-        {"/message/report/create", Method::Post, "/message/report/create", "", "respReport"},
-    };
+    static const std::vector<QPRoute> routes = [] {
+        std::vector<QPRoute> all;
+        for (const community_protocol::Call& call : community_protocol::calls()) {
+            const Method method = call.method == community_protocol::Method::Get ? Method::Get : Method::Post;
+            all.push_back({call.key, method, call.path, call.flag, handlerName(call.id)});
+        }
+        return all;
+    }();
     return routes;
 }
 
@@ -85,7 +114,7 @@ const QPRoute* findRoute(const std::string& key)
 const QPRoute* findReplyRoute(const std::string& replyPath, const std::string& flag)
 {
     for (const QPRoute& route : qpRoutes()) {
-        if (replyPath == std::string("/2") + route.urlPath && flag == route.flag) {
+        if (replyPath == std::string(community_protocol::kApiPrefix) + route.urlPath && flag == route.flag) {
             return &route;
         }
     }
@@ -205,7 +234,7 @@ void QPEngine::send(const std::string& key, const std::string& httpMethod, const
     m_helpers[raw] = std::move(helper);
     m_helperKeys[raw] = route->key;
     m_lastHelper = raw;
-    const std::string url = QPHttpHelper::communityHost() + "/2" + route->urlPath;
+    const std::string url = QPHttpHelper::communityHost() + community_protocol::kApiPrefix + route->urlPath;
     if (route->method == http::Method::Get) {
         raw->requestWithGet(url, parameters);
     } else {

@@ -13,7 +13,7 @@ namespace qp {
 
 namespace {
 
-constexpr const char* kCreateKey = "/comment/game/create";
+const char* const kCreateKey = community_protocol::call(community_protocol::CallId::CreateDiscussion).key;
 // The draft's writer, so another member signed in on the same device never finds it.
 constexpr const char* kDraftOwnerKey = "user_id";
 

@@ -16,13 +16,13 @@
 
 namespace qp {
 
-// Cache keys of the first pages (the request keys of their lists).
-extern const char* const kDiscussionListCacheKey;          // "/comment/game/list"
-extern const char* const kPicListCacheKey;                 // "/game/image/list"
-extern const char* const kPlayerListCacheKey;              // "/user/account/list"
-extern const char* const kLivenessDiscussionListCacheKey;  // "/comment/game/list|replycount"
-extern const char* const kLivenessPicListCacheKey;         // "/game/image/list|likecount"
-extern const char* const kLivenessPlayerListCacheKey;      // "/user/account/list|postcount"
+// Cache keys of the first pages: the path keys of their lists' calls.
+extern const char* const kDiscussionListCacheKey;
+extern const char* const kPicListCacheKey;
+extern const char* const kPlayerListCacheKey;
+extern const char* const kLivenessDiscussionListCacheKey;
+extern const char* const kLivenessPicListCacheKey;
+extern const char* const kLivenessPlayerListCacheKey;
 
 template <class T>
 using QPList = std::vector<QPRef<T>>;

@@ -76,6 +76,7 @@ public:
 
     // The handler of the routes with that handler name; empty restores the default.
     void setReplyHandler(const std::string& handlerName, ReplyHandler handler);
+    bool hasReplyHandler(const std::string& handlerName) const { return m_handlers.count(handlerName) > 0; }
     // The default handling: the key's callback with (error_code, error_msg).
     void deliverCodeAndMessage(const std::string& key, const Json::Value& reply);
 

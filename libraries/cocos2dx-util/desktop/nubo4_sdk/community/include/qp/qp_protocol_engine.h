@@ -9,6 +9,8 @@
 
 #include <json/value.h>
 
+#include "community-protocol/calls.h"
+#include "qp/qp_call_check.h"
 #include "qp/qp_data_center.h"
 #include "qp/qp_engine.h"
 #include "qp/qp_models.h"
@@ -21,6 +23,8 @@ using QPGameList = QPList<QPGame>;
 
 class QPProtocolEngine {
 public:
+    using CallId = community_protocol::CallId;
+
     // The salt of the network sign-in's "auth_code" (MD5 of salt + network user id).
     static constexpr const char* kSnsAuthSalt = "vurude.kq";
 
@@ -34,122 +38,122 @@ public:
     template <class T, class... P>
     void reqRegister(Json::Value& parameters, T* target, void (T::*aSelector)(P...))
     {
-        send("/user/account/register", parameters, target, aSelector);
+        send(CallId::Register, parameters, target, aSelector);
     }
     template <class T, class... P>
     void reqLogin(Json::Value& parameters, T* target, void (T::*aSelector)(P...))
     {
-        send("/user/account/login", parameters, target, aSelector);
+        send(CallId::Login, parameters, target, aSelector);
     }
     template <class T, class... P>
     void reqSnsLogin(Json::Value& parameters, T* target, void (T::*aSelector)(P...))
     {
-        send("/user/sns/login", parameters, target, aSelector);
+        send(CallId::SnsLogin, parameters, target, aSelector);
     }
     template <class T, class... P>
     void reqGetPwd(Json::Value& parameters, T* target, void (T::*aSelector)(P...))
     {
-        send("/user/account/Retrievepass", parameters, target, aSelector);
+        send(CallId::GetPwd, parameters, target, aSelector);
     }
     template <class T, class... P>
     void reqPostProfile(Json::Value& parameters, T* target, void (T::*aSelector)(P...))
     {
-        send("/user/account/update", parameters, target, aSelector);
+        send(CallId::PostProfile, parameters, target, aSelector);
     }
     // Discussions.
     template <class T, class... P>
     void reqDiscussionList(Json::Value& parameters, T* target, void (T::*aSelector)(P...))
     {
-        send("/comment/game/list", parameters, target, aSelector);
+        send(CallId::DiscussionList, parameters, target, aSelector);
     }
     template <class T, class... P>
     void reqLivenessDiscussionList(Json::Value& parameters, T* target, void (T::*aSelector)(P...))
     {
-        send("/comment/game/list|replycount", parameters, target, aSelector);
+        send(CallId::LivenessDiscussionList, parameters, target, aSelector);
     }
     template <class T, class... P>
     void reqSearchDiscussionList(Json::Value& parameters, T* target, void (T::*aSelector)(P...))
     {
-        send("/comment/game/search", parameters, target, aSelector);
+        send(CallId::SearchDiscussionList, parameters, target, aSelector);
     }
     template <class T, class... P>
     void reqCreateDiscussion(Json::Value& parameters, T* target, void (T::*aSelector)(P...))
     {
-        send("/comment/game/create", parameters, target, aSelector);
+        send(CallId::CreateDiscussion, parameters, target, aSelector);
     }
     template <class T, class... P>
     void reqDelDisscussion(Json::Value& parameters, T* target, void (T::*aSelector)(P...))
     {
-        send("/comment/game/delete", parameters, target, aSelector);
+        send(CallId::DelDisscussion, parameters, target, aSelector);
     }
     template <class T, class... P>
     void reqLikeDisscussion(Json::Value& parameters, T* target, void (T::*aSelector)(P...))
     {
-        send("/comment/game/like", parameters, target, aSelector);
+        send(CallId::LikeDisscussion, parameters, target, aSelector);
     }
     // Replies.
     template <class T, class... P>
     void reqReplyList(Json::Value& parameters, T* target, void (T::*aSelector)(P...))
     {
-        send("/comment/reply/list", parameters, target, aSelector);
+        send(CallId::ReplyList, parameters, target, aSelector);
     }
     template <class T, class... P>
     void reqCreateReply(Json::Value& parameters, T* target, void (T::*aSelector)(P...))
     {
-        send("/comment/reply/create", parameters, target, aSelector);
+        send(CallId::CreateReply, parameters, target, aSelector);
     }
     template <class T, class... P>
     void reqLikeReply(Json::Value& parameters, T* target, void (T::*aSelector)(P...))
     {
-        send("/comment/reply/like", parameters, target, aSelector);
+        send(CallId::LikeReply, parameters, target, aSelector);
     }
     template <class T, class... P>
     void reqDeleteReply(Json::Value& parameters, T* target, void (T::*aSelector)(P...))
     {
-        send("/comment/reply/delete", parameters, target, aSelector);
+        send(CallId::DeleteReply, parameters, target, aSelector);
     }
     // Screenshots.
     template <class T, class... P>
     void reqGamePicList(Json::Value& parameters, T* target, void (T::*aSelector)(P...))
     {
-        send("/game/image/list", parameters, target, aSelector);
+        send(CallId::GamePicList, parameters, target, aSelector);
     }
     template <class T, class... P>
     void reqLivenessGamePicList(Json::Value& parameters, T* target, void (T::*aSelector)(P...))
     {
-        send("/game/image/list|likecount", parameters, target, aSelector);
+        send(CallId::LivenessGamePicList, parameters, target, aSelector);
     }
     template <class T, class... P>
     void reqGamePicCreate(Json::Value& parameters, T* target, void (T::*aSelector)(P...))
     {
-        send("/game/image/create", parameters, target, aSelector);
+        send(CallId::GamePicCreate, parameters, target, aSelector);
     }
     template <class T, class... P>
     void reqGamePicLike(Json::Value& parameters, T* target, void (T::*aSelector)(P...))
     {
-        send("/game/image/like", parameters, target, aSelector);
+        send(CallId::GamePicLike, parameters, target, aSelector);
     }
     // Players and games.
     template <class T, class... P>
     void reqGamePlayerList(Json::Value& parameters, T* target, void (T::*aSelector)(P...))
     {
-        send("/user/account/list", parameters, target, aSelector);
+        send(CallId::GamePlayerList, parameters, target, aSelector);
     }
     template <class T, class... P>
     void reqLivenessGamePlayList(Json::Value& parameters, T* target, void (T::*aSelector)(P...))
     {
-        send("/user/account/list|postcount", parameters, target, aSelector);
+        send(CallId::LivenessGamePlayList, parameters, target, aSelector);
     }
     template <class T, class... P>
     void reqGameList(Json::Value& parameters, T* target, void (T::*aSelector)(P...))
     {
-        send("/user/game/list", parameters, target, aSelector);
+        send(CallId::GameList, parameters, target, aSelector);
     }
     // Reports.
     template <class T, class... P>
     void reqReport(Json::Value& parameters, T* target, void (T::*aSelector)(P...))
     {
-        send("/message/report/create", parameters, target, aSelector);
+        send(CallId::Report, parameters, target, aSelector);
     }
 
     // ---- Reply handlers (the dispatcher calls them with the reply object) ----
@@ -201,14 +205,17 @@ private:
     QPProtocolEngine();
     ~QPProtocolEngine();
 
+    // Sends under the call's path key; a parameter the call does not take is a slip of the page.
     template <class T, class... P>
-    void send(const char* key, Json::Value& parameters, T* target, void (T::*aSelector)(P...))
+    void send(CallId id, Json::Value& parameters, T* target, void (T::*aSelector)(P...))
     {
-        prepare(key, parameters);
-        QPEngine::shareQPEngine()->request(key, "", parameters, target, aSelector);
+        const community_protocol::Call& call = community_protocol::call(id);
+        prepare(id, parameters);
+        checkCallParameters(call, parameters);
+        QPEngine::shareQPEngine()->request(call.key, "", parameters, target, aSelector);
     }
     // The entries the protocol adds and the store's paging state, before sending.
-    void prepare(const std::string& key, Json::Value& parameters);
+    void prepare(CallId id, Json::Value& parameters);
     // The page's callback with (code, message).
     static void callBack(const char* key, int code, const std::string& message);
     // A sign-in reply: the store's parser, a reply it refuses a format failure.
