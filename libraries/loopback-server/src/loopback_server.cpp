@@ -1,4 +1,4 @@
-#include "loopback_server.h"
+#include "loopback_server/loopback_server.h"
 
 #include <arpa/inet.h>
 #include <httplib.h>

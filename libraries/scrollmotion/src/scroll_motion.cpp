@@ -1,4 +1,4 @@
-#include "util/scrollmotion/scroll_motion.h"
+#include "scrollmotion/scroll_motion.h"
 
 #include <algorithm>
 #include <cmath>

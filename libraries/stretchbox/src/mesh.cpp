@@ -1,4 +1,4 @@
-#include "util/stretchbox/mesh.h"
+#include "stretchbox/mesh.h"
 
 #include "CCGL.h"
 

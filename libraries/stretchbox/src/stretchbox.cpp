@@ -1,4 +1,4 @@
-#include "util/stretchbox/stretchbox.h"
+#include "stretchbox/stretchbox.h"
 
 #include <algorithm>
 
@@ -7,7 +7,7 @@
 #include "CCRenderer.h"
 #include "CCSpriteFrame.h"
 #include "CCTexture2D.h"
-#include "util/stretchbox/mesh.h"
+#include "stretchbox/mesh.h"
 
 namespace util {
 

@@ -1,4 +1,4 @@
-#include "game/scenes/hudbooks/buildingtab.h"
+#include "game/scenes/mapscene/hudbooks/buildingtab.h"
 
 #include <algorithm>
 #include <cmath>

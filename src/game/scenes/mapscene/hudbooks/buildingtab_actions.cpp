@@ -9,7 +9,7 @@
 #include "game/map/buildingclass.h"
 #include "game/scenes/bookmenu.h"
 #include "game/scenes/hintscreen.h"
-#include "game/scenes/hudbooks/buildingtab.h"
+#include "game/scenes/mapscene/hudbooks/buildingtab.h"
 #include "game/scenes/mapscene/hudlayer.h"
 #include "game/scenes/question.h"
 #include "kelmora/build_actions.h"

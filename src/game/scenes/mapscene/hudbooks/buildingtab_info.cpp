@@ -27,7 +27,7 @@
 #include "game/player_actions.h"
 #include "game/scenes/bookmenu.h"
 #include "game/scenes/hintscreen.h"
-#include "game/scenes/hudbooks/buildingtab.h"
+#include "game/scenes/mapscene/hudbooks/buildingtab.h"
 #include "game/scenes/simpletooltip.h"
 #include "game/scenes/uihelpers.h"
 #include "game/theme.h"

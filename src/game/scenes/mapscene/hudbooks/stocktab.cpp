@@ -1,4 +1,4 @@
-#include "game/scenes/hudbooks/stocktab.h"
+#include "game/scenes/mapscene/hudbooks/stocktab.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "game/scenes/hudbooks/tradetab.h"
+#include "game/scenes/mapscene/hudbooks/tradetab.h"
 
 #include <algorithm>
 #include <cmath>

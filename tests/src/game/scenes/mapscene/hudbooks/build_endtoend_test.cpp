@@ -16,7 +16,7 @@
 #include "game/map/building.h"
 #include "game/map/tile.h"
 #include "game/scenes/hintscreen.h"
-#include "game/scenes/hudbooks/buildingtab.h"
+#include "game/scenes/mapscene/hudbooks/buildingtab.h"
 #include "game/scenes/mapscene/buildingplacement.h"
 #include "game/scenes/mapscene/streetmarker.h"
 #include "hudbooks_test_support.h"

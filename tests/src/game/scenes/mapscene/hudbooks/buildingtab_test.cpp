@@ -23,7 +23,7 @@
 #include "kelmora/catalogue.h"
 #include "game/scenes/hintscreen.h"
 #include "game/scenes/mapscene/buildingplacement.h"
-#include "game/scenes/hudbooks/buildingtab.h"
+#include "game/scenes/mapscene/hudbooks/buildingtab.h"
 #include "game/quests/quest_handler.h"
 #include "game/quests/questdb.h"
 #include "game/scenes/question.h"
