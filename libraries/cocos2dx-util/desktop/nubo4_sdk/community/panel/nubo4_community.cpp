@@ -130,19 +130,4 @@ void Nubo4Community::checkOpen()
     if (panel && !panel->checklimit()) QPAnalysis::event(QPView::kOpenEvent);
 }
 
-void QPAnalysis::event(const std::string& name)
-{
-    platform::secondAnalyticsSdk().event(name);
-}
-
-void QPAnalysis::event(const std::string& name, const std::string& label)
-{
-    platform::secondAnalyticsSdk().event(name, label);
-}
-
-void QPAnalysis::event(const std::string& name, const std::map<std::string, std::string>& attributes)
-{
-    platform::secondAnalyticsSdk().event(name, attributes);
-}
-
 }  // namespace qp

@@ -34,7 +34,6 @@ constexpr float kPi = 3.14159265358979f;
 
 QPView* g_shared = nullptr;  // retained
 std::mutex g_sharedLock;
-bool g_disableDrag = false;
 int g_defaultOrientation = -1;
 long g_pictureTimeoutMs = QPView::kProfilePictureTimeoutMs;
 float g_defaultPosition = -1.0f;
@@ -72,7 +71,8 @@ QPView* QPView::shareQPView()
         g_shared->setClipsToBounds(true);
         g_shared->setTag(kQPViewTag);
         g_shared->setHidden(false);
-        g_disableDrag = false;
+        setCurrent(g_shared);
+        QPPanelLink::setDisableDrag(false);
     }
     return g_shared;
 }
@@ -88,6 +88,7 @@ void QPView::destoryShareQPView()
     cocos2d::CCLog("destoryShareQPView  ");
     QPView* panel = g_shared;
     g_shared = nullptr;
+    setCurrent(nullptr);
     panel->dismissKeyboard();
     panel->dropProfileAlert();
     panel->removeFromSuperview();
@@ -105,12 +106,12 @@ void QPView::setPosition(int orientation, float position)
 
 void QPView::setDisableDrag(bool disable)
 {
-    g_disableDrag = disable;
+    QPPanelLink::setDisableDrag(disable);
 }
 
 bool QPView::disableDrag()
 {
-    return g_disableDrag;
+    return QPPanelLink::disableDrag();
 }
 
 void QPView::setProfilePictureTimeoutMs(long milliseconds)
@@ -464,7 +465,7 @@ void QPView::tapQPTag(vk::GestureRecognizer*)
 
 void QPView::dragQPTag(vk::GestureRecognizer* recognizer)
 {
-    if (g_disableDrag) return;
+    if (QPPanelLink::disableDrag()) return;
     auto* pan = static_cast<vk::PanGestureRecognizer*>(recognizer);
     switch (pan->state()) {
     case vk::GestureState_Began:

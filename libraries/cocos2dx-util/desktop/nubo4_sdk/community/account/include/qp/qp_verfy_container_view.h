@@ -17,8 +17,9 @@ constexpr int kContainerTipTag = 0x0B010002;
 // How long the container slides out.
 constexpr double kContainerSlideSeconds = 0.5;
 
-// The notification posted after a sign-in or a registration (no object).
+// The notifications posted after a sign-in or a registration, and after a sign-out (no object).
 constexpr const char* kLoginSuccessNotification = "parlosdk_loginsuccess";
+constexpr const char* kLogoutSuccessNotification = "parlosdk_logoutsuccess";
 
 // Social network ids: sign-in, binding, renewal; the last digit is the network.
 constexpr int kSnsLoginQQ = 0xff20001;

@@ -3,8 +3,9 @@
 // The community runs unless "nubo4_community_enable" says otherwise, for the community game of
 // "nubo4_community_gameid", on the test host when "nubo4_community_always_use_sandbox" is "on"
 // (online parameters). Every add reports the community feature (15). Main thread only.
-#include <map>
 #include <string>
+
+#include "qp/qp_analysis.h"
 
 namespace platform {
 class Nubo4CommunityViewDelegate;
@@ -43,14 +44,6 @@ public:
 private:
     // Records the open event when the panel is not collapsed.
     static void checkOpen();
-};
-
-// The community's events through the second analytics SDK.
-class QPAnalysis {
-public:
-    static void event(const std::string& name);
-    static void event(const std::string& name, const std::string& label);
-    static void event(const std::string& name, const std::map<std::string, std::string>& attributes);
 };
 
 }  // namespace qp

@@ -16,6 +16,7 @@
 #include "nubo4/nubo4_sns_helper.h"
 #include "qp/qp_engine.h"
 #include "qp/qp_login_view.h"
+#include "qp/qp_panel_link.h"
 #include "qp/qp_verfy_container_view.h"
 #include "vk/alert_view.h"
 #include "vk/table_view.h"
@@ -35,26 +36,6 @@ namespace qp {
 class QPBaseView;
 class QPStackView;
 
-// Pages ask the panel to sign in or to bind a network to the signed-in account.
-class LoginDelegate {
-public:
-    virtual ~LoginDelegate() = default;
-    virtual void willLogin(cocos2d::CCObject* sender) = 0;
-    virtual void willBindSns(int tag) = 0;
-};
-// Pages ask the panel to share a screenshot of a list (300: all screenshots, else the liveness list).
-class ShareDelegate {
-public:
-    virtual ~ShareDelegate() = default;
-    virtual void shareImgWithType(int index, int snsType, int sorttype) = 0;
-};
-// Pages ask the panel to follow a player on a network.
-class FollowDelegate {
-public:
-    virtual ~FollowDelegate() = default;
-    virtual void followeUserWithType(const std::string& userId, int snsType) = 0;
-};
-
 constexpr int kQPViewTag = 0x2010001;
 constexpr int kQPTagImageTag = 0x2020001;
 constexpr int kQPContentViewTag = 0x2030001;
@@ -63,14 +44,11 @@ constexpr int kQPAccountOverlayTag = 0x1010002;
 constexpr int kQPMenuIconTag = 101;
 constexpr int kQPMenuMarkerTag = 102;
 constexpr int kQPTabCount = 5;
-constexpr const char* kLogoutSuccessNotification = "parlosdk_logoutsuccess";
 
 class QPView : public vk::View,
                public vk::TableViewDataSource,
                public vk::TableViewDelegate,
-               public LoginDelegate,
-               public ShareDelegate,
-               public FollowDelegate,
+               public QPPanelLink,
                public LoginViewDelegate,
                public SNSDelegate,
                public QPRequestObserver,
@@ -108,15 +86,16 @@ public:
     int tagOrientation() const { return m_tagOrientation; }
     float tagPosition() const { return m_tagPosition; }
     int minY() const { return m_minY; }
-    int maxY() const { return m_maxY; }
+    int maxY() const override { return m_maxY; }
     int currentIndex() const { return m_currentIndex; }
     int currentFeature() const { return m_currentFeature; }
     int cellheight() const { return m_cellheight; }
     const std::vector<std::string>& iconNames() const { return m_iconNames; }
     bool isFirstShow() const { return m_isFirstShow; }
     int snstag() const { return m_snstag; }
-    bool followingSNS() const { return m_followingSNS; }
-    void setFollowingSNS(bool following) { m_followingSNS = following; }
+    bool followingSNS() const override { return m_followingSNS; }
+    void setFollowingSNS(bool following) override { m_followingSNS = following; }
+    vk::View* panelView() override { return this; }
 
     platform::Nubo4CommunityViewDelegate* delegate() const { return m_delegate; }
     void setDelegate(platform::Nubo4CommunityViewDelegate* delegate) { m_delegate = delegate; }
