@@ -8,6 +8,7 @@
 #include "CCFileUtils.h"
 #include "cocos2d.h"
 #include "qp/qp_utils.h"
+#include "qp/qp_drafts.h"
 #include "scratch_folder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -17,6 +17,7 @@
 #include "qp/qp_stack_view.h"
 #include "qp/qp_ui_property.h"
 #include "qp/qp_utils.h"
+#include "qp/qp_images.h"
 #include "qp/qp_verfy_container_view.h"
 #include "qp/qp_view_category.h"
 #include "vk/animation.h"

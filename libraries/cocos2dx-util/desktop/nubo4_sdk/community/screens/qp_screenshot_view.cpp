@@ -18,6 +18,7 @@
 #include "qp/qp_sheet_view.h"
 #include "qp/qp_ui_property.h"
 #include "qp/qp_utils.h"
+#include "qp/qp_images.h"
 #include "qp/qp_panel_link.h"
 #include "qp/qp_view_category.h"
 #include "qp_player_parts.h"
