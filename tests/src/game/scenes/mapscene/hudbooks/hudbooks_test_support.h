@@ -1,7 +1,7 @@
 #pragma once
 // The HUD's books over a running map scene: the building art and the content's looks are
 // loaded, so the build menu's pictures are real drawables.
-#include "../mapscene/mapscene_test_support.h"
+#include "../mapscene_test_support.h"
 #include "CCSpriteFrameCache.h"
 #include "game/game_hooks.h"
 #include "game/scenes/bookmenu.h"
