@@ -18,7 +18,7 @@
 #include "game/map/buildingclass.h"
 #include "game/map/tilemap.h"
 #include "game/scenes/bookmenu.h"
-#include "game/scenes/hudbooks/buildingtab.h"
+#include "game/scenes/mapscene/hudbooks/buildingtab.h"
 #include "game/scenes/mapscene/hudlayer.h"
 #include "kelmora/catalogue.h"
 #include "kelmora/drawables/content_drawables.h"

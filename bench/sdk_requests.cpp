@@ -11,7 +11,7 @@
 
 #include "bench_times.h"
 #include "http/http.h"
-#include "loopback_server.h"
+#include "loopback_server/loopback_server.h"
 #include "nubo4/nubo4_http.h"
 #include "nubo4/nubo4_sdk_utils.h"
 

@@ -9,6 +9,7 @@
 #include "cocos2d.h"
 #include "qp/qp_utils.h"
 #include "memory_folder.h"
+#include "qp/qp_drafts.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -8,6 +8,7 @@
 #include "CCFileUtils.h"
 #include "cocos2d.h"
 #include "qp/qp_utils.h"
+#include "qp/qp_drafts.h"
 #include "qp/qp_write_discussion_view.h"
 #include "memory_folder.h"
 #include "vk/utf.h"

@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "loopback_server.h"
+#include "loopback_server/loopback_server.h"
 #include "memory_folder.h"
 #include "community-server/service.h"
 #include "community-server/sqlite_store.h"

@@ -12,7 +12,7 @@
 
 #include "CCLayer.h"
 #include "CCWheel.h"
-#include "util/scrollmotion/scroll_motion.h"
+#include "scrollmotion/scroll_motion.h"
 
 namespace cocos2d {
 class CCArray;
@@ -132,7 +132,7 @@ private:
     float offsetX = 0;
     int touchPriority = kDefaultTouchPriority;
     cocos2d::CCPoint lastTouch;
-    // The coasting of each axis (util/scrollmotion/scroll_motion.h).
+    // The coasting of each axis (scrollmotion/scroll_motion.h).
     ScrollMotion motionX;
     ScrollMotion motionY;
     bool touching = false;

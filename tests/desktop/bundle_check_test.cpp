@@ -13,6 +13,7 @@
 #include "bundle_check.h"
 #include "gl_test_support.h"
 #include "qp/qp_utils.h"
+#include "qp/qp_images.h"
 #include "test_support.h"
 
 using namespace cocos2d;

@@ -17,7 +17,7 @@
 
 #include "CCImage.h"
 #include "app_controller.h"
-#include "loopback_server.h"
+#include "loopback_server/loopback_server.h"
 #include "nubo4/nubo4_sns_helper.h"
 #include "platform/call_recorder.h"
 #include "platform/platform.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "community-server/crypto.h"
-#include "loopback_server.h"
+#include "loopback_server/loopback_server.h"
 #include "community-server/store.h"
 
 namespace community {

@@ -9,7 +9,7 @@
 
 #include <json/value.h>
 
-#include "loopback_server.h"
+#include "loopback_server/loopback_server.h"
 
 namespace publisherserver {
 

@@ -16,7 +16,7 @@
 #include <jerror.h>
 
 #include "CCFileUtils.h"
-#include "png_rows.h"
+#include "support/png_rows.h"
 
 namespace cocos2d {
 

@@ -4,7 +4,7 @@
 
 #include "CCCommon.h"
 #include "CCFileUtils.h"
-#include "texture_loading.h"
+#include "textures/texture_loading.h"
 
 namespace cocos2d {
 

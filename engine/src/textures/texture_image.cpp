@@ -10,8 +10,8 @@
 #include "CCImage.h"
 #include "CCTexture2D.h"
 #include "CCTextureCache.h"
-#include "../support/png_rows.h"
-#include "texture_loading.h"
+#include "support/png_rows.h"
+#include "textures/texture_loading.h"
 
 namespace cocos2d {
 

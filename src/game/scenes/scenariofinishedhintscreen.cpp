@@ -18,7 +18,7 @@
 #include "game/scenes/uihelpers.h"
 #include "game/userprofile.h"
 #include "util/menuitemspriteext.h"
-#include "util/stretchbox/stretchbox.h"
+#include "stretchbox/stretchbox.h"
 #include "zklang/fonts.h"
 #include "zklang/string_table.h"
 #include "zkutil/engine/actions.h"

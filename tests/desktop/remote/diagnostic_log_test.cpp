@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app_controller.h"
-#include "loopback_server.h"
+#include "loopback_server/loopback_server.h"
 #include "test_support.h"
 
 using testsupport::LoopbackServer;

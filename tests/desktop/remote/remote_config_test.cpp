@@ -8,7 +8,7 @@
 
 #include "../shell_test_support.h"
 #include "game/scenes/splashscene.h"
-#include "loopback_server.h"
+#include "loopback_server/loopback_server.h"
 #include "zkutil/dictionary_extensions.h"
 
 using namespace cocos2d;

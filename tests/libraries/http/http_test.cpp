@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "loopback_server.h"
+#include "loopback_server/loopback_server.h"
 #include "queue_drain.h"
 
 using testsupport::LoopbackServer;

@@ -13,7 +13,7 @@
 #include "CCSpriteFrame.h"
 #include "CCSpriteFrameCache.h"
 #include "engine_bridge.h"
-#include "util/stretchbox/stretchbox.h"
+#include "stretchbox/stretchbox.h"
 #include "vk/activity_indicator.h"
 #include "vk/animation.h"
 #include "vk/image.h"

@@ -15,7 +15,7 @@
 
 #include "CCFileUtils.h"
 #include "http/http.h"
-#include "loopback_server.h"
+#include "loopback_server/loopback_server.h"
 #include "nubo4/nubo4_sdk.h"
 #include "nubo4/nubo4_sdk_utils.h"
 #include "platform/platform.h"

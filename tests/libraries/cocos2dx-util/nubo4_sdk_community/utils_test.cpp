@@ -10,8 +10,10 @@
 #include "platform/nubo4_community.h"
 #include "vk/image.h"
 #include "zone_variable.h"
+#include "qp/qp_images.h"
+#include "qp/qp_drafts.h"
 
-using qp::QPUtils;
+namespace QPUtils = qp::QPUtils;
 
 namespace qptest {
 namespace {

@@ -21,7 +21,7 @@
 
 using qp::QPImagePool;
 using qp::QPUIProperty;
-using qp::QPUtils;
+namespace QPUtils = qp::QPUtils;
 
 namespace qptest {
 namespace {

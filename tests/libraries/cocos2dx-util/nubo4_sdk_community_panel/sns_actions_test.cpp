@@ -11,7 +11,7 @@
 
 #include "CCFileUtils.h"
 #include "community_data_support.h"
-#include "loopback_server.h"
+#include "loopback_server/loopback_server.h"
 #include "nubo4/nubo4_sdk.h"
 #include "nubo4/nubo4_sdk_features.h"
 #include "nubo4/nubo4_sns_helper.h"

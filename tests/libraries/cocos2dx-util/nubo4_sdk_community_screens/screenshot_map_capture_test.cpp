@@ -20,6 +20,7 @@
 #include "qp/qp_stack_view.h"
 #include "qp/qp_ui_property.h"
 #include "qp/qp_utils.h"
+#include "qp/qp_images.h"
 #include "vk/animation.h"
 #include "vk/button.h"
 #include "vk/drawing/window_node.h"

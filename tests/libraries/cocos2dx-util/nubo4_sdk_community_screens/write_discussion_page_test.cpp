@@ -17,6 +17,7 @@
 #include "qp/qp_post_discussion_delegate.h"
 #include "qp/qp_sheet_view.h"
 #include "qp/qp_utils.h"
+#include "qp/qp_drafts.h"
 #include "qp/qp_view.h"
 #include "qp/qp_write_discussion_view.h"
 #include "vk/image_view.h"

@@ -4,7 +4,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include "loopback_server.h"
+#include "loopback_server/loopback_server.h"
 #include "nubo4_test_support.h"
 
 using nubo4::Nubo4SDKUtils;

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "loopback_server.h"
+#include "loopback_server/loopback_server.h"
 #include "nubo4/nubo4_log_item.h"
 #include "nubo4_test_support.h"
 #include "vk/application.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "CCCommon.h"
-#include "loopback_server.h"
+#include "loopback_server/loopback_server.h"
 #include "nubo4/nubo4_auth_manager.h"
 #include "nubo4/nubo4_http.h"
 #include "nubo4/nubo4_image_cache.h"

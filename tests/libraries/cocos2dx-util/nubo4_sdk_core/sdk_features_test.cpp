@@ -4,7 +4,7 @@
 #include <chrono>
 #include <filesystem>
 
-#include "loopback_server.h"
+#include "loopback_server/loopback_server.h"
 #include "platform/thread_clock.h"
 #include "nubo4_test_support.h"
 

@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "http/http.h"
-#include "loopback_server.h"
+#include "loopback_server/loopback_server.h"
 #include "nubo4/nubo4_auth_manager.h"
 #include "nubo4/nubo4_log_center.h"
 #include "nubo4/nubo4_sdk.h"

@@ -7,7 +7,7 @@
 
 #include "CCString.h"
 #include "engine_test_support.h"
-#include "loopback_server.h"
+#include "loopback_server/loopback_server.h"
 #include "zkutil/dictionary_extensions.h"
 
 using namespace cocos2d;

@@ -2,7 +2,7 @@
 // asked before every address of a redirect chain; the limits on redirects, schemes and size;
 // cookies kept per host and emptied on request.
 #include "http/http.h"
-#include "loopback_server.h"
+#include "loopback_server/loopback_server.h"
 #include "queue_drain.h"
 #include "viewkit_test_support.h"
 #include "vk/text_input.h"

@@ -8,9 +8,9 @@
 #include "CCSpriteFrame.h"
 #include "gl_test_support.h"
 #include "util/diamondshapenode.h"
-#include "util/stretchbox/mesh.h"
+#include "stretchbox/mesh.h"
 #include "util/renderswitchnode.h"
-#include "util/stretchbox/stretchbox.h"
+#include "stretchbox/stretchbox.h"
 
 using namespace cocos2d;
 using game::RenderSwitchNode;

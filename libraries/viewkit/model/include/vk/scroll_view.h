@@ -2,11 +2,11 @@
 // A view that shows a larger content through its bounds: the content offset is the bounds'
 // origin. A finger that moves 10 points along an axis that can scroll drags the content (the
 // views under the finger hear the touch cancelled; a shorter touch reaches them as a tap);
-// let go, it coasts by the project's one deceleration rule (util/scrollmotion/scroll_motion.h) and stops
+// let go, it coasts by the project's one deceleration rule (scrollmotion/scroll_motion.h) and stops
 // within the content, springs back when pulled past an end, or comes to rest on a page edge
 // when paging. Two fingers zoom the delegate's view between the minimum and maximum scale.
 // Everything moves on the kit's clock (Animator).
-#include "util/scrollmotion/scroll_motion.h"
+#include "scrollmotion/scroll_motion.h"
 #include "vk/view.h"
 #include "vk/weak.h"
 

@@ -10,6 +10,7 @@
 #include "http/http.h"
 #include "platform/platform.h"
 #include "qp/qp_utils.h"
+#include "qp/qp_images.h"
 #include "vk/button.h"
 #include "vk/image.h"
 #include "vk/image_view.h"

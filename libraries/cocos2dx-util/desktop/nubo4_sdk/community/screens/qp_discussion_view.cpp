@@ -6,7 +6,7 @@
 #include <ctime>
 
 #include "qp/qp_account_fields.h"
-#include "qp/nubo4_community.h"
+#include "qp/qp_analysis.h"
 #include "qp/qp_data_center.h"
 #include "qp/qp_image_pool.h"
 #include "qp/qp_pages.h"
@@ -15,7 +15,7 @@
 #include "qp/qp_reply_view.h"
 #include "qp/qp_ui_property.h"
 #include "qp/qp_utils.h"
-#include "qp/qp_view.h"
+#include "qp/qp_panel_link.h"
 #include "qp/qp_view_category.h"
 #include "platform/platform.h"
 #include "vk/button.h"
@@ -155,12 +155,12 @@ vk::SearchBar* QPDiscussionView::searchBarView() const
 
 LoginDelegate* QPDiscussionView::loginDelegate() const
 {
-    return m_loginDelegate ? m_loginDelegate : QPView::currentShareQPView();
+    return m_loginDelegate ? m_loginDelegate : QPPanelLink::current();
 }
 
 FollowDelegate* QPDiscussionView::followDelegate() const
 {
-    return m_followDelegate ? m_followDelegate : QPView::currentShareQPView();
+    return m_followDelegate ? m_followDelegate : QPPanelLink::current();
 }
 
 const QPList<QPDiscussion>& QPDiscussionView::listInUse() const

@@ -10,7 +10,7 @@
 #include "qp/qp_protocol_engine.h"
 #include "qp/qp_ui_property.h"
 #include "qp/qp_utils.h"
-#include "qp/qp_view.h"
+#include "qp/qp_panel_link.h"
 #include "qp/qp_view_category.h"
 #include "qp_player_parts.h"
 #include "vk/image.h"
@@ -63,7 +63,7 @@ QPImageAddView::~QPImageAddView()
 LoginDelegate* QPImageAddView::loginDelegate() const
 {
     if (m_loginDelegate) return m_loginDelegate;
-    return QPView::currentShareQPView();
+    return QPPanelLink::current();
 }
 
 void QPImageAddView::initUI()

@@ -2,7 +2,7 @@
 
 #include "qp/qp_ui_property.h"
 #include "qp/qp_utils.h"
-#include "qp/qp_view.h"
+#include "qp/qp_panel_link.h"
 #include "qp/qp_view_category.h"
 #include "vk/animation.h"
 #include "vk/text_input.h"
@@ -24,18 +24,18 @@ bool isPad(const vk::View* view)
 // draggable. A panel standing elsewhere stays.
 void movePanel(bool up)
 {
-    QPView* panel = QPView::currentShareQPView();
+    QPPanelLink* panel = QPPanelLink::current();
     if (!panel) return;
     vk::animate(
         kPanelSeconds,
         [panel, up] {
-            vk::Rect frame = panel->frame();
+            vk::Rect frame = panel->panelView()->frame();
             const bool from = up ? static_cast<int>(frame.origin.y) == panel->maxY() : frame.origin.y == 0;
             if (!from) return;
             frame.origin.y = up ? 0.f : static_cast<float>(panel->maxY());
-            panel->setFrame(frame);
+            panel->panelView()->setFrame(frame);
         },
-        [up](bool) { QPView::setDisableDrag(up); });
+        [up](bool) { QPPanelLink::setDisableDrag(up); });
 }
 
 }  // namespace

@@ -4,14 +4,14 @@
 
 #include <json/value.h>
 
-#include "qp/nubo4_community.h"
+#include "qp/qp_analysis.h"
 #include "qp/qp_data_center.h"
 #include "qp/qp_pages.h"
 #include "qp/qp_profile_view.h"
 #include "qp/qp_protocol_engine.h"
 #include "qp/qp_ui_property.h"
 #include "qp/qp_utils.h"
-#include "qp/qp_view.h"
+#include "qp/qp_panel_link.h"
 #include "qp/qp_view_category.h"
 #include "qp_cell_text.h"
 #include "qp_player_parts.h"
@@ -312,17 +312,17 @@ QPMainPageView::~QPMainPageView()
 
 LoginDelegate* QPMainPageView::loginDelegate() const
 {
-    return m_loginDelegate ? m_loginDelegate : QPView::currentShareQPView();
+    return m_loginDelegate ? m_loginDelegate : QPPanelLink::current();
 }
 
 FollowDelegate* QPMainPageView::followDelegate() const
 {
-    return m_followDelegate ? m_followDelegate : QPView::currentShareQPView();
+    return m_followDelegate ? m_followDelegate : QPPanelLink::current();
 }
 
 ShareDelegate* QPMainPageView::shareDelegate() const
 {
-    return m_shareDelegate ? m_shareDelegate : QPView::currentShareQPView();
+    return m_shareDelegate ? m_shareDelegate : QPPanelLink::current();
 }
 
 void QPMainPageView::initUI()

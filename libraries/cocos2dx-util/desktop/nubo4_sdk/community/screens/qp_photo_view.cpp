@@ -12,7 +12,7 @@
 #include "qp/qp_protocol_engine.h"
 #include "qp/qp_ui_property.h"
 #include "qp/qp_utils.h"
-#include "qp/qp_view.h"
+#include "qp/qp_panel_link.h"
 #include "qp/qp_view_category.h"
 #include "vk/button.h"
 #include "vk/font.h"

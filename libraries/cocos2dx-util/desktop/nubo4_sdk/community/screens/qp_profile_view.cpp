@@ -6,13 +6,13 @@
 #include "nubo4/nubo4_sns_helper.h"
 #include "platform/platform.h"
 #include "platform/url_opener.h"
-#include "qp/nubo4_community.h"
+#include "qp/qp_analysis.h"
 #include "qp/qp_data_center.h"
 #include "qp/qp_image_pool.h"
 #include "qp/qp_ui_property.h"
 #include "qp/qp_utils.h"
 #include "qp/qp_verfy_container_view.h"
-#include "qp/qp_view.h"
+#include "qp/qp_panel_link.h"
 #include "qp/qp_view_category.h"
 #include "qp_player_parts.h"
 #include "vk/activity_indicator.h"
@@ -157,7 +157,7 @@ void QPProfileView::viewWillAppear()
     }
     m_selectedUser = store->currentUser();
     if (m_selectedUser) setCounts();
-    if (QPView* panel = QPView::currentShareQPView()) panel->setFollowingSNS(false);
+    if (QPPanelLink* panel = QPPanelLink::current()) panel->setFollowingSNS(false);
     QPAnalysis::event(kProfileTabEvent);
 }
 
@@ -517,12 +517,12 @@ void QPProfileView::netOnOff(cocos2d::CCObject* button)
 FollowDelegate* QPProfileView::followDelegate() const
 {
     if (m_followDelegate) return m_followDelegate;
-    return QPView::currentShareQPView();
+    return QPPanelLink::current();
 }
 
 void QPProfileView::followFriend(cocos2d::CCObject* button)
 {
-    if (QPView* panel = QPView::currentShareQPView(); panel && panel->followingSNS()) return;
+    if (QPPanelLink* panel = QPPanelLink::current(); panel && panel->followingSNS()) return;
     auto* view = dynamic_cast<vk::View*>(button);
     FollowDelegate* delegate = followDelegate();
     if (!view || !delegate || !m_selectedUser) return;

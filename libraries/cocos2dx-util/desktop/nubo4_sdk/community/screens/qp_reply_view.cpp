@@ -13,7 +13,7 @@
 #include "qp/qp_pic_view.h"
 #include "qp/qp_ui_property.h"
 #include "qp/qp_utils.h"
-#include "qp/qp_view.h"
+#include "qp/qp_panel_link.h"
 #include "qp/qp_view_category.h"
 #include "qp/qp_write_reply_view.h"
 #include "vk/button.h"
@@ -182,12 +182,12 @@ void QPReplyView::initHeadUI()
 
 LoginDelegate* QPReplyView::loginDelegate() const
 {
-    return m_loginDelegate ? m_loginDelegate : QPView::currentShareQPView();
+    return m_loginDelegate ? m_loginDelegate : QPPanelLink::current();
 }
 
 FollowDelegate* QPReplyView::followDelegate() const
 {
-    return m_followDelegate ? m_followDelegate : QPView::currentShareQPView();
+    return m_followDelegate ? m_followDelegate : QPPanelLink::current();
 }
 
 QPCurrentUser* QPReplyView::signedInUser()

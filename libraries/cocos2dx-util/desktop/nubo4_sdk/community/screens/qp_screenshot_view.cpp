@@ -9,7 +9,7 @@
 
 #include "http/http.h"
 #include "platform/nubo4_community.h"
-#include "qp/nubo4_community.h"
+#include "qp/qp_analysis.h"
 #include "qp/qp_data_center.h"
 #include "qp/qp_image_add_view.h"
 #include "qp/qp_pages.h"
@@ -18,7 +18,8 @@
 #include "qp/qp_sheet_view.h"
 #include "qp/qp_ui_property.h"
 #include "qp/qp_utils.h"
-#include "qp/qp_view.h"
+#include "qp/qp_images.h"
+#include "qp/qp_panel_link.h"
 #include "qp/qp_view_category.h"
 #include "qp_player_parts.h"
 #include "vk/activity_indicator.h"
@@ -201,19 +202,19 @@ QPScreenshotView::~QPScreenshotView()
 FollowDelegate* QPScreenshotView::followDelegate() const
 {
     if (m_followDelegate) return m_followDelegate;
-    return QPView::currentShareQPView();
+    return QPPanelLink::current();
 }
 
 LoginDelegate* QPScreenshotView::loginDelegate() const
 {
     if (m_loginDelegate) return m_loginDelegate;
-    return QPView::currentShareQPView();
+    return QPPanelLink::current();
 }
 
 ShareDelegate* QPScreenshotView::shareDelegate() const
 {
     if (m_shareDelegate) return m_shareDelegate;
-    return QPView::currentShareQPView();
+    return QPPanelLink::current();
 }
 
 void QPScreenshotView::initUI()

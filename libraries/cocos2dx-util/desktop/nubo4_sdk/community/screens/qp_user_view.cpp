@@ -5,13 +5,13 @@
 #include <json/value.h>
 
 #include "platform/platform.h"
-#include "qp/nubo4_community.h"
+#include "qp/qp_analysis.h"
 #include "qp/qp_data_center.h"
 #include "qp/qp_profile_view.h"
 #include "qp/qp_protocol_engine.h"
 #include "qp/qp_ui_property.h"
 #include "qp/qp_utils.h"
-#include "qp/qp_view.h"
+#include "qp/qp_panel_link.h"
 #include "qp/qp_view_category.h"
 #include "qp_player_parts.h"
 #include "vk/button.h"
@@ -189,7 +189,7 @@ void QPUserView::viewWillAppear()
 FollowDelegate* QPUserView::followDelegate() const
 {
     if (m_followDelegate) return m_followDelegate;
-    return QPView::currentShareQPView();
+    return QPPanelLink::current();
 }
 
 void QPUserView::updatePlayer()

@@ -5,6 +5,7 @@
 #include "qp/qp_protocol_engine.h"
 #include "qp/qp_ui_property.h"
 #include "qp/qp_utils.h"
+#include "qp/qp_drafts.h"
 #include "qp/qp_view_category.h"
 #include "vk/label.h"
 #include "vk/utf.h"

@@ -16,7 +16,8 @@
 #include "qp/qp_sheet_view.h"
 #include "qp/qp_ui_property.h"
 #include "qp/qp_utils.h"
-#include "qp/qp_view.h"
+#include "qp/qp_drafts.h"
+#include "qp/qp_panel_link.h"
 #include "qp/qp_view_category.h"
 #include "vk/button.h"
 #include "vk/image.h"
@@ -133,7 +134,7 @@ QPWritePage::~QPWritePage()
 
 LoginDelegate* QPWritePage::loginDelegate() const
 {
-    return m_loginDelegate ? m_loginDelegate : QPView::currentShareQPView();
+    return m_loginDelegate ? m_loginDelegate : QPPanelLink::current();
 }
 
 void QPWritePage::initUI(const Kind& kind)

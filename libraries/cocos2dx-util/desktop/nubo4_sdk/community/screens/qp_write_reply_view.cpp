@@ -6,7 +6,8 @@
 #include "qp/qp_protocol_engine.h"
 #include "qp/qp_ui_property.h"
 #include "qp/qp_utils.h"
-#include "qp/qp_view.h"
+#include "qp/qp_drafts.h"
+#include "qp/qp_panel_link.h"
 #include "qp/qp_view_category.h"
 #include "vk/notification_center.h"
 

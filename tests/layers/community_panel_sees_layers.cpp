@@ -1,0 +1,13 @@
+// What the community's facade and panel may include: every layer of the community below them.
+#include "qp/nubo4_community.h"
+#include "qp/qp_analysis.h"
+#include "qp/qp_data_center.h"
+#include "qp/qp_drafts.h"
+#include "qp/qp_engine.h"
+#include "qp/qp_image_pool.h"
+#include "qp/qp_images.h"
+#include "qp/qp_login_view.h"
+#include "qp/qp_pages.h"
+#include "qp/qp_panel_link.h"
+#include "qp/qp_utils.h"
+#include "qp/qp_view.h"
