@@ -50,7 +50,12 @@ if [ -f fuzz/CMakeLists.txt ] && command -v clang++ >/dev/null; then
   FUZZ_BUILD=build/fuzz
   CC=clang CXX=clang++ cmake -S . -B "$FUZZ_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELMORA_FUZZ=ON \
     -DKELMORA_TESTS=OFF -DKELMORA_BENCH=OFF
-  cmake --build "$FUZZ_BUILD" -j "$JOBS"
+  # Only the fuzz targets (fuzz/NAME.cpp is fuzz_NAME) and what they link, not the game's programs.
+  fuzz_targets=()
+  for src in fuzz/*.cpp; do
+    fuzz_targets+=("fuzz_$(basename "$src" .cpp)")
+  done
+  cmake --build "$FUZZ_BUILD" -j "$JOBS" --target "${fuzz_targets[@]}"
   stage fuzz-run
   ./scripts/run-fuzz.sh "$FUZZ_BUILD/bin" "${FUZZ_RUNS:-2000}"
 fi
