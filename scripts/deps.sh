@@ -3,7 +3,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build ccache pkg-config clang clang-format
+  build-essential cmake ninja-build ccache pkg-config clang clang-format lld
   zlib1g-dev libdeflate-dev libcurl4-openssl-dev libjsoncpp-dev libstb-dev libxml2-dev
   libvorbis-dev libsdl2-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   libpng-dev libjpeg-dev libfreetype-dev libfontconfig-dev
