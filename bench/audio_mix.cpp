@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "bench_times.h"
 #include "CCFileUtils.h"
+#include "bench_times.h"
 #include "zkaudio/audio_mixer.h"
 #include "zkaudio/caf_block.h"
 

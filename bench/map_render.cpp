@@ -18,14 +18,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
-#include <ctime>
 #include <vector>
 
-#include "bench_times.h"
 #include "CCWindowMapping.h"
+#include "bench_times.h"
 #include "cocos2d.h"
 #include "game/gameinstance.h"
 #include "game/map/path.h"
@@ -41,9 +41,9 @@
 #include "kelmora/kelmora.h"
 #include "util/renderswitchnode.h"
 #include "util/texture_lists.h"
-#include "zkutil/engine/spriteutil.h"
 #include "zkaudio/audio_output.h"
 #include "zkaudio/sound_engine.h"
+#include "zkutil/engine/spriteutil.h"
 
 using namespace cocos2d;
 using game::scenes::mapscene::TileFrame;

@@ -7,9 +7,9 @@
 
 #include "CCFileUtils.h"
 #include "cocos2d.h"
-#include "qp/qp_utils.h"
 #include "memory_folder.h"
 #include "qp/qp_drafts.h"
+#include "qp/qp_utils.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

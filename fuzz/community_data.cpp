@@ -6,12 +6,12 @@
 
 #include "CCFileUtils.h"
 #include "cocos2d.h"
+#include "memory_folder.h"
 #include "nubo4/nubo4_sdk_utils.h"
 #include "platform/call_recorder.h"
 #include "platform/platform.h"
 #include "qp/qp_data_center.h"
 #include "qp/qp_models.h"
-#include "memory_folder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -7,10 +7,10 @@
 
 #include "CCFileUtils.h"
 #include "cocos2d.h"
-#include "qp/qp_utils.h"
-#include "qp/qp_drafts.h"
-#include "qp/qp_write_discussion_view.h"
 #include "memory_folder.h"
+#include "qp/qp_drafts.h"
+#include "qp/qp_utils.h"
+#include "qp/qp_write_discussion_view.h"
 #include "vk/utf.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -14,10 +14,10 @@
 #include <memory>
 #include <string>
 
-#include "loopback_server/loopback_server.h"
-#include "memory_folder.h"
 #include "community-server/service.h"
 #include "community-server/sqlite_store.h"
+#include "loopback_server/loopback_server.h"
+#include "memory_folder.h"
 
 namespace {
 

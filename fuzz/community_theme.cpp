@@ -15,9 +15,9 @@
 #include "CCAutoreleasePool.h"
 #include "CCFileUtils.h"
 #include "cocos2d.h"
+#include "memory_folder.h"
 #include "platform/call_recorder.h"
 #include "qp/qp_ui_property.h"
-#include "memory_folder.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "../engine/src/support/png_rows.h"
 #include "CCCommon.h"
 #include "CCImage.h"
-#include "../engine/src/support/png_rows.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

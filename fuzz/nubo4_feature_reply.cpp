@@ -8,11 +8,11 @@
 
 #include "CCCommon.h"
 #include "CCFileUtils.h"
+#include "memory_folder.h"
 #include "nubo4/nubo4_sdk_features.h"
 #include "nubo4/nubo4_sdk_utils.h"
 #include "platform/call_recorder.h"
 #include "platform/platform.h"
-#include "memory_folder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

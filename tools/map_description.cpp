@@ -1,9 +1,9 @@
 #include "map_description.h"
 
-#include <cmath>
-#include <cstdio>
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -12,8 +12,8 @@
 #include "game/eco/resource.h"
 #include "game/gameinstance.h"
 #include "game/map/building.h"
-#include "game/map/coordinate.h"
 #include "game/map/buildingclass.h"
+#include "game/map/coordinate.h"
 #include "game/map/groundtype.h"
 #include "game/map/path.h"
 #include "game/map/tilemap.h"

@@ -4,12 +4,12 @@
 
 #include "platform/alert_views.h"
 #include "platform/banner_mediation.h"
+#include "platform/call_recorder.h"
 #include "platform/exchange_sdk.h"
 #include "platform/interstitial_ad_sdk.h"
-#include "platform/call_recorder.h"
+#include "platform/services.h"
 #include "platform/social_sdk.h"
 #include "platform/store_sheet.h"
-#include "platform/services.h"
 
 namespace platform {
 

@@ -2,11 +2,11 @@
 
 #include <string>
 
+#include "game/gameinstance.h"
 #include "game/map/buildingclass.h"
 #include "game/map/groundtype.h"
 #include "game/map/path.h"
 #include "game/map/tilemap.h"
-#include "game/gameinstance.h"
 #include "kelmora/build_actions.h"
 #include "kelmora/street_action.h"
 

@@ -23,9 +23,9 @@
 #include "kelmora/buildings/residence.h"
 #include "kelmora/buildings/ruin.h"
 #include "kelmora/buildings/street.h"
-#include "kelmora/buildings/volatiledecoration.h"
 #include "kelmora/buildings/townbuildings.h"
 #include "kelmora/buildings/vineyard.h"
+#include "kelmora/buildings/volatiledecoration.h"
 #include "kelmora/buildings/workingbuildings.h"
 #include "kelmora/units/hunting.h"
 

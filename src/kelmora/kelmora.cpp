@@ -5,15 +5,15 @@
 #include "game/map/unitcontroller.h"
 #include "game/map/unittask.h"
 #include "kelmora/units/animal_controller.h"
-#include "kelmora/units/female_controller.h"
-#include "kelmora/units/kelmoratask.h"
-#include "kelmora/units/merchant_controller.h"
-#include "kelmora/units/townie_controller.h"
 #include "kelmora/units/carpenter.h"
 #include "kelmora/units/carrying.h"
 #include "kelmora/units/collector.h"
+#include "kelmora/units/female_controller.h"
 #include "kelmora/units/hunting.h"
+#include "kelmora/units/kelmoratask.h"
+#include "kelmora/units/merchant_controller.h"
 #include "kelmora/units/production.h"
+#include "kelmora/units/townie_controller.h"
 
 namespace kelmora {
 

@@ -21,8 +21,8 @@
 #include "CCTouchHandler.h"
 #include "util/touchtakeover.h"
 #include "zkutil/engine/actions.h"
-#include "zkutil/rand.h"
 #include "zkutil/engine/spriteutil.h"
+#include "zkutil/rand.h"
 
 using namespace cocos2d;
 

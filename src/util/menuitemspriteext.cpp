@@ -9,8 +9,8 @@
 #include "CCTouchDispatcher.h"
 #include "game/audio/gamesounds.h"
 #include "game/buttonhandler.h"
-#include "zkutil/rand.h"
 #include "zkutil/engine/spriteutil.h"
+#include "zkutil/rand.h"
 
 using namespace cocos2d;
 

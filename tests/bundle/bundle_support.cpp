@@ -1,10 +1,10 @@
 #include "bundle_support.h"
 
+#include <sys/stat.h>
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
-#include <sys/stat.h>
 
 namespace bundletest {
 

@@ -3,10 +3,10 @@
 
 #include <sys/wait.h>
 
-#include <cstdlib>
 #include <dirent.h>
-#include <map>
 #include <sys/stat.h>
+#include <cstdlib>
+#include <map>
 
 #include "test_support.h"
 

@@ -1,8 +1,8 @@
 #include <algorithm>
 
+#include "game/scenes/splashscene.h"
 #include "reminder_notification.h"
 #include "shell_test_support.h"
-#include "game/scenes/splashscene.h"
 #include "zkutil/config.h"
 #include "zkutil/local_notification.h"
 

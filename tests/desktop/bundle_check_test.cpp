@@ -12,8 +12,8 @@
 #include "CCTextureCache.h"
 #include "bundle_check.h"
 #include "gl_test_support.h"
-#include "qp/qp_utils.h"
 #include "qp/qp_images.h"
+#include "qp/qp_utils.h"
 #include "test_support.h"
 
 using namespace cocos2d;

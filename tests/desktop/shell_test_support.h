@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "CCGLRenderer.h"
+#include "CCHeadlessGL.h"
 #include "app_controller.h"
 #include "app_delegate.h"
 #include "cocos2d.h"
-#include "CCGLRenderer.h"
-#include "CCHeadlessGL.h"
 #include "engine_test_support.h"
 #include "game/scenes/splashscene.h"
 #include "game/userprofile.h"

@@ -13,8 +13,8 @@
 #include "gl_test_support.h"
 #include "menu_test_support.h"
 #include "shell_test_support.h"
-#include "zkutil/engine/animationscript.h"
 #include "zkutil/dictionary_extensions.h"
+#include "zkutil/engine/animationscript.h"
 
 using namespace cocos2d;
 using shelltest::ShellTest;

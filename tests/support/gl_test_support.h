@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "cocos2d.h"
-#include "engine_test_support.h"
 #include "CCGL.h"
 #include "CCGLRenderer.h"
 #include "CCHeadlessGL.h"
 #include "CCImage.h"
 #include "CCTexture2D.h"
 #include "CCTextureCache.h"
+#include "cocos2d.h"
+#include "engine_test_support.h"
 #include "test_support.h"
 
 namespace testsupport {

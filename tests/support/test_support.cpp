@@ -1,8 +1,8 @@
 #include "test_support.h"
 
+#include <sys/resource.h>
 #include <csignal>
 #include <cstdlib>
-#include <sys/resource.h>
 #include <filesystem>
 #include <fstream>
 #include <mutex>

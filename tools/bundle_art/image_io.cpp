@@ -1,14 +1,14 @@
 #include "image_io.h"
 
-#include <png.h>
 #include <jpeglib.h>
+#include <png.h>
 
+#include <sys/stat.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
-#include <sys/stat.h>
 
 namespace bundleart {
 

@@ -15,12 +15,12 @@
 // silently: the message names the file or manifest line). --draw writes one frame as
 // drawn, before trimming (for checks of the packed sheets); --preview draws a small town
 // of the art as a player would see it.
+#include <dirent.h>
+#include <sys/stat.h>
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <dirent.h>
-#include <sys/stat.h>
 #include <fstream>
 #include <map>
 #include <set>

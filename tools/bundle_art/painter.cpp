@@ -1,12 +1,12 @@
 #include "painter.h"
 
+#include <stb/stb_truetype.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <set>
-#include <stb/stb_truetype.h>
 
 #include "tile_vocabulary.h"
 

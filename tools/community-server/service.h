@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "community-server/crypto.h"
-#include "loopback_server/loopback_server.h"
 #include "community-server/store.h"
+#include "loopback_server/loopback_server.h"
 
 namespace community {
 

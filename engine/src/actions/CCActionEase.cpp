@@ -1,7 +1,7 @@
 #include "CCActionEase.h"
 
-#include "base/object_util.h"
 #include <cmath>
+#include "base/object_util.h"
 
 namespace cocos2d {
 

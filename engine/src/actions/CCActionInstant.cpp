@@ -1,8 +1,8 @@
 #include "CCActionInstant.h"
 
-#include "base/object_util.h"
 #include "CCNode.h"
 #include "CCProtocols.h"
+#include "base/object_util.h"
 
 namespace cocos2d {
 

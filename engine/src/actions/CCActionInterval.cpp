@@ -1,10 +1,10 @@
 #include "CCActionInterval.h"
 
-#include "base/object_util.h"
 #include <algorithm>
 #include <cfloat>
 #include <cstdarg>
 #include <vector>
+#include "base/object_util.h"
 
 #include "CCNode.h"
 #include "CCProtocols.h"

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "CCApplication.h"
@@ -9,8 +9,8 @@
 #include "CCCommon.h"
 #include "CCDirector.h"
 #include "CCDirectorCaller.h"
-#include "CCEnterKey.h"
 #include "CCEGLView.h"
+#include "CCEnterKey.h"
 #include "CCFileUtils.h"
 #include "CCGLRenderer.h"
 #include "CCHeadlessGL.h"

@@ -1,8 +1,8 @@
 #include "CCSprite.h"
 
-#include "base/object_util.h"
 #include <cstring>
 #include <typeinfo>
+#include "base/object_util.h"
 
 #include "CCAnimation.h"
 #include "CCCommon.h"

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <csetjmp>
 #include <cstdint>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,8 +12,8 @@
 
 #include <png.h>
 // jpeglib.h needs size_t and FILE declared first (cstdio above).
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 
 #include "CCFileUtils.h"
 #include "support/png_rows.h"

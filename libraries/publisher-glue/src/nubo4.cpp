@@ -2,8 +2,8 @@
 
 #include "nubo4/nubo4_basic_promotion.h"
 
-#include "platform/url_opener.h"
 #include "platform/services.h"
+#include "platform/url_opener.h"
 #include "vk/image.h"
 #include "vk/window.h"
 #include "zkutil/analytics_manager.h"

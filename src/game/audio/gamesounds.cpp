@@ -4,8 +4,8 @@
 #include <cmath>
 #include <vector>
 
-#include "game/map/coordinate.h"
 #include "game/map/building.h"
+#include "game/map/coordinate.h"
 #include "game/map/tile.h"
 #include "game/map/tilemap.h"
 #include "game/userprofile.h"

@@ -22,8 +22,8 @@
 #include "game/ticket.h"
 #include "game/tickethandler.h"
 #include "zkutil/engine/actions.h"
-#include "zkutil/rand.h"
 #include "zkutil/engine/spriteutil.h"
+#include "zkutil/rand.h"
 
 using namespace cocos2d;
 

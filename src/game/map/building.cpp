@@ -10,6 +10,7 @@
 #include "game/gameinstance.h"
 #include "game/map/buildingclass.h"
 #include "game/map/buildingtickets.h"
+#include "game/map/idrawable.h"
 #include "game/map/pathfinderflags.h"
 #include "game/map/resourceslot.h"
 #include "game/map/tilemap.h"
@@ -19,7 +20,6 @@
 #include "game/place_pool.h"
 #include "game/tickethandler.h"
 #include "zkutil/rand.h"
-#include "game/map/idrawable.h"
 
 namespace game {
 namespace map {

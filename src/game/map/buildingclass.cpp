@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "game/map/idrawable.h"
 #include "game/map/building.h"
+#include "game/map/idrawable.h"
 #include "game/map/pathfinderflags.h"
 #include "game/map/tilemap.h"
 #include "game/map/unitclass.h"

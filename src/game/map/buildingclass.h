@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "game/map/object_serialization.h"
 #include "game/eco/resource.h"
 #include "game/map/coordinate.h"
 #include "game/map/direction.h"
+#include "game/map/object_serialization.h"
 #include "game/map/resourceslot.h"
 #include "game/map/tile.h"
 #include "game/type_registry.h"

@@ -6,8 +6,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "game/map/object_serialization.h"
 #include "game/map/coordinate.h"
+#include "game/map/object_serialization.h"
 #include "game/shared_text.h"
 #include "game/ticket.h"
 

@@ -10,9 +10,9 @@
 #include "game/eco/transaction.h"
 #include "game/gameinstance.h"
 #include "game/map/building.h"
-#include "game/place_pool.h"
 #include "game/map/buildingtickets.h"
 #include "game/map/tilemap.h"
+#include "game/place_pool.h"
 #include "game/tickethandler.h"
 #include "zkutil/rand.h"
 

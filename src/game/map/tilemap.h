@@ -2,8 +2,8 @@
 // The playing field of one game: tiles over a grid of height nodes, and the owner of every
 // map object, with their update lists and the deferred deletion queue.
 #include <cstddef>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <list>
 #include <memory>
 #include <string>
@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include "game/eco/broker.h"
 #include "game/map/frame_schedule.h"
 #include "game/map/path.h"
-#include "game/eco/broker.h"
 #include "game/map/pathfinderflags.h"
 #include "game/map/search_budget.h"
 #include "game/map/tile.h"

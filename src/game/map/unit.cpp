@@ -6,12 +6,12 @@
 #include <cstdlib>
 #include <typeinfo>
 
-#include "game/map/idrawable.h"
 #include "game/eco/broker.h"
 #include "game/eco/transaction.h"
 #include "game/gameinstance.h"
 #include "game/map/building.h"
 #include "game/map/buildingclass.h"
+#include "game/map/idrawable.h"
 #include "game/map/pathfinder.h"
 #include "game/map/pathfinder_callbacks.h"
 #include "game/map/resourceslot.h"

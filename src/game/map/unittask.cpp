@@ -1,8 +1,8 @@
 #include "game/map/unittask.h"
 
 #include "game/eco/broker.h"
-#include "game/map/unit.h"
 #include "game/map/keyed_record.h"
+#include "game/map/unit.h"
 #include "game/place_pool.h"
 #include "game/savegames/datachunk.h"
 

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <map>
 
-#include "CCFileUtils.h"
 #include "CCCommon.h"
+#include "CCFileUtils.h"
 #include "CCSAXParser.h"
 #include "game/quests/quest_elements.h"
 

@@ -6,7 +6,6 @@
 
 #include "CCCommon.h"
 #include "game/buttonhandler.h"
-#include "game/map/idrawable.h"
 #include "game/eco/globalstock.h"
 #include "game/eco/resource.h"
 #include "game/eco/stock.h"
@@ -14,6 +13,7 @@
 #include "game/gameinstance.h"
 #include "game/map/building.h"
 #include "game/map/buildingclass.h"
+#include "game/map/idrawable.h"
 #include "game/map/resourceslot.h"
 #include "game/map/tilemap.h"
 #include "game/quests/quest_attributes.h"

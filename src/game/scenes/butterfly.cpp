@@ -7,8 +7,8 @@
 #include "CCSpriteFrameCache.h"
 #include "CCTouch.h"
 #include "CCTouchDispatcher.h"
-#include "zkutil/rand.h"
 #include "zkutil/engine/spriteutil.h"
+#include "zkutil/rand.h"
 
 using namespace cocos2d;
 

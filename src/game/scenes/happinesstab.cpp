@@ -22,10 +22,10 @@
 #include "game/scenes/uihelpers.h"
 #include "util/menuitemspriteext.h"
 #include "util/sliderbar.h"
-#include "zkutil/engine/spriteutil.h"
-#include "zkutil/strutil.h"
 #include "zklang/fonts.h"
 #include "zklang/zklang.h"
+#include "zkutil/engine/spriteutil.h"
+#include "zkutil/strutil.h"
 
 using namespace cocos2d;
 

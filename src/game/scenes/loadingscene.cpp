@@ -18,10 +18,10 @@
 #include "zkaudio/sound_engine.h"
 #include "zklang/fonts.h"
 #include "zklang/zklang.h"
-#include "zkutil/engine/animationscript.h"
 #include "zkutil/engine/ad_manager.h"
-#include "zkutil/rand.h"
+#include "zkutil/engine/animationscript.h"
 #include "zkutil/engine/spriteutil.h"
+#include "zkutil/rand.h"
 
 using namespace cocos2d;
 

@@ -25,8 +25,8 @@
 #include "util/menuitemspriteext.h"
 #include "zklang/fonts.h"
 #include "zklang/string_table.h"
-#include "zkutil/engine/actions.h"
 #include "zkutil/config.h"
+#include "zkutil/engine/actions.h"
 #include "zkutil/engine/ad_manager.h"
 #include "zkutil/rate_me.h"
 

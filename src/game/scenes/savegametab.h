@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "game/scenes/imageloader.h"
+#include "game/scenes/listtab.h"
 #include "game/scenes/mapscene_link.h"
 #include "game/scenes/question.h"
-#include "game/scenes/listtab.h"
 
 namespace cocos2d {
 class CCMenuItem;

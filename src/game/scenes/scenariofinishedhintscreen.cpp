@@ -17,13 +17,13 @@
 #include "game/gameinstance.h"
 #include "game/scenes/uihelpers.h"
 #include "game/userprofile.h"
-#include "util/menuitemspriteext.h"
 #include "stretchbox/stretchbox.h"
+#include "util/menuitemspriteext.h"
 #include "zklang/fonts.h"
 #include "zklang/string_table.h"
 #include "zkutil/engine/actions.h"
-#include "zkutil/rand.h"
 #include "zkutil/engine/spriteutil.h"
+#include "zkutil/rand.h"
 
 using namespace cocos2d;
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "CCCommon.h"
-#include "game/map/idrawable.h"
 #include "game/eco/globalstock.h"
 #include "game/gameinstance.h"
 #include "game/map/buildingtickets.h"
+#include "game/map/idrawable.h"
 #include "game/map/object_serialization.h"
 #include "game/map/resourceslot.h"
 #include "game/map/tilemap.h"

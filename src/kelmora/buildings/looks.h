@@ -1,9 +1,9 @@
 #pragma once
 // The content's classes name their look; the presentation registers a maker per look
 // (kelmora::installDrawables). Without one the class's default look is used.
-#include "game/map/idrawable.h"
 #include "game/map/building.h"
 #include "game/map/buildingclass.h"
+#include "game/map/idrawable.h"
 
 namespace kelmora {
 

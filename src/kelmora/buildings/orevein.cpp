@@ -1,8 +1,8 @@
 #include "kelmora/buildings/orevein.h"
 
 #include "CCPlatformMacros.h"
-#include "game/map/idrawable.h"
 #include "game/map/building.h"
+#include "game/map/idrawable.h"
 #include "game/map/resourceslot.h"
 #include "game/map/tilemap.h"
 #include "kelmora/catalogue.h"

@@ -1,7 +1,7 @@
 #include "kelmora/buildings/street.h"
 
-#include "game/map/idrawable.h"
 #include "game/map/building.h"
+#include "game/map/idrawable.h"
 
 namespace kelmora {
 

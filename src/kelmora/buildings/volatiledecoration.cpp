@@ -1,7 +1,7 @@
 #include "kelmora/buildings/volatiledecoration.h"
 
-#include "game/map/idrawable.h"
 #include "game/map/building.h"
+#include "game/map/idrawable.h"
 #include "game/map/tilemap.h"
 
 namespace kelmora {

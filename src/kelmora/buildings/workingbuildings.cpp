@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "game/eco/economy.h"
-#include "game/map/idrawable.h"
 #include "game/eco/merchant.h"
 #include "game/gameinstance.h"
 #include "game/map/building.h"
+#include "game/map/idrawable.h"
 #include "game/map/resourceslot.h"
 #include "game/map/tilemap.h"
 #include "game/map/visitorslot.h"

@@ -3,11 +3,11 @@
 #include <functional>
 #include <string>
 
-#include "game/map/idrawable.h"
 #include "game/drawables/selectionshape.h"
 #include "game/drawables/spritedrawable.h"
 #include "game/map/building.h"
 #include "game/map/buildingclass.h"
+#include "game/map/idrawable.h"
 #include "kelmora/drawables/constructionsitedrawable.h"
 #include "kelmora/drawables/cornfielddrawable.h"
 #include "kelmora/drawables/fisherhutdrawable.h"

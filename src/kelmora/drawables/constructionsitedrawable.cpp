@@ -22,8 +22,8 @@
 #include "game/theme.h"
 #include "kelmora/buildings/constructionsite.h"
 #include "kelmora/catalogue.h"
-#include "zkutil/rand.h"
 #include "zkutil/engine/spriteutil.h"
+#include "zkutil/rand.h"
 
 using namespace cocos2d;
 using game::drawables::animatedSpriteOf;

@@ -11,8 +11,8 @@
 #include "game/map/visitorslot.h"
 #include "kelmora/drawables/drawable_helpers.h"
 #include "zkutil/engine/animationscript.h"
-#include "zkutil/rand.h"
 #include "zkutil/engine/spriteutil.h"
+#include "zkutil/rand.h"
 
 using namespace cocos2d;
 using game::drawables::DiamondShape;

@@ -6,8 +6,8 @@
 #include "game/map/visitorslot.h"
 #include "game/theme.h"
 #include "kelmora/drawables/drawable_helpers.h"
-#include "zkutil/rand.h"
 #include "zkutil/engine/spriteutil.h"
+#include "zkutil/rand.h"
 
 using namespace cocos2d;
 using game::map::Building;

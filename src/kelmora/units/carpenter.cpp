@@ -12,9 +12,9 @@
 #include "game/map/pathfinder_callbacks.h"
 #include "game/map/visitorslot.h"
 #include "game/savegames/datachunk.h"
+#include "kelmora/units/jobs.h"
 #include "kelmora/units/residents.h"
 #include "kelmora/units/task_support.h"
-#include "kelmora/units/jobs.h"
 
 namespace kelmora {
 

@@ -13,10 +13,10 @@
 #include "game/map/resourceslot.h"
 #include "game/map/unitclass.h"
 #include "kelmora/catalogue.h"
-#include "kelmora/units/residents.h"
-#include "kelmora/units/task_support.h"
 #include "kelmora/units/jobs.h"
 #include "kelmora/units/production.h"
+#include "kelmora/units/residents.h"
+#include "kelmora/units/task_support.h"
 
 namespace kelmora {
 

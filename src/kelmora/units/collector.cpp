@@ -9,8 +9,8 @@
 #include "game/map/visitorslot.h"
 #include "kelmora/buildings/residence.h"
 #include "kelmora/catalogue.h"
-#include "kelmora/units/task_support.h"
 #include "kelmora/units/jobs.h"
+#include "kelmora/units/task_support.h"
 
 namespace kelmora {
 

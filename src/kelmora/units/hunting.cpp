@@ -2,21 +2,21 @@
 
 #include <algorithm>
 
-#include "game/map/idrawable.h"
 #include "game/eco/stock.h"
 #include "game/eco/stockyard.h"
 #include "game/map/building.h"
 #include "game/map/buildingtickets.h"
 #include "game/map/direction.h"
+#include "game/map/idrawable.h"
 #include "game/map/object_serialization.h"
 #include "game/map/resourceslot.h"
 #include "game/map/tile.h"
 #include "game/map/unit_tasks.h"
 #include "game/savegames/datachunk.h"
 #include "kelmora/catalogue.h"
+#include "kelmora/units/jobs.h"
 #include "kelmora/units/residents.h"
 #include "kelmora/units/task_support.h"
-#include "kelmora/units/jobs.h"
 
 namespace kelmora {
 

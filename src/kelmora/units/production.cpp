@@ -13,9 +13,9 @@
 #include "game/map/unitclass.h"
 #include "game/map/visitorslot.h"
 #include "game/savegames/datachunk.h"
+#include "kelmora/units/jobs.h"
 #include "kelmora/units/residents.h"
 #include "kelmora/units/task_support.h"
-#include "kelmora/units/jobs.h"
 #include "zkutil/rand.h"
 
 namespace kelmora {

@@ -5,10 +5,10 @@
 #include "game/gameinstance.h"
 #include "game/map/building.h"
 #include "game/map/object_serialization.h"
-#include "game/map/unittask.h"
-#include "game/savegames/datachunk.h"
 #include "game/map/tilemap.h"
 #include "game/map/unit.h"
+#include "game/map/unittask.h"
+#include "game/savegames/datachunk.h"
 #include "game/ticket.h"
 #include "game/tickethandler.h"
 

@@ -18,8 +18,8 @@
 #include "kelmora/units/census.h"
 #include "kelmora/units/kelmoratask.h"
 #include "kelmora/units/residents.h"
-#include "zkutil/weighted_choice.h"
 #include "zkutil/rand.h"
+#include "zkutil/weighted_choice.h"
 
 namespace kelmora {
 

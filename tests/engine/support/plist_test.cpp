@@ -1,6 +1,6 @@
+#include <gtest/gtest.h>
 #include <functional>
 #include <thread>
-#include <gtest/gtest.h>
 
 #include "CCAutoreleasePool.h"
 #include "CCFileUtils.h"

@@ -10,8 +10,8 @@
 #include "game/map/visitorslot.h"
 #include "kelmora/buildings/headquarters.h"
 #include "kelmora/units/jobs.h"
-#include "town_fixture.h"
 #include "residence_fixture.h"
+#include "town_fixture.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include "kelmora/analytics.h"
 #include "kelmora/buildings/residence.h"
 #include "platform/platform.h"
-#include "town_fixture.h"
 #include "residence_fixture.h"
+#include "town_fixture.h"
 #include "zkutil/analytics_manager.h"
 #include "zkutil/config.h"
 

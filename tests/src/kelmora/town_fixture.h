@@ -11,11 +11,11 @@
 
 #include "CCAutoreleasePool.h"
 #include "CCFileUtils.h"
-#include "game/map/idrawable.h"
 #include "game/eco/broker.h"
 #include "game/game_listeners.h"
 #include "game/gameinstance.h"
 #include "game/map/building.h"
+#include "game/map/idrawable.h"
 #include "game/map/resourceslot.h"
 #include "game/map/tilemap.h"
 #include "game/map/unit.h"

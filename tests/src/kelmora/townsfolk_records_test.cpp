@@ -5,8 +5,8 @@
 #include <functional>
 #include <limits>
 #include <map>
-#include <set>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "game/map/unit.h"

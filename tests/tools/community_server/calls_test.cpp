@@ -7,8 +7,8 @@
 #include <set>
 #include <thread>
 
-#include "community_test_support.h"
 #include "community-server/crypto.h"
+#include "community_test_support.h"
 
 using namespace communitytest;
 

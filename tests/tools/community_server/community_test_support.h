@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "image_io.h"
 #include "community-server/pictures.h"
 #include "community-server/service.h"
 #include "community-server/sqlite_store.h"
+#include "image_io.h"
 #include "test_support.h"
 
 namespace communitytest {

@@ -4,9 +4,9 @@
 
 #include <stb/stb_image.h>
 
-#include "community_test_support.h"
 #include "community-server/crypto.h"
 #include "community-server/seed.h"
+#include "community_test_support.h"
 
 using namespace communitytest;
 

@@ -16,9 +16,9 @@
 
 #include "CCAutoreleasePool.h"
 #include "CCFileUtils.h"
-#include "game/gameinstance.h"
 #include "game/eco/globalstock.h"
 #include "game/eco/resource.h"
+#include "game/gameinstance.h"
 #include "game/map/building.h"
 #include "game/map/buildingclass.h"
 #include "game/map/pathfinderflags.h"

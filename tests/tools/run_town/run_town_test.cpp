@@ -12,9 +12,9 @@
 
 #include "CCAutoreleasePool.h"
 #include "game/map/building.h"
+#include "game/map/buildingclass.h"
 #include "game/map/tilemap.h"
 #include "game/map/unit.h"
-#include "game/map/buildingclass.h"
 #include "game/savegames/scenario.h"
 #include "kelmora/catalogue.h"
 #include "kelmora/kelmora.h"

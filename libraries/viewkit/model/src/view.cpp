@@ -5,8 +5,8 @@
 
 #include "vk/animation.h"
 #include "vk/gesture.h"
-#include "vk/window.h"
 #include "vk/weak.h"
+#include "vk/window.h"
 
 namespace vk {
 

@@ -19,8 +19,8 @@
 #include "game/theme.h"
 #include "game/userprofile.h"
 #include "kelmora/kelmora.h"
-#include "zkutil/engine/animationscript.h"
 #include "zkutil/engine/ad_manager.h"
+#include "zkutil/engine/animationscript.h"
 
 using namespace cocos2d;
 using game::GameInstance;

@@ -10,8 +10,8 @@
 #include "game/map/tilemap.h"
 #include "game/scenes/mapscene/mapscene.h"
 #include "game/scenes/mapscene/tilemaplayer.h"
-#include "zkutil/rand.h"
 #include "zkutil/engine/spriteutil.h"
+#include "zkutil/rand.h"
 
 using namespace cocos2d;
 

@@ -25,8 +25,8 @@
 #include "game/userprofile.h"
 #include "zklang/fonts.h"
 #include "zkutil/engine/ad_manager.h"
-#include "zkutil/rand.h"
 #include "zkutil/engine/spriteutil.h"
+#include "zkutil/rand.h"
 
 using namespace cocos2d;
 

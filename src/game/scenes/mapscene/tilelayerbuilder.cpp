@@ -17,8 +17,8 @@
 #include "game/map/tilemap.h"
 #include "game/theme.h"
 #include "util/texture_lists.h"
-#include "zkutil/rand.h"
 #include "zkutil/engine/spriteutil.h"
+#include "zkutil/rand.h"
 
 using namespace cocos2d;
 

@@ -11,8 +11,8 @@
 #include "CCSet.h"
 #include "CCSprite.h"
 #include "CCSpriteFrameCache.h"
-#include "CCTouch.h"
 #include "CCTextureCache.h"
+#include "CCTouch.h"
 #include "CCTouchDispatcher.h"
 #include "game/audio/audiobundle.h"
 #include "game/drawables/buildingdrawable.h"
@@ -39,8 +39,8 @@
 #include "kelmora/buildings/residence.h"
 #include "util/renderswitchnode.h"
 #include "util/texture_lists.h"
-#include "zkutil/rand.h"
 #include "zkutil/engine/spriteutil.h"
+#include "zkutil/rand.h"
 
 using namespace cocos2d;
 

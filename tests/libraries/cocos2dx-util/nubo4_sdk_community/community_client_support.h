@@ -14,6 +14,8 @@
 #include <json/json.h>
 
 #include "CCFileUtils.h"
+#include "community-server/service.h"
+#include "community-server/sqlite_store.h"
 #include "http/http.h"
 #include "loopback_server/loopback_server.h"
 #include "nubo4/nubo4_sdk.h"
@@ -24,8 +26,6 @@
 #include "qp/qp_http_helper.h"
 #include "qp/qp_protocol_engine.h"
 #include "qp/qp_utils.h"
-#include "community-server/service.h"
-#include "community-server/sqlite_store.h"
 #include "sdk_test_world.h"
 #include "test_support.h"
 

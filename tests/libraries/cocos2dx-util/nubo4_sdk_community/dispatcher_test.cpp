@@ -4,8 +4,8 @@
 #include <fstream>
 #include <set>
 
-#include "https_loopback_server.h"
 #include "community_client_support.h"
+#include "https_loopback_server.h"
 #include "nubo4/nubo4_log_center.h"
 #include "platform/thread_clock.h"
 

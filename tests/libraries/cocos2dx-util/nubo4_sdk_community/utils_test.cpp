@@ -8,10 +8,10 @@
 
 #include "community_client_support.h"
 #include "platform/nubo4_community.h"
+#include "qp/qp_drafts.h"
+#include "qp/qp_images.h"
 #include "vk/image.h"
 #include "zone_variable.h"
-#include "qp/qp_images.h"
-#include "qp/qp_drafts.h"
 
 namespace QPUtils = qp::QPUtils;
 

@@ -9,8 +9,8 @@
 #include <set>
 #include <thread>
 
-#include "CCMutableDictionary.h"
 #include "CCImage.h"
+#include "CCMutableDictionary.h"
 #include "CCString.h"
 #include "community_client_support.h"
 #include "qp/qp_image_pool.h"

@@ -11,8 +11,8 @@
 
 #include "CCFileUtils.h"
 #include "community_data_support.h"
-#include "platform/call_recorder.h"
 #include "http/http.h"
+#include "platform/call_recorder.h"
 #include "platform/nubo4_community.h"
 #include "qp/nubo4_community.h"
 #include "qp/qp_image_pool.h"

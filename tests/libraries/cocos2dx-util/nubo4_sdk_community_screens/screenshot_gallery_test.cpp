@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "CCAutoreleasePool.h"
-#include "CCWeakRef.h"
 #include "CCImage.h"
+#include "CCWeakRef.h"
 #include "http/http.h"
 #include "platform/nubo4_community.h"
 #include "profile_support.h"

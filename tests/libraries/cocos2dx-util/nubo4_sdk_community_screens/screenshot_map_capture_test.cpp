@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "community_capture.h"
 #include "CCImage.h"
+#include "community_capture.h"
 #include "game/scenes/mapscene/parlo_view_delegate.h"
 #include "http/http.h"
 #include "mapscene_test_support.h"
@@ -14,13 +14,13 @@
 #include "qp/qp_data_center.h"
 #include "qp/qp_image_add_view.h"
 #include "qp/qp_image_pool.h"
+#include "qp/qp_images.h"
 #include "qp/qp_pages.h"
 #include "qp/qp_screenshot_view.h"
 #include "qp/qp_sheet_view.h"
 #include "qp/qp_stack_view.h"
 #include "qp/qp_ui_property.h"
 #include "qp/qp_utils.h"
-#include "qp/qp_images.h"
 #include "vk/animation.h"
 #include "vk/button.h"
 #include "vk/drawing/window_node.h"

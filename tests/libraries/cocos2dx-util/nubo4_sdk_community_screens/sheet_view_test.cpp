@@ -4,8 +4,8 @@
 
 #include "qp/qp_sheet_view.h"
 #include "vk/image.h"
-#include "vk/label.h"
 #include "vk/image_view.h"
+#include "vk/label.h"
 #include "writer_support.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // The discussion writer on the screen through the headless host: the page with the keyboard up
 // (the panel raised to the top), its text and the first thumbnail above the keyboard; then, the
 // keyboard gone, both thumbnails. KELMORA_KEEP_CAPTURES=FOLDER keeps the captures.
-#include "qp/qp_write_discussion_view.h"
 #include "community_capture.h"
+#include "qp/qp_write_discussion_view.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 // both thumbnails. KELMORA_KEEP_CAPTURES=FOLDER keeps the captures.
 #include <cstdlib>
 
+#include "community_capture.h"
 #include "qp/qp_write_reply_view.h"
 #include "vk/label.h"
-#include "community_capture.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include "CCAutoreleasePool.h"
 
 #include "community-server/crypto.h"
+#include "qp/qp_drafts.h"
 #include "qp/qp_post_reply_delegate.h"
 #include "qp/qp_sheet_view.h"
 #include "qp/qp_write_reply_view.h"
-#include "qp/qp_drafts.h"
 #include "reply_support.h"
 #include "vk/button.h"
 #include "vk/label.h"

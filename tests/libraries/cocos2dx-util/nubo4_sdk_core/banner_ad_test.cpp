@@ -7,8 +7,8 @@
 #include "nubo4/nubo4_banner_ad.h"
 #include "nubo4/nubo4_interstitial_ad.h"
 #include "nubo4_requests_support.h"
-#include "vk/image_view.h"
 #include "vk/application.h"
+#include "vk/image_view.h"
 #include "vk/window.h"
 
 using nubo4::Nubo4BannerAdDelegate;

@@ -8,8 +8,8 @@
 #include "nubo4_test_support.h"
 #include "vk/activity_indicator.h"
 #include "vk/alert_view.h"
-#include "vk/button.h"
 #include "vk/animation.h"
+#include "vk/button.h"
 #include "vk/label.h"
 
 using nubo4::Nubo4SDKUtils;

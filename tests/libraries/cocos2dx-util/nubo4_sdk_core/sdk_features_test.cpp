@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "loopback_server/loopback_server.h"
-#include "platform/thread_clock.h"
 #include "nubo4_test_support.h"
+#include "platform/thread_clock.h"
 
 using nubo4::Nubo4SDKDynamicConfig;
 using nubo4::Nubo4SDKFeatureManager;

@@ -17,6 +17,7 @@
 #include "CCLabelTTF.h"
 #include "cocos2d.h"
 #include "engine_test_support.h"
+#include "kit_host.h"
 #include "platform/platform.h"
 #include "test_support.h"
 #include "vk/alert_view.h"
@@ -28,7 +29,6 @@
 #include "vk/label.h"
 #include "vk/text_input.h"
 #include "vk/window.h"
-#include "kit_host.h"
 
 using namespace cocos2d;
 using vk::Point;

@@ -1,12 +1,12 @@
 // The web view against the loopback server: pages read as text, links and forms; the delegate
 // asked before every address of a redirect chain; the limits on redirects, schemes and size;
 // cookies kept per host and emptied on request.
+#include "vk/web_view.h"
 #include "http/http.h"
 #include "loopback_server/loopback_server.h"
 #include "queue_drain.h"
 #include "viewkit_test_support.h"
 #include "vk/text_input.h"
-#include "vk/web_view.h"
 
 using testsupport::ScriptedReply;
 

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "CCFileUtils.h"
-#include "game/map/idrawable.h"
 #include "game/eco/resource.h"
 #include "game/game_hooks.h"
 #include "game/gameinstance.h"
+#include "game/map/idrawable.h"
 #include "game/map/mapobject.h"
 #include "game/map/tilemap_hooks.h"
 #include "game/season.h"

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "CCAutoreleasePool.h"
-#include "game/map/idrawable.h"
 #include "game/map/building.h"
 #include "game/map/buildingclass.h"
+#include "game/map/idrawable.h"
 #include "game/map/mapobject.h"
 #include "game/map/tilemap.h"
 #include "game/map/unit.h"

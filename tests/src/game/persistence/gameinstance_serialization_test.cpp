@@ -12,11 +12,11 @@
 #include "game/eco/economy.h"
 #include "game/eco/merchant.h"
 #include "game/gameinstance.h"
+#include "game/open_game.h"
 #include "game/quests/quest_tracker.h"
 #include "game/quests/questdb.h"
 #include "game/savegames/datachunk.h"
 #include "game/savegames/savegame.h"
-#include "game/open_game.h"
 #include "savegame_test_support.h"
 
 namespace {

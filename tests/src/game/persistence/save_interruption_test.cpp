@@ -12,9 +12,9 @@
 #include <string>
 
 #include "game/gameinstance.h"
+#include "game/open_game.h"
 #include "game/savegames/savegame.h"
 #include "game/savegames/savegame_files.h"
-#include "game/open_game.h"
 #include "savegame_test_support.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "game/savegames/datachunk.h"
 #include "game/open_game.h"
+#include "game/savegames/datachunk.h"
 #include "savegame_test_support.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "game/savegames/datachunk.h"
 #include "game/open_game.h"
+#include "game/savegames/datachunk.h"
 #include "savegame_test_support.h"
 #include "zkutil/properties.h"
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "content_view.h"
 #include "CCSprite.h"
 #include "CCSpriteFrameCache.h"
+#include "content_view.h"
 #include "game/audio/gamesounds.h"
 #include "game/drawables/selectionshape.h"
 #include "game/map/visitorslot.h"

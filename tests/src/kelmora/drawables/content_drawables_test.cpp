@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "content_view.h"
 #include "CCSprite.h"
 #include "CCSpriteFrameCache.h"
+#include "content_view.h"
 #include "game/drawables/selectionshape.h"
 #include "game/drawables/spritedrawable.h"
 #include "game/drawables/unitdrawable.h"

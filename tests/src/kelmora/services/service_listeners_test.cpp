@@ -12,8 +12,8 @@
 #include "game/userprofile.h"
 #include "kelmora/catalogue.h"
 #include "platform/platform.h"
-#include "vk/image_view.h"
 #include "test_support.h"
+#include "vk/image_view.h"
 #include "zkutil/offer_wall.h"
 
 using zkutil::AdManager;

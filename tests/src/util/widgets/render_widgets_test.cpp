@@ -7,10 +7,10 @@
 
 #include "CCSpriteFrame.h"
 #include "gl_test_support.h"
-#include "util/diamondshapenode.h"
 #include "stretchbox/mesh.h"
-#include "util/renderswitchnode.h"
 #include "stretchbox/stretchbox.h"
+#include "util/diamondshapenode.h"
+#include "util/renderswitchnode.h"
 
 using namespace cocos2d;
 using game::RenderSwitchNode;

@@ -14,9 +14,9 @@
 
 #include "CCCommon.h"
 #include "CCDirector.h"
+#include "platform/services.h"
 #include "platform/social_sdk.h"
 #include "platform/user_defaults.h"
-#include "platform/services.h"
 
 using namespace cocos2d;
 

@@ -2,8 +2,8 @@
 // build for prestige, and unlocking a class with prestige for every game.
 #include <algorithm>
 
-#include "game/construction_actions.h"
 #include "game/action.h"
+#include "game/construction_actions.h"
 #include "game/eco/globalstock.h"
 #include "game/gameinstance.h"
 #include "game/map/building.h"

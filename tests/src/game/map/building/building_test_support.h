@@ -9,7 +9,6 @@
 
 #include "CCAutoreleasePool.h"
 #include "CCFileUtils.h"
-#include "game/map/idrawable.h"
 #include "game/eco/broker.h"
 #include "game/eco/resource.h"
 #include "game/game_hooks.h"
@@ -17,6 +16,7 @@
 #include "game/map/building.h"
 #include "game/map/buildingclass.h"
 #include "game/map/groundtype.h"
+#include "game/map/idrawable.h"
 #include "game/map/resourceslot.h"
 #include "game/map/tilemap.h"
 #include "game/map/tilemap_hooks.h"

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
-#include <random>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 

@@ -1,6 +1,6 @@
 // Straight flights that hit half a tile before their target.
-#include "../units/unit_test_support.h"
 #include "game/map/bullet.h"
+#include "../units/unit_test_support.h"
 
 namespace unittest {
 namespace {

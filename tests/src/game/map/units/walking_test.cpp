@@ -4,8 +4,8 @@
 #include <string>
 
 #include "game/map/pathfinder.h"
-#include "zkutil/rand.h"
 #include "unit_test_support.h"
+#include "zkutil/rand.h"
 
 namespace unittest {
 namespace {

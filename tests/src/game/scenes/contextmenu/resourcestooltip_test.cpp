@@ -8,6 +8,7 @@
 #include "CCFileUtils.h"
 #include "CCLabelAtlas.h"
 #include "CCProgressTimer.h"
+#include "content_ui_fixture.h"
 #include "game/eco/broker.h"
 #include "game/eco/stock.h"
 #include "game/gameinstance.h"
@@ -16,7 +17,6 @@
 #include "game/scenes/resourcestooltipnode.h"
 #include "game/userprofile.h"
 #include "kelmora/catalogue.h"
-#include "content_ui_fixture.h"
 
 using namespace cocos2d;
 using game::map::Building;

@@ -16,13 +16,13 @@
 #include <string>
 #include <vector>
 
-#include "CCTransition.h"
 #include "CCSpriteFrameCache.h"
+#include "CCTransition.h"
 #include "game/buttonhandler.h"
 #include "game/drawables/buildingdrawable.h"
 #include "game/map/pathfinder.h"
-#include "game/open_game.h"
 #include "game/map/unit.h"
+#include "game/open_game.h"
 #include "game/scenes/bookmenu.h"
 #include "game/scenes/loading/loadingscene_themeswitch.h"
 #include "game/scenes/mapscene/mapobjectslayer.h"

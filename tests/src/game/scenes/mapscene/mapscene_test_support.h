@@ -23,8 +23,8 @@
 #include "kelmora/kelmora.h"
 #include "kelmora/setup.h"
 #include "ui_test_support.h"
-#include "zkutil/rand.h"
 #include "zkutil/engine/spriteutil.h"
+#include "zkutil/rand.h"
 
 namespace maptest {
 

@@ -9,10 +9,10 @@
 
 #include "CCGL.h"
 #include "CCRenderer.h"
-#include "CCSpriteBatchNode.h"
-#include "CCTextureCache.h"
 #include "CCSprite.h"
+#include "CCSpriteBatchNode.h"
 #include "CCSpriteFrameCache.h"
+#include "CCTextureCache.h"
 #include "game/map/path.h"
 #include "game/scenes/mapscene/supertile.h"
 #include "game/scenes/mapscene/tilemapbatchnode.h"

@@ -5,10 +5,10 @@
 #include <memory>
 
 #include "qp/qp_image_pool.h"
+#include "qp/qp_ui_property.h"
 #include "qp/qp_utils.h"
 #include "qp/qp_verfy_container_view.h"
 #include "qp/qp_view_category.h"
-#include "qp/qp_ui_property.h"
 #include "vk/animation.h"
 #include "vk/image.h"
 #include "vk/image_view.h"

@@ -3,6 +3,7 @@
 #include <json/value.h>
 
 #include "platform/platform.h"
+#include "qp/qp_account_fields.h"
 #include "qp/qp_data_center.h"
 #include "qp/qp_get_password_view.h"
 #include "qp/qp_image_pool.h"
@@ -12,7 +13,6 @@
 #include "qp/qp_utils.h"
 #include "qp/qp_verfy_container_view.h"
 #include "qp/qp_view_category.h"
-#include "qp/qp_account_fields.h"
 #include "vk/button.h"
 #include "vk/image.h"
 #include "vk/image_view.h"

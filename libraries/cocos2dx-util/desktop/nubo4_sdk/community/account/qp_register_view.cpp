@@ -2,6 +2,7 @@
 
 #include <json/value.h>
 
+#include "qp/qp_account_fields.h"
 #include "qp/qp_image_pool.h"
 #include "qp/qp_login_view.h"
 #include "qp/qp_protocol_engine.h"
@@ -9,7 +10,6 @@
 #include "qp/qp_utils.h"
 #include "qp/qp_verfy_container_view.h"
 #include "qp/qp_view_category.h"
-#include "qp/qp_account_fields.h"
 #include "vk/button.h"
 #include "vk/image.h"
 #include "vk/scroll_view.h"

@@ -2,9 +2,9 @@
 
 #include "qp/qp_discussion_view.h"
 #include "qp/qp_image_pool.h"
-#include "qp_cell_text.h"
 #include "qp/qp_ui_property.h"
 #include "qp/qp_utils.h"
+#include "qp_cell_text.h"
 #include "vk/button.h"
 #include "vk/image.h"
 #include "vk/image_view.h"

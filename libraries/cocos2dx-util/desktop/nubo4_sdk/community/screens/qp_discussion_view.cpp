@@ -5,26 +5,26 @@
 #include <cmath>
 #include <ctime>
 
+#include "platform/platform.h"
 #include "qp/qp_account_fields.h"
 #include "qp/qp_analysis.h"
 #include "qp/qp_data_center.h"
 #include "qp/qp_image_pool.h"
 #include "qp/qp_pages.h"
+#include "qp/qp_panel_link.h"
 #include "qp/qp_pic_view.h"
 #include "qp/qp_protocol_engine.h"
 #include "qp/qp_reply_view.h"
 #include "qp/qp_ui_property.h"
 #include "qp/qp_utils.h"
-#include "qp/qp_panel_link.h"
 #include "qp/qp_view_category.h"
-#include "platform/platform.h"
+#include "qp_footer_button.h"
 #include "vk/button.h"
 #include "vk/image.h"
 #include "vk/image_view.h"
 #include "vk/label.h"
 #include "vk/notification_center.h"
 #include "vk/window.h"
-#include "qp_footer_button.h"
 
 namespace qp {
 

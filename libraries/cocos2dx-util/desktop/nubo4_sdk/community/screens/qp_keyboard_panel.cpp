@@ -1,8 +1,8 @@
 #include "qp/qp_keyboard_panel.h"
 
+#include "qp/qp_panel_link.h"
 #include "qp/qp_ui_property.h"
 #include "qp/qp_utils.h"
-#include "qp/qp_panel_link.h"
 #include "qp/qp_view_category.h"
 #include "vk/animation.h"
 #include "vk/text_input.h"

@@ -9,13 +9,13 @@
 #include "qp/qp_image_add_view.h"
 #include "qp/qp_main_page_view.h"
 #include "qp/qp_models.h"
+#include "qp/qp_post_reply_delegate.h"
 #include "qp/qp_profile_view.h"
 #include "qp/qp_reply_view.h"
 #include "qp/qp_screenshot_view.h"
 #include "qp/qp_stack_view.h"
 #include "qp/qp_user_view.h"
 #include "qp/qp_write_discussion_view.h"
-#include "qp/qp_post_reply_delegate.h"
 #include "qp/qp_write_reply_view.h"
 
 namespace qp {

@@ -3,10 +3,10 @@
 #include <functional>
 #include <utility>
 
-#include "qp/qp_account_fields.h"
 #include "CCImage.h"
 #include "http/http.h"
 #include "platform/platform.h"
+#include "qp/qp_account_fields.h"
 #include "qp/qp_ui_property.h"
 #include "qp/qp_utils.h"
 #include "qp/qp_view_category.h"

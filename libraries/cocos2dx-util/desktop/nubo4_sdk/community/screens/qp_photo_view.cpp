@@ -9,10 +9,10 @@
 
 #include "CCCommon.h"
 #include "qp/qp_image_pool.h"
+#include "qp/qp_panel_link.h"
 #include "qp/qp_protocol_engine.h"
 #include "qp/qp_ui_property.h"
 #include "qp/qp_utils.h"
-#include "qp/qp_panel_link.h"
 #include "qp/qp_view_category.h"
 #include "vk/button.h"
 #include "vk/font.h"

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "qp/qp_image_pool.h"
-#include "qp_cell_text.h"
 #include "qp/qp_ui_property.h"
+#include "qp_cell_text.h"
 #include "vk/button.h"
 #include "vk/image.h"
 #include "vk/image_view.h"

@@ -1,11 +1,11 @@
 #include "qp/qp_write_discussion_view.h"
 
 #include "qp/qp_data_center.h"
+#include "qp/qp_drafts.h"
 #include "qp/qp_post_discussion_delegate.h"
 #include "qp/qp_protocol_engine.h"
 #include "qp/qp_ui_property.h"
 #include "qp/qp_utils.h"
-#include "qp/qp_drafts.h"
 #include "qp/qp_view_category.h"
 #include "vk/label.h"
 #include "vk/utf.h"

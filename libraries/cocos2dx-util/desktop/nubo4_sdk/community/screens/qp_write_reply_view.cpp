@@ -2,12 +2,12 @@
 
 #include "qp/qp_data_center.h"
 #include "qp/qp_discussion_view.h"
+#include "qp/qp_drafts.h"
+#include "qp/qp_panel_link.h"
 #include "qp/qp_post_reply_delegate.h"
 #include "qp/qp_protocol_engine.h"
 #include "qp/qp_ui_property.h"
 #include "qp/qp_utils.h"
-#include "qp/qp_drafts.h"
-#include "qp/qp_panel_link.h"
 #include "qp/qp_view_category.h"
 #include "vk/notification_center.h"
 

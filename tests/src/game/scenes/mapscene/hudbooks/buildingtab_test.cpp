@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <memory>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,17 +20,16 @@
 #include "game/eco/globalstock.h"
 #include "game/eco/stock.h"
 #include "game/map/buildingclass.h"
-#include "kelmora/catalogue.h"
+#include "game/player_actions.h"
+#include "game/quests/quest_handler.h"
+#include "game/quests/questdb.h"
 #include "game/scenes/hintscreen.h"
 #include "game/scenes/mapscene/buildingplacement.h"
 #include "game/scenes/mapscene/hudbooks/buildingtab.h"
-#include "game/quests/quest_handler.h"
-#include "game/quests/questdb.h"
 #include "game/scenes/question.h"
-#include "game/player_actions.h"
 #include "game/userprofile.h"
-#include "kelmora/catalogue.h"
 #include "hudbooks_test_support.h"
+#include "kelmora/catalogue.h"
 #include "test_support.h"
 #include "util/menuitemspriteext.h"
 #include "zklang/language_parser.h"

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <vector>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "CCLabelAtlas.h"
 #include "CCProgressTimer.h"

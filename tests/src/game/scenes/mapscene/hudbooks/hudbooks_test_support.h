@@ -5,8 +5,8 @@
 #include "CCSpriteFrameCache.h"
 #include "game/game_hooks.h"
 #include "game/scenes/bookmenu.h"
-#include "kelmora/setup.h"
 #include "kelmora/drawables/content_drawables.h"
+#include "kelmora/setup.h"
 #include "util/menuitemspriteext.h"
 
 namespace booktest {

@@ -7,10 +7,10 @@
 
 #include "nubo4/nubo4_banner_ad.h"
 #include "nubo4/nubo4_basic_promotion.h"
+#include "nubo4/nubo4_interstitial_promotion.h"
 #include "nubo4/nubo4_sns_helper.h"
 #include "nubo4/nubo4_sns_ui.h"
 #include "platform/nubo4_community.h"
-#include "nubo4/nubo4_interstitial_promotion.h"
 
 // The host engine's message entry.
 void UnitySendMessage(const char* gameObjectName, const char* methodName, const char* message);

@@ -7,8 +7,8 @@
 
 #include "nubo4/nubo4_sns_helper.h"
 #include "qp/qp_stack_view.h"
-#include "vk/web_view.h"
 #include "vk/weak.h"
+#include "vk/web_view.h"
 
 namespace qp {
 

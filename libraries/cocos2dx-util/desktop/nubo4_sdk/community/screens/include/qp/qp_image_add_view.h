@@ -11,9 +11,9 @@
 
 #include "CCWeakRef.h"
 
-#include "qp/qp_utils.h"
 #include "qp/qp_keyboard_panel.h"
 #include "qp/qp_stack_view.h"
+#include "qp/qp_utils.h"
 #include "vk/text_input.h"
 
 namespace vk {

@@ -11,10 +11,10 @@
 #include <json/json.h>
 
 #include "CCWeakRef.h"
-#include "qp/qp_utils.h"
 #include "qp/qp_keyboard_panel.h"
 #include "qp/qp_photo_picker_view.h"
 #include "qp/qp_stack_view.h"
+#include "qp/qp_utils.h"
 #include "vk/font.h"
 #include "vk/table_view.h"
 #include "vk/weak.h"
