@@ -96,7 +96,7 @@ public:
         Townsman::tavern = &tavern;
         house.addResourceSlot(game::map::ResourceSlotClass(20.0f, resources[3].get(), game::map::ResourceSlot_Output));
         house.addResourceSlot(game::map::ResourceSlotClass(10.0f, resources[1].get(), game::map::ResourceSlot_Input));
-        game::contentHooks().initializeContent = [this](game::GameInstance* g) {
+        content->initializeContent = [this](game::GameInstance* g) {
             g->setTheme(&theme);
             for (auto const& r : resources) {
                 g->getGlobalStock().createStock(r.get(), 10000.0f);
@@ -111,7 +111,6 @@ public:
     }
     ~Town()
     {
-        game::resetContentHooks();
         game::map::UnitController::unregisterType("bench_townsman");
         Townsman::market = nullptr;
         Townsman::tavern = nullptr;
@@ -126,7 +125,7 @@ public:
     std::unique_ptr<game::GameInstance> build(Layout const& layout)
     {
         Townsman::working = layout.working;
-        std::unique_ptr<game::GameInstance> g(new game::GameInstance());
+        std::unique_ptr<game::GameInstance> g(new game::GameInstance(content));
         g->setTownName("Benchford");
         const int side = layout.side;
         game::map::TileMap* map = new game::map::TileMap(side, side);
@@ -210,6 +209,8 @@ private:
     game::map::BuildingClass market{"bench_market", 2, 2, 0};
     game::map::BuildingClass tavern{"bench_tavern", 2, 2, 0};
     std::vector<std::unique_ptr<game::eco::Resource>> resources;
+    // The town's content: its stocks, needs and wishes.
+    std::shared_ptr<game::ContentHooks> content = std::make_shared<game::ContentHooks>();
 };
 
 }  // namespace benchtown

@@ -150,7 +150,8 @@ Town buildTown(std::string const& folder, int buildings)
     }
     scenario.setTileMapData(data);
     Town town;
-    town.game = game::openGame(scenario);
+    static const std::shared_ptr<game::ContentHooks const> content = kelmora::makeContent();
+    town.game = game::openGame(scenario, content);
     if (!town.game) {
         std::fprintf(stderr, "the town of %d buildings does not open\n", buildings);
         std::exit(2);
@@ -287,7 +288,6 @@ int main(int argc, char** argv)
     cocos2d::CCFileUtils::setResourcePath(bundle + "/");
     cocos2d::CCLogSetSink([](std::string const&) {});
     kelmora::Kelmora::instance();
-    kelmora::installContentHooks();
     const std::string loadBefore = loadAverage();
     std::map<std::string, double> times;
     std::map<std::string, double> cpuTimes;

@@ -80,7 +80,7 @@ std::unique_ptr<game::GameInstance> loadInMemory(Saved const& saved)
     std::unique_ptr<game::SaveGame> save = slotZero();
     save->setTileMapData(game::DataChunk::fromBytes(saved.map.data(), saved.map.size()));
     save->setContentData(game::DataChunk::fromBytes(saved.data.data(), saved.data.size()));
-    std::unique_ptr<game::GameInstance> g = game::openGame(*save);
+    std::unique_ptr<game::GameInstance> g = game::openGame(*save, kelmora::makeContent());
     if (!g) {
         std::fprintf(stderr, "the town does not load\n");
         std::exit(2);
@@ -105,7 +105,7 @@ Saved const& town()
             std::fprintf(stderr, "no scenario %s in the bundle\n", kScenario);
             std::exit(2);
         }
-        std::unique_ptr<game::GameInstance> g = game::openGame(*scenario);
+        std::unique_ptr<game::GameInstance> g = game::openGame(*scenario, kelmora::makeContent());
         if (!g) {
             std::fprintf(stderr, "the scenario does not load\n");
             std::exit(2);
@@ -377,7 +377,6 @@ int main(int argc, char** argv)
     cocos2d::CCFileUtils::setWriteablePath(data.path() + "/");
     cocos2d::CCFileUtils::setResourcePath(bundle + "/");
     kelmora::Kelmora::instance();
-    kelmora::installContentHooks();
     zkutil::globalRand.setSeed(1);
     kelmora::Kelmora::instance().rand.setSeed(1);
     std::printf("town: %s played %.0f game seconds; trees %zu + %zu bytes saved, %zu bytes plain\n", kScenario,

@@ -5,9 +5,9 @@
 #include "CCDirector.h"
 #include "CCEGLView.h"
 #include "CCScheduler.h"
-#include "game/game_hooks.h"
 #include "game/scenes/mapscene/hudlayer.h"
 #include "game/scenes/mapscene/parlo_view_delegate.h"
+#include "game/scenes/optionstab.h"
 #include "game/scenes/splashscene.h"
 #include "game/userprofile.h"
 #include "kelmora/analytics.h"
@@ -102,9 +102,9 @@ bool AppDelegate::initInstance()
             return static_cast<zkutil::RateMeListener*>(kelmora::GlobalRateMeListener::create());
         };
     }
-    // The options of the main menu report chatter volume changes before any game runs.
-    if (!game::contentHooks().onChatterVolumeChanged) {
-        game::contentHooks().onChatterVolumeChanged = &kelmora::analytics::onChatterVolumeChanged;
+    // The options, in the main menu and in a game, report chatter volume changes.
+    if (!game::scenes::OptionsTab::hooks().chatterVolumeChanged) {
+        game::scenes::OptionsTab::hooks().chatterVolumeChanged = &kelmora::analytics::onChatterVolumeChanged;
     }
     // The offer wall's points become the profile's prestige when the application becomes active;
     // the HUD adds the community panel while its online switch is on.

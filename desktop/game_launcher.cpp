@@ -105,7 +105,6 @@ void setPlayRequest(const std::string& request)
 CCScene* openGame(const std::string& request)
 {
     kelmora::Kelmora::instance();
-    kelmora::installContentHooks();
     installSceneFlow();
     std::unique_ptr<game::SaveGame> save = openSource(request);
     if (!save) {

@@ -90,7 +90,7 @@ struct Setup {
         ::mkdir((root + "/bundle/maps").c_str(), 0775);
         cocos2d::CCLogSetSink([](std::string const&) {});
         game::SaveGame::setClock([] { return uint32_t(1); });
-        towntrees::installContent();
+        towntrees::content();
         std::unique_ptr<game::map::TileMap> map(townMap());
         game::Properties settings;
         settings.put("season", "summer");
@@ -169,7 +169,7 @@ uint32_t readU32(const uint8_t* p)
 // A game that loads also starts and runs a step, as the loading scene goes on.
 void tryLoad(game::SaveGame* save)
 {
-    std::unique_ptr<game::GameInstance> g = game::openGame(*save);
+    std::unique_ptr<game::GameInstance> g = game::openGame(*save, towntrees::content());
     if (g) {
         game::runOpeningSteps(*g);
     }

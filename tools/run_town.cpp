@@ -666,7 +666,7 @@ std::unique_ptr<game::GameInstance> reload(std::unique_ptr<game::GameInstance> g
     Options autosave;
     autosave.autosave = true;
     std::unique_ptr<game::SaveGame> save = openSource(autosave);
-    return save ? game::openGame(*save) : nullptr;
+    return save ? game::openGame(*save, kelmora::makeContent()) : nullptr;
 }
 
 // Goes on with the game of a slot as the game's loading scene opens it (with the two opening
@@ -745,9 +745,8 @@ int run(Options const& o)
         return 2;
     }
 
-    // The game opens as in the loading scene: the content's hooks, the game from the save,
-    // the start, two short steps.
-    kelmora::installContentHooks();
+    // The game opens as in the loading scene: the game from the save with the content, the
+    // start, two short steps.
     if (o.saveTime >= 0.0) {
         const uint32_t stamp = static_cast<uint32_t>(o.saveTime);
         game::SaveGame::setClock([stamp] { return stamp; });
@@ -769,7 +768,7 @@ int run(Options const& o)
         return 1;
     }
     const bool scenario = save->getType() == game::SaveGameType_Scenario;
-    std::unique_ptr<game::GameInstance> game = game::openGame(*save);
+    std::unique_ptr<game::GameInstance> game = game::openGame(*save, kelmora::makeContent());
     if (!game) {
         std::fprintf(stderr, "run-town: the game cannot be loaded\n");
         return 1;

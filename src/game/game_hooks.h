@@ -1,9 +1,11 @@
 #pragma once
-// Services the running game leaves to code outside the model core: the content layer and
-// the heads-up display. Their owners install them at start-up; a hook that is not set is
-// skipped. Each set has a reset for tests.
+// What a game leaves to its content: the operations the content layer registers into a
+// ContentHooks object, which the game is handed when it is made (GameInstance's constructor)
+// and which the model and the screens reach through the game. A hook that is not set is
+// skipped; a game made without content has none.
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace game {
 
@@ -13,6 +15,7 @@ class Ticket;
 
 namespace map {
 class Building;
+class MapObject;
 class Unit;
 }  // namespace map
 
@@ -55,11 +58,9 @@ struct ContentHooks {
     // Whether the player can build a building that adds storage now (the storage-full ticket
     // only asks for one then).
     std::function<bool(GameInstance const* game)> canBuildStorage;
-    // The player changed the chatter volume in the options (analytics).
-    std::function<void(float oldVolume, float newVolume)> onChatterVolumeChanged;
+    // Recomputes the decoration satisfaction after an object was added to or removed from the
+    // game's tile map.
+    std::function<void(GameInstance* game, std::vector<map::MapObject*> const& objects)> updateDecoSatisfaction;
 };
-
-ContentHooks& contentHooks();
-void resetContentHooks();
 
 }  // namespace game

@@ -53,15 +53,20 @@ const ModifierKey kModifierKeys[] = {
 
 }  // namespace
 
-GameInstance::GameInstance()
+GameInstance::GameInstance() : GameInstance(nullptr)
+{
+}
+
+GameInstance::GameInstance(std::shared_ptr<ContentHooks const> content)
     : modConsumptionRateHome(1.0f), modConsumptionRateFood(1.0f), modConsumptionRateWater(1.0f),
       modConsumptionRateClothes(1.0f), modConsumptionRateJewels(1.0f), modConsumptionRateChurch(1.0f),
       modConsumptionRateTavern(1.0f), modConsumptionRateJousting(1.0f), modConsumptionRateMarket(1.0f),
       modConsumptionRateDecoration(1.0f), modConsumptionRateIdle(1.0f), modHappiness(1.0f), modTaxes(1.0f),
-      modEffort(1.0f), modRest(1.0f), secondAccumulator(0.0f), tenSecondCounter(0.0f), fastForwardRemaining(0.0f),
-      hintMask(0), saveGameSlot(-1), saveGameType(0), tileMap(nullptr), respawnHandler(this), economy(this),
-      merchant(this), globalStock(this), questHandler(this), ticketHandler(this), theme(nullptr), season(nullptr),
-      seasonCountdown(0.0f), isNewGame(false), rewardCounter(1)
+      modEffort(1.0f), modRest(1.0f),
+      gameContent(content ? std::move(content) : std::make_shared<ContentHooks const>()), secondAccumulator(0.0f),
+      tenSecondCounter(0.0f), fastForwardRemaining(0.0f), hintMask(0), saveGameSlot(-1), saveGameType(0),
+      tileMap(nullptr), respawnHandler(this), economy(this), merchant(this), globalStock(this), questHandler(this),
+      ticketHandler(this), theme(nullptr), season(nullptr), seasonCountdown(0.0f), isNewGame(false), rewardCounter(1)
 {
     current = this;
     initializeContent();
@@ -83,8 +88,8 @@ platform::IWallClock& GameInstance::getWallClock() const
 
 void GameInstance::initializeContent()
 {
-    if (contentHooks().initializeContent) {
-        contentHooks().initializeContent(this);
+    if (gameContent->initializeContent) {
+        gameContent->initializeContent(this);
     }
 }
 
@@ -133,12 +138,12 @@ void GameInstance::start(bool isNewGame_)
         respawnHandler.initializeForNewGame();
         assignFreeWorkers();
         setFastForward(kNewGameFastForward);
-        if (contentHooks().onGameStarted) {
-            contentHooks().onGameStarted(this);
+        if (gameContent->onGameStarted) {
+            gameContent->onGameStarted(this);
         }
     }
-    if (contentHooks().startMapSession) {
-        contentHooks().startMapSession(this);
+    if (gameContent->startMapSession) {
+        gameContent->startMapSession(this);
     }
 }
 
@@ -398,8 +403,8 @@ void GameInstance::notifyBuildingConstructed(map::Building* building)
 {
     zkutil::ListenerSupport<ConstructionListener>::notifyListeners(&ConstructionListener::onBuildingConstructed,
                                                                    building);
-    if (contentHooks().onBuildingConstructed) {
-        contentHooks().onBuildingConstructed(building);
+    if (gameContent->onBuildingConstructed) {
+        gameContent->onBuildingConstructed(building);
     }
 }
 
@@ -454,8 +459,8 @@ void GameInstance::notifyResourceProduced(map::Unit* unit, eco::Resource const* 
 {
     zkutil::ListenerSupport<ProductionListener>::notifyListeners(&ProductionListener::onResourceProduced, unit,
                                                                  resource, amount);
-    if (contentHooks().onResourceProduced) {
-        contentHooks().onResourceProduced(unit, resource, amount);
+    if (gameContent->onResourceProduced) {
+        gameContent->onResourceProduced(unit, resource, amount);
     }
 }
 
@@ -472,16 +477,16 @@ void GameInstance::notifyCenterToCastle()
 void GameInstance::notifyScenarioFinished()
 {
     zkutil::ListenerSupport<ScenarioListener>::notifyListeners(&ScenarioListener::onScenarioFinished);
-    if (contentHooks().onScenarioFinished) {
-        contentHooks().onScenarioFinished(this);
+    if (gameContent->onScenarioFinished) {
+        gameContent->onScenarioFinished(this);
     }
 }
 
 void GameInstance::notifyTaxCollected(eco::ResourceAmount const& amount)
 {
     zkutil::ListenerSupport<TradeListener>::forEachListener([&](TradeListener* l) { l->onTaxCollected(amount); });
-    if (contentHooks().onTaxCollected) {
-        contentHooks().onTaxCollected(amount);
+    if (gameContent->onTaxCollected) {
+        gameContent->onTaxCollected(amount);
     }
 }
 

@@ -16,6 +16,7 @@
 #include "game/eco/globalstock.h"
 #include "game/eco/merchant.h"
 #include "game/eco/resource.h"
+#include "game/game_hooks.h"
 #include "game/game_listeners.h"
 #include "game/map/respawn.h"
 #include "game/quests/quest_handler.h"
@@ -100,8 +101,10 @@ public:
         Hint_StockTab = 4,
     };
 
-    // Builds the members, becomes the current instance and runs the content set-up last.
+    // Builds the members, becomes the current instance and runs the content set-up last. The
+    // game keeps its content for its whole life; without one it has no content hooks.
     GameInstance();
+    explicit GameInstance(std::shared_ptr<ContentHooks const> content);
     // Clears the quests, deletes the tile map, stops being current, then the members go
     // (the ticket handler closes what is still open, then the merchant and the respawn
     // groups go).
@@ -116,6 +119,8 @@ public:
 
     // The content set-up; runs the content layer's hook.
     virtual void initializeContent();
+    // The content the game was made with (every hook unset for a game without content).
+    ContentHooks const& getContent() const { return *gameContent; }
 
     map::TileMap* getTileMap() const { return tileMap; }
     // Takes ownership (deleting a previous map) and makes the map belong to this game.
@@ -259,7 +264,7 @@ public:
 
     // First loading stage (main thread): a new game holding the savegame's settings
     // (properties, modifiers, season, theme); null when the savegame cannot be read.
-    static GameInstance* loadGame(SaveGame* save);
+    static GameInstance* loadGame(SaveGame* save, std::shared_ptr<ContentHooks const> content = nullptr);
     // Second stage (loader thread): the map and the state of every system. False when a
     // tree is missing, the map does not load or any chunk is rejected.
     bool loadContent(SaveGame* save);
@@ -291,6 +296,8 @@ private:
     void updateSecond();
     void assignFreeWorkers();
 
+    // Never null (a game made without content holds an empty one); first made, last gone.
+    std::shared_ptr<ContentHooks const> gameContent;
     float secondAccumulator;
     float tenSecondCounter;
     float fastForwardRemaining;

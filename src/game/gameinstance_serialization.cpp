@@ -341,7 +341,7 @@ struct GameInstanceSerializer {
 
 // ---- Loading ----
 
-GameInstance* GameInstance::loadGame(SaveGame* save)
+GameInstance* GameInstance::loadGame(SaveGame* save, std::shared_ptr<ContentHooks const> content)
 {
     if (!save) {
         return nullptr;
@@ -350,7 +350,7 @@ GameInstance* GameInstance::loadGame(SaveGame* save)
     if (type != SaveGameType_Autosave && type != SaveGameType_Slot && type != SaveGameType_Scenario) {
         return nullptr;
     }
-    std::unique_ptr<GameInstance> game(new GameInstance());
+    std::unique_ptr<GameInstance> game(new GameInstance(std::move(content)));
     game->setTownName(save->getTownName());
 
     if (type == SaveGameType_Scenario) {

@@ -9,9 +9,9 @@
 
 namespace game {
 
-std::unique_ptr<GameInstance> beginOpeningGame(SaveGame& save)
+std::unique_ptr<GameInstance> beginOpeningGame(SaveGame& save, std::shared_ptr<ContentHooks const> content)
 {
-    std::unique_ptr<GameInstance> game(GameInstance::loadGame(&save));
+    std::unique_ptr<GameInstance> game(GameInstance::loadGame(&save, std::move(content)));
     if (!game) {
         cocos2d::CCLog("game: the game cannot be built from the savegame");
     }
@@ -25,16 +25,16 @@ bool finishOpeningGame(GameInstance& game, SaveGame& save)
         return false;
     }
     const bool scenario = save.getType() == SaveGameType_Scenario;
-    if (scenario && contentHooks().prepareMap) {
-        contentHooks().prepareMap(&game);
+    if (scenario && game.getContent().prepareMap) {
+        game.getContent().prepareMap(&game);
     }
     game.start(scenario);
     return true;
 }
 
-std::unique_ptr<GameInstance> openGame(SaveGame& save)
+std::unique_ptr<GameInstance> openGame(SaveGame& save, std::shared_ptr<ContentHooks const> content)
 {
-    std::unique_ptr<GameInstance> game = beginOpeningGame(save);
+    std::unique_ptr<GameInstance> game = beginOpeningGame(save, std::move(content));
     if (game && !finishOpeningGame(*game, save)) {
         game.reset();
     }

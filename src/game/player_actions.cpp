@@ -144,8 +144,8 @@ bool isMaterialSlot(map::ResourceSlot const* slot)
 void repairPaid(GameInstance& game, map::Building* building)
 {
     building->repair(1.0f);
-    if (contentHooks().onBuildingRepairedByPlayer) {
-        contentHooks().onBuildingRepairedByPlayer(building);
+    if (game.getContent().onBuildingRepairedByPlayer) {
+        game.getContent().onBuildingRepairedByPlayer(building);
     }
 }
 
@@ -227,8 +227,8 @@ ActionResult demolishBuilding(GameInstance& game, map::Building* building)
     if (!building->getClass()->hasFlag(map::Building_Demolishable) || game.isKeyDisallowed(kDemolishKey)) {
         return refused(ActionResult::NotAllowed, "the building may not be demolished");
     }
-    if (contentHooks().onBuildingDemolishedByPlayer) {
-        contentHooks().onBuildingDemolishedByPlayer(building);
+    if (game.getContent().onBuildingDemolishedByPlayer) {
+        game.getContent().onBuildingDemolishedByPlayer(building);
     }
     building->demolish();
     game.notifyBuildingsChanged();
@@ -537,8 +537,8 @@ ActionResult applyTownName(GameInstance& game, std::string const& trimmed, std::
     if (trimmed == zkutil::StrUtil::trim(game.getTownName())) {
         return refused(ActionResult::NotAllowed, "the name is unchanged");
     }
-    if (contentHooks().onTownRenamed) {
-        contentHooks().onTownRenamed(trimmed);
+    if (game.getContent().onTownRenamed) {
+        game.getContent().onTownRenamed(trimmed);
     }
     game.setTownName(stored);
     return ActionResult();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game/game_hooks.h"
+#include "game/gameinstance.h"
 
 namespace game {
 
@@ -72,7 +73,9 @@ void TicketHandler::openTicket(Ticket* ticket)
         if (i <= listeners.size()) listeners[i - 1]->onTicketOpened(ticket);
     }
 
-    if (isOpen(ticket) && contentHooks().onTicketOpened) contentHooks().onTicketOpened(m_game, ticket);
+    if (isOpen(ticket) && m_game && m_game->getContent().onTicketOpened) {
+        m_game->getContent().onTicketOpened(m_game, ticket);
+    }
     finishRound(ticket);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -13,7 +14,6 @@
 #include "game/map/building.h"
 #include "game/map/buildingclass.h"
 #include "game/map/respawn.h"
-#include "game/map/tilemap_hooks.h"
 #include "game/map/unit.h"
 #include "kelmora/achievements.h"
 #include "kelmora/action_kinds.h"
@@ -153,41 +153,46 @@ bool canBuildStorage(game::GameInstance const* running)
 
 }  // namespace
 
-void installContentHooks()
+void registerContent(game::ContentHooks& content)
 {
     Kelmora::instance();
     registerActionKinds();
-    game::contentHooks().initializeContent = &initializeContent;
-    game::contentHooks().prepareMap = &prepareGameMap;
-    game::contentHooks().onGameStarted = &analytics::onGameStarted;
-    game::contentHooks().startMapSession = &analytics::startMapSession;
-    game::contentHooks().onTicketOpened = &analytics::onTicketOpened;
-    game::contentHooks().canBuildStorage = &canBuildStorage;
-    game::contentHooks().onScenarioFinished = [](game::GameInstance* game) {
+    content.initializeContent = &initializeContent;
+    content.prepareMap = &prepareGameMap;
+    content.onGameStarted = &analytics::onGameStarted;
+    content.startMapSession = &analytics::startMapSession;
+    content.onTicketOpened = &analytics::onTicketOpened;
+    content.canBuildStorage = &canBuildStorage;
+    content.onScenarioFinished = [](game::GameInstance* game) {
         analytics::onScenarioFinished(game);
         achievements::onScenarioFinished(game);
     };
-    game::contentHooks().onScenarioDialogChoice = &analytics::onScenarioDialogChoice;
-    game::contentHooks().onResourceProduced = [](game::map::Unit* unit, game::eco::Resource const* resource,
-                                                 float amount) {
+    content.onScenarioDialogChoice = &analytics::onScenarioDialogChoice;
+    content.onResourceProduced = [](game::map::Unit* unit, game::eco::Resource const* resource, float amount) {
         achievements::onResourceProduced(unit, game::eco::ResourceAmount(resource, amount));
     };
-    game::contentHooks().onTaxCollected = &achievements::onTaxCollected;
-    game::contentHooks().onBuildingConstructed = [](game::map::Building* building) {
+    content.onTaxCollected = &achievements::onTaxCollected;
+    content.onBuildingConstructed = [](game::map::Building* building) {
         achievements::onBuildingConstructed(building);
     };
-    game::contentHooks().onBuildingRepairedByPlayer = [](game::map::Building* building) {
+    content.onBuildingRepairedByPlayer = [](game::map::Building* building) {
         analytics::onBuildingRepaired(building);
         achievements::onBuildingRepaired(building);
     };
-    game::contentHooks().onBuildingDemolishedByPlayer = [](game::map::Building* building) {
+    content.onBuildingDemolishedByPlayer = [](game::map::Building* building) {
         analytics::onBuildingDestructed(building);
     };
-    game::contentHooks().onQuestFinished = [](game::QuestTracker* tracker) { achievements::onQuestFinished(tracker); };
-    game::contentHooks().onResourceRewarded = &achievements::onResourceRewarded;
-    game::contentHooks().onTownRenamed = &analytics::onTownRenamed;
-    game::contentHooks().onChatterVolumeChanged = &analytics::onChatterVolumeChanged;
-    game::map::tileMapHooks().updateDecoSatisfaction = &updateDecoSatisfaction;
+    content.onQuestFinished = [](game::QuestTracker* tracker) { achievements::onQuestFinished(tracker); };
+    content.onResourceRewarded = &achievements::onResourceRewarded;
+    content.onTownRenamed = &analytics::onTownRenamed;
+    content.updateDecoSatisfaction = &updateDecoSatisfaction;
+}
+
+std::shared_ptr<game::ContentHooks const> makeContent()
+{
+    auto content = std::make_shared<game::ContentHooks>();
+    registerContent(*content);
+    return content;
 }
 
 }  // namespace kelmora

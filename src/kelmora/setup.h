@@ -2,7 +2,10 @@
 // What the content layer gives every new game (theme, needs and wishes, global stocks,
 // low-stock warnings, the deer that come back to the forests) and its answer to every change
 // of the map's objects (the decoration satisfaction).
+#include <memory>
 #include <vector>
+
+#include "game/game_hooks.h"
 
 namespace game {
 class GameInstance;
@@ -35,9 +38,12 @@ float decorationSatisfaction(float decorationSum, int inhabitants);
 // Sets the wish "deco" from the map's objects.
 void updateDecoSatisfaction(game::GameInstance* game, std::vector<game::map::MapObject*> const& objects);
 
-// Registers the content's unit factories (Kelmora::instance) and installs the game set-up,
-// map preparation, the decoration update and the analytics and achievement notices as the
-// model's hooks: what a game needs before it is opened (game::openGame).
-void installContentHooks();
+// Registers the content's unit factories (Kelmora::instance) and puts the game set-up, map
+// preparation, the decoration update and the analytics and achievement notices into
+// `content`.
+void registerContent(game::ContentHooks& content);
+// A content object with everything registerContent puts in: what a game is made with
+// (game::openGame).
+std::shared_ptr<game::ContentHooks const> makeContent();
 
 }  // namespace kelmora

@@ -37,7 +37,8 @@ public:
         winter.setTheme(&winterTheme);
         summer.setDuration(900.0f);
         winter.setDuration(600.0f);
-        game::contentHooks().initializeContent = [this](game::GameInstance* g) {
+        live = this;
+        content->initializeContent = [this](game::GameInstance* g) {
             g->setTheme(&summerTheme);
             g->getGlobalStock().createStock(coins.get(), 5000.0f);
             g->getGlobalStock().createStock(wood.get(), 500.0f);
@@ -52,7 +53,7 @@ public:
         game::setSaveGameFileWriter(nullptr);
         game::resetMapSerializer();
         game::SaveGame::resetClock();
-        game::resetContentHooks();
+        live = nullptr;
         game::map::resetTileMapHooks();
         game::UserProfile::purgeInstance();
         wood.reset();
@@ -66,7 +67,12 @@ public:
         return dir.path() + "/savegames/" + place + "/" + file;
     }
 
+    // The World alive now (one at a time), whose content the helpers below give their games.
+    static inline World* live = nullptr;
+
     testsupport::TempDir dir;
+    // The games' content: summer, stocks of coins and wood, a need and a wish.
+    std::shared_ptr<game::ContentHooks> content = std::make_shared<game::ContentHooks>();
     std::unique_ptr<game::eco::Resource> coins;
     std::unique_ptr<game::eco::Resource> wood;
     game::Theme summerTheme{"summer"};
@@ -75,11 +81,17 @@ public:
     game::Season winter{"winter"};
 };
 
+// The content of the World alive (none without one).
+inline std::shared_ptr<game::ContentHooks const> worldContent()
+{
+    return World::live ? World::live->content : nullptr;
+}
+
 // A game with a map of the given width; the property "tag" repeats the town name so a
 // loaded game shows whether its files belong together.
 inline std::unique_ptr<game::GameInstance> makeGame(std::string const& town, int width, float coins = 100.0f)
 {
-    std::unique_ptr<game::GameInstance> g(new game::GameInstance());
+    std::unique_ptr<game::GameInstance> g(new game::GameInstance(worldContent()));
     g->setTownName(town);
     g->getProperties().put("tag", town);
     g->setTileMap(new game::map::TileMap(width, 8));
@@ -92,7 +104,7 @@ inline std::unique_ptr<game::GameInstance> makeGame(std::string const& town, int
 // register resources of the same names can still save it).
 inline std::unique_ptr<game::GameInstance> makeBareGame(std::string const& town, int width)
 {
-    std::unique_ptr<game::GameInstance> g(new game::GameInstance());
+    std::unique_ptr<game::GameInstance> g(new game::GameInstance(worldContent()));
     g->setTownName(town);
     g->setTileMap(new game::map::TileMap(width, 8));
     return g;

@@ -21,15 +21,12 @@
 
 namespace towntrees {
 
-// The game content (catalogue, game singleton, content hooks), once per process.
-inline void installContent()
+// The game content (catalogue, game singleton), registered once per process, and a content
+// object for the games.
+inline std::shared_ptr<game::ContentHooks const> content()
 {
-    static const bool installed = [] {
-        kelmora::Kelmora::instance();
-        kelmora::installContentHooks();
-        return true;
-    }();
-    (void)installed;
+    static const std::shared_ptr<game::ContentHooks const> made = kelmora::makeContent();
+    return made;
 }
 
 struct Trees {
@@ -90,11 +87,11 @@ inline void dataRecords(game::DataChunk const& node, std::vector<game::DataChunk
 // and takes its trees as a save would. Empty trees when it does not load.
 inline Trees makeTown(game::SaveGame& scenario, double seconds, unsigned seed = 1)
 {
-    installContent();
+    std::shared_ptr<game::ContentHooks const> towns = content();
     zkutil::globalRand.setSeed(seed);
     kelmora::Kelmora::instance().rand.setSeed(seed);
     Trees trees;
-    std::unique_ptr<game::GameInstance> game = game::openGame(scenario);
+    std::unique_ptr<game::GameInstance> game = game::openGame(scenario, towns);
     if (!game) {
         return trees;
     }
@@ -111,7 +108,6 @@ inline Trees makeTown(game::SaveGame& scenario, double seconds, unsigned seed = 
 // A bundled scenario by its map file (the bundle's maps/ must be the resource folder's).
 inline Trees makeBundledTown(std::string const& mapFile, double seconds)
 {
-    installContent();
     Trees trees;
     for (game::Scenario* s : game::Scenario::getAvailableScenarios()) {
         if (!trees.map && s->getMapFile() == mapFile) {
@@ -131,7 +127,7 @@ inline bool loadTrees(game::DataChunk* map, game::DataChunk* data, int run = 0)
     save.setSlot(game::SaveGameType_Slot, 0);
     save.setTileMapData(map);
     save.setContentData(data);
-    std::unique_ptr<game::GameInstance> game = game::openGame(save);
+    std::unique_ptr<game::GameInstance> game = game::openGame(save, content());
     if (game && run > 0) {
         game::runOpeningSteps(*game);
         for (int i = 0; i < run; ++i) {

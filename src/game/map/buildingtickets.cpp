@@ -3,6 +3,7 @@
 #include "game/eco/globalstock.h"
 #include "game/eco/resource.h"
 #include "game/game_hooks.h"
+#include "game/gameinstance.h"
 #include "game/map/building.h"
 #include "game/map/buildingclass.h"
 #include "game/map/unitclass.h"
@@ -25,7 +26,7 @@ std::string GlobalStockFullTicket::getText() const
 {
     // While no storage can be built, the ticket does not send the player to build one.
     GameInstance const* game = stock ? stock->getGame() : nullptr;
-    if (game && contentHooks().canBuildStorage && !contentHooks().canBuildStorage(game)) {
+    if (game && game->getContent().canBuildStorage && !game->getContent().canBuildStorage(game)) {
         return zkutil::localize("T_GAME_TICKET_GLOBALSTOCKFULL_LOCKED");
     }
     return zkutil::localize("T_GAME_TICKET_GLOBALSTOCKFULL");

@@ -496,118 +496,66 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
 
 namespace detail {
 
-template <bool kUsual, class T>
-PathFinderResult searchWithAStar(TileMap const* map, std::vector<Coordinate> const& starts,
-                                 std::vector<typename IPathFinderCallback<T>::Candidate> const& candidates,
-                                 IPathFinderCallback<T>& cb, Path* path)
-{
-    SearchBudget& budget = map->getSearchBudget();
-    if (!(cb.flags & PathFinder_NoLimitation)) {
-        CCAssert(!budget.isSpent(), "the search budget is spent");
-    }
-    budget.countSearch();
-    const SearchClock searchClock(budget);
-    typedef SearchSpace::TileState TileState;
-    const PathFinderFlags flags = cb.flags;
-    const int width = map->getWidth();
-    const int height = map->getHeight();
-    SearchSpace& space = searchSpace();
-    space.begin(width, height);
-    // The tiles' states stay where they are during the search.
-    TileState* const tileStates = space.tileStates();
+// The estimate of a tile, asked once per search at its first touch. Out of line, as most steps
+// lead to a tile touched already; it holds copies, so that the search's own values can stay
+// in registers.
+template <class T>
+struct FirstTouch {
+    typedef typename IPathFinderCallback<T>::Candidate Candidate;
 
-    const bool diagonal = kUsual || (flags & PathFinder_Diagonal) != 0;
-    detail::Step const* const stepsBegin = diagonal ? detail::kAllSteps : detail::kEdgeSteps;
-    detail::Step const* const stepsEnd = diagonal ? detail::kAllSteps + 8 : detail::kEdgeSteps + 4;
-    // Walking steps come from the map's cache; it also tells when no building takes part.
-    const bool cachedSteps = kUsual || !(flags & PathFinder_BuildStreet);
-    const bool defaultSteps = kUsual || (cachedSteps && !cb.hasCustomSteps());
-    const bool useStreets = (flags & PathFinder_UseStreets) != 0;
-    Tile const* const tiles = width * height > 0 ? map->getTile(0, 0) : nullptr;
-    // Searches do not change the map: the step records stay where they are.
-    const TileMap::WalkingStepTable stepTable =
-        defaultSteps ? map->getWalkingStepTable(flags) : TileMap::WalkingStepTable{nullptr, nullptr, 0u};
-    // With one candidate the best one follows from the estimate.
-    const size_t candidateCount = kUsual ? 1 : candidates.size();
-    // Estimates and arrivals read straight from the candidates' rectangles.
-    const bool plainEstimates = !cb.hasCustomEstimates();
-    const bool plainArrivals = kUsual || !cb.hasCustomArrivals();
-    const bool keepCandidates = candidateCount != 1;
-    // The only candidate, checked at every node taken, from a local copy instead of through
-    // the list.
-    const typename IPathFinderCallback<T>::Candidate only =
-        candidateCount == 1 ? candidates[0] : typename IPathFinderCallback<T>::Candidate();
-    bool positiveEstimates = true;
-    // Superseded nodes that have nothing to offer are set aside from the open list (see
-    // openInstead), which needs the plain arrivals: only they skip such nodes' arrival check.
-    bool setAside = defaultSteps && plainArrivals;
-    // While nodes are set aside, the count of pops past which they go back to the open list
-    // (see the loop); the least value once an estimate below 0 ends the setting aside, the
-    // greatest when none are set aside.
-    long long asideLimit = LLONG_MAX;
-    // The estimate of a tile is asked once per search. Out of line, as most steps lead to a
-    // tile touched already; it holds copies, so that the search's own values can stay in
-    // registers.
-    auto firstTouch =
-        [ =, &space, &candidates, &cb ](int tileIndex, int nx, int ny) __attribute__((noinline))->TileState&
+    SearchSpace::TileState& operator()(int tileIndex, int nx, int ny) const __attribute__((noinline))
     {
         int candidate = -1;
         float h;
         if (candidateCount == 1) {
             // As the loop over the candidates does it.
-            const float e = plainEstimates ? candidates[0].estimateCostsFrom(nx, ny)
-                                           : cb.estimateCostsTo(candidates[0], Coordinate(nx, ny));
+            const float e = plainEstimates ? (*candidates)[0].estimateCostsFrom(nx, ny)
+                                           : cb->estimateCostsTo((*candidates)[0], Coordinate(nx, ny));
             h = e < FLT_MAX ? e : FLT_MAX;
             candidate = e < FLT_MAX ? 0 : -1;
         } else if (plainEstimates) {
-            h = detail::plainEstimate(candidates, nx, ny, &candidate);
+            h = plainEstimate(*candidates, nx, ny, &candidate);
         } else {
-            h = detail::estimate(candidates, cb, Coordinate(nx, ny), &candidate);
+            h = estimate(*candidates, *cb, Coordinate(nx, ny), &candidate);
         }
 #ifndef NDEBUG
         if (plainEstimates && candidate >= 0) {
-            CCAssert(h == cb.estimateCostsTo(candidates[static_cast<size_t>(candidate)], Coordinate(nx, ny)),
+            CCAssert(h == cb->estimateCostsTo((*candidates)[static_cast<size_t>(candidate)], Coordinate(nx, ny)),
                      "estimateCostsTo overridden without hasCustomEstimates()");
         }
 #endif
-        return space.touch(tileIndex, h, candidate, keepCandidates);
-    };
-    // The tile's state, touched first if need be. With g > 0 and h >= 0 no f is 0, the mark of
-    // an unreached tile.
-    auto touch = [&](int tileIndex, int nx, int ny) __attribute__((always_inline))->TileState&
-    {
-        TileState& state = tileStates[tileIndex];
-        if (SearchSpace::isTouched(state)) {
-            return state;
-        }
-        TileState& first = firstTouch(tileIndex, nx, ny);
-        if (!(first.h >= 0.0f)) {
-            positiveEstimates = false;
-            asideLimit = setAside ? LLONG_MIN : LLONG_MAX;
-        }
-        return first;
-    };
-    // A step the step cache leaves to the callback or to the buildings on either tile: its
-    // cost, or -1 when refused. Out of line, as it is rare; it holds copies as firstTouch does.
-    auto unusualStep = [ map, &cb, &space, tiles, width, flags ](float knownCost, int tileIndex, int nextIndex,
-                                                                 int nodeX, int nodeY, int dx, int dy, int parent)
-                           __attribute__((noinline))
-                               ->float
+        return space->touch(tileIndex, h, candidate, keepCandidates);
+    }
+
+    SearchSpace* space;
+    std::vector<Candidate> const* candidates;
+    IPathFinderCallback<T>* cb;
+    size_t candidateCount;
+    bool plainEstimates;
+    bool keepCandidates;
+};
+
+// A step the step cache leaves to the callback or to the buildings on either tile: its cost,
+// or -1 when refused. Out of line, as it is rare; it holds copies as FirstTouch does.
+template <class T>
+struct UnusualStep {
+    float operator()(float knownCost, int tileIndex, int nextIndex, int nodeX, int nodeY, int dx, int dy,
+                     int parent) const __attribute__((noinline))
     {
         const int nx = nodeX + dx;
         const int ny = nodeY + dy;
         Tile const* tile = tiles + tileIndex;
         Tile const* next = tiles + nextIndex;
-        if (knownCost == TileMap::kStepOnlyIntoTarget && !space.matches(nextIndex, cb, next, nx, ny)) {
+        if (knownCost == TileMap::kStepOnlyIntoTarget && !space->matches(nextIndex, *cb, next, nx, ny)) {
             return -1.0f;
         }
         Tile const* previous = nullptr;
         if (parent >= 0) {
-            SearchNode const& p = space.nodes[static_cast<size_t>(parent)];
+            SearchNode const& p = space->nodes[static_cast<size_t>(parent)];
             previous = tiles + (p.x + p.y * width);
         }
         float cost = 0.0f;
-        if (!cb.acceptStep(map, tile, next, previous, &cost)) {
+        if (!cb->acceptStep(map, tile, next, previous, &cost)) {
             return -1.0f;
         }
         if (knownCost == TileMap::kStepNotCached) {
@@ -626,7 +574,420 @@ PathFinderResult searchWithAStar(TileMap const* map, std::vector<Coordinate> con
         }
         CCAssert(cost > 0.0f, "costs > 0");
         return cost;
+    }
+
+    TileMap const* map;
+    IPathFinderCallback<T>* cb;
+    SearchSpace* space;
+    Tile const* tiles;
+    int width;
+    PathFinderFlags flags;
+};
+
+// Counts the search against the map's budget, which must not be spent unless the search
+// ignores it.
+inline void chargeBudget(SearchBudget& budget, PathFinderFlags flags)
+{
+    if (!(flags & PathFinder_NoLimitation)) {
+        CCAssert(!budget.isSpent(), "the search budget is spent");
+    }
+    budget.countSearch();
+}
+
+// The node likely expanded next: its step record and its tile's state are read then. Asked
+// right after the pop, for the most time before them. Not faster: prefetching for the node
+// after that one as well (the least of the root's children), either its step record and rows
+// two expansions ahead or its record alone (3% more instructions; times no steadier), and the
+// next node's tile read from a list of the nodes' tiles, four times as dense as the nodes (2%
+// more instructions, a sixth more first-level cache misses). Nor asking again after the
+// expansion when a child comes first: the node asked for here is the one taken next at 99% of
+// the pops. Nor each open key's tile kept beside it by heap position, so that the next tile is
+// read at the root without waiting for its node (the node prefetched with the rest): the heap's
+// moves cost more than the wait saves (4% more CPU time per query). Nor prefetching the node of
+// the root's least child, the one likely taken after it.
+__attribute__((always_inline)) inline void prefetchNextExpansion(SearchSpace& space,
+                                                                 TileMap::WalkingStepTable const& stepTable,
+                                                                 SearchSpace::TileState const* tileStates, int width)
+{
+    const int following = space.peekBest();
+    if (following >= 0) {
+        SearchNode const& ahead = space.nodes[static_cast<size_t>(following)];
+        const int followingTile = ahead.x + ahead.y * width;
+        __builtin_prefetch(&stepTable.steps[followingTile]);
+        // The rows above and below by address only: a prefetch outside the states does no
+        // harm, a check whether the node is at the border costs branches. Not faster: the
+        // lines of the left and right neighbours of each row as well (six prefetches; one
+        // row's neighbours span two lines one time in four).
+        const uintptr_t state = reinterpret_cast<uintptr_t>(tileStates + followingTile);
+        const uintptr_t row = static_cast<uintptr_t>(width) * sizeof(SearchSpace::TileState);
+        __builtin_prefetch(reinterpret_cast<void const*>(state));
+        __builtin_prefetch(reinterpret_cast<void const*>(state - row));
+        __builtin_prefetch(reinterpret_cast<void const*>(state + row));
+    }
+}
+
+// The candidate the node taken arrives in, or candidateCount for none. `superseded`: the
+// node's tile has a cheaper node taken before.
+template <class T>
+__attribute__((always_inline)) inline size_t arrivalOf(
+    SearchNode const& node, float nodeH, bool superseded,
+    std::vector<typename IPathFinderCallback<T>::Candidate> const& candidates,
+    typename IPathFinderCallback<T>::Candidate const& only, IPathFinderCallback<T>& cb, size_t candidateCount,
+    bool plainEstimates, bool plainArrivals, bool keepCandidates)
+{
+    // A superseded node's tile lay in no rectangle when that cheaper node was taken, nor does
+    // it now. A rectangle's own estimate is 0 on its tiles only: with plain estimates and
+    // arrivals a tile estimated above 0 lies in none.
+    if (superseded && plainArrivals) {
+#ifndef NDEBUG
+        CCAssert(firstContaining(candidates, node.x, node.y) == candidateCount, "a superseded node in a target");
+#endif
+        return candidateCount;
+    }
+    if (plainEstimates && plainArrivals && nodeH != 0.0f) {
+#ifndef NDEBUG
+        for (size_t i = 0; i < candidateCount; ++i) {
+            CCAssert(!candidates[i].contains(node.x, node.y), "a tile estimated above 0 lies in a target");
+        }
+#endif
+        return candidateCount;
+    }
+    const size_t reached = !plainArrivals   ? firstArrived(candidates, cb, Coordinate(node.x, node.y))
+                           : keepCandidates ? firstContaining(candidates, node.x, node.y)
+                                            : static_cast<size_t>(!only.contains(node.x, node.y));
+#ifndef NDEBUG
+    for (size_t i = 0; plainArrivals && i < candidateCount && i <= reached; ++i) {
+        CCAssert(candidates[i].contains(node.x, node.y) == cb.hasReached(candidates[i], Coordinate(node.x, node.y)),
+                 "hasReached overridden without hasCustomArrivals()");
+    }
+#endif
+    return reached;
+}
+
+// What the open list needs while superseded nodes are set aside (see SearchSpace::openInstead):
+// whether they are, whether every estimate so far is 0 or more, and the count of pops past
+// which they go back to the open list (the least value once an estimate below 0 ends the
+// setting aside, the greatest when none are set aside).
+struct SetAside {
+    bool active;
+    bool positiveEstimates;
+    long long limit;
+};
+
+// Expands the node from the walking step cache: every answer but a building's comes from the
+// cache, without reading a tile. A superseded node only goes on straight.
+template <class T, class Touch>
+__attribute__((always_inline)) inline void expandCached(TileMap const* map, IPathFinderCallback<T>& cb,
+                                                        SearchSpace& space, TileMap::WalkingStepTable const& stepTable,
+                                                        SearchSpace::TileState* tileStates, Tile const* tiles,
+                                                        int width, SearchNode const& node, int index, int tileIndex,
+                                                        bool superseded, bool diagonal, PathFinderFlags flags,
+                                                        SetAside& aside, Touch& touch,
+                                                        UnusualStep<T> const& unusualStep)
+{
+    typedef SearchSpace::TileState TileState;
+    [[maybe_unused]] Tile const* const tile = tiles + tileIndex;
+    space.reserveChildren();
+    // Not faster: 8-byte records (the street bits in an array of their own, one stamp per eight
+    // records in an array of their own), the wait on the record moves to its codes.
+    TileMap::WalkingSteps const* known = &stepTable.steps[tileIndex];
+    if (known->stamp != stepTable.generation) {
+        float const* costOfCode = nullptr;
+        known = &map->getWalkingStepsOf(static_cast<size_t>(tileIndex), flags, &costOfCode);
+    }
+    float const* const costOfCode = stepTable.costOfCode;
+    const int nodeX = node.x;
+    const int nodeY = node.y;
+    const int nodeDirection = node.direction;
+    const float nodeG = node.g;
+    float const* const turnCost = kSurcharges.turn[nodeDirection + 1];
+    const int nodeParent = node.parent;
+    // One step; inlined with constant arguments for each direction. Measured slower: the eight
+    // steps in SSE lanes, a branch-free path when every neighbour is touched already (rare at
+    // the frontier), every step's cost and touch first and the steps in a second pass that
+    // calls nothing, and the step costs read as floats instead of codes (a second table, twice
+    // the size). Not faster either (more instructions): one branch for both an untouched
+    // neighbour (its NaN estimate fails the comparison) and no improvement, a second copy of
+    // the eight steps without the code checks for tiles whose steps are all allowed, estimating
+    // a row's four tiles at a first touch, and prefetching at a push the rows of states the
+    // node's expansion reads or its step record, and heap groups aligned to half a cache line.
+    // More instructions and no fewer mispredictions: a padding of states around the map, so
+    // that one branch takes the usual step (allowed, into a touched tile), as the two rare
+    // cases hardly overlap; and the first touch inlined into every step (a tenth more
+    // instructions, as more values are kept on the stack). Not clearly faster: prefetching the
+    // step records of the rows above and below at each expansion (within the noise over four
+    // rounds run side by side).
+    // The states of the node's row and the rows above and below: a neighbour's state is one of
+    // them at a constant offset.
+    TileState* const center = tileStates + tileIndex;
+    TileState* const above = center - width;
+    TileState* const below = center + width;
+    // The step's cost, its street surcharge added already, with the turn surcharge, and the
+    // neighbour opened when that improves on its best f.
+    auto settle = [&](TileState & state, float cost, int direction, int dx, int dy) __attribute__((always_inline))
+    {
+        // Adding 0 to a positive cost changes nothing: read from a table, not branched.
+        cost += turnCost[direction];
+        const float g = nodeG + cost;
+        const float f = g + state.h;
+        if (f < state.bestF) {
+            const float before = state.bestF;
+            state.bestF = SearchSpace::reachedMark(f);
+            const int next = tileIndex + dx + dy * width;
+            // The tile's newest node, when still open, is superseded now; if it has nothing to
+            // offer it leaves the open list, closed in its turn all the same.
+            if (before != SearchSpace::kUnreached && aside.active && aside.positiveEstimates) {
+                const int older = space.newestOpen(next);
+                if (older >= 0 &&
+                    offersNothing(space.nodes[static_cast<size_t>(older)], state.bestF, state.h, diagonal)) {
+                    space.openInstead(older, nodeX + dx, nodeY + dy, direction, index, g, f, next);
+                    --aside.limit;
+                    return;
+                }
+            }
+            space.open(nodeX + dx, nodeY + dy, direction, index, g, f, next);
+        }
     };
+    auto relax = [&](int direction, int dx, int dy) __attribute__((always_inline))
+    {
+        const unsigned code = known->codes[direction];
+        if (__builtin_expect(code >= 3, 1)) {
+#ifndef NDEBUG
+            float asked = 0.0f;
+            Tile const* previous = nullptr;
+            if (node.parent >= 0) {
+                SearchNode const& p = space.nodes[static_cast<size_t>(node.parent)];
+                previous = tiles + (p.x + p.y * width);
+            }
+            const bool accepted = cb.acceptStep(map, tile, tiles + (tileIndex + dx + dy * width), previous, &asked);
+            asked += kSurcharges.offStreet[known->offStreet][direction];
+            CCAssert(accepted && asked == costOfCode[code],
+                     "acceptStep overridden without hasCustomSteps(), or a stale walking step");
+#endif
+            // The coded cost holds the street surcharge already. Nothing but the state is
+            // computed before a first touch, which calls out.
+            TileState* state = (dy < 0 ? above : dy > 0 ? below : center) + dx;
+            if (!SearchSpace::isTouched(*state)) {
+                state = &touch(tileIndex + dx + dy * width, nodeX + dx, nodeY + dy);
+            }
+            settle(*state, costOfCode[code], direction, dx, dy);
+            return;
+        }
+        const int nextIndex = tileIndex + dx + dy * width;
+        const float knownCost = costOfCode[code];
+        // Into a tile that is known to be no target, a step allowed only into a target is
+        // refused without asking again.
+        if (knownCost == TileMap::kStepRefused ||
+            (knownCost == TileMap::kStepOnlyIntoTarget && space.isKnownNoTarget(nextIndex))) {
+#ifndef NDEBUG
+            if (map->isWithinMap(nodeX + dx, nodeY + dy)) {
+                float asked = 0.0f;
+                CCAssert(!cb.acceptStep(map, tile, tiles + nextIndex, nullptr, &asked),
+                         "acceptStep overridden without hasCustomSteps(), or a stale walking step");
+            }
+#endif
+            return;
+        }
+        const float cost = unusualStep(knownCost, tileIndex, nextIndex, nodeX, nodeY, dx, dy, nodeParent);
+        if (cost < 0.0f) {
+            return;
+        }
+        settle(touch(nextIndex, nodeX + dx, nodeY + dy), cost + kSurcharges.offStreet[known->offStreet][direction],
+               direction, dx, dy);
+    };
+    if (superseded) {
+        relax(nodeDirection, kDirectionDx[nodeDirection], kDirectionDy[nodeDirection]);
+    } else if (diagonal) {
+        relax(north, -1, -1);
+        relax(northwest, -1, 0);
+        relax(west, -1, 1);
+        relax(northeast, 0, -1);
+        relax(southwest, 0, 1);
+        relax(east, 1, -1);
+        relax(southeast, 1, 0);
+        relax(south, 1, 1);
+    } else {
+        relax(northwest, -1, 0);
+        relax(northeast, 0, -1);
+        relax(southwest, 0, 1);
+        relax(southeast, 1, 0);
+    }
+}
+
+// Expands the node asking the callback for every step (street building, custom steps): the
+// buildings on either tile add to a step the cache does not know, streets and turns add their
+// surcharges.
+template <class T, class Touch>
+__attribute__((always_inline)) inline void expandAsked(TileMap const* map, IPathFinderCallback<T>& cb,
+                                                       SearchSpace& space, Tile const* tiles, int width, int height,
+                                                       SearchNode const& node, int index, int tileIndex,
+                                                       Step const* stepsBegin, Step const* stepsEnd, bool cachedSteps,
+                                                       bool useStreets, PathFinderFlags flags, Touch& touch)
+{
+    Tile const* const tile = tiles + tileIndex;
+    Tile const* previous = nullptr;
+    if (node.parent >= 0) {
+        SearchNode const& p = space.nodes[static_cast<size_t>(node.parent)];
+        previous = tiles + (p.x + p.y * width);
+    }
+    float const* known = cachedSteps ? map->getWalkingSteps(static_cast<size_t>(tileIndex), flags) : nullptr;
+    Building const* building = tile->building;
+    const bool blocking = building && !building->isPassable(flags);
+    const bool streetHere = useStreets && tile->street;
+    const unsigned connections = tile->streetConnections;
+    for (Step const* step = stepsBegin; step != stepsEnd; ++step) {
+        const int nx = node.x + step->dx;
+        const int ny = node.y + step->dy;
+        if (nx < 0 || nx >= width || ny < 0 || ny >= height) {
+            continue;
+        }
+        const int nextIndex = nx + ny * width;
+        Tile const* next = tiles + nextIndex;
+        const int direction = step->direction;
+        const float knownCost = known ? known[direction] : TileMap::kStepNotCached;
+        float cost = 0.0f;
+        if (!cb.acceptStep(map, tile, next, previous, &cost)) {
+            continue;
+        }
+        if (knownCost == TileMap::kStepNotCached) {
+            Building const* other = next->building;
+            if (blocking) {
+                if (!other && !building->canPass(node.x, node.y, nx, ny)) {
+                    cost += 20.0f;
+                }
+                if (other && !other->isPassable(flags)) {
+                    cost += 50.0f;
+                }
+            } else if (other && !other->isPassable(flags) && !other->canPass(nx, ny, node.x, node.y)) {
+                cost += 20.0f;
+            }
+        }
+        CCAssert(cost > 0.0f, "costs > 0");
+        if (streetHere && !(connections & (1u << direction))) {
+            cost += TileMap::kOffStreetSurcharge;
+        }
+        if (direction != node.direction) {
+            cost += 0.01f;
+        }
+        const float g = node.g + cost;
+        SearchSpace::TileState& state = touch(nextIndex, nx, ny);
+        const float f = g + state.h;
+        if (f < state.bestF) {
+            state.bestF = SearchSpace::reachedMark(f);
+            space.open(nx, ny, direction, index, g, f);
+        }
+    }
+}
+
+// The path of the node found, into `path` and, unless the search forbids it, into the map's
+// path cache; a path of one tile is not stored.
+inline void keepFoundPath(TileMap const* map, SearchSpace const& space, int found, PathFinderFlags flags, Path* path)
+{
+    SearchNode const& end = space.nodes[static_cast<size_t>(found)];
+    const bool store = end.parent >= 0 && !(flags & PathFinder_NoCacheStore);
+    if (!path && !store) {
+        return;
+    }
+    Path local;
+    Path* target = path ? path : &local;
+    fillPath(space, found, target);
+    if (store) {
+        PathCache& cache = map->getPathCache();
+        PathCacheEntry entry;
+        entry.start = target->first().getCoordinate();
+        entry.end = target->last().getCoordinate();
+        entry.path = *target;
+        cache.push_back(std::move(entry));
+        cache.keepNewest(map->getPathCacheCapacity());
+    }
+}
+
+// No node arrived: the way towards the closed node nearest to a target by its estimate (the
+// earliest on ties), its last quarter dropped when longer than 10; not found when that node is
+// a start.
+template <class T>
+PathFinderResult answerPartial(SearchSpace& space, int width, std::vector<Coordinate> const& starts,
+                               std::vector<typename IPathFinderCallback<T>::Candidate> const& candidates,
+                               IPathFinderCallback<T>& cb, Path* path)
+{
+    const int nearest = space.nearestClosed(width);
+    if (nearest < 0) {
+        return PathFinderResult_NotFound;
+    }
+    SearchNode const& best = space.nodes[static_cast<size_t>(nearest)];
+    for (Coordinate const& s : starts) {
+        if (s.x == best.x && s.y == best.y) {
+            return PathFinderResult_NotFound;
+        }
+    }
+    if (path) {
+        fillPath(space, nearest, path);
+        if (path->getLength() > 10) {
+            path->removeLast(path->getLength() / 4);
+        }
+    }
+    cb.result = candidates[static_cast<size_t>(space.candidate(best.x + best.y * width, candidates.size()))].target;
+    return PathFinderResult_Partial;
+}
+
+template <bool kUsual, class T>
+PathFinderResult searchWithAStar(TileMap const* map, std::vector<Coordinate> const& starts,
+                                 std::vector<typename IPathFinderCallback<T>::Candidate> const& candidates,
+                                 IPathFinderCallback<T>& cb, Path* path)
+{
+    SearchBudget& budget = map->getSearchBudget();
+    chargeBudget(budget, cb.flags);
+    const SearchClock searchClock(budget);
+    typedef SearchSpace::TileState TileState;
+    const PathFinderFlags flags = cb.flags;
+    const int width = map->getWidth();
+    const int height = map->getHeight();
+    SearchSpace& space = searchSpace();
+    space.begin(width, height);
+    // The tiles' states stay where they are during the search.
+    TileState* const tileStates = space.tileStates();
+
+    const bool diagonal = kUsual || (flags & PathFinder_Diagonal) != 0;
+    Step const* const stepsBegin = diagonal ? kAllSteps : kEdgeSteps;
+    Step const* const stepsEnd = diagonal ? kAllSteps + 8 : kEdgeSteps + 4;
+    // Walking steps come from the map's cache; it also tells when no building takes part.
+    const bool cachedSteps = kUsual || !(flags & PathFinder_BuildStreet);
+    const bool defaultSteps = kUsual || (cachedSteps && !cb.hasCustomSteps());
+    const bool useStreets = (flags & PathFinder_UseStreets) != 0;
+    Tile const* const tiles = width * height > 0 ? map->getTile(0, 0) : nullptr;
+    // Searches do not change the map: the step records stay where they are.
+    const TileMap::WalkingStepTable stepTable =
+        defaultSteps ? map->getWalkingStepTable(flags) : TileMap::WalkingStepTable{nullptr, nullptr, 0u};
+    // With one candidate the best one follows from the estimate.
+    const size_t candidateCount = kUsual ? 1 : candidates.size();
+    // Estimates and arrivals read straight from the candidates' rectangles.
+    const bool plainEstimates = !cb.hasCustomEstimates();
+    const bool plainArrivals = kUsual || !cb.hasCustomArrivals();
+    const bool keepCandidates = candidateCount != 1;
+    // The only candidate, checked at every node taken, from a local copy instead of through the
+    // list.
+    const typename IPathFinderCallback<T>::Candidate only =
+        candidateCount == 1 ? candidates[0] : typename IPathFinderCallback<T>::Candidate();
+    // Superseded nodes that have nothing to offer are set aside from the open list (see
+    // openInstead), which needs the plain arrivals: only they skip such nodes' arrival check.
+    SetAside aside{defaultSteps && plainArrivals, true, LLONG_MAX};
+    const FirstTouch<T> firstTouch{&space, &candidates, &cb, candidateCount, plainEstimates, keepCandidates};
+    // The tile's state, touched first if need be. With g > 0 and h >= 0 no f is 0, the mark of
+    // an unreached tile.
+    auto touch = [&](int tileIndex, int nx, int ny) __attribute__((always_inline))->TileState&
+    {
+        TileState& state = tileStates[tileIndex];
+        if (SearchSpace::isTouched(state)) {
+            return state;
+        }
+        TileState& first = firstTouch(tileIndex, nx, ny);
+        if (!(first.h >= 0.0f)) {
+            aside.positiveEstimates = false;
+            aside.limit = aside.active ? LLONG_MIN : LLONG_MAX;
+        }
+        return first;
+    };
+    const UnusualStep<T> unusualStep{map, &cb, &space, tiles, width, flags};
 
     for (Coordinate const& s : starts) {
         CCAssert(map->isWithinMap(s.x, s.y), "isWithinMap(x, y)");
@@ -646,13 +1007,13 @@ PathFinderResult searchWithAStar(TileMap const* map, std::vector<Coordinate> con
         const int closed = space.restoreSetAside(emptiedList);
         iterations += closed;
         supersededCount += closed;
-        setAside = false;
-        asideLimit = LLONG_MAX;
+        aside.active = false;
+        aside.limit = LLONG_MAX;
     };
     // Set before the search; read once, as calls to the callback could otherwise change it.
     const int maxIterations = cb.maxIterations;
-    if (setAside) {
-        asideLimit = positiveEstimates ? maxIterations : LLONG_MIN;
+    if (aside.active) {
+        aside.limit = aside.positiveEstimates ? maxIterations : LLONG_MIN;
     }
     // While nodes are set aside, iterations counts the other pops only: once the budget could
     // run out among the pops of those set aside, they go back to the open list; so they do once
@@ -661,13 +1022,13 @@ PathFinderResult searchWithAStar(TileMap const* map, std::vector<Coordinate> con
         // Nodes are set aside and iterations + their count exceeds the budget, or an estimate
         // below 0 was seen: one comparison, as the limit follows both.
 #ifndef NDEBUG
-        CCAssert((iterations > asideLimit) ==
-                     (setAside && (!positiveEstimates ||
-                                   static_cast<long long>(iterations) + static_cast<long long>(space.setAsideCount()) >
-                                       static_cast<long long>(maxIterations))),
+        CCAssert((iterations > aside.limit) == (aside.active && (!aside.positiveEstimates ||
+                                                                 static_cast<long long>(iterations) +
+                                                                         static_cast<long long>(space.setAsideCount()) >
+                                                                     static_cast<long long>(maxIterations))),
                  "a set-aside limit that does not follow the count");
 #endif
-        if (iterations > asideLimit) {
+        if (iterations > aside.limit) {
             restoreSetAside(false);
             if (iterations > maxIterations) {
                 break;
@@ -679,318 +1040,51 @@ PathFinderResult searchWithAStar(TileMap const* map, std::vector<Coordinate> con
             break;
         }
         if (defaultSteps) {
-            // The node likely expanded next: its step record and its tile's state are read then.
-            // Asked right after the pop, for the most time before them. Not faster: prefetching
-            // for the node after that one as well (the least of the root's children), either its
-            // step record and rows two expansions ahead or its record alone (3% more
-            // instructions; times no steadier), and the next node's tile read from a list of
-            // the nodes' tiles, four times as dense as the nodes (2% more instructions, a sixth
-            // more first-level cache misses). Nor asking again after the expansion when a child
-            // comes first: the node asked for here is the one taken next at 99% of the pops. Nor
-            // each open key's tile kept beside it by heap position, so that the next tile is read
-            // at the root without waiting for its node (the node prefetched with the rest): the
-            // heap's moves cost more than the wait saves (4% more CPU time per query). Nor
-            // prefetching the node of the root's least child, the one likely taken after it.
-            const int following = space.peekBest();
-            if (following >= 0) {
-                SearchNode const& ahead = space.nodes[static_cast<size_t>(following)];
-                const int followingTile = ahead.x + ahead.y * width;
-                __builtin_prefetch(&stepTable.steps[followingTile]);
-                // The rows above and below by address only: a prefetch outside the states
-                // does no harm, a check whether the node is at the border costs branches. Not
-                // faster: the lines of the left and right neighbours of each row as well (six
-                // prefetches; one row's neighbours span two lines one time in four).
-                const uintptr_t state = reinterpret_cast<uintptr_t>(tileStates + followingTile);
-                const uintptr_t row = static_cast<uintptr_t>(width) * sizeof(TileState);
-                __builtin_prefetch(reinterpret_cast<void const*>(state));
-                __builtin_prefetch(reinterpret_cast<void const*>(state - row));
-                __builtin_prefetch(reinterpret_cast<void const*>(state + row));
-            }
+            prefetchNextExpansion(space, stepTable, tileStates, width);
         }
         // Copied: appending children may move the node list.
         const SearchNode node = space.nodes[static_cast<size_t>(index)];
         const int tileIndex = node.x + node.y * width;
         TileState const& here = space.state(tileIndex);
         const float nodeH = here.h;
-        // The tile's best f is no longer this node's: a later node of the tile has a smaller
-        // f (so a smaller g) and, taken first, was expanded in full already (see offersNothing).
+        // The tile's best f is no longer this node's: a later node of the tile has a smaller f
+        // (so a smaller g) and, taken first, was expanded in full already (see offersNothing).
         // A best f only falls from the f of the tile's first node, so it differs from this
         // node's f only by being less, or by being kUnreached, which no f is less than (an f of
         // 0 is a start's, appended before any other node).
-        const bool superseded = defaultSteps && positiveEstimates && here.bestF < node.g + nodeH;
+        const bool superseded = defaultSteps && aside.positiveEstimates && here.bestF < node.g + nodeH;
         supersededCount += superseded ? 1 : 0;
-        // A superseded node's tile lay in no rectangle when that cheaper node was taken, nor
-        // does it now. A rectangle's own estimate is 0 on its tiles only: with plain estimates
-        // and arrivals a tile estimated above 0 lies in none.
-        if (superseded && plainArrivals) {
-#ifndef NDEBUG
-            CCAssert(detail::firstContaining(candidates, node.x, node.y) == candidateCount,
-                     "a superseded node in a target");
-#endif
-        } else if (plainEstimates && plainArrivals && nodeH != 0.0f) {
-#ifndef NDEBUG
-            for (size_t i = 0; i < candidateCount; ++i) {
-                CCAssert(!candidates[i].contains(node.x, node.y), "a tile estimated above 0 lies in a target");
-            }
-#endif
-        } else {
-            const size_t reached = !plainArrivals   ? detail::firstArrived(candidates, cb, Coordinate(node.x, node.y))
-                                   : keepCandidates ? detail::firstContaining(candidates, node.x, node.y)
-                                                    : static_cast<size_t>(!only.contains(node.x, node.y));
-#ifndef NDEBUG
-            for (size_t i = 0; plainArrivals && i < candidateCount && i <= reached; ++i) {
-                CCAssert(
-                    candidates[i].contains(node.x, node.y) == cb.hasReached(candidates[i], Coordinate(node.x, node.y)),
-                    "hasReached overridden without hasCustomArrivals()");
-            }
-#endif
-            if (reached < candidateCount) {
-                found = index;
-                foundCandidate = static_cast<int>(reached);
-            }
-        }
-        if (found >= 0) {
+        const size_t reached = arrivalOf(node, nodeH, superseded, candidates, only, cb, candidateCount, plainEstimates,
+                                         plainArrivals, keepCandidates);
+        if (reached < candidateCount) {
+            found = index;
+            foundCandidate = static_cast<int>(reached);
             break;
         }
-
-        Tile const* const tile = tiles + tileIndex;
-
         if (defaultSteps) {
             // Only going on straight, if anything.
-            if (superseded && detail::offersNothing(node, here.bestF, nodeH, diagonal)) {
+            if (superseded && offersNothing(node, here.bestF, nodeH, diagonal)) {
                 continue;
             }
-            space.reserveChildren();
-            // Every answer but a building's comes from the step cache, without reading a tile.
-            // Not faster: 8-byte records (the street bits in an array of their own, one stamp
-            // per eight records in an array of their own), the wait on the record moves to its
-            // codes.
-            TileMap::WalkingSteps const* known = &stepTable.steps[tileIndex];
-            if (known->stamp != stepTable.generation) {
-                float const* costOfCode = nullptr;
-                known = &map->getWalkingStepsOf(static_cast<size_t>(tileIndex), flags, &costOfCode);
-            }
-            float const* const costOfCode = stepTable.costOfCode;
-            const int nodeX = node.x;
-            const int nodeY = node.y;
-            const int nodeDirection = node.direction;
-            const float nodeG = node.g;
-            float const* const turnCost = detail::kSurcharges.turn[nodeDirection + 1];
-            const int nodeParent = node.parent;
-            // One step; inlined with constant arguments for each direction. Measured slower: the
-            // eight steps in SSE lanes, a branch-free path when every neighbour is touched
-            // already (rare at the frontier), every step's cost and touch first and the steps
-            // in a second pass that calls nothing, and the step costs read as floats instead of
-            // codes (a second table, twice the size). Not faster either (more instructions): one
-            // branch for both an untouched neighbour (its NaN estimate fails the comparison) and
-            // no improvement, a second copy of the eight steps without the code checks for tiles
-            // whose steps are all allowed, estimating a row's four tiles at a first touch, and
-            // prefetching at a push the rows of states the node's expansion reads or its step
-            // record, and heap groups aligned to half a cache line. More instructions and no
-            // fewer mispredictions: a padding of states around the map, so that one branch
-            // takes the usual step (allowed, into a touched tile), as the two rare cases hardly
-            // overlap; and the first touch inlined into every step (a tenth more instructions,
-            // as more values are kept on the stack). Not clearly faster: prefetching the step
-            // records of the rows above and below at each expansion (within the noise over four
-            // rounds run side by side).
-            // The states of the node's row and the rows above and below: a neighbour's state is
-            // one of them at a constant offset.
-            TileState* const center = tileStates + tileIndex;
-            TileState* const above = center - width;
-            TileState* const below = center + width;
-            // The step's cost, its street surcharge added already, with the turn surcharge, and
-            // the neighbour opened when that improves on its best f.
-            auto settle = [&](TileState & state, float cost, int direction, int dx, int dy)
-                __attribute__((always_inline))
-            {
-                // Adding 0 to a positive cost changes nothing: read from a table, not branched.
-                cost += turnCost[direction];
-                const float g = nodeG + cost;
-                const float f = g + state.h;
-                if (f < state.bestF) {
-                    const float before = state.bestF;
-                    state.bestF = SearchSpace::reachedMark(f);
-                    const int next = tileIndex + dx + dy * width;
-                    // The tile's newest node, when still open, is superseded now; if it has
-                    // nothing to offer it leaves the open list, closed in its turn all the same.
-                    if (before != SearchSpace::kUnreached && setAside && positiveEstimates) {
-                        const int older = space.newestOpen(next);
-                        if (older >= 0 && detail::offersNothing(space.nodes[static_cast<size_t>(older)], state.bestF,
-                                                                state.h, diagonal)) {
-                            space.openInstead(older, nodeX + dx, nodeY + dy, direction, index, g, f, next);
-                            --asideLimit;
-                            return;
-                        }
-                    }
-                    space.open(nodeX + dx, nodeY + dy, direction, index, g, f, next);
-                }
-            };
-            auto relax = [&](int direction, int dx, int dy) __attribute__((always_inline))
-            {
-                const unsigned code = known->codes[direction];
-                if (__builtin_expect(code >= 3, 1)) {
-#ifndef NDEBUG
-                    float asked = 0.0f;
-                    Tile const* previous = nullptr;
-                    if (node.parent >= 0) {
-                        SearchNode const& p = space.nodes[static_cast<size_t>(node.parent)];
-                        previous = tiles + (p.x + p.y * width);
-                    }
-                    const bool accepted =
-                        cb.acceptStep(map, tile, tiles + (tileIndex + dx + dy * width), previous, &asked);
-                    asked += detail::kSurcharges.offStreet[known->offStreet][direction];
-                    CCAssert(accepted && asked == costOfCode[code],
-                             "acceptStep overridden without hasCustomSteps(), or a stale walking step");
-#endif
-                    // The coded cost holds the street surcharge already. Nothing but the state is
-                    // computed before a first touch, which calls out.
-                    TileState* state = (dy < 0 ? above : dy > 0 ? below : center) + dx;
-                    if (!SearchSpace::isTouched(*state)) {
-                        state = &touch(tileIndex + dx + dy * width, nodeX + dx, nodeY + dy);
-                    }
-                    settle(*state, costOfCode[code], direction, dx, dy);
-                    return;
-                }
-                const int nextIndex = tileIndex + dx + dy * width;
-                const float knownCost = costOfCode[code];
-                // Into a tile that is known to be no target, a step allowed only into a
-                // target is refused without asking again.
-                if (knownCost == TileMap::kStepRefused ||
-                    (knownCost == TileMap::kStepOnlyIntoTarget && space.isKnownNoTarget(nextIndex))) {
-#ifndef NDEBUG
-                    if (map->isWithinMap(nodeX + dx, nodeY + dy)) {
-                        float asked = 0.0f;
-                        CCAssert(!cb.acceptStep(map, tile, tiles + nextIndex, nullptr, &asked),
-                                 "acceptStep overridden without hasCustomSteps(), or a stale walking step");
-                    }
-#endif
-                    return;
-                }
-                const float cost = unusualStep(knownCost, tileIndex, nextIndex, nodeX, nodeY, dx, dy, nodeParent);
-                if (cost < 0.0f) {
-                    return;
-                }
-                settle(touch(nextIndex, nodeX + dx, nodeY + dy),
-                       cost + detail::kSurcharges.offStreet[known->offStreet][direction], direction, dx, dy);
-            };
-            if (superseded) {
-                relax(nodeDirection, kDirectionDx[nodeDirection], kDirectionDy[nodeDirection]);
-            } else if (diagonal) {
-                relax(north, -1, -1);
-                relax(northwest, -1, 0);
-                relax(west, -1, 1);
-                relax(northeast, 0, -1);
-                relax(southwest, 0, 1);
-                relax(east, 1, -1);
-                relax(southeast, 1, 0);
-                relax(south, 1, 1);
-            } else {
-                relax(northwest, -1, 0);
-                relax(northeast, 0, -1);
-                relax(southwest, 0, 1);
-                relax(southeast, 1, 0);
-            }
+            expandCached(map, cb, space, stepTable, tileStates, tiles, width, node, index, tileIndex, superseded,
+                         diagonal, flags, aside, touch, unusualStep);
             continue;
         }
-
-        Tile const* previous = nullptr;
-        if (node.parent >= 0) {
-            SearchNode const& p = space.nodes[static_cast<size_t>(node.parent)];
-            previous = tiles + (p.x + p.y * width);
-        }
-        float const* known = cachedSteps ? map->getWalkingSteps(static_cast<size_t>(tileIndex), flags) : nullptr;
-        Building const* building = tile->building;
-        const bool blocking = building && !building->isPassable(flags);
-        const bool streetHere = useStreets && tile->street;
-        const unsigned connections = tile->streetConnections;
-        for (detail::Step const* step = stepsBegin; step != stepsEnd; ++step) {
-            const int nx = node.x + step->dx;
-            const int ny = node.y + step->dy;
-            if (nx < 0 || nx >= width || ny < 0 || ny >= height) {
-                continue;
-            }
-            const int nextIndex = nx + ny * width;
-            Tile const* next = tiles + nextIndex;
-            const int direction = step->direction;
-            const float knownCost = known ? known[direction] : TileMap::kStepNotCached;
-            float cost = 0.0f;
-            if (!cb.acceptStep(map, tile, next, previous, &cost)) {
-                continue;
-            }
-            if (knownCost == TileMap::kStepNotCached) {
-                Building const* other = next->building;
-                if (blocking) {
-                    if (!other && !building->canPass(node.x, node.y, nx, ny)) {
-                        cost += 20.0f;
-                    }
-                    if (other && !other->isPassable(flags)) {
-                        cost += 50.0f;
-                    }
-                } else if (other && !other->isPassable(flags) && !other->canPass(nx, ny, node.x, node.y)) {
-                    cost += 20.0f;
-                }
-            }
-            CCAssert(cost > 0.0f, "costs > 0");
-            if (streetHere && !(connections & (1u << direction))) {
-                cost += TileMap::kOffStreetSurcharge;
-            }
-            if (direction != node.direction) {
-                cost += 0.01f;
-            }
-            const float g = node.g + cost;
-            TileState& state = touch(nextIndex, nx, ny);
-            const float f = g + state.h;
-            if (f < state.bestF) {
-                state.bestF = SearchSpace::reachedMark(f);
-                space.open(nx, ny, direction, index, g, f);
-            }
-        }
+        expandAsked(map, cb, space, tiles, width, height, node, index, tileIndex, stepsBegin, stepsEnd, cachedSteps,
+                    useStreets, flags, touch);
     }
-    if (setAside) {
+    if (aside.active) {
         restoreSetAside(emptied);
     }
     space.stats.created = static_cast<int>(space.nodes.size());
     space.stats.superseded = supersededCount;
 
     if (found >= 0) {
-        SearchNode const& end = space.nodes[static_cast<size_t>(found)];
-        const bool store = end.parent >= 0 && !(flags & PathFinder_NoCacheStore);
-        if (path || store) {
-            Path local;
-            Path* target = path ? path : &local;
-            detail::fillPath(space, found, target);
-            if (store) {
-                PathCache& cache = map->getPathCache();
-                PathCacheEntry entry;
-                entry.start = target->first().getCoordinate();
-                entry.end = target->last().getCoordinate();
-                entry.path = *target;
-                cache.push_back(std::move(entry));
-                cache.keepNewest(map->getPathCacheCapacity());
-            }
-        }
+        keepFoundPath(map, space, found, flags, path);
         cb.result = candidates[static_cast<size_t>(foundCandidate)].target;
         return PathFinderResult_Found;
     }
-    // The closed node nearest to a target by its estimate, the earliest on ties.
-    const int nearest = space.nearestClosed(width);
-    if (nearest < 0) {
-        return PathFinderResult_NotFound;
-    }
-    SearchNode const& best = space.nodes[static_cast<size_t>(nearest)];
-    for (Coordinate const& s : starts) {
-        if (s.x == best.x && s.y == best.y) {
-            return PathFinderResult_NotFound;
-        }
-    }
-    if (path) {
-        detail::fillPath(space, nearest, path);
-        if (path->getLength() > 10) {
-            path->removeLast(path->getLength() / 4);
-        }
-    }
-    cb.result = candidates[static_cast<size_t>(space.candidate(best.x + best.y * width, candidates.size()))].target;
-    return PathFinderResult_Partial;
+    return answerPartial(space, width, starts, candidates, cb, path);
 }
 
 }  // namespace detail

@@ -17,5 +17,12 @@ void unlockGameKey(GameInstance* game, std::string const& key)
     }
 }
 
+void updateGameDecoSatisfaction(GameInstance* game, std::vector<MapObject*> const& objects)
+{
+    if (game && game->getContent().updateDecoSatisfaction) {
+        game->getContent().updateDecoSatisfaction(game, objects);
+    }
+}
+
 }  // namespace map
 }  // namespace game

@@ -1,7 +1,7 @@
 #pragma once
-// Services of the running game and the content layer that the tile map calls. The game hooks
-// start out (and are reset) pointing at their services; the content layer installs its own. A hook that is not set is
-// skipped. Private maps (no game) never call the game hooks.
+// Services of the game that the tile map calls. The hooks start out (and are reset) pointing
+// at the game's services; tests may replace them. A hook that is not set is skipped. Private
+// maps (no game) never call them.
 #include <string>
 #include <vector>
 
@@ -15,14 +15,17 @@ class MapObject;
 // The game's ticket handler; null for a null game.
 TicketHandler* gameTicketHandler(GameInstance* game);
 void unlockGameKey(GameInstance* game, std::string const& key);
+// The game's content recomputes the decoration satisfaction.
+void updateGameDecoSatisfaction(GameInstance* game, std::vector<MapObject*> const& objects);
 
 struct TileMapHooks {
     // The game's ticket handler, for closing the tickets of deleted objects.
     TicketHandler* (*ticketHandlerOf)(GameInstance* game) = &gameTicketHandler;
     // Unlocks a key in the game (placing a building unlocks its class's keys).
     void (*unlockKey)(GameInstance* game, std::string const& key) = &unlockGameKey;
-    // Recomputes the decoration satisfaction after an object was added or removed (content).
-    void (*updateDecoSatisfaction)(GameInstance* game, std::vector<MapObject*> const& objects) = nullptr;
+    // Recomputes the decoration satisfaction after an object was added or removed.
+    void (*updateDecoSatisfaction)(GameInstance* game,
+                                   std::vector<MapObject*> const& objects) = &updateGameDecoSatisfaction;
 };
 
 // The process-wide hooks.

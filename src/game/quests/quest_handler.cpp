@@ -151,8 +151,8 @@ void QuestHandler::finishQuest(QuestTracker* tracker)
         }
     }
     // The content counts it (achievements) after the listeners.
-    if (contentHooks().onQuestFinished) {
-        contentHooks().onQuestFinished(tracker);
+    if (m_game && m_game->getContent().onQuestFinished) {
+        m_game->getContent().onQuestFinished(tracker);
     }
     // A finished tracker tells nobody anything more.
     for (QuestListener* listener : std::vector<QuestListener*>(tracker->getListeners())) {

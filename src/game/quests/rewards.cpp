@@ -112,8 +112,8 @@ bool RewardResource::apply(GameInstance* game)
         return false;
     }
     stock->addOverLimit(amount);
-    if (contentHooks().onResourceRewarded) {
-        contentHooks().onResourceRewarded(eco::ResourceAmount(resource, amount));
+    if (game->getContent().onResourceRewarded) {
+        game->getContent().onResourceRewarded(eco::ResourceAmount(resource, amount));
     }
     return true;
 }

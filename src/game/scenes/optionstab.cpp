@@ -6,7 +6,6 @@
 #include "CCLayer.h"
 #include "CCSprite.h"
 #include "game/audio/gamesounds.h"
-#include "game/game_hooks.h"
 #include "game/scenes/bookmenu.h"
 #include "game/userprofile.h"
 #include "util/sliderbar.h"
@@ -33,6 +32,17 @@ float channelVolume(zkutil::AudioType type)
 }
 
 }  // namespace
+
+OptionsTab::Hooks& OptionsTab::hooks()
+{
+    static Hooks hooks;
+    return hooks;
+}
+
+void OptionsTab::resetHooks()
+{
+    hooks() = Hooks();
+}
 
 OptionsTab::OptionsTab() : musicSlider(nullptr), effectsSlider(nullptr), chatterSlider(nullptr), chatterAtStart(0)
 {
@@ -185,8 +195,8 @@ void OptionsTab::onExit()
     LegacyTab::onExit();
     const float chatter = profile->getVolumeChatter();
     if (chatter != chatterAtStart) {
-        if (contentHooks().onChatterVolumeChanged) {
-            contentHooks().onChatterVolumeChanged(chatterAtStart, chatter);
+        if (hooks().chatterVolumeChanged) {
+            hooks().chatterVolumeChanged(chatterAtStart, chatter);
         }
         // Reported once per change: the tab leaves the scene at every switch of tabs too.
         chatterAtStart = chatter;

@@ -24,6 +24,14 @@ public:
     // The music playing in the calling scene now, or null.
     typedef std::function<zkutil::AudioPlayer*()> MusicPlayerSource;
 
+    // What the application adds to the tab; unset parts are skipped.
+    struct Hooks {
+        // The player changed the chatter volume (reported when the tab is left).
+        std::function<void(float oldVolume, float newVolume)> chatterVolumeChanged;
+    };
+    static Hooks& hooks();
+    static void resetHooks();
+
     // Autoreleased; shows the book's info and achievements bookmarks.
     static OptionsTab* create(BookMenu* book, MusicPlayerSource musicPlayer);
     ~OptionsTab() override;

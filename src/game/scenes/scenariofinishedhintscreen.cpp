@@ -36,10 +36,10 @@ const ccColor3B kButtonTextColour = {243, 213, 52};
 const char* const kButtonFrame = "menu_but.png";
 const int kCoinTag = 77;
 
-void reportChoice(std::string const& choice)
+void reportChoice(GameInstance const* game, std::string const& choice)
 {
-    if (contentHooks().onScenarioDialogChoice) {
-        contentHooks().onScenarioDialogChoice(choice);
+    if (game && game->getContent().onScenarioDialogChoice) {
+        game->getContent().onScenarioDialogChoice(choice);
     }
 }
 }  // namespace
@@ -229,7 +229,7 @@ void ScenarioFinishedHintScreen::onPlayOn(CCObject*)
         return;
     }
     answered = true;
-    reportChoice("PLAY_ON");
+    reportChoice(link.game, "PLAY_ON");
     CCTextureCache::sharedTextureCache()->removeUnusedTextures();
     if (link.playNextMusic) {
         link.playNextMusic("");
@@ -245,7 +245,7 @@ void ScenarioFinishedHintScreen::onMainMenu(CCObject*)
         return;
     }
     answered = true;
-    reportChoice("MAIN_MENU");
+    reportChoice(link.game, "MAIN_MENU");
     // A failed save keeps the screen while the player is asked: its buttons answer again.
     if (link.returnToMainMenu && !link.returnToMainMenu()) {
         answered = false;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/game_hooks.h"
+#include "game/gameinstance.h"
 #include "game/tickethandler.h"
 
 namespace {
@@ -147,20 +148,23 @@ TEST_F(TicketHandlerTest, FindMatchesByTypeSenderAndData)
 
 TEST_F(TicketHandlerTest, CallbackOrderOnOpenAndClose)
 {
+    // The handler of a game whose content hears of every ticket opened.
+    std::vector<std::pair<Ticket*, game::GameInstance*>> hooked;
+    auto content = std::make_shared<game::ContentHooks>();
+    content->onTicketOpened = [&](game::GameInstance* g, Ticket* t) { hooked.push_back({t, g}); };
+    game::GameInstance running(content);
+    handler = std::make_unique<TicketHandler>(&running);
+
     RecordingListener first(&log, "L1");
     RecordingListener second(&log, "L2");
     handler->addListener(&first);
     handler->addListener(&second);
     handler->addListener(&first);  // duplicates are ignored
 
-    std::vector<std::pair<Ticket*, game::GameInstance*>> hooked;
-    game::contentHooks().onTicketOpened = [&](game::GameInstance* g, Ticket* t) { hooked.push_back({t, g}); };
-
     TestTicket* t = make(6, &senderA, nullptr, "T");
     handler->openTicket(t);
     handler->openTicket(t);  // already open: nothing happens
     handler->closeTicket(t);
-    game::resetContentHooks();
 
     const std::vector<std::string> expected = {
         "senderA opened T", "L2 opened T", "L1 opened T",       // sender, then listeners last to first
@@ -169,9 +173,11 @@ TEST_F(TicketHandlerTest, CallbackOrderOnOpenAndClose)
     EXPECT_EQ(expected, log.events);
     ASSERT_EQ(1u, hooked.size());
     EXPECT_EQ(t, hooked[0].first);
+    EXPECT_EQ(&running, hooked[0].second);
     EXPECT_EQ(1, log.deleted);
     handler->removeListener(&first);
     handler->removeListener(&second);
+    handler.reset();
 }
 
 TEST_F(TicketHandlerTest, CloseTicketsOfClosesOnlyThatSenderLatestFirst)

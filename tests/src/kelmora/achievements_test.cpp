@@ -31,8 +31,7 @@ protected:
     Achievements()
     {
         contenttest::registerTestControllers();
-        kelmora::installContentHooks();
-        game.reset(new game::GameInstance());
+        game.reset(new game::GameInstance(kelmora::makeContent()));
     }
     ~Achievements() override
     {
@@ -65,19 +64,19 @@ TEST_F(Achievements, OnlyVisibleFinishedQuestsCountAcrossGames)
     game::Quest hidden;
     hidden.visible = false;
     game::QuestTracker hiddenTracker(&hidden);
-    game::contentHooks().onQuestFinished(&hiddenTracker);
+    game->getContent().onQuestFinished(&hiddenTracker);
     EXPECT_TRUE(reports.empty());
     EXPECT_FALSE(profile().contains("achievement.quests"));
 
     game::Quest shown;
     game::QuestTracker tracker(&shown);
     for (int i = 0; i < 49; ++i) {
-        game::contentHooks().onQuestFinished(&tracker);
+        game->getContent().onQuestFinished(&tracker);
     }
     EXPECT_EQ("0.980", lastReportOf("com.zk.kelmora7.quests1"));
     game::UserProfile::getInstance()->save();
     game::UserProfile::purgeInstance();  // the counter is the profile's
-    game::contentHooks().onQuestFinished(&tracker);
+    game->getContent().onQuestFinished(&tracker);
     EXPECT_EQ("1.000", lastReportOf("com.zk.kelmora7.quests1"));
     EXPECT_EQ("0.333", lastReportOf("com.zk.kelmora7.quests2"));
     EXPECT_EQ("0.200", lastReportOf("com.zk.kelmora7.quests3"));
@@ -159,8 +158,8 @@ TEST_F(Achievements, CountersCutAmountsAndIgnoreOtherResources)
     EXPECT_EQ("0.015", lastReportOf("com.zk.kelmora7.tools1"));
     EXPECT_EQ(1u, reportsOf("com.zk.kelmora7.jewels3").size());
 
-    game::contentHooks().onResourceRewarded(ResourceAmount(&r::prestige, 25.5f));
-    game::contentHooks().onResourceRewarded(ResourceAmount(&r::coins, 100.0f));
+    game->getContent().onResourceRewarded(ResourceAmount(&r::prestige, 25.5f));
+    game->getContent().onResourceRewarded(ResourceAmount(&r::coins, 100.0f));
     EXPECT_EQ(25, profile().get("achievement.prestige", 0));
     EXPECT_EQ("0.100", lastReportOf("com.zk.kelmora7.prestige1"));
 

@@ -36,8 +36,7 @@ protected:
     Analytics()
     {
         contenttest::registerTestControllers();
-        kelmora::installContentHooks();
-        game.reset(new game::GameInstance());
+        game.reset(new game::GameInstance(kelmora::makeContent()));
         map = new game::map::TileMap(40, 40);
         map->setTileGrounds(0, 0, 40, 40, &kelmora::grounds::grass, 0);
         game->setTileMap(map);

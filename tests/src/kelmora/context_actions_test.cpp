@@ -40,9 +40,8 @@ protected:
         for (game::eco::Resource const* res : {&r::coins, &r::prestige, &r::wood, &r::planks, &r::stone}) {
             setGlobal(*res, 1000.0f);
         }
-        game::contentHooks().onBuildingRepairedByPlayer = [this](Building* building) { repaired.push_back(building); };
+        content->onBuildingRepairedByPlayer = [this](Building* building) { repaired.push_back(building); };
     }
-    ~ContextActions() override { game::resetContentHooks(); }
 
     float global(game::eco::Resource const& res) { return game->getGlobalStock().getGlobalStockFor(&res)->getAmount(); }
     void setGlobal(game::eco::Resource const& res, float amount)

@@ -65,11 +65,9 @@ TEST_F(QuestRewards, ResourcesAreCreditedInFullAndPrestigeGoesToTheProfile)
 
     float const before = game::UserProfile::getInstance()->getStockFor(&r::prestige)->getAmount();
     std::vector<game::eco::ResourceAmount> reported;
-    game::contentHooks().onResourceRewarded = [&reported](game::eco::ResourceAmount const& a) {
-        reported.push_back(a);
-    };
+    content->onResourceRewarded = [&reported](game::eco::ResourceAmount const& a) { reported.push_back(a); };
     EXPECT_TRUE(apply("<resource resource='prestige' amount='50'/>"));
-    game::resetContentHooks();
+    content->onResourceRewarded = nullptr;
     EXPECT_EQ(std::vector<game::eco::ResourceAmount>{game::eco::ResourceAmount(&r::prestige, 50.0f)}, reported)
         << "the achievements hear of it";
     EXPECT_FALSE(game->getGlobalStock().getGlobalStockFor(&r::prestige)) << "no stock of the game";

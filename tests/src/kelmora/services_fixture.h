@@ -70,7 +70,6 @@ protected:
         zkutil::AnalyticsManager::purgeSharedInstance();
         zkutil::Config::destroy();
         zkutil::StringTable::purgeSharedTable();
-        game::resetContentHooks();
         game::UserProfile::purgeInstance();
         platform::reset();
         testsupport::resetEngineCore();

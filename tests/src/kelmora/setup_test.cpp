@@ -49,8 +49,7 @@ protected:
         cocos2d::CCFileUtils::setWriteablePath(dir.path() + "/");
         zkutil::globalRand.setSeed(4711);
         contenttest::registerTestControllers();
-        kelmora::installContentHooks();
-        game.reset(new GameInstance());
+        game.reset(new GameInstance(kelmora::makeContent()));
         map = new TileMap(40, 40);
         map->setTileGrounds(0, 0, 40, 40, &kelmora::grounds::grass, 0);
         game->setTileMap(map);
@@ -58,7 +57,6 @@ protected:
     ~SetupTest() override
     {
         game.reset();
-        game::resetContentHooks();
         game::map::resetTileMapHooks();
         game::UserProfile::purgeInstance();
         cocos2d::CCPoolManager::getInstance()->pop();
@@ -134,7 +132,7 @@ TEST_F(SetupTest, TheStorageFullTicketAsksForAWarehouseOnlyWhenOneCanBeBuilt)
         // A new game each (one game at a time), without a map.
         game.reset();
         map = nullptr;
-        game.reset(new GameInstance());
+        game.reset(new GameInstance(kelmora::makeContent()));
         for (const std::string& key : c.unlocked) game->unlockKey(key);
         for (const auto& key : c.allowed) game->setKeyAllowed(key.first, key.second);
         game::map::GlobalStockFullTicket ticket(&game->getGlobalStock());

@@ -99,7 +99,7 @@ protected:
         game::UserProfile::purgeInstance();
         cocos2d::CCFileUtils::setWriteablePath(dir.path() + "/");
         zkutil::globalRand.setSeed(4711);
-        game.reset(new game::GameInstance());
+        game.reset(new game::GameInstance(content));
         map = new TileMap(40, 40);
         map->setTileGrounds(0, 0, 40, 40, &kelmora::grounds::grass, 0);
         game->setTileMap(map);
@@ -205,6 +205,8 @@ protected:
     void endFrame() { map->updateFrame(0.0f); }
 
     testsupport::TempDir dir;
+    // The game's content: no hooks unless a test sets them.
+    std::shared_ptr<game::ContentHooks> content = std::make_shared<game::ContentHooks>();
     std::unique_ptr<game::GameInstance> game;
     TileMap* map = nullptr;
     ConstructionLog log{nullptr};

@@ -61,7 +61,6 @@ protected:
     BundledMaps()
     {
         kelmora::Kelmora::instance();
-        kelmora::installContentHooks();
         cocos2d::CCFileUtils::setWriteablePath(data.path() + "/");
         cocos2d::CCFileUtils::setResourcePath(kBundle + "/");
     }
@@ -143,7 +142,7 @@ TEST_F(BundledMaps, EachMapLoadsWithAHeadquartersThatReachesItsWoods)
     for (game::Scenario* s : game::Scenario::getAvailableScenarios()) {
         std::unique_ptr<game::Scenario> scenario(s);
         SCOPED_TRACE(scenario->getMapFile());
-        std::unique_ptr<game::GameInstance> game = game::openGame(*scenario);
+        std::unique_ptr<game::GameInstance> game = game::openGame(*scenario, kelmora::makeContent());
         ASSERT_TRUE(game);
         EXPECT_FALSE(scenario->isCorrupt());
         game::map::TileMap const& map = *game->getTileMap();
@@ -210,7 +209,7 @@ Started start(game::Scenario* s)
 {
     Started r;
     r.scenario.reset(s);
-    r.game = game::openGame(*s);
+    r.game = game::openGame(*s, kelmora::makeContent());
     for (int i = 0; r.game && i < 30; ++i) {
         r.game->update(0.1f);
     }
@@ -242,7 +241,7 @@ TEST_F(BundledMaps, EachScenarioHasItsOwnTownNameLayoutAndQuests)
             (s->getMapFile() == map && !scenario ? scenario.reset(s) : delete s);
         }
         ASSERT_TRUE(scenario);
-        std::unique_ptr<game::GameInstance> game = game::openGame(*scenario);
+        std::unique_ptr<game::GameInstance> game = game::openGame(*scenario, kelmora::makeContent());
         ASSERT_TRUE(game);
         const std::string town = game->getTownName();
         EXPECT_FALSE(town.empty());

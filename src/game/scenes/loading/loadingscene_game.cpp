@@ -79,8 +79,7 @@ bool LoadingSceneGame::initWith(SaveGame* saveGame_)
 {
     CCAssert(saveGame_, "savegame");
     saveGame = saveGame_;
-    kelmora::installContentHooks();
-    game = game::beginOpeningGame(*saveGame).release();
+    game = game::beginOpeningGame(*saveGame, kelmora::makeContent()).release();
     if (!game) {
         CCLog("loading: the game cannot be built from the savegame");
         return false;

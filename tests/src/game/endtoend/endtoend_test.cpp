@@ -176,7 +176,7 @@ public:
         store.add(new CarrierJob());
         store.addUnlockKey("merchant-available");
 
-        game::contentHooks().initializeContent = [this](GameInstance* g) {
+        hooks->initializeContent = [this](GameInstance* g) {
             g->setTheme(&greenTheme);
             g->getGlobalStock().createStock(coins.get(), 5000.0f);
             g->getGlobalStock().createStock(grain.get(), 500.0f);
@@ -201,7 +201,6 @@ public:
     ~Content()
     {
         game::SaveGame::resetClock();
-        game::resetContentHooks();
         resetTileMapHooks();
         UnitTask::unregisterType("e2e_produce");
         UnitController::unregisterType("e2e_deer");
@@ -268,6 +267,8 @@ public:
     BuildingClass farm{"e2e_farm", 2, 2, 0};
     BuildingClass store{"e2e_store", 2, 2, 0};
     BuildingClass forest{"e2e_forest", 1, 1, 0};
+    // What the town's games are made with.
+    std::shared_ptr<game::ContentHooks> hooks = std::make_shared<game::ContentHooks>();
 };
 
 // ---- What the game does ----
@@ -389,7 +390,7 @@ TEST_F(EndToEndTest, ScenarioRunsSavesLoadsAndGoesOnTheSameWay)
     std::unique_ptr<game::Scenario> scenario(scenarios[0]);
 
     zkutil::globalRand.setSeed(2024);
-    std::unique_ptr<GameInstance> g = game::openGame(*scenario);
+    std::unique_ptr<GameInstance> g = game::openGame(*scenario, content.hooks);
     ASSERT_TRUE(g);
     EXPECT_EQ(&content.spring, g->getSeason());
     EXPECT_EQ("e2e_valley.tmm", g->getMapName());
@@ -472,7 +473,7 @@ TEST_F(EndToEndTest, ScenarioRunsSavesLoadsAndGoesOnTheSameWay)
     ASSERT_EQ(1u, listed.size());
     std::unique_ptr<game::SaveGame> slot(listed[0]);
     EXPECT_FALSE(slot->isCorrupt());
-    std::unique_ptr<GameInstance> loaded = game::openGame(*slot);
+    std::unique_ptr<GameInstance> loaded = game::openGame(*slot, content.hooks);
     ASSERT_TRUE(loaded);
     EXPECT_FALSE(loaded->getIsNewGame());
     EXPECT_EQ(1, loaded->getSaveGameSlot());
@@ -516,7 +517,7 @@ TEST_F(EndToEndTest, DamagedMapFileFailsCleanlyAndIsListedCorrupt)
             std::vector<game::Scenario*> scenarios = game::Scenario::getAvailableScenarios();
             ASSERT_EQ(1u, scenarios.size());
             std::unique_ptr<game::Scenario> scenario(scenarios[0]);
-            std::unique_ptr<GameInstance> g = game::openGame(*scenario);
+            std::unique_ptr<GameInstance> g = game::openGame(*scenario, content.hooks);
             ASSERT_TRUE(g);
             run(g.get(), 20);
             std::unique_ptr<game::SaveGame> save(game::SaveGame::create(g.get()));
@@ -551,7 +552,7 @@ TEST_F(EndToEndTest, DamagedMapFileFailsCleanlyAndIsListedCorrupt)
         ASSERT_TRUE(damaged);
         EXPECT_TRUE(damaged->isCorrupt());
         testsupport::LogCapture log;
-        EXPECT_FALSE(game::openGame(*damaged));
+        EXPECT_FALSE(game::openGame(*damaged, content.hooks));
         EXPECT_EQ(nullptr, GameInstance::getCurrent());
         ++slotNumber;
     }

@@ -67,12 +67,12 @@ class GameInstanceTest : public ::testing::Test {
 protected:
     GameInstanceTest()
     {
-        game::contentHooks().initializeContent = [this](GameInstance* g) {
+        content->initializeContent = [this](GameInstance* g) {
             ++contentSetUps;
             g->setTheme("summer");
             g->getGlobalStock().createStock(world.coins.get(), 1000.0f);
         };
-        game.reset(new GameInstance());
+        game.reset(new GameInstance(content));
         map = new game::map::TileMap(16, 16);
         game->setTileMap(map);
     }
@@ -94,6 +94,8 @@ protected:
     instancetest::Calendar calendar;
     int contentSetUps = 0;
     std::vector<std::string> log;
+    // The game's content: its set-up counts itself; tests add hooks.
+    std::shared_ptr<game::ContentHooks> content = std::make_shared<game::ContentHooks>();
     std::unique_ptr<GameInstance> game;
     game::map::TileMap* map = nullptr;
 };
@@ -430,13 +432,13 @@ TEST_F(GameInstanceTest, ContentHearsOfEventsAfterTheListeners)
     game->addListener(static_cast<game::ProductionListener*>(&listener));
     game->addListener(static_cast<game::TradeListener*>(&listener));
     game->addListener(static_cast<game::ScenarioListener*>(&listener));
-    game::contentHooks().onResourceProduced = [this](game::map::Unit*, game::eco::Resource const* r, float a) {
+    content->onResourceProduced = [this](game::map::Unit*, game::eco::Resource const* r, float a) {
         log.push_back("content:" + r->getName() + ":" + std::to_string(static_cast<int>(a)));
     };
-    game::contentHooks().onTaxCollected = [this](game::eco::ResourceAmount const& a) {
+    content->onTaxCollected = [this](game::eco::ResourceAmount const& a) {
         log.push_back("content:tax:" + std::to_string(static_cast<int>(a.amount)));
     };
-    game::contentHooks().onScenarioFinished = [this](GameInstance* g) {
+    content->onScenarioFinished = [this](GameInstance* g) {
         EXPECT_EQ(game.get(), g);
         log.push_back("content:finished");
     };
@@ -488,8 +490,8 @@ TEST_F(GameInstanceTest, NewGameStartPreparesObjectsAndFastForward)
 {
     LogObject* first = addObject(UpdateInterval_EverySecond, "a");
     LogObject* second = addObject(UpdateInterval_EverySecond, "b");
-    game::contentHooks().onGameStarted = [this](GameInstance*) { log.push_back("started"); };
-    game::contentHooks().startMapSession = [this](GameInstance*) { log.push_back("session"); };
+    content->onGameStarted = [this](GameInstance*) { log.push_back("started"); };
+    content->startMapSession = [this](GameInstance*) { log.push_back("session"); };
 
     game->start(true);
     EXPECT_TRUE(game->getIsNewGame());
@@ -505,8 +507,8 @@ TEST_F(GameInstanceTest, NewGameStartPreparesObjectsAndFastForward)
 TEST_F(GameInstanceTest, ContinuedGameStartsOnlyTheSession)
 {
     LogObject* object = addObject(UpdateInterval_EverySecond, "a");
-    game::contentHooks().onGameStarted = [this](GameInstance*) { log.push_back("started"); };
-    game::contentHooks().startMapSession = [this](GameInstance*) { log.push_back("session"); };
+    content->onGameStarted = [this](GameInstance*) { log.push_back("started"); };
+    content->startMapSession = [this](GameInstance*) { log.push_back("session"); };
 
     game->start(false);
     EXPECT_FALSE(game->getIsNewGame());

@@ -91,7 +91,6 @@ public:
     }
     ~World()
     {
-        game::resetContentHooks();
         game::map::resetTileMapHooks();
         game::UserProfile::purgeInstance();
         stone.reset();

@@ -436,6 +436,8 @@ TEST_F(TileMapObjectsTest, QueuedObjectsCloseTheirTicketsThroughTheGame)
     game::TicketHandler tickets(nullptr);
     handler = &tickets;
     tileMapHooks().ticketHandlerOf = [](game::GameInstance*) { return handler; };
+    // The token is no game: nothing else may reach through it.
+    tileMapHooks().updateDecoSatisfaction = nullptr;
     int gameToken = 0;
     map.setGame(reinterpret_cast<game::GameInstance*>(&gameToken));
 

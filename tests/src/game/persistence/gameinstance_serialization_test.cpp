@@ -94,7 +94,7 @@ TEST_F(DataFixture, RoundTripOfTheGameState)
     }
     std::unique_ptr<SaveGame> s = savetest::listed(game::SaveGameType_Slot, 3);
     ASSERT_TRUE(s);
-    std::unique_ptr<GameInstance> g(GameInstance::loadGame(s.get()));
+    std::unique_ptr<GameInstance> g(GameInstance::loadGame(s.get(), savetest::worldContent()));
     ASSERT_TRUE(g);
     ASSERT_TRUE(g->loadContent(s.get()));
     game::eco::Merchant const& merchant = g->getMerchant();
@@ -138,7 +138,7 @@ TEST_F(DataFixture, RunningQuestsComeBackAfterTheirKeys)
     }
     std::unique_ptr<SaveGame> s = savetest::listed(game::SaveGameType_Slot, 2);
     ASSERT_TRUE(s);
-    std::unique_ptr<GameInstance> g(GameInstance::loadGame(s.get()));
+    std::unique_ptr<GameInstance> g(GameInstance::loadGame(s.get(), savetest::worldContent()));
     ASSERT_TRUE(g);
     ASSERT_TRUE(g->loadContent(s.get()));
     game::QuestTracker* keyed = g->getQuestHandler().findRunningQuest("keyed");
@@ -163,7 +163,7 @@ TEST_F(DataFixture, TwoStageLoadAppliesModifiersBeforeTheEconomy)
     data->add(economy);
     std::unique_ptr<SaveGame> s = place(data);
 
-    std::unique_ptr<GameInstance> g(GameInstance::loadGame(s.get()));
+    std::unique_ptr<GameInstance> g(GameInstance::loadGame(s.get(), savetest::worldContent()));
     ASSERT_TRUE(g);
     EXPECT_FLOAT_EQ(1.5f, g->modTaxes);
     ASSERT_TRUE(g->loadContent(s.get()));
@@ -189,7 +189,7 @@ TEST_F(DataFixture, SettingsFromProperties)
         DataChunk* data = root();
         data->add(properties(c.text));
         std::unique_ptr<SaveGame> s = place(data);
-        std::unique_ptr<GameInstance> g(GameInstance::loadGame(s.get()));
+        std::unique_ptr<GameInstance> g(GameInstance::loadGame(s.get(), savetest::worldContent()));
         ASSERT_TRUE(g);
         EXPECT_FLOAT_EQ(c.fastForward, g->getFastForward());
         EXPECT_EQ(c.season, g->getSeason());
@@ -205,7 +205,7 @@ TEST_F(DataFixture, UnknownSeasonOrThemeFailsTheFirstStage)
         DataChunk* data = root();
         data->add(properties(text));
         std::unique_ptr<SaveGame> s = place(data);
-        EXPECT_EQ(nullptr, GameInstance::loadGame(s.get()));
+        EXPECT_EQ(nullptr, GameInstance::loadGame(s.get(), savetest::worldContent()));
         EXPECT_TRUE(s->isCorrupt());
     }
 }
@@ -228,7 +228,7 @@ TEST_F(DataFixture, OldGameDataChunk)
     data->add(old);
     std::unique_ptr<SaveGame> s = place(data, "Descriptor Name");
 
-    std::unique_ptr<GameInstance> g(GameInstance::loadGame(s.get()));
+    std::unique_ptr<GameInstance> g(GameInstance::loadGame(s.get(), savetest::worldContent()));
     ASSERT_TRUE(g);
     EXPECT_EQ("T_TOWN_OLD", g->getTownName());
     EXPECT_FLOAT_EQ(0.3f, g->getEconomy().getTaxRate());
@@ -249,7 +249,7 @@ TEST_F(DataFixture, OldModifiersChunk)
     DataChunk* data = root();
     data->add(mods);
     std::unique_ptr<SaveGame> s = place(data);
-    std::unique_ptr<GameInstance> g = game::openGame(*s);
+    std::unique_ptr<GameInstance> g = game::openGame(*s, savetest::worldContent());
     ASSERT_TRUE(g);
     EXPECT_FLOAT_EQ(0.5f, g->modEffort);
     EXPECT_FLOAT_EQ(0.25f, g->modRest);
@@ -273,7 +273,7 @@ TEST_F(DataFixture, EmptyUnlockKeysAndUnknownChunks)
     nested->add(new DataChunk(game::DataChunkType_Container, 9999, 3));
     data->add(nested);
     std::unique_ptr<SaveGame> s = place(data);
-    std::unique_ptr<GameInstance> g = game::openGame(*s);
+    std::unique_ptr<GameInstance> g = game::openGame(*s, savetest::worldContent());
     ASSERT_TRUE(g);
     EXPECT_TRUE(g->getUnlockedKeys().empty());
     EXPECT_TRUE(g->getAllowedKeys().empty());
@@ -296,7 +296,7 @@ TEST_F(DataFixture, UnlockKeysInAnyOrderOrRepeated)
     DataChunk* data = root();
     data->add(keys);
     std::unique_ptr<SaveGame> s = place(data);
-    std::unique_ptr<GameInstance> g = game::openGame(*s);
+    std::unique_ptr<GameInstance> g = game::openGame(*s, savetest::worldContent());
     ASSERT_TRUE(g);
     EXPECT_EQ((GameInstance::KeySet{"a", "b", "m", "z"}), g->getUnlockedKeys());
     EXPECT_EQ((std::map<std::string, bool>{{"c", false}, {"d", true}, {"y", false}}), g->getAllowedKeys());
@@ -326,7 +326,7 @@ TEST_F(DataFixture, LoadedKeysKeepTheirOrderForLaterUnlocks)
         DataChunk* data = root();
         data->add(keys);
         std::unique_ptr<SaveGame> s = place(data);
-        std::unique_ptr<GameInstance> g = game::openGame(*s);
+        std::unique_ptr<GameInstance> g = game::openGame(*s, savetest::worldContent());
         ASSERT_TRUE(g);
         auto const& unlocked = g->getUnlockedKeys();
         EXPECT_EQ(c.loaded, std::vector<std::string>(unlocked.begin(), unlocked.end()));
@@ -382,7 +382,7 @@ TEST_F(DataFixture, RejectedChildFailsTheLoad)
         data->add(c.make());
         std::unique_ptr<SaveGame> s = place(data);
         testsupport::LogCapture log;
-        std::unique_ptr<GameInstance> g(GameInstance::loadGame(s.get()));
+        std::unique_ptr<GameInstance> g(GameInstance::loadGame(s.get(), savetest::worldContent()));
         ASSERT_TRUE(g);
         EXPECT_FALSE(g->loadContent(s.get()));
         EXPECT_TRUE(s->isCorrupt());
@@ -435,7 +435,7 @@ TEST_F(DataFixture, NewerRecordVersionsAreRefusedAndTheFilesKept)
             std::unique_ptr<SaveGame> s = place(data);
             const auto before = filesBelow(world.dir.path() + "/savegames");
             testsupport::LogCapture log;
-            std::unique_ptr<GameInstance> g(GameInstance::loadGame(s.get()));
+            std::unique_ptr<GameInstance> g(GameInstance::loadGame(s.get(), savetest::worldContent()));
             ASSERT_TRUE(g);
             EXPECT_EQ(version == 0, g->loadContent(s.get()));
             EXPECT_EQ(version != 0, s->isCorrupt());

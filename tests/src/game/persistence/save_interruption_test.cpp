@@ -48,7 +48,7 @@ public:
 
 std::string checkedTag(game::SaveGame* s)
 {
-    std::unique_ptr<game::GameInstance> g = game::openGame(*s);
+    std::unique_ptr<game::GameInstance> g = game::openGame(*s, savetest::worldContent());
     if (!g) {
         return "unloadable";
     }

@@ -28,7 +28,7 @@ namespace {
 
 class QuestHandlerTest : public ::testing::Test {
 protected:
-    QuestHandlerTest() : game(new game::GameInstance()) {}
+    QuestHandlerTest() : content(std::make_shared<game::ContentHooks>()), game(new game::GameInstance(content)) {}
     ~QuestHandlerTest() override { game.reset(); }
 
     // Makes the database from the quests' XML.
@@ -73,6 +73,8 @@ protected:
 
     questtest::TestKinds kinds;
     std::string xml;
+    // The game's content: no hooks unless a test sets them.
+    std::shared_ptr<game::ContentHooks> content;
     std::unique_ptr<game::GameInstance> game;
 };
 
@@ -244,7 +246,7 @@ TEST_F(QuestHandlerTest, TheContentHearsEachFinishAfterTheListeners)
         void onQuestFinished(QuestTracker* t) override { heard->push_back("listener " + t->getQuest()->id); }
         std::vector<std::string>* heard;
     } listener(&heard);
-    game::contentHooks().onQuestFinished = [&](QuestTracker* t) {
+    content->onQuestFinished = [&](QuestTracker* t) {
         heard.push_back("content " + t->getQuest()->id + (t->getQuest()->visible ? "" : " (hidden)"));
     };
     load(
@@ -259,7 +261,7 @@ TEST_F(QuestHandlerTest, TheContentHearsEachFinishAfterTheListeners)
     handler().finishQuest(running("shown"));
     handler().finishQuest(running("shown"));  // gone already: nothing more
     handler().removeListener(&listener);
-    game::resetContentHooks();
+    content->onQuestFinished = nullptr;
     const std::vector<std::string> expected = {"listener hidden", "content hidden (hidden)", "listener shown",
                                                "content shown"};
     EXPECT_EQ(heard, expected);

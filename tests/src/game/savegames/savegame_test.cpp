@@ -124,7 +124,7 @@ TEST_F(SaveGameTest, SecondSaveKeepsFirstInBackup)
     backup.readDescription();
     backup.checkFiles();
     ASSERT_FALSE(backup.isCorrupt());
-    std::unique_ptr<game::GameInstance> g = game::openGame(backup);
+    std::unique_ptr<game::GameInstance> g = game::openGame(backup, savetest::worldContent());
     ASSERT_TRUE(g);
     EXPECT_EQ("First", g->getProperties().get("tag", std::string()));
 }
@@ -197,7 +197,7 @@ TEST_F(SaveGameTest, DamagedSaveFallsBackOrIsListedCorrupt)
         // Loading the damaged files fails cleanly and marks the savegame.
         SaveGame s;
         s.setSlot(SaveGameType_Slot, 0);
-        std::unique_ptr<game::GameInstance> g = game::openGame(s);
+        std::unique_ptr<game::GameInstance> g = game::openGame(s, savetest::worldContent());
         if (std::string(file) != "save") {
             EXPECT_FALSE(g);
             EXPECT_TRUE(s.isCorrupt());
@@ -226,7 +226,7 @@ TEST_F(SaveGameTest, DescriptionIsWrittenOnlyForFilesThatBelongTogether)
     ASSERT_TRUE(renamed);
     EXPECT_EQ(1700000500u, renamed->getTime());
     EXPECT_EQ("Ashford", renamed->getTownName());
-    EXPECT_TRUE(game::openGame(*renamed));
+    EXPECT_TRUE(game::openGame(*renamed, savetest::worldContent()));
 
     const std::string descriptor = testsupport::readFile(world.savePath("save04", "save"));
     std::ofstream(world.savePath("save04", "map"), std::ios::binary | std::ios::trunc)
@@ -258,7 +258,7 @@ TEST_F(SaveGameTest, RelativeWritableFolderListsItsSaves)
     save("Second", SaveGameType_Slot, 1);
     const std::vector<std::string> towns = listedTowns(2);
     std::unique_ptr<SaveGame> s = savetest::listed(SaveGameType_Slot, 1);
-    const bool loads = s && game::openGame(*s) != nullptr;
+    const bool loads = s && game::openGame(*s, savetest::worldContent()) != nullptr;
     ASSERT_EQ(0, ::chdir(cwd));
     EXPECT_EQ(world.dir.path() + "/rel/", writable);
     EXPECT_EQ(std::vector<std::string>{"2:1:Second"}, towns);
@@ -277,7 +277,7 @@ TEST_F(SaveGameTest, DescriptorWithoutFileChecksIsStillRead)
     std::unique_ptr<SaveGame> s = savetest::listed(SaveGameType_Slot, 3);
     ASSERT_TRUE(s);
     EXPECT_EQ(12345u, s->getTime());
-    EXPECT_TRUE(game::openGame(*s));
+    EXPECT_TRUE(game::openGame(*s, savetest::worldContent()));
 }
 
 // The descriptor is checked like every other record: its type, id, flags and version, and no

@@ -105,7 +105,7 @@ TEST_F(ScenarioTest, NewGameFromAMapFile)
     std::unique_ptr<Scenario> meadow(all[0]);
     std::unique_ptr<Scenario> missing(all[1]);
 
-    std::unique_ptr<game::GameInstance> g = game::beginOpeningGame(*meadow);
+    std::unique_ptr<game::GameInstance> g = game::beginOpeningGame(*meadow, savetest::worldContent());
     ASSERT_TRUE(g);
     EXPECT_EQ("meadow.qdb", g->getProperties().get("questdb", std::string()));
     EXPECT_EQ("meadow.tmm", g->getMapName());
@@ -121,7 +121,7 @@ TEST_F(ScenarioTest, NewGameFromAMapFile)
     g.reset();
 
     // A missing map file: the scenario is corrupt and the game does not start.
-    EXPECT_EQ(nullptr, game::openGame(*missing));
+    EXPECT_EQ(nullptr, game::openGame(*missing, savetest::worldContent()));
     EXPECT_TRUE(missing->isCorrupt());
 }
 
@@ -129,14 +129,14 @@ TEST_F(ScenarioTest, SavingAScenarioGameKeepsItsNames)
 {
     writeMap("Tutorial.tmm", 12, 12, nullptr);
     Scenario tutorial({"Tutorial.tmm", "", "", "", "", "", "", "", ""});
-    std::unique_ptr<game::GameInstance> g = game::openGame(tutorial);
+    std::unique_ptr<game::GameInstance> g = game::openGame(tutorial, savetest::worldContent());
     ASSERT_TRUE(g);
     EXPECT_TRUE(g->isTutorial());
     ASSERT_TRUE(savetest::saveTo(*g, game::SaveGameType_Slot, 0));
     g.reset();
     std::unique_ptr<game::SaveGame> s = savetest::listed(game::SaveGameType_Slot, 0);
     ASSERT_TRUE(s);
-    g = game::openGame(*s);
+    g = game::openGame(*s, savetest::worldContent());
     ASSERT_TRUE(g);
     EXPECT_EQ("Tutorial.tmm", g->getMapName());
     EXPECT_EQ(12, g->getTileMap()->getWidth());

@@ -57,7 +57,7 @@ protected:
         stack->release();
         frame(0);
         game.reset();
-        game::resetContentHooks();
+        OptionsTab::resetHooks();
         world.reset();
         zkutil::StringTable::purgeSharedTable();
         UiTest::TearDown();
@@ -167,7 +167,7 @@ TEST_F(InGameTabTest, EffectsAtZeroPlayNoClickAndAtFiftyAHalfVolumeClick)
 TEST_F(InGameTabTest, TheChatterEventIsSentOnLeavingOnlyAfterAChange)
 {
     std::vector<std::pair<float, float>> events;
-    game::contentHooks().onChatterVolumeChanged = [&](float before, float after) { events.push_back({before, after}); };
+    OptionsTab::hooks().chatterVolumeChanged = [&](float before, float after) { events.push_back({before, after}); };
     game::UserProfile::getInstance()->setVolumeChatter(1.0f);
     struct Case {
         float moveTo;  // < 0: not moved
@@ -212,7 +212,7 @@ TEST_F(InGameTabTest, RenameCommitsTrimmedComparedAndStoresTheNameAsTyped)
     for (const Case& c : cases) {
         SCOPED_TRACE("[" + c.typed + "]");
         std::vector<std::string> events;
-        game::contentHooks().onTownRenamed = [&](std::string const& name) { events.push_back(name); };
+        world->content->onTownRenamed = [&](std::string const& name) { events.push_back(name); };
         game = savetest::makeGame("Old", 8);
         game::scenes::MapSceneLink link;
         link.game = game.get();

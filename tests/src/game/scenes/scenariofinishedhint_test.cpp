@@ -32,7 +32,9 @@ protected:
         UiTest::SetUp();
         zkutil::LanguageParserOSXStrings().loadLanguage(KELMORA_BUNDLE_DIR "/l10n");
         zkutil::globalRand.setSeed(11);
-        game = std::make_unique<game::GameInstance>();
+        auto content = std::make_shared<game::ContentHooks>();
+        content->onScenarioDialogChoice = [this](std::string const& choice) { log.push_back("choice:" + choice); };
+        game = std::make_unique<game::GameInstance>(content);
         game->getProperties().put("map", "meadow.tmm");
         link.game = game.get();
         link.playNextMusic = [this](std::string const& previous) { log.push_back("music:" + previous); };
@@ -40,15 +42,11 @@ protected:
             log.push_back("menu");
             return true;
         };
-        game::contentHooks().onScenarioDialogChoice = [this](std::string const& choice) {
-            log.push_back("choice:" + choice);
-        };
         stack = UiStack::node();
         scene->addChild(stack);
     }
     void TearDown() override
     {
-        game::resetContentHooks();
         stack->popAllUiStates();
         scene->removeAllChildrenWithCleanup(true);
         game.reset();

@@ -150,7 +150,7 @@ TEST(RecordSweepTown, TheSavedTaxRateIsClampedToTheSlidersRange)
         save.setSlot(game::SaveGameType_Slot, 0);
         save.setTileMapData(towntrees::copyReplacing(*t.trees.map));
         save.setContentData(towntrees::copyReplacing(*t.trees.data, economy, &payload));
-        std::unique_ptr<game::GameInstance> g = game::openGame(save);
+        std::unique_ptr<game::GameInstance> g = game::openGame(save, towntrees::content());
         ASSERT_TRUE(g);
         EXPECT_FLOAT_EQ(c.loaded, g->getEconomy().getTaxRate());
         game::runOpeningSteps(*g);
@@ -169,7 +169,7 @@ TEST(RecordSweepTown, ScriptedRatesAndModifiersAreKeptInTheirRange)
     save.setSlot(game::SaveGameType_Slot, 0);
     save.setTileMapData(towntrees::copyReplacing(*t.trees.map));
     save.setContentData(towntrees::copyReplacing(*t.trees.data));
-    std::unique_ptr<game::GameInstance> g = game::openGame(save);
+    std::unique_ptr<game::GameInstance> g = game::openGame(save, towntrees::content());
     ASSERT_TRUE(g);
     const struct {
         float asked;

@@ -47,11 +47,10 @@ TEST(TownMemory, AnUntendedTownsHeapDoesNotGrowWithTheHours)
     testsupport::TempDir data;
     cocos2d::CCFileUtils::setResourcePath(std::string(KELMORA_BUNDLE_DIR) + "/");
     cocos2d::CCFileUtils::setWriteablePath(data.path() + "/");
-    towntrees::installContent();
     std::unique_ptr<game::GameInstance> game;
     for (game::Scenario* s : game::Scenario::getAvailableScenarios()) {
         if (!game && s->getMapFile() == "sandbox_coast.tmm") {
-            game = game::openGame(*s);
+            game = game::openGame(*s, towntrees::content());
             ASSERT_TRUE(game);
             game::runOpeningSteps(*game);
         }

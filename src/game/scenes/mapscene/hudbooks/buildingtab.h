@@ -13,6 +13,7 @@
 #include "game/scenes/tab.h"
 
 namespace cocos2d {
+class CCLayer;
 class CCMenu;
 class CCNode;
 class CCSprite;
@@ -102,6 +103,8 @@ public:
     eco::ResourceAmount const& getInstantCost() const { return instantCost; }
     // The HUD that opened the book, or null.
     mapscene::HudLayer* getHud() const;
+    // The measures of the info screen and its panels.
+    struct InfoLayout;
 
 private:
     BuildingTab() = default;
@@ -122,7 +125,24 @@ private:
     void closeBook();
     // The build menu's tutorial hint over the list, once, a frame after the tab shows.
     void checkTutorial(float dt = 0);
+    // The info screen of a class: its frame, the panels beside it (build costs and instant
+    // build, or requirements and lock) with their buttons, the title and the scrolling view of
+    // the picture, what the building does and its description.
     void buildInfoScreen(map::BuildingClass const* c);
+    InfoScreen* makeInfoScreen(InfoLayout const& layout);
+    // A round button of the screen's menu; disabled and crossed out when the game disallows
+    // its id.
+    util::MenuItemSpriteExt* addInfoButton(cocos2d::CCMenu* menu, char const* symbol, char const* id, char const* sound,
+                                           cocos2d::SEL_MenuHandler action, cocos2d::CCPoint const& anchor,
+                                           cocos2d::CCPoint const& position, int forbidZ);
+    void fillBuildPanels(map::BuildingClass const* c, InfoLayout const& layout, cocos2d::CCLayer* bottom,
+                         cocos2d::CCLayer* top, cocos2d::CCMenu* menu);
+    void fillLockPanels(map::BuildingClass const* c, InfoLayout const& layout, cocos2d::CCLayer* bottom,
+                        cocos2d::CCLayer* top, cocos2d::CCMenu* menu);
+    // The picture on its landscape, the rows and the description in a scrolling view between
+    // the title and the back button.
+    void addInfoView(map::BuildingClass const* c, InfoLayout const& layout, InfoScreen* screen,
+                     cocos2d::CCNode* landscape, float landscapeScale, float backHeight, float lowerTitleLine);
     cocos2d::CCNode* makeCostEntry(eco::ResourceAmount const& cost, bool covered, bool integerAmount);
     cocos2d::CCNode* makeCostContainer(std::vector<eco::ResourceAmount> const& costs, bool placedFinished, float width,
                                        float height, float margin);

@@ -341,159 +341,78 @@ void BuildingTab::showBuildingInfo(CCObject* sender)
     buildInfoScreen(c);
 }
 
-void BuildingTab::buildInfoScreen(map::BuildingClass const* c)
+// The measures of the info screen and its two panels, from the window and the book's line.
+struct BuildingTab::InfoLayout {
+    CCSize lo;  // the popup frame's corner
+    float lineWidth;
+    float lineHeight;
+    float w;  // the screen
+    float h;
+    float m;        // the margin of a cost container
+    CCSize bottom;  // the lower panel: build costs, or requirements
+    CCSize top;     // the upper panel: instant build, or the lock
+};
+
+namespace {
+
+BuildingTab::InfoLayout infoLayout()
 {
-    GameInstance* game = getGame();
-    BookMenu* book = getBookMenu();
     CCSize const win = CCDirector::sharedDirector()->getWinSize();
-    CCSize const lo = frameSize("popup_window_lo.png");
-    float const lineWidth = frameSize("book_line.png").width;
-    float const lineHeight = frameSize("book_line.png").height;
-    float const w = std::min(1.5f * lineWidth, 0.4f * win.width);
-    float const h = std::min(1.6f * lineWidth, 0.8f * win.height);
-    float const m = h / 40;
-    CCSize const P(std::min(0.4f * win.width, 1.5f * lineWidth),
-                   std::min(0.56f * win.height - 1.25f * lo.width, 1.12f * lineWidth - 1.25f * lo.width));
-    CCSize const Q(std::min(0.4f * win.width, 1.5f * lineWidth), std::min(0.24f * win.height, 0.48f * lineWidth));
+    BuildingTab::InfoLayout L;
+    L.lo = frameSize("popup_window_lo.png");
+    L.lineWidth = frameSize("book_line.png").width;
+    L.lineHeight = frameSize("book_line.png").height;
+    L.w = std::min(1.5f * L.lineWidth, 0.4f * win.width);
+    L.h = std::min(1.6f * L.lineWidth, 0.8f * win.height);
+    L.m = L.h / 40;
+    L.bottom = CCSize(std::min(0.4f * win.width, 1.5f * L.lineWidth),
+                      std::min(0.56f * win.height - 1.25f * L.lo.width, 1.12f * L.lineWidth - 1.25f * L.lo.width));
+    L.top = CCSize(std::min(0.4f * win.width, 1.5f * L.lineWidth), std::min(0.24f * win.height, 0.48f * L.lineWidth));
+    return L;
+}
 
-    InfoScreen* screen = InfoScreen::create();
-    if (!screen) {
-        return;
-    }
-    screen->setCloseCallback(this, int_selector(BuildingTab::disablePlacementMode), 0);
-    // The book under it darkens: the screen and its panels stand out.
-    screen->setDimsBackground(true);
-    screen->setContentSize(CCSize(w, h));
-    float const bookWidth = book ? book->getBookRect().size.width : win.width;
-    screen->setPosition(
-        CCPoint((bookWidth / 2 - w) / 2 + lo.width / 2, 0.575f * frameSize("popup_window_ru.png").height));
-    UiHelpers::makePopupWindow(screen);
-    infoScreen = screen;
+// A panel beside the screen, its frame meeting the screen's frame.
+CCLayer* addInfoPanel(InfoScreen* screen, BuildingTab::InfoLayout const& L, CCSize const& size, float y, int z)
+{
+    CCLayer* panel = CCLayer::node();
+    panel->setContentSize(size);
+    UiHelpers::makePopupWindow(panel);
+    panel->setPosition(CCPoint(L.w + 0.35f * L.lo.width, y));
+    screen->addChild(panel, z);
+    return panel;
+}
 
-    // State panels beside the screen.
-    bool const buildable = isBuildable(c);
-    bool const prestige = needsPrestigeUnlock(c);
-    // The panels stand close beside the screen, their frames meeting its frame.
-    auto makePanel = [&](CCSize const& size, float y, int z) {
-        CCLayer* panel = CCLayer::node();
-        panel->setContentSize(size);
-        UiHelpers::makePopupWindow(panel);
-        panel->setPosition(CCPoint(w + 0.35f * lo.width, y));
-        screen->addChild(panel, z);
-        return panel;
-    };
-    CCLayer* bottom = makePanel(P, 0, 30);
-    CCLayer* top = makePanel(Q, P.height + 0.35f * lo.height, buildable ? 20 : 30);
-
-    // Title.
+// The class's name between two lines at the screen's top; the y under the lower line.
+float addInfoTitle(InfoScreen* screen, map::BuildingClass const* c, BuildingTab::InfoLayout const& L)
+{
     CCSprite* upperLine = UiHelpers::frameSprite("book_line.png");
     upperLine->setAnchorPoint(CCPoint(0.5f, 0));
-    upperLine->setPosition(CCPoint(w / 2, h));
+    upperLine->setPosition(CCPoint(L.w / 2, L.h));
     screen->addChild(upperLine, 3);
     CCLabelTTF* name = textLabel(zkutil::localize(c->getNameTextKey()), 3, CCSize(), CCTextAlignmentCenter);
     float const nameHeight = name ? name->getContentSize().height : 0;
     if (name) {
         name->setAnchorPoint(CCPoint(0.5f, 1));
-        name->setPosition(CCPoint(w / 2, h));
+        name->setPosition(CCPoint(L.w / 2, L.h));
         screen->addChild(name, 3);
     }
     CCSprite* lowerLine = UiHelpers::frameSprite("book_line.png");
     lowerLine->setAnchorPoint(CCPoint(0.5f, 1));
-    lowerLine->setPosition(CCPoint(w / 2, h - nameHeight));
+    lowerLine->setPosition(CCPoint(L.w / 2, L.h - nameHeight));
     screen->addChild(lowerLine, 3);
-    float const lowerTitleLine = h - nameHeight - lineHeight;
+    return L.h - nameHeight - L.lineHeight;
+}
 
-    // Instant price.
-    eco::Resource const* prestigeResource = eco::Resource::findByName("prestige");
-    instantCost = eco::ResourceAmount(prestigeResource, static_cast<float>(buildingInstantPrice(*c)));
-    std::vector<eco::ResourceAmount> costs = c->getConstructionCosts();
-    std::stable_sort(costs.begin(), costs.end(), [](eco::ResourceAmount const& a, eco::ResourceAmount const& b) {
-        return a.resource && b.resource && a.resource->getOrder() < b.resource->getOrder();
-    });
-
-    CCMenu* menu = CCMenu::node();
-    menu->setPosition(CCPoint(0, 0));
-    auto makeButton = [&](char const* symbol, char const* id, char const* sound, SEL_MenuHandler action, CCPoint anchor,
-                          CCPoint position, int forbidZ) {
-        CCSprite* base = UiHelpers::frameSprite("hud_but_free.png");
-        CCSize const bs = base->getContentSize();
-        CCSprite* icon = UiHelpers::frameSprite(symbol);
-        icon->setPosition(CCPoint(bs.width / 2, bs.height / 2));
-        base->addChild(icon, 2);
-        util::MenuItemSpriteExt* button =
-            util::MenuItemSpriteExt::create(base, nullptr, this, action, sound, true, false, false, id);
-        if (!button) {
-            return button;
-        }
-        button->setAnchorPoint(anchor);
-        button->setPosition(position);
-        if (*id && game && game->isKeyDisallowed(id)) {
-            button->setIsEnabled(false);
-            CCSprite* forbidden = UiHelpers::frameSprite("but_nodemolish.png");
-            forbidden->setPosition(CCPoint(bs.width / 2, bs.height / 2));
-            button->addChild(forbidden, forbidZ);
-        }
-        menu->addChild(button);
-        return button;
-    };
-    util::MenuItemSpriteExt* back =
-        makeButton("but_back.png", "", kClickSound, menu_selector(BuildingTab::onBackButton), CCPoint(0.3f, 0.2f),
-                   CCPoint(-w, 0), 10);
-    if (buildable) {
-        addPanelTitle(bottom, "T_GAME_TAB_BUILDWITHRESOURCES", 4);
-        bottom->addChild(
-            makeCostContainer(costs, c->hasFlag(map::Building_PlacedFinished), P.width, 0.75f * P.height, m), 4);
-        addPanelTitle(top, "T_GAME_TAB_INSTANTBUILD", 4);
-        bool const covered = game && game->getGlobalStock().isAvailable(instantCost);
-        CCNode* entry = makeCostEntry(instantCost, covered, true);
-        entry->setAnchorPoint(CCPoint(0.5f, 0.5f));
-        entry->setPosition(CCPoint(Q.width / 2, Q.height / 4));
-        top->addChild(entry, 4);
-        makeButton("but_build_2.png", "BTN_BOOK_TAB_NORMALBUILD", "", menu_selector(BuildingTab::placementBuild),
-                   CCPoint(0.8f, 0.2f), CCPoint(P.width, 0), 10);
-        util::MenuItemSpriteExt* instant = makeButton("instant_supergraphic_button.png", "BTN_BOOK_TAB_INSTANTBUILD",
-                                                      kClickSound, menu_selector(BuildingTab::instantBuild),
-                                                      CCPoint(0.8f, 0.2f), CCPoint(P.width, top->getPosition().y), 20);
-        if (instant && instant->getIsEnabled()) {
-            instant->setTwinkling(true);
-        }
-    } else {
-        float y = addPanelTitle(bottom, "T_GAME_REQUIREMENT_TITLE", 3);
-        std::string const requirement = getRequirementText(c);
-        if (!requirement.empty()) {
-            if (CCLabelTTF* text = textLabel(requirement, 4, CCSize(lineWidth, 0), CCTextAlignmentLeft)) {
-                text->setAnchorPoint(CCPoint(0.5f, 1));
-                text->setPosition(CCPoint(P.width / 2, y));
-                bottom->addChild(text, 3);
-            }
-        }
-        if (prestige) {
-            CCNode* container = makeCostContainer(c->getUnlockCosts(), false, P.width, 0.75f * P.height, m);
-            if (!requirement.empty()) {
-                container->setPosition(CCPoint(container->getPosition().x,
-                                               container->getPosition().y - container->getContentSize().height / 2));
-            }
-            bottom->addChild(container, 4);
-            makeButton("but_prestige.png", "BTN_BOOK_TAB_UNLOCKBUILD", "", menu_selector(BuildingTab::onUnlockButton),
-                       CCPoint(0.8f, 0.2f), CCPoint(P.width, 0), 10);
-        }
-        addPanelTitle(top, "T_GAME_REQUIREMENT_LOCKED", 3);
-        CCLabelTTF* probe = textLabel("T", 3, CCSize(), CCTextAlignmentCenter);
-        float const titleHeight = probe ? probe->getContentSize().height : 0;
-        CCSprite* banner = lockBanner(prestige);
-        banner->setPosition(CCPoint(Q.width / 2, (Q.height - 1.5f * titleHeight - lineHeight) / 2));
-        top->addChild(banner, 3);
-    }
-    bottom->addChild(menu, 4);
-
-    // Picture on its landscape.
+// The landscape the picture stands on: the kind's preview (snowy in winter), else a grass
+// tile, else an empty node. `scale` is the one it is shown at.
+CCNode* makeLandscape(map::BuildingClass const* c, bool winter, BuildingTab::InfoLayout const& L, float* scale)
+{
     std::string base = "preview_default";
     if (dynamic_cast<kelmora::FisherHut const*>(c)) {
         base = "preview_fishing_lodge";
     } else if (dynamic_cast<kelmora::Mine const*>(c)) {
         base = "preview_mine";
     }
-    bool const winter = game && game->getTheme() == &kelmora::themes::winter;
     std::string landscapeFrame = base + (winter ? "_snow.png" : ".png");
     if (!hasFrame(landscapeFrame)) {
         landscapeFrame = "tile_5x5_g_0_0_00.png";
@@ -502,47 +421,202 @@ void BuildingTab::buildInfoScreen(map::BuildingClass const* c)
                             ? static_cast<CCNode*>(CCSprite::spriteWithSpriteFrameName(landscapeFrame.c_str()))
                             : CCNode::node();
     CCSize const ls = landscape->getContentSize();
-    float landscapeScale = 1.0f;
+    *scale = 1.0f;
     if (ls.width > 0 && ls.height > 0) {
-        landscapeScale = std::min({0.8f, w / ls.width, (h / 2) / ls.height});
+        *scale = std::min({0.8f, L.w / ls.width, (L.h / 2) / ls.height});
     }
     landscape->setAnchorPoint(CCPoint(0.5f, 0));
-    landscape->setScale(landscapeScale);
-    landscape->setPosition(CCPoint(w / 2, 0.55f * h));
+    landscape->setScale(*scale);
+    landscape->setPosition(CCPoint(L.w / 2, 0.55f * L.h));
+    return landscape;
+}
+
+// The building's picture centred on the landscape, the whole building shown, however tall or
+// wide it is.
+void addPicture(CCNode* landscape, drawables::Drawable* drawable)
+{
+    CCSize const ls = landscape->getContentSize();
+    CCRect const box = drawable->getPreviewBox();
+    CCNode* root = drawable->getRootNode();
+    root->setContentSize(box.size);
+    root->setAnchorPoint(CCPoint(0, 0));
+    root->setPosition(CCPoint(-box.origin.x, -box.origin.y));
+    CCLayerColor* holder =
+        CCLayerColor::layerWithColorWidthHeight(ccc4(100, 100, 100, 0), box.size.width, box.size.height);
+    holder->addChild(root);
+    float scale = 0.8f;
+    if (ls.width > 0 && ls.height > 0) {
+        scale = std::min({0.8f, 0.8f * ls.height / box.size.height, 0.8f * ls.width / box.size.width});
+    }
+    holder->setScale(scale);
+    holder->setIsRelativeAnchorPoint(true);
+    holder->setAnchorPoint(CCPoint(0, 0));
+    holder->setPosition(CCPoint((ls.width - box.size.width * scale) / 2, (ls.height - box.size.height * scale) / 2));
+    landscape->addChild(holder, 6);
+}
+
+}  // namespace
+
+void BuildingTab::buildInfoScreen(map::BuildingClass const* c)
+{
+    InfoLayout const L = infoLayout();
+    InfoScreen* screen = makeInfoScreen(L);
+    if (!screen) {
+        return;
+    }
+    bool const buildable = isBuildable(c);
+    CCLayer* bottom = addInfoPanel(screen, L, L.bottom, 0, 30);
+    CCLayer* top = addInfoPanel(screen, L, L.top, L.bottom.height + 0.35f * L.lo.height, buildable ? 20 : 30);
+    float const lowerTitleLine = addInfoTitle(screen, c, L);
+
+    eco::Resource const* prestigeResource = eco::Resource::findByName("prestige");
+    instantCost = eco::ResourceAmount(prestigeResource, static_cast<float>(buildingInstantPrice(*c)));
+    CCMenu* menu = CCMenu::node();
+    menu->setPosition(CCPoint(0, 0));
+    util::MenuItemSpriteExt* back =
+        addInfoButton(menu, "but_back.png", "", kClickSound, menu_selector(BuildingTab::onBackButton),
+                      CCPoint(0.3f, 0.2f), CCPoint(-L.w, 0), 10);
+    if (buildable) {
+        fillBuildPanels(c, L, bottom, top, menu);
+    } else {
+        fillLockPanels(c, L, bottom, top, menu);
+    }
+    bottom->addChild(menu, 4);
+
+    GameInstance* game = getGame();
+    float landscapeScale = 1.0f;
+    CCNode* landscape = makeLandscape(c, game && game->getTheme() == &kelmora::themes::winter, L, &landscapeScale);
     setBuilding(c);
     if (auto* drawable = dynamic_cast<drawables::Drawable*>(infoDrawable)) {
-        // What the picture shows, so that the whole building stands on the landscape.
-        CCRect const box = drawable->getPreviewBox();
-        CCNode* root = drawable->getRootNode();
-        root->setContentSize(box.size);
-        root->setAnchorPoint(CCPoint(0, 0));
-        root->setPosition(CCPoint(-box.origin.x, -box.origin.y));
-        CCLayerColor* holder =
-            CCLayerColor::layerWithColorWidthHeight(ccc4(100, 100, 100, 0), box.size.width, box.size.height);
-        holder->addChild(root);
-        float scale = 0.8f;
-        if (ls.width > 0 && ls.height > 0) {
-            scale = std::min({0.8f, 0.8f * ls.height / box.size.height, 0.8f * ls.width / box.size.width});
-        }
-        holder->setScale(scale);
-        holder->setIsRelativeAnchorPoint(true);
-        holder->setAnchorPoint(CCPoint(0, 0));
-        // Centred on the landscape, however tall or wide the picture is.
-        holder->setPosition(
-            CCPoint((ls.width - box.size.width * scale) / 2, (ls.height - box.size.height * scale) / 2));
-        landscape->addChild(holder, 6);
+        addPicture(landscape, drawable);
     }
+    addInfoView(c, L, screen, landscape, landscapeScale, back ? back->getContentSize().height : 0, lowerTitleLine);
 
-    CCNode* rows = makeInfoRows(c, w);
+    BookMenu* book = getBookMenu();
+    if (book && book->getOpener()) {
+        book->getOpener()->pushUiState(screen);
+    }
+}
+
+InfoScreen* BuildingTab::makeInfoScreen(InfoLayout const& L)
+{
+    InfoScreen* screen = InfoScreen::create();
+    if (!screen) {
+        return nullptr;
+    }
+    screen->setCloseCallback(this, int_selector(BuildingTab::disablePlacementMode), 0);
+    // The book under it darkens: the screen and its panels stand out.
+    screen->setDimsBackground(true);
+    screen->setContentSize(CCSize(L.w, L.h));
+    BookMenu* book = getBookMenu();
+    float const bookWidth = book ? book->getBookRect().size.width : CCDirector::sharedDirector()->getWinSize().width;
+    screen->setPosition(
+        CCPoint((bookWidth / 2 - L.w) / 2 + L.lo.width / 2, 0.575f * frameSize("popup_window_ru.png").height));
+    UiHelpers::makePopupWindow(screen);
+    infoScreen = screen;
+    return screen;
+}
+
+util::MenuItemSpriteExt* BuildingTab::addInfoButton(CCMenu* menu, char const* symbol, char const* id, char const* sound,
+                                                    SEL_MenuHandler action, CCPoint const& anchor,
+                                                    CCPoint const& position, int forbidZ)
+{
+    CCSprite* base = UiHelpers::frameSprite("hud_but_free.png");
+    CCSize const bs = base->getContentSize();
+    CCSprite* icon = UiHelpers::frameSprite(symbol);
+    icon->setPosition(CCPoint(bs.width / 2, bs.height / 2));
+    base->addChild(icon, 2);
+    util::MenuItemSpriteExt* button =
+        util::MenuItemSpriteExt::create(base, nullptr, this, action, sound, true, false, false, id);
+    if (!button) {
+        return button;
+    }
+    button->setAnchorPoint(anchor);
+    button->setPosition(position);
+    GameInstance* game = getGame();
+    if (*id && game && game->isKeyDisallowed(id)) {
+        button->setIsEnabled(false);
+        CCSprite* forbidden = UiHelpers::frameSprite("but_nodemolish.png");
+        forbidden->setPosition(CCPoint(bs.width / 2, bs.height / 2));
+        button->addChild(forbidden, forbidZ);
+    }
+    menu->addChild(button);
+    return button;
+}
+
+void BuildingTab::fillBuildPanels(map::BuildingClass const* c, InfoLayout const& L, CCLayer* bottom, CCLayer* top,
+                                  CCMenu* menu)
+{
+    std::vector<eco::ResourceAmount> costs = c->getConstructionCosts();
+    std::stable_sort(costs.begin(), costs.end(), [](eco::ResourceAmount const& a, eco::ResourceAmount const& b) {
+        return a.resource && b.resource && a.resource->getOrder() < b.resource->getOrder();
+    });
+    addPanelTitle(bottom, "T_GAME_TAB_BUILDWITHRESOURCES", 4);
+    bottom->addChild(makeCostContainer(costs, c->hasFlag(map::Building_PlacedFinished), L.bottom.width,
+                                       0.75f * L.bottom.height, L.m),
+                     4);
+    addPanelTitle(top, "T_GAME_TAB_INSTANTBUILD", 4);
+    GameInstance* game = getGame();
+    bool const covered = game && game->getGlobalStock().isAvailable(instantCost);
+    CCNode* entry = makeCostEntry(instantCost, covered, true);
+    entry->setAnchorPoint(CCPoint(0.5f, 0.5f));
+    entry->setPosition(CCPoint(L.top.width / 2, L.top.height / 4));
+    top->addChild(entry, 4);
+    addInfoButton(menu, "but_build_2.png", "BTN_BOOK_TAB_NORMALBUILD", "", menu_selector(BuildingTab::placementBuild),
+                  CCPoint(0.8f, 0.2f), CCPoint(L.bottom.width, 0), 10);
+    util::MenuItemSpriteExt* instant =
+        addInfoButton(menu, "instant_supergraphic_button.png", "BTN_BOOK_TAB_INSTANTBUILD", kClickSound,
+                      menu_selector(BuildingTab::instantBuild), CCPoint(0.8f, 0.2f),
+                      CCPoint(L.bottom.width, top->getPosition().y), 20);
+    if (instant && instant->getIsEnabled()) {
+        instant->setTwinkling(true);
+    }
+}
+
+void BuildingTab::fillLockPanels(map::BuildingClass const* c, InfoLayout const& L, CCLayer* bottom, CCLayer* top,
+                                 CCMenu* menu)
+{
+    bool const prestige = needsPrestigeUnlock(c);
+    float y = addPanelTitle(bottom, "T_GAME_REQUIREMENT_TITLE", 3);
+    std::string const requirement = getRequirementText(c);
+    if (!requirement.empty()) {
+        if (CCLabelTTF* text = textLabel(requirement, 4, CCSize(L.lineWidth, 0), CCTextAlignmentLeft)) {
+            text->setAnchorPoint(CCPoint(0.5f, 1));
+            text->setPosition(CCPoint(L.bottom.width / 2, y));
+            bottom->addChild(text, 3);
+        }
+    }
+    if (prestige) {
+        CCNode* container = makeCostContainer(c->getUnlockCosts(), false, L.bottom.width, 0.75f * L.bottom.height, L.m);
+        if (!requirement.empty()) {
+            container->setPosition(CCPoint(container->getPosition().x,
+                                           container->getPosition().y - container->getContentSize().height / 2));
+        }
+        bottom->addChild(container, 4);
+        addInfoButton(menu, "but_prestige.png", "BTN_BOOK_TAB_UNLOCKBUILD", "",
+                      menu_selector(BuildingTab::onUnlockButton), CCPoint(0.8f, 0.2f), CCPoint(L.bottom.width, 0), 10);
+    }
+    addPanelTitle(top, "T_GAME_REQUIREMENT_LOCKED", 3);
+    CCLabelTTF* probe = textLabel("T", 3, CCSize(), CCTextAlignmentCenter);
+    float const titleHeight = probe ? probe->getContentSize().height : 0;
+    CCSprite* banner = lockBanner(prestige);
+    banner->setPosition(CCPoint(L.top.width / 2, (L.top.height - 1.5f * titleHeight - L.lineHeight) / 2));
+    top->addChild(banner, 3);
+}
+
+void BuildingTab::addInfoView(map::BuildingClass const* c, InfoLayout const& L, InfoScreen* screen, CCNode* landscape,
+                              float landscapeScale, float backHeight, float lowerTitleLine)
+{
+    CCSize const ls = landscape->getContentSize();
+    CCNode* rows = makeInfoRows(c, L.w);
     // The view and its scroll bar stay inside the screen's frame, clear of the panels beside
     // it; the description keeps clear of the bar.
-    float const maxViewWidth = w - lo.width / 2;
+    float const maxViewWidth = L.w - L.lo.width / 2;
     float const barWidth = hasFrame("scrollbar_mid.png") ? frameSize("scrollbar_mid.png").width : 0;
     CCLabelTTF* description =
-        textLabel(zkutil::localize(c->getInfoTextKey()), 4, CCSize(std::min(0.8f * w, maxViewWidth - 2 * barWidth), 0),
-                  CCTextAlignmentCenter);
-    float const backHeight = back ? back->getContentSize().height : 0;
-    float const viewWidth = std::min(maxViewWidth, description ? 1.3f * description->getContentSize().width : w);
+        textLabel(zkutil::localize(c->getInfoTextKey()), 4,
+                  CCSize(std::min(0.8f * L.w, maxViewWidth - 2 * barWidth), 0), CCTextAlignmentCenter);
+    float const viewWidth = std::min(maxViewWidth, description ? 1.3f * description->getContentSize().width : L.w);
     // The list stacks its items by their unscaled heights and takes their x as an offset:
     // the scaled landscape stands in a holder of its shown height, and every item is centred
     // in the view.
@@ -563,12 +637,8 @@ void BuildingTab::buildInfoScreen(map::BuildingClass const* c)
     if (scroll) {
         scroll->setIsRelativeAnchorPoint(true);
         scroll->setAnchorPoint(CCPoint(0.5f, 0));
-        scroll->setPosition(CCPoint(w / 2, 0.75f * backHeight));
+        scroll->setPosition(CCPoint(L.w / 2, 0.75f * backHeight));
         screen->addChild(scroll, 30);
-    }
-
-    if (book && book->getOpener()) {
-        book->getOpener()->pushUiState(screen);
     }
 }
 

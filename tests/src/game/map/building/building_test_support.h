@@ -115,7 +115,6 @@ public:
     }
     virtual ~World()
     {
-        game::resetContentHooks();
         resetTileMapHooks();
         game::UserProfile::purgeInstance();
         stone.reset();

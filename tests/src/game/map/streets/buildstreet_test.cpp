@@ -29,6 +29,7 @@ protected:
         // The stand-in game has no services of its own.
         tileMapHooks().ticketHandlerOf = nullptr;
         tileMapHooks().unlockKey = nullptr;
+        tileMapHooks().updateDecoSatisfaction = nullptr;
         streetHooks().streetConstructed = [](game::GameInstance*, Path const& path, StreetType const* type) {
             ++HookLog::current->constructed;
             HookLog::current->lastType = type;

@@ -57,7 +57,6 @@ protected:
         sounds->createSoundPool("ambient", 5, zkutil::AudioType_Sfx, 22050, 1);
         sounds->createSoundPool("ambientloop", 1, zkutil::AudioType_Sfx, 22050, 2);
         kelmora::Kelmora::instance();
-        kelmora::installContentHooks();
         kelmora::installDrawables();
         game::scenes::installLoadingScenes();
         // The frames wait for the worker and take one step each: a test's frame counts hold
@@ -125,7 +124,7 @@ protected:
     // A summer grass town with forests, saved to numbered slot `slot`.
     void saveTown(int slot, std::string const& name = "Lakeside")
     {
-        std::unique_ptr<game::GameInstance> g(new game::GameInstance());
+        std::unique_ptr<game::GameInstance> g(new game::GameInstance(kelmora::makeContent()));
         game::map::TileMap* map = new game::map::TileMap(48, 48);
         map->setTileGrounds(0, 0, 48, 48, &kelmora::grounds::grass, 0);
         g->setTileMap(map);

@@ -293,7 +293,7 @@ TEST_F(LoadingTest, ReadingASaveGameGivesTheGameOrNullAndDeletesTheSaveGame)
             }
         }
         ASSERT_NE(save, nullptr);
-        std::unique_ptr<game::GameInstance> g = game::beginOpeningGame(*save);
+        std::unique_ptr<game::GameInstance> g = game::beginOpeningGame(*save, kelmora::makeContent());
         ASSERT_NE(g, nullptr);
         // The record and the savegame are the reader's to delete (the sanitizer sees a leak).
         game::GameInstance* read =
@@ -444,7 +444,7 @@ using game::scenes::mapscene::TileMapLayer;
 // A town of buildings of several sheets and kinds (some with snow in winter) saved in slot 7.
 void saveBuiltTown()
 {
-    std::unique_ptr<game::GameInstance> g(new game::GameInstance());
+    std::unique_ptr<game::GameInstance> g(new game::GameInstance(kelmora::makeContent()));
     game::map::TileMap* map = new game::map::TileMap(48, 48);
     map->setTileGrounds(0, 0, 48, 48, &kelmora::grounds::grass, 0);
     g->setTileMap(map);

@@ -827,9 +827,8 @@ TEST_F(HudTest, ANewGameAsksForATownNameAndStoresItTrimmed)
 TEST_F(HudTest, ANamedTownIsReportedOnce)
 {
     // As in the game: the rename action reports the name through the content hook.
-    game::contentHooks().onTownRenamed = &kelmora::analytics::onTownRenamed;
+    content->onTownRenamed = &kelmora::analytics::onTownRenamed;
     nameNewTown("Oakford");
-    game::contentHooks().onTownRenamed = nullptr;
     int events = 0;
     for (const auto& r : platform::CallRecorder::shared().records()) {
         if (r.call == "logEvent" && r.arguments.getString("name") == "TOWN_RENAME") {

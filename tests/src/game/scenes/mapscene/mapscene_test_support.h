@@ -56,10 +56,10 @@ protected:
         UiTest::TearDown();
     }
 
-    // A new game on a w x h grass map, not yet shown.
+    // A new game with `content` on a w x h grass map, not yet shown.
     game::GameInstance* newGame(int w = 64, int h = 64)
     {
-        game::GameInstance* g = new game::GameInstance();
+        game::GameInstance* g = new game::GameInstance(content);
         game::map::TileMap* map = new game::map::TileMap(w, h);
         map->setTileGrounds(0, 0, w, h, &kelmora::grounds::grass, 0);
         g->setTileMap(map);
@@ -118,6 +118,8 @@ protected:
     }
 
     testsupport::TempDir data;
+    // The content of the games newGame makes: no hooks unless a test sets them.
+    std::shared_ptr<game::ContentHooks> content = std::make_shared<game::ContentHooks>();
     MapScene* scene = nullptr;
     TileMapLayer* layer = nullptr;
 };

@@ -247,16 +247,14 @@ TEST_F(PlacementTest, ASaveWithTheMarkerOpenGivesThePriceBackInTheFileOnly)
     frame(0);
     scene->release();
     scene = nullptr;
-    kelmora::installContentHooks();
     std::vector<game::SaveGame*> listed = game::SaveGame::getAvailableSaveGames(game::SaveGameType_Slot);
     ASSERT_EQ(1u, listed.size());
     std::unique_ptr<game::SaveGame> save(listed[0]);
-    std::unique_ptr<game::GameInstance> loaded = game::openGame(*save);
+    std::unique_ptr<game::GameInstance> loaded = game::openGame(*save, kelmora::makeContent());
     ASSERT_TRUE(loaded);
     EXPECT_FLOAT_EQ(40.0f, loaded->getGlobalStock().getGlobalStockFor(&r::coins)->getAmount());
     EXPECT_TRUE(loaded->getPlacementReservation().empty());
     loaded.reset();
-    game::resetContentHooks();
 }
 
 // The build menu's marker and run-town's "place" command put a building down through the same

@@ -31,13 +31,12 @@ protected:
         maptest::MapSceneTest::SetUp();
         loadSheets({"images/buildings/buildings", "images/chars/townies", "images/menu/menu"});
         kelmora::installDrawables();
-        kelmora::installContentHooks();
+        kelmora::registerContent(*content);
     }
     void TearDown() override
     {
         maptest::MapSceneTest::TearDown();
         kelmora::uninstallDrawables();
-        game::resetContentHooks();
     }
     // A running game on grass shown in a map scene; returns its HUD.
     game::scenes::mapscene::HudLayer* startGame()
