@@ -150,27 +150,9 @@ int usage()
     return 2;
 }
 
-bool parseNumber(std::string const& text, double* out)
-{
-    char* end = nullptr;
-    errno = 0;
-    const double value = std::strtod(text.c_str(), &end);
-    if (text.empty() || !end || *end != '\0' || errno != 0 || !std::isfinite(value)) {
-        return false;
-    }
-    *out = value;
-    return true;
-}
-
-bool parseInt(std::string const& text, int* out)
-{
-    double value = 0.0;
-    if (!parseNumber(text, &value) || value != std::floor(value) || std::fabs(value) > 1e9) {
-        return false;
-    }
-    *out = static_cast<int>(value);
-    return true;
-}
+// The action language's numbers: finite, and whole where a count or a slot is meant.
+using game::parseActionInt;
+using game::parseActionNumber;
 
 bool parseOptions(int argc, char** argv, Options* o)
 {
@@ -190,7 +172,7 @@ bool parseOptions(int argc, char** argv, Options* o)
         } else if (arg == "--scenario") {
             o->scenario = argv[++i];
         } else if (arg == "--slot") {
-            if (!parseInt(argv[++i], &o->slot) || o->slot < 0) {
+            if (!parseActionInt(argv[++i], &o->slot) || o->slot < 0) {
                 std::fprintf(stderr, "run-town: --slot needs a slot number\n");
                 return false;
             }
@@ -203,17 +185,17 @@ bool parseOptions(int argc, char** argv, Options* o)
         } else if (arg == "--state-hashes") {
             o->stateHashes = argv[++i];
         } else if (arg == "--save-time") {
-            if (!parseNumber(argv[++i], &o->saveTime) || o->saveTime < 0.0 || o->saveTime > 4294967295.0) {
+            if (!parseActionNumber(argv[++i], &o->saveTime) || o->saveTime < 0.0 || o->saveTime > 4294967295.0) {
                 std::fprintf(stderr, "run-town: --save-time needs seconds since 1970\n");
                 return false;
             }
         } else if (arg == "--reload-at") {
-            if (!parseNumber(argv[++i], &o->reloadAt) || o->reloadAt < 0.0) {
+            if (!parseActionNumber(argv[++i], &o->reloadAt) || o->reloadAt < 0.0) {
                 std::fprintf(stderr, "run-town: --reload-at needs a game time of at least 0\n");
                 return false;
             }
         } else if (arg == "--seconds" || arg == "--dt" || arg == "--seed") {
-            if (!parseNumber(argv[++i], &number) || number < 0.0) {
+            if (!parseActionNumber(argv[++i], &number) || number < 0.0) {
                 std::fprintf(stderr, "run-town: %s needs a number of at least 0\n", arg.c_str());
                 return false;
             }
@@ -257,7 +239,7 @@ std::string badCommand(std::vector<std::string> const& w)
         if (w.size() != 2) {
             return "\"" + w[0] + "\" takes 1 values";
         }
-        if (!parseInt(w[1], &slot) || slot < 0 || slot >= slots) {
+        if (!parseActionInt(w[1], &slot) || slot < 0 || slot >= slots) {
             return w[0] + ": \"" + w[1] + "\" is no slot (0 to " + std::to_string(slots - 1) + ")";
         }
         return std::string();
@@ -308,7 +290,7 @@ bool readCommands(std::string const& path, std::vector<Command>* out)
         }
         Command c;
         c.line = number;
-        if (!parseNumber(timeText, &c.time) || c.time < 0.0) {
+        if (!parseActionNumber(timeText, &c.time) || c.time < 0.0) {
             std::fprintf(stderr, "%s:%d: the time must be a number of at least 0\n", path.c_str(), number);
             return false;
         }
@@ -544,7 +526,7 @@ std::string runAction(std::vector<std::string> const& w, game::GameInstance& gam
         std::string ignored;
         int slot = 0;
         game::map::Building* b = game::actionBuilding(game, action.args, 0, &ignored);
-        slotTaken = b && parseInt(w[3], &slot) && slot >= 1 && slot <= static_cast<int>(b->getWorkers().size());
+        slotTaken = b && parseActionInt(w[3], &slot) && slot >= 1 && slot <= static_cast<int>(b->getWorkers().size());
     }
     const game::ActionResult r = game::executeAction(game, action);
     if (!r.ok()) {
@@ -575,7 +557,7 @@ bool runCommand(Command const& c, double clock, game::GameInstance& game, RunCou
         outcome = runAction(w, game);
     } else if (w[0] == "save") {
         int slot = 0;
-        if (!parseInt(w[1], &slot) || !game::saveGameTo(game, game::SaveGameType_Slot, slot, std::string())) {
+        if (!parseActionInt(w[1], &slot) || !game::saveGameTo(game, game::SaveGameType_Slot, slot, std::string())) {
             std::printf("%.1f save %d: failed\n", clock, slot);
             return false;
         }
@@ -675,7 +657,7 @@ std::unique_ptr<game::GameInstance> reload(std::unique_ptr<game::GameInstance> g
 std::string loadSlot(std::string const& slotText, std::unique_ptr<game::GameInstance>* game)
 {
     Options slot;
-    std::unique_ptr<game::SaveGame> save = parseInt(slotText, &slot.slot) ? openSource(slot) : nullptr;
+    std::unique_ptr<game::SaveGame> save = parseActionInt(slotText, &slot.slot) ? openSource(slot) : nullptr;
     if (!save) {
         return "refused: no such game";
     }

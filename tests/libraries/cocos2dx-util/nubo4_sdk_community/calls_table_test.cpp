@@ -29,22 +29,6 @@ protected:
         CommunityDataTest::TearDown();
     }
 
-    // The names of a recorded request's parameters: query pairs, form fields and file parts.
-    static std::set<std::string> namesOf(const testsupport::RecordedRequest& request)
-    {
-        std::set<std::string> names;
-        for (const auto& pair : request.params) {
-            names.insert(pair.first);
-        }
-        for (const auto& pair : request.fields) {
-            names.insert(pair.first);
-        }
-        for (const auto& part : request.files) {
-            names.insert(part.field);
-        }
-        return names;
-    }
-
     CommunityServer server;
 };
 
@@ -143,7 +127,7 @@ TEST_F(CallsTableTest, EveryCallGoesOutAsTheTableSaysAndTheServerServesIt)
         ASSERT_EQ(recorded.size(), 1u);
         EXPECT_EQ(recorded[0].method, cp::methodName(call.method));
         EXPECT_EQ(recorded[0].path, cp::urlPath(call));
-        EXPECT_EQ(namesOf(recorded[0]), sent);
+        EXPECT_EQ(parameterNames(recorded[0]), sent);
         // Served: not an unknown call, a wrong method or parameters it cannot read.
         EXPECT_EQ(routedKey, call.key);
         EXPECT_TRUE(answer.isMember("error_code")) << answer.toStyledString();

@@ -3,12 +3,31 @@
 // both before the dispatcher), and a page records what each kind of callback got.
 #include <sys/stat.h>
 
+#include <set>
+#include <string>
+
 #include "community_client_support.h"
 #include "qp/qp_data_center.h"
 #include "qp/qp_models.h"
 #include "qp/qp_protocol_engine.h"
 
 namespace qptest {
+
+// The names of a recorded request's parameters: query pairs, form fields and file parts.
+inline std::set<std::string> parameterNames(const testsupport::RecordedRequest& request)
+{
+    std::set<std::string> names;
+    for (const auto& pair : request.params) {
+        names.insert(pair.first);
+    }
+    for (const auto& pair : request.fields) {
+        names.insert(pair.first);
+    }
+    for (const auto& part : request.files) {
+        names.insert(part.field);
+    }
+    return names;
+}
 
 struct DataCall {
     int code = 0;

@@ -76,22 +76,6 @@ protected:
         return user ? user->token : "";
     }
 
-    // The names of a recorded request's parameters: query pairs, form fields and file parts.
-    static std::set<std::string> namesOf(const testsupport::RecordedRequest& request)
-    {
-        std::set<std::string> names;
-        for (const auto& pair : request.params) {
-            names.insert(pair.first);
-        }
-        for (const auto& pair : request.fields) {
-            names.insert(pair.first);
-        }
-        for (const auto& part : request.files) {
-            names.insert(part.field);
-        }
-        return names;
-    }
-
     CommunityServer server;
     QPProtocolEngine* proto = nullptr;
     DataPage* page = nullptr;
@@ -276,7 +260,7 @@ TEST_F(ProtocolTest, EveryCallSendsItsMethodPathAndParameters)
         ASSERT_EQ(recorded.size(), 1u) << row.path;
         EXPECT_EQ(recorded[0].method, row.method) << row.path;
         EXPECT_EQ(recorded[0].path, std::string("/2") + row.path);
-        EXPECT_EQ(namesOf(recorded[0]), row.names) << row.path;
+        EXPECT_EQ(parameterNames(recorded[0]), row.names) << row.path;
         ASSERT_EQ(page->calls.size(), 1u) << row.path;
         SCOPED_TRACE(row.path);
         const DataCall& call = page->calls[0];
