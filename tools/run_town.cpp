@@ -662,7 +662,7 @@ std::string loadSlot(std::string const& slotText, std::unique_ptr<game::GameInst
         return "refused: no such game";
     }
     game->reset();
-    *game = game::openGame(*save);
+    *game = game::openGame(*save, kelmora::makeContent());
     if (!*game) {
         return "failed: the game cannot be loaded";
     }
