@@ -4,6 +4,7 @@
 
 #include "game/map/unitcontroller.h"
 #include "game/map/unittask.h"
+#include "kelmora/action_kinds.h"
 #include "kelmora/units/animal_controller.h"
 #include "kelmora/units/carpenter.h"
 #include "kelmora/units/carrying.h"
@@ -26,6 +27,8 @@ Kelmora& Kelmora::instance()
 Kelmora::Kelmora() : rand(static_cast<unsigned int>(std::time(nullptr)))
 {
     registerUnitFactories();
+    // The content's player actions ("street", "unlock") go through the model's door with the rest.
+    registerActionKinds();
 }
 
 void Kelmora::registerUnitFactories()

@@ -16,7 +16,6 @@
 #include "game/map/respawn.h"
 #include "game/map/unit.h"
 #include "kelmora/achievements.h"
-#include "kelmora/action_kinds.h"
 #include "kelmora/analytics.h"
 #include "kelmora/catalogue.h"
 #include "kelmora/kelmora.h"
@@ -156,7 +155,6 @@ bool canBuildStorage(game::GameInstance const* running)
 void registerContent(game::ContentHooks& content)
 {
     Kelmora::instance();
-    registerActionKinds();
     content.initializeContent = &initializeContent;
     content.prepareMap = &prepareGameMap;
     content.onGameStarted = &analytics::onGameStarted;
