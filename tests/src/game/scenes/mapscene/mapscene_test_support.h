@@ -18,6 +18,7 @@
 #include "game/scenes/mapscene/tilelayerbuilder.h"
 #include "game/scenes/mapscene/tilemaplayer.h"
 #include "game/userprofile.h"
+#include "kelmora/action_kinds.h"
 #include "kelmora/catalogue.h"
 #include "kelmora/drawables/content_drawables.h"
 #include "kelmora/kelmora.h"
@@ -44,6 +45,8 @@ protected:
         sounds->createSoundPool("ambient", 5, zkutil::AudioType_Sfx, 22050, 1);
         sounds->createSoundPool("ambientloop", 1, zkutil::AudioType_Sfx, 22050, 2);
         kelmora::installDrawables();
+        // The content's player actions (streets go through the door).
+        kelmora::registerActionKinds();
     }
     void TearDown() override
     {
