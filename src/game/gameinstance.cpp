@@ -24,6 +24,17 @@ GameInstance* GameInstance::current = nullptr;
 
 namespace {
 
+// Every live game, oldest first.
+std::vector<GameInstance*>& liveGames()
+{
+    static std::vector<GameInstance*> games;
+    return games;
+}
+
+}  // namespace
+
+namespace {
+
 const char* const kProductionModifierPrefix = "mod_production_";
 const float kNewGameFastForward = 60.0f;
 
@@ -68,17 +79,25 @@ GameInstance::GameInstance(std::shared_ptr<ContentHooks const> content)
       tileMap(nullptr), respawnHandler(this), economy(this), merchant(this), globalStock(this), questHandler(this),
       ticketHandler(this), theme(nullptr), season(nullptr), seasonCountdown(0.0f), isNewGame(false), rewardCounter(1)
 {
+    liveGames().push_back(this);
     current = this;
     initializeContent();
 }
 
 GameInstance::~GameInstance()
 {
+    GameInstance* const before = current;
+    current = this;
     questHandler.clear();
     delete tileMap;
     tileMap = nullptr;
-    CCAssert(current == this, "current == this");
-    current = nullptr;
+    std::vector<GameInstance*>& live = liveGames();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+    if (before && before != this) {
+        current = before;
+    } else {
+        current = live.empty() ? nullptr : live.back();
+    }
 }
 
 platform::IWallClock& GameInstance::getWallClock() const
@@ -123,6 +142,7 @@ bool GameInstance::isTutorial() const
 
 void GameInstance::start(bool isNewGame_)
 {
+    Running running(this);
     isNewGame = isNewGame_;
     questHandler.startInstantQuests();
     economy.recalculate();
@@ -149,6 +169,7 @@ void GameInstance::start(bool isNewGame_)
 
 void GameInstance::update(float dt)
 {
+    Running running(this);
     if (tileMap) {
         tileMap->updateFrame(dt);
     }

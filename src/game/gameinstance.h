@@ -102,10 +102,12 @@ public:
     };
 
     // Builds the members, becomes the current instance and runs the content set-up last. The
-    // game keeps its content for its whole life; without one it has no content hooks.
+    // game keeps its content for its whole life; without one it has no content hooks. Several
+    // games may live at once, each with its own content.
     GameInstance();
     explicit GameInstance(std::shared_ptr<ContentHooks const> content);
-    // Clears the quests, deletes the tile map, stops being current, then the members go
+    // Clears the quests, deletes the tile map, stops being current (the newest other live game
+    // is current then), then the members go
     // (the ticket handler closes what is still open, then the merchant and the respawn
     // groups go).
     ~GameInstance() override;
@@ -113,9 +115,24 @@ public:
     GameInstance(GameInstance const&) = delete;
     GameInstance& operator=(GameInstance const&) = delete;
 
-    // The live instance, or null.
+    // The running game: the one whose frame or action runs now, else the newest live game, or
+    // null. The process-wide entry points (the broker's, the search budget's) act on it.
     static GameInstance* current;
     static GameInstance* getCurrent() { return current; }
+
+    // Makes a game the running one for its scope; the one before comes back at its end. A game's
+    // own frames run in one; a caller that drives several games at once wraps what it does to
+    // each game (actions, objects it makes) in one too.
+    class Running {
+    public:
+        explicit Running(GameInstance* game) : before(current) { current = game; }
+        ~Running() { current = before; }
+        Running(Running const&) = delete;
+        Running& operator=(Running const&) = delete;
+
+    private:
+        GameInstance* before;
+    };
 
     // The content set-up; runs the content layer's hook.
     virtual void initializeContent();

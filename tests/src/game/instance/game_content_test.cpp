@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "game/eco/broker.h"
 #include "game/eco/globalstock.h"
 #include "game/game_hooks.h"
 #include "game/gameinstance.h"
 #include "game/map/buildingtickets.h"
+#include "game/map/pathfinder.h"
 #include "game/map/tilemap.h"
 #include "instance_test_support.h"
 
@@ -94,6 +96,73 @@ TEST_F(GameContentTest, TwoGamesInOneProcessPlayByTheirOwnContent)
     const std::vector<std::string> meadowHeard = {"set up", "started", "objects 1", "produced wood 3",
                                                   "produced wood 2"};
     const std::vector<std::string> quarryHeard = {"set up", "started", "objects 1", "produced stone 7"};
+    EXPECT_EQ(meadowHeard, meadow.heard);
+    EXPECT_EQ(quarryHeard, quarry.heard);
+}
+
+// Two games of different content live side by side and are played in turns: each frame runs
+// as its own game (the process-wide entry points act on it), each hears only its own content,
+// and either may end first.
+TEST_F(GameContentTest, TwoGamesSideBySidePlayInTurnsByTheirOwnContent)
+{
+    FixtureContent meadow(&calendar.summerTheme, world.wood.get(), true);
+    FixtureContent quarry(&calendar.winterTheme, world.stone.get(), false);
+    std::unique_ptr<GameInstance> first = play(meadow, 3.0f);
+    std::unique_ptr<GameInstance> second = play(quarry, 7.0f);
+    EXPECT_EQ(second.get(), GameInstance::getCurrent());
+
+    // An object of each game notes which game runs its frame, and searches on its budget.
+    std::vector<std::string> turns;
+    auto watch = [&turns](GameInstance* game, std::string const& name) {
+        auto* object = new LogObject(game::map::UpdateInterval_EveryFrame, nullptr, name);
+        object->onUpdate = [&turns, game, name]() {
+            const bool running = GameInstance::getCurrent() == game &&
+                                 &game::eco::Broker::getInstance() == &game->getTileMap()->getBroker();
+            turns.push_back(name + (running ? " runs" : " runs as another game"));
+            game::map::pathfinding::countSearch();
+        };
+        game->getTileMap()->add(object);
+    };
+    watch(first.get(), "meadow");
+    watch(second.get(), "quarry");
+    for (int frame = 0; frame < 3; ++frame) {
+        first->update(0.5f);
+        second->update(0.5f);
+        second->update(0.5f);
+    }
+    const std::vector<std::string> expectedTurns = {"meadow runs", "quarry runs", "quarry runs",
+                                                    "meadow runs", "quarry runs", "quarry runs",
+                                                    "meadow runs", "quarry runs", "quarry runs"};
+    EXPECT_EQ(expectedTurns, turns);
+    EXPECT_EQ(3, first->getTileMap()->getSearchBudget().totalSearches());
+    EXPECT_EQ(6, second->getTileMap()->getSearchBudget().totalSearches());
+    // Between frames the newest game runs; a caller acting on the other says so.
+    EXPECT_EQ(second.get(), GameInstance::getCurrent());
+    {
+        GameInstance::Running running(first.get());
+        EXPECT_EQ(&first->getTileMap()->getBroker(), &game::eco::Broker::getInstance());
+    }
+    EXPECT_EQ(second.get(), GameInstance::getCurrent());
+
+    first->notifyResourceProduced(nullptr, world.wood.get(), 2.0f);
+    second->notifyResourceProduced(nullptr, world.stone.get(), 1.0f);
+    EXPECT_EQ("T_GAME_TICKET_GLOBALSTOCKFULL", storageTicketText(*first));
+    EXPECT_EQ("T_GAME_TICKET_GLOBALSTOCKFULL_LOCKED", storageTicketText(*second));
+    EXPECT_EQ(&calendar.summerTheme, first->getTheme());
+    EXPECT_EQ(&calendar.winterTheme, second->getTheme());
+
+    // The older game ends first; the other goes on as the running one.
+    first.reset();
+    EXPECT_EQ(second.get(), GameInstance::getCurrent());
+    second->update(1.0f);
+    EXPECT_EQ("quarry runs", turns.back());
+    second.reset();
+    EXPECT_EQ(nullptr, GameInstance::getCurrent());
+
+    const std::vector<std::string> meadowHeard = {"set up",          "started",   "objects 1",
+                                                  "produced wood 3", "objects 2", "produced wood 2"};
+    const std::vector<std::string> quarryHeard = {"set up",           "started",   "objects 1",
+                                                  "produced stone 7", "objects 2", "produced stone 1"};
     EXPECT_EQ(meadowHeard, meadow.heard);
     EXPECT_EQ(quarryHeard, quarry.heard);
 }
