@@ -555,14 +555,14 @@ bool loadAmbientObjects_01(TileMap* map, DataChunk* chunk)
         uint16_t y = 0;
         chunk->read(&x);
         chunk->read(&y);
-        const std::string id = chunk->readString();
+        const std::string_view id = chunk->readStringView();
         if (chunk->hasReadError()) {
             failMapLoad("the ambient objects are truncated");
             return false;
         }
-        AmbientObject const* object = AmbientObject::findInstance(id);
+        AmbientObject const* object = AmbientObject::findInstanceByView(id);
         if (!object) {
-            failMapLoad("unknown ambient object \"%s\"", id.c_str());
+            failMapLoad("unknown ambient object \"%.*s\"", static_cast<int>(id.size()), id.data());
             return false;
         }
         if (map->isAccessible(x, y)) {

@@ -416,7 +416,7 @@ int ObjectivePopulationTracker::countUnits() const
     }
     int count = 0;
     for (game::map::MapObject* object : tileMap->getObjects()) {
-        game::map::Unit const* unit = dynamic_cast<game::map::Unit const*>(object);
+        game::map::Unit const* unit = object->asUnit();
         game::map::UnitController const* controller = unit ? unit->getUnitController() : nullptr;
         if (controller && (controller->getTypeId() == "townie" || controller->getTypeId() == "female")) {
             ++count;

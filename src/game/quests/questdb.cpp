@@ -1,9 +1,13 @@
 #include "game/quests/questdb.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
+#include <mutex>
+#include <utility>
 
 #include "CCCommon.h"
 #include "CCFileUtils.h"
@@ -36,6 +40,28 @@ QuestDB_XmlParser::FileReader& fileReader()
 {
     static QuestDB_XmlParser::FileReader reader = readBundleFile;
     return reader;
+}
+
+// Bumped whenever what a parse makes of the same files may change (kinds or the reader).
+std::atomic<uint64_t> parseRulesGeneration{0};
+
+// A file a parse read: its name, whether it could be read and its contents.
+struct ReadFile {
+    std::string name;
+    bool read;
+    std::string contents;
+};
+
+// The files the parse on this thread read, when it keeps a list of them.
+thread_local std::vector<ReadFile>* readFiles = nullptr;
+
+bool readQuestFile(std::string const& name, std::string* contents)
+{
+    const bool read = fileReader()(name, contents);
+    if (readFiles) {
+        readFiles->push_back(ReadFile{name, read, read ? *contents : std::string()});
+    }
+    return read;
 }
 
 bool isTrue(std::string const& value)
@@ -112,21 +138,103 @@ bool parseLeadingNumber(std::string const& value, double* out)
     return true;
 }
 
+// Quests parsed once, owned by every database that shares them.
+struct QuestDB::Shared {
+    QuestList quests;
+    ~Shared()
+    {
+        for (Quest* quest : quests) {
+            delete quest;
+        }
+    }
+};
+
+namespace {
+
+// The last database parsed from each file, with what the parse read.
+struct ParsedDB {
+    uint64_t generation;
+    std::vector<ReadFile> files;
+    std::shared_ptr<QuestDB::Shared const> quests;
+};
+
+class ParsedDBs {
+public:
+    // Never destroyed: games may be loaded while the statics go.
+    static ParsedDBs& get()
+    {
+        static ParsedDBs* const parsed = new ParsedDBs();
+        return *parsed;
+    }
+
+    // The quests parsed from the file, when every file that parse read still reads the same.
+    std::shared_ptr<QuestDB::Shared const> find(std::string const& fileName)
+    {
+        ParsedDB entry;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            auto it = m_parsed.find(fileName);
+            if (it == m_parsed.end() || it->second.generation != parseRulesGeneration.load()) {
+                return nullptr;
+            }
+            entry = it->second;
+        }
+        std::string contents;
+        for (ReadFile const& file : entry.files) {
+            contents.clear();
+            if (fileReader()(file.name, &contents) != file.read || contents != file.contents) {
+                return nullptr;
+            }
+        }
+        return entry.quests;
+    }
+
+    void keep(std::string const& fileName, ParsedDB entry)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_parsed[fileName] = std::move(entry);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::map<std::string, ParsedDB> m_parsed;
+};
+
+}  // namespace
+
 QuestDB::~QuestDB()
 {
-    for (Quest* quest : m_quests) {
-        delete quest;
+    if (!m_shared) {
+        for (Quest* quest : m_quests) {
+            delete quest;
+        }
     }
 }
 
 QuestDB* QuestDB::load(std::string const& fileName)
 {
     QuestDB* db = new QuestDB();
-    if (!QuestDB_XmlParser::parseFile(fileName, db->m_quests)) {
+    if (std::shared_ptr<Shared const> parsed = ParsedDBs::get().find(fileName)) {
+        db->m_quests = parsed->quests;
+        db->m_shared = std::move(parsed);
+        return db;
+    }
+    ParsedDB entry;
+    entry.generation = parseRulesGeneration.load();
+    std::vector<ReadFile>* const outer = readFiles;
+    readFiles = &entry.files;
+    const bool parsed = QuestDB_XmlParser::parseFile(fileName, db->m_quests);
+    readFiles = outer;
+    if (!parsed) {
         cocos2d::CCLog("quests: the quest database %s was not loaded", fileName.c_str());
         delete db;
         return nullptr;
     }
+    std::shared_ptr<Shared> shared = std::make_shared<Shared>();
+    shared->quests = db->m_quests;
+    db->m_shared = shared;
+    entry.quests = std::move(shared);
+    ParsedDBs::get().keep(fileName, std::move(entry));
     return db;
 }
 
@@ -143,26 +251,31 @@ Quest* QuestDB::findQuest(std::string const& id) const
 void QuestDB_XmlParser::registerObjective(std::string const& name, ObjectiveFactory factory)
 {
     objectiveKinds()[name] = std::move(factory);
+    ++parseRulesGeneration;
 }
 
 void QuestDB_XmlParser::registerReward(std::string const& name, RewardFactory factory)
 {
     rewardKinds()[name] = std::move(factory);
+    ++parseRulesGeneration;
 }
 
 void QuestDB_XmlParser::unregisterObjective(std::string const& name)
 {
     objectiveKinds().erase(name);
+    ++parseRulesGeneration;
 }
 
 void QuestDB_XmlParser::unregisterReward(std::string const& name)
 {
     rewardKinds().erase(name);
+    ++parseRulesGeneration;
 }
 
 void QuestDB_XmlParser::setFileReader(FileReader reader)
 {
     fileReader() = reader ? std::move(reader) : FileReader(readBundleFile);
+    ++parseRulesGeneration;
 }
 
 QuestDB_XmlParser::QuestDB_XmlParser(QuestList& quests, std::string const& fileName,
@@ -183,7 +296,7 @@ QuestDB_XmlParser::~QuestDB_XmlParser()
 bool QuestDB_XmlParser::parseFile(std::string const& fileName, QuestList& quests)
 {
     std::string data;
-    if (!fileReader()(fileName, &data)) {
+    if (!readQuestFile(fileName, &data)) {
         cocos2d::CCLog("quests: %s cannot be read", fileName.c_str());
         return false;
     }
@@ -241,7 +354,7 @@ void QuestDB_XmlParser::include(std::string const& file)
         return;
     }
     std::string data;
-    if (!fileReader()(file, &data)) {
+    if (!readQuestFile(file, &data)) {
         cocos2d::CCLog("quests: included file %s cannot be read", file.c_str());
         return;
     }

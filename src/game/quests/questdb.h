@@ -19,15 +19,22 @@ public:
     QuestDB(const QuestDB&) = delete;
     QuestDB& operator=(const QuestDB&) = delete;
 
-    // Null, with a log line, when the file cannot be read or is not a valid database.
+    // Null, with a log line, when the file cannot be read or is not a valid database. Files
+    // read before with the same contents (and the same objective and reward kinds) give a
+    // database that shares the quests parsed then: a game loaded again does not parse them
+    // again. Quests are never changed once parsed.
     static QuestDB* load(std::string const& fileName);
     QuestList const& getQuests() const { return m_quests; }
     // The first quest with the id, or null.
     Quest* findQuest(std::string const& id) const;
 
+    struct Shared;
+
 private:
     QuestDB() {}
     QuestList m_quests;
+    // The owner of the quests when they are shared; null when this database owns them.
+    std::shared_ptr<Shared const> m_shared;
 };
 
 enum ParserState {

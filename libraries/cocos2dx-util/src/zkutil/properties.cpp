@@ -35,6 +35,29 @@ T convert(const std::string& text, const T& fallback)
     return value;
 }
 
+// The usual stored integer (a sign and at most nine digits, which cannot overflow) is read
+// without a stream, as the stream reads it; any other text goes through the stream.
+int convert(const std::string& text, const int& fallback)
+{
+    size_t i = 0;
+    const bool negative = !text.empty() && text[0] == '-';
+    if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
+        i = 1;
+    }
+    const size_t digits = text.size() - i;
+    if (digits == 0 || digits > 9) {
+        return convert<int>(text, fallback);
+    }
+    int value = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') {
+            return convert<int>(text, fallback);
+        }
+        value = value * 10 + (text[i] - '0');
+    }
+    return negative ? -value : value;
+}
+
 }  // namespace
 
 Properties::Properties() = default;

@@ -188,6 +188,41 @@ TEST(PropertiesTypedTest, ReadsTable)
     }
 }
 
+TEST(PropertiesTypedTest, ReadsIntegersAsTheStreamDoes)
+{
+    // Short plain integers take a quicker way than the rest; both answer alike.
+    struct Case {
+        const char* text;
+        int expected;
+    } const cases[] = {
+        {"12", 12},
+        {"+3", 3},
+        {"-0", 0},
+        {"007", 7},
+        {"-123456789", -123456789},
+        {"1234567890", 1234567890},
+        {"2147483647", 2147483647},
+        {"-2147483648", -2147483647 - 1},
+        {"2147483648", -1},
+        {"-2147483649", -1},
+        {"12abc", 12},
+        {"1.9", 1},
+        {" \t5", 5},
+        {"5 ", 5},
+        {"- 1", -1},
+        {"+", -1},
+        {"-", -1},
+        {"", -1},
+        {"abc", -1},
+        {"--4", -1},
+    };
+    for (Case const& c : cases) {
+        Properties p;
+        p.put("k", std::string(c.text));
+        EXPECT_EQ(p.get("k", -1), c.expected) << "\"" << c.text << "\"";
+    }
+}
+
 TEST(PropertiesTypedTest, ContainsRemoveAndReplace)
 {
     Properties p;

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "quest_test_kinds.h"
 #include "test_support.h"
@@ -176,6 +178,79 @@ TEST_F(QuestDbFiles, BadIncludesAreSkippedAndReadingGoesOn)
     EXPECT_TRUE(log.contains("already being read"));
     EXPECT_TRUE(log.contains("deeper"));
     EXPECT_TRUE(log.contains("missing.xml"));
+}
+
+// A database read again shares the quests parsed before only while every file that parse
+// read (the database and its includes) still reads the same and the kinds are the same.
+TEST_F(QuestDbFiles, ReadingAgainSharesTheQuestsUntilAFileOrKindChanges)
+{
+    struct Case {
+        const char* what;
+        std::function<void(std::map<std::string, std::string>&)> change;
+        bool shared;
+        std::vector<std::string> ids;
+    } const cases[] = {
+        {"nothing changed", [](std::map<std::string, std::string>&) {}, true, {"a", "inc", "z"}},
+        {"the database changed",
+         [](std::map<std::string, std::string>& f) { f["quests.xml"] = "<questdb><quest id='new'/></questdb>"; },
+         false,
+         {"new"}},
+        {"an include changed",
+         [](std::map<std::string, std::string>& f) { f["more.xml"] = "<questdb><quest id='inc2'/></questdb>"; },
+         false,
+         {"a", "inc2", "z"}},
+        {"an include went missing",
+         [](std::map<std::string, std::string>& f) { f.erase("more.xml"); },
+         false,
+         {"a", "z"}},
+        {"a missing include appeared",
+         [](std::map<std::string, std::string>& f) { f["gone.xml"] = "<questdb><quest id='back'/></questdb>"; },
+         false,
+         {"a", "inc", "back", "z"}},
+        {"a kind was registered",
+         [](std::map<std::string, std::string>&) {
+             QuestDB_XmlParser::registerObjective("extra", [] { return new questtest::FlagObjective(); });
+             QuestDB_XmlParser::unregisterObjective("extra");
+         },
+         false,
+         {"a", "inc", "z"}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        files.clear();
+        files["quests.xml"] =
+            "<questdb><quest id='a'/><include file='more.xml'/><include file='gone.xml'/><quest id='z'/></questdb>";
+        files["more.xml"] = "<questdb><quest id='inc'/></questdb>";
+        auto first = load();
+        ASSERT_TRUE(first);
+        EXPECT_EQ(ids(*first), (std::vector<std::string>{"a", "inc", "z"}));
+        c.change(files);
+        auto again = load();
+        ASSERT_TRUE(again);
+        EXPECT_EQ(c.shared, again->getQuests() == first->getQuests());
+        // Each database keeps its quests alive on its own, in either order of release.
+        first.reset();
+        EXPECT_EQ(ids(*again), c.ids);
+        auto third = load();
+        ASSERT_TRUE(third);
+        again.reset();
+        EXPECT_EQ(ids(*third), c.ids);
+    }
+}
+
+// A failed read leaves nothing behind to be shared: the next read parses (and logs) again.
+TEST_F(QuestDbFiles, AFailedReadIsNotShared)
+{
+    files["quests.xml"] = "<questdb><quest id='a'></questdb>";
+    for (int i = 0; i < 2; ++i) {
+        LogCapture log;
+        EXPECT_EQ(load(), nullptr);
+        EXPECT_TRUE(log.contains("not well-formed"));
+    }
+    files["quests.xml"] = "<questdb><quest id='a'/></questdb>";
+    auto db = load();
+    ASSERT_TRUE(db);
+    EXPECT_EQ(ids(*db), std::vector<std::string>{"a"});
 }
 
 TEST(QuestDbNumbers, LeadingNumbers)

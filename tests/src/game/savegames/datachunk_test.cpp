@@ -1060,6 +1060,70 @@ TEST(DataChunkWriting, ChunksMadeAndFreedOnDifferentThreadsKeepTheirOwnPlaces)
     }
 }
 
+TEST(DataChunkWriting, ThreadsThatComeAndGoSaveTheSameBytesAndKeepTheirChunksApart)
+{
+    // A thread that ends leaves its buffers and chunk places to the next one: trees saved on
+    // threads one after another and side by side come out as on this thread, and chunks
+    // made on threads that started together never share a place.
+    auto tree = [](int size) {
+        std::unique_ptr<DataChunk> root(new DataChunk(DataChunkType_Container, 1, 0));
+        root->setCompressed(true);
+        DataChunk* inner = new DataChunk(DataChunkType_Container, 2, 0);
+        inner->setCompressed(true);
+        for (int i = 0; i < size; ++i) {
+            DataChunk* leaf = new DataChunk(DataChunkType_Data, 3, 0);
+            leaf->write(i * 7919);
+            inner->addRecord(leaf);
+        }
+        root->add(inner);
+        return root;
+    };
+    // Larger trees first, so that a smaller one follows into buffers that hold more.
+    const int sizes[] = {4000, 10, 900};
+    std::vector<std::string> expected;
+    for (int size : sizes) {
+        expected.push_back(toBytes(*tree(size)));
+    }
+    for (int round = 0; round < 2; ++round) {
+        for (size_t k = 0; k < expected.size(); ++k) {
+            std::string got;
+            std::thread([&] { got = toBytes(*tree(sizes[k])); }).join();
+            EXPECT_EQ(got, expected[k]) << "one after another, tree " << k;
+        }
+    }
+    const int perThread = 3000;
+    std::vector<std::vector<DataChunk*>> made(3);
+    std::vector<std::string> sideBySide(3);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < made.size(); ++t) {
+        threads.emplace_back([&, t] {
+            sideBySide[t] = toBytes(*tree(sizes[t]));
+            for (int i = 0; i < perThread; ++i) {
+                DataChunk* chunk = new DataChunk(DataChunkType_Data, 5, 0);
+                chunk->write(static_cast<int>(t) * perThread + i);
+                made[t].push_back(chunk);
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    std::map<DataChunk*, int> live;
+    for (size_t t = 0; t < made.size(); ++t) {
+        EXPECT_EQ(sideBySide[t], expected[t]) << "side by side, tree " << t;
+        for (int i = 0; i < perThread; ++i) {
+            EXPECT_TRUE(live.emplace(made[t][static_cast<size_t>(i)], static_cast<int>(t) * perThread + i).second)
+                << "two threads were handed the same place";
+        }
+    }
+    for (auto const& entry : live) {
+        int value = -1;
+        EXPECT_TRUE(entry.first->read(&value));
+        EXPECT_EQ(value, entry.second);
+        delete entry.first;
+    }
+}
+
 namespace {
 
 // Older builds stored the tile map in parts of this size.
