@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -214,7 +215,44 @@ __attribute__((noinline)) void timedFrames(game::GameInstance* g, int frames)
     }
 }
 
+// FNV-1a over what the town's frames decide: every object's place, the units' states and
+// timers, the buildings' stocks, in the map's order. Equal before and after a change that
+// only makes the frames cheaper.
+struct Digest {
+    uint64_t value = 1469598103934665603ull;
+    void add(void const* bytes, size_t size)
+    {
+        for (size_t i = 0; i < size; ++i) {
+            value = (value ^ static_cast<unsigned char const*>(bytes)[i]) * 1099511628211ull;
+        }
+    }
+    template <class T>
+    void add(T v)
+    {
+        add(&v, sizeof v);
+    }
+};
+
+uint64_t townDigest(game::GameInstance const& g)
+{
+    Digest digest;
+    for (game::map::MapObject* object : g.getTileMap()->getObjects()) {
+        digest.add(object->getX());
+        digest.add(object->getY());
+        if (game::map::Unit* unit = object->asUnit()) {
+            digest.add(static_cast<int>(unit->getState()));
+            digest.add(unit->getTimer());
+        } else if (game::map::Building* building = object->asBuilding()) {
+            for (game::map::ResourceSlot const* slot : building->getResourceSlots()) {
+                digest.add(slot->getStock()->getAmount());
+            }
+        }
+    }
+    return digest.value;
+}
+
 struct Shares {
+    uint64_t digest = 0;
     double lookups = 0.0;
     double aStar = 0.0;
     double searches = 0.0;
@@ -255,6 +293,7 @@ void BM_ContentTown(benchmark::State& state)
     for (game::map::MapObject* object : town.game->getTileMap()->getObjects()) {
         s.units += dynamic_cast<game::map::Unit*>(object) ? 1 : 0;
     }
+    s.digest = townDigest(*town.game);
     state.counters["searches/game s"] = s.searches;
     state.counters["townsfolk"] = s.townsfolk;
     town.game.reset();
@@ -296,8 +335,8 @@ int main(int argc, char** argv)
     }
     std::printf("\nmachine load (1, 5, 15 min): %s before, %s after; %d game s of warm-up, dt 1/60\n",
                 loadBefore.c_str(), loadAverage().c_str(), kWarmUpFrames / 60);
-    std::printf("%-18s %9s %9s %7s %10s %11s %12s %13s %9s %7s\n", "town", "buildings", "townsfolk", "units",
-                "ms/game s", "x real time", "x (CPU time)", "CPU ms/100 b.", "look-ups", "A*");
+    std::printf("%-18s %9s %9s %7s %10s %11s %12s %13s %9s %7s  %-16s\n", "town", "buildings", "townsfolk", "units",
+                "ms/game s", "x real time", "x (CPU time)", "CPU ms/100 b.", "look-ups", "A*", "digest");
     for (int buildings : kSizes) {
         const std::string name = "BM_ContentTown/" + std::to_string(buildings);
         const double wall = perGameSecond(times, name);
@@ -306,9 +345,9 @@ int main(int argc, char** argv)
             continue;
         }
         Shares const& s = shares()[buildings];
-        std::printf("%-18s %9d %9d %7d %10.3f %11.0f %12.0f %13.3f %8.1f%% %6.1f%%\n", "content", buildings,
+        std::printf("%-18s %9d %9d %7d %10.3f %11.0f %12.0f %13.3f %8.1f%% %6.1f%%  %016llx\n", "content", buildings,
                     s.townsfolk, s.units, cpu * 1e3, 1.0 / wall, 1.0 / cpu, cpu * 1e3 * 100.0 / buildings,
-                    s.lookups * 100.0, s.aStar * 100.0);
+                    s.lookups * 100.0, s.aStar * 100.0, static_cast<unsigned long long>(s.digest));
     }
     const double town = perGameSecond(cpuTimes, "BM_ContentTown/500");
     const double small = perGameSecond(cpuTimes, "BM_ContentTown/100") / 100.0;

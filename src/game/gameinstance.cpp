@@ -44,6 +44,36 @@ struct ModifierKey {
     float GameInstance::*factor;
 };
 
+// The map's buildings in the order of its objects, kept until an object joins or leaves it.
+class BuildingRoll : public GameExtension, public map::TileMapListener {
+public:
+    void onObjectAdded(map::MapObject const*) override { stale = true; }
+    void onObjectRemoved(map::MapObject const*) override { stale = true; }
+
+    std::vector<map::Building*> const& of(map::TileMap* m)
+    {
+        if (stale || m != onMap || !m->hasListener(this)) {
+            if (!m->hasListener(this)) {
+                m->addListener(this);
+            }
+            onMap = m;
+            stale = false;
+            buildings.clear();
+            for (map::MapObject* object : m->getObjects()) {
+                if (map::Building* building = object->asBuilding()) {
+                    buildings.push_back(building);
+                }
+            }
+        }
+        return buildings;
+    }
+
+private:
+    map::TileMap const* onMap = nullptr;
+    bool stale = true;
+    std::vector<map::Building*> buildings;
+};
+
 const ModifierKey kModifierKeys[] = {
     {"mod_consumption_rate_home", &GameInstance::modConsumptionRateHome},
     {"mod_consumption_rate_food", &GameInstance::modConsumptionRateFood},
@@ -365,9 +395,8 @@ float GameInstance::getResourceAmountInBuildings(eco::Resource const* r) const
     }
     eco::Stock const* global = globalStock.findStockFor(r);
     float sum = 0.0f;
-    for (map::MapObject* object : tileMap->getObjects()) {
-        map::Building const* building = dynamic_cast<map::Building const*>(object);
-        map::ResourceSlot* slot = building ? building->getResourceSlot(r, map::ResourceSlot_Output) : nullptr;
+    for (map::Building const* building : const_cast<GameInstance*>(this)->extension<BuildingRoll>().of(tileMap)) {
+        map::ResourceSlot* slot = building->getResourceSlot(r, map::ResourceSlot_Output);
         if (slot && slot->getStock() && slot->getStock() != global) {
             sum += slot->getStock()->getAvailableAmount() + slot->getStock()->getIncomingAmount();
         }
@@ -412,7 +441,7 @@ void GameInstance::assignFreeWorkers()
     }
     const std::vector<map::MapObject*> objects = tileMap->getObjects();
     for (map::MapObject* object : objects) {
-        if (map::Building* building = dynamic_cast<map::Building*>(object)) {
+        if (map::Building* building = object->asBuilding()) {
             building->assignFreeWorker();
         }
     }

@@ -166,7 +166,7 @@ void Building::initializeForNewGame()
 void Building::onObjectDeleted(MapObject* object)
 {
     MapObject::onObjectDeleted(object);
-    Unit* unit = dynamic_cast<Unit*>(object);
+    Unit* unit = object->asUnit();
     if (!unit) {
         return;
     }

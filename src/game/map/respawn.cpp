@@ -90,11 +90,11 @@ void RespawnHandler::updateGroup(RespawnGroup* group, TileMap* map, float dt)
     int units = 0;
     if (map) {
         for (MapObject* object : map->getObjects()) {
-            if (Building const* building = dynamic_cast<Building const*>(object)) {
+            if (Building const* building = object->asBuilding()) {
                 if (contains(group->buildingClasses, building->getClass())) {
                     homes.push_back(building);
                 }
-            } else if (Unit const* unit = dynamic_cast<Unit const*>(object)) {
+            } else if (Unit const* unit = object->asUnit()) {
                 if (group->isMember(unit)) {
                     ++units;
                 }

@@ -937,7 +937,7 @@ Unit* TileMap::findFreeWorker(UnitClass const* unitClass) const
     float sameScore = 0.0f;
     float otherScore = 0.0f;
     for (MapObject* object : objects) {
-        Unit* unit = dynamic_cast<Unit*>(object);
+        Unit* unit = object->asUnit();
         if (!unit || unit->getFutureUnitClass() || !unitClass->acceptsUnit(unit)) {
             continue;
         }
@@ -963,7 +963,7 @@ int TileMap::countJoblessUnits(std::string const& controllerId) const
 {
     int count = 0;
     for (MapObject* object : objects) {
-        Unit* unit = dynamic_cast<Unit*>(object);
+        Unit* unit = object->asUnit();
         if (unit && unit->getUnitController() && unit->getUnitController()->getTypeId() == controllerId &&
             !unit->getUnitClass() && !unit->getFutureUnitClass()) {
             ++count;
@@ -976,7 +976,7 @@ int TileMap::countInhabitants() const
 {
     int count = 0;
     for (MapObject* object : objects) {
-        Unit* unit = dynamic_cast<Unit*>(object);
+        Unit* unit = object->asUnit();
         if (unit && unit->isInhabitant()) {
             ++count;
         }
@@ -988,7 +988,7 @@ int TileMap::countWorkers() const
 {
     int count = 0;
     for (MapObject* object : objects) {
-        Unit* unit = dynamic_cast<Unit*>(object);
+        Unit* unit = object->asUnit();
         if (unit && unit->isWorker()) {
             ++count;
         }

@@ -924,9 +924,7 @@ void Unit::catchUpSkippedFrames()
     }
     if (controllerActs) {
         // Each skipped frame ended with the controller's update.
-        for (uint64_t i = 0; i < frames; ++i) {
-            controller->update(this, dt);
-        }
+        controller->replayFrames(this, dt, frames);
     }
 }
 

@@ -2,6 +2,7 @@
 // The kind of creature a unit is (townsperson, woman, animal, merchant): owned by its unit,
 // ticks with it and proposes the tasks of daily life. Made by key.
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -63,6 +64,14 @@ public:
     // the frames it skipped call update() as it catches up (before its fields are read
     // through getUnitController). Asked once, as the unit takes the controller.
     virtual bool replaysSkippedFrames() const { return false; }
+    // update(unit, dt) called the given number of times in a row, as a sleeper catches up; a
+    // controller may override it with a loop of its own that ends in the same fields.
+    virtual void replayFrames(Unit* unit, float dt, uint64_t frames)
+    {
+        for (uint64_t i = 0; i < frames; ++i) {
+            update(unit, dt);
+        }
+    }
     // Writes the key, then the controller's data.
     virtual void serialize(DataChunk* chunk, std::map<MapObject const*, unsigned short> const& mapping) const;
     // Reads the data after the key; false when it is unreadable.

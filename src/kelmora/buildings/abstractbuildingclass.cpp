@@ -31,7 +31,7 @@ void driveOffAnimals(Building* b, TileMap* map)
     for (int tx = bx; tx <= bx + b->getWidth() - 1; ++tx) {
         for (int ty = by; ty <= by + b->getHeight() - 1; ++ty) {
             for (MapObject* object : map->getObjects()) {
-                Unit* unit = dynamic_cast<Unit*>(object);
+                Unit* unit = object->asUnit();
                 if (!unit || !unit->getUnitController() || unit->getUnitController()->getTypeId() != "animal") {
                     continue;
                 }

@@ -59,7 +59,7 @@ std::vector<Unit*> homelessWith(TileMap* map, std::string const& key)
 {
     std::vector<Unit*> found;
     for (MapObject* object : map->getObjects()) {
-        Unit* unit = dynamic_cast<Unit*>(object);
+        Unit* unit = object->asUnit();
         if (unit && !unit->getHome() && unit->getUnitController() && unit->getUnitController()->getTypeId() == key) {
             found.push_back(unit);
         }

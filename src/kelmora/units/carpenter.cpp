@@ -124,7 +124,7 @@ bool VisitCarpenterTask::search()
     std::vector<VisitorSlot*> buckets[kBuckets];
     if (map) {
         for (MapObject* object : map->getObjects()) {
-            Building* building = dynamic_cast<Building*>(object);
+            Building* building = object->asBuilding();
             if (!building || !isRepairable(building) || building->getDurability() > kRepairBelow ||
                 std::find(skipped.begin(), skipped.end(), building) != skipped.end()) {
                 continue;

@@ -103,7 +103,7 @@ private:
         counted.clear();
         result = TownCensus();
         for (MapObject* object : m->getObjects()) {
-            if (Building* b = dynamic_cast<Building*>(object)) {
+            if (Building* b = object->asBuilding()) {
                 const int kind = classes.kindOf(b->getClass());
                 if (kind >= 0) {
                     counted.push_back(std::make_pair(b, kind));
@@ -111,7 +111,7 @@ private:
                 if (isFameDecoration(b)) {
                     result.decorations.push_back(b);
                 }
-            } else if (game::map::Unit* u = dynamic_cast<game::map::Unit*>(object)) {
+            } else if (game::map::Unit* u = object->asUnit()) {
                 result.inhabitants += u->isInhabitant() ? 1 : 0;
             }
         }
@@ -137,14 +137,14 @@ TownCensus TownCensus::walk(TileMap const* map)
     const CensusClasses classes;
     TownCensus census;
     for (MapObject* object : map->getObjects()) {
-        if (Building* b = dynamic_cast<Building*>(object)) {
+        if (Building* b = object->asBuilding()) {
             if (isUsable(b)) {
                 count(&census, classes.kindOf(b->getClass()));
             }
             if (isFameDecoration(b)) {
                 census.decorations.push_back(b);
             }
-        } else if (game::map::Unit* u = dynamic_cast<game::map::Unit*>(object)) {
+        } else if (game::map::Unit* u = object->asUnit()) {
             census.inhabitants += u->isInhabitant() ? 1 : 0;
         }
     }

@@ -112,18 +112,35 @@ void FemaleController::initializeForSpawn(Unit* unit)
 
 void FemaleController::update(Unit* unit, float dt)
 {
+    replayFrames(unit, dt, 1);
+}
+
+void FemaleController::replayFrames(Unit* unit, float dt, uint64_t frames)
+{
     game::GameInstance const* g = gameOfUnit(unit);
     const float m = dt / 60.0f;
-    homeLevel -= 0.2f * m * (g ? g->modConsumptionRateHome : 1.0f);
-    foodLevel -= 0.3f * m * (g ? g->modConsumptionRateFood : 1.0f);
-    waterLevel -= 0.4f * m * (g ? g->modConsumptionRateWater : 1.0f);
-    entertainmentLevel -= 0.1f * m * (g ? g->modConsumptionRateJousting : 1.0f);
-    religionLevel -= 0.15f * m * (g ? g->modConsumptionRateChurch : 1.0f);
-    marketLevel -= 0.35f * m * (g ? g->modConsumptionRateMarket : 1.0f);
-    clothesLevel -= 0.15f * m * (g ? g->modConsumptionRateClothes : 1.0f);
-    jewelryLevel -= 0.1f * m * (g ? g->modConsumptionRateJewels : 1.0f);
-    decorationLevel -= 0.15f * m * (g ? g->modConsumptionRateDecoration : 1.0f);
-    complainCountdown -= dt;
+    const float home = 0.2f * m * (g ? g->modConsumptionRateHome : 1.0f);
+    const float food = 0.3f * m * (g ? g->modConsumptionRateFood : 1.0f);
+    const float water = 0.4f * m * (g ? g->modConsumptionRateWater : 1.0f);
+    const float entertainment = 0.1f * m * (g ? g->modConsumptionRateJousting : 1.0f);
+    const float religion = 0.15f * m * (g ? g->modConsumptionRateChurch : 1.0f);
+    const float market = 0.35f * m * (g ? g->modConsumptionRateMarket : 1.0f);
+    const float clothes = 0.15f * m * (g ? g->modConsumptionRateClothes : 1.0f);
+    const float jewelry = 0.1f * m * (g ? g->modConsumptionRateJewels : 1.0f);
+    const float decoration = 0.15f * m * (g ? g->modConsumptionRateDecoration : 1.0f);
+    // Frame by frame: a float counted down by a sum would round differently.
+    for (uint64_t i = 0; i < frames; ++i) {
+        homeLevel -= home;
+        foodLevel -= food;
+        waterLevel -= water;
+        entertainmentLevel -= entertainment;
+        religionLevel -= religion;
+        marketLevel -= market;
+        clothesLevel -= clothes;
+        jewelryLevel -= jewelry;
+        decorationLevel -= decoration;
+        complainCountdown -= dt;
+    }
 }
 
 UnitTask* FemaleController::requestNewTask(Unit* unit)

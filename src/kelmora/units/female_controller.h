@@ -33,6 +33,8 @@ public:
     void update(game::map::Unit* unit, float dt) override;
     // update only counts the levels down.
     bool replaysSkippedFrames() const override { return true; }
+    // The decrements of one frame worked out once for all the frames.
+    void replayFrames(game::map::Unit* unit, float dt, uint64_t frames) override;
     // Key, then home, food, water, market, entertainment, religion, clothes and jewelry levels.
     void serialize(game::DataChunk* chunk,
                    std::map<game::map::MapObject const*, unsigned short> const& mapping) const override;

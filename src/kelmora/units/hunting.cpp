@@ -13,6 +13,7 @@
 #include "game/map/tile.h"
 #include "game/map/unit_tasks.h"
 #include "game/savegames/datachunk.h"
+#include "game/shared_text.h"
 #include "kelmora/catalogue.h"
 #include "kelmora/units/jobs.h"
 #include "kelmora/units/residents.h"
@@ -225,9 +226,11 @@ void HunterTask::search()
     if (myDeer) {
         targets.push_back(myDeer);
     } else {
+        // Skins are shared texts: one pointer for every deer.
+        static std::string const* const deerSkin = game::sharedText(kDeerSkin);
         for (MapObject* object : map->getObjects()) {
-            Unit* other = dynamic_cast<Unit*>(object);
-            if (other && other->getSkin() == kDeerSkin && !map->isEnqueuedForDeletion(other) &&
+            Unit* other = object->asUnit();
+            if (other && &other->getSkin() == deerSkin && !map->isEnqueuedForDeletion(other) &&
                 !dynamic_cast<DeerRendezvousTask*>(other->getActiveTask())) {
                 targets.push_back(other);
             }

@@ -105,19 +105,37 @@ void TownieController::initializeForSpawn(Unit* unit)
 
 void TownieController::update(Unit* unit, float dt)
 {
+    replayFrames(unit, dt, 1);
+}
+
+void TownieController::replayFrames(Unit* unit, float dt, uint64_t frames)
+{
     game::GameInstance const* game = gameOfUnit(unit);
-    if (UnitTask const* task = unit->getActiveTask()) {
+    UnitTask const* task = unit->getActiveTask();
+    float effort = 0.0f;
+    if (task) {
         const float w = task->getWeight();
         const float modifier = game ? (w > 0.0f ? game->modEffort : game->modRest) : 1.0f;
-        fatigue = std::min(kMaxFatigue, std::max(kMinFatigue, fatigue + dt * w * modifier / 300.0f));
+        effort = dt * w * modifier / 300.0f;
     }
     const float minutes = dt / 60.0f;
-    homeLevel -= 0.2f * minutes * (game ? game->modConsumptionRateHome : 1.0f);
-    entertainmentLevel -= 0.1f * minutes * (game ? game->modConsumptionRateJousting : 1.0f);
-    religionLevel -= 0.15f * minutes * (game ? game->modConsumptionRateChurch : 1.0f);
-    tavernLevel -= 0.3f * minutes * (game ? game->modConsumptionRateTavern : 1.0f);
-    decorationLevel -= 0.15f * minutes * (game ? game->modConsumptionRateDecoration : 1.0f);
-    complainCountdown -= dt;
+    const float home = 0.2f * minutes * (game ? game->modConsumptionRateHome : 1.0f);
+    const float entertainment = 0.1f * minutes * (game ? game->modConsumptionRateJousting : 1.0f);
+    const float religion = 0.15f * minutes * (game ? game->modConsumptionRateChurch : 1.0f);
+    const float tavern = 0.3f * minutes * (game ? game->modConsumptionRateTavern : 1.0f);
+    const float decoration = 0.15f * minutes * (game ? game->modConsumptionRateDecoration : 1.0f);
+    // Frame by frame: a float counted by a sum would round differently.
+    for (uint64_t i = 0; i < frames; ++i) {
+        if (task) {
+            fatigue = std::min(kMaxFatigue, std::max(kMinFatigue, fatigue + effort));
+        }
+        homeLevel -= home;
+        entertainmentLevel -= entertainment;
+        religionLevel -= religion;
+        tavernLevel -= tavern;
+        decorationLevel -= decoration;
+        complainCountdown -= dt;
+    }
 }
 
 void TownieController::updateWorkWish()

@@ -62,6 +62,8 @@ public:
     void update(game::map::Unit* unit, float dt) override;
     // update only counts the levels down (and the fatigue by the task's weight).
     bool replaysSkippedFrames() const override { return true; }
+    // The changes of one frame worked out once for all the frames.
+    void replayFrames(game::map::Unit* unit, float dt, uint64_t frames) override;
     // Key, fatigue, work wish, tavern, entertainment, religion and home levels.
     void serialize(game::DataChunk* chunk,
                    std::map<game::map::MapObject const*, unsigned short> const& mapping) const override;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -123,6 +124,80 @@ TEST_F(TownieControllerTest, WaitingAsleepCountsDownAsEveryFrameDoes)
     same(3600);
     EXPECT_LT(townieOf(men[0])->homeLevel, 0.8f);
     EXPECT_GT(townieOf(men[0])->fatigue, 0.15f);
+}
+
+// A sleeper's skipped frames replayed at once end in the very fields of as many updates:
+// with and without a task, fatigue pressed against either bound, under scenario modifiers.
+TEST_F(TownieControllerTest, ReplayedFramesEndAsFrameByFrame)
+{
+    game->setModifier("mod_effort", 150);
+    game->setModifier("mod_consumption_rate_food", 300);
+    struct Case {
+        bool task;
+        float weight;
+        float fatigue;
+        int frames;
+    };
+    const Case cases[] = {
+        {false, 0.0f, 0.5f, 1},   {false, 0.0f, 0.5f, 700},   {true, 1.0f, 0.1f, 1},
+        {true, 1.0f, 1.99f, 900}, {true, -3.0f, -0.98f, 900}, {true, 0.0f, 0.3f, 250},
+    };
+    int x = 14;
+    for (Case const& k : cases) {
+        Unit* men[2] = {townie(x, 18), townie(x + 2, 18)};
+        Unit* women[2] = {woman(x, 22), woman(x + 2, 22)};
+        x += 4;
+        for (Unit* u : {men[0], men[1]}) {
+            if (k.task) {
+                kelmora::IdleTask* hold = new kelmora::IdleTask(u);
+                hold->setDuration(1e9f);
+                hold->setWeight(k.weight);
+                u->addTask(hold);
+                ASSERT_TRUE(u->startNextTask());
+            }
+            kelmora::TownieController* c = townieOf(u);
+            c->fatigue = k.fatigue;
+            c->homeLevel = c->entertainmentLevel = c->religionLevel = c->tavernLevel = c->decorationLevel = 0.9f;
+            c->complainCountdown = 100.0f;
+        }
+        for (Unit* u : women) {
+            kelmora::FemaleController* c = femaleOf(u);
+            c->homeLevel = c->foodLevel = c->waterLevel = c->entertainmentLevel = c->religionLevel = c->marketLevel =
+                c->clothesLevel = c->jewelryLevel = c->decorationLevel = 0.9f;
+            c->complainCountdown = 100.0f;
+        }
+        const float dt = 1.0f / 60.0f;
+        for (int i = 0; i < k.frames; ++i) {
+            townieOf(men[0])->update(men[0], dt);
+            femaleOf(women[0])->update(women[0], dt);
+        }
+        townieOf(men[1])->replayFrames(men[1], dt, static_cast<uint64_t>(k.frames));
+        femaleOf(women[1])->replayFrames(women[1], dt, static_cast<uint64_t>(k.frames));
+        kelmora::TownieController const* m0 = townieOf(men[0]);
+        kelmora::TownieController const* m1 = townieOf(men[1]);
+        const float man0[] = {m0->fatigue,     m0->homeLevel,       m0->entertainmentLevel, m0->religionLevel,
+                              m0->tavernLevel, m0->decorationLevel, m0->complainCountdown};
+        const float man1[] = {m1->fatigue,     m1->homeLevel,       m1->entertainmentLevel, m1->religionLevel,
+                              m1->tavernLevel, m1->decorationLevel, m1->complainCountdown};
+        for (size_t i = 0; i < sizeof(man0) / sizeof(man0[0]); ++i) {
+            EXPECT_EQ(man0[i], man1[i]) << "townie field " << i << ", weight " << k.weight << ", " << k.frames
+                                        << " frames";
+        }
+        kelmora::FemaleController const* w0 = femaleOf(women[0]);
+        kelmora::FemaleController const* w1 = femaleOf(women[1]);
+        const float woman0[] = {w0->homeLevel,       w0->foodLevel,        w0->waterLevel,   w0->entertainmentLevel,
+                                w0->religionLevel,   w0->marketLevel,      w0->clothesLevel, w0->jewelryLevel,
+                                w0->decorationLevel, w0->complainCountdown};
+        const float woman1[] = {w1->homeLevel,       w1->foodLevel,        w1->waterLevel,   w1->entertainmentLevel,
+                                w1->religionLevel,   w1->marketLevel,      w1->clothesLevel, w1->jewelryLevel,
+                                w1->decorationLevel, w1->complainCountdown};
+        for (size_t i = 0; i < sizeof(woman0) / sizeof(woman0[0]); ++i) {
+            EXPECT_EQ(woman0[i], woman1[i]) << "female field " << i << ", " << k.frames << " frames";
+        }
+        if (k.frames > 1 && k.weight != 0.0f) {
+            EXPECT_NE(k.fatigue, m1->fatigue);
+        }
+    }
 }
 
 TEST_F(TownieControllerTest, EnergyAtOneHalfNeverFlipsTheWorkWish)

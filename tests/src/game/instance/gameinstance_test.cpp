@@ -634,4 +634,29 @@ TEST_F(UnitGameTest, BuildingsCountOnlyOutputsOutsideTheGlobalStock)
     game.reset();
 }
 
+// Buildings joining and leaving the map after a first count are counted, and no longer.
+TEST_F(UnitGameTest, BuildingsCountedFollowTheMap)
+{
+    game::map::BuildingClass bakery("test_bakery", 2, 2, 0);
+    bakery.addResourceSlot(game::map::ResourceSlotClass(20.0f, world.coins.get(), game::map::ResourceSlot_Output));
+    auto shopWith = [&](float amount) {
+        game::map::Building* shop = new game::map::Building("test_bakery", &bakery);
+        shop->getResourceSlots()[0]->getStock()->setAmount(amount);
+        return shop;
+    };
+    game::map::Building* first = shopWith(2.0f);
+    map->add(first);
+    map->add(new TestUnit());
+    EXPECT_FLOAT_EQ(2.0f, game->getResourceAmountInBuildings(world.coins.get()));
+    game::map::Building* second = shopWith(3.0f);
+    map->add(second);
+    EXPECT_FLOAT_EQ(5.0f, game->getResourceAmountInBuildings(world.coins.get()));
+    first->getResourceSlots()[0]->getStock()->setAmount(4.0f);
+    EXPECT_FLOAT_EQ(7.0f, game->getResourceAmountInBuildings(world.coins.get()));
+    map->remove(first);
+    delete first;
+    EXPECT_FLOAT_EQ(3.0f, game->getResourceAmountInBuildings(world.coins.get()));
+    game.reset();
+}
+
 }  // namespace
