@@ -42,6 +42,7 @@
 #include "kelmora/units/female_controller.h"
 #include "kelmora/units/townie_controller.h"
 #include "memory_folder.h"
+#include "platform/call_recorder.h"
 #include "town_trees.h"
 #include "zkutil/properties.h"
 
@@ -245,5 +246,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         game::Scenario scenario({"fuzz.tmm", "", "", "", "", "", "", "", ""});
         tryLoad(&scenario);
     }
+    // The games' analytics events, kept by the stand-in, go: each input then frees what it
+    // took, and libFuzzer's leak check need not run it a second time.
+    platform::CallRecorder::shared().clear();
     return 0;
 }

@@ -22,6 +22,7 @@
 #include "CCFileUtils.h"
 #include "default_flags.h"
 #include "memory_folder.h"
+#include "platform/call_recorder.h"
 #include "town_trees.h"
 
 namespace {
@@ -88,5 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string payload(reinterpret_cast<const char*>(data + 2), size - 2);
     towntrees::loadTrees(towntrees::copyReplacing(*town.trees.map, record, &payload),
                          towntrees::copyReplacing(*town.trees.data, record, &payload), 1);
+    // The stand-ins keep the calls a game makes (analytics events); forgotten, every input
+    // frees what it took, and libFuzzer's leak check need not run it a second time.
+    platform::CallRecorder::shared().clear();
     return 0;
 }
