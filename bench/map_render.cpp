@@ -654,8 +654,6 @@ int g_walkingCompared = 0;
 uint64_t g_walkingState = 0;
 
 const int kWalkingFrames = 240;
-// How far a channel of the still frame may differ batched and one call a sprite.
-const int kWalkingLevelsOff = 2;
 
 uint64_t mix(uint64_t h, float v)
 {
@@ -915,9 +913,9 @@ int main(int argc, char** argv)
     if (walking > 0 && walkingUnbatched > 0) {
         if (!benchtimes::requireSame(g_walkingSame && g_walkingCompared > 1, "the real town's state after its frames"))
             return 1;
-        // Townsfolk stopped between two pixels are placed by the batch on the processor and one
-        // call a sprite by the GL's matrices: the last bit of a texture coordinate may differ.
-        if (!benchtimes::requireSame(g_walkingMostOff <= kWalkingLevelsOff,
+        // One call a sprite places the corners as the batch does: townsfolk stopped between two
+        // pixels draw alike too.
+        if (!benchtimes::requireSame(g_walkingPixelsOff == 0,
                                      "the real town's still frame batched and one call a sprite"))
             return 1;
         TownFrames const& f = g_walking[0];
@@ -927,10 +925,9 @@ int main(int argc, char** argv)
             "animals), %d of them "
             "walking during the %d frames of 1/60 s, %d of those in view; %d objects in view, %u sprites), 1136 x 640, "
             "the map scene updating and drawing, rasteriser threads %s; the same town after the frames in all %d "
-            "repetitions; still frames batched and one call a sprite: %ld pixels differ in all, by at most %d of 255 "
-            "(allowed %d)\n",
+            "repetitions; still frames batched and one call a sprite: %ld pixels differ in all, by at most %d of 255\n",
             f.buildings, f.classes, f.units, f.walked, kWalkingFrames, f.walkedInView, f.inView, f.sprites,
-            threads ? threads : "default", g_walkingCompared, g_walkingPixelsOff, g_walkingMostOff, kWalkingLevelsOff);
+            threads ? threads : "default", g_walkingCompared, g_walkingPixelsOff, g_walkingMostOff);
         std::printf(
             "real town, CPU ms a frame: batched %.2f (wall %.2f, drawing thread %.2f, %u draw calls), one call a "
             "sprite %.2f (wall %.2f, drawing thread %.2f, %u draw calls): %.2fx; batched %.2fx the 16.6 ms of 60 fps "
