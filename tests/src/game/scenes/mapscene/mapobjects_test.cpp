@@ -391,9 +391,21 @@ TEST_P(BatchedObjectsTest, BatchedObjectsDrawTheSamePixelsAsOneCallASprite)
     }
 }
 
+// On the window of two pixels a point, where the GL's matrices and the batch's placing once
+// rounded corners apart.
+class BetweenPixelsTest : public MapObjectsTest {
+protected:
+    void SetUp() override
+    {
+        screenWidth = 1136;
+        screenHeight = 640;
+        MapObjectsTest::SetUp();
+    }
+};
+
 // Townsfolk caught between tiles by a frame stand between pixels: batched and one call a
 // sprite still draw every pixel alike, with the camera on whole pixels and between them.
-TEST_P(BatchedObjectsTest, TownsfolkBetweenPixelsDrawTheSamePixelsBatchedAndOneCallASprite)
+TEST_F(BetweenPixelsTest, TownsfolkBetweenPixelsDrawTheSamePixelsBatchedAndOneCallASprite)
 {
     loadSheets({"images/objects/objects_summer"});
     game::GameInstance* g = newGame(40, 40);
@@ -430,7 +442,7 @@ TEST_P(BatchedObjectsTest, TownsfolkBetweenPixelsDrawTheSamePixelsBatchedAndOneC
         }
         EXPECT_EQ(0u, differing) << "pixels differ";
     }
-    keepCapture(std::string(GetParam() ? "mapobjects_between_pixels_2x" : "mapobjects_between_pixels"));
+    keepCapture("mapobjects_between_pixels");
     dropScene();
 }
 
