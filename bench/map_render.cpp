@@ -12,25 +12,39 @@
 // map with a grid of dirt and stone streets between the buildings. The map scene also with
 // every texture sampled by its own filters, against nearest sampling where every pixel falls
 // on a texel's centre (the same pixels, checked in every repetition).
+// Last, a real town of the game's content: the Valley played forward by run-town with the
+// commands of bench/data/frame_town.txt (houses, trades, fields, decorations, the season's
+// weather), opened from its save into the map scene, which updates and draws 240 frames of
+// 1/60 s on a fixed clock with the townsfolk walking, batched and one call a sprite; the same
+// town after the frames in every repetition, and the still frame's pixels compared. Run with
+// LP_NUM_THREADS=1 for the frame target of one rasteriser thread.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "CCTime.h"
 #include "CCWindowMapping.h"
+#include "bench_spawn.h"
 #include "bench_times.h"
 #include "cocos2d.h"
 #include "game/gameinstance.h"
+#include "game/map/building.h"
+#include "game/map/buildingclass.h"
 #include "game/map/path.h"
 #include "game/map/tilemap.h"
 #include "game/map/unit.h"
+#include "game/open_game.h"
+#include "game/savegames/savegame.h"
 #include "game/scenes/mapscene/mapobjectslayer.h"
 #include "game/scenes/mapscene/mapscene.h"
 #include "game/scenes/mapscene/supertile.h"
@@ -39,11 +53,13 @@
 #include "kelmora/catalogue.h"
 #include "kelmora/drawables/content_drawables.h"
 #include "kelmora/kelmora.h"
+#include "kelmora/setup.h"
 #include "util/renderswitchnode.h"
 #include "util/texture_lists.h"
 #include "zkaudio/audio_output.h"
 #include "zkaudio/sound_engine.h"
 #include "zkutil/engine/spriteutil.h"
+#include "zkutil/rand.h"
 
 using namespace cocos2d;
 using game::scenes::mapscene::TileFrame;
@@ -118,6 +134,21 @@ game::GameInstance* newGame()
     return g;
 }
 
+// The theme's sheets in the pixel formats the game loads them in, and its tile sheets.
+void loadThemeSheets(game::Theme const* theme)
+{
+    for (TextureListEntry const& sheet : getThemeImages(theme)) {
+        CCTexture2D::setDefaultAlphaPixelFormat(sheet.second);
+        CCTexture2D* texture = CCTextureCache::sharedTextureCache()->addImage((sheet.first + ".png").c_str());
+        CCTexture2D::setDefaultAlphaPixelFormat(kCCTexture2DPixelFormat_RGBA8888);
+        if (texture) zkutil::loadSpriteSheetWithTexture(sheet.first, texture, zkutil::SpriteSheetFlag_PngNames);
+    }
+    for (TextureListEntry const& sheet : getOnDemandImages(theme)) {
+        zkutil::loadSpriteSheetOnDemand(sheet.first, sheet.second, zkutil::SpriteSheetFlag_PngNames);
+    }
+    game::scenes::mapscene::loadTileSheets(theme);
+}
+
 World& world()
 {
     static World w;
@@ -135,17 +166,7 @@ World& world()
     CCFileUtils::setResourcePath(KELMORA_BUNDLE_DIR "/");
     w.game.reset(newGame());
     game::map::TileMap* map = w.game->getTileMap();
-    // The theme's sheets in the pixel formats the game loads them in.
-    for (TextureListEntry const& sheet : getThemeImages(w.game->getTheme())) {
-        CCTexture2D::setDefaultAlphaPixelFormat(sheet.second);
-        CCTexture2D* texture = CCTextureCache::sharedTextureCache()->addImage((sheet.first + ".png").c_str());
-        CCTexture2D::setDefaultAlphaPixelFormat(kCCTexture2DPixelFormat_RGBA8888);
-        if (texture) zkutil::loadSpriteSheetWithTexture(sheet.first, texture, zkutil::SpriteSheetFlag_PngNames);
-    }
-    for (TextureListEntry const& sheet : getOnDemandImages(w.game->getTheme())) {
-        zkutil::loadSpriteSheetOnDemand(sheet.first, sheet.second, zkutil::SpriteSheetFlag_PngNames);
-    }
-    game::scenes::mapscene::loadTileSheets(w.game->getTheme());
+    loadThemeSheets(w.game->getTheme());
     game::scenes::mapscene::loadTileSets(w.game.get());
     w.table.assign(static_cast<size_t>(kSide * kSide), nullptr);
     TileLayerBuilder::shared().assignTileFrames(map, w.table.data(), true, 1u);
@@ -246,6 +267,14 @@ double median(std::vector<double> v)
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
+}
+
+// The window's pixels as drawn last.
+std::vector<unsigned char> framePixelsRgba()
+{
+    std::vector<unsigned char> rgba(1136 * 640 * 4);
+    glReadPixels(0, 0, 1136, 640, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    return rgba;
 }
 
 // A hash of the window's pixels as drawn last.
@@ -429,6 +458,18 @@ std::vector<double> g_sceneThreadMs[2];
 bool g_sceneSame = true;
 int g_sceneCompared = 0;
 
+// The shared game of the other benchmarks, made again after a scene of a game of its own.
+void restoreWorld(World& w)
+{
+    w.game.reset(newGame());
+    w.buildings = w.units = 0;
+    buildTownIn(w.game.get(), &w.buildings, &w.units);
+    // The scene's end may have cleared the shared tile frames: the table is made again.
+    game::scenes::mapscene::loadTileSheets(w.game->getTheme());
+    game::scenes::mapscene::loadTileSets(w.game.get());
+    TileLayerBuilder::shared().assignTileFrames(w.game->getTileMap(), w.table.data(), true, 1u);
+}
+
 // linear: every texture sampled with its own filters, never switched to nearest.
 void mapScene(benchmark::State& state, bool linear)
 {
@@ -497,13 +538,7 @@ void mapScene(benchmark::State& state, bool linear)
     director->drawScene();
     director->drawScene();
     CCPoolManager::getInstance()->pop();
-    w.game.reset(newGame());
-    w.buildings = w.units = 0;
-    buildTownIn(w.game.get(), &w.buildings, &w.units);
-    // The scene's end may have cleared the shared tile frames: the table is made again.
-    game::scenes::mapscene::loadTileSheets(w.game->getTheme());
-    game::scenes::mapscene::loadTileSets(w.game.get());
-    TileLayerBuilder::shared().assignTileFrames(w.game->getTileMap(), w.table.data(), true, 1u);
+    restoreWorld(w);
 }
 
 void BM_MapScene(benchmark::State& state)
@@ -547,6 +582,231 @@ void BM_RebuildStreets(benchmark::State& state)
     }
 }
 
+// ---- The real town: the bundle's content with its townsfolk walking ----
+
+// The town of bench/data/frame_town.txt on the Valley, built by run-town from the scenario and
+// saved into slot 0 of a writable folder of its own, which goes at the end.
+struct RealTown {
+    std::string data;
+    bool tried = false;
+    bool ready = false;
+};
+
+RealTown g_realTown;
+
+RealTown& realTown()
+{
+    RealTown& t = g_realTown;
+    if (t.tried) return t;
+    t.tried = true;
+    char pattern[] = "/tmp/kelmora-frame-town-XXXXXX";
+    if (!mkdtemp(pattern)) return t;
+    t.data = pattern;
+    const benchspawn::Run run =
+        benchspawn::run({RUN_TOWN_BINARY, "--scenario", "sandbox_valley.tmm", "--bundle", KELMORA_BUNDLE_DIR, "--data",
+                         t.data, "--commands", FRAME_TOWN_COMMANDS, "--seconds", "1800", "--save-time", "0"},
+                        {}, "save 0: done");
+    t.ready = benchspawn::exitedCleanly(run) && run.markerSeconds >= 0;
+    if (!t.ready) std::fprintf(stderr, "run-town did not build and save the town\n");
+    return t;
+}
+
+// The frame clock of the real town's frames: 1/60 s a frame, whatever the machine's speed, so
+// that every repetition plays the same frames.
+long g_clockMicros = 0;
+
+void stepFrameClock()
+{
+    g_clockMicros += 16667;
+}
+
+void installFrameClock()
+{
+    g_clockMicros = 1000000000L;
+    CCTime::setSource([](cc_timeval* now) {
+        now->tv_sec = g_clockMicros / 1000000;
+        now->tv_usec = g_clockMicros % 1000000;
+        return true;
+    });
+}
+
+// What the frames of a repetition showed and left behind.
+struct TownFrames {
+    int buildings = 0;
+    int classes = 0;
+    int units = 0;
+    int walked = 0;        // townsfolk whose place changed during the timed frames
+    int walkedInView = 0;  // of them, those drawn at the end
+    int inView = 0;
+    unsigned calls = 0;
+    unsigned sprites = 0;
+    uint64_t state = 0;  // the townsfolk's places at the end
+};
+TownFrames g_walking[2];
+std::vector<double> g_walkingThreadMs[2];
+// Every repetition's frames left the town in the same state.
+bool g_walkingSame = true;
+// The still frames' pixels that differ batched and one call a sprite, and the largest difference
+// in a channel (in levels of 255).
+long g_walkingPixelsOff = 0;
+int g_walkingMostOff = 0;
+int g_walkingCompared = 0;
+uint64_t g_walkingState = 0;
+
+const int kWalkingFrames = 240;
+
+uint64_t mix(uint64_t h, float v)
+{
+    uint32_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    for (int i = 0; i < 4; ++i) h = (h ^ ((bits >> (8 * i)) & 0xff)) * 1099511628211ull;
+    return h;
+}
+
+void walkingTown(benchmark::State& state, bool batched)
+{
+    World& w = world();
+    if (!w.ready) {
+        state.SkipWithError("no headless GL context or bundle");
+        return;
+    }
+    RealTown& t = realTown();
+    if (!t.ready) {
+        state.SkipWithError("no town");
+        return;
+    }
+    // One game at a time: the shared game makes way and comes back afterwards.
+    w.game.reset();
+    CCFileUtils::setWriteablePath(t.data + "/");
+    zkutil::globalRand.setSeed(1);
+    kelmora::Kelmora::instance().rand.setSeed(1);
+    std::unique_ptr<game::SaveGame> save;
+    for (game::SaveGame* s : game::SaveGame::getAvailableSaveGames(game::SaveGameType_Slot)) {
+        if (!save && s->getSlot() == 0) {
+            save.reset(s);
+        } else {
+            delete s;
+        }
+    }
+    std::unique_ptr<game::GameInstance> opened = save ? game::openGame(*save, kelmora::makeContent()) : nullptr;
+    if (!opened) {
+        state.SkipWithError("the town does not open");
+        restoreWorld(w);
+        return;
+    }
+    game::runOpeningSteps(*opened);
+    // The town's season may have brought another theme.
+    loadThemeSheets(opened->getTheme());
+    game::scenes::mapscene::loadTileSets(opened.get());
+    game::map::TileMap* map = opened->getTileMap();
+    // The scene owns the game from here on.
+    game::scenes::mapscene::MapScene* scene = game::scenes::mapscene::MapScene::create(opened.release(), nullptr);
+    if (!scene) {
+        state.SkipWithError("no map scene");
+        restoreWorld(w);
+        return;
+    }
+    installFrameClock();
+    TileMapLayer* layer = scene->getTileMapLayer();
+    game::scenes::mapscene::MapObjectsLayer* objects = layer->getObjectsLayer();
+    objects->setBatched(batched);
+    CCDirector* director = CCDirector::sharedDirector();
+    director->replaceScene(scene);
+    for (int i = 0; i < 30; ++i) {
+        stepFrameClock();
+        director->drawScene();
+        CCPoolManager::getInstance()->pop();
+    }
+    std::map<game::map::Unit*, std::pair<float, float>> before;
+    for (game::map::MapObject* o : map->getObjects()) {
+        if (game::map::Unit* u = o->asUnit()) before[u] = std::make_pair(u->getX(), u->getY());
+    }
+    unsigned calls = 0;
+    const double threadStart = threadCpuSeconds();
+    for (auto _ : state) {
+        stepFrameClock();
+        director->drawScene();
+        CCPoolManager::getInstance()->pop();
+        glFinish();
+        calls = CCGLRenderer::sharedRenderer()->drawCallsLastFrame();
+    }
+    const double threadMs = (threadCpuSeconds() - threadStart) * 1000 / std::max<double>(1, state.iterations());
+    g_walkingThreadMs[batched ? 0 : 1].push_back(threadMs);
+    TownFrames f;
+    f.calls = calls;
+    std::map<game::map::MapObject*, bool> drawn;
+    CCArray* children = objects->getChildren();
+    for (unsigned i = 0; children && i < children->count(); ++i) {
+        auto* wrapper = dynamic_cast<game::scenes::mapscene::MapObjectWrapper*>(children->objectAtIndex(i));
+        if (wrapper && wrapper->isInView()) {
+            drawn[wrapper->getMapObject()] = true;
+            ++f.inView;
+        }
+    }
+    std::map<std::string, int> classes;
+    uint64_t h = 1469598103934665603ull;
+    for (game::map::MapObject* o : map->getObjects()) {
+        if (game::map::Building* b = o->asBuilding()) {
+            ++f.buildings;
+            ++classes[b->getClass()->getTypeId()];
+        } else if (game::map::Unit* u = o->asUnit()) {
+            ++f.units;
+            h = mix(mix(h, u->getX()), u->getY());
+            auto was = before.find(u);
+            if (was == before.end() || was->second != std::make_pair(u->getX(), u->getY())) {
+                ++f.walked;
+                f.walkedInView += drawn.count(u) ? 1 : 0;
+            }
+        }
+    }
+    f.classes = static_cast<int>(classes.size());
+    f.state = h;
+    // The town as it stands now, batched and one call a sprite, drawn without advancing.
+    CCScheduler::sharedScheduler()->setTimeScale(0);
+    objects->setBatched(true);
+    visitedPixels(scene);
+    const std::vector<unsigned char> merged = framePixelsRgba();
+    f.sprites = objects->lastQuads();
+    objects->setBatched(false);
+    visitedPixels(scene);
+    const std::vector<unsigned char> single = framePixelsRgba();
+    CCScheduler::sharedScheduler()->setTimeScale(1);
+    for (size_t p = 0; p < merged.size(); p += 4) {
+        int most = 0;
+        for (size_t c = p; c < p + 4; ++c) most = std::max(most, std::abs(merged[c] - single[c]));
+        g_walkingPixelsOff += most > 0 ? 1 : 0;
+        g_walkingMostOff = std::max(g_walkingMostOff, most);
+    }
+    if (g_walkingCompared == 0) g_walkingState = f.state;
+    g_walkingSame = g_walkingSame && f.state == g_walkingState;
+    ++g_walkingCompared;
+    g_walking[batched ? 0 : 1] = f;
+    state.counters["draw_calls_per_frame"] = calls;
+    state.counters["objects_in_view"] = f.inView;
+    state.counters["walking_in_view"] = f.walkedInView;
+    state.counters["draw_thread_ms"] = threadMs;
+    if (f.inView == 0 || f.walkedInView == 0) state.SkipWithError("no townsfolk walking in view");
+    director->replaceScene(CCScene::node());
+    stepFrameClock();
+    director->drawScene();
+    CCPoolManager::getInstance()->pop();
+    stepFrameClock();
+    director->drawScene();
+    CCPoolManager::getInstance()->pop();
+    CCTime::setSource(nullptr);
+    restoreWorld(w);
+}
+
+void BM_WalkingTown(benchmark::State& state)
+{
+    walkingTown(state, true);
+}
+
+void BM_WalkingTownUnbatched(benchmark::State& state)
+{
+    walkingTown(state, false);
+}
+
 BENCHMARK(BM_SuperTiles)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_SpritePerTile)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_WithTown)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
@@ -554,6 +814,17 @@ BENCHMARK(BM_WithTownUnbatched)->Unit(benchmark::kMillisecond)->MeasureProcessCP
 BENCHMARK(BM_MapScene)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_MapSceneLinear)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_RebuildStreets)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+// A fixed number of frames, so that every repetition plays the same stretch of the town's life.
+BENCHMARK(BM_WalkingTown)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Iterations(kWalkingFrames);
+BENCHMARK(BM_WalkingTownUnbatched)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Iterations(kWalkingFrames);
 
 }  // namespace
 
@@ -563,6 +834,10 @@ int main(int argc, char** argv)
     const bool ran = benchtimes::runBenchmarks(&argc, argv, times, &cpu);
     benchmark::Shutdown();
     world().game.reset();
+    if (!g_realTown.data.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(g_realTown.data, ignored);
+    }
     zkutil::SoundEngine::destroy();
     zkutil::AudioOutput::install(nullptr);
     if (!ran) return 1;
@@ -589,7 +864,8 @@ int main(int argc, char** argv)
     const double town = cpuOf("BM_WithTown");
     if (batched > 0 && town > 0) {
         std::printf(
-            "with %d buildings and %d townsfolk: %.2f CPU ms a frame (wall %.2f ms, %.0f fps), %.2fx the bare map\n",
+            "still town of two building classes, %d buildings and %d townsfolk standing: %.2f CPU ms a frame (wall "
+            "%.2f ms, %.0f fps), %.2fx the bare map\n",
             world().buildings, world().units, town * 1000, wallOf("BM_WithTown") * 1000, 1.0 / wallOf("BM_WithTown"),
             town / batched);
     }
@@ -601,7 +877,7 @@ int main(int argc, char** argv)
             return 1;
         std::printf("town pixels alike batched and one call a sprite in all %d repetitions\n", g_townCompared);
         std::printf(
-            "town of %d objects in view (%d sprites), CPU ms a frame: batched %.2f (drawing thread %.2f, %u draw "
+            "still town of %d objects in view (%d sprites), CPU ms a frame: batched %.2f (drawing thread %.2f, %u draw "
             "calls), one call a sprite %.2f (drawing thread %.2f, %u draw calls): %.2fx, drawing thread %.2fx\n",
             g_town[0].inView, g_town[0].sprites, town * 1000, threadOf(Shown::Town), g_town[0].calls, unbatched * 1000,
             threadOf(Shown::TownUnbatched), g_town[1].calls, unbatched / town,
@@ -611,7 +887,8 @@ int main(int argc, char** argv)
     if (sceneCpu > 0) {
         const char* threads = std::getenv("LP_NUM_THREADS");
         std::printf(
-            "map scene with the town (%d objects in view, %u sprites), rasteriser threads %s: %.2f CPU ms a frame "
+            "map scene with the still town (%d objects in view, %u sprites), rasteriser threads %s: %.2f CPU ms a "
+            "frame "
             "(wall %.2f ms, %.0f fps; drawing thread %.2f), %u draw calls (of the objects' %u, %u sampled "
             "nearest); %.2fx the 16.6 ms of 60 fps (wall)\n",
             g_scene.inView, g_scene.sprites, threads ? threads : "default", sceneCpu * 1000,
@@ -629,6 +906,35 @@ int main(int argc, char** argv)
             "(drawing thread %.2f): %.2fx\n",
             g_sceneCompared, sceneCpu * 1000, median(g_sceneThreadMs[0]), sceneLinear * 1000,
             median(g_sceneThreadMs[1]), sceneLinear / sceneCpu);
+    }
+    const std::string frames = "/iterations:" + std::to_string(kWalkingFrames);
+    const double walking = cpuOf(("BM_WalkingTown" + frames).c_str());
+    const double walkingUnbatched = cpuOf(("BM_WalkingTownUnbatched" + frames).c_str());
+    if (walking > 0 && walkingUnbatched > 0) {
+        if (!benchtimes::requireSame(g_walkingSame && g_walkingCompared > 1, "the real town's state after its frames"))
+            return 1;
+        // One call a sprite places the corners as the batch does: townsfolk stopped between two
+        // pixels draw alike too.
+        if (!benchtimes::requireSame(g_walkingPixelsOff == 0,
+                                     "the real town's still frame batched and one call a sprite"))
+            return 1;
+        TownFrames const& f = g_walking[0];
+        const char* threads = std::getenv("LP_NUM_THREADS");
+        std::printf(
+            "real town (the Valley played forward by run-town: %d buildings of %d classes, %d units (townsfolk and "
+            "animals), %d of them "
+            "walking during the %d frames of 1/60 s, %d of those in view; %d objects in view, %u sprites), 1136 x 640, "
+            "the map scene updating and drawing, rasteriser threads %s; the same town after the frames in all %d "
+            "repetitions; still frames batched and one call a sprite: %ld pixels differ in all, by at most %d of 255\n",
+            f.buildings, f.classes, f.units, f.walked, kWalkingFrames, f.walkedInView, f.inView, f.sprites,
+            threads ? threads : "default", g_walkingCompared, g_walkingPixelsOff, g_walkingMostOff);
+        std::printf(
+            "real town, CPU ms a frame: batched %.2f (wall %.2f, drawing thread %.2f, %u draw calls), one call a "
+            "sprite %.2f (wall %.2f, drawing thread %.2f, %u draw calls): %.2fx; batched %.2fx the 16.6 ms of 60 fps "
+            "(CPU)\n",
+            walking * 1000, wallOf(("BM_WalkingTown" + frames).c_str()) * 1000, median(g_walkingThreadMs[0]),
+            g_walking[0].calls, walkingUnbatched * 1000, wallOf(("BM_WalkingTownUnbatched" + frames).c_str()) * 1000,
+            median(g_walkingThreadMs[1]), g_walking[1].calls, walkingUnbatched / walking, walking / (1.0 / 60));
     }
     return 0;
 }

@@ -33,6 +33,10 @@ public:
     // Of those, the calls that sampled nearest.
     unsigned int nearestCalls() const { return m_nearestCalls; }
     void resetCounts() { m_quadCount = m_drawCalls = m_nearestCalls = 0; }
+    // One call a quad, in the order collected: the corners placed as in a batch, so the two
+    // draw the same pixels whatever the quads' positions.
+    void setOneCallAQuad(bool on) { m_oneCallAQuad = on; }
+    bool isOneCallAQuad() const { return m_oneCallAQuad; }
 
 private:
     struct Item {
@@ -62,6 +66,7 @@ private:
     unsigned int m_quadCount = 0;
     unsigned int m_drawCalls = 0;
     unsigned int m_nearestCalls = 0;
+    bool m_oneCallAQuad = false;
 };
 
 }  // namespace cocos2d

@@ -98,6 +98,7 @@ void CCOrderedQuadBatch::addQuad(const ccV3F_C4B_T2F_Quad& quad, CCTexture2D* te
     }
     m_items.push_back(item);
     ++m_quadCount;
+    if (m_oneCallAQuad) flush();
 }
 
 // An item's level is the number of texture changes it must wait for: one more than an earlier
@@ -149,6 +150,12 @@ void CCOrderedQuadBatch::flush()
 {
     if (m_items.empty()) return;
     if (!CCRenderer::current()) {
+        m_items.clear();
+        return;
+    }
+    if (m_items.size() == 1) {
+        m_run.assign(1, 0);
+        drawRun(m_run);
         m_items.clear();
         return;
     }

@@ -24,14 +24,12 @@ MapObjectsLayer* MapObjectsLayer::create(map::TileMap* tileMap)
 
 void MapObjectsLayer::visit()
 {
-    if (!batched || !getIsVisible()) {
-        CCNode::visit();
-        return;
-    }
+    if (!getIsVisible()) return;
     CCRenderer* renderer = CCRenderer::current();
     if (renderer) renderer->pushMatrix();
     transform();
     batch.resetCounts();
+    batch.setOneCallAQuad(!batched);
     CCArray* children = getChildren();
     for (unsigned i = 0; children && i < children->count(); ++i) {
         batch.collect(static_cast<CCNode*>(children->objectAtIndex(i)));

@@ -24,7 +24,8 @@ public:
     map::TileMap* getTileMap() const { return tileMap; }
 
     // Draws the objects in depth order with their sprites merged into few draw calls per
-    // texture sheet (the same pixels as one call a sprite); unbatched, each sprite draws alone.
+    // texture sheet (the same pixels as one call a sprite); unbatched, each sprite draws alone,
+    // its corners placed as the batch places them.
     void visit() override;
     void setBatched(bool on) { batched = on; }
     bool isBatched() const { return batched; }

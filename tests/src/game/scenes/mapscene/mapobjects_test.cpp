@@ -391,6 +391,61 @@ TEST_P(BatchedObjectsTest, BatchedObjectsDrawTheSamePixelsAsOneCallASprite)
     }
 }
 
+// On the window of two pixels a point, where the GL's matrices and the batch's placing once
+// rounded corners apart.
+class BetweenPixelsTest : public MapObjectsTest {
+protected:
+    void SetUp() override
+    {
+        screenWidth = 1136;
+        screenHeight = 640;
+        MapObjectsTest::SetUp();
+    }
+};
+
+// Townsfolk caught between tiles by a frame stand between pixels: batched and one call a
+// sprite still draw every pixel alike, with the camera on whole pixels and between them.
+TEST_F(BetweenPixelsTest, TownsfolkBetweenPixelsDrawTheSamePixelsBatchedAndOneCallASprite)
+{
+    loadSheets({"images/objects/objects_summer"});
+    game::GameInstance* g = newGame(40, 40);
+    ASSERT_NE(nullptr, place(g, kelmora::buildings::townHouse, 18, 18));
+    ASSERT_NE(nullptr, place(g, kelmora::buildings::bakery, 23, 18));
+    // Steps into a tile, as far as a walker gets in some frame.
+    const float steps[] = {0.f, 0.013f, 0.1f, 0.25f, 0.333f, 0.5f, 0.61f, 0.777f, 0.9f, 0.987f};
+    int n = 0;
+    for (int y = 14; y < 28; ++y) {
+        for (int x = 14; x < 30; x += 2) {
+            if (!g->getTileMap()->isAccessible(x, y) || g->getTileMap()->getTile(x, y)->building) continue;
+            game::map::Unit* u = addTownsman(g, x, y);
+            u->setSkin(n % 2 ? "townie" : "female");
+            const float sx = steps[n % 10], sy = steps[(n * 3 + 1) % 10];
+            u->setPosition(static_cast<float>(x) + sx, static_cast<float>(y) + sy);
+            ++n;
+        }
+    }
+    ASSERT_GE(n, 40);
+    show(g);
+    game::scenes::mapscene::MapObjectsLayer* objects = layer->getObjectsLayer();
+    const CCPoint c = layer->tileToNodePosition(21, 21);
+    const float cameras[][2] = {{0.f, 0.f}, {0.37f, 0.81f}, {-0.5f, 0.25f}};
+    for (auto const& cam : cameras) {
+        SCOPED_TRACE(testing::Message() << "camera off by " << cam[0] << ", " << cam[1]);
+        layer->setPosition(CCPoint(winSize().width / 2 - c.x + cam[0], winSize().height / 2 - c.y + cam[1]));
+        frame(1.0 / 60);
+        const std::vector<unsigned char> single = drawnNow(objects, false);
+        const std::vector<unsigned char> batched = drawnNow(objects, true);
+        ASSERT_EQ(single.size(), batched.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < single.size(); i += 4) {
+            differing += std::memcmp(&single[i], &batched[i], 4) != 0 ? 1 : 0;
+        }
+        EXPECT_EQ(0u, differing) << "pixels differ";
+    }
+    keepCapture("mapobjects_between_pixels");
+    dropScene();
+}
+
 INSTANTIATE_TEST_SUITE_P(Windows, BatchedObjectsTest, testing::Bool(), [](testing::TestParamInfo<bool> const& param) {
     return std::string(param.param ? "TwoPixelsAPoint" : "OnePixelAPoint");
 });
