@@ -87,6 +87,17 @@ void addOptions(cocos2d::CCCommandLine& line, KelmoraOptions& o)
                    o.platformLog = v;
                    return true;
                });
+    line.value("--record-actions", "FILE",
+               "write every player action the game carries out, with its game time, as a command file\n"
+               "of run-town (with the saves, loads and speed changes) that replays the session",
+               [&o](const std::string& v, std::string* why) {
+                   if (v.empty()) {
+                       *why = "needs a file";
+                       return false;
+                   }
+                   o.recordActions = v;
+                   return true;
+               });
     line.value("--frame-log", "FILE",
                "write each frame's number, wall time and time asleep in milliseconds, one frame a line",
                [&o](const std::string& v, std::string*) {

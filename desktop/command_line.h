@@ -16,10 +16,11 @@ struct KelmoraOptions {
     std::string lang;    // "xx" or "xx_YY"
     bool hasSeed = false;
     unsigned int seed = 0;
-    std::string time;         // "YYYY-MM-DD HH:MM"
-    std::string platformLog;  // JSON lines of the platform calls
-    std::string frameLog;     // one line per frame: its number and its wall time in milliseconds
-    std::string audioOut;     // WAV file of the mixed sound (recorded instead of played)
+    std::string time;           // "YYYY-MM-DD HH:MM"
+    std::string platformLog;    // JSON lines of the platform calls
+    std::string frameLog;       // one line per frame: its number and its wall time in milliseconds
+    std::string recordActions;  // run-town's command file of the player's actions
+    std::string audioOut;       // WAV file of the mixed sound (recorded instead of played)
     bool launchDelay = true;
     bool strictBundle = false;      // exit 1 listing what the bundle lacked
     std::string play;               // a game to open after the splash screen

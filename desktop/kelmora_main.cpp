@@ -1,6 +1,7 @@
 #include "kelmora_main.h"
 
 #include <cstdio>
+#include <ctime>
 #include <limits>
 #include <memory>
 #include <string>
@@ -20,6 +21,7 @@
 #include "frame_log.h"
 #include "game/savegames/savegame.h"
 #include "game/scenes/splashscene.h"
+#include "game/session_record.h"
 #include "game/userprofile.h"
 #include "game_launcher.h"
 #include "http/http.h"
@@ -119,11 +121,26 @@ bool installRunServices(KelmoraOptions const& options, const platform::DevicePro
         return false;
     }
     if (options.hasSeed) {
-        // Both streams: the game's and the map preparation's of a new scenario.
+        // Every stream: the game's, the map preparation's of a new scenario and the interface's.
         zkutil::globalRand.setSeed(options.seed);
         kelmora::Kelmora::instance().rand.setSeed(options.seed);
+        zkutil::viewRand.setSeed(options.seed);
     }
     return true;
+}
+
+// Records the player's actions into --record-actions: the games of the session run on the
+// seed given (else one from the clock), set again when the first game opens.
+bool startRecording(KelmoraOptions const& options, std::string* error)
+{
+    const unsigned seed = options.hasSeed ? options.seed : static_cast<unsigned>(std::time(nullptr));
+    return game::SessionRecorder::start(
+        options.recordActions, seed,
+        [](unsigned s) {
+            zkutil::globalRand.setSeed(s);
+            kelmora::Kelmora::instance().rand.setSeed(s);
+        },
+        error);
 }
 
 // The scenes' flow and what the game reaches outside: loading, the remote configuration, the
@@ -301,6 +318,15 @@ int kelmoraMain(int argc, char** argv, AppDelegate& application)
         return kExitUsage;
     }
 
+    // The action record first: a file that cannot be written stops the run before it writes anything.
+    struct RecordEnd {
+        ~RecordEnd() { game::SessionRecorder::stop(); }
+    } recordEnd;
+    if (!options.recordActions.empty() && !startRecording(options, &error)) {
+        std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
+        return kExitUsage;
+    }
+
     CCHostOptions hostOptions = options.host;
     hostOptions.device = screen->name;
     if (!ccPrepareHostFolders(hostOptions, &error)) {
@@ -340,6 +366,11 @@ int kelmoraMain(int argc, char** argv, AppDelegate& application)
     installShellHooks();
 
     int result = runFrames(options, program, host, application);
+    if (!game::SessionRecorder::stop()) {
+        std::fprintf(stderr, "%s: the action record %s could not be written in full\n", program.c_str(),
+                     options.recordActions.c_str());
+        result = 1;
+    }
     if (recording && !options.audioOut.empty() && !recording->writeWav(options.audioOut, &error)) {
         std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
         result = 1;

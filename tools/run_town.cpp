@@ -96,6 +96,7 @@
 #include "game/savegames/savegame.h"
 #include "game/savegames/scenario.h"
 #include "game/savegames/state_digest.h"
+#include "game/session_record.h"
 #include "game/ticket.h"
 #include "game/tickethandler.h"
 #include "game/trade.h"
@@ -239,10 +240,16 @@ std::string badCommand(std::vector<std::string> const& w)
         if (w.size() != 2) {
             return "\"" + w[0] + "\" takes 1 values";
         }
-        if (!parseActionInt(w[1], &slot) || slot < 0 || slot >= slots) {
-            return w[0] + ": \"" + w[1] + "\" is no slot (0 to " + std::to_string(slots - 1) + ")";
+        if (w[1] != "autosave" && (!parseActionInt(w[1], &slot) || slot < 0 || slot >= slots)) {
+            return w[0] + ": \"" + w[1] + "\" is no slot (0 to " + std::to_string(slots - 1) + ", or autosave)";
         }
         return std::string();
+    }
+    if (w[0] == "speed") {
+        if (w.size() != 2) {
+            return "\"speed\" takes 1 values";
+        }
+        return w[1] == "1" || w[1] == "5" ? std::string() : "speed: \"" + w[1] + "\" is no speed (1 or 5)";
     }
     if (w[0] == "summary") {
         return w.size() == 1 ? std::string() : "\"summary\" takes 0 values";
@@ -556,12 +563,15 @@ bool runCommand(Command const& c, double clock, game::GameInstance& game, RunCou
     if (w[0] != "save" && w[0] != "summary") {
         outcome = runAction(w, game);
     } else if (w[0] == "save") {
+        const bool autosave = w[1] == "autosave";
         int slot = 0;
-        if (!parseActionInt(w[1], &slot) || !game::saveGameTo(game, game::SaveGameType_Slot, slot, std::string())) {
-            std::printf("%.1f save %d: failed\n", clock, slot);
+        if (!(autosave || parseActionInt(w[1], &slot)) ||
+            !game::saveGameTo(game, autosave ? game::SaveGameType_Autosave : game::SaveGameType_Slot, slot,
+                              std::string())) {
+            std::printf("%.1f save %s: failed\n", clock, w[1].c_str());
             return false;
         }
-        std::printf("%.1f save %d: done\n", clock, slot);
+        std::printf("%.1f save %s: done\n", clock, w[1].c_str());
         printSummary(clock, "saved", summaryOf(game, counts));
         return true;
     } else if (w[0] == "summary") {
@@ -657,7 +667,9 @@ std::unique_ptr<game::GameInstance> reload(std::unique_ptr<game::GameInstance> g
 std::string loadSlot(std::string const& slotText, std::unique_ptr<game::GameInstance>* game)
 {
     Options slot;
-    std::unique_ptr<game::SaveGame> save = parseActionInt(slotText, &slot.slot) ? openSource(slot) : nullptr;
+    slot.autosave = slotText == "autosave";
+    std::unique_ptr<game::SaveGame> save =
+        slot.autosave || parseActionInt(slotText, &slot.slot) ? openSource(slot) : nullptr;
     if (!save) {
         return "refused: no such game";
     }
@@ -781,6 +793,8 @@ int run(Options const& o)
     bool ok = true;
     double clock = 0.0;
     bool reloadDue = o.reloadAt >= 0.0;
+    // The game's speed (1, or fast forward's).
+    int speed = 1;
     for (long step = 0; step <= steps && ok; ++step) {
         clock = static_cast<double>(step) * o.dt;
         if (reloadDue && clock >= o.reloadAt - 1e-9) {
@@ -795,7 +809,15 @@ int run(Options const& o)
         }
         while (next < commands.size() && commands[next].time <= clock + 1e-9 && ok) {
             Command const& c = commands[next++];
-            if (c.words[0] == "load") {
+            if (c.words[0] == "speed") {
+                // Fast forward runs on the time bought; a game without any stays at normal speed.
+                const bool fast = c.words[1] != "1";
+                const bool refused = fast && !(game->getFastForward() > 0.0f);
+                speed = refused ? speed : (fast ? game::SessionRecorder::kFastSpeed : 1);
+                std::printf("%.1f speed %s: %s\n", clock, c.words[1].c_str(),
+                            refused ? "refused: no fast-forward time" : "done");
+            } else if (c.words[0] == "load") {
+                speed = 1;
                 counts.detach(*game);
                 std::printf("%.1f load %s: %s\n", clock, c.words[1].c_str(), loadSlot(c.words[1], &game).c_str());
                 if (!game) {
@@ -814,6 +836,13 @@ int run(Options const& o)
         }
         if (step < steps) {
             game->update(static_cast<float>(o.dt));
+            // At the fast speed every step uses its share of the fast-forward time.
+            if (speed > 1) {
+                game->consumeFastForward(static_cast<float>(o.dt) / static_cast<float>(speed));
+                if (!game->isFastForward()) {
+                    speed = 1;
+                }
+            }
         }
     }
     if (ok) {

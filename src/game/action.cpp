@@ -348,6 +348,27 @@ void registerModelKinds(std::map<std::string, ActionKind>& kinds)
     add(wholeGameKind("merchant", &callMerchant));
     {
         ActionKind k;
+        k.name = "camera";
+        k.arities = {3};
+        k.checkWords = [](std::vector<std::string> const& w) {
+            double zoom = 0.0;
+            if (!parseActionNumber(w[2], &zoom)) {
+                return "\"" + w[2] + "\" is no zoom";
+            }
+            return wholeNumbers(w, 0, 2);
+        };
+        k.execute = [](GameInstance& game, std::vector<std::string> const& w) {
+            int x = 0, y = 0;
+            double zoom = 0.0;
+            parseActionInt(w[0], &x);
+            parseActionInt(w[1], &y);
+            parseActionNumber(w[2], &zoom);
+            return keepCameraView(game, x, y, static_cast<float>(zoom));
+        };
+        add(k);
+    }
+    {
+        ActionKind k;
         k.name = "worker";
         k.arities = {2, 3};
         k.checkWords = [](std::vector<std::string> const& w) {
@@ -497,8 +518,12 @@ ActionResult executeAction(GameInstance& game, Action const& action)
     }
     // Copied: a kind may be replaced while it runs (the recorder may register).
     const ActionKind kind = *findActionKind(action.kind);
+    // An action carried out inside another is part of it: only the outer one is heard.
+    static int depth = 0;
+    ++depth;
     const ActionResult r = kind.execute(game, action.args);
-    if (r.ok() && recorder()) {
+    --depth;
+    if (r.ok() && depth == 0 && recorder()) {
         recorder()(game, action);
     }
     return r;

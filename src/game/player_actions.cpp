@@ -22,6 +22,7 @@
 #include "game/map/unitclass.h"
 #include "game/quests/quest_tracker.h"
 #include "game/savegames/savegame.h"
+#include "game/session_record.h"
 #include "game/userprofile.h"
 #include "zkutil/strutil.h"
 
@@ -605,8 +606,21 @@ bool saveGameTo(GameInstance& game, int type, int slot, std::string const& thumb
     const bool ok = save->save();
     if (!ok) {
         cocos2d::CCLog("savegame: the game could not be saved to %s", save->getStoragePath().c_str());
+    } else if (SessionRecorder* recorder = SessionRecorder::active()) {
+        recorder->saved(type, slot);
     }
     return ok;
+}
+
+ActionResult keepCameraView(GameInstance& game, int centreX, int centreY, float zoom)
+{
+    if (!std::isfinite(zoom) || !(zoom > 0.0f)) {
+        return refused(ActionResult::NotAllowed, "the zoom is no scale");
+    }
+    game.getProperties().put("camera.center.x", centreX);
+    game.getProperties().put("camera.center.y", centreY);
+    game.getProperties().put("camera.zoom", zoom);
+    return ActionResult();
 }
 
 bool countRewardForAd(GameInstance& game)

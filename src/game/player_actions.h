@@ -160,6 +160,9 @@ constexpr char const* kDefaultTownName = "Velmarsk";
 // first, and the game keeps the place as its own. False with a log line when the files cannot
 // be written; the place's previous savegame then stays.
 bool saveGameTo(GameInstance& game, int type, int slot, std::string const& thumbnail);
+// Keeps the map's view (the tile at its centre and its zoom) in the game, for its next save to
+// open where the player left it.
+ActionResult keepCameraView(GameInstance& game, int centreX, int centreY, float zoom);
 
 // An interstitial is requested after every kRewardsPerAd-th collected quest reward.
 constexpr int kRewardsPerAd = 5;

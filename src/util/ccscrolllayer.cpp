@@ -661,11 +661,11 @@ void CCScrollLayer::removeSolvedItem(unsigned int index)
     // Glitter rises.
     for (int i = 0; i < 24; ++i) {
         CCSprite* glitter =
-            spriteOf(zkutil::globalRand.nextInt(0, 100) < 51 ? "solved_glitter_02.png" : "solved_glitter_01.png");
+            spriteOf(zkutil::viewRand.nextInt(0, 100) < 51 ? "solved_glitter_02.png" : "solved_glitter_01.png");
         glitter->setOpacity(0);
-        int const x = zkutil::globalRand.nextInt(static_cast<int>(0.1f * itemSize.width),
-                                                 static_cast<int>(0.9f * itemSize.width));
-        int const y = zkutil::globalRand.nextInt(0, static_cast<int>(0.5f * itemSize.height));
+        int const x =
+            zkutil::viewRand.nextInt(static_cast<int>(0.1f * itemSize.width), static_cast<int>(0.9f * itemSize.width));
+        int const y = zkutil::viewRand.nextInt(0, static_cast<int>(0.5f * itemSize.height));
         glitter->setPosition(CCPoint(static_cast<float>(x), static_cast<float>(y)));
         item->addChild(glitter, 3);
         float const rise = 2 * glitter->getContentSize().height;

@@ -236,13 +236,13 @@ void MenuItemSpriteExt::update(ccTime dt)
         }
     }
     if (highlighted || twinkling) {
-        float const r = zkutil::globalRand.nextFloat();
+        float const r = zkutil::viewRand.nextFloat();
         if (0.3f * r < dt) {
             CCSize const size = getContentSize();
             int const x =
-                zkutil::globalRand.nextInt(static_cast<int>(0.25f * size.width), static_cast<int>(0.75f * size.width));
-            int const y = zkutil::globalRand.nextInt(static_cast<int>(0.25f * size.height),
-                                                     static_cast<int>(0.75f * size.height));
+                zkutil::viewRand.nextInt(static_cast<int>(0.25f * size.width), static_cast<int>(0.75f * size.width));
+            int const y =
+                zkutil::viewRand.nextInt(static_cast<int>(0.25f * size.height), static_cast<int>(0.75f * size.height));
             CCSprite* sparkle = zkutil::playEffect(this, CCPoint(static_cast<float>(x), static_cast<float>(y)),
                                                    "tutorial_twinkle", 0.05f, 1000);
             if (sparkle) {

@@ -69,6 +69,9 @@ TEST(CommandLine, EveryOptionInBothForms)
     EXPECT_EQ(parseOk({"--config-url=https://config.example/o.plist"}).configUrl, "https://config.example/o.plist");
     EXPECT_TRUE(parseOk({}).configUrl.empty());
     EXPECT_EQ("frames.txt", parseOk({"--frame-log", "frames.txt"}).frameLog);
+    EXPECT_EQ("session.txt", parseOk({"--record-actions", "session.txt"}).recordActions);
+    EXPECT_EQ("s.txt", parseOk({"--record-actions=s.txt"}).recordActions);
+    EXPECT_TRUE(parseOk({}).recordActions.empty());
     EXPECT_EQ(1500, parseOk({"--community-timeout=1500"}).communityTimeoutMs);
     EXPECT_EQ(0, parseOk({}).communityTimeoutMs);
     EXPECT_EQ("mobile", parseOk({"--network", "mobile"}).network);

@@ -39,7 +39,7 @@ void Nubo4SDKWrapper::authorize(const std::string&)
     nubo4::Nubo4SnsUI* sns = nubo4::Nubo4SnsUI::defaultInstance();
     sns->setParentView(m_view.get());
     sns->setShareDelegate(this);
-    const char* text = kShareTexts[zkutil::globalRand.nextBits(2)];
+    const char* text = kShareTexts[zkutil::viewRand.nextBits(2)];
     sns->shareImage(text, vk::Image::named(kShareImage), 0, 0);
     zkutil::AnalyticsManager::sharedInstance()->logEvent("SNS_CLICKED");
 }

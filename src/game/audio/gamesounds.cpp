@@ -156,18 +156,18 @@ void GameSounds::update(map::TileMap* map, float dt)
     if (!(ambientTimer > kAmbientPause)) {
         return;
     }
-    if (!(zkutil::globalRand.nextFloat() > kAmbientRoll)) {
+    if (!(zkutil::viewRand.nextFloat() > kAmbientRoll)) {
         return;
     }
     const std::vector<AmbientCandidate> candidates = findAmbientCandidates(map);
     if (candidates.empty()) {
         return;
     }
-    AmbientCandidate const& chosen = zkutil::globalRand.oneOf(candidates);
+    AmbientCandidate const& chosen = zkutil::viewRand.oneOf(candidates);
     if (chosen.bundle->sounds.empty()) {
         return;
     }
-    playAt(zkutil::globalRand.oneOf(chosen.bundle->sounds), chosen.object, 1.0f);
+    playAt(zkutil::viewRand.oneOf(chosen.bundle->sounds), chosen.object, 1.0f);
 }
 
 }  // namespace audio

@@ -103,7 +103,7 @@ zkutil::AnimationScriptItem* PlayAmbientCommand::parse(zkutil::AnimationScriptLi
 
 void PlayAmbientCommand::run(zkutil::AnimationScriptDelegateAction* action)
 {
-    if (zkutil::globalRand.nextFloat() > chance) {
+    if (zkutil::viewRand.nextFloat() > chance) {
         return;
     }
     map::MapObject* object = action ? static_cast<map::MapObject*>(action->getUserData(kObjectUserData)) : nullptr;

@@ -348,13 +348,13 @@ void BuildingDrawable::updateTwinkle(float dt)
     if (!twinkleEffect) {
         return;
     }
-    const float u0 = zkutil::globalRand.nextFloat();
+    const float u0 = zkutil::viewRand.nextFloat();
     if (!(0.3f * u0 < dt)) {
         return;
     }
     const CCRect box = getSelectionShape()->getBoundingBox();
-    const float u1 = zkutil::globalRand.nextFloat();
-    const float u2 = zkutil::globalRand.nextFloat();
+    const float u1 = zkutil::viewRand.nextFloat();
+    const float u2 = zkutil::viewRand.nextFloat();
     zkutil::playEffect(getRootNode(), CCPoint(box.origin.x + box.size.width * u1, box.origin.y + box.size.height * u2),
                        "tutorial_twinkle", 0.05f, 1000);
 }
@@ -369,7 +369,7 @@ void BuildingDrawable::addSmoke(float x, float y, CCNode* parent, float scale)
     if (frames.empty()) {
         return;
     }
-    const float delay = 0.1f + static_cast<float>(zkutil::globalRand.nextInt(0, 5)) / 100.0f;
+    const float delay = 0.1f + static_cast<float>(zkutil::viewRand.nextInt(0, 5)) / 100.0f;
     CCSprite* smoke = CCSprite::spriteWithSpriteFrame(frames[0]);
     smoke->runAction(
         CCRepeatForever::actionWithAction(CCAnimate::actionWithAnimation(zkutil::makeAnimation(frames, delay), false)));

@@ -8,6 +8,7 @@
 #include "game/map/tilemap.h"
 #include "game/map/unitclass.h"
 #include "game/map/visitorslot.h"
+#include "zkutil/rand.h"
 
 namespace game {
 namespace map {
@@ -155,7 +156,10 @@ Building* BuildingClass::createInstance(std::string const& objectTypeId) const
 
 Building* BuildingClass::createInactiveInstance(std::string const& objectTypeId) const
 {
+    // A preview of the screens: what its making draws leaves the rules' generator as it was.
+    const unsigned kept = zkutil::globalRand.getState();
     Building* b = createInstance();
+    zkutil::globalRand.setSeed(kept);
     b->setState(BuildingState_Inactive);
     if (!objectTypeId.empty()) {
         b->setObjectTypeId(objectTypeId);

@@ -150,7 +150,7 @@ public:
     virtual Building* createInstance() const;
     // As above; a non-empty objectTypeId replaces the type id.
     virtual Building* createInstance(std::string const& objectTypeId) const;
-    // As above, in state inactive (6).
+    // As above, in state inactive (6): a preview, whose making leaves the global generator as it was.
     virtual Building* createInactiveInstance(std::string const& objectTypeId) const;
     // The building put down while this class is under construction; classes that are
     // built override it.

@@ -32,9 +32,9 @@ Butterfly* Butterfly::create(char const* colorName, CCRect const& area)
     Butterfly* b = new Butterfly();
     b->colorName = colorName ? colorName : "";
     b->flightArea = area;
-    b->state = zkutil::globalRand.nextInt(2) == 0 ? ButterflyState_Return : ButterflyState_Spread;
-    b->velocity[0] = 2 * zkutil::globalRand.nextFloat() - 1;
-    b->velocity[1] = 2 * zkutil::globalRand.nextFloat() - 1;
+    b->state = zkutil::viewRand.nextInt(2) == 0 ? ButterflyState_Return : ButterflyState_Spread;
+    b->velocity[0] = 2 * zkutil::viewRand.nextFloat() - 1;
+    b->velocity[1] = 2 * zkutil::viewRand.nextFloat() - 1;
     if (!b->init()) {
         delete b;
         return nullptr;
@@ -78,8 +78,8 @@ bool Butterfly::init()
     if (!CCLayer::init()) {
         return false;
     }
-    const float u1 = zkutil::globalRand.nextFloat();
-    const float u2 = zkutil::globalRand.nextFloat();
+    const float u1 = zkutil::viewRand.nextFloat();
+    const float u2 = zkutil::viewRand.nextFloat();
     setPosition(
         CCPoint(flightArea.origin.x + flightArea.size.width * u1, flightArea.origin.y + flightArea.size.height * u2));
     const std::string base = "menu_butterfly_" + colorName;
@@ -107,8 +107,8 @@ bool Butterfly::inside()
 
 void Butterfly::decide()
 {
-    decisionTimer = 1.5f + 4 * zkutil::globalRand.nextFloat();
-    const int c = zkutil::globalRand.nextInt(0, 10);
+    decisionTimer = 1.5f + 4 * zkutil::viewRand.nextFloat();
+    const int c = zkutil::viewRand.nextInt(0, 10);
     if (c == 0 && inside()) {
         state = ButterflyState_Wander;
     } else if (c == 1 && !inside()) {
@@ -117,18 +117,18 @@ void Butterfly::decide()
         state = ButterflyState_Spread;
     } else if (c == 3 && !others.empty()) {
         state = ButterflyState_Follow;
-        followed = others[zkutil::globalRand.nextInt(static_cast<int>(others.size()))];
+        followed = others[zkutil::viewRand.nextInt(static_cast<int>(others.size()))];
     }
     if (!inside()) {
         state = ButterflyState_Return;
     }
-    speed = 1 + 5 * zkutil::globalRand.nextFloat();
-    heading[0] = 0.5f + zkutil::globalRand.nextFloat();
-    heading[1] = 0.5f + zkutil::globalRand.nextFloat();
-    if (zkutil::globalRand.nextInt(2) == 0) {
+    speed = 1 + 5 * zkutil::viewRand.nextFloat();
+    heading[0] = 0.5f + zkutil::viewRand.nextFloat();
+    heading[1] = 0.5f + zkutil::viewRand.nextFloat();
+    if (zkutil::viewRand.nextInt(2) == 0) {
         heading[0] = -heading[0];
     }
-    if (zkutil::globalRand.nextInt(2) == 0) {
+    if (zkutil::viewRand.nextInt(2) == 0) {
         heading[1] = -heading[1];
     }
     normalise(heading);

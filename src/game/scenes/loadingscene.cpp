@@ -166,7 +166,7 @@ void LoadingScene::initLoadingUi()
 
     const std::vector<std::string> tips = loadingTips();
     if (!tips.empty()) {
-        tip = zkutil::globalRand.oneOf(tips);
+        tip = zkutil::viewRand.oneOf(tips);
         CCLabelTTF* label = CCLabelTTF::labelWithString(tip.c_str(), CCSize(0.8f * win.width, 0), CCTextAlignmentCenter,
                                                         getFontName(1), static_cast<float>(getFontSize(18)));
         label->setColor(kTextColour);

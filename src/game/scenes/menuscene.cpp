@@ -299,7 +299,7 @@ bool MenuScene::init()
 void MenuScene::addAmbientAnimations(CCNode* background, const char* prefix, int first, int last)
 {
     for (int n = first; n <= last; ++n) {
-        const float delay = zkutil::globalRand.nextInt(15, 20) / 100.0f;
+        const float delay = zkutil::viewRand.nextInt(15, 20) / 100.0f;
         CCSprite* sprite = zkutil::loadAnimatedSprite(prefix + std::to_string(n), delay, 1);
         if (!sprite) {
             continue;
@@ -341,7 +341,7 @@ void MenuScene::update(ccTime dt)
 {
     birdTimer -= dt;
     if (birdTimer <= 0) {
-        birdTimer = static_cast<float>(zkutil::globalRand.nextInt(15, 25));
+        birdTimer = static_cast<float>(zkutil::viewRand.nextInt(15, 25));
         startBird();
     }
     for (int book = 0; book < Book_Count; ++book) {

@@ -194,11 +194,11 @@ bool ScenarioFinishedHintScreen::rainCoins()
         coin->setOpacity(0);
         coin->setScale(2);
         int const x =
-            zkutil::globalRand.nextInt(static_cast<int>(0.1f * size.width), static_cast<int>(0.9f * size.width));
-        int const y = zkutil::globalRand.nextInt(0, static_cast<int>(size.height));
+            zkutil::viewRand.nextInt(static_cast<int>(0.1f * size.width), static_cast<int>(0.9f * size.width));
+        int const y = zkutil::viewRand.nextInt(0, static_cast<int>(size.height));
         coin->setPosition(CCPoint(static_cast<float>(x), static_cast<float>(y)));
         addChild(coin, kCoinZOrder, kCoinTag);
-        int const n = zkutil::globalRand.nextInt(1, 50);
+        int const n = zkutil::viewRand.nextInt(1, 50);
         std::vector<CCFiniteTimeAction*> steps = {CCDelayTime::actionWithDuration(n / 10.0f + 0.5f),
                                                   CCFadeTo::actionWithDuration(0, 255)};
         if (!frames.empty()) {

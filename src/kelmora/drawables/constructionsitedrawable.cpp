@@ -181,7 +181,7 @@ CCNode* ConstructionSiteDrawable::createConstructionNode()
     }
     std::vector<tiles::TileFrame const*> table(static_cast<size_t>(w * h), nullptr);
     tiles::TileLayerBuilder::shared().assignTileFrames(&ground, table.data(), true,
-                                                       static_cast<unsigned>(zkutil::globalRand.nextInt(1 << 30)));
+                                                       static_cast<unsigned>(zkutil::viewRand.nextInt(1 << 30)));
     const int tw = static_cast<int>(tileWidth());
     const int th = static_cast<int>(tileHeight());
     CCNode* node = CCNode::node();
@@ -300,14 +300,14 @@ void ConstructionSiteDrawable::update(float dt)
         static const char* const sounds[] = {"sfx_playeractions_construction_site_1",
                                              "sfx_playeractions_construction_site_2",
                                              "sfx_playeractions_construction_site_3"};
-        game::audio::gameSounds.playAt(sounds[zkutil::globalRand.nextInt(3)], getBuilding(), 1.0f);
+        game::audio::gameSounds.playAt(sounds[zkutil::viewRand.nextInt(3)], getBuilding(), 1.0f);
     }
 }
 
 void ConstructionSiteDrawable::playDust(float dt)
 {
     CCNode* root = getRootNode();
-    if (!(dt > zkutil::globalRand.nextFloat() * 0.5f) || !getExistingNode() || !root->getParent()) {
+    if (!(dt > zkutil::viewRand.nextFloat() * 0.5f) || !getExistingNode() || !root->getParent()) {
         return;
     }
     const int w = getBuilding()->getWidth();
@@ -318,13 +318,13 @@ void ConstructionSiteDrawable::playDust(float dt)
     if (w < 3 || h < 3) {
         p = CCPoint(0, th * static_cast<float>(w + h) * 0.125f);
     } else {
-        const int l = zkutil::globalRand.nextInt(1, w - 2);
-        const int m = zkutil::globalRand.nextInt(1, h - 2);
+        const int l = zkutil::viewRand.nextInt(1, w - 2);
+        const int m = zkutil::viewRand.nextInt(1, h - 2);
         p = CCPoint(tw * static_cast<float>(l - m) * 0.25f,
                     th * static_cast<float>(w + h - 2) * 0.25f - th * static_cast<float>(l + m) * 0.25f);
     }
-    p.x += root->getPosition().x + (zkutil::globalRand.nextFloat() - 0.5f) * tw * 0.5f;
-    p.y += root->getPosition().y + (zkutil::globalRand.nextFloat() - 0.5f) * th * 0.5f + 32;
+    p.x += root->getPosition().x + (zkutil::viewRand.nextFloat() - 0.5f) * tw * 0.5f;
+    p.y += root->getPosition().y + (zkutil::viewRand.nextFloat() - 0.5f) * th * 0.5f + 32;
     if (CCSprite* dust = zkutil::playEffect(root->getParent(), p, "build_fx_01", 0.05f, root->getZOrder() + 1)) {
         dust->setScale(kDustScale);
     }
@@ -353,7 +353,7 @@ void ConstructionSiteDrawable::toggleScaffolds(game::map::VisitorSlotState state
         runScaffold(s, false);
     }
     if (state == game::map::VisitorSlot_Working && !scaffoldSprites.empty()) {
-        runScaffold(zkutil::globalRand.oneOf(scaffoldSprites), true);
+        runScaffold(zkutil::viewRand.oneOf(scaffoldSprites), true);
     }
 }
 

@@ -36,8 +36,7 @@ CCNode* DecorationDrawable::createNode()
     if (motion == Motion_Still) {
         sprite = drawables::frameSprite(typeId + ".png");
     } else {
-        frameDelay =
-            motion == Motion_Flag ? 0.14f + static_cast<float>(zkutil::globalRand.nextInt(0, 5)) / 100.0f : 0.2f;
+        frameDelay = motion == Motion_Flag ? 0.14f + static_cast<float>(zkutil::viewRand.nextInt(0, 5)) / 100.0f : 0.2f;
         sprite = drawables::animatedSprite(typeId, frameDelay, 1);
     }
     sprite->setAnchorPoint(CCPoint(0.5f, 0));

@@ -487,7 +487,7 @@ void WindmillDrawable::updateAnimation()
     if (!n || n->getChildByTag(300)) {
         return;
     }
-    sailsDelay = 0.1f + static_cast<float>(zkutil::globalRand.nextInt(0, 6)) / 100.0f;
+    sailsDelay = 0.1f + static_cast<float>(zkutil::viewRand.nextInt(0, 6)) / 100.0f;
     workSprite = kelmora::framesSprite("ani_windmill_00", sailsDelay, this);
     workSprite->setAnchorPoint(CCPoint(0, 0));
     if (isInactive()) {
@@ -544,7 +544,7 @@ void WarehouseDrawable::updateAnimation()
     if (!sprite || sprite->getChildByTag(300)) {
         return;
     }
-    frameDelay = 0.15f + static_cast<float>(zkutil::globalRand.nextInt(0, 5)) / 100.0f;
+    frameDelay = 0.15f + static_cast<float>(zkutil::viewRand.nextInt(0, 5)) / 100.0f;
     workSprite = kelmora::framesSprite("ani_warehouse_00", frameDelay, this);
     workSprite->setAnchorPoint(CCPoint(0, 0));
     if (getBuilding() && getBuilding()->getState() == map::BuildingState_Inactive) {

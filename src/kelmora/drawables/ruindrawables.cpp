@@ -68,7 +68,7 @@ CCNode* RuinDrawable::createNode()
     popUp->setAnchorPoint(CCPoint(0.5f, 0));
     popUp->setPosition(CCPoint(sprite->getContentSize().width / 2, getIconPosition().y));
     popUp->setScale(0);
-    const float delay = 0.2f + 0.5f * zkutil::globalRand.nextFloat();
+    const float delay = 0.2f + 0.5f * zkutil::viewRand.nextFloat();
     const float height = popUp->getContentSize().height;
     popUp->runAction(CCSequence::actions(CCDelayTime::actionWithDuration(delay),
                                          CCEaseElasticOut::actionWithAction(CCScaleTo::actionWithDuration(1.0f, 1.0f)),

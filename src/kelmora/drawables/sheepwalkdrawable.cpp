@@ -137,7 +137,7 @@ void SheepwalkDrawable::onVisitorStateChanged(game::map::VisitorSlot* slot, game
         return;
     }
     if (state == game::map::VisitorSlot_Working) {
-        const int v = zkutil::globalRand.nextInt(1, 3);
+        const int v = zkutil::viewRand.nextInt(1, 3);
         drawables::removeTag(n, kSheepTag + v - 1);
         showVisitor(unit, false);
         makePart(4 + v);

@@ -47,6 +47,8 @@ TEST_F(ActionDoorTest, IllFormedActionsAreRefusedBeforeAnythingRuns)
         {game::Action("repair", {"1", "x"}), "\"x\" is no whole number"},
         {game::Action("reserve", {"coins"}), "\"coins\" is no RESOURCE:AMOUNT"},
         {game::Action("trade", {"mud", "3"}), "no resource \"mud\""},
+        {game::Action("camera", {"1", "2", "big"}), "\"big\" is no zoom"},
+        {game::Action("camera", {"x", "2", "1"}), "\"x\" is no whole number"},
     };
     for (Case const& c : cases) {
         EXPECT_EQ(c.reason, game::checkAction(c.action)) << c.action.text();
@@ -110,3 +112,24 @@ TEST(ActionWords, NumbersReadBackAsTheSameFloat)
 }
 
 }  // namespace
+
+// The map's view kept for the next save goes through the door too (the camera's properties are
+// saved with the town); an action carried out inside another is heard once, as the outer one.
+TEST_F(ActionDoorTest, TheCameraIsKeptAndAnActionInsideAnotherIsHeardOnce)
+{
+    EXPECT_TRUE(game::executeAction(*game, game::Action("camera", {"12", "7", "0.75"})).ok());
+    EXPECT_EQ(12, game->getProperties().get("camera.center.x", -1));
+    EXPECT_EQ(7, game->getProperties().get("camera.center.y", -1));
+    EXPECT_EQ(0.75f, game->getProperties().get("camera.zoom", -1.0f));
+    EXPECT_EQ(game::ActionResult::NotAllowed, game::executeAction(*game, game::Action("camera", {"1", "1", "0"})).code);
+
+    game::ActionKind outer;
+    outer.name = "testouter";
+    outer.arities = {0};
+    outer.execute = [](game::GameInstance& g, std::vector<std::string> const&) {
+        return game::executeAction(g, game::Action("tax", {"0.5"}));
+    };
+    game::registerActionKind(outer);
+    EXPECT_TRUE(game::executeAction(*game, game::Action("testouter")).ok());
+    EXPECT_EQ((std::vector<std::string>{"camera 12 7 0.75", "testouter"}), recorded);
+}

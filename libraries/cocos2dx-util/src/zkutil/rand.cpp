@@ -11,6 +11,7 @@ constexpr double kMaxBits = 4294967295.0;
 }
 
 Rand globalRand;
+Rand viewRand;
 
 Rand::Rand() : m_state(static_cast<uint32_t>(std::time(nullptr)))
 {

@@ -50,7 +50,11 @@ private:
     uint32_t m_state;
 };
 
-// The process-wide generator, seeded from the clock at start-up; setSeed makes a run repeatable.
+// The process-wide generator of the game's rules, seeded from the clock at start-up; setSeed
+// makes a run repeatable.
 extern Rand globalRand;
+// The interface's own generator (scenery, sounds, particles, looks): what the screens draw never
+// moves the rules' generator, so a town runs the same with a view and without one.
+extern Rand viewRand;
 
 }  // namespace zkutil

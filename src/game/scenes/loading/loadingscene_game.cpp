@@ -12,6 +12,7 @@
 #include "game/savegames/savegame.h"
 #include "game/scenes/mapscene/mapscene.h"
 #include "game/scenes/mapscene/tilelayerbuilder.h"
+#include "game/session_record.h"
 #include "kelmora/setup.h"
 #include "zkutil/engine/ad_manager.h"
 
@@ -79,6 +80,9 @@ bool LoadingSceneGame::initWith(SaveGame* saveGame_)
 {
     CCAssert(saveGame_, "savegame");
     saveGame = saveGame_;
+    if (game::SessionRecorder* recorder = game::SessionRecorder::active()) {
+        recorder->gameOpening(*saveGame);
+    }
     game = game::beginOpeningGame(*saveGame, kelmora::makeContent()).release();
     if (!game) {
         CCLog("loading: the game cannot be built from the savegame");

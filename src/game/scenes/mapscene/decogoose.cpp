@@ -44,7 +44,7 @@ void DecoGoose::layOut(int rows, int k)
     for (int n = 0; n < rowCount; ++n) {
         for (int side = 0; side < (n == 0 ? 1 : 2); ++side) {
             // Each bird starts elsewhere in the wing beat.
-            const int j = zkutil::globalRand.nextInt(static_cast<int>(frames.size()));
+            const int j = zkutil::viewRand.nextInt(static_cast<int>(frames.size()));
             for (int i = 0; i < j; ++i) {
                 frames.push_back(frames.front());
                 frames.erase(frames.begin());
@@ -73,8 +73,8 @@ bool DecoGoose::init()
     if (!mapScene) {
         return false;
     }
-    const int rows = zkutil::globalRand.nextInt(1, 3);
-    const int k = zkutil::globalRand.nextInt(-10, 15);
+    const int rows = zkutil::viewRand.nextInt(1, 3);
+    const int k = zkutil::viewRand.nextInt(-10, 15);
     layOut(rows, k);
 
     TileMapLayer* layer = mapScene->getTileMapLayer();
@@ -82,7 +82,7 @@ bool DecoGoose::init()
     if (tiles) {
         const int W = tiles->getWidth();
         const int H = tiles->getHeight();
-        const int y0 = zkutil::globalRand.nextInt(0, static_cast<int>(layer->tileToNodePosition(0, H / 2).y));
+        const int y0 = zkutil::viewRand.nextInt(0, static_cast<int>(layer->tileToNodePosition(0, H / 2).y));
         flightTime = W / 2.0f;
         setPosition(CCPoint(layer->tileToNodePosition(W - 1, 0).x, static_cast<float>(y0)));
         runAction(CCSequence::actionOneTwo(
@@ -99,7 +99,7 @@ void DecoGoose::update(ccTime dt)
         return;
     }
     if (CCRect::CCRectContainsPoint(audio::gameSounds.getVisibleArea(), getPosition()) &&
-        zkutil::globalRand.nextInt(0, 100) > 80) {
+        zkutil::viewRand.nextInt(0, 100) > 80) {
         audio::gameSounds.playAt(rowCount == 1 ? "sfx_environment_goose_single" : "sfx_environment_geese", nullptr,
                                  1.0f);
         soundPlayed = true;

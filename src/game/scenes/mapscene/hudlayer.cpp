@@ -32,6 +32,7 @@
 #include "game/scenes/question.h"
 #include "game/scenes/questscreen.h"
 #include "game/scenes/uihelpers.h"
+#include "game/session_record.h"
 #include "game/userprofile.h"
 #include "kelmora/achievements.h"
 #include "kelmora/analytics.h"
@@ -287,7 +288,10 @@ void HudLayer::update(ccTime dt)
 {
     TileMapLayer* layer = mapScene ? mapScene->getTileMapLayer() : nullptr;
     if (layer && game && layer->getSpeed() > 1) {
-        game->consumeFastForward(dt / layer->getSimulationFactor());
+        // A recorded session's steps take the fast-forward time themselves.
+        if (!SessionRecorder::active()) {
+            game->consumeFastForward(dt / layer->getSimulationFactor());
+        }
         if (!game->isFastForward()) {
             stopFastForward();
         } else if (game->getFastForward() < shownFastForwardSeconds) {

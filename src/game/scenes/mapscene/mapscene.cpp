@@ -11,6 +11,7 @@
 #include "CCRenderTexture.h"
 #include "CCSprite.h"
 #include "CCTexture2D.h"
+#include "game/action.h"
 #include "game/audio/gamesounds.h"
 #include "game/gameinstance.h"
 #include "game/player_actions.h"
@@ -163,7 +164,7 @@ void MapScene::playNextMusic(std::string const& previousTrack)
         name = kSlowDown;
     } else {
         do {
-            name = "bgm/bgm_ingame_" + std::to_string(zkutil::globalRand.nextInt(5) % 5 + 1);
+            name = "bgm/bgm_ingame_" + std::to_string(zkutil::viewRand.nextInt(5) % 5 + 1);
         } while (name == previousTrack);
     }
     currentTrack = name;
@@ -306,9 +307,8 @@ bool MapScene::save(int saveGameType, int slot)
 {
     if (mapLayer) {
         const TilePosition centre = mapLayer->getCameraCentreTile();
-        game->getProperties().put("camera.center.x", centre.x);
-        game->getProperties().put("camera.center.y", centre.y);
-        game->getProperties().put("camera.zoom", mapLayer->getScale());
+        executeAction(*game, Action("camera", {std::to_string(centre.x), std::to_string(centre.y),
+                                               actionNumber(mapLayer->getScale())}));
     }
     std::string thumbnail;
     if (CCRenderTexture* texture = renderMapToTexture(kThumbnailScale)) {

@@ -264,13 +264,13 @@ void Notification::registerWithTouchDispatcher()
 void Notification::update(ccTime dt)
 {
     if (twinkle) {
-        const float r = zkutil::globalRand.nextFloat();
+        const float r = zkutil::viewRand.nextFloat();
         if (0.3f * r < dt) {
             const CCSize size = getContentSize();
             const int x =
-                zkutil::globalRand.nextInt(static_cast<int>(0.25f * size.width), static_cast<int>(0.75f * size.width));
-            const int y = zkutil::globalRand.nextInt(static_cast<int>(0.25f * size.height),
-                                                     static_cast<int>(0.75f * size.height));
+                zkutil::viewRand.nextInt(static_cast<int>(0.25f * size.width), static_cast<int>(0.75f * size.width));
+            const int y =
+                zkutil::viewRand.nextInt(static_cast<int>(0.25f * size.height), static_cast<int>(0.75f * size.height));
             zkutil::playEffect(this, CCPoint(static_cast<float>(x), static_cast<float>(y)), "tutorial_twinkle", 0.05f,
                                1000);
         }

@@ -325,7 +325,7 @@ bool TileLayerBuilder::findStreetFrames(int x, int y, map::StreetType const* typ
         }
     }
     if (!candidates.empty()) {
-        out.push_back(zkutil::globalRand.oneOf(candidates));
+        out.push_back(zkutil::viewRand.oneOf(candidates));
         return true;
     }
     int bits = 0;

@@ -36,6 +36,7 @@
 #include "game/scenes/mapscene/tilelayerbuilder.h"
 #include "game/scenes/mapscene/weatherlayer.h"
 #include "game/scenes/resourcestooltipnode.h"
+#include "game/session_record.h"
 #include "kelmora/buildings/residence.h"
 #include "util/renderswitchnode.h"
 #include "util/texture_lists.h"
@@ -375,10 +376,17 @@ void TileMapLayer::scrollTo(map::Coordinate const& position)
 
 // ---- speed ----
 
+void TileMapLayer::setSpeed(int newSpeed)
+{
+    speed = newSpeed;
+    if (SessionRecorder* recorder = SessionRecorder::active()) {
+        recorder->speedChanged(speed);
+    }
+}
+
 void TileMapLayer::toggleFastForward()
 {
-    const int old = speed;
-    speed = (speed >= 1 && speed < 5) ? 5 : 1;
+    setSpeed((speed >= 1 && speed < SessionRecorder::kFastSpeed) ? SessionRecorder::kFastSpeed : 1);
     animationSpeed = std::sqrt(static_cast<float>(speed));
     simulationFactor = static_cast<float>(speed) / animationSpeed;
     CCScheduler::sharedScheduler()->setTimeScale(animationSpeed);
@@ -386,13 +394,12 @@ void TileMapLayer::toggleFastForward()
         scene->stopMusic();
         scene->playNextMusic("");
     }
-    (void)old;
 }
 
 void TileMapLayer::stopFastForward()
 {
     const int old = speed;
-    speed = 1;
+    setSpeed(1);
     simulationFactor = 1.0f;
     animationSpeed = 1.0f;
     CCScheduler::sharedScheduler()->setTimeScale(1.0f);
@@ -407,7 +414,7 @@ void TileMapLayer::resume()
     resumeSchedulerAndActions();
     setIsTouchEnabled(true);
     // Back at normal speed: the factors and the scheduler's time scale too.
-    speed = 1;
+    setSpeed(1);
     simulationFactor = 1.0f;
     animationSpeed = 1.0f;
     CCScheduler::sharedScheduler()->setTimeScale(1.0f);
@@ -489,7 +496,7 @@ void TileMapLayer::initTiles(TileFrame const** table)
             getSuperTileFor(x, y)->addGroundFrame(const_cast<TileFrame*>(f), p, fx + fy);
             if (f->width == 2 && f->height == 2 && !sparkleFrames.empty() && f->getGroundShare(water) == 1.0f) {
                 // Over the middle of the square, in a phase of its own.
-                const int phase = zkutil::globalRand.nextInt(static_cast<int>(sparkleFrames.size()));
+                const int phase = zkutil::viewRand.nextInt(static_cast<int>(sparkleFrames.size()));
                 getSuperTileFor(x, y)->addSparkle(sparkleFrames[static_cast<size_t>(phase)], CCPoint(p.x, p.y + th / 2),
                                                   fx + fy + 1);
             }
@@ -627,6 +634,31 @@ void TileMapLayer::registerWithTouchDispatcher()
     CCTouchDispatcher::sharedDispatcher()->addStandardDelegate(this, 0);
 }
 
+// A recorded session moves the game in fixed steps, each taking its share of the fast-forward
+// time at the fast speed, as run-town replays it.
+void TileMapLayer::stepRecorded(GameInstance* game, float gameTime)
+{
+    SessionRecorder* recorder = SessionRecorder::active();
+    const float step = SessionRecorder::kStep;
+    unsteppedTime += gameTime;
+    while (unsteppedTime >= step) {
+        unsteppedTime -= step;
+        game->update(step);
+        recorder->stepped();
+        if (speed > 1) {
+            game->consumeFastForward(step / static_cast<float>(speed));
+            if (!game->isFastForward()) {
+                HudLayer* hud = scene ? scene->getHudLayer() : nullptr;
+                if (hud) {
+                    hud->stopFastForward();
+                } else {
+                    stopFastForward();
+                }
+            }
+        }
+    }
+}
+
 void TileMapLayer::update(ccTime dt)
 {
     if (pauseRequested) {
@@ -648,7 +680,11 @@ void TileMapLayer::update(ccTime dt)
     const float t = std::min(static_cast<float>(dt), 0.1f);
     for (auto it = superTiles.rbegin(); it != superTiles.rend(); ++it) (*it)->animate(t * animationSpeed);
     if (GameInstance* game = tileMap->getGame()) {
-        game->update(t * simulationFactor);
+        if (SessionRecorder::active()) {
+            stepRecorded(game, t * simulationFactor);
+        } else {
+            game->update(t * simulationFactor);
+        }
     }
     audio::gameSounds.update(tileMap, t * simulationFactor);
     if (tilesDirty) rebuildStreetMap();
@@ -706,27 +742,27 @@ void TileMapLayer::update(ccTime dt)
 
     geeseTimer -= t;
     if (geeseTimer <= 0) {
-        geeseTimer = static_cast<float>(zkutil::globalRand.nextInt(15, 45));
+        geeseTimer = static_cast<float>(zkutil::viewRand.nextInt(15, 45));
         if (DecoGoose* geese = DecoGoose::create(scene)) {
             addChild(geese, kCloudsZ);
         }
     }
     cloudTimer -= t;
     if (cloudTimer <= 0) {
-        cloudTimer = static_cast<float>(zkutil::globalRand.nextInt(5, 15));
+        cloudTimer = static_cast<float>(zkutil::viewRand.nextInt(5, 15));
         spawnCloud();
     }
 }
 
 void TileMapLayer::spawnCloud()
 {
-    const int r = zkutil::globalRand.nextInt(3);
+    const int r = zkutil::viewRand.nextInt(3);
     const char* name = r == 0 ? "cloud_shadow_01.png" : r == 1 ? "cloud_shadow_02.png" : "cloud_shadow_03.png";
     CCSpriteFrame* frame = CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(name);
     if (!frame) {
         return;
     }
-    const int c = zkutil::globalRand.nextInt(W - 1);
+    const int c = zkutil::viewRand.nextInt(W - 1);
     CCSprite* cloud = CCSprite::spriteWithSpriteFrame(frame);
     cloud->setAnchorPoint(CCPoint(0, 0));
     cloud->setPosition(tileToNodePosition(c, H - 1));
@@ -965,7 +1001,7 @@ void TileMapLayer::playClickSound(map::Building* b)
 {
     audio::AudioBundle const* bundle = b->getAudioBundle();
     if (bundle && !bundle->sounds.empty()) {
-        audio::gameSounds.playUiSound(zkutil::globalRand.oneOf(bundle->sounds), 1.0f);
+        audio::gameSounds.playUiSound(zkutil::viewRand.oneOf(bundle->sounds), 1.0f);
     } else {
         audio::gameSounds.playUiSound("sfx_playeractions_select_building", 1.0f);
     }

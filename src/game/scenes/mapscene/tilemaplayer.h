@@ -269,6 +269,10 @@ private:
     int speed = 1;
     float simulationFactor = 1.0f;
     float animationSpeed = 1.0f;
+    // Game time not yet stepped while a session is recorded (the game then moves in fixed steps).
+    double unsteppedTime = 0.0;
+    void stepRecorded(GameInstance* game, float gameTime);
+    void setSpeed(int newSpeed);
     float lastFrameTime = 1.0f / 60.0f;
     float geeseTimer = 0.0f;
     float cloudTimer = 0.0f;

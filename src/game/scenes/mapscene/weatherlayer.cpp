@@ -52,7 +52,7 @@ WeatherParticle* WeatherParticle::create(WeatherLayer* layer, std::string const&
 
 void WeatherParticle::init(Vec3 const& base, Vec3 const& amplitude)
 {
-    zkutil::Rand& rand = zkutil::globalRand;
+    zkutil::Rand& rand = zkutil::viewRand;
     depth = rand.nextFloat() * 0.5f + 0.5f;
     setScale(depth * 0.5f);
     baseVelocity = base;
@@ -71,7 +71,7 @@ void WeatherParticle::update(ccTime dt)
     wind.z += dt * (targetWind.z - wind.z) / 10;
     windTimer -= dt;
     if (windTimer <= 0) {
-        windTimer = zkutil::globalRand.nextFloat() * 10;
+        windTimer = zkutil::viewRand.nextFloat() * 10;
         targetWind.x = windAmplitude.x * layer->gaussian();
         targetWind.y = windAmplitude.y * layer->gaussian();
         targetWind.z = 0;
@@ -100,8 +100,8 @@ WeatherLayer* WeatherLayer::create(GameInstance* game)
 
 float WeatherLayer::gaussian() const
 {
-    float g = zkutil::globalRand.nextGaussian();
-    while (g > 1.0f) g = zkutil::globalRand.nextGaussian();
+    float g = zkutil::viewRand.nextGaussian();
+    while (g > 1.0f) g = zkutil::viewRand.nextGaussian();
     return g;
 }
 
@@ -113,7 +113,7 @@ void WeatherLayer::setup()
     for (WeatherParticle* p : particles) p->removeFromParentAndCleanup(true);
     particles.clear();
     enabled = isWinter(game);
-    zkutil::Rand& rand = zkutil::globalRand;
+    zkutil::Rand& rand = zkutil::viewRand;
     intensityTimer = rand.nextFloat() * 10;
     intensity = targetIntensity = rand.nextFloat();
     maximumParticles = maximumFor(intensity);
@@ -165,7 +165,7 @@ WeatherParticle* WeatherLayer::spawnNewParticle()
 
 void WeatherLayer::respawn(WeatherParticle* p)
 {
-    zkutil::Rand& rand = zkutil::globalRand;
+    zkutil::Rand& rand = zkutil::viewRand;
     if (isWinter(game)) {
         const float a = static_cast<float>(rand.nextInt(15, 50));
         p->init(Vec3{0, -a, 0}, Vec3{20, 10, 0});
@@ -195,7 +195,7 @@ void WeatherLayer::update(ccTime dt)
     if (!enabled) {
         return;
     }
-    zkutil::Rand& rand = zkutil::globalRand;
+    zkutil::Rand& rand = zkutil::viewRand;
     intensityTimer -= dt;
     if (intensityTimer <= 0) {
         intensityTimer = rand.nextFloat() * 10;

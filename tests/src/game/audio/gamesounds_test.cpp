@@ -160,6 +160,7 @@ protected:
         SoundTest::SetUp();
         map.setTileGrounds(0, 0, 40, 40, &types.earth, 0);
         zkutil::globalRand.setSeed(20261212u);
+        zkutil::viewRand.setSeed(20261212u);
     }
 
     // Frames of 1/60 s until something plays or the time is up; the seconds that passed.

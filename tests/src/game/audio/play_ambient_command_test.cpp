@@ -108,6 +108,7 @@ TEST_F(PlayAmbientTest, ChanceDecidesEachRun)
     PlayAmbientCommand* always = command("play_ambient:sfx_a play_ambient_volume:0.5");
     ASSERT_TRUE(never && always);
     zkutil::globalRand.setSeed(7u);
+    zkutil::viewRand.setSeed(7u);
     for (int i = 0; i < 50; ++i) {
         never->run(nullptr);
     }

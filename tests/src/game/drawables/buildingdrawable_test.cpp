@@ -377,6 +377,7 @@ TEST_F(BuildingDrawableTest, SmokeOncePerParentAndTwinkleUntilDetached)
 
     d->setSelectionShape(new RectangleShape(0, 0, 96, 60));
     zkutil::globalRand.setSeed(7);
+    zkutil::viewRand.setSeed(7);
     d->setTwinkleEffect(true);
     unsigned most = 0;
     for (int i = 0; i < 30; ++i) {

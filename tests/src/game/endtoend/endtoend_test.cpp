@@ -390,6 +390,8 @@ TEST_F(EndToEndTest, ScenarioRunsSavesLoadsAndGoesOnTheSameWay)
     std::unique_ptr<game::Scenario> scenario(scenarios[0]);
 
     zkutil::globalRand.setSeed(2024);
+
+    zkutil::viewRand.setSeed(2024);
     std::unique_ptr<GameInstance> g = game::openGame(*scenario, content.hooks);
     ASSERT_TRUE(g);
     EXPECT_EQ(&content.spring, g->getSeason());
@@ -458,6 +460,7 @@ TEST_F(EndToEndTest, ScenarioRunsSavesLoadsAndGoesOnTheSameWay)
     g->getTileMap()->invalidatePaths();
     g->getTileMap()->getSearchBudget().reset();
     zkutil::globalRand.setSeed(77);
+    zkutil::viewRand.setSeed(77);
     std::vector<std::string> trace;
     for (int i = 0; i < kMoreSeconds; ++i) {
         run(g.get(), 1);
@@ -484,6 +487,7 @@ TEST_F(EndToEndTest, ScenarioRunsSavesLoadsAndGoesOnTheSameWay)
 
     // The loaded game goes the same way, second by second.
     zkutil::globalRand.setSeed(77);
+    zkutil::viewRand.setSeed(77);
     for (int i = 0; i < kMoreSeconds; ++i) {
         run(loaded.get(), 1);
         const std::string now = describe(loaded.get());

@@ -22,6 +22,7 @@ protected:
         UiTest::SetUp();
         CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile("images/menu/menu.plist");
         zkutil::globalRand.setSeed(1234);
+        zkutil::viewRand.setSeed(1234);
     }
     Butterfly* add(const char* colour)
     {

@@ -236,6 +236,7 @@ TEST_F(MenuTest, ABirdFliesOnTheFirstFrameThenEvery15To25Seconds)
 {
     // The wait is drawn from the global generator, otherwise seeded by the clock.
     zkutil::globalRand.setSeed(5);
+    zkutil::viewRand.setSeed(5);
     CountingMenu* menu = addMenu();
     takeSounds();
     frame(1.0 / 60);

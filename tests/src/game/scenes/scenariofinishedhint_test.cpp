@@ -32,6 +32,7 @@ protected:
         UiTest::SetUp();
         zkutil::LanguageParserOSXStrings().loadLanguage(KELMORA_BUNDLE_DIR "/l10n");
         zkutil::globalRand.setSeed(11);
+        zkutil::viewRand.setSeed(11);
         auto content = std::make_shared<game::ContentHooks>();
         content->onScenarioDialogChoice = [this](std::string const& choice) { log.push_back("choice:" + choice); };
         game = std::make_unique<game::GameInstance>(content);

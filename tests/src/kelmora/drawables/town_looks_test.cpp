@@ -250,6 +250,7 @@ TEST_F(TownLooks, TheHeadquartersPlaceLiesBelowAUnitOnItsTiles)
 TEST_F(TownLooks, ARuinPopsUpTheIconOfItsLastFilledSlot)
 {
     zkutil::globalRand.setSeed(99);
+    zkutil::viewRand.setSeed(99);
     Building* ruin = b::ruins.createInstance();
     for (game::eco::Resource const* held : {&r::planks, &r::stone}) {
         ruin->getResourceSlot(held, game::map::ResourceSlot_Output)->getStock()->add(4.0f);
@@ -438,6 +439,7 @@ TEST_F(TownLooks, TheSheepwalkShearsOneOfTheFirstThreeSheepAndHidesTheVisitor)
     std::set<int> shorn;
     for (unsigned seed = 1; seed <= 12; ++seed) {
         zkutil::globalRand.setSeed(seed);
+        zkutil::viewRand.setSeed(seed);
         pasture->onVisitorStateChanged(slot, game::map::VisitorSlot_Working, farmer);
         EXPECT_FALSE(farmerView->getRootNode()->getIsVisible());
         std::set<int> now = parts();

@@ -58,6 +58,7 @@ protected:
     {
         UiTest::SetUp();
         zkutil::globalRand.setSeed(12345);
+        zkutil::viewRand.setSeed(12345);
     }
     void TearDown() override
     {

@@ -360,6 +360,7 @@ CCNode* questSlot(Presses* presses, int tag)
 TEST_F(ScrollLayerTest, ARemovedSolvedSlotLeavesAfterItsAnimationAndTheSlotsAboveSlideDown)
 {
     zkutil::globalRand.setSeed(7);
+    zkutil::viewRand.setSeed(7);
     std::vector<CCNode*> slots;
     for (int i = 0; i < 3; ++i) slots.push_back(questSlot(&presses, i));
     CCScrollLayer* list = CCScrollLayer::create(200, 220, CCScrollLayer::kVertical, true, 10, slots);

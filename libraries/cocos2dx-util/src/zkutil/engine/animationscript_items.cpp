@@ -169,7 +169,7 @@ AnimationScriptItem* AnimationScript_Delay::parse(AnimationScriptLineIterator& i
 cocos2d::CCAction* AnimationScript_Delay::createAction()
 {
     // nextFloat may round up to 1; the wait stays below the maximum.
-    const float r = std::fmin(globalRand.nextFloat(), std::nextafter(1.0f, 0.0f));
+    const float r = std::fmin(viewRand.nextFloat(), std::nextafter(1.0f, 0.0f));
     return cocos2d::CCDelayTime::actionWithDuration(m_min + r * (m_max - m_min));
 }
 
@@ -229,7 +229,7 @@ void AnimationScript_Next::run(AnimationScriptDelegateAction* action)
         total += next.weight;
     }
     CCAssert(total > 0, "total > 0");
-    float x = total * globalRand.nextFloat();
+    float x = total * viewRand.nextFloat();
     for (const NextItem& next : m_nextItems) {
         if (x <= next.weight) {
             action->setSequence(m_sequence->getScript()->getSequence(next.name));

@@ -50,6 +50,7 @@ protected:
         game::UserProfile::purgeInstance();
         cocos2d::CCFileUtils::setWriteablePath(data.path() + "/");
         zkutil::globalRand.setSeed(4711);
+        zkutil::viewRand.setSeed(4711);
         zkutil::LanguageParserOSXStrings parser;
         ASSERT_TRUE(parser.loadLanguage("l10n"));
         zkutil::SoundEngine* sounds = zkutil::SoundEngine::sharedInstance();

@@ -92,6 +92,7 @@ TEST_F(MapSceneTest, AFlockCrossesTheMapOnceAndHonksAtMostOnce)
     for (unsigned seed : {3u, 8u, 21u}) {
         SCOPED_TRACE(seed);
         zkutil::globalRand.setSeed(seed);
+        zkutil::viewRand.setSeed(seed);
         takeSounds();
         DecoGoose* flock = DecoGoose::create(scene);
         ASSERT_NE(nullptr, flock);

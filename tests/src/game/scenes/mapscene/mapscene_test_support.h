@@ -40,6 +40,7 @@ protected:
         game::UserProfile::purgeInstance();
         cocos2d::CCFileUtils::setWriteablePath(data.path() + "/");
         zkutil::globalRand.setSeed(4711);
+        zkutil::viewRand.setSeed(4711);
         zkutil::SoundEngine* sounds = zkutil::SoundEngine::sharedInstance();
         sounds->createSoundPool("music", 1, zkutil::AudioType_Music, 22050, 2);
         sounds->createSoundPool("ambient", 5, zkutil::AudioType_Sfx, 22050, 1);

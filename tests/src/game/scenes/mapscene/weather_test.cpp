@@ -56,6 +56,7 @@ TEST_F(MapSceneTest, WinterSnowNeverPassesSeventyFiveFlakes)
     size_t most = 0;
     for (unsigned seed : {1u, 2u, 3u, 4u, 5u}) {
         zkutil::globalRand.setSeed(seed);
+        zkutil::viewRand.setSeed(seed);
         if (!scene) {
             show(g);
         } else {
@@ -88,6 +89,7 @@ TEST_F(MapSceneTest, PanningShiftsNearFlakesMoreThanFarOnes)
     game::GameInstance* g = newGame(40, 40);
     g->setTheme(&kelmora::themes::winter);
     zkutil::globalRand.setSeed(3);
+    zkutil::viewRand.setSeed(3);
     show(g);
     WeatherLayer* weather = layer->getWeatherLayer();
     weather->clear();
@@ -122,6 +124,7 @@ TEST_F(MapSceneTest, ACameraPanShiftsFlakesByTheirDepth)
     game::GameInstance* g = newGame(64, 64);
     g->setTheme(&kelmora::themes::winter);
     zkutil::globalRand.setSeed(5);
+    zkutil::viewRand.setSeed(5);
     show(g);
     WeatherLayer* weather = layer->getWeatherLayer();
     for (int i = 0; i < 30; ++i) weather->spawnNewParticle();
