@@ -14,8 +14,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -214,7 +216,41 @@ __attribute__((noinline)) void timedFrames(game::GameInstance* g, int frames)
     }
 }
 
+// What the town did: every object's place, each unit's state and cargo, and the count of
+// searches run. Equal before and after a change that must not change the rules.
+uint64_t townDigest(game::GameInstance& g)
+{
+    uint64_t h = 14695981039346656037ull;
+    auto mix = [&h](uint64_t v) {
+        for (int i = 0; i < 8; ++i) {
+            h = (h ^ ((v >> (8 * i)) & 0xffu)) * 1099511628211ull;
+        }
+    };
+    game::map::TileMap* map = g.getTileMap();
+    for (game::map::MapObject* object : map->getObjects()) {
+        float x = object->getX();
+        float y = object->getY();
+        uint32_t bits[2];
+        std::memcpy(&bits[0], &x, sizeof x);
+        std::memcpy(&bits[1], &y, sizeof y);
+        mix(bits[0]);
+        mix(bits[1]);
+        if (game::map::Unit* unit = dynamic_cast<game::map::Unit*>(object)) {
+            mix(static_cast<uint64_t>(unit->getState()));
+            game::eco::ResourceAmount const& cargo = unit->getCargo();
+            mix(cargo.resource ? static_cast<uint64_t>(static_cast<unsigned char>(cargo.resource->getId())) : 0u);
+            float amount = cargo.amount;
+            uint32_t amountBits;
+            std::memcpy(&amountBits, &amount, sizeof amount);
+            mix(amountBits);
+        }
+    }
+    mix(static_cast<uint64_t>(map->getSearchBudget().totalSearches()));
+    return h;
+}
+
 struct Shares {
+    uint64_t digest = 0;
     double lookups = 0.0;
     double aStar = 0.0;
     double searches = 0.0;
@@ -255,6 +291,7 @@ void BM_ContentTown(benchmark::State& state)
     for (game::map::MapObject* object : town.game->getTileMap()->getObjects()) {
         s.units += dynamic_cast<game::map::Unit*>(object) ? 1 : 0;
     }
+    s.digest = townDigest(*town.game);
     state.counters["searches/game s"] = s.searches;
     state.counters["townsfolk"] = s.townsfolk;
     town.game.reset();
@@ -298,6 +335,8 @@ int main(int argc, char** argv)
                 loadBefore.c_str(), loadAverage().c_str(), kWarmUpFrames / 60);
     std::printf("%-18s %9s %9s %7s %10s %11s %12s %13s %9s %7s\n", "town", "buildings", "townsfolk", "units",
                 "ms/game s", "x real time", "x (CPU time)", "CPU ms/100 b.", "look-ups", "A*");
+    // The digests change with the rules only.
+    std::printf("%-18s %s\n", "", "town digest (same rules, same digest)");
     for (int buildings : kSizes) {
         const std::string name = "BM_ContentTown/" + std::to_string(buildings);
         const double wall = perGameSecond(times, name);
@@ -309,6 +348,7 @@ int main(int argc, char** argv)
         std::printf("%-18s %9d %9d %7d %10.3f %11.0f %12.0f %13.3f %8.1f%% %6.1f%%\n", "content", buildings,
                     s.townsfolk, s.units, cpu * 1e3, 1.0 / wall, 1.0 / cpu, cpu * 1e3 * 100.0 / buildings,
                     s.lookups * 100.0, s.aStar * 100.0);
+        std::printf("%-18s %016llx\n", "", static_cast<unsigned long long>(s.digest));
     }
     const double town = perGameSecond(cpuTimes, "BM_ContentTown/500");
     const double small = perGameSecond(cpuTimes, "BM_ContentTown/100") / 100.0;

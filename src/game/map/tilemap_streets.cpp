@@ -331,6 +331,37 @@ void TileMap::refreshStepCaches() const
     }
 }
 
+void TileMap::buildingTilesChanged(int x, int y, int w, int h)
+{
+    if (stepsStale) {
+        // Every record is filled again anyway.
+        return;
+    }
+    ++walkabilityGeneration;
+    const int left = std::max(0, x - 1);
+    const int top = std::max(0, y - 1);
+    const int right = std::min(width - 1, x + w);
+    const int bottom = std::min(height - 1, y + h);
+    for (StepCache& cache : stepCaches) {
+        if (cache.steps.size() != tiles.size()) {
+            continue;
+        }
+        for (int ty = top; ty <= bottom; ++ty) {
+            for (int tx = left; tx <= right; ++tx) {
+                // No generation is 0.
+                cache.steps[static_cast<size_t>(tx + ty * width)].stamp = 0u;
+            }
+        }
+    }
+    if (walkSummaries.size() == tiles.size()) {
+        for (int ty = std::max(0, y); ty <= std::min(height - 1, y + h - 1); ++ty) {
+            for (int tx = std::max(0, x); tx <= std::min(width - 1, x + w - 1); ++tx) {
+                walkSummaries[static_cast<size_t>(tx + ty * width)] = 0;
+            }
+        }
+    }
+}
+
 namespace {
 
 // The code of a step result; adds a cost not met before while there is room.
