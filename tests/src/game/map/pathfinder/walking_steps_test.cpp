@@ -45,6 +45,10 @@ protected:
     std::vector<float> snapshot()
     {
         std::vector<float> out;
+        // The walk summaries are read as well, so that a change must refill them.
+        for (int i = 0; i < map.getWidth() * map.getHeight(); ++i) {
+            out.push_back(map.hasBuildingAt(i % map.getWidth(), i / map.getWidth()) ? 1.0f : 0.0f);
+        }
         for (PathFinderFlags flags : kFlagCombinations) {
             for (int i = 0; i < map.getWidth() * map.getHeight(); ++i) {
                 float const* steps = map.getWalkingSteps(static_cast<size_t>(i), flags);
@@ -57,6 +61,14 @@ protected:
     int expectStepsFollowTheRule(std::string const& what)
     {
         int checked = 0;
+        for (int y = 0; y < map.getHeight(); ++y) {
+            for (int x = 0; x < map.getWidth(); ++x) {
+                if (map.hasBuildingAt(x, y) != (map.getTile(x, y)->building != nullptr)) {
+                    ADD_FAILURE() << what << ": the walk summary of " << x << "," << y << " misses a building change";
+                    return checked;
+                }
+            }
+        }
         for (PathFinderFlags flags : kFlagCombinations) {
             for (int y = 0; y < map.getHeight(); ++y) {
                 for (int x = 0; x < map.getWidth(); ++x) {
@@ -135,12 +147,33 @@ TEST_P(WalkingStepsChangeTest, RememberedStepsFollowEveryChange)
     clearObjects();
 }
 
-TestBuilding* placeHut(WalkingStepsTest& t, int x, int y)
+TestBuilding* placeHut(WalkingStepsTest& t, int x, int y, int w = 1, int h = 1)
 {
-    maptest::TestBuildingClass& hut = static_cast<WalkingStepsChangeTest&>(t).makeClass("steps_hut", 1, 1, 0);
+    maptest::TestBuildingClass& hut = static_cast<WalkingStepsChangeTest&>(t).makeClass("steps_hut", w, h, 0);
     TestBuilding* b = static_cast<WalkingStepsChangeTest&>(t).place(&hut, x, y);
     EXPECT_NE(nullptr, b);
     return b;
+}
+
+// The same without the placement checks: a footprint on the map's border.
+TestBuilding* placeHutAnywhere(WalkingStepsTest& t, TileMap& m, int x, int y, int w, int h)
+{
+    maptest::TestBuildingClass& hut = static_cast<WalkingStepsChangeTest&>(t).makeClass("steps_edge_hut", w, h, 0);
+    TestBuilding* b = new TestBuilding(&hut);
+    if (!m.addWithoutCheck(x, y, b)) {
+        ADD_FAILURE() << "not placed at " << x << "," << y;
+        delete b;
+        return nullptr;
+    }
+    return b;
+}
+
+void removeBuildingAt(TileMap& m, int x, int y)
+{
+    MapObject* b = m.getTile(x, y)->building;
+    ASSERT_NE(nullptr, b);
+    ASSERT_TRUE(m.remove(b));
+    delete b;
 }
 
 const MapChange kChanges[] = {
@@ -164,6 +197,20 @@ const MapChange kChanges[] = {
          delete hut;
      },
      true},
+    {"large building placed", nullptr, [](WalkingStepsTest& t, TileMap&) { placeHut(t, 18, 19, 3, 2); }, true},
+    {"large building removed", [](WalkingStepsTest& t, TileMap&) { placeHut(t, 18, 19, 3, 2); },
+     [](WalkingStepsTest&, TileMap& m) { removeBuildingAt(m, 20, 20); }, true},
+    {"building placed on the map corner", nullptr,
+     [](WalkingStepsTest& t, TileMap& m) { placeHutAnywhere(t, m, 38, 38, 2, 2); }, true},
+    {"building removed from the map corner",
+     [](WalkingStepsTest& t, TileMap& m) { placeHutAnywhere(t, m, 0, 0, 2, 2); },
+     [](WalkingStepsTest&, TileMap& m) { removeBuildingAt(m, 1, 1); }, true},
+    {"building placed over a street",
+     [](WalkingStepsTest& t, TileMap& m) {
+         m.buildStreet(Path(Coordinate(17, 21), Coordinate(23, 21)),
+                       &static_cast<WalkingStepsChangeTest&>(t).types.stone);
+     },
+     [](WalkingStepsTest& t, TileMap& m) { placeHutAnywhere(t, m, 19, 20, 2, 2); }, true},
     {"tile ground changed", nullptr,
      [](WalkingStepsTest& t, TileMap& m) {
          m.setTileGround(19, 19, &static_cast<WalkingStepsChangeTest&>(t).types.water, 0);
