@@ -412,7 +412,7 @@ public:
     // map's own operations does this already.
     void invalidateSteps() { stepsStale = true; }
     // Changes whenever a step between tiles may have changed, except where a building's
-    // passage follows its stock (Building::isPassageByStock).
+    // passage follows its stock (Building::isPassageByStock). No two maps share a generation.
     uint64_t getWalkabilityGeneration() const
     {
         if (stepsStale) {
