@@ -274,6 +274,46 @@ TEST_F(WalkingStepsTest, SearchSeesAChangeMadeAfterAnEarlierSearch)
     }
 }
 
+// The steps into buildings, which searches remember between them, follow the buildings that
+// stand there now: a wall that cannot be entered, then the same tiles walkable.
+TEST_F(WalkingStepsTest, SearchSeesBuildingsReplacedAfterAnEarlierSearch)
+{
+    maptest::TestBuildingClass closed("memo_closed", 1, 1, 0, false, true);
+    maptest::TestBuildingClass open("memo_open", 1, 1, Building_Walkable, false, true);
+    closed.setPassableEdges(255, 255, 255, 255);
+    open.setPassableEdges(255, 255, 255, 255);
+    auto wall = [&](BuildingClass const* c) {
+        for (int y = 12; y <= 28; ++y) {
+            if (MapObject* old = map.getTile(20, y)->building) {
+                ASSERT_TRUE(map.remove(old));
+                delete old;
+            }
+            ASSERT_NE(nullptr, place(c, 20, y)) << y;
+        }
+    };
+    auto searchLength = [&]() {
+        FindPathTo to(24, 20,
+                      kWalkingFlags | PathFinder_NoCacheLookup | PathFinder_NoCacheStore | PathFinder_NoLimitation);
+        Path path;
+        EXPECT_EQ(PathFinderResult_Found, pathfinding::findPath(&map, 16, 20, to, &path));
+        return path.getLength();
+    };
+    const struct {
+        maptest::TestBuildingClass const* wall;
+        bool straight;
+    } kRounds[] = {{&closed, false}, {&open, true}, {&closed, false}, {&open, true}};
+    for (auto const& round : kRounds) {
+        wall(round.wall);
+        const int length = searchLength();
+        if (round.straight) {
+            EXPECT_EQ(9, length) << "straight through the walkable buildings";
+        } else {
+            EXPECT_GT(length, 9) << "around the wall";
+        }
+    }
+    clearObjects();
+}
+
 // ---- The finder against a plain search ----
 
 struct PlainResult {
