@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -215,9 +216,9 @@ __attribute__((noinline)) void timedFrames(game::GameInstance* g, int frames)
     }
 }
 
-// FNV-1a over what the town's frames decide: every object's place, the units' states and
-// timers, the buildings' stocks, in the map's order. Equal before and after a change that
-// only makes the frames cheaper.
+// FNV-1a over what the town's frames decide: every object's place, the units' states, timers
+// and cargo, the buildings' stocks, in the map's order, and the count of searches run. Equal
+// before and after a change that only makes the frames cheaper.
 struct Digest {
     uint64_t value = 1469598103934665603ull;
     void add(void const* bytes, size_t size)
@@ -242,12 +243,16 @@ uint64_t townDigest(game::GameInstance const& g)
         if (game::map::Unit* unit = object->asUnit()) {
             digest.add(static_cast<int>(unit->getState()));
             digest.add(unit->getTimer());
+            game::eco::ResourceAmount const& cargo = unit->getCargo();
+            digest.add(cargo.resource ? static_cast<int>(cargo.resource->getId()) : -1);
+            digest.add(cargo.amount);
         } else if (game::map::Building* building = object->asBuilding()) {
             for (game::map::ResourceSlot const* slot : building->getResourceSlots()) {
                 digest.add(slot->getStock()->getAmount());
             }
         }
     }
+    digest.add(static_cast<long>(g.getTileMap()->getSearchBudget().totalSearches()));
     return digest.value;
 }
 

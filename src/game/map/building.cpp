@@ -635,7 +635,7 @@ void Building::collectConnected(std::vector<Building*>& out)
         if (!tileMap->isWithinMap(tx, ty)) {
             return;
         }
-        Building* other = tileMap->getMutableTile(tx, ty)->building;
+        Building* other = tileMap->getTile(tx, ty)->building;
         if (!other || other->getClass() != buildingClass) {
             return;
         }

@@ -290,7 +290,7 @@ void BuildingClass::clearBorderTiles(Building* b, TileMap* map, int x, int y) co
         if (!map->isAccessible(tx, ty)) {
             continue;
         }
-        Tile* tile = map->getMutableTile(tx, ty);
+        Tile const* tile = map->getTile(tx, ty);
         if (tile->building && tile->building != b && !lock.allow_buildings) {
             BuildingClass const* other = tile->building->getClass();
             if (!(other && other->hasFlag(Building_Walkable))) {

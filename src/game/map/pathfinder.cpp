@@ -209,6 +209,34 @@ SearchStats const& lastSearchStats()
     return searchSpace().stats;
 }
 
+UnusualStepMemo::TileSteps* UnusualStepMemo::begin(uint64_t generation, size_t count, PathFinderFlags flags)
+{
+    const size_t which = static_cast<size_t>(flags & (PathFinder_Diagonal | PathFinder_UseStreets));
+    static_assert((PathFinder_Diagonal | PathFinder_UseStreets) < 4, "four combinations of the step flags");
+    std::vector<TileSteps>& table = steps[which];
+    if (table.size() != count || generations[which] != generation) {
+        if (table.size() != count) {
+            table.assign(count, TileSteps{0u, {}});
+        }
+        generations[which] = generation;
+        if (++epochs[which] == 0) {
+            // Wrapped: old epochs could pass for new ones.
+            for (TileSteps& t : table) {
+                t.epoch = 0u;
+            }
+            epochs[which] = 1;
+        }
+    }
+    epoch = epochs[which];
+    return table.data();
+}
+
+UnusualStepMemo& unusualStepMemo()
+{
+    static UnusualStepMemo memo;
+    return memo;
+}
+
 }  // namespace pathfinding
 }  // namespace map
 }  // namespace game

@@ -548,6 +548,34 @@ inline int SearchSpace::closeBest()
 SearchSpace& searchSpace();
 SearchStats const& lastSearchStats();
 
+// The answers for the steps the walking step cache leaves to the finder (a building on either
+// tile, a step allowed only into a target), kept across searches while the map's walkability
+// generation stands: they follow from the two tiles alone, unless a building on one of them
+// lets walkers through by its stock (such steps are asked every time).
+class UnusualStepMemo {
+public:
+    // A step's cost, or kRefused; kUnknown until asked.
+    static constexpr float kRefused = -1.0f;
+    static constexpr float kUnknown = -2.0f;
+    struct TileSteps {
+        uint32_t epoch;
+        // By direction, then into a non-target (0) or a target (1).
+        float cost[8][2];
+    };
+    // The steps of a map of count tiles at generation (no two maps share one), for one
+    // combination of the step flags (PathFinder_Diagonal and PathFinder_UseStreets): what an
+    // earlier search at the same generation and flags left stays.
+    TileSteps* begin(uint64_t generation, size_t count, PathFinderFlags flags);
+    uint32_t currentEpoch() const { return epoch; }
+
+private:
+    std::vector<TileSteps> steps[4];
+    uint64_t generations[4] = {0, 0, 0, 0};
+    uint32_t epochs[4] = {0, 0, 0, 0};
+    uint32_t epoch = 0;
+};
+UnusualStepMemo& unusualStepMemo();
+
 // ---- The search ----
 
 // Appends every candidate that matchTile fills over the whole map, each once, in the order

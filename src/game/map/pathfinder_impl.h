@@ -546,9 +546,37 @@ struct UnusualStep {
         const int ny = nodeY + dy;
         Tile const* tile = tiles + tileIndex;
         Tile const* next = tiles + nextIndex;
-        if (knownCost == TileMap::kStepOnlyIntoTarget && !space->matches(nextIndex, *cb, next, nx, ny)) {
+        // The default acceptStep asks matchTile of the next tile, which is pure: the search's
+        // remembered answer says the same.
+        const bool intoTarget = space->matches(nextIndex, *cb, next, nx, ny);
+        if (knownCost == TileMap::kStepOnlyIntoTarget && !intoTarget) {
             return -1.0f;
         }
+        UnusualStepMemo::TileSteps& known = memo[tileIndex];
+        if (known.epoch != epoch) {
+            known.epoch = epoch;
+            std::fill(&known.cost[0][0], &known.cost[0][0] + 16, UnusualStepMemo::kUnknown);
+        }
+        float& remembered = known.cost[directionFromOffset(dx, dy)][intoTarget ? 1 : 0];
+        if (remembered != UnusualStepMemo::kUnknown) {
+#ifndef NDEBUG
+            CCAssert(remembered == ask(knownCost, tile, next, nodeX, nodeY, nx, ny, parent),
+                     "a remembered step that changed without a new walkability generation");
+#endif
+            return remembered;
+        }
+        const float cost = ask(knownCost, tile, next, nodeX, nodeY, nx, ny, parent);
+        if (!(tile->building && tile->building->isPassageByStock()) &&
+            !(next->building && next->building->isPassageByStock())) {
+            remembered = cost;
+        }
+        return cost;
+    }
+
+    // The step as the callback and the buildings answer it.
+    float ask(float knownCost, Tile const* tile, Tile const* next, int nodeX, int nodeY, int nx, int ny,
+              int parent) const
+    {
         Tile const* previous = nullptr;
         if (parent >= 0) {
             SearchNode const& p = space->nodes[static_cast<size_t>(parent)];
@@ -582,6 +610,9 @@ struct UnusualStep {
     Tile const* tiles;
     int width;
     PathFinderFlags flags;
+    // The steps remembered at the map's generation and the search's step flags.
+    UnusualStepMemo::TileSteps* memo;
+    uint32_t epoch;
 };
 
 // Counts the search against the map's budget, which must not be spent unless the search
@@ -987,7 +1018,13 @@ PathFinderResult searchWithAStar(TileMap const* map, std::vector<Coordinate> con
         }
         return first;
     };
-    const UnusualStep<T> unusualStep{map, &cb, &space, tiles, width, flags};
+    // Only the searches that take the walking steps from the cache ask the unusual ones.
+    UnusualStepMemo& memo = unusualStepMemo();
+    UnusualStepMemo::TileSteps* const memoSteps =
+        defaultSteps && tiles ? memo.begin(map->getWalkabilityGeneration(),
+                                           static_cast<size_t>(width) * static_cast<size_t>(height), flags)
+                              : nullptr;
+    const UnusualStep<T> unusualStep{map, &cb, &space, tiles, width, flags, memoSteps, memo.currentEpoch()};
 
     for (Coordinate const& s : starts) {
         CCAssert(map->isWithinMap(s.x, s.y), "isWithinMap(x, y)");

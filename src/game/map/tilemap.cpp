@@ -574,7 +574,7 @@ bool TileMap::addWithoutCheck(int x, int y, Building* building)
     // footprint that held one is looked at again.
     for (int i = 0; i < w && replaces; ++i) {
         for (int j = 0; j < h; ++j) {
-            Building* old = getMutableTile(x + i, y + j)->building;
+            Building* old = getTile(x + i, y + j)->building;
             if (old) {
                 remove(old);
                 enqueueForDeletion(old);
@@ -591,14 +591,16 @@ bool TileMap::addWithoutCheck(int x, int y, Building* building)
     bool streetRemoved = false;
     for (int i = 0; i < w; ++i) {
         for (int j = 0; j < h; ++j) {
-            Tile* tile = getMutableTile(x + i, y + j);
+            Tile* tile = &tiles[static_cast<size_t>(x + i + (y + j) * width)];
             tile->building = building;
             if (tile->street) {
                 tile->street = nullptr;
                 streetRemoved = true;
+                stepsStale = true;
             }
         }
     }
+    buildingTilesChanged(x, y, w, h);
     unlistPlaced(building);
     building->placedEntry = placedBuildings.size();
     placedBuildings.push_back(PlacedBuilding{building, buildingClass, x, y, w, h});
@@ -608,8 +610,9 @@ bool TileMap::addWithoutCheck(int x, int y, Building* building)
         if (!isAccessible(it->first.x, it->first.y)) {
             continue;
         }
-        Tile* tile = getMutableTile(it->first.x, it->first.y);
+        // A lock decides where streets may go, not where units walk: the walking steps stay.
         const size_t index = static_cast<size_t>(it->first.x + it->first.y * width);
+        Tile* tile = &tiles[index];
         if (!lockListed[index]) {
             lockListed[index] = true;
             lockedTiles.push_back(index);
@@ -652,15 +655,19 @@ bool TileMap::remove(MapObject* object)
             if (tile->building && static_cast<MapObject*>(tile->building) == object) {
                 Building* building = tile->building;
                 tile->building = nullptr;
-                stepsStale = true;
                 if (!removedFromTiles) {
                     removedFromTiles = true;
+                    buildingTilesChanged(ox, oy, object->getWidth(), object->getHeight());
                     unlistPlaced(building);
                     building->onRemovedFromMap();
                 }
                 found = true;
             }
         }
+    }
+    if (removedFromTiles) {
+        // Again: the hook may have read tiles the loop had not cleared yet.
+        buildingTilesChanged(ox, oy, object->getWidth(), object->getHeight());
     }
     for (size_t i = 0; i < lockedTiles.size();) {
         const size_t index = lockedTiles[i];

@@ -412,7 +412,7 @@ public:
     // map's own operations does this already.
     void invalidateSteps() { stepsStale = true; }
     // Changes whenever a step between tiles may have changed, except where a building's
-    // passage follows its stock (Building::isPassageByStock).
+    // passage follows its stock (Building::isPassageByStock). No two maps share a generation.
     uint64_t getWalkabilityGeneration() const
     {
         if (stepsStale) {
@@ -526,6 +526,10 @@ private:
         return cache;
     }
     void refreshStepCaches() const;
+    // A building joined or left the tiles of the area. What the step caches and the walk
+    // summaries read of a building is whether it stands on a step's own two tiles: only the
+    // steps from the area and its border, and the area's summaries, are filled again.
+    void buildingTilesChanged(int x, int y, int w, int h);
     void fillWalkingSteps(StepCache& cache, size_t tile, PathFinderFlags flags) const;
     mutable StepCache stepCaches[4];
     mutable uint32_t stepGeneration = 1;

@@ -1,5 +1,6 @@
 // Streets, walking steps and the path cache of the tile map.
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -304,10 +305,22 @@ float TileMap::getWalkingSpeedFactor(int x, int y, Direction d) const
     return tiles[index].getSpeedFactor(d, true);
 }
 
+namespace {
+
+// Walkability generations are drawn from one count for every map, so that no two maps (nor a
+// map and one made later at its address) ever share one.
+uint64_t nextWalkabilityGeneration()
+{
+    static std::atomic<uint64_t> last{1};
+    return ++last;
+}
+
+}  // namespace
+
 void TileMap::refreshStepCaches() const
 {
     stepsStale = false;
-    ++walkabilityGeneration;
+    walkabilityGeneration = nextWalkabilityGeneration();
     // Every tile is filled again before it is read: the costs met so far may go.
     for (StepCache& cache : stepCaches) {
         if (cache.costOfCode.size() > 3) {
@@ -328,6 +341,37 @@ void TileMap::refreshStepCaches() const
             }
         }
         stepGeneration = 1;
+    }
+}
+
+void TileMap::buildingTilesChanged(int x, int y, int w, int h)
+{
+    if (stepsStale) {
+        // Every record is filled again anyway.
+        return;
+    }
+    walkabilityGeneration = nextWalkabilityGeneration();
+    const int left = std::max(0, x - 1);
+    const int top = std::max(0, y - 1);
+    const int right = std::min(width - 1, x + w);
+    const int bottom = std::min(height - 1, y + h);
+    for (StepCache& cache : stepCaches) {
+        if (cache.steps.size() != tiles.size()) {
+            continue;
+        }
+        for (int ty = top; ty <= bottom; ++ty) {
+            for (int tx = left; tx <= right; ++tx) {
+                // No generation is 0.
+                cache.steps[static_cast<size_t>(tx + ty * width)].stamp = 0u;
+            }
+        }
+    }
+    if (walkSummaries.size() == tiles.size()) {
+        for (int ty = std::max(0, y); ty <= std::min(height - 1, y + h - 1); ++ty) {
+            for (int tx = std::max(0, x); tx <= std::min(width - 1, x + w - 1); ++tx) {
+                walkSummaries[static_cast<size_t>(tx + ty * width)] = 0;
+            }
+        }
     }
 }
 

@@ -45,6 +45,10 @@ protected:
     std::vector<float> snapshot()
     {
         std::vector<float> out;
+        // The walk summaries are read as well, so that a change must refill them.
+        for (int i = 0; i < map.getWidth() * map.getHeight(); ++i) {
+            out.push_back(map.hasBuildingAt(i % map.getWidth(), i / map.getWidth()) ? 1.0f : 0.0f);
+        }
         for (PathFinderFlags flags : kFlagCombinations) {
             for (int i = 0; i < map.getWidth() * map.getHeight(); ++i) {
                 float const* steps = map.getWalkingSteps(static_cast<size_t>(i), flags);
@@ -57,6 +61,14 @@ protected:
     int expectStepsFollowTheRule(std::string const& what)
     {
         int checked = 0;
+        for (int y = 0; y < map.getHeight(); ++y) {
+            for (int x = 0; x < map.getWidth(); ++x) {
+                if (map.hasBuildingAt(x, y) != (map.getTile(x, y)->building != nullptr)) {
+                    ADD_FAILURE() << what << ": the walk summary of " << x << "," << y << " misses a building change";
+                    return checked;
+                }
+            }
+        }
         for (PathFinderFlags flags : kFlagCombinations) {
             for (int y = 0; y < map.getHeight(); ++y) {
                 for (int x = 0; x < map.getWidth(); ++x) {
@@ -135,12 +147,33 @@ TEST_P(WalkingStepsChangeTest, RememberedStepsFollowEveryChange)
     clearObjects();
 }
 
-TestBuilding* placeHut(WalkingStepsTest& t, int x, int y)
+TestBuilding* placeHut(WalkingStepsTest& t, int x, int y, int w = 1, int h = 1)
 {
-    maptest::TestBuildingClass& hut = static_cast<WalkingStepsChangeTest&>(t).makeClass("steps_hut", 1, 1, 0);
+    maptest::TestBuildingClass& hut = static_cast<WalkingStepsChangeTest&>(t).makeClass("steps_hut", w, h, 0);
     TestBuilding* b = static_cast<WalkingStepsChangeTest&>(t).place(&hut, x, y);
     EXPECT_NE(nullptr, b);
     return b;
+}
+
+// The same without the placement checks: a footprint on the map's border.
+TestBuilding* placeHutAnywhere(WalkingStepsTest& t, TileMap& m, int x, int y, int w, int h)
+{
+    maptest::TestBuildingClass& hut = static_cast<WalkingStepsChangeTest&>(t).makeClass("steps_edge_hut", w, h, 0);
+    TestBuilding* b = new TestBuilding(&hut);
+    if (!m.addWithoutCheck(x, y, b)) {
+        ADD_FAILURE() << "not placed at " << x << "," << y;
+        delete b;
+        return nullptr;
+    }
+    return b;
+}
+
+void removeBuildingAt(TileMap& m, int x, int y)
+{
+    MapObject* b = m.getTile(x, y)->building;
+    ASSERT_NE(nullptr, b);
+    ASSERT_TRUE(m.remove(b));
+    delete b;
 }
 
 const MapChange kChanges[] = {
@@ -164,6 +197,20 @@ const MapChange kChanges[] = {
          delete hut;
      },
      true},
+    {"large building placed", nullptr, [](WalkingStepsTest& t, TileMap&) { placeHut(t, 18, 19, 3, 2); }, true},
+    {"large building removed", [](WalkingStepsTest& t, TileMap&) { placeHut(t, 18, 19, 3, 2); },
+     [](WalkingStepsTest&, TileMap& m) { removeBuildingAt(m, 20, 20); }, true},
+    {"building placed on the map corner", nullptr,
+     [](WalkingStepsTest& t, TileMap& m) { placeHutAnywhere(t, m, 38, 38, 2, 2); }, true},
+    {"building removed from the map corner",
+     [](WalkingStepsTest& t, TileMap& m) { placeHutAnywhere(t, m, 0, 0, 2, 2); },
+     [](WalkingStepsTest&, TileMap& m) { removeBuildingAt(m, 1, 1); }, true},
+    {"building placed over a street",
+     [](WalkingStepsTest& t, TileMap& m) {
+         m.buildStreet(Path(Coordinate(17, 21), Coordinate(23, 21)),
+                       &static_cast<WalkingStepsChangeTest&>(t).types.stone);
+     },
+     [](WalkingStepsTest& t, TileMap& m) { placeHutAnywhere(t, m, 19, 20, 2, 2); }, true},
     {"tile ground changed", nullptr,
      [](WalkingStepsTest& t, TileMap& m) {
          m.setTileGround(19, 19, &static_cast<WalkingStepsChangeTest&>(t).types.water, 0);
@@ -225,6 +272,46 @@ TEST_F(WalkingStepsTest, SearchSeesAChangeMadeAfterAnEarlierSearch)
         const Coordinate c = n.getCoordinate();
         EXPECT_FALSE(c.x == 20 && c.y >= 17 && c.y <= 23) << "crossed the new water at " << c.y;
     }
+}
+
+// The steps into buildings, which searches remember between them, follow the buildings that
+// stand there now: a wall that cannot be entered, then the same tiles walkable.
+TEST_F(WalkingStepsTest, SearchSeesBuildingsReplacedAfterAnEarlierSearch)
+{
+    maptest::TestBuildingClass closed("memo_closed", 1, 1, 0, false, true);
+    maptest::TestBuildingClass open("memo_open", 1, 1, Building_Walkable, false, true);
+    closed.setPassableEdges(255, 255, 255, 255);
+    open.setPassableEdges(255, 255, 255, 255);
+    auto wall = [&](BuildingClass const* c) {
+        for (int y = 12; y <= 28; ++y) {
+            if (MapObject* old = map.getTile(20, y)->building) {
+                ASSERT_TRUE(map.remove(old));
+                delete old;
+            }
+            ASSERT_NE(nullptr, place(c, 20, y)) << y;
+        }
+    };
+    auto searchLength = [&]() {
+        FindPathTo to(24, 20,
+                      kWalkingFlags | PathFinder_NoCacheLookup | PathFinder_NoCacheStore | PathFinder_NoLimitation);
+        Path path;
+        EXPECT_EQ(PathFinderResult_Found, pathfinding::findPath(&map, 16, 20, to, &path));
+        return path.getLength();
+    };
+    const struct {
+        maptest::TestBuildingClass const* wall;
+        bool straight;
+    } kRounds[] = {{&closed, false}, {&open, true}, {&closed, false}, {&open, true}};
+    for (auto const& round : kRounds) {
+        wall(round.wall);
+        const int length = searchLength();
+        if (round.straight) {
+            EXPECT_EQ(9, length) << "straight through the walkable buildings";
+        } else {
+            EXPECT_GT(length, 9) << "around the wall";
+        }
+    }
+    clearObjects();
 }
 
 // ---- The finder against a plain search ----
