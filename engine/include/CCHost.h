@@ -95,6 +95,11 @@ private:
     std::vector<CCScriptCommand> m_commands;
 };
 
+// Frames that tick (tasks, the scheduler, scene changes) but draw nothing: a headless host
+// sets it for the frames whose pixels nobody reads.
+void ccHostSetSkipsDrawing(bool skip);
+bool ccHostSkipsDrawing();
+
 struct CCHostOptions {
     bool headless = false;
     std::string device = "phone";
@@ -105,7 +110,9 @@ struct CCHostOptions {
     // --dt given: a window's clock moves by frameTime every frame too, frames drawn without pause
     bool fixedFrameTime = false;
     std::string scriptPath;
-    std::string capturePath;   // PNG of the last frame
+    std::string capturePath;  // PNG of the last frame
+    // Headless: frames that no capture or view dump reads tick without being drawn.
+    bool drawOnlyRead = false;
     float zoom = 1.f;          // desktop window size over the device's pixels
     std::string resourcePath;  // bundle root; empty keeps the default
     std::string writablePath;  // writable folder; empty keeps the default

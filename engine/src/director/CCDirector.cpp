@@ -6,6 +6,7 @@
 #include "CCApplication.h"
 #include "CCAutoreleasePool.h"
 #include "CCEGLView.h"
+#include "CCHost.h"
 #include "CCScene.h"
 #include "CCScheduler.h"
 #include "CCTouchDispatcher.h"
@@ -208,6 +209,14 @@ void CCDirector::drawScene()
         CCScheduler::sharedScheduler()->tick(m_fDeltaTime);
     }
 
+    if (ccHostSkipsDrawing()) {
+        if (m_pNextScene) {
+            setNextScene();
+        }
+        ++m_uTotalFrames;
+        release();
+        return;
+    }
     CCRenderer* renderer = CCRenderer::current();
     if (renderer) {
         renderer->clear();

@@ -46,6 +46,20 @@ bool writeViewTree(const std::string& path)
 }
 }  // namespace
 
+namespace {
+bool g_skipsDrawing = false;
+}  // namespace
+
+void ccHostSetSkipsDrawing(bool skip)
+{
+    g_skipsDrawing = skip;
+}
+
+bool ccHostSkipsDrawing()
+{
+    return g_skipsDrawing;
+}
+
 void ccSetViewTreeWriter(CCViewTreeWriter writer)
 {
     viewTreeWriter() = std::move(writer);
@@ -462,6 +476,8 @@ int CCHost::run(CCApplication& app)
     if (!s.started) CCLog("Host: the application did not start its frame loop");
 
     const std::vector<CCScriptCommand>& commands = s.script.commands();
+    // The last frame is drawn for --capture whenever the run ends, so then every frame is.
+    const bool skipUnread = headless && s.options.drawOnlyRead && s.options.capturePath.empty();
     double nextFrameAt = s.window ? s.window->nowSeconds() : 0;
     for (s.frame = 0; s.started && (limit < 0 || s.frame < limit); ++s.frame) {
         if (s.window) s.window->pollEvents(*this);
@@ -509,6 +525,10 @@ int CCHost::run(CCApplication& app)
 
         if (fixedClock) s.clockMicros += static_cast<int64_t>(std::llround(s.options.frameTime * 1e6));
         CCDirector* director = CCDirector::sharedDirector();
+        // Drawn: the frames a capture or view dump reads, and each frame before a command (one
+        // that stops the drawing, as going to the background does, leaves that frame's pixels).
+        const bool commandNext = s.nextCommand < commands.size() && commands[s.nextCommand].frame <= s.frame + 1;
+        ccHostSetSkipsDrawing(skipUnread && s.captures.empty() && s.viewDumps.empty() && !commandNext);
         director->mainLoop();  // draws while animating; drains the autorelease pool always
         if (s.frameObserver) s.frameObserver(s.frame);
 
@@ -544,6 +564,7 @@ int CCHost::run(CCApplication& app)
         s.window->sleepSeconds(1.0 / 30);
     }
 
+    ccHostSetSkipsDrawing(false);
     if (!s.options.capturePath.empty() && !capture(s.options.capturePath)) s.failed = true;
     app.applicationWillTerminate();
 

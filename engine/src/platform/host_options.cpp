@@ -219,6 +219,8 @@ void ccAddHostOptions(CCCommandLine& line, CCHostOptions& options)
         o->capturePath = v;
         return true;
     });
+    line.flag("--draw-only-read", "headless: draw only the frames a capture or view dump reads",
+              [o] { o->drawOnlyRead = true; });
     line.value("--bundle", "DIR", "application bundle (default: Resources next to the binary)",
                [o](const std::string& v, std::string*) {
                    o->resourcePath = v;

@@ -413,7 +413,8 @@ inline ProcessResult townRunnerSaves(const std::string& scenario, double seconds
 inline Launcher savedGameOn(const std::string& device)
 {
     return {10.0, "capture", [device](const std::string& args) {
-                return "'" KELMORA_BINARY "' --headless --device " + device + " --dt 0.1 --play slot:0 " + args;
+                return "'" KELMORA_BINARY "' --headless --device " + device +
+                       " --dt 0.1 --draw-only-read --play slot:0 " + args;
             }};
 }
 

@@ -6,7 +6,8 @@
 TEST(EndToEnd, ATutorialTownIsBuiltSavedAndContinued)
 {
     e2e::Launcher headless{10.0, "capture", [](const std::string& args) {
-                               return "'" KELMORA_BINARY "' --headless --device phone --dt 0.1 " + args;
+                               return "'" KELMORA_BINARY "' --headless --device phone --dt 0.1 --draw-only-read " +
+                                      args;
                            }};
     e2e::playTheWholeGame(headless, "e2e");
 }

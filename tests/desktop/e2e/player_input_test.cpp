@@ -13,7 +13,7 @@ using e2e::Step;
 e2e::Launcher phone(const std::string& extra)
 {
     return {10.0, "capture", [extra](const std::string& args) {
-                return "'" KELMORA_BINARY "' --headless --device phone --dt 0.1 " + extra + " " + args;
+                return "'" KELMORA_BINARY "' --headless --device phone --dt 0.1 --draw-only-read " + extra + " " + args;
             }};
 }
 

@@ -25,16 +25,26 @@ std::vector<e2e::Step> placingAndBackground()
 
 }  // namespace
 
+// The second run draws only the frames it captures: the frames between tick the same game and
+// leave the same pictures and savegame (its thumbnail too).
 TEST(Replay, OneScriptGivesTheSamePicturesAndSavegameTwice)
 {
-    const e2e::Launcher headless{
-        10.0, "capture", [](const std::string& args) { return "'" KELMORA_BINARY "' --headless --dt 0.1 " + args; }};
+    const auto headless = [](const std::string& drawing) {
+        return e2e::Launcher{10.0, "capture", [drawing](const std::string& args) {
+                                 return "'" KELMORA_BINARY "' --headless --dt 0.1 " + drawing + args;
+                             }};
+    };
     testsupport::TempDir scratch;
     std::vector<e2e::GameRun> runs;
-    for (const char* name : {"replay-a", "replay-b"}) {
+    const struct {
+        const char* name;
+        const char* drawing;
+    } replays[] = {{"replay-a", ""}, {"replay-b", "--draw-only-read "}};
+    for (const auto& replay : replays) {
+        const char* name = replay.name;
         const std::string artefacts = e2e::artefactFolder(name);
-        runs.push_back(e2e::play(headless, placingAndBackground(), artefacts, scratch.file(name), scratch.path(), name,
-                                 "2024-03-05 09:30", 13));
+        runs.push_back(e2e::play(headless(replay.drawing), placingAndBackground(), artefacts, scratch.file(name),
+                                 scratch.path(), name, "2024-03-05 09:30", 13));
         e2e::expectClean(runs.back());
     }
     std::vector<std::string> pictures;

@@ -73,7 +73,8 @@ int clearBesideEdge(const Picture& p, int from, int step, int y0, int y1, int re
 e2e::Launcher headless(const std::string& device, const std::string& extra)
 {
     return {10.0, "capture", [device, extra](const std::string& args) {
-                return "'" KELMORA_BINARY "' --headless --device " + device + " --dt 0.1 " + extra + " " + args;
+                return "'" KELMORA_BINARY "' --headless --device " + device + " --dt 0.1 --draw-only-read " + extra +
+                       " " + args;
             }};
 }
 

@@ -91,7 +91,7 @@ TEST(TownActions, BuildingsAndAStreetPlacedByTapsASiteFinishedAndAWellTornDownAr
     const std::vector<Step> steps = buildTour();
     const e2e::Launcher launcher{10.0, "capture", [](const std::string& args) {
                                      return "'" KELMORA_BINARY
-                                            "' --headless --device phone --dt 0.1 --play "
+                                            "' --headless --device phone --dt 0.1 --draw-only-read --play "
                                             "sandbox_valley.tmm " +
                                             args;
                                  }};
