@@ -118,7 +118,7 @@ TEST(RecordActions, APlayedSessionReplaysInTheTownRunnerToTheSameSavegame)
     const std::string artefacts = e2e::artefactFolder("record-actions");
     const std::string record = scratch.file("session.txt");
     const std::string data = scratch.file("data");
-    const std::vector<Step> steps = session();
+    const std::vector<e2e::Step> steps = session();
     const e2e::Launcher launcher{10.0, "capture", [record](const std::string& args) {
                                      return "'" KELMORA_BINARY
                                             "' --headless --device phone --dt 0.1 --play "
