@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "kelmora/units/jobs.h"
 #include "townsfolk_fixture.h"
@@ -16,6 +17,44 @@ namespace townsfolktest {
 namespace {
 
 typedef TownsfolkTown TownieControllerTest;
+
+// The fields a townie's and a woman's controller count down, in one order.
+std::vector<float> fieldsOf(kelmora::TownieController const* c)
+{
+    return {c->fatigue,     c->homeLevel,       c->entertainmentLevel, c->religionLevel,
+            c->tavernLevel, c->decorationLevel, c->complainCountdown};
+}
+
+std::vector<float> fieldsOf(kelmora::FemaleController const* c)
+{
+    return {c->homeLevel,   c->foodLevel,    c->waterLevel,   c->entertainmentLevel, c->religionLevel,
+            c->marketLevel, c->clothesLevel, c->jewelryLevel, c->decorationLevel,    c->complainCountdown};
+}
+
+// Every need at 0.9 and the complaint 100 s away.
+void fillLevels(kelmora::TownieController* c)
+{
+    c->homeLevel = c->entertainmentLevel = c->religionLevel = c->tavernLevel = c->decorationLevel = 0.9f;
+    c->complainCountdown = 100.0f;
+}
+
+void fillLevels(kelmora::FemaleController* c)
+{
+    c->homeLevel = c->foodLevel = c->waterLevel = c->entertainmentLevel = c->religionLevel = c->marketLevel =
+        c->clothesLevel = c->jewelryLevel = c->decorationLevel = 0.9f;
+    c->complainCountdown = 100.0f;
+}
+
+// Two controllers of one kind end with the same fields, to the bit.
+template <class Controller>
+void expectSameFields(Controller const* a, Controller const* b, std::string const& what)
+{
+    const std::vector<float> first = fieldsOf(a);
+    const std::vector<float> second = fieldsOf(b);
+    for (size_t i = 0; i < first.size(); ++i) {
+        EXPECT_EQ(first[i], second[i]) << what << " field " << i;
+    }
+}
 
 TEST_F(TownieControllerTest, FatigueFollowsTheActiveTaskWithinItsBounds)
 {
@@ -81,38 +120,16 @@ TEST_F(TownieControllerTest, WaitingAsleepCountsDownAsEveryFrameDoes)
     men[1]->getDrawable();
     women[1]->getDrawable();
     for (Unit* u : men) {
-        kelmora::TownieController* c = townieOf(u);
-        c->fatigue = 0.1f;
-        c->homeLevel = c->entertainmentLevel = c->religionLevel = c->tavernLevel = c->decorationLevel = 0.9f;
-        c->complainCountdown = 100.0f;
+        townieOf(u)->fatigue = 0.1f;
+        fillLevels(townieOf(u));
     }
     for (Unit* u : women) {
-        kelmora::FemaleController* c = femaleOf(u);
-        c->homeLevel = c->foodLevel = c->waterLevel = c->entertainmentLevel = c->religionLevel = c->marketLevel =
-            c->clothesLevel = c->jewelryLevel = c->decorationLevel = 0.9f;
-        c->complainCountdown = 100.0f;
+        fillLevels(femaleOf(u));
     }
     auto same = [&](int frame) {
-        kelmora::TownieController const* m0 = townieOf(men[0]);
-        kelmora::TownieController const* m1 = townieOf(men[1]);
-        const float man0[] = {m0->fatigue,     m0->homeLevel,       m0->entertainmentLevel, m0->religionLevel,
-                              m0->tavernLevel, m0->decorationLevel, m0->complainCountdown};
-        const float man1[] = {m1->fatigue,     m1->homeLevel,       m1->entertainmentLevel, m1->religionLevel,
-                              m1->tavernLevel, m1->decorationLevel, m1->complainCountdown};
-        for (size_t i = 0; i < sizeof(man0) / sizeof(man0[0]); ++i) {
-            EXPECT_EQ(man1[i], man0[i]) << "townie field " << i << " at frame " << frame;
-        }
-        kelmora::FemaleController const* w0 = femaleOf(women[0]);
-        kelmora::FemaleController const* w1 = femaleOf(women[1]);
-        const float woman0[] = {w0->homeLevel,       w0->foodLevel,        w0->waterLevel,   w0->entertainmentLevel,
-                                w0->religionLevel,   w0->marketLevel,      w0->clothesLevel, w0->jewelryLevel,
-                                w0->decorationLevel, w0->complainCountdown};
-        const float woman1[] = {w1->homeLevel,       w1->foodLevel,        w1->waterLevel,   w1->entertainmentLevel,
-                                w1->religionLevel,   w1->marketLevel,      w1->clothesLevel, w1->jewelryLevel,
-                                w1->decorationLevel, w1->complainCountdown};
-        for (size_t i = 0; i < sizeof(woman0) / sizeof(woman0[0]); ++i) {
-            EXPECT_EQ(woman1[i], woman0[i]) << "female field " << i << " at frame " << frame;
-        }
+        const std::string when = " at frame " + std::to_string(frame);
+        expectSameFields(townieOf(men[1]), townieOf(men[0]), "townie" + when);
+        expectSameFields(femaleOf(women[1]), femaleOf(women[0]), "female" + when);
     };
     // Read now and then during the wait (the sleepers catch up to the frame), and at its end.
     for (int frame = 1; frame <= 3600; ++frame) {
@@ -155,16 +172,11 @@ TEST_F(TownieControllerTest, ReplayedFramesEndAsFrameByFrame)
                 u->addTask(hold);
                 ASSERT_TRUE(u->startNextTask());
             }
-            kelmora::TownieController* c = townieOf(u);
-            c->fatigue = k.fatigue;
-            c->homeLevel = c->entertainmentLevel = c->religionLevel = c->tavernLevel = c->decorationLevel = 0.9f;
-            c->complainCountdown = 100.0f;
+            townieOf(u)->fatigue = k.fatigue;
+            fillLevels(townieOf(u));
         }
         for (Unit* u : women) {
-            kelmora::FemaleController* c = femaleOf(u);
-            c->homeLevel = c->foodLevel = c->waterLevel = c->entertainmentLevel = c->religionLevel = c->marketLevel =
-                c->clothesLevel = c->jewelryLevel = c->decorationLevel = 0.9f;
-            c->complainCountdown = 100.0f;
+            fillLevels(femaleOf(u));
         }
         const float dt = 1.0f / 60.0f;
         for (int i = 0; i < k.frames; ++i) {
@@ -173,27 +185,10 @@ TEST_F(TownieControllerTest, ReplayedFramesEndAsFrameByFrame)
         }
         townieOf(men[1])->replayFrames(men[1], dt, static_cast<uint64_t>(k.frames));
         femaleOf(women[1])->replayFrames(women[1], dt, static_cast<uint64_t>(k.frames));
-        kelmora::TownieController const* m0 = townieOf(men[0]);
         kelmora::TownieController const* m1 = townieOf(men[1]);
-        const float man0[] = {m0->fatigue,     m0->homeLevel,       m0->entertainmentLevel, m0->religionLevel,
-                              m0->tavernLevel, m0->decorationLevel, m0->complainCountdown};
-        const float man1[] = {m1->fatigue,     m1->homeLevel,       m1->entertainmentLevel, m1->religionLevel,
-                              m1->tavernLevel, m1->decorationLevel, m1->complainCountdown};
-        for (size_t i = 0; i < sizeof(man0) / sizeof(man0[0]); ++i) {
-            EXPECT_EQ(man0[i], man1[i]) << "townie field " << i << ", weight " << k.weight << ", " << k.frames
-                                        << " frames";
-        }
-        kelmora::FemaleController const* w0 = femaleOf(women[0]);
-        kelmora::FemaleController const* w1 = femaleOf(women[1]);
-        const float woman0[] = {w0->homeLevel,       w0->foodLevel,        w0->waterLevel,   w0->entertainmentLevel,
-                                w0->religionLevel,   w0->marketLevel,      w0->clothesLevel, w0->jewelryLevel,
-                                w0->decorationLevel, w0->complainCountdown};
-        const float woman1[] = {w1->homeLevel,       w1->foodLevel,        w1->waterLevel,   w1->entertainmentLevel,
-                                w1->religionLevel,   w1->marketLevel,      w1->clothesLevel, w1->jewelryLevel,
-                                w1->decorationLevel, w1->complainCountdown};
-        for (size_t i = 0; i < sizeof(woman0) / sizeof(woman0[0]); ++i) {
-            EXPECT_EQ(woman0[i], woman1[i]) << "female field " << i << ", " << k.frames << " frames";
-        }
+        const std::string what = ", weight " + std::to_string(k.weight) + ", " + std::to_string(k.frames) + " frames";
+        expectSameFields(townieOf(men[0]), m1, "townie" + what);
+        expectSameFields(femaleOf(women[0]), femaleOf(women[1]), "female" + what);
         if (k.frames > 1 && k.weight != 0.0f) {
             EXPECT_NE(k.fatigue, m1->fatigue);
         }

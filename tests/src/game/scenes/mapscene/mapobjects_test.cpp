@@ -305,6 +305,17 @@ std::vector<unsigned char> drawnNow(game::scenes::mapscene::MapObjectsLayer* obj
     return testsupport::captureFrame();
 }
 
+// Pixels that differ between two captures of one size (a capture is four bytes a pixel).
+size_t differingPixels(std::vector<unsigned char> const& a, std::vector<unsigned char> const& b)
+{
+    EXPECT_EQ(a.size(), b.size());
+    size_t differing = 0;
+    for (size_t i = 0; i + 4 <= a.size() && i + 4 <= b.size(); i += 4) {
+        differing += std::memcmp(&a[i], &b[i], 4) != 0 ? 1 : 0;
+    }
+    return differing;
+}
+
 // On a window of one pixel a point, and of two, where the art's texels land one a pixel and
 // the batch samples nearest the runs whose every sprite stands on whole pixels.
 using BatchedObjectsTest = OnBothWindows<MapObjectsTest>;
@@ -355,23 +366,13 @@ TEST_P(BatchedObjectsTest, BatchedObjectsDrawTheSamePixelsAsOneCallASprite)
         game::scenes::mapscene::MapObjectsLayer* objects = layer->getObjectsLayer();
         const std::vector<unsigned char> single = drawnNow(objects, false);
         const std::vector<unsigned char> batched = drawnNow(objects, true);
-        ASSERT_EQ(single.size(), batched.size());
-        size_t differing = 0;
-        for (size_t i = 0; i < single.size(); i += 4) {
-            differing += std::memcmp(&single[i], &batched[i], 4) != 0 ? 1 : 0;
-        }
-        EXPECT_EQ(0u, differing) << "pixels differ";
+        EXPECT_EQ(0u, differingPixels(single, batched)) << "pixels differ";
         // Nearest sampling where every pixel's centre falls on a texel's centre draws the
         // same scene as the textures' own filters everywhere.
         CCNearestSampling::setAllowed(false);
         const std::vector<unsigned char> linear = drawnNow(objects, true);
         CCNearestSampling::setAllowed(true);
-        ASSERT_EQ(linear.size(), batched.size());
-        differing = 0;
-        for (size_t i = 0; i < linear.size(); i += 4) {
-            differing += std::memcmp(&linear[i], &batched[i], 4) != 0 ? 1 : 0;
-        }
-        EXPECT_EQ(0u, differing) << "pixels differ with nearest sampling where exact";
+        EXPECT_EQ(0u, differingPixels(linear, batched)) << "pixels differ with nearest sampling where exact";
 
         objects->setBatched(false);
         const int oneEach = drawCallsOf(objects);
@@ -435,12 +436,7 @@ TEST_F(BetweenPixelsTest, TownsfolkBetweenPixelsDrawTheSamePixelsBatchedAndOneCa
         frame(1.0 / 60);
         const std::vector<unsigned char> single = drawnNow(objects, false);
         const std::vector<unsigned char> batched = drawnNow(objects, true);
-        ASSERT_EQ(single.size(), batched.size());
-        size_t differing = 0;
-        for (size_t i = 0; i < single.size(); i += 4) {
-            differing += std::memcmp(&single[i], &batched[i], 4) != 0 ? 1 : 0;
-        }
-        EXPECT_EQ(0u, differing) << "pixels differ";
+        EXPECT_EQ(0u, differingPixels(single, batched)) << "pixels differ";
     }
     keepCapture("mapobjects_between_pixels");
     dropScene();
