@@ -264,7 +264,7 @@ TEST_F(ScriptTest, RepeatingFlipFrameSoundFlipsWithTheFirstFrameAndPausesAFrameA
 
 TEST_F(ScriptTest, RandomDelayDrawsANewWaitInItsRangeEachPass)
 {
-    globalRand.setSeed(1234);
+    viewRand.setSeed(1234);
     AnimationScript* s = parse("frame-delay: 0.0625\nframe: a.png\ndelay: 1 3\nframe: b.png\ndelay: 1 3");
     CCSprite* sprite = addSprite();
     sprite->runAction(s->getDefaultSequence()->createDelegateAction(true));
@@ -318,7 +318,7 @@ TEST_F(ScriptTest, WeightedJumpsFollowTheirWeights)
     AnimationScript* s = parse("[start]\nnext: a 3\nnext: b 1\n[a]\necho: a\n[b]\necho: b\n[one]\nnext: a");
     AnimationScriptDelegateAction* action = s->getDefaultSequence()->createDelegateAction(false);
     AnimationScriptItem* next = s->getSequence("start")->getItems().at(0).get();
-    globalRand.setSeed(42);
+    viewRand.setSeed(42);
     std::map<std::string, int> counts;
     for (int i = 0; i < 4000; ++i) {
         action->setSequence(s->getSequence("start"));
@@ -345,7 +345,7 @@ TEST_F(ScriptTest, AWeightedJumpAtTheTopOfTheRangeTakesTheLastJump)
     AnimationScriptDelegateAction* action = s->getDefaultSequence()->createDelegateAction(false);
     const unsigned int kDrawsOne = 39727766u;  // the first nextFloat() of this seed is 1.0
     ASSERT_EQ(1.0f, Rand(kDrawsOne).nextFloat());
-    globalRand.setSeed(kDrawsOne);
+    viewRand.setSeed(kDrawsOne);
     action->setSequence(s->getSequence("start"));
     s->getSequence("start")->getItems().at(0)->run(action);
     EXPECT_EQ("d", action->getCurrentSequence()->getName());

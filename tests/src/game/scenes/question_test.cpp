@@ -24,25 +24,26 @@ using game::scenes::UiState;
 
 namespace {
 
-// Resources whose sort order differs from the order of their creation.
+// Resources whose sort order differs from the order of their creation. They live for the
+// whole process, so their ids are fixed and far from those other tests draw one by one.
 Resource& stone()
 {
-    static Resource r("stone", 0x0103, 1, 1, 1);
+    static Resource r(120, "stone", 0x0103, 1, 1, 1);
     return r;
 }
 Resource& wood()
 {
-    static Resource r("wood", 0x0101, 1, 1, 1);
+    static Resource r(121, "wood", 0x0101, 1, 1, 1);
     return r;
 }
 Resource& gold()
 {
-    static Resource r("gold", 0x0104, 1, 1, 1);
+    static Resource r(122, "gold", 0x0104, 1, 1, 1);
     return r;
 }
 Resource& coins()
 {
-    static Resource r("coins", 0x0002, 1, 1, 1);
+    static Resource r(123, "coins", 0x0002, 1, 1, 1);
     return r;
 }
 
