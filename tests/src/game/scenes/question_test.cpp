@@ -2,6 +2,7 @@
 // change the screens after the prompt closed, and the prompt's own modal state.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,27 +25,25 @@ using game::scenes::UiState;
 
 namespace {
 
-// Resources whose sort order differs from the order of their creation. They live for the
-// whole process, so their ids are fixed and far from those other tests draw one by one.
+// Resources whose sort order differs from the order of their creation; made for each test
+// and gone after it, so no other test meets their ids.
+std::unique_ptr<Resource> s_stone, s_wood, s_gold, s_coins;
+
 Resource& stone()
 {
-    static Resource r(120, "stone", 0x0103, 1, 1, 1);
-    return r;
+    return *s_stone;
 }
 Resource& wood()
 {
-    static Resource r(121, "wood", 0x0101, 1, 1, 1);
-    return r;
+    return *s_wood;
 }
 Resource& gold()
 {
-    static Resource r(122, "gold", 0x0104, 1, 1, 1);
-    return r;
+    return *s_gold;
 }
 Resource& coins()
 {
-    static Resource r(123, "coins", 0x0002, 1, 1, 1);
-    return r;
+    return *s_coins;
 }
 
 // Records the answers.
@@ -60,8 +59,20 @@ protected:
     void SetUp() override
     {
         UiTest::SetUp();
+        s_stone = std::make_unique<Resource>("stone", 0x0103, 1, 1, 1);
+        s_wood = std::make_unique<Resource>("wood", 0x0101, 1, 1, 1);
+        s_gold = std::make_unique<Resource>("gold", 0x0104, 1, 1, 1);
+        s_coins = std::make_unique<Resource>("coins", 0x0002, 1, 1, 1);
         stack = UiStack::node();
         scene->addChild(stack);
+    }
+    void TearDown() override
+    {
+        UiTest::TearDown();
+        s_coins.reset();
+        s_gold.reset();
+        s_wood.reset();
+        s_stone.reset();
     }
     // Answers a prompt's button with a real touch.
     void press(util::MenuItemSpriteExt* button) { tap(button); }

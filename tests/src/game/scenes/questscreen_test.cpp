@@ -42,22 +42,22 @@ using game::scenes::UiStack;
 
 namespace {
 
+// The three resources, made for each test and gone after it, so no other test meets their ids.
+std::unique_ptr<Resource> s_fish, s_bread, s_planks;
+
 Resource& fish()
 {
-    static Resource r("fish", 0x0301, 1, 1, 1);
-    return r;
+    return *s_fish;
 }
 
 Resource& bread()
 {
-    static Resource r("bread", 0x0302, 1, 1, 1);
-    return r;
+    return *s_bread;
 }
 
 Resource& planks()
 {
-    static Resource r("planks", 0x0201, 1, 1, 1);
-    return r;
+    return *s_planks;
 }
 
 // `<give resource="fish" amount="5"/>`: a resource reward, paid into the global stock.
@@ -115,9 +115,9 @@ protected:
         zkutil::StringTable::sharedTable().insert("T_Q_FISH", "Feed the town: bring fish to the market");
         zkutil::StringTable::sharedTable().insert("T_Q_BREAD", "Bake bread");
         game::QuestDB_XmlParser::registerReward("give", [] { return new GiveReward(); });
-        fish();
-        bread();
-        planks();
+        s_fish = std::make_unique<Resource>("fish", 0x0301, 1, 1, 1);
+        s_bread = std::make_unique<Resource>("bread", 0x0302, 1, 1, 1);
+        s_planks = std::make_unique<Resource>("planks", 0x0201, 1, 1, 1);
         newGame("meadow.tmm");
         link.saveCurrentGame = [this] { ++saves; };
         stack = UiStack::node();
@@ -136,6 +136,9 @@ protected:
         zkutil::StringTable::purgeSharedTable();
         platform::reset();
         UiTest::TearDown();
+        s_planks.reset();
+        s_bread.reset();
+        s_fish.reset();
     }
 
     // A fresh game on the map with empty stocks of the three resources.
