@@ -661,14 +661,10 @@ class ThreadChunkPlaces {
 public:
     static constexpr size_t kKept = 4096;
 
-    ThreadChunkPlaces() { Left::get().take(&m_head, &m_count); }
-    // The places go to the next thread that makes chunks, or back to the pool.
+    ThreadChunkPlaces() = default;
     ~ThreadChunkPlaces()
     {
         ended() = true;
-        if (Left::get().give(m_head, m_count)) {
-            return;
-        }
         while (m_head) {
             Free* place = m_head;
             m_head = place->next;
@@ -720,44 +716,6 @@ private:
         thread_local bool flag = false;
         return flag;
     }
-
-    // The places of threads that ended, one list a thread, at most kKeptLists of them.
-    // Never destroyed: threads end after the statics are gone.
-    class Left {
-    public:
-        static constexpr size_t kKeptLists = 4;
-        static Left& get()
-        {
-            static Left* const left = new Left();
-            return *left;
-        }
-        void take(Free** head, size_t* count)
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            if (!m_lists.empty()) {
-                *head = m_lists.back().first;
-                *count = m_lists.back().second;
-                m_lists.pop_back();
-            }
-        }
-        // False when enough lists are kept already.
-        bool give(Free* head, size_t count)
-        {
-            if (!head) {
-                return true;
-            }
-            std::lock_guard<std::mutex> lock(m_mutex);
-            if (m_lists.size() >= kKeptLists) {
-                return false;
-            }
-            m_lists.emplace_back(head, count);
-            return true;
-        }
-
-    private:
-        std::mutex m_mutex;
-        std::vector<std::pair<Free*, size_t>> m_lists;
-    };
 
     Free* m_head = nullptr;
     size_t m_count = 0;
@@ -1070,17 +1028,10 @@ bool appendPlainRecord(Buffer& out, DataChunkType type, uint8_t flags, uint16_t 
 
 // Buffers for the plain payloads of compressed containers, one a nesting level, kept by the
 // thread between saves: a save then neither allocates them nor sizes them first by walking
-// the tree. One that grew past kKeptRoom is given back after use. A thread that ends leaves
-// its buffers to the next thread that saves (the game saves on threads that come and go,
-// and a first save that grows its buffers from nothing costs a tenth more).
+// the tree. One that grew past kKeptRoom is given back after use.
 class ScratchBuffers {
 public:
     static constexpr size_t kKeptRoom = 8u * 1024 * 1024;
-
-    ScratchBuffers() : m_levels(Left::get().take()) {}
-    ~ScratchBuffers() { Left::get().give(std::move(m_levels)); }
-    ScratchBuffers(const ScratchBuffers&) = delete;
-    ScratchBuffers& operator=(const ScratchBuffers&) = delete;
 
     // The buffer of the next level, empty, for as long as the lease lives.
     class Lease {
@@ -1120,45 +1071,7 @@ private:
         buffer.size = 0;
     }
 
-    typedef std::vector<std::unique_ptr<ChunkRecordBuffer>> Levels;
-
-    // The buffers of threads that ended, at most kKeptSets of them. Never destroyed: threads
-    // end after the statics are gone.
-    class Left {
-    public:
-        static constexpr size_t kKeptSets = 4;
-        static Left& get()
-        {
-            static Left* const left = new Left();
-            return *left;
-        }
-        Levels take()
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            if (m_sets.empty()) {
-                return Levels();
-            }
-            Levels levels = std::move(m_sets.back());
-            m_sets.pop_back();
-            return levels;
-        }
-        void give(Levels levels)
-        {
-            if (levels.empty()) {
-                return;
-            }
-            std::lock_guard<std::mutex> lock(m_mutex);
-            if (m_sets.size() < kKeptSets) {
-                m_sets.push_back(std::move(levels));
-            }
-        }
-
-    private:
-        std::mutex m_mutex;
-        std::vector<Levels> m_sets;
-    };
-
-    Levels m_levels;
+    std::vector<std::unique_ptr<ChunkRecordBuffer>> m_levels;
     size_t m_used = 0;
 };
 

@@ -1062,9 +1062,9 @@ TEST(DataChunkWriting, ChunksMadeAndFreedOnDifferentThreadsKeepTheirOwnPlaces)
 
 TEST(DataChunkWriting, ThreadsThatComeAndGoSaveTheSameBytesAndKeepTheirChunksApart)
 {
-    // A thread that ends leaves its buffers and chunk places to the next one: trees saved on
-    // threads one after another and side by side come out as on this thread, and chunks
-    // made on threads that started together never share a place.
+    // Each thread keeps its own buffers and chunk places: trees saved on threads one after
+    // another and side by side come out as on this thread, and chunks made on threads that
+    // started together never share a place.
     auto tree = [](int size) {
         std::unique_ptr<DataChunk> root(new DataChunk(DataChunkType_Container, 1, 0));
         root->setCompressed(true);
