@@ -16,8 +16,9 @@
 // commands of bench/data/frame_town.txt (houses, trades, fields, decorations, the season's
 // weather), opened from its save into the map scene, which updates and draws 240 frames of
 // 1/60 s on a fixed clock with the townsfolk walking, batched and one call a sprite; the same
-// town after the frames in every repetition, and the still frame's pixels compared. Run with
-// LP_NUM_THREADS=1 for the frame target of one rasteriser thread.
+// town after the frames in every repetition, and the still frame's pixels compared; and the
+// same frames batched without the ground tiles, the map objects or the HUD, for what each part
+// costs. Run with LP_NUM_THREADS=1 for the frame target of one rasteriser thread.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -45,6 +46,7 @@
 #include "game/map/unit.h"
 #include "game/open_game.h"
 #include "game/savegames/savegame.h"
+#include "game/scenes/mapscene/hudlayer.h"
 #include "game/scenes/mapscene/mapobjectslayer.h"
 #include "game/scenes/mapscene/mapscene.h"
 #include "game/scenes/mapscene/supertile.h"
@@ -663,7 +665,25 @@ uint64_t mix(uint64_t h, float v)
     return h;
 }
 
-void walkingTown(benchmark::State& state, bool batched)
+// Parts of the real town's frame that a repetition may leave out, to show what each costs.
+enum class Part { None = -1, GroundTiles, Objects, Hud };
+const char* const kPartNames[] = {"the ground tiles", "the map objects", "the HUD"};
+// CPU seconds a frame of the batched town without each part, by repetition.
+std::vector<double> g_withoutMs[3];
+
+// The part hidden: the ground batches of the super tiles, the objects layer or the HUD.
+void hidePart(game::scenes::mapscene::MapScene* scene, Part part)
+{
+    TileMapLayer* layer = scene->getTileMapLayer();
+    if (part == Part::Objects) layer->getObjectsLayer()->setIsVisible(false);
+    if (part == Part::Hud && scene->getHudLayer()) scene->getHudLayer()->setIsVisible(false);
+    if (part != Part::GroundTiles) return;
+    for (game::scenes::mapscene::SuperTile* t : layer->getSuperTiles()) {
+        if (t->countGroundPieces()) t->getGroundBatch()->setIsVisible(false);
+    }
+}
+
+void walkingTown(benchmark::State& state, bool batched, Part without = Part::None)
 {
     World& w = world();
     if (!w.ready) {
@@ -712,6 +732,7 @@ void walkingTown(benchmark::State& state, bool batched)
     objects->setBatched(batched);
     CCDirector* director = CCDirector::sharedDirector();
     director->replaceScene(scene);
+    hidePart(scene, without);
     for (int i = 0; i < 30; ++i) {
         stepFrameClock();
         director->drawScene();
@@ -731,6 +752,20 @@ void walkingTown(benchmark::State& state, bool batched)
         calls = CCGLRenderer::sharedRenderer()->drawCallsLastFrame();
     }
     const double threadMs = (threadCpuSeconds() - threadStart) * 1000 / std::max<double>(1, state.iterations());
+    if (without != Part::None) {
+        // The frames alone: nothing of the town is compared.
+        state.counters["draw_calls_per_frame"] = calls;
+        state.counters["draw_thread_ms"] = threadMs;
+        director->replaceScene(CCScene::node());
+        for (int i = 0; i < 2; ++i) {
+            stepFrameClock();
+            director->drawScene();
+            CCPoolManager::getInstance()->pop();
+        }
+        CCTime::setSource(nullptr);
+        restoreWorld(w);
+        return;
+    }
     g_walkingThreadMs[batched ? 0 : 1].push_back(threadMs);
     TownFrames f;
     f.calls = calls;
@@ -807,6 +842,11 @@ void BM_WalkingTownUnbatched(benchmark::State& state)
     walkingTown(state, false);
 }
 
+void BM_WalkingTownWithout(benchmark::State& state)
+{
+    walkingTown(state, true, static_cast<Part>(state.range(0)));
+}
+
 BENCHMARK(BM_SuperTiles)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_SpritePerTile)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_WithTown)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
@@ -825,6 +865,13 @@ BENCHMARK(BM_WalkingTownUnbatched)
     ->MeasureProcessCPUTime()
     ->UseRealTime()
     ->Iterations(kWalkingFrames);
+// The same frames batched with one part left out, for the split of the frame's cost.
+BENCHMARK(BM_WalkingTownWithout)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Iterations(kWalkingFrames)
+    ->DenseRange(0, 2);
 
 }  // namespace
 
@@ -935,6 +982,13 @@ int main(int argc, char** argv)
             walking * 1000, wallOf(("BM_WalkingTown" + frames).c_str()) * 1000, median(g_walkingThreadMs[0]),
             g_walking[0].calls, walkingUnbatched * 1000, wallOf(("BM_WalkingTownUnbatched" + frames).c_str()) * 1000,
             median(g_walkingThreadMs[1]), g_walking[1].calls, walkingUnbatched / walking, walking / (1.0 / 60));
+    }
+    // What each part of the batched frame costs: the frame without it, and the difference.
+    for (int part = 0; part < 3 && walking > 0; ++part) {
+        const double named = cpuOf(("BM_WalkingTownWithout/" + std::to_string(part) + frames).c_str());
+        if (named <= 0) continue;
+        std::printf("real town batched without %s: %.2f CPU ms a frame; they cost %.2f ms (%.0f%% of the frame)\n",
+                    kPartNames[part], named * 1000, (walking - named) * 1000, 100 * (walking - named) / walking);
     }
     return 0;
 }
