@@ -198,12 +198,13 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    // Destroyed at exit, which removes the scratch folder.
-    static Setup setupAtExit;
-    Setup* setup = &setupAtExit;
     if (size < 9) {
         return 0;
     }
+    // Destroyed at exit, which removes the scratch folder. Made by the first input that counts
+    // (libFuzzer's first, empty one does not), so that the setup's coverage is kept too.
+    static Setup setupAtExit;
+    Setup* setup = &setupAtExit;
     size_t descLen = readU32(data);
     size_t mapLen = readU32(data + 4);
     const uint8_t mode = data[8];
