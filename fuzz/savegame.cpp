@@ -12,6 +12,7 @@
 // carry the map bytes (bit 4: the tile map record carries them instead). Bits 5 to 7 choose
 // one of the town's building and unit records (0: all of them) for bit 3. All files of all
 // inputs live in one scratch folder, removed when the run ends.
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,7 +21,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -116,10 +116,22 @@ struct Setup {
     std::vector<game::DataChunk const*> objects;  // the building and unit records
 };
 
+// One write, no stream buffer: an input writes six files.
 void writeFile(std::string const& path, const uint8_t* data, size_t size)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return;
+    }
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n <= 0) {
+            break;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    ::close(fd);
 }
 
 // The tree as a chunk file, written in place (no temporary file, no sync: fast).
@@ -186,12 +198,13 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    // Destroyed at exit, which removes the scratch folder.
-    static Setup setupAtExit;
-    Setup* setup = &setupAtExit;
     if (size < 9) {
         return 0;
     }
+    // Destroyed at exit, which removes the scratch folder. Made by the first input that counts
+    // (libFuzzer's first, empty one does not), so that the setup's coverage is kept too.
+    static Setup setupAtExit;
+    Setup* setup = &setupAtExit;
     size_t descLen = readU32(data);
     size_t mapLen = readU32(data + 4);
     const uint8_t mode = data[8];

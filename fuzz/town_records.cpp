@@ -80,10 +80,12 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static Town town;
     if (size < 2) {
         return 0;
     }
+    // Made by the first input that counts (libFuzzer's first, empty one does not), so that
+    // the setup's coverage is kept too.
+    static Town town;
     const size_t index = (static_cast<size_t>(data[0]) | static_cast<size_t>(data[1]) << 8) % town.records.size();
     game::DataChunk const* record = town.records[index];
     const std::string payload(reinterpret_cast<const char*>(data + 2), size - 2);

@@ -65,6 +65,11 @@ std::string defaultWriteablePath()
 // mkdir -p with 0755.
 bool makeDirs(const std::string& path)
 {
+    struct stat st;
+    // Mostly the folder is there: one look then instead of a mkdir for each part.
+    if (!path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        return true;
+    }
     std::string partial;
     for (size_t i = 0; i < path.size(); ++i) {
         partial.push_back(path[i]);
@@ -72,7 +77,6 @@ bool makeDirs(const std::string& path)
             ::mkdir(partial.c_str(), 0755);
         }
     }
-    struct stat st;
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 

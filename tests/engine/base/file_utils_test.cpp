@@ -92,6 +92,10 @@ TEST_F(FileUtilsTest, WriteablePathIsCreatedAndEndsWithSlash)
     std::string path = CCFileUtils::getWriteablePath();
     EXPECT_EQ(tmp.path() + "/data/deeper/", path);
     EXPECT_TRUE(std::filesystem::is_directory(path));
+    // Removed while the program runs, it is made again on the next call.
+    std::filesystem::remove_all(tmp.path() + "/data");
+    EXPECT_EQ(path, CCFileUtils::getWriteablePath());
+    EXPECT_TRUE(std::filesystem::is_directory(path));
 }
 
 }  // namespace
