@@ -236,7 +236,7 @@ bool BuildingClass::checkBorderTiles(Building* b, TileMap const* map, int x, int
     const int w = b->getWidth();
     const int h = b->getHeight();
     bool ok = true;
-    const std::map<Coordinate, TileLockInfo> locks = getTileLockFor(b, map, x, y);
+    std::map<Coordinate, TileLockInfo> locks = getTileLockFor(b, map, x, y);
     for (std::map<Coordinate, TileLockInfo>::const_iterator it = locks.begin(); it != locks.end(); ++it) {
         const int tx = it->first.x;
         const int ty = it->first.y;
@@ -274,6 +274,10 @@ bool BuildingClass::checkBorderTiles(Building* b, TileMap const* map, int x, int
         } else if (!valid) {
             return false;
         }
+    }
+    if (ok) {
+        // The placement that follows a passed check of TileMap::add takes these.
+        map->keepCheckedLocks(b, x, y, std::move(locks));
     }
     return ok;
 }

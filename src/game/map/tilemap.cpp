@@ -535,10 +535,46 @@ void TileMap::add(MapObject* object)
 
 bool TileMap::add(int x, int y, Building* building)
 {
-    if (!building->getClass()->canBePlacedAt(building, this, x, y, nullptr)) {
-        return false;
+    checkedLocks.held = false;
+    checkedLocks.wanted = true;
+    const bool fits = building->getClass()->canBePlacedAt(building, this, x, y, nullptr);
+    checkedLocks.wanted = false;
+    const bool added = fits && addWithoutCheck(x, y, building);
+    checkedLocks.held = false;
+    checkedLocks.locks.clear();
+    return added;
+}
+
+void TileMap::keepCheckedLocks(Building const* building, int x, int y, std::map<Coordinate, TileLockInfo>&& locks) const
+{
+    if (!checkedLocks.wanted) {
+        return;
     }
-    return addWithoutCheck(x, y, building);
+    checkedLocks.held = true;
+    checkedLocks.building = building;
+    checkedLocks.buildingClass = building->getClass();
+    checkedLocks.x = x;
+    checkedLocks.y = y;
+    checkedLocks.width = building->getWidth();
+    checkedLocks.height = building->getHeight();
+    checkedLocks.direction = building->getDirection();
+    checkedLocks.locks = std::move(locks);
+}
+
+std::map<Coordinate, TileLockInfo> TileMap::tileLocksOf(Building const* building, int x, int y)
+{
+    CheckedLocks& kept = checkedLocks;
+    // A building placed from within the check or the class's hooks (a nested add) has taken
+    // the kept locks over or dropped them: they are used only for the building they were
+    // worked out for, as it stands now.
+    if (kept.held && kept.building == building && kept.buildingClass == building->getClass() && kept.x == x &&
+        kept.y == y && kept.width == building->getWidth() && kept.height == building->getHeight() &&
+        kept.direction == building->getDirection()) {
+        kept.held = false;
+        return std::move(kept.locks);
+    }
+    kept.held = false;
+    return building->getClass()->getTileLockFor(building, this, x, y);
 }
 
 void TileMap::reserveObjects(size_t count, size_t buildings)
@@ -605,7 +641,7 @@ bool TileMap::addWithoutCheck(int x, int y, Building* building)
     building->placedEntry = placedBuildings.size();
     placedBuildings.push_back(PlacedBuilding{building, buildingClass, x, y, w, h});
     ++placedGeneration;
-    const std::map<Coordinate, TileLockInfo> locks = buildingClass->getTileLockFor(building, this, x, y);
+    const std::map<Coordinate, TileLockInfo> locks = tileLocksOf(building, x, y);
     for (std::map<Coordinate, TileLockInfo>::const_iterator it = locks.begin(); it != locks.end(); ++it) {
         if (!isAccessible(it->first.x, it->first.y)) {
             continue;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <list>
+#include <map>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "game/eco/broker.h"
+#include "game/map/coordinate.h"
 #include "game/map/frame_schedule.h"
 #include "game/map/path.h"
 #include "game/map/pathfinderflags.h"
@@ -225,6 +227,11 @@ public:
     // over the tiles and locks of one that stood there. False, with nothing changed, when a
     // tile lies off the map or holds a building that is not volatile.
     bool addWithoutCheck(int x, int y, Building* building);
+    // While add(x, y, building) asks the class whether the building fits, the tile locks its
+    // border check worked out (BuildingClass::checkBorderTiles) are kept here for the
+    // placement that follows, so that they are not worked out a second time; at any other
+    // time this does nothing.
+    void keepCheckedLocks(Building const* building, int x, int y, std::map<Coordinate, TileLockInfo>&& locks) const;
     // Room for `count` more objects, `buildings` of them buildings, in the map's lists and
     // its frame schedule, before a load adds them.
     void reserveObjects(size_t count, size_t buildings);
@@ -462,6 +469,25 @@ private:
     // Wakes every object asleep (dt changed).
     void wakeAll();
     void clearGrid();
+
+    // The locks add's placement check kept (keepCheckedLocks), with what they were worked out
+    // for: the building, its class, place, size and direction.
+    struct CheckedLocks {
+        bool wanted = false;
+        bool held = false;
+        Building const* building = nullptr;
+        BuildingClass const* buildingClass = nullptr;
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+        int direction = 0;
+        std::map<Coordinate, TileLockInfo> locks;
+    };
+    mutable CheckedLocks checkedLocks;
+    // The tile locks of the building at x, y: those the check kept when they were worked out
+    // for it as it is now, else asked from its class.
+    std::map<Coordinate, TileLockInfo> tileLocksOf(Building const* building, int x, int y);
 
     int width;
     int height;

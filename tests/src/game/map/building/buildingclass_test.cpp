@@ -200,6 +200,108 @@ TEST_F(PlacementTest, VolatileBuildingOnTheBorderPassesAndIsCleared)
     game->update(0.0f);
 }
 
+// ---- The border locks a placement check worked out, reused by the placement ----
+
+// Counts the lock look-ups; after its own check it may turn the building, or place another
+// building from its hook.
+class CountingClass : public AnyFacingClass {
+public:
+    CountingClass(std::string const& id) : AnyFacingClass(id, 2, 2, 0) { requiresBorder(northeast, true); }
+    std::map<Coordinate, TileLockInfo> getTileLockFor(Building const* b, TileMap const* map, int x,
+                                                      int y) const override
+    {
+        ++lookUps;
+        return AnyFacingClass::getTileLockFor(b, map, x, y);
+    }
+    bool canBePlacedAt(Building* b, TileMap const* map, int x, int y,
+                       IPlacementFeedbackReceiver* receiver) const override
+    {
+        const bool fits = AnyFacingClass::canBePlacedAt(b, map, x, y, receiver);
+        if (fits && turnAfterCheck) {
+            b->setDirection(southwest);
+        }
+        return fits;
+    }
+    void beforeBuildingPlaced(Building* b, TileMap* map, int x, int y) const override
+    {
+        if (neighbour && !placedNeighbour) {
+            placedNeighbour = neighbour->createInstance();
+            if (!map->add(neighbourAt.x, neighbourAt.y, placedNeighbour)) {
+                delete placedNeighbour;
+                placedNeighbour = nullptr;
+            }
+        }
+    }
+    mutable int lookUps = 0;
+    bool turnAfterCheck = false;
+    BuildingClass const* neighbour = nullptr;
+    Coordinate neighbourAt{0, 0};
+    mutable Building* placedNeighbour = nullptr;
+};
+
+// Which of the tiles around a 2 x 2 footprint at x, y the building locks, by side.
+std::vector<std::string> lockedSides(TileMap const* map, Building const* b, int x, int y)
+{
+    const struct {
+        const char* side;
+        Coordinate a;
+        Coordinate b;
+    } sides[] = {{"northeast", {x, y - 1}, {x + 1, y - 1}},
+                 {"northwest", {x - 1, y}, {x - 1, y + 1}},
+                 {"southwest", {x, y + 2}, {x + 1, y + 2}},
+                 {"southeast", {x + 2, y}, {x + 2, y + 1}}};
+    std::vector<std::string> locked;
+    for (auto const& s : sides) {
+        if (map->getTile(s.a.x, s.a.y)->lock.lockedBy(b) && map->getTile(s.b.x, s.b.y)->lock.lockedBy(b)) {
+            locked.push_back(s.side);
+        }
+    }
+    return locked;
+}
+
+TEST_F(PlacementTest, PlacingWorksTheLocksOutOnceAndLocksTheCheckedSide)
+{
+    CountingClass inn("inn");
+    Building* b = inn.createInstance();
+    ASSERT_TRUE(map->add(10, 10, b));
+    EXPECT_EQ(1, inn.lookUps) << "the check's locks are the ones placed";
+    EXPECT_EQ(std::vector<std::string>{"northeast"}, lockedSides(map, b, 10, 10));
+
+    // A refused placement keeps nothing for the next one.
+    inn.lookUps = 0;
+    Building* other = inn.createInstance();
+    EXPECT_FALSE(map->add(11, 11, other));
+    delete other;
+    Building* third = place(inn, 14, 14, northwest);
+    ASSERT_NE(nullptr, third);
+    EXPECT_EQ(std::vector<std::string>{"northwest"}, lockedSides(map, third, 14, 14));
+}
+
+TEST_F(PlacementTest, ABuildingTurnedAfterItsCheckLocksTheSideItFacesThen)
+{
+    CountingClass inn("inn");
+    inn.turnAfterCheck = true;
+    Building* b = place(inn, 10, 10);
+    ASSERT_NE(nullptr, b);
+    EXPECT_EQ(southwest, b->getDirection());
+    EXPECT_EQ(std::vector<std::string>{"southwest"}, lockedSides(map, b, 10, 10));
+}
+
+TEST_F(PlacementTest, ABuildingPlacedFromThePlacementHookKeepsItsOwnLocks)
+{
+    CountingClass inn("inn");
+    CountingClass stable("stable");
+    inn.neighbour = &stable;
+    inn.neighbourAt = Coordinate(14, 10);
+    Building* b = place(inn, 10, 10);
+    ASSERT_NE(nullptr, b);
+    ASSERT_NE(nullptr, inn.placedNeighbour);
+    EXPECT_EQ(std::vector<std::string>{"northeast"}, lockedSides(map, b, 10, 10));
+    EXPECT_EQ(std::vector<std::string>{"northeast"}, lockedSides(map, inn.placedNeighbour, 14, 10));
+    EXPECT_FALSE(map->getTile(14, 9)->lock.lockedBy(b));
+    EXPECT_FALSE(map->getTile(10, 9)->lock.lockedBy(inn.placedNeighbour));
+}
+
 TEST_F(PlacementTest, BorderTileThatCannotBeEnteredFailsEvenWhenVolatile)
 {
     // A volatile decoration closed towards y - 1 cannot be walked into from outside.
