@@ -88,7 +88,8 @@ public:
     static const int kLogoTag = 1;
 
     ~SplashScene() override;
-    // The next scene of the hooks once made (null before, or when the hooks gave none).
+    // The next scene of the hooks once made, until the fade takes it (null otherwise, and when
+    // the hooks gave none).
     cocos2d::CCScene* getNextScene() const { return nextScene; }
 
 private:
