@@ -2,7 +2,10 @@
 # The game in a window under Xvfb, drawn by Mesa's llvmpipe on its default threads, with a big
 # town: the Valley played forward by run-town with bench/data/frame_town.txt and saved into a slot.
 #  - Launch to the map: the time from the start of the run to the frame that shows the map
-#    (splash, loading screen and its fade included), on the real clock, median of LAUNCHES runs.
+#    (splash, loading screen and its fade included), on the real clock, median of LAUNCHES runs;
+#    and of it the time to the end of the first frame (the logo), and what is left beyond the
+#    game's own timed 3 s (the logo's second, the fade into the loading screen, the fade into
+#    the map).
 #  - Scrolling: 60 s of drags and wheel turns over the town, 3600 frames of 1/60 s drawn without
 #    pause (--dt), so that every frame's wall time in --frame-log is its whole cost; the frame
 #    times' percentiles p50, p90, p99 and the worst.
@@ -68,6 +71,7 @@ median() { sort -n | awk '{v[NR] = $1} END {print NR ? v[int((NR + 1) / 2)] : 0}
 
 # Launches on the real clock, each for 600 frames.
 launch_times=()
+first_frames=()
 for i in $(seq 1 "$launches"); do
   run "launch$i" --frames 600
   m=$(map_frame "$work/launch$i.platform")
@@ -76,8 +80,10 @@ for i in $(seq 1 "$launches"); do
     exit 1
   fi
   launch_times+=("$(awk -v m="$m" '$1 <= m {t += $2} END {printf "%.3f", t / 1000}' "$work/launch$i.frames")")
+  first_frames+=("$(awk '$1 == 0 {printf "%.3f", $2 / 1000}' "$work/launch$i.frames")")
 done
 launch=$(printf '%s\n' "${launch_times[@]}" | median)
+first_frame=$(printf '%s\n' "${first_frames[@]}" | median)
 
 # Scrolling: drags of 24 frames, a pause of 6 frames after each (the fling runs out), in rounds
 # of right, right, down, down, left, left, up, up over the town, a wheel turn out and back in
@@ -117,3 +123,6 @@ printf '%-44s %10s %10s %10s %10s   %s\n' "scrolling, ms a frame ($count frames)
   "p90 <= $target_frame"
 printf '%-44s %10s %10s %10s %10s   %s\n' "launch to the map, s (median of $launches)" "$launch" "" "" \
   "$(printf '%s\n' "${launch_times[@]}" | sort -n | tail -1)" "<= $target_launch"
+printf '%-44s %10s %10s %10s %10s\n' "  of it to the end of the first frame, s" "$first_frame" "" "" \
+  "$(printf '%s\n' "${first_frames[@]}" | sort -n | tail -1)"
+printf '%-44s %10s\n' "  of it beyond the game's timed 3 s, s" "$(awk -v l="$launch" 'BEGIN {printf "%.3f", l - 3}')"

@@ -1,15 +1,22 @@
 // The start of the game: the splash scene's steps, the logo on white for at least a second,
 // the fade into the main menu and its music, and what the remote configuration copies.
+#include <algorithm>
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "CCLabelTTF.h"
 #include "CCMenu.h"
 #include "CCSpriteFrameCache.h"
 #include "CCTextureCache.h"
 #include "CCTransition.h"
+#include "game/gameinstance.h"
+#include "game/scenes/loading/loadingscene_game.h"
+#include "game/scenes/mapscene/mapscene.h"
 #include "game/scenes/menuscene.h"
 #include "game/scenes/splashscene.h"
+#include "game_launcher.h"
 #include "gl_test_support.h"
 #include "menu_test_support.h"
 #include "shell_test_support.h"
@@ -184,6 +191,68 @@ TEST_F(StartupTest, WithAGameToOpenTheMapSheetsGoUpWhileTheLogoShows)
     EXPECT_EQ(SplashScene::State_Wait, splash->getState());
     // Their frames came with them.
     EXPECT_NE(CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName("building_bakery_00.0.png"), nullptr);
+}
+
+// With a game to open, its loading scene is made while the logo shows and the sheets of the
+// game's theme go up in the logo's idle frames; the loading scene keeps them through its
+// unloading steps (each is loaded once) and the scenes follow in their order into the map.
+TEST_F(StartupTest, WithAGameToOpenItsThemeSheetsGoUpWhileTheLogoShows)
+{
+    struct PlayRequest {
+        PlayRequest() { setPlayRequest("sandbox_valley.tmm"); }
+        ~PlayRequest() { setPlayRequest(""); }
+    } play;
+    testsupport::LogCapture log;
+    launch();
+    runStartUpSteps();
+    auto* splash = dynamic_cast<SplashScene*>(director->getRunningScene());
+    ASSERT_NE(splash, nullptr);
+    CCTextureCache* cache = CCTextureCache::sharedTextureCache();
+    // The logo's clock stands still (frames of no time) while the decoders run.
+    std::vector<std::string> sheets;
+    auto allUp = [&] {
+        auto* loading = dynamic_cast<LoadingSceneGame*>(splash->getNextScene());
+        if (!loading) return false;
+        sheets.clear();
+        for (TextureListEntry const& e : getThemeImages(loading->getGame()->getTheme())) {
+            sheets.push_back(e.first + ".png");
+        }
+        return std::all_of(sheets.begin(), sheets.end(),
+                           [cache](std::string const& s) { return cache->textureForKey(s.c_str()) != nullptr; });
+    };
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!allUp() && std::chrono::steady_clock::now() < giveUp) {
+        frame(0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(allUp());
+    EXPECT_EQ(splash, director->getRunningScene());
+    EXPECT_EQ(SplashScene::State_Wait, splash->getState());
+    EXPECT_NE(CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName("building_bakery_00.0.png"), nullptr);
+
+    // The splash's second, its fade, the loading scene, its fade into the map.
+    std::vector<std::string> scenes;
+    for (int i = 0; i < 900 && !(scenes.size() > 1 && scenes.back() == "map"); ++i) {
+        frame();
+        CCScene* running = director->getRunningScene();
+        const std::string kind = dynamic_cast<SplashScene*>(running)                        ? "splash"
+                                 : dynamic_cast<CCTransitionScene*>(running)                ? "fade"
+                                 : dynamic_cast<LoadingSceneGame*>(running)                 ? "loading"
+                                 : dynamic_cast<game::scenes::mapscene::MapScene*>(running) ? "map"
+                                                                                            : "other";
+        if (scenes.empty() || scenes.back() != kind) scenes.push_back(kind);
+    }
+    EXPECT_EQ(scenes, (std::vector<std::string>{"splash", "fade", "loading", "fade", "map"}));
+    for (std::string const& sheet : sheets) {
+        const long loads = std::count_if(log.lines().begin(), log.lines().end(), [&](std::string const& l) {
+            return l.find("loading: texture " + sheet) != std::string::npos;
+        });
+        EXPECT_EQ(1, loads) << sheet;
+        EXPECT_NE(cache->textureForKey(sheet.c_str()), nullptr) << sheet;
+    }
+    // The map and its game go before the fixture drops the profile they listen to.
+    director->replaceScene(CCScene::node());
+    frame();
 }
 
 TEST_F(StartupTest, RemoteConfigurationKeysOfEveryKind)

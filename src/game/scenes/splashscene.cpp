@@ -8,6 +8,7 @@
 #include "CCSprite.h"
 #include "CCSpriteFrameCache.h"
 #include "CCString.h"
+#include "CCTextureCache.h"
 #include "CCTransition.h"
 #include "game/audio/play_ambient_command.h"
 #include "game/scenes/menuscene.h"
@@ -86,8 +87,14 @@ SplashScene* SplashScene::create()
     return scene;
 }
 
-SplashScene::SplashScene() : waitTime(kMinimumTime), mapSheetIndex(0)
+SplashScene::SplashScene()
+    : waitTime(kMinimumTime), mapSheetIndex(0), nextScene(nullptr), nextSceneMade(false), nextSheetIndex(0)
 {
+}
+
+SplashScene::~SplashScene()
+{
+    CC_SAFE_RELEASE(nextScene);
 }
 
 void SplashScene::initLoadingUi()
@@ -179,21 +186,24 @@ void SplashScene::update(ccTime dt)
         setState(State_Wait);
         break;
     case State_Wait:
-        // The map's sheets, decoded meanwhile, before the game's scene is made: each goes up as
-        // soon as it is decoded, and once the logo has had its time the rest is waited for.
-        while (mapSheetIndex < mapSheets.size() &&
-               (waitTime <= 0 ? loadTextureEntry(mapSheets[mapSheetIndex])
-                              : loadTextureEntryIfDecoded(mapSheets[mapSheetIndex]))) {
+        if (waitTime > 0) {
+            doWaitingWork();
+            break;
+        }
+        // The logo has had its time: the rest of the map's sheets is waited for.
+        while (mapSheetIndex < mapSheets.size() && loadTextureEntry(mapSheets[mapSheetIndex])) {
             ++mapSheetIndex;
         }
-        if (waitTime <= 0 && mapSheetIndex >= mapSheets.size()) {
+        if (mapSheetIndex >= mapSheets.size()) {
             const bool menuLoaded = !hooks().nextScene;
-            CCScene* next = hooks().nextScene ? hooks().nextScene() : nullptr;
+            makeNextScene();
+            CCScene* next = nextScene;
             if (!next) {
                 // Without its art preloaded the menu comes through its loading scene.
                 next = menuLoaded ? MenuScene::scene() : LoadingSceneMenu::create();
             }
             CCDirector::sharedDirector()->replaceScene(CCTransitionFade::transitionWithDuration(1.0f, next));
+            CC_SAFE_RELEASE_NULL(nextScene);
             setState(State_Done);
         }
         break;
@@ -205,6 +215,44 @@ void SplashScene::update(ccTime dt)
     if (!item.empty()) {
         setLabel(item);
     }
+}
+
+void SplashScene::doWaitingWork()
+{
+    if (mapSheetIndex < mapSheets.size()) {
+        // The map's shared sheets come before the next scene, whose own prefetch would
+        // otherwise decode them a second time.
+        if (loadTextureEntryIfDecoded(mapSheets[mapSheetIndex])) {
+            ++mapSheetIndex;
+        }
+        return;
+    }
+    if (!nextSceneMade) {
+        makeNextScene();
+        return;
+    }
+    LoadingScene* loading = dynamic_cast<LoadingScene*>(nextScene);
+    if (!loading) {
+        return;
+    }
+    TextureList const& list = loading->getTextureList();
+    CCTextureCache* cache = CCTextureCache::sharedTextureCache();
+    while (nextSheetIndex < list.size() && cache->textureForKey((list[nextSheetIndex].first + ".png").c_str())) {
+        ++nextSheetIndex;
+    }
+    if (nextSheetIndex < list.size() && loading->loadTextureEntryIfDecoded(list[nextSheetIndex])) {
+        ++nextSheetIndex;
+    }
+}
+
+void SplashScene::makeNextScene()
+{
+    if (nextSceneMade) {
+        return;
+    }
+    nextSceneMade = true;
+    nextScene = hooks().nextScene ? hooks().nextScene() : nullptr;
+    CC_SAFE_RETAIN(nextScene);
 }
 
 void SplashScene::startServices()

@@ -4,7 +4,9 @@
 // ambient-sound commands of animation scripts, remote configuration, ads, rate-me); when the
 // steps are done and at least 1.0 s has passed, it fades into the main menu (or the next scene
 // of its hooks, without the menu's sheet and music but with the map's shared sheets; should that
-// give none, the menu's loading scene).
+// give none, the menu's loading scene). A next scene of the hooks is made while the logo still
+// shows, once the map's shared sheets are up, and a loading scene among them gets its sheets up
+// in the logo's idle frames.
 #include <functional>
 #include <string>
 
@@ -63,6 +65,11 @@ public:
     // banner's place is taken from one of their frames), and the map's shared sheets
     // (getSharedMapImages), decoded ahead while the logo shows and loaded before the next scene
     // is made.
+    // While the logo has its time, each waiting frame does at most one piece of work (a longer
+    // frame would count for less than it lasts on the director's clock): a decoded map sheet,
+    // else making the next scene of the hooks, else a sheet of its texture list that its own
+    // prefetch has decoded (when it is a loading scene). Once the time is up the map sheets are
+    // waited for and the fade starts.
     void initLoadingLists() override;
     void update(cocos2d::ccTime dt) override;
 
@@ -80,10 +87,22 @@ public:
     // Tag of the logo among the scene's children.
     static const int kLogoTag = 1;
 
+    ~SplashScene() override;
+    // The next scene of the hooks once made, until the fade takes it (null otherwise, and when
+    // the hooks gave none).
+    cocos2d::CCScene* getNextScene() const { return nextScene; }
+
 private:
     void startServices();
+    // One piece of the work of a waiting frame, if there is one ready.
+    void doWaitingWork();
+    void makeNextScene();
 
     float waitTime;
     TextureList mapSheets;
     size_t mapSheetIndex;
+    // Made from the hooks while the logo shows; retained until the fade takes it.
+    cocos2d::CCScene* nextScene;
+    bool nextSceneMade;
+    size_t nextSheetIndex;
 };

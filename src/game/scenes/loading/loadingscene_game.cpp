@@ -104,7 +104,9 @@ const game::Theme* LoadingSceneGame::getLoadingTheme()
 
 void LoadingSceneGame::initLoadingLists()
 {
-    textures.clear();
+    // Known from the start: the unloading steps keep the theme's sheets that are up already
+    // (a scene made ahead may have had them loaded before it runs).
+    textures = getThemeImages(game->getTheme());
     sounds.clear();
     for (const char* f : kMusic) sounds.emplace_back("music", f);
     for (const char* f : kAmbientLoop) sounds.emplace_back("ambientloop", f);

@@ -1,9 +1,9 @@
 #pragma once
 // The loading scene between the menu and a running game: builds the game from a savegame or
-// scenario, drops the menu's art, loads the theme's sheets, the images of the loading screens
-// and the game's sounds, clears the button highlights, reads the map and content, builds the
-// tile frames on the worker, runs two game steps and fades into the map scene, which takes
-// the game and the tile frames.
+// scenario, drops the menu's art (the theme's sheets already up stay), loads the theme's
+// sheets, the images of the loading screens and the game's sounds, clears the button
+// highlights, reads the map and content, builds the tile frames on the worker, runs two game
+// steps and fades into the map scene, which takes the game and the tile frames.
 // A savegame that cannot be read leads back to the menu with a notice; its files stay as
 // they are.
 #include "game/scenes/loadingscene.h"
