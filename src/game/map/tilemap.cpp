@@ -669,7 +669,8 @@ bool TileMap::remove(MapObject* object)
         // Again: the hook may have read tiles the loop had not cleared yet.
         buildingTilesChanged(ox, oy, object->getWidth(), object->getHeight());
     }
-    for (size_t i = 0; i < lockedTiles.size();) {
+    // Only buildings own locks: a unit or a bullet leaves them as they are.
+    for (size_t i = 0; object->asBuilding() && i < lockedTiles.size();) {
         const size_t index = lockedTiles[i];
         TileLockInfo& lock = tiles[index].lock;
         lock.removeOwner(object);
