@@ -44,11 +44,11 @@ struct ModifierKey {
     float GameInstance::*factor;
 };
 
-// The map's buildings in the order of its objects, kept until an object joins or leaves it.
+// The map's buildings in the order of its objects, kept until a building joins or leaves it.
 class BuildingRoll : public GameExtension, public map::TileMapListener {
 public:
-    void onObjectAdded(map::MapObject const*) override { stale = true; }
-    void onObjectRemoved(map::MapObject const*) override { stale = true; }
+    void onObjectAdded(map::MapObject const* object) override { stale = stale || isBuilding(object); }
+    void onObjectRemoved(map::MapObject const* object) override { stale = stale || isBuilding(object); }
 
     std::vector<map::Building*> const& of(map::TileMap* m)
     {
@@ -69,6 +69,11 @@ public:
     }
 
 private:
+    static bool isBuilding(map::MapObject const* object)
+    {
+        return const_cast<map::MapObject*>(object)->asBuilding() != nullptr;
+    }
+
     map::TileMap const* onMap = nullptr;
     bool stale = true;
     std::vector<map::Building*> buildings;

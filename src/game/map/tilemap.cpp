@@ -235,6 +235,7 @@ TileMap::~TileMap()
         tile.building = nullptr;
         tile.lock.reset();
     }
+    lockedTilesOf.clear();
     placedBuildings.clear();
     classScans.clear();
     ++placedGeneration;
@@ -262,8 +263,7 @@ void TileMap::clearGrid()
     }
     tiles.clear();
     nodes.clear();
-    lockedTiles.clear();
-    lockListed.clear();
+    lockedTilesOf.clear();
     placedBuildings.clear();
     classScans.clear();
     ++placedGeneration;
@@ -438,7 +438,6 @@ void TileMap::init(int width_, int height_, NodeArray&& gridNodes)
              "one node per corner");
     nodes = std::move(gridNodes);
     tiles.make(width, height, nodes.data());
-    lockListed.assign(tiles.size(), false);
 }
 
 void TileMap::setTileHeight(int x, int y, float h)
@@ -649,9 +648,8 @@ bool TileMap::addWithoutCheck(int x, int y, Building* building)
         // A lock decides where streets may go, not where units walk: the walking steps stay.
         const size_t index = static_cast<size_t>(it->first.x + it->first.y * width);
         Tile* tile = &tiles[index];
-        if (!lockListed[index]) {
-            lockListed[index] = true;
-            lockedTiles.push_back(index);
+        for (MapObject* owner : it->second.owners) {
+            lockedTilesOf[owner].push_back(index);
         }
         tile->lock.merge(it->second);
         CCAssert(tile->lock.lockedBy(building), "tile->lock.lockedBy(building)");
@@ -705,17 +703,12 @@ bool TileMap::remove(MapObject* object)
         // Again: the hook may have read tiles the loop had not cleared yet.
         buildingTilesChanged(ox, oy, object->getWidth(), object->getHeight());
     }
-    for (size_t i = 0; i < lockedTiles.size();) {
-        const size_t index = lockedTiles[i];
-        TileLockInfo& lock = tiles[index].lock;
-        lock.removeOwner(object);
-        if (lock.owners.empty()) {
-            lockListed[index] = false;
-            lockedTiles[i] = lockedTiles.back();
-            lockedTiles.pop_back();
-        } else {
-            ++i;
+    const std::unordered_map<MapObject const*, std::vector<size_t>>::iterator locked = lockedTilesOf.find(object);
+    if (locked != lockedTilesOf.end()) {
+        for (size_t index : locked->second) {
+            tiles[index].lock.removeOwner(object);
         }
+        lockedTilesOf.erase(locked);
     }
     if (object->getMap() == this) {
         object->setMap(nullptr);

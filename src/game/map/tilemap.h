@@ -512,10 +512,9 @@ private:
     std::vector<MapObject*> secondObjects;
     std::vector<MapObject*> tenSecondObjects;
     TileGrid grid;
-    // Tiles whose locks the map gave owners (add of a building), each listed once; removal
-    // looks only at these. A bit a tile says whether it is listed.
-    std::vector<size_t> lockedTiles;
-    std::vector<bool> lockListed;
+    // The tiles whose locks the map gave each owner (add of a building); its removal looks
+    // only at these.
+    std::unordered_map<MapObject const*, std::vector<size_t>> lockedTilesOf;
     // Each building notes its own entry here (Building::placedEntry).
     std::vector<PlacedBuilding> placedBuildings;
     // Counts changes of the placed buildings; a class's scan order is kept for one count.

@@ -554,9 +554,11 @@ bool PickUpTask::dependsOn(MapObject* object)
 
 bool PickUpTask::listReferences(std::vector<MapObject const*>* out) const
 {
-    if (typeid(*this) != typeid(PickUpTask)) {
-        return false;
-    }
+    return typeid(*this) == typeid(PickUpTask) && listPickUpReferences(out);
+}
+
+bool PickUpTask::listPickUpReferences(std::vector<MapObject const*>* out) const
+{
     eco::Transaction const* transaction = getUnit() ? getUnit()->getTransaction() : nullptr;
     for (ResourceSlot const* slot : {slotFrom, slotTo, transaction ? transaction->from : nullptr}) {
         if (slot && slot->getBuilding()) {
@@ -712,9 +714,15 @@ void VisitBuildingTask::onTargetUnreachable()
 
 bool VisitBuildingTask::listReferences(std::vector<MapObject const*>* out) const
 {
-    // Once its building is gone, every deletion ends the task.
     const std::type_info& type = typeid(*this);
-    if ((type != typeid(VisitBuildingTask) && type != typeid(VisitBuildingAndConsumeTask)) || buildingDeleted) {
+    return (type == typeid(VisitBuildingTask) || type == typeid(VisitBuildingAndConsumeTask)) &&
+           listVisitReferences(out);
+}
+
+bool VisitBuildingTask::listVisitReferences(std::vector<MapObject const*>* out) const
+{
+    // Once its building is gone, every deletion ends the task.
+    if (buildingDeleted) {
         return false;
     }
     if (building) {

@@ -119,6 +119,8 @@ public:
     int getSourceTypes() const { return sourceTypes; }
 
 protected:
+    // listReferences without its check of the type: for a subclass whose dependsOn is this one.
+    bool listPickUpReferences(std::vector<MapObject const*>* out) const;
     explicit PickUpTask(std::string const& key);
     PickUpTask(std::string const& key, Unit* unit, eco::ResourceAmount const& wanted, ResourceSlot* to,
                ResourceSlotType sourceTypes, float pickUpSeconds);
@@ -185,6 +187,8 @@ public:
     int getFailures() const { return failures; }
 
 protected:
+    // listReferences without its check of the type: for a subclass whose dependsOn is this one.
+    bool listVisitReferences(std::vector<MapObject const*>* out) const;
     explicit VisitBuildingTask(std::string const& key);
     VisitBuildingTask(std::string const& key, Unit* unit, BuildingClass const* buildingClass);
     VisitBuildingTask(std::string const& key, Unit* unit, Building* building, VisitorSlot* slot);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "game/eco/globalstock.h"
 #include "game/eco/stock.h"
@@ -217,6 +218,18 @@ bool VisitCarpenterTask::dependsOn(MapObject* object)
         return true;
     }
     return false;
+}
+
+bool VisitCarpenterTask::listReferences(std::vector<MapObject const*>* out) const
+{
+    if (typeid(*this) != typeid(VisitCarpenterTask)) {
+        return false;
+    }
+    out->insert(out->end(), skipped.begin(), skipped.end());
+    if (slotToVisit && slotToVisit->getBuilding()) {
+        out->push_back(slotToVisit->getBuilding());
+    }
+    return true;
 }
 
 void VisitCarpenterTask::serialize(game::DataChunk* chunk,

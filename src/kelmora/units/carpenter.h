@@ -32,6 +32,7 @@ public:
     void onCancelled() override;
     // The visited building: the task goes.
     bool dependsOn(game::map::MapObject* object) override;
+    bool listReferences(std::vector<game::map::MapObject const*>* out) const override;
     void serialize(game::DataChunk* chunk,
                    std::map<game::map::MapObject const*, unsigned short> const& mapping) const override;
     // A record without a building was saved before the search found one: it searches again.

@@ -1,5 +1,6 @@
 #include "kelmora/units/carrying.h"
 
+#include <typeinfo>
 #include <vector>
 
 #include "game/eco/broker.h"
@@ -54,6 +55,16 @@ TransporterTask::TransporterTask(Unit* owner)
     : PickUpTask(factoryKey, owner, ResourceAmount::empty, nullptr, game::map::ResourceSlot_Output, 0.0f)
 {
     setComplainWhenMissing(false);
+}
+
+bool TransporterTask::listReferences(std::vector<game::map::MapObject const*>* out) const
+{
+    return typeid(*this) == typeid(TransporterTask) && listPickUpReferences(out);
+}
+
+bool HarvesterTask::listReferences(std::vector<game::map::MapObject const*>* out) const
+{
+    return typeid(*this) == typeid(HarvesterTask) && listPickUpReferences(out);
 }
 
 bool TransporterTask::startPickUp()

@@ -2,6 +2,7 @@
 // The carrying and gathering tasks: the transporter's trip from a producer into its
 // stockyard building, and the harvest from growing slots into the work house.
 #include <string>
+#include <vector>
 
 #include "game/map/unit_tasks.h"
 
@@ -22,6 +23,7 @@ public:
     // fetching from them yet and the town's stock of the resource is not full. Nothing
     // reachable: 5 s of rest and the task ends quietly (true).
     bool startPickUp() override;
+    bool listReferences(std::vector<game::map::MapObject const*>* out) const override;
 };
 
 // A pick-up from growing slots into the work house, saved as a plain pick-up.
@@ -31,6 +33,7 @@ public:
 
     // In winter a farm missing corn or a vineyard missing grapes says that the fields rest.
     game::Ticket* createMissingResourceTicket() override;
+    bool listReferences(std::vector<game::map::MapObject const*>* out) const override;
 };
 
 }  // namespace kelmora

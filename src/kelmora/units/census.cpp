@@ -68,13 +68,13 @@ bool isFameDecoration(Building const* b)
 }
 
 // The buildings of the census classes and the rest of a walk, kept for the game's map until
-// an object joins or leaves it.
+// a unit or a building it counts joins or leaves it.
 class CensusCache : public game::GameExtension, public game::map::TileMapListener {
 public:
     bool enabled = true;
 
-    void onObjectAdded(MapObject const*) override { stale = true; }
-    void onObjectRemoved(MapObject const*) override { stale = true; }
+    void onObjectAdded(MapObject const* object) override { stale = stale || counts(object); }
+    void onObjectRemoved(MapObject const* object) override { stale = stale || counts(object); }
 
     TownCensus const& get(TileMap* m)
     {
@@ -92,6 +92,17 @@ public:
     }
 
 private:
+    // Whether a walk with the classes of the last fill counts the object.
+    bool counts(MapObject const* object) const
+    {
+        MapObject* o = const_cast<MapObject*>(object);
+        if (o->asUnit()) {
+            return true;
+        }
+        Building const* b = o->asBuilding();
+        return b && (!b->getClass() || classes.kindOf(b->getClass()) >= 0 || isFameDecoration(b));
+    }
+
     void fill(TileMap* m, CensusClasses const& now)
     {
         if (!m->hasListener(this)) {

@@ -1,5 +1,7 @@
 #include "kelmora/units/collector.h"
 
+#include <typeinfo>
+
 #include "game/eco/stock.h"
 #include "game/eco/stockyard.h"
 #include "game/map/building.h"
@@ -79,6 +81,11 @@ VisitCollectorTask::VisitCollectorTask(Unit* owner)
     : VisitBuildingTask(factoryKey, owner, static_cast<game::map::BuildingClass const*>(nullptr))
 {
     setWeight(kWeight);
+}
+
+bool VisitCollectorTask::listReferences(std::vector<game::map::MapObject const*>* out) const
+{
+    return typeid(*this) == typeid(VisitCollectorTask) && listVisitReferences(out);
 }
 
 bool VisitCollectorTask::update(float dt)

@@ -41,6 +41,7 @@ public:
     // Fills the deposit up and works the visit outside, facing northwest.
     void onTargetReached(game::map::Building* building, game::map::VisitorSlot* slot) override;
     void onTargetUnreachable() override {}
+    bool listReferences(std::vector<game::map::MapObject const*>* out) const override;
 
 private:
     bool nothingFound = false;

@@ -1,6 +1,7 @@
 #include "kelmora/units/hunting.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "game/eco/stock.h"
 #include "game/eco/stockyard.h"
@@ -394,6 +395,17 @@ bool HunterTask::dependsOn(MapObject* object)
     return false;
 }
 
+bool HunterTask::listReferences(std::vector<MapObject const*>* out) const
+{
+    if (typeid(*this) != typeid(HunterTask)) {
+        return false;
+    }
+    if (myDeer) {
+        out->push_back(myDeer);
+    }
+    return true;
+}
+
 void HunterTask::onBulletHit(game::map::Bullet* bullet)
 {
     BulletListener::onBulletHit(bullet);
@@ -464,6 +476,17 @@ bool DeerRendezvousTask::dependsOn(MapObject* object)
         return true;
     }
     return false;
+}
+
+bool DeerRendezvousTask::listReferences(std::vector<MapObject const*>* out) const
+{
+    if (typeid(*this) != typeid(DeerRendezvousTask)) {
+        return false;
+    }
+    if (rendezvousWith) {
+        out->push_back(rendezvousWith);
+    }
+    return true;
 }
 
 void DeerRendezvousTask::serialize(game::DataChunk* chunk,

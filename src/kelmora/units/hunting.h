@@ -61,6 +61,7 @@ public:
     void onCancelled() override;
     // The deer: forgotten, and the task goes.
     bool dependsOn(game::map::MapObject* object) override;
+    bool listReferences(std::vector<game::map::MapObject const*>* out) const override;
     void onBulletHit(game::map::Bullet* bullet) override;
     // Aiming and a flying arrow are saved as a hit.
     void serialize(game::DataChunk* chunk,
@@ -99,6 +100,7 @@ public:
     // Finished once the hunter is gone.
     bool update(float dt) override { return rendezvousWith == nullptr; }
     bool dependsOn(game::map::MapObject* object) override;
+    bool listReferences(std::vector<game::map::MapObject const*>* out) const override;
     void serialize(game::DataChunk* chunk,
                    std::map<game::map::MapObject const*, unsigned short> const& mapping) const override;
     // A hunter index that names no unit fails the load; one that names nothing ends the task.

@@ -1,6 +1,7 @@
 #include "kelmora/units/kelmoratask.h"
 
 #include <cmath>
+#include <typeinfo>
 
 #include "CCPlatformMacros.h"
 #include "game/eco/economy.h"
@@ -26,6 +27,7 @@ namespace kelmora {
 
 using game::map::Building;
 using game::map::Coordinate;
+using game::map::MapObject;
 using game::map::Path;
 using game::map::TileMap;
 using game::map::Unit;
@@ -154,6 +156,11 @@ void IdleTask::onStarted()
     }
 }
 
+bool IdleTask::listReferences(std::vector<MapObject const*>*) const
+{
+    return typeid(*this) == typeid(IdleTask);
+}
+
 bool IdleTask::update(float dt)
 {
     if (getUnit()->getState() != game::map::Unit_Idle) {
@@ -277,6 +284,12 @@ void CruiseTask::planRandomWalk()
     }
 }
 
+bool CruiseTask::listReferences(std::vector<MapObject const*>*) const
+{
+    const std::type_info& type = typeid(*this);
+    return type == typeid(CruiseTask) || type == typeid(ComplainTask);
+}
+
 bool CruiseTask::update(float dt)
 {
     Unit* owner = getUnit();
@@ -335,6 +348,16 @@ VisitHomeTask::VisitHomeTask(Unit* owner, Building* home, game::map::VisitorSlot
 
 // ---- VisitDecorationObjectTask ----
 
+bool VisitHomeTask::listReferences(std::vector<MapObject const*>* out) const
+{
+    return typeid(*this) == typeid(VisitHomeTask) && listVisitReferences(out);
+}
+
+bool VisitDecorationObjectTask::listReferences(std::vector<MapObject const*>* out) const
+{
+    return typeid(*this) == typeid(VisitDecorationObjectTask) && listVisitReferences(out);
+}
+
 VisitDecorationObjectTask::VisitDecorationObjectTask() : VisitBuildingTask(factoryKey)
 {
     setWeight(kVisitWeight);
@@ -360,6 +383,11 @@ void VisitDecorationObjectTask::onTargetUnreachable()
 }
 
 // ---- PickUpAndConsumeTask ----
+
+bool PickUpAndConsumeTask::listReferences(std::vector<MapObject const*>* out) const
+{
+    return typeid(*this) == typeid(PickUpAndConsumeTask) && listPickUpReferences(out);
+}
 
 PickUpAndConsumeTask::PickUpAndConsumeTask() : PickUpTask(factoryKey), satisfactionValue(0.0f)
 {

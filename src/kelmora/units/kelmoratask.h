@@ -46,6 +46,8 @@ public:
 
     bool update(float dt) override;
     bool isIdleWhileUnitBusy() const override { return true; }
+    // Acts on no deletion.
+    bool listReferences(std::vector<game::map::MapObject const*>* out) const override;
     // Chatters when a decoration stands on one of the 3 x 3 tiles around the unit.
     void onStarted() override;
     // The weight only.
@@ -71,6 +73,8 @@ public:
 
     bool update(float dt) override;
     bool isIdleWhileUnitBusy() const override { return true; }
+    // Acts on no deletion.
+    bool listReferences(std::vector<game::map::MapObject const*>* out) const override;
     // Plans the walk (or the forest retreat).
     void onStarted() override;
     // The weight only.
@@ -114,6 +118,8 @@ public:
 
     VisitHomeTask();
     VisitHomeTask(game::map::Unit* unit, game::map::Building* home, game::map::VisitorSlot* slot = nullptr);
+
+    bool listReferences(std::vector<game::map::MapObject const*>* out) const override;
 };
 
 // Walks to a decoration, chatters and stays a while; no satisfaction.
@@ -123,6 +129,8 @@ public:
 
     VisitDecorationObjectTask();
     VisitDecorationObjectTask(game::map::Unit* unit, game::map::Building* decoration);
+
+    bool listReferences(std::vector<game::map::MapObject const*>* out) const override;
 
     void onTargetReached(game::map::Building* building, game::map::VisitorSlot* slot) override;
     // Given up without a word.
@@ -141,6 +149,7 @@ public:
                          game::map::ResourceSlot* target, int sourceMask);
 
     virtual void setSatisfaction(std::string const& name, float value);
+    bool listReferences(std::vector<game::map::MapObject const*>* out) const override;
     std::string const& getSatisfactionName() const { return satisfactionName; }
     float getSatisfactionValue() const { return satisfactionValue; }
 

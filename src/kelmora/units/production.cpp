@@ -1,6 +1,7 @@
 #include "kelmora/units/production.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "game/eco/broker.h"
 #include "game/eco/stock.h"
@@ -192,6 +193,22 @@ bool ProductionTask::dependsOn(MapObject* object)
     }
     if (tasks::isWorking(owner)) {
         owner->setState(game::map::Unit_Idle);
+    }
+    return true;
+}
+
+bool ProductionTask::listReferences(std::vector<MapObject const*>* out) const
+{
+    if (typeid(*this) != typeid(ProductionTask)) {
+        return false;
+    }
+    Unit const* owner = getUnit();
+    game::eco::Transaction const* transaction = owner ? owner->getTransaction() : nullptr;
+    if (transaction && transaction->from && transaction->from->getBuilding()) {
+        out->push_back(transaction->from->getBuilding());
+    }
+    if (owner && owner->getWorkHouse()) {
+        out->push_back(owner->getWorkHouse());
     }
     return true;
 }

@@ -32,6 +32,7 @@ public:
     // The work house or the source of the unit's transaction: the transaction is cancelled,
     // the cargo dropped and a working unit made idle.
     bool dependsOn(game::map::MapObject* object) override;
+    bool listReferences(std::vector<game::map::MapObject const*>* out) const override;
     void serialize(game::DataChunk* chunk,
                    std::map<game::map::MapObject const*, unsigned short> const& mapping) const override;
     // A worker saved at work must carry the product and work inside its work house; its

@@ -31,6 +31,16 @@ TEST_F(CensusTest, KeptCountsEqualAFullWalk)
     EXPECT_EQ(0, c.churches);
     EXPECT_EQ(2, c.inhabitants);
     EXPECT_EQ(std::vector<Building*>{deco}, c.decorations);
+    // Joining after the count: a second marketplace and a woman count.
+    Building* second = place(*market, 18, 8);
+    ASSERT_TRUE(second);
+    woman(18, 20);
+    c = check("joined");
+    EXPECT_EQ(2, c.markets);
+    EXPECT_EQ(3, c.inhabitants);
+    map->remove(second);
+    delete second;
+    EXPECT_EQ(1, check("second marketplace gone").markets);
     // A worn-out marketplace (its class decays) no longer counts; repaired it counts again.
     marketplace->setDurability(0.0f);
     EXPECT_EQ(0, check("broken").markets);
@@ -47,7 +57,7 @@ TEST_F(CensusTest, KeptCountsEqualAFullWalk)
     // Another map is counted afresh.
     game::map::TileMap other(20, 20);
     EXPECT_EQ(0, kelmora::TownCensus::cached(&other).inhabitants);
-    EXPECT_EQ(2, kelmora::TownCensus::cached(map).inhabitants);
+    EXPECT_EQ(3, kelmora::TownCensus::cached(map).inhabitants);
 }
 
 TEST(CensusShareTest, SharesStayWithinTheirBounds)

@@ -142,6 +142,35 @@ TEST_F(HuntTown, TheHunterApproachesShootsFromRange)
     }
 }
 
+// Each side of a hunt hears of the other's deletion: the hunter forgets its deer, the deer
+// its hunter, and the town runs on.
+TEST_F(HuntTown, AHuntEndsWhenEitherSideIsDeleted)
+{
+    for (bool deerGoes : {true, false}) {
+        SCOPED_TRACE(deerGoes ? "deer deleted" : "hunter deleted");
+        Unit* deer = addDeer(26, 21);
+        Unit* unit = hire(hunter, cabin, 16, 21);
+        ASSERT_TRUE(runUntil([&] { return huntOf(unit) && huntOf(unit)->getDeer() == deer; }, 10.0f));
+        ASSERT_TRUE(runUntil([&] { return dynamic_cast<DeerRendezvousTask*>(deer->getActiveTask()); }, 1.0f));
+        Unit* gone = deerGoes ? deer : unit;
+        Unit* stays = deerGoes ? unit : deer;
+        map->remove(gone);
+        map->enqueueForDeletion(gone);
+        endFrame();
+        if (deerGoes) {
+            EXPECT_TRUE(!huntOf(stays) || huntOf(stays)->getDeer() != gone);
+        } else {
+            EXPECT_EQ(nullptr, dynamic_cast<DeerRendezvousTask*>(stays->getActiveTask()));
+        }
+        for (int i = 0; i < 120; ++i) {
+            game->update(1.0f / 60.0f);
+        }
+        map->remove(stays);
+        map->enqueueForDeletion(stays);
+        endFrame();
+    }
+}
+
 TEST_F(HuntTown, ShootingRangeNeedsDistanceAndAStraightWalkableLine)
 {
     Unit* deer = addDeer(20, 20);
