@@ -7,6 +7,7 @@
 #include "game/eco/resource.h"
 #include "game/eco/stock.h"
 #include "game/map/buildingclass.h"
+#include "game/map/class_lookups.h"
 #include "game/map/resourceslot.h"
 #include "game/map/visitorslot.h"
 
@@ -290,16 +291,7 @@ bool FindResourceSlot::listCandidates(TileMap const* map, std::vector<Candidate>
     // A pick-up place with a queue makes the answer depend on the tile; without one among the
     // building's slots that match, every tile of the building answers alike.
     listOnBuildings<ResourceSlot*>(
-        map, *this,
-        placedWhere(map,
-                    [this](Placed const& placed) {
-                        for (ResourceSlot const* slot : placed.building->getResourceSlots()) {
-                            if (slot->getClass()->matches(resource, typeMask)) {
-                                return true;
-                            }
-                        }
-                        return false;
-                    }),
+        map, *this, map->getClassLookups().slotHolders(map, resource, typeMask),
         [this](Placed const& placed) {
             for (ResourceSlot const* slot : placed.building->getResourceSlots()) {
                 ResourceSlotClass const* slotClass = slot->getClass();
