@@ -2,6 +2,7 @@
 
 #include <typeinfo>
 
+#include "game/map/resourceslot.h"
 #include "game/map/search_budget.h"
 #include "game/map/tilemap.h"
 
@@ -34,6 +35,30 @@ void ClassLookups::remember(BuildingClass const* buildingClass, PathFinderFlags 
     List& list = lists[keyOf(buildingClass, flags, tile)];
     list.candidates = candidates;
     pathfinding::packRects<Building*>(candidates, &list.packed);
+}
+
+std::vector<TileMap::PlacedBuilding const*> const& ClassLookups::slotHolders(TileMap const* map,
+                                                                             eco::Resource const* resource,
+                                                                             int typeMask)
+{
+    if (holdersGeneration != map->getPlacedGeneration()) {
+        holders.clear();
+        holdersGeneration = map->getPlacedGeneration();
+    }
+    const auto found = holders.find(HolderKey{resource, typeMask});
+    if (found != holders.end()) {
+        return found->second;
+    }
+    std::vector<TileMap::PlacedBuilding const*>& list = holders[HolderKey{resource, typeMask}];
+    for (TileMap::PlacedBuilding const& placed : map->getPlacedBuildings()) {
+        for (ResourceSlot const* slot : placed.building->getResourceSlots()) {
+            if (slot->getClass()->matches(resource, typeMask)) {
+                list.push_back(&placed);
+                break;
+            }
+        }
+    }
+    return list;
 }
 
 PathFinderResult findBuildingOfClass(TileMap const* map, int x, int y, FindBuildingByClass& cb, Path* path)

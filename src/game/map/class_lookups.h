@@ -33,6 +33,12 @@ public:
                   std::vector<Candidate> const& candidates);
     size_t size() const { return lists.size(); }
 
+    // The map's placed buildings with a resource slot whose class matches the resource for
+    // the slot types (ResourceSlotClass::matches), in the order of getPlacedBuildings: a
+    // building's slots come with it and stay. Kept while the map's placed generation stands.
+    std::vector<TileMap::PlacedBuilding const*> const& slotHolders(TileMap const* map, eco::Resource const* resource,
+                                                                   int typeMask);
+
 private:
     struct Key {
         BuildingClass const* buildingClass;
@@ -60,6 +66,21 @@ private:
 
     std::unordered_map<Key, List, KeyHash> lists;
     uint64_t listsGeneration = 0;
+    struct HolderKey {
+        eco::Resource const* resource;
+        int typeMask;
+        bool operator==(HolderKey const& o) const { return resource == o.resource && typeMask == o.typeMask; }
+    };
+    struct HolderKeyHash {
+        size_t operator()(HolderKey const& k) const
+        {
+            const uint64_t h =
+                reinterpret_cast<uintptr_t>(k.resource) * 0x9e3779b97f4a7c15ull ^ static_cast<uint32_t>(k.typeMask);
+            return static_cast<size_t>(h ^ (h >> 29));
+        }
+    };
+    std::unordered_map<HolderKey, std::vector<TileMap::PlacedBuilding const*>, HolderKeyHash> holders;
+    uint64_t holdersGeneration = 0;
 };
 
 // Answers as pathfinding::findPath(map, x, y, cb, path) does: the same target, path, cache

@@ -209,14 +209,35 @@ SearchStats const& lastSearchStats()
     return searchSpace().stats;
 }
 
-UnusualStepMemo::TileSteps* UnusualStepMemo::begin(uint64_t generation, size_t count, PathFinderFlags flags)
+UnusualStepMemo::TileSteps* UnusualStepMemo::begin(TileMap const* map, size_t count, PathFinderFlags flags)
 {
+    const uint64_t generation = map->getWalkabilityGeneration();
     const size_t which = static_cast<size_t>(flags & (PathFinder_Diagonal | PathFinder_UseStreets));
     static_assert((PathFinder_Diagonal | PathFinder_UseStreets) < 4, "four combinations of the step flags");
     std::vector<TileSteps>& table = steps[which];
-    if (table.size() != count || generations[which] != generation) {
+    areas.clear();
+    if (table.size() == count && generations[which] != generation &&
+        map->getWalkabilityChangesSince(generations[which], &areas)) {
+        // A step's answer reads its own two tiles: the areas and their borders go.
+        const int width = map->getWidth();
+        const int height = map->getHeight();
+        for (TileMap::Area const& area : areas) {
+            const int left = std::max(0, area.x - 1);
+            const int top = std::max(0, area.y - 1);
+            const int right = std::min(width - 1, area.x + area.width);
+            const int bottom = std::min(height - 1, area.y + area.height);
+            for (int y = top; y <= bottom; ++y) {
+                for (int x = left; x <= right; ++x) {
+                    // No epoch is 0.
+                    table[static_cast<size_t>(x + y * width)].epoch = 0u;
+                }
+            }
+        }
+        generations[which] = generation;
+        ++keptButAreas;
+    } else if (table.size() != count || generations[which] != generation) {
         if (table.size() != count) {
-            table.assign(count, TileSteps{0u, {}});
+            table.assign(count, TileSteps{0u, {}, {}});
         }
         generations[which] = generation;
         if (++epochs[which] == 0) {
@@ -226,6 +247,8 @@ UnusualStepMemo::TileSteps* UnusualStepMemo::begin(uint64_t generation, size_t c
             }
             epochs[which] = 1;
         }
+    } else {
+        ++kept;
     }
     epoch = epochs[which];
     return table.data();

@@ -550,8 +550,10 @@ SearchStats const& lastSearchStats();
 
 // The answers for the steps the walking step cache leaves to the finder (a building on either
 // tile, a step allowed only into a target), kept across searches while the map's walkability
-// generation stands: they follow from the two tiles alone, unless a building on one of them
-// lets walkers through by its stock (such steps are asked every time).
+// generation stands: they follow from the two tiles alone. Where a building on one of them
+// lets walkers through by its stock, the answer holds while both buildings' passage does (the
+// passage the answer was asked with is kept beside it). A new generation that only changed
+// the buildings of some areas drops the answers from those areas and their borders only.
 class UnusualStepMemo {
 public:
     // A step's cost, or kRefused; kUnknown until asked.
@@ -561,18 +563,38 @@ public:
         uint32_t epoch;
         // By direction, then into a non-target (0) or a target (1).
         float cost[8][2];
+        // The same way: passageOf the step's two buildings when it was asked.
+        uint8_t passage[8][2];
     };
-    // The steps of a map of count tiles at generation (no two maps share one), for one
-    // combination of the step flags (PathFinder_Diagonal and PathFinder_UseStreets): what an
-    // earlier search at the same generation and flags left stays.
-    TileSteps* begin(uint64_t generation, size_t count, PathFinderFlags flags);
+    // 0 when neither building lets walkers through by its stock; else 1 plus whether from
+    // (2) and to (1) let them through now.
+    static uint8_t passageOf(Building const* from, Building const* to, PathFinderFlags flags)
+    {
+        const bool fromByStock = from && from->isPassageByStock();
+        const bool toByStock = to && to->isPassageByStock();
+        if (!fromByStock && !toByStock) {
+            return 0;
+        }
+        return static_cast<uint8_t>(1 + (fromByStock && from->isPassable(flags) ? 2 : 0) +
+                                    (toByStock && to->isPassable(flags) ? 1 : 0));
+    }
+    // The steps of the map (count tiles) at its walkability generation, for one combination of
+    // the step flags (PathFinder_Diagonal and PathFinder_UseStreets): what an earlier search at
+    // the same flags left stays, but for the answers the changes since then may have changed.
+    TileSteps* begin(TileMap const* map, size_t count, PathFinderFlags flags);
     uint32_t currentEpoch() const { return epoch; }
+    // Searches that kept what the last one left, and those that kept it but for some areas.
+    long keptCount() const { return kept; }
+    long keptButAreasCount() const { return keptButAreas; }
 
 private:
     std::vector<TileSteps> steps[4];
     uint64_t generations[4] = {0, 0, 0, 0};
     uint32_t epochs[4] = {0, 0, 0, 0};
     uint32_t epoch = 0;
+    long kept = 0;
+    long keptButAreas = 0;
+    std::vector<TileMap::Area> areas;
 };
 UnusualStepMemo& unusualStepMemo();
 

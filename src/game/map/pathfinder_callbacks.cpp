@@ -7,6 +7,7 @@
 #include "game/eco/resource.h"
 #include "game/eco/stock.h"
 #include "game/map/buildingclass.h"
+#include "game/map/class_lookups.h"
 #include "game/map/resourceslot.h"
 #include "game/map/visitorslot.h"
 
@@ -41,11 +42,11 @@ typedef TileMap::PlacedBuilding Placed;
 // The candidates that matchTile yields on the tiles of the given placed buildings, in the
 // order a scan of every tile meets them (columns from x = width - 1 down, rows from
 // y = height - 1 down), each once. Only building tiles can match the building searches.
-// With sameOnEveryTile, matchTile answers alike on every tile of a building: it is asked on
-// the first tile the scan meets only.
-template <class T>
+// Where sameOn(placed) is true, matchTile answers alike on every tile of that building: it
+// is asked on the first tile the scan meets only.
+template <class T, class SameOn>
 void listOnBuildings(TileMap const* map, IPathFinderCallback<T>& cb, std::vector<Placed const*> const& buildings,
-                     bool sameOnEveryTile, std::vector<typename IPathFinderCallback<T>::Candidate>* out)
+                     SameOn sameOn, std::vector<typename IPathFinderCallback<T>::Candidate>* out)
 {
     typedef typename IPathFinderCallback<T>::Candidate Candidate;
     struct Hit {
@@ -53,10 +54,10 @@ void listOnBuildings(TileMap const* map, IPathFinderCallback<T>& cb, std::vector
         Candidate candidate;
     };
     std::vector<Hit> hits;
-    // One candidate per building at most when every tile answers alike.
-    hits.reserve(sameOnEveryTile ? buildings.size() : 2 * buildings.size());
+    hits.reserve(2 * buildings.size());
     const long height = map->getHeight();
     for (Placed const* placed : buildings) {
+        const bool sameOnEveryTile = sameOn(*placed);
         // Candidates of different buildings differ in their target.
         const size_t first = hits.size();
         for (int x = placed->x + placed->width - 1; x >= placed->x; --x) {
@@ -105,6 +106,15 @@ void listOnBuildings(TileMap const* map, IPathFinderCallback<T>& cb, std::vector
     }
     CCAssert(same, "the placed buildings list other candidates than the tiles");
 #endif
+}
+
+// The same where matchTile answers alike on every tile of every building, or on none.
+template <class T>
+void listOnBuildings(TileMap const* map, IPathFinderCallback<T>& cb, std::vector<Placed const*> const& buildings,
+                     bool sameOnEveryTile, std::vector<typename IPathFinderCallback<T>::Candidate>* out)
+{
+    listOnBuildings<T>(
+        map, cb, buildings, [sameOnEveryTile](Placed const&) { return sameOnEveryTile; }, out);
 }
 
 // The placed buildings whose entries pass keep. An entry holds the building's class: a
@@ -278,19 +288,24 @@ bool FindResourceSlot::listCandidates(TileMap const* map, std::vector<Candidate>
     if (typeid(*this) != typeid(FindResourceSlot)) {
         return false;
     }
-    // A pick-up place makes the answer depend on the tile.
+    // A pick-up place with a queue makes the answer depend on the tile; without one among the
+    // building's slots that match, every tile of the building answers alike.
     listOnBuildings<ResourceSlot*>(
-        map, *this,
-        placedWhere(map,
-                    [this](Placed const& placed) {
-                        for (ResourceSlot const* slot : placed.building->getResourceSlots()) {
-                            if (slot->getClass()->matches(resource, typeMask)) {
-                                return true;
-                            }
-                        }
-                        return false;
-                    }),
-        false, out);
+        map, *this, map->getClassLookups().slotHolders(map, resource, typeMask),
+        [this](Placed const& placed) {
+            for (ResourceSlot const* slot : placed.building->getResourceSlots()) {
+                ResourceSlotClass const* slotClass = slot->getClass();
+                if (!slotClass->matches(resource, typeMask)) {
+                    continue;
+                }
+                VisitorSlotClass const* pickUp = slotClass->getPickUpVisitorSlot();
+                if (pickUp && pickUp->getQueued() > 0) {
+                    return false;
+                }
+            }
+            return true;
+        },
+        out);
     return true;
 }
 

@@ -557,8 +557,12 @@ struct UnusualStep {
             known.epoch = epoch;
             std::fill(&known.cost[0][0], &known.cost[0][0] + 16, UnusualStepMemo::kUnknown);
         }
-        float& remembered = known.cost[directionFromOffset(dx, dy)][intoTarget ? 1 : 0];
-        if (remembered != UnusualStepMemo::kUnknown) {
+        const int direction = directionFromOffset(dx, dy);
+        const int into = intoTarget ? 1 : 0;
+        float& remembered = known.cost[direction][into];
+        uint8_t& passage = known.passage[direction][into];
+        const uint8_t passageNow = UnusualStepMemo::passageOf(tile->building, next->building, flags);
+        if (remembered != UnusualStepMemo::kUnknown && passage == passageNow) {
 #ifndef NDEBUG
             CCAssert(remembered == ask(knownCost, tile, next, nodeX, nodeY, nx, ny, parent),
                      "a remembered step that changed without a new walkability generation");
@@ -566,10 +570,8 @@ struct UnusualStep {
             return remembered;
         }
         const float cost = ask(knownCost, tile, next, nodeX, nodeY, nx, ny, parent);
-        if (!(tile->building && tile->building->isPassageByStock()) &&
-            !(next->building && next->building->isPassageByStock())) {
-            remembered = cost;
-        }
+        remembered = cost;
+        passage = passageNow;
         return cost;
     }
 
@@ -1021,8 +1023,7 @@ PathFinderResult searchWithAStar(TileMap const* map, std::vector<Coordinate> con
     // Only the searches that take the walking steps from the cache ask the unusual ones.
     UnusualStepMemo& memo = unusualStepMemo();
     UnusualStepMemo::TileSteps* const memoSteps =
-        defaultSteps && tiles ? memo.begin(map->getWalkabilityGeneration(),
-                                           static_cast<size_t>(width) * static_cast<size_t>(height), flags)
+        defaultSteps && tiles ? memo.begin(map, static_cast<size_t>(width) * static_cast<size_t>(height), flags)
                               : nullptr;
     const UnusualStep<T> unusualStep{map, &cb, &space, tiles, width, flags, memoSteps, memo.currentEpoch()};
 

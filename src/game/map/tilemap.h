@@ -427,6 +427,18 @@ public:
         }
         return walkabilityGeneration;
     }
+    // A rectangle of tiles.
+    struct Area {
+        int x;
+        int y;
+        int width;
+        int height;
+    };
+    // Appends the areas whose buildings changed after the walkability generation `since` of
+    // this map, up to the current one, and answers true; false when another change came since
+    // then (or is no longer noted): then any step may have changed. A step's cached answer
+    // changed only where one of its two tiles lies in such an area.
+    bool getWalkabilityChangesSince(uint64_t since, std::vector<Area>* out) const;
     // The most paths the path cache keeps: at least 100, more for a bigger town.
     size_t getPathCacheCapacity() const { return objects.size() > 100 ? objects.size() : 100; }
     size_t indexOf(Tile const* tile) const { return static_cast<size_t>(tile - tiles.data()); }
@@ -559,6 +571,16 @@ private:
     mutable StepCache stepCaches[4];
     mutable uint32_t stepGeneration = 1;
     mutable uint64_t walkabilityGeneration = 1;
+    // The areas of the building changes after the generation notedSince (the last full
+    // refresh's, or the newest change no longer noted), each with the generation it drew; the
+    // newest kMaxNotedChanges.
+    struct NotedChange {
+        uint64_t generation;
+        Area area;
+    };
+    static constexpr size_t kMaxNotedChanges = 64;
+    mutable uint64_t notedSince = 0;
+    mutable std::vector<NotedChange> notedChanges;
     mutable bool stepsStale = true;
 
     // What a step reads of a tile, in the low byte of two (the high one a stamp: current

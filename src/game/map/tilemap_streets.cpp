@@ -321,6 +321,8 @@ void TileMap::refreshStepCaches() const
 {
     stepsStale = false;
     walkabilityGeneration = nextWalkabilityGeneration();
+    notedSince = walkabilityGeneration;
+    notedChanges.clear();
     // Every tile is filled again before it is read: the costs met so far may go.
     for (StepCache& cache : stepCaches) {
         if (cache.costOfCode.size() > 3) {
@@ -351,6 +353,11 @@ void TileMap::buildingTilesChanged(int x, int y, int w, int h)
         return;
     }
     walkabilityGeneration = nextWalkabilityGeneration();
+    if (notedChanges.size() == kMaxNotedChanges) {
+        notedSince = notedChanges.front().generation;
+        notedChanges.erase(notedChanges.begin());
+    }
+    notedChanges.push_back(NotedChange{walkabilityGeneration, Area{x, y, w, h}});
     const int left = std::max(0, x - 1);
     const int top = std::max(0, y - 1);
     const int right = std::min(width - 1, x + w);
@@ -373,6 +380,29 @@ void TileMap::buildingTilesChanged(int x, int y, int w, int h)
             }
         }
     }
+}
+
+bool TileMap::getWalkabilityChangesSince(uint64_t since, std::vector<Area>* out) const
+{
+    const uint64_t now = getWalkabilityGeneration();
+    if (since == now) {
+        return true;
+    }
+    // Every change after notedSince is noted, each with the generation it drew.
+    size_t first = 0;
+    if (since != notedSince) {
+        while (first < notedChanges.size() && notedChanges[first].generation != since) {
+            ++first;
+        }
+        if (first == notedChanges.size()) {
+            return false;
+        }
+        ++first;
+    }
+    for (size_t i = first; i < notedChanges.size(); ++i) {
+        out->push_back(notedChanges[i].area);
+    }
+    return true;
 }
 
 namespace {

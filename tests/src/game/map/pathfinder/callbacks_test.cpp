@@ -350,6 +350,20 @@ TEST_F(SlotCallbackTest, PlacedBuildingsListWhatAScanOfEveryTileFinds)
     ASSERT_NE(nullptr, place(&twoSlots, 14, 14));
     EXPECT_EQ(scanEveryTile(map, byClass), listed(map, byClass));
     EXPECT_EQ(3u, listed(map, byClass).size());
+    // So do the resource slot searches, with their buildings remembered by resource; and
+    // without a queue at the pick-up places every tile of a mill answers alike.
+    for (FindResourceSlot* cb : {&output, &input, &harvest}) {
+        EXPECT_EQ(scanEveryTile(map, *cb), listed(map, *cb)) << cb->description();
+    }
+    for (ResourceSlot* slot : map.getTile(25, 20)->building->getResourceSlots()) {
+        slot->getStock()->setAmount(3.0f);
+    }
+    EXPECT_EQ(scanEveryTile(map, output), listed(map, output));
+    for (VisitorSlotClass* queue : {pickUp, twoSlots.getVisitorSlotClass("pickup2")}) {
+        ASSERT_NE(nullptr, queue);
+        queue->setQueued(0);
+    }
+    EXPECT_EQ(scanEveryTile(map, output), listed(map, output));
 
     // A subclass may match other tiles: it is left to the scan.
     struct AnyTile : FindBuildingByClass {

@@ -11,7 +11,10 @@
 #include <vector>
 
 #include "../streets/street_test_support.h"
+#include "game/eco/resource.h"
+#include "game/eco/stock.h"
 #include "game/map/pathfinder_callbacks.h"
+#include "game/map/resourceslot.h"
 #include "pathfinder_reference.h"
 
 using namespace game::map;
@@ -526,6 +529,163 @@ INSTANTIATE_TEST_SUITE_P(Searches, PlainSearchTest,
                          [](::testing::TestParamInfo<Plain> const& paramInfo) {
                              return std::string(paramInfo.param.name);
                          });
+
+// The steps searches remember between them follow what changed since: groves whose passage
+// follows their stock emptied and grown again, and huts placed and removed near the routes and
+// far from them (changes that drop the remembered steps of their area only). Every search
+// matches the plain one, which asks canWalk for every step.
+TEST(RememberedStepsTest, FollowStockAndBuildingsPlacedNearAndFar)
+{
+    maptest::TestTypes types;
+    game::eco::Resource wood("memo_wood", 1, 1.0f, 1.0f, 1.0f);
+    maptest::TestBuildingClass grove("memo_grove", 3, 3, 0, false, true);
+    grove.setPassableEdges(255, 255, 255, 255);
+    grove.addResourceSlot(ResourceSlotClass(0.0f, 10.0f, &wood, ResourceSlot_SelfGrowing));
+    maptest::TestBuildingClass hut("memo_hut", 2, 2, 0, false, true);
+    TileMap map;
+    pathref::generateMap(map, types, 48, 5u);
+    std::vector<TestBuilding*> groves;
+    for (Coordinate const& c : {Coordinate(14, 14), Coordinate(22, 20), Coordinate(30, 26), Coordinate(18, 30)}) {
+        TestBuilding* b = new TestBuilding(&grove);
+        if (map.add(c.x, c.y, b)) {
+            groves.push_back(b);
+        } else {
+            delete b;
+        }
+    }
+    ASSERT_GE(groves.size(), 3u);
+    ASSERT_TRUE(groves[0]->isPassageByStock());
+    auto setStock = [&](size_t which, float amount) {
+        groves[which]->getResourceSlots().at(0)->getStock()->setAmount(amount);
+    };
+    TestBuilding* placed = nullptr;
+    auto placeHut = [&](int x, int y) {
+        if (placed) {
+            ASSERT_TRUE(map.remove(placed));
+            delete placed;
+            placed = nullptr;
+        }
+        if (x >= 0) {
+            placed = new TestBuilding(&hut);
+            if (!map.add(x, y, placed)) {
+                delete placed;
+                placed = nullptr;
+            }
+        }
+    };
+    const struct Round {
+        const char* name;
+        std::function<void()> change;
+    } kRounds[] = {
+        {"groves grown",
+         [&] {
+             for (size_t i = 0; i < groves.size(); ++i) setStock(i, 5.0f);
+         }},
+        {"two groves emptied",
+         [&] {
+             setStock(0, 0.0f);
+             setStock(1, 0.0f);
+         }},
+        {"a hut far off", [&] { placeHut(42, 3); }},
+        {"the hut beside a grove", [&] { placeHut(25, 20); }},
+        {"a grove grown again", [&] { setStock(1, 5.0f); }},
+        {"the hut gone", [&] { placeHut(-1, -1); }},
+        {"every grove emptied",
+         [&] {
+             for (size_t i = 0; i < groves.size(); ++i) setStock(i, 0.0f);
+         }},
+        {"a hut in the middle", [&] { placeHut(24, 24); }},
+    };
+    const PathFinderFlags flags =
+        kWalkingFlags | PathFinder_NoCacheLookup | PathFinder_NoCacheStore | PathFinder_NoLimitation;
+    const long keptButAreas = pathfinding::unusualStepMemo().keptButAreasCount();
+    int searches = 0;
+    for (Round const& round : kRounds) {
+        SCOPED_TRACE(round.name);
+        round.change();
+        for (auto const& q : pathref::randomQueries(map, 25, 7u)) {
+            FindPathTo cb(q.second.x, q.second.y, flags);
+            cb.maxIterations = 3000;
+            std::vector<Coordinate> tiles;
+            expectPlainSearch(map, q.first, q.second, cb, &tiles);
+            ++searches;
+        }
+        // Starts inside the groves: every step out of them is one the searches remember.
+        for (TestBuilding const* g : groves) {
+            FindPathTo cb(40, 40, flags);
+            std::vector<Coordinate> tiles;
+            expectPlainSearch(map, Coordinate(g->getTileX() + 1, g->getTileY() + 1), Coordinate(40, 40), cb, &tiles);
+        }
+    }
+    EXPECT_GE(pathfinding::unusualStepMemo().keptButAreasCount() - keptButAreas, 2)
+        << "huts placed and removed keep the steps remembered elsewhere";
+    EXPECT_GT(searches, 0);
+    placeHut(-1, -1);
+    const std::vector<MapObject*> objects = map.getObjects();
+    for (MapObject* object : objects) {
+        map.enqueueForDeletion(object);
+    }
+    map.updateFrame(0.0f);
+}
+
+// The changes since a walkability generation: the areas of the buildings placed and removed
+// since then, none for the current one, and no answer past a change of the ground or for a
+// generation of another map.
+TEST(RememberedStepsTest, WalkabilityChangesSinceAGeneration)
+{
+    maptest::TestTypes types;
+    maptest::TestBuildingClass hut("since_hut", 2, 2, 0, false, true);
+    TileMap map(30, 30);
+    map.setTileGrounds(0, 0, 30, 30, &types.grass, 0);
+    TileMap other(30, 30);
+    other.setTileGrounds(0, 0, 30, 30, &types.grass, 0);
+    const uint64_t start = map.getWalkabilityGeneration();
+    std::vector<TileMap::Area> areas;
+    EXPECT_TRUE(map.getWalkabilityChangesSince(start, &areas));
+    EXPECT_TRUE(areas.empty());
+    TestBuilding* a = new TestBuilding(&hut);
+    ASSERT_TRUE(map.add(5, 6, a));
+    const uint64_t afterA = map.getWalkabilityGeneration();
+    EXPECT_NE(start, afterA);
+    ASSERT_TRUE(map.remove(a));
+    delete a;
+    ASSERT_TRUE(map.getWalkabilityChangesSince(start, &areas));
+    ASSERT_GE(areas.size(), 2u) << "placed, then removed";
+    for (TileMap::Area const& area : areas) {
+        EXPECT_EQ(5, area.x);
+        EXPECT_EQ(6, area.y);
+        EXPECT_EQ(2, area.width);
+        EXPECT_EQ(2, area.height);
+    }
+    const size_t sinceStart = areas.size();
+    areas.clear();
+    ASSERT_TRUE(map.getWalkabilityChangesSince(afterA, &areas));
+    EXPECT_GE(areas.size(), 1u);
+    EXPECT_LT(areas.size(), sinceStart) << "the removal only";
+    areas.clear();
+    EXPECT_FALSE(map.getWalkabilityChangesSince(other.getWalkabilityGeneration(), &areas));
+    EXPECT_FALSE(map.getWalkabilityChangesSince(0, &areas));
+    const uint64_t beforeGround = map.getWalkabilityGeneration();
+    map.setTileGround(10, 10, &types.water, 0);
+    EXPECT_FALSE(map.getWalkabilityChangesSince(beforeGround, &areas)) << "ground changes are not areas";
+    // Past the changes noted, the oldest generations get no answer.
+    const uint64_t base = map.getWalkabilityGeneration();
+    for (int i = 0; i < 70; ++i) {
+        TestBuilding* b = new TestBuilding(&hut);
+        ASSERT_TRUE(map.add(20, 20, b));
+        ASSERT_TRUE(map.remove(b));
+        delete b;
+    }
+    EXPECT_FALSE(map.getWalkabilityChangesSince(base, &areas));
+    areas.clear();
+    const uint64_t recent = map.getWalkabilityGeneration();
+    TestBuilding* c = new TestBuilding(&hut);
+    ASSERT_TRUE(map.add(20, 20, c));
+    EXPECT_TRUE(map.getWalkabilityChangesSince(recent, &areas));
+    EXPECT_FALSE(areas.empty());
+    ASSERT_TRUE(map.remove(c));
+    delete c;
+}
 
 // Searches from several starts, one of them listed twice: the same as the plain search,
 // also on maps of another shape with the same number of tiles in between.
