@@ -192,13 +192,7 @@ bool AssignToTask::dependsOn(MapObject* object)
 
 bool AssignToTask::listReferences(std::vector<MapObject const*>* out) const
 {
-    if (typeid(*this) != typeid(AssignToTask)) {
-        return false;
-    }
-    if (building) {
-        out->push_back(building);
-    }
-    return true;
+    return listOneReference(this, building, out);
 }
 
 // ---- PickUpTask ----

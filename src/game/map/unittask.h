@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <map>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "game/map/object_serialization.h"
@@ -74,6 +75,20 @@ public:
     // Reads them back; false when they are unreadable.
     virtual bool deserializeOwnFields(DataChunk* chunk, std::map<unsigned short, MapObject*> const& mapping)
     {
+        return true;
+    }
+
+protected:
+    // listReferences of a task of exactly class T whose dependsOn acts on one object, ref.
+    template <class T>
+    static bool listOneReference(T const* self, MapObject const* ref, std::vector<MapObject const*>* out)
+    {
+        if (typeid(*self) != typeid(T)) {
+            return false;
+        }
+        if (ref) {
+            out->push_back(ref);
+        }
         return true;
     }
 

@@ -397,13 +397,7 @@ bool HunterTask::dependsOn(MapObject* object)
 
 bool HunterTask::listReferences(std::vector<MapObject const*>* out) const
 {
-    if (typeid(*this) != typeid(HunterTask)) {
-        return false;
-    }
-    if (myDeer) {
-        out->push_back(myDeer);
-    }
-    return true;
+    return listOneReference(this, myDeer, out);
 }
 
 void HunterTask::onBulletHit(game::map::Bullet* bullet)
@@ -480,13 +474,7 @@ bool DeerRendezvousTask::dependsOn(MapObject* object)
 
 bool DeerRendezvousTask::listReferences(std::vector<MapObject const*>* out) const
 {
-    if (typeid(*this) != typeid(DeerRendezvousTask)) {
-        return false;
-    }
-    if (rendezvousWith) {
-        out->push_back(rendezvousWith);
-    }
-    return true;
+    return listOneReference(this, rendezvousWith, out);
 }
 
 void DeerRendezvousTask::serialize(game::DataChunk* chunk,
