@@ -69,9 +69,10 @@ TSAN_BUILD=build/tsan
 cmake -S . -B "$TSAN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELMORA_TSAN=ON -DKELMORA_BENCH=OFF >/dev/null
 cmake --build "$TSAN_BUILD" -j "$JOBS" --target test_engine_director test_libraries_http test_libraries_cocos2dx_util_zkutil_engine \
   test_libraries_cocos2dx_util_zkaudio test_src_game_scenes_loading_worker test_src_game_savegames
+# Mesa's shader cache thread is not the program's: off here.
 tsan_run() {
-  TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/scripts/tsan.supp" "$TSAN_BUILD/bin/$1" --gtest_brief=1 \
-    --gtest_filter="$2"
+  TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/scripts/tsan.supp" MESA_SHADER_CACHE_DISABLE=true \
+    "$TSAN_BUILD/bin/$1" --gtest_brief=1 --gtest_filter="$2"
 }
 stage tsan-run
 tsan_run test_engine_director 'TaskQueue*'
@@ -94,5 +95,5 @@ ctest --test-dir "$TENDED_BUILD" --output-on-failure -j "$JOBS" -L "tended|sweep
 stage ctest
 export ASAN_OPTIONS=detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-export MESA_SHADER_CACHE_DISABLE=true
+# Mesa's shader cache: in the build tree (tests/support/test_environment.cpp).
 ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" --timeout 300

@@ -63,6 +63,7 @@ enum CCScriptOp {
     kCCScriptClose,      // the window's close button
     kCCScriptKeySelectAll,
     kCCScriptKeyTab,  // id: 1 backward
+    kCCScriptSettle,  // id: the quiet frames asked for
 };
 
 struct CCScriptCommand {
@@ -80,6 +81,11 @@ struct CCScriptCommand {
 // the file could not be written). Without a writer the file holds "null".
 using CCViewTreeWriter = std::function<bool(const std::string& path)>;
 void ccSetViewTreeWriter(CCViewTreeWriter writer);
+
+// What the script's `settle` waits for: true while the application waits on something outside
+// it (the network's replies). Without a probe nothing is pending.
+using CCHostBusyProbe = std::function<bool()>;
+void ccSetHostBusyProbe(CCHostBusyProbe probe);
 
 class CCInputScript {
 public:
@@ -113,6 +119,8 @@ struct CCHostOptions {
     std::string capturePath;  // PNG of the last frame
     // Headless: frames that no capture or view dump reads tick without being drawn.
     bool drawOnlyRead = false;
+    // The most frames a script's `settle` holds it; past them the run fails.
+    int settleLimit = 20000;
     float zoom = 1.f;          // desktop window size over the device's pixels
     std::string resourcePath;  // bundle root; empty keeps the default
     std::string writablePath;  // writable folder; empty keeps the default

@@ -29,11 +29,15 @@
 
 namespace {
 
-int runKelmora(const std::string& args, const testsupport::TempDir& dir, std::string* output)
+// Every run here is headless and draws only the frames a capture or view dump reads, unless
+// `everyFrame` (the text field's caret and the gallery's picture follow the frames drawn).
+int runKelmora(const std::string& args, const testsupport::TempDir& dir, std::string* output, bool everyFrame = false)
 {
     const std::string out = dir.file("run-output.txt");
+    const std::string drawing = everyFrame ? "" : " --draw-only-read";
     const int status = std::system(
-        ("'" KELMORA_BINARY "' --data '" + dir.file("data") + "' " + args + " > '" + out + "' 2>&1").c_str());
+        ("'" KELMORA_BINARY "'" + drawing + " --data '" + dir.file("data") + "' " + args + " > '" + out + "' 2>&1")
+            .c_str());
     *output = testsupport::readFile(out);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -41,12 +45,12 @@ int runKelmora(const std::string& args, const testsupport::TempDir& dir, std::st
 // The coast scenario played headless on the phone with seed 1 by the script, the platform's
 // calls logged to `platformLog` when one is given.
 int playCoast(const testsupport::TempDir& dir, const std::string& script, const std::string& platformLog,
-              std::string* output)
+              std::string* output, bool everyFrame = false)
 {
     std::string args =
         "--headless --no-launch-delay --device phone --seed 1 --play sandbox_coast.tmm --script '" + script + "'";
     if (!platformLog.empty()) args += " --platform-log '" + platformLog + "'";
-    return runKelmora(args, dir, output);
+    return runKelmora(args, dir, output, everyFrame);
 }
 
 // A grass town with a lake, saved in numbered slot 0 of the data folder; `furnish` may add
@@ -1079,7 +1083,7 @@ TEST(PlayTest, TheTownNameFieldShowsABlinkingCaretAfterTheTypedText)
                                                            "capture " +
                                                            closed + "\n@410\ncapture " + later + "\n@420\nquit\n");
     std::string output;
-    ASSERT_EQ(0, playCoast(dir, script, "", &output)) << output;
+    ASSERT_EQ(0, playCoast(dir, script, "", &output, true)) << output;
     Capture shown, hidden, closedOnce, closedLater;
     ASSERT_TRUE(shown.load(on) && hidden.load(off) && closedOnce.load(closed) && closedLater.load(later));
     const CaretBand caret(shown, hidden);
@@ -1124,7 +1128,7 @@ TEST(PlayTest, TheTownNameIsEditedAtTheCaret)
                       "\n@355\ntap 130 193\ntext \"Old \"\nkey end\ntext \"s\"\n@360\nkey enter\n@380\nkey "
                       "enter\n@420\nquit\n");
     std::string output;
-    ASSERT_EQ(0, playCoast(dir, script, log, &output)) << output;
+    ASSERT_EQ(0, playCoast(dir, script, log, &output, true)) << output;
     const std::string calls = testsupport::readFile(log);
     const size_t rename = calls.find("TOWN_RENAME");
     ASSERT_NE(std::string::npos, rename) << calls;
@@ -1347,7 +1351,7 @@ TEST(PlayTest, EscapeInTheGalleryClosesThePictureThenTheGallery)
                                     second + "\n@381\nquit\n");
     std::string output;
     ASSERT_EQ(0, runKelmora("--headless --no-launch-delay --device phone --strict-bundle --script '" + script + "'",
-                            dir, &output))
+                            dir, &output, true))
         << output;
     // The lower half of the left page: the picture over it, the parchment again, the menu.
     EXPECT_LT(parchmentShare(open, 90, 220, 170, 290), 0.2) << "the picture is open";

@@ -15,14 +15,14 @@ extern "C" const char* __ubsan_default_options()
 }
 
 namespace {
-// Tests never open a sound device. Mesa's shader disk cache stays off in the tests and the
-// programs they start: nothing is written to the home folder, and the cache's worker thread
-// ending at exit trips the leak checker's thread scan. The software rasteriser draws on the
-// calling thread: tests run side by side anyway, and its worker threads ending at exit can
-// crash the leak checker's tracer as well.
-[[maybe_unused]] const bool testEnvironment = ::setenv("SDL_AUDIODRIVER", "dummy", 0) == 0 &&
-                                              ::setenv("MESA_SHADER_CACHE_DISABLE", "true", 0) == 0 &&
-                                              ::setenv("LP_NUM_THREADS", "0", 0) == 0;
+// Tests never open a sound device. Mesa's shader disk cache lies in the build tree, never in
+// the home folder, shared by the tests and the programs they start: a GL test process compiles
+// only the shaders no test compiled before (MESA_SHADER_CACHE_DISABLE=true turns it off). The
+// software rasteriser draws on the calling thread: tests run side by side anyway, and its worker
+// threads ending at exit can crash the leak checker's tracer.
+[[maybe_unused]] const bool testEnvironment =
+    ::setenv("SDL_AUDIODRIVER", "dummy", 0) == 0 && ::setenv("MESA_SHADER_CACHE_DISABLE", "false", 0) == 0 &&
+    ::setenv("MESA_SHADER_CACHE_DIR", KELMORA_TEST_SHADER_CACHE, 0) == 0 && ::setenv("LP_NUM_THREADS", "0", 0) == 0;
 
 // The default writable folder (savegames, profile) lies below XDG_DATA_HOME: each test process,
 // and the programs it starts, gets its own, removed at exit, never the player's.

@@ -1,7 +1,9 @@
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 #include "CCApplication.h"
@@ -34,6 +36,12 @@ CCViewTreeWriter& viewTreeWriter()
     return writer;
 }
 
+CCHostBusyProbe& busyProbe()
+{
+    static CCHostBusyProbe probe;
+    return probe;
+}
+
 bool writeViewTree(const std::string& path)
 {
     if (const CCViewTreeWriter& writer = viewTreeWriter()) return writer(path);
@@ -63,6 +71,11 @@ bool ccHostSkipsDrawing()
 void ccSetViewTreeWriter(CCViewTreeWriter writer)
 {
     viewTreeWriter() = std::move(writer);
+}
+
+void ccSetHostBusyProbe(CCHostBusyProbe probe)
+{
+    busyProbe() = std::move(probe);
 }
 
 void CCHostListener::hostLaunch(CCApplication& app)
@@ -98,6 +111,11 @@ struct CCHost::Impl {
     CCInputScript script;
     bool scriptGiven = false;
     size_t nextCommand = 0;
+    // Frames the script's commands were held back by `settle`; the current one's quiet frames
+    // in a row and the frames it has held so far.
+    int scriptDelay = 0;
+    int quietFrames = 0;
+    int settleFrames = 0;
     CCApplication* app = nullptr;
     std::unique_ptr<HostWindow> window;
     int frame = 0;
@@ -479,12 +497,36 @@ int CCHost::run(CCApplication& app)
     // The last frame is drawn for --capture whenever the run ends, so then every frame is.
     const bool skipUnread = headless && s.options.drawOnlyRead && s.options.capturePath.empty();
     double nextFrameAt = s.window ? s.window->nowSeconds() : 0;
-    for (s.frame = 0; s.started && (limit < 0 || s.frame < limit); ++s.frame) {
+    // A `settle` is done once nothing has been pending at the start of its quiet frames in a row,
+    // or, failing the run, once it has held the script the options' settleLimit frames.
+    bool busy = false;
+    const auto settled = [&](const CCScriptCommand& c) {
+        busy = busyProbe() && busyProbe()();
+        s.quietFrames = busy ? 0 : s.quietFrames + 1;
+        bool done = s.quietFrames >= c.id;
+        if (!done && ++s.settleFrames >= s.options.settleLimit) {
+            CCLog("Host: script line %d: still busy after %d frames of settle", c.line, s.options.settleLimit);
+            s.failed = true;
+            done = true;
+        }
+        if (done) s.quietFrames = s.settleFrames = 0;
+        return done;
+    };
+    // A limit that follows the script moves with the frames `settle` held it.
+    const int limitDelay = s.options.frames < 0 ? 1 : 0;
+    for (s.frame = 0; s.started && (limit < 0 || s.frame < limit + limitDelay * s.scriptDelay); ++s.frame) {
         if (s.window) s.window->pollEvents(*this);
         if (s.quit) break;
         bool quitAfterFrame = false;
-        while (s.nextCommand < commands.size() && commands[s.nextCommand].frame <= s.frame) {
-            const CCScriptCommand& c = commands[s.nextCommand++];
+        bool waiting = false;
+        while (s.nextCommand < commands.size() && commands[s.nextCommand].frame + s.scriptDelay <= s.frame) {
+            const CCScriptCommand& c = commands[s.nextCommand];
+            if (c.op == kCCScriptSettle && !settled(c)) {
+                ++s.scriptDelay;
+                waiting = true;
+                break;
+            }
+            ++s.nextCommand;
             switch (c.op) {
             case kCCScriptTap:
                 touchDown(0, c.x, c.y);
@@ -512,6 +554,7 @@ int CCHost::run(CCApplication& app)
             case kCCScriptWheel: wheel(c.x, c.y, c.factor); break;
             case kCCScriptViews: s.viewDumps.push_back(c.text); break;
             case kCCScriptClose: requestClose(); break;
+            case kCCScriptSettle: break;
             }
         }
         if (s.closeRequested) {
@@ -527,7 +570,10 @@ int CCHost::run(CCApplication& app)
         CCDirector* director = CCDirector::sharedDirector();
         // Drawn: the frames a capture or view dump reads, and each frame before a command (one
         // that stops the drawing, as going to the background does, leaves that frame's pixels).
-        const bool commandNext = s.nextCommand < commands.size() && commands[s.nextCommand].frame <= s.frame + 1;
+        // A held `settle` counts as a command next only when the next frame may end it.
+        const bool commandNext = s.nextCommand < commands.size() &&
+                                 commands[s.nextCommand].frame + s.scriptDelay <= s.frame + 1 &&
+                                 (!waiting || s.quietFrames + 1 >= commands[s.nextCommand].id);
         ccHostSetSkipsDrawing(skipUnread && s.captures.empty() && s.viewDumps.empty() && !commandNext);
         director->mainLoop();  // draws while animating; drains the autorelease pool always
         if (s.frameObserver) s.frameObserver(s.frame);
@@ -547,6 +593,8 @@ int CCHost::run(CCApplication& app)
             ++s.frame;
             break;
         }
+        // Headless, waiting on a reply: the frames need not spin while another process answers.
+        if (waiting && busy && !s.window) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (s.window && !fixedClock) {
             const double interval = director->isAnimating() ? director->getAnimationInterval() : 1.0 / 60;
             nextFrameAt += interval > 0 ? interval : 1.0 / 60;

@@ -209,6 +209,11 @@ bool CCInputScript::parse(const std::string& source, std::string* error)
             cmd.op = kCCScriptBackground;
         } else if (name == "foreground") {
             cmd.op = kCCScriptForeground;
+        } else if (name == "settle") {
+            if (!toInt(c.word(), cmd.id) || cmd.id < 1 || cmd.id > 1000) {
+                return fail("settle needs a number of quiet frames from 1 to 1000");
+            }
+            cmd.op = kCCScriptSettle;
         } else if (name == "quit") {
             cmd.op = kCCScriptQuit;
         } else if (name == "close") {

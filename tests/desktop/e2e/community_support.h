@@ -1,16 +1,20 @@
 #pragma once
 // The player community used through the kelmora binary over a running town, against a seeded
 // community-server started by the test on 127.0.0.1. A tour is a list of named steps: each
-// step's input, a wait in frames, then a capture and the view tree as NN-name.png and
-// NN-name.json in the artefact folder. Later steps are appended to the lists below.
+// step's input, a wait in frames, a wait until every reply has been handled, then a capture and
+// the view tree as NN-name.png and NN-name.json in the artefact folder. Headless, only the
+// frames read are drawn. Later steps are appended to the lists below.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <regex>
 #include <thread>
 
@@ -25,6 +29,62 @@ namespace community {
 
 using Process = testsupport::ChildProcess;
 
+constexpr const char* kDemoSeed = KELMORA_SOURCE_DIR "/tools/community-server/seed/demo.seed";
+
+// The URL community-server prints once it listens ("" when it ended first or took over 90 s:
+// the seed's pictures are drawn at the start, slow under the sanitizers).
+inline std::string listeningUrl(Process& process, const std::string& output)
+{
+    const std::string marker = "listening on ";
+    for (int i = 0; i < 1800 && process.running(); ++i) {
+        const std::string out = testsupport::readFile(output);
+        const size_t at = out.find(marker);
+        if (at != std::string::npos && out.find('\n', at) != std::string::npos) {
+            return out.substr(at + marker.size(), out.find('\n', at) - at - marker.size());
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return "";
+}
+
+// A database seeded with the demo community and its pictures (FILE.data beside it), made once
+// for the build's server and seed by whichever test process comes first, the others waiting on
+// its lock: seeded servers start from a copy instead of drawing the pictures again. "" when it
+// could not be made.
+inline std::string seededDatabase()
+{
+    namespace fs = std::filesystem;
+    static const std::string database = [] {
+        std::error_code ec;
+        const auto stamp = [&ec](const char* file) {
+            return std::to_string(fs::file_size(file, ec)) + "-" +
+                   std::to_string(fs::last_write_time(file, ec).time_since_epoch().count());
+        };
+        const fs::path dir = fs::path(KELMORA_E2E_ARTEFACTS) / "community-seed" /
+                             std::to_string(std::hash<std::string>{}(stamp(COMMUNITY_SERVER) + stamp(kDemoSeed)));
+        fs::create_directories(dir, ec);
+        const int lock = ::open((dir.string() + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
+        if (lock < 0 || ::flock(lock, LOCK_EX) != 0) {
+            if (lock >= 0) ::close(lock);
+            return std::string();
+        }
+        const std::string db = (dir / "community.db").string();
+        if (!fs::exists(dir / "done")) {
+            fs::remove_all(dir, ec);
+            fs::create_directories(dir, ec);
+            Process seeding({COMMUNITY_SERVER, "--db", db, "--seed", kDemoSeed}, (dir / "server.out").string());
+            if (!listeningUrl(seeding, (dir / "server.out").string()).empty() && seeding.stop() == 0) {
+                std::ofstream(dir / "done") << "seeded\n";
+            }
+        }
+        const bool done = fs::exists(dir / "done");
+        ::flock(lock, LOCK_UN);
+        ::close(lock);
+        return done ? db : std::string();
+    }();
+    return database;
+}
+
 // community-server with its database and request log in a folder, seeded with the demo
 // community unless it only answers faults (or `seeded`); `faults` are --fault values.
 struct Server {
@@ -33,28 +93,26 @@ struct Server {
 
     Server(const std::string& folder, const std::vector<std::string>& faults = {}, bool seeded = false) : dir(folder)
     {
-        std::filesystem::create_directories(dir);
+        namespace fs = std::filesystem;
+        fs::create_directories(dir);
         std::vector<std::string> args{COMMUNITY_SERVER, "--db", dir + "/community.db", "--log", dir + "/requests.log"};
         if (faults.empty() || seeded) {
+            // A copy of the seeded database; the seed adds nothing to it (or seeds an empty one).
+            if (const std::string db = seededDatabase(); !db.empty()) {
+                std::error_code ec;
+                fs::copy_file(db, dir + "/community.db", fs::copy_options::overwrite_existing, ec);
+                fs::remove_all(dir + "/community.db.data", ec);
+                fs::copy(db + ".data", dir + "/community.db.data", fs::copy_options::recursive, ec);
+            }
             args.push_back("--seed");
-            args.push_back(KELMORA_SOURCE_DIR "/tools/community-server/seed/demo.seed");
+            args.push_back(kDemoSeed);
         }
         for (const std::string& f : faults) {
             args.push_back("--fault");
             args.push_back(f);
         }
         process = std::make_unique<Process>(args, dir + "/server.out");
-        // The seed's pictures are drawn at the start: slow under the sanitizers.
-        const std::string marker = "listening on ";
-        for (int i = 0; i < 1800 && process->running(); ++i) {
-            const std::string out = testsupport::readFile(dir + "/server.out");
-            const size_t at = out.find(marker);
-            if (at != std::string::npos && out.find('\n', at) != std::string::npos) {
-                url = out.substr(at + marker.size(), out.find('\n', at) - at - marker.size());
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+        url = listeningUrl(*process, dir + "/server.out");
     }
     int stop() { return process->stop(); }
     std::vector<std::string> requests() const { return e2e::logLines(dir + "/requests.log"); }
@@ -104,6 +162,10 @@ struct Step {
     // Frames after the input with a view tree every second frame (NN-name-K.json), for what
     // shows only a while: tips that follow a reply.
     int burst = 0;
+    // Frames in a row with no reply outstanding after the input and before the capture (0: none,
+    // for tours that watch frames while a reply is late).
+    int settle = kSettle;
+    static constexpr int kSettle = 5;
 };
 
 // Design-unit spots of the panel on the 480 x 320 phone screen (origin bottom left).
@@ -256,9 +318,10 @@ inline std::vector<Step> signedInTour()
 // Over a server that fails every call: the panel's lists cached by an earlier run, each asked
 // again (the gallery first, its strip cached), with view trees for `galleryFrames` frames while
 // the gallery's reply comes (a time-out of 3 s: under the sanitizers a frame takes 30 ms or more).
+// The steps count frames only: the frames while a reply is late are what the tour watches.
 inline std::vector<Step> faultTour(int galleryFrames)
 {
-    return {
+    std::vector<Step> steps = {
         enterMap(),
         {"panel", tap(kClosePopup) + "wait 10\n" + tap(kPanelTag), 30},
         {"gallery", tap(kTabGallery), 20, galleryFrames},
@@ -266,6 +329,8 @@ inline std::vector<Step> faultTour(int galleryFrames)
         {"discussions", tap(kTabDiscussions), 40},
         {"closed", tap(kPanelTagOpen), 30},
     };
+    for (Step& step : steps) step.settle = 0;
+    return steps;
 }
 
 // The same lists from a working server, cached for the fault tours.
@@ -298,19 +363,24 @@ inline std::string pictureName(size_t index, const Step& step)
     return number + step.name;
 }
 
-// The script of a tour; `capture` is "capture" headless, "screenshot" in a window.
+// The script of a tour; `capture` is "capture" headless, "screenshot" in a window. Each step
+// waits until no reply has been outstanding for its settle frames, then its frames, then again
+// until nothing is outstanding.
 // `prefix` begins every picture's path.
 inline std::string scriptOf(const std::vector<Step>& steps, const std::string& prefix, const std::string& capture)
 {
     std::string script = "@1\n";
     for (size_t i = 0; i < steps.size(); ++i) {
         const std::string name = prefix + pictureName(i, steps[i]);
-        script += steps[i].input;
+        const std::string settle = steps[i].settle > 0 ? "settle " + std::to_string(steps[i].settle) + "\n" : "";
+        // The replies the input asked for are handled before the step's frames count, as
+        // they were when frames were slow; any asked for later, before the capture.
+        script += steps[i].input + settle;
         for (int k = 0; k < steps[i].burst / 2; ++k) {
             script += "wait 2\nviews \"" + name + "-" + std::to_string(k) + ".json\"\n";
         }
-        script += "wait " + std::to_string(steps[i].wait) + "\n" + capture + " \"" + name + ".png\"\nviews \"" + name +
-                  ".json\"\nwait 1\n";
+        script += "wait " + std::to_string(steps[i].wait) + "\n" + settle;
+        script += capture + " \"" + name + ".png\"\nviews \"" + name + ".json\"\nwait 1\n";
     }
     return script + "quit\n";
 }
@@ -326,7 +396,7 @@ struct Launcher {
 
 inline Launcher headless()
 {
-    return {"capture", {}, {"--headless", "--device", "phone"}};
+    return {"capture", {}, {"--headless", "--device", "phone", "--draw-only-read"}};
 }
 
 struct TourRun {

@@ -286,6 +286,9 @@ TEST(InputScript, ErrorsNameTheLine)
         {"wheel 1 2 0\n", "line 1: wheel needs a whole number of notches"},
         {"wheel 1 2 1.5\n", "line 1: wheel needs a whole number of notches"},
         {"wheel 1 2 101\n", "line 1: wheel needs a whole number of notches"},
+        {"settle\n", "line 1: settle needs a number of quiet frames from 1 to 1000"},
+        {"settle 0\n", "line 1: settle needs a number of quiet frames"},
+        {"settle 1001\n", "line 1: settle needs a number of quiet frames"},
     };
     for (const Bad& b : table) {
         CCInputScript s;
@@ -710,6 +713,54 @@ TEST_F(HostRun, DefaultFrameCountFollowsTheScript)
     ProbeApp app;
     ASSERT_EQ(kCCHostExitOk, run(app, "phone", "@10\nkey back\n"));
     EXPECT_EQ(70, framesRun);
+}
+
+// `settle N` holds the later commands until the busy probe has said no at the start of N frames
+// in a row; the default run length moves with them. Without a probe it holds N - 1 frames; a
+// probe that stays busy fails the run at the limit.
+TEST_F(HostRun, SettleHoldsTheScriptUntilNothingIsPending)
+{
+    const char* script = "@2\nsettle 3\nkey back\nwait 2\nkey menu\n";
+    struct Case {
+        int busyUntil;  // the probe is busy before this frame (-1: no probe)
+        int settleLimit;
+        std::vector<int> asked;
+        std::vector<std::string> keys;
+        int frames;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {7, 20000, {2, 3, 4, 5, 6, 7, 8, 9}, {"back", "menu"}, 64 + 7, kCCHostExitOk},
+        {-1, 20000, {}, {"back", "menu"}, 64 + 2, kCCHostExitOk},
+        {1000000, 5, {2, 3, 4, 5, 6}, {"back", "menu"}, 64 + 4, kCCHostExitFailed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.busyUntil);
+        clean();
+        std::vector<int> asked;
+        if (c.busyUntil >= 0) {
+            ccSetHostBusyProbe([&] {
+                asked.push_back(CCHost::current()->frame());
+                return CCHost::current()->frame() < c.busyUntil;
+            });
+        }
+        testsupport::LogCapture log;
+        ProbeApp app;
+        CCHostOptions o;
+        o.headless = true;
+        o.settleLimit = c.settleLimit;
+        CCHost host(o);
+        CCInputScript s;
+        ASSERT_TRUE(s.parse(script, nullptr));
+        host.setScript(s);
+        EXPECT_EQ(c.exitCode, host.run(app));
+        ccSetHostBusyProbe(nullptr);
+        EXPECT_EQ(c.asked, asked);
+        EXPECT_EQ(c.keys, app.log);
+        EXPECT_EQ(c.frames, host.frame());
+        EXPECT_EQ(c.exitCode != kCCHostExitOk, log.contains("line 2: still busy after 5 frames of settle"))
+            << testing::PrintToString(log.lines());
+    }
 }
 
 }  // namespace

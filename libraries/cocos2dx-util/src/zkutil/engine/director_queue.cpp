@@ -1,6 +1,7 @@
 #include "zkutil/engine/director_queue.h"
 
 #include "CCDirector.h"
+#include "CCHost.h"
 #include "CCSelector.h"
 
 using namespace cocos2d;
@@ -50,10 +51,13 @@ std::shared_ptr<DirectorQueue> DirectorQueue::forSharedDirector()
 void installDirectorQueueAsDefault()
 {
     http::setDefaultQueue(DirectorQueue::forSharedDirector());
+    // A script's settle waits until every reply has been handled.
+    ccSetHostBusyProbe([] { return http::pendingExchanges() > 0; });
 }
 
 void uninstallDirectorQueueAsDefault()
 {
+    ccSetHostBusyProbe(nullptr);
     http::setDefaultQueue(nullptr);
 }
 

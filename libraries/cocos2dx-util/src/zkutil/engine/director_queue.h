@@ -30,8 +30,9 @@ private:
     cocos2d::CCDirector* m_director;
 };
 
-// Makes the shared director's queue the HTTP package's default (the shell at launch);
-// uninstall puts the package's own default back (before the director goes).
+// Makes the shared director's queue the HTTP package's default (the shell at launch), and a
+// host script's `settle` wait on the package's exchanges; uninstall puts the package's own
+// default back (before the director goes).
 void installDirectorQueueAsDefault();
 void uninstallDirectorQueueAsDefault();
 
