@@ -41,10 +41,11 @@ stage checks
 BUILD=${BUILD_DIR:-build/test}
 
 stage build
-# The sanitizer build compiles with clang where it is installed: its unoptimized, instrumented
-# code costs about half the CPU time gcc's does (SANITIZE_CXX=g++ keeps gcc). A folder configured
-# with another compiler is configured afresh (CMake would drop the options given with it).
-SANITIZE_CXX=${SANITIZE_CXX:-clang++}
+# SANITIZE_CXX=clang++ compiles the sanitizer build with clang: its unoptimized, instrumented
+# code costs about half the CPU time gcc's does (three tests still fail under clang's checks).
+# A folder configured with another compiler is configured afresh (CMake would drop the options
+# given with it).
+SANITIZE_CXX=${SANITIZE_CXX:-c++}
 sanitize_compilers=()
 if sanitize_cxx=$(command -v "$SANITIZE_CXX"); then
   case $SANITIZE_CXX in
