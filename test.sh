@@ -41,7 +41,24 @@ stage checks
 BUILD=${BUILD_DIR:-build/test}
 
 stage build
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELMORA_SANITIZE=ON
+# SANITIZE_CXX=clang++ compiles the sanitizer build with clang: its unoptimized, instrumented
+# code costs about half the CPU time gcc's does (three tests still fail under clang's checks).
+# A folder configured with another compiler is configured afresh (CMake would drop the options
+# given with it).
+SANITIZE_CXX=${SANITIZE_CXX:-c++}
+sanitize_compilers=()
+if sanitize_cxx=$(command -v "$SANITIZE_CXX"); then
+  case $SANITIZE_CXX in
+    *clang++*) sanitize_cc=${SANITIZE_CXX/clang++/clang} ;;
+    *g++*) sanitize_cc=${SANITIZE_CXX/g++/gcc} ;;
+    *) sanitize_cc=cc ;;
+  esac
+  sanitize_compilers=(-DCMAKE_C_COMPILER="$(command -v "$sanitize_cc" || echo cc)" -DCMAKE_CXX_COMPILER="$sanitize_cxx")
+  if [ -f "$BUILD/CMakeCache.txt" ] && ! grep -qxF "CMAKE_CXX_COMPILER:FILEPATH=$sanitize_cxx" "$BUILD/CMakeCache.txt"; then
+    rm -rf "$BUILD/CMakeCache.txt" "$BUILD/CMakeFiles"
+  fi
+fi
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELMORA_SANITIZE=ON "${sanitize_compilers[@]}"
 cmake --build "$BUILD" -j "$JOBS"
 
 # Fuzz targets (clang only): a short fixed number of runs over each seed corpus.

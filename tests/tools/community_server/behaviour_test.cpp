@@ -535,7 +535,7 @@ TEST(CommunityReports, AMembersReportOfAnItemCountsOnce)
     const int64_t picture = c.get("/2/game/image/list", {{"game_id", "1"}})["images"][0]["id"].asInt64();
     for (const auto& [type, item] : {std::pair<int, int64_t>{5, qna}, std::pair<int, int64_t>{6, picture}}) {
         SCOPED_TRACE("type " + std::to_string(type));
-        const auto report = [&](const std::string& token, int64_t id) {
+        const auto report = [&, type = type](const std::string& token, int64_t id) {
             return c
                 .post("/2/message/report/create", {{"token", token},
                                                    {"type", std::to_string(type)},
