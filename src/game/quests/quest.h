@@ -25,7 +25,7 @@ enum QuestState {
     QuestState_Failed = 3,
 };
 
-enum QuestOperator {
+enum QuestOperator : int {
     QuestOperator_And = 0,
     QuestOperator_Or = 1,
     QuestOperator_AndNot = 2,

@@ -22,7 +22,7 @@ class ImageView;
 
 namespace zkutil {
 
-enum AdSpot {
+enum AdSpot : int {
     AdSpotPhoneBanner = 0,
     AdSpotPhoneBanner2 = 1,
     AdSpotTabletBanner = 2,
