@@ -7,8 +7,12 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "test_support.h"
 
 namespace testsupport {
 
@@ -60,6 +64,20 @@ public:
             m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         }
         return m_status;
+    }
+
+    // What follows `marker` on its line once the program has written the whole line to the file
+    // `out`; "" when the program ended first or after `polls` looks 50 ms apart.
+    std::string waitForLine(const std::string& out, const std::string& marker, int polls)
+    {
+        for (int i = 0; i < polls && running(); ++i) {
+            const std::string text = readFile(out);
+            const size_t at = text.find(marker);
+            const size_t end = at == std::string::npos ? at : text.find('\n', at);
+            if (end != std::string::npos) return text.substr(at + marker.size(), end - at - marker.size());
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return "";
     }
 
 private:

@@ -35,16 +35,7 @@ constexpr const char* kDemoSeed = KELMORA_SOURCE_DIR "/tools/community-server/se
 // the seed's pictures are drawn at the start, slow under the sanitizers).
 inline std::string listeningUrl(Process& process, const std::string& output)
 {
-    const std::string marker = "listening on ";
-    for (int i = 0; i < 1800 && process.running(); ++i) {
-        const std::string out = testsupport::readFile(output);
-        const size_t at = out.find(marker);
-        if (at != std::string::npos && out.find('\n', at) != std::string::npos) {
-            return out.substr(at + marker.size(), out.find('\n', at) - at - marker.size());
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return "";
+    return process.waitForLine(output, "listening on ", 1800);
 }
 
 // A database seeded with the demo community and its pictures (FILE.data beside it), made once

@@ -27,19 +27,7 @@ public:
     }
 
     // Waits for "listening on URL"; "" when the program ended or took too long.
-    std::string waitForUrl()
-    {
-        const std::string marker = "listening on ";
-        for (int i = 0; i < 3600 && m_process.running(); ++i) {
-            const std::string out = testsupport::readFile(m_out);
-            const size_t at = out.find(marker);
-            if (at != std::string::npos && out.find('\n', at) != std::string::npos) {
-                return out.substr(at + marker.size(), out.find('\n', at) - at - marker.size());
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return "";
-    }
+    std::string waitForUrl() { return m_process.waitForLine(m_out, "listening on ", 3600); }
     // SIGTERM, then the exit status (-1 when killed by a signal).
     int stop() { return m_process.stop(); }
     int exitStatus() { return m_process.wait(); }
