@@ -41,11 +41,11 @@ stage checks
 BUILD=${BUILD_DIR:-build/test}
 
 stage build
-# SANITIZE_CXX=clang++ compiles the sanitizer build with clang: its unoptimized, instrumented
-# code costs about half the CPU time gcc's does (three tests still fail under clang's checks).
+# The sanitizer build compiles with clang (SANITIZE_CXX=c++ for gcc; the default compiler when
+# clang++ is missing): its unoptimized, instrumented code costs about half the CPU time gcc's does.
 # A folder configured with another compiler is configured afresh (CMake would drop the options
 # given with it).
-SANITIZE_CXX=${SANITIZE_CXX:-c++}
+SANITIZE_CXX=${SANITIZE_CXX:-clang++}
 sanitize_compilers=()
 if sanitize_cxx=$(command -v "$SANITIZE_CXX"); then
   case $SANITIZE_CXX in

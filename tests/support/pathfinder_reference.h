@@ -80,10 +80,16 @@ void generateMap(TileMap& map, Types& types, int size, unsigned seed)
     }
     const int streets = size / 2;
     for (int i = 0; i < streets; ++i) {
-        const Coordinate a(coord(rng), coord(rng));
+        // One draw a statement, so that every compiler makes the same map (the order in which a
+        // call's arguments are evaluated is the compiler's).
+        const int ay = coord(rng);
+        const int ax = coord(rng);
+        const Coordinate a(ax, ay);
         const int length = 4 + static_cast<int>(unit(rng) * size / 4);
-        const Coordinate b(std::min(size - 1, a.x + (unit(rng) < 0.5f ? length : 0)),
-                           std::min(size - 1, a.y + (unit(rng) < 0.5f ? 0 : length)));
+        const float yDraw = unit(rng);
+        const float xDraw = unit(rng);
+        const Coordinate b(std::min(size - 1, a.x + (xDraw < 0.5f ? length : 0)),
+                           std::min(size - 1, a.y + (yDraw < 0.5f ? 0 : length)));
         map.buildStreet(game::map::Path(a, b), unit(rng) < 0.5f ? &types.stone : &types.dirt);
     }
     map.updateStreetConnections(true);
@@ -96,7 +102,9 @@ inline std::vector<std::pair<Coordinate, Coordinate>> randomQueries(TileMap cons
     std::uniform_int_distribution<int> coord(0, map.getWidth() - 1);
     auto pick = [&]() {
         for (;;) {
-            const Coordinate c(coord(rng), coord(rng));
+            const int y = coord(rng);
+            const int x = coord(rng);
+            const Coordinate c(x, y);
             if (map.isAccessible(c.x, c.y) && map.getTile(c.x, c.y)->isWalkable()) {
                 return c;
             }
