@@ -92,8 +92,8 @@ std::vector<game::map::Coordinate> aroundCentre(bool (*keep)(int, int))
             if (keep(x, y)) out.push_back(game::map::Coordinate(x, y));
         }
     }
-    const int c = kSide / 2;
-    std::stable_sort(out.begin(), out.end(), [c](game::map::Coordinate const& a, game::map::Coordinate const& b) {
+    constexpr int c = kSide / 2;
+    std::stable_sort(out.begin(), out.end(), [](game::map::Coordinate const& a, game::map::Coordinate const& b) {
         return std::abs(a.x - c) + std::abs(a.y - c) < std::abs(b.x - c) + std::abs(b.y - c);
     });
     return out;

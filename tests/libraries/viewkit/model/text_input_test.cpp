@@ -332,7 +332,7 @@ TEST_F(TextEntry, TabMovesTheFocusThroughTheFieldsInReadingOrder)
         page->addSubview(f);
         return f;
     };
-    vk::TextField* password = field("password", Rect(10, 60, 200, 30));
+    field("password", Rect(10, 60, 200, 30));
     vk::TextField* email = field("email", Rect(10, 20, 200, 30));
     vk::TextField* hidden = field("hidden", Rect(10, 80, 200, 30));
     hidden->setHidden(true);
@@ -344,7 +344,7 @@ TEST_F(TextEntry, TabMovesTheFocusThroughTheFieldsInReadingOrder)
     auto* notes = vk::TextView::create(Rect(10, 200, 140, 80));
     notes->setText("notes");
     page->addSubview(notes);
-    vk::TextField* nickname = field("nickname", Rect(160, 200, 140, 30));
+    field("nickname", Rect(160, 200, 140, 30));
     ASSERT_TRUE(email->becomeFirstResponder());
     std::vector<std::string> order;
     for (int i = 0; i < 5; ++i) {

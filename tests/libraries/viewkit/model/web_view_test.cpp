@@ -102,7 +102,7 @@ TEST_F(WebViewTest, APageShowsItsTextLinksAndFormAndTheFormPostsWhatWasTyped)
 
 TEST_F(WebViewTest, ChainsStopAfterTenRedirectsAndPagesAboveOneMebibyteFail)
 {
-    server.replyUnder("/r/", [this](testsupport::RecordedRequest const& request) {
+    server.replyUnder("/r/", [](testsupport::RecordedRequest const& request) {
         const int n = std::atoi(request.path.c_str() + 3);
         return ScriptedReply::redirect(302, "/r/" + std::to_string(n + 1));
     });

@@ -219,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(Ranges, InitialAmountTest,
 
 TEST(InitialAmount, FullCapacityRangeGivesTheCapacityAboutHalfTheTime)
 {
-    game::eco::Resource r(200, "oak", 1, 0, 0, 0);
+    game::eco::Resource r(static_cast<char>(200), "oak", 1, 0, 0, 0);
     ResourceSlotClass s(2, 10, &r, ResourceSlot_SelfGrowing);
     zkutil::globalRand.setSeed(99);
     int full = 0;
