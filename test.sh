@@ -41,10 +41,9 @@ stage checks
 BUILD=${BUILD_DIR:-build/test}
 
 stage build
-# The sanitizer build compiles with clang (SANITIZE_CXX=c++ for gcc; the default compiler when
-# clang++ is missing): its unoptimized, instrumented code costs about half the CPU time gcc's does.
-# A folder configured with another compiler is configured afresh (CMake would drop the options
-# given with it).
+# The sanitizer builds (address and thread) compile with clang (SANITIZE_CXX=c++ for gcc; the
+# default compiler when clang++ is missing): its unoptimized, instrumented code costs about half
+# the CPU time gcc's does.
 SANITIZE_CXX=${SANITIZE_CXX:-clang++}
 sanitize_compilers=()
 if sanitize_cxx=$(command -v "$SANITIZE_CXX"); then
@@ -54,11 +53,20 @@ if sanitize_cxx=$(command -v "$SANITIZE_CXX"); then
     *) sanitize_cc=cc ;;
   esac
   sanitize_compilers=(-DCMAKE_C_COMPILER="$(command -v "$sanitize_cc" || echo cc)" -DCMAKE_CXX_COMPILER="$sanitize_cxx")
-  if [ -f "$BUILD/CMakeCache.txt" ] && ! grep -qxF "CMAKE_CXX_COMPILER:FILEPATH=$sanitize_cxx" "$BUILD/CMakeCache.txt"; then
-    rm -rf "$BUILD/CMakeCache.txt" "$BUILD/CMakeFiles"
-  fi
 fi
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELMORA_SANITIZE=ON "${sanitize_compilers[@]}"
+# A folder configured with another compiler is configured afresh (CMake would drop the options
+# given with it). The cache keeps a compiler given on the command line as a STRING.
+configure_sanitized() {
+  local dir=$1
+  shift
+  if [ -n "${sanitize_cxx:-}" ] && [ -f "$dir/CMakeCache.txt" ] &&
+    ! grep -qxF -e "CMAKE_CXX_COMPILER:FILEPATH=$sanitize_cxx" -e "CMAKE_CXX_COMPILER:STRING=$sanitize_cxx" \
+      "$dir/CMakeCache.txt"; then
+    rm -rf "$dir/CMakeCache.txt" "$dir/CMakeFiles"
+  fi
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${sanitize_compilers[@]}" "$@"
+}
+configure_sanitized "$BUILD" -DKELMORA_SANITIZE=ON
 cmake --build "$BUILD" -j "$JOBS"
 
 # Fuzz targets (clang only): a short fixed number of runs over each seed corpus.
@@ -83,7 +91,7 @@ fi
 # ThreadSanitizer.
 stage tsan-build
 TSAN_BUILD=build/tsan
-cmake -S . -B "$TSAN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELMORA_TSAN=ON -DKELMORA_BENCH=OFF >/dev/null
+configure_sanitized "$TSAN_BUILD" -DKELMORA_TSAN=ON -DKELMORA_BENCH=OFF >/dev/null
 cmake --build "$TSAN_BUILD" -j "$JOBS" --target test_engine_director test_libraries_http test_libraries_cocos2dx_util_zkutil_engine \
   test_libraries_cocos2dx_util_zkaudio test_src_game_scenes_loading_worker test_src_game_savegames
 # Mesa's shader cache thread is not the program's: off here.
