@@ -73,8 +73,9 @@ cmake --build "$BUILD" -j "$JOBS"
 if [ -f fuzz/CMakeLists.txt ] && command -v clang++ >/dev/null; then
   stage fuzz-build
   FUZZ_BUILD=build/fuzz
+  # Unoptimized: its few thousand inputs a target cost less than the optimizer would.
   CC=clang CXX=clang++ cmake -S . -B "$FUZZ_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELMORA_FUZZ=ON \
-    -DKELMORA_TESTS=OFF -DKELMORA_BENCH=OFF
+    -DKELMORA_FUZZ_OPTIMIZE="${FUZZ_OPTIMIZE:-OFF}" -DKELMORA_TESTS=OFF -DKELMORA_BENCH=OFF
   # Only the fuzz targets (fuzz/NAME.cpp is fuzz_NAME) and what they link, not the game's programs.
   fuzz_targets=()
   for src in fuzz/*.cpp; do
