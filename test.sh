@@ -110,10 +110,12 @@ tsan_run test_src_game_savegames '*Threads*'
 
 # Every bundled scenario, tended as a player would, lives ten game hours; and the whole
 # savegame record sweep (the sanitizer build runs a sample of it): built for Release (no
-# sanitizers), side by side.
+# sanitizers), side by side. Its sources compile in batches too (unity builds): optimized, a
+# batch of eight of the game's files costs about a third of the CPU time of the eight alone.
 stage tended-build
 TENDED_BUILD=build/tended
-cmake -S . -B "$TENDED_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELMORA_TESTS=ON -DKELMORA_BENCH=OFF >/dev/null
+cmake -S . -B "$TENDED_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELMORA_TESTS=ON -DKELMORA_BENCH=OFF \
+  -DKELMORA_UNITY=ON >/dev/null
 cmake --build "$TENDED_BUILD" -j "$JOBS" --target test_tools_run_town_tended test_src_kelmora_savegame_sweep
 stage tended-run
 ctest --test-dir "$TENDED_BUILD" --output-on-failure -j "$JOBS" -L "tended|sweep"
