@@ -37,6 +37,15 @@ float cross(CCPoint const& o, CCPoint const& a, CCPoint const& b)
     return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
 }
 
+// The index of the sheet a piece shows: the other sheet's coordinates are all zero.
+int sheetOf(TileQuad const& q)
+{
+    for (TileVertex const& v : q.v) {
+        if (v.u1 != 0 || v.v1 != 0) return 1;
+    }
+    return 0;
+}
+
 // Andrew's monotone chain; collinear points dropped.
 std::vector<CCPoint> convexHull(std::vector<CCPoint> points)
 {
@@ -365,8 +374,7 @@ bool TileMapBatchNode::texelsLandOnPixels() const
 {
     const CCWindowMapping mapping;
     for (TileQuad const& q : quads) {
-        bool second = false;
-        for (TileVertex const& v : q.v) second = second || v.u1 != 0 || v.v1 != 0;
+        const bool second = sheetOf(q) == 1;
         if (second && textures.size() < 2) return false;
         CCTexture2D* texture = textures[second ? 1 : 0];
         const float w = static_cast<float>(texture->getPixelsWide()), h = static_cast<float>(texture->getPixelsHigh());
@@ -379,6 +387,26 @@ bool TileMapBatchNode::texelsLandOnPixels() const
         if (!mapping.texelsOnPixelCentres(corners, 0, texels)) return false;
     }
     return true;
+}
+
+void TileMapBatchNode::findSheetRuns()
+{
+    sheetRuns.clear();
+    int outlineIndex = 0;
+    for (size_t i = 0; i < quads.size(); ++i) {
+        const int sheet = sheetOf(quads[i]);
+        if (sheetRuns.empty() || sheetRuns.back().sheet != sheet) {
+            SheetRun run;
+            run.sheet = sheet;
+            run.firstOutlineIndex = outlineIndex;
+            run.firstQuadIndex = static_cast<int>(6 * i);
+            sheetRuns.push_back(run);
+        }
+        const int pieceIndices = 3 * (spans[i].count - 2);
+        sheetRuns.back().outlineIndices += pieceIndices;
+        sheetRuns.back().quadIndices += 6;
+        outlineIndex += pieceIndices;
+    }
 }
 
 void TileMapBatchNode::draw()
@@ -410,6 +438,7 @@ void TileMapBatchNode::draw()
         glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLintptr>(outlineIndexBytes),
                         static_cast<GLsizeiptr>(quadIndices.size() * sizeof(unsigned short)), quadIndices.data());
         ++uploadCounts().fullUploads;
+        findSheetRuns();
         dirty = false;
         clean = true;
     } else if (!clean) {
@@ -424,6 +453,7 @@ void TileMapBatchNode::draw()
                         quadBytes, &quads[static_cast<size_t>(changedFirst)]);
         ++uploadCounts().partialUploads;
         uploadCounts().partialBytes += static_cast<unsigned long>(bytes + quadBytes);
+        findSheetRuns();
         clean = true;
     }
     // Outlines only where their vertices land on the window as exactly as the quads' corners.
@@ -440,62 +470,42 @@ void TileMapBatchNode::draw()
     // sampling reads the same colours for half the rasteriser's work.
     nearestDrawn = CCNearestSampling::isAllowed() && texelsLandOnPixels();
     const GLint filter = nearestDrawn ? GL_NEAREST : GL_LINEAR;
-
     glActiveTexture(GL_TEXTURE0);
     glClientActiveTexture(GL_TEXTURE0);
-    ccGLBindTexture2D(textures[0]->getName());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     // The texture as it is: the same as modulating it by the white colour set above, and the
     // rasteriser's cheaper path.
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-    glTexCoordPointer(2, GL_FLOAT, kStride, reinterpret_cast<void*>(base + 8));
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    // The second unit only when some quad shows the second sheet.
-    const bool two = textures.size() > 1 && textureInfo[textures[1]].lastQuad >= 0;
-    if (two) {
-        glActiveTexture(GL_TEXTURE1);
-        glEnable(GL_TEXTURE_2D);
-        glBindTexture(GL_TEXTURE_2D, textures[1]->getName());
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-        glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_ADD);
-        glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_ADD);
-        glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_RGB, GL_TEXTURE);
-        glTexEnvi(GL_TEXTURE_ENV, GL_SRC1_RGB, GL_PREVIOUS);
-        glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_ALPHA, GL_TEXTURE);
-        glTexEnvi(GL_TEXTURE_ENV, GL_SRC1_ALPHA, GL_PREVIOUS);
-        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
-        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB, GL_SRC_COLOR);
-        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA, GL_SRC_ALPHA);
-        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_ALPHA, GL_SRC_ALPHA);
+    const size_t sheets = std::min<size_t>(textures.size(), 2);
+    for (size_t i = 0; i < sheets; ++i) {
+        ccGLBindTexture2D(textures[i]->getName());
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-        glClientActiveTexture(GL_TEXTURE1);
-        glTexCoordPointer(2, GL_FLOAT, kStride, reinterpret_cast<void*>(base + 16));
-        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     }
-    if (outlinesDrawn) {
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_SHORT, nullptr);
-    } else {
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(quadIndices.size()), GL_UNSIGNED_SHORT,
-                       reinterpret_cast<void*>(outlineIndexBytes));
+    // Each run with its own sheet on the first unit, in the order added: the pieces blend over
+    // each other as they did.
+    lastDrawCalls = 0;
+    for (SheetRun const& run : sheetRuns) {
+        if (static_cast<size_t>(run.sheet) >= sheets) continue;
+        ccGLBindTexture2D(textures[static_cast<size_t>(run.sheet)]->getName());
+        glTexCoordPointer(2, GL_FLOAT, kStride, reinterpret_cast<void*>(base + (run.sheet ? 16 : 8)));
+        if (outlinesDrawn) {
+            glDrawElements(GL_TRIANGLES, run.outlineIndices, GL_UNSIGNED_SHORT,
+                           reinterpret_cast<void*>(run.firstOutlineIndex * sizeof(unsigned short)));
+        } else {
+            glDrawElements(GL_TRIANGLES, run.quadIndices, GL_UNSIGNED_SHORT,
+                           reinterpret_cast<void*>(outlineIndexBytes + run.firstQuadIndex * sizeof(unsigned short)));
+        }
+        ccCountDrawCall();
+        ++lastDrawCalls;
     }
-    ccCountDrawCall();
     // The sheets are left filtering linearly, as other users of them find them.
-    if (two) {
-        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-        if (nearestDrawn) {
+    if (nearestDrawn) {
+        for (size_t i = 0; i < sheets; ++i) {
+            ccGLBindTexture2D(textures[i]->getName());
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         }
-        glDisable(GL_TEXTURE_2D);
-        glActiveTexture(GL_TEXTURE0);
-        glClientActiveTexture(GL_TEXTURE0);
-    }
-    if (nearestDrawn) {
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     }
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glEnableClientState(GL_COLOR_ARRAY);

@@ -1,14 +1,13 @@
 #pragma once
-// The ground and street pieces of one super tile drawn in one call: every quad in one vertex
-// buffer, up to two tile-set textures combined by multitexturing (the pictures of one sheet
-// add nothing from the other, whose first texel is transparent black), animated pieces
-// rewritten in place and uploaded alone. While the batch lands on the window unscaled and on
-// whole pixels, a still ground tile draws only the part of its rectangle its art can reach
-// (the diamond of its corners swept up by its height, widened by a few texels), not the
-// transparent corners around it: the same pixels, half the fill. Scaled or between pixels,
-// other triangles would round the texture coordinates differently, and whole rectangles
-// draw. The sheets are sampled linearly, or nearest where every piece puts one texel on one
-// pixel, centre on centre (the same colours for half the rasteriser's work).
+// The ground and street pieces of one super tile: every quad in one vertex buffer, up to two
+// tile-set textures, one draw call for each run of consecutive pieces of one sheet (each
+// fragment samples only its own sheet), animated pieces rewritten in place and uploaded
+// alone. While the batch lands on the window unscaled and on whole pixels, a still ground
+// tile draws only the part of its rectangle its art can reach (the diamond of its corners
+// swept up by its height, widened by a few texels), not the transparent corners around it:
+// the same pixels, half the fill. Scaled or between pixels, other triangles would round the
+// texture coordinates differently, and whole rectangles draw. The sheets are sampled linearly, or nearest where every
+// piece puts one texel on one pixel, centre on centre (the same colours for half the rasteriser's work).
 #include <map>
 #include <vector>
 
@@ -101,6 +100,8 @@ public:
     // The last draw sampled its sheets nearest: every pixel's centre fell on a texel's centre.
     bool drewNearest() const { return nearestDrawn; }
     bool hasBuffers() const { return buffers && buffers->vertexBuffer != 0; }
+    // Draw calls of the last draw: one a run of consecutive pieces of one sheet.
+    int getLastDrawCalls() const { return lastDrawCalls; }
 
     // Uploads made by all batches (tests and benchmarks): whole buffers, and partial quad
     // ranges with the bytes they carried.
@@ -131,12 +132,22 @@ private:
         int first = 0;
         int count = 4;
     };
+    // Consecutive pieces of one sheet: their indices among the outlines' and among the quads'.
+    struct SheetRun {
+        int sheet = 0;
+        int firstOutlineIndex = 0;
+        int outlineIndices = 0;
+        int firstQuadIndex = 0;
+        int quadIndices = 0;
+    };
     TileQuad quadFor(cocos2d::CCSpriteFrame* picture, cocos2d::CCPoint const& p);
     void markChanged(int quad);
     // The piece's outline (or its rectangle) and its triangles.
     void appendPiece(TileQuad const& quad, std::vector<cocos2d::CCPoint> const* outline);
     // Under the current matrices every piece puts one texel on one pixel, centre on centre.
     bool texelsLandOnPixels() const;
+    // The runs of pieces of one sheet, from the pieces as they stand.
+    void findSheetRuns();
 
     std::vector<Animation> animations;
     std::vector<cocos2d::CCTexture2D*> textures;
@@ -155,8 +166,10 @@ private:
     std::vector<unsigned short> indices;
     // Two triangles a quad, for the quads after the outlines in the vertex buffer.
     std::vector<unsigned short> quadIndices;
+    std::vector<SheetRun> sheetRuns;
     bool outlinesDrawn = false;
     bool nearestDrawn = false;
+    int lastDrawCalls = 0;
 };
 
 }  // namespace mapscene

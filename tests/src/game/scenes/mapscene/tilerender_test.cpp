@@ -1,5 +1,6 @@
-// Tile rendering: one draw call per visible batch, two tile sheets combined in one pass,
-// animated pieces uploaded alone, and no GL buffers for super tiles out of view.
+// Tile rendering: one draw call per visible batch of one sheet, a call for each run of one
+// sheet where a batch shows both, animated pieces uploaded alone, and no GL buffers for super
+// tiles out of view.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -73,7 +74,7 @@ TEST_F(MapSceneTest, EachVisibleBatchIsOneDrawCallAndOffScreenTilesHoldNoBuffers
     EXPECT_EQ(0, kept);
 }
 
-TEST_F(MapSceneTest, BothTileSheetsDrawInOnePassWithoutATraceOfTheOther)
+TEST_F(MapSceneTest, BothTileSheetsDrawWithoutATraceOfTheOther)
 {
     game::GameInstance* g = newGame(40, 40);
     g->getTileMap()->buildStreet(row(14, 26, 20), &kelmora::streets::dirt);
@@ -91,6 +92,25 @@ TEST_F(MapSceneTest, BothTileSheetsDrawInOnePassWithoutATraceOfTheOther)
     EXPECT_GT(s.r, s.g) << s;
     EXPECT_GT(s.r, s.b + 30) << s;
     EXPECT_LT(k.r + k.g + k.b, 3 * 200) << k;
+}
+
+// Every piece of the batch alone with its own sheet (modulated by white), in its order.
+void drawPiecesAlone(TileMapBatchNode* batch, std::vector<CCTexture2D*> const& sheets)
+{
+    glDisableClientState(GL_COLOR_ARRAY);
+    glColor4f(1, 1, 1, 1);
+    for (game::scenes::mapscene::TileQuad const& q : batch->getQuads()) {
+        bool second = false;
+        for (auto const& v : q.v) second = second || v.u1 != 0 || v.v1 != 0;
+        ccGLBindTexture2D(sheets.at(second ? 1 : 0)->getName());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glVertexPointer(2, GL_FLOAT, sizeof(q.v[0]), &q.v[0].x);
+        glTexCoordPointer(2, GL_FLOAT, sizeof(q.v[0]), second ? &q.v[0].u1 : &q.v[0].u0);
+        const GLushort indices[] = {0, 1, 2, 3, 2, 1};
+        glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, indices);
+    }
+    glEnableClientState(GL_COLOR_ARRAY);
 }
 
 // The layer's super tiles as they draw themselves, or every piece alone with its own sheet
@@ -120,21 +140,7 @@ std::vector<unsigned char> drawnTiles(TileMapLayer* layer, bool pieceByPiece)
         }
         for (TileMapBatchNode* batch : {t->countGroundPieces() ? t->getGroundBatch() : nullptr,
                                         t->countStreetPieces() ? t->getStreetBatch() : nullptr}) {
-            if (!batch) continue;
-            glDisableClientState(GL_COLOR_ARRAY);
-            glColor4f(1, 1, 1, 1);
-            for (game::scenes::mapscene::TileQuad const& q : batch->getQuads()) {
-                bool second = false;
-                for (auto const& v : q.v) second = second || v.u1 != 0 || v.v1 != 0;
-                ccGLBindTexture2D(sheets.at(second ? 1 : 0)->getName());
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-                glVertexPointer(2, GL_FLOAT, sizeof(q.v[0]), &q.v[0].x);
-                glTexCoordPointer(2, GL_FLOAT, sizeof(q.v[0]), second ? &q.v[0].u1 : &q.v[0].u0);
-                const GLushort indices[] = {0, 1, 2, 3, 2, 1};
-                glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, indices);
-            }
-            glEnableClientState(GL_COLOR_ARRAY);
+            if (batch) drawPiecesAlone(batch, sheets);
         }
     }
     r->disableDefaultStates();
@@ -206,6 +212,7 @@ TEST_P(SuperTilePixelsTest, SuperTilesDrawTheSamePixelsAsEveryPieceAlone)
                     nearest += batch->drewNearest() ? 1 : 0;
                 }
             }
+
             int grounds = 0;
             for (SuperTile* t : layer->getSuperTiles()) grounds += t->getParent() && t->countGroundPieces() ? 1 : 0;
             EXPECT_EQ(step == 0 ? grounds : 0, outlines);
@@ -248,6 +255,62 @@ TEST_P(SuperTilePixelsTest, SuperTilesDrawTheSamePixelsAsEveryPieceAlone)
 INSTANTIATE_TEST_SUITE_P(Windows, SuperTilePixelsTest, testing::Bool(), [](testing::TestParamInfo<bool> const& param) {
     return std::string(param.param ? "TwoPixelsAPoint" : "OnePixelAPoint");
 });
+
+// A batch whose pieces switch sheets draws a call for each run of one sheet, and the same
+// pixels as every piece alone: overlapping pieces blend in the order added, whole pixels
+// (outlines) and between pixels (rectangles).
+TEST_F(MapSceneTest, PiecesOfBothSheetsInOneBatchBlendInTheirOrder)
+{
+    show(newGame(40, 40));
+    CCSpriteFrameCache* cache = CCSpriteFrameCache::sharedSpriteFrameCache();
+    CCSpriteFrame* grass = cache->spriteFrameByName("tile_1x1_g_0_0_00.png");
+    CCSpriteFrame* street = cache->spriteFrameByName("street_1x1_g_00000001_0_s.png");
+    ASSERT_TRUE(grass && street);
+    ASSERT_NE(grass->getTexture(), street->getTexture());
+    const std::vector<CCTexture2D*> sheets = {grass->getTexture(), street->getTexture()};
+    TileFrame onFirst, onSecond;
+    onFirst.setSpriteFrame(0, grass);
+    onSecond.setSpriteFrame(0, street);
+    TileMapBatchNode* batch = TileMapBatchNode::create(sheets, 16);
+    batch->retain();
+    // First, second, second, first, second, first: five runs, each piece half over the last.
+    const TileFrame* order[] = {&onFirst, &onSecond, &onSecond, &onFirst, &onSecond, &onFirst};
+    for (int i = 0; i < 6; ++i) {
+        batch->addTileFrame(const_cast<TileFrame*>(order[i]), CCPoint(100.0f + 20 * i, 100.0f + 8 * (i % 2)), 0);
+    }
+    CCRenderer* r = CCRenderer::current();
+    for (CCPoint at : {CCPoint(0, 0), CCPoint(0.37f, -0.61f)}) {
+        SCOPED_TRACE(testing::Message() << "at " << at.x << ", " << at.y);
+        batch->setPosition(at);
+        std::vector<unsigned char> pictures[2];
+        for (int alone = 0; alone < 2; ++alone) {
+            r->clear();
+            r->pushMatrix();
+            r->enableDefaultStates();
+            if (alone) {
+                batch->transform();
+                drawPiecesAlone(batch, sheets);
+            } else {
+                batch->visit();
+            }
+            r->disableDefaultStates();
+            r->popMatrix();
+            glFinish();
+            pictures[alone] = testsupport::captureFrame();
+        }
+        EXPECT_EQ(5, batch->getLastDrawCalls());
+        EXPECT_EQ(at.x == 0, batch->drewOutlines());
+        ASSERT_EQ(pictures[0].size(), pictures[1].size());
+        size_t differing = 0, drawn = 0;
+        for (size_t i = 0; i < pictures[0].size(); i += 4) {
+            differing += std::memcmp(&pictures[0][i], &pictures[1][i], 4) != 0 ? 1 : 0;
+            drawn += pictures[0][i] + pictures[0][i + 1] + pictures[0][i + 2] != 0 ? 1 : 0;
+        }
+        EXPECT_EQ(0u, differing) << "pixels differ";
+        EXPECT_GT(drawn, 1000u) << "the pieces show";
+    }
+    batch->release();
+}
 
 TEST_F(MapSceneTest, AnAnimationStepUploadsOnlyItsQuad)
 {
