@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <new>
+#include <vector>
 
 #include "game/map/building.h"
 #include "game/map/buildingclass.h"
@@ -197,6 +198,14 @@ bool TileGrid::hasBuildableGround(int x, int y, int w, int h) const
 
 // ---- Construction ----
 
+struct TileMap::Baseline {
+    NodeArray nodes;
+    // By tile index.
+    std::vector<StreetType const*> streets;
+    std::vector<uint8_t> connections;
+    std::vector<AmbientObject const*> ambient;
+};
+
 TileMap::TileMap() : width(0), height(0), game(nullptr), grid(this), walkList(nullptr), walkIndex(0)
 {
 }
@@ -215,6 +224,11 @@ ClassLookups& TileMap::getClassLookups() const
 }
 
 TileMap::~TileMap()
+{
+    deleteAllObjects();
+}
+
+void TileMap::deleteAllObjects()
 {
     // Everyone drops their references to everyone, and all tickets close: each object hears
     // once of all of them, rather than of each in turn.
@@ -253,6 +267,70 @@ TileMap::~TileMap()
         delete object;
     }
     flushDeletionQueue();
+}
+
+void TileMap::keepAsBaseline()
+{
+    CCAssert(objects.empty(), "objects.empty()");
+    std::unique_ptr<Baseline> kept(new Baseline());
+    kept->nodes = NodeArray::unwritten(nodes.size());
+    if (nodes.size() > 0) {
+        std::memcpy(static_cast<void*>(kept->nodes.data()), nodes.data(), nodes.size() * sizeof(GridNode));
+    }
+    kept->streets.reserve(tiles.size());
+    kept->connections.reserve(tiles.size());
+    kept->ambient.reserve(tiles.size());
+    for (Tile const& tile : tiles) {
+        kept->streets.push_back(tile.street);
+        kept->connections.push_back(tile.streetConnections);
+        kept->ambient.push_back(tile.ambientObject);
+    }
+    baseline = std::move(kept);
+}
+
+void TileMap::reset()
+{
+    CCAssert(walkList == nullptr, "not while the map updates its objects");
+    deleteAllObjects();
+    while (!getListeners().empty()) {
+        ListenerSupport<TileMapListener>::removeListener(getListeners().back());
+    }
+    // What the objects left behind at the broker goes as it would with the map.
+    broker.clear();
+    // The tiles and nodes as the baseline has them; a tile's street and ambient object are
+    // written only where they differ (each also writes its byte column).
+    Baseline const* kept = baseline.get();
+    if (kept) {
+        if (nodes.size() > 0) {
+            std::memcpy(static_cast<void*>(nodes.data()), kept->nodes.data(), nodes.size() * sizeof(GridNode));
+        }
+    } else {
+        std::fill(nodes.data(), nodes.data() + nodes.size(), GridNode());
+    }
+    for (size_t i = 0; i < tiles.size(); ++i) {
+        Tile& tile = tiles[i];
+        StreetType const* street = kept ? kept->streets[i] : nullptr;
+        AmbientObject const* ambient = kept ? kept->ambient[i] : nullptr;
+        if (tile.street != street) {
+            tile.street = street;
+        }
+        tile.streetConnections = kept ? kept->connections[i] : 0;
+        if (tile.ambientObject != ambient) {
+            tile.ambientObject = ambient;
+        }
+    }
+    classLookups.reset();
+    checkedLocks = CheckedLocks();
+    pathCache.clear();
+    searchBudget = SearchBudget();
+    frameNumber = 0;
+    walkSeq = 0;
+    frameDt = 0.0f;
+    steadyDt = false;
+    walkIndex = 0;
+    changedInBatch = false;
+    // Every remembered step and walk summary is worked out again.
+    stepsStale = true;
 }
 
 void TileMap::clearGrid()
@@ -430,6 +508,7 @@ void TileMap::init(int width_, int height_, NodeArray&& gridNodes)
 {
     CCAssert(objects.empty(), "objects.empty()");
     clearGrid();
+    baseline.reset();
     pathCache.clear();
     stepsStale = true;
     width = std::max(0, width_);
