@@ -144,6 +144,11 @@ TEST_F(TileMapResetTest, AUsedMapEqualsAFreshOne)
     used.addAmbientObject(10, 20, &rock);
     used.getMutableTile(22, 26)->ambientObject = nullptr;
     ASSERT_NE(freshBytes, savedBytes(used));
+    // Steps and walk summaries remembered as the map is now.
+    for (size_t i = 0; i < 40 * 40; ++i) {
+        used.getWalkingSteps(i, kWalkingFlags);
+    }
+    ASSERT_TRUE(used.hasBuildingAt(20, 16));
 
     used.reset();
 
