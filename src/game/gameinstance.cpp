@@ -124,8 +124,7 @@ GameInstance::~GameInstance()
     GameInstance* const before = current;
     current = this;
     questHandler.clear();
-    delete tileMap;
-    tileMap = nullptr;
+    dropTileMap();
     std::vector<GameInstance*>& live = liveGames();
     live.erase(std::remove(live.begin(), live.end(), this), live.end());
     if (before && before != this) {
@@ -150,13 +149,40 @@ void GameInstance::initializeContent()
 void GameInstance::setTileMap(map::TileMap* map)
 {
     if (map == tileMap) {
+        tileMapLent = false;
         return;
     }
-    delete tileMap;
+    dropTileMap();
     tileMap = map;
     if (tileMap) {
         tileMap->setGame(this);
     }
+}
+
+void GameInstance::lendTileMap(map::TileMap* map)
+{
+    if (map != tileMap) {
+        dropTileMap();
+        tileMap = map;
+        if (tileMap) {
+            tileMap->setGame(this);
+        }
+    }
+    tileMapLent = tileMap != nullptr;
+}
+
+void GameInstance::dropTileMap()
+{
+    if (tileMap && tileMapLent) {
+        // Its objects still find this game (tickets, the broker) while they go.
+        Running running(this);
+        tileMap->reset();
+        tileMap->setGame(nullptr);
+    } else {
+        delete tileMap;
+    }
+    tileMap = nullptr;
+    tileMapLent = false;
 }
 
 std::string GameInstance::getMapName() const

@@ -142,6 +142,9 @@ public:
     map::TileMap* getTileMap() const { return tileMap; }
     // Takes ownership (deleting a previous map) and makes the map belong to this game.
     void setTileMap(map::TileMap* map);
+    // The same with a map the caller keeps: where the game would delete it, the game empties
+    // it instead (TileMap::reset: it equals a fresh map of its tiles again) and lets go of it.
+    void lendTileMap(map::TileMap* map);
     map::RespawnHandler& getRespawnHandler() { return respawnHandler; }
     eco::Economy& getEconomy() { return economy; }
     eco::Merchant& getMerchant() { return merchant; }
@@ -312,6 +315,8 @@ private:
 
     void updateSecond();
     void assignFreeWorkers();
+    // Deletes the tile map, or resets and lets go of a lent one.
+    void dropTileMap();
 
     // Never null (a game made without content holds an empty one); first made, last gone.
     std::shared_ptr<ContentHooks const> gameContent;
@@ -325,6 +330,8 @@ private:
     int saveGameType;
     std::string townName;
     map::TileMap* tileMap;
+    // The caller keeps tileMap (lendTileMap).
+    bool tileMapLent = false;
     map::RespawnHandler respawnHandler;
     eco::Economy economy;
     eco::Merchant merchant;

@@ -216,5 +216,15 @@ void Broker::purge()
     listed.clear();
 }
 
+void Broker::clear()
+{
+    for (Transaction* t : transactions) {
+        delete t;
+    }
+    transactions.clear();
+    resourceSlots.clear();
+    listed.clear();
+}
+
 }  // namespace eco
 }  // namespace game

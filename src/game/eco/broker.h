@@ -58,6 +58,9 @@ public:
 
     // Cancels every transaction and forgets every slot.
     void purge();
+    // Deletes every transaction without telling anyone and forgets every slot, as the
+    // broker's end does: for a map whose objects are all gone.
+    void clear();
 
 private:
     Transaction* book(Transaction* t);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <new>
+#include <vector>
 
 #include "game/map/building.h"
 #include "game/map/buildingclass.h"
@@ -197,6 +198,50 @@ bool TileGrid::hasBuildableGround(int x, int y, int w, int h) const
 
 // ---- Construction ----
 
+struct TileMap::Baseline {
+    NodeArray nodes;
+    // By tile index: the street, its connections and the ambient object, and the two byte
+    // columns of the tiles (TileBytes) as they were.
+    std::vector<StreetType const*> streets;
+    std::vector<uint8_t> connections;
+    std::vector<AmbientObject const*> ambient;
+    std::vector<uint8_t> streetKeys;
+    std::vector<uint8_t> ambientFlags;
+    // The tiles that had a street, and those that had an ambient object.
+    std::vector<size_t> streetTiles;
+    std::vector<size_t> ambientTiles;
+};
+
+namespace {
+
+// Calls fn(i) for every i below count where the bytes of a and b differ, passing over eight
+// equal bytes at a time: a reset looks at the few tiles whose column bytes changed.
+template <class Fn>
+void forEachDifferentByte(uint8_t const* a, uint8_t const* b, size_t count, Fn fn)
+{
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        uint64_t wordA;
+        uint64_t wordB;
+        std::memcpy(&wordA, a + i, sizeof wordA);
+        std::memcpy(&wordB, b + i, sizeof wordB);
+        if (wordA != wordB) {
+            for (size_t k = i; k < i + 8; ++k) {
+                if (a[k] != b[k]) {
+                    fn(k);
+                }
+            }
+        }
+    }
+    for (; i < count; ++i) {
+        if (a[i] != b[i]) {
+            fn(i);
+        }
+    }
+}
+
+}  // namespace
+
 TileMap::TileMap() : width(0), height(0), game(nullptr), grid(this), walkList(nullptr), walkIndex(0)
 {
 }
@@ -216,6 +261,11 @@ ClassLookups& TileMap::getClassLookups() const
 
 TileMap::~TileMap()
 {
+    deleteAllObjects();
+}
+
+void TileMap::deleteAllObjects()
+{
     // Everyone drops their references to everyone, and all tickets close: each object hears
     // once of all of them, rather than of each in turn.
     const DeletedObjects all(objects);
@@ -231,9 +281,21 @@ TileMap::~TileMap()
     for (size_t i = all.size(); i > 0; --i) {
         closeTicketsOf(all[i - 1]);
     }
-    for (Tile& tile : tiles) {
-        tile.building = nullptr;
-        tile.lock.reset();
+    // Only add gives tiles a building (listed among the placed ones) or a lock (listed by
+    // owner).
+    for (PlacedBuilding const& placed : placedBuildings) {
+        for (int y = placed.y; y < placed.y + placed.height; ++y) {
+            for (int x = placed.x; x < placed.x + placed.width; ++x) {
+                if (isWithinMap(x, y) && tiles[static_cast<size_t>(x + y * width)].building == placed.building) {
+                    tiles[static_cast<size_t>(x + y * width)].building = nullptr;
+                }
+            }
+        }
+    }
+    for (auto const& owned : lockedTilesOf) {
+        for (size_t index : owned.second) {
+            tiles[index].lock.reset();
+        }
     }
     lockedTilesOf.clear();
     placedBuildings.clear();
@@ -253,6 +315,99 @@ TileMap::~TileMap()
         delete object;
     }
     flushDeletionQueue();
+}
+
+void TileMap::keepAsBaseline()
+{
+    CCAssert(objects.empty(), "objects.empty()");
+    std::unique_ptr<Baseline> kept(new Baseline());
+    kept->nodes = NodeArray::unwritten(nodes.size());
+    if (nodes.size() > 0) {
+        std::memcpy(static_cast<void*>(kept->nodes.data()), nodes.data(), nodes.size() * sizeof(GridNode));
+    }
+    const size_t count = tiles.size();
+    kept->streets.resize(count, nullptr);
+    kept->connections.resize(count, 0);
+    kept->ambient.resize(count, nullptr);
+    if (count > 0) {
+        kept->streetKeys.assign(tiles.streetKeys(), tiles.streetKeys() + count);
+        kept->ambientFlags.assign(tiles.ambientFlags(), tiles.ambientFlags() + count);
+    }
+    for (size_t i = 0; i < count; ++i) {
+        Tile const& tile = tiles[i];
+        if (kept->streetKeys[i] != 0) {
+            kept->streets[i] = tile.street;
+            kept->connections[i] = tile.streetConnections;
+            kept->streetTiles.push_back(i);
+        }
+        if (kept->ambientFlags[i] != 0) {
+            kept->ambient[i] = tile.ambientObject;
+            kept->ambientTiles.push_back(i);
+        }
+    }
+    baseline = std::move(kept);
+}
+
+void TileMap::reset()
+{
+    CCAssert(walkList == nullptr, "not while the map updates its objects");
+    deleteAllObjects();
+    while (!getListeners().empty()) {
+        ListenerSupport<TileMapListener>::removeListener(getListeners().back());
+    }
+    // What the objects left behind at the broker goes as it would with the map.
+    broker.clear();
+    if (!baseline) {
+        // The baseline of init: default nodes, no street, no ambient object.
+        std::unique_ptr<Baseline> blank(new Baseline());
+        blank->nodes = NodeArray(nodes.size());
+        blank->streets.resize(tiles.size(), nullptr);
+        blank->connections.resize(tiles.size(), 0);
+        blank->ambient.resize(tiles.size(), nullptr);
+        blank->streetKeys.resize(tiles.size(), 0);
+        blank->ambientFlags.resize(tiles.size(), 0);
+        baseline = std::move(blank);
+    }
+    Baseline const& kept = *baseline;
+    if (nodes.size() > 0) {
+        std::memcpy(static_cast<void*>(nodes.data()), kept.nodes.data(), nodes.size() * sizeof(GridNode));
+    }
+    // Only a tile whose street key or ambient flag differs from the baseline's, or that had a
+    // street or an ambient object then, may differ now: a tile without a street has no
+    // connections. Writing a tile's street or ambient object also writes its column byte.
+    const size_t count = tiles.size();
+    if (count > 0) {
+        forEachDifferentByte(tiles.streetKeys(), kept.streetKeys.data(), count, [&](size_t i) {
+            tiles[i].street = kept.streets[i];
+            tiles[i].streetConnections = kept.connections[i];
+        });
+        forEachDifferentByte(tiles.ambientFlags(), kept.ambientFlags.data(), count,
+                             [&](size_t i) { tiles[i].ambientObject = kept.ambient[i]; });
+    }
+    for (size_t i : kept.streetTiles) {
+        Tile& tile = tiles[i];
+        if (tile.street != kept.streets[i]) {
+            tile.street = kept.streets[i];
+        }
+        tile.streetConnections = kept.connections[i];
+    }
+    for (size_t i : kept.ambientTiles) {
+        if (tiles[i].ambientObject != kept.ambient[i]) {
+            tiles[i].ambientObject = kept.ambient[i];
+        }
+    }
+    classLookups.reset();
+    checkedLocks = CheckedLocks();
+    pathCache.clear();
+    searchBudget = SearchBudget();
+    frameNumber = 0;
+    walkSeq = 0;
+    frameDt = 0.0f;
+    steadyDt = false;
+    walkIndex = 0;
+    changedInBatch = false;
+    // Every remembered step and walk summary is worked out again.
+    stepsStale = true;
 }
 
 void TileMap::clearGrid()
@@ -430,6 +585,7 @@ void TileMap::init(int width_, int height_, NodeArray&& gridNodes)
 {
     CCAssert(objects.empty(), "objects.empty()");
     clearGrid();
+    baseline.reset();
     pathCache.clear();
     stepsStale = true;
     width = std::max(0, width_);

@@ -167,10 +167,21 @@ public:
     TileMap(TileMap const&) = delete;
     TileMap& operator=(TileMap const&) = delete;
 
-    // Allocates default nodes and tiles and links them. Only on a map without objects.
+    // Allocates default nodes and tiles and links them. Only on a map without objects. The
+    // baseline (keepAsBaseline) goes.
     void init(int width, int height);
     // The same with the given nodes, (width + 1) * (height + 1) of them row by row.
     void init(int width, int height, NodeArray&& gridNodes);
+    // Keeps the nodes and every tile's street, street connections and ambient object as the
+    // state reset() brings back: a map whose tile map and ambient objects were just read.
+    // Only on a map without objects.
+    void keepAsBaseline();
+    // Deletes every object as the destructor does (each hears of all deletions, their tickets
+    // close), drops the listeners, the remembered steps, paths and class searches and the
+    // frame count, and brings the nodes, streets and ambient objects back to the baseline
+    // (without one: those of init). The map then equals one made afresh with those tiles;
+    // its size and game stay. Not while the map updates its objects.
+    void reset();
 
     int getWidth() const { return width; }
     int getHeight() const { return height; }
@@ -481,6 +492,14 @@ private:
     // Wakes every object asleep (dt changed).
     void wakeAll();
     void clearGrid();
+    // The destructor's teardown of the objects: every object hears of all deletions, their
+    // tickets close, the tiles lose their buildings and locks, the lists empty and every
+    // object (the queued ones too) is deleted.
+    void deleteAllObjects();
+
+    // What reset brings back (keepAsBaseline).
+    struct Baseline;
+    std::unique_ptr<Baseline> baseline;
 
     // The locks add's placement check kept (keepCheckedLocks), with what they were worked out
     // for: the building, its class, place, size and direction.
