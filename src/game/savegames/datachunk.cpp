@@ -1144,6 +1144,8 @@ bool DataChunk::buildRecord(ChunkRecordBuffer& out)
     const char* plain = nullptr;
     size_t plainSize = 0;
     if (m_type == DataChunkType_Container) {
+        // The record's room holds the plain payload too.
+        containerPayload.reserve(recordRoom());
         if (!appendChildRecords(containerPayload)) {
             return false;
         }
@@ -1210,9 +1212,9 @@ bool DataChunk::recordBytes(std::string& out, const char* prefix, size_t prefixS
 {
     ScratchBuffers::Lease lease;
     ChunkRecordBuffer& record = lease.buffer();
-    // An uncompressed tree takes at most its room; a compressed root's stream gets room of
-    // its own.
-    record.reserve(prefixSize + (isCompressed() ? 0 : recordRoom()));
+    // The tree takes at most its room: the buffers of a thread's first save are made at
+    // their size once rather than grown by copies.
+    record.reserve(prefixSize + recordRoom());
     record.append(prefix, prefixSize);
     if (!buildRecord(record)) {
         return false;
