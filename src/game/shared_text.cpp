@@ -1,7 +1,7 @@
 #include "game/shared_text.h"
 
 #include <mutex>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace game {
 
@@ -11,10 +11,18 @@ namespace {
 std::string const* sharedTextOfAll(std::string_view text)
 {
     static std::mutex lock;
-    // Never freed: objects that outlive static destruction may still read their texts.
-    static std::unordered_set<std::string>* const texts = new std::unordered_set<std::string>();
+    // Never freed: objects that outlive static destruction may still read their texts. Keyed
+    // by a view of each kept copy, so a text already kept is found without a copy of it.
+    static std::unordered_map<std::string_view, std::string const*>* const texts =
+        new std::unordered_map<std::string_view, std::string const*>();
     std::lock_guard<std::mutex> hold(lock);
-    return &*texts->insert(std::string(text)).first;
+    auto found = texts->find(text);
+    if (found != texts->end()) {
+        return found->second;
+    }
+    std::string const* kept = new std::string(text);
+    texts->emplace(std::string_view(*kept), kept);
+    return kept;
 }
 
 }  // namespace

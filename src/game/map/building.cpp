@@ -50,7 +50,12 @@ void Building::operator delete(void* place, std::size_t size) noexcept
 }
 
 Building::Building(std::string const& objectTypeId_, BuildingClass const* buildingClass_)
-    : MapObject(objectTypeId_, buildingClass_->getWidth(), buildingClass_->getHeight()), buildingClass(buildingClass_),
+    : Building(sharedText(objectTypeId_), buildingClass_)
+{
+}
+
+Building::Building(std::string const* sharedTypeId, BuildingClass const* buildingClass_)
+    : MapObject(sharedTypeId, buildingClass_->getWidth(), buildingClass_->getHeight()), buildingClass(buildingClass_),
       state(BuildingState_Active), direction(northeast), durability(1.0f), countdown(0.0f), leftMap(false)
 {
     createSlots();

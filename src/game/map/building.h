@@ -62,6 +62,8 @@ class Building : public eco::IStockyardProvider, public zkutil::ListenerSupport<
 public:
     // Made by the class's createInstance operations; creates the slots of the class.
     Building(std::string const& objectTypeId, BuildingClass const* buildingClass);
+    // The same with the type id as a shared text (sharedText) already.
+    Building(std::string const* sharedTypeId, BuildingClass const* buildingClass);
     // The tile map must have taken the building off its tiles.
     ~Building() override;
     // From the pool of buildings (PlacePool): a load makes hundreds at once.

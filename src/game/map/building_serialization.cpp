@@ -124,7 +124,8 @@ Building* Building::restore(DataChunk* chunk, TileMap* map)
         return nullptr;
     }
     if (BuildingClass const* buildingClass = BuildingClass::findInstanceByView(className)) {
-        return new Building(std::string(id), buildingClass);
+        // The id is looked up as read: no copy of it is made when it is kept already.
+        return new Building(sharedText(id), buildingClass);
     }
     AmbientObject const* ambient = AmbientObject::findInstanceByView(className);
     if (!ambient) {

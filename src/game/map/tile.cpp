@@ -5,6 +5,8 @@
 #include <mutex>
 #include <unordered_map>
 
+#include <boost/container/flat_map.hpp>
+
 #include "game/map/building.h"
 #include "game/map/buildingclass.h"
 #include "game/map/tilemap.h"
@@ -183,8 +185,10 @@ void TileLockInfo::merge(TileLockInfo const& other)
     requires_border = requires_border || other.requires_border;
 }
 
+// Sorted by tile index: a map has a few hundred ambient objects at most, and a save asks for
+// them row by row.
 struct TileBytes::AmbientObjects {
-    std::unordered_map<std::ptrdiff_t, AmbientObject const*> byTile;
+    boost::container::flat_map<std::ptrdiff_t, AmbientObject const*> byTile;
 };
 
 TileBytes::TileBytes() : ambientObjects(new AmbientObjects())

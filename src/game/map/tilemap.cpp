@@ -805,7 +805,12 @@ bool TileMap::addWithoutCheck(int x, int y, Building* building)
         const size_t index = static_cast<size_t>(it->first.x + it->first.y * width);
         Tile* tile = &tiles[index];
         for (MapObject* owner : it->second.owners) {
-            lockedTilesOf[owner].push_back(index);
+            std::vector<size_t>& locked = lockedTilesOf[owner];
+            if (locked.empty()) {
+                // Mostly the building's own locks: each of them goes here.
+                locked.reserve(locks.size());
+            }
+            locked.push_back(index);
         }
         tile->lock.merge(it->second);
         CCAssert(tile->lock.lockedBy(building), "tile->lock.lockedBy(building)");

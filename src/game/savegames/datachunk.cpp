@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -43,6 +44,9 @@ const size_t kInflateRatio = 1040;
 const size_t kInflateBudget = 128u * 1024 * 1024;
 // Containers nest a few levels deep; anything deeper is a corrupt file.
 const int kMaxDepth = 64;
+
+// Counts the chunk trees read: a stream kept by a save serves no save after a read.
+std::atomic<uint64_t> g_treesRead{0};
 
 // Parts of `partSize` bytes that `size` bytes make, the last one shorter.
 size_t partCountOf(size_t size, size_t partSize)
@@ -1075,6 +1079,63 @@ private:
     size_t m_used = 0;
 };
 
+// The last stream this thread deflated for each id of a compressed data chunk, with the bytes
+// it was made of: a game saved again with its ground and streets unchanged gives the tile map
+// chunk the same payload, whose stream is then the same too. A kept stream serves only those
+// very bytes, and none serves once a chunk tree was read after it was made (a game loaded
+// since is saved afresh).
+class KeptStreams {
+public:
+    // Payloads beyond this size are not kept.
+    static constexpr size_t kMaxKept = 4u * 1024 * 1024;
+
+    static KeptStreams& get()
+    {
+        thread_local KeptStreams kept;
+        return kept;
+    }
+
+    // Appends the stream kept for these bytes of a chunk of this id; false when none is.
+    bool append(uint16_t id, const char* plain, size_t size, ChunkRecordBuffer& out) const
+    {
+        for (Kept const& k : m_kept) {
+            if (k.id != id) {
+                continue;
+            }
+            if (k.treesRead != g_treesRead.load(std::memory_order_relaxed) || k.plain.size() != size ||
+                (size > 0 && std::memcmp(k.plain.data(), plain, size) != 0)) {
+                return false;
+            }
+            out.append(k.stream.data(), k.stream.size());
+            return true;
+        }
+        return false;
+    }
+
+    void keep(uint16_t id, const char* plain, size_t size, const char* stream, size_t streamSize)
+    {
+        if (size > kMaxKept) {
+            return;
+        }
+        auto it = std::find_if(m_kept.begin(), m_kept.end(), [id](Kept const& k) { return k.id == id; });
+        if (it == m_kept.end()) {
+            it = m_kept.insert(m_kept.end(), Kept{id, 0, std::string(), std::string()});
+        }
+        it->treesRead = g_treesRead.load(std::memory_order_relaxed);
+        it->plain.assign(plain, size);
+        it->stream.assign(stream, streamSize);
+    }
+
+private:
+    struct Kept {
+        uint16_t id;
+        uint64_t treesRead;
+        std::string plain;
+        std::string stream;
+    };
+    std::vector<Kept> m_kept;
+};
+
 }  // namespace
 
 void DataChunk::addRecord(DataChunk* child)
@@ -1144,6 +1205,8 @@ bool DataChunk::buildRecord(ChunkRecordBuffer& out)
     const char* plain = nullptr;
     size_t plainSize = 0;
     if (m_type == DataChunkType_Container) {
+        // The record's room holds the plain payload too.
+        containerPayload.reserve(recordRoom());
         if (!appendChildRecords(containerPayload)) {
             return false;
         }
@@ -1155,7 +1218,15 @@ bool DataChunk::buildRecord(ChunkRecordBuffer& out)
     }
     // The stream goes straight into place behind the header.
     appendHeader(out, getType(), storedFlags(), m_id, m_version);
-    if (!appendDeflated(plain, plainSize, out)) {
+    const size_t streamStart = out.size;
+    const bool dataChunk = m_type == DataChunkType_Data;
+    if (dataChunk && KeptStreams::get().append(m_id, plain, plainSize, out)) {
+        // Deflated to these very bytes before.
+    } else if (appendDeflated(plain, plainSize, out)) {
+        if (dataChunk) {
+            KeptStreams::get().keep(m_id, plain, plainSize, out.data + streamStart, out.size - streamStart);
+        }
+    } else {
         // Stored as it is; the node remembers that it is no longer compressed.
         setCompressed(false);
         out.data[start + 1] = static_cast<char>(storedFlags());
@@ -1210,9 +1281,9 @@ bool DataChunk::recordBytes(std::string& out, const char* prefix, size_t prefixS
 {
     ScratchBuffers::Lease lease;
     ChunkRecordBuffer& record = lease.buffer();
-    // An uncompressed tree takes at most its room; a compressed root's stream gets room of
-    // its own.
-    record.reserve(prefixSize + (isCompressed() ? 0 : recordRoom()));
+    // The tree takes at most its room: the buffers of a thread's first save are made at
+    // their size once rather than grown by copies.
+    record.reserve(prefixSize + recordRoom());
     record.append(prefix, prefixSize);
     if (!buildRecord(record)) {
         return false;
@@ -1239,6 +1310,7 @@ bool DataChunk::toStream(std::ostream& out)
 
 DataChunk* DataChunk::fromBytes(const void* data, size_t size, std::string* error)
 {
+    g_treesRead.fetch_add(1, std::memory_order_relaxed);
     DataChunkReader reader(error);
     size_t pos = 0;
     return reader.parse(static_cast<const unsigned char*>(data), size, &pos, 0);

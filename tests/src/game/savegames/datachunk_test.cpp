@@ -1060,6 +1060,53 @@ TEST(DataChunkWriting, ChunksMadeAndFreedOnDifferentThreadsKeepTheirOwnPlaces)
     }
 }
 
+TEST(DataChunkWriting, PayloadsSavedAgainGiveTheStreamsOfTheirOwnBytes)
+{
+    // A tile map chunk saved over and over on one thread, its payload now the same as before,
+    // now changed in one byte or in size, now read in between: each record is the one a
+    // thread that saved nothing before writes, and its stream inflates to that payload.
+    const std::string base = mixedBytes(30000);
+    std::string oneByte = base;
+    oneByte[15000] = static_cast<char>(oneByte[15000] ^ 1);
+    const std::string shorter = base.substr(0, 29999);
+    struct Step {
+        const char* what;
+        std::string const* payload;
+        bool readBefore;
+    };
+    const Step steps[] = {
+        {"first", &base, false},      {"same again", &base, false},          {"one byte changed", &oneByte, false},
+        {"back again", &base, false}, {"one byte shorter", &shorter, false}, {"same after a read", &shorter, true},
+        {"empty", nullptr, false},    {"empty again", nullptr, false}};
+    auto record = [](std::string const* payload) {
+        ChunkPtr chunk(new DataChunk(DataChunkType_Data, game::SaveGameData_TileMap, 1));
+        chunk->setCompressed(true);
+        if (payload) {
+            chunk->writeBytes(payload->data(), payload->size());
+        }
+        return toBytes(*chunk);
+    };
+    // Saved first, read back afterwards: a read would start every save afresh.
+    std::vector<std::string> saved;
+    for (Step const& step : steps) {
+        if (step.readBefore) {
+            const std::string other = record(&oneByte);
+            ChunkPtr read(DataChunk::fromBytes(other.data(), other.size()));
+            ASSERT_TRUE(read);
+        }
+        saved.push_back(record(step.payload));
+    }
+    for (size_t i = 0; i < saved.size(); ++i) {
+        SCOPED_TRACE(steps[i].what);
+        std::string fresh;
+        std::thread([&] { fresh = record(steps[i].payload); }).join();
+        EXPECT_EQ(saved[i], fresh);
+        ChunkPtr back(DataChunk::fromBytes(saved[i].data(), saved[i].size()));
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->getPayload(), steps[i].payload ? *steps[i].payload : std::string());
+    }
+}
+
 TEST(DataChunkWriting, ThreadsThatComeAndGoSaveTheSameBytesAndKeepTheirChunksApart)
 {
     // Each thread keeps its own buffers and chunk places: trees saved on threads one after
