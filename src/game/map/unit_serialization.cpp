@@ -1,11 +1,9 @@
 #include "game/map/unit_serialization.h"
 
 #include <cmath>
-#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <typeinfo>
 #include <vector>
 
 #include "CCPlatformMacros.h"
@@ -206,46 +204,6 @@ bool truncatedTask(DataChunk* c, std::string const& key)
     return false;
 }
 
-// A task seen as each of the records that carry a weight first; null where it is not one.
-struct TaskKinds {
-    VisitBuildingTask* visit;
-    PickUpTask* pickUp;
-    AssignToTask* assign;
-};
-
-// The casts of a task depend on its dynamic type only: each thread keeps, for the last few
-// types it read, where the three lie within such a task (a load reads few kinds over and over).
-TaskKinds taskKindsOf(UnitTask* task)
-{
-    constexpr std::ptrdiff_t kNone = PTRDIFF_MIN;
-    struct Known {
-        std::type_info const* type = nullptr;
-        std::ptrdiff_t visit = kNone;
-        std::ptrdiff_t pickUp = kNone;
-        std::ptrdiff_t assign = kNone;
-    };
-    constexpr size_t kKnown = 8;
-    thread_local Known known[kKnown];
-    thread_local size_t replaced = 0;
-    char* const base = reinterpret_cast<char*>(task);
-    auto at = [base](std::ptrdiff_t offset) { return offset == kNone ? nullptr : base + offset; };
-    std::type_info const* type = &typeid(*task);
-    for (Known const& k : known) {
-        // One type's info is one object within the program; another copy is only a miss.
-        if (k.type == type) {
-            return TaskKinds{reinterpret_cast<VisitBuildingTask*>(at(k.visit)),
-                             reinterpret_cast<PickUpTask*>(at(k.pickUp)),
-                             reinterpret_cast<AssignToTask*>(at(k.assign))};
-        }
-    }
-    const TaskKinds kinds{dynamic_cast<VisitBuildingTask*>(task), dynamic_cast<PickUpTask*>(task),
-                          dynamic_cast<AssignToTask*>(task)};
-    auto offsetOf = [base](void* cast) { return cast ? static_cast<char*>(cast) - base : kNone; };
-    known[replaced] = Known{type, offsetOf(kinds.visit), offsetOf(kinds.pickUp), offsetOf(kinds.assign)};
-    replaced = (replaced + 1) % kKnown;
-    return kinds;
-}
-
 }  // namespace
 
 // ---- Tasks ----
@@ -253,11 +211,9 @@ TaskKinds taskKindsOf(UnitTask* task)
 void UnitSerializer::writeTask(UnitTask const* task, DataChunk* c,
                                std::map<MapObject const*, unsigned short> const& mapping)
 {
-    // Only looked at: the kinds are worked out on a mutable view of the same task.
-    const TaskKinds kinds = taskKindsOf(const_cast<UnitTask*>(task));
-    VisitBuildingTask const* visit = kinds.visit;
-    PickUpTask const* pickUp = kinds.pickUp;
-    AssignToTask const* assign = kinds.assign;
+    VisitBuildingTask const* visit = dynamic_cast<VisitBuildingTask const*>(task);
+    PickUpTask const* pickUp = dynamic_cast<PickUpTask const*>(task);
+    AssignToTask const* assign = dynamic_cast<AssignToTask const*>(task);
     if (!visit && !pickUp && !assign) {
         task->serialize(c, mapping);
         return;
@@ -341,10 +297,9 @@ UnitTask* UnitSerializer::readTask(Unit* unit, DataChunk* c, std::map<unsigned s
         return nullptr;
     }
     task->setUnit(unit);
-    const TaskKinds kinds = taskKindsOf(task);
-    VisitBuildingTask* visit = kinds.visit;
-    PickUpTask* pickUp = kinds.pickUp;
-    AssignToTask* assign = kinds.assign;
+    VisitBuildingTask* visit = dynamic_cast<VisitBuildingTask*>(task);
+    PickUpTask* pickUp = dynamic_cast<PickUpTask*>(task);
+    AssignToTask* assign = dynamic_cast<AssignToTask*>(task);
     bool ok = true;
     if (!visit && !pickUp && !assign) {
         ok = task->deserialize(c, mapping) && !c->hasReadError();
