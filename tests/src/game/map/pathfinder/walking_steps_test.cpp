@@ -33,8 +33,13 @@ float ruleStep(TileMap const& map, int x, int y, int d, PathFinderFlags flags)
     if (!map.isWithinMap(nx, ny)) {
         return TileMap::kStepRefused;
     }
-    if (map.getTile(x, y)->building || map.getTile(nx, ny)->building) {
-        return TileMap::kStepNotCached;
+    Building const* from = map.getTile(x, y)->building;
+    Building const* to = map.getTile(nx, ny)->building;
+    if (from || to) {
+        // Refused even into a target, by buildings whose passage does not follow their stock.
+        const bool fixed = !(from && from->isPassageByStock()) && !(to && to->isPassageByStock());
+        return fixed && !map.canWalk(x, y, nx, ny, true, flags, nullptr) ? TileMap::kStepRefused
+                                                                         : TileMap::kStepNotCached;
     }
     float cost = 0.0f;
     if (map.canWalk(x, y, nx, ny, false, flags, &cost)) {
