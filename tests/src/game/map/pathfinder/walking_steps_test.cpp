@@ -322,6 +322,41 @@ TEST_F(WalkingStepsTest, SearchSeesBuildingsReplacedAfterAnEarlierSearch)
     clearObjects();
 }
 
+// A remembered route is taken again while buildings are placed only apart from it (each look-up
+// keeps its check across those changes), and given up once a building stands on it.
+TEST_F(WalkingStepsTest, RememberedRouteFollowsBuildingsPlacedApartAndOnIt)
+{
+    maptest::TestBuildingClass hut("route_hut", 1, 1, 0, false, true);
+    const PathFinderFlags flags = kWalkingFlags | PathFinder_NoLimitation;
+    FindPathTo first(24, 20, flags);
+    Path route;
+    ASSERT_EQ(PathFinderResult_Found, pathfinding::findPath(&map, 16, 20, first, &route));
+    ASSERT_EQ(9, route.getLength()) << "straight along the row";
+    const struct {
+        int x;
+        int y;
+        bool onRoute;
+    } kRounds[] = {{20, 14, false}, {20, 22, false}, {21, 21, false}, {27, 22, false}, {20, 20, true}};
+    for (auto const& round : kRounds) {
+        ASSERT_NE(nullptr, place(&hut, round.x, round.y)) << round.x << "," << round.y;
+        FindPathTo again(24, 20, flags);
+        Path path;
+        const long searches = map.getSearchBudget().totalSearches();
+        ASSERT_EQ(PathFinderResult_Found, pathfinding::findPath(&map, 16, 20, again, &path));
+        if (round.onRoute) {
+            EXPECT_EQ(searches + 1, map.getSearchBudget().totalSearches()) << "searched afresh";
+            for (PathNode const& n : path.getNodes()) {
+                EXPECT_NE(Coordinate(round.x, round.y), n.getCoordinate()) << "walks through the hut";
+            }
+        } else {
+            EXPECT_EQ(searches, map.getSearchBudget().totalSearches())
+                << "the remembered route, hut at " << round.x << "," << round.y;
+            EXPECT_EQ(route, path);
+        }
+    }
+    clearObjects();
+}
+
 // ---- The finder against a plain search ----
 
 struct PlainResult {
