@@ -147,14 +147,11 @@ void SearchSpace::growLists()
 
 int SearchSpace::nearestClosed(int width)
 {
-    stillOpen.assign(nodes.size(), 0);
-    for (size_t i = 0; i < heap.size(); ++i) {
-        stillOpen[static_cast<uint32_t>(heap[i])] = 1;
-    }
+    // A node is in the open list exactly when its heap position is noted.
     int nearest = -1;
     float nearestH = 0.0f;
     for (size_t i = 0; i < nodes.size(); ++i) {
-        if (stillOpen[i]) {
+        if (heapPos[i] != kClosed) {
             continue;
         }
         const float h = tiles[static_cast<size_t>(nodes[i].x + nodes[i].y * width)].h;

@@ -466,8 +466,6 @@ private:
     // Per tile: 0 not asked yet, 1 no target, 2 a target; and the tiles asked.
     std::vector<uint8_t> matched;
     SearchList<int32_t> matchedTiles;
-    // Per node: still open (nearestClosed only).
-    std::vector<uint8_t> stillOpen;
 };
 
 inline int SearchSpace::closeBest()

@@ -301,21 +301,56 @@ PathFinderResult findPathAmongSorted(TileMap const* map, std::vector<Coordinate>
 
 namespace detail {
 
+// Whether every building change since the walkability generation `since` is noted and lies
+// apart from the path: a step's answer reads its own two tiles, which lie within the path's
+// bounds (a margin of one tile is kept all the same).
+inline bool unchangedAlong(TileMap const* map, uint64_t since, Path const& path)
+{
+    // Reused between checks (main thread only).
+    static std::vector<TileMap::Area> areas;
+    areas.clear();
+    if (!map->getWalkabilityChangesSince(since, &areas)) {
+        return false;
+    }
+    if (areas.empty()) {
+        return true;
+    }
+    int left = INT_MAX;
+    int top = INT_MAX;
+    int right = INT_MIN;
+    int bottom = INT_MIN;
+    for (PathNode const& node : path.getNodes()) {
+        const Coordinate c = node.getCoordinate();
+        left = std::min(left, c.x);
+        top = std::min(top, c.y);
+        right = std::max(right, c.x);
+        bottom = std::max(bottom, c.y);
+    }
+    for (TileMap::Area const& area : areas) {
+        if (area.x <= right + 1 && area.x + area.width >= left && area.y <= bottom + 1 && area.y + area.height >= top) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Whether a cached path may still be walked in the given direction. A check that found it
 // walkable is remembered with the map's walkability generation and the step flags, unless a
-// building on the path lets walkers through by its stock; while neither changed, the
-// answer stands without walking the path again.
+// building on the path lets walkers through by its stock; while neither changed, or the
+// buildings changed only apart from the path, the answer stands without walking the path again.
 inline bool isStillWalkable(PathCache::Listing& listing, TileMap const* map, PathFinderFlags flags)
 {
     const PathFinderFlags stepFlags = flags & (PathFinder_Diagonal | PathFinder_UseStreets | PathFinder_BuildStreet);
     const uint64_t generation = map->getWalkabilityGeneration();
     const bool forward = listing.forward;
     Path const& path = listing.entry->path;
-    if (listing.checkedGeneration == generation && listing.checkedFlags == stepFlags) {
+    if (listing.checkedFlags == stepFlags && listing.checkedGeneration != 0 &&
+        (listing.checkedGeneration == generation || unchangedAlong(map, listing.checkedGeneration, path))) {
 #ifndef NDEBUG
         CCAssert(forward ? path.isWalkable(map, flags) : path.isWalkableReversed(map, flags),
                  "a cached path changed walkability without a new generation");
 #endif
+        listing.checkedGeneration = generation;
         return true;
     }
     if (!(forward ? path.isWalkable(map, flags) : path.isWalkableReversed(map, flags))) {

@@ -455,9 +455,14 @@ void TileMap::fillWalkingSteps(StepCache& cache, size_t tile, PathFinderFlags fl
         const int ny = y + kDirectionDy[d];
         if (!isWithinMap(nx, ny)) {
             out[d] = kStepRefused;
-        } else if (from.building || tiles[static_cast<size_t>(nx + ny * width)].building) {
-            // Whether a building lets a unit through changes with its stock.
-            out[d] = kStepNotCached;
+        } else if (Building const* other = tiles[static_cast<size_t>(nx + ny * width)].building;
+                   from.building || other) {
+            // Whether a building lets a unit through changes with its stock; a step that no
+            // target opens, between buildings whose passage is fixed, stays refused while the
+            // buildings stand (the most permissive question is asked).
+            const bool fixed =
+                !(from.building && from.building->isPassageByStock()) && !(other && other->isPassageByStock());
+            out[d] = fixed && !canWalk(x, y, nx, ny, true, stepFlags, nullptr) ? kStepRefused : kStepNotCached;
         } else {
             float cost = 0.0f;
             if (canWalk(x, y, nx, ny, false, stepFlags, &cost)) {

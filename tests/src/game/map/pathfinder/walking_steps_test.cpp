@@ -33,8 +33,13 @@ float ruleStep(TileMap const& map, int x, int y, int d, PathFinderFlags flags)
     if (!map.isWithinMap(nx, ny)) {
         return TileMap::kStepRefused;
     }
-    if (map.getTile(x, y)->building || map.getTile(nx, ny)->building) {
-        return TileMap::kStepNotCached;
+    Building const* from = map.getTile(x, y)->building;
+    Building const* to = map.getTile(nx, ny)->building;
+    if (from || to) {
+        // Refused even into a target, by buildings whose passage does not follow their stock.
+        const bool fixed = !(from && from->isPassageByStock()) && !(to && to->isPassageByStock());
+        return fixed && !map.canWalk(x, y, nx, ny, true, flags, nullptr) ? TileMap::kStepRefused
+                                                                         : TileMap::kStepNotCached;
     }
     float cost = 0.0f;
     if (map.canWalk(x, y, nx, ny, false, flags, &cost)) {
@@ -312,6 +317,41 @@ TEST_F(WalkingStepsTest, SearchSeesBuildingsReplacedAfterAnEarlierSearch)
             EXPECT_EQ(9, length) << "straight through the walkable buildings";
         } else {
             EXPECT_GT(length, 9) << "around the wall";
+        }
+    }
+    clearObjects();
+}
+
+// A remembered route is taken again while buildings are placed only apart from it (each look-up
+// keeps its check across those changes), and given up once a building stands on it.
+TEST_F(WalkingStepsTest, RememberedRouteFollowsBuildingsPlacedApartAndOnIt)
+{
+    maptest::TestBuildingClass hut("route_hut", 1, 1, 0, false, true);
+    const PathFinderFlags flags = kWalkingFlags | PathFinder_NoLimitation;
+    FindPathTo first(24, 20, flags);
+    Path route;
+    ASSERT_EQ(PathFinderResult_Found, pathfinding::findPath(&map, 16, 20, first, &route));
+    ASSERT_EQ(9, route.getLength()) << "straight along the row";
+    const struct {
+        int x;
+        int y;
+        bool onRoute;
+    } kRounds[] = {{20, 14, false}, {20, 22, false}, {21, 21, false}, {27, 22, false}, {20, 20, true}};
+    for (auto const& round : kRounds) {
+        ASSERT_NE(nullptr, place(&hut, round.x, round.y)) << round.x << "," << round.y;
+        FindPathTo again(24, 20, flags);
+        Path path;
+        const long searches = map.getSearchBudget().totalSearches();
+        ASSERT_EQ(PathFinderResult_Found, pathfinding::findPath(&map, 16, 20, again, &path));
+        if (round.onRoute) {
+            EXPECT_EQ(searches + 1, map.getSearchBudget().totalSearches()) << "searched afresh";
+            for (PathNode const& n : path.getNodes()) {
+                EXPECT_NE(Coordinate(round.x, round.y), n.getCoordinate()) << "walks through the hut";
+            }
+        } else {
+            EXPECT_EQ(searches, map.getSearchBudget().totalSearches())
+                << "the remembered route, hut at " << round.x << "," << round.y;
+            EXPECT_EQ(route, path);
         }
     }
     clearObjects();
