@@ -10,7 +10,8 @@ export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 ./scripts/deps.sh
 
 BUILD=${BUILD_DIR:-build/release}
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELMORA_TESTS=OFF -DKELMORA_BENCH=OFF
+# In batches of files, as every tree of ./test.sh compiles them: what CI built is what builds here.
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELMORA_TESTS=OFF -DKELMORA_BENCH=OFF -DKELMORA_UNITY=ON
 cmake --build "$BUILD" -j "$(nproc)"
 
 for app in kelmora engine-demo; do
