@@ -19,10 +19,13 @@ namespace {
 // the home folder, shared by the tests and the programs they start: a GL test process compiles
 // only the shaders no test compiled before (MESA_SHADER_CACHE_DISABLE=true turns it off). The
 // software rasteriser draws on the calling thread: tests run side by side anyway, and its worker
-// threads ending at exit can crash the leak checker's tracer.
+// threads ending at exit can crash the leak checker's tracer. The programs a test starts (the
+// game, the servers, the town runner) check their leaks without scanning thread-local blocks,
+// whose leftovers can crash the tracer too (leak_settings.cpp).
 [[maybe_unused]] const bool testEnvironment =
     ::setenv("SDL_AUDIODRIVER", "dummy", 0) == 0 && ::setenv("MESA_SHADER_CACHE_DISABLE", "false", 0) == 0 &&
-    ::setenv("MESA_SHADER_CACHE_DIR", KELMORA_TEST_SHADER_CACHE, 0) == 0 && ::setenv("LP_NUM_THREADS", "0", 0) == 0;
+    ::setenv("MESA_SHADER_CACHE_DIR", KELMORA_TEST_SHADER_CACHE, 0) == 0 && ::setenv("LP_NUM_THREADS", "0", 0) == 0 &&
+    ::setenv("LSAN_OPTIONS", KELMORA_LEAK_OPTIONS, 0) == 0;
 
 // The default writable folder (savegames, profile) lies below XDG_DATA_HOME: each test process,
 // and the programs it starts, gets its own, removed at exit, never the player's.
