@@ -10,13 +10,10 @@
 #include <new>
 #include <vector>
 
-// gcc and clang name an address-sanitized build differently.
-#if defined(__SANITIZE_ADDRESS__)
+#include "zkutil/sanitized_build.h"
+
+#ifdef ZKUTIL_ASAN
 #define KELMORA_PLACES_ALONE 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KELMORA_PLACES_ALONE 1
-#endif
 #endif
 
 namespace game {

@@ -1,7 +1,9 @@
 #include "util/texture_prefetch.h"
 
+#include "zkutil/sanitized_build.h"
+
 // glibc's own heap; a sanitizer's allocator replaces it and never sets it up.
-#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#if defined(__GLIBC__) && !defined(ZKUTIL_ASAN) && !defined(ZKUTIL_TSAN)
 #define KELMORA_TRIM_HEAP 1
 #include <malloc.h>
 #endif

@@ -14,13 +14,10 @@
 #include "game/savegames/scenario.h"
 #include "test_support.h"
 #include "town_trees.h"
+#include "zkutil/sanitized_build.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef ZKUTIL_ASAN
 #define KELMORA_HEAP_COUNT 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KELMORA_HEAP_COUNT 1
-#endif
 #endif
 
 #ifdef KELMORA_HEAP_COUNT
