@@ -327,7 +327,9 @@ std::string postKeyOf(const std::string& line)
 
 // The server stores a new discussion but answers too late (twice): the player sends it again on
 // the page, then leaves the writer, opens it again (the draft restored) and sends once more.
-// All three sends carry one key and the list holds the discussion once.
+// All three sends carry one key and the list holds the discussion once. The client waits 3 s
+// for a reply: time for the sign-in's password hash on a loaded machine, well short of the
+// server's delay.
 TEST(CommunityEndToEnd, ADiscussionSentAgainAfterASlowServerIsPostedOnce)
 {
     testsupport::TempDir scratch;
@@ -344,7 +346,7 @@ TEST(CommunityEndToEnd, ADiscussionSentAgainAfterASlowServerIsPostedOnce)
                                 {"posted", tap(kPostOverKeyboard), 120},
                             });
     const TourRun run = play(headless(), tour, server.url, scratch.file("data"), artefacts, "run",
-                             {"--play", "sandbox_coast.tmm", "--community-timeout", "1000"});
+                             {"--play", "sandbox_coast.tmm", "--community-timeout", "3000"});
     expectClean(run);
     const auto views = [&](const std::string& name) {
         return run.views(indexOf(tour, name), tour[indexOf(tour, name)]);
