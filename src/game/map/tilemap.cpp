@@ -214,29 +214,14 @@ struct TileMap::Baseline {
 
 namespace {
 
-// Calls fn(i) for every i below count where the bytes of a and b differ, passing over eight
-// equal bytes at a time: a reset looks at the few tiles whose column bytes changed.
+// Calls fn(i) for every i below count where the bytes of a and b differ: a reset looks at the
+// few tiles whose column bytes changed.
 template <class Fn>
 void forEachDifferentByte(uint8_t const* a, uint8_t const* b, size_t count, Fn fn)
 {
-    size_t i = 0;
-    for (; i + 8 <= count; i += 8) {
-        uint64_t wordA;
-        uint64_t wordB;
-        std::memcpy(&wordA, a + i, sizeof wordA);
-        std::memcpy(&wordB, b + i, sizeof wordB);
-        if (wordA != wordB) {
-            for (size_t k = i; k < i + 8; ++k) {
-                if (a[k] != b[k]) {
-                    fn(k);
-                }
-            }
-        }
-    }
-    for (; i < count; ++i) {
-        if (a[i] != b[i]) {
-            fn(i);
-        }
+    for (auto at = std::mismatch(a, a + count, b); at.first != a + count;
+         at = std::mismatch(at.first + 1, a + count, at.second + 1)) {
+        fn(static_cast<size_t>(at.first - a));
     }
 }
 
@@ -385,16 +370,11 @@ void TileMap::reset()
                              [&](size_t i) { tiles[i].ambientObject = kept.ambient[i]; });
     }
     for (size_t i : kept.streetTiles) {
-        Tile& tile = tiles[i];
-        if (tile.street != kept.streets[i]) {
-            tile.street = kept.streets[i];
-        }
-        tile.streetConnections = kept.connections[i];
+        tiles[i].street = kept.streets[i];
+        tiles[i].streetConnections = kept.connections[i];
     }
     for (size_t i : kept.ambientTiles) {
-        if (tiles[i].ambientObject != kept.ambient[i]) {
-            tiles[i].ambientObject = kept.ambient[i];
-        }
+        tiles[i].ambientObject = kept.ambient[i];
     }
     classLookups.reset();
     checkedLocks = CheckedLocks();
