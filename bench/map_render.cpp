@@ -18,7 +18,10 @@
 // 1/60 s on a fixed clock with the townsfolk walking, batched and one call a sprite; the same
 // town after the frames in every repetition, and the still frame's pixels compared; and the
 // same frames batched without the ground tiles, the map objects or the HUD, for what each part
-// costs. Run with LP_NUM_THREADS=1 for the frame target of one rasteriser thread.
+// costs; and the same frames without the ground cache (every super tile drawn in every frame),
+// its still frame compared with the cached one pixel for pixel in every repetition. The rows
+// before the real town draw every super tile in every frame (no ground cache): they time the
+// tiles and objects. Run with LP_NUM_THREADS=1 for the frame target of one rasteriser thread.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -46,6 +49,7 @@
 #include "game/map/unit.h"
 #include "game/open_game.h"
 #include "game/savegames/savegame.h"
+#include "game/scenes/mapscene/groundcache.h"
 #include "game/scenes/mapscene/hudlayer.h"
 #include "game/scenes/mapscene/mapobjectslayer.h"
 #include "game/scenes/mapscene/mapscene.h"
@@ -375,6 +379,8 @@ void draw(benchmark::State& state, Shown shown)
     }
     director->drawScene();
     layer->unscheduleUpdate();
+    // What the tiles and the objects cost to draw: no frame copies the ground from its cache.
+    game::scenes::mapscene::GroundCache::setEnabled(false);
     unsigned calls = 0;
     const double threadStart = threadCpuSeconds();
     for (auto _ : state) {
@@ -400,6 +406,7 @@ void draw(benchmark::State& state, Shown shown)
         ++g_townCompared;
     }
     CCScheduler::sharedScheduler()->setTimeScale(1);
+    game::scenes::mapscene::GroundCache::setEnabled(true);
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["draw_thread_ms"] = threadMs;
     g_threadMs[static_cast<int>(shown)].push_back(threadMs);
@@ -656,6 +663,11 @@ int g_walkingCompared = 0;
 uint64_t g_walkingState = 0;
 
 const int kWalkingFrames = 240;
+// The ground cache over the batched run's timed frames (the last repetition), and the still
+// frames' pixels that differ with the cache and without it.
+game::scenes::mapscene::GroundCache::Counts g_cacheFrames;
+long g_cachePixelsOff = 0;
+std::vector<double> g_uncachedThreadMs;
 
 uint64_t mix(uint64_t h, float v)
 {
@@ -683,7 +695,7 @@ void hidePart(game::scenes::mapscene::MapScene* scene, Part part)
     }
 }
 
-void walkingTown(benchmark::State& state, bool batched, Part without = Part::None)
+void walkingTown(benchmark::State& state, bool batched, Part without = Part::None, bool cached = true)
 {
     World& w = world();
     if (!w.ready) {
@@ -743,6 +755,9 @@ void walkingTown(benchmark::State& state, bool batched, Part without = Part::Non
         if (game::map::Unit* u = o->asUnit()) before[u] = std::make_pair(u->getX(), u->getY());
     }
     unsigned calls = 0;
+    using game::scenes::mapscene::GroundCache;
+    GroundCache::setEnabled(cached);
+    const GroundCache::Counts cacheBefore = GroundCache::counts();
     const double threadStart = threadCpuSeconds();
     for (auto _ : state) {
         stepFrameClock();
@@ -752,7 +767,17 @@ void walkingTown(benchmark::State& state, bool batched, Part without = Part::Non
         calls = CCGLRenderer::sharedRenderer()->drawCallsLastFrame();
     }
     const double threadMs = (threadCpuSeconds() - threadStart) * 1000 / std::max<double>(1, state.iterations());
-    if (without != Part::None) {
+    GroundCache::setEnabled(true);
+    if (!cached) g_uncachedThreadMs.push_back(threadMs);
+    if (batched && cached && without == Part::None) {
+        GroundCache::Counts const& now = GroundCache::counts();
+        g_cacheFrames.direct = now.direct - cacheBefore.direct;
+        g_cacheFrames.filled = now.filled - cacheBefore.filled;
+        g_cacheFrames.reused = now.reused - cacheBefore.reused;
+        g_cacheFrames.rects = now.rects - cacheBefore.rects;
+        g_cacheFrames.rectPixels = now.rectPixels - cacheBefore.rectPixels;
+    }
+    if (without != Part::None || !cached) {
         // The frames alone: nothing of the town is compared.
         state.counters["draw_calls_per_frame"] = calls;
         state.counters["draw_thread_ms"] = threadMs;
@@ -802,6 +827,12 @@ void walkingTown(benchmark::State& state, bool batched, Part without = Part::Non
     visitedPixels(scene);
     const std::vector<unsigned char> merged = framePixelsRgba();
     f.sprites = objects->lastQuads();
+    // The same frame with every super tile drawn, not copied from the ground cache.
+    GroundCache::setEnabled(false);
+    visitedPixels(scene);
+    GroundCache::setEnabled(true);
+    const std::vector<unsigned char> uncached = framePixelsRgba();
+    for (size_t p = 0; p < merged.size(); p += 4) g_cachePixelsOff += std::memcmp(&merged[p], &uncached[p], 4) != 0;
     objects->setBatched(false);
     visitedPixels(scene);
     const std::vector<unsigned char> single = framePixelsRgba();
@@ -842,6 +873,11 @@ void BM_WalkingTownUnbatched(benchmark::State& state)
     walkingTown(state, false);
 }
 
+void BM_WalkingTownUncached(benchmark::State& state)
+{
+    walkingTown(state, true, Part::None, false);
+}
+
 void BM_WalkingTownWithout(benchmark::State& state)
 {
     walkingTown(state, true, static_cast<Part>(state.range(0)));
@@ -861,6 +897,11 @@ BENCHMARK(BM_WalkingTown)
     ->UseRealTime()
     ->Iterations(kWalkingFrames);
 BENCHMARK(BM_WalkingTownUnbatched)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Iterations(kWalkingFrames);
+BENCHMARK(BM_WalkingTownUncached)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime()
@@ -897,6 +938,7 @@ int main(int argc, char** argv)
         return benchtimes::timeOf(times, std::string(name) + "/process_time/real_time");
     };
     auto threadOf = [](Shown s) { return median(g_threadMs[static_cast<int>(s)]); };
+    using game::scenes::mapscene::GroundCache;
     const double batched = cpuOf("BM_SuperTiles");
     const double sprites = cpuOf("BM_SpritePerTile");
     if (batched > 0 && sprites > 0) {
@@ -982,6 +1024,25 @@ int main(int argc, char** argv)
             walking * 1000, wallOf(("BM_WalkingTown" + frames).c_str()) * 1000, median(g_walkingThreadMs[0]),
             g_walking[0].calls, walkingUnbatched * 1000, wallOf(("BM_WalkingTownUnbatched" + frames).c_str()) * 1000,
             median(g_walkingThreadMs[1]), g_walking[1].calls, walkingUnbatched / walking, walking / (1.0 / 60));
+    }
+    const double uncached = cpuOf(("BM_WalkingTownUncached" + frames).c_str());
+    if (walking > 0 && uncached > 0) {
+        if (!benchtimes::requireSame(g_cachePixelsOff == 0 && g_walkingCompared > 0,
+                                     "the real town's still frame with the ground cache and without"))
+            return 1;
+        const GroundCache::Counts& c = g_cacheFrames;
+        std::printf(
+            "real town batched, the ground cache over the %d frames: %u drawn without it, %u filled it, %u copied "
+            "it and drew %u rectangles again (%.0f pixels a frame, %.1f%% of the window); still frames with it and "
+            "without: %ld pixels differ\n",
+            kWalkingFrames, c.direct, c.filled, c.reused, c.rects,
+            static_cast<double>(c.rectPixels) / std::max(1u, c.reused),
+            100.0 * static_cast<double>(c.rectPixels) / std::max(1u, c.reused) / (1136.0 * 640.0), g_cachePixelsOff);
+        std::printf(
+            "real town batched, CPU ms a frame: with the ground cache %.2f (drawing thread %.2f), without %.2f "
+            "(drawing thread %.2f): %.2fx\n",
+            walking * 1000, median(g_walkingThreadMs[0]), uncached * 1000, median(g_uncachedThreadMs),
+            uncached / walking);
     }
     // What each part of the batched frame costs: the frame without it, and the difference.
     for (int part = 0; part < 3 && walking > 0; ++part) {

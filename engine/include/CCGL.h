@@ -24,6 +24,8 @@ unsigned int ccDrawCallCount();
 void ccResetDrawCallCount();
 // Counts one draw call; every engine draw path calls it.
 void ccCountDrawCall();
+// Draw calls counted since the process started; never reset.
+unsigned long ccDrawCallSerial();
 
 // The engine's default state between nodes: texture 2D on unit 0, vertex, colour and
 // texture-coordinate arrays on, premultiplied blending (ONE, ONE_MINUS_SRC_ALPHA),

@@ -39,8 +39,19 @@ public:
     unsigned int drawCallsLastFrame() const { return m_lastDrawCalls; }
     // The window size of the last projection, in pixels.
     const CCSize& winSizeInPixels() const { return m_winSizeInPixels; }
+    // True when the bound framebuffer holds one colour everywhere: nothing was drawn into it
+    // since the frame's clear or a colour layer over the whole viewport that cleared it. The
+    // colour (0 to 1) into rgba.
+    bool uniformFill(float rgba[4]) const;
 
 private:
+    // Notes a clear of the bound framebuffer to the colour.
+    void noteFill(const float rgba[4]);
+    bool m_fillKnown = false;
+    float m_fill[4] = {0, 0, 0, 0};
+    unsigned long m_fillSerial = 0;
+    int m_fillFramebuffer = 0;
+
     unsigned int m_frames = 0;
     unsigned int m_lastDrawCalls = 0;
     CCSize m_winSizeInPixels;

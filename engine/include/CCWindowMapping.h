@@ -18,6 +18,8 @@ public:
     int viewY() const { return m_view[1]; }
     int viewWidth() const { return m_view[2]; }
     int viewHeight() const { return m_view[3]; }
+    // Both read the same matrices and viewport, bit for bit.
+    bool sameAs(const CCWindowMapping& other) const;
     // corners: bottom left, bottom right, top left (node space, at height z); texels: the
     // texture positions of those corners in texels. One texel a pixel along the window's
     // axes (turned by quarter turns or mirrored at most), a texel's corner on a pixel's corner.

@@ -31,6 +31,30 @@ void CCGLRenderer::clear()
 {
     ccResetDrawCallCount();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    GLfloat colour[4];
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, colour);
+    noteFill(colour);
+}
+
+void CCGLRenderer::noteFill(const float rgba[4])
+{
+    // A scissored clear leaves the rest as it was.
+    m_fillKnown = !glIsEnabled(GL_SCISSOR_TEST);
+    std::copy(rgba, rgba + 4, m_fill);
+    m_fillSerial = ccDrawCallSerial();
+    GLint framebuffer = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING_OES, &framebuffer);
+    m_fillFramebuffer = framebuffer;
+}
+
+bool CCGLRenderer::uniformFill(float rgba[4]) const
+{
+    if (!m_fillKnown || ccDrawCallSerial() != m_fillSerial) return false;
+    GLint framebuffer = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING_OES, &framebuffer);
+    if (framebuffer != m_fillFramebuffer) return false;
+    std::copy(m_fill, m_fill + 4, rgba);
+    return true;
 }
 
 void CCGLRenderer::pushMatrix()
@@ -170,9 +194,11 @@ void CCGLRenderer::drawColorQuad(const ccVertex2F vertices[4], const ccColor4B c
     if (uniform && !glIsEnabled(GL_DEPTH_TEST) && coversViewport(vertices)) {
         GLfloat old[4];
         glGetFloatv(GL_COLOR_CLEAR_VALUE, old);
-        glClearColor(colors[0].r / 255.f, colors[0].g / 255.f, colors[0].b / 255.f, 1.f);
+        const GLfloat colour[4] = {colors[0].r / 255.f, colors[0].g / 255.f, colors[0].b / 255.f, 1.f};
+        glClearColor(colour[0], colour[1], colour[2], colour[3]);
         glClear(GL_COLOR_BUFFER_BIT);
         glClearColor(old[0], old[1], old[2], old[3]);
+        noteFill(colour);
         return;
     }
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);

@@ -9,7 +9,8 @@ namespace cocos2d {
 
 namespace {
 std::atomic<unsigned int> g_drawCalls{0};
-}
+std::atomic<unsigned long> g_drawSerial{0};
+}  // namespace
 
 unsigned int ccDrawCallCount()
 {
@@ -22,6 +23,11 @@ void ccResetDrawCallCount()
 void ccCountDrawCall()
 {
     g_drawCalls.fetch_add(1, std::memory_order_relaxed);
+    g_drawSerial.fetch_add(1, std::memory_order_relaxed);
+}
+unsigned long ccDrawCallSerial()
+{
+    return g_drawSerial.load(std::memory_order_relaxed);
 }
 
 void ccGLEnableDefaultClientStates()

@@ -1,6 +1,7 @@
 #include "CCWindowMapping.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "CCGL.h"
 
@@ -25,6 +26,12 @@ CCWindowMapping::CCWindowMapping()
     glGetFloatv(GL_MODELVIEW_MATRIX, m_mv);
     glGetFloatv(GL_PROJECTION_MATRIX, m_pr);
     glGetIntegerv(GL_VIEWPORT, m_view);
+}
+
+bool CCWindowMapping::sameAs(const CCWindowMapping& other) const
+{
+    return std::memcmp(m_mv, other.m_mv, sizeof m_mv) == 0 && std::memcmp(m_pr, other.m_pr, sizeof m_pr) == 0 &&
+           std::memcmp(m_view, other.m_view, sizeof m_view) == 0;
 }
 
 bool CCWindowMapping::toWindow(float x, float y, float z, CCPoint* out, bool* affine) const

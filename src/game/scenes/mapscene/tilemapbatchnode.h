@@ -90,6 +90,7 @@ public:
     void draw() override;
 
     int getQuadCount() const { return static_cast<int>(quads.size()); }
+    std::vector<cocos2d::CCTexture2D*> const& getTextures() const { return textures; }
     // Every piece's whole rectangle.
     std::vector<TileQuad> const& getQuads() const { return quads; }
     // The vertices of every piece's outline, and their triangles.

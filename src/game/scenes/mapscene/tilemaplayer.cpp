@@ -7,6 +7,7 @@
 #include "CCActionInstant.h"
 #include "CCActionInterval.h"
 #include "CCDirector.h"
+#include "CCRenderer.h"
 #include "CCScheduler.h"
 #include "CCSet.h"
 #include "CCSprite.h"
@@ -442,6 +443,7 @@ void TileMapLayer::pauseTree(CCNode* node, bool pause)
 
 void TileMapLayer::initTiles(TileFrame const** table)
 {
+    groundCache.forget();
     superColumns = (W + kSuperTileSize - 1) / kSuperTileSize;
     superRows = (H + kSuperTileSize - 1) / kSuperTileSize;
     superTiles.assign(static_cast<size_t>(superColumns * superRows), nullptr);
@@ -507,6 +509,7 @@ void TileMapLayer::initTiles(TileFrame const** table)
 
 void TileMapLayer::clearTiles()
 {
+    groundCache.forget();
     for (auto it = superTiles.rbegin(); it != superTiles.rend(); ++it) {
         if (!*it) continue;
         if ((*it)->getParent()) (*it)->removeFromParentAndCleanup(true);
@@ -1052,6 +1055,33 @@ void TileMapLayer::onObjectRemoved(map::MapObject const* object)
 
 void TileMapLayer::onApplicationEvent()
 {
+    groundCache.forget();
+}
+
+void TileMapLayer::visit()
+{
+    if (!getIsVisible()) return;
+    // The super tiles come first among the children, below the objects.
+    CCArray* children = getChildren();
+    const unsigned count = children ? children->count() : 0;
+    groundNodes.clear();
+    unsigned i = 0;
+    for (; i < count; ++i) {
+        CCNode* child = static_cast<CCNode*>(children->objectAtIndex(i));
+        if (child->getZOrder() >= kObjectsZ || !dynamic_cast<SuperTile*>(child)) break;
+        groundNodes.push_back(child);
+    }
+    CCRenderer* renderer = CCRenderer::current();
+    if (groundNodes.empty() || groundNodes.front()->getZOrder() < 0 || !renderer) {
+        CCLayer::visit();
+        return;
+    }
+    renderer->pushMatrix();
+    transform();
+    draw();
+    groundCache.visit(groundNodes);
+    for (; i < count; ++i) static_cast<CCNode*>(children->objectAtIndex(i))->visit();
+    renderer->popMatrix();
 }
 
 }  // namespace mapscene

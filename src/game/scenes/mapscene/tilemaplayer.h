@@ -12,6 +12,7 @@
 #include "game/eco/resource.h"
 #include "game/game_listeners.h"
 #include "game/map/tilemap.h"
+#include "game/scenes/mapscene/groundcache.h"
 #include "game/scenes/mapscene/mapobjectslayer.h"
 #include "game/scenes/mapscene/tilemapbatchnode.h"
 #include "zkutil/application_events.h"
@@ -192,6 +193,9 @@ public:
     WeatherLayer* getWeatherLayer() const { return weatherLayer; }
 
     // ---- engine ----
+    // Draws the super tiles through the ground cache, then the objects and the rest.
+    void visit() override;
+    GroundCache& getGroundCache() { return groundCache; }
     void update(cocos2d::ccTime dt) override;
     void onEnterTransitionDidFinish() override;
     void onExit() override;
@@ -298,6 +302,9 @@ private:
 
     std::vector<SuperTile*> superTiles;
     TileQuadCache quadCache;
+    GroundCache groundCache;
+    // The super tiles among the children in their order, gathered each frame.
+    std::vector<cocos2d::CCNode*> groundNodes;
     // The frames of the water sparkle, once per phase (each list starts one frame later); retained.
     std::vector<std::vector<cocos2d::CCSpriteFrame*>> sparkleFrames;
     int superColumns = 0;
