@@ -24,13 +24,6 @@ using game::scenes::mapscene::SuperTile;
 namespace maptest {
 namespace {
 
-game::map::Path streetRow(int x0, int x1, int y)
-{
-    game::map::Path p;
-    for (int x = x0; x <= x1; ++x) p.addNode(game::map::Coordinate(x, y));
-    return p;
-}
-
 using GroundCacheTest = OnBothWindows<MapSceneTest>;
 
 TEST_P(GroundCacheTest, FramesThroughTheCacheShowWhatTheTilesDraw)
@@ -38,7 +31,7 @@ TEST_P(GroundCacheTest, FramesThroughTheCacheShowWhatTheTilesDraw)
     game::GameInstance* g = newGame(96, 96);
     game::map::TileMap* map = g->getTileMap();
     map->setTileGrounds(44, 42, 8, 7, &kelmora::grounds::water, 0);
-    map->buildStreet(streetRow(36, 54, 52), &kelmora::streets::dirt);
+    map->buildStreet(tileRow(36, 54, 52), &kelmora::streets::dirt);
     ASSERT_TRUE(zkutil::loadSpriteSheet("images/objects/objects_summer", zkutil::SpriteSheetFlag_PngNames));
     show(g);
     const CCPoint centre = layer->tileToNodePosition(48, 46);
@@ -67,7 +60,7 @@ TEST_P(GroundCacheTest, FramesThroughTheCacheShowWhatTheTilesDraw)
     const std::vector<Step> steps = {
         {"still", [] {}},
         {"still again", [] {}},
-        {"a street built in view", [&] { map->buildStreet(streetRow(38, 50, 40), &kelmora::streets::stone); }},
+        {"a street built in view", [&] { map->buildStreet(tileRow(38, 50, 40), &kelmora::streets::stone); }},
         {"a sparkle hidden", [&] { hideASparkle(); }},
         {"a street torn down", [&] { map->removeStreet(44, 40); }},
         {"panned by whole points", [&] { layer->setPosition(CCPoint(start.x - 37, start.y + 12)); }},

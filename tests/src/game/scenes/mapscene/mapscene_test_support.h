@@ -12,6 +12,7 @@
 #include "game/eco/broker.h"
 #include "game/gameinstance.h"
 #include "game/map/building.h"
+#include "game/map/path.h"
 #include "game/map/tilemap.h"
 #include "game/scenes/mapscene/hudlayer.h"
 #include "game/scenes/mapscene/mapscene.h"
@@ -30,6 +31,14 @@
 namespace maptest {
 
 using game::scenes::mapscene::MapScene;
+
+// The tiles (x0, y) to (x1, y), a street's path.
+inline game::map::Path tileRow(int x0, int x1, int y)
+{
+    game::map::Path p;
+    for (int x = x0; x <= x1; ++x) p.addNode(game::map::Coordinate(x, y));
+    return p;
+}
 using game::scenes::mapscene::TileMapLayer;
 
 class MapSceneTest : public testsupport::UiTest {

@@ -407,13 +407,6 @@ TEST_F(PlacementTest, RowPlacedDecorationsPayPerPieceAndRefuseWhenShort)
     EXPECT_EQ(nullptr, map->getTile(36, 30)->building);
 }
 
-game::map::Path row(int x0, int x1, int y)
-{
-    game::map::Path p;
-    for (int x = x0; x <= x1; ++x) p.addNode(Coordinate(x, y));
-    return p;
-}
-
 TEST_F(PlacementTest, AStreetBetweenTwoMarkersIsPreviewedPricedAndBuilt)
 {
     start();
@@ -465,7 +458,7 @@ TEST_F(PlacementTest, AStreetBetweenTwoMarkersIsPreviewedPricedAndBuilt)
 TEST_F(PlacementTest, AStoneStreetOverDirtCostsOnlyTheDifference)
 {
     game::GameInstance* g = newGame();
-    g->getTileMap()->buildStreet(row(28, 31, 32), &kelmora::streets::dirt);
+    g->getTileMap()->buildStreet(tileRow(28, 31, 32), &kelmora::streets::dirt);
     start(g);
     hud->setStreetConstructionType("stone");
     hud->beginStreetConstruction();
@@ -519,7 +512,7 @@ TEST_F(PlacementTest, DeconstructionMarksWholeBridgesAndRemovesOnlyWhenConfirmed
     game::GameInstance* g = newGame();
     // A river three tiles wide, bridged by a street on row 32.
     g->getTileMap()->setTileGrounds(30, 0, 3, 64, &kelmora::grounds::water, 0);
-    g->getTileMap()->buildStreet(row(26, 36, 32), &kelmora::streets::dirt);
+    g->getTileMap()->buildStreet(tileRow(26, 36, 32), &kelmora::streets::dirt);
     start(g);
     game::map::Building* fence = place(g, kelmora::decorations::fenceX, 24, 28);
     ASSERT_NE(nullptr, fence);

@@ -28,13 +28,6 @@ using game::scenes::mapscene::TileMapBatchNode;
 namespace maptest {
 namespace {
 
-game::map::Path row(int x0, int x1, int y)
-{
-    game::map::Path p;
-    for (int x = x0; x <= x1; ++x) p.addNode(game::map::Coordinate(x, y));
-    return p;
-}
-
 TEST_F(MapSceneTest, EachVisibleBatchIsOneDrawCallAndOffScreenTilesHoldNoBuffers)
 {
     show(newGame(64, 64));
@@ -77,7 +70,7 @@ TEST_F(MapSceneTest, EachVisibleBatchIsOneDrawCallAndOffScreenTilesHoldNoBuffers
 TEST_F(MapSceneTest, BothTileSheetsDrawWithoutATraceOfTheOther)
 {
     game::GameInstance* g = newGame(40, 40);
-    g->getTileMap()->buildStreet(row(14, 26, 20), &kelmora::streets::dirt);
+    g->getTileMap()->buildStreet(tileRow(14, 26, 20), &kelmora::streets::dirt);
     show(g);
     const CCPoint street = layer->convertToWorldSpace(layer->tileToNodePosition(20, 20));
     const CCPoint grass = layer->convertToWorldSpace(layer->tileToNodePosition(20, 25));
@@ -168,8 +161,8 @@ TEST_P(SuperTilePixelsTest, SuperTilesDrawTheSamePixelsAsEveryPieceAlone)
         // their art must show whole all the same.
         game::map::TileMap* map = g->getTileMap();
         map->setTileGrounds(22, 14, 6, 5, &kelmora::grounds::water, 0);
-        map->buildStreet(row(10, 30, 20), &kelmora::streets::dirt);
-        map->buildStreet(row(10, 30, 23), &kelmora::streets::stone);
+        map->buildStreet(tileRow(10, 30, 20), &kelmora::streets::dirt);
+        map->buildStreet(tileRow(10, 30, 23), &kelmora::streets::stone);
         map->setTileHeights(12, 10, 5, 4, 0.5f);
         map->setTileGrounds(14, 26, 4, 3, &kelmora::grounds::earth, 0);
         map->setTileGrounds(20, 26, 3, 3, &kelmora::grounds::canyon, 0);
