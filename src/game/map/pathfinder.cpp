@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstring>
 
 #include "game/gameinstance.h"
@@ -126,6 +127,7 @@ void SearchSpace::begin(int width, int height)
     }
     touched.clear();
     matchedTiles.clear();
+    passages.clear();
     nodes.clear();
     heapPos.clear();
     heap.clear();
@@ -143,6 +145,30 @@ void SearchSpace::growLists()
     heap.growTo(room);
     setAside.growTo(room);
     closedKeys.growTo(room);
+}
+
+bool SearchSpace::touchedBounds(int width, int* left, int* top, int* right, int* bottom) const
+{
+    if (touched.empty() || width <= 0) {
+        return false;
+    }
+    int minX = INT_MAX;
+    int minY = INT_MAX;
+    int maxX = INT_MIN;
+    int maxY = INT_MIN;
+    for (size_t i = 0; i < touched.size(); ++i) {
+        const int x = touched[i] % width;
+        const int y = touched[i] / width;
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
+    }
+    *left = minX;
+    *top = minY;
+    *right = maxX;
+    *bottom = maxY;
+    return true;
 }
 
 int SearchSpace::nearestClosed(int width)
@@ -255,6 +281,12 @@ UnusualStepMemo& unusualStepMemo()
 {
     static UnusualStepMemo memo;
     return memo;
+}
+
+GivenUpSettings& givenUpSettings()
+{
+    static GivenUpSettings settings;
+    return settings;
 }
 
 }  // namespace pathfinding

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "game/map/building.h"
@@ -299,6 +301,42 @@ public:
     {
         return matched[static_cast<size_t>(tileIndex)] == 1;
     }
+    // The tiles matches was asked of in this search, in the order asked, and its answers.
+    size_t matchedCount() const
+    {
+        return matchedTiles.size();
+    }
+    int matchedTile(size_t i) const
+    {
+        return matchedTiles[i];
+    }
+    bool matchedTarget(size_t i) const
+    {
+        return matched[static_cast<size_t>(matchedTiles[i])] == 2;
+    }
+
+    // A step of this search between two tiles (by index) where a building lets walkers through
+    // by its stock, and UnusualStepMemo::passageOf their buildings then.
+    struct PassageRead {
+        int32_t from;
+        int32_t to;
+        uint8_t passage;
+    };
+    void notePassage(int from, int to, uint8_t passage)
+    {
+        passages.push_back(PassageRead{from, to, passage});
+    }
+    size_t passageCount() const
+    {
+        return passages.size();
+    }
+    PassageRead const& passageRead(size_t i) const
+    {
+        return passages[i];
+    }
+    // The least rectangle (inclusive corners) that holds every tile touched in this search,
+    // for a map width tiles wide; false when none was touched.
+    bool touchedBounds(int width, int* left, int* top, int* right, int* bottom) const;
 
     // Makes room for the nodes one expansion may open (open and openInstead check for none):
     // with no call left between a step and its new node, the step's g and f stay in registers.
@@ -466,6 +504,7 @@ private:
     // Per tile: 0 not asked yet, 1 no target, 2 a target; and the tiles asked.
     std::vector<uint8_t> matched;
     SearchList<int32_t> matchedTiles;
+    SearchList<PassageRead> passages;
 };
 
 inline int SearchSpace::closeBest()
@@ -595,6 +634,88 @@ private:
     std::vector<TileMap::Area> areas;
 };
 UnusualStepMemo& unusualStepMemo();
+
+// Whether searches that gave up are remembered and asked again answered from memory (on at
+// the start), and how often they were so far.
+struct GivenUpSettings {
+    bool enabled = true;
+    long kept = 0;
+    long answered = 0;
+};
+GivenUpSettings& givenUpSettings();
+
+// The answers of searches that gave up (their node limit reached or their open list emptied
+// before a node arrived), each with the inputs that decide it: the callback's class, flags and
+// node limit, the starts and the candidates in order. A search asked again with the same
+// inputs is answered from memory while nothing it read can have changed: no building changed
+// within the rectangle of the tiles it touched or beside it (a step reads its own two tiles),
+// the callback says the same of every tile it was asked whether it is a target, and the
+// buildings that let walkers through by their stock that its steps read let them through as
+// they did. Only searches that take their steps from the map and their estimates and arrivals
+// from the candidates' rectangles are kept (remembers). Main thread only.
+template <class T>
+class GivenUpSearchMemo {
+public:
+    typedef typename IPathFinderCallback<T>::Candidate Candidate;
+    static constexpr size_t kCapacity = 64;
+
+    static bool remembers(IPathFinderCallback<T> const& cb)
+    {
+        return givenUpSettings().enabled && !(cb.flags & PathFinder_BuildStreet) && !cb.hasCustomSteps() &&
+               !cb.hasCustomEstimates() && !cb.hasCustomArrivals();
+    }
+    // A digest of the inputs that decide a search.
+    static uint64_t keyOf(IPathFinderCallback<T> const& cb, std::vector<Coordinate> const& starts,
+                          std::vector<Candidate> const& candidates);
+    // True when a search with these inputs is kept and still holds: its result into *result,
+    // its path into path (when given and the search found one), its target into cb.result, and
+    // its counts into *stats.
+    bool answer(TileMap const* map, uint64_t key, std::vector<Coordinate> const& starts,
+                std::vector<Candidate> const& candidates, IPathFinderCallback<T>& cb, Path* path,
+                PathFinderResult* result, SearchStats* stats);
+    // Keeps the search just run in space, which gave up with result and path.
+    void keep(TileMap const* map, uint64_t key, std::vector<Coordinate> const& starts,
+              std::vector<Candidate> const& candidates, IPathFinderCallback<T> const& cb, SearchSpace const& space,
+              PathFinderResult result, Path const& path);
+    size_t size() const { return entries.size(); }
+
+private:
+    struct Entry {
+        uint64_t key = 0;
+        std::type_info const* kind = nullptr;
+        PathFinderFlags flags = 0;
+        int maxIterations = 0;
+        std::vector<Coordinate> starts;
+        std::vector<Candidate> candidates;
+        PathFinderResult result = PathFinderResult_NotFound;
+        T target = T();
+        Path path;
+        SearchStats stats;
+        // The walkability generation the entry was last known to hold at, and the rectangle
+        // of the tiles touched.
+        uint64_t generation = 0;
+        int left = 0;
+        int top = 0;
+        int right = -1;
+        int bottom = -1;
+        // The tiles asked whether they are targets and the answers; the passages read.
+        std::vector<std::pair<int32_t, bool>> matched;
+        std::vector<SearchSpace::PassageRead> passages;
+    };
+    bool sameInputs(Entry const& e, uint64_t key, IPathFinderCallback<T> const& cb,
+                    std::vector<Coordinate> const& starts, std::vector<Candidate> const& candidates) const;
+    bool holds(Entry& e, TileMap const* map, IPathFinderCallback<T>& cb);
+
+    std::vector<Entry> entries;
+    size_t next = 0;
+    std::vector<TileMap::Area> areas;
+};
+template <class T>
+GivenUpSearchMemo<T>& givenUpSearchMemo()
+{
+    static GivenUpSearchMemo<T> memo;
+    return memo;
+}
 
 // ---- The search ----
 
