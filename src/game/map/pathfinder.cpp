@@ -147,30 +147,6 @@ void SearchSpace::growLists()
     closedKeys.growTo(room);
 }
 
-bool SearchSpace::touchedBounds(int width, int* left, int* top, int* right, int* bottom) const
-{
-    if (touched.empty() || width <= 0) {
-        return false;
-    }
-    int minX = INT_MAX;
-    int minY = INT_MAX;
-    int maxX = INT_MIN;
-    int maxY = INT_MIN;
-    for (size_t i = 0; i < touched.size(); ++i) {
-        const int x = touched[i] % width;
-        const int y = touched[i] / width;
-        minX = std::min(minX, x);
-        maxX = std::max(maxX, x);
-        minY = std::min(minY, y);
-        maxY = std::max(maxY, y);
-    }
-    *left = minX;
-    *top = minY;
-    *right = maxX;
-    *bottom = maxY;
-    return true;
-}
-
 int SearchSpace::nearestClosed(int width)
 {
     // A node is in the open list exactly when its heap position is noted.
@@ -187,6 +163,32 @@ int SearchSpace::nearestClosed(int width)
         }
     }
     return nearest;
+}
+
+bool SearchSpace::readBounds(int* left, int* top, int* right, int* bottom) const
+{
+    int minX = INT_MAX;
+    int minY = INT_MAX;
+    int maxX = INT_MIN;
+    int maxY = INT_MIN;
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        if (heapPos[i] != kClosed) {
+            continue;
+        }
+        minX = std::min(minX, static_cast<int>(nodes[i].x));
+        maxX = std::max(maxX, static_cast<int>(nodes[i].x));
+        minY = std::min(minY, static_cast<int>(nodes[i].y));
+        maxY = std::max(maxY, static_cast<int>(nodes[i].y));
+    }
+    if (minX > maxX) {
+        return false;
+    }
+    // The steps from a closed node's tile read its neighbours.
+    *left = minX - 1;
+    *top = minY - 1;
+    *right = maxX + 1;
+    *bottom = maxY + 1;
+    return true;
 }
 
 int SearchSpace::restoreSetAside(bool emptied)

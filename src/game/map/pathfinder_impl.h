@@ -570,6 +570,7 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
         cb.result = target;
 #endif
         searchSpace().stats = stats;
+        ++givenUpSettings().gaveUp;
         ++givenUpSettings().answered;
         return remembered;
     }
@@ -578,6 +579,7 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
     Path* out = path ? path : &local;
     const PathFinderResult result = detail::runAStar(map, starts, candidates, cb, out);
     if (result != PathFinderResult_Found) {
+        ++givenUpSettings().gaveUp;
         memo.keep(map, key, starts, candidates, cb, searchSpace(), result, *out);
     }
     return result;
@@ -609,9 +611,14 @@ bool GivenUpSearchMemo<T>::sameInputs(Entry const& e, uint64_t key, IPathFinderC
                                       std::vector<Coordinate> const& starts,
                                       std::vector<Candidate> const& candidates) const
 {
-    if (e.key != key || *e.kind != typeid(cb) || e.flags != cb.flags || e.maxIterations != cb.maxIterations ||
-        e.starts != starts || e.candidates.size() != candidates.size()) {
+    if (!e.live || e.key != key || *e.kind != typeid(cb) || e.flags != cb.flags ||
+        e.maxIterations != cb.maxIterations || e.startCount != starts.size() || e.candidateCount != candidates.size()) {
         return false;
+    }
+    for (size_t i = 0; i < starts.size(); ++i) {
+        if (!(e.starts[i] == starts[i])) {
+            return false;
+        }
     }
     for (size_t i = 0; i < candidates.size(); ++i) {
         if (!e.candidates[i].sameAs(candidates[i])) {
@@ -639,20 +646,23 @@ bool GivenUpSearchMemo<T>::holds(Entry& e, TileMap const* map, IPathFinderCallba
         }
     }
     const int width = map->getWidth();
-    for (std::pair<int32_t, bool> const& m : e.matched) {
-        const int x = m.first % width;
-        const int y = m.first / width;
+    for (size_t i = 0; i < e.matchedCount; ++i) {
+        const bool target = e.matched[i] >= 0;
+        const int tile = target ? e.matched[i] : ~e.matched[i];
+        const int x = tile % width;
+        const int y = tile / width;
         bool matches = false;
         if (!cb.matchesCoordinate(x, y, &matches)) {
             matches = cb.matchTile(map->getTile(x, y), nullptr);
         }
-        if (matches != m.second) {
+        if (matches != target) {
             return false;
         }
     }
     Tile const* const tiles = map->getTile(0, 0);
-    for (SearchSpace::PassageRead const& p : e.passages) {
-        if (UnusualStepMemo::passageOf(tiles[p.from].building, tiles[p.to].building, e.flags) != p.passage) {
+    for (size_t i = 0; i < e.passageCount; ++i) {
+        Building const* building = tiles[e.passages[i].tile].building;
+        if (!building || building->isPassable(e.flags) != e.passages[i].passable) {
             return false;
         }
     }
@@ -666,17 +676,21 @@ bool GivenUpSearchMemo<T>::answer(TileMap const* map, uint64_t key, std::vector<
                                   std::vector<Candidate> const& candidates, IPathFinderCallback<T>& cb, Path* path,
                                   PathFinderResult* result, SearchStats* stats)
 {
-    for (Entry& e : entries) {
+    for (size_t i = 0; i < count; ++i) {
+        Entry& e = entries[i];
         if (!sameInputs(e, key, cb, starts, candidates)) {
             continue;
         }
-        if (!holds(e, map, cb)) {
+        if (!e.answers || !holds(e, map, cb)) {
             // Searched again and kept anew.
             return false;
         }
         if (e.result == PathFinderResult_Partial) {
             if (path) {
-                *path = e.path;
+                path->clear();
+                for (size_t n = 0; n < e.pathLength; ++n) {
+                    path->addNode(e.path[n]);
+                }
             }
             cb.result = e.target;
         }
@@ -688,60 +702,92 @@ bool GivenUpSearchMemo<T>::answer(TileMap const* map, uint64_t key, std::vector<
 }
 
 template <class T>
+bool GivenUpSearchMemo<T>::notePassages(TileMap const* map, SearchSpace const& space, Entry* e)
+{
+    Tile const* const tiles = map->getTile(0, 0);
+    readBuildings.clear();
+    for (size_t i = 0; i < space.passageCount(); ++i) {
+        SearchSpace::PassageRead const& p = space.passageRead(i);
+        // passageOf: 1, plus 2 when from's building lets walkers through by its stock, 1 for to's.
+        Building const* from = tiles[p.from].building;
+        Building const* to = tiles[p.to].building;
+        if (from && from->isPassageByStock()) {
+            readBuildings.push_back(ReadBuilding{from, p.from, ((p.passage - 1) & 2) != 0});
+        }
+        if (to && to->isPassageByStock()) {
+            readBuildings.push_back(ReadBuilding{to, p.to, ((p.passage - 1) & 1) != 0});
+        }
+    }
+    std::sort(readBuildings.begin(), readBuildings.end(), [](ReadBuilding const& a, ReadBuilding const& b) {
+        return std::less<Building const*>()(a.building, b.building);
+    });
+    e->passageCount = 0;
+    for (size_t i = 0; i < readBuildings.size(); ++i) {
+        if (i > 0 && readBuildings[i].building == readBuildings[i - 1].building) {
+            continue;
+        }
+        if (e->passageCount == kMaxPassages) {
+            return false;
+        }
+        e->passages[e->passageCount++] = StockPassage{readBuildings[i].tile, readBuildings[i].passable};
+    }
+    return true;
+}
+
+template <class T>
 void GivenUpSearchMemo<T>::keep(TileMap const* map, uint64_t key, std::vector<Coordinate> const& starts,
                                 std::vector<Candidate> const& candidates, IPathFinderCallback<T> const& cb,
                                 SearchSpace const& space, PathFinderResult result, Path const& path)
 {
-    const int width = map->getWidth();
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-    if (!space.touchedBounds(width, &left, &top, &right, &bottom)) {
+    if (starts.size() > kMaxStarts || candidates.size() > kMaxCandidates) {
         return;
     }
     Entry* e = nullptr;
-    for (Entry& old : entries) {
-        if (sameInputs(old, key, cb, starts, candidates)) {
-            e = &old;
+    for (size_t i = 0; i < count; ++i) {
+        if (sameInputs(entries[i], key, cb, starts, candidates)) {
+            e = &entries[i];
             break;
         }
     }
     if (!e) {
-        if (entries.size() < kCapacity) {
-            entries.emplace_back();
-            e = &entries.back();
+        // Seen once: its inputs only.
+        if (count < kCapacity) {
+            e = &entries[count++];
         } else {
             e = &entries[next];
             next = (next + 1) % kCapacity;
         }
+        e->live = true;
+        e->answers = false;
         e->key = key;
         e->kind = &typeid(cb);
         e->flags = cb.flags;
         e->maxIterations = cb.maxIterations;
-        e->starts = starts;
-        e->candidates = candidates;
+        e->startCount = starts.size();
+        std::copy(starts.begin(), starts.end(), e->starts);
+        e->candidateCount = candidates.size();
+        std::copy(candidates.begin(), candidates.end(), e->candidates);
+        return;
+    }
+    // Asked again: the answer and what it read, when there is room for them.
+    const size_t pathLength = result == PathFinderResult_Partial ? path.getNodes().size() : 0;
+    e->answers = pathLength <= kMaxPath && space.matchedCount() <= kMaxMatched &&
+                 space.readBounds(&e->left, &e->top, &e->right, &e->bottom) && notePassages(map, space, e);
+    if (!e->answers) {
+        return;
     }
     e->result = result;
     e->target = result == PathFinderResult_Partial ? cb.result : T();
-    e->path = path;
+    e->pathLength = pathLength;
+    for (size_t i = 0; i < pathLength; ++i) {
+        e->path[i] = path.getNodes()[i].getCoordinate();
+    }
     e->stats = space.stats;
     e->generation = map->getWalkabilityGeneration();
-    e->left = left;
-    e->top = top;
-    e->right = right;
-    e->bottom = bottom;
-    e->matched.clear();
-    for (size_t i = 0; i < space.matchedCount(); ++i) {
-        e->matched.emplace_back(space.matchedTile(i), space.matchedTarget(i));
-    }
-    e->passages.clear();
-    for (size_t i = 0; i < space.passageCount(); ++i) {
-        SearchSpace::PassageRead const& p = space.passageRead(i);
-        // Steps out of and into the same tiles are read over and over.
-        if (e->passages.empty() || e->passages.back().from != p.from || e->passages.back().to != p.to) {
-            e->passages.push_back(p);
-        }
+    e->matchedCount = space.matchedCount();
+    for (size_t i = 0; i < e->matchedCount; ++i) {
+        const int32_t tile = space.matchedTile(i);
+        e->matched[i] = space.matchedTarget(i) ? tile : ~tile;
     }
     ++givenUpSettings().kept;
 }

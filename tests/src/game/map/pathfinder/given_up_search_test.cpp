@@ -193,11 +193,13 @@ TEST_F(GivenUpSearchTest, AnswersFromMemoryMatchTheSearchAfterEveryChange)
         // -1: every search that gave up is answered from memory; 0: none; 1: some.
         int answered;
     } kRounds[] = {
+        // Noted the first time, kept the second, answered from then on.
         {"first asked", [] {}, 0},
+        {"asked again", [] {}, 0},
         {"nothing changed", [] {}, -1},
         {"a hut far off", [&] { placeHut(44, 2); }, -1},
         {"the hut beside a grove", [&] { placeHut(25, 20); }, 1},
-        {"asked again", [] {}, -1},
+        {"asked once more", [] {}, -1},
         {"every grove emptied",
          [&] {
              for (size_t i = 0; i < groves.size(); ++i) setStock(i, 0.0f);
