@@ -735,6 +735,9 @@ private:
     bool notePassages(TileMap const* map, SearchSpace const& space, Entry* e);
 
     Entry entries[kCapacity];
+    // The entries' keys side by side: a look-up reads one line of them, not a line of each
+    // entry.
+    uint64_t keys[kCapacity] = {};
     size_t count = 0;
     size_t next = 0;
     std::vector<TileMap::Area> areas;

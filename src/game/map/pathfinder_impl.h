@@ -677,6 +677,9 @@ bool GivenUpSearchMemo<T>::answer(TileMap const* map, uint64_t key, std::vector<
                                   PathFinderResult* result, SearchStats* stats)
 {
     for (size_t i = 0; i < count; ++i) {
+        if (keys[i] != key) {
+            continue;
+        }
         Entry& e = entries[i];
         if (!sameInputs(e, key, cb, starts, candidates)) {
             continue;
@@ -744,19 +747,22 @@ void GivenUpSearchMemo<T>::keep(TileMap const* map, uint64_t key, std::vector<Co
     }
     Entry* e = nullptr;
     for (size_t i = 0; i < count; ++i) {
-        if (sameInputs(entries[i], key, cb, starts, candidates)) {
+        if (keys[i] == key && sameInputs(entries[i], key, cb, starts, candidates)) {
             e = &entries[i];
             break;
         }
     }
     if (!e) {
         // Seen once: its inputs only.
+        size_t slot = count;
         if (count < kCapacity) {
-            e = &entries[count++];
+            ++count;
         } else {
-            e = &entries[next];
+            slot = next;
             next = (next + 1) % kCapacity;
         }
+        e = &entries[slot];
+        keys[slot] = key;
         e->live = true;
         e->answers = false;
         e->key = key;
