@@ -4,10 +4,11 @@
 // buildings of the production chains (wood, planks, water, corn, flour, bread, meat), a
 // market, a tavern and a warehouse, each taking a worker as it is placed; two townsfolk a
 // building. Game seconds per real second (wall and CPU) at 100 to 2,000 buildings, the cost
-// per building, and the shares of the frames spent in searches (whole look-ups) and in A*
-// alone (bench_town runs the visits-only town beside it). Targets: the
-// 500-building town >= 1,000 x real time (CPU), the cost per building at 2,000 <= 1.2 x that
-// at 100. scripts/town-profile.sh splits the timed frames by part (callgrind).
+// per building, the shares of the frames spent in searches (whole look-ups) and in A* alone
+// (bench_town runs the visits-only town beside it), and the searches that gave up and those
+// answered from memory. Targets: the 500-building town >= 1,000 x real time (CPU), the cost
+// per building at 2,000 <= 1.2 x that at 100. scripts/town-profile.sh splits the timed frames
+// by part (callgrind).
 // Every town is built and run from the same seeds.
 #include <benchmark/benchmark.h>
 
@@ -263,6 +264,9 @@ struct Shares {
     double searches = 0.0;
     int townsfolk = 0;
     int units = 0;
+    // Searches that gave up a game second, and those of them answered from memory.
+    double gaveUp = 0.0;
+    double remembered = 0.0;
 };
 std::map<int, Shares>& shares()
 {
@@ -276,6 +280,9 @@ void BM_ContentTown(benchmark::State& state)
     Town town = buildTown(gFolder, buildings);
     game::map::SearchBudget const& budget = town.game->getTileMap()->getSearchBudget();
     const long searchesBefore = budget.totalSearches();
+    game::map::pathfinding::GivenUpSettings const& givenUp = game::map::pathfinding::givenUpSettings();
+    const long gaveUpBefore = givenUp.gaveUp;
+    const long answeredBefore = givenUp.answered;
     double wall = 0.0;
     double searching = 0.0;
     double lookingUp = 0.0;
@@ -293,6 +300,8 @@ void BM_ContentTown(benchmark::State& state)
     s.aStar = wall > 0.0 ? searching / wall : 0.0;
     s.lookups = wall > 0.0 ? lookingUp / wall : 0.0;
     s.searches = static_cast<double>(budget.totalSearches() - searchesBefore) / seconds;
+    s.remembered = static_cast<double>(givenUp.answered - answeredBefore) / seconds;
+    s.gaveUp = static_cast<double>(givenUp.gaveUp - gaveUpBefore) / seconds;
     s.townsfolk = town.townsfolk;
     s.units = 0;
     for (game::map::MapObject* object : town.game->getTileMap()->getObjects()) {
@@ -353,6 +362,13 @@ int main(int argc, char** argv)
         std::printf("%-18s %9d %9d %7d %10.3f %11.0f %12.0f %13.3f %8.1f%% %6.1f%%  %016llx\n", "content", buildings,
                     s.townsfolk, s.units, cpu * 1e3, 1.0 / wall, 1.0 / cpu, cpu * 1e3 * 100.0 / buildings,
                     s.lookups * 100.0, s.aStar * 100.0, static_cast<unsigned long long>(s.digest));
+    }
+    for (int buildings : kSizes) {
+        Shares const& s = shares()[buildings];
+        if (s.searches > 0.0) {
+            std::printf("%d buildings: %.1f searches a game second, %.1f gave up, %.1f of those answered from memory\n",
+                        buildings, s.searches, s.gaveUp, s.remembered);
+        }
     }
     const double town = perGameSecond(cpuTimes, "BM_ContentTown/500");
     const double small = perGameSecond(cpuTimes, "BM_ContentTown/100") / 100.0;

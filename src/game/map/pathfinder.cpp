@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstring>
 
 #include "game/gameinstance.h"
@@ -126,6 +127,7 @@ void SearchSpace::begin(int width, int height)
     }
     touched.clear();
     matchedTiles.clear();
+    passages.clear();
     nodes.clear();
     heapPos.clear();
     heap.clear();
@@ -161,6 +163,32 @@ int SearchSpace::nearestClosed(int width)
         }
     }
     return nearest;
+}
+
+bool SearchSpace::readBounds(int* left, int* top, int* right, int* bottom) const
+{
+    int minX = INT_MAX;
+    int minY = INT_MAX;
+    int maxX = INT_MIN;
+    int maxY = INT_MIN;
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        if (heapPos[i] != kClosed) {
+            continue;
+        }
+        minX = std::min(minX, static_cast<int>(nodes[i].x));
+        maxX = std::max(maxX, static_cast<int>(nodes[i].x));
+        minY = std::min(minY, static_cast<int>(nodes[i].y));
+        maxY = std::max(maxY, static_cast<int>(nodes[i].y));
+    }
+    if (minX > maxX) {
+        return false;
+    }
+    // The steps from a closed node's tile read its neighbours.
+    *left = minX - 1;
+    *top = minY - 1;
+    *right = maxX + 1;
+    *bottom = maxY + 1;
+    return true;
 }
 
 int SearchSpace::restoreSetAside(bool emptied)
@@ -255,6 +283,12 @@ UnusualStepMemo& unusualStepMemo()
 {
     static UnusualStepMemo memo;
     return memo;
+}
+
+GivenUpSettings& givenUpSettings()
+{
+    static GivenUpSettings settings;
+    return settings;
 }
 
 }  // namespace pathfinding

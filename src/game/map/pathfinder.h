@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "game/map/building.h"
@@ -299,6 +301,43 @@ public:
     {
         return matched[static_cast<size_t>(tileIndex)] == 1;
     }
+    // The tiles matches was asked of in this search, in the order asked, and its answers.
+    size_t matchedCount() const
+    {
+        return matchedTiles.size();
+    }
+    int matchedTile(size_t i) const
+    {
+        return matchedTiles[i];
+    }
+    bool matchedTarget(size_t i) const
+    {
+        return matched[static_cast<size_t>(matchedTiles[i])] == 2;
+    }
+
+    // A step of this search between two tiles (by index) where a building lets walkers through
+    // by its stock, and UnusualStepMemo::passageOf their buildings then.
+    struct PassageRead {
+        int32_t from;
+        int32_t to;
+        uint8_t passage;
+    };
+    void notePassage(int from, int to, uint8_t passage)
+    {
+        passages.push_back(PassageRead{from, to, passage});
+    }
+    size_t passageCount() const
+    {
+        return passages.size();
+    }
+    PassageRead const& passageRead(size_t i) const
+    {
+        return passages[i];
+    }
+    // A rectangle (inclusive corners) that holds every tile whose steps or buildings the
+    // search read: the tiles of the nodes closed and their neighbours; false when none was
+    // closed.
+    bool readBounds(int* left, int* top, int* right, int* bottom) const;
 
     // Makes room for the nodes one expansion may open (open and openInstead check for none):
     // with no call left between a step and its new node, the step's g and f stay in registers.
@@ -466,6 +505,7 @@ private:
     // Per tile: 0 not asked yet, 1 no target, 2 a target; and the tiles asked.
     std::vector<uint8_t> matched;
     SearchList<int32_t> matchedTiles;
+    SearchList<PassageRead> passages;
 };
 
 inline int SearchSpace::closeBest()
@@ -595,6 +635,125 @@ private:
     std::vector<TileMap::Area> areas;
 };
 UnusualStepMemo& unusualStepMemo();
+
+// Whether searches that gave up are remembered and asked again answered from memory (on at
+// the start), and counts of them.
+struct GivenUpSettings {
+    bool enabled = true;
+    // Searches that gave up (answered from memory or not), those kept, those answered.
+    long gaveUp = 0;
+    long kept = 0;
+    long answered = 0;
+};
+GivenUpSettings& givenUpSettings();
+
+// The answers of searches that gave up (their node limit reached or their open list emptied
+// before a node arrived), each with the inputs that decide it: the callback's class, flags and
+// node limit, the starts and the candidates in order. A search asked again with the same
+// inputs is answered from memory while nothing it read can have changed: no building changed
+// within the rectangle of the tiles it read (its closed nodes' tiles and their neighbours) or
+// beside it, the callback says the same of every tile it was asked whether it is a target, and
+// the buildings that let walkers through by their stock that its steps read let them through
+// as they did. Only searches that take their steps from the map and their estimates and
+// arrivals from the candidates' rectangles are kept (remembers). Main thread only.
+template <class T>
+class GivenUpSearchMemo {
+public:
+    typedef typename IPathFinderCallback<T>::Candidate Candidate;
+    // The entries have their room in the memory itself (no allocation while the game runs):
+    // a search with more of any of these is not kept. A search that gives up is noted the
+    // first time (its inputs only: most are never asked again) and kept the second.
+    static constexpr size_t kCapacity = 64;
+    static constexpr size_t kMaxStarts = 8;
+    static constexpr size_t kMaxCandidates = 24;
+    static constexpr size_t kMaxPath = 96;
+    static constexpr size_t kMaxMatched = 512;
+    static constexpr size_t kMaxPassages = 128;
+
+    static bool remembers(IPathFinderCallback<T> const& cb)
+    {
+        return givenUpSettings().enabled && !(cb.flags & PathFinder_BuildStreet) && !cb.hasCustomSteps() &&
+               !cb.hasCustomEstimates() && !cb.hasCustomArrivals();
+    }
+    // A digest of the inputs that decide a search.
+    static uint64_t keyOf(IPathFinderCallback<T> const& cb, std::vector<Coordinate> const& starts,
+                          std::vector<Candidate> const& candidates);
+    // True when a search with these inputs is kept and still holds: its result into *result,
+    // its path into path (when given and the search found one), its target into cb.result, and
+    // its counts into *stats.
+    bool answer(TileMap const* map, uint64_t key, std::vector<Coordinate> const& starts,
+                std::vector<Candidate> const& candidates, IPathFinderCallback<T>& cb, Path* path,
+                PathFinderResult* result, SearchStats* stats);
+    // Keeps the search just run in space, which gave up with result and path.
+    void keep(TileMap const* map, uint64_t key, std::vector<Coordinate> const& starts,
+              std::vector<Candidate> const& candidates, IPathFinderCallback<T> const& cb, SearchSpace const& space,
+              PathFinderResult result, Path const& path);
+
+private:
+    // A building whose passage follows its stock, one of whose tiles a step read, and whether
+    // it let walkers through then. It stands there while no building change came near.
+    struct StockPassage {
+        int32_t tile;
+        bool passable;
+    };
+    struct Entry {
+        // Inputs noted (a search seen once); answer kept as well (a search asked again).
+        bool live = false;
+        bool answers = false;
+        uint64_t key = 0;
+        std::type_info const* kind = nullptr;
+        PathFinderFlags flags = 0;
+        int maxIterations = 0;
+        PathFinderResult result = PathFinderResult_NotFound;
+        T target = T();
+        SearchStats stats;
+        // The walkability generation the entry was last known to hold at, and the rectangle
+        // of the tiles read (SearchSpace::readBounds).
+        uint64_t generation = 0;
+        int left = 0;
+        int top = 0;
+        int right = -1;
+        int bottom = -1;
+        size_t startCount = 0;
+        size_t candidateCount = 0;
+        size_t pathLength = 0;
+        size_t matchedCount = 0;
+        size_t passageCount = 0;
+        Coordinate starts[kMaxStarts];
+        Candidate candidates[kMaxCandidates];
+        Coordinate path[kMaxPath];
+        // The tiles asked whether they are targets: the index of a tile that is one, ~index of
+        // one that is not.
+        int32_t matched[kMaxMatched];
+        StockPassage passages[kMaxPassages];
+    };
+    bool sameInputs(Entry const& e, uint64_t key, IPathFinderCallback<T> const& cb,
+                    std::vector<Coordinate> const& starts, std::vector<Candidate> const& candidates) const;
+    bool holds(Entry& e, TileMap const* map, IPathFinderCallback<T>& cb);
+    // The by-stock buildings the search's steps read into e, each once; false when there are
+    // too many.
+    bool notePassages(TileMap const* map, SearchSpace const& space, Entry* e);
+
+    Entry entries[kCapacity];
+    // The entries' keys side by side: a look-up reads one line of them, not a line of each
+    // entry.
+    uint64_t keys[kCapacity] = {};
+    size_t count = 0;
+    size_t next = 0;
+    std::vector<TileMap::Area> areas;
+    struct ReadBuilding {
+        Building const* building;
+        int32_t tile;
+        bool passable;
+    };
+    std::vector<ReadBuilding> readBuildings;
+};
+template <class T>
+GivenUpSearchMemo<T>& givenUpSearchMemo()
+{
+    static GivenUpSearchMemo<T> memo;
+    return memo;
+}
 
 // ---- The search ----
 

@@ -4,6 +4,8 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -514,6 +516,30 @@ PathFinderResult searchWithAStar(TileMap const* map, std::vector<Coordinate> con
                                  std::vector<typename IPathFinderCallback<T>::Candidate> const& candidates,
                                  IPathFinderCallback<T>& cb, Path* path);
 
+// Counts the search against the map's budget, which must not be spent unless the search
+// ignores it.
+inline void chargeBudget(SearchBudget& budget, PathFinderFlags flags)
+{
+    if (!(flags & PathFinder_NoLimitation)) {
+        CCAssert(!budget.isSpent(), "the search budget is spent");
+    }
+    budget.countSearch();
+}
+
+// The search without its charges: the usual case or the others.
+template <class T>
+PathFinderResult runAStar(TileMap const* map, std::vector<Coordinate> const& starts,
+                          std::vector<typename IPathFinderCallback<T>::Candidate> const& candidates,
+                          IPathFinderCallback<T>& cb, Path* path)
+{
+    const PathFinderFlags flags = cb.flags;
+    if ((flags & PathFinder_Diagonal) && !(flags & PathFinder_BuildStreet) && candidates.size() == 1 &&
+        !cb.hasCustomSteps() && !cb.hasCustomArrivals()) {
+        return searchWithAStar<true>(map, starts, candidates, cb, path);
+    }
+    return searchWithAStar<false>(map, starts, candidates, cb, path);
+}
+
 }  // namespace detail
 
 template <class T>
@@ -521,12 +547,255 @@ PathFinderResult findPathWithAStar(TileMap const* map, std::vector<Coordinate> c
                                    std::vector<typename IPathFinderCallback<T>::Candidate> const& candidates,
                                    IPathFinderCallback<T>& cb, Path* path)
 {
-    const PathFinderFlags flags = cb.flags;
-    if ((flags & PathFinder_Diagonal) && !(flags & PathFinder_BuildStreet) && candidates.size() == 1 &&
-        !cb.hasCustomSteps() && !cb.hasCustomArrivals()) {
-        return detail::searchWithAStar<true>(map, starts, candidates, cb, path);
+    SearchBudget& budget = map->getSearchBudget();
+    detail::chargeBudget(budget, cb.flags);
+    const SearchClock searchClock(budget);
+    if (!GivenUpSearchMemo<T>::remembers(cb)) {
+        return detail::runAStar(map, starts, candidates, cb, path);
     }
-    return detail::searchWithAStar<false>(map, starts, candidates, cb, path);
+    GivenUpSearchMemo<T>& memo = givenUpSearchMemo<T>();
+    const uint64_t key = GivenUpSearchMemo<T>::keyOf(cb, starts, candidates);
+    PathFinderResult remembered = PathFinderResult_NotFound;
+    SearchStats stats;
+    if (memo.answer(map, key, starts, candidates, cb, path, &remembered, &stats)) {
+#ifndef NDEBUG
+        // Searched again all the same: the answer must be the one remembered.
+        const T target = cb.result;
+        Path searched = path ? *path : Path();
+        const PathFinderResult again = detail::runAStar(map, starts, candidates, cb, &searched);
+        CCAssert(again == remembered && (!path || searched.getNodes() == path->getNodes()) &&
+                     (remembered != PathFinderResult_Partial || cb.result == target) &&
+                     searchSpace().stats.expanded == stats.expanded,
+                 "a search answered from memory that differs from the search");
+        cb.result = target;
+#endif
+        searchSpace().stats = stats;
+        ++givenUpSettings().gaveUp;
+        ++givenUpSettings().answered;
+        return remembered;
+    }
+    // The path of a search that gives up is kept even when the caller wants none.
+    Path local;
+    Path* out = path ? path : &local;
+    const PathFinderResult result = detail::runAStar(map, starts, candidates, cb, out);
+    if (result != PathFinderResult_Found) {
+        ++givenUpSettings().gaveUp;
+        memo.keep(map, key, starts, candidates, cb, searchSpace(), result, *out);
+    }
+    return result;
+}
+
+template <class T>
+uint64_t GivenUpSearchMemo<T>::keyOf(IPathFinderCallback<T> const& cb, std::vector<Coordinate> const& starts,
+                                     std::vector<Candidate> const& candidates)
+{
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
+    mix(reinterpret_cast<uintptr_t>(&typeid(cb)));
+    mix(static_cast<uint64_t>(cb.flags));
+    mix(static_cast<uint64_t>(static_cast<uint32_t>(cb.maxIterations)));
+    for (Coordinate const& c : starts) {
+        mix((static_cast<uint64_t>(static_cast<uint32_t>(c.x)) << 32) | static_cast<uint32_t>(c.y));
+    }
+    mix(starts.size());
+    for (Candidate const& c : candidates) {
+        mix(std::hash<T>()(c.target));
+        mix((static_cast<uint64_t>(static_cast<uint32_t>(c.x)) << 32) | static_cast<uint32_t>(c.y));
+        mix((static_cast<uint64_t>(static_cast<uint32_t>(c.width)) << 32) | static_cast<uint32_t>(c.height));
+    }
+    return h;
+}
+
+template <class T>
+bool GivenUpSearchMemo<T>::sameInputs(Entry const& e, uint64_t key, IPathFinderCallback<T> const& cb,
+                                      std::vector<Coordinate> const& starts,
+                                      std::vector<Candidate> const& candidates) const
+{
+    if (!e.live || e.key != key || *e.kind != typeid(cb) || e.flags != cb.flags ||
+        e.maxIterations != cb.maxIterations || e.startCount != starts.size() || e.candidateCount != candidates.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < starts.size(); ++i) {
+        if (!(e.starts[i] == starts[i])) {
+            return false;
+        }
+    }
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        if (!e.candidates[i].sameAs(candidates[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+template <class T>
+bool GivenUpSearchMemo<T>::holds(Entry& e, TileMap const* map, IPathFinderCallback<T>& cb)
+{
+    const uint64_t generation = map->getWalkabilityGeneration();
+    if (e.generation != generation) {
+        // Only another map's generation or a change beyond the buildings' goes unnoted.
+        areas.clear();
+        if (!map->getWalkabilityChangesSince(e.generation, &areas)) {
+            return false;
+        }
+        for (TileMap::Area const& area : areas) {
+            if (area.x <= e.right + 1 && area.x + area.width >= e.left && area.y <= e.bottom + 1 &&
+                area.y + area.height >= e.top) {
+                return false;
+            }
+        }
+    }
+    const int width = map->getWidth();
+    for (size_t i = 0; i < e.matchedCount; ++i) {
+        const bool target = e.matched[i] >= 0;
+        const int tile = target ? e.matched[i] : ~e.matched[i];
+        const int x = tile % width;
+        const int y = tile / width;
+        bool matches = false;
+        if (!cb.matchesCoordinate(x, y, &matches)) {
+            matches = cb.matchTile(map->getTile(x, y), nullptr);
+        }
+        if (matches != target) {
+            return false;
+        }
+    }
+    Tile const* const tiles = map->getTile(0, 0);
+    for (size_t i = 0; i < e.passageCount; ++i) {
+        Building const* building = tiles[e.passages[i].tile].building;
+        if (!building || building->isPassable(e.flags) != e.passages[i].passable) {
+            return false;
+        }
+    }
+    // Nothing it read changed up to this generation.
+    e.generation = generation;
+    return true;
+}
+
+template <class T>
+bool GivenUpSearchMemo<T>::answer(TileMap const* map, uint64_t key, std::vector<Coordinate> const& starts,
+                                  std::vector<Candidate> const& candidates, IPathFinderCallback<T>& cb, Path* path,
+                                  PathFinderResult* result, SearchStats* stats)
+{
+    for (size_t i = 0; i < count; ++i) {
+        if (keys[i] != key) {
+            continue;
+        }
+        Entry& e = entries[i];
+        if (!sameInputs(e, key, cb, starts, candidates)) {
+            continue;
+        }
+        if (!e.answers || !holds(e, map, cb)) {
+            // Searched again and kept anew.
+            return false;
+        }
+        if (e.result == PathFinderResult_Partial) {
+            if (path) {
+                path->clear();
+                for (size_t n = 0; n < e.pathLength; ++n) {
+                    path->addNode(e.path[n]);
+                }
+            }
+            cb.result = e.target;
+        }
+        *result = e.result;
+        *stats = e.stats;
+        return true;
+    }
+    return false;
+}
+
+template <class T>
+bool GivenUpSearchMemo<T>::notePassages(TileMap const* map, SearchSpace const& space, Entry* e)
+{
+    Tile const* const tiles = map->getTile(0, 0);
+    readBuildings.clear();
+    for (size_t i = 0; i < space.passageCount(); ++i) {
+        SearchSpace::PassageRead const& p = space.passageRead(i);
+        // passageOf: 1, plus 2 when from's building lets walkers through by its stock, 1 for to's.
+        Building const* from = tiles[p.from].building;
+        Building const* to = tiles[p.to].building;
+        if (from && from->isPassageByStock()) {
+            readBuildings.push_back(ReadBuilding{from, p.from, ((p.passage - 1) & 2) != 0});
+        }
+        if (to && to->isPassageByStock()) {
+            readBuildings.push_back(ReadBuilding{to, p.to, ((p.passage - 1) & 1) != 0});
+        }
+    }
+    std::sort(readBuildings.begin(), readBuildings.end(), [](ReadBuilding const& a, ReadBuilding const& b) {
+        return std::less<Building const*>()(a.building, b.building);
+    });
+    e->passageCount = 0;
+    for (size_t i = 0; i < readBuildings.size(); ++i) {
+        if (i > 0 && readBuildings[i].building == readBuildings[i - 1].building) {
+            continue;
+        }
+        if (e->passageCount == kMaxPassages) {
+            return false;
+        }
+        e->passages[e->passageCount++] = StockPassage{readBuildings[i].tile, readBuildings[i].passable};
+    }
+    return true;
+}
+
+template <class T>
+void GivenUpSearchMemo<T>::keep(TileMap const* map, uint64_t key, std::vector<Coordinate> const& starts,
+                                std::vector<Candidate> const& candidates, IPathFinderCallback<T> const& cb,
+                                SearchSpace const& space, PathFinderResult result, Path const& path)
+{
+    if (starts.size() > kMaxStarts || candidates.size() > kMaxCandidates) {
+        return;
+    }
+    Entry* e = nullptr;
+    for (size_t i = 0; i < count; ++i) {
+        if (keys[i] == key && sameInputs(entries[i], key, cb, starts, candidates)) {
+            e = &entries[i];
+            break;
+        }
+    }
+    if (!e) {
+        // Seen once: its inputs only.
+        size_t slot = count;
+        if (count < kCapacity) {
+            ++count;
+        } else {
+            slot = next;
+            next = (next + 1) % kCapacity;
+        }
+        e = &entries[slot];
+        keys[slot] = key;
+        e->live = true;
+        e->answers = false;
+        e->key = key;
+        e->kind = &typeid(cb);
+        e->flags = cb.flags;
+        e->maxIterations = cb.maxIterations;
+        e->startCount = starts.size();
+        std::copy(starts.begin(), starts.end(), e->starts);
+        e->candidateCount = candidates.size();
+        std::copy(candidates.begin(), candidates.end(), e->candidates);
+        return;
+    }
+    // Asked again: the answer and what it read, when there is room for them.
+    const size_t pathLength = result == PathFinderResult_Partial ? path.getNodes().size() : 0;
+    e->answers = pathLength <= kMaxPath && space.matchedCount() <= kMaxMatched &&
+                 space.readBounds(&e->left, &e->top, &e->right, &e->bottom) && notePassages(map, space, e);
+    if (!e->answers) {
+        return;
+    }
+    e->result = result;
+    e->target = result == PathFinderResult_Partial ? cb.result : T();
+    e->pathLength = pathLength;
+    for (size_t i = 0; i < pathLength; ++i) {
+        e->path[i] = path.getNodes()[i].getCoordinate();
+    }
+    e->stats = space.stats;
+    e->generation = map->getWalkabilityGeneration();
+    e->matchedCount = space.matchedCount();
+    for (size_t i = 0; i < e->matchedCount; ++i) {
+        const int32_t tile = space.matchedTile(i);
+        e->matched[i] = space.matchedTarget(i) ? tile : ~tile;
+    }
+    ++givenUpSettings().kept;
 }
 
 namespace detail {
@@ -597,6 +866,9 @@ struct UnusualStep {
         float& remembered = known.cost[direction][into];
         uint8_t& passage = known.passage[direction][into];
         const uint8_t passageNow = UnusualStepMemo::passageOf(tile->building, next->building, flags);
+        if (passageNow != 0) {
+            space->notePassage(tileIndex, nextIndex, passageNow);
+        }
         if (remembered != UnusualStepMemo::kUnknown && passage == passageNow) {
 #ifndef NDEBUG
             CCAssert(remembered == ask(knownCost, tile, next, nodeX, nodeY, nx, ny, parent),
@@ -651,16 +923,6 @@ struct UnusualStep {
     UnusualStepMemo::TileSteps* memo;
     uint32_t epoch;
 };
-
-// Counts the search against the map's budget, which must not be spent unless the search
-// ignores it.
-inline void chargeBudget(SearchBudget& budget, PathFinderFlags flags)
-{
-    if (!(flags & PathFinder_NoLimitation)) {
-        CCAssert(!budget.isSpent(), "the search budget is spent");
-    }
-    budget.countSearch();
-}
 
 // The node likely expanded next: its step record and its tile's state are read then. Asked
 // right after the pop, for the most time before them. Not faster: prefetching for the node
@@ -1003,9 +1265,6 @@ PathFinderResult searchWithAStar(TileMap const* map, std::vector<Coordinate> con
                                  std::vector<typename IPathFinderCallback<T>::Candidate> const& candidates,
                                  IPathFinderCallback<T>& cb, Path* path)
 {
-    SearchBudget& budget = map->getSearchBudget();
-    chargeBudget(budget, cb.flags);
-    const SearchClock searchClock(budget);
     typedef SearchSpace::TileState TileState;
     const PathFinderFlags flags = cb.flags;
     const int width = map->getWidth();
