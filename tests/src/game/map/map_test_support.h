@@ -1,5 +1,7 @@
 #pragma once
 // Map objects, building classes and units for the map tests.
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <map>
 #include <set>
@@ -179,6 +181,27 @@ struct TestTypes {
 inline void drainAutorelease()
 {
     cocos2d::CCPoolManager::getInstance()->pop();
+}
+
+// Moves the building *placed (none when null) to (x, y): the old one is removed and deleted,
+// a new one of the class added there. *placed is null afterwards for x < 0 or where it does
+// not fit.
+inline void replaceBuilding(game::map::TileMap& map, game::map::BuildingClass const* c, TestBuilding** placed, int x,
+                            int y)
+{
+    if (*placed) {
+        const bool removed = map.remove(*placed);
+        EXPECT_TRUE(removed);
+        if (!removed) return;
+        delete *placed;
+        *placed = nullptr;
+    }
+    if (x < 0) return;
+    *placed = new TestBuilding(c);
+    if (!map.add(x, y, *placed)) {
+        delete *placed;
+        *placed = nullptr;
+    }
 }
 
 }  // namespace maptest

@@ -107,21 +107,7 @@ protected:
         groves[which]->getResourceSlots().at(0)->getStock()->setAmount(amount);
     }
     // A hut placed at (x, y) in place of the one placed before; none for x < 0.
-    void placeHut(int x, int y)
-    {
-        if (placed) {
-            ASSERT_TRUE(map.remove(placed));
-            delete placed;
-            placed = nullptr;
-        }
-        if (x >= 0) {
-            placed = new TestBuilding(&hut);
-            if (!map.add(x, y, placed)) {
-                delete placed;
-                placed = nullptr;
-            }
-        }
-    }
+    void placeHut(int x, int y) { maptest::replaceBuilding(map, &hut, &placed, x, y); }
     // Every query asked with the memory on, then searched with it off: answers how many the
     // memory answered.
     long expectSameAnswers(std::string const& round, int* gaveUp)

@@ -599,20 +599,7 @@ TEST(RememberedStepsTest, FollowStockAndBuildingsPlacedNearAndFar)
         groves[which]->getResourceSlots().at(0)->getStock()->setAmount(amount);
     };
     TestBuilding* placed = nullptr;
-    auto placeHut = [&](int x, int y) {
-        if (placed) {
-            ASSERT_TRUE(map.remove(placed));
-            delete placed;
-            placed = nullptr;
-        }
-        if (x >= 0) {
-            placed = new TestBuilding(&hut);
-            if (!map.add(x, y, placed)) {
-                delete placed;
-                placed = nullptr;
-            }
-        }
-    };
+    auto placeHut = [&](int x, int y) { maptest::replaceBuilding(map, &hut, &placed, x, y); };
     const struct Round {
         const char* name;
         std::function<void()> change;
