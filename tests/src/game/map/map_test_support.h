@@ -183,6 +183,22 @@ inline void drainAutorelease()
     cocos2d::CCPoolManager::getInstance()->pop();
 }
 
+// A building of the class added at each place where it fits; the ones added, in order.
+inline std::vector<TestBuilding*> placeEach(game::map::TileMap& map, game::map::BuildingClass const* c,
+                                            std::vector<game::map::Coordinate> const& places)
+{
+    std::vector<TestBuilding*> added;
+    for (game::map::Coordinate const& p : places) {
+        TestBuilding* b = new TestBuilding(c);
+        if (map.add(p.x, p.y, b)) {
+            added.push_back(b);
+        } else {
+            delete b;
+        }
+    }
+    return added;
+}
+
 // Moves the building *placed (none when null) to (x, y): the old one is removed and deleted,
 // a new one of the class added there. *placed is null afterwards for x < 0 or where it does
 // not fit.

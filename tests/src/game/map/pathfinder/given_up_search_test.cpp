@@ -77,22 +77,8 @@ protected:
         grove.setPassableEdges(255, 255, 255, 255);
         grove.addResourceSlot(ResourceSlotClass(0.0f, 10.0f, &wood, ResourceSlot_SelfGrowing));
         pathref::generateMap(map, types, 48, 5u);
-        for (Coordinate const& c : {Coordinate(14, 14), Coordinate(22, 20), Coordinate(30, 26), Coordinate(18, 30)}) {
-            TestBuilding* b = new TestBuilding(&grove);
-            if (map.add(c.x, c.y, b)) {
-                groves.push_back(b);
-            } else {
-                delete b;
-            }
-        }
-        for (Coordinate const& c : {Coordinate(4, 40), Coordinate(40, 6)}) {
-            TestBuilding* b = new TestBuilding(&hut);
-            if (map.add(c.x, c.y, b)) {
-                targets.push_back(b);
-            } else {
-                delete b;
-            }
-        }
+        groves = maptest::placeEach(map, &grove, {{14, 14}, {22, 20}, {30, 26}, {18, 30}});
+        targets = maptest::placeEach(map, &hut, {{4, 40}, {40, 6}});
     }
     void TearDown() override
     {

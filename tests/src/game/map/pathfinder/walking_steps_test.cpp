@@ -584,15 +584,7 @@ TEST(RememberedStepsTest, FollowStockAndBuildingsPlacedNearAndFar)
     maptest::TestBuildingClass hut("memo_hut", 2, 2, 0, false, true);
     TileMap map;
     pathref::generateMap(map, types, 48, 5u);
-    std::vector<TestBuilding*> groves;
-    for (Coordinate const& c : {Coordinate(14, 14), Coordinate(22, 20), Coordinate(30, 26), Coordinate(18, 30)}) {
-        TestBuilding* b = new TestBuilding(&grove);
-        if (map.add(c.x, c.y, b)) {
-            groves.push_back(b);
-        } else {
-            delete b;
-        }
-    }
+    const std::vector<TestBuilding*> groves = maptest::placeEach(map, &grove, {{14, 14}, {22, 20}, {30, 26}, {18, 30}});
     ASSERT_GE(groves.size(), 3u);
     ASSERT_TRUE(groves[0]->isPassageByStock());
     auto setStock = [&](size_t which, float amount) {
