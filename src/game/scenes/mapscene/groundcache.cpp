@@ -158,19 +158,45 @@ GroundCache::PixelRect GroundCache::windowRect(float const* xs, float const* ys,
     return r;
 }
 
-GroundCache::PixelRect GroundCache::tileQuadRect(TileQuad const& q) const
+GroundCache::PixelRect GroundCache::quadRect(TileQuad const& q) const
 {
     const float xs[4] = {q.v[0].x, q.v[1].x, q.v[2].x, q.v[3].x};
     const float ys[4] = {q.v[0].y, q.v[1].y, q.v[2].y, q.v[3].y};
     return windowRect(xs, ys, nullptr);
 }
 
-GroundCache::PixelRect GroundCache::spriteQuadRect(ccV3F_C4B_T2F_Quad const& q) const
+GroundCache::PixelRect GroundCache::quadRect(ccV3F_C4B_T2F_Quad const& q) const
 {
     const float xs[4] = {q.bl.vertices.x, q.br.vertices.x, q.tl.vertices.x, q.tr.vertices.x};
     const float ys[4] = {q.bl.vertices.y, q.br.vertices.y, q.tl.vertices.y, q.tr.vertices.y};
     const float zs[4] = {q.bl.vertices.z, q.br.vertices.z, q.tl.vertices.z, q.tr.vertices.z};
     return windowRect(xs, ys, zs);
+}
+
+bool GroundCache::readBatch(CCNode* child, BatchShot* head, LiveQuads* live)
+{
+    head->node = child;
+    head->zOrder = child->getZOrder();
+    head->visible = child->getIsVisible();
+    if (!placedAsParent(child)) return false;
+    if (auto* tiles = dynamic_cast<TileMapBatchNode*>(child)) {
+        if (tiles->getChildrenCount() != 0) return false;
+        std::vector<CCTexture2D*> const& sheets = tiles->getTextures();
+        for (size_t s = 0; s < 2; ++s) head->textures[s] = s < sheets.size() && sheets[s] ? sheets[s]->getName() : 0;
+        live->tiles = &tiles->getQuads();
+        return true;
+    }
+    if (auto* sprites = dynamic_cast<CCSpriteBatchNode*>(child)) {
+        // Brings the sprites' quads up to date, as drawing would first.
+        sprites->getDescendants();
+        CCTextureAtlas* atlas = sprites->getTextureAtlas();
+        head->textures[0] = atlas && atlas->getTexture() ? atlas->getTexture()->getName() : 0;
+        head->blend = sprites->getBlendFunc();
+        live->spriteCount = atlas ? atlas->getTotalQuads() : 0;
+        live->sprites = live->spriteCount ? atlas->getQuads() : nullptr;
+        return true;
+    }
+    return false;
 }
 
 bool GroundCache::takeShot(CCNode* tile, TileShot* shot)
@@ -183,29 +209,11 @@ bool GroundCache::takeShot(CCNode* tile, TileShot* shot)
     const unsigned count = children ? children->count() : 0;
     shot->batches.resize(count);
     for (unsigned i = 0; i < count; ++i) {
-        CCNode* child = static_cast<CCNode*>(children->objectAtIndex(i));
         BatchShot& b = shot->batches[i];
-        b.node = child;
-        b.zOrder = child->getZOrder();
-        b.visible = child->getIsVisible();
-        if (!placedAsParent(child)) return false;
-        if (auto* tiles = dynamic_cast<TileMapBatchNode*>(child)) {
-            if (tiles->getChildrenCount() != 0) return false;
-            std::vector<CCTexture2D*> const& sheets = tiles->getTextures();
-            for (size_t s = 0; s < 2; ++s) b.textures[s] = s < sheets.size() && sheets[s] ? sheets[s]->getName() : 0;
-            b.tileQuads = tiles->getQuads();
-        } else if (auto* sprites = dynamic_cast<CCSpriteBatchNode*>(child)) {
-            // Brings the sprites' quads up to date, as drawing would first.
-            sprites->getDescendants();
-            CCTextureAtlas* atlas = sprites->getTextureAtlas();
-            b.textures[0] = atlas && atlas->getTexture() ? atlas->getTexture()->getName() : 0;
-            b.blend = sprites->getBlendFunc();
-            if (atlas && atlas->getTotalQuads() > 0) {
-                b.spriteQuads.assign(atlas->getQuads(), atlas->getQuads() + atlas->getTotalQuads());
-            }
-        } else {
-            return false;
-        }
+        LiveQuads live;
+        if (!readBatch(static_cast<CCNode*>(children->objectAtIndex(i)), &b, &live)) return false;
+        if (live.tiles) b.tileQuads = *live.tiles;
+        b.spriteQuads.assign(live.sprites, live.sprites + live.spriteCount);
     }
     return true;
 }
@@ -215,8 +223,23 @@ void GroundCache::measure(TileShot* shot) const
     shot->bounds = PixelRect();
     for (BatchShot const& b : shot->batches) {
         if (!b.visible) continue;
-        for (TileQuad const& q : b.tileQuads) shot->bounds.unite(tileQuadRect(q));
-        for (ccV3F_C4B_T2F_Quad const& q : b.spriteQuads) shot->bounds.unite(spriteQuadRect(q));
+        for (TileQuad const& q : b.tileQuads) shot->bounds.unite(quadRect(q));
+        for (ccV3F_C4B_T2F_Quad const& q : b.spriteQuads) shot->bounds.unite(quadRect(q));
+    }
+}
+
+template <class Quad>
+void GroundCache::takeChanges(std::vector<Quad>* kept, Quad const* now, bool visible,
+                              std::vector<PixelRect>* rects) const
+{
+    if (sameQuads(*kept, now, kept->size())) return;
+    for (size_t q = 0; q < kept->size(); ++q) {
+        if (sameQuad((*kept)[q], now[q])) continue;
+        if (visible) {
+            rects->push_back(quadRect((*kept)[q]));
+            rects->push_back(quadRect(now[q]));
+        }
+        (*kept)[q] = now[q];
     }
 }
 
@@ -228,51 +251,17 @@ bool GroundCache::refresh(CCNode* tile, TileShot* shot, std::vector<PixelRect>* 
     if (count != shot->batches.size()) return false;
     const size_t before = rects->size();
     for (unsigned i = 0; i < count; ++i) {
-        CCNode* child = static_cast<CCNode*>(children->objectAtIndex(i));
         BatchShot& b = shot->batches[i];
-        if (child != b.node || child->getZOrder() != b.zOrder || child->getIsVisible() != b.visible ||
-            !placedAsParent(child)) {
+        BatchShot head;
+        LiveQuads live;
+        if (!readBatch(static_cast<CCNode*>(children->objectAtIndex(i)), &head, &live) || head.node != b.node ||
+            head.zOrder != b.zOrder || head.visible != b.visible || head.textures[0] != b.textures[0] ||
+            head.textures[1] != b.textures[1] || head.blend.src != b.blend.src || head.blend.dst != b.blend.dst ||
+            (live.tiles ? live.tiles->size() : 0) != b.tileQuads.size() || live.spriteCount != b.spriteQuads.size()) {
             return false;
         }
-        if (auto* tiles = dynamic_cast<TileMapBatchNode*>(child)) {
-            std::vector<CCTexture2D*> const& sheets = tiles->getTextures();
-            for (size_t s = 0; s < 2; ++s) {
-                if (b.textures[s] != (s < sheets.size() && sheets[s] ? sheets[s]->getName() : 0)) return false;
-            }
-            std::vector<TileQuad> const& quads = tiles->getQuads();
-            if (tiles->getChildrenCount() != 0 || quads.size() != b.tileQuads.size()) return false;
-            if (sameQuads(b.tileQuads, quads.data(), quads.size())) continue;
-            for (size_t q = 0; q < quads.size(); ++q) {
-                if (sameQuad(b.tileQuads[q], quads[q])) continue;
-                if (b.visible) {
-                    rects->push_back(tileQuadRect(b.tileQuads[q]));
-                    rects->push_back(tileQuadRect(quads[q]));
-                }
-                b.tileQuads[q] = quads[q];
-            }
-        } else if (auto* sprites = dynamic_cast<CCSpriteBatchNode*>(child)) {
-            sprites->getDescendants();
-            CCTextureAtlas* atlas = sprites->getTextureAtlas();
-            const unsigned name = atlas && atlas->getTexture() ? atlas->getTexture()->getName() : 0;
-            const ccBlendFunc blend = sprites->getBlendFunc();
-            const size_t n = atlas ? atlas->getTotalQuads() : 0;
-            if (name != b.textures[0] || blend.src != b.blend.src || blend.dst != b.blend.dst ||
-                n != b.spriteQuads.size()) {
-                return false;
-            }
-            ccV3F_C4B_T2F_Quad const* quads = n ? atlas->getQuads() : nullptr;
-            if (sameQuads(b.spriteQuads, quads, n)) continue;
-            for (size_t q = 0; q < n; ++q) {
-                if (sameQuad(b.spriteQuads[q], quads[q])) continue;
-                if (b.visible) {
-                    rects->push_back(spriteQuadRect(b.spriteQuads[q]));
-                    rects->push_back(spriteQuadRect(quads[q]));
-                }
-                b.spriteQuads[q] = quads[q];
-            }
-        } else {
-            return false;
-        }
+        if (live.tiles) takeChanges(&b.tileQuads, live.tiles->data(), b.visible, rects);
+        if (live.sprites) takeChanges(&b.spriteQuads, live.sprites, b.visible, rects);
     }
     // Pieces that moved may reach elsewhere.
     if (rects->size() > before) measure(shot);

@@ -87,18 +87,32 @@ private:
         // Where its pieces reach on the window.
         PixelRect bounds;
     };
+    // The quads a batch draws now, where it holds them.
+    struct LiveQuads {
+        std::vector<TileQuad> const* tiles = nullptr;
+        cocos2d::ccV3F_C4B_T2F_Quad const* sprites = nullptr;
+        size_t spriteCount = 0;
+    };
+    // The batch's node, order, visibility, textures and blending into head and its quads into
+    // live (its sprites' quads brought up to date); false for a node of another kind or placed
+    // apart from its super tile.
+    static bool readBatch(cocos2d::CCNode* child, BatchShot* head, LiveQuads* live);
     // The tile's batches as they stand into shot (its quads updated); false when the tile holds
     // something else or is placed in a way the cache does not follow.
     static bool takeShot(cocos2d::CCNode* tile, TileShot* shot);
     // The pixels a quad's corners reach, widened by a pixel.
     PixelRect windowRect(float const* xs, float const* ys, float const* zs) const;
-    PixelRect tileQuadRect(TileQuad const& q) const;
-    PixelRect spriteQuadRect(cocos2d::ccV3F_C4B_T2F_Quad const& q) const;
+    PixelRect quadRect(TileQuad const& q) const;
+    PixelRect quadRect(cocos2d::ccV3F_C4B_T2F_Quad const& q) const;
     void measure(TileShot* shot) const;
     // Compares the tile's batches with its shot: adds the rectangles where quads changed (where
     // they were and where they are) and takes the changes into the shot; false when batches
     // came, went or changed in another way.
     bool refresh(cocos2d::CCNode* tile, TileShot* shot, std::vector<PixelRect>* rects) const;
+    // The quads of kept that differ from now (as many) taken over, their rectangles before and
+    // after added when the batch is visible.
+    template <class Quad>
+    void takeChanges(std::vector<Quad>* kept, Quad const* now, bool visible, std::vector<PixelRect>* rects) const;
     bool ensureTarget(int width, int height);
     void drawTiles(std::vector<cocos2d::CCNode*> const& tiles, PixelRect const* only);
     void copyToWindow(int framebuffer);
