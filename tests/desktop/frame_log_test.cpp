@@ -17,9 +17,13 @@ namespace {
 TEST(FrameLog, CountsTheTimeAFrameWaitsButNotTheTimeItWorks)
 {
     if (!platform::readThreadSchedule()) GTEST_SKIP() << "no scheduler statistics on this system";
+    // Until the thread has run 300 ms and 300 ms have passed: the scheduler's count of the
+    // time run moves in steps, so its first reading may lag behind and end the work early.
     const auto spin = [] {
         const double start = platform::readThreadSchedule()->runningMs;
-        while (platform::readThreadSchedule()->runningMs - start < 300) {
+        const auto begun = std::chrono::steady_clock::now();
+        while (platform::readThreadSchedule()->runningMs - start < 300 ||
+               std::chrono::steady_clock::now() - begun < std::chrono::milliseconds(300)) {
         }
     };
     const auto waitForReply = [] {
