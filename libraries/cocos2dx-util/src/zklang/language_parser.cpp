@@ -39,6 +39,18 @@ void insertEntry(void* context, const std::string& key, const std::string& value
     static_cast<StringTable*>(context)->insert(key, unescapeLanguageValue(value));
 }
 
+// A member callback handed to parseStrings as its context.
+struct MemberCall {
+    LanguageEntryTarget* target;
+    LanguageEntryMember member;
+};
+
+void callMember(void* context, const std::string& key, const std::string& value)
+{
+    MemberCall* call = static_cast<MemberCall*>(context);
+    (call->target->*call->member)(key, value);
+}
+
 // Reads a whole file; false when it cannot be read.
 bool readWhole(const std::string& path, std::string& out)
 {
@@ -118,18 +130,26 @@ std::string unescapeLanguageValue(const char* raw, size_t length)
     return out;
 }
 
+LanguageEntryTarget::~LanguageEntryTarget() = default;
+
 LanguageParser::~LanguageParser() = default;
 
 bool LanguageParser::loadLanguage(const std::string& folder)
 {
     return parseLanguageFile(folder, Locale::getCurrent(), Locale::getDefault(), &StringTable::sharedTable(),
-                             &insertEntry);
+                             LanguageEntryHandler(&insertEntry), false);
 }
 
 bool LanguageParserOSXStrings::parseLanguageFile(const std::string& folder, const Locale& locale,
                                                  const Locale& defaultLocale, void* context,
-                                                 LanguageEntryCallback callback)
+                                                 LanguageEntryHandler callback, bool callbackIsMember)
 {
+    // The form the flag names must be there, and a member function needs its object.
+    if (callbackIsMember ? !callback.member() || !context : !callback.function()) {
+        cocos2d::CCLog("ZKLANG: parseLanguageFile: no %s to call for the statements of %s",
+                       callbackIsMember ? "member function and object" : "function", folder.c_str());
+        return false;
+    }
     std::string candidates[3];
     if (!locale.getCountry().empty()) {
         candidates[0] = folder + "/" + locale.getLanguage() + "_" + locale.getCountry() + ".strings";
@@ -156,7 +176,12 @@ bool LanguageParserOSXStrings::parseLanguageFile(const std::string& folder, cons
                        locale.getCountry().c_str(), folder.c_str());
         return false;
     }
-    parseStrings(contents.data(), contents.size(), context, callback);
+    if (callbackIsMember) {
+        MemberCall call{static_cast<LanguageEntryTarget*>(context), callback.member()};
+        parseStrings(contents.data(), contents.size(), &call, &callMember);
+    } else {
+        parseStrings(contents.data(), contents.size(), context, callback.function());
+    }
     return true;
 }
 

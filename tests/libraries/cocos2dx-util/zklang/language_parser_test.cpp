@@ -228,3 +228,96 @@ TEST_F(LanguageLoadTest, BundledFilesShareTheirKeys)
     }
     EXPECT_EQ(keys["en"], keys["de"]);
 }
+
+namespace {
+
+// Something else first, so that the target is not at the start of the object.
+struct Elsewhere {
+    virtual ~Elsewhere() = default;
+    int padding = 7;
+};
+
+// Takes the statements through a member function.
+class StatementTarget : public Elsewhere, public zkutil::LanguageEntryTarget {
+public:
+    void take(const std::string& key, const std::string& value) { taken.emplace_back(key, value); }
+    Statements taken;
+};
+
+// Records what loadLanguage hands the parser and feeds one escaped statement back.
+class RecordingParser : public zkutil::LanguageParser {
+public:
+    bool parseLanguageFile(const std::string& folder_, const Locale& locale_, const Locale& defaultLocale_,
+                           void* context_, zkutil::LanguageEntryHandler callback, bool callbackIsMember_) override
+    {
+        folder = folder_;
+        locale = locale_.getLanguage() + "_" + locale_.getCountry();
+        defaultLocale = defaultLocale_.getLanguage() + "_" + defaultLocale_.getCountry();
+        context = context_;
+        callbackIsMember = callbackIsMember_;
+        if (callback.function()) {
+            callback.function()(context_, "K", "a\\tb");
+            callback.function()(context_, "K", "second");
+        }
+        return true;
+    }
+    using zkutil::LanguageParser::parseLanguageFile;
+    std::string folder, locale, defaultLocale;
+    void* context = nullptr;
+    bool callbackIsMember = true;
+};
+
+}  // namespace
+
+// The statements reach a function with the context, or a member function of the context; a
+// callback without the form the flag names reads nothing.
+TEST_F(LanguageLoadTest, TheCallbackIsAFunctionOrAMemberOfTheContext)
+{
+    m_dir.write("l10n/en.strings", "\"A\" = \"one\";\n\"B\" = \"t\\\\wo\";\n");
+    const Statements both = {{"A", "one"}, {"B", "t\\\\wo"}};
+    struct Case {
+        const char* name;
+        bool member;            // the handler holds the member function, else the function
+        bool callbackIsMember;  // the flag
+        bool withContext;
+        bool read;
+    };
+    const Case cases[] = {
+        {"function", false, false, true, true},
+        {"member", true, true, true, true},
+        {"member function called as a function", true, false, true, false},
+        {"function called as a member", false, true, true, false},
+        {"member without its object", true, true, false, false},
+    };
+    const Locale english("en", "");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Statements collected;
+        StatementTarget target;
+        zkutil::LanguageEntryTarget* asTarget = &target;
+        void* context = !c.withContext ? nullptr : c.member ? static_cast<void*>(asTarget) : &collected;
+        const zkutil::LanguageEntryHandler handler =
+            c.member ? zkutil::LanguageEntryHandler(&StatementTarget::take) : zkutil::LanguageEntryHandler(&collect);
+        testsupport::LogCapture log;
+        LanguageParserOSXStrings parser;
+        EXPECT_EQ(c.read, parser.parseLanguageFile("l10n", english, english, context, handler, c.callbackIsMember));
+        const Statements& got = c.member ? target.taken : collected;
+        EXPECT_EQ(c.read ? both : Statements(), got);
+        EXPECT_EQ(!c.read, log.contains("parseLanguageFile"));
+        EXPECT_EQ(7, target.padding);
+    }
+}
+
+TEST_F(LanguageLoadTest, LoadHandsTheParserTheLocalesTheTableAndAFunction)
+{
+    Locale::setDeviceLocale("de", "AT");
+    RecordingParser parser;
+    ASSERT_TRUE(parser.loadLanguage("texts"));
+    EXPECT_EQ("texts", parser.folder);
+    EXPECT_EQ("de_AT", parser.locale);
+    EXPECT_EQ("en_", parser.defaultLocale);
+    EXPECT_EQ(&StringTable::sharedTable(), parser.context);
+    EXPECT_FALSE(parser.callbackIsMember);
+    // The function unescapes, and the first text of a key stays.
+    EXPECT_EQ("a\tb", zkutil::localize("K"));
+}
