@@ -35,6 +35,12 @@ public:
 
     void setWorkTime(float seconds) { workTime = seconds; }
     float getWorkTime() const { return workTime; }
+    // The time of one production cycle for the unit; the job's own time whoever works.
+    virtual float getWorkTime(game::map::Unit* unit) const
+    {
+        (void)unit;
+        return workTime;
+    }
     std::vector<game::eco::ResourceAmount> const& getInputs() const { return inputs; }
     game::eco::ResourceAmount const& getOutput() const { return output; }
 

@@ -79,7 +79,7 @@ UnitTask* ProductionUnit::requestNewTask(Unit* unit)
     }
     if (missing.empty()) {
         ProductionTask* task = new ProductionTask(unit, inputs, output);
-        task->setWorkTime(getWorkTime());
+        task->setWorkTime(getWorkTime(unit));
         return task;
     }
     ResourceSlot* slot = zkutil::globalRand.oneOf(missing);

@@ -74,6 +74,61 @@ TEST_F(BakeryTest, TheJobOffersProductionAFetchOrNothing)
     EXPECT_EQ(nullptr, miller->requestNewTask(unit));
 }
 
+// A baker job whose apprentice takes three times as long.
+class ApprenticeBaker : public kelmora::ProductionUnit {
+public:
+    explicit ApprenticeBaker(kelmora::ProductionUnit const& master)
+        : ProductionUnit(master.getSkin(), master.getInputs(), master.getOutput())
+    {
+        setWorkTime(master.getWorkTime());
+    }
+    float getWorkTime(Unit* unit) const override
+    {
+        return unit == apprentice ? 3.0f * ProductionUnit::getWorkTime(unit) : ProductionUnit::getWorkTime(unit);
+    }
+    Unit* apprentice = nullptr;
+};
+
+// The job is asked for each worker's time: the production task takes it, and each worker
+// works inside for its own time.
+TEST_F(BakeryTest, TheWorkTimeIsAskedForEachWorker)
+{
+    Unit* master = hire(miller, bakery, 24, 19);
+    EXPECT_FLOAT_EQ(10.0f, miller->getWorkTime(master));
+    EXPECT_FLOAT_EQ(miller->getWorkTime(), miller->getWorkTime(master));
+
+    ApprenticeBaker job(*miller);
+    kelmora::ProductionUnit* asJob = &job;
+    Unit* apprentice = hire(&job, bakery, 25, 19);
+    job.apprentice = apprentice;
+    EXPECT_FLOAT_EQ(10.0f, asJob->getWorkTime(master));
+    EXPECT_FLOAT_EQ(30.0f, asJob->getWorkTime(apprentice));
+    for (Unit* unit : {master, apprentice}) {
+        std::unique_ptr<game::map::UnitTask> task(job.requestNewTask(unit));
+        ProductionTask* production = dynamic_cast<ProductionTask*>(task.get());
+        ASSERT_NE(nullptr, production);
+        EXPECT_FLOAT_EQ(unit == apprentice ? 30.0f : 10.0f, production->getWorkTime());
+    }
+
+    // Both bake; each works inside for its own time from the moment it goes in.
+    float masterWorks = 0.0f;
+    float apprenticeWorks = 0.0f;
+    ASSERT_TRUE(runUntil(
+        [&] {
+            for (auto seen : {std::make_pair(master, &masterWorks), std::make_pair(apprentice, &apprenticeWorks)}) {
+                if (*seen.second == 0.0f && seen.first->getState() == game::map::Unit_WorkingInBuilding) {
+                    *seen.second = seen.first->getTimer();
+                }
+            }
+            return masterWorks > 0.0f && apprenticeWorks > 0.0f;
+        },
+        30.0f));
+    EXPECT_NEAR(10.0f, masterWorks, 0.11f);
+    EXPECT_NEAR(30.0f, apprenticeWorks, 0.11f);
+    // The apprentice's job goes with this test.
+    endGame();
+}
+
 TEST_F(BakeryTest, ATownieWhoseBakeryIsFullTurnsToItsNeeds)
 {
     Unit* unit = hire(miller, bakery, 24, 19);
