@@ -1,6 +1,9 @@
 #include "kelmora/kelmora.h"
 
 #include <ctime>
+#include <utility>
+
+#include "CCCommon.h"
 
 #include "game/map/unitcontroller.h"
 #include "game/map/unittask.h"
@@ -17,6 +20,16 @@
 #include "kelmora/units/townie_controller.h"
 
 namespace kelmora {
+
+namespace {
+
+Kelmora::TileSetLoader& tileSetLoader()
+{
+    static Kelmora::TileSetLoader loader;
+    return loader;
+}
+
+}  // namespace
 
 Kelmora& Kelmora::instance()
 {
@@ -58,6 +71,20 @@ void Kelmora::registerUnitFactories()
     UnitTask::registerTypeOnce<ProductionTask>(ProductionTask::factoryKey);
     UnitTask::registerTypeOnce<HunterTask>(HunterTask::factoryKey);
     UnitTask::registerTypeOnce<DeerRendezvousTask>(DeerRendezvousTask::factoryKey);
+}
+
+bool Kelmora::loadTileSets(game::GameInstance* game)
+{
+    if (!tileSetLoader()) {
+        cocos2d::CCLog("loadTileSets: no tile set loader is installed");
+        return false;
+    }
+    return tileSetLoader()(game);
+}
+
+void Kelmora::setTileSetLoader(TileSetLoader loader)
+{
+    tileSetLoader() = std::move(loader);
 }
 
 }  // namespace kelmora

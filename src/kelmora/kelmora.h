@@ -1,11 +1,14 @@
 #pragma once
 // The content layer's singleton: registers every unit controller and unit task under its
-// factory key, once, and keeps the random generator of map preparation.
+// factory key, once, keeps the random generator of map preparation and offers the two steps
+// the loading scenes run before a map is shown (map preparation, the tile sets).
+#include <functional>
 #include <vector>
 
 #include "zkutil/rand.h"
 
 namespace game {
+class GameInstance;
 namespace map {
 class AmbientObject;
 class GroundType;
@@ -39,6 +42,15 @@ public:
     void markDeepWater(game::map::TileMap* map);
     void placeAnimals(game::map::TileMap* map);
     static void placeAmbientObjects(game::map::TileMap* map);
+
+    // Reads the tile frame lists of the game's current theme into the map layer's shared tile
+    // builder (metrics 64, 32, 32; the frames read before dropped first), through the loader
+    // the presentation installed. False when a list could not be read or no loader is there.
+    bool loadTileSets(game::GameInstance* game);
+    // What loadTileSets runs: the presentation's reading of tile sets (the content is GL-free).
+    using TileSetLoader = std::function<bool(game::GameInstance* game)>;
+    // An empty loader takes the installed one away.
+    static void setTileSetLoader(TileSetLoader loader);
 
     // The candidate that the draw r (0 <= r <= the summed weights) falls on, walking them
     // in order; the last one when rounding leaves r beyond them all. Null for none.

@@ -10,6 +10,7 @@
 #include "game/scenes/menuscene.h"
 #include "game/scenes/savegametab.h"
 #include "game/scenes/scenarioselectiontab.h"
+#include "kelmora/kelmora.h"
 
 using namespace cocos2d;
 
@@ -18,6 +19,8 @@ namespace scenes {
 
 void installLoadingScenes()
 {
+    // The content's tile set step reads the theme's frame lists into the map layer's builder.
+    kelmora::Kelmora::setTileSetLoader(&mapscene::loadTileSets);
     LoadingScene::setTileLayerClearer([] { mapscene::TileLayerBuilder::shared().clear(); });
     ScenarioSelectionTab::setGameLoadingScene([](Scenario* scenario, int saveType, int slot) -> CCScene* {
         return LoadingSceneGame::sceneFor(scenario, saveType, slot);

@@ -13,6 +13,7 @@
 #include "game/scenes/mapscene/mapscene.h"
 #include "game/scenes/mapscene/tilelayerbuilder.h"
 #include "game/session_record.h"
+#include "kelmora/kelmora.h"
 #include "kelmora/setup.h"
 #include "zkutil/engine/ad_manager.h"
 
@@ -232,7 +233,7 @@ bool LoadingSceneGame::step()
         setLoadingState(State_WaitForFrames);
         // The tile sheets share their frame names across themes: the game's theme wins.
         game::scenes::mapscene::loadTileSheets(game->getTheme());
-        game::scenes::mapscene::loadTileSets(game);
+        kelmora::Kelmora::instance().loadTileSets(game);
         setLoadProgress(0.6f);
         runThread(&LoadingSceneGame::threadfunc_buildTileFrames, game, &LoadingSceneGame::deleteTileFrames);
         break;

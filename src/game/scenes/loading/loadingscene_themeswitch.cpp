@@ -188,9 +188,8 @@ void LoadingSceneThemeSwitch::update(ccTime)
     case State_Pause2: setLoadingState(State_StartFrames); break;
     case State_StartFrames:
         setLoadingState(State_WaitForFrames);
-        kelmora::Kelmora::instance();
         game::scenes::mapscene::loadTileSheets(game->getTheme());
-        game::scenes::mapscene::loadTileSets(game);
+        kelmora::Kelmora::instance().loadTileSets(game);
         setLoadProgress(0.3f);
         runThread(&LoadingSceneGame::threadfunc_buildTileFrames, game, &LoadingSceneGame::deleteTileFrames);
         break;

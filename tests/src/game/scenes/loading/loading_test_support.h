@@ -77,6 +77,7 @@ protected:
         game::scenes::SavegameTab::setGameLoadingScene(nullptr);
         MenuScene::resetHooks();
         LoadingScene::setTileLayerClearer(nullptr);
+        kelmora::Kelmora::setTileSetLoader(nullptr);
         LoadingScene::setWaitForWorker(false);
         LoadingScene::setFrameBudget(LoadingScene::kFrameBudget);
         game::UserProfile::purgeInstance();
