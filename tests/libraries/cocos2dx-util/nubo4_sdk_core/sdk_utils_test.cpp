@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <sys/utsname.h>
 
+#include <cmath>
 #include <filesystem>
 #include <regex>
 
+#include "CCImage.h"
 #include "nubo4_test_support.h"
 #include "vk/alert_view.h"
 #include "vk/image.h"
@@ -253,6 +255,105 @@ TEST_F(SdkTest, ResizableImagesKeepTheirEdges)
     EXPECT_EQ(vk::EdgeInsets(2, 2, 4, 7),
               Nubo4SDKUtils::createResizeableImageFromSourceImage(image, 0.25f, 0.4f)->capInsets());
     EXPECT_EQ(nullptr, Nubo4SDKUtils::createResizeableImageFromSourceImage(nullptr));
+}
+
+// The engine's pixels of an image, premultiplied RGBA.
+std::vector<int> pixelsOf(const vk::Image* image)
+{
+    const cocos2d::CCImage* p = image->pixels();
+    return std::vector<int>(p->getData(), p->getData() + p->getDataLen());
+}
+
+TEST_F(SdkTest, ScaledImagesAreDrawnAtTheNewSize)
+{
+    // Red beside blue, half transparent, at scale 2.
+    const std::vector<unsigned char> redBlue = {200, 0, 0, 128, 0, 0, 200, 128};
+    vk::Image* image = vk::Image::withPixels(redBlue, 2, 1, 2);
+    ASSERT_NE(nullptr, image);
+
+    vk::Image* wide = Nubo4SDKUtils::scaleImage(image, 4, 1);
+    ASSERT_NE(nullptr, wide);
+    EXPECT_EQ(4, wide->pixelsWide());
+    EXPECT_EQ(1, wide->pixelsHigh());
+    EXPECT_EQ(1, wide->scale());
+    EXPECT_TRUE(wide->hasAlpha());
+    // The ends keep their colours; between them the colours blend, nearer one nearer it. Alpha
+    // stays: the premultiplied pixels are not premultiplied again.
+    const std::vector<int> px = pixelsOf(wide);
+    const std::vector<int> red = {100, 0, 0, 128};
+    const std::vector<int> blue = {0, 0, 100, 128};
+    EXPECT_EQ(red, std::vector<int>(px.begin(), px.begin() + 4));
+    EXPECT_EQ(blue, std::vector<int>(px.begin() + 12, px.end()));
+    EXPECT_GT(px[4], px[6]);
+    EXPECT_LT(px[8], px[10]);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(128, px[i * 4 + 3]) << i;
+        EXPECT_NEAR(100, px[i * 4] + px[i * 4 + 2], 1) << i;
+    }
+
+    // Back down, a size rounded to whole pixels: each half becomes one pixel mostly of its colour.
+    vk::Image* narrow = Nubo4SDKUtils::scaleImage(wide, 1.6f, 0.5f);
+    ASSERT_NE(nullptr, narrow);
+    EXPECT_EQ(2, narrow->pixelsWide());
+    EXPECT_EQ(1, narrow->pixelsHigh());
+    const std::vector<int> back = pixelsOf(narrow);
+    EXPECT_GT(back[0], 2 * back[2]);
+    EXPECT_GT(back[6], 2 * back[4]);
+    EXPECT_EQ(128, back[3]);
+    EXPECT_EQ(128, back[7]);
+
+    // White fading into nothing: every drawn pixel stays premultiplied (no colour above its alpha).
+    vk::Image* edge = vk::Image::withPixels({255, 255, 255, 255, 0, 0, 0, 0}, 2, 1);
+    ASSERT_NE(nullptr, edge);
+    const std::vector<int> faded = pixelsOf(Nubo4SDKUtils::scaleImage(edge, 4, 1));
+    EXPECT_EQ(255, faded[3]);
+    EXPECT_EQ(0, faded[15]);
+    for (size_t i = 0; i < faded.size(); ++i) {
+        EXPECT_LE(faded[i], faded[i / 4 * 4 + 3]) << i;
+    }
+
+    // An opaque image (a JPEG) is drawn with an opaque alpha.
+    std::vector<unsigned char> jpeg;
+    ASSERT_TRUE(vk::Image::withPixels(std::vector<unsigned char>(16 * 16 * 4, 255), 16, 16)->encodeJPEG(jpeg));
+    vk::Image* photo = vk::Image::withData(jpeg.data(), jpeg.size());
+    ASSERT_NE(nullptr, photo);
+    ASSERT_FALSE(photo->hasAlpha());
+    vk::Image* thumb = Nubo4SDKUtils::scaleImage(photo, 5, 3);
+    ASSERT_NE(nullptr, thumb);
+    EXPECT_TRUE(thumb->hasAlpha());
+    const std::vector<int> thumbPixels = pixelsOf(thumb);
+    ASSERT_EQ(5u * 3u * 4u, thumbPixels.size());
+    for (size_t i = 0; i < thumbPixels.size(); ++i) {
+        EXPECT_NEAR(255, thumbPixels[i], 2) << i;
+    }
+}
+
+TEST_F(SdkTest, ScalingRefusesWhatCannotBeDrawn)
+{
+    vk::Image* image = vk::Image::withPixels(std::vector<unsigned char>(4 * 4 * 4, 90), 4, 4);
+    ASSERT_NE(nullptr, image);
+    const struct {
+        const char* name;
+        float width, height;
+    } sizes[] = {
+        {"no width", 0, 4},       {"rounds to none", 0.4f, 4}, {"negative", 4, -3},
+        {"not a number", NAN, 4}, {"infinite", 4, INFINITY},   {"beyond the engine's largest", 9000, 4},
+    };
+    for (const auto& c : sizes) {
+        EXPECT_EQ(nullptr, Nubo4SDKUtils::scaleImage(image, c.width, c.height)) << c.name;
+    }
+    EXPECT_EQ(nullptr, Nubo4SDKUtils::scaleImage(nullptr, 4, 4));
+    // A sprite-sheet frame has no pixels to draw.
+    vk::Image::setFinder([](const std::string&, vk::Image::Found& found) {
+        found.frame = true;
+        found.pixelsWide = found.pixelsHigh = 8;
+        return true;
+    });
+    vk::Image* frame = vk::Image::named("frame");
+    vk::Image::setFinder(nullptr);
+    ASSERT_NE(nullptr, frame);
+    ASSERT_TRUE(frame->isFrame());
+    EXPECT_EQ(nullptr, Nubo4SDKUtils::scaleImage(frame, 4, 4));
 }
 
 TEST_F(SdkTest, ThemesMergeLaterFilesOverEarlierOnes)

@@ -18,18 +18,22 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <regex>
 #include <set>
+#include <vector>
 
 #include <json/json.h>
+#include <stb/stb_image_resize.h>
 
 #include "CCArray.h"
 #include "CCCommon.h"
 #include "CCFileUtils.h"
+#include "CCImage.h"
 #include "CCMutableDictionary.h"
 #include "CCString.h"
 #include "nubo4/nubo4_log_center.h"
@@ -637,6 +641,49 @@ vk::Image* Nubo4SDKUtils::createResizeableImageFromSourceImage(const vk::Image* 
     const float top = std::trunc(verticalOffset * size.height);
     const float left = std::trunc(horizontalOffset * size.width);
     return image->resizable(vk::EdgeInsets(top, left, size.height - top - 1, size.width - left - 1));
+}
+
+vk::Image* Nubo4SDKUtils::scaleImage(const vk::Image* image, float newWidth, float newHeight)
+{
+    cocos2d::CCImage* pixels = image ? image->pixels() : nullptr;
+    const double wide = std::round(static_cast<double>(newWidth));
+    const double high = std::round(static_cast<double>(newHeight));
+    // NaN fails every comparison: only sizes within the engine's bounds pass.
+    if (!pixels || !pixels->getData() || pixels->getBitsPerComponent() != 8 ||
+        !(wide >= 1 && wide <= cocos2d::CCImage::kMaxDimension) ||
+        !(high >= 1 && high <= cocos2d::CCImage::kMaxDimension)) {
+        return nullptr;
+    }
+    const int width = static_cast<int>(wide);
+    const int height = static_cast<int>(high);
+    const int sourceWidth = pixels->getWidth();
+    const int sourceHeight = pixels->getHeight();
+    const size_t sourcePixels = static_cast<size_t>(sourceWidth) * static_cast<size_t>(sourceHeight);
+    // The context has alpha: opaque pixels are drawn with an opaque alpha.
+    std::vector<unsigned char> rgba;
+    const unsigned char* source = pixels->getData();
+    if (!pixels->hasAlpha()) {
+        rgba.resize(sourcePixels * 4);
+        for (size_t i = 0; i < sourcePixels; ++i) {
+            std::memcpy(&rgba[i * 4], source + i * 3, 3);
+            rgba[i * 4 + 3] = 255;
+        }
+        source = rgba.data();
+    }
+    const bool premultiplied = !pixels->hasAlpha() || pixels->isPremultipliedAlpha();
+    std::vector<unsigned char> scaled(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    if (!stbir_resize_uint8_generic(source, sourceWidth, sourceHeight, 0, scaled.data(), width, height, 0, 4, 3,
+                                    premultiplied ? STBIR_FLAG_ALPHA_PREMULTIPLIED : 0, STBIR_EDGE_CLAMP,
+                                    STBIR_FILTER_TRIANGLE, STBIR_COLORSPACE_LINEAR, nullptr)) {
+        return nullptr;
+    }
+    auto* drawn = new cocos2d::CCImage();
+    vk::Image* result = nullptr;
+    if (drawn->initWithRawData(scaled.data(), static_cast<int>(scaled.size()), width, height, 8, premultiplied)) {
+        result = vk::Image::withImage(drawn, 1);
+    }
+    drawn->release();
+    return result;
 }
 
 Json::Value Nubo4SDKUtils::loadPropertyList(const std::string& bundle, const std::string& name)

@@ -132,6 +132,10 @@ public:
     // Insets at the fractions h of the width and v of the height.
     static vk::Image* createResizeableImageFromSourceImage(const vk::Image* image, float horizontalOffset,
                                                            float verticalOffset);
+    // The image drawn into a new one of newWidth x newHeight pixels at scale 1, filtered
+    // (autoreleased; opaque images gain an opaque alpha). Null for null, a sprite-sheet frame
+    // (no pixels to draw) or a size that rounds below 1 or above the engine's largest image.
+    static vk::Image* scaleImage(const vk::Image* image, float newWidth, float newHeight);
     // A property list of a bundle as JSON (texts, dictionaries, arrays); null when missing.
     static Json::Value loadPropertyList(const std::string& bundle, const std::string& name);
     // "nubo4_theme_commons", then the game theme of the cross-promotion bundle (tablet or not),
