@@ -1,5 +1,6 @@
 // The image cache and the downloader: cache hits without requests, three downloads at most,
 // file names of any URL, failures for bytes that are no image, events on the main thread only.
+#include <filesystem>
 #include <thread>
 
 #include "nubo4_requests_support.h"
@@ -148,6 +149,43 @@ TEST_F(ImageCacheTest, FileNamesOfAnyUrlAndTheKeysListed)
     std::string url;
     EXPECT_TRUE(Nubo4ImageCacheHelper::urlOfFileName("Pz8/", &url));
     EXPECT_EQ(url, "???");
+}
+
+// Writes asked for in the background go through the one shared helper; a file is replaced
+// whole, so writes of the same URL leave one complete image and nothing beside it.
+TEST_F(ImageCacheTest, TheSharedHelperRunsTheBackgroundWrites)
+{
+    Nubo4ImageCacheHelper& helper = Nubo4ImageCacheHelper::sharedHelper();
+    EXPECT_EQ(&helper, &Nubo4ImageCacheHelper::sharedHelper());
+    vk::Image* image = vk::Image::withPixels(std::vector<unsigned char>(3 * 3 * 4, 90), 3, 3);
+    const unsigned before = helper.writesStarted();
+
+    ASSERT_TRUE(Nubo4ImageCacheHelper::cacheImage("https://h.invalid/now.png", image, false));
+    EXPECT_EQ(before, helper.writesStarted()) << "a write in the foreground";
+    EXPECT_TRUE(Nubo4ImageCacheHelper::isImageCached("https://h.invalid/now.png"));
+
+    const std::string later = "https://h.invalid/later.png";
+    for (int i = 0; i < 8; ++i) {
+        ASSERT_TRUE(Nubo4ImageCacheHelper::cacheImage(later, image, true));
+    }
+    EXPECT_EQ(before + 8, helper.writesStarted());
+    helper.finishWrites();
+    vk::Image* cached = Nubo4ImageCacheHelper::loadCachedImage(later);
+    ASSERT_NE(nullptr, cached);
+    EXPECT_EQ(3, cached->pixelsWide());
+
+    // Bytes of the caller's own, to a path of its own.
+    const std::string path = Nubo4ImageCacheHelper::getFilePathByUrl("https://h.invalid/raw");
+    helper.writeInBackground(path, {'a', 'b', 'c'});
+    Nubo4ImageCacheHelper::waitForWrites();
+    EXPECT_EQ("abc", testsupport::readFile(path));
+    EXPECT_EQ(before + 9, helper.writesStarted());
+    EXPECT_EQ(
+        (std::vector<std::string>{"https://h.invalid/later.png", "https://h.invalid/now.png", "https://h.invalid/raw"}),
+        Nubo4ImageCacheHelper::allKeys());
+    for (const auto& entry : std::filesystem::directory_iterator(Nubo4ImageCacheHelper::cacheFolder())) {
+        EXPECT_EQ(std::string::npos, entry.path().filename().string().find(".cache")) << entry.path();
+    }
 }
 
 }  // namespace

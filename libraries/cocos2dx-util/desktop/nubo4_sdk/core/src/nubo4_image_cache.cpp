@@ -24,20 +24,6 @@ constexpr size_t kMaxFileName = 255;
 
 std::atomic<unsigned> s_tempCounter{0};
 
-// The writes still running; the process waits for them when it ends (a thread left joinable
-// would end it with std::terminate).
-struct Writes {
-    std::mutex mutex;
-    std::vector<std::thread> threads;
-    ~Writes()
-    {
-        for (std::thread& write : threads) {
-            if (write.joinable()) write.join();
-        }
-    }
-};
-Writes s_writes;
-
 // Writes the bytes to a temporary file beside the target (its name holds ".cache", so
 // allKeys skips it) and renames it into place.
 void writeAtomically(const std::string& path, const std::vector<unsigned char>& bytes)
@@ -58,6 +44,44 @@ void writeAtomically(const std::string& path, const std::vector<unsigned char>& 
 }
 
 }  // namespace
+
+Nubo4ImageCacheHelper& Nubo4ImageCacheHelper::sharedHelper()
+{
+    static Nubo4ImageCacheHelper helper;
+    return helper;
+}
+
+// The writes still running end before the process does (a thread left joinable would end it
+// with std::terminate).
+Nubo4ImageCacheHelper::~Nubo4ImageCacheHelper()
+{
+    finishWrites();
+}
+
+void Nubo4ImageCacheHelper::writeInBackground(const std::string& path, std::vector<unsigned char> bytes)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ++m_started;
+    m_writes.emplace_back([path, bytes = std::move(bytes)] { writeAtomically(path, bytes); });
+}
+
+void Nubo4ImageCacheHelper::finishWrites()
+{
+    std::vector<std::thread> writes;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        writes.swap(m_writes);
+    }
+    for (std::thread& write : writes) {
+        write.join();
+    }
+}
+
+unsigned Nubo4ImageCacheHelper::writesStarted() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_started;
+}
 
 std::string Nubo4ImageCacheHelper::cacheFolder()
 {
@@ -157,21 +181,13 @@ bool Nubo4ImageCacheHelper::cacheImage(const std::string& url, const vk::Image* 
         writeAtomically(path, png);
         return true;
     }
-    std::lock_guard<std::mutex> lock(s_writes.mutex);
-    s_writes.threads.emplace_back([path, png = std::move(png)] { writeAtomically(path, png); });
+    sharedHelper().writeInBackground(path, std::move(png));
     return true;
 }
 
 void Nubo4ImageCacheHelper::waitForWrites()
 {
-    std::vector<std::thread> writes;
-    {
-        std::lock_guard<std::mutex> lock(s_writes.mutex);
-        writes.swap(s_writes.threads);
-    }
-    for (std::thread& write : writes) {
-        write.join();
-    }
+    sharedHelper().finishWrites();
 }
 
 void Nubo4ImageCacheHelper::clearAll()

@@ -6,7 +6,9 @@
 // loadImage, which answers from the cache or queues a download.
 #include <cstddef>
 #include <deque>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CCObject.h"
@@ -20,6 +22,16 @@ namespace nubo4 {
 
 class Nubo4ImageCacheHelper {
 public:
+    // The process-wide object that runs the background writes; the process waits for those
+    // still running when it ends.
+    static Nubo4ImageCacheHelper& sharedHelper();
+    // Writes the bytes to the path atomically on a thread of its own.
+    void writeInBackground(const std::string& path, std::vector<unsigned char> bytes);
+    // Waits for the background writes started so far.
+    void finishWrites();
+    // Background writes started since the process began.
+    unsigned writesStarted() const;
+
     // The cache folder ("Library/Caches/nubo4_images/" of the writable folder).
     static std::string cacheFolder();
     // The URL's file name; "" when it would be longer than 255 bytes (such an image stays
@@ -41,8 +53,19 @@ public:
     // The URL of every cached file (not those whose name holds ".cache"); empty when the
     // folder is missing or empty.
     static std::vector<std::string> allKeys();
-    // Waits for the background writes (tests, shutdown).
+    // Waits for the shared helper's background writes (tests, shutdown).
     static void waitForWrites();
+
+    Nubo4ImageCacheHelper(Nubo4ImageCacheHelper const&) = delete;
+    Nubo4ImageCacheHelper& operator=(Nubo4ImageCacheHelper const&) = delete;
+
+private:
+    Nubo4ImageCacheHelper() = default;
+    ~Nubo4ImageCacheHelper();
+
+    mutable std::mutex m_mutex;
+    std::vector<std::thread> m_writes;  // joinable until finished
+    unsigned m_started = 0;
 };
 
 class Nubo4ImageDownloader;
