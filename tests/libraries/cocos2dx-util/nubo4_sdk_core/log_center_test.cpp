@@ -2,6 +2,7 @@
 // uploads at background and termination, and the console text a failed upload keeps.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "loopback_server/loopback_server.h"
@@ -343,4 +344,39 @@ TEST_F(LogCenterTest, AnUncaughtExceptionReportsSynchronouslyWithItsText)
     EXPECT_EQ(
         "before the crash\nException:\nname:\nstd::runtime_error\nreason:\nboom\ncallStackSymbols:\nframe 1\nframe 2",
         records[0]["content"]["log"].asString());
+}
+
+// Saved logs: one private file a local second under "nubo4_logs", texts of one second
+// together, secrets masked; nothing when the folder cannot be made.
+TEST_F(LogCenterTest, SavedLogsAreNamedByTheLocalSecond)
+{
+    wallClock->setUtcOffsetSeconds(3600);  // 10:30 local
+    Nubo4LogCenter::saveLog("first\n");
+    Nubo4LogCenter::saveLog("second access_token=abc123 password=hunter2\n");
+    seconds += 1;
+    Nubo4LogCenter::saveLog("a second later\n");
+    Nubo4LogCenter::waitForSavedLogs();
+
+    const std::string folder = Nubo4LogCenter::savedLogFolder();
+    EXPECT_EQ(data.path() + "/Library/Caches/nubo4_logs/", folder);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ((std::vector<std::string>{"2024_03_05_10_30_00", "2024_03_05_10_30_01"}), names);
+    EXPECT_EQ("first\nsecond access_token=*** password=***\n", testsupport::readFile(folder + "2024_03_05_10_30_00"));
+    EXPECT_EQ("a second later\n", testsupport::readFile(folder + "2024_03_05_10_30_01"));
+    struct stat st;
+    ASSERT_EQ(0, ::stat((folder + "2024_03_05_10_30_00").c_str(), &st));
+    EXPECT_EQ(0600, st.st_mode & 0777);
+
+    // A file where the folder should be: nothing is written, and the caller goes on.
+    std::filesystem::remove_all(folder);
+    data.write("Library/Caches/nubo4_logs", "in the way");
+    testsupport::LogCapture log;
+    Nubo4LogCenter::saveLog("lost\n");
+    Nubo4LogCenter::waitForSavedLogs();
+    EXPECT_TRUE(log.contains("saveLog: cannot write"));
+    EXPECT_EQ("in the way", testsupport::readFile(data.path() + "/Library/Caches/nubo4_logs"));
 }

@@ -10,12 +10,15 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <exception>
 #include <filesystem>
 #include <list>
 #include <mutex>
 #include <regex>
+#include <thread>
 #include <typeinfo>
+#include <utility>
 
 #include "CCCommon.h"
 #include "CCFileUtils.h"
@@ -23,6 +26,7 @@
 #include "nubo4/nubo4_http.h"
 #include "nubo4/nubo4_log_item.h"
 #include "nubo4/nubo4_sdk_utils.h"
+#include "platform/platform.h"
 #include "vk/application.h"
 #include "vk/notification_center.h"
 
@@ -59,6 +63,87 @@ void cancelPending(PendingUploads& pending)
         handle.cancel();
     }
 }
+
+// Logs saved by saveLog, written one after another on a thread of their own; the process
+// waits for the writer when it ends (a thread left joinable would end it with std::terminate).
+class SavedLogWriter {
+public:
+    ~SavedLogWriter() { wait(); }
+
+    void add(std::string path, std::string text)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_queue.emplace_back(std::move(path), std::move(text));
+        if (m_running) {
+            return;
+        }
+        // The last writer has given up its queue and ends by itself.
+        if (m_writer.joinable()) {
+            m_writer.join();
+        }
+        m_running = true;
+        m_writer = std::thread([this] { run(); });
+    }
+
+    void wait()
+    {
+        std::thread writer;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            writer.swap(m_writer);
+        }
+        if (writer.joinable()) {
+            writer.join();
+        }
+    }
+
+private:
+    void run()
+    {
+        for (;;) {
+            std::pair<std::string, std::string> next;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (m_queue.empty()) {
+                    m_running = false;
+                    return;
+                }
+                next = std::move(m_queue.front());
+                m_queue.pop_front();
+            }
+            append(next.first, next.second);
+        }
+    }
+
+    static void append(const std::string& path, const std::string& text)
+    {
+        std::error_code error;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            CCLog("saveLog: cannot write %s", path.c_str());
+            return;
+        }
+        for (size_t done = 0; done < text.size();) {
+            const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                CCLog("saveLog: %s is cut short", path.c_str());
+                break;
+            }
+            done += static_cast<size_t>(n);
+        }
+        ::close(fd);
+    }
+
+    std::mutex m_mutex;
+    std::deque<std::pair<std::string, std::string>> m_queue;
+    std::thread m_writer;
+    bool m_running = false;
+};
+SavedLogWriter s_savedLogs;
 
 std::mutex s_fileMutex;  // the console file and the redirection
 std::unique_ptr<OutputRedirect> s_redirect;
@@ -297,6 +382,7 @@ Nubo4LogCenter* Nubo4LogCenter::defaultInstance()
 
 void Nubo4LogCenter::purge()
 {
+    waitForSavedLogs();
     if (s_center) {
         vk::NotificationCenter::shared().removeObserver(s_center);
         std::shared_ptr<PendingUploads> pending = s_center->m->pending;
@@ -514,6 +600,25 @@ void Nubo4LogCenter::endLog()
 void Nubo4LogCenter::uploadLog()
 {
     defaultInstance()->uploadLog(false);
+}
+
+std::string Nubo4LogCenter::savedLogFolder()
+{
+    return Nubo4SDKUtils::libraryPath("Caches/nubo4_logs/");
+}
+
+void Nubo4LogCenter::saveLog(const std::string& text)
+{
+    const platform::LocalDateTime t = platform::wallClock().localTime();
+    char name[32];
+    std::snprintf(name, sizeof name, "%04d_%02d_%02d_%02d_%02d_%02d", t.year, t.month, t.day, t.hour, t.minute,
+                  t.second);
+    s_savedLogs.add(savedLogFolder() + name, maskSecrets(text));
+}
+
+void Nubo4LogCenter::waitForSavedLogs()
+{
+    s_savedLogs.wait();
 }
 
 std::string Nubo4LogCenter::currentRecordJson() const

@@ -77,6 +77,14 @@ public:
     static void clearContent();
     // Uploads the current record in the background.
     static void uploadLog();
+    // Writes the text (secrets masked) in the background to the folder savedLogFolder(), in a
+    // file of mode 0600 named by the local time, "yyyy_MM_dd_HH_mm_ss"; a second text of the same
+    // second is appended to the first. Nothing is written when the folder cannot be made.
+    static void saveLog(const std::string& text);
+    // "Library/Caches/nubo4_logs/" of the writable folder.
+    static std::string savedLogFolder();
+    // Waits for the saved logs still being written (tests, shutdown).
+    static void waitForSavedLogs();
 
     static std::string consoleFilePath();
     static void setOutputRedirect(std::unique_ptr<OutputRedirect> redirect);
@@ -88,7 +96,8 @@ public:
                                         const std::string& callStackSymbols);
     // Background uploads whose exchange has not finished.
     static int uploadsInFlight();
-    // Forgets the log center: observers, handler, record, uploads in flight (tests, shutdown).
+    // Forgets the log center: observers, handler, record, uploads in flight; waits for the saved
+    // logs (tests, shutdown).
     static void purge();
 
     ~Nubo4LogCenter() override;
