@@ -175,6 +175,42 @@ TEST_F(AdLayerTest, SizeCodesAndThePreferredSizeTwo)
     EXPECT_EQ(0.f, Nubo4BannerAdView::create()->actualAdSize().width) << "no implementation: 0 x 0";
 }
 
+// A delegate with a time-out of its own, which counts the times it is asked.
+class TimeOutAnswer : public BannerLog {
+public:
+    double nubo4BannerAdTimeOutInterval() override
+    {
+        ++asked;
+        return 99.0;
+    }
+    int asked = 0;
+};
+
+// The delegate's time-out is the container's default unless a delegate answers otherwise, and
+// the container never asks it: the mediation SDK gets the container's own.
+TEST_F(AdLayerTest, TheDelegatesTimeOutIsNeverAsked)
+{
+    Nubo4BannerAdDelegate plain;
+    EXPECT_FALSE(plain.implements(Nubo4BannerAdDelegate::Op_TimeOutInterval));
+    EXPECT_DOUBLE_EQ(Nubo4BannerAdView::create()->timeOutInterval(), plain.nubo4BannerAdTimeOutInterval());
+    EXPECT_DOUBLE_EQ(15.0, plain.nubo4BannerAdTimeOutInterval());
+
+    keysArrive();
+    TimeOutAnswer delegate;
+    EXPECT_DOUBLE_EQ(99.0, delegate.nubo4BannerAdTimeOutInterval());
+    delegate.asked = 0;
+    Nubo4BannerAdView* view = Nubo4BannerAdView::create(&delegate);
+    root->addSubview(view);
+    platform::CallRecord config;
+    ASSERT_TRUE(platform::CallRecorder::shared().last("mediation", "refreshConfig", &config));
+    EXPECT_DOUBLE_EQ(15.0, config.arguments.getDouble("timeOut"));
+    mediation->post(impl(view)->bannerId(), {MediationEvent::WillLoad});
+    platform::pumpCallbacks();
+    EXPECT_EQ(std::vector<std::string>{"willLoad"}, delegate.log);
+    EXPECT_EQ(0, delegate.asked);
+    view->removeFromSuperview();
+}
+
 TEST_F(AdLayerTest, EveryEventBecomesItsOperationAndNoneWhilePaused)
 {
     keysArrive();

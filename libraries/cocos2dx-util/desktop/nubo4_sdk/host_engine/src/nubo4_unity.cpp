@@ -105,7 +105,7 @@ vk::Point Nubo4UnityBannerAd::placement(int align, int offsetX, int offsetY, vk:
 
 bool Nubo4UnityBannerAd::implements(Op op) const
 {
-    return op != Op_DidFailToLoadWithError && op != Op_DidDisableAllAds;
+    return op != Op_DidFailToLoadWithError && op != Op_DidDisableAllAds && op != Op_TimeOutInterval;
 }
 
 void Nubo4UnityBannerAd::nubo4BannerAdWillLoad(Nubo4BannerAdView*)

@@ -18,6 +18,9 @@ namespace nubo4 {
 
 class Nubo4BannerAdView;
 
+// The time-out a container hands the mediation SDK unless it is given another, in seconds.
+constexpr double kBannerAdDefaultTimeOutInterval = 15.0;
+
 // Every operation is optional: the container asks implements() before it calls.
 class Nubo4BannerAdDelegate : public vk::WeakTarget {
 public:
@@ -31,6 +34,7 @@ public:
         Op_DidFinishAction,
         Op_DidClickAd,
         Op_DidDisableAllAds,
+        Op_TimeOutInterval,
     };
     virtual bool implements(Op op) const
     {
@@ -55,6 +59,10 @@ public:
     virtual void nubo4BannerAdDidFinishAction(Nubo4BannerAdView* ad) { (void)ad; }
     virtual void nubo4BannerAdDidClickAd(Nubo4BannerAdView* ad) { (void)ad; }
     virtual void nubo4BannerAdDidDisableAllAds(Nubo4BannerAdView* ad) { (void)ad; }
+    // A time-out the delegate would have its banners wait, in seconds; the container's default
+    // unless overridden. Part of the delegate's operations, but nothing asks it: a container
+    // hands the mediation SDK its own timeOutInterval.
+    virtual double nubo4BannerAdTimeOutInterval() { return kBannerAdDefaultTimeOutInterval; }
 };
 
 // One ad network known to the mediation SDK.
@@ -129,7 +137,7 @@ private:
     int m_preferSize = 1;
     bool m_testMode = false;
     bool m_logEnable = false;
-    double m_timeOutInterval = 15.0;
+    double m_timeOutInterval = kBannerAdDefaultTimeOutInterval;
     int m_currentOrientation = 0;
     Nubo4BannerAdImplDelegate* m_adImpl = nullptr;  // owned
 };
