@@ -12,6 +12,7 @@
 #include "game/userprofile.h"
 #include "kelmora/analytics.h"
 #include "kelmora/drawables/content_drawables.h"
+#include "kelmora/services/interstitial_scene.h"
 #include "kelmora/services/service_listeners.h"
 #include "platform/platform.h"
 #include "reminder_notification.h"
@@ -88,6 +89,17 @@ bool AppDelegate::initInstance()
     }
     if (!hooks.destroyAudio) {
         hooks.destroyAudio = [] { zkutil::SoundEngine::destroy(); };
+    }
+    // The interstitial-ad scene, told on the return to the foreground that it is finished.
+    if (!hooks.isInterstitialScene) {
+        hooks.isInterstitialScene = [](CCScene* scene) {
+            return dynamic_cast<kelmora::InterstitialScene*>(scene) != nullptr;
+        };
+    }
+    if (!hooks.finishInterstitial) {
+        hooks.finishInterstitial = [](CCScene* scene) {
+            if (auto* interstitial = dynamic_cast<kelmora::InterstitialScene*>(scene)) interstitial->setFinished();
+        };
     }
     // The start-up's analytics session and the game's listeners of the ad and rate-me services.
     SplashScene::Hooks& splash = SplashScene::hooks();

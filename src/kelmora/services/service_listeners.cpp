@@ -4,8 +4,24 @@
 #include "game/eco/stock.h"
 #include "game/userprofile.h"
 #include "kelmora/catalogue.h"
+#include "kelmora/services/interstitial_scene.h"
 
 namespace kelmora {
+
+namespace {
+
+// The interstitial of spot 5 is over: a running interstitial scene leaves.
+void finishInterstitialScene(zkutil::AdSpot spot)
+{
+    if (spot != zkutil::AdSpotInterstitial) {
+        return;
+    }
+    if (InterstitialScene* scene = InterstitialScene::running()) {
+        scene->setFinished();
+    }
+}
+
+}  // namespace
 
 GlobalAdListener* GlobalAdListener::create()
 {
@@ -23,6 +39,21 @@ void GlobalAdListener::onAdFailed(zkutil::AdSpot spot, int errorCode)
 {
     cocos2d::CCLog("Ad Failed: %i", errorCode);
     zkutil::AdManager::sharedInstance()->setOfflineBannerVisibility(spot, true);
+    if (errorCode == zkutil::kAdErrorInterstitialFailed) {
+        finishInterstitialScene(spot);
+    }
+}
+
+void GlobalAdListener::onAdDismissed(zkutil::AdSpot spot)
+{
+    finishInterstitialScene(spot);
+}
+
+void GlobalAdListener::onAdVisibilityChanged(zkutil::AdSpot spot, bool visible)
+{
+    if (!visible) {
+        finishInterstitialScene(spot);
+    }
 }
 
 GlobalRateMeListener* GlobalRateMeListener::create()

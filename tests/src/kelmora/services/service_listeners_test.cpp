@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "game/eco/stockyard.h"
 #include "game/userprofile.h"
 #include "kelmora/catalogue.h"
+#include "kelmora/services/interstitial_scene.h"
 #include "platform/platform.h"
 #include "test_support.h"
 #include "vk/image_view.h"
@@ -142,3 +144,90 @@ TEST_F(ServiceListeners, OfferWallPointsBecomePrestigeAndAreConsumed)
 }
 
 }  // namespace
+
+namespace {
+
+class InterstitialScenes : public ServiceListeners {
+protected:
+    // Frames until the predicate holds; whether it did within the bound.
+    template <class Predicate>
+    bool framesUntil(Predicate done)
+    {
+        for (int i = 0; i < 120 && !done(); ++i) {
+            frame(1.0 / 60);
+        }
+        return done();
+    }
+    // An interstitial scene pushed over the running scene, once it runs.
+    kelmora::InterstitialScene* pushInterstitial()
+    {
+        kelmora::InterstitialScene* shown = kelmora::InterstitialScene::create();
+        director->pushScene(shown);
+        EXPECT_TRUE(framesUntil([&] { return kelmora::InterstitialScene::running() == shown; }));
+        return shown;
+    }
+};
+
+}  // namespace
+
+TEST_F(InterstitialScenes, AFinishedSceneLeavesOnItsNextUpdate)
+{
+    kelmora::InterstitialScene* shown = pushInterstitial();
+    ASSERT_NE(nullptr, shown);
+    frames(30, 1.0 / 60);
+    EXPECT_EQ(shown, director->getRunningScene()) << "it stays until it is finished";
+    EXPECT_FALSE(shown->isFinished());
+
+    shown->setFinished();
+    EXPECT_TRUE(framesUntil([&] { return director->getRunningScene() == scene; }));
+    EXPECT_EQ(1u, director->getScenesStackCount());
+
+    // Alone on the stack it has nowhere to go back to: it stays, and says so.
+    kelmora::InterstitialScene* alone = kelmora::InterstitialScene::create();
+    director->replaceScene(alone);
+    ASSERT_TRUE(framesUntil([&] { return kelmora::InterstitialScene::running() == alone; }));
+    testsupport::LogCapture log;
+    alone->setFinished();
+    ASSERT_TRUE(framesUntil([&] { return log.contains("no scene to go back to"); }));
+    EXPECT_EQ(alone, director->getRunningScene());
+}
+
+// The end of spot 5's interstitial, as the ad manager reports it, finishes the scene; other
+// spots and other failures leave it.
+TEST_F(InterstitialScenes, TheEndOfTheInterstitialFinishesTheScene)
+{
+    AdManager* manager = AdManager::sharedInstance();
+    manager->init();
+    manager->setAdListener(kelmora::GlobalAdListener::create());
+    const struct {
+        const char* name;
+        std::function<void()> report;
+        bool finishes;
+    } cases[] = {
+        {"failed to load", [&] { manager->onAdFailed(zkutil::AdSpotInterstitial, 6); }, true},
+        {"failed without an id", [&] { manager->onAdFailed(zkutil::AdSpotInterstitial, 1); }, false},
+        {"the other interstitial failed", [&] { manager->onAdFailed(zkutil::AdSpotInterstitial2, 6); }, false},
+        {"dismissed", [&] { manager->onAdDismissed(zkutil::AdSpotInterstitial); }, true},
+        {"the other dismissed", [&] { manager->onAdDismissed(zkutil::AdSpotInterstitial2); }, false},
+        {"out of sight", [&] { manager->onAdVisibilityChanged(zkutil::AdSpotInterstitial, false); }, true},
+        {"in sight", [&] { manager->onAdVisibilityChanged(zkutil::AdSpotInterstitial, true); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kelmora::InterstitialScene* shown = pushInterstitial();
+        ASSERT_NE(nullptr, shown);
+        c.report();
+        EXPECT_EQ(c.finishes, shown->isFinished());
+        if (c.finishes) {
+            EXPECT_TRUE(framesUntil([&] { return director->getRunningScene() == scene; }));
+        } else {
+            frames(2, 1.0 / 60);
+            EXPECT_EQ(shown, director->getRunningScene());
+            shown->setFinished();
+            ASSERT_TRUE(framesUntil([&] { return director->getRunningScene() == scene; }));
+        }
+    }
+    // No interstitial scene running: the reports change nothing.
+    manager->onAdDismissed(zkutil::AdSpotInterstitial);
+    EXPECT_EQ(scene, director->getRunningScene());
+}
