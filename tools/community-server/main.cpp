@@ -110,6 +110,8 @@ int main(int argc, char** argv)
         }
     }
 
+    testsupport::raiseOpenFileLimit();  // a descriptor a connection
+
     // The server's threads inherit this mask; the main thread waits for the signals below.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);

@@ -40,6 +40,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "publisher-server: %s\n", error.c_str());
         return 1;
     }
+    testsupport::raiseOpenFileLimit();  // a descriptor a connection
     testsupport::LoopbackServer server(publisherserver::Routes::serverOptions());
     if (!server.listening()) {
         std::fprintf(stderr, "publisher-server: cannot listen on 127.0.0.1\n");

@@ -23,28 +23,6 @@ using testsupport::ScriptedReply;
 
 namespace {
 
-// A plain socket connected to 127.0.0.1:port; -1 when it cannot connect.
-int connectTo(int port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-        return -1;
-    }
-    return fd;
-}
-
-bool sendText(int fd, const std::string& text)
-{
-    return ::send(fd, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
-}
-
 // Reads until the peer closes the connection, waiting at most `rounds` seconds in all; while
 // nothing comes, `quiet` runs once a second (a slow sender's next byte). What came, and
 // whether the peer closed.
@@ -67,35 +45,6 @@ std::pair<std::string, bool> readUntilClosed(int fd, int rounds, const std::func
         got.append(buffer, static_cast<size_t>(n));
     }
     return {got, false};
-}
-
-// One request and its whole reply on a connection that stays open (the reply has a length).
-std::string exchangeOn(int fd, const std::string& request)
-{
-    if (!sendText(fd, request)) {
-        return "";
-    }
-    std::string got;
-    while (true) {
-        const size_t headEnd = got.find("\r\n\r\n");
-        if (headEnd != std::string::npos) {
-            const size_t at = got.find("Content-Length: ");
-            const size_t length = at == std::string::npos ? 0 : std::stoul(got.substr(at + 16));
-            if (got.size() >= headEnd + 4 + length) {
-                return got;
-            }
-        }
-        pollfd p{fd, POLLIN, 0};
-        char buffer[4096];
-        if (::poll(&p, 1, 20000) <= 0) {
-            return got;
-        }
-        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-        if (n <= 0) {
-            return got;
-        }
-        got.append(buffer, static_cast<size_t>(n));
-    }
 }
 
 // Sockets that each send a request's head a line at a time, a line every half second, until
@@ -145,11 +94,6 @@ std::string lower(std::string text)
 {
     for (char& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     return text;
-}
-
-int statusOf(const std::string& reply)
-{
-    return reply.rfind("HTTP/1.1 ", 0) == 0 ? std::atoi(reply.c_str() + 9) : 0;
 }
 
 }  // namespace

@@ -8,7 +8,10 @@
 // within their time limits; only a whole request goes to one of the worker threads, so idle
 // keep-alive connections and slow senders hold no worker. A head or body that cannot be read
 // (malformed, a Content-Length that is no number or over the cap) is answered at once with
-// 400 or 413 and the connection closed. https runs on the HTTP library's own server.
+// 400 or 413 and the connection closed. Near the process's limit of open files a new
+// connection closes the one least missed (a refused one, else the longest idle, else the oldest
+// request still being read); while none can go, new connections wait in the listen queue and
+// the server does not wake for them. https runs on the HTTP library's own server.
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -121,6 +124,10 @@ private:
     struct Impl;
     std::unique_ptr<Impl> m;
 };
+
+// Raises this process's soft limit of open files to its hard limit (a server holds a
+// descriptor a connection); the soft limit now in force.
+long raiseOpenFileLimit();
 
 // A port on 127.0.0.1 where nothing listens.
 int closedLoopbackPort();
